@@ -1,0 +1,639 @@
+#include "bd.h"
+
+#include "coffre.h"
+#include "plateforme.h"
+#include "sqlite.h"
+
+#include <QString>
+
+#include <openssl/crypto.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <system_error>
+#include <utility>
+
+namespace fs = std::filesystem;
+
+namespace moteur::bd {
+
+namespace {
+
+bool egal_sans_casse(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+// SQLite's own text of a real ("%!.15g"): 12.5, 12.0, 1.0e+20.
+std::string texte_reel(double v) {
+    std::array<char, 64> tampon{};
+    std::snprintf(tampon.data(), tampon.size(), "%.15g", v);
+    std::string s(tampon.data());
+    if (s.find_first_of(".eninf") == std::string::npos) {
+        s += ".0";
+    } else if (s.find('.') == std::string::npos && s.find('e') != std::string::npos) {
+        s.insert(s.find('e'), ".0");
+    }
+    return s;
+}
+
+[[noreturn]] void erreur_conversion(const std::string& texte, const char* vers) {
+    throw ErreurBD("valeur « " + texte + " » illisible comme " + vers);
+}
+
+// Skips white space and SQL comments at the front of a statement.
+std::string_view sans_prefixe(std::string_view sql) {
+    for (;;) {
+        while (!sql.empty() && std::isspace(static_cast<unsigned char>(sql.front()))) sql.remove_prefix(1);
+        if (sql.substr(0, 2) == "--") {
+            const auto fin = sql.find('\n');
+            sql.remove_prefix(fin == std::string_view::npos ? sql.size() : fin + 1);
+        } else if (sql.substr(0, 2) == "/*") {
+            const auto fin = sql.find("*/", 2);
+            sql.remove_prefix(fin == std::string_view::npos ? sql.size() : fin + 2);
+        } else {
+            return sql;
+        }
+    }
+}
+
+bool modifie_des_lignes(std::string_view sql) {
+    sql = sans_prefixe(sql);
+    std::size_t n = 0;
+    while (n < sql.size() && std::isalpha(static_cast<unsigned char>(sql[n]))) ++n;
+    const std::string_view mot = sql.substr(0, n);
+    return egal_sans_casse(mot, "INSERT") || egal_sans_casse(mot, "UPDATE") || egal_sans_casse(mot, "DELETE") ||
+           egal_sans_casse(mot, "REPLACE");
+}
+
+bool reste_vide(const char* reste) {
+    std::string_view r = reste == nullptr ? std::string_view() : std::string_view(reste);
+    for (;;) {
+        r = sans_prefixe(r);
+        if (!r.empty() && r.front() == ';') {
+            r.remove_prefix(1);
+            continue;
+        }
+        return r.empty();
+    }
+}
+
+// True when a declared column type's first word is DECIMAL.
+bool type_decimal(const char* declare) {
+    if (declare == nullptr) return false;
+    std::string_view t(declare);
+    while (!t.empty() && std::isspace(static_cast<unsigned char>(t.front()))) t.remove_prefix(1);
+    const auto fin = t.find_first_of(" \t\n\r(");
+    return egal_sans_casse(t.substr(0, fin), "DECIMAL");
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- Valeur
+
+Valeur::Valeur(const QString& v) : v_(v.toStdString()) {}
+
+std::int64_t Valeur::entier() const {
+    return std::visit(
+        [](const auto& x) -> std::int64_t {
+            using T = std::decay_t<decltype(x)>;
+            if constexpr (std::is_same_v<T, std::monostate>) return 0;
+            else if constexpr (std::is_same_v<T, std::int64_t>) return x;
+            else if constexpr (std::is_same_v<T, double>) return static_cast<std::int64_t>(x);
+            else if constexpr (std::is_same_v<T, Decimal>) return x.en_entier();
+            else if constexpr (std::is_same_v<T, std::string>) {
+                auto d = Decimal::lire(x);
+                if (!d) erreur_conversion(x, "entier");
+                return d->en_entier();
+            } else {
+                throw ErreurBD("valeur binaire illisible comme entier");
+            }
+        },
+        v_);
+}
+
+double Valeur::reel() const {
+    return std::visit(
+        [](const auto& x) -> double {
+            using T = std::decay_t<decltype(x)>;
+            if constexpr (std::is_same_v<T, std::monostate>) return 0.0;
+            else if constexpr (std::is_same_v<T, std::int64_t>) return static_cast<double>(x);
+            else if constexpr (std::is_same_v<T, double>) return x;
+            else if constexpr (std::is_same_v<T, Decimal>) return x.en_double();
+            else if constexpr (std::is_same_v<T, std::string>) {
+                auto d = Decimal::lire(x);
+                if (!d) erreur_conversion(x, "nombre");
+                return d->en_double();
+            } else {
+                throw ErreurBD("valeur binaire illisible comme nombre");
+            }
+        },
+        v_);
+}
+
+std::string Valeur::texte() const {
+    return std::visit(
+        [](const auto& x) -> std::string {
+            using T = std::decay_t<decltype(x)>;
+            if constexpr (std::is_same_v<T, std::monostate>) return {};
+            else if constexpr (std::is_same_v<T, std::int64_t>) return std::to_string(x);
+            else if constexpr (std::is_same_v<T, double>) return texte_reel(x);
+            else if constexpr (std::is_same_v<T, Decimal>) return x.texte();
+            else if constexpr (std::is_same_v<T, std::string>) return x;
+            else return std::string(x.begin(), x.end());
+        },
+        v_);
+}
+
+QString Valeur::qtexte() const { return QString::fromStdString(texte()); }
+
+Decimal Valeur::decimal() const {
+    if (est_nul()) return Decimal();
+    if (const auto* d = std::get_if<Decimal>(&v_)) return *d;
+    if (const auto* i = std::get_if<std::int64_t>(&v_)) return Decimal(*i);
+    const std::string t = texte();
+    auto d = Decimal::lire(t);
+    if (!d) erreur_conversion(t, "décimal");
+    return *d;
+}
+
+const Octets& Valeur::octets() const {
+    static const Octets vide;
+    if (const auto* o = std::get_if<Octets>(&v_)) return *o;
+    return vide;
+}
+
+std::optional<std::int64_t> Valeur::entier_opt() const {
+    if (est_nul()) return std::nullopt;
+    return entier();
+}
+
+std::optional<std::string> Valeur::texte_opt() const {
+    if (est_nul()) return std::nullopt;
+    return texte();
+}
+
+std::optional<Decimal> Valeur::decimal_opt() const {
+    if (est_nul()) return std::nullopt;
+    return decimal();
+}
+
+bool Valeur::vrai() const {
+    if (est_nul()) return false;
+    if (const auto* i = std::get_if<std::int64_t>(&v_)) return *i != 0;
+    if (const auto* r = std::get_if<double>(&v_)) return *r != 0.0;
+    if (const auto* d = std::get_if<Decimal>(&v_)) return !d->est_zero();
+    if (const auto* s = std::get_if<std::string>(&v_)) {
+        auto d = Decimal::lire(*s);
+        return d && !d->est_zero();
+    }
+    return !octets().empty();
+}
+
+// ---------------------------------------------------------------- Ligne
+
+std::optional<std::size_t> Ligne::position_de(std::string_view colonne) const {
+    const auto& noms = *colonnes_;
+    for (std::size_t i = 0; i < noms.size(); ++i) {
+        if (egal_sans_casse(noms[i], colonne)) return i;
+    }
+    return std::nullopt;
+}
+
+const Valeur& Ligne::operator[](std::size_t position) const {
+    if (position >= valeurs_.size()) throw std::out_of_range("position de colonne hors limites");
+    return valeurs_[position];
+}
+
+const Valeur& Ligne::operator[](std::string_view colonne) const {
+    const auto p = position_de(colonne);
+    if (!p) throw std::out_of_range("colonne inconnue : " + std::string(colonne));
+    return valeurs_[*p];
+}
+
+bool Ligne::contient(std::string_view colonne) const { return position_de(colonne).has_value(); }
+
+std::map<std::string, Valeur> Ligne::en_map() const {
+    std::map<std::string, Valeur> m;
+    for (std::size_t i = 0; i < valeurs_.size(); ++i) m.emplace((*colonnes_)[i], valeurs_[i]);
+    return m;
+}
+
+// ---------------------------------------------------------------- Requete
+
+// One prepared statement, finalised when it goes out of scope.
+class Requete {
+public:
+    Requete(Connexion& conn, std::string_view sql) : conn_(conn) {
+        if (conn.db_ == nullptr) throw ErreurBD("Cannot operate on a closed database.");
+        const char* reste = nullptr;
+        if (sqlite3_prepare_v2(conn.db_, sql.data(), static_cast<int>(sql.size()), &st_, &reste) != SQLITE_OK) {
+            conn.echouer();
+        }
+        const char* fin = sql.data() + sql.size();
+        if (reste != nullptr && reste < fin && !reste_vide(std::string(reste, fin).c_str())) {
+            throw ErreurBD("You can only execute one statement at a time.");
+        }
+        if (st_ == nullptr) return;
+        const int n = sqlite3_column_count(st_);
+        auto noms = std::make_shared<std::vector<std::string>>();
+        noms->reserve(static_cast<std::size_t>(n));
+        decimales_.reserve(static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            const char* nom = sqlite3_column_name(st_, i);
+            noms->emplace_back(nom == nullptr ? "" : nom);
+            decimales_.push_back(type_decimal(sqlite3_column_decltype(st_, i)));
+        }
+        colonnes_ = std::move(noms);
+    }
+    Requete(const Requete&) = delete;
+    Requete& operator=(const Requete&) = delete;
+    ~Requete() { sqlite3_finalize(st_); }
+
+    void lier(const Parametres& parametres) {
+        if (st_ == nullptr) {
+            if (!parametres.empty()) throw ErreurBD("Incorrect number of bindings supplied.");
+            return;
+        }
+        const int attendus = sqlite3_bind_parameter_count(st_);
+        if (attendus != static_cast<int>(parametres.size())) {
+            throw ErreurBD("Incorrect number of bindings supplied. The current statement uses " +
+                           std::to_string(attendus) + ", and there are " + std::to_string(parametres.size()) +
+                           " supplied.");
+        }
+        sqlite3_reset(st_);
+        sqlite3_clear_bindings(st_);
+        for (int i = 0; i < attendus; ++i) lier_un(i + 1, parametres[static_cast<std::size_t>(i)]);
+    }
+
+    // Steps once: true when a row is ready.
+    bool avancer() {
+        if (st_ == nullptr) return false;
+        const int rc = sqlite3_step(st_);
+        if (rc == SQLITE_ROW) return true;
+        if (rc == SQLITE_DONE) return false;
+        conn_.echouer();
+    }
+
+    Ligne ligne() const {
+        const int n = static_cast<int>(decimales_.size());
+        std::vector<Valeur> valeurs;
+        valeurs.reserve(static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i) valeurs.push_back(colonne(i));
+        return Ligne(colonnes_, std::move(valeurs));
+    }
+
+private:
+    void lier_un(int index, const Valeur& v) {
+        int rc = SQLITE_OK;
+        std::visit(
+            [&](const auto& x) {
+                using T = std::decay_t<decltype(x)>;
+                if constexpr (std::is_same_v<T, std::monostate>) rc = sqlite3_bind_null(st_, index);
+                else if constexpr (std::is_same_v<T, std::int64_t>) rc = sqlite3_bind_int64(st_, index, x);
+                else if constexpr (std::is_same_v<T, double>) rc = sqlite3_bind_double(st_, index, x);
+                else if constexpr (std::is_same_v<T, std::string>)
+                    rc = sqlite3_bind_text(st_, index, x.data(), static_cast<int>(x.size()), SQLITE_TRANSIENT);
+                else if constexpr (std::is_same_v<T, Decimal>) {
+                    const std::string t = x.texte();
+                    rc = sqlite3_bind_text(st_, index, t.data(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
+                } else {
+                    rc = sqlite3_bind_blob(st_, index, x.data(), static_cast<int>(x.size()), SQLITE_TRANSIENT);
+                }
+            },
+            v.variante());
+        if (rc != SQLITE_OK) conn_.echouer();
+    }
+
+    Valeur colonne(int i) const {
+        const int type = sqlite3_column_type(st_, i);
+        if (type == SQLITE_NULL) return {};
+        if (decimales_[static_cast<std::size_t>(i)]) {
+            const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st_, i));
+            const std::string texte = t == nullptr ? std::string() : std::string(t, static_cast<std::size_t>(sqlite3_column_bytes(st_, i)));
+            auto d = Decimal::lire(texte);
+            if (!d) erreur_conversion(texte, "décimal");
+            return *d;
+        }
+        switch (type) {
+        case SQLITE_INTEGER:
+            return static_cast<std::int64_t>(sqlite3_column_int64(st_, i));
+        case SQLITE_FLOAT:
+            return sqlite3_column_double(st_, i);
+        case SQLITE_BLOB: {
+            const auto* p = static_cast<const unsigned char*>(sqlite3_column_blob(st_, i));
+            const int n = sqlite3_column_bytes(st_, i);
+            return Octets(p, p + n);
+        }
+        default: {
+            const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st_, i));
+            return std::string(t == nullptr ? "" : t, static_cast<std::size_t>(sqlite3_column_bytes(st_, i)));
+        }
+        }
+    }
+
+    Connexion& conn_;
+    sqlite3_stmt* st_ = nullptr;
+    std::shared_ptr<const std::vector<std::string>> colonnes_;
+    std::vector<bool> decimales_;
+};
+
+// ---------------------------------------------------------------- Connexion
+
+struct Connexion::Cle {
+    std::array<char, 64> hex{};
+    ~Cle() { OPENSSL_cleanse(hex.data(), hex.size()); }
+};
+
+Connexion::Connexion(sqlite3* db, fs::path chemin, bool lecture_seule)
+    : db_(db), chemin_(std::move(chemin)), lecture_seule_(lecture_seule) {}
+
+Connexion::Connexion(Connexion&& autre) noexcept
+    : db_(std::exchange(autre.db_, nullptr)),
+      chemin_(std::move(autre.chemin_)),
+      lecture_seule_(autre.lecture_seule_),
+      cle_(std::move(autre.cle_)) {}
+
+Connexion& Connexion::operator=(Connexion&& autre) noexcept {
+    if (this != &autre) {
+        fermer();
+        db_ = std::exchange(autre.db_, nullptr);
+        chemin_ = std::move(autre.chemin_);
+        lecture_seule_ = autre.lecture_seule_;
+        cle_ = std::move(autre.cle_);
+    }
+    return *this;
+}
+
+Connexion::~Connexion() { fermer(); }
+
+Connexion Connexion::ouvrir(const fs::path& chemin, bool lecture_seule) {
+    sqlite3* db = nullptr;
+    const int drapeaux = lecture_seule ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    const int rc = sqlite3_open_v2(chemin.string().c_str(), &db, drapeaux, nullptr);
+    if (rc != SQLITE_OK) {
+        const std::string message = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+        sqlite3_close_v2(db);
+        throw ErreurBD(message, rc);
+    }
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, 5000);
+    return Connexion(db, chemin, lecture_seule);
+}
+
+void Connexion::retenir_cle(const std::string& cle_hex) {
+    cle_ = std::make_unique<Cle>();
+    std::copy_n(cle_hex.begin(), std::min<std::size_t>(cle_hex.size(), 64), cle_->hex.begin());
+}
+
+std::optional<std::string> Connexion::cle_hex() const {
+    if (!cle_) return std::nullopt;
+    return std::string(cle_->hex.begin(), cle_->hex.end());
+}
+
+namespace {
+// Schema triggers that refuse a write on a business rule raise their French
+// sentence behind this marker: it is a validation failure, not a fault.
+[[noreturn]] void lever(const std::string& message, int code) {
+    static constexpr std::string_view MARQUE = "validation: ";
+    if (message.compare(0, MARQUE.size(), MARQUE) == 0) throw ErreurValidation(message.substr(MARQUE.size()));
+    throw ErreurBD(message, code);
+}
+}  // namespace
+
+void Connexion::echouer() const { lever(sqlite3_errmsg(db_), sqlite3_extended_errcode(db_)); }
+
+void Connexion::executer_brut(const char* sql) {
+    if (db_ == nullptr) throw ErreurBD("Cannot operate on a closed database.");
+    char* message = nullptr;
+    if (sqlite3_exec(db_, sql, nullptr, nullptr, &message) != SQLITE_OK) {
+        const std::string texte = message != nullptr ? message : sqlite3_errmsg(db_);
+        sqlite3_free(message);
+        lever(texte, sqlite3_extended_errcode(db_));
+    }
+}
+
+void Connexion::preparer_transaction_implicite(std::string_view sql) {
+    if (modifie_des_lignes(sql) && !transaction_ouverte()) executer_brut("BEGIN");
+}
+
+Resultat Connexion::executer(std::string_view sql, const Parametres& parametres) {
+    Resultat r;
+    preparer_transaction_implicite(sql);
+    Requete q(*this, sql);
+    q.lier(parametres);
+    while (q.avancer()) r.lignes.push_back(q.ligne());
+    r.dernier_id = sqlite3_last_insert_rowid(db_);
+    r.changements = sqlite3_changes(db_);
+    return r;
+}
+
+void Connexion::pour_chaque(std::string_view sql, const Parametres& parametres,
+                            const std::function<void(const Ligne&)>& traiter) {
+    preparer_transaction_implicite(sql);
+    Requete q(*this, sql);
+    q.lier(parametres);
+    while (q.avancer()) traiter(q.ligne());
+}
+
+std::optional<Ligne> Connexion::premiere(std::string_view sql, const Parametres& parametres) {
+    preparer_transaction_implicite(sql);
+    Requete q(*this, sql);
+    q.lier(parametres);
+    if (!q.avancer()) return std::nullopt;
+    Ligne l = q.ligne();
+    while (q.avancer()) {
+    }
+    return l;
+}
+
+Valeur Connexion::valeur(std::string_view sql, const Parametres& parametres) {
+    auto l = premiere(sql, parametres);
+    if (!l || l->taille() == 0) return {};
+    return (*l)[0];
+}
+
+void Connexion::executer_plusieurs(std::string_view sql, const std::vector<Parametres>& listes) {
+    preparer_transaction_implicite(sql);
+    Requete q(*this, sql);
+    for (const auto& p : listes) {
+        q.lier(p);
+        while (q.avancer()) {
+        }
+    }
+}
+
+void Connexion::script(std::string_view sql) {
+    commit();
+    executer_brut(std::string(sql).c_str());
+}
+
+void Connexion::script_dans_transaction(std::string_view sql) { executer_brut(std::string(sql).c_str()); }
+
+bool Connexion::transaction_ouverte() const { return db_ != nullptr && sqlite3_get_autocommit(db_) == 0; }
+
+void Connexion::commit() {
+    if (transaction_ouverte()) executer_brut("COMMIT");
+}
+
+void Connexion::rollback() {
+    if (transaction_ouverte()) executer_brut("ROLLBACK");
+}
+
+void Connexion::fermer() {
+    if (db_ != nullptr) {
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+    }
+    cle_.reset();
+}
+
+std::int64_t Connexion::dernier_id() const { return db_ == nullptr ? 0 : sqlite3_last_insert_rowid(db_); }
+
+std::int64_t Connexion::compteur_changements() const { return db_ == nullptr ? 0 : sqlite3_total_changes(db_); }
+
+// ---------------------------------------------------------------- opening
+
+Connexion connexion(const fs::path& chemin, bool lecture_seule, const std::optional<std::string>& cle) {
+    if (cle && !cle->empty()) return coffre::connexion_chiffree(chemin, *cle);
+    Connexion c = Connexion::ouvrir(chemin, lecture_seule);
+    if (!lecture_seule) c.executer("PRAGMA foreign_keys = ON");
+    return c;
+}
+
+bool cle_hex_valide(std::string_view cle) {
+    return cle.size() == 64 && std::all_of(cle.begin(), cle.end(), [](char c) {
+               return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+           });
+}
+
+// ---------------------------------------------------------------- savepoints
+
+namespace {
+bool nom_point_valide(const std::string& nom) {
+    return !nom.empty() && std::all_of(nom.begin(), nom.end(), [](char c) {
+        return std::islower(static_cast<unsigned char>(c)) != 0 || c == '_';
+    });
+}
+}  // namespace
+
+PointSauvegarde::PointSauvegarde(Connexion& conn, std::string nom, Debut debut) : conn_(conn), nom_(std::move(nom)) {
+    if (!nom_point_valide(nom_)) throw std::invalid_argument("nom de point de sauvegarde invalide");
+    if (!conn_.transaction_ouverte()) conn_.executer_brut(debut == Debut::Immediat ? "BEGIN IMMEDIATE" : "BEGIN");
+    conn_.executer_brut(("SAVEPOINT " + nom_).c_str());
+}
+
+PointSauvegarde::~PointSauvegarde() {
+    if (!actif_ || !conn_.est_ouverte()) return;
+    try {
+        conn_.executer_brut(("ROLLBACK TO " + nom_).c_str());
+        conn_.executer_brut(("RELEASE " + nom_).c_str());
+    } catch (...) {
+        // A rollback that fails leaves the caller's transaction to its own
+        // rollback; a destructor must not throw.
+    }
+}
+
+void PointSauvegarde::valider() {
+    conn_.executer_brut(("RELEASE " + nom_).c_str());
+    actif_ = false;
+}
+
+}  // namespace moteur::bd
+
+// ---------------------------------------------------------------- copies
+
+namespace moteur::bd {
+
+namespace {
+
+bool existe(const fs::path& p) {
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(p, ec));
+}
+
+// The destination itself when free, else stem_2.ext, stem_3.ext…
+fs::path nom_libre(const fs::path& destination) {
+    if (!existe(destination)) return destination;
+    const fs::path dossier = destination.parent_path();
+    const std::string tige = destination.stem().string();
+    const std::string ext = destination.extension().string();
+    for (unsigned long n = 2;; ++n) {
+        fs::path candidat = dossier / (tige + "_" + std::to_string(n) + ext);
+        if (!existe(candidat)) return candidat;
+    }
+}
+
+// Owns a raw handle for the copy's destination.
+struct HandleCopie {
+    sqlite3* db = nullptr;
+    ~HandleCopie() { sqlite3_close_v2(db); }
+};
+
+void copier_en_ligne(Connexion& source, const fs::path& cible) {
+    HandleCopie dest;
+    int rc = sqlite3_open_v2(cible.string().c_str(), &dest.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    auto echec = [&](sqlite3* db, int code) {
+        throw ErreurBD(db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(code), code);
+    };
+    if (rc != SQLITE_OK) echec(dest.db, rc);
+    if (auto cle = source.cle_hex()) {
+        coffre::appliquer_cle_brute(dest.db, *cle);
+        OPENSSL_cleanse(cle->data(), cle->size());
+    }
+    sqlite3_backup* copie = sqlite3_backup_init(dest.db, "main", source.brut(), "main");
+    if (copie == nullptr) echec(dest.db, sqlite3_errcode(dest.db));
+    rc = sqlite3_backup_step(copie, -1);
+    const int rc_fin = sqlite3_backup_finish(copie);
+    if (rc != SQLITE_DONE) echec(nullptr, rc);
+    if (rc_fin != SQLITE_OK) echec(dest.db, rc_fin);
+}
+
+// Quick check then document count, on an open connection.
+std::int64_t compter_si_intacte(Connexion& c) {
+    const Valeur verdict = c.valeur("PRAGMA quick_check");
+    if (verdict.texte() != "ok") throw ErreurBD("cette copie est abîmée (structure invalide)");
+    return c.valeur("SELECT COUNT(*) FROM facture").entier();
+}
+
+}  // namespace
+
+fs::path sauvegarder(Connexion& conn, const fs::path& destination) {
+    if (conn.transaction_ouverte()) {
+        throw ErreurBD("copie impossible : une transaction est ouverte sur la base");
+    }
+    if (destination.has_parent_path()) fs::create_directories(destination.parent_path());
+    const fs::path choisi = nom_libre(destination);
+    fs::path temporaire = choisi;
+    temporaire += ".en_cours";
+    std::error_code ec;
+    fs::remove(temporaire, ec);
+    try {
+        copier_en_ligne(conn, temporaire);
+        fs::path cible = choisi;
+        // Never replace a copy that appeared meanwhile: take the next free name.
+        while (!plateforme::renommer_sans_ecraser(temporaire, cible)) cible = nom_libre(destination);
+        return cible;
+    } catch (...) {
+        fs::remove(temporaire, ec);
+        throw;
+    }
+}
+
+std::int64_t verifier_sauvegarde(const fs::path& chemin) {
+    try {
+        Connexion c = Connexion::ouvrir(chemin, true);
+        return compter_si_intacte(c);
+    } catch (const ErreurBD&) {
+        const auto cle = coffre::CLE_SESSION.valeur();
+        if (!cle || !coffre::est_chiffree(chemin)) throw;
+    }
+    Connexion c = coffre::connexion_chiffree(chemin, *coffre::CLE_SESSION.valeur());
+    return compter_si_intacte(c);
+}
+
+}  // namespace moteur::bd

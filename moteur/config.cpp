@@ -1,0 +1,106 @@
+#include "config.h"
+
+#include <QList>
+#include <QString>
+#include <QStringView>
+
+namespace moteur::config {
+
+Json lire(bd::Connexion& conn, const std::string& cle, const Json& defaut) {
+    const auto ligne = conn.premiere("SELECT valeur FROM config WHERE cle = ?", {cle});
+    if (!ligne) return defaut;
+    const bd::Valeur& v = (*ligne)[0];
+    if (v.est_nul()) return nullptr;
+    return json_lire(v.texte());
+}
+
+void ecrire(bd::Connexion& conn, const std::string& cle, const Json& valeur) {
+    const std::string texte = json_texte(valeur);
+    conn.executer("INSERT OR REPLACE INTO config (cle, valeur) VALUES (?, ?)", {cle, texte});
+}
+
+const Json NUMEROTATION_DEFAUT = Json{
+    {"prefixes", Json{{"facture", ""}, {"soumission", "S-"}, {"note_credit", "NC-"}}},
+    {"inclure_annee", true},
+    {"depart", 1},
+    {"chiffres", 3},
+};
+
+Json lire_numerotation(bd::Connexion& conn) {
+    Json bloc = NUMEROTATION_DEFAUT;
+    Json stocke = lire(conn, "numerotation", Json::object());
+    if (stocke.is_object()) {
+        for (auto it = stocke.begin(); it != stocke.end(); ++it) bloc[it.key()] = it.value();
+    }
+    Json prefixes = NUMEROTATION_DEFAUT["prefixes"];
+    const Json& lus = bloc["prefixes"];
+    if (lus.is_object()) {
+        for (auto it = lus.begin(); it != lus.end(); ++it) prefixes[it.key()] = it.value();
+    }
+    bloc["prefixes"] = prefixes;
+    return bloc;
+}
+
+bool numerotation_verrouillee(bd::Connexion& conn) {
+    return conn
+               .valeur("SELECT EXISTS (SELECT 1 FROM facture WHERE statut <> 'brouillon' AND type_doc <> 'soumission')")
+               .entier() == 1;
+}
+
+namespace {
+
+bool caractere_permis(char32_t c) {
+    if (c == U'-' || c == U'.' || c == U'_') return true;
+    return QChar::isLetterOrNumber(c);
+}
+
+std::int64_t entier_ou(const Json& cfg, const char* cle, std::int64_t defaut) {
+    if (!cfg.contains(cle) || cfg[cle].is_null()) return defaut;
+    return cfg[cle].get<std::int64_t>();
+}
+
+}  // namespace
+
+void _valider_numerotation(const Json& cfg) {
+    if (cfg.contains("prefixes") && cfg["prefixes"].is_object()) {
+        for (auto it = cfg["prefixes"].begin(); it != cfg["prefixes"].end(); ++it) {
+            if (!it.value().is_string()) continue;
+            const std::string& prefixe = it.value().get_ref<const std::string&>();
+            for (const char32_t c : QString::fromStdString(prefixe).toUcs4()) {
+                if (!caractere_permis(c)) {
+                    const std::string car = QString::fromUcs4(&c, 1).toStdString();
+                    throw ErreurValidation("Préfixe « " + prefixe + " » : caractère « " + car +
+                                           " » non permis (lettres, chiffres, tiret, point, soulignement).");
+                }
+            }
+        }
+    }
+    if (entier_ou(cfg, "depart", 1) < 1) throw ErreurValidation("Le numéro de départ doit être 1 ou plus.");
+    const auto chiffres = entier_ou(cfg, "chiffres", 3);
+    if (chiffres < 1 || chiffres > 8) throw ErreurValidation("Nombre de chiffres : entre 1 et 8.");
+}
+
+void valider_numerotation(const Json& cfg) { _valider_numerotation(cfg); }
+
+void ecrire_numerotation(bd::Connexion& conn, const Json& cfg) {
+    if (numerotation_verrouillee(conn)) {
+        throw ErreurValidation("Numérotation verrouillée : une facture a déjà été émise.");
+    }
+    valider_numerotation(cfg);
+    ecrire(conn, "numerotation", cfg);
+}
+
+std::string apercu_numero(const Json& cfg, const std::string& type_doc, int annee) {
+    const Json& prefixes = cfg.at("prefixes");
+    std::string prefixe;
+    if (prefixes.is_object() && prefixes.contains(type_doc) && prefixes[type_doc].is_string()) {
+        prefixe = prefixes[type_doc].get<std::string>();
+    }
+    const std::string annee_part = cfg.at("inclure_annee").get<bool>() ? std::to_string(annee) + "-" : "";
+    std::string nombre = std::to_string(cfg.at("depart").get<std::int64_t>());
+    const auto chiffres = static_cast<std::size_t>(cfg.at("chiffres").get<std::int64_t>());
+    if (nombre.size() < chiffres) nombre.insert(0, chiffres - nombre.size(), '0');
+    return prefixe + annee_part + nombre;
+}
+
+}  // namespace moteur::config

@@ -1,0 +1,28 @@
+#pragma once
+// Settings kept in the company database, and the document numbering block.
+
+#include "bd.h"
+#include "json.h"
+
+#include <string>
+
+namespace moteur::config {
+
+// The value of a key; `defaut` itself when the key has no row. A stored JSON
+// null reads as null, not as the default.
+Json lire(bd::Connexion& conn, const std::string& cle, const Json& defaut = nullptr);
+// Stores a value (insert or replace); the caller commits.
+void ecrire(bd::Connexion& conn, const std::string& cle, const Json& valeur);
+
+// Numbering block: prefixes per document type, year in numbers, first
+// sequence, digits.
+extern const Json NUMEROTATION_DEFAUT;
+
+Json lire_numerotation(bd::Connexion& conn);
+bool numerotation_verrouillee(bd::Connexion& conn);
+void _valider_numerotation(const Json& cfg);
+void valider_numerotation(const Json& cfg);
+void ecrire_numerotation(bd::Connexion& conn, const Json& cfg);
+std::string apercu_numero(const Json& cfg, const std::string& type_doc = "facture", int annee = 2026);
+
+}  // namespace moteur::config

@@ -1,0 +1,23 @@
+#pragma once
+// "Today" and "now" for the whole program, from one place that tests can set.
+
+#include <QDate>
+#include <QDateTime>
+
+#include <string>
+
+namespace moteur::horloge {
+
+QDateTime maintenant();
+QDate aujourdhui();
+
+// ISO date "YYYY-MM-DD" of today.
+std::string aujourdhui_iso();
+// Local time stamp "YYYY-MM-DD HH:MM:SS", as the database's defaults write it.
+std::string horodatage_local();
+
+// Tests: freeze the clock at a moment, or give it back to the system.
+void fixer(const QDateTime& moment);
+void liberer();
+
+}  // namespace moteur::horloge

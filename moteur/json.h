@@ -1,0 +1,28 @@
+#pragma once
+// JSON values keep their member order; stored files that have a literal form
+// are written by the small writers below, byte for byte.
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+
+namespace moteur {
+
+using Json = nlohmann::ordered_json;
+
+struct FormeJson {
+    // Indentation in spaces; negative means one line with ", " and ": ".
+    int indentation = -1;
+    // Non-ASCII characters as \uXXXX escapes instead of themselves.
+    bool ascii = false;
+};
+
+// Writes a value the way the classic Python json module does with the same
+// settings: "{\"a\": 1, \"b\": [true, null]}" on one line, or one member per
+// line with the given indentation; no final newline.
+std::string json_texte(const Json& valeur, FormeJson forme = {});
+
+// Parses JSON text; raises nlohmann's parse_error on malformed text.
+Json json_lire(const std::string& texte);
+
+}  // namespace moteur

@@ -1,0 +1,33 @@
+#pragma once
+// What the operating system offers, behind one door. The program was designed
+// for Windows; this is the Linux implementation that is built and tested here.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace moteur::plateforme {
+
+// An environment variable, absent when unset (an empty value counts as set).
+std::optional<std::string> variable_env(const char* nom);
+
+// The user's home folder (HOME, else the account's home).
+std::filesystem::path dossier_personnel();
+
+// The local application-data folder: LOCALAPPDATA when set, else
+// XDG_DATA_HOME, else ~/.local/share.
+std::filesystem::path dossier_appdata_local();
+
+// The user's account name: USERNAME, then USER, else the account database.
+std::string nom_utilisateur();
+
+// Copies a folder tree into `cible` (created when missing): folders, files
+// with their contents and modification times, links as links. A file of the
+// same name is replaced. Anything else (a pipe, a device) is an error.
+void copier_arbre(const std::filesystem::path& source, const std::filesystem::path& cible);
+
+// Renames without ever replacing an existing file; false when the target
+// exists. Other failures raise.
+bool renommer_sans_ecraser(const std::filesystem::path& de, const std::filesystem::path& vers);
+
+}  // namespace moteur::plateforme

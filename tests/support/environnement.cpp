@@ -1,0 +1,63 @@
+#include "environnement.h"
+
+#include "moteur/chemins.h"
+#include "moteur/coffre.h"
+#include "moteur/horloge.h"
+#include "moteur/migrations_moteur.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace test {
+
+void reinitialiser_etat_processus() {
+    moteur::chemins::detail::reinitialiser();
+    moteur::coffre::CLE_SESSION.effacer();
+    moteur::horloge::liberer();
+}
+
+void EnvironnementTest::SetUp() {
+    ASSERT_TRUE(dossier_.isValid());
+    const fs::path r = racine();
+    fs::create_directories(r / "appdata");
+    fs::create_directories(r / "home");
+    setenv("LOCALAPPDATA", (r / "appdata").c_str(), 1);
+    setenv("HOME", (r / "home").c_str(), 1);
+    unsetenv("XDG_DATA_HOME");
+    unsetenv("XDG_DESKTOP_DIR");
+    unsetenv("XDG_CONFIG_HOME");
+    unsetenv("OneDrive");
+    reinitialiser_etat_processus();
+}
+
+void EnvironnementTest::TearDown() { reinitialiser_etat_processus(); }
+
+fs::path EnvironnementTest::racine() const { return fs::path(dossier_.path().toStdString()); }
+
+fs::path EnvironnementTest::chemin(const std::string& relatif) const { return racine() / relatif; }
+
+moteur::bd::Connexion EnvironnementTest::nouvelle_base(const std::string& relatif) const {
+    const fs::path p = chemin(relatif);
+    fs::create_directories(p.parent_path());
+    moteur::bd::Connexion c = moteur::bd::connexion(p);
+    moteur::migrations_moteur::appliquer_migrations(c);
+    return c;
+}
+
+void ecrire_fichier(const fs::path& chemin, const std::string& contenu) {
+    if (chemin.has_parent_path()) fs::create_directories(chemin.parent_path());
+    std::ofstream f(chemin, std::ios::binary | std::ios::trunc);
+    f << contenu;
+}
+
+std::string lire_fichier(const fs::path& chemin) {
+    std::ifstream f(chemin, std::ios::binary);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+}  // namespace test
