@@ -5,10 +5,19 @@
 
 #include <QApplication>
 
+#include <QDir>
+#include <QFile>
+
 #include <cstdlib>
 
 int main(int argc, char** argv) {
     if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    if (std::getenv("XDG_RUNTIME_DIR") == nullptr) {
+        const QByteArray dossier = (QDir::tempPath() + QStringLiteral("/zelo-tests-runtime")).toUtf8();
+        QDir().mkpath(QString::fromUtf8(dossier));
+        QFile::setPermissions(QString::fromUtf8(dossier), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        setenv("XDG_RUNTIME_DIR", dossier.constData(), 1);
+    }
     QApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
