@@ -1,3 +1,3 @@
-#include "app/application.h"
+#include "app/main.h"
 
 int main(int argc, char** argv) { return app::principal(argc, argv); }

@@ -1,4 +1,4 @@
-#include "application.h"
+#include "main.h"
 
 #include "moteur/chemins.h"
 #include "moteur/migrations_moteur.h"
