@@ -412,7 +412,7 @@ struct Classeur::Interne {
             Cellule valeur;
         };
         std::vector<Place> cellules;
-        std::uint64_t derniere_ligne = 0, derniere_colonne = 0;
+        std::uint64_t derniere_ligne = 0, derniere_colonne = 0, octets_de_texte = 0;
 
         QXmlStreamReader xml(exiger(partie));
         std::uint64_t ligne = 0, colonne = 0;
@@ -457,6 +457,12 @@ struct Classeur::Interne {
             Cellule c = valeur(type, v, en_ligne, style, partie);
             if (std::holds_alternative<std::monostate>(c)) continue;
             if (cellules.size() >= limites.cellules) trop_grande(feuille.nom, ligne, colonne);
+            // A shared string is copied into every cell that names it: bound the copies too.
+            if (const auto* t = std::get_if<std::string>(&c)) octets_de_texte += t->size();
+            if (octets_de_texte > limites.octets_par_partie) {
+                throw ErreurClasseur("La feuille « " + feuille.nom + " » du classeur « " + fichier +
+                                     " » contient trop de texte pour être lue.");
+            }
             derniere_ligne = std::max(derniere_ligne, ligne);
             derniere_colonne = std::max(derniere_colonne, colonne);
             cellules.push_back({ligne, colonne, std::move(c)});

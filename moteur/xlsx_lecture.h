@@ -49,7 +49,8 @@ struct Feuille {
 };
 
 struct Limites {
-    // Largest decompressed size of one part of the package.
+    // Largest decompressed size of one part of the package, and largest
+    // amount of text a sheet's cells may hold once shared strings are copied.
     std::uint64_t octets_par_partie = 64u * 1024u * 1024u;
     // Largest used area (rows × columns) of a sheet, and largest number of
     // shared strings.

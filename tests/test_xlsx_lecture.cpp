@@ -283,6 +283,15 @@ TEST_F(Xlsx, MemoireBorneeBombesEtDimensionsEnormes) {
     EXPECT_NE(message_de([&] { Classeur(chemin("forge.xlsx"), {.octets_par_partie = 1024 * 1024}).lire_active(); }),
               "(aucune erreur)");
 
+    // One shared string named by many cells is copied into each: the copies are bounded too.
+    std::string nombreuses;
+    for (int i = 1; i <= 50; ++i) nombreuses += "<c r=\"A" + std::to_string(i) + "\" t=\"s\"><v>0</v></c>";
+    const fs::path repetee =
+        paquet(test::classeur_minimal("<row>" + nombreuses + "</row>", "<si><t>" + std::string(100000, 'z') + "</t></si>"));
+    EXPECT_EQ(message_de([&] { Classeur(repetee, {.octets_par_partie = 1024 * 1024}).lire_active(); }),
+              "La feuille « Feuil1 » du classeur « c.xlsx » contient trop de texte pour être lue.");
+    EXPECT_EQ(Classeur(repetee).lire_active().lignes.size(), 50u);
+
     // One cell far away would make a grid of billions of cells.
     EXPECT_EQ(message_de([&] { feuille("<row r=\"1048576\"><c r=\"XFD1048576\"><v>1</v></c></row>"); }),
               "La feuille « Feuil1 » du classeur « c.xlsx » est trop grande pour être lue (1048576 lignes sur 16384 "
