@@ -341,9 +341,10 @@ EtatSeuil etat_seuil(bd::Connexion& conn, const std::optional<std::string>& aujo
 
     const std::string reference = date_ou_aujourdhui(aujourd_hui);
     // Added exactly here: a floating sum could put the level one cent off.
+    // The unary + keeps the planner on the date index.
     Decimal douze_mois;
     conn.pour_chaque(
-        "SELECT total FROM facture WHERE statut IN ('emise','payee') AND type_doc='facture' "
+        "SELECT total FROM facture WHERE +statut IN ('emise','payee') AND +type_doc='facture' "
         "AND date_emission > date(?, '-365 days') AND date_emission <= ?",
         {reference, reference}, [&](const bd::Ligne& l) { douze_mois += l[0].decimal(); });
 
