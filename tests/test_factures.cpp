@@ -5,6 +5,7 @@
 #include "moteur/horloge.h"
 #include "moteur/taxes.h"
 
+#include <mutex>
 #include <optional>
 #include <set>
 #include <thread>
