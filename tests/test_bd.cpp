@@ -22,7 +22,7 @@ TEST_F(Bd, FumeeChiffree) {
         EXPECT_TRUE(coffre::est_chiffree(p));
         auto c2 = bd::connexion(p, false, cle);
         EXPECT_EQ(c2.valeur("SELECT count(*) FROM taxe").entier(), 1);
-        EXPECT_EQ(c2.valeur("PRAGMA user_version").entier(), 1);
+        EXPECT_EQ(c2.valeur("PRAGMA user_version").entier(), migrations_moteur::version_max());
     }
     EXPECT_TRUE(coffre::est_chiffree(chemin("c.db")));
     EXPECT_THROW(bd::connexion(chemin("c.db"), false, std::string(64, 'b')), ErreurValidation);
