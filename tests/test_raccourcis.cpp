@@ -271,6 +271,18 @@ TEST_F(Raccourcis, NomsEtDossiersHostilesRestentDesDonnees) {
     EXPECT_FALSE(fs::exists(fs::current_path() / "pirate"));
 }
 
+TEST_F(Raccourcis, UnNomTresLongEstRaccourciPourLeSystemeDeFichiers) {
+    std::string entreprise;
+    for (int i = 0; i < 200; ++i) entreprise += "é";
+    const auto fait = raccourcis::creer_raccourci_logiciel(entreprise);
+    ASSERT_TRUE(fait);
+    EXPECT_EQ(fait->parent_path(), bureau());
+    EXPECT_LE(fait->filename().string().size(), 255u);
+    const std::string nom = lire_entree(*fait)["Name"];
+    EXPECT_TRUE(nom.starts_with("Zelo — éé")) << nom;
+    EXPECT_EQ(fait->filename().string(), nom + ".desktop");
+}
+
 TEST_F(Raccourcis, UnRaccourciExistantEstRemplace) {
     test::ecrire_fichier(bureau() / "Zelo — Lou.desktop", "[Desktop Entry]\nName=ancien\n");
     const auto fait = raccourcis::creer_raccourci_logiciel("Lou");
