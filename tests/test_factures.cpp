@@ -436,6 +436,18 @@ TEST_F(Factures, EchecSousLePointDeSauvegardeNeConsommeAucunNumero) {
     EXPECT_EQ(finaliser(conn(), brouillon()).numero, "2026-001");
 }
 
+TEST_F(Factures, RefusDuSchemaALEmissionRendLeBrouillonIntact) {
+    entreprise_inscrite();
+    conn().executer("INSERT INTO exercice (date_debut, date_fin, ferme_le) "
+                    "VALUES ('2025-01-01', '2025-12-31', '2026-01-15 10:00:00')");
+    conn().commit();
+    const auto id = brouillon();
+    EXPECT_THROW(finaliser(conn(), id, std::string("2025-06-01")), ErreurValidation);
+    EXPECT_FALSE(conn().transaction_ouverte());
+    EXPECT_EQ(ligne("SELECT statut FROM facture WHERE id=?", {id})[0].texte(), "brouillon");
+    EXPECT_EQ(finaliser(conn(), id, std::string("2026-01-20")).numero, "2026-001");
+}
+
 TEST_F(Factures, EmissionsSimultaneesJamaisLeMemeNumero) {
     entreprise_inscrite();
     constexpr int PAR_POSTE = 12;
