@@ -100,7 +100,6 @@ TEST_F(Depenses, UneVentilationQuiEchoueNeLaisseRienEnSuspens) {
     conn.commit();
     // No such expense: the first insert is refused by the reference, after
     // the delete already ran; the old split must survive a later commit.
-    conn.executer("PRAGMA foreign_keys = ON");
     EXPECT_THROW(depenses::ventiler(conn, 999, {{"a", "Loyer", d("1")}}), ErreurBD);
     conn.executer("CREATE TEMP TRIGGER refuse_deuxieme BEFORE INSERT ON depense_ligne WHEN NEW.position = 2 "
                   "BEGIN SELECT RAISE(ABORT, 'refus'); END");
