@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <algorithm>
+
 namespace moteur::config {
 
 Json lire(bd::Connexion& conn, const std::string& cle, const Json& defaut) {
@@ -39,6 +41,18 @@ Json lire_numerotation(bd::Connexion& conn) {
     }
     bloc["prefixes"] = prefixes;
     return bloc;
+}
+
+namespace {
+constexpr std::int64_t CHIFFRES_MAX = 8;
+}  // namespace
+
+std::size_t chiffres_numero(const Json& cfg) {
+    const Json& chiffres = cfg.at("chiffres");
+    if (chiffres.is_number_float()) {
+        return static_cast<std::size_t>(std::clamp(chiffres.get<double>(), 0.0, static_cast<double>(CHIFFRES_MAX)));
+    }
+    return static_cast<std::size_t>(std::clamp<std::int64_t>(chiffres.get<std::int64_t>(), 0, CHIFFRES_MAX));
 }
 
 bool numerotation_verrouillee(bd::Connexion& conn) {
@@ -77,7 +91,7 @@ void _valider_numerotation(const Json& cfg) {
     }
     if (entier_ou(cfg, "depart", 1) < 1) throw ErreurValidation("Le numéro de départ doit être 1 ou plus.");
     const auto chiffres = entier_ou(cfg, "chiffres", 3);
-    if (chiffres < 1 || chiffres > 8) throw ErreurValidation("Nombre de chiffres : entre 1 et 8.");
+    if (chiffres < 1 || chiffres > CHIFFRES_MAX) throw ErreurValidation("Nombre de chiffres : entre 1 et 8.");
 }
 
 void valider_numerotation(const Json& cfg) { _valider_numerotation(cfg); }
@@ -98,7 +112,7 @@ std::string apercu_numero(const Json& cfg, const std::string& type_doc, int anne
     }
     const std::string annee_part = cfg.at("inclure_annee").get<bool>() ? std::to_string(annee) + "-" : "";
     std::string nombre = std::to_string(cfg.at("depart").get<std::int64_t>());
-    const auto chiffres = static_cast<std::size_t>(cfg.at("chiffres").get<std::int64_t>());
+    const std::size_t chiffres = chiffres_numero(cfg);
     if (nombre.size() < chiffres) nombre.insert(0, chiffres - nombre.size(), '0');
     return prefixe + annee_part + nombre;
 }

@@ -19,6 +19,10 @@ void ecrire(bd::Connexion& conn, const std::string& cle, const Json& valeur);
 extern const Json NUMEROTATION_DEFAUT;
 
 Json lire_numerotation(bd::Connexion& conn);
+// The digit count of a numbering block, bounded to 0..8: a damaged stored
+// value cannot make a number of millions of characters. A count that is no
+// number raises the JSON library's type error.
+std::size_t chiffres_numero(const Json& cfg);
 bool numerotation_verrouillee(bd::Connexion& conn);
 void _valider_numerotation(const Json& cfg);
 void valider_numerotation(const Json& cfg);

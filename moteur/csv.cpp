@@ -33,7 +33,8 @@ namespace {
 // A small state machine over the text; each record is handed over whole.
 class Lecteur {
 public:
-    Lecteur(std::string_view texte, char separateur) : texte_(texte), sep_(separateur) {}
+    Lecteur(std::string_view texte, char separateur, std::size_t champs_max)
+        : texte_(texte), sep_(separateur), reste_(champs_max) {}
 
     std::vector<Enregistrement> tout() {
         while (i_ < texte_.size()) lire_enregistrement();
@@ -44,6 +45,7 @@ private:
     void lire_enregistrement() {
         Enregistrement champs;
         for (;;) {
+            if (champs.size() > reste_) throw TropDeChamps();
             champs.push_back(lire_champ());
             if (i_ >= texte_.size()) break;
             const char c = texte_[i_++];
@@ -52,7 +54,10 @@ private:
             break;  // end of line
         }
         // A line with nothing at all on it is no record.
-        if (!(champs.size() == 1 && champs[0].empty() && !dernier_champ_cite_)) enregistrements_.push_back(std::move(champs));
+        if (champs.size() == 1 && champs[0].empty() && !dernier_champ_cite_) return;
+        if (champs.size() > reste_) throw TropDeChamps();
+        reste_ -= champs.size();
+        enregistrements_.push_back(std::move(champs));
     }
 
     // Reads up to (not including) the next separator or line end outside quotes.
@@ -87,6 +92,7 @@ private:
 
     std::string_view texte_;
     char sep_;
+    std::size_t reste_;
     std::size_t i_ = 0;
     bool dernier_champ_cite_ = false;
     std::vector<Enregistrement> enregistrements_;
@@ -98,7 +104,9 @@ bool doit_etre_cite(std::string_view champ, char separateur) {
 
 }  // namespace
 
-std::vector<Enregistrement> lire(std::string_view texte, char separateur) { return Lecteur(texte, separateur).tout(); }
+std::vector<Enregistrement> lire(std::string_view texte, char separateur, std::size_t champs_max) {
+    return Lecteur(texte, separateur, champs_max).tout();
+}
 
 std::string enregistrement(const Enregistrement& champs, char separateur) {
     std::string ligne;

@@ -4,6 +4,8 @@
 
 #include <QByteArray>
 
+#include <limits>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,10 +23,19 @@ std::string decoder_utf8(const QByteArray& octets);
 // that order (so ';' when none appears).
 char deviner_separateur(std::string_view texte);
 
+// Raised by `lire` when the text holds more fields than it may keep.
+class TropDeChamps : public std::runtime_error {
+public:
+    TropDeChamps() : std::runtime_error("trop de champs") {}
+};
+
 // Every record of the text. A quoted field may hold separators, quotes
 // (doubled) and line breaks; a quote inside an unquoted field is an ordinary
-// character; records end with LF, CR LF or a lone CR. Spaces stay.
-std::vector<Enregistrement> lire(std::string_view texte, char separateur);
+// character; records end with LF, CR LF or a lone CR. Spaces stay. More than
+// `champs_max` fields kept raises TropDeChamps: each field costs memory even
+// when empty, so outside text is read under a bound.
+std::vector<Enregistrement> lire(std::string_view texte, char separateur,
+                                 std::size_t champs_max = std::numeric_limits<std::size_t>::max());
 
 // One record ending with CR LF; a field is quoted only when it holds the
 // separator, a quote, CR or LF, and its quotes are doubled.

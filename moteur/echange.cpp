@@ -3,6 +3,7 @@
 #include "archivage.h"
 #include "csv.h"
 #include "erreurs.h"
+#include "plateforme.h"
 #include "texte.h"
 #include "xlsx_lecture.h"
 
@@ -85,13 +86,25 @@ std::string sans_espaces_autour(const std::string& s) {
 
 // ---------------------------------------------------------------- reading files
 
+// Delimited text is bounded like a workbook's parts and cells, so an
+// oversized file is refused before it fills the memory.
+constexpr std::uint64_t OCTETS_TEXTE_MAX = xlsx_lecture::Limites{}.octets_par_partie;
+constexpr std::uint64_t CHAMPS_MAX = xlsx_lecture::Limites{}.cellules;
+
 QByteArray lire_octets(const fs::path& chemin) {
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(chemin.c_str(), "rb"), &std::fclose);
     if (!f) throw fs::filesystem_error("lecture impossible", chemin, std::error_code(errno, std::generic_category()));
     QByteArray octets;
     char tampon[65536];
     std::size_t n = 0;
-    while ((n = std::fread(tampon, 1, sizeof tampon, f.get())) > 0) octets.append(tampon, static_cast<qsizetype>(n));
+    while ((n = std::fread(tampon, 1, sizeof tampon, f.get())) > 0) {
+        if (static_cast<std::uint64_t>(octets.size()) + n > OCTETS_TEXTE_MAX) {
+            throw ErreurValidation("Le fichier « " + chemin.filename().string() +
+                                   " » est trop volumineux pour être lu (plus de " +
+                                   std::to_string(OCTETS_TEXTE_MAX / (1024 * 1024)) + " Mo).");
+        }
+        octets.append(tampon, static_cast<qsizetype>(n));
+    }
     if (std::ferror(f.get()))
         throw fs::filesystem_error("lecture impossible", chemin, std::error_code(EIO, std::generic_category()));
     return octets;
@@ -116,7 +129,14 @@ bool ligne_blanche(const std::vector<std::string>& ligne) {
 
 std::vector<std::vector<std::string>> lire_texte_delimite(const fs::path& chemin) {
     const std::string texte = csv::decoder_utf8(lire_octets(chemin));
-    auto lignes = csv::lire(texte, csv::deviner_separateur(texte));
+    std::vector<std::vector<std::string>> lignes;
+    try {
+        lignes = csv::lire(texte, csv::deviner_separateur(texte), CHAMPS_MAX);
+    } catch (const csv::TropDeChamps&) {
+        throw ErreurValidation("Le fichier « " + chemin.filename().string() +
+                               " » contient trop de cellules pour être lu (plus de " + std::to_string(CHAMPS_MAX) +
+                               ").");
+    }
     std::erase_if(lignes, ligne_blanche);
     return lignes;
 }
@@ -244,18 +264,6 @@ std::string champ_exporte(const bd::Ligne& r, const std::string& colonne) {
     if (v.est_decimal()) return std::get<Decimal>(v.variante()).texte_fixe();
     if (v.est_reel()) return texte_reel(v.reel());
     return v.texte();
-}
-
-void ecrire_fichier(const fs::path& chemin, const std::string& contenu) {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(chemin.c_str(), "wb"), &std::fclose);
-    if (!f) throw fs::filesystem_error("écriture impossible", chemin, std::error_code(errno, std::generic_category()));
-    auto echec = [&] {
-        throw fs::filesystem_error("écriture impossible", chemin,
-                                   std::error_code(errno != 0 ? errno : EIO, std::generic_category()));
-    };
-    errno = 0;
-    if (std::fwrite(contenu.data(), 1, contenu.size(), f.get()) != contenu.size()) echec();
-    if (std::fclose(f.release()) != 0) echec();
 }
 
 }  // namespace
@@ -399,7 +407,9 @@ fs::path exporter(bd::Connexion& conn, std::string_view quoi, const fs::path& ch
         for (const auto& [colonne, titre] : *champs) champs_ligne.push_back(champ_exporte(r, colonne));
         contenu += csv::enregistrement(champs_ligne);
     }
-    ecrire_fichier(chemin, contenu);
+    // Written aside then renamed: a full disk or a crash leaves the former
+    // file whole and never a truncated one under the chosen name.
+    plateforme::ecrire_fichier_atomique(chemin, contenu);
     return chemin;
 }
 

@@ -78,7 +78,7 @@ RapportArticles importer_articles(bd::Connexion& conn, const std::vector<std::st
 
 // Writes `clients`, `articles` or `factures` as CSV (UTF-8 with BOM, ';',
 // CR LF) and returns the path. Any other kind is refused before anything is
-// read or written.
+// read or written. The file is replaced whole or not at all.
 std::filesystem::path exporter(bd::Connexion& conn, std::string_view quoi, const std::filesystem::path& chemin);
 
 }  // namespace moteur::echange

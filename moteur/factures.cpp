@@ -145,7 +145,7 @@ std::string _format_numero(const Json& cfg, const std::string& type_doc, const s
     }
     const std::string annee = serie.empty() ? "" : serie + "-";
     std::string chiffres = std::to_string(sequence);
-    const auto largeur = static_cast<std::size_t>(std::max<std::int64_t>(cfg.at("chiffres").get<std::int64_t>(), 0));
+    const std::size_t largeur = config::chiffres_numero(cfg);
     if (chiffres.size() < largeur) chiffres.insert(0, largeur - chiffres.size(), '0');
     return prefixe + annee + chiffres;
 }

@@ -1,6 +1,7 @@
 #include "support/environnement.h"
 
 #include "moteur/config.h"
+#include "moteur/factures.h"
 
 using namespace moteur;
 
@@ -158,4 +159,26 @@ TEST_F(Numerotation, Apercus) {
     longue["depart"] = 1000;
     EXPECT_EQ(config::apercu_numero(longue), "2026-1000");
     EXPECT_ANY_THROW(config::apercu_numero(Json{{"prefixes", Json::object()}}));
+}
+
+// A damaged stored digit count never makes a number of millions of
+// characters, in the preview nor at issue.
+TEST_F(Numerotation, ChiffresEndommagesBornes) {
+    auto c = nouvelle_base();
+    const struct {
+        Json chiffres;
+        const char* attendu;
+    } cas[] = {
+        {3000000000LL, "2026-00000007"}, {Json(9223372036854775807LL), "2026-00000007"}, {1e300, "2026-00000007"},
+        {-1, "2026-7"},                  {Json(18446744073709551615ULL), "2026-7"},     {4, "2026-0007"},
+    };
+    for (const auto& [chiffres, attendu] : cas) {
+        Json bloc = config::NUMEROTATION_DEFAUT;
+        bloc["chiffres"] = chiffres;
+        bloc["depart"] = 7;
+        c.executer("INSERT OR REPLACE INTO config (cle, valeur) VALUES ('numerotation', ?)", {json_texte(bloc)});
+        const Json lu = config::lire_numerotation(c);
+        EXPECT_EQ(config::apercu_numero(lu), attendu) << chiffres.dump();
+        EXPECT_EQ(factures::_format_numero(lu, "facture", "2026", 7), attendu) << chiffres.dump();
+    }
 }

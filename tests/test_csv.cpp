@@ -52,6 +52,15 @@ TEST(CsvLecture, Rfc4180) {
     for (const auto& c : cas) EXPECT_EQ(csv::lire(c.texte, c.sep), c.attendu) << c.texte;
 }
 
+// Every field kept costs memory, even an empty one: the bound counts them
+// all, within a line as across lines; blank lines are no fields.
+TEST(CsvLecture, NombreDeChampsBorne) {
+    EXPECT_EQ(csv::lire("a;b\n\n\nc;d\n", ';', 4), (Lignes{{"a", "b"}, {"c", "d"}}));
+    EXPECT_THROW(csv::lire("a;b\nc;d;e\n", ';', 4), csv::TropDeChamps);
+    EXPECT_THROW(csv::lire(std::string(1000, ';'), ';', 10), csv::TropDeChamps);
+    EXPECT_EQ(csv::lire(std::string(9, ';'), ';', 10).front().size(), 10u);
+}
+
 TEST(CsvLecture, Utf8AvecOuSansBom) {
     EXPECT_EQ(csv::decoder_utf8(QByteArray("\xEF\xBB\xBF" "Pr\xC3\xA9nom")), "Prénom");
     EXPECT_EQ(csv::decoder_utf8(QByteArray("Pr\xC3\xA9nom")), "Prénom");

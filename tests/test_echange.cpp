@@ -444,6 +444,21 @@ TEST_F(Echange, ExportRelitCeQuIlEcrit) {
     EXPECT_EQ(r.importes, 1);
 }
 
+// Delimited text has the workbook's bounds: an oversized file or one of
+// millions of (even empty) cells is refused before it fills the memory.
+TEST_F(Echange, TexteDelimiteBorne) {
+    test::ecrire_fichier(chemin("enorme.csv"), "Nom;Code\r\n");
+    fs::resize_file(chemin("enorme.csv"), 64u * 1024 * 1024 + 1);
+    EXPECT_EQ(message_de([&] { echange::lire_tableau(chemin("enorme.csv")); }),
+              "Le fichier « enorme.csv » est trop volumineux pour être lu (plus de 64 Mo).");
+    fs::resize_file(chemin("enorme.csv"), 64u * 1024 * 1024);
+    EXPECT_EQ(echange::lire_tableau(chemin("enorme.csv")).entetes.size(), 2u);
+
+    EXPECT_EQ(message_de([&] { texte("x" + std::string(2'000'000, ';'), "separateurs.csv"); }),
+              "Le fichier « separateurs.csv » contient trop de cellules pour être lu (plus de 2000000).");
+    EXPECT_EQ(texte("x" + std::string(1'999'999, ';')).entetes.size(), 2'000'000u);
+}
+
 TEST_F(Echange, GenreInconnuSansFichier) {
     const fs::path p = chemin("fournisseurs.csv");
     EXPECT_EQ(message_de([&] { echange::exporter(conn, "fournisseurs", p); }), "Rien à exporter pour « fournisseurs »");

@@ -1,0 +1,81 @@
+#include "traces.h"
+
+#include <QByteArray>
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <iterator>
+
+namespace fs = std::filesystem;
+
+namespace pannes {
+
+namespace {
+
+bool hexadecimal(const std::string& texte) {
+    return !texte.empty() && texte.size() % 2 == 0 &&
+           std::all_of(texte.begin(), texte.end(), [](unsigned char c) { return std::isxdigit(c) != 0; });
+}
+
+std::string contenu(const fs::path& fichier) {
+    std::ifstream f(fichier, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+fs::path racine_traces() { return fs::path(ZELO_DOSSIER_PANNES); }
+
+fs::path dossier_de_test(const std::string& nom) {
+    const fs::path dossier = racine_traces() / nom;
+    fs::remove_all(dossier);
+    fs::create_directories(dossier);
+    return dossier;
+}
+
+void consigner(const fs::path& dossier, const std::string& ligne) {
+    std::ofstream(dossier / "harnais.log", std::ios::app) << ligne << '\n';
+}
+
+std::vector<Secret> formes(const std::string& nom, const std::string& secret) {
+    std::vector<Secret> f{{nom, secret}};
+    if (hexadecimal(secret)) {
+        std::string majuscules = secret;
+        std::transform(majuscules.begin(), majuscules.end(), majuscules.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+        const QByteArray brut = QByteArray::fromHex(QByteArray::fromStdString(secret));
+        f.push_back({nom + " (majuscules)", majuscules});
+        f.push_back({nom + " (octets)", brut.toStdString()});
+        f.push_back({nom + " (Base64)", brut.toBase64().toStdString()});
+    }
+    return f;
+}
+
+std::vector<std::string> fichiers_revelateurs(const fs::path& dossier, const std::vector<Secret>& secrets) {
+    std::vector<std::string> trouves;
+    std::error_code ec;
+    if (!fs::is_directory(dossier, ec)) return trouves;
+    for (auto it = fs::recursive_directory_iterator(dossier, fs::directory_options::skip_permission_denied, ec);
+         it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        if (ec) break;
+        if (!it->is_regular_file(ec)) continue;
+        const std::string octets = contenu(it->path());
+        for (const Secret& s : secrets) {
+            if (octets.find(s.octets) != std::string::npos) trouves.push_back(it->path().string() + " : " + s.nom);
+        }
+    }
+    return trouves;
+}
+
+std::vector<Secret> secrets_fixes() {
+    std::vector<Secret> tous;
+    for (const auto& [nom, secret] : {std::pair{"mot de passe", MOT_DE_PASSE}, std::pair{"second mot de passe", MOT_DE_PASSE_2},
+                                      std::pair{"clé maîtresse", CLE_MAITRE}}) {
+        const auto f = formes(nom, std::string(secret));
+        tous.insert(tous.end(), f.begin(), f.end());
+    }
+    return tous;
+}
+
+}  // namespace pannes
