@@ -117,4 +117,18 @@ std::string json_texte(const Json& valeur, FormeJson forme) {
 
 Json json_lire(const std::string& texte) { return Json::parse(texte); }
 
+bool json_vrai(const Json& valeur) {
+    switch (valeur.type()) {
+    case Json::value_t::null: return false;
+    case Json::value_t::boolean: return valeur.get<bool>();
+    case Json::value_t::number_integer: return valeur.get<std::int64_t>() != 0;
+    case Json::value_t::number_unsigned: return valeur.get<std::uint64_t>() != 0;
+    case Json::value_t::number_float: return valeur.get<double>() != 0.0;
+    case Json::value_t::string: return !valeur.get_ref<const std::string&>().empty();
+    case Json::value_t::array:
+    case Json::value_t::object: return !valeur.empty();
+    default: return false;
+    }
+}
+
 }  // namespace moteur

@@ -25,4 +25,8 @@ std::string json_texte(const Json& valeur, FormeJson forme = {});
 // Parses JSON text; raises nlohmann's parse_error on malformed text.
 Json json_lire(const std::string& texte);
 
+// The truth of a stored value as the program has always judged it: null,
+// false, zero, empty text, an empty list and an empty object are false.
+bool json_vrai(const Json& valeur);
+
 }  // namespace moteur
