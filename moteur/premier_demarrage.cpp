@@ -27,4 +27,24 @@ Decimal decimal_qc(const std::optional<std::string>& texte) {
     throw ErreurValidation("Nombre invalide : « " + tape + " »");
 }
 
+bool cluf_accepte(bd::Connexion& conn) {
+    return conn.valeur("SELECT EXISTS (SELECT 1 FROM acceptation_cluf WHERE version_cluf=?)", {VERSION_CLUF})
+               .entier() == 1;
+}
+
+void enregistrer_acceptation(bd::Connexion& conn, const std::string& version, const std::string& texte,
+                             const std::string& nom) {
+    const std::string nom_net = QString::fromStdString(nom).trimmed().toStdString();
+    if (nom_net.empty()) throw ErreurValidation("Le nom est requis pour accepter.");
+    bd::PointSauvegarde sp(conn, "acceptation_cluf");
+    conn.executer("INSERT OR IGNORE INTO cluf (version, texte) VALUES (?,?)", {version, texte});
+    conn.executer("INSERT INTO acceptation_cluf (version_cluf, nom_saisi) VALUES (?,?)", {version, nom_net});
+    sp.valider();
+    conn.commit();
+}
+
+bool emetteur_configure(bd::Connexion& conn) {
+    return conn.valeur("SELECT EXISTS (SELECT 1 FROM emetteur)").entier() == 1;
+}
+
 }  // namespace moteur::premier_demarrage

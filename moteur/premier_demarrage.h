@@ -1,6 +1,8 @@
 #pragma once
-// First start: the Quebec decimal parser shared by every typed amount.
+// First start: the Quebec decimal parser shared by every typed amount, the
+// end-user agreement's acceptances, and the issuer's first configuration.
 
+#include "bd.h"
 #include "decimal.h"
 
 #include <optional>
@@ -12,5 +14,19 @@ namespace moteur::premier_demarrage {
 // point, thousands grouped with ordinary spaces. Refuses anything else with
 // "Nombre invalide : « … »" quoting the text as typed.
 Decimal decimal_qc(const std::optional<std::string>& texte);
+
+// The agreement version this build presents; compared for equality only.
+inline constexpr char VERSION_CLUF[] = "0.4-provisoire";
+
+// True when the current agreement version has been accepted in this database.
+bool cluf_accepte(bd::Connexion& conn);
+
+// Archives the text of `version` (the first text archived stays) and records
+// one acceptance by the trimmed `nom`; commits. An empty name is refused.
+void enregistrer_acceptation(bd::Connexion& conn, const std::string& version, const std::string& texte,
+                             const std::string& nom);
+
+// True when the issuer row exists, that is once the first-run configuration ran.
+bool emetteur_configure(bd::Connexion& conn);
 
 }  // namespace moteur::premier_demarrage
