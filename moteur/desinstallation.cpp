@@ -7,7 +7,6 @@
 
 #include <QFile>
 #include <QProcess>
-#include <QSaveFile>
 #include <QStringList>
 
 #include <array>
@@ -149,16 +148,6 @@ std::string guillemets(const std::string& s) { return "\"" + s + "\""; }
 
 QString nom_qt(const fs::path& p) { return QFile::decodeName(p.c_str()); }
 
-void ecrire_remplacer(const fs::path& chemin, const std::string& texte) {
-    QSaveFile f(nom_qt(chemin));
-    if (!f.open(QIODevice::WriteOnly) ||
-        f.write(texte.data(), static_cast<qint64>(texte.size())) != static_cast<qint64>(texte.size()) ||
-        !f.commit()) {
-        throw fs::filesystem_error("script de désinstallation non écrit : " + f.errorString().toStdString(), chemin,
-                                   std::make_error_code(std::errc::io_error));
-    }
-}
-
 }  // namespace
 
 std::string texte_script_windows(const std::vector<std::string>& cibles, const std::optional<std::string>& exe,
@@ -185,7 +174,7 @@ std::string texte_script_windows(const std::vector<std::string>& cibles, const s
 fs::path generer_script_windows(const std::vector<std::string>& cibles, const std::optional<std::string>& exe,
                                 const std::vector<std::string>& taches) {
     const fs::path chemin = plateforme::dossier_temporaire() / NOM_SCRIPT_WINDOWS;
-    ecrire_remplacer(chemin, texte_script_windows(cibles, exe, taches));
+    plateforme::ecrire_fichier_atomique(chemin, texte_script_windows(cibles, exe, taches));
     return chemin;
 }
 

@@ -4,9 +4,7 @@
 #include "horloge.h"
 #include "plateforme.h"
 
-#include <QFile>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QString>
 #include <QStringList>
 
@@ -52,8 +50,6 @@ std::string en_minuscules(const std::string& s) { return QString::fromStdString(
 std::string maintenant_minute() {
     return horloge::maintenant().toString(QStringLiteral("yyyy-MM-dd HH:mm")).toStdString();
 }
-
-QString nom_qt(const fs::path& p) { return QFile::decodeName(p.c_str()); }
 
 }  // namespace
 
@@ -246,14 +242,8 @@ std::optional<Json> lire_verrou(const fs::path& chemin_bd) {
 
 bool poser_verrou(const fs::path& chemin_bd) {
     try {
-        const std::string texte = json_texte(verrou_de(identite()));
-        QSaveFile f(nom_qt(_fichier_verrou(chemin_bd)));
-        if (!f.open(QIODevice::WriteOnly)) return false;
-        if (f.write(texte.data(), static_cast<qint64>(texte.size())) != static_cast<qint64>(texte.size())) {
-            f.cancelWriting();
-            return false;
-        }
-        return f.commit();
+        plateforme::ecrire_fichier_atomique(_fichier_verrou(chemin_bd), json_texte(verrou_de(identite())));
+        return true;
     } catch (...) {
         return false;
     }
