@@ -4,6 +4,7 @@
 
 #include "bd.h"
 #include "decimal.h"
+#include "json.h"
 
 #include <optional>
 #include <string>
@@ -28,5 +29,17 @@ void enregistrer_acceptation(bd::Connexion& conn, const std::string& version, co
 
 // True when the issuer row exists, that is once the first-run configuration ran.
 bool emetteur_configure(bd::Connexion& conn);
+
+// Turns the first-run assistant's answers into the issuer, its first regime
+// entry, its taxes and rates and the numbering; commits once. Everything is
+// checked before the first write, and a refusal or a failure leaves nothing
+// written. Refuses a company already configured.
+//
+// `d`: entreprise {nom_legal, nom_commercial, neq, rbq, adresse, telephone,
+// courriel}; regime "sans" | "tps_tvq" | "personnalise"; no_tps, no_tvq;
+// taux_tps, taux_tvq (typed text); taxes_perso [{code, nom, taux, base}];
+// numerotation (a numbering block); textes {langue_defaut,
+// conditions_paiement, instructions_paiement, texte_pied}.
+void appliquer_configuration(bd::Connexion& conn, const Json& d);
 
 }  // namespace moteur::premier_demarrage
