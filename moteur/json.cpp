@@ -131,4 +131,17 @@ bool json_vrai(const Json& valeur) {
     }
 }
 
+Json json_membre(const Json& objet, const char* cle) {
+    if (!objet.is_object()) return nullptr;
+    const auto it = objet.find(cle);
+    return it == objet.end() ? Json(nullptr) : *it;
+}
+
+std::optional<std::string> json_membre_texte(const Json& objet, const char* cle) {
+    const Json v = json_membre(objet, cle);
+    if (v.is_null()) return std::nullopt;
+    if (v.is_string()) return v.get<std::string>();
+    return v.dump();
+}
+
 }  // namespace moteur

@@ -23,26 +23,8 @@ constexpr char AUTRE_ORDINATEUR[] = "un autre ordinateur";
 
 // A member as text for comparison: absent or not text counts as empty.
 std::string membre_texte(const Json& record, const char* cle) {
-    if (!record.is_object()) return {};
-    const auto it = record.find(cle);
-    if (it == record.end() || !it->is_string()) return {};
-    return it->get<std::string>();
-}
-
-// A member as the user sees it: text as it is, other values in their JSON
-// form; absent or null gives nothing.
-std::optional<std::string> membre_affiche(const Json& record, const char* cle) {
-    if (!record.is_object()) return std::nullopt;
-    const auto it = record.find(cle);
-    if (it == record.end() || it->is_null()) return std::nullopt;
-    if (it->is_string()) return it->get<std::string>();
-    return it->dump();
-}
-
-Json membre(const Json& record, const char* cle) {
-    if (!record.is_object()) return nullptr;
-    const auto it = record.find(cle);
-    return it == record.end() ? Json(nullptr) : *it;
+    const Json v = json_membre(record, cle);
+    return v.is_string() ? v.get<std::string>() : std::string();
 }
 
 std::string en_minuscules(const std::string& s) { return QString::fromStdString(s).toLower().toStdString(); }
@@ -95,8 +77,8 @@ ResultatPoste verifier_et_marquer(bd::Connexion& conn) {
     }
     ResultatPoste r;
     r.change = marque && !_meme_poste(precedent, moi.en_json());
-    r.precedent = membre_affiche(precedent, "poste");
-    r.date = membre_affiche(precedent, "date");
+    r.precedent = json_membre_texte(precedent, "poste");
+    r.date = json_membre_texte(precedent, "date");
 
     Json marquage = moi.en_json();
     marquage["date"] = maintenant_minute();
@@ -269,7 +251,7 @@ void retirer_verrou(const fs::path& chemin_bd) {
 }
 
 bool verrou_perime(const Json& verrou) {
-    const auto vu = lire_moment_local(membre(verrou, "vu"));
+    const auto vu = lire_moment_local(json_membre(verrou, "vu"));
     if (!vu) return true;
     const double age_secondes = static_cast<double>(vu->msecsTo(horloge_murale())) / 1000.0;
     return age_secondes > MINUTES_PERIME * 60;
@@ -282,15 +264,15 @@ EtatVerrou etat_verrou(const fs::path& chemin_bd) {
     etat.moi = _meme_poste(*v, identite().en_json());
     etat.perime = verrou_perime(*v);
     etat.libre = etat.moi || etat.perime;
-    etat.poste = membre(*v, "poste");
-    etat.depuis = membre(*v, "depuis");
+    etat.poste = json_membre(*v, "poste");
+    etat.depuis = json_membre(*v, "depuis");
     return etat;
 }
 
 std::string message_verrou(const EtatVerrou& etat) {
     const Json poste_json{{"poste", etat.poste}, {"depuis", etat.depuis}};
-    const std::string qui = json_vrai(etat.poste) ? *membre_affiche(poste_json, "poste") : AUTRE_ORDINATEUR;
-    const std::string quand = json_vrai(etat.depuis) ? " depuis " + *membre_affiche(poste_json, "depuis") : "";
+    const std::string qui = json_vrai(etat.poste) ? *json_membre_texte(poste_json, "poste") : AUTRE_ORDINATEUR;
+    const std::string quand = json_vrai(etat.depuis) ? " depuis " + *json_membre_texte(poste_json, "depuis") : "";
     if (etat.perime) {
         return "L'ordinateur « " + qui + " » avait ouvert ces données" + quand +
                ", mais il ne donne plus signe de vie depuis un bon moment — il a probablement été éteint ou a "

@@ -62,20 +62,14 @@ namespace {
 
 std::string rogner(const std::string& s) { return QString::fromStdString(s).trimmed().toStdString(); }
 
-// A member of an answer record; absent, null or a record that is not one
-// gives nothing. Numbers typed into a JSON answer read as their text.
-std::optional<std::string> membre(const Json& record, const char* cle) {
-    if (!record.is_object()) return std::nullopt;
-    const auto it = record.find(cle);
-    if (it == record.end() || it->is_null()) return std::nullopt;
-    if (it->is_string()) return it->get<std::string>();
-    return it->dump();
-}
+// A member of an answer record as text; numbers typed into a JSON answer
+// read as their text.
+std::optional<std::string> membre(const Json& record, const char* cle) { return json_membre_texte(record, cle); }
 
+// A nested answer; an empty record when absent.
 Json sous_record(const Json& d, const char* cle) {
-    if (!d.is_object()) return Json::object();
-    const auto it = d.find(cle);
-    return it == d.end() || it->is_null() ? Json::object() : *it;
+    const Json v = json_membre(d, cle);
+    return v.is_null() ? Json::object() : v;
 }
 
 // Trimmed, nothing when blank.
