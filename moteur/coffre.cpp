@@ -658,7 +658,7 @@ std::string creer(const std::string& mdp, const fs::path& dossier) {
     contenu["env_secours"] = _envelopper(maitre, canonique);
 
     // Never replaces a vault that appeared meanwhile: its key would be lost.
-    if (!plateforme::ecrire_fichier_atomique(chemin_coffre(dossier), texte_coffre(contenu), false)) {
+    if (!plateforme::ecrire_fichier_nouveau(chemin_coffre(dossier), texte_coffre(contenu))) {
         throw ErreurValidation(MESSAGE_COFFRE_EXISTE);
     }
     journal("coffre_active", {}, dossier);

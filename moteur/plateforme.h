@@ -33,22 +33,30 @@ void copier_arbre(const std::filesystem::path& source, const std::filesystem::pa
 // exists. Other failures raise.
 bool renommer_sans_ecraser(const std::filesystem::path& de, const std::filesystem::path& vers);
 
-// The computer's host name; absent when the system cannot give it.
-std::optional<std::string> nom_hote();
+// Writes a whole file through a temporary file renamed over it, so the file
+// is either the old one or the complete new one. Failures raise the system's
+// error.
+void ecrire_fichier_atomique(const std::filesystem::path& chemin, std::string_view contenu,
+                             std::filesystem::perms droits = std::filesystem::perms::owner_read |
+                                                             std::filesystem::perms::owner_write |
+                                                             std::filesystem::perms::group_read |
+                                                             std::filesystem::perms::others_read);
 
-// Writes a file whole through `<name>.en_cours` in the same folder, flushed
-// to disk, then renamed into place in one step: the final name holds either
-// the former file or the complete new one. With `remplacer` false an existing
-// file is left as it is and the result is false. Failures raise
-// std::filesystem::filesystem_error.
-bool ecrire_fichier_atomique(const std::filesystem::path& chemin, std::string_view contenu, bool remplacer = true);
+// Same, but never replaces: false, and nothing written, when a file of that
+// name already exists.
+bool ecrire_fichier_nouveau(const std::filesystem::path& chemin, std::string_view contenu);
 
-// Copies a file the same way (content, modification time and permissions)
-// and replaces the target.
+// Copies a file the same way, with its modification time and permissions;
+// an existing target is replaced.
 void copier_fichier_atomique(const std::filesystem::path& source, const std::filesystem::path& cible);
 
 // Flushes a file, or a folder's entries, to disk.
 void synchroniser(const std::filesystem::path& chemin);
+
+// The computer's host name; absent when the system cannot give it.
+std::optional<std::string> nom_hote();
+
+// --- Removable media ----------------------------------------------------------
 
 // Removable media are mounted below these folders.
 extern const std::vector<std::filesystem::path> RACINES_AMOVIBLES;
@@ -64,5 +72,34 @@ bool hors_montage(const std::filesystem::path& chemin, const std::vector<std::fi
 
 // True when `chemin` belongs on a removable medium that is not mounted now.
 bool support_amovible_absent(const std::filesystem::path& chemin);
+
+// The running program's executable file.
+std::filesystem::path executable_courant();
+
+// --- Desktop shortcuts (freedesktop .desktop files, no shell) -------------
+
+// The user's desktop folder: XDG_DESKTOP_DIR, else the desktop of the
+// user-dirs file, else ~/Bureau, else ~/Desktop; the first that exists.
+// Absent when none does.
+std::optional<std::filesystem::path> dossier_bureau();
+
+// One argument of an Exec line, quoted by the Desktop Entry rules and
+// escaped for the key file, so it reaches the program unchanged.
+std::string argument_exec(std::string_view argument);
+
+// A shortcut that starts `programme` with `arguments` in `dossier_travail`.
+// The file is `nom` (made a safe file name) + ".desktop" directly in
+// `bureau`; an existing one is replaced. The path only when this call wrote
+// the file; never raises.
+std::optional<std::filesystem::path> creer_raccourci_programme(const std::filesystem::path& bureau,
+                                                               const std::string& nom,
+                                                               const std::filesystem::path& programme,
+                                                               const std::vector<std::string>& arguments,
+                                                               const std::filesystem::path& dossier_travail);
+
+// A shortcut that opens the folder `dossier`, with a folder icon; same rules.
+std::optional<std::filesystem::path> creer_raccourci_dossier(const std::filesystem::path& bureau,
+                                                             const std::string& nom,
+                                                             const std::filesystem::path& dossier);
 
 }  // namespace moteur::plateforme

@@ -8,7 +8,10 @@
 #include <QByteArray>
 #include <QDateTime>
 
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <csignal>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -38,6 +41,29 @@ std::string hex_de(const coffre::OctetsSecrets& o) {
     }
     return r;
 }
+
+// Every file name in a folder, temporaries included.
+std::set<std::string> fichiers_de(const fs::path& dossier) {
+    std::set<std::string> r;
+    for (const auto& e : fs::directory_iterator(dossier)) r.insert(e.path().filename().string());
+    return r;
+}
+
+// Caps the size of files this process writes, for the life of the object.
+class LimiteTailleFichiers {
+public:
+    explicit LimiteTailleFichiers(rlim_t octets) {
+        getrlimit(RLIMIT_FSIZE, &avant_);
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit l = avant_;
+        l.rlim_cur = octets;
+        setrlimit(RLIMIT_FSIZE, &l);
+    }
+    ~LimiteTailleFichiers() { setrlimit(RLIMIT_FSIZE, &avant_); }
+
+private:
+    rlimit avant_{};
+};
 
 class Coffre : public test::EnvironnementTest {
 protected:
@@ -255,7 +281,7 @@ TEST_F(Coffre, CreationFichierEtDeverrouillage) {
                            " \"scrypt\": \\{\n  \"n\": 32768,\n  \"r\": 8,\n  \"p\": 1\n \\},\n"
                            " \"env_mdp\": " + ENV + ",\n \"env_secours\": " + ENV + "\n\\}");
     EXPECT_TRUE(std::regex_match(texte, forme)) << texte;
-    EXPECT_FALSE(fs::exists(dossier() / "coffre.json.en_cours"));
+    EXPECT_EQ(fichiers_de(dossier()), (std::set<std::string>{"coffre.json", "journal_acces.log"}));
     EXPECT_EQ(evenements(), (Evts{{"coffre_active", ""}}));
 
     const auto par_mdp = coffre::deverrouiller(MDP, std::nullopt, dossier());
@@ -361,7 +387,7 @@ TEST_F(Coffre, ChangementDeMotDePasse) {
     EXPECT_EQ(apres["cree_le"], avant["cree_le"]);
     EXPECT_EQ(apres["env_secours"], avant["env_secours"]);
     EXPECT_NE(apres["env_mdp"], avant["env_mdp"]);
-    EXPECT_FALSE(fs::exists(dossier() / "coffre.json.en_cours"));
+    EXPECT_EQ(fichiers_de(dossier()), (std::set<std::string>{"coffre.json", "journal_acces.log"}));
 
     EXPECT_EQ(coffre::deverrouiller(MDP, std::nullopt, dossier()), std::nullopt);
     EXPECT_EQ(coffre::deverrouiller(NOUVEAU_MDP, std::nullopt, dossier()), maitre);
@@ -409,10 +435,13 @@ TEST_F(Coffre, FichierIllisibleNiEnveloppe) {
 TEST_F(Coffre, ReecritureInterrompueGardeLeCoffre) {
     coffre::creer(MDP, dossier());
     const std::string avant = test::lire_fichier(dossier() / "coffre.json");
-    // The temporary file cannot be made: the rewrite fails before the rename.
-    fs::create_directories(dossier() / "coffre.json.en_cours");
-    EXPECT_ANY_THROW(coffre::changer_mot_de_passe(MDP, std::nullopt, NOUVEAU_MDP, dossier()));
+    {
+        // Files may not grow past 100 bytes: the rewrite fails part way.
+        const LimiteTailleFichiers limite(100);
+        EXPECT_ANY_THROW(coffre::changer_mot_de_passe(MDP, std::nullopt, NOUVEAU_MDP, dossier()));
+    }
     EXPECT_EQ(test::lire_fichier(dossier() / "coffre.json"), avant);
+    EXPECT_EQ(fichiers_de(dossier()), (std::set<std::string>{"coffre.json", "journal_acces.log"}));
     EXPECT_TRUE(coffre::deverrouiller(MDP, std::nullopt, dossier()));
     EXPECT_NE(evenements().back().first, "changement_mot_de_passe");
 }
