@@ -4,6 +4,8 @@
 #include "moteur/coffre.h"
 #include "moteur/horloge.h"
 #include "moteur/json.h"
+#include "moteur/migrations_moteur.h"
+#include "moteur/sauvegarde.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -758,14 +760,25 @@ TEST_F(Coffre, Desactivation) {
 // ---------------------------------------------------------------- secrets stay secret
 
 TEST_F(Coffre, AucunSecretEnClairDansLesFichiers) {
-    const fs::path base = chemin("donnees.db");
-    { auto c = nouvelle_base(); remplir(c); }
-    const std::string secours = coffre::creer(MDP, dossier());
-    std::string maitre = *coffre::deverrouiller(MDP, std::nullopt, dossier());
-    coffre::deverrouiller("mauvais mot 123!", secours, dossier());
+    // The vault in the data folder, as the program keeps it, and a backup.
+    const fs::path base = chemins::chemin_bd();
+    {
+        auto c = bd::connexion(base);
+        migrations_moteur::appliquer_migrations(c);
+        remplir(c);
+    }
+    const std::string secours = coffre::creer(MDP);
+    std::string maitre = *coffre::deverrouiller(MDP);
+    coffre::deverrouiller("mauvais mot 123!", secours);
     coffre::chiffrer_base(base, maitre);
-    EXPECT_TRUE(coffre::changer_mot_de_passe(MDP, std::nullopt, NOUVEAU_MDP, dossier()));
-    const std::string secours2 = *coffre::nouvelle_cle_secours(NOUVEAU_MDP, dossier());
+    EXPECT_TRUE(coffre::changer_mot_de_passe(MDP, std::nullopt, NOUVEAU_MDP));
+    const std::string secours2 = *coffre::nouvelle_cle_secours(NOUVEAU_MDP);
+    coffre::CLE_SESSION.definir(maitre);
+    {
+        auto c = bd::connexion(base, false, maitre);
+        const auto r = sauvegarde::sauvegarder_destinations(c, chemin("Sauvegardes"));
+        EXPECT_TRUE(fs::exists(r.principale->donnees.parent_path().parent_path() / "Configuration" / "coffre.json"));
+    }
 
     std::vector<std::string> secrets = {MDP, NOUVEAU_MDP, "mauvais mot 123!", secours, secours2,
                                         coffre::normaliser_secours(secours), coffre::normaliser_secours(secours2),
@@ -784,5 +797,5 @@ TEST_F(Coffre, AucunSecretEnClairDansLesFichiers) {
         const std::string contenu = test::lire_fichier(e.path());
         for (const auto& s : secrets) EXPECT_EQ(contenu.find(s), std::string::npos) << e.path();
     }
-    EXPECT_GE(fichiers, 3);
+    EXPECT_GE(fichiers, 8);
 }
