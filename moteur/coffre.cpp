@@ -530,8 +530,8 @@ bool actif(const fs::path& dossier) {
 
 // ---------------------------------------------------------------- password rule
 
-std::optional<std::string> valider_mot_de_passe(const std::optional<std::string>& mdp) {
-    std::u32string car = utf8_tolerant(mdp.value_or(std::string()));
+std::optional<std::string> valider_mot_de_passe(std::optional<std::string_view> mdp) {
+    std::u32string car = utf8_tolerant(mdp.value_or(std::string_view()));
     const auto efface = [&car] { OPENSSL_cleanse(car.data(), car.size() * sizeof(char32_t)); };
     const bool lettre = std::any_of(car.begin(), car.end(), [](char32_t c) { return QChar::isLetter(c); });
     const bool chiffre = std::any_of(car.begin(), car.end(), [](char32_t c) { return QChar::digitValue(c) >= 0; });
@@ -579,9 +579,9 @@ std::string generer_secours() {
     return montre;
 }
 
-std::string normaliser_secours(const std::optional<std::string>& texte) {
+std::string normaliser_secours(std::optional<std::string_view> texte) {
     if (!texte) return {};
-    QString q = QString::fromStdString(*texte).toUpper();
+    QString q = QString::fromUtf8(texte->data(), static_cast<qsizetype>(texte->size())).toUpper();
     q.remove(QLatin1Char('-'));
     q.remove(QLatin1Char(' '));
     QByteArray octets = q.toUtf8();
@@ -665,8 +665,8 @@ std::string creer(const std::string& mdp, const fs::path& dossier) {
     return secours;
 }
 
-std::optional<std::string> deverrouiller(const std::optional<std::string>& mdp,
-                                         const std::optional<std::string>& secours, const fs::path& dossier) {
+std::optional<std::string> deverrouiller(std::optional<std::string_view> mdp,
+                                         std::optional<std::string_view> secours, const fs::path& dossier) {
     const bool par_mdp = mdp && !mdp->empty();
     const bool par_secours = secours && !secours->empty();
     if (!par_mdp && !par_secours) return std::nullopt;
@@ -707,7 +707,7 @@ void resceller(const std::string& maitre_hex, const char* membre, std::string_vi
 }
 }  // namespace
 
-bool changer_mot_de_passe(const std::optional<std::string>& ancien_mdp, const std::optional<std::string>& secours,
+bool changer_mot_de_passe(std::optional<std::string_view> ancien_mdp, std::optional<std::string_view> secours,
                           const std::string& nouveau, const fs::path& dossier) {
     if (auto reproche = valider_mot_de_passe(nouveau)) throw ErreurValidation(*reproche);
     auto maitre_hex = deverrouiller(ancien_mdp, secours, dossier);
@@ -832,7 +832,7 @@ void dechiffrer_base(const fs::path& chemin, const std::string& maitre_hex) {
     });
 }
 
-bool desactiver(const std::optional<std::string>& mdp, const std::optional<std::string>& secours,
+bool desactiver(std::optional<std::string_view> mdp, std::optional<std::string_view> secours,
                 const fs::path& chemin_base, const fs::path& dossier) {
     auto maitre_hex = deverrouiller(mdp, secours, dossier);
     if (!maitre_hex) return false;

@@ -70,7 +70,7 @@ std::filesystem::path chemin_journal(const std::filesystem::path& dossier = {});
 bool actif(const std::filesystem::path& dossier = {});
 
 // The reproach of the first password rule broken, or nothing.
-std::optional<std::string> valider_mot_de_passe(const std::optional<std::string>& mdp);
+std::optional<std::string> valider_mot_de_passe(std::optional<std::string_view> mdp);
 
 // scrypt over the secret's bytes; every derivation of the vault goes through it.
 OctetsSecrets deriver_scrypt(std::string_view secret, const std::vector<unsigned char>& sel,
@@ -81,7 +81,7 @@ OctetsSecrets _deriver(std::string_view secret, const std::vector<unsigned char>
 // A new recovery key in its shown form XXXX-XXXX-…-XXXX (39 characters).
 std::string generer_secours();
 // Upper case, without hyphens and ordinary spaces; nothing else corrected.
-std::string normaliser_secours(const std::optional<std::string>& texte);
+std::string normaliser_secours(std::optional<std::string_view> texte);
 
 // Seals the 32-byte master key under a secret: members sel, nonce, ct.
 Json _envelopper(const OctetsSecrets& maitre, std::string_view secret);
@@ -100,12 +100,12 @@ std::string creer(const std::string& mdp, const std::filesystem::path& dossier =
 
 // The master key hex, or nothing when no secret opened the vault. Each
 // envelope tried is journaled.
-std::optional<std::string> deverrouiller(const std::optional<std::string>& mdp,
-                                         const std::optional<std::string>& secours = std::nullopt,
+std::optional<std::string> deverrouiller(std::optional<std::string_view> mdp,
+                                         std::optional<std::string_view> secours = std::nullopt,
                                          const std::filesystem::path& dossier = {});
 
 // True when the password was replaced; false when the unlock refused.
-bool changer_mot_de_passe(const std::optional<std::string>& ancien_mdp, const std::optional<std::string>& secours,
+bool changer_mot_de_passe(std::optional<std::string_view> ancien_mdp, std::optional<std::string_view> secours,
                           const std::string& nouveau, const std::filesystem::path& dossier = {});
 
 // A new recovery key (the old one stops working), or nothing when the
@@ -180,7 +180,7 @@ void dechiffrer_base(const std::filesystem::path& chemin, const std::string& mai
 
 // Turns the vault off: unlocks, decrypts the database when it is encrypted,
 // journals, deletes the vault file. False when no secret opened the vault.
-bool desactiver(const std::optional<std::string>& mdp, const std::optional<std::string>& secours,
+bool desactiver(std::optional<std::string_view> mdp, std::optional<std::string_view> secours,
                 const std::filesystem::path& chemin_base, const std::filesystem::path& dossier = {});
 
 namespace detail {
