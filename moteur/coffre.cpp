@@ -94,7 +94,7 @@ private:
 
 constexpr char32_t REMPLACEMENT = 0xFFFD;
 
-// Decodes one character at `i`; false on a sequence Python's codec refuses
+// Decodes one character at `i`; false on a sequence a strict decoder refuses
 // (overlong, surrogate, beyond U+10FFFF, cut short). `i` always advances.
 bool decoder_un(std::string_view s, std::size_t& i, char32_t& cp) {
     const auto c = static_cast<unsigned char>(s[i]);
@@ -820,9 +820,11 @@ void chiffrer_base(const fs::path& chemin, const std::string& maitre_hex) {
         const CleBrute cle(maitre_hex);
         attacher(c, cible, "enc", cle.donnees(), cle.taille());
     });
-    // What an earlier attempt may have set aside in plain.
-    std::error_code ec;
-    fs::remove(voisin(chemin, ".clair_tmp"), ec);
+    // Plain remnants of earlier interrupted conversions.
+    for (const char* reste : {".clair_tmp", ".clair", ".clair-journal"}) {
+        std::error_code ec;
+        fs::remove(voisin(chemin, reste), ec);
+    }
 }
 
 void dechiffrer_base(const fs::path& chemin, const std::string& maitre_hex) {

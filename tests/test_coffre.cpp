@@ -671,6 +671,7 @@ TEST_F(Coffre, RestesDUneConversionPrecedente) {
     { auto c = nouvelle_base(); remplir(c); }
     test::ecrire_fichier(chemin("donnees.db.olc"), "reste d'une tentative interrompue");
     test::ecrire_fichier(chemin("donnees.db.clair_tmp"), "copie en clair mise de côté");
+    test::ecrire_fichier(chemin("donnees.db.clair"), "début d'un déchiffrement interrompu");
     coffre::chiffrer_base(base, CLE_A);
     EXPECT_EQ(voisins(base), std::set<std::string>{});
     test::ecrire_fichier(chemin("donnees.db.clair"), "reste");
