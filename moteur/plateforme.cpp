@@ -97,12 +97,6 @@ bool renommer_sans_ecraser(const std::filesystem::path& de, const std::filesyste
     return true;
 }
 
-std::string nom_hote() {
-    std::array<char, 256> nom{};
-    if (::gethostname(nom.data(), nom.size() - 1) != 0) return {};
-    return std::string(nom.data());
-}
-
 namespace {
 std::optional<utsname> systeme_courant() {
     utsname u{};

@@ -34,9 +34,6 @@ void copier_arbre(const std::filesystem::path& source, const std::filesystem::pa
 // exists. Other failures raise.
 bool renommer_sans_ecraser(const std::filesystem::path& de, const std::filesystem::path& vers);
 
-// The computer's host name; empty when the system gives none.
-std::string nom_hote();
-
 // The operating system's name ("Linux") and release, empty when unknown.
 std::string nom_systeme();
 std::string version_systeme();

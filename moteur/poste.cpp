@@ -42,7 +42,7 @@ Json Identite::en_json() const { return Json{{"poste", poste}, {"session", sessi
 Identite identite() {
     Identite id;
     try {
-        id.poste = plateforme::nom_hote();
+        id.poste = plateforme::nom_hote().value_or("");
     } catch (...) {
         id.poste.clear();
     }

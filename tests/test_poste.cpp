@@ -15,7 +15,7 @@ namespace {
 const QDateTime MIDI(QDate(2025, 3, 14), QTime(12, 0, 0));
 
 std::string hote() {
-    const std::string h = plateforme::nom_hote();
+    const std::string h = plateforme::nom_hote().value_or("");
     return h.empty() ? "inconnu" : h;
 }
 
