@@ -1,5 +1,7 @@
 #include "environnement.h"
 
+#include "app/demandes.h"
+
 #include "moteur/chemins.h"
 #include "moteur/coffre.h"
 #include "moteur/horloge.h"
@@ -17,6 +19,7 @@ void reinitialiser_etat_processus() {
     moteur::chemins::detail::reinitialiser();
     moteur::coffre::CLE_SESSION.effacer();
     moteur::horloge::liberer();
+    app::reinitialiser_demandes();
 }
 
 void EnvironnementTest::SetUp() {
