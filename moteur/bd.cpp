@@ -595,8 +595,16 @@ void copier_en_ligne(Connexion& source, const fs::path& cible) {
 
 // Quick check then document count, on an open connection.
 std::int64_t compter_si_intacte(Connexion& c) {
-    const Valeur verdict = c.valeur("PRAGMA quick_check");
-    if (verdict.texte() != "ok") throw ErreurBD("cette copie est abîmée (structure invalide)");
+    static const char ABIMEE[] = "cette copie est abîmée (structure invalide)";
+    Valeur verdict;
+    try {
+        verdict = c.valeur("PRAGMA quick_check");
+    } catch (const ErreurBD& e) {
+        // The check itself stumbling on a malformed page is the same verdict.
+        if ((e.code() & 0xff) == SQLITE_CORRUPT) throw ErreurBD(ABIMEE, e.code());
+        throw;
+    }
+    if (verdict.texte() != "ok") throw ErreurBD(ABIMEE);
     return c.valeur("SELECT COUNT(*) FROM facture").entier();
 }
 

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QUtf8StringView>
 
 #include <algorithm>
 #include <cstdio>
@@ -56,9 +57,8 @@ std::string lire_script(const QString& chemin) {
         throw std::runtime_error("script de migration illisible : " + chemin.toStdString());
     }
     const QByteArray octets = f.readAll();
-    // Checks the text is UTF-8; a byte-order mark is kept and reaches SQLite.
-    const QString texte = QString::fromUtf8(octets);
-    if (texte.toUtf8() != octets) {
+    // The text must be UTF-8; a byte-order mark is kept and reaches SQLite.
+    if (!QUtf8StringView(octets).isValidUtf8()) {
         throw std::runtime_error("script de migration non UTF-8 : " + chemin.toStdString());
     }
     return octets.toStdString();

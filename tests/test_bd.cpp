@@ -4,26 +4,317 @@
 #include "moteur/coffre.h"
 #include "moteur/migrations_moteur.h"
 
+#include <fstream>
+#include <random>
+
 using namespace moteur;
 namespace fs = std::filesystem;
 
-class Bd : public test::EnvironnementTest {};
+namespace {
 
-TEST_F(Bd, FumeeChiffree) {
-    const std::string cle(64, 'a');
-    {
-        auto c = bd::connexion(chemin("c.db"), false, cle);
-        migrations_moteur::appliquer_migrations(c);
-        c.executer("INSERT INTO taxe (code, nom, ordre) VALUES ('TPS', 'TPS', 1)");
-        c.commit();
-        coffre::CLE_SESSION.definir(cle);
-        auto p = bd::sauvegarder(c, chemin("copies/c.db"));
-        EXPECT_EQ(bd::verifier_sauvegarde(p), 0);
-        EXPECT_TRUE(coffre::est_chiffree(p));
-        auto c2 = bd::connexion(p, false, cle);
-        EXPECT_EQ(c2.valeur("SELECT count(*) FROM taxe").entier(), 1);
-        EXPECT_EQ(c2.valeur("PRAGMA user_version").entier(), 1);
+const std::string CLE_A(64, 'a');
+const std::string CLE_B = std::string(63, '0') + "1";
+
+// A small table with amount columns declared in different ways.
+void creer_table_montants(bd::Connexion& c) {
+    c.script(
+        "CREATE TABLE m (id INTEGER PRIMARY KEY, a DECIMAL, b decimal(10,2), c NUMERIC, t TEXT);"
+        "CREATE TABLE parent (id INTEGER PRIMARY KEY);"
+        "CREATE TABLE enfant (id INTEGER PRIMARY KEY, parent_id INTEGER REFERENCES parent (id));");
+}
+
+std::string message_de(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        return e.what();
     }
-    EXPECT_TRUE(coffre::est_chiffree(chemin("c.db")));
-    EXPECT_THROW(bd::connexion(chemin("c.db"), false, std::string(64, 'b')), ErreurValidation);
+    return {};
+}
+
+}  // namespace
+
+class Connexion : public test::EnvironnementTest {};
+
+TEST_F(Connexion, LigneParPositionEtParNomSansCasse) {
+    auto c = bd::connexion(chemin("a.db"));
+    creer_table_montants(c);
+    c.executer("INSERT INTO m (a, b, t) VALUES (?, ?, ?)", {Decimal::depuis_texte("12.50"), std::nullopt, "x"});
+    const auto l = c.premiere("SELECT id, a, b, t AS Texte FROM m");
+    ASSERT_TRUE(l);
+    EXPECT_EQ((*l)[3], (*l)["texte"]);
+    EXPECT_EQ((*l)["TEXTE"].texte(), "x");
+    EXPECT_EQ(l->colonnes(), (std::vector<std::string>{"id", "a", "b", "Texte"}));
+    EXPECT_TRUE((*l)["b"].est_nul());
+    EXPECT_THROW((*l)["absente"], std::out_of_range);
+    EXPECT_EQ(l->en_map().at("a"), (*l)[1]);
+}
+
+TEST_F(Connexion, DecimalesEnTexteEtRelusExactes) {
+    auto c = bd::connexion(chemin("a.db"));
+    creer_table_montants(c);
+    c.executer("INSERT INTO m (a, b, c) VALUES (?, ?, ?)",
+               {Decimal::depuis_texte("12.50"), Decimal::depuis_texte("10.00"), Decimal::depuis_texte("0.1")});
+    c.executer("INSERT INTO m (a, b) VALUES (?, ?)", {Decimal::depuis_texte("0.2"), Decimal::depuis_texte("-0.05")});
+    const auto l = c.premiere("SELECT a, b, c FROM m WHERE id = 1");
+    ASSERT_TRUE((*l)["a"].est_decimal());
+    EXPECT_TRUE((*l)["a"].decimal().identique(Decimal::depuis_texte("12.5")));
+    EXPECT_TRUE((*l)["b"].decimal().identique(Decimal::depuis_texte("10")));
+    // Only the first word DECIMAL converts; NUMERIC stays a plain number.
+    EXPECT_TRUE((*l)["c"].est_reel());
+    // A computed column carries no declared type and is not converted.
+    const bd::Valeur somme = c.valeur("SELECT SUM(a) FROM m");
+    EXPECT_TRUE(somme.est_reel());
+    EXPECT_EQ(somme.decimal(), Decimal::depuis_texte("12.7"));
+    EXPECT_EQ(c.valeur("SELECT b FROM m WHERE id = 2").decimal(), Decimal::depuis_texte("-0.05"));
+    c.executer("INSERT INTO m (a) VALUES ('pas un nombre')");
+    EXPECT_THROW(c.executer("SELECT a FROM m"), ErreurBD);
+}
+
+TEST_F(Connexion, TransactionImpliciteEtCommitExplicite) {
+    const fs::path p = chemin("a.db");
+    auto c = bd::connexion(p);
+    creer_table_montants(c);
+    EXPECT_FALSE(c.transaction_ouverte());
+    c.executer("SELECT count(*) FROM m");
+    EXPECT_FALSE(c.transaction_ouverte());
+    c.executer("  /* commentaire */ insert INTO m (t) VALUES ('un')");
+    EXPECT_TRUE(c.transaction_ouverte());
+    {
+        auto autre = bd::connexion(p, true);
+        EXPECT_EQ(autre.valeur("SELECT count(*) FROM m").entier(), 0);
+    }
+    c.commit();
+    EXPECT_FALSE(c.transaction_ouverte());
+    c.executer("INSERT INTO m (t) VALUES ('deux')");
+    c.fermer();  // discards what was not committed
+    auto relue = bd::connexion(p);
+    EXPECT_EQ(relue.valeur("SELECT count(*) FROM m").entier(), 1);
+    // A script commits what is pending first.
+    relue.executer("INSERT INTO m (t) VALUES ('trois')");
+    relue.script("CREATE TABLE x (y); INSERT INTO x VALUES (1);");
+    EXPECT_FALSE(relue.transaction_ouverte());
+    relue.fermer();
+    auto encore = bd::connexion(p);
+    EXPECT_EQ(encore.valeur("SELECT count(*) FROM m").entier(), 2);
+    EXPECT_THROW(encore.executer("SELECT 1; SELECT 2"), ErreurBD);
+}
+
+TEST_F(Connexion, CompteurDeChangementsEtDernierId) {
+    auto c = bd::connexion(chemin("a.db"));
+    creer_table_montants(c);
+    const auto avant = c.compteur_changements();
+    const auto r = c.executer("INSERT INTO m (t) VALUES ('a')");
+    EXPECT_EQ(r.dernier_id, 1);
+    c.executer("INSERT INTO m (t) VALUES ('b')");
+    c.executer("UPDATE m SET t = 'z'");
+    EXPECT_EQ(c.compteur_changements() - avant, 4);
+    EXPECT_EQ(c.dernier_id(), 2);
+}
+
+TEST_F(Connexion, ClesEtrangeresSurLaConnexionEcrivable) {
+    auto c = bd::connexion(chemin("a.db"));
+    creer_table_montants(c);
+    EXPECT_THROW(c.executer("INSERT INTO enfant (parent_id) VALUES (99)"), ErreurBD);
+    c.rollback();
+}
+
+TEST_F(Connexion, LectureSeuleRefuseLesEcrituresEtNeCreeRien) {
+    const fs::path dossier = chemin("dossier #1 %41 ?x");
+    fs::create_directories(dossier);
+    {
+        auto c = bd::connexion(dossier / "a.db");
+        creer_table_montants(c);
+        c.executer("INSERT INTO m (t) VALUES ('a')");
+        c.commit();
+    }
+    auto l = bd::connexion(dossier / "a.db", true);
+    EXPECT_EQ(l.valeur("SELECT t FROM m").texte(), "a");
+    EXPECT_THROW(l.executer("INSERT INTO m (t) VALUES ('b')"), ErreurBD);
+    // Foreign keys are not switched on read-only.
+    EXPECT_EQ(l.valeur("PRAGMA foreign_keys").entier(), 0);
+    EXPECT_THROW(bd::connexion(chemin("absente.db"), true), ErreurBD);
+    EXPECT_FALSE(fs::exists(chemin("absente.db")));
+    EXPECT_THROW(bd::connexion(chemin("nulle/part/a.db")), ErreurBD);
+}
+
+TEST_F(Connexion, BaseChiffree) {
+    const fs::path p = chemin("c.db");
+    {
+        auto c = bd::connexion(p, false, CLE_A);
+        creer_table_montants(c);
+        c.executer("INSERT INTO m (a) VALUES (?)", {Decimal::depuis_texte("12.50")});
+        c.commit();
+        EXPECT_EQ(c.valeur("PRAGMA foreign_keys").entier(), 1);
+        EXPECT_THROW(c.executer("INSERT INTO enfant (parent_id) VALUES (7)"), ErreurBD);
+        c.rollback();
+    }
+    EXPECT_TRUE(coffre::est_chiffree(p));
+    // Read-only is not consulted with a key; an empty key means no key.
+    auto c = bd::connexion(p, true, CLE_A);
+    c.executer("INSERT INTO m (t) VALUES ('ok')");
+    c.commit();
+    EXPECT_TRUE(c.valeur("SELECT a FROM m WHERE id = 1").decimal().identique(Decimal::depuis_texte("12.5")));
+    EXPECT_EQ(message_de([&] { bd::connexion(p, false, CLE_B); }), "Clé invalide pour cette base chiffrée");
+    EXPECT_THROW(bd::connexion(p, true, std::string()).valeur("SELECT count(*) FROM m"), ErreurBD);
+    // A plain base opened with a key is refused the same way.
+    auto plain = bd::connexion(chemin("p.db"));
+    creer_table_montants(plain);
+    plain.fermer();
+    EXPECT_EQ(message_de([&] { bd::connexion(chemin("p.db"), false, CLE_A); }), "Clé invalide pour cette base chiffrée");
+}
+
+TEST_F(Connexion, CleMalFormeeRefuseeSansApparaitre) {
+    for (const std::string& cle : {std::string(63, 'a'), std::string(65, 'a'), std::string(62, 'a') + "'x",
+                                   std::string(63, 'a') + "g"}) {
+        const std::string m = message_de([&] { bd::connexion(chemin("c.db"), false, cle); });
+        EXPECT_EQ(m, "Clé invalide pour cette base chiffrée");
+        EXPECT_EQ(m.find("aaaa"), std::string::npos);
+    }
+    EXPECT_THROW(coffre::CLE_SESSION.definir(std::string(10, 'f')), ErreurValidation);
+    coffre::CLE_SESSION.definir(std::string("ABCDEF") + std::string(58, '0'));
+    EXPECT_EQ(*coffre::CLE_SESSION.valeur(), "abcdef" + std::string(58, '0'));
+    coffre::CLE_SESSION.definir(std::string());
+    EXPECT_FALSE(coffre::CLE_SESSION.presente());
+}
+
+TEST_F(Connexion, PointDeSauvegardeAnnuleSansValider) {
+    auto c = bd::connexion(chemin("a.db"));
+    creer_table_montants(c);
+    c.executer("INSERT INTO m (t) VALUES ('avant')");
+    try {
+        bd::PointSauvegarde sp(c, "essai");
+        c.executer("INSERT INTO m (t) VALUES ('pendant')");
+        throw std::runtime_error("échec");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_TRUE(c.transaction_ouverte());  // the caller's work stays pending
+    {
+        bd::PointSauvegarde sp(c, "essai");
+        c.executer("INSERT INTO m (t) VALUES ('valide')");
+        sp.valider();
+    }
+    EXPECT_TRUE(c.transaction_ouverte());  // releasing never commits
+    c.commit();
+    std::vector<std::string> textes;
+    for (const auto& l : c.executer("SELECT t FROM m ORDER BY id")) textes.push_back(l[0].texte());
+    EXPECT_EQ(textes, (std::vector<std::string>{"avant", "valide"}));
+}
+
+TEST_F(Connexion, DeclencheurDeValidation) {
+    auto c = bd::connexion(chemin("a.db"));
+    c.script(
+        "CREATE TABLE t (x); CREATE TRIGGER r BEFORE INSERT ON t WHEN NEW.x < 0 "
+        "BEGIN SELECT RAISE(ABORT, 'validation: Le montant doit être positif.'); END;");
+    EXPECT_EQ(message_de([&] { c.executer("INSERT INTO t VALUES (-1)"); }), "Le montant doit être positif.");
+    EXPECT_THROW(c.executer("INSERT INTO t VALUES (-1)"), ErreurValidation);
+}
+
+class Copie : public test::EnvironnementTest {};
+
+TEST_F(Copie, CopiesVerifieesPlaineEtChiffree) {
+    auto plain = nouvelle_base("p.db");
+    plain.executer("INSERT INTO facture (client_id, type_doc) VALUES (1, 'facture')");
+    plain.commit();
+    const fs::path copie = bd::sauvegarder(plain, chemin("copies/sous/donnees_2026-08-15_143022.db"));
+    EXPECT_EQ(copie, chemin("copies/sous/donnees_2026-08-15_143022.db"));
+    EXPECT_EQ(bd::verifier_sauvegarde(copie), 1);
+    EXPECT_FALSE(coffre::est_chiffree(copie));
+    EXPECT_EQ(bd::connexion(copie, true).valeur("PRAGMA user_version").entier(), migrations_moteur::version_max());
+
+    auto chiffree = bd::connexion(chemin("c.db"), false, CLE_A);
+    migrations_moteur::appliquer_migrations(chiffree);
+    const fs::path copie_c = bd::sauvegarder(chiffree, chemin("copies/c.db"));
+    EXPECT_TRUE(coffre::est_chiffree(copie_c));
+    // Without the session key the plain attempt's own error comes back.
+    EXPECT_THROW(bd::verifier_sauvegarde(copie_c), ErreurBD);
+    coffre::CLE_SESSION.definir(CLE_A);
+    EXPECT_EQ(bd::verifier_sauvegarde(copie_c), 0);
+    EXPECT_EQ(bd::connexion(copie_c, false, CLE_A).valeur("PRAGMA user_version").entier(),
+              migrations_moteur::version_max());
+    coffre::CLE_SESSION.definir(CLE_B);
+    EXPECT_THROW(bd::verifier_sauvegarde(copie_c), ErreurValidation);
+}
+
+TEST_F(Copie, NomsLibresSansJamaisEcraser) {
+    auto c = nouvelle_base("p.db");
+    const fs::path dest = chemin("s/donnees_2026-08-15_143022.db");
+    std::vector<std::string> noms;
+    for (int i = 0; i < 11; ++i) noms.push_back(bd::sauvegarder(c, dest).filename().string());
+    EXPECT_EQ(noms.front(), "donnees_2026-08-15_143022.db");
+    EXPECT_EQ(noms[1], "donnees_2026-08-15_143022_2.db");
+    EXPECT_EQ(noms.back(), "donnees_2026-08-15_143022_11.db");
+    EXPECT_EQ(bd::sauvegarder(c, chemin("s/Donnees au 2026-08-15.db")).filename(), "Donnees au 2026-08-15.db");
+    EXPECT_EQ(bd::sauvegarder(c, chemin("s/Donnees au 2026-08-15.db")).filename(), "Donnees au 2026-08-15_2.db");
+    bd::sauvegarder(c, chemin("s/sans_extension"));
+    EXPECT_EQ(bd::sauvegarder(c, chemin("s/sans_extension")).filename(), "sans_extension_2");
+    for (const auto& e : fs::directory_iterator(chemin("s"))) {
+        EXPECT_EQ(e.path().extension() == ".en_cours", false) << e.path();
+    }
+}
+
+TEST_F(Copie, ResteTemporaireRemplaceEtTransactionOuverteRefusee) {
+    auto c = nouvelle_base("p.db");
+    test::ecrire_fichier(chemin("s/x.db.en_cours"), "déchet");
+    EXPECT_EQ(bd::verifier_sauvegarde(bd::sauvegarder(c, chemin("s/x.db"))), 0);
+    EXPECT_FALSE(fs::exists(chemin("s/x.db.en_cours")));
+    c.executer("INSERT INTO facture (client_id, type_doc) VALUES (1, 'facture')");
+    EXPECT_THROW(bd::sauvegarder(c, chemin("s/y.db")), ErreurBD);
+    EXPECT_FALSE(fs::exists(chemin("s/y.db")));
+    EXPECT_FALSE(fs::exists(chemin("s/y.db.en_cours")));
+}
+
+TEST_F(Copie, CopieAbimeeOuEtrangere) {
+    auto c = nouvelle_base("p.db");
+    for (int i = 0; i < 300; ++i) {
+        c.executer("INSERT INTO facture (client_id, type_doc, note_client) VALUES (1, 'facture', ?)",
+                   {std::string(200, static_cast<char>('a' + i % 26))});
+    }
+    c.commit();
+    const fs::path copie = bd::sauvegarder(c, chemin("s/abimee.db"));
+    {
+        // Scramble the interior of the documents table: the file still opens.
+        std::fstream f(copie, std::ios::in | std::ios::out | std::ios::binary);
+        const auto taille = fs::file_size(copie);
+        std::mt19937 hasard(7);
+        for (std::uintmax_t pos = taille / 2; pos < taille / 2 + 40000 && pos < taille; pos += 1) {
+            f.seekp(static_cast<std::streamoff>(pos));
+            f.put(static_cast<char>(hasard()));
+        }
+    }
+    const std::string m = message_de([&] { bd::verifier_sauvegarde(copie); });
+    EXPECT_EQ(m, "cette copie est abîmée (structure invalide)");
+    // A header that lies about its free pages: the check answers, and not "ok".
+    const fs::path menteuse = bd::sauvegarder(c, chemin("s/menteuse.db"));
+    {
+        std::fstream f(menteuse, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(36);
+        const char sept[4] = {0, 0, 0, 7};
+        f.write(sept, 4);
+    }
+    EXPECT_EQ(message_de([&] { bd::verifier_sauvegarde(menteuse); }), "cette copie est abîmée (structure invalide)");
+    EXPECT_THROW(bd::verifier_sauvegarde(chemin("s/absente.db")), ErreurBD);
+    test::ecrire_fichier(chemin("s/texte.db"), "ceci n'est pas une base");
+    EXPECT_THROW(bd::verifier_sauvegarde(chemin("s/texte.db")), ErreurBD);
+    // A long random file looks encrypted: with a session key it is tried as such.
+    std::string bruit(4096, '\0');
+    std::mt19937 hasard(3);
+    for (char& o : bruit) o = static_cast<char>(hasard());
+    test::ecrire_fichier(chemin("s/bruit #1.db"), bruit);
+    coffre::CLE_SESSION.definir(CLE_A);
+    EXPECT_EQ(message_de([&] { bd::verifier_sauvegarde(chemin("s/bruit #1.db")); }),
+              "Clé invalide pour cette base chiffrée");
+}
+
+TEST_F(Copie, EstChiffree) {
+    EXPECT_FALSE(coffre::est_chiffree(chemin("absent")));
+    EXPECT_FALSE(coffre::est_chiffree(racine()));
+    test::ecrire_fichier(chemin("court"), "13 caractères");
+    EXPECT_FALSE(coffre::est_chiffree(chemin("court")));
+    test::ecrire_fichier(chemin("511"), std::string(511, 'z'));
+    EXPECT_FALSE(coffre::est_chiffree(chemin("511")));
+    test::ecrire_fichier(chemin("512"), std::string(512, 'z'));
+    EXPECT_TRUE(coffre::est_chiffree(chemin("512")));
+    nouvelle_base("plain.db").fermer();
+    EXPECT_FALSE(coffre::est_chiffree(chemin("plain.db")));
 }
