@@ -243,7 +243,10 @@ namespace {
 void garnir(QDialog* fenetre, const QString& html) {
     auto* colonne = new QVBoxLayout(fenetre);
     auto* page = new QTextBrowser(fenetre);
-    page->setOpenExternalLinks(true);
+    // Links open outside, in the system's browser or mail program; the page
+    // itself never navigates.
+    page->setOpenLinks(false);
+    QObject::connect(page, &QTextBrowser::anchorClicked, fenetre, garde([](const QUrl& lien) { demandes().ouvrir_url(lien); }));
     page->setHtml(html);
     colonne->addWidget(page);
     auto* rangee = new QHBoxLayout();

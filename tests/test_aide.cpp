@@ -17,6 +17,9 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTest>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTextBrowser>
 #include <QToolButton>
 
@@ -282,7 +285,7 @@ TEST_F(Fenetres, TitresTaillesEtRangeeDuBas) {
         EXPECT_EQ(c.fenetre->isSizeGripEnabled(), c.agrandissable);
         auto* page = c.fenetre->findChild<QTextBrowser*>();
         ASSERT_NE(page, nullptr);
-        EXPECT_TRUE(page->openExternalLinks());
+        EXPECT_FALSE(page->openLinks());
         QPushButton* imprimer = bouton(*c.fenetre, QStringLiteral("🖨 Imprimer…"));
         ASSERT_NE(imprimer, nullptr);
         EXPECT_FALSE(imprimer->autoDefault());
@@ -293,6 +296,35 @@ TEST_F(Fenetres, TitresTaillesEtRangeeDuBas) {
     }
     EXPECT_TRUE(securite.findChild<QTextBrowser*>()->toPlainText().startsWith(
         QString::fromUtf8(app::securite_contenu::TITRE)));
+}
+
+// Clicks the middle of the first occurrence of `texte` in the page.
+void cliquer_sur(QTextBrowser* page, const QString& texte) {
+    const QTextCursor trouve = page->document()->find(texte);
+    ASSERT_FALSE(trouve.isNull()) << texte.toStdString();
+    page->setTextCursor(trouve);
+    page->ensureCursorVisible();
+    QTextCursor milieu(page->document());
+    milieu.setPosition((trouve.selectionStart() + trouve.selectionEnd()) / 2);
+    const QPoint point = page->cursorRect(milieu).center();
+    QTest::mouseClick(page->viewport(), Qt::LeftButton, Qt::NoModifier, point);
+}
+
+TEST_F(Fenetres, LesLiensSOuvrentDehorsEtLaPageNeBougePas) {
+    test::DemandesScriptees script;
+    aide::FenetreFAQ faq;
+    faq.show();
+    auto* page = faq.findChild<QTextBrowser*>();
+    const QString avant = page->toHtml();
+    cliquer_sur(page, QString::fromUtf8(app::faq_contenu::COURRIEL_SOUTIEN));
+    cliquer_sur(page, QString::fromUtf8(app::faq_contenu::DOMAINE) + QStringLiteral(" —"));
+    ASSERT_EQ(script.urls().size(), 2u);
+    EXPECT_EQ(script.urls()[0].scheme(), QStringLiteral("mailto"));
+    EXPECT_EQ(script.urls()[0].toString(QUrl::FullyDecoded),
+              QStringLiteral("mailto:") + QString::fromUtf8(app::faq_contenu::COURRIEL_SOUTIEN) +
+                  QStringLiteral("?subject=Zelo — module"));
+    EXPECT_EQ(script.urls()[1].toString(), QString::fromUtf8(app::SITE_UTM));
+    EXPECT_EQ(page->toHtml(), avant);
 }
 
 int pages_pdf(const std::string& pdf) {
