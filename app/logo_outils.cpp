@@ -50,6 +50,8 @@ std::optional<std::int64_t> enregistrer(moteur::bd::Connexion& conn, const std::
     const QImage image(QString::fromStdString(chemin.string()));
     if (image.isNull()) return std::nullopt;
     const auto [octets, mime] = _compresser(image);
+    // The image row and the setting go in together or not at all.
+    moteur::bd::PointSauvegarde point(conn, "import_logo");
     const std::int64_t id =
         conn.executer("INSERT INTO logo_archive (donnees, mime) VALUES (?,?)", {octets_bd(octets), mime}).dernier_id;
     moteur::Json logo = reglage_logo(conn);
@@ -58,6 +60,7 @@ std::optional<std::int64_t> enregistrer(moteur::bd::Connexion& conn, const std::
         if (!logo.contains(it.key())) logo[it.key()] = it.value();
     }
     moteur::config::ecrire(conn, CLE_LOGO, logo);
+    point.valider();
     conn.commit();
     return id;
 }

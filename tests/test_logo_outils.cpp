@@ -92,6 +92,16 @@ TEST_F(Logo, UnFichierQuiNEstPasUneImageNeChangeRien) {
     EXPECT_FALSE(conn_->transaction_ouverte());
 }
 
+TEST_F(Logo, UnReglageQuiNePeutEtreEcritNeLaissePasDImageEnAttente) {
+    conn_->script("CREATE TRIGGER refus_logo BEFORE INSERT ON config WHEN NEW.cle = 'logo' "
+                  "BEGIN SELECT RAISE(ABORT, 'disque plein'); END;");
+    EXPECT_ANY_THROW(logo::enregistrer(*conn_, image("a.png", 50, 20, QImage::Format_ARGB32, "PNG")));
+    EXPECT_EQ(lignes(), 0);
+    conn_->commit();  // a later, unrelated commit
+    moteur::bd::Connexion autre = moteur::bd::connexion(chemin("donnees.db"));
+    EXPECT_EQ(autre.valeur("SELECT COUNT(*) FROM logo_archive").entier(), 0);
+}
+
 TEST_F(Logo, ImporterGardeLaPresentationEtAjouteLesDefautsManquants) {
     moteur::config::ecrire(*conn_, "logo", moteur::Json{{"hauteur_mm", 30}, {"position", "banniere"}});
     conn_->commit();
