@@ -2,6 +2,7 @@
 
 #include "demandes.h"
 
+#include "moteur/bd.h"
 #include "moteur/chemins.h"
 #include "moteur/config.h"
 #include "moteur/horloge.h"

@@ -2,8 +2,6 @@
 // The program's entry: command line, data folder, database, main loop; the
 // net for unexpected errors; the numbering summary.
 
-#include "moteur/bd.h"
-
 #include <QApplication>
 #include <QString>
 #include <QStringList>
@@ -13,6 +11,10 @@
 #include <optional>
 #include <type_traits>
 #include <utility>
+
+namespace moteur::bd {
+class Connexion;
+}
 
 namespace app {
 

@@ -1,5 +1,6 @@
 #include "style.h"
 
+#include "moteur/bd.h"
 #include "moteur/config.h"
 
 #include <QApplication>

@@ -2,8 +2,6 @@
 // One look for every window: the theme and its button marks, the
 // please-wait indicator for long work, and the memory of window sizes.
 
-#include "moteur/bd.h"
-
 #include <QPointer>
 #include <QString>
 
@@ -15,6 +13,10 @@ class QDialog;
 class QPushButton;
 class QTimer;
 class QWidget;
+
+namespace moteur::bd {
+class Connexion;
+}
 
 namespace app::style {
 
