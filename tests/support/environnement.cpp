@@ -1,5 +1,7 @@
 #include "environnement.h"
 
+#include "app/demandes.h"
+
 #include "moteur/chemins.h"
 #include "moteur/coffre.h"
 #include "moteur/horloge.h"
@@ -18,6 +20,7 @@ void reinitialiser_etat_processus() {
     moteur::coffre::CLE_SESSION.effacer();
     moteur::coffre::detail::reinitialiser();
     moteur::horloge::liberer();
+    app::reinitialiser_demandes();
 }
 
 void EnvironnementTest::SetUp() {
