@@ -28,8 +28,7 @@ Analyse analyse_vide(const char* situation, int schema, int schema_max) {
 // An encrypted file that only the unlocked vault could open.
 bool chiffree_sans_cle(const fs::path& chemin_bd) {
     try {
-        return coffre::est_chiffree(chemin_bd) && !coffre::CLE_SESSION.presente() &&
-               fs::exists(coffre::chemin_coffre());
+        return coffre::est_chiffree(chemin_bd) && !coffre::CLE_SESSION.presente() && coffre::actif();
     } catch (...) {
         return false;
     }
