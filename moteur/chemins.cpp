@@ -1,9 +1,13 @@
 #include "chemins.h"
 
+#include "erreurs.h"
 #include "plateforme.h"
+#include "raccourcis.h"
 
 #include <QCoreApplication>
+#include <QString>
 
+#include <algorithm>
 #include <fstream>
 #include <system_error>
 
@@ -12,9 +16,10 @@ namespace fs = std::filesystem;
 namespace moteur::chemins {
 
 namespace detail {
-std::function<void(const fs::path&, const fs::path&)> renommer_dossier = [](const fs::path& a, const fs::path& b) {
-    fs::rename(a, b);
-};
+namespace {
+void renommer_par_defaut(const fs::path& a, const fs::path& b) { fs::rename(a, b); }
+}  // namespace
+std::function<void(const fs::path&, const fs::path&)> renommer_dossier = renommer_par_defaut;
 }  // namespace detail
 
 namespace {
@@ -23,6 +28,8 @@ std::optional<fs::path>& surcharge() {
     static std::optional<fs::path> _DONNEES_SURCHARGE;
     return _DONNEES_SURCHARGE;
 }
+
+std::optional<std::string> mode_demo;
 
 bool dossier_vide_ou_absent(const fs::path& p) {
     std::error_code ec;
@@ -117,8 +124,223 @@ fs::path dossier_sauvegardes_local() {
     return d;
 }
 
+// --- Demonstration companies -------------------------------------------
+
+const std::optional<std::string>& MODE_DEMO = mode_demo;
+
+bool est_demo() { return mode_demo.has_value(); }
+
+fs::path dossier_demos() {
+    const auto& s = surcharge();
+    // In a demonstration the override is R/demo/<kind>: climbing back to R
+    // keeps a second switch from nesting demonstrations.
+    if (s && est_demo()) return s->parent_path().parent_path() / "demo";
+    if (s) return *s / "demo";
+    return dossier_donnees() / "demo";
+}
+
+void activer_mode_demo(const std::string& sorte) {
+    if (std::find(DEMOS.begin(), DEMOS.end(), sorte) == DEMOS.end()) {
+        throw ErreurValidation("Démo inconnue : " + sorte);
+    }
+    const fs::path dossier = dossier_demos() / sorte;
+    definir_dossier_donnees(dossier);
+    mode_demo = sorte;
+}
+
+// --- Visible folder tree ----------------------------------------------------
+
+namespace {
+
+constexpr char LISEZMOI[] = "LISEZMOI.txt";
+constexpr char DOSSIER_VISIBLE_DEMO[] = "Documents de la démo";
+constexpr std::array<std::string_view, 4> DESCRIPTIONS_TIROIRS = {
+    "les PDF de vos documents", "les rapports Excel", "vos copies de sécurité", "les paquets pour le comptable"};
+
+// "• Factures            : …": drawer names padded to 20 characters so the
+// colons line up.
+std::string ligne_tiroir(std::string_view tiroir, std::string_view description) {
+    const QString nom = QString::fromUtf8(tiroir.data(), static_cast<qsizetype>(tiroir.size())).leftJustified(20, u' ');
+    return "• " + nom.toStdString() + ": " + std::string(description);
+}
+
+std::string texte_lisezmoi() {
+    std::vector<std::string> lignes = {
+        std::string(NOM_APP) + " — " + SLOGAN,
+        std::string(40, '='),
+        "",
+        "Ce dossier contient VOS affaires :",
+        "",
+    };
+    for (std::size_t i = 0; i < SOUS_DOSSIERS.size(); ++i) {
+        lignes.push_back(ligne_tiroir(SOUS_DOSSIERS[i], DESCRIPTIONS_TIROIRS[i]));
+    }
+    lignes.insert(lignes.end(), {
+        "",
+        "Sauvegardez CE dossier (clé USB, nuage) et vous avez tout.",
+        "",
+        "Pourquoi ici et pas dans Documents? Parce que Windows redirige souvent",
+        "Documents vers OneDrive : vos données partiraient au nuage sans que",
+        "vous l'ayez demandé. Ici, elles restent sur VOTRE ordinateur.",
+        "",
+        "La base de données active, elle, vit ailleurs (dans votre profil",
+        "Windows) — le logiciel s'en occupe tout seul. Pour en faire une",
+        "copie : ⚙ Paramètres → Sauvegarde → Sauvegarder maintenant.",
+        "",
+        SIGNATURE,
+    });
+    std::string texte = "\xEF\xBB\xBF";
+    for (const auto& ligne : lignes) texte += ligne + "\r\n";
+    return texte;
+}
+
+fs::path tiroir_cree(std::string_view nom) {
+    const fs::path d = dossier_visible(true) / nom;
+    fs::create_directories(d);
+    return d;
+}
+
+}  // namespace
+
+fs::path dossier_visible(bool creer) {
+    if (est_demo()) {
+        const fs::path v = dossier_donnees() / DOSSIER_VISIBLE_DEMO;
+        if (creer) fs::create_directories(v);
+        return v;
+    }
+    const fs::path personnel = plateforme::dossier_personnel();
+    const fs::path v = personnel / NOM_APP;
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(v, ec))) _reprendre_ancien_dossier(personnel / ANCIEN_NOM, v);
+    if (creer) fs::create_directories(v);
+    return v;
+}
+
+fs::path preparer_dossier_visible() {
+    if (!est_demo()) deplacer_ancien_dossier();
+    const fs::path v = dossier_visible(true);
+    for (const auto tiroir : SOUS_DOSSIERS) fs::create_directories(v / tiroir);
+    const fs::path lisezmoi = v / LISEZMOI;
+    std::error_code ec;
+    // The read-me is the user's once written: never rewritten.
+    if (!fs::exists(fs::symlink_status(lisezmoi, ec))) plateforme::ecrire_fichier_atomique(lisezmoi, texte_lisezmoi());
+    return v;
+}
+
+fs::path dossier_factures() { return tiroir_cree(SOUS_DOSSIERS[0]); }
+
+fs::path dossier_rapports() { return tiroir_cree(SOUS_DOSSIERS[1]); }
+
+std::optional<fs::path> detecter_onedrive() {
+    const auto v = plateforme::variable_env("OneDrive");
+    if (!v || v->empty()) return std::nullopt;
+    return fs::path(*v);
+}
+
+fs::path destination_sauvegarde_defaut() { return dossier_visible(false) / SOUS_DOSSIERS[2]; }
+
+std::optional<fs::path> destination_hors_site_suggeree() {
+    const auto onedrive = detecter_onedrive();
+    std::error_code ec;
+    if (!onedrive || !fs::is_directory(*onedrive, ec)) return std::nullopt;
+    return *onedrive / (std::string("Sauvegarde de ") + NOM_APP);
+}
+
+std::optional<fs::path> creer_raccourci_bureau(const std::optional<fs::path>& /*cible*/,
+                                               const std::optional<std::string>& nom) {
+    return raccourcis::creer_raccourci_dossier(nom);
+}
+
+// --- Former visible folders ---------------------------------------------------
+
+fs::path _ancien_dossier_visible() {
+    const fs::path documents = plateforme::dossier_personnel() / "Documents";
+    std::error_code ec;
+    if (fs::exists(documents / NOM_APP, ec)) return documents / NOM_APP;
+    return documents / ANCIEN_NOM;
+}
+
+std::optional<fs::path> deplacer_ancien_dossier() {
+    try {
+        const fs::path ancien = _ancien_dossier_visible();
+        const fs::path neuf = plateforme::dossier_personnel() / NOM_APP;
+        std::error_code ec;
+        if (!fs::is_directory(ancien, ec) || fs::exists(fs::symlink_status(neuf, ec))) return std::nullopt;
+        detail::renommer_dossier(ancien, neuf);
+        return neuf;
+    } catch (const std::exception&) {
+        // A refused move leaves the former folder where it is, untouched.
+        return std::nullopt;
+    }
+}
+
+// --- Locations portrait and pre-release notice --------------------------------
+
+std::vector<Emplacement> emplacements() {
+    const std::string app = NOM_APP;
+    return {
+        {"Le programme", dossier_programme().string(), "posé par l'installeur — vous n'avez jamais à y toucher"},
+        {"La base active", dossier_donnees().string(),
+         "invisible et protégée : le logiciel s'en occupe (Windows interdit d'écrire dans Program Files)"},
+        {"Vos fichiers", dossier_visible(false).string(),
+         "Factures · Rapports · Sauvegardes · Fermetures d'année — PAS dans Documents, que Windows redirige "
+         "souvent vers OneDrive"},
+        {"Le Bureau", "2 raccourcis seulement",
+         "« " + app + " — [votre compagnie] » et « Mes documents " + app +
+             " » : des raccourcis, jamais vos fichiers eux-mêmes"},
+    };
+}
+
+std::string emplacements_html() {
+    std::string html = "<b>Où sont mes affaires</b><table cellspacing='0'>";
+    for (const auto& e : emplacements()) {
+        html += "<tr><td style='padding:2px 10px 2px 0'><b>" + e.quoi +
+                "</b></td><td style='padding:2px 10px 2px 0'><i>" + e.ou + "</i></td><td style='color:#64748B'>" +
+                e.pourquoi + "</td></tr>";
+    }
+    return html + "</table>";
+}
+
+namespace {
+std::string version_ou_courante(const std::optional<std::string>& version) {
+    return version && !version->empty() ? *version : std::string(VERSION);
+}
+}  // namespace
+
+bool est_version_beta(const std::optional<std::string>& version) {
+    const QString v = QString::fromStdString(version_ou_courante(version)).toLower();
+    for (const char* marqueur : {"rc", "beta", "bêta", "alpha", "dev"}) {
+        if (v.contains(QString::fromUtf8(marqueur))) return true;
+    }
+    return false;
+}
+
+std::string avis_beta(const std::optional<std::string>& version) {
+    const std::vector<std::string> lignes = {
+        std::string(NOM_APP) + " " + version_ou_courante(version) + " est une VERSION D'ESSAI (bêta).",
+        "",
+        "",
+        "",
+        "Ce que ça veut dire concrètement :",
+        "• Vérifiez vos montants et vos taxes avant d'envoyer une facture.",
+        "• Gardez une copie de vos sauvegardes ailleurs (clé USB, nuage).",
+        "• Vos documents fiscaux demeurent votre responsabilité; votre comptable reste la référence.",
+        "",
+        "Un pépin, une question, une idée? Dites-le-nous : c'est exactement à ça que sert une bêta.",
+        "",
+        "",
+    };
+    std::string texte;
+    for (std::size_t i = 0; i < lignes.size(); ++i) texte += (i ? "\n" : "") + lignes[i];
+    return texte;
+}
+
 namespace detail {
-void reinitialiser() { surcharge().reset(); }
+void reinitialiser() {
+    surcharge().reset();
+    mode_demo.reset();
+    renommer_dossier = renommer_par_defaut;
+}
 }  // namespace detail
 
 }  // namespace moteur::chemins

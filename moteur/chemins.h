@@ -1,17 +1,28 @@
 #pragma once
 // Where everything lives: program folder, data folder and what it holds.
 
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace moteur::chemins {
 
+// Product identity.
 inline constexpr char NOM_APP[] = "Zelo";
-// The product's former name: its data folder is taken over once.
+inline constexpr char NOM_COMPLET[] = "Zelo Zodudovaziv";
+// The product's former name: its folders are taken over once.
 inline constexpr char ANCIEN_NOM[] = "Orlimbe";
+// First and last lines of the visible folder's read-me.
+inline constexpr char SLOGAN[] = "la facturation claire des travailleurs autonomes du Québec";
+inline constexpr char SIGNATURE[] = "Zelo est conçu et entretenu au Québec par l'équipe Zelo.";
 // Version of the running program.
 inline constexpr char VERSION[] = "1.0.0-da64";
+// Settings key recording the version whose pre-release notice was shown.
+inline constexpr char CLE_AVIS_BETA[] = "avis_beta_vu";
 
 // The program folder: the executable's folder in a packaged build, the root
 // of the source tree in a development run.
@@ -32,10 +43,76 @@ std::filesystem::path dossier_sauvegardes_local();
 // `ancien` is still the folder in use. Never raises.
 bool _reprendre_ancien_dossier(const std::filesystem::path& ancien, const std::filesystem::path& neuf);
 
+// --- Demonstration companies -------------------------------------------
+
+// The demonstration kinds; a kind is valid only when written exactly so.
+inline constexpr std::array<std::string_view, 2> DEMOS = {"vierge", "complete"};
+
+// The active demonstration kind, absent outside demonstration mode. Written
+// only by activer_mode_demo.
+extern const std::optional<std::string>& MODE_DEMO;
+
+bool est_demo();
+// The parent of the demonstration folders: "demo" under the real data folder,
+// never under a demonstration's own folder.
+std::filesystem::path dossier_demos();
+// Swaps the data folder for the demonstration `sorte` for the rest of the
+// process; an unknown kind gives "Démo inconnue : <sorte>" and changes nothing.
+void activer_mode_demo(const std::string& sorte);
+
+// --- Visible folder tree ----------------------------------------------------
+
+// The four drawers of the visible folder, in order.
+inline constexpr std::array<std::string_view, 4> SOUS_DOSSIERS = {"Factures", "Rapports", "Sauvegardes",
+                                                                  "Fermetures d'année"};
+
+// The folder that receives everything written for the user: ~/Zelo, or
+// "Documents de la démo" inside a demonstration's folder. A former ~/Orlimbe
+// is taken over first, whatever `creer` says.
+std::filesystem::path dossier_visible(bool creer = true);
+// The visible folder with its drawers and its read-me (written only when
+// missing); a former folder under Documents is moved first.
+std::filesystem::path preparer_dossier_visible();
+std::filesystem::path dossier_factures();
+std::filesystem::path dossier_rapports();
+// The OneDrive folder named by the environment, unchecked; absent when unset.
+std::optional<std::filesystem::path> detecter_onedrive();
+// The Sauvegardes drawer of the visible folder; nothing is created.
+std::filesystem::path destination_sauvegarde_defaut();
+// "Sauvegarde de Zelo" under an existing OneDrive folder; nothing is created.
+std::optional<std::filesystem::path> destination_hors_site_suggeree();
+// The documents shortcut on the desktop; `cible` is ignored, the shortcut
+// always opens the visible folder.
+std::optional<std::filesystem::path> creer_raccourci_bureau(const std::optional<std::filesystem::path>& cible = {},
+                                                            const std::optional<std::string>& nom = {});
+
+// --- Former visible folders ---------------------------------------------------
+
+// ~/Documents/Zelo when it exists, else ~/Documents/Orlimbe.
+std::filesystem::path _ancien_dossier_visible();
+// Moves the former visible folder to ~/Zelo when that one is missing; the new
+// folder when moved, absent otherwise. Never raises.
+std::optional<std::filesystem::path> deplacer_ancien_dossier();
+
+// --- Locations portrait and pre-release notice --------------------------------
+
+struct Emplacement {
+    std::string quoi;
+    std::string ou;
+    std::string pourquoi;
+};
+
+std::vector<Emplacement> emplacements();
+std::string emplacements_html();
+// Whether `version` (or the running version when absent or empty) carries a
+// pre-release marker.
+bool est_version_beta(const std::optional<std::string>& version = {});
+std::string avis_beta(const std::optional<std::string>& version = {});
+
 namespace detail {
-// The folder rename of the take-over; tests replace it to simulate a refusal.
+// The folder rename of the take-overs; tests replace it to simulate a refusal.
 extern std::function<void(const std::filesystem::path&, const std::filesystem::path&)> renommer_dossier;
-// Tests: forget the override.
+// Tests: forget the override and the demonstration, restore the rename.
 void reinitialiser();
 }  // namespace detail
 

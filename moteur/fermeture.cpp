@@ -1,19 +1,218 @@
 #include "fermeture.h"
 
 #include "config.h"
+#include "horloge.h"
+#include "noms_fichiers.h"
+
+#include <charconv>
+#include <stdexcept>
 
 namespace moteur::fermeture {
+
+namespace {
+
+std::string iso(const QDate& date) { return date.toString(Qt::ISODate).toStdString(); }
+
+QDate lire_iso(const std::string& texte, const char* quoi) {
+    const QDate date = QDate::fromString(QString::fromStdString(texte), Qt::ISODate);
+    if (!date.isValid()) throw std::invalid_argument(std::string(quoi) + " : date illisible « " + texte + " »");
+    return date;
+}
+
+QDate jour_ou_aujourdhui(const std::optional<QDate>& aujourdhui) {
+    return aujourdhui ? *aujourdhui : horloge::aujourdhui();
+}
+
+std::string sans_blancs(std::string_view texte) {
+    const auto debut = texte.find_first_not_of(" \t\r\n");
+    if (debut == std::string_view::npos) return {};
+    const auto fin = texte.find_last_not_of(" \t\r\n");
+    return std::string(texte.substr(debut, fin - debut + 1));
+}
+
+// A whole decimal integer, signed, white space around allowed; nothing else.
+std::optional<int> entier_strict(std::string_view texte) {
+    std::string t = sans_blancs(texte);
+    if (!t.empty() && t.front() == '+') t.erase(0, 1);
+    int valeur = 0;
+    const auto [fin, erreur] = std::from_chars(t.data(), t.data() + t.size(), valeur);
+    if (t.empty() || erreur != std::errc() || fin != t.data() + t.size()) return std::nullopt;
+    return valeur;
+}
+
+struct MoisJour {
+    int mois;
+    int jour;
+};
+
+MoisJour lire_mmjj(const std::string& mmjj) {
+    const auto tiret = mmjj.find('-');
+    const bool deux_parties = tiret != std::string::npos && mmjj.find('-', tiret + 1) == std::string::npos;
+    const auto mois = deux_parties ? entier_strict(std::string_view(mmjj).substr(0, tiret)) : std::nullopt;
+    const auto jour = deux_parties ? entier_strict(std::string_view(mmjj).substr(tiret + 1)) : std::nullopt;
+    if (!mois || !jour || *mois < 1 || *mois > 12) {
+        throw std::invalid_argument("fin d'année illisible « " + mmjj + " » (attendu MM-JJ)");
+    }
+    return {*mois, *jour};
+}
+
+bool est_fermee_ligne(const bd::Ligne& exercice) { return !exercice["ferme_le"].texte().empty(); }
+
+void journaliser(bd::Connexion& conn, std::int64_t exercice_id, const char* evenement,
+                 const std::optional<std::string>& note) {
+    conn.executer("INSERT INTO exercice_evenement (exercice_id, evenement, note) VALUES (?,?,?)",
+                  {exercice_id, evenement, note});
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- periods
 
 std::string fin_annee_mmjj(bd::Connexion& conn) {
     const Json v = config::lire(conn, CLE_FIN_ANNEE, "12-31");
     return v.is_string() ? v.get<std::string>() : v.dump();
 }
 
+QDate _date_fin(int annee, const std::string& mmjj) {
+    const auto [mois, jour] = lire_mmjj(mmjj);
+    const QDate date(annee, mois, jour);
+    if (date.isValid()) return date;
+    const QDate premier(annee, mois, 1);
+    return premier.addDays(premier.daysInMonth() - 1);
+}
+
+Periode _periode(const QDate& fin, const std::string& mmjj) {
+    const QDate debut = _date_fin(fin.year() - 1, mmjj).addDays(1);
+    return {iso(debut), iso(fin)};
+}
+
+Periode periode_suggeree(bd::Connexion& conn, std::optional<QDate> aujourdhui) {
+    const QDate jour = jour_ou_aujourdhui(aujourdhui);
+    const std::string mmjj = fin_annee_mmjj(conn);
+    QDate fin = _date_fin(jour.year(), mmjj);
+    if (fin >= jour) fin = _date_fin(jour.year() - 1, mmjj);
+    return _periode(fin, mmjj);
+}
+
+std::optional<bd::Ligne> _couverte(bd::Connexion& conn, const std::string& debut, const std::string& fin) {
+    return conn.premiere("SELECT * FROM exercice WHERE NOT (date_fin < ? OR date_debut > ?)", {debut, fin});
+}
+
+// ---------------------------------------------------------------- closing
+
+std::int64_t fermer(bd::Connexion& conn, const std::string& debut, const std::string& fin,
+                    const std::optional<std::string>& note) {
+    if (debut > fin) throw ErreurValidation("Période inversée");
+    const auto existant = _couverte(conn, debut, fin);
+    if (existant && ((*existant)["date_debut"].texte() != debut || (*existant)["date_fin"].texte() != fin)) {
+        throw ErreurValidation("La période chevauche un exercice existant");
+    }
+    if (existant && est_fermee_ligne(*existant)) throw ErreurValidation("Cette année est déjà fermée");
+
+    bd::PointSauvegarde sp(conn, "fermeture_fermer");
+    std::int64_t id = 0;
+    if (existant) {
+        id = (*existant)["id"].entier();
+        conn.executer("UPDATE exercice SET ferme_le=datetime('now','localtime') WHERE id=?", {id});
+    } else {
+        id = conn.executer("INSERT INTO exercice (date_debut, date_fin, ferme_le) "
+                           "VALUES (?,?,datetime('now','localtime'))",
+                           {debut, fin})
+                 .dernier_id;
+    }
+    journaliser(conn, id, "fermeture", note);
+    sp.valider();
+    return id;
+}
+
+void rouvrir(bd::Connexion& conn, std::int64_t exercice_id, const std::optional<std::string>& note) {
+    const auto exercice = conn.premiere("SELECT ferme_le FROM exercice WHERE id=?", {exercice_id});
+    if (!exercice) throw ErreurValidation("Exercice inconnu");
+    if ((*exercice)["ferme_le"].est_nul()) throw ErreurValidation("Cette année est déjà ouverte");
+
+    bd::PointSauvegarde sp(conn, "fermeture_rouvrir");
+    conn.executer("UPDATE exercice SET ferme_le=NULL WHERE id=?", {exercice_id});
+    journaliser(conn, exercice_id, "reouverture", note);
+    sp.valider();
+}
+
+std::vector<bd::Ligne> liste(bd::Connexion& conn) {
+    return conn
+        .executer("SELECT e.*, (SELECT COUNT(*) FROM exercice_evenement v "
+                  "WHERE v.exercice_id = e.id AND v.evenement = 'reouverture') AS reouvertures "
+                  "FROM exercice e ORDER BY e.date_fin DESC")
+        .lignes;
+}
+
+std::vector<bd::Ligne> journal(bd::Connexion& conn, std::int64_t exercice_id) {
+    // Time stamps have one-second steps: the insertion order settles events
+    // of the same second.
+    return conn.executer("SELECT * FROM exercice_evenement WHERE exercice_id=? ORDER BY horodatage, id", {exercice_id})
+        .lignes;
+}
+
+bool est_fermee(bd::Connexion& conn, const std::string& date_iso) {
+    return conn
+               .valeur("SELECT EXISTS (SELECT 1 FROM exercice WHERE ferme_le IS NOT NULL "
+                       "AND ? BETWEEN date_debut AND date_fin)",
+                       {date_iso})
+               .entier() == 1;
+}
+
+std::string nom_paquet(const std::string& entreprise, const std::string& debut, const std::string& fin) {
+    return "Fermeture année — " + noms_fichiers::nettoyer_nom_fichier(entreprise) + " — " + debut + " au " + fin;
+}
+
+// ---------------------------------------------------------------- reminders
+
 int rappel_avant_jours(bd::Connexion& conn) {
     const Json v = config::lire(conn, CLE_RAPPEL_AVANT, 30);
-    if (v.is_number()) return v.get<int>();
-    if (v.is_string()) return std::stoi(v.get<std::string>());
-    throw ErreurValidation("Réglage « rappel_avant_jours » illisible.");
+    if (v.is_number_integer()) return v.get<int>();
+    if (v.is_number_float()) return static_cast<int>(v.get<double>());
+    if (v.is_string()) {
+        if (const auto n = entier_strict(v.get<std::string>())) return *n;
+    }
+    throw std::invalid_argument("réglage « rappel_avant_jours » illisible : " + v.dump());
+}
+
+Rappels rappels(bd::Connexion& conn, std::optional<QDate> aujourdhui) {
+    const QDate jour = jour_ou_aujourdhui(aujourdhui);
+    const int n = rappel_avant_jours(conn);
+    Rappels dus;
+
+    if (n > 0) {
+        const std::string mmjj = fin_annee_mmjj(conn);
+        QDate fin = _date_fin(jour.year(), mmjj);
+        if (fin < jour) fin = _date_fin(jour.year() + 1, mmjj);
+        const auto d = jour.daysTo(fin);
+        if (d >= 0 && d <= n) dus.avant = RappelAvant{iso(fin), static_cast<int>(d)};
+    }
+
+    const Periode derniere = periode_suggeree(conn, jour);
+    if (lire_iso(derniere.fin, "fin de période").daysTo(jour) >= DELAI_APRES) {
+        const auto exercice = _couverte(conn, derniere.debut, derniere.fin);
+        const bool fermee = exercice && est_fermee_ligne(*exercice);
+        if (!fermee && _apres_du(conn, derniere.fin, jour)) dus.apres = derniere;
+    }
+    return dus;
+}
+
+bool _apres_du(bd::Connexion& conn, const std::string& fin_p, const QDate& auj) {
+    const Json vu = config::lire(conn, CLE_VU_APRES);
+    if (!vu.is_object()) return true;
+    const auto periode = vu.find("periode");
+    if (periode == vu.end() || *periode != Json(fin_p)) return true;
+    const auto date = vu.find("date");
+    if (date == vu.end() || date->is_null() || *date == Json("")) return true;
+
+    const int intervalle = rappel_avant_jours(conn);
+    if (intervalle <= 0) return false;
+    if (!date->is_string()) throw std::invalid_argument("rappel vu : date illisible " + date->dump());
+    return lire_iso(date->get<std::string>(), "rappel vu").daysTo(auj) >= intervalle;
+}
+
+void marquer_rappel_vu(bd::Connexion& conn, const std::string& fin_p, std::optional<QDate> aujourdhui) {
+    config::ecrire(conn, CLE_VU_APRES, Json{{"periode", fin_p}, {"date", iso(jour_ou_aujourdhui(aujourdhui))}});
 }
 
 }  // namespace moteur::fermeture

@@ -2,11 +2,18 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QString>
+#include <QUrl>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <system_error>
 
 namespace moteur::plateforme {
@@ -82,6 +89,237 @@ bool renommer_sans_ecraser(const std::filesystem::path& de, const std::filesyste
     if (std::filesystem::exists(vers, ec)) return false;
     std::filesystem::rename(de, vers);
     return true;
+}
+
+// --- Atomic file writing -------------------------------------------------
+
+namespace {
+
+std::filesystem::filesystem_error erreur_systeme(const char* quoi, const std::filesystem::path& chemin) {
+    return std::filesystem::filesystem_error(quoi, chemin, std::error_code(errno, std::generic_category()));
+}
+
+// A temporary file beside its destination, removed unless put in place.
+class FichierTemporaire {
+public:
+    explicit FichierTemporaire(const std::filesystem::path& destination) : destination_(destination) {
+        const std::filesystem::path dossier = destination.has_parent_path() ? destination.parent_path() : ".";
+        chemin_ = (dossier / ("." + destination.filename().string() + ".XXXXXX")).string();
+        fd_ = ::mkstemp(chemin_.data());
+        if (fd_ < 0) throw erreur_systeme("écriture impossible", destination_);
+    }
+    FichierTemporaire(const FichierTemporaire&) = delete;
+    FichierTemporaire& operator=(const FichierTemporaire&) = delete;
+    ~FichierTemporaire() {
+        if (fd_ >= 0) ::close(fd_);
+        if (!en_place_) ::unlink(chemin_.c_str());
+    }
+
+    void ecrire(std::string_view contenu) {
+        while (!contenu.empty()) {
+            const ssize_t n = ::write(fd_, contenu.data(), contenu.size());
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) throw erreur_systeme("écriture impossible", destination_);
+            contenu.remove_prefix(static_cast<std::size_t>(n));
+        }
+    }
+
+    void mettre_en_place(std::filesystem::perms droits) {
+        if (::fchmod(fd_, static_cast<mode_t>(droits)) != 0 || ::fsync(fd_) != 0) {
+            throw erreur_systeme("écriture impossible", destination_);
+        }
+        const int fd = fd_;
+        fd_ = -1;
+        if (::close(fd) != 0) throw erreur_systeme("écriture impossible", destination_);
+        if (::rename(chemin_.c_str(), destination_.c_str()) != 0) throw erreur_systeme("écriture impossible", destination_);
+        en_place_ = true;
+    }
+
+private:
+    std::filesystem::path destination_;
+    std::string chemin_;
+    int fd_ = -1;
+    bool en_place_ = false;
+};
+
+}  // namespace
+
+void ecrire_fichier_atomique(const std::filesystem::path& chemin, std::string_view contenu,
+                             std::filesystem::perms droits) {
+    FichierTemporaire fichier(chemin);
+    fichier.ecrire(contenu);
+    fichier.mettre_en_place(droits);
+}
+
+std::filesystem::path executable_courant() {
+    if (QCoreApplication::instance() != nullptr) {
+        const QString f = QCoreApplication::applicationFilePath();
+        if (!f.isEmpty()) return std::filesystem::path(QFile::encodeName(f).toStdString());
+    }
+    std::error_code ec;
+    return std::filesystem::read_symlink("/proc/self/exe", ec);
+}
+
+// --- Desktop shortcuts ----------------------------------------------------------
+
+namespace {
+
+// A user-dirs value: "$HOME/…" or an absolute path, possibly quoted with
+// backslash escapes. Anything else is not a folder.
+std::optional<std::filesystem::path> chemin_user_dirs(std::string_view valeur, const std::filesystem::path& personnel) {
+    std::string texte;
+    if (!valeur.empty() && valeur.front() == '"') {
+        for (std::size_t i = 1; i < valeur.size() && valeur[i] != '"'; ++i) {
+            if (valeur[i] == '\\' && i + 1 < valeur.size()) ++i;
+            texte += valeur[i];
+        }
+    } else {
+        texte = std::string(valeur);
+    }
+    constexpr std::string_view HOME = "$HOME";
+    if (texte == HOME) return personnel;
+    if (texte.starts_with(std::string(HOME) + "/")) return personnel / texte.substr(HOME.size() + 1);
+    if (texte.starts_with('/')) return std::filesystem::path(texte);
+    return std::nullopt;
+}
+
+std::optional<std::filesystem::path> bureau_user_dirs(const std::filesystem::path& personnel) {
+    std::filesystem::path config = personnel / ".config";
+    if (auto v = variable_env("XDG_CONFIG_HOME"); v && v->starts_with('/')) config = *v;
+    std::ifstream fichier(config / "user-dirs.dirs");
+    constexpr std::string_view CLE = "XDG_DESKTOP_DIR=";
+    std::string ligne;
+    while (std::getline(fichier, ligne)) {
+        const std::size_t debut = ligne.find_first_not_of(" \t");
+        if (debut == std::string::npos || ligne.compare(debut, CLE.size(), CLE) != 0) continue;
+        std::string valeur = ligne.substr(debut + CLE.size());
+        valeur.erase(valeur.find_last_not_of(" \t\r") + 1);
+        return chemin_user_dirs(valeur, personnel);
+    }
+    return std::nullopt;
+}
+
+// Key-file escapes of a string value, applied after any Exec quoting.
+std::string echapper_valeur(std::string_view valeur) {
+    std::string r;
+    for (const char c : valeur) {
+        switch (c) {
+            case '\\': r += "\\\\"; break;
+            case '\n': r += "\\n"; break;
+            case '\t': r += "\\t"; break;
+            case '\r': r += "\\r"; break;
+            default: r += c;
+        }
+    }
+    if (r.starts_with(' ')) r.replace(0, 1, "\\s");
+    return r;
+}
+
+bool a_guillemeter(std::string_view argument) {
+    constexpr std::string_view RESERVES = " \t\n\"'\\><~|&;$*?#()`";
+    if (argument.empty()) return true;
+    for (const char c : argument) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F || RESERVES.find(c) != std::string_view::npos) return true;
+    }
+    return false;
+}
+
+// The shortcut's file name: no slash, no control character, no leading dot
+// (hidden, or "." and ".."), short enough for the file system with its
+// extension and the temporary file's affixes.
+std::optional<std::string> nom_fichier_sur(const std::string& nom) {
+    QString r;
+    for (const QChar c : QString::fromUtf8(nom)) {
+        if (c != u'/' && c.category() != QChar::Other_Control) r += c;
+    }
+    r = r.trimmed();
+    while (r.startsWith(u'.')) r = r.mid(1).trimmed();
+    constexpr qsizetype LONGUEUR_MAX = 200;
+    while (r.toUtf8().size() > LONGUEUR_MAX) r.chop(r.size() >= 2 && r.back().isLowSurrogate() ? 2 : 1);
+    if (r.isEmpty()) return std::nullopt;
+    return r.toStdString();
+}
+
+using Cles = std::vector<std::pair<std::string, std::string>>;
+
+std::optional<std::filesystem::path> ecrire_entree(const std::filesystem::path& bureau, const std::string& nom,
+                                                   const Cles& cles) {
+    try {
+        const auto fichier = nom_fichier_sur(nom);
+        if (!fichier) return std::nullopt;
+        const std::filesystem::path chemin = bureau / (*fichier + ".desktop");
+        std::string texte = "[Desktop Entry]\nName=" + echapper_valeur(*fichier) + "\n";
+        for (const auto& [cle, valeur] : cles) texte += cle + "=" + valeur + "\n";
+        using std::filesystem::perms;
+        // Desktop environments launch only executable entries.
+        ecrire_fichier_atomique(chemin, texte, perms::owner_all | perms::group_read | perms::group_exec |
+                                                   perms::others_read | perms::others_exec);
+        return chemin;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> dossier_bureau() {
+    const std::filesystem::path personnel = dossier_personnel();
+    std::vector<std::filesystem::path> candidats;
+    if (auto v = variable_env("XDG_DESKTOP_DIR"); v && !v->empty()) {
+        if (auto p = chemin_user_dirs(*v, personnel)) candidats.push_back(*p);
+    }
+    if (auto p = bureau_user_dirs(personnel)) candidats.push_back(*p);
+    candidats.push_back(personnel / "Bureau");
+    candidats.push_back(personnel / "Desktop");
+    for (const auto& c : candidats) {
+        std::error_code ec;
+        // A desktop set to the home folder means "no desktop" for user-dirs.
+        if (std::filesystem::is_directory(c, ec) && !std::filesystem::equivalent(c, personnel, ec)) return c;
+    }
+    return std::nullopt;
+}
+
+std::string argument_exec(std::string_view argument) {
+    std::string cite;
+    if (a_guillemeter(argument)) {
+        cite = "\"";
+        for (const char c : argument) {
+            if (c == '"' || c == '`' || c == '$' || c == '\\') cite += '\\';
+            cite += c;
+        }
+        cite += '"';
+    } else {
+        cite = std::string(argument);
+    }
+    std::string sans_code;
+    for (const char c : cite) {
+        sans_code += c;
+        if (c == '%') sans_code += '%';  // a lone % would start a field code
+    }
+    return echapper_valeur(sans_code);
+}
+
+std::optional<std::filesystem::path> creer_raccourci_programme(const std::filesystem::path& bureau,
+                                                               const std::string& nom,
+                                                               const std::filesystem::path& programme,
+                                                               const std::vector<std::string>& arguments,
+                                                               const std::filesystem::path& dossier_travail) {
+    std::string exec = argument_exec(programme.string());
+    for (const auto& a : arguments) exec += " " + argument_exec(a);
+    return ecrire_entree(bureau, nom,
+                         {{"Type", "Application"},
+                          {"Exec", exec},
+                          {"Path", echapper_valeur(dossier_travail.string())},
+                          {"Terminal", "false"}});
+}
+
+std::optional<std::filesystem::path> creer_raccourci_dossier(const std::filesystem::path& bureau,
+                                                             const std::string& nom,
+                                                             const std::filesystem::path& dossier) {
+    const QUrl url = QUrl::fromLocalFile(QFile::decodeName(QByteArray::fromStdString(dossier.string())));
+    return ecrire_entree(bureau, nom,
+                         {{"Type", "Link"}, {"URL", echapper_valeur(url.toEncoded().toStdString())}, {"Icon", "folder"}});
 }
 
 }  // namespace moteur::plateforme

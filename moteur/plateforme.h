@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace moteur::plateforme {
 
@@ -29,5 +31,43 @@ void copier_arbre(const std::filesystem::path& source, const std::filesystem::pa
 // Renames without ever replacing an existing file; false when the target
 // exists. Other failures raise.
 bool renommer_sans_ecraser(const std::filesystem::path& de, const std::filesystem::path& vers);
+
+// Writes a whole file through a temporary file renamed over it, so the file
+// is either the old one or the complete new one. Failures raise the system's
+// error.
+void ecrire_fichier_atomique(const std::filesystem::path& chemin, std::string_view contenu,
+                             std::filesystem::perms droits = std::filesystem::perms::owner_read |
+                                                             std::filesystem::perms::owner_write |
+                                                             std::filesystem::perms::group_read |
+                                                             std::filesystem::perms::others_read);
+
+// The running program's executable file.
+std::filesystem::path executable_courant();
+
+// --- Desktop shortcuts (freedesktop .desktop files, no shell) -------------
+
+// The user's desktop folder: XDG_DESKTOP_DIR, else the desktop of the
+// user-dirs file, else ~/Bureau, else ~/Desktop; the first that exists.
+// Absent when none does.
+std::optional<std::filesystem::path> dossier_bureau();
+
+// One argument of an Exec line, quoted by the Desktop Entry rules and
+// escaped for the key file, so it reaches the program unchanged.
+std::string argument_exec(std::string_view argument);
+
+// A shortcut that starts `programme` with `arguments` in `dossier_travail`.
+// The file is `nom` (made a safe file name) + ".desktop" directly in
+// `bureau`; an existing one is replaced. The path only when this call wrote
+// the file; never raises.
+std::optional<std::filesystem::path> creer_raccourci_programme(const std::filesystem::path& bureau,
+                                                               const std::string& nom,
+                                                               const std::filesystem::path& programme,
+                                                               const std::vector<std::string>& arguments,
+                                                               const std::filesystem::path& dossier_travail);
+
+// A shortcut that opens the folder `dossier`, with a folder icon; same rules.
+std::optional<std::filesystem::path> creer_raccourci_dossier(const std::filesystem::path& bureau,
+                                                             const std::string& nom,
+                                                             const std::filesystem::path& dossier);
 
 }  // namespace moteur::plateforme

@@ -100,7 +100,9 @@ TEST_F(Schema, ToutesLesTablesEtColonnes) {
     // Amount columns are declared DECIMAL so they read back exact.
     for (const auto& l : c.executer("PRAGMA table_info(facture)")) {
         const std::string n = l["name"].texte();
-        if (n == "sous_total" || n == "total_taxes" || n == "total") EXPECT_EQ(l["type"].texte(), "DECIMAL");
+        if (n == "sous_total" || n == "total_taxes" || n == "total") {
+            EXPECT_EQ(l["type"].texte(), "DECIMAL");
+        }
     }
 }
 
