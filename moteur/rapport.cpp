@@ -1,5 +1,7 @@
 #include "rapport.h"
 
+#include "csv.h"
+
 #include <algorithm>
 #include <fstream>
 #include <set>
@@ -274,27 +276,6 @@ VentesNonTaxees _ventes_non_taxees(bd::Connexion& conn, const std::string& debut
 namespace {
 
 constexpr char BOM[] = "\xEF\xBB\xBF";
-constexpr char SEPARATEUR = ';';
-constexpr char FIN_LIGNE[] = "\r\n";
-
-std::string champ_csv(const std::string& v) {
-    if (v.find_first_of(";\"\r\n") == std::string::npos) return v;
-    std::string r = "\"";
-    for (char c : v) {
-        if (c == '"') r += '"';
-        r += c;
-    }
-    return r + '"';
-}
-
-std::string rangee_csv(const std::vector<std::string>& champs) {
-    std::string r;
-    for (std::size_t i = 0; i < champs.size(); ++i) {
-        if (i) r += SEPARATEUR;
-        r += champ_csv(champs[i]);
-    }
-    return r + FIN_LIGNE;
-}
 
 std::string fmt_decimal(const Decimal& m) {
     std::string t = m.quantize(-2, Arrondi::DemiPair).texte_fixe();
@@ -304,33 +285,6 @@ std::string fmt_decimal(const Decimal& m) {
 
 // Amount format, empty when no amount was entered.
 std::string fmt_ou_vide(const bd::Valeur& v) { return v.est_nul() ? std::string() : _fmt(v); }
-
-// Expense totals by category: split expenses count line by line.
-std::map<std::string, Decimal> totaux_par_categorie(bd::Connexion& conn, const std::string& debut,
-                                                    const std::string& fin) {
-    std::map<std::string, Decimal> totaux;
-    const auto ajouter = [&](const bd::Ligne& l) {
-        const std::string cat = l[0].est_nul() || l[0].texte().empty() ? "(sans catégorie)" : l[0].texte();
-        totaux[cat] += l[1].decimal();
-    };
-    conn.pour_chaque("SELECT dl.categorie, dl.montant FROM depense_ligne dl JOIN depense d ON d.id = dl.depense_id "
-                     "WHERE d.date_depense BETWEEN ? AND ?",
-                     {debut, fin}, ajouter);
-    conn.pour_chaque("SELECT d.categorie, d.montant_total FROM depense d WHERE d.date_depense BETWEEN ? AND ? "
-                     "AND NOT EXISTS (SELECT 1 FROM depense_ligne dl WHERE dl.depense_id = d.id)",
-                     {debut, fin}, ajouter);
-    return totaux;
-}
-
-TaxesPayees taxes_payees(bd::Connexion& conn, const std::string& debut, const std::string& fin) {
-    TaxesPayees t;
-    conn.pour_chaque("SELECT tps_payee, tvq_payee FROM depense WHERE date_depense BETWEEN ? AND ?", {debut, fin},
-                     [&](const bd::Ligne& l) {
-                         t.tps += l[0].decimal();
-                         t.tvq += l[1].decimal();
-                     });
-    return t;
-}
 
 using Rangee = std::vector<std::string>;
 using Rangees = std::vector<Rangee>;
@@ -350,8 +304,8 @@ std::string _fmt(const bd::Valeur& m) { return fmt_decimal(m.decimal()); }
 
 fs::path _ecrire(const fs::path& chemin, const std::vector<std::string>& entetes,
                  const std::vector<std::vector<std::string>>& lignes) {
-    std::string contenu = BOM + rangee_csv(entetes);
-    for (const auto& l : lignes) contenu += rangee_csv(l);
+    std::string contenu = BOM + csv::enregistrement(entetes);
+    for (const auto& l : lignes) contenu += csv::enregistrement(l);
     std::ofstream f(chemin, std::ios::binary | std::ios::trunc);
     if (!f) throw std::runtime_error("Impossible d'écrire « " + chemin.string() + " ».");
     f << contenu;
@@ -422,7 +376,8 @@ ResumePaquet generer(bd::Connexion& conn, const std::string& debut, const std::s
                                  ventilation));
 
     // 4. Totals by category, in character-code order.
-    const std::map<std::string, Decimal> categories = totaux_par_categorie(conn, debut, fin);
+    std::vector<std::pair<std::string, Decimal>> categories = depenses::totaux_par_categorie(conn, debut, fin);
+    std::sort(categories.begin(), categories.end());
     Rangees lignes_categories;
     for (const auto& [categorie, montant] : categories) {
         lignes_categories.push_back({categorie, fmt_decimal(montant)});
@@ -432,7 +387,7 @@ ResumePaquet generer(bd::Connexion& conn, const std::string& debut, const std::s
         _ecrire(r.dossier / "depenses_totaux_categories.csv", {"Catégorie", "Montant"}, lignes_categories));
 
     // 5. Summary.
-    r.taxes_payees = taxes_payees(conn, debut, fin);
+    r.taxes_payees = depenses::taxes_payees(conn, debut, fin);
     Rangees resume{
         {"Période", debut + " au " + fin},
         {"Factures émises", std::to_string(r.nb_factures)},

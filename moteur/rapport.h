@@ -7,6 +7,7 @@
 
 #include "bd.h"
 #include "decimal.h"
+#include "depenses.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -118,11 +119,6 @@ std::vector<DocumentPeriode> documents_periode(bd::Connexion& conn, const std::s
 // ---------------------------------------------------------------------------
 // The accountant's CSV pack.
 
-struct TaxesPayees {
-    Decimal tps;
-    Decimal tvq;
-};
-
 struct ResumePaquet {
     std::filesystem::path dossier;
     std::vector<std::filesystem::path> fichiers;
@@ -130,7 +126,7 @@ struct ResumePaquet {
     Decimal total_facture;
     Decimal total_depenses;
     std::map<std::string, Decimal> taxes_percues;
-    TaxesPayees taxes_payees;
+    depenses::TaxesPayees taxes_payees;
 };
 
 // Writes "Rapport <debut> au <fin>" inside `dossier` with its five files and

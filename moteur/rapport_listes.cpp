@@ -1,6 +1,7 @@
 #include "rapport_listes.h"
 
 #include "horloge.h"
+#include "noms_fichiers.h"
 #include "rapport_xlsx.h"
 
 #include <QFileInfo>
@@ -418,7 +419,7 @@ fs::path generer(bd::Connexion& conn, const std::string& quoi, const fs::path& d
     const std::string& titre = TITRES.at(quoi);
     const std::string nom = nom_fichier && !nom_fichier->empty()
                                 ? *nom_fichier
-                                : titre + " — " + rapport_xlsx::nom_pour_fichier(entreprise) + " — " +
+                                : titre + " — " + noms_fichiers::nettoyer_nom_fichier(entreprise) + " — " +
                                       horloge::aujourdhui_iso() + "." + format_;
     const fs::path chemin = dossier / nom;
     if (format_ == "pdf") _ecrire_pdf(chemin, entreprise, titre, choisies, lignes);

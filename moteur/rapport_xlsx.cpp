@@ -1,6 +1,8 @@
 #include "rapport_xlsx.h"
 
 #include "horloge.h"
+#include "noms_fichiers.h"
+#include "taxes.h"
 
 #include <xlsxwriter.h>
 
@@ -219,25 +221,10 @@ void _largeurs(Feuille& ws, const std::vector<double>& largeurs) {
     for (std::size_t i = 0; i < largeurs.size(); ++i) ws.largeur(static_cast<int>(i) + 1, largeurs[i]);
 }
 
-std::string nom_pour_fichier(const std::string& nom) {
-    std::string propre;
-    for (char c : nom)
-        if (std::string_view("\\/:*?\"<>|").find(c) == std::string_view::npos) propre += c;
-    return propre;
-}
-
 // ---------------------------------------------------------------------------
 // Invoices sheet
 
 namespace {
-
-// Regime changes that cut the period in two; a change on `debut` itself does not.
-std::vector<bd::Ligne> changements_regime(bd::Connexion& conn, const std::string& debut, const std::string& fin) {
-    return conn
-        .executer("SELECT * FROM regime_historique WHERE date_effet > ? AND date_effet <= ? ORDER BY date_effet, id",
-                  {debut, fin})
-        .lignes;
-}
 
 std::string libelle_statut(const std::string& statut) {
     if (statut == "emise") return "Émise";
@@ -261,7 +248,7 @@ std::string libelle_changement(const std::string& regime) {
 void avertir_changement_regime(Feuille& ws, bd::Connexion& conn, const std::string& debut, const std::string& fin) {
     std::vector<bd::Ligne> changements;
     try {
-        changements = changements_regime(conn, debut, fin);
+        changements = taxes::changements_regime(conn, debut, fin);
     } catch (const ErreurBD&) {
         return;  // the sheet goes on without its warning
     }
@@ -726,7 +713,7 @@ fs::path generer(bd::Connexion& conn, const std::string& debut, const std::strin
     const Totaux t = _totaux(conn, debut, fin);
     const std::string nom = nom_fichier && !nom_fichier->empty()
                                 ? *nom_fichier
-                                : "Rapport " + nom_pour_fichier(entreprise) + " — " + debut + " au " + fin + ".xlsx";
+                                : "Rapport " + noms_fichiers::nettoyer_nom_fichier(entreprise) + " — " + debut + " au " + fin + ".xlsx";
 
     Classeur wb(dossier / nom);
     if (choisi("sommaire")) onglet_sommaire(wb, debut, fin, entreprise, t);

@@ -133,9 +133,6 @@ int _entete(Feuille& ws, const std::string& entreprise, const std::string& titre
 void _rangee_titres(Feuille& ws, int r, const std::vector<std::string>& titres);
 void _largeurs(Feuille& ws, const std::vector<double>& largeurs);
 
-// A company name fit for a file name: the characters Windows refuses removed.
-std::string nom_pour_fichier(const std::string& nom);
-
 // ---------------------------------------------------------------------------
 // Sheets
 

@@ -5,6 +5,7 @@
 #include "moteur/horloge.h"
 #include "moteur/rapport_listes.h"
 #include "moteur/rapport_xlsx.h"
+#include "moteur/xlsx_lecture.h"
 
 #include <QRegularExpression>
 
@@ -282,6 +283,19 @@ TEST_F(Listes, ClasseurDesClients) {
     EXPECT_EQ(f.style("H10").format, ARGENT);
     const std::vector<double> largeurs{28, 22, 16, 16, 26, 34, 12, 15, 16, 12};
     for (std::size_t i = 0; i < largeurs.size(); ++i) EXPECT_DOUBLE_EQ(f.largeur(static_cast<int>(i) + 1), largeurs[i]);
+
+    // The program's own reader, the one the import uses, finds the same rows:
+    // counts and amounts as numbers, the totals as their cached results.
+    const xlsx_lecture::Feuille lue = xlsx_lecture::Classeur(p).lire_active();
+    EXPECT_EQ(lue.nom, "Liste des clients");
+    ASSERT_EQ(lue.lignes.size(), 10u);
+    std::vector<std::string> rangee6, rangee10;
+    for (const auto& c : lue.lignes[5]) rangee6.push_back(xlsx_lecture::texte(c));
+    for (const auto& c : lue.lignes[9]) rangee10.push_back(xlsx_lecture::texte(c));
+    EXPECT_EQ(rangee6, (Rangee{"Boulangerie Beta", "Marie Tremblay", "418-555-0101", "", "a@b.ca",
+                               "12 rue Principale Québec QC", "3", "114.99", "-9.99", "Actif"}));
+    EXPECT_EQ(rangee10, (Rangee{"", "", "", "", "", "", "", "134.99", "-14.99", ""}));
+    EXPECT_TRUE(std::holds_alternative<double>(lue.lignes[5][6]));
 }
 
 TEST_F(Listes, ClasseurSansLignesSansArgentOuSansValeur) {

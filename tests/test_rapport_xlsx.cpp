@@ -4,6 +4,7 @@
 
 #include "moteur/horloge.h"
 #include "moteur/rapport_xlsx.h"
+#include "moteur/xlsx_lecture.h"
 
 #include <filesystem>
 
@@ -58,6 +59,36 @@ void verifier_entete(const test::FeuilleLue& f, const std::string& entreprise, c
     EXPECT_EQ(f.texte(cellule_periode), "du 2025-01-01 au 2025-12-31");
     verifier_style(f.style(cellule_periode), "Arial", false, true, 11);
     EXPECT_EQ(f.style(cellule_periode).alignement, "right");
+}
+
+// Every cell the inspector finds, read again by the program's own reader: the
+// same texts, the same numbers, and for a formula its cached result.
+void relire_avec_le_lecteur(const fs::path& p) {
+    const test::ClasseurLu inspecte(p);
+    const xlsx_lecture::Classeur classeur(p);
+    ASSERT_EQ(classeur.feuilles(), inspecte.onglets());
+    EXPECT_EQ(classeur.active(), 0u);
+    for (std::size_t i = 0; i < classeur.feuilles().size(); ++i) {
+        const xlsx_lecture::Feuille lue = classeur.lire(i);
+        const test::FeuilleLue& attendue = inspecte.feuille(lue.nom);
+        for (const std::string& ref : attendue.references()) {
+            const auto [ligne, colonne] = test::position_cellule(ref);
+            ASSERT_LE(static_cast<std::size_t>(ligne), lue.lignes.size()) << lue.nom << " " << ref;
+            const xlsx_lecture::Cellule& cellule = lue.lignes[ligne - 1].at(colonne - 1);
+            const test::CelluleLue& c = attendue.cellule(ref);
+            if (c.numerique) {
+                ASSERT_TRUE(std::holds_alternative<double>(cellule)) << lue.nom << " " << ref;
+                EXPECT_DOUBLE_EQ(std::get<double>(cellule), c.nombre) << lue.nom << " " << ref;
+            } else {
+                EXPECT_EQ(xlsx_lecture::texte(cellule), c.texte) << lue.nom << " " << ref;
+            }
+        }
+    }
+}
+
+std::string valeur_lue(const xlsx_lecture::Feuille& f, const std::string& ref) {
+    const auto [ligne, colonne] = test::position_cellule(ref);
+    return xlsx_lecture::texte(f.lignes.at(ligne - 1).at(colonne - 1));
 }
 
 }  // namespace
@@ -437,6 +468,33 @@ TEST_F(Classeur, PeriodeVide) {
     EXPECT_EQ(e.derniere_ligne(), 14);
 }
 
+TEST_F(Classeur, RelectureParLeLecteurDuProgramme) {
+    auto c = nouvelle_base();
+    test::remplir_atelier_lune(c);
+    c.executer("INSERT INTO article (code, libelle_court, type_art, prix_unitaire, prix_coutant, quantite_stock) "
+               "VALUES ('A-1', 'Vis', 'bien', '0.25', '0.10', '1234.5')");
+    c.commit();
+    const fs::path p = rapport(c);
+    relire_avec_le_lecteur(p);
+
+    // The figures an accountant looks for first, formulas included, as a
+    // viewer that does not recalculate shows them.
+    const xlsx_lecture::Classeur classeur(p);
+    const std::vector<std::tuple<std::size_t, const char*, const char*>> attendus{
+        {0, "B4", "2550"},       {0, "B8", "49.82"},     {1, "I11", "2550"},   {1, "O11", "2699.75"},
+        {1, "O8", "-114.98"},    {1, "O13", "2199.75"},  {2, "G8", "270"},     {2, "J10", "714.93"},
+        {3, "C6", "25"},         {3, "C11", "74.82"},    {3, "C18", "1550"},   {3, "C28", "49.82"},
+        {4, "C7", "2550"},       {4, "C20", "640"},      {4, "C22", "1910"},   {5, "H5", "123.45"},
+        {5, "H6", "123.45"},     {5, "A2", "Inventaire au 2026-02-03"}};
+    std::vector<xlsx_lecture::Feuille> feuilles;
+    for (std::size_t i = 0; i < classeur.feuilles().size(); ++i) feuilles.push_back(classeur.lire(i));
+    for (const auto& [feuille, ref, texte] : attendus)
+        EXPECT_EQ(valeur_lue(feuilles[feuille], ref), texte) << feuilles[feuille].nom << " " << ref;
+
+    const fs::path vide = rapport(c, {rx::TOUS.begin(), rx::TOUS.end()}, "2030-01-01", "2030-12-31");
+    relire_avec_le_lecteur(vide);
+}
+
 // ---------------------------------------------------------------------------
 // Variations of the invoices sheet
 
@@ -474,6 +532,22 @@ TEST_F(FeuilleFactures, ChangementsDeRegime) {
         // An empty period still carries its warning above an empty table.
         EXPECT_EQ(f.rangee(5), (Rangee{"H5=TOTAL", "I5=0", "J5=0", "L5=0"})) << i;
     }
+}
+
+TEST_F(FeuilleFactures, ColonnesDeTaxes) {
+    auto c = nouvelle_base();
+    test::Societe s(c);
+    s.taxe("TVQ", 2);
+    s.taxe("TPS", 1);
+    // Codes frozen on older documents only, and no longer configured.
+    s.document(Document("facture", "F-1", 1, "2019-01-10").montants("10", "12").taxe("ZZZ", "1").taxe("AAA", "1"));
+    s.document(Document("facture", "F-2", 2, "2025-01-10").montants("10", "10.50").taxe("TPS", "0.50"));
+    EXPECT_EQ(rx::_codes_taxes(c), (std::vector<std::string>{"TPS", "TVQ", "AAA", "ZZZ"}));
+    const test::FeuilleLue& f = feuille(c);
+    EXPECT_EQ(f.rangee(4).back(), "P4=Total");
+    EXPECT_EQ(f.rangee(5), (Rangee{"A5=Facture", "B5=F-2", "C5=2025-01-10", "D5=Client occasionnel", "E5=Émise",
+                                   "F5=Inscrit", "I5=10", "L5=0.5", "M5=0", "N5=0", "O5=0", "P5=10.5"}));
+    EXPECT_EQ(f.texte("P2"), "du 2025-01-01 au 2025-12-31");
 }
 
 TEST_F(FeuilleFactures, SousTotauxParRegime) {

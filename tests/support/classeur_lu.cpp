@@ -138,15 +138,14 @@ FeuilleLue lire_feuille(const std::string& nom, const std::string& xml, const st
     return f;
 }
 
-// "AB12" -> (12, 28).
-std::pair<int, int> position(const std::string& ref) {
+}  // namespace
+
+std::pair<int, int> position_cellule(const std::string& ref) {
     int col = 0;
     std::size_t i = 0;
     for (; i < ref.size() && std::isalpha(static_cast<unsigned char>(ref[i])); ++i) col = col * 26 + (ref[i] - 'A' + 1);
     return {std::stoi(ref.substr(i)), col};
 }
-
-}  // namespace
 
 const CelluleLue& FeuilleLue::cellule(const std::string& ref) const {
     static const CelluleLue absente;
@@ -169,7 +168,7 @@ double FeuilleLue::largeur(int colonne) const {
 std::vector<std::string> FeuilleLue::references() const {
     std::vector<std::pair<std::pair<int, int>, std::string>> tri;
     for (const auto& [ref, c] : cellules)
-        if (!vide(ref)) tri.push_back({position(ref), ref});
+        if (!vide(ref)) tri.push_back({position_cellule(ref), ref});
     std::sort(tri.begin(), tri.end());
     std::vector<std::string> refs;
     for (const auto& [pos, ref] : tri) refs.push_back(ref);
@@ -179,7 +178,7 @@ std::vector<std::string> FeuilleLue::references() const {
 std::vector<std::string> FeuilleLue::rangee(int ligne) const {
     std::vector<std::string> r;
     for (const std::string& ref : references()) {
-        if (position(ref).first != ligne) continue;
+        if (position_cellule(ref).first != ligne) continue;
         const CelluleLue& c = cellule(ref);
         r.push_back(ref + "=" + (c.formule.empty() ? c.texte : c.formule));
     }
@@ -188,7 +187,7 @@ std::vector<std::string> FeuilleLue::rangee(int ligne) const {
 
 int FeuilleLue::derniere_ligne() const {
     int derniere = 0;
-    for (const std::string& ref : references()) derniere = std::max(derniere, position(ref).first);
+    for (const std::string& ref : references()) derniere = std::max(derniere, position_cellule(ref).first);
     return derniere;
 }
 

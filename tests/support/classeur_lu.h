@@ -54,6 +54,9 @@ public:
     std::map<int, double> largeurs_brutes;
 };
 
+// "AB12" -> row 12, column 28.
+std::pair<int, int> position_cellule(const std::string& ref);
+
 class ClasseurLu {
 public:
     explicit ClasseurLu(const std::filesystem::path& chemin);

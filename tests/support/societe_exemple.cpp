@@ -1,5 +1,9 @@
 #include "societe_exemple.h"
 
+#include "moteur/depenses.h"
+#include "moteur/factures.h"
+#include "moteur/taxes.h"
+
 namespace test {
 
 void Societe::emetteur(const std::string& commercial, const std::string& legal, const std::string& regime) {
@@ -70,68 +74,113 @@ void Societe::ligne_depense(std::int64_t depense_id, int position, const std::st
                    {depense_id, position, description, categorie, montant});
 }
 
-std::vector<std::int64_t> remplir_atelier_lune(moteur::bd::Connexion& conn) {
-    Societe s(conn);
-    s.emetteur("Atelier Lune", "Atelier Lune inc.");
-    s.taxe("TPS", 1);
-    s.taxe("TVQ", 2);
-    // Small supplier at the start of the year, registered from April on.
-    s.regime("2025-01-01", "petit_fournisseur");
-    s.regime("2025-04-01", "inscrit");
+namespace {
 
+using moteur::Decimal;
+namespace depenses = moteur::depenses;
+namespace factures = moteur::factures;
+namespace taxes = moteur::taxes;
+
+Decimal D(const char* texte) { return Decimal::depuis_texte(texte); }
+
+// A draft of the given lines (nature, amount), issued on `date` by the engine.
+std::int64_t emettre(moteur::bd::Connexion& c, std::int64_t client_id, const std::string& type_doc,
+                     const std::string& date, const std::vector<std::pair<std::string, std::string>>& lignes) {
+    const std::int64_t id = factures::creer_brouillon(c, client_id, type_doc);
+    for (const auto& [nature, montant] : lignes) factures::ajouter_ligne(c, id, "Travaux", Decimal(1), D(montant.c_str()), nature);
+    c.commit();
+    factures::finaliser(c, id, date);
+    return id;
+}
+
+void changer_regime(moteur::bd::Connexion& c, const std::string& regime, const std::string& date_effet) {
+    c.executer("UPDATE emetteur SET regime=?", {regime});
+    taxes::enregistrer_changement_regime(c, regime, date_effet, std::string("123456789RT0001"),
+                                         std::string("1234567890TQ0001"));
+    c.commit();
+}
+
+}  // namespace
+
+std::vector<std::int64_t> remplir_atelier_lune(moteur::bd::Connexion& conn) {
+    // The engine commits each issue; a test base need not wait for the disk.
+    conn.script("PRAGMA synchronous = OFF");
+    Societe s(conn);
+    conn.executer("INSERT INTO emetteur (nom_commercial, nom_legal, regime, no_tps, no_tvq) "
+                  "VALUES ('Atelier Lune', 'Atelier Lune inc.', 'inscrit', '123456789RT0001', '1234567890TQ0001')");
+    taxes::creer_taxe(conn, "TPS", "Taxe sur les produits et services", 1);
+    taxes::saisir_taux(conn, "TPS", D("5"), "sous_total", "2020-01-01");
+    taxes::creer_taxe(conn, "TVQ", "Taxe de vente du Québec", 2);
+    taxes::saisir_taux(conn, "TVQ", D("9.975"), "sous_total", "2020-01-01");
+    // A tax of 2024 only: its column stays, empty for the year after.
+    taxes::creer_taxe(conn, "ECO", "Écofrais", 3);
+    taxes::saisir_taux(conn, "ECO", D("1"), "sous_total", "2024-01-01", std::string("2024-12-31"));
+    taxes::enregistrer_changement_regime(conn, "inscrit", "2024-01-01", std::string("123456789RT0001"),
+                                         std::string("1234567890TQ0001"));
     const std::int64_t boulangerie = s.client("Boulangerie Soleil");
     const std::int64_t musee = s.client("Musée du Fjord", std::string("Organisme public"));
+    conn.commit();
 
-    // A frozen tax code that no longer exists, on a document of the year before.
-    s.document(Document("facture", "2024-010", 10, "2024-12-31").de(boulangerie).montants("100", "101")
-                   .ligne("taxable", "100").taxe("ECO", "1"));
+    emettre(conn, boulangerie, "facture", "2024-12-31", {{"taxable", "100"}});
 
+    // Small supplier at the start of the year, registered from April on.
+    changer_regime(conn, "petit_fournisseur", "2025-01-01");
     std::vector<std::int64_t> ids;
-    ids.push_back(s.document(Document("facture", "2025-001", 1, "2025-02-10").de(boulangerie).en("payee")
-                                 .sous("petit_fournisseur").montants("500", "500").ligne("taxable", "500")));
-    s.paiement(ids.back(), "2025-03-01", "500", "Interac");
+    ids.push_back(emettre(conn, boulangerie, "facture", "2025-02-10", {{"taxable", "500"}}));
+    factures::marquer_payee(conn, ids.back(), std::string("2025-03-01"), std::string("Interac"));
+    changer_regime(conn, "inscrit", "2025-04-01");
 
-    ids.push_back(s.document(Document("facture", "2025-002", 2, "2025-04-15").de(boulangerie)
-                                 .montants("1200", "1349.75").ligne("taxable", "1000").ligne("detaxee", "200")
-                                 .taxe("TPS", "50.00").taxe("TVQ", "99.75")));
-    s.paiement(ids.back(), "2025-05-01", "500", "Chèque");
-    s.paiement(ids.back(), "2025-05-20", "300", "Interac");
-    s.paiement(ids.back(), "2025-05-10", "100", "Chèque");
+    ids.push_back(emettre(conn, boulangerie, "facture", "2025-04-15", {{"taxable", "1000"}, {"detaxee", "200"}}));
+    factures::marquer_payee(conn, ids.back(), std::string("2025-05-01"), std::string("Chèque"), D("500"));
+    factures::marquer_payee(conn, ids.back(), std::string("2025-05-20"), std::string("Interac"), D("300"));
+    factures::marquer_payee(conn, ids.back(), std::string("2025-05-10"), std::string("Chèque"), D("100"));
 
-    ids.push_back(s.document(Document("facture", "2025-003", 3, "2025-05-02").de(musee).montants("800", "800")
-                                 .ligne("taxable", "800")));
+    ids.push_back(emettre(conn, musee, "facture", "2025-05-02", {{"taxable", "800"}}));
+    ids.push_back(emettre(conn, boulangerie, "note_credit", "2025-06-01", {{"taxable", "100"}}));
 
-    ids.push_back(s.document(Document("note_credit", "NC-2025-001", 1, "2025-06-01").de(boulangerie)
-                                 .montants("100", "114.98").ligne("taxable", "100")
-                                 .taxe("TPS", "5.00").taxe("TVQ", "9.98")));
+    // A walk-in customer whose name is typed on the document.
+    const std::int64_t passant = factures::creer_brouillon(conn, 1);
+    conn.executer("UPDATE facture SET nom_occasionnel='Jean Passant' WHERE id=?", {passant});
+    factures::ajouter_ligne(conn, passant, "Travaux", Decimal(1), D("100"), "taxable");
+    factures::ajouter_ligne(conn, passant, "Frais", Decimal(1), D("50"), "exoneree");
+    conn.commit();
+    factures::finaliser(conn, passant, std::string("2025-06-15"));
+    factures::marquer_payee(conn, passant, std::string("2025-06-15"), std::string("Comptant"));
+    ids.push_back(passant);
 
-    ids.push_back(s.document(Document("facture", "2025-004", 4, "2025-06-15").en("payee").occasionnel("Jean Passant")
-                                 .montants("150", "164.98").ligne("taxable", "100").ligne("exoneree", "50")
-                                 .taxe("TPS", "5.00").taxe("TVQ", "9.98")));
-    s.paiement(ids.back(), "2025-06-15", "164.98", "Comptant");
-
+    // A document cancelled by an earlier version of the program: the engine
+    // has no cancel, and the schema only lets a draft take that status.
     ids.push_back(s.document(Document("facture", "2025-005", 5, "2025-07-01").de(boulangerie).en("annulee")
                                  .montants("300", "344.93").ligne("taxable", "300")
                                  .taxe("TPS", "15.00").taxe("TVQ", "29.93")));
 
     // Neither a draft nor a quote counts.
-    s.document(Document("facture", "", 0, "2025-07-05").de(boulangerie).en("brouillon").montants("999", "999")
-                   .ligne("taxable", "999"));
-    s.document(Document("soumission", "S-2025-001", 1, "2025-08-01").de(boulangerie).montants("777", "777")
-                   .ligne("taxable", "777"));
+    const std::int64_t brouillon = factures::creer_brouillon(conn, boulangerie);
+    factures::ajouter_ligne(conn, brouillon, "Brouillon", Decimal(1), D("999"));
+    emettre(conn, boulangerie, "soumission", "2025-08-01", {{"taxable", "777"}});
 
     const std::int64_t bureau = s.fournisseur("Bureau en Gros");
-    s.depense(Depense("2025-01-15", "114.98").chez(bureau).chez("BEG").dans("Frais de bureau").taxes("5.00", "9.98")
-                  .piece("A-1").pour("Papier").par("Visa"));
-    s.depense(Depense("2025-03-10", "229.95").chez("Quincaillerie Lapointe").dans("Achats de marchandises")
-                  .taxes("10.00", "19.95"));
-    s.depense(Depense("2025-05-05", "50"));
+    const auto depense = [&](const char* date, const char* montant, depenses::Details d) {
+        return depenses::creer_depense(conn, std::string(date), D(montant), d);
+    };
+    depense("2025-01-15", "114.98",
+            {.fournisseur_id = bureau, .fournisseur_texte = "BEG", .no_facture = "A-1", .description = "Papier",
+             .categorie = "Frais de bureau", .tps_payee = D("5.00"), .tvq_payee = D("9.98"), .methode = "Visa"});
+    depense("2025-03-10", "229.95",
+            {.fournisseur_texte = "Quincaillerie Lapointe", .categorie = "Achats de marchandises",
+             .tps_payee = D("10.00"), .tvq_payee = D("19.95")});
+    depense("2025-05-05", "50", {});
     const std::int64_t ventilee =
-        s.depense(Depense("2025-06-20", "300").chez("Costco").taxes("10", "20").pour("Achats; divers"));
-    s.ligne_depense(ventilee, 1, "Cartouches", "Fournitures", "150");
-    s.ligne_depense(ventilee, 2, "Dîner \"client\"", "Repas et représentation", "120");
-    s.depense(Depense("2025-12-31", "20").chez("Kiosque").dans("Catégorie inconnue").taxes("0", "0"));
-    s.depense(Depense("2026-01-01", "1000").dans("Loyer"));
+        depense("2025-06-20", "300",
+                {.fournisseur_texte = "Costco", .description = "Achats; divers", .tps_payee = D("10"),
+                 .tvq_payee = D("20")});
+    depenses::ventiler(conn, ventilee,
+                       {{.description = "Cartouches", .categorie = "Fournitures", .montant = D("150")},
+                        {.description = "Dîner \"client\"", .categorie = "Repas et représentation", .montant = D("120")}});
+    depense("2025-12-31", "20",
+            {.fournisseur_texte = "Kiosque", .categorie = "Catégorie inconnue", .tps_payee = D("0"),
+             .tvq_payee = D("0")});
+    depense("2026-01-01", "1000", {.categorie = "Loyer"});
     conn.commit();
     return ids;
 }
