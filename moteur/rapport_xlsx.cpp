@@ -9,6 +9,8 @@
 #include <QString>
 
 #include <algorithm>
+#include <clocale>
+#include <locale.h>
 #include <set>
 #include <stdexcept>
 #include <system_error>
@@ -25,6 +27,28 @@ namespace {
 void verifier(lxw_error e) {
     if (e != LXW_NO_ERROR) throw std::runtime_error(std::string("Écriture du classeur : ") + lxw_strerror(e));
 }
+
+// libxlsxwriter prints the numbers of the file with printf: under a French
+// locale, which the graphical toolkit sets from the environment, "49.82"
+// would become "49,82" and the workbook would be damaged. While alive, this
+// thread formats numbers the C way; the other categories stay as they are.
+class NombresALaC {
+public:
+    NombresALaC()
+        : c_(newlocale(LC_NUMERIC_MASK, "C", duplocale(LC_GLOBAL_LOCALE))),
+          precedente_(c_ != nullptr ? uselocale(c_) : nullptr) {}
+    ~NombresALaC() {
+        if (c_ == nullptr) return;
+        uselocale(precedente_);
+        freelocale(c_);
+    }
+    NombresALaC(const NombresALaC&) = delete;
+    NombresALaC& operator=(const NombresALaC&) = delete;
+
+private:
+    locale_t c_;
+    locale_t precedente_;
+};
 
 lxw_row_t rangee(int ligne) { return static_cast<lxw_row_t>(ligne - 1); }
 lxw_col_t colonne_lxw(int colonne) { return static_cast<lxw_col_t>(colonne - 1); }
@@ -120,7 +144,10 @@ lxw_format* Classeur::format(const Style& style) {
 }
 
 fs::path Classeur::enregistrer() {
-    const lxw_error e = workbook_close(wb_);  // frees the workbook whatever happens
+    const lxw_error e = [this] {
+        const NombresALaC nombres;
+        return workbook_close(wb_);  // frees the workbook whatever happens
+    }();
     wb_ = nullptr;
     if (e != LXW_NO_ERROR) {
         abandonner_fichier(temporaire_);

@@ -6,6 +6,7 @@
 #include "moteur/rapport_xlsx.h"
 #include "moteur/xlsx_lecture.h"
 
+#include <clocale>
 #include <filesystem>
 
 using namespace moteur;
@@ -90,6 +91,27 @@ std::string valeur_lue(const xlsx_lecture::Feuille& f, const std::string& ref) {
     const auto [ligne, colonne] = test::position_cellule(ref);
     return xlsx_lecture::texte(f.lignes.at(ligne - 1).at(colonne - 1));
 }
+
+// Gives the process, for its lifetime, a numeric locale whose decimal mark is
+// a comma, as a Quebec desktop does; inactive when the computer has none.
+class LocaleAVirgule {
+public:
+    LocaleAVirgule() : precedente_(std::setlocale(LC_NUMERIC, nullptr)) {
+        for (const char* nom : {"fr_CA.UTF-8", "fr_CA.utf8", "fr_FR.UTF-8", "fr_FR.utf8", "de_DE.UTF-8", "de_DE.utf8"}) {
+            if (std::setlocale(LC_NUMERIC, nom) != nullptr && std::localeconv()->decimal_point[0] == ',') {
+                active_ = true;
+                return;
+            }
+        }
+        std::setlocale(LC_NUMERIC, precedente_.c_str());
+    }
+    ~LocaleAVirgule() { std::setlocale(LC_NUMERIC, precedente_.c_str()); }
+    bool active() const { return active_; }
+
+private:
+    std::string precedente_;
+    bool active_ = false;
+};
 
 }  // namespace
 
@@ -493,6 +515,23 @@ TEST_F(Classeur, RelectureParLeLecteurDuProgramme) {
 
     const fs::path vide = rapport(c, {rx::TOUS.begin(), rx::TOUS.end()}, "2030-01-01", "2030-12-31");
     relire_avec_le_lecteur(vide);
+}
+
+TEST_F(Classeur, LocaleAVirguleSansEffetSurLesNombres) {
+    auto c = nouvelle_base();
+    test::remplir_atelier_lune(c);
+    const LocaleAVirgule locale;
+    if (!locale.active()) GTEST_SKIP() << "aucune locale à virgule décimale sur ce poste";
+
+    EXPECT_EQ(Decimal::depuis_texte("12.50").en_double(), 12.5);
+    EXPECT_EQ(bd::Valeur(2.5).texte(), "2.5");
+    EXPECT_EQ(rx::_f(bd::Valeur(2.5)), 2.5);
+    const fs::path p = rapport(c, {"sommaire", "factures"});
+    relire_avec_le_lecteur(p);
+    const test::ClasseurLu lu(p);
+    EXPECT_EQ(lu.feuille("Sommaire").texte("B8"), "49.82");
+    EXPECT_DOUBLE_EQ(lu.feuille("Factures").nombre("O11"), 2699.75);
+    EXPECT_DOUBLE_EQ(lu.feuille("Sommaire").largeur(1), 44);
 }
 
 // ---------------------------------------------------------------------------

@@ -35,6 +35,9 @@ std::string attribut(const QXmlStreamReader& x, const char* nom) {
     return x.attributes().value(QString::fromLatin1(nom)).toString().toStdString();
 }
 
+// A number as the file stores it, whatever the process locale.
+double nombre_xml(const std::string& texte) { return QString::fromStdString(texte).toDouble(); }
+
 // "FFB45309" -> "B45309".
 std::string rgb(const std::string& argb) { return argb.size() == 8 ? argb.substr(2) : argb; }
 
@@ -69,7 +72,7 @@ std::vector<StyleLu> styles(const std::string& xml) {
             if (nom == "font") polices.emplace_back();
             else if (nom == "b") polices.back().gras = true;
             else if (nom == "i") polices.back().italique = true;
-            else if (nom == "sz") polices.back().taille = std::stod(attribut(x, "val"));
+            else if (nom == "sz") polices.back().taille = nombre_xml(attribut(x, "val"));
             else if (nom == "name") polices.back().police = attribut(x, "val");
             else if (nom == "color") polices.back().couleur = rgb(attribut(x, "rgb"));
         } else if (section == "fills") {
@@ -113,7 +116,7 @@ FeuilleLue lire_feuille(const std::string& nom, const std::string& xml, const st
         const std::string element = x.name().toString().toStdString();
         if (element == "col") {
             const int de = std::stoi(attribut(x, "min")), a = std::stoi(attribut(x, "max"));
-            for (int i = de; i <= a; ++i) f.largeurs_brutes[i] = std::stod(attribut(x, "width"));
+            for (int i = de; i <= a; ++i) f.largeurs_brutes[i] = nombre_xml(attribut(x, "width"));
         } else if (element == "c") {
             c = &f.cellules[attribut(x, "r")];
             c->presente = true;
@@ -131,7 +134,7 @@ FeuilleLue lire_feuille(const std::string& nom, const std::string& xml, const st
             } else {
                 c->texte = v;
                 c->numerique = true;
-                c->nombre = std::stod(v);
+                c->nombre = nombre_xml(v);
             }
         }
     }
