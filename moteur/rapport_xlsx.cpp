@@ -300,6 +300,47 @@ struct CumulRegime {
     Decimal non_tax;
 };
 
+// Money columns of the invoices sheet: subtotal, untaxed part, each tax, total.
+std::vector<int> colonnes_argent(int n) {
+    std::vector<int> colonnes{9, 10};
+    for (int i = 0; i <= n; ++i) colonnes.push_back(12 + i);
+    return colonnes;
+}
+
+// The TOTAL row right under the documents. A cancelled document stays listed
+// but out of the sums.
+void ecrire_total_factures(Feuille& ws, int r, int premiere, const std::vector<int>& colonnes,
+                           std::map<int, Decimal>& totaux, bool aucun_document, bool avec_annulees) {
+    const Style gras_argent = avec_format(arial(true), ARGENT);
+    ws.texte(r, 8, "TOTAL", arial(true));
+    for (int col : colonnes) {
+        if (aucun_document) {
+            ws.montant(r, col, Decimal(), gras_argent);
+            continue;
+        }
+        const std::string formule =
+            avec_annulees ? somme_hors_annulees(col, premiere, r - 1) : somme(col, premiere, r - 1);
+        ws.formule(r, col, formule, totaux[col], gras_argent);
+    }
+}
+
+// One row per regime under the TOTAL row, in a fixed order.
+void ecrire_sous_totaux(Feuille& ws, int r, const std::map<std::string, CumulRegime>& par_regime, int n) {
+    const Style italique = arial(false, true);
+    const Style italique_argent = avec_format(italique, ARGENT);
+    for (const char* cle : {"Petit fournisseur", "Inscrit", "—"}) {
+        const auto it = par_regime.find(cle);
+        if (it == par_regime.end()) continue;
+        const CumulRegime& c = it->second;
+        ++r;
+        ws.texte(r, 8, std::string("dont ") + cle + " (" + std::to_string(c.nb) + ") :", italique);
+        ws.montant(r, 9, c.sous, italique_argent);
+        ws.montant(r, 10, c.non_tax, italique_argent);
+        for (int i = 0; i < n; ++i) ws.montant(r, 12 + i, c.codes[i], italique_argent);
+        ws.montant(r, 12 + n, c.total, italique_argent);
+    }
+}
+
 }  // namespace
 
 std::vector<std::string> _codes_taxes(bd::Connexion& conn) {
@@ -382,39 +423,8 @@ void _onglet_factures(Classeur& wb, bd::Connexion& conn, const std::string& debu
         ++c.nb;
     }
 
-    // TOTAL row. A cancelled document stays listed but out of the sums.
-    ++r;
-    const Style gras_argent = avec_format(arial(true), ARGENT);
-    ws.texte(r, 8, "TOTAL", arial(true));
-    std::vector<int> colonnes_argent{9, 10};
-    for (int i = 0; i < n; ++i) colonnes_argent.push_back(12 + i);
-    colonnes_argent.push_back(col_total);
-    for (int col : colonnes_argent) {
-        if (docs.empty()) {
-            ws.montant(r, col, Decimal(), gras_argent);
-            continue;
-        }
-        const std::string formule = avec_annulees ? somme_hors_annulees(col, premiere, r - 1)
-                                                  : somme(col, premiere, r - 1);
-        ws.formule(r, col, formule, totaux[col], gras_argent);
-    }
-
-    // Subtotals per regime, when the counted documents carry several.
-    if (par_regime.size() > 1) {
-        const Style italique = arial(false, true);
-        const Style italique_argent = avec_format(italique, ARGENT);
-        for (const char* cle : {"Petit fournisseur", "Inscrit", "—"}) {
-            const auto it = par_regime.find(cle);
-            if (it == par_regime.end()) continue;
-            const CumulRegime& c = it->second;
-            ++r;
-            ws.texte(r, 8, std::string("dont ") + cle + " (" + std::to_string(c.nb) + ") :", italique);
-            ws.montant(r, 9, c.sous, italique_argent);
-            ws.montant(r, 10, c.non_tax, italique_argent);
-            for (int i = 0; i < n; ++i) ws.montant(r, 12 + i, c.codes[i], italique_argent);
-            ws.montant(r, col_total, c.total, italique_argent);
-        }
-    }
+    ecrire_total_factures(ws, r + 1, premiere, colonnes_argent(n), totaux, docs.empty(), avec_annulees);
+    if (par_regime.size() > 1) ecrire_sous_totaux(ws, r + 1, par_regime, n);
 }
 
 // ---------------------------------------------------------------------------
