@@ -21,7 +21,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <system_error>
 
@@ -310,14 +309,12 @@ std::string sha256_hex(std::string_view texte) {
     return en_hex(empreinte.data(), n);
 }
 
-std::string lire_octets(const fs::path& chemin) {
-    std::ifstream f(chemin, std::ios::binary);
-    if (!f) throw fs::filesystem_error("lecture impossible", chemin, std::make_error_code(std::errc::io_error));
-    std::ostringstream s;
-    s << f.rdbuf();
-    if (f.bad()) throw fs::filesystem_error("lecture impossible", chemin, std::make_error_code(std::errc::io_error));
-    return s.str();
-}
+// The vault file holds a few hundred bytes, and the journal a line per
+// event: a file far past that was not written by the program, and is refused
+// before it fills the memory.
+constexpr std::uintmax_t TAILLE_MAX_COFFRE = 1024 * 1024;
+constexpr std::uintmax_t TAILLE_MAX_JOURNAL = 64 * 1024 * 1024;
+
 
 std::string horodatage_iso() {
     return horloge::maintenant().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")).toStdString();
@@ -325,7 +322,7 @@ std::string horodatage_iso() {
 
 // ---------------------------------------------------------------- vault file
 
-Json lire_coffre(const fs::path& chemin) { return json_lire(lire_octets(chemin)); }
+Json lire_coffre(const fs::path& chemin) { return json_lire(plateforme::lire_fichier_borne(chemin, TAILLE_MAX_COFFRE)); }
 
 std::string texte_coffre(const Json& contenu) { return json_texte(contenu, FormeJson{1, true}); }
 
@@ -363,7 +360,7 @@ struct EtatJournal {
 EtatJournal etat_journal(const fs::path& chemin) {
     EtatJournal e;
     if (!fs::exists(chemin)) return e;
-    const auto texte = utf8_strict(lire_octets(chemin));
+    const auto texte = utf8_strict(plateforme::lire_fichier_borne(chemin, TAILLE_MAX_JOURNAL));
     if (!texte) throw std::runtime_error("journal illisible : texte UTF-8 invalide");
     e.fin_manquante = !texte->empty() && !fin_de_ligne(texte->back());
     const auto lignes = lignes_de(rogner(*texte));
@@ -753,7 +750,7 @@ void journal(const std::string& evenement, const std::string& detail, const fs::
 VerdictJournal verifier_journal(const fs::path& dossier) {
     const fs::path chemin = chemin_journal(dossier);
     if (!fs::exists(chemin)) return {true, 0};
-    const auto texte = utf8_strict(lire_octets(chemin));
+    const auto texte = utf8_strict(plateforme::lire_fichier_borne(chemin, TAILLE_MAX_JOURNAL));
     if (!texte) throw std::runtime_error("journal illisible : texte UTF-8 invalide");
     const auto lignes = lignes_de(rogner(*texte));
     const auto n = static_cast<std::int64_t>(lignes.size());

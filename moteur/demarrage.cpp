@@ -60,6 +60,23 @@ Json version_enregistree(bd::Connexion& c) {
     return json_lire((*ligne)[0].texte());
 }
 
+// A program stopped in the middle of a write leaves its rollback journal
+// beside the data. A read-only connection cannot play it back and finds the
+// file unreadable; a read-write opening rolls the base back to its last
+// committed state, as any opening does, before it is examined.
+void reprendre_ecriture_interrompue(const fs::path& chemin_bd) {
+    fs::path journal = chemin_bd;
+    journal += "-journal";
+    std::error_code ec;
+    if (!fs::exists(journal, ec)) return;
+    try {
+        bd::Connexion c = bd::Connexion::ouvrir(chemin_bd, false);
+        (void)c.valeur("SELECT COUNT(*) FROM sqlite_master");
+    } catch (...) {
+        // Left to the examination that follows, which says what it finds.
+    }
+}
+
 bool integre(bd::Connexion& c) {
     try {
         return c.valeur("PRAGMA quick_check").texte() == "ok";
@@ -81,6 +98,7 @@ Analyse analyser(const fs::path& chemin_bd, const std::string& version_courante,
         return a;
     }
     const bool avec_cle = cle && !cle->empty();
+    if (!avec_cle) reprendre_ecriture_interrompue(chemin_bd);
     std::optional<bd::Connexion> c;
     try {
         c.emplace(bd::connexion(chemin_bd, !avec_cle, cle));

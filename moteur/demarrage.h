@@ -35,8 +35,9 @@ struct Analyse {
     std::optional<bool> chiffree;  // present, true, only when encrypted and no key is held
 };
 
-// Classifies the data file; only reads, and closes its own connection on
-// every path. `schema_max` defaults to the highest shipped script.
+// Classifies the data file; only reads (but for rolling back a write that a
+// stopped program left unfinished, as any opening does), and closes its own
+// connection on every path. `schema_max` defaults to the highest shipped script.
 Analyse analyser(const std::filesystem::path& chemin_bd, const std::string& version_courante,
                  std::optional<int> schema_max = std::nullopt, const std::optional<std::string>& cle = std::nullopt);
 

@@ -11,10 +11,7 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cerrno>
 #include <cmath>
-#include <cstdio>
-#include <memory>
 #include <set>
 #include <system_error>
 
@@ -92,22 +89,13 @@ constexpr std::uint64_t OCTETS_TEXTE_MAX = xlsx_lecture::Limites{}.octets_par_pa
 constexpr std::uint64_t CHAMPS_MAX = xlsx_lecture::Limites{}.cellules;
 
 QByteArray lire_octets(const fs::path& chemin) {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(chemin.c_str(), "rb"), &std::fclose);
-    if (!f) throw fs::filesystem_error("lecture impossible", chemin, std::error_code(errno, std::generic_category()));
-    QByteArray octets;
-    char tampon[65536];
-    std::size_t n = 0;
-    while ((n = std::fread(tampon, 1, sizeof tampon, f.get())) > 0) {
-        if (static_cast<std::uint64_t>(octets.size()) + n > OCTETS_TEXTE_MAX) {
-            throw ErreurValidation("Le fichier « " + chemin.filename().string() +
-                                   " » est trop volumineux pour être lu (plus de " +
-                                   std::to_string(OCTETS_TEXTE_MAX / (1024 * 1024)) + " Mo).");
-        }
-        octets.append(tampon, static_cast<qsizetype>(n));
+    try {
+        return QByteArray::fromStdString(plateforme::lire_fichier_borne(chemin, OCTETS_TEXTE_MAX));
+    } catch (const plateforme::FichierTropVolumineux&) {
+        throw ErreurValidation("Le fichier « " + chemin.filename().string() +
+                               " » est trop volumineux pour être lu (plus de " +
+                               std::to_string(OCTETS_TEXTE_MAX / (1024 * 1024)) + " Mo).");
     }
-    if (std::ferror(f.get()))
-        throw fs::filesystem_error("lecture impossible", chemin, std::error_code(EIO, std::generic_category()));
-    return octets;
 }
 
 std::vector<std::vector<std::string>> lire_classeur(const fs::path& chemin) {

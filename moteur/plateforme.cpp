@@ -224,6 +224,26 @@ constexpr auto DROITS_ORDINAIRES = std::filesystem::perms::owner_read | std::fil
 
 }  // namespace
 
+std::string lire_fichier_borne(const std::filesystem::path& chemin, std::uintmax_t max) {
+    struct Descripteur {
+        int fd;
+        ~Descripteur() {
+            if (fd >= 0) ::close(fd);
+        }
+    } const lu{::open(chemin.c_str(), O_RDONLY | O_CLOEXEC)};
+    if (lu.fd < 0) throw erreur_systeme("lecture impossible", chemin);
+    std::string contenu;
+    std::array<char, 65536> tampon{};
+    for (;;) {
+        const ssize_t n = ::read(lu.fd, tampon.data(), tampon.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw erreur_systeme("lecture impossible", chemin);
+        if (n == 0) return contenu;
+        if (contenu.size() + static_cast<std::size_t>(n) > max) throw FichierTropVolumineux(chemin);
+        contenu.append(tampon.data(), static_cast<std::size_t>(n));
+    }
+}
+
 void ecrire_fichier_atomique(const std::filesystem::path& chemin, std::string_view contenu,
                              std::filesystem::perms droits) {
     FichierTemporaire fichier(chemin);

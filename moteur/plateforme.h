@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,6 +67,18 @@ bool ecrire_fichier_nouveau(const std::filesystem::path& chemin, std::string_vie
 // Copies a file the same way, with its modification time and permissions;
 // an existing target is replaced.
 void copier_fichier_atomique(const std::filesystem::path& source, const std::filesystem::path& cible);
+
+// A file larger than its reader accepts.
+class FichierTropVolumineux : public std::runtime_error {
+public:
+    explicit FichierTropVolumineux(const std::filesystem::path& chemin)
+        : std::runtime_error("fichier trop volumineux : " + chemin.filename().string()) {}
+};
+
+// The whole content of a file of at most `max` bytes; a larger one raises
+// FichierTropVolumineux before more than that is read, so an outside file
+// cannot fill the memory. Other failures raise the system's error.
+std::string lire_fichier_borne(const std::filesystem::path& chemin, std::uintmax_t max);
 
 // Flushes a file, or a folder's entries, to disk.
 void synchroniser(const std::filesystem::path& chemin);

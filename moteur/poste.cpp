@@ -9,8 +9,6 @@
 #include <QStringList>
 
 #include <array>
-#include <fstream>
-#include <sstream>
 #include <utility>
 
 namespace fs = std::filesystem;
@@ -209,12 +207,11 @@ Json verrou_de(const Identite& moi) {
 fs::path _fichier_verrou(const fs::path& chemin_bd) { return chemin_bd.parent_path() / NOM_VERROU; }
 
 std::optional<Json> lire_verrou(const fs::path& chemin_bd) {
+    // A lock holds a few lines; another computer's file past that is
+    // unreadable, and never read whole.
+    constexpr std::uintmax_t TAILLE_MAX_VERROU = 64 * 1024;
     try {
-        std::ifstream f(_fichier_verrou(chemin_bd), std::ios::binary);
-        if (!f) return std::nullopt;
-        std::ostringstream contenu;
-        contenu << f.rdbuf();
-        Json v = json_lire(contenu.str());
+        Json v = json_lire(plateforme::lire_fichier_borne(_fichier_verrou(chemin_bd), TAILLE_MAX_VERROU));
         if (!v.is_object()) return std::nullopt;
         return v;
     } catch (...) {

@@ -1,9 +1,9 @@
 #include "rapport.h"
 
 #include "csv.h"
+#include "plateforme.h"
 
 #include <algorithm>
-#include <fstream>
 #include <set>
 #include <stdexcept>
 #include <unordered_map>
@@ -306,11 +306,13 @@ fs::path _ecrire(const fs::path& chemin, const std::vector<std::string>& entetes
                  const std::vector<std::vector<std::string>>& lignes) {
     std::string contenu = BOM + csv::enregistrement(entetes);
     for (const auto& l : lignes) contenu += csv::enregistrement(l);
-    std::ofstream f(chemin, std::ios::binary | std::ios::trunc);
-    if (!f) throw std::runtime_error("Impossible d'écrire « " + chemin.string() + " ».");
-    f << contenu;
-    f.close();
-    if (!f) throw std::runtime_error("Impossible d'écrire « " + chemin.string() + " ».");
+    // Written aside then renamed: a full disk or a crash never leaves a
+    // truncated file under the final name.
+    try {
+        plateforme::ecrire_fichier_atomique(chemin, contenu);
+    } catch (const fs::filesystem_error&) {
+        throw std::runtime_error("Impossible d'écrire « " + chemin.string() + " ».");
+    }
     return chemin;
 }
 

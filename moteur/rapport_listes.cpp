@@ -4,6 +4,7 @@
 #include "noms_fichiers.h"
 #include "rapport_xlsx.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QMarginsF>
 #include <QPageLayout>
@@ -370,6 +371,16 @@ std::string _html_pdf(const std::string& entreprise, const std::string& titre, c
            date + " — chiffres\n      calculés à partir de vos données.</p>";
 }
 
+namespace {
+// A PDF ends with its trailer: a file cut short by a full disk lacks it.
+bool pdf_complet(const QString& chemin) {
+    QFile f(chemin);
+    if (!f.open(QIODevice::ReadOnly) || f.size() == 0) return false;
+    f.seek(std::max<qint64>(0, f.size() - 64));
+    return f.readAll().contains("%%EOF");
+}
+}  // namespace
+
 void _ecrire_pdf(const fs::path& chemin, const std::string& entreprise, const std::string& titre,
                  const std::vector<Colonne>& choisies, const std::vector<LigneListe>& lignes) {
     QTextDocument document;
@@ -388,7 +399,7 @@ void _ecrire_pdf(const fs::path& chemin, const std::string& entreprise, const st
 
     // The printer reports nothing when it cannot write: check the file itself.
     const QFileInfo ecrit(nom_temporaire_q);
-    if (imprimante.printerState() == QPrinter::Error || !ecrit.isFile() || ecrit.size() == 0) {
+    if (imprimante.printerState() == QPrinter::Error || !ecrit.isFile() || !pdf_complet(nom_temporaire_q)) {
         rapport_xlsx::abandonner_fichier(temporaire);
         throw std::runtime_error("Le PDF n'a pas pu être écrit : « " + chemin.string() + " ».");
     }

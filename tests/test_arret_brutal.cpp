@@ -7,10 +7,12 @@
 
 #include "support/environnement.h"
 #include "tests/pannes/entreprise.h"
+#include "tests/pannes/inspection.h"
 #include "tests/pannes/processus.h"
 #include "tests/pannes/traces.h"
 
 #include "moteur/bd.h"
+#include "moteur/coffre.h"
 
 #include <gtest/gtest.h>
 
@@ -28,11 +30,18 @@ using pannes::Travail;
 
 namespace {
 
-constexpr int ARRETS_PAR_DEFAUT = 240;
+// Twenty-five kills for each kind of work.
+constexpr int ARRETS_PAR_DEFAUT = 25 * static_cast<int>(std::size(pannes::TRAVAUX));
 constexpr int DELAI_MIN_MS = 5;
 constexpr int DELAI_MAX_MS = 150;
-// Final copies kept once checked: enough to show that earlier copies stay whole.
-constexpr std::size_t COPIES_GARDEES = 3;
+// One step of these takes longer than that (a whole conversion of the base,
+// two key derivations of the vault): their kills may come later, so that
+// every moment of their step is reached.
+constexpr int DELAI_MAX_LONG_MS = 600;
+
+int delai_max(Travail travail) {
+    return travail == Travail::Chiffrement || travail == Travail::Coffre ? DELAI_MAX_LONG_MS : DELAI_MAX_MS;
+}
 
 std::uint64_t graine_de_depart() {
     if (const char* g = std::getenv("ZELO_GRAINE_PANNES")) return std::stoull(g);
@@ -47,11 +56,9 @@ int nombre_arrets() {
 
 // The last line of a log, without its process number.
 std::string derniere_ligne(const fs::path& journal) {
-    const std::string texte = test::lire_fichier(journal);
-    const auto fin = texte.find_last_not_of('\n');
-    if (fin == std::string::npos) return {};
-    const auto debut = texte.rfind('\n', fin);
-    std::string ligne = texte.substr(debut == std::string::npos ? 0 : debut + 1, fin + 1 - (debut == std::string::npos ? 0 : debut + 1));
+    std::string texte = test::lire_fichier(journal);
+    while (!texte.empty() && texte.back() == '\n') texte.pop_back();
+    std::string ligne = texte.substr(texte.rfind('\n') + 1);  // npos + 1: the whole text
     const auto espace = ligne.find(' ');
     return espace == std::string::npos ? ligne : ligne.substr(espace + 1);
 }
@@ -62,52 +69,6 @@ std::string joindre(const std::vector<std::string>& fautes) {
     return texte;
 }
 
-bool finit_par(const std::string& texte, std::string_view fin) { return texte.ends_with(fin); }
-
-// Final copies in a folder, each checked once (by name, size and time), the
-// oldest removed once checked so the folder stays small.
-class CopiesVerifiees {
-public:
-    void verifier(const fs::path& dossier, std::vector<std::string>& fautes) {
-        std::error_code ec;
-        if (!fs::is_directory(dossier, ec)) return;
-        std::vector<std::pair<fs::file_time_type, fs::path>> finales;
-        for (const auto& entree : fs::directory_iterator(dossier)) {
-            const std::string nom = entree.path().filename().string();
-            if (finit_par(nom, ".en_cours") || finit_par(nom, ".en_cours-journal")) continue;  // work in flight
-            if (!finit_par(nom, ".db")) {
-                fautes.push_back("fichier inattendu parmi les copies : " + nom);
-                continue;
-            }
-            finales.emplace_back(entree.last_write_time(), entree.path());
-            const std::string empreinte = nom + "|" + std::to_string(entree.file_size()) + "|" +
-                                          std::to_string(entree.last_write_time().time_since_epoch().count());
-            if (vues_.contains(empreinte)) continue;
-            verifier_une(entree.path(), fautes);
-            vues_.insert(empreinte);
-            ++verifiees_;
-        }
-        std::sort(finales.begin(), finales.end());
-        for (std::size_t i = 0; i + COPIES_GARDEES < finales.size(); ++i) fs::remove(finales[i].second);
-    }
-
-    int verifiees() const { return verifiees_; }
-
-private:
-    static void verifier_une(const fs::path& copie, std::vector<std::string>& fautes) {
-        try {
-            bd::verifier_sauvegarde(copie);
-            bd::Connexion c = bd::connexion(copie, true);
-            for (const auto& f : pannes::verifier_base(c)) fautes.push_back(copie.filename().string() + " : " + f);
-        } catch (const std::exception& e) {
-            fautes.push_back("copie " + copie.filename().string() + " illisible : " + e.what());
-        }
-    }
-
-    std::set<std::string> vues_;
-    int verifiees_ = 0;
-};
-
 class ArretBrutal : public test::EnvironnementTest {
 protected:
     void SetUp() override {
@@ -115,19 +76,8 @@ protected:
         traces_ = pannes::dossier_de_test("arret_brutal");
         entreprise_.dossier = traces_ / "entreprise";
         pannes::preparer(entreprise_);
-    }
-
-    // Everything that must hold after a kill; one sentence per fault.
-    std::vector<std::string> verifier() {
-        std::vector<std::string> fautes;
-        try {
-            bd::Connexion conn = pannes::ouvrir(entreprise_.base(), cle_);
-            fautes = pannes::verifier_base(conn);
-        } catch (const std::exception& e) {
-            fautes.push_back(std::string("la base ne s'ouvre plus : ") + e.what());
-        }
-        copies_.verifier(entreprise_.copies(), fautes);
-        return fautes;
+        secrets_ = pannes::activer_coffre(entreprise_);
+        inspection_.emplace(entreprise_, secrets_);
     }
 
     // Steps the driver finished, by kind of work.
@@ -145,8 +95,8 @@ protected:
 
     fs::path traces_;
     pannes::Entreprise entreprise_;
-    std::optional<std::string> cle_;
-    CopiesVerifiees copies_;
+    pannes::SecretsCoffre secrets_;
+    std::optional<pannes::Inspection> inspection_;
 };
 
 TEST_F(ArretBrutal, RienNEstPerduNiEcritAMoitie) {
@@ -162,14 +112,14 @@ TEST_F(ArretBrutal, RienNEstPerduNiEcritAMoitie) {
     for (int i = 0; i < arrets; ++i) {
         const Travail travail = pannes::TRAVAUX[static_cast<std::size_t>(i) % std::size(pannes::TRAVAUX)];
         const std::uint64_t graine_pilote = alea();
-        const int delai = std::uniform_int_distribution<int>(DELAI_MIN_MS, DELAI_MAX_MS)(alea);
+        const int delai = std::uniform_int_distribution<int>(DELAI_MIN_MS, delai_max(travail))(alea);
         std::ostringstream contexte;
         contexte << "ZELO_GRAINE_PANNES=" << graine << ", arrêt " << i << ", travail " << pannes::nom(travail)
                  << ", graine du pilote " << graine_pilote << ", délai " << delai << " ms";
 
         pannes::Processus pilote(ZELO_PILOTE_PANNES,
                                  {entreprise_.dossier.string(), pannes::nom(travail), std::to_string(graine_pilote)},
-                                 cle_.value_or("") + "\n", erreurs);
+                                 secrets_.maitre + "\n", erreurs);
         ASSERT_TRUE(pilote.attendre_ligne("pret", std::chrono::seconds(60)))
             << contexte.str() << " : le pilote n'a pas démarré\n" << test::lire_fichier(erreurs);
         std::this_thread::sleep_for(std::chrono::milliseconds(delai));
@@ -182,9 +132,11 @@ TEST_F(ArretBrutal, RienNEstPerduNiEcritAMoitie) {
         const std::string etape = derniere_ligne(entreprise_.journal_pilote());
         contexte << ", arrêté à « " << etape << " »";
         pannes::consigner(traces_, contexte.str());
-        if (etape.starts_with("debut " + pannes::nom(travail))) ++pendant[pannes::nom(travail)];
+        if (!etape.starts_with("fin ") && etape.find(" " + pannes::nom(travail) + " ") != std::string::npos)
+            ++pendant[pannes::nom(travail)];
 
-        const auto fautes = verifier();
+        // A change of password cut short: open the vault with every secret.
+        const auto fautes = inspection_->apres_arret(etape.starts_with("mdp "));
         ASSERT_TRUE(fautes.empty()) << contexte.str() << joindre(fautes);
     }
 
@@ -196,11 +148,23 @@ TEST_F(ArretBrutal, RienNEstPerduNiEcritAMoitie) {
         EXPECT_GT(pendant[nom], 0) << "aucun arrêt pendant « " << nom << " »";
         EXPECT_GT(finies.contains(nom) ? finies.at(nom) : 0, 0) << "aucune étape « " << nom << " » terminée";
     }
-    EXPECT_GT(copies_.verifiees(), 0);
-    bd::Connexion conn = pannes::ouvrir(entreprise_.base(), cle_);
+    for (const char* sorte : {"copie", "sauvegarde", "restauration"}) {
+        EXPECT_GT(inspection_->verifies().contains(sorte) ? inspection_->verifies().at(sorte) : 0, 0)
+            << "aucune " << sorte << " vérifiée";
+    }
+    bd::Connexion conn = pannes::ouvrir(entreprise_.base(), moteur::coffre::est_chiffree(entreprise_.base())
+                                                                ? std::optional<std::string>(secrets_.maitre)
+                                                                : std::nullopt);
     EXPECT_GT(conn.valeur("SELECT COUNT(*) FROM facture WHERE statut IN ('emise', 'payee')").entier(), 0);
     EXPECT_GT(conn.valeur("SELECT COUNT(*) FROM paiement").entier(), 0);
     EXPECT_GT(conn.valeur("SELECT COUNT(*) FROM depense_ligne").entier(), 0);
+
+    // No file the work left, logs and journals included, holds a secret.
+    auto secrets = pannes::secrets_du_coffre(secrets_.secours, secrets_.maitre);
+    const auto fixes = pannes::secrets_fixes();
+    secrets.insert(secrets.end(), fixes.begin(), fixes.end());
+    const auto revelateurs = pannes::fichiers_revelateurs(traces_, secrets);
+    EXPECT_TRUE(revelateurs.empty()) << "secret écrit en clair :" << joindre(revelateurs);
 }
 
 }  // namespace

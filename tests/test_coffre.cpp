@@ -5,6 +5,7 @@
 #include "moteur/horloge.h"
 #include "moteur/json.h"
 #include "moteur/migrations_moteur.h"
+#include "moteur/plateforme.h"
 #include "moteur/sauvegarde.h"
 
 #include <QByteArray>
@@ -432,6 +433,25 @@ TEST_F(Coffre, FichierIllisibleNiEnveloppe) {
     // Parses, but the envelope asked for is missing: a failure, not a refusal.
     test::ecrire_fichier(dossier() / "coffre.json", "{\"v\": 1}");
     EXPECT_ANY_THROW(coffre::deverrouiller(MDP, std::nullopt, dossier()));
+}
+
+// A vault file or a journal far larger than the program writes is refused
+// before it is read whole: the unlock finds no key, the check fails, and the
+// journal takes no new line after a chain it cannot read.
+TEST_F(Coffre, FichiersDemesures) {
+    coffre::creer(MDP, dossier());
+    const fs::path c = dossier() / coffre::NOM_COFFRE;
+    const fs::path j = dossier() / coffre::NOM_JOURNAL;
+    const std::string coffre_avant = test::lire_fichier(c);
+    test::ecrire_fichier(c, coffre_avant + std::string(1024 * 1024, ' '));
+    EXPECT_EQ(coffre::deverrouiller(MDP, std::nullopt, dossier()), std::nullopt);
+    test::ecrire_fichier(c, coffre_avant);
+    EXPECT_TRUE(coffre::deverrouiller(MDP, std::nullopt, dossier()));
+
+    fs::resize_file(j, 64ull * 1024 * 1024 + 1);
+    EXPECT_THROW(coffre::verifier_journal(dossier()), plateforme::FichierTropVolumineux);
+    coffre::journal("fermeture", {}, dossier());
+    EXPECT_EQ(fs::file_size(j), 64ull * 1024 * 1024 + 1);
 }
 
 TEST_F(Coffre, ReecritureInterrompueGardeLeCoffre) {

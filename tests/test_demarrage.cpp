@@ -6,6 +6,9 @@
 #include "moteur/demarrage.h"
 #include "moteur/migrations_moteur.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <fstream>
 #include <set>
 
@@ -224,6 +227,37 @@ TEST_F(Analyse, AncienSchemaSansClientSysteme) {
     a = analyser();
     EXPECT_EQ(a.nb_factures, 1);
     EXPECT_EQ(a.nb_clients, 0);
+}
+
+// A program killed in the middle of a write leaves the rollback journal
+// beside the data: the next start finds the base as it was before that
+// write, whole, never "damaged".
+TEST_F(Analyse, InterrompueAuMilieuDUneEcriture) {
+    {
+        auto c = nouvelle_base("donnees/donnees.db");
+        config::ecrire(c, demarrage::CLE_VERSION_APP, "2.0");
+        c.executer("INSERT INTO client (nom) VALUES ('A')");
+        c.commit();
+    }
+    const pid_t enfant = fork();
+    ASSERT_GE(enfant, 0);
+    if (enfant == 0) {
+        // Enough rows that the cache spills them into the file before any commit.
+        auto c = bd::connexion(bd_);
+        c.executer("PRAGMA cache_size = 5");
+        for (int i = 0; i < 2000; ++i) c.executer("INSERT INTO client (nom) VALUES (?)", {std::string(200, 'x')});
+        _exit(0);  // no commit, no close: as if the power went out
+    }
+    int statut = 0;
+    ASSERT_EQ(waitpid(enfant, &statut, 0), enfant);
+    ASSERT_TRUE(fs::exists(chemin("donnees/donnees.db-journal")));
+
+    const auto a = analyser();
+    EXPECT_EQ(a.situation, "normale");
+    EXPECT_EQ(a.nb_clients, 1);
+    auto c = bd::connexion(bd_, true);
+    EXPECT_EQ(c.valeur("PRAGMA quick_check").texte(), "ok");
+    EXPECT_EQ(c.valeur("SELECT COUNT(*) FROM client WHERE COALESCE(systeme,0)=0").entier(), 1);
 }
 
 class MarquerVersion : public test::EnvironnementTest {};

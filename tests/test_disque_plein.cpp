@@ -11,9 +11,18 @@
 #include "tests/pannes/traces.h"
 
 #include "moteur/bd.h"
+#include "moteur/chemins.h"
+#include "moteur/coffre.h"
 #include "moteur/decimal.h"
+#include "moteur/demarrage.h"
 #include "moteur/echange.h"
 #include "moteur/factures.h"
+#include "moteur/horloge.h"
+#include "moteur/json.h"
+#include "moteur/rapport.h"
+#include "moteur/rapport_listes.h"
+#include "moteur/rapport_xlsx.h"
+#include "moteur/sauvegarde.h"
 
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -97,6 +106,19 @@ private:
     bool monte_ = false;
 };
 
+// The message of the error an action raised; empty when it succeeded.
+std::string erreur_de(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const std::exception& e) {
+        const std::string m = e.what();
+        return m.empty() ? "(erreur sans message)" : m;
+    }
+    return {};
+}
+
+bool finit_par(const fs::path& p, std::string_view fin) { return p.filename().string().ends_with(fin); }
+
 class DisquePlein : public test::EnvironnementTest {
 protected:
     void SetUp() override {
@@ -105,6 +127,7 @@ protected:
         const fs::path point = pannes::racine_traces() / ("disque_plein_" + nom) / "petit";
         ::umount2(point.c_str(), MNT_DETACH);  // left mounted by an interrupted run
         traces_ = pannes::dossier_de_test("disque_plein_" + nom);
+        moteur::horloge::fixer(QDateTime(QDate(2026, 5, 10), QTime(9, 0, 0)));
         entreprise_.dossier = traces_ / "entreprise";
         pannes::preparer(entreprise_);
         conn_.emplace(bd::connexion(entreprise_.base()));
@@ -135,31 +158,32 @@ protected:
         conn().executer("PRAGMA synchronous = FULL");
     }
 
-    // The files of the small disk, filler aside.
+    // The files of the small disk, filler aside, at every depth.
     std::vector<fs::path> fichiers(const PetitDisque& disque) const {
         std::vector<fs::path> f;
-        for (const auto& e : fs::directory_iterator(disque.dossier())) {
-            if (e.path().filename() != "remplissage") f.push_back(e.path());
+        for (const auto& e : fs::recursive_directory_iterator(disque.dossier())) {
+            if (e.is_regular_file() && e.path().filename() != "remplissage") f.push_back(e.path());
         }
         std::sort(f.begin(), f.end());
         return f;
+    }
+
+    // A few writes of the same kind into the small disk, the clock moving a
+    // second each time, until one fails; its message (empty if none failed).
+    std::string jusqu_a_l_echec(const PetitDisque& disque, std::optional<std::uintmax_t> limite,
+                                const std::function<void()>& ecriture) {
+        std::string erreur;
+        for (int essai = 0; essai < 10 && erreur.empty(); ++essai) {
+            moteur::horloge::fixer(moteur::horloge::maintenant().addSecs(1));
+            erreur = erreur_de([&] { disque.ecrire(ecriture, limite); });
+        }
+        return erreur;
     }
 
     fs::path traces_;
     pannes::Entreprise entreprise_;
     std::optional<bd::Connexion> conn_;
 };
-
-// The message of the error an action raised; empty when it succeeded.
-std::string erreur_de(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const std::exception& e) {
-        const std::string m = e.what();
-        return m.empty() ? "(erreur sans message)" : m;
-    }
-    return {};
-}
 
 TEST_F(DisquePlein, CopiesCoherentes) {
     const std::uintmax_t taille_base = fs::file_size(entreprise_.base());
@@ -221,6 +245,124 @@ TEST_F(DisquePlein, Exports) {
     }
     EXPECT_EQ(test::lire_fichier(precedent), avant);
     EXPECT_EQ(fichiers(disque), std::vector<fs::path>{precedent});
+}
+
+// Backups of an encrypted company with its vault, into a second place that
+// fills up, then as the only place: the run reports the failure, and every
+// backup left verifies, with its settings snapshot and vault copies whole.
+TEST_F(DisquePlein, Sauvegardes) {
+    namespace coffre = moteur::coffre;
+    namespace sauvegarde = moteur::sauvegarde;
+    moteur::chemins::definir_dossier_donnees(entreprise_.dossier);
+    const std::string secours = coffre::creer(std::string(pannes::MOT_DE_PASSE));
+    const std::string maitre = coffre::deverrouiller(pannes::MOT_DE_PASSE).value();
+    conn_.reset();
+    coffre::chiffrer_base(entreprise_.base(), maitre);
+    coffre::CLE_SESSION.definir(maitre);
+    conn_.emplace(bd::connexion(entreprise_.base(), false, maitre));
+    const std::uintmax_t taille_base = fs::file_size(entreprise_.base());
+    PetitDisque disque(traces_ / "petit", taille_base * 7 / 2);
+
+    if (disque.monte()) {
+        // The second place runs out: each run still succeeds in the first one
+        // and says the second could not be used.
+        bool absente = false;
+        for (int essai = 0; essai < 10 && !absente; ++essai) {
+            moteur::horloge::fixer(moteur::horloge::maintenant().addSecs(1));
+            const auto r = sauvegarde::sauvegarder_destinations(conn(), traces_ / "principale", disque.dossier());
+            ASSERT_TRUE(r.principale);
+            absente = r.secondaire_absente;
+        }
+        EXPECT_TRUE(absente) << "l'espace n'a jamais manqué";
+    } else {
+        sauvegarde::sauvegarder_tout(conn(), disque.dossier());
+    }
+    // As the only place, the run fails with an error.
+    const auto limite = disque.monte() ? std::nullopt : std::optional<std::uintmax_t>(taille_base / 2);
+    EXPECT_FALSE(jusqu_a_l_echec(disque, limite, [&] { sauvegarde::sauvegarder_tout(conn(), disque.dossier()); })
+                     .empty());
+    EXPECT_FALSE(conn().transaction_ouverte());
+
+    // What is left: whole copies that verify, whole snapshots and vault
+    // copies, the read-me; nothing half written, no temporary file.
+    int copies = 0;
+    for (const fs::path& f : fichiers(disque)) {
+        const std::string nom = f.filename().string();
+        if (nom.starts_with("donnees_") && finit_par(f, ".db")) {
+            EXPECT_EQ(bd::verifier_sauvegarde(f), DOCUMENTS) << f;
+            ++copies;
+        } else if (nom.starts_with("configuration_") && finit_par(f, ".json")) {
+            EXPECT_NO_THROW(moteur::json_lire(test::lire_fichier(f)).at("emetteur")) << f;
+        } else if (nom == coffre::NOM_COFFRE) {
+            EXPECT_NO_THROW(moteur::json_lire(test::lire_fichier(f)).at("env_mdp")) << f;
+        } else if (nom == coffre::NOM_JOURNAL) {
+            EXPECT_TRUE(coffre::verifier_journal(f.parent_path()).intact) << f;
+        } else {
+            EXPECT_EQ(nom, sauvegarde::NOM_LISEZMOI) << "fichier laissé : " << f;
+        }
+    }
+    EXPECT_GT(copies, 0);
+    EXPECT_EQ(moteur::demarrage::lister_sauvegardes(disque.dossier()).size(), static_cast<std::size_t>(copies));
+    EXPECT_TRUE(pannes::fichiers_revelateurs(traces_, pannes::secrets_du_coffre(secours, maitre)).empty());
+}
+
+// The accountant's workbook, a list export as workbook and as PDF, and the
+// CSV pack, each written where space has run out: every one fails with an
+// error and leaves neither a partial file nor a temporary one, and a former
+// file of the same name is left whole.
+TEST_F(DisquePlein, RapportsEtListes) {
+    const fs::path temoins = traces_ / "temoins";
+    struct Ecriture {
+        const char* quoi;
+        std::function<fs::path(const fs::path&)> ecrire;  // into a folder, returns what it wrote
+    };
+    const std::vector<Ecriture> ecritures = {
+        {"classeur", [&](const fs::path& d) {
+             return moteur::rapport_xlsx::generer(conn(), "2026-01-01", "2026-12-31", d, {"sommaire", "factures", "taxes"},
+                                                  "rapport.xlsx");
+         }},
+        {"liste en classeur", [&](const fs::path& d) {
+             return moteur::rapport_listes::generer(conn(), "clients", d, std::nullopt, false, "xlsx", "clients.xlsx");
+         }},
+        {"liste en PDF", [&](const fs::path& d) {
+             return moteur::rapport_listes::generer(conn(), "clients", d, std::nullopt, false, "pdf", "clients.pdf");
+         }},
+        // A new period each time: the pack goes to a folder of its own.
+        {"paquet CSV", [&, fin = 31](const fs::path& d) mutable {
+             return moteur::rapport::generer(conn(), "2026-01-01", "2026-12-" + std::to_string(fin--), d).dossier;
+         }},
+    };
+    // Clients enough to make the lists a few pages long.
+    for (int i = 0; i < 400; ++i) {
+        conn().executer("INSERT INTO client (nom, compagnie, adresse) VALUES (?, ?, ?)",
+                        {"Client " + std::to_string(i), "Compagnie " + std::to_string(i),
+                         std::to_string(i) + " rue des Érables, Québec"});
+    }
+    conn().commit();
+    std::uintmax_t plus_grand = 0;
+    for (const auto& e : ecritures) {
+        const fs::path f = e.ecrire(temoins);
+        if (fs::is_regular_file(f)) plus_grand = std::max(plus_grand, fs::file_size(f));
+    }
+
+    PetitDisque disque(traces_ / "petit", 4 * plus_grand + 256 * 1024);
+    // An earlier file of each, written while space was left.
+    for (const auto& e : ecritures) e.ecrire(disque.dossier());
+    std::map<fs::path, std::string> avant;
+    for (const fs::path& f : fichiers(disque)) avant[f] = test::lire_fichier(f);
+    disque.remplir_sauf(4096);
+    for (const auto& e : ecritures) {
+        EXPECT_FALSE(erreur_de([&] { disque.ecrire([&] { e.ecrire(disque.dossier()); }, 4096); }).empty())
+            << e.quoi << " : l'échec n'est pas signalé";
+    }
+    // The same files as before, each whole; nothing else.
+    std::map<fs::path, std::string> apres;
+    for (const fs::path& f : fichiers(disque)) apres[f] = test::lire_fichier(f);
+    EXPECT_EQ(apres.size(), avant.size());
+    for (const auto& [f, contenu] : apres) {
+        EXPECT_TRUE(avant.contains(f)) << "fichier laissé : " << f;
+        EXPECT_TRUE(avant.contains(f) && avant.at(f) == contenu) << f << " abîmé";
+    }
 }
 
 }  // namespace

@@ -10,12 +10,14 @@
 #include "support/paquet_zip.h"
 #include "tests/pannes/traces.h"
 
+#include "moteur/coffre.h"
 #include "moteur/config.h"
 #include "moteur/echange.h"
 #include "moteur/erreurs.h"
 #include "moteur/factures.h"
 #include "moteur/fermeture.h"
 #include "moteur/listes.h"
+#include "moteur/poste.h"
 #include "moteur/taxes.h"
 #include "moteur/xlsx_lecture.h"
 
@@ -50,7 +52,16 @@ constexpr auto DUREE_PAR_LECTEUR = std::chrono::milliseconds(1500);
 constexpr auto DELAI_BLOCAGE = std::chrono::seconds(60);
 // Memory one input may take on top of what the process holds: far more than
 // the readers' own bounds allow, far less than an unbounded read would take.
-constexpr std::uint64_t MEMOIRE_PAR_ENTREE = 1024ull * 1024 * 1024;
+// Past the first, allocations fail; past the second, the peak of the process
+// grew too much for one input, even when the reader caught the failure.
+constexpr std::uint64_t MEMOIRE_PAR_ENTREE = 1536ull * 1024 * 1024;
+constexpr long CROISSANCE_DEMESUREE_KO = 768L * 1024;
+
+long pic_memoire_ko() {
+    rusage r{};
+    getrusage(RUSAGE_SELF, &r);
+    return r.ru_maxrss;
+}
 
 std::uint64_t graine_de_depart() {
     if (const char* g = std::getenv("ZELO_GRAINE_HOSTILE")) return std::stoull(g);
@@ -153,6 +164,22 @@ void muter(std::string& cible, std::mt19937_64& alea, std::string_view piquant) 
     }
 }
 
+// The i-th input drawn from a valid model, in turn: random bytes, the model
+// cut short, a variant that keeps its form (when given, else edits), the
+// model with a few edits.
+std::string entree_de(int i, const std::string& modele, std::mt19937_64& alea, std::string_view piquant,
+                      const std::function<std::string()>& variante = {}) {
+    std::string contenu = modele;
+    switch (i % 4) {
+    case 0: return octets_au_hasard(alea, 2 * modele.size() + 1024);
+    case 1: return modele.substr(0, alea() % (modele.size() + 1));
+    case 2:
+        if (variante) return variante();
+        [[fallthrough]];
+    default: muter(contenu, alea, piquant); return contenu;
+    }
+}
+
 // The entries of a zip archive, to be mutated and packed again.
 test::EntreesZip entrees_zip(const fs::path& archive) {
     test::EntreesZip entrees;
@@ -197,6 +224,7 @@ protected:
     void essayer(const std::string& quoi, const std::function<void()>& lire, const std::function<void(const fs::path&)>& garder) {
         garde_.armer(quoi);
         std::string faute;
+        const long pic_avant = pic_memoire_ko();
         try {
             const BorneMemoire borne;
             lire();
@@ -213,6 +241,9 @@ protected:
             ++bilan_.refuses;
         }
         garde_.desarmer();
+        if (faute.empty() && pic_memoire_ko() - pic_avant > CROISSANCE_DEMESUREE_KO) {
+            faute = "mémoire démesurée (" + std::to_string((pic_memoire_ko() - pic_avant) / 1024) + " Mo)";
+        }
         if (!faute.empty() && bilan_.fautes.size() < 10) {
             const fs::path garde = traces_ / ("entree_" + std::to_string(bilan_.fautes.size()));
             garder(garde);
@@ -284,16 +315,7 @@ TEST_F(EntreesHostiles, TexteDelimite) {
     const std::string piquant = ";,\t\"\r\n \xEF\xBB\xBF\xC3\xA9\xFF\x00$-.e0";
     const fs::path fichier = chemin("entree.csv");
     pendant_le_temps_donne([&](int i) {
-        std::string contenu;
-        switch (i % 4) {
-        case 0: contenu = octets_au_hasard(alea_, 4096); break;
-        case 1: contenu = CSV_VALIDE.substr(0, alea_() % (CSV_VALIDE.size() + 1)); break;
-        default:
-            contenu = CSV_VALIDE;
-            muter(contenu, alea_, piquant);
-            break;
-        }
-        essayer_fichier("texte délimité " + std::to_string(i), fichier, contenu);
+        essayer_fichier("texte délimité " + std::to_string(i), fichier, entree_de(i, CSV_VALIDE, alea_, piquant));
     });
 
     // Oversized: a huge file, and a modest one of nothing but separators.
@@ -471,6 +493,133 @@ TEST_F(EntreesHostiles, Reglages) {
         un_reglage(cle, texte, std::string("réglage ") + cle + " " + std::to_string(i));
     });
     verifier_bilan(50, 50);
+}
+
+// A fresh file for each input, so no reader sees what the previous left.
+void ecrire_entree(const fs::path& fichier, const std::string& contenu) {
+    std::error_code ec;
+    fs::remove(fichier, ec);
+    test::ecrire_fichier(fichier, contenu);
+}
+
+// A whole vault file, or one of its members given a value at an edge.
+std::string coffre_mute(const Json& modele, std::mt19937_64& alea) {
+    Json coffre = modele;
+    auto membres = coffre.items();
+    std::vector<std::string> cles;
+    for (const auto& m : membres) cles.push_back(m.key());
+    const std::string cle = cles[alea() % cles.size()];
+    if (coffre[cle].is_object() && alea() % 2 == 0) {
+        static const char* const ENVELOPPE[] = {"sel", "nonce", "ct", "x"};
+        Json feuille = feuille_au_hasard(alea);
+        if (alea() % 3 == 0) {
+            // Valid Base64 of the wrong length, or the other envelope's value.
+            feuille = alea() % 2 == 0 ? Json("QUJD") : coffre[cles[alea() % cles.size()]];
+        }
+        coffre[cle][ENVELOPPE[alea() % std::size(ENVELOPPE)]] = feuille;
+    } else {
+        coffre[cle] = alea() % 2 == 0 ? feuille_au_hasard(alea) : bloc_au_hasard(alea);
+    }
+    return moteur::json_texte(coffre, moteur::FormeJson{1, true});
+}
+
+// The vault file and its access journal: a damaged vault file gives the
+// master key or nothing, never another key; a damaged journal is read or
+// refused, and a journal changed in any line is never called intact.
+TEST_F(EntreesHostiles, CoffreEtJournal) {
+    namespace coffre = moteur::coffre;
+    refus_admis_ = true;
+    const fs::path dossier = chemin("coffre");
+    const std::string secours = coffre::creer(std::string(pannes::MOT_DE_PASSE), dossier);
+    const std::string maitre = coffre::deverrouiller(pannes::MOT_DE_PASSE, std::nullopt, dossier).value();
+    for (const char* e : {"sauvegarde", "verification", "fermeture"}) coffre::journal(e, "détail", dossier);
+    const std::string modele_coffre = test::lire_fichier(coffre::chemin_coffre(dossier));
+    const std::string modele_journal = test::lire_fichier(coffre::chemin_journal(dossier));
+    const Json coffre_json = moteur::json_lire(modele_coffre);
+    const fs::path fichier_coffre = coffre::chemin_coffre(dossier);
+    const fs::path fichier_journal = coffre::chemin_journal(dossier);
+    const auto garder = [&](const fs::path& fichier) {
+        return [&, fichier](const fs::path& garde) { fs::copy_file(fichier, garde.string() + ".entree"); };
+    };
+    const auto ouvrir = [&] {
+        for (const auto& essai : {coffre::deverrouiller(pannes::MOT_DE_PASSE, std::nullopt, dossier),
+                                  coffre::deverrouiller(std::nullopt, secours, dossier)}) {
+            if (essai && *essai != maitre) throw std::length_error("une autre clé maîtresse est sortie du coffre");
+        }
+    };
+    const std::string piquant = "{}[]\":,0-9e.tfn\\u\xC3\t\n=+/A";
+    pendant_le_temps_donne([&](int i) {
+        ecrire_entree(fichier_coffre,
+                      entree_de(i, modele_coffre, alea_, piquant, [&] { return coffre_mute(coffre_json, alea_); }));
+        essayer("coffre " + std::to_string(i), ouvrir, garder(fichier_coffre));
+    });
+    ecrire_entree(fichier_coffre, modele_coffre);
+
+    const std::string piquant_journal = "\t\n\r 0af\xC3\xA9\xFF";
+    pendant_le_temps_donne([&](int i) {
+        bool altere = false;
+        // One character of one line replaced by another: the chain must break.
+        const auto alteration = [&] {
+            std::string contenu = modele_journal;
+            std::size_t pos = alea_() % contenu.size();
+            while (contenu[pos] == '\n') pos = alea_() % contenu.size();
+            contenu[pos] = contenu[pos] == 'x' ? 'y' : 'x';
+            altere = true;
+            return contenu;
+        };
+        ecrire_entree(fichier_journal, entree_de(i, modele_journal, alea_, piquant_journal, alteration));
+        essayer("journal " + std::to_string(i), [&] {
+            if (coffre::verifier_journal(dossier).intact && altere) throw std::length_error("journal altéré dit intact");
+            coffre::journal("ouverture", "après", dossier);
+        }, garder(fichier_journal));
+    });
+
+    // Oversized: files of 3 GB that are neither.
+    for (const fs::path& f : {fichier_coffre, fichier_journal}) {
+        ecrire_entree(f, "{");
+        fs::resize_file(f, 3ull * 1024 * 1024 * 1024);
+    }
+    essayer("coffre de 3 Go", ouvrir, [](const fs::path&) {});
+    essayer("journal de 3 Go", [&] { (void)coffre::verifier_journal(dossier); }, [](const fs::path&) {});
+    verifier_bilan(20, 20);
+}
+
+// The opening lock another computer may have written: every reader of it
+// answers, and none raises.
+TEST_F(EntreesHostiles, Verrou) {
+    namespace poste = moteur::poste;
+    const fs::path base = chemin("poste/donnees.db");
+    fs::create_directories(base.parent_path());
+    ASSERT_TRUE(poste::poser_verrou(base));
+    const fs::path fichier = poste::_fichier_verrou(base);
+    const std::string modele = test::lire_fichier(fichier);
+    const Json modele_json = moteur::json_lire(modele);
+    const auto lire_tous = [&] {
+        (void)poste::lire_verrou(base);
+        (void)poste::message_verrou(poste::etat_verrou(base));
+        poste::rafraichir_verrou(base);
+        poste::retirer_verrou(base);
+    };
+    const auto garder = [&](const fs::path& garde) { test::ecrire_fichier(garde.string() + ".lock", test::lire_fichier(fichier)); };
+    const std::string piquant = "{}[]\":,0-9e.tfn\\u\xC3 T:-";
+    // Members given values at the edges.
+    const auto variante = [&] {
+        Json v = modele_json;
+        for (auto& [cle, valeur] : v.items()) {
+            if (alea_() % 2 == 0) valeur = alea_() % 2 == 0 ? feuille_au_hasard(alea_) : bloc_au_hasard(alea_);
+        }
+        return moteur::json_texte(v);
+    };
+    pendant_le_temps_donne([&](int i) {
+        const std::string contenu = entree_de(i, modele, alea_, piquant, variante);
+        essayer("verrou " + std::to_string(i), lire_tous, [&](const fs::path& garde) {
+            test::ecrire_fichier(garde.string() + ".lock", contenu);
+        });
+    });
+    ecrire_entree(fichier, "{");
+    fs::resize_file(fichier, 3ull * 1024 * 1024 * 1024);
+    essayer("verrou de 3 Go", lire_tous, garder);
+    verifier_bilan(50, 0);
 }
 
 }  // namespace

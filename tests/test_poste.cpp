@@ -286,6 +286,8 @@ TEST_F(Verrou, Etats) {
         {lock("AILLEURS", "marie", "14/03/2025 11:59"), true, false, true, "AILLEURS", "2025-03-14 11:50"},
         {lock("AILLEURS", "marie", "2025-03-14T11:59"), false, false, false, "AILLEURS", "2025-03-14 11:50"},
         {lock("AILLEURS", "marie", "2025-03-14 11:59:30.250"), false, false, false, "AILLEURS", "2025-03-14 11:50"},
+        // Far larger than a lock: never read whole, unreadable.
+        {lock("AILLEURS", "marie", il_y_a(60)) + std::string(64 * 1024, ' '), true, false, false, nullptr, nullptr},
     };
     for (const auto& c : cas) {
         std::error_code ec;

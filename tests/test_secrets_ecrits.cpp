@@ -22,7 +22,10 @@ std::string liste(const std::vector<std::string>& trouves) {
 // The scan finds a secret in each of the forms it may be written in, deep in
 // a folder tree and inside binary content.
 TEST_F(SecretsEcrits, LaFouilleTrouveChaqueForme) {
-    const auto secrets = pannes::secrets_fixes();
+    auto secrets = pannes::secrets_fixes();
+    const auto coffre = pannes::secrets_du_coffre("ABCD-EFGH-JKLM-NPQR-STUV-WXYZ-2345-6789",
+                                                  "5d1c6a0f9b3e47c2a8e1f04b7d92c6e38a5f1b0c4e7d29a6b3f8c05e1d74a9b2");
+    secrets.insert(secrets.end(), coffre.begin(), coffre.end());
     for (std::size_t i = 0; i < secrets.size(); ++i) {
         const fs::path dossier = chemin("fouille" + std::to_string(i));
         test::ecrire_fichier(dossier / "propre.log", "rien ici\n");

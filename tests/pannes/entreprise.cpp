@@ -1,7 +1,11 @@
 #include "entreprise.h"
 
+#include "traces.h"
+
+#include "moteur/chemins.h"
 #include "moteur/coffre.h"
 #include "moteur/decimal.h"
+#include "moteur/demarrage.h"
 #include "moteur/migrations_moteur.h"
 #include "moteur/taxes.h"
 
@@ -25,7 +29,8 @@ struct NomTravail {
 
 constexpr NomTravail NOMS[] = {
     {Travail::Brouillons, "brouillons"}, {Travail::Emission, "emission"}, {Travail::Paiements, "paiements"},
-    {Travail::Depenses, "depenses"},     {Travail::Copie, "copie"},
+    {Travail::Depenses, "depenses"},     {Travail::Copie, "copie"},         {Travail::Sauvegarde, "sauvegarde"},
+    {Travail::Chiffrement, "chiffrement"}, {Travail::Restauration, "restauration"}, {Travail::Coffre, "coffre"},
 };
 
 // Lines or tax rows of every document: how many, and their amounts added.
@@ -184,6 +189,14 @@ void preparer(const Entreprise& entreprise) {
                        "pannes");
     conn.executer("INSERT INTO client (nom, langue) VALUES ('Client Pannes', 'fr')");
     conn.commit();
+    moteur::demarrage::marquer_version(conn, moteur::chemins::VERSION);
+}
+
+SecretsCoffre activer_coffre(const Entreprise& entreprise) {
+    SecretsCoffre s;
+    s.secours = moteur::coffre::creer(std::string(MOT_DE_PASSE), entreprise.dossier);
+    s.maitre = moteur::coffre::deverrouiller(MOT_DE_PASSE, std::nullopt, entreprise.dossier).value();
+    return s;
 }
 
 bd::Connexion ouvrir(const fs::path& base, const std::optional<std::string>& cle) {

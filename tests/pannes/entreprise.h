@@ -21,20 +21,27 @@ struct Entreprise {
 
     std::filesystem::path base() const { return dossier / "donnees.db"; }
     std::filesystem::path copies() const { return dossier / "copies"; }
+    std::filesystem::path sauvegardes(int n) const { return dossier / ("sauvegardes_" + std::to_string(n)); }
+    std::filesystem::path restaurations() const { return dossier / "restaurations"; }
     std::filesystem::path journal_pilote() const { return dossier / "pilote.log"; }
 };
 
 // The kinds of work, each repeated by the driver until it is killed.
 enum class Travail {
-    Brouillons,  // drafts with their lines
-    Emission,    // a draft issued
-    Paiements,   // part or all of an issued invoice's balance
-    Depenses,    // an expense split into lines
-    Copie,       // a consistent copy of the base
+    Brouillons,    // drafts with their lines
+    Emission,      // a draft issued
+    Paiements,     // part or all of an issued invoice's balance
+    Depenses,      // an expense split into lines
+    Copie,         // a consistent copy of the base
+    Sauvegarde,    // a backup run to two folders
+    Chiffrement,   // the base encrypted, or decrypted when it is
+    Restauration,  // the newest backup restored into a new folder
+    Coffre,        // the vault: journal, opening lock, change of password
 };
 
-inline constexpr Travail TRAVAUX[] = {Travail::Brouillons, Travail::Emission, Travail::Paiements, Travail::Depenses,
-                                      Travail::Copie};
+inline constexpr Travail TRAVAUX[] = {Travail::Brouillons, Travail::Emission,    Travail::Paiements,
+                                      Travail::Depenses,   Travail::Copie,       Travail::Sauvegarde,
+                                      Travail::Chiffrement, Travail::Restauration, Travail::Coffre};
 
 std::string nom(Travail travail);
 std::optional<Travail> travail_nomme(std::string_view nom);
@@ -45,8 +52,18 @@ std::string marque_lignes(std::int64_t n);
 std::optional<std::int64_t> lignes_marquees(const moteur::bd::Valeur& marque);
 
 // A new company base: schema, a registered issuer with both tax numbers, the
-// federal and Quebec taxes, one client. Committed and closed.
+// federal and Quebec taxes, one client, the running version recorded.
+// Committed and closed.
 void preparer(const Entreprise& entreprise);
+
+// What a vault drew when it was turned on.
+struct SecretsCoffre {
+    std::string secours;  // the recovery key, as shown
+    std::string maitre;   // the master key, 64 hex digits
+};
+
+// Turns the vault on beside the base, with the harness's password.
+SecretsCoffre activer_coffre(const Entreprise& entreprise);
 
 // Opens the base as the program would, with the key when the file is
 // encrypted.

@@ -9,13 +9,18 @@
 // then on each step is logged, begun and done, in the folder's pilote.log.
 
 #include "entreprise.h"
+#include "traces.h"
 
 #include "moteur/bd.h"
 #include "moteur/chemins.h"
+#include "moteur/coffre.h"
 #include "moteur/decimal.h"
+#include "moteur/demarrage.h"
 #include "moteur/depenses.h"
 #include "moteur/factures.h"
 #include "moteur/horloge.h"
+#include "moteur/poste.h"
+#include "moteur/sauvegarde.h"
 
 #include <unistd.h>
 
@@ -54,8 +59,13 @@ public:
     Pilote(pannes::Entreprise entreprise, std::optional<std::string> cle, std::uint64_t graine)
         : e_(std::move(entreprise)), cle_(std::move(cle)), alea_(graine), journal_(e_.journal_pilote()) {}
 
+    // Opens the company as the program starts: the session key held, the
+    // opening lock taken, the opening journaled.
     void ouvrir() {
-        conn_.emplace(pannes::ouvrir(e_.base(), cle_));
+        moteur::coffre::CLE_SESSION.definir(cle_);
+        moteur::poste::poser_verrou(e_.base());
+        moteur::coffre::journal("ouverture", "pilote");
+        rouvrir();
         client_ = conn_->valeur("SELECT id FROM client WHERE systeme IS NULL ORDER BY id LIMIT 1").entier();
     }
 
@@ -68,12 +78,17 @@ public:
         case pannes::Travail::Paiements: paiement(); break;
         case pannes::Travail::Depenses: depense(); break;
         case pannes::Travail::Copie: copie(); break;
+        case pannes::Travail::Sauvegarde: sauvegarde(); break;
+        case pannes::Travail::Chiffrement: chiffrement(); break;
+        case pannes::Travail::Restauration: restauration(); break;
+        case pannes::Travail::Coffre: coffre(); break;
         }
         journal_.ecrire("fin " + quoi);
     }
 
 private:
     bd::Connexion& conn() { return *conn_; }
+    void rouvrir() { conn_.emplace(pannes::ouvrir(e_.base(), cle_)); }
 
     std::int64_t entre(std::int64_t min, std::int64_t max) {
         return std::uniform_int_distribution<std::int64_t>(min, max)(alea_);
@@ -141,7 +156,53 @@ private:
         conn().commit();
     }
 
-    void copie() { bd::sauvegarder(conn(), e_.copies() / "copie.db"); }
+    // A copy of each new state.
+    void copie() {
+        brouillon();
+        bd::sauvegarder(conn(), e_.copies() / "copie.db");
+    }
+
+    void sauvegarde() { moteur::sauvegarde::sauvegarder_destinations(conn(), e_.sauvegardes(1), e_.sauvegardes(2)); }
+
+    // Every connection closed, the base converted in place, then reopened
+    // and written to under its new form.
+    void chiffrement() {
+        conn_.reset();
+        if (moteur::coffre::est_chiffree(e_.base())) {
+            moteur::coffre::dechiffrer_base(e_.base(), *cle_);
+        } else {
+            moteur::coffre::chiffrer_base(e_.base(), *cle_);
+        }
+        rouvrir();
+        brouillon();
+    }
+
+    // The newest backup of the first folder (one is made when there is
+    // none), restored into a folder of its own.
+    void restauration() {
+        auto liste = moteur::demarrage::lister_sauvegardes(e_.sauvegardes(1));
+        if (liste.empty()) {
+            sauvegarde();
+            liste = moteur::demarrage::lister_sauvegardes(e_.sauvegardes(1));
+        }
+        const fs::path dossier =
+            e_.restaurations() / (std::to_string(::getpid()) + "_" + std::to_string(etape_));
+        moteur::demarrage::restaurer(liste.front().fichier, dossier / "donnees.db");
+    }
+
+    // The opening lock refreshed, an event journaled, and now and then the
+    // password changed, from whichever of the two is current to the other.
+    void coffre() {
+        moteur::poste::rafraichir_verrou(e_.base());
+        moteur::coffre::journal("verification", "pilote");
+        if (etape_ % 4 != 0) return;
+        journal_.ecrire("mdp coffre " + std::to_string(etape_));
+        const std::string un(pannes::MOT_DE_PASSE), deux(pannes::MOT_DE_PASSE_2);
+        if (!moteur::coffre::changer_mot_de_passe(un, std::nullopt, deux) &&
+            !moteur::coffre::changer_mot_de_passe(deux, std::nullopt, un)) {
+            throw std::runtime_error("aucun des deux mots de passe n'ouvre le coffre");
+        }
+    }
 
     pannes::Entreprise e_;
     std::optional<std::string> cle_;

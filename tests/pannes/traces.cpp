@@ -1,5 +1,7 @@
 #include "traces.h"
 
+#include "moteur/coffre.h"
+
 #include <QByteArray>
 
 #include <algorithm>
@@ -70,11 +72,19 @@ std::vector<std::string> fichiers_revelateurs(const fs::path& dossier, const std
 
 std::vector<Secret> secrets_fixes() {
     std::vector<Secret> tous;
-    for (const auto& [nom, secret] : {std::pair{"mot de passe", MOT_DE_PASSE}, std::pair{"second mot de passe", MOT_DE_PASSE_2},
-                                      std::pair{"clé maîtresse", CLE_MAITRE}}) {
+    for (const auto& [nom, secret] :
+         {std::pair{"mot de passe", MOT_DE_PASSE}, std::pair{"second mot de passe", MOT_DE_PASSE_2}}) {
         const auto f = formes(nom, std::string(secret));
         tous.insert(tous.end(), f.begin(), f.end());
     }
+    return tous;
+}
+
+std::vector<Secret> secrets_du_coffre(const std::string& secours, const std::string& maitre_hex) {
+    std::vector<Secret> tous = formes("clé de secours", secours);
+    tous.push_back({"clé de secours sans tirets", moteur::coffre::normaliser_secours(secours)});
+    const auto maitre = formes("clé maîtresse", maitre_hex);
+    tous.insert(tous.end(), maitre.begin(), maitre.end());
     return tous;
 }
 

@@ -33,12 +33,16 @@ std::vector<Secret> formes(const std::string& nom, const std::string& secret);
 // the secret found.
 std::vector<std::string> fichiers_revelateurs(const std::filesystem::path& dossier, const std::vector<Secret>& secrets);
 
-// The fixed secrets of the harness: a vault password, a second one for the
-// change of password, and a master key for the direct conversions.
+// The fixed secrets of the harness: a vault password, and a second one for
+// the change of password. Master and recovery keys are drawn by the vault:
+// the tests that make them look for them in their own folder.
 inline constexpr std::string_view MOT_DE_PASSE = "Pannes-Courant-2026!";
 inline constexpr std::string_view MOT_DE_PASSE_2 = "Disque-Plein-Kill-9?";
-inline constexpr std::string_view CLE_MAITRE = "5d1c6a0f9b3e47c2a8e1f04b7d92c6e38a5f1b0c4e7d29a6b3f8c05e1d74a9b2";
 
 std::vector<Secret> secrets_fixes();
+
+// The secrets a vault drew: its recovery key (as shown and as typed without
+// hyphens) and its master key.
+std::vector<Secret> secrets_du_coffre(const std::string& secours, const std::string& maitre_hex);
 
 }  // namespace pannes

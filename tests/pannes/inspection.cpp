@@ -1,0 +1,257 @@
+#include "inspection.h"
+
+#include "traces.h"
+
+#include "moteur/chemins.h"
+#include "moteur/coffre.h"
+#include "moteur/demarrage.h"
+#include "moteur/json.h"
+#include "moteur/poste.h"
+#include "moteur/sauvegarde.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
+namespace fs = std::filesystem;
+namespace bd = moteur::bd;
+namespace coffre = moteur::coffre;
+
+namespace pannes {
+
+namespace {
+
+// Copies and restores kept once checked, so that earlier ones are seen to
+// stay whole while the folders stay small.
+constexpr std::size_t GARDES = 3;
+
+std::string nom_de(const fs::path& p) { return p.filename().string(); }
+
+bool finit_par(const std::string& texte, std::string_view fin) { return texte.ends_with(fin); }
+
+// The names work in flight goes through: a database copy before its rename
+// and its rollback journal, a file written whole before its rename, the
+// files of a restore put aside.
+bool temporaire(const std::string& nom) {
+    return finit_par(nom, ".en_cours") || finit_par(nom, ".en_cours-journal") || finit_par(nom, ".restauration") ||
+           finit_par(nom, ".avant_restauration") || (nom.size() > 8 && nom.front() == '.');
+}
+
+moteur::Json lire_json(const fs::path& fichier) {
+    std::ifstream f(fichier, std::ios::binary);
+    return moteur::json_lire(std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()));
+}
+
+// Removes all but the newest `gardes` of `fichiers` (by time of last write).
+void elaguer(std::vector<fs::path> fichiers, std::size_t gardes) {
+    std::sort(fichiers.begin(), fichiers.end(), [](const fs::path& a, const fs::path& b) {
+        return fs::last_write_time(a) > fs::last_write_time(b);
+    });
+    for (std::size_t i = gardes; i < fichiers.size(); ++i) fs::remove_all(fichiers[i]);
+}
+
+}  // namespace
+
+Inspection::Inspection(Entreprise entreprise, SecretsCoffre secrets)
+    : e_(std::move(entreprise)), secrets_(std::move(secrets)) {
+    // As the program runs once unlocked: its data folder, its session key.
+    moteur::chemins::definir_dossier_donnees(e_.dossier);
+    coffre::CLE_SESSION.definir(secrets_.maitre);
+}
+
+std::optional<std::string> Inspection::cle_pour(const fs::path& base) const {
+    if (coffre::est_chiffree(base)) return secrets_.maitre;
+    return std::nullopt;
+}
+
+bool Inspection::deja_vu(const fs::path& fichier) {
+    std::error_code ec;
+    const std::string empreinte = fichier.string() + "|" + std::to_string(fs::file_size(fichier, ec)) + "|" +
+                                  std::to_string(fs::last_write_time(fichier, ec).time_since_epoch().count());
+    return !vus_.insert(empreinte).second;
+}
+
+std::vector<std::string> Inspection::apres_arret(bool coffre_touche) {
+    std::vector<std::string> fautes;
+    verifier_dossier(fautes);
+    verifier_demarrage(fautes);
+    verifier_coffre(e_.dossier, coffre_touche, fautes);
+    verifier_verrou(fautes);
+    verifier_copies(fautes);
+    verifier_sauvegardes(e_.sauvegardes(1), fautes);
+    verifier_sauvegardes(e_.sauvegardes(2), fautes);
+    verifier_restaurations(fautes);
+    return fautes;
+}
+
+// Beside the data: the data file and its rollback journal, the vault file
+// and its journal, the opening lock, the driver's log, the folders of the
+// work; else only the remains of work in flight (a conversion's copy and its
+// journal, a file written whole before its rename).
+void Inspection::verifier_dossier(std::vector<std::string>& fautes) {
+    static const std::set<std::string> ATTENDUS = {
+        "donnees.db", "donnees.db-journal", coffre::NOM_COFFRE, coffre::NOM_JOURNAL, moteur::poste::NOM_VERROU,
+        "pilote.log"};
+    static const std::set<std::string> RESTES = {"donnees.db.olc", "donnees.db.olc-journal", "donnees.db.clair",
+                                                 "donnees.db.clair-journal"};
+    for (const auto& entree : fs::directory_iterator(e_.dossier)) {
+        const std::string nom = nom_de(entree.path());
+        if (entree.is_directory() || ATTENDUS.contains(nom) || RESTES.contains(nom) || temporaire(nom)) continue;
+        fautes.push_back("fichier inattendu près des données : " + nom);
+    }
+}
+
+// The start-up's analysis first, on the file as the kill left it; then the
+// base opened as the program opens it, and everything that must hold in it.
+void Inspection::verifier_demarrage(std::vector<std::string>& fautes) {
+    try {
+        const auto analyse =
+            moteur::demarrage::analyser(e_.base(), moteur::chemins::VERSION, std::nullopt, cle_pour(e_.base()));
+        if (analyse.situation != moteur::demarrage::NORMALE) {
+            fautes.push_back("le démarrage juge la base « " + analyse.situation + " »");
+        }
+    } catch (const std::exception& e) {
+        fautes.push_back(std::string("l'analyse de démarrage échoue : ") + e.what());
+    }
+    try {
+        bd::Connexion conn = ouvrir(e_.base(), cle_pour(e_.base()));
+        for (const auto& f : verifier_base(conn)) fautes.push_back(f);
+    } catch (const std::exception& e) {
+        fautes.push_back(std::string("la base ne s'ouvre plus : ") + e.what());
+    }
+}
+
+void Inspection::verifier_coffre(const fs::path& dossier, bool ouvrir, std::vector<std::string>& fautes) {
+    const std::string ou = " (" + nom_de(dossier) + ")";
+    try {
+        const moteur::Json contenu = lire_json(dossier / coffre::NOM_COFFRE);
+        if (!contenu.is_object() || !contenu.contains("env_mdp") || !contenu.contains("env_secours"))
+            fautes.push_back("fichier du coffre incomplet" + ou);
+    } catch (const std::exception& e) {
+        fautes.push_back("fichier du coffre illisible" + ou + " : " + e.what());
+    }
+    try {
+        if (!coffre::verifier_journal(dossier).intact) fautes.push_back("journal d'accès rompu" + ou);
+    } catch (const std::exception& e) {
+        fautes.push_back("journal d'accès illisible" + ou + " : " + e.what());
+    }
+    if (!ouvrir) return;
+    // One of the two passwords, and the recovery key, still give the master key.
+    auto par_mdp = coffre::deverrouiller(MOT_DE_PASSE, std::nullopt, dossier);
+    if (!par_mdp) par_mdp = coffre::deverrouiller(MOT_DE_PASSE_2, std::nullopt, dossier);
+    if (par_mdp != secrets_.maitre) fautes.push_back("aucun mot de passe n'ouvre plus le coffre" + ou);
+    if (coffre::deverrouiller(std::nullopt, secrets_.secours, dossier) != secrets_.maitre)
+        fautes.push_back("la clé de secours n'ouvre plus le coffre" + ou);
+}
+
+void Inspection::verifier_verrou(std::vector<std::string>& fautes) {
+    std::error_code ec;
+    if (!fs::exists(moteur::poste::_fichier_verrou(e_.base()), ec)) return;
+    if (!moteur::poste::lire_verrou(e_.base())) fautes.push_back("verrou d'ouverture écrit à moitié");
+}
+
+// Database copies under their final names: each one whole; the newest
+// among those not seen yet also consistent like the base (the others were
+// taken the same way, moments before).
+void Inspection::verifier_copies_neuves(std::vector<fs::path> fichiers, const char* sorte,
+                                        std::vector<std::string>& fautes) {
+    std::erase_if(fichiers, [&](const fs::path& f) { return deja_vu(f); });
+    std::sort(fichiers.begin(), fichiers.end(), [](const fs::path& a, const fs::path& b) {
+        return fs::last_write_time(a) > fs::last_write_time(b);
+    });
+    for (std::size_t i = 0; i < fichiers.size(); ++i) {
+        const std::string quoi = std::string(sorte) + " " + fichiers[i].string();
+        try {
+            bd::verifier_sauvegarde(fichiers[i]);
+            ++verifies_[sorte];
+            if (i > 0) continue;
+            const auto cle = cle_pour(fichiers[i]);
+            bd::Connexion c = cle ? bd::connexion(fichiers[i], false, cle) : bd::connexion(fichiers[i], true);
+            for (const auto& f : verifier_base(c)) fautes.push_back(quoi + " : " + f);
+        } catch (const std::exception& e) {
+            fautes.push_back(quoi + " ne se vérifie pas : " + e.what());
+        }
+    }
+}
+
+void Inspection::verifier_copies(std::vector<std::string>& fautes) {
+    std::error_code ec;
+    if (!fs::is_directory(e_.copies(), ec)) return;
+    std::vector<fs::path> finales;
+    for (const auto& entree : fs::directory_iterator(e_.copies())) {
+        const std::string nom = nom_de(entree.path());
+        if (temporaire(nom)) continue;
+        if (!finit_par(nom, ".db")) {
+            fautes.push_back("fichier inattendu parmi les copies : " + nom);
+            continue;
+        }
+        finales.push_back(entree.path());
+    }
+    verifier_copies_neuves(finales, "copie", fautes);
+    elaguer(finales, GARDES);
+}
+
+void Inspection::verifier_sauvegardes(const fs::path& dossier, std::vector<std::string>& fautes) {
+    namespace sauvegarde = moteur::sauvegarde;
+    std::error_code ec;
+    if (!fs::is_directory(dossier, ec)) return;
+    std::map<fs::path, std::vector<fs::path>> copies, reglages;
+    for (const auto& entree : fs::recursive_directory_iterator(dossier)) {
+        if (!entree.is_regular_file()) continue;
+        const fs::path& f = entree.path();
+        const std::string nom = nom_de(f);
+        const std::string parent = nom_de(f.parent_path());
+        if (temporaire(nom) || nom == sauvegarde::NOM_LISEZMOI) continue;
+        if (parent == "Donnees" && nom.starts_with("donnees_") && finit_par(nom, ".db")) {
+            copies[f.parent_path()].push_back(f);
+        } else if (parent == "Configuration" && nom.starts_with("configuration_") && finit_par(nom, ".json")) {
+            if (deja_vu(f)) continue;
+            try {
+                (void)lire_json(f).at("emetteur");
+            } catch (const std::exception& e) {
+                fautes.push_back("réglages sauvegardés illisibles " + f.string() + " : " + e.what());
+            }
+            reglages[f.parent_path()].push_back(f);
+        } else if (parent == "Configuration" && nom == coffre::NOM_COFFRE) {
+            verifier_coffre(f.parent_path(), false, fautes);
+        } else if (!(parent == "Configuration" && (nom == coffre::NOM_JOURNAL || nom.starts_with("coffre_")))) {
+            fautes.push_back("fichier inattendu parmi les sauvegardes : " + f.string());
+        }
+    }
+    // Work in flight is never listed as a backup.
+    for (const auto& s : moteur::demarrage::lister_sauvegardes(dossier)) {
+        if (temporaire(nom_de(s.fichier))) fautes.push_back("reste pris pour une sauvegarde : " + s.fichier.string());
+    }
+    for (const auto& t : sauvegarde::_fichiers_a_nous(dossier)) {
+        if (temporaire(nom_de(t.fichier))) fautes.push_back("reste pris pour une sauvegarde : " + t.fichier.string());
+    }
+    for (const auto& [sous_dossier, fichiers] : copies) {
+        verifier_copies_neuves(fichiers, "sauvegarde", fautes);
+        elaguer(fichiers, GARDES);
+    }
+    for (const auto& [sous_dossier, fichiers] : reglages) elaguer(fichiers, GARDES);
+}
+
+void Inspection::verifier_restaurations(std::vector<std::string>& fautes) {
+    std::error_code ec;
+    if (!fs::is_directory(e_.restaurations(), ec)) return;
+    std::vector<fs::path> dossiers, bases;
+    for (const auto& d : fs::directory_iterator(e_.restaurations())) {
+        dossiers.push_back(d.path());
+        for (const auto& entree : fs::directory_iterator(d.path())) {
+            const std::string nom = nom_de(entree.path());
+            if (temporaire(nom) || nom == coffre::NOM_JOURNAL) continue;
+            if (nom == "donnees.db") {
+                bases.push_back(entree.path());
+            } else if (nom == coffre::NOM_COFFRE) {
+                if (!deja_vu(entree.path())) verifier_coffre(d.path(), false, fautes);
+            } else {
+                fautes.push_back("fichier inattendu dans une restauration : " + entree.path().string());
+            }
+        }
+    }
+    verifier_copies_neuves(bases, "restauration", fautes);
+    elaguer(dossiers, GARDES);
+}
+
+}  // namespace pannes
