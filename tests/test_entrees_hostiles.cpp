@@ -582,6 +582,8 @@ TEST_F(EntreesHostiles, CoffreEtJournal) {
     essayer("coffre de 3 Go", ouvrir, [](const fs::path&) {});
     essayer("journal de 3 Go", [&] { (void)coffre::verifier_journal(dossier); }, [](const fs::path&) {});
     verifier_bilan(20, 20);
+    for (const fs::path& f : {fichier_coffre, fichier_journal}) fs::remove(f);
+    EXPECT_TRUE(pannes::fichiers_revelateurs(racine(), pannes::secrets_du_coffre(secours, maitre)).empty());
 }
 
 // The opening lock another computer may have written: every reader of it

@@ -166,6 +166,12 @@ void Inspection::verifier_copies_neuves(std::vector<fs::path> fichiers, const ch
             ++verifies_[sorte];
             if (i > 0) continue;
             const auto cle = cle_pour(fichiers[i]);
+            // A restored company is one the program starts on as it is.
+            if (std::string_view(sorte) == "restauration") {
+                const auto analyse = moteur::demarrage::analyser(fichiers[i], moteur::chemins::VERSION, std::nullopt, cle);
+                if (analyse.situation != moteur::demarrage::NORMALE)
+                    fautes.push_back(quoi + " : le démarrage la juge « " + analyse.situation + " »");
+            }
             bd::Connexion c = cle ? bd::connexion(fichiers[i], false, cle) : bd::connexion(fichiers[i], true);
             for (const auto& f : verifier_base(c)) fautes.push_back(quoi + " : " + f);
         } catch (const std::exception& e) {
