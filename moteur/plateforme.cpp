@@ -151,6 +151,16 @@ void ecrire_fichier_atomique(const std::filesystem::path& chemin, std::string_vi
     fichier.mettre_en_place(droits);
 }
 
+void synchroniser_fichier(const std::filesystem::path& chemin) {
+    const int fd = ::open(chemin.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw erreur_systeme("synchronisation impossible", chemin);
+    const bool ok = ::fsync(fd) == 0;
+    const int erreur = errno;
+    ::close(fd);
+    errno = erreur;
+    if (!ok) throw erreur_systeme("synchronisation impossible", chemin);
+}
+
 std::filesystem::path executable_courant() {
     if (QCoreApplication::instance() != nullptr) {
         const QString f = QCoreApplication::applicationFilePath();

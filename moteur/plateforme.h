@@ -32,6 +32,9 @@ void copier_arbre(const std::filesystem::path& source, const std::filesystem::pa
 // exists. Other failures raise.
 bool renommer_sans_ecraser(const std::filesystem::path& de, const std::filesystem::path& vers);
 
+// Flushes a file's content to the disk. Failures raise the system's error.
+void synchroniser_fichier(const std::filesystem::path& chemin);
+
 // Writes a whole file through a temporary file renamed over it, so the file
 // is either the old one or the complete new one. Failures raise the system's
 // error.
