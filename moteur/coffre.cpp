@@ -1,13 +1,29 @@
 #include "coffre.h"
 
+#include "chemins.h"
+#include "horloge.h"
+#include "plateforme.h"
 #include "sqlite.h"
 
-#include <openssl/crypto.h>
+#include <QByteArray>
+#include <QChar>
+#include <QString>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <openssl/evp.h>
+#include <openssl/kdf.h>
+#include <openssl/rand.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <system_error>
 
 namespace fs = std::filesystem;
 
@@ -15,9 +31,43 @@ namespace moteur::coffre {
 
 CleSession CLE_SESSION;
 
+const std::string DEBUT_CHAINE(64, '0');
+
+namespace detail {
+std::function<void(std::string_view)> point_de_coupure;
+void reinitialiser() { point_de_coupure = nullptr; }
+}  // namespace detail
+
 namespace {
 
 constexpr char MESSAGE_CLE_INVALIDE[] = "Clé invalide pour cette base chiffrée";
+constexpr char MESSAGE_COFFRE_EXISTE[] = "Le coffre existe déjà.";
+
+// Associated data of every envelope: an envelope opens only under the label
+// it was sealed with.
+constexpr unsigned char ETIQUETTE[4] = {'Z', 'C', 'F', '1'};
+constexpr std::size_t TAILLE_MAITRE = 32;
+constexpr std::size_t TAILLE_SEL = 16;
+constexpr std::size_t TAILLE_NONCE = 12;
+constexpr std::size_t TAILLE_ETIQUETTE_GCM = 16;
+// One derivation needs a little over 32 MiB, OpenSSL's default ceiling.
+constexpr std::uint64_t MEMOIRE_SCRYPT = 64ull * 1024 * 1024;
+
+void couper(std::string_view etape) {
+    if (detail::point_de_coupure) detail::point_de_coupure(etape);
+}
+
+// Wipes a text on every way out of a scope.
+class Effaceur {
+public:
+    explicit Effaceur(std::string& t) : t_(t) {}
+    ~Effaceur() { effacer_texte(t_); }
+    Effaceur(const Effaceur&) = delete;
+    Effaceur& operator=(const Effaceur&) = delete;
+
+private:
+    std::string& t_;
+};
 
 // "x'<64 hex>'": SQLCipher's raw-key form, used without key derivation. The
 // buffer is wiped when it goes out of scope.
@@ -40,7 +90,406 @@ private:
     std::array<char, 67> texte_{};
 };
 
+// ---------------------------------------------------------------- UTF-8
+
+constexpr char32_t REMPLACEMENT = 0xFFFD;
+
+// Decodes one character at `i`; false on a sequence a strict decoder refuses
+// (overlong, surrogate, beyond U+10FFFF, cut short). `i` always advances.
+bool decoder_un(std::string_view s, std::size_t& i, char32_t& cp) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+        cp = c;
+        ++i;
+        return true;
+    }
+    std::size_t suite = 0;
+    char32_t minimum = 0;
+    if ((c & 0xE0) == 0xC0) { suite = 1; cp = c & 0x1F; minimum = 0x80; }
+    else if ((c & 0xF0) == 0xE0) { suite = 2; cp = c & 0x0F; minimum = 0x800; }
+    else if ((c & 0xF8) == 0xF0) { suite = 3; cp = c & 0x07; minimum = 0x10000; }
+    else { ++i; return false; }
+    for (std::size_t k = 1; k <= suite; ++k) {
+        if (i + k >= s.size() || (static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) {
+            ++i;
+            return false;
+        }
+        cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    }
+    i += suite + 1;
+    return cp >= minimum && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
+}
+
+// Strict: nothing when the bytes are not valid UTF-8.
+std::optional<std::u32string> utf8_strict(std::string_view s) {
+    std::u32string r;
+    r.reserve(s.size());
+    for (std::size_t i = 0; i < s.size();) {
+        char32_t cp = 0;
+        if (!decoder_un(s, i, cp)) return std::nullopt;
+        r.push_back(cp);
+    }
+    return r;
+}
+
+// Lenient: a sequence that does not decode becomes U+FFFD.
+std::u32string utf8_tolerant(std::string_view s) {
+    std::u32string r;
+    r.reserve(s.size());
+    for (std::size_t i = 0; i < s.size();) {
+        char32_t cp = 0;
+        r.push_back(decoder_un(s, i, cp) ? cp : REMPLACEMENT);
+    }
+    return r;
+}
+
+std::string en_utf8(std::u32string_view s) {
+    std::string r;
+    r.reserve(s.size());
+    for (const char32_t cp : s) {
+        if (cp < 0x80) {
+            r += static_cast<char>(cp);
+        } else if (cp < 0x800) {
+            r += static_cast<char>(0xC0 | (cp >> 6));
+            r += static_cast<char>(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            r += static_cast<char>(0xE0 | (cp >> 12));
+            r += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            r += static_cast<char>(0x80 | (cp & 0x3F));
+        } else {
+            r += static_cast<char>(0xF0 | (cp >> 18));
+            r += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+            r += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            r += static_cast<char>(0x80 | (cp & 0x3F));
+        }
+    }
+    return r;
+}
+
+// The characters that end a line when a text is split into lines.
+bool fin_de_ligne(char32_t c) {
+    switch (c) {
+    case U'\n': case U'\r': case 0x0B: case 0x0C: case 0x1C: case 0x1D: case 0x1E:
+    case 0x85: case 0x2028: case 0x2029:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// White space trimmed from both ends of a journal's text.
+bool blanc(char32_t c) {
+    if (fin_de_ligne(c)) return true;
+    switch (c) {
+    case U'\t': case U' ': case 0x1F: case 0xA0: case 0x1680: case 0x202F: case 0x205F: case 0x3000:
+        return true;
+    default:
+        return c >= 0x2000 && c <= 0x200A;
+    }
+}
+
+std::u32string_view rogner(std::u32string_view s) {
+    while (!s.empty() && blanc(s.front())) s.remove_prefix(1);
+    while (!s.empty() && blanc(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+// Splits at every line end; CR LF counts as one.
+std::vector<std::u32string_view> lignes_de(std::u32string_view s) {
+    std::vector<std::u32string_view> r;
+    std::size_t debut = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (!fin_de_ligne(s[i])) continue;
+        r.push_back(s.substr(debut, i - debut));
+        if (s[i] == U'\r' && i + 1 < s.size() && s[i + 1] == U'\n') ++i;
+        debut = i + 1;
+    }
+    if (debut < s.size()) r.push_back(s.substr(debut));
+    return r;
+}
+
+// ---------------------------------------------------------------- bytes
+
+std::vector<unsigned char> aleatoire(std::size_t n) {
+    std::vector<unsigned char> r(n);
+    if (RAND_bytes(r.data(), static_cast<int>(n)) != 1) throw std::runtime_error("source aléatoire indisponible");
+    return r;
+}
+
+OctetsSecrets aleatoire_secret(std::size_t n) {
+    OctetsSecrets r(n);
+    if (RAND_bytes(r.data(), static_cast<int>(n)) != 1) throw std::runtime_error("source aléatoire indisponible");
+    return r;
+}
+
+std::string en_hex(const unsigned char* p, std::size_t n) {
+    static constexpr char CHIFFRES[] = "0123456789abcdef";
+    std::string r;
+    r.reserve(2 * n);
+    for (std::size_t i = 0; i < n; ++i) {
+        r += CHIFFRES[p[i] >> 4];
+        r += CHIFFRES[p[i] & 0x0F];
+    }
+    return r;
+}
+
+OctetsSecrets depuis_hex(const std::string& hex) {
+    if (!bd::cle_hex_valide(hex)) throw ErreurValidation(MESSAGE_CLE_INVALIDE);
+    OctetsSecrets r(hex.size() / 2);
+    auto valeur = [](char c) {
+        return static_cast<unsigned char>(std::isdigit(static_cast<unsigned char>(c))
+                                              ? c - '0'
+                                              : std::tolower(static_cast<unsigned char>(c)) - 'a' + 10);
+    };
+    for (std::size_t i = 0; i < r.size(); ++i) {
+        r[i] = static_cast<unsigned char>(valeur(hex[2 * i]) << 4 | valeur(hex[2 * i + 1]));
+    }
+    return r;
+}
+
+std::string en_base64(const unsigned char* p, std::size_t n) {
+    return QByteArray(reinterpret_cast<const char*>(p), static_cast<qsizetype>(n)).toBase64().toStdString();
+}
+
+std::vector<unsigned char> depuis_base64(const Json& env, const char* membre) {
+    if (!env.is_object() || !env.contains(membre)) {
+        throw std::runtime_error(std::string("enveloppe du coffre incomplète : « ") + membre + " » absent");
+    }
+    const Json& v = env.at(membre);
+    if (!v.is_string()) throw std::runtime_error(std::string("enveloppe du coffre illisible : « ") + membre + " »");
+    const auto r = QByteArray::fromBase64Encoding(QByteArray::fromStdString(v.get<std::string>()),
+                                                  QByteArray::AbortOnBase64DecodingErrors);
+    if (!r) throw std::runtime_error(std::string("enveloppe du coffre illisible : « ") + membre + " » n'est pas du Base64");
+    return std::vector<unsigned char>(r.decoded.begin(), r.decoded.end());
+}
+
+std::string base32(const std::vector<unsigned char>& octets) {
+    static constexpr char ALPHABET[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ234567";
+    std::string r;
+    unsigned tampon = 0;
+    int bits = 0;
+    for (const unsigned char o : octets) {
+        tampon = (tampon << 8) | o;
+        bits += 8;
+        while (bits >= 5) {
+            r += ALPHABET[(tampon >> (bits - 5)) & 0x1F];
+            bits -= 5;
+        }
+    }
+    if (bits > 0) r += ALPHABET[(tampon << (5 - bits)) & 0x1F];
+    return r;
+}
+
+struct LibererCtx {
+    void operator()(EVP_CIPHER_CTX* c) const { EVP_CIPHER_CTX_free(c); }
+};
+using CtxChiffre = std::unique_ptr<EVP_CIPHER_CTX, LibererCtx>;
+
+CtxChiffre nouveau_ctx() {
+    CtxChiffre ctx(EVP_CIPHER_CTX_new());
+    if (!ctx) throw std::runtime_error("chiffrement indisponible");
+    return ctx;
+}
+
+// AES-256-GCM under the key and nonce, with the envelopes' label as
+// associated data.
+bool preparer_gcm(EVP_CIPHER_CTX* ctx, const OctetsSecrets& cle, const std::vector<unsigned char>& nonce, bool chiffrer) {
+    int n = 0;
+    return EVP_CipherInit_ex(ctx, EVP_aes_256_gcm(), nullptr, nullptr, nullptr, chiffrer ? 1 : 0) == 1 &&
+           EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(nonce.size()), nullptr) == 1 &&
+           EVP_CipherInit_ex(ctx, nullptr, nullptr, cle.data(), nonce.data(), chiffrer ? 1 : 0) == 1 &&
+           EVP_CipherUpdate(ctx, nullptr, &n, ETIQUETTE, sizeof ETIQUETTE) == 1;
+}
+
+std::string sha256_hex(std::string_view texte) {
+    std::array<unsigned char, EVP_MAX_MD_SIZE> empreinte{};
+    unsigned int n = 0;
+    if (EVP_Digest(texte.data(), texte.size(), empreinte.data(), &n, EVP_sha256(), nullptr) != 1) {
+        throw std::runtime_error("empreinte SHA-256 impossible");
+    }
+    return en_hex(empreinte.data(), n);
+}
+
+std::string lire_octets(const fs::path& chemin) {
+    std::ifstream f(chemin, std::ios::binary);
+    if (!f) throw fs::filesystem_error("lecture impossible", chemin, std::make_error_code(std::errc::io_error));
+    std::ostringstream s;
+    s << f.rdbuf();
+    if (f.bad()) throw fs::filesystem_error("lecture impossible", chemin, std::make_error_code(std::errc::io_error));
+    return s.str();
+}
+
+std::string horodatage_iso() {
+    return horloge::maintenant().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")).toStdString();
+}
+
+// ---------------------------------------------------------------- vault file
+
+Json lire_coffre(const fs::path& chemin) { return json_lire(lire_octets(chemin)); }
+
+std::string texte_coffre(const Json& contenu) { return json_texte(contenu, FormeJson{1, true}); }
+
+// Every rewrite goes through a temporary file and one rename: the vault
+// file is the only place that holds the wrapped master key.
+void reecrire_coffre(const fs::path& chemin, const Json& contenu) {
+    plateforme::ecrire_fichier_atomique(chemin, texte_coffre(contenu));
+}
+
+const Json& enveloppe(const Json& coffre, const char* nom) {
+    if (!coffre.is_object() || !coffre.contains(nom)) {
+        throw std::runtime_error(std::string("coffre.json : enveloppe « ") + nom + " » absente");
+    }
+    return coffre.at(nom);
+}
+
+// ---------------------------------------------------------------- journal line
+
+// A detail goes on one line of seven TAB-separated fields: TABs and line
+// ends become blanks, and bytes that are not UTF-8 become U+FFFD so the
+// journal stays readable.
+std::string detail_propre(const std::string& detail) {
+    std::u32string d = utf8_tolerant(detail);
+    for (char32_t& c : d) {
+        if (c == U'\t' || fin_de_ligne(c)) c = U' ';
+    }
+    return en_utf8(d);
+}
+
+struct EtatJournal {
+    std::string precedent = DEBUT_CHAINE;
+    bool fin_manquante = false;
+};
+
+EtatJournal etat_journal(const fs::path& chemin) {
+    EtatJournal e;
+    if (!fs::exists(chemin)) return e;
+    const auto texte = utf8_strict(lire_octets(chemin));
+    if (!texte) throw std::runtime_error("journal illisible : texte UTF-8 invalide");
+    e.fin_manquante = !texte->empty() && !fin_de_ligne(texte->back());
+    const auto lignes = lignes_de(rogner(*texte));
+    if (!lignes.empty()) {
+        const std::u32string_view derniere = lignes.back();
+        const auto tab = derniere.rfind(U'\t');
+        e.precedent = en_utf8(tab == std::u32string_view::npos ? derniere : derniere.substr(tab + 1));
+    }
+    return e;
+}
+
+void ajouter_au_fichier(const fs::path& chemin, const std::string& texte) {
+    const int fd = ::open(chemin.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) throw std::system_error(errno, std::generic_category(), "journal");
+    const ssize_t n = ::write(fd, texte.data(), texte.size());
+    const int erreur = errno;
+    ::fsync(fd);
+    ::close(fd);
+    if (n != static_cast<ssize_t>(texte.size())) throw std::system_error(erreur, std::generic_category(), "journal");
+}
+
+// One line of the chain: its text up to the last TAB, the hash after it.
+bool ligne_intacte(std::u32string_view ligne, std::string& attendu) {
+    const auto tab = ligne.rfind(U'\t');
+    if (tab == std::u32string_view::npos) return false;
+    const std::string hachee = en_utf8(ligne.substr(0, tab));
+    const std::string hache = en_utf8(ligne.substr(tab + 1));
+    std::size_t debut = 0;
+    for (int champ = 0; champ < 5; ++champ) {
+        debut = hachee.find('\t', debut);
+        if (debut == std::string::npos) return false;
+        ++debut;
+    }
+    const auto fin = hachee.find('\t', debut);
+    if (hachee.substr(debut, fin == std::string::npos ? std::string::npos : fin - debut) != attendu) return false;
+    if (sha256_hex(hachee) != hache) return false;
+    attendu = hache;
+    return true;
+}
+
+// ---------------------------------------------------------------- conversions
+
+[[noreturn]] void echec_sqlite(sqlite3* db) {
+    throw ErreurBD(sqlite3_errmsg(db), sqlite3_extended_errcode(db));
+}
+
+// Attaches `cible` as `schema` with the given raw key (empty: a plain
+// file). Path and key are bound, never written into the SQL text.
+void attacher(bd::Connexion& c, const fs::path& cible, const char* schema, const char* cle, int taille_cle) {
+    const std::string sql = std::string("ATTACH DATABASE ? AS ") + schema + " KEY ?";
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(c.brut(), sql.c_str(), -1, &st, nullptr) != SQLITE_OK) echec_sqlite(c.brut());
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> garde(st, sqlite3_finalize);
+    const std::string nom = cible.string();
+    if (sqlite3_bind_text(st, 1, nom.c_str(), -1, SQLITE_TRANSIENT) != SQLITE_OK ||
+        sqlite3_bind_text(st, 2, cle, taille_cle, SQLITE_STATIC) != SQLITE_OK || sqlite3_step(st) != SQLITE_DONE) {
+        echec_sqlite(c.brut());
+    }
+}
+
+fs::path voisin(const fs::path& chemin, const char* suffixe) {
+    fs::path p = chemin;
+    p += suffixe;
+    return p;
+}
+
+// A left-over copy and its rollback journal, removed before a new attempt.
+void supprimer_restes(const fs::path& cible) {
+    fs::remove(cible);
+    fs::remove(voisin(cible, "-journal"));
+}
+
+// The source of a conversion must exist: opening would create an empty one.
+bd::Connexion ouvrir_source(const fs::path& chemin) {
+    if (!fs::is_regular_file(chemin)) {
+        throw fs::filesystem_error("base introuvable", chemin, std::make_error_code(std::errc::no_such_file_or_directory));
+    }
+    return bd::Connexion::ouvrir(chemin, false);
+}
+
+// Copies everything into the attached schema, then the schema version, and
+// closes the connection.
+void exporter_vers(bd::Connexion& c, const std::string& schema) {
+    c.executer("SELECT sqlcipher_export('" + schema + "')");
+    const std::int64_t version = c.valeur("PRAGMA user_version").entier();
+    c.executer("PRAGMA " + schema + ".user_version = " + std::to_string(version));
+    c.executer("DETACH DATABASE " + schema);
+    c.fermer();
+}
+
+// Puts a finished copy over the database in one rename.
+void poser(const fs::path& copie, const fs::path& chemin, std::string_view etape) {
+    plateforme::synchroniser(copie);
+    couper(etape);
+    fs::rename(copie, chemin);
+    plateforme::synchroniser(chemin.has_parent_path() ? chemin.parent_path() : fs::path("."));
+}
+
+// Builds the converted copy `<name><suffixe>` beside the database (`preparer`
+// keys the source and attaches the copy as `schema`), then puts it over the
+// database in one rename: the path always holds a whole database. A failed
+// attempt leaves no copy behind, plain or not.
+void convertir(const fs::path& chemin, const char* suffixe, const std::string& schema, std::string_view etape,
+               const std::function<void(bd::Connexion&, const fs::path&)>& preparer) {
+    const fs::path cible = voisin(chemin, suffixe);
+    supprimer_restes(cible);
+    try {
+        bd::Connexion c = ouvrir_source(chemin);
+        preparer(c, cible);
+        exporter_vers(c, schema);
+        poser(cible, chemin, etape);
+    } catch (...) {
+        std::error_code ec;
+        fs::remove(cible, ec);
+        fs::remove(voisin(cible, "-journal"), ec);
+        throw;
+    }
+}
 }  // namespace
+
+void effacer_texte(std::string& texte) {
+    if (texte.capacity() > 0) OPENSSL_cleanse(texte.data(), texte.capacity());
+    texte.clear();
+}
+
+// ---------------------------------------------------------------- session key
 
 void CleSession::definir(const std::optional<std::string>& cle_hex) {
     effacer();
@@ -60,6 +509,267 @@ std::optional<std::string> CleSession::valeur() const {
     if (!presente_) return std::nullopt;
     return std::string(hex_.begin(), hex_.end());
 }
+
+// ---------------------------------------------------------------- paths
+
+fs::path _dossier(const fs::path& dossier) {
+    const fs::path d = dossier.empty() ? chemins::dossier_donnees() : dossier;
+    fs::create_directories(d);
+    return d;
+}
+
+fs::path chemin_coffre(const fs::path& dossier) { return _dossier(dossier) / NOM_COFFRE; }
+
+fs::path chemin_journal(const fs::path& dossier) { return _dossier(dossier) / NOM_JOURNAL; }
+
+bool actif(const fs::path& dossier) {
+    const fs::path chemin = chemin_coffre(dossier);
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(chemin, ec));
+}
+
+// ---------------------------------------------------------------- password rule
+
+std::optional<std::string> valider_mot_de_passe(std::optional<std::string_view> mdp) {
+    std::u32string car = utf8_tolerant(mdp.value_or(std::string_view()));
+    const auto efface = [&car] { OPENSSL_cleanse(car.data(), car.size() * sizeof(char32_t)); };
+    const bool lettre = std::any_of(car.begin(), car.end(), [](char32_t c) { return QChar::isLetter(c); });
+    const bool chiffre = std::any_of(car.begin(), car.end(), [](char32_t c) { return QChar::digitValue(c) >= 0; });
+    const bool special = std::any_of(car.begin(), car.end(), [](char32_t c) {
+        return !QChar::isLetter(c) && !QChar::isNumber(c) && QChar::digitValue(c) < 0;
+    });
+    const std::size_t longueur = car.size();
+    efface();
+    if (longueur < 12) {
+        return "Au moins 12 caractères — astuce : quatre mots collés font une phrase plus solide qu'un mot compliqué.";
+    }
+    if (!lettre) return "Il faut au moins une lettre.";
+    if (!chiffre) return "Il faut au moins un chiffre.";
+    if (!special) return "Il faut au moins un caractère spécial (- ! ? $ …).";
+    return std::nullopt;
+}
+
+// ---------------------------------------------------------------- keys and envelopes
+
+OctetsSecrets deriver_scrypt(std::string_view secret, const std::vector<unsigned char>& sel,
+                             const ParametresScrypt& parametres, std::size_t longueur) {
+    OctetsSecrets cle(longueur);
+    if (EVP_PBE_scrypt(secret.data(), secret.size(), sel.data(), sel.size(), parametres.n, parametres.r,
+                       parametres.p, MEMOIRE_SCRYPT, cle.data(), cle.size()) != 1) {
+        throw std::runtime_error("dérivation scrypt impossible");
+    }
+    return cle;
+}
+
+OctetsSecrets _deriver(std::string_view secret, const std::vector<unsigned char>& sel) {
+    return deriver_scrypt(secret, sel, PARAMS_SCRYPT, TAILLE_MAITRE);
+}
+
+std::string generer_secours() {
+    std::vector<unsigned char> octets = aleatoire(20);
+    std::string brut = base32(octets);
+    OPENSSL_cleanse(octets.data(), octets.size());
+    Effaceur efface_brut(brut);
+    std::string montre;
+    montre.reserve(39);
+    for (std::size_t i = 0; i < brut.size(); i += 4) {
+        if (i > 0) montre += '-';
+        montre.append(brut, i, 4);
+    }
+    return montre;
+}
+
+std::string normaliser_secours(std::optional<std::string_view> texte) {
+    if (!texte) return {};
+    QString q = QString::fromUtf8(texte->data(), static_cast<qsizetype>(texte->size())).toUpper();
+    q.remove(QLatin1Char('-'));
+    q.remove(QLatin1Char(' '));
+    QByteArray octets = q.toUtf8();
+    std::string r = octets.toStdString();
+    OPENSSL_cleanse(octets.data(), static_cast<std::size_t>(octets.size()));
+    OPENSSL_cleanse(q.data(), static_cast<std::size_t>(q.size()) * sizeof(QChar));
+    return r;
+}
+
+Json _envelopper(const OctetsSecrets& maitre, std::string_view secret) {
+    const std::vector<unsigned char> sel = aleatoire(TAILLE_SEL);
+    const std::vector<unsigned char> nonce = aleatoire(TAILLE_NONCE);
+    const OctetsSecrets cle = _deriver(secret, sel);
+    std::vector<unsigned char> scelle(maitre.size() + TAILLE_ETIQUETTE_GCM);
+    const CtxChiffre ctx = nouveau_ctx();
+    int n = 0;
+    int fin = 0;
+    if (!preparer_gcm(ctx.get(), cle, nonce, true) ||
+        EVP_EncryptUpdate(ctx.get(), scelle.data(), &n, maitre.data(), static_cast<int>(maitre.size())) != 1 ||
+        EVP_EncryptFinal_ex(ctx.get(), scelle.data() + n, &fin) != 1 ||
+        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, TAILLE_ETIQUETTE_GCM,
+                            scelle.data() + maitre.size()) != 1) {
+        throw std::runtime_error("scellement impossible");
+    }
+    Json env = Json::object();
+    env["sel"] = en_base64(sel.data(), sel.size());
+    env["nonce"] = en_base64(nonce.data(), nonce.size());
+    env["ct"] = en_base64(scelle.data(), scelle.size());
+    return env;
+}
+
+std::optional<OctetsSecrets> _ouvrir_enveloppe(const Json& env, std::string_view secret) {
+    const std::vector<unsigned char> sel = depuis_base64(env, "sel");
+    const std::vector<unsigned char> nonce = depuis_base64(env, "nonce");
+    std::vector<unsigned char> scelle = depuis_base64(env, "ct");
+    if (nonce.size() < 8 || nonce.size() > 128) throw std::runtime_error("enveloppe du coffre : nonce refusé");
+    if (scelle.size() < TAILLE_ETIQUETTE_GCM) return std::nullopt;
+    const OctetsSecrets cle = _deriver(secret, sel);
+    const std::size_t taille = scelle.size() - TAILLE_ETIQUETTE_GCM;
+    OctetsSecrets maitre(taille);
+    const CtxChiffre ctx = nouveau_ctx();
+    int n = 0;
+    int fin = 0;
+    if (!preparer_gcm(ctx.get(), cle, nonce, false) ||
+        EVP_DecryptUpdate(ctx.get(), maitre.data(), &n, scelle.data(), static_cast<int>(taille)) != 1 ||
+        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, TAILLE_ETIQUETTE_GCM, scelle.data() + taille) != 1) {
+        throw std::runtime_error("ouverture de l'enveloppe impossible");
+    }
+    // Authentication happens here: a wrong secret or any changed byte fails.
+    if (EVP_DecryptFinal_ex(ctx.get(), maitre.data() + n, &fin) != 1) return std::nullopt;
+    return maitre;
+}
+
+std::string _pragma_cle(const std::string& maitre_hex) { return "\"x'" + maitre_hex + "'\""; }
+
+// ---------------------------------------------------------------- life cycle
+
+std::string creer(const std::string& mdp, const fs::path& dossier) {
+    if (auto reproche = valider_mot_de_passe(mdp)) throw ErreurValidation(*reproche);
+    if (actif(dossier)) throw ErreurValidation(MESSAGE_COFFRE_EXISTE);
+    const OctetsSecrets maitre = aleatoire_secret(TAILLE_MAITRE);
+    std::string secours = generer_secours();
+    std::string canonique = normaliser_secours(secours);
+    const Effaceur efface_canonique(canonique);
+
+    Json contenu = Json::object();
+    contenu["v"] = 1;
+    contenu["cree_le"] = horodatage_iso();
+    contenu["scrypt"] = Json::object();
+    contenu["scrypt"]["n"] = PARAMS_SCRYPT.n;
+    contenu["scrypt"]["r"] = PARAMS_SCRYPT.r;
+    contenu["scrypt"]["p"] = PARAMS_SCRYPT.p;
+    contenu["env_mdp"] = _envelopper(maitre, mdp);
+    contenu["env_secours"] = _envelopper(maitre, canonique);
+
+    // Never replaces a vault that appeared meanwhile: its key would be lost.
+    if (!plateforme::ecrire_fichier_nouveau(chemin_coffre(dossier), texte_coffre(contenu))) {
+        throw ErreurValidation(MESSAGE_COFFRE_EXISTE);
+    }
+    journal("coffre_active", {}, dossier);
+    return secours;
+}
+
+std::optional<std::string> deverrouiller(std::optional<std::string_view> mdp,
+                                         std::optional<std::string_view> secours, const fs::path& dossier) {
+    const bool par_mdp = mdp && !mdp->empty();
+    const bool par_secours = secours && !secours->empty();
+    if (!par_mdp && !par_secours) return std::nullopt;
+    Json coffre;
+    try {
+        coffre = lire_coffre(chemin_coffre(dossier));
+    } catch (...) {
+        return std::nullopt;
+    }
+    if (par_mdp) {
+        if (const auto maitre = _ouvrir_enveloppe(enveloppe(coffre, "env_mdp"), *mdp)) {
+            journal("ouverture", "mot de passe", dossier);
+            return en_hex(maitre->data(), maitre->size());
+        }
+        journal("echec_deverrouillage", "mot de passe", dossier);
+    }
+    if (par_secours) {
+        std::string canonique = normaliser_secours(secours);
+        const Effaceur efface(canonique);
+        if (const auto maitre = _ouvrir_enveloppe(enveloppe(coffre, "env_secours"), canonique)) {
+            journal("ouverture", "clé de secours", dossier);
+            return en_hex(maitre->data(), maitre->size());
+        }
+        journal("echec_deverrouillage", "clé de secours", dossier);
+    }
+    return std::nullopt;
+}
+
+namespace {
+// Seals the unlocked master key again under a new secret, in place of one
+// envelope; the other members are written back as read.
+void resceller(const std::string& maitre_hex, const char* membre, std::string_view secret, const fs::path& dossier) {
+    const OctetsSecrets maitre = depuis_hex(maitre_hex);
+    const fs::path chemin = chemin_coffre(dossier);
+    Json contenu = lire_coffre(chemin);
+    contenu[membre] = _envelopper(maitre, secret);
+    reecrire_coffre(chemin, contenu);
+}
+}  // namespace
+
+bool changer_mot_de_passe(std::optional<std::string_view> ancien_mdp, std::optional<std::string_view> secours,
+                          const std::string& nouveau, const fs::path& dossier) {
+    if (auto reproche = valider_mot_de_passe(nouveau)) throw ErreurValidation(*reproche);
+    auto maitre_hex = deverrouiller(ancien_mdp, secours, dossier);
+    if (!maitre_hex) return false;
+    const Effaceur efface(*maitre_hex);
+    resceller(*maitre_hex, "env_mdp", nouveau, dossier);
+    journal("changement_mot_de_passe", {}, dossier);
+    return true;
+}
+
+std::optional<std::string> nouvelle_cle_secours(const std::string& mdp, const fs::path& dossier) {
+    auto maitre_hex = deverrouiller(mdp, std::nullopt, dossier);
+    if (!maitre_hex) return std::nullopt;
+    const Effaceur efface(*maitre_hex);
+    std::string secours = generer_secours();
+    std::string canonique = normaliser_secours(secours);
+    const Effaceur efface_canonique(canonique);
+    resceller(*maitre_hex, "env_secours", canonique, dossier);
+    journal("nouvelle_cle_secours", {}, dossier);
+    return secours;
+}
+
+// ---------------------------------------------------------------- access journal
+
+std::string _hote() { return plateforme::nom_hote().value_or("?"); }
+
+void journal(const std::string& evenement, const std::string& detail, const fs::path& dossier) {
+    if (evenement != "coffre_active" && !actif(dossier)) return;
+    try {
+        const fs::path chemin = chemin_journal(dossier);
+        const EtatJournal etat = etat_journal(chemin);
+        const std::string hachee = horodatage_iso() + '\t' + evenement + '\t' + detail_propre(detail) + '\t' +
+                                   chemins::VERSION + '\t' + _hote() + '\t' + etat.precedent;
+        // A last line cut short gets its line end first, so the new line
+        // never runs on into it.
+        const std::string ligne = (etat.fin_manquante ? "\n" : "") + hachee + '\t' + sha256_hex(hachee) + '\n';
+        ajouter_au_fichier(chemin, ligne);
+    } catch (...) {
+        // The journal never stops the operation it records.
+    }
+}
+
+VerdictJournal verifier_journal(const fs::path& dossier) {
+    const fs::path chemin = chemin_journal(dossier);
+    if (!fs::exists(chemin)) return {true, 0};
+    const auto texte = utf8_strict(lire_octets(chemin));
+    if (!texte) throw std::runtime_error("journal illisible : texte UTF-8 invalide");
+    const auto lignes = lignes_de(rogner(*texte));
+    const auto n = static_cast<std::int64_t>(lignes.size());
+    std::string attendu = DEBUT_CHAINE;
+    for (const auto ligne : lignes) {
+        bool intacte = false;
+        try {
+            intacte = ligne_intacte(ligne, attendu);
+        } catch (...) {
+        }
+        if (!intacte) return {false, n};
+    }
+    return {true, n};
+}
+
+// ---------------------------------------------------------------- encrypted database
 
 bool est_chiffree(const fs::path& chemin) {
     std::error_code ec;
@@ -100,8 +810,39 @@ bd::Connexion connexion_chiffree(const fs::path& chemin, const std::string& mait
     std::transform(normalisee.begin(), normalisee.end(), normalisee.begin(),
                    [](char ch) { return static_cast<char>(std::tolower(static_cast<unsigned char>(ch))); });
     c.retenir_cle(normalisee);
-    OPENSSL_cleanse(normalisee.data(), normalisee.size());
+    effacer_texte(normalisee);
     return c;
+}
+
+void chiffrer_base(const fs::path& chemin, const std::string& maitre_hex) {
+    if (!bd::cle_hex_valide(maitre_hex)) throw ErreurValidation(MESSAGE_CLE_INVALIDE);
+    convertir(chemin, ".olc", "enc", "chiffrer:avant_renommage", [&](bd::Connexion& c, const fs::path& cible) {
+        const CleBrute cle(maitre_hex);
+        attacher(c, cible, "enc", cle.donnees(), cle.taille());
+    });
+    // Plain remnants of earlier interrupted conversions.
+    for (const char* reste : {".clair_tmp", ".clair", ".clair-journal"}) {
+        std::error_code ec;
+        fs::remove(voisin(chemin, reste), ec);
+    }
+}
+
+void dechiffrer_base(const fs::path& chemin, const std::string& maitre_hex) {
+    convertir(chemin, ".clair", "plein", "dechiffrer:avant_renommage", [&](bd::Connexion& c, const fs::path& cible) {
+        appliquer_cle_brute(c.brut(), maitre_hex);
+        attacher(c, cible, "plein", "", 0);
+    });
+}
+
+bool desactiver(std::optional<std::string_view> mdp, std::optional<std::string_view> secours,
+                const fs::path& chemin_base, const fs::path& dossier) {
+    auto maitre_hex = deverrouiller(mdp, secours, dossier);
+    if (!maitre_hex) return false;
+    const Effaceur efface(*maitre_hex);
+    if (est_chiffree(chemin_base)) dechiffrer_base(chemin_base, *maitre_hex);
+    journal("coffre_desactive", {}, dossier);
+    fs::remove(chemin_coffre(dossier));
+    return true;
 }
 
 }  // namespace moteur::coffre

@@ -1,15 +1,138 @@
 #pragma once
-// The vault: the encrypted database and the master key of the session.
+// The vault: a random master key sealed under the user's password and under a
+// printable recovery key, the database encrypted with it, and a hash-chained
+// access journal beside the vault file.
+//
+// Secrets (password, recovery key, master key) never reach a file in clear,
+// the journal, a log or an exception message; buffers that held them are
+// wiped after use.
 
 #include "bd.h"
+#include "json.h"
+
+#include <openssl/crypto.h>
 
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace moteur::coffre {
+
+// ---------------------------------------------------------------- secrets in memory
+
+// An allocator that wipes what it gives back, for buffers holding key material.
+template <typename T>
+struct AllocateurEffacant {
+    using value_type = T;
+    AllocateurEffacant() = default;
+    template <typename U>
+    AllocateurEffacant(const AllocateurEffacant<U>&) {}
+    T* allocate(std::size_t n) { return std::allocator<T>().allocate(n); }
+    void deallocate(T* p, std::size_t n) {
+        OPENSSL_cleanse(p, n * sizeof(T));
+        std::allocator<T>().deallocate(p, n);
+    }
+    template <typename U>
+    bool operator==(const AllocateurEffacant<U>&) const { return true; }
+};
+
+using OctetsSecrets = std::vector<unsigned char, AllocateurEffacant<unsigned char>>;
+
+// Wipes a text that held a secret, whole buffer included.
+void effacer_texte(std::string& texte);
+
+// ---------------------------------------------------------------- vault file and envelopes
+
+inline constexpr char NOM_COFFRE[] = "coffre.json";
+inline constexpr char NOM_JOURNAL[] = "journal_acces.log";
+
+struct ParametresScrypt {
+    std::uint64_t n;
+    std::uint64_t r;
+    std::uint64_t p;
+};
+// Built into the program; the copy in the vault file is never read back.
+inline constexpr ParametresScrypt PARAMS_SCRYPT{32768, 8, 1};
+
+// The vault folder: `dossier` when not empty, else the data folder; created
+// when missing.
+std::filesystem::path _dossier(const std::filesystem::path& dossier = {});
+std::filesystem::path chemin_coffre(const std::filesystem::path& dossier = {});
+std::filesystem::path chemin_journal(const std::filesystem::path& dossier = {});
+// The vault is on while its file exists; nothing else is looked at.
+bool actif(const std::filesystem::path& dossier = {});
+
+// The reproach of the first password rule broken, or nothing.
+std::optional<std::string> valider_mot_de_passe(std::optional<std::string_view> mdp);
+
+// scrypt over the secret's bytes; every derivation of the vault goes through it.
+OctetsSecrets deriver_scrypt(std::string_view secret, const std::vector<unsigned char>& sel,
+                             const ParametresScrypt& parametres, std::size_t longueur);
+// The 32-byte key of an envelope, with PARAMS_SCRYPT.
+OctetsSecrets _deriver(std::string_view secret, const std::vector<unsigned char>& sel);
+
+// A new recovery key in its shown form XXXX-XXXX-…-XXXX (39 characters).
+std::string generer_secours();
+// Upper case, without hyphens and ordinary spaces; nothing else corrected.
+std::string normaliser_secours(std::optional<std::string_view> texte);
+
+// Seals the 32-byte master key under a secret: members sel, nonce, ct.
+Json _envelopper(const OctetsSecrets& maitre, std::string_view secret);
+// The master key, or nothing when the secret (or any byte of the envelope)
+// is wrong. A missing member or bad Base64 raises.
+std::optional<OctetsSecrets> _ouvrir_enveloppe(const Json& env, std::string_view secret);
+
+// SQLCipher's raw-key text for a PRAGMA: "x'<hex>'" between double quotes.
+std::string _pragma_cle(const std::string& maitre_hex);
+
+// ---------------------------------------------------------------- life cycle
+
+// Turns the vault on and returns the first recovery key (shown form).
+// Refuses a password that breaks the rule, then an existing vault.
+std::string creer(const std::string& mdp, const std::filesystem::path& dossier = {});
+
+// The master key hex, or nothing when no secret opened the vault. Each
+// envelope tried is journaled.
+std::optional<std::string> deverrouiller(std::optional<std::string_view> mdp,
+                                         std::optional<std::string_view> secours = std::nullopt,
+                                         const std::filesystem::path& dossier = {});
+
+// True when the password was replaced; false when the unlock refused.
+bool changer_mot_de_passe(std::optional<std::string_view> ancien_mdp, std::optional<std::string_view> secours,
+                          const std::string& nouveau, const std::filesystem::path& dossier = {});
+
+// A new recovery key (the old one stops working), or nothing when the
+// password was refused.
+std::optional<std::string> nouvelle_cle_secours(const std::string& mdp, const std::filesystem::path& dossier = {});
+
+// ---------------------------------------------------------------- access journal
+
+// The value in the previous-hash field of a journal's first line.
+extern const std::string DEBUT_CHAINE;
+
+// Appends one event while the vault exists (coffre_active always). Never
+// fails once the vault's existence is known.
+void journal(const std::string& evenement, const std::string& detail = {}, const std::filesystem::path& dossier = {});
+
+struct VerdictJournal {
+    bool intact = true;
+    std::int64_t lignes = 0;
+    bool operator==(const VerdictJournal&) const = default;
+};
+// Walks the chain; reads only.
+VerdictJournal verifier_journal(const std::filesystem::path& dossier = {});
+
+// The computer's host name, "?" when it cannot be had.
+std::string _hote();
+
+// ---------------------------------------------------------------- encrypted database
 
 // The smallest file taken for an encrypted database.
 inline constexpr std::uintmax_t TAILLE_MINIMALE_BASE = 512;
@@ -47,5 +170,24 @@ bd::Connexion connexion_chiffree(const std::filesystem::path& chemin, const std:
 // Gives a raw master key to a freshly opened SQLite handle (no derivation).
 // The key text never reaches SQL text.
 void appliquer_cle_brute(sqlite3* db, const std::string& maitre_hex);
+
+// Converts the plain database at `chemin` in place into one encrypted under
+// the master key, and back. Every connection to it must be closed first. The
+// new file replaces the old one in one rename: the path always holds a
+// complete database, and no plain copy is left behind.
+void chiffrer_base(const std::filesystem::path& chemin, const std::string& maitre_hex);
+void dechiffrer_base(const std::filesystem::path& chemin, const std::string& maitre_hex);
+
+// Turns the vault off: unlocks, decrypts the database when it is encrypted,
+// journals, deletes the vault file. False when no secret opened the vault.
+bool desactiver(std::optional<std::string_view> mdp, std::optional<std::string_view> secours,
+                const std::filesystem::path& chemin_base, const std::filesystem::path& dossier = {});
+
+namespace detail {
+// Called at the named steps of a conversion; tests make it throw to
+// simulate an interruption.
+extern std::function<void(std::string_view etape)> point_de_coupure;
+void reinitialiser();
+}  // namespace detail
 
 }  // namespace moteur::coffre

@@ -10,7 +10,9 @@
 #include <QString>
 #include <QUrl>
 
+#include <array>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -124,15 +126,43 @@ public:
         }
     }
 
-    void mettre_en_place(std::filesystem::perms droits) {
+    void copier(const std::filesystem::path& source) {
+        const int entree = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+        if (entree < 0) throw erreur_systeme("lecture impossible", source);
+        std::array<char, 1 << 16> tampon{};
+        for (;;) {
+            const ssize_t n = ::read(entree, tampon.data(), tampon.size());
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                const auto erreur = erreur_systeme("lecture impossible", source);
+                ::close(entree);
+                throw erreur;
+            }
+            if (n == 0) break;
+            ecrire(std::string_view(tampon.data(), static_cast<std::size_t>(n)));
+        }
+        ::close(entree);
+    }
+
+    // Flushes, then renames over the destination, or beside it only when
+    // the name is free (false when it was taken). The folder is flushed too.
+    bool mettre_en_place(std::filesystem::perms droits, bool remplacer = true,
+                         std::optional<std::filesystem::file_time_type> date = std::nullopt) {
         if (::fchmod(fd_, static_cast<mode_t>(droits)) != 0 || ::fsync(fd_) != 0) {
             throw erreur_systeme("écriture impossible", destination_);
         }
         const int fd = fd_;
         fd_ = -1;
         if (::close(fd) != 0) throw erreur_systeme("écriture impossible", destination_);
-        if (::rename(chemin_.c_str(), destination_.c_str()) != 0) throw erreur_systeme("écriture impossible", destination_);
+        if (date) std::filesystem::last_write_time(chemin_, *date);
+        if (remplacer) {
+            if (::rename(chemin_.c_str(), destination_.c_str()) != 0) throw erreur_systeme("écriture impossible", destination_);
+        } else if (!renommer_sans_ecraser(chemin_, destination_)) {
+            return false;
+        }
         en_place_ = true;
+        synchroniser(destination_.has_parent_path() ? destination_.parent_path() : ".");
+        return true;
     }
 
 private:
@@ -141,6 +171,9 @@ private:
     int fd_ = -1;
     bool en_place_ = false;
 };
+
+constexpr auto DROITS_ORDINAIRES = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                                   std::filesystem::perms::group_read | std::filesystem::perms::others_read;
 
 }  // namespace
 
@@ -151,6 +184,29 @@ void ecrire_fichier_atomique(const std::filesystem::path& chemin, std::string_vi
     fichier.mettre_en_place(droits);
 }
 
+bool ecrire_fichier_nouveau(const std::filesystem::path& chemin, std::string_view contenu) {
+    FichierTemporaire fichier(chemin);
+    fichier.ecrire(contenu);
+    return fichier.mettre_en_place(DROITS_ORDINAIRES, false);
+}
+
+void copier_fichier_atomique(const std::filesystem::path& source, const std::filesystem::path& cible) {
+    const auto date = std::filesystem::last_write_time(source);
+    const auto droits = std::filesystem::status(source).permissions();
+    FichierTemporaire fichier(cible);
+    fichier.copier(source);
+    fichier.mettre_en_place(droits, true, date);
+}
+
+void synchroniser(const std::filesystem::path& chemin) {
+    // Some file systems refuse to flush a folder; the rename is done by then,
+    // so that refusal changes nothing.
+    const int fd = ::open(chemin.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
 void synchroniser_fichier(const std::filesystem::path& chemin) {
     const int fd = ::open(chemin.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) throw erreur_systeme("synchronisation impossible", chemin);
@@ -159,6 +215,12 @@ void synchroniser_fichier(const std::filesystem::path& chemin) {
     ::close(fd);
     errno = erreur;
     if (!ok) throw erreur_systeme("synchronisation impossible", chemin);
+}
+
+std::optional<std::string> nom_hote() {
+    std::array<char, HOST_NAME_MAX + 1> nom{};
+    if (::gethostname(nom.data(), nom.size() - 1) != 0 || nom[0] == '\0') return std::nullopt;
+    return std::string(nom.data());
 }
 
 std::filesystem::path executable_courant() {
@@ -330,6 +392,108 @@ std::optional<std::filesystem::path> creer_raccourci_dossier(const std::filesyst
     const QUrl url = QUrl::fromLocalFile(QFile::decodeName(QByteArray::fromStdString(dossier.string())));
     return ecrire_entree(bureau, nom,
                          {{"Type", "Link"}, {"URL", echapper_valeur(url.toEncoded().toStdString())}, {"Icon", "folder"}});
+}
+
+// --- Removable media ----------------------------------------------------------
+
+namespace fs = std::filesystem;
+
+const std::vector<fs::path> RACINES_AMOVIBLES = {"/media", "/run/media", "/mnt"};
+
+namespace {
+
+// Mount points are written with octal escapes for blanks and backslashes.
+std::string sans_echappements(const std::string& brut) {
+    std::string s;
+    for (std::size_t i = 0; i < brut.size(); ++i) {
+        if (brut[i] == '\\' && i + 3 < brut.size()) {
+            const std::string chiffres = brut.substr(i + 1, 3);
+            if (chiffres.find_first_not_of("01234567") == std::string::npos) {
+                s += static_cast<char>(std::stoi(chiffres, nullptr, 8));
+                i += 3;
+                continue;
+            }
+        }
+        s += brut[i];
+    }
+    return s;
+}
+
+// The folders between a root and the path (the path included), shallowest first.
+std::vector<fs::path> dossiers_sous(const fs::path& racine, const fs::path& chemin) {
+    std::vector<fs::path> r;
+    auto it_r = racine.begin();
+    auto it_c = chemin.begin();
+    fs::path courant;
+    for (; it_r != racine.end(); ++it_r, ++it_c) {
+        if (it_r->empty()) continue;
+        if (it_c == chemin.end() || *it_c != *it_r) return {};
+        courant /= *it_c;
+    }
+    for (; it_c != chemin.end(); ++it_c) {
+        if (it_c->empty()) continue;
+        courant /= *it_c;
+        r.push_back(courant);
+    }
+    return r;
+}
+
+}  // namespace
+
+std::set<fs::path> points_de_montage() {
+    std::set<fs::path> points;
+    std::ifstream table("/proc/self/mountinfo");
+    std::string ligne;
+    while (std::getline(table, ligne)) {
+        // Fifth field: the mount point.
+        std::size_t debut = 0;
+        for (int champ = 0; champ < 4 && debut != std::string::npos; ++champ) {
+            debut = ligne.find(' ', debut);
+            if (debut != std::string::npos) ++debut;
+        }
+        if (debut == std::string::npos) continue;
+        const std::size_t fin = ligne.find(' ', debut);
+        points.insert(fs::path(sans_echappements(ligne.substr(debut, fin - debut))).lexically_normal());
+    }
+    return points;
+}
+
+bool hors_montage(const fs::path& chemin, const std::vector<fs::path>& racines, const std::set<fs::path>& montages) {
+    const fs::path normal = chemin.lexically_normal();
+    for (const auto& racine : racines) {
+        const auto dossiers = dossiers_sous(racine.lexically_normal(), normal);
+        if (dossiers.empty()) continue;
+        for (const auto& d : dossiers) {
+            if (montages.count(d) != 0) return false;
+        }
+        return true;
+    }
+    return false;
+}
+
+namespace {
+// Without a readable mount table: a folder whose device differs from its
+// parent's is a mount point.
+std::set<fs::path> montages_par_peripherique(const fs::path& chemin) {
+    std::set<fs::path> points;
+    for (const auto& racine : RACINES_AMOVIBLES) {
+        for (const auto& d : dossiers_sous(racine, chemin)) {
+            struct stat ici {}, parent {};
+            if (::stat(d.c_str(), &ici) != 0 || ::stat(d.parent_path().c_str(), &parent) != 0) break;
+            if (ici.st_dev != parent.st_dev) points.insert(d);
+        }
+    }
+    return points;
+}
+}  // namespace
+
+bool support_amovible_absent(const fs::path& chemin) {
+    std::error_code ec;
+    fs::path absolu = fs::weakly_canonical(fs::absolute(chemin, ec), ec);
+    if (ec) absolu = fs::absolute(chemin).lexically_normal();
+    auto montages = points_de_montage();
+    if (montages.empty()) montages = montages_par_peripherique(absolu);
+    return hors_montage(absolu, RACINES_AMOVIBLES, montages);
 }
 
 }  // namespace moteur::plateforme

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,9 +33,6 @@ void copier_arbre(const std::filesystem::path& source, const std::filesystem::pa
 // exists. Other failures raise.
 bool renommer_sans_ecraser(const std::filesystem::path& de, const std::filesystem::path& vers);
 
-// Flushes a file's content to the disk. Failures raise the system's error.
-void synchroniser_fichier(const std::filesystem::path& chemin);
-
 // Writes a whole file through a temporary file renamed over it, so the file
 // is either the old one or the complete new one. Failures raise the system's
 // error.
@@ -43,6 +41,40 @@ void ecrire_fichier_atomique(const std::filesystem::path& chemin, std::string_vi
                                                              std::filesystem::perms::owner_write |
                                                              std::filesystem::perms::group_read |
                                                              std::filesystem::perms::others_read);
+
+// Same, but never replaces: false, and nothing written, when a file of that
+// name already exists.
+bool ecrire_fichier_nouveau(const std::filesystem::path& chemin, std::string_view contenu);
+
+// Copies a file the same way, with its modification time and permissions;
+// an existing target is replaced.
+void copier_fichier_atomique(const std::filesystem::path& source, const std::filesystem::path& cible);
+
+// Flushes a file, or a folder's entries, to disk.
+void synchroniser(const std::filesystem::path& chemin);
+// The same for a file whose flush must not fail silently: failures raise
+// the system's error.
+void synchroniser_fichier(const std::filesystem::path& chemin);
+
+// The computer's host name; absent when the system cannot give it.
+std::optional<std::string> nom_hote();
+
+// --- Removable media ----------------------------------------------------------
+
+// Removable media are mounted below these folders.
+extern const std::vector<std::filesystem::path> RACINES_AMOVIBLES;
+
+// The mount points of this process's mount table (empty when unreadable).
+std::set<std::filesystem::path> points_de_montage();
+
+// True when `chemin` lies below one of `racines` but no folder between that
+// root and the path is one of `montages`: the medium is not mounted, and a
+// folder made there would land on the system disk instead.
+bool hors_montage(const std::filesystem::path& chemin, const std::vector<std::filesystem::path>& racines,
+                  const std::set<std::filesystem::path>& montages);
+
+// True when `chemin` belongs on a removable medium that is not mounted now.
+bool support_amovible_absent(const std::filesystem::path& chemin);
 
 // The running program's executable file.
 std::filesystem::path executable_courant();

@@ -1,5 +1,7 @@
 #include "environnement.h"
 
+#include "app/demandes.h"
+
 #include "moteur/chemins.h"
 #include "moteur/coffre.h"
 #include "moteur/horloge.h"
@@ -16,7 +18,9 @@ namespace test {
 void reinitialiser_etat_processus() {
     moteur::chemins::detail::reinitialiser();
     moteur::coffre::CLE_SESSION.effacer();
+    moteur::coffre::detail::reinitialiser();
     moteur::horloge::liberer();
+    app::reinitialiser_demandes();
 }
 
 void EnvironnementTest::SetUp() {

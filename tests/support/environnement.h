@@ -14,7 +14,7 @@
 namespace test {
 
 // Resets every process-wide state of the program (data-folder override,
-// session key, clock).
+// session key, clock, the door of the interface's questions).
 void reinitialiser_etat_processus();
 
 class EnvironnementTest : public ::testing::Test {

@@ -1,0 +1,399 @@
+#include "aide.h"
+
+#include "demandes.h"
+#include "faq_contenu.h"
+#include "main.h"
+#include "securite_contenu.h"
+#include "style.h"
+
+#include "moteur/bd.h"
+#include "moteur/chemins.h"
+#include "moteur/fermeture.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPrinter>
+#include <QPushButton>
+#include <QTextBrowser>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <array>
+#include <stdexcept>
+
+namespace app::aide {
+
+namespace {
+
+const std::string COURRIEL = faq_contenu::COURRIEL_SOUTIEN;
+
+}  // namespace
+
+const std::map<std::string, std::string> TEXTES = {
+    {"echeance",
+     "La DATE LIMITE pour payer la facture.\n"
+     "Elle se calcule toute seule selon vos conditions (Net 30 = émission + 30 jours)\n"
+     "et reste modifiable. Passée cette date, la facture devient 🛑 en retard et vous\n"
+     "pouvez la relancer d'un clic."},
+    {"finaliser",
+     "Finaliser, c'est écrire au stylo : la facture reçoit son numéro officiel et ne peut plus jamais changer — "
+     "c'est la loi qui veut ça.\n\n"
+     "Une erreur après coup? Pas de panique : on fait une note de crédit. Jamais de rature.\n\n"
+     "« Enregistrer », lui, c'est le crayon à mine : le brouillon reste modifiable tant que vous voulez."},
+    {"recurrente",
+     "Un modèle, c'est un moule à factures : à chaque échéance, le logiciel vous en prépare une toute faite — vous "
+     "la vérifiez, puis vous la finalisez.\n\n"
+     "Le moule reste modifiable : changez le prix une fois, toutes les suivantes suivent."},
+    {"bon_commande",
+     "Le bon de commande (PO), c'est le numéro d'autorisation que certains clients exigent pour payer une facture.\n\n"
+     "Si la case est rouge, ce client-là le demande : sans son numéro, votre facture risque de dormir sur un bureau."},
+    {"nature",
+     "Taxable : taxes normales.\n"
+     "Détaxée (0 %) : taxé… à zéro — ex. les produits alimentaires de base.\n"
+     "Exonérée : pas de taxes du tout — ex. certains services de santé.\n\n"
+     "En cas de doute, votre comptable tranche — le logiciel applique."},
+    {"taxes_depense",
+     "Recopiez les taxes TELLES QU'ÉCRITES sur votre reçu — c'est lui qui fait foi.\n\n"
+     "Le logiciel vous suggère des montants calculés avec vos propres taux, seulement pour vous éviter de taper : "
+     "vérifiez-les et corrigez-les au besoin. LE REÇU FAIT FOI, pas le calcul.\n\n"
+     "Un exemple simple : un achat de 229,95 $ dans un magasin. Les taxes se remplissent toutes seules, vous n'avez "
+     "qu'à jeter un œil.\n\n"
+     "Recopiez plutôt le reçu quand une épicerie mélange des articles taxés et des aliments de base non taxés, pour "
+     "un achat en Ontario (une seule taxe, la TVH : entrez-la comme TPS, avec une TVQ à zéro), pour un achat aux "
+     "États-Unis (les deux taxes à zéro), ou pour un pourboire ou un article usagé acheté d'un particulier (aucune "
+     "taxe). Dans tous les cas, recopier ce que dit le papier garde le rapport de votre comptable juste."},
+    {"seuil",
+     "Sous le seuil du gouvernement, pas de taxes à percevoir.\n\n"
+     "Le chiffre ORANGE, c'est VOTRE alarme personnelle — réglez-la où vous voulez (⚙ Taxes).\n"
+     "Le ROUGE, c'est le seuil légal : rendu là, on vérifie son obligation avec Revenu Québec."},
+    {"regime",
+     "« Petit fournisseur » : pas inscrit aux taxes, vos factures partent sans TPS/TVQ.\n"
+     "« Inscrit » : vous percevez les taxes et vos numéros paraissent sur chaque facture.\n\n"
+     "On change de régime ici même quand la vie change."},
+    {"sauvegarde",
+     "Le dossier de sauvegarde contient un LISEZMOI et deux sous-dossiers : Donnees (vos factures) et Configuration "
+     "(vos réglages). Ce sont des COPIES — vos vraies données vivent dans le logiciel.\n\n"
+     "Rien de modifié dans la session? Aucune sauvegarde créée — le dossier ne grossit pas pour rien. Et si vous "
+     "changez d'emplacement, le logiciel offre de DÉMÉNAGER l'existant, vérifie tout, puis demande avant d'effacer "
+     "l'ancien.\n\n"
+     "Gardez une copie sur clé USB : un ordinateur meurt toujours un jour."},
+    {"numerotation",
+     "Vos numéros de facture se suivent sans trou — le fisc y tient.\n\n"
+     "C'est pourquoi le format se verrouille à votre première facture émise : la série continue, point."},
+    {"notes",
+     "Deux sortes de notes :\n"
+     "• IMPRIMÉE — paraît sur la facture (un merci, des conditions) et se fige avec elle.\n"
+     "• INTERNE — jamais visible au client, modifiable en tout temps : votre carnet à vous."},
+    {"logo",
+     "Votre logo, c'est votre marque sur papier. Fournissez n'importe quelle image : le logiciel l'optimise tout seul "
+     "pour l'impression (l'originale n'est pas touchée).\n\n"
+     "Les proportions sont toujours respectées — jamais de logo étiré en saucisse. Et chaque facture émise fige le "
+     "logo du moment : un futur changement d'image ne réécrit pas vos vieilles factures."},
+    {"impression",
+     "Réglez une fois : VOTRE imprimante et le nombre de copies (le truc du métier : 2 — une pour le client, une pour "
+     "vos dossiers).\n\n"
+     "La fenêtre d'impression s'ouvrira déjà remplie — vous confirmez d'un Entrée, zéro surprise. Marges étroites = "
+     "un peu plus de largeur (un petit cadre reste toujours : l'imprimante ne peut physiquement pas aller bord à "
+     "bord)."},
+    {"signature_client",
+     "Une ligne « Signature du client » s'imprime sous vos notes : à la livraison, le client signe au crayon — votre "
+     "preuve de réception.\n\n"
+     "Sur une soumission, ça devient son « bon pour accord ». Décochez si vous n'en voulez pas."},
+    {"paye",
+     "Marquer une facture payée n'y change RIEN d'autre : les montants restent gelés — on note juste que l'argent "
+     "est rentré, avec la date.\n\n"
+     "Un paiement partiel? Notez-le : la facture reste « émise » tant qu'il reste un solde, puis passe à « payée » "
+     "toute seule."},
+    {"module_demande",
+     "Il vous manque un morceau? Un rapport spécial, une connexion avec un autre outil, un champ de plus, une "
+     "fonction propre à VOTRE métier?\n\n"
+     "C'est ce qu'on appelle les MODULES SUR DEMANDE : décrivez votre besoin en français de tous les jours, et vous "
+     "recevez une proposition claire, avec son prix, avant que le moindre travail commence.\n\n"
+     "Écrivez à " +
+         COURRIEL +
+         " avec « Zelo — module » dans l'objet. Et si votre idée sert tout le monde, elle pourrait bien finir dans le "
+         "logiciel, pour tous."},
+    {"multi_entreprises",
+     "Vous avez deux ou trois petites entreprises? Chacune peut avoir son propre Zelo au complet, avec sa "
+     "numérotation et ses taxes.\n\n"
+     "La recette : un raccourci Windows par entreprise. Cliquez avec le bouton droit sur le fichier du programme → "
+     "« Créer un raccourci ». Cliquez ensuite avec le bouton droit sur le raccourci → « Propriétés », et dans "
+     "« Cible », ajoutez à la fin :\n"
+     "--donnees \"C:\\Zelo\\NomEntreprise\"\n\n"
+     "Les données de chaque entreprise sont étanches les unes des autres, et les sauvegardes se classent toutes "
+     "seules, chacune dans son dossier au nom de l'entreprise."},
+    {"fermeture_annee",
+     "Fermer l'année, c'est ce que votre comptable appelle la « clôture d'exercice » : la période se VERROUILLE "
+     "(plus rien ne s'y ajoute, s'y modifie ou s'y supprime) et le paquet à remettre se prépare — rapport Excel, PDF "
+     "des factures, copie des données, tout sous UN nom.\n\n"
+     "Les soumissions et vos notes de clients restent libres : elles n'appartiennent pas à l'exercice.\n\n"
+     "Un reçu arrive en retard? La SOUPAPE existe : « Années fermées… » permet de rouvrir — et chaque réouverture "
+     "s'inscrit au journal, de façon permanente. Le sérieux, c'est la trace, pas le mur."},
+    {"fin_annee_config",
+     "La date de fin d'année, c'est l'ANCRE de vos rappels.\n\n"
+     "Travailleur autonome (non incorporé) : c'est le 31 décembre, obligatoirement — l'année civile.\n"
+     "Incorporé : votre compagnie a SA date à elle (souvent différente) — elle est écrite dans vos documents de "
+     "constitution, ou demandez à votre comptable.\n\n"
+     "Le logiciel vous fait un clin d'œil AVANT (rassembler les reçus, noter l'odomètre) et un rappel doux APRÈS "
+     "(penser à fermer) — jamais de fenêtre qui bloque."},
+    {"notes_client",
+     "Deux boîtes, comme un bon carnet :\n\n"
+     "« Notes », c'est la partie permanente : les heures d'ouverture, le quai de livraison, la personne à demander. "
+     "Jamais visible pour le client, jamais sur la facture.\n\n"
+     "« Historique des notes », c'est la partie datée : vous écrivez, vous appuyez sur ➕ Ajouter, et la note est "
+     "estampillée de la date et de l'heure (par exemple « Appelé — paye vendredi. »). Les plus récentes en premier. "
+     "Chaque note se modifie (la mention « modifiée le » reste) et se supprime : c'est votre mémoire, pas un "
+     "registre.\n\n"
+     "Les notes survivent à la fermeture d'année : elles appartiennent au client, pas à l'exercice."},
+    {"prix_coutant",
+     "Le prix coûtant, c'est VOTRE secret d'affaires : ce que l'article vous coûte chez le fournisseur.\n\n"
+     "Il ne s'imprime JAMAIS sur une facture ni une soumission — il vit seulement ici, dans votre catalogue, pour "
+     "vous aider à décider vos prix."},
+    {"rupture",
+     "Le crochet « en rupture », c'est un pense-bête MANUEL : l'article reste au catalogue, mais vous vous souvenez "
+     "qu'il n'y en a plus chez le fournisseur.\n\n"
+     "(Un inventaire qui compte tout seul les quantités, ça existe — c'est le module Inventaire, sur demande.)"},
+    {"categorie_depense",
+     "La catégorie, c'est le TIROIR où la dépense se range — et c'est ce qui permet de bâtir l'État des résultats "
+     "que votre comptable attend.\n\n"
+     "La liste est déjà classée comme les comptables classent (avec leurs numéros de comptes), et chaque catégorie a "
+     "son petit ⓘ. Un doute? Prenez la plus proche — votre comptable pourra toujours reclasser."},
+};
+
+const std::vector<std::pair<std::string, std::string>> TITRES = {
+    {"echeance", "Échéance (payer avant le)"},
+    {"finaliser", "Finaliser vs Enregistrer"},
+    {"recurrente", "Factures récurrentes"},
+    {"bon_commande", "Bon de commande (PO)"},
+    {"nature", "Nature fiscale"},
+    {"taxes_depense", "Taxes d'une dépense"},
+    {"seuil", "Le seuil des taxes"},
+    {"regime", "Petit fournisseur ou inscrit"},
+    {"sauvegarde", "Les sauvegardes"},
+    {"numerotation", "La numérotation"},
+    {"notes", "Les deux sortes de notes"},
+    {"logo", "Votre logo"},
+    {"impression", "L'impression"},
+    {"signature_client", "Signature du client"},
+    {"paye", "Marquer payée"},
+    {"module_demande", "Un besoin particulier? Module sur demande"},
+    {"multi_entreprises", "Plusieurs petites entreprises?"},
+    {"fermeture_annee", "Fermer l'année (clôture d'exercice)"},
+    {"fin_annee_config", "Votre date de fin d'année"},
+    {"notes_client", "Notes du client — Notes et Historique"},
+    {"prix_coutant", "Le prix coûtant (confidentiel)"},
+    {"rupture", "Le crochet « en rupture »"},
+    {"categorie_depense", "Les catégories de dépenses"},
+};
+
+const char* const AVIS_FISCAL =
+    "⚖ Sous toute réserve : Zelo applique les règles que VOUS configurez —\n"
+    "les taux, les régimes et les exonérations. Il ne donne aucun conseil fiscal.\n"
+    "Nous ne sommes pas des spécialistes des lois ni de leur interprétation :\n"
+    "validez votre situation avec les autorités (Revenu Québec) ou un\n"
+    "spécialiste — votre comptable. L'exactitude de vos déclarations\n"
+    "demeure votre responsabilité.";
+
+const char* const AVIS_FISCAL_COURT =
+    "⚖ Sous toute réserve — nous ne sommes pas des spécialistes des lois :\n"
+    "pour votre situation, validez avec les autorités ou votre comptable.";
+
+QString texte(const std::string& cle) {
+    const auto it = TEXTES.find(cle);
+    return it == TEXTES.end() ? QString() : QString::fromStdString(it->second);
+}
+
+QToolButton* bouton_info(const std::string& cle, QWidget* parent) {
+    auto* bouton = new QToolButton(parent);
+    bouton->setText(QStringLiteral("ⓘ"));
+    bouton->setToolTip(QStringLiteral("Cliquez : je vous explique"));
+    bouton->setCursor(Qt::PointingHandCursor);
+    bouton->setStyleSheet(QStringLiteral(
+        "QToolButton{border:none;color:#94A3B8;font-size:11pt;padding:0 4px;background:transparent}"
+        "QToolButton:hover{color:#2563EB}"));
+    QObject::connect(bouton, &QToolButton::clicked, bouton,
+                     garde([bouton, cle] { information(bouton, QStringLiteral("Explication"), texte(cle)); }));
+    return bouton;
+}
+
+QLabel* avis_fiscal(bool court, QWidget* parent) {
+    auto* libelle = new QLabel(QString::fromUtf8(court ? AVIS_FISCAL_COURT : AVIS_FISCAL), parent);
+    libelle->setWordWrap(true);
+    libelle->setStyleSheet(
+        QStringLiteral("color:#64748B;font-size:9pt;border-left:3px solid #CBD5E1;padding-left:8px"));
+    return libelle;
+}
+
+QPushButton* _bouton_imprimer(QDialog* dialogue, QTextBrowser* navigateur) {
+    auto* bouton = new QPushButton(dialogue->tr("🖨 Imprimer…"), dialogue);
+    QObject::connect(bouton, &QPushButton::clicked, dialogue, garde([dialogue, navigateur] {
+                         QPrinter imprimante(QPrinter::HighResolution);
+                         if (!demandes().imprimer(dialogue, imprimante)) return;
+                         style::Patience(dialogue, dialogue->tr("Impression en cours — un instant…")).executer([&] {
+                             navigateur->print(&imprimante);
+                         });
+                     }));
+    bouton->setAutoDefault(false);
+    return bouton;
+}
+
+namespace {
+
+// The text browser and the bottom row (print, stretch, "Sortir") of a help window.
+void garnir(QDialog* fenetre, const QString& html) {
+    auto* colonne = new QVBoxLayout(fenetre);
+    auto* page = new QTextBrowser(fenetre);
+    // Links open outside, in the system's browser or mail program; the page
+    // itself never navigates.
+    page->setOpenLinks(false);
+    QObject::connect(page, &QTextBrowser::anchorClicked, fenetre, garde([](const QUrl& lien) { demandes().ouvrir_url(lien); }));
+    page->setHtml(html);
+    colonne->addWidget(page);
+    auto* rangee = new QHBoxLayout();
+    rangee->addWidget(_bouton_imprimer(fenetre, page));
+    rangee->addStretch(1);
+    auto* sortir = new QPushButton(QStringLiteral("Sortir"), fenetre);
+    QObject::connect(sortir, &QPushButton::clicked, fenetre, &QDialog::accept);
+    rangee->addWidget(sortir);
+    colonne->addLayout(rangee);
+}
+
+QString depuis_utf8(const std::string& texte) { return QString::fromStdString(texte); }
+
+QString avec_sauts(const QString& texte) {
+    QString html = texte;
+    return html.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
+}
+
+QString lien_site() {
+    return QStringLiteral("<a href='") + QLatin1String(SITE_UTM) + QStringLiteral("'>") +
+           QLatin1String(faq_contenu::DOMAINE) + QStringLiteral("</a>");
+}
+
+const std::array<const char*, 12> MOIS = {"janvier", "février", "mars",      "avril",   "mai",      "juin",
+                                          "juillet", "août",    "septembre", "octobre", "novembre", "décembre"};
+
+// "MM-DD" → "31 décembre"; anything else is refused.
+QString jour_et_mois(const std::string& mmjj) {
+    const QStringList parties = QString::fromStdString(mmjj).split(QLatin1Char('-'));
+    bool mois_ok = false;
+    bool jour_ok = false;
+    const int mois = parties.size() == 2 ? parties[0].toInt(&mois_ok) : 0;
+    const int jour = parties.size() == 2 ? parties[1].toInt(&jour_ok) : 0;
+    if (!mois_ok || !jour_ok || mois < 1 || mois > 12 || jour < 0) throw std::invalid_argument("fin d'année");
+    return QString::number(jour) + QLatin1Char(' ') + QString::fromUtf8(MOIS[static_cast<std::size_t>(mois - 1)]);
+}
+
+// The trade name when the table has one, else the legal name.
+QString nom_entreprise(const std::optional<moteur::bd::Ligne>& emetteur) {
+    if (emetteur) {
+        const QString commercial = emetteur->contient("nom_commercial") ? (*emetteur)["nom_commercial"].qtexte() : QString();
+        if (!commercial.isEmpty()) return commercial;
+        const QString legal = (*emetteur)["nom_legal"].qtexte();
+        if (!legal.isEmpty()) return legal;
+    }
+    return QStringLiteral("votre entreprise");
+}
+
+// The locations table, with the folder paths escaped: a folder may be named
+// with characters that mean something in HTML.
+QString emplacements_echappes() {
+    QString html = QStringLiteral("<b>Où sont mes affaires</b><table cellspacing='0'>");
+    for (const moteur::chemins::Emplacement& e : moteur::chemins::emplacements()) {
+        html += QStringLiteral("<tr><td style='padding:2px 10px 2px 0'><b>") + depuis_utf8(e.quoi) +
+                QStringLiteral("</b></td><td style='padding:2px 10px 2px 0'><i>") + depuis_utf8(e.ou).toHtmlEscaped() +
+                QStringLiteral("</i></td><td style='color:#64748B'>") + depuis_utf8(e.pourquoi) +
+                QStringLiteral("</td></tr>");
+    }
+    return html + QStringLiteral("</table>");
+}
+
+QString texte_regime(const std::optional<moteur::bd::Ligne>& emetteur) {
+    if (emetteur && (*emetteur)["regime"].qtexte() == QLatin1String("inscrit")) {
+        return QStringLiteral("<b>inscrit TPS/TVQ</b> : vos factures portent la TPS et la TVQ, et vos numéros "
+                              "d'inscription y sont imprimés.");
+    }
+    return QStringLiteral("<b>petit fournisseur</b> : vous ne facturez aucune taxe, et Zelo vous prévient quand vous "
+                          "approchez du seuil.");
+}
+
+}  // namespace
+
+FenetrePetitGuide::FenetrePetitGuide(QWidget* parent, moteur::bd::Connexion* conn) : QDialog(parent) {
+    setWindowTitle(QStringLiteral("Petit guide"));
+    resize(560, 620);
+    garnir(this, _page(conn));
+}
+
+QString FenetrePetitGuide::_bloc_perso(moteur::bd::Connexion* conn) {
+    if (conn == nullptr) return QString();
+    try {
+        const std::optional<moteur::bd::Ligne> emetteur = conn->premiere("SELECT * FROM emetteur LIMIT 1");
+        const QString nom = nom_entreprise(emetteur);
+        const QString regime = texte_regime(emetteur);
+        const QString fin = jour_et_mois(moteur::fermeture::fin_annee_mmjj(*conn));
+        const int jours = moteur::fermeture::rappel_avant_jours(*conn);
+        const QString rappel = jours > 0 ? QStringLiteral("je vous préviens %1 jours d'avance").arg(jours)
+                                         : QStringLiteral("les rappels sont désactivés");
+        const QString numerotation = _format_numerotation(*conn);
+        const QString visible = QString::fromStdString(moteur::chemins::dossier_visible(false).string());
+        return QStringLiteral("<h3>Votre situation</h3><p>Vous facturez sous <b>") + nom.toHtmlEscaped() +
+               QStringLiteral("</b>.<br>Régime : ") + regime + QStringLiteral("<br>Fin d'année : le ") + fin +
+               QStringLiteral(" — ") + rappel + QStringLiteral(".<br>Numérotation : ") + numerotation.toHtmlEscaped() +
+               QStringLiteral(" (fixée au départ).<br>Vos fichiers : <i>") + visible.toHtmlEscaped() +
+               QStringLiteral("</i> (Factures, Rapports, Sauvegardes, Fermetures d'année).</p>");
+    } catch (...) {
+        return QString();
+    }
+}
+
+QString FenetrePetitGuide::_page(moteur::bd::Connexion* conn) {
+    QString html = QStringLiteral("<h2>Petit guide Zelo</h2>"
+                                  "<p>Les mêmes explications que les petits ⓘ, toutes au même endroit.</p>");
+    if (moteur::chemins::est_version_beta()) {
+        html += QStringLiteral("<div style='background:#FFF7ED;border:1px solid #FDBA74;padding:8px'>"
+                               "<b>⚠ Version d'essai (bêta)</b><br>") +
+                avec_sauts(depuis_utf8(moteur::chemins::avis_beta())) + QStringLiteral("</div>");
+    }
+    html += _bloc_perso(conn);
+    html += QStringLiteral("<h3>Où sont mes affaires</h3>") + emplacements_echappes();
+    for (const auto& [cle, titre] : TITRES) {
+        html += QStringLiteral("<h3>") + depuis_utf8(titre) + QStringLiteral("</h3><p>") + avec_sauts(texte(cle)) +
+                QStringLiteral("</p>");
+    }
+    html += QStringLiteral("<hr><p style='color:#94A3B8'>") + QString::fromUtf8(moteur::chemins::NOM_APP) +
+            QStringLiteral(" — ") + QString::fromUtf8(SLOGAN) + QStringLiteral(" · Propulsé par ") + lien_site() +
+            QStringLiteral("</p>");
+    return html;
+}
+
+FenetreFAQ::FenetreFAQ(QWidget* parent) : QDialog(parent) {
+    setWindowTitle(QStringLiteral("Questions fréquentes (FAQ)"));
+    resize(600, 640);
+    garnir(this, _page());
+}
+
+QString FenetreFAQ::_page() {
+    const QString courriel = QString::fromUtf8(faq_contenu::COURRIEL_SOUTIEN);
+    const QString lien_courriel = QStringLiteral("<a href='mailto:") + courriel +
+                                  QStringLiteral("?subject=Zelo%20—%20module'>") + courriel + QStringLiteral("</a>");
+    const QString domaine_tiret = QString::fromUtf8(faq_contenu::DOMAINE) + QStringLiteral(" —");
+    QString html = QStringLiteral("<h2>Zelo — Questions fréquentes</h2>");
+    for (const auto& [question, reponse] : faq_contenu::pour_app()) {
+        QString texte_reponse = depuis_utf8(reponse);
+        texte_reponse.replace(courriel, lien_courriel);
+        texte_reponse.replace(domaine_tiret, lien_site() + QStringLiteral(" —"));
+        html += QStringLiteral("<h3>") + depuis_utf8(question) + QStringLiteral("</h3><p>") + texte_reponse +
+                QStringLiteral("</p>");
+    }
+    return html;
+}
+
+FenetreSecurite::FenetreSecurite(QWidget* parent) : QDialog(parent) {
+    setWindowTitle(QString::fromUtf8(securite_contenu::TITRE));
+    style::agrandissable(this);
+    resize(760, 700);
+    garnir(this, QString::fromStdString(securite_contenu::TEXTE));
+}
+
+}  // namespace app::aide

@@ -1,0 +1,207 @@
+#include "demandes.h"
+
+#include <QAbstractButton>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+
+namespace app {
+
+BoutonBoite BoutonBoite::propre(const QString& texte, QMessageBox::ButtonRole role) {
+    BoutonBoite b;
+    b.texte = texte;
+    b.role = role;
+    return b;
+}
+
+BoutonBoite BoutonBoite::standard_(QMessageBox::StandardButton bouton) {
+    BoutonBoite b;
+    b.standard = bouton;
+    return b;
+}
+
+QMessageBox::ButtonRole BoutonBoite::role_effectif() const {
+    switch (standard) {
+    case QMessageBox::NoButton:
+        return role;
+    case QMessageBox::Cancel:
+    case QMessageBox::Close:
+    case QMessageBox::Abort:
+        return QMessageBox::RejectRole;
+    case QMessageBox::Discard:
+        return QMessageBox::DestructiveRole;
+    case QMessageBox::Help:
+        return QMessageBox::HelpRole;
+    case QMessageBox::Apply:
+        return QMessageBox::ApplyRole;
+    case QMessageBox::Yes:
+    case QMessageBox::YesToAll:
+        return QMessageBox::YesRole;
+    case QMessageBox::No:
+    case QMessageBox::NoToAll:
+        return QMessageBox::NoRole;
+    case QMessageBox::Reset:
+    case QMessageBox::RestoreDefaults:
+        return QMessageBox::ResetRole;
+    default:
+        return QMessageBox::AcceptRole;
+    }
+}
+
+namespace {
+
+// The only button of `role`, or -1 when there is none or more than one.
+int seul_de_role(const std::vector<BoutonBoite>& boutons, QMessageBox::ButtonRole role) {
+    int trouve = -1;
+    for (int i = 0; i < static_cast<int>(boutons.size()); ++i) {
+        if (boutons[static_cast<std::size_t>(i)].role_effectif() != role) continue;
+        if (trouve >= 0) return -1;
+        trouve = i;
+    }
+    return trouve;
+}
+
+}  // namespace
+
+int Boite::bouton_echappement() const {
+    if (echappement >= 0) return echappement;
+    const int annuler = position(QMessageBox::Cancel);
+    if (annuler >= 0) return annuler;
+    if (boutons.size() == 1) return 0;
+    const int rejet = seul_de_role(boutons, QMessageBox::RejectRole);
+    if (rejet >= 0) return rejet;
+    return seul_de_role(boutons, QMessageBox::NoRole);
+}
+
+int Boite::position(const QString& texte_bouton) const {
+    for (std::size_t i = 0; i < boutons.size(); ++i) {
+        if (boutons[i].standard == QMessageBox::NoButton && boutons[i].texte == texte_bouton) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+int Boite::position(QMessageBox::StandardButton standard) const {
+    if (standard == QMessageBox::NoButton) return -1;
+    for (std::size_t i = 0; i < boutons.size(); ++i) {
+        if (boutons[i].standard == standard) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+int Demandes::boite(const Boite& b) {
+    QMessageBox mb(b.icone, b.titre, b.texte, QMessageBox::NoButton, b.parent);
+    if (!b.texte_informatif.isEmpty()) mb.setInformativeText(b.texte_informatif);
+    if (!b.feuille_style.isEmpty()) mb.setStyleSheet(b.feuille_style);
+    std::vector<QAbstractButton*> crees;
+    for (const BoutonBoite& bouton : b.boutons) {
+        crees.push_back(bouton.standard != QMessageBox::NoButton ? mb.addButton(bouton.standard)
+                                                                 : mb.addButton(bouton.texte, bouton.role));
+    }
+    const auto valide = [&](int i) { return i >= 0 && i < static_cast<int>(crees.size()); };
+    if (valide(b.defaut)) mb.setDefaultButton(qobject_cast<QPushButton*>(crees[static_cast<std::size_t>(b.defaut)]));
+    if (valide(b.echappement)) mb.setEscapeButton(crees[static_cast<std::size_t>(b.echappement)]);
+    mb.exec();
+    for (std::size_t i = 0; i < crees.size(); ++i) {
+        if (crees[i] == mb.clickedButton()) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+std::optional<QString> Demandes::saisir_texte(QWidget* parent, const QString& titre, const QString& libelle,
+                                              const QString& valeur, QLineEdit::EchoMode mode) {
+    bool ok = false;
+    const QString texte = QInputDialog::getText(parent, titre, libelle, mode, valeur, &ok);
+    if (!ok) return std::nullopt;
+    return texte;
+}
+
+QString Demandes::fichier_a_ouvrir(QWidget* parent, const QString& titre, const QString& depart,
+                                   const QString& filtre) {
+    return QFileDialog::getOpenFileName(parent, titre, depart, filtre);
+}
+
+QString Demandes::fichier_a_enregistrer(QWidget* parent, const QString& titre, const QString& depart,
+                                        const QString& filtre) {
+    return QFileDialog::getSaveFileName(parent, titre, depart, filtre);
+}
+
+QString Demandes::dossier(QWidget* parent, const QString& titre, const QString& depart) {
+    return QFileDialog::getExistingDirectory(parent, titre, depart);
+}
+
+bool Demandes::imprimer(QWidget* parent, QPrinter& imprimante) {
+    QPrintDialog dialogue(&imprimante, parent);
+    return dialogue.exec() == QDialog::Accepted;
+}
+
+int Demandes::executer(QDialog& dialogue) { return dialogue.exec(); }
+
+bool Demandes::ouvrir_url(const QUrl& url) { return QDesktopServices::openUrl(url); }
+
+namespace {
+
+Demandes*& remplacante() {
+    static Demandes* d = nullptr;
+    return d;
+}
+
+}  // namespace
+
+Demandes& demandes() {
+    static Demandes reelles;
+    Demandes* d = remplacante();
+    return d ? *d : reelles;
+}
+
+void installer_demandes(Demandes* d) { remplacante() = d; }
+
+void reinitialiser_demandes() { remplacante() = nullptr; }
+
+namespace {
+
+Boite boite_simple(QWidget* parent, QMessageBox::Icon icone, const QString& titre, const QString& texte,
+                   QMessageBox::StandardButtons boutons) {
+    Boite b;
+    b.parent = parent;
+    b.icone = icone;
+    b.titre = titre;
+    b.texte = texte;
+    for (unsigned bit = QMessageBox::FirstButton; bit <= QMessageBox::LastButton; bit <<= 1) {
+        const auto standard = static_cast<QMessageBox::StandardButton>(bit);
+        if (boutons.testFlag(standard)) b.boutons.push_back(BoutonBoite::standard_(standard));
+    }
+    return b;
+}
+
+void message(QWidget* parent, QMessageBox::Icon icone, const QString& titre, const QString& texte) {
+    demandes().boite(boite_simple(parent, icone, titre, texte, QMessageBox::Ok));
+}
+
+}  // namespace
+
+QMessageBox::StandardButton question(QWidget* parent, const QString& titre, const QString& texte,
+                                     QMessageBox::StandardButtons boutons, QMessageBox::StandardButton defaut) {
+    Boite b = boite_simple(parent, QMessageBox::Question, titre, texte, boutons);
+    b.defaut = b.position(defaut);
+    const int choisi = demandes().boite(b);
+    if (choisi < 0) return QMessageBox::NoButton;
+    return b.boutons[static_cast<std::size_t>(choisi)].standard;
+}
+
+void information(QWidget* parent, const QString& titre, const QString& texte) {
+    message(parent, QMessageBox::Information, titre, texte);
+}
+
+void avertissement(QWidget* parent, const QString& titre, const QString& texte) {
+    message(parent, QMessageBox::Warning, titre, texte);
+}
+
+void critique(QWidget* parent, const QString& titre, const QString& texte) {
+    message(parent, QMessageBox::Critical, titre, texte);
+}
+
+}  // namespace app

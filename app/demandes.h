@@ -1,0 +1,95 @@
+#pragma once
+// Every modal question, message, text input, file or folder chooser, print
+// dialog, modal run of one of our dialogs and opening of an outside address
+// goes through this one door, so that tests can answer with a script and no
+// test ever waits for a click.
+
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QString>
+#include <QUrl>
+
+#include <optional>
+#include <vector>
+
+class QDialog;
+class QPrinter;
+class QWidget;
+
+namespace app {
+
+// One button of a message box: a text of our own with its role, or one of
+// the toolkit's standard buttons (then `texte` stays empty).
+struct BoutonBoite {
+    QString texte;
+    QMessageBox::ButtonRole role = QMessageBox::AcceptRole;
+    QMessageBox::StandardButton standard = QMessageBox::NoButton;
+
+    static BoutonBoite propre(const QString& texte, QMessageBox::ButtonRole role);
+    static BoutonBoite standard_(QMessageBox::StandardButton bouton);
+    QMessageBox::ButtonRole role_effectif() const;
+};
+
+// A message box as the program asks for it.
+struct Boite {
+    QWidget* parent = nullptr;
+    QMessageBox::Icon icone = QMessageBox::NoIcon;
+    QString titre;
+    QString texte;
+    QString texte_informatif;
+    QString feuille_style;
+    std::vector<BoutonBoite> boutons;
+    // Positions in `boutons`; -1 leaves the choice to the toolkit.
+    int defaut = -1;
+    int echappement = -1;
+
+    // The button that Escape or the box's own close button gives, chosen the
+    // way the toolkit chooses it; -1 when there is none.
+    int bouton_echappement() const;
+    // Position of the button with this text or standard value; -1 when absent.
+    int position(const QString& texte) const;
+    int position(QMessageBox::StandardButton standard) const;
+};
+
+class Demandes {
+public:
+    virtual ~Demandes() = default;
+
+    // Shows the box modally; the position of the clicked button in
+    // `boite.boutons`, or -1 when it was closed without one.
+    virtual int boite(const Boite& boite);
+    // One line of text; nothing when the user cancels.
+    virtual std::optional<QString> saisir_texte(QWidget* parent, const QString& titre, const QString& libelle,
+                                                const QString& valeur = {},
+                                                QLineEdit::EchoMode mode = QLineEdit::Normal);
+    // A file to read, a file to write, a folder; the empty text on cancel.
+    virtual QString fichier_a_ouvrir(QWidget* parent, const QString& titre, const QString& depart,
+                                     const QString& filtre);
+    virtual QString fichier_a_enregistrer(QWidget* parent, const QString& titre, const QString& depart,
+                                          const QString& filtre);
+    virtual QString dossier(QWidget* parent, const QString& titre, const QString& depart);
+    // The system print dialog for `imprimante`; true when the user confirmed.
+    virtual bool imprimer(QWidget* parent, QPrinter& imprimante);
+    // Runs one of our dialogs modally and returns its result.
+    virtual int executer(QDialog& dialogue);
+    // Opens an address (folder, file, web page, mailto) with the system's
+    // associated program; false when nothing could open it.
+    virtual bool ouvrir_url(const QUrl& url);
+};
+
+// The door in force: the real dialogs unless a test installed its own.
+Demandes& demandes();
+// Tests: puts a scripted door in place (not owned); nullptr restores the real one.
+void installer_demandes(Demandes* remplacante);
+void reinitialiser_demandes();
+
+// The usual boxes, through the door. `question` returns the standard button
+// clicked; Escape gives what the toolkit gives (No for Yes/No).
+QMessageBox::StandardButton question(QWidget* parent, const QString& titre, const QString& texte,
+                                     QMessageBox::StandardButtons boutons = QMessageBox::Yes | QMessageBox::No,
+                                     QMessageBox::StandardButton defaut = QMessageBox::NoButton);
+void information(QWidget* parent, const QString& titre, const QString& texte);
+void avertissement(QWidget* parent, const QString& titre, const QString& texte);
+void critique(QWidget* parent, const QString& titre, const QString& texte);
+
+}  // namespace app

@@ -1,0 +1,44 @@
+#pragma once
+// The business's logo, kept light inside the company database and rendered
+// for the screen and for printed documents. Every imported image becomes a
+// new row of logo_archive that is never rewritten nor deleted, so a logo
+// frozen on an issued document stays readable.
+
+#include "moteur/bd.h"
+#include "moteur/json.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QPixmap>
+#include <QString>
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <utility>
+
+namespace app::logo_outils {
+
+// Presentation defaults of the `logo` setting, in this order: printed height
+// in millimetres, position (gauche, centre, droite, banniere), business name
+// printed beside it.
+extern const moteur::Json DEFAUTS;
+
+// At most 600 pixels high (never enlarged), PNG when the image has an alpha
+// channel, JPEG at quality 85 otherwise: (bytes, mime).
+std::pair<QByteArray, QString> _compresser(const QImage& image);
+
+// Imports an image file as the current logo and commits; nothing when the
+// file cannot be read as an image (then nothing is written).
+std::optional<std::int64_t> enregistrer(moteur::bd::Connexion& conn, const std::filesystem::path& chemin);
+// No current logo any more (the image stays in the archive); commits.
+void retirer(moteur::bd::Connexion& conn);
+
+// The stored logo exactly `hauteur_px` high, proportions kept; nothing when
+// no row has that id.
+std::optional<QPixmap> pixmap(moteur::bd::Connexion& conn, std::int64_t logo_id, int hauteur_px = 90);
+// One inline <img> for a document: at the height in millimetres, or across
+// the full width; the empty text when no row has that id.
+QString html_img(moteur::bd::Connexion& conn, std::int64_t logo_id, int hauteur_mm, bool pleine_largeur = false);
+
+}  // namespace app::logo_outils

@@ -1,0 +1,197 @@
+#include "style.h"
+
+#include "moteur/bd.h"
+#include "moteur/config.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QFont>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace app::style {
+
+namespace {
+
+QString composer_feuille() {
+    // Later rules win over earlier ones of equal weight.
+    return QStringLiteral(
+               "* { font-family: \"Segoe UI\"; font-size: 10pt; color: #111827; }\n"
+               "QMainWindow, QDialog, QWizard { background: #F4F6F9; }\n"
+               "QMenuBar { background: white; border-bottom: 1px solid #E3E7EE; padding: 2px; }\n"
+               "QMenuBar::item { padding: 6px 10px; border-radius: 6px; }\n"
+               "QMenuBar::item:selected { background: #EEF2F7; }\n"
+               "QMenu { background: white; border: 1px solid #E3E7EE; padding: 4px; }\n"
+               "QMenu::item { padding: 6px 24px 6px 12px; border-radius: 4px; }\n"
+               "QMenu::item:selected { background: %3; }\n"
+               "QPushButton { background: white; border: 1px solid #D1D5DB; border-radius: 6px; padding: 7px 14px; }\n"
+               "QPushButton:hover { background: #F3F4F6; }\n"
+               "QPushButton:pressed { background: #E5E7EB; }\n"
+               "QPushButton:disabled { color: #9CA3AF; background: #F3F4F6; border-color: #E5E7EB; }\n"
+               "QPushButton[classe=\"primaire\"] { background: %1; color: white; border: none; font-weight: 600; "
+               "padding: 8px 18px; }\n"
+               "QPushButton[classe=\"primaire\"]:hover { background: %2; }\n"
+               "QPushButton[classe=\"primaire\"]:disabled { background: #93B4F5; }\n"
+               "QTableWidget QLineEdit { padding: 1px 6px; border-radius: 4px; }\n"
+               "QLineEdit, QTextEdit, QComboBox, QSpinBox, QDateEdit { background: white; border: 1px solid #D1D5DB; "
+               "border-radius: 6px; padding: 6px 8px; selection-background-color: %3; selection-color: #111827; }\n"
+               "QLineEdit:focus, QTextEdit:focus, QComboBox:focus, QSpinBox:focus, QDateEdit:focus { border: 1px solid %1; }\n"
+               "QComboBox::drop-down { border: none; width: 22px; }\n"
+               "QComboBox QAbstractItemView { background: white; border: 1px solid #E3E7EE; "
+               "selection-background-color: %3; selection-color: #111827; }\n"
+               "QTableWidget, QListWidget { background: white; border: 1px solid #E3E7EE; border-radius: 6px; "
+               "gridline-color: #EEF1F5; alternate-background-color: #FAFBFD; }\n"
+               "QTableWidget::item, QListWidget::item { padding: 4px; }\n"
+               "QTableWidget::item:selected, QListWidget::item:selected { background: %3; color: #111827; }\n"
+               "QHeaderView::section { background: #F8FAFC; border: none; border-bottom: 1px solid #E3E7EE; padding: 8px; "
+               "font-weight: 600; color: #334155; }\n"
+               "QTabWidget::pane { background: white; border: 1px solid #E3E7EE; border-radius: 6px; top: -1px; }\n"
+               "QTabBar { qproperty-drawBase: 0; }\n"
+               "QTabBar::tab { background: #DDE3EC; padding: 10px 22px; margin-right: 3px; border: 1px solid #C8D0DC; "
+               "border-bottom: 3px solid transparent; border-top-left-radius: 6px; border-top-right-radius: 6px; "
+               "color: #475569; font-size: 10pt; }\n"
+               "QTabBar::tab:selected { background: #BBD3FA; border-color: #8FB6F2; border-bottom: 3px solid %2; "
+               "color: #16307C; font-weight: 700; }\n"
+               "QTabBar::tab:hover:!selected { background: #CBD5E1; color: #111827; }\n"
+               "QScrollBar:vertical { background: transparent; width: 10px; }\n"
+               "QScrollBar::handle:vertical { background: #CBD5E1; border-radius: 5px; min-height: 30px; }\n"
+               "QScrollBar::handle:vertical:hover { background: #94A3B8; }\n"
+               "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }\n"
+               "QMessageBox QPushButton { min-width: 88px; }\n"
+               "QStatusBar { background: white; border-top: 1px solid #E3E7EE; }\n")
+        .arg(QLatin1String(ACCENT), QLatin1String(ACCENT_FONCE), QLatin1String(ACCENT_PALE));
+}
+
+}  // namespace
+
+const QString FEUILLE = composer_feuille();
+
+void appliquer(QApplication& app) {
+    app.setStyle(QStringLiteral("Fusion"));
+    app.setFont(QFont(QStringLiteral("Segoe UI"), 10));
+    app.setStyleSheet(FEUILLE);
+}
+
+QPushButton* primaire(QPushButton* bouton) {
+    bouton->setProperty("classe", QStringLiteral("primaire"));
+    return bouton;
+}
+
+QPushButton* danger(QPushButton* bouton) {
+    bouton->setStyleSheet(QStringLiteral(
+        "QPushButton{background:#B42318;color:white;border:none;font-weight:600;padding:8px 18px;border-radius:6px}"
+        "QPushButton:hover{background:#8A1F11}"));
+    return bouton;
+}
+
+QDialog* agrandissable(QDialog* dlg) {
+    dlg->setWindowFlag(Qt::WindowMaximizeButtonHint, true);
+    dlg->setWindowFlag(Qt::WindowMinimizeButtonHint, true);
+    dlg->setSizeGripEnabled(true);
+    return dlg;
+}
+
+// --- Please-wait indicator --------------------------------------------------
+
+Patience::Patience(QWidget* parent, const QString& message, std::optional<int> delai_ms)
+    : parent_(parent),
+      message_(message.isEmpty() ? QCoreApplication::translate("Patience", "Veuillez patienter un instant…") : message),
+      delai_ms_(delai_ms.value_or(DELAI_MS)) {}
+
+Patience::~Patience() { sortir(); }
+
+Patience& Patience::entrer() {
+    if (QApplication::instance() == nullptr) return *this;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    curseur_pose_ = true;
+    if (delai_ms_ > 0) {
+        minuteur_ = std::make_unique<QTimer>();
+        minuteur_->setSingleShot(true);
+        QObject::connect(minuteur_.get(), &QTimer::timeout, minuteur_.get(), [this] { _montrer(); });
+        minuteur_->start(delai_ms_);
+    } else {
+        _montrer();
+    }
+    QCoreApplication::processEvents();
+    return *this;
+}
+
+void Patience::_montrer() {
+    if (boite_ || QApplication::instance() == nullptr) return;
+    auto* boite = new QDialog(parent_.data());
+    boite->setWindowFlag(Qt::FramelessWindowHint, true);
+    boite->setModal(true);
+    auto* colonne = new QVBoxLayout(boite);
+    auto* libelle = new QLabel(QStringLiteral("⏳  ") + message_, boite);
+    libelle->setStyleSheet(QStringLiteral("font-size:11pt;padding:18px 26px"));
+    colonne->addWidget(libelle);
+    boite->setStyleSheet(QStringLiteral("QDialog{background:white;border:2px solid ") + QLatin1String(ACCENT) +
+                         QStringLiteral(";border-radius:8px}"));
+    boite->show();
+    QCoreApplication::processEvents();
+    boite_ = boite;
+}
+
+void Patience::sortir() noexcept {
+    try {
+        if (minuteur_) {
+            minuteur_->stop();
+            minuteur_.reset();
+        }
+        if (boite_) {
+            boite_->close();
+            boite_->deleteLater();
+        }
+        boite_ = nullptr;
+        if (curseur_pose_ && QApplication::instance() != nullptr) {
+            curseur_pose_ = false;
+            QApplication::restoreOverrideCursor();
+            QCoreApplication::processEvents();
+        }
+    } catch (...) {
+    }
+}
+
+// --- Window size memory -------------------------------------------------------
+
+namespace {
+
+std::string cle_geometrie(const QString& cle) { return "geometrie_" + cle.toStdString(); }
+
+bool restaurer(QWidget* fen, const moteur::Json& valeur) {
+    if (!valeur.is_string()) return false;
+    const QString texte = QString::fromStdString(valeur.get<std::string>());
+    if (texte.isEmpty()) return false;
+    for (const QChar c : texte) {
+        if (c.unicode() > 0x7F) return false;
+    }
+    return fen->restoreGeometry(QByteArray::fromHex(texte.toLatin1()));
+}
+
+}  // namespace
+
+void ouvrir_grand(QWidget* fen, moteur::bd::Connexion& conn, const QString& cle) {
+    try {
+        if (restaurer(fen, moteur::config::lire(conn, cle_geometrie(cle)))) return;
+    } catch (...) {
+    }
+    try {
+        fen->showMaximized();
+    } catch (...) {
+    }
+}
+
+void retenir_taille(QWidget* fen, moteur::bd::Connexion& conn, const QString& cle) {
+    try {
+        const moteur::Json valeur =
+            fen->isMaximized() ? moteur::Json(nullptr) : moteur::Json(fen->saveGeometry().toHex().toStdString());
+        moteur::config::ecrire(conn, cle_geometrie(cle), valeur);
+        conn.commit();
+    } catch (...) {
+    }
+}
+
+}  // namespace app::style

@@ -1,0 +1,93 @@
+#pragma once
+// One look for every window: the theme and its button marks, the
+// please-wait indicator for long work, and the memory of window sizes.
+
+#include <QPointer>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class QApplication;
+class QDialog;
+class QPushButton;
+class QTimer;
+class QWidget;
+
+namespace moteur::bd {
+class Connexion;
+}
+
+namespace app::style {
+
+// The one accent colour and its two shades: changing the brand colour means
+// changing these three and nothing else.
+inline constexpr char ACCENT[] = "#2563EB";
+inline constexpr char ACCENT_FONCE[] = "#1D4ED8";
+inline constexpr char ACCENT_PALE[] = "#DBEAFE";
+
+// The application-wide style sheet, composed once from the accent values.
+extern const QString FEUILLE;
+
+// Fusion style, "Segoe UI" 10 pt and FEUILLE; once, before the first window.
+void appliquer(QApplication& app);
+// Marks the button of a dialog's primary action; call it while building.
+QPushButton* primaire(QPushButton* bouton);
+// Paints the one irreversible action red.
+QPushButton* danger(QPushButton* bouton);
+// Maximise and minimise buttons and a size grip for dialogs with much content.
+QDialog* agrandissable(QDialog* dlg);
+
+// Please-wait indicator around work that keeps the graphical thread busy:
+// entering shows the wait cursor at once and, once the delay has run out and
+// events are processed, a small box with the message; leaving removes box,
+// timer and cursor on every way out, and lets the work's error pass.
+//
+//   Patience(this, tr("Impression en cours — un instant…")).executer([&] { … });
+class Patience {
+public:
+    static constexpr int DELAI_MS = 250;
+
+    explicit Patience(QWidget* parent = nullptr, const QString& message = {}, std::optional<int> delai_ms = std::nullopt);
+    ~Patience();
+    Patience(const Patience&) = delete;
+    Patience& operator=(const Patience&) = delete;
+
+    Patience& entrer();
+    void sortir() noexcept;
+    void _montrer();
+
+    // Runs `travail` inside the scope and gives back its result.
+    template <class F>
+    decltype(auto) executer(F&& travail) {
+        struct Portee {
+            Patience& p;
+            ~Portee() { p.sortir(); }
+        } portee{entrer()};
+        return std::forward<F>(travail)();
+    }
+
+    QWidget* parent() const { return parent_; }
+    const QString& message() const { return message_; }
+    int delai_ms() const { return delai_ms_; }
+    // The box while it is shown, else nullptr.
+    QDialog* boite() const { return boite_; }
+    bool attend() const { return minuteur_ != nullptr; }
+
+private:
+    QPointer<QWidget> parent_;
+    QString message_;
+    int delai_ms_;
+    QPointer<QDialog> boite_;
+    std::unique_ptr<QTimer> minuteur_;
+    bool curseur_pose_ = false;
+};
+
+// Opens a window at the size it had when last closed, maximised the first
+// time or when that memory cannot be used. Never raises.
+void ouvrir_grand(QWidget* fen, moteur::bd::Connexion& conn, const QString& cle);
+// Remembers the window's size under geometrie_<cle> (null when maximised) and
+// commits the connection. Never raises.
+void retenir_taille(QWidget* fen, moteur::bd::Connexion& conn, const QString& cle);
+
+}  // namespace app::style

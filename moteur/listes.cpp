@@ -1,0 +1,168 @@
+#include "listes.h"
+
+#include "config.h"
+#include "erreurs.h"
+#include "horloge.h"
+#include "texte.h"
+
+#include <QString>
+
+#include <stdexcept>
+
+namespace moteur::listes {
+
+namespace {
+
+// A name placed into SQL text: lower-case letters and underscores only, so
+// even an edited list description cannot carry anything but a plain name.
+const std::string& nom_sql(const std::string& nom) {
+    if (nom.empty()) throw std::logic_error("nom SQL vide");
+    for (const char c : nom) {
+        if (!((c >= 'a' && c <= 'z') || c == '_')) throw std::logic_error("nom SQL refusé : " + nom);
+    }
+    return nom;
+}
+
+std::string de_la_table(const Liste& l) { return " FROM " + nom_sql(l.table); }
+
+// "archive_le=?" plus the active flag when the list keeps one in step.
+std::string affectation_etat(const Liste& l, bool vivant) {
+    std::string sql = "archive_le=" + std::string(vivant ? "NULL" : "?");
+    if (l.actif) sql += ", " + nom_sql(*l.actif) + "=" + (vivant ? "1" : "0");
+    return sql;
+}
+
+std::vector<std::string> premiere_colonne(bd::Connexion& conn, const std::string& sql,
+                                          const bd::Parametres& parametres = {}) {
+    std::vector<std::string> noms;
+    conn.pour_chaque(sql, parametres, [&](const bd::Ligne& l) { noms.push_back(l[0].texte()); });
+    return noms;
+}
+
+std::string sans_espaces_autour(const std::optional<std::string>& nom) {
+    return texte::depuis_utf8(nom).trimmed().toStdString();
+}
+
+}  // namespace
+
+const std::vector<std::pair<std::string, Liste>>& LISTES() {
+    static const std::vector<std::pair<std::string, Liste>> listes = {
+        {"mode_livraison", {"mode_livraison", "nom", "ordre", std::nullopt, "modes de livraison", "actif"}},
+        {"methode_paiement", {"methode_paiement", "nom", "ordre", std::nullopt, "modes de paiement", "actif"}},
+        {"condition_paiement",
+         {"condition_paiement", "nom", "ordre", std::nullopt, "conditions de paiement", "actif"}},
+        {"fournisseur", {"fournisseur", "nom", std::nullopt, "systeme", "fournisseurs", std::nullopt}},
+        {"categorie_fournisseur",
+         {"categorie_fournisseur", "nom", "ordre", std::nullopt, "catégories de fournisseurs", std::nullopt}},
+    };
+    return listes;
+}
+
+const Liste& liste(std::string_view cle) {
+    for (const auto& [k, l] : LISTES()) {
+        if (k == cle) return l;
+    }
+    throw std::out_of_range("liste inconnue : " + std::string(cle));
+}
+
+std::string _normaliser(const std::optional<std::string>& texte) {
+    const QString decompose = texte::depuis_utf8(texte).normalized(QString::NormalizationForm_KD);
+    QString sans_marques;
+    for (const char32_t c : decompose.toUcs4()) {
+        if (QChar::combiningClass(c) == 0) sans_marques.append(QString::fromUcs4(&c, 1));
+    }
+    std::u32string garde;
+    for (const char32_t c : sans_marques.toLower().toUcs4()) {
+        if (QChar::isLetter(c) || QChar::isNumber(c)) garde.push_back(c);
+    }
+    return QString::fromUcs4(garde.data(), static_cast<qsizetype>(garde.size())).toStdString();
+}
+
+std::pair<std::string, std::string> _colnom(std::string_view cle) {
+    const Liste& l = liste(cle);
+    return {l.table, l.colonne_nom};
+}
+
+std::vector<std::string> actives(bd::Connexion& conn, std::string_view cle) {
+    const Liste& l = liste(cle);
+    const std::string& nom = nom_sql(l.colonne_nom);
+    const std::string ordre = l.ordre ? nom_sql(*l.ordre) + ", " + nom : nom;
+    return premiere_colonne(conn, "SELECT " + nom + de_la_table(l) + " WHERE archive_le IS NULL ORDER BY " + ordre);
+}
+
+std::vector<std::string> archivees(bd::Connexion& conn, std::string_view cle) {
+    const Liste& l = liste(cle);
+    const std::string& nom = nom_sql(l.colonne_nom);
+    return premiere_colonne(conn, "SELECT " + nom + de_la_table(l) + " WHERE archive_le IS NOT NULL ORDER BY " + nom);
+}
+
+std::optional<Semblable> chercher_semblable(bd::Connexion& conn, std::string_view cle,
+                                            const std::optional<std::string>& nom) {
+    const Liste& l = liste(cle);
+    const std::string cible = _normaliser(nom);
+    if (cible.empty()) return std::nullopt;
+    std::optional<std::string> archivee, vivante;
+    conn.pour_chaque("SELECT " + nom_sql(l.colonne_nom) + ", archive_le" + de_la_table(l), {},
+                     [&](const bd::Ligne& r) {
+                         const auto stocke = r[0].texte_opt();
+                         if (_normaliser(stocke) != cible) return;
+                         const bool archive = !r[1].texte().empty();
+                         auto& trouve = archive ? archivee : vivante;
+                         if (!trouve) trouve = stocke.value_or("");
+                     });
+    if (archivee) return Semblable{*archivee, true};
+    if (vivante) return Semblable{*vivante, false};
+    return std::nullopt;
+}
+
+std::string ajouter(bd::Connexion& conn, std::string_view cle, const std::optional<std::string>& nom) {
+    const Liste& l = liste(cle);
+    const std::string propre = sans_espaces_autour(nom);
+    if (propre.empty()) throw ErreurValidation("nom vide");
+    if (const auto semblable = chercher_semblable(conn, cle, propre)) {
+        if (semblable->archivee) reactiver(conn, cle, semblable->nom);
+        return semblable->nom;
+    }
+    conn.executer("INSERT INTO " + nom_sql(l.table) + " (" + nom_sql(l.colonne_nom) + ") VALUES (?)", {propre});
+    return propre;
+}
+
+void archiver(bd::Connexion& conn, std::string_view cle, const std::string& nom) {
+    const Liste& l = liste(cle);
+    const std::string& colonne = nom_sql(l.colonne_nom);
+    if (l.systeme) {
+        const auto ligne = conn.premiere("SELECT " + nom_sql(*l.systeme) + de_la_table(l) + " WHERE " + colonne + "=?",
+                                         {nom});
+        if (ligne && (*ligne)[0].vrai()) {
+            throw ErreurValidation("« " + nom + " » fait partie du logiciel et ne peut pas être archivé.");
+        }
+    }
+    conn.executer("UPDATE " + nom_sql(l.table) + " SET " + affectation_etat(l, false) + " WHERE " + colonne +
+                      "=? AND archive_le IS NULL",
+                  {horloge::aujourdhui_iso(), nom});
+}
+
+void reactiver(bd::Connexion& conn, std::string_view cle, const std::string& nom) {
+    const Liste& l = liste(cle);
+    conn.executer("UPDATE " + nom_sql(l.table) + " SET " + affectation_etat(l, true) + " WHERE " +
+                      nom_sql(l.colonne_nom) + "=?",
+                  {nom});
+}
+
+std::string defaut_livraison(bd::Connexion& conn) {
+    const Json stocke = config::lire(conn, "defaut_livraison");
+    std::string voulu = "Ramassage";
+    if (stocke.is_string() && !stocke.get<std::string>().empty()) voulu = stocke.get<std::string>();
+    else if (!stocke.is_null() && !stocke.is_string()) voulu = stocke.dump();  // never a mode's name
+    const auto vivants = actives(conn, "mode_livraison");
+    for (const auto& mode : vivants) {
+        if (mode == voulu) return mode;
+    }
+    return vivants.empty() ? std::string() : vivants.front();
+}
+
+void choisir_defaut_livraison(bd::Connexion& conn, const std::string& nom) {
+    config::ecrire(conn, "defaut_livraison", nom);
+}
+
+}  // namespace moteur::listes

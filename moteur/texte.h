@@ -1,0 +1,22 @@
+#pragma once
+// Small Unicode helpers shared by the modules that compare names typed by
+// users. Each comparison keeps its own rule; only the building blocks live here.
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace moteur::texte {
+
+// UTF-8 text to QString; an absent text becomes the empty string.
+QString depuis_utf8(std::string_view texte);
+QString depuis_utf8(const std::optional<std::string>& texte);
+
+// Canonical decomposition with every non-spacing mark (category Mn) removed:
+// accented letters lose their accents, letters without a decomposition stay.
+QString sans_accents(const QString& texte);
+
+}  // namespace moteur::texte

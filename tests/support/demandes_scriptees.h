@@ -1,0 +1,195 @@
+#pragma once
+// Tests answer the program's questions with a script: while an object of
+// this class lives, every box, input, chooser, print dialog and modal run
+// goes to it. Each request is recorded; each takes the next scripted answer,
+// and a request without one fails the test.
+
+#include "app/demandes.h"
+
+#include <gtest/gtest.h>
+
+#include <QDialog>
+#include <QPrinter>
+
+#include <deque>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace test {
+
+struct Demande {
+    enum class Genre { Boite, Texte, FichierOuvrir, FichierEnregistrer, Dossier, Impression, Dialogue, Url };
+    Genre genre = Genre::Boite;
+    app::Boite boite;
+    QWidget* parent = nullptr;
+    QString titre;
+    QString libelle;
+    QUrl url;
+};
+
+class DemandesScriptees : public app::Demandes {
+public:
+    DemandesScriptees() { app::installer_demandes(this); }
+    ~DemandesScriptees() override {
+        app::reinitialiser_demandes();
+        EXPECT_TRUE(reponses_.empty()) << reponses_.size() << " réponse(s) prévue(s) jamais demandée(s)";
+    }
+    DemandesScriptees(const DemandesScriptees&) = delete;
+    DemandesScriptees& operator=(const DemandesScriptees&) = delete;
+
+    // Answers of boxes: a button by its text or standard value, or Escape.
+    DemandesScriptees& cliquer(const QString& texte) { return ajouter(Reponse::de(Sorte::Texte, texte)); }
+    DemandesScriptees& cliquer(QMessageBox::StandardButton standard) {
+        Reponse r = Reponse::de(Sorte::Standard);
+        r.standard = standard;
+        return ajouter(r);
+    }
+    DemandesScriptees& echapper() { return ajouter(Reponse::de(Sorte::Echap)); }
+    // Answer of a text input; nothing means Cancel.
+    DemandesScriptees& saisir(std::optional<QString> texte) {
+        Reponse r = Reponse::de(Sorte::Saisie);
+        r.saisie = std::move(texte);
+        return ajouter(r);
+    }
+    // Answer of a file or folder chooser; the empty text means Cancel.
+    DemandesScriptees& choisir(const QString& chemin) { return ajouter(Reponse::de(Sorte::Chemin, chemin)); }
+    // Answers of the print dialog: confirm with output to a PDF file, or cancel.
+    DemandesScriptees& imprimer_vers(const QString& pdf) { return ajouter(Reponse::de(Sorte::Impression, pdf)); }
+    DemandesScriptees& annuler_impression() { return ajouter(Reponse::de(Sorte::Impression)); }
+    // Answer of a modal run of one of our dialogs: `jouer` acts on it and
+    // gives the result.
+    DemandesScriptees& executer_avec(std::function<int(QDialog&)> jouer) {
+        Reponse r = Reponse::de(Sorte::Dialogue);
+        r.jouer = std::move(jouer);
+        return ajouter(r);
+    }
+
+    const std::vector<Demande>& posees() const { return posees_; }
+    // The message boxes asked, in order (copies: keep them by value).
+    std::vector<app::Boite> boites() const {
+        std::vector<app::Boite> b;
+        for (const Demande& d : posees_) {
+            if (d.genre == Demande::Genre::Boite) b.push_back(d.boite);
+        }
+        return b;
+    }
+    app::Boite boite_no(std::size_t i) const {
+        const std::vector<app::Boite> b = boites();
+        if (i >= b.size()) {
+            ADD_FAILURE() << "pas de boîte no " << i;
+            return {};
+        }
+        return b[i];
+    }
+    std::vector<QUrl> urls() const {
+        std::vector<QUrl> u;
+        for (const Demande& d : posees_) {
+            if (d.genre == Demande::Genre::Url) u.push_back(d.url);
+        }
+        return u;
+    }
+    bool reste_des_reponses() const { return !reponses_.empty(); }
+
+    int boite(const app::Boite& b) override {
+        Demande d{Demande::Genre::Boite, b, b.parent, b.titre, b.texte, {}};
+        posees_.push_back(d);
+        const std::optional<Reponse> r = prendre(Sorte::Texte, Sorte::Standard, Sorte::Echap, b.titre);
+        if (!r) return b.bouton_echappement();
+        int i = -1;
+        if (r->sorte == Sorte::Texte) i = b.position(r->texte);
+        if (r->sorte == Sorte::Standard) i = b.position(r->standard);
+        if (r->sorte == Sorte::Echap) return b.bouton_echappement();
+        if (i < 0) ADD_FAILURE() << "bouton absent de la boîte « " << b.titre.toStdString() << " » : " << r->texte.toStdString();
+        return i;
+    }
+
+    std::optional<QString> saisir_texte(QWidget* parent, const QString& titre, const QString& libelle,
+                                        const QString&, QLineEdit::EchoMode) override {
+        noter(Demande::Genre::Texte, parent, titre, libelle);
+        const std::optional<Reponse> r = prendre(Sorte::Saisie, Sorte::Saisie, Sorte::Saisie, titre);
+        return r ? r->saisie : std::nullopt;
+    }
+    QString fichier_a_ouvrir(QWidget* parent, const QString& titre, const QString&, const QString&) override {
+        return chemin_choisi(Demande::Genre::FichierOuvrir, parent, titre);
+    }
+    QString fichier_a_enregistrer(QWidget* parent, const QString& titre, const QString&, const QString&) override {
+        return chemin_choisi(Demande::Genre::FichierEnregistrer, parent, titre);
+    }
+    QString dossier(QWidget* parent, const QString& titre, const QString&) override {
+        return chemin_choisi(Demande::Genre::Dossier, parent, titre);
+    }
+    bool imprimer(QWidget* parent, QPrinter& imprimante) override {
+        noter(Demande::Genre::Impression, parent, QStringLiteral("impression"), {});
+        const std::optional<Reponse> r = prendre(Sorte::Impression, Sorte::Impression, Sorte::Impression, "impression");
+        if (!r || r->texte.isEmpty()) return false;
+        imprimante.setOutputFormat(QPrinter::PdfFormat);
+        imprimante.setOutputFileName(r->texte);
+        return true;
+    }
+    int executer(QDialog& dialogue) override {
+        noter(Demande::Genre::Dialogue, dialogue.parentWidget(), dialogue.windowTitle(), {});
+        const std::optional<Reponse> r = prendre(Sorte::Dialogue, Sorte::Dialogue, Sorte::Dialogue, dialogue.windowTitle());
+        return r ? r->jouer(dialogue) : QDialog::Rejected;
+    }
+    bool ouvrir_url(const QUrl& url) override {
+        Demande d;
+        d.genre = Demande::Genre::Url;
+        d.url = url;
+        posees_.push_back(d);
+        return true;
+    }
+
+private:
+    enum class Sorte { Texte, Standard, Echap, Saisie, Chemin, Impression, Dialogue };
+    struct Reponse {
+        Sorte sorte = Sorte::Echap;
+        QString texte;
+        QMessageBox::StandardButton standard = QMessageBox::NoButton;
+        std::optional<QString> saisie;
+        std::function<int(QDialog&)> jouer;
+
+        static Reponse de(Sorte sorte, const QString& texte = {}) {
+            Reponse r;
+            r.sorte = sorte;
+            r.texte = texte;
+            return r;
+        }
+    };
+
+    DemandesScriptees& ajouter(const Reponse& r) {
+        reponses_.push_back(r);
+        return *this;
+    }
+    void noter(Demande::Genre genre, QWidget* parent, const QString& titre, const QString& libelle) {
+        Demande d;
+        d.genre = genre;
+        d.parent = parent;
+        d.titre = titre;
+        d.libelle = libelle;
+        posees_.push_back(d);
+    }
+    std::optional<Reponse> prendre(Sorte a, Sorte b, Sorte c, const QString& titre) {
+        if (reponses_.empty()) {
+            ADD_FAILURE() << "demande imprévue : « " << titre.toStdString() << " »";
+            return std::nullopt;
+        }
+        const Reponse r = reponses_.front();
+        if (r.sorte != a && r.sorte != b && r.sorte != c) {
+            ADD_FAILURE() << "la demande « " << titre.toStdString() << " » attendait une autre sorte de réponse";
+            return std::nullopt;
+        }
+        reponses_.pop_front();
+        return r;
+    }
+    QString chemin_choisi(Demande::Genre genre, QWidget* parent, const QString& titre) {
+        noter(genre, parent, titre, {});
+        const std::optional<Reponse> r = prendre(Sorte::Chemin, Sorte::Chemin, Sorte::Chemin, titre);
+        return r ? r->texte : QString();
+    }
+
+    std::deque<Reponse> reponses_;
+    std::vector<Demande> posees_;
+};
+
+}  // namespace test

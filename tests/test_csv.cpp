@@ -1,0 +1,81 @@
+#include "moteur/csv.h"
+
+#include <gtest/gtest.h>
+
+using namespace moteur;
+using Lignes = std::vector<csv::Enregistrement>;
+
+TEST(CsvSeparateur, PremiereLigneSeulement) {
+    struct Cas {
+        std::string texte;
+        char attendu;
+    };
+    const std::vector<Cas> cas = {
+        {"a;b,c\n", ';'},                       // tie: semicolon first
+        {"a,b,c;d\n", ','},
+        {"a\tb\tc;d,e\n", '\t'},
+        {"a\tb;c\n", ';'},                      // tab ties: semicolon wins
+        {"a\tb,c\n", ','},                      // tab ties with comma: comma wins
+        {"abc\n1,2,3,4,5\n", ';'},              // nothing on the first line
+        {"\na,b,c\n", ';'},                     // a blank first line counts nothing
+        {"\"Nom;complet\",Tel\n", ';'},         // quotes are not looked at
+        {"x,y", ','},                           // no line feed: the whole text
+        {"", ';'},
+        {"a;b\r\nc,d,e,f\r\n", ';'},
+    };
+    for (const auto& c : cas) EXPECT_EQ(csv::deviner_separateur(c.texte), c.attendu) << c.texte;
+}
+
+TEST(CsvLecture, Rfc4180) {
+    struct Cas {
+        std::string texte;
+        char sep;
+        Lignes attendu;
+    };
+    const std::vector<Cas> cas = {
+        {"a;b\nc;d\n", ';', {{"a", "b"}, {"c", "d"}}},
+        {"a;b\r\nc;d", ';', {{"a", "b"}, {"c", "d"}}},
+        {"\"a;1\";\"say \"\"hi\"\"\"\n", ';', {{"a;1", "say \"hi\""}}},
+        {"\"deux\nlignes\";x\r\ny;z\n", ';', {{"deux\nlignes", "x"}, {"y", "z"}}},
+        {"ab\"c;d\n", ';', {{"ab\"c", "d"}}},  // a quote inside an unquoted field is ordinary
+        {" a ; b \n", ';', {{" a ", " b "}}},
+        {"a;;\n", ';', {{"a", "", ""}}},
+        {"a\n\nb\n", ';', {{"a"}, {"b"}}},
+        {"a,b\tc\n", '\t', {{"a,b", "c"}}},
+        {"a;b\rc;d\r", ';', {{"a", "b"}, {"c", "d"}}},  // old line ends
+        {"\"ouvert;jusqu'au bout", ';', {{"ouvert;jusqu'au bout"}}},
+        {"\"a\"b;c\n", ';', {{"ab", "c"}}},
+        {"a;b\nc", ';', {{"a", "b"}, {"c"}}},
+        {"\"\"\n", ';', {{""}}},
+        {"", ';', {}},
+    };
+    for (const auto& c : cas) EXPECT_EQ(csv::lire(c.texte, c.sep), c.attendu) << c.texte;
+}
+
+TEST(CsvLecture, Utf8AvecOuSansBom) {
+    EXPECT_EQ(csv::decoder_utf8(QByteArray("\xEF\xBB\xBF" "Pr\xC3\xA9nom")), "Prénom");
+    EXPECT_EQ(csv::decoder_utf8(QByteArray("Pr\xC3\xA9nom")), "Prénom");
+    // A Windows code page byte is replaced, never fatal.
+    EXPECT_EQ(csv::decoder_utf8(QByteArray("Pr\xE9nom")), "Pr\uFFFDnom");
+    // Only a mark at the very start is dropped.
+    EXPECT_EQ(csv::decoder_utf8(QByteArray("a\xEF\xBB\xBF")), "a\uFEFF");
+}
+
+TEST(CsvEcriture, GuillemetsSeulementAuBesoin) {
+    struct Cas {
+        csv::Enregistrement champs;
+        std::string attendu;
+    };
+    const std::vector<Cas> cas = {
+        {{"a", "b c", ""}, "a;b c;\r\n"},
+        {{"x;y"}, "\"x;y\"\r\n"},
+        {{"dit \"oui\""}, "\"dit \"\"oui\"\"\"\r\n"},
+        {{"l1\nl2", "r\r"}, "\"l1\nl2\";\"r\r\"\r\n"},
+        {{"a,b", "1250.5"}, "a,b;1250.5\r\n"},
+        {{"Émile"}, "Émile\r\n"},
+    };
+    for (const auto& c : cas) EXPECT_EQ(csv::enregistrement(c.champs), c.attendu);
+    // What is written reads back the same.
+    const csv::Enregistrement dur = {"a;b", "\"q\"", "l1\r\nl2", " ", ""};
+    EXPECT_EQ(csv::lire(csv::enregistrement(dur), ';'), Lignes{dur});
+}

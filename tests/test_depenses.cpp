@@ -1,0 +1,171 @@
+#include "support/environnement.h"
+
+#include "moteur/depenses.h"
+#include "moteur/erreurs.h"
+
+using namespace moteur;
+using depenses::LigneVentilee;
+
+namespace {
+
+Decimal d(const char* texte) { return Decimal::depuis_texte(texte); }
+
+class Depenses : public test::EnvironnementTest {
+protected:
+    std::int64_t depense(const char* date, const char* montant, depenses::Details details = {}) {
+        return depenses::creer_depense(conn, std::string(date), d(montant), details);
+    }
+    std::int64_t lignes_de(std::int64_t id) {
+        return conn.valeur("SELECT COUNT(*) FROM depense_ligne WHERE depense_id=?", {id}).entier();
+    }
+
+    bd::Connexion conn = nouvelle_base();
+};
+
+}  // namespace
+
+TEST_F(Depenses, DateEtMontantRequis) {
+    const std::vector<std::pair<std::optional<std::string>, std::optional<Decimal>>> refus = {
+        {std::nullopt, d("10")}, {std::string(""), d("10")}, {std::string("2025-01-01"), std::nullopt}};
+    for (const auto& [date, montant] : refus) {
+        try {
+            depenses::creer_depense(conn, date, montant);
+            ADD_FAILURE() << "accepté";
+        } catch (const ErreurValidation& e) {
+            EXPECT_STREQ(e.what(), "date et montant requis");
+        }
+    }
+    EXPECT_EQ(conn.valeur("SELECT COUNT(*) FROM depense").entier(), 0);
+    EXPECT_GT(depense("2025-01-01", "0"), 0);
+    EXPECT_GT(depense("2025-01-01", "-12.50"), 0);
+}
+
+TEST_F(Depenses, ToutEstCopieTelQuel) {
+    const auto id = depense("2025-02-10", "114.98",
+                            {.fournisseur_texte = "Quincaillerie du coin",
+                             .no_facture = "F-88",
+                             .description = " Vis et clous ",
+                             .categorie = "Fournitures",
+                             .tps_payee = d("5.00"),
+                             .tvq_payee = d("9.98"),
+                             .methode = "Débit",
+                             .reference = "ref"});
+    const auto r = conn.premiere("SELECT * FROM depense WHERE id=?", {id});
+    EXPECT_EQ((*r)["description"].texte(), " Vis et clous ");
+    EXPECT_EQ((*r)["montant_total"].decimal(), d("114.98"));
+    EXPECT_EQ((*r)["tps_payee"].decimal(), d("5"));
+    EXPECT_EQ((*r)["methode"].texte(), "Débit");
+    EXPECT_TRUE((*r)["fournisseur_id"].est_nul());
+}
+
+TEST_F(Depenses, CategorieParDefautDuFournisseur) {
+    const auto f = conn.executer("INSERT INTO fournisseur (nom, categorie_defaut, archive_le) "
+                                 "VALUES ('Hydro', 'Électricité', '2024-01-01')")
+                       .dernier_id;
+    const auto sans = depense("2025-01-05", "80", {.fournisseur_id = f});
+    const auto vide = depense("2025-01-05", "80", {.fournisseur_id = f, .categorie = ""});
+    const auto donnee = depense("2025-01-05", "80", {.fournisseur_id = f, .categorie = "Loyer"});
+    const auto divers = conn.valeur("SELECT id FROM fournisseur WHERE nom='Divers'").entier();
+    const auto sans_defaut = depense("2025-01-05", "80", {.fournisseur_id = divers});
+    auto categorie = [&](std::int64_t id) {
+        return conn.valeur("SELECT categorie FROM depense WHERE id=?", {id}).texte_opt();
+    };
+    EXPECT_EQ(categorie(sans), "Électricité");
+    EXPECT_EQ(categorie(vide), "");
+    EXPECT_EQ(categorie(donnee), "Loyer");
+    EXPECT_EQ(categorie(sans_defaut), std::nullopt);
+    // A supplier id that names nobody: the reference is refused by the database,
+    // and nothing is left behind.
+    EXPECT_THROW(depense("2025-01-05", "80", {.fournisseur_id = 999}), ErreurBD);
+}
+
+TEST_F(Depenses, VentilerRemplaceToutEtNumeroteDepuisUn) {
+    const auto id = depense("2025-03-01", "100");
+    depenses::ventiler(conn, id, {{"a", "Loyer", d("60")}, {"b", "Assurances", d("30")}, {"c", "Loyer", d("5")}});
+    depenses::ventiler(conn, id, {{"x", "Fournitures", d("70")}, {"y", "Loyer", d("30")}});
+    std::vector<std::string> vues;
+    conn.pour_chaque("SELECT position, description FROM depense_ligne WHERE depense_id=? ORDER BY position", {id},
+                     [&](const bd::Ligne& l) { vues.push_back(std::to_string(l[0].entier()) + l[1].texte()); });
+    EXPECT_EQ(vues, (std::vector<std::string>{"1x", "2y"}));
+    EXPECT_EQ(depenses::ecart_ventilation(conn, id), Decimal(0));
+
+    depenses::ventiler(conn, id, {});
+    EXPECT_EQ(lignes_de(id), 0);
+    EXPECT_EQ(depenses::ecart_ventilation(conn, id), std::nullopt);
+}
+
+TEST_F(Depenses, UneVentilationQuiEchoueNeLaisseRienEnSuspens) {
+    const auto id = depense("2025-03-01", "100");
+    depenses::ventiler(conn, id, {{"ancienne", "Loyer", d("100")}});
+    conn.commit();
+    // No such expense: the first insert is refused by the reference, after
+    // the delete already ran; the old split must survive a later commit.
+    EXPECT_THROW(depenses::ventiler(conn, 999, {{"a", "Loyer", d("1")}}), ErreurBD);
+    conn.executer("CREATE TEMP TRIGGER refuse_deuxieme BEFORE INSERT ON depense_ligne WHEN NEW.position = 2 "
+                  "BEGIN SELECT RAISE(ABORT, 'refus'); END");
+    EXPECT_THROW(depenses::ventiler(conn, id, {{"n1", "X", d("1")}, {"n2", "Y", d("2")}}), ErreurBD);
+    conn.commit();
+    EXPECT_EQ(conn.valeur("SELECT group_concat(description) FROM depense_ligne WHERE depense_id=?", {id}).texte(),
+              "ancienne");
+}
+
+TEST_F(Depenses, EcartExactAuCent) {
+    struct Cas {
+        const char* total;
+        std::vector<const char*> lignes;
+        const char* ecart;
+    };
+    const std::vector<Cas> cas = {
+        {"0.30", {"0.10", "0.20"}, "0.00"},
+        {"100", {"33.33", "33.33", "33.33"}, "0.01"},
+        {"50", {"60"}, "-10"},
+        {"0.1", {"0.1", "0.1", "0.1"}, "-0.2"},
+    };
+    for (const auto& c : cas) {
+        const auto id = depense("2025-03-01", c.total);
+        std::vector<LigneVentilee> lignes;
+        for (const char* m : c.lignes) lignes.push_back({"l", "Divers", d(m)});
+        depenses::ventiler(conn, id, lignes);
+        const auto ecart = depenses::ecart_ventilation(conn, id);
+        ASSERT_TRUE(ecart);
+        EXPECT_EQ(*ecart, d(c.ecart)) << c.total << " -> " << ecart->texte();
+    }
+}
+
+TEST_F(Depenses, TotauxParCategorie) {
+    const auto ventilee = depense("2025-01-01", "999", {.categorie = "Ignorée"});
+    depenses::ventiler(conn, ventilee, {{"a", "Loyer", d("0.10")}, {"b", std::nullopt, d("0.20")}, {"c", "", d("1")}});
+    depense("2025-01-31", "0.20", {.categorie = "Loyer"});
+    depense("2025-01-15", "5.05");
+    depense("2025-01-15", "2", {.categorie = "Publicité"});
+    depense("2024-12-31", "1000", {.categorie = "Loyer"});
+    depense("2025-02-01", "1000", {.categorie = "Loyer"});
+
+    const auto t = depenses::totaux_par_categorie(conn, "2025-01-01", "2025-01-31");
+    std::vector<std::string> ordre;
+    for (const auto& [cle, montant] : t) ordre.push_back(cle + "=" + montant.normaliser().texte());
+    EXPECT_EQ(ordre, (std::vector<std::string>{"Loyer=0.3", "(sans catégorie)=6.25", "Publicité=2"}));
+    EXPECT_TRUE(depenses::totaux_par_categorie(conn, "2023-01-01", "2023-12-31").empty());
+}
+
+TEST_F(Depenses, TaxesPayees) {
+    depense("2025-01-01", "114.98", {.tps_payee = d("0.10"), .tvq_payee = d("0.20")});
+    depense("2025-01-31", "10", {.tps_payee = d("0.20")});
+    depense("2025-01-10", "10");
+    depense("2025-02-01", "10", {.tps_payee = d("100"), .tvq_payee = d("100")});
+    const auto t = depenses::taxes_payees(conn, "2025-01-01", "2025-01-31");
+    EXPECT_EQ(t.tps, d("0.30"));
+    EXPECT_EQ(t.tvq, d("0.20"));
+    const auto rien = depenses::taxes_payees(conn, "2020-01-01", "2020-12-31");
+    EXPECT_EQ(rien.tps, Decimal(0));
+    EXPECT_EQ(rien.tvq, Decimal(0));
+}
+
+TEST_F(Depenses, SupprimerEmporteLesLignes) {
+    const auto id = depense("2025-03-01", "10");
+    depenses::ventiler(conn, id, {{"a", "X", d("4")}, {"b", "Y", d("6")}});
+    depenses::supprimer_depense(conn, id);
+    EXPECT_EQ(conn.valeur("SELECT COUNT(*) FROM depense").entier(), 0);
+    EXPECT_EQ(conn.valeur("SELECT COUNT(*) FROM depense_ligne").entier(), 0);
+    EXPECT_NO_THROW(depenses::supprimer_depense(conn, 12345));
+}

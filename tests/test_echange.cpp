@@ -1,0 +1,452 @@
+#include "support/environnement.h"
+#include "support/paquet_zip.h"
+
+#include "moteur/archivage.h"
+#include "moteur/echange.h"
+#include "moteur/erreurs.h"
+#include "moteur/xlsx_lecture.h"
+
+#include <xlsxwriter.h>
+
+using namespace moteur;
+using echange::Mappage;
+namespace fs = std::filesystem;
+using Lignes = std::vector<std::vector<std::string>>;
+
+namespace {
+
+class Echange : public test::EnvironnementTest {
+protected:
+    echange::Tableau texte(const std::string& contenu, const std::string& nom = "f.csv") {
+        test::ecrire_fichier(chemin(nom), contenu);
+        return echange::lire_tableau(chemin(nom));
+    }
+    std::string colonne_client(const std::string& nom, const char* colonne) {
+        return conn.valeur(std::string("SELECT ") + colonne + " FROM client WHERE nom=?", {nom}).texte();
+    }
+    std::optional<bd::Ligne> article(const std::string& code) {
+        return conn.premiere("SELECT * FROM article WHERE code=?", {code});
+    }
+    std::string exporte(std::string_view quoi) {
+        const fs::path p = chemin(std::string(quoi) + ".csv");
+        EXPECT_EQ(echange::exporter(conn, quoi, p), p);
+        return test::lire_fichier(p);
+    }
+
+    bd::Connexion conn = nouvelle_base();
+};
+
+std::string message_de(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const ErreurValidation& e) {
+        return e.what();
+    }
+    return "(aucune erreur)";
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- reading
+
+TEST_F(Echange, TexteDelimite) {
+    auto t = texte("\xEF\xBB\xBFNom;Prénom;Téléphone\r\nRoy; Émile ;450 555-1234\r\n;;\r\n   \r\nGagnon;Luc\r\n");
+    EXPECT_EQ(t.entetes, (std::vector<std::string>{"Nom", "Prénom", "Téléphone"}));
+    EXPECT_EQ(t.lignes, (Lignes{{"Roy", " Émile ", "450 555-1234"}, {"Gagnon", "Luc"}}));
+
+    t = texte("Nom,Tel\n\"Roy, Émile\",\"450\n555\"\nTremblay,1,2,3\n");
+    EXPECT_EQ(t.lignes, (Lignes{{"Roy, Émile", "450\n555"}, {"Tremblay", "1", "2", "3"}}));
+
+    t = texte("Nom\tTel\tCourriel\nRoy\t1\tr@x.ca\n");
+    EXPECT_EQ(t.lignes, (Lignes{{"Roy", "1", "r@x.ca"}}));
+
+    // A blank first line: the semicolon is chosen, every line is one cell.
+    t = texte("\n\nNom,Tel\nRoy,1\n");
+    EXPECT_EQ(t.entetes, (std::vector<std::string>{"Nom,Tel"}));
+    EXPECT_TRUE(echange::deviner_colonnes(t.entetes, echange::CHAMPS_CLIENT).empty());
+
+    // A Windows code page is still read, its accents replaced.
+    t = texte("Nom;Pr\xE9nom\nRoy;\xC9mile\n");
+    EXPECT_EQ(t.entetes[1], "Pr\uFFFDnom");
+
+    EXPECT_TRUE(texte("").entetes.empty());
+    EXPECT_TRUE(texte("\n \n;;;\n").lignes.empty());
+    t = texte("Nom;Tel\n");
+    EXPECT_EQ(t.entetes.size(), 2u);
+    EXPECT_TRUE(t.lignes.empty());
+    // An old binary workbook is read as text: no failure, no usable column.
+    EXPECT_NO_THROW(texte(std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1\0\0", 10), "vieux.xls"));
+    EXPECT_THROW(echange::lire_tableau(chemin("absent.csv")), fs::filesystem_error);
+}
+
+TEST_F(Echange, ClasseurEnTableau) {
+    const fs::path p = chemin("CLIENTS.XLSX");
+    lxw_workbook* wb = workbook_new(p.c_str());
+    lxw_worksheet* ws = workbook_add_worksheet(wb, nullptr);
+    lxw_format* date = workbook_add_format(wb);
+    format_set_num_format(date, "yyyy-mm-dd");
+    worksheet_write_string(ws, 1, 0, "Code", nullptr);  // header in row 2: row 1 is the (blank) header row
+    worksheet_write_string(ws, 1, 1, "Prix", nullptr);
+    worksheet_write_string(ws, 2, 0, " ab-1 ", nullptr);
+    worksheet_write_number(ws, 2, 1, 12.5, nullptr);
+    worksheet_write_number(ws, 4, 1, 42, nullptr);
+    lxw_datetime mai = {2024, 5, 1, 0, 0, 0};
+    worksheet_write_datetime(ws, 4, 2, &mai, date);
+    ASSERT_EQ(workbook_close(wb), LXW_NO_ERROR);
+
+    const auto t = echange::lire_tableau(p);
+    EXPECT_EQ(t.entetes, (std::vector<std::string>{"", "", ""}));
+    EXPECT_EQ(t.lignes, (Lignes{{"Code", "Prix", ""}, {" ab-1 ", "12.5", ""}, {"", "", ""},
+                                {"", "42", "2024-05-01 00:00:00"}}));
+    EXPECT_TRUE(echange::deviner_colonnes(t.entetes, echange::CHAMPS_ARTICLE).empty());
+
+    test::ecrire_fichier(chemin("faux.xlsm"), "Code;Prix\n");
+    EXPECT_THROW(echange::lire_tableau(chemin("faux.xlsm")), xlsx_lecture::ErreurClasseur);
+}
+
+// ---------------------------------------------------------------- guessing
+
+TEST(EchangePlat, Tableau) {
+    const std::vector<std::pair<std::optional<std::string>, std::string>> cas = {
+        {std::nullopt, ""},
+        {"  Téléphone ", "telephone"},
+        {"Tel  maison", "tel maison"},
+        {"Tél.", "tel."},
+        {"Prix d’achat", "prix d’achat"},
+        {"ŒUVRE\tçà", "œuvre ca"},
+        {"prix_unitaire", "prix_unitaire"},
+    };
+    for (const auto& [entree, attendu] : cas) EXPECT_EQ(echange::_plat(entree), attendu);
+}
+
+TEST(EchangeColonnes, SynonymesEtEgaliteStricte) {
+    struct Cas {
+        std::vector<std::string> entetes;
+        const echange::Champs* champs;
+        Mappage attendu;
+    };
+    const std::vector<Cas> cas = {
+        {{"Téléphone"}, &echange::CHAMPS_CLIENT, {{"telephone", 0}}},
+        {{"TEL"}, &echange::CHAMPS_CLIENT, {{"telephone", 0}}},
+        {{"Tel  maison"}, &echange::CHAMPS_CLIENT, {{"telephone", 0}}},
+        {{"Tél."}, &echange::CHAMPS_CLIENT, {}},
+        {{"Prix d’achat"}, &echange::CHAMPS_ARTICLE, {}},
+        {{"Prix d'achat"}, &echange::CHAMPS_ARTICLE, {{"prix_coutant", 0}}},
+        {{"prix_unitaire", ""}, &echange::CHAMPS_ARTICLE, {{"prix_unitaire", 0}}},
+        {{"Nom"}, &echange::CHAMPS_CLIENT, {{"nom_famille", 0}}},
+        {{"Nom"}, &echange::CHAMPS_ARTICLE, {{"libelle_court", 0}}},
+        {{"Courriel", "Nom de famille", "Nom", "Société"},
+         &echange::CHAMPS_CLIENT,
+         {{"nom_famille", 1}, {"compagnie", 3}, {"courriel_affiche", 0}}},
+        {{"", " ", "Prénom"}, &echange::CHAMPS_CLIENT, {{"prenom", 2}}},
+        {{"téléphone", "Téléphone"}, &echange::CHAMPS_CLIENT, {{"telephone", 0}}},
+    };
+    for (const auto& c : cas) EXPECT_EQ(echange::deviner_colonnes(c.entetes, *c.champs), c.attendu) << c.entetes[0];
+
+    // The program's own headings are all recognised, in field order.
+    for (const auto* champs : {&echange::CHAMPS_CLIENT, &echange::CHAMPS_ARTICLE}) {
+        std::vector<std::string> titres;
+        Mappage attendu;
+        for (const auto& [cle, titre] : *champs) {
+            attendu.emplace_back(cle, titres.size());
+            titres.push_back(titre);
+        }
+        EXPECT_EQ(echange::deviner_colonnes(titres, *champs), attendu);
+    }
+}
+
+TEST(EchangeDecimal, FormesAcceptees) {
+    struct Cas {
+        std::optional<std::string> texte;
+        std::optional<std::string> attendu;
+    };
+    const std::vector<Cas> cas = {
+        {"12,50 $", "12.50"},
+        {" 1 234,56 ", "1234.56"},
+        {"1\u00A0234,56", "1234.56"},
+        {"\u00A012,5\u00A0", "12.5"},
+        {"0,125", "0.125"},
+        {"-3", "-3"},
+        {"1e3", "1E+3"},
+        {"0", "0"},
+        {"$", std::nullopt},
+        {"1,234.56", std::nullopt},
+        {"1\u202F234,56", std::nullopt},
+        {"abc", std::nullopt},
+        {"", std::nullopt},
+        {std::nullopt, std::nullopt},
+        // Nothing that is not a finite plain number.
+        {"NaN", std::nullopt},
+        {"nan", std::nullopt},
+        {"sNaN", std::nullopt},
+        {"Infinity", std::nullopt},
+        {"-inf", std::nullopt},
+        {"1_000", std::nullopt},
+        {"\u0661\u0662", std::nullopt},
+        {"1e999999", std::nullopt},
+        {"12345678901234567890123456789", std::nullopt},
+    };
+    for (const auto& c : cas) {
+        const auto d = echange::_decimal(c.texte);
+        EXPECT_EQ(d ? std::optional<std::string>(d->texte()) : std::nullopt, c.attendu) << c.texte.value_or("(nul)");
+    }
+}
+
+// ---------------------------------------------------------------- client import
+
+TEST_F(Echange, ImportDeClients) {
+    archivage::archiver(conn, "client",
+                        conn.executer("INSERT INTO client (nom, nom_famille, telephone) VALUES ('Vieux', 'Vieux', "
+                                      "'819 555-0000')")
+                            .dernier_id);
+    const std::vector<std::string> entetes = {"Nom", "Prénom", "Compagnie", "Tél", "Courriel", "Langue", "Remarque"};
+    const Lignes lignes = {
+        {" Roy ", "Émile", "", "450 555-1234", "emile@roy.ca", "Anglais", "Payer comptant"},
+        {"", "Marie", "", "", "marie@x.ca"},                       // no name, no company
+        {"Autre", "", "", "(450) 555 1234"},                       // same telephone as the first row
+        {"", "", " Acme inc. ", "", "", " english "},              // company alone
+        {"Tremblay", "", "Tremblay inc."},
+        {"Nouveau", "", "", "8195550000"},                         // looks like an archived client
+        {"Court"},
+    };
+    const auto r = echange::importer_clients(conn, entetes, lignes);
+    EXPECT_EQ(r.importes, 4);
+    EXPECT_EQ(r.doublons, (std::vector<std::string>{"Autre", "Nouveau"}));
+    EXPECT_EQ(r.lignes_vides, 1);
+
+    const auto roy = conn.premiere("SELECT * FROM client WHERE nom='Roy'");
+    ASSERT_TRUE(roy);
+    EXPECT_EQ((*roy)["nom_famille"].texte(), "Roy");
+    EXPECT_EQ((*roy)["prenom"].texte(), "Émile");
+    EXPECT_TRUE((*roy)["compagnie"].est_nul());
+    EXPECT_EQ((*roy)["langue"].texte(), "en");
+    EXPECT_EQ((*roy)["note_facture"].texte(), "Payer comptant");
+    EXPECT_EQ((*roy)["actif"].entier(), 1);
+    EXPECT_TRUE((*roy)["systeme"].est_nul());
+    EXPECT_EQ(colonne_client("Acme inc.", "langue"), "en");
+    EXPECT_EQ(colonne_client("Tremblay", "compagnie"), "Tremblay inc.");
+    EXPECT_EQ(colonne_client("Court", "langue"), "fr");
+    EXPECT_EQ(conn.valeur("SELECT COUNT(*) FROM client_courriel").entier(), 0);
+}
+
+TEST_F(Echange, LanguesDesClients) {
+    const std::vector<std::pair<std::string, std::string>> cas = {
+        {"Anglais", "en"}, {"EN", "en"}, {" english ", "en"}, {"Français", "fr"}, {"fr", "fr"},
+        {"eng", "fr"},     {"", "fr"},
+    };
+    Lignes lignes;
+    for (std::size_t i = 0; i < cas.size(); ++i) lignes.push_back({"Client" + std::to_string(i), cas[i].first});
+    echange::importer_clients(conn, {"Nom", "Langue"}, lignes);
+    for (std::size_t i = 0; i < cas.size(); ++i)
+        EXPECT_EQ(colonne_client("Client" + std::to_string(i), "langue"), cas[i].second) << cas[i].first;
+    echange::importer_clients(conn, {"Nom"}, {{"Sans langue"}});
+    EXPECT_EQ(colonne_client("Sans langue", "langue"), "fr");
+}
+
+TEST_F(Echange, DoublonsDansLeFichierEtSansRecherche) {
+    const Lignes lignes = {{"Roy", "Roy inc."}, {"", "ROY INC"}, {"Roy", ""}};
+    auto r = echange::importer_clients(conn, {"Nom", "Compagnie"}, lignes);
+    EXPECT_EQ(r.importes, 1);
+    EXPECT_EQ(r.doublons, (std::vector<std::string>{"ROY INC", "Roy"}));
+    r = echange::importer_clients(conn, {"Nom", "Compagnie"}, lignes, {}, false);
+    EXPECT_EQ(r.importes, 3);
+    EXPECT_TRUE(r.doublons.empty());
+}
+
+TEST_F(Echange, ColonneDesNomsIntrouvable) {
+    const auto avant = conn.compteur_changements();
+    EXPECT_EQ(message_de([&] { echange::importer_clients(conn, {"Prénom", "Courriel"}, {{"Émile", "e@x.ca"}}); }),
+              "Impossible de trouver la colonne des noms. Votre fichier doit avoir au moins une colonne « Nom » ou "
+              "« Compagnie ».");
+    EXPECT_EQ(message_de([&] { echange::importer_articles(conn, {"Libellé", "Prix"}, {{"Vis", "1"}}); }),
+              "Impossible de trouver la colonne des codes. Votre fichier doit avoir une colonne « Code ».");
+    EXPECT_EQ(conn.compteur_changements(), avant);
+}
+
+TEST_F(Echange, MappageDonneParLAppelant) {
+    // Used as given: a real column outside the field list is written, an unknown
+    // key is ignored, and the program's own columns are never written.
+    const Mappage carte = {{"nom_famille", 1}, {"nom", 0}, {"inconnu", 0}, {"systeme", 2}, {"id", 2}, {"actif", 2}};
+    const auto r = echange::importer_clients(conn, {"a", "b", "c"}, {{"Affiché", "Roy", "0"}}, carte);
+    EXPECT_EQ(r.importes, 1);
+    const auto roy = conn.premiere("SELECT * FROM client WHERE nom_famille='Roy'");
+    ASSERT_TRUE(roy);
+    EXPECT_EQ((*roy)["nom"].texte(), "Roy");  // the display name is the family name
+    EXPECT_TRUE((*roy)["systeme"].est_nul());
+    EXPECT_EQ((*roy)["actif"].entier(), 1);
+    EXPECT_NE((*roy)["id"].entier(), 0);
+}
+
+TEST_F(Echange, TableClientDUneVersionPlusAncienne) {
+    conn.script("CREATE TABLE client_neuf AS SELECT id, nom, nom_famille, prenom, compagnie, telephone, cellulaire, "
+                "courriel_affiche, systeme, actif, archive_le FROM client; DROP TABLE client; "
+                "ALTER TABLE client_neuf RENAME TO client;");
+    const auto r = echange::importer_clients(conn, {"Nom", "Langue", "Note"}, {{"Roy", "en", "note"}});
+    EXPECT_EQ(r.importes, 1);
+    EXPECT_EQ(conn.valeur("SELECT nom FROM client WHERE nom_famille='Roy'").texte(), "Roy");
+}
+
+TEST_F(Echange, UnImportQuiEchoueNeLaisseRienEnSuspens) {
+    conn.executer("CREATE TEMP TRIGGER refus BEFORE INSERT ON client WHEN NEW.nom = 'Bloque' "
+                  "BEGIN SELECT RAISE(ABORT, 'refus'); END");
+    EXPECT_THROW(echange::importer_clients(conn, {"Nom"}, {{"Avant"}, {"Bloque"}, {"Apres"}}), ErreurBD);
+    conn.executer("CREATE TEMP TRIGGER refus_article BEFORE INSERT ON article WHEN NEW.code = 'B2' "
+                  "BEGIN SELECT RAISE(ABORT, 'refus'); END");
+    EXPECT_THROW(echange::importer_articles(conn, {"Code"}, {{"A1"}, {"b2"}}), ErreurBD);
+    conn.commit();
+    EXPECT_EQ(conn.valeur("SELECT COUNT(*) FROM client WHERE nom IN ('Avant', 'Apres')").entier(), 0);
+    EXPECT_EQ(conn.valeur("SELECT COUNT(*) FROM article WHERE code='A1'").entier(), 0);
+}
+
+// ---------------------------------------------------------------- article import
+
+TEST_F(Echange, ImportDArticles) {
+    conn.executer("INSERT INTO article (code) VALUES ('AB-12'), ('cd-3')");
+    const std::vector<std::string> entetes = {"Code", "Libellé", "Description", "Unité", "Prix",
+                                              "Coût", "Qté",     "Taxes",       "Catégorie"};
+    const Lignes lignes = {
+        {" ab-12 ", "déjà là"},
+        {"cd-3", "Vis", "", "", "12,50 $", "0", "0", "Détaxée", "Quincaillerie"},
+        {"", "sans code"},
+        {"ef-1", "", "", "", "abc", "abc", "abc", "Exonéré"},
+        {"ef-1"},
+        {"gh-2", "Clou", "Clou galvanisé", "boîte", "0,00", "1,1", "", "TPS et TVQ", ""},
+        {"straße"},
+    };
+    const auto r = echange::importer_articles(conn, entetes, lignes);
+    EXPECT_EQ(r.importes, 4);
+    EXPECT_EQ(r.existants, (std::vector<std::string>{"AB-12", "EF-1"}));
+    EXPECT_EQ(r.lignes_vides, 1);
+
+    const auto cd = article("CD-3");
+    ASSERT_TRUE(cd);
+    EXPECT_EQ((*cd)["libelle_court"].texte(), "Vis");
+    EXPECT_EQ((*cd)["description"].texte(), "Vis");
+    EXPECT_EQ((*cd)["unite"].texte(), "unité");
+    EXPECT_EQ((*cd)["prix_unitaire"].decimal(), Decimal::depuis_texte("12.50"));
+    EXPECT_EQ((*cd)["prix_coutant"].decimal(), Decimal(0));
+    EXPECT_FALSE((*cd)["prix_coutant"].est_nul());
+    EXPECT_EQ((*cd)["quantite_stock"].decimal(), Decimal(0));
+    EXPECT_EQ((*cd)["type_art"].texte(), "bien");
+    EXPECT_EQ((*cd)["nature"].texte(), "detaxee");
+    EXPECT_EQ((*cd)["categorie"].texte(), "Quincaillerie");
+
+    const auto ef = article("EF-1");
+    EXPECT_EQ((*ef)["libelle_court"].texte(), "EF-1");
+    EXPECT_EQ((*ef)["description"].texte(), "EF-1");
+    EXPECT_EQ((*ef)["prix_unitaire"].decimal(), Decimal(0));
+    EXPECT_TRUE((*ef)["prix_coutant"].est_nul());
+    EXPECT_TRUE((*ef)["quantite_stock"].est_nul());
+    EXPECT_EQ((*ef)["type_art"].texte(), "bien");
+    EXPECT_EQ((*ef)["nature"].texte(), "exoneree");
+
+    const auto gh = article("GH-2");
+    EXPECT_EQ((*gh)["description"].texte(), "Clou galvanisé");
+    EXPECT_EQ((*gh)["unite"].texte(), "boîte");
+    EXPECT_EQ((*gh)["prix_unitaire"].decimal(), Decimal(0));
+    EXPECT_EQ((*gh)["prix_coutant"].decimal(), Decimal::depuis_texte("1.1"));
+    EXPECT_EQ((*gh)["type_art"].texte(), "service");
+    EXPECT_EQ((*gh)["nature"].texte(), "taxable");
+    EXPECT_TRUE((*gh)["categorie"].est_nul());
+    EXPECT_EQ((*gh)["actif"].entier(), 1);
+
+    EXPECT_TRUE(article("STRASSE"));
+    EXPECT_EQ(conn.valeur("SELECT COUNT(*) FROM article WHERE code='cd-3'").entier(), 1);  // untouched
+}
+
+TEST_F(Echange, NaturesFiscales) {
+    const std::vector<std::pair<std::string, std::string>> cas = {
+        {"Détaxée", "detaxee"}, {"detaxe", "detaxee"},   {"DÉTAXÉ (0 %)", "detaxee"}, {"Exonéré", "exoneree"},
+        {"exonérée", "exoneree"}, {"TPS et TVQ", "taxable"}, {"", "taxable"},          {"taxable", "taxable"},
+    };
+    Lignes lignes;
+    for (std::size_t i = 0; i < cas.size(); ++i) lignes.push_back({"N" + std::to_string(i), cas[i].first});
+    echange::importer_articles(conn, {"Code", "Nature"}, lignes);
+    for (std::size_t i = 0; i < cas.size(); ++i)
+        EXPECT_EQ(article("N" + std::to_string(i)).value()["nature"].texte(), cas[i].second) << cas[i].first;
+    echange::importer_articles(conn, {"Code"}, {{"sans-nature"}});
+    EXPECT_EQ(article("SANS-NATURE").value()["nature"].texte(), "taxable");
+    EXPECT_EQ(article("SANS-NATURE").value()["type_art"].texte(), "service");
+}
+
+TEST_F(Echange, RienDeNonFiniNEstStocke) {
+    const Lignes lignes = {{"a", "NaN", "Infinity", "1_000"}, {"b", "-inf", "nan", "sNaN"}};
+    echange::importer_articles(conn, {"Code", "Prix", "Coûtant", "Quantité"}, lignes);
+    std::vector<std::string> vus;
+    conn.pour_chaque("SELECT prix_unitaire, typeof(prix_coutant), typeof(quantite_stock) FROM article ORDER BY code",
+                     {}, [&](const bd::Ligne& l) {
+                         vus.push_back(l[0].decimal().texte() + "/" + l[1].texte() + "/" + l[2].texte());
+                     });
+    EXPECT_EQ(vus, (std::vector<std::string>{"0/null/null", "0/null/null"}));
+}
+
+// ---------------------------------------------------------------- export
+
+TEST_F(Echange, ExportDesClientsOctetPourOctet) {
+    EXPECT_EQ(exporte("clients"),
+              "\xEF\xBB\xBFNom;Prénom;Compagnie;Adresse;Téléphone;Cellulaire;Courriel;Langue;Note sur ses factures\r\n");
+    conn.executer("INSERT INTO client (nom, nom_famille, prenom, adresse, langue, note_facture, telephone) VALUES "
+                  "('Roy', 'Roy', 'Émile', '12 rue A\nMontréal', 'fr', 'Net 30; merci', 4505551234)");
+    conn.executer("INSERT INTO client (nom, compagnie, langue) VALUES ('Acme', 'Acme \"la vraie\"', 'en')");
+    conn.executer("INSERT INTO client (nom, nom_famille, actif, archive_le) VALUES ('Zèbre', 'Zèbre', 0, '2024-01-01')");
+    conn.executer("INSERT INTO client (nom) VALUES ('Sans nom')");
+    EXPECT_EQ(exporte("clients"),
+              "\xEF\xBB\xBFNom;Prénom;Compagnie;Adresse;Téléphone;Cellulaire;Courriel;Langue;Note sur ses factures\r\n"
+              ";;;;;;;;\r\n"
+              ";;\"Acme \"\"la vraie\"\"\";;;;;en;\r\n"
+              "Roy;Émile;;\"12 rue A\nMontréal\";4505551234;;;fr;\"Net 30; merci\"\r\n"
+              "Zèbre;;;;;;;;\r\n");
+}
+
+TEST_F(Echange, ExportDesArticles) {
+    conn.executer("INSERT INTO article (code, libelle_court, prix_unitaire, prix_coutant, quantite_stock, nature, "
+                  "actif) VALUES ('B-2', 'Boulon', '1250.50', 0.1, '3', 'detaxee', 0), ('A-1', 'Vis', '1E+3', NULL, "
+                  "NULL, 'taxable', 1)");
+    EXPECT_EQ(exporte("articles"),
+              "\xEF\xBB\xBF" "Code;Libellé;Description;Unité;Prix vendant;Prix coûtant;Quantité en stock;Nature "
+              "fiscale;Catégorie\r\n"
+              "A-1;Vis;;;1000;;;taxable;\r\n"
+              "B-2;Boulon;;;1250.5;0.1;3;detaxee;\r\n");
+}
+
+TEST_F(Echange, ExportDesDocuments) {
+    const auto roy = conn.executer("INSERT INTO client (nom) VALUES ('Roy')").dernier_id;
+    const auto comptoir = conn.valeur("SELECT id FROM client WHERE systeme=1").entier();
+    auto document = [&](std::int64_t client, const char* type, const char* statut, const char* numero,
+                        const char* occasionnel) {
+        conn.executer("INSERT INTO facture (client_id, type_doc, statut, numero, date_emission, nom_occasionnel, "
+                      "sous_total, total_taxes, total) VALUES (?,?,?,?, '2025-01-15', ?, '1087.61', '162.89', "
+                      "'1250.50')",
+                      {client, type, statut, numero ? bd::Valeur(numero) : bd::Valeur(),
+                       occasionnel ? bd::Valeur(occasionnel) : bd::Valeur()});
+    };
+    document(roy, "facture", "emise", "F-1", nullptr);
+    document(roy, "facture", "brouillon", nullptr, nullptr);
+    document(comptoir, "facture", "payee", "F-2", "Passant; pressé");
+    document(roy, "soumission", "annulee", "S-1", nullptr);
+    document(roy, "note_credit", "emise", "NC-1", nullptr);
+    EXPECT_EQ(exporte("factures"),
+              "\xEF\xBB\xBFNuméro;Date;Client;Statut;Sous-total;Taxes;Total\r\n"
+              "F-1;2025-01-15;Roy;emise;1087.61;162.89;1250.5\r\n"
+              "F-2;2025-01-15;\"Passant; pressé\";payee;1087.61;162.89;1250.5\r\n"
+              "S-1;2025-01-15;Roy;annulee;1087.61;162.89;1250.5\r\n"
+              "NC-1;2025-01-15;Roy;emise;1087.61;162.89;1250.5\r\n");
+}
+
+TEST_F(Echange, ExportRelitCeQuIlEcrit) {
+    conn.executer("INSERT INTO client (nom, nom_famille, note_facture) VALUES ('Roy', 'Roy', 'a;b\r\nc \"d\"')");
+    exporte("clients");
+    const auto t = echange::lire_tableau(chemin("clients.csv"));
+    EXPECT_EQ(t.entetes.front(), "Nom");
+    ASSERT_EQ(t.lignes.size(), 1u);
+    EXPECT_EQ(t.lignes[0][8], "a;b\r\nc \"d\"");
+    const auto r = echange::importer_clients(conn, t.entetes, t.lignes, {}, false);
+    EXPECT_EQ(r.importes, 1);
+}
+
+TEST_F(Echange, GenreInconnuSansFichier) {
+    const fs::path p = chemin("fournisseurs.csv");
+    EXPECT_EQ(message_de([&] { echange::exporter(conn, "fournisseurs", p); }), "Rien à exporter pour « fournisseurs »");
+    EXPECT_FALSE(fs::exists(p));
+    EXPECT_THROW(echange::exporter(conn, "clients", chemin("dossier/absent/x.csv")), fs::filesystem_error);
+}

@@ -1,0 +1,209 @@
+// The error net (log entry, box, buttons, failures of the log) and the
+// numbering summary of the entry module.
+
+#include "app/main.h"
+
+#include "support/demandes_scriptees.h"
+#include "support/environnement.h"
+
+#include "moteur/chemins.h"
+#include "moteur/erreurs.h"
+#include "moteur/horloge.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QGuiApplication>
+#include <QPushButton>
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class FiletErreurs : public test::EnvironnementTest {
+protected:
+    fs::path journal() const { return moteur::chemins::dossier_donnees() / "erreurs.log"; }
+
+    static void fixer_heure(int h, int m, int s, int ms) {
+        moteur::horloge::fixer(QDateTime(QDate(2026, 5, 10), QTime(h, m, s, ms)));
+    }
+};
+
+TEST_F(FiletErreurs, ChaqueErreurAjouteUneEntreeSansToucherAuxPrecedentes) {
+    test::DemandesScriptees script;
+    script.cliquer(QMessageBox::Ok).cliquer(QMessageBox::Ok);
+
+    fixer_heure(14, 5, 9, 123);
+    app::_filet_erreurs(QStringLiteral("moteur::ErreurBD"), QStringLiteral("disque plein"),
+                        {QStringLiteral("main"), QStringLiteral("sauver")});
+    const std::string premiere =
+        "\r\n=== 2026-05-10T14:05:09.123000 ===\r\n"
+        "Pile des appels (le plus externe d'abord) :\r\n"
+        "  main\r\n"
+        "  sauver\r\n"
+        "moteur::ErreurBD: disque plein\r\n";
+    EXPECT_EQ(test::lire_fichier(journal()), premiere);
+
+    // A whole second: no fraction. An empty message: the kind alone.
+    fixer_heure(14, 6, 0, 0);
+    app::_filet_erreurs(QStringLiteral("std::bad_alloc"), QString(), {});
+    EXPECT_EQ(test::lire_fichier(journal()), premiere +
+                                                 "\r\n=== 2026-05-10T14:06:00 ===\r\n"
+                                                 "Pile des appels (le plus externe d'abord) :\r\n"
+                                                 "std::bad_alloc\r\n");
+}
+
+TEST_F(FiletErreurs, LaBoiteDitQueLesDonneesSontSauvesEtNommeLeJournal) {
+    test::DemandesScriptees script;
+    script.cliquer(QMessageBox::Ok);
+    app::_filet_erreurs(QStringLiteral("moteur::ErreurBD"), QStringLiteral("base verrouillée"), {});
+
+    ASSERT_EQ(script.boites().size(), 1u);
+    const app::Boite b = script.boite_no(0);
+    EXPECT_EQ(b.parent, nullptr);
+    EXPECT_EQ(b.icone, QMessageBox::Critical);
+    EXPECT_EQ(b.titre, QStringLiteral("Zelo — pépin imprévu"));
+    EXPECT_EQ(b.texte, QStringLiteral("Une erreur imprévue est survenue — vos données sont sauves\n"
+                                      "(tout est enregistré au fur et à mesure).\n\nbase verrouillée"));
+    EXPECT_EQ(b.texte_informatif, QStringLiteral("Le détail est noté ici — envoyez-nous le fichier, on règle ça :\n") +
+                                      QDir::toNativeSeparators(QString::fromStdString(journal().string())));
+    ASSERT_EQ(b.boutons.size(), 3u);
+    EXPECT_EQ(b.boutons[0].texte, QStringLiteral("📂 Ouvrir le dossier"));
+    EXPECT_EQ(b.boutons[0].role, QMessageBox::ActionRole);
+    EXPECT_EQ(b.boutons[1].texte, QStringLiteral("📋 Copier le chemin"));
+    EXPECT_EQ(b.boutons[1].role, QMessageBox::ActionRole);
+    EXPECT_EQ(b.boutons[2].standard, QMessageBox::Ok);
+    EXPECT_EQ(b.defaut, -1);
+    EXPECT_EQ(b.echappement, -1);
+}
+
+TEST_F(FiletErreurs, TexteDUneErreurSansMessageNiJournal) {
+    const auto [message, information] = app::_texte_erreur(QString(), std::nullopt);
+    EXPECT_TRUE(message.endsWith(QStringLiteral("(tout est enregistré au fur et à mesure).\n\n")));
+    EXPECT_TRUE(information.isEmpty());
+}
+
+TEST_F(FiletErreurs, CopierLeCheminMetLeCheminDuJournalDansLePressePapiers) {
+    test::DemandesScriptees script;
+    script.cliquer(QStringLiteral("📋 Copier le chemin"));
+    app::_filet_erreurs(QStringLiteral("E"), QStringLiteral("x"), {});
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QDir::toNativeSeparators(QString::fromStdString(journal().string())));
+    EXPECT_TRUE(script.urls().empty());
+}
+
+TEST_F(FiletErreurs, OuvrirLeDossierOuvreLeDossierDesDonneesPasLeFichier) {
+    test::DemandesScriptees script;
+    script.cliquer(QStringLiteral("📂 Ouvrir le dossier"));
+    app::_filet_erreurs(QStringLiteral("E"), QStringLiteral("x"), {});
+    ASSERT_EQ(script.urls().size(), 1u);
+    EXPECT_EQ(fs::path(script.urls()[0].toLocalFile().toStdString()), moteur::chemins::dossier_donnees());
+}
+
+TEST_F(FiletErreurs, UnJournalQuiNePeutEtreEcritNEmpechePasLaBoite) {
+    fs::create_directories(journal());  // a folder where the file should be: no write can succeed
+    test::DemandesScriptees script;
+    script.cliquer(QMessageBox::Ok);
+    app::_filet_erreurs(QStringLiteral("E"), QStringLiteral("x"), {});
+    ASSERT_EQ(script.boites().size(), 1u);
+    const app::Boite b = script.boite_no(0);
+    EXPECT_TRUE(b.texte_informatif.contains(QStringLiteral("erreurs.log")));
+    EXPECT_EQ(b.boutons.size(), 3u);
+    EXPECT_TRUE(fs::is_directory(journal()));
+}
+
+TEST_F(FiletErreurs, SansDossierDeDonneesLaBoiteNOffreQueOK) {
+    test::ecrire_fichier(chemin("bloc"), "un fichier, pas un dossier");
+    moteur::chemins::definir_dossier_donnees(chemin("bloc") / "donnees");
+    test::DemandesScriptees script;
+    script.cliquer(QMessageBox::Ok);
+    app::_filet_erreurs(QStringLiteral("E"), QStringLiteral("x"), {});
+    ASSERT_EQ(script.boites().size(), 1u);
+    const app::Boite b = script.boite_no(0);
+    EXPECT_TRUE(b.texte_informatif.isEmpty());
+    ASSERT_EQ(b.boutons.size(), 1u);
+    EXPECT_EQ(b.boutons[0].standard, QMessageBox::Ok);
+}
+
+TEST_F(FiletErreurs, UnGestionnaireGardeDonneSonExceptionAuFiletEtLaBouclePoursuit) {
+    test::DemandesScriptees script;
+    script.cliquer(QMessageBox::Ok);
+    QPushButton bouton;
+    int apres = 0;
+    QObject::connect(&bouton, &QPushButton::clicked, &bouton,
+                     app::garde([] { throw moteur::ErreurBD("database is locked"); }));
+    QObject::connect(&bouton, &QPushButton::clicked, &bouton, [&apres] { ++apres; });
+    bouton.click();
+
+    EXPECT_EQ(apres, 1);
+    ASSERT_EQ(script.boites().size(), 1u);
+    EXPECT_TRUE(script.boite_no(0).texte.endsWith(QStringLiteral("database is locked")));
+    const std::string journal_texte = test::lire_fichier(journal());
+    EXPECT_NE(journal_texte.find("\r\nmoteur::ErreurBD: database is locked\r\n"), std::string::npos);
+    // The chain of calls is there, one line per call, before the kind.
+    EXPECT_NE(journal_texte.find("(le plus externe d'abord) :\r\n  "), std::string::npos);
+}
+
+TEST_F(FiletErreurs, LeGardienTransmetLesArgumentsDuSignal) {
+    bool recu = false;
+    QPushButton bouton;
+    bouton.setCheckable(true);
+    QObject::connect(&bouton, &QPushButton::toggled, &bouton, app::garde([&recu](bool coche) { recu = coche; }));
+    bouton.toggle();
+    EXPECT_TRUE(recu);
+}
+
+// --- Numbering summary ---
+
+struct CasNumerotation {
+    const char* stocke;  // JSON text stored under `numerotation`, or nullptr for no row
+    const char* attendu;
+};
+
+class FormatNumerotation : public test::EnvironnementTest, public ::testing::WithParamInterface<CasNumerotation> {};
+
+TEST_P(FormatNumerotation, Motif) {
+    moteur::bd::Connexion conn = nouvelle_base();
+    const CasNumerotation cas = GetParam();
+    if (cas.stocke != nullptr) {
+        conn.executer("INSERT OR REPLACE INTO config (cle, valeur) VALUES ('numerotation', ?)", {cas.stocke});
+    }
+    EXPECT_EQ(app::_format_numerotation(conn), QString::fromUtf8(cas.attendu)) << (cas.stocke ? cas.stocke : "(aucun)");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cas, FormatNumerotation,
+    ::testing::Values(
+        CasNumerotation{nullptr, "AAAA-### · S-AAAA-### · NC-AAAA-###"},
+        CasNumerotation{"{}", "AAAA-### · S-AAAA-### · NC-AAAA-###"},
+        CasNumerotation{"null", "AAAA-### · S-AAAA-### · NC-AAAA-###"},
+        CasNumerotation{"[]", "AAAA-### · S-AAAA-### · NC-AAAA-###"},
+        CasNumerotation{"false", "AAAA-### · S-AAAA-### · NC-AAAA-###"},
+        CasNumerotation{"\"\"", "AAAA-### · S-AAAA-### · NC-AAAA-###"},
+        CasNumerotation{R"({"prefixes": {"facture": "F-", "soumission": "S-", "note_credit": "NC-"}, "inclure_annee": true, "chiffres": 3})",
+                        "F-AAAA-### · S-AAAA-### · NC-AAAA-###"},
+        CasNumerotation{R"({"prefixes": {"facture": "F-", "soumission": "S-", "note_credit": "NC-"}, "inclure_annee": false, "chiffres": 4})",
+                        "F-#### · S-#### · NC-####"},
+        CasNumerotation{R"({"chiffres": 5})", "##### · ##### · #####"},
+        CasNumerotation{R"({"prefixes": {"facture": "F-", "soumission": "S-"}, "inclure_annee": true})",
+                        "F-AAAA-### · S-AAAA-### · AAAA-###"},
+        CasNumerotation{R"({"prefixes": {"facture": "", "soumission": "S-", "note_credit": "NC-"}, "inclure_annee": true, "chiffres": 0})",
+                        "AAAA- · S-AAAA- · NC-AAAA-"},
+        CasNumerotation{R"({"prefixes": {"facture": null}, "inclure_annee": 0, "chiffres": -2})", " ·  · "},
+        CasNumerotation{R"({"chiffres": "3"})", "—"},
+        CasNumerotation{R"({"chiffres": 2.5})", "—"},
+        CasNumerotation{R"({"chiffres": null})", "—"},
+        CasNumerotation{R"({"prefixes": ["F-"]})", "—"},
+        CasNumerotation{R"({"prefixes": null})", "—"},
+        CasNumerotation{"[1]", "—"},
+        CasNumerotation{"3", "—"},
+        CasNumerotation{"\"AAAA\"", "—"},
+        CasNumerotation{"{pas du json", "—"}));
+
+TEST_F(FiletErreurs, NumerotationSurUneConnexionFermee) {
+    moteur::bd::Connexion conn = nouvelle_base();
+    conn.fermer();
+    EXPECT_EQ(app::_format_numerotation(conn), QStringLiteral("—"));
+}
+
+}  // namespace

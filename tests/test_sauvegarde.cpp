@@ -1,0 +1,711 @@
+#include "support/environnement.h"
+
+#include "moteur/chemins.h"
+#include "moteur/coffre.h"
+#include "moteur/config.h"
+#include "moteur/horloge.h"
+#include "moteur/json.h"
+#include "moteur/migrations_moteur.h"
+#include "moteur/plateforme.h"
+#include "moteur/sauvegarde.h"
+
+#include <QDateTime>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <set>
+#include <sstream>
+
+using namespace moteur;
+namespace fs = std::filesystem;
+namespace sv = moteur::sauvegarde;
+
+namespace {
+
+const std::string CLE(64, 'c');
+const std::string BOM = "\xEF\xBB\xBF";
+
+// Every file below a folder, as paths relative to it.
+std::set<std::string> arbre(const fs::path& dossier) {
+    std::set<std::string> r;
+    if (!fs::exists(dossier)) return r;
+    for (const auto& e : fs::recursive_directory_iterator(dossier)) {
+        if (e.is_regular_file()) r.insert(fs::relative(e.path(), dossier).generic_string());
+    }
+    return r;
+}
+
+std::vector<std::string> noms(const std::vector<fs::path>& chemins) {
+    std::vector<std::string> r;
+    for (const auto& c : chemins) r.push_back(c.filename().string());
+    return r;
+}
+
+void vieillir(const fs::path& f, std::chrono::hours age) {
+    fs::last_write_time(f, fs::file_time_type::clock::now() - age);
+}
+
+class Sauvegarde : public test::EnvironnementTest {
+protected:
+    void SetUp() override {
+        test::EnvironnementTest::SetUp();
+        horloge::fixer(QDateTime(QDate(2026, 8, 6), QTime(19, 16, 7)));
+    }
+
+    // A company database holding 3 invoices, 1 credit note and 2 quotes.
+    bd::Connexion base(const std::string& nom_commercial = "Acme", const std::string& relatif = "donnees.db") const {
+        auto c = nouvelle_base(relatif);
+        c.executer("INSERT INTO emetteur (id, nom_legal, nom_commercial) VALUES (1, 'Acme Légal inc.', ?)", {nom_commercial});
+        for (const char* type : {"facture", "facture", "facture", "note_credit", "soumission", "soumission"}) {
+            c.executer("INSERT INTO facture (client_id, type_doc) VALUES (1, ?)", {type});
+        }
+        c.executer("INSERT INTO taxe (code, nom, ordre) VALUES ('TPS', 'TPS', 1)");
+        c.executer("INSERT INTO taux_taxe (taxe_id, taux, date_debut) VALUES (1, '9.975', '2013-01-01')");
+        c.commit();
+        return c;
+    }
+
+    fs::path dossier_donnees() const { return chemins::dossier_donnees(); }
+
+    // A vault file that only marks the vault as on.
+    void coffre_factice(const std::string& cree_le = "2026-01-01T08:00:00") const {
+        test::ecrire_fichier(dossier_donnees() / "coffre.json", "{\n \"v\": 1,\n \"cree_le\": \"" + cree_le + "\"\n}");
+    }
+
+    std::vector<std::pair<std::string, std::string>> journal() const {
+        std::vector<std::pair<std::string, std::string>> r;
+        std::istringstream f(test::lire_fichier(dossier_donnees() / "journal_acces.log"));
+        std::string ligne;
+        while (std::getline(f, ligne)) {
+            std::vector<std::string> champs;
+            std::istringstream l(ligne);
+            std::string champ;
+            while (std::getline(l, champ, '\t')) champs.push_back(champ);
+            r.emplace_back(champs.at(1), champs.at(2));
+        }
+        return r;
+    }
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------- backup run
+
+TEST_F(Sauvegarde, NomDuDossierEntreprise) {
+    auto c = nouvelle_base();
+    EXPECT_EQ(sv::_nom_dossier_entreprise(c), "Entreprise");  // no company row
+    c.executer("INSERT INTO emetteur (id) VALUES (1)");
+    const struct {
+        std::optional<std::string> commercial;
+        std::optional<std::string> legal;
+        std::string attendu;
+    } cas[] = {
+        {"Les Ateliers A/B inc.", "X", "Les Ateliers AB inc"},
+        {"", "Légal Ltée", "Légal Ltée"},
+        {std::nullopt, "Légal Ltée", "Légal Ltée"},
+        {"<>:\"/\\|?* . .", "X", "Entreprise"},
+        {"  Café Soleil  ", "X", "Café Soleil"},
+        {"..", "X", "Entreprise"},
+        {"Déneigement: Côté & fils", "X", "Déneigement Côté & fils"},
+        {std::nullopt, std::nullopt, "Entreprise"},
+    };
+    for (const auto& k : cas) {
+        c.executer("UPDATE emetteur SET nom_commercial = ?, nom_legal = ?", {k.commercial, k.legal});
+        EXPECT_EQ(sv::_nom_dossier_entreprise(c), k.attendu) << k.commercial.value_or("<nul>");
+    }
+}
+
+TEST_F(Sauvegarde, CheminsNomsEtReglage) {
+    auto c = base();
+    const fs::path d = chemin("Sauvegardes");
+    const auto r = sv::sauvegarder_destinations(c, d);
+    ASSERT_TRUE(r.principale);
+    EXPECT_EQ(r.principale->donnees, d / "Acme" / "Donnees" / "donnees_2026-08-06_191607.db");
+    EXPECT_EQ(r.principale->configuration, d / "Acme" / "Configuration" / "configuration_2026-08-06_191607.json");
+    EXPECT_EQ(r.principale->nb_factures, 6);
+    EXPECT_FALSE(r.secondaire);
+    EXPECT_FALSE(r.secondaire_absente);
+    EXPECT_EQ(arbre(d), (std::set<std::string>{"LISEZMOI.txt", "Acme/Donnees/donnees_2026-08-06_191607.db",
+                                               "Acme/Configuration/configuration_2026-08-06_191607.json"}));
+    EXPECT_EQ(test::lire_fichier(d / "LISEZMOI.txt"), BOM + sv::LISEZMOI_SAUVEGARDE);
+    EXPECT_FALSE(c.transaction_ouverte());
+    EXPECT_EQ(config::lire(c, "derniere_sauvegarde_ok"),
+              (Json{{"date", "2026-08-06_191607"}, {"dossier", (d / "Acme").string()}}));
+    // The copy is a whole, readable database.
+    auto copie = bd::connexion(r.principale->donnees, true);
+    EXPECT_EQ(copie.valeur("SELECT count(*) FROM facture WHERE type_doc = 'soumission'").entier(), 2);
+    // No vault: nothing journaled, no vault copies.
+    EXPECT_FALSE(fs::exists(dossier_donnees() / "journal_acces.log"));
+}
+
+TEST_F(Sauvegarde, TexteDuLisezmoi) {
+    const std::string texte = sv::LISEZMOI_SAUVEGARDE;
+    std::vector<std::string> lignes;
+    std::istringstream f(texte);
+    for (std::string l; std::getline(f, l);) lignes.push_back(l);
+    ASSERT_EQ(lignes.size(), 9u);
+    EXPECT_EQ(texte.back(), '\n');
+    EXPECT_EQ(lignes[1], std::string(55, '='));
+    EXPECT_EQ(lignes[4], "  - Donnees\\        : vos factures, clients, depenses (fichiers .db)");
+    EXPECT_EQ(lignes[5], "  - Configuration\\  : vos reglages (fichiers .json)");
+}
+
+TEST_F(Sauvegarde, DeuxFoisDansLaMemeSeconde) {
+    auto c = base();
+    const fs::path d = chemin("S");
+    test::ecrire_fichier(d / "LISEZMOI.txt", "mes notes à moi");
+    const auto premiere = sv::sauvegarder_tout(c, d);
+    const auto seconde = sv::sauvegarder_tout(c, d);
+    EXPECT_EQ(seconde.donnees, d / "Acme" / "Donnees" / "donnees_2026-08-06_191607_2.db");
+    EXPECT_TRUE(fs::exists(premiere.donnees));
+    EXPECT_EQ(seconde.configuration, premiere.configuration);
+    EXPECT_EQ(test::lire_fichier(d / "LISEZMOI.txt"), "mes notes à moi");
+    // The second snapshot holds the setting the first run wrote.
+    const Json snapshot = json_lire(test::lire_fichier(seconde.configuration));
+    EXPECT_EQ(json_lire(snapshot["config"]["derniere_sauvegarde_ok"].get<std::string>())["date"], "2026-08-06_191607");
+    EXPECT_EQ(arbre(d / "Acme" / "Configuration").size(), 1u);
+}
+
+TEST_F(Sauvegarde, InstantaneDesReglages) {
+    auto c = base("Érablière");
+    config::ecrire(c, "retention", Json{{"plancher", 3}});
+    c.commit();
+    const auto r = sv::sauvegarder_tout(c, chemin("S"));
+    const std::string texte = test::lire_fichier(r.configuration);
+    EXPECT_EQ(texte.rfind("{\n  \"emetteur\": {\n    \"id\": 1,\n    \"nom_legal\": \"Acme Légal inc.\",\n", 0), 0u) << texte;
+    EXPECT_NE(texte.back(), '\n');
+    const Json j = json_lire(texte);
+    std::vector<std::string> cles;
+    for (auto it = j.begin(); it != j.end(); ++it) cles.push_back(it.key());
+    EXPECT_EQ(cles, (std::vector<std::string>{"emetteur", "config", "taxes", "taux", "categories_depense",
+                                              "methodes_paiement", "gabarits_courriel"}));
+    EXPECT_EQ(j["emetteur"]["nom_commercial"], "Érablière");
+    EXPECT_EQ(j["taux"][0]["taux"], "9.975");  // an exact decimal as text
+    EXPECT_EQ(j["taux"][0]["taxe_id"], 1);
+    EXPECT_EQ(j["config"]["retention"], "{\"plancher\": 3}");  // the stored JSON text itself
+    EXPECT_TRUE(j["gabarits_courriel"].is_array());
+    EXPECT_FALSE(j["categories_depense"].empty());
+}
+
+TEST_F(Sauvegarde, DeuxiemeEmplacement) {
+    auto c = base();
+    coffre_factice();
+    const fs::path d = chemin("S");
+    const fs::path cle = chemin("cle_usb/Sauvegardes");
+    const auto r = sv::sauvegarder_destinations(c, d, cle);
+    ASSERT_TRUE(r.secondaire);
+    EXPECT_FALSE(r.secondaire_absente);
+    EXPECT_EQ(r.secondaire->donnees, cle / "Acme" / "Donnees" / "donnees_2026-08-06_191607.db");
+    EXPECT_TRUE(fs::exists(cle / "LISEZMOI.txt"));
+    EXPECT_EQ(config::lire(c, "derniere_sauvegarde_ok")["dossier"], (cle / "Acme").string());
+    EXPECT_EQ(journal().back(), std::make_pair(std::string("sauvegarde"), d.string() + " + " + cle.string()));
+}
+
+TEST_F(Sauvegarde, DeuxiemeEmplacementAbsent) {
+    auto c = base();
+    coffre_factice();
+    const fs::path d = chemin("S");
+    // A removable medium that is not mounted: nothing may be made in its place.
+    const fs::path racine_absente = fs::path("/mnt") / ("zelo-absente-" + std::to_string(::getpid()));
+    ASSERT_FALSE(fs::exists(racine_absente));
+    test::ecrire_fichier(chemin("un_fichier"), "x");
+    for (const fs::path& secondaire : {racine_absente / "Sauvegardes", chemin("un_fichier/dessous")}) {
+        const auto r = sv::sauvegarder_destinations(c, d, secondaire);
+        EXPECT_TRUE(r.principale);
+        EXPECT_FALSE(r.secondaire);
+        EXPECT_TRUE(r.secondaire_absente) << secondaire;
+        EXPECT_EQ(journal().back(), std::make_pair(std::string("sauvegarde"), d.string()));
+    }
+    const bool cree = fs::exists(racine_absente);
+    std::error_code ec;
+    fs::remove_all(racine_absente, ec);
+    EXPECT_FALSE(cree);
+
+    // No second place at all.
+    const auto r = sv::sauvegarder_destinations(c, d, fs::path());
+    EXPECT_FALSE(r.secondaire_absente);
+}
+
+TEST(SupportAmovible, HorsMontage) {
+    const std::vector<fs::path> racines = {"/media", "/run/media", "/mnt"};
+    const std::set<fs::path> montages = {"/", "/media/alice/CLE", "/mnt/disque", "/run/media/bob/USB"};
+    const struct {
+        const char* chemin;
+        bool absent;
+    } cas[] = {
+        {"/media/alice/CLE/Sauvegardes", false},
+        {"/media/alice/CLE", false},
+        {"/media/alice/AUTRE/Sauvegardes", true},
+        {"/media/alice", true},
+        {"/run/media/bob/USB/x", false},
+        {"/run/media/bob/ABSENT/x", true},
+        {"/mnt/disque/copies/", false},
+        {"/mnt/ailleurs", true},
+        {"/mnt", false},  // the root itself is no medium
+        {"/home/alice/Sauvegardes", false},
+        {"/mediatheque/x", false},
+    };
+    for (const auto& k : cas) EXPECT_EQ(plateforme::hors_montage(k.chemin, racines, montages), k.absent) << k.chemin;
+}
+
+TEST_F(Sauvegarde, CopiesDuCoffre) {
+    auto c = base();
+    const fs::path conf = chemin("S/Acme/Configuration");
+    sv::sauvegarder_tout(c, chemin("S"));
+    EXPECT_FALSE(fs::exists(conf / "coffre.json"));
+
+    coffre_factice("2026-03-01T09:00:00");
+    sv::sauvegarder_tout(c, chemin("S"));
+    EXPECT_EQ(test::lire_fichier(conf / "coffre.json"), test::lire_fichier(dossier_donnees() / "coffre.json"));
+    EXPECT_FALSE(fs::exists(conf / "journal_acces.log"));
+
+    coffre::journal("fermeture");
+    sv::sauvegarder_tout(c, chemin("S"));
+    EXPECT_EQ(test::lire_fichier(conf / "journal_acces.log"), test::lire_fichier(dossier_donnees() / "journal_acces.log"));
+
+    // The vault was turned off and on again: the earlier vault's copy still
+    // opens the backups made under it, so it is kept aside.
+    const std::string ancien = test::lire_fichier(conf / "coffre.json");
+    coffre_factice("2026-08-01T12:30:45");
+    sv::sauvegarder_tout(c, chemin("S"));
+    EXPECT_EQ(test::lire_fichier(conf / "coffre_2026-03-01_090000.json"), ancien);
+    EXPECT_EQ(test::lire_fichier(conf / "coffre.json"), test::lire_fichier(dossier_donnees() / "coffre.json"));
+    // The same vault again: its copy is simply refreshed.
+    sv::sauvegarder_tout(c, chemin("S"));
+    std::set<std::string> coffres;
+    for (const auto& f : arbre(conf)) {
+        if (f.rfind("coffre", 0) == 0) coffres.insert(f);
+    }
+    EXPECT_EQ(coffres, (std::set<std::string>{"coffre.json", "coffre_2026-03-01_090000.json"}));
+}
+
+TEST_F(Sauvegarde, BaseChiffree) {
+    auto c = bd::connexion(chemin("chiffree.db"), false, CLE);
+    migrations_moteur::appliquer_migrations(c);
+    c.executer("INSERT INTO emetteur (id, nom_commercial) VALUES (1, 'Acme')");
+    c.executer("INSERT INTO facture (client_id, type_doc) VALUES (1, 'facture')");
+    c.commit();
+    coffre::CLE_SESSION.definir(CLE);
+    const auto r = sv::sauvegarder_tout(c, chemin("S"));
+    EXPECT_TRUE(coffre::est_chiffree(r.donnees));
+    EXPECT_EQ(r.nb_factures, 1);
+    // The settings snapshot is never encrypted.
+    EXPECT_NE(test::lire_fichier(r.configuration).find("\"nom_commercial\": \"Acme\""), std::string::npos);
+    const auto essai = sv::tester_restauration(c, chemin("S"));
+    EXPECT_EQ(essai.fichier, r.donnees);
+    EXPECT_EQ(essai.nb_factures, 1);
+    coffre::CLE_SESSION.effacer();
+    EXPECT_THROW(sv::tester_restauration(c, chemin("S")), ErreurBD);
+}
+
+TEST_F(Sauvegarde, RetentionDuReglage) {
+    auto c = base();
+    const fs::path donnees = chemin("S/Acme/Donnees");
+    for (int jour = 1; jour <= 7; ++jour) {
+        test::ecrire_fichier(donnees / ("donnees_2024-0" + std::to_string(jour) + "-01_120000.db"), "ancienne");
+    }
+    const struct {
+        Json regle;
+        std::size_t restantes;
+    } cas[] = {
+        {Json(nullptr), 5},            // defaults: the new copy, then the floor of 5
+        {Json{{"plancher", "trois"}}, 8},  // wrong type: nothing thinned, backup still made
+        {Json{{"plancher", 2}}, 2},
+    };
+    for (const auto& k : cas) {
+        if (k.regle.is_null()) {
+            c.executer("DELETE FROM config WHERE cle = 'retention'");
+        } else {
+            config::ecrire(c, "retention", k.regle);
+        }
+        c.commit();
+        const auto r = sv::sauvegarder_tout(c, chemin("S"));
+        EXPECT_TRUE(fs::exists(r.donnees));
+        EXPECT_EQ(arbre(donnees).size(), k.restantes) << k.regle.dump();
+        fs::remove(r.donnees);
+        // Put the thinned old copies back for the next case.
+        for (int jour = 1; jour <= 7; ++jour) {
+            const fs::path f = donnees / ("donnees_2024-0" + std::to_string(jour) + "-01_120000.db");
+            if (!fs::exists(f)) test::ecrire_fichier(f, "ancienne");
+        }
+    }
+}
+
+// ---------------------------------------------------------------- retention
+
+TEST(DateDuNom, Table) {
+    const struct {
+        const char* nom;
+        std::optional<QDate> date;
+    } cas[] = {
+        {"donnees_2026-08-06_191607.db", QDate(2026, 8, 6)},
+        {"configuration_2026-08-06_191607.json", QDate(2026, 8, 6)},
+        {"/ailleurs/2020-01-01/donnees_2026-08-06_191607.db", QDate(2026, 8, 6)},  // the name only
+        {"coffre.json", std::nullopt},
+        {"journal_acces.log", std::nullopt},
+        {"donnees_2026-13-01_000000.db", std::nullopt},
+        {"x_2026-13-01_2026-01-02.db", std::nullopt},  // only the first run counts
+        {"x_2024-02-29.db", QDate(2024, 2, 29)},
+        {"x_2025-02-29.db", std::nullopt},
+    };
+    for (const auto& k : cas) EXPECT_EQ(sv::_date_du_nom(k.nom), k.date) << k.nom;
+}
+
+class Retention : public test::EnvironnementTest {
+protected:
+    fs::path dossier() const { return chemin("Donnees"); }
+    void copie(const std::string& nom) const { test::ecrire_fichier(dossier() / nom, "x"); }
+    static std::string nom(const char* date, const char* heure = "170000") {
+        return std::string("donnees_") + date + "_" + heure + ".db";
+    }
+    const QDate reference{2026, 8, 20};
+};
+
+TEST_F(Retention, ExempleComplet) {
+    for (int jour = 9; jour <= 20; ++jour) copie(nom(("2026-08-" + std::string(jour < 10 ? "0" : "") + std::to_string(jour)).c_str()));
+    copie(nom("2026-08-20", "090000"));
+    for (const char* d : {"2026-07-03", "2026-07-01", "2026-06-20", "2026-06-05", "2026-05-30", "2026-05-02",
+                          "2025-08-25", "2025-07-15"}) {
+        copie(nom(d));
+    }
+    copie("notes sans date.txt");
+    // A copy still being written late on 12 August is no copy: 12 August stays
+    // the newest of its week.
+    copie(nom("2026-08-12", "230000") + ".en_cours");
+    ASSERT_EQ(test::lire_fichier(dossier() / "notes sans date.txt"), "x");
+
+    const auto retires = sv::appliquer_retention(dossier(), nullptr, reference);
+    EXPECT_EQ(noms(retires), (std::vector<std::string>{nom("2025-07-15"), nom("2026-05-02"), nom("2026-07-01"),
+                                                        nom("2026-08-10"), nom("2026-08-11")}));
+    EXPECT_EQ(arbre(dossier()).size(), 16u + 2u);
+    EXPECT_TRUE(fs::exists(dossier() / "notes sans date.txt"));
+    EXPECT_TRUE(fs::exists(dossier() / nom("2026-08-12")));
+}
+
+TEST_F(Retention, Plancher) {
+    copie(nom("2026-08-20"));
+    for (int mois = 1; mois <= 7; ++mois) copie(nom(("2024-0" + std::to_string(mois) + "-01").c_str()));
+    const auto retires = sv::appliquer_retention(dossier(), nullptr, reference);
+    EXPECT_EQ(noms(retires), (std::vector<std::string>{nom("2024-01-01"), nom("2024-02-01"), nom("2024-03-01")}));
+}
+
+TEST_F(Retention, PlancherEtRestesDeCopie) {
+    for (int mois = 1; mois <= 5; ++mois) copie(nom(("2024-0" + std::to_string(mois) + "-01").c_str()));
+    // Left-over temporaries never count toward the floor.
+    copie(nom("2026-08-19") + ".en_cours");
+    copie("." + nom("2026-08-18") + ".Ab12Cd");
+    copie(nom("2026-08-17") + ".en_cours");
+    vieillir(dossier() / (nom("2026-08-17") + ".en_cours"), std::chrono::hours(2));
+    vieillir(dossier() / ("." + nom("2026-08-18") + ".Ab12Cd"), std::chrono::hours(3));
+    EXPECT_EQ(sv::appliquer_retention(dossier(), nullptr, reference), std::vector<fs::path>{});
+    // The stale ones are removed apart; the fresh one may still be written.
+    EXPECT_EQ(arbre(dossier()).size(), 6u);
+    EXPECT_TRUE(fs::exists(dossier() / (nom("2026-08-19") + ".en_cours")));
+    EXPECT_FALSE(fs::exists(dossier() / (nom("2026-08-17") + ".en_cours")));
+
+    copie(nom("2024-06-01"));
+    EXPECT_EQ(noms(sv::appliquer_retention(dossier(), nullptr, reference)), std::vector<std::string>{nom("2024-01-01")});
+}
+
+TEST_F(Retention, CasParticuliers) {
+    // The newest copy stays even when older than a year; a copy from the
+    // future is recent.
+    for (int mois = 1; mois <= 6; ++mois) copie(nom(("2024-0" + std::to_string(mois) + "-01").c_str()));
+    EXPECT_EQ(sv::appliquer_retention(dossier(), nullptr, reference).size(), 1u);
+    EXPECT_TRUE(fs::exists(dossier() / nom("2024-06-01")));
+    copie(nom("2026-09-30"));
+    copie(nom("2024-07-01"));
+    copie("coffre.json");
+    copie("journal_acces.log");
+    copie("configuration_2024-01-01_120000.json");
+    // Only `plancher` given: the other keys keep their defaults.
+    const auto retires = sv::appliquer_retention(dossier(), Json{{"plancher", 3}, {"inconnue", "x"}}, reference);
+    EXPECT_EQ(noms(retires), (std::vector<std::string>{"configuration_2024-01-01_120000.json", nom("2024-02-01"),
+                                                        nom("2024-03-01"), nom("2024-04-01"), nom("2024-05-01")}));
+    EXPECT_TRUE(fs::exists(dossier() / nom("2024-07-01")));
+    EXPECT_TRUE(fs::exists(dossier() / nom("2024-06-01")));
+    EXPECT_TRUE(fs::exists(dossier() / nom("2026-09-30")));
+    EXPECT_TRUE(fs::exists(dossier() / "coffre.json"));
+    EXPECT_TRUE(fs::exists(dossier() / "journal_acces.log"));
+
+    // A rule value that is no number fails before anything is removed.
+    const auto avant = arbre(dossier());
+    EXPECT_ANY_THROW(sv::appliquer_retention(dossier(), Json{{"jours_complets", "sept"}}, reference));
+    EXPECT_EQ(arbre(dossier()), avant);
+    EXPECT_EQ(sv::appliquer_retention(chemin("absent"), nullptr, reference), std::vector<fs::path>{});
+    EXPECT_EQ(sv::RETENTION, (Json{{"jours_complets", 7}, {"semaines", 9}, {"mois", 12}, {"plancher", 5}}));
+}
+
+// ---------------------------------------------------------------- test restore
+
+class EssaiRestauration : public Sauvegarde {
+protected:
+    void SetUp() override {
+        Sauvegarde::SetUp();
+        // The scratch folder goes into this test's own temporary area.
+        ancien_tmp_ = plateforme::variable_env("TMPDIR");
+        fs::create_directories(tmp());
+        setenv("TMPDIR", tmp().c_str(), 1);
+    }
+    void TearDown() override {
+        if (ancien_tmp_) setenv("TMPDIR", ancien_tmp_->c_str(), 1);
+        else unsetenv("TMPDIR");
+        Sauvegarde::TearDown();
+    }
+    fs::path tmp() const { return chemin("tmp"); }
+
+private:
+    std::optional<std::string> ancien_tmp_;
+};
+
+TEST_F(EssaiRestauration, LaPlusRecenteDeLEntreprise) {
+    auto c = base();
+    const fs::path d = chemin("S");
+    const auto faite = sv::sauvegarder_tout(c, d);
+    const fs::path donnees = d / "Acme" / "Donnees";
+    // Other companies and older layouts are never looked at.
+    fs::copy_file(faite.donnees, d / "donnees_2099-01-01_000000.db");
+    fs::create_directories(d / "Autre" / "Donnees");
+    fs::copy_file(faite.donnees, d / "Autre" / "Donnees" / "donnees_2099-01-01_000000.db");
+    // 23:59:59 on one day comes before 00:00:01 on the next.
+    fs::rename(faite.donnees, donnees / "donnees_2026-08-06_235959.db");
+    test::ecrire_fichier(donnees / "donnees_2026-08-07_000001.db", "");
+    fs::copy_file(donnees / "donnees_2026-08-06_235959.db", donnees / "donnees_2026-08-07_000001.db",
+                  fs::copy_options::overwrite_existing);
+    const auto date = fs::last_write_time(donnees / "donnees_2026-08-07_000001.db");
+    const std::string octets = test::lire_fichier(donnees / "donnees_2026-08-07_000001.db");
+    // File times play no part.
+    vieillir(donnees / "donnees_2026-08-06_235959.db", std::chrono::hours(-5));
+
+    auto r = sv::tester_restauration(c, d);
+    EXPECT_EQ(r.fichier, donnees / "donnees_2026-08-07_000001.db");
+    EXPECT_EQ(r.nb_factures, 6);
+    EXPECT_EQ(test::lire_fichier(r.fichier), octets);
+    EXPECT_EQ(fs::last_write_time(r.fichier), date);
+    EXPECT_TRUE(fs::is_empty(tmp()));
+
+    // Letter case does not order names; letters come after digits.
+    fs::rename(donnees / "donnees_2026-08-07_000001.db", donnees / "DONNEES_2026-08-07_000001.DB");
+    r = sv::tester_restauration(c, d);
+    EXPECT_EQ(r.fichier, donnees / "DONNEES_2026-08-07_000001.DB");
+    fs::copy_file(donnees / "donnees_2026-08-06_235959.db", donnees / "donnees_copie.db");
+    EXPECT_EQ(sv::tester_restauration(c, d).fichier, donnees / "donnees_copie.db");
+    EXPECT_TRUE(fs::is_empty(tmp()));
+}
+
+TEST_F(EssaiRestauration, RienATester) {
+    auto c = base();
+    const fs::path d = chemin("S");
+    auto introuvable = [&] {
+        try {
+            sv::tester_restauration(c, d);
+        } catch (const sv::AucuneSauvegarde& e) {
+            EXPECT_STREQ(e.what(), "Aucune sauvegarde à tester dans ce dossier");
+            return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(introuvable());  // no backup folder
+    test::ecrire_fichier(d / "donnees_2026-08-06_191607.db", "loose at the root");
+    test::ecrire_fichier(d / "Donnees" / "donnees_2026-08-06_191607.db", "root Donnees folder");
+    test::ecrire_fichier(d / "Autre" / "Donnees" / "donnees_2026-08-06_191607.db", "another company");
+    fs::create_directories(d / "Acme" / "Donnees");
+    test::ecrire_fichier(d / "Acme" / "Donnees" / "notes.txt", "x");
+    EXPECT_TRUE(introuvable());
+    EXPECT_TRUE(fs::is_empty(tmp()));
+}
+
+TEST_F(EssaiRestauration, CopieAbimee) {
+    auto c = base();
+    const fs::path donnees = chemin("S/Acme/Donnees");
+    test::ecrire_fichier(donnees / "donnees_2026-08-06_191607.db", std::string(4096, 'Z'));
+    EXPECT_THROW(sv::tester_restauration(c, chemin("S")), ErreurBD);
+    EXPECT_TRUE(fs::is_empty(tmp()));
+    // A database without the documents table.
+    fs::remove(donnees / "donnees_2026-08-06_191607.db");
+    { auto autre = bd::connexion(donnees / "donnees_2026-08-06_191607.db"); autre.executer("CREATE TABLE t (x)"); }
+    EXPECT_THROW(sv::tester_restauration(c, chemin("S")), ErreurBD);
+    EXPECT_TRUE(fs::is_empty(tmp()));
+}
+
+// ---------------------------------------------------------------- moving and erasing
+
+class Demenagement : public test::EnvironnementTest {
+protected:
+    fs::path ancien() const { return chemin("ancien"); }
+    fs::path nouveau() const { return chemin("nouveau"); }
+    void fichier(const std::string& relatif, const std::string& contenu = "copie") const {
+        test::ecrire_fichier(ancien() / relatif, contenu);
+    }
+    // Every generation of layout, vault copies, the user's own files and a
+    // year-end package.
+    void ancien_dossier() const {
+        fichier("LISEZMOI.txt", "lisez-moi");
+        fichier("donnees_2024-01-01_100000.db", "plat");
+        fichier("configuration_2024-01-01_100000.json", "{}");
+        fichier("Donnees/donnees_2025-01-01_100000.db", "racine");
+        fichier("Configuration/configuration_2025-01-01_100000.json", "{}");
+        fichier("Acme/Donnees/donnees_2026-08-06_191607.db", "acme");
+        fichier("Acme/Configuration/configuration_2026-08-06_191607.json", "{}");
+        fichier("Acme/Configuration/coffre.json", "coffre");
+        fichier("Acme/Configuration/journal_acces.log", "journal");
+        fichier("Acme/configuration_2023-01-01_100000.json", "{}");
+        fichier("Beta/Donnees/donnees_2026-08-01_080000.db", "beta");
+        fichier("Beta/Thumbs.db", "vignettes");
+        fichier("Beta/Donnees/desktop.ini", "ini");
+        fichier("Gamma/Donnees/donnees_2026-08-02_080000.db", "gamma");
+        fichier("Gamma/mes notes.txt", "à moi");
+        fichier("Gamma/Fermetures d'année/2025/donnees_2025-12-31_235959.db", "paquet");
+        fichier("mon budget.xlsx", "à moi");
+        fs::create_directories(ancien() / "Vide");
+    }
+};
+
+TEST_F(Demenagement, TrouveSesFichiersDansTousLesRangements) {
+    ancien_dossier();
+    std::map<std::string, std::string> trouves;
+    for (const auto& t : sv::_fichiers_a_nous(ancien())) {
+        trouves[fs::relative(t.fichier, ancien()).generic_string()] = t.destination;
+    }
+    EXPECT_EQ(trouves, (std::map<std::string, std::string>{
+                           {"donnees_2024-01-01_100000.db", "Donnees"},
+                           {"configuration_2024-01-01_100000.json", "Configuration"},
+                           {"Donnees/donnees_2025-01-01_100000.db", "Donnees"},
+                           {"Configuration/configuration_2025-01-01_100000.json", "Configuration"},
+                           {"Acme/Donnees/donnees_2026-08-06_191607.db", "Acme/Donnees"},
+                           {"Acme/Configuration/configuration_2026-08-06_191607.json", "Acme/Configuration"},
+                           {"Acme/configuration_2023-01-01_100000.json", "Acme/Configuration"},
+                           {"Beta/Donnees/donnees_2026-08-01_080000.db", "Beta/Donnees"},
+                           {"Gamma/Donnees/donnees_2026-08-02_080000.db", "Gamma/Donnees"},
+                       }));
+    EXPECT_EQ(sv::compter_notres(ancien()), 9);
+    EXPECT_EQ(sv::compter_notres(chemin("absent")), 0);
+    EXPECT_TRUE(sv::_fichiers_a_nous(chemin("absent")).empty());
+}
+
+TEST_F(Demenagement, DeplacerPuisEffacer) {
+    ancien_dossier();
+    test::ecrire_fichier(nouveau() / "Acme" / "Donnees" / "donnees_2026-08-06_191607.db", "périmée");
+    const auto date = fs::file_time_type::clock::now() - std::chrono::hours(48);
+    fs::last_write_time(ancien() / "Acme" / "Donnees" / "donnees_2026-08-06_191607.db", date);
+    const auto avant = arbre(ancien());
+
+    const auto r = sv::demenager_sauvegardes(ancien(), nouveau());
+    EXPECT_EQ(r.fichiers, 9);
+    EXPECT_EQ(r.octets, std::string("plat{}racine{}acme{}{}betagamma").size());
+    EXPECT_EQ(arbre(ancien()), avant);  // moving never changes the former folder
+    EXPECT_EQ(arbre(nouveau()), (std::set<std::string>{
+                                    "LISEZMOI.txt",
+                                    "Donnees/donnees_2024-01-01_100000.db",
+                                    "Donnees/donnees_2025-01-01_100000.db",
+                                    "Configuration/configuration_2024-01-01_100000.json",
+                                    "Configuration/configuration_2025-01-01_100000.json",
+                                    "Acme/Donnees/donnees_2026-08-06_191607.db",
+                                    "Acme/Configuration/configuration_2026-08-06_191607.json",
+                                    "Acme/Configuration/configuration_2023-01-01_100000.json",
+                                    "Beta/Donnees/donnees_2026-08-01_080000.db",
+                                    "Gamma/Donnees/donnees_2026-08-02_080000.db",
+                                }));
+    EXPECT_EQ(test::lire_fichier(nouveau() / "LISEZMOI.txt"), BOM + sv::LISEZMOI_SAUVEGARDE);
+    const fs::path deplacee = nouveau() / "Acme" / "Donnees" / "donnees_2026-08-06_191607.db";
+    EXPECT_EQ(test::lire_fichier(deplacee), "acme");  // replaced
+    EXPECT_EQ(fs::last_write_time(deplacee), date);
+
+    EXPECT_EQ(sv::effacer_notres(ancien(), nouveau()), 9);
+    EXPECT_EQ(arbre(ancien()), (std::set<std::string>{
+                                   "mon budget.xlsx",
+                                   "Acme/Configuration/coffre.json",
+                                   "Acme/Configuration/journal_acces.log",
+                                   "Gamma/mes notes.txt",
+                                   "Gamma/Fermetures d'année/2025/donnees_2025-12-31_235959.db",
+                               }));
+    // Folders left with clutter only, or nothing, are gone; the chosen
+    // folder itself stays.
+    EXPECT_FALSE(fs::exists(ancien() / "Beta"));
+    EXPECT_FALSE(fs::exists(ancien() / "Vide"));
+    EXPECT_FALSE(fs::exists(ancien() / "Donnees"));
+    EXPECT_FALSE(fs::exists(ancien() / "Gamma" / "Donnees"));
+    EXPECT_FALSE(fs::exists(ancien() / "Acme" / "Donnees"));
+    EXPECT_TRUE(fs::is_directory(ancien()));
+    // The moved copies are untouched.
+    EXPECT_EQ(sv::compter_notres(nouveau()), 9);
+}
+
+TEST_F(Demenagement, MemeNomEnVracEtDansDonnees) {
+    fichier("donnees_2024-01-01_100000.db", "en vrac");
+    fichier("Donnees/donnees_2024-01-01_100000.db", "rangée");
+    const auto r = sv::demenager_sauvegardes(ancien(), nouveau());
+    EXPECT_EQ(r.fichiers, 2);
+    EXPECT_EQ(test::lire_fichier(nouveau() / "Donnees" / "donnees_2024-01-01_100000.db"), "rangée");
+}
+
+TEST_F(Demenagement, AncienDossierAbsentOuVide) {
+    const auto r = sv::demenager_sauvegardes(ancien(), nouveau());
+    EXPECT_EQ(r.fichiers, 0);
+    EXPECT_EQ(r.octets, 0u);
+    EXPECT_TRUE(fs::is_directory(nouveau() / "Donnees"));
+    EXPECT_TRUE(fs::is_directory(nouveau() / "Configuration"));
+    EXPECT_TRUE(fs::exists(nouveau() / "LISEZMOI.txt"));
+    EXPECT_EQ(sv::effacer_notres(ancien(), nouveau()), 0);
+    EXPECT_FALSE(fs::exists(ancien()));
+
+    // Only the vault copies remain: the read-me goes, their folders stay.
+    fichier("LISEZMOI.txt", "x");
+    fichier("Acme/Donnees/donnees_2026-08-06_191607.db");
+    fichier("Acme/Configuration/coffre.json", "coffre");
+    fichier("Acme/Configuration/Thumbs.db", "vignettes");
+    EXPECT_EQ(sv::effacer_notres(ancien(), nouveau()), 1);
+    EXPECT_EQ(arbre(ancien()), (std::set<std::string>{"Acme/Configuration/coffre.json", "Acme/Configuration/Thumbs.db"}));
+
+    // An existing read-me in the new folder is left as the user kept it.
+    test::ecrire_fichier(nouveau() / "LISEZMOI.txt", "le mien");
+    sv::demenager_sauvegardes(ancien(), nouveau());
+    EXPECT_EQ(test::lire_fichier(nouveau() / "LISEZMOI.txt"), "le mien");
+}
+
+TEST_F(Demenagement, DossiersIdentiquesOuImbriques) {
+    ancien_dossier();
+    fs::create_directory_symlink(ancien(), chemin("lien"));
+    const auto avant = arbre(ancien());
+    const struct {
+        fs::path ancien;
+        fs::path nouveau;
+    } cas[] = {
+        {ancien(), ancien()},
+        {ancien(), chemin("ancien/")},
+        {ancien(), chemin("nouveau/../ancien")},
+        {ancien(), chemin("lien")},
+        {ancien(), ancien() / "Copies"},
+        {ancien(), chemin("lien/Acme")},
+        {ancien() / "Acme", ancien()},
+        {chemin("lien/Beta"), chemin("ancien")},
+    };
+    for (const auto& k : cas) {
+        EXPECT_THROW(sv::demenager_sauvegardes(k.ancien, k.nouveau), ErreurValidation) << k.ancien << " " << k.nouveau;
+        EXPECT_THROW(sv::effacer_notres(k.ancien, k.nouveau), ErreurValidation) << k.ancien << " " << k.nouveau;
+    }
+    EXPECT_EQ(arbre(ancien()), avant);
+    EXPECT_FALSE(fs::exists(ancien() / "Copies"));
+    // Siblings whose names share a beginning are distinct folders.
+    EXPECT_NO_THROW(sv::demenager_sauvegardes(ancien(), chemin("ancien2")));
+}
+
+TEST_F(Demenagement, CopieDUneAutreTaille) {
+    fichier("Acme/Donnees/donnees_2026-08-01_080000.db", "bonne");
+    // A system file that announces 0 bytes but reads as more: its copy
+    // cannot match the size taken before copying.
+    fs::create_directories(ancien() / "Acme" / "Donnees");
+    fs::create_symlink("/proc/version", ancien() / "Acme" / "Donnees" / "donnees_2026-08-02_080000.db");
+    ASSERT_EQ(fs::file_size(ancien() / "Acme" / "Donnees" / "donnees_2026-08-02_080000.db"), 0u);
+    try {
+        sv::demenager_sauvegardes(ancien(), nouveau());
+        FAIL();
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "Vérification échouée : donnees_2026-08-02_080000.db");
+    }
+    EXPECT_FALSE(fs::exists(nouveau() / "LISEZMOI.txt"));
+    EXPECT_EQ(arbre(ancien()).count("Acme/Donnees/donnees_2026-08-01_080000.db"), 1u);
+}
