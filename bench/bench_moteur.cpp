@@ -3,6 +3,7 @@
 
 #include "mesure.h"
 
+#include "moteur/a_faire.h"
 #include "moteur/bd.h"
 #include "moteur/factures.h"
 #include "moteur/migrations_moteur.h"
@@ -56,6 +57,10 @@ void mesurer_ouverture(const fs::path& base) {
 
 void mesurer_tableau_bord(bd::Connexion& conn) {
     banc::rapporter_interactif("tableau_bord", banc::mediane_ms([&] { factures::tableau_bord(conn); }));
+}
+
+void mesurer_resume(bd::Connexion& conn) {
+    banc::rapporter_interactif("a_faire::resume", banc::mediane_ms([&] { moteur::a_faire::resume(conn); }));
 }
 
 // What the document list shows: the latest documents, each with its status.
@@ -140,6 +145,7 @@ int main(int argc, char** argv) {
         mesurer_ouverture(base);
         bd::Connexion conn = moteur::migrations_moteur::ouvrir_et_migrer(base);
         mesurer_tableau_bord(conn);
+        mesurer_resume(conn);
         mesurer_liste(conn);
         mesurer_solde(conn);
         mesurer_finaliser(conn);

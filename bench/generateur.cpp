@@ -1,6 +1,7 @@
 #include "generateur.h"
 
 #include "moteur/bd.h"
+#include "moteur/depenses.h"
 #include "moteur/factures.h"
 #include "moteur/fermeture.h"
 #include "moteur/horloge.h"
@@ -28,6 +29,7 @@ constexpr int DOCUMENTS_PAR_AN = 5000;
 constexpr int DEPENSES_PAR_AN = 1000;
 constexpr int NB_CLIENTS = 2000;
 constexpr int NB_ARTICLES = 500;
+constexpr int NB_FOURNISSEURS = 60;
 constexpr int LIGNES_ARTICLE = 4;  // plus one line of labour: five lines a document
 constexpr int MODELES_RECURRENTS = 12;
 
@@ -115,6 +117,47 @@ void creer_articles(bd::Connexion& conn, Hasard& h) {
         "INSERT INTO article (code, libelle_court, description, type_art, unite, prix_unitaire, prix_coutant, nature) "
         "VALUES (?,?,?,?,?,?,?,?)",
         lignes);
+    conn.commit();
+}
+
+void creer_fournisseurs(bd::Connexion& conn) {
+    std::vector<bd::Parametres> lignes;
+    for (int i = 1; i <= NB_FOURNISSEURS; ++i) {
+        lignes.push_back({"Fournisseur " + std::to_string(i), "fournisseur" + std::to_string(i) + "@exemple.ca"});
+    }
+    conn.executer_plusieurs("INSERT INTO fournisseur (nom, courriel) VALUES (?,?)", lignes);
+    conn.commit();
+}
+
+// Supplier invoices spread evenly over the history, with the taxes printed on
+// them; one in five split over two categories.
+void creer_depenses(bd::Connexion& conn, Hasard& h, const QDate& debut, const QDate& fin, int nombre) {
+    static const std::array<const char*, 6> categories = {"Fournitures", "Loyer", "Frais de véhicule",
+                                                         "Téléphone et Internet", "Sous-traitance",
+                                                         "Logiciels et abonnements"};
+    const std::int64_t jours = debut.daysTo(fin) + 1;
+    for (int i = 0; i < nombre; ++i) {
+        const QDate jour = debut.addDays(static_cast<std::int64_t>(i) * jours / nombre);
+        const Decimal avant_taxes = cents(h.entier(500, 200000));
+        const Decimal tps = (avant_taxes * Decimal(5) / Decimal(100)).quantize(-2);
+        const Decimal tvq = (avant_taxes * Decimal::depuis_texte("9.975") / Decimal(100)).quantize(-2);
+        moteur::depenses::Details details;
+        details.fournisseur_id = 1 + h.entier(1, NB_FOURNISSEURS);  // 1 is "Divers"
+        details.no_facture = "F-" + std::to_string(100000 + i);
+        details.description = "Achat " + std::to_string(i + 1);
+        details.categorie = h.parmi(categories);
+        details.tps_payee = tps;
+        details.tvq_payee = tvq;
+        details.methode = h.parmi(METHODES);
+        const Decimal total = avant_taxes + tps + tvq;
+        const std::int64_t id = moteur::depenses::creer_depense(conn, iso(jour), total, details);
+        if (h.chance(0.2)) {
+            const Decimal part = (total / Decimal(2)).quantize(-2);
+            moteur::depenses::ventiler(conn, id, {{std::string("Première partie"), h.parmi(categories), part},
+                                                  {std::string("Seconde partie"), h.parmi(categories), total - part}});
+        }
+        if ((i + 1) % 1000 == 0) conn.commit();
+    }
     conn.commit();
 }
 
@@ -227,6 +270,8 @@ void generer(const fs::path& chemin, const Echelle& e, std::ostream& journal) {
     journal << "Échelle " << e.nom << " : " << e.documents << " documents du " << iso(debut) << " au "
             << iso(aujourdhui) << "\n";
     emettre_documents(conn, h, debut, aujourdhui, e.documents, journal);
+    creer_fournisseurs(conn);
+    creer_depenses(conn, h, debut, aujourdhui, e.depenses);
     creer_modeles_recurrents(conn, h, aujourdhui);
     fermer_annees(conn, debut, aujourdhui);
     conn.executer("PRAGMA journal_mode = DELETE");

@@ -1,7 +1,8 @@
 #pragma once
 // Builds the company base of a scale through the engine itself: issuer and
 // taxes, clients and articles, then day after day drafts with their lines,
-// issues, payments and expenses, and finally the closing of the past years.
+// issues and payments, then the expenses, and finally the closing of the
+// past years.
 //
 // Both scales describe the same company at the same pace (5,000 issued
 // documents a year); S holds its last year, L its last ten. A base is
@@ -16,7 +17,7 @@
 namespace banc {
 
 // Raise it whenever the generated content changes: cached bases are keyed by it.
-inline constexpr int VERSION_GENERATEUR = 1;
+inline constexpr int VERSION_GENERATEUR = 2;
 
 // The last day of every base's history, and the benchmarks' "today".
 inline constexpr char AUJOURDHUI[] = "2025-06-30";
