@@ -6,10 +6,8 @@
 #include "moteur/bd.h"
 #include "moteur/coffre.h"
 
-#include <QCoreApplication>
-
-#include <exception>
-#include <iostream>
+#include <stdexcept>
+#include <string>
 
 namespace fs = std::filesystem;
 namespace bd = moteur::bd;
@@ -46,15 +44,4 @@ void mesurer_chiffrement(const banc::Contexte& ctx) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    try {
-        const banc::Contexte ctx = banc::lire_arguments(argc, argv);
-        mesurer_chiffrement(ctx);
-        banc::rapporter_memoire_pointe("zelo_bench_coffre");
-        return 0;
-    } catch (const std::exception& e) {
-        std::cerr << "échec : " << e.what() << "\n";
-        return 1;
-    }
-}
+int main(int argc, char** argv) { return banc::executer(argc, argv, "zelo_bench_coffre", mesurer_chiffrement); }

@@ -9,11 +9,9 @@
 #include "moteur/migrations_moteur.h"
 #include "moteur/plateforme.h"
 
-#include <QCoreApplication>
-
 #include <cstdint>
-#include <exception>
-#include <iostream>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -138,9 +136,7 @@ void mesurer_copies(bd::Connexion& conn, const fs::path& base, const fs::path& d
 }  // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    try {
-        const banc::Contexte ctx = banc::lire_arguments(argc, argv);
+    return banc::executer(argc, argv, "zelo_bench_moteur", [](const banc::Contexte& ctx) {
         const fs::path base = banc::copie_de_travail(ctx, "moteur.db");
         mesurer_ouverture(base);
         bd::Connexion conn = moteur::migrations_moteur::ouvrir_et_migrer(base);
@@ -151,10 +147,5 @@ int main(int argc, char** argv) {
         mesurer_finaliser(conn);
         mesurer_marquer_payee(conn);
         mesurer_copies(conn, base, ctx.travail);
-        banc::rapporter_memoire_pointe("zelo_bench_moteur");
-        return 0;
-    } catch (const std::exception& e) {
-        std::cerr << "échec : " << e.what() << "\n";
-        return 1;
-    }
+    });
 }

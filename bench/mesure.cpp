@@ -4,6 +4,7 @@
 #include "moteur/horloge.h"
 #include "moteur/plateforme.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QTime>
 
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <iostream>
 #include <string_view>
 #include <vector>
@@ -47,6 +49,18 @@ Contexte lire_arguments(int argc, char** argv) {
     setenv("HOME", (ctx.travail / "home").c_str(), 1);
     moteur::horloge::fixer(QDateTime(date_qt(AUJOURDHUI), QTime(10, 0)));
     return ctx;
+}
+
+int executer(int argc, char** argv, const std::string& programme, const std::function<void(const Contexte&)>& mesures) {
+    QCoreApplication app(argc, argv);
+    try {
+        mesures(lire_arguments(argc, argv));
+        rapporter_memoire_pointe(programme);
+        return 0;
+    } catch (const std::exception& e) {
+        std::cerr << programme << " : échec : " << e.what() << "\n";
+        return 1;
+    }
 }
 
 fs::path copie_de_travail(const Contexte& ctx, const std::string& nom) {

@@ -28,6 +28,11 @@ struct Contexte {
     std::filesystem::path travail;  // a private folder the program may fill
 };
 
+// The whole life of a benchmark program: its command line, its measures,
+// then its peak memory row. Returns the exit code: 1, with the reason on
+// stderr, when a measure fails.
+int executer(int argc, char** argv, const std::string& programme, const std::function<void(const Contexte&)>& mesures);
+
 // Reads --base, --echelle and --travail; prints the usage and exits on
 // anything else. Points LOCALAPPDATA and HOME inside the work folder and sets
 // the clock to the bases' "today".
