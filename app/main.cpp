@@ -19,6 +19,7 @@
 #include <execinfo.h>
 
 #include <array>
+#include <clocale>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
@@ -41,7 +42,7 @@ void appliquer_ligne_de_commande(const QStringList& arguments) {
 }  // namespace
 
 int principal(int argc, char** argv) {
-    QApplication application(argc, argv);
+    Application application(argc, argv);
     QApplication::setApplicationName(QString::fromUtf8(moteur::chemins::NOM_APP));
     try {
         appliquer_ligne_de_commande(QApplication::arguments());
@@ -177,7 +178,11 @@ void signaler_exception_courante() noexcept {
     }
 }
 
-Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
+Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
+    // Qt takes the user's locale for the C library too; numbers written into
+    // files (workbooks, settings, SQL text) must keep their decimal point.
+    std::setlocale(LC_NUMERIC, "C");
+}
 
 bool Application::notify(QObject* destinataire, QEvent* evenement) {
     bool traite = false;
@@ -189,18 +194,9 @@ bool Application::notify(QObject* destinataire, QEvent* evenement) {
 
 namespace {
 
-// A value's truth the way the settings were first written: null, false, 0
-// and empty texts, lists and records are false.
-bool vrai(const moteur::Json& v) {
-    if (v.is_null()) return false;
-    if (v.is_boolean()) return v.get<bool>();
-    if (v.is_number()) return v.get<double>() != 0.0;
-    if (v.is_string()) return !v.get_ref<const std::string&>().empty();
-    return !v.empty();
-}
 
 QString texte_prefixe(const moteur::Json& v) {
-    if (!vrai(v)) return QString();
+    if (!moteur::json_vrai(v)) return QString();
     if (v.is_string()) return QString::fromStdString(v.get<std::string>());
     if (v.is_boolean()) return QStringLiteral("True");
     return QString::fromStdString(v.dump());
@@ -221,9 +217,9 @@ QString _format_numerotation(moteur::bd::Connexion& conn) {
     const QString repli = QStringLiteral("—");
     try {
         moteur::Json cfg = moteur::config::lire(conn, "numerotation");
-        if (!vrai(cfg)) cfg = moteur::config::NUMEROTATION_DEFAUT;
+        if (!moteur::json_vrai(cfg)) cfg = moteur::config::NUMEROTATION_DEFAUT;
         if (!cfg.is_object()) return repli;
-        const QString annee = cfg.contains("inclure_annee") && vrai(cfg["inclure_annee"]) ? QStringLiteral("AAAA-") : QString();
+        const QString annee = cfg.contains("inclure_annee") && moteur::json_vrai(cfg["inclure_annee"]) ? QStringLiteral("AAAA-") : QString();
         const long long chiffres = nombre_de_chiffres(cfg);
         const moteur::Json prefixes = cfg.contains("prefixes") ? cfg["prefixes"] : moteur::Json::object();
         if (!prefixes.is_object()) return repli;

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -30,11 +31,13 @@ bool egal_sans_casse(std::string_view a, std::string_view b) {
            });
 }
 
-// SQLite's own text of a real ("%!.15g"): 12.5, 12.0, 1.0e+20.
+// SQLite's own text of a real ("%!.15g"): 12.5, 12.0, 1.0e+20. Written with
+// to_chars, which ignores the process locale (printf would give "12,5" under
+// the French locale the graphical toolkit sets from the environment).
 std::string texte_reel(double v) {
     std::array<char, 64> tampon{};
-    std::snprintf(tampon.data(), tampon.size(), "%.15g", v);
-    std::string s(tampon.data());
+    const auto fin = std::to_chars(tampon.data(), tampon.data() + tampon.size(), v, std::chars_format::general, 15).ptr;
+    std::string s(tampon.data(), fin);
     if (s.find_first_of(".eninf") == std::string::npos) {
         s += ".0";
     } else if (s.find('.') == std::string::npos && s.find('e') != std::string::npos) {

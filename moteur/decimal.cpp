@@ -1,6 +1,7 @@
 #include "decimal.h"
 
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -429,7 +430,15 @@ std::strong_ordering Decimal::operator<=>(const Decimal& o) const {
     return std::strong_ordering::equal;
 }
 
-double Decimal::en_double() const { return std::strtod(texte().c_str(), nullptr); }
+// Read with from_chars, never strtod: the graphical toolkit sets the process
+// locale from the environment, and under a French one strtod stops at the
+// decimal point ("12.50" would give 12).
+double Decimal::en_double() const {
+    const std::string t = texte();
+    double d = 0;
+    std::from_chars(t.data(), t.data() + t.size(), d);
+    return d;
+}
 
 std::int64_t Decimal::en_entier() const {
     U128 c = coefficient_;

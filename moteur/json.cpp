@@ -117,4 +117,31 @@ std::string json_texte(const Json& valeur, FormeJson forme) {
 
 Json json_lire(const std::string& texte) { return Json::parse(texte); }
 
+bool json_vrai(const Json& valeur) {
+    switch (valeur.type()) {
+    case Json::value_t::null: return false;
+    case Json::value_t::boolean: return valeur.get<bool>();
+    case Json::value_t::number_integer: return valeur.get<std::int64_t>() != 0;
+    case Json::value_t::number_unsigned: return valeur.get<std::uint64_t>() != 0;
+    case Json::value_t::number_float: return valeur.get<double>() != 0.0;
+    case Json::value_t::string: return !valeur.get_ref<const std::string&>().empty();
+    case Json::value_t::array:
+    case Json::value_t::object: return !valeur.empty();
+    default: return false;
+    }
+}
+
+Json json_membre(const Json& objet, const char* cle) {
+    if (!objet.is_object()) return nullptr;
+    const auto it = objet.find(cle);
+    return it == objet.end() ? Json(nullptr) : *it;
+}
+
+std::optional<std::string> json_membre_texte(const Json& objet, const char* cle) {
+    const Json v = json_membre(objet, cle);
+    if (v.is_null()) return std::nullopt;
+    if (v.is_string()) return v.get<std::string>();
+    return v.dump();
+}
+
 }  // namespace moteur

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <optional>
 #include <string>
 
 namespace moteur {
@@ -24,5 +25,15 @@ std::string json_texte(const Json& valeur, FormeJson forme = {});
 
 // Parses JSON text; raises nlohmann's parse_error on malformed text.
 Json json_lire(const std::string& texte);
+
+// The truth of a stored value as the program has always judged it: null,
+// false, zero, empty text, an empty list and an empty object are false.
+bool json_vrai(const Json& valeur);
+
+// A member of an object; null when `objet` is not an object or lacks it.
+Json json_membre(const Json& objet, const char* cle);
+// That member as text: text as it is, other values in their JSON form;
+// absent when it is null or missing.
+std::optional<std::string> json_membre_texte(const Json& objet, const char* cle);
 
 }  // namespace moteur

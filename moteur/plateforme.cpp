@@ -3,10 +3,14 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/sysinfo.h>
+#include <sys/utsname.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QString>
 #include <QUrl>
 
@@ -91,6 +95,49 @@ bool renommer_sans_ecraser(const std::filesystem::path& de, const std::filesyste
     if (std::filesystem::exists(vers, ec)) return false;
     std::filesystem::rename(de, vers);
     return true;
+}
+
+namespace {
+std::optional<utsname> systeme_courant() {
+    utsname u{};
+    if (::uname(&u) != 0) return std::nullopt;
+    return u;
+}
+}  // namespace
+
+std::string nom_systeme() {
+    const auto u = systeme_courant();
+    return u ? std::string(u->sysname) : std::string();
+}
+
+std::string version_systeme() {
+    const auto u = systeme_courant();
+    return u ? std::string(u->release) : std::string();
+}
+
+std::optional<std::uint64_t> memoire_totale_octets() {
+    struct sysinfo info {};
+    if (::sysinfo(&info) != 0 || info.totalram == 0) return std::nullopt;
+    const std::uint64_t unite = info.mem_unit == 0 ? 1 : info.mem_unit;
+    return static_cast<std::uint64_t>(info.totalram) * unite;
+}
+
+int nombre_coeurs() {
+    const long n = ::sysconf(_SC_NPROCESSORS_ONLN);
+    return n > 0 ? static_cast<int>(n) : 0;
+}
+
+std::optional<int> hauteur_ecran() {
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) return std::nullopt;
+    const QScreen* ecran = QGuiApplication::primaryScreen();
+    if (ecran == nullptr) return std::nullopt;
+    return ecran->availableGeometry().height();
+}
+
+std::filesystem::path dossier_temporaire() {
+    std::error_code ec;
+    const auto p = std::filesystem::temp_directory_path(ec);
+    return ec ? std::filesystem::path("/tmp") : p;
 }
 
 // --- Atomic file writing -------------------------------------------------

@@ -2,6 +2,7 @@
 // What the operating system offers, behind one door. The program was designed
 // for Windows; this is the Linux implementation that is built and tested here.
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -32,6 +33,22 @@ void copier_arbre(const std::filesystem::path& source, const std::filesystem::pa
 // Renames without ever replacing an existing file; false when the target
 // exists. Other failures raise.
 bool renommer_sans_ecraser(const std::filesystem::path& de, const std::filesystem::path& vers);
+
+// The operating system's name ("Linux") and release, empty when unknown.
+std::string nom_systeme();
+std::string version_systeme();
+
+// Total physical memory in bytes; absent when it cannot be known.
+std::optional<std::uint64_t> memoire_totale_octets();
+
+// Logical processors online; 0 when the system cannot tell.
+int nombre_coeurs();
+
+// Available height of the primary screen in pixels; absent without a screen.
+std::optional<int> hauteur_ecran();
+
+// The system's folder for temporary files.
+std::filesystem::path dossier_temporaire();
 
 // Writes a whole file through a temporary file renamed over it, so the file
 // is either the old one or the complete new one. Failures raise the system's

@@ -1,10 +1,15 @@
 #include "premier_demarrage.h"
 
+#include "config.h"
 #include "erreurs.h"
+#include "horloge.h"
+#include "taxes.h"
 
 #include <QString>
 
 #include <cctype>
+#include <set>
+#include <vector>
 
 namespace moteur::premier_demarrage {
 
@@ -25,6 +30,176 @@ Decimal decimal_qc(const std::optional<std::string>& texte) {
         }
     }
     throw ErreurValidation("Nombre invalide : « " + tape + " »");
+}
+
+bool cluf_accepte(bd::Connexion& conn) {
+    return conn.valeur("SELECT EXISTS (SELECT 1 FROM acceptation_cluf WHERE version_cluf=?)", {VERSION_CLUF})
+               .entier() == 1;
+}
+
+void enregistrer_acceptation(bd::Connexion& conn, const std::string& version, const std::string& texte,
+                             const std::string& nom) {
+    const std::string nom_net = QString::fromStdString(nom).trimmed().toStdString();
+    if (nom_net.empty()) throw ErreurValidation("Le nom est requis pour accepter.");
+    bd::PointSauvegarde sp(conn, "acceptation_cluf");
+    conn.executer("INSERT OR IGNORE INTO cluf (version, texte) VALUES (?,?)", {version, texte});
+    conn.executer("INSERT INTO acceptation_cluf (version_cluf, nom_saisi) VALUES (?,?)", {version, nom_net});
+    sp.valider();
+    conn.commit();
+}
+
+bool emetteur_configure(bd::Connexion& conn) {
+    return conn.valeur("SELECT EXISTS (SELECT 1 FROM emetteur)").entier() == 1;
+}
+
+}  // namespace moteur::premier_demarrage
+
+// ------------------------------------------------------------ first-run configuration
+
+namespace moteur::premier_demarrage {
+
+namespace {
+
+std::string rogner(const std::string& s) { return QString::fromStdString(s).trimmed().toStdString(); }
+
+// A member of an answer record as text; numbers typed into a JSON answer
+// read as their text.
+std::optional<std::string> membre(const Json& record, const char* cle) { return json_membre_texte(record, cle); }
+
+// A nested answer; an empty record when absent.
+Json sous_record(const Json& d, const char* cle) {
+    const Json v = json_membre(d, cle);
+    return v.is_null() ? Json::object() : v;
+}
+
+// Trimmed, nothing when blank.
+std::optional<std::string> numero(const Json& d, const char* cle) {
+    const auto v = membre(d, cle);
+    if (!v) return std::nullopt;
+    std::string t = rogner(*v);
+    if (t.empty()) return std::nullopt;
+    return t;
+}
+
+struct TaxePerso {
+    std::string code;
+    std::string nom;
+    Decimal taux;
+    std::string base;
+};
+
+// The custom taxes, checked in list order: a code, not used twice (letter
+// case aside), and a readable rate.
+std::vector<TaxePerso> lire_taxes_perso(const Json& liste) {
+    std::vector<TaxePerso> taxes;
+    std::set<std::string> codes_vus;
+    for (const Json& entree : liste) {
+        TaxePerso t;
+        t.code = rogner(membre(entree, "code").value_or(""));
+        if (t.code.empty()) throw ErreurValidation("Chaque taxe personnalisée a un code.");
+        const std::string cle = QString::fromStdString(t.code).toCaseFolded().toStdString();
+        if (!codes_vus.insert(cle).second) {
+            throw ErreurValidation("Deux taxes personnalisées portent le code « " + t.code + " ».");
+        }
+        const auto nom = membre(entree, "nom");
+        t.nom = nom && !nom->empty() ? *nom : t.code;
+        t.taux = decimal_qc(membre(entree, "taux").value_or(""));
+        const auto base = membre(entree, "base");
+        t.base = base && !base->empty() ? *base : "sous_total";
+        taxes.push_back(std::move(t));
+    }
+    return taxes;
+}
+
+struct Configuration {
+    Json entreprise;
+    std::string regime;
+    std::optional<std::string> no_tps;
+    std::optional<std::string> no_tvq;
+    std::vector<TaxePerso> taxes;
+    std::optional<Json> numerotation;
+    Json textes;
+};
+
+Configuration valider(const Json& d) {
+    Configuration c;
+    c.entreprise = sous_record(d, "entreprise");
+    if (rogner(membre(c.entreprise, "nom_commercial").value_or("")).empty()) {
+        throw ErreurValidation("Le nom commercial est requis — c'est LUI qui s'imprime sur vos factures");
+    }
+    if (rogner(membre(c.entreprise, "nom_legal").value_or("")).empty()) {
+        throw ErreurValidation("Le nom légal de l'entreprise est requis.");
+    }
+    const Json regime = d.is_object() && d.contains("regime") && !d["regime"].is_null() ? d["regime"] : Json("sans");
+    if (!regime.is_string() || (regime != "sans" && regime != "tps_tvq" && regime != "personnalise")) {
+        throw ErreurValidation("Régime inconnu.");
+    }
+    c.regime = regime.get<std::string>();
+    if (c.regime != "sans") {
+        c.no_tps = numero(d, "no_tps");
+        c.no_tvq = numero(d, "no_tvq");
+    }
+    if (c.regime == "tps_tvq") {
+        c.taxes.push_back({"TPS", "Taxe sur les produits et services", decimal_qc(membre(d, "taux_tps").value_or("")),
+                           "sous_total"});
+        c.taxes.push_back({"TVQ", "Taxe de vente du Québec", decimal_qc(membre(d, "taux_tvq").value_or("")),
+                           "sous_total"});
+    }
+    const Json perso = sous_record(d, "taxes_perso");
+    if (c.regime == "personnalise" && (!perso.is_array() || perso.empty())) {
+        throw ErreurValidation("Mode personnalisé : au moins une taxe, ou choisissez « Sans taxes ».");
+    }
+    if (d.is_object() && d.contains("numerotation") && json_vrai(d["numerotation"])) c.numerotation = d["numerotation"];
+    config::valider_numerotation(c.numerotation.value_or(config::NUMEROTATION_DEFAUT));
+    if (c.regime == "personnalise") c.taxes = lire_taxes_perso(perso);
+    c.textes = sous_record(d, "textes");
+    return c;
+}
+
+std::string regime_emetteur(const Configuration& c) { return c.regime == "sans" ? "petit_fournisseur" : "inscrit"; }
+
+void inserer_emetteur(bd::Connexion& conn, const Configuration& c) {
+    const Json& e = c.entreprise;
+    const Json& t = c.textes;
+    conn.executer(
+        "INSERT INTO emetteur (nom_legal, nom_commercial, neq, rbq, adresse, telephone, courriel, regime, no_tps, "
+        "no_tvq, conditions_paiement, instructions_paiement, texte_pied, langue_defaut) "
+        "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+        {rogner(*membre(e, "nom_legal")), membre(e, "nom_commercial"), membre(e, "neq"), membre(e, "rbq"),
+         membre(e, "adresse"), membre(e, "telephone"), membre(e, "courriel"),
+         regime_emetteur(c), c.no_tps, c.no_tvq, membre(t, "conditions_paiement"),
+         membre(t, "instructions_paiement"), membre(t, "texte_pied"), membre(t, "langue_defaut").value_or("fr")});
+}
+
+}  // namespace
+
+void appliquer_configuration(bd::Connexion& conn, const Json& d) {
+    if (emetteur_configure(conn)) {
+        throw ErreurValidation("Cette entreprise est déjà configurée : la configuration de départ ne s'applique "
+                               "qu'une fois.");
+    }
+    const Configuration c = valider(d);
+    const std::string aujourdhui = horloge::aujourdhui_iso();
+
+    bd::PointSauvegarde sp(conn, "configuration_depart");
+    inserer_emetteur(conn, c);
+    conn.executer(
+        "INSERT INTO regime_historique (date_effet, regime, no_tps, no_tvq, note) "
+        "VALUES (?, ?, ?, ?, 'Configuration du départ')",
+        {aujourdhui, regime_emetteur(c), c.no_tps, c.no_tvq});
+    std::int64_t ordre = 0;
+    if (c.regime == "tps_tvq") {
+        for (const TaxePerso& t : c.taxes) taxes::creer_taxe(conn, t.code, t.nom, ++ordre);
+        for (const TaxePerso& t : c.taxes) taxes::saisir_taux(conn, t.code, t.taux, t.base, aujourdhui);
+    } else {
+        for (const TaxePerso& t : c.taxes) {
+            taxes::creer_taxe(conn, t.code, t.nom, ++ordre);
+            taxes::saisir_taux(conn, t.code, t.taux, t.base, aujourdhui);
+        }
+    }
+    if (c.numerotation) config::ecrire_numerotation(conn, *c.numerotation);
+    sp.valider();
+    conn.commit();
 }
 
 }  // namespace moteur::premier_demarrage

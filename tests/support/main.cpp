@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <clocale>
 #include <cstdlib>
 
 int main(int argc, char** argv) {
@@ -19,6 +20,8 @@ int main(int argc, char** argv) {
         setenv("XDG_RUNTIME_DIR", dossier.constData(), 1);
     }
     QApplication application(argc, argv);
+    // As the program does: the C library keeps the decimal point.
+    std::setlocale(LC_NUMERIC, "C");
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,0 +1,266 @@
+#include "desinstallation.h"
+
+#include "plateforme.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QProcess>
+#include <QStringList>
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace moteur::desinstallation {
+
+const std::vector<std::string> TACHES_DEFAUT{"Zelo-Rappel", "ZodudovazivVarnel-Rappel"};
+
+// ------------------------------------------------------------ sizes and inventory
+
+std::string taille_lisible(std::optional<std::int64_t> octets) {
+    double o = static_cast<double>(octets.value_or(0));
+    static const std::array<const char*, 4> UNITES{"octets", "Ko", "Mo", "Go"};
+    for (std::size_t i = 0; i < UNITES.size(); ++i) {
+        const bool derniere = i + 1 == UNITES.size();
+        if (o < 1024 || derniere) {
+            if (i == 0) {
+                const auto entier = static_cast<std::int64_t>(o);
+                return std::to_string(entier) + " octet" + (o == 1 ? "" : "s");
+            }
+            std::array<char, 64> b{};
+            std::snprintf(b.data(), b.size(), "%.1f", o);
+            std::string texte = b.data();
+            for (char& c : texte) {
+                if (c == '.') c = ',';
+            }
+            return texte + " " + UNITES[i];
+        }
+        o /= 1024;
+    }
+    return {};
+}
+
+namespace {
+
+// The path as this system writes it: no "." or "..", no doubled or trailing
+// separator.
+std::string forme_normale(const fs::path& p) {
+    std::string s = p.lexically_normal().string();
+    while (s.size() > 1 && s.back() == '/') s.pop_back();
+    return s.empty() ? "." : s;
+}
+
+}  // namespace
+
+Inventaire inventorier(const std::optional<fs::path>& cible) {
+    Inventaire inv;
+    if (!cible || cible->empty()) return inv;
+    inv.chemin = cible->string();
+    try {
+        const fs::path p = *cible;
+        inv.chemin = forme_normale(p);
+        if (!fs::exists(p)) return inv;
+        inv.existe = true;
+        std::error_code ec;
+        fs::recursive_directory_iterator it(p, fs::directory_options::skip_permission_denied, ec);
+        if (ec) {
+            // A file rather than a folder has nothing below it.
+            if (ec != std::errc::not_a_directory) return inv;
+        } else {
+            for (; it != fs::recursive_directory_iterator(); it.increment(ec)) {
+                if (ec) return inv;
+                std::error_code ec_entree;
+                if (!it->is_regular_file(ec_entree) || ec_entree) continue;
+                ++inv.fichiers;
+                const auto taille = it->file_size(ec_entree);
+                if (!ec_entree) inv.octets += static_cast<std::int64_t>(taille);
+            }
+            if (ec) return inv;
+        }
+    } catch (...) {
+        return inv;
+    }
+    inv.lisible = taille_lisible(inv.octets);
+    return inv;
+}
+
+// ------------------------------------------------------------ Windows relay script
+
+namespace {
+
+// A Windows path in its normal form: backslashes, no "." or "..", no doubled
+// or trailing separator; the drive or the network server kept in front.
+std::string forme_windows(std::string s) {
+    for (char& c : s) {
+        if (c == '/') c = '\\';
+    }
+    std::string prefixe;
+    std::size_t debut = 0;
+    if (s.rfind("\\\\", 0) == 0) {
+        prefixe = "\\\\";
+        debut = 2;
+    } else if (s.size() >= 2 && s[1] == ':') {
+        prefixe = s.substr(0, 2);
+        debut = 2;
+    }
+    const bool absolu = prefixe == "\\\\" || (debut < s.size() && s[debut] == '\\');
+    std::vector<std::string> parties;
+    std::size_t i = debut;
+    while (i <= s.size()) {
+        const std::size_t j = std::min(s.find('\\', i), s.size());
+        const std::string partie = s.substr(i, j - i);
+        if (partie == "..") {
+            if (!parties.empty() && parties.back() != "..") parties.pop_back();
+            else if (!absolu) parties.push_back(partie);
+        } else if (!partie.empty() && partie != ".") {
+            parties.push_back(partie);
+        }
+        i = j + 1;
+    }
+    std::string r = prefixe;
+    if (absolu && prefixe != "\\\\") r += '\\';
+    for (std::size_t k = 0; k < parties.size(); ++k) {
+        if (k > 0) r += '\\';
+        r += parties[k];
+    }
+    return r.empty() ? "." : r;
+}
+
+// A batch file reads a doubled percent sign as one literal sign.
+std::string doubler_pourcent(const std::string& s) {
+    std::string r;
+    for (char c : s) {
+        r += c;
+        if (c == '%') r += '%';
+    }
+    return r;
+}
+
+// Text that would break out of its double quotes in a batch line.
+bool citable_batch(const std::string& s) { return s.find_first_of("\"\r\n") == std::string::npos; }
+
+std::string guillemets(const std::string& s) { return "\"" + s + "\""; }
+
+QString nom_qt(const fs::path& p) { return QFile::decodeName(p.c_str()); }
+
+}  // namespace
+
+std::string texte_script_windows(const std::vector<std::string>& cibles, const std::optional<std::string>& exe,
+                                 const std::vector<std::string>& taches) {
+    std::vector<std::string> lignes{"@echo off", "chcp 65001 >nul", "timeout /t 2 /nobreak >nul"};
+    for (const std::string& tache : taches) {
+        if (!citable_batch(tache)) continue;
+        lignes.push_back("schtasks /delete /tn " + guillemets(doubler_pourcent(tache)) + " /f >nul 2>&1");
+    }
+    for (const std::string& cible : cibles) {
+        if (!citable_batch(cible)) continue;
+        const std::string d = guillemets(doubler_pourcent(forme_windows(cible)));
+        lignes.push_back("if exist " + d + " rmdir /s /q " + d);
+    }
+    if (exe && !exe->empty() && citable_batch(*exe)) {
+        lignes.push_back("del /f /q " + guillemets(doubler_pourcent(forme_windows(*exe))) + " >nul 2>&1");
+    }
+    lignes.push_back("del \"%~f0\"");
+    std::string texte;
+    for (const std::string& l : lignes) texte += l + "\r\n";
+    return texte;
+}
+
+fs::path generer_script_windows(const std::vector<std::string>& cibles, const std::optional<std::string>& exe,
+                                const std::vector<std::string>& taches) {
+    const fs::path chemin = plateforme::dossier_temporaire() / NOM_SCRIPT_WINDOWS;
+    plateforme::ecrire_fichier_atomique(chemin, texte_script_windows(cibles, exe, taches));
+    return chemin;
+}
+
+// ------------------------------------------------------------ POSIX relay script
+
+std::string citer_shell(const std::string& texte) {
+    std::string r = "'";
+    for (char c : texte) {
+        if (c == '\'') r += "'\\''";
+        else r += c;
+    }
+    return r + "'";
+}
+
+namespace {
+
+// How long the script waits for the program to end before giving up without
+// deleting anything, in seconds.
+constexpr int ATTENTE_MAX_SECONDES = 300;
+
+std::string chemin_absolu(const fs::path& p) {
+    std::error_code ec;
+    const fs::path a = fs::absolute(p, ec);
+    return forme_normale(ec ? p : a);
+}
+
+}  // namespace
+
+std::string texte_script_posix(const std::vector<fs::path>& cibles, const std::optional<fs::path>& exe,
+                               std::int64_t pid, const fs::path& script) {
+    std::string t;
+    t += "#!/bin/sh\n";
+    t += "# Zelo : suppression des données une fois le programme fermé.\n";
+    t += "n=0\n";
+    t += "while kill -0 " + std::to_string(pid) + " 2>/dev/null; do\n";
+    t += "    n=$((n + 1))\n";
+    t += "    if [ \"$n\" -gt " + std::to_string(ATTENTE_MAX_SECONDES) + " ]; then exit 1; fi\n";
+    t += "    sleep 1\n";
+    t += "done\n";
+    for (const fs::path& cible : cibles) {
+        if (cible.empty()) continue;
+        t += "rm -rf -- " + citer_shell(chemin_absolu(cible)) + "\n";
+    }
+    if (exe && !exe->empty()) t += "rm -f -- " + citer_shell(chemin_absolu(*exe)) + "\n";
+    t += "rm -f -- " + citer_shell(chemin_absolu(script)) + "\n";
+    t += "rmdir -- " + citer_shell(chemin_absolu(script.parent_path())) + " 2>/dev/null\n";
+    return t;
+}
+
+fs::path generer_script(const std::vector<fs::path>& cibles, const std::optional<fs::path>& exe) {
+    std::string modele = (plateforme::dossier_temporaire() / "zelo-desinstallation-XXXXXX").string();
+    if (::mkdtemp(modele.data()) == nullptr) {
+        throw fs::filesystem_error("dossier privé non créé", fs::path(modele),
+                                   std::error_code(errno, std::generic_category()));
+    }
+    const fs::path dossier(modele);
+    std::string nom = (dossier / "facturationvarnel_desinstallation_XXXXXX.sh").string();
+    const int fd = ::mkstemps(nom.data(), 3);
+    if (fd < 0) {
+        const std::error_code ec(errno, std::generic_category());
+        std::error_code ignore;
+        fs::remove(dossier, ignore);
+        throw fs::filesystem_error("script de désinstallation non créé", dossier, ec);
+    }
+    const fs::path script(nom);
+    const std::string texte = texte_script_posix(cibles, exe, ::getpid(), script);
+    bool ecrit = ::fchmod(fd, S_IRWXU) == 0;
+    std::size_t fait = 0;
+    while (ecrit && fait < texte.size()) {
+        const ssize_t n = ::write(fd, texte.data() + fait, texte.size() - fait);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) ecrit = false;
+        else fait += static_cast<std::size_t>(n);
+    }
+    const std::error_code ec(errno, std::generic_category());
+    if (::close(fd) != 0) ecrit = false;
+    if (!ecrit) {
+        std::error_code ignore;
+        fs::remove_all(dossier, ignore);
+        throw fs::filesystem_error("script de désinstallation non écrit", script, ec);
+    }
+    return script;
+}
+
+bool lancer_script(const fs::path& script) {
+    return QProcess::startDetached(QStringLiteral("/bin/sh"), QStringList{nom_qt(script)});
+}
+
+}  // namespace moteur::desinstallation

@@ -1,0 +1,427 @@
+#include "support/environnement.h"
+
+#include "moteur/chemins.h"
+#include "moteur/coffre.h"
+#include "moteur/config.h"
+#include "moteur/demarrage.h"
+#include "moteur/migrations_moteur.h"
+
+#include <fstream>
+#include <set>
+
+using namespace moteur;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string CLE(64, 'a');
+const std::string AUTRE_CLE(64, 'b');
+
+// Open descriptors of this process that name `fichier`.
+int descripteurs_ouverts(const fs::path& fichier) {
+    int n = 0;
+    const fs::path cible = fs::weakly_canonical(fichier);
+    for (const auto& e : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        const fs::path lien = fs::read_symlink(e.path(), ec);
+        if (!ec && lien == cible) ++n;
+    }
+    return n;
+}
+
+// A migrated database encrypted with `cle`.
+void base_chiffree(const fs::path& p, const std::string& cle) {
+    fs::create_directories(p.parent_path());
+    auto c = coffre::connexion_chiffree(p, cle);
+    migrations_moteur::appliquer_migrations(c);
+    c.commit();
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ analysis
+
+class Analyse : public test::EnvironnementTest {
+protected:
+    void SetUp() override {
+        EnvironnementTest::SetUp();
+        chemins::definir_dossier_donnees(chemin("donnees"));
+        bd_ = chemin("donnees/donnees.db");
+        max_ = migrations_moteur::version_max();
+    }
+    demarrage::Analyse analyser(const std::optional<std::string>& cle = std::nullopt) {
+        auto a = demarrage::analyser(bd_, "2.0", std::nullopt, cle);
+        EXPECT_EQ(descripteurs_ouverts(bd_), 0) << "connexion restée ouverte";
+        return a;
+    }
+    void marquer(const std::string& version) {
+        auto c = bd::connexion(bd_);
+        config::ecrire(c, demarrage::CLE_VERSION_APP, version);
+        c.commit();
+    }
+    fs::path bd_;
+    int max_ = 0;
+};
+
+TEST_F(Analyse, AucunFichier) {
+    const auto a = analyser();
+    EXPECT_EQ(a.situation, "nouvelle");
+    EXPECT_EQ(a.schema, 0);
+    EXPECT_EQ(a.schema_max, max_);
+    EXPECT_TRUE(a.version_avant.is_null());
+    EXPECT_EQ(a.nb_factures, 0);
+    EXPECT_EQ(a.nb_clients, 0);
+    EXPECT_FALSE(a.chiffree);
+    EXPECT_EQ(demarrage::analyser(bd_, "2.0", 42).schema_max, 42);
+    EXPECT_FALSE(fs::exists(bd_));
+}
+
+TEST_F(Analyse, FichierVideCommeBaseVide) {
+    test::ecrire_fichier(bd_, "");
+    const auto a = analyser();
+    EXPECT_EQ(a.situation, "mise_a_jour");
+    EXPECT_EQ(a.schema, 0);
+    EXPECT_TRUE(a.version_avant.is_null());
+    EXPECT_EQ(a.nb_factures, 0);
+    EXPECT_EQ(a.nb_clients, 0);
+    // Reading only: the file stays empty.
+    EXPECT_EQ(fs::file_size(bd_), 0U);
+}
+
+TEST_F(Analyse, FichiersAbimes) {
+    // A short text file is not taken for an encrypted one.
+    test::ecrire_fichier(bd_, "ceci n'est pas une base");
+    auto a = analyser();
+    EXPECT_EQ(a.situation, "abimee");
+    EXPECT_EQ(a.schema, 0);
+    EXPECT_EQ(a.schema_max, max_);
+
+    // A real database whose pages were overwritten.
+    fs::remove(bd_);
+    nouvelle_base("donnees/donnees.db").commit();
+    {
+        std::fstream f(bd_, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(4096);
+        const std::string dechets(8192, '\x5a');
+        f.write(dechets.data(), static_cast<std::streamsize>(dechets.size()));
+    }
+    a = analyser();
+    EXPECT_EQ(a.situation, "abimee");
+    EXPECT_EQ(a.nb_factures, 0);
+}
+
+TEST_F(Analyse, ChiffreeSansCle) {
+    base_chiffree(bd_, CLE);
+    // No vault file: opened as a plain file, which fails the probe.
+    EXPECT_EQ(analyser().situation, "abimee");
+
+    test::ecrire_fichier(coffre::chemin_coffre(), "{}");
+    auto a = analyser();
+    EXPECT_EQ(a.situation, "existante");
+    EXPECT_EQ(a.chiffree, true);
+    EXPECT_EQ(a.schema, max_);
+    EXPECT_EQ(a.schema_max, max_);
+    EXPECT_TRUE(a.version_avant.is_null());
+
+    // A key that does not open it.
+    coffre::CLE_SESSION.definir(AUTRE_CLE);
+    a = analyser(AUTRE_CLE);
+    EXPECT_EQ(a.situation, "existante");
+    EXPECT_FALSE(a.chiffree);
+    EXPECT_EQ(a.schema, max_);
+
+    // The right key: examined like any other file.
+    coffre::CLE_SESSION.definir(CLE);
+    a = analyser(CLE);
+    EXPECT_EQ(a.situation, "mise_a_jour");
+    EXPECT_EQ(a.schema, max_);
+    EXPECT_EQ(a.nb_clients, 0);
+}
+
+TEST_F(Analyse, VersionsEtSchemas) {
+    struct Cas {
+        std::optional<std::string> version;  // recorded program version
+        int ecart_schema;                    // file's schema minus the program's
+        std::string situation;
+    };
+    const std::vector<Cas> cas{
+        {std::nullopt, 0, "mise_a_jour"},
+        {"2.0", 0, "normale"},
+        {"1.9", 0, "mise_a_jour"},
+        {"2.0", -1, "mise_a_jour"},
+        {"2.0", 1, "retrograde"},
+        {"1.0", 3, "retrograde"},
+    };
+    for (const auto& k : cas) {
+        fs::remove(bd_);
+        {
+            auto c = nouvelle_base("donnees/donnees.db");
+            if (k.version) config::ecrire(c, demarrage::CLE_VERSION_APP, *k.version);
+            c.commit();
+            c.script("PRAGMA user_version = " + std::to_string(max_ + k.ecart_schema));
+        }
+        const auto a = analyser();
+        EXPECT_EQ(a.situation, k.situation) << k.version.value_or("<aucune>") << " " << k.ecart_schema;
+        EXPECT_EQ(a.schema, max_ + k.ecart_schema);
+        EXPECT_EQ(a.version_avant, k.version ? Json(*k.version) : Json(nullptr));
+    }
+}
+
+TEST_F(Analyse, VersionQuiNEstPasDuTexte) {
+    auto c = nouvelle_base("donnees/donnees.db");
+    c.executer("INSERT INTO config (cle, valeur) VALUES ('version_app', '2')");
+    c.commit();
+    c.fermer();
+    const auto a = analyser();
+    EXPECT_EQ(a.situation, "mise_a_jour");
+    EXPECT_EQ(a.version_avant, Json(2));
+}
+
+TEST_F(Analyse, VersionIllisibleRemonteConnexionFermee) {
+    auto c = nouvelle_base("donnees/donnees.db");
+    c.executer("INSERT INTO config (cle, valeur) VALUES ('version_app', '2.0 pas du json')");
+    c.commit();
+    c.fermer();
+    EXPECT_ANY_THROW(demarrage::analyser(bd_, "2.0"));
+    EXPECT_EQ(descripteurs_ouverts(bd_), 0);
+}
+
+TEST_F(Analyse, Comptes) {
+    {
+        auto c = nouvelle_base("donnees/donnees.db");
+        config::ecrire(c, demarrage::CLE_VERSION_APP, "2.0");
+        c.executer("INSERT INTO client (nom) VALUES ('A'), ('B'), ('C')");
+        c.executer("INSERT INTO client (nom, systeme) VALUES ('D', 0)");
+        c.executer("INSERT INTO facture (client_id, type_doc) VALUES (2, 'facture'), (2, 'soumission'), (3, 'note_credit')");
+        c.commit();
+    }
+    const auto a = analyser();
+    EXPECT_EQ(a.situation, "normale");
+    EXPECT_EQ(a.nb_factures, 3);
+    // The walk-in client is left out.
+    EXPECT_EQ(a.nb_clients, 4);
+}
+
+TEST_F(Analyse, AncienSchemaSansClientSysteme) {
+    {
+        fs::create_directories(bd_.parent_path());
+        auto c = bd::connexion(bd_);
+        c.script(
+            "CREATE TABLE config (cle TEXT PRIMARY KEY, valeur TEXT);"
+            "CREATE TABLE client (id INTEGER PRIMARY KEY, nom TEXT);"
+            "CREATE TABLE facture (id INTEGER PRIMARY KEY);"
+            "INSERT INTO client (nom) VALUES ('A'), ('B');"
+            "INSERT INTO facture DEFAULT VALUES;"
+            "PRAGMA user_version = 1;");
+    }
+    auto a = analyser();
+    EXPECT_EQ(a.nb_clients, 2);
+    EXPECT_EQ(a.nb_factures, 1);
+    EXPECT_EQ(a.schema, 1);
+
+    // Without a table the counts stop where they are.
+    bd::connexion(bd_).script("DROP TABLE client");
+    a = analyser();
+    EXPECT_EQ(a.nb_factures, 1);
+    EXPECT_EQ(a.nb_clients, 0);
+}
+
+class MarquerVersion : public test::EnvironnementTest {};
+
+TEST_F(MarquerVersion, EcritSeulementQuandElleChange) {
+    auto c = nouvelle_base();
+    demarrage::marquer_version(c, "2.0");
+    EXPECT_FALSE(c.transaction_ouverte());
+    auto lecteur = bd::connexion(chemin("donnees.db"), true);
+    EXPECT_EQ(config::lire(lecteur, "version_app"), "2.0");
+
+    // The same version: no write and no commit of the caller's pending work.
+    c.executer("INSERT INTO config (cle, valeur) VALUES ('a_moi', '1')");
+    const auto changements = c.compteur_changements();
+    demarrage::marquer_version(c, "2.0");
+    EXPECT_EQ(c.compteur_changements(), changements);
+    EXPECT_TRUE(c.transaction_ouverte());
+    c.rollback();
+
+    demarrage::marquer_version(c, "2.1");
+    EXPECT_FALSE(c.transaction_ouverte());
+    EXPECT_EQ(c.valeur("SELECT valeur FROM config WHERE cle = 'version_app'").texte(), "\"2.1\"");
+}
+
+// ------------------------------------------------------------ backup discovery
+
+class ListeSauvegardes : public test::EnvironnementTest {};
+
+TEST_F(ListeSauvegardes, DeuxEntreprisesPlusRecenteDAbord) {
+    const fs::path d = chemin("cle USB");
+    for (const char* f : {"Alpha/Donnees/donnees_2024-01-01_100000.db", "Beta/Donnees/donnees_2024-03-01_090000.db",
+                          "Alpha/Donnees/donnees_2024-05-01_120000.db", "Beta/Donnees/autre.db",
+                          "Alpha/Configuration/configuration_2024-05-01_120000.json",
+                          "donnees_2025-01-01_000000.db", "Gamma/donnees_2025-01-01_000000.db",
+                          "Beta/Donnees/donnees_copie manuelle.db"}) {
+        test::ecrire_fichier(d / f, "x");
+    }
+    fs::create_directories(d / "Beta/Donnees/donnees_dossier.db");
+    const auto liste = demarrage::lister_sauvegardes(d);
+    std::vector<std::string> vus;
+    for (const auto& s : liste) vus.push_back(s.entreprise + " " + s.horodatage + " " + s.fichier.filename().string());
+    EXPECT_EQ(vus, (std::vector<std::string>{
+                       "Beta copie manuelle donnees_copie manuelle.db",
+                       "Alpha 2024-05-01_120000 donnees_2024-05-01_120000.db",
+                       "Beta 2024-03-01_090000 donnees_2024-03-01_090000.db",
+                       "Alpha 2024-01-01_100000 donnees_2024-01-01_100000.db",
+                   }));
+    EXPECT_EQ(liste[1].fichier, d / "Alpha/Donnees/donnees_2024-05-01_120000.db");
+
+    // A company folder chosen directly names every copy after itself.
+    const auto alpha = demarrage::lister_sauvegardes(d / "Alpha");
+    ASSERT_EQ(alpha.size(), 2U);
+    EXPECT_EQ(alpha[0].entreprise, "Alpha");
+    EXPECT_EQ(alpha[0].horodatage, "2024-05-01_120000");
+    EXPECT_EQ(demarrage::lister_sauvegardes(fs::path((d / "Alpha").string() + "/"))[1].entreprise, "Alpha");
+}
+
+TEST_F(ListeSauvegardes, RienATrouver) {
+    EXPECT_TRUE(demarrage::lister_sauvegardes(chemin("absent")).empty());
+    test::ecrire_fichier(chemin("plat/donnees_2024-01-01_100000.db"), "x");
+    EXPECT_TRUE(demarrage::lister_sauvegardes(chemin("plat")).empty());
+}
+
+// ------------------------------------------------------------ restore
+
+class Restauration : public test::EnvironnementTest {
+protected:
+    void SetUp() override {
+        EnvironnementTest::SetUp();
+        chemins::definir_dossier_donnees(chemin("donnees"));
+        dest_ = chemin("donnees/donnees.db");
+        copie_ = chemin("usb/Entreprise/Donnees/donnees_2024-05-01_120000.db");
+        configuration_ = chemin("usb/Entreprise/Configuration");
+    }
+    // A plain backup holding `n` documents.
+    void copie_simple(int n) {
+        auto c = nouvelle_base("usb/Entreprise/Donnees/donnees_2024-05-01_120000.db");
+        for (int i = 0; i < n; ++i) c.executer("INSERT INTO facture (client_id, type_doc) VALUES (1, 'facture')");
+        c.commit();
+    }
+    // Files of the destination's folder, by name.
+    std::set<std::string> noms_dossier() const {
+        std::set<std::string> noms;
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(dest_.parent_path(), ec)) noms.insert(e.path().filename().string());
+        return noms;
+    }
+    fs::path dest_, copie_, configuration_;
+};
+
+TEST_F(Restauration, CopieSimpleVerifieeEtComptee) {
+    copie_simple(3);
+    fs::remove_all(chemin("donnees"));
+    EXPECT_EQ(demarrage::restaurer(copie_, dest_), 3);
+    EXPECT_EQ(test::lire_fichier(dest_), test::lire_fichier(copie_));
+    EXPECT_EQ(noms_dossier(), (std::set<std::string>{"donnees.db"}));
+}
+
+TEST_F(Restauration, RefusSurDonneesExistantes) {
+    copie_simple(1);
+    test::ecrire_fichier(dest_, "mes données");
+    try {
+        demarrage::restaurer(copie_, dest_);
+        ADD_FAILURE() << "restauré par-dessus";
+    } catch (const demarrage::DestinationExistante& e) {
+        EXPECT_STREQ(e.what(), "Des données existent déjà à cet endroit");
+    }
+    EXPECT_EQ(test::lire_fichier(dest_), "mes données");
+    EXPECT_EQ(noms_dossier(), (std::set<std::string>{"donnees.db"}));
+
+    // Asked for explicitly, it replaces them.
+    EXPECT_EQ(demarrage::restaurer(copie_, dest_, true), 1);
+    EXPECT_EQ(test::lire_fichier(dest_), test::lire_fichier(copie_));
+    EXPECT_EQ(noms_dossier(), (std::set<std::string>{"donnees.db"}));
+}
+
+TEST_F(Restauration, ValidationAvantTout) {
+    test::ecrire_fichier(copie_, "pas une base");
+    test::ecrire_fichier(dest_, "mes données");
+    // The copy is reported as unreadable, not the data as already there.
+    EXPECT_THROW(demarrage::restaurer(copie_, dest_), ErreurBD);
+    EXPECT_EQ(test::lire_fichier(dest_), "mes données");
+
+    // Nothing written, no folder made.
+    const fs::path ailleurs = chemin("neuf/dossier/donnees.db");
+    EXPECT_ANY_THROW(demarrage::restaurer(copie_, ailleurs));
+    EXPECT_FALSE(fs::exists(chemin("neuf")));
+}
+
+TEST_F(Restauration, ChiffreeAvecSonCoffreAccepteeSansVerification) {
+    base_chiffree(copie_, CLE);
+    test::ecrire_fichier(configuration_ / "coffre.json", "{\"coffre\": 1}");
+    test::ecrire_fichier(configuration_ / "journal_acces.log", "ligne 1\n");
+    EXPECT_EQ(demarrage::restaurer(copie_, dest_), -1);
+    EXPECT_EQ(test::lire_fichier(dest_), test::lire_fichier(copie_));
+    EXPECT_EQ(test::lire_fichier(dest_.parent_path() / "coffre.json"), "{\"coffre\": 1}");
+    const std::string journal = test::lire_fichier(dest_.parent_path() / "journal_acces.log");
+    EXPECT_EQ(journal.rfind("ligne 1\n", 0), 0U);
+    // The restore is journaled with the copy's file name.
+    EXPECT_NE(journal.find("restauration"), std::string::npos);
+    EXPECT_NE(journal.find("donnees_2024-05-01_120000.db"), std::string::npos);
+    EXPECT_EQ(noms_dossier(), (std::set<std::string>{"donnees.db", "coffre.json", "journal_acces.log"}));
+}
+
+TEST_F(Restauration, ChiffreeSansCoffreRefusee) {
+    base_chiffree(copie_, CLE);
+    EXPECT_ANY_THROW(demarrage::restaurer(copie_, dest_));
+    EXPECT_FALSE(fs::exists(dest_));
+    EXPECT_TRUE(noms_dossier().empty());
+
+    // A short text file named like a backup is not an encrypted copy.
+    test::ecrire_fichier(configuration_ / "coffre.json", "{}");
+    test::ecrire_fichier(copie_, "court");
+    EXPECT_ANY_THROW(demarrage::restaurer(copie_, dest_));
+    EXPECT_FALSE(fs::exists(dest_));
+}
+
+TEST_F(Restauration, ChiffreeAvecLaCleDeSession) {
+    base_chiffree(copie_, CLE);
+    coffre::CLE_SESSION.definir(CLE);
+    test::ecrire_fichier(configuration_ / "coffre.json", "{}");
+    EXPECT_EQ(demarrage::restaurer(copie_, dest_), 0);
+    EXPECT_TRUE(fs::exists(dest_));
+}
+
+TEST_F(Restauration, CoffreACoteGagne) {
+    copie_simple(2);
+    test::ecrire_fichier(copie_.parent_path() / "coffre.json", "a cote");
+    test::ecrire_fichier(configuration_ / "coffre.json", "configuration");
+    test::ecrire_fichier(configuration_ / "journal_acces.log", "journal de configuration");
+    // A plain copy is still verified and counted.
+    EXPECT_EQ(demarrage::restaurer(copie_, dest_), 2);
+    EXPECT_EQ(test::lire_fichier(dest_.parent_path() / "coffre.json"), "a cote");
+    // The journal comes only from beside the chosen vault file; the restore
+    // itself starts a new one.
+    EXPECT_EQ(test::lire_fichier(dest_.parent_path() / "journal_acces.log").find("journal de configuration"),
+              std::string::npos);
+}
+
+TEST_F(Restauration, EchecEnCoursNeLaisseRien) {
+    copie_simple(1);
+    test::ecrire_fichier(configuration_ / "coffre.json", "nouveau coffre");
+    test::ecrire_fichier(configuration_ / "journal_acces.log", "nouveau journal");
+
+    // The data file's temporary name is taken by a folder: the copy fails
+    // before anything is in place.
+    fs::create_directories(chemin("donnees/donnees.db.restauration/bloque"));
+    EXPECT_ANY_THROW(demarrage::restaurer(copie_, dest_));
+    EXPECT_EQ(noms_dossier(), (std::set<std::string>{"donnees.db.restauration"}));
+    fs::remove_all(chemin("donnees/donnees.db.restauration"));
+
+    // Replacing existing data fails at the very last step, after the vault
+    // files were put in place: everything goes back as it was.
+    test::ecrire_fichier(dest_, "anciennes données");
+    test::ecrire_fichier(dest_.parent_path() / "coffre.json", "ancien coffre");
+    fs::create_directories(chemin("donnees/donnees.db.avant_restauration/bloque"));
+    EXPECT_ANY_THROW(demarrage::restaurer(copie_, dest_, true));
+    EXPECT_EQ(test::lire_fichier(dest_), "anciennes données");
+    EXPECT_EQ(test::lire_fichier(dest_.parent_path() / "coffre.json"), "ancien coffre");
+    EXPECT_EQ(noms_dossier(), (std::set<std::string>{"donnees.db", "coffre.json", "donnees.db.avant_restauration"}));
+}

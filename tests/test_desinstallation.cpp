@@ -1,0 +1,194 @@
+#include "support/environnement.h"
+
+#include "moteur/desinstallation.h"
+#include "moteur/plateforme.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace moteur;
+namespace fs = std::filesystem;
+namespace des = moteur::desinstallation;
+
+TEST(TailleLisible, Table) {
+    struct Cas {
+        std::optional<std::int64_t> octets;
+        std::string texte;
+    };
+    const std::vector<Cas> cas{
+        {std::nullopt, "0 octets"},
+        {0, "0 octets"},
+        {1, "1 octet"},
+        {2, "2 octets"},
+        {1023, "1023 octets"},
+        {1024, "1,0 Ko"},
+        {1280, "1,2 Ko"},
+        {1536, "1,5 Ko"},
+        {4404019, "4,2 Mo"},
+        {1048575, "1024,0 Ko"},
+        {1048576, "1,0 Mo"},
+        {1073741824, "1,0 Go"},
+        {1099511627776, "1024,0 Go"},
+        {1099511627776 * 3 / 2, "1536,0 Go"},
+    };
+    for (const auto& c : cas) EXPECT_EQ(des::taille_lisible(c.octets), c.texte) << c.octets.value_or(-1);
+}
+
+class Inventaire : public test::EnvironnementTest {};
+
+TEST_F(Inventaire, RienDonne) {
+    for (const auto& cible : {std::optional<fs::path>(), std::optional<fs::path>(fs::path())}) {
+        const auto inv = des::inventorier(cible);
+        EXPECT_EQ(inv.chemin, "");
+        EXPECT_FALSE(inv.existe);
+        EXPECT_EQ(inv.fichiers, 0);
+        EXPECT_EQ(inv.octets, 0);
+        EXPECT_EQ(inv.lisible, "0 octets");
+    }
+}
+
+TEST_F(Inventaire, DossierAbsentEnFormeNormale) {
+    const auto inv = des::inventorier(fs::path(chemin("a").string() + "//b/./c/"));
+    EXPECT_EQ(inv.chemin, chemin("a/b/c").string());
+    EXPECT_FALSE(inv.existe);
+    EXPECT_EQ(inv.lisible, "0 octets");
+}
+
+TEST_F(Inventaire, CompteLesFichiersAToutesProfondeurs) {
+    fs::create_directories(chemin("d/vide"));
+    test::ecrire_fichier(chemin("d/a.txt"), std::string(1000, 'x'));
+    test::ecrire_fichier(chemin("d/s/b.db"), std::string(2000, 'y'));
+    test::ecrire_fichier(chemin("d/s/t/u/c"), std::string(1400, 'z'));
+    test::ecrire_fichier(chemin("ailleurs/gros"), std::string(5000, 'w'));
+    // A link to a folder is not followed.
+    fs::create_directory_symlink(chemin("ailleurs"), chemin("d/lien"));
+    const auto inv = des::inventorier(chemin("d"));
+    EXPECT_TRUE(inv.existe);
+    EXPECT_EQ(inv.fichiers, 3);
+    EXPECT_EQ(inv.octets, 4400);
+    EXPECT_EQ(inv.lisible, "4,3 Ko");
+
+    const auto vide = des::inventorier(chemin("d/vide"));
+    EXPECT_TRUE(vide.existe);
+    EXPECT_EQ(vide.fichiers, 0);
+    EXPECT_EQ(vide.lisible, "0 octets");
+
+    const auto fichier = des::inventorier(chemin("d/a.txt"));
+    EXPECT_TRUE(fichier.existe);
+    EXPECT_EQ(fichier.fichiers, 0);
+    EXPECT_EQ(fichier.octets, 0);
+    EXPECT_EQ(fichier.lisible, "0 octets");
+}
+
+TEST(ScriptWindows, LignesDansLOrdre) {
+    EXPECT_EQ(des::texte_script_windows({}, std::nullopt, {}),
+              "@echo off\r\nchcp 65001 >nul\r\ntimeout /t 2 /nobreak >nul\r\ndel \"%~f0\"\r\n");
+    EXPECT_EQ(des::texte_script_windows({"C:/Users/Hélène/AppData/Local/Zelo/", "D:\\Zelo 100%\\..\\Zelo"},
+                                        std::string("C:\\Program Files\\Zelo\\zelo.exe")),
+              "@echo off\r\n"
+              "chcp 65001 >nul\r\n"
+              "timeout /t 2 /nobreak >nul\r\n"
+              "schtasks /delete /tn \"Zelo-Rappel\" /f >nul 2>&1\r\n"
+              "schtasks /delete /tn \"ZodudovazivVarnel-Rappel\" /f >nul 2>&1\r\n"
+              "if exist \"C:\\Users\\Hélène\\AppData\\Local\\Zelo\" rmdir /s /q \"C:\\Users\\Hélène\\AppData\\Local\\Zelo\"\r\n"
+              "if exist \"D:\\Zelo\" rmdir /s /q \"D:\\Zelo\"\r\n"
+              "del /f /q \"C:\\Program Files\\Zelo\\zelo.exe\" >nul 2>&1\r\n"
+              "del \"%~f0\"\r\n");
+}
+
+TEST(ScriptWindows, PourcentsDoublesEtCheminsHostilesEcartes) {
+    const std::string t = des::texte_script_windows(
+        {"C:\\100%\\%USERPROFILE%", "C:\\a\" & del C:\\*.* & \"", "C:\\x\r\ndel C:\\y"}, std::string("C:\\b\"c.exe"),
+        {"T%1"});
+    EXPECT_EQ(t,
+              "@echo off\r\n"
+              "chcp 65001 >nul\r\n"
+              "timeout /t 2 /nobreak >nul\r\n"
+              "schtasks /delete /tn \"T%%1\" /f >nul 2>&1\r\n"
+              "if exist \"C:\\100%%\\%%USERPROFILE%%\" rmdir /s /q \"C:\\100%%\\%%USERPROFILE%%\"\r\n"
+              "del \"%~f0\"\r\n");
+}
+
+// Scripts go to the temporary folder, pointed inside the test's own.
+class ScriptEcrit : public test::EnvironnementTest {
+protected:
+    void SetUp() override {
+        EnvironnementTest::SetUp();
+        fs::create_directories(chemin("tmp"));
+        setenv("TMPDIR", chemin("tmp").c_str(), 1);
+    }
+    void TearDown() override {
+        unsetenv("TMPDIR");
+        EnvironnementTest::TearDown();
+    }
+};
+
+TEST_F(ScriptEcrit, WindowsUnSeulFichierRemplace) {
+    const fs::path p1 = des::generer_script_windows({"C:\\premier"});
+    const fs::path p2 = des::generer_script_windows({"C:\\second"}, std::nullopt, {});
+    EXPECT_EQ(p1, p2);
+    EXPECT_EQ(p1, plateforme::dossier_temporaire() / "facturationvarnel_desinstallation.bat");
+    const std::string contenu = test::lire_fichier(p2);
+    EXPECT_EQ(contenu, des::texte_script_windows({"C:\\second"}, std::nullopt, {}));
+    EXPECT_EQ(contenu.find("premier"), std::string::npos);
+    EXPECT_EQ(p2.parent_path(), chemin("tmp"));
+}
+
+TEST(ScriptPosix, CitationSimple) {
+    struct Cas {
+        std::string texte, cite;
+    };
+    const std::vector<Cas> cas{
+        {"/a/b", "'/a/b'"},
+        {"", "''"},
+        {"l'été", "'l'\\''été'"},
+        {"$(rm -rf ~) `x` \"y\" ; z & \\", "'$(rm -rf ~) `x` \"y\" ; z & \\'"},
+        {"a\nb", "'a\nb'"},
+    };
+    for (const auto& c : cas) EXPECT_EQ(des::citer_shell(c.texte), c.cite);
+}
+
+TEST(ScriptPosix, TexteAttendLaFinPuisEfface) {
+    const std::string t = des::texte_script_posix({"/d/Zelo", "/d/l'été $(x)/"}, fs::path("/opt/zelo/zelo"), 4242,
+                                                  "/tmp/zelo-desinstallation-abc/s.sh");
+    EXPECT_EQ(t,
+              "#!/bin/sh\n"
+              "# Zelo : suppression des données une fois le programme fermé.\n"
+              "n=0\n"
+              "while kill -0 4242 2>/dev/null; do\n"
+              "    n=$((n + 1))\n"
+              "    if [ \"$n\" -gt 300 ]; then exit 1; fi\n"
+              "    sleep 1\n"
+              "done\n"
+              "rm -rf -- '/d/Zelo'\n"
+              "rm -rf -- '/d/l'\\''été $(x)'\n"
+              "rm -f -- '/opt/zelo/zelo'\n"
+              "rm -f -- '/tmp/zelo-desinstallation-abc/s.sh'\n"
+              "rmdir -- '/tmp/zelo-desinstallation-abc' 2>/dev/null\n");
+}
+
+TEST_F(ScriptEcrit, PosixDossierPriveNomUniqueMode0700) {
+    const fs::path cible = chemin("donnees 'à effacer'");
+    fs::create_directories(cible);
+    const fs::path s1 = des::generer_script({cible});
+    const fs::path s2 = des::generer_script({cible}, chemin("zelo"));
+    EXPECT_NE(s1, s2);
+    EXPECT_NE(s1.parent_path(), s2.parent_path());
+    for (const fs::path& s : {s1, s2}) {
+        struct stat st {};
+        ASSERT_EQ(::lstat(s.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(st.st_mode & 07777, 0700U);
+        ASSERT_EQ(::lstat(s.parent_path().c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0700U);
+        EXPECT_EQ(st.st_uid, ::getuid());
+        EXPECT_EQ(s.filename().string().rfind("facturationvarnel_desinstallation_", 0), 0U);
+        EXPECT_EQ(s.extension(), ".sh");
+        EXPECT_EQ(s.parent_path().parent_path(), chemin("tmp"));
+    }
+    const std::string t = test::lire_fichier(s2);
+    EXPECT_EQ(t, des::texte_script_posix({cible}, chemin("zelo"), ::getpid(), s2));
+    EXPECT_NE(t.find("rm -rf -- '" + chemin("donnees '\\''à effacer'\\''").string() + "'\n"), std::string::npos);
+    // Generating starts nothing: the folder is still there.
+    EXPECT_TRUE(fs::exists(cible));
+}

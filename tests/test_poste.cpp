@@ -1,0 +1,403 @@
+#include "support/environnement.h"
+
+#include "moteur/config.h"
+#include "moteur/horloge.h"
+#include "moteur/plateforme.h"
+#include "moteur/poste.h"
+
+#include <sys/stat.h>
+
+using namespace moteur;
+namespace fs = std::filesystem;
+
+namespace {
+
+const QDateTime MIDI(QDate(2025, 3, 14), QTime(12, 0, 0));
+
+std::string hote() {
+    const std::string h = plateforme::nom_hote().value_or("");
+    return h.empty() ? "inconnu" : h;
+}
+
+std::string majuscules(const std::string& s) { return QString::fromStdString(s).toUpper().toStdString(); }
+
+const std::string TEXTE_TRANSPORT =
+    "C'est correct de transporter vos données d'un ordinateur à l'autre — mais travaillez à UN SEUL endroit à la "
+    "fois.\n\nSi vous avez fait des factures sur l'autre ordinateur depuis, elles ne sont PAS ici : reprenez la "
+    "sauvegarde la plus récente avant de continuer, sinon vous risquez deux factures portant le même numéro.";
+
+}  // namespace
+
+// ------------------------------------------------------------ identity
+
+class Identite : public test::EnvironnementTest {};
+
+TEST_F(Identite, CompteParUsernamePuisUser) {
+    setenv("USERNAME", "", 1);
+    setenv("USER", "marie", 1);
+    EXPECT_EQ(poste::identite().session, "marie");
+    setenv("USERNAME", "Luc", 1);
+    EXPECT_EQ(poste::identite().session, "Luc");
+    unsetenv("USERNAME");
+    unsetenv("USER");
+    const auto id = poste::identite();
+    EXPECT_EQ(id.session, "");
+    EXPECT_EQ(id.poste, hote());
+    EXPECT_EQ(id.systeme, "Linux");
+    EXPECT_EQ(id.en_json().dump(), Json({{"poste", id.poste}, {"session", ""}, {"systeme", "Linux"}}).dump());
+}
+
+TEST_F(Identite, MemePosteNomEtCompteSansCasse) {
+    struct Cas {
+        Json a;
+        Json b;
+        bool meme;
+    };
+    const std::vector<Cas> cas{
+        {{{"poste", "BUREAU"}, {"session", "Marie"}}, {{"poste", "bureau"}, {"session", "marie"}}, true},
+        {{{"poste", "Bureau"}, {"session", "Marie"}, {"systeme", "Windows"}},
+         {{"poste", "bureau"}, {"session", "marie"}, {"systeme", "Linux"}}, true},
+        {{{"poste", "bureau"}, {"session", "marie"}}, {{"poste", "bureau"}, {"session", "luc"}}, false},
+        {{{"poste", "bureau"}, {"session", "marie"}}, {{"poste", "atelier"}, {"session", "marie"}}, false},
+        {{{"poste", "inconnu"}, {"session", "x"}}, {{"poste", "inconnu"}, {"session", "X"}}, true},
+        {{{"poste", "ÉTÉ"}, {"session", ""}}, {{"poste", "été"}}, true},
+        {Json::object(), nullptr, true},
+        {{{"poste", 5}, {"session", nullptr}}, Json::object(), true},
+        {Json::array(), {{"poste", "a"}}, false},
+    };
+    for (const auto& c : cas) {
+        EXPECT_EQ(poste::_meme_poste(c.a, c.b), c.meme) << c.a.dump() << " / " << c.b.dump();
+        EXPECT_EQ(poste::_meme_poste(c.b, c.a), c.meme) << c.b.dump() << " / " << c.a.dump();
+    }
+}
+
+// ------------------------------------------------------------ last workstation
+
+class DernierPoste : public test::EnvironnementTest {
+protected:
+    void SetUp() override {
+        EnvironnementTest::SetUp();
+        setenv("USERNAME", "marie", 1);
+        horloge::fixer(MIDI);
+    }
+    void marquer(bd::Connexion& c, const Json& v) {
+        config::ecrire(c, poste::CLE_POSTE, v);
+        c.commit();
+    }
+};
+
+TEST_F(DernierPoste, PremierDemarrageMarqueSansChangement) {
+    auto c = nouvelle_base();
+    const auto r = poste::verifier_et_marquer(c);
+    EXPECT_FALSE(r.change);
+    EXPECT_FALSE(r.precedent);
+    EXPECT_FALSE(r.date);
+    EXPECT_EQ(poste::message_changement(r), "");
+    EXPECT_FALSE(c.transaction_ouverte());
+    auto autre = bd::connexion(chemin("donnees.db"), true);
+    EXPECT_EQ(config::lire(autre, poste::CLE_POSTE).dump(),
+              Json({{"poste", hote()}, {"session", "marie"}, {"systeme", "Linux"}, {"date", "2025-03-14 12:00"}})
+                  .dump());
+}
+
+TEST_F(DernierPoste, MemePosteAutreCasseDateAvance) {
+    auto c = nouvelle_base();
+    marquer(c, {{"poste", majuscules(hote())}, {"session", "MARIE"}, {"systeme", "Windows"}, {"date", "2025-03-01 08:15"}});
+    const auto r = poste::verifier_et_marquer(c);
+    EXPECT_FALSE(r.change);
+    EXPECT_EQ(r.precedent, majuscules(hote()));
+    EXPECT_EQ(r.date, "2025-03-01 08:15");
+    EXPECT_EQ(config::lire(c, poste::CLE_POSTE)["date"], "2025-03-14 12:00");
+}
+
+TEST_F(DernierPoste, AutreCompteOuAutreOrdinateur) {
+    struct Cas {
+        Json marquage;
+        std::string message;
+    };
+    const std::vector<Cas> cas{
+        {{{"poste", hote()}, {"session", "luc"}, {"date", "2025-03-01 08:15"}},
+         "Ces données ont été utilisées sur « " + hote() + " » (le 2025-03-01 08:15)."},
+        {{{"poste", "PORTABLE-LUC"}, {"session", "marie"}, {"systeme", "Windows"}, {"date", "2025-02-28 17:42"}},
+         "Ces données ont été utilisées sur « PORTABLE-LUC » (le 2025-02-28 17:42)."},
+        {{{"session", "quelqu'un"}}, "Ces données ont été utilisées sur « un autre ordinateur »."},
+        {{{"poste", ""}, {"session", "x"}, {"date", ""}}, "Ces données ont été utilisées sur « un autre ordinateur »."},
+    };
+    for (const auto& k : cas) {
+        auto c = nouvelle_base(("d" + std::to_string(&k - cas.data()) + ".db"));
+        marquer(c, k.marquage);
+        const auto r = poste::verifier_et_marquer(c);
+        EXPECT_TRUE(r.change) << k.marquage.dump();
+        EXPECT_EQ(poste::message_changement(r), k.message + "\n\n" + TEXTE_TRANSPORT);
+        // The marking is replaced by this workstation at every start.
+        EXPECT_EQ(config::lire(c, poste::CLE_POSTE)["session"], "marie");
+    }
+}
+
+TEST_F(DernierPoste, MarquageIllisibleEchoueSansEcrire) {
+    for (const std::string stocke : {"[1, 2]", "\"texte\"", "12", "{pas du json"}) {
+        auto c = nouvelle_base("illisible.db");
+        c.executer("INSERT OR REPLACE INTO config (cle, valeur) VALUES (?, ?)", {poste::CLE_POSTE, stocke});
+        c.commit();
+        EXPECT_ANY_THROW(poste::verifier_et_marquer(c)) << stocke;
+        c.rollback();
+        EXPECT_EQ(c.valeur("SELECT valeur FROM config WHERE cle = ?", {poste::CLE_POSTE}).texte(), stocke);
+        c.fermer();
+        fs::remove(chemin("illisible.db"));
+    }
+}
+
+TEST_F(DernierPoste, MarquageVideCommeAbsent) {
+    for (const Json& vide : {Json(""), Json::object(), Json(nullptr), Json::array()}) {
+        auto c = nouvelle_base("vide.db");
+        marquer(c, vide);
+        const auto r = poste::verifier_et_marquer(c);
+        EXPECT_FALSE(r.change) << vide.dump();
+        EXPECT_FALSE(r.precedent);
+        c.fermer();
+        fs::remove(chemin("vide.db"));
+    }
+}
+
+TEST_F(DernierPoste, MessageVideSansChangement) {
+    poste::ResultatPoste r;
+    r.precedent = "AILLEURS";
+    r.date = "2025-01-01 00:00";
+    EXPECT_EQ(poste::message_changement(r), "");
+}
+
+// ------------------------------------------------------------ cloud folders
+
+TEST(Nuage, ServiceReconnuParDossier) {
+    struct Cas {
+        std::optional<std::string> chemin;
+        std::optional<std::string> service;
+    };
+    const std::vector<Cas> cas{
+        {std::nullopt, std::nullopt},
+        {"", std::nullopt},
+        {"C:\\Users\\marie\\OneDrive\\Zelo", "OneDrive"},
+        {"C:/Users/marie/OneDrive/Zelo", "OneDrive"},
+        {"C:/Users/marie/OneDrive/Zelo/", "OneDrive"},
+        {"C:\\Users\\marie\\OneDrive - Entreprise\\x", "OneDrive"},
+        {"C:\\Users\\marie\\ONEDRIVE - ENTREPRISE", "OneDrive"},
+        {"D:\\Dropbox-Perso\\Compta", "Dropbox"},
+        {"D:\\  Dropbox  \\Compta", "Dropbox"},
+        {"D:\\Clients\\Dropbox Transport\\factures", std::nullopt},
+        {"/home/marie/Syncthing/zelo", "Syncthing"},
+        {"/home/marie/MEGAsync/zelo", "MEGA"},
+        {"/home/marie/Sync-Travail", "un service de synchronisation"},
+        {"/home/marie/Synchro", std::nullopt},
+        {"/home/marie/pCloud Drive/zelo", std::nullopt},
+        {"/home/marie/pcloud/zelo", "pCloud"},
+        {"C:\\OneDrive\\Dropbox\\x", "OneDrive"},
+        {"C:\\Dropbox\\OneDrive\\x", "Dropbox"},
+        {"\\\\serveur\\Nextcloud\\compta", "Nextcloud"},
+        {"\\\\serveur\\partage\\compta", std::nullopt},
+        {"G:\\My Drive\\Zelo", "Google Drive"},
+        {"G:\\Google Drive - moi\\Zelo", "Google Drive"},
+        {"C:\\Users\\m\\iCloudDrive\\Zelo", "iCloud"},
+        {"/Users/m/Library/Mobile Documents/com~apple~CloudDocs/iCloud Drive/x", "iCloud"},
+        {"C:\\Box Sync\\x", "Box"},
+        {"C:\\Users\\marie\\AppData\\Local\\Zelo", std::nullopt},
+    };
+    for (const auto& c : cas) {
+        EXPECT_EQ(poste::dossier_synchronise(c.chemin), c.service) << c.chemin.value_or("<rien>");
+    }
+    EXPECT_EQ(poste::dossier_synchronise(fs::path("/home/x/Dropbox/y")), "Dropbox");
+}
+
+TEST(Nuage, DeuxTons) {
+    EXPECT_EQ(poste::message_nuage("Dropbox", true),
+              "Bon choix : une copie dans Dropbox vous protège même d'un vol ou d'un feu.\n\n"
+              "Rappel : c'est la SAUVEGARDE qui va dans le nuage, jamais le dossier de travail.");
+    EXPECT_EQ(poste::message_nuage("un service de synchronisation"),
+              "⚠ Ce dossier est synchronisé par un service de synchronisation.\n\n"
+              "Vos données de travail ne doivent JAMAIS vivre dans un dossier synchronisé : pendant que vous "
+              "facturez, le service copie le fichier en arrière-plan et peut l'abîmer — souvent sans que ça "
+              "paraisse avant des semaines.\n\n"
+              "La bonne façon : gardez vos données là où Zelo les a mises, et envoyez vos SAUVEGARDES dans "
+              "un service de synchronisation. Vous avez alors le meilleur des deux : rapidité et protection.");
+}
+
+// ------------------------------------------------------------ opening lock
+
+class Verrou : public test::EnvironnementTest {
+protected:
+    void SetUp() override {
+        EnvironnementTest::SetUp();
+        setenv("USERNAME", "marie", 1);
+        horloge::fixer(MIDI);
+        bd_ = chemin("donnees/donnees.db");
+        fs::create_directories(bd_.parent_path());
+    }
+    fs::path fichier() const { return bd_.parent_path() / "poste_actif.lock"; }
+    void ecrire(const std::string& contenu) const { test::ecrire_fichier(fichier(), contenu); }
+    void ecrire(const char* contenu) const { ecrire(std::string(contenu)); }
+    void ecrire(const Json& v) const { ecrire(json_texte(v)); }
+    static std::string il_y_a(int secondes) {
+        return MIDI.addSecs(-secondes).toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")).toStdString();
+    }
+    fs::path bd_;
+};
+
+TEST_F(Verrou, FichierExactSurUneLigne) {
+    unsetenv("USERNAME");
+    setenv("USER", "Hélène", 1);
+    EXPECT_EQ(poste::_fichier_verrou(bd_), fichier());
+    ASSERT_TRUE(poste::poser_verrou(bd_));
+    EXPECT_EQ(test::lire_fichier(fichier()), "{\"poste\": \"" + hote() +
+                                                 "\", \"session\": \"Hélène\", \"systeme\": \"Linux\", "
+                                                 "\"depuis\": \"2025-03-14 12:00\", \"vu\": \"2025-03-14T12:00:00\"}");
+    // A refresh rewrites both times.
+    horloge::fixer(QDateTime(QDate(2025, 3, 14), QTime(14, 5, 9)));
+    poste::rafraichir_verrou(bd_);
+    const auto v = poste::lire_verrou(bd_);
+    ASSERT_TRUE(v);
+    EXPECT_EQ((*v)["depuis"], "2025-03-14 14:05");
+    EXPECT_EQ((*v)["vu"], "2025-03-14T14:05:09");
+    // Nothing but the lock is left in the folder.
+    EXPECT_EQ(std::distance(fs::directory_iterator(bd_.parent_path()), fs::directory_iterator()), 1);
+}
+
+TEST_F(Verrou, Etats) {
+    struct Cas {
+        std::optional<std::string> contenu;  // absent: no file
+        bool libre, moi, perime;
+        Json poste, depuis;
+    };
+    const auto lock = [&](const std::string& p, const std::string& s, const std::string& vu) {
+        return json_texte(Json{{"poste", p}, {"session", s}, {"systeme", "Windows"}, {"depuis", "2025-03-14 11:50"}, {"vu", vu}});
+    };
+    const std::vector<Cas> cas{
+        {std::nullopt, true, false, false, nullptr, nullptr},
+        {"pas du json", true, false, false, nullptr, nullptr},
+        {"[1, 2]", true, false, false, nullptr, nullptr},
+        {"42", true, false, false, nullptr, nullptr},
+        {"{\"poste\": \"AILL", true, false, false, nullptr, nullptr},
+        {"{}", true, false, true, nullptr, nullptr},
+        {lock(majuscules(hote()), "MARIE", il_y_a(60)), true, true, false, majuscules(hote()), "2025-03-14 11:50"},
+        {lock(hote(), "marie", il_y_a(3600)), true, true, true, hote(), "2025-03-14 11:50"},
+        {lock(hote(), "luc", il_y_a(60)), false, false, false, hote(), "2025-03-14 11:50"},
+        {lock("AILLEURS", "marie", il_y_a(900)), false, false, false, "AILLEURS", "2025-03-14 11:50"},
+        {lock("AILLEURS", "marie", il_y_a(901)), true, false, true, "AILLEURS", "2025-03-14 11:50"},
+        {lock("AILLEURS", "marie", il_y_a(-3600)), false, false, false, "AILLEURS", "2025-03-14 11:50"},
+        {lock("AILLEURS", "marie", "2025-03-14T11:59:00+00:00"), true, false, true, "AILLEURS", "2025-03-14 11:50"},
+        {lock("AILLEURS", "marie", "14/03/2025 11:59"), true, false, true, "AILLEURS", "2025-03-14 11:50"},
+        {lock("AILLEURS", "marie", "2025-03-14T11:59"), false, false, false, "AILLEURS", "2025-03-14 11:50"},
+        {lock("AILLEURS", "marie", "2025-03-14 11:59:30.250"), false, false, false, "AILLEURS", "2025-03-14 11:50"},
+    };
+    for (const auto& c : cas) {
+        std::error_code ec;
+        fs::remove(fichier(), ec);
+        if (c.contenu) ecrire(*c.contenu);
+        const auto e = poste::etat_verrou(bd_);
+        const std::string quoi = c.contenu.value_or("<aucun>");
+        EXPECT_EQ(e.libre, c.libre) << quoi;
+        EXPECT_EQ(e.moi, c.moi) << quoi;
+        EXPECT_EQ(e.perime, c.perime) << quoi;
+        EXPECT_EQ(e.poste, c.poste) << quoi;
+        EXPECT_EQ(e.depuis, c.depuis) << quoi;
+        // Reading never writes.
+        EXPECT_EQ(fs::exists(fichier()), c.contenu.has_value());
+        if (c.contenu) {
+            EXPECT_EQ(test::lire_fichier(fichier()), *c.contenu);
+        }
+    }
+}
+
+TEST_F(Verrou, PerimeSelonVu) {
+    struct Cas {
+        Json vu;
+        bool perime;
+    };
+    const std::vector<Cas> cas{
+        {il_y_a(0), false},  {il_y_a(899), false}, {il_y_a(900), false}, {il_y_a(901), true},
+        {il_y_a(-3600), false}, {"", true},        {nullptr, true},      {12, true},
+        {"2025-03-14", true},   {"2025-02-30T12:00:00", true},           {"2025-03-14T11:59:59Z", true},
+    };
+    for (const auto& c : cas) {
+        EXPECT_EQ(poste::verrou_perime(Json{{"vu", c.vu}}), c.perime) << c.vu.dump();
+    }
+    EXPECT_TRUE(poste::verrou_perime(Json::object()));
+    // Fractions of a second count.
+    EXPECT_TRUE(poste::verrou_perime(Json{{"vu", "2025-03-14T11:44:59.999"}}));
+    EXPECT_FALSE(poste::verrou_perime(Json{{"vu", "2025-03-14T11:45:00.000"}}));
+}
+
+TEST_F(Verrou, Textes) {
+    poste::EtatVerrou vivant;
+    vivant.libre = false;
+    vivant.poste = "PORTABLE-LUC";
+    vivant.depuis = "2025-03-14 10:05";
+    EXPECT_EQ(poste::message_verrou(vivant),
+              "⚠ L'ordinateur « PORTABLE-LUC » utilise ces données en ce moment depuis 2025-03-14 10:05.\n\n"
+              "Deux personnes qui écrivent en même temps peuvent abîmer le fichier — c'est pour ça qu'on vous "
+              "arrête ici.\n\n"
+              "Attendez que l'autre poste ait terminé, ou ouvrez en CONSULTATION : vous pourrez tout regarder et "
+              "imprimer, mais rien modifier.");
+    poste::EtatVerrou vide;
+    vide.perime = true;
+    EXPECT_EQ(poste::message_verrou(vide),
+              "L'ordinateur « un autre ordinateur » avait ouvert ces données, mais il ne donne plus signe de vie "
+              "depuis un bon moment — il a probablement été éteint ou a planté.\n\n"
+              "Vous pouvez continuer. Assurez-vous seulement que personne ne travaille dedans en ce moment.");
+    vivant.poste = "";
+    vivant.depuis = "";
+    const std::string debut = "⚠ L'ordinateur « un autre ordinateur » utilise ces données en ce moment.\n\n";
+    EXPECT_EQ(poste::message_verrou(vivant).substr(0, debut.size()), debut);
+}
+
+TEST_F(Verrou, VerrouVideEstPerimeEtAnonyme) {
+    ecrire("{}");
+    const auto e = poste::etat_verrou(bd_);
+    EXPECT_TRUE(e.libre && e.perime && !e.moi);
+    const std::string debut = "L'ordinateur « un autre ordinateur » avait ouvert ces données, mais";
+    EXPECT_EQ(poste::message_verrou(e).substr(0, debut.size()), debut);
+}
+
+TEST_F(Verrou, RetraitSeulementDuNotreOuIllisible) {
+    const Json autre{{"poste", "AILLEURS"}, {"session", "marie"}, {"vu", il_y_a(10)}};
+    ecrire(autre);
+    poste::retirer_verrou(bd_);
+    EXPECT_EQ(test::lire_fichier(fichier()), json_texte(autre));
+
+    ecrire("illisible{");
+    poste::retirer_verrou(bd_);
+    EXPECT_FALSE(fs::exists(fichier()));
+
+    EXPECT_NO_THROW(poste::retirer_verrou(bd_));
+
+    ASSERT_TRUE(poste::poser_verrou(bd_));
+    setenv("USERNAME", "MARIE", 1);
+    poste::retirer_verrou(bd_);
+    EXPECT_FALSE(fs::exists(fichier()));
+}
+
+TEST_F(Verrou, EcritureImpossibleRendFaux) {
+    // A folder standing where the file should be.
+    fs::create_directories(fichier() / "x");
+    EXPECT_FALSE(poste::poser_verrou(bd_));
+    EXPECT_NO_THROW(poste::rafraichir_verrou(bd_));
+    EXPECT_NO_THROW(poste::retirer_verrou(bd_));
+    EXPECT_TRUE(fs::is_directory(fichier()));
+    // A folder that does not exist.
+    const fs::path ailleurs = chemin("absent/donnees.db");
+    EXPECT_FALSE(poste::poser_verrou(ailleurs));
+    EXPECT_FALSE(fs::exists(ailleurs.parent_path()));
+}
+
+TEST_F(Verrou, RafraichirNeReprendPasUnVerrouVivantDAutrui) {
+    const Json autre{{"poste", "AILLEURS"}, {"session", "luc"}, {"depuis", "2025-03-14 11:58"}, {"vu", il_y_a(60)}};
+    ecrire(autre);
+    poste::rafraichir_verrou(bd_);
+    EXPECT_EQ(test::lire_fichier(fichier()), json_texte(autre));
+    // Once that lock is stale, the refresh takes it back.
+    horloge::fixer(MIDI.addSecs(20 * 60));
+    poste::rafraichir_verrou(bd_);
+    EXPECT_TRUE(poste::etat_verrou(bd_).moi);
+    // "Open anyway" replaces another computer's live lock.
+    ecrire(Json{{"poste", "AILLEURS"}, {"session", "luc"}, {"vu", MIDI.addSecs(20 * 60).toString(Qt::ISODate).toStdString()}});
+    ASSERT_TRUE(poste::poser_verrou(bd_));
+    EXPECT_TRUE(poste::etat_verrou(bd_).moi);
+}
