@@ -14,8 +14,10 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -577,7 +579,9 @@ struct HandleCopie {
     ~HandleCopie() { sqlite3_close_v2(db); }
 };
 
-void copier_en_ligne(Connexion& source, const fs::path& cible) {
+// Page by page through SQLite's online backup; the way for a database whose
+// committed content may sit outside its file (write-ahead log).
+void copier_par_sauvegarde_en_ligne(Connexion& source, const fs::path& cible) {
     HandleCopie dest;
     int rc = sqlite3_open_v2(cible.string().c_str(), &dest.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     auto echec = [&](sqlite3* db, int code) {
@@ -588,12 +592,77 @@ void copier_en_ligne(Connexion& source, const fs::path& cible) {
         coffre::appliquer_cle_brute(dest.db, *cle);
         OPENSSL_cleanse(cle->data(), cle->size());
     }
+    // The copy goes to a private temporary file that is renamed only once
+    // complete and synced: a rollback journal and SQLite's own syncs would
+    // protect nothing.
+    rc = sqlite3_exec(dest.db, "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) echec(dest.db, rc);
     sqlite3_backup* copie = sqlite3_backup_init(dest.db, "main", source.brut(), "main");
     if (copie == nullptr) echec(dest.db, sqlite3_errcode(dest.db));
     rc = sqlite3_backup_step(copie, -1);
     const int rc_fin = sqlite3_backup_finish(copie);
     if (rc != SQLITE_DONE) echec(nullptr, rc);
     if (rc_fin != SQLITE_OK) echec(dest.db, rc_fin);
+}
+
+// A read transaction, always ended by a rollback: nothing is written in it.
+class LectureVerrouillee {
+public:
+    explicit LectureVerrouillee(Connexion& conn) : conn_(conn) {
+        conn_.executer("BEGIN");
+        // The first read takes the shared lock (and replays a journal left
+        // by a crash) before any byte is copied.
+        conn_.valeur("SELECT COUNT(*) FROM sqlite_master");
+    }
+    LectureVerrouillee(const LectureVerrouillee&) = delete;
+    LectureVerrouillee& operator=(const LectureVerrouillee&) = delete;
+    ~LectureVerrouillee() {
+        try {
+            conn_.rollback();
+        } catch (...) {
+            // Ending a read-only transaction cannot lose anything.
+        }
+    }
+
+private:
+    Connexion& conn_;
+};
+
+// The file's bytes, read while a read transaction holds the shared lock: in
+// a rollback-journal mode no writer can touch the file meanwhile, so the copy
+// is as consistent as the online backup's, and as fast as a plain copy. An
+// encrypted database stays encrypted under the same key, as it is. The bytes
+// are read through SQLite's own handle: opening the file a second time and
+// closing it would drop the process's locks on it. False when the database
+// has no such file or keeps committed pages in a write-ahead log.
+bool copier_sous_verrou(Connexion& source, const fs::path& cible) {
+    if (source.valeur("PRAGMA journal_mode").texte() == "wal") return false;
+    const LectureVerrouillee lecture(source);
+    sqlite3_file* fichier = nullptr;
+    if (sqlite3_file_control(source.brut(), "main", SQLITE_FCNTL_FILE_POINTER, &fichier) != SQLITE_OK ||
+        fichier == nullptr || fichier->pMethods == nullptr) {
+        return false;
+    }
+    sqlite3_int64 taille = 0;
+    int rc = fichier->pMethods->xFileSize(fichier, &taille);
+    if (rc != SQLITE_OK) throw ErreurBD(sqlite3_errstr(rc), rc);
+
+    std::ofstream sortie(cible, std::ios::binary | std::ios::trunc);
+    std::vector<char> tampon(std::size_t{1} << 20);
+    for (sqlite3_int64 position = 0; position < taille && sortie;) {
+        const int n = static_cast<int>(std::min<sqlite3_int64>(static_cast<sqlite3_int64>(tampon.size()), taille - position));
+        rc = fichier->pMethods->xRead(fichier, tampon.data(), n, position);
+        if (rc != SQLITE_OK) throw ErreurBD(sqlite3_errstr(rc), rc);
+        sortie.write(tampon.data(), n);
+        position += n;
+    }
+    sortie.close();
+    if (!sortie) throw ErreurBD("copie impossible : écriture de « " + cible.string() + " » refusée");
+    return true;
+}
+
+void copier_en_ligne(Connexion& source, const fs::path& cible) {
+    if (!copier_sous_verrou(source, cible)) copier_par_sauvegarde_en_ligne(source, cible);
 }
 
 // Quick check then document count, on an open connection.
@@ -625,6 +694,7 @@ fs::path sauvegarder(Connexion& conn, const fs::path& destination) {
     fs::remove(temporaire, ec);
     try {
         copier_en_ligne(conn, temporaire);
+        plateforme::synchroniser_fichier(temporaire);
         fs::path cible = choisi;
         // Never replace a copy that appeared meanwhile: take the next free name.
         while (!plateforme::renommer_sans_ecraser(temporaire, cible)) cible = nom_libre(destination);

@@ -274,6 +274,16 @@ void synchroniser(const std::filesystem::path& chemin) {
     ::close(fd);
 }
 
+void synchroniser_fichier(const std::filesystem::path& chemin) {
+    const int fd = ::open(chemin.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw erreur_systeme("synchronisation impossible", chemin);
+    const bool ok = ::fsync(fd) == 0;
+    const int erreur = errno;
+    ::close(fd);
+    errno = erreur;
+    if (!ok) throw erreur_systeme("synchronisation impossible", chemin);
+}
+
 std::optional<std::string> nom_hote() {
     std::array<char, HOST_NAME_MAX + 1> nom{};
     if (::gethostname(nom.data(), nom.size() - 1) != 0 || nom[0] == '\0') return std::nullopt;

@@ -82,6 +82,9 @@ std::string lire_fichier_borne(const std::filesystem::path& chemin, std::uintmax
 
 // Flushes a file, or a folder's entries, to disk.
 void synchroniser(const std::filesystem::path& chemin);
+// The same for a file whose flush must not fail silently: failures raise
+// the system's error.
+void synchroniser_fichier(const std::filesystem::path& chemin);
 
 // The computer's host name; absent when the system cannot give it.
 std::optional<std::string> nom_hote();

@@ -264,6 +264,29 @@ TEST_F(Copie, ResteTemporaireRemplaceEtTransactionOuverteRefusee) {
     EXPECT_FALSE(fs::exists(chemin("s/y.db.en_cours")));
 }
 
+TEST_F(Copie, CopieCoherenteSansLesEcrituresNonValideesEtVerrouRendu) {
+    auto c = nouvelle_base("p.db");
+    c.executer("INSERT INTO facture (client_id, type_doc) VALUES (1, 'facture')");
+    c.commit();
+    auto autre = bd::connexion(chemin("p.db"));
+    autre.executer("INSERT INTO facture (client_id, type_doc) VALUES (1, 'soumission')");
+
+    const fs::path copie = bd::sauvegarder(c, chemin("s/pendant.db"));
+    EXPECT_EQ(bd::verifier_sauvegarde(copie), 1);
+    EXPECT_FALSE(c.transaction_ouverte());
+    // The copy's read lock is gone: the other connection can commit at once.
+    autre.commit();
+    EXPECT_EQ(bd::verifier_sauvegarde(bd::sauvegarder(c, chemin("s/apres.db"))), 2);
+}
+
+TEST_F(Copie, BaseEnJournalAnticipeCopieeAvecSesPagesHorsFichier) {
+    auto c = nouvelle_base("p.db");
+    ASSERT_EQ(c.valeur("PRAGMA journal_mode = WAL").texte(), "wal");
+    for (int i = 0; i < 3; ++i) c.executer("INSERT INTO facture (client_id, type_doc) VALUES (1, 'facture')");
+    c.commit();
+    EXPECT_EQ(bd::verifier_sauvegarde(bd::sauvegarder(c, chemin("s/wal.db"))), 3);
+}
+
 TEST_F(Copie, CopieAbimeeOuEtrangere) {
     auto c = nouvelle_base("p.db");
     for (int i = 0; i < 300; ++i) {
