@@ -12,6 +12,7 @@
 #include <array>
 #include <charconv>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -649,15 +650,23 @@ bool copier_sous_verrou(Connexion& source, const fs::path& cible) {
 
     std::ofstream sortie(cible, std::ios::binary | std::ios::trunc);
     std::vector<char> tampon(std::size_t{1} << 20);
-    for (sqlite3_int64 position = 0; position < taille && sortie;) {
+    int erreur = sortie ? 0 : errno;
+    for (sqlite3_int64 position = 0; position < taille && erreur == 0;) {
         const int n = static_cast<int>(std::min<sqlite3_int64>(static_cast<sqlite3_int64>(tampon.size()), taille - position));
         rc = fichier->pMethods->xRead(fichier, tampon.data(), n, position);
         if (rc != SQLITE_OK) throw ErreurBD(sqlite3_errstr(rc), rc);
-        sortie.write(tampon.data(), n);
+        if (!sortie.write(tampon.data(), n)) erreur = errno;
         position += n;
     }
     sortie.close();
-    if (!sortie) throw ErreurBD("copie impossible : écriture de « " + cible.string() + " » refusée");
+    if (!sortie && erreur == 0) erreur = errno;
+    if (!sortie) {
+        // The disk's refusal carries SQLite's code for it, as the online
+        // backup's would: callers tell a full or failing medium by it.
+        const bool plein = erreur == ENOSPC || erreur == EDQUOT || erreur == EFBIG;
+        throw ErreurBD("copie impossible : écriture de « " + cible.string() + " » refusée",
+                       plein ? SQLITE_FULL : SQLITE_IOERR_WRITE);
+    }
     return true;
 }
 

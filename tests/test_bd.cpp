@@ -3,7 +3,11 @@
 #include "moteur/bd.h"
 #include "moteur/coffre.h"
 #include "moteur/migrations_moteur.h"
+#include "moteur/sqlite.h"
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <fstream>
 #include <random>
 
@@ -251,6 +255,29 @@ TEST_F(Copie, NomsLibresSansJamaisEcraser) {
     for (const auto& e : fs::directory_iterator(chemin("s"))) {
         EXPECT_EQ(e.path().extension() == ".en_cours", false) << e.path();
     }
+}
+
+// A copy the disk refuses is an error with SQLite's code for a full disk,
+// as a caller telling a full medium from another failure expects, and
+// leaves nothing behind.
+TEST_F(Copie, DisquePleinDitPlein) {
+    auto c = nouvelle_base("p.db");
+    rlimit avant{};
+    getrlimit(RLIMIT_FSIZE, &avant);
+    const auto signal_avant = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit borne = avant;
+    borne.rlim_cur = 4096;
+    setrlimit(RLIMIT_FSIZE, &borne);
+    int code = 0;
+    try {
+        bd::sauvegarder(c, chemin("s/plein.db"));
+    } catch (const ErreurBD& e) {
+        code = e.code();
+    }
+    setrlimit(RLIMIT_FSIZE, &avant);
+    std::signal(SIGXFSZ, signal_avant);
+    EXPECT_EQ(code & 0xFF, SQLITE_FULL);
+    EXPECT_TRUE(fs::is_empty(chemin("s")));
 }
 
 TEST_F(Copie, ResteTemporaireRemplaceEtTransactionOuverteRefusee) {
