@@ -315,14 +315,15 @@ std::string sha256_hex(std::string_view texte) {
 constexpr std::uintmax_t TAILLE_MAX_COFFRE = 1024 * 1024;
 constexpr std::uintmax_t TAILLE_MAX_JOURNAL = 64 * 1024 * 1024;
 
-
 std::string horodatage_iso() {
     return horloge::maintenant().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")).toStdString();
 }
 
 // ---------------------------------------------------------------- vault file
 
-Json lire_coffre(const fs::path& chemin) { return json_lire(plateforme::lire_fichier_borne(chemin, TAILLE_MAX_COFFRE)); }
+Json lire_coffre(const fs::path& chemin) {
+    return json_lire(plateforme::lire_fichier_borne(chemin, TAILLE_MAX_COFFRE));
+}
 
 std::string texte_coffre(const Json& contenu) { return json_texte(contenu, FormeJson{1, true}); }
 
