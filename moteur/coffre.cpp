@@ -818,9 +818,13 @@ void chiffrer_base(const fs::path& chemin, const std::string& maitre_hex) {
         const CleBrute cle(maitre_hex);
         attacher(c, cible, "enc", cle.donnees(), cle.taille());
     });
-    // Plain remnants of earlier interrupted conversions.
-    for (const char* reste : {".clair_tmp", ".clair", ".clair-journal"}) {
-        std::error_code ec;
+    retirer_residus_conversion(chemin);
+}
+
+void retirer_residus_conversion(const fs::path& chemin) {
+    std::error_code ec;
+    if (!fs::is_regular_file(chemin, ec)) return;
+    for (const char* reste : {".olc", ".olc-journal", ".clair_tmp", ".clair", ".clair-journal"}) {
         fs::remove(voisin(chemin, reste), ec);
     }
 }

@@ -176,6 +176,10 @@ void appliquer_cle_brute(sqlite3* db, const std::string& maitre_hex);
 // new file replaces the old one in one rename: the path always holds a
 // complete database, and no plain copy is left behind.
 void chiffrer_base(const std::filesystem::path& chemin, const std::string& maitre_hex);
+// Removes what an interrupted conversion left beside the database (partial
+// encrypted or plain copies): a plain one would hold company data in the
+// clear. Nothing is removed while the database file itself is missing.
+void retirer_residus_conversion(const std::filesystem::path& chemin);
 void dechiffrer_base(const std::filesystem::path& chemin, const std::string& maitre_hex);
 
 // Turns the vault off: unlocks, decrypts the database when it is encrypted,

@@ -1,6 +1,7 @@
 #include "migrations_moteur.h"
 
 #include "chemins.h"
+#include "coffre.h"
 #include "horloge.h"
 
 #include <QDir>
@@ -124,6 +125,9 @@ std::vector<int> appliquer_migrations(bd::Connexion& conn, const QString& dossie
 
 bd::Connexion ouvrir_et_migrer(const std::optional<fs::path>& chemin_bd, const std::optional<std::string>& cle) {
     const fs::path chemin = chemin_bd ? *chemin_bd : chemins::chemin_bd();
+    // No conversion runs while the program opens its data: what one left
+    // behind is only a partial copy.
+    coffre::retirer_residus_conversion(chemin);
     bd::Connexion conn = bd::connexion(chemin, false, cle);
     appliquer_migrations(conn);
     return conn;

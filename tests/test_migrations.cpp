@@ -1,6 +1,7 @@
 #include "support/environnement.h"
 
 #include "moteur/chemins.h"
+#include "moteur/coffre.h"
 #include "moteur/horloge.h"
 #include "moteur/migrations_moteur.h"
 
@@ -148,6 +149,18 @@ TEST_F(Migrations, OuvrirEtMigrerLeFichierDeDonnees) {
     // Already up to date: no safety copy.
     migrations_moteur::ouvrir_et_migrer();
     EXPECT_TRUE(fs::is_empty(chemins::dossier_sauvegardes_local()));
+    // What an interrupted conversion left beside the data file is removed.
+    for (const char* reste : {".clair", ".clair-journal", ".olc", ".clair_tmp"}) {
+        test::ecrire_fichier(chemins::chemin_bd().string() + reste, "copie partielle");
+    }
+    migrations_moteur::ouvrir_et_migrer();
+    for (const char* reste : {".clair", ".clair-journal", ".olc", ".clair_tmp"}) {
+        EXPECT_FALSE(fs::exists(chemins::chemin_bd().string() + reste)) << reste;
+    }
+    // Without a data file nothing is touched: such a file may be all there is.
+    test::ecrire_fichier(chemin("seule.db.clair_tmp"), "seule copie");
+    coffre::retirer_residus_conversion(chemin("seule.db"));
+    EXPECT_TRUE(fs::exists(chemin("seule.db.clair_tmp")));
     const std::string cle(64, 'c');
     auto chiffree = migrations_moteur::ouvrir_et_migrer(chemin("c.db"), cle);
     EXPECT_TRUE(chiffree.est_chiffree());
