@@ -49,15 +49,13 @@ void compter(bd::Connexion& c, Analyse& a) {
     }
 }
 
+// Read before the upgrade: an old base may lack the settings table.
 Json version_enregistree(bd::Connexion& c) {
-    std::optional<bd::Ligne> ligne;
     try {
-        ligne = c.premiere("SELECT valeur FROM config WHERE cle=?", {CLE_VERSION_APP});
+        return config::lire(c, CLE_VERSION_APP);
     } catch (const ErreurBD&) {
         return nullptr;
     }
-    if (!ligne || (*ligne)[0].est_nul()) return nullptr;
-    return json_lire((*ligne)[0].texte());
 }
 
 // A program stopped in the middle of a write leaves its rollback journal

@@ -77,10 +77,6 @@ const Champs CHAMPS_FACTURE = {
 const std::set<std::string> CLIENT_JAMAIS_ECRIT = {"id",   "type_cli",    "po_obligatoire", "exonere", "motif_exoneration",
                                                    "a_savoir", "note_interne", "systeme",        "actif",   "archive_le"};
 
-std::string sans_espaces_autour(const std::string& s) {
-    return texte::depuis_utf8(std::string_view(s)).trimmed().toStdString();
-}
-
 // ---------------------------------------------------------------- reading files
 
 // Delimited text is bounded like a workbook's parts and cells, so an
@@ -112,7 +108,7 @@ std::vector<std::vector<std::string>> lire_classeur(const fs::path& chemin) {
 }
 
 bool ligne_blanche(const std::vector<std::string>& ligne) {
-    return std::all_of(ligne.begin(), ligne.end(), [](const std::string& c) { return sans_espaces_autour(c).empty(); });
+    return std::all_of(ligne.begin(), ligne.end(), [](const std::string& c) { return texte::rogner(c).empty(); });
 }
 
 std::vector<std::vector<std::string>> lire_texte_delimite(const fs::path& chemin) {
@@ -155,7 +151,7 @@ class ValeursLigne {
 public:
     ValeursLigne(const std::vector<std::string>& ligne, const Mappage& mappage) {
         for (const auto& [cle, index] : mappage) {
-            mettre(cle, index < ligne.size() ? sans_espaces_autour(ligne[index]) : std::string());
+            mettre(cle, index < ligne.size() ? texte::rogner(ligne[index]) : std::string());
         }
     }
     void mettre(const std::string& cle, std::string valeur) {

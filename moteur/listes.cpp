@@ -39,9 +39,6 @@ std::vector<std::string> premiere_colonne(bd::Connexion& conn, const std::string
     return noms;
 }
 
-std::string sans_espaces_autour(const std::optional<std::string>& nom) {
-    return texte::depuis_utf8(nom).trimmed().toStdString();
-}
 
 }  // namespace
 
@@ -117,7 +114,7 @@ std::optional<Semblable> chercher_semblable(bd::Connexion& conn, std::string_vie
 
 std::string ajouter(bd::Connexion& conn, std::string_view cle, const std::optional<std::string>& nom) {
     const Liste& l = liste(cle);
-    const std::string propre = sans_espaces_autour(nom);
+    const std::string propre = texte::rogner(nom);
     if (propre.empty()) throw ErreurValidation("nom vide");
     if (const auto semblable = chercher_semblable(conn, cle, propre)) {
         if (semblable->archivee) reactiver(conn, cle, semblable->nom);

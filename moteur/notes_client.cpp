@@ -8,12 +8,8 @@ namespace moteur::notes_client {
 
 namespace {
 
-std::string sans_espaces_autour(const std::string& texte) {
-    return texte::depuis_utf8(std::string_view(texte)).trimmed().toStdString();
-}
-
 std::string texte_de_note(const std::string& texte) {
-    std::string propre = sans_espaces_autour(texte);
+    std::string propre = texte::rogner(texte);
     if (propre.empty()) throw ErreurValidation("Note vide");
     return propre;
 }
@@ -27,7 +23,7 @@ std::string a_savoir(bd::Connexion& conn, std::int64_t client_id) {
 }
 
 void ecrire_a_savoir(bd::Connexion& conn, std::int64_t client_id, const std::string& texte) {
-    const std::string propre = sans_espaces_autour(texte);
+    const std::string propre = texte::rogner(texte);
     conn.executer("UPDATE client SET a_savoir=? WHERE id=?",
                   {propre.empty() ? bd::Valeur() : bd::Valeur(propre), client_id});
 }

@@ -4,10 +4,10 @@
 #include "erreurs.h"
 #include "horloge.h"
 #include "taxes.h"
+#include "texte.h"
 
 #include <QString>
 
-#include <cctype>
 #include <set>
 #include <vector>
 
@@ -22,12 +22,7 @@ Decimal decimal_qc(const std::optional<std::string>& texte) {
     bool ascii = true;
     for (const QChar c : t) ascii = ascii && c.unicode() < 0x80;
     if (ascii && !t.isEmpty()) {
-        const std::string s = t.toStdString();
-        const bool bord_blanc = std::isspace(static_cast<unsigned char>(s.front())) != 0 ||
-                                std::isspace(static_cast<unsigned char>(s.back())) != 0;
-        if (!bord_blanc) {
-            if (auto d = Decimal::lire(s)) return *d;
-        }
+        if (auto d = Decimal::lire(t.toStdString())) return *d;
     }
     throw ErreurValidation("Nombre invalide : « " + tape + " »");
 }
@@ -39,7 +34,7 @@ bool cluf_accepte(bd::Connexion& conn) {
 
 void enregistrer_acceptation(bd::Connexion& conn, const std::string& version, const std::string& texte,
                              const std::string& nom) {
-    const std::string nom_net = QString::fromStdString(nom).trimmed().toStdString();
+    const std::string nom_net = texte::rogner(nom);
     if (nom_net.empty()) throw ErreurValidation("Le nom est requis pour accepter.");
     bd::PointSauvegarde sp(conn, "acceptation_cluf");
     conn.executer("INSERT OR IGNORE INTO cluf (version, texte) VALUES (?,?)", {version, texte});
@@ -60,11 +55,7 @@ namespace moteur::premier_demarrage {
 
 namespace {
 
-std::string rogner(const std::string& s) { return QString::fromStdString(s).trimmed().toStdString(); }
-
-// A member of an answer record as text; numbers typed into a JSON answer
-// read as their text.
-std::optional<std::string> membre(const Json& record, const char* cle) { return json_membre_texte(record, cle); }
+using texte::rogner;
 
 // A nested answer; an empty record when absent.
 Json sous_record(const Json& d, const char* cle) {
@@ -74,7 +65,7 @@ Json sous_record(const Json& d, const char* cle) {
 
 // Trimmed, nothing when blank.
 std::optional<std::string> numero(const Json& d, const char* cle) {
-    const auto v = membre(d, cle);
+    const auto v = json_membre_texte(d, cle);
     if (!v) return std::nullopt;
     std::string t = rogner(*v);
     if (t.empty()) return std::nullopt;
@@ -95,16 +86,16 @@ std::vector<TaxePerso> lire_taxes_perso(const Json& liste) {
     std::set<std::string> codes_vus;
     for (const Json& entree : liste) {
         TaxePerso t;
-        t.code = rogner(membre(entree, "code").value_or(""));
+        t.code = rogner(json_membre_texte(entree, "code").value_or(""));
         if (t.code.empty()) throw ErreurValidation("Chaque taxe personnalisée a un code.");
         const std::string cle = QString::fromStdString(t.code).toCaseFolded().toStdString();
         if (!codes_vus.insert(cle).second) {
             throw ErreurValidation("Deux taxes personnalisées portent le code « " + t.code + " ».");
         }
-        const auto nom = membre(entree, "nom");
+        const auto nom = json_membre_texte(entree, "nom");
         t.nom = nom && !nom->empty() ? *nom : t.code;
-        t.taux = decimal_qc(membre(entree, "taux").value_or(""));
-        const auto base = membre(entree, "base");
+        t.taux = decimal_qc(json_membre_texte(entree, "taux").value_or(""));
+        const auto base = json_membre_texte(entree, "base");
         t.base = base && !base->empty() ? *base : "sous_total";
         taxes.push_back(std::move(t));
     }
@@ -124,10 +115,10 @@ struct Configuration {
 Configuration valider(const Json& d) {
     Configuration c;
     c.entreprise = sous_record(d, "entreprise");
-    if (rogner(membre(c.entreprise, "nom_commercial").value_or("")).empty()) {
+    if (rogner(json_membre_texte(c.entreprise, "nom_commercial").value_or("")).empty()) {
         throw ErreurValidation("Le nom commercial est requis — c'est LUI qui s'imprime sur vos factures");
     }
-    if (rogner(membre(c.entreprise, "nom_legal").value_or("")).empty()) {
+    if (rogner(json_membre_texte(c.entreprise, "nom_legal").value_or("")).empty()) {
         throw ErreurValidation("Le nom légal de l'entreprise est requis.");
     }
     const Json regime = d.is_object() && d.contains("regime") && !d["regime"].is_null() ? d["regime"] : Json("sans");
@@ -140,9 +131,9 @@ Configuration valider(const Json& d) {
         c.no_tvq = numero(d, "no_tvq");
     }
     if (c.regime == "tps_tvq") {
-        c.taxes.push_back({"TPS", "Taxe sur les produits et services", decimal_qc(membre(d, "taux_tps").value_or("")),
+        c.taxes.push_back({"TPS", "Taxe sur les produits et services", decimal_qc(json_membre_texte(d, "taux_tps").value_or("")),
                            "sous_total"});
-        c.taxes.push_back({"TVQ", "Taxe de vente du Québec", decimal_qc(membre(d, "taux_tvq").value_or("")),
+        c.taxes.push_back({"TVQ", "Taxe de vente du Québec", decimal_qc(json_membre_texte(d, "taux_tvq").value_or("")),
                            "sous_total"});
     }
     const Json perso = sous_record(d, "taxes_perso");
@@ -165,10 +156,10 @@ void inserer_emetteur(bd::Connexion& conn, const Configuration& c) {
         "INSERT INTO emetteur (nom_legal, nom_commercial, neq, rbq, adresse, telephone, courriel, regime, no_tps, "
         "no_tvq, conditions_paiement, instructions_paiement, texte_pied, langue_defaut) "
         "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
-        {rogner(*membre(e, "nom_legal")), membre(e, "nom_commercial"), membre(e, "neq"), membre(e, "rbq"),
-         membre(e, "adresse"), membre(e, "telephone"), membre(e, "courriel"),
-         regime_emetteur(c), c.no_tps, c.no_tvq, membre(t, "conditions_paiement"),
-         membre(t, "instructions_paiement"), membre(t, "texte_pied"), membre(t, "langue_defaut").value_or("fr")});
+        {rogner(*json_membre_texte(e, "nom_legal")), json_membre_texte(e, "nom_commercial"), json_membre_texte(e, "neq"), json_membre_texte(e, "rbq"),
+         json_membre_texte(e, "adresse"), json_membre_texte(e, "telephone"), json_membre_texte(e, "courriel"),
+         regime_emetteur(c), c.no_tps, c.no_tvq, json_membre_texte(t, "conditions_paiement"),
+         json_membre_texte(t, "instructions_paiement"), json_membre_texte(t, "texte_pied"), json_membre_texte(t, "langue_defaut").value_or("fr")});
 }
 
 }  // namespace

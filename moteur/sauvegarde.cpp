@@ -441,15 +441,14 @@ std::vector<fs::path> appliquer_retention(const fs::path& dossier, const Json& r
 
 ResultatEssai tester_restauration(bd::Connexion& conn, const fs::path& dossier_sauvegarde) {
     const fs::path donnees = dossier_sauvegarde / _nom_dossier_entreprise(conn) / DONNEES;
-    std::vector<fs::path> candidats;
-    for (const auto& e : entrees(donnees)) {
-        std::error_code ec;
-        if (e.is_regular_file(ec) && est_copie_donnees(nom_de(e.path()))) candidats.push_back(e.path());
-    }
+    std::vector<Trouve> candidats;
+    ajouter_correspondants(candidats, donnees, est_copie_donnees, "");
     if (candidats.empty()) throw AucuneSauvegarde();
-    const fs::path fichier = *std::max_element(candidats.begin(), candidats.end(), [](const fs::path& a, const fs::path& b) {
-        return QString::fromStdString(nom_de(a)).toLower().toUcs4() < QString::fromStdString(nom_de(b)).toLower().toUcs4();
-    });
+    const fs::path fichier =
+        std::max_element(candidats.begin(), candidats.end(), [](const Trouve& a, const Trouve& b) {
+            return QString::fromStdString(nom_de(a.fichier)).toLower().toUcs4() <
+                   QString::fromStdString(nom_de(b.fichier)).toLower().toUcs4();
+        })->fichier;
 
     std::int64_t nb = 0;
     {
@@ -458,11 +457,10 @@ ResultatEssai tester_restauration(bd::Connexion& conn, const fs::path& dossier_s
             throw fs::filesystem_error("dossier temporaire impossible", std::make_error_code(std::errc::io_error));
         }
         const fs::path essai = fs::path(brouillon.path().toStdString()) / "essai.db";
-        const std::string octets = contenu_de(fichier);
-        if (octets.size() != fs::file_size(fichier)) {
+        plateforme::copier_fichier_atomique(fichier, essai);
+        if (fs::file_size(essai) != fs::file_size(fichier)) {
             throw fs::filesystem_error("lecture impossible", fichier, std::make_error_code(std::errc::io_error));
         }
-        plateforme::ecrire_fichier_atomique(essai, octets);
         nb = bd::verifier_sauvegarde(essai);
     }
     return {fichier, nb};

@@ -3,6 +3,7 @@
 #include "config.h"
 #include "horloge.h"
 #include "plateforme.h"
+#include "texte.h"
 
 #include <QDate>
 #include <QString>
@@ -275,9 +276,6 @@ std::optional<std::string> sans_vide(const std::optional<std::string>& texte) {
     return vide(texte) ? std::nullopt : texte;
 }
 
-std::string sans_espaces(const std::optional<std::string>& texte) {
-    return QString::fromStdString(texte.value_or("")).trimmed().toStdString();
-}
 
 }  // namespace
 
@@ -300,8 +298,8 @@ std::optional<std::int64_t> enregistrer_changement_regime(bd::Connexion& conn, c
 
 void enregistrer_numeros_taxes(bd::Connexion& conn, const std::optional<std::string>& no_tps,
                                const std::optional<std::string>& no_tvq, const std::optional<std::string>& note) {
-    const std::string tps = sans_espaces(no_tps);
-    const std::string tvq = sans_espaces(no_tvq);
+    const std::string tps = texte::rogner(no_tps);
+    const std::string tvq = texte::rogner(no_tvq);
     if (tps.empty() || tvq.empty()) throw ErreurValidation("Les deux numéros (TPS et TVQ) sont requis.");
     bd::PointSauvegarde sp(conn, "numeros_taxes");
     conn.executer("UPDATE emetteur SET no_tps=?, no_tvq=?", {tps, tvq});

@@ -10,6 +10,12 @@ QString depuis_utf8(const std::optional<std::string>& texte) {
     return texte ? depuis_utf8(std::string_view(*texte)) : QString();
 }
 
+std::string rogner(std::string_view texte) { return depuis_utf8(texte).trimmed().toStdString(); }
+
+std::string rogner(const std::string& texte) { return rogner(std::string_view(texte)); }
+
+std::string rogner(const std::optional<std::string>& texte) { return depuis_utf8(texte).trimmed().toStdString(); }
+
 QString sans_accents(const QString& texte) {
     QString resultat;
     const QString decompose = texte.normalized(QString::NormalizationForm_D);

@@ -15,6 +15,12 @@ namespace moteur::texte {
 QString depuis_utf8(std::string_view texte);
 QString depuis_utf8(const std::optional<std::string>& texte);
 
+// Text without the white space at both ends (any Unicode space or line
+// break); an absent text gives the empty text.
+std::string rogner(std::string_view texte);
+std::string rogner(const std::string& texte);
+std::string rogner(const std::optional<std::string>& texte);
+
 // Canonical decomposition with every non-spacing mark (category Mn) removed:
 // accented letters lose their accents, letters without a decomposition stay.
 QString sans_accents(const QString& texte);
