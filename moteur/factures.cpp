@@ -30,15 +30,6 @@ std::string date_ou_aujourdhui(const std::optional<std::string>& date) {
 
 bool est_vide(const bd::Valeur& v) { return v.est_nul() || v.texte().empty(); }
 
-// JSON truthiness, as a settings block may hold 1 for true.
-bool vrai_json(const Json& v) {
-    if (v.is_boolean()) return v.get<bool>();
-    if (v.is_number()) return v.get<double>() != 0.0;
-    if (v.is_string()) return !v.get_ref<const std::string&>().empty();
-    if (v.is_object() || v.is_array()) return !v.empty();
-    return false;
-}
-
 // Bounds [debut, fin) of the texts that begin with `prefixe`: a range the
 // date indexes can serve, where LIKE 'prefixe%' would scan the table.
 bd::Parametres bornes_prefixe(const std::string& prefixe) { return {prefixe, prefixe + "\xff"}; }
@@ -191,7 +182,7 @@ Emission emettre(bd::Connexion& conn, std::int64_t facture_id, const std::option
     const auto client = conn.premiere("SELECT * FROM client WHERE id=?", {doc["client_id"]});
 
     const Json cfg = config::lire_numerotation(conn);
-    const std::string serie = vrai_json(cfg.at("inclure_annee")) ? date.substr(0, 4) : "";
+    const std::string serie = json_vrai(cfg.at("inclure_annee")) ? date.substr(0, 4) : "";
     const std::int64_t sequence = prochaine_sequence(conn, type_doc, serie, cfg);
     const std::string numero = _format_numero(cfg, type_doc, serie, sequence);
 
@@ -226,7 +217,7 @@ Emission finaliser(bd::Connexion& conn, std::int64_t facture_id, const std::opti
 
 void figer_logo(bd::Connexion& conn, std::int64_t facture_id) {
     const Json logo = config::lire(conn, "logo", Json::object());
-    if (!logo.is_object() || !logo.contains("logo_id") || !vrai_json(logo["logo_id"])) return;
+    if (!json_vrai(json_membre(logo, "logo_id"))) return;
     const Json& id = logo["logo_id"];
     const bd::Valeur valeur = id.is_number_integer() ? bd::Valeur(id.get<std::int64_t>())
                               : id.is_string()       ? bd::Valeur(id.get<std::string>())

@@ -121,7 +121,8 @@ Configuration valider(const Json& d) {
     if (rogner(json_membre_texte(c.entreprise, "nom_legal").value_or("")).empty()) {
         throw ErreurValidation("Le nom légal de l'entreprise est requis.");
     }
-    const Json regime = d.is_object() && d.contains("regime") && !d["regime"].is_null() ? d["regime"] : Json("sans");
+    Json regime = json_membre(d, "regime");
+    if (regime.is_null()) regime = "sans";
     if (!regime.is_string() || (regime != "sans" && regime != "tps_tvq" && regime != "personnalise")) {
         throw ErreurValidation("Régime inconnu.");
     }
@@ -140,7 +141,7 @@ Configuration valider(const Json& d) {
     if (c.regime == "personnalise" && (!perso.is_array() || perso.empty())) {
         throw ErreurValidation("Mode personnalisé : au moins une taxe, ou choisissez « Sans taxes ».");
     }
-    if (d.is_object() && d.contains("numerotation") && json_vrai(d["numerotation"])) c.numerotation = d["numerotation"];
+    if (const Json bloc = json_membre(d, "numerotation"); json_vrai(bloc)) c.numerotation = bloc;
     config::valider_numerotation(c.numerotation.value_or(config::NUMEROTATION_DEFAUT));
     if (c.regime == "personnalise") c.taxes = lire_taxes_perso(perso);
     c.textes = sous_record(d, "textes");
