@@ -43,10 +43,6 @@ Json lire_numerotation(bd::Connexion& conn) {
     return bloc;
 }
 
-namespace {
-constexpr std::int64_t CHIFFRES_MAX = 8;
-}  // namespace
-
 std::size_t chiffres_numero(const Json& cfg) {
     const Json& chiffres = cfg.at("chiffres");
     if (chiffres.is_number_float()) {
@@ -104,17 +100,23 @@ void ecrire_numerotation(bd::Connexion& conn, const Json& cfg) {
     ecrire(conn, "numerotation", cfg);
 }
 
-std::string apercu_numero(const Json& cfg, const std::string& type_doc, int annee) {
-    const Json& prefixes = cfg.at("prefixes");
+std::string format_numero(const Json& cfg, const std::string& type_doc, const std::string& serie, std::int64_t sequence) {
     std::string prefixe;
+    const Json& prefixes = cfg.at("prefixes");
     if (prefixes.is_object() && prefixes.contains(type_doc) && prefixes[type_doc].is_string()) {
         prefixe = prefixes[type_doc].get<std::string>();
     }
-    const std::string annee_part = cfg.at("inclure_annee").get<bool>() ? std::to_string(annee) + "-" : "";
-    std::string nombre = std::to_string(cfg.at("depart").get<std::int64_t>());
-    const std::size_t chiffres = chiffres_numero(cfg);
-    if (nombre.size() < chiffres) nombre.insert(0, chiffres - nombre.size(), '0');
-    return prefixe + annee_part + nombre;
+    const std::string annee = serie.empty() ? "" : serie + "-";
+    std::string chiffres = std::to_string(sequence);
+    const std::size_t largeur = chiffres_numero(cfg);
+    if (chiffres.size() < largeur) chiffres.insert(0, largeur - chiffres.size(), '0');
+    return prefixe + annee + chiffres;
+}
+
+std::string apercu_numero(const Json& cfg, const std::string& type_doc, int annee) {
+    cfg.at("prefixes");
+    const std::string serie = cfg.at("inclure_annee").get<bool>() ? std::to_string(annee) : "";
+    return format_numero(cfg, type_doc, serie, cfg.at("depart").get<std::int64_t>());
 }
 
 }  // namespace moteur::config

@@ -129,16 +129,7 @@ std::int64_t ajouter_ligne(bd::Connexion& conn, std::int64_t facture_id, const s
 
 std::string _format_numero(const Json& cfg, const std::string& type_doc, const std::string& serie,
                            std::int64_t sequence) {
-    std::string prefixe;
-    const Json& prefixes = cfg.at("prefixes");
-    if (prefixes.is_object() && prefixes.contains(type_doc) && prefixes[type_doc].is_string()) {
-        prefixe = prefixes[type_doc].get<std::string>();
-    }
-    const std::string annee = serie.empty() ? "" : serie + "-";
-    std::string chiffres = std::to_string(sequence);
-    const std::size_t largeur = config::chiffres_numero(cfg);
-    if (chiffres.size() < largeur) chiffres.insert(0, largeur - chiffres.size(), '0');
-    return prefixe + annee + chiffres;
+    return config::format_numero(cfg, type_doc, serie, sequence);
 }
 
 namespace {
