@@ -18,6 +18,7 @@
 #include <dlfcn.h>
 #include <execinfo.h>
 
+#include <algorithm>
 #include <array>
 #include <clocale>
 #include <cstdlib>
@@ -202,12 +203,13 @@ QString texte_prefixe(const moteur::Json& v) {
     return QString::fromStdString(v.dump());
 }
 
-// The digit count; a value that is not a whole number is refused.
+// The digit count; a value that is not a whole number is refused, and a
+// damaged one cannot ask for more digits than a number ever has.
 long long nombre_de_chiffres(const moteur::Json& cfg) {
     if (!cfg.contains("chiffres")) return 3;
     const moteur::Json& v = cfg["chiffres"];
     if (v.is_boolean()) return v.get<bool>() ? 1 : 0;
-    if (v.is_number_integer()) return v.get<long long>();
+    if (v.is_number_integer()) return std::min<long long>(v.get<long long>(), moteur::config::CHIFFRES_MAX);
     throw std::invalid_argument("chiffres");
 }
 

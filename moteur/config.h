@@ -19,6 +19,8 @@ void ecrire(bd::Connexion& conn, const std::string& cle, const Json& valeur);
 extern const Json NUMEROTATION_DEFAUT;
 
 Json lire_numerotation(bd::Connexion& conn);
+// The most digits a number's sequence part is padded to.
+inline constexpr std::int64_t CHIFFRES_MAX = 8;
 // The digit count of a numbering block, bounded to 0..8: a damaged stored
 // value cannot make a number of millions of characters. A count that is no
 // number raises the JSON library's type error.
@@ -27,6 +29,9 @@ bool numerotation_verrouillee(bd::Connexion& conn);
 void _valider_numerotation(const Json& cfg);
 void valider_numerotation(const Json& cfg);
 void ecrire_numerotation(bd::Connexion& conn, const Json& cfg);
+// A document number: prefix of the kind, the series and "-" when there is
+// one, the sequence padded to the block's digits.
+std::string format_numero(const Json& cfg, const std::string& type_doc, const std::string& serie, std::int64_t sequence);
 std::string apercu_numero(const Json& cfg, const std::string& type_doc = "facture", int annee = 2026);
 
 }  // namespace moteur::config

@@ -190,6 +190,7 @@ INSTANTIATE_TEST_SUITE_P(
         CasNumerotation{R"({"prefixes": {"facture": "", "soumission": "S-", "note_credit": "NC-"}, "inclure_annee": true, "chiffres": 0})",
                         "AAAA- · S-AAAA- · NC-AAAA-"},
         CasNumerotation{R"({"prefixes": {"facture": null}, "inclure_annee": 0, "chiffres": -2})", " ·  · "},
+        CasNumerotation{R"({"chiffres": 500000000})", "######## · ######## · ########"},
         CasNumerotation{R"({"chiffres": "3"})", "—"},
         CasNumerotation{R"({"chiffres": 2.5})", "—"},
         CasNumerotation{R"({"chiffres": null})", "—"},
