@@ -4,6 +4,7 @@
 #include "bd.h"
 #include "json.h"
 
+#include <cstdint>
 #include <string>
 
 namespace moteur::config {

@@ -252,10 +252,10 @@ struct Classeur::Interne {
         return !xml.atEnd();
     }
 
-    std::string texte_element(QXmlStreamReader& xml, const std::string& partie) const {
+    QString texte_element(QXmlStreamReader& xml, const std::string& partie) const {
         const QString t = xml.readElementText();
         if (xml.hasError()) abime(partie, "XML invalide : " + xml.errorString().toStdString());
-        return t.toStdString();
+        return t;
     }
 
     // Text of a string item (<si> or <is>): its runs joined, phonetic guides left out.
@@ -268,8 +268,7 @@ struct Classeur::Interne {
             if (xml.name() == QLatin1String("rPh")) {
                 xml.skipCurrentElement();
             } else if (xml.name() == QLatin1String("t")) {
-                resultat += xml.readElementText();
-                if (xml.hasError()) abime(partie, "XML invalide : " + xml.errorString().toStdString());
+                resultat += texte_element(xml, partie);
             }
         }
         return sans_echappements(resultat).toStdString();
@@ -445,8 +444,7 @@ struct Classeur::Interne {
                 if (xml.isEndElement() && xml.name() == QLatin1String("c")) break;
                 if (!xml.isStartElement()) continue;
                 if (xml.name() == QLatin1String("v")) {
-                    v = xml.readElementText();
-                    if (xml.hasError()) abime(partie, "XML invalide : " + xml.errorString().toStdString());
+                    v = texte_element(xml, partie);
                 } else if (xml.name() == QLatin1String("is")) {
                     en_ligne = texte_riche(xml, partie);
                 } else {

@@ -67,13 +67,6 @@ std::int64_t Societe::depense(const Depense& d) {
         .dernier_id;
 }
 
-void Societe::ligne_depense(std::int64_t depense_id, int position, const std::string& description,
-                            const std::optional<std::string>& categorie, const std::string& montant) {
-    conn_.executer("INSERT INTO depense_ligne (depense_id, position, description, categorie, montant) "
-                   "VALUES (?,?,?,?,?)",
-                   {depense_id, position, description, categorie, montant});
-}
-
 namespace {
 
 using moteur::Decimal;

@@ -98,8 +98,6 @@ public:
                   const std::string& methode);
     std::int64_t fournisseur(const std::string& nom);
     std::int64_t depense(const Depense& d);
-    void ligne_depense(std::int64_t depense_id, int position, const std::string& description,
-                       const std::optional<std::string>& categorie, const std::string& montant);
 
     moteur::bd::Connexion& conn() { return conn_; }
 
