@@ -28,8 +28,6 @@ Decimal signe_de(const std::string& type_doc, const Decimal& montant) {
     return type_doc == "facture" ? montant : -montant;
 }
 
-std::string texte_ou_vide(const bd::Valeur& v) { return v.est_nul() ? std::string() : v.texte(); }
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -53,7 +51,7 @@ Totaux _totaux(bd::Connexion& conn, const std::string& debut, const std::string&
                                  "JOIN facture f ON f.id = ft.facture_id WHERE ") +
                          DOCUMENTS_COMPTES,
                      periode, [&](const bd::Ligne& l) {
-                         t.percues[texte_ou_vide(l[0])] += signe_de(l[1].texte(), l[2].decimal());
+                         t.percues[l[0].texte()] += signe_de(l[1].texte(), l[2].decimal());
                      });
 
     conn.pour_chaque("SELECT montant_total, tps_payee, tvq_payee FROM depense WHERE date_depense BETWEEN ? AND ?",
@@ -127,7 +125,7 @@ PartNonTaxee evaluer_part(const std::string& regime_fige, const Decimal& sous_to
 }  // namespace
 
 PartNonTaxee _part_non_taxee(bd::Connexion& conn, const bd::Ligne& f) {
-    const std::string regime = texte_ou_vide(f["regime_fige"]);
+    const std::string regime = f["regime_fige"].texte();
     const Decimal sous_total = f["sous_total"].decimal();
     if (regime == "petit_fournisseur") return evaluer_part(regime, sous_total, std::nullopt, {}, {});
 
@@ -147,7 +145,7 @@ PartNonTaxee _part_non_taxee(bd::Connexion& conn, const bd::Ligne& f) {
             const auto l = conn.premiere(
                 "SELECT c.motif_exoneration FROM facture fa LEFT JOIN client c ON c.id = fa.client_id WHERE fa.id=?",
                 {id});
-            return l ? texte_ou_vide((*l)[0]) : std::string();
+            return l ? (*l)[0].texte() : std::string();
         } catch (const ErreurBD&) {
             return {};
         }
@@ -184,15 +182,15 @@ std::vector<DocumentPeriode> lire_documents(bd::Connexion& conn, const std::stri
         periode, [&](const bd::Ligne& l) {
             DocumentPeriode d;
             d.id = l[0].entier();
-            d.type_doc = texte_ou_vide(l[1]);
-            d.numero = texte_ou_vide(l[2]);
-            d.date_emission = texte_ou_vide(l[3]);
-            d.statut = texte_ou_vide(l[4]);
-            d.regime_fige = texte_ou_vide(l[5]);
-            d.client = texte_ou_vide(l[6]);
-            d.motif_client = texte_ou_vide(l[7]);
-            d.payee_le = texte_ou_vide(l[8]);
-            d.methodes = texte_ou_vide(l[9]);
+            d.type_doc = l[1].texte();
+            d.numero = l[2].texte();
+            d.date_emission = l[3].texte();
+            d.statut = l[4].texte();
+            d.regime_fige = l[5].texte();
+            d.client = l[6].texte();
+            d.motif_client = l[7].texte();
+            d.payee_le = l[8].texte();
+            d.methodes = l[9].texte();
             d.sous_total = l[10].decimal();
             d.total = l[11].decimal();
             docs.push_back(std::move(d));
@@ -214,7 +212,7 @@ void joindre_details(bd::Connexion& conn, std::vector<DocumentPeriode>& docs, co
                      "JOIN facture f ON f.id = ft.facture_id WHERE " +
                          conditions + " ORDER BY ft.id",
                      periode, [&](const bd::Ligne& l) {
-                         if (DocumentPeriode* d = doc(l[0])) d->taxes[texte_ou_vide(l[1])] = l[2].decimal();
+                         if (DocumentPeriode* d = doc(l[0])) d->taxes[l[1].texte()] = l[2].decimal();
                      });
 
     try {
@@ -331,7 +329,7 @@ ResumePaquet generer(bd::Connexion& conn, const std::string& debut, const std::s
         "WHERE f.type_doc = 'facture' AND f.statut IN ('emise','payee') AND f.date_emission BETWEEN ? AND ? "
         "ORDER BY f.sequence, f.id",
         periode, [&](const bd::Ligne& l) {
-            factures.push_back({texte_ou_vide(l[0]), texte_ou_vide(l[1]), texte_ou_vide(l[2]), texte_ou_vide(l[3]),
+            factures.push_back({l[0].texte(), l[1].texte(), l[2].texte(), l[3].texte(),
                                 _fmt(l[4]), _fmt(l[5]), _fmt(l[6])});
             r.total_facture += l[6].decimal();
         });
@@ -343,7 +341,7 @@ ResumePaquet generer(bd::Connexion& conn, const std::string& debut, const std::s
         "SELECT ft.code_fige, ft.montant FROM facture_taxe ft JOIN facture f ON f.id = ft.facture_id "
         "JOIN client c ON c.id = f.client_id "
         "WHERE f.type_doc = 'facture' AND f.statut IN ('emise','payee') AND f.date_emission BETWEEN ? AND ?",
-        periode, [&](const bd::Ligne& l) { r.taxes_percues[texte_ou_vide(l[0])] += l[1].decimal(); });
+        periode, [&](const bd::Ligne& l) { r.taxes_percues[l[0].texte()] += l[1].decimal(); });
 
     // 2. Expenses.
     const Rangees depenses = lire_rangees(
@@ -353,9 +351,9 @@ ResumePaquet generer(bd::Connexion& conn, const std::string& debut, const std::s
             "FROM depense d LEFT JOIN fournisseur fo ON fo.id = d.fournisseur_id "
             "WHERE d.date_depense BETWEEN ? AND ? ORDER BY d.date_depense, d.id",
         periode, [](const bd::Ligne& l) -> Rangee {
-            return {l[0].texte(),      texte_ou_vide(l[1]), texte_ou_vide(l[2]), texte_ou_vide(l[3]),
-                    texte_ou_vide(l[4]), texte_ou_vide(l[5]), _fmt(l[6]),        fmt_ou_vide(l[7]),
-                    fmt_ou_vide(l[8]),   texte_ou_vide(l[9])};
+            return {l[0].texte(),      l[1].texte(), l[2].texte(), l[3].texte(),
+                    l[4].texte(), l[5].texte(), _fmt(l[6]),        fmt_ou_vide(l[7]),
+                    fmt_ou_vide(l[8]),   l[9].texte()};
         });
     r.fichiers.push_back(_ecrire(r.dossier / "depenses.csv",
                                  {"No", "Date", "Fournisseur", "No facture", "Description", "Catégorie",
@@ -370,8 +368,8 @@ ResumePaquet generer(bd::Connexion& conn, const std::string& debut, const std::s
             "JOIN depense d ON d.id = dl.depense_id LEFT JOIN fournisseur fo ON fo.id = d.fournisseur_id "
             "WHERE d.date_depense BETWEEN ? AND ? ORDER BY d.date_depense, d.id, dl.position",
         periode, [](const bd::Ligne& l) -> Rangee {
-            return {l[0].texte(),        texte_ou_vide(l[1]), texte_ou_vide(l[2]),
-                    texte_ou_vide(l[3]), texte_ou_vide(l[4]), _fmt(l[5])};
+            return {l[0].texte(),        l[1].texte(), l[2].texte(),
+                    l[3].texte(), l[4].texte(), _fmt(l[5])};
         });
     r.fichiers.push_back(_ecrire(r.dossier / "depenses_ventilation.csv",
                                  {"No dépense", "Date", "Fournisseur", "Description", "Catégorie", "Montant"},

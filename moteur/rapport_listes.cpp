@@ -70,8 +70,6 @@ const std::map<std::string, std::string> TITRES{
 
 namespace {
 
-std::string texte_ou_vide(const bd::Valeur& v) { return v.est_nul() ? std::string() : v.texte(); }
-
 Champ decimal_ou_rien(const bd::Valeur& v) {
     if (v.est_nul() || (v.est_texte() && v.texte().empty())) return {};
     return v.decimal();
@@ -79,7 +77,7 @@ Champ decimal_ou_rien(const bd::Valeur& v) {
 
 // "Archivé" when an archive date is set, else the active flag (missing counts as set).
 std::string etat_archivable(const bd::Ligne& l) {
-    if (!texte_ou_vide(l["archive_le"]).empty()) return "Archivé";
+    if (!l["archive_le"].texte().empty()) return "Archivé";
     return l["actif"].est_nul() || l["actif"].vrai() ? "Actif" : "Inactif";
 }
 
@@ -127,19 +125,19 @@ std::vector<LigneListe> _lignes_clients(bd::Connexion& conn, bool avec_archives)
     std::vector<LigneListe> lignes;
     for (const bd::Ligne& c : clients) {
         const Sommes s = sommes[c["id"].entier()];
-        const std::string compagnie = texte_ou_vide(c["compagnie"]);
+        const std::string compagnie = c["compagnie"].texte();
         std::string contact;
         for (const char* partie : {"prenom", "nom_famille"}) {
-            const std::string t = texte_ou_vide(c[partie]);
+            const std::string t = c[partie].texte();
             if (!t.empty()) contact += (contact.empty() ? "" : " ") + t;
         }
         lignes.push_back({
-            {"nom", compagnie.empty() ? texte_ou_vide(c["nom"]) : compagnie},
+            {"nom", compagnie.empty() ? c["nom"].texte() : compagnie},
             {"contact", contact},
-            {"telephone", texte_ou_vide(c["telephone"])},
-            {"cellulaire", texte_ou_vide(c["cellulaire"])},
-            {"courriel", texte_ou_vide(c["courriel_affiche"])},
-            {"adresse", sur_une_ligne(texte_ou_vide(c["adresse"]))},
+            {"telephone", c["telephone"].texte()},
+            {"cellulaire", c["cellulaire"].texte()},
+            {"courriel", c["courriel_affiche"].texte()},
+            {"adresse", sur_une_ligne(c["adresse"].texte())},
             {"nb_factures", s.nb},
             {"total_facture", s.facture},
             {"solde", deux_decimales(s.facture - s.paye)},
@@ -158,8 +156,8 @@ std::vector<LigneListe> _lignes_inventaire(bd::Connexion& conn, bool avec_archiv
 
     std::vector<LigneListe> lignes;
     for (const bd::Ligne& a : articles) {
-        std::string description = texte_ou_vide(a["libelle_court"]);
-        if (description.empty()) description = texte_ou_vide(a["description"]);
+        std::string description = a["libelle_court"].texte();
+        if (description.empty()) description = a["description"].texte();
         const Champ quantite = decimal_ou_rien(a["quantite_stock"]);
         const Champ coutant = decimal_ou_rien(a["prix_coutant"]);
         const Champ vendant = decimal_ou_rien(a["prix_unitaire"]);
@@ -167,15 +165,15 @@ std::vector<LigneListe> _lignes_inventaire(bd::Connexion& conn, bool avec_archiv
         if (std::holds_alternative<Decimal>(quantite) && std::holds_alternative<Decimal>(coutant))
             valeur = deux_decimales(std::get<Decimal>(quantite) * std::get<Decimal>(coutant));
         lignes.push_back({
-            {"code", texte_ou_vide(a["code"])},
+            {"code", a["code"].texte()},
             {"description", description},
-            {"unite", texte_ou_vide(a["unite"])},
+            {"unite", a["unite"].texte()},
             {"quantite", quantite},
             {"seuil", decimal_ou_rien(a["seuil_reappro"])},
             {"coutant", coutant},
             {"vendant", std::holds_alternative<Decimal>(vendant) ? vendant : Champ(Decimal())},
             {"valeur", valeur},
-            {"fournisseur", texte_ou_vide(a["fournisseur"])},
+            {"fournisseur", a["fournisseur"].texte()},
             {"etat", etat_article(a)},
         });
     }
@@ -209,12 +207,12 @@ std::vector<LigneListe> _lignes_fournisseurs(bd::Connexion& conn, bool avec_arch
     for (const bd::Ligne& f : fournisseurs) {
         const Sommes s = sommes[f["id"].entier()];
         lignes.push_back({
-            {"nom", texte_ou_vide(f["nom"])},
-            {"telephone", texte_ou_vide(f["telephone"])},
-            {"courriel", texte_ou_vide(f["courriel"])},
-            {"adresse", texte_ou_vide(f["adresse"])},
-            {"ville", texte_ou_vide(f["ville"])},
-            {"categorie", texte_ou_vide(f["categorie"])},
+            {"nom", f["nom"].texte()},
+            {"telephone", f["telephone"].texte()},
+            {"courriel", f["courriel"].texte()},
+            {"adresse", f["adresse"].texte()},
+            {"ville", f["ville"].texte()},
+            {"categorie", f["categorie"].texte()},
             {"nb_depenses", s.nb_depenses},
             {"total_depense", s.depense},
             {"nb_articles", s.nb_articles},

@@ -183,8 +183,6 @@ namespace {
 const Style MONEY = avec_format(Style{}, ARGENT);
 const Style NOTE = arial(false, true, 9);
 
-std::string texte_ou_vide(const bd::Valeur& v) { return v.est_nul() ? std::string() : v.texte(); }
-
 // A stored amount that may be absent (NULL or empty text).
 std::optional<Decimal> montant_opt(const bd::Valeur& v) {
     if (v.est_nul() || (v.est_texte() && v.texte().empty())) return std::nullopt;
@@ -221,8 +219,8 @@ double _f(const bd::Valeur& v) {
 std::string _entreprise(bd::Connexion& conn) {
     const auto l = conn.premiere("SELECT nom_commercial, nom_legal FROM emetteur LIMIT 1");
     if (!l) return "Mon entreprise";
-    const std::string commercial = texte_ou_vide((*l)[0]);
-    return commercial.empty() ? texte_ou_vide((*l)[1]) : commercial;
+    const std::string commercial = (*l)[0].texte();
+    return commercial.empty() ? (*l)[1].texte() : commercial;
 }
 
 int _entete(Feuille& ws, const std::string& entreprise, const std::string& titre, const std::string& debut,
@@ -283,8 +281,8 @@ void avertir_changement_regime(Feuille& ws, bd::Connexion& conn, const std::stri
     std::string texte = "⚠ Changement de régime durant la période — ";
     for (std::size_t i = 0; i < changements.size(); ++i) {
         if (i) texte += " · ";
-        texte += libelle_changement(texte_ou_vide(changements[i]["regime"])) + " à partir du " +
-                 texte_ou_vide(changements[i]["date_effet"]);
+        texte += libelle_changement(changements[i]["regime"].texte()) + " à partir du " +
+                 changements[i]["date_effet"].texte();
     }
     Style avertissement = arial(false, true);
     avertissement.couleur = 0xB45309;
@@ -453,20 +451,20 @@ ResultatDepenses _onglet_depenses(Classeur& wb, bd::Connexion& conn, const std::
         const Decimal m_tps = l["tps_payee"].decimal();
         const Decimal m_tvq = l["tvq_payee"].decimal();
         const Decimal m_total = l["montant_total"].decimal();
-        const std::string categorie = texte_ou_vide(l["categorie"]);
+        const std::string categorie = l["categorie"].texte();
         const std::string ligne = std::to_string(r);
 
-        ws.texte(r, 1, texte_ou_vide(l["date_depense"]));
-        ws.texte(r, 2, texte_ou_vide(l["fournisseur"]));
-        ws.texte(r, 3, texte_ou_vide(l["no_facture"]));
-        ws.texte(r, 4, texte_ou_vide(l["description"]));
+        ws.texte(r, 1, l["date_depense"].texte());
+        ws.texte(r, 2, l["fournisseur"].texte());
+        ws.texte(r, 3, l["no_facture"].texte());
+        ws.texte(r, 4, l["description"].texte());
         ws.texte(r, 5, categorie.empty() ? "(Sans catégorie)" : categorie);
-        ws.texte(r, 6, texte_ou_vide(l["no_compte"]));
+        ws.texte(r, 6, l["no_compte"].texte());
         ws.formule(r, 7, "=J" + ligne + "-H" + ligne + "-I" + ligne, m_total - m_tps - m_tvq, MONEY);
         ws.montant(r, 8, m_tps, MONEY);
         ws.montant(r, 9, m_tvq, MONEY);
         ws.montant(r, 10, m_total, MONEY);
-        ws.texte(r, 11, texte_ou_vide(l["methode"]));
+        ws.texte(r, 11, l["methode"].texte());
         avant += m_total - m_tps - m_tvq;
         tps += m_tps;
         tvq += m_tvq;
@@ -677,12 +675,12 @@ void _onglet_inventaire(Classeur& wb, bd::Connexion& conn, const std::string& en
         std::string etat;
         for (const std::string& e : etats) etat += (etat.empty() ? "" : ", ") + e;
 
-        std::string description = texte_ou_vide(a["libelle_court"]);
-        if (description.empty()) description = texte_ou_vide(a["description"]);
+        std::string description = a["libelle_court"].texte();
+        if (description.empty()) description = a["description"].texte();
 
-        ws.texte(r, 1, texte_ou_vide(a["code"]), arial());
+        ws.texte(r, 1, a["code"].texte(), arial());
         ws.texte(r, 2, description);
-        ws.texte(r, 3, texte_ou_vide(a["unite"]));
+        ws.texte(r, 3, a["unite"].texte());
         if (quantite) ws.montant(r, 4, *quantite);
         if (coutant) ws.montant(r, 5, *coutant, MONEY);
         ws.montant(r, 6, vendant, MONEY);
@@ -691,7 +689,7 @@ void _onglet_inventaire(Classeur& wb, bd::Connexion& conn, const std::string& en
             ws.montant(r, 8, *quantite * *coutant, MONEY);
             valeur_totale += *quantite * *coutant;
         }
-        ws.texte(r, 9, texte_ou_vide(a["fournisseur"]));
+        ws.texte(r, 9, a["fournisseur"].texte());
         ws.texte(r, 10, etat);
     }
 
