@@ -54,15 +54,8 @@ Totaux _totaux(bd::Connexion& conn, const std::string& debut, const std::string&
                          t.percues[l[0].texte()] += signe_de(l[1].texte(), l[2].decimal());
                      });
 
-    conn.pour_chaque("SELECT montant_total, tps_payee, tvq_payee FROM depense WHERE date_depense BETWEEN ? AND ?",
-                     periode, [&](const bd::Ligne& l) {
-                         t.dep_total += l[0].decimal();
-                         t.dep_tps += l[1].decimal();
-                         t.dep_tvq += l[2].decimal();
-                     });
-    t.dep_avant_taxes = t.dep_total - t.dep_tps - t.dep_tvq;
-
-    // Categories are matched by name: an expense keeps its category as text.
+    // Categories are matched by name (unique), an expense keeping its category
+    // as text: one row per expense, which also gives the period's totals.
     using Cle = std::tuple<std::string, std::optional<std::string>, std::string>;
     std::map<Cle, Decimal> par_categorie;
     conn.pour_chaque(
@@ -73,7 +66,11 @@ Totaux _totaux(bd::Connexion& conn, const std::string& debut, const std::string&
         {SANS_CATEGORIE, debut, fin}, [&](const bd::Ligne& l) {
             const Cle cle{l[0].texte(), l[2].texte_opt(), l[1].texte()};
             par_categorie[cle] += l[3].decimal() - l[4].decimal() - l[5].decimal();
+            t.dep_total += l[3].decimal();
+            t.dep_tps += l[4].decimal();
+            t.dep_tvq += l[5].decimal();
         });
+    t.dep_avant_taxes = t.dep_total - t.dep_tps - t.dep_tvq;
     for (const auto& [cle, montant] : par_categorie)
         t.par_categorie.push_back({std::get<0>(cle), std::get<2>(cle), std::get<1>(cle), montant});
     return t;
