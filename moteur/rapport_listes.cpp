@@ -71,8 +71,8 @@ const std::map<std::string, std::string> TITRES{
 namespace {
 
 Champ decimal_ou_rien(const bd::Valeur& v) {
-    if (v.est_nul() || (v.est_texte() && v.texte().empty())) return {};
-    return v.decimal();
+    if (const auto d = rapport_xlsx::montant_opt(v)) return *d;
+    return {};
 }
 
 // "Archivé" when an archive date is set, else the active flag (missing counts as set).
@@ -321,9 +321,8 @@ void _ecrire_xlsx(const fs::path& chemin, const std::string& entreprise, const s
         const rapport_xlsx::Style total = rapport_xlsx::avec_format(rapport_xlsx::arial(true), rapport_xlsx::ARGENT);
         for (int i = 0; i < n; ++i) {
             if (choisies[i].type != "argent") continue;
-            const std::string l = rapport_xlsx::lettre_colonne(i + 1);
-            ws.formule(r, i + 1, "=SUM(" + l + std::to_string(premiere) + ":" + l + std::to_string(r - 1) + ")",
-                       total_colonne(lignes, choisies[i].cle), total);
+            ws.formule(r, i + 1, rapport_xlsx::somme(i + 1, premiere, r - 1), total_colonne(lignes, choisies[i].cle),
+                       total);
         }
     }
     wb.enregistrer();

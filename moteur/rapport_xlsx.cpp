@@ -183,18 +183,6 @@ namespace {
 const Style MONEY = avec_format(Style{}, ARGENT);
 const Style NOTE = arial(false, true, 9);
 
-// A stored amount that may be absent (NULL or empty text).
-std::optional<Decimal> montant_opt(const bd::Valeur& v) {
-    if (v.est_nul() || (v.est_texte() && v.texte().empty())) return std::nullopt;
-    return v.decimal();
-}
-
-std::string plage(int colonne, int premiere, int derniere);
-
-std::string somme(int colonne, int premiere, int derniere) {
-    return "=SUM(" + plage(colonne, premiere, derniere) + ")";
-}
-
 std::string plage(int colonne, int premiere, int derniere) {
     const std::string l = lettre_colonne(colonne);
     return l + std::to_string(premiere) + ":" + l + std::to_string(derniere);
@@ -210,10 +198,19 @@ std::string cellule_c(int ligne) { return "C" + std::to_string(ligne); }
 
 }  // namespace
 
+std::optional<Decimal> montant_opt(const bd::Valeur& v) {
+    if (v.est_nul() || (v.est_texte() && v.texte().empty())) return std::nullopt;
+    return v.decimal();
+}
+
+std::string somme(int colonne, int premiere, int derniere) {
+    return "=SUM(" + plage(colonne, premiere, derniere) + ")";
+}
+
 double _f(const bd::Valeur& v) {
-    if (v.est_nul() || (v.est_texte() && v.texte().empty())) return 0.0;
-    const Decimal d = v.decimal();
-    return d.est_zero() ? 0.0 : d.en_double();
+    const std::optional<Decimal> d = montant_opt(v);
+    if (!d) return 0.0;
+    return d->est_zero() ? 0.0 : d->en_double();
 }
 
 std::string _entreprise(bd::Connexion& conn) {
@@ -620,7 +617,7 @@ void _onglet_etat(Classeur& wb, bd::Connexion&, const std::string& debut, const 
             valeur(r++, c->categorie, c->avant_taxes, c->no_compte.value_or(""));
             total_groupe += c->avant_taxes;
         }
-        formule(r, "Total — " + nom, "=SUM(C" + std::to_string(premiere) + ":C" + std::to_string(r - 1) + ")",
+        formule(r, "Total — " + nom, somme(3, premiere, r - 1),
                 total_groupe);
         lignes_totaux.push_back(r);
         depenses += total_groupe;

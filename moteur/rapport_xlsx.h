@@ -63,6 +63,10 @@ Style avec_format(Style s, std::string format);
 
 // Column letters: 1 is A, 26 is Z, 27 is AA.
 std::string lettre_colonne(int colonne);
+// "=SUM(C5:C9)": the sum of a column between two rows.
+std::string somme(int colonne, int premiere, int derniere);
+// A stored amount that may be absent (NULL or empty text).
+std::optional<Decimal> montant_opt(const bd::Valeur& v);
 
 class Classeur;
 
