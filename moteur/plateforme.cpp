@@ -148,6 +148,29 @@ std::filesystem::filesystem_error erreur_systeme(const char* quoi, const std::fi
     return std::filesystem::filesystem_error(quoi, chemin, std::error_code(errno, std::generic_category()));
 }
 
+// Closes its descriptor on every way out.
+struct Descripteur {
+    int fd;
+    ~Descripteur() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+// Reads a file in 64 KiB blocks, handing each to `traiter`.
+template <typename Traiter>
+void lire_par_blocs(const std::filesystem::path& source, Traiter&& traiter) {
+    const Descripteur lu{::open(source.c_str(), O_RDONLY | O_CLOEXEC)};
+    if (lu.fd < 0) throw erreur_systeme("lecture impossible", source);
+    std::array<char, 1 << 16> tampon{};
+    for (;;) {
+        const ssize_t n = ::read(lu.fd, tampon.data(), tampon.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw erreur_systeme("lecture impossible", source);
+        if (n == 0) return;
+        traiter(std::string_view(tampon.data(), static_cast<std::size_t>(n)));
+    }
+}
+
 // A temporary file beside its destination, removed unless put in place.
 class FichierTemporaire {
 public:
@@ -174,21 +197,7 @@ public:
     }
 
     void copier(const std::filesystem::path& source) {
-        const int entree = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-        if (entree < 0) throw erreur_systeme("lecture impossible", source);
-        std::array<char, 1 << 16> tampon{};
-        for (;;) {
-            const ssize_t n = ::read(entree, tampon.data(), tampon.size());
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) {
-                const auto erreur = erreur_systeme("lecture impossible", source);
-                ::close(entree);
-                throw erreur;
-            }
-            if (n == 0) break;
-            ecrire(std::string_view(tampon.data(), static_cast<std::size_t>(n)));
-        }
-        ::close(entree);
+        lire_par_blocs(source, [this](std::string_view bloc) { ecrire(bloc); });
     }
 
     // Flushes, then renames over the destination, or beside it only when
@@ -225,23 +234,12 @@ constexpr auto DROITS_ORDINAIRES = std::filesystem::perms::owner_read | std::fil
 }  // namespace
 
 std::string lire_fichier_borne(const std::filesystem::path& chemin, std::uintmax_t max) {
-    struct Descripteur {
-        int fd;
-        ~Descripteur() {
-            if (fd >= 0) ::close(fd);
-        }
-    } const lu{::open(chemin.c_str(), O_RDONLY | O_CLOEXEC)};
-    if (lu.fd < 0) throw erreur_systeme("lecture impossible", chemin);
     std::string contenu;
-    std::array<char, 65536> tampon{};
-    for (;;) {
-        const ssize_t n = ::read(lu.fd, tampon.data(), tampon.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) throw erreur_systeme("lecture impossible", chemin);
-        if (n == 0) return contenu;
-        if (contenu.size() + static_cast<std::size_t>(n) > max) throw FichierTropVolumineux(chemin);
-        contenu.append(tampon.data(), static_cast<std::size_t>(n));
-    }
+    lire_par_blocs(chemin, [&](std::string_view bloc) {
+        if (contenu.size() + bloc.size() > max) throw FichierTropVolumineux(chemin);
+        contenu.append(bloc);
+    });
+    return contenu;
 }
 
 void ecrire_fichier_atomique(const std::filesystem::path& chemin, std::string_view contenu,
