@@ -557,20 +557,15 @@ namespace moteur::bd {
 
 namespace {
 
-bool existe(const fs::path& p) {
-    std::error_code ec;
-    return fs::exists(fs::symlink_status(p, ec));
-}
-
 // The destination itself when free, else stem_2.ext, stem_3.ext…
 fs::path nom_libre(const fs::path& destination) {
-    if (!existe(destination)) return destination;
+    if (!plateforme::existe(destination)) return destination;
     const fs::path dossier = destination.parent_path();
     const std::string tige = destination.stem().string();
     const std::string ext = destination.extension().string();
     for (unsigned long n = 2;; ++n) {
         fs::path candidat = dossier / (tige + "_" + std::to_string(n) + ext);
-        if (!existe(candidat)) return candidat;
+        if (!plateforme::existe(candidat)) return candidat;
     }
 }
 

@@ -210,8 +210,7 @@ fs::path dossier_visible(bool creer) {
     }
     const fs::path personnel = plateforme::dossier_personnel();
     const fs::path v = personnel / NOM_APP;
-    std::error_code ec;
-    if (!fs::exists(fs::symlink_status(v, ec))) _reprendre_ancien_dossier(personnel / ANCIEN_NOM, v);
+    if (!plateforme::existe(v)) _reprendre_ancien_dossier(personnel / ANCIEN_NOM, v);
     if (creer) fs::create_directories(v);
     return v;
 }
@@ -221,9 +220,8 @@ fs::path preparer_dossier_visible() {
     const fs::path v = dossier_visible(true);
     for (const auto tiroir : SOUS_DOSSIERS) fs::create_directories(v / tiroir);
     const fs::path lisezmoi = v / LISEZMOI;
-    std::error_code ec;
     // The read-me is the user's once written: never rewritten.
-    if (!fs::exists(fs::symlink_status(lisezmoi, ec))) plateforme::ecrire_fichier_atomique(lisezmoi, texte_lisezmoi());
+    if (!plateforme::existe(lisezmoi)) plateforme::ecrire_fichier_nouveau(lisezmoi, texte_lisezmoi());
     return v;
 }
 
@@ -265,7 +263,7 @@ std::optional<fs::path> deplacer_ancien_dossier() {
         const fs::path ancien = _ancien_dossier_visible();
         const fs::path neuf = plateforme::dossier_personnel() / NOM_APP;
         std::error_code ec;
-        if (!fs::is_directory(ancien, ec) || fs::exists(fs::symlink_status(neuf, ec))) return std::nullopt;
+        if (!fs::is_directory(ancien, ec) || plateforme::existe(neuf)) return std::nullopt;
         detail::renommer_dossier(ancien, neuf);
         return neuf;
     } catch (const std::exception&) {

@@ -521,9 +521,7 @@ fs::path chemin_coffre(const fs::path& dossier) { return _dossier(dossier) / NOM
 fs::path chemin_journal(const fs::path& dossier) { return _dossier(dossier) / NOM_JOURNAL; }
 
 bool actif(const fs::path& dossier) {
-    const fs::path chemin = chemin_coffre(dossier);
-    std::error_code ec;
-    return fs::exists(fs::symlink_status(chemin, ec));
+    return plateforme::existe(chemin_coffre(dossier));
 }
 
 // ---------------------------------------------------------------- password rule

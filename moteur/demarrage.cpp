@@ -3,6 +3,7 @@
 #include "coffre.h"
 #include "config.h"
 #include "migrations_moteur.h"
+#include "plateforme.h"
 
 #include <algorithm>
 #include <array>
@@ -188,11 +189,6 @@ namespace {
 using coffre::NOM_COFFRE;
 using coffre::NOM_JOURNAL;
 
-bool present(const fs::path& p) {
-    std::error_code ec;
-    return fs::exists(fs::symlink_status(p, ec));
-}
-
 // Files put in place together: each is first copied whole under a temporary
 // name beside its destination, then renamed in, in order. Until `valider`,
 // a failure removes what was written and puts back what was replaced.
@@ -215,7 +211,7 @@ public:
 
     void placer() {
         for (Fichier& f : fichiers_) {
-            if (present(f.destination)) {
+            if (plateforme::existe(f.destination)) {
                 std::error_code ec;
                 fs::remove(f.ancien, ec);
                 fs::rename(f.destination, f.ancien);
@@ -268,7 +264,7 @@ std::optional<fs::path> coffre_accompagnant(const fs::path& source) {
     const fs::path dossier = source.parent_path();
     const std::array<fs::path, 2> candidats{dossier / NOM_COFFRE, dossier.parent_path() / "Configuration" / NOM_COFFRE};
     for (const fs::path& c : candidats) {
-        if (present(c)) return c;
+        if (plateforme::existe(c)) return c;
     }
     return std::nullopt;
 }
@@ -285,7 +281,7 @@ std::int64_t valider_copie(const fs::path& source, bool accompagnee) {
 std::int64_t restaurer(const fs::path& source, const fs::path& destination, bool ecraser) {
     const auto coffre_copie = coffre_accompagnant(source);
     const std::int64_t resultat = valider_copie(source, coffre_copie.has_value());
-    if (present(destination) && !ecraser) throw DestinationExistante();
+    if (plateforme::existe(destination) && !ecraser) throw DestinationExistante();
 
     const fs::path dossier = destination.parent_path();
     if (!dossier.empty()) fs::create_directories(dossier);
@@ -293,7 +289,7 @@ std::int64_t restaurer(const fs::path& source, const fs::path& destination, bool
     if (coffre_copie) {
         mise_en_place.preparer(*coffre_copie, dossier / NOM_COFFRE);
         const fs::path journal = coffre_copie->parent_path() / NOM_JOURNAL;
-        if (present(journal)) mise_en_place.preparer(journal, dossier / NOM_JOURNAL);
+        if (plateforme::existe(journal)) mise_en_place.preparer(journal, dossier / NOM_JOURNAL);
     }
     // The data file last, so it never stands without its vault file.
     mise_en_place.preparer(source, destination);

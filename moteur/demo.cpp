@@ -7,6 +7,7 @@
 #include "factures.h"
 #include "horloge.h"
 #include "migrations_moteur.h"
+#include "plateforme.h"
 #include "premier_demarrage.h"
 #include "taxes.h"
 
@@ -62,7 +63,7 @@ void reinitialiser(const std::string& sorte) {
     exiger_sorte(sorte);
     const fs::path dossier = chemins::dossier_demos() / sorte;
     std::error_code ec;
-    if (!fs::exists(fs::symlink_status(dossier, ec))) return;
+    if (!plateforme::existe(dossier)) return;
     // What cannot be deleted stays; the rest goes.
     fs::remove_all(dossier, ec);
     if (!ec) return;

@@ -54,6 +54,11 @@ std::string nom_utilisateur() {
     return {};
 }
 
+bool existe(const std::filesystem::path& chemin) {
+    std::error_code ec;
+    return std::filesystem::exists(std::filesystem::symlink_status(chemin, ec));
+}
+
 void copier_arbre(const std::filesystem::path& source, const std::filesystem::path& cible) {
     namespace fs = std::filesystem;
     fs::create_directories(cible);

@@ -26,6 +26,10 @@ std::filesystem::path dossier_appdata_local();
 // The user's account name: USERNAME, then USER, else the account database.
 std::string nom_utilisateur();
 
+// True when something (a file, a folder, a dangling link) stands at the
+// path; links are not followed. Never fails.
+bool existe(const std::filesystem::path& chemin);
+
 // Copies a folder tree into `cible` (created when missing): folders, files
 // with their contents and modification times, links as links. A file of the
 // same name is replaced. Anything else (a pipe, a device) is an error.

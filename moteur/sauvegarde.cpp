@@ -54,11 +54,6 @@ bool correspond(const std::string& nom, std::string_view debut, std::string_view
 bool est_copie_donnees(const std::string& nom) { return correspond(nom, "donnees_", ".db"); }
 bool est_configuration(const std::string& nom) { return correspond(nom, "configuration_", ".json"); }
 
-bool existe(const fs::path& p) {
-    std::error_code ec;
-    return fs::exists(fs::symlink_status(p, ec));
-}
-
 bool est_dossier(const fs::path& p) {
     std::error_code ec;
     return fs::is_directory(p, ec);
@@ -79,7 +74,7 @@ std::string horodatage_sauvegarde() {
 // Written only when missing, and never over a read-me the user kept.
 void ecrire_lisezmoi(const fs::path& dossier) {
     const fs::path chemin = dossier / NOM_LISEZMOI;
-    if (!existe(chemin)) plateforme::ecrire_fichier_nouveau(chemin, std::string(BOM) + LISEZMOI_SAUVEGARDE);
+    if (!plateforme::existe(chemin)) plateforme::ecrire_fichier_nouveau(chemin, std::string(BOM) + LISEZMOI_SAUVEGARDE);
 }
 
 // ---------------------------------------------------------------- snapshot
@@ -133,7 +128,7 @@ std::string contenu_de(const fs::path& p) {
 // overwritten by the current vault's copy.
 void garder_coffre_precedent(const fs::path& dossier_config, const fs::path& coffre_actuel, const std::string& stamp) {
     const fs::path copie = dossier_config / coffre::NOM_COFFRE;
-    if (!existe(copie)) return;
+    if (!plateforme::existe(copie)) return;
     const auto cree_copie = horodatage_de_creation(copie);
     if (cree_copie && cree_copie == horodatage_de_creation(coffre_actuel)) return;
     if (contenu_de(copie) == contenu_de(coffre_actuel)) return;
@@ -150,7 +145,7 @@ void copier_coffre(const fs::path& dossier_config, const std::string& stamp) {
     garder_coffre_precedent(dossier_config, coffre_actuel, stamp);
     plateforme::copier_fichier_atomique(coffre_actuel, dossier_config / coffre::NOM_COFFRE);
     const fs::path journal = coffre::chemin_journal();
-    if (existe(journal)) plateforme::copier_fichier_atomique(journal, dossier_config / coffre::NOM_JOURNAL);
+    if (plateforme::existe(journal)) plateforme::copier_fichier_atomique(journal, dossier_config / coffre::NOM_JOURNAL);
 }
 
 // The rule stored in the settings, when it says anything.
@@ -558,7 +553,7 @@ std::int64_t effacer_notres(const fs::path& ancien, const fs::path& nouveau) {
         if (est_dossier(e.path()) && _vide(e.path())) _retirer(e.path());
     }
     const fs::path lisezmoi = ancien / NOM_LISEZMOI;
-    if (existe(lisezmoi) && compter_notres(ancien) == 0) fs::remove(lisezmoi);
+    if (plateforme::existe(lisezmoi) && compter_notres(ancien) == 0) fs::remove(lisezmoi);
     return n;
 }
 
