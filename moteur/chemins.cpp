@@ -139,10 +139,14 @@ fs::path dossier_demos() {
     return dossier_donnees() / "demo";
 }
 
-void activer_mode_demo(const std::string& sorte) {
+void exiger_demo(const std::string& sorte) {
     if (std::find(DEMOS.begin(), DEMOS.end(), sorte) == DEMOS.end()) {
         throw ErreurValidation("Démo inconnue : " + sorte);
     }
+}
+
+void activer_mode_demo(const std::string& sorte) {
+    exiger_demo(sorte);
     const fs::path dossier = dossier_demos() / sorte;
     definir_dossier_donnees(dossier);
     mode_demo = sorte;

@@ -59,6 +59,8 @@ std::filesystem::path dossier_demos();
 // Swaps the data folder for the demonstration `sorte` for the rest of the
 // process; an unknown kind gives "Démo inconnue : <sorte>" and changes nothing.
 void activer_mode_demo(const std::string& sorte);
+// Refuses a kind that is not a demonstration kind: "Démo inconnue : <sorte>".
+void exiger_demo(const std::string& sorte);
 
 // --- Visible folder tree ----------------------------------------------------
 

@@ -24,14 +24,6 @@ namespace moteur::demo {
 
 namespace {
 
-bool sorte_connue(const std::string& sorte) {
-    return std::find(chemins::DEMOS.begin(), chemins::DEMOS.end(), sorte) != chemins::DEMOS.end();
-}
-
-void exiger_sorte(const std::string& sorte) {
-    if (!sorte_connue(sorte)) throw ErreurValidation("Démo inconnue : " + sorte);
-}
-
 // True when `chemin` lies at or below `dossier`, both taken without links.
 bool sous(const fs::path& chemin, const fs::path& dossier) {
     const fs::path c = fs::weakly_canonical(chemin);
@@ -60,7 +52,7 @@ void preparer(const std::string& sorte) {
 }
 
 void reinitialiser(const std::string& sorte) {
-    exiger_sorte(sorte);
+    chemins::exiger_demo(sorte);
     const fs::path dossier = chemins::dossier_demos() / sorte;
     std::error_code ec;
     if (!plateforme::existe(dossier)) return;
