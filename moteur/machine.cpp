@@ -4,6 +4,7 @@
 #include "plateforme.h"
 
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -11,10 +12,11 @@ namespace moteur::machine {
 
 namespace {
 
+// Always with a point, whatever the C library's locale.
 std::string une_decimale(double v) {
     std::array<char, 64> b{};
-    std::snprintf(b.data(), b.size(), "%.1f", v);
-    return b.data();
+    const auto fin = std::to_chars(b.data(), b.data() + b.size(), v, std::chars_format::fixed, 1).ptr;
+    return std::string(b.data(), fin);
 }
 
 std::string joindre(const std::vector<std::string>& morceaux, const std::string& sep) {
