@@ -197,8 +197,10 @@ QDateTime horloge_murale() {
 
 Json verrou_de(const Identite& moi) {
     Json v = moi.en_json();
-    v["depuis"] = horloge::maintenant().toString(QStringLiteral("yyyy-MM-dd HH:mm")).toStdString();
-    v["vu"] = horloge::maintenant().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")).toStdString();
+    // One reading of the clock: "depuis" and "vu" name the same moment.
+    const QDateTime maintenant = horloge::maintenant();
+    v["depuis"] = maintenant.toString(QStringLiteral("yyyy-MM-dd HH:mm")).toStdString();
+    v["vu"] = maintenant.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")).toStdString();
     return v;
 }
 
