@@ -358,13 +358,19 @@ struct EtatJournal {
     bool fin_manquante = false;
 };
 
+// The journal's text; empty when there is none yet.
+std::u32string texte_journal(const fs::path& chemin) {
+    if (!fs::exists(chemin)) return {};
+    auto texte = utf8_strict(plateforme::lire_fichier_borne(chemin, TAILLE_MAX_JOURNAL));
+    if (!texte) throw std::runtime_error("journal illisible : texte UTF-8 invalide");
+    return std::move(*texte);
+}
+
 EtatJournal etat_journal(const fs::path& chemin) {
     EtatJournal e;
-    if (!fs::exists(chemin)) return e;
-    const auto texte = utf8_strict(plateforme::lire_fichier_borne(chemin, TAILLE_MAX_JOURNAL));
-    if (!texte) throw std::runtime_error("journal illisible : texte UTF-8 invalide");
-    e.fin_manquante = !texte->empty() && !fin_de_ligne(texte->back());
-    const auto lignes = lignes_de(rogner(*texte));
+    const std::u32string texte = texte_journal(chemin);
+    e.fin_manquante = !texte.empty() && !fin_de_ligne(texte.back());
+    const auto lignes = lignes_de(rogner(texte));
     if (!lignes.empty()) {
         const std::u32string_view derniere = lignes.back();
         const auto tab = derniere.rfind(U'\t');
@@ -747,11 +753,8 @@ void journal(const std::string& evenement, const std::string& detail, const fs::
 }
 
 VerdictJournal verifier_journal(const fs::path& dossier) {
-    const fs::path chemin = chemin_journal(dossier);
-    if (!fs::exists(chemin)) return {true, 0};
-    const auto texte = utf8_strict(plateforme::lire_fichier_borne(chemin, TAILLE_MAX_JOURNAL));
-    if (!texte) throw std::runtime_error("journal illisible : texte UTF-8 invalide");
-    const auto lignes = lignes_de(rogner(*texte));
+    const std::u32string texte = texte_journal(chemin_journal(dossier));
+    const auto lignes = lignes_de(rogner(texte));
     const auto n = static_cast<std::int64_t>(lignes.size());
     std::string attendu = DEBUT_CHAINE;
     for (const auto ligne : lignes) {
