@@ -1,36 +1,18 @@
 #include "main.h"
 
-#include "demandes.h"
+#include "app/commun/filet.h"
 
 #include "moteur/bd.h"
 #include "moteur/chemins.h"
 #include "moteur/config.h"
-#include "moteur/horloge.h"
 #include "moteur/migrations_moteur.h"
 
-#include <QClipboard>
-#include <QDir>
-#include <QFile>
-#include <QGuiApplication>
-#include <QUrl>
-
-#include <cxxabi.h>
-#include <dlfcn.h>
-#include <execinfo.h>
-
 #include <algorithm>
-#include <array>
-#include <clocale>
-#include <cstdlib>
 #include <iostream>
-#include <memory>
-#include <typeinfo>
 
 namespace app {
 
 namespace {
-
-QString tr_(const char* texte) { return QCoreApplication::translate("app", texte); }
 
 // Applies --donnees <folder> before any other path is resolved.
 void appliquer_ligne_de_commande(const QStringList& arguments) {
@@ -54,141 +36,6 @@ int principal(int argc, char** argv) {
         std::cerr << "Zelo : " << e.what() << '\n';
         return 1;
     }
-}
-
-// --- The error net ---------------------------------------------------------
-
-namespace {
-
-QString demangler(const char* nom) {
-    int etat = 0;
-    std::unique_ptr<char, decltype(&std::free)> clair(abi::__cxa_demangle(nom, nullptr, nullptr, &etat), &std::free);
-    return QString::fromUtf8(etat == 0 && clair ? clair.get() : nom);
-}
-
-// The calls that lead to the caller of this function, outermost first.
-QStringList pile_des_appels(int a_sauter) {
-    std::array<void*, 64> adresses{};
-    const int n = backtrace(adresses.data(), static_cast<int>(adresses.size()));
-    QStringList appels;
-    for (int i = n - 1; i >= a_sauter; --i) {
-        Dl_info info{};
-        QString appel;
-        if (dladdr(adresses[static_cast<std::size_t>(i)], &info) != 0 && info.dli_sname != nullptr) {
-            appel = demangler(info.dli_sname);
-        } else {
-            appel = QStringLiteral("0x%1").arg(reinterpret_cast<quintptr>(adresses[static_cast<std::size_t>(i)]), 0, 16);
-        }
-        if (info.dli_fname != nullptr) appel += QStringLiteral("  [%1]").arg(QString::fromLocal8Bit(info.dli_fname));
-        appels << appel;
-    }
-    return appels;
-}
-
-QString rapport_technique(const QString& type_, const QString& valeur, const QStringList& tb) {
-    QString rapport = QStringLiteral("Pile des appels (le plus externe d'abord) :\n");
-    for (const QString& appel : tb) rapport += QStringLiteral("  ") + appel + QLatin1Char('\n');
-    rapport += valeur.isEmpty() ? type_ : type_ + QStringLiteral(": ") + valeur;
-    rapport += QLatin1Char('\n');
-    return rapport;
-}
-
-// Local time with microseconds, the fraction left out when it is zero.
-QString horodatage_journal() {
-    const QDateTime maintenant = moteur::horloge::maintenant();
-    QString texte = maintenant.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
-    const int millisecondes = maintenant.time().msec();
-    if (millisecondes != 0) texte += QStringLiteral(".%1").arg(millisecondes * 1000, 6, 10, QLatin1Char('0'));
-    return texte;
-}
-
-// Appends the entry; the log path is kept as far as it was determined, even
-// when the write then fails, so the box can still name the file.
-std::optional<std::filesystem::path> journaliser(const QString& rapport) {
-    std::optional<std::filesystem::path> chemin;
-    try {
-        chemin = moteur::chemins::dossier_donnees() / "erreurs.log";
-        QString entree = QStringLiteral("\n=== ") + horodatage_journal() + QStringLiteral(" ===\n") + rapport;
-        entree.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-        QFile fichier(QString::fromStdString(chemin->string()));
-        if (fichier.open(QIODevice::WriteOnly | QIODevice::Append)) fichier.write(entree.toUtf8());
-    } catch (...) {
-    }
-    return chemin;
-}
-
-void montrer_boite(const QString& valeur, const std::optional<std::filesystem::path>& chemin_log) {
-    const auto [message, information] = _texte_erreur(valeur, chemin_log);
-    Boite b;
-    b.icone = QMessageBox::Critical;
-    b.titre = tr_("Zelo — pépin imprévu");
-    b.texte = message;
-    if (chemin_log) {
-        b.texte_informatif = information;
-        b.boutons.push_back(BoutonBoite::propre(tr_("📂 Ouvrir le dossier"), QMessageBox::ActionRole));
-        b.boutons.push_back(BoutonBoite::propre(tr_("📋 Copier le chemin"), QMessageBox::ActionRole));
-    }
-    b.boutons.push_back(BoutonBoite::standard_(QMessageBox::Ok));
-    const int choisi = demandes().boite(b);
-    if (!chemin_log) return;
-    const QString chemin = QString::fromStdString(chemin_log->string());
-    if (choisi == 0) {
-        demandes().ouvrir_url(QUrl::fromLocalFile(QString::fromStdString(chemin_log->parent_path().string())));
-    } else if (choisi == 1) {
-        if (QClipboard* presse_papiers = QGuiApplication::clipboard()) presse_papiers->setText(QDir::toNativeSeparators(chemin));
-    }
-}
-
-}  // namespace
-
-std::pair<QString, QString> _texte_erreur(const QString& valeur, const std::optional<std::filesystem::path>& chemin_log) {
-    const QString message = tr_("Une erreur imprévue est survenue — vos données sont sauves\n"
-                                "(tout est enregistré au fur et à mesure).\n\n") +
-                            valeur;
-    if (!chemin_log) return {message, QString()};
-    const QString information = tr_("Le détail est noté ici — envoyez-nous le fichier, on règle ça :") + QLatin1Char('\n') +
-                                QDir::toNativeSeparators(QString::fromStdString(chemin_log->string()));
-    return {message, information};
-}
-
-void _filet_erreurs(const QString& type_, const QString& valeur, const QStringList& tb) {
-    const QString rapport = rapport_technique(type_, valeur, tb);
-    const std::optional<std::filesystem::path> chemin_log = journaliser(rapport);
-    try {
-        montrer_boite(valeur, chemin_log);
-    } catch (...) {
-    }
-    std::cerr << rapport.toStdString() << std::flush;
-}
-
-void signaler_exception_courante() noexcept {
-    try {
-        // This function and the one that walks the stack are not part of the chain.
-        const QStringList tb = pile_des_appels(2);
-        const std::type_info* type = abi::__cxa_current_exception_type();
-        const QString nom_type = type ? demangler(type->name()) : QStringLiteral("exception inconnue");
-        QString message;
-        try {
-            throw;
-        } catch (const std::exception& e) {
-            message = QString::fromUtf8(e.what());
-        } catch (...) {
-        }
-        _filet_erreurs(nom_type, message, tb);
-    } catch (...) {
-    }
-}
-
-Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
-    // Qt takes the user's locale for the C library too; numbers written into
-    // files (workbooks, settings, SQL text) must keep their decimal point.
-    std::setlocale(LC_NUMERIC, "C");
-}
-
-bool Application::notify(QObject* destinataire, QEvent* evenement) {
-    bool traite = false;
-    sous_filet([&] { traite = QApplication::notify(destinataire, evenement); });
-    return traite;
 }
 
 // --- Numbering summary -----------------------------------------------------

@@ -1,16 +1,8 @@
 #pragma once
 // The program's entry: command line, data folder, database, main loop; the
-// net for unexpected errors; the numbering summary.
+// numbering summary.
 
-#include <QApplication>
 #include <QString>
-#include <QStringList>
-
-#include <exception>
-#include <filesystem>
-#include <optional>
-#include <type_traits>
-#include <utility>
 
 namespace moteur::bd {
 class Connexion;
@@ -18,66 +10,7 @@ class Connexion;
 
 namespace app {
 
-// The maker's web site (secure scheme and host) and the tutorial page.
-inline constexpr char SITE[] = "https://varnel-technologie.ca";
-inline constexpr char SITE_UTM[] = "https://varnel-technologie.ca/?utm_source=orlimbe&utm_medium=app";
-// The product's one-line slogan.
-inline constexpr char SLOGAN[] = "La facturation simple, chez vous";
-
 int principal(int argc, char** argv);
-
-// --- The error net ---------------------------------------------------------
-
-// The two texts of the error box: the message, and the line naming the log
-// (empty without a log path).
-std::pair<QString, QString> _texte_erreur(const QString& valeur, const std::optional<std::filesystem::path>& chemin_log);
-
-// Handles one unexpected error: appends an entry to erreurs.log in the data
-// folder, shows the critical box, then writes the report on the standard
-// error stream. `type_` is the error's kind, `valeur` its message and `tb` the
-// chain of calls, outermost first. Never raises, never ends the process.
-void _filet_erreurs(const QString& type_, const QString& valeur, const QStringList& tb);
-
-// Gives the exception being handled (call it inside a catch block) to the
-// net, with the chain of calls of the place that caught it.
-void signaler_exception_courante() noexcept;
-
-// Runs `travail`; an exception that escapes it goes to the net. True when the
-// work ended normally.
-template <class F>
-bool sous_filet(F&& travail) noexcept {
-    try {
-        std::forward<F>(travail)();
-        return true;
-    } catch (...) {
-        signaler_exception_courante();
-        return false;
-    }
-}
-
-// Wraps a handler so that no exception leaves it towards the event loop:
-// connect(bouton, &QPushButton::clicked, this, app::garde([this] { … })).
-// The handler receives the signal's arguments when it takes them.
-template <class F>
-auto garde(F travail) {
-    return [travail = std::move(travail)](auto&&... arguments) {
-        sous_filet([&] {
-            if constexpr (std::is_invocable_v<const F&, decltype(arguments)...>) {
-                travail(std::forward<decltype(arguments)>(arguments)...);
-            } else {
-                travail();
-            }
-        });
-    };
-}
-
-// The application object: an event whose handling raises is given to the
-// net and the loop goes on (the backstop behind `garde`).
-class Application : public QApplication {
-public:
-    Application(int& argc, char** argv);
-    bool notify(QObject* destinataire, QEvent* evenement) override;
-};
 
 // --- Numbering summary -----------------------------------------------------
 

@@ -1,11 +1,11 @@
 // Help on demand: the ⓘ buttons and their texts, the tax notice, and the
 // small guide, FAQ and data-protection windows with their printing.
 
-#include "app/aide.h"
+#include "app/aide/aide.h"
 
-#include "app/faq_contenu.h"
-#include "app/main.h"
-#include "app/securite_contenu.h"
+#include "app/aide/faq_contenu.h"
+#include "app/aide/securite_contenu.h"
+#include "app/commun/produit.h"
 
 #include "support/demandes_scriptees.h"
 #include "support/environnement.h"

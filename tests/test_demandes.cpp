@@ -1,7 +1,7 @@
 // The door of the interface's questions: which button Escape gives, and the
 // usual boxes built on it.
 
-#include "app/demandes.h"
+#include "app/commun/demandes.h"
 
 #include "support/demandes_scriptees.h"
 

@@ -1,6 +1,6 @@
 // The FAQ list and its plain-text form.
 
-#include "app/faq_contenu.h"
+#include "app/aide/faq_contenu.h"
 
 #include <gtest/gtest.h>
 

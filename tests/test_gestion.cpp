@@ -1,9 +1,9 @@
 // The unsaved-changes guard of the record editors: snapshot, the three
 // answers, every way of closing, the saved mark.
 
-#include "app/gestion.h"
+#include "app/commun/gestion.h"
 
-#include "app/widgets_dates.h"
+#include "app/commun/widgets_dates.h"
 
 #include "support/demandes_scriptees.h"
 #include "support/environnement.h"

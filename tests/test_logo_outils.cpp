@@ -1,7 +1,7 @@
 // The logo store: what is kept of an imported image, the `logo` setting,
 // removal, and the renderings for the screen and for documents.
 
-#include "app/logo_outils.h"
+#include "app/commun/logo_outils.h"
 
 #include "support/environnement.h"
 

@@ -1,6 +1,6 @@
 // The acknowledgements page.
 
-#include "app/remerciements.h"
+#include "app/aide/remerciements.h"
 
 #include <gtest/gtest.h>
 

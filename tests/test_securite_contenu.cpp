@@ -1,6 +1,6 @@
 // The data-protection page: its HTML rules and its plain-text form.
 
-#include "app/securite_contenu.h"
+#include "app/aide/securite_contenu.h"
 
 #include <gtest/gtest.h>
 

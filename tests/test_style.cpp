@@ -1,7 +1,7 @@
 // The theme and its button marks, the please-wait indicator and the memory
 // of window sizes.
 
-#include "app/style.h"
+#include "app/commun/style.h"
 
 #include "support/environnement.h"
 

@@ -1,6 +1,6 @@
 // The date field opens its calendar on a left click anywhere in its text.
 
-#include "app/widgets_dates.h"
+#include "app/commun/widgets_dates.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The managed-list combo: look-alikes, reactivation and additions asked
 // through the door, reloads.
 
-#include "app/widgets_liste.h"
+#include "app/commun/widgets_liste.h"
 
 #include "support/demandes_scriptees.h"
 #include "support/environnement.h"

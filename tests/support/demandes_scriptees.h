@@ -4,7 +4,7 @@
 // goes to it. Each request is recorded; each takes the next scripted answer,
 // and a request without one fails the test.
 
-#include "app/demandes.h"
+#include "app/commun/demandes.h"
 
 #include <gtest/gtest.h>
 

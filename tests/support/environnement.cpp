@@ -1,6 +1,6 @@
 #include "environnement.h"
 
-#include "app/demandes.h"
+#include "app/commun/demandes.h"
 
 #include "moteur/chemins.h"
 #include "moteur/coffre.h"

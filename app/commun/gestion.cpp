@@ -1,7 +1,7 @@
 #include "gestion.h"
 
 #include "demandes.h"
-#include "main.h"
+#include "filet.h"
 #include "style.h"
 
 #include "moteur/horloge.h"

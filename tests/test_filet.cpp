@@ -1,6 +1,7 @@
 // The error net (log entry, box, buttons, failures of the log) and the
 // numbering summary of the entry module.
 
+#include "app/commun/filet.h"
 #include "app/main.h"
 
 #include "support/demandes_scriptees.h"

@@ -1,10 +1,13 @@
 #include "aide.h"
 
-#include "demandes.h"
 #include "faq_contenu.h"
-#include "main.h"
 #include "securite_contenu.h"
-#include "style.h"
+
+#include "app/commun/demandes.h"
+#include "app/commun/filet.h"
+#include "app/commun/produit.h"
+#include "app/commun/style.h"
+#include "app/main.h"
 
 #include "moteur/bd.h"
 #include "moteur/chemins.h"

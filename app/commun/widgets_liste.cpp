@@ -1,7 +1,7 @@
 #include "widgets_liste.h"
 
 #include "demandes.h"
-#include "main.h"
+#include "filet.h"
 
 #include "moteur/bd.h"
 #include "moteur/listes.h"
