@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <set>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -30,6 +31,14 @@ std::optional<fs::path>& surcharge() {
 }
 
 std::optional<std::string> mode_demo;
+
+// The new folders whose take-over failed in this process: a failed one (a
+// copy of the whole former tree each time) is tried again at the next
+// start, not at every path look-up.
+std::set<fs::path>& reprises_echouees() {
+    static std::set<fs::path> echouees;
+    return echouees;
+}
 
 bool dossier_vide_ou_absent(const fs::path& p) {
     std::error_code ec;
@@ -96,6 +105,18 @@ bool _reprendre_ancien_dossier(const fs::path& ancien, const fs::path& neuf) {
     }
 }
 
+namespace {
+
+bool reprendre_une_fois_par_demarrage(const fs::path& ancien, const fs::path& neuf) {
+    auto& echouees = reprises_echouees();
+    if (echouees.contains(neuf)) return false;
+    const bool reprise = _reprendre_ancien_dossier(ancien, neuf);
+    if (!reprise) echouees.insert(neuf);
+    return reprise;
+}
+
+}  // namespace
+
 fs::path dossier_donnees() {
     if (const auto& s = surcharge()) {
         fs::create_directories(*s);
@@ -108,7 +129,7 @@ fs::path dossier_donnees() {
         const fs::path ancien = base / ANCIEN_NOM;
         // A failed take-over keeps the former folder in use; the next start
         // tries again since the new folder still does not exist.
-        if (!_reprendre_ancien_dossier(ancien, candidat)) return ancien;
+        if (!reprendre_une_fois_par_demarrage(ancien, candidat)) return ancien;
     }
     fs::create_directories(candidat);
     return candidat;
@@ -214,7 +235,7 @@ fs::path dossier_visible(bool creer) {
     }
     const fs::path personnel = plateforme::dossier_personnel();
     const fs::path v = personnel / NOM_APP;
-    if (!plateforme::existe(v)) _reprendre_ancien_dossier(personnel / ANCIEN_NOM, v);
+    if (!plateforme::existe(v)) reprendre_une_fois_par_demarrage(personnel / ANCIEN_NOM, v);
     if (creer) fs::create_directories(v);
     return v;
 }
@@ -340,6 +361,7 @@ std::string avis_beta(const std::optional<std::string>& version) {
 namespace detail {
 void reinitialiser() {
     surcharge().reset();
+    reprises_echouees().clear();
     mode_demo.reset();
     renommer_dossier = renommer_par_defaut;
 }

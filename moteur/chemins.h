@@ -31,7 +31,9 @@ std::filesystem::path dossier_programme();
 // Replaces the data folder for the rest of the process (--donnees).
 void definir_dossier_donnees(const std::filesystem::path& chemin);
 // The data folder, created when missing; the former product's folder is
-// taken over the first time.
+// taken over the first time. A take-over that failed leaves the former
+// folder in use for the rest of the process and is tried again at the next
+// start.
 std::filesystem::path dossier_donnees();
 std::filesystem::path chemin_bd();
 std::filesystem::path chemin_config_rappel();
@@ -114,7 +116,8 @@ std::string avis_beta(const std::optional<std::string>& version = {});
 namespace detail {
 // The folder rename of the take-overs; tests replace it to simulate a refusal.
 extern std::function<void(const std::filesystem::path&, const std::filesystem::path&)> renommer_dossier;
-// Tests: forget the override and the demonstration, restore the rename.
+// Tests: forget the override, the demonstration and the take-overs tried (as
+// a new start does), restore the rename.
 void reinitialiser();
 }  // namespace detail
 

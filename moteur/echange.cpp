@@ -14,6 +14,7 @@
 #include <cmath>
 #include <set>
 #include <system_error>
+#include <unordered_set>
 
 namespace fs = std::filesystem;
 
@@ -232,6 +233,54 @@ void inserer_article(bd::Connexion& conn, const std::string& code, const Valeurs
                    nul_si_vide(v["categorie"]), v["quantite_stock"].empty() ? "service" : "bien"});
 }
 
+// The look-alike keys of every client, read once and completed with each
+// imported row, so that checking a row costs the same with 20 clients or
+// 20,000. The rule is the client card's (archivage::doublons_client): a
+// client looks alike when its flattened family name, company or e-mail, or
+// the digits of its telephone or mobile, match the row's.
+class IndexSemblables {
+public:
+    explicit IndexSemblables(bd::Connexion& conn) {
+        conn.pour_chaque("SELECT nom_famille, compagnie, courriel_affiche, telephone, cellulaire FROM client "
+                         "WHERE (systeme IS NULL OR systeme=0)",
+                         {}, [&](const bd::Ligne& r) {
+                             ajouter(r[0].texte_opt(), r[1].texte_opt(), r[2].texte_opt(), r[3].texte_opt(),
+                                     r[4].texte_opt());
+                         });
+    }
+
+    bool semblable(const ValeursLigne& v) const {
+        return trouve(noms_, archivage::_plat(v["nom_famille"])) ||
+               trouve(compagnies_, archivage::_plat(v["compagnie"])) ||
+               trouve(courriels_, archivage::_plat(v["courriel_affiche"])) ||
+               trouve(telephones_, archivage::_chiffres(v["telephone"]));
+    }
+
+    void ajouter(const ValeursLigne& v) {
+        ajouter(v["nom_famille"], v["compagnie"], v["courriel_affiche"], v["telephone"], v["cellulaire"]);
+    }
+
+private:
+    using Cles = std::unordered_set<std::string>;
+
+    static bool trouve(const Cles& cles, const std::string& cle) { return !cle.empty() && cles.contains(cle); }
+    static void inserer(Cles& cles, std::string cle) {
+        if (!cle.empty()) cles.insert(std::move(cle));
+    }
+
+    void ajouter(const std::optional<std::string>& nom_famille, const std::optional<std::string>& compagnie,
+                 const std::optional<std::string>& courriel, const std::optional<std::string>& telephone,
+                 const std::optional<std::string>& cellulaire) {
+        inserer(noms_, archivage::_plat(nom_famille));
+        inserer(compagnies_, archivage::_plat(compagnie));
+        inserer(courriels_, archivage::_plat(courriel));
+        inserer(telephones_, archivage::_chiffres(telephone));
+        inserer(telephones_, archivage::_chiffres(cellulaire));
+    }
+
+    Cles noms_, compagnies_, courriels_, telephones_;
+};
+
 // ---------------------------------------------------------------- export helpers
 
 // A real as the shortest text that reads back the same, "12.0" for a whole one.
@@ -309,6 +358,8 @@ RapportClients importer_clients(bd::Connexion& conn, const std::vector<std::stri
     }
     bd::PointSauvegarde point(conn, "importer_clients");
     const std::set<std::string> colonnes = colonnes_de(conn, "client");
+    std::optional<IndexSemblables> semblables;
+    if (sauter_doublons) semblables.emplace(conn);
     RapportClients rapport;
     for (const auto& ligne : lignes) {
         ValeursLigne v(ligne, carte);
@@ -317,18 +368,14 @@ RapportClients importer_clients(bd::Connexion& conn, const std::vector<std::stri
             ++rapport.lignes_vides;
             continue;
         }
-        if (sauter_doublons && !archivage::doublons_client(conn, {.nom_famille = nom,
-                                                                  .prenom = v["prenom"],
-                                                                  .compagnie = compagnie,
-                                                                  .telephone = v["telephone"],
-                                                                  .courriel = v["courriel_affiche"]})
-                                    .empty()) {
+        if (semblables && semblables->semblable(v)) {
             rapport.doublons.push_back(nom.empty() ? compagnie : nom);
             continue;
         }
         v.mettre("langue", langue(v["langue"]));
         v.mettre("nom", nom.empty() ? compagnie : nom);
         inserer_client(conn, v, colonnes);
+        if (semblables) semblables->ajouter(v);
         ++rapport.importes;
     }
     point.valider();

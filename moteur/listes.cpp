@@ -28,7 +28,7 @@ std::string de_la_table(const Liste& l) { return " FROM " + nom_sql(l.table); }
 // "archive_le=?" plus the active flag when the list keeps one in step.
 std::string affectation_etat(const Liste& l, bool vivant) {
     std::string sql = "archive_le=" + std::string(vivant ? "NULL" : "?");
-    if (l.actif) sql += ", " + nom_sql(*l.actif) + "=" + (vivant ? "1" : "0");
+    if (l.actif && l.actif_suit_archive) sql += ", " + nom_sql(*l.actif) + "=" + (vivant ? "1" : "0");
     return sql;
 }
 
@@ -48,7 +48,7 @@ const std::vector<std::pair<std::string, Liste>>& LISTES() {
         {"methode_paiement", {"methode_paiement", "nom", "ordre", std::nullopt, "modes de paiement", "actif"}},
         {"condition_paiement",
          {"condition_paiement", "nom", "ordre", std::nullopt, "conditions de paiement", "actif"}},
-        {"fournisseur", {"fournisseur", "nom", std::nullopt, "systeme", "fournisseurs", std::nullopt}},
+        {"fournisseur", {"fournisseur", "nom", std::nullopt, "systeme", "fournisseurs", "actif", false}},
         {"categorie_fournisseur",
          {"categorie_fournisseur", "nom", "ordre", std::nullopt, "catégories de fournisseurs", std::nullopt}},
     };
@@ -84,7 +84,9 @@ std::vector<std::string> actives(bd::Connexion& conn, std::string_view cle) {
     const Liste& l = liste(cle);
     const std::string& nom = nom_sql(l.colonne_nom);
     const std::string ordre = l.ordre ? nom_sql(*l.ordre) + ", " + nom : nom;
-    return premiere_colonne(conn, "SELECT " + nom + de_la_table(l) + " WHERE archive_le IS NULL ORDER BY " + ordre);
+    const std::string actif = l.actif ? " AND COALESCE(" + nom_sql(*l.actif) + ", 1) <> 0" : "";
+    return premiere_colonne(conn, "SELECT " + nom + de_la_table(l) + " WHERE archive_le IS NULL" + actif +
+                                      " ORDER BY " + ordre);
 }
 
 std::vector<std::string> archivees(bd::Connexion& conn, std::string_view cle) {

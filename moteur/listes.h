@@ -23,10 +23,13 @@ struct Liste {
     std::optional<std::string> ordre;    // menu order column, or none
     std::optional<std::string> systeme;  // built-in entries' mark, or none
     std::string etiquette;               // plural label for prompts
-    // The active flag that other menus select on, kept in step with the
-    // archive mark (0 archived, 1 living); none when the list has no such
-    // flag or manages it elsewhere (suppliers).
+    // The active flag (0 inactive, 1 active): the menus leave out an
+    // inactive entry as they leave out an archived one. None when the list
+    // has no such flag.
     std::optional<std::string> actif;
+    // Whether archiving and reactivating keep that flag in step with the
+    // archive mark; the supplier card manages the suppliers' own.
+    bool actif_suit_archive = true;
 };
 
 // The five lists, in their order, by key.
@@ -40,7 +43,8 @@ std::string _normaliser(const std::optional<std::string>& texte);
 // (table, name column) of a list.
 std::pair<std::string, std::string> _colnom(std::string_view cle);
 
-// Living entries in menu order; archived entries by name.
+// Living entries in menu order (an inactive one is left out); archived
+// entries by name.
 std::vector<std::string> actives(bd::Connexion& conn, std::string_view cle);
 std::vector<std::string> archivees(bd::Connexion& conn, std::string_view cle);
 

@@ -1,7 +1,9 @@
 #pragma once
 // Names made from the user's words (a company name) that become one file or
-// folder name: the backup folders and the year-end package use the same rule.
+// folder name: the backup folders, the reports and the year-end package use
+// the same rule.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -10,10 +12,18 @@ namespace moteur::noms_fichiers {
 // What a name becomes when nothing usable is left of it.
 inline constexpr char NOM_PAR_DEFAUT[] = "Entreprise";
 
+// The longest cleaned name, in UTF-8 bytes. A file name holds at most 255
+// bytes; the callers put a title, dates, an extension or a temporary suffix
+// around the cleaned name, so it keeps well under that.
+inline constexpr std::size_t OCTETS_MAX = 120;
+
 // `nom` (UTF-8) without the characters that Windows refuses or that separate
-// path parts (< > : " / \ | ? *), trimmed of white space at both ends and of
-// its trailing dots and spaces; `si_vide` when nothing is left. Nothing else
-// changes, so ".." can never come out as a name.
-std::string nettoyer_nom_fichier(std::string_view nom, std::string_view si_vide = NOM_PAR_DEFAUT);
+// path parts (< > : " / \ | ? *) and without control characters (NUL, line
+// breaks, tabs…), trimmed of white space at both ends and of its trailing
+// dots and spaces, then cut to at most `octets_max` bytes on a character
+// boundary (trailing dots and spaces trimmed again); `si_vide` when nothing
+// is left. Nothing else changes, so ".." can never come out as a name.
+std::string nettoyer_nom_fichier(std::string_view nom, std::string_view si_vide = NOM_PAR_DEFAUT,
+                                 std::size_t octets_max = OCTETS_MAX);
 
 }  // namespace moteur::noms_fichiers

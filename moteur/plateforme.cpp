@@ -26,6 +26,15 @@ namespace moteur::plateforme {
 
 namespace {
 const passwd* compte_courant() { return getpwuid(getuid()); }
+
+// A base folder for the user's files: a full path other than the root. A
+// relative value would follow the current folder, the root is everybody's.
+std::optional<std::filesystem::path> dossier_de_base(const std::optional<std::string>& valeur) {
+    if (!valeur) return std::nullopt;
+    const std::filesystem::path p(*valeur);
+    if (!p.is_absolute() || p.lexically_normal().relative_path().empty()) return std::nullopt;
+    return p;
+}
 }  // namespace
 
 std::optional<std::string> variable_env(const char* nom) {
@@ -35,14 +44,18 @@ std::optional<std::string> variable_env(const char* nom) {
 }
 
 std::filesystem::path dossier_personnel() {
-    if (auto home = variable_env("HOME"); home && !home->empty()) return *home;
-    if (const passwd* pw = compte_courant(); pw != nullptr && pw->pw_dir != nullptr) return pw->pw_dir;
-    return std::filesystem::current_path();
+    if (auto home = dossier_de_base(variable_env("HOME"))) return *home;
+    if (const passwd* pw = compte_courant(); pw != nullptr && pw->pw_dir != nullptr) {
+        if (auto compte = dossier_de_base(std::string(pw->pw_dir))) return *compte;
+    }
+    throw std::runtime_error(
+        "Dossier personnel introuvable : la variable HOME ne donne pas un chemin complet (comme /home/marie) et "
+        "le compte n'en déclare aucun. Corrigez HOME, puis relancez Zelo.");
 }
 
 std::filesystem::path dossier_appdata_local() {
-    if (auto v = variable_env("LOCALAPPDATA"); v && !v->empty()) return *v;
-    if (auto v = variable_env("XDG_DATA_HOME"); v && !v->empty()) return *v;
+    if (auto v = dossier_de_base(variable_env("LOCALAPPDATA"))) return *v;
+    if (auto v = dossier_de_base(variable_env("XDG_DATA_HOME"))) return *v;
     return dossier_personnel() / ".local" / "share";
 }
 

@@ -16,11 +16,13 @@ namespace moteur::plateforme {
 // An environment variable, absent when unset (an empty value counts as set).
 std::optional<std::string> variable_env(const char* nom);
 
-// The user's home folder (HOME, else the account's home).
+// The user's home folder: HOME, else the account's home, each only when it
+// is a full path other than the root; fails with a French sentence when
+// neither is (never the current folder nor the root).
 std::filesystem::path dossier_personnel();
 
-// The local application-data folder: LOCALAPPDATA when set, else
-// XDG_DATA_HOME, else ~/.local/share.
+// The local application-data folder: LOCALAPPDATA, else XDG_DATA_HOME, each
+// only when it is a full path other than the root; else ~/.local/share.
 std::filesystem::path dossier_appdata_local();
 
 // The user's account name: USERNAME, then USER, else the account database.

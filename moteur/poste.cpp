@@ -4,11 +4,17 @@
 #include "horloge.h"
 #include "plateforme.h"
 
+#include <QCryptographicHash>
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 
 #include <array>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <thread>
 #include <utility>
 
 namespace fs = std::filesystem;
@@ -208,43 +214,207 @@ Json verrou_de(const Identite& moi) {
 
 fs::path _fichier_verrou(const fs::path& chemin_bd) { return chemin_bd.parent_path() / NOM_VERROU; }
 
-std::optional<Json> lire_verrou(const fs::path& chemin_bd) {
-    // A lock holds a few lines; another computer's file past that is
-    // unreadable, and never read whole.
-    constexpr std::uintmax_t TAILLE_MAX_VERROU = 64 * 1024;
+namespace {
+
+// A lock holds a few lines; another computer's file past that is
+// unreadable, and never read whole.
+constexpr std::size_t TAILLE_MAX_VERROU = 64 * 1024;
+// How often a take is tried again when the file changed under it: another
+// computer is taking the lock at that very moment.
+constexpr int ESSAIS_PRISE = 10;
+
+// The lock file's first bytes, one more than a lock may hold (so that an
+// oversized file reads as such); absent when there is no file. A folder in
+// its place, or a file that cannot be read, raises.
+std::optional<std::string> octets_verrou(const fs::path& fichier) {
+    std::error_code ec;
+    const fs::file_status etat = fs::status(fichier, ec);
+    if (etat.type() == fs::file_type::not_found) return std::nullopt;
+    if (ec || fs::is_directory(etat)) throw fs::filesystem_error("verrou illisible", fichier, ec);
+    std::ifstream f(fichier, std::ios::binary);
+    std::string octets(TAILLE_MAX_VERROU + 1, '\0');
+    f.read(octets.data(), static_cast<std::streamsize>(octets.size()));
+    if (!f && !f.eof()) throw fs::filesystem_error("verrou illisible", fichier, std::error_code());
+    octets.resize(static_cast<std::size_t>(f.gcount()));
+    return octets;
+}
+
+std::optional<Json> verrou_des_octets(const std::optional<std::string>& octets) {
+    if (!octets || octets->size() > TAILLE_MAX_VERROU) return std::nullopt;
     try {
-        Json v = json_lire(plateforme::lire_fichier_borne(_fichier_verrou(chemin_bd), TAILLE_MAX_VERROU));
-        if (!v.is_object()) return std::nullopt;
-        return v;
+        Json v = json_lire(*octets);
+        if (v.is_object()) return v;
+    } catch (...) {
+    }
+    return std::nullopt;
+}
+
+// The guard of one change of the lock file: a file created only where none
+// stands, named after the content being replaced, so that of all the takers
+// that judged that same content, one alone goes on. A guard whose holder died
+// (older than a few minutes; it is held for milliseconds) gives way to the
+// next rank, so a crash never bars the lock for good.
+class GardePrise {
+public:
+    GardePrise(const fs::path& fichier, const std::string& remplace) : fichier_(fichier) {
+        const QByteArray octets = QByteArray::fromStdString(remplace);
+        empreinte_ = QCryptographicHash::hash(octets, QCryptographicHash::Sha256).toHex().left(16).toStdString();
+        for (int rang = 0; rang < RANGS; ++rang) {
+            if (creer_vide(nom(rang))) {
+                rang_ = rang;
+                return;
+            }
+            if (!abandonnee(nom(rang))) return;
+        }
+    }
+    GardePrise(const GardePrise&) = delete;
+    GardePrise& operator=(const GardePrise&) = delete;
+    ~GardePrise() {
+        std::error_code ec;
+        for (int rang = rang_; rang >= 0; --rang) fs::remove(nom(rang), ec);
+    }
+
+    bool tenue() const { return rang_ >= 0; }
+
+private:
+    static constexpr int RANGS = 4;
+    static constexpr auto ABANDON = std::chrono::minutes(2);
+
+    fs::path nom(int rang) const {
+        std::string n = "." + fichier_.filename().string() + ".prise-" + empreinte_;
+        if (rang > 0) n += "-" + std::to_string(rang);
+        return fichier_.parent_path() / n;
+    }
+    // An empty file created only where no file of that name stands; it only
+    // needs to exist, not to survive a power failure. Any other failure raises.
+    static bool creer_vide(const fs::path& garde) {
+        std::FILE* f = std::fopen(garde.c_str(), "wx");
+        if (f != nullptr) {
+            std::fclose(f);
+            return true;
+        }
+        if (errno == EEXIST) return false;
+        throw fs::filesystem_error("garde du verrou impossible", garde, std::error_code(errno, std::generic_category()));
+    }
+    static bool abandonnee(const fs::path& garde) {
+        std::error_code ec;
+        const auto ecrite = fs::last_write_time(garde, ec);
+        return !ec && fs::file_time_type::clock::now() - ecrite > ABANDON;
+    }
+
+    fs::path fichier_;
+    std::string empreinte_;
+    int rang_ = -1;
+};
+
+enum class Issue { fait, change, echec };
+
+// Replaces the lock file by `nouveau` (deletes it when `nouveau` is absent),
+// provided it still holds `attendu` (absent: no file). A new lock is created
+// only where none stands; an existing one is replaced (in one rename) under
+// the guard of its content, after checking that it is still the lock that
+// was judged. Two takers can therefore never both succeed: the other one
+// gets `change` and judges again.
+Issue remplacer_si_inchange(const fs::path& fichier, const std::optional<std::string>& attendu,
+                            const std::optional<std::string>& nouveau) {
+    try {
+        if (!attendu) {
+            if (!nouveau) return Issue::fait;
+            return plateforme::ecrire_fichier_nouveau(fichier, *nouveau) ? Issue::fait : Issue::change;
+        }
+        const GardePrise garde(fichier, *attendu);
+        if (!garde.tenue() || octets_verrou(fichier) != attendu) return Issue::change;
+        if (nouveau) {
+            plateforme::ecrire_fichier_atomique(fichier, *nouveau);
+        } else {
+            fs::remove(fichier);
+        }
+        return Issue::fait;
+    } catch (...) {
+        return Issue::echec;
+    }
+}
+
+// Before judging again a lock that changed while it was being taken: the
+// other taker is at work for a few milliseconds.
+void patienter() { std::this_thread::sleep_for(std::chrono::milliseconds(20)); }
+
+bool est_a_nous(const std::optional<Json>& v) { return v && _meme_poste(*v, identite().en_json()); }
+
+// Another computer's lock written less than 15 minutes ago.
+bool vivant_d_autrui(const std::optional<Json>& v) { return v && !est_a_nous(v) && !verrou_perime(*v); }
+
+}  // namespace
+
+std::optional<Json> lire_verrou(const fs::path& chemin_bd) {
+    try {
+        return verrou_des_octets(octets_verrou(_fichier_verrou(chemin_bd)));
     } catch (...) {
         return std::nullopt;
     }
 }
 
-bool poser_verrou(const fs::path& chemin_bd) {
-    try {
-        plateforme::ecrire_fichier_atomique(_fichier_verrou(chemin_bd), json_texte(verrou_de(identite())));
-        return true;
-    } catch (...) {
-        return false;
+namespace {
+
+struct Ecriture {
+    Prise issue = Prise::echec;
+    bool apres_autrui = false;  // it replaced another computer's lock
+};
+
+// Writes this workstation's lock over whatever stands, judging the file
+// afresh whenever it changed meanwhile; another computer's live lock stays
+// unless `meme_vivant`.
+Ecriture ecrire_notre_verrou(const fs::path& fichier, bool meme_vivant) {
+    std::optional<Json> v;
+    for (int essai = 0; essai < ESSAIS_PRISE; ++essai) {
+        std::optional<std::string> octets;
+        try {
+            octets = octets_verrou(fichier);
+        } catch (...) {
+            return {};
+        }
+        v = verrou_des_octets(octets);
+        if (!meme_vivant && vivant_d_autrui(v)) return {Prise::occupe};
+        switch (remplacer_si_inchange(fichier, octets, json_texte(verrou_de(identite())))) {
+        case Issue::fait: return {Prise::prise, v && !est_a_nous(v)};
+        case Issue::echec: return {};
+        case Issue::change: patienter(); break;
+        }
     }
+    // Still held up, most likely by the guard of a take cut short: the file
+    // keeps naming whoever it named.
+    return {est_a_nous(v) ? Prise::prise : Prise::occupe};
 }
 
-void rafraichir_verrou(const fs::path& chemin_bd) {
-    try {
-        const auto v = lire_verrou(chemin_bd);
-        if (v && !_meme_poste(*v, identite().en_json()) && !verrou_perime(*v)) return;
-        poser_verrou(chemin_bd);
-    } catch (...) {
+}  // namespace
+
+Prise prendre_verrou(const fs::path& chemin_bd, bool meme_vivant) {
+    return ecrire_notre_verrou(_fichier_verrou(chemin_bd), meme_vivant).issue;
+}
+
+bool poser_verrou(const fs::path& chemin_bd) { return prendre_verrou(chemin_bd, true) == Prise::prise; }
+
+Rafraichi rafraichir_verrou(const fs::path& chemin_bd) {
+    const Ecriture e = ecrire_notre_verrou(_fichier_verrou(chemin_bd), false);
+    switch (e.issue) {
+    // Over another computer's lock gone silent: it took the data over
+    // meanwhile, and they are ours again.
+    case Prise::prise: return e.apres_autrui ? Rafraichi::repris : Rafraichi::garde;
+    case Prise::occupe: return Rafraichi::perdu;
+    case Prise::echec: break;
     }
+    return Rafraichi::echec;
 }
 
 void retirer_verrou(const fs::path& chemin_bd) {
+    const fs::path fichier = _fichier_verrou(chemin_bd);
     try {
-        const auto v = lire_verrou(chemin_bd);
-        if (v && !_meme_poste(*v, identite().en_json())) return;
-        std::error_code ec;
-        fs::remove(_fichier_verrou(chemin_bd), ec);
+        const auto octets = octets_verrou(fichier);
+        if (!octets) return;
+        const auto v = verrou_des_octets(octets);
+        if (v && !est_a_nous(v)) return;
+        // A lock that changed meanwhile is someone else's now: it stays.
+        remplacer_si_inchange(fichier, octets, std::nullopt);
     } catch (...) {
     }
 }

@@ -74,15 +74,43 @@ std::filesystem::path _fichier_verrou(const std::filesystem::path& chemin_bd);
 // The lock as written, or absent when there is none that reads as an object.
 std::optional<Json> lire_verrou(const std::filesystem::path& chemin_bd);
 
-// Writes this workstation's lock, replacing the file at once (never half
-// written). False when it cannot be written; never raises.
+// Every write of the lock is a take: the file is created only where none
+// stands, and one that is there is replaced only under a guard file named
+// after its content, after checking that it is still the lock that was
+// judged. Two computers that start at the same moment, or that take over
+// the same stale lock, can therefore never both hold it; the loser sees the
+// winner's lock. Never raises.
+
+enum class Prise {
+    prise,   // the file now holds this workstation's lock
+    occupe,  // another computer's live lock holds it (possibly taken a moment ago)
+    echec,   // the lock cannot be read or written (no lock is held)
+};
+
+// Takes the lock for this workstation when it is free: no lock, an
+// unreadable one, our own, or a stale one. `meme_vivant`: also over another
+// computer's live lock (the user chose to open anyway).
+Prise prendre_verrou(const std::filesystem::path& chemin_bd, bool meme_vivant = false);
+
+// "Open anyway": takes the lock whoever holds it. False when it cannot be
+// written.
 bool poser_verrou(const std::filesystem::path& chemin_bd);
 
-// Keeps our lock fresh. A live lock that another computer has taken since is
-// left to it: the last one to open the data holds the lock.
-void rafraichir_verrou(const std::filesystem::path& chemin_bd);
+enum class Rafraichi {
+    garde,   // still ours, written again (or written anew when the file had gone)
+    perdu,   // another computer holds a live lock now: left to it, nothing written
+    repris,  // another computer had taken it over and has gone silent: ours again
+    echec,   // the lock cannot be read or written
+};
 
-// Deletes the lock when it is ours or unreadable; another computer's stays.
+// Keeps our lock fresh, and tells the window when another computer took the
+// lock over meanwhile (for instance while this one slept): the window then
+// tells the user and may stop writing. Another computer's live lock is left
+// to it.
+Rafraichi rafraichir_verrou(const std::filesystem::path& chemin_bd);
+
+// Deletes the lock when it is ours or unreadable; another computer's stays,
+// even one that replaced ours a moment before.
 void retirer_verrou(const std::filesystem::path& chemin_bd);
 
 bool verrou_perime(const Json& verrou);

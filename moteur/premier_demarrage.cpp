@@ -8,7 +8,9 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <set>
+#include <stdexcept>
 #include <vector>
 
 namespace moteur::premier_demarrage {
@@ -121,6 +123,9 @@ Configuration valider(const Json& d) {
     if (rogner(json_membre_texte(c.entreprise, "nom_legal").value_or("")).empty()) {
         throw ErreurValidation("Le nom légal de l'entreprise est requis.");
     }
+    // As stored: the trade name unchanged, the legal name trimmed.
+    verifier_nom_entreprise(json_membre_texte(c.entreprise, "nom_commercial"), "nom commercial");
+    verifier_nom_entreprise(rogner(json_membre_texte(c.entreprise, "nom_legal")), "nom légal");
     Json regime = json_membre(d, "regime");
     if (regime.is_null()) regime = "sans";
     if (!regime.is_string() || (regime != "sans" && regime != "tps_tvq" && regime != "personnalise")) {
@@ -192,6 +197,60 @@ void appliquer_configuration(bd::Connexion& conn, const Json& d) {
     if (c.numerotation) config::ecrire_numerotation(conn, *c.numerotation);
     sp.valider();
     conn.commit();
+}
+
+void verifier_nom_entreprise(const std::optional<std::string>& nom, const std::string& champ) {
+    const QString texte = texte::depuis_utf8(nom);
+    const bool controle =
+        std::any_of(texte.begin(), texte.end(), [](QChar c) { return c.category() == QChar::Other_Control; });
+    if (controle) {
+        throw ErreurValidation("Le " + champ +
+                               " ne peut pas contenir de saut de ligne, de tabulation ni d'autre caractère invisible.");
+    }
+}
+
+// ------------------------------------------------------------ issuer changes
+
+const std::vector<std::string> COLONNES_EMETTEUR = {
+    "nom_legal", "nom_commercial", "adresse", "telephone", "cellulaire", "courriel", "site_web",
+    "neq",       "rbq",            "no_tps",  "no_tvq",    "conditions_paiement",   "instructions_paiement",
+    "texte_pied",
+};
+
+namespace {
+
+std::optional<std::string> valeur_de(const ChampsEmetteur& champs, const std::string& colonne) {
+    for (const auto& [c, v] : champs) {
+        if (c == colonne) return v;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+void enregistrer_entreprise(bd::Connexion& conn, const ChampsEmetteur& champs) {
+    ChampsEmetteur propres;
+    for (const auto& [colonne, valeur] : champs) {
+        if (std::find(COLONNES_EMETTEUR.begin(), COLONNES_EMETTEUR.end(), colonne) == COLONNES_EMETTEUR.end()) {
+            throw std::invalid_argument("colonne de l'émetteur inconnue : " + colonne);
+        }
+        const std::string t = rogner(valeur);
+        propres.emplace_back(colonne, t.empty() ? std::nullopt : std::optional<std::string>(t));
+    }
+    const auto legal = valeur_de(propres, "nom_legal");
+    const auto commercial = valeur_de(propres, "nom_commercial");
+    if (!legal) throw ErreurValidation("Le nom légal est requis.");
+    if (!commercial) throw ErreurValidation("Le nom commercial est requis — c'est LUI qui s'imprime sur vos factures.");
+    verifier_nom_entreprise(legal, "nom légal");
+    verifier_nom_entreprise(commercial, "nom commercial");
+
+    std::string affectations;
+    bd::Parametres parametres;
+    for (const auto& [colonne, valeur] : propres) {
+        affectations += (affectations.empty() ? "" : ", ") + colonne + "=?";
+        parametres.push_back(bd::Valeur(valeur));
+    }
+    conn.executer("UPDATE emetteur SET " + affectations, parametres);
 }
 
 }  // namespace moteur::premier_demarrage

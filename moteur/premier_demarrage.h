@@ -1,6 +1,7 @@
 #pragma once
 // First start: the Quebec decimal parser shared by every typed amount, the
-// end-user agreement's acceptances, and the issuer's first configuration.
+// end-user agreement's acceptances, the issuer's first configuration and its
+// later changes.
 
 #include "bd.h"
 #include "decimal.h"
@@ -8,6 +9,8 @@
 
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace moteur::premier_demarrage {
 
@@ -41,5 +44,22 @@ bool emetteur_configure(bd::Connexion& conn);
 // numerotation (a numbering block); textes {langue_defaut,
 // conditions_paiement, instructions_paiement, texte_pied}.
 void appliquer_configuration(bd::Connexion& conn, const Json& d);
+
+// Refuses a company name that holds a NUL or another control character (a
+// line break, a tab…): such a name neither prints on one line nor makes a
+// file name. `champ` names the field in the sentence ("nom commercial").
+void verifier_nom_entreprise(const std::optional<std::string>& nom, const std::string& champ);
+
+// The issuer's columns that the company page may change, in form order.
+extern const std::vector<std::string> COLONNES_EMETTEUR;
+
+using ChampsEmetteur = std::vector<std::pair<std::string, std::optional<std::string>>>;
+
+// The company page's save: each value trimmed (an empty one stored as NULL),
+// all in one UPDATE of the issuer row, in the given order. Refuses a missing
+// legal name, then a missing trade name, then a name holding a control
+// character, before writing anything. A column outside `COLONNES_EMETTEUR`
+// is a programming error (std::invalid_argument). Does not commit.
+void enregistrer_entreprise(bd::Connexion& conn, const ChampsEmetteur& champs);
 
 }  // namespace moteur::premier_demarrage

@@ -75,8 +75,19 @@ std::string lettre_colonne(int colonne) {
     return lettres;
 }
 
+std::string texte_cellule(std::string_view valeur) {
+    // Counted in UTF-16 units, as the spreadsheet counts; this also keeps the
+    // writer's own count of code points within the limit.
+    const QString texte = QString::fromUtf8(valeur.data(), static_cast<qsizetype>(valeur.size()));
+    if (texte.size() <= CARACTERES_CELLULE_MAX) return std::string(valeur);
+    const QString marque = QString::fromUtf8(MARQUE_COUPE);
+    qsizetype garde = CARACTERES_CELLULE_MAX - marque.size();
+    if (texte[garde - 1].isHighSurrogate()) --garde;
+    return (texte.left(garde) + marque).toStdString();
+}
+
 void Feuille::texte(int ligne, int colonne, std::string_view valeur, const Style& style) {
-    verifier(worksheet_write_string(ws_, rangee(ligne), colonne_lxw(colonne), std::string(valeur).c_str(),
+    verifier(worksheet_write_string(ws_, rangee(ligne), colonne_lxw(colonne), texte_cellule(valeur).c_str(),
                                     classeur_->format(style)));
 }
 

@@ -70,9 +70,18 @@ std::optional<Decimal> montant_opt(const bd::Valeur& v);
 
 class Classeur;
 
+// The most characters a spreadsheet cell holds.
+inline constexpr int CARACTERES_CELLULE_MAX = 32767;
+// The mark that ends a text cut to fit one cell.
+inline constexpr char MARQUE_COUPE[] = "…";
+// `valeur` when it fits one cell; else its start, never splitting a
+// character, followed by `MARQUE_COUPE`, `CARACTERES_CELLULE_MAX` long.
+std::string texte_cellule(std::string_view valeur);
+
 // One sheet of a workbook being built; a handle, owned by its workbook.
 class Feuille {
 public:
+    // A text longer than a cell holds is cut (`texte_cellule`).
     void texte(int ligne, int colonne, std::string_view valeur, const Style& style = {});
     void nombre(int ligne, int colonne, double valeur, const Style& style = {});
     // An amount becomes a number here, and only here.

@@ -1,8 +1,11 @@
 #include "support/environnement.h"
 
 #include "moteur/chemins.h"
+#include "moteur/plateforme.h"
 
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QProcess>
 
@@ -87,14 +90,51 @@ TEST_F(DossierDonnees, RepriseInterrompueLaisseLAncienDossierEnUsage) {
     test::ecrire_fichier(ancien / "donnees.db", "données");
     // A pipe cannot be copied: the copy fails part way.
     ASSERT_EQ(mkfifo((ancien / "tube").c_str(), 0600), 0);
-    refuser_renommage();
+    int essais = 0;
+    chemins::detail::renommer_dossier = [&essais](const fs::path&, const fs::path&) {
+        ++essais;
+        throw fs::filesystem_error("refusé", std::make_error_code(std::errc::permission_denied));
+    };
     EXPECT_EQ(chemins::dossier_donnees(), ancien);
     EXPECT_FALSE(fs::exists(appdata() / "Zelo"));
     EXPECT_FALSE(fs::exists(appdata() / "Zelo.reprise_en_cours"));
-    // The next start tries again, and succeeds once the obstacle is gone.
+    // Not tried again at every look-up of this run, even once the obstacle is gone.
     fs::remove(ancien / "tube");
+    EXPECT_EQ(chemins::chemin_bd(), ancien / "donnees.db");
+    EXPECT_EQ(chemins::dossier_sauvegardes_local(), ancien / "sauvegardes_internes");
+    EXPECT_EQ(essais, 1);
+    EXPECT_FALSE(fs::exists(appdata() / "Zelo"));
+    // The next start tries again, and succeeds.
+    test::reinitialiser_etat_processus();
+    refuser_renommage();
     EXPECT_EQ(chemins::dossier_donnees(), appdata() / "Zelo");
     EXPECT_EQ(test::lire_fichier(appdata() / "Zelo" / "donnees.db"), "données");
+}
+
+TEST_F(DossierDonnees, JamaisDansLeDossierCourantNiALaRacine) {
+    const fs::path compte = getpwuid(getuid())->pw_dir;
+    const auto utilisable = [](const fs::path& p) { return p.is_absolute() && p.lexically_normal() != "/"; };
+    unsetenv("LOCALAPPDATA");
+    for (const char* home : {".", "maison", "", "/", "//", "/./", "~"}) {
+        setenv("HOME", home, 1);
+        if (utilisable(compte)) {
+            // The account's own home stands in.
+            EXPECT_EQ(plateforme::dossier_personnel(), compte) << home;
+            EXPECT_EQ(plateforme::dossier_appdata_local(), compte / ".local" / "share") << home;
+        } else {
+            EXPECT_THROW(plateforme::dossier_personnel(), std::runtime_error) << home;
+        }
+    }
+    // Relative or root application-data folders are passed over too.
+    setenv("HOME", chemin("home").c_str(), 1);
+    for (const char* v : {"donnees", "/", "./x"}) {
+        setenv("LOCALAPPDATA", v, 1);
+        setenv("XDG_DATA_HOME", v, 1);
+        EXPECT_EQ(plateforme::dossier_appdata_local(), chemin("home/.local/share")) << v;
+        EXPECT_EQ(chemins::dossier_donnees(), chemin("home/.local/share/Zelo")) << v;
+    }
+    setenv("XDG_DATA_HOME", chemin("xdg").c_str(), 1);
+    EXPECT_EQ(chemins::dossier_donnees(), chemin("xdg/Zelo"));
 }
 
 TEST_F(DossierDonnees, RienAReprendre) {

@@ -4,6 +4,7 @@
 #include "moteur/archivage.h"
 #include "moteur/echange.h"
 #include "moteur/erreurs.h"
+#include "moteur/sqlite.h"
 #include "moteur/xlsx_lecture.h"
 
 #include <xlsxwriter.h>
@@ -35,6 +36,11 @@ protected:
 
     bd::Connexion conn = nouvelle_base();
 };
+
+// A cell of a row, trimmed, empty past the row's end.
+std::string texte_rogne(const std::vector<std::string>& ligne, std::size_t i) {
+    return i < ligne.size() ? QString::fromStdString(ligne[i]).trimmed().toStdString() : std::string();
+}
 
 std::string message_de(const std::function<void()>& action) {
     try {
@@ -299,6 +305,88 @@ TEST_F(Echange, UnImportQuiEchoueNeLaisseRienEnSuspens) {
 }
 
 // ---------------------------------------------------------------- article import
+
+// The import finds the same look-alikes as the client card, one row at a
+// time, against the clients already there and the rows imported before.
+TEST_F(Echange, DoublonsCommeLaFicheClient) {
+    const auto semer = [](bd::Connexion& c) {
+        c.executer("INSERT INTO client (nom, nom_famille, compagnie, telephone, cellulaire, courriel_affiche) VALUES "
+                   "('Roy', 'Roy', NULL, '450 555-1234', '514-555-9999', 'Emile@Roy.ca'), "
+                   "('Acme', NULL, 'Acmé Inc.', NULL, NULL, NULL)");
+        archivage::archiver(
+            c, "client", c.executer("INSERT INTO client (nom, nom_famille) VALUES ('Vieux', 'Vieux-Bois')").dernier_id);
+        // A built-in client never counts.
+        c.executer("INSERT INTO client (nom, nom_famille, systeme) VALUES ('Comptoir', 'Comptoir', 1)");
+        c.commit();
+    };
+    semer(conn);
+    const std::vector<std::string> entetes = {"Nom", "Prénom", "Compagnie", "Tél", "Cellulaire", "Courriel"};
+    const Lignes lignes = {
+        {"roy", "Luc"},                             // same family name, other first name
+        {"Gagnon", "", "", "4505551234"},           // telephone of a telephone
+        {"Côté", "", "", "(514) 555 9999"},         // telephone of a mobile
+        {"Lévesque", "", "", "", "450 555 1234"},   // the row's mobile is not compared
+        {"Bouchard", "", "", "", "", " EMILE@roy.CA "},
+        {"", "", "ACME INC"},                       // company, accents and case aside
+        {"Vieux Bois"},                             // an archived client
+        {"Comptoir"},
+        {"Neuf", "", "Neuf inc.", "819 555 0000"},
+        {"Autre", "", "", "8195550000"},            // looks like a row imported just before
+        {"", "", "neuf inc"},
+        {"Pelletier", "", "", "", "", "---"},       // an e-mail that flattens to nothing
+        {"Pépin", "", "", "", "", "---"},
+        {"Sans", "", "", "abc"},                    // a telephone without digits
+        {"Sans2", "", "", "-"},
+    };
+    // Reference: the card's search before each row, then the row added as is.
+    bd::Connexion reference = nouvelle_base("reference.db");
+    semer(reference);
+    std::vector<std::string> attendus;
+    for (const auto& l : lignes) {
+        const archivage::Sonde sonde{.nom_famille = texte_rogne(l, 0), .prenom = texte_rogne(l, 1),
+                                     .compagnie = texte_rogne(l, 2), .telephone = texte_rogne(l, 3),
+                                     .courriel = texte_rogne(l, 5)};
+        if (!archivage::doublons_client(reference, sonde).empty()) {
+            attendus.push_back(sonde.nom_famille.empty() ? sonde.compagnie : sonde.nom_famille);
+        } else {
+            echange::importer_clients(reference, entetes, {l}, {}, false);
+        }
+    }
+    const auto r = echange::importer_clients(conn, entetes, lignes);
+    EXPECT_EQ(r.doublons, attendus);
+    EXPECT_EQ(r.doublons, (std::vector<std::string>{"roy", "Gagnon", "Côté", "Bouchard", "ACME INC", "Vieux Bois",
+                                                    "Autre", "neuf inc"}));
+    EXPECT_EQ(r.importes, static_cast<std::int64_t>(lignes.size() - attendus.size()));
+}
+
+// Each row is checked against an index of the clients, not by reading every
+// client again: the rows read from the client table grow with the clients,
+// not with clients × rows.
+TEST_F(Echange, ImportLitLesClientsUneSeuleFois) {
+    for (int i = 0; i < 300; ++i) {
+        conn.executer("INSERT INTO client (nom, nom_famille, telephone) VALUES (?, ?, ?)",
+                      {"Existant" + std::to_string(i), "Existant" + std::to_string(i), std::to_string(1000000 + i)});
+    }
+    Lignes lignes;
+    for (int i = 0; i < 300; ++i) lignes.push_back({"Nouveau" + std::to_string(i), std::to_string(2000000 + i)});
+    lignes.push_back({"Existant7", ""});
+
+    static std::int64_t lues = 0;
+    lues = 0;
+    sqlite3_trace_v2(
+        conn.brut(), SQLITE_TRACE_ROW,
+        [](unsigned, void*, void* p, void*) {
+            const char* sql = sqlite3_sql(static_cast<sqlite3_stmt*>(p));
+            if (sql != nullptr && std::string_view(sql).find("FROM client") != std::string_view::npos) ++lues;
+            return 0;
+        },
+        nullptr);
+    const auto r = echange::importer_clients(conn, {"Nom", "Tél"}, lignes);
+    sqlite3_trace_v2(conn.brut(), 0, nullptr, nullptr);
+    EXPECT_EQ(r.importes, 300);
+    EXPECT_EQ(r.doublons, std::vector<std::string>{"Existant7"});
+    EXPECT_LE(lues, 2 * 301);
+}
 
 TEST_F(Echange, ImportDArticles) {
     conn.executer("INSERT INTO article (code) VALUES ('AB-12'), ('cd-3')");

@@ -7,6 +7,8 @@
 
 #include <QDateTime>
 
+#include <algorithm>
+
 using namespace moteur;
 using listes::Semblable;
 
@@ -189,6 +191,19 @@ TEST_F(Listes, OrdreDesMenus) {
 
     conn.executer("INSERT INTO fournisseur (nom) VALUES ('Rona'), ('Canac'), ('Home')");
     EXPECT_EQ(listes::actives(conn, "fournisseur"), (std::vector<std::string>{"Canac", "Divers", "Home", "Rona"}));
+}
+
+TEST_F(Listes, LesMenusLaissentDeCoteLesEntreesInactives) {
+    // A supplier made inactive on its card is not archived, yet no menu offers it.
+    conn.executer("INSERT INTO fournisseur (nom, actif) VALUES ('Rona', 1), ('Canac', 0), ('Home', 1)");
+    conn.executer("INSERT INTO fournisseur (nom, actif, archive_le) VALUES ('Ancien', 1, '2024-01-01')");
+    EXPECT_EQ(listes::actives(conn, "fournisseur"), (std::vector<std::string>{"Divers", "Home", "Rona"}));
+    EXPECT_EQ(listes::archivees(conn, "fournisseur"), (std::vector<std::string>{"Ancien"}));
+    // The same holds for a list whose flag follows the archive mark.
+    conn.executer("UPDATE methode_paiement SET actif=0 WHERE nom='Visa'");
+    const auto modes = listes::actives(conn, "methode_paiement");
+    EXPECT_EQ(std::count(modes.begin(), modes.end(), "Visa"), 0);
+    EXPECT_FALSE(modes.empty());
 }
 
 TEST_F(Listes, ModeDeLivraisonParDefaut) {

@@ -92,6 +92,17 @@ TEST_F(Logo, UnFichierQuiNEstPasUneImageNeChangeRien) {
     EXPECT_FALSE(conn_->transaction_ouverte());
 }
 
+TEST_F(Logo, UneImageQuiNePeutEtreEncodeeEstRefusee) {
+    // Opaque, hence JPEG, and wider than a JPEG can be.
+    const auto p = image("bande.png", 70000, 2, QImage::Format_RGB32, "PNG");
+    ASSERT_FALSE(QImage(QString::fromStdString(p.string())).isNull());
+    EXPECT_TRUE(logo::_compresser(QImage(70000, 2, QImage::Format_RGB32)).first.isEmpty());
+    EXPECT_FALSE(logo::enregistrer(*conn_, p).has_value());
+    EXPECT_EQ(lignes(), 0);
+    EXPECT_TRUE(reglage().is_null());
+    EXPECT_FALSE(conn_->transaction_ouverte());
+}
+
 TEST_F(Logo, UnReglageQuiNePeutEtreEcritNeLaissePasDImageEnAttente) {
     conn_->script("CREATE TRIGGER refus_logo BEFORE INSERT ON config WHEN NEW.cle = 'logo' "
                   "BEGIN SELECT RAISE(ABORT, 'disque plein'); END;");

@@ -5,7 +5,13 @@
 #include "moteur/plateforme.h"
 #include "moteur/poste.h"
 
+#include <QCryptographicHash>
+
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 
 using namespace moteur;
 namespace fs = std::filesystem;
@@ -402,4 +408,148 @@ TEST_F(Verrou, RafraichirNeReprendPasUnVerrouVivantDAutrui) {
     ecrire(Json{{"poste", "AILLEURS"}, {"session", "luc"}, {"vu", MIDI.addSecs(20 * 60).toString(Qt::ISODate).toStdString()}});
     ASSERT_TRUE(poste::poser_verrou(bd_));
     EXPECT_TRUE(poste::etat_verrou(bd_).moi);
+}
+
+TEST_F(Verrou, PrendreSeulementUnVerrouLibre) {
+    struct Cas {
+        std::optional<std::string> contenu;  // absent: no file
+        poste::Prise attendu;
+    };
+    const auto lock = [](const std::string& p, const std::string& s, const std::string& vu) {
+        return json_texte(Json{{"poste", p}, {"session", s}, {"systeme", "Windows"}, {"depuis", "2025-03-14 11:50"}, {"vu", vu}});
+    };
+    const std::vector<Cas> cas{
+        {std::nullopt, poste::Prise::prise},
+        {"illisible{", poste::Prise::prise},
+        {std::string(70 * 1024, 'x'), poste::Prise::prise},
+        {lock(hote(), "marie", il_y_a(60)), poste::Prise::prise},
+        {lock("AILLEURS", "luc", il_y_a(3600)), poste::Prise::prise},
+        {lock("AILLEURS", "luc", il_y_a(60)), poste::Prise::occupe},
+    };
+    for (const auto& c : cas) {
+        std::error_code ec;
+        fs::remove(fichier(), ec);
+        if (c.contenu) ecrire(*c.contenu);
+        const std::string quoi = c.contenu.value_or("<aucun>").substr(0, 60);
+        EXPECT_EQ(poste::prendre_verrou(bd_), c.attendu) << quoi;
+        if (c.attendu == poste::Prise::prise) {
+            EXPECT_TRUE(poste::etat_verrou(bd_).moi) << quoi;
+        } else {
+            EXPECT_EQ(test::lire_fichier(fichier()), *c.contenu) << quoi;
+            // Opening anyway takes it.
+            EXPECT_EQ(poste::prendre_verrou(bd_, true), poste::Prise::prise);
+            EXPECT_TRUE(poste::etat_verrou(bd_).moi);
+        }
+        EXPECT_EQ(std::distance(fs::directory_iterator(bd_.parent_path()), fs::directory_iterator()), 1) << quoi;
+    }
+    fs::remove(fichier());
+    fs::create_directories(fichier() / "x");
+    EXPECT_EQ(poste::prendre_verrou(bd_), poste::Prise::echec);
+}
+
+TEST_F(Verrou, LeRafraichissementApprendQueLeVerrouAEteRepris) {
+    ASSERT_TRUE(poste::poser_verrou(bd_));
+    EXPECT_EQ(poste::rafraichir_verrou(bd_), poste::Rafraichi::garde);
+    // This computer slept; another one took the lock over as stale.
+    const Json autre{{"poste", "AILLEURS"}, {"session", "luc"}, {"depuis", "2025-03-14 12:00"}, {"vu", il_y_a(0)}};
+    ecrire(autre);
+    EXPECT_EQ(poste::rafraichir_verrou(bd_), poste::Rafraichi::perdu);
+    EXPECT_EQ(test::lire_fichier(fichier()), json_texte(autre));
+    EXPECT_EQ(poste::rafraichir_verrou(bd_), poste::Rafraichi::perdu);
+    // That computer went silent in turn: the lock comes back, and the window
+    // still learns that another computer had the data meanwhile.
+    horloge::fixer(MIDI.addSecs(20 * 60));
+    EXPECT_EQ(poste::rafraichir_verrou(bd_), poste::Rafraichi::repris);
+    EXPECT_TRUE(poste::etat_verrou(bd_).moi);
+    EXPECT_EQ(poste::rafraichir_verrou(bd_), poste::Rafraichi::garde);
+    // A lock that vanished is written anew.
+    fs::remove(fichier());
+    EXPECT_EQ(poste::rafraichir_verrou(bd_), poste::Rafraichi::garde);
+    EXPECT_TRUE(poste::etat_verrou(bd_).moi);
+    fs::remove(fichier());
+    fs::create_directories(fichier() / "x");
+    EXPECT_EQ(poste::rafraichir_verrou(bd_), poste::Rafraichi::echec);
+}
+
+namespace {
+
+// Starts `n` processes, each a computer of its own, that call `prendre` at
+// the same instant; returns how many took the lock and which one the file names.
+struct Course {
+    int gagnants = 0;
+    int occupes = 0;
+    std::string nomme;
+};
+
+Course courir(const fs::path& bd, int n) {
+    const auto depart = std::chrono::steady_clock::now() + std::chrono::milliseconds(150);
+    std::vector<pid_t> enfants;
+    for (int i = 0; i < n; ++i) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            setenv("USERNAME", ("poste" + std::to_string(i)).c_str(), 1);
+            while (std::chrono::steady_clock::now() < depart) {
+            }
+            _exit(static_cast<int>(poste::prendre_verrou(bd)));
+        }
+        enfants.push_back(pid);
+    }
+    Course c;
+    for (const pid_t pid : enfants) {
+        int statut = 0;
+        waitpid(pid, &statut, 0);
+        const int code = WIFEXITED(statut) ? WEXITSTATUS(statut) : -1;
+        c.gagnants += code == static_cast<int>(poste::Prise::prise);
+        c.occupes += code == static_cast<int>(poste::Prise::occupe);
+    }
+    if (const auto v = poste::lire_verrou(bd)) c.nomme = (*v)["session"].get<std::string>();
+    return c;
+}
+
+}  // namespace
+
+TEST_F(Verrou, DeuxDemarragesSimultanesNeTiennentJamaisTousDeuxLeVerrou) {
+    constexpr int N = 6;
+    for (int tour = 0; tour < 15; ++tour) {
+        std::error_code ec;
+        fs::remove(fichier(), ec);
+        // Free, then a stale lock of another computer that every one takes over.
+        if (tour % 2 == 1) ecrire(Json{{"poste", "AILLEURS"}, {"session", "luc"}, {"vu", il_y_a(3600)}});
+        const Course c = courir(bd_, N);
+        EXPECT_EQ(c.gagnants, 1) << "tour " << tour;
+        EXPECT_EQ(c.occupes, N - 1) << "tour " << tour;
+        EXPECT_TRUE(c.nomme.starts_with("poste")) << "tour " << tour;
+        EXPECT_EQ(std::distance(fs::directory_iterator(bd_.parent_path()), fs::directory_iterator()), 1);
+    }
+}
+
+TEST_F(Verrou, UnePriseInterrompueNeBloquePasLeVerrouPourToujours) {
+    // A taker that died in the middle of taking over this stale lock left
+    // its guard behind.
+    const std::string perime = json_texte(Json{{"poste", "AILLEURS"}, {"session", "luc"}, {"vu", il_y_a(3600)}});
+    ecrire(perime);
+    // The guard of a take is named after the content it replaces.
+    const auto garde_de = [&](const std::string& contenu) {
+        const QByteArray empreinte =
+            QCryptographicHash::hash(QByteArray::fromStdString(contenu), QCryptographicHash::Sha256).toHex().left(16);
+        return bd_.parent_path() / (".poste_actif.lock.prise-" + empreinte.toStdString());
+    };
+    const fs::path garde = garde_de(perime);
+    test::ecrire_fichier(garde, "{}");
+    // Just left: someone is taking it over at this moment.
+    EXPECT_EQ(poste::prendre_verrou(bd_), poste::Prise::occupe);
+    EXPECT_EQ(test::lire_fichier(fichier()), perime);
+    // Left long ago: its taker died, the next one goes on.
+    fs::last_write_time(garde, fs::file_time_type::clock::now() - std::chrono::hours(1));
+    EXPECT_EQ(poste::prendre_verrou(bd_), poste::Prise::prise);
+    EXPECT_TRUE(poste::etat_verrou(bd_).moi);
+    EXPECT_EQ(std::distance(fs::directory_iterator(bd_.parent_path()), fs::directory_iterator()), 1);
+
+    // Our own lock held up the same way still names us: this computer keeps
+    // it, unrefreshed until the guard is given up.
+    const std::string notre = test::lire_fichier(fichier());
+    test::ecrire_fichier(garde_de(notre), "");
+    EXPECT_EQ(poste::rafraichir_verrou(bd_), poste::Rafraichi::garde);
+    EXPECT_EQ(poste::prendre_verrou(bd_), poste::Prise::prise);
+    EXPECT_EQ(test::lire_fichier(fichier()), notre);
 }

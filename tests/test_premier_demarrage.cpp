@@ -211,6 +211,12 @@ TEST_F(Configuration, RefusSansRienEcrire) {
         {{{"entreprise", {{"nom_legal", " "}, {"nom_commercial", " "}}}},
          "Le nom commercial est requis — c'est LUI qui s'imprime sur vos factures"},
         {{{"entreprise", {{"nom_commercial", "X"}, {"nom_legal", "\t"}}}}, "Le nom légal de l'entreprise est requis."},
+        {{{"entreprise", {{"nom_commercial", std::string("Nord\0Sud", 8)}, {"nom_legal", "X"}}}},
+         "Le nom commercial ne peut pas contenir de saut de ligne, de tabulation ni d'autre caractère invisible."},
+        {{{"entreprise", {{"nom_commercial", "Nord\n"}, {"nom_legal", "X"}}}},
+         "Le nom commercial ne peut pas contenir de saut de ligne, de tabulation ni d'autre caractère invisible."},
+        {{{"entreprise", {{"nom_commercial", "Nord"}, {"nom_legal", "Nord\tinc."}}}},
+         "Le nom légal ne peut pas contenir de saut de ligne, de tabulation ni d'autre caractère invisible."},
         {avec(tps_tvq, "regime", "TPS_TVQ"), "Régime inconnu."},
         {avec(tps_tvq, "taux_tps", "cinq"), "Nombre invalide : « cinq »"},
         {avec(tps_tvq, "taux_tvq", "9.975 %"), "Nombre invalide : « 9.975 % »"},
@@ -271,4 +277,49 @@ TEST_F(Configuration, DejaConfigureeRefusee) {
                      "Cette entreprise est déjà configurée : la configuration de départ ne s'applique qu'une fois.");
     }
     EXPECT_EQ(empreinte(c), (std::vector<std::int64_t>{1, 1, 0, 0, 0, 0}));
+}
+
+// ------------------------------------------------------------ issuer changes
+
+class Entreprise : public test::EnvironnementTest {};
+
+TEST_F(Entreprise, EnregistreLesChampsRognesEtRefuseLesNomsIllisibles) {
+    auto c = nouvelle_base();
+    pd::appliquer_configuration(c, {{"entreprise", entreprise()}});
+    const auto ligne = [&] { return c.premiere("SELECT nom_legal, nom_commercial, adresse, site_web FROM emetteur"); };
+    pd::enregistrer_entreprise(c, {{"nom_legal", "  Nord inc. "}, {"nom_commercial", "Nord"},
+                                   {"adresse", " 1 rue A\n  Québec "}, {"site_web", "  "}});
+    c.commit();
+    EXPECT_EQ((*ligne())[0].texte(), "Nord inc.");
+    EXPECT_EQ((*ligne())[1].texte(), "Nord");
+    EXPECT_EQ((*ligne())[2].texte(), "1 rue A\n  Québec");
+    EXPECT_TRUE((*ligne())[3].est_nul());
+
+    struct Cas {
+        pd::ChampsEmetteur champs;
+        std::string message;
+    };
+    const std::string invisible = " ne peut pas contenir de saut de ligne, de tabulation ni d'autre caractère invisible.";
+    const std::vector<Cas> cas{
+        {{{"nom_commercial", "X"}}, "Le nom légal est requis."},
+        {{{"nom_legal", " "}, {"nom_commercial", " "}}, "Le nom légal est requis."},
+        {{{"nom_legal", "X"}, {"nom_commercial", std::nullopt}},
+         "Le nom commercial est requis — c'est LUI qui s'imprime sur vos factures."},
+        {{{"nom_legal", std::string("Sud\0inc", 8)}, {"nom_commercial", "Sud"}}, "Le nom légal" + invisible},
+        {{{"nom_legal", "Sud"}, {"nom_commercial", "Sud\r\nEst"}}, "Le nom commercial" + invisible},
+        {{{"nom_legal", "Sud"}, {"nom_commercial", "Sud\x7f"}}, "Le nom commercial" + invisible},
+    };
+    for (const auto& k : cas) {
+        try {
+            pd::enregistrer_entreprise(c, k.champs);
+            ADD_FAILURE() << "accepté : " << k.message;
+        } catch (const ErreurValidation& e) {
+            EXPECT_EQ(e.what(), k.message);
+        }
+        EXPECT_FALSE(c.transaction_ouverte());
+    }
+    EXPECT_THROW(pd::enregistrer_entreprise(c, {{"nom_legal", "A"}, {"nom_commercial", "B"}, {"regime", "x"}}),
+                 std::invalid_argument);
+    EXPECT_FALSE(c.transaction_ouverte());
+    EXPECT_EQ((*ligne())[1].texte(), "Nord");
 }

@@ -38,18 +38,19 @@ std::pair<QByteArray, QString> _compresser(const QImage& image) {
     QByteArray octets;
     QBuffer tampon(&octets);
     tampon.open(QIODevice::WriteOnly);
-    if (reduite.hasAlphaChannel()) {
-        reduite.save(&tampon, "PNG");
-        return {octets, QStringLiteral("image/png")};
-    }
-    reduite.save(&tampon, "JPEG", QUALITE_JPEG);
-    return {octets, QStringLiteral("image/jpeg")};
+    const bool png = reduite.hasAlphaChannel();
+    const bool ecrit = png ? reduite.save(&tampon, "PNG") : reduite.save(&tampon, "JPEG", QUALITE_JPEG);
+    if (!ecrit) octets.clear();
+    return {octets, png ? QStringLiteral("image/png") : QStringLiteral("image/jpeg")};
 }
 
 std::optional<std::int64_t> enregistrer(moteur::bd::Connexion& conn, const std::filesystem::path& chemin) {
     const QImage image(QString::fromStdString(chemin.string()));
     if (image.isNull()) return std::nullopt;
     const auto [octets, mime] = _compresser(image);
+    // An image that cannot be encoded is refused like an unreadable one:
+    // an empty logo would print as nothing on every document.
+    if (octets.isEmpty()) return std::nullopt;
     // The image row and the setting go in together or not at all.
     moteur::bd::PointSauvegarde point(conn, "import_logo");
     const std::int64_t id =

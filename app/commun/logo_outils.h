@@ -25,11 +25,13 @@ namespace app::logo_outils {
 extern const moteur::Json DEFAUTS;
 
 // At most 600 pixels high (never enlarged), PNG when the image has an alpha
-// channel, JPEG at quality 85 otherwise: (bytes, mime).
+// channel, JPEG at quality 85 otherwise: (bytes, mime). The bytes are empty
+// when the image cannot be encoded so (a JPEG wider than 65,500 pixels).
 std::pair<QByteArray, QString> _compresser(const QImage& image);
 
 // Imports an image file as the current logo and commits; nothing when the
-// file cannot be read as an image (then nothing is written).
+// file cannot be read as an image or the image cannot be encoded (then
+// nothing is written).
 std::optional<std::int64_t> enregistrer(moteur::bd::Connexion& conn, const std::filesystem::path& chemin);
 // No current logo any more (the image stays in the archive); commits.
 void retirer(moteur::bd::Connexion& conn);
