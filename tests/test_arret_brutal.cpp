@@ -39,6 +39,10 @@ constexpr int DELAI_MAX_MS = 150;
 // every moment of their step is reached.
 constexpr int DELAI_MAX_LONG_MS = 600;
 
+// On a slow or busy machine a step can outlast these; while no step of a
+// kind of work has finished, its kills may come up to twice as late each time.
+constexpr int DELAI_PLAFOND_MS = 8000;
+
 int delai_max(Travail travail) {
     return travail == Travail::Chiffrement || travail == Travail::Coffre ? DELAI_MAX_LONG_MS : DELAI_MAX_MS;
 }
@@ -108,11 +112,14 @@ TEST_F(ArretBrutal, RienNEstPerduNiEcritAMoitie) {
     std::mt19937_64 alea(graine);
     const fs::path erreurs = traces_ / "pilote_erreurs.log";
     std::map<std::string, int> pendant;  // kills that landed inside a step, by kind of work
+    std::map<std::string, int> plafonds;  // latest kill, by kind of work
 
     for (int i = 0; i < arrets; ++i) {
         const Travail travail = pannes::TRAVAUX[static_cast<std::size_t>(i) % std::size(pannes::TRAVAUX)];
         const std::uint64_t graine_pilote = alea();
-        const int delai = std::uniform_int_distribution<int>(DELAI_MIN_MS, delai_max(travail))(alea);
+        const std::string nom = pannes::nom(travail);
+        if (!plafonds.contains(nom)) plafonds[nom] = delai_max(travail);
+        const int delai = std::uniform_int_distribution<int>(DELAI_MIN_MS, plafonds[nom])(alea);
         std::ostringstream contexte;
         contexte << "ZELO_GRAINE_PANNES=" << graine << ", arrêt " << i << ", travail " << pannes::nom(travail)
                  << ", graine du pilote " << graine_pilote << ", délai " << delai << " ms";
@@ -132,8 +139,8 @@ TEST_F(ArretBrutal, RienNEstPerduNiEcritAMoitie) {
         const std::string etape = derniere_ligne(entreprise_.journal_pilote());
         contexte << ", arrêté à « " << etape << " »";
         pannes::consigner(traces_, contexte.str());
-        if (!etape.starts_with("fin ") && etape.find(" " + pannes::nom(travail) + " ") != std::string::npos)
-            ++pendant[pannes::nom(travail)];
+        if (!etape.starts_with("fin ") && etape.find(" " + nom + " ") != std::string::npos) ++pendant[nom];
+        if (!etapes_finies().contains(nom)) plafonds[nom] = std::min(2 * plafonds[nom], DELAI_PLAFOND_MS);
 
         // A change of password cut short: open the vault with every secret.
         const auto fautes = inspection_->apres_arret(etape.starts_with("mdp "));

@@ -46,8 +46,11 @@ using moteur::Json;
 
 namespace {
 
-// Time given to each reader; the inputs stop coming when it runs out.
+// Time given to each reader; the inputs stop coming when it runs out, but
+// never before the least number of inputs, so a slow or loaded machine still
+// reaches both the readers and their refusals.
 constexpr auto DUREE_PAR_LECTEUR = std::chrono::milliseconds(1500);
+constexpr int ENTREES_MIN = 60;
 // One input still being read after this long is a hang.
 constexpr auto DELAI_BLOCAGE = std::chrono::seconds(60);
 // Memory one input may take on top of what the process holds: far more than
@@ -251,10 +254,11 @@ protected:
         }
     }
 
-    // Repeats `une_entree` until the time runs out.
+    // Repeats `une_entree` until the time runs out and the least number of
+    // inputs is reached.
     void pendant_le_temps_donne(const std::function<void(int)>& une_entree) {
         const auto fin = std::chrono::steady_clock::now() + DUREE_PAR_LECTEUR;
-        for (int i = 0; std::chrono::steady_clock::now() < fin; ++i) une_entree(i);
+        for (int i = 0; i < ENTREES_MIN || std::chrono::steady_clock::now() < fin; ++i) une_entree(i);
     }
 
     void verifier_bilan(int lus_min, int refuses_min) {
