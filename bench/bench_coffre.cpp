@@ -1,7 +1,10 @@
-// Encrypting the company base in place, against the bare export the
-// encryption is built on. Rows as described in mesure.h.
+// Turning the vault on (creation with its key derivations, then the base
+// encrypted in place) and off (unlock, then the base decrypted in place),
+// each against its floor: the key derivations the step cannot avoid plus the
+// bare export the conversion is built on. Rows as described in mesure.h.
 
 #include "mesure.h"
+#include "planchers.h"
 
 #include "moteur/bd.h"
 #include "moteur/coffre.h"
@@ -10,38 +13,79 @@
 #include <string>
 
 namespace fs = std::filesystem;
-namespace bd = moteur::bd;
+namespace coffre = moteur::coffre;
 
 namespace {
 
-constexpr int REPETITIONS_CHIFFREMENT = 5;
-const std::string CLE(64, 'c');
+constexpr int REPETITIONS_COFFRE = 5;
 
-// The export alone: the plain base attached to a new file under the key,
-// everything copied into it, nothing else.
-void exporter_seul(const fs::path& base, const fs::path& cible) {
-    bd::Connexion c = bd::Connexion::ouvrir(base, false);
-    c.executer("ATTACH DATABASE ? AS enc KEY ?", {cible.string(), "x'" + CLE + "'"});
-    c.executer("SELECT sqlcipher_export('enc')");
-    c.executer("DETACH DATABASE enc");
+void retirer_coffre() {
+    fs::remove(coffre::chemin_coffre());
+    fs::remove(coffre::chemin_journal());
 }
 
-void mesurer_chiffrement(const banc::Contexte& ctx) {
+void mesurer_activation(const banc::Contexte& ctx) {
     const fs::path base = ctx.travail / "coffre.db";
     const fs::path exportee = ctx.travail / "exportee.db";
-    auto base_claire = [&] { banc::copie_de_travail(ctx, base.filename().string()); };
-    base_claire();
-    const double seul = banc::mediane_ms([&] { exporter_seul(base, exportee); }, [&] { fs::remove(exportee); },
-                                         REPETITIONS_CHIFFREMENT);
+    const std::string cle_plancher(64, 'c');
+    const banc::Paire p = banc::mediane_paire(
+        {[&] { banc::activer_coffre(base); },
+         [&] {
+             retirer_coffre();
+             banc::copie_de_travail(ctx, base.filename().string());
+         }},
+        // A password envelope and a recovery envelope: two derivations.
+        {[&] {
+             banc::deriver_une_cle();
+             banc::deriver_une_cle();
+             banc::exporter(base, std::nullopt, exportee, cle_plancher);
+         },
+         [&] {
+             fs::remove(exportee);
+             banc::copie_de_travail(ctx, base.filename().string());
+         }},
+        REPETITIONS_COFFRE);
+    if (!coffre::est_chiffree(base) || !coffre::actif()) throw std::runtime_error("le coffre n'a pas été activé");
+    banc::rapporter_contre_plancher("activer le coffre (création, chiffrement)", p, "plancher=1.5");
     fs::remove(exportee);
-    const double chiffrement = banc::mediane_ms([&] { moteur::coffre::chiffrer_base(base, CLE); }, base_claire,
-                                                REPETITIONS_CHIFFREMENT);
-    if (!moteur::coffre::est_chiffree(base)) throw std::runtime_error("la base n'a pas été chiffrée");
-    banc::rapporter("sqlcipher_export seul", seul, "ms", "info");
-    banc::rapporter("chiffrer_base", chiffrement, "ms", "info");
-    banc::rapporter("chiffrer_base / sqlcipher_export seul", chiffrement / seul, "×", "max=1.5");
+}
+
+void mesurer_desactivation(const banc::Contexte& ctx) {
+    const fs::path base = ctx.travail / "coffre.db";
+    const fs::path modele = ctx.travail / "modele_chiffre.db";
+    const fs::path coffre_modele = ctx.travail / "modele_coffre.json";
+    const fs::path exportee = ctx.travail / "exportee.db";
+    retirer_coffre();
+    banc::copie_de_travail(ctx, modele.filename().string());
+    const std::string cle = banc::activer_coffre(modele);
+    fs::copy_file(coffre::chemin_coffre(), coffre_modele, fs::copy_options::overwrite_existing);
+    auto base_chiffree = [&] {
+        fs::copy_file(modele, base, fs::copy_options::overwrite_existing);
+        fs::copy_file(coffre_modele, coffre::chemin_coffre(), fs::copy_options::overwrite_existing);
+    };
+    const banc::Paire p = banc::mediane_paire(
+        {[&] {
+             if (!coffre::desactiver(std::string_view(banc::MOT_DE_PASSE), std::nullopt, base)) {
+                 throw std::runtime_error("le coffre refuse son mot de passe");
+             }
+         },
+         base_chiffree},
+        {[&] {
+             banc::deriver_une_cle();
+             banc::exporter(modele, cle, exportee, "");
+         },
+         [&] { fs::remove(exportee); }},
+        REPETITIONS_COFFRE);
+    if (coffre::est_chiffree(base)) throw std::runtime_error("la base est restée chiffrée");
+    banc::rapporter_contre_plancher("désactiver le coffre (déverrouillage, déchiffrement)", p, "plancher=1.5");
+    fs::remove(exportee);
+}
+
+void mesurer_coffre(const banc::Contexte& ctx) {
+    mesurer_activation(ctx);
+    mesurer_desactivation(ctx);
 }
 
 }  // namespace
 
-int main(int argc, char** argv) { return banc::executer(argc, argv, "zelo_bench_coffre", mesurer_chiffrement); }
+int main(int argc, char** argv) { return banc::executer(argc, argv, "zelo_bench_coffre", mesurer_coffre); }

@@ -1,13 +1,14 @@
-// The engine's interactive steps at one scale, plus the consistent copy
-// against a plain file copy. Rows as described in mesure.h.
+// The engine's interactive steps at one scale, each against its floor where
+// one exists: the smallest hand-written SQL giving the same figures. Rows as
+// described in mesure.h.
 
+#include "generateur.h"
 #include "mesure.h"
 
 #include "moteur/a_faire.h"
 #include "moteur/bd.h"
 #include "moteur/factures.h"
 #include "moteur/migrations_moteur.h"
-#include "moteur/plateforme.h"
 
 #include <cstdint>
 #include <stdexcept>
@@ -21,8 +22,23 @@ using moteur::Decimal;
 
 namespace {
 
-constexpr int TAILLE_LISTE = 400;
-constexpr int REPETITIONS_COPIE = 7;
+// Amounts in whole cents, as a hand-written query would add them.
+#define CENTS(x) "CAST(ROUND((" x ") * 100) AS INTEGER)"
+
+constexpr char PLANCHER_ANNEE[] =
+    "SELECT SUM(CASE type_doc WHEN 'note_credit' THEN -" CENTS("total") " ELSE " CENTS("total") " END) "
+    "FROM facture WHERE type_doc IN ('facture','note_credit') AND date_emission >= ? AND date_emission < ? "
+    "AND +statut IN ('emise','payee')";
+constexpr char PLANCHER_OUVERTES[] =
+    "SELECT SUM(solde), SUM(CASE WHEN date_echeance < ? THEN solde END), "
+    "COUNT(CASE WHEN date_echeance < ? THEN 1 END) FROM (SELECT f.date_echeance, " CENTS("f.total") " - "
+    "COALESCE((SELECT SUM(" CENTS("p.montant") ") FROM paiement p WHERE p.facture_id = f.id), 0) AS solde "
+    "FROM facture f WHERE f.type_doc = 'facture' AND f.statut = 'emise')";
+constexpr char PLANCHER_DEPENSES[] =
+    "SELECT SUM(" CENTS("montant_total") ") FROM depense WHERE date_depense >= ? AND date_depense < ?";
+constexpr char PLANCHER_SOLDE[] =
+    "SELECT " CENTS("f.total") " - COALESCE((SELECT SUM(" CENTS("p.montant") ") FROM paiement p "
+    "WHERE p.facture_id = f.id), 0) FROM facture f WHERE f.id = ?";
 
 // `nombre` document ids matching `condition`, spread over the whole history:
 // the oldest pages count as much as the newest.
@@ -54,36 +70,26 @@ void mesurer_ouverture(const fs::path& base) {
 }
 
 void mesurer_tableau_bord(bd::Connexion& conn) {
-    banc::rapporter_interactif("tableau_bord", banc::mediane_ms([&] { factures::tableau_bord(conn); }));
+    const std::string jour = banc::AUJOURDHUI;
+    const bd::Parametres annee{jour.substr(0, 4) + "-01-01", std::to_string(std::stoi(jour.substr(0, 4)) + 1) + "-01-01"};
+    const banc::Paire p = banc::mediane_paire({[&] { factures::tableau_bord(conn); }}, {[&] {
+                                                  conn.valeur(PLANCHER_ANNEE, annee);
+                                                  conn.premiere(PLANCHER_OUVERTES, {jour, jour});
+                                                  conn.valeur(PLANCHER_DEPENSES, annee);
+                                              }});
+    banc::rapporter_contre_plancher("tableau_bord", p, "interactif,plancher=2");
 }
 
 void mesurer_resume(bd::Connexion& conn) {
     banc::rapporter_interactif("a_faire::resume", banc::mediane_ms([&] { moteur::a_faire::resume(conn); }));
 }
 
-// What the document list shows: the latest documents, each with its status.
-void mesurer_liste(bd::Connexion& conn) {
-    const std::string requete =
-        "SELECT f.id, f.numero, f.type_doc, f.statut, f.date_emission, f.date_echeance, f.total, c.nom "
-        "FROM facture f JOIN client c ON c.id = f.client_id "
-        "ORDER BY f.date_emission DESC, f.id DESC LIMIT " + std::to_string(TAILLE_LISTE);
-    std::vector<bd::Ligne> lignes;
-    std::size_t en_retard = 0;
-    auto statuts = [&] {
-        en_retard = 0;
-        for (const bd::Ligne& l : lignes) en_retard += factures::statut_document(l).code == "en_retard";
-    };
-    banc::rapporter_interactif("liste de 400 documents avec statut_document", banc::mediane_ms([&] {
-        lignes = conn.executer(requete).lignes;
-        statuts();
-    }));
-    if (lignes.size() != TAILLE_LISTE) throw std::runtime_error("liste incomplète");
-    banc::rapporter_interactif("statut_document × 400", banc::mediane_ms(statuts));
-}
-
 void mesurer_solde(bd::Connexion& conn) {
     Tour tour(documents_repartis(conn, "type_doc='facture' AND statut IN ('emise','payee')", 50));
-    banc::rapporter_interactif("solde", banc::mediane_ms([&] { factures::solde(conn, tour.suivant()); }));
+    std::int64_t id = 0;
+    const banc::Paire p = banc::mediane_paire({[&] { factures::solde(conn, id); }, [&] { id = tour.suivant(); }},
+                                              {[&] { conn.valeur(PLANCHER_SOLDE, {id}); }});
+    banc::rapporter_contre_plancher("solde", p, "interactif,plancher=2");
 }
 
 void mesurer_finaliser(bd::Connexion& conn) {
@@ -107,32 +113,6 @@ void mesurer_marquer_payee(bd::Connexion& conn) {
     }));
 }
 
-// A copy only counts once it is on the disk: the plain copy is flushed too,
-// as the consistent copy is before it takes its name.
-void mesurer_copies(bd::Connexion& conn, const fs::path& base, const fs::path& dossier) {
-    const fs::path cible = dossier / "copie.db";
-    auto effacer = [&] { fs::remove(cible); };
-    auto copier = [&] { fs::copy_file(base, cible); };
-    const double sans_synchro = banc::mediane_ms(copier, effacer, REPETITIONS_COPIE);
-    const double simple = banc::mediane_ms(
-        [&] {
-            copier();
-            moteur::plateforme::synchroniser_fichier(cible);
-        },
-        effacer, REPETITIONS_COPIE);
-    const double coherente = banc::mediane_ms(
-        [&] {
-            const fs::path ecrite = bd::sauvegarder(conn, cible);
-            bd::verifier_sauvegarde(ecrite);
-        },
-        effacer, REPETITIONS_COPIE);
-    effacer();
-    banc::rapporter("copie simple du fichier, sans la vider sur disque", sans_synchro, "ms", "info");
-    banc::rapporter("copie simple du fichier", simple, "ms", "info");
-    banc::rapporter("sauvegarder + verifier_sauvegarde", coherente, "ms", "info");
-    banc::rapporter("copie cohérente vérifiée / copie simple", coherente / simple, "×", "max=2");
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -142,10 +122,8 @@ int main(int argc, char** argv) {
         bd::Connexion conn = moteur::migrations_moteur::ouvrir_et_migrer(base);
         mesurer_tableau_bord(conn);
         mesurer_resume(conn);
-        mesurer_liste(conn);
         mesurer_solde(conn);
         mesurer_finaliser(conn);
         mesurer_marquer_payee(conn);
-        mesurer_copies(conn, base, ctx.travail);
     });
 }

@@ -1,8 +1,9 @@
 #pragma once
-// Builds the company base of a scale through the engine itself: issuer and
-// taxes, clients and articles, then day after day drafts with their lines,
-// issues and payments, then the expenses, and finally the closing of the
-// past years.
+// Builds the company base of a scale through the engine itself, as a real
+// company would have filled it: issuer, logo and taxes, clients (some exempt,
+// some with notes) and articles growing with the years, then day after day
+// the documents of 1 to 30 lines and the payments written on their own dates,
+// then the expenses, and finally the closing of the past years.
 //
 // Both scales describe the same company at the same pace (5,000 issued
 // documents a year); S holds its last year, L its last ten. A base is
@@ -17,7 +18,7 @@
 namespace banc {
 
 // Raise it whenever the generated content changes: cached bases are keyed by it.
-inline constexpr int VERSION_GENERATEUR = 2;
+inline constexpr int VERSION_GENERATEUR = 3;
 
 // The last day of every base's history, and the benchmarks' "today".
 inline constexpr char AUJOURDHUI[] = "2025-06-30";

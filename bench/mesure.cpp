@@ -78,24 +78,63 @@ double duree_ms(const std::function<void()>& travail) {
     return std::chrono::duration<double, std::milli>(fin - debut).count();
 }
 
+namespace {
+
+double mediane(std::vector<double> valeurs) {
+    std::sort(valeurs.begin(), valeurs.end());
+    return valeurs[valeurs.size() / 2];
+}
+
+double une_mesure(const Etape& e) {
+    if (e.preparer) e.preparer();
+    return duree_ms(e.travail);
+}
+
+}  // namespace
+
 double mediane_ms(const std::function<void()>& mesurer, const std::function<void()>& preparer, int repetitions) {
     constexpr int ECHAUFFEMENT = 2;
     std::vector<double> durees;
     for (int i = 0; i < ECHAUFFEMENT + repetitions; ++i) {
-        if (preparer) preparer();
-        const double ms = duree_ms(mesurer);
+        const double ms = une_mesure({mesurer, preparer});
         if (i >= ECHAUFFEMENT) durees.push_back(ms);
     }
-    std::sort(durees.begin(), durees.end());
-    return durees[durees.size() / 2];
+    return mediane(durees);
 }
 
-void rapporter(const std::string& mesure, double valeur, const std::string& unite, const std::string& regle) {
-    std::printf("%s\t%.4g\t%s\t%s\n", mesure.c_str(), valeur, unite.c_str(), regle.c_str());
+Paire mediane_paire(const Etape& a, const Etape& b, int repetitions) {
+    constexpr int ECHAUFFEMENT = 1;
+    std::vector<double> durees_a;
+    std::vector<double> durees_b;
+    std::vector<double> ratios;
+    for (int i = 0; i < ECHAUFFEMENT + repetitions; ++i) {
+        // The order alternates too: neither always runs on a warmer cache.
+        const bool a_dabord = i % 2 == 0;
+        const double premier = une_mesure(a_dabord ? a : b);
+        const double second = une_mesure(a_dabord ? b : a);
+        if (i < ECHAUFFEMENT) continue;
+        const double ms_a = a_dabord ? premier : second;
+        const double ms_b = a_dabord ? second : premier;
+        durees_a.push_back(ms_a);
+        durees_b.push_back(ms_b);
+        ratios.push_back(ms_a / ms_b);
+    }
+    return {mediane(durees_a), mediane(durees_b), mediane(ratios)};
+}
+
+void rapporter(const std::string& mesure, double valeur, const std::string& unite, const std::string& regle,
+               const std::optional<Plancher>& plancher) {
+    std::printf("%s\t%.4g\t%s\t%s\t", mesure.c_str(), valeur, unite.c_str(), regle.c_str());
+    if (plancher) std::printf("%.4g\t%.3g\n", plancher->valeur, plancher->ratio);
+    else std::printf("\t\n");
     std::fflush(stdout);
 }
 
 void rapporter_interactif(const std::string& mesure, double ms) { rapporter(mesure, ms, "ms", "interactif"); }
+
+void rapporter_contre_plancher(const std::string& mesure, const Paire& p, const std::string& regle) {
+    rapporter(mesure, p.a_ms, "ms", regle, Plancher{p.b_ms, p.ratio});
+}
 
 double memoire_pointe_mib() {
     rusage usage{};

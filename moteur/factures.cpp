@@ -455,46 +455,105 @@ std::string sauter_recurrente(bd::Connexion& conn, std::int64_t facture_id) {
 
 // ------------------------------------------------------------ dashboard and reminder
 
-TableauBord tableau_bord(bd::Connexion& conn, const std::optional<std::string>& aujourd_hui) {
-    const std::string jour = date_ou_aujourdhui(aujourd_hui);
-    TableauBord tb;
-    tb.annee = jour.substr(0, 4);
+namespace {
 
-    // The unary + keeps the planner on the date index: nearly every document
-    // is issued or paid, so the status index would read them all.
-    conn.pour_chaque(
-        "SELECT type_doc, total FROM facture WHERE date_emission >= ? AND date_emission < ? "
-        "AND +statut IN ('emise','payee') AND +type_doc IN ('facture','note_credit')",
-        bornes_prefixe(tb.annee), [&](const bd::Ligne& l) {
-            const Decimal total = l["total"].decimal();
-            tb.facture_annee += l["type_doc"].texte() == "note_credit" ? -total : total;
-        });
+// The dashboard's sums are done by SQLite in whole cents, which is exact
+// while every amount read holds at most two decimals and stays far from the
+// integer limits; the same query counts the amounts that do not, and then
+// the rows are added here one by one.
+std::string cents(const std::string& x) { return "CAST(ROUND((" + x + ") * 100) AS INTEGER)"; }
+// Not a number, too large, or with a part beyond the cent (beyond what the
+// rounding error of a two-decimal amount times 100 can be).
+std::string inexact(const std::string& x) {
+    return "(" + x + " IS NOT NULL AND (typeof(" + x + ") NOT IN ('integer','real') OR ABS(" + x +
+           ") >= 1e11 OR ABS(" + x + " * 100 - ROUND(" + x + " * 100)) > ABS(" + x + ") * 1e-12))";
+}
+Decimal depuis_cents(const bd::Valeur& v) {
+    return v.est_nul() ? Decimal() : (Decimal(v.entier()) / Decimal(100)).quantize(-2);
+}
 
+const std::string DOCUMENTS_ANNEE =
+    "FROM facture WHERE type_doc IN ('facture','note_credit') AND date_emission >= ? AND date_emission < ? "
+    "AND +statut IN ('emise','payee')";
+
+Decimal facture_annee(bd::Connexion& conn, const std::string& annee) {
+    static const std::string somme = "SELECT SUM(CASE type_doc WHEN 'note_credit' THEN -" + cents("total") +
+                                     " ELSE " + cents("total") + " END), SUM(" + inexact("total") + ") " +
+                                     DOCUMENTS_ANNEE;
+    const auto r = conn.premiere(somme, bornes_prefixe(annee));
+    if ((*r)[1].entier() == 0) return depuis_cents((*r)[0]);
+    Decimal total;
+    conn.pour_chaque("SELECT type_doc, total " + DOCUMENTS_ANNEE, bornes_prefixe(annee), [&](const bd::Ligne& l) {
+        const Decimal montant = l["total"].decimal();
+        total += l["type_doc"].texte() == "note_credit" ? -montant : montant;
+    });
+    return total;
+}
+
+// What is still owed on the issued invoices, and on those past due.
+void ouvertes(bd::Connexion& conn, const std::string& jour, TableauBord& tb) {
+    // Per invoice, one look at its payments; their sum is null when one of
+    // them is not exact in cents.
+    static const std::string par_facture =
+        "SELECT echeance, " + cents("total") + " - paye AS solde, " + inexact("total") +
+        " + (paye IS NULL) AS inexacts FROM (SELECT f.date_echeance AS echeance, f.total AS total, "
+        "(SELECT CASE WHEN SUM(" + inexact("p.montant") + ") THEN NULL ELSE COALESCE(SUM(" + cents("p.montant") +
+        "), 0) END FROM paiement p WHERE p.facture_id = f.id) AS paye "
+        "FROM facture f WHERE f.statut='emise' AND f.type_doc='facture')";
+    static const std::string sommes =
+        "SELECT SUM(solde), SUM(CASE WHEN echeance <> '' AND echeance < ? THEN solde END), "
+        "COUNT(CASE WHEN echeance <> '' AND echeance < ? THEN 1 END), SUM(inexacts) FROM (" + par_facture + ")";
+    const auto r = conn.premiere(sommes, {jour, jour});
+    if ((*r)[3].entier() == 0) {
+        tb.a_recevoir = depuis_cents((*r)[0]);
+        tb.en_retard = depuis_cents((*r)[1]);
+        tb.nb_retard = (*r)[2].entier();
+        return;
+    }
     // One row per payment (or one without), grouped here so that each balance
     // is exact.
     struct Ouverte {
         std::string echeance;
         Decimal solde;
     };
-    std::map<std::int64_t, Ouverte> ouvertes;
+    std::map<std::int64_t, Ouverte> soldes;
     conn.pour_chaque(
         "SELECT f.id, f.date_echeance, f.total, p.montant FROM facture f "
         "LEFT JOIN paiement p ON p.facture_id = f.id WHERE f.statut='emise' AND f.type_doc='facture'",
         {}, [&](const bd::Ligne& l) {
-            auto [it, nouvelle] = ouvertes.try_emplace(l["id"].entier());
+            auto [it, nouvelle] = soldes.try_emplace(l["id"].entier());
             if (nouvelle) it->second = {l["date_echeance"].texte(), l["total"].decimal()};
             it->second.solde -= l["montant"].decimal();
         });
-    for (const auto& [id, facture] : ouvertes) {
+    for (const auto& [id, facture] : soldes) {
         tb.a_recevoir += facture.solde;
         if (!facture.echeance.empty() && facture.echeance < jour) {
             tb.en_retard += facture.solde;
             ++tb.nb_retard;
         }
     }
+}
 
+Decimal depenses_annee(bd::Connexion& conn, const std::string& annee) {
+    static const std::string somme = "SELECT SUM(" + cents("montant_total") + "), SUM(" + inexact("montant_total") +
+                                     ") FROM depense WHERE date_depense >= ? AND date_depense < ?";
+    const auto r = conn.premiere(somme, bornes_prefixe(annee));
+    if ((*r)[1].entier() == 0) return depuis_cents((*r)[0]);
+    Decimal total;
     conn.pour_chaque("SELECT montant_total FROM depense WHERE date_depense >= ? AND date_depense < ?",
-                     bornes_prefixe(tb.annee), [&](const bd::Ligne& l) { tb.depenses_annee += l[0].decimal(); });
+                     bornes_prefixe(annee), [&](const bd::Ligne& l) { total += l[0].decimal(); });
+    return total;
+}
+
+}  // namespace
+
+TableauBord tableau_bord(bd::Connexion& conn, const std::optional<std::string>& aujourd_hui) {
+    const std::string jour = date_ou_aujourdhui(aujourd_hui);
+    TableauBord tb;
+    tb.annee = jour.substr(0, 4);
+    tb.facture_annee = facture_annee(conn, tb.annee);
+    ouvertes(conn, jour, tb);
+    tb.depenses_annee = depenses_annee(conn, tb.annee);
     return tb;
 }
 

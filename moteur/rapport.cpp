@@ -14,13 +14,18 @@ namespace moteur::rapport {
 
 namespace {
 
-// Issued and paid invoices and credit notes of the period, alias f.
+// Issued and paid invoices and credit notes of the period, alias f. The
+// unary + keeps the status off the planner's choice: searched by kind and
+// status, the documents of every year would be read to keep one.
 constexpr char DOCUMENTS_COMPTES[] =
-    "f.statut IN ('emise','payee') AND f.type_doc IN ('facture','note_credit') "
+    "+f.statut IN ('emise','payee') AND f.type_doc IN ('facture','note_credit') "
     "AND f.date_emission BETWEEN ? AND ?";
 constexpr char DOCUMENTS_LISTES[] =
-    "f.statut IN ('emise','payee','annulee') AND f.type_doc IN ('facture','note_credit') "
+    "+f.statut IN ('emise','payee','annulee') AND f.type_doc IN ('facture','note_credit') "
     "AND f.date_emission BETWEEN ? AND ?";
+// The invoices of the CSV pack, alias f.
+constexpr char FACTURES_PAQUET[] =
+    "f.type_doc = 'facture' AND +f.statut IN ('emise','payee') AND f.date_emission BETWEEN ? AND ?";
 
 constexpr char SANS_CATEGORIE[] = "(Sans catégorie)";
 
@@ -322,9 +327,8 @@ ResumePaquet generer(bd::Connexion& conn, const std::string& debut, const std::s
     Rangees factures;
     conn.pour_chaque(
         "SELECT f.numero, f.date_emission, c.nom, f.statut, f.sous_total, f.total_taxes, f.total "
-        "FROM facture f JOIN client c ON c.id = f.client_id "
-        "WHERE f.type_doc = 'facture' AND f.statut IN ('emise','payee') AND f.date_emission BETWEEN ? AND ? "
-        "ORDER BY f.sequence, f.id",
+        "FROM facture f JOIN client c ON c.id = f.client_id WHERE " + std::string(FACTURES_PAQUET) +
+            " ORDER BY f.sequence, f.id",
         periode, [&](const bd::Ligne& l) {
             factures.push_back({l[0].texte(), l[1].texte(), l[2].texte(), l[3].texte(),
                                 _fmt(l[4]), _fmt(l[5]), _fmt(l[6])});
@@ -336,8 +340,7 @@ ResumePaquet generer(bd::Connexion& conn, const std::string& debut, const std::s
 
     conn.pour_chaque(
         "SELECT ft.code_fige, ft.montant FROM facture_taxe ft JOIN facture f ON f.id = ft.facture_id "
-        "JOIN client c ON c.id = f.client_id "
-        "WHERE f.type_doc = 'facture' AND f.statut IN ('emise','payee') AND f.date_emission BETWEEN ? AND ?",
+        "JOIN client c ON c.id = f.client_id WHERE " + std::string(FACTURES_PAQUET),
         periode, [&](const bd::Ligne& l) { r.taxes_percues[l[0].texte()] += l[1].decimal(); });
 
     // 2. Expenses.

@@ -986,6 +986,34 @@ TEST_F(Factures, TableauDeBordChiffres) {
     EXPECT_EQ(tb.depenses_annee, D("50"));
 }
 
+// Sums of many amounts that binary floating point cannot hold, then amounts
+// beyond the cent: both stay exact.
+TEST_F(Factures, TableauDeBordSommesExactes) {
+    entreprise_inscrite();
+    for (int i = 0; i < 30; ++i) {
+        document("facture", "emise", "2026-02-01", i % 2 ? "0.10" : "0.20", std::string("2026-03-01"));
+        conn().executer("INSERT INTO depense (date_depense, montant_total) VALUES ('2026-01-03', '0.10')");
+    }
+    TableauBord tb = tableau_bord(conn(), std::string("2026-05-10"));
+    EXPECT_EQ(tb.facture_annee, D("4.50"));
+    EXPECT_EQ(tb.a_recevoir, D("4.50"));
+    EXPECT_EQ(tb.en_retard, D("4.50"));
+    EXPECT_EQ(tb.nb_retard, 30);
+    EXPECT_EQ(tb.depenses_annee, D("3.00"));
+
+    const auto fine = document("facture", "emise", "2026-04-01", "0.105", std::string("2026-05-01"));
+    conn().executer("INSERT INTO paiement (facture_id, date_paiement, montant) VALUES (?, '2026-04-05', '0.0333')",
+                    {fine});
+    document("note_credit", "emise", "2026-04-02", "0.001");
+    conn().executer("INSERT INTO depense (date_depense, montant_total) VALUES ('2026-04-03', '0.005')");
+    tb = tableau_bord(conn(), std::string("2026-05-10"));
+    EXPECT_EQ(tb.facture_annee, D("4.604"));
+    EXPECT_EQ(tb.a_recevoir, D("4.5717"));
+    EXPECT_EQ(tb.en_retard, D("4.5717"));
+    EXPECT_EQ(tb.nb_retard, 31);
+    EXPECT_EQ(tb.depenses_annee, D("3.005"));
+}
+
 TEST(Relance, SujetEtCorpsExacts) {
     const Relance r = corps_relance("2026-014", "600.00 $", std::string("2026-03-15"), "Atelier Tremblay");
     EXPECT_EQ(r.sujet, "Rappel amical — facture 2026-014");

@@ -1,0 +1,59 @@
+#include "planchers.h"
+
+#include "moteur/coffre.h"
+#include "moteur/plateforme.h"
+
+#include <stdexcept>
+#include <vector>
+
+namespace fs = std::filesystem;
+namespace bd = moteur::bd;
+namespace coffre = moteur::coffre;
+
+namespace banc {
+
+namespace {
+
+bd::Connexion ouvrir(const fs::path& base, bool lecture_seule, const std::optional<std::string>& cle) {
+    bd::Connexion c = bd::Connexion::ouvrir(base, lecture_seule);
+    if (cle) coffre::appliquer_cle_brute(c.brut(), *cle);
+    return c;
+}
+
+}  // namespace
+
+std::string activer_coffre(const fs::path& base) {
+    coffre::creer(MOT_DE_PASSE);
+    const std::optional<std::string> cle = coffre::deverrouiller(std::string_view(MOT_DE_PASSE));
+    if (!cle) throw std::runtime_error("le coffre ne s'ouvre pas avec son mot de passe");
+    coffre::chiffrer_base(base, *cle);
+    return *cle;
+}
+
+void deriver_une_cle() {
+    const std::vector<unsigned char> sel(16, 0x5A);
+    coffre::deriver_scrypt(MOT_DE_PASSE, sel, coffre::PARAMS_SCRYPT, 32);
+}
+
+void ouvrir_et_verifier(const fs::path& base, const std::optional<std::string>& cle) {
+    bd::Connexion c = ouvrir(base, true, cle);
+    if (c.valeur("PRAGMA quick_check").texte() != "ok") throw std::runtime_error("base abîmée : " + base.string());
+    c.valeur("PRAGMA user_version");
+}
+
+void copie_verifiee(const fs::path& source, const fs::path& cible, const std::optional<std::string>& cle) {
+    fs::copy_file(source, cible, fs::copy_options::overwrite_existing);
+    moteur::plateforme::synchroniser_fichier(cible);
+    ouvrir_et_verifier(cible, cle);
+}
+
+void exporter(const fs::path& source, const std::optional<std::string>& cle_source, const fs::path& cible,
+              const std::string& cle_cible) {
+    bd::Connexion c = ouvrir(source, false, cle_source);
+    c.executer("ATTACH DATABASE ? AS cible KEY ?",
+               {cible.string(), cle_cible.empty() ? std::string() : "x'" + cle_cible + "'"});
+    c.executer("SELECT sqlcipher_export('cible')");
+    c.executer("DETACH DATABASE cible");
+}
+
+}  // namespace banc
