@@ -5,6 +5,7 @@
 
 #include "app/commun/filet.h"
 #include "app/commun/style.h"
+#include "app/principale/a_propos.h"
 #include "app/principale/fenetre_principale.h"
 
 #include "moteur/chemins.h"
@@ -21,6 +22,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 
 namespace fs = std::filesystem;
 
@@ -39,20 +41,26 @@ void laisser_peindre() {
     }
 }
 
-bool enregistrer(QWidget& fenetre, const fs::path& fichier) {
+bool enregistrer(QWidget& fenetre, const fs::path& fichier, QSize taille = QSize(LARGEUR, HAUTEUR)) {
     fenetre.showNormal();
-    fenetre.resize(LARGEUR, HAUTEUR);
+    fenetre.resize(taille);
     laisser_peindre();
     const bool ok = fenetre.grab().save(QString::fromStdString(fichier.string()), "PNG");
     std::cout << (ok ? "" : "ÉCHEC ") << fichier.string() << '\n';
     return ok;
 }
 
-// The main window on the company of the active data folder.
-bool capturer_principale(const fs::path& fichier) {
+// The main window on the company of the active data folder, and with
+// `a_propos` its About box too.
+bool capturer_principale(const fs::path& fichier, const std::optional<fs::path>& a_propos = std::nullopt) {
     moteur::bd::ConnexionActive source(moteur::migrations_moteur::ouvrir_et_migrer());
     app::FenetrePrincipale fenetre(source);
-    return enregistrer(fenetre, fichier);
+    bool ok = enregistrer(fenetre, fichier);
+    if (a_propos) {
+        app::_FenetreAPropos boite(fenetre._page_a_propos(), &fenetre);
+        ok = enregistrer(boite, *a_propos, boite.size()) && ok;
+    }
+    return ok;
 }
 
 }  // namespace
@@ -74,6 +82,6 @@ int main(int argc, char** argv) {
     bool ok = capturer_principale(sortie / "principale_accueil.png");
     moteur::chemins::activer_mode_demo("complete");
     moteur::demo::preparer("complete");
-    ok = capturer_principale(sortie / "principale_tableau_de_bord.png") && ok;
+    ok = capturer_principale(sortie / "principale_tableau_de_bord.png", sortie / "a_propos.png") && ok;
     return ok ? 0 : 1;
 }
