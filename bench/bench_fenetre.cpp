@@ -15,6 +15,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 
 namespace fs = std::filesystem;
 
@@ -39,9 +40,18 @@ void mesurer_fenetre(const banc::Contexte& ctx) {
 
 }  // namespace
 
+// As banc::executer, with the widgets' application object in place of the
+// plain one.
 int main(int argc, char** argv) {
     if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     int qt_argc = 1;
     QApplication application(qt_argc, argv);
-    return banc::executer(argc, argv, "zelo_bench_fenetre", mesurer_fenetre);
+    try {
+        mesurer_fenetre(banc::lire_arguments(argc, argv));
+        banc::rapporter_memoire_pointe("zelo_bench_fenetre");
+        return 0;
+    } catch (const std::exception& e) {
+        std::cerr << "zelo_bench_fenetre : échec : " << e.what() << "\n";
+        return 1;
+    }
 }
