@@ -199,6 +199,48 @@ TEST_F(Fenetre, MemoireDeLOngletEtEffacementDiffere) {
     EXPECT_EQ(fen->_onglet_courant(), 2);
 }
 
+namespace {
+
+// A record dialog as the opener expects one: the connection first, then the
+// record, then the parent.
+class DialogueEssai : public QDialog {
+public:
+    DialogueEssai(bd::Connexion& conn, std::int64_t id, QWidget* parent) : QDialog(parent), conn_(conn), id_(id) {
+        setWindowTitle(QStringLiteral("Essai %1").arg(id));
+    }
+    void sauver() {
+        conn_.executer("INSERT INTO client (nom) VALUES ('Par le dialogue')");
+        conn_.commit();
+    }
+
+private:
+    bd::Connexion& conn_;
+    std::int64_t id_;
+};
+
+}  // namespace
+
+TEST_F(Fenetre, LOuvreurCommunReconstruitApresLeDialogue) {
+    ouvrir();
+    ASSERT_TRUE(dans_page(QStringLiteral("b_premiere_facture")));
+    test::DemandesScriptees d;
+    // Cancelled: still the welcome screen.
+    d.executer_avec([](QDialog&) { return QDialog::Rejected; });
+    fen->_ouvrir<DialogueEssai>(std::int64_t{7});
+    EXPECT_TRUE(dans_page(QStringLiteral("b_premiere_facture")));
+    // A client saved through the dialog: the dashboard as soon as it closes.
+    d.executer_avec([](QDialog& dlg) {
+        static_cast<DialogueEssai&>(dlg).sauver();
+        return QDialog::Accepted;
+    });
+    fen->_ouvrir<DialogueEssai>(std::int64_t{8});
+    ASSERT_EQ(d.posees().size(), 2u);
+    EXPECT_EQ(d.posees()[1].titre, QStringLiteral("Essai 8"));
+    EXPECT_EQ(d.posees()[1].parent, fen.get());
+    EXPECT_TRUE(fen->onglets());
+    EXPECT_FALSE(fen->_rien_a_sauvegarder());
+}
+
 TEST_F(Fenetre, TailleInitiale) {
     EXPECT_EQ(app::FenetrePrincipale::_taille_initiale(std::nullopt), QSize(1080, 700));
     EXPECT_EQ(app::FenetrePrincipale::_taille_initiale(QSize(1024, 728)), QSize(984, 668));
