@@ -235,6 +235,8 @@ TEST_F(FermetureFenetre, RecommencerLaDemo) {
     fen->_reinitialiser_demo();
     EXPECT_FALSE(fs::exists(dossier));
     EXPECT_FALSE(source->courante().est_ouverte());
+    // A later close request (the application quitting) finds nothing to do.
+    EXPECT_TRUE(fen->close());
     ASSERT_EQ(lances.size(), 1u);
     EXPECT_EQ(lances.front().mid(lances.front().size() - 2), (QStringList{"--demo", "vierge"}));
 }

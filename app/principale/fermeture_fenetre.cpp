@@ -74,6 +74,11 @@ bool FenetrePrincipale::sauvegarder_en_fermant(const moteur::sauvegarde::Reglage
 }
 
 void FenetrePrincipale::closeEvent(QCloseEvent* ev) {
+    // Closed by a demonstration reset: nothing left to remember or save.
+    if (!conn().est_ouverte()) {
+        ev->accept();
+        return;
+    }
     // Taken before the size is remembered: that write would always count.
     const bool rien = _rien_a_sauvegarder();
     if (_ecriture_permise()) style::retenir_taille(this, conn(), QStringLiteral("principale"));
