@@ -5,6 +5,7 @@
 #include "horloge.h"
 #include "noms_fichiers.h"
 #include "plateforme.h"
+#include "reglages_sauvegarde.h"
 #include "sqlite.h"
 
 #include <QString>
@@ -363,26 +364,56 @@ ResultatSauvegarde sauvegarder_tout(bd::Connexion& conn, const fs::path& dossier
     return r;
 }
 
+namespace {
+
+// Runs one place's backup and records what it gave; a failure is recorded,
+// then goes on to the caller unchanged.
+template <class F>
+auto sauvegarder_et_noter(bd::Connexion& conn, Endroit endroit, const fs::path& dossier, F&& travail) {
+    ResultatEndroit note;
+    note.date = horodatage_sauvegarde();
+    note.dossier = dossier.string();
+    try {
+        auto r = std::forward<F>(travail)();
+        note.issue = r ? Issue::reussie : Issue::absente;
+        noter_resultat(conn, endroit, note);
+        return r;
+    } catch (const std::exception& e) {
+        note.issue = Issue::echouee;
+        note.message = e.what();
+        if (conn.transaction_ouverte()) conn.rollback();
+        noter_resultat(conn, endroit, note);
+        throw;
+    }
+}
+
+}  // namespace
+
 ResultatDestinations sauvegarder_destinations(bd::Connexion& conn, const fs::path& principale,
                                               const fs::path& secondaire) {
     ResultatDestinations r;
     conn.commit();
-    r.principale = sauvegarder_tout(conn, principale);
+    r.principale = sauvegarder_et_noter(conn, Endroit::premier, principale, [&] {
+        return std::optional<ResultatSauvegarde>(sauvegarder_tout(conn, principale));
+    });
     if (!secondaire.empty()) {
-        try {
-            // Never made on the system disk in place of a medium that is away.
-            if (plateforme::support_amovible_absent(secondaire)) {
-                throw fs::filesystem_error("support amovible absent", secondaire,
-                                           std::make_error_code(std::errc::no_such_file_or_directory));
+        r.secondaire = sauvegarder_et_noter(conn, Endroit::second, secondaire, [&]() -> std::optional<ResultatSauvegarde> {
+            try {
+                // Never made on the system disk in place of a medium that is away.
+                if (plateforme::support_amovible_absent(secondaire)) {
+                    throw fs::filesystem_error("support amovible absent", secondaire,
+                                               std::make_error_code(std::errc::no_such_file_or_directory));
+                }
+                fs::create_directories(secondaire);
+                return sauvegarder_tout(conn, secondaire);
+            } catch (const std::system_error&) {
+                return std::nullopt;
+            } catch (const ErreurBD& e) {
+                if (!echec_du_support(e)) throw;
+                return std::nullopt;
             }
-            fs::create_directories(secondaire);
-            r.secondaire = sauvegarder_tout(conn, secondaire);
-        } catch (const std::system_error&) {
-            r.secondaire_absente = true;
-        } catch (const ErreurBD& e) {
-            if (!echec_du_support(e)) throw;
-            r.secondaire_absente = true;
-        }
+        });
+        r.secondaire_absente = !r.secondaire;
     }
     try {
         std::string detail = principale.string();

@@ -7,8 +7,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QProcess>
-
 using namespace moteur;
 namespace fs = std::filesystem;
 
@@ -149,15 +147,4 @@ TEST_F(DossierDonnees, RienAReprendre) {
 
 TEST_F(DossierDonnees, DossierDuProgrammeEnDeveloppement) {
     EXPECT_TRUE(fs::exists(chemins::dossier_programme() / "moteur" / "chemins.h"));
-}
-
-TEST_F(DossierDonnees, LeProgrammeOuvreSaBaseDansLeDossierDonne) {
-    QProcess zelo;
-    zelo.setProgram(QStringLiteral(ZELO_EXECUTABLE));
-    zelo.setArguments({QStringLiteral("--donnees"), QString::fromStdString(chemin("société #1").string())});
-    zelo.start();
-    ASSERT_TRUE(zelo.waitForFinished(60000));
-    EXPECT_EQ(zelo.exitCode(), 0) << zelo.readAllStandardError().toStdString();
-    auto c = bd::connexion(chemin("société #1/donnees.db"), true);
-    EXPECT_GT(c.valeur("PRAGMA user_version").entier(), 0);
 }

@@ -1,0 +1,78 @@
+// The help, information and folder actions: thin openers of windows that
+// belong to the help content, run modally; none writes or rebuilds.
+
+#include "fenetre_principale.h"
+
+#include "app/aide/aide.h"
+#include "app/aide/faq_contenu.h"
+#include "app/aide/remerciements.h"
+#include "app/commun/demandes.h"
+#include "app/commun/produit.h"
+
+#include "moteur/chemins.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QTextBrowser>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace app {
+
+void FenetrePrincipale::_faq() {
+    aide::FenetreFAQ fenetre(this);
+    demandes().executer(fenetre);
+}
+
+void FenetrePrincipale::_petit_guide() {
+    aide::FenetrePetitGuide fenetre(this, &conn());
+    demandes().executer(fenetre);
+}
+
+void FenetrePrincipale::_securite() {
+    aide::FenetreSecurite fenetre(this);
+    demandes().executer(fenetre);
+}
+
+QString FenetrePrincipale::_texte_module_demande() {
+    const QString adresse = QString::fromUtf8(faq_contenu::COURRIEL_SOUTIEN);
+    QString texte = aide::texte("module_demande");
+    texte.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
+    const QString lien = QStringLiteral("<a href='mailto:%1?subject=Zelo%20—%20module'>%1</a>").arg(adresse);
+    return texte.replace(adresse, lien);
+}
+
+void FenetrePrincipale::_module_demande() {
+    Boite b;
+    b.parent = this;
+    b.titre = tr("Module sur demande");
+    b.texte = _texte_module_demande();
+    b.boutons = {BoutonBoite::standard_(QMessageBox::Ok)};
+    demandes().boite(b);
+}
+
+void FenetrePrincipale::_remerciements() {
+    QDialog dialogue(this);
+    dialogue.setObjectName(QStringLiteral("remerciements"));
+    dialogue.setWindowTitle(tr("Remerciements"));
+    dialogue.resize(560, 480);
+    auto* lay = new QVBoxLayout(&dialogue);
+    auto* page = new QTextBrowser(&dialogue);
+    page->setOpenExternalLinks(true);
+    page->setHtml(QString::fromStdString(remerciements::texte_html()));
+    lay->addWidget(page);
+    auto* boutons = new QDialogButtonBox(QDialogButtonBox::Close, &dialogue);
+    connect(boutons, &QDialogButtonBox::rejected, &dialogue, &QDialog::reject);
+    lay->addWidget(boutons);
+    demandes().executer(dialogue);
+}
+
+void FenetrePrincipale::_ouvrir_dossier_visible() {
+    const std::filesystem::path dossier = moteur::chemins::preparer_dossier_visible();
+    // Best effort: a desktop that cannot open it says nothing.
+    demandes().ouvrir_url(QUrl::fromLocalFile(QString::fromStdString(dossier.string())));
+}
+
+void FenetrePrincipale::_tutoriel() { demandes().ouvrir_url(QUrl(QString::fromUtf8(SITE_UTM))); }
+
+}  // namespace app

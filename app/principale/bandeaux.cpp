@@ -1,0 +1,164 @@
+// The bands that speak only while something needs the user's attention,
+// and the problem-report link in the menu bar's corner. Every band is built
+// afresh at each rebuild from the settings and the data; none keeps state.
+
+#include "fenetre_principale.h"
+
+#include "app/aide/aide.h"
+#include "app/commun/demandes.h"
+#include "app/commun/filet.h"
+#include "app/commun/style.h"
+
+#include "moteur/chemins.h"
+#include "moteur/config.h"
+#include "moteur/horloge.h"
+#include "moteur/reglages_sauvegarde.h"
+#include "moteur/taxes.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace app {
+
+namespace {
+
+constexpr char CLE_FERME[] = "rappel_2e_endroit_ferme";
+constexpr char CLE_REPORT[] = "rappel_2e_endroit_report";
+constexpr int JOURS_REPORT = 7;
+
+QString montant(const moteur::Decimal& d, int exposant) {
+    return QString::fromStdString(d.quantize(exposant, moteur::Arrondi::DemiPair).texte_fixe());
+}
+
+// The second-place band is silenced for good, or postponed past today.
+bool rappel_copies_ecarte(moteur::bd::Connexion& conn) {
+    if (moteur::json_vrai(moteur::config::lire(conn, CLE_FERME))) return true;
+    const moteur::Json report = moteur::config::lire(conn, CLE_REPORT);
+    return report.is_string() && moteur::horloge::aujourdhui_iso() < report.get<std::string>();
+}
+
+}  // namespace
+
+void FenetrePrincipale::_bandeau(QVBoxLayout*) {
+    if (coin_barre_) return;
+    auto* coin = new QWidget(this);
+    coin->setObjectName(QStringLiteral("_coin_barre"));
+    auto* lay = new QHBoxLayout(coin);
+    lay->setContentsMargins(0, 0, 6, 0);
+    lay->setSpacing(2);
+    auto* bug = new QPushButton(tr("✉ Un problème?"), coin);
+    bug->setObjectName(QStringLiteral("_coin_bug"));
+    bug->setFlat(true);
+    bug->setCursor(Qt::PointingHandCursor);
+    bug->setToolTip(tr("Signaler un problème à Varnel — avec une capture d'écran prise pour vous"));
+    bug->setStyleSheet(QStringLiteral("QPushButton{color:#1D4ED8;font-size:11px;padding:2px 10px;border:none;"
+                                      "background:transparent}QPushButton:hover{text-decoration:underline}"));
+    connect(bug, &QPushButton::clicked, this, garde([this] { _signaler_probleme(); }));
+    lay->addWidget(bug);
+    menuBar()->setCornerWidget(coin, Qt::TopRightCorner);
+    coin_barre_ = coin;
+    coin_bug_ = bug;
+}
+
+void FenetrePrincipale::_bandeau_demo(QVBoxLayout* lay) {
+    if (!moteur::chemins::est_demo()) return;
+    auto* rangee = new QHBoxLayout;
+    auto* texte = new QLabel(tr("🎭 <b>MODE DÉMONSTRATION</b> — compagnie fictive pour vous exercer. Cliquez partout, "
+                                "testez tout : vos VRAIES données ne sont pas ici, il n'y a AUCUN risque."));
+    texte->setObjectName(QStringLiteral("bandeau_demo"));
+    texte->setWordWrap(true);
+    texte->setStyleSheet(QStringLiteral("background:#FEF3C7;border:1px solid #F59E0B;color:#92400E;padding:8px;border-radius:4px"));
+    rangee->addWidget(texte, 1);
+    auto* retour = new QPushButton(tr("🔴 REVENIR À MA COMPAGNIE"));
+    retour->setObjectName(QStringLiteral("b_revenir"));
+    retour->setMinimumHeight(44);
+    retour->setCursor(Qt::PointingHandCursor);
+    retour->setStyleSheet(QStringLiteral("QPushButton{background:#B42318;color:white;border:none;font-weight:bold;"
+                                         "font-size:11pt;padding:8px 18px;border-radius:6px}"
+                                         "QPushButton:hover{background:#912018}"));
+    retour->setToolTip(tr("Fermer la démonstration et rouvrir vos vraies données, telles que vous les avez laissées."));
+    connect(retour, &QPushButton::clicked, this, garde([this] { _basculer_demo(std::nullopt); }));
+    rangee->addWidget(retour);
+    lay->addLayout(rangee);
+}
+
+void FenetrePrincipale::_bandeau_deux_copies(QVBoxLayout* lay) {
+    if (moteur::sauvegarde::lire_reglages(conn()).second_endroit()) return;
+    if (rappel_copies_ecarte(conn())) return;
+
+    auto* rangee = new QHBoxLayout;
+    auto* texte = new QLabel(tr("⚠ Vous n'avez qu'UNE copie de vos données, et elle est SUR cet ordinateur.\n"
+                                "Un vol, un feu, un disque qui lâche — et tout part avec, la copie comprise.\n"
+                                "Il vous faut un 2e endroit EN DEHORS de l'ordinateur : clé USB, disque externe,\n"
+                                "autre poste ou votre nuage."));
+    texte->setObjectName(QStringLiteral("bandeau_deux_copies"));
+    texte->setStyleSheet(QStringLiteral("QLabel{background:#FEF2F2;border:1px solid #FCA5A5;border-radius:6px;padding:8px;"
+                                        "color:#B42318;font-weight:600}"));
+    texte->setWordWrap(true);
+    rangee->addWidget(texte, 1);
+    auto* boutons = new QVBoxLayout;
+    auto* ajouter = style::primaire(new QPushButton(tr("Ajouter un 2e endroit…")));
+    connect(ajouter, &QPushButton::clicked, this, garde([this] { _parametres(QStringLiteral("Sauvegarde")); }));
+    auto* plus_tard = new QPushButton(tr("Me le rappeler plus tard"));
+    connect(plus_tard, &QPushButton::clicked, this, garde([this] { _reporter_rappel_copies(); }));
+    auto* jamais = new QPushButton(tr("Ne plus me le rappeler"));
+    connect(jamais, &QPushButton::clicked, this, garde([this] { _taire_rappel_copies(); }));
+    for (QPushButton* b : {ajouter, plus_tard, jamais}) boutons->addWidget(b);
+    rangee->addLayout(boutons);
+    lay->addLayout(rangee);
+}
+
+void FenetrePrincipale::_reporter_rappel_copies() {
+    const std::string date = moteur::horloge::aujourdhui().addDays(JOURS_REPORT).toString(Qt::ISODate).toStdString();
+    moteur::config::ecrire(conn(), CLE_REPORT, date);
+    conn().commit();
+    information(this, tr("Plus tard"),
+                tr("D'accord — on vous le redemandera dans une semaine.\n\nD'ici là : une clé USB de 32 Go coûte moins "
+                   "cher qu'une heure\nde votre temps, et c'est tout ce qu'il faut."));
+    rafraichir();
+}
+
+void FenetrePrincipale::_taire_rappel_copies() {
+    const QMessageBox::StandardButton r = question(
+        this, tr("Ne plus rappeler"),
+        tr("Vous ne serez plus averti que vos données n'ont qu'une seule copie.\n\nSi votre disque lâche ou qu'on vous "
+           "vole votre ordinateur, vos factures\ndes six dernières années partent avec — et nous n'y pourrons rien : "
+           "elles ne sont\nnulle part ailleurs, c'est le prix de la confidentialité.\n\nVous pourrez toujours ajouter "
+           "un 2e endroit dans ⚙ Paramètres → Sauvegarde.\n\nMasquer l'avertissement quand même?"),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    if (r != QMessageBox::Yes) return;
+    moteur::config::ecrire(conn(), CLE_FERME, true);
+    conn().commit();
+    rafraichir();
+}
+
+void FenetrePrincipale::_bandeau_seuil(QVBoxLayout* lay) {
+    const moteur::taxes::EtatSeuil etat = moteur::taxes::etat_seuil(conn());
+    if (!etat.applicable || etat.niveau == "ok") return;
+    QString texte;
+    QString feuille;
+    if (etat.niveau == "rouge") {
+        texte = tr("❗ Seuil légal de %1 $ atteint (%2 $ sur 12 mois, info au %3) — vérifiez votre obligation "
+                   "d'inscription (Revenu Québec)")
+                    .arg(montant(etat.legal, 0), montant(etat.douze_mois, -2), QString::fromStdString(etat.legal_date));
+        feuille = QStringLiteral("background:#FDECEA;color:#8A1F11;padding:8px;border-radius:6px;font-weight:600;");
+    } else {
+        texte = tr("Vous approchez : %1 $ sur 12 mois — votre alarme personnelle est à %2 $ (modifiable ⚙)")
+                    .arg(montant(etat.douze_mois, -2), montant(etat.alerte, 0));
+        feuille = QStringLiteral("background:#FFF6DB;color:#7A5A00;padding:8px;border-radius:6px;font-weight:600;");
+    }
+    auto* rangee = new QHBoxLayout;
+    auto* label = new QLabel(texte);
+    label->setObjectName(QStringLiteral("bandeau_seuil"));
+    label->setStyleSheet(feuille);
+    rangee->addWidget(label, 1);
+    rangee->addWidget(aide::bouton_info("seuil", this));
+    lay->addLayout(rangee);
+}
+
+}  // namespace app

@@ -1,0 +1,91 @@
+// Moving between the real data and a demonstration company: the program
+// never switches in place; it closes its window (with the closing's backup
+// question) and starts itself again on the other data folder.
+
+#include "fenetre_principale.h"
+
+#include "app/commun/demandes.h"
+
+#include "moteur/chemins.h"
+#include "moteur/demo.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+
+#include <algorithm>
+
+namespace app {
+
+namespace {
+
+bool est_sorte_demo(const QString& mot) {
+    return std::any_of(moteur::chemins::DEMOS.begin(), moteur::chemins::DEMOS.end(),
+                       [&mot](std::string_view d) { return mot == QString::fromUtf8(d.data(), static_cast<qsizetype>(d.size())); });
+}
+
+}  // namespace
+
+QStringList FenetrePrincipale::_args_relance(const std::optional<QString>& sorte, const QStringList& arguments) {
+    QStringList args;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        if (arguments.at(i) == QLatin1String("--demo")) {
+            if (i + 1 < arguments.size() && est_sorte_demo(arguments.at(i + 1))) ++i;
+            continue;
+        }
+        args << arguments.at(i);
+    }
+    if (sorte && !sorte->isEmpty()) args << QStringLiteral("--demo") << *sorte;
+    return args;
+}
+
+QStringList FenetrePrincipale::_args_relance(const std::optional<QString>& sorte) {
+    return _args_relance(sorte, QCoreApplication::arguments().mid(1));
+}
+
+FenetrePrincipale::Lanceur& FenetrePrincipale::lanceur() {
+    static Lanceur lanceur = [](const QString& programme, const QStringList& arguments) {
+        QProcess::startDetached(programme, arguments);
+    };
+    return lanceur;
+}
+
+void FenetrePrincipale::_relancer(const QStringList& args) { lanceur()(QCoreApplication::applicationFilePath(), args); }
+
+void FenetrePrincipale::_basculer_demo(const std::optional<QString>& sorte) {
+    QString texte;
+    if (!sorte || sorte->isEmpty()) {
+        texte = tr("Retour à VOS données.\n\nLe logiciel va se fermer et se rouvrir sur vos vraies affaires, exactement "
+                   "comme vous les avez laissées.");
+    } else if (*sorte == QLatin1String("vierge")) {
+        texte = tr("Compagnie d'exercice VIDE.\n\nLe logiciel va se rouvrir comme à une PREMIÈRE installation : vous "
+                   "pratiquerez le départ à zéro (assistant compris).\n\nVos vraies données restent intactes — vous "
+                   "reviendrez par le menu Fichier.");
+    } else {
+        texte = tr("Compagnie d'exercice DÉJÀ REMPLIE.\n\nVous allez ouvrir « Plomberie Exemple » : clients, factures, "
+                   "dépenses et TOUS les cas de taxes, avec des notes qui expliquent chaque exemple.\n\nVos vraies "
+                   "données restent intactes — vous reviendrez par le menu Fichier.");
+    }
+    if (question(this, tr("Démonstration"), texte, QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok) return;
+    const QStringList args = _args_relance(sorte);
+    // Closed first: a cancelled backup question must not leave two instances.
+    if (!close()) return;
+    _relancer(args);
+}
+
+void FenetrePrincipale::_reinitialiser_demo() {
+    if (!moteur::chemins::est_demo()) return;
+    if (question(this, tr("Recommencer la démo"),
+                 tr("Effacer cette compagnie d'exercice et la recréer à neuf?\n\nSeule la DÉMO est effacée — vos vraies "
+                    "données ne sont pas ici."),
+                 QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok) {
+        return;
+    }
+    const std::string sorte = moteur::chemins::MODE_DEMO.value_or("complete");
+    const QStringList args = _args_relance(QString::fromStdString(sorte));
+    if (!close()) return;
+    source_.fermer();
+    moteur::demo::reinitialiser(sorte);
+    _relancer(args);
+}
+
+}  // namespace app

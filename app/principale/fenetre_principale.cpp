@@ -1,0 +1,101 @@
+#include "fenetre_principale.h"
+
+#include "a_propos.h"
+
+#include "app/commun/demandes.h"
+#include "app/commun/style.h"
+
+#include "moteur/chemins.h"
+
+#include <QDialog>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+#include <QScrollArea>
+#include <QTabWidget>
+
+namespace app {
+
+namespace {
+
+constexpr int LARGEUR_MAX = 1080;
+constexpr int HAUTEUR_MAX = 700;
+constexpr int MARGE_LARGEUR = 40;
+constexpr int MARGE_HAUTEUR = 60;
+const QString CLE_GEOMETRIE = QStringLiteral("principale");
+
+}  // namespace
+
+FenetrePrincipale::FenetrePrincipale(moteur::bd::ConnexionActive& source) : QMainWindow(nullptr), source_(source) {
+    setObjectName(QStringLiteral("FenetrePrincipale"));
+    _maj_titre();
+    const QScreen* ecran = QGuiApplication::primaryScreen();
+    resize(_taille_initiale(ecran ? std::optional<QSize>(ecran->availableGeometry().size()) : std::nullopt));
+    style::ouvrir_grand(this, conn(), CLE_GEOMETRIE);
+    _menus();
+    rafraichir();
+    noter_base_changements();
+}
+
+FenetrePrincipale::~FenetrePrincipale() = default;
+
+QSize FenetrePrincipale::_taille_initiale(const std::optional<QSize>& disponible) {
+    if (!disponible) return {LARGEUR_MAX, HAUTEUR_MAX};
+    return {std::min(LARGEUR_MAX, disponible->width() - MARGE_LARGEUR),
+            std::min(HAUTEUR_MAX, disponible->height() - MARGE_HAUTEUR)};
+}
+
+void FenetrePrincipale::noter_base_changements() {
+    base_changements_ = conn().compteur_changements();
+    generation_base_ = source_.generation();
+}
+
+void FenetrePrincipale::_maj_titre() {
+    QString titre = QString::fromUtf8(moteur::chemins::NOM_APP) + QLatin1Char(' ') +
+                    QString::fromUtf8(moteur::chemins::VERSION);
+    if (moteur::chemins::est_version_beta()) titre += tr(" · VERSION D'ESSAI (bêta)");
+    if (moteur::chemins::est_demo()) titre += tr(" — 🎭 MODE DÉMONSTRATION (données fictives)");
+    setWindowTitle(titre);
+}
+
+void FenetrePrincipale::rafraichir() {
+    // The seeded walk-in client is no client of the user's: a company with
+    // only that row still gets its welcome screen.
+    const std::int64_t clients = conn().valeur("SELECT COUNT(*) FROM client WHERE COALESCE(systeme,0)=0").entier();
+    const std::int64_t documents = conn().valeur("SELECT COUNT(*) FROM facture").entier();
+    QWidget* contenu = clients == 0 && documents == 0 ? _accueil_vide() : _tableau_de_bord();
+    auto* defilement = new QScrollArea;
+    defilement->setObjectName(QStringLiteral("zone_centrale"));
+    defilement->setWidgetResizable(true);
+    defilement->setFrameShape(QFrame::NoFrame);
+    defilement->setWidget(contenu);
+    // Often called from a handler of a widget inside the area being replaced:
+    // the former area goes once that handler has returned.
+    if (QWidget* ancienne = takeCentralWidget()) {
+        ancienne->hide();
+        ancienne->deleteLater();
+    }
+    setCentralWidget(defilement);
+}
+
+void FenetrePrincipale::_ouvrir_dialogue(const std::function<std::unique_ptr<QDialog>(QWidget*)>& fabrique) {
+    {
+        std::unique_ptr<QDialog> dialogue = fabrique(this);
+        demandes().executer(*dialogue);
+    }
+    _maj_titre();
+    rafraichir();
+}
+
+QLabel* FenetrePrincipale::_lbl_bande(const QString& cle) const {
+    if (cle == QLatin1String("avant")) return lbl_bande_avant_;
+    if (cle == QLatin1String("apres")) return lbl_bande_apres_;
+    return nullptr;
+}
+
+bool FenetrePrincipale::_ecriture_permise() {
+    if (!conn().est_ouverte() || conn().lecture_seule()) return false;
+    return conn().valeur("PRAGMA query_only").entier() == 0;
+}
+
+}  // namespace app

@@ -1,0 +1,189 @@
+#pragma once
+// The program's one top-level window: title, menu bar, and a central area
+// rebuilt from the database (the welcome screen of an empty company, or the
+// dashboard with its bands, figures, to-do list and five list tabs). Its
+// parts live in their own files: the frame (fenetre_principale.cpp), the
+// dashboard, the menus, the help actions, the banners, the year-end bands,
+// the demonstration switch, the closing and the About box.
+
+// The engine's headers are beyond what the meta-object compiler can read.
+#ifndef Q_MOC_RUN
+#include "moteur/bd.h"
+#include "moteur/connexion_active.h"
+#include "moteur/reglages_sauvegarde.h"
+#endif
+
+#include "a_propos.h"
+
+#include <QLabel>
+#include <QMainWindow>
+#include <QPointer>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
+class QCloseEvent;
+class QListWidgetItem;
+class QVBoxLayout;
+
+namespace app {
+
+class FenetrePrincipale : public QMainWindow {
+    Q_OBJECT
+public:
+    // Builds the window on the owner of the company connection; shows it
+    // only as the remembered geometry asks (maximised the first time).
+    explicit FenetrePrincipale(moteur::bd::ConnexionActive& source);
+    ~FenetrePrincipale() override;
+
+    // The connection in force, asked afresh from its owner at every use.
+    moteur::bd::Connexion& conn() { return source_.courante(); }
+    moteur::bd::ConnexionActive& source() { return source_; }
+
+    // The vault key in use; none without a vault.
+    std::optional<std::string> _cle_coffre;
+
+    // --- Frame ---------------------------------------------------------------
+    void _maj_titre();
+    // Rebuilds the central area; the former one is deleted once the current
+    // event has been handled.
+    void rafraichir();
+    // The common modal opener: builds D(connection, arguments…, this), runs
+    // it, then recomposes the title and rebuilds the central area.
+    template <class D, class... A>
+    void _ouvrir(A&&... arguments) {
+        _ouvrir_dialogue([&](QWidget* parent) -> std::unique_ptr<QDialog> {
+            return std::make_unique<D>(conn(), std::forward<A>(arguments)..., parent);
+        });
+    }
+    void _ouvrir_dialogue(const std::function<std::unique_ptr<QDialog>(QWidget*)>& fabrique);
+    void _parametres(const QString& onglet = {});
+    void _recurrences();
+    // The initial size for a screen's available area (none: no screen).
+    static QSize _taille_initiale(const std::optional<QSize>& disponible);
+
+    // --- Dashboard -----------------------------------------------------------
+    QWidget* _tableau_de_bord();
+    QWidget* _accueil_vide();
+    void _bandeau_stats(QVBoxLayout* lay);
+    void _executer_due(QListWidgetItem* item);
+    // The figures band's text for today's figures.
+    QString _texte_stats();
+    // Has no effect: the welcome screen and the dashboard call it.
+    void _coach(QVBoxLayout*) {}
+
+    // --- Menu bar --------------------------------------------------------------
+    void _menus();
+
+    // --- Help, information and folder actions ------------------------------------
+    void _faq();
+    void _petit_guide();
+    void _securite();
+    void _signaler_probleme();
+    void _module_demande();
+    // The custom-module notice as rich text.
+    static QString _texte_module_demande();
+    void _remerciements();
+    void _formation(const QString& cle);
+    void _ouvrir_dossier_visible();
+    void _tutoriel();
+
+    // --- Banners ---------------------------------------------------------------
+    void _bandeau(QVBoxLayout* lay);
+    void _bandeau_demo(QVBoxLayout* lay);
+    void _bandeau_deux_copies(QVBoxLayout* lay);
+    void _reporter_rappel_copies();
+    void _taire_rappel_copies();
+    void _bandeau_seuil(QVBoxLayout* lay);
+    void _bandes_fin_annee(QVBoxLayout* lay);
+
+    // --- Demonstration switching -----------------------------------------------
+    // The relaunched process's arguments, from this process's arguments
+    // (without the program path) and the kind to open (none or empty: the
+    // real data).
+    static QStringList _args_relance(const std::optional<QString>& sorte, const QStringList& arguments);
+    static QStringList _args_relance(const std::optional<QString>& sorte);
+    void _relancer(const QStringList& args);
+    void _basculer_demo(const std::optional<QString>& sorte);
+    void _reinitialiser_demo();
+    // How a detached copy of the program is started; tests put their own.
+    using Lanceur = std::function<void(const QString& programme, const QStringList& arguments)>;
+    static Lanceur& lanceur();
+
+    // --- Closing -----------------------------------------------------------------
+    bool _rien_a_sauvegarder();
+
+    // --- About box -----------------------------------------------------------------
+    void _a_propos();
+    QString _page_a_propos();
+    QString _bilan_sauvegarde(const std::string& derniere, const moteur::sauvegarde::Reglages& cfg);
+    _FenetreAPropos* _fen_apropos() const { return fen_apropos_; }
+
+    // --- Windows of later work: they say "Bientôt disponible." for now -------
+    void nouvelle_facture();
+    void nouvelle_soumission();
+    void nouveau_client();
+    void nouvelle_depense();
+    void nouvel_article();
+    void nouveau_fournisseur();
+    void _importer(const QString& quoi);
+    void _exporter(const QString& quoi);
+    void rapport_comptable();
+    void _rapport_listes();
+    void _paquet_comptable(const std::optional<QString>& du = {}, const std::optional<QString>& au = {});
+    void _fermer_annee();
+    void _annees_fermees();
+    void _bientot();
+    // Opens a document in the invoice editor through the common opener.
+    void _ouvrir_editeur(std::int64_t facture_id);
+
+    // --- State read by the tabs, the tours and the tests ----------------------------
+    QTabWidget* onglets() const { return onglets_; }
+    QLabel* _lbl_stats() const { return lbl_stats_; }
+    QLabel* _lbl_bande(const QString& cle) const;
+    QWidget* _coin_barre() const { return coin_barre_; }
+    QPushButton* _coin_bug() const { return coin_bug_; }
+    int _onglet_courant() const { return onglet_courant_; }
+    const QSet<QString>& _rappels_caches() const { return rappels_caches_; }
+    std::int64_t _base_changements() const { return base_changements_; }
+    // False while the company is only consulted (another computer holds it):
+    // the window's automatic writes are then skipped.
+    bool _ecriture_permise();
+
+protected:
+    void closeEvent(QCloseEvent* ev) override;
+
+private:
+    // Counts the current connection's changes from now on; a replaced
+    // connection counts as a change.
+    void noter_base_changements();
+    void journaliser_fermeture();
+    // The backup at closing; false when the user cancelled the close.
+    bool sauvegarder_en_fermant(const moteur::sauvegarde::Reglages& cfg);
+    QWidget* bande_fin_annee(const QString& cle, const QString& texte);
+
+    moteur::bd::ConnexionActive& source_;
+    std::int64_t base_changements_ = 0;
+    std::uint64_t generation_base_ = 0;
+    bool connexion_remplacee_ = false;
+    int onglet_courant_ = 0;
+    QSet<QString> rappels_caches_;
+    QPointer<QTabWidget> onglets_;
+    QPointer<QLabel> lbl_stats_;
+    QPointer<QLabel> lbl_bande_avant_;
+    QPointer<QLabel> lbl_bande_apres_;
+    QPointer<QWidget> coin_barre_;
+    QPointer<QPushButton> coin_bug_;
+    QPointer<_FenetreAPropos> fen_apropos_;
+};
+
+}  // namespace app

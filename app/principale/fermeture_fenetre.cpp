@@ -1,0 +1,99 @@
+// Closing the main window: the window's size is remembered and, when the
+// company's data changed since the window was built, the database is backed
+// up as the backup setting says (asking first by default). The access
+// journal's closing entry is written only once the close is certain.
+
+#include "fenetre_principale.h"
+
+#include "app/commun/demandes.h"
+#include "app/commun/filet.h"
+#include "app/commun/style.h"
+
+#include "moteur/coffre.h"
+#include "moteur/sauvegarde.h"
+
+#include <QDialog>
+#include <QApplication>
+#include <QCloseEvent>
+
+namespace app {
+
+bool FenetrePrincipale::_rien_a_sauvegarder() {
+    // A replaced connection counts its changes from zero: the swap itself
+    // counts as a change, and the count starts afresh on the new connection.
+    if (source_.generation() != generation_base_) {
+        connexion_remplacee_ = true;
+        noter_base_changements();
+    }
+    return !connexion_remplacee_ && conn().compteur_changements() == base_changements_;
+}
+
+void FenetrePrincipale::journaliser_fermeture() { moteur::coffre::journal("fermeture"); }
+
+bool FenetrePrincipale::sauvegarder_en_fermant(const moteur::sauvegarde::Reglages& cfg) {
+    namespace sv = moteur::sauvegarde;
+    const std::string mode = cfg.mode_effectif();
+    if (mode == sv::MODE_JAMAIS) return true;
+    const std::filesystem::path premier = cfg.premier_endroit();
+    if (mode == sv::MODE_DEMANDER) {
+        const QMessageBox::StandardButton r =
+            question(this, tr("Sauvegarde"),
+                     tr("Sauvegarder vos données avant de quitter?\n(%1)").arg(QString::fromStdString(premier.string())),
+                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        if (r == QMessageBox::No) return true;
+        if (r != QMessageBox::Yes) return false;
+    }
+    const std::optional<std::string> second = cfg.second_endroit();
+    const auto premier_avant = sv::dernier_resultat(conn(), sv::Endroit::premier);
+    try {
+        const sv::ResultatDestinations r =
+            style::Patience(this, tr("Sauvegarde de vos données avant de fermer — un instant…"), 0).executer([&] {
+                return sv::sauvegarder_destinations(conn(), premier, second.value_or(std::string()));
+            });
+        if (second && r.secondaire_absente) {
+            information(this, tr("Sauvegarde"),
+                        tr("Copie faite au 1er endroit. Le 2e endroit (%1) n'était pas joignable — branchez-le : la "
+                           "prochaine copie s'y fera.")
+                            .arg(QString::fromStdString(*second)));
+        }
+    } catch (const std::exception& e) {
+        const auto premier_apres = sv::dernier_resultat(conn(), sv::Endroit::premier);
+        const bool premier_fait = premier_apres && premier_apres->issue == sv::Issue::reussie && premier_apres != premier_avant;
+        if (second && premier_fait) {
+            // Only the second place failed: the data are copied, say it quietly.
+            information(this, tr("Sauvegarde"),
+                        tr("Copie faite au 1er endroit. Le 2e endroit (%1) a échoué (%2) — vérifiez-le dans Paramètres.")
+                            .arg(QString::fromStdString(*second), QString::fromUtf8(e.what())));
+        } else {
+            avertissement(this, tr("Sauvegarde"),
+                          tr("La sauvegarde a échoué (%1) — fermeture quand même. Vérifiez le dossier dans Paramètres.")
+                              .arg(QString::fromUtf8(e.what())));
+        }
+    }
+    return true;
+}
+
+void FenetrePrincipale::closeEvent(QCloseEvent* ev) {
+    // Closed by a demonstration reset: nothing left to remember or save.
+    if (!conn().est_ouverte()) {
+        ev->accept();
+        return;
+    }
+    // Taken before the size is remembered: that write would always count.
+    const bool rien = _rien_a_sauvegarder();
+    if (_ecriture_permise()) style::retenir_taille(this, conn(), QStringLiteral("principale"));
+    bool fermer = true;
+    const bool desinstallation = qApp && qApp->property("desinstallation").toBool();
+    if (!desinstallation && !rien) {
+        // An unreadable setting must not keep the window open for ever.
+        sous_filet([&] { fermer = sauvegarder_en_fermant(moteur::sauvegarde::lire_reglages(conn())); });
+    }
+    if (!fermer) {
+        ev->ignore();
+        return;
+    }
+    journaliser_fermeture();
+    ev->accept();
+}
+
+}  // namespace app

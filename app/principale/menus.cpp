@@ -1,0 +1,109 @@
+// The menu bar, built once per window: every entry calls one operation of
+// the window, through the guard of unexpected errors.
+
+#include "fenetre_principale.h"
+
+#include "app/commun/filet.h"
+#include "app/formation/modules.h"
+
+#include "moteur/chemins.h"
+
+#include <QAction>
+#include <QKeySequence>
+#include <QMenu>
+#include <QMenuBar>
+
+#include <utility>
+
+namespace app {
+
+namespace {
+
+// An entry whose handler ignores the triggered notification's state.
+template <class F>
+QAction* entree(QMenu* menu, const QString& texte, QObject* contexte, F&& faire) {
+    QAction* action = menu->addAction(texte);
+    QObject::connect(action, &QAction::triggered, contexte, garde(std::forward<F>(faire)));
+    return action;
+}
+
+void en_gras(QAction* action) {
+    QFont police = action->font();
+    police.setBold(true);
+    action->setFont(police);
+}
+
+}  // namespace
+
+void FenetrePrincipale::_menus() {
+    QMenuBar* barre = menuBar();
+
+    QMenu* fichier = barre->addMenu(tr("&Fichier"));
+    entree(fichier, tr("Nouvelle &facture"), this, [this] { nouvelle_facture(); })
+        ->setShortcut(QKeySequence(QStringLiteral("Ctrl+N")));
+    entree(fichier, tr("Nouvelle &soumission"), this, [this] { nouvelle_soumission(); });
+    entree(fichier, tr("Nouveau &client"), this, [this] { nouveau_client(); });
+    entree(fichier, tr("Nouvelle &dépense"), this, [this] { nouvelle_depense(); });
+    entree(fichier, tr("Factures récurren&tes…"), this, [this] { _recurrences(); });
+    fichier->addSeparator();
+    QMenu* importer = fichier->addMenu(tr("📥 Importer"));
+    entree(importer, tr("Mes clients (Excel ou CSV)…"), this, [this] { _importer(QStringLiteral("clients")); });
+    entree(importer, tr("Mon catalogue d'articles…"), this, [this] { _importer(QStringLiteral("articles")); });
+    QMenu* exporter = fichier->addMenu(tr("📤 Exporter"));
+    entree(exporter, tr("Mes clients…"), this, [this] { _exporter(QStringLiteral("clients")); });
+    entree(exporter, tr("Mon catalogue…"), this, [this] { _exporter(QStringLiteral("articles")); });
+    entree(exporter, tr("Mes factures…"), this, [this] { _exporter(QStringLiteral("factures")); });
+    fichier->addSeparator();
+    entree(fichier, tr("📂 &Ouvrir mon dossier Zelo"), this, [this] { _ouvrir_dossier_visible(); });
+    fichier->addSeparator();
+    entree(fichier, tr("&Paramètres…"), this, [this] { _parametres(); });
+    fichier->addSeparator();
+    if (moteur::chemins::est_demo()) {
+        en_gras(entree(fichier, tr("🔴 REVENIR À MA COMPAGNIE"), this, [this] { _basculer_demo(std::nullopt); }));
+        entree(fichier, tr("♻ Recommencer cette démo à neuf…"), this, [this] { _reinitialiser_demo(); });
+    } else {
+        QMenu* demos = fichier->addMenu(tr("🎭 M'EXERCER SANS RISQUE (compagnies de démonstration)"));
+        en_gras(demos->menuAction());
+        entree(demos, tr("Compagnie DÉJÀ REMPLIE — « Plomberie Exemple » (choix recommandé)"), this,
+               [this] { _basculer_demo(QStringLiteral("complete")); });
+        entree(demos, tr("Compagnie VIDE — pratiquer le départ à zéro"), this,
+               [this] { _basculer_demo(QStringLiteral("vierge")); });
+    }
+    fichier->addSeparator();
+    entree(fichier, tr("&Quitter"), this, [this] { close(); });
+
+    QMenu* rapports = barre->addMenu(tr("&Rapports"));
+    entree(rapports, tr("&Rapport pour mon comptable (Excel)…"), this, [this] { rapport_comptable(); });
+    entree(rapports, tr("📋 Listes (clients, inventaire, fournisseurs)…"), this, [this] { _rapport_listes(); });
+    entree(rapports, tr("📦 Préparer le paquet pour le comptable…"), this, [this] { _paquet_comptable(); });
+    rapports->addSeparator();
+    entree(rapports, tr("Fermer l'année…"), this, [this] { _fermer_annee(); });
+    entree(rapports, tr("Années fermées…"), this, [this] { _annees_fermees(); });
+
+    QMenu* montrez = barre->addMenu(tr("🎓 &Montrez-moi"));
+    if (moteur::chemins::est_demo()) {
+        en_gras(entree(montrez, tr("🔴 REVENIR À MA COMPAGNIE"), this, [this] { _basculer_demo(std::nullopt); }));
+    } else {
+        en_gras(entree(montrez, tr("🎭 M'EXERCER dans une compagnie de démonstration (sans aucun risque)"), this,
+                       [this] { _basculer_demo(QStringLiteral("complete")); }));
+    }
+    montrez->addSeparator();
+    for (const auto& [cle, titre] : formation::MODULES) {
+        const QString lecon = QString::fromUtf8(cle);
+        entree(montrez, QString::fromUtf8(titre), this, [this, lecon] { _formation(lecon); });
+    }
+
+    QMenu* aide = barre->addMenu(tr("&Aide"));
+    entree(aide, tr("Questions fréquentes (FAQ)…"), this, [this] { _faq(); });
+    entree(aide, tr("Petit guide…"), this, [this] { _petit_guide(); });
+    entree(aide, tr("🔐 Comment mes données sont protégées…"), this, [this] { _securite(); });
+    entree(aide, tr("✉ Signaler un problème…"), this, [this] { _signaler_probleme(); });
+    entree(aide, tr("Un besoin particulier? Module sur demande…"), this, [this] { _module_demande(); });
+    entree(aide, tr("🙏 Remerciements…"), this, [this] { _remerciements(); });
+    entree(aide, tr("À propos"), this, [this] { _a_propos(); });
+
+    QAction* parametres = barre->addAction(tr("⚙ Paramètres"));
+    connect(parametres, &QAction::triggered, this, garde([this] { _parametres(); }));
+}
+
+}  // namespace app

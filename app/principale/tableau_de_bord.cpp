@@ -1,0 +1,185 @@
+// The dashboard (bands, the year's figures, the "À faire" list, the five
+// list tabs) and the welcome screen of an empty company.
+
+#include "fenetre_principale.h"
+
+#include "onglets_fabrique.h"
+
+#include "app/commun/demandes.h"
+#include "app/commun/filet.h"
+#include "app/commun/produit.h"
+#include "app/commun/style.h"
+#include "app/main.h"
+
+#include "moteur/a_faire.h"
+#include "moteur/erreurs.h"
+#include "moteur/factures.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace app {
+
+namespace {
+
+// Two decimals, a point, no thousands separator; the sign kept.
+QString montant(const moteur::Decimal& d) {
+    return QString::fromStdString(d.quantize(-2, moteur::Arrondi::DemiPair).texte_fixe());
+}
+
+QListWidget* liste_a_faire(moteur::bd::Connexion& conn) {
+    auto* liste = new QListWidget;
+    liste->setObjectName(QStringLiteral("liste_a_faire"));
+    for (const moteur::bd::Ligne& r : moteur::a_faire::recurrentes_dues(conn)) {
+        auto* item = new QListWidgetItem(
+            QObject::tr("Récurrente due depuis le {d} — double-clic : préparer la facture")
+                .replace(QStringLiteral("{d}"), r["prochaine_echeance"].qtexte()),
+            liste);
+        item->setData(ROLE_ID, QVariant::fromValue<qlonglong>(r["id"].entier()));
+    }
+    for (const moteur::bd::Ligne& r : moteur::a_faire::factures_en_retard(conn)) {
+        new QListWidgetItem(QObject::tr("Impayée 30+ jours — {n}").replace(QStringLiteral("{n}"), r["numero"].qtexte()),
+                            liste);
+    }
+    liste->setMaximumHeight(84);
+    return liste;
+}
+
+}  // namespace
+
+QWidget* FenetrePrincipale::_tableau_de_bord() {
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("tableau_de_bord"));
+    auto* lay = new QVBoxLayout(page);
+    _coach(lay);
+    _bandeau_demo(lay);
+    _bandeau_stats(lay);
+    _bandeau(lay);
+    _bandeau_deux_copies(lay);
+    _bandes_fin_annee(lay);
+    _bandeau_seuil(lay);
+
+    const moteur::a_faire::Resume resume = moteur::a_faire::resume(conn());
+    if (resume.recurrentes != 0 || resume.en_retard != 0) {
+        lay->addWidget(new QLabel(tr("<b>À faire</b>")));
+        QListWidget* liste = liste_a_faire(conn());
+        connect(liste, &QListWidget::itemDoubleClicked, this,
+                garde([this](QListWidgetItem* item) { _executer_due(item); }));
+        lay->addWidget(liste);
+    }
+
+    auto* tabs = new QTabWidget;
+    tabs->setObjectName(QStringLiteral("onglets"));
+    onglets_ = tabs;
+    for (const DefinitionOnglet& o : ONGLETS) tabs->addTab(fabriquer_onglet(o, *this), tr(o.titre));
+    tabs->setCurrentIndex(onglet_courant_);
+    // Connected after the selection, so building the tabs never rewrites it.
+    connect(tabs, &QTabWidget::currentChanged, this, [this](int index) { onglet_courant_ = index; });
+    lay->addWidget(tabs, 1);
+    return page;
+}
+
+QString FenetrePrincipale::_texte_stats() {
+    const moteur::factures::TableauBord tb = moteur::factures::tableau_bord(conn());
+    const QString a = QString::fromStdString(tb.annee);
+    return tr("💰 Facturé {a} : <b>{f} $</b> &nbsp;·&nbsp; <span style='color:#EA580C'>🟠 À recevoir : <b>{r} $</b></span>"
+              " &nbsp;·&nbsp; <span style='color:#B42318'>🛑 En retard : <b>{e} $</b> ({n})</span>"
+              " &nbsp;·&nbsp; 💸 Dépenses {a} : <b>{d} $</b>")
+        .replace(QStringLiteral("{a}"), a)
+        .replace(QStringLiteral("{f}"), montant(tb.facture_annee))
+        .replace(QStringLiteral("{r}"), montant(tb.a_recevoir))
+        .replace(QStringLiteral("{e}"), montant(tb.en_retard))
+        .replace(QStringLiteral("{n}"), QString::number(tb.nb_retard))
+        .replace(QStringLiteral("{d}"), montant(tb.depenses_annee));
+}
+
+void FenetrePrincipale::_bandeau_stats(QVBoxLayout* lay) {
+    auto* label = new QLabel(_texte_stats());
+    label->setObjectName(QStringLiteral("lbl_stats"));
+    label->setTextFormat(Qt::RichText);
+    label->setStyleSheet(QStringLiteral("QLabel{background:#F8FAFC;border:1px solid #E2E8F0;border-radius:6px;padding:8px}"));
+    lbl_stats_ = label;
+    lay->addWidget(label);
+}
+
+void FenetrePrincipale::_executer_due(QListWidgetItem* item) {
+    const QVariant id = item ? item->data(ROLE_ID) : QVariant();
+    if (!id.isValid()) return;
+    const std::int64_t modele = id.toLongLong();
+
+    Boite b;
+    b.parent = this;
+    b.titre = tr("Récurrente");
+    b.texte = tr("Préparer cette facture récurrente?");
+    b.boutons = {BoutonBoite::propre(tr("Préparer le brouillon"), QMessageBox::ActionRole),
+                 BoutonBoite::propre(tr("Créer ET émettre maintenant"), QMessageBox::ActionRole),
+                 BoutonBoite::standard_(QMessageBox::Cancel)};
+    const int choix = demandes().boite(b);
+
+    if (choix == 0) {
+        std::int64_t brouillon = 0;
+        {
+            moteur::bd::PointSauvegarde sp(conn(), "preparer_recurrente");
+            brouillon = moteur::factures::executer_recurrente(conn(), modele);
+            sp.valider();
+        }
+        conn().commit();
+        _ouvrir_editeur(brouillon);
+    } else if (choix == 1) {
+        moteur::factures::Emission emission;
+        try {
+            // One savepoint in the engine: a refusal takes back the copy and
+            // the template's next date before the warning.
+            emission = moteur::factures::executer_recurrente_emettre(conn(), modele);
+        } catch (const moteur::ErreurValidation& e) {
+            if (conn().transaction_ouverte()) conn().rollback();
+            avertissement(this, tr("Récurrente"), QString::fromUtf8(e.what()));
+            return;
+        }
+        conn().commit();
+        rafraichir();
+        information(this, tr("Émise"), tr("Facture %1 émise.").arg(QString::fromStdString(emission.numero)));
+    }
+}
+
+QWidget* FenetrePrincipale::_accueil_vide() {
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("accueil_vide"));
+    auto* lay = new QVBoxLayout(page);
+    _coach(lay);
+    _bandeau_demo(lay);
+    _bandeau(lay);
+    lay->addStretch(1);
+
+    auto* accueil = new QLabel(tr("<h2>Bienvenue dans Zelo!</h2>") + QStringLiteral("<i>") + tr(SLOGAN) +
+                               QStringLiteral("</i> — <span style='color:#94A3B8'>") + tr("par Varnel Technologie") +
+                               QStringLiteral("</span><br><br>") + tr("Votre configuration est terminée.") +
+                               QStringLiteral("<br>") + tr("Prochaine étape :"));
+    accueil->setTextFormat(Qt::RichText);
+    lay->addWidget(accueil);
+
+    auto* premiere = style::primaire(new QPushButton(tr("Créer votre première facture")));
+    premiere->setObjectName(QStringLiteral("b_premiere_facture"));
+    premiere->setMinimumHeight(46);
+    connect(premiere, &QPushButton::clicked, this, garde([this] { nouvelle_facture(); }));
+    lay->addWidget(premiere);
+    auto* client = new QPushButton(tr("Ajouter un client"));
+    client->setObjectName(QStringLiteral("b_ajouter_client"));
+    connect(client, &QPushButton::clicked, this, garde([this] { nouveau_client(); }));
+    lay->addWidget(client);
+
+    auto* lien = new QLabel(tr("Pour voir le fonctionnement : ") + QStringLiteral("<a href='%1'>").arg(QString::fromUtf8(SITE_UTM)) +
+                            tr("tutoriel vidéo (à venir)") + QStringLiteral("</a> — ") +
+                            QString::fromUtf8(SITE).remove(QStringLiteral("https://")));
+    lien->setTextFormat(Qt::RichText);
+    connect(lien, &QLabel::linkActivated, this, garde([](const QString& url) { demandes().ouvrir_url(QUrl(url)); }));
+    lay->addWidget(lien);
+    lay->addStretch(2);
+    return page;
+}
+
+}  // namespace app

@@ -1,0 +1,57 @@
+// The main window, offscreen: building it on the company and showing the
+// dashboard (goal: under 300 ms at L, and at most 1.5 times its cost at S),
+// and rebuilding it after a dialog closes (goal: under 100 ms).
+// Rows as described in mesure.h; the rule maxL=<x>;ratio=<r> asks L < x and
+// L at most r times S.
+
+#include "mesure.h"
+
+#include "app/principale/fenetre_principale.h"
+
+#include "moteur/bd.h"
+#include "moteur/connexion_active.h"
+
+#include <QApplication>
+
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int REPETITIONS_FENETRE = 11;
+
+void mesurer_fenetre(const banc::Contexte& ctx) {
+    const fs::path base = banc::copie_de_travail(ctx, "fenetre.db");
+    moteur::bd::ConnexionActive source(moteur::bd::connexion(base));
+    const double construction = banc::mediane_ms(
+        [&] { app::FenetrePrincipale fenetre(source); },
+        [] { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }, REPETITIONS_FENETRE);
+    banc::rapporter("FenetrePrincipale construite, tableau de bord montré", construction, "ms", "maxL=300;ratio=1.5");
+
+    app::FenetrePrincipale fenetre(source);
+    const double rafraichir = banc::mediane_ms(
+        [&] { fenetre.rafraichir(); }, [] { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); },
+        REPETITIONS_FENETRE);
+    banc::rapporter("FenetrePrincipale::rafraichir (après un dialogue)", rafraichir, "ms", "max=100");
+}
+
+}  // namespace
+
+// As banc::executer, with the widgets' application object in place of the
+// plain one.
+int main(int argc, char** argv) {
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    int qt_argc = 1;
+    QApplication application(qt_argc, argv);
+    try {
+        mesurer_fenetre(banc::lire_arguments(argc, argv));
+        banc::rapporter_memoire_pointe("zelo_bench_fenetre");
+        return 0;
+    } catch (const std::exception& e) {
+        std::cerr << "zelo_bench_fenetre : échec : " << e.what() << "\n";
+        return 1;
+    }
+}

@@ -1,0 +1,380 @@
+// The main window on a company base: title, welcome screen or dashboard,
+// figures, the "À faire" list, tab memory, the menu bar and its wiring.
+
+#include "support/fenetre_test.h"
+
+#include "app/formation/modules.h"
+#include "app/main.h"
+
+#include "moteur/config.h"
+#include "moteur/factures.h"
+
+#include <QListWidget>
+#include <QScrollArea>
+#include <QTabWidget>
+#include <QTest>
+
+using namespace moteur;
+using test::Demande;
+
+namespace {
+
+class Fenetre : public test::FenetreTest {
+protected:
+    std::int64_t document(const std::string& type, const std::string& statut, const std::string& date,
+                          const std::string& total, const std::optional<std::string>& echeance = {}) {
+        const std::int64_t cli = client("Doc");
+        base().executer(
+            "INSERT INTO facture (client_id, type_doc, statut, numero, date_emission, date_echeance, sous_total, total) "
+            "VALUES (?,?,?,?,?,?,?,?)",
+            {cli, type, statut, "N-" + date + "-" + total, date, echeance, total, total});
+        base().commit();
+        return base().dernier_id();
+    }
+    // A recurring template with one line, due on `prochaine`.
+    std::int64_t modele(const std::string& prochaine) {
+        const std::int64_t id = factures::creer_brouillon(base(), client("Récurrent"));
+        factures::ajouter_ligne(base(), id, std::string("Entretien"), Decimal(1), Decimal(100));
+        base().executer("UPDATE facture SET est_recurrente=1, frequence='mensuelle', prochaine_echeance=? WHERE id=?",
+                        {prochaine, id});
+        base().commit();
+        return id;
+    }
+    QListWidget* a_faire() const { return dans_page<QListWidget>(QStringLiteral("liste_a_faire")); }
+    std::int64_t nb_documents() { return base().valeur("SELECT COUNT(*) FROM facture").entier(); }
+};
+
+}  // namespace
+
+TEST_F(Fenetre, TitreSelonLeMode) {
+    EXPECT_EQ(ouvrir().windowTitle(), QStringLiteral("Zelo 1.0.0-da64"));
+    fen.reset();
+    source.reset();
+    chemins::activer_mode_demo("vierge");
+    EXPECT_EQ(ouvrir().windowTitle(), QStringLiteral("Zelo 1.0.0-da64 — 🎭 MODE DÉMONSTRATION (données fictives)"));
+}
+
+TEST_F(Fenetre, AccueilOuTableauDeBord) {
+    // The seeded walk-in client is not a client of the user's.
+    ASSERT_EQ(base().valeur("SELECT COUNT(*) FROM client WHERE systeme=1").entier(), 1);
+    ouvrir();
+    ASSERT_TRUE(dans_page(QStringLiteral("b_premiere_facture")));
+    EXPECT_FALSE(fen->onglets());
+    EXPECT_FALSE(fen->_lbl_stats());
+    EXPECT_FALSE(textes_page().contains(QStringLiteral("UNE copie")));
+
+    client();
+    fen->rafraichir();
+    EXPECT_TRUE(page()->objectName() == QStringLiteral("tableau_de_bord"));
+    ASSERT_TRUE(fen->onglets());
+    ASSERT_EQ(fen->onglets()->count(), 5);
+    const QStringList titres{"Factures et soumissions", "Dépenses", "Clients", "Catalogue", "Fournisseurs"};
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(fen->onglets()->tabText(i), titres[i]);
+
+    // Documents without clients of the user's also give the dashboard.
+    base().executer("DELETE FROM client WHERE COALESCE(systeme,0)=0");
+    base().executer("INSERT INTO facture (client_id, type_doc) SELECT id, 'facture' FROM client WHERE systeme=1");
+    base().commit();
+    fen->rafraichir();
+    EXPECT_TRUE(fen->onglets());
+}
+
+TEST_F(Fenetre, LeBoutonDeLAccueilPasseParLaPorte) {
+    ouvrir();
+    test::DemandesScriptees d;
+    d.cliquer(QMessageBox::Ok);
+    QTest::mouseClick(dans_page<QPushButton>(QStringLiteral("b_premiere_facture")), Qt::LeftButton);
+    EXPECT_EQ(d.boite_no(0).texte, QStringLiteral("Bientôt disponible."));
+}
+
+TEST_F(Fenetre, ChiffresDuTableauDeBord) {
+    document("facture", "emise", "2026-02-01", "100.5");
+    document("note_credit", "emise", "2026-03-01", "30");
+    const std::int64_t en_retard = document("facture", "emise", "2026-04-01", "200", std::string("2026-05-01"));
+    base().executer("INSERT INTO paiement (facture_id, montant) VALUES (?, '50')", {en_retard});
+    base().executer("INSERT INTO depense (date_depense, montant_total) VALUES ('2026-01-10', '40.25')");
+    base().commit();
+    ouvrir();
+    const factures::TableauBord tb = factures::tableau_bord(base());
+    ASSERT_EQ(tb.nb_retard, 1);
+    const QString attendu =
+        QStringLiteral("💰 Facturé 2026 : <b>270.50 $</b> &nbsp;·&nbsp; <span style='color:#EA580C'>🟠 À recevoir : <b>%1 $</b></span>"
+                       " &nbsp;·&nbsp; <span style='color:#B42318'>🛑 En retard : <b>%2 $</b> (1)</span>"
+                       " &nbsp;·&nbsp; 💸 Dépenses 2026 : <b>40.25 $</b>")
+            .arg(QString::fromStdString(tb.a_recevoir.quantize(-2).texte_fixe()),
+                 QString::fromStdString(tb.en_retard.quantize(-2).texte_fixe()));
+    ASSERT_TRUE(fen->_lbl_stats());
+    EXPECT_EQ(fen->_lbl_stats()->text(), attendu);
+    EXPECT_EQ(tb.facture_annee, Decimal::depuis_texte("270.5"));
+    EXPECT_EQ(tb.a_recevoir, Decimal::depuis_texte("250.5"));
+}
+
+TEST_F(Fenetre, AnneeVideEnZeros) {
+    client();
+    ouvrir();
+    EXPECT_TRUE(fen->_lbl_stats()->text().contains(QStringLiteral("En retard : <b>0.00 $</b> (0)")));
+    EXPECT_TRUE(fen->_lbl_stats()->text().contains(QStringLiteral("Dépenses 2026 : <b>0.00 $</b>")));
+    EXPECT_FALSE(a_faire());
+    EXPECT_FALSE(textes_page().contains(QStringLiteral("<b>À faire</b>")));
+}
+
+TEST_F(Fenetre, ListeAFaire) {
+    const std::int64_t due = modele("2026-06-15");
+    modele("2026-06-16");
+    document("facture", "emise", "2026-04-01", "10", std::string("2026-05-16"));  // 30 days: listed
+    document("facture", "emise", "2026-04-02", "11", std::string("2026-05-17"));  // 29 days: not yet
+    ouvrir();
+    ASSERT_TRUE(a_faire());
+    ASSERT_EQ(a_faire()->count(), 2);
+    EXPECT_EQ(a_faire()->item(0)->text(), QStringLiteral("Récurrente due depuis le 2026-06-15 — double-clic : préparer la facture"));
+    EXPECT_EQ(a_faire()->item(0)->data(app::ROLE_ID).toLongLong(), due);
+    EXPECT_EQ(a_faire()->item(1)->text(), QStringLiteral("Impayée 30+ jours — N-2026-04-01-10"));
+    EXPECT_EQ(a_faire()->maximumHeight(), 84);
+
+    // The overdue line does nothing; Cancel does nothing.
+    test::DemandesScriptees d;
+    const std::int64_t avant = nb_documents();
+    fen->_executer_due(a_faire()->item(1));
+    d.cliquer(QMessageBox::Cancel);
+    fen->_executer_due(a_faire()->item(0));
+    EXPECT_EQ(nb_documents(), avant);
+    ASSERT_EQ(d.boites().size(), 1u);
+    EXPECT_EQ(d.boite_no(0).titre, QStringLiteral("Récurrente"));
+}
+
+TEST_F(Fenetre, PreparerLeBrouillon) {
+    const std::int64_t id = modele("2026-06-01");
+    ouvrir();
+    test::DemandesScriptees d;
+    d.cliquer(QStringLiteral("Préparer le brouillon")).cliquer(QMessageBox::Ok);
+    emit a_faire()->itemDoubleClicked(a_faire()->item(0));
+    EXPECT_EQ(base().valeur("SELECT COUNT(*) FROM facture WHERE facture_liee_id=? AND statut='brouillon'", {id}).entier(), 1);
+    EXPECT_EQ(base().valeur("SELECT prochaine_echeance FROM facture WHERE id=?", {id}).texte(), "2026-07-01");
+    EXPECT_FALSE(base().transaction_ouverte());
+    // Rebuilt: the template has left the list.
+    EXPECT_FALSE(a_faire());
+}
+
+TEST_F(Fenetre, CreerEtEmettre) {
+    base().executer("INSERT INTO emetteur (id, nom_legal, regime) VALUES (1, 'Acme', 'inscrit')");
+    const std::int64_t id = modele("2026-06-01");
+    ouvrir();
+    const std::int64_t avant = nb_documents();
+    {
+        // Refused: no phantom draft and no skipped period.
+        test::DemandesScriptees d;
+        d.cliquer(QStringLiteral("Créer ET émettre maintenant")).cliquer(QMessageBox::Ok);
+        fen->_executer_due(a_faire()->item(0));
+        EXPECT_EQ(d.boite_no(1).titre, QStringLiteral("Récurrente"));
+        EXPECT_TRUE(d.boite_no(1).texte.contains(QStringLiteral("numéros de TPS et de TVQ")));
+        EXPECT_EQ(nb_documents(), avant);
+        EXPECT_EQ(base().valeur("SELECT prochaine_echeance FROM facture WHERE id=?", {id}).texte(), "2026-06-01");
+        EXPECT_FALSE(base().transaction_ouverte());
+        EXPECT_TRUE(a_faire());
+    }
+    base().executer("UPDATE emetteur SET no_tps='123456789RT0001', no_tvq='1234567890TQ0001'");
+    base().commit();
+    test::DemandesScriptees d;
+    d.cliquer(QStringLiteral("Créer ET émettre maintenant")).cliquer(QMessageBox::Ok);
+    fen->_executer_due(a_faire()->item(0));
+    const std::string numero = base().valeur("SELECT numero FROM facture WHERE facture_liee_id=?", {id}).texte();
+    ASSERT_FALSE(numero.empty());
+    EXPECT_EQ(d.boite_no(1).titre, QStringLiteral("Émise"));
+    EXPECT_EQ(d.boite_no(1).texte, QStringLiteral("Facture %1 émise.").arg(QString::fromStdString(numero)));
+    EXPECT_EQ(base().valeur("SELECT prochaine_echeance FROM facture WHERE id=?", {id}).texte(), "2026-07-01");
+    EXPECT_FALSE(a_faire());
+}
+
+TEST_F(Fenetre, MemoireDeLOngletEtEffacementDiffere) {
+    client();
+    ouvrir();
+    fen->onglets()->setCurrentIndex(2);
+    QPointer<QWidget> ancienne = fen->centralWidget();
+    fen->rafraichir();
+    // The former area outlives the handler that asked for the rebuild.
+    EXPECT_TRUE(ancienne);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(ancienne);
+    EXPECT_EQ(fen->onglets()->currentIndex(), 2);
+    EXPECT_EQ(fen->_onglet_courant(), 2);
+}
+
+namespace {
+
+// A record dialog as the opener expects one: the connection first, then the
+// record, then the parent.
+class DialogueEssai : public QDialog {
+public:
+    DialogueEssai(bd::Connexion& conn, std::int64_t id, QWidget* parent) : QDialog(parent), conn_(conn), id_(id) {
+        setWindowTitle(QStringLiteral("Essai %1").arg(id));
+    }
+    void sauver() {
+        conn_.executer("INSERT INTO client (nom) VALUES ('Par le dialogue')");
+        conn_.commit();
+    }
+
+private:
+    bd::Connexion& conn_;
+    std::int64_t id_;
+};
+
+}  // namespace
+
+TEST_F(Fenetre, LOuvreurCommunReconstruitApresLeDialogue) {
+    ouvrir();
+    ASSERT_TRUE(dans_page(QStringLiteral("b_premiere_facture")));
+    test::DemandesScriptees d;
+    // Cancelled: still the welcome screen.
+    d.executer_avec([](QDialog&) { return QDialog::Rejected; });
+    fen->_ouvrir<DialogueEssai>(std::int64_t{7});
+    EXPECT_TRUE(dans_page(QStringLiteral("b_premiere_facture")));
+    // A client saved through the dialog: the dashboard as soon as it closes.
+    d.executer_avec([](QDialog& dlg) {
+        static_cast<DialogueEssai&>(dlg).sauver();
+        return QDialog::Accepted;
+    });
+    fen->_ouvrir<DialogueEssai>(std::int64_t{8});
+    ASSERT_EQ(d.posees().size(), 2u);
+    EXPECT_EQ(d.posees()[1].titre, QStringLiteral("Essai 8"));
+    EXPECT_EQ(d.posees()[1].parent, fen.get());
+    EXPECT_TRUE(fen->onglets());
+    EXPECT_FALSE(fen->_rien_a_sauvegarder());
+}
+
+TEST_F(Fenetre, TailleInitiale) {
+    EXPECT_EQ(app::FenetrePrincipale::_taille_initiale(std::nullopt), QSize(1080, 700));
+    EXPECT_EQ(app::FenetrePrincipale::_taille_initiale(QSize(1024, 728)), QSize(984, 668));
+    EXPECT_EQ(app::FenetrePrincipale::_taille_initiale(QSize(2560, 1400)), QSize(1080, 700));
+}
+
+TEST_F(Fenetre, LesEcrituresDuDemarrageNeComptentPas) {
+    base().executer("INSERT INTO config (cle, valeur) VALUES ('x', '1')");
+    ouvrir();
+    EXPECT_TRUE(fen->_rien_a_sauvegarder());
+    base().executer("INSERT INTO config (cle, valeur) VALUES ('y', '1')");
+    base().commit();
+    EXPECT_FALSE(fen->_rien_a_sauvegarder());
+}
+
+// ---------------------------------------------------------------- menu bar
+
+TEST_F(Fenetre, ChaqueEntreeExisteEtFaitSonTravail) {
+    client();
+    ouvrir();
+    const QString bientot = QStringLiteral("Bientôt disponible.");
+    const struct {
+        const char* chemin;
+        Demande::Genre genre;
+        const char* titre_ou_texte;  // the box's text, the dialog's title, or nothing for an address
+    } cas[] = {
+        {"&Fichier/Nouvelle &facture", Demande::Genre::Boite, "Bientôt disponible."},
+        {"&Fichier/Nouvelle &soumission", Demande::Genre::Boite, "Bientôt disponible."},
+        {"&Fichier/Nouveau &client", Demande::Genre::Boite, "Bientôt disponible."},
+        {"&Fichier/Nouvelle &dépense", Demande::Genre::Boite, "Bientôt disponible."},
+        {"&Fichier/Factures récurren&tes…", Demande::Genre::Boite, "Bientôt disponible."},
+        {"&Fichier/📥 Importer/Mes clients (Excel ou CSV)…", Demande::Genre::Boite, "Bientôt disponible."},
+        {"&Fichier/📥 Importer/Mon catalogue d'articles…", Demande::Genre::Boite, "Bientôt disponible."},
+        {"&Fichier/📤 Exporter/Mes clients…", Demande::Genre::Boite, "Bientôt disponible."},
+        {"&Fichier/📤 Exporter/Mon catalogue…", Demande::Genre::Boite, "Bientôt disponible."},
+        {"&Fichier/📤 Exporter/Mes factures…", Demande::Genre::Boite, "Bientôt disponible."},
+        {"&Fichier/📂 &Ouvrir mon dossier Zelo", Demande::Genre::Url, nullptr},
+        {"&Fichier/&Paramètres…", Demande::Genre::Boite, "Bientôt disponible."},
+        {"&Fichier/🎭 M'EXERCER SANS RISQUE (compagnies de démonstration)/Compagnie DÉJÀ REMPLIE — « Plomberie Exemple » (choix recommandé)",
+         Demande::Genre::Boite, "Démonstration"},
+        {"&Fichier/🎭 M'EXERCER SANS RISQUE (compagnies de démonstration)/Compagnie VIDE — pratiquer le départ à zéro",
+         Demande::Genre::Boite, "Démonstration"},
+        {"&Rapports/&Rapport pour mon comptable (Excel)…", Demande::Genre::Boite, "Bientôt disponible."},
+        {"&Rapports/📋 Listes (clients, inventaire, fournisseurs)…", Demande::Genre::Boite, "Bientôt disponible."},
+        {"&Rapports/📦 Préparer le paquet pour le comptable…", Demande::Genre::Boite, "Bientôt disponible."},
+        {"&Rapports/Fermer l'année…", Demande::Genre::Boite, "Bientôt disponible."},
+        {"&Rapports/Années fermées…", Demande::Genre::Boite, "Bientôt disponible."},
+        {"🎓 &Montrez-moi/🎭 M'EXERCER dans une compagnie de démonstration (sans aucun risque)", Demande::Genre::Boite,
+         "Démonstration"},
+        {"&Aide/Questions fréquentes (FAQ)…", Demande::Genre::Dialogue, "Questions fréquentes (FAQ)"},
+        {"&Aide/Petit guide…", Demande::Genre::Dialogue, "Petit guide"},
+        {"&Aide/🔐 Comment mes données sont protégées…", Demande::Genre::Dialogue, nullptr},
+        {"&Aide/✉ Signaler un problème…", Demande::Genre::Boite, "Bientôt disponible."},
+        {"&Aide/Un besoin particulier? Module sur demande…", Demande::Genre::Boite, "Module sur demande"},
+        {"&Aide/🙏 Remerciements…", Demande::Genre::Dialogue, "Remerciements"},
+        {"&Aide/À propos", Demande::Genre::Dialogue, "À propos"},
+        {"⚙ Paramètres", Demande::Genre::Boite, "Bientôt disponible."},
+    };
+    for (const auto& k : cas) {
+        SCOPED_TRACE(k.chemin);
+        QAction* action = entree(QString::fromUtf8(k.chemin));
+        ASSERT_TRUE(action);
+        EXPECT_TRUE(action->isEnabled());
+        test::DemandesScriptees d;
+        if (k.genre == Demande::Genre::Boite) {
+            if (QString::fromUtf8(k.titre_ou_texte) == bientot) {
+                d.cliquer(QMessageBox::Ok);
+            } else {
+                d.echapper();
+            }
+        }
+        if (k.genre == Demande::Genre::Dialogue) d.executer_avec([](QDialog&) { return QDialog::Rejected; });
+        action->trigger();
+        ASSERT_EQ(d.posees().size(), 1u);
+        const Demande& q = d.posees().front();
+        EXPECT_EQ(q.genre, k.genre);
+        if (k.genre == Demande::Genre::Boite && QString::fromUtf8(k.titre_ou_texte) == bientot) {
+            EXPECT_EQ(q.boite.texte, bientot);
+        } else if (k.titre_ou_texte) {
+            EXPECT_EQ(q.titre, QString::fromUtf8(k.titre_ou_texte));
+        }
+    }
+    EXPECT_EQ(entree(QStringLiteral("&Fichier/Nouvelle &facture"))->shortcut(), QKeySequence(QStringLiteral("Ctrl+N")));
+}
+
+TEST_F(Fenetre, MenusSelonLeModeEtLesLecons) {
+    ouvrir();
+    EXPECT_FALSE(entree(QStringLiteral("&Fichier/🔴 REVENIR À MA COMPAGNIE")));
+    EXPECT_FALSE(entree(QStringLiteral("&Fichier/♻ Recommencer cette démo à neuf…")));
+    EXPECT_TRUE(entree(QStringLiteral("&Fichier/🎭 M'EXERCER SANS RISQUE (compagnies de démonstration)"))->font().bold());
+    const QList<QAction*> barre = fen->menuBar()->actions();
+    ASSERT_EQ(barre.size(), 5);
+    EXPECT_EQ(barre.last()->text(), QStringLiteral("⚙ Paramètres"));
+    EXPECT_FALSE(barre.last()->menu());
+
+    const QList<QAction*> lecons = entree(QStringLiteral("🎓 &Montrez-moi"))->menu()->actions();
+    ASSERT_EQ(lecons.size(), 2 + static_cast<qsizetype>(app::formation::MODULES.size()));
+    EXPECT_TRUE(lecons[0]->font().bold());
+    EXPECT_TRUE(lecons[1]->isSeparator());
+    for (std::size_t i = 0; i < app::formation::MODULES.size(); ++i) {
+        EXPECT_EQ(lecons[static_cast<qsizetype>(i) + 2]->text(), QString::fromUtf8(app::formation::MODULES[i].second));
+    }
+    for (QAction* a : entree(QStringLiteral("&Aide"))->menu()->actions()) EXPECT_FALSE(a->isSeparator());
+    const QList<QAction*> rapports = entree(QStringLiteral("&Rapports"))->menu()->actions();
+    ASSERT_EQ(rapports.size(), 6);
+    EXPECT_TRUE(rapports[3]->isSeparator());
+
+    fen.reset();
+    source.reset();
+    chemins::activer_mode_demo("complete");
+    ouvrir();
+    QAction* retour_fichier = entree(QStringLiteral("&Fichier/🔴 REVENIR À MA COMPAGNIE"));
+    ASSERT_TRUE(retour_fichier);
+    EXPECT_TRUE(retour_fichier->font().bold());
+    EXPECT_TRUE(entree(QStringLiteral("&Fichier/♻ Recommencer cette démo à neuf…")));
+    EXPECT_FALSE(entree(QStringLiteral("&Fichier/🎭 M'EXERCER SANS RISQUE (compagnies de démonstration)")));
+    EXPECT_EQ(entree(QStringLiteral("🎓 &Montrez-moi"))->menu()->actions().first()->text(),
+              QStringLiteral("🔴 REVENIR À MA COMPAGNIE"));
+}
+
+TEST_F(Fenetre, ModuleSurDemandeEtDossierVisible) {
+    const QString texte = app::FenetrePrincipale::_texte_module_demande();
+    EXPECT_TRUE(texte.contains(QStringLiteral("<br><br>")));
+    EXPECT_TRUE(texte.contains(QStringLiteral("?subject=Zelo%20—%20module'>")));
+    EXPECT_FALSE(texte.contains(QLatin1Char('\n')));
+
+    ouvrir();
+    const std::filesystem::path visible = chemins::preparer_dossier_visible();
+    std::filesystem::remove_all(visible / "Rapports");
+    std::filesystem::remove(visible / "LISEZMOI.txt");
+    test::DemandesScriptees d;
+    fen->_ouvrir_dossier_visible();
+    EXPECT_TRUE(std::filesystem::is_directory(visible / "Rapports"));
+    EXPECT_TRUE(std::filesystem::exists(visible / "LISEZMOI.txt"));
+    ASSERT_EQ(d.urls().size(), 1u);
+    EXPECT_EQ(d.urls().front(), QUrl::fromLocalFile(QString::fromStdString(visible.string())));
+}

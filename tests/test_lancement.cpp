@@ -1,0 +1,58 @@
+// The real program, started offscreen: it opens its main window on a fresh
+// data folder and on a copy of the complete demonstration company, keeps
+// running, and writes nothing to its error log.
+
+#include "support/environnement.h"
+
+#include "moteur/chemins.h"
+#include "moteur/demo.h"
+
+#include <QProcess>
+#include <QThread>
+
+using namespace moteur;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int DEMARRAGE_MS = 60000;
+constexpr int TOUJOURS_LA_MS = 5000;
+
+class Lancement : public test::EnvironnementTest {
+protected:
+    // Starts the program on `dossier`, checks that it still runs a few
+    // seconds later with an empty error log, then ends it.
+    void verifier_qu_il_tourne(const fs::path& dossier) {
+        QProcess zelo;
+        zelo.setProgram(QStringLiteral(ZELO_EXECUTABLE));
+        zelo.setArguments({QStringLiteral("--donnees"), QString::fromStdString(dossier.string())});
+        zelo.start();
+        ASSERT_TRUE(zelo.waitForStarted(DEMARRAGE_MS));
+        // The window is up once the database exists and the lock is taken.
+        for (int i = 0; i < DEMARRAGE_MS / 100 && !fs::exists(dossier / "poste_actif.lock"); ++i) {
+            if (zelo.state() != QProcess::Running) break;
+            QThread::msleep(100);
+        }
+        const bool fini = zelo.waitForFinished(TOUJOURS_LA_MS);
+        EXPECT_FALSE(fini) << "code " << zelo.exitCode() << " : " << zelo.readAllStandardError().toStdString();
+        const fs::path log = dossier / "erreurs.log";
+        EXPECT_TRUE(!fs::exists(log) || fs::file_size(log) == 0) << test::lire_fichier(log);
+        zelo.kill();
+        zelo.waitForFinished(DEMARRAGE_MS);
+        auto c = bd::connexion(dossier / "donnees.db", true);
+        EXPECT_GT(c.valeur("PRAGMA user_version").entier(), 0);
+    }
+};
+
+}  // namespace
+
+TEST_F(Lancement, SurUnDossierNeuf) { verifier_qu_il_tourne(chemin("société #1")); }
+
+TEST_F(Lancement, SurLaCompagnieDeDemonstrationComplete) {
+    const fs::path dossier = chemin("copie démo");
+    fs::create_directories(dossier);
+    chemins::activer_mode_demo("complete");
+    demo::preparer("complete");
+    fs::copy_file(chemins::chemin_bd(), dossier / "donnees.db");
+    verifier_qu_il_tourne(dossier);
+}
