@@ -1,14 +1,7 @@
 #pragma once
-// The program's entry: command line, data folder, database, main loop; the
-// numbering summary.
-
-#include <QString>
+// The program's entry: command line, data folder, database, main loop.
 
 #include <filesystem>
-
-namespace moteur::bd {
-class Connexion;
-}
 
 namespace app {
 
@@ -22,11 +15,5 @@ inline constexpr int ROLE_STATUT = 258;
 std::filesystem::path racine();
 
 int principal(int argc, char** argv);
-
-// --- Numbering summary -----------------------------------------------------
-
-// The pattern of each document type's numbers, "AAAA-### · S-AAAA-### ·
-// NC-AAAA-###" with the default settings; "—" when the settings cannot be read.
-QString _format_numerotation(moteur::bd::Connexion& conn);
 
 }  // namespace app

@@ -1,5 +1,6 @@
 #include "a_faire.h"
 
+#include "erreurs.h"
 #include "horloge.h"
 
 #include <QDate>
@@ -15,7 +16,7 @@ bool donnee(const std::optional<std::string>& date_ref) { return date_ref && !da
 
 QDate date_iso(const std::string& texte) {
     const QDate d = QDate::fromString(QString::fromStdString(texte), QStringLiteral("yyyy-MM-dd"));
-    if (!d.isValid()) throw std::invalid_argument("date ISO invalide : « " + texte + " »");
+    if (!d.isValid()) throw ErreurValidation("La date « " + texte + " » n'est pas une date valide (AAAA-MM-JJ).");
     return d;
 }
 

@@ -54,7 +54,9 @@ void ecrire_note_reprise(const fs::path& dossier, const fs::path& ancien) {
          << "\r\n"
          << "Cet ancien dossier peut être supprimé — mais vérifiez d'abord que tout est bien ici.\r\n";
     note.close();
-    if (!note) throw std::runtime_error("note de reprise non écrite");
+    if (!note) {
+        throw ErreurFichier("La note de reprise n'a pas pu être écrite.", dossier / "ANCIEN_DOSSIER_A_SUPPRIMER.txt");
+    }
 }
 
 // Copies the former tree beside the new folder, then puts it in place with

@@ -5,6 +5,8 @@
 #include <QStringView>
 
 #include <algorithm>
+#include <array>
+#include <optional>
 
 namespace moteur::config {
 
@@ -13,7 +15,11 @@ Json lire(bd::Connexion& conn, const std::string& cle, const Json& defaut) {
     if (!ligne) return defaut;
     const bd::Valeur& v = (*ligne)[0];
     if (v.est_nul()) return nullptr;
-    return json_lire(v.texte());
+    try {
+        return json_lire(v.texte());
+    } catch (const Json::exception&) {
+        throw Erreur("Le réglage « " + cle + " » est illisible : sa valeur enregistrée n'est pas du JSON valide.");
+    }
 }
 
 void ecrire(bd::Connexion& conn, const std::string& cle, const Json& valeur) {
@@ -111,6 +117,45 @@ std::string format_numero(const Json& cfg, const std::string& type_doc, const st
     const std::size_t largeur = chiffres_numero(cfg);
     if (chiffres.size() < largeur) chiffres.insert(0, largeur - chiffres.size(), '0');
     return prefixe + annee + chiffres;
+}
+
+namespace {
+
+std::string texte_prefixe(const Json& v) {
+    if (!json_vrai(v)) return {};
+    if (v.is_string()) return v.get<std::string>();
+    if (v.is_boolean()) return "True";
+    return v.dump();
+}
+
+// Nothing when the prefixes are no map; a digit count that is no number
+// raises the JSON library's type error.
+std::optional<std::string> motifs_numerotation(const Json& cfg) {
+    const std::string annee = cfg.contains("inclure_annee") && json_vrai(cfg["inclure_annee"]) ? "AAAA-" : "";
+    const std::size_t chiffres = chiffres_numero(cfg.contains("chiffres") ? cfg : NUMEROTATION_DEFAUT);
+    const Json prefixes = cfg.contains("prefixes") ? cfg["prefixes"] : Json::object();
+    if (!prefixes.is_object()) return std::nullopt;
+    std::string motifs;
+    const std::array<const char*, 3> types = {"facture", "soumission", "note_credit"};
+    for (const char* type : types) {
+        if (type != types.front()) motifs += " · ";
+        motifs += (prefixes.contains(type) ? texte_prefixe(prefixes[type]) : std::string()) + annee +
+                  std::string(chiffres, '#');
+    }
+    return motifs;
+}
+
+}  // namespace
+
+std::string format_numerotation(bd::Connexion& conn) {
+    try {
+        Json cfg = lire(conn, "numerotation");
+        if (!json_vrai(cfg)) cfg = NUMEROTATION_DEFAUT;
+        const std::optional<std::string> motifs = cfg.is_object() ? motifs_numerotation(cfg) : std::nullopt;
+        return motifs.value_or("—");
+    } catch (const std::exception&) {
+        return "—";
+    }
 }
 
 std::string apercu_numero(const Json& cfg, const std::string& type_doc, int annee) {

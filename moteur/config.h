@@ -10,7 +10,8 @@
 namespace moteur::config {
 
 // The value of a key; `defaut` itself when the key has no row. A stored JSON
-// null reads as null, not as the default.
+// null reads as null, not as the default; a stored text that is no JSON
+// raises Erreur naming the key.
 Json lire(bd::Connexion& conn, const std::string& cle, const Json& defaut = nullptr);
 // Stores a value (insert or replace); the caller commits.
 void ecrire(bd::Connexion& conn, const std::string& cle, const Json& valeur);
@@ -34,5 +35,10 @@ void ecrire_numerotation(bd::Connexion& conn, const Json& cfg);
 // one, the sequence padded to the block's digits.
 std::string format_numero(const Json& cfg, const std::string& type_doc, const std::string& serie, std::int64_t sequence);
 std::string apercu_numero(const Json& cfg, const std::string& type_doc = "facture", int annee = 2026);
+// The pattern of each document type's numbers as shown to the user, read
+// from the stored block as it stands (no merge with the default), with the
+// digit count of `chiffres_numero`: "AAAA-### · S-AAAA-### · NC-AAAA-###"
+// with the default block. Never fails: "—" when the block cannot be read.
+std::string format_numerotation(bd::Connexion& conn);
 
 }  // namespace moteur::config

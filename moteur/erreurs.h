@@ -1,15 +1,25 @@
 #pragma once
-// The three kinds of failure the engine reports.
+// The failures the engine reports to its callers. Every one derives from
+// `Erreur`; std::logic_error (and its children) is kept for programming
+// faults, which no user can mend.
 
+#include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace moteur {
 
-// An expected refusal: carries a complete French sentence shown unchanged.
-class ErreurValidation : public std::runtime_error {
+// Root of the engine's own failures.
+class Erreur : public std::runtime_error {
 public:
-    explicit ErreurValidation(const std::string& phrase) : std::runtime_error(phrase) {}
+    using std::runtime_error::runtime_error;
+};
+
+// An expected refusal: carries a complete French sentence shown unchanged.
+class ErreurValidation : public Erreur {
+public:
+    explicit ErreurValidation(const std::string& phrase) : Erreur(phrase) {}
 };
 
 // A registered issuer without its tax numbers: the interface asks for them
@@ -19,14 +29,28 @@ public:
     using ErreurValidation::ErreurValidation;
 };
 
-// A refusal of the database library, with SQLite's own message.
-class ErreurBD : public std::runtime_error {
+// A refusal of the database library, with SQLite's own code and message.
+class ErreurBD : public Erreur {
 public:
-    ErreurBD(const std::string& message, int code = 1) : std::runtime_error(message), code_(code) {}
+    ErreurBD(const std::string& message, int code = 1) : Erreur(message), code_(code) {}
     int code() const { return code_; }
 
 private:
     int code_;
+};
+
+// A file that could not be read or written: the sentence for the user, the
+// path concerned and the system's own reason (empty when it gave none).
+class ErreurFichier : public Erreur {
+public:
+    ErreurFichier(const std::string& phrase, std::filesystem::path chemin, std::string raison = {})
+        : Erreur(phrase), chemin_(std::move(chemin)), raison_(std::move(raison)) {}
+    const std::filesystem::path& chemin() const { return chemin_; }
+    const std::string& raison() const { return raison_; }
+
+private:
+    std::filesystem::path chemin_;
+    std::string raison_;
 };
 
 }  // namespace moteur

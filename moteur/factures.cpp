@@ -1,6 +1,7 @@
 #include "factures.h"
 
 #include "config.h"
+#include "erreurs.h"
 #include "horloge.h"
 #include "taxes.h"
 
@@ -359,9 +360,13 @@ const std::map<std::string, int> _MOIS = {{"mensuelle", 1}, {"trimestrielle", 3}
 
 namespace {
 
+ErreurValidation date_invalide(const std::string& texte) {
+    return ErreurValidation("La date « " + texte + " » n'est pas une date valide (AAAA-MM-JJ).");
+}
+
 QDate date_iso(const std::string& texte) {
     const QDate d = QDate::fromString(QString::fromStdString(texte), Qt::ISODate);
-    if (!d.isValid() || texte.size() != 10) throw std::invalid_argument("Date invalide : « " + texte + " »");
+    if (!d.isValid() || texte.size() != 10) throw date_invalide(texte);
     return d;
 }
 
@@ -373,7 +378,7 @@ std::array<int, 3> trois_entiers(const std::string& texte) {
     std::array<int, 3> valeurs{};
     bool ok = parties.size() == 3;
     for (int i = 0; ok && i < 3; ++i) valeurs[static_cast<std::size_t>(i)] = parties[i].toInt(&ok);
-    if (!ok) throw std::invalid_argument("Date invalide : « " + texte + " »");
+    if (!ok) throw date_invalide(texte);
     return valeurs;
 }
 
@@ -385,13 +390,14 @@ std::string _avancer(const std::string& date, const std::optional<std::string>& 
     const std::string f = frequence.value_or("");
     if (f == "hebdomadaire" || f == "quinzaine") return texte_iso(date_iso(date).addDays(f == "hebdomadaire" ? 7 : 14));
     const auto pas = _MOIS.find(f);
-    if (pas == _MOIS.end()) throw std::invalid_argument("Fréquence inconnue : « " + f + " »");
+    if (pas == _MOIS.end()) throw ErreurValidation("La fréquence « " + f +
+                               " » est inconnue : choisissez hebdomadaire, quinzaine, mensuelle, trimestrielle ou annuelle.");
     auto [a, m, j] = trois_entiers(date);
     m += pas->second;
     a += division_plancher(m - 1, 12);
     m = (m - 1) - 12 * division_plancher(m - 1, 12) + 1;
     const QDate premier(a, m, 1);
-    if (!premier.isValid()) throw std::invalid_argument("Date invalide : « " + date + " »");
+    if (!premier.isValid()) throw date_invalide(date);
     j = std::min(j, premier.daysInMonth());
     char texte[48];
     std::snprintf(texte, sizeof texte, "%04d-%02d-%02d", a, m, j);

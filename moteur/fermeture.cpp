@@ -1,6 +1,7 @@
 #include "fermeture.h"
 
 #include "config.h"
+#include "erreurs.h"
 #include "horloge.h"
 #include "noms_fichiers.h"
 
@@ -15,7 +16,7 @@ std::string iso(const QDate& date) { return date.toString(Qt::ISODate).toStdStri
 
 QDate lire_iso(const std::string& texte, const char* quoi) {
     const QDate date = QDate::fromString(QString::fromStdString(texte), Qt::ISODate);
-    if (!date.isValid()) throw std::invalid_argument(std::string(quoi) + " : date illisible « " + texte + " »");
+    if (!date.isValid()) throw Erreur(std::string(quoi) + " : la date « " + texte + " » est illisible.");
     return date;
 }
 
@@ -51,7 +52,7 @@ MoisJour lire_mmjj(const std::string& mmjj) {
     const auto mois = deux_parties ? entier_strict(std::string_view(mmjj).substr(0, tiret)) : std::nullopt;
     const auto jour = deux_parties ? entier_strict(std::string_view(mmjj).substr(tiret + 1)) : std::nullopt;
     if (!mois || !jour || *mois < 1 || *mois > 12) {
-        throw std::invalid_argument("fin d'année illisible « " + mmjj + " » (attendu MM-JJ)");
+        throw Erreur("La fin d'année « " + mmjj + " » est illisible : donnez le mois et le jour (MM-JJ).");
     }
     return {*mois, *jour};
 }
@@ -172,7 +173,7 @@ int rappel_avant_jours(bd::Connexion& conn) {
     if (v.is_string()) {
         if (const auto n = entier_strict(v.get<std::string>())) return *n;
     }
-    throw std::invalid_argument("réglage « rappel_avant_jours » illisible : " + v.dump());
+    throw Erreur("Le réglage « rappel_avant_jours » est illisible (" + v.dump() + ") : donnez un nombre de jours.");
 }
 
 Rappels rappels(bd::Connexion& conn, std::optional<QDate> aujourdhui) {
@@ -207,7 +208,7 @@ bool _apres_du(bd::Connexion& conn, const std::string& fin_p, const QDate& auj) 
 
     const int intervalle = rappel_avant_jours(conn);
     if (intervalle <= 0) return false;
-    if (!date->is_string()) throw std::invalid_argument("rappel vu : date illisible " + date->dump());
+    if (!date->is_string()) throw Erreur("Le rappel vu porte une date illisible : " + date->dump() + ".");
     return lire_iso(date->get<std::string>(), "rappel vu").daysTo(auj) >= intervalle;
 }
 

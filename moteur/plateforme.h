@@ -2,6 +2,8 @@
 // What the operating system offers, behind one door. The program was designed
 // for Windows; this is the Linux implementation that is built and tested here.
 
+#include "erreurs.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -75,10 +77,11 @@ bool ecrire_fichier_nouveau(const std::filesystem::path& chemin, std::string_vie
 void copier_fichier_atomique(const std::filesystem::path& source, const std::filesystem::path& cible);
 
 // A file larger than its reader accepts.
-class FichierTropVolumineux : public std::runtime_error {
+class FichierTropVolumineux : public ErreurFichier {
 public:
     explicit FichierTropVolumineux(const std::filesystem::path& chemin)
-        : std::runtime_error("fichier trop volumineux : " + chemin.filename().string()) {}
+        : ErreurFichier("Le fichier « " + chemin.filename().string() + " » est trop volumineux.", chemin,
+                        "fichier trop volumineux") {}
 };
 
 // The whole content of a file of at most `max` bytes; a larger one raises

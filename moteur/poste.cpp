@@ -1,6 +1,7 @@
 #include "poste.h"
 
 #include "config.h"
+#include "erreurs.h"
 #include "horloge.h"
 #include "plateforme.h"
 
@@ -77,7 +78,7 @@ ResultatPoste verifier_et_marquer(bd::Connexion& conn) {
     const Json precedent = config::lire(conn, CLE_POSTE);
     const bool marque = json_vrai(precedent);
     if (marque && !precedent.is_object()) {
-        throw std::runtime_error("réglage dernier_poste illisible : ce n'est pas un objet");
+        throw Erreur("Le réglage « dernier_poste » est illisible : ce n'est pas un objet.");
     }
     ResultatPoste r;
     r.change = marque && !_meme_poste(precedent, moi.en_json());

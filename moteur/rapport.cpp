@@ -1,6 +1,7 @@
 #include "rapport.h"
 
 #include "csv.h"
+#include "erreurs.h"
 #include "plateforme.h"
 
 #include <algorithm>
@@ -310,8 +311,8 @@ fs::path _ecrire(const fs::path& chemin, const std::vector<std::string>& entetes
     // truncated file under the final name.
     try {
         plateforme::ecrire_fichier_atomique(chemin, contenu);
-    } catch (const fs::filesystem_error&) {
-        throw std::runtime_error("Impossible d'écrire « " + chemin.string() + " ».");
+    } catch (const fs::filesystem_error& e) {
+        throw ErreurFichier("Impossible d'écrire « " + chemin.string() + " ».", chemin, e.code().message());
     }
     return chemin;
 }

@@ -1,5 +1,6 @@
 #include "rapport_listes.h"
 
+#include "erreurs.h"
 #include "horloge.h"
 #include "noms_fichiers.h"
 #include "rapport_xlsx.h"
@@ -398,7 +399,8 @@ void _ecrire_pdf(const fs::path& chemin, const std::string& entreprise, const st
     const QFileInfo ecrit(nom_temporaire_q);
     if (imprimante.printerState() == QPrinter::Error || !ecrit.isFile() || !pdf_complet(nom_temporaire_q)) {
         rapport_xlsx::abandonner_fichier(temporaire);
-        throw std::runtime_error("Le PDF n'a pas pu être écrit : « " + chemin.string() + " ».");
+        throw ErreurFichier("Le PDF n'a pas pu être écrit : « " + chemin.string() + " ».", chemin,
+                            "impression refusée ou fichier incomplet");
     }
     rapport_xlsx::remplacer_par(temporaire, chemin);
 }

@@ -1,5 +1,6 @@
 #include "rapport_xlsx.h"
 
+#include "erreurs.h"
 #include "horloge.h"
 #include "noms_fichiers.h"
 #include "taxes.h"
@@ -24,8 +25,12 @@ namespace moteur::rapport_xlsx {
 
 namespace {
 
-void verifier(lxw_error e) {
-    if (e != LXW_NO_ERROR) throw std::runtime_error(std::string("Écriture du classeur : ") + lxw_strerror(e));
+[[noreturn]] void echec_ecriture(const fs::path& cible, const std::string& raison) {
+    throw ErreurFichier("Impossible d'enregistrer « " + cible.string() + " » : " + raison, cible, raison);
+}
+
+void verifier(lxw_error e, const fs::path& cible) {
+    if (e != LXW_NO_ERROR) echec_ecriture(cible, lxw_strerror(e));
 }
 
 // libxlsxwriter prints the numbers of the file with printf: under a French
@@ -88,11 +93,13 @@ std::string texte_cellule(std::string_view valeur) {
 
 void Feuille::texte(int ligne, int colonne, std::string_view valeur, const Style& style) {
     verifier(worksheet_write_string(ws_, rangee(ligne), colonne_lxw(colonne), texte_cellule(valeur).c_str(),
-                                    classeur_->format(style)));
+                                    classeur_->format(style)),
+             classeur_->cible_);
 }
 
 void Feuille::nombre(int ligne, int colonne, double valeur, const Style& style) {
-    verifier(worksheet_write_number(ws_, rangee(ligne), colonne_lxw(colonne), valeur, classeur_->format(style)));
+    verifier(worksheet_write_number(ws_, rangee(ligne), colonne_lxw(colonne), valeur, classeur_->format(style)),
+             classeur_->cible_);
 }
 
 void Feuille::montant(int ligne, int colonne, const Decimal& valeur, const Style& style) {
@@ -103,18 +110,19 @@ void Feuille::formule(int ligne, int colonne, const std::string& formule, const 
                       const Style& style) {
     verifier(worksheet_write_formula_num(ws_, rangee(ligne), colonne_lxw(colonne), formule.c_str(),
                                          classeur_->format(style),
-                                         resultat.est_zero() ? 0.0 : resultat.en_double()));
+                                         resultat.est_zero() ? 0.0 : resultat.en_double()),
+             classeur_->cible_);
 }
 
 void Feuille::largeur(int colonne, double largeur) {
-    verifier(worksheet_set_column(ws_, colonne_lxw(colonne), colonne_lxw(colonne), largeur, nullptr));
+    verifier(worksheet_set_column(ws_, colonne_lxw(colonne), colonne_lxw(colonne), largeur, nullptr), classeur_->cible_);
 }
 
 Classeur::Classeur(fs::path cible)
     : cible_(std::move(cible)),
       temporaire_(nom_temporaire(cible_)),
       wb_(workbook_new(temporaire_.c_str())) {
-    if (wb_ == nullptr) throw std::runtime_error("Écriture du classeur : mémoire insuffisante");
+    if (wb_ == nullptr) echec_ecriture(cible_, "mémoire insuffisante");
 }
 
 Classeur::~Classeur() {
@@ -124,7 +132,7 @@ Classeur::~Classeur() {
 Feuille Classeur::ajouter_feuille(const std::string& nom) {
     const std::string court = QString::fromStdString(nom).left(31).toStdString();
     lxw_worksheet* ws = workbook_add_worksheet(wb_, court.c_str());
-    if (ws == nullptr) throw std::runtime_error("Écriture du classeur : onglet refusé « " + court + " »");
+    if (ws == nullptr) echec_ecriture(cible_, "onglet refusé « " + court + " »");
     ++nb_feuilles_;
     return Feuille(*this, ws);
 }
@@ -162,7 +170,7 @@ fs::path Classeur::enregistrer() {
     wb_ = nullptr;
     if (e != LXW_NO_ERROR) {
         abandonner_fichier(temporaire_);
-        throw std::runtime_error("Impossible d'enregistrer « " + cible_.string() + " » : " + lxw_strerror(e));
+        echec_ecriture(cible_, lxw_strerror(e));
     }
     remplacer_par(temporaire_, cible_);
     return cible_;
@@ -182,7 +190,7 @@ void remplacer_par(const fs::path& temporaire, const fs::path& cible) {
     fs::rename(temporaire, cible, err);
     if (err) {
         abandonner_fichier(temporaire);
-        throw std::runtime_error("Impossible d'enregistrer « " + cible.string() + " » : " + err.message());
+        echec_ecriture(cible, err.message());
     }
 }
 

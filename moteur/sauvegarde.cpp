@@ -204,7 +204,7 @@ void retirer_restes_perimes(const fs::path& dossier) {
 
 double nombre(const Json& regle, const char* cle) {
     const Json& v = regle.at(cle);
-    if (!v.is_number()) throw std::runtime_error(std::string("règle de rétention invalide : « ") + cle + " »");
+    if (!v.is_number()) throw Erreur(std::string("La règle de rétention « ") + cle + " » n'est pas un nombre.");
     return v.get<double>();
 }
 
@@ -217,7 +217,7 @@ struct Regle {
 Regle regle_effective(const Json& regles) {
     Json r = RETENTION;
     if (!regles.is_null()) {
-        if (!regles.is_object()) throw std::runtime_error("règle de rétention invalide");
+        if (!regles.is_object()) throw Erreur("Les règles de rétention sont illisibles : ce n'est pas un objet.");
         for (auto& [cle, valeur] : r.items()) {
             if (regles.contains(cle)) valeur = regles.at(cle);
         }
@@ -530,7 +530,8 @@ ResultatDemenagement demenager_sauvegardes(const fs::path& ancien, const fs::pat
         plateforme::copier_fichier_atomique(fichier, cible);
         std::error_code ec;
         if (!fs::is_regular_file(cible, ec) || fs::file_size(cible, ec) != taille || ec) {
-            throw std::runtime_error("Vérification échouée : " + nom_de(fichier));
+            throw ErreurFichier("Vérification échouée : la copie de « " + nom_de(fichier) + " » est incomplète.", cible,
+                                ec ? ec.message() : "taille différente de l'original");
         }
         ++r.fichiers;
         r.octets += taille;

@@ -10,6 +10,7 @@
 // The stamp is the local time of the run, yyyy-MM-dd_HHmmss.
 
 #include "bd.h"
+#include "erreurs.h"
 #include "json.h"
 
 #include <QDate>
@@ -95,9 +96,9 @@ std::vector<std::filesystem::path> appliquer_retention(const std::filesystem::pa
 // ---------------------------------------------------------------- test restore
 
 // No database backup of this company in the folder.
-class AucuneSauvegarde : public std::runtime_error {
+class AucuneSauvegarde : public ErreurValidation {
 public:
-    AucuneSauvegarde() : std::runtime_error("Aucune sauvegarde à tester dans ce dossier") {}
+    AucuneSauvegarde() : ErreurValidation("Aucune sauvegarde à tester dans ce dossier") {}
 };
 
 struct ResultatEssai {

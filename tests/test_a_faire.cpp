@@ -82,8 +82,8 @@ TEST_F(AFaire, FacturesEnRetard) {
     EXPECT_EQ(colonne(a_faire::factures_en_retard(conn), "numero"), (std::vector<std::string>{"F-0", "F-1"}));
     EXPECT_EQ(colonne(a_faire::factures_en_retard(conn, 0, std::string("2025-05-02")), "numero"),
               (std::vector<std::string>{"F-0", "F-1", "F-2"}));
-    EXPECT_THROW(a_faire::factures_en_retard(conn, 30, std::string("31/05/2025")), std::invalid_argument);
-    EXPECT_THROW(a_faire::resume(conn, std::string("2025-02-30")), std::invalid_argument);
+    EXPECT_THROW(a_faire::factures_en_retard(conn, 30, std::string("31/05/2025")), ErreurValidation);
+    EXPECT_THROW(a_faire::resume(conn, std::string("2025-02-30")), ErreurValidation);
 }
 
 TEST_F(AFaire, ResumeEtMessage) {

@@ -45,7 +45,14 @@ TEST_F(Reglages, EcritureSansCommitAnnulable) {
     c.rollback();
     EXPECT_EQ(config::lire(c, "mode_allege"), Json(false));
     c.executer("INSERT OR REPLACE INTO config (cle, valeur) VALUES ('casse', '{pas du json')");
-    EXPECT_THROW(config::lire(c, "casse", 1), Json::parse_error);
+    try {
+        config::lire(c, "casse", 1);
+        FAIL() << "JSON cassé accepté";
+    } catch (const ErreurValidation&) {
+        FAIL() << "un réglage abîmé n'est pas un refus de saisie";
+    } catch (const Erreur& e) {
+        EXPECT_STREQ(e.what(), "Le réglage « casse » est illisible : sa valeur enregistrée n'est pas du JSON valide.");
+    }
 }
 
 class Numerotation : public test::EnvironnementTest {
@@ -182,3 +189,64 @@ TEST_F(Numerotation, ChiffresEndommagesBornes) {
         EXPECT_EQ(factures::_format_numero(lu, "facture", "2026", 7), attendu) << chiffres.dump();
     }
 }
+
+// --- Numbering summary ---
+
+namespace {
+
+struct CasNumerotation {
+    const char* stocke;  // JSON text stored under `numerotation`, or nullptr for no row
+    const char* attendu;
+};
+
+class FormatNumerotation : public test::EnvironnementTest, public ::testing::WithParamInterface<CasNumerotation> {};
+
+TEST_P(FormatNumerotation, Motif) {
+    moteur::bd::Connexion conn = nouvelle_base();
+    const CasNumerotation cas = GetParam();
+    if (cas.stocke != nullptr) {
+        conn.executer("INSERT OR REPLACE INTO config (cle, valeur) VALUES ('numerotation', ?)", {cas.stocke});
+    }
+    EXPECT_EQ(config::format_numerotation(conn), std::string(cas.attendu)) << (cas.stocke ? cas.stocke : "(aucun)");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cas, FormatNumerotation,
+    ::testing::Values(
+        CasNumerotation{nullptr, "AAAA-### · S-AAAA-### · NC-AAAA-###"},
+        CasNumerotation{"{}", "AAAA-### · S-AAAA-### · NC-AAAA-###"},
+        CasNumerotation{"null", "AAAA-### · S-AAAA-### · NC-AAAA-###"},
+        CasNumerotation{"[]", "AAAA-### · S-AAAA-### · NC-AAAA-###"},
+        CasNumerotation{"false", "AAAA-### · S-AAAA-### · NC-AAAA-###"},
+        CasNumerotation{"\"\"", "AAAA-### · S-AAAA-### · NC-AAAA-###"},
+        CasNumerotation{R"({"prefixes": {"facture": "F-", "soumission": "S-", "note_credit": "NC-"}, "inclure_annee": true, "chiffres": 3})",
+                        "F-AAAA-### · S-AAAA-### · NC-AAAA-###"},
+        CasNumerotation{R"({"prefixes": {"facture": "F-", "soumission": "S-", "note_credit": "NC-"}, "inclure_annee": false, "chiffres": 4})",
+                        "F-#### · S-#### · NC-####"},
+        CasNumerotation{R"({"chiffres": 5})", "##### · ##### · #####"},
+        CasNumerotation{R"({"prefixes": {"facture": "F-", "soumission": "S-"}, "inclure_annee": true})",
+                        "F-AAAA-### · S-AAAA-### · AAAA-###"},
+        CasNumerotation{R"({"prefixes": {"facture": "", "soumission": "S-", "note_credit": "NC-"}, "inclure_annee": true, "chiffres": 0})",
+                        "AAAA- · S-AAAA- · NC-AAAA-"},
+        CasNumerotation{R"({"prefixes": {"facture": null}, "inclure_annee": 0, "chiffres": -2})", " ·  · "},
+        CasNumerotation{R"({"chiffres": 500000000})", "######## · ######## · ########"},
+        CasNumerotation{R"({"chiffres": "3"})", "—"},
+        // The digit count follows the rule of the numbers themselves, which
+        // cut a fraction and refuse a count that is no number.
+        CasNumerotation{R"({"chiffres": 2.5})", "## · ## · ##"},
+        CasNumerotation{R"({"chiffres": true})", "—"},
+        CasNumerotation{R"({"chiffres": null})", "—"},
+        CasNumerotation{R"({"prefixes": ["F-"]})", "—"},
+        CasNumerotation{R"({"prefixes": null})", "—"},
+        CasNumerotation{"[1]", "—"},
+        CasNumerotation{"3", "—"},
+        CasNumerotation{"\"AAAA\"", "—"},
+        CasNumerotation{"{pas du json", "—"}));
+
+TEST_F(Reglages, NumerotationSurUneConnexionFermee) {
+    moteur::bd::Connexion conn = nouvelle_base();
+    conn.fermer();
+    EXPECT_EQ(config::format_numerotation(conn), std::string("—"));
+}
+
+}  // namespace

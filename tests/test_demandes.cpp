@@ -1,9 +1,19 @@
-// The door of the interface's questions: which button Escape gives, and the
-// usual boxes built on it.
+// The door of the interface's questions: which button Escape gives, the
+// usual boxes built on it, the scripted answers of the other requests, and
+// the rule that no window goes around it.
 
 #include "app/commun/demandes.h"
 
 #include "support/demandes_scriptees.h"
+#include "support/environnement.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpression>
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -73,6 +83,101 @@ TEST(Demandes, LesMessagesPortentLeurIcone) {
     EXPECT_EQ(boites[0].icone, QMessageBox::Information);
     EXPECT_EQ(boites[1].icone, QMessageBox::Warning);
     EXPECT_EQ(boites[2].icone, QMessageBox::Critical);
+}
+
+TEST(Demandes, ChoixSaisieMultiligneEtProgrammePassentParLaPorte) {
+    test::DemandesScriptees script;
+    script.selectionner(QStringLiteral("B")).selectionner(std::nullopt).saisir(QStringLiteral("ligne 1\nligne 2"));
+    script.programmes_lances(false);
+    const QStringList elements = {QStringLiteral("A"), QStringLiteral("B")};
+
+    EXPECT_EQ(app::demandes().choisir_element(nullptr, QStringLiteral("Restaurer"), QStringLiteral("Laquelle?"), elements),
+              QStringLiteral("B"));
+    EXPECT_EQ(app::demandes().choisir_element(nullptr, QStringLiteral("Restaurer"), QStringLiteral("Laquelle?"), elements),
+              std::nullopt);
+    EXPECT_EQ(app::demandes().saisir_texte_multiligne(nullptr, QStringLiteral("Note"), QStringLiteral("Texte")),
+              QStringLiteral("ligne 1\nligne 2"));
+    EXPECT_FALSE(app::demandes().lancer_programme(QStringLiteral("/usr/bin/thunderbird"),
+                                                  {QStringLiteral("-compose"), QStringLiteral("to='a@b.c'")}));
+
+    ASSERT_EQ(script.posees().size(), 4u);
+    EXPECT_EQ(script.posees()[0].genre, test::Demande::Genre::Choix);
+    EXPECT_EQ(script.posees()[0].elements, elements);
+    EXPECT_EQ(script.posees()[2].genre, test::Demande::Genre::TexteMultiligne);
+    const auto programmes = script.programmes();
+    ASSERT_EQ(programmes.size(), 1u);
+    EXPECT_EQ(programmes[0].first, QStringLiteral("/usr/bin/thunderbird"));
+    EXPECT_EQ(programmes[0].second, (QStringList{QStringLiteral("-compose"), QStringLiteral("to='a@b.c'")}));
+}
+
+TEST(Demandes, UnWidgetSeTrouveParSonNom) {
+    QWidget fenetre;
+    auto* champ = new QLineEdit(&fenetre);
+    champ->setObjectName(QStringLiteral("nom"));
+    auto* cadre = new QWidget(&fenetre);
+    (new QLabel(cadre))->setObjectName(QStringLiteral("titre"));
+    EXPECT_EQ(test::trouver<QLineEdit>(fenetre, QStringLiteral("nom")), champ);
+    EXPECT_NE(test::trouver<QLabel>(fenetre, QStringLiteral("titre")), nullptr);
+}
+
+// ------------------------------------------------------ nothing goes around
+
+// Calls that open a modal box, a chooser or a program without the door.
+const QRegularExpression CONTOURNEMENT(QStringLiteral(
+    R"(\bQMessageBox\s*::\s*(question|information|warning|critical|about|aboutQt)\s*\()"
+    R"(|\bQ(FileDialog|InputDialog)\s*::\s*get\w*\s*\()"
+    R"(|\bexec\s*\(\s*\))"
+    R"(|\bQ(PrintDialog|Process|DesktopServices)\b)"));
+
+// The lines of `source` that go around the door; comments are left out.
+std::vector<int> contournements(const QString& source) {
+    std::vector<int> lignes;
+    const QStringList texte = source.split(QLatin1Char('\n'));
+    for (int i = 0; i < texte.size(); ++i) {
+        QString ligne = texte[i];
+        const qsizetype commentaire = ligne.indexOf(QStringLiteral("//"));
+        if (commentaire >= 0) ligne.truncate(commentaire);
+        if (CONTOURNEMENT.match(ligne).hasMatch()) lignes.push_back(i + 1);
+    }
+    return lignes;
+}
+
+TEST(Demandes, LaRechercheDesContournementsReconnaitLesAppelsDirects) {
+    const std::vector<std::pair<const char*, bool>> cas = {
+        {"QMessageBox::warning(this, titre, texte);", true},
+        {"if (QMessageBox::question (this, t, q) == QMessageBox::Yes) {", true},
+        {"const QString f = QFileDialog::getOpenFileName(this);", true},
+        {"QInputDialog::getItem(this, t, l, elements, 0, false, &ok);", true},
+        {"dialogue.exec();", true},
+        {"if (boite->exec() == QDialog::Accepted)", true},
+        {"QProcess::startDetached(programme, arguments);", true},
+        {"QDesktopServices::openUrl(url);", true},
+        {"QPrintDialog d(&imprimante, this);", true},
+        {"app::avertissement(this, titre, texte);", false},
+        {"demandes().executer(dialogue);", false},
+        {"QMessageBox::Yes", false},
+        {"// ne jamais appeler dialogue.exec() ici", false},
+        {"patience.executer([&] { travail(); });", false},
+    };
+    for (const auto& [ligne, attendu] : cas) {
+        EXPECT_EQ(!contournements(QString::fromUtf8(ligne)).empty(), attendu) << ligne;
+    }
+}
+
+TEST(Demandes, AucuneFenetreNeContourneLaPorte) {
+    const fs::path app = fs::path(ZELO_SOURCES) / "app";
+    ASSERT_TRUE(fs::is_directory(app)) << app;
+    const fs::path porte = app / "commun" / "demandes.cpp";
+    int fichiers = 0;
+    for (const auto& entree : fs::recursive_directory_iterator(app)) {
+        const fs::path& p = entree.path();
+        if (!entree.is_regular_file() || (p.extension() != ".cpp" && p.extension() != ".h")) continue;
+        ++fichiers;
+        if (p == porte) continue;
+        const std::vector<int> lignes = contournements(QString::fromStdString(test::lire_fichier(p)));
+        for (const int ligne : lignes) ADD_FAILURE() << p.string() << ":" << ligne << " passe à côté de app::Demandes";
+    }
+    EXPECT_GT(fichiers, 1);
 }
 
 }  // namespace

@@ -821,10 +821,10 @@ TEST(Recurrence, DatesSuivantes) {
         SCOPED_TRACE(std::string(c.date) + " " + c.frequence);
         EXPECT_EQ(_avancer(c.date, std::string(c.frequence)), c.suivante);
     }
-    EXPECT_THROW(_avancer("2026-01-31", std::string("bimensuelle")), std::invalid_argument);
-    EXPECT_THROW(_avancer("2026-01-31", std::nullopt), std::invalid_argument);
-    EXPECT_THROW(_avancer("2026-01", std::string("mensuelle")), std::invalid_argument);
-    EXPECT_THROW(_avancer("pas une date", std::string("hebdomadaire")), std::invalid_argument);
+    EXPECT_THROW(_avancer("2026-01-31", std::string("bimensuelle")), ErreurValidation);
+    EXPECT_THROW(_avancer("2026-01-31", std::nullopt), ErreurValidation);
+    EXPECT_THROW(_avancer("2026-01", std::string("mensuelle")), ErreurValidation);
+    EXPECT_THROW(_avancer("pas une date", std::string("hebdomadaire")), ErreurValidation);
 }
 
 class Recurrentes : public Factures {
@@ -897,8 +897,8 @@ TEST_F(Recurrentes, DocumentNonRecurrentOuModeleInvalide) {
         EXPECT_EQ(message_de([&] { sauter_recurrente(conn(), id); }), "Facture non récurrente");
     }
     const auto documents = compter("SELECT COUNT(*) FROM facture");
-    EXPECT_THROW(executer_recurrente(conn(), modele("bimensuelle", "2026-01-15")), std::invalid_argument);
-    EXPECT_THROW(executer_recurrente(conn(), modele("mensuelle", "")), std::invalid_argument);
+    EXPECT_THROW(executer_recurrente(conn(), modele("bimensuelle", "2026-01-15")), ErreurValidation);
+    EXPECT_THROW(executer_recurrente(conn(), modele("mensuelle", "")), ErreurValidation);
     EXPECT_EQ(compter("SELECT COUNT(*) FROM facture"), documents + 2);
 }
 

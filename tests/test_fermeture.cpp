@@ -69,7 +69,8 @@ TEST(FermeturePeriodes, FinDAnneeIllisibleEstUneErreurImprevue) {
             ADD_FAILURE() << "accepté : " << mmjj;
         } catch (const ErreurValidation&) {
             ADD_FAILURE() << "refus de validation au lieu d'une erreur imprévue : " << mmjj;
-        } catch (const std::invalid_argument&) {
+        } catch (const Erreur& e) {
+            EXPECT_NE(std::string(e.what()).find(mmjj), std::string::npos) << e.what();
         }
     }
 }
@@ -447,7 +448,7 @@ TEST_F(Fermeture, NombreDeJoursDeRappel) {
     EXPECT_EQ(f::rappel_avant_jours(conn()), 15);
     for (const Json& illisible : {Json("quinze"), Json("15 jours"), Json(nullptr), Json::object()}) {
         config::ecrire(conn(), f::CLE_RAPPEL_AVANT, illisible);
-        EXPECT_THROW(f::rappel_avant_jours(conn()), std::invalid_argument) << illisible.dump();
+        EXPECT_THROW(f::rappel_avant_jours(conn()), Erreur) << illisible.dump();
     }
 }
 
@@ -546,7 +547,7 @@ TEST_F(Fermeture, SeulMarquerEcritEtNiLUnNiLAutreNeValide) {
 
 TEST_F(Fermeture, EnregistrementVuIllisible) {
     config::ecrire(conn(), f::CLE_VU_APRES, Json{{"periode", "2025-12-31"}, {"date", "14 janvier"}});
-    EXPECT_THROW(f::rappels(conn(), d("2026-01-20")), std::invalid_argument);
+    EXPECT_THROW(f::rappels(conn(), d("2026-01-20")), Erreur);
     // An empty date is a band never shown.
     config::ecrire(conn(), f::CLE_VU_APRES, Json{{"periode", "2025-12-31"}, {"date", ""}});
     EXPECT_TRUE(f::rappels(conn(), d("2026-01-20")).apres);

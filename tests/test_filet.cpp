@@ -1,8 +1,7 @@
 // The error net (log entry, box, buttons, failures of the log) and the
-// numbering summary of the entry module.
+// guard of the handlers.
 
 #include "app/commun/filet.h"
-#include "app/main.h"
 
 #include "support/demandes_scriptees.h"
 #include "support/environnement.h"
@@ -145,6 +144,22 @@ TEST_F(FiletErreurs, UnGestionnaireGardeDonneSonExceptionAuFiletEtLaBouclePoursu
     EXPECT_NE(journal_texte.find("(le plus externe d'abord) :\r\n  "), std::string::npos);
 }
 
+TEST_F(FiletErreurs, UnRefusSousLeGardienEstUnAvertissementPasUnPepin) {
+    test::DemandesScriptees script;
+    script.cliquer(QMessageBox::Ok);
+    QPushButton bouton;
+    QObject::connect(&bouton, &QPushButton::clicked, &bouton,
+                     app::garde([] { throw moteur::ErreurValidation("Le nom du client est obligatoire."); }));
+    bouton.click();
+
+    ASSERT_EQ(script.boites().size(), 1u);
+    const app::Boite b = script.boite_no(0);
+    EXPECT_EQ(b.icone, QMessageBox::Warning);
+    EXPECT_EQ(b.titre, QStringLiteral("Zelo"));
+    EXPECT_EQ(b.texte, QStringLiteral("Le nom du client est obligatoire."));
+    EXPECT_FALSE(fs::exists(journal()));
+}
+
 TEST_F(FiletErreurs, LeGardienTransmetLesArgumentsDuSignal) {
     bool recu = false;
     QPushButton bouton;
@@ -152,60 +167,6 @@ TEST_F(FiletErreurs, LeGardienTransmetLesArgumentsDuSignal) {
     QObject::connect(&bouton, &QPushButton::toggled, &bouton, app::garde([&recu](bool coche) { recu = coche; }));
     bouton.toggle();
     EXPECT_TRUE(recu);
-}
-
-// --- Numbering summary ---
-
-struct CasNumerotation {
-    const char* stocke;  // JSON text stored under `numerotation`, or nullptr for no row
-    const char* attendu;
-};
-
-class FormatNumerotation : public test::EnvironnementTest, public ::testing::WithParamInterface<CasNumerotation> {};
-
-TEST_P(FormatNumerotation, Motif) {
-    moteur::bd::Connexion conn = nouvelle_base();
-    const CasNumerotation cas = GetParam();
-    if (cas.stocke != nullptr) {
-        conn.executer("INSERT OR REPLACE INTO config (cle, valeur) VALUES ('numerotation', ?)", {cas.stocke});
-    }
-    EXPECT_EQ(app::_format_numerotation(conn), QString::fromUtf8(cas.attendu)) << (cas.stocke ? cas.stocke : "(aucun)");
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cas, FormatNumerotation,
-    ::testing::Values(
-        CasNumerotation{nullptr, "AAAA-### · S-AAAA-### · NC-AAAA-###"},
-        CasNumerotation{"{}", "AAAA-### · S-AAAA-### · NC-AAAA-###"},
-        CasNumerotation{"null", "AAAA-### · S-AAAA-### · NC-AAAA-###"},
-        CasNumerotation{"[]", "AAAA-### · S-AAAA-### · NC-AAAA-###"},
-        CasNumerotation{"false", "AAAA-### · S-AAAA-### · NC-AAAA-###"},
-        CasNumerotation{"\"\"", "AAAA-### · S-AAAA-### · NC-AAAA-###"},
-        CasNumerotation{R"({"prefixes": {"facture": "F-", "soumission": "S-", "note_credit": "NC-"}, "inclure_annee": true, "chiffres": 3})",
-                        "F-AAAA-### · S-AAAA-### · NC-AAAA-###"},
-        CasNumerotation{R"({"prefixes": {"facture": "F-", "soumission": "S-", "note_credit": "NC-"}, "inclure_annee": false, "chiffres": 4})",
-                        "F-#### · S-#### · NC-####"},
-        CasNumerotation{R"({"chiffres": 5})", "##### · ##### · #####"},
-        CasNumerotation{R"({"prefixes": {"facture": "F-", "soumission": "S-"}, "inclure_annee": true})",
-                        "F-AAAA-### · S-AAAA-### · AAAA-###"},
-        CasNumerotation{R"({"prefixes": {"facture": "", "soumission": "S-", "note_credit": "NC-"}, "inclure_annee": true, "chiffres": 0})",
-                        "AAAA- · S-AAAA- · NC-AAAA-"},
-        CasNumerotation{R"({"prefixes": {"facture": null}, "inclure_annee": 0, "chiffres": -2})", " ·  · "},
-        CasNumerotation{R"({"chiffres": 500000000})", "######## · ######## · ########"},
-        CasNumerotation{R"({"chiffres": "3"})", "—"},
-        CasNumerotation{R"({"chiffres": 2.5})", "—"},
-        CasNumerotation{R"({"chiffres": null})", "—"},
-        CasNumerotation{R"({"prefixes": ["F-"]})", "—"},
-        CasNumerotation{R"({"prefixes": null})", "—"},
-        CasNumerotation{"[1]", "—"},
-        CasNumerotation{"3", "—"},
-        CasNumerotation{"\"AAAA\"", "—"},
-        CasNumerotation{"{pas du json", "—"}));
-
-TEST_F(FiletErreurs, NumerotationSurUneConnexionFermee) {
-    moteur::bd::Connexion conn = nouvelle_base();
-    conn.fermer();
-    EXPECT_EQ(app::_format_numerotation(conn), QStringLiteral("—"));
 }
 
 }  // namespace

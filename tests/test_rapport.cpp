@@ -379,5 +379,5 @@ TEST_F(PaquetCsv, GuillemetsSeulementAuBesoin) {
                                      "simple;\"avec \"\"guillemets\"\"\"\r\n"
                                      "\"ligne\nbrisée\";\"retour\r\"\r\n"
                                      ";é\r\n");
-    EXPECT_THROW(rapport::_ecrire(chemin("absent/x.csv"), {"a"}, {}), std::runtime_error);
+    EXPECT_THROW(rapport::_ecrire(chemin("absent/x.csv"), {"a"}, {}), ErreurFichier);
 }

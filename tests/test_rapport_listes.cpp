@@ -401,9 +401,9 @@ TEST_F(Listes, PdfOrientationEtEchecs) {
     test::ecrire_fichier(chemin("liste.pdf"), "ancien");
     fs::create_directories(chemin("liste.pdf.en_cours"));
     EXPECT_THROW(rl::_ecrire_pdf(chemin("liste.pdf"), "Lune", "Liste", rl::COLONNES.at("clients"), {}),
-                 std::runtime_error);
+                 ErreurFichier);
     EXPECT_EQ(test::lire_fichier(chemin("liste.pdf")), "ancien");
     EXPECT_THROW(rl::_ecrire_pdf(chemin("absent/liste.pdf"), "Lune", "Liste", rl::COLONNES.at("clients"), {}),
-                 std::runtime_error);
+                 ErreurFichier);
     EXPECT_FALSE(fs::exists(chemin("absent")));
 }

@@ -228,7 +228,7 @@ TEST_F(Classeur, EchecSansFichierPartielNiPerteDeLAncien) {
         rx::Classeur wb(cible);
         rx::Feuille f = wb.ajouter_feuille("Sommaire");
         f.texte(1, 1, "nouveau");
-        EXPECT_THROW(wb.enregistrer(), std::runtime_error);
+        EXPECT_THROW(wb.enregistrer(), ErreurFichier);
     }
     EXPECT_EQ(test::lire_fichier(cible), "rapport précédent");
 

@@ -703,8 +703,9 @@ TEST_F(Demenagement, CopieDUneAutreTaille) {
     try {
         sv::demenager_sauvegardes(ancien(), nouveau());
         FAIL();
-    } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), "Vérification échouée : donnees_2026-08-02_080000.db");
+    } catch (const ErreurFichier& e) {
+        EXPECT_STREQ(e.what(), "Vérification échouée : la copie de « donnees_2026-08-02_080000.db » est incomplète.");
+        EXPECT_EQ(e.chemin().filename(), "donnees_2026-08-02_080000.db");
     }
     EXPECT_FALSE(fs::exists(nouveau() / "LISEZMOI.txt"));
     EXPECT_EQ(arbre(ancien()).count("Acme/Donnees/donnees_2026-08-01_080000.db"), 1u);

@@ -7,10 +7,10 @@
 #include "app/commun/filet.h"
 #include "app/commun/produit.h"
 #include "app/commun/style.h"
-#include "app/main.h"
 
 #include "moteur/bd.h"
 #include "moteur/chemins.h"
+#include "moteur/config.h"
 #include "moteur/fermeture.h"
 
 #include <QHBoxLayout>
@@ -338,7 +338,7 @@ QString FenetrePetitGuide::_bloc_perso(moteur::bd::Connexion* conn) {
         const int jours = moteur::fermeture::rappel_avant_jours(*conn);
         const QString rappel = jours > 0 ? QStringLiteral("je vous préviens %1 jours d'avance").arg(jours)
                                          : QStringLiteral("les rappels sont désactivés");
-        const QString numerotation = _format_numerotation(*conn);
+        const QString numerotation = QString::fromStdString(moteur::config::format_numerotation(*conn));
         const QString visible = QString::fromStdString(moteur::chemins::dossier_visible(false).string());
         return QStringLiteral("<h3>Votre situation</h3><p>Vous facturez sous <b>") + nom.toHtmlEscaped() +
                QStringLiteral("</b>.<br>Régime : ") + regime + QStringLiteral("<br>Fin d'année : le ") + fin +

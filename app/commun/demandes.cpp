@@ -7,6 +7,7 @@
 #include <QInputDialog>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QProcess>
 #include <QPushButton>
 
 namespace app {
@@ -119,6 +120,22 @@ std::optional<QString> Demandes::saisir_texte(QWidget* parent, const QString& ti
     return texte;
 }
 
+std::optional<QString> Demandes::saisir_texte_multiligne(QWidget* parent, const QString& titre,
+                                                         const QString& libelle, const QString& valeur) {
+    bool ok = false;
+    const QString texte = QInputDialog::getMultiLineText(parent, titre, libelle, valeur, &ok);
+    if (!ok) return std::nullopt;
+    return texte;
+}
+
+std::optional<QString> Demandes::choisir_element(QWidget* parent, const QString& titre, const QString& libelle,
+                                                 const QStringList& elements, int courant, bool modifiable) {
+    bool ok = false;
+    const QString choisi = QInputDialog::getItem(parent, titre, libelle, elements, courant, modifiable, &ok);
+    if (!ok) return std::nullopt;
+    return choisi;
+}
+
 QString Demandes::fichier_a_ouvrir(QWidget* parent, const QString& titre, const QString& depart,
                                    const QString& filtre) {
     return QFileDialog::getOpenFileName(parent, titre, depart, filtre);
@@ -141,6 +158,10 @@ bool Demandes::imprimer(QWidget* parent, QPrinter& imprimante) {
 int Demandes::executer(QDialog& dialogue) { return dialogue.exec(); }
 
 bool Demandes::ouvrir_url(const QUrl& url) { return QDesktopServices::openUrl(url); }
+
+bool Demandes::lancer_programme(const QString& programme, const QStringList& arguments) {
+    return QProcess::startDetached(programme, arguments);
+}
 
 namespace {
 

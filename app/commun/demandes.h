@@ -1,12 +1,15 @@
 #pragma once
-// Every modal question, message, text input, file or folder chooser, print
-// dialog, modal run of one of our dialogs and opening of an outside address
-// goes through this one door, so that tests can answer with a script and no
-// test ever waits for a click.
+// Every modal question, message, text input, choice in a list, file or folder
+// chooser, print dialog, modal run of one of our dialogs, opening of an
+// outside address and start of an outside program goes through this one door,
+// so that tests can answer with a script, no test ever waits for a click and
+// none starts a program. No other file of the interface calls the toolkit's
+// static boxes or choosers, nor exec().
 
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <optional>
@@ -62,6 +65,14 @@ public:
     virtual std::optional<QString> saisir_texte(QWidget* parent, const QString& titre, const QString& libelle,
                                                 const QString& valeur = {},
                                                 QLineEdit::EchoMode mode = QLineEdit::Normal);
+    // Several lines of text; nothing when the user cancels.
+    virtual std::optional<QString> saisir_texte_multiligne(QWidget* parent, const QString& titre,
+                                                           const QString& libelle, const QString& valeur = {});
+    // One of `elements`, `courant` selected first; with `modifiable` the user
+    // may type another text. Nothing when the user cancels.
+    virtual std::optional<QString> choisir_element(QWidget* parent, const QString& titre, const QString& libelle,
+                                                   const QStringList& elements, int courant = 0,
+                                                   bool modifiable = false);
     // A file to read, a file to write, a folder; the empty text on cancel.
     virtual QString fichier_a_ouvrir(QWidget* parent, const QString& titre, const QString& depart,
                                      const QString& filtre);
@@ -75,6 +86,9 @@ public:
     // Opens an address (folder, file, web page, mailto) with the system's
     // associated program; false when nothing could open it.
     virtual bool ouvrir_url(const QUrl& url);
+    // Starts an outside program with its arguments (never through a shell),
+    // detached; false when it could not be started.
+    virtual bool lancer_programme(const QString& programme, const QStringList& arguments);
 };
 
 // The door in force: the real dialogs unless a test installed its own.

@@ -133,6 +133,14 @@ void _filet_erreurs(const QString& type_, const QString& valeur, const QStringLi
     std::cerr << rapport.toStdString() << std::flush;
 }
 
+void montrer_refus(QWidget* parent, const QString& titre, const moteur::ErreurValidation& refus) noexcept {
+    try {
+        avertissement(parent, titre, QString::fromUtf8(refus.what()));
+    } catch (...) {
+        signaler_exception_courante();
+    }
+}
+
 void signaler_exception_courante() noexcept {
     try {
         // This function and the one that walks the stack are not part of the chain.

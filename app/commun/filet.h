@@ -2,6 +2,8 @@
 // The net for unexpected errors: every handler runs under it, so that no
 // exception crosses the event loop; the application object is its backstop.
 
+#include "moteur/erreurs.h"
+
 #include <QApplication>
 #include <QString>
 #include <QStringList>
@@ -28,13 +30,21 @@ void _filet_erreurs(const QString& type_, const QString& valeur, const QStringLi
 // net, with the chain of calls of the place that caught it.
 void signaler_exception_courante() noexcept;
 
-// Runs `travail`; an exception that escapes it goes to the net. True when the
-// work ended normally.
+// Shows a refusal of the engine as a warning box with its sentence as it
+// stands: a refusal is expected, never an unexpected error. Never raises.
+void montrer_refus(QWidget* parent, const QString& titre, const moteur::ErreurValidation& refus) noexcept;
+
+// Runs `travail`; a refusal that escapes it is shown as a warning titled
+// "Zelo" over the active window, any other exception goes to the net. True
+// when the work ended normally.
 template <class F>
 bool sous_filet(F&& travail) noexcept {
     try {
         std::forward<F>(travail)();
         return true;
+    } catch (const moteur::ErreurValidation& refus) {
+        montrer_refus(QApplication::activeWindow(), QStringLiteral("Zelo"), refus);
+        return false;
     } catch (...) {
         signaler_exception_courante();
         return false;

@@ -1,5 +1,6 @@
 #include "widgets_liste.h"
 
+#include "action.h"
 #include "demandes.h"
 #include "filet.h"
 
@@ -71,18 +72,17 @@ void ComboListe::_proposer_ajout() {
                                  "Le réactiver? (Rien n'a jamais été effacé — l'archive garde tout.)")
                                   .arg(stocke, etiquette);
         if (question(this, titre, texte) != QMessageBox::Yes) return;
-        moteur::listes::reactiver(conn_, cle, semblable->nom);
-        conn_.commit();
-        montrer(stocke);
+        if (agir(this, conn_, titre, [&] { moteur::listes::reactiver(conn_, cle, semblable->nom); })) montrer(stocke);
         return;
     }
     const QString texte = tr("Ajouter « %1 » à votre liste de %2 pour la prochaine fois?\n\n"
                              "(Vous pourrez l'archiver dans ⚙ Paramètres → Mes listes.)")
                               .arg(nom, etiquette);
     if (question(this, titre, texte) != QMessageBox::Yes) return;
-    const std::string stocke = moteur::listes::ajouter(conn_, cle, nom.toStdString());
-    conn_.commit();
-    montrer(QString::fromStdString(stocke));
+    std::string stocke;
+    if (agir(this, conn_, titre, [&] { stocke = moteur::listes::ajouter(conn_, cle, nom.toStdString()); })) {
+        montrer(QString::fromStdString(stocke));
+    }
 }
 
 }  // namespace app::widgets_liste

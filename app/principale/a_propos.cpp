@@ -188,7 +188,7 @@ QString FenetrePrincipale::_page_a_propos() {
     QStringList config{tr("<b>Ma configuration</b>"), ligne_entreprise(conn()), ligne_numerotation(conn()),
                        ligne_regime(conn()), ligne_seuil(conn()),
                        tr("Sauvegarde : %1").arg(q(cfg.mode_effectif())),
-                       tr("Numérotation : %1 (fixée au départ — renseignement, pas un réglage)").arg(_format_numerotation(conn())),
+                       tr("Numérotation : %1 (fixée au départ — renseignement, pas un réglage)").arg(QString::fromStdString(moteur::config::format_numerotation(conn()))),
                        QStringLiteral("<br>") + q(moteur::chemins::emplacements_html())};
     if (moteur::chemins::est_version_beta()) {
         config << QStringLiteral("<br><b>") + tr("⚠ Version d'essai (bêta)") + QStringLiteral("</b><br>") +

@@ -2,13 +2,15 @@
 // Tests answer the program's questions with a script: while an object of
 // this class lives, every box, input, chooser, print dialog and modal run
 // goes to it. Each request is recorded; each takes the next scripted answer,
-// and a request without one fails the test.
+// and a request without one fails the test. Outside addresses and programs
+// are only recorded: no test opens or starts one.
 
 #include "app/commun/demandes.h"
 
 #include <gtest/gtest.h>
 
 #include <QDialog>
+#include <QList>
 #include <QPrinter>
 
 #include <deque>
@@ -19,14 +21,41 @@
 namespace test {
 
 struct Demande {
-    enum class Genre { Boite, Texte, FichierOuvrir, FichierEnregistrer, Dossier, Impression, Dialogue, Url };
+    enum class Genre {
+        Boite,
+        Texte,
+        TexteMultiligne,
+        Choix,
+        FichierOuvrir,
+        FichierEnregistrer,
+        Dossier,
+        Impression,
+        Dialogue,
+        Url,
+        Programme
+    };
     Genre genre = Genre::Boite;
     app::Boite boite;
     QWidget* parent = nullptr;
     QString titre;
     QString libelle;
     QUrl url;
+    // The items offered by a choice; the arguments of a program (whose path
+    // is in `titre`).
+    QStringList elements;
 };
+
+// The one widget named `nom` (object name) under `racine`, of type T; fails
+// the test and gives nullptr when there is none or more than one.
+template <class T = QWidget>
+T* trouver(const QObject& racine, const QString& nom) {
+    const QList<T*> trouves = racine.findChildren<T*>(nom);
+    if (trouves.size() != 1) {
+        ADD_FAILURE() << trouves.size() << " élément(s) nommé(s) « " << nom.toStdString() << " »";
+        return nullptr;
+    }
+    return trouves.front();
+}
 
 class DemandesScriptees : public app::Demandes {
 public:
@@ -46,12 +75,20 @@ public:
         return ajouter(r);
     }
     DemandesScriptees& echapper() { return ajouter(Reponse::de(Sorte::Echap)); }
-    // Answer of a text input; nothing means Cancel.
+    // Answer of a text input, one line or several; nothing means Cancel.
     DemandesScriptees& saisir(std::optional<QString> texte) {
         Reponse r = Reponse::de(Sorte::Saisie);
         r.saisie = std::move(texte);
         return ajouter(r);
     }
+    // Answer of a choice in a list: the item (or typed text); nothing means Cancel.
+    DemandesScriptees& selectionner(std::optional<QString> element) {
+        Reponse r = Reponse::de(Sorte::Choix);
+        r.saisie = std::move(element);
+        return ajouter(r);
+    }
+    // Whether starting a program succeeds (it does unless told otherwise).
+    void programmes_lances(bool reussite) { programme_reussi_ = reussite; }
     // Answer of a file or folder chooser; the empty text means Cancel.
     DemandesScriptees& choisir(const QString& chemin) { return ajouter(Reponse::de(Sorte::Chemin, chemin)); }
     // Answers of the print dialog: confirm with output to a PDF file, or cancel.
@@ -89,10 +126,18 @@ public:
         }
         return u;
     }
+    // The programs asked to start: path and arguments.
+    std::vector<std::pair<QString, QStringList>> programmes() const {
+        std::vector<std::pair<QString, QStringList>> p;
+        for (const Demande& d : posees_) {
+            if (d.genre == Demande::Genre::Programme) p.emplace_back(d.titre, d.elements);
+        }
+        return p;
+    }
     bool reste_des_reponses() const { return !reponses_.empty(); }
 
     int boite(const app::Boite& b) override {
-        Demande d{Demande::Genre::Boite, b, b.parent, b.titre, b.texte, {}};
+        Demande d{Demande::Genre::Boite, b, b.parent, b.titre, b.texte, {}, {}};
         posees_.push_back(d);
         const std::optional<Reponse> r = prendre(Sorte::Texte, Sorte::Standard, Sorte::Echap, b.titre);
         if (!r) return b.bouton_echappement();
@@ -109,6 +154,24 @@ public:
         noter(Demande::Genre::Texte, parent, titre, libelle);
         const std::optional<Reponse> r = prendre(Sorte::Saisie, Sorte::Saisie, Sorte::Saisie, titre);
         return r ? r->saisie : std::nullopt;
+    }
+    std::optional<QString> saisir_texte_multiligne(QWidget* parent, const QString& titre, const QString& libelle,
+                                                   const QString&) override {
+        noter(Demande::Genre::TexteMultiligne, parent, titre, libelle);
+        const std::optional<Reponse> r = prendre(Sorte::Saisie, Sorte::Saisie, Sorte::Saisie, titre);
+        return r ? r->saisie : std::nullopt;
+    }
+    std::optional<QString> choisir_element(QWidget* parent, const QString& titre, const QString& libelle,
+                                           const QStringList& elements, int, bool modifiable) override {
+        noter(Demande::Genre::Choix, parent, titre, libelle);
+        posees_.back().elements = elements;
+        const std::optional<Reponse> r = prendre(Sorte::Choix, Sorte::Choix, Sorte::Choix, titre);
+        if (!r || !r->saisie) return std::nullopt;
+        if (!modifiable && !elements.contains(*r->saisie)) {
+            ADD_FAILURE() << "« " << r->saisie->toStdString() << " » n'est pas offert par « " << titre.toStdString() << " »";
+            return std::nullopt;
+        }
+        return r->saisie;
     }
     QString fichier_a_ouvrir(QWidget* parent, const QString& titre, const QString&, const QString&) override {
         return chemin_choisi(Demande::Genre::FichierOuvrir, parent, titre);
@@ -139,9 +202,14 @@ public:
         posees_.push_back(d);
         return true;
     }
+    bool lancer_programme(const QString& programme, const QStringList& arguments) override {
+        noter(Demande::Genre::Programme, nullptr, programme, {});
+        posees_.back().elements = arguments;
+        return programme_reussi_;
+    }
 
 private:
-    enum class Sorte { Texte, Standard, Echap, Saisie, Chemin, Impression, Dialogue };
+    enum class Sorte { Texte, Standard, Echap, Saisie, Choix, Chemin, Impression, Dialogue };
     struct Reponse {
         Sorte sorte = Sorte::Echap;
         QString texte;
@@ -190,6 +258,7 @@ private:
 
     std::deque<Reponse> reponses_;
     std::vector<Demande> posees_;
+    bool programme_reussi_ = true;
 };
 
 }  // namespace test
