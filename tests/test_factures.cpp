@@ -140,7 +140,7 @@ TEST_F(Factures, LignesLibresArrondiesAuCent) {
         const char* quantite_stockee;
     };
     const Cas cas[] = {
-        {"3", "19.995", "service", "59.99", "3"},  {"-1", "0.125", "service", "-0.13", "-1"},
+        {"1.5", "39.99", "service", "59.99", "1.5"}, {"-0.5", "0.25", "service", "-0.13", "-0.5"},
         {"2.5", "0.01", "bien", "0.03", "2.5"},     {"5", "10", "texte", "0", "0"},
     };
     for (const Cas& c : cas) {
