@@ -824,6 +824,9 @@ TEST(Recurrence, DatesSuivantes) {
     EXPECT_THROW(_avancer("2026-01-31", std::string("bimensuelle")), std::invalid_argument);
     EXPECT_THROW(_avancer("2026-01-31", std::nullopt), std::invalid_argument);
     EXPECT_THROW(_avancer("2026-01", std::string("mensuelle")), std::invalid_argument);
+    // Only the full ISO form is a date: "2026-1-31" is refused, not read as January.
+    EXPECT_THROW(_avancer("2026-1-31", std::string("mensuelle")), std::invalid_argument);
+    EXPECT_THROW(_avancer("2026-02-30", std::string("hebdomadaire")), std::invalid_argument);
     EXPECT_THROW(_avancer("pas une date", std::string("hebdomadaire")), std::invalid_argument);
 }
 
