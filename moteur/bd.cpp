@@ -162,7 +162,7 @@ Decimal Valeur::decimal() const {
     if (const auto* d = std::get_if<Decimal>(&v_)) return *d;
     if (const auto* i = std::get_if<std::int64_t>(&v_)) return Decimal(*i);
     const std::string t = texte();
-    auto d = Decimal::lire(t);
+    auto d = Decimal::lire_stocke(t);
     if (!d) erreur_conversion(t, "décimal");
     return *d;
 }
@@ -321,7 +321,7 @@ private:
         if (decimales_[static_cast<std::size_t>(i)]) {
             const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st_, i));
             const std::string texte = t == nullptr ? std::string() : std::string(t, static_cast<std::size_t>(sqlite3_column_bytes(st_, i)));
-            auto d = Decimal::lire(texte);
+            auto d = Decimal::lire_stocke(texte);
             if (!d) erreur_conversion(texte, "décimal");
             return *d;
         }

@@ -1,9 +1,12 @@
 #include "csv.h"
 
 #include <QString>
+#include <QStringDecoder>
 
 #include <algorithm>
 #include <array>
+#include <optional>
+#include <utility>
 
 namespace moteur::csv {
 
@@ -11,6 +14,49 @@ std::string decoder_utf8(const QByteArray& octets) {
     const QByteArray bom("\xEF\xBB\xBF", 3);
     const QByteArray corps = octets.startsWith(bom) ? octets.mid(3) : octets;
     return QString::fromUtf8(corps).toStdString();
+}
+
+namespace {
+
+// Windows-1252 bytes 0x80 to 0x9F; the five it leaves undefined keep their
+// Latin-1 code point, as Windows itself does.
+constexpr char16_t CP1252_80_9F[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+QString depuis_cp1252(const QByteArray& octets) {
+    QString texte;
+    texte.reserve(octets.size());
+    for (const char c : octets) {
+        const auto octet = static_cast<unsigned char>(c);
+        texte.append(QChar(octet >= 0x80 && octet <= 0x9F ? CP1252_80_9F[octet - 0x80] : char16_t(octet)));
+    }
+    return texte;
+}
+
+std::optional<QString> depuis_utf8_strict(const QByteArray& octets) {
+    QStringDecoder decodeur(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    QString texte = decodeur(octets);
+    if (decodeur.hasError()) return std::nullopt;
+    return texte;
+}
+
+}  // namespace
+
+std::string decoder_texte(const QByteArray& octets) {
+    const auto commence = [&](const char* marque, qsizetype n) { return octets.startsWith(QByteArray(marque, n)); };
+    if (commence("\xEF\xBB\xBF", 3)) return decoder_utf8(octets);
+    for (const auto& [marque, codage] : {std::pair{"\xFF\xFE", QStringConverter::Utf16LE},
+                                         std::pair{"\xFE\xFF", QStringConverter::Utf16BE}}) {
+        if (commence(marque, 2)) {
+            QStringDecoder decodeur(codage, QStringConverter::Flag::Stateless);
+            return QString(decodeur(octets.mid(2))).toStdString();
+        }
+    }
+    if (const auto texte = depuis_utf8_strict(octets)) return texte->toStdString();
+    return depuis_cp1252(octets).toStdString();
 }
 
 char deviner_separateur(std::string_view texte) {

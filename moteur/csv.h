@@ -18,6 +18,11 @@ using Enregistrement = std::vector<std::string>;
 // every invalid sequence becomes U+FFFD.
 std::string decoder_utf8(const QByteArray& octets);
 
+// Bytes of a file from anywhere to UTF-8 text: UTF-8 (with or without its
+// mark), UTF-16 with its mark (either order), else Windows-1252, what
+// spreadsheets on Windows write. The mark is dropped.
+std::string decoder_texte(const QByteArray& octets);
+
 // The separator of a file, from its first line only (everything before the
 // first line feed): the most frequent of ';', ',' and tab, ties going in
 // that order (so ';' when none appears).

@@ -226,6 +226,30 @@ std::optional<Decimal> Decimal::lire(std::string_view t) noexcept {
     return Decimal(negatif, coef, exposant);
 }
 
+std::optional<Decimal> Decimal::lire_stocke(std::string_view t) noexcept {
+    if (auto d = lire(t)) return d;
+    const auto e = t.find_first_of("eE");
+    if (e == std::string_view::npos) return std::nullopt;
+    const auto mantisse = lire(t.substr(0, e));
+    std::string_view reste = t.substr(e + 1);
+    if (!mantisse || reste.empty()) return std::nullopt;
+    if (reste.front() == '+') reste.remove_prefix(1);
+    long puissance = 0;
+    const auto [fin, erreur] = std::from_chars(reste.data(), reste.data() + reste.size(), puissance);
+    if (erreur != std::errc() || fin != reste.data() + reste.size() || puissance > 100000 || puissance < -100000) {
+        return std::nullopt;
+    }
+    const Decimal m = mantisse->normaliser();
+    const Decimal brut(m.negatif_, m.coefficient_, m.exposant_ + static_cast<int>(puissance));
+    if (brut.exposant_ >= -EXPOSANT_MAX_LU) return brut;
+    try {
+        const Decimal arrondi = brut.quantize(-EXPOSANT_MAX_LU, Arrondi::DemiPair);
+        return arrondi.est_zero() ? Decimal() : arrondi;
+    } catch (const ErreurDecimal&) {
+        return std::nullopt;
+    }
+}
+
 Decimal Decimal::depuis_texte(std::string_view texte) {
     auto d = lire(texte);
     if (!d) throw ErreurDecimal("décimal invalide : " + std::string(texte));

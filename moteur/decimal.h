@@ -42,6 +42,11 @@ public:
     // Refuses NaN, infinities, more than 28 digits, exponents beyond ±30.
     static Decimal depuis_texte(std::string_view texte);
     static std::optional<Decimal> lire(std::string_view texte) noexcept;
+    // A number the database gave back, which may lie outside what `lire`
+    // accepts ("1.0e-31" for a real stored from 1E-31): an exponent beyond
+    // -30 is rounded to -30 (half to even), one beyond +30 is kept. Stored
+    // rows thus always read; what enters is held to `lire`'s bounds.
+    static std::optional<Decimal> lire_stocke(std::string_view texte) noexcept;
 
     // Canonical text (to-scientific-string): "12.50", "-0.05", "1E+3".
     std::string texte() const;

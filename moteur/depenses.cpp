@@ -1,6 +1,7 @@
 #include "depenses.h"
 
 #include "erreurs.h"
+#include "saisies.h"
 
 #include <algorithm>
 
@@ -23,6 +24,10 @@ void cumuler(TotauxCategories& totaux, const bd::Valeur& categorie, const bd::Va
 std::int64_t creer_depense(bd::Connexion& conn, const std::optional<std::string>& date_depense,
                            const std::optional<Decimal>& montant_total, const Details& d) {
     if (!date_depense || date_depense->empty() || !montant_total) throw ErreurValidation("date et montant requis");
+    saisies::date_iso(*date_depense, "Date de la dépense");
+    saisies::montant(*montant_total, "Montant de la dépense");
+    saisies::montant(d.tps_payee, "TPS payée");
+    saisies::montant(d.tvq_payee, "TVQ payée");
     bd::Valeur categorie(d.categorie);
     if (!d.categorie && d.fournisseur_id) {
         if (const auto f = conn.premiere("SELECT categorie_defaut FROM fournisseur WHERE id=?", {*d.fournisseur_id}))
@@ -37,6 +42,7 @@ std::int64_t creer_depense(bd::Connexion& conn, const std::optional<std::string>
 }
 
 void ventiler(bd::Connexion& conn, std::int64_t depense_id, const std::vector<LigneVentilee>& lignes) {
+    for (const auto& l : lignes) saisies::montant(l.montant, "Montant de la ligne");
     bd::PointSauvegarde point(conn, "ventiler");
     conn.executer("DELETE FROM depense_ligne WHERE depense_id=?", {depense_id});
     std::int64_t position = 0;

@@ -4,6 +4,7 @@
 #include "csv.h"
 #include "erreurs.h"
 #include "plateforme.h"
+#include "saisies.h"
 #include "texte.h"
 #include "xlsx_lecture.h"
 
@@ -113,7 +114,7 @@ bool ligne_blanche(const std::vector<std::string>& ligne) {
 }
 
 std::vector<std::vector<std::string>> lire_texte_delimite(const fs::path& chemin) {
-    const std::string texte = csv::decoder_utf8(lire_octets(chemin));
+    const std::string texte = csv::decoder_texte(lire_octets(chemin));
     std::vector<std::vector<std::string>> lignes;
     try {
         lignes = csv::lire(texte, csv::deviner_separateur(texte), CHAMPS_MAX);
@@ -220,17 +221,29 @@ void inserer_client(bd::Connexion& conn, const ValeursLigne& valeurs, const std:
     conn.executer("INSERT INTO client (" + noms + ") VALUES (" + marques + ")", parametres);
 }
 
+// A price cell: none when empty, else a valid amount; anything else refuses
+// the row with a sentence, never a price of 0.
+std::optional<Decimal> prix_importe(const ValeursLigne& v, const char* champ, const char* titre) {
+    const std::string cellule = v[champ];
+    if (cellule.empty()) return std::nullopt;
+    const auto prix = _decimal(cellule);
+    if (!prix) throw ErreurValidation(std::string(titre) + " illisible : « " + cellule + " ».");
+    return saisies::montant(*prix, titre);
+}
+
 void inserer_article(bd::Connexion& conn, const std::string& code, const ValeursLigne& v) {
     const std::string libelle = v["libelle_court"].empty() ? code : v["libelle_court"];
     const std::string description = v["description"].empty() ? libelle : v["description"];
-    const auto prix = _decimal(v["prix_unitaire"]);
+    const auto prix = prix_importe(v, "prix_unitaire", "Prix vendant");
+    const auto coutant = prix_importe(v, "prix_coutant", "Prix coûtant");
     const auto quantite = _decimal(v["quantite_stock"]);
+    if (quantite) saisies::nombre(*quantite, "Quantité en stock");
     conn.executer("INSERT INTO article (code, libelle_court, description, unite, prix_unitaire, prix_coutant, "
                   "quantite_stock, nature, categorie, type_art) VALUES (?,?,?,?,?,?,?,?,?,?)",
                   {code, libelle, description, v["unite"].empty() ? std::string("unité") : v["unite"],
-                   prix && !prix->est_zero() ? prix->texte() : std::string("0"),
-                   bd::Valeur(_decimal(v["prix_coutant"])), bd::Valeur(quantite), nature(v["nature"]),
-                   nul_si_vide(v["categorie"]), v["quantite_stock"].empty() ? "service" : "bien"});
+                   prix && !prix->est_zero() ? prix->texte() : std::string("0"), bd::Valeur(coutant),
+                   bd::Valeur(quantite), nature(v["nature"]), nul_si_vide(v["categorie"]),
+                   v["quantite_stock"].empty() ? "service" : "bien"});
 }
 
 // The look-alike keys of every client, read once and completed with each
@@ -402,7 +415,12 @@ RapportArticles importer_articles(bd::Connexion& conn, const std::vector<std::st
             rapport.existants.push_back(code);
             continue;
         }
-        inserer_article(conn, code, v);
+        try {
+            inserer_article(conn, code, v);
+        } catch (const ErreurValidation& e) {
+            rapport.refusees.push_back("Article « " + code + " » non importé — " + e.what());
+            continue;
+        }
         ++rapport.importes;
     }
     point.valider();

@@ -62,6 +62,7 @@ struct RapportClients {
 struct RapportArticles {
     std::int64_t importes = 0;
     std::vector<std::string> existants;  // upper-cased code of each row whose code exists
+    std::vector<std::string> refusees;   // one sentence per row refused for an unreadable or invalid price
     std::int64_t lignes_vides = 0;
 };
 

@@ -3,6 +3,7 @@
 #include "config.h"
 #include "erreurs.h"
 #include "horloge.h"
+#include "saisies.h"
 #include "taxes.h"
 
 #include <QString>
@@ -92,6 +93,8 @@ std::int64_t creer_brouillon(bd::Connexion& conn, std::int64_t client_id, const 
 std::int64_t ajouter_ligne(bd::Connexion& conn, std::int64_t facture_id, const std::optional<std::string>& description,
                            const Decimal& quantite, const Decimal& prix_unitaire, const std::string& nature,
                            std::optional<std::int64_t> article_id, const std::string& type_ligne) {
+    saisies::nombre(quantite, "Quantité");
+    saisies::montant(prix_unitaire, "Prix unitaire");
     bd::Valeur code;
     bd::Valeur unite;
     bd::Valeur type = type_ligne;
@@ -114,7 +117,7 @@ std::int64_t ajouter_ligne(bd::Connexion& conn, std::int64_t facture_id, const s
     if (type.texte() == "texte") {
         quantite_ligne = prix = Decimal();
     } else {
-        montant = arrondir(quantite_ligne * prix);
+        montant = saisies::montant(arrondir(quantite_ligne * prix), "Montant de la ligne");
     }
     const bd::Valeur position =
         conn.valeur("SELECT COALESCE(MAX(position),0)+1 FROM ligne_facture WHERE facture_id=?", {facture_id});
@@ -148,17 +151,20 @@ std::int64_t prochaine_sequence(bd::Connexion& conn, const std::string& type_doc
     return deja_numerote ? 1 : cfg.at("depart").get<std::int64_t>();
 }
 
-std::string langue_document(const bd::Ligne& doc, const std::optional<bd::Ligne>& client, const bd::Ligne& emetteur) {
-    if (!est_vide(doc["langue_figee"])) return doc["langue_figee"].texte();
-    if (client && client->contient("langue") && !est_vide((*client)["langue"])) return (*client)["langue"].texte();
-    return emetteur["langue_defaut"].texte();
+// The document's language, else the client's, else the issuer's default;
+// none at all freezes no value rather than an empty text.
+bd::Valeur langue_document(const bd::Ligne& doc, const std::optional<bd::Ligne>& client, const bd::Ligne& emetteur) {
+    if (!est_vide(doc["langue_figee"])) return doc["langue_figee"];
+    if (client && client->contient("langue") && !est_vide((*client)["langue"])) return (*client)["langue"];
+    if (!est_vide(emetteur["langue_defaut"])) return emetteur["langue_defaut"];
+    return {};
 }
 
 // The whole issue under its savepoint, without the final commit. The
 // savepoint takes the write lock before the document is read, so a second
 // connection issuing at the same moment waits, then sees this number.
 Emission emettre(bd::Connexion& conn, std::int64_t facture_id, const std::optional<std::string>& date_emission) {
-    const std::string date = date_ou_aujourdhui(date_emission);
+    const std::string date = date_ou_aujourdhui(saisies::date_iso(date_emission, "Date d'émission"));
     bd::PointSauvegarde sp(conn, "finalisation", bd::PointSauvegarde::Debut::Immediat);
 
     const bd::Ligne doc = lire_document(conn, facture_id, "Facture inconnue");
@@ -189,6 +195,10 @@ Emission emettre(bd::Connexion& conn, std::int64_t facture_id, const std::option
     const Decimal total_taxes = taxes::total_taxes(calculees);
     const Decimal total = sous_total + total_taxes;
 
+    // A draft re-totalled earlier already carries tax rows: the frozen ones
+    // replace them, never add to them. Removed while the document is still
+    // a draft, which the lock on issued documents allows.
+    conn.executer("DELETE FROM facture_taxe WHERE facture_id=?", {facture_id});
     conn.executer(
         "UPDATE facture SET statut='emise', numero=?, sequence=?, serie=?, date_emission=?, emis_le=?, "
         "regime_fige=?, no_tps_fige=?, no_tvq_fige=?, langue_figee=?, texte_pied_fige=?, "
@@ -240,8 +250,8 @@ ResultatPaiement marquer_payee(bd::Connexion& conn, std::int64_t facture_id,
     if (!doc || (*doc)["type_doc"].texte() != "facture" || (statut != "emise" && statut != "payee")) {
         throw ErreurValidation("Seule une facture émise peut recevoir un paiement.");
     }
-    const std::string date = date_ou_aujourdhui(date_paiement);
-    const Decimal recu = montant ? *montant : solde(conn, facture_id);
+    const std::string date = date_ou_aujourdhui(saisies::date_iso(date_paiement, "Date de paiement"));
+    const Decimal recu = montant ? saisies::montant(*montant, "Montant du paiement") : solde(conn, facture_id);
     if (recu <= Decimal()) throw ErreurValidation("Montant de paiement invalide.");
 
     bd::PointSauvegarde sp(conn, "paiement");
@@ -364,22 +374,18 @@ ErreurValidation date_invalide(const std::string& texte) {
     return ErreurValidation("La date « " + texte + " » n'est pas une date valide (AAAA-MM-JJ).");
 }
 
-QDate date_iso(const std::string& texte) {
-    const QDate d = QDate::fromString(QString::fromStdString(texte), Qt::ISODate);
-    if (!d.isValid() || texte.size() != 10) throw date_invalide(texte);
-    return d;
-}
-
 std::string texte_iso(const QDate& d) { return d.toString(Qt::ISODate).toStdString(); }
 
-// "YYYY-MM-DD" as three integers, exactly.
+// "YYYY-MM-DD" as three integers, exactly; "2024-6-15" is no such date.
 std::array<int, 3> trois_entiers(const std::string& texte) {
+    if (!saisies::est_date_iso(texte)) throw date_invalide(texte);
     const QStringList parties = QString::fromStdString(texte).split(QLatin1Char('-'));
-    std::array<int, 3> valeurs{};
-    bool ok = parties.size() == 3;
-    for (int i = 0; ok && i < 3; ++i) valeurs[static_cast<std::size_t>(i)] = parties[i].toInt(&ok);
-    if (!ok) throw date_invalide(texte);
-    return valeurs;
+    return {parties[0].toInt(), parties[1].toInt(), parties[2].toInt()};
+}
+
+QDate date_iso(const std::string& texte) {
+    const auto [a, m, j] = trois_entiers(texte);
+    return QDate(a, m, j);
 }
 
 int division_plancher(int a, int b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0); }

@@ -4,6 +4,7 @@
 #include "erreurs.h"
 #include "horloge.h"
 #include "noms_fichiers.h"
+#include "saisies.h"
 
 #include <charconv>
 #include <stdexcept>
@@ -103,6 +104,8 @@ std::optional<bd::Ligne> _couverte(bd::Connexion& conn, const std::string& debut
 
 std::int64_t fermer(bd::Connexion& conn, const std::string& debut, const std::string& fin,
                     const std::optional<std::string>& note) {
+    saisies::date_iso(debut, "Début de la période");
+    saisies::date_iso(fin, "Fin de la période");
     if (debut > fin) throw ErreurValidation("Période inversée");
     const auto existant = _couverte(conn, debut, fin);
     if (existant && ((*existant)["date_debut"].texte() != debut || (*existant)["date_fin"].texte() != fin)) {

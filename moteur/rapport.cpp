@@ -24,9 +24,6 @@ constexpr char DOCUMENTS_COMPTES[] =
 constexpr char DOCUMENTS_LISTES[] =
     "+f.statut IN ('emise','payee','annulee') AND f.type_doc IN ('facture','note_credit') "
     "AND f.date_emission BETWEEN ? AND ?";
-// The invoices of the CSV pack, alias f.
-constexpr char FACTURES_PAQUET[] =
-    "f.type_doc = 'facture' AND +f.statut IN ('emise','payee') AND f.date_emission BETWEEN ? AND ?";
 
 constexpr char SANS_CATEGORIE[] = "(Sans catégorie)";
 
@@ -324,25 +321,30 @@ ResumePaquet generer(bd::Connexion& conn, const std::string& debut, const std::s
     fs::create_directories(r.dossier);
     const bd::Parametres periode{debut, fin};
 
-    // 1. Issued invoices, by their number within the series.
+    // 1. Issued invoices by their number within the series, then the credit
+    // notes, negative, as the workbook counts them.
     Rangees factures;
     conn.pour_chaque(
-        "SELECT f.numero, f.date_emission, c.nom, f.statut, f.sous_total, f.total_taxes, f.total "
-        "FROM facture f JOIN client c ON c.id = f.client_id WHERE " + std::string(FACTURES_PAQUET) +
-            " ORDER BY f.sequence, f.id",
+        std::string("SELECT f.numero, f.date_emission, c.nom, f.statut, f.sous_total, f.total_taxes, f.total, "
+                    "f.type_doc FROM facture f LEFT JOIN client c ON c.id = f.client_id WHERE ") +
+            DOCUMENTS_COMPTES + " ORDER BY f.type_doc, f.sequence, f.id",
         periode, [&](const bd::Ligne& l) {
-            factures.push_back({l[0].texte(), l[1].texte(), l[2].texte(), l[3].texte(),
-                                _fmt(l[4]), _fmt(l[5]), _fmt(l[6])});
-            r.total_facture += l[6].decimal();
+            const std::string type_doc = l[7].texte();
+            const auto signe = [&](const bd::Valeur& v) { return fmt_decimal(signe_de(type_doc, v.decimal())); };
+            factures.push_back({l[0].texte(), l[1].texte(), l[2].texte(), l[3].texte(), signe(l[4]), signe(l[5]),
+                                signe(l[6])});
+            r.total_facture += signe_de(type_doc, l[6].decimal());
+            if (type_doc == "facture") ++r.nb_factures;
         });
-    r.nb_factures = static_cast<std::int64_t>(factures.size());
     r.fichiers.push_back(_ecrire(r.dossier / "factures.csv",
                                  {"Numéro", "Date", "Client", "Statut", "Sous-total", "Taxes", "Total"}, factures));
 
-    conn.pour_chaque(
-        "SELECT ft.code_fige, ft.montant FROM facture_taxe ft JOIN facture f ON f.id = ft.facture_id "
-        "JOIN client c ON c.id = f.client_id WHERE " + std::string(FACTURES_PAQUET),
-        periode, [&](const bd::Ligne& l) { r.taxes_percues[l[0].texte()] += l[1].decimal(); });
+    conn.pour_chaque(std::string("SELECT ft.code_fige, f.type_doc, ft.montant FROM facture_taxe ft "
+                                 "JOIN facture f ON f.id = ft.facture_id WHERE ") +
+                         DOCUMENTS_COMPTES,
+                     periode, [&](const bd::Ligne& l) {
+                         r.taxes_percues[l[0].texte()] += signe_de(l[1].texte(), l[2].decimal());
+                     });
 
     // 2. Expenses.
     const Rangees depenses = lire_rangees(

@@ -107,10 +107,11 @@ std::vector<LigneListe> _lignes_clients(bd::Connexion& conn, bool avec_archives)
                 "AND c.archive_le IS NULL AND COALESCE(c.actif,1)=1",
                 "ORDER BY c.archive_le IS NOT NULL, c.nom COLLATE NOCASE", avec_archives));
 
-    // Invoiced and paid sums of every client, added exactly.
+    // Invoiced, credited and paid sums of every client, added exactly.
     struct Sommes {
         std::int64_t nb = 0;
         Decimal facture;
+        Decimal credite;
         Decimal paye;
     };
     std::unordered_map<std::int64_t, Sommes> sommes;
@@ -120,6 +121,8 @@ std::vector<LigneListe> _lignes_clients(bd::Connexion& conn, bool avec_archives)
                          ++s.nb;
                          if (l[1].texte() != "annulee") s.facture += l[2].decimal();
                      });
+    conn.pour_chaque("SELECT client_id, total FROM facture WHERE type_doc = 'note_credit' AND statut IN ('emise','payee')",
+                     {}, [&](const bd::Ligne& l) { sommes[l[0].entier()].credite += l[1].decimal(); });
     conn.pour_chaque("SELECT f.client_id, p.montant FROM paiement p JOIN facture f ON f.id = p.facture_id", {},
                      [&](const bd::Ligne& l) { sommes[l[0].entier()].paye += l[1].decimal(); });
 
@@ -141,7 +144,7 @@ std::vector<LigneListe> _lignes_clients(bd::Connexion& conn, bool avec_archives)
             {"adresse", sur_une_ligne(c["adresse"].texte())},
             {"nb_factures", s.nb},
             {"total_facture", s.facture},
-            {"solde", deux_decimales(s.facture - s.paye)},
+            {"solde", deux_decimales(s.facture - s.credite - s.paye)},
             {"etat", etat_archivable(c)},
         });
     }

@@ -3,6 +3,7 @@
 #include "config.h"
 #include "horloge.h"
 #include "plateforme.h"
+#include "saisies.h"
 #include "texte.h"
 
 #include <QDate>
@@ -28,6 +29,12 @@ Decimal decimal_json(const Json& valeur) {
     return Decimal::depuis_texte(valeur.is_string() ? valeur.get<std::string>() : valeur.dump());
 }
 
+// A member of a settings map; absent or null reads as the default.
+Json membre_ou(const Json& reglage, const char* cle, const Json& defaut) {
+    const auto it = reglage.find(cle);
+    return it == reglage.end() || it->is_null() ? defaut : *it;
+}
+
 // A settings map; absent, null or empty reads as an empty map.
 Json carte_reglage(bd::Connexion& conn, const std::string& cle) {
     Json valeur = config::lire(conn, cle);
@@ -39,10 +46,6 @@ std::vector<TauxApplicable> par_ordre(std::vector<TauxApplicable> taux) {
     std::stable_sort(taux.begin(), taux.end(),
                      [](const TauxApplicable& a, const TauxApplicable& b) { return a.ordre < b.ordre; });
     return taux;
-}
-
-bool date_iso_valide(const std::string& date) {
-    return date.size() == 10 && QDate::fromString(QString::fromStdString(date), Qt::ISODate).isValid();
 }
 
 }  // namespace
@@ -210,9 +213,6 @@ namespace {
 // otherwise two rates would be in force on the same days.
 void refuser_chevauchement(bd::Connexion& conn, std::int64_t taxe_id, const std::string& code,
                            const std::string& date_debut) {
-    if (!date_iso_valide(date_debut)) {
-        throw ErreurValidation("Date de début invalide : « " + date_debut + " » (AAAA-MM-JJ attendu).");
-    }
     const auto bornes = conn.premiere("SELECT MAX(date_debut), MAX(date_fin) FROM taux_taxe WHERE taxe_id=?",
                                       {taxe_id});
     const std::string dernier_debut = (*bornes)[0].texte();
@@ -234,6 +234,13 @@ std::int64_t saisir_taux(bd::Connexion& conn, const std::string& code, const Dec
                          const std::optional<std::string>& utilisateur) {
     const bd::Valeur taxe_id = conn.valeur("SELECT id FROM taxe WHERE code=?", {code});
     if (taxe_id.est_nul()) throw ErreurValidation("Taxe inconnue : " + code);
+    saisies::date_iso(date_debut, "Date de début");
+    saisies::date_iso(date_fin, "Date de fin");
+    if (date_fin && !date_fin->empty() && *date_fin <= date_debut) {
+        throw ErreurValidation("La date de fin (" + *date_fin + ") doit venir après la date de début (" + date_debut +
+                               ").");
+    }
+    saisies::nombre(taux, "Taux");
     refuser_chevauchement(conn, taxe_id.entier(), code, date_debut);
 
     bd::PointSauvegarde sp(conn, "saisie_taux");
@@ -328,8 +335,8 @@ const std::string ALERTE_DEFAUT = "26000";
 
 Seuil seuil_petit_fournisseur(bd::Connexion& conn) {
     const Json reglage = carte_reglage(conn, "seuil_petit_fournisseur");
-    const Json montant = reglage.contains("montant") ? reglage["montant"] : SEUIL_DEFAUT["montant"];
-    const Json date = reglage.contains("en_date_du") ? reglage["en_date_du"] : SEUIL_DEFAUT["en_date_du"];
+    const Json montant = membre_ou(reglage, "montant", SEUIL_DEFAUT["montant"]);
+    const Json date = membre_ou(reglage, "en_date_du", SEUIL_DEFAUT["en_date_du"]);
     return {decimal_json(montant), date.is_string() ? date.get<std::string>() : date.dump()};
 }
 
@@ -348,8 +355,7 @@ EtatSeuil etat_seuil(bd::Connexion& conn, const std::optional<std::string>& aujo
 
     const Seuil legal = seuil_petit_fournisseur(conn);
     const Json alerte_reglage = carte_reglage(conn, "seuil_alerte_perso");
-    const Decimal alerte = alerte_reglage.contains("montant") ? decimal_json(alerte_reglage["montant"])
-                                                              : Decimal::depuis_texte(ALERTE_DEFAUT);
+    const Decimal alerte = decimal_json(membre_ou(alerte_reglage, "montant", ALERTE_DEFAUT));
     const std::string niveau = douze_mois >= legal.montant ? "rouge" : douze_mois >= alerte ? "orange" : "ok";
     return {true, douze_mois, niveau, alerte, legal.montant, legal.en_date_du};
 }

@@ -512,10 +512,16 @@ std::string texte(const Cellule& cellule) {
             } else if constexpr (std::is_same_v<T, std::string>) {
                 return v;
             } else if constexpr (std::is_same_v<T, double>) {
-                if (std::trunc(v) == v && std::fabs(v) < 1e15) return std::to_string(static_cast<std::int64_t>(v));
-                std::array<char, 32> tampon{};
-                const auto fin = std::to_chars(tampon.data(), tampon.data() + tampon.size(), v).ptr;
-                return std::string(tampon.data(), fin);
+                // A whole number keeps all its digits ("1000000000000000",
+                // never "1e+15"); other numbers take their shortest form.
+                const bool entier = std::isfinite(v) && std::trunc(v) == v;
+                std::array<char, 400> tampon{};
+                const auto fin = entier ? std::to_chars(tampon.data(), tampon.data() + tampon.size(), v,
+                                                        std::chars_format::fixed, 0)
+                                              .ptr
+                                        : std::to_chars(tampon.data(), tampon.data() + tampon.size(), v).ptr;
+                std::string t(tampon.data(), fin);
+                return t == "-0" ? "0" : t;
             } else if constexpr (std::is_same_v<T, bool>) {
                 return v ? "VRAI" : "FAUX";
             } else if constexpr (std::is_same_v<T, QDateTime>) {

@@ -70,6 +70,27 @@ TEST(CsvLecture, Utf8AvecOuSansBom) {
     EXPECT_EQ(csv::decoder_utf8(QByteArray("a\xEF\xBB\xBF")), "a\uFEFF");
 }
 
+// Files from anywhere keep their accents: UTF-8 with or without its mark,
+// UTF-16 with its mark, else Windows-1252.
+TEST(CsvLecture, CodagesDesTableurs) {
+    struct Cas {
+        const char* nom;
+        QByteArray octets;
+        const char* texte;
+    };
+    const Cas cas[] = {
+        {"UTF-8 avec marque", QByteArray("\xEF\xBB\xBFPr\xC3\xA9nom;\xC3\x89mile"), "Prénom;Émile"},
+        {"UTF-8 sans marque", QByteArray("Pr\xC3\xA9nom;\xC3\x89mile"), "Prénom;Émile"},
+        {"Windows-1252", QByteArray("Pr\xE9nom;\xC9mile;\x80 \x92 \x9C \xA0"), "Prénom;Émile;€ ’ œ \u00A0"},
+        {"Windows-1252 sans accent", QByteArray("Nom;Ville"), "Nom;Ville"},
+        {"UTF-16 petit-boutien", QByteArray("\xFF\xFEP\0r\0\xE9\0;\0\xAC\x20", 12), "Pré;€"},
+        {"UTF-16 gros-boutien", QByteArray("\xFE\xFF\0P\0r\0\xE9\0;\x20\xAC", 12), "Pré;€"},
+        {"UTF-8 tronqué à la fin", QByteArray("Caf\xC3"), "CafÃ"},
+        {"vide", QByteArray(), ""},
+    };
+    for (const Cas& c : cas) EXPECT_EQ(csv::decoder_texte(c.octets), c.texte) << c.nom;
+}
+
 TEST(CsvEcriture, GuillemetsSeulementAuBesoin) {
     struct Cas {
         csv::Enregistrement champs;

@@ -71,9 +71,14 @@ TEST_F(Echange, TexteDelimite) {
     EXPECT_EQ(t.entetes, (std::vector<std::string>{"Nom,Tel"}));
     EXPECT_TRUE(echange::deviner_colonnes(t.entetes, echange::CHAMPS_CLIENT).empty());
 
-    // A Windows code page is still read, its accents replaced.
+    // What spreadsheets on Windows write keeps its accents: Windows-1252,
+    // and UTF-16 with its mark.
     t = texte("Nom;Pr\xE9nom\nRoy;\xC9mile\n");
-    EXPECT_EQ(t.entetes[1], "Pr\uFFFDnom");
+    EXPECT_EQ(t.entetes[1], "Prénom");
+    EXPECT_EQ(t.lignes, (Lignes{{"Roy", "Émile"}}));
+    t = texte(std::string("\xFF\xFEN\0o\0m\0\n\0\xC9\0m\0i\0l\0e\0", 20));
+    EXPECT_EQ(t.entetes, (std::vector<std::string>{"Nom"}));
+    EXPECT_EQ(t.lignes, (Lignes{{"Émile"}}));
 
     EXPECT_TRUE(texte("").entetes.empty());
     EXPECT_TRUE(texte("\n \n;;;\n").lignes.empty());
@@ -396,7 +401,7 @@ TEST_F(Echange, ImportDArticles) {
         {" ab-12 ", "déjà là"},
         {"cd-3", "Vis", "", "", "12,50 $", "0", "0", "Détaxée", "Quincaillerie"},
         {"", "sans code"},
-        {"ef-1", "", "", "", "abc", "abc", "abc", "Exonéré"},
+        {"ef-1", "", "", "", "", "", "abc", "Exonéré"},
         {"ef-1"},
         {"gh-2", "Clou", "Clou galvanisé", "boîte", "0,00", "1,1", "", "TPS et TVQ", ""},
         {"straße"},
@@ -405,6 +410,7 @@ TEST_F(Echange, ImportDArticles) {
     EXPECT_EQ(r.importes, 4);
     EXPECT_EQ(r.existants, (std::vector<std::string>{"AB-12", "EF-1"}));
     EXPECT_EQ(r.lignes_vides, 1);
+    EXPECT_TRUE(r.refusees.empty());
 
     const auto cd = article("CD-3");
     ASSERT_TRUE(cd);
@@ -458,14 +464,51 @@ TEST_F(Echange, NaturesFiscales) {
 }
 
 TEST_F(Echange, RienDeNonFiniNEstStocke) {
-    const Lignes lignes = {{"a", "NaN", "Infinity", "1_000"}, {"b", "-inf", "nan", "sNaN"}};
-    echange::importer_articles(conn, {"Code", "Prix", "Coûtant", "Quantité"}, lignes);
+    // Non-finite prices refuse their rows; a non-finite quantity is left out.
+    const Lignes lignes = {{"a", "NaN", "Infinity", "1_000"}, {"b", "-inf", "nan", "sNaN"}, {"c", "", "", "nan"}};
+    const auto r = echange::importer_articles(conn, {"Code", "Prix", "Coûtant", "Quantité"}, lignes);
+    EXPECT_EQ(r.refusees.size(), 2u);
     std::vector<std::string> vus;
-    conn.pour_chaque("SELECT prix_unitaire, typeof(prix_coutant), typeof(quantite_stock) FROM article ORDER BY code",
+    conn.pour_chaque("SELECT code, prix_unitaire, typeof(prix_coutant), typeof(quantite_stock) FROM article "
+                     "ORDER BY code",
                      {}, [&](const bd::Ligne& l) {
-                         vus.push_back(l[0].decimal().texte() + "/" + l[1].texte() + "/" + l[2].texte());
+                         vus.push_back(l[0].texte() + "/" + l[1].decimal().texte() + "/" + l[2].texte() + "/" +
+                                       l[3].texte());
                      });
-    EXPECT_EQ(vus, (std::vector<std::string>{"0/null/null", "0/null/null"}));
+    EXPECT_EQ(vus, (std::vector<std::string>{"C/0/null/null"}));
+}
+
+// A price that cannot be read or stored refuses its row with a sentence,
+// never becomes 0; the other rows are imported.
+TEST_F(Echange, PrixIllisibleRefuseSaLigne) {
+    struct Cas {
+        const char* code;
+        const char* prix;
+        const char* coutant;
+        const char* message;  // nullptr when imported
+    };
+    const Cas cas[] = {
+        {"A1", "abc", "", "Article « A1 » non importé — Prix vendant illisible : « abc »."},
+        {"A2", "NaN", "", "Article « A2 » non importé — Prix vendant illisible : « NaN »."},
+        {"A3", "", "-inf", "Article « A3 » non importé — Prix coûtant illisible : « -inf »."},
+        {"A4", "0,001", "", "Article « A4 » non importé — Prix vendant invalide : « 0.001 » (au plus deux décimales)."},
+        {"A5", "1E+25", "", "Article « A5 » non importé — Prix vendant hors limites : « 10000000000000000000000000 » "
+                            "(au plus 999 999 999 999,99 en valeur absolue)."},
+        {"A6", "12,50 $", "7", nullptr},
+        {"A7", "", "", nullptr},
+    };
+    Lignes lignes;
+    std::vector<std::string> attendus;
+    for (const Cas& c : cas) {
+        lignes.push_back({c.code, c.prix, c.coutant});
+        if (c.message) attendus.push_back(c.message);
+    }
+    const auto r = echange::importer_articles(conn, {"Code", "Prix", "Coûtant"}, lignes);
+    EXPECT_EQ(r.refusees, attendus);
+    EXPECT_EQ(r.importes, 2);
+    for (const Cas& c : cas) EXPECT_EQ(article(c.code).has_value(), c.message == nullptr) << c.code;
+    EXPECT_EQ((*article("A6"))["prix_unitaire"].decimal(), Decimal::depuis_texte("12.50"));
+    EXPECT_EQ((*article("A7"))["prix_unitaire"].decimal(), Decimal(0));
 }
 
 // ---------------------------------------------------------------- export

@@ -140,7 +140,7 @@ TEST_F(Factures, LignesLibresArrondiesAuCent) {
         const char* quantite_stockee;
     };
     const Cas cas[] = {
-        {"3", "19.995", "service", "59.99", "3"},  {"-1", "0.125", "service", "-0.13", "-1"},
+        {"1.5", "39.99", "service", "59.99", "1.5"}, {"-0.5", "0.25", "service", "-0.13", "-0.5"},
         {"2.5", "0.01", "bien", "0.03", "2.5"},     {"5", "10", "texte", "0", "0"},
     };
     for (const Cas& c : cas) {
@@ -824,6 +824,9 @@ TEST(Recurrence, DatesSuivantes) {
     EXPECT_THROW(_avancer("2026-01-31", std::string("bimensuelle")), ErreurValidation);
     EXPECT_THROW(_avancer("2026-01-31", std::nullopt), ErreurValidation);
     EXPECT_THROW(_avancer("2026-01", std::string("mensuelle")), ErreurValidation);
+    // Only the full ISO form is a date: "2026-1-31" is refused, not read as January.
+    EXPECT_THROW(_avancer("2026-1-31", std::string("mensuelle")), ErreurValidation);
+    EXPECT_THROW(_avancer("2026-02-30", std::string("hebdomadaire")), ErreurValidation);
     EXPECT_THROW(_avancer("pas une date", std::string("hebdomadaire")), ErreurValidation);
 }
 

@@ -283,13 +283,15 @@ TEST_F(PaquetCsv, CinqFichiersOctetParOctet) {
                                                  dossier / "depenses_ventilation.csv",
                                                  dossier / "depenses_totaux_categories.csv", dossier / "resume.csv"}));
 
-    // Invoices by sequence; the walk-in invoice shows the walk-in record's name.
+    // Invoices by sequence, then the credit notes, negative; the walk-in
+    // invoice shows the walk-in record's name.
     EXPECT_EQ(test::lire_fichier(dossier / "factures.csv"),
               fichier({"Numéro;Date;Client;Statut;Sous-total;Taxes;Total",
                        "2025-001;2025-02-10;Boulangerie Soleil;payee;500,00;0,00;500,00",
                        "2025-002;2025-04-15;Boulangerie Soleil;emise;1200,00;149,75;1349,75",
                        "2025-003;2025-05-02;Musée du Fjord;emise;800,00;0,00;800,00",
-                       "2025-004;2025-06-15;Client occasionnel;payee;150,00;14,98;164,98"}));
+                       "2025-004;2025-06-15;Client occasionnel;payee;150,00;14,98;164,98",
+                       "NC-2025-001;2025-06-01;Boulangerie Soleil;emise;-100,00;-14,98;-114,98"}));
     // No GST entered: an empty field; a GST of zero: 0,00.
     EXPECT_EQ(test::lire_fichier(dossier / "depenses.csv"),
               fichier({"No;Date;Fournisseur;No facture;Description;Catégorie;Montant total;TPS payée;TVQ payée;Méthode",
@@ -309,14 +311,14 @@ TEST_F(PaquetCsv, CinqFichiersOctetParOctet) {
                        "Repas et représentation;120,00"}));
     EXPECT_EQ(test::lire_fichier(dossier / "resume.csv"),
               fichier({"Élément;Valeur", "Période;2025-01-01 au 2025-12-31", "Factures émises;4",
-                       "Total facturé;2814,73", "TPS perçue;55,00", "TVQ perçue;109,73", "Dépenses (total);684,93",
+                       "Total facturé;2699,75", "TPS perçue;50,00", "TVQ perçue;99,75", "Dépenses (total);684,93",
                        "TPS payée (selon vos saisies);25,00", "TVQ payée (selon vos saisies);49,93",
                        "Note;Quoi réclamer reste la décision du client et de son comptable."}));
 
     EXPECT_EQ(r.nb_factures, 4);
-    EXPECT_EQ(r.total_facture, D("2814.73"));
+    EXPECT_EQ(r.total_facture, D("2699.75"));
     EXPECT_EQ(r.total_depenses, D("684.93"));
-    EXPECT_EQ(r.taxes_percues, (std::map<std::string, Decimal>{{"TPS", D("55")}, {"TVQ", D("109.73")}}));
+    EXPECT_EQ(r.taxes_percues, (std::map<std::string, Decimal>{{"TPS", D("50")}, {"TVQ", D("99.75")}}));
     EXPECT_EQ(r.taxes_payees.tps, D("25"));
     EXPECT_EQ(r.taxes_payees.tvq, D("49.93"));
 }

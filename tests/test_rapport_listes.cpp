@@ -83,8 +83,8 @@ protected:
         client("Archivé", bd::Valeur(), bd::Valeur(), bd::Valeur(), bd::Valeur(), 1, "2024-05-01");
         client("Inactif", bd::Valeur(), bd::Valeur(), bd::Valeur(), bd::Valeur(), 0, bd::Valeur());
 
-        // Beta: two invoices, one paid, one cancelled with a payment on it, a draft,
-        // a credit note and a quote that do not count.
+        // Beta: two invoices, one paid, one cancelled with a payment on it, a
+        // credit note that lowers the balance, a draft and a quote that do not count.
         const std::int64_t f1 = s.document(Document("facture", "1", 1, "2025-01-01").de(beta).montants("100", "114.98"));
         s.paiement(f1, "2025-01-05", "114.98", "Interac");
         s.document(Document("facture", "2", 2, "2025-01-02").de(beta).en("payee").montants("0.01", "0.01"));
@@ -140,10 +140,11 @@ TEST_F(Listes, Clients) {
     EXPECT_EQ(champ(vivants, "telephone"), (Rangee{"418-555-0101", "418-555-0101", "418-555-0101"}));
     EXPECT_EQ(champ(vivants, "cellulaire"), (Rangee{"", "", ""}));
     EXPECT_EQ(champ(vivants, "courriel"), (Rangee{"a@b.ca", "a@b.ca", "a@b.ca"}));
-    // A cancelled invoice counts in the number, not in the total; its payment still lowers the balance.
+    // A cancelled invoice counts in the number, not in the total; its payment
+    // still lowers the balance, and so does the issued credit note.
     EXPECT_EQ(champ(vivants, "nb_factures"), (Rangee{"#0", "#3", "#1"}));
     EXPECT_EQ(champ(vivants, "total_facture"), (Rangee{"$0", "$114.99", "$20"}));
-    EXPECT_EQ(champ(vivants, "solde"), (Rangee{"$0.00", "$-9.99", "$-5.00"}));
+    EXPECT_EQ(champ(vivants, "solde"), (Rangee{"$0.00", "$-21.49", "$-5.00"}));
     EXPECT_EQ(champ(vivants, "etat"), (Rangee{"Actif", "Actif", "Actif"}));
 
     const auto tous = rl::_lignes_clients(c, true);
@@ -264,10 +265,10 @@ TEST_F(Listes, ClasseurDesClients) {
     EXPECT_EQ(f.rangee(4), (Rangee{"A4=Client", "B4=Personne-contact", "C4=Téléphone", "D4=Cellulaire", "E4=Courriel",
                                    "F4=Adresse", "G4=Nb factures", "H4=Total facturé", "I4=Solde à recevoir", "J4=État"}));
     EXPECT_EQ(f.rangee(6), (Rangee{"A6=Boulangerie Beta", "B6=Marie Tremblay", "C6=418-555-0101", "E6=a@b.ca",
-                                   "F6=12 rue Principale Québec QC", "G6=3", "H6=114.99", "I6=-9.99", "J6=Actif"}));
+                                   "F6=12 rue Principale Québec QC", "G6=3", "H6=114.99", "I6=-21.49", "J6=Actif"}));
     EXPECT_EQ(f.rangee(10), (Rangee{"H10==SUM(H5:H9)", "I10==SUM(I5:I9)"}));
     EXPECT_DOUBLE_EQ(f.nombre("H10"), 134.99);
-    EXPECT_DOUBLE_EQ(f.nombre("I10"), -14.99);
+    EXPECT_DOUBLE_EQ(f.nombre("I10"), -26.49);
     EXPECT_EQ(f.derniere_ligne(), 10);
 
     const test::StyleLu& titre = f.style("A4");
@@ -293,8 +294,8 @@ TEST_F(Listes, ClasseurDesClients) {
     for (const auto& c : lue.lignes[5]) rangee6.push_back(xlsx_lecture::texte(c));
     for (const auto& c : lue.lignes[9]) rangee10.push_back(xlsx_lecture::texte(c));
     EXPECT_EQ(rangee6, (Rangee{"Boulangerie Beta", "Marie Tremblay", "418-555-0101", "", "a@b.ca",
-                               "12 rue Principale Québec QC", "3", "114.99", "-9.99", "Actif"}));
-    EXPECT_EQ(rangee10, (Rangee{"", "", "", "", "", "", "", "134.99", "-14.99", ""}));
+                               "12 rue Principale Québec QC", "3", "114.99", "-21.49", "Actif"}));
+    EXPECT_EQ(rangee10, (Rangee{"", "", "", "", "", "", "", "134.99", "-26.49", ""}));
     EXPECT_TRUE(std::holds_alternative<double>(lue.lignes[5][6]));
 }
 

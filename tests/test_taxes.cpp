@@ -541,6 +541,34 @@ TEST_F(Taxes, EtatSeuilNiveauxEtFenetreDe365Jours) {
     EXPECT_EQ(rouge.alerte, D("40000"));
 }
 
+TEST_F(Taxes, MontantsNulsStockesLusCommeLeDefaut) {
+    emetteur("petit_fournisseur");
+    struct Cas {
+        const char* cle;
+        Json valeur;
+        const char* legal;
+        const char* date;
+        const char* alerte;
+    };
+    const Cas cas[] = {
+        {"seuil_petit_fournisseur", Json{{"montant", nullptr}}, "30000", "2026-07-31", "26000"},
+        {"seuil_petit_fournisseur", Json{{"montant", nullptr}, {"en_date_du", nullptr}}, "30000", "2026-07-31",
+         "26000"},
+        {"seuil_petit_fournisseur", Json{{"montant", "31000"}, {"en_date_du", nullptr}}, "31000", "2026-07-31",
+         "26000"},
+        {"seuil_alerte_perso", Json{{"montant", nullptr}}, "30000", "2026-07-31", "26000"},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.valeur.dump());
+        conn().executer("DELETE FROM config WHERE cle IN ('seuil_petit_fournisseur', 'seuil_alerte_perso')");
+        config::ecrire(conn(), c.cle, c.valeur);
+        const EtatSeuil etat = etat_seuil(conn(), std::string("2026-08-15"));
+        EXPECT_EQ(etat.legal, D(c.legal));
+        EXPECT_EQ(etat.legal_date, c.date);
+        EXPECT_EQ(etat.alerte, D(c.alerte));
+    }
+}
+
 TEST_F(Taxes, EtatSeuilDateVideVautAujourdhui) {
     emetteur("petit_fournisseur");
     horloge::fixer(QDateTime(QDate(2026, 5, 10), QTime(12, 0)));

@@ -103,8 +103,28 @@ TEST_F(Xlsx, ClasseurEcritParLibxlsxwriter) {
                              {"", "", "", "", "", ""},
                              {"", "2024-05-01 00:00:00", "2024-12-31 13:45:30", "13:30:00", "3",
                               "Émile « Roy » ; \"cité\""},
-                             {"", "-0.001", "1e+20", "", "", ""},
+                             {"", "-0.001", "100000000000000000000", "", "", ""},
                          }));
+}
+
+TEST(XlsxTexte, NombresEntiersGardentTousLeursChiffres) {
+    struct Cas {
+        double valeur;
+        const char* texte;
+    };
+    const Cas cas[] = {
+        {42, "42"},
+        {-0.0, "0"},
+        {999999999999999, "999999999999999"},
+        {1e15, "1000000000000000"},
+        {-1e15, "-1000000000000000"},
+        {4503599627370497, "4503599627370497"},
+        {1e20, "100000000000000000000"},
+        {12.5, "12.5"},
+        {0.1, "0.1"},
+        {-0.001, "-0.001"},
+    };
+    for (const Cas& c : cas) EXPECT_EQ(xlsx_lecture::texte(Cellule(c.valeur)), c.texte) << c.texte;
 }
 
 TEST_F(Xlsx, FeuilleActiveTexteRicheEtChainesEnLigne) {

@@ -95,6 +95,16 @@ void changer_regime(moteur::bd::Connexion& c, const std::string& regime, const s
 
 }  // namespace
 
+void entreprise_inscrite_quebec(moteur::bd::Connexion& conn) {
+    conn.executer("INSERT INTO emetteur (nom_legal, regime, no_tps, no_tvq) "
+                  "VALUES ('Atelier', 'inscrit', '123456789 RT0001', '1234567890 TQ0001')");
+    taxes::creer_taxe(conn, "TPS", "TPS", 1);
+    taxes::creer_taxe(conn, "TVQ", "TVQ", 2);
+    taxes::saisir_taux(conn, "TPS", D("5"), "sous_total", "2020-01-01");
+    taxes::saisir_taux(conn, "TVQ", D("9.975"), "sous_total", "2020-01-01");
+    conn.commit();
+}
+
 std::vector<std::int64_t> remplir_atelier_lune(moteur::bd::Connexion& conn) {
     // The engine commits each issue; a test base need not wait for the disk.
     conn.script("PRAGMA synchronous = OFF");

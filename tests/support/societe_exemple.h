@@ -105,6 +105,10 @@ private:
     moteur::bd::Connexion& conn_;
 };
 
+// A registered issuer with both tax numbers and the Quebec taxes (TPS 5 %,
+// TVQ 9.975 %) in force since 2020, committed.
+void entreprise_inscrite_quebec(moteur::bd::Connexion& conn);
+
 // The example company "Atelier Lune" and its year 2025 (figures in the .cpp).
 // Returns the ids of its documents in issue order.
 std::vector<std::int64_t> remplir_atelier_lune(moteur::bd::Connexion& conn);

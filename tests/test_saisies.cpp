@@ -1,0 +1,296 @@
+// Dates and amounts checked where they enter the engine, and stored numbers
+// that always read back.
+
+#include "support/environnement.h"
+
+#include "moteur/depenses.h"
+#include "moteur/factures.h"
+#include "moteur/fermeture.h"
+#include "moteur/horloge.h"
+#include "moteur/saisies.h"
+#include "moteur/taxes.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace moteur;
+
+namespace {
+
+Decimal D(const char* texte) { return Decimal::depuis_texte(texte); }
+
+// The sentence an action is refused with, or "(accepté)".
+std::string refus(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const ErreurValidation& e) {
+        return e.what();
+    }
+    return "(accepté)";
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- the shared rules
+
+TEST(Saisies, DatesDuCalendrierEnFormeIso) {
+    struct Cas {
+        const char* texte;
+        bool valide;
+    };
+    const Cas cas[] = {
+        {"2024-06-15", true},  {"2024-02-29", true},  {"2000-02-29", true},  {"0001-01-01", true},
+        {"2024-6-15", false},  {"2025-1-1", false},   {"2023-02-29", false}, {"2024-13-01", false},
+        {"2024-04-31", false}, {"2024-00-10", false}, {"2024-01-00", false}, {"0000-01-01", false},
+        {"2024/06/15", false}, {" 2024-06-15", false}, {"2024-06-15 ", false}, {"2024-06-1a", false},
+        {"20240615", false},   {"", false},           {"+024-06-15", false}, {"2024-06-15T00:00", false},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.texte);
+        EXPECT_EQ(saisies::est_date_iso(c.texte), c.valide);
+        const std::string attendu =
+            c.valide ? "(accepté)" : std::string("Date invalide : « ") + c.texte + " » (AAAA-MM-JJ attendu).";
+        EXPECT_EQ(refus([&] { saisies::date_iso(std::string(c.texte), "Date"); }), attendu);
+    }
+    // An absent optional date passes; the engine puts today in its place.
+    EXPECT_EQ(refus([] { saisies::date_iso(std::optional<std::string>(), "Date"); }), "(accepté)");
+}
+
+TEST(Saisies, MontantsDeDeuxDecimalesEtBornes) {
+    struct Cas {
+        const char* texte;
+        const char* message;  // nullptr when accepted
+    };
+    const Cas cas[] = {
+        {"12.50", nullptr},
+        {"12.500", nullptr},
+        {"-45.10", nullptr},
+        {"0", nullptr},
+        {"1E+3", nullptr},
+        {"999999999999.99", nullptr},
+        {"-999999999999.99", nullptr},
+        {"0.001", "Montant invalide : « 0.001 » (au plus deux décimales)."},
+        {"12.345", "Montant invalide : « 12.345 » (au plus deux décimales)."},
+        {"1E-30", "Montant invalide : « 0.000000000000000000000000000001 » (au plus deux décimales)."},
+        {"1E+25", "Montant hors limites : « 10000000000000000000000000 » (au plus 999 999 999 999,99 en valeur "
+                  "absolue)."},
+        {"1000000000000", "Montant hors limites : « 1000000000000 » (au plus 999 999 999 999,99 en valeur "
+                          "absolue)."},
+        {"-1000000000000.00", "Montant hors limites : « -1000000000000.00 » (au plus 999 999 999 999,99 en valeur "
+                              "absolue)."},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.texte);
+        EXPECT_EQ(refus([&] { saisies::montant(D(c.texte), "Montant"); }), c.message ? c.message : "(accepté)");
+    }
+}
+
+TEST(Saisies, NombresDeQuinzeChiffresSignificatifsAuPlus) {
+    struct Cas {
+        const char* texte;
+        bool accepte;
+    };
+    const Cas cas[] = {
+        {"2.5", true},  {"0.333333333333333", true},   {"123456789012.345", true}, {"9.975", true},
+        {"1E-30", true}, {"0.3333333333333333", false}, {"1234567890.1234567", false},
+        {"1E+25", false},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.texte);
+        const std::string r = refus([&] { saisies::nombre(D(c.texte), "Quantité"); });
+        EXPECT_EQ(r == "(accepté)", c.accepte) << r;
+    }
+    EXPECT_EQ(refus([] { saisies::nombre(D("0.3333333333333333"), "Quantité"); }),
+              "Quantité invalide : « 0.3333333333333333 » (au plus 15 chiffres significatifs).");
+}
+
+// ---------------------------------------------------------------- where they enter
+
+class EntreesMoteur : public test::EnvironnementTest {
+protected:
+    void SetUp() override {
+        EnvironnementTest::SetUp();
+        base_.emplace(nouvelle_base());
+        horloge::fixer(QDateTime(QDate(2026, 5, 10), QTime(9, 0)));
+        conn().executer("INSERT INTO emetteur (nom_legal, regime, langue_defaut) VALUES ('Atelier', "
+                        "'petit_fournisseur', 'fr')");
+        client_ = conn().executer("INSERT INTO client (nom) VALUES ('Client')").dernier_id;
+        conn().commit();
+    }
+    void TearDown() override {
+        base_.reset();
+        EnvironnementTest::TearDown();
+    }
+    bd::Connexion& conn() { return *base_; }
+    std::int64_t compter(const char* table) {
+        return conn().valeur(std::string("SELECT COUNT(*) FROM ") + table).entier();
+    }
+    // One refused entry: its sentence, and the table it must leave untouched.
+    struct Refus {
+        const char* quoi;
+        std::function<void()> action;
+        const char* message;
+        const char* table;
+    };
+    void verifier(const std::vector<Refus>& cas) {
+        for (const Refus& c : cas) {
+            SCOPED_TRACE(c.quoi);
+            const auto avant = compter(c.table);
+            EXPECT_EQ(refus(c.action), c.message);
+            EXPECT_EQ(compter(c.table), avant);
+        }
+    }
+    std::int64_t brouillon() {
+        const auto id = factures::creer_brouillon(conn(), client_);
+        factures::ajouter_ligne(conn(), id, "Travaux", D("1"), D("100.00"));
+        conn().commit();
+        return id;
+    }
+    std::int64_t client_ = 0;
+
+private:
+    std::optional<bd::Connexion> base_;
+};
+
+TEST_F(EntreesMoteur, DatesRefuseesPartout) {
+    const auto facture = brouillon();
+    const auto emise = brouillon();
+    factures::finaliser(conn(), emise, std::string("2026-05-01"));
+    taxes::creer_taxe(conn(), "TPS", "TPS", 1);
+    conn().commit();
+
+    verifier({
+        {"émission", [&] { factures::finaliser(conn(), facture, std::string("2024-6-15")); },
+         "Date d'émission invalide : « 2024-6-15 » (AAAA-MM-JJ attendu).", "facture_taxe"},
+        {"paiement", [&] { factures::marquer_payee(conn(), emise, std::string("2026-5-2")); },
+         "Date de paiement invalide : « 2026-5-2 » (AAAA-MM-JJ attendu).", "paiement"},
+        {"dépense", [&] { depenses::creer_depense(conn(), std::string("2026-02-30"), D("10")); },
+         "Date de la dépense invalide : « 2026-02-30 » (AAAA-MM-JJ attendu).", "depense"},
+        {"fermeture", [&] { fermeture::fermer(conn(), "2025-1-1", "2025-12-31"); },
+         "Début de la période invalide : « 2025-1-1 » (AAAA-MM-JJ attendu).", "exercice"},
+        {"fin de fermeture", [&] { fermeture::fermer(conn(), "2025-01-01", "2025-12-32"); },
+         "Fin de la période invalide : « 2025-12-32 » (AAAA-MM-JJ attendu).", "exercice"},
+        {"début de taux", [&] { taxes::saisir_taux(conn(), "TPS", D("5"), "sous_total", "2025-1-1"); },
+         "Date de début invalide : « 2025-1-1 » (AAAA-MM-JJ attendu).", "taux_taxe"},
+        {"fin de taux",
+         [&] { taxes::saisir_taux(conn(), "TPS", D("5"), "sous_total", "2025-01-01", std::string("2025-6-30")); },
+         "Date de fin invalide : « 2025-6-30 » (AAAA-MM-JJ attendu).", "taux_taxe"},
+    });
+    EXPECT_EQ(conn().valeur("SELECT statut FROM facture WHERE id=?", {facture}).texte(), "brouillon");
+}
+
+TEST_F(EntreesMoteur, FermetureAuFormatCourtNeLaissePlusLAnneeOuverte) {
+    // Closing with "2025-1-1" used to compare as text and leave January to
+    // September open; it is now refused and the ISO closing covers them.
+    EXPECT_NE(refus([&] { fermeture::fermer(conn(), "2025-1-1", "2025-12-31"); }), "(accepté)");
+    fermeture::fermer(conn(), "2025-01-01", "2025-12-31");
+    for (const char* jour : {"2025-01-01", "2025-03-05", "2025-09-30", "2025-12-31"}) {
+        EXPECT_TRUE(fermeture::est_fermee(conn(), jour)) << jour;
+    }
+}
+
+TEST_F(EntreesMoteur, TauxDontLaFinNeSuitPasLeDebut) {
+    taxes::creer_taxe(conn(), "TPS", "TPS", 1);
+    struct Cas {
+        const char* fin;
+        const char* message;
+    };
+    const Cas cas[] = {
+        {"2025-01-01", "La date de fin (2025-01-01) doit venir après la date de début (2025-01-01)."},
+        {"2024-12-31", "La date de fin (2024-12-31) doit venir après la date de début (2025-01-01)."},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.fin);
+        EXPECT_EQ(refus([&] {
+                      taxes::saisir_taux(conn(), "TPS", D("5"), "sous_total", "2025-01-01", std::string(c.fin));
+                  }),
+                  c.message);
+        EXPECT_EQ(compter("taux_taxe"), 0);
+    }
+    taxes::saisir_taux(conn(), "TPS", D("5"), "sous_total", "2025-01-01", std::string("2025-01-02"));
+    EXPECT_EQ(compter("taux_taxe"), 1);
+}
+
+TEST_F(EntreesMoteur, MontantsRefusesPartout) {
+    const auto emise = brouillon();
+    factures::finaliser(conn(), emise, std::string("2026-05-01"));
+    const auto draft = factures::creer_brouillon(conn(), client_);
+    const auto depense = depenses::creer_depense(conn(), std::string("2026-05-01"), D("50.00"));
+    conn().commit();
+
+    verifier({
+        {"paiement", [&] { factures::marquer_payee(conn(), emise, std::nullopt, std::nullopt, D("0.001")); },
+         "Montant du paiement invalide : « 0.001 » (au plus deux décimales).", "paiement"},
+        {"paiement énorme", [&] { factures::marquer_payee(conn(), emise, std::nullopt, std::nullopt, D("1E+25")); },
+         "Montant du paiement hors limites : « 10000000000000000000000000 » (au plus 999 999 999 999,99 en valeur "
+         "absolue).",
+         "paiement"},
+        {"prix", [&] { factures::ajouter_ligne(conn(), draft, "x", D("1"), D("0.001")); },
+         "Prix unitaire invalide : « 0.001 » (au plus deux décimales).", "ligne_facture"},
+        {"quantité", [&] { factures::ajouter_ligne(conn(), draft, "x", D("1234567890.1234567"), D("1")); },
+         "Quantité invalide : « 1234567890.1234567 » (au plus 15 chiffres significatifs).", "ligne_facture"},
+        {"montant de ligne", [&] { factures::ajouter_ligne(conn(), draft, "x", D("100000"), D("99999999.99")); },
+         "Montant de la ligne hors limites : « 9999999999000.00 » (au plus 999 999 999 999,99 en valeur absolue).",
+         "ligne_facture"},
+        {"dépense", [&] { depenses::creer_depense(conn(), std::string("2026-05-01"), D("10.005")); },
+         "Montant de la dépense invalide : « 10.005 » (au plus deux décimales).", "depense"},
+        {"TPS payée",
+         [&] { depenses::creer_depense(conn(), std::string("2026-05-01"), D("10"), {.tps_payee = D("1E+25")}); },
+         "TPS payée hors limites : « 10000000000000000000000000 » (au plus 999 999 999 999,99 en valeur absolue).",
+         "depense"},
+        {"ventilation", [&] { depenses::ventiler(conn(), depense, {{.montant = D("25")}, {.montant = D("1E-30")}}); },
+         "Montant de la ligne invalide : « 0.000000000000000000000000000001 » (au plus deux décimales).",
+         "depense_ligne"},
+    });
+}
+
+// ---------------------------------------------------------------- what is stored reads back
+
+TEST_F(EntreesMoteur, ValeursExtremesStockeesSeRelisent) {
+    // Written by hand as an older version or another tool could have: the
+    // database keeps them as binary reals ("1.0e-30").
+    struct Cas {
+        const char* stocke;
+        const char* lu;
+    };
+    const Cas cas[] = {
+        {"1e-30", "1E-30"}, {"6e-31", "1E-30"}, {"4e-31", "0"}, {"-2.5e-40", "0"}, {"1e+40", "1E+40"},
+        {"12.5", "12.5"},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.stocke);
+        conn().executer("DELETE FROM depense");
+        conn().executer("INSERT INTO depense (date_depense, montant_total) VALUES ('2026-05-01', ?)",
+                        {std::string(c.stocke)});
+        const auto l = conn().premiere("SELECT montant_total FROM depense");
+        ASSERT_TRUE(l);
+        EXPECT_EQ((*l)[0].decimal().texte(), c.lu);
+        // The dashboard, which adds every expense of the year, reads it too.
+        EXPECT_NO_THROW(factures::tableau_bord(conn()));
+        EXPECT_NO_THROW(depenses::totaux_par_categorie(conn(), "2026-01-01", "2026-12-31"));
+    }
+}
+
+TEST(DecimalStocke, LectureToleranteSeulementHorsDesBornes) {
+    struct Cas {
+        const char* texte;
+        std::optional<std::string> lu;
+    };
+    const std::vector<Cas> cas = {
+        {"12.50", "12.50"},    {"1.0e-30", "1E-30"}, {"1.0e-31", "0"},      {"-6e-31", "-1E-30"},
+        {"1.0e+40", "1E+40"},  {"1E+31", "1E+31"},   {"abc", std::nullopt}, {"1e", std::nullopt},
+        {"1e+x", std::nullopt}, {"", std::nullopt},   {"1e-999999", std::nullopt},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.texte);
+        const auto d = Decimal::lire_stocke(c.texte);
+        ASSERT_EQ(d.has_value(), c.lu.has_value());
+        if (d) {
+            EXPECT_EQ(d->texte(), *c.lu);
+        }
+    }
+    // What enters is still held to the strict reading.
+    EXPECT_FALSE(Decimal::lire("1.0e-31"));
+}
