@@ -10,6 +10,7 @@
 // scripts/bench runs every program at S and at L, joins the rows by measure
 // and prints the table. The rules it checks:
 //     interactif  a call: at L at most 2x its time at S, and under 20 ms
+//     liste       a list reload: at L at most 2x its time at S, and under 50 ms
 //     max=<x>     the value stays at most x at each scale
 //     info        shown, not checked
 
