@@ -6,7 +6,6 @@
 
 #include <QString>
 
-#include <map>
 
 namespace moteur::vues_listes {
 
@@ -21,9 +20,15 @@ constexpr char EMISES_PERIODE[] =
     "f.date_emission BETWEEN ? AND ? AND +f.statut IN ('emise','payee') "
     "AND +f.type_doc IN ('facture','note_credit')";
 
-Decimal signe(const std::string& type_doc, const Decimal& montant) {
-    return type_doc == "note_credit" ? -montant : montant;
+// A document amount in whole cents, negative on a credit note. The engine
+// stores every document amount to the cent, so adding them as whole numbers
+// is exact where adding the stored reals would not be, and far quicker than
+// reading each one as a decimal.
+std::string centimes_signes(const std::string& colonne) {
+    return "CASE WHEN f.type_doc = 'note_credit' THEN -1 ELSE 1 END * CAST(ROUND(" + colonne + " * 100) AS INTEGER)";
 }
+
+Decimal depuis_centimes(std::int64_t centimes) { return Decimal(centimes) * Decimal::depuis_texte("0.01"); }
 
 std::string texte_ou_vide(const bd::Valeur& v) { return v.est_nul() ? std::string() : v.texte(); }
 
@@ -32,6 +37,16 @@ constexpr char COLONNES_DOCUMENT[] =
     "COALESCE(NULLIF(f.nom_occasionnel,''), c.nom) AS nom, "
     "(SELECT MAX(p.date_paiement) FROM paiement p WHERE p.facture_id = f.id) AS dp "
     "FROM facture f JOIN client c ON c.id = f.client_id WHERE ";
+
+// The parameters of a list query, with the client's id in the middle when
+// the list is filtered by client.
+bd::Parametres parametres(const std::vector<std::string>& textes, const std::vector<std::int64_t>& client,
+                          const std::vector<std::int64_t>& entiers) {
+    bd::Parametres p(textes.begin(), textes.end());
+    p.insert(p.end(), client.begin(), client.end());
+    p.insert(p.end(), entiers.begin(), entiers.end());
+    return p;
+}
 
 LigneDocument lire_document(const bd::Ligne& l, const std::string& jour) {
     LigneDocument d;
@@ -75,19 +90,27 @@ ListeDocuments documents(bd::Connexion& conn, const FiltreDocuments& filtre) {
     const bool par_client = filtre.client_id && *filtre.client_id != 0;
     const std::string client = par_client ? " AND f.client_id = ?" : "";
 
-    // Drafts first, then the period's other documents: two reads in id order,
-    // so that the payment date is looked up only for the rows kept.
+    // Drafts first, then the period's other documents, each by decreasing id.
     std::vector<bd::Ligne> lus;
-    auto lire = [&](const std::string& condition, bd::Parametres p, int nombre) {
-        if (nombre <= 0) return;
-        if (par_client) p.push_back(*filtre.client_id);
-        p.push_back(nombre);
-        conn.pour_chaque(COLONNES_DOCUMENT + condition + client + " ORDER BY f.id DESC LIMIT ?", p,
-                         [&](const bd::Ligne& l) { lus.push_back(l); });
-    };
-    lire("f.statut = 'brouillon'", {}, filtre.limite);
-    lire("f.date_emission BETWEEN ? AND ? AND +f.statut IS NOT 'brouillon'",
-         {filtre.periode.du, filtre.periode.au}, filtre.limite - static_cast<int>(lus.size()));
+    const auto garder = [&](const bd::Ligne& l) { lus.push_back(l); };
+    const std::vector<std::int64_t> client_id =
+        par_client ? std::vector<std::int64_t>{*filtre.client_id} : std::vector<std::int64_t>{};
+    conn.pour_chaque(COLONNES_DOCUMENT + std::string("f.statut = 'brouillon'") + client +
+                         " ORDER BY f.id DESC LIMIT ?",
+                     parametres({}, client_id, {filtre.limite}), garder);
+    const int brouillons = static_cast<int>(lus.size());
+    const int reste = filtre.limite - brouillons;
+    if (reste > 0) {
+        // The ids come from the date index alone, so that only the rows kept
+        // are read with their payment date; drafts dated in the period are
+        // among them at most `brouillons` times.
+        conn.pour_chaque(COLONNES_DOCUMENT +
+                             std::string("f.id IN (SELECT id FROM facture WHERE date_emission BETWEEN ? AND ?") +
+                             (par_client ? " AND client_id = ?" : "") +
+                             " ORDER BY id DESC LIMIT ?) AND +f.statut IS NOT 'brouillon' ORDER BY f.id DESC LIMIT ?",
+                         parametres({filtre.periode.du, filtre.periode.au}, client_id, {reste + brouillons, reste}),
+                         garder);
+    }
 
     ListeDocuments liste;
     for (const bd::Ligne& l : lus) {
@@ -104,22 +127,19 @@ ListeDocuments documents(bd::Connexion& conn, const FiltreDocuments& filtre) {
 PiedDocuments pied_documents(bd::Connexion& conn, const Periode& periode, const std::optional<std::string>& aujourdhui) {
     PiedDocuments pied;
     const bd::Parametres bornes{periode.du, periode.au};
-    conn.pour_chaque(std::string("SELECT f.type_doc, f.sous_total, f.total FROM facture f WHERE ") + EMISES_PERIODE,
+    const std::optional<bd::Ligne> sommes = conn.premiere(
+        std::string("SELECT COUNT(*), SUM(") + centimes_signes("f.sous_total") + "), SUM(" +
+            centimes_signes("f.total") + ") FROM facture f WHERE " + EMISES_PERIODE,
+        bornes);
+    pied.emises = (*sommes)[0].entier();
+    pied.sous_total = depuis_centimes((*sommes)[1].entier());
+    pied.total = depuis_centimes((*sommes)[2].entier());
+    conn.pour_chaque(std::string("SELECT ft.code_fige, SUM(") + centimes_signes("ft.montant") +
+                         ") FROM facture f JOIN facture_taxe ft ON ft.facture_id = f.id WHERE " + EMISES_PERIODE +
+                         " GROUP BY ft.code_fige ORDER BY ft.code_fige",
                      bornes, [&](const bd::Ligne& l) {
-                         const std::string type = l[0].texte();
-                         ++pied.emises;
-                         pied.sous_total += signe(type, l[1].decimal());
-                         pied.total += signe(type, l[2].decimal());
+                         pied.taxes.push_back({texte_ou_vide(l[0]), depuis_centimes(l[1].entier())});
                      });
-
-    std::map<std::string, Decimal> par_code;
-    conn.pour_chaque(std::string("SELECT f.type_doc, ft.code_fige, ft.montant FROM facture f "
-                                 "JOIN facture_taxe ft ON ft.facture_id = f.id WHERE ") +
-                         EMISES_PERIODE,
-                     bornes, [&](const bd::Ligne& l) {
-                         par_code[texte_ou_vide(l[1])] += signe(l[0].texte(), l[2].decimal());
-                     });
-    for (const auto& [code, montant] : par_code) pied.taxes.push_back({code, montant});
 
     const taxes::EtatSeuil etat = taxes::etat_seuil(conn, aujourdhui);
     if (etat.applicable) {

@@ -143,7 +143,8 @@ TEST_F(Fiches, SuppressionRefuseeNeLaisseRienEnSuspens) {
     ASSERT_EQ(d.boites().size(), 2U);
     EXPECT_EQ(d.boite_no(1).titre, "Supprimer");
     EXPECT_EQ(d.boite_no(1).icone, QMessageBox::Warning);
-    EXPECT_FALSE(d.boite_no(1).texte.isEmpty());
+    EXPECT_EQ(d.boite_no(1).texte, "Cette dépense appartient à une année fermée : elle ne peut pas être supprimée. "
+                                   "Au besoin, rouvrez l'année dans « Années fermées… ».");
     EXPECT_FALSE(c().transaction_ouverte());
     EXPECT_EQ(compter("SELECT COUNT(*) FROM depense"), 1);
     EXPECT_EQ(compter("SELECT COUNT(*) FROM depense_ligne"), 1);
