@@ -82,6 +82,17 @@ TEST_F(Fiches, TableEtBarreDePeriode) {
     b.appliquer->click();
     EXPECT_EQ(rechargements, 1);
     delete b.disposition;
+
+    // Without a label the bar begins with "Du"; a start after the end is passed on.
+    const onglets::BarrePeriode simple = onglets::barre_periode(&page, [] {});
+    auto* du = qobject_cast<QLabel*>(simple.disposition->itemAt(0)->widget());
+    ASSERT_NE(du, nullptr);
+    EXPECT_EQ(du->text(), "Du");
+    simple.du->setDate(QDate(2026, 12, 31));
+    const moteur::vues_listes::Periode p = onglets::periode(simple.du, simple.au);
+    EXPECT_EQ(p.du, "2026-12-31");
+    EXPECT_EQ(p.au, "2026-01-01");
+    delete simple.disposition;
 }
 
 // ------------------------------------------------------------ expenses
