@@ -8,6 +8,7 @@
 #include "app/onglets/onglet_fournisseurs.h"
 
 #include "moteur/horloge.h"
+#include "moteur/machine.h"
 #include "moteur/vues_listes.h"
 
 #include "support/demandes_scriptees.h"
@@ -117,6 +118,14 @@ TEST_F(Fiches, DepensesListeEtTotauxDuMoteur) {
                   .arg(onglets::deux_decimales(tot.total), onglets::deux_decimales(tot.tps),
                        onglets::deux_decimales(tot.tvq), onglets::deux_decimales(tot.avant_taxes)));
     EXPECT_EQ(onglet.lbl_tot_d()->text(), "Total 164.98 $ · TPS 5.00 $ · TVQ 9.98 $ · Avant taxes 150.00 $");
+}
+
+TEST_F(Fiches, ModeAllegeBorneLesDepensesPasLeurTotal) {
+    for (int i = 0; i < 130; ++i) s().depense(test::Depense("2025-02-01", "1"));
+    moteur::machine::appliquer(c(), true);
+    onglets::OngletDepenses onglet(c());
+    EXPECT_EQ(onglet.tbl_dep()->rowCount(), 120);
+    EXPECT_TRUE(onglet.lbl_tot_d()->text().startsWith("Total 130.00 $"));
 }
 
 TEST_F(Fiches, SuppressionDUneDepense) {
