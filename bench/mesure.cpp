@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <exception>
 #include <iostream>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -52,7 +53,9 @@ Contexte lire_arguments(int argc, char** argv) {
 }
 
 int executer(int argc, char** argv, const std::string& programme, const std::function<void(const Contexte&)>& mesures) {
-    QCoreApplication app(argc, argv);
+    // A program that measures windows makes its own widget application first.
+    std::optional<QCoreApplication> app;
+    if (QCoreApplication::instance() == nullptr) app.emplace(argc, argv);
     try {
         mesures(lire_arguments(argc, argv));
         rapporter_memoire_pointe(programme);

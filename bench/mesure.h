@@ -14,6 +14,7 @@
 // joins the rows by measure and prints the table. The rule is a list of
 // clauses separated by commas, all of which must hold:
 //     interactif   a call: at L at most 2x its time at S, and under 20 ms
+//     liste        a list reload: at L at most 2x its time at S, and under 50 ms
 //     max=<x>      the value stays at most x at each scale
 //     plancher=<x> the ratio to the floor stays at most x at each scale
 //     info         shown, not checked

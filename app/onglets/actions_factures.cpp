@@ -1,0 +1,122 @@
+// The actions of the invoices tab on the chosen document.
+
+#include "onglet_factures.h"
+
+#include "app/commun/demandes.h"
+
+#include "moteur/erreurs.h"
+#include "moteur/factures.h"
+#include "moteur/vues_listes.h"
+
+#include <QTableWidget>
+
+namespace app::onglets {
+
+namespace factures = moteur::factures;
+
+std::optional<OngletFactures::Selection> OngletFactures::fid_sel() {
+    const int rangee = tbl_->currentRow();
+    const QTableWidgetItem* tete = rangee >= 0 ? tbl_->item(rangee, 0) : nullptr;
+    if (tete == nullptr) {
+        information(this, tr("Choisir"), tr("Choisissez d'abord un document dans la liste."));
+        return std::nullopt;
+    }
+    return Selection{tete->data(ROLE_ID).toLongLong(), tete->data(ROLE_TYPE).toString(),
+                     tete->data(ROLE_STATUT).toString()};
+}
+
+void OngletFactures::ligne_facture(int rangee) {
+    const QTableWidgetItem* tete = tbl_->item(rangee, 0);
+    if (tete == nullptr) return;
+    const qint64 id = tete->data(ROLE_ID).toLongLong();
+    // A draft is known by the status it was listed with, never by a shown text.
+    const bool editeur = tete->data(ROLE_STATUT).toString() == QStringLiteral("brouillon") ||
+                         tete->data(ROLE_TYPE).toString() == QStringLiteral("soumission");
+    if (editeur) {
+        demander(&OngletFactures::ouvrir_editeur, id);
+    } else {
+        demander(&OngletFactures::ouvrir_apercu, id);
+    }
+}
+
+void OngletFactures::visualiser_sel() {
+    if (const std::optional<Selection> sel = fid_sel()) demander(&OngletFactures::ouvrir_apercu, sel->id);
+}
+
+void OngletFactures::copier_sel() {
+    const std::optional<Selection> sel = fid_sel();
+    if (!sel) return;
+    std::int64_t copie = 0;
+    ecrire("copie_document", [&] { copie = factures::dupliquer(conn(), sel->id); });
+    // The list shows the new draft even when no editor takes it yet.
+    recharger();
+    demander(&OngletFactures::ouvrir_editeur, copie);
+}
+
+void OngletFactures::choisir_conversion() {
+    Boite boite;
+    boite.parent = this;
+    boite.titre = tr("Convertir en facture");
+    boite.texte = tr("Convertir cette soumission en brouillon de facture?");
+    boite.boutons = {BoutonBoite::propre(tr("Convertir (garder la soumission)"), QMessageBox::ActionRole),
+                     BoutonBoite::propre(tr("Convertir et SUPPRIMER la soumission"), QMessageBox::ActionRole),
+                     BoutonBoite::standard_(QMessageBox::Cancel)};
+    const int choix = demandes().boite(boite);
+    if (choix == 0 || choix == 1) convertir_sel(choix == 1);
+}
+
+void OngletFactures::convertir_sel(bool supprimer) {
+    const std::optional<Selection> sel = fid_sel();
+    if (!sel) return;
+    if (sel->type_doc != QStringLiteral("soumission")) {
+        information(this, tr("Convertir"), tr("Seules les soumissions se convertissent en facture."));
+        return;
+    }
+    std::int64_t facture = 0;
+    try {
+        ecrire("conversion_soumission", [&] { facture = factures::convertir_soumission(conn(), sel->id, supprimer); });
+    } catch (const moteur::ErreurValidation& e) {
+        avertissement(this, tr("Convertir"), QString::fromStdString(e.what()));
+        return;
+    }
+    recharger();
+    demander(&OngletFactures::ouvrir_editeur, facture);
+}
+
+void OngletFactures::supprimer_sel() {
+    const std::optional<Selection> sel = fid_sel();
+    if (!sel) return;
+    if (sel->statut != QStringLiteral("brouillon") && sel->statut != QStringLiteral("soumission")) {
+        information(this, tr("Supprimer"),
+                    tr("Une facture émise ne se supprime pas — annulation ou note de crédit "
+                       "(le 🗑 vit pour les brouillons et les soumissions)."));
+        return;
+    }
+    const QString nom = sel->type_doc == QStringLiteral("soumission") ? tr("cette soumission") : tr("ce brouillon");
+    if (question(this, tr("Supprimer"), tr("Supprimer %1? Ce geste est définitif.").arg(nom)) != QMessageBox::Yes) {
+        return;
+    }
+    try {
+        ecrire("suppression_document", [&] { factures::supprimer_document(conn(), sel->id); });
+    } catch (const moteur::ErreurValidation& e) {
+        avertissement(this, tr("Supprimer"), QString::fromStdString(e.what()));
+        return;
+    }
+    recharger();
+}
+
+void OngletFactures::relancer_sel() {
+    const std::optional<Selection> sel = fid_sel();
+    if (!sel) return;
+    // The status the row was listed with decides: a list loaded before the
+    // due date passed is reloaded first.
+    if (sel->statut != QStringLiteral("en_retard")) {
+        information(this, tr("Relancer"), tr("La relance sert aux factures 🛑 EN RETARD — celle-ci n'en est pas une."));
+        return;
+    }
+    const factures::Relance r = moteur::vues_listes::relance(conn(), sel->id);
+    demander(&OngletFactures::courriel_relance, sel->id, QString::fromStdString(r.sujet),
+             QString::fromStdString(r.corps));
+}
+
+}  // namespace app::onglets

@@ -1,0 +1,42 @@
+#include "onglet_catalogue.h"
+
+#include "moteur/vues_listes.h"
+
+#include "app/commun/filet.h"
+
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace app::onglets {
+
+namespace vues = moteur::vues_listes;
+
+OngletCatalogue::OngletCatalogue(moteur::bd::Connexion& conn, QWidget* parent) : OngletListe(conn, parent) {
+    auto* page = new QVBoxLayout(this);
+    const BarreFiches barre = barre_fiches(this, tr("Nouvel article"));
+    connect(barre.nouveau, &QPushButton::clicked, this, garde([this] { demander(&OngletCatalogue::nouvel_article); }));
+    tbl_art_ = table_liste({tr("Code"), tr("Libellé"), tr("Type"), tr("Prix"), tr("Nature"), tr("Actif")}, 1, this);
+    tbl_art_->setObjectName(QStringLiteral("tbl_art"));
+    relier_fiches(tbl_art_, barre.modifier, &OngletCatalogue::ouvrir_article);
+    page->addLayout(barre.disposition);
+    page->addWidget(tbl_art_);
+    recharger();
+}
+
+void OngletCatalogue::recharger() {
+    const std::vector<vues::LigneArticle> articles = vues::articles(conn());
+    vider_et_dimensionner(tbl_art_, static_cast<int>(articles.size()));
+    int r = 0;
+    for (const vues::LigneArticle& a : articles) {
+        const QString prix = a.type_art == "texte" ? QStringLiteral("—")
+                             : a.prix            ? QString::fromStdString(a.prix->texte_fixe())
+                                                 : QString();
+        const QStringList textes{QString::fromStdString(a.code), QString::fromStdString(a.libelle),
+                                 QString::fromStdString(a.type_art), prix, QString::fromStdString(a.nature),
+                                 oui_non(a.actif)};
+        remplir_rangee(tbl_art_, r++, cellule_modifier(a.id), textes);
+    }
+}
+
+}  // namespace app::onglets

@@ -1,0 +1,104 @@
+#include "onglet_clients.h"
+
+#include "moteur/vues_listes.h"
+
+#include "app/commun/demandes.h"
+#include "app/commun/filet.h"
+#include "app/commun/style.h"
+
+#include <QDialog>
+
+#include "moteur/archivage.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace app::onglets {
+
+namespace vues = moteur::vues_listes;
+
+OngletClients::OngletClients(moteur::bd::Connexion& conn, QWidget* parent) : OngletListe(conn, parent) {
+    auto* page = new QVBoxLayout(this);
+    auto* barre = new QHBoxLayout;
+    auto* nouveau = style::primaire(new QPushButton(tr("Nouveau client"), this));
+    connect(nouveau, &QPushButton::clicked, this, garde([this] { demander(&OngletClients::nouveau_client); }));
+    cli_filtre_ = new QLineEdit(this);
+    cli_filtre_->setObjectName(QStringLiteral("cli_filtre"));
+    cli_filtre_->setPlaceholderText(tr("🔎 Nom, prénom ou compagnie…"));
+    barre->addWidget(nouveau);
+    barre->addWidget(cli_filtre_, 1);
+
+    tbl_cli_ = table_liste({tr("Nom"), tr("Prénom"), tr("Téléphone"), tr("Cellulaire"), tr("Courriel"), tr("PO")}, 0, this);
+    tbl_cli_->setObjectName(QStringLiteral("tbl_cli"));
+    auto* modifier = new QPushButton(tr("Modifier ✏"), this);
+    relier_fiches(tbl_cli_, modifier, &OngletClients::ouvrir_client);
+    auto* archiver = new QPushButton(tr("📦 Archiver"), this);
+    connect(archiver, &QPushButton::clicked, this, garde([this] { archiver_client_sel(); }));
+    cli_archives_ = new QCheckBox(tr("Voir les archivés"), this);
+    cli_archives_->setObjectName(QStringLiteral("cli_archives"));
+    barre->addWidget(modifier);
+    barre->addWidget(archiver);
+    barre->addWidget(cli_archives_);
+
+    // Every keystroke and every toggle reloads the whole list at once.
+    connect(cli_filtre_, &QLineEdit::textChanged, this, garde([this] { recharger(); }));
+    connect(cli_archives_, &QCheckBox::toggled, this, garde([this] { recharger(); }));
+    page->addLayout(barre);
+    page->addWidget(tbl_cli_);
+    recharger();
+}
+
+void OngletClients::recharger() {
+    const int limite = std::min(vues::LIMITE_CLIENTS, vues::limite(conn()));
+    const std::vector<vues::LigneClient> liste =
+        vues::clients(conn(), cli_filtre_->text().toStdString(), cli_archives_->isChecked(), limite);
+    tbl_cli_->setUpdatesEnabled(false);
+    vider_et_dimensionner(tbl_cli_, static_cast<int>(liste.size()));
+    int r = 0;
+    for (const vues::LigneClient& c : liste) {
+        QTableWidgetItem* tete = cellule_modifier(c.id);
+        QString nom = QString::fromStdString(c.affichage);
+        if (c.systeme) {
+            nom = tr("🚶 Client occasionnel (ventes sans fiche)");
+            tete->setToolTip(tr("Fiche du comptoir — ses notes se modifient comme les autres"));
+        }
+        remplir_rangee(tbl_cli_, r++, tete,
+                       {nom, QString::fromStdString(c.prenom), QString::fromStdString(c.telephone),
+                        QString::fromStdString(c.cellulaire), QString::fromStdString(c.courriel),
+                        c.po_obligatoire ? tr("obligatoire") : QString()});
+    }
+    tbl_cli_->setUpdatesEnabled(true);
+}
+
+void OngletClients::archiver_client_sel() {
+    const std::optional<qint64> id = id_de_ligne(tbl_cli_, tbl_cli_->currentRow());
+    if (!id) return;
+    const std::optional<vues::EtatClient> etat = vues::etat_client(conn(), *id);
+    if (!etat) return;
+    if (etat->systeme) {
+        information(this, tr("Archiver"), tr("Le client occasionnel fait partie du logiciel — il ne s'archive pas."));
+        return;
+    }
+    if (etat->archive) {
+        if (question(this, tr("Réactiver"), tr("Ce client est archivé. Le remettre dans vos listes?")) !=
+            QMessageBox::Yes)
+            return;
+        ecrire("reactivation_client", [&] { moteur::archivage::reactiver(conn(), "client", *id); });
+    } else {
+        const QString texte = tr("Archiver ce client?\n\nIl disparaît de vos listes, mais RIEN n'est effacé :\n"
+                                 "ses {0} document(s) restent intacts, et vous pourrez le\n"
+                                 "réactiver en tout temps (case « Voir les archivés »).")
+                                  .replace(QStringLiteral("{0}"), QString::number(etat->documents));
+        if (question(this, tr("Archiver"), texte) != QMessageBox::Yes) return;
+        ecrire("archivage_client", [&] { moteur::archivage::archiver(conn(), "client", *id); });
+    }
+    recharger();
+}
+
+}  // namespace app::onglets

@@ -1,0 +1,96 @@
+#include "onglet_depenses.h"
+
+#include "moteur/vues_listes.h"
+
+#include "app/commun/demandes.h"
+#include "app/commun/filet.h"
+#include "app/commun/widgets_dates.h"
+
+#include "moteur/depenses.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <exception>
+
+namespace app::onglets {
+
+namespace vues = moteur::vues_listes;
+
+namespace {
+
+QString decimal_ou_vide(const std::optional<moteur::Decimal>& d) {
+    return d ? QString::fromStdString(d->texte_fixe()) : QString();
+}
+
+}  // namespace
+
+OngletDepenses::OngletDepenses(moteur::bd::Connexion& conn, QWidget* parent) : OngletListe(conn, parent) {
+    auto* page = new QVBoxLayout(this);
+    const BarreFiches barre = barre_fiches(this, tr("Nouvelle dépense"));
+    connect(barre.nouveau, &QPushButton::clicked, this, garde([this] { demander(&OngletDepenses::nouvelle_depense); }));
+    auto* supprimer = new QPushButton(QStringLiteral("🗑 ") + tr("Supprimer"), this);
+    connect(supprimer, &QPushButton::clicked, this, garde([this] { supprimer_depense_sel(); }));
+    barre.disposition->addWidget(supprimer);
+    page->addLayout(barre.disposition);
+
+    const BarrePeriode periode = barre_periode(this, [this] { recharger(); });
+    d_du_ = periode.du;
+    d_au_ = periode.au;
+    d_du_->setObjectName(QStringLiteral("d_du"));
+    d_au_->setObjectName(QStringLiteral("d_au"));
+    page->addLayout(periode.disposition);
+
+    tbl_dep_ = table_liste({tr("Date"), tr("Fournisseur"), tr("Catégorie"), tr("Montant"), tr("TPS"), tr("TVQ")}, 1, this);
+    tbl_dep_->setObjectName(QStringLiteral("tbl_dep"));
+    relier_fiches(tbl_dep_, barre.modifier, &OngletDepenses::ouvrir_depense);
+    page->addWidget(tbl_dep_);
+    lbl_tot_d_ = new QLabel(this);
+    lbl_tot_d_->setObjectName(QStringLiteral("lbl_tot_d"));
+    lbl_tot_d_->setAlignment(Qt::AlignRight);
+    page->addWidget(lbl_tot_d_);
+    recharger();
+}
+
+void OngletDepenses::recharger() {
+    const vues::Periode p = periode(d_du_, d_au_);
+    const std::vector<vues::LigneDepense> liste = vues::depenses(conn(), p, vues::limite(conn()));
+    tbl_dep_->setUpdatesEnabled(false);
+    vider_et_dimensionner(tbl_dep_, static_cast<int>(liste.size()));
+    int r = 0;
+    for (const vues::LigneDepense& d : liste) {
+        remplir_rangee(tbl_dep_, r++, cellule_modifier(d.id),
+                       {QString::fromStdString(d.date), QString::fromStdString(d.fournisseur),
+                        QString::fromStdString(d.categorie),
+                        QString::fromStdString(d.montant_total.texte_fixe()) + QStringLiteral(" $"),
+                        decimal_ou_vide(d.tps), decimal_ou_vide(d.tvq)});
+    }
+    tbl_dep_->setUpdatesEnabled(true);
+
+    const vues::TotauxDepenses t = vues::totaux_depenses(conn(), p);
+    lbl_tot_d_->setText(tr("Total %1 $ · TPS %2 $ · TVQ %3 $ · Avant taxes %4 $")
+                            .arg(deux_decimales(t.total), deux_decimales(t.tps), deux_decimales(t.tvq),
+                                 deux_decimales(t.avant_taxes)));
+}
+
+void OngletDepenses::supprimer_depense_sel() {
+    const std::optional<qint64> id = id_de_ligne(tbl_dep_, tbl_dep_->currentRow());
+    if (!id) return;
+    const QString texte = tr("Supprimer cette dépense?") + QStringLiteral("\n\n") +
+                          tr("Rappel ami : gardez le reçu papier 6 ans (c'est LA pièce). Et si elle a déjà été "
+                             "transmise à votre comptable, mieux vaut la CORRIGER que la faire disparaître.");
+    if (question(this, tr("Supprimer la dépense"), texte) != QMessageBox::Yes) return;
+    try {
+        ecrire("suppression_depense", [&] { moteur::depenses::supprimer_depense(conn(), *id); });
+    } catch (const std::exception& e) {
+        // A closed year or a refused write: the list stays as it was.
+        avertissement(this, tr("Supprimer"), QString::fromStdString(e.what()));
+        return;
+    }
+    recharger();
+}
+
+}  // namespace app::onglets

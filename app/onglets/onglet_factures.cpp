@@ -1,0 +1,228 @@
+#include "onglet_factures.h"
+
+#include "moteur/vues_listes.h"
+
+#include "app/commun/filet.h"
+#include "app/commun/widgets_dates.h"
+#include "app/commun/style.h"
+
+#include <QDialog>
+
+#include <QColor>
+#include <QComboBox>
+#include <QCompleter>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <map>
+
+namespace app::onglets {
+
+namespace vues = moteur::vues_listes;
+
+namespace {
+
+// Text colour of a row by its status code; a quote keeps the table's own.
+QString couleur_statut(const std::string& code) {
+    static const std::map<std::string, QString> couleurs{
+        {"brouillon", QStringLiteral("#64748B")}, {"annulee", QStringLiteral("#94A3B8")},
+        {"payee", QStringLiteral("#067647")},     {"en_retard", QStringLiteral("#B42318")},
+        {"a_recevoir", QStringLiteral("#EA580C")},
+    };
+    const auto it = couleurs.find(code);
+    return it == couleurs.end() ? QString() : it->second;
+}
+
+QString lettre_type(const std::string& type_doc) {
+    if (type_doc == "facture") return QStringLiteral("F");
+    if (type_doc == "soumission") return QStringLiteral("S");
+    if (type_doc == "note_credit") return QStringLiteral("NC");
+    return QStringLiteral("?");
+}
+
+QString q(const std::string& texte) { return QString::fromStdString(texte); }
+
+constexpr char ROUGE[] = "color:#B42318;font-weight:600";
+constexpr char ORANGE[] = "color:#B45309;font-weight:600";
+
+}  // namespace
+
+OngletFactures::OngletFactures(moteur::bd::Connexion& conn, QWidget* parent) : OngletListe(conn, parent) {
+    auto* page = new QVBoxLayout(this);
+    auto* haut = new QHBoxLayout;
+    auto* facture = style::primaire(new QPushButton(tr("Nouvelle facture"), this));
+    connect(facture, &QPushButton::clicked, this, garde([this] { demander(&OngletFactures::nouvelle_facture); }));
+    auto* soumission = new QPushButton(tr("Nouvelle soumission"), this);
+    connect(soumission, &QPushButton::clicked, this,
+            garde([this] { demander(&OngletFactures::nouvelle_soumission); }));
+    haut->addWidget(facture);
+    haut->addWidget(soumission);
+    haut->addStretch(1);
+    page->addLayout(haut);
+
+    const BarrePeriode barre = barre_periode_factures(this, [this] { recharger(); });
+    f_du_ = barre.du;
+    f_au_ = barre.au;
+    f_du_->setObjectName(QStringLiteral("f_du"));
+    f_au_->setObjectName(QStringLiteral("f_au"));
+    page->addLayout(barre.disposition);
+
+    tbl_ = table_liste({tr("Numéro"), tr("Type"), tr("Client"), tr("Date"), tr("Total"), tr("Statut")}, 2, this);
+    tbl_->setObjectName(QStringLiteral("tbl"));
+    auto* ouvrir = new QPushButton(tr("Ouvrir"), this);
+    relier_ouverture(tbl_, ouvrir, [this](int rangee) { ligne_facture(rangee); });
+    haut->addWidget(ouvrir);
+
+    construire_filtres(barre.disposition);
+    page->addLayout(construire_actions());
+    page->addWidget(tbl_);
+    lbl_tot_f_ = new QLabel(this);
+    lbl_tot_f_->setObjectName(QStringLiteral("lbl_tot_f"));
+    lbl_tot_f_->setAlignment(Qt::AlignRight);
+    page->addWidget(lbl_tot_f_);
+    recharger();
+}
+
+void OngletFactures::construire_filtres(QHBoxLayout* barre) {
+    // Each filter is filled before its change is connected, so that building
+    // the page reloads the list once.
+    filtre_statut_ = new QComboBox(this);
+    filtre_statut_->setObjectName(QStringLiteral("filtre_statut"));
+    const std::pair<QString, QString> statuts[] = {
+        {tr("Tous les statuts"), QString()},           {tr("🛑 En retard"), QStringLiteral("en_retard")},
+        {tr("🟠 À recevoir"), QStringLiteral("a_recevoir")}, {tr("✅ Payées"), QStringLiteral("payee")},
+        {tr("✏️ Brouillons"), QStringLiteral("brouillon")},  {tr("📄 Soumissions"), QStringLiteral("soumission")},
+        {tr("⛔ Annulées"), QStringLiteral("annulee")},
+    };
+    for (const auto& [libelle, code] : statuts) filtre_statut_->addItem(libelle, code);
+    connect(filtre_statut_, &QComboBox::currentIndexChanged, this, garde([this] { recharger(); }));
+    filtre_statut_->setToolTip(
+        tr("Choisir le type de document à afficher : en retard, à recevoir, payées, brouillons, soumissions…"));
+    auto* libelle_statut = new QLabel(tr("Statut :"), this);
+    libelle_statut->setToolTip(filtre_statut_->toolTip());
+    barre->insertWidget(barre->count() - 1, libelle_statut);
+    barre->insertWidget(barre->count() - 1, filtre_statut_);
+
+    filtre_client_ = new QComboBox(this);
+    filtre_client_->setObjectName(QStringLiteral("filtre_client"));
+    filtre_client_->setEditable(true);
+    filtre_client_->setMinimumWidth(210);
+    if (QCompleter* completeur = filtre_client_->completer()) {
+        completeur->setFilterMode(Qt::MatchContains);
+        completeur->setCaseSensitivity(Qt::CaseInsensitive);
+    }
+    recharger_filtre_client();
+    connect(filtre_client_, &QComboBox::currentIndexChanged, this, garde([this] { recharger(); }));
+    barre->insertWidget(barre->count() - 1, new QLabel(tr("Client :"), this));
+    barre->insertWidget(barre->count() - 1, filtre_client_);
+}
+
+QHBoxLayout* OngletFactures::construire_actions() {
+    auto* actions = new QHBoxLayout;
+    const struct {
+        QString texte;
+        QString infobulle;
+        void (OngletFactures::*action)();
+    } boutons[] = {
+        {QStringLiteral("👁 ") + tr("Visualiser"), tr("Voir le document, même en brouillon"), &OngletFactures::visualiser_sel},
+        {QStringLiteral("📋 ") + tr("Créer une copie"), tr("Nouveau brouillon identique"), &OngletFactures::copier_sel},
+        {QStringLiteral("✉ ") + tr("Relancer"), tr("Courriel de rappel poli (factures en retard)"), &OngletFactures::relancer_sel},
+        {QStringLiteral("🗑 ") + tr("Supprimer"), tr("Brouillons et soumissions seulement"), &OngletFactures::supprimer_sel},
+        {tr("Convertir en facture…"),
+         tr("Soumission choisie → brouillon de facture (la boîte offre de garder ou supprimer la soumission)"),
+         &OngletFactures::choisir_conversion},
+    };
+    for (const auto& b : boutons) {
+        auto* bouton = new QPushButton(b.texte, this);
+        bouton->setToolTip(b.infobulle);
+        connect(bouton, &QPushButton::clicked, this, garde([this, action = b.action] { (this->*action)(); }));
+        actions->addWidget(bouton);
+        b_convertir_ = bouton;  // the last one
+    }
+    b_convertir_->setObjectName(QStringLiteral("b_convertir"));
+    actions->addStretch(1);
+    return actions;
+}
+
+void OngletFactures::recharger_filtre_client() {
+    const QSignalBlocker bloque(filtre_client_);
+    filtre_client_->clear();
+    filtre_client_->addItem(tr("Tous les clients"), QVariant());
+    for (const vues::ClientFiltre& c : vues::clients_filtre(conn())) {
+        filtre_client_->addItem(q(c.affichage), QVariant::fromValue<qlonglong>(c.id));
+    }
+}
+
+void OngletFactures::recharger() {
+    vues::FiltreDocuments filtre;
+    filtre.periode = periode(f_du_, f_au_);
+    const QVariant client = filtre_client_ ? filtre_client_->currentData() : QVariant();
+    if (client.isValid() && !client.isNull()) filtre.client_id = client.toLongLong();
+    if (filtre_statut_) filtre.statut = filtre_statut_->currentData().toString().toStdString();
+    filtre.limite = vues::limite(conn());
+    const vues::ListeDocuments liste = vues::documents(conn(), filtre);
+    remplir_table(liste);
+    ecrire_pied(filtre.periode, q(filtre.statut), liste.masquees);
+}
+
+void OngletFactures::remplir_table(const vues::ListeDocuments& liste) {
+    tbl_->setUpdatesEnabled(false);
+    vider_et_dimensionner(tbl_, static_cast<int>(liste.lignes.size()));
+    int r = 0;
+    for (const vues::LigneDocument& d : liste.lignes) {
+        auto* tete = cellule(d.est_brouillon() ? QStringLiteral("✏") : QStringLiteral("👁"));
+        tete->setData(ROLE_ID, QVariant::fromValue<qlonglong>(d.id));
+        tete->setData(ROLE_TYPE, q(d.type_doc));
+        tete->setData(ROLE_STATUT, q(d.etat.code));
+        tete->setToolTip(d.est_brouillon() ? tr("Modifier le brouillon") : tr("Consulter / imprimer"));
+        QString statut = q(d.etat.libelle);
+        if (d.etat.code == "payee" && d.date_paiement) statut += QStringLiteral(" · ") + q(*d.date_paiement);
+        remplir_rangee(tbl_, r, tete,
+                       {d.numero ? q(*d.numero) : tr("(brouillon)"), lettre_type(d.type_doc), q(d.nom),
+                        q(d.date_emission), d.numero ? q(d.total.texte_fixe()) + QStringLiteral(" $") : QString(),
+                        statut});
+        const QString couleur = couleur_statut(d.etat.code);
+        if (!couleur.isEmpty()) {
+            for (int k = 1; k < tbl_->columnCount(); ++k) tbl_->item(r, k)->setForeground(QColor(couleur));
+        }
+        ++r;
+    }
+    tbl_->setUpdatesEnabled(true);
+}
+
+void OngletFactures::ecrire_pied(const vues::Periode& periode, const QString& filtre, int masquees) {
+    const vues::PiedDocuments pied = vues::pied_documents(conn(), periode);
+    QStringList taxes;
+    for (const vues::TaxePeriode& t : pied.taxes) {
+        taxes << q(t.code) + QStringLiteral(" ") + deux_decimales(t.montant) + QStringLiteral(" $");
+    }
+    QString ligne = tr("%1 émises — Sous-total %2 $ · %3 · TOTAL %4 $")
+                        .arg(QString::number(pied.emises), deux_decimales(pied.sous_total),
+                             taxes.isEmpty() ? tr("Taxes 0.00 $") : taxes.join(QStringLiteral(" · ")),
+                             deux_decimales(pied.total));
+    if (pied.seuil) {
+        const vues::SeuilPied& s = *pied.seuil;
+        ligne += tr("   |   Seuil %1 $ (12 mois, info au %2 — modifiable ⚙) : %3 $")
+                     .arg(q(s.montant.quantize(0, moteur::Arrondi::DemiEloigne).texte_fixe()), q(s.en_date_du),
+                          deux_decimales(s.douze_mois));
+        // A threshold of 0 has no percentage: the part stops at the sales.
+        const double pourcentage = s.pourcentage.value_or(0);
+        if (s.pourcentage) ligne += QStringLiteral(" (%1 %)").arg(QString::number(pourcentage, 'f', 0));
+        if (s.pourcentage && pourcentage >= 100) {
+            ligne += tr(" — vérifiez votre obligation d'inscription (Revenu Québec; ⚙ Taxes)");
+        }
+        lbl_tot_f_->setStyleSheet(!s.pourcentage      ? QString()
+                                  : pourcentage >= 100 ? QString::fromLatin1(ROUGE)
+                                  : pourcentage >= 80  ? QString::fromLatin1(ORANGE)
+                                                       : QString());
+    }
+    if (!filtre.isEmpty() && masquees > 0) {
+        ligne += tr("   |   🔍 %1 masquée(s) par le filtre — choisissez « Tous » pour tout voir").arg(masquees);
+    }
+    lbl_tot_f_->setText(ligne);
+}
+
+}  // namespace app::onglets

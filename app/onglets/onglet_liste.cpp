@@ -1,0 +1,23 @@
+#include "onglet_liste.h"
+
+#include "moteur/bd.h"
+
+namespace app::onglets {
+
+void OngletListe::ecrire(const char* nom, const std::function<void()>& travail) {
+    try {
+        {
+            moteur::bd::PointSauvegarde point(conn_, nom);
+            travail();
+            point.valider();
+        }
+        conn_.commit();
+    } catch (...) {
+        // The savepoint is undone; a refused commit leaves the transaction
+        // open, and it holds nothing else: the interface commits each action.
+        if (conn_.transaction_ouverte()) conn_.rollback();
+        throw;
+    }
+}
+
+}  // namespace app::onglets

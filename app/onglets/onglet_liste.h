@@ -1,0 +1,59 @@
+#pragma once
+// The base of every list tab: a page on the company connection that asks its
+// window, through its signals, to open records and documents. A request that
+// no window answers yet tells the user that the feature is coming.
+
+#include "table_liste.h"
+
+#include <QMetaMethod>
+#include <QWidget>
+
+#include <functional>
+#include <utility>
+
+namespace moteur::bd {
+class Connexion;
+}
+
+namespace app::onglets {
+
+class OngletListe : public QWidget {
+public:
+    OngletListe(moteur::bd::Connexion& conn, QWidget* parent) : QWidget(parent), conn_(conn) {}
+
+    // Fills the tab's list again from the database.
+    virtual void recharger() = 0;
+
+protected:
+    moteur::bd::Connexion& conn() const { return conn_; }
+
+    // Runs an engine write inside a savepoint and commits it. On any failure
+    // nothing of it stays pending for a later commit, and the error goes on
+    // to the caller.
+    void ecrire(const char* nom, const std::function<void()>& travail);
+
+    // Emits the request `signal` of the tab when a window listens to it, else
+    // says "Bientôt disponible.".
+    template <class Onglet, class... Parametres, class... Arguments>
+    void demander(void (Onglet::*signal)(Parametres...), Arguments&&... arguments) {
+        if (isSignalConnected(QMetaMethod::fromSignal(signal))) {
+            (static_cast<Onglet*>(this)->*signal)(std::forward<Arguments>(arguments)...);
+        } else {
+            bientot_disponible(this);
+        }
+    }
+
+    // Opens a row's record through the request `ouvrir` on a click of its
+    // icon, a double-click, or `modifier` on the current row.
+    template <class Onglet>
+    void relier_fiches(QTableWidget* table, QPushButton* modifier, void (Onglet::*ouvrir)(qint64)) {
+        relier_ouverture(table, modifier, [this, table, ouvrir](int rangee) {
+            if (const std::optional<qint64> id = id_de_ligne(table, rangee)) demander(ouvrir, *id);
+        });
+    }
+
+private:
+    moteur::bd::Connexion& conn_;
+};
+
+}  // namespace app::onglets

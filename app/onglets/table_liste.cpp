@@ -1,0 +1,143 @@
+#include "table_liste.h"
+
+#include "moteur/vues_listes.h"
+
+#include "app/commun/demandes.h"
+#include "app/commun/filet.h"
+#include "app/commun/style.h"
+
+#include <QDialog>
+#include "app/commun/widgets_dates.h"
+
+#include "moteur/horloge.h"
+
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+
+namespace app::onglets {
+
+namespace {
+
+QString tr(const char* texte) { return QCoreApplication::translate("app::onglets", texte); }
+
+constexpr char FORMAT_DATE[] = "yyyy-MM-dd";
+
+widgets_dates::ChampDate* champ_date(QWidget* parent, const QDate& date, const QString& infobulle) {
+    auto* champ = new widgets_dates::ChampDate(parent);
+    champ->setDisplayFormat(QString::fromLatin1(FORMAT_DATE));
+    champ->setCalendarPopup(true);
+    champ->setDate(date);
+    champ->setToolTip(infobulle);
+    return champ;
+}
+
+}  // namespace
+
+QTableWidget* table_liste(const QStringList& colonnes, int etirer, QWidget* parent) {
+    QStringList entetes{QString()};
+    entetes << colonnes;
+    auto* table = new QTableWidget(0, static_cast<int>(entetes.size()), parent);
+    table->setHorizontalHeaderLabels(entetes);
+    table->setColumnWidth(0, LARGEUR_ICONE);
+    if (etirer >= 0) table->horizontalHeader()->setSectionResizeMode(etirer + 1, QHeaderView::Stretch);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setAlternatingRowColors(true);
+    table->verticalHeader()->setVisible(false);
+    return table;
+}
+
+QTableWidgetItem* cellule(const QString& texte) { return new QTableWidgetItem(texte); }
+
+QTableWidgetItem* cellule_modifier(qint64 id) {
+    auto* item = new QTableWidgetItem(QStringLiteral("✏"));
+    item->setData(ROLE_ID, id);
+    item->setToolTip(tr("Modifier"));
+    return item;
+}
+
+void remplir_rangee(QTableWidget* table, int rangee, QTableWidgetItem* tete, const QStringList& textes) {
+    table->setItem(rangee, 0, tete);
+    for (int k = 0; k < textes.size(); ++k) table->setItem(rangee, k + 1, cellule(textes[k]));
+}
+
+std::optional<qint64> id_de_ligne(const QTableWidget* table, int rangee) {
+    const QTableWidgetItem* item = rangee >= 0 ? table->item(rangee, 0) : nullptr;
+    if (item == nullptr) return std::nullopt;
+    return item->data(ROLE_ID).toLongLong();
+}
+
+void vider_et_dimensionner(QTableWidget* table, int lignes) {
+    table->setRowCount(0);
+    table->setRowCount(lignes);
+}
+
+BarreFiches barre_fiches(QWidget* parent, const QString& nouveau) {
+    BarreFiches barre;
+    barre.disposition = new QHBoxLayout;
+    barre.nouveau = style::primaire(new QPushButton(nouveau, parent));
+    barre.modifier = new QPushButton(tr("Modifier ✏"), parent);
+    barre.disposition->addWidget(barre.nouveau);
+    barre.disposition->addStretch(1);
+    barre.disposition->addWidget(barre.modifier);
+    return barre;
+}
+
+QString oui_non(bool vrai) { return vrai ? tr("oui") : tr("non"); }
+
+void relier_ouverture(QTableWidget* table, QPushButton* modifier, const std::function<void(int)>& ouvrir) {
+    QObject::connect(table, &QTableWidget::cellClicked, table, garde([ouvrir](int rangee, int colonne) {
+                         if (colonne == 0) ouvrir(rangee);
+                     }));
+    QObject::connect(table, &QTableWidget::doubleClicked, table,
+                     garde([ouvrir](const QModelIndex& index) { ouvrir(index.row()); }));
+    QObject::connect(modifier, &QPushButton::clicked, table, garde([table, ouvrir] {
+                         if (table->currentRow() >= 0) ouvrir(table->currentRow());
+                     }));
+}
+
+BarrePeriode barre_periode(QWidget* parent, const std::function<void()>& recharger, const QString& libelle) {
+    const QString infobulle = tr("Plage de dates de recherche d'un document — la liste montre cette période");
+    const QDate aujourdhui = moteur::horloge::aujourdhui();
+    BarrePeriode barre;
+    barre.disposition = new QHBoxLayout;
+    if (!libelle.isEmpty()) {
+        auto* tete = new QLabel(libelle, parent);
+        tete->setStyleSheet(QStringLiteral("color:#64748B"));
+        barre.disposition->addWidget(tete);
+    }
+    barre.du = champ_date(parent, QDate(aujourdhui.year(), 1, 1), infobulle);
+    barre.au = champ_date(parent, aujourdhui, infobulle);
+    barre.appliquer = new QPushButton(tr("Appliquer"), parent);
+    barre.appliquer->setToolTip(infobulle);
+    QObject::connect(barre.appliquer, &QPushButton::clicked, barre.appliquer, garde([recharger] { recharger(); }));
+    barre.disposition->addWidget(new QLabel(tr("Du"), parent));
+    barre.disposition->addWidget(barre.du);
+    barre.disposition->addWidget(new QLabel(tr("au"), parent));
+    barre.disposition->addWidget(barre.au);
+    barre.disposition->addWidget(barre.appliquer);
+    barre.disposition->addStretch(1);
+    return barre;
+}
+
+BarrePeriode barre_periode_factures(QWidget* parent, const std::function<void()>& recharger) {
+    return barre_periode(parent, recharger, tr("🔎 Retrouver :"));
+}
+
+moteur::vues_listes::Periode periode(const widgets_dates::ChampDate* du, const widgets_dates::ChampDate* au) {
+    const QString format = QString::fromLatin1(FORMAT_DATE);
+    return {du->date().toString(format).toStdString(), au->date().toString(format).toStdString()};
+}
+
+QString deux_decimales(const moteur::Decimal& montant) {
+    return QString::fromStdString(montant.quantize(-2, moteur::Arrondi::DemiEloigne).texte_fixe());
+}
+
+void bientot_disponible(QWidget* parent) {
+    information(parent, QStringLiteral("Zelo"), tr("Bientôt disponible."));
+}
+
+}  // namespace app::onglets

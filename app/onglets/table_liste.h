@@ -1,0 +1,98 @@
+#pragma once
+// What every list tab shares: the read-only table with its narrow icon
+// column, the period bar of the dated lists, the item roles that carry a
+// row's identity, and the ways a row opens.
+
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+#include <functional>
+#include <optional>
+
+class QHBoxLayout;
+class QPushButton;
+class QTableWidget;
+class QTableWidgetItem;
+class QWidget;
+
+namespace moteur {
+class Decimal;
+}
+namespace moteur::vues_listes {
+struct Periode;
+struct ListeDocuments;
+}
+
+namespace app::widgets_dates {
+class ChampDate;
+}
+
+namespace app::onglets {
+
+// Item data roles of the leading cell of a row.
+inline constexpr int ROLE_ID = Qt::UserRole;          // the record id
+inline constexpr int ROLE_TYPE = Qt::UserRole + 1;    // a document's type
+inline constexpr int ROLE_STATUT = Qt::UserRole + 2;  // a document's status code, as listed
+
+inline constexpr int LARGEUR_ICONE = 34;
+
+// A table with an untitled icon column before `colonnes`; the caller's column
+// `etirer` takes the spare width. No editing, alternating rows, no row numbers.
+QTableWidget* table_liste(const QStringList& colonnes, int etirer = 1, QWidget* parent = nullptr);
+
+// A plain read-only cell.
+QTableWidgetItem* cellule(const QString& texte);
+// The leading "✏" cell of a record row, holding its id.
+QTableWidgetItem* cellule_modifier(qint64 id);
+
+// Fills row `rangee`: `tete` in the icon column, then one plain cell per text.
+void remplir_rangee(QTableWidget* table, int rangee, QTableWidgetItem* tete, const QStringList& textes);
+
+// The record id held by the leading cell of a row; none outside the table.
+std::optional<qint64> id_de_ligne(const QTableWidget* table, int rangee);
+
+// The three ways a record row opens: a click on its icon cell, a
+// double-click anywhere on it, and `modifier` on the current row (nothing
+// without one). `ouvrir` receives the row.
+void relier_ouverture(QTableWidget* table, QPushButton* modifier, const std::function<void(int)>& ouvrir);
+
+// Empties the table and gives it `lignes` rows to fill.
+void vider_et_dimensionner(QTableWidget* table, int lignes);
+
+// The top bar of a record tab: the primary creation button, a stretch, then
+// "Modifier ✏" at the right end.
+struct BarreFiches {
+    QHBoxLayout* disposition = nullptr;
+    QPushButton* nouveau = nullptr;
+    QPushButton* modifier = nullptr;
+};
+BarreFiches barre_fiches(QWidget* parent, const QString& nouveau);
+
+// "Oui" or "non", as the "Actif" columns read.
+QString oui_non(bool vrai);
+
+// "Du" start "au" end "Appliquer": the period bar above a dated list.
+struct BarrePeriode {
+    QHBoxLayout* disposition = nullptr;
+    widgets_dates::ChampDate* du = nullptr;
+    widgets_dates::ChampDate* au = nullptr;
+    QPushButton* appliquer = nullptr;
+};
+
+// The fields start at 1 January of this year and today; only "Appliquer"
+// runs `recharger`. `libelle`, when not empty, leads the bar in grey.
+BarrePeriode barre_periode(QWidget* parent, const std::function<void()>& recharger, const QString& libelle = {});
+// The invoices tab's bar, led by "🔎 Retrouver :".
+BarrePeriode barre_periode_factures(QWidget* parent, const std::function<void()>& recharger);
+
+// The period the two fields show.
+moteur::vues_listes::Periode periode(const widgets_dates::ChampDate* du, const widgets_dates::ChampDate* au);
+
+// An amount with two decimals and a point, as totals lines show it.
+QString deux_decimales(const moteur::Decimal& montant);
+
+// The box shown by an opener whose window is not in the program yet.
+void bientot_disponible(QWidget* parent);
+
+}  // namespace app::onglets

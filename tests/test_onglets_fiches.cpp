@@ -1,0 +1,311 @@
+// The expenses, clients, catalogue and suppliers tabs on a company base, and
+// the list table and period bar they share.
+
+#include "app/commun/widgets_dates.h"
+#include "app/onglets/onglet_catalogue.h"
+#include "app/onglets/onglet_clients.h"
+#include "app/onglets/onglet_depenses.h"
+#include "app/onglets/onglet_fournisseurs.h"
+
+#include "moteur/horloge.h"
+#include "moteur/machine.h"
+#include "moteur/vues_listes.h"
+
+#include "support/demandes_scriptees.h"
+#include "support/base_societe.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QTest>
+
+namespace {
+
+namespace bd = moteur::bd;
+namespace onglets = app::onglets;
+using onglets::ROLE_ID;
+
+class Fiches : public test::BaseSociete {
+protected:
+    static QPushButton* bouton(QWidget* page, const QString& texte) {
+        for (QPushButton* b : page->findChildren<QPushButton*>()) {
+            if (b->text() == texte) return b;
+        }
+        ADD_FAILURE() << "pas de bouton " << texte.toStdString();
+        return nullptr;
+    }
+    static QStringList colonne(const QTableWidget* t, int col) {
+        QStringList l;
+        for (int r = 0; r < t->rowCount(); ++r) l << t->item(r, col)->text();
+        return l;
+    }
+    static std::vector<qint64> ids(const QTableWidget* t) {
+        std::vector<qint64> l;
+        for (int r = 0; r < t->rowCount(); ++r) l.push_back(t->item(r, 0)->data(ROLE_ID).toLongLong());
+        return l;
+    }
+
+};
+
+// ------------------------------------------------------------ shared table and bar
+
+TEST_F(Fiches, TableEtBarreDePeriode) {
+    for (const auto& [etirer, colonne] : {std::pair{1, 2}, std::pair{0, 1}}) {
+        std::unique_ptr<QTableWidget> t(onglets::table_liste({"A", "B", "C"}, etirer));
+        EXPECT_EQ(t->columnCount(), 4);
+        EXPECT_EQ(t->horizontalHeaderItem(0)->text(), "");
+        EXPECT_EQ(t->columnWidth(0), 34);
+        EXPECT_EQ(t->horizontalHeader()->sectionResizeMode(colonne), QHeaderView::Stretch);
+        EXPECT_NE(t->horizontalHeader()->sectionResizeMode(0), QHeaderView::Stretch);
+        EXPECT_EQ(t->editTriggers(), QAbstractItemView::NoEditTriggers);
+        EXPECT_TRUE(t->alternatingRowColors());
+        EXPECT_FALSE(t->verticalHeader()->isVisible());
+    }
+    // Built on 1 January, both fields show the same day.
+    moteur::horloge::fixer(QDateTime(QDate(2026, 1, 1), QTime(8, 0)));
+    QWidget page;
+    int rechargements = 0;
+    const onglets::BarrePeriode b = onglets::barre_periode_factures(&page, [&] { ++rechargements; });
+    EXPECT_EQ(b.du->date(), QDate(2026, 1, 1));
+    EXPECT_EQ(b.au->date(), QDate(2026, 1, 1));
+    EXPECT_EQ(b.du->displayFormat(), "yyyy-MM-dd");
+    auto* tete = qobject_cast<QLabel*>(b.disposition->itemAt(0)->widget());
+    ASSERT_NE(tete, nullptr);
+    EXPECT_EQ(tete->text(), "🔎 Retrouver :");
+    EXPECT_EQ(tete->styleSheet(), "color:#64748B");
+    b.du->setDate(QDate(2026, 5, 1));
+    EXPECT_EQ(rechargements, 0);
+    b.appliquer->click();
+    EXPECT_EQ(rechargements, 1);
+    delete b.disposition;
+
+    // Without a label the bar begins with "Du"; a start after the end is passed on.
+    const onglets::BarrePeriode simple = onglets::barre_periode(&page, [] {});
+    auto* du = qobject_cast<QLabel*>(simple.disposition->itemAt(0)->widget());
+    ASSERT_NE(du, nullptr);
+    EXPECT_EQ(du->text(), "Du");
+    simple.du->setDate(QDate(2026, 12, 31));
+    const moteur::vues_listes::Periode p = onglets::periode(simple.du, simple.au);
+    EXPECT_EQ(p.du, "2026-12-31");
+    EXPECT_EQ(p.au, "2026-01-01");
+    delete simple.disposition;
+}
+
+// ------------------------------------------------------------ expenses
+
+TEST_F(Fiches, DepensesListeEtTotauxDuMoteur) {
+    const auto fo = s().fournisseur("Quincaillerie");
+    s().depense(test::Depense("2025-01-01", "114.98").chez(fo).dans("Outils").taxes("5", "9.98"));
+    s().depense(test::Depense("2025-03-01", "50").chez("Marché Jean"));
+    s().depense(test::Depense("2024-12-31", "999"));
+    c().commit();
+    onglets::OngletDepenses onglet(c());
+    QTableWidget* t = onglet.tbl_dep();
+    ASSERT_EQ(t->rowCount(), 2);
+    EXPECT_EQ(colonne(t, 1), (QStringList{"2025-03-01", "2025-01-01"}));
+    EXPECT_EQ(colonne(t, 2), (QStringList{"Marché Jean", "Quincaillerie"}));
+    EXPECT_EQ(colonne(t, 4), (QStringList{"50 $", "114.98 $"}));
+    EXPECT_EQ(colonne(t, 5), (QStringList{"", "5"}));
+    EXPECT_EQ(t->item(0, 0)->toolTip(), "Modifier");
+    const moteur::vues_listes::TotauxDepenses tot = moteur::vues_listes::totaux_depenses(c(), {"2025-01-01", "2025-06-30"});
+    EXPECT_EQ(onglet.lbl_tot_d()->text(),
+              QString("Total %1 $ · TPS %2 $ · TVQ %3 $ · Avant taxes %4 $")
+                  .arg(onglets::deux_decimales(tot.total), onglets::deux_decimales(tot.tps),
+                       onglets::deux_decimales(tot.tvq), onglets::deux_decimales(tot.avant_taxes)));
+    EXPECT_EQ(onglet.lbl_tot_d()->text(), "Total 164.98 $ · TPS 5.00 $ · TVQ 9.98 $ · Avant taxes 150.00 $");
+}
+
+TEST_F(Fiches, ModeAllegeBorneLesDepensesPasLeurTotal) {
+    for (int i = 0; i < 130; ++i) s().depense(test::Depense("2025-02-01", "1"));
+    moteur::machine::appliquer(c(), true);
+    onglets::OngletDepenses onglet(c());
+    EXPECT_EQ(onglet.tbl_dep()->rowCount(), 120);
+    EXPECT_TRUE(onglet.lbl_tot_d()->text().startsWith("Total 130.00 $"));
+}
+
+TEST_F(Fiches, SuppressionDUneDepense) {
+    const auto garder = s().depense(test::Depense("2025-02-01", "10"));
+    const auto jeter = s().depense(test::Depense("2025-03-01", "20"));
+    c().commit();
+    onglets::OngletDepenses onglet(c());
+    {
+        test::DemandesScriptees rien;
+        onglet.supprimer_depense_sel();  // no current row: nothing, not even a box
+    }
+    test::DemandesScriptees d;
+    d.cliquer(QMessageBox::No).cliquer(QMessageBox::Yes);
+    onglet.tbl_dep()->setCurrentCell(0, 2);
+    onglet.supprimer_depense_sel();
+    EXPECT_EQ(compter("SELECT COUNT(*) FROM depense"), 2);
+    onglet.supprimer_depense_sel();
+    EXPECT_EQ(d.boite_no(0).titre, "Supprimer la dépense");
+    EXPECT_TRUE(d.boite_no(0).texte.startsWith("Supprimer cette dépense?\n\nRappel ami : gardez le reçu papier 6 ans"));
+    EXPECT_EQ(compter("SELECT COUNT(*) FROM depense WHERE id=?", {jeter}), 0);
+    EXPECT_EQ(ids(onglet.tbl_dep()), std::vector<qint64>{garder});
+    EXPECT_TRUE(onglet.lbl_tot_d()->text().startsWith("Total 10.00 $"));
+}
+
+TEST_F(Fiches, SuppressionRefuseeNeLaisseRienEnSuspens) {
+    const auto depense = s().depense(test::Depense("2025-02-01", "10"));
+    c().executer("INSERT INTO depense_ligne (depense_id, position, montant) VALUES (?,1,'10')", {depense});
+    c().executer("INSERT INTO exercice (date_debut, date_fin, ferme_le) VALUES ('2025-01-01','2025-03-31','2025-04-10')");
+    c().commit();
+    onglets::OngletDepenses onglet(c());
+    test::DemandesScriptees d;
+    d.cliquer(QMessageBox::Yes).cliquer(QMessageBox::Ok);
+    onglet.tbl_dep()->setCurrentCell(0, 0);
+    onglet.supprimer_depense_sel();
+    ASSERT_EQ(d.boites().size(), 2U);
+    EXPECT_EQ(d.boite_no(1).titre, "Supprimer");
+    EXPECT_EQ(d.boite_no(1).icone, QMessageBox::Warning);
+    EXPECT_EQ(d.boite_no(1).texte, "Cette dépense appartient à une année fermée : elle ne peut pas être supprimée. "
+                                   "Au besoin, rouvrez l'année dans « Années fermées… ».");
+    EXPECT_FALSE(c().transaction_ouverte());
+    EXPECT_EQ(compter("SELECT COUNT(*) FROM depense"), 1);
+    EXPECT_EQ(compter("SELECT COUNT(*) FROM depense_ligne"), 1);
+    EXPECT_EQ(onglet.tbl_dep()->rowCount(), 1);
+}
+
+// ------------------------------------------------------------ clients
+
+TEST_F(Fiches, ClientsRechercheArchivesEtColonnes) {
+    const auto roy = c().executer("INSERT INTO client (nom, prenom, nom_famille, compagnie, telephone, cellulaire, "
+                                  "courriel_affiche, po_obligatoire) VALUES ('Anne Roy','Anne','Roy','Atelier Bleu',"
+                                  "'418','581','a@b.ca',1)").dernier_id;
+    const auto cote = s().client("Côté");
+    const auto archive = s().client("Vieux");
+    c().executer("UPDATE client SET actif=0, archive_le='2024-01-01' WHERE id=?", {archive});
+    c().commit();
+    onglets::OngletClients onglet(c());
+    QTableWidget* t = onglet.tbl_cli();
+    EXPECT_EQ(ids(t), (std::vector<qint64>{1, cote, roy}));
+    EXPECT_EQ(t->item(0, 1)->text(), "🚶 Client occasionnel (ventes sans fiche)");
+    EXPECT_EQ(t->item(0, 0)->toolTip(), "Fiche du comptoir — ses notes se modifient comme les autres");
+    const int r = 2;
+    EXPECT_EQ(t->item(r, 1)->text(), "Roy, Anne — Atelier Bleu");
+    EXPECT_EQ(colonne(t, 6), (QStringList{"", "", "obligatoire"}));
+    EXPECT_EQ(t->item(r, 3)->text(), "418");
+    EXPECT_EQ(t->item(r, 5)->text(), "a@b.ca");
+
+    QTest::keyClicks(onglet.cli_filtre(), "bl");
+    EXPECT_EQ(ids(t), std::vector<qint64>{roy}) << "each keystroke reloads";
+    onglet.cli_filtre()->clear();
+    onglet.cli_archives()->setChecked(true);
+    EXPECT_EQ(ids(t), (std::vector<qint64>{1, cote, roy, archive}));
+}
+
+TEST_F(Fiches, ArchiverEtReactiverUnClient) {
+    const auto roy = s().client("Roy");
+    s().document(test::Document("soumission", "S-1", 1, "2025-01-01").de(roy));
+    c().executer("INSERT INTO facture (client_id, type_doc, statut) VALUES (?, 'facture', 'brouillon')", {roy});
+    c().commit();
+    onglets::OngletClients onglet(c());
+    QTableWidget* t = onglet.tbl_cli();
+    test::DemandesScriptees d;
+    d.cliquer(QMessageBox::Ok).cliquer(QMessageBox::No).cliquer(QMessageBox::Yes).cliquer(QMessageBox::Yes);
+
+    t->setCurrentCell(0, 1);
+    onglet.archiver_client_sel();
+    EXPECT_EQ(d.boite_no(0).texte, "Le client occasionnel fait partie du logiciel — il ne s'archive pas.");
+    t->setCurrentCell(1, 1);
+    onglet.archiver_client_sel();
+    EXPECT_EQ(d.boite_no(1).texte,
+              "Archiver ce client?\n\nIl disparaît de vos listes, mais RIEN n'est effacé :\nses 2 document(s) "
+              "restent intacts, et vous pourrez le\nréactiver en tout temps (case « Voir les archivés »).");
+    EXPECT_EQ(t->rowCount(), 2);
+    onglet.archiver_client_sel();
+    EXPECT_EQ(compter("SELECT COUNT(*) FROM client WHERE id=? AND actif=0 AND archive_le IS NOT NULL", {roy}), 1);
+    EXPECT_EQ(t->rowCount(), 1);
+    EXPECT_EQ(compter("SELECT COUNT(*) FROM facture WHERE client_id=?", {roy}), 2);
+
+    onglet.cli_archives()->setChecked(true);
+    t->setCurrentCell(1, 1);
+    onglet.archiver_client_sel();
+    EXPECT_EQ(d.boite_no(3).titre, "Réactiver");
+    EXPECT_EQ(compter("SELECT COUNT(*) FROM client WHERE id=? AND actif=1 AND archive_le IS NULL", {roy}), 1);
+
+    t->setCurrentCell(-1, -1);
+    onglet.archiver_client_sel();  // nothing chosen: nothing asked
+}
+
+// ------------------------------------------------------------ catalogue and suppliers
+
+TEST_F(Fiches, CatalogueEtFournisseurs) {
+    c().executer("INSERT INTO article (code, libelle_court, type_art, prix_unitaire, nature, actif, archive_le) VALUES "
+                 "('B', 'Bois', 'bien', '12.50', 'taxable', 1, NULL), "
+                 "('A', 'Archivé', 'service', '75', 'taxable', 1, '2025-01-01'), "
+                 "('C', 'Note', 'texte', '9', 'exoneree', 1, NULL)");
+    const auto zinc = s().fournisseur("Zinc");
+    c().executer("UPDATE fournisseur SET telephone='418', categorie_defaut='Outils' WHERE id=?", {zinc});
+    const auto acier = s().fournisseur("Acier");
+    c().executer("UPDATE fournisseur SET archive_le='2025-01-01' WHERE id=?", {acier});
+    c().commit();
+
+    onglets::OngletCatalogue catalogue(c());
+    QTableWidget* a = catalogue.tbl_art();
+    EXPECT_EQ(colonne(a, 1), (QStringList{"B", "C", "A"}));
+    EXPECT_EQ(colonne(a, 4), (QStringList{"12.5", "—", "75"}));
+    EXPECT_EQ(colonne(a, 6), (QStringList{"oui", "oui", "non"}));
+    EXPECT_EQ(a->horizontalHeader()->sectionResizeMode(2), QHeaderView::Stretch);
+
+    onglets::OngletFournisseurs fournisseurs(c());
+    QTableWidget* f = fournisseurs.tbl_fo();
+    EXPECT_EQ(colonne(f, 1), (QStringList{"Divers", "Zinc", "Acier"}));
+    EXPECT_EQ(colonne(f, 2), (QStringList{"", "418", ""}));
+    EXPECT_EQ(colonne(f, 4), (QStringList{"", "Outils", ""}));
+    EXPECT_EQ(colonne(f, 5), (QStringList{"oui", "oui", "non"}));
+    EXPECT_EQ(f->horizontalHeader()->sectionResizeMode(1), QHeaderView::Stretch);
+}
+
+// Every record tab opens a row the three ways, and only those.
+TEST_F(Fiches, OuvertureDesFiches) {
+    s().fournisseur("Zinc");
+    s().depense(test::Depense("2025-02-01", "10"));
+    c().executer("INSERT INTO article (code, libelle_court, type_art) VALUES ('B', 'Bois', 'bien')");
+    c().commit();
+    onglets::OngletClients clients(c());
+    onglets::OngletCatalogue catalogue(c());
+    onglets::OngletFournisseurs fournisseurs(c());
+    onglets::OngletDepenses depenses(c());
+    const struct {
+        QWidget* page;
+        QTableWidget* table;
+        QSignalSpy espion;
+    } cas[] = {
+        {&clients, clients.tbl_cli(), QSignalSpy(&clients, &onglets::OngletClients::ouvrir_client)},
+        {&catalogue, catalogue.tbl_art(), QSignalSpy(&catalogue, &onglets::OngletCatalogue::ouvrir_article)},
+        {&fournisseurs, fournisseurs.tbl_fo(), QSignalSpy(&fournisseurs, &onglets::OngletFournisseurs::ouvrir_fournisseur)},
+        {&depenses, depenses.tbl_dep(), QSignalSpy(&depenses, &onglets::OngletDepenses::ouvrir_depense)},
+    };
+    for (const auto& k : cas) {
+        const qint64 id = k.table->item(0, 0)->data(ROLE_ID).toLongLong();
+        test::DemandesScriptees rien;
+        bouton(k.page, "Modifier ✏")->click();  // no current row
+        emit k.table->cellClicked(0, 1);
+        EXPECT_EQ(k.espion.size(), 0);
+        emit k.table->cellClicked(0, 0);
+        emit k.table->doubleClicked(k.table->model()->index(0, 3));
+        k.table->setCurrentCell(0, 2);
+        bouton(k.page, "Modifier ✏")->click();
+        ASSERT_EQ(k.espion.size(), 3);
+        for (const auto& appel : k.espion) EXPECT_EQ(appel[0].toLongLong(), id);
+    }
+}
+
+TEST_F(Fiches, SansFenetrePourRepondreCEstBientotDisponible) {
+    onglets::OngletCatalogue catalogue(c());
+    test::DemandesScriptees d;
+    d.cliquer(QMessageBox::Ok);
+    bouton(&catalogue, "Nouvel article")->click();
+    EXPECT_EQ(d.boite_no(0).texte, "Bientôt disponible.");
+    QSignalSpy nouveau(&catalogue, &onglets::OngletCatalogue::nouvel_article);
+    bouton(&catalogue, "Nouvel article")->click();
+    EXPECT_EQ(nouveau.size(), 1);
+}
+
+}  // namespace
