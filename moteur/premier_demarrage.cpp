@@ -1,6 +1,8 @@
 #include "premier_demarrage.h"
 
+#include "chemins.h"
 #include "config.h"
+#include "fermeture.h"
 #include "erreurs.h"
 #include "horloge.h"
 #include "taxes.h"
@@ -55,6 +57,33 @@ bool emetteur_configure(bd::Connexion& conn) {
 
 namespace moteur::premier_demarrage {
 
+void refuser_codes_en_double(const Json& liste) {
+    if (!liste.is_array()) return;
+    std::set<std::string> codes_vus;
+    for (const Json& entree : liste) {
+        const std::string code = texte::rogner(json_membre_texte(entree, "code").value_or(""));
+        if (code.empty()) continue;
+        const std::string cle = QString::fromStdString(code).toCaseFolded().toStdString();
+        if (!codes_vus.insert(cle).second) {
+            throw ErreurValidation("Deux taxes personnalisées portent le code « " + code + " ».");
+        }
+    }
+}
+
+int jours_dans_mois(int mois) {
+    static constexpr int JOURS[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (mois < 1 || mois > 12) throw ErreurValidation("Le mois de fin d'année doit être entre 1 et 12.");
+    return JOURS[mois - 1];
+}
+
+std::string fin_annee_mmjj(int mois, int jour) {
+    if (jour < 1 || jour > jours_dans_mois(mois)) {
+        throw ErreurValidation("Ce jour n'existe pas dans le mois choisi pour la fin de l'année.");
+    }
+    const auto deux_chiffres = [](int n) { return std::string(n < 10 ? "0" : "") + std::to_string(n); };
+    return deux_chiffres(mois) + "-" + deux_chiffres(jour);
+}
+
 namespace {
 
 using texte::rogner;
@@ -85,15 +114,11 @@ struct TaxePerso {
 // case aside), and a readable rate.
 std::vector<TaxePerso> lire_taxes_perso(const Json& liste) {
     std::vector<TaxePerso> taxes;
-    std::set<std::string> codes_vus;
+    refuser_codes_en_double(liste);
     for (const Json& entree : liste) {
         TaxePerso t;
         t.code = rogner(json_membre_texte(entree, "code").value_or(""));
         if (t.code.empty()) throw ErreurValidation("Chaque taxe personnalisée a un code.");
-        const std::string cle = QString::fromStdString(t.code).toCaseFolded().toStdString();
-        if (!codes_vus.insert(cle).second) {
-            throw ErreurValidation("Deux taxes personnalisées portent le code « " + t.code + " ».");
-        }
         const auto nom = json_membre_texte(entree, "nom");
         t.nom = nom && !nom->empty() ? *nom : t.code;
         t.taux = decimal_qc(json_membre_texte(entree, "taux").value_or(""));
@@ -170,12 +195,31 @@ void inserer_emetteur(bd::Connexion& conn, const Configuration& c) {
 
 }  // namespace
 
-void appliquer_configuration(bd::Connexion& conn, const Json& d) {
+namespace {
+
+// The backup setting as found, with the first place set, a second place set
+// only when one was typed, and the asking mode when none was chosen yet.
+Json places_sauvegarde(bd::Connexion& conn, const ReglagesDepart& r) {
+    Json sv = config::lire(conn, "sauvegarde");
+    if (!sv.is_object()) sv = Json::object();
+    if (!sv.contains("mode")) sv["mode"] = "demander";
+    const std::string premier = rogner(r.dossier_sauvegarde);
+    sv["dossier"] = premier.empty() ? chemins::destination_sauvegarde_defaut().string() : premier;
+    if (const std::string second = rogner(r.dossier_sauvegarde2); !second.empty()) sv["dossier2"] = second;
+    return sv;
+}
+
+}  // namespace
+
+void appliquer_configuration(bd::Connexion& conn, const Json& d) { appliquer_configuration(conn, d, std::nullopt); }
+
+void appliquer_configuration(bd::Connexion& conn, const Json& d, const std::optional<ReglagesDepart>& reglages) {
     if (emetteur_configure(conn)) {
         throw ErreurValidation("Cette entreprise est déjà configurée : la configuration de départ ne s'applique "
                                "qu'une fois.");
     }
     const Configuration c = valider(d);
+    const std::string fin_annee = reglages ? fin_annee_mmjj(reglages->mois_fin, reglages->jour_fin) : std::string();
     const std::string aujourdhui = horloge::aujourdhui_iso();
 
     bd::PointSauvegarde sp(conn, "configuration_depart");
@@ -195,6 +239,10 @@ void appliquer_configuration(bd::Connexion& conn, const Json& d) {
         }
     }
     if (c.numerotation) config::ecrire_numerotation(conn, *c.numerotation);
+    if (reglages) {
+        config::ecrire(conn, fermeture::CLE_FIN_ANNEE, fin_annee);
+        config::ecrire(conn, "sauvegarde", places_sauvegarde(conn, *reglages));
+    }
     sp.valider();
     conn.commit();
 }

@@ -45,6 +45,26 @@ bool emetteur_configure(bd::Connexion& conn);
 // conditions_paiement, instructions_paiement, texte_pied}.
 void appliquer_configuration(bd::Connexion& conn, const Json& d);
 
+// The assistant's own settings, written in the same savepoint as the
+// configuration: the fiscal year end and the backup places.
+struct ReglagesDepart {
+    int mois_fin = 12;
+    int jour_fin = 31;
+    // Trimmed; empty gives the default backup folder.
+    std::string dossier_sauvegarde;
+    // Trimmed; empty leaves the second place as found.
+    std::string dossier_sauvegarde2;
+};
+void appliquer_configuration(bd::Connexion& conn, const Json& d, const std::optional<ReglagesDepart>& reglages);
+
+// Refuses two custom taxes whose trimmed codes differ only by letter case.
+void refuser_codes_en_double(const Json& taxes_perso);
+
+// The days of a month in a fiscal-year end (29 for February).
+int jours_dans_mois(int mois);
+// "MM-JJ" for the fiscal-year end; refuses a day the month does not have.
+std::string fin_annee_mmjj(int mois, int jour);
+
 // Refuses a company name that holds a NUL or another control character (a
 // line break, a tab…): such a name neither prints on one line nor makes a
 // file name. `champ` names the field in the sentence ("nom commercial").

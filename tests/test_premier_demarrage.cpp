@@ -323,3 +323,20 @@ TEST_F(Entreprise, EnregistreLesChampsRognesEtRefuseLesNomsIllisibles) {
     EXPECT_FALSE(c.transaction_ouverte());
     EXPECT_EQ((*ligne())[1].texte(), "Nord");
 }
+
+TEST(FinAnnee, UnJourQueLeMoisNaPasEstRefuse) {
+    struct Cas {
+        int mois, jour;
+        const char* attendu;  // nullptr: refused
+    };
+    const Cas cas[] = {{12, 31, "12-31"}, {2, 29, "02-29"}, {4, 30, "04-30"}, {1, 5, "01-05"},
+                       {4, 31, nullptr},  {2, 30, nullptr},  {13, 1, nullptr}, {6, 0, nullptr}};
+    for (const Cas& c : cas) {
+        if (c.attendu) {
+            EXPECT_EQ(moteur::premier_demarrage::fin_annee_mmjj(c.mois, c.jour), c.attendu);
+        } else {
+            EXPECT_THROW(moteur::premier_demarrage::fin_annee_mmjj(c.mois, c.jour), moteur::ErreurValidation)
+                << c.mois << "-" << c.jour;
+        }
+    }
+}

@@ -1,0 +1,141 @@
+// Page 6: the fiscal year end, the backup places, the desktop shortcuts and
+// the optional vault password.
+
+#include "assistant.h"
+
+#include "app/commun/demandes.h"
+#include "app/commun/filet.h"
+#include "moteur/chemins.h"
+#include "moteur/premier_demarrage.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+
+namespace app::assistant {
+
+namespace {
+
+const char* const MOIS[] = {"janvier", "février", "mars",      "avril",   "mai",      "juin",
+                            "juillet", "août",    "septembre", "octobre", "novembre", "décembre"};
+
+QLabel* note(const QString& texte, const QString& style, Qt::TextFormat format = Qt::AutoText) {
+    auto* label = new QLabel(texte);
+    label->setTextFormat(format);
+    label->setStyleSheet(style);
+    return label;
+}
+
+QHBoxLayout* rangee(QWidget* champ, QPushButton* bouton = nullptr) {
+    auto* boite = new QHBoxLayout;
+    boite->addWidget(champ, 1);
+    if (bouton) boite->addWidget(bouton);
+    return boite;
+}
+
+QLineEdit* champ_mot_de_passe(const char* nom, const QString& exemple) {
+    auto* champ = new QLineEdit;
+    champ->setObjectName(nom);
+    champ->setEchoMode(QLineEdit::Password);
+    champ->setPlaceholderText(exemple);
+    champ->setEnabled(false);
+    return champ;
+}
+
+}  // namespace
+
+void AssistantConfiguration::_p_annee_sauvegarde() {
+    QWizardPage* page = _page(tr("Votre année et vos sauvegardes"),
+                              tr("Deux réglages qui vous éviteront des soucis — modifiables dans ⚙."));
+    page->setObjectName("page_annee_sauvegarde");
+    auto* formulaire = new QFormLayout(page);
+
+    fin_mois = new QComboBox;
+    fin_mois->setObjectName("fin_mois");
+    for (int mois = 1; mois <= 12; ++mois) fin_mois->addItem(QString::fromUtf8(MOIS[mois - 1]), mois);
+    fin_mois->setCurrentIndex(11);
+    fin_jour = new QSpinBox;
+    fin_jour->setObjectName("fin_jour");
+    fin_jour->setRange(1, 31);
+    fin_jour->setValue(31);
+    // A day the month does not have ("31 avril") cannot be chosen.
+    connect(fin_mois, &QComboBox::currentIndexChanged, this, garde([this] {
+                fin_jour->setMaximum(moteur::premier_demarrage::jours_dans_mois(fin_mois->currentData().toInt()));
+            }));
+    auto* annee = new QHBoxLayout;
+    annee->addWidget(fin_jour);
+    annee->addWidget(fin_mois, 1);
+    formulaire->addRow(tr("Fin de votre année"), annee);
+    formulaire->addRow(QString(), note(tr("Travailleur autonome (non incorporé) : laissez le 31 décembre — c'est "
+                                          "obligatoire.\nIncorporé : votre compagnie a SA date de fin d'exercice."),
+                                       "color:#64748B;font-size:11px"));
+
+    dossier_sv = new QLineEdit(QString::fromStdString(moteur::chemins::destination_sauvegarde_defaut().string()));
+    dossier_sv->setObjectName("dossier_sv");
+    auto* parcourir = new QPushButton(tr("Parcourir…"));
+    connect(parcourir, &QPushButton::clicked, this, garde([this] { _choisir_dossier_sv(); }));
+    formulaire->addRow(tr("Dossier de sauvegarde"), rangee(dossier_sv, parcourir));
+
+    dossier_sv2 = new QLineEdit;
+    dossier_sv2->setObjectName("dossier_sv2");
+    dossier_sv2->setPlaceholderText(tr("branchez une clé USB et cliquez Parcourir — fortement recommandé"));
+    auto* parcourir2 = new QPushButton(tr("Parcourir…"));
+    connect(parcourir2, &QPushButton::clicked, this, garde([this] { _choisir_dossier_sv2(); }));
+    formulaire->addRow(tr("2e endroit"), rangee(dossier_sv2, parcourir2));
+
+    formulaire->addRow(
+        QString(),
+        note(tr("⚠ <b>Une seule copie, ce n'est pas une sauvegarde.</b> Un vol, un feu, un disque qui<br>lâche — et "
+                "tout part avec, y compris la copie. <b>Deux copies ne disparaissent<br>presque jamais le même "
+                "jour.</b><br><br>Une clé USB, un disque externe, un autre ordinateur ou votre nuage : <br>n'importe "
+                "quoi fait l'affaire, en autant que ce soit <b>ailleurs</b>.<br><br>Vous n'avez rien sous la main? "
+                "Laissez vide et continuez — mais<br>revenez-y : ⚙ Paramètres → Sauvegarde. Le logiciel vous le "
+                "rappellera."),
+             "color:#334155;font-size:11px;border-left:3px solid #B42318;padding-left:8px", Qt::RichText));
+
+    cb_raccourci = new QCheckBox(tr("Raccourci du logiciel sur le Bureau — « Zelo — [votre compagnie] »"));
+    cb_raccourci->setObjectName("cb_raccourci");
+    cb_raccourci->setChecked(true);
+    formulaire->addRow(QString(), cb_raccourci);
+    cb_coffre = new QCheckBox(tr("🔐 Protéger mes données par mot de passe (recommandé)"));
+    cb_coffre->setObjectName("cb_coffre");
+    formulaire->addRow(QString(), cb_coffre);
+    coffre_m1 = champ_mot_de_passe("coffre_m1", tr("12+ caractères : lettres, chiffres, caractère"));
+    coffre_m2 = champ_mot_de_passe("coffre_m2", tr("Confirmez-le"));
+    formulaire->addRow(tr("Mot de passe"), coffre_m1);
+    formulaire->addRow(QString(), coffre_m2);
+    formulaire->addRow(QString(),
+                       note(tr("Vos factures contiennent les noms et adresses de VOS clients : volé,\n"
+                               "l'ordinateur les expose. Le coffre chiffre tout — en échange, personne\n"
+                               "(pas même nous) ne peut récupérer ce mot de passe. Vous imprimerez\n"
+                               "une feuille de secours. Activable plus tard dans ⚙ Sécurité.\n"
+                               "💡 Pour tout l'ordinateur : BitLocker (voir l'aide)."),
+                            "color:#64748B;font-size:11px"));
+    cb_racc_dossier = new QCheckBox(tr("Un raccourci vers mon dossier Zelo aussi (factures, rapports, sauvegardes)"));
+    cb_racc_dossier->setObjectName("cb_racc_dossier");
+    cb_racc_dossier->setChecked(true);
+    formulaire->addRow(QString(), cb_racc_dossier);
+
+    connect(cb_coffre, &QCheckBox::toggled, this, [this](bool coche) {
+        coffre_m1->setEnabled(coche);
+        coffre_m2->setEnabled(coche);
+    });
+    addPage(page);
+}
+
+void AssistantConfiguration::_choisir_dossier_sv() {
+    const QString choisi = demandes().dossier(this, tr("Dossier de sauvegarde"), dossier_sv->text());
+    if (!choisi.isEmpty()) dossier_sv->setText(choisi);
+}
+
+void AssistantConfiguration::_choisir_dossier_sv2() {
+    const QString choisi = demandes().dossier(this, tr("2e endroit (clé USB, disque externe…)"), QString());
+    if (!choisi.isEmpty()) dossier_sv2->setText(choisi);
+}
+
+}  // namespace app::assistant

@@ -1,0 +1,113 @@
+// Page 3: the tax regime, the Quebec rates and numbers, or custom taxes.
+
+#include "assistant.h"
+
+#include "app/commun/demandes.h"
+#include "app/commun/filet.h"
+#include "moteur/erreurs.h"
+#include "moteur/premier_demarrage.h"
+#include "moteur/taxes.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace app::assistant {
+
+namespace {
+
+// The suggested rate of a Quebec tax, without trailing zeros.
+QString taux_suggere(const std::string& code) {
+    for (const auto& taxe : moteur::taxes::TAXES_QC) {
+        if (taxe.code == code) return QString::fromStdString(taxe.taux.normaliser().texte_fixe());
+    }
+    return {};
+}
+
+}  // namespace
+
+void AssistantConfiguration::_p_regime() {
+    auto* page = new PageValidee([this] { return _valide_regime(); });
+    page->setTitle(tr("Taxes"));
+    page->setSubTitle(tr("En cas de doute sur votre situation, validez avec votre comptable ou Revenu Québec."));
+    page->setObjectName("page_taxes");
+    auto* boite = new QVBoxLayout(page);
+
+    r_sans = new QRadioButton(tr("Sans taxes — petit fournisseur (choix par défaut)"));
+    r_tpstvq = new QRadioButton(tr("Inscrit TPS/TVQ — je saisis mes taux et mes numéros"));
+    r_perso = new QRadioButton(tr("Personnalisé"));
+    r_sans->setObjectName("r_sans");
+    r_tpstvq->setObjectName("r_tpstvq");
+    r_perso->setObjectName("r_perso");
+    r_sans->setChecked(true);
+    boite->addWidget(r_sans);
+    boite->addWidget(r_tpstvq);
+
+    const auto champ = [](QLineEdit*& membre, const char* nom, const QString& texte, const QString& exemple) {
+        membre = new QLineEdit(texte);
+        membre->setObjectName(nom);
+        membre->setPlaceholderText(exemple);
+    };
+    champ(taux_tps, "taux_tps", taux_suggere("TPS"), "ex. 5");
+    champ(taux_tvq, "taux_tvq", taux_suggere("TVQ").replace('.', ','), "ex. 9,975");
+    champ(no_tps, "no_tps", {}, "ex. 123456789 RT0001");
+    champ(no_tvq, "no_tvq", {}, "ex. 1234567890 TQ0001");
+    auto* formulaire = new QFormLayout;
+    formulaire->addRow(tr("Taux TPS (%)"), taux_tps);
+    formulaire->addRow(tr("Taux TVQ (%)"), taux_tvq);
+    formulaire->addRow(tr("No d'inscription TPS"), no_tps);
+    formulaire->addRow(tr("No d'inscription TVQ"), no_tvq);
+    boite->addLayout(formulaire);
+
+    auto* avis = new QLabel(
+        tr("<b>Obligatoires si vous êtes inscrit — mais pas tout de suite.</b> Pas vos numéros sous la main?<br>"
+           "Continuez : Zelo vous les demandera à votre PREMIÈRE facture, et aucune facture ne<br>"
+           "sortira sans eux. Ils doivent paraître sur vos factures : sans eux, votre client ne peut pas<br>"
+           "réclamer ses crédits de taxes, et il vous les redemandera. Une fois saisis, Zelo les imprime<br>"
+           "automatiquement.<br>⚖ Sous toute réserve — en cas de doute, votre comptable."));
+    avis->setTextFormat(Qt::RichText);
+    avis->setStyleSheet("color:#334155;font-size:9pt");
+    boite->addWidget(avis);
+    auto* note = new QLabel(tr("💡 Les taux du Québec sont déjà écrits pour vous (TPS 5 %, TVQ 9,975 %).\n"
+                               "Vérifiez-les et modifiez-les si votre situation diffère — c'est VOUS qui confirmez,\n"
+                               "et chaque taux est journalisé.\n"
+                               "⚖ Sous toute réserve — en cas de doute, parlez-en à votre comptable."));
+    note->setTextFormat(Qt::PlainText);
+    note->setStyleSheet("color:#475569;font-size:9pt");
+    boite->addWidget(note);
+
+    boite->addWidget(r_perso);
+    table_perso = new QTableWidget(0, 4);
+    table_perso->setObjectName("table_perso");
+    table_perso->setHorizontalHeaderLabels({tr("Code"), tr("Nom"), tr("Taux (%)"), tr("Base")});
+    table_perso->horizontalHeader()->setStretchLastSection(true);
+    boite->addWidget(table_perso);
+    auto* ajouter = new QPushButton(tr("Ajouter une taxe"));
+    ajouter->setObjectName("ajout_taxe_perso");
+    connect(ajouter, &QPushButton::clicked, this, garde([this] { _ajout_taxe_perso(); }));
+    boite->addWidget(ajouter);
+    addPage(page);
+}
+
+void AssistantConfiguration::_ajout_taxe_perso() {
+    const int ligne = table_perso->rowCount();
+    table_perso->insertRow(ligne);
+    auto* base = new QComboBox;
+    base->addItems({"sous_total", "sous_total_plus_taxes_avant"});
+    table_perso->setCellWidget(ligne, 3, base);
+}
+
+// Two custom taxes with one code could never both be stored: refused here,
+// where the user can still mend the table, rather than at Finish.
+bool AssistantConfiguration::_valide_regime() {
+    if (!r_perso->isChecked()) return true;
+    return verifier(this, tr("Taxes"), [this] { moteur::premier_demarrage::refuser_codes_en_double(taxes_perso()); });
+}
+
+}  // namespace app::assistant

@@ -1,0 +1,99 @@
+// Pages 1 and 2: the welcome, and the company with its mirrored trade name.
+
+#include "assistant.h"
+
+#include "app/commun/demandes.h"
+#include "app/commun/filet.h"
+
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+namespace app::assistant {
+
+namespace {
+
+QLabel* etiquette(const QString& texte, Qt::TextFormat format, const QString& style = {}) {
+    auto* label = new QLabel(texte);
+    label->setTextFormat(format);
+    if (!style.isEmpty()) label->setStyleSheet(style);
+    return label;
+}
+
+}  // namespace
+
+void AssistantConfiguration::_p_bienvenue() {
+    QWizardPage* page = _page(tr("Bienvenue dans Zelo!"), tr("Merci de nous faire confiance. 🌲"));
+    page->setObjectName("page_bienvenue");
+    auto* boite = new QVBoxLayout(page);
+    boite->addWidget(etiquette(tr("<b>Ce qui serait pratique d'avoir sous la main :</b><br>"
+                                  "▸ Le nom légal de votre entreprise et votre adresse<br>"
+                                  "▸ Votre logo, si vous en avez un<br>"
+                                  "▸ Une clé USB ou un disque externe pour vos sauvegardes"),
+                               Qt::RichText));
+    boite->addWidget(etiquette(tr("<b>Il vous en manque? Pas grave.</b> Passez par-dessus et continuez : tout se "
+                                  "remplit<br>plus tard dans ⚙ Paramètres, et vous pouvez déjà faire des factures en "
+                                  "attendant."),
+                               Qt::RichText, "color:#166534"));
+    boite->addWidget(etiquette(tr("Un rappel : la NUMÉROTATION de vos factures ne change pas toute seule par la suite.\n"
+                                  "Elle est figée dès votre première facture émise; au besoin, on peut encore\n"
+                                  "la corriger pour vous si vous nous contactez.\n"
+                                  "\n"
+                                  "Vos données restent sur cet ordinateur. Rien n'est envoyé nulle part.\n"
+                                  "Facturez à partir d'un seul poste principal : chaque installation garde\n"
+                                  "ses propres données."),
+                               Qt::PlainText));
+    boite->addWidget(etiquette(tr("Facturer, ça restera jamais aussi le fun qu'une job bien faite.\n"
+                                  "Mais on a mis pas mal d'efforts pour que ça arrête d'être plate."),
+                               Qt::PlainText, "color:#8B5A2B;font-style:italic;margin-top:10px"));
+    addPage(page);
+}
+
+void AssistantConfiguration::_p_entreprise() {
+    auto* page = new PageValidee([this] { return _valide_entreprise(); });
+    page->setTitle(tr("Votre entreprise"));
+    page->setSubTitle(tr("Seul le nom légal est requis."));
+    page->setObjectName("page_entreprise");
+    auto* formulaire = new QFormLayout(page);
+    const auto champ = [&](QLineEdit*& membre, const char* nom) {
+        membre = new QLineEdit;
+        membre->setObjectName(nom);
+    };
+    champ(nom_legal, "nom_legal");
+    champ(nom_commercial, "nom_commercial");
+    champ(adresse, "adresse");
+    champ(telephone, "telephone");
+    champ(courriel, "courriel");
+    champ(neq, "neq");
+    connect(nom_commercial, &QLineEdit::textEdited, this, [this] { _commercial_touche = true; });
+    connect(nom_legal, &QLineEdit::textEdited, this, garde([this](const QString& t) { _miroir_commercial(t); }));
+    formulaire->addRow(tr("Nom légal *"), nom_legal);
+    formulaire->addRow(tr("Nom commercial *"), nom_commercial);
+    formulaire->addRow(QString(), etiquette(tr("🖨️ C'est LUI qui S'IMPRIME sur vos factures."), Qt::AutoText,
+                                            "color:#64748B;font-size:11px"));
+    formulaire->addRow(tr("Adresse"), adresse);
+    formulaire->addRow(tr("Téléphone"), telephone);
+    formulaire->addRow(tr("Courriel"), courriel);
+    formulaire->addRow(tr("NEQ"), neq);
+    addPage(page);
+}
+
+void AssistantConfiguration::_miroir_commercial(const QString& texte) {
+    if (!_commercial_touche) nom_commercial->setText(texte);
+}
+
+bool AssistantConfiguration::_valide_entreprise() {
+    const QString nom = nom_legal->text().trimmed();
+    if (nom.isEmpty()) {
+        avertissement(this, tr("Requis"), tr("Le nom légal est requis."));
+        return false;
+    }
+    const QString texte = tr("Votre nom d'entreprise :\n\n    « %1 »\n\n"
+                             "Ce nom paraîtra sur TOUTES vos factures.\n\n"
+                             "Est-il exact, lettre pour lettre?")
+                              .arg(nom);
+    return question(this, tr("Vérifiez votre nom"), texte) == QMessageBox::Yes;
+}
+
+}  // namespace app::assistant
