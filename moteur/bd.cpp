@@ -379,6 +379,7 @@ Connexion::~Connexion() { fermer(); }
 
 Connexion Connexion::ouvrir(const fs::path& chemin, bool lecture_seule) {
     sqlite3* db = nullptr;
+    if (!lecture_seule) plateforme::preparer_fichier_prive(chemin);
     const int drapeaux = lecture_seule ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     const int rc = sqlite3_open_v2(chemin.string().c_str(), &db, drapeaux, nullptr);
     if (rc != SQLITE_OK) {
@@ -505,7 +506,7 @@ std::int64_t Connexion::compteur_changements() const { return db_ == nullptr ? 0
 // ---------------------------------------------------------------- opening
 
 Connexion connexion(const fs::path& chemin, bool lecture_seule, const std::optional<std::string>& cle) {
-    if (cle && !cle->empty()) return coffre::connexion_chiffree(chemin, *cle);
+    if (cle && !cle->empty()) return coffre::connexion_chiffree(chemin, *cle, lecture_seule);
     Connexion c = Connexion::ouvrir(chemin, lecture_seule);
     if (!lecture_seule) c.executer("PRAGMA foreign_keys = ON");
     return c;
@@ -690,13 +691,14 @@ fs::path sauvegarder(Connexion& conn, const fs::path& destination) {
     if (conn.transaction_ouverte()) {
         throw ErreurBD("copie impossible : une transaction est ouverte sur la base");
     }
-    if (destination.has_parent_path()) fs::create_directories(destination.parent_path());
+    if (destination.has_parent_path()) plateforme::creer_dossier_prive(destination.parent_path());
     const fs::path choisi = nom_libre(destination);
     fs::path temporaire = choisi;
     temporaire += ".en_cours";
     std::error_code ec;
     fs::remove(temporaire, ec);
     try {
+        plateforme::preparer_fichier_prive(temporaire);
         copier_en_ligne(conn, temporaire);
         plateforme::synchroniser_fichier(temporaire);
         fs::path cible = choisi;

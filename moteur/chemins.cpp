@@ -67,7 +67,7 @@ bool copier_puis_renommer(const fs::path& ancien, const fs::path& neuf) {
     std::error_code ec;
     try {
         fs::remove_all(temporaire, ec);
-        fs::create_directories(temporaire);
+        plateforme::creer_dossier_prive(temporaire);
         plateforme::copier_arbre(ancien, temporaire);
         ecrire_note_reprise(temporaire, ancien);
         fs::rename(temporaire, neuf);
@@ -96,7 +96,7 @@ bool _reprendre_ancien_dossier(const fs::path& ancien, const fs::path& neuf) {
     try {
         if (dossier_vide_ou_absent(ancien)) return true;
         try {
-            if (neuf.has_parent_path()) fs::create_directories(neuf.parent_path());
+            if (neuf.has_parent_path()) plateforme::creer_dossier_prive(neuf.parent_path());
             detail::renommer_dossier(ancien, neuf);
             return true;
         } catch (...) {
@@ -121,7 +121,7 @@ bool reprendre_une_fois_par_demarrage(const fs::path& ancien, const fs::path& ne
 
 fs::path dossier_donnees() {
     if (const auto& s = surcharge()) {
-        fs::create_directories(*s);
+        plateforme::creer_dossier_prive(*s);
         return *s;
     }
     const fs::path base = plateforme::dossier_appdata_local();
@@ -133,7 +133,7 @@ fs::path dossier_donnees() {
         // tries again since the new folder still does not exist.
         if (!reprendre_une_fois_par_demarrage(ancien, candidat)) return ancien;
     }
-    fs::create_directories(candidat);
+    plateforme::creer_dossier_prive(candidat);
     return candidat;
 }
 
@@ -143,7 +143,7 @@ fs::path chemin_config_rappel() { return dossier_donnees() / "rappel.json"; }
 
 fs::path dossier_sauvegardes_local() {
     const fs::path d = dossier_donnees() / "sauvegardes_internes";
-    fs::create_directories(d);
+    plateforme::creer_dossier_prive(d);
     return d;
 }
 
@@ -223,7 +223,7 @@ std::string texte_lisezmoi() {
 
 fs::path tiroir_cree(std::string_view nom) {
     const fs::path d = dossier_visible(true) / nom;
-    fs::create_directories(d);
+    plateforme::creer_dossier_prive(d);
     return d;
 }
 
@@ -232,20 +232,20 @@ fs::path tiroir_cree(std::string_view nom) {
 fs::path dossier_visible(bool creer) {
     if (est_demo()) {
         const fs::path v = dossier_donnees() / DOSSIER_VISIBLE_DEMO;
-        if (creer) fs::create_directories(v);
+        if (creer) plateforme::creer_dossier_prive(v);
         return v;
     }
     const fs::path personnel = plateforme::dossier_personnel();
     const fs::path v = personnel / NOM_APP;
     if (!plateforme::existe(v)) reprendre_une_fois_par_demarrage(personnel / ANCIEN_NOM, v);
-    if (creer) fs::create_directories(v);
+    if (creer) plateforme::creer_dossier_prive(v);
     return v;
 }
 
 fs::path preparer_dossier_visible() {
     if (!est_demo()) deplacer_ancien_dossier();
     const fs::path v = dossier_visible(true);
-    for (const auto tiroir : SOUS_DOSSIERS) fs::create_directories(v / tiroir);
+    for (const auto tiroir : SOUS_DOSSIERS) plateforme::creer_dossier_prive(v / tiroir);
     const fs::path lisezmoi = v / LISEZMOI;
     // The read-me is the user's once written: never rewritten.
     if (!plateforme::existe(lisezmoi)) plateforme::ecrire_fichier_nouveau(lisezmoi, texte_lisezmoi());

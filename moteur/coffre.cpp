@@ -1,4 +1,5 @@
 #include "coffre.h"
+#include "coffre_interne.h"
 
 #include "chemins.h"
 #include "horloge.h"
@@ -30,14 +31,13 @@ namespace moteur::coffre {
 
 CleSession CLE_SESSION;
 
-const std::string DEBUT_CHAINE(64, '0');
-
 namespace detail {
 std::function<void(std::string_view)> point_de_coupure;
 void reinitialiser() { point_de_coupure = nullptr; }
 }  // namespace detail
 
-namespace {
+// Helpers shared with the access journal's file.
+namespace interne {
 
 constexpr char MESSAGE_CLE_INVALIDE[] = "Clé invalide pour cette base chiffrée";
 constexpr char MESSAGE_COFFRE_EXISTE[] = "Le coffre existe déjà.";
@@ -193,20 +193,6 @@ std::u32string_view rogner(std::u32string_view s) {
     return s;
 }
 
-// Splits at every line end; CR LF counts as one.
-std::vector<std::u32string_view> lignes_de(std::u32string_view s) {
-    std::vector<std::u32string_view> r;
-    std::size_t debut = 0;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (!fin_de_ligne(s[i])) continue;
-        r.push_back(s.substr(debut, i - debut));
-        if (s[i] == U'\r' && i + 1 < s.size() && s[i + 1] == U'\n') ++i;
-        debut = i + 1;
-    }
-    if (debut < s.size()) r.push_back(s.substr(debut));
-    return r;
-}
-
 // ---------------------------------------------------------------- bytes
 
 std::vector<unsigned char> aleatoire(std::size_t n) {
@@ -250,15 +236,12 @@ std::string en_base64(const unsigned char* p, std::size_t n) {
     return QByteArray(reinterpret_cast<const char*>(p), static_cast<qsizetype>(n)).toBase64().toStdString();
 }
 
-std::vector<unsigned char> depuis_base64(const Json& env, const char* membre) {
-    if (!env.is_object() || !env.contains(membre)) {
-        throw std::runtime_error(std::string("enveloppe du coffre incomplète : « ") + membre + " » absent");
-    }
-    const Json& v = env.at(membre);
-    if (!v.is_string()) throw std::runtime_error(std::string("enveloppe du coffre illisible : « ") + membre + " »");
-    const auto r = QByteArray::fromBase64Encoding(QByteArray::fromStdString(v.get<std::string>()),
+// A member's bytes; nothing when it is missing or not Base64.
+std::optional<std::vector<unsigned char>> depuis_base64(const Json& env, const char* membre) {
+    if (!env.is_object() || !env.contains(membre) || !env.at(membre).is_string()) return std::nullopt;
+    const auto r = QByteArray::fromBase64Encoding(QByteArray::fromStdString(env.at(membre).get<std::string>()),
                                                   QByteArray::AbortOnBase64DecodingErrors);
-    if (!r) throw std::runtime_error(std::string("enveloppe du coffre illisible : « ") + membre + " » n'est pas du Base64");
+    if (!r) return std::nullopt;
     return std::vector<unsigned char>(r.decoded.begin(), r.decoded.end());
 }
 
@@ -309,11 +292,9 @@ std::string sha256_hex(std::string_view texte) {
     return en_hex(empreinte.data(), n);
 }
 
-// The vault file holds a few hundred bytes, and the journal a line per
-// event: a file far past that was not written by the program, and is refused
-// before it fills the memory.
+// The vault file holds a few hundred bytes: a file far past that was not
+// written by the program, and is refused before it fills the memory.
 constexpr std::uintmax_t TAILLE_MAX_COFFRE = 1024 * 1024;
-constexpr std::uintmax_t TAILLE_MAX_JOURNAL = 64 * 1024 * 1024;
 
 std::string horodatage_iso() {
     return horloge::maintenant().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")).toStdString();
@@ -333,79 +314,41 @@ void reecrire_coffre(const fs::path& chemin, const Json& contenu) {
     plateforme::ecrire_fichier_atomique(chemin, texte_coffre(contenu));
 }
 
-const Json& enveloppe(const Json& coffre, const char* nom) {
-    if (!coffre.is_object() || !coffre.contains(nom)) {
-        throw std::runtime_error(std::string("coffre.json : enveloppe « ") + nom + " » absente");
+constexpr char MESSAGE_COFFRE_ENDOMMAGE[] =
+    "Le fichier du coffre (coffre.json) est endommagé et ne peut pas être lu. Remettez-le en place depuis une "
+    "sauvegarde.";
+
+// The vault file as the unlock reads it: nothing when there is none; a file
+// that is empty, cut short, not a JSON object or without any envelope is
+// damaged, which is reported as such and never taken for a refused secret.
+std::optional<Json> coffre_a_ouvrir(const fs::path& chemin) {
+    if (!plateforme::existe(chemin)) return std::nullopt;
+    Json coffre;
+    try {
+        coffre = lire_coffre(chemin);
+    } catch (const std::exception&) {
+        throw ErreurValidation(MESSAGE_COFFRE_ENDOMMAGE);
     }
-    return coffre.at(nom);
-}
-
-// ---------------------------------------------------------------- journal line
-
-// A detail goes on one line of seven TAB-separated fields: TABs and line
-// ends become blanks, and bytes that are not UTF-8 become U+FFFD so the
-// journal stays readable.
-std::string detail_propre(const std::string& detail) {
-    std::u32string d = utf8_tolerant(detail);
-    for (char32_t& c : d) {
-        if (c == U'\t' || fin_de_ligne(c)) c = U' ';
+    if (!coffre.is_object() || (!coffre.contains("env_mdp") && !coffre.contains("env_secours"))) {
+        throw ErreurValidation(MESSAGE_COFFRE_ENDOMMAGE);
     }
-    return en_utf8(d);
+    return coffre;
 }
 
-struct EtatJournal {
-    std::string precedent = DEBUT_CHAINE;
-    bool fin_manquante = false;
-};
-
-// The journal's text; empty when there is none yet.
-std::u32string texte_journal(const fs::path& chemin) {
-    if (!fs::exists(chemin)) return {};
-    auto texte = utf8_strict(plateforme::lire_fichier_borne(chemin, TAILLE_MAX_JOURNAL));
-    if (!texte) throw std::runtime_error("journal illisible : texte UTF-8 invalide");
-    return std::move(*texte);
+// One envelope of the vault file; a missing one refuses every secret.
+std::optional<OctetsSecrets> ouvrir_membre(const Json& coffre, const char* nom, std::string_view secret) {
+    if (!coffre.contains(nom)) return std::nullopt;
+    return _ouvrir_enveloppe(coffre.at(nom), secret);
 }
 
-EtatJournal etat_journal(const fs::path& chemin) {
-    EtatJournal e;
-    const std::u32string texte = texte_journal(chemin);
-    e.fin_manquante = !texte.empty() && !fin_de_ligne(texte.back());
-    const auto lignes = lignes_de(rogner(texte));
-    if (!lignes.empty()) {
-        const std::u32string_view derniere = lignes.back();
-        const auto tab = derniere.rfind(U'\t');
-        e.precedent = en_utf8(tab == std::u32string_view::npos ? derniere : derniere.substr(tab + 1));
-    }
-    return e;
-}
-
-void ajouter_au_fichier(const fs::path& chemin, const std::string& texte) {
-    const int fd = ::open(chemin.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) throw std::system_error(errno, std::generic_category(), "journal");
-    const ssize_t n = ::write(fd, texte.data(), texte.size());
-    const int erreur = errno;
-    ::fsync(fd);
-    ::close(fd);
-    if (n != static_cast<ssize_t>(texte.size())) throw std::system_error(erreur, std::generic_category(), "journal");
-}
-
-// One line of the chain: its text up to the last TAB, the hash after it.
-bool ligne_intacte(std::u32string_view ligne, std::string& attendu) {
-    const auto tab = ligne.rfind(U'\t');
-    if (tab == std::u32string_view::npos) return false;
-    const std::string hachee = en_utf8(ligne.substr(0, tab));
-    const std::string hache = en_utf8(ligne.substr(tab + 1));
-    std::size_t debut = 0;
-    for (int champ = 0; champ < 5; ++champ) {
-        debut = hachee.find('\t', debut);
-        if (debut == std::string::npos) return false;
-        ++debut;
-    }
-    const auto fin = hachee.find('\t', debut);
-    if (hachee.substr(debut, fin == std::string::npos ? std::string::npos : fin - debut) != attendu) return false;
-    if (sha256_hex(hachee) != hache) return false;
-    attendu = hache;
-    return true;
+// The password envelope is sealed under the password's composed (NFC) form;
+// a vault sealed before that holds the bytes as they were typed.
+std::optional<OctetsSecrets> ouvrir_par_mdp(const Json& coffre, std::string_view mdp) {
+    std::string nfc = mot_de_passe_nfc(mdp);
+    const Effaceur efface(nfc);
+    if (auto maitre = ouvrir_membre(coffre, "env_mdp", nfc)) return maitre;
+    if (nfc != mdp) return ouvrir_membre(coffre, "env_mdp", mdp);
+    return std::nullopt;
 }
 
 // ---------------------------------------------------------------- conversions
@@ -475,6 +418,7 @@ void convertir(const fs::path& chemin, const char* suffixe, const std::string& s
     const fs::path cible = voisin(chemin, suffixe);
     supprimer_restes(cible);
     try {
+        plateforme::preparer_fichier_prive(cible);
         bd::Connexion c = ouvrir_source(chemin);
         preparer(c, cible);
         exporter_vers(c, schema);
@@ -486,7 +430,9 @@ void convertir(const fs::path& chemin, const char* suffixe, const std::string& s
         throw;
     }
 }
-}  // namespace
+}  // namespace interne
+
+using namespace interne;
 
 void effacer_texte(std::string& texte) {
     if (texte.capacity() > 0) OPENSSL_cleanse(texte.data(), texte.capacity());
@@ -518,7 +464,7 @@ std::optional<std::string> CleSession::valeur() const {
 
 fs::path _dossier(const fs::path& dossier) {
     const fs::path d = dossier.empty() ? chemins::dossier_donnees() : dossier;
-    fs::create_directories(d);
+    plateforme::creer_dossier_prive(d);
     return d;
 }
 
@@ -581,16 +527,53 @@ std::string generer_secours() {
     return montre;
 }
 
-std::string normaliser_secours(std::optional<std::string_view> texte) {
-    if (!texte) return {};
-    QString q = QString::fromUtf8(texte->data(), static_cast<qsizetype>(texte->size())).toUpper();
-    q.remove(QLatin1Char('-'));
-    q.remove(QLatin1Char(' '));
+namespace {
+// Characters a person adds around or inside a pasted or typed key: any
+// white space (no-break spaces, tabs, line ends), hyphens and dashes,
+// invisible format marks.
+bool separateur_tape(QChar c) {
+    return c.isSpace() || c.category() == QChar::Punctuation_Dash || c.category() == QChar::Other_Format ||
+           c == QChar(0x2212);
+}
+
+// Digits the key's alphabet never holds, typed for the letters they resemble.
+QChar lettre_confondue(QChar c) {
+    switch (c.unicode()) {
+    case '0': return QLatin1Char('O');
+    case '1': return QLatin1Char('I');
+    case '8': return QLatin1Char('B');
+    default: return c;
+    }
+}
+
+std::string utf8_efface(QString& q) {
     QByteArray octets = q.toUtf8();
     std::string r = octets.toStdString();
     OPENSSL_cleanse(octets.data(), static_cast<std::size_t>(octets.size()));
     OPENSSL_cleanse(q.data(), static_cast<std::size_t>(q.size()) * sizeof(QChar));
     return r;
+}
+}  // namespace
+
+std::string normaliser_secours(std::optional<std::string_view> texte) {
+    if (!texte) return {};
+    QString tape = QString::fromUtf8(texte->data(), static_cast<qsizetype>(texte->size())).toUpper();
+    QString q;
+    q.reserve(tape.size());
+    for (const QChar c : tape) {
+        if (!separateur_tape(c)) q += lettre_confondue(c);
+    }
+    OPENSSL_cleanse(tape.data(), static_cast<std::size_t>(tape.size()) * sizeof(QChar));
+    return utf8_efface(q);
+}
+
+std::string mot_de_passe_nfc(std::string_view mdp) {
+    // Bytes that are not UTF-8 have no composed form: they are kept as given.
+    if (!utf8_strict(mdp)) return std::string(mdp);
+    QString q = QString::fromUtf8(mdp.data(), static_cast<qsizetype>(mdp.size()));
+    QString nfc = q.normalized(QString::NormalizationForm_C);
+    OPENSSL_cleanse(q.data(), static_cast<std::size_t>(q.size()) * sizeof(QChar));
+    return utf8_efface(nfc);
 }
 
 Json _envelopper(const OctetsSecrets& maitre, std::string_view secret) {
@@ -616,10 +599,15 @@ Json _envelopper(const OctetsSecrets& maitre, std::string_view secret) {
 }
 
 std::optional<OctetsSecrets> _ouvrir_enveloppe(const Json& env, std::string_view secret) {
-    const std::vector<unsigned char> sel = depuis_base64(env, "sel");
-    const std::vector<unsigned char> nonce = depuis_base64(env, "nonce");
-    std::vector<unsigned char> scelle = depuis_base64(env, "ct");
-    if (nonce.size() < 8 || nonce.size() > 128) throw std::runtime_error("enveloppe du coffre : nonce refusé");
+    const auto sel_lu = depuis_base64(env, "sel");
+    const auto nonce_lu = depuis_base64(env, "nonce");
+    const auto scelle_lu = depuis_base64(env, "ct");
+    // A malformed envelope opens under no secret.
+    if (!sel_lu || !nonce_lu || !scelle_lu) return std::nullopt;
+    const std::vector<unsigned char>& sel = *sel_lu;
+    const std::vector<unsigned char>& nonce = *nonce_lu;
+    std::vector<unsigned char> scelle = *scelle_lu;
+    if (nonce.size() < 8 || nonce.size() > 128) return std::nullopt;
     if (scelle.size() < TAILLE_ETIQUETTE_GCM) return std::nullopt;
     const OctetsSecrets cle = _deriver(secret, sel);
     const std::size_t taille = scelle.size() - TAILLE_ETIQUETTE_GCM;
@@ -656,7 +644,9 @@ std::string creer(const std::string& mdp, const fs::path& dossier) {
     contenu["scrypt"]["n"] = PARAMS_SCRYPT.n;
     contenu["scrypt"]["r"] = PARAMS_SCRYPT.r;
     contenu["scrypt"]["p"] = PARAMS_SCRYPT.p;
-    contenu["env_mdp"] = _envelopper(maitre, mdp);
+    std::string mdp_nfc = mot_de_passe_nfc(mdp);
+    const Effaceur efface_nfc(mdp_nfc);
+    contenu["env_mdp"] = _envelopper(maitre, mdp_nfc);
     contenu["env_secours"] = _envelopper(maitre, canonique);
 
     // Never replaces a vault that appeared meanwhile: its key would be lost.
@@ -664,6 +654,7 @@ std::string creer(const std::string& mdp, const fs::path& dossier) {
         throw ErreurValidation(MESSAGE_COFFRE_EXISTE);
     }
     journal("coffre_active", {}, dossier);
+    ancrer_journal(maitre, dossier);
     return secours;
 }
 
@@ -672,15 +663,13 @@ std::optional<std::string> deverrouiller(std::optional<std::string_view> mdp,
     const bool par_mdp = mdp && !mdp->empty();
     const bool par_secours = secours && !secours->empty();
     if (!par_mdp && !par_secours) return std::nullopt;
-    Json coffre;
-    try {
-        coffre = lire_coffre(chemin_coffre(dossier));
-    } catch (...) {
-        return std::nullopt;
-    }
+    const std::optional<Json> lu = coffre_a_ouvrir(chemin_coffre(dossier));
+    if (!lu) return std::nullopt;
+    const Json& coffre = *lu;
     if (par_mdp) {
-        if (const auto maitre = _ouvrir_enveloppe(enveloppe(coffre, "env_mdp"), *mdp)) {
+        if (const auto maitre = ouvrir_par_mdp(coffre, *mdp)) {
             journal("ouverture", "mot de passe", dossier);
+            ancrer_journal(*maitre, dossier);
             return en_hex(maitre->data(), maitre->size());
         }
         journal("echec_deverrouillage", "mot de passe", dossier);
@@ -688,8 +677,9 @@ std::optional<std::string> deverrouiller(std::optional<std::string_view> mdp,
     if (par_secours) {
         std::string canonique = normaliser_secours(secours);
         const Effaceur efface(canonique);
-        if (const auto maitre = _ouvrir_enveloppe(enveloppe(coffre, "env_secours"), canonique)) {
+        if (const auto maitre = ouvrir_membre(coffre, "env_secours", canonique)) {
             journal("ouverture", "clé de secours", dossier);
+            ancrer_journal(*maitre, dossier);
             return en_hex(maitre->data(), maitre->size());
         }
         journal("echec_deverrouillage", "clé de secours", dossier);
@@ -715,7 +705,9 @@ bool changer_mot_de_passe(std::optional<std::string_view> ancien_mdp, std::optio
     auto maitre_hex = deverrouiller(ancien_mdp, secours, dossier);
     if (!maitre_hex) return false;
     const Effaceur efface(*maitre_hex);
-    resceller(*maitre_hex, "env_mdp", nouveau, dossier);
+    std::string nouveau_nfc = mot_de_passe_nfc(nouveau);
+    const Effaceur efface_nfc(nouveau_nfc);
+    resceller(*maitre_hex, "env_mdp", nouveau_nfc, dossier);
     journal("changement_mot_de_passe", {}, dossier);
     return true;
 }
@@ -730,42 +722,6 @@ std::optional<std::string> nouvelle_cle_secours(const std::string& mdp, const fs
     resceller(*maitre_hex, "env_secours", canonique, dossier);
     journal("nouvelle_cle_secours", {}, dossier);
     return secours;
-}
-
-// ---------------------------------------------------------------- access journal
-
-std::string _hote() { return plateforme::nom_hote().value_or("?"); }
-
-void journal(const std::string& evenement, const std::string& detail, const fs::path& dossier) {
-    if (evenement != "coffre_active" && !actif(dossier)) return;
-    try {
-        const fs::path chemin = chemin_journal(dossier);
-        const EtatJournal etat = etat_journal(chemin);
-        const std::string hachee = horodatage_iso() + '\t' + evenement + '\t' + detail_propre(detail) + '\t' +
-                                   chemins::VERSION + '\t' + _hote() + '\t' + etat.precedent;
-        // A last line cut short gets its line end first, so the new line
-        // never runs on into it.
-        const std::string ligne = (etat.fin_manquante ? "\n" : "") + hachee + '\t' + sha256_hex(hachee) + '\n';
-        ajouter_au_fichier(chemin, ligne);
-    } catch (...) {
-        // The journal never stops the operation it records.
-    }
-}
-
-VerdictJournal verifier_journal(const fs::path& dossier) {
-    const std::u32string texte = texte_journal(chemin_journal(dossier));
-    const auto lignes = lignes_de(rogner(texte));
-    const auto n = static_cast<std::int64_t>(lignes.size());
-    std::string attendu = DEBUT_CHAINE;
-    for (const auto ligne : lignes) {
-        bool intacte = false;
-        try {
-            intacte = ligne_intacte(ligne, attendu);
-        } catch (...) {
-        }
-        if (!intacte) return {false, n};
-    }
-    return {true, n};
 }
 
 // ---------------------------------------------------------------- encrypted database
@@ -789,9 +745,9 @@ void appliquer_cle_brute(sqlite3* db, const std::string& maitre_hex) {
     if (sqlite3_key(db, cle.donnees(), cle.taille()) != SQLITE_OK) throw ErreurValidation(MESSAGE_CLE_INVALIDE);
 }
 
-bd::Connexion connexion_chiffree(const fs::path& chemin, const std::string& maitre_hex) {
+bd::Connexion connexion_chiffree(const fs::path& chemin, const std::string& maitre_hex, bool lecture_seule) {
     if (!bd::cle_hex_valide(maitre_hex)) throw ErreurValidation(MESSAGE_CLE_INVALIDE);
-    bd::Connexion c = bd::Connexion::ouvrir(chemin, false);
+    bd::Connexion c = bd::Connexion::ouvrir(chemin, lecture_seule);
     try {
         appliquer_cle_brute(c.brut(), maitre_hex);
     } catch (...) {
@@ -804,7 +760,7 @@ bd::Connexion connexion_chiffree(const fs::path& chemin, const std::string& mait
         c.fermer();
         throw ErreurValidation(MESSAGE_CLE_INVALIDE);
     }
-    c.executer("PRAGMA foreign_keys = ON");
+    if (!lecture_seule) c.executer("PRAGMA foreign_keys = ON");
     std::string normalisee = maitre_hex;
     std::transform(normalisee.begin(), normalisee.end(), normalisee.begin(),
                    [](char ch) { return static_cast<char>(std::tolower(static_cast<unsigned char>(ch))); });

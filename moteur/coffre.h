@@ -80,13 +80,18 @@ OctetsSecrets _deriver(std::string_view secret, const std::vector<unsigned char>
 
 // A new recovery key in its shown form XXXX-XXXX-…-XXXX (39 characters).
 std::string generer_secours();
-// Upper case, without hyphens and ordinary spaces; nothing else corrected.
+// The key as a person pastes or types it, brought to its 32 bare characters:
+// upper case, without white space of any kind, hyphens, dashes or invisible
+// marks, and 0, 1, 8 (never in the alphabet) read as O, I, B.
 std::string normaliser_secours(std::optional<std::string_view> texte);
+// A password in its composed Unicode form (NFC), the form sealed: the same
+// word typed with a composed or a decomposed accent opens the vault.
+std::string mot_de_passe_nfc(std::string_view mdp);
 
 // Seals the 32-byte master key under a secret: members sel, nonce, ct.
 Json _envelopper(const OctetsSecrets& maitre, std::string_view secret);
 // The master key, or nothing when the secret (or any byte of the envelope)
-// is wrong. A missing member or bad Base64 raises.
+// is wrong; a missing member or bad Base64 refuses the same way.
 std::optional<OctetsSecrets> _ouvrir_enveloppe(const Json& env, std::string_view secret);
 
 // SQLCipher's raw-key text for a PRAGMA: "x'<hex>'" between double quotes.
@@ -98,8 +103,9 @@ std::string _pragma_cle(const std::string& maitre_hex);
 // Refuses a password that breaks the rule, then an existing vault.
 std::string creer(const std::string& mdp, const std::filesystem::path& dossier = {});
 
-// The master key hex, or nothing when no secret opened the vault. Each
-// envelope tried is journaled.
+// The master key hex, or nothing when no secret opened the vault or there is
+// no vault file. Each envelope tried is journaled. A vault file that is
+// empty, cut short or malformed raises ErreurValidation saying it is damaged.
 std::optional<std::string> deverrouiller(std::optional<std::string_view> mdp,
                                          std::optional<std::string_view> secours = std::nullopt,
                                          const std::filesystem::path& dossier = {});
@@ -117,17 +123,38 @@ std::optional<std::string> nouvelle_cle_secours(const std::string& mdp, const st
 // The value in the previous-hash field of a journal's first line.
 extern const std::string DEBUT_CHAINE;
 
-// Appends one event while the vault exists (coffre_active always). Never
-// fails once the vault's existence is known.
+// Appends one event while the vault exists (coffre_active always), under a
+// lock on the file. Never fails once the vault's existence is known. Each
+// unlock, and a closing while the session key is known, seals the journal's
+// length and last line into the vault file.
 void journal(const std::string& evenement, const std::string& detail = {}, const std::filesystem::path& dossier = {});
+
+// What breaks a journal's trust, the first found.
+enum class AtteinteJournal {
+    aucune,
+    ligne_abimee,    // a line fails the chain (or holds bytes we never write)
+    manquant,        // the vault exists but the journal is gone or empty
+    raccourci,       // fewer lines than were sealed
+    reecrit,         // the sealed last line is no longer the same
+    ancre_invalide,  // the seal in the vault file is missing or forged
+};
 
 struct VerdictJournal {
     bool intact = true;
     std::int64_t lignes = 0;
+    AtteinteJournal atteinte = AtteinteJournal::aucune;
+    // The line concerned (from 1): the first broken one, or the count left
+    // for a shortened journal; 0 otherwise.
+    std::int64_t ligne = 0;
     bool operator==(const VerdictJournal&) const = default;
 };
-// Walks the chain; reads only.
+// Walks the chain and compares it with the seal the vault file holds (its
+// authenticity needs the master key: the session key by default). Reads
+// only; any bytes or size give a verdict, never a failure.
 VerdictJournal verifier_journal(const std::filesystem::path& dossier = {});
+VerdictJournal verifier_journal(const std::filesystem::path& dossier, const std::optional<std::string>& maitre_hex);
+// The verdict as a sentence for the user.
+std::string constat(const VerdictJournal& verdict);
 
 // The computer's host name, "?" when it cannot be had.
 std::string _hote();
@@ -164,8 +191,10 @@ extern CleSession CLE_SESSION;
 bool est_chiffree(const std::filesystem::path& chemin);
 
 // Opens the encrypted database with the raw master key; a key that does not
-// open it gives "Clé invalide pour cette base chiffrée".
-bd::Connexion connexion_chiffree(const std::filesystem::path& chemin, const std::string& maitre_hex);
+// open it gives "Clé invalide pour cette base chiffrée". Read-only refuses
+// every write, as on a plain base, and never creates the file.
+bd::Connexion connexion_chiffree(const std::filesystem::path& chemin, const std::string& maitre_hex,
+                                 bool lecture_seule = false);
 
 // Gives a raw master key to a freshly opened SQLite handle (no derivation).
 // The key text never reaches SQL text.

@@ -144,6 +144,36 @@ private:
     std::vector<Enregistrement> enregistrements_;
 };
 
+// A number as the program writes one ("-12,50", "3.5", "1e-05"): a
+// spreadsheet reads it as a number, never as a formula.
+bool est_nombre(std::string_view t) {
+    std::size_t i = 0;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+    std::size_t chiffres = 0;
+    const auto lire_chiffres = [&] {
+        while (i < t.size() && t[i] >= '0' && t[i] <= '9') {
+            ++i;
+            ++chiffres;
+        }
+    };
+    lire_chiffres();
+    if (i < t.size() && (t[i] == '.' || t[i] == ',')) {
+        ++i;
+        lire_chiffres();
+    }
+    if (chiffres == 0) return false;
+    if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+        ++i;
+        if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+        const std::size_t avant = i;
+        while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
+        if (i == avant) return false;
+    }
+    return i == t.size();
+}
+
+bool debut_de_formule(char c) { return c == '=' || c == '+' || c == '-' || c == '@' || c == '\t' || c == '\r'; }
+
 bool doit_etre_cite(std::string_view champ, char separateur) {
     return champ.find_first_of(std::string{separateur, '"', '\r', '\n'}) != std::string_view::npos;
 }
@@ -154,11 +184,24 @@ std::vector<Enregistrement> lire(std::string_view texte, char separateur, std::s
     return Lecteur(texte, separateur, champs_max).tout();
 }
 
+bool a_proteger(std::string_view champ) {
+    if (champ.empty()) return false;
+    if (champ[0] == '\'') return a_proteger(champ.substr(1));
+    return debut_de_formule(champ[0]) && !est_nombre(champ);
+}
+
+std::string proteger_formule(const std::string& champ) { return a_proteger(champ) ? "'" + champ : champ; }
+
+std::string retirer_protection(const std::string& champ) {
+    if (!champ.empty() && champ[0] == '\'' && a_proteger(std::string_view(champ).substr(1))) return champ.substr(1);
+    return champ;
+}
+
 std::string enregistrement(const Enregistrement& champs, char separateur) {
     std::string ligne;
     for (std::size_t i = 0; i < champs.size(); ++i) {
         if (i > 0) ligne.push_back(separateur);
-        const std::string& champ = champs[i];
+        const std::string champ = proteger_formule(champs[i]);
         if (!doit_etre_cite(champ, separateur)) {
             ligne += champ;
             continue;

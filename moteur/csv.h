@@ -42,8 +42,17 @@ public:
 std::vector<Enregistrement> lire(std::string_view texte, char separateur,
                                  std::size_t champs_max = std::numeric_limits<std::size_t>::max());
 
-// One record ending with CR LF; a field is quoted only when it holds the
-// separator, a quote, CR or LF, and its quotes are doubled.
+// A text a spreadsheet would run as a formula (it starts with =, +, -, @,
+// a tab or CR and is no number), or one that begins with apostrophes before
+// such a text, is given a leading apostrophe; numbers and other texts stay.
+bool a_proteger(std::string_view champ);
+std::string proteger_formule(const std::string& champ);
+// The reverse, on import: what `proteger_formule` gave comes back unchanged.
+std::string retirer_protection(const std::string& champ);
+
+// One record ending with CR LF, every field protected from being run as a
+// formula; a field is quoted only when it holds the separator, a quote, CR
+// or LF, and its quotes are doubled.
 std::string enregistrement(const Enregistrement& champs, char separateur = ';');
 
 }  // namespace moteur::csv

@@ -124,6 +124,10 @@ std::vector<std::vector<std::string>> lire_texte_delimite(const fs::path& chemin
                                ").");
     }
     std::erase_if(lignes, ligne_blanche);
+    // Our exports guard formula-like texts with an apostrophe: it goes again.
+    for (auto& ligne : lignes) {
+        for (auto& champ : ligne) champ = csv::retirer_protection(champ);
+    }
     return lignes;
 }
 

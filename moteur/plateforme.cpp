@@ -246,10 +246,34 @@ private:
     bool en_place_ = false;
 };
 
-constexpr auto DROITS_ORDINAIRES = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
-                                   std::filesystem::perms::group_read | std::filesystem::perms::others_read;
-
 }  // namespace
+
+void creer_dossier_prive(const std::filesystem::path& dossier) {
+    std::vector<std::filesystem::path> manquants;
+    for (std::filesystem::path p = dossier; !p.empty() && !existe(p); p = p.parent_path()) {
+        manquants.push_back(p);
+        if (p == p.parent_path()) break;
+    }
+    for (auto it = manquants.rbegin(); it != manquants.rend(); ++it) {
+        if (::mkdir(it->c_str(), 0700) != 0 && errno != EEXIST) throw erreur_systeme("dossier impossible à créer", *it);
+    }
+    if (!std::filesystem::is_directory(dossier)) {
+        throw std::filesystem::filesystem_error("dossier impossible à créer", dossier,
+                                                std::make_error_code(std::errc::not_a_directory));
+    }
+}
+
+void preparer_fichier_prive(const std::filesystem::path& fichier) noexcept {
+    // Never opened when it exists: closing a second descriptor of a database
+    // file would drop the process's SQLite locks on it.
+    struct stat st {};
+    if (::lstat(fichier.c_str(), &st) == 0) {
+        if (S_ISREG(st.st_mode)) ::chmod(fichier.c_str(), 0600);
+        return;
+    }
+    const int fd = ::open(fichier.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) ::close(fd);
+}
 
 std::string lire_fichier_borne(const std::filesystem::path& chemin, std::uintmax_t max) {
     std::string contenu;
@@ -270,12 +294,12 @@ void ecrire_fichier_atomique(const std::filesystem::path& chemin, std::string_vi
 bool ecrire_fichier_nouveau(const std::filesystem::path& chemin, std::string_view contenu) {
     FichierTemporaire fichier(chemin);
     fichier.ecrire(contenu);
-    return fichier.mettre_en_place(DROITS_ORDINAIRES, false);
+    return fichier.mettre_en_place(DROITS_PRIVES, false);
 }
 
 void copier_fichier_atomique(const std::filesystem::path& source, const std::filesystem::path& cible) {
     const auto date = std::filesystem::last_write_time(source);
-    const auto droits = std::filesystem::status(source).permissions();
+    const auto droits = std::filesystem::status(source).permissions() & std::filesystem::perms::owner_all;
     FichierTemporaire fichier(cible);
     fichier.copier(source);
     fichier.mettre_en_place(droits, true, date);

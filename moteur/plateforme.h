@@ -59,21 +59,37 @@ std::optional<int> hauteur_ecran();
 // The system's folder for temporary files.
 std::filesystem::path dossier_temporaire();
 
-// Writes a whole file through a temporary file renamed over it, so the file
-// is either the old one or the complete new one. Failures raise the system's
+// --- Private files ---------------------------------------------------------
+// Files holding company data (the base, its backups, settings copies, the
+// vault file, the journal, the lock) are readable by their owner only, in
+// folders the program creates for its owner only.
+
+inline constexpr std::filesystem::perms DROITS_PRIVES =
+    std::filesystem::perms::owner_read | std::filesystem::perms::owner_write;
+
+// Creates the folder and its missing parents, each one created 0700;
+// folders already there are left as they are. Failures raise the system's
 // error.
+void creer_dossier_prive(const std::filesystem::path& dossier);
+
+// Makes sure a file exists for a writer that creates it on its own (SQLite,
+// a stream) with the owner's rights only: an existing file is narrowed to
+// 0600, a missing one is created empty with 0600. Never fails: a writer
+// that then cannot write reports it.
+void preparer_fichier_prive(const std::filesystem::path& fichier) noexcept;
+
+// Writes a whole file through a temporary file renamed over it, so the file
+// is either the old one or the complete new one; private unless other rights
+// are given. Failures raise the system's error.
 void ecrire_fichier_atomique(const std::filesystem::path& chemin, std::string_view contenu,
-                             std::filesystem::perms droits = std::filesystem::perms::owner_read |
-                                                             std::filesystem::perms::owner_write |
-                                                             std::filesystem::perms::group_read |
-                                                             std::filesystem::perms::others_read);
+                             std::filesystem::perms droits = DROITS_PRIVES);
 
 // Same, but never replaces: false, and nothing written, when a file of that
 // name already exists.
 bool ecrire_fichier_nouveau(const std::filesystem::path& chemin, std::string_view contenu);
 
-// Copies a file the same way, with its modification time and permissions;
-// an existing target is replaced.
+// Copies a file the same way, with its modification time; the copy keeps
+// only the owner's rights of the source. An existing target is replaced.
 void copier_fichier_atomique(const std::filesystem::path& source, const std::filesystem::path& cible);
 
 // A file larger than its reader accepts.

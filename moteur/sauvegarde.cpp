@@ -338,8 +338,8 @@ ResultatSauvegarde sauvegarder_tout(bd::Connexion& conn, const fs::path& dossier
     const fs::path entreprise = dossier / _nom_dossier_entreprise(conn);
     const fs::path donnees = entreprise / DONNEES;
     const fs::path configuration = entreprise / CONFIGURATION;
-    fs::create_directories(donnees);
-    fs::create_directories(configuration);
+    plateforme::creer_dossier_prive(donnees);
+    plateforme::creer_dossier_prive(configuration);
     ecrire_lisezmoi(dossier);
     const std::string stamp = horodatage_sauvegarde();
 
@@ -404,7 +404,7 @@ ResultatDestinations sauvegarder_destinations(bd::Connexion& conn, const fs::pat
                     throw fs::filesystem_error("support amovible absent", secondaire,
                                                std::make_error_code(std::errc::no_such_file_or_directory));
                 }
-                fs::create_directories(secondaire);
+                plateforme::creer_dossier_prive(secondaire);
                 return sauvegarder_tout(conn, secondaire);
             } catch (const std::system_error&) {
                 return std::nullopt;
@@ -520,12 +520,12 @@ std::int64_t compter_notres(const fs::path& dossier) { return static_cast<std::i
 
 ResultatDemenagement demenager_sauvegardes(const fs::path& ancien, const fs::path& nouveau) {
     verifier_dossiers_distincts(ancien, nouveau);
-    fs::create_directories(nouveau / DONNEES);
-    fs::create_directories(nouveau / CONFIGURATION);
+    plateforme::creer_dossier_prive(nouveau / DONNEES);
+    plateforme::creer_dossier_prive(nouveau / CONFIGURATION);
     ResultatDemenagement r;
     for (const auto& [fichier, relatif] : _fichiers_a_nous(ancien)) {
         const fs::path cible = nouveau / relatif / fichier.filename();
-        fs::create_directories(cible.parent_path());
+        plateforme::creer_dossier_prive(cible.parent_path());
         const auto taille = fs::file_size(fichier);
         plateforme::copier_fichier_atomique(fichier, cible);
         std::error_code ec;

@@ -142,6 +142,28 @@ TEST_F(Connexion, LectureSeuleRefuseLesEcrituresEtNeCreeRien) {
     EXPECT_THROW(bd::connexion(chemin("nulle/part/a.db")), ErreurBD);
 }
 
+// An encrypted base opened read-only refuses writes like a plain one, and a
+// missing one is not created.
+TEST_F(Connexion, BaseChiffreeLectureSeule) {
+    const fs::path p = chemin("c.db");
+    {
+        auto c = bd::connexion(p, false, CLE_A);
+        creer_table_montants(c);
+        c.executer("INSERT INTO m (t) VALUES ('a')");
+        c.commit();
+    }
+    auto l = bd::connexion(p, true, CLE_A);
+    EXPECT_TRUE(l.lecture_seule());
+    EXPECT_EQ(l.valeur("SELECT t FROM m").texte(), "a");
+    EXPECT_THROW(l.executer("INSERT INTO m (t) VALUES ('b')"), ErreurBD);
+    l.rollback();
+    EXPECT_THROW(l.script("CREATE TABLE x (a)"), ErreurBD);
+    l.fermer();
+    EXPECT_EQ(bd::connexion(p, false, CLE_A).valeur("SELECT count(*) FROM m").entier(), 1);
+    EXPECT_ANY_THROW(bd::connexion(chemin("absente.db"), true, CLE_A));
+    EXPECT_FALSE(fs::exists(chemin("absente.db")));
+}
+
 TEST_F(Connexion, BaseChiffree) {
     const fs::path p = chemin("c.db");
     {
@@ -154,10 +176,11 @@ TEST_F(Connexion, BaseChiffree) {
         c.rollback();
     }
     EXPECT_TRUE(coffre::est_chiffree(p));
-    // Read-only is not consulted with a key; an empty key means no key.
+    // Read-only with a key refuses writes as on a plain base; an empty key
+    // means no key.
     auto c = bd::connexion(p, true, CLE_A);
-    c.executer("INSERT INTO m (t) VALUES ('ok')");
-    c.commit();
+    EXPECT_THROW(c.executer("INSERT INTO m (t) VALUES ('ok')"), ErreurBD);
+    c.rollback();
     EXPECT_TRUE(c.valeur("SELECT a FROM m WHERE id = 1").decimal().identique(Decimal::depuis_texte("12.5")));
     EXPECT_EQ(message_de([&] { bd::connexion(p, false, CLE_B); }), "Clé invalide pour cette base chiffrée");
     EXPECT_THROW(bd::connexion(p, true, std::string()).valeur("SELECT count(*) FROM m"), ErreurBD);

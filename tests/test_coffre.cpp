@@ -9,12 +9,15 @@
 #include "moteur/sauvegarde.h"
 
 #include <QByteArray>
+#include <QCryptographicHash>
 #include <QDateTime>
 
 #include <sys/resource.h>
 
 #include <algorithm>
 #include <csignal>
+#include <functional>
+#include <thread>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -158,9 +161,14 @@ TEST(CleSecours, FormeCanonique) {
         {"abcd-efgh-2345", "ABCDEFGH2345"},
         {"abcd efgh  2345", "ABCDEFGH2345"},
         {" aBcD-eFgH ", "ABCDEFGH"},
-        {"abcd\tefgh", "ABCD\tEFGH"},   // only the ordinary space goes
-        {"abcd\nefgh", "ABCD\nEFGH"},
-        {"abcd_efgh.0189", "ABCD_EFGH.0189"},  // nothing else is corrected
+        // Pasted or typed by a person: any white space, dashes and invisible
+        // marks go; 0, 1 and 8, never in the alphabet, are the letters O, I, B.
+        {"abcd\tefgh", "ABCDEFGH"},
+        {"abcd-efgh\r\n", "ABCDEFGH"},
+        {"abcd\u00a0efgh\u202f2345", "ABCDEFGH2345"},
+        {"abcd\u2013efgh\u200b", "ABCDEFGH"},
+        {"abcd-0189", "ABCDOIB9"},
+        {"abcd_efgh.", "ABCD_EFGH."},  // other characters stay and refuse the key
     };
     for (const auto& c : cas) EXPECT_EQ(coffre::normaliser_secours(c.texte), c.attendu) << c.texte.value_or("<rien>");
 }
@@ -237,17 +245,19 @@ TEST_F(Enveloppe, MauvaisSecretOuOctetChangeNeDonneRien) {
     }
 }
 
-TEST_F(Enveloppe, EnveloppeMalFormeeEchoue) {
+// A malformed envelope refuses the right secret like a wrong one.
+TEST_F(Enveloppe, EnveloppeMalFormeeRefuse) {
     const Json env = coffre::_envelopper(maitre(), "secret 1!");
     Json sans_ct = env;
     sans_ct.erase("ct");
-    EXPECT_ANY_THROW(coffre::_ouvrir_enveloppe(sans_ct, "secret 1!"));
+    EXPECT_EQ(coffre::_ouvrir_enveloppe(sans_ct, "secret 1!"), std::nullopt);
     Json pas_base64 = env;
     pas_base64["sel"] = "pas du base64 !";
-    EXPECT_ANY_THROW(coffre::_ouvrir_enveloppe(pas_base64, "secret 1!"));
+    EXPECT_EQ(coffre::_ouvrir_enveloppe(pas_base64, "secret 1!"), std::nullopt);
     Json nonce_vide = env;
     nonce_vide["nonce"] = "";
-    EXPECT_ANY_THROW(coffre::_ouvrir_enveloppe(nonce_vide, "secret 1!"));
+    EXPECT_EQ(coffre::_ouvrir_enveloppe(nonce_vide, "secret 1!"), std::nullopt);
+    EXPECT_EQ(coffre::_ouvrir_enveloppe(Json("texte"), "secret 1!"), std::nullopt);
 }
 
 TEST(CleBrute, TexteDePragma) {
@@ -282,7 +292,9 @@ TEST_F(Coffre, CreationFichierEtDeverrouillage) {
                             "  \"ct\": \"[A-Za-z0-9+/]{64}\"\n \\}";
     const std::regex forme("\\{\n \"v\": 1,\n \"cree_le\": \"2026-08-04T10:15:00\",\n"
                            " \"scrypt\": \\{\n  \"n\": 32768,\n  \"r\": 8,\n  \"p\": 1\n \\},\n"
-                           " \"env_mdp\": " + ENV + ",\n \"env_secours\": " + ENV + "\n\\}");
+                           " \"env_mdp\": " + ENV + ",\n \"env_secours\": " + ENV + ",\n"
+                           " \"ancre_journal\": \\{\n  \"lignes\": 1,\n  \"empreinte\": \"[0-9a-f]{64}\",\n"
+                           "  \"sceau\": \"[0-9a-f]{64}\"\n \\}\n\\}");
     EXPECT_TRUE(std::regex_match(texte, forme)) << texte;
     EXPECT_EQ(fichiers_de(dossier()), (std::set<std::string>{"coffre.json", "journal_acces.log"}));
     EXPECT_EQ(evenements(), (Evts{{"coffre_active", ""}}));
@@ -328,8 +340,9 @@ TEST_F(Coffre, CleDeSecoursTapeeAutrement) {
     } cas[] = {
         {espaces, true},
         {nue, true},
-        {secours + "\t", false},
-        {secours + "\n", false},
+        {secours + "\t", true},
+        {secours + "\r\n", true},
+        {"\u00a0" + minuscules + "\n", true},
         {secours.substr(0, 38) + (secours[38] == 'A' ? "B" : "A"), false},
     };
     for (const auto& c : cas) {
@@ -424,15 +437,79 @@ TEST_F(Coffre, NouvelleFeuilleDeSecours) {
     EXPECT_EQ(coffre::deverrouiller(MDP, std::nullopt, dossier()), maitre);
 }
 
-TEST_F(Coffre, FichierIllisibleNiEnveloppe) {
-    test::ecrire_fichier(dossier() / "coffre.json", "{ pas du JSON");
-    EXPECT_EQ(coffre::deverrouiller(MDP, std::nullopt, dossier()), std::nullopt);
-    EXPECT_FALSE(coffre::changer_mot_de_passe(MDP, std::nullopt, NOUVEAU_MDP, dossier()));
-    EXPECT_FALSE(fs::exists(dossier() / "journal_acces.log"));
+// A vault file that cannot be read is damaged: said so, never taken for a
+// wrong password and recovery key, and nothing is journaled.
+TEST_F(Coffre, FichierEndommageDitEndommage) {
+    const std::string secours = coffre::creer(MDP, dossier());
+    const fs::path c = dossier() / "coffre.json";
+    const std::string bon = test::lire_fichier(c);
+    const std::size_t lignes_avant = lignes_journal().size();
+    for (const std::string& contenu : {std::string(), bon.substr(0, bon.size() / 2), std::string("{ pas du JSON"),
+                                       std::string("[1, 2]"), std::string("{\"v\": 1}"),
+                                       bon + std::string(1024 * 1024, ' ')}) {
+        test::ecrire_fichier(c, contenu);
+        for (const auto& [mdp, cle] : {std::pair<std::optional<std::string>, std::optional<std::string>>{MDP, std::nullopt},
+                                       {std::nullopt, secours}}) {
+            try {
+                coffre::deverrouiller(mdp, cle, dossier());
+                ADD_FAILURE() << "aucun refus pour : " << contenu.substr(0, 40);
+            } catch (const ErreurValidation& e) {
+                EXPECT_NE(std::string(e.what()).find("endommagé"), std::string::npos);
+            }
+        }
+        EXPECT_THROW(coffre::changer_mot_de_passe(MDP, std::nullopt, NOUVEAU_MDP, dossier()), ErreurValidation);
+    }
+    EXPECT_EQ(lignes_journal().size(), lignes_avant);
+}
 
-    // Parses, but the envelope asked for is missing: a failure, not a refusal.
-    test::ecrire_fichier(dossier() / "coffre.json", "{\"v\": 1}");
-    EXPECT_ANY_THROW(coffre::deverrouiller(MDP, std::nullopt, dossier()));
+// One envelope missing or malformed refuses its secret like a wrong one; the
+// other still opens.
+TEST_F(Coffre, EnveloppeAbimeeRefusee) {
+    const std::string secours = coffre::creer(MDP, dossier());
+    const fs::path c = dossier() / "coffre.json";
+    const Json bon = json_lire(test::lire_fichier(c));
+    const std::string maitre = *coffre::deverrouiller(MDP, std::nullopt, dossier());
+    const auto avec = [&](const std::function<void(Json&)>& abimer) {
+        Json j = bon;
+        abimer(j);
+        test::ecrire_fichier(c, json_texte(j, FormeJson{1, true}));
+    };
+    const std::function<void(Json&)> abimes[] = {
+        [](Json& j) { j.erase("env_mdp"); },
+        [](Json& j) { j["env_mdp"].erase("ct"); },
+        [](Json& j) { j["env_mdp"]["sel"] = "pas du base64 !"; },
+        [](Json& j) { j["env_mdp"]["nonce"] = 12; },
+        [](Json& j) { j["env_mdp"]["nonce"] = "AA=="; },
+        [](Json& j) { j["env_mdp"] = "texte"; },
+    };
+    for (const auto& abimer : abimes) {
+        avec(abimer);
+        EXPECT_EQ(coffre::deverrouiller(MDP, std::nullopt, dossier()), std::nullopt);
+        EXPECT_EQ(evenements().back(), (std::pair<std::string, std::string>{"echec_deverrouillage", "mot de passe"}));
+        EXPECT_EQ(coffre::deverrouiller(MDP, secours, dossier()), maitre);
+    }
+}
+
+// Passwords are sealed in their composed form, and a vault sealed under the
+// decomposed bytes before that keeps opening.
+TEST_F(Coffre, MotDePasseNormalise) {
+    const std::string compose = "quatre mots coll\u00e9s 2026!";
+    const std::string decompose = "quatre mots colle\u0301s 2026!";
+    coffre::creer(decompose, dossier());
+    const std::string maitre = *coffre::deverrouiller(compose, std::nullopt, dossier());
+    EXPECT_EQ(coffre::deverrouiller(decompose, std::nullopt, dossier()), maitre);
+
+    // A vault made from the decomposed bytes as typed.
+    Json j = json_lire(test::lire_fichier(dossier() / "coffre.json"));
+    coffre::OctetsSecrets cle(32);
+    for (std::size_t i = 0; i < cle.size(); ++i) {
+        cle[i] = static_cast<unsigned char>(std::stoi(maitre.substr(2 * i, 2), nullptr, 16));
+    }
+    j["env_mdp"] = coffre::_envelopper(cle, decompose);
+    test::ecrire_fichier(dossier() / "coffre.json", json_texte(j, FormeJson{1, true}));
+    EXPECT_EQ(coffre::deverrouiller(decompose, std::nullopt, dossier()), maitre);
+    EXPECT_EQ(coffre::deverrouiller(compose, std::nullopt, dossier()), std::nullopt);
+    EXPECT_TRUE(coffre::changer_mot_de_passe(decompose, std::nullopt, NOUVEAU_MDP, dossier()));
 }
 
 // A vault file or a journal far larger than the program writes is refused
@@ -444,14 +521,19 @@ TEST_F(Coffre, FichiersDemesures) {
     const fs::path j = dossier() / coffre::NOM_JOURNAL;
     const std::string coffre_avant = test::lire_fichier(c);
     test::ecrire_fichier(c, coffre_avant + std::string(1024 * 1024, ' '));
-    EXPECT_EQ(coffre::deverrouiller(MDP, std::nullopt, dossier()), std::nullopt);
+    EXPECT_THROW(coffre::deverrouiller(MDP, std::nullopt, dossier()), ErreurValidation);
     test::ecrire_fichier(c, coffre_avant);
     EXPECT_TRUE(coffre::deverrouiller(MDP, std::nullopt, dossier()));
 
+    // A journal grown past any size we write is damaged from the line that
+    // runs past it, and still takes the next lines.
+    const auto lignes = static_cast<std::int64_t>(lignes_journal().size());
     fs::resize_file(j, 64ull * 1024 * 1024 + 1);
-    EXPECT_THROW(coffre::verifier_journal(dossier()), plateforme::FichierTropVolumineux);
+    EXPECT_EQ(coffre::verifier_journal(dossier()),
+              (coffre::VerdictJournal{false, lignes + 1, coffre::AtteinteJournal::ligne_abimee, lignes + 1}));
     coffre::journal("fermeture", {}, dossier());
-    EXPECT_EQ(fs::file_size(j), 64ull * 1024 * 1024 + 1);
+    EXPECT_GT(fs::file_size(j), 64ull * 1024 * 1024 + 1);
+    EXPECT_LT(fs::file_size(j), 64ull * 1024 * 1024 + 1024);
 }
 
 TEST_F(Coffre, ReecritureInterrompueGardeLeCoffre) {
@@ -542,7 +624,8 @@ TEST_F(Coffre, JournalAbimeALaMain) {
 TEST_F(Coffre, VerificationDuJournal) {
     coffre_factice();
     const fs::path j = dossier() / coffre::NOM_JOURNAL;
-    EXPECT_EQ(coffre::verifier_journal(dossier()), (coffre::VerdictJournal{true, 0}));
+    const coffre::VerdictJournal manquant{false, 0, coffre::AtteinteJournal::manquant, 0};
+    EXPECT_EQ(coffre::verifier_journal(dossier()), manquant);
     for (const char* e : {"coffre_active", "ouverture", "sauvegarde", "fermeture", "ouverture"}) {
         coffre::journal(e, "x", dossier());
     }
@@ -564,6 +647,9 @@ TEST_F(Coffre, VerificationDuJournal) {
         ligne[position] = ligne[position] == 'a' ? 'b' : 'a';
         return ligne;
     };
+    const auto abime = [](std::int64_t n, std::int64_t ligne) {
+        return coffre::VerdictJournal{false, n, coffre::AtteinteJournal::ligne_abimee, ligne};
+    };
     std::string majuscules = l[2];
     std::transform(majuscules.end() - 64, majuscules.end(), majuscules.end() - 64, [](char c) { return std::toupper(c); });
     const struct {
@@ -573,27 +659,151 @@ TEST_F(Coffre, VerificationDuJournal) {
     } cas[] = {
         {"intact", joindre(l), {true, 5}},
         {"intact CR LF", l[0] + "\r\n" + l[1] + "\r\n", {true, 2}},
-        {"vide", "", {true, 0}},
-        {"blancs", " \n\r\n\t\n", {true, 0}},
+        {"vide", "", manquant},
+        {"blancs", " \n\r\n\t\n", manquant},
         {"une ligne", l[0], {true, 1}},
-        {"ligne blanche au milieu", l[0] + "\n\n" + l[1] + "\n", {false, 3}},
-        {"horodatage changé", joindre({l[0], changer(l[1], 3), l[2], l[3], l[4]}), {false, 5}},
-        {"détail changé", joindre({l[0], l[1], l[2], champ_change(l[3], 2, "y"), l[4]}), {false, 5}},
-        {"hôte changé", joindre({l[0], champ_change(l[1], 4, "ailleurs"), l[2], l[3], l[4]}), {false, 5}},
-        {"empreinte changée", joindre({l[0], l[1], changer(l[2], l[2].size() - 1), l[3], l[4]}), {false, 5}},
-        {"empreinte en majuscules", joindre({l[0], l[1], majuscules, l[3], l[4]}), {false, 5}},
-        {"ligne retirée au milieu", joindre({l[0], l[1], l[3], l[4]}), {false, 4}},
-        {"première ligne retirée", joindre({l[1], l[2], l[3], l[4]}), {false, 4}},
+        {"blancs autour", " \n" + l[0] + "\n" + l[1] + " \n\n", {true, 2}},
+        {"ligne blanche au milieu", l[0] + "\n\n" + l[1] + "\n", abime(3, 2)},
+        {"séparateur Unicode", l[0] + "\u2028" + l[1] + "\n", {true, 2}},
+        {"horodatage changé", joindre({l[0], changer(l[1], 3), l[2], l[3], l[4]}), abime(5, 2)},
+        {"détail changé", joindre({l[0], l[1], l[2], champ_change(l[3], 2, "y"), l[4]}), abime(5, 4)},
+        {"hôte changé", joindre({l[0], champ_change(l[1], 4, "ailleurs"), l[2], l[3], l[4]}), abime(5, 2)},
+        {"empreinte changée", joindre({l[0], l[1], changer(l[2], l[2].size() - 1), l[3], l[4]}), abime(5, 3)},
+        {"empreinte en majuscules", joindre({l[0], l[1], majuscules, l[3], l[4]}), abime(5, 3)},
+        {"ligne retirée au milieu", joindre({l[0], l[1], l[3], l[4]}), abime(4, 3)},
+        {"première ligne retirée", joindre({l[1], l[2], l[3], l[4]}), abime(4, 1)},
         {"fin coupée", joindre({l[0], l[1], l[2]}), {true, 3}},
-        {"lignes inversées", joindre({l[0], l[2], l[1], l[3], l[4]}), {false, 5}},
-        {"sans TAB", joindre({l[0], "pas de tabulation"}), {false, 2}},
+        {"lignes inversées", joindre({l[0], l[2], l[1], l[3], l[4]}), abime(5, 2)},
+        {"sans TAB", joindre({l[0], "pas de tabulation"}), abime(2, 2)},
+        // A stray byte is a damaged line, named, never a failure.
+        {"octets parasites", joindre({l[0], "\xff\xfe", l[1]}), abime(3, 2)},
+        {"octet dans une ligne", joindre({l[0], l[1] + "\xc3", l[2]}), abime(3, 2)},
+        {"ligne démesurée", joindre({l[0], std::string(100 * 1024, 'x'), l[1]}), abime(3, 2)},
     };
     for (const auto& c : cas) {
         test::ecrire_fichier(j, c.texte);
         EXPECT_EQ(coffre::verifier_journal(dossier()), c.attendu) << c.nom;
     }
-    test::ecrire_fichier(j, l[0] + "\n\xff\xfe\n");
-    EXPECT_ANY_THROW(coffre::verifier_journal(dossier()));
+    EXPECT_EQ(coffre::constat(abime(3, 2)), "Journal endommagé à la ligne 2.");
+}
+
+// A stray byte or a line cut short never stops the next lines, failed
+// unlocks included: they chain on, and the check names the damaged line.
+TEST_F(Coffre, JournalContinueApresUnOctetParasite) {
+    coffre::creer(MDP, dossier());
+    const fs::path j = dossier() / coffre::NOM_JOURNAL;
+    test::ecrire_fichier(j, test::lire_fichier(j) + "\xff\xfe parasite\n");
+    EXPECT_EQ(coffre::deverrouiller("mauvais mot de passe 1!", std::nullopt, dossier()), std::nullopt);
+    test::ecrire_fichier(j, test::lire_fichier(j) + "\xc3");
+    coffre::journal("fermeture", {}, dossier());
+    const auto l = lignes_journal();
+    ASSERT_EQ(l.size(), 5u);
+    EXPECT_EQ(decouper(l[2], '\t').at(1), "echec_deverrouillage");
+    EXPECT_EQ(l[3], "\xc3");
+    EXPECT_EQ(decouper(l[4], '\t').at(1), "fermeture");
+    EXPECT_EQ(coffre::verifier_journal(dossier()),
+              (coffre::VerdictJournal{false, 5, coffre::AtteinteJournal::ligne_abimee, 2}));
+}
+
+// The journal's length and last line are sealed in the vault file at each
+// unlock and closing: cutting, emptying, deleting or rewriting it is seen.
+TEST_F(Coffre, JournalAncre) {
+    coffre::creer(MDP, dossier());
+    const std::string maitre = *coffre::deverrouiller(MDP, std::nullopt, dossier());
+    coffre::journal("sauvegarde", "D", dossier());
+    coffre::journal("fermeture", {}, dossier());
+    const fs::path j = dossier() / coffre::NOM_JOURNAL;
+    const fs::path c = dossier() / coffre::NOM_COFFRE;
+    const auto l = lignes_journal();
+    ASSERT_EQ(l.size(), 4u);
+    const std::string journal_bon = test::lire_fichier(j);
+    const std::string coffre_bon = test::lire_fichier(c);
+    const auto joindre = [](const std::vector<std::string>& lignes) {
+        std::string t;
+        for (const auto& x : lignes) t += x + "\n";
+        return t;
+    };
+    // The whole chain worked out again after its first line was changed.
+    const auto rechaine = [&] {
+        std::vector<std::string> r;
+        std::string precedent = coffre::DEBUT_CHAINE;
+        for (std::size_t i = 0; i < l.size(); ++i) {
+            auto champs = decouper(l[i], '\t');
+            if (i == 0) champs[4] = "ailleurs";
+            champs[5] = precedent;
+            std::string hachee;
+            for (std::size_t k = 0; k < 6; ++k) hachee += (k ? "\t" : "") + champs[k];
+            precedent = QCryptographicHash::hash(QByteArray::fromStdString(hachee), QCryptographicHash::Sha256)
+                            .toHex()
+                            .toStdString();
+            r.push_back(hachee + "\t" + precedent);
+        }
+        return joindre(r);
+    };
+    const auto sans_ancre = [&](std::function<void(Json&)> changer) {
+        Json v = json_lire(coffre_bon);
+        changer(v);
+        return json_texte(v, FormeJson{1, true});
+    };
+    using A = coffre::AtteinteJournal;
+    const struct {
+        const char* nom;
+        std::optional<std::string> journal;  // nothing: the file is deleted
+        std::string coffre;
+        coffre::VerdictJournal attendu;
+    } cas[] = {
+        {"intact", journal_bon, coffre_bon, {true, 4}},
+        {"ligne recopiée à la fin", journal_bon + l[3] + "\n", coffre_bon, {false, 5, A::ligne_abimee, 5}},
+        {"fin coupée", joindre({l[0]}), coffre_bon, {false, 1, A::raccourci, 1}},
+        {"vidé", "", coffre_bon, {false, 0, A::manquant, 0}},
+        {"supprimé", std::nullopt, coffre_bon, {false, 0, A::manquant, 0}},
+        {"chaîne recalculée", rechaine(), coffre_bon, {false, 4, A::reecrit, 2}},
+        {"sceau retiré", journal_bon, sans_ancre([](Json& v) { v.erase("ancre_journal"); }), {false, 4, A::ancre_invalide, 0}},
+        {"sceau recompté", joindre({l[0]}), sans_ancre([](Json& v) { v["ancre_journal"]["lignes"] = 1; }),
+         {false, 1, A::ancre_invalide, 0}},
+    };
+    for (const auto& cas_ : cas) {
+        if (cas_.journal) test::ecrire_fichier(j, *cas_.journal);
+        else fs::remove(j);
+        test::ecrire_fichier(c, cas_.coffre);
+        EXPECT_EQ(coffre::verifier_journal(dossier(), maitre), cas_.attendu) << cas_.nom;
+    }
+    // Without the key, a cut is still seen from the count.
+    test::ecrire_fichier(j, joindre({l[0]}));
+    test::ecrire_fichier(c, coffre_bon);
+    EXPECT_EQ(coffre::verifier_journal(dossier(), std::nullopt), (coffre::VerdictJournal{false, 1, A::raccourci, 1}));
+    // The next unlock does not seal the cut journal over the old seal (at
+    // another second than the line it replaces, else the lines are equal).
+    horloge::fixer(QDateTime(QDate(2030, 1, 2), QTime(3, 4, 5)));
+    EXPECT_TRUE(coffre::deverrouiller(MDP, std::nullopt, dossier()));
+    EXPECT_FALSE(coffre::verifier_journal(dossier(), maitre).intact);
+    EXPECT_EQ(json_lire(test::lire_fichier(c))["ancre_journal"], json_lire(coffre_bon)["ancre_journal"]);
+
+    // Lines added since the last seal are fine; a closing with the session
+    // key seals them in turn.
+    test::ecrire_fichier(j, journal_bon);
+    test::ecrire_fichier(c, coffre_bon);
+    coffre::journal("sauvegarde", "E", dossier());
+    EXPECT_EQ(coffre::verifier_journal(dossier(), maitre), (coffre::VerdictJournal{true, 5}));
+    coffre::CLE_SESSION.definir(maitre);
+    coffre::journal("fermeture", {}, dossier());
+    EXPECT_EQ(json_lire(test::lire_fichier(c))["ancre_journal"]["lignes"], 6);
+    EXPECT_EQ(coffre::verifier_journal(dossier()), (coffre::VerdictJournal{true, 6}));
+    test::ecrire_fichier(j, journal_bon);
+    EXPECT_EQ(coffre::verifier_journal(dossier()), (coffre::VerdictJournal{false, 4, A::raccourci, 4}));
+}
+
+// Two processes appending at once take turns: the chain never forks.
+TEST_F(Coffre, AjoutsSimultanesEnChaine) {
+    coffre_factice();
+    const auto ajouter = [this](const char* evenement) {
+        for (int i = 0; i < 150; ++i) coffre::journal(evenement, std::to_string(i), dossier());
+    };
+    std::thread a(ajouter, "sauvegarde");
+    std::thread b(ajouter, "fermeture");
+    a.join();
+    b.join();
+    EXPECT_EQ(coffre::verifier_journal(dossier()), (coffre::VerdictJournal{true, 300}));
 }
 
 // ---------------------------------------------------------------- encrypted database

@@ -109,3 +109,33 @@ TEST(CsvEcriture, GuillemetsSeulementAuBesoin) {
     const csv::Enregistrement dur = {"a;b", "\"q\"", "l1\r\nl2", " ", ""};
     EXPECT_EQ(csv::lire(csv::enregistrement(dur), ';'), Lignes{dur});
 }
+
+// A text a spreadsheet would run as a formula gets a leading apostrophe;
+// numbers stay numbers, and the import takes the apostrophe off again.
+TEST(CsvEcriture, FormulesNeutralisees) {
+    const struct {
+        std::string champ;
+        std::string ecrit;
+    } cas[] = {
+        {"=HYPERLINK(\"x\")", "'=HYPERLINK(\"x\")"},
+        {"+1 514 555-1234", "'+1 514 555-1234"},
+        {"-2+3", "'-2+3"},
+        {"@SUM(A1)", "'@SUM(A1)"},
+        {"\tcmd", "'\tcmd"},
+        {"\r=1", "'\r=1"},
+        {"'=1", "''=1"},
+        {"'normal", "'normal"},
+        {"-12,50", "-12,50"},
+        {"-1250.5", "-1250.5"},
+        {"+3", "+3"},
+        {"1e-05", "1e-05"},
+        {"-", "'-"},
+        {"a=b", "a=b"},
+        {"", ""},
+    };
+    for (const auto& c : cas) {
+        EXPECT_EQ(csv::proteger_formule(c.champ), c.ecrit) << c.champ;
+        EXPECT_EQ(csv::retirer_protection(c.ecrit), c.champ) << c.champ;
+    }
+    EXPECT_EQ(csv::enregistrement({"=1+1", "-5", "\r"}), "'=1+1;-5;\"'\r\"\r\n");
+}

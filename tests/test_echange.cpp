@@ -575,6 +575,23 @@ TEST_F(Echange, ExportRelitCeQuIlEcrit) {
     EXPECT_EQ(r.importes, 1);
 }
 
+// An export guards formula-like texts for the spreadsheet, and re-imports
+// them unchanged.
+TEST_F(Echange, ExportNeutraliseLesFormules) {
+    conn.executer("INSERT INTO client (nom, nom_famille, telephone, note_facture) "
+                  "VALUES ('=cmd|calc', '=cmd|calc', '+1 514 555 1234', '@SUM(1)')");
+    exporte("clients");
+    const std::string ecrit = test::lire_fichier(chemin("clients.csv"));
+    EXPECT_NE(ecrit.find("'=cmd|calc"), std::string::npos);
+    EXPECT_NE(ecrit.find("'+1 514 555 1234"), std::string::npos);
+    EXPECT_NE(ecrit.find("'@SUM(1)"), std::string::npos);
+    const auto t = echange::lire_tableau(chemin("clients.csv"));
+    ASSERT_EQ(t.lignes.size(), 1u);
+    for (const char* attendu : {"=cmd|calc", "+1 514 555 1234", "@SUM(1)"}) {
+        EXPECT_NE(std::find(t.lignes[0].begin(), t.lignes[0].end(), attendu), t.lignes[0].end()) << attendu;
+    }
+}
+
 // Delimited text has the workbook's bounds: an oversized file or one of
 // millions of (even empty) cells is refused before it fills the memory.
 TEST_F(Echange, TexteDelimiteBorne) {

@@ -585,7 +585,9 @@ TEST_F(EntreesHostiles, CoffreEtJournal) {
     }
     essayer("coffre de 3 Go", ouvrir, [](const fs::path&) {});
     essayer("journal de 3 Go", [&] { (void)coffre::verifier_journal(dossier); }, [](const fs::path&) {});
-    verifier_bilan(20, 20);
+    // A malformed envelope refuses its secret and a damaged journal gets a
+    // verdict: only a vault file that does not parse is refused, as damaged.
+    verifier_bilan(20, 2);
     for (const fs::path& f : {fichier_coffre, fichier_journal}) fs::remove(f);
     EXPECT_TRUE(pannes::fichiers_revelateurs(racine(), pannes::secrets_du_coffre(secours, maitre)).empty());
 }

@@ -383,3 +383,13 @@ TEST_F(PaquetCsv, GuillemetsSeulementAuBesoin) {
                                      ";é\r\n");
     EXPECT_THROW(rapport::_ecrire(chemin("absent/x.csv"), {"a"}, {}), ErreurFichier);
 }
+
+// The accountant's CSV files guard formula-like texts for the spreadsheet;
+// amounts, negative ones included, stay numbers.
+TEST_F(PaquetCsv, FormulesNeutraliseesNombresIntacts) {
+    const fs::path chemin = this->chemin("ventes.csv");
+    rapport::_ecrire(chemin, {"Client", "Montant"}, {{"=HYPERLINK(\"x\")", "-12,50"}, {"@Roy", "1250,00"}});
+    const std::string texte = test::lire_fichier(chemin);
+    EXPECT_NE(texte.find("'=HYPERLINK(\"\"x\"\")\";-12,50\r\n"), std::string::npos) << texte;
+    EXPECT_NE(texte.find("'@Roy;1250,00\r\n"), std::string::npos) << texte;
+}

@@ -39,12 +39,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t t
     try {
         (void)coffre::deverrouiller("Mot-de-passe-1", std::nullopt, d);
     } catch (const std::exception&) {
-        // A vault file without its envelopes is refused with an error.
+        // A damaged vault file is refused with a sentence saying so.
     }
     try {
         (void)coffre::verifier_journal(d);
     } catch (const std::exception&) {
-        // An unreadable journal is refused with an error.
+        // Any journal gets a verdict; an unreadable file raises.
     }
     (void)moteur::poste::message_verrou(moteur::poste::etat_verrou(d / "donnees.db"));
     return 0;
