@@ -126,7 +126,7 @@ TEST(Demandes, UnWidgetSeTrouveParSonNom) {
 const QRegularExpression CONTOURNEMENT(QStringLiteral(
     R"(\bQMessageBox\s*::\s*(question|information|warning|critical|about|aboutQt)\s*\()"
     R"(|\bQ(FileDialog|InputDialog)\s*::\s*get\w*\s*\()"
-    R"(|\bexec\s*\(\s*\))"
+    R"(|(?<!Application::)\bexec\s*\(\s*\))"
     R"(|\bQ(PrintDialog|Process|DesktopServices)\b)"));
 
 // The lines of `source` that go around the door; comments are left out.
@@ -158,6 +158,7 @@ TEST(Demandes, LaRechercheDesContournementsReconnaitLesAppelsDirects) {
         {"QMessageBox::Yes", false},
         {"// ne jamais appeler dialogue.exec() ici", false},
         {"patience.executer([&] { travail(); });", false},
+        {"return QApplication::exec();", false},
     };
     for (const auto& [ligne, attendu] : cas) {
         EXPECT_EQ(!contournements(QString::fromUtf8(ligne)).empty(), attendu) << ligne;

@@ -10,7 +10,6 @@
 #include "moteur/demo.h"
 
 #include <QCoreApplication>
-#include <QProcess>
 
 #include <algorithm>
 
@@ -44,7 +43,7 @@ QStringList FenetrePrincipale::_args_relance(const std::optional<QString>& sorte
 
 FenetrePrincipale::Lanceur& FenetrePrincipale::lanceur() {
     static Lanceur lanceur = [](const QString& programme, const QStringList& arguments) {
-        QProcess::startDetached(programme, arguments);
+        demandes().lancer_programme(programme, arguments);
     };
     return lanceur;
 }
