@@ -686,7 +686,7 @@ std::int64_t compter_si_intacte(Connexion& c) {
 
 }  // namespace
 
-fs::path sauvegarder(Connexion& conn, const fs::path& destination) {
+fs::path sauvegarder(Connexion& conn, const fs::path& destination, const std::function<void(const fs::path&)>& verifier) {
     if (conn.transaction_ouverte()) {
         throw ErreurBD("copie impossible : une transaction est ouverte sur la base");
     }
@@ -699,6 +699,7 @@ fs::path sauvegarder(Connexion& conn, const fs::path& destination) {
     try {
         copier_en_ligne(conn, temporaire);
         plateforme::synchroniser_fichier(temporaire);
+        if (verifier) verifier(temporaire);
         fs::path cible = choisi;
         // Never replace a copy that appeared meanwhile: take the next free name.
         while (!plateforme::renommer_sans_ecraser(temporaire, cible)) cible = nom_libre(destination);

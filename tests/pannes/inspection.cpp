@@ -220,6 +220,9 @@ void Inspection::verifier_sauvegardes(const fs::path& dossier, std::vector<std::
             reglages[f.parent_path()].push_back(f);
         } else if (parent == "Configuration" && nom == coffre::NOM_COFFRE) {
             verifier_coffre(f.parent_path(), false, fautes);
+        } else if (nom == sauvegarde::NOM_IDENTITE) {
+            // The company's mark: written whole or not at all.
+            if (fs::file_size(f) < 2) fautes.push_back("marque d'entreprise vide : " + f.string());
         } else if (!(parent == "Configuration" && (nom == coffre::NOM_JOURNAL || nom.starts_with("coffre_")))) {
             fautes.push_back("fichier inattendu parmi les sauvegardes : " + f.string());
         }
