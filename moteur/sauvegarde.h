@@ -7,7 +7,9 @@
 // Layout of a destination D: D/LISEZMOI.txt, then for each company C
 // D/C/Donnees/donnees_<stamp>.db and D/C/Configuration/configuration_<stamp>.json
 // (plus, while the vault is on, copies of coffre.json and journal_acces.log).
-// The stamp is the local time of the run, yyyy-MM-dd_HHmmss.
+// The stamp is the local time of the run, yyyy-MM-dd_HHmmss. C carries the
+// company's mark (entreprise.id); a company of the same name but another
+// mark takes "C (2)", "C (3)"…
 
 #include "bd.h"
 #include "json.h"
