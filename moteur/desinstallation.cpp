@@ -252,8 +252,15 @@ std::vector<fs::path> fichiers_du_programme(const fs::path& dossier) {
     for (const std::string& nom : noms_connus()) {
         if (fichier_ordinaire(dossier / nom)) r.push_back(dossier / nom);
     }
-    for (const auto& t : sauvegarde::_fichiers_a_nous(dossier)) r.push_back(t.fichier);
-    for (const auto& t : sauvegarde::_compagnons(dossier)) r.push_back(t.fichier);
+    // The folder itself may be a backup destination, or the visible folder
+    // whose drawer is one.
+    for (const fs::path& destination : {dossier, dossier / "Sauvegardes"}) {
+        if (destination != dossier && fichier_ordinaire(destination / sauvegarde::NOM_LISEZMOI)) {
+            r.push_back(destination / sauvegarde::NOM_LISEZMOI);
+        }
+        for (const auto& t : sauvegarde::_fichiers_a_nous(destination)) r.push_back(t.fichier);
+        for (const auto& t : sauvegarde::_compagnons(destination)) r.push_back(t.fichier);
+    }
     return r;
 }
 

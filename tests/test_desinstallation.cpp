@@ -214,7 +214,8 @@ TEST_F(ScriptEcrit, DossierPartageNEffaceQueLesNotres) {
     const std::vector<std::string> notres{
         "LISEZMOI.txt", "Acme/entreprise.id", "Acme/Donnees/donnees_2026-08-06_191607.db",
         "Acme/Configuration/configuration_2026-08-06_191607.json", "Acme/Configuration/coffre.json",
-        "Acme/Configuration/journal_acces.log", "donnees.db"};
+        "Acme/Configuration/journal_acces.log", "donnees.db", "Sauvegardes/LISEZMOI.txt",
+        "Sauvegardes/Acme/Donnees/donnees_2026-08-07_080000.db"};
     const std::vector<std::string> a_l_utilisateur{"mon budget.xlsx", "donnees_perso.db", "Acme/notes.txt",
                                                    "Factures/facture client.pdf", "Photos/chat.jpg"};
     for (const auto& f : notres) test::ecrire_fichier(d / f, "x");
@@ -235,6 +236,8 @@ TEST_F(ScriptEcrit, DossierPartageNEffaceQueLesNotres) {
                lignes.begin();
     };
     EXPECT_LT(position(d / "Acme" / "Donnees"), position(d / "Acme"));
+    EXPECT_LT(position(d / "Sauvegardes" / "Acme" / "Donnees"), position(d / "Sauvegardes" / "Acme"));
+    EXPECT_LT(position(d / "Sauvegardes" / "Acme"), position(d / "Sauvegardes"));
 }
 
 TEST_F(ScriptEcrit, LancementParLaPorteDesTests) {
