@@ -58,21 +58,22 @@ bool est_copie_donnees(const std::string& nom) { return correspond(nom, "donnees
 
 // The names the backup run gives, stamp included: a user's file that only
 // looks like one (donnees_perso.db) is never moved or erased.
-bool nom_exact(const std::string& nom, const char* motif) {
-    return std::regex_match(nom, std::regex(motif, std::regex::icase));
+std::regex motif_date(const char* debut, const char* fin) {
+    return std::regex(std::string(debut) + "[0-9]{4}-[0-9]{2}-[0-9]{2}_[0-9]{6}" + fin, std::regex::icase);
 }
-constexpr char STAMP[] = "[0-9]{4}-[0-9]{2}-[0-9]{2}_[0-9]{6}";
 bool est_notre_copie(const std::string& nom) {
-    return nom_exact(nom, (std::string("donnees_") + STAMP + R"((_[0-9]+)?\.db)").c_str());
+    static const std::regex motif = motif_date("donnees_", R"((_[0-9]+)?\.db)");
+    return std::regex_match(nom, motif);
 }
 bool est_notre_configuration(const std::string& nom) {
-    return nom_exact(nom, (std::string("configuration_") + STAMP + R"(\.json)").c_str());
+    static const std::regex motif = motif_date("configuration_", R"(\.json)");
+    return std::regex_match(nom, motif);
 }
 // The vault copies kept beside the settings snapshots: encrypted backups
 // open only with them.
 bool est_copie_coffre(const std::string& nom) {
-    return nom == coffre::NOM_COFFRE || nom == coffre::NOM_JOURNAL ||
-           nom_exact(nom, (std::string("coffre_") + STAMP + R"((_[0-9]+)?\.json)").c_str());
+    static const std::regex motif = motif_date("coffre_", R"((_[0-9]+)?\.json)");
+    return nom == coffre::NOM_COFFRE || nom == coffre::NOM_JOURNAL || std::regex_match(nom, motif);
 }
 
 bool est_dossier(const fs::path& p) {
