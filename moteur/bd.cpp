@@ -687,7 +687,7 @@ std::int64_t compter_si_intacte(Connexion& c) {
 
 }  // namespace
 
-fs::path sauvegarder(Connexion& conn, const fs::path& destination) {
+fs::path sauvegarder(Connexion& conn, const fs::path& destination, const std::function<void(const fs::path&)>& verifier) {
     if (conn.transaction_ouverte()) {
         throw ErreurBD("copie impossible : une transaction est ouverte sur la base");
     }
@@ -701,6 +701,7 @@ fs::path sauvegarder(Connexion& conn, const fs::path& destination) {
         plateforme::preparer_fichier_prive(temporaire);
         copier_en_ligne(conn, temporaire);
         plateforme::synchroniser_fichier(temporaire);
+        if (verifier) verifier(temporaire);
         fs::path cible = choisi;
         // Never replace a copy that appeared meanwhile: take the next free name.
         while (!plateforme::renommer_sans_ecraser(temporaire, cible)) cible = nom_libre(destination);

@@ -221,7 +221,10 @@ private:
 
 // Consistent copy of the open database to `destination`, never overwriting an
 // existing file (a free name with _2, _3… is taken). Returns the path written.
-std::filesystem::path sauvegarder(Connexion& conn, const std::filesystem::path& destination);
+// `verifier`, when given, checks the copy while it is still under its
+// temporary name: a copy it refuses is removed and never gets the final name.
+std::filesystem::path sauvegarder(Connexion& conn, const std::filesystem::path& destination,
+                                  const std::function<void(const std::filesystem::path&)>& verifier = {});
 
 // Reopens a copy read-only, checks its structure and returns its number of
 // documents; an encrypted copy is tried with the session key.

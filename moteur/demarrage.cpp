@@ -4,9 +4,12 @@
 #include "config.h"
 #include "migrations_moteur.h"
 #include "plateforme.h"
+#include "restauration.h"
+#include "sauvegarde.h"
 
 #include <algorithm>
 #include <array>
+#include <regex>
 #include <set>
 #include <system_error>
 
@@ -76,6 +79,17 @@ void reprendre_ecriture_interrompue(const fs::path& chemin_bd) {
     }
 }
 
+// A restore stopped between its renames is finished (or undone) before the
+// file is looked at, so a half-swapped folder is never taken for a new
+// installation.
+void finir_restauration(const fs::path& chemin_bd) {
+    try {
+        restauration::reprendre(chemin_bd);
+    } catch (...) {
+        // What is left is examined as it stands.
+    }
+}
+
 bool integre(bd::Connexion& c) {
     try {
         return c.valeur("PRAGMA quick_check").texte() == "ok";
@@ -89,6 +103,7 @@ bool integre(bd::Connexion& c) {
 Analyse analyser(const fs::path& chemin_bd, const std::string& version_courante, std::optional<int> schema_max,
                  const std::optional<std::string>& cle) {
     const int max = schema_max ? *schema_max : migrations_moteur::version_max();
+    finir_restauration(chemin_bd);
     std::error_code ec;
     if (!fs::exists(chemin_bd, ec)) return analyse_vide(NOUVELLE, 0, max);
     if (chiffree_sans_cle(chemin_bd)) {
@@ -189,112 +204,119 @@ namespace {
 using coffre::NOM_COFFRE;
 using coffre::NOM_JOURNAL;
 
-// Files put in place together: each is first copied whole under a temporary
-// name beside its destination, then renamed in, in order. Until `valider`,
-// a failure removes what was written and puts back what was replaced.
-class MiseEnPlace {
-public:
-    MiseEnPlace() = default;
-    MiseEnPlace(const MiseEnPlace&) = delete;
-    MiseEnPlace& operator=(const MiseEnPlace&) = delete;
-    ~MiseEnPlace() {
-        if (!valide_) annuler();
-    }
+constexpr char MESSAGE_COFFRE_ETRANGER[] =
+    "Cette sauvegarde ne s'ouvre pas avec le coffre qui l'accompagne : elle n'est pas restaurée.";
 
-    void preparer(const fs::path& source, const fs::path& destination) {
-        Fichier f{destination, suffixe(destination, ".restauration"), suffixe(destination, ".avant_restauration")};
-        std::error_code ec;
-        fs::remove(f.temporaire, ec);
-        fichiers_.push_back(f);
-        fs::copy_file(source, f.temporaire, fs::copy_options::overwrite_existing);
-    }
-
-    void placer() {
-        for (Fichier& f : fichiers_) {
-            if (plateforme::existe(f.destination)) {
-                std::error_code ec;
-                fs::remove(f.ancien, ec);
-                fs::rename(f.destination, f.ancien);
-                f.ancien_mis_de_cote = true;
-            }
-            fs::rename(f.temporaire, f.destination);
-            f.place = true;
-        }
-    }
-
-    void valider() {
-        valide_ = true;
-        for (const Fichier& f : fichiers_) {
-            std::error_code ec;
-            if (f.ancien_mis_de_cote) fs::remove(f.ancien, ec);
-        }
-    }
-
-private:
-    struct Fichier {
-        fs::path destination;
-        fs::path temporaire;
-        fs::path ancien;
-        bool ancien_mis_de_cote = false;
-        bool place = false;
-    };
-
-    static fs::path suffixe(const fs::path& p, const char* s) {
-        fs::path r = p;
-        r += s;
-        return r;
-    }
-
-    void annuler() noexcept {
-        for (auto it = fichiers_.rbegin(); it != fichiers_.rend(); ++it) {
-            std::error_code ec;
-            if (it->place) fs::remove(it->destination, ec);
-            fs::remove(it->temporaire, ec);
-            if (it->ancien_mis_de_cote) fs::rename(it->ancien, it->destination, ec);
-        }
-    }
-
-    std::vector<Fichier> fichiers_;
-    bool valide_ = false;
+// The vault file that opens a copy and the journal that goes with it.
+struct CoffreChoisi {
+    fs::path coffre;
+    std::optional<fs::path> journal;
+    std::optional<std::string> cree;  // the vault's creation stamp, when it says
 };
 
-// The vault file that travels with a copy: beside it, else in the company's
-// Configuration folder.
-std::optional<fs::path> coffre_accompagnant(const fs::path& source) {
+bool nom_de_coffre(const std::string& nom) {
+    return nom == NOM_COFFRE || (nom.rfind("coffre_", 0) == 0 && fs::path(nom).extension() == ".json");
+}
+
+std::vector<fs::path> coffres_dans(const fs::path& dossier) {
+    std::vector<fs::path> r;
+    std::error_code ec;
+    for (fs::directory_iterator it(dossier, ec), fin; !ec && it != fin; it.increment(ec)) {
+        std::error_code ec_type;
+        if (nom_de_coffre(it->path().filename().string()) && it->is_regular_file(ec_type)) r.push_back(it->path());
+    }
+    std::sort(r.begin(), r.end());
+    return r;
+}
+
+std::optional<std::string> stamp_de_copie(const fs::path& source) {
+    static const std::regex FORME(R"(\d{4}-\d{2}-\d{2}_\d{6})");
+    const std::string h = horodatage_de(source);
+    if (h.size() < 17 || !std::regex_match(h.substr(0, 17), FORME)) return std::nullopt;
+    return h.substr(0, 17);
+}
+
+// The vault files that travel with a copy: beside it, else in the company's
+// Configuration folder. Of the vaults kept there (the current one and the
+// earlier ones the backup run set aside), the copy was made under the last
+// one created before it; the journal copy belongs to the current one only.
+std::optional<CoffreChoisi> coffre_accompagnant(const fs::path& source) {
     const fs::path dossier = source.parent_path();
-    const std::array<fs::path, 2> candidats{dossier / NOM_COFFRE, dossier.parent_path() / "Configuration" / NOM_COFFRE};
-    for (const fs::path& c : candidats) {
-        if (plateforme::existe(c)) return c;
+    for (const fs::path& d : {dossier, dossier.parent_path() / "Configuration"}) {
+        const std::vector<fs::path> coffres = coffres_dans(d);
+        if (coffres.empty()) continue;
+        const auto copie = stamp_de_copie(source);
+        std::optional<CoffreChoisi> choisi;
+        for (const fs::path& c : coffres) {
+            const auto cree = sauvegarde::horodatage_du_coffre(c);
+            if (!copie || !cree || *cree > *copie) continue;
+            if (!choisi || *cree > *choisi->cree) choisi = CoffreChoisi{c, std::nullopt, cree};
+        }
+        if (!choisi && plateforme::existe(d / NOM_COFFRE)) {
+            choisi = CoffreChoisi{d / NOM_COFFRE, std::nullopt, sauvegarde::horodatage_du_coffre(d / NOM_COFFRE)};
+        }
+        if (!choisi) continue;
+        if (choisi->coffre.filename() == NOM_COFFRE && plateforme::existe(d / NOM_JOURNAL)) choisi->journal = d / NOM_JOURNAL;
+        return choisi;
     }
     return std::nullopt;
 }
 
-std::int64_t valider_copie(const fs::path& source, bool accompagnee) {
-    if (coffre::est_chiffree(source) && !coffre::CLE_SESSION.presente() && (accompagnee || coffre::actif())) {
-        return -1;
+bool ouvre_avec_la_cle_de_session(const fs::path& source, std::int64_t& nb) {
+    try {
+        nb = bd::verifier_sauvegarde(source);
+        return true;
+    } catch (const ErreurBD&) {
+        return false;
     }
-    return bd::verifier_sauvegarde(source);
+}
+
+// Checks the copy against the vault it comes with, before anything is
+// replaced. An encrypted copy opens only with the master key of the vault it
+// was made under; without the key in hand it is accepted unverified (-1),
+// unless the vault it comes with is known to be another one.
+std::int64_t valider_copie(const fs::path& source, const std::optional<CoffreChoisi>& coffre) {
+    if (!coffre::est_chiffree(source)) return bd::verifier_sauvegarde(source);
+    const auto copie = stamp_de_copie(source);
+    // No vault existed yet when the copy was made: it cannot be this one.
+    if (coffre && coffre->cree && copie && *coffre->cree > *copie) throw ErreurValidation(MESSAGE_COFFRE_ETRANGER);
+    if (!coffre::CLE_SESSION.presente()) {
+        if (coffre || coffre::actif()) return -1;
+        return bd::verifier_sauvegarde(source);
+    }
+    const auto courant = coffre::actif() ? sauvegarde::horodatage_du_coffre(coffre::chemin_coffre()) : std::nullopt;
+    const bool meme_coffre = coffre && coffre->cree && courant && *coffre->cree == *courant;
+    const bool autre_coffre = coffre && coffre->cree && courant && *coffre->cree != *courant;
+    std::int64_t nb = 0;
+    if (ouvre_avec_la_cle_de_session(source, nb)) {
+        if (autre_coffre) throw ErreurValidation(MESSAGE_COFFRE_ETRANGER);
+        return nb;
+    }
+    if (meme_coffre) throw ErreurValidation(MESSAGE_COFFRE_ETRANGER);
+    if (!coffre) return bd::verifier_sauvegarde(source);  // reports why it does not open
+    return -1;
 }
 
 }  // namespace
 
 std::int64_t restaurer(const fs::path& source, const fs::path& destination, bool ecraser) {
     const auto coffre_copie = coffre_accompagnant(source);
-    const std::int64_t resultat = valider_copie(source, coffre_copie.has_value());
+    const std::int64_t resultat = valider_copie(source, coffre_copie);
     if (plateforme::existe(destination) && !ecraser) throw DestinationExistante();
 
     const fs::path dossier = destination.parent_path();
     if (!dossier.empty()) fs::create_directories(dossier);
-    MiseEnPlace mise_en_place;
+    std::vector<restauration::Piece> pieces;
     if (coffre_copie) {
-        mise_en_place.preparer(*coffre_copie, dossier / NOM_COFFRE);
-        const fs::path journal = coffre_copie->parent_path() / NOM_JOURNAL;
-        if (plateforme::existe(journal)) mise_en_place.preparer(journal, dossier / NOM_JOURNAL);
+        pieces.push_back({coffre_copie->coffre, NOM_COFFRE});
+        if (coffre_copie->journal) pieces.push_back({*coffre_copie->journal, NOM_JOURNAL});
     }
+    // A journal left by a stopped program belongs to the replaced data:
+    // set aside, it is never played into the restored file.
+    for (const std::string& compagnon : restauration::compagnons(destination)) pieces.push_back({{}, compagnon});
     // The data file last, so it never stands without its vault file.
-    mise_en_place.preparer(source, destination);
-    mise_en_place.placer();
-    mise_en_place.valider();
+    pieces.push_back({source, destination.filename().string()});
+    restauration::mettre_en_place(destination, pieces);
 
     coffre::journal("restauration", source.filename().string(), dossier);
     return resultat;

@@ -62,10 +62,12 @@ public:
     DestinationExistante() : ErreurValidation("Des données existent déjà à cet endroit") {}
 };
 
-// Validates the copy, then puts it in place as `destination` together with
-// its vault files. Returns the copy's number of documents, or -1 for an
-// encrypted copy accepted without its key. The data file appears last, whole:
-// a failure leaves nothing of this call behind.
+// Validates the copy against the vault it comes with (the one it was made
+// under), then puts it in place as `destination` together with that vault
+// file; the destination's stale journal is set aside first. Returns the
+// copy's number of documents, or -1 for an encrypted copy accepted without
+// its key. A failure leaves the folder as it was, and a stop at any moment
+// is finished or undone by the next analysis.
 std::int64_t restaurer(const std::filesystem::path& source, const std::filesystem::path& destination,
                        bool ecraser = false);
 

@@ -3,6 +3,7 @@
 #include "bd.h"
 #include "chemins.h"
 #include "depenses.h"
+#include "desinstallation.h"
 #include "erreurs.h"
 #include "factures.h"
 #include "horloge.h"
@@ -53,9 +54,16 @@ void preparer(const std::string& sorte) {
 
 void reinitialiser(const std::string& sorte) {
     chemins::exiger_demo(sorte);
-    const fs::path dossier = chemins::dossier_demos() / sorte;
+    const fs::path demos = fs::absolute(chemins::dossier_demos());
+    const fs::path dossier = demos / sorte;
     std::error_code ec;
     if (!plateforme::existe(dossier)) return;
+    // Only the demonstration's own folder, never through a link to another
+    // one, and never a folder the deletion guard refuses.
+    if (fs::is_symlink(fs::symlink_status(demos, ec))) {
+        throw ErreurValidation("Ce dossier ne peut pas être supprimé : " + dossier.string());
+    }
+    desinstallation::verifier_cible(dossier);
     // What cannot be deleted stays; the rest goes.
     fs::remove_all(dossier, ec);
     if (!ec) return;

@@ -16,7 +16,8 @@ inline constexpr char NOM_DEMO_COMPLETE[] = "Plomberie Exemple inc. (DÉMO)";
 void preparer(const std::string& sorte);
 
 // Deletes the folder of the demonstration `sorte`, ignoring what cannot be
-// deleted. Refuses a kind that is not a demonstration's.
+// deleted. Refuses a kind that is not a demonstration's, and a folder
+// reached through a symbolic link or that the deletion guard refuses.
 void reinitialiser(const std::string& sorte);
 
 // Builds the complete company's database at `chemin`, which must lie in a

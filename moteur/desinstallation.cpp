@@ -1,6 +1,10 @@
 #include "desinstallation.h"
 
+#include "chemins.h"
+#include "coffre.h"
+#include "erreurs.h"
 #include "plateforme.h"
+#include "sauvegarde.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,8 +13,11 @@
 #include <QProcess>
 #include <QStringList>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <regex>
+#include <set>
 #include <cstdio>
 #include <system_error>
 
@@ -144,6 +151,15 @@ std::string doubler_pourcent(const std::string& s) {
 // Text that would break out of its double quotes in a batch line.
 bool citable_batch(const std::string& s) { return s.find_first_of("\"\r\n") == std::string::npos; }
 
+// A folder the batch script may remove: a full path without "..", never a
+// drive root or a network share's root.
+bool cible_windows_sure(const std::string& s) {
+    static const std::regex RACINE(R"(([A-Za-z]:)?[\\/]*|[\\/]{2}[^\\/]+([\\/]+[^\\/]+)?[\\/]*)");
+    static const std::regex PARENT(R"((^|[\\/])\.\.([\\/]|$))");
+    static const std::regex ABSOLU(R"([A-Za-z]:[\\/].*|[\\/]{2}.*)");
+    return std::regex_match(s, ABSOLU) && !std::regex_match(s, RACINE) && !std::regex_search(s, PARENT);
+}
+
 std::string guillemets(const std::string& s) { return "\"" + s + "\""; }
 
 QString nom_qt(const fs::path& p) { return QFile::decodeName(p.c_str()); }
@@ -158,7 +174,7 @@ std::string texte_script_windows(const std::vector<std::string>& cibles, const s
         lignes.push_back("schtasks /delete /tn " + guillemets(doubler_pourcent(tache)) + " /f >nul 2>&1");
     }
     for (const std::string& cible : cibles) {
-        if (!citable_batch(cible)) continue;
+        if (!citable_batch(cible) || !cible_windows_sure(cible)) continue;
         const std::string d = guillemets(doubler_pourcent(forme_windows(cible)));
         lignes.push_back("if exist " + d + " rmdir /s /q " + d);
     }
@@ -203,6 +219,88 @@ std::string chemin_absolu(const fs::path& p) {
 
 }  // namespace
 
+// ------------------------------------------------------------ what may go
+
+namespace {
+
+constexpr char MESSAGE_CIBLE_REFUSEE[] = "Ce dossier ne peut pas être supprimé : ";
+
+// Files the program writes in its folders, by name.
+const std::set<std::string>& noms_connus() {
+    static const std::set<std::string> noms{"donnees.db",      "donnees.db-journal", "donnees.db-wal",
+                                            "donnees.db-shm",  coffre::NOM_COFFRE,   coffre::NOM_JOURNAL,
+                                            "rappel.json",     "poste_actif.lock",   sauvegarde::NOM_LISEZMOI};
+    return noms;
+}
+
+// The program's own folder under the application-data root: it holds
+// nothing but what the program put there.
+bool dossier_du_programme(const fs::path& cible) {
+    return plateforme::est_dans(plateforme::forme_canonique(cible),
+                                plateforme::forme_canonique(plateforme::dossier_appdata_local() / chemins::NOM_APP));
+}
+
+bool fichier_ordinaire(const fs::path& p) {
+    std::error_code ec;
+    return fs::is_regular_file(fs::symlink_status(p, ec));
+}
+
+// The program's files in a folder it shares with the user: its data files
+// and read-me by name, its backups, vault copies and company marks.
+std::vector<fs::path> fichiers_du_programme(const fs::path& dossier) {
+    std::vector<fs::path> r;
+    for (const std::string& nom : noms_connus()) {
+        if (fichier_ordinaire(dossier / nom)) r.push_back(dossier / nom);
+    }
+    // The folder itself may be a backup destination, or the visible folder
+    // whose drawer is one.
+    for (const fs::path& destination : {dossier, dossier / "Sauvegardes"}) {
+        if (destination != dossier && fichier_ordinaire(destination / sauvegarde::NOM_LISEZMOI)) {
+            r.push_back(destination / sauvegarde::NOM_LISEZMOI);
+        }
+        for (const auto& t : sauvegarde::_fichiers_a_nous(destination)) r.push_back(t.fichier);
+        for (const auto& t : sauvegarde::_compagnons(destination)) r.push_back(t.fichier);
+    }
+    return r;
+}
+
+}  // namespace
+
+void verifier_cible(const fs::path& cible) {
+    const auto refuser = [&] { throw ErreurValidation(MESSAGE_CIBLE_REFUSEE + cible.string()); };
+    if (cible.empty() || !cible.is_absolute()) refuser();
+    for (const auto& partie : cible) {
+        if (partie == "..") refuser();
+    }
+    std::error_code ec;
+    if (fs::is_symlink(fs::symlink_status(cible, ec))) refuser();
+    const fs::path c = plateforme::forme_canonique(cible);
+    for (const fs::path& protege : plateforme::dossiers_proteges()) {
+        if (plateforme::est_dans(plateforme::forme_canonique(protege), c)) refuser();
+    }
+}
+
+std::vector<std::string> lignes_suppression(const fs::path& chemin) {
+    const fs::path cible(forme_normale(chemin));
+    const std::string dossier = citer_shell(cible.string());
+    if (dossier_du_programme(cible)) return {"rm -rf -- " + dossier};
+    std::vector<std::string> lignes;
+    std::set<fs::path> dossiers;
+    for (const fs::path& f : fichiers_du_programme(cible)) {
+        lignes.push_back("rm -f -- " + citer_shell(forme_normale(f)));
+        for (fs::path d = f.parent_path(); d != cible && plateforme::est_dans(d, cible); d = d.parent_path()) dossiers.insert(d);
+    }
+    for (const auto& tiroir : chemins::SOUS_DOSSIERS) dossiers.insert(cible / std::string(tiroir));
+    // Deepest first: a folder goes only once it is empty.
+    std::vector<fs::path> ordre(dossiers.begin(), dossiers.end());
+    std::sort(ordre.begin(), ordre.end(), [](const fs::path& a, const fs::path& b) {
+        return std::distance(a.begin(), a.end()) > std::distance(b.begin(), b.end());
+    });
+    for (const fs::path& d : ordre) lignes.push_back("rmdir -- " + citer_shell(forme_normale(d)) + " 2>/dev/null");
+    lignes.push_back("rmdir -- " + dossier + " 2>/dev/null");
+    return lignes;
+}
+
 std::string texte_script_posix(const std::vector<fs::path>& cibles, const std::optional<fs::path>& exe,
                                std::int64_t pid, const fs::path& script) {
     std::string t;
@@ -215,8 +313,12 @@ std::string texte_script_posix(const std::vector<fs::path>& cibles, const std::o
     t += "    sleep 1\n";
     t += "done\n";
     for (const fs::path& cible : cibles) {
-        if (cible.empty()) continue;
-        t += "rm -rf -- " + citer_shell(chemin_absolu(cible)) + "\n";
+        try {
+            verifier_cible(cible);
+        } catch (const ErreurValidation&) {
+            continue;
+        }
+        for (const std::string& ligne : lignes_suppression(cible)) t += ligne + "\n";
     }
     if (exe && !exe->empty()) t += "rm -f -- " + citer_shell(chemin_absolu(*exe)) + "\n";
     t += "rm -f -- " + citer_shell(chemin_absolu(script)) + "\n";
@@ -225,6 +327,7 @@ std::string texte_script_posix(const std::vector<fs::path>& cibles, const std::o
 }
 
 fs::path generer_script(const std::vector<fs::path>& cibles, const std::optional<fs::path>& exe) {
+    for (const fs::path& cible : cibles) verifier_cible(cible);
     std::string modele = (plateforme::dossier_temporaire() / "zelo-desinstallation-XXXXXX").string();
     if (::mkdtemp(modele.data()) == nullptr) {
         throw fs::filesystem_error("dossier privé non créé", fs::path(modele),
@@ -259,8 +362,21 @@ fs::path generer_script(const std::vector<fs::path>& cibles, const std::optional
     return script;
 }
 
-bool lancer_script(const fs::path& script) {
-    return QProcess::startDetached(QStringLiteral("/bin/sh"), QStringList{nom_qt(script)});
+namespace detail {
+
+namespace {
+bool demarrer_detache(const std::string& programme, const std::vector<std::string>& arguments) {
+    QStringList args;
+    for (const std::string& a : arguments) args << nom_qt(a);
+    return QProcess::startDetached(nom_qt(programme), args);
 }
+}  // namespace
+
+std::function<bool(const std::string&, const std::vector<std::string>&)> lanceur = demarrer_detache;
+void reinitialiser() { lanceur = demarrer_detache; }
+
+}  // namespace detail
+
+bool lancer_script(const fs::path& script) { return detail::lanceur("/bin/sh", {script.string()}); }
 
 }  // namespace moteur::desinstallation

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -41,20 +42,42 @@ std::filesystem::path generer_script_windows(const std::vector<std::string>& cib
                                              const std::optional<std::string>& exe = std::nullopt,
                                              const std::vector<std::string>& taches = TACHES_DEFAUT);
 
+// Refuses (ErreurValidation) a folder that a deletion must never take: an
+// empty or relative path, one with a "..", a symbolic link, a drive root,
+// or a folder that is or holds the root, the home folder, the desktop, the
+// documents folder, the temporary folder or the application-data root.
+void verifier_cible(const std::filesystem::path& cible);
+
+// The shell lines that delete one checked folder: the whole program folder
+// under the application-data root; anywhere else only what the program
+// made there (its data files, backups, vault copies, read-me, company
+// marks), then the folders this leaves empty.
+std::vector<std::string> lignes_suppression(const std::filesystem::path& cible);
+
 // The relay script of this system: waits until process `pid` has ended,
-// then removes the folders and the program file, then itself and its
-// folder. Every path is single-quoted.
+// then removes the folders (as `lignes_suppression` says; a folder refused
+// by `verifier_cible` is left out) and the program file, then itself and
+// its folder. Every path is single-quoted.
 std::string texte_script_posix(const std::vector<std::filesystem::path>& cibles,
                                const std::optional<std::filesystem::path>& exe, std::int64_t pid,
                                const std::filesystem::path& script);
 
 // Writes that script, mode 0700, under a unique name in a new private folder
 // of the temporary folder, and returns its path. The script is not started.
+// A refused folder stops it before anything is written.
 std::filesystem::path generer_script(const std::vector<std::filesystem::path>& cibles,
                                      const std::optional<std::filesystem::path>& exe = std::nullopt);
 
-// Starts the script with /bin/sh, detached; false when it could not start.
+// Starts the script with /bin/sh, detached, through `detail::lanceur`;
+// false when it could not start.
 bool lancer_script(const std::filesystem::path& script);
+
+namespace detail {
+// Starts a program with its arguments, detached. Tests replace it, so that
+// no test ever runs a real deletion.
+extern std::function<bool(const std::string& programme, const std::vector<std::string>& arguments)> lanceur;
+void reinitialiser();
+}  // namespace detail
 
 // A path as one shell word: single quotes, a quote inside written '\''.
 std::string citer_shell(const std::string& texte);

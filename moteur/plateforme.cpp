@@ -152,6 +152,25 @@ std::optional<int> hauteur_ecran() {
     return ecran->availableGeometry().height();
 }
 
+std::filesystem::path forme_canonique(const std::filesystem::path& chemin) {
+    std::error_code ec;
+    std::filesystem::path c = std::filesystem::weakly_canonical(std::filesystem::absolute(chemin), ec);
+    if (ec) c = std::filesystem::absolute(chemin).lexically_normal();
+    std::filesystem::path r;
+    for (const auto& partie : c) {
+        if (!partie.empty()) r /= partie;
+    }
+    return r;
+}
+
+bool est_dans(const std::filesystem::path& interieur, const std::filesystem::path& exterieur) {
+    auto i = interieur.begin();
+    for (auto e = exterieur.begin(); e != exterieur.end(); ++e, ++i) {
+        if (i == interieur.end() || *i != *e) return false;
+    }
+    return true;
+}
+
 std::filesystem::path dossier_temporaire() {
     std::error_code ec;
     const auto p = std::filesystem::temp_directory_path(ec);
@@ -362,11 +381,10 @@ std::optional<std::filesystem::path> chemin_user_dirs(std::string_view valeur, c
     return std::nullopt;
 }
 
-std::optional<std::filesystem::path> bureau_user_dirs(const std::filesystem::path& personnel) {
+std::optional<std::filesystem::path> dossier_user_dirs(const std::filesystem::path& personnel, std::string_view CLE) {
     std::filesystem::path config = personnel / ".config";
     if (auto v = variable_env("XDG_CONFIG_HOME"); v && v->starts_with('/')) config = *v;
     std::ifstream fichier(config / "user-dirs.dirs");
-    constexpr std::string_view CLE = "XDG_DESKTOP_DIR=";
     std::string ligne;
     while (std::getline(fichier, ligne)) {
         const std::size_t debut = ligne.find_first_not_of(" \t");
@@ -448,7 +466,7 @@ std::optional<std::filesystem::path> dossier_bureau() {
     if (auto v = variable_env("XDG_DESKTOP_DIR"); v && !v->empty()) {
         if (auto p = chemin_user_dirs(*v, personnel)) candidats.push_back(*p);
     }
-    if (auto p = bureau_user_dirs(personnel)) candidats.push_back(*p);
+    if (auto p = dossier_user_dirs(personnel, "XDG_DESKTOP_DIR=")) candidats.push_back(*p);
     candidats.push_back(personnel / "Bureau");
     candidats.push_back(personnel / "Desktop");
     for (const auto& c : candidats) {
@@ -457,6 +475,24 @@ std::optional<std::filesystem::path> dossier_bureau() {
         if (std::filesystem::is_directory(c, ec) && !std::filesystem::equivalent(c, personnel, ec)) return c;
     }
     return std::nullopt;
+}
+
+std::vector<std::filesystem::path> dossiers_proteges() {
+    std::vector<std::filesystem::path> r{"/", dossier_temporaire()};
+    try {
+        const std::filesystem::path personnel = dossier_personnel();
+        r.push_back(personnel);
+        for (const char* nom : {"Documents", "Mes documents", "Bureau", "Desktop"}) r.push_back(personnel / nom);
+        if (auto p = dossier_user_dirs(personnel, "XDG_DOCUMENTS_DIR=")) r.push_back(*p);
+        if (auto p = dossier_user_dirs(personnel, "XDG_DESKTOP_DIR=")) r.push_back(*p);
+        if (auto v = variable_env("XDG_DESKTOP_DIR"); v && !v->empty()) {
+            if (auto p = chemin_user_dirs(*v, personnel)) r.push_back(*p);
+        }
+    } catch (const std::exception&) {
+        // No home folder: the others still hold.
+    }
+    r.push_back(dossier_appdata_local());
+    return r;
 }
 
 std::string argument_exec(std::string_view argument) {

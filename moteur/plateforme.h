@@ -39,6 +39,14 @@ bool existe(const std::filesystem::path& chemin);
 // same name is replaced. Anything else (a pipe, a device) is an error.
 void copier_arbre(const std::filesystem::path& source, const std::filesystem::path& cible);
 
+// A path as the system resolves it (links, "..", a trailing separator),
+// whether it exists yet or not.
+std::filesystem::path forme_canonique(const std::filesystem::path& chemin);
+
+// True when `interieur` is `exterieur` or lies below it, part by part (both
+// in canonical form).
+bool est_dans(const std::filesystem::path& interieur, const std::filesystem::path& exterieur);
+
 // Renames without ever replacing an existing file; false when the target
 // exists. Other failures raise.
 bool renommer_sans_ecraser(const std::filesystem::path& de, const std::filesystem::path& vers);
@@ -140,6 +148,11 @@ std::filesystem::path executable_courant();
 // user-dirs file, else ~/Bureau, else ~/Desktop; the first that exists.
 // Absent when none does.
 std::optional<std::filesystem::path> dossier_bureau();
+
+// Folders a deletion must never take whole: the root, the temporary
+// folder, the home folder, its desktop and documents folders (by their
+// usual names and as user-dirs names them), the application-data root.
+std::vector<std::filesystem::path> dossiers_proteges();
 
 // One argument of an Exec line, quoted by the Desktop Entry rules and
 // escaped for the key file, so it reaches the program unchanged.

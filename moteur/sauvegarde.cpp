@@ -10,6 +10,7 @@
 
 #include <QString>
 #include <QTemporaryDir>
+#include <QUuid>
 
 #include <algorithm>
 #include <cctype>
@@ -37,6 +38,8 @@ constexpr char MESSAGE_DOSSIERS_IMBRIQUES[] =
     "et aucun des deux ne peut se trouver dans l'autre.";
 // A temporary copy untouched for this long belongs to a run that died.
 constexpr auto AGE_RESTE_PERIME = std::chrono::hours(1);
+// A vault file is a few kilobytes.
+constexpr std::uintmax_t TAILLE_MAX_COFFRE = 1024 * 1024;
 
 std::string en_minuscules(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -53,7 +56,26 @@ bool correspond(const std::string& nom, std::string_view debut, std::string_view
 }
 
 bool est_copie_donnees(const std::string& nom) { return correspond(nom, "donnees_", ".db"); }
-bool est_configuration(const std::string& nom) { return correspond(nom, "configuration_", ".json"); }
+
+// The names the backup run gives, stamp included: a user's file that only
+// looks like one (donnees_perso.db) is never moved or erased.
+std::regex motif_date(const char* debut, const char* fin) {
+    return std::regex(std::string(debut) + "[0-9]{4}-[0-9]{2}-[0-9]{2}_[0-9]{6}" + fin, std::regex::icase);
+}
+bool est_notre_copie(const std::string& nom) {
+    static const std::regex motif = motif_date("donnees_", R"((_[0-9]+)?\.db)");
+    return std::regex_match(nom, motif);
+}
+bool est_notre_configuration(const std::string& nom) {
+    static const std::regex motif = motif_date("configuration_", R"(\.json)");
+    return std::regex_match(nom, motif);
+}
+// The vault copies kept beside the settings snapshots: encrypted backups
+// open only with them.
+bool est_copie_coffre(const std::string& nom) {
+    static const std::regex motif = motif_date("coffre_", R"((_[0-9]+)?\.json)");
+    return nom == coffre::NOM_COFFRE || nom == coffre::NOM_JOURNAL || std::regex_match(nom, motif);
+}
 
 bool est_dossier(const fs::path& p) {
     std::error_code ec;
@@ -76,6 +98,56 @@ std::string horodatage_sauvegarde() {
 void ecrire_lisezmoi(const fs::path& dossier) {
     const fs::path chemin = dossier / NOM_LISEZMOI;
     if (!plateforme::existe(chemin)) plateforme::ecrire_fichier_nouveau(chemin, std::string(BOM) + LISEZMOI_SAUVEGARDE);
+}
+
+// ---------------------------------------------------------------- company identity
+
+constexpr char CLE_IDENTITE[] = "identite_entreprise";
+constexpr int MAX_HOMONYMES = 1000;
+
+// The company's own mark, made once and kept in its base, so two companies
+// whose names clean to the same folder name never share a folder.
+std::optional<std::string> identite(bd::Connexion& conn, bool creer) {
+    const Json lue = config::lire(conn, CLE_IDENTITE);
+    if (lue.is_string() && !lue.get<std::string>().empty()) return lue.get<std::string>();
+    if (!creer) return std::nullopt;
+    // Its commit must never carry the caller's unfinished work.
+    if (conn.transaction_ouverte()) throw ErreurBD("copie impossible : une transaction est ouverte sur la base");
+    const std::string neuve = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+    config::ecrire(conn, CLE_IDENTITE, neuve);
+    conn.commit();
+    return neuve;
+}
+
+std::optional<std::string> identite_du_dossier(const fs::path& dossier) {
+    try {
+        std::string t = plateforme::lire_fichier_borne(dossier / NOM_IDENTITE, 1024);
+        while (!t.empty() && (t.back() == '\n' || t.back() == '\r')) t.pop_back();
+        return t;
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+// The company's folder in a destination: the first of "Nom", "Nom (2)", …
+// that carries its mark, or carries none (a folder of an earlier version,
+// taken over), or does not exist yet. `creer` makes the folder and marks it.
+fs::path dossier_de_l_entreprise(bd::Connexion& conn, const fs::path& destination, bool creer) {
+    const std::string nom = _nom_dossier_entreprise(conn);
+    const auto moi = identite(conn, creer);
+    for (int n = 1; n <= MAX_HOMONYMES; ++n) {
+        const fs::path c = destination / (n == 1 ? nom : nom + " (" + std::to_string(n) + ")");
+        const bool existe = est_dossier(c);
+        const auto marque = existe ? identite_du_dossier(c) : std::nullopt;
+        if (existe && marque && marque != moi) continue;
+        if (creer && !marque) {
+            fs::create_directories(c);
+            plateforme::ecrire_fichier_nouveau(c / NOM_IDENTITE, *moi + "\n");
+            if (identite_du_dossier(c) != moi) continue;  // marked by another company meanwhile
+        }
+        return c;
+    }
+    throw std::runtime_error("trop d'entreprises du même nom dans " + destination.string());
 }
 
 // ---------------------------------------------------------------- snapshot
@@ -101,22 +173,6 @@ Json lignes_json(bd::Connexion& conn, std::string_view sql) {
 
 // ---------------------------------------------------------------- vault copies
 
-// "2026-08-04T10:15:00" → "2026-08-04_101500".
-std::optional<std::string> horodatage_de_creation(const fs::path& coffre) {
-    try {
-        std::ifstream f(coffre, std::ios::binary);
-        std::ostringstream s;
-        s << f.rdbuf();
-        const std::string cree = json_lire(s.str()).at("cree_le").get<std::string>();
-        static const std::regex FORME(R"((\d{4}-\d{2}-\d{2})T(\d{2}):(\d{2}):(\d{2}))");
-        std::smatch m;
-        if (!std::regex_match(cree, m, FORME)) return std::nullopt;
-        return m[1].str() + "_" + m[2].str() + m[3].str() + m[4].str();
-    } catch (...) {
-        return std::nullopt;
-    }
-}
-
 std::string contenu_de(const fs::path& p) {
     std::ifstream f(p, std::ios::binary);
     std::ostringstream s;
@@ -130,8 +186,8 @@ std::string contenu_de(const fs::path& p) {
 void garder_coffre_precedent(const fs::path& dossier_config, const fs::path& coffre_actuel, const std::string& stamp) {
     const fs::path copie = dossier_config / coffre::NOM_COFFRE;
     if (!plateforme::existe(copie)) return;
-    const auto cree_copie = horodatage_de_creation(copie);
-    if (cree_copie && cree_copie == horodatage_de_creation(coffre_actuel)) return;
+    const auto cree_copie = horodatage_du_coffre(copie);
+    if (cree_copie && cree_copie == horodatage_du_coffre(coffre_actuel)) return;
     if (contenu_de(copie) == contenu_de(coffre_actuel)) return;
     const std::string base = "coffre_" + cree_copie.value_or(stamp);
     fs::path cible = dossier_config / (base + ".json");
@@ -269,31 +325,11 @@ std::vector<bool> gardees(const std::vector<CopieDatee>& copies, const Regle& r,
 
 // ---------------------------------------------------------------- moving
 
-// Compares folders as the system resolves them (links, "..", a trailing
-// separator), whether they exist yet or not.
-fs::path forme_canonique(const fs::path& p) {
-    std::error_code ec;
-    fs::path c = fs::weakly_canonical(fs::absolute(p), ec);
-    if (ec) c = fs::absolute(p).lexically_normal();
-    fs::path r;
-    for (const auto& partie : c) {
-        if (!partie.empty()) r /= partie;
-    }
-    return r;
-}
-
-bool dans(const fs::path& interieur, const fs::path& exterieur) {
-    auto i = interieur.begin();
-    for (auto e = exterieur.begin(); e != exterieur.end(); ++e, ++i) {
-        if (i == interieur.end() || *i != *e) return false;
-    }
-    return true;
-}
-
 void verifier_dossiers_distincts(const fs::path& ancien, const fs::path& nouveau) {
-    const fs::path a = forme_canonique(ancien);
-    const fs::path n = forme_canonique(nouveau);
-    if (dans(a, n) || dans(n, a)) throw ErreurValidation(MESSAGE_DOSSIERS_IMBRIQUES);
+    // Compared as the system resolves them (links, "..", a trailing separator).
+    const fs::path a = plateforme::forme_canonique(ancien);
+    const fs::path n = plateforme::forme_canonique(nouveau);
+    if (plateforme::est_dans(a, n) || plateforme::est_dans(n, a)) throw ErreurValidation(MESSAGE_DOSSIERS_IMBRIQUES);
 }
 
 bool est_residu(const fs::path& p) { return RESIDUS.count(en_minuscules(nom_de(p))) != 0; }
@@ -309,6 +345,18 @@ void ajouter_correspondants(std::vector<Trouve>& r, const fs::path& dossier, boo
 }  // namespace
 
 // ---------------------------------------------------------------- backup run
+
+std::optional<std::string> horodatage_du_coffre(const fs::path& coffre) {
+    try {
+        const std::string cree = json_lire(plateforme::lire_fichier_borne(coffre, TAILLE_MAX_COFFRE)).at("cree_le").get<std::string>();
+        static const std::regex FORME(R"((\d{4}-\d{2}-\d{2})T(\d{2}):(\d{2}):(\d{2}))");
+        std::smatch m;
+        if (!std::regex_match(cree, m, FORME)) return std::nullopt;
+        return m[1].str() + "_" + m[2].str() + m[3].str() + m[4].str();
+    } catch (...) {
+        return std::nullopt;
+    }
+}
 
 std::string _nom_dossier_entreprise(bd::Connexion& conn) {
     const auto l = conn.premiere("SELECT nom_commercial, nom_legal FROM emetteur LIMIT 1");
@@ -335,7 +383,7 @@ Json exporter_configuration(bd::Connexion& conn) {
 }
 
 ResultatSauvegarde sauvegarder_tout(bd::Connexion& conn, const fs::path& dossier) {
-    const fs::path entreprise = dossier / _nom_dossier_entreprise(conn);
+    const fs::path entreprise = dossier_de_l_entreprise(conn, dossier, true);
     const fs::path donnees = entreprise / DONNEES;
     const fs::path configuration = entreprise / CONFIGURATION;
     plateforme::creer_dossier_prive(donnees);
@@ -344,8 +392,10 @@ ResultatSauvegarde sauvegarder_tout(bd::Connexion& conn, const fs::path& dossier
     const std::string stamp = horodatage_sauvegarde();
 
     ResultatSauvegarde r;
-    r.donnees = bd::sauvegarder(conn, donnees / ("donnees_" + stamp + ".db"));
-    r.nb_factures = bd::verifier_sauvegarde(r.donnees);
+    // Checked before it takes a backup's name: a copy that fails is never
+    // listed, tested or counted by the thinning as a good one.
+    r.donnees = bd::sauvegarder(conn, donnees / ("donnees_" + stamp + ".db"),
+                                [&](const fs::path& copie) { r.nb_factures = bd::verifier_sauvegarde(copie); });
 
     try {
         const Json regles = regles_enregistrees(conn);
@@ -466,7 +516,7 @@ std::vector<fs::path> appliquer_retention(const fs::path& dossier, const Json& r
 // ---------------------------------------------------------------- test restore
 
 ResultatEssai tester_restauration(bd::Connexion& conn, const fs::path& dossier_sauvegarde) {
-    const fs::path donnees = dossier_sauvegarde / _nom_dossier_entreprise(conn) / DONNEES;
+    const fs::path donnees = dossier_de_l_entreprise(conn, dossier_sauvegarde, false) / DONNEES;
     std::vector<Trouve> candidats;
     ajouter_correspondants(candidats, donnees, est_copie_donnees, "");
     if (candidats.empty()) throw AucuneSauvegarde();
@@ -496,25 +546,50 @@ ResultatEssai tester_restauration(bd::Connexion& conn, const fs::path& dossier_s
 
 std::vector<Trouve> _scan(const fs::path& dossier, const std::string& prefixe) {
     std::vector<Trouve> r;
-    ajouter_correspondants(r, dossier, est_copie_donnees, prefixe + DONNEES);
-    ajouter_correspondants(r, dossier, est_configuration, prefixe + CONFIGURATION);
-    ajouter_correspondants(r, dossier / DONNEES, est_copie_donnees, prefixe + DONNEES);
-    ajouter_correspondants(r, dossier / CONFIGURATION, est_configuration, prefixe + CONFIGURATION);
+    ajouter_correspondants(r, dossier, est_notre_copie, prefixe + DONNEES);
+    ajouter_correspondants(r, dossier, est_notre_configuration, prefixe + CONFIGURATION);
+    ajouter_correspondants(r, dossier / DONNEES, est_notre_copie, prefixe + DONNEES);
+    ajouter_correspondants(r, dossier / CONFIGURATION, est_notre_configuration, prefixe + CONFIGURATION);
     return r;
 }
 
-std::vector<Trouve> _fichiers_a_nous(const fs::path& dossier) {
+namespace {
+
+std::vector<Trouve> compagnons_a_nous(const fs::path& dossier, const std::string& prefixe) {
+    std::vector<Trouve> r;
+    ajouter_correspondants(r, dossier / CONFIGURATION, est_copie_coffre, prefixe + CONFIGURATION);
+    if (!prefixe.empty()) {
+        ajouter_correspondants(r, dossier, [](const std::string& nom) { return nom == NOM_IDENTITE; },
+                               prefixe.substr(0, prefixe.size() - 1));
+    }
+    return r;
+}
+
+}  // namespace
+
+namespace {
+
+// Each company folder (a sub-folder other than Donnees and Configuration)
+// searched by `chercher` with its name as prefix, after the folder itself.
+std::vector<Trouve> par_entreprise(const fs::path& dossier,
+                                   std::vector<Trouve> (*chercher)(const fs::path&, const std::string&)) {
     if (!est_dossier(dossier)) return {};
-    std::vector<Trouve> r = _scan(dossier, "");
+    std::vector<Trouve> r = chercher(dossier, "");
     for (const auto& e : entrees(dossier)) {
         std::error_code ec;
         const std::string nom = nom_de(e.path());
-        if (!e.is_directory(ec) || nom == DONNEES || nom == CONFIGURATION) continue;
-        const auto dedans = _scan(e.path(), nom + "/");
+        if (!e.is_directory(ec) || e.is_symlink(ec) || nom == DONNEES || nom == CONFIGURATION) continue;
+        const auto dedans = chercher(e.path(), nom + "/");
         r.insert(r.end(), dedans.begin(), dedans.end());
     }
     return r;
 }
+
+}  // namespace
+
+std::vector<Trouve> _fichiers_a_nous(const fs::path& dossier) { return par_entreprise(dossier, _scan); }
+
+std::vector<Trouve> _compagnons(const fs::path& dossier) { return par_entreprise(dossier, compagnons_a_nous); }
 
 std::int64_t compter_notres(const fs::path& dossier) { return static_cast<std::int64_t>(_fichiers_a_nous(dossier).size()); }
 
@@ -523,7 +598,11 @@ ResultatDemenagement demenager_sauvegardes(const fs::path& ancien, const fs::pat
     plateforme::creer_dossier_prive(nouveau / DONNEES);
     plateforme::creer_dossier_prive(nouveau / CONFIGURATION);
     ResultatDemenagement r;
-    for (const auto& [fichier, relatif] : _fichiers_a_nous(ancien)) {
+    std::vector<Trouve> a_copier = _fichiers_a_nous(ancien);
+    // The vault copies and company marks travel with the backups they open.
+    const std::vector<Trouve> compagnons = _compagnons(ancien);
+    a_copier.insert(a_copier.end(), compagnons.begin(), compagnons.end());
+    for (const auto& [fichier, relatif] : a_copier) {
         const fs::path cible = nouveau / relatif / fichier.filename();
         plateforme::creer_dossier_prive(cible.parent_path());
         const auto taille = fs::file_size(fichier);
@@ -569,6 +648,31 @@ void _menage(const fs::path& dossier) {
     }
 }
 
+namespace {
+
+// A folder holding nothing but clutter and the given names.
+bool vide_sauf(const fs::path& dossier, const std::set<std::string>& permis) {
+    for (const auto& e : entrees(dossier)) {
+        if (!est_residu(e.path()) && permis.count(nom_de(e.path())) == 0) return false;
+    }
+    return true;
+}
+
+// A vault copy goes once no database copy it may open is left beside it
+// (a copy the user renamed included); a company's mark once its folder
+// holds nothing else.
+bool compagnon_libre(const fs::path& fichier) {
+    const fs::path dossier = fichier.parent_path();
+    if (nom_de(fichier) == NOM_IDENTITE) return vide_sauf(dossier, {NOM_IDENTITE});
+    const fs::path donnees = dossier.parent_path() / DONNEES;
+    for (const auto& e : entrees(donnees)) {
+        if (est_copie_donnees(nom_de(e.path()))) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 std::int64_t effacer_notres(const fs::path& ancien, const fs::path& nouveau) {
     verifier_dossiers_distincts(ancien, nouveau);
     std::int64_t n = 0;
@@ -576,12 +680,27 @@ std::int64_t effacer_notres(const fs::path& ancien, const fs::path& nouveau) {
         fs::remove(trouve.fichier);
         ++n;
     }
+    auto effacer_compagnons = [&] {
+        for (const auto& trouve : _compagnons(ancien)) {
+            if (!compagnon_libre(trouve.fichier)) continue;
+            fs::remove(trouve.fichier);
+            ++n;
+        }
+    };
+    effacer_compagnons();
     _menage(ancien);
     for (const auto& e : entrees(ancien)) {
         std::error_code ec;
         const std::string nom = nom_de(e.path());
         if (!e.is_directory(ec) || nom == DONNEES || nom == CONFIGURATION) continue;
         _menage(e.path());
+    }
+    // The marks of the company folders now empty.
+    effacer_compagnons();
+    for (const auto& e : entrees(ancien)) {
+        std::error_code ec;
+        const std::string nom = nom_de(e.path());
+        if (!e.is_directory(ec) || nom == DONNEES || nom == CONFIGURATION) continue;
         if (est_dossier(e.path()) && _vide(e.path())) _retirer(e.path());
     }
     const fs::path lisezmoi = ancien / NOM_LISEZMOI;

@@ -7,7 +7,9 @@
 // Layout of a destination D: D/LISEZMOI.txt, then for each company C
 // D/C/Donnees/donnees_<stamp>.db and D/C/Configuration/configuration_<stamp>.json
 // (plus, while the vault is on, copies of coffre.json and journal_acces.log).
-// The stamp is the local time of the run, yyyy-MM-dd_HHmmss.
+// The stamp is the local time of the run, yyyy-MM-dd_HHmmss. C carries the
+// company's mark (entreprise.id); a company of the same name but another
+// mark takes "C (2)", "C (3)"…
 
 #include "bd.h"
 #include "erreurs.h"
@@ -26,6 +28,9 @@
 namespace moteur::sauvegarde {
 
 inline constexpr char NOM_LISEZMOI[] = "LISEZMOI.txt";
+// The mark a company leaves in its backup folder (its identity, kept in its
+// base), so that two companies of the same name never share a folder.
+inline constexpr char NOM_IDENTITE[] = "entreprise.id";
 
 // The read-me of a backup destination (written with a byte-order mark).
 inline constexpr char LISEZMOI_SAUVEGARDE[] =
@@ -71,6 +76,11 @@ Json exporter_configuration(bd::Connexion& conn);
 // The company's folder name: its trade name, else its legal name, cleaned
 // for a file name; "Entreprise" when nothing is left.
 std::string _nom_dossier_entreprise(bd::Connexion& conn);
+
+// The creation stamp of a vault file, in the backup stamp's form
+// (yyyy-MM-dd_HHmmss): the same for every copy of one vault, whatever
+// password it was sealed under since. Nothing when the file says none.
+std::optional<std::string> horodatage_du_coffre(const std::filesystem::path& coffre);
 
 // ---------------------------------------------------------------- retention
 
@@ -125,8 +135,11 @@ struct Trouve {
 
 std::vector<Trouve> _scan(const std::filesystem::path& dossier, const std::string& prefixe);
 // Our backup files in a folder, in the three layouts (loose, root Donnees
-// and Configuration, per company).
+// and Configuration, per company), by the exact names the backup run gives.
 std::vector<Trouve> _fichiers_a_nous(const std::filesystem::path& dossier);
+// What travels with them: the vault copies of each Configuration folder and
+// each company folder's mark.
+std::vector<Trouve> _compagnons(const std::filesystem::path& dossier);
 std::int64_t compter_notres(const std::filesystem::path& dossier);
 
 struct ResultatDemenagement {
@@ -134,13 +147,15 @@ struct ResultatDemenagement {
     std::uintmax_t octets = 0;
 };
 
-// Copies our backup files from `ancien` into `nouveau`, each checked by size,
-// and leaves the read-me there. Never changes `ancien`. Refuses two folders
+// Copies our backup files, with the vault copies and company marks that go
+// with them, from `ancien` into `nouveau`, each checked by size, and leaves
+// the read-me there. Never changes `ancien`. Refuses two folders
 // that are the same or nested.
 ResultatDemenagement demenager_sauvegardes(const std::filesystem::path& ancien, const std::filesystem::path& nouveau);
 
-// Deletes our backup files from `ancien` and the folders they leave empty;
-// returns how many files were deleted. `nouveau` is where they were moved:
+// Deletes our backup files, then their vault copies and company marks, from
+// `ancien` and the folders they leave empty; returns how many files were
+// deleted. A user's file is never touched, whatever its name looks like. `nouveau` is where they were moved:
 // two folders that are the same or nested are refused, so a moved copy is
 // never the one erased.
 std::int64_t effacer_notres(const std::filesystem::path& ancien, const std::filesystem::path& nouveau);

@@ -5,12 +5,14 @@
 #include "moteur/config.h"
 #include "moteur/demarrage.h"
 #include "moteur/migrations_moteur.h"
+#include "moteur/restauration.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
 #include <set>
+#include <stdexcept>
 
 using namespace moteur;
 namespace fs = std::filesystem;
@@ -332,11 +334,19 @@ protected:
         copie_ = chemin("usb/Entreprise/Donnees/donnees_2024-05-01_120000.db");
         configuration_ = chemin("usb/Entreprise/Configuration");
     }
-    // A plain backup holding `n` documents.
-    void copie_simple(int n) {
-        auto c = nouvelle_base("usb/Entreprise/Donnees/donnees_2024-05-01_120000.db");
+    // A plain base holding `n` documents.
+    void base(const std::string& relatif, int n) {
+        auto c = nouvelle_base(relatif);
         for (int i = 0; i < n; ++i) c.executer("INSERT INTO facture (client_id, type_doc) VALUES (1, 'facture')");
         c.commit();
+    }
+    // A plain backup holding `n` documents.
+    void copie_simple(int n) { base("usb/Entreprise/Donnees/donnees_2024-05-01_120000.db", n); }
+    // The restored file's documents, once it passes its check.
+    std::int64_t documents() const {
+        auto c = bd::connexion(dest_, true);
+        EXPECT_EQ(c.valeur("PRAGMA quick_check").texte(), "ok");
+        return c.valeur("SELECT COUNT(*) FROM facture").entier();
     }
     // Files of the destination's folder, by name.
     std::set<std::string> noms_dossier() const {
@@ -458,4 +468,190 @@ TEST_F(Restauration, EchecEnCoursNeLaisseRien) {
     EXPECT_EQ(test::lire_fichier(dest_), "anciennes données");
     EXPECT_EQ(test::lire_fichier(dest_.parent_path() / "coffre.json"), "ancien coffre");
     EXPECT_EQ(noms_dossier(), (std::set<std::string>{"donnees.db", "coffre.json", "donnees.db.avant_restauration"}));
+}
+
+// ------------------------------------------------------------ restore over a company
+
+namespace {
+
+constexpr int FINI = 3;
+constexpr int ARRET_EN_ANNULATION = 4;
+
+std::string coffre_cree_le(const std::string& date) { return "{\"cree_le\": \"" + date + "\"}"; }
+
+// A journal a stopped program left beside the replaced data, with more
+// pages than the restored file holds.
+void journal_perime(const fs::path& chemin_bd) {
+    const pid_t enfant = fork();
+    ASSERT_GE(enfant, 0);
+    if (enfant == 0) {
+        auto c = bd::connexion(chemin_bd);
+        c.executer("PRAGMA cache_size = 5");
+        for (int i = 0; i < 2000; ++i) c.executer("INSERT INTO client (nom) VALUES (?)", {std::string(200, 'x')});
+        _exit(0);  // no commit, no close
+    }
+    int statut = 0;
+    ASSERT_EQ(waitpid(enfant, &statut, 0), enfant);
+}
+
+}  // namespace
+
+TEST_F(Restauration, JournalPerimeMisDeCote) {
+    base("donnees/donnees.db", 1);
+    journal_perime(dest_);
+    ASSERT_TRUE(fs::exists(chemin("donnees/donnees.db-journal")));
+    test::ecrire_fichier(chemin("donnees/donnees.db-wal"), "reste");
+    base("usb/Entreprise/Donnees/donnees_2024-05-01_120000.db", 3);
+
+    EXPECT_EQ(demarrage::restaurer(copie_, dest_, true), 3);
+    EXPECT_EQ(noms_dossier(), (std::set<std::string>{"donnees.db"}));
+    EXPECT_EQ(test::lire_fichier(dest_), test::lire_fichier(copie_));
+    // The next opening finds the copy itself, not the old base's pages.
+    { auto c = bd::connexion(dest_); }
+    EXPECT_EQ(documents(), 3);
+}
+
+// The process is stopped at every step of the swap in turn; the next start's
+// analysis must find the old company whole or the restored one whole, each
+// with its own vault file, and no work file left.
+TEST_F(Restauration, ArretAChaqueEtape) {
+    base("usb/Entreprise/Donnees/donnees_2024-05-01_120000.db", 3);
+    test::ecrire_fichier(configuration_ / "coffre.json", "nouveau coffre");
+    test::ecrire_fichier(configuration_ / "journal_acces.log", "nouveau journal\n");
+
+    struct Cas {
+        const char* nom;
+        std::string panne;  // a step that fails first, making the swap go back
+    };
+    const std::vector<Cas> cas{{"arrêt pendant la mise en place", ""},
+                               {"arrêt pendant l'annulation", "mis de côté : donnees.db"}};
+    for (const Cas& k : cas) {
+        int nouveaux = 0;
+        int annulations = 0;
+        bool fini = false;
+        for (int arret = 1; !fini && arret < 100; ++arret) {
+            fs::remove_all(chemin("donnees"));
+            base("donnees/donnees.db", 1);
+            test::ecrire_fichier(chemin("donnees/coffre.json"), "ancien coffre");
+            const pid_t enfant = fork();
+            ASSERT_GE(enfant, 0);
+            if (enfant == 0) {
+                int n = 0;
+                bool annulation = false;
+                restauration::detail::point_de_coupure = [&](std::string_view etape) {
+                    if (etape == k.panne) {
+                        annulation = true;
+                        throw std::runtime_error("panne simulée");
+                    }
+                    if (++n == arret) _exit(annulation ? ARRET_EN_ANNULATION : 0);
+                };
+                try {
+                    demarrage::restaurer(copie_, dest_, true);
+                } catch (...) {
+                }
+                _exit(FINI);
+            }
+            int statut = 0;
+            ASSERT_EQ(waitpid(enfant, &statut, 0), enfant);
+            fini = WIFEXITED(statut) && WEXITSTATUS(statut) == FINI;
+            const bool en_annulation = WIFEXITED(statut) && WEXITSTATUS(statut) == ARRET_EN_ANNULATION;
+            annulations += en_annulation ? 1 : 0;
+
+            const auto a = demarrage::analyser(dest_, "1.0");
+            ASSERT_NE(a.situation, demarrage::NOUVELLE) << k.nom << ", arrêt " << arret;
+            const std::int64_t n = documents();
+            const std::string coffre = test::lire_fichier(chemin("donnees/coffre.json"));
+            if (n == 3) {
+                ++nouveaux;
+                EXPECT_FALSE(en_annulation) << "une annulation décidée a fini par remplacer les données, arrêt " << arret;
+                EXPECT_EQ(coffre, "nouveau coffre") << k.nom << ", arrêt " << arret;
+                EXPECT_TRUE(fs::exists(chemin("donnees/journal_acces.log")));
+            } else {
+                EXPECT_EQ(n, 1) << k.nom << ", arrêt " << arret;
+                EXPECT_EQ(coffre, "ancien coffre") << k.nom << ", arrêt " << arret;
+                EXPECT_FALSE(fs::exists(chemin("donnees/journal_acces.log")));
+            }
+            for (const std::string& nom : noms_dossier()) {
+                EXPECT_TRUE(nom == "donnees.db" || nom == "coffre.json" || nom == "journal_acces.log")
+                    << k.nom << ", arrêt " << arret << " : " << nom;
+            }
+        }
+        EXPECT_TRUE(fini) << k.nom;
+        EXPECT_GT(nouveaux, 0) << k.nom;
+        if (!k.panne.empty()) {
+            EXPECT_GT(annulations, 0) << k.nom;
+        }
+    }
+}
+
+// Of the vault files kept with the backups, the copy goes in with the one it
+// was made under: the last created before its stamp.
+TEST_F(Restauration, AvecLeCoffreDeSonEpoque) {
+    base_chiffree(copie_, CLE);
+    const fs::path recente = chemin("usb/Entreprise/Donnees/donnees_2024-07-01_080000.db");
+    fs::copy_file(copie_, recente);
+    const std::string ancien = coffre_cree_le("2024-01-15T09:00:00");
+    const std::string courant = coffre_cree_le("2024-06-01T10:00:00");
+    test::ecrire_fichier(configuration_ / "coffre_2024-01-15_090000.json", ancien);
+    test::ecrire_fichier(configuration_ / "coffre.json", courant);
+    test::ecrire_fichier(configuration_ / "journal_acces.log", "journal du coffre courant\n");
+
+    EXPECT_EQ(demarrage::restaurer(copie_, dest_), -1);
+    EXPECT_EQ(test::lire_fichier(chemin("donnees/coffre.json")), ancien);
+    // The journal copy belongs to the current vault: not taken with an earlier one.
+    EXPECT_EQ(test::lire_fichier(chemin("donnees/journal_acces.log")).find("journal du coffre courant"),
+              std::string::npos);
+
+    EXPECT_EQ(demarrage::restaurer(recente, dest_, true), -1);
+    EXPECT_EQ(test::lire_fichier(chemin("donnees/coffre.json")), courant);
+    EXPECT_EQ(test::lire_fichier(chemin("donnees/journal_acces.log")).rfind("journal du coffre courant\n", 0), 0U);
+}
+
+// A copy that cannot open with the vault it would put in place is refused
+// before anything is replaced.
+TEST_F(Restauration, CoffreQuiNOuvrePasLaCopieRefuse) {
+    const std::string coffre_vivant = coffre_cree_le("2024-03-01T00:00:00");
+    struct Cas {
+        const char* nom;
+        std::string cle_copie;
+        std::string coffre_accompagnant;
+    };
+    const std::vector<Cas> cas{
+        {"copie de la clé de session avec un autre coffre", CLE, coffre_cree_le("2024-02-01T00:00:00")},
+        {"copie d'une autre clé avec le coffre de la session", AUTRE_CLE, coffre_vivant},
+        {"copie plus ancienne que tout coffre", AUTRE_CLE, coffre_cree_le("2024-09-01T00:00:00")},
+    };
+    for (const Cas& k : cas) {
+        fs::remove_all(chemin("usb"));
+        fs::remove_all(chemin("donnees"));
+        base("donnees/donnees.db", 2);
+        test::ecrire_fichier(chemin("donnees/coffre.json"), coffre_vivant);
+        coffre::CLE_SESSION.definir(CLE);
+        base_chiffree(copie_, k.cle_copie);
+        test::ecrire_fichier(configuration_ / "coffre.json", k.coffre_accompagnant);
+
+        EXPECT_THROW(demarrage::restaurer(copie_, dest_, true), ErreurValidation) << k.nom;
+        EXPECT_EQ(documents(), 2) << k.nom;
+        EXPECT_EQ(test::lire_fichier(chemin("donnees/coffre.json")), coffre_vivant) << k.nom;
+        EXPECT_EQ(noms_dossier(), (std::set<std::string>{"donnees.db", "coffre.json"})) << k.nom;
+    }
+
+    // The copy of the session's own vault goes in.
+    test::ecrire_fichier(configuration_ / "coffre.json", coffre_vivant);
+    fs::remove(copie_);
+    base_chiffree(copie_, CLE);
+    EXPECT_EQ(demarrage::restaurer(copie_, dest_, true), 0);
+}
+
+// A mark left by a stopped restore whose names point outside its folder is
+// never followed.
+TEST_F(Restauration, MarqueHostileIgnoree) {
+    base("donnees/donnees.db", 1);
+    test::ecrire_fichier(chemin("dehors.txt"), "à moi");
+    test::ecrire_fichier(restauration::chemin_marque(dest_),
+                         R"({"etape": "annuler", "fichiers": [{"nom": "../dehors.txt", "remplace": true, "ancien": false}]})");
+    const auto a = demarrage::analyser(dest_, "1.0");
+    EXPECT_NE(a.situation, demarrage::NOUVELLE);
+    EXPECT_EQ(test::lire_fichier(chemin("dehors.txt")), "à moi");
+    EXPECT_EQ(documents(), 1);
 }

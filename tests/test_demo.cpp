@@ -360,6 +360,22 @@ TEST_F(Demo, ReinitialiserNeToucheQueSonDossier) {
     EXPECT_EQ(test::lire_fichier(chemin("reel/donnees.db")), "réel");
 }
 
+// A demonstration folder reached through a link is another folder: the
+// reset refuses it and deletes nothing there.
+TEST_F(Demo, ReinitialiserRefuseUnLien) {
+    test::ecrire_fichier(chemin("reel/donnees.db"), "réel");
+    test::ecrire_fichier(chemin("home/Projets/complete/plan.txt"), "à moi");
+    fs::create_directory_symlink(chemin("home/Projets"), chemin("reel/demo"));
+    EXPECT_THROW(demo::reinitialiser("complete"), ErreurValidation);
+    EXPECT_EQ(test::lire_fichier(chemin("home/Projets/complete/plan.txt")), "à moi");
+
+    fs::remove(chemin("reel/demo"));
+    fs::create_directories(chemin("reel/demo"));
+    fs::create_directory_symlink(chemin("home/Projets/complete"), chemin("reel/demo/complete"));
+    EXPECT_THROW(demo::reinitialiser("complete"), ErreurValidation);
+    EXPECT_EQ(test::lire_fichier(chemin("home/Projets/complete/plan.txt")), "à moi");
+}
+
 TEST_F(Demo, SortesEtCheminsRefuses) {
     test::ecrire_fichier(chemin("reel/donnees.db"), "réel");
     for (const std::string sorte : {"", "..", "../..", "Complete", "reel", "/"}) {

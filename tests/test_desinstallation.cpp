@@ -1,7 +1,10 @@
 #include "support/environnement.h"
 
 #include "moteur/desinstallation.h"
+#include "moteur/erreurs.h"
 #include "moteur/plateforme.h"
+
+#include <algorithm>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -91,9 +94,19 @@ TEST(ScriptWindows, LignesDansLOrdre) {
               "schtasks /delete /tn \"Zelo-Rappel\" /f >nul 2>&1\r\n"
               "schtasks /delete /tn \"ZodudovazivVarnel-Rappel\" /f >nul 2>&1\r\n"
               "if exist \"C:\\Users\\Hélène\\AppData\\Local\\Zelo\" rmdir /s /q \"C:\\Users\\Hélène\\AppData\\Local\\Zelo\"\r\n"
-              "if exist \"D:\\Zelo\" rmdir /s /q \"D:\\Zelo\"\r\n"
               "del /f /q \"C:\\Program Files\\Zelo\\zelo.exe\" >nul 2>&1\r\n"
               "del \"%~f0\"\r\n");
+}
+
+// A drive root, a share's root, a relative path or a ".." never reaches
+// a deletion line: ".." is never collapsed upward.
+TEST(ScriptWindows, CiblesDangereusesEcartees) {
+    const std::string vide = des::texte_script_windows({}, std::nullopt, {});
+    for (const std::string cible : {"C:", "C:\\", "c:/", "\\\\serveur\\partage", "\\\\serveur\\partage\\", "\\\\serveur",
+                                    "Zelo", "\\Zelo", "C:\\Zelo\\..", "C:\\a\\..\\..\\Windows", "D:/x/../y"}) {
+        EXPECT_EQ(des::texte_script_windows({cible}, std::nullopt, {}), vide) << cible;
+    }
+    EXPECT_NE(des::texte_script_windows({"\\\\serveur\\partage\\Zelo"}, std::nullopt, {}), vide);
 }
 
 TEST(ScriptWindows, PourcentsDoublesEtCheminsHostilesEcartes) {
@@ -148,8 +161,11 @@ TEST(ScriptPosix, CitationSimple) {
     for (const auto& c : cas) EXPECT_EQ(des::citer_shell(c.texte), c.cite);
 }
 
-TEST(ScriptPosix, TexteAttendLaFinPuisEfface) {
-    const std::string t = des::texte_script_posix({"/d/Zelo", "/d/l'été $(x)/"}, fs::path("/opt/zelo/zelo"), 4242,
+TEST_F(ScriptEcrit, PosixAttendLaFinPuisEfface) {
+    const fs::path programme = plateforme::dossier_appdata_local() / "Zelo";
+    const fs::path hostile = programme / "l'été $(x)";
+    fs::create_directories(hostile);
+    const std::string t = des::texte_script_posix({programme, hostile.string() + "/"}, fs::path("/opt/zelo/zelo"), 4242,
                                                   "/tmp/zelo-desinstallation-abc/s.sh");
     EXPECT_EQ(t,
               "#!/bin/sh\n"
@@ -160,15 +176,83 @@ TEST(ScriptPosix, TexteAttendLaFinPuisEfface) {
               "    if [ \"$n\" -gt 300 ]; then exit 1; fi\n"
               "    sleep 1\n"
               "done\n"
-              "rm -rf -- '/d/Zelo'\n"
-              "rm -rf -- '/d/l'\\''été $(x)'\n"
+              "rm -rf -- " + des::citer_shell(programme.string()) + "\n"
+              "rm -rf -- " + des::citer_shell(hostile.string()) + "\n"
               "rm -f -- '/opt/zelo/zelo'\n"
               "rm -f -- '/tmp/zelo-desinstallation-abc/s.sh'\n"
               "rmdir -- '/tmp/zelo-desinstallation-abc' 2>/dev/null\n");
 }
 
+// Folders a deletion must never take: refused before any script is
+// written, and left out of a script's text.
+TEST_F(ScriptEcrit, CiblesRefusees) {
+    const fs::path home = chemin("home");
+    fs::create_directories(home / "Bureau");
+    fs::create_directories(home / "Documents");
+    fs::create_directories(home / "Projets");
+    fs::create_directory_symlink(home / "Projets", home / "lien");
+    const std::vector<fs::path> cas{
+        "/", home, home / "Bureau", home / "Documents", home / "Documents/", home / ".", racine(),
+        plateforme::dossier_appdata_local(), chemin("tmp"), fs::path("Zelo"), fs::path(),
+        home / "Projets" / ".." / "Documents", home / "Projets" / "..", home / "lien",
+    };
+    for (const fs::path& cible : cas) {
+        EXPECT_THROW(des::verifier_cible(cible), ErreurValidation) << cible;
+        EXPECT_THROW(des::generer_script({cible}), ErreurValidation) << cible;
+        const std::string t = des::texte_script_posix({cible}, std::nullopt, 1, "/tmp/s/s.sh");
+        EXPECT_EQ(t.find("rm -rf"), std::string::npos) << cible;
+        EXPECT_EQ(t.find("rmdir -- " + des::citer_shell(cible.string())), std::string::npos) << cible;
+    }
+    EXPECT_TRUE(fs::is_empty(chemin("tmp")));
+    EXPECT_NO_THROW(des::verifier_cible(home / "Projets"));
+}
+
+// In a folder it shares with the user the script deletes only what the
+// program made there, then the folders this leaves empty.
+TEST_F(ScriptEcrit, DossierPartageNEffaceQueLesNotres) {
+    const fs::path d = chemin("home/Mes copies");
+    const std::vector<std::string> notres{
+        "LISEZMOI.txt", "Acme/entreprise.id", "Acme/Donnees/donnees_2026-08-06_191607.db",
+        "Acme/Configuration/configuration_2026-08-06_191607.json", "Acme/Configuration/coffre.json",
+        "Acme/Configuration/journal_acces.log", "donnees.db", "Sauvegardes/LISEZMOI.txt",
+        "Sauvegardes/Acme/Donnees/donnees_2026-08-07_080000.db"};
+    const std::vector<std::string> a_l_utilisateur{"mon budget.xlsx", "donnees_perso.db", "Acme/notes.txt",
+                                                   "Factures/facture client.pdf", "Photos/chat.jpg"};
+    for (const auto& f : notres) test::ecrire_fichier(d / f, "x");
+    for (const auto& f : a_l_utilisateur) test::ecrire_fichier(d / f, "à moi");
+    const auto lignes = des::lignes_suppression(d);
+    for (const auto& f : notres) {
+        EXPECT_NE(std::find(lignes.begin(), lignes.end(), "rm -f -- " + des::citer_shell((d / f).string())), lignes.end())
+            << f;
+    }
+    for (const auto& l : lignes) {
+        EXPECT_TRUE(l.rfind("rm -f -- ", 0) == 0 || l.rfind("rmdir -- ", 0) == 0) << l;
+        for (const auto& f : a_l_utilisateur) EXPECT_EQ(l.find(f), std::string::npos) << l;
+    }
+    // Deepest folders first, the chosen one last.
+    EXPECT_EQ(lignes.back(), "rmdir -- " + des::citer_shell(d.string()) + " 2>/dev/null");
+    const auto position = [&](const fs::path& p) {
+        return std::find(lignes.begin(), lignes.end(), "rmdir -- " + des::citer_shell(p.string()) + " 2>/dev/null") -
+               lignes.begin();
+    };
+    EXPECT_LT(position(d / "Acme" / "Donnees"), position(d / "Acme"));
+    EXPECT_LT(position(d / "Sauvegardes" / "Acme" / "Donnees"), position(d / "Sauvegardes" / "Acme"));
+    EXPECT_LT(position(d / "Sauvegardes" / "Acme"), position(d / "Sauvegardes"));
+}
+
+TEST_F(ScriptEcrit, LancementParLaPorteDesTests) {
+    std::vector<std::string> recu;
+    des::detail::lanceur = [&](const std::string& programme, const std::vector<std::string>& arguments) {
+        recu.push_back(programme);
+        recu.insert(recu.end(), arguments.begin(), arguments.end());
+        return true;
+    };
+    EXPECT_TRUE(des::lancer_script("/tmp/s/s.sh"));
+    EXPECT_EQ(recu, (std::vector<std::string>{"/bin/sh", "/tmp/s/s.sh"}));
+}
+
 TEST_F(ScriptEcrit, PosixDossierPriveNomUniqueMode0700) {
-    const fs::path cible = chemin("donnees 'à effacer'");
+    const fs::path cible = plateforme::dossier_appdata_local() / "Zelo" / "donnees 'à effacer'";
     fs::create_directories(cible);
     const fs::path s1 = des::generer_script({cible});
     const fs::path s2 = des::generer_script({cible}, chemin("zelo"));
@@ -188,7 +272,7 @@ TEST_F(ScriptEcrit, PosixDossierPriveNomUniqueMode0700) {
     }
     const std::string t = test::lire_fichier(s2);
     EXPECT_EQ(t, des::texte_script_posix({cible}, chemin("zelo"), ::getpid(), s2));
-    EXPECT_NE(t.find("rm -rf -- '" + chemin("donnees '\\''à effacer'\\''").string() + "'\n"), std::string::npos);
+    EXPECT_NE(t.find("rm -rf -- " + des::citer_shell(cible.string()) + "\n"), std::string::npos);
     // Generating starts nothing: the folder is still there.
     EXPECT_TRUE(fs::exists(cible));
 }

@@ -297,6 +297,8 @@ TEST_F(DisquePlein, Sauvegardes) {
             EXPECT_NO_THROW(moteur::json_lire(test::lire_fichier(f)).at("env_mdp")) << f;
         } else if (nom == coffre::NOM_JOURNAL) {
             EXPECT_TRUE(coffre::verifier_journal(f.parent_path()).intact) << f;
+        } else if (nom == sauvegarde::NOM_IDENTITE) {
+            EXPECT_GT(fs::file_size(f), 1U) << f;
         } else {
             EXPECT_EQ(nom, sauvegarde::NOM_LISEZMOI) << "fichier laissé : " << f;
         }

@@ -128,7 +128,7 @@ TEST_F(Sauvegarde, CheminsNomsEtReglage) {
     EXPECT_EQ(r.principale->nb_factures, 6);
     EXPECT_FALSE(r.secondaire);
     EXPECT_FALSE(r.secondaire_absente);
-    EXPECT_EQ(arbre(d), (std::set<std::string>{"LISEZMOI.txt", "Acme/Donnees/donnees_2026-08-06_191607.db",
+    EXPECT_EQ(arbre(d), (std::set<std::string>{"LISEZMOI.txt", "Acme/entreprise.id", "Acme/Donnees/donnees_2026-08-06_191607.db",
                                                "Acme/Configuration/configuration_2026-08-06_191607.json"}));
     EXPECT_EQ(test::lire_fichier(d / "LISEZMOI.txt"), BOM + sv::LISEZMOI_SAUVEGARDE);
     EXPECT_FALSE(c.transaction_ouverte());
@@ -299,6 +299,53 @@ TEST_F(Sauvegarde, BaseChiffree) {
     EXPECT_EQ(essai.nb_factures, 1);
     coffre::CLE_SESSION.effacer();
     EXPECT_THROW(sv::tester_restauration(c, chemin("S")), ErreurBD);
+}
+
+// A copy that fails its check never stands under a backup's name, where the
+// listing, the test restore and the thinning would take it for a good one.
+TEST_F(Sauvegarde, CopieRefuseeSansNomDeSauvegarde) {
+    // An encrypted base whose key the session does not hold: its copy
+    // cannot be reopened for the check.
+    auto c = bd::connexion(chemin("chiffree.db"), false, CLE);
+    migrations_moteur::appliquer_migrations(c);
+    c.executer("INSERT INTO emetteur (id, nom_commercial) VALUES (1, 'Acme')");
+    c.commit();
+    EXPECT_THROW(sv::sauvegarder_tout(c, chemin("S")), ErreurBD);
+    EXPECT_TRUE(arbre(chemin("S/Acme/Donnees")).empty());
+    EXPECT_TRUE(config::lire(c, "derniere_sauvegarde_ok").is_null());
+}
+
+// Two companies whose names clean to the same folder name each keep their
+// own folder: the thinning and the test restore of one never touch the
+// other's copies.
+TEST_F(Sauvegarde, HomonymesSepares) {
+    auto a = base("Acme", "a.db");
+    auto b = base("Acme?", "b.db");
+    b.executer("INSERT INTO facture (client_id, type_doc) VALUES (1, 'facture')");
+    b.commit();
+    const fs::path d = chemin("S");
+    config::ecrire(a, "retention", Json{{"jours_complets", 0}, {"semaines", 0}, {"plancher", 1}});
+    a.commit();
+    for (int jour = 1; jour <= 9; ++jour) {
+        horloge::fixer(QDateTime(QDate(2026, 8, jour), QTime(10, 0, 0)));
+        sv::sauvegarder_tout(b, d);
+        horloge::fixer(QDateTime(QDate(2026, 8, jour), QTime(11, 0, 0)));
+        sv::sauvegarder_tout(a, d);
+    }
+    // The first to back up keeps the plain name.
+    EXPECT_EQ(arbre(d / "Acme" / "Donnees").size(), 9u);
+    EXPECT_LT(arbre(d / "Acme (2)" / "Donnees").size(), 9u);
+    EXPECT_EQ(sv::tester_restauration(b, d).nb_factures, 7);
+    EXPECT_EQ(sv::tester_restauration(a, d).nb_factures, 6);
+    EXPECT_EQ(sv::tester_restauration(b, d).fichier.parent_path().parent_path(), d / "Acme");
+    EXPECT_EQ(sv::tester_restauration(a, d).fichier.parent_path().parent_path(), d / "Acme (2)");
+
+    // A folder made by an earlier version carries no mark: the first
+    // company to back up there takes it over.
+    auto c = base("Beta", "c.db");
+    test::ecrire_fichier(d / "Beta" / "Donnees" / "donnees_2026-01-01_000000.db", "ancienne");
+    EXPECT_EQ(sv::sauvegarder_tout(c, d).donnees.parent_path().parent_path(), d / "Beta");
+    EXPECT_TRUE(fs::exists(d / "Beta" / "entreprise.id"));
 }
 
 TEST_F(Sauvegarde, RetentionDuReglage) {
@@ -560,6 +607,10 @@ protected:
         fichier("Gamma/mes notes.txt", "à moi");
         fichier("Gamma/Fermetures d'année/2025/donnees_2025-12-31_235959.db", "paquet");
         fichier("mon budget.xlsx", "à moi");
+        // The user's own files whose names only look like ours.
+        fichier("donnees_perso.db", "à moi");
+        fichier("configuration_imprimante.json", "à moi");
+        fichier("Acme/entreprise.id", "identite-acme\n");
         fs::create_directories(ancien() / "Vide");
     }
 };
@@ -594,8 +645,9 @@ TEST_F(Demenagement, DeplacerPuisEffacer) {
     const auto avant = arbre(ancien());
 
     const auto r = sv::demenager_sauvegardes(ancien(), nouveau());
-    EXPECT_EQ(r.fichiers, 9);
-    EXPECT_EQ(r.octets, std::string("plat{}racine{}acme{}{}betagamma").size());
+    // The vault copies and the company's mark go with its backups.
+    EXPECT_EQ(r.fichiers, 12);
+    EXPECT_EQ(r.octets, std::string("plat{}racine{}acme{}{}betagammacoffrejournalidentite-acme\n").size());
     EXPECT_EQ(arbre(ancien()), avant);  // moving never changes the former folder
     EXPECT_EQ(arbre(nouveau()), (std::set<std::string>{
                                     "LISEZMOI.txt",
@@ -606,6 +658,9 @@ TEST_F(Demenagement, DeplacerPuisEffacer) {
                                     "Acme/Donnees/donnees_2026-08-06_191607.db",
                                     "Acme/Configuration/configuration_2026-08-06_191607.json",
                                     "Acme/Configuration/configuration_2023-01-01_100000.json",
+                                    "Acme/Configuration/coffre.json",
+                                    "Acme/Configuration/journal_acces.log",
+                                    "Acme/entreprise.id",
                                     "Beta/Donnees/donnees_2026-08-01_080000.db",
                                     "Gamma/Donnees/donnees_2026-08-02_080000.db",
                                 }));
@@ -614,11 +669,11 @@ TEST_F(Demenagement, DeplacerPuisEffacer) {
     EXPECT_EQ(test::lire_fichier(deplacee), "acme");  // replaced
     EXPECT_EQ(fs::last_write_time(deplacee), date);
 
-    EXPECT_EQ(sv::effacer_notres(ancien(), nouveau()), 9);
+    EXPECT_EQ(sv::effacer_notres(ancien(), nouveau()), 12);
     EXPECT_EQ(arbre(ancien()), (std::set<std::string>{
                                    "mon budget.xlsx",
-                                   "Acme/Configuration/coffre.json",
-                                   "Acme/Configuration/journal_acces.log",
+                                   "donnees_perso.db",
+                                   "configuration_imprimante.json",
                                    "Gamma/mes notes.txt",
                                    "Gamma/Fermetures d'année/2025/donnees_2025-12-31_235959.db",
                                }));
@@ -628,7 +683,7 @@ TEST_F(Demenagement, DeplacerPuisEffacer) {
     EXPECT_FALSE(fs::exists(ancien() / "Vide"));
     EXPECT_FALSE(fs::exists(ancien() / "Donnees"));
     EXPECT_FALSE(fs::exists(ancien() / "Gamma" / "Donnees"));
-    EXPECT_FALSE(fs::exists(ancien() / "Acme" / "Donnees"));
+    EXPECT_FALSE(fs::exists(ancien() / "Acme"));
     EXPECT_TRUE(fs::is_directory(ancien()));
     // The moved copies are untouched.
     EXPECT_EQ(sv::compter_notres(nouveau()), 9);
@@ -652,13 +707,19 @@ TEST_F(Demenagement, AncienDossierAbsentOuVide) {
     EXPECT_EQ(sv::effacer_notres(ancien(), nouveau()), 0);
     EXPECT_FALSE(fs::exists(ancien()));
 
-    // Only the vault copies remain: the read-me goes, their folders stay.
+    // A vault copy goes with the last backup it opens, and stays while a
+    // copy the user renamed still needs it.
     fichier("LISEZMOI.txt", "x");
     fichier("Acme/Donnees/donnees_2026-08-06_191607.db");
+    fichier("Acme/Donnees/donnees_avant_ma_migration.db");
     fichier("Acme/Configuration/coffre.json", "coffre");
     fichier("Acme/Configuration/Thumbs.db", "vignettes");
     EXPECT_EQ(sv::effacer_notres(ancien(), nouveau()), 1);
-    EXPECT_EQ(arbre(ancien()), (std::set<std::string>{"Acme/Configuration/coffre.json", "Acme/Configuration/Thumbs.db"}));
+    EXPECT_EQ(arbre(ancien()), (std::set<std::string>{"Acme/Donnees/donnees_avant_ma_migration.db",
+                                                      "Acme/Configuration/coffre.json", "Acme/Configuration/Thumbs.db"}));
+    fs::remove(ancien() / "Acme/Donnees/donnees_avant_ma_migration.db");
+    EXPECT_EQ(sv::effacer_notres(ancien(), nouveau()), 1);
+    EXPECT_FALSE(fs::exists(ancien() / "Acme"));
 
     // An existing read-me in the new folder is left as the user kept it.
     test::ecrire_fichier(nouveau() / "LISEZMOI.txt", "le mien");

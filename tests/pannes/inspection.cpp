@@ -7,6 +7,7 @@
 #include "moteur/demarrage.h"
 #include "moteur/json.h"
 #include "moteur/poste.h"
+#include "moteur/restauration.h"
 #include "moteur/sauvegarde.h"
 
 #include <algorithm>
@@ -220,6 +221,9 @@ void Inspection::verifier_sauvegardes(const fs::path& dossier, std::vector<std::
             reglages[f.parent_path()].push_back(f);
         } else if (parent == "Configuration" && nom == coffre::NOM_COFFRE) {
             verifier_coffre(f.parent_path(), false, fautes);
+        } else if (nom == sauvegarde::NOM_IDENTITE) {
+            // The company's mark: written whole or not at all.
+            if (fs::file_size(f) < 2) fautes.push_back("marque d'entreprise vide : " + f.string());
         } else if (!(parent == "Configuration" && (nom == coffre::NOM_JOURNAL || nom.starts_with("coffre_")))) {
             fautes.push_back("fichier inattendu parmi les sauvegardes : " + f.string());
         }
@@ -244,6 +248,13 @@ void Inspection::verifier_restaurations(std::vector<std::string>& fautes) {
     std::vector<fs::path> dossiers, bases;
     for (const auto& d : fs::directory_iterator(e_.restaurations())) {
         dossiers.push_back(d.path());
+        // As the next start does before it looks at the data: a swap the
+        // kill interrupted is finished or undone.
+        try {
+            moteur::restauration::reprendre(d.path() / "donnees.db");
+        } catch (const std::exception& e) {
+            fautes.push_back("restauration interrompue non reprise : " + d.path().string() + " : " + e.what());
+        }
         for (const auto& entree : fs::directory_iterator(d.path())) {
             const std::string nom = nom_de(entree.path());
             if (temporaire(nom) || nom == coffre::NOM_JOURNAL) continue;

@@ -4,8 +4,10 @@
 
 #include "moteur/chemins.h"
 #include "moteur/coffre.h"
+#include "moteur/desinstallation.h"
 #include "moteur/horloge.h"
 #include "moteur/migrations_moteur.h"
+#include "moteur/restauration.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -19,6 +21,11 @@ void reinitialiser_etat_processus() {
     moteur::chemins::detail::reinitialiser();
     moteur::coffre::CLE_SESSION.effacer();
     moteur::coffre::detail::reinitialiser();
+    moteur::restauration::detail::reinitialiser();
+    // No test ever starts a real deletion script.
+    moteur::desinstallation::detail::lanceur = [](const std::string&, const std::vector<std::string>&) {
+        return false;
+    };
     moteur::horloge::liberer();
     app::reinitialiser_demandes();
 }
