@@ -625,6 +625,14 @@ private:
     Connexion& conn_;
 };
 
+// The disk's refusal carries SQLite's code for it, as the online backup's
+// would: callers tell a full or failing medium by it.
+[[noreturn]] void echec_ecriture_copie(const fs::path& cible, int erreur) {
+    const bool plein = erreur == ENOSPC || erreur == EDQUOT || erreur == EFBIG;
+    throw ErreurBD("copie impossible : écriture de « " + cible.string() + " » refusée",
+                   plein ? SQLITE_FULL : SQLITE_IOERR_WRITE);
+}
+
 // The file's bytes, read while a read transaction holds the shared lock: in
 // a rollback-journal mode no writer can touch the file meanwhile, so the copy
 // is as consistent as the online backup's, and as fast as a plain copy. An
@@ -644,6 +652,12 @@ bool copier_sous_verrou(Connexion& source, const fs::path& cible) {
     int rc = fichier->pMethods->xFileSize(fichier, &taille);
     if (rc != SQLITE_OK) throw ErreurBD(sqlite3_errstr(rc), rc);
 
+    // Inside the kernel when the system can: the copy then costs what a plain
+    // file copy costs.
+    if (const auto erreur = plateforme::copier_fichier_ouvert(source.chemin(), taille, cible)) {
+        if (*erreur != 0) echec_ecriture_copie(cible, *erreur);
+        return true;
+    }
     std::ofstream sortie(cible, std::ios::binary | std::ios::trunc);
     std::vector<char> tampon(std::size_t{1} << 20);
     int erreur = sortie ? 0 : errno;
@@ -656,13 +670,7 @@ bool copier_sous_verrou(Connexion& source, const fs::path& cible) {
     }
     sortie.close();
     if (!sortie && erreur == 0) erreur = errno;
-    if (!sortie) {
-        // The disk's refusal carries SQLite's code for it, as the online
-        // backup's would: callers tell a full or failing medium by it.
-        const bool plein = erreur == ENOSPC || erreur == EDQUOT || erreur == EFBIG;
-        throw ErreurBD("copie impossible : écriture de « " + cible.string() + " » refusée",
-                       plein ? SQLITE_FULL : SQLITE_IOERR_WRITE);
-    }
+    if (!sortie) echec_ecriture_copie(cible, erreur);
     return true;
 }
 

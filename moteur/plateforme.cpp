@@ -15,6 +15,7 @@
 #include <QUrl>
 
 #include <array>
+#include <charconv>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -637,6 +638,58 @@ bool support_amovible_absent(const fs::path& chemin) {
     auto montages = points_de_montage();
     if (montages.empty()) montages = montages_par_peripherique(absolu);
     return hors_montage(absolu, RACINES_AMOVIBLES, montages);
+}
+
+}  // namespace moteur::plateforme
+
+namespace moteur::plateforme {
+
+namespace {
+
+// A descriptor of this process open on `chemin`, or -1.
+int descripteur_de(const std::filesystem::path& chemin) {
+    std::error_code ec;
+    const std::filesystem::path vise = std::filesystem::canonical(chemin, ec);
+    if (ec) return -1;
+    for (const auto& entree : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+        std::error_code lien;
+        if (std::filesystem::read_symlink(entree.path(), lien) != vise || lien) continue;
+        const std::string nom = entree.path().filename().string();
+        int fd = -1;
+        if (std::from_chars(nom.data(), nom.data() + nom.size(), fd).ec == std::errc() && fcntl(fd, F_GETFD) != -1) {
+            return fd;
+        }
+    }
+    return -1;
+}
+
+bool copie_noyau_indisponible(int erreur) {
+    return erreur == EXDEV || erreur == ENOSYS || erreur == EINVAL || erreur == EOPNOTSUPP || erreur == EBADF;
+}
+
+}  // namespace
+
+std::optional<int> copier_fichier_ouvert(const std::filesystem::path& ouvert, std::int64_t taille,
+                                         const std::filesystem::path& cible) {
+    const int source = descripteur_de(ouvert);
+    if (source < 0) return std::nullopt;
+    const int sortie = ::open(cible.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (sortie < 0) return errno;
+    loff_t position = 0;
+    int erreur = 0;
+    while (position < taille) {
+        const ssize_t n = copy_file_range(source, &position, sortie, nullptr, static_cast<std::size_t>(taille - position), 0);
+        if (n > 0) continue;
+        erreur = n == 0 ? EIO : errno;
+        if (erreur == EINTR) {
+            erreur = 0;
+            continue;
+        }
+        break;
+    }
+    if (::close(sortie) != 0 && erreur == 0) erreur = errno;
+    if (erreur != 0 && position == 0 && copie_noyau_indisponible(erreur)) return std::nullopt;
+    return erreur;
 }
 
 }  // namespace moteur::plateforme

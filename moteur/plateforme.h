@@ -119,6 +119,15 @@ void synchroniser(const std::filesystem::path& chemin);
 // the system's error.
 void synchroniser_fichier(const std::filesystem::path& chemin);
 
+// Copies the first `taille` bytes of a file this process already holds open
+// (found among its own descriptors, read by offset so that the holder's
+// locks and position stay as they are) into `cible`, inside the kernel.
+// Nothing when no such descriptor exists or the system cannot copy so (the
+// caller copies another way); 0 on success; the system's error number when
+// writing the copy failed.
+std::optional<int> copier_fichier_ouvert(const std::filesystem::path& ouvert, std::int64_t taille,
+                                         const std::filesystem::path& cible);
+
 // The computer's host name; absent when the system cannot give it.
 std::optional<std::string> nom_hote();
 

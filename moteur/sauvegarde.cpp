@@ -141,7 +141,7 @@ fs::path dossier_de_l_entreprise(bd::Connexion& conn, const fs::path& destinatio
         const auto marque = existe ? identite_du_dossier(c) : std::nullopt;
         if (existe && marque && marque != moi) continue;
         if (creer && !marque) {
-            fs::create_directories(c);
+            plateforme::creer_dossier_prive(c);
             plateforme::ecrire_fichier_nouveau(c / NOM_IDENTITE, *moi + "\n");
             if (identite_du_dossier(c) != moi) continue;  // marked by another company meanwhile
         }

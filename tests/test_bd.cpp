@@ -3,6 +3,7 @@
 #include "moteur/bd.h"
 #include "moteur/coffre.h"
 #include "moteur/migrations_moteur.h"
+#include "moteur/plateforme.h"
 #include "moteur/sqlite.h"
 
 #include <sys/resource.h>
@@ -391,3 +392,30 @@ TEST_F(Copie, EstChiffree) {
     nouvelle_base("plain.db").fermer();
     EXPECT_FALSE(coffre::est_chiffree(chemin("plain.db")));
 }
+
+namespace {
+
+class CopieNoyau : public test::EnvironnementTest {};
+
+// The kernel copy reads a file the process holds by offset and leaves the
+// holder's descriptor as it was; a file nobody holds is left to the caller.
+TEST_F(CopieNoyau, FichierTenuCopieSansToucherSonDetenteur) {
+    const fs::path source = chemin("source.bin");
+    std::string contenu(3 * 1024 * 1024 + 17, '\0');
+    std::mt19937 alea(7);
+    for (char& c : contenu) c = static_cast<char>(alea());
+    test::ecrire_fichier(source, contenu);
+    EXPECT_FALSE(plateforme::copier_fichier_ouvert(source, static_cast<std::int64_t>(contenu.size()), chemin("a.bin")));
+
+    std::ifstream detenteur(source, std::ios::binary);
+    detenteur.seekg(5);
+    const auto resultat =
+        plateforme::copier_fichier_ouvert(source, static_cast<std::int64_t>(contenu.size()), chemin("copie.bin"));
+    ASSERT_TRUE(resultat);
+    EXPECT_EQ(*resultat, 0);
+    EXPECT_EQ(test::lire_fichier(chemin("copie.bin")), contenu);
+    EXPECT_EQ(detenteur.tellg(), 5);
+    EXPECT_EQ(fs::status(chemin("copie.bin")).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+}
+
+}  // namespace
