@@ -36,7 +36,7 @@ void mesurer_chiffrement(const banc::Contexte& ctx) {
     fs::remove(exportee);
     const double chiffrement = banc::mediane_ms([&] { moteur::coffre::chiffrer_base(base, CLE); }, base_claire,
                                                 REPETITIONS_CHIFFREMENT);
-    if (!moteur::coffre::est_chiffree(base)) throw std::runtime_error("la base n'a pas été chiffrée");
+    if (!moteur::bd::est_chiffree(base)) throw std::runtime_error("la base n'a pas été chiffrée");
     banc::rapporter("sqlcipher_export seul", seul, "ms", "info");
     banc::rapporter("chiffrer_base", chiffrement, "ms", "info");
     banc::rapporter("chiffrer_base / sqlcipher_export seul", chiffrement / seul, "×", "max=1.5");

@@ -29,7 +29,7 @@ Analyse analyse_vide(const char* situation, int schema, int schema_max) {
 // An encrypted file that only the unlocked vault could open.
 bool chiffree_sans_cle(const fs::path& chemin_bd) {
     try {
-        return coffre::est_chiffree(chemin_bd) && !coffre::CLE_SESSION.presente() && coffre::actif();
+        return bd::est_chiffree(chemin_bd) && !bd::CLE_SESSION.presente() && coffre::actif();
     } catch (...) {
         return false;
     }
@@ -270,7 +270,7 @@ std::optional<fs::path> coffre_accompagnant(const fs::path& source) {
 }
 
 std::int64_t valider_copie(const fs::path& source, bool accompagnee) {
-    if (coffre::est_chiffree(source) && !coffre::CLE_SESSION.presente() && (accompagnee || coffre::actif())) {
+    if (bd::est_chiffree(source) && !bd::CLE_SESSION.presente() && (accompagnee || coffre::actif())) {
         return -1;
     }
     return bd::verifier_sauvegarde(source);

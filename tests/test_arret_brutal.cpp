@@ -152,7 +152,7 @@ TEST_F(ArretBrutal, RienNEstPerduNiEcritAMoitie) {
         EXPECT_GT(inspection_->verifies().contains(sorte) ? inspection_->verifies().at(sorte) : 0, 0)
             << "aucune " << sorte << " vérifiée";
     }
-    bd::Connexion conn = pannes::ouvrir(entreprise_.base(), moteur::coffre::est_chiffree(entreprise_.base())
+    bd::Connexion conn = pannes::ouvrir(entreprise_.base(), moteur::bd::est_chiffree(entreprise_.base())
                                                                 ? std::optional<std::string>(secrets_.maitre)
                                                                 : std::nullopt);
     EXPECT_GT(conn.valeur("SELECT COUNT(*) FROM facture WHERE statut IN ('emise', 'payee')").entier(), 0);

@@ -17,7 +17,7 @@ namespace test {
 
 void reinitialiser_etat_processus() {
     moteur::chemins::detail::reinitialiser();
-    moteur::coffre::CLE_SESSION.effacer();
+    moteur::bd::CLE_SESSION.effacer();
     moteur::coffre::detail::reinitialiser();
     moteur::horloge::liberer();
     app::reinitialiser_demandes();
