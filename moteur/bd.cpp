@@ -243,6 +243,8 @@ public:
         }
         const char* fin = sql.data() + sql.size();
         if (reste != nullptr && reste < fin && !reste_vide(std::string(reste, fin).c_str())) {
+            // No destructor runs for a constructor that throws.
+            sqlite3_finalize(st_);
             throw ErreurBD("You can only execute one statement at a time.");
         }
         if (st_ == nullptr) return;

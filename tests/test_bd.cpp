@@ -102,6 +102,8 @@ TEST_F(Connexion, TransactionImpliciteEtCommitExplicite) {
     auto encore = bd::connexion(p);
     EXPECT_EQ(encore.valeur("SELECT count(*) FROM m").entier(), 2);
     EXPECT_THROW(encore.executer("SELECT 1; SELECT 2"), ErreurBD);
+    // The refused statement is not left prepared on the connection.
+    EXPECT_EQ(sqlite3_next_stmt(encore.brut(), nullptr), nullptr);
 }
 
 TEST_F(Connexion, CompteurDeChangementsEtDernierId) {
