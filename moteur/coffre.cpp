@@ -471,11 +471,15 @@ void effacer_texte(std::string& texte) {
 
 // ---------------------------------------------------------------- paths
 
+namespace {
+// The vault folder: `dossier` when not empty, else the data folder; created
+// when missing.
 fs::path _dossier(const fs::path& dossier) {
     const fs::path d = dossier.empty() ? chemins::dossier_donnees() : dossier;
     fs::create_directories(d);
     return d;
 }
+}  // namespace
 
 fs::path chemin_coffre(const fs::path& dossier) { return _dossier(dossier) / NOM_COFFRE; }
 

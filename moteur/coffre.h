@@ -61,9 +61,6 @@ struct ParametresScrypt {
 // Built into the program; the copy in the vault file is never read back.
 inline constexpr ParametresScrypt PARAMS_SCRYPT{32768, 8, 1};
 
-// The vault folder: `dossier` when not empty, else the data folder; created
-// when missing.
-std::filesystem::path _dossier(const std::filesystem::path& dossier = {});
 std::filesystem::path chemin_coffre(const std::filesystem::path& dossier = {});
 std::filesystem::path chemin_journal(const std::filesystem::path& dossier = {});
 // The vault is on while its file exists; nothing else is looked at.

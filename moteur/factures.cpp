@@ -355,9 +355,9 @@ void supprimer_document(bd::Connexion& conn, std::int64_t facture_id) {
 
 // ------------------------------------------------------------ recurring templates
 
-const std::map<std::string, int> _MOIS = {{"mensuelle", 1}, {"trimestrielle", 3}, {"annuelle", 12}};
-
 namespace {
+
+const std::map<std::string, int> MOIS_PAR_FREQUENCE = {{"mensuelle", 1}, {"trimestrielle", 3}, {"annuelle", 12}};
 
 QDate date_iso(const std::string& texte) {
     const QDate d = QDate::fromString(QString::fromStdString(texte), Qt::ISODate);
@@ -384,8 +384,8 @@ int division_plancher(int a, int b) { return a / b - ((a % b != 0) && ((a < 0) !
 std::string _avancer(const std::string& date, const std::optional<std::string>& frequence) {
     const std::string f = frequence.value_or("");
     if (f == "hebdomadaire" || f == "quinzaine") return texte_iso(date_iso(date).addDays(f == "hebdomadaire" ? 7 : 14));
-    const auto pas = _MOIS.find(f);
-    if (pas == _MOIS.end()) throw std::invalid_argument("Fréquence inconnue : « " + f + " »");
+    const auto pas = MOIS_PAR_FREQUENCE.find(f);
+    if (pas == MOIS_PAR_FREQUENCE.end()) throw std::invalid_argument("Fréquence inconnue : « " + f + " »");
     auto [a, m, j] = trois_entiers(date);
     m += pas->second;
     a += division_plancher(m - 1, 12);

@@ -463,6 +463,7 @@ ResultatEssai tester_restauration(bd::Connexion& conn, const fs::path& dossier_s
 
 // ---------------------------------------------------------------- moving and erasing
 
+namespace {
 std::vector<Trouve> _scan(const fs::path& dossier, const std::string& prefixe) {
     std::vector<Trouve> r;
     ajouter_correspondants(r, dossier, est_copie_donnees, prefixe + DONNEES);
@@ -471,6 +472,7 @@ std::vector<Trouve> _scan(const fs::path& dossier, const std::string& prefixe) {
     ajouter_correspondants(r, dossier / CONFIGURATION, est_configuration, prefixe + CONFIGURATION);
     return r;
 }
+}  // namespace
 
 std::vector<Trouve> _fichiers_a_nous(const fs::path& dossier) {
     if (!est_dossier(dossier)) return {};
@@ -508,6 +510,7 @@ ResultatDemenagement demenager_sauvegardes(const fs::path& ancien, const fs::pat
     return r;
 }
 
+namespace {
 bool _vide(const fs::path& dossier) {
     for (const auto& e : fs::directory_iterator(dossier)) {
         if (!est_residu(e.path())) return false;
@@ -536,6 +539,7 @@ void _menage(const fs::path& dossier) {
         if (est_dossier(d) && _vide(d)) _retirer(d);
     }
 }
+}  // namespace
 
 std::int64_t effacer_notres(const fs::path& ancien, const fs::path& nouveau) {
     verifier_dossiers_distincts(ancien, nouveau);
