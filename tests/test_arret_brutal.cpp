@@ -39,8 +39,16 @@ constexpr int DELAI_MAX_MS = 150;
 // every moment of their step is reached.
 constexpr int DELAI_MAX_LONG_MS = 600;
 
+#ifdef ZELO_SANITIZE
+// Instrumented code runs several times slower: the kills wait as much longer,
+// or no step would ever finish before one.
+constexpr int LENTEUR = 4;
+#else
+constexpr int LENTEUR = 1;
+#endif
+
 int delai_max(Travail travail) {
-    return travail == Travail::Chiffrement || travail == Travail::Coffre ? DELAI_MAX_LONG_MS : DELAI_MAX_MS;
+    return LENTEUR * (travail == Travail::Chiffrement || travail == Travail::Coffre ? DELAI_MAX_LONG_MS : DELAI_MAX_MS);
 }
 
 std::uint64_t graine_de_depart() {
