@@ -45,7 +45,7 @@ void mesurer_activation(const banc::Contexte& ctx) {
              banc::copie_de_travail(ctx, base.filename().string());
          }},
         REPETITIONS_COFFRE);
-    if (!coffre::est_chiffree(base) || !coffre::actif()) throw std::runtime_error("le coffre n'a pas été activé");
+    if (!moteur::bd::est_chiffree(base) || !coffre::actif()) throw std::runtime_error("le coffre n'a pas été activé");
     banc::rapporter_contre_plancher("activer le coffre (création, chiffrement)", p, "plancher=1.5");
     fs::remove(exportee);
 }
@@ -76,7 +76,7 @@ void mesurer_desactivation(const banc::Contexte& ctx) {
          },
          [&] { fs::remove(exportee); }},
         REPETITIONS_COFFRE);
-    if (coffre::est_chiffree(base)) throw std::runtime_error("la base est restée chiffrée");
+    if (moteur::bd::est_chiffree(base)) throw std::runtime_error("la base est restée chiffrée");
     banc::rapporter_contre_plancher("désactiver le coffre (déverrouillage, déchiffrement)", p, "plancher=1.5");
     fs::remove(exportee);
 }

@@ -67,10 +67,10 @@ void mesurer_sauvegardes(const banc::Contexte& ctx) {
         mesurer("sauvegarde complète (deux destinations, rétention)", conn, ctx.travail / "sauvegardes", std::nullopt);
     }
     const std::string cle = banc::activer_coffre(base);
-    moteur::coffre::CLE_SESSION.definir(cle);
+    moteur::bd::CLE_SESSION.definir(cle);
     bd::Connexion conn = moteur::migrations_moteur::ouvrir_et_migrer(base, cle);
     mesurer("sauvegarde complète, coffre activé", conn, ctx.travail / "sauvegardes", cle);
-    moteur::coffre::CLE_SESSION.effacer();
+    moteur::bd::CLE_SESSION.effacer();
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ namespace {
 
 bd::Connexion ouvrir(const fs::path& base, bool lecture_seule, const std::optional<std::string>& cle) {
     bd::Connexion c = bd::Connexion::ouvrir(base, lecture_seule);
-    if (cle) coffre::appliquer_cle_brute(c.brut(), *cle);
+    if (cle) bd::appliquer_cle_brute(c.brut(), *cle);
     return c;
 }
 

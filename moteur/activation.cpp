@@ -20,7 +20,7 @@ void reprendre_copie_claire(const fs::path& base) {
     for (const char* suffixe : {".clair_tmp", ".clair"}) {
         fs::path copie = base;
         copie += suffixe;
-        if (fs::is_regular_file(copie, ec) && !coffre::est_chiffree(copie)) {
+        if (fs::is_regular_file(copie, ec) && !bd::est_chiffree(copie)) {
             fs::rename(copie, base, ec);
             if (!ec) return;
         }
@@ -35,15 +35,15 @@ void defaire(bd::Connexion& conn, const fs::path& base, const std::optional<std:
     reprendre_copie_claire(base);
     std::error_code ec;
     if (!fs::is_regular_file(base, ec)) return;
-    if (coffre::est_chiffree(base)) {
+    if (bd::est_chiffree(base)) {
         if (!cle) return;
-        coffre::CLE_SESSION.definir(*cle);
-        conn = coffre::connexion_chiffree(base, *cle);
+        bd::CLE_SESSION.definir(*cle);
+        conn = bd::connexion_chiffree(base, *cle);
         return;
     }
     coffre::retirer_residus_conversion(base);
     fs::remove(coffre::chemin_coffre(dossier), ec);
-    coffre::CLE_SESSION.effacer();
+    bd::CLE_SESSION.effacer();
     conn = bd::connexion(base);
 }
 
@@ -66,8 +66,8 @@ std::string activer(bd::Connexion& conn, std::string& mdp, const fs::path& dossi
         cle = coffre::deverrouiller(mdp, std::nullopt, dossier);
         if (!cle) throw ErreurValidation("Le coffre vient d'être créé mais ne s'ouvre pas avec ce mot de passe.");
         coffre::chiffrer_base(base, *cle);
-        conn = coffre::connexion_chiffree(base, *cle);
-        coffre::CLE_SESSION.definir(*cle);
+        conn = bd::connexion_chiffree(base, *cle);
+        bd::CLE_SESSION.definir(*cle);
         coffre::effacer_texte(*cle);
         return secours;
     } catch (...) {

@@ -1,6 +1,5 @@
 #include "bd.h"
 
-#include "coffre.h"
 #include "plateforme.h"
 #include "sqlite.h"
 
@@ -25,6 +24,8 @@ namespace fs = std::filesystem;
 namespace moteur::bd {
 
 namespace {
+
+char minuscule(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
 
 bool egal_sans_casse(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -242,6 +243,8 @@ public:
         }
         const char* fin = sql.data() + sql.size();
         if (reste != nullptr && reste < fin && !reste_vide(std::string(reste, fin).c_str())) {
+            // No destructor runs for a constructor that throws.
+            sqlite3_finalize(st_);
             throw ErreurBD("You can only execute one statement at a time.");
         }
         if (st_ == nullptr) return;
@@ -394,7 +397,8 @@ Connexion Connexion::ouvrir(const fs::path& chemin, bool lecture_seule) {
 
 void Connexion::retenir_cle(const std::string& cle_hex) {
     cle_ = std::make_unique<Cle>();
-    std::copy_n(cle_hex.begin(), std::min<std::size_t>(cle_hex.size(), 64), cle_->hex.begin());
+    std::transform(cle_hex.begin(), cle_hex.begin() + std::min<std::ptrdiff_t>(std::ssize(cle_hex), 64),
+                   cle_->hex.begin(), minuscule);
 }
 
 std::optional<std::string> Connexion::cle_hex() const {
@@ -506,7 +510,7 @@ std::int64_t Connexion::compteur_changements() const { return db_ == nullptr ? 0
 // ---------------------------------------------------------------- opening
 
 Connexion connexion(const fs::path& chemin, bool lecture_seule, const std::optional<std::string>& cle) {
-    if (cle && !cle->empty()) return coffre::connexion_chiffree(chemin, *cle, lecture_seule);
+    if (cle && !cle->empty()) return connexion_chiffree(chemin, *cle, lecture_seule);
     Connexion c = Connexion::ouvrir(chemin, lecture_seule);
     if (!lecture_seule) c.executer("PRAGMA foreign_keys = ON");
     return c;
@@ -586,7 +590,7 @@ void copier_par_sauvegarde_en_ligne(Connexion& source, const fs::path& cible) {
     };
     if (rc != SQLITE_OK) echec(dest.db, rc);
     if (auto cle = source.cle_hex()) {
-        coffre::appliquer_cle_brute(dest.db, *cle);
+        appliquer_cle_brute(dest.db, *cle);
         OPENSSL_cleanse(cle->data(), cle->size());
     }
     // The copy goes to a private temporary file that is renamed only once
@@ -725,11 +729,82 @@ std::int64_t verifier_sauvegarde(const fs::path& chemin) {
         Connexion c = Connexion::ouvrir(chemin, true);
         return compter_si_intacte(c);
     } catch (const ErreurBD&) {
-        const auto cle = coffre::CLE_SESSION.valeur();
-        if (!cle || !coffre::est_chiffree(chemin)) throw;
+        const auto cle = CLE_SESSION.valeur();
+        if (!cle || !est_chiffree(chemin)) throw;
     }
-    Connexion c = coffre::connexion_chiffree(chemin, *coffre::CLE_SESSION.valeur());
+    Connexion c = connexion_chiffree(chemin, *CLE_SESSION.valeur());
     return compter_si_intacte(c);
+}
+
+// ---------------------------------------------------------------- encrypted database
+
+CleSession CLE_SESSION;
+
+void CleSession::definir(const std::optional<std::string>& cle_hex) {
+    effacer();
+    if (!cle_hex || cle_hex->empty()) return;
+    if (!cle_hex_valide(*cle_hex)) throw ErreurValidation(MESSAGE_CLE_INVALIDE);
+    std::transform(cle_hex->begin(), cle_hex->end(), hex_.begin(), minuscule);
+    presente_ = true;
+}
+
+void CleSession::effacer() {
+    OPENSSL_cleanse(hex_.data(), hex_.size());
+    presente_ = false;
+}
+
+std::optional<std::string> CleSession::valeur() const {
+    if (!presente_) return std::nullopt;
+    return std::string(hex_.begin(), hex_.end());
+}
+
+CleBrute::CleBrute(const std::string& hex) {
+    texte_[0] = 'x';
+    texte_[1] = '\'';
+    std::transform(hex.begin(), hex.begin() + std::min<std::ptrdiff_t>(std::ssize(hex), 64), texte_.begin() + 2,
+                   minuscule);
+    texte_[66] = '\'';
+}
+
+CleBrute::~CleBrute() { OPENSSL_cleanse(texte_.data(), texte_.size()); }
+
+bool est_chiffree(const fs::path& chemin) {
+    std::error_code ec;
+    if (!fs::is_regular_file(chemin, ec) || ec) return false;
+    const auto taille = fs::file_size(chemin, ec);
+    if (ec || taille < TAILLE_MINIMALE_BASE) return false;
+    std::ifstream f(chemin, std::ios::binary);
+    if (!f) return false;
+    std::array<char, 16> entete{};
+    if (!f.read(entete.data(), entete.size())) return false;
+    static const char SQLITE_ENTETE[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f', 'o', 'r', 'm', 'a', 't', ' ', '3', '\0'};
+    return std::memcmp(entete.data(), SQLITE_ENTETE, 16) != 0;
+}
+
+void appliquer_cle_brute(sqlite3* db, const std::string& maitre_hex) {
+    if (!cle_hex_valide(maitre_hex)) throw ErreurValidation(MESSAGE_CLE_INVALIDE);
+    const CleBrute cle(maitre_hex);
+    if (sqlite3_key(db, cle.donnees(), cle.taille()) != SQLITE_OK) throw ErreurValidation(MESSAGE_CLE_INVALIDE);
+}
+
+Connexion connexion_chiffree(const fs::path& chemin, const std::string& maitre_hex, bool lecture_seule) {
+    if (!cle_hex_valide(maitre_hex)) throw ErreurValidation(MESSAGE_CLE_INVALIDE);
+    Connexion c = Connexion::ouvrir(chemin, lecture_seule);
+    try {
+        appliquer_cle_brute(c.brut(), maitre_hex);
+    } catch (...) {
+        c.fermer();
+        throw;
+    }
+    try {
+        c.valeur("SELECT count(*) FROM sqlite_master");
+    } catch (const ErreurBD&) {
+        c.fermer();
+        throw ErreurValidation(MESSAGE_CLE_INVALIDE);
+    }
+    if (!lecture_seule) c.executer("PRAGMA foreign_keys = ON");
+    c.retenir_cle(maitre_hex);
+    return c;
 }
 
 }  // namespace moteur::bd

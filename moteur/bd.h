@@ -12,6 +12,7 @@
 #include "decimal.h"
 #include "erreurs.h"
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -176,12 +177,13 @@ public:
     // Absent on a plain connection.
     std::optional<std::string> cle_hex() const;
 
-    // Opens; used by `connexion` and the vault's encrypted opener only.
+    // Opens without a key and without foreign keys; `connexion` is the
+    // ordinary way.
     static Connexion ouvrir(const std::filesystem::path& chemin, bool lecture_seule);
-    void retenir_cle(const std::string& cle_hex);
 
 private:
     explicit Connexion(sqlite3* db, std::filesystem::path chemin, bool lecture_seule);
+    void retenir_cle(const std::string& cle_hex);
     void preparer_transaction_implicite(std::string_view sql);
     void executer_brut(const char* sql);
     [[noreturn]] void echouer() const;
@@ -193,6 +195,7 @@ private:
     std::unique_ptr<Cle> cle_;
     friend class Requete;
     friend class PointSauvegarde;
+    friend Connexion connexion_chiffree(const std::filesystem::path&, const std::string&, bool);
 };
 
 // Opens the database at `chemin`: read-write (foreign keys on), read-only, or
@@ -232,5 +235,63 @@ std::int64_t verifier_sauvegarde(const std::filesystem::path& chemin);
 
 // True when the text is a raw key: 64 hexadecimal digits.
 bool cle_hex_valide(std::string_view cle);
+
+// ---------------------------------------------------------------- encrypted database
+
+inline constexpr char MESSAGE_CLE_INVALIDE[] = "Clé invalide pour cette base chiffrée";
+
+// The smallest file taken for an encrypted database.
+inline constexpr std::uintmax_t TAILLE_MINIMALE_BASE = 512;
+
+// The master key of the running session, 64 lower-case hex digits, held in
+// memory only and wiped when cleared.
+class CleSession {
+public:
+    CleSession() = default;
+    CleSession(const CleSession&) = delete;
+    CleSession& operator=(const CleSession&) = delete;
+    ~CleSession() { effacer(); }
+
+    // Empty text counts as no key; anything else must be 64 hex digits.
+    void definir(const std::optional<std::string>& cle_hex);
+    void effacer();
+    bool presente() const { return presente_; }
+    std::optional<std::string> valeur() const;
+
+private:
+    std::array<char, 64> hex_{};
+    bool presente_ = false;
+};
+
+extern CleSession CLE_SESSION;
+
+// "x'<64 hex>'": SQLCipher's raw-key form, used without key derivation. The
+// buffer is wiped when it goes out of scope.
+class CleBrute {
+public:
+    explicit CleBrute(const std::string& hex);
+    ~CleBrute();
+    CleBrute(const CleBrute&) = delete;
+    CleBrute& operator=(const CleBrute&) = delete;
+    const char* donnees() const { return texte_.data(); }
+    int taille() const { return static_cast<int>(texte_.size()); }
+
+private:
+    std::array<char, 67> texte_{};
+};
+
+// True only for a regular file of at least 512 bytes that does not begin with
+// the SQLite header. Never fails.
+bool est_chiffree(const std::filesystem::path& chemin);
+
+// Opens the encrypted database with the raw master key; a key that does not
+// open it gives "Clé invalide pour cette base chiffrée". Read-only refuses
+// every write, as on a plain base, and never creates the file.
+Connexion connexion_chiffree(const std::filesystem::path& chemin, const std::string& maitre_hex,
+                             bool lecture_seule = false);
+
+// Gives a raw master key to a freshly opened SQLite handle (no derivation).
+// The key text never reaches SQL text.
+void appliquer_cle_brute(sqlite3* db, const std::string& maitre_hex);
 
 }  // namespace moteur::bd

@@ -26,8 +26,8 @@ std::function<void(const fs::path&, const fs::path&)> renommer_dossier = renomme
 namespace {
 
 std::optional<fs::path>& surcharge() {
-    static std::optional<fs::path> _DONNEES_SURCHARGE;
-    return _DONNEES_SURCHARGE;
+    static std::optional<fs::path> dossier;
+    return dossier;
 }
 
 std::optional<std::string> mode_demo;
@@ -92,6 +92,11 @@ fs::path dossier_programme() {
 
 void definir_dossier_donnees(const fs::path& chemin) { surcharge() = chemin; }
 
+namespace {
+// One-time take-over of a former folder: a move, or when the move is refused
+// a complete copy put in place by one rename. True when `neuf` now holds the
+// data (or there was nothing to take over); false when the copy failed and
+// `ancien` is still the folder in use. Never raises.
 bool _reprendre_ancien_dossier(const fs::path& ancien, const fs::path& neuf) {
     try {
         if (dossier_vide_ou_absent(ancien)) return true;
@@ -106,8 +111,6 @@ bool _reprendre_ancien_dossier(const fs::path& ancien, const fs::path& neuf) {
         return false;
     }
 }
-
-namespace {
 
 bool reprendre_une_fois_par_demarrage(const fs::path& ancien, const fs::path& neuf) {
     auto& echouees = reprises_echouees();
@@ -278,12 +281,15 @@ std::optional<fs::path> creer_raccourci_bureau(const std::optional<fs::path>& /*
 
 // --- Former visible folders ---------------------------------------------------
 
+namespace {
+// ~/Documents/Zelo when it exists, else ~/Documents/Orlimbe.
 fs::path _ancien_dossier_visible() {
     const fs::path documents = plateforme::dossier_personnel() / "Documents";
     std::error_code ec;
     if (fs::exists(documents / NOM_APP, ec)) return documents / NOM_APP;
     return documents / ANCIEN_NOM;
 }
+}  // namespace
 
 std::optional<fs::path> deplacer_ancien_dossier() {
     try {

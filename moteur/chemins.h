@@ -39,12 +39,6 @@ std::filesystem::path chemin_bd();
 std::filesystem::path chemin_config_rappel();
 std::filesystem::path dossier_sauvegardes_local();
 
-// One-time take-over of a former folder: a move, or when the move is refused
-// a complete copy put in place by one rename. True when `neuf` now holds the
-// data (or there was nothing to take over); false when the copy failed and
-// `ancien` is still the folder in use. Never raises.
-bool _reprendre_ancien_dossier(const std::filesystem::path& ancien, const std::filesystem::path& neuf);
-
 // --- Demonstration companies -------------------------------------------
 
 // The demonstration kinds; a kind is valid only when written exactly so.
@@ -92,8 +86,6 @@ std::optional<std::filesystem::path> creer_raccourci_bureau(const std::optional<
 
 // --- Former visible folders ---------------------------------------------------
 
-// ~/Documents/Zelo when it exists, else ~/Documents/Orlimbe.
-std::filesystem::path _ancien_dossier_visible();
 // Moves the former visible folder to ~/Zelo when that one is missing; the new
 // folder when moved, absent otherwise. Never raises.
 std::optional<std::filesystem::path> deplacer_ancien_dossier();

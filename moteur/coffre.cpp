@@ -29,8 +29,6 @@ namespace fs = std::filesystem;
 
 namespace moteur::coffre {
 
-CleSession CLE_SESSION;
-
 namespace detail {
 std::function<void(std::string_view)> point_de_coupure;
 void reinitialiser() { point_de_coupure = nullptr; }
@@ -39,7 +37,6 @@ void reinitialiser() { point_de_coupure = nullptr; }
 // Helpers shared with the access journal's file.
 namespace interne {
 
-constexpr char MESSAGE_CLE_INVALIDE[] = "Clé invalide pour cette base chiffrée";
 constexpr char MESSAGE_COFFRE_EXISTE[] = "Le coffre existe déjà.";
 
 // Associated data of every envelope: an envelope opens only under the label
@@ -66,27 +63,6 @@ public:
 
 private:
     std::string& t_;
-};
-
-// "x'<64 hex>'": SQLCipher's raw-key form, used without key derivation. The
-// buffer is wiped when it goes out of scope.
-class CleBrute {
-public:
-    explicit CleBrute(const std::string& hex) {
-        texte_[0] = 'x';
-        texte_[1] = '\'';
-        std::transform(hex.begin(), hex.end(), texte_.begin() + 2,
-                       [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
-        texte_[66] = '\'';
-    }
-    ~CleBrute() { OPENSSL_cleanse(texte_.data(), texte_.size()); }
-    CleBrute(const CleBrute&) = delete;
-    CleBrute& operator=(const CleBrute&) = delete;
-    const char* donnees() const { return texte_.data(); }
-    int taille() const { return static_cast<int>(texte_.size()); }
-
-private:
-    std::array<char, 67> texte_{};
 };
 
 // ---------------------------------------------------------------- UTF-8
@@ -219,7 +195,7 @@ std::string en_hex(const unsigned char* p, std::size_t n) {
 }
 
 OctetsSecrets depuis_hex(const std::string& hex) {
-    if (!bd::cle_hex_valide(hex)) throw ErreurValidation(MESSAGE_CLE_INVALIDE);
+    if (!bd::cle_hex_valide(hex)) throw ErreurValidation(bd::MESSAGE_CLE_INVALIDE);
     OctetsSecrets r(hex.size() / 2);
     auto valeur = [](char c) {
         return static_cast<unsigned char>(std::isdigit(static_cast<unsigned char>(c))
@@ -439,34 +415,17 @@ void effacer_texte(std::string& texte) {
     texte.clear();
 }
 
-// ---------------------------------------------------------------- session key
-
-void CleSession::definir(const std::optional<std::string>& cle_hex) {
-    effacer();
-    if (!cle_hex || cle_hex->empty()) return;
-    if (!bd::cle_hex_valide(*cle_hex)) throw ErreurValidation(MESSAGE_CLE_INVALIDE);
-    std::transform(cle_hex->begin(), cle_hex->end(), hex_.begin(),
-                   [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
-    presente_ = true;
-}
-
-void CleSession::effacer() {
-    OPENSSL_cleanse(hex_.data(), hex_.size());
-    presente_ = false;
-}
-
-std::optional<std::string> CleSession::valeur() const {
-    if (!presente_) return std::nullopt;
-    return std::string(hex_.begin(), hex_.end());
-}
-
 // ---------------------------------------------------------------- paths
 
+namespace {
+// The vault folder: `dossier` when not empty, else the data folder; created
+// when missing.
 fs::path _dossier(const fs::path& dossier) {
     const fs::path d = dossier.empty() ? chemins::dossier_donnees() : dossier;
     plateforme::creer_dossier_prive(d);
     return d;
 }
+}  // namespace
 
 fs::path chemin_coffre(const fs::path& dossier) { return _dossier(dossier) / NOM_COFFRE; }
 
@@ -726,53 +685,10 @@ std::optional<std::string> nouvelle_cle_secours(const std::string& mdp, const fs
 
 // ---------------------------------------------------------------- encrypted database
 
-bool est_chiffree(const fs::path& chemin) {
-    std::error_code ec;
-    if (!fs::is_regular_file(chemin, ec) || ec) return false;
-    const auto taille = fs::file_size(chemin, ec);
-    if (ec || taille < TAILLE_MINIMALE_BASE) return false;
-    std::ifstream f(chemin, std::ios::binary);
-    if (!f) return false;
-    std::array<char, 16> entete{};
-    if (!f.read(entete.data(), entete.size())) return false;
-    static const char SQLITE_ENTETE[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f', 'o', 'r', 'm', 'a', 't', ' ', '3', '\0'};
-    return std::memcmp(entete.data(), SQLITE_ENTETE, 16) != 0;
-}
-
-void appliquer_cle_brute(sqlite3* db, const std::string& maitre_hex) {
-    if (!bd::cle_hex_valide(maitre_hex)) throw ErreurValidation(MESSAGE_CLE_INVALIDE);
-    const CleBrute cle(maitre_hex);
-    if (sqlite3_key(db, cle.donnees(), cle.taille()) != SQLITE_OK) throw ErreurValidation(MESSAGE_CLE_INVALIDE);
-}
-
-bd::Connexion connexion_chiffree(const fs::path& chemin, const std::string& maitre_hex, bool lecture_seule) {
-    if (!bd::cle_hex_valide(maitre_hex)) throw ErreurValidation(MESSAGE_CLE_INVALIDE);
-    bd::Connexion c = bd::Connexion::ouvrir(chemin, lecture_seule);
-    try {
-        appliquer_cle_brute(c.brut(), maitre_hex);
-    } catch (...) {
-        c.fermer();
-        throw;
-    }
-    try {
-        c.valeur("SELECT count(*) FROM sqlite_master");
-    } catch (const ErreurBD&) {
-        c.fermer();
-        throw ErreurValidation(MESSAGE_CLE_INVALIDE);
-    }
-    if (!lecture_seule) c.executer("PRAGMA foreign_keys = ON");
-    std::string normalisee = maitre_hex;
-    std::transform(normalisee.begin(), normalisee.end(), normalisee.begin(),
-                   [](char ch) { return static_cast<char>(std::tolower(static_cast<unsigned char>(ch))); });
-    c.retenir_cle(normalisee);
-    effacer_texte(normalisee);
-    return c;
-}
-
 void chiffrer_base(const fs::path& chemin, const std::string& maitre_hex) {
-    if (!bd::cle_hex_valide(maitre_hex)) throw ErreurValidation(MESSAGE_CLE_INVALIDE);
+    if (!bd::cle_hex_valide(maitre_hex)) throw ErreurValidation(bd::MESSAGE_CLE_INVALIDE);
     convertir(chemin, ".olc", "enc", "chiffrer:avant_renommage", [&](bd::Connexion& c, const fs::path& cible) {
-        const CleBrute cle(maitre_hex);
+        const bd::CleBrute cle(maitre_hex);
         attacher(c, cible, "enc", cle.donnees(), cle.taille());
     });
     retirer_residus_conversion(chemin);
@@ -788,7 +704,7 @@ void retirer_residus_conversion(const fs::path& chemin) {
 
 void dechiffrer_base(const fs::path& chemin, const std::string& maitre_hex) {
     convertir(chemin, ".clair", "plein", "dechiffrer:avant_renommage", [&](bd::Connexion& c, const fs::path& cible) {
-        appliquer_cle_brute(c.brut(), maitre_hex);
+        bd::appliquer_cle_brute(c.brut(), maitre_hex);
         attacher(c, cible, "plein", "", 0);
     });
 }
@@ -798,7 +714,7 @@ bool desactiver(std::optional<std::string_view> mdp, std::optional<std::string_v
     auto maitre_hex = deverrouiller(mdp, secours, dossier);
     if (!maitre_hex) return false;
     const Effaceur efface(*maitre_hex);
-    if (est_chiffree(chemin_base)) dechiffrer_base(chemin_base, *maitre_hex);
+    if (bd::est_chiffree(chemin_base)) dechiffrer_base(chemin_base, *maitre_hex);
     journal("coffre_desactive", {}, dossier);
     fs::remove(chemin_coffre(dossier));
     return true;

@@ -398,12 +398,12 @@ void journal(const std::string& evenement, const std::string& detail, const fs::
         // The journal never stops the operation it records.
         return;
     }
-    if (evenement == "fermeture" && CLE_SESSION.presente()) {
-        if (const auto cle = cle_de(CLE_SESSION.valeur())) interne::ancrer_journal(*cle, dossier);
+    if (evenement == "fermeture" && bd::CLE_SESSION.presente()) {
+        if (const auto cle = cle_de(bd::CLE_SESSION.valeur())) interne::ancrer_journal(*cle, dossier);
     }
 }
 
-VerdictJournal verifier_journal(const fs::path& dossier) { return verifier_journal(dossier, CLE_SESSION.valeur()); }
+VerdictJournal verifier_journal(const fs::path& dossier) { return verifier_journal(dossier, bd::CLE_SESSION.valeur()); }
 
 VerdictJournal verifier_journal(const fs::path& dossier, const std::optional<std::string>& maitre_hex) {
     const fs::path chemin = chemin_journal(dossier);

@@ -77,6 +77,7 @@ std::int64_t entier_ou(const Json& cfg, const char* cle, std::int64_t defaut) {
 
 }  // namespace
 
+namespace {
 void _valider_numerotation(const Json& cfg) {
     if (cfg.contains("prefixes") && cfg["prefixes"].is_object()) {
         for (auto it = cfg["prefixes"].begin(); it != cfg["prefixes"].end(); ++it) {
@@ -95,6 +96,7 @@ void _valider_numerotation(const Json& cfg) {
     const auto chiffres = entier_ou(cfg, "chiffres", 3);
     if (chiffres < 1 || chiffres > CHIFFRES_MAX) throw ErreurValidation("Nombre de chiffres : entre 1 et 8.");
 }
+}  // namespace
 
 void valider_numerotation(const Json& cfg) { _valider_numerotation(cfg); }
 

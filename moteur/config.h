@@ -28,7 +28,6 @@ inline constexpr std::int64_t CHIFFRES_MAX = 8;
 // number raises the JSON library's type error.
 std::size_t chiffres_numero(const Json& cfg);
 bool numerotation_verrouillee(bd::Connexion& conn);
-void _valider_numerotation(const Json& cfg);
 void valider_numerotation(const Json& cfg);
 void ecrire_numerotation(bd::Connexion& conn, const Json& cfg);
 // A document number: prefix of the kind, the series and "-" when there is

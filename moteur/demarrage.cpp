@@ -32,7 +32,7 @@ Analyse analyse_vide(const char* situation, int schema, int schema_max) {
 // An encrypted file that only the unlocked vault could open.
 bool chiffree_sans_cle(const fs::path& chemin_bd) {
     try {
-        return coffre::est_chiffree(chemin_bd) && !coffre::CLE_SESSION.presente() && coffre::actif();
+        return bd::est_chiffree(chemin_bd) && !bd::CLE_SESSION.presente() && coffre::actif();
     } catch (...) {
         return false;
     }
@@ -276,11 +276,11 @@ bool ouvre_avec_la_cle_de_session(const fs::path& source, std::int64_t& nb) {
 // was made under; without the key in hand it is accepted unverified (-1),
 // unless the vault it comes with is known to be another one.
 std::int64_t valider_copie(const fs::path& source, const std::optional<CoffreChoisi>& coffre) {
-    if (!coffre::est_chiffree(source)) return bd::verifier_sauvegarde(source);
+    if (!bd::est_chiffree(source)) return bd::verifier_sauvegarde(source);
     const auto copie = stamp_de_copie(source);
     // No vault existed yet when the copy was made: it cannot be this one.
     if (coffre && coffre->cree && copie && *coffre->cree > *copie) throw ErreurValidation(MESSAGE_COFFRE_ETRANGER);
-    if (!coffre::CLE_SESSION.presente()) {
+    if (!bd::CLE_SESSION.presente()) {
         if (coffre || coffre::actif()) return -1;
         return bd::verifier_sauvegarde(source);
     }

@@ -366,13 +366,13 @@ void supprimer_document(bd::Connexion& conn, std::int64_t facture_id) {
 
 // ------------------------------------------------------------ recurring templates
 
-const std::map<std::string, int> _MOIS = {{"mensuelle", 1}, {"trimestrielle", 3}, {"annuelle", 12}};
-
 namespace {
 
 ErreurValidation date_invalide(const std::string& texte) {
     return ErreurValidation("La date « " + texte + " » n'est pas une date valide (AAAA-MM-JJ).");
 }
+
+const std::map<std::string, int> MOIS_PAR_FREQUENCE = {{"mensuelle", 1}, {"trimestrielle", 3}, {"annuelle", 12}};
 
 std::string texte_iso(const QDate& d) { return d.toString(Qt::ISODate).toStdString(); }
 
@@ -395,8 +395,8 @@ int division_plancher(int a, int b) { return a / b - ((a % b != 0) && ((a < 0) !
 std::string _avancer(const std::string& date, const std::optional<std::string>& frequence) {
     const std::string f = frequence.value_or("");
     if (f == "hebdomadaire" || f == "quinzaine") return texte_iso(date_iso(date).addDays(f == "hebdomadaire" ? 7 : 14));
-    const auto pas = _MOIS.find(f);
-    if (pas == _MOIS.end()) throw ErreurValidation("La fréquence « " + f +
+    const auto pas = MOIS_PAR_FREQUENCE.find(f);
+    if (pas == MOIS_PAR_FREQUENCE.end()) throw ErreurValidation("La fréquence « " + f +
                                " » est inconnue : choisissez hebdomadaire, quinzaine, mensuelle, trimestrielle ou annuelle.");
     auto [a, m, j] = trois_entiers(date);
     m += pas->second;

@@ -103,8 +103,6 @@ void supprimer_document(bd::Connexion& conn, std::int64_t facture_id);
 
 // ------------------------------------------------------------ recurring templates
 
-extern const std::map<std::string, int> _MOIS;
-
 // Next date of a series; month steps clamp the day to the month's length.
 std::string _avancer(const std::string& date_iso, const std::optional<std::string>& frequence);
 

@@ -83,10 +83,15 @@ QDate _date_fin(int annee, const std::string& mmjj) {
     return premier.addDays(premier.daysInMonth() - 1);
 }
 
+namespace {
+// The fiscal period ending on `fin` for the year end `mmjj`: it starts the day
+// after the previous year's end, so consecutive periods never overlap nor
+// leave a gap.
 Periode _periode(const QDate& fin, const std::string& mmjj) {
     const QDate debut = _date_fin(fin.year() - 1, mmjj).addDays(1);
     return {iso(debut), iso(fin)};
 }
+}  // namespace
 
 Periode periode_suggeree(bd::Connexion& conn, std::optional<QDate> aujourdhui) {
     const QDate jour = jour_ou_aujourdhui(aujourdhui);
@@ -96,9 +101,12 @@ Periode periode_suggeree(bd::Connexion& conn, std::optional<QDate> aujourdhui) {
     return _periode(fin, mmjj);
 }
 
+namespace {
+// One fiscal year sharing at least one day with the period, or none.
 std::optional<bd::Ligne> _couverte(bd::Connexion& conn, const std::string& debut, const std::string& fin) {
     return conn.premiere("SELECT * FROM exercice WHERE NOT (date_fin < ? OR date_debut > ?)", {debut, fin});
 }
+}  // namespace
 
 // ---------------------------------------------------------------- closing
 
@@ -179,6 +187,11 @@ int rappel_avant_jours(bd::Connexion& conn) {
     throw Erreur("Le réglage « rappel_avant_jours » est illisible (" + v.dump() + ") : donnez un nombre de jours.");
 }
 
+namespace {
+// True when the after band of the period ending `fin_p` is due on `auj`.
+bool _apres_du(bd::Connexion& conn, const std::string& fin_p, const QDate& auj);
+}  // namespace
+
 Rappels rappels(bd::Connexion& conn, std::optional<QDate> aujourdhui) {
     const QDate jour = jour_ou_aujourdhui(aujourdhui);
     const int n = rappel_avant_jours(conn);
@@ -201,6 +214,7 @@ Rappels rappels(bd::Connexion& conn, std::optional<QDate> aujourdhui) {
     return dus;
 }
 
+namespace {
 bool _apres_du(bd::Connexion& conn, const std::string& fin_p, const QDate& auj) {
     const Json vu = config::lire(conn, CLE_VU_APRES);
     if (!vu.is_object()) return true;
@@ -214,6 +228,7 @@ bool _apres_du(bd::Connexion& conn, const std::string& fin_p, const QDate& auj) 
     if (!date->is_string()) throw Erreur("Le rappel vu porte une date illisible : " + date->dump() + ".");
     return lire_iso(date->get<std::string>(), "rappel vu").daysTo(auj) >= intervalle;
 }
+}  // namespace
 
 void marquer_rappel_vu(bd::Connexion& conn, const std::string& fin_p, std::optional<QDate> aujourdhui) {
     config::ecrire(conn, CLE_VU_APRES, Json{{"periode", fin_p}, {"date", iso(jour_ou_aujourdhui(aujourdhui))}});

@@ -42,17 +42,9 @@ std::string fin_annee_mmjj(bd::Connexion& conn);
 // to 12, raises std::invalid_argument.
 QDate _date_fin(int annee, const std::string& mmjj);
 
-// The fiscal period ending on `fin` for the year end `mmjj`: it starts the day
-// after the previous year's end, so consecutive periods never overlap nor
-// leave a gap.
-Periode _periode(const QDate& fin, const std::string& mmjj);
-
 // The last fiscal period completed on that day (the year-end day itself still
 // belongs to the running year).
 Periode periode_suggeree(bd::Connexion& conn, std::optional<QDate> aujourdhui = std::nullopt);
-
-// One fiscal year sharing at least one day with the period, or none.
-std::optional<bd::Ligne> _couverte(bd::Connexion& conn, const std::string& debut, const std::string& fin);
 
 // ---------------------------------------------------------------- closing
 
@@ -100,9 +92,6 @@ int rappel_avant_jours(bd::Connexion& conn);
 
 // The bands due on that day. Writes nothing.
 Rappels rappels(bd::Connexion& conn, std::optional<QDate> aujourdhui = std::nullopt);
-
-// True when the after band of the period ending `fin_p` is due on `auj`.
-bool _apres_du(bd::Connexion& conn, const std::string& fin_p, const QDate& auj);
 
 // Records that the after band of the period ending `fin_p` was shown that day.
 void marquer_rappel_vu(bd::Connexion& conn, const std::string& fin_p,

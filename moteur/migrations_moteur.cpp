@@ -90,6 +90,7 @@ void appliquer_script(bd::Connexion& conn, const Script& s) {
 
 }  // namespace
 
+namespace {
 std::vector<Script> _liste_migrations(const QString& dossier) {
     static const QRegularExpression motif(QStringLiteral("^(\\d{3})_.+\\.sql$"));
     std::vector<Script> r;
@@ -100,6 +101,7 @@ std::vector<Script> _liste_migrations(const QString& dossier) {
     }
     return r;
 }
+}  // namespace
 
 int version_schema(bd::Connexion& conn) { return static_cast<int>(conn.valeur("PRAGMA user_version").entier()); }
 

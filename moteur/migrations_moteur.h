@@ -33,6 +33,5 @@ struct Script {
     int numero;
     QString chemin;
 };
-std::vector<Script> _liste_migrations(const QString& dossier);
 
 }  // namespace moteur::migrations_moteur

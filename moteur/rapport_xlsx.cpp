@@ -370,6 +370,7 @@ std::vector<std::string> _codes_taxes(bd::Connexion& conn) {
     return codes;
 }
 
+namespace {
 void _onglet_factures(Classeur& wb, bd::Connexion& conn, const std::string& debut, const std::string& fin,
                       const std::string& entreprise) {
     const std::vector<std::string> codes = _codes_taxes(conn);
@@ -440,10 +441,12 @@ void _onglet_factures(Classeur& wb, bd::Connexion& conn, const std::string& debu
     ecrire_total_factures(ws, r + 1, premiere, colonnes_argent(n), totaux, docs.empty(), avec_annulees);
     if (par_regime.size() > 1) ecrire_sous_totaux(ws, r + 1, par_regime, n);
 }
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // Expenses sheet
 
+namespace {
 ResultatDepenses _onglet_depenses(Classeur& wb, bd::Connexion& conn, const std::string& debut,
                                   const std::string& fin, const std::string& entreprise) {
     Feuille ws = wb.ajouter_feuille("Dépenses");
@@ -497,10 +500,12 @@ ResultatDepenses _onglet_depenses(Classeur& wb, bd::Connexion& conn, const std::
     }
     return {static_cast<int>(depenses.taille())};
 }
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // Taxes sheet
 
+namespace {
 void _onglet_taxes(Classeur& wb, bd::Connexion& conn, const std::string& debut, const std::string& fin,
                    const std::string& entreprise, const Totaux& t) {
     Feuille ws = wb.ajouter_feuille("Taxes");
@@ -589,10 +594,12 @@ void _onglet_taxes(Classeur& wb, bd::Connexion& conn, const std::string& debut, 
              NOTE);
     ws.texte(r + 1, 2, INFO, NOTE);
 }
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // Income statement
 
+namespace {
 void _onglet_etat(Classeur& wb, bd::Connexion&, const std::string& debut, const std::string& fin,
                   const std::string& entreprise, const Totaux& t) {
     Feuille ws = wb.ajouter_feuille("État des résultats");
@@ -652,10 +659,13 @@ void _onglet_etat(Classeur& wb, bd::Connexion&, const std::string& debut, const 
     r += 2;
     ws.texte(r, 2, INFO, NOTE);
 }
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // Inventory sheet
 
+namespace {
+// Adds no sheet when the catalogue cannot be read.
 void _onglet_inventaire(Classeur& wb, bd::Connexion& conn, const std::string& entreprise) {
     bd::Resultat articles;
     try {
@@ -720,6 +730,7 @@ void _onglet_inventaire(Classeur& wb, bd::Connexion& conn, const std::string& en
              NOTE);
     ws.texte(r + 2, 1, INFO, NOTE);
 }
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // The workbook

@@ -155,23 +155,9 @@ using rapport::_totaux;
 // Configured taxes in their order, then any other code ever frozen on a document.
 std::vector<std::string> _codes_taxes(bd::Connexion& conn);
 
-void _onglet_factures(Classeur& wb, bd::Connexion& conn, const std::string& debut, const std::string& fin,
-                      const std::string& entreprise);
-
 struct ResultatDepenses {
     int nb = 0;
 };
-ResultatDepenses _onglet_depenses(Classeur& wb, bd::Connexion& conn, const std::string& debut,
-                                  const std::string& fin, const std::string& entreprise);
-
-void _onglet_taxes(Classeur& wb, bd::Connexion& conn, const std::string& debut, const std::string& fin,
-                   const std::string& entreprise, const Totaux& t);
-
-void _onglet_etat(Classeur& wb, bd::Connexion& conn, const std::string& debut, const std::string& fin,
-                  const std::string& entreprise, const Totaux& t);
-
-// Adds no sheet when the catalogue cannot be read.
-void _onglet_inventaire(Classeur& wb, bd::Connexion& conn, const std::string& entreprise);
 
 // Writes the workbook of the period with the chosen sheets (in the order of
 // `TOUS`, unknown keys ignored) and returns its path. The default name is

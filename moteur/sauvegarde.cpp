@@ -544,6 +544,7 @@ ResultatEssai tester_restauration(bd::Connexion& conn, const fs::path& dossier_s
 
 // ---------------------------------------------------------------- moving and erasing
 
+namespace {
 std::vector<Trouve> _scan(const fs::path& dossier, const std::string& prefixe) {
     std::vector<Trouve> r;
     ajouter_correspondants(r, dossier, est_notre_copie, prefixe + DONNEES);
@@ -552,6 +553,7 @@ std::vector<Trouve> _scan(const fs::path& dossier, const std::string& prefixe) {
     ajouter_correspondants(r, dossier / CONFIGURATION, est_notre_configuration, prefixe + CONFIGURATION);
     return r;
 }
+}  // namespace
 
 namespace {
 
@@ -619,6 +621,7 @@ ResultatDemenagement demenager_sauvegardes(const fs::path& ancien, const fs::pat
     return r;
 }
 
+namespace {
 bool _vide(const fs::path& dossier) {
     for (const auto& e : fs::directory_iterator(dossier)) {
         if (!est_residu(e.path())) return false;
@@ -647,6 +650,7 @@ void _menage(const fs::path& dossier) {
         if (est_dossier(d) && _vide(d)) _retirer(d);
     }
 }
+}  // namespace
 
 namespace {
 

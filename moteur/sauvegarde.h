@@ -133,7 +133,6 @@ struct Trouve {
     bool operator==(const Trouve&) const = default;
 };
 
-std::vector<Trouve> _scan(const std::filesystem::path& dossier, const std::string& prefixe);
 // Our backup files in a folder, in the three layouts (loose, root Donnees
 // and Configuration, per company), by the exact names the backup run gives.
 std::vector<Trouve> _fichiers_a_nous(const std::filesystem::path& dossier);
@@ -159,9 +158,5 @@ ResultatDemenagement demenager_sauvegardes(const std::filesystem::path& ancien, 
 // two folders that are the same or nested are refused, so a moved copy is
 // never the one erased.
 std::int64_t effacer_notres(const std::filesystem::path& ancien, const std::filesystem::path& nouveau);
-
-bool _vide(const std::filesystem::path& dossier);
-void _retirer(const std::filesystem::path& dossier);
-void _menage(const std::filesystem::path& dossier);
 
 }  // namespace moteur::sauvegarde

@@ -190,12 +190,15 @@ std::vector<TaxeCalculee> calculer_avec_exemptions(bd::Connexion& conn, const st
 
 // ------------------------------------------------------------ administration
 
+namespace {
+// One journal row; the operating-system user when `utilisateur` is empty.
 void _audit(bd::Connexion& conn, const std::optional<std::string>& utilisateur, const std::string& action,
             const std::string& code, const Json& detail) {
     const std::string qui = vide(utilisateur) ? plateforme::nom_utilisateur() : *utilisateur;
     conn.executer("INSERT INTO audit_taux (utilisateur, action, taxe_code, detail) VALUES (?,?,?,?)",
                   {qui, action, code, json_texte(detail)});
 }
+}  // namespace
 
 std::int64_t creer_taxe(bd::Connexion& conn, const std::string& code, const std::string& nom, std::int64_t ordre,
                         const std::optional<std::string>& utilisateur) {

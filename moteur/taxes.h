@@ -112,10 +112,6 @@ std::int64_t saisir_taux(bd::Connexion& conn, const std::string& code, const Dec
 bool assurer_taux(bd::Connexion& conn, const std::string& code, const Decimal& taux, const std::string& date_debut,
                   const std::string& base = "sous_total", const std::optional<std::string>& utilisateur = std::nullopt);
 
-// One journal row; the operating-system user when `utilisateur` is empty.
-void _audit(bd::Connexion& conn, const std::optional<std::string>& utilisateur, const std::string& action,
-            const std::string& code, const Json& detail);
-
 // ------------------------------------------------------------ regime history
 
 std::optional<std::int64_t> enregistrer_changement_regime(bd::Connexion& conn, const std::string& regime,

@@ -43,8 +43,8 @@ TEST_F(Activation, LaCompagnieFinitChiffreeEtSOuvreParLesDeuxSecrets) {
     EXPECT_TRUE(mdp.empty());
     EXPECT_EQ(secours.size(), 39u);
     EXPECT_TRUE(conn_->est_chiffree());
-    EXPECT_TRUE(coffre::est_chiffree(base_));
-    EXPECT_TRUE(coffre::CLE_SESSION.presente());
+    EXPECT_TRUE(bd::est_chiffree(base_));
+    EXPECT_TRUE(bd::CLE_SESSION.presente());
     EXPECT_EQ(clients(), 1);
     conn_->fermer();
 
@@ -53,7 +53,7 @@ TEST_F(Activation, LaCompagnieFinitChiffreeEtSOuvreParLesDeuxSecrets) {
     ASSERT_TRUE(par_mdp);
     ASSERT_TRUE(par_secours);
     EXPECT_EQ(*par_mdp, *par_secours);
-    conn_.emplace(coffre::connexion_chiffree(base_, *par_mdp));
+    conn_.emplace(bd::connexion_chiffree(base_, *par_mdp));
     EXPECT_EQ(clients(), 1);
 }
 
@@ -74,8 +74,8 @@ TEST_F(Activation, UnEchecPendantLeChiffrementRendLaBaseClaireSansCoffre) {
     EXPECT_THROW(activation::activer(*conn_, mdp), std::runtime_error);
     EXPECT_TRUE(mdp.empty());
     EXPECT_FALSE(coffre::actif());
-    EXPECT_FALSE(coffre::est_chiffree(base_));
-    EXPECT_FALSE(coffre::CLE_SESSION.presente());
+    EXPECT_FALSE(bd::est_chiffree(base_));
+    EXPECT_FALSE(bd::CLE_SESSION.presente());
     ASSERT_TRUE(conn_->est_ouverte());
     EXPECT_FALSE(conn_->est_chiffree());
     EXPECT_EQ(clients(), 1);

@@ -42,9 +42,16 @@ constexpr int DELAI_MAX_LONG_MS = 600;
 // On a slow or busy machine a step can outlast these; while no step of a
 // kind of work has finished, its kills may come up to twice as late each time.
 constexpr int DELAI_PLAFOND_MS = 8000;
+#ifdef ZELO_SANITIZE
+// Instrumented code runs several times slower: the kills wait as much longer,
+// or no step would ever finish before one.
+constexpr int LENTEUR = 4;
+#else
+constexpr int LENTEUR = 1;
+#endif
 
 int delai_max(Travail travail) {
-    return travail == Travail::Chiffrement || travail == Travail::Coffre ? DELAI_MAX_LONG_MS : DELAI_MAX_MS;
+    return LENTEUR * (travail == Travail::Chiffrement || travail == Travail::Coffre ? DELAI_MAX_LONG_MS : DELAI_MAX_MS);
 }
 
 std::uint64_t graine_de_depart() {
@@ -159,7 +166,7 @@ TEST_F(ArretBrutal, RienNEstPerduNiEcritAMoitie) {
         EXPECT_GT(inspection_->verifies().contains(sorte) ? inspection_->verifies().at(sorte) : 0, 0)
             << "aucune " << sorte << " vérifiée";
     }
-    bd::Connexion conn = pannes::ouvrir(entreprise_.base(), moteur::coffre::est_chiffree(entreprise_.base())
+    bd::Connexion conn = pannes::ouvrir(entreprise_.base(), moteur::bd::est_chiffree(entreprise_.base())
                                                                 ? std::optional<std::string>(secrets_.maitre)
                                                                 : std::nullopt);
     EXPECT_GT(conn.valeur("SELECT COUNT(*) FROM facture WHERE statut IN ('emise', 'payee')").entier(), 0);

@@ -103,6 +103,8 @@ TEST_F(Connexion, TransactionImpliciteEtCommitExplicite) {
     auto encore = bd::connexion(p);
     EXPECT_EQ(encore.valeur("SELECT count(*) FROM m").entier(), 2);
     EXPECT_THROW(encore.executer("SELECT 1; SELECT 2"), ErreurBD);
+    // The refused statement is not left prepared on the connection.
+    EXPECT_EQ(sqlite3_next_stmt(encore.brut(), nullptr), nullptr);
 }
 
 TEST_F(Connexion, CompteurDeChangementsEtDernierId) {
@@ -176,7 +178,7 @@ TEST_F(Connexion, BaseChiffree) {
         EXPECT_THROW(c.executer("INSERT INTO enfant (parent_id) VALUES (7)"), ErreurBD);
         c.rollback();
     }
-    EXPECT_TRUE(coffre::est_chiffree(p));
+    EXPECT_TRUE(bd::est_chiffree(p));
     // Read-only with a key refuses writes as on a plain base; an empty key
     // means no key.
     auto c = bd::connexion(p, true, CLE_A);
@@ -199,11 +201,11 @@ TEST_F(Connexion, CleMalFormeeRefuseeSansApparaitre) {
         EXPECT_EQ(m, "Clé invalide pour cette base chiffrée");
         EXPECT_EQ(m.find("aaaa"), std::string::npos);
     }
-    EXPECT_THROW(coffre::CLE_SESSION.definir(std::string(10, 'f')), ErreurValidation);
-    coffre::CLE_SESSION.definir(std::string("ABCDEF") + std::string(58, '0'));
-    EXPECT_EQ(*coffre::CLE_SESSION.valeur(), "abcdef" + std::string(58, '0'));
-    coffre::CLE_SESSION.definir(std::string());
-    EXPECT_FALSE(coffre::CLE_SESSION.presente());
+    EXPECT_THROW(bd::CLE_SESSION.definir(std::string(10, 'f')), ErreurValidation);
+    bd::CLE_SESSION.definir(std::string("ABCDEF") + std::string(58, '0'));
+    EXPECT_EQ(*bd::CLE_SESSION.valeur(), "abcdef" + std::string(58, '0'));
+    bd::CLE_SESSION.definir(std::string());
+    EXPECT_FALSE(bd::CLE_SESSION.presente());
 }
 
 TEST_F(Connexion, PointDeSauvegardeAnnuleSansValider) {
@@ -247,20 +249,20 @@ TEST_F(Copie, CopiesVerifieesPlaineEtChiffree) {
     const fs::path copie = bd::sauvegarder(plain, chemin("copies/sous/donnees_2026-08-15_143022.db"));
     EXPECT_EQ(copie, chemin("copies/sous/donnees_2026-08-15_143022.db"));
     EXPECT_EQ(bd::verifier_sauvegarde(copie), 1);
-    EXPECT_FALSE(coffre::est_chiffree(copie));
+    EXPECT_FALSE(bd::est_chiffree(copie));
     EXPECT_EQ(bd::connexion(copie, true).valeur("PRAGMA user_version").entier(), migrations_moteur::version_max());
 
     auto chiffree = bd::connexion(chemin("c.db"), false, CLE_A);
     migrations_moteur::appliquer_migrations(chiffree);
     const fs::path copie_c = bd::sauvegarder(chiffree, chemin("copies/c.db"));
-    EXPECT_TRUE(coffre::est_chiffree(copie_c));
+    EXPECT_TRUE(bd::est_chiffree(copie_c));
     // Without the session key the plain attempt's own error comes back.
     EXPECT_THROW(bd::verifier_sauvegarde(copie_c), ErreurBD);
-    coffre::CLE_SESSION.definir(CLE_A);
+    bd::CLE_SESSION.definir(CLE_A);
     EXPECT_EQ(bd::verifier_sauvegarde(copie_c), 0);
     EXPECT_EQ(bd::connexion(copie_c, false, CLE_A).valeur("PRAGMA user_version").entier(),
               migrations_moteur::version_max());
-    coffre::CLE_SESSION.definir(CLE_B);
+    bd::CLE_SESSION.definir(CLE_B);
     EXPECT_THROW(bd::verifier_sauvegarde(copie_c), ErreurValidation);
 }
 
@@ -375,22 +377,22 @@ TEST_F(Copie, CopieAbimeeOuEtrangere) {
     std::mt19937 hasard(3);
     for (char& o : bruit) o = static_cast<char>(hasard());
     test::ecrire_fichier(chemin("s/bruit #1.db"), bruit);
-    coffre::CLE_SESSION.definir(CLE_A);
+    bd::CLE_SESSION.definir(CLE_A);
     EXPECT_EQ(message_de([&] { bd::verifier_sauvegarde(chemin("s/bruit #1.db")); }),
               "Clé invalide pour cette base chiffrée");
 }
 
 TEST_F(Copie, EstChiffree) {
-    EXPECT_FALSE(coffre::est_chiffree(chemin("absent")));
-    EXPECT_FALSE(coffre::est_chiffree(racine()));
+    EXPECT_FALSE(bd::est_chiffree(chemin("absent")));
+    EXPECT_FALSE(bd::est_chiffree(racine()));
     test::ecrire_fichier(chemin("court"), "13 caractères");
-    EXPECT_FALSE(coffre::est_chiffree(chemin("court")));
+    EXPECT_FALSE(bd::est_chiffree(chemin("court")));
     test::ecrire_fichier(chemin("511"), std::string(511, 'z'));
-    EXPECT_FALSE(coffre::est_chiffree(chemin("511")));
+    EXPECT_FALSE(bd::est_chiffree(chemin("511")));
     test::ecrire_fichier(chemin("512"), std::string(512, 'z'));
-    EXPECT_TRUE(coffre::est_chiffree(chemin("512")));
+    EXPECT_TRUE(bd::est_chiffree(chemin("512")));
     nouvelle_base("plain.db").fermer();
-    EXPECT_FALSE(coffre::est_chiffree(chemin("plain.db")));
+    EXPECT_FALSE(bd::est_chiffree(chemin("plain.db")));
 }
 
 namespace {

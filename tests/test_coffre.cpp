@@ -785,7 +785,7 @@ TEST_F(Coffre, JournalAncre) {
     test::ecrire_fichier(c, coffre_bon);
     coffre::journal("sauvegarde", "E", dossier());
     EXPECT_EQ(coffre::verifier_journal(dossier(), maitre), (coffre::VerdictJournal{true, 5}));
-    coffre::CLE_SESSION.definir(maitre);
+    bd::CLE_SESSION.definir(maitre);
     coffre::journal("fermeture", {}, dossier());
     EXPECT_EQ(json_lire(test::lire_fichier(c))["ancre_journal"]["lignes"], 6);
     EXPECT_EQ(coffre::verifier_journal(dossier()), (coffre::VerdictJournal{true, 6}));
@@ -857,7 +857,7 @@ TEST_F(Coffre, EstChiffree) {
         bool attendu;
     } cas[] = {{"absent", false},   {"un_dossier", false}, {"texte.txt", false}, {"511.bin", false},
                {"512.bin", true},   {"plain.db", false},   {"chiffree.db", true}};
-    for (const auto& c : cas) EXPECT_EQ(coffre::est_chiffree(chemin(c.nom)), c.attendu) << c.nom;
+    for (const auto& c : cas) EXPECT_EQ(bd::est_chiffree(chemin(c.nom)), c.attendu) << c.nom;
 }
 
 TEST_F(Coffre, ChiffrerPuisDechiffrer) {
@@ -872,10 +872,10 @@ TEST_F(Coffre, ChiffrerPuisDechiffrer) {
         ASSERT_EQ(avant.taxes, 2);
 
         coffre::chiffrer_base(base, CLE_A);
-        EXPECT_TRUE(coffre::est_chiffree(base));
+        EXPECT_TRUE(bd::est_chiffree(base));
         EXPECT_EQ(voisins(base), std::set<std::string>{});
         {
-            auto c = coffre::connexion_chiffree(base, CLE_A);
+            auto c = bd::connexion_chiffree(base, CLE_A);
             EXPECT_EQ(apercu(c), avant);
         }
         // Unreadable without the key, and with another one.
@@ -883,11 +883,11 @@ TEST_F(Coffre, ChiffrerPuisDechiffrer) {
             auto plain = bd::connexion(base, true);
             EXPECT_THROW(plain.valeur("SELECT count(*) FROM sqlite_master"), ErreurBD);
         }
-        EXPECT_THROW(coffre::connexion_chiffree(base, CLE_B), ErreurValidation);
+        EXPECT_THROW(bd::connexion_chiffree(base, CLE_B), ErreurValidation);
         EXPECT_EQ(test::lire_fichier(base).find("Taxe du Québec"), std::string::npos);
 
         coffre::dechiffrer_base(base, CLE_A);
-        EXPECT_FALSE(coffre::est_chiffree(base));
+        EXPECT_FALSE(bd::est_chiffree(base));
         EXPECT_EQ(voisins(base), std::set<std::string>{});
         auto c = bd::connexion(base);
         EXPECT_EQ(apercu(c), avant) << dossier_base;
@@ -942,7 +942,7 @@ TEST_F(Coffre, ConversionInterrompueAvantLeRenommage) {
     // No plain copy of the encrypted data is left beside it.
     EXPECT_EQ(voisins(base), std::set<std::string>{});
     coffre::detail::point_de_coupure = nullptr;
-    auto c = coffre::connexion_chiffree(base, CLE_A);
+    auto c = bd::connexion_chiffree(base, CLE_A);
     EXPECT_EQ(c.valeur("SELECT count(*) FROM taxe").entier(), 3);
 }
 
@@ -970,7 +970,7 @@ TEST_F(Coffre, Desactivation) {
     EXPECT_EQ(depuis(n), (Evts{{"echec_deverrouillage", "mot de passe"},
                                 {"ouverture", "clé de secours"},
                                 {"coffre_desactive", ""}}));
-    EXPECT_FALSE(coffre::est_chiffree(base));
+    EXPECT_FALSE(bd::est_chiffree(base));
     EXPECT_FALSE(coffre::actif(dossier()));
     EXPECT_EQ(bd::connexion(base).valeur("SELECT count(*) FROM taxe").entier(), 2);
     n = evenements().size();
@@ -1004,7 +1004,7 @@ TEST_F(Coffre, AucunSecretEnClairDansLesFichiers) {
     coffre::chiffrer_base(base, maitre);
     EXPECT_TRUE(coffre::changer_mot_de_passe(MDP, std::nullopt, NOUVEAU_MDP));
     const std::string secours2 = *coffre::nouvelle_cle_secours(NOUVEAU_MDP);
-    coffre::CLE_SESSION.definir(maitre);
+    bd::CLE_SESSION.definir(maitre);
     {
         auto c = bd::connexion(base, false, maitre);
         const auto r = sauvegarde::sauvegarder_destinations(c, chemin("Sauvegardes"));

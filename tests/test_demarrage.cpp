@@ -37,7 +37,7 @@ int descripteurs_ouverts(const fs::path& fichier) {
 // A migrated database encrypted with `cle`.
 void base_chiffree(const fs::path& p, const std::string& cle) {
     fs::create_directories(p.parent_path());
-    auto c = coffre::connexion_chiffree(p, cle);
+    auto c = bd::connexion_chiffree(p, cle);
     migrations_moteur::appliquer_migrations(c);
     c.commit();
 }
@@ -129,14 +129,14 @@ TEST_F(Analyse, ChiffreeSansCle) {
     EXPECT_TRUE(a.version_avant.is_null());
 
     // A key that does not open it.
-    coffre::CLE_SESSION.definir(AUTRE_CLE);
+    bd::CLE_SESSION.definir(AUTRE_CLE);
     a = analyser(AUTRE_CLE);
     EXPECT_EQ(a.situation, "existante");
     EXPECT_FALSE(a.chiffree);
     EXPECT_EQ(a.schema, max_);
 
     // The right key: examined like any other file.
-    coffre::CLE_SESSION.definir(CLE);
+    bd::CLE_SESSION.definir(CLE);
     a = analyser(CLE);
     EXPECT_EQ(a.situation, "mise_a_jour");
     EXPECT_EQ(a.schema, max_);
@@ -427,7 +427,7 @@ TEST_F(Restauration, ChiffreeSansCoffreRefusee) {
 
 TEST_F(Restauration, ChiffreeAvecLaCleDeSession) {
     base_chiffree(copie_, CLE);
-    coffre::CLE_SESSION.definir(CLE);
+    bd::CLE_SESSION.definir(CLE);
     test::ecrire_fichier(configuration_ / "coffre.json", "{}");
     EXPECT_EQ(demarrage::restaurer(copie_, dest_), 0);
     EXPECT_TRUE(fs::exists(dest_));
@@ -626,7 +626,7 @@ TEST_F(Restauration, CoffreQuiNOuvrePasLaCopieRefuse) {
         fs::remove_all(chemin("donnees"));
         base("donnees/donnees.db", 2);
         test::ecrire_fichier(chemin("donnees/coffre.json"), coffre_vivant);
-        coffre::CLE_SESSION.definir(CLE);
+        bd::CLE_SESSION.definir(CLE);
         base_chiffree(copie_, k.cle_copie);
         test::ecrire_fichier(configuration_ / "coffre.json", k.coffre_accompagnant);
 

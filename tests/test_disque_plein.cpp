@@ -258,7 +258,7 @@ TEST_F(DisquePlein, Sauvegardes) {
     const std::string maitre = coffre::deverrouiller(pannes::MOT_DE_PASSE).value();
     conn_.reset();
     coffre::chiffrer_base(entreprise_.base(), maitre);
-    coffre::CLE_SESSION.definir(maitre);
+    bd::CLE_SESSION.definir(maitre);
     conn_.emplace(bd::connexion(entreprise_.base(), false, maitre));
     const std::uintmax_t taille_base = fs::file_size(entreprise_.base());
     PetitDisque disque(traces_ / "petit", taille_base * 7 / 2);

@@ -288,16 +288,16 @@ TEST_F(Sauvegarde, BaseChiffree) {
     c.executer("INSERT INTO emetteur (id, nom_commercial) VALUES (1, 'Acme')");
     c.executer("INSERT INTO facture (client_id, type_doc) VALUES (1, 'facture')");
     c.commit();
-    coffre::CLE_SESSION.definir(CLE);
+    bd::CLE_SESSION.definir(CLE);
     const auto r = sv::sauvegarder_tout(c, chemin("S"));
-    EXPECT_TRUE(coffre::est_chiffree(r.donnees));
+    EXPECT_TRUE(bd::est_chiffree(r.donnees));
     EXPECT_EQ(r.nb_factures, 1);
     // The settings snapshot is never encrypted.
     EXPECT_NE(test::lire_fichier(r.configuration).find("\"nom_commercial\": \"Acme\""), std::string::npos);
     const auto essai = sv::tester_restauration(c, chemin("S"));
     EXPECT_EQ(essai.fichier, r.donnees);
     EXPECT_EQ(essai.nb_factures, 1);
-    coffre::CLE_SESSION.effacer();
+    bd::CLE_SESSION.effacer();
     EXPECT_THROW(sv::tester_restauration(c, chemin("S")), ErreurBD);
 }
 

@@ -26,7 +26,7 @@ QString tr_(const char* texte) { return QCoreApplication::translate("demarrage",
 
 ResultatCoffre verifier_coffre() {
     const std::filesystem::path bd = moteur::chemins::chemin_bd();
-    const bool chiffree = moteur::coffre::est_chiffree(bd);
+    const bool chiffree = moteur::bd::est_chiffree(bd);
     if (moteur::coffre::actif() && !chiffree && std::filesystem::exists(bd)) {
         Boite b;
         b.icone = QMessageBox::Warning;
@@ -51,7 +51,7 @@ ResultatCoffre verifier_coffre() {
         std::optional<std::string> cle = moteur::coffre::deverrouiller(secret);
         moteur::coffre::effacer_texte(secret);
         if (cle) {
-            moteur::coffre::CLE_SESSION.definir(cle);
+            moteur::bd::CLE_SESSION.definir(cle);
             return {std::move(cle), std::nullopt};
         }
         avertissement(nullptr, tr_("Zelo — coffre"), tr_("Ce mot de passe n'ouvre pas le coffre."));

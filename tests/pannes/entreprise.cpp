@@ -200,7 +200,7 @@ SecretsCoffre activer_coffre(const Entreprise& entreprise) {
 }
 
 bd::Connexion ouvrir(const fs::path& base, const std::optional<std::string>& cle) {
-    if (moteur::coffre::est_chiffree(base)) return bd::connexion(base, false, cle);
+    if (moteur::bd::est_chiffree(base)) return bd::connexion(base, false, cle);
     return bd::connexion(base);
 }
 

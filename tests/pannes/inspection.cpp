@@ -57,11 +57,11 @@ Inspection::Inspection(Entreprise entreprise, SecretsCoffre secrets)
     : e_(std::move(entreprise)), secrets_(std::move(secrets)) {
     // As the program runs once unlocked: its data folder, its session key.
     moteur::chemins::definir_dossier_donnees(e_.dossier);
-    coffre::CLE_SESSION.definir(secrets_.maitre);
+    bd::CLE_SESSION.definir(secrets_.maitre);
 }
 
 std::optional<std::string> Inspection::cle_pour(const fs::path& base) const {
-    if (coffre::est_chiffree(base)) return secrets_.maitre;
+    if (bd::est_chiffree(base)) return secrets_.maitre;
     return std::nullopt;
 }
 

@@ -62,7 +62,7 @@ public:
     // Opens the company as the program starts: the session key held, the
     // opening lock taken, the opening journaled.
     void ouvrir() {
-        moteur::coffre::CLE_SESSION.definir(cle_);
+        moteur::bd::CLE_SESSION.definir(cle_);
         moteur::poste::poser_verrou(e_.base());
         moteur::coffre::journal("ouverture", "pilote");
         rouvrir();
@@ -168,7 +168,7 @@ private:
     // and written to under its new form.
     void chiffrement() {
         conn_.reset();
-        if (moteur::coffre::est_chiffree(e_.base())) {
+        if (moteur::bd::est_chiffree(e_.base())) {
             moteur::coffre::dechiffrer_base(e_.base(), *cle_);
         } else {
             moteur::coffre::chiffrer_base(e_.base(), *cle_);

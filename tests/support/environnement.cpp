@@ -19,7 +19,7 @@ namespace test {
 
 void reinitialiser_etat_processus() {
     moteur::chemins::detail::reinitialiser();
-    moteur::coffre::CLE_SESSION.effacer();
+    moteur::bd::CLE_SESSION.effacer();
     moteur::coffre::detail::reinitialiser();
     moteur::restauration::detail::reinitialiser();
     // No test ever starts a real deletion script.
