@@ -200,9 +200,12 @@ void copier_coffre(const fs::path& dossier_config, const std::string& stamp) {
     if (!coffre::actif()) return;
     const fs::path coffre_actuel = coffre::chemin_coffre();
     garder_coffre_precedent(dossier_config, coffre_actuel, stamp);
-    plateforme::copier_fichier_atomique(coffre_actuel, dossier_config / coffre::NOM_COFFRE);
+    // The journal before the vault file: the journal only grows, so a copy
+    // cut between the two still holds every line the copied vault's anchor
+    // counts, never fewer.
     const fs::path journal = coffre::chemin_journal();
     if (plateforme::existe(journal)) plateforme::copier_fichier_atomique(journal, dossier_config / coffre::NOM_JOURNAL);
+    plateforme::copier_fichier_atomique(coffre_actuel, dossier_config / coffre::NOM_COFFRE);
 }
 
 // The rule stored in the settings, when it says anything.
