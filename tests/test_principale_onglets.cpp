@@ -14,6 +14,7 @@
 #include "moteur/demo.h"
 #include "moteur/factures.h"
 
+#include <QHeaderView>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -136,4 +137,17 @@ TEST_F(OngletsPrincipale, UneCopieOuvreLEditeurDeLaFenetreQuiReconstruit) {
     // The window rebuilt its central area: the new draft is listed there.
     EXPECT_NE(fen->centralWidget(), ancienne.data());
     EXPECT_EQ(onglet<OngletFactures>(0)->tbl()->rowCount(), factures->tbl()->rowCount());
+}
+
+TEST_F(OngletsPrincipale, AucunEnteteDeColonneNEstCoupe) {
+    for (int i = 0; i < fen->onglets()->count(); ++i) {
+        auto* table = fen->onglets()->widget(i)->findChild<QTableWidget*>();
+        ASSERT_TRUE(table);
+        const QHeaderView* entete = table->horizontalHeader();
+        for (int c = 1; c < table->columnCount(); ++c) {
+            if (entete->sectionResizeMode(c) == QHeaderView::Stretch) continue;
+            SCOPED_TRACE(table->horizontalHeaderItem(c)->text().toStdString());
+            EXPECT_GE(table->columnWidth(c), std::min(entete->sectionSizeHint(c), 260));
+        }
+    }
 }
