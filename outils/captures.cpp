@@ -7,6 +7,7 @@
 #include "app/commun/style.h"
 #include "app/principale/a_propos.h"
 #include "app/principale/fenetre_principale.h"
+#include "app/principale/onglets_fabrique.h"
 
 #include "moteur/chemins.h"
 #include "moteur/connexion_active.h"
@@ -16,6 +17,7 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QPixmap>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -63,6 +65,21 @@ bool capturer_principale(const fs::path& fichier, const std::optional<fs::path>&
     return ok;
 }
 
+// The main window on the company of the active data folder, once per list
+// tab, that tab selected.
+bool capturer_onglets(const fs::path& dossier) {
+    moteur::bd::ConnexionActive source(moteur::migrations_moteur::ouvrir_et_migrer());
+    app::FenetrePrincipale fenetre(source);
+    bool ok = true;
+    for (int i = 0; i < static_cast<int>(app::ONGLETS.size()); ++i) {
+        if (!fenetre.onglets()) return false;
+        fenetre.onglets()->setCurrentIndex(i);
+        const std::string nom = app::ONGLETS[static_cast<std::size_t>(i)].nom;
+        ok = enregistrer(fenetre, dossier / ("principale_" + nom + ".png")) && ok;
+    }
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -83,5 +100,6 @@ int main(int argc, char** argv) {
     moteur::chemins::activer_mode_demo("complete");
     moteur::demo::preparer("complete");
     ok = capturer_principale(sortie / "principale_tableau_de_bord.png", sortie / "a_propos.png") && ok;
+    ok = capturer_onglets(sortie) && ok;
     return ok ? 0 : 1;
 }

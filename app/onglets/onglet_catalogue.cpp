@@ -37,6 +37,7 @@ void OngletCatalogue::recharger() {
                                  oui_non(a.actif)};
         remplir_rangee(tbl_art_, r++, cellule_modifier(a.id), textes);
     }
+    ajuster_colonnes(tbl_art_);
 }
 
 }  // namespace app::onglets

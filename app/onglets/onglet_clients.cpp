@@ -73,6 +73,7 @@ void OngletClients::recharger() {
                         QString::fromStdString(c.cellulaire), QString::fromStdString(c.courriel),
                         c.po_obligatoire ? tr("obligatoire") : QString()});
     }
+    ajuster_colonnes(tbl_cli_);
     tbl_cli_->setUpdatesEnabled(true);
 }
 

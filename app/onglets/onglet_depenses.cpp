@@ -68,6 +68,7 @@ void OngletDepenses::recharger() {
                         QString::fromStdString(d.montant_total.texte_fixe()) + QStringLiteral(" $"),
                         decimal_ou_vide(d.tps), decimal_ou_vide(d.tvq)});
     }
+    ajuster_colonnes(tbl_dep_);
     tbl_dep_->setUpdatesEnabled(true);
 
     const vues::TotauxDepenses t = vues::totaux_depenses(conn(), p);

@@ -190,6 +190,7 @@ void OngletFactures::remplir_table(const vues::ListeDocuments& liste) {
         }
         ++r;
     }
+    ajuster_colonnes(tbl_);
     tbl_->setUpdatesEnabled(true);
 }
 

@@ -35,6 +35,7 @@ void OngletFournisseurs::recharger() {
                                  oui_non(f.actif)};
         remplir_rangee(tbl_fo_, r++, cellule_modifier(f.id), textes);
     }
+    ajuster_colonnes(tbl_fo_);
 }
 
 }  // namespace app::onglets

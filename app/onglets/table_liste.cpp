@@ -18,6 +18,8 @@
 #include <QPushButton>
 #include <QTableWidget>
 
+#include <algorithm>
+
 namespace app::onglets {
 
 namespace {
@@ -68,6 +70,17 @@ std::optional<qint64> id_de_ligne(const QTableWidget* table, int rangee) {
     const QTableWidgetItem* item = rangee >= 0 ? table->item(rangee, 0) : nullptr;
     if (item == nullptr) return std::nullopt;
     return item->data(ROLE_ID).toLongLong();
+}
+
+void ajuster_colonnes(QTableWidget* table) {
+    constexpr int LARGEUR_MIN = 70;
+    constexpr int LARGEUR_MAX = 260;
+    const QHeaderView* entete = table->horizontalHeader();
+    for (int c = 1; c < table->columnCount(); ++c) {
+        if (entete->sectionResizeMode(c) == QHeaderView::Stretch) continue;
+        table->resizeColumnToContents(c);
+        table->setColumnWidth(c, std::clamp(table->columnWidth(c), LARGEUR_MIN, LARGEUR_MAX));
+    }
 }
 
 void vider_et_dimensionner(QTableWidget* table, int lignes) {

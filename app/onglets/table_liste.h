@@ -60,6 +60,11 @@ void relier_ouverture(QTableWidget* table, QPushButton* modifier, const std::fun
 // Empties the table and gives it `lignes` rows to fill.
 void vider_et_dimensionner(QTableWidget* table, int lignes);
 
+// Once filled: every column but the icon and the stretching one widens to
+// its header and its cells (within bounds), so no short text is cut; the
+// user may still resize them.
+void ajuster_colonnes(QTableWidget* table);
+
 // The top bar of a record tab: the primary creation button, a stretch, then
 // "Modifier ✏" at the right end.
 struct BarreFiches {

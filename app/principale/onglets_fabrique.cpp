@@ -2,22 +2,77 @@
 
 #include "fenetre_principale.h"
 
-#include <QLabel>
-#include <QVBoxLayout>
-#include <QWidget>
+#include "app/onglets/onglet_catalogue.h"
+#include "app/onglets/onglet_clients.h"
+#include "app/onglets/onglet_depenses.h"
+#include "app/onglets/onglet_factures.h"
+#include "app/onglets/onglet_fournisseurs.h"
 
 namespace app {
 
-QWidget* fabriquer_onglet(const DefinitionOnglet& onglet, FenetrePrincipale&) {
-    // Stand-in until the list tabs are put in.
-    auto* page = new QWidget;
+namespace {
+
+// The tab on the window's connection. The owner keeps one connection object
+// and swaps only its content, and every swap is followed by a rebuild of the
+// central area: a tab never outlives the connection it was made on.
+template <class T>
+T* nouvel_onglet(const DefinitionOnglet& onglet, FenetrePrincipale& fenetre) {
+    auto* page = new T(fenetre.conn());
     page->setObjectName(QString::fromUtf8(onglet.nom));
-    auto* lay = new QVBoxLayout(page);
-    auto* texte = new QLabel(QObject::tr("Bientôt disponible."), page);
-    texte->setAlignment(Qt::AlignCenter);
-    texte->setStyleSheet(QStringLiteral("color:#64748B"));
-    lay->addWidget(texte);
     return page;
+}
+
+// A tab request answered by the window's own handler, so the tab's button
+// and the menu entry act alike. Requests left unconnected make the tab say
+// that the window is coming.
+template <class T, class Signal, class Action>
+void relier(T* page, Signal signal, FenetrePrincipale& fenetre, Action action) {
+    QObject::connect(page, signal, &fenetre, action);
+}
+
+QWidget* onglet_factures(const DefinitionOnglet& o, FenetrePrincipale& f) {
+    auto* page = nouvel_onglet<onglets::OngletFactures>(o, f);
+    relier(page, &onglets::OngletFactures::nouvelle_facture, f, &FenetrePrincipale::nouvelle_facture);
+    relier(page, &onglets::OngletFactures::nouvelle_soumission, f, &FenetrePrincipale::nouvelle_soumission);
+    relier(page, &onglets::OngletFactures::ouvrir_editeur, f, [&f](qint64 id) { f._ouvrir_editeur(id); });
+    return page;
+}
+
+QWidget* onglet_depenses(const DefinitionOnglet& o, FenetrePrincipale& f) {
+    auto* page = nouvel_onglet<onglets::OngletDepenses>(o, f);
+    relier(page, &onglets::OngletDepenses::nouvelle_depense, f, &FenetrePrincipale::nouvelle_depense);
+    return page;
+}
+
+QWidget* onglet_clients(const DefinitionOnglet& o, FenetrePrincipale& f) {
+    auto* page = nouvel_onglet<onglets::OngletClients>(o, f);
+    relier(page, &onglets::OngletClients::nouveau_client, f, &FenetrePrincipale::nouveau_client);
+    return page;
+}
+
+QWidget* onglet_catalogue(const DefinitionOnglet& o, FenetrePrincipale& f) {
+    auto* page = nouvel_onglet<onglets::OngletCatalogue>(o, f);
+    relier(page, &onglets::OngletCatalogue::nouvel_article, f, &FenetrePrincipale::nouvel_article);
+    return page;
+}
+
+QWidget* onglet_fournisseurs(const DefinitionOnglet& o, FenetrePrincipale& f) {
+    auto* page = nouvel_onglet<onglets::OngletFournisseurs>(o, f);
+    relier(page, &onglets::OngletFournisseurs::nouveau_fournisseur, f, &FenetrePrincipale::nouveau_fournisseur);
+    return page;
+}
+
+}  // namespace
+
+QWidget* fabriquer_onglet(const DefinitionOnglet& onglet, FenetrePrincipale& fenetre) {
+    switch (onglet.quel) {
+        case Onglet::factures: return onglet_factures(onglet, fenetre);
+        case Onglet::depenses: return onglet_depenses(onglet, fenetre);
+        case Onglet::clients: return onglet_clients(onglet, fenetre);
+        case Onglet::catalogue: return onglet_catalogue(onglet, fenetre);
+        case Onglet::fournisseurs: return onglet_fournisseurs(onglet, fenetre);
+    }
+    return nullptr;
 }
 
 }  // namespace app

@@ -1,0 +1,153 @@
+// The main window's five list tabs on the complete demonstration company:
+// the real tabs with their rows, rebuilt on the current connection by every
+// refresh, and their requests answered by the window where it has a handler.
+
+#include "support/fenetre_test.h"
+
+#include "app/onglets/onglet_catalogue.h"
+#include "app/onglets/onglet_clients.h"
+#include "app/onglets/onglet_depenses.h"
+#include "app/onglets/onglet_factures.h"
+#include "app/onglets/onglet_fournisseurs.h"
+
+#include "moteur/archivage.h"
+#include "moteur/demo.h"
+#include "moteur/factures.h"
+
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
+
+using namespace moteur;
+using namespace app::onglets;
+
+namespace {
+
+class OngletsPrincipale : public test::FenetreTest {
+protected:
+    void SetUp() override {
+        FenetreTest::SetUp();
+        chemins::activer_mode_demo("complete");
+        demo::preparer("complete");
+        ouvrir();
+    }
+    template <class T>
+    T* onglet(int index) const {
+        return qobject_cast<T*>(fen->onglets()->widget(index));
+    }
+    QPushButton* bouton(QWidget* page, const QString& texte) const {
+        for (QPushButton* b : page->findChildren<QPushButton*>()) {
+            if (b->text() == texte) return b;
+        }
+        return nullptr;
+    }
+    std::int64_t compter(const std::string& sql) { return base().valeur(sql).entier(); }
+};
+
+}  // namespace
+
+TEST_F(OngletsPrincipale, LesCinqVraisOngletsAvecLeursLignes) {
+    ASSERT_TRUE(fen->onglets());
+    ASSERT_EQ(fen->onglets()->count(), 5);
+    const QStringList noms{"onglet_factures", "onglet_depenses", "onglet_clients", "onglet_catalogue",
+                           "onglet_fournisseurs"};
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(fen->onglets()->widget(i)->objectName(), noms[i]);
+
+    auto* factures = onglet<OngletFactures>(0);
+    auto* depenses = onglet<OngletDepenses>(1);
+    auto* clients = onglet<OngletClients>(2);
+    auto* catalogue = onglet<OngletCatalogue>(3);
+    auto* fournisseurs = onglet<OngletFournisseurs>(4);
+    ASSERT_TRUE(factures && depenses && clients && catalogue && fournisseurs);
+
+    EXPECT_GT(factures->tbl()->rowCount(), 0);
+    EXPECT_GT(depenses->tbl_dep()->rowCount(), 0);
+    // Every living client of the demonstration, the walk-in one included.
+    EXPECT_EQ(clients->tbl_cli()->rowCount(), compter("SELECT COUNT(*) FROM client WHERE COALESCE(actif,1)=1"));
+    EXPECT_EQ(catalogue->tbl_art()->rowCount(), compter("SELECT COUNT(*) FROM article"));
+    EXPECT_EQ(fournisseurs->tbl_fo()->rowCount(), compter("SELECT COUNT(*) FROM fournisseur"));
+    EXPECT_GT(clients->tbl_cli()->rowCount(), 1);
+    EXPECT_GT(catalogue->tbl_art()->rowCount(), 0);
+    EXPECT_GT(fournisseurs->tbl_fo()->rowCount(), 0);
+}
+
+TEST_F(OngletsPrincipale, RafraichirRechargeApresUneEcritureDuMoteur) {
+    const int documents = onglet<OngletFactures>(0)->tbl()->rowCount();
+    const int clients = onglet<OngletClients>(2)->tbl_cli()->rowCount();
+    const std::int64_t cible =
+        base().valeur("SELECT id FROM client WHERE COALESCE(systeme,0)=0 AND COALESCE(actif,1)=1 LIMIT 1").entier();
+
+    factures::creer_brouillon(base(), cible);
+    archivage::archiver(base(), "client", cible);
+    base().commit();
+    fen->onglets()->setCurrentIndex(2);
+    fen->rafraichir();
+
+    EXPECT_EQ(onglet<OngletFactures>(0)->tbl()->rowCount(), documents + 1);
+    EXPECT_EQ(onglet<OngletClients>(2)->tbl_cli()->rowCount(), clients - 1);
+    EXPECT_EQ(fen->onglets()->currentIndex(), 2);
+}
+
+TEST_F(OngletsPrincipale, LesBoutonsDeCreationPassentParLaFenetre) {
+    // The window's handler answers with the window as the box's parent; the
+    // menu entry does the same.
+    const struct {
+        int onglet;
+        const char* bouton;
+    } cas[] = {{0, "Nouvelle facture"}, {0, "Nouvelle soumission"}, {1, "Nouvelle dépense"},
+               {2, "Nouveau client"},   {3, "Nouvel article"},      {4, "Nouveau fournisseur"}};
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.bouton);
+        test::DemandesScriptees d;
+        d.cliquer(QMessageBox::Ok);
+        QPushButton* b = bouton(fen->onglets()->widget(c.onglet), QString::fromUtf8(c.bouton));
+        ASSERT_TRUE(b);
+        QTest::mouseClick(b, Qt::LeftButton);
+        ASSERT_EQ(d.posees().size(), 1u);
+        EXPECT_EQ(d.boite_no(0).texte, QStringLiteral("Bientôt disponible."));
+        EXPECT_EQ(d.boite_no(0).parent, fen.get());
+    }
+}
+
+TEST_F(OngletsPrincipale, UneFicheSansFenetreResteBientotDisponible) {
+    auto* clients = onglet<OngletClients>(2);
+    clients->tbl_cli()->setCurrentCell(1, 1);
+    test::DemandesScriptees d;
+    d.cliquer(QMessageBox::Ok);
+    QTest::mouseClick(bouton(clients, QStringLiteral("Modifier ✏")), Qt::LeftButton);
+    ASSERT_EQ(d.posees().size(), 1u);
+    EXPECT_EQ(d.boite_no(0).texte, QStringLiteral("Bientôt disponible."));
+    EXPECT_EQ(d.boite_no(0).parent, clients);
+}
+
+TEST_F(OngletsPrincipale, UneCopieOuvreLEditeurDeLaFenetreQuiReconstruit) {
+    auto* factures = onglet<OngletFactures>(0);
+    ASSERT_GT(factures->tbl()->rowCount(), 0);
+    factures->tbl()->setCurrentCell(0, 1);
+    const std::int64_t avant = compter("SELECT COUNT(*) FROM facture");
+    QPointer<QWidget> ancienne = fen->centralWidget();
+    test::DemandesScriptees d;
+    d.cliquer(QMessageBox::Ok);
+    factures->copier_sel();
+    EXPECT_EQ(compter("SELECT COUNT(*) FROM facture"), avant + 1);
+    ASSERT_EQ(d.posees().size(), 1u);
+    EXPECT_EQ(d.boite_no(0).parent, fen.get());
+    // The window rebuilt its central area: the new draft is listed there.
+    EXPECT_NE(fen->centralWidget(), ancienne.data());
+    EXPECT_EQ(onglet<OngletFactures>(0)->tbl()->rowCount(), factures->tbl()->rowCount());
+}
+
+TEST_F(OngletsPrincipale, AucunEnteteDeColonneNEstCoupe) {
+    for (int i = 0; i < fen->onglets()->count(); ++i) {
+        auto* table = fen->onglets()->widget(i)->findChild<QTableWidget*>();
+        ASSERT_TRUE(table);
+        const QHeaderView* entete = table->horizontalHeader();
+        for (int c = 1; c < table->columnCount(); ++c) {
+            if (entete->sectionResizeMode(c) == QHeaderView::Stretch) continue;
+            SCOPED_TRACE(table->horizontalHeaderItem(c)->text().toStdString());
+            EXPECT_GE(table->columnWidth(c), std::min(entete->sectionSizeHint(c), 260));
+        }
+    }
+}
