@@ -2,11 +2,13 @@
 
 #include "app/commun/filet.h"
 #include "app/commun/style.h"
+#include "app/demarrage/premier_lancement.h"
 #include "app/demarrage/verifications.h"
 #include "app/principale/fenetre_principale.h"
 
 #include "moteur/bd.h"
 #include "moteur/chemins.h"
+#include "moteur/coffre.h"
 #include "moteur/config.h"
 #include "moteur/connexion_active.h"
 #include "moteur/demarrage.h"
@@ -74,12 +76,14 @@ int demarrer(QApplication& application) {
     moteur::chemins::preparer_dossier_visible();
     moteur::bd::ConnexionActive source(moteur::migrations_moteur::ouvrir_et_migrer(std::nullopt, coffre.cle));
     moteur::demarrage::marquer_version(source.courante(), moteur::chemins::VERSION);
+    if (const auto sortie = demarrage::premier_lancement(source)) return sortie->code;
     demarrage::avertir_multi_poste(source.courante());
     std::unique_ptr<demarrage::GardeVerrou> verrou;
     if (const auto sortie = demarrage::prendre_verrou(&application, verrou)) return sortie->code;
 
     FenetrePrincipale fenetre(source);
-    fenetre._cle_coffre = coffre.cle;
+    // The first run may have created the vault: its key is the session's.
+    fenetre._cle_coffre = moteur::coffre::CLE_SESSION.valeur();
     fenetre.show();
     return QApplication::exec();
 }

@@ -3,6 +3,7 @@
 // PNG of each in the folder given (scripts/captures runs it under a real X
 // server). Usage: zelo_captures <folder>
 
+#include "app/assistant/assistant.h"
 #include "app/commun/filet.h"
 #include "app/commun/style.h"
 #include "app/principale/a_propos.h"
@@ -80,6 +81,22 @@ bool capturer_onglets(const fs::path& dossier) {
     return ok;
 }
 
+// Each page of the first-run assistant on the company of the active data
+// folder, as a new user first sees it: assistant_1.png to assistant_7.png.
+bool capturer_assistant(const fs::path& dossier) {
+    auto conn = moteur::migrations_moteur::ouvrir_et_migrer();
+    bool ok = true;
+    int numero = 0;
+    for (const int id : app::assistant::AssistantConfiguration(conn).pageIds()) {
+        app::assistant::AssistantConfiguration assistant(conn);
+        assistant.setStartId(id);
+        assistant.restart();
+        const std::string nom = "assistant_" + std::to_string(++numero) + ".png";
+        ok = enregistrer(assistant, dossier / nom, assistant.size()) && ok;
+    }
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -97,6 +114,7 @@ int main(int argc, char** argv) {
     app::Application application(argc, argv);
     app::style::appliquer(application);
     bool ok = capturer_principale(sortie / "principale_accueil.png");
+    ok = capturer_assistant(sortie) && ok;
     moteur::chemins::activer_mode_demo("complete");
     moteur::demo::preparer("complete");
     ok = capturer_principale(sortie / "principale_tableau_de_bord.png", sortie / "a_propos.png") && ok;

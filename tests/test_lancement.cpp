@@ -1,6 +1,6 @@
-// The real program, started offscreen: it opens its main window on a fresh
-// data folder and on a copy of the complete demonstration company, keeps
-// running, and writes nothing to its error log.
+// The real program, started offscreen: it waits in the first-run assistant
+// on a fresh data folder and opens its main window on a copy of the complete
+// demonstration company, keeps running, and writes nothing to its error log.
 
 #include "support/environnement.h"
 

@@ -50,7 +50,13 @@ AssistantConfiguration::AssistantConfiguration(moteur::bd::Connexion& conn_, QWi
     setObjectName("AssistantConfiguration");
     setWindowTitle(tr("Configuration — première utilisation"));
     setWizardStyle(QWizard::ModernStyle);
-    resize(700, 560);
+    // Wide and tall enough for the longest page's hints and fields.
+    resize(820, 700);
+    // French buttons even where the toolkit's own catalogue is missing.
+    setButtonText(QWizard::BackButton, tr("< Précédent"));
+    setButtonText(QWizard::NextButton, tr("Suivant >"));
+    setButtonText(QWizard::FinishButton, tr("Terminer"));
+    setButtonText(QWizard::CancelButton, tr("Annuler"));
     _p_bienvenue();
     _p_entreprise();
     _p_regime();

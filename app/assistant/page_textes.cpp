@@ -9,6 +9,7 @@
 #include <QFormLayout>
 #include <QLineEdit>
 #include <QTextEdit>
+#include <QVBoxLayout>
 
 #include <exception>
 
@@ -40,7 +41,11 @@ void AssistantConfiguration::_p_textes() {
                               tr("Ces textes s'impriment sur chaque facture. Modifiables en tout temps; figés sur "
                                  "les factures déjà émises."));
     page->setObjectName("page_textes");
-    auto* formulaire = new QFormLayout(page);
+    // The rows stay together at the top instead of spreading over the page.
+    auto* colonne = new QVBoxLayout(page);
+    auto* formulaire = new QFormLayout;
+    colonne->addLayout(formulaire);
+    colonne->addStretch(1);
 
     langue = new QComboBox;
     langue->setObjectName("langue");

@@ -2,8 +2,7 @@
 // The start-up checks between the core steps of the entry. Those whose
 // dialogs are not built yet go straight to the engine: the vault asks its
 // password in a plain text input, a new installation starts blank, the
-// agreement, the first-run assistant and the light-mode offer wait for their
-// windows.
+// agreement and the light-mode offer wait for their windows.
 
 #include "moteur/bd.h"
 
