@@ -83,7 +83,7 @@ int demarrer(QApplication& application) {
 
     FenetrePrincipale fenetre(source);
     // The first run may have created the vault: its key is the session's.
-    fenetre._cle_coffre = moteur::coffre::CLE_SESSION.valeur();
+    fenetre._cle_coffre = moteur::bd::CLE_SESSION.valeur();
     fenetre.show();
     return QApplication::exec();
 }

@@ -20,16 +20,16 @@ constexpr int TOUJOURS_LA_MS = 5000;
 
 class Lancement : public test::EnvironnementTest {
 protected:
-    // Starts the program on `dossier`, checks that it still runs a few
-    // seconds later with an empty error log, then ends it.
-    void verifier_qu_il_tourne(const fs::path& dossier) {
+    // Starts the program on `dossier`, waits for the file it writes once up
+    // (`signe`), checks that it still runs a few seconds later with an empty
+    // error log, then ends it.
+    void verifier_qu_il_tourne(const fs::path& dossier, const char* signe) {
         QProcess zelo;
         zelo.setProgram(QStringLiteral(ZELO_EXECUTABLE));
         zelo.setArguments({QStringLiteral("--donnees"), QString::fromStdString(dossier.string())});
         zelo.start();
         ASSERT_TRUE(zelo.waitForStarted(DEMARRAGE_MS));
-        // The window is up once the database exists and the lock is taken.
-        for (int i = 0; i < DEMARRAGE_MS / 100 && !fs::exists(dossier / "poste_actif.lock"); ++i) {
+        for (int i = 0; i < DEMARRAGE_MS / 100 && !fs::exists(dossier / signe); ++i) {
             if (zelo.state() != QProcess::Running) break;
             QThread::msleep(100);
         }
@@ -46,7 +46,8 @@ protected:
 
 }  // namespace
 
-TEST_F(Lancement, SurUnDossierNeuf) { verifier_qu_il_tourne(chemin("société #1")); }
+// The assistant shows once the new database exists.
+TEST_F(Lancement, SurUnDossierNeuf) { verifier_qu_il_tourne(chemin("société #1"), "donnees.db"); }
 
 TEST_F(Lancement, SurLaCompagnieDeDemonstrationComplete) {
     const fs::path dossier = chemin("copie démo");
@@ -54,5 +55,6 @@ TEST_F(Lancement, SurLaCompagnieDeDemonstrationComplete) {
     chemins::activer_mode_demo("complete");
     demo::preparer("complete");
     fs::copy_file(chemins::chemin_bd(), dossier / "donnees.db");
-    verifier_qu_il_tourne(dossier);
+    // The main window is up once the lock is taken.
+    verifier_qu_il_tourne(dossier, "poste_actif.lock");
 }

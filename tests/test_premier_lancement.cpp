@@ -89,7 +89,7 @@ TEST_F(PremierLancement, TerminerSansCoffreLaisseLeDemarrageContinuer) {
     }
     EXPECT_TRUE(premier_demarrage::emetteur_configure(source_->courante()));
     EXPECT_FALSE(coffre::actif());
-    EXPECT_FALSE(coffre::est_chiffree(base_));
+    EXPECT_FALSE(bd::est_chiffree(base_));
     // Configured: the next start goes straight on, with no assistant.
     test::DemandesScriptees rien;
     EXPECT_FALSE(premier_lancement(*source_));
@@ -110,9 +110,9 @@ TEST_F(PremierLancement, TerminerAvecCoffreChiffreLaBaseEtDonneLaCle) {
     EXPECT_FALSE(feuille.texte.contains(MDP));
 
     // The owner holds the new encrypted connection, with the session key.
-    EXPECT_TRUE(coffre::est_chiffree(base_));
+    EXPECT_TRUE(bd::est_chiffree(base_));
     EXPECT_TRUE(source_->courante().est_chiffree());
-    EXPECT_TRUE(coffre::CLE_SESSION.presente());
+    EXPECT_TRUE(bd::CLE_SESSION.presente());
     EXPECT_EQ(emetteurs(), 1);
     source_->fermer();
 
@@ -121,7 +121,7 @@ TEST_F(PremierLancement, TerminerAvecCoffreChiffreLaBaseEtDonneLaCle) {
     ASSERT_TRUE(par_mdp);
     ASSERT_TRUE(par_secours);
     EXPECT_EQ(*par_mdp, *par_secours);
-    bd::Connexion rouverte = coffre::connexion_chiffree(base_, *par_mdp);
+    bd::Connexion rouverte = bd::connexion_chiffree(base_, *par_mdp);
     EXPECT_EQ(rouverte.valeur("SELECT COUNT(*) FROM emetteur").entier(), 1);
 }
 
@@ -134,7 +134,7 @@ TEST_F(PremierLancement, LeMotDePasseEstEffaceDansTousLesCas) {
         std::optional<std::string> mdp = std::string(MDP);
         app::demarrage::creer_coffre_demande(*source_, mdp);
         EXPECT_FALSE(mdp);
-        EXPECT_TRUE(coffre::est_chiffree(base_));
+        EXPECT_TRUE(bd::est_chiffree(base_));
     }
     // A vault already there: nothing asked, nothing changed.
     test::DemandesScriptees rien;
@@ -155,7 +155,7 @@ TEST_F(PremierLancement, UnRefusDuCoffreEstDitEtLaBaseResteClaire) {
     app::demarrage::creer_coffre_demande(*source_, mdp);
     EXPECT_FALSE(mdp);
     EXPECT_EQ(d.boite_no(0).titre, "Coffre");
-    EXPECT_FALSE(coffre::est_chiffree(base_));
+    EXPECT_FALSE(bd::est_chiffree(base_));
     EXPECT_FALSE(coffre::actif());
     EXPECT_EQ(emetteurs(), 0);
 }
