@@ -219,15 +219,20 @@ void figer_logo(bd::Connexion& conn, std::int64_t facture_id) {
 // ------------------------------------------------------------ payments and status
 
 Decimal solde(bd::Connexion& conn, std::int64_t facture_id) {
-    const auto doc = conn.premiere("SELECT total FROM facture WHERE id=?", {facture_id});
-    if (!doc || (*doc)[0].est_nul()) {
+    // One row per payment (or one without), in a single statement; each
+    // payment as stored, added exactly: an invoice paid in full owes 0.
+    std::optional<bd::Valeur> total;
+    Decimal recu;
+    conn.pour_chaque("SELECT f.total, p.montant FROM facture f LEFT JOIN paiement p ON p.facture_id = f.id "
+                     "WHERE f.id=?",
+                     {facture_id}, [&](const bd::Ligne& l) {
+                         if (!total) total = l[0];
+                         recu += l[1].decimal();
+                     });
+    if (!total || total->est_nul()) {
         throw std::runtime_error("Document " + std::to_string(facture_id) + " sans total : aucun solde possible");
     }
-    // Each payment as stored, added exactly: an invoice paid in full owes 0.
-    Decimal recu;
-    conn.pour_chaque("SELECT montant FROM paiement WHERE facture_id=?", {facture_id},
-                     [&](const bd::Ligne& l) { recu += l[0].decimal(); });
-    return (*doc)[0].decimal() - recu;
+    return total->decimal() - recu;
 }
 
 ResultatPaiement marquer_payee(bd::Connexion& conn, std::int64_t facture_id,
