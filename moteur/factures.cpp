@@ -467,11 +467,11 @@ namespace {
 // integer limits; the same query counts the amounts that do not, and then
 // the rows are added here one by one.
 std::string cents(const std::string& x) { return "CAST(ROUND((" + x + ") * 100) AS INTEGER)"; }
-// Not a number, too large, or with a part beyond the cent (beyond what the
-// rounding error of a two-decimal amount times 100 can be).
+// Not a number, too large, or not the double nearest to a two-decimal
+// amount: for such an amount the cents divided by 100 give it back exactly.
 std::string inexact(const std::string& x) {
-    return "(" + x + " IS NOT NULL AND (typeof(" + x + ") NOT IN ('integer','real') OR ABS(" + x +
-           ") >= 1e11 OR ABS(" + x + " * 100 - ROUND(" + x + " * 100)) > ABS(" + x + ") * 1e-12))";
+    return "(typeof(" + x + ") NOT IN ('integer','real','null') OR ABS(" + x + ") >= 1e11 OR ROUND(" + x +
+           " * 100) / 100 <> " + x + ")";
 }
 Decimal depuis_cents(const bd::Valeur& v) {
     return v.est_nul() ? Decimal() : (Decimal(v.entier()) / Decimal(100)).quantize(-2);
@@ -500,7 +500,7 @@ void ouvertes(bd::Connexion& conn, const std::string& jour, TableauBord& tb) {
     // Per invoice, one look at its payments; their sum is null when one of
     // them is not exact in cents.
     static const std::string par_facture =
-        "SELECT echeance, " + cents("total") + " - paye AS solde, " + inexact("total") +
+        "SELECT echeance, " + cents("COALESCE(total, 0)") + " - paye AS solde, " + inexact("total") +
         " + (paye IS NULL) AS inexacts FROM (SELECT f.date_echeance AS echeance, f.total AS total, "
         "(SELECT CASE WHEN SUM(" + inexact("p.montant") + ") THEN NULL ELSE COALESCE(SUM(" + cents("p.montant") +
         "), 0) END FROM paiement p WHERE p.facture_id = f.id) AS paye "
