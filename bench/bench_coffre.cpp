@@ -17,7 +17,7 @@ namespace coffre = moteur::coffre;
 
 namespace {
 
-constexpr int REPETITIONS_COFFRE = 5;
+constexpr int REPETITIONS_COFFRE = 3;
 
 void retirer_coffre() {
     fs::remove(coffre::chemin_coffre());

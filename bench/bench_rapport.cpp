@@ -1,12 +1,14 @@
 // The accountant's workbook and CSV pack for one calendar year, the last one
 // closed (2024: the whole year at L, its second half at S), each against its
 // floor: the rows they show read with hand-written SQL and written as they
-// come, into one workbook sheet or one CSV file per query. Goals: the
+// come, into one workbook sheet or one CSV file per query (each file flushed,
+// as the pack's files are). Goals: the
 // workbook under 1 s and within 2x its floor. Rows as described in mesure.h.
 
 #include "mesure.h"
 
 #include "moteur/bd.h"
+#include "moteur/plateforme.h"
 #include "moteur/rapport.h"
 #include "moteur/rapport_xlsx.h"
 
@@ -111,6 +113,8 @@ void paquet_a_la_main(bd::Connexion& conn, const fs::path& dossier) {
             std::fputc('\n', f);
         });
         std::fclose(f);
+        // The pack's files are on the disk before they take their names.
+        moteur::plateforme::synchroniser_fichier(chemin);
     }
 }
 

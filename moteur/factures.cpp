@@ -230,15 +230,20 @@ void figer_logo(bd::Connexion& conn, std::int64_t facture_id) {
 // ------------------------------------------------------------ payments and status
 
 Decimal solde(bd::Connexion& conn, std::int64_t facture_id) {
-    const auto doc = conn.premiere("SELECT total FROM facture WHERE id=?", {facture_id});
-    if (!doc || (*doc)[0].est_nul()) {
+    // One row per payment (or one without), in a single statement; each
+    // payment as stored, added exactly: an invoice paid in full owes 0.
+    std::optional<bd::Valeur> total;
+    Decimal recu;
+    conn.pour_chaque("SELECT f.total, p.montant FROM facture f LEFT JOIN paiement p ON p.facture_id = f.id "
+                     "WHERE f.id=?",
+                     {facture_id}, [&](const bd::Ligne& l) {
+                         if (!total) total = l[0];
+                         recu += l[1].decimal();
+                     });
+    if (!total || total->est_nul()) {
         throw std::runtime_error("Document " + std::to_string(facture_id) + " sans total : aucun solde possible");
     }
-    // Each payment as stored, added exactly: an invoice paid in full owes 0.
-    Decimal recu;
-    conn.pour_chaque("SELECT montant FROM paiement WHERE facture_id=?", {facture_id},
-                     [&](const bd::Ligne& l) { recu += l[0].decimal(); });
-    return (*doc)[0].decimal() - recu;
+    return total->decimal() - recu;
 }
 
 ResultatPaiement marquer_payee(bd::Connexion& conn, std::int64_t facture_id,
@@ -474,11 +479,11 @@ namespace {
 // integer limits; the same query counts the amounts that do not, and then
 // the rows are added here one by one.
 std::string cents(const std::string& x) { return "CAST(ROUND((" + x + ") * 100) AS INTEGER)"; }
-// Not a number, too large, or with a part beyond the cent (beyond what the
-// rounding error of a two-decimal amount times 100 can be).
+// Not a number, too large, or not the double nearest to a two-decimal
+// amount: for such an amount the cents divided by 100 give it back exactly.
 std::string inexact(const std::string& x) {
-    return "(" + x + " IS NOT NULL AND (typeof(" + x + ") NOT IN ('integer','real') OR ABS(" + x +
-           ") >= 1e11 OR ABS(" + x + " * 100 - ROUND(" + x + " * 100)) > ABS(" + x + ") * 1e-12))";
+    return "(typeof(" + x + ") NOT IN ('integer','real','null') OR ABS(" + x + ") >= 1e11 OR ROUND(" + x +
+           " * 100) / 100 <> " + x + ")";
 }
 Decimal depuis_cents(const bd::Valeur& v) {
     return v.est_nul() ? Decimal() : (Decimal(v.entier()) / Decimal(100)).quantize(-2);
@@ -507,7 +512,7 @@ void ouvertes(bd::Connexion& conn, const std::string& jour, TableauBord& tb) {
     // Per invoice, one look at its payments; their sum is null when one of
     // them is not exact in cents.
     static const std::string par_facture =
-        "SELECT echeance, " + cents("total") + " - paye AS solde, " + inexact("total") +
+        "SELECT echeance, " + cents("COALESCE(total, 0)") + " - paye AS solde, " + inexact("total") +
         " + (paye IS NULL) AS inexacts FROM (SELECT f.date_echeance AS echeance, f.total AS total, "
         "(SELECT CASE WHEN SUM(" + inexact("p.montant") + ") THEN NULL ELSE COALESCE(SUM(" + cents("p.montant") +
         "), 0) END FROM paiement p WHERE p.facture_id = f.id) AS paye "
