@@ -1,5 +1,6 @@
 #include "assistant.h"
 
+#include "app/commun/action.h"
 #include "app/commun/demandes.h"
 #include "app/commun/filet.h"
 #include "moteur/coffre.h"
@@ -26,16 +27,6 @@ bool PageValidee::validatePage() {
     bool accepte = false;
     sous_filet([&] { accepte = validation_(); });
     return accepte;
-}
-
-bool verifier(QWidget* parent, const QString& titre, const std::function<void()>& verification) {
-    try {
-        verification();
-        return true;
-    } catch (const moteur::ErreurValidation& e) {
-        avertissement(parent, titre, QString::fromUtf8(e.what()));
-        return false;
-    }
 }
 
 QWizardPage* _page(const QString& titre, const QString& sous_titre) {
@@ -144,7 +135,7 @@ void AssistantConfiguration::accept() {
         reglages.dossier_sauvegarde = dossier_sv->text().toStdString();
         reglages.dossier_sauvegarde2 = dossier_sv2->text().toStdString();
         // The engine writes all of it or, on a refusal, nothing.
-        const bool applique = verifier(this, tr("Configuration"), [&] {
+        const bool applique = agir(this, conn, tr("Configuration"), [&] {
             moteur::premier_demarrage::appliquer_configuration(conn, donnees(), reglages);
         });
         if (!applique) return;

@@ -40,10 +40,6 @@ private:
     std::function<bool()> validation_;
 };
 
-// Runs an engine check; a refusal is shown as a warning titled `titre` and
-// gives false.
-bool verifier(QWidget* parent, const QString& titre, const std::function<void()>& verification);
-
 // A wizard page with its title and subtitle.
 QWizardPage* _page(const QString& titre, const QString& sous_titre = {});
 

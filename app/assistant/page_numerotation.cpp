@@ -3,6 +3,7 @@
 
 #include "assistant.h"
 
+#include "app/commun/action.h"
 #include "app/commun/demandes.h"
 #include "app/commun/filet.h"
 #include "moteur/config.h"
@@ -141,7 +142,7 @@ void AssistantConfiguration::_tic_compteur() {
 }
 
 bool AssistantConfiguration::_valide_numerotation() {
-    return verifier(this, tr("Numérotation"), [this] { moteur::config::valider_numerotation(_cfg_numerotation()); });
+    return agir(this, conn, tr("Numérotation"), [this] { moteur::config::valider_numerotation(_cfg_numerotation()); });
 }
 
 }  // namespace app::assistant

@@ -2,6 +2,7 @@
 
 #include "assistant.h"
 
+#include "app/commun/action.h"
 #include "app/commun/demandes.h"
 #include "app/commun/filet.h"
 #include "moteur/erreurs.h"
@@ -107,7 +108,7 @@ void AssistantConfiguration::_ajout_taxe_perso() {
 // where the user can still mend the table, rather than at Finish.
 bool AssistantConfiguration::_valide_regime() {
     if (!r_perso->isChecked()) return true;
-    return verifier(this, tr("Taxes"), [this] { moteur::premier_demarrage::refuser_codes_en_double(taxes_perso()); });
+    return agir(this, conn, tr("Taxes"), [this] { moteur::premier_demarrage::refuser_codes_en_double(taxes_perso()); });
 }
 
 }  // namespace app::assistant
