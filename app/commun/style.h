@@ -2,6 +2,7 @@
 // One look for every window: the theme and its button marks, the
 // please-wait indicator for long work, and the memory of window sizes.
 
+#include <QDialog>
 #include <QPointer>
 #include <QString>
 
@@ -9,7 +10,6 @@
 #include <optional>
 
 class QApplication;
-class QDialog;
 class QPushButton;
 class QTimer;
 class QWidget;

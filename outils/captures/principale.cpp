@@ -1,57 +1,25 @@
-// Screen captures: builds the windows one by one on a fresh company and on
-// the complete demonstration company, in a private data folder, and saves a
-// PNG of each in the folder given (scripts/captures runs it under a real X
-// server). Usage: zelo_captures <folder>
+// Captures of the main window, its tabs, its About box and the first-run
+// assistant.
+
+#include "commun.h"
 
 #include "app/assistant/assistant.h"
-#include "app/commun/filet.h"
-#include "app/commun/style.h"
 #include "app/principale/a_propos.h"
 #include "app/principale/fenetre_principale.h"
 #include "app/principale/onglets_fabrique.h"
 
-#include "moteur/chemins.h"
 #include "moteur/connexion_active.h"
-#include "moteur/demo.h"
 #include "moteur/migrations_moteur.h"
 
-#include <QDialog>
-#include <QElapsedTimer>
-#include <QPixmap>
 #include <QTabWidget>
-#include <QTemporaryDir>
-#include <QThread>
 
-#include <cstdlib>
 #include <filesystem>
-#include <iostream>
 #include <optional>
-
-namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int LARGEUR = 1280;
-constexpr int HAUTEUR = 800;
-
-// Lets the window lay itself out and paint.
-void laisser_peindre() {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 400) {
-        QCoreApplication::processEvents();
-        QThread::msleep(20);
-    }
-}
-
-bool enregistrer(QWidget& fenetre, const fs::path& fichier, QSize taille = QSize(LARGEUR, HAUTEUR)) {
-    fenetre.showNormal();
-    fenetre.resize(taille);
-    laisser_peindre();
-    const bool ok = fenetre.grab().save(QString::fromStdString(fichier.string()), "PNG");
-    std::cout << (ok ? "" : "ÉCHEC ") << fichier.string() << '\n';
-    return ok;
-}
+using captures::enregistrer;
+namespace fs = std::filesystem;
 
 // The main window on the company of the active data folder, and with
 // `a_propos` its About box too.
@@ -97,27 +65,15 @@ bool capturer_assistant(const fs::path& dossier) {
     return ok;
 }
 
+const captures::Inscription accueil{{"principale_accueil", captures::Compagnie::neuve, [](const fs::path& d) {
+                                          return capturer_principale(d / "principale_accueil.png");
+                                      }}};
+const captures::Inscription assistant{{"assistant", captures::Compagnie::neuve, capturer_assistant}};
+const captures::Inscription tableau{{"principale_tableau_de_bord", captures::Compagnie::demonstration,
+                                     [](const fs::path& d) {
+                                         return capturer_principale(d / "principale_tableau_de_bord.png",
+                                                                    d / "a_propos.png");
+                                     }}};
+const captures::Inscription onglets{{"principale_onglets", captures::Compagnie::demonstration, capturer_onglets}};
+
 }  // namespace
-
-int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::cerr << "usage : zelo_captures <dossier>\n";
-        return 2;
-    }
-    const fs::path sortie = fs::absolute(argv[1]);
-    fs::create_directories(sortie);
-    QTemporaryDir prive;
-    setenv("LOCALAPPDATA", (prive.path() + QStringLiteral("/appdata")).toUtf8().constData(), 1);
-    setenv("HOME", (prive.path() + QStringLiteral("/home")).toUtf8().constData(), 1);
-    fs::create_directories(prive.path().toStdString() + "/home");
-
-    app::Application application(argc, argv);
-    app::style::appliquer(application);
-    bool ok = capturer_principale(sortie / "principale_accueil.png");
-    ok = capturer_assistant(sortie) && ok;
-    moteur::chemins::activer_mode_demo("complete");
-    moteur::demo::preparer("complete");
-    ok = capturer_principale(sortie / "principale_tableau_de_bord.png", sortie / "a_propos.png") && ok;
-    ok = capturer_onglets(sortie) && ok;
-    return ok ? 0 : 1;
-}

@@ -1,0 +1,45 @@
+#pragma once
+// What every capture file shares: saving a window as a PNG once it has
+// painted, and the list of captures each file adds itself to, so a new window
+// family brings its captures in a file of its own.
+
+#include <QSize>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+class QWidget;
+
+namespace captures {
+
+namespace fs = std::filesystem;
+
+constexpr int LARGEUR = 1280;
+constexpr int HAUTEUR = 800;
+
+// Lets the window lay itself out and paint.
+void laisser_peindre();
+
+// Shows `fenetre` at `taille`, lets it paint and saves it to `fichier`.
+bool enregistrer(QWidget& fenetre, const fs::path& fichier, QSize taille = QSize(LARGEUR, HAUTEUR));
+
+// On which company a capture runs: a fresh one (first start) or the complete
+// demonstration company.
+enum class Compagnie { neuve, demonstration };
+
+struct Capture {
+    std::string nom;
+    Compagnie compagnie;
+    std::function<bool(const fs::path& dossier)> faire;
+};
+
+std::vector<Capture>& toutes();
+
+// Adds a capture at start-up: `static captures::Inscription i{{"nom", Compagnie::…, fonction}};`
+struct Inscription {
+    explicit Inscription(Capture capture) { toutes().push_back(std::move(capture)); }
+};
+
+}  // namespace captures
