@@ -15,6 +15,7 @@
 #include "moteur/factures.h"
 
 #include <QHeaderView>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -33,8 +34,11 @@ protected:
         demo::preparer("complete");
         ouvrir();
     }
+    // The tab's page, shown as the user would: a page reads its rows when
+    // it is first shown.
     template <class T>
     T* onglet(int index) const {
+        fen->onglets()->setCurrentIndex(index);
         return qobject_cast<T*>(fen->onglets()->widget(index));
     }
     QPushButton* bouton(QWidget* page, const QString& texte) const {
@@ -83,11 +87,41 @@ TEST_F(OngletsPrincipale, RafraichirRechargeApresUneEcritureDuMoteur) {
     archivage::archiver(base(), "client", cible);
     base().commit();
     fen->onglets()->setCurrentIndex(2);
+    QTabWidget* avant = fen->onglets();
     fen->rafraichir();
 
-    EXPECT_EQ(onglet<OngletFactures>(0)->tbl()->rowCount(), documents + 1);
-    EXPECT_EQ(onglet<OngletClients>(2)->tbl_cli()->rowCount(), clients - 1);
+    // The same tabs, moved into the new dashboard, the one shown kept.
+    EXPECT_EQ(fen->onglets(), avant);
     EXPECT_EQ(fen->onglets()->currentIndex(), 2);
+    EXPECT_EQ(onglet<OngletClients>(2)->tbl_cli()->rowCount(), clients - 1);
+    EXPECT_EQ(onglet<OngletFactures>(0)->tbl()->rowCount(), documents + 1);
+}
+
+TEST_F(OngletsPrincipale, UnOngletLitSesLignesQuandIlEstMontre) {
+    // Built on the invoices tab: the catalogue has not read its rows yet.
+    auto* catalogue = qobject_cast<OngletCatalogue*>(fen->onglets()->widget(3));
+    ASSERT_TRUE(catalogue);
+    EXPECT_EQ(catalogue->tbl_art()->rowCount(), 0);
+    fen->onglets()->setCurrentIndex(3);
+    EXPECT_EQ(catalogue->tbl_art()->rowCount(), compter("SELECT COUNT(*) FROM article"));
+
+    // An article added while another tab is shown appears when the catalogue
+    // is shown again after the window's refresh.
+    fen->onglets()->setCurrentIndex(0);
+    base().executer("INSERT INTO article(code, libelle_court, type_art, prix_unitaire, nature, actif) "
+                    "VALUES('ZZ-NOUVEAU', 'Nouvel article', 'service', '10', 'taxable', 1)");
+    base().commit();
+    fen->rafraichir();
+    const int avant = catalogue->tbl_art()->rowCount();
+    fen->onglets()->setCurrentIndex(3);
+    EXPECT_EQ(catalogue->tbl_art()->rowCount(), avant + 1);
+}
+
+TEST_F(OngletsPrincipale, UneConnexionRemplaceeDonneDeNouveauxOnglets) {
+    QPointer<QTabWidget> avant = fen->onglets();
+    source->remplacer(moteur::migrations_moteur::ouvrir_et_migrer());
+    fen->rafraichir();
+    EXPECT_NE(fen->onglets(), avant.data());
 }
 
 TEST_F(OngletsPrincipale, LesBoutonsDeCreationPassentParLaFenetre) {
@@ -141,6 +175,7 @@ TEST_F(OngletsPrincipale, UneCopieOuvreLEditeurDeLaFenetreQuiReconstruit) {
 
 TEST_F(OngletsPrincipale, AucunEnteteDeColonneNEstCoupe) {
     for (int i = 0; i < fen->onglets()->count(); ++i) {
+        fen->onglets()->setCurrentIndex(i);
         auto* table = fen->onglets()->widget(i)->findChild<QTableWidget*>();
         ASSERT_TRUE(table);
         const QHeaderView* entete = table->horizontalHeader();

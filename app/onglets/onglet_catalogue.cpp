@@ -21,11 +21,12 @@ OngletCatalogue::OngletCatalogue(moteur::bd::Connexion& conn, QWidget* parent) :
     relier_fiches(tbl_art_, barre.modifier, &OngletCatalogue::ouvrir_article);
     page->addLayout(barre.disposition);
     page->addWidget(tbl_art_);
-    recharger();
+    premier_chargement();
 }
 
 void OngletCatalogue::recharger() {
     const std::vector<vues::LigneArticle> articles = vues::articles(conn());
+    tbl_art_->setUpdatesEnabled(false);
     vider_et_dimensionner(tbl_art_, static_cast<int>(articles.size()));
     int r = 0;
     for (const vues::LigneArticle& a : articles) {
@@ -38,6 +39,7 @@ void OngletCatalogue::recharger() {
         remplir_rangee(tbl_art_, r++, cellule_modifier(a.id), textes);
     }
     ajuster_colonnes(tbl_art_);
+    tbl_art_->setUpdatesEnabled(true);
 }
 
 }  // namespace app::onglets

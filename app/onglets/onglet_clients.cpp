@@ -51,7 +51,7 @@ OngletClients::OngletClients(moteur::bd::Connexion& conn, QWidget* parent) : Ong
     connect(cli_archives_, &QCheckBox::toggled, this, garde([this] { recharger(); }));
     page->addLayout(barre);
     page->addWidget(tbl_cli_);
-    recharger();
+    premier_chargement();
 }
 
 void OngletClients::recharger() {

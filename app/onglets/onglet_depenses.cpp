@@ -52,7 +52,7 @@ OngletDepenses::OngletDepenses(moteur::bd::Connexion& conn, QWidget* parent) : O
     lbl_tot_d_->setObjectName(QStringLiteral("lbl_tot_d"));
     lbl_tot_d_->setAlignment(Qt::AlignRight);
     page->addWidget(lbl_tot_d_);
-    recharger();
+    premier_chargement();
 }
 
 void OngletDepenses::recharger() {

@@ -11,12 +11,15 @@
 #include <QColor>
 #include <QComboBox>
 #include <QCompleter>
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <functional>
 #include <map>
 
 namespace app::onglets {
@@ -24,6 +27,28 @@ namespace app::onglets {
 namespace vues = moteur::vues_listes;
 
 namespace {
+
+// The client filter reads the clients when the user reaches it (its list or
+// its text), so a large company's tab opens without reading them all, and a
+// client added since is there.
+class FiltreClients : public QComboBox {
+public:
+    FiltreClients(std::function<void()> remplir, QWidget* parent) : QComboBox(parent), remplir_(std::move(remplir)) {}
+
+    void showPopup() override {
+        remplir_();
+        QComboBox::showPopup();
+    }
+
+protected:
+    void focusInEvent(QFocusEvent* evenement) override {
+        if (evenement->reason() != Qt::PopupFocusReason) remplir_();
+        QComboBox::focusInEvent(evenement);
+    }
+
+private:
+    std::function<void()> remplir_;
+};
 
 // Text colour of a row by its status code; a quote keeps the table's own.
 QString couleur_statut(const std::string& code) {
@@ -83,7 +108,7 @@ OngletFactures::OngletFactures(moteur::bd::Connexion& conn, QWidget* parent) : O
     lbl_tot_f_->setObjectName(QStringLiteral("lbl_tot_f"));
     lbl_tot_f_->setAlignment(Qt::AlignRight);
     page->addWidget(lbl_tot_f_);
-    recharger();
+    premier_chargement();
 }
 
 void OngletFactures::construire_filtres(QHBoxLayout* barre) {
@@ -106,7 +131,7 @@ void OngletFactures::construire_filtres(QHBoxLayout* barre) {
     barre->insertWidget(barre->count() - 1, libelle_statut);
     barre->insertWidget(barre->count() - 1, filtre_statut_);
 
-    filtre_client_ = new QComboBox(this);
+    filtre_client_ = new FiltreClients([this] { remplir_filtre_client(); }, this);
     filtre_client_->setObjectName(QStringLiteral("filtre_client"));
     filtre_client_->setEditable(true);
     filtre_client_->setMinimumWidth(210);
@@ -114,7 +139,7 @@ void OngletFactures::construire_filtres(QHBoxLayout* barre) {
         completeur->setFilterMode(Qt::MatchContains);
         completeur->setCaseSensitivity(Qt::CaseInsensitive);
     }
-    recharger_filtre_client();
+    filtre_client_->addItem(tr("Tous les clients"), QVariant());
     connect(filtre_client_, &QComboBox::currentIndexChanged, this, garde([this] { recharger(); }));
     barre->insertWidget(barre->count() - 1, new QLabel(tr("Client :"), this));
     barre->insertWidget(barre->count() - 1, filtre_client_);
@@ -148,12 +173,26 @@ QHBoxLayout* OngletFactures::construire_actions() {
 }
 
 void OngletFactures::recharger_filtre_client() {
+    remplir_filtre_client();
+    filtre_client_->setCurrentIndex(0);
+}
+
+void OngletFactures::remplir_filtre_client() {
     const QSignalBlocker bloque(filtre_client_);
+    const QVariant choisi = filtre_client_->currentData();
     filtre_client_->clear();
     filtre_client_->addItem(tr("Tous les clients"), QVariant());
     for (const vues::ClientFiltre& c : vues::clients_filtre(conn())) {
         filtre_client_->addItem(q(c.affichage), QVariant::fromValue<qlonglong>(c.id));
     }
+    // The client chosen before stays chosen, even if it was since archived.
+    const int index = choisi.isNull() ? 0 : filtre_client_->findData(choisi);
+    filtre_client_->setCurrentIndex(std::max(index, 0));
+}
+
+QComboBox* OngletFactures::filtre_client() {
+    remplir_filtre_client();
+    return filtre_client_;
 }
 
 void OngletFactures::recharger() {

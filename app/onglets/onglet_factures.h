@@ -50,7 +50,8 @@ public:
     widgets_dates::ChampDate* f_au() const { return f_au_; }
     QTableWidget* tbl() const { return tbl_; }
     QComboBox* filtre_statut() const { return filtre_statut_; }
-    QComboBox* filtre_client() const { return filtre_client_; }
+    // The client filter, its clients read.
+    QComboBox* filtre_client();
     QPushButton* b_convertir() const { return b_convertir_; }
     QLabel* lbl_tot_f() const { return lbl_tot_f_; }
 
@@ -68,6 +69,7 @@ private:
     void construire_filtres(QHBoxLayout* barre);
     QHBoxLayout* construire_actions();
     void remplir_table(const moteur::vues_listes::ListeDocuments& liste);
+    void remplir_filtre_client();
     void ecrire_pied(const moteur::vues_listes::Periode& periode, const QString& filtre, int masquees);
 
     widgets_dates::ChampDate* f_du_ = nullptr;

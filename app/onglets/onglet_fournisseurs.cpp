@@ -22,7 +22,7 @@ OngletFournisseurs::OngletFournisseurs(moteur::bd::Connexion& conn, QWidget* par
     relier_fiches(tbl_fo_, barre.modifier, &OngletFournisseurs::ouvrir_fournisseur);
     page->addLayout(barre.disposition);
     page->addWidget(tbl_fo_);
-    recharger();
+    premier_chargement();
 }
 
 void OngletFournisseurs::recharger() {

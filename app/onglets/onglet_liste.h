@@ -24,8 +24,36 @@ public:
     // Fills the tab's list again from the database.
     virtual void recharger() = 0;
 
+    // A window shows one tab at a time: the others are filled when they are
+    // shown, not each time the window is built or refreshed.
+    void perimer() { a_jour_ = false; }
+    void assurer_a_jour() {
+        if (a_jour_) return;
+        a_jour_ = true;
+        recharger();
+    }
+
+    // While one lives, tabs made are left empty until they are shown.
+    class ChargementDiffere {
+    public:
+        ChargementDiffere() { ++differes_; }
+        ~ChargementDiffere() { --differes_; }
+        ChargementDiffere(const ChargementDiffere&) = delete;
+        ChargementDiffere& operator=(const ChargementDiffere&) = delete;
+    };
+
 protected:
     moteur::bd::Connexion& conn() const { return conn_; }
+
+    // The end of every tab's construction: fills the list, unless tabs are
+    // being made for later.
+    void premier_chargement() {
+        if (differes_ > 0) {
+            a_jour_ = false;
+        } else {
+            recharger();
+        }
+    }
 
     // Runs an engine write inside a savepoint and commits it. On any failure
     // nothing of it stays pending for a later commit, and the error goes on
@@ -54,6 +82,8 @@ protected:
 
 private:
     moteur::bd::Connexion& conn_;
+    bool a_jour_ = true;
+    static inline thread_local int differes_ = 0;
 };
 
 }  // namespace app::onglets

@@ -27,6 +27,7 @@ namespace {
 QString tr(const char* texte) { return QCoreApplication::translate("app::onglets", texte); }
 
 constexpr char FORMAT_DATE[] = "yyyy-MM-dd";
+constexpr int PRECISION_COLONNES = 60;
 
 widgets_dates::ChampDate* champ_date(QWidget* parent, const QDate& date, const QString& infobulle) {
     auto* champ = new widgets_dates::ChampDate(parent);
@@ -49,6 +50,9 @@ QTableWidget* table_liste(const QStringList& colonnes, int etirer, QWidget* pare
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setAlternatingRowColors(true);
     table->verticalHeader()->setVisible(false);
+    // Column widths are measured on the first rows only: measuring the text
+    // of hundreds of rows made each reload of a long list wait.
+    table->horizontalHeader()->setResizeContentsPrecision(PRECISION_COLONNES);
     return table;
 }
 

@@ -63,7 +63,9 @@ void FenetrePrincipale::rafraichir() {
     // only that row still gets its welcome screen.
     const std::int64_t clients = conn().valeur("SELECT COUNT(*) FROM client WHERE COALESCE(systeme,0)=0").entier();
     const std::int64_t documents = conn().valeur("SELECT COUNT(*) FROM facture").entier();
-    QWidget* contenu = clients == 0 && documents == 0 ? _accueil_vide() : _tableau_de_bord();
+    const bool vide = clients == 0 && documents == 0;
+    if (vide) onglets_ = nullptr;  // the welcome screen has no tabs; they go with the former area
+    QWidget* contenu = vide ? _accueil_vide() : _tableau_de_bord();
     auto* defilement = new QScrollArea;
     defilement->setObjectName(QStringLiteral("zone_centrale"));
     defilement->setWidgetResizable(true);

@@ -73,6 +73,7 @@ public:
 
     // --- Dashboard -----------------------------------------------------------
     QWidget* _tableau_de_bord();
+    QTabWidget* _onglets_a_jour();
     QWidget* _accueil_vide();
     void _bandeau_stats(QVBoxLayout* lay);
     void _executer_due(QListWidgetItem* item);
@@ -178,6 +179,8 @@ private:
     int onglet_courant_ = 0;
     QSet<QString> rappels_caches_;
     QPointer<QTabWidget> onglets_;
+    // The connection the tabs were made on: a swapped one gets new tabs.
+    std::uint64_t generation_onglets_ = 0;
     QPointer<QLabel> lbl_stats_;
     QPointer<QLabel> lbl_bande_avant_;
     QPointer<QLabel> lbl_bande_apres_;

@@ -8,6 +8,8 @@
 #include "app/onglets/onglet_factures.h"
 #include "app/onglets/onglet_fournisseurs.h"
 
+#include <QTabWidget>
+
 namespace app {
 
 namespace {
@@ -15,8 +17,10 @@ namespace {
 // The tab on the window's connection. The owner keeps one connection object
 // and swaps only its content, and every swap is followed by a rebuild of the
 // central area: a tab never outlives the connection it was made on.
+// Its rows are read when the window first shows it.
 template <class T>
 T* nouvel_onglet(const DefinitionOnglet& onglet, FenetrePrincipale& fenetre) {
+    const onglets::OngletListe::ChargementDiffere plus_tard;
     auto* page = new T(fenetre.conn());
     page->setObjectName(QString::fromUtf8(onglet.nom));
     return page;
@@ -73,6 +77,17 @@ QWidget* fabriquer_onglet(const DefinitionOnglet& onglet, FenetrePrincipale& fen
         case Onglet::fournisseurs: return onglet_fournisseurs(onglet, fenetre);
     }
     return nullptr;
+}
+
+void montrer_onglet(QTabWidget& onglets, int index) {
+    if (auto* page = dynamic_cast<onglets::OngletListe*>(onglets.widget(index))) page->assurer_a_jour();
+}
+
+void perimer_onglets(QTabWidget& onglets) {
+    for (int i = 0; i < onglets.count(); ++i) {
+        if (auto* page = dynamic_cast<onglets::OngletListe*>(onglets.widget(i))) page->perimer();
+    }
+    montrer_onglet(onglets, onglets.currentIndex());
 }
 
 }  // namespace app

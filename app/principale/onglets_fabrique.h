@@ -5,6 +5,7 @@
 
 #include <array>
 
+class QTabWidget;
 class QWidget;
 
 namespace app {
@@ -28,7 +29,15 @@ inline constexpr std::array<DefinitionOnglet, 5> ONGLETS{{
     {Onglet::fournisseurs, "Fournisseurs", "onglet_fournisseurs"},
 }};
 
-// A new page for the tab, its rows loaded, owned by the caller.
+// A new page for the tab, owned by the caller; its rows are read when it is
+// first shown (see montrer_onglet).
 QWidget* fabriquer_onglet(const DefinitionOnglet& onglet, FenetrePrincipale& fenetre);
+
+// Fills the page of tab `index` if its rows are not current.
+void montrer_onglet(QTabWidget& onglets, int index);
+
+// Every page's rows will be read again when it is next shown; the page shown
+// now is read at once.
+void perimer_onglets(QTabWidget& onglets);
 
 }  // namespace app

@@ -72,15 +72,31 @@ QWidget* FenetrePrincipale::_tableau_de_bord() {
         lay->addWidget(liste);
     }
 
+    lay->addWidget(_onglets_a_jour(), 1);
+    return page;
+}
+
+QTabWidget* FenetrePrincipale::_onglets_a_jour() {
+    // A refresh keeps the tabs made on the same connection: moved into the
+    // new dashboard, only the one shown reads its rows again.
+    if (onglets_ && generation_onglets_ == source_.generation()) {
+        perimer_onglets(*onglets_);
+        return onglets_;
+    }
+    if (onglets_) onglets_->deleteLater();
     auto* tabs = new QTabWidget;
     tabs->setObjectName(QStringLiteral("onglets"));
     onglets_ = tabs;
+    generation_onglets_ = source_.generation();
     for (const DefinitionOnglet& o : ONGLETS) tabs->addTab(fabriquer_onglet(o, *this), tr(o.titre));
     tabs->setCurrentIndex(onglet_courant_);
+    montrer_onglet(*tabs, tabs->currentIndex());
     // Connected after the selection, so building the tabs never rewrites it.
-    connect(tabs, &QTabWidget::currentChanged, this, [this](int index) { onglet_courant_ = index; });
-    lay->addWidget(tabs, 1);
-    return page;
+    connect(tabs, &QTabWidget::currentChanged, this, [this, tabs](int index) {
+        onglet_courant_ = index;
+        montrer_onglet(*tabs, index);
+    });
+    return tabs;
 }
 
 QString FenetrePrincipale::_texte_stats() {
