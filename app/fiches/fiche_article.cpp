@@ -80,6 +80,10 @@ void DialogueArticle::construire(QFormLayout* form) {
     actif_ = nomme(new QCheckBox(tr("Actif (visible dans les listes)"), this), "actif");
     actif_->setChecked(true);
 
+    // The stock hints say what an empty field means: each field shows its hint whole.
+    for (QLineEdit* champ : {qte_stock_, seuil_stock_}) {
+        champ->setMinimumWidth(champ->fontMetrics().horizontalAdvance(champ->placeholderText()) + 24);
+    }
     auto* stock = new QHBoxLayout;
     stock->addWidget(qte_stock_, 1);
     stock->addWidget(new QLabel(tr("Alerte sous :"), this));

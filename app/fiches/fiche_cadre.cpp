@@ -10,17 +10,41 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QToolButton>
+#include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <stdexcept>
 
 namespace app::fiches {
 
+namespace {
+
+// A scroll area that asks for the room of its whole form, within the screen:
+// the card opens showing every row, and scrolls only on a small screen.
+class ZoneFiche : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+
+    QSize sizeHint() const override {
+        if (!widget()) return QScrollArea::sizeHint();
+        QSize voulue = widget()->sizeHint();
+        voulue.rwidth() += verticalScrollBar()->sizeHint().width();
+        if (const QScreen* ecran = screen()) {
+            const QSize dispo = ecran->availableGeometry().size() * 9 / 10;
+            voulue = voulue.boundedTo(dispo);
+        }
+        return voulue;
+    }
+};
+
+}  // namespace
+
 QFormLayout* cadre_fiche(QDialog* dlg) {
     auto* lay = new QVBoxLayout(dlg);
     lay->setContentsMargins(0, 0, 0, 0);
-    auto* zone = new QScrollArea(dlg);
+    auto* zone = new ZoneFiche(dlg);
     zone->setWidgetResizable(true);
     zone->setFrameShape(QFrame::NoFrame);
     auto* interieur = new QWidget(zone);
