@@ -1,6 +1,7 @@
 #include "depenses.h"
 
 #include "erreurs.h"
+#include "listes.h"
 #include "saisies.h"
 
 #include <algorithm>
@@ -19,15 +20,34 @@ void cumuler(TotauxCategories& totaux, const bd::Valeur& categorie, const bd::Va
     it->second += montant.decimal();
 }
 
-}  // namespace
-
-std::int64_t creer_depense(bd::Connexion& conn, const std::optional<std::string>& date_depense,
-                           const std::optional<Decimal>& montant_total, const Details& d) {
+void verifier(const std::optional<std::string>& date_depense, const std::optional<Decimal>& montant_total,
+              const Details& d) {
     if (!date_depense || date_depense->empty() || !montant_total) throw ErreurValidation("date et montant requis");
     saisies::date_iso(*date_depense, "Date de la dépense");
     saisies::montant(*montant_total, "Montant de la dépense");
     saisies::montant(d.tps_payee, "TPS payée");
     saisies::montant(d.tvq_payee, "TVQ payée");
+}
+
+// The supplier's list step, then its id by exact name, else its name as text.
+void resoudre_fournisseur(bd::Connexion& conn, const NomSaisi& saisi, Details& d) {
+    if (saisi.geste == GesteListe::reactiver) listes::reactiver(conn, "fournisseur", saisi.nom);
+    if (saisi.geste == GesteListe::ajouter) listes::ajouter(conn, "fournisseur", saisi.nom);
+    d.fournisseur_id = conn.valeur("SELECT id FROM fournisseur WHERE nom=?", {saisi.nom}).entier_opt();
+    d.fournisseur_texte = d.fournisseur_id ? std::nullopt : std::optional<std::string>(saisi.nom);
+}
+
+std::optional<std::string> resoudre_methode(bd::Connexion& conn, const NomSaisi& saisi) {
+    if (saisi.geste == GesteListe::reactiver) listes::reactiver(conn, "methode_paiement", saisi.nom);
+    if (saisi.geste == GesteListe::ajouter) return listes::ajouter(conn, "methode_paiement", saisi.nom);
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::int64_t creer_depense(bd::Connexion& conn, const std::optional<std::string>& date_depense,
+                           const std::optional<Decimal>& montant_total, const Details& d) {
+    verifier(date_depense, montant_total, d);
     bd::Valeur categorie(d.categorie);
     if (!d.categorie && d.fournisseur_id) {
         if (const auto f = conn.premiere("SELECT categorie_defaut FROM fournisseur WHERE id=?", {*d.fournisseur_id}))
@@ -39,6 +59,33 @@ std::int64_t creer_depense(bd::Connexion& conn, const std::optional<std::string>
                   {*date_depense, d.fournisseur_id, d.fournisseur_texte, d.no_facture, d.description, categorie,
                    *montant_total, d.tps_payee, d.tvq_payee, d.methode, d.reference})
         .dernier_id;
+}
+
+void modifier_depense(bd::Connexion& conn, std::int64_t depense_id, const std::optional<std::string>& date_depense,
+                      const std::optional<Decimal>& montant_total, const Details& d) {
+    verifier(date_depense, montant_total, d);
+    conn.executer("UPDATE depense SET date_depense=?, montant_total=?, fournisseur_id=?, fournisseur_texte=?, "
+                  "no_facture=?, description=?, categorie=?, tps_payee=?, tvq_payee=?, methode=? WHERE id=?",
+                  {*date_depense, *montant_total, d.fournisseur_id, d.fournisseur_texte, d.no_facture, d.description,
+                   d.categorie, d.tps_payee, d.tvq_payee, d.methode, depense_id});
+}
+
+DepenseEnregistree enregistrer_depense(bd::Connexion& conn, const std::optional<std::int64_t>& depense_id,
+                                       const std::string& date_depense, const Decimal& montant_total,
+                                       Details details, const SaisiesListes& listes) {
+    verifier(date_depense, montant_total, details);
+    bd::PointSauvegarde point(conn, "enregistrer_depense");
+    DepenseEnregistree fait;
+    if (listes.fournisseur) resoudre_fournisseur(conn, *listes.fournisseur, details);
+    if (listes.methode) fait.methode_ajoutee = resoudre_methode(conn, *listes.methode);
+    if (depense_id) {
+        modifier_depense(conn, *depense_id, date_depense, montant_total, details);
+        fait.id = *depense_id;
+    } else {
+        fait.id = creer_depense(conn, date_depense, montant_total, details);
+    }
+    point.valider();
+    return fait;
 }
 
 void ventiler(bd::Connexion& conn, std::int64_t depense_id, const std::vector<LigneVentilee>& lignes) {

@@ -33,6 +33,39 @@ struct Details {
 std::int64_t creer_depense(bd::Connexion& conn, const std::optional<std::string>& date_depense,
                            const std::optional<Decimal>& montant_total, const Details& details = {});
 
+// Rewrites an expense's header with the same checks as creer_depense. Its
+// split and its reference stay; no default category is applied.
+void modifier_depense(bd::Connexion& conn, std::int64_t depense_id, const std::optional<std::string>& date_depense,
+                      const std::optional<Decimal>& montant_total, const Details& details);
+
+// What the user chose to do with the managed list for a name it did not show.
+enum class GesteListe { aucun, reactiver, ajouter };
+struct NomSaisi {
+    std::string nom;  // the look-alike's stored name once the user took it
+    GesteListe geste = GesteListe::aucun;
+};
+
+// The names typed on the expense card that its lists did not show.
+struct SaisiesListes {
+    // A supplier: after its list step the expense is linked to the supplier
+    // of exactly that name, archived or not, else keeps the name as text.
+    std::optional<NomSaisi> fournisseur;
+    std::optional<NomSaisi> methode;
+};
+
+struct DepenseEnregistree {
+    std::int64_t id = 0;
+    // The name under which a payment method just added lives in its list.
+    std::optional<std::string> methode_ajoutee;
+};
+
+// The expense card's save as one step: the supplier's and the payment
+// method's list changes, then the expense created (no `depense_id`) or
+// rewritten. A refusal or a failure leaves nothing of it.
+DepenseEnregistree enregistrer_depense(bd::Connexion& conn, const std::optional<std::int64_t>& depense_id,
+                                       const std::string& date_depense, const Decimal& montant_total,
+                                       Details details, const SaisiesListes& listes = {});
+
 // One line of a split.
 struct LigneVentilee {
     std::optional<std::string> description{};

@@ -16,6 +16,12 @@ std::string rogner(const std::string& texte) { return rogner(std::string_view(te
 
 std::string rogner(const std::optional<std::string>& texte) { return depuis_utf8(texte).trimmed().toStdString(); }
 
+std::optional<std::string> rogner_ou_rien(const std::optional<std::string>& texte) {
+    std::string net = rogner(texte);
+    if (net.empty()) return std::nullopt;
+    return net;
+}
+
 QString sans_accents(const QString& texte) {
     QString resultat;
     const QString decompose = texte.normalized(QString::NormalizationForm_D);

@@ -20,6 +20,9 @@ QString depuis_utf8(const std::optional<std::string>& texte);
 std::string rogner(std::string_view texte);
 std::string rogner(const std::string& texte);
 std::string rogner(const std::optional<std::string>& texte);
+// The trimmed text, or none when nothing is left: an optional field left
+// blank is stored as NULL, never as an empty text.
+std::optional<std::string> rogner_ou_rien(const std::optional<std::string>& texte);
 
 // Canonical decomposition with every non-spacing mark (category Mn) removed:
 // accented letters lose their accents, letters without a decomposition stay.

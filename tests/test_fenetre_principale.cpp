@@ -270,7 +270,7 @@ TEST_F(Fenetre, ChaqueEntreeExisteEtFaitSonTravail) {
         {"&Fichier/Nouvelle &facture", Demande::Genre::Boite, "Bientôt disponible."},
         {"&Fichier/Nouvelle &soumission", Demande::Genre::Boite, "Bientôt disponible."},
         {"&Fichier/Nouveau &client", Demande::Genre::Boite, "Bientôt disponible."},
-        {"&Fichier/Nouvelle &dépense", Demande::Genre::Boite, "Bientôt disponible."},
+        {"&Fichier/Nouvelle &dépense", Demande::Genre::Dialogue, "Facture fournisseur (dépense)"},
         {"&Fichier/Factures récurren&tes…", Demande::Genre::Boite, "Bientôt disponible."},
         {"&Fichier/📥 Importer/Mes clients (Excel ou CSV)…", Demande::Genre::Boite, "Bientôt disponible."},
         {"&Fichier/📥 Importer/Mon catalogue d'articles…", Demande::Genre::Boite, "Bientôt disponible."},

@@ -127,21 +127,35 @@ TEST_F(OngletsPrincipale, UneConnexionRemplaceeDonneDeNouveauxOnglets) {
 TEST_F(OngletsPrincipale, LesBoutonsDeCreationPassentParLaFenetre) {
     // The window's handler answers with the window as the box's parent; the
     // menu entry does the same.
+    // A card that exists runs modally over the window.
     const struct {
         int onglet;
         const char* bouton;
-    } cas[] = {{0, "Nouvelle facture"}, {0, "Nouvelle soumission"}, {1, "Nouvelle dépense"},
-               {2, "Nouveau client"},   {3, "Nouvel article"},      {4, "Nouveau fournisseur"}};
+        const char* fiche;
+    } cas[] = {{0, "Nouvelle facture", nullptr},
+               {0, "Nouvelle soumission", nullptr},
+               {1, "Nouvelle dépense", "Facture fournisseur (dépense)"},
+               {2, "Nouveau client", nullptr},
+               {3, "Nouvel article", "Article du catalogue"},
+               {4, "Nouveau fournisseur", "Fournisseur"}};
     for (const auto& c : cas) {
         SCOPED_TRACE(c.bouton);
         test::DemandesScriptees d;
-        d.cliquer(QMessageBox::Ok);
+        if (c.fiche) {
+            d.executer_avec([](QDialog&) { return int(QDialog::Rejected); });
+        } else {
+            d.cliquer(QMessageBox::Ok);
+        }
         QPushButton* b = bouton(fen->onglets()->widget(c.onglet), QString::fromUtf8(c.bouton));
         ASSERT_TRUE(b);
         QTest::mouseClick(b, Qt::LeftButton);
         ASSERT_EQ(d.posees().size(), 1u);
-        EXPECT_EQ(d.boite_no(0).texte, QStringLiteral("Bientôt disponible."));
-        EXPECT_EQ(d.boite_no(0).parent, fen.get());
+        EXPECT_EQ(d.posees().front().parent, fen.get());
+        if (c.fiche) {
+            EXPECT_EQ(d.posees().front().titre, QString::fromUtf8(c.fiche));
+        } else {
+            EXPECT_EQ(d.boite_no(0).texte, QStringLiteral("Bientôt disponible."));
+        }
     }
 }
 

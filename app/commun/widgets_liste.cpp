@@ -13,15 +13,19 @@
 
 namespace app::widgets_liste {
 
-ComboListe::ComboListe(moteur::bd::Connexion& conn, const QString& cle, QWidget* parent, bool avec_vide)
-    : QComboBox(parent), conn_(conn), cle_(cle), avec_vide_(avec_vide) {
-    setEditable(true);
-    setInsertPolicy(QComboBox::NoInsert);
-    if (QCompleter* completeur = completer()) {
+void recherche_souple(QComboBox* combo) {
+    combo->setEditable(true);
+    combo->setInsertPolicy(QComboBox::NoInsert);
+    if (QCompleter* completeur = combo->completer()) {
         completeur->setFilterMode(Qt::MatchContains);
         completeur->setCaseSensitivity(Qt::CaseInsensitive);
         completeur->setCompletionMode(QCompleter::PopupCompletion);
     }
+}
+
+ComboListe::ComboListe(moteur::bd::Connexion& conn, const QString& cle, QWidget* parent, bool avec_vide)
+    : QComboBox(parent), conn_(conn), cle_(cle), avec_vide_(avec_vide) {
+    recherche_souple(this);
     recharger();
     if (QLineEdit* ligne = lineEdit()) {
         connect(ligne, &QLineEdit::editingFinished, this, garde([this] { _proposer_ajout(); }));

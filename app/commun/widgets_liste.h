@@ -13,6 +13,10 @@ class Connexion;
 
 namespace app::widgets_liste {
 
+// Makes `combo` an editable search among its items: typed text is never
+// added, and any part of a name, in any case, offers it.
+void recherche_souple(QComboBox* combo);
+
 class ComboListe : public QComboBox {
     Q_OBJECT
 public:

@@ -2,6 +2,9 @@
 
 #include "fenetre_principale.h"
 
+#include "app/fiches/fiche_article.h"
+#include "app/fiches/fiche_depense.h"
+#include "app/fiches/fiche_fournisseur.h"
 #include "app/onglets/onglet_catalogue.h"
 #include "app/onglets/onglet_clients.h"
 #include "app/onglets/onglet_depenses.h"
@@ -34,6 +37,12 @@ void relier(T* page, Signal signal, FenetrePrincipale& fenetre, Action action) {
     QObject::connect(page, signal, &fenetre, action);
 }
 
+// A row's record opened in its card through the window's common opener.
+template <class Fiche>
+auto ouvrir_fiche(FenetrePrincipale& fenetre) {
+    return [&fenetre](qint64 id) { fenetre._ouvrir<Fiche>(std::optional<std::int64_t>(id)); };
+}
+
 QWidget* onglet_factures(const DefinitionOnglet& o, FenetrePrincipale& f) {
     auto* page = nouvel_onglet<onglets::OngletFactures>(o, f);
     relier(page, &onglets::OngletFactures::nouvelle_facture, f, &FenetrePrincipale::nouvelle_facture);
@@ -45,6 +54,7 @@ QWidget* onglet_factures(const DefinitionOnglet& o, FenetrePrincipale& f) {
 QWidget* onglet_depenses(const DefinitionOnglet& o, FenetrePrincipale& f) {
     auto* page = nouvel_onglet<onglets::OngletDepenses>(o, f);
     relier(page, &onglets::OngletDepenses::nouvelle_depense, f, &FenetrePrincipale::nouvelle_depense);
+    relier(page, &onglets::OngletDepenses::ouvrir_depense, f, ouvrir_fiche<fiches::DialogueDepense>(f));
     return page;
 }
 
@@ -57,12 +67,14 @@ QWidget* onglet_clients(const DefinitionOnglet& o, FenetrePrincipale& f) {
 QWidget* onglet_catalogue(const DefinitionOnglet& o, FenetrePrincipale& f) {
     auto* page = nouvel_onglet<onglets::OngletCatalogue>(o, f);
     relier(page, &onglets::OngletCatalogue::nouvel_article, f, &FenetrePrincipale::nouvel_article);
+    relier(page, &onglets::OngletCatalogue::ouvrir_article, f, ouvrir_fiche<fiches::DialogueArticle>(f));
     return page;
 }
 
 QWidget* onglet_fournisseurs(const DefinitionOnglet& o, FenetrePrincipale& f) {
     auto* page = nouvel_onglet<onglets::OngletFournisseurs>(o, f);
     relier(page, &onglets::OngletFournisseurs::nouveau_fournisseur, f, &FenetrePrincipale::nouveau_fournisseur);
+    relier(page, &onglets::OngletFournisseurs::ouvrir_fournisseur, f, ouvrir_fiche<fiches::DialogueFournisseur>(f));
     return page;
 }
 

@@ -1,0 +1,91 @@
+#include "fiche_cadre.h"
+
+#include "app/aide/aide.h"
+
+#include "moteur/premier_demarrage.h"
+#include "moteur/texte.h"
+
+#include <QDialog>
+#include <QFormLayout>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QToolButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include <stdexcept>
+
+namespace app::fiches {
+
+namespace {
+
+// A scroll area that asks for the room of its whole form, within the screen:
+// the card opens showing every row, and scrolls only on a small screen.
+class ZoneFiche : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+
+    QSize sizeHint() const override {
+        if (!widget()) return QScrollArea::sizeHint();
+        QSize voulue = widget()->sizeHint();
+        voulue.rwidth() += verticalScrollBar()->sizeHint().width();
+        if (const QScreen* ecran = screen()) {
+            const QSize dispo = ecran->availableGeometry().size() * 9 / 10;
+            voulue = voulue.boundedTo(dispo);
+        }
+        return voulue;
+    }
+};
+
+}  // namespace
+
+QFormLayout* cadre_fiche(QDialog* dlg) {
+    auto* lay = new QVBoxLayout(dlg);
+    lay->setContentsMargins(0, 0, 0, 0);
+    auto* zone = new ZoneFiche(dlg);
+    zone->setWidgetResizable(true);
+    zone->setFrameShape(QFrame::NoFrame);
+    auto* interieur = new QWidget(zone);
+    auto* formulaire = new QFormLayout(interieur);
+    zone->setWidget(interieur);
+    lay->addWidget(zone);
+    return formulaire;
+}
+
+QHBoxLayout* avec_aide(QWidget* champ, const std::string& cle, QWidget* parent) {
+    auto* rangee = new QHBoxLayout;
+    rangee->addWidget(champ, 1);
+    rangee->addWidget(aide::bouton_info(cle, parent));
+    return rangee;
+}
+
+QStringList _liste(moteur::bd::Connexion& conn, const std::string& table) {
+    // The table name is written into the statement: only these two reach it.
+    if (table != "methode_paiement" && table != "categorie_depense") {
+        throw std::invalid_argument("liste inconnue : " + table);
+    }
+    QStringList noms;
+    conn.pour_chaque("SELECT nom FROM " + table + " WHERE actif=1 AND archive_le IS NULL ORDER BY nom", {},
+                     [&](const moteur::bd::Ligne& l) { noms << l[0].qtexte(); });
+    return noms;
+}
+
+std::optional<std::string> saisi(const QString& texte) {
+    return moteur::texte::rogner_ou_rien(texte.toStdString());
+}
+
+std::optional<moteur::Decimal> nombre_ou_rien(const QString& texte) {
+    if (texte.trimmed().isEmpty()) return std::nullopt;
+    return moteur::premier_demarrage::decimal_qc(texte.toStdString());
+}
+
+QString texte_stocke(const moteur::bd::Valeur& valeur) { return valeur.est_nul() ? QString() : valeur.qtexte(); }
+
+QString nombre_stocke(const moteur::bd::Valeur& valeur) {
+    if (valeur.est_nul()) return {};
+    return QString::fromStdString(valeur.decimal().texte_fixe());
+}
+
+}  // namespace app::fiches

@@ -1,0 +1,151 @@
+// The expense card's save and its tax suggestion.
+
+#include "fiche_depense.h"
+
+#include "fiche_cadre.h"
+
+#include "app/commun/action.h"
+#include "app/commun/demandes.h"
+#include "app/commun/gestion.h"
+#include "app/commun/widgets_dates.h"
+
+#include "moteur/listes.h"
+#include "moteur/premier_demarrage.h"
+#include "moteur/taxes.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+
+namespace app::fiches {
+
+namespace depenses = moteur::depenses;
+
+namespace {
+
+const QString ZELO = QStringLiteral("Zelo");
+
+bool oui(QWidget* parent, const QString& titre, const QString& texte) {
+    return question(parent, titre, texte) == QMessageBox::Yes;
+}
+
+// A suggested tax as the field shows it: two decimals and a comma.
+QString montant_suggere(const moteur::Decimal& montant) {
+    return QString::fromStdString(montant.quantize(-2, moteur::Arrondi::DemiEloigne).texte_fixe())
+        .replace(QLatin1Char('.'), QLatin1Char(','));
+}
+
+}  // namespace
+
+std::optional<DialogueDepense::Fournisseur> DialogueDepense::_choisir_fournisseur() {
+    QString nom = fournisseur_->currentText().trimmed();
+    if (nom.isEmpty()) {
+        if (!oui(this, tr("Dépense"),
+                 tr("Le nom du fournisseur est obligatoire — c'est lui qui dit au comptable d'où vient la "
+                    "dépense.\n\nPetite dépense sans vrai fournisseur (stationnement, café)? On inscrit « Divers »?"))) {
+            fournisseur_->setFocus();
+            return std::nullopt;
+        }
+        nom = QStringLiteral("Divers");
+        fournisseur_->setCurrentText(nom);
+    }
+    const int i = fournisseur_->findText(nom, Qt::MatchFixedString);
+    if (i > 0) return Fournisseur{fournisseur_->itemData(i).toLongLong(), std::nullopt};
+
+    depenses::NomSaisi saisi{nom.toStdString()};
+    try {
+        const std::optional<moteur::listes::Semblable> semblable =
+            moteur::listes::chercher_semblable(conn_, "fournisseur", saisi.nom);
+        const QString stocke = semblable ? QString::fromStdString(semblable->nom) : QString();
+        if (semblable && semblable->archivee) {
+            if (oui(this, ZELO,
+                    tr("« %1 » existe déjà dans vos fournisseurs, mais il est ARCHIVÉ.\n\nLe réactiver?").arg(stocke))) {
+                saisi = {semblable->nom, depenses::GesteListe::reactiver};
+            }
+        } else if (semblable) {
+            saisi.nom = semblable->nom;
+        } else if (oui(this, ZELO, tr("Ajouter « %1 » à votre liste de fournisseurs pour la prochaine fois?").arg(nom))) {
+            saisi.geste = depenses::GesteListe::ajouter;
+        }
+    } catch (const moteur::Erreur&) {
+        // The look-up only helps: the expense keeps the name as typed.
+    }
+    return Fournisseur{std::nullopt, saisi};
+}
+
+std::optional<depenses::NomSaisi> DialogueDepense::_choisir_methode() {
+    const QString nom = methode_->currentText().trimmed();
+    if (nom.isEmpty() || methode_->findText(nom, Qt::MatchFixedString) >= 0) return std::nullopt;
+    try {
+        const std::optional<moteur::listes::Semblable> semblable =
+            moteur::listes::chercher_semblable(conn_, "methode_paiement", nom.toStdString());
+        if (!semblable || !semblable->archivee) return depenses::NomSaisi{nom.toStdString(), depenses::GesteListe::ajouter};
+        const QString stocke = QString::fromStdString(semblable->nom);
+        if (!oui(this, ZELO,
+                 tr("« %1 » existe déjà dans vos modes de paiement, mais il est ARCHIVÉ.\n\nLe réactiver?").arg(stocke))) {
+            return std::nullopt;
+        }
+        methode_->setCurrentText(stocke);
+        return depenses::NomSaisi{semblable->nom, depenses::GesteListe::reactiver};
+    } catch (const moteur::Erreur&) {
+        // The look-up only helps: the method is stored as typed.
+        return std::nullopt;
+    }
+}
+
+bool DialogueDepense::_sauver() {
+    moteur::Decimal total;
+    depenses::Details d;
+    if (!lire_saisie(this, tr("Dépense"), [&] {
+            total = moteur::premier_demarrage::decimal_qc(montant_->text().toStdString());
+            d.tps_payee = nombre_ou_rien(tps_->text());
+            d.tvq_payee = nombre_ou_rien(tvq_->text());
+        })) {
+        return false;
+    }
+    const std::optional<Fournisseur> fournisseur = _choisir_fournisseur();
+    if (!fournisseur) return false;
+    depenses::SaisiesListes listes{fournisseur->saisi, _choisir_methode()};
+    d.fournisseur_id = fournisseur->id;
+    d.no_facture = saisi(no_facture_->text());
+    d.description = saisi(description_->text());
+    d.categorie = saisi(categorie_->currentText());
+    d.methode = saisi(methode_->currentText());
+
+    depenses::DepenseEnregistree fait;
+    const std::string date = date_->date().toString(QStringLiteral("yyyy-MM-dd")).toStdString();
+    if (!enregistrer_fiche(this, conn_, tr("Dépense"), did_, [&] {
+            fait = depenses::enregistrer_depense(conn_, did_, date, total, d, listes);
+            return fait.id;
+        })) {
+        return false;
+    }
+    // A payment method just added is offered from now on.
+    if (fait.methode_ajoutee) {
+        const QString nom = QString::fromStdString(*fait.methode_ajoutee);
+        if (methode_->findText(nom) < 0) methode_->addItem(nom);
+    }
+    return true;
+}
+
+void DialogueDepense::_suggerer_taxes() {
+    const std::pair<QString, QString> affiche{tps_->text(), tvq_->text()};
+    const bool vides = affiche.first.trimmed().isEmpty() && affiche.second.trimmed().isEmpty();
+    if (!vides && affiche != suggestion_) return;  // the user's own figures are never overwritten
+    moteur::Decimal total;
+    try {
+        total = moteur::premier_demarrage::decimal_qc(montant_->text().toStdString());
+    } catch (const moteur::ErreurValidation&) {
+        return;
+    }
+    const std::string date = date_->date().toString(QStringLiteral("yyyy-MM-dd")).toStdString();
+    std::pair<QString, QString> suggere;
+    for (const auto& [code, montant] : moteur::taxes::suggerer_taxes_incluses(conn_, date, total)) {
+        if (code == "TPS") suggere.first = montant_suggere(montant);
+        if (code == "TVQ") suggere.second = montant_suggere(montant);
+    }
+    tps_->setText(suggere.first);
+    tvq_->setText(suggere.second);
+    suggestion_ = suggere;
+}
+
+}  // namespace app::fiches
