@@ -400,10 +400,13 @@ TEST_F(Cartes, HistoriqueDuFournisseurAdditionneEnDecimal) {
 
 class OuverturesFiches : public test::FenetreTest {
 protected:
-    // The tab page of the window whose object name is `nom`.
+    // The tab page of the window whose object name is `nom`, shown as the
+    // user would: a page reads its rows when it is shown.
     template <class T>
     T* onglet(const char* nom) {
-        return dans_page<T>(QString::fromLatin1(nom));
+        T* page = dans_page<T>(QString::fromLatin1(nom));
+        if (page && fen->onglets()) fen->onglets()->setCurrentWidget(page);
+        return page;
     }
 };
 
