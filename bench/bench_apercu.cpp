@@ -22,7 +22,7 @@ namespace {
 
 // A 20-line invoice of the base's first client, issued today.
 std::int64_t facture_20_lignes(moteur::bd::Connexion& conn) {
-    const std::int64_t client = conn.valeur("SELECT MIN(id) FROM client WHERE systeme=0").entier();
+    const std::int64_t client = conn.valeur("SELECT MIN(id) FROM client WHERE COALESCE(systeme, 0)=0").entier();
     const std::int64_t id = moteur::factures::creer_brouillon(conn, client);
     for (int i = 1; i <= 20; ++i)
         moteur::factures::ajouter_ligne(conn, id, "Travaux — étape " + std::to_string(i), moteur::Decimal(i),

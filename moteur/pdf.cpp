@@ -6,12 +6,15 @@
 #include "rapport_xlsx.h"
 
 #include <QFile>
+#include <QFont>
 #include <QMarginsF>
 #include <QPageSize>
+#include <QPainter>
 #include <QPrinter>
 #include <QTextDocument>
 
 #include <algorithm>
+#include <memory>
 #include <cmath>
 
 namespace fs = std::filesystem;
@@ -62,6 +65,41 @@ bool pdf_complet(const fs::path& chemin) {
     return f.readAll().contains("%%EOF");
 }
 
+void imprimer(const QTextDocument& document, QPrinter& imprimante) {
+    // Left without a page size, the text engine adds 2 cm of its own inside
+    // the printer's margins: the pages are laid out here on the printable
+    // area itself, at the screen's 96 pixels to the inch, so the margin
+    // printed is the one configured and a banner as wide as the page fits.
+    // The foot of each page keeps a line for its number.
+    constexpr double PIED_PX = 24;
+    const std::unique_ptr<QTextDocument> copie(document.clone());
+    const double echelle = imprimante.resolution() / 96.0;
+    const QSizeF zone = QSizeF(imprimante.pageLayout().paintRectPixels(imprimante.resolution()).size()) / echelle;
+    const QSizeF page(zone.width(), zone.height() - PIED_PX);
+    copie->setPageSize(page);
+    QPainter peintre;
+    if (!peintre.begin(&imprimante)) return;
+    peintre.scale(echelle, echelle);
+    // Sizes in the pixels of the layout: a font in points would follow the
+    // printer's resolution on top of the scale.
+    QFont police = copie->defaultFont();
+    police.setPixelSize(12);
+    peintre.setFont(police);
+    const int pages = copie->pageCount();
+    for (int i = 0; i < pages; ++i) {
+        if (i > 0) imprimante.newPage();
+        const QRectF vue(0, i * page.height(), page.width(), page.height());
+        peintre.save();
+        peintre.translate(0, -vue.top());
+        copie->drawContents(&peintre, vue);
+        peintre.restore();
+        if (pages > 1)
+            peintre.drawText(QRectF(0, page.height(), page.width(), PIED_PX), Qt::AlignRight | Qt::AlignBottom,
+                             QString::number(i + 1));
+    }
+    peintre.end();
+}
+
 void ecrire(const fs::path& chemin, const QTextDocument& document, const MiseEnPage& mise_en_page) {
     const fs::path temporaire = rapport_xlsx::nom_temporaire(chemin);
     rapport_xlsx::abandonner_fichier(temporaire);
@@ -70,7 +108,7 @@ void ecrire(const fs::path& chemin, const QTextDocument& document, const MiseEnP
     imprimante.setOutputFormat(QPrinter::PdfFormat);
     imprimante.setOutputFileName(QString::fromStdString(temporaire.string()));
     page_lettre(imprimante, mise_en_page);
-    document.print(&imprimante);
+    imprimer(document, imprimante);
 
     // The printer reports nothing when it cannot write: check the file itself.
     std::error_code ignore;

@@ -40,6 +40,10 @@ struct MiseEnPage {
 // Letter paper with the same margin in millimetres on the four sides.
 QPrinter& page_lettre(QPrinter& imprimante, const MiseEnPage& mise_en_page = {});
 
+// Prints the document on the printer's printable area, inside its margins
+// and nothing more, paginated at that size.
+void imprimer(const QTextDocument& document, QPrinter& imprimante);
+
 // Lays the document out on Letter pages into `chemin`, replacing a file of
 // that name only once the new one is complete. The folder must exist: none
 // is created. Raises ErreurFichier when the PDF could not be written whole;

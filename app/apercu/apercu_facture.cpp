@@ -124,7 +124,7 @@ void ApercuFacture::_imprimer() {
     moteur::pdf::page_lettre(*imprimante, {static_cast<double>(reglages.marges_mm)});
     imprimante->setCopyCount(reglages.copies);
     if (!demandes().imprimer(this, *imprimante)) return;
-    style::Patience(this, tr("Impression en cours — un instant…")).executer([&] { _doc()->print(imprimante.get()); });
+    style::Patience(this, tr("Impression en cours — un instant…")).executer([&] { moteur::pdf::imprimer(*_doc(), *imprimante); });
     if (imprimante->printerState() == QPrinter::Error)
         avertissement(this, tr("Imprimer"), tr("L'impression n'a pas pu être envoyée à l'imprimante."));
 }

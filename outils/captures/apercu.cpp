@@ -43,7 +43,7 @@ void importer_logo(moteur::bd::Connexion& conn, const fs::path& dossier, const s
 }
 
 std::int64_t client_demo(moteur::bd::Connexion& conn) {
-    return conn.valeur("SELECT MIN(id) FROM client WHERE systeme=0").entier();
+    return conn.valeur("SELECT MIN(id) FROM client WHERE COALESCE(systeme, 0)=0").entier();
 }
 
 std::int64_t nouveau_document(moteur::bd::Connexion& conn, const std::string& type_doc, int lignes) {
