@@ -20,7 +20,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A 20-line invoice of the base's first client, issued today.
+// A 20-line invoice of the base's first client, issued today with the
+// company's logo.
 std::int64_t facture_20_lignes(moteur::bd::Connexion& conn) {
     const std::int64_t client = conn.valeur("SELECT MIN(id) FROM client WHERE COALESCE(systeme, 0)=0").entier();
     const std::int64_t id = moteur::factures::creer_brouillon(conn, client);
@@ -28,6 +29,8 @@ std::int64_t facture_20_lignes(moteur::bd::Connexion& conn) {
         moteur::factures::ajouter_ligne(conn, id, "Travaux — étape " + std::to_string(i), moteur::Decimal(i),
                                         moteur::Decimal::depuis_texte("47.25"));
     moteur::factures::finaliser(conn, id);
+    moteur::factures::figer_logo(conn, id);
+    conn.commit();
     return id;
 }
 
