@@ -66,6 +66,25 @@ TEST_F(Ecrivain, HtmlEtTexteEnPagesLettre) {
     EXPECT_NE(texte_pdf(cible).find("<b>pas du gras</b>"), std::string::npos);
 }
 
+// The left edge of the first word on the first page, in points.
+double bord_gauche(const fs::path& pdf) {
+    const std::string boites = poppler("pdftotext", pdf, {"-bbox", "-f", "1", "-l", "1"});
+    const std::size_t mot = boites.find("<word xMin=\"");
+    if (mot == std::string::npos) return -1;
+    return std::stod(boites.substr(mot + 12));
+}
+
+TEST_F(Ecrivain, LaMargeImprimeeEstCelleDemandee) {
+    // Nothing of the text engine's own 2 cm is added: 15 mm is 42.5 pt, 6 mm 17 pt.
+    for (const auto& [marge, points] : std::vector<std::pair<double, double>>{{15, 42.5}, {6, 17.0}}) {
+        const fs::path cible = chemin("marge.pdf");
+        pdf::ecrire_html(cible, "<p>Bord</p>", {marge});
+        const double x = bord_gauche(cible);
+        EXPECT_GE(x, points) << marge;
+        EXPECT_LE(x, points + 8) << marge;
+    }
+}
+
 TEST_F(Ecrivain, UnEchecSeVoitEtNeLaisseRien) {
     const QString html = "<p>Bonjour</p>";
     // A folder that does not exist is not created.
