@@ -3,6 +3,7 @@
 #include "fermeture.h"
 #include "horloge.h"
 #include "noms_fichiers.h"
+#include "pdf.h"
 #include "plateforme.h"
 #include "rapport_xlsx.h"
 #include "reglages_sauvegarde.h"
@@ -11,7 +12,6 @@
 #include <QString>
 
 #include <algorithm>
-#include <fstream>
 
 namespace fs = std::filesystem;
 
@@ -31,15 +31,6 @@ std::string joindre(const std::vector<std::string>& noms) {
     return t;
 }
 
-std::string fin_du_fichier(const fs::path& chemin, std::uintmax_t taille) {
-    std::ifstream f(chemin, std::ios::binary);
-    const std::uintmax_t lus = std::min<std::uintmax_t>(taille, 1024);
-    f.seekg(static_cast<std::streamoff>(taille - lus));
-    std::string fin(lus, '\0');
-    f.read(fin.data(), static_cast<std::streamsize>(lus));
-    return fin;
-}
-
 void avancer(const Progression& progression, const Avancement& a) {
     if (progression) progression(a);
 }
@@ -51,7 +42,7 @@ bool ecrire_un_pdf(const EcrirePdf& ecrire_pdf, const DocumentPaquet& d, const f
     } catch (const std::exception&) {
         // Reported below with the other missing files.
     }
-    if (pdf_complet(chemin)) return true;
+    if (pdf::pdf_complet(chemin)) return true;
     std::error_code ec;
     fs::remove(chemin, ec);
     return false;
@@ -64,7 +55,7 @@ PaquetIncomplet::PaquetIncomplet(std::vector<std::string> manquants)
       manquants_(std::move(manquants)) {}
 
 std::string nom_fichier_pdf(const std::string& type_doc, const std::string& numero) {
-    return noms_fichiers::nettoyer_nom_fichier(nom_type(type_doc) + " " + numero, "Document") + ".pdf";
+    return noms_fichiers::nom_pdf_document(nom_type(type_doc), numero, false, false);
 }
 
 std::vector<DocumentPaquet> documents(bd::Connexion& conn, const std::string& du, const std::string& au) {
@@ -105,16 +96,6 @@ std::string texte_lisezmoi(const std::string& nom_paquet, const std::string& jou
            "• « Donnees au " + jour + ".db » : une copie des données au moment du paquet.\n\n" + etat +
            "\n\nPréparé par Zelo le " + jour +
            " — à titre informatif; vos reçus et votre comptable demeurent la référence.\n";
-}
-
-bool pdf_complet(const fs::path& chemin) {
-    std::error_code ec;
-    const std::uintmax_t taille = fs::file_size(chemin, ec);
-    if (ec || taille < 8) return false;
-    std::ifstream f(chemin, std::ios::binary);
-    std::string debut(5, '\0');
-    if (!f.read(debut.data(), 5) || debut != "%PDF-") return false;
-    return fin_du_fichier(chemin, taille).find("%%EOF") != std::string::npos;
 }
 
 Paquet preparer(bd::Connexion& conn, const std::string& du, const std::string& au, const EcrirePdf& ecrire_pdf,

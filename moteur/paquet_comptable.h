@@ -4,7 +4,7 @@
 // note of it, a copy of the database and a read-me.
 //
 // The PDFs are drawn by the interface's document renderer, handed in as a
-// function; each one is checked once written, and a package that lacks a file
+// function; each one is checked once written (`pdf::pdf_complet`), and a package that lacks a file
 // is reported with the files missing, never announced complete.
 
 #include "bd.h"
@@ -47,10 +47,6 @@ std::filesystem::path dossier(bd::Connexion& conn, const std::string& du, const 
 // The read-me text (lines ended by "\n"). It says the year is closed only
 // when `annee_fermee`.
 std::string texte_lisezmoi(const std::string& nom_paquet, const std::string& jour, bool annee_fermee);
-
-// True when the file is a whole PDF: not empty, "%PDF-" first, "%%EOF" near
-// its end.
-bool pdf_complet(const std::filesystem::path& chemin);
 
 // Where the work stands, for a progress display: `valeur` out of `maximum`
 // (the workbook counts one, each PDF one, then two for the copy and the

@@ -1,9 +1,9 @@
 #include "document_pdf.h"
 
 
-#include <QPrinter>
+#include "moteur/pdf.h"
+
 #include <QString>
-#include <QTextDocument>
 
 namespace app::rapports {
 
@@ -31,13 +31,9 @@ QString page(moteur::bd::Connexion& conn, std::int64_t id) {
 }  // namespace
 
 moteur::paquet_comptable::EcrirePdf pdf_document(moteur::bd::Connexion& conn, QWidget*) {
-    return [&conn](std::int64_t id, const std::filesystem::path& chemin) {
-        QTextDocument doc;
-        doc.setHtml(page(conn, id));
-        QPrinter imprimante(QPrinter::HighResolution);
-        imprimante.setOutputFormat(QPrinter::PdfFormat);
-        imprimante.setOutputFileName(QString::fromStdString(chemin.string()));
-        doc.print(&imprimante);
+    const double marges = moteur::pdf::lire_reglages(conn).marges_mm;
+    return [&conn, marges](std::int64_t id, const std::filesystem::path& chemin) {
+        moteur::pdf::ecrire_html(chemin, page(conn, id), {marges});
     };
 }
 
