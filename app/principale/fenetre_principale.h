@@ -147,6 +147,8 @@ public:
     void _bientot();
     // Opens a document in the invoice editor through the common opener.
     void _ouvrir_editeur(std::int64_t facture_id);
+    // The preview of one document, run modally; the lists are rebuilt after.
+    void _ouvrir_apercu(std::int64_t facture_id);
 
     // --- State read by the tabs, the tours and the tests ----------------------------
     QTabWidget* onglets() const { return onglets_; }
