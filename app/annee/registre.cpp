@@ -45,6 +45,8 @@ RegistreAnnees::RegistreAnnees(std::function<moteur::bd::Connexion&()> conn, std
     table_->setHorizontalHeaderLabels({tr("Du"), tr("Au"), tr("État"), tr("Réouvertures")});
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table_->verticalHeader()->hide();
+    table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     table_->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
     lay->addWidget(table_);
     recharger();

@@ -9,7 +9,8 @@ class QWidget;
 
 namespace app::rapports {
 
-// The PDF of a stored document as its preview prints it, checked once written.
+// The PDF of a stored document exactly as its preview saves it, checked once
+// written by the shared PDF writer.
 moteur::paquet_comptable::EcrirePdf pdf_document(moteur::bd::Connexion& conn, QWidget* parent);
 
 }  // namespace app::rapports

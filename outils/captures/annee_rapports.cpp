@@ -14,6 +14,7 @@
 #include "moteur/fermeture.h"
 #include "moteur/migrations_moteur.h"
 
+#include <QAbstractButton>
 #include <QMessageBox>
 
 namespace {
@@ -31,6 +32,8 @@ bool capturer_ceremonie(const fs::path& dossier) {
                                                         moteur::fermeture::chiffres_periode(conn, periode.debut,
                                                                                             periode.fin)),
                            QMessageBox::Yes | QMessageBox::No);
+    comprendre.button(QMessageBox::Yes)->setText(QStringLiteral("&Oui"));
+    comprendre.button(QMessageBox::No)->setText(QStringLiteral("&Non"));
     comprendre.adjustSize();
     ok = enregistrer(comprendre, dossier / "annee_comprendre.png", comprendre.sizeHint()) && ok;
     return ok;
