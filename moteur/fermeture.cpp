@@ -171,6 +171,33 @@ bool est_fermee(bd::Connexion& conn, const std::string& date_iso) {
                .entier() == 1;
 }
 
+bool est_exercice_ferme(bd::Connexion& conn, const std::string& debut, const std::string& fin) {
+    return conn
+               .valeur("SELECT EXISTS (SELECT 1 FROM exercice WHERE ferme_le IS NOT NULL "
+                       "AND date_debut=? AND date_fin=?)",
+                       {debut, fin})
+               .entier() == 1;
+}
+
+ChiffresPeriode chiffres_periode(bd::Connexion& conn, const std::string& debut, const std::string& fin) {
+    ChiffresPeriode c;
+    // Added here, exactly: SQL's SUM would go through floating point.
+    conn.pour_chaque("SELECT type_doc, total FROM facture WHERE statut IN ('emise','payee') "
+                     "AND type_doc IN ('facture','note_credit') AND date_emission BETWEEN ? AND ?",
+                     {debut, fin}, [&](const bd::Ligne& l) {
+                         ++c.nb_documents;
+                         const Decimal total = l[1].decimal();
+                         c.total_documents = l[0].texte() == "note_credit" ? c.total_documents - total
+                                                                           : c.total_documents + total;
+                     });
+    conn.pour_chaque("SELECT montant_total FROM depense WHERE date_depense BETWEEN ? AND ?", {debut, fin},
+                     [&](const bd::Ligne& l) {
+                         ++c.nb_depenses;
+                         c.total_depenses = c.total_depenses + l[0].decimal();
+                     });
+    return c;
+}
+
 std::string nom_paquet(const std::string& entreprise, const std::string& debut, const std::string& fin) {
     return "Fermeture année — " + noms_fichiers::nettoyer_nom_fichier(entreprise) + " — " + debut + " au " + fin;
 }

@@ -7,6 +7,7 @@
 // No operation here commits: the caller commits right after a call that wrote.
 
 #include "bd.h"
+#include "decimal.h"
 
 #include <QDate>
 
@@ -66,6 +67,20 @@ std::vector<bd::Ligne> journal(bd::Connexion& conn, std::int64_t exercice_id);
 
 // True when the ISO date falls inside a closed fiscal year.
 bool est_fermee(bd::Connexion& conn, const std::string& date_iso);
+
+// True when the period is exactly a fiscal year that is closed now.
+bool est_exercice_ferme(bd::Connexion& conn, const std::string& debut, const std::string& fin);
+
+// What a period holds, as the reports count it: the invoices and credit notes
+// issued or paid in it (a credit note counts one and its total subtracts) and
+// its expenses, taxes included. Both bounds included.
+struct ChiffresPeriode {
+    std::int64_t nb_documents = 0;
+    Decimal total_documents;
+    std::int64_t nb_depenses = 0;
+    Decimal total_depenses;
+};
+ChiffresPeriode chiffres_periode(bd::Connexion& conn, const std::string& debut, const std::string& fin);
 
 // The year-end package's name, usable as a folder name: the company name is
 // cleaned like the backup folders' company name.

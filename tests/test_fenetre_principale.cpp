@@ -272,22 +272,23 @@ TEST_F(Fenetre, ChaqueEntreeExisteEtFaitSonTravail) {
         {"&Fichier/Nouveau &client", Demande::Genre::Boite, "Bientôt disponible."},
         {"&Fichier/Nouvelle &dépense", Demande::Genre::Dialogue, "Facture fournisseur (dépense)"},
         {"&Fichier/Factures récurren&tes…", Demande::Genre::Boite, "Bientôt disponible."},
-        {"&Fichier/📥 Importer/Mes clients (Excel ou CSV)…", Demande::Genre::Boite, "Bientôt disponible."},
-        {"&Fichier/📥 Importer/Mon catalogue d'articles…", Demande::Genre::Boite, "Bientôt disponible."},
-        {"&Fichier/📤 Exporter/Mes clients…", Demande::Genre::Boite, "Bientôt disponible."},
-        {"&Fichier/📤 Exporter/Mon catalogue…", Demande::Genre::Boite, "Bientôt disponible."},
-        {"&Fichier/📤 Exporter/Mes factures…", Demande::Genre::Boite, "Bientôt disponible."},
+        {"&Fichier/📥 Importer/Mes clients (Excel ou CSV)…", Demande::Genre::FichierOuvrir, "Choisissez votre fichier"},
+        {"&Fichier/📥 Importer/Mon catalogue d'articles…", Demande::Genre::FichierOuvrir, "Choisissez votre fichier"},
+        {"&Fichier/📤 Exporter/Mes clients…", Demande::Genre::FichierEnregistrer, "Enregistrer sous"},
+        {"&Fichier/📤 Exporter/Mon catalogue…", Demande::Genre::FichierEnregistrer, "Enregistrer sous"},
+        {"&Fichier/📤 Exporter/Mes factures…", Demande::Genre::FichierEnregistrer, "Enregistrer sous"},
         {"&Fichier/📂 &Ouvrir mon dossier Zelo", Demande::Genre::Url, nullptr},
         {"&Fichier/&Paramètres…", Demande::Genre::Boite, "Bientôt disponible."},
         {"&Fichier/🎭 M'EXERCER SANS RISQUE (compagnies de démonstration)/Compagnie DÉJÀ REMPLIE — « Plomberie Exemple » (choix recommandé)",
          Demande::Genre::Boite, "Démonstration"},
         {"&Fichier/🎭 M'EXERCER SANS RISQUE (compagnies de démonstration)/Compagnie VIDE — pratiquer le départ à zéro",
          Demande::Genre::Boite, "Démonstration"},
-        {"&Rapports/&Rapport pour mon comptable (Excel)…", Demande::Genre::Boite, "Bientôt disponible."},
-        {"&Rapports/📋 Listes (clients, inventaire, fournisseurs)…", Demande::Genre::Boite, "Bientôt disponible."},
-        {"&Rapports/📦 Préparer le paquet pour le comptable…", Demande::Genre::Boite, "Bientôt disponible."},
-        {"&Rapports/Fermer l'année…", Demande::Genre::Boite, "Bientôt disponible."},
-        {"&Rapports/Années fermées…", Demande::Genre::Boite, "Bientôt disponible."},
+        {"&Rapports/&Rapport pour mon comptable (Excel)…", Demande::Genre::Dialogue, "Rapport pour mon comptable"},
+        {"&Rapports/📋 Listes (clients, inventaire, fournisseurs)…", Demande::Genre::Dialogue, "Liste à exporter"},
+        {"&Rapports/📦 Préparer le paquet pour le comptable…", Demande::Genre::Dialogue,
+         "Préparer le paquet pour le comptable"},
+        {"&Rapports/Fermer l'année…", Demande::Genre::Dialogue, "Fermer l'année"},
+        {"&Rapports/Années fermées…", Demande::Genre::Dialogue, "Années fermées"},
         {"🎓 &Montrez-moi/🎭 M'EXERCER dans une compagnie de démonstration (sans aucun risque)", Demande::Genre::Boite,
          "Démonstration"},
         {"&Aide/Questions fréquentes (FAQ)…", Demande::Genre::Dialogue, "Questions fréquentes (FAQ)"},
@@ -313,6 +314,7 @@ TEST_F(Fenetre, ChaqueEntreeExisteEtFaitSonTravail) {
             }
         }
         if (k.genre == Demande::Genre::Dialogue) d.executer_avec([](QDialog&) { return QDialog::Rejected; });
+        if (k.genre == Demande::Genre::FichierOuvrir || k.genre == Demande::Genre::FichierEnregistrer) d.choisir({});
         action->trigger();
         ASSERT_EQ(d.posees().size(), 1u);
         const Demande& q = d.posees().front();

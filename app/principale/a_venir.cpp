@@ -19,13 +19,6 @@ void FenetrePrincipale::_recurrences() { _bientot(); }
 void FenetrePrincipale::nouvelle_facture() { _bientot(); }
 void FenetrePrincipale::nouvelle_soumission() { _bientot(); }
 void FenetrePrincipale::nouveau_client() { _bientot(); }
-void FenetrePrincipale::_importer(const QString&) { _bientot(); }
-void FenetrePrincipale::_exporter(const QString&) { _bientot(); }
-void FenetrePrincipale::rapport_comptable() { _bientot(); }
-void FenetrePrincipale::_rapport_listes() { _bientot(); }
-void FenetrePrincipale::_paquet_comptable(const std::optional<QString>&, const std::optional<QString>&) { _bientot(); }
-void FenetrePrincipale::_fermer_annee() { _bientot(); }
-void FenetrePrincipale::_annees_fermees() { _bientot(); }
 void FenetrePrincipale::_signaler_probleme() { _bientot(); }
 void FenetrePrincipale::_formation(const QString&) { _bientot(); }
 

@@ -130,6 +130,8 @@ public:
     _FenetreAPropos* _fen_apropos() const { return fen_apropos_; }
 
     // --- Windows of later work: they say "Bientôt disponible." for now -------
+    // (the import, export, report, package and year-end actions are in
+    // rapports_annee.cpp)
     void nouvelle_facture();
     void nouvelle_soumission();
     void nouveau_client();

@@ -1,0 +1,90 @@
+#include "ceremonie.h"
+
+#include "app/aide/aide.h"
+#include "app/commun/action.h"
+#include "app/commun/demandes.h"
+#include "app/rapports/travail.h"
+
+#include <QCoreApplication>
+#include <QToolButton>
+
+namespace app::annee {
+
+namespace {
+
+QString tr(const char* texte) { return QCoreApplication::translate("FenetrePrincipale", texte); }
+QString q(const std::string& texte) { return QString::fromStdString(texte); }
+
+// Two decimals, a decimal point, no thousands separator.
+QString montant(const moteur::Decimal& d) {
+    return q(d.quantize(-2, moteur::Arrondi::DemiEloigne).texte());
+}
+
+std::optional<std::string> note_propre(const QString& saisie) {
+    const QString t = saisie.trimmed();
+    if (t.isEmpty()) return std::nullopt;
+    return t.toStdString();
+}
+
+}  // namespace
+
+DialogueFermerAnnee::DialogueFermerAnnee(const moteur::fermeture::Periode& suggestion, QWidget* parent)
+    : DialoguePeriode(tr("Fermer l'année"), suggestion.debut, suggestion.fin, parent,
+                      tr("Fermer l'année, c'est ce que votre comptable appelle la « clôture d'exercice » : on "
+                         "verrouille la période et on prépare le paquet à remettre. Rien ne se perd — tout se "
+                         "range.")) {
+    note_ = new QLineEdit(this);
+    note_->setObjectName(QStringLiteral("note"));
+    note_->setPlaceholderText(tr("Note (facultative) — ex. « remis à ma comptable »"));
+    form_->addRow(tr("Note"), note_);
+    form_->addRow(QString(), aide::bouton_info("fermeture_annee", this));
+    ajouter_ok_annuler();
+}
+
+QString texte_comprendre(const std::string& du, const std::string& au, const moteur::fermeture::ChiffresPeriode& c) {
+    return tr("Période du {du} au {au} :\n"
+              "• {nf} documents émis — {tf} $\n"
+              "• {nd} dépenses — {td} $\n\n"
+              "En fermant :\n"
+              "🔒 Plus rien ne s'ajoute, ne se modifie ni ne se supprime dans cette période (dépenses, paiements, "
+              "émissions).\n"
+              "📄 Les soumissions et vos notes de clients restent libres.\n"
+              "🔑 Une soupape existe : « Années fermées… » permet de rouvrir — chaque réouverture laisse une trace "
+              "permanente.\n\n"
+              "Continuer?")
+        .replace(QStringLiteral("{du}"), q(du))
+        .replace(QStringLiteral("{au}"), q(au))
+        .replace(QStringLiteral("{nf}"), QString::number(c.nb_documents))
+        .replace(QStringLiteral("{tf}"), montant(c.total_documents))
+        .replace(QStringLiteral("{nd}"), QString::number(c.nb_depenses))
+        .replace(QStringLiteral("{td}"), montant(c.total_depenses));
+}
+
+void fermer_annee(const ContexteAnnee& ctx) {
+    rapports::TravailUnique unique(QStringLiteral("fermer_annee"));
+    if (!unique) return;
+    moteur::bd::Connexion& conn = ctx.conn();
+    DialogueFermerAnnee dlg(moteur::fermeture::periode_suggeree(conn), ctx.parent);
+    if (demandes().executer(dlg) != QDialog::Accepted) return;
+    const std::string du = rapports::iso(dlg.du());
+    const std::string au = rapports::iso(dlg.au());
+    const std::optional<std::string> note = note_propre(dlg.note()->text());
+
+    const auto chiffres = moteur::fermeture::chiffres_periode(conn, du, au);
+    if (question(ctx.parent, tr("Fermer l'année — comprendre"), texte_comprendre(du, au, chiffres)) !=
+        QMessageBox::Yes) {
+        return;
+    }
+    if (question(ctx.parent, tr("Fermer l'année"), tr("Fermer l'année du %1 au %2 maintenant?").arg(q(du), q(au))) !=
+        QMessageBox::Yes) {
+        return;
+    }
+    if (!agir(ctx.parent, conn, tr("Fermer l'année"), [&] { moteur::fermeture::fermer(conn, du, au, note); })) return;
+    ctx.rafraichir();
+    const QString offre = tr("L'année du %1 au %2 est fermée.").arg(q(du), q(au)) + QStringLiteral("\n\n") +
+                          tr("Préparer tout de suite le paquet pour le comptable (rapport Excel, PDF des factures, "
+                             "copie des données)?");
+    if (question(ctx.parent, tr("Année fermée ✅"), offre) == QMessageBox::Yes) ctx.paquet(q(du), q(au));
+}
+
+}  // namespace app::annee

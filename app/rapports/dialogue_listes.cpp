@@ -1,0 +1,107 @@
+#include "dialogue_listes.h"
+
+#include "travail.h"
+
+#include "app/commun/demandes.h"
+
+#include "moteur/chemins.h"
+#include "moteur/rapport_listes.h"
+
+#include <QCoreApplication>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QLabel>
+
+namespace app::rapports {
+
+namespace {
+QString tr(const char* texte) { return QCoreApplication::translate("DialogueListes", texte); }
+}  // namespace
+
+DialogueListes::DialogueListes(QWidget* parent) : QDialog(parent) {
+    setWindowTitle(tr("Liste à exporter"));
+    auto* lay = new QVBoxLayout(this);
+    lay->addWidget(new QLabel(tr("Quelle liste, avec quelles colonnes? Les montants sortent en vrais chiffres — "
+                                 "votre comptable peut les additionner sans retaper."),
+                              this));
+    choix_ = new QComboBox(this);
+    choix_->setObjectName(QStringLiteral("choix"));
+    choix_->addItem(tr("Clients"), QStringLiteral("clients"));
+    choix_->addItem(tr("Inventaire"), QStringLiteral("inventaire"));
+    choix_->addItem(tr("Fournisseurs"), QStringLiteral("fournisseurs"));
+    lay->addWidget(choix_);
+    auto* zone_col = new QWidget(this);
+    zone_col->setObjectName(QStringLiteral("zone_col"));
+    grille_ = new QVBoxLayout(zone_col);
+    grille_->setContentsMargins(12, 4, 4, 4);
+    lay->addWidget(zone_col);
+    arch_ = new QCheckBox(tr("Inclure les archivés (la colonne « État » les nomme)"), this);
+    arch_->setObjectName(QStringLiteral("arch"));
+    lay->addWidget(arch_);
+    auto* ligne_fmt = new QHBoxLayout;
+    ligne_fmt->addWidget(new QLabel(tr("Format :"), this));
+    fmt_ = new QComboBox(this);
+    fmt_->setObjectName(QStringLiteral("fmt"));
+    fmt_->addItem(tr("Excel (recommandé)"), QStringLiteral("xlsx"));
+    fmt_->addItem(tr("PDF (pour imprimer)"), QStringLiteral("pdf"));
+    ligne_fmt->addWidget(fmt_, 1);
+    lay->addLayout(ligne_fmt);
+    auto* boutons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(boutons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(boutons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    lay->addWidget(boutons);
+    _remplir();
+    connect(choix_, &QComboBox::currentIndexChanged, this, [this] { _remplir(); });
+}
+
+void DialogueListes::_remplir() {
+    // The former boxes leave at once, so nothing but the current list is found.
+    while (grille_->count() > 0) {
+        QLayoutItem* item = grille_->takeAt(0);
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->setObjectName(QString());
+            w->deleteLater();
+        }
+        delete item;
+    }
+    cases_.clear();
+    for (const moteur::rapport_listes::Colonne& c : moteur::rapport_listes::COLONNES.at(quoi())) {
+        auto* boite = new QCheckBox(QString::fromStdString(c.titre), grille_->parentWidget());
+        boite->setObjectName(QString::fromStdString(c.cle));
+        boite->setChecked(true);
+        cases_.emplace_back(c.cle, boite);
+        grille_->addWidget(boite);
+    }
+}
+
+std::string DialogueListes::quoi() const { return choix_->currentData().toString().toStdString(); }
+std::string DialogueListes::format() const { return fmt_->currentData().toString().toStdString(); }
+
+std::vector<std::string> DialogueListes::colonnes() const { return cles_cochees(cases_); }
+
+void rapport_listes(QWidget* parent, moteur::bd::Connexion& conn) {
+    TravailUnique unique(QStringLiteral("listes"));
+    if (!unique) return;
+    DialogueListes dlg(parent);
+    if (demandes().executer(dlg) != QDialog::Accepted) return;
+    const std::vector<std::string> colonnes = dlg.colonnes();
+    if (colonnes.empty()) {
+        information(parent, tr("Liste"), tr("Choisissez au moins une colonne."));
+        return;
+    }
+    const std::filesystem::path depart = moteur::chemins::dossier_rapports();
+    const QString dossier = demandes().dossier(parent, tr("Dossier où déposer la liste"), texte_chemin(depart));
+    if (dossier.isEmpty()) return;
+    std::filesystem::path chemin;
+    const bool fait = sous_patience(parent, tr("Liste"), tr("Préparation de votre liste — un instant…"), [&] {
+        chemin = moteur::rapport_listes::generer(conn, dlg.quoi(), chemin_de(dossier), colonnes,
+                                                 dlg.arch()->isChecked(), dlg.format());
+    });
+    if (!fait) return;
+    ouvrir_dossier_de(chemin);
+    information(parent, tr("Liste prête"),
+                tr("Votre liste est déposée :\n%1").arg(QString::fromStdString(chemin.filename().string())));
+}
+
+}  // namespace app::rapports

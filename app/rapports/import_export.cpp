@@ -1,0 +1,135 @@
+#include "import_export.h"
+
+#include "travail.h"
+
+#include "app/commun/action.h"
+#include "app/commun/demandes.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+#include <algorithm>
+#include <set>
+
+namespace app::rapports {
+
+namespace {
+
+QString tr(const char* texte) { return QCoreApplication::translate("ImportExport", texte); }
+QString q(const std::string& texte) { return QString::fromStdString(texte); }
+
+QString joindre_debut(const std::vector<std::string>& elements, std::size_t maximum, const QString& separateur) {
+    QStringList premiers;
+    for (std::size_t i = 0; i < std::min(maximum, elements.size()); ++i) premiers << q(elements[i]);
+    return premiers.join(separateur) + (elements.size() > maximum ? QStringLiteral("…") : QString());
+}
+
+}  // namespace
+
+QString texte_confirmation_import(const std::vector<std::string>& entetes, std::size_t nb_lignes,
+                                  const moteur::echange::Champs& champs, const moteur::echange::Mappage& mappage) {
+    QStringList reconnues;
+    std::set<std::size_t> prises;
+    for (const auto& [cle, libelle] : champs) {
+        for (const auto& [champ, colonne] : mappage) {
+            if (champ != cle) continue;
+            prises.insert(colonne);
+            reconnues << QStringLiteral("   • « ") + q(entetes.at(colonne)) + QStringLiteral(" » → ") + q(libelle);
+        }
+    }
+    QStringList ignorees;
+    for (std::size_t i = 0; i < entetes.size(); ++i) {
+        if (!prises.count(i) && !q(entetes[i]).trimmed().isEmpty()) ignorees << q(entetes[i]);
+    }
+    QString texte = tr("%1 ligne(s) trouvée(s) dans ce fichier.\n\nColonnes reconnues :\n%2\n")
+                        .arg(nb_lignes)
+                        .arg(reconnues.isEmpty() ? QStringLiteral("   (aucune)") : reconnues.join(QLatin1Char('\n')));
+    if (!ignorees.isEmpty()) texte += tr("\nColonnes ignorées : %1\n").arg(ignorees.join(QStringLiteral(", ")));
+    return texte + tr("\nImporter maintenant? Les doublons seront sautés\net rien ne sera écrasé.");
+}
+
+QString texte_rapport_import(std::int64_t importes, const std::vector<std::string>& sautes,
+                             std::int64_t lignes_vides, const std::vector<std::string>& refusees) {
+    QString detail = tr("%1 fiche(s) importée(s).").arg(importes);
+    if (!sautes.empty()) {
+        detail += tr("\n%1 déjà présente(s), sautée(s) : %2")
+                      .arg(sautes.size())
+                      .arg(joindre_debut(sautes, 8, QStringLiteral(", ")));
+    }
+    if (lignes_vides != 0) detail += tr("\n%1 ligne(s) vide(s) ignorée(s).").arg(lignes_vides);
+    if (!refusees.empty()) {
+        detail += tr("\n%1 ligne(s) refusée(s) :\n%2")
+                      .arg(refusees.size())
+                      .arg(joindre_debut(refusees, 8, QStringLiteral("\n")));
+    }
+    return detail;
+}
+
+void importer(QWidget* parent, moteur::bd::Connexion& conn, const QString& quoi,
+              const std::function<void()>& rafraichir) {
+    TravailUnique unique(QStringLiteral("importer"));
+    if (!unique) return;
+    const QString chemin = demandes().fichier_a_ouvrir(parent, tr("Choisissez votre fichier"), QString(),
+                                                       tr("Excel ou CSV (*.xlsx *.xlsm *.csv);;Tous les fichiers (*)"));
+    if (chemin.isEmpty()) return;
+    moteur::echange::Tableau tableau;
+    try {
+        tableau = moteur::echange::lire_tableau(chemin_de(chemin));
+    } catch (...) {
+        avertir_echec(parent, tr("Importer"), std::current_exception());
+        return;
+    }
+    if (tableau.lignes.empty()) {
+        information(parent, tr("Importer"), tr("Ce fichier ne contient aucune ligne à importer."));
+        return;
+    }
+    const bool clients = quoi == QLatin1String("clients");
+    const moteur::echange::Champs& champs = clients ? moteur::echange::CHAMPS_CLIENT : moteur::echange::CHAMPS_ARTICLE;
+    const moteur::echange::Mappage mappage = moteur::echange::deviner_colonnes(tableau.entetes, champs);
+    const QString confirmation = texte_confirmation_import(tableau.entetes, tableau.lignes.size(), champs, mappage);
+    if (question(parent, tr("Importer"), confirmation, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) !=
+        QMessageBox::Yes) {
+        return;
+    }
+    QString bilan;
+    const bool fait = sous_patience(parent, tr("Importer"), tr("Importation en cours — un instant…"), [&] {
+        try {
+            if (clients) {
+                const auto r = moteur::echange::importer_clients(conn, tableau.entetes, tableau.lignes, mappage);
+                bilan = texte_rapport_import(r.importes, r.doublons, r.lignes_vides);
+            } else {
+                const auto r = moteur::echange::importer_articles(conn, tableau.entetes, tableau.lignes, mappage);
+                bilan = texte_rapport_import(r.importes, r.existants, r.lignes_vides, r.refusees);
+            }
+            conn.commit();
+        } catch (...) {
+            // Nothing of a failed import may wait for a later commit.
+            app::detail::annuler_action(conn);
+            throw;
+        }
+    });
+    if (!fait) return;
+    information(parent, tr("Importation terminée"), bilan);
+    if (rafraichir) rafraichir();
+}
+
+void exporter(QWidget* parent, moteur::bd::Connexion& conn, const QString& quoi) {
+    TravailUnique unique(QStringLiteral("exporter"));
+    if (!unique) return;
+    const QString defaut = quoi == QLatin1String("clients")    ? tr("Mes clients.csv")
+                           : quoi == QLatin1String("articles") ? tr("Mon catalogue.csv")
+                                                               : tr("Mes factures.csv");
+    const QString chemin = demandes().fichier_a_enregistrer(parent, tr("Enregistrer sous"), defaut,
+                                                            QStringLiteral("CSV (*.csv)"));
+    if (chemin.isEmpty()) return;
+    std::filesystem::path ecrit;
+    const bool fait = sous_patience(parent, tr("Exporter"), tr("Préparation du fichier — un instant…"), [&] {
+        ecrit = moteur::echange::exporter(conn, quoi.toStdString(), chemin_de(chemin));
+    });
+    if (!fait) return;
+    information(parent, tr("Exporté"),
+                tr("Fichier créé :\n%1\n\nIl s'ouvre directement dans Excel (double-clic).")
+                    .arg(QDir::toNativeSeparators(texte_chemin(ecrit))));
+}
+
+}  // namespace app::rapports

@@ -1,0 +1,40 @@
+#pragma once
+// Import of clients or articles from a spreadsheet or CSV file, after the
+// user has seen which columns will be read and which ignored; CSV export of
+// clients, articles or documents.
+
+#include <QString>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#ifndef Q_MOC_RUN
+#include "moteur/echange.h"
+#endif
+
+class QWidget;
+
+namespace moteur::bd {
+class Connexion;
+}
+
+namespace app::rapports {
+
+// The confirmation asked before an import: rows found, recognised columns
+// (in field order) and ignored ones (in file order, blank headings left out).
+QString texte_confirmation_import(const std::vector<std::string>& entetes, std::size_t nb_lignes,
+                                  const moteur::echange::Champs& champs, const moteur::echange::Mappage& mappage);
+
+// The report shown after an import.
+QString texte_rapport_import(std::int64_t importes, const std::vector<std::string>& sautes,
+                             std::int64_t lignes_vides, const std::vector<std::string>& refusees = {});
+
+// The whole import; `rafraichir` runs after a successful one.
+void importer(QWidget* parent, moteur::bd::Connexion& conn, const QString& quoi,
+              const std::function<void()>& rafraichir);
+
+// The whole CSV export.
+void exporter(QWidget* parent, moteur::bd::Connexion& conn, const QString& quoi);
+
+}  // namespace app::rapports

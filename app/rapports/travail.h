@@ -1,0 +1,85 @@
+#pragma once
+// What every report, list, import and export action shares: one run at a
+// time per action, the guarded long work under the please-wait indicator
+// whose failure becomes a warning titled with the action, and the opening of
+// the folder that holds a written file.
+
+#include "app/commun/widgets_dates.h"
+
+#include <QCheckBox>
+#include <QDate>
+#include <QDialog>
+#include <QFormLayout>
+#include <QString>
+
+#include <exception>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+class QWidget;
+
+namespace app::rapports {
+
+// Holds the action's name while it runs; a second start of the same action
+// gets an empty guard and does nothing.
+class TravailUnique {
+public:
+    explicit TravailUnique(QString nom);
+    ~TravailUnique();
+    TravailUnique(const TravailUnique&) = delete;
+    TravailUnique& operator=(const TravailUnique&) = delete;
+    explicit operator bool() const { return pris_; }
+    static bool en_cours(const QString& nom);
+
+private:
+    QString nom_;
+    bool pris_ = false;
+};
+
+// Runs `travail` inside the please-wait indicator on `parent`; true when it
+// went through. A failure is shown after the indicator has gone, in a warning
+// titled `titre` with the failure's own message; nothing escapes.
+bool sous_patience(QWidget* parent, const QString& titre, const QString& message,
+                   const std::function<void()>& travail) noexcept;
+
+// The warning titled `titre` for the exception being handled.
+void avertir_echec(QWidget* parent, const QString& titre, std::exception_ptr echec) noexcept;
+
+// Opens the folder that holds `fichier` (or the folder itself); the answer
+// of the desktop is not looked at.
+void ouvrir_dossier_de(const std::filesystem::path& fichier, bool est_dossier = false);
+
+// A date field in ISO form with its calendar, set on `date`.
+widgets_dates::ChampDate* champ_date(QDate date, QWidget* parent);
+// Its date as an ISO text.
+std::string iso(const widgets_dates::ChampDate* champ);
+
+// The keys whose box is ticked, in the order of `cases`.
+std::vector<std::string> cles_cochees(const std::vector<std::pair<std::string, QCheckBox*>>& cases);
+
+// A dialog asking for a period: an optional explanation across the form,
+// then "Du" and "Au" set on `suggestion` (ISO texts); the caller adds its own
+// rows, then `ajouter_ok_annuler`.
+class DialoguePeriode : public QDialog {
+public:
+    DialoguePeriode(const QString& titre, const std::string& du, const std::string& au, QWidget* parent,
+                    const QString& explication = {});
+    widgets_dates::ChampDate* du() const { return du_; }
+    widgets_dates::ChampDate* au() const { return au_; }
+
+protected:
+    void ajouter_ok_annuler();
+    QFormLayout* form_;
+
+private:
+    widgets_dates::ChampDate* du_;
+    widgets_dates::ChampDate* au_;
+};
+
+QString texte_chemin(const std::filesystem::path& chemin);
+std::filesystem::path chemin_de(const QString& texte);
+
+}  // namespace app::rapports

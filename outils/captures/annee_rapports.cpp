@@ -1,0 +1,74 @@
+// Captures of the year-end screens (the closing ceremony's period dialog and
+// explanation, the closed-years register) and of the report dialogs (the
+// accountant's report, the list export, the package's period).
+
+#include "commun.h"
+
+#include "app/annee/ceremonie.h"
+#include "app/annee/registre.h"
+#include "app/rapports/dialogue_listes.h"
+#include "app/rapports/dialogue_rapport.h"
+#include "app/rapports/paquet.h"
+
+#include "moteur/connexion_active.h"
+#include "moteur/fermeture.h"
+#include "moteur/migrations_moteur.h"
+
+#include <QAbstractButton>
+#include <QMessageBox>
+
+namespace {
+
+using captures::enregistrer;
+namespace fs = std::filesystem;
+
+bool capturer_ceremonie(const fs::path& dossier) {
+    auto conn = moteur::migrations_moteur::ouvrir_et_migrer();
+    const auto periode = moteur::fermeture::periode_suggeree(conn);
+    app::annee::DialogueFermerAnnee dlg(periode);
+    bool ok = enregistrer(dlg, dossier / "annee_fermer.png", dlg.sizeHint().expandedTo(QSize(520, 0)));
+    QMessageBox comprendre(QMessageBox::Question, QObject::tr("Fermer l'année — comprendre"),
+                           app::annee::texte_comprendre(periode.debut, periode.fin,
+                                                        moteur::fermeture::chiffres_periode(conn, periode.debut,
+                                                                                            periode.fin)),
+                           QMessageBox::Yes | QMessageBox::No);
+    comprendre.button(QMessageBox::Yes)->setText(QStringLiteral("&Oui"));
+    comprendre.button(QMessageBox::No)->setText(QStringLiteral("&Non"));
+    comprendre.adjustSize();
+    ok = enregistrer(comprendre, dossier / "annee_comprendre.png", comprendre.sizeHint()) && ok;
+    return ok;
+}
+
+bool capturer_registre(const fs::path& dossier) {
+    moteur::bd::ConnexionActive source(moteur::migrations_moteur::ouvrir_et_migrer());
+    auto& conn = source.courante();
+    // Two years, one reopened; nothing of it is kept.
+    const auto p = moteur::fermeture::periode_suggeree(conn);
+    moteur::fermeture::fermer(conn, p.debut, p.fin, std::string("remis à ma comptable"));
+    const std::string debut_avant = std::to_string(std::stoi(p.debut.substr(0, 4)) - 1) + p.debut.substr(4);
+    const std::string fin_avant = std::to_string(std::stoi(p.fin.substr(0, 4)) - 1) + p.fin.substr(4);
+    const auto id = moteur::fermeture::fermer(conn, debut_avant, fin_avant);
+    moteur::fermeture::rouvrir(conn, id, std::string("reçu en retard"));
+    app::annee::RegistreAnnees registre([&]() -> moteur::bd::Connexion& { return conn; }, [] {});
+    registre.table()->setCurrentCell(0, 0);
+    const bool ok = enregistrer(registre, dossier / "annee_registre.png", registre.size());
+    conn.rollback();
+    return ok;
+}
+
+bool capturer_dialogues(const fs::path& dossier) {
+    auto conn = moteur::migrations_moteur::ouvrir_et_migrer();
+    app::rapports::DialogueRapport rapport;
+    bool ok = enregistrer(rapport, dossier / "rapport_comptable.png", rapport.sizeHint().expandedTo(QSize(420, 0)));
+    app::rapports::DialogueListes listes;
+    ok = enregistrer(listes, dossier / "rapport_listes.png", listes.sizeHint()) && ok;
+    app::rapports::DialoguePeriodePaquet paquet(app::rapports::periode_paquet_suggeree(conn));
+    ok = enregistrer(paquet, dossier / "rapport_paquet.png", paquet.sizeHint().expandedTo(QSize(380, 0))) && ok;
+    return ok;
+}
+
+const captures::Inscription ceremonie{{"annee_fermer", captures::Compagnie::demonstration, capturer_ceremonie}};
+const captures::Inscription registre{{"annee_registre", captures::Compagnie::demonstration, capturer_registre}};
+const captures::Inscription dialogues{{"rapport_dialogues", captures::Compagnie::demonstration, capturer_dialogues}};
+
+}  // namespace

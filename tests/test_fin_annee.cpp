@@ -1,0 +1,347 @@
+// The year end from the main window: the closing ceremony and its figures,
+// the closed-years register (reopening with a reason, closing again, the
+// journal), and the year-end package for the accountant on disk.
+
+#include "support/classeur_lu.h"
+#include "support/fenetre_test.h"
+#include "support/societe_exemple.h"
+
+#include "app/annee/ceremonie.h"
+#include "app/annee/registre.h"
+#include "app/main.h"
+#include "app/rapports/paquet.h"
+
+#include "moteur/chemins.h"
+#include "moteur/factures.h"
+#include "moteur/fermeture.h"
+#include "moteur/paquet_comptable.h"
+#include "moteur/sauvegarde.h"
+
+#include <QLineEdit>
+#include <QProcess>
+
+#include <set>
+
+using namespace moteur;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char DU[] = "2025-01-01";
+constexpr char AU[] = "2025-12-31";
+
+std::string texte_pdf(const fs::path& pdf) {
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QString::fromStdString(pdf.string()), QStringLiteral("-")});
+    EXPECT_TRUE(p.waitForFinished(30000)) << "pdftotext";
+    EXPECT_EQ(p.exitCode(), 0) << pdf;
+    return p.readAllStandardOutput().toStdString();
+}
+
+std::set<std::string> noms_dans(const fs::path& dossier) {
+    std::set<std::string> noms;
+    if (!fs::exists(dossier)) return noms;
+    for (const auto& e : fs::directory_iterator(dossier)) noms.insert(e.path().filename().string());
+    return noms;
+}
+
+class FinAnnee : public test::FenetreTest {
+protected:
+    void SetUp() override {
+        FenetreTest::SetUp();
+        ids = test::remplir_atelier_lune(base());
+        base().commit();
+    }
+    // Answers the period dialog of the ceremony with a period and a note.
+    static std::function<int(QDialog&)> periode(QString du, QString au, QString note = {}) {
+        return [=](QDialog& dlg) {
+            test::trouver<app::widgets_dates::ChampDate>(dlg, QStringLiteral("du"))
+                ->setDate(QDate::fromString(du, Qt::ISODate));
+            test::trouver<app::widgets_dates::ChampDate>(dlg, QStringLiteral("au"))
+                ->setDate(QDate::fromString(au, Qt::ISODate));
+            if (auto* n = dlg.findChild<QLineEdit*>(QStringLiteral("note"))) n->setText(note);
+            return int(QDialog::Accepted);
+        };
+    }
+    fs::path dossier_paquet(const std::string& entreprise = "Atelier Lune") const {
+        return chemins::destination_sauvegarde_defaut() / fs::path(entreprise) / fs::path("Fermetures d'année") /
+               fs::path("Fermeture année — " + entreprise + " — " + DU + " au " + AU);
+    }
+    std::int64_t nb_exercices_fermes() {
+        return base().valeur("SELECT COUNT(*) FROM exercice WHERE ferme_le IS NOT NULL").entier();
+    }
+    std::vector<std::int64_t> ids;
+};
+
+TEST_F(FinAnnee, ChiffresDuMoteurNotesDeCreditSoustraites) {
+    const auto c = fermeture::chiffres_periode(base(), DU, AU);
+    // Four invoices and one credit note issued or paid; the cancelled one, the
+    // quote and the draft do not count, nor the invoice of 2024-12-31.
+    EXPECT_EQ(c.nb_documents, 5);
+    Decimal attendu;
+    base().pour_chaque("SELECT type_doc, total FROM facture WHERE statut IN ('emise','payee') "
+                       "AND type_doc IN ('facture','note_credit') AND date_emission BETWEEN ? AND ?",
+                       {DU, AU}, [&](const bd::Ligne& l) {
+                           attendu = l[0].texte() == "note_credit" ? attendu - l[1].decimal() : attendu + l[1].decimal();
+                       });
+    EXPECT_EQ(c.total_documents, attendu);
+    EXPECT_EQ(c.nb_depenses, base().valeur("SELECT COUNT(*) FROM depense WHERE date_depense BETWEEN ? AND ?", {DU, AU}).entier());
+    // Bounds included: the last day alone holds the walk-in invoice of 06-15.
+    EXPECT_EQ(fermeture::chiffres_periode(base(), "2025-06-15", "2025-06-15").nb_documents, 1);
+    EXPECT_EQ(fermeture::chiffres_periode(base(), AU, DU).nb_documents, 0);
+}
+
+TEST_F(FinAnnee, ExerciceFermeSeulementSurSesBornesExactes) {
+    fermeture::fermer(base(), DU, AU);
+    EXPECT_TRUE(fermeture::est_exercice_ferme(base(), DU, AU));
+    EXPECT_FALSE(fermeture::est_exercice_ferme(base(), DU, "2025-06-30"));
+    fermeture::rouvrir(base(), base().valeur("SELECT id FROM exercice").entier(), std::string("retard"));
+    EXPECT_FALSE(fermeture::est_exercice_ferme(base(), DU, AU));
+}
+
+TEST_F(FinAnnee, CeremonieFermeAvecLesChiffresDuMoteurPuisRefuseUnPaiement) {
+    auto& f = ouvrir();
+    test::DemandesScriptees d;
+    d.executer_avec(periode(DU, AU, QStringLiteral("  remis à ma comptable  ")))
+        .cliquer(QMessageBox::Yes)
+        .cliquer(QMessageBox::Yes)
+        .cliquer(QMessageBox::No);
+    f._fermer_annee();
+
+    const auto c = fermeture::chiffres_periode(base(), DU, AU);
+    const app::Boite comprendre = d.boite_no(0);
+    EXPECT_EQ(comprendre.titre, QStringLiteral("Fermer l'année — comprendre"));
+    EXPECT_EQ(comprendre.texte, app::annee::texte_comprendre(DU, AU, c));
+    const QString ligne_docs = QStringLiteral("• %1 documents émis — %2 $")
+                                   .arg(c.nb_documents)
+                                   .arg(QString::fromStdString(c.total_documents.quantize(-2, Arrondi::DemiEloigne).texte()));
+    EXPECT_TRUE(comprendre.texte.contains(ligne_docs)) << comprendre.texte.toStdString();
+    EXPECT_EQ(d.boite_no(1).texte, QStringLiteral("Fermer l'année du 2025-01-01 au 2025-12-31 maintenant?"));
+    EXPECT_EQ(d.boite_no(2).titre, QStringLiteral("Année fermée ✅"));
+
+    // Committed, with the note trimmed.
+    EXPECT_EQ(bd::connexion(chemins::chemin_bd()).valeur("SELECT COUNT(*) FROM exercice WHERE ferme_le IS NOT NULL").entier(), 1);
+    EXPECT_EQ(base().valeur("SELECT note FROM exercice_evenement").texte(), "remis à ma comptable");
+
+    // The musée's invoice of 2025-05-02 is still owed: a payment dated in the
+    // closed year is refused with the engine's own sentence.
+    try {
+        factures::marquer_payee(base(), ids[2], std::string("2025-07-01"), std::string("Chèque"));
+        FAIL() << "paiement accepté dans une année fermée";
+    } catch (const ErreurValidation& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "Ce paiement est daté dans une année fermée : il ne peut pas être enregistré. Au besoin, rouvrez "
+                  "l'année dans « Années fermées… ».");
+    }
+    base().rollback();
+}
+
+TEST_F(FinAnnee, CeremonieArreteeOuRefuseeNeRienEcrit) {
+    auto& f = ouvrir();
+    {
+        test::DemandesScriptees d;  // the explanation answered No
+        d.executer_avec(periode(DU, AU)).cliquer(QMessageBox::No);
+        f._fermer_annee();
+    }
+    {
+        test::DemandesScriptees d;  // the confirmation answered No
+        d.executer_avec(periode(DU, AU)).cliquer(QMessageBox::Yes).cliquer(QMessageBox::No);
+        f._fermer_annee();
+    }
+    EXPECT_EQ(nb_exercices_fermes(), 0);
+    {
+        test::DemandesScriptees d;  // an inverted period goes through both boxes, then the engine refuses
+        d.executer_avec(periode(AU, DU)).cliquer(QMessageBox::Yes).cliquer(QMessageBox::Yes).cliquer(QMessageBox::Ok);
+        f._fermer_annee();
+        EXPECT_TRUE(d.boite_no(0).texte.contains(QStringLiteral("• 0 documents émis — 0.00 $")));
+        EXPECT_EQ(d.boite_no(2).titre, QStringLiteral("Fermer l'année"));
+        EXPECT_EQ(d.boite_no(2).texte, QStringLiteral("Période inversée"));
+    }
+    EXPECT_EQ(base().valeur("SELECT COUNT(*) FROM exercice").entier(), 0);
+    EXPECT_FALSE(base().transaction_ouverte());
+}
+
+TEST_F(FinAnnee, RegistreRouvreAvecRaisonEtRefermeAvecJournal) {
+    fermeture::fermer(base(), DU, AU);
+    fermeture::fermer(base(), "2024-01-01", "2024-12-31");
+    base().commit();
+    int rafraichi = 0;
+    app::annee::RegistreAnnees reg([this]() -> bd::Connexion& { return base(); }, [&] { ++rafraichi; });
+    QTableWidget* t = reg.table();
+    ASSERT_EQ(t->rowCount(), 2);
+    EXPECT_EQ(t->item(0, 0)->text(), QStringLiteral("2025-01-01"));  // newest first
+    EXPECT_TRUE(t->item(0, 2)->text().startsWith(QStringLiteral("🔒 Fermée le ")));
+    EXPECT_EQ(t->item(0, 2)->text().size(), QStringLiteral("🔒 Fermée le 2026-06-15").size());
+    EXPECT_TRUE(t->item(0, 0)->data(app::ROLE_TYPE).toBool());
+
+    {
+        test::DemandesScriptees d;  // nothing selected
+        d.cliquer(QMessageBox::Ok);
+        reg.rouvrir();
+        EXPECT_EQ(d.boite_no(0).texte, QStringLiteral("Choisissez une année."));
+    }
+    t->setCurrentCell(0, 0);
+    {
+        test::DemandesScriptees d;  // a blank reason reopens nothing
+        d.cliquer(QMessageBox::Yes).saisir(QStringLiteral("   ")).cliquer(QMessageBox::Ok);
+        reg.rouvrir();
+        EXPECT_EQ(d.boite_no(0).titre, QStringLiteral("Rouvrir une année fermée"));
+        EXPECT_TRUE(d.boite_no(0).texte.startsWith(QStringLiteral("Rouvrir l'année du 2025-01-01 au 2025-12-31?\n\n")));
+        EXPECT_EQ(d.boite_no(1).texte,
+                  QStringLiteral("Sans raison, pas de réouverture — c'est la trace qui fait le sérieux."));
+    }
+    EXPECT_EQ(nb_exercices_fermes(), 2);
+    {
+        test::DemandesScriptees d;
+        d.cliquer(QMessageBox::Yes).saisir(QStringLiteral("  reçu en retard  "));
+        reg.rouvrir();
+    }
+    EXPECT_EQ(t->item(0, 2)->text(), QStringLiteral("🔓 ROUVERTE"));
+    EXPECT_EQ(t->item(0, 3)->text(), QStringLiteral("1"));
+    EXPECT_EQ(rafraichi, 1);
+    EXPECT_EQ(bd::connexion(chemins::chemin_bd())
+                  .valeur("SELECT note FROM exercice_evenement WHERE evenement='reouverture'")
+                  .texte(),
+              "reçu en retard");
+    {
+        test::DemandesScriptees d;  // already open
+        t->setCurrentCell(0, 0);
+        d.cliquer(QMessageBox::Ok);
+        reg.rouvrir();
+        EXPECT_EQ(d.boite_no(0).texte, QStringLiteral("Cette année est déjà ouverte."));
+    }
+    {
+        test::DemandesScriptees d;  // closed again with an empty note
+        t->setCurrentCell(0, 0);
+        d.saisir(QString());
+        reg.refermer();
+    }
+    EXPECT_TRUE(t->item(0, 2)->text().startsWith(QStringLiteral("🔒 Fermée le ")));
+    EXPECT_EQ(t->item(0, 3)->text(), QStringLiteral("1"));
+    {
+        test::DemandesScriptees d;
+        t->setCurrentCell(0, 0);
+        d.cliquer(QMessageBox::Ok);
+        reg.journal();
+        const QStringList lignes = d.boite_no(0).texte.split(QLatin1Char('\n'));
+        ASSERT_EQ(lignes.size(), 3);
+        EXPECT_TRUE(lignes[0].endsWith(QStringLiteral(" — FERMETURE")));
+        EXPECT_TRUE(lignes[1].endsWith(QStringLiteral(" — RÉOUVERTURE — reçu en retard")));
+        EXPECT_TRUE(lignes[2].endsWith(QStringLiteral(" — FERMETURE")));
+        EXPECT_EQ(d.boite_no(0).titre, QStringLiteral("Journal — trace permanente"));
+    }
+    {
+        test::DemandesScriptees d;  // closed already
+        t->setCurrentCell(1, 0);
+        d.cliquer(QMessageBox::Ok);
+        reg.refermer();
+        EXPECT_EQ(d.boite_no(0).texte, QStringLiteral("Cette année est déjà fermée."));
+    }
+}
+
+TEST_F(FinAnnee, PaquetApresLaCeremonieTientToutSesFichiers) {
+    auto& f = ouvrir();
+    test::DemandesScriptees d;
+    d.executer_avec(periode(DU, AU)).cliquer(QMessageBox::Yes).cliquer(QMessageBox::Yes).cliquer(QMessageBox::Yes);
+    d.cliquer(QMessageBox::Ok);  // "Paquet prêt 📦"
+    f._fermer_annee();
+
+    const fs::path dossier = dossier_paquet();
+    ASSERT_TRUE(fs::is_directory(dossier)) << dossier;
+    const std::string nom = dossier.filename().string();
+    EXPECT_EQ(noms_dans(dossier), (std::set<std::string>{nom + " — Rapport.xlsx", "Factures PDF",
+                                                          "Donnees au 2026-06-15.db", "LISEZMOI.txt"}));
+    EXPECT_EQ(test::ClasseurLu(dossier / fs::path(nom + " — Rapport.xlsx")).onglets(),
+              (std::vector<std::string>{"Sommaire", "Factures", "Dépenses", "Taxes", "État des résultats", "Inventaire"}));
+
+    // One PDF per invoice or credit note issued, paid or cancelled in the year.
+    const auto docs = paquet_comptable::documents(base(), DU, AU);
+    ASSERT_EQ(docs.size(), 6u);
+    std::set<std::string> attendus;
+    for (const auto& doc : docs) attendus.insert(doc.fichier);
+    EXPECT_EQ(noms_dans(dossier / "Factures PDF"), attendus);
+    for (const auto& doc : docs) {
+        const std::string texte = texte_pdf(dossier / "Factures PDF" / fs::path(doc.fichier));
+        EXPECT_NE(texte.find(doc.numero), std::string::npos) << doc.fichier << "\n" << texte;
+    }
+    for (const auto& doc : docs) {
+        if (doc.type_doc == "note_credit") {
+            EXPECT_EQ(doc.fichier, "Note de crédit " + doc.numero + ".pdf");
+        }
+    }
+
+    // The copy opens and holds the documents.
+    EXPECT_EQ(bd::verifier_sauvegarde(dossier / "Donnees au 2026-06-15.db"),
+              base().valeur("SELECT COUNT(*) FROM facture").entier());
+
+    const std::string lisez = test::lire_fichier(dossier / "LISEZMOI.txt");
+    EXPECT_EQ(lisez.substr(0, 3), "\xEF\xBB\xBF");
+    EXPECT_NE(lisez.find("L'année correspondante est FERMÉE dans Zelo"), std::string::npos);
+    EXPECT_NE(lisez.find("Inventaire (photo du moment)"), std::string::npos);
+    EXPECT_EQ(d.boites().back().titre, QStringLiteral("Paquet prêt 📦"));
+    ASSERT_FALSE(d.urls().empty());
+    EXPECT_EQ(d.urls().back().toLocalFile().toStdString(), dossier.string());
+}
+
+TEST_F(FinAnnee, PaquetDuMenuPourUnePeriodeOuverteResteNeutre) {
+    auto& f = ouvrir();
+    test::DemandesScriptees d;
+    // No closed year: the last completed fiscal year is offered (2025 on 2026-06-15).
+    d.executer_avec([](QDialog& dlg) {
+        EXPECT_EQ(test::trouver<app::widgets_dates::ChampDate>(dlg, QStringLiteral("du"))->date(), QDate(2025, 1, 1));
+        EXPECT_EQ(test::trouver<app::widgets_dates::ChampDate>(dlg, QStringLiteral("au"))->date(), QDate(2025, 12, 31));
+        return int(QDialog::Accepted);
+    });
+    d.cliquer(QMessageBox::Ok);
+    f._paquet_comptable();
+    const std::string lisez = test::lire_fichier(dossier_paquet() / "LISEZMOI.txt");
+    EXPECT_EQ(lisez.find("FERMÉE"), std::string::npos);
+    EXPECT_NE(lisez.find("n'est pas une année fermée"), std::string::npos);
+}
+
+TEST_F(FinAnnee, PdfManquantSignaleSansAnnoncerUnPaquetComplet) {
+    auto& f = ouvrir();
+    const auto docs = paquet_comptable::documents(base(), DU, AU);
+    int appels = 0;
+    // A renderer that writes nothing for the second document and half a file
+    // for the third.
+    const paquet_comptable::EcrirePdf rendu = [&](std::int64_t id, const fs::path& chemin) {
+        ++appels;
+        if (id == docs[1].id) throw Erreur("imprimante absente");
+        test::ecrire_fichier(chemin, id == docs[2].id ? std::string("%PDF-1.4\ncoupé") : std::string("%PDF-1.4\n%%EOF\n"));
+    };
+    test::DemandesScriptees d;
+    d.cliquer(QMessageBox::Ok);
+    app::rapports::paquet_comptable(&f, base(), QString::fromLatin1(DU), QString::fromLatin1(AU), rendu);
+    EXPECT_EQ(appels, 6);
+    ASSERT_EQ(d.boites().size(), 1u);
+    const app::Boite b = d.boite_no(0);
+    EXPECT_EQ(b.titre, QStringLiteral("Paquet"));
+    EXPECT_TRUE(b.texte.contains(QString::fromStdString("Factures PDF/" + docs[1].fichier))) << b.texte.toStdString();
+    EXPECT_TRUE(b.texte.contains(QString::fromStdString("Factures PDF/" + docs[2].fichier)));
+    EXPECT_TRUE(b.texte.contains(QStringLiteral("LISEZMOI.txt")));
+    EXPECT_FALSE(fs::exists(dossier_paquet() / "Factures PDF" / fs::path(docs[2].fichier)));
+    EXPECT_FALSE(fs::exists(dossier_paquet() / "LISEZMOI.txt"));
+    EXPECT_FALSE(fs::exists(dossier_paquet() / "Donnees au 2026-06-15.db"));
+    EXPECT_TRUE(d.urls().empty());
+}
+
+TEST_F(FinAnnee, NomDEntrepriseAvecBarreObliqueDonneUnSeulDossier) {
+    base().executer("UPDATE emetteur SET nom_commercial='Plomberie A/B'");
+    base().commit();
+    const fs::path dossier = paquet_comptable::dossier(base(), DU, AU);
+    EXPECT_EQ(dossier, dossier_paquet("Plomberie AB"));
+    const auto p = paquet_comptable::preparer(base(), DU, AU, [](std::int64_t, const fs::path& chemin) {
+        test::ecrire_fichier(chemin, "%PDF-1.4\n%%EOF\n");
+    });
+    EXPECT_TRUE(fs::exists(p.lisezmoi));
+    EXPECT_EQ(p.pdfs.size(), 6u);
+}
+
+TEST(LisezMoi, TiretsLimitesA70) {
+    const std::string nom(90, 'x');
+    const std::string t = paquet_comptable::texte_lisezmoi(nom, "2026-06-15", true);
+    EXPECT_EQ(t.substr(nom.size() + 1, 71), std::string(70, '=') + "\n");
+}
+
+}  // namespace

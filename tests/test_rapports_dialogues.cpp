@@ -1,0 +1,272 @@
+// The report dialogs of the main window: the accountant's workbook with the
+// chosen tabs, the list export as a workbook or a PDF, the import of clients
+// and articles from CSV or a workbook, the CSV exports, and one run at a time.
+
+#include "support/classeur_lu.h"
+#include "support/fenetre_test.h"
+
+#include "app/rapports/dialogue_listes.h"
+#include "app/rapports/dialogue_rapport.h"
+#include "app/rapports/import_export.h"
+#include "app/rapports/travail.h"
+
+#include "moteur/chemins.h"
+#include "moteur/rapport_xlsx.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QProcess>
+
+using namespace moteur;
+namespace fs = std::filesystem;
+
+namespace {
+
+QString q(const fs::path& p) { return QString::fromStdString(p.string()); }
+
+std::string texte_pdf(const fs::path& pdf) {
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {q(pdf), QStringLiteral("-")});
+    EXPECT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitCode(), 0) << pdf;
+    return p.readAllStandardOutput().toStdString();
+}
+
+class Rapports : public test::FenetreTest {
+protected:
+    void SetUp() override {
+        FenetreTest::SetUp();
+        base().executer("INSERT INTO emetteur (nom_commercial, nom_legal) VALUES ('Plomberie A/B', 'Plomberie inc.')");
+        client("Tremblay");
+        base().executer("UPDATE client SET nom_famille=nom WHERE COALESCE(systeme,0)=0");
+        base().executer("INSERT INTO article (code, libelle_court, prix_unitaire, type_art, actif) "
+                        "VALUES ('A-1', 'Tuyau', '12.50', 'bien', 1)");
+        base().commit();
+    }
+    std::int64_t compter_engage(const std::string& sql) {
+        return bd::connexion(chemins::chemin_bd()).valeur(sql).entier();
+    }
+    // Ticks exactly the boxes named, clicking them in the order given.
+    static void cocher_seulement(QDialog& dlg, const QStringList& noms) {
+        for (QCheckBox* c : dlg.findChildren<QCheckBox*>()) {
+            if (!c->objectName().isEmpty()) c->setChecked(false);
+        }
+        for (const QString& n : noms) test::trouver<QCheckBox>(dlg, n)->setChecked(true);
+    }
+};
+
+TEST_F(Rapports, RapportEcritLesOngletsChoisisDansLOrdreDuClasseur) {
+    auto& f = ouvrir();
+    const fs::path dossier = racine() / "sortie";
+    fs::create_directories(dossier);
+    test::DemandesScriptees d;
+    d.executer_avec([](QDialog& dlg) {
+        auto& r = dynamic_cast<app::rapports::DialogueRapport&>(dlg);
+        EXPECT_EQ(r.debut()->date(), QDate(2026, 1, 1));
+        EXPECT_EQ(r.fin()->date(), QDate(2026, 6, 15));
+        cocher_seulement(dlg, {QStringLiteral("inventaire"), QStringLiteral("sommaire")});
+        EXPECT_EQ(r.inclure(), (std::vector<std::string>{"sommaire", "inventaire"}));
+        return int(QDialog::Accepted);
+    });
+    d.choisir(q(dossier)).cliquer(QMessageBox::Ok);
+    f.rapport_comptable();
+
+    const std::string nom = "Rapport Plomberie AB — 2026-01-01 au 2026-06-15.xlsx";
+    ASSERT_TRUE(fs::exists(dossier / fs::path(nom)));
+    EXPECT_EQ(test::ClasseurLu(dossier / fs::path(nom)).onglets(), (std::vector<std::string>{"Sommaire", "Inventaire"}));
+    ASSERT_EQ(d.urls().size(), 1u);
+    EXPECT_EQ(d.urls()[0].toLocalFile(), q(dossier));
+    const app::Boite b = d.boites().back();
+    EXPECT_EQ(b.titre, QStringLiteral("Rapport prêt"));
+    EXPECT_EQ(b.texte.split(QLatin1Char('\n'))[1], QString::fromStdString(nom));
+}
+
+TEST_F(Rapports, RapportSansOngletOuSansDossierNeFaitRien) {
+    auto& f = ouvrir();
+    {
+        test::DemandesScriptees d;
+        d.executer_avec([](QDialog& dlg) {
+            cocher_seulement(dlg, {});
+            return int(QDialog::Accepted);
+        });
+        f.rapport_comptable();
+        EXPECT_EQ(d.posees().size(), 1u);
+    }
+    {
+        test::DemandesScriptees d;
+        d.executer_avec([](QDialog&) { return int(QDialog::Accepted); }).choisir(QString());
+        f.rapport_comptable();
+        EXPECT_TRUE(d.boites().empty());
+    }
+    EXPECT_TRUE(fs::is_directory(chemins::dossier_visible(false) / "Rapports"));
+}
+
+TEST_F(Rapports, UneActionEnCoursNeDemarrePasDeuxFois) {
+    auto& f = ouvrir();
+    test::DemandesScriptees d;
+    for (const char* nom : {"rapport", "listes", "paquet", "importer", "exporter", "fermer_annee"}) {
+        app::rapports::TravailUnique deja(QString::fromLatin1(nom));
+        ASSERT_TRUE(deja);
+        EXPECT_FALSE(app::rapports::TravailUnique(QString::fromLatin1(nom)));
+    }
+    app::rapports::TravailUnique r(QStringLiteral("rapport")), l(QStringLiteral("listes")),
+        p(QStringLiteral("paquet")), i(QStringLiteral("importer")), e(QStringLiteral("exporter")),
+        a(QStringLiteral("fermer_annee"));
+    f.rapport_comptable();
+    f._rapport_listes();
+    f._paquet_comptable();
+    f._importer(QStringLiteral("clients"));
+    f._exporter(QStringLiteral("clients"));
+    f._fermer_annee();
+    EXPECT_TRUE(d.posees().empty());
+}
+
+TEST_F(Rapports, ListeEnClasseurPuisEnPdf) {
+    auto& f = ouvrir();
+    const fs::path dossier = racine() / "listes";
+    fs::create_directories(dossier);
+    {
+        test::DemandesScriptees d;
+        d.executer_avec([](QDialog&) { return int(QDialog::Accepted); }).choisir(q(dossier)).cliquer(QMessageBox::Ok);
+        f._rapport_listes();
+        EXPECT_EQ(d.boites().back().texte,
+                  QStringLiteral("Votre liste est déposée :\nListe des clients — Plomberie AB — 2026-06-15.xlsx"));
+    }
+    const test::ClasseurLu xlsx(dossier / fs::path("Liste des clients — Plomberie AB — 2026-06-15.xlsx"));
+    const auto& feuille = xlsx.feuille(xlsx.onglets().front());
+    bool trouve = false;
+    for (const std::string& ref : feuille.references()) trouve = trouve || feuille.texte(ref) == "Tremblay";
+    EXPECT_TRUE(trouve);
+    {
+        test::DemandesScriptees d;
+        d.executer_avec([](QDialog& dlg) {
+            auto& l = dynamic_cast<app::rapports::DialogueListes&>(dlg);
+            l.choix()->setCurrentIndex(1);
+            l.fmt()->setCurrentIndex(1);
+            // Only the inventory's boxes, all ticked again.
+            EXPECT_EQ(l.cases().size(), 10u);
+            EXPECT_EQ(l.cases().front().first, "code");
+            l.cases()[1].second->setChecked(false);
+            l.choix()->setCurrentIndex(0);
+            l.choix()->setCurrentIndex(1);
+            EXPECT_EQ(l.colonnes().size(), 10u);
+            return int(QDialog::Accepted);
+        });
+        d.choisir(q(dossier)).cliquer(QMessageBox::Ok);
+        f._rapport_listes();
+    }
+    const std::string texte = texte_pdf(dossier / fs::path("Liste d'inventaire — Plomberie AB — 2026-06-15.pdf"));
+    EXPECT_NE(texte.find("Liste d"), std::string::npos) << texte;
+    EXPECT_NE(texte.find("Tuyau"), std::string::npos) << texte;
+}
+
+TEST_F(Rapports, ListeSansColonneDemandeAuMoinsUneColonne) {
+    auto& f = ouvrir();
+    test::DemandesScriptees d;
+    d.executer_avec([](QDialog& dlg) {
+        for (const auto& [cle, boite] : dynamic_cast<app::rapports::DialogueListes&>(dlg).cases()) boite->setChecked(false);
+        return int(QDialog::Accepted);
+    });
+    d.cliquer(QMessageBox::Ok);
+    f._rapport_listes();
+    EXPECT_EQ(d.boite_no(0).texte, QStringLiteral("Choisissez au moins une colonne."));
+    EXPECT_EQ(d.posees().size(), 2u);  // the dialog and the box: no folder asked
+}
+
+TEST_F(Rapports, ImportCsvMontreLesColonnesEtEngage) {
+    auto& f = ouvrir();
+    const fs::path csv = racine() / "clients.csv";
+    test::ecrire_fichier(csv, "Nom;Prénom;Tél;Notes\nGagnon;Luc;514-555-0101;x\nTremblay;Ann;;\nRoy;Eve;;y\n");
+    test::DemandesScriptees d;
+    d.choisir(q(csv)).cliquer(QMessageBox::Yes).cliquer(QMessageBox::Ok);
+    f._importer(QStringLiteral("clients"));
+    EXPECT_EQ(d.boite_no(0).texte,
+              QStringLiteral("3 ligne(s) trouvée(s) dans ce fichier.\n\nColonnes reconnues :\n"
+                             "   • « Nom » → Nom\n   • « Prénom » → Prénom\n   • « Tél » → Téléphone\n\n"
+                             "Colonnes ignorées : Notes\n\n"
+                             "Importer maintenant? Les doublons seront sautés\net rien ne sera écrasé."));
+    EXPECT_EQ(d.boite_no(1).titre, QStringLiteral("Importation terminée"));
+    EXPECT_EQ(d.boite_no(1).texte, QStringLiteral("2 fiche(s) importée(s).\n1 déjà présente(s), sautée(s) : Tremblay"));
+    EXPECT_EQ(compter_engage("SELECT COUNT(*) FROM client WHERE nom IN ('Gagnon','Roy')"), 2);
+    EXPECT_EQ(base().valeur("SELECT telephone FROM client WHERE nom='Gagnon'").texte(), "514-555-0101");
+}
+
+TEST_F(Rapports, ImportClasseurDArticles) {
+    auto& f = ouvrir();
+    const fs::path xlsx = racine() / "catalogue.xlsx";
+    {
+        rapport_xlsx::Classeur wb(xlsx);
+        auto ws = wb.ajouter_feuille("Catalogue");
+        const std::vector<std::vector<std::string>> cellules{
+            {"Code", "Libellé", "Prix", "Couleur", " "}, {"b-2", "Coude", "3,25 $", "gris", ""}, {"a-1", "Doublon", "1", "", ""}};
+        for (std::size_t r = 0; r < cellules.size(); ++r)
+            for (std::size_t c = 0; c < cellules[r].size(); ++c)
+                ws.texte(int(r) + 1, int(c) + 1, cellules[r][c]);
+        wb.enregistrer();
+    }
+    test::DemandesScriptees d;
+    d.choisir(q(xlsx)).cliquer(QMessageBox::Yes).cliquer(QMessageBox::Ok);
+    f._importer(QStringLiteral("articles"));
+    const QString confirmation = d.boite_no(0).texte;
+    EXPECT_TRUE(confirmation.contains(QStringLiteral("   • « Code » → Code\n   • « Libellé » → Libellé\n   • « Prix » → Prix vendant")))
+        << confirmation.toStdString();
+    EXPECT_TRUE(confirmation.contains(QStringLiteral("\nColonnes ignorées : Couleur\n")));
+    EXPECT_EQ(d.boite_no(1).texte, QStringLiteral("1 fiche(s) importée(s).\n1 déjà présente(s), sautée(s) : A-1"));
+    EXPECT_EQ(compter_engage("SELECT COUNT(*) FROM article WHERE code='B-2' AND prix_unitaire=3.25"), 1);
+}
+
+TEST_F(Rapports, ImportRefuseNeLaisseRienEnSuspens) {
+    auto& f = ouvrir();
+    const fs::path csv = racine() / "sans_code.csv";
+    test::ecrire_fichier(csv, "Libellé;Prix\nCoude;3\n");
+    test::DemandesScriptees d;
+    d.choisir(q(csv)).cliquer(QMessageBox::Yes).cliquer(QMessageBox::Ok);
+    f._importer(QStringLiteral("articles"));
+    EXPECT_EQ(d.boite_no(1).titre, QStringLiteral("Importer"));
+    EXPECT_EQ(d.boite_no(1).texte,
+              QStringLiteral("Impossible de trouver la colonne des codes. Votre fichier doit avoir une colonne « Code »."));
+    EXPECT_FALSE(base().transaction_ouverte());
+    EXPECT_EQ(base().valeur("SELECT COUNT(*) FROM article").entier(), 1);
+}
+
+TEST_F(Rapports, ImportDUnFichierVideOuIllisible) {
+    auto& f = ouvrir();
+    const fs::path vide = racine() / "vide.csv";
+    test::ecrire_fichier(vide, "Nom;Prénom\n");
+    test::DemandesScriptees d;
+    d.choisir(q(vide)).cliquer(QMessageBox::Ok);
+    f._importer(QStringLiteral("clients"));
+    EXPECT_EQ(d.boite_no(0).texte, QStringLiteral("Ce fichier ne contient aucune ligne à importer."));
+    d.choisir(q(racine() / "absent.xlsx")).cliquer(QMessageBox::Ok);
+    f._importer(QStringLiteral("clients"));
+    EXPECT_EQ(d.boite_no(1).titre, QStringLiteral("Importer"));
+}
+
+TEST_F(Rapports, ExportsCsv) {
+    auto& f = ouvrir();
+    struct Cas {
+        const char* quoi;
+        const char* entete;
+    };
+    for (const Cas& c : {Cas{"clients", "Nom;Prénom;Compagnie"}, Cas{"articles", "Code;Libellé;Description"},
+                         Cas{"factures", "Numéro;Date;Client;Statut"}}) {
+        const fs::path chemin = racine() / (std::string(c.quoi) + ".csv");
+        test::DemandesScriptees d;
+        d.choisir(q(chemin)).cliquer(QMessageBox::Ok);
+        f._exporter(QString::fromLatin1(c.quoi));
+        const std::string contenu = test::lire_fichier(chemin);
+        EXPECT_EQ(contenu.rfind("\xEF\xBB\xBF" + std::string(c.entete), 0), 0u) << c.quoi;
+        EXPECT_EQ(d.boite_no(0).titre, QStringLiteral("Exporté"));
+        EXPECT_TRUE(d.boite_no(0).texte.contains(QDir::toNativeSeparators(q(chemin))));
+        if (std::string(c.quoi) == "clients") {
+            EXPECT_NE(contenu.find("Tremblay"), std::string::npos);
+        }
+    }
+    test::DemandesScriptees d;
+    d.choisir(q(racine() / "absent" / "x.csv")).cliquer(QMessageBox::Ok);
+    f._exporter(QStringLiteral("clients"));
+    EXPECT_EQ(d.boite_no(0).titre, QStringLiteral("Exporter"));
+}
+
+}  // namespace
