@@ -269,7 +269,7 @@ TEST_F(Fenetre, ChaqueEntreeExisteEtFaitSonTravail) {
     } cas[] = {
         {"&Fichier/Nouvelle &facture", Demande::Genre::Boite, "Bientôt disponible."},
         {"&Fichier/Nouvelle &soumission", Demande::Genre::Boite, "Bientôt disponible."},
-        {"&Fichier/Nouveau &client", Demande::Genre::Boite, "Bientôt disponible."},
+        {"&Fichier/Nouveau &client", Demande::Genre::Dialogue, "Client"},
         {"&Fichier/Nouvelle &dépense", Demande::Genre::Boite, "Bientôt disponible."},
         {"&Fichier/Factures récurren&tes…", Demande::Genre::Boite, "Bientôt disponible."},
         {"&Fichier/📥 Importer/Mes clients (Excel ou CSV)…", Demande::Genre::Boite, "Bientôt disponible."},

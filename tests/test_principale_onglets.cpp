@@ -15,6 +15,7 @@
 #include "moteur/factures.h"
 
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -91,35 +92,53 @@ TEST_F(OngletsPrincipale, RafraichirRechargeApresUneEcritureDuMoteur) {
 }
 
 TEST_F(OngletsPrincipale, LesBoutonsDeCreationPassentParLaFenetre) {
-    // The window's handler answers with the window as the box's parent; the
-    // menu entry does the same.
+    // The window's handler answers with the window as the parent of its box
+    // or of the card it opens; the menu entry does the same.
     const struct {
         int onglet;
         const char* bouton;
-    } cas[] = {{0, "Nouvelle facture"}, {0, "Nouvelle soumission"}, {1, "Nouvelle dépense"},
-               {2, "Nouveau client"},   {3, "Nouvel article"},      {4, "Nouveau fournisseur"}};
+        const char* fiche;  // the card's title, or nothing for a box
+    } cas[] = {{0, "Nouvelle facture", nullptr},    {0, "Nouvelle soumission", nullptr}, {1, "Nouvelle dépense", nullptr},
+               {2, "Nouveau client", "Client"},     {3, "Nouvel article", nullptr},      {4, "Nouveau fournisseur", nullptr}};
     for (const auto& c : cas) {
         SCOPED_TRACE(c.bouton);
         test::DemandesScriptees d;
-        d.cliquer(QMessageBox::Ok);
+        if (c.fiche) {
+            d.executer_avec([](QDialog&) { return QDialog::Rejected; });
+        } else {
+            d.cliquer(QMessageBox::Ok);
+        }
         QPushButton* b = bouton(fen->onglets()->widget(c.onglet), QString::fromUtf8(c.bouton));
         ASSERT_TRUE(b);
         QTest::mouseClick(b, Qt::LeftButton);
         ASSERT_EQ(d.posees().size(), 1u);
-        EXPECT_EQ(d.boite_no(0).texte, QStringLiteral("Bientôt disponible."));
-        EXPECT_EQ(d.boite_no(0).parent, fen.get());
+        EXPECT_EQ(d.posees().front().parent, fen.get());
+        if (c.fiche) {
+            EXPECT_EQ(d.posees().front().titre, QString::fromUtf8(c.fiche));
+        } else {
+            EXPECT_EQ(d.boite_no(0).texte, QStringLiteral("Bientôt disponible."));
+        }
     }
 }
 
-TEST_F(OngletsPrincipale, UneFicheSansFenetreResteBientotDisponible) {
+TEST_F(OngletsPrincipale, LaFicheDuClientSOuvreDepuisSonOnglet) {
     auto* clients = onglet<OngletClients>(2);
     clients->tbl_cli()->setCurrentCell(1, 1);
+    const QString nom = clients->tbl_cli()->item(1, 1)->text();
     test::DemandesScriptees d;
-    d.cliquer(QMessageBox::Ok);
+    QString nom_vu;
+    d.executer_avec([&](QDialog& fiche) {
+        for (QLineEdit* champ : fiche.findChildren<QLineEdit*>()) {
+            if (!champ->text().isEmpty() && nom.contains(champ->text())) nom_vu = champ->text();
+        }
+        return QDialog::Rejected;
+    });
     QTest::mouseClick(bouton(clients, QStringLiteral("Modifier ✏")), Qt::LeftButton);
     ASSERT_EQ(d.posees().size(), 1u);
-    EXPECT_EQ(d.boite_no(0).texte, QStringLiteral("Bientôt disponible."));
-    EXPECT_EQ(d.boite_no(0).parent, clients);
+    EXPECT_EQ(d.posees().front().titre, QStringLiteral("Client"));
+    EXPECT_EQ(d.posees().front().parent, fen.get());
+    // The card shows the chosen row's client.
+    EXPECT_FALSE(nom_vu.isEmpty()) << nom.toStdString();
 }
 
 TEST_F(OngletsPrincipale, UneCopieOuvreLEditeurDeLaFenetreQuiReconstruit) {

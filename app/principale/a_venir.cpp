@@ -18,7 +18,6 @@ void FenetrePrincipale::_parametres(const QString&) { _bientot(); }
 void FenetrePrincipale::_recurrences() { _bientot(); }
 void FenetrePrincipale::nouvelle_facture() { _bientot(); }
 void FenetrePrincipale::nouvelle_soumission() { _bientot(); }
-void FenetrePrincipale::nouveau_client() { _bientot(); }
 void FenetrePrincipale::nouvelle_depense() { _bientot(); }
 void FenetrePrincipale::nouvel_article() { _bientot(); }
 void FenetrePrincipale::nouveau_fournisseur() { _bientot(); }
