@@ -214,6 +214,12 @@ TEST_F(CourrielTest, NomsDefautsBrouillonDemoEtSoumission) {
               "Bonjour,\n\nVous trouverez votre note de crédit NC-3 en pièce jointe.\n\nMerci!");
     EXPECT_EQ(moteur::envoi::sujet_defaut(c(), "Soumission", std::string("S-1")), "Soumission S-1 — Atelier Lune inc.");
     EXPECT_EQ(moteur::envoi::destinataire(c(), fid_), "fac?t&u#re@roy.ca");
+
+    // A demonstration company marks the file and the subject, not the body.
+    moteur::chemins::activer_mode_demo("complete");
+    EXPECT_EQ(moteur::envoi::chemin_pdf("Facture", std::string("7")).filename().string(), "DÉMO — Facture 7.pdf");
+    EXPECT_EQ(moteur::envoi::sujet_defaut(c(), "Facture", std::string("7")), "DÉMO — Facture 7 — Atelier Lune inc.");
+    EXPECT_EQ(moteur::envoi::corps_defaut("Facture", std::string("7")).find("DÉMO"), std::string::npos);
 }
 
 // ------------------------------------------------------------ payments

@@ -4,6 +4,7 @@
 // issuing flow (numbers, frozen logo, tax numbers asked once, "Déjà payée",
 // the recurring template's question).
 
+#include "app/apercu/paiement.h"
 #include "app/editeur/emission.h"
 #include "app/editeur/enregistrement.h"
 #include "app/editeur/numeros_taxes.h"
@@ -243,9 +244,10 @@ protected:
     app::editeur::Formulaire formulaire(std::vector<LigneSaisie> lignes) {
         app::editeur::Formulaire f;
         f.client_id = roy_;
-        f.lignes = [lignes] { return lignes; };
-        f.entete.date_emission = "2025-06-30";
-        f.entete.date_echeance = "2025-07-30";
+        app::editeur::Saisie saisie{std::move(lignes), {}};
+        saisie.entete.date_emission = "2025-06-30";
+        saisie.entete.date_echeance = "2025-07-30";
+        f.lire = [saisie] { return saisie; };
         return f;
     }
     QWidget fenetre_;
@@ -305,7 +307,7 @@ TEST_F(SaveFenetreTest, RefusSansClientOuLigneIlliseRienEcrit) {
     EXPECT_EQ(q.boite_no(0).texte, "Choisissez un client (tapez pour chercher) ou créez-le.");
 
     f.client_id = roy_;
-    f.lignes = []() -> std::vector<LigneSaisie> { throw moteur::ErreurValidation("Nombre invalide : « deux »"); };
+    f.lire = []() -> app::editeur::Saisie { throw moteur::ErreurValidation("Nombre invalide : « deux »"); };
     q.cliquer(QMessageBox::Ok);
     EXPECT_FALSE(app::editeur::enregistrer(&fenetre_, c(), fid, f));
     EXPECT_EQ(q.boite_no(1).titre, "Lignes");
@@ -436,12 +438,26 @@ TEST_F(EmissionTest, NumerosDeTaxesDemandesUneFoisPuisReessai) {
 }
 
 TEST_F(EmissionTest, DejaPayeeOuvreLePaiementAvantLApercu) {
-    const auto h = hote({ligne("Pose", "1", "100")});
+    auto h = hote({ligne("Pose", "1", "100")});
+    // The preview runs the payment dialog first when asked to.
+    h.montrer_apercu = [this](std::int64_t id, bool payee) {
+        apercus_.emplace_back(id, payee);
+        if (payee) app::apercu::marquer_payee(&fenetre_, c(), id);
+    };
     test::DemandesScriptees q;
-    q.executer_avec(confirmer(true));
+    q.executer_avec(confirmer(true)).executer_avec([](QDialog& d) {
+        EXPECT_EQ(d.windowTitle(), "Marquer payée");
+        EXPECT_EQ(dynamic_cast<app::apercu::DialoguePaiement&>(d).montant->text(), "114,98");
+        return int(QDialog::Accepted);
+    });
+    q.cliquer(QMessageBox::Ok);
     app::editeur::finaliser(h);
     ASSERT_EQ(apercus_.size(), 1U);
     EXPECT_TRUE(apercus_[0].second);
+    EXPECT_EQ(champ(*fid_, "statut"), "payee");
+    EXPECT_EQ(compter("SELECT COUNT(*) FROM paiement WHERE facture_id=? AND methode='Interac'", {*fid_}), 1);
+    EXPECT_EQ(q.boite_no(0).titre, "Payée");
+    EXPECT_EQ(acceptee_, 1);
 }
 
 TEST_F(EmissionTest, SoumissionSansCaseNiNumerosEtTexteDeSoumission) {

@@ -55,7 +55,9 @@ bool enregistrer(QWidget* fenetre, moteur::bd::Connexion& conn, std::optional<st
     }
     enr::Document doc;
     try {
-        doc.lignes = f.lignes ? f.lignes() : std::vector<moteur::factures::LigneSaisie>{};
+        Saisie saisie = f.lire ? f.lire() : Saisie{};
+        doc.lignes = std::move(saisie.lignes);
+        doc.entete = std::move(saisie.entete);
     } catch (const moteur::ErreurValidation& e) {
         avertissement(fenetre, tr("Lignes"), QString::fromUtf8(e.what()));
         return false;
@@ -64,7 +66,6 @@ bool enregistrer(QWidget* fenetre, moteur::bd::Connexion& conn, std::optional<st
     doc.client_id = *f.client_id;
     doc.type_doc = f.type_doc;
     doc.statut = f.statut;
-    doc.entete = f.entete;
     // Asked before anything is written: no box waits on an open transaction.
     doc.nouveaux_articles = proposer_nouveaux_articles(fenetre, f.codes);
 

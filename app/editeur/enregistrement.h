@@ -32,15 +32,20 @@ struct CodeSaisi {
     std::string nature = "taxable";
 };
 
+// The grid's lines in order and the header, as read once the client is known.
+struct Saisie {
+    std::vector<moteur::factures::LigneSaisie> lignes;
+    moteur::enregistrement::Entete entete;
+};
+
 // What the save reads from the editor.
 struct Formulaire {
     // The client chosen; none when the typed text names no client.
     std::optional<std::int64_t> client_id;
-    // The grid's lines in order; refuses an unreadable line with a sentence.
-    std::function<std::vector<moteur::factures::LigneSaisie>()> lignes;
+    // Reads the lines and the header; refuses an unreadable line with a sentence.
+    std::function<Saisie()> lire;
     std::string type_doc = "facture";
     std::string statut = "brouillon";  // as loaded; an issued invoice is never saved again
-    moteur::enregistrement::Entete entete;
     std::vector<CodeSaisi> codes;
 };
 
