@@ -245,7 +245,7 @@ protected:
         };
     }
     std::optional<factures::ResultatPaiement> payer() {
-        return app::apercu::marquer_payee(&apercu_, c(), fid_, [this] { ++rendus_; });
+        return app::apercu::marquer_payee(&apercu_, c(), fid_, [this](const factures::ResultatPaiement&) { ++rendus_; });
     }
     std::string statut() { return c().valeur("SELECT statut FROM facture WHERE id=?", {fid_}).texte(); }
 

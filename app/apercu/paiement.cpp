@@ -146,7 +146,7 @@ std::optional<std::string> DialoguePaiement::methode() const {
 }
 
 std::optional<factures::ResultatPaiement> marquer_payee(QWidget* parent, moteur::bd::Connexion& conn,
-                                                        std::int64_t facture_id, const std::function<void()>& rendre) {
+                                                        std::int64_t facture_id, const ApresPaiement& apres) {
     DialoguePaiement d(conn, facture_id, parent);
     if (demandes().executer(d) != QDialog::Accepted) return std::nullopt;
     const QString titre = DialoguePaiement::tr("Montant");
@@ -165,7 +165,7 @@ std::optional<factures::ResultatPaiement> marquer_payee(QWidget* parent, moteur:
                                     reference.isEmpty() ? std::nullopt : std::optional(reference.toStdString()));
     });
     if (!inscrit) return std::nullopt;
-    if (rendre) rendre();
+    if (apres) apres(*r);
     if (r->statut == "payee") {
         information(parent, DialoguePaiement::tr("Payée"),
                     DialoguePaiement::tr("Facture marquée payée — le tampon est sur le document."));

@@ -59,11 +59,13 @@ private:
 // The balance as the dialog prefills it: two decimals, decimal comma.
 QString montant_prerempli(const moteur::Decimal& solde);
 
-// Runs the dialog and records the payment. `rendre` redraws the document
-// once the payment is committed. The engine's answer, or nothing when no
-// payment was recorded (cancelled, refused, failed).
+// Runs the dialog and records the payment. `apres` (the preview redrawing
+// the document, hiding its button once paid) runs once the payment is
+// committed, before the closing message. The engine's answer, or nothing
+// when no payment was recorded (cancelled, refused, failed).
+using ApresPaiement = std::function<void(const moteur::factures::ResultatPaiement&)>;
 std::optional<moteur::factures::ResultatPaiement> marquer_payee(QWidget* parent, moteur::bd::Connexion& conn,
                                                                std::int64_t facture_id,
-                                                               const std::function<void()>& rendre = {});
+                                                               const ApresPaiement& apres = {});
 
 }  // namespace app::apercu
