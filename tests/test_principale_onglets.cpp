@@ -96,18 +96,32 @@ TEST_F(OngletsPrincipale, LesBoutonsDeCreationPassentParLaFenetre) {
     const struct {
         int onglet;
         const char* bouton;
-    } cas[] = {{0, "Nouvelle facture"}, {0, "Nouvelle soumission"}, {1, "Nouvelle dépense"},
-               {2, "Nouveau client"},   {3, "Nouvel article"},      {4, "Nouveau fournisseur"}};
+        const char* editeur;  // the editor's title, or none for a window still to come
+    } cas[] = {{0, "Nouvelle facture", "Facture (brouillon)"},
+               {0, "Nouvelle soumission", "Soumission (brouillon)"},
+               {1, "Nouvelle dépense", nullptr},
+               {2, "Nouveau client", nullptr},
+               {3, "Nouvel article", nullptr},
+               {4, "Nouveau fournisseur", nullptr}};
     for (const auto& c : cas) {
         SCOPED_TRACE(c.bouton);
         test::DemandesScriptees d;
-        d.cliquer(QMessageBox::Ok);
+        if (c.editeur) {
+            d.executer_avec([](QDialog&) { return QDialog::Rejected; });
+        } else {
+            d.cliquer(QMessageBox::Ok);
+        }
         QPushButton* b = bouton(fen->onglets()->widget(c.onglet), QString::fromUtf8(c.bouton));
         ASSERT_TRUE(b);
         QTest::mouseClick(b, Qt::LeftButton);
         ASSERT_EQ(d.posees().size(), 1u);
-        EXPECT_EQ(d.boite_no(0).texte, QStringLiteral("Bientôt disponible."));
-        EXPECT_EQ(d.boite_no(0).parent, fen.get());
+        if (c.editeur) {
+            EXPECT_EQ(d.posees().front().titre, QString::fromUtf8(c.editeur));
+            EXPECT_EQ(d.posees().front().parent, fen.get());
+        } else {
+            EXPECT_EQ(d.boite_no(0).texte, QStringLiteral("Bientôt disponible."));
+            EXPECT_EQ(d.boite_no(0).parent, fen.get());
+        }
     }
 }
 
@@ -129,11 +143,13 @@ TEST_F(OngletsPrincipale, UneCopieOuvreLEditeurDeLaFenetreQuiReconstruit) {
     const std::int64_t avant = compter("SELECT COUNT(*) FROM facture");
     QPointer<QWidget> ancienne = fen->centralWidget();
     test::DemandesScriptees d;
-    d.cliquer(QMessageBox::Ok);
+    d.executer_avec([](QDialog&) { return QDialog::Rejected; });
     factures->copier_sel();
     EXPECT_EQ(compter("SELECT COUNT(*) FROM facture"), avant + 1);
     ASSERT_EQ(d.posees().size(), 1u);
-    EXPECT_EQ(d.boite_no(0).parent, fen.get());
+    EXPECT_EQ(d.posees().front().genre, test::Demande::Genre::Dialogue);
+    EXPECT_TRUE(d.posees().front().titre.endsWith(QStringLiteral("(brouillon)")));
+    EXPECT_EQ(d.posees().front().parent, fen.get());
     // The window rebuilt its central area: the new draft is listed there.
     EXPECT_NE(fen->centralWidget(), ancienne.data());
     EXPECT_EQ(onglet<OngletFactures>(0)->tbl()->rowCount(), factures->tbl()->rowCount());
