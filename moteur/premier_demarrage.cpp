@@ -17,20 +17,6 @@
 
 namespace moteur::premier_demarrage {
 
-Decimal decimal_qc(const std::optional<std::string>& texte) {
-    const std::string tape = texte.value_or(std::string());
-    QString t = QString::fromStdString(tape).trimmed();
-    t.remove(QLatin1Char(' '));
-    t.replace(QLatin1Char(','), QLatin1Char('.'));
-    // Only ASCII reaches the reader: other digits and spaces are refused.
-    bool ascii = true;
-    for (const QChar c : t) ascii = ascii && c.unicode() < 0x80;
-    if (ascii && !t.isEmpty()) {
-        if (auto d = Decimal::lire(t.toStdString())) return *d;
-    }
-    throw ErreurValidation("Nombre invalide : « " + tape + " »");
-}
-
 bool cluf_accepte(bd::Connexion& conn) {
     return conn.valeur("SELECT EXISTS (SELECT 1 FROM acceptation_cluf WHERE version_cluf=?)", {VERSION_CLUF})
                .entier() == 1;

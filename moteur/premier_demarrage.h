@@ -1,11 +1,11 @@
 #pragma once
-// First start: the Quebec decimal parser shared by every typed amount, the
-// end-user agreement's acceptances, the issuer's first configuration and its
-// later changes.
+// First start: the end-user agreement's acceptances, the issuer's first
+// configuration and its later changes.
 
 #include "bd.h"
 #include "decimal.h"
 #include "json.h"
+#include "nombres_qc.h"
 
 #include <optional>
 #include <string>
@@ -14,10 +14,8 @@
 
 namespace moteur::premier_demarrage {
 
-// Reads an amount, quantity or rate typed the Quebec way: decimal comma or
-// point, thousands grouped with ordinary spaces. Refuses anything else with
-// "Nombre invalide : « … »" quoting the text as typed.
-Decimal decimal_qc(const std::optional<std::string>& texte);
+// The assistant reads its typed rates with the shared Quebec parser.
+using nombres_qc::decimal_qc;
 
 // The agreement version this build presents; compared for equality only.
 inline constexpr char VERSION_CLUF[] = "0.4-provisoire";

@@ -1,6 +1,6 @@
 #include "moteur/decimal.h"
 #include "moteur/erreurs.h"
-#include "moteur/premier_demarrage.h"
+#include "moteur/nombres_qc.h"
 
 #include <gtest/gtest.h>
 
@@ -108,7 +108,7 @@ TEST(Decimal, ComparaisonParValeur) {
 }
 
 TEST(DecimalQc, FormesAccepteesEtRefusees) {
-    using moteur::premier_demarrage::decimal_qc;
+    using moteur::nombres_qc::decimal_qc;
     struct Cas {
         std::string tape;
         const char* attendu;  // nullptr: refused

@@ -645,21 +645,29 @@ class FicheClientFenetre : public test::FenetreTest {};
 TEST_F(FicheClientFenetre, NouvelleFactureDepuisUneNouvelleFiche) {
     app::FenetrePrincipale& fen = ouvrir();
     test::DemandesScriptees d;
+    std::optional<qlonglong> choisi;
     d.executer_avec([](QDialog& dlg) {
          auto& f = dynamic_cast<DialogueClient&>(dlg);
          f.nom_famille->setText(QStringLiteral("Gagnon"));
          f.b_fac->click();
          return f.result();
      })
-        .cliquer(QMessageBox::Ok);
+        .executer_avec([&](QDialog& editeur) {
+            // The client is stored before the editor opens, and chosen in it.
+            moteur::bd::Connexion autre = moteur::bd::connexion(moteur::chemins::chemin_bd());
+            EXPECT_EQ(autre.valeur("SELECT COUNT(*) FROM client WHERE nom='Gagnon'").entier(), 1);
+            if (auto* combo = test::trouver<QComboBox>(editeur, QStringLiteral("combo_client"))) {
+                choisi = combo->currentData().toLongLong();
+            }
+            return int(QDialog::Rejected);
+        });
     fen.nouveau_client();
     ASSERT_EQ(d.posees().size(), 2u);
     EXPECT_EQ(d.posees()[0].titre, QStringLiteral("Client"));
     EXPECT_EQ(d.posees()[0].parent, &fen);
-    // The window's new-invoice entry was asked, once the client was stored.
-    EXPECT_EQ(d.boite_no(0).texte, QStringLiteral("Bientôt disponible."));
+    EXPECT_EQ(d.posees()[1].titre, QStringLiteral("Facture (brouillon)"));
     moteur::bd::Connexion autre = moteur::bd::connexion(moteur::chemins::chemin_bd());
-    EXPECT_EQ(autre.valeur("SELECT COUNT(*) FROM client WHERE nom='Gagnon'").entier(), 1);
+    EXPECT_EQ(choisi, autre.valeur("SELECT id FROM client WHERE nom='Gagnon'").entier());
 }
 
 }  // namespace

@@ -97,13 +97,17 @@ TEST_F(OngletsPrincipale, LesBoutonsDeCreationPassentParLaFenetre) {
     const struct {
         int onglet;
         const char* bouton;
-        const char* fiche;  // the card's title, or nothing for a box
-    } cas[] = {{0, "Nouvelle facture", nullptr},    {0, "Nouvelle soumission", nullptr}, {1, "Nouvelle dépense", nullptr},
-               {2, "Nouveau client", "Client"},     {3, "Nouvel article", nullptr},      {4, "Nouveau fournisseur", nullptr}};
+        const char* fenetre;  // the title of the window it opens, or none for a window still to come
+    } cas[] = {{0, "Nouvelle facture", "Facture (brouillon)"},
+               {0, "Nouvelle soumission", "Soumission (brouillon)"},
+               {1, "Nouvelle dépense", nullptr},
+               {2, "Nouveau client", "Client"},
+               {3, "Nouvel article", nullptr},
+               {4, "Nouveau fournisseur", nullptr}};
     for (const auto& c : cas) {
         SCOPED_TRACE(c.bouton);
         test::DemandesScriptees d;
-        if (c.fiche) {
+        if (c.fenetre) {
             d.executer_avec([](QDialog&) { return QDialog::Rejected; });
         } else {
             d.cliquer(QMessageBox::Ok);
@@ -112,11 +116,12 @@ TEST_F(OngletsPrincipale, LesBoutonsDeCreationPassentParLaFenetre) {
         ASSERT_TRUE(b);
         QTest::mouseClick(b, Qt::LeftButton);
         ASSERT_EQ(d.posees().size(), 1u);
-        EXPECT_EQ(d.posees().front().parent, fen.get());
-        if (c.fiche) {
-            EXPECT_EQ(d.posees().front().titre, QString::fromUtf8(c.fiche));
+        if (c.fenetre) {
+            EXPECT_EQ(d.posees().front().titre, QString::fromUtf8(c.fenetre));
+            EXPECT_EQ(d.posees().front().parent, fen.get());
         } else {
             EXPECT_EQ(d.boite_no(0).texte, QStringLiteral("Bientôt disponible."));
+            EXPECT_EQ(d.boite_no(0).parent, fen.get());
         }
     }
 }
@@ -148,11 +153,13 @@ TEST_F(OngletsPrincipale, UneCopieOuvreLEditeurDeLaFenetreQuiReconstruit) {
     const std::int64_t avant = compter("SELECT COUNT(*) FROM facture");
     QPointer<QWidget> ancienne = fen->centralWidget();
     test::DemandesScriptees d;
-    d.cliquer(QMessageBox::Ok);
+    d.executer_avec([](QDialog&) { return QDialog::Rejected; });
     factures->copier_sel();
     EXPECT_EQ(compter("SELECT COUNT(*) FROM facture"), avant + 1);
     ASSERT_EQ(d.posees().size(), 1u);
-    EXPECT_EQ(d.boite_no(0).parent, fen.get());
+    EXPECT_EQ(d.posees().front().genre, test::Demande::Genre::Dialogue);
+    EXPECT_TRUE(d.posees().front().titre.endsWith(QStringLiteral("(brouillon)")));
+    EXPECT_EQ(d.posees().front().parent, fen.get());
     // The window rebuilt its central area: the new draft is listed there.
     EXPECT_NE(fen->centralWidget(), ancienne.data());
     EXPECT_EQ(onglet<OngletFactures>(0)->tbl()->rowCount(), factures->tbl()->rowCount());
