@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <string>
@@ -20,6 +21,16 @@ QString depuis_utf8(const std::optional<std::string>& texte);
 std::string rogner(std::string_view texte);
 std::string rogner(const std::string& texte);
 std::string rogner(const std::optional<std::string>& texte);
+
+// The characters that end a line: line feed, carriage return, vertical tab,
+// form feed, the separators 0x1C to 0x1E, next line, line and paragraph
+// separators.
+bool fin_de_ligne(char32_t c);
+
+// UTF-8 bytes as lines: bytes that do not decode are dropped (the rest of
+// their line stays), every line end above cuts (CR LF as one) and a line end
+// at the very end adds no empty line.
+QStringList lignes_utf8(std::string_view octets);
 
 // Canonical decomposition with every non-spacing mark (category Mn) removed:
 // accented letters lose their accents, letters without a decomposition stay.

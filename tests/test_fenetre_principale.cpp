@@ -299,7 +299,7 @@ TEST_F(Fenetre, ChaqueEntreeExisteEtFaitSonTravail) {
         {"&Aide/Questions fréquentes (FAQ)…", Demande::Genre::Dialogue, "Questions fréquentes (FAQ)"},
         {"&Aide/Petit guide…", Demande::Genre::Dialogue, "Petit guide"},
         {"&Aide/🔐 Comment mes données sont protégées…", Demande::Genre::Dialogue, nullptr},
-        {"&Aide/✉ Signaler un problème…", Demande::Genre::Boite, "Bientôt disponible."},
+        {"&Aide/✉ Signaler un problème…", Demande::Genre::Dialogue, "Signaler un problème"},
         {"&Aide/Un besoin particulier? Module sur demande…", Demande::Genre::Boite, "Module sur demande"},
         {"&Aide/🙏 Remerciements…", Demande::Genre::Dialogue, "Remerciements"},
         {"&Aide/À propos", Demande::Genre::Dialogue, "À propos"},

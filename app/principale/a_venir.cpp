@@ -26,7 +26,6 @@ void FenetrePrincipale::_rapport_listes() { _bientot(); }
 void FenetrePrincipale::_paquet_comptable(const std::optional<QString>&, const std::optional<QString>&) { _bientot(); }
 void FenetrePrincipale::_fermer_annee() { _bientot(); }
 void FenetrePrincipale::_annees_fermees() { _bientot(); }
-void FenetrePrincipale::_signaler_probleme() { _bientot(); }
 void FenetrePrincipale::_formation(const QString&) { _bientot(); }
 
 }  // namespace app
