@@ -141,17 +141,6 @@ std::string en_utf8(std::u32string_view s) {
     return r;
 }
 
-// The characters that end a line when a text is split into lines.
-bool fin_de_ligne(char32_t c) {
-    switch (c) {
-    case U'\n': case U'\r': case 0x0B: case 0x0C: case 0x1C: case 0x1D: case 0x1E:
-    case 0x85: case 0x2028: case 0x2029:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // White space trimmed from both ends of a journal's text.
 bool blanc(char32_t c) {
     if (fin_de_ligne(c)) return true;

@@ -3,6 +3,7 @@
 // its access journal). Not for use outside the module.
 
 #include "coffre.h"
+#include "texte.h"
 
 #include <filesystem>
 #include <optional>
@@ -16,7 +17,7 @@ std::optional<std::u32string> utf8_strict(std::string_view s);
 std::u32string utf8_tolerant(std::string_view s);
 std::string en_utf8(std::u32string_view s);
 // The characters that end a line when a text is split into lines.
-bool fin_de_ligne(char32_t c);
+using texte::fin_de_ligne;
 // White space trimmed from both ends of a journal's text.
 bool blanc(char32_t c);
 std::u32string_view rogner(std::u32string_view s);

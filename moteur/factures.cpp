@@ -5,6 +5,7 @@
 #include "horloge.h"
 #include "saisies.h"
 #include "taxes.h"
+#include "texte.h"
 
 #include <QString>
 #include <QStringList>
@@ -31,6 +32,11 @@ std::string date_ou_aujourdhui(const std::optional<std::string>& date) {
 }
 
 bool est_vide(const bd::Valeur& v) { return v.est_nul() || v.texte().empty(); }
+
+bd::Valeur texte_ou_nul(const std::optional<std::string>& texte) {
+    std::string propre = texte::rogner(texte);
+    return propre.empty() ? bd::Valeur() : bd::Valeur(std::move(propre));
+}
 
 // Bounds [debut, fin) of the texts that begin with `prefixe`: a range the
 // date indexes can serve, where LIKE 'prefixe%' would scan the table.
@@ -90,43 +96,76 @@ std::int64_t creer_brouillon(bd::Connexion& conn, std::int64_t client_id, const 
     return conn.executer("INSERT INTO facture (client_id, type_doc) VALUES (?,?)", {client_id, type_doc}).dernier_id;
 }
 
-std::int64_t ajouter_ligne(bd::Connexion& conn, std::int64_t facture_id, const std::optional<std::string>& description,
-                           const Decimal& quantite, const Decimal& prix_unitaire, const std::string& nature,
-                           std::optional<std::int64_t> article_id, const std::string& type_ligne) {
-    saisies::nombre(quantite, "Quantité");
-    saisies::montant(prix_unitaire, "Prix unitaire");
+namespace {
+
+// What a line stores once its article (if any) and its kind are applied.
+struct LigneAInserer {
+    bd::Valeur article_id;
     bd::Valeur code;
     bd::Valeur unite;
-    bd::Valeur type = type_ligne;
-    bd::Valeur nature_ligne = nature;
-    bd::Valeur texte = description;
-    Decimal quantite_ligne = quantite;
-    Decimal prix = prix_unitaire;
-    if (article_id) {
-        const auto article = conn.premiere("SELECT * FROM article WHERE id=?", {*article_id});
-        if (!article) throw ErreurValidation("Article inconnu");
-        code = (*article)["code"];
-        unite = (*article)["unite"];
-        type = (*article)["type_art"];
-        nature_ligne = (*article)["nature"];
-        if (!description || description->empty()) texte = (*article)["description"];
-        // An article without a price gives 0: the line is then free.
-        if (prix.est_zero()) prix = (*article)["prix_unitaire"].decimal();
-    }
+    bd::Valeur type;
+    bd::Valeur texte;
+    Decimal quantite;
+    Decimal prix;
+    bd::Valeur nature;
+};
+
+std::int64_t inserer_ligne(bd::Connexion& conn, std::int64_t facture_id, LigneAInserer l) {
     Decimal montant;
-    if (type.texte() == "texte") {
-        quantite_ligne = prix = Decimal();
+    if (l.type.texte() == "texte") {
+        l.quantite = l.prix = Decimal();
     } else {
-        montant = saisies::montant(arrondir(quantite_ligne * prix), "Montant de la ligne");
+        montant = saisies::montant(arrondir(l.quantite * l.prix), "Montant de la ligne");
     }
     const bd::Valeur position =
         conn.valeur("SELECT COALESCE(MAX(position),0)+1 FROM ligne_facture WHERE facture_id=?", {facture_id});
     return conn
         .executer("INSERT INTO ligne_facture (facture_id, position, article_id, code_fige, type_fige, description, "
                   "quantite, unite_figee, prix_unitaire, nature, montant) VALUES (?,?,?,?,?,?,?,?,?,?,?)",
-                  {facture_id, position, article_id, code, type, texte, quantite_ligne, unite, prix, nature_ligne,
+                  {facture_id, position, l.article_id, l.code, l.type, l.texte, l.quantite, l.unite, l.prix, l.nature,
                    montant})
         .dernier_id;
+}
+
+bd::Ligne lire_article(bd::Connexion& conn, std::int64_t article_id) {
+    const auto article = conn.premiere("SELECT * FROM article WHERE id=?", {article_id});
+    if (!article) throw ErreurValidation("Article inconnu");
+    return *article;
+}
+
+}  // namespace
+
+std::int64_t ajouter_ligne(bd::Connexion& conn, std::int64_t facture_id, const std::optional<std::string>& description,
+                           const Decimal& quantite, const Decimal& prix_unitaire, const std::string& nature,
+                           std::optional<std::int64_t> article_id, const std::string& type_ligne) {
+    saisies::nombre(quantite, "Quantité");
+    saisies::montant(prix_unitaire, "Prix unitaire");
+    LigneAInserer l{article_id, {}, {}, type_ligne, description, quantite, prix_unitaire, nature};
+    if (article_id) {
+        const bd::Ligne article = lire_article(conn, *article_id);
+        l.code = article["code"];
+        l.unite = article["unite"];
+        l.type = article["type_art"];
+        l.nature = article["nature"];
+        if (!description || description->empty()) l.texte = article["description"];
+        // An article without a price gives 0: the line is then free.
+        if (l.prix.est_zero()) l.prix = article["prix_unitaire"].decimal();
+    }
+    return inserer_ligne(conn, facture_id, std::move(l));
+}
+
+std::int64_t ajouter_ligne_saisie(bd::Connexion& conn, std::int64_t facture_id, const LigneSaisie& ligne) {
+    saisies::nombre(ligne.quantite, "Quantité");
+    saisies::montant(ligne.prix_unitaire, "Prix unitaire");
+    LigneAInserer l{ligne.article_id, {}, {}, ligne.type_ligne, ligne.description,
+                    ligne.quantite,   ligne.prix_unitaire, ligne.nature};
+    if (ligne.article_id) {
+        const bd::Ligne article = lire_article(conn, *ligne.article_id);
+        l.code = article["code"];
+        l.unite = article["unite"];
+        if (ligne.description.empty()) l.texte = article["description"];
+    }
+    return inserer_ligne(conn, facture_id, std::move(l));
 }
 
 // ------------------------------------------------------------ issue
@@ -260,8 +299,9 @@ ResultatPaiement marquer_payee(bd::Connexion& conn, std::int64_t facture_id,
     if (recu <= Decimal()) throw ErreurValidation("Montant de paiement invalide.");
 
     bd::PointSauvegarde sp(conn, "paiement");
+    // A blank method or reference is no method: stored as null, never as text.
     conn.executer("INSERT INTO paiement (facture_id, date_paiement, montant, methode, reference) VALUES (?,?,?,?,?)",
-                  {facture_id, date, recu, methode, reference});
+                  {facture_id, date, recu, texte_ou_nul(methode), texte_ou_nul(reference)});
     const Decimal reste = solde(conn, facture_id);
     const bool acquittee = reste <= Decimal();
     if (acquittee && statut == "emise") conn.executer("UPDATE facture SET statut='payee' WHERE id=?", {facture_id});

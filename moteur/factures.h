@@ -29,6 +29,23 @@ std::int64_t ajouter_ligne(bd::Connexion& conn, std::int64_t facture_id, const s
                            std::optional<std::int64_t> article_id = std::nullopt,
                            const std::string& type_ligne = "service");
 
+// A line as the editor shows it: its nature and its price are the ones the
+// user saw, kept even on a catalogue line (a deliberate price of 0, a nature
+// changed from the line menu).
+struct LigneSaisie {
+    std::string description;
+    Decimal quantite = Decimal(1);
+    Decimal prix_unitaire;
+    std::optional<std::int64_t> article_id;
+    std::string type_ligne = "service";
+    std::string nature = "taxable";
+    bool operator==(const LigneSaisie&) const = default;
+};
+
+// Appends such a line; a catalogue line takes only the article's code and
+// unit, and its description when the line has none.
+std::int64_t ajouter_ligne_saisie(bd::Connexion& conn, std::int64_t facture_id, const LigneSaisie& ligne);
+
 // ------------------------------------------------------------ issue
 
 // What an issue gave the document.

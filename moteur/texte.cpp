@@ -1,5 +1,7 @@
 #include "texte.h"
 
+#include <QStringDecoder>
+
 namespace moteur::texte {
 
 QString depuis_utf8(std::string_view texte) {
@@ -20,6 +22,40 @@ std::optional<std::string> rogner_ou_rien(const std::optional<std::string>& text
     std::string net = rogner(texte);
     if (net.empty()) return std::nullopt;
     return net;
+}
+
+bool fin_de_ligne(char32_t c) {
+    switch (c) {
+    case U'\n': case U'\r': case 0x0B: case 0x0C: case 0x1C: case 0x1D: case 0x1E:
+    case 0x85: case 0x2028: case 0x2029:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QStringList lignes_utf8(std::string_view octets) {
+    QStringDecoder decodeur(QStringDecoder::Utf8, QStringConverter::Flag::ConvertInvalidToNull);
+    const QString texte = QString(decodeur(QByteArrayView(octets.data(), static_cast<qsizetype>(octets.size()))))
+                              .remove(QChar(u'\0'));
+    QStringList lignes;
+    QString courante;
+    bool cr = false;
+    for (const char32_t c : texte.toUcs4()) {
+        if (c == U'\n' && cr) {
+            cr = false;
+            continue;
+        }
+        cr = c == U'\r';
+        if (fin_de_ligne(c)) {
+            lignes << courante;
+            courante.clear();
+        } else {
+            courante.append(QString::fromUcs4(&c, 1));
+        }
+    }
+    if (!courante.isEmpty()) lignes << courante;
+    return lignes;
 }
 
 QString sans_accents(const QString& texte) {

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <string>
@@ -23,6 +24,16 @@ std::string rogner(const std::optional<std::string>& texte);
 // The trimmed text, or none when nothing is left: an optional field left
 // blank is stored as NULL, never as an empty text.
 std::optional<std::string> rogner_ou_rien(const std::optional<std::string>& texte);
+
+// The characters that end a line: line feed, carriage return, vertical tab,
+// form feed, the separators 0x1C to 0x1E, next line, line and paragraph
+// separators.
+bool fin_de_ligne(char32_t c);
+
+// UTF-8 bytes as lines: bytes that do not decode are dropped (the rest of
+// their line stays), every line end above cuts (CR LF as one) and a line end
+// at the very end adds no empty line.
+QStringList lignes_utf8(std::string_view octets);
 
 // Canonical decomposition with every non-spacing mark (category Mn) removed:
 // accented letters lose their accents, letters without a decomposition stay.

@@ -144,9 +144,11 @@ TEST_F(Bandeaux, DemoEtLienDuCoin) {
     ASSERT_TRUE(fen->_coin_bug());
     EXPECT_EQ(fen->_coin_bug()->text(), QStringLiteral("✉ Un problème?"));
     test::DemandesScriptees d;
-    d.cliquer(QMessageBox::Ok);
+    d.executer_avec([](QDialog&) { return QDialog::Rejected; });
     QTest::mouseClick(fen->_coin_bug(), Qt::LeftButton);
-    EXPECT_EQ(d.boites().size(), 1u);
+    ASSERT_EQ(d.posees().size(), 1u);
+    EXPECT_EQ(d.posees().front().titre, QStringLiteral("Signaler un problème"));
+    EXPECT_EQ(d.posees().front().parent, fen.get());
 
     fen.reset();
     source.reset();

@@ -82,9 +82,11 @@ TEST_F(Fenetre, AccueilOuTableauDeBord) {
 TEST_F(Fenetre, LeBoutonDeLAccueilPasseParLaPorte) {
     ouvrir();
     test::DemandesScriptees d;
-    d.cliquer(QMessageBox::Ok);
+    d.executer_avec([](QDialog&) { return QDialog::Rejected; });
     QTest::mouseClick(dans_page<QPushButton>(QStringLiteral("b_premiere_facture")), Qt::LeftButton);
-    EXPECT_EQ(d.boite_no(0).texte, QStringLiteral("Bientôt disponible."));
+    ASSERT_EQ(d.posees().size(), 1u);
+    EXPECT_EQ(d.posees().front().genre, Demande::Genre::Dialogue);
+    EXPECT_EQ(d.posees().front().titre, QStringLiteral("Facture (brouillon)"));
 }
 
 TEST_F(Fenetre, ChiffresDuTableauDeBord) {
@@ -146,7 +148,11 @@ TEST_F(Fenetre, PreparerLeBrouillon) {
     const std::int64_t id = modele("2026-06-01");
     ouvrir();
     test::DemandesScriptees d;
-    d.cliquer(QStringLiteral("Préparer le brouillon")).cliquer(QMessageBox::Ok);
+    d.cliquer(QStringLiteral("Préparer le brouillon"));
+    d.executer_avec([](QDialog& editeur) {
+        EXPECT_EQ(editeur.windowTitle(), QStringLiteral("Facture (brouillon)"));
+        return QDialog::Rejected;
+    });
     emit a_faire()->itemDoubleClicked(a_faire()->item(0));
     EXPECT_EQ(base().valeur("SELECT COUNT(*) FROM facture WHERE facture_liee_id=? AND statut='brouillon'", {id}).entier(), 1);
     EXPECT_EQ(base().valeur("SELECT prochaine_echeance FROM facture WHERE id=?", {id}).texte(), "2026-07-01");
@@ -267,9 +273,9 @@ TEST_F(Fenetre, ChaqueEntreeExisteEtFaitSonTravail) {
         Demande::Genre genre;
         const char* titre_ou_texte;  // the box's text, the dialog's title, or nothing for an address
     } cas[] = {
-        {"&Fichier/Nouvelle &facture", Demande::Genre::Boite, "Bientôt disponible."},
-        {"&Fichier/Nouvelle &soumission", Demande::Genre::Boite, "Bientôt disponible."},
-        {"&Fichier/Nouveau &client", Demande::Genre::Boite, "Bientôt disponible."},
+        {"&Fichier/Nouvelle &facture", Demande::Genre::Dialogue, "Facture (brouillon)"},
+        {"&Fichier/Nouvelle &soumission", Demande::Genre::Dialogue, "Soumission (brouillon)"},
+        {"&Fichier/Nouveau &client", Demande::Genre::Dialogue, "Client"},
         {"&Fichier/Nouvelle &dépense", Demande::Genre::Dialogue, "Facture fournisseur (dépense)"},
         {"&Fichier/Factures récurren&tes…", Demande::Genre::Boite, "Bientôt disponible."},
         {"&Fichier/📥 Importer/Mes clients (Excel ou CSV)…", Demande::Genre::FichierOuvrir, "Choisissez votre fichier"},
@@ -294,7 +300,7 @@ TEST_F(Fenetre, ChaqueEntreeExisteEtFaitSonTravail) {
         {"&Aide/Questions fréquentes (FAQ)…", Demande::Genre::Dialogue, "Questions fréquentes (FAQ)"},
         {"&Aide/Petit guide…", Demande::Genre::Dialogue, "Petit guide"},
         {"&Aide/🔐 Comment mes données sont protégées…", Demande::Genre::Dialogue, nullptr},
-        {"&Aide/✉ Signaler un problème…", Demande::Genre::Boite, "Bientôt disponible."},
+        {"&Aide/✉ Signaler un problème…", Demande::Genre::Dialogue, "Signaler un problème"},
         {"&Aide/Un besoin particulier? Module sur demande…", Demande::Genre::Boite, "Module sur demande"},
         {"&Aide/🙏 Remerciements…", Demande::Genre::Dialogue, "Remerciements"},
         {"&Aide/À propos", Demande::Genre::Dialogue, "À propos"},

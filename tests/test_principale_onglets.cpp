@@ -16,6 +16,7 @@
 
 #include <QHeaderView>
 #include <QPointer>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -125,24 +126,23 @@ TEST_F(OngletsPrincipale, UneConnexionRemplaceeDonneDeNouveauxOnglets) {
 }
 
 TEST_F(OngletsPrincipale, LesBoutonsDeCreationPassentParLaFenetre) {
-    // The window's handler answers with the window as the box's parent; the
-    // menu entry does the same.
-    // A card that exists runs modally over the window.
+    // The window's handler answers with the window as the parent of its box
+    // or of the card it opens; the menu entry does the same.
     const struct {
         int onglet;
         const char* bouton;
-        const char* fiche;
-    } cas[] = {{0, "Nouvelle facture", nullptr},
-               {0, "Nouvelle soumission", nullptr},
+        const char* fenetre;  // the title of the window it opens, or none for a window still to come
+    } cas[] = {{0, "Nouvelle facture", "Facture (brouillon)"},
+               {0, "Nouvelle soumission", "Soumission (brouillon)"},
                {1, "Nouvelle dépense", "Facture fournisseur (dépense)"},
-               {2, "Nouveau client", nullptr},
+               {2, "Nouveau client", "Client"},
                {3, "Nouvel article", "Article du catalogue"},
                {4, "Nouveau fournisseur", "Fournisseur"}};
     for (const auto& c : cas) {
         SCOPED_TRACE(c.bouton);
         test::DemandesScriptees d;
-        if (c.fiche) {
-            d.executer_avec([](QDialog&) { return int(QDialog::Rejected); });
+        if (c.fenetre) {
+            d.executer_avec([](QDialog&) { return QDialog::Rejected; });
         } else {
             d.cliquer(QMessageBox::Ok);
         }
@@ -150,24 +150,34 @@ TEST_F(OngletsPrincipale, LesBoutonsDeCreationPassentParLaFenetre) {
         ASSERT_TRUE(b);
         QTest::mouseClick(b, Qt::LeftButton);
         ASSERT_EQ(d.posees().size(), 1u);
-        EXPECT_EQ(d.posees().front().parent, fen.get());
-        if (c.fiche) {
-            EXPECT_EQ(d.posees().front().titre, QString::fromUtf8(c.fiche));
+        if (c.fenetre) {
+            EXPECT_EQ(d.posees().front().titre, QString::fromUtf8(c.fenetre));
+            EXPECT_EQ(d.posees().front().parent, fen.get());
         } else {
             EXPECT_EQ(d.boite_no(0).texte, QStringLiteral("Bientôt disponible."));
+            EXPECT_EQ(d.boite_no(0).parent, fen.get());
         }
     }
 }
 
-TEST_F(OngletsPrincipale, UneFicheSansFenetreResteBientotDisponible) {
+TEST_F(OngletsPrincipale, LaFicheDuClientSOuvreDepuisSonOnglet) {
     auto* clients = onglet<OngletClients>(2);
     clients->tbl_cli()->setCurrentCell(1, 1);
+    const QString nom = clients->tbl_cli()->item(1, 1)->text();
     test::DemandesScriptees d;
-    d.cliquer(QMessageBox::Ok);
+    QString nom_vu;
+    d.executer_avec([&](QDialog& fiche) {
+        for (QLineEdit* champ : fiche.findChildren<QLineEdit*>()) {
+            if (!champ->text().isEmpty() && nom.contains(champ->text())) nom_vu = champ->text();
+        }
+        return QDialog::Rejected;
+    });
     QTest::mouseClick(bouton(clients, QStringLiteral("Modifier ✏")), Qt::LeftButton);
     ASSERT_EQ(d.posees().size(), 1u);
-    EXPECT_EQ(d.boite_no(0).texte, QStringLiteral("Bientôt disponible."));
-    EXPECT_EQ(d.boite_no(0).parent, clients);
+    EXPECT_EQ(d.posees().front().titre, QStringLiteral("Client"));
+    EXPECT_EQ(d.posees().front().parent, fen.get());
+    // The card shows the chosen row's client.
+    EXPECT_FALSE(nom_vu.isEmpty()) << nom.toStdString();
 }
 
 TEST_F(OngletsPrincipale, UneCopieOuvreLEditeurDeLaFenetreQuiReconstruit) {
@@ -177,11 +187,13 @@ TEST_F(OngletsPrincipale, UneCopieOuvreLEditeurDeLaFenetreQuiReconstruit) {
     const std::int64_t avant = compter("SELECT COUNT(*) FROM facture");
     QPointer<QWidget> ancienne = fen->centralWidget();
     test::DemandesScriptees d;
-    d.cliquer(QMessageBox::Ok);
+    d.executer_avec([](QDialog&) { return QDialog::Rejected; });
     factures->copier_sel();
     EXPECT_EQ(compter("SELECT COUNT(*) FROM facture"), avant + 1);
     ASSERT_EQ(d.posees().size(), 1u);
-    EXPECT_EQ(d.boite_no(0).parent, fen.get());
+    EXPECT_EQ(d.posees().front().genre, test::Demande::Genre::Dialogue);
+    EXPECT_TRUE(d.posees().front().titre.endsWith(QStringLiteral("(brouillon)")));
+    EXPECT_EQ(d.posees().front().parent, fen.get());
     // The window rebuilt its central area: the new draft is listed there.
     EXPECT_NE(fen->centralWidget(), ancienne.data());
     EXPECT_EQ(onglet<OngletFactures>(0)->tbl()->rowCount(), factures->tbl()->rowCount());

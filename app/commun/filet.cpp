@@ -79,7 +79,7 @@ QString horodatage_journal() {
 std::optional<std::filesystem::path> journaliser(const QString& rapport) {
     std::optional<std::filesystem::path> chemin;
     try {
-        chemin = moteur::chemins::dossier_donnees() / "erreurs.log";
+        chemin = chemin_journal_erreurs();
         QString entree = QStringLiteral("\n=== ") + horodatage_journal() + QStringLiteral(" ===\n") + rapport;
         entree.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
         QFile fichier(QString::fromStdString(chemin->string()));
@@ -112,6 +112,8 @@ void montrer_boite(const QString& valeur, const std::optional<std::filesystem::p
 }
 
 }  // namespace
+
+std::filesystem::path chemin_journal_erreurs() { return moteur::chemins::dossier_donnees() / "erreurs.log"; }
 
 std::pair<QString, QString> _texte_erreur(const QString& valeur, const std::optional<std::filesystem::path>& chemin_log) {
     const QString message = tr_("Une erreur imprévue est survenue — vos données sont sauves\n"

@@ -20,6 +20,9 @@ namespace app {
 // (empty without a log path).
 std::pair<QString, QString> _texte_erreur(const QString& valeur, const std::optional<std::filesystem::path>& chemin_log);
 
+// The error log: erreurs.log in the data folder (the folder is made when missing).
+std::filesystem::path chemin_journal_erreurs();
+
 // Handles one unexpected error: appends an entry to erreurs.log in the data
 // folder, shows the critical box, then writes the report on the standard
 // error stream. `type_` is the error's kind, `valeur` its message and `tb` the

@@ -16,17 +16,6 @@ void FenetrePrincipale::_bientot() {
 
 void FenetrePrincipale::_parametres(const QString&) { _bientot(); }
 void FenetrePrincipale::_recurrences() { _bientot(); }
-void FenetrePrincipale::nouvelle_facture() { _bientot(); }
-void FenetrePrincipale::nouvelle_soumission() { _bientot(); }
-void FenetrePrincipale::nouveau_client() { _bientot(); }
-void FenetrePrincipale::_signaler_probleme() { _bientot(); }
 void FenetrePrincipale::_formation(const QString&) { _bientot(); }
-
-void FenetrePrincipale::_ouvrir_editeur(std::int64_t) {
-    // The draft already exists: the window shows it once rebuilt.
-    _bientot();
-    _maj_titre();
-    rafraichir();
-}
 
 }  // namespace app

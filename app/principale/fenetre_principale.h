@@ -134,7 +134,6 @@ public:
     // rapports_annee.cpp)
     void nouvelle_facture();
     void nouvelle_soumission();
-    void nouveau_client();
     void nouvelle_depense();
     void nouvel_article();
     void nouveau_fournisseur();
@@ -150,6 +149,13 @@ public:
     void _ouvrir_editeur(std::int64_t facture_id);
     // The preview of one document, run modally; the lists are rebuilt after.
     void _ouvrir_apercu(std::int64_t facture_id);
+
+    // --- Client card (ouverture_client.cpp) -------------------------------------
+    void nouveau_client();
+    // The card of a client (none: a new one), its documents opened from here.
+    void _ouvrir_client(std::optional<std::int64_t> client_id = std::nullopt);
+    // A new document of the kind for the client, asked from its card.
+    void _document_client(const QString& type_doc, std::int64_t client_id);
 
     // --- State read by the tabs, the tours and the tests ----------------------------
     QTabWidget* onglets() const { return onglets_; }

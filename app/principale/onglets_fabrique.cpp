@@ -62,6 +62,7 @@ QWidget* onglet_depenses(const DefinitionOnglet& o, FenetrePrincipale& f) {
 QWidget* onglet_clients(const DefinitionOnglet& o, FenetrePrincipale& f) {
     auto* page = nouvel_onglet<onglets::OngletClients>(o, f);
     relier(page, &onglets::OngletClients::nouveau_client, f, &FenetrePrincipale::nouveau_client);
+    relier(page, &onglets::OngletClients::ouvrir_client, f, [&f](qint64 id) { f._ouvrir_client(id); });
     return page;
 }
 

@@ -1,0 +1,52 @@
+#pragma once
+// Handing a message to the user's mail program, from the preview, from the
+// invoices tab's reminder and later from the problem report: Thunderbird
+// when it is found (its compose text as one argument of an argument list),
+// else a mailto: link with the attachment placed on the clipboard and its
+// folder opened. Programs and links start through the door of questions.
+
+#ifndef Q_MOC_RUN
+#include "moteur/bd.h"
+#include "moteur/plateforme/courriel.h"
+#endif
+
+#include <QString>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+class QWidget;
+
+namespace app::courriel {
+
+// The way the message left.
+enum class Voie { thunderbird, mailto };
+
+// Thunderbird's first candidate that starts; false when none does.
+bool essayer_thunderbird(const moteur::plateforme::Message& message);
+
+// The mailto: link opened by the system; with an attachment, the file is
+// first put on the clipboard and its folder opened.
+void ouvrir_mailto(const moteur::plateforme::Message& message);
+
+// The three ways in order (desktop automation is not available here), then
+// the box that tells the user what to do next.
+Voie ouvrir_message(QWidget* parent, const moteur::plateforme::Message& message);
+
+// Writes the PDF at the given path; true only when it was written and
+// checked (a writer that fails has told the user why).
+using EcrirePdf = std::function<bool(const std::filesystem::path&)>;
+
+// A document's e-mail: its PDF in the invoices folder, the client's address,
+// the given subject and body or the default ones, then ouvrir_message. Stops
+// without a message of its own when the PDF could not be written. Nothing
+// when it stopped.
+std::optional<Voie> envoyer_document(QWidget* parent, moteur::bd::Connexion& conn, std::int64_t facture_id,
+                                     const std::string& nom_type, const std::optional<std::string>& numero,
+                                     const std::optional<QString>& sujet, const std::optional<QString>& corps,
+                                     const EcrirePdf& ecrire_pdf);
+
+}  // namespace app::courriel

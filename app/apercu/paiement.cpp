@@ -1,0 +1,180 @@
+#include "paiement.h"
+
+#include "app/aide/aide.h"
+#include "app/commun/action.h"
+#include "app/commun/demandes.h"
+#include "app/commun/widgets_dates.h"
+
+#include "moteur/horloge.h"
+#include "moteur/listes.h"
+#include "moteur/premier_demarrage.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QToolButton>
+
+namespace app::apercu {
+
+namespace {
+
+namespace factures = moteur::factures;
+using moteur::Decimal;
+
+const char* const LISTE = "methode_paiement";
+
+QStringList methodes(moteur::bd::Connexion& conn) {
+    QStringList noms;
+    try {
+        for (const std::string& n : moteur::listes::actives(conn, LISTE)) noms << QString::fromStdString(n);
+    } catch (const std::exception&) {
+        noms.clear();
+        conn.pour_chaque("SELECT nom FROM methode_paiement WHERE actif=1 ORDER BY ordre, nom", {},
+                         [&](const moteur::bd::Ligne& l) { noms << QString::fromStdString(l[0].texte()); });
+    }
+    return noms;
+}
+
+}  // namespace
+
+QString DialoguePaiement::ajout() { return tr("➕ Ajouter un mode de paiement…"); }
+
+QString montant_prerempli(const Decimal& solde) {
+    return QString::fromStdString(solde.quantize(-2).texte_fixe()).replace(QLatin1Char('.'), QLatin1Char(','));
+}
+
+DialoguePaiement::DialoguePaiement(moteur::bd::Connexion& conn, std::int64_t facture_id, QWidget* parent)
+    : QDialog(parent), conn_(conn) {
+    setWindowTitle(tr("Marquer payée"));
+    auto* form = new QFormLayout(this);
+    dt = new widgets_dates::ChampDate(moteur::horloge::aujourdhui(), this);
+    dt->setObjectName(QStringLiteral("dt"));
+    dt->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    dt->setCalendarPopup(true);
+    mode = new QComboBox(this);
+    mode->setObjectName(QStringLiteral("mode"));
+    ref = new QLineEdit(this);
+    ref->setObjectName(QStringLiteral("ref"));
+    ref->setPlaceholderText(tr("no de confirmation… (facultatif)"));
+    lbl_ref = new QLabel(tr("Référence"), this);
+    _remplir();
+    connect(mode, &QComboBox::currentTextChanged, this, garde([this](const QString& t) { _choix_mode(t); }));
+    montant = new QLineEdit(montant_prerempli(factures::solde(conn_, facture_id)), this);
+    montant->setObjectName(QStringLiteral("montant"));
+
+    form->addRow(tr("Date du paiement"), dt);
+    form->addRow(tr("Mode"), mode);
+    form->addRow(lbl_ref, ref);
+    form->addRow(tr("Montant reçu"), montant);
+    form->addRow(new QLabel(tr("Le montant est prérempli au solde — un paiement partiel laisse la facture\n"
+                               "« à recevoir » pour le reste."),
+                            this));
+    form->addRow(new QLabel(this), aide::bouton_info("paye", parent));
+    bb = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    bb->button(QDialogButtonBox::Ok)->setText(tr("OK"));
+    bb->button(QDialogButtonBox::Cancel)->setText(tr("Annuler"));
+    connect(bb, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(bb, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    form->addRow(bb);
+}
+
+void DialoguePaiement::_remplir(const std::optional<QString>& choisir) {
+    const QSignalBlocker bloque(mode);
+    mode->clear();
+    mode->addItems(methodes(conn_));
+    mode->insertSeparator(mode->count());
+    mode->addItem(ajout());
+    if (choisir && !choisir->isEmpty()) {
+        const int i = mode->findText(*choisir, Qt::MatchExactly);
+        if (i >= 0) mode->setCurrentIndex(i);
+    }
+}
+
+void DialoguePaiement::_mode_change(const QString& texte) {
+    const QString bas = texte.toLower();
+    if (bas.contains(QStringLiteral("chèque")) || bas.contains(QStringLiteral("cheque"))) {
+        lbl_ref->setText(tr("No du chèque"));
+        ref->setPlaceholderText(tr("le numéro du chèque"));
+        ref->setFocus();
+    } else {
+        lbl_ref->setText(tr("Référence"));
+        ref->setPlaceholderText(tr("no de confirmation… (facultatif)"));
+    }
+}
+
+void DialoguePaiement::_choix_mode(const QString& texte) {
+    if (texte != ajout()) {
+        _mode_change(texte);
+        return;
+    }
+    const QString nom = demandes()
+                            .saisir_texte(this, tr("Nouveau mode de paiement"),
+                                          tr("Nom du mode (il s'ajoutera aussi dans ⚙ Mes listes) :"))
+                            .value_or(QString())
+                            .trimmed();
+    if (nom.isEmpty()) {
+        _remplir();
+        return;
+    }
+    const auto deja = moteur::listes::chercher_semblable(conn_, LISTE, nom.toStdString());
+    if (deja && deja->archivee &&
+        question(this, tr("Mode archivé"),
+                 tr("« %1 » existe déjà mais est archivé. Le réactiver?").arg(QString::fromStdString(deja->nom))) !=
+            QMessageBox::Yes) {
+        _remplir();
+        return;
+    }
+    std::string retenu;
+    // Committed at once: the method stays even when the payment is cancelled.
+    if (!agir(this, conn_, tr("Nouveau mode de paiement"),
+              [&] { retenu = moteur::listes::ajouter(conn_, LISTE, nom.toStdString()); })) {
+        _remplir();
+        return;
+    }
+    _remplir(QString::fromStdString(retenu));
+    _mode_change(QString::fromStdString(retenu));
+}
+
+std::optional<std::string> DialoguePaiement::methode() const {
+    const QString texte = mode->currentText().trimmed();
+    if (texte.isEmpty() || texte == ajout()) return std::nullopt;
+    return texte.toStdString();
+}
+
+std::optional<factures::ResultatPaiement> marquer_payee(QWidget* parent, moteur::bd::Connexion& conn,
+                                                        std::int64_t facture_id, const ApresPaiement& apres) {
+    DialoguePaiement d(conn, facture_id, parent);
+    if (demandes().executer(d) != QDialog::Accepted) return std::nullopt;
+    const QString titre = DialoguePaiement::tr("Montant");
+    Decimal recu;
+    try {
+        recu = moteur::premier_demarrage::decimal_qc(d.montant->text().toStdString());
+    } catch (const moteur::ErreurValidation&) {
+        avertissement(parent, titre, DialoguePaiement::tr("Montant illisible — paiement non inscrit."));
+        return std::nullopt;
+    }
+    const QString reference = d.ref->text().trimmed();
+    std::optional<factures::ResultatPaiement> r;
+    const bool inscrit = agir(parent, conn, titre, [&] {
+        r = factures::marquer_payee(conn, facture_id, d.dt->date().toString(QStringLiteral("yyyy-MM-dd")).toStdString(),
+                                    d.methode(), recu,
+                                    reference.isEmpty() ? std::nullopt : std::optional(reference.toStdString()));
+    });
+    if (!inscrit) return std::nullopt;
+    if (apres) apres(*r);
+    if (r->statut == "payee") {
+        information(parent, DialoguePaiement::tr("Payée"),
+                    DialoguePaiement::tr("Facture marquée payée — le tampon est sur le document."));
+    } else {
+        information(parent, DialoguePaiement::tr("Paiement"),
+                    DialoguePaiement::tr("Paiement inscrit — il reste %1 $ à recevoir.")
+                        .arg(montant_prerempli(r->reste)));
+    }
+    return r;
+}
+
+}  // namespace app::apercu

@@ -1,0 +1,178 @@
+// The editor's frame: construction in its fixed order, title and status,
+// the bottom of the window, the snapshots of the close guard, and closing.
+
+#include "editeur_facture.h"
+
+#include "app/aide/aide.h"
+#include "app/commun/filet.h"
+#include "app/commun/gestion.h"
+#include "app/commun/style.h"
+#include "app/commun/widgets_dates.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QToolButton>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTableWidget>
+#include <QTextEdit>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace app::editeur {
+
+namespace {
+const QString CLE_FENETRE = QStringLiteral("editeur");
+}
+
+QString titre_type(const std::string& type_doc) {
+    if (type_doc == "soumission") return QObject::tr("Soumission");
+    return QObject::tr("Facture");
+}
+
+EditeurFacture::EditeurFacture(moteur::bd::Connexion& conn_, std::optional<std::int64_t> id,
+                               const std::string& type, QWidget* parent)
+    : QDialog(parent), conn(conn_) {
+    setObjectName(QStringLiteral("EditeurFacture"));
+    style::agrandissable(this);
+    QTimer::singleShot(0, this, [this] { style::ouvrir_grand(this, conn, CLE_FENETRE); });
+    if (id && *id != 0) facture_id = id;
+    type_doc = type;
+    if (facture_id) {
+        const std::optional<moteur::bd::Ligne> l =
+            conn.premiere("SELECT type_doc, statut, numero FROM facture WHERE id=?", {*facture_id});
+        if (!l) throw moteur::ErreurValidation("Document inconnu");
+        type_doc = (*l)["type_doc"].texte();
+        statut = (*l)["statut"].est_nul() ? std::string("brouillon") : (*l)["statut"].texte();
+        numero = (*l)["numero"].texte_opt();
+    }
+    const QString mot = titre_type(type_doc);
+    if (statut == "brouillon") {
+        setWindowTitle(tr("%1 (brouillon)").arg(mot));
+    } else {
+        setWindowTitle(tr("%1 %2 (émise — modifiable)").arg(mot, QString::fromStdString(numero.value_or(""))));
+    }
+    resize(860, 640);
+    _emetteur = conn.premiere("SELECT * FROM emetteur LIMIT 1");
+    _recalc_en_cours = false;
+
+    auto* externe = new QVBoxLayout(this);
+    externe->setContentsMargins(0, 0, 0, 0);
+    auto* defilement = new QScrollArea(this);
+    defilement->setWidgetResizable(true);
+    defilement->setFrameShape(QFrame::NoFrame);
+    auto* contenu = new QWidget(defilement);
+    auto* lay = new QVBoxLayout(contenu);
+    defilement->setWidget(contenu);
+    externe->addWidget(defilement);
+
+    _construire_ligne_client(lay);
+    _construire_ligne_dates(lay);
+    _construire_livraison(lay);
+    _construire_ligne_po(lay);
+    _construire_grille(lay);
+    _construire_recurrence(lay);
+    _construire_notes(lay);
+    _construire_bas(lay);
+
+    _lot_codes(true);
+    if (facture_id) {
+        _charger();
+        if (!note_client->toPlainText().isEmpty() || !note_interne->toPlainText().isEmpty()) _basculer_notes(true);
+    } else {
+        for (int i = 0; i < 20; ++i) _ajouter_rangee();
+    }
+    _lot_codes(false);
+    _maj_po();
+    _maj_occasionnel();
+    _maj_statut_document();
+    _maj_recurrente();
+    _recalculer();
+    // After the loading, so that what the document held never counts as a change.
+    _prendre_instantane();
+}
+
+EditeurFacture::~EditeurFacture() = default;
+
+void EditeurFacture::_construire_bas(QVBoxLayout* lay) {
+    lbl_totaux = new QLabel(this);
+    lbl_totaux->setObjectName(QStringLiteral("lbl_totaux"));
+    lbl_totaux->setAlignment(Qt::AlignRight);
+    lay->addWidget(lbl_totaux);
+    lbl_note = new QLabel(this);
+    lbl_note->setObjectName(QStringLiteral("lbl_note"));
+    lay->addWidget(lbl_note);
+    lay->addWidget(new QLabel(tr("<span style='color:#B42318'>*</span> = champ obligatoire"), this));
+
+    QDialogButtonBox* boite = gestion::boutons_sauver_sortir(this, [this] { return _enregistrer(); });
+    boite->setObjectName(QStringLiteral("boutons"));
+    lbl_statut = gestion::lbl_statut(this);
+    lbl_statut->setObjectName(QStringLiteral("lbl_statut"));
+    for (QAbstractButton* b : boite->buttons()) {
+        if (b->text() == tr("Enregistrer")) b_enregistrer = qobject_cast<QPushButton*>(b);
+        b->setObjectName(b->text() == tr("Enregistrer") ? QStringLiteral("b_enregistrer") : QStringLiteral("b_sortir"));
+    }
+    b_visualiser = boite->addButton(tr("👁 Visualiser"), QDialogButtonBox::ActionRole);
+    b_visualiser->setObjectName(QStringLiteral("b_visualiser"));
+    connect(b_visualiser, &QPushButton::clicked, this, garde([this] { _visualiser(); }));
+    b_finaliser = style::primaire(boite->addButton(tr("Finaliser…"), QDialogButtonBox::ActionRole));
+    b_finaliser->setObjectName(QStringLiteral("b_finaliser"));
+    connect(b_finaliser, &QPushButton::clicked, this, garde([this] { _finaliser(); }));
+
+    auto* ligne_statut = new QHBoxLayout;
+    ligne_statut->addWidget(lbl_statut);
+    ligne_statut->addWidget(aide::bouton_info("finaliser", this));
+    ligne_statut->addStretch(1);
+    lay->addLayout(ligne_statut);
+    lay->addWidget(boite);
+}
+
+void EditeurFacture::_maj_statut_document() {
+    if (statut == "brouillon") return;
+    b_finaliser->hide();
+    lbl_statut->setText(tr("Émise — encore modifiable (une soumission n'est pas une facture)"));
+}
+
+// ------------------------------------------------------------ close guard
+
+QStringList EditeurFacture::_etat_grille() const {
+    QStringList etat;
+    for (int r = 0; r < table->rowCount(); ++r) {
+        QStringList cellules;
+        if (const auto* code = qobject_cast<const QComboBox*>(table->cellWidget(r, 0))) {
+            cellules << code->currentText();
+        }
+        for (int c = 1; c <= 3; ++c) {
+            const QTableWidgetItem* item = table->item(r, c);
+            cellules << (item ? item->text() : QString());
+        }
+        const QTableWidgetItem* desc = table->item(r, 1);
+        cellules << (desc ? desc->data(ROLE_META).toStringList().join(QLatin1Char('|')) : QString());
+        etat << cellules.join(QChar(0x1f));
+    }
+    return etat;
+}
+
+void EditeurFacture::_prendre_instantane() {
+    instantane_grille_ = _etat_grille();
+    gestion::surveiller_modifications(this, [this] { return _etat_grille() != instantane_grille_; });
+}
+
+void EditeurFacture::marquer_enregistre(std::int64_t id) {
+    facture_id = id;
+    gestion::marquer_sauve(this);
+    instantane_grille_ = _etat_grille();
+}
+
+void EditeurFacture::closeEvent(QCloseEvent* ev) {
+    // Reached only once the guard let the window go.
+    sous_filet([this] { style::retenir_taille(this, conn, CLE_FENETRE); });
+    QDialog::closeEvent(ev);
+}
+
+}  // namespace app::editeur

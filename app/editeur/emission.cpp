@@ -1,0 +1,175 @@
+#include "emission.h"
+
+#include "numeros_taxes.h"
+
+#include "app/commun/action.h"
+#include "app/commun/demandes.h"
+
+#include "moteur/enregistrement.h"
+#include "moteur/factures.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace app::editeur {
+
+namespace {
+
+namespace factures = moteur::factures;
+using moteur::Decimal;
+
+QString tr(const char* texte) { return QCoreApplication::translate("EditeurFacture", texte); }
+
+QString titre_minuscule(const std::string& type_doc) {
+    return type_doc == "soumission" ? tr("Soumission").toLower() : tr("Facture").toLower();
+}
+
+// What becomes of the template: false to stop here.
+bool question_modele(const HoteEmission& h) {
+    const std::optional<std::int64_t> fid = h.facture_id();
+    if (!fid) return true;
+    std::optional<moteur::enregistrement::ModeleSource> modele;
+    try {
+        modele = moteur::enregistrement::modele_source(*h.conn, *fid);
+    } catch (const std::exception&) {
+        // An unreadable template is no template: the draft is issued as such.
+    }
+    if (!modele) return true;
+    Boite b;
+    b.parent = h.fenetre;
+    b.icone = QMessageBox::Question;
+    b.titre = tr("Facture récurrente");
+    b.texte = tr("Ce brouillon vient d'une facture RÉCURRENTE (%1).\n\nQue fait-on du modèle après la finalisation?")
+                  .arg(QString::fromStdString(modele->frequence.value_or("")));
+    b.boutons = {BoutonBoite::propre(tr("Finaliser — GARDER la récurrence"), QMessageBox::AcceptRole),
+                 BoutonBoite::propre(tr("Finaliser et SUPPRIMER la récurrence"), QMessageBox::DestructiveRole),
+                 BoutonBoite::propre(tr("Annuler"), QMessageBox::RejectRole)};
+    const int choix = demandes().boite(b);
+    if (choix == 0) return true;
+    if (choix != 1) return false;
+    if (question(h.fenetre, tr("Êtes-vous sûr?"),
+                 tr("Êtes-vous sûr de SUPPRIMER cette récurrence?\n\nLes prochaines factures ne se prépareront plus "
+                    "toutes seules. Les factures déjà émises, elles, ne bougent pas.\n\n(Le modèle est désactivé, pas "
+                    "effacé : on peut le remettre depuis la fiche du client.)")) != QMessageBox::Yes) {
+        return false;
+    }
+    // Committed at once; a failure leaves the template recurring and the issue goes on.
+    try {
+        moteur::enregistrement::arreter_recurrence(*h.conn, modele->id);
+        h.conn->commit();
+    } catch (const std::exception&) {
+        detail::annuler_action(*h.conn);
+    }
+    return true;
+}
+
+// Lines at 0 $ or a total of 0: one question; false to stop.
+bool accepter_zeros(const HoteEmission& h, std::int64_t fid) {
+    int zeros = 0;
+    Decimal total;
+    h.conn->pour_chaque("SELECT description, montant FROM ligne_facture WHERE facture_id=?", {fid},
+                        [&](const moteur::bd::Ligne& l) {
+                            const Decimal montant = l["montant"].decimal();
+                            total += montant;
+                            if (montant.est_zero() && !QString::fromStdString(l["description"].texte()).trimmed().isEmpty()) {
+                                ++zeros;
+                            }
+                        });
+    if (zeros == 0 && !total.est_zero()) return true;
+    const QString texte = zeros != 0
+                              ? tr("%1 ligne(s) à 0 $ — êtes-vous certain? Émettre quand même?").arg(zeros)
+                              : tr("Le TOTAL est à 0 $ — êtes-vous certain? Émettre quand même?");
+    return question(h.fenetre, tr("Montants à zéro"), texte) == QMessageBox::Yes;
+}
+
+// The confirmation; `payee` tells whether "Déjà payée" was ticked.
+bool confirmer(const HoteEmission& h, bool& payee) {
+    QMessageBox boite(h.fenetre);
+    boite.setIcon(QMessageBox::NoIcon);
+    boite.setWindowTitle(tr("Finaliser"));
+    boite.setText(texte_confirmation(h.type_doc));
+    boite.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+    boite.button(QMessageBox::Yes)->setText(tr("Oui"));
+    boite.button(QMessageBox::No)->setText(tr("Non"));
+    QCheckBox* deja_payee = nullptr;
+    if (h.type_doc == "facture") {
+        deja_payee = new QCheckBox(tr("Déjà payée (argent reçu) — aujourd'hui"));
+        deja_payee->setObjectName(QStringLiteral("deja_payee"));
+        boite.setCheckBox(deja_payee);
+    }
+    if (demandes().executer(boite) != QMessageBox::Yes) return false;
+    payee = deja_payee != nullptr && deja_payee->isChecked();
+    return true;
+}
+
+void emettre(const HoteEmission& h, std::int64_t fid) {
+    factures::finaliser(*h.conn, fid, h.date_emission().toStdString());
+}
+
+// The engine's issue, with the tax numbers asked once; false when it did not issue.
+bool emettre_avec_numeros(const HoteEmission& h, std::int64_t fid) {
+    try {
+        emettre(h, fid);
+        return true;
+    } catch (const moteur::NumerosTaxesManquants&) {
+        if (!demander_numeros_taxes(h.fenetre, *h.conn)) return false;
+    } catch (const moteur::ErreurValidation& e) {
+        avertissement(h.fenetre, tr("Finaliser"), QString::fromUtf8(e.what()));
+        return false;
+    }
+    try {
+        emettre(h, fid);
+        return true;
+    } catch (const moteur::ErreurValidation& e) {
+        avertissement(h.fenetre, tr("Finaliser"), QString::fromUtf8(e.what()));
+        return false;
+    }
+}
+
+}  // namespace
+
+QString texte_confirmation(const std::string& type_doc) {
+    if (type_doc == "soumission") {
+        return tr("Émettre cette soumission?\n\nElle recevra son numéro, et vous pourrez ENCORE la modifier ou la "
+                  "supprimer ensuite — une soumission n'est pas une facture.");
+    }
+    return tr("Émettre cette %1?\n\nLe numéro attribué sera définitif et le document deviendra non modifiable "
+              "(exigence fiscale). Pour corriger ensuite : note de crédit.")
+        .arg(titre_minuscule(type_doc));
+}
+
+void finaliser(const HoteEmission& h) {
+    if (question_modele(h)) finaliser_suite(h);
+}
+
+void finaliser_suite(const HoteEmission& h) {
+    if (h.modele && h.modele()) {
+        if (h.enregistrer()) h.accepter();
+        return;
+    }
+    if (!h.enregistrer()) return;
+    const std::int64_t fid = *h.facture_id();
+    if (h.po_obligatoire && h.po_obligatoire() && h.po().trimmed().isEmpty()) {
+        avertissement(h.fenetre, tr("Bon de commande obligatoire"),
+                      tr("Ce client exige un bon de commande — le champ rouge doit être rempli avant d'émettre."));
+        return;
+    }
+    if (!accepter_zeros(h, fid)) return;
+    bool payee = false;
+    if (!confirmer(h, payee)) return;
+    if (!emettre_avec_numeros(h, fid)) return;
+    // From here on the document is issued, whatever fails next.
+    if (h.marquer_emise) h.marquer_emise();
+    if (!agir(h.fenetre, *h.conn, tr("Finaliser"), [&] { factures::figer_logo(*h.conn, fid); })) return;
+    h.montrer_apercu(fid, payee);
+    h.accepter();
+}
+
+void visualiser(const HoteEmission& h) {
+    if (!h.enregistrer()) return;
+    h.montrer_apercu(*h.facture_id(), false);
+}
+
+}  // namespace app::editeur

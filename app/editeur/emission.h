@@ -1,0 +1,58 @@
+#pragma once
+// Issuing the draft open in the editor, and previewing it: save, purchase
+// order, zero amounts, one confirmation (with "Déjà payée" on an invoice),
+// the engine's issue (retried once after the tax numbers were entered), the
+// logo frozen, then the preview, preceded by the payment when it was
+// already paid. A draft made from a recurring template first asks what
+// becomes of the template. The editor is reached through `HoteEmission`.
+
+#include <QString>
+
+#ifndef Q_MOC_RUN
+#include "moteur/bd.h"
+#endif
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+class QWidget;
+
+namespace app::editeur {
+
+struct HoteEmission {
+    QWidget* fenetre = nullptr;
+    moteur::bd::Connexion* conn = nullptr;
+    std::string type_doc = "facture";
+    // The editor's save: true when stored and committed.
+    std::function<bool()> enregistrer;
+    // The document's id, absent until the first save.
+    std::function<std::optional<std::int64_t>()> facture_id;
+    // The recurrence box is checked: the document is a template.
+    std::function<bool()> modele;
+    std::function<bool()> po_obligatoire;
+    std::function<QString()> po;
+    // The issue date field, "yyyy-MM-dd".
+    std::function<QString()> date_emission;
+    // Told at once after a successful issue: the editor now holds an issued
+    // document and must never save it again.
+    std::function<void()> marquer_emise;
+    // Shows the document in the preview, modally; with `payee`, the payment
+    // dialog runs first.
+    std::function<void(std::int64_t facture_id, bool payee)> montrer_apercu;
+    // Closes the editor with acceptance.
+    std::function<void()> accepter;
+};
+
+// "Finaliser…" (or "Enregistrer le modèle" for a template).
+void finaliser(const HoteEmission& hote);
+// The issuing sequence after the template question.
+void finaliser_suite(const HoteEmission& hote);
+// "👁 Visualiser": save, then the preview; the editor stays open.
+void visualiser(const HoteEmission& hote);
+
+// The confirmation text of a kind ("facture", "soumission").
+QString texte_confirmation(const std::string& type_doc);
+
+}  // namespace app::editeur

@@ -1,0 +1,92 @@
+#include "enregistrement.h"
+
+#include "app/commun/action.h"
+#include "app/commun/demandes.h"
+
+#include "moteur/premier_demarrage.h"
+
+#include <QCoreApplication>
+
+#include <set>
+
+namespace app::editeur {
+
+namespace {
+
+namespace enr = moteur::enregistrement;
+using moteur::Decimal;
+
+QString tr(const char* texte) { return QCoreApplication::translate("EditeurFacture", texte); }
+
+Decimal prix_lu(const QString& texte) {
+    try {
+        return moteur::premier_demarrage::decimal_qc(texte.isEmpty() ? std::string("0") : texte.toStdString());
+    } catch (const moteur::ErreurValidation&) {
+        return Decimal();
+    }
+}
+
+bool fige(const Formulaire& f) { return f.statut != "brouillon" && f.type_doc != "soumission"; }
+
+}  // namespace
+
+std::vector<enr::NouvelArticle> proposer_nouveaux_articles(QWidget* fenetre, const std::vector<CodeSaisi>& codes) {
+    std::vector<enr::NouvelArticle> retenus;
+    std::set<QString> vus;
+    for (const CodeSaisi& c : codes) {
+        const QString code = c.code.trimmed();
+        if (code.isEmpty() || c.au_catalogue || !vus.insert(code).second) continue;
+        const QString desc = c.description.trimmed();
+        const Decimal prix = prix_lu(c.prix.trimmed());
+        const QString texte = tr("« %1 » n'est pas au catalogue.\nCréer cet article (%2, %3 $)?")
+                                  .arg(code, desc.left(40), QString::fromStdString(prix.texte_fixe()));
+        if (question(fenetre, tr("Nouveau code"), texte) != QMessageBox::Yes) continue;
+        retenus.push_back({code.toStdString(), desc.toStdString(), c.type_ligne, prix, c.nature});
+    }
+    return retenus;
+}
+
+bool enregistrer(QWidget* fenetre, moteur::bd::Connexion& conn, std::optional<std::int64_t>& facture_id,
+                 const Formulaire& f, const SuitesEnregistrement& suites) {
+    if (fige(f)) return true;
+    if (!f.client_id) {
+        avertissement(fenetre, tr("Client"), tr("Choisissez un client (tapez pour chercher) ou créez-le."));
+        return false;
+    }
+    enr::Document doc;
+    try {
+        Saisie saisie = f.lire ? f.lire() : Saisie{};
+        doc.lignes = std::move(saisie.lignes);
+        doc.entete = std::move(saisie.entete);
+    } catch (const moteur::ErreurValidation& e) {
+        avertissement(fenetre, tr("Lignes"), QString::fromUtf8(e.what()));
+        return false;
+    }
+    doc.facture_id = facture_id;
+    doc.client_id = *f.client_id;
+    doc.type_doc = f.type_doc;
+    doc.statut = f.statut;
+    // Asked before anything is written: no box waits on an open transaction.
+    doc.nouveaux_articles = proposer_nouveaux_articles(fenetre, f.codes);
+
+    enr::Resultat r;
+    try {
+        r = enr::enregistrer_brouillon(conn, doc);
+        facture_id = r.facture_id;
+        conn.commit();
+    } catch (...) {
+        detail::annuler_action(conn);
+        if (r.cree) facture_id.reset();
+        throw;
+    }
+    if (r.mode_appris && suites.mode_appris) suites.mode_appris(QString::fromStdString(*r.mode_appris));
+    if (r.adresse_apprise && suites.adresse_apprise) suites.adresse_apprise();
+    for (const std::string& code : r.articles_refuses) {
+        avertissement(fenetre, tr("Catalogue"),
+                      tr("« %1 » n'a pas pu être créé (code en double?).").arg(QString::fromStdString(code)));
+    }
+    if (suites.marquer_sauve) suites.marquer_sauve();
+    return true;
+}
+
+}  // namespace app::editeur

@@ -1,0 +1,193 @@
+// The client row: the walk-in client and the active clients with a search
+// anywhere in their labels, the printed name of a walk-in sale, a client
+// created on the spot, and the purchase-order rule.
+
+#include "editeur_facture.h"
+#include "modele_entrees.h"
+#include "outils_editeur.h"
+
+#include "app/aide/aide.h"
+#include "app/commun/demandes.h"
+#include "app/commun/filet.h"
+
+#include "moteur/vues_listes.h"
+
+#include <QComboBox>
+#include <QCompleter>
+#include <QHBoxLayout>
+#include <QToolButton>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <map>
+
+namespace app::editeur {
+
+namespace {
+
+// Labels are not unique: every entry of a repeated label gets its card
+// number, so the text designates the client the user picked.
+void distinguer_homonymes(std::vector<Entree>& entrees, std::size_t debut) {
+    std::map<QString, int> compte;
+    for (std::size_t i = debut; i < entrees.size(); ++i) ++compte[entrees[i].texte];
+    for (std::size_t i = debut; i < entrees.size(); ++i) {
+        if (compte[entrees[i].texte] > 1) {
+            entrees[i].texte += QObject::tr(" (fiche n° %1)").arg(entrees[i].donnee.toLongLong());
+        }
+    }
+}
+
+}  // namespace
+
+void EditeurFacture::_construire_ligne_client(QVBoxLayout* lay) {
+    auto* ligne = new QHBoxLayout;
+    ligne->addWidget(new QLabel(tr("Client <span style='color:#B42318'>*</span> :"), this));
+    combo_client = new QComboBox(this);
+    combo_client->setObjectName(QStringLiteral("combo_client"));
+    combo_client->setEditable(true);
+    combo_client->setInsertPolicy(QComboBox::NoInsert);
+    _charger_clients();
+    auto* completion = new QCompleter(combo_client->model(), this);
+    completion->setFilterMode(Qt::MatchContains);
+    completion->setCaseSensitivity(Qt::CaseInsensitive);
+    completion->setCompletionMode(QCompleter::PopupCompletion);
+    combo_client->setCompleter(completion);
+    ligne->addWidget(combo_client, 1);
+    auto* nouveau = new QPushButton(tr("+ Nouveau client"), this);
+    nouveau->setObjectName(QStringLiteral("b_nouveau_client"));
+    ligne->addWidget(nouveau);
+    lay->addLayout(ligne);
+
+    connect(combo_client, &QComboBox::currentIndexChanged, this, garde([this] { _maj_po(); }));
+    connect(nouveau, &QPushButton::clicked, this, garde([this] { _nouveau_client(); }));
+    connect(combo_client, &QComboBox::currentIndexChanged, this, garde([this] { _maj_occasionnel(); }));
+    connect(combo_client, &QComboBox::currentTextChanged, this, garde([this](const QString& t) { _sync_client(t); }));
+
+    nom_occ = new QLineEdit(this);
+    nom_occ->setObjectName(QStringLiteral("nom_occ"));
+    nom_occ->setPlaceholderText(tr("Nom à imprimer (client d'un coup — aucune fiche créée)"));
+    nom_occ->hide();
+    lay->addWidget(nom_occ);
+}
+
+void EditeurFacture::_construire_ligne_po(QVBoxLayout* lay) {
+    lbl_po = new QLabel(tr("Bon de commande (P/O) :"), this);
+    po = new QLineEdit(this);
+    po->setObjectName(QStringLiteral("po"));
+    po->setMaxLength(20);
+    auto* info = aide::bouton_info("bon_commande", this);
+    if (type_doc != "facture") {
+        // Built for a quote too, so its stored number is loaded and saved back.
+        lbl_po->hide();
+        po->hide();
+        info->hide();
+        return;
+    }
+    auto* ligne_po = new QHBoxLayout;
+    ligne_po->addWidget(lbl_po);
+    ligne_po->addWidget(po, 1);
+    ligne_po->addWidget(info);
+    lay->addLayout(ligne_po);
+}
+
+void EditeurFacture::_charger_clients(std::optional<std::int64_t> selection) {
+    const QSignalBlocker bloque(combo_client);
+    _occ_id = conn.valeur("SELECT id FROM client WHERE systeme=1").entier_opt();
+    std::vector<Entree> entrees;
+    if (_occ_id && *_occ_id != 0) {
+        entrees.push_back({tr("🚶 Client occasionnel (sans fiche)"), QVariant::fromValue<qlonglong>(*_occ_id), {}, {}});
+    }
+    const std::size_t debut = entrees.size();
+    conn.pour_chaque(
+        "SELECT id, nom, prenom, nom_famille, compagnie FROM client WHERE COALESCE(systeme,0)=0 AND actif=1 "
+        "ORDER BY COALESCE(NULLIF(nom_famille,''), NULLIF(compagnie,''), nom), prenom",
+        {}, [&](const moteur::bd::Ligne& l) {
+            entrees.push_back({depuis(moteur::vues_listes::affichage_client(l)),
+                               QVariant::fromValue<qlonglong>(l["id"].entier()), {}, {}});
+        });
+    // A document keeps its client even once that client was archived.
+    const bool trouve = selection && std::any_of(entrees.begin(), entrees.end(), [&](const Entree& e) {
+                            return e.donnee.toLongLong() == *selection;
+                        });
+    if (selection && !trouve) {
+        if (const std::optional<moteur::bd::Ligne> l =
+                conn.premiere("SELECT id, nom, prenom, nom_famille, compagnie FROM client WHERE id=?", {*selection})) {
+            entrees.push_back({depuis(moteur::vues_listes::affichage_client(*l)) + tr(" (archivé)"),
+                               QVariant::fromValue<qlonglong>(*selection), {}, {}});
+        }
+    }
+    distinguer_homonymes(entrees, debut);
+    // The combo deletes the list it owned before.
+    combo_client->setModel(new ModeleEntrees(std::move(entrees), combo_client));
+    if (QCompleter* c = combo_client->completer()) c->setModel(combo_client->model());
+    const int index = selection ? combo_client->findData(QVariant::fromValue<qlonglong>(*selection)) : -1;
+    combo_client->setCurrentIndex(index);
+    if (index < 0) combo_client->setEditText(QString());
+}
+
+std::optional<std::int64_t> EditeurFacture::_client_id() const {
+    const QString texte = combo_client->currentText().trimmed();
+    if (texte.isEmpty()) return std::nullopt;
+    // The entry the user picked wins over an earlier one of the same text.
+    int index = combo_client->currentIndex();
+    if (index < 0 || combo_client->itemText(index) != texte) index = combo_client->findText(texte, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (index < 0) return std::nullopt;
+    return combo_client->itemData(index).toLongLong();
+}
+
+bool EditeurFacture::_est_occasionnel() const {
+    return _occ_id.has_value() && _client_id() == _occ_id;
+}
+
+void EditeurFacture::_sync_client(const QString& texte) {
+    const int index = combo_client->findText(texte.trimmed(), Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (index >= 0 && index != combo_client->currentIndex()) combo_client->setCurrentIndex(index);
+}
+
+bool EditeurFacture::choisir_client(std::int64_t client_id) {
+    const int index = combo_client->findData(QVariant::fromValue<qlonglong>(client_id));
+    if (index < 0) return false;
+    combo_client->setCurrentIndex(index);
+    return true;
+}
+
+void EditeurFacture::_maj_occasionnel() {
+    const bool occasionnel = _est_occasionnel();
+    nom_occ->setVisible(occasionnel);
+    _maj_recurrente();
+    _charger_carnet();
+    if (_en_chargement || facture_id || occasionnel || !note_client->toPlainText().trimmed().isEmpty()) return;
+    const std::optional<std::int64_t> client = _client_id();
+    if (!client) return;
+    sans_bruit([&] {
+        const std::optional<std::string> note =
+            conn.valeur("SELECT note_facture FROM client WHERE id=?", {*client}).texte_opt();
+        if (note && !note->empty()) note_client->setPlainText(depuis(*note));
+    });
+}
+
+void EditeurFacture::_maj_po() {
+    if (type_doc != "facture") return;
+    bool obligatoire = false;
+    if (const std::optional<std::int64_t> client = _client_id()) {
+        if (const std::optional<moteur::bd::Ligne> l = conn.premiere("SELECT * FROM client WHERE id=?", {*client})) {
+            obligatoire = l->contient("po_obligatoire") && (*l)["po_obligatoire"].vrai();
+        }
+    }
+    _po_obligatoire = obligatoire;
+    po->setStyleSheet(obligatoire ? QStringLiteral("border:2px solid #B42318") : QString());
+    po->setPlaceholderText(obligatoire ? tr("OBLIGATOIRE — exigé par ce client") : tr("facultatif"));
+    lbl_po->setStyleSheet(obligatoire ? QStringLiteral("color:#B42318;font-weight:600") : QString());
+}
+
+void EditeurFacture::_nouveau_client() {
+    // The client card comes with its own work; until then a client is
+    // created from the clients tab.
+    information(this, tr("Client"), tr("Bientôt disponible."));
+}
+
+}  // namespace app::editeur

@@ -1,0 +1,164 @@
+// The line grid: its frame and row buttons, adding, inserting and deleting
+// rows, Enter moving down, and reading the rows back as document lines.
+
+#include "editeur_facture.h"
+#include "meta_ligne.h"
+
+#include "app/commun/filet.h"
+
+#include "moteur/nombres_qc.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace app::editeur {
+
+void EditeurFacture::_construire_grille(QVBoxLayout* lay) {
+    table = new QTableWidget(0, 5, this);
+    table->setObjectName(QStringLiteral("table"));
+    table->setHorizontalHeaderLabels({tr("Code"), tr("Description"), tr("Qté"), tr("Prix"), tr("Montant")});
+    QHeaderView* entete = table->horizontalHeader();
+    entete->setStretchLastSection(false);
+    entete->setSectionResizeMode(1, QHeaderView::Stretch);
+    table->setColumnWidth(0, 130);
+    table->setColumnWidth(2, 70);
+    table->setColumnWidth(3, 90);
+    table->setColumnWidth(4, 100);
+    table->verticalHeader()->setDefaultSectionSize(34);
+    table->setMinimumHeight(260);
+    connect(table, &QTableWidget::itemChanged, this, garde([this] { _recalculer(); }));
+    table->installEventFilter(this);
+    table->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(table, &QWidget::customContextMenuRequested, this, garde([this](const QPoint& p) { _menu_lignes(p); }));
+    for (const Qt::Key touche : {Qt::Key_Return, Qt::Key_Enter}) {
+        auto* raccourci = new QShortcut(QKeySequence(touche), table);
+        raccourci->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(raccourci, &QShortcut::activated, this, garde([this] { _entree_ligne(); }));
+    }
+    lay->addWidget(table);
+
+    auto* ligne_b = new QHBoxLayout;
+    auto* b_add = new QPushButton(tr("Ajouter une ligne"), this);
+    b_add->setObjectName(QStringLiteral("b_add"));
+    connect(b_add, &QPushButton::clicked, this, garde([this] { _ajouter_rangee(); }));
+    auto* b_del = new QPushButton(tr("Supprimer la ligne"), this);
+    b_del->setObjectName(QStringLiteral("b_del"));
+    connect(b_del, &QPushButton::clicked, this, garde([this] { _supprimer_rangee(); }));
+    auto* b_ins = new QToolButton(this);
+    b_ins->setObjectName(QStringLiteral("b_ins"));
+    b_ins->setText(tr("➕ Insérer une ligne"));
+    b_ins->setPopupMode(QToolButton::InstantPopup);
+    auto* m_ins = new QMenu(b_ins);
+    connect(m_ins->addAction(tr("Au-dessus de la ligne choisie")), &QAction::triggered, this,
+            garde([this] { _inserer_visible(0); }));
+    connect(m_ins->addAction(tr("En dessous de la ligne choisie")), &QAction::triggered, this,
+            garde([this] { _inserer_visible(1); }));
+    b_ins->setMenu(m_ins);
+    ligne_b->addWidget(b_add);
+    ligne_b->addWidget(b_del);
+    ligne_b->addWidget(b_ins);
+    ligne_b->addStretch(1);
+    lay->addLayout(ligne_b);
+}
+
+void EditeurFacture::_ajouter_rangee(const QString& desc, const QString& qte, const QString& prix,
+                                     std::optional<std::int64_t> article_id, const std::string& nature,
+                                     const std::string& type_ligne, std::optional<int> position) {
+    _recalc_en_cours = true;
+    const int r = position ? *position : table->rowCount();
+    table->insertRow(r);
+    QComboBox* code = _combo_code(r);
+    table->setCellWidget(r, 0, code);
+    auto* description = new QTableWidgetItem(desc);
+    poser_meta(description, {article_id, type_ligne, nature});
+    table->setItem(r, 1, description);
+    const bool texte = type_ligne == "texte";
+    table->setItem(r, 2, new QTableWidgetItem(texte ? QString() : qte));
+    table->setItem(r, 3, new QTableWidgetItem(texte ? QString() : prix));
+    auto* montant = new QTableWidgetItem(texte ? QStringLiteral("—") : QStringLiteral("0.00"));
+    montant->setFlags(montant->flags() & ~Qt::ItemIsEditable);
+    table->setItem(r, 4, montant);
+    if (article_id) {
+        const int index = code->findData(QVariant::fromValue<qlonglong>(*article_id));
+        if (index >= 0) {
+            const QSignalBlocker bloque(code);
+            code->setCurrentIndex(index);
+        }
+    }
+    _recalc_en_cours = false;
+}
+
+void EditeurFacture::_supprimer_rangee() {
+    const int r = table->currentRow();
+    if (r < 0) return;
+    table->removeRow(r);
+    _recalculer();
+}
+
+void EditeurFacture::_inserer_visible(int delta) {
+    const int r = table->currentRow();
+    if (r < 0) {
+        _ajouter_rangee();
+        return;
+    }
+    _ajouter_rangee({}, QStringLiteral("1"), QStringLiteral("0"), std::nullopt, "taxable", "service", r + delta);
+}
+
+void EditeurFacture::_entree_ligne() {
+    QWidget* focus = QApplication::focusWidget();
+    const bool dans_grille = table->hasFocus() || (focus != nullptr && table->isAncestorOf(focus));
+    if (!dans_grille) return;
+    const int r = table->currentRow();
+    if (r < 0) return;
+    const int c = std::max(table->currentColumn(), 1);
+    if (r == table->rowCount() - 1) _ajouter_rangee();
+    table->setCurrentCell(r + 1, c);
+}
+
+bool EditeurFacture::eventFilter(QObject* obj, QEvent* ev) {
+    if (obj == table && ev->type() == QEvent::KeyPress) {
+        const int touche = static_cast<QKeyEvent*>(ev)->key();
+        if (touche == Qt::Key_Return || touche == Qt::Key_Enter) {
+            sous_filet([this] { _entree_ligne(); });
+            return true;
+        }
+    }
+    return QDialog::eventFilter(obj, ev);
+}
+
+std::vector<LigneSaisie> EditeurFacture::_lignes_saisies() const {
+    using moteur::nombres_qc::decimal_qc;
+    std::vector<LigneSaisie> lignes;
+    for (int r = 0; r < table->rowCount(); ++r) {
+        const QTableWidgetItem* desc = table->item(r, 1);
+        const QString description = desc ? desc->text().trimmed() : QString();
+        if (description.isEmpty()) continue;
+        const MetaLigne m = meta_de(desc);
+        const auto* code = qobject_cast<const QComboBox*>(table->cellWidget(r, 0));
+        LigneSaisie l{description.toStdString(), moteur::Decimal(0), moteur::Decimal(0), m.article_id,
+                      m.type_ligne, m.nature, code ? code->currentText().trimmed().toStdString() : std::string()};
+        if (m.type_ligne != "texte") {
+            const auto lire = [&](int colonne, const char* defaut) {
+                const QTableWidgetItem* item = table->item(r, colonne);
+                const QString t = item ? item->text().trimmed() : QString();
+                return decimal_qc(t.isEmpty() ? std::string(defaut) : t.toStdString());
+            };
+            l.quantite = lire(2, "1");
+            l.prix_unitaire = lire(3, "0");
+        }
+        lignes.push_back(std::move(l));
+    }
+    return lignes;
+}
+
+}  // namespace app::editeur

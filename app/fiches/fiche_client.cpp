@@ -1,0 +1,264 @@
+#include "fiche_client.h"
+
+#include "app/aide/aide.h"
+#include "app/commun/gestion.h"
+#include "app/commun/style.h"
+
+#include "moteur/taxes.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTextEdit>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace app::fiches {
+
+namespace {
+
+// A column of the stored row as text; empty when the base predates it.
+QString colonne(const moteur::bd::Ligne& r, const char* nom) {
+    return r.contient(nom) ? r[nom].qtexte() : QString();
+}
+
+bool colonne_vraie(const moteur::bd::Ligne& r, const char* nom) { return r.contient(nom) && r[nom].vrai(); }
+
+void choisir_donnee(QComboBox* combo, const QString& donnee) {
+    const int i = combo->findData(donnee);
+    if (i >= 0) combo->setCurrentIndex(i);
+}
+
+// The tax codes by their order; none when the taxes cannot be read.
+std::vector<std::string> codes_taxes(moteur::bd::Connexion& conn) {
+    std::vector<std::string> codes;
+    try {
+        for (const auto& r : conn.executer("SELECT code FROM taxe ORDER BY ordre")) codes.push_back(r["code"].texte());
+    } catch (const moteur::Erreur&) {
+        return {};
+    }
+    return codes;
+}
+
+}  // namespace
+
+DialogueClient::DialogueClient(moteur::bd::Connexion& conn_, std::optional<std::int64_t> client_id, QWidget* parent)
+    : QDialog(parent), conn(conn_) {
+    style::agrandissable(this);
+    if (client_id && *client_id != 0) cid = client_id;
+    dernier_id = cid;
+    setWindowTitle(tr("Client"));
+
+    auto* cadre = new QVBoxLayout(this);
+    cadre->setContentsMargins(0, 0, 0, 0);
+    auto* defilement = new QScrollArea(this);
+    defilement->setFrameShape(QFrame::NoFrame);
+    defilement->setWidgetResizable(true);
+    cadre->addWidget(defilement);
+    auto* interieur = new QWidget(defilement);
+    defilement->setWidget(interieur);
+    auto* form = new QFormLayout(interieur);
+
+    construire_identite(form);
+    construire_exemptions(form);
+    construire_notes(form);
+    form->addRow(tr("Historique\ndes notes"), construire_journal());
+    QWidget* zone_doc = construire_documents();
+    form->addRow(tr("Carnet de livraison"), construire_carnet());
+    form->addRow(tr("Documents"), zone_doc);
+    form->addRow(QString(), gestion::boutons_sauver_sortir(this, [this] { return _sauver(); }));
+    QTimer::singleShot(0, this, [this] { gestion::surveiller_modifications(this); });
+    // Enter in a field never presses a button; the journal's entry handles it.
+    for (QPushButton* b : findChildren<QPushButton*>()) {
+        b->setAutoDefault(false);
+        b->setDefault(false);
+    }
+    form->addRow(QString(), gestion::lbl_statut(this));
+    if (cid) {
+        construire_modeles(form);
+        charger(*cid, false);
+    }
+    _recharger_carnet_liv();
+    _recharger_journal();
+}
+
+void DialogueClient::construire_identite(QFormLayout* form) {
+    type_cli = new QComboBox(this);
+    type_cli->addItem(tr("Particulier"), QStringLiteral("particulier"));
+    type_cli->addItem(tr("Entreprise"), QStringLiteral("entreprise"));
+    prenom = new QLineEdit(this);
+    nom_famille = new QLineEdit(this);
+    nom_famille->setObjectName(QStringLiteral("nom_famille"));
+    compagnie = new QLineEdit(this);
+    compagnie->setPlaceholderText(tr("facultative — si remplie, c'est elle qui paraît"));
+    adresse = new QLineEdit(this);
+    telephone = new QLineEdit(this);
+    cellulaire = new QLineEdit(this);
+    courriel = new QLineEdit(this);
+    langue = new QComboBox(this);
+    langue->addItem(tr("Français"), QStringLiteral("fr"));
+    langue->addItem(tr("Anglais"), QStringLiteral("en"));
+    po = new QCheckBox(tr("Bon de commande (PO) OBLIGATOIRE sur ses factures"), this);
+
+    form->addRow(tr("Type"), type_cli);
+    form->addRow(tr("Prénom"), prenom);
+    form->addRow(tr("Nom *"), nom_famille);
+    form->addRow(tr("Compagnie"), compagnie);
+    form->addRow(tr("Adresse"), adresse);
+    form->addRow(tr("Téléphone"), telephone);
+    form->addRow(tr("Cellulaire"), cellulaire);
+    form->addRow(tr("Courriel"), courriel);
+    form->addRow(tr("Langue des factures"), langue);
+    form->addRow(QString(), po);
+}
+
+void DialogueClient::construire_exemptions(QFormLayout* form) {
+    exonere = new QCheckBox(tr("Ce client est EXONÉRÉ de taxes"), this);
+    exonere->setObjectName(QStringLiteral("exonere"));
+    exonere->setStyleSheet(QStringLiteral("font-weight:600"));
+    boite_exo_taxes = new QWidget(this);
+    auto* bande = new QHBoxLayout(boite_exo_taxes);
+    bande->setContentsMargins(22, 0, 0, 0);
+    bande->addWidget(new QLabel(tr("Exonéré de :"), boite_exo_taxes));
+    for (const std::string& code : codes_taxes(conn)) {
+        auto* boite = new QCheckBox(QString::fromStdString(code), boite_exo_taxes);
+        boite->setEnabled(false);
+        exo_taxes.emplace_back(code, boite);
+        bande->addWidget(boite);
+    }
+    bande->addStretch();
+    motif_exo = new QLineEdit(this);
+    motif_exo->setPlaceholderText(tr("ex. Bande XYZ — certificat d'exemption no 1234"));
+    motif_exo->setEnabled(false);
+    auto* avis = new QLabel(
+        tr("Décochez une taxe si le client n'est exonéré QUE de l'autre (ex. exonéré de TVQ mais\npaie la TPS).\n"
+           "⚠ Le motif s'IMPRIME sur chaque facture de ce client — c'est ce qui justifie\nl'absence de taxes en cas "
+           "de vérification. Ne cochez que si vous avez la preuve\n(certificat, numéro d'exemption).\n"
+           "⚖ Sous toute réserve — en cas de doute, parlez-en à votre comptable."),
+        this);
+    avis->setStyleSheet(QStringLiteral("color:#475569;font-size:9pt"));
+    connect(exonere, &QCheckBox::toggled, this, [this](bool on) { _bascule_exo(on); });
+
+    form->addRow(QString(), exonere);
+    form->addRow(QString(), boite_exo_taxes);
+    form->addRow(tr("Motif d'exonération"), motif_exo);
+    form->addRow(QString(), avis);
+}
+
+void DialogueClient::construire_notes(QFormLayout* form) {
+    auto* libelle_notes = new QWidget(this);
+    auto* ligne = new QHBoxLayout(libelle_notes);
+    ligne->setContentsMargins(0, 0, 0, 0);
+    ligne->addWidget(new QLabel(tr("Notes"), libelle_notes));
+    ligne->addWidget(aide::bouton_info("notes_client", this));
+    note = new QTextEdit(this);
+    note->setObjectName(QStringLiteral("note"));
+    note->setAcceptRichText(false);
+    note->setMaximumHeight(56);
+    note->setStyleSheet(QStringLiteral("QTextEdit{background:#FFFBEB}"));
+    note->setPlaceholderText(tr("Notes internes — JAMAIS sur la facture. Ex. : fermé de midi à 13 h; toujours "
+                                "utiliser Purolator; la comptable est là le lundi."));
+
+    auto* libelle_note_facture = new QLabel(tr("Note sur\nses factures"), this);
+    libelle_note_facture->setToolTip(tr("Cette phrase se préremplit sur chaque NOUVEAU document de ce client — "
+                                        "modifiable au cas par cas dans l'éditeur."));
+    note_facture = new QLineEdit(this);
+    note_facture->setObjectName(QStringLiteral("note_facture"));
+    note_facture->setPlaceholderText(tr("ex. Merci de votre confiance! (imprimée sur SES factures)"));
+    note_facture->setToolTip(libelle_note_facture->toolTip());
+
+    form->addRow(libelle_notes, note);
+    form->addRow(libelle_note_facture, note_facture);
+}
+
+void DialogueClient::_bascule_exo(bool on) {
+    motif_exo->setEnabled(on);
+    bool aucune = true;
+    for (const auto& [code, boite] : exo_taxes) aucune = aucune && !boite->isChecked();
+    for (const auto& [code, boite] : exo_taxes) {
+        boite->setEnabled(on);
+        if (on && aucune) boite->setChecked(true);
+    }
+    if (on) motif_exo->setFocus();
+}
+
+void DialogueClient::charger(std::int64_t id, bool vides_seulement) {
+    const auto ligne = conn.premiere("SELECT * FROM client WHERE id=?", {id});
+    if (!ligne) return;
+    const moteur::bd::Ligne& r = *ligne;
+    const auto remplir = [vides_seulement](QLineEdit* champ, const QString& valeur) {
+        if (!vides_seulement || champ->text().trimmed().isEmpty()) champ->setText(valeur);
+    };
+    if (!vides_seulement) {
+        choisir_donnee(type_cli, colonne(r, "type_cli"));
+        choisir_donnee(langue, colonne(r, "langue"));
+    }
+    remplir(prenom, colonne(r, "prenom"));
+    QString famille = colonne(r, "nom_famille");
+    if (famille.isEmpty() && colonne(r, "compagnie").isEmpty()) famille = r["nom"].qtexte();
+    remplir(nom_famille, famille);
+    remplir(compagnie, colonne(r, "compagnie"));
+    remplir(adresse, colonne(r, "adresse"));
+    remplir(telephone, colonne(r, "telephone"));
+    remplir(cellulaire, colonne(r, "cellulaire"));
+    remplir(courriel, colonne(r, "courriel_affiche"));
+    if (!vides_seulement || !po->isChecked()) po->setChecked(colonne_vraie(r, "po_obligatoire"));
+
+    const bool garder_exemption = vides_seulement && exonere->isChecked();
+    if (!garder_exemption) exonere->setChecked(colonne_vraie(r, "exonere"));
+    remplir(motif_exo, colonne(r, "motif_exoneration"));
+    motif_exo->setEnabled(exonere->isChecked());
+    charger_exemptions(id, garder_exemption);
+
+    if (!vides_seulement || note->toPlainText().trimmed().isEmpty()) {
+        const QString a_savoir = colonne(r, "a_savoir");
+        note->setPlainText(a_savoir.isEmpty() ? colonne(r, "note_interne") : a_savoir);
+    }
+    remplir(note_facture, colonne(r, "note_facture"));
+}
+
+void DialogueClient::charger_exemptions(std::int64_t id, bool garder_cases) {
+    const moteur::taxes::CarteExemptions carte = moteur::taxes::exemptions(conn, "client", id);
+    if (!garder_cases) {
+        for (const auto& [code, boite] : exo_taxes) {
+            boite->setChecked(carte.empty() ? exonere->isChecked() : carte.count(code) != 0);
+            boite->setEnabled(exonere->isChecked());
+        }
+    }
+    if (carte.empty()) return;
+    exonere->setChecked(true);
+    for (const auto& [code, motif] : carte) {
+        if (motif_exo->text().isEmpty() && !motif.empty()) motif_exo->setText(QString::fromStdString(motif));
+    }
+}
+
+moteur::clients::Fiche DialogueClient::fiche() const {
+    moteur::clients::Fiche f;
+    f.type_cli = type_cli->currentData().toString().toStdString();
+    f.prenom = prenom->text().toStdString();
+    f.nom_famille = nom_famille->text().toStdString();
+    f.compagnie = compagnie->text().toStdString();
+    f.adresse = adresse->text().toStdString();
+    f.telephone = telephone->text().toStdString();
+    f.cellulaire = cellulaire->text().toStdString();
+    f.courriel = courriel->text().toStdString();
+    f.langue = langue->currentData().toString().toStdString();
+    f.po_obligatoire = po->isChecked();
+    f.exonere = exonere->isChecked();
+    f.motif_exoneration = motif_exo->text().toStdString();
+    f.note = note->toPlainText().toStdString();
+    f.note_facture = note_facture->text().toStdString();
+    for (const auto& [code, boite] : exo_taxes) {
+        if (boite->isChecked()) f.taxes_exonerees.push_back(code);
+    }
+    return f;
+}
+
+}  // namespace app::fiches

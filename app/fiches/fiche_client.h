@@ -1,0 +1,136 @@
+#pragma once
+// The client card: kind, names, contact details, language, purchase order,
+// tax exemptions tax by tax with their printed reason, the permanent note and
+// the note pre-filled on its documents, a dated notes journal, a delivery
+// address book, buttons that start an invoice or a quote for the client, and
+// its recurring models. Its parts live in their own files: the window and
+// its loading (fiche_client.cpp), the save and the look-alike check
+// (fiche_client_sauver.cpp), the journal (fiche_client_journal.cpp), the
+// address book (fiche_client_carnet.cpp) and the documents
+// (fiche_client_documents.cpp).
+
+#ifndef Q_MOC_RUN
+#include "moteur/bd.h"
+#include "moteur/clients.h"
+#endif
+
+#include <QCoreApplication>
+#include <QDialog>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QFormLayout;
+class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
+class QPushButton;
+class QTextEdit;
+class QWidget;
+
+namespace app::fiches {
+
+// Item data role of a journal line: the note's id.
+inline constexpr int ROLE_NOTE = 257;
+
+// How the card hands a document over to the invoice editor: the window that
+// opens the card says where a new document or a model opens.
+struct OuvertureDocuments {
+    // A new document of the kind (`facture` or `soumission`) for the client.
+    std::function<void(const QString& type_doc, std::int64_t client_id)> nouveau;
+    // An existing document (a recurring model) by its id.
+    std::function<void(std::int64_t facture_id)> existant;
+};
+
+class DialogueClient : public QDialog {
+    Q_DECLARE_TR_FUNCTIONS(DialogueClient)
+public:
+    // None or 0: an empty card for a new client.
+    DialogueClient(moteur::bd::Connexion& conn, std::optional<std::int64_t> client_id = std::nullopt,
+                   QWidget* parent = nullptr);
+
+    moteur::bd::Connexion& conn;
+    // The client shown; none until a new card is first saved.
+    std::optional<std::int64_t> cid;
+    // The client last saved through the card (or the one it was opened on),
+    // read by the caller once the card has closed.
+    std::optional<std::int64_t> dernier_id;
+
+    QComboBox* type_cli = nullptr;
+    QLineEdit* prenom = nullptr;
+    QLineEdit* nom_famille = nullptr;
+    QLineEdit* compagnie = nullptr;
+    QLineEdit* adresse = nullptr;
+    QLineEdit* telephone = nullptr;
+    QLineEdit* cellulaire = nullptr;
+    QLineEdit* courriel = nullptr;
+    QComboBox* langue = nullptr;
+    QCheckBox* po = nullptr;
+    QTextEdit* note = nullptr;
+    QCheckBox* exonere = nullptr;
+    // One box per tax, in the order of the taxes.
+    std::vector<std::pair<std::string, QCheckBox*>> exo_taxes;
+    QWidget* boite_exo_taxes = nullptr;
+    QLineEdit* motif_exo = nullptr;
+    QLineEdit* note_facture = nullptr;
+    QLineEdit* saisie_note = nullptr;
+    QListWidget* liste_notes = nullptr;
+    QListWidget* carnet_liv = nullptr;
+    QPushButton* b_carn_ajout = nullptr;
+    QPushButton* b_carn_sup = nullptr;
+    QPushButton* b_fac = nullptr;
+    QPushButton* b_sou = nullptr;
+    // The recurring models; null when the card shows no such row.
+    QListWidget* liste_rec = nullptr;
+
+    // Where the new-document buttons and the models open.
+    void definir_documents(OuvertureDocuments documents) { documents_ = std::move(documents); }
+
+    // The exemption switch, run on every change of `exonere`.
+    void _bascule_exo(bool on);
+    // True only when the client was written and committed; a refusal keeps
+    // the card open with what was typed.
+    bool _sauver();
+    // True: go on with the save; false: stop it.
+    bool _verifier_doublons();
+
+    void _recharger_journal();
+    void _ajouter_note();
+    void _modifier_note(QListWidgetItem* item);
+    void _supprimer_note();
+
+    void _recharger_carnet_liv();
+    void _ajouter_adresse();
+    void _retirer_adresse();
+
+    void _nouveau_document(const QString& type_doc);
+    void _ouvrir_modele(QListWidgetItem* item);
+
+    // The card as the save writes it.
+    moteur::clients::Fiche fiche() const;
+
+private:
+    void construire_identite(QFormLayout* form);
+    void construire_exemptions(QFormLayout* form);
+    void construire_notes(QFormLayout* form);
+    QWidget* construire_journal();
+    QWidget* construire_carnet();
+    QWidget* construire_documents();
+    void construire_modeles(QFormLayout* form);
+    // Shows the stored client; with `vides_seulement`, only in the fields the
+    // user left empty (a reactivated look-alike never blanks what is stored).
+    void charger(std::int64_t id, bool vides_seulement);
+    void charger_exemptions(std::int64_t id, bool vides_seulement);
+    bool reactiver(std::int64_t id);
+
+    OuvertureDocuments documents_;
+};
+
+}  // namespace app::fiches

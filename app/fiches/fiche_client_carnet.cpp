@@ -1,0 +1,137 @@
+// The card's delivery address book: the addresses remembered from the
+// client's documents or typed in advance; retiring one keeps its row.
+
+#include "fiche_client.h"
+
+#include "app/commun/action.h"
+#include "app/commun/demandes.h"
+#include "app/commun/filet.h"
+
+#include "moteur/chemins.h"
+
+#include <QDialog>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace app::fiches {
+
+namespace {
+
+// The small form of a new address; it keeps what was typed between two runs.
+class DialogueAdresse : public QDialog {
+    Q_DECLARE_TR_FUNCTIONS(DialogueAdresse)
+public:
+    explicit DialogueAdresse(QWidget* parent) : QDialog(parent) {
+        setWindowTitle(tr("Nouvelle adresse de livraison"));
+        auto* form = new QFormLayout(this);
+        nom = new QLineEdit(this);
+        nom->setPlaceholderText(tr("ex. Succursale Rimouski"));
+        adresse = new QPlainTextEdit(this);
+        adresse->setMaximumHeight(60);
+        adresse->setPlaceholderText(tr("ex. 123, rue Principale\nRimouski (Québec) G5L 1A1"));
+        auto* ajouter = new QPushButton(tr("Ajouter"), this);
+        connect(ajouter, &QPushButton::clicked, this, &QDialog::accept);
+        form->addRow(tr("Nom / repère"), nom);
+        form->addRow(tr("Adresse"), adresse);
+        form->addRow(QString(), ajouter);
+    }
+    QLineEdit* nom = nullptr;
+    QPlainTextEdit* adresse = nullptr;
+};
+
+}  // namespace
+
+QWidget* DialogueClient::construire_carnet() {
+    auto* zone_carn = new QWidget(this);
+    auto* colonne = new QVBoxLayout(zone_carn);
+    colonne->setContentsMargins(0, 0, 0, 0);
+    carnet_liv = new QListWidget(zone_carn);
+    carnet_liv->setMaximumHeight(80);
+    b_carn_ajout = new QPushButton(tr("➕ Ajouter une adresse"), zone_carn);
+    auto* note_carn = new QLabel(tr("Ces adresses se retiennent toutes seules quand vous en tapez une dans « Livré à »\n"
+                                    "sur une facture de ce client. Elles vous seront reproposées la prochaine fois."),
+                                 zone_carn);
+    note_carn->setStyleSheet(QStringLiteral("color:#475569;font-size:9pt"));
+    b_carn_sup = new QPushButton(tr("🗑 Retirer"), zone_carn);
+    colonne->addWidget(carnet_liv);
+    colonne->addWidget(b_carn_ajout);
+    colonne->addWidget(note_carn);
+    colonne->addWidget(b_carn_sup);
+    connect(b_carn_ajout, &QPushButton::clicked, this, garde([this] { _ajouter_adresse(); }));
+    connect(b_carn_sup, &QPushButton::clicked, this, garde([this] { _retirer_adresse(); }));
+    return zone_carn;
+}
+
+void DialogueClient::_recharger_carnet_liv() {
+    if (carnet_liv == nullptr) return;
+    carnet_liv->clear();
+    if (!cid) {
+        carnet_liv->addItem(tr("(le carnet se remplira à la première livraison)"));
+        carnet_liv->setEnabled(false);
+        return;
+    }
+    carnet_liv->setEnabled(true);
+    std::vector<moteur::clients::AdresseLivraison> adresses;
+    try {
+        adresses = moteur::clients::carnet(conn, *cid);
+    } catch (const moteur::Erreur&) {
+        // An unreadable book shows as an empty one.
+    }
+    if (adresses.empty()) {
+        carnet_liv->addItem(tr("(aucune adresse encore)"));
+        return;
+    }
+    for (const auto& a : adresses) {
+        auto* item = new QListWidgetItem(QString::fromStdString(moteur::clients::ligne_carnet(a)), carnet_liv);
+        item->setData(Qt::UserRole, QVariant::fromValue<qint64>(a.id));
+    }
+}
+
+void DialogueClient::_ajouter_adresse() {
+    if (!cid) {
+        const auto reponse = question(this, QString::fromUtf8(moteur::chemins::NOM_APP),
+                                      tr("Pour garnir le carnet, la fiche du client doit d'abord exister.\n\nOn "
+                                         "enregistre la fiche maintenant, puis on ajoute votre adresse?"));
+        if (reponse != QMessageBox::Yes) return;
+        _sauver();
+        if (!cid) return;
+    }
+    DialogueAdresse saisie(this);
+    // A failed insert says so and offers the typed address again.
+    while (demandes().executer(saisie) == QDialog::Accepted) {
+        const std::string nom = saisie.nom->text().trimmed().toStdString();
+        const std::string adresse = saisie.adresse->toPlainText().trimmed().toStdString();
+        if (nom.empty() && adresse.empty()) return;
+        try {
+            moteur::clients::ajouter_adresse(conn, *cid, nom, adresse);
+            conn.commit();
+            break;
+        } catch (const moteur::Erreur& e) {
+            detail::annuler_action(conn);
+            avertissement(this, tr("Carnet"),
+                          tr("L'adresse n'a pas pu être ajoutée au carnet :\n%1").arg(QString::fromUtf8(e.what())));
+        }
+    }
+    _recharger_carnet_liv();
+}
+
+void DialogueClient::_retirer_adresse() {
+    QListWidgetItem* item = carnet_liv->currentItem();
+    if (item == nullptr) return;
+    const QVariant id = item->data(Qt::UserRole);
+    if (!id.isValid()) return;
+    if (question(this, tr("Carnet"),
+                 tr("Retirer cette adresse du carnet?\n\nLes factures déjà faites ne changent pas — l'adresse y reste "
+                    "imprimée.")) != QMessageBox::Yes) {
+        return;
+    }
+    agir(this, conn, tr("Carnet"), [&] { moteur::clients::retirer_adresse(conn, id.toLongLong()); });
+    _recharger_carnet_liv();
+}
+
+}  // namespace app::fiches

@@ -1,0 +1,134 @@
+// The card's dated notes journal: one line typed and Enter, stamped by the
+// program, newest on top; each change committed at once.
+
+#include "fiche_client.h"
+
+#include "app/commun/action.h"
+#include "app/commun/demandes.h"
+#include "app/commun/filet.h"
+
+#include "moteur/notes_client.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace app::fiches {
+
+namespace {
+
+// "date heure — texte", with the time of the last edit when there was one.
+QString ligne_journal(const moteur::bd::Ligne& r) {
+    QString ligne = QStringLiteral("%1 — %2").arg(r["horodatage"].qtexte().left(16), r["texte"].qtexte());
+    const QString modifie = r["modifie_le"].qtexte();
+    if (!modifie.isEmpty()) {
+        ligne += DialogueClient::tr("   (modifiée le %1)").arg(modifie.left(16));
+    }
+    return ligne;
+}
+
+}  // namespace
+
+QWidget* DialogueClient::construire_journal() {
+    auto* zone = new QWidget(this);
+    auto* colonne = new QVBoxLayout(zone);
+    colonne->setContentsMargins(0, 0, 0, 0);
+
+    saisie_note = new QLineEdit(zone);
+    auto* b_ajout = new QPushButton(tr("➕ Ajouter"), zone);
+    auto* entree = new QHBoxLayout;
+    entree->addWidget(saisie_note, 1);
+    entree->addWidget(b_ajout);
+
+    liste_notes = new QListWidget(zone);
+    liste_notes->setMaximumHeight(110);
+
+    auto* b_modif = new QPushButton(tr("✏️ Modifier"), zone);
+    auto* b_supp = new QPushButton(tr("🗑 Supprimer"), zone);
+    auto* actions = new QHBoxLayout;
+    actions->addWidget(b_modif);
+    actions->addWidget(b_supp);
+    actions->addStretch();
+
+    colonne->addLayout(entree);
+    colonne->addWidget(liste_notes);
+    colonne->addLayout(actions);
+
+    connect(saisie_note, &QLineEdit::returnPressed, this, garde([this] { _ajouter_note(); }));
+    connect(b_ajout, &QPushButton::clicked, this, garde([this] { _ajouter_note(); }));
+    connect(liste_notes, &QListWidget::itemDoubleClicked, this,
+            garde([this](QListWidgetItem* item) { _modifier_note(item); }));
+    connect(b_modif, &QPushButton::clicked, this, garde([this] { _modifier_note(liste_notes->currentItem()); }));
+    connect(b_supp, &QPushButton::clicked, this, garde([this] { _supprimer_note(); }));
+    return zone;
+}
+
+void DialogueClient::_recharger_journal() {
+    saisie_note->setEnabled(true);
+    saisie_note->setPlaceholderText(cid ? tr("Une note sur ce client… (Entrée pour ajouter)")
+                                        : tr("Écrivez votre note — on enregistrera la fiche pour vous"));
+    liste_notes->clear();
+    if (!cid) {
+        liste_notes->addItem(tr("(l'historique s'ouvre dès que la fiche existe)"));
+        return;
+    }
+    for (const moteur::bd::Ligne& r : moteur::notes_client::lister(conn, *cid)) {
+        auto* item = new QListWidgetItem(ligne_journal(r), liste_notes);
+        item->setData(ROLE_NOTE, QVariant::fromValue<qint64>(r["id"].entier()));
+        item->setToolTip(tr("Double-clic : modifier"));
+    }
+    liste_notes->setCurrentItem(nullptr);
+}
+
+void DialogueClient::_ajouter_note() {
+    const QString texte = saisie_note->text().trimmed();
+    if (texte.isEmpty()) return;
+    if (!cid) {
+        const auto reponse =
+            question(this, tr("Enregistrer d'abord?"),
+                     tr("Pour attacher une note à ce client, sa fiche doit d'abord exister.\n\nOn enregistre la fiche "
+                        "maintenant, puis on ajoute votre note?"),
+                     QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+        if (reponse != QMessageBox::Yes) return;
+        _sauver();
+        if (!cid) return;
+    }
+    if (!agir(this, conn, tr("Historique"), [&] { moteur::notes_client::ajouter(conn, *cid, texte.toStdString()); })) {
+        return;
+    }
+    saisie_note->clear();
+    _recharger_journal();
+}
+
+void DialogueClient::_modifier_note(QListWidgetItem* item) {
+    if (item == nullptr) return;
+    const QVariant id = item->data(ROLE_NOTE);
+    if (!id.isValid()) return;
+    const auto ligne = conn.premiere("SELECT texte FROM note_client WHERE id=?", {id.toLongLong()});
+    if (!ligne) return;
+    const std::optional<QString> texte = demandes().saisir_texte_multiligne(
+        this, tr("Modifier la note"), tr("La note portera « modifiée le … » — votre historique ne vous ment jamais."),
+        (*ligne)["texte"].qtexte());
+    if (!texte || texte->trimmed().isEmpty()) return;
+    if (!agir(this, conn, tr("Historique"),
+              [&] { moteur::notes_client::modifier(conn, id.toLongLong(), texte->toStdString()); })) {
+        return;
+    }
+    _recharger_journal();
+}
+
+void DialogueClient::_supprimer_note() {
+    QListWidgetItem* item = liste_notes->currentItem();
+    if (item == nullptr) return;
+    if (question(this, tr("Supprimer"), tr("Supprimer cette note de l'historique?")) != QMessageBox::Yes) return;
+    const QVariant id = item->data(ROLE_NOTE);
+    if (id.isValid() &&
+        !agir(this, conn, tr("Historique"), [&] { moteur::notes_client::supprimer(conn, id.toLongLong()); })) {
+        return;
+    }
+    _recharger_journal();
+}
+
+}  // namespace app::fiches

@@ -1,0 +1,162 @@
+#include "probleme.h"
+
+#include "app/commun/demandes.h"
+#include "app/commun/filet.h"
+#include "app/commun/style.h"
+
+#include <QCheckBox>
+#include <QFontDatabase>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTextBrowser>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+namespace app::probleme {
+
+const char* const DESTINATAIRE = "soutien@varnel.example";
+
+const char* const COMMENT_CAPTURE =
+    "<b>Comment faire une capture d'écran vous-même</b> (si vous préférez, ou si le logiciel est figé) :<br>"
+    "• <b>Windows + Maj + S</b> : vous choisissez la zone à photographier, puis <b>Ctrl + V</b> pour la coller dans "
+    "votre courriel.<br>"
+    "• <b>Touche « Impr. écran »</b> (en haut à droite du clavier) : photographie tout l'écran, puis <b>Ctrl + "
+    "V</b>.<br>"
+    "• Ou tout simplement : <b>prenez une photo de l'écran avec votre téléphone</b> — ça marche très bien aussi.";
+
+namespace {
+
+QLabel* etiquette_riche(const QString& texte, QWidget* parent) {
+    auto* l = new QLabel(texte, parent);
+    l->setTextFormat(Qt::RichText);
+    return l;
+}
+
+const char STYLE_ENCADRE[] = "color:%1;font-size:9pt;border-left:3px solid #CBD5E1;padding-left:8px";
+
+}  // namespace
+
+DialogueProbleme::DialogueProbleme(QWidget* parent, moteur::bd::Connexion* conn_, QWidget* fenetre_a_photographier)
+    : QDialog(parent), conn(conn_), _cible(fenetre_a_photographier ? fenetre_a_photographier : parent) {
+    setWindowTitle(tr("Signaler un problème"));
+    style::agrandissable(this);
+    resize(640, 620);
+    auto* lay = new QVBoxLayout(this);
+
+    auto* intro = etiquette_riche(
+        tr("Décrivez ce qui s'est passé — en mots de tous les jours, pas besoin de termes techniques.<br>Ce qui aide le "
+           "plus : <b>ce que vous faisiez</b> juste avant, et <b>ce qui aurait dû arriver</b>."),
+        this);
+    intro->setWordWrap(true);
+    lay->addWidget(intro);
+
+    auto* f = new QFormLayout;
+    sujet = new QLineEdit(this);
+    sujet->setPlaceholderText(tr("ex. La facture ne s'imprime pas"));
+    courriel = new QLineEdit(this);
+    courriel->setPlaceholderText(tr("ex. vous@exemple.com — pour qu'on puisse vous répondre"));
+    f->addRow(tr("En une ligne"), sujet);
+    f->addRow(tr("Votre courriel"), courriel);
+    lay->addLayout(f);
+
+    details = new QTextEdit(this);
+    details->setAcceptRichText(false);
+    details->setPlaceholderText(tr("ex. J'ai cliqué sur « Payée », j'ai choisi Interac, et le message d'erreur rouge est "
+                                   "apparu.\nÇa arrive à chaque fois / c'est arrivé une seule fois."));
+    lay->addWidget(details, 1);
+
+    cb_capture = new QCheckBox(tr("📷 Joindre une photo de l'écran (prise pour vous — recommandé)"), this);
+    cb_capture->setChecked(true);
+    cb_log = new QCheckBox(tr("📄 Joindre le détail technique (erreurs.log)"), this);
+    cb_log->setChecked(true);
+    lay->addWidget(cb_capture);
+    lay->addWidget(cb_log);
+
+    // The photo shows whatever the window shows: the notice says so.
+    auto* quoi = etiquette_riche(
+        tr("<b>Ce qui sera envoyé, exactement :</b><br>▸ votre description ci-dessus, telle que vous l'avez écrite<br>"
+           "▸ la version de Zelo, votre système, le nom de votre poste<br>▸ les modules de formation que vous avez "
+           "terminés<br>▸ si votre poste a Internet ou non<br>▸ les dernières lignes du journal d'erreurs (si coché "
+           "ci-dessus)<br>▸ une photo de la fenêtre (si coché ci-dessus)<br><br><b>Attention à la photo :</b> elle "
+           "montre tout ce que la fenêtre affiche — des noms de clients,<br>des montants. Regardez-la avant de "
+           "l'envoyer (bouton « Voir » ci-dessous), ou décochez-la.<br>Rien d'autre de votre comptabilité n'est "
+           "joint."),
+        this);
+    quoi->setStyleSheet(QString::fromLatin1(STYLE_ENCADRE).arg(QStringLiteral("#334155")));
+    lay->addWidget(quoi);
+
+    auto* aide = etiquette_riche(tr(COMMENT_CAPTURE), this);
+    aide->setWordWrap(true);
+    aide->setStyleSheet(QString::fromLatin1(STYLE_ENCADRE).arg(QStringLiteral("#475569")));
+    lay->addWidget(aide);
+
+    auto* b_voir = new QPushButton(tr("🔍 Voir exactement ce qui sera envoyé"), this);
+    connect(b_voir, &QPushButton::clicked, this, garde([this] { _voir_contenu(); }));
+    lay->addWidget(b_voir);
+    lay->addWidget(etiquette_riche(
+        tr("<b>Trois façons de nous l'envoyer — prenez celle qui marche chez vous :</b>"), this));
+
+    auto* ligne = new QHBoxLayout;
+    const struct {
+        const char* texte;
+        const char* bulle;
+        const char* mode;
+    } envois[] = {
+        {"📧 Par courriel", "Ouvre votre logiciel de courriel, déjà rempli.", "courriel"},
+        {"💾 Sur une clé USB",
+         "Enregistre tout dans un dossier. Pour un poste sans Internet : copiez-le sur une clé et envoyez-le d'ailleurs.",
+         "fichier"},
+        {"📋 Copier le texte",
+         "Copie tout dans le presse-papiers : collez-le où vous voulez (courriel web, message, document).", "copier"},
+    };
+    for (const auto& e : envois) {
+        auto* b = new QPushButton(tr(e.texte), this);
+        b->setToolTip(tr(e.bulle));
+        const QString mode = QString::fromLatin1(e.mode);
+        connect(b, &QPushButton::clicked, this, garde([this, mode] { _preparer(mode); }));
+        if (mode == QLatin1String("courriel")) style::primaire(b);
+        ligne->addWidget(b);
+    }
+    ligne->addStretch(1);
+    auto* b_sortir = new QPushButton(tr("Annuler"), this);
+    connect(b_sortir, &QPushButton::clicked, this, &QDialog::reject);
+    ligne->addWidget(b_sortir);
+    lay->addLayout(ligne);
+}
+
+void DialogueProbleme::_voir_contenu() {
+    QDialog d(this);
+    d.setWindowTitle(tr("Voici exactement ce qui sera envoyé"));
+    style::agrandissable(&d);
+    d.resize(700, 560);
+    auto* lay = new QVBoxLayout(&d);
+    lay->addWidget(etiquette_riche(tr("<b>Rien d'autre que ceci ne sort de votre ordinateur.</b><br>Aucune autre donnée "
+                                      "de votre comptabilité n'est jointe."),
+                                   &d));
+    auto* vue = new QTextBrowser(&d);
+    // A fixed-width font keeps the technical sheet's columns aligned.
+    vue->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    vue->setPlainText(texte_courriel());
+    lay->addWidget(vue, 1);
+    if (cb_capture->isChecked()) {
+        lay->addWidget(new QLabel(tr("📷 Cette photo de la fenêtre sera jointe — regardez ce qu'elle montre (noms, "
+                                     "montants).\nVous la retrouverez dans le dossier avant de l'envoyer — libre à vous "
+                                     "de la retirer."),
+                                  &d));
+        if (_cible != nullptr) {
+            auto* apercu = new QLabel(&d);
+            apercu->setObjectName(QStringLiteral("apercu_photo"));
+            apercu->setPixmap(_cible->grab().scaled(640, 200, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+            lay->addWidget(apercu);
+        }
+    }
+    auto* fermer = new QPushButton(tr("Fermer"), &d);
+    connect(fermer, &QPushButton::clicked, &d, &QDialog::accept);
+    lay->addWidget(fermer);
+    demandes().executer(d);
+}
+
+}  // namespace app::probleme

@@ -1,0 +1,121 @@
+#include "courriel.h"
+
+#include "moteur/plateforme.h"
+
+#include <unistd.h>
+
+#include <array>
+
+namespace moteur::plateforme {
+
+namespace {
+
+bool sur(unsigned char c, std::string_view garder) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+           c == '_' || c == '~' || c == '/' || (c < 0x80 && garder.find(static_cast<char>(c)) != std::string_view::npos);
+}
+
+// The length of the UTF-8 character that starts with `tete`.
+std::size_t longueur_caractere(unsigned char tete) {
+    if (tete >= 0xF0) return 4;
+    if (tete >= 0xE0) return 3;
+    if (tete >= 0xC0) return 2;
+    return 1;
+}
+
+// Encodes `corps` character by character while it fits in `place`; a cut
+// body ends with an encoded "…" (counted in the place).
+std::string corps_borne(std::string_view corps, std::size_t place) {
+    const std::string entier = pourcent(corps);
+    if (entier.size() <= place) return entier;
+    static const std::string points = pourcent("…");
+    if (place < points.size()) return {};
+    std::string coupe;
+    for (std::size_t i = 0; i < corps.size();) {
+        const std::size_t n = std::min(longueur_caractere(static_cast<unsigned char>(corps[i])), corps.size() - i);
+        const std::string morceau = pourcent(corps.substr(i, n));
+        if (coupe.size() + morceau.size() + points.size() > place) break;
+        coupe += morceau;
+        i += n;
+    }
+    return coupe + points;
+}
+
+std::string sans_apostrophe(std::string_view v) {
+    std::string r;
+    r.reserve(v.size());
+    for (const char c : v) {
+        if (c == '\'') {
+            r += "\u2019";
+        } else {
+            r += c;
+        }
+    }
+    return r;
+}
+
+bool executable(const std::filesystem::path& chemin) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(chemin, ec) && ::access(chemin.c_str(), X_OK) == 0;
+}
+
+}  // namespace
+
+std::string pourcent(std::string_view texte, std::string_view garder) {
+    static constexpr std::array<char, 16> HEX = {'0', '1', '2', '3', '4', '5', '6', '7',
+                                                 '8', '9', 'A', 'B', 'C', 'D', 'E', 'F'};
+    std::string r;
+    r.reserve(texte.size() * 3);
+    for (const char brut : texte) {
+        const auto c = static_cast<unsigned char>(brut);
+        if (sur(c, garder)) {
+            r += brut;
+        } else {
+            r += '%';
+            r += HEX[c >> 4];
+            r += HEX[c & 0x0F];
+        }
+    }
+    return r;
+}
+
+std::string lien_mailto(const Message& m) {
+    const std::string tete = "mailto:" + pourcent(m.destinataire, "@") + "?subject=" + pourcent(m.sujet) + "&body=";
+    const std::size_t place = tete.size() < LONGUEUR_MAX_MAILTO ? LONGUEUR_MAX_MAILTO - tete.size() : 0;
+    return tete + corps_borne(m.corps, place);
+}
+
+std::string uri_fichier(const std::filesystem::path& chemin) {
+    const std::string absolu = std::filesystem::absolute(chemin).generic_string();
+    return "file://" + std::string(absolu.starts_with('/') ? "" : "/") + pourcent(absolu);
+}
+
+bool automation_courriel_disponible() { return false; }
+
+std::string texte_compose(const Message& m) {
+    std::string t = "to='" + sans_apostrophe(m.destinataire) + "',subject='" + sans_apostrophe(m.sujet) +
+                    "',body='" + sans_apostrophe(m.corps) + "'";
+    if (m.piece_jointe) t += ",attachment='" + uri_fichier(*m.piece_jointe) + "'";
+    return t;
+}
+
+std::vector<std::string> arguments_thunderbird(const Message& m) { return {"-compose", texte_compose(m)}; }
+
+std::vector<std::filesystem::path> candidats_thunderbird() {
+    std::vector<std::filesystem::path> candidats;
+    const std::string chemins = variable_env("PATH").value_or("");
+    std::size_t debut = 0;
+    while (debut <= chemins.size()) {
+        const std::size_t fin = std::min(chemins.find(':', debut), chemins.size());
+        const std::string dossier = chemins.substr(debut, fin - debut);
+        // An empty entry or a relative one would mean the current folder: never searched.
+        if (!dossier.empty() && dossier.front() == '/') {
+            const std::filesystem::path candidat = std::filesystem::path(dossier) / "thunderbird";
+            if (executable(candidat)) candidats.push_back(candidat);
+        }
+        debut = fin + 1;
+    }
+    return candidats;
+}
+
+}  // namespace moteur::plateforme

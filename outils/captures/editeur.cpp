@@ -1,0 +1,63 @@
+// Captures of the invoice editor: a new invoice as it opens, and a draft
+// filled with a client, catalogue lines, a comment, a delivery and notes.
+
+#include "commun.h"
+
+#include "app/editeur/editeur_facture.h"
+
+#include "moteur/migrations_moteur.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTableWidget>
+#include <QTextEdit>
+
+#include <filesystem>
+
+namespace {
+
+namespace fs = std::filesystem;
+using app::editeur::EditeurFacture;
+
+bool capturer_neuve(const fs::path& dossier) {
+    auto conn = moteur::migrations_moteur::ouvrir_et_migrer();
+    EditeurFacture editeur(conn);
+    return captures::enregistrer(editeur, dossier / "editeur_nouvelle_facture.png");
+}
+
+// A draft as a user fills it: the first client, four catalogue codes, a
+// zero-rated line, a comment line, a delivery and both notes.
+void remplir(EditeurFacture& e) {
+    if (e.combo_client->count() > 1) e.combo_client->setCurrentIndex(1);
+    const int quantites[] = {3, 1, 12, 2};
+    for (int r = 0; r < 4; ++r) {
+        auto* code = qobject_cast<QComboBox*>(e.table->cellWidget(r, 0));
+        if (code == nullptr || code->count() <= 1 + r * 7) continue;
+        code->setCurrentIndex(1 + r * 7);
+        e.table->item(r, 2)->setText(QString::number(quantites[r]));
+    }
+    e._changer_nature(2, "detaxee");
+    e.table->item(4, 1)->setText(QStringLiteral("Déplacement en région"));
+    e.table->item(4, 3)->setText(QStringLiteral("1 234,50"));
+    e._ajouter_rangee(QStringLiteral("Travaux garantis un an, pièces et main-d'œuvre."), {}, {}, std::nullopt,
+                      "taxable", "texte", 5);
+    e.cb_livraison->setChecked(true);
+    e.livre_note->setText(QStringLiteral("Purolator 1234 5678 9012"));
+    e._basculer_notes(true);
+    e.note_client->setPlainText(QStringLiteral("Merci de votre confiance!"));
+    e.note_interne->setPlainText(QStringLiteral("Rappeler avant la livraison."));
+    e.po->setText(QStringLiteral("PO-2025-117"));
+}
+
+bool capturer_brouillon(const fs::path& dossier) {
+    auto conn = moteur::migrations_moteur::ouvrir_et_migrer();
+    EditeurFacture editeur(conn);
+    remplir(editeur);
+    return captures::enregistrer(editeur, dossier / "editeur_brouillon_rempli.png");
+}
+
+const captures::Inscription neuve{{"editeur_nouvelle_facture", captures::Compagnie::demonstration, capturer_neuve}};
+const captures::Inscription brouillon{{"editeur_brouillon_rempli", captures::Compagnie::demonstration, capturer_brouillon}};
+
+}  // namespace

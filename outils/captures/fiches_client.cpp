@@ -1,0 +1,57 @@
+// Capture of the client card, filled: a demonstration client with its
+// exemption, its notes journal, its delivery addresses and its recurring model.
+
+#include "commun.h"
+
+#include "app/fiches/fiche_client.h"
+
+#include "moteur/clients.h"
+#include "moteur/migrations_moteur.h"
+#include "moteur/notes_client.h"
+#include "moteur/taxes.h"
+
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include <filesystem>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const QSize TAILLE(780, 980);
+
+// The client billed by a recurring model, else the first of the user's.
+std::int64_t client_montre(moteur::bd::Connexion& conn) {
+    const auto modele = conn.valeur("SELECT client_id FROM facture WHERE est_recurrente=1 AND statut='brouillon' LIMIT 1");
+    if (!modele.est_nul()) return modele.entier();
+    return conn.valeur("SELECT id FROM client WHERE COALESCE(systeme,0)=0 ORDER BY id LIMIT 1").entier();
+}
+
+bool capturer_fiche_client(const fs::path& dossier) {
+    auto conn = moteur::migrations_moteur::ouvrir_et_migrer();
+    const std::int64_t id = client_montre(conn);
+    // What the card shows beyond the demonstration's own rows; never committed.
+    moteur::notes_client::ajouter(conn, id, "Préfère être appelé avant 10 h");
+    moteur::notes_client::ajouter(conn, id, "Nouveau quai de livraison à l'arrière depuis mars");
+    moteur::clients::ajouter_adresse(conn, id, "Entrepôt", "455, boulevard Industriel\nRimouski (Québec) G5L 7B3");
+    moteur::clients::ajouter_adresse(conn, id, "Chantier Saint-Anaclet", "12, rue du Moulin");
+    conn.executer("UPDATE client SET exonere=1, motif_exoneration='Bande XYZ — certificat 1234',"
+                  " a_savoir='Fermé de midi à 13 h; toujours utiliser Purolator.', note_facture='Merci de votre confiance!'"
+                  " WHERE id=?",
+                  {id});
+    moteur::taxes::poser_exemptions(conn, "client", id, {"TVQ"}, std::string("Bande XYZ — certificat 1234"));
+    app::fiches::DialogueClient fiche(conn, id);
+    bool ok = captures::enregistrer(fiche, dossier / "fiche_client.png", TAILLE);
+    // The lower half: the documents, the save buttons and the recurring models.
+    if (auto* defilement = fiche.findChild<QScrollArea*>()) {
+        defilement->verticalScrollBar()->setValue(defilement->verticalScrollBar()->maximum());
+    }
+    ok = captures::enregistrer(fiche, dossier / "fiche_client_bas.png", TAILLE) && ok;
+    conn.rollback();
+    return ok;
+}
+
+const captures::Inscription fiche{{"fiche_client", captures::Compagnie::demonstration, capturer_fiche_client}};
+
+}  // namespace

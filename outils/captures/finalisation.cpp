@@ -1,0 +1,57 @@
+// Captures of the dialogs around issuing and payment: the tax numbers
+// request, the issue confirmation with "Déjà payée", and the payment dialog.
+
+#include "commun.h"
+
+#include "app/apercu/paiement.h"
+#include "app/editeur/emission.h"
+#include "app/editeur/numeros_taxes.h"
+
+#include "moteur/migrations_moteur.h"
+
+#include <QCheckBox>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <filesystem>
+
+namespace {
+
+using captures::enregistrer;
+namespace fs = std::filesystem;
+
+bool capturer_numeros_taxes(const fs::path& dossier) {
+    QWidget parent;
+    app::editeur::DialogueNumerosTaxes d(&parent);
+    d.adjustSize();
+    return enregistrer(d, dossier / "finalisation_numeros_taxes.png", d.sizeHint());
+}
+
+bool capturer_confirmation(const fs::path& dossier) {
+    QMessageBox boite;
+    boite.setWindowTitle(QStringLiteral("Finaliser"));
+    boite.setText(app::editeur::texte_confirmation("facture"));
+    boite.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+    boite.button(QMessageBox::Yes)->setText(QStringLiteral("Oui"));
+    boite.button(QMessageBox::No)->setText(QStringLiteral("Non"));
+    boite.setCheckBox(new QCheckBox(QStringLiteral("Déjà payée (argent reçu) — aujourd'hui")));
+    boite.adjustSize();
+    return enregistrer(boite, dossier / "finalisation_confirmation.png", boite.sizeHint());
+}
+
+bool capturer_paiement(const fs::path& dossier) {
+    auto conn = moteur::migrations_moteur::ouvrir_et_migrer();
+    const auto fid =
+        conn.valeur("SELECT id FROM facture WHERE statut='emise' AND type_doc='facture' ORDER BY id LIMIT 1").entier_opt();
+    if (!fid) return false;
+    QWidget apercu;
+    app::apercu::DialoguePaiement d(conn, *fid, &apercu);
+    d.adjustSize();
+    return enregistrer(d, dossier / "finalisation_paiement.png", d.sizeHint());
+}
+
+const captures::Inscription numeros{{"finalisation_numeros_taxes", captures::Compagnie::neuve, capturer_numeros_taxes}};
+const captures::Inscription confirmation{{"finalisation_confirmation", captures::Compagnie::neuve, capturer_confirmation}};
+const captures::Inscription paiement{{"finalisation_paiement", captures::Compagnie::demonstration, capturer_paiement}};
+
+}  // namespace

@@ -1,0 +1,57 @@
+// Captures of the problem report box and of its preview, in front of the
+// main window it photographs.
+
+#include "commun.h"
+
+#include "app/commun/demandes.h"
+#include "app/principale/fenetre_principale.h"
+#include "app/probleme/probleme.h"
+
+#include "moteur/connexion_active.h"
+#include "moteur/migrations_moteur.h"
+
+#include <QLineEdit>
+#include <QTextEdit>
+
+#include <filesystem>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Saves the preview instead of running it.
+class DemandesCapture : public app::Demandes {
+public:
+    explicit DemandesCapture(fs::path fichier) : fichier_(std::move(fichier)) {}
+    int executer(QDialog& dialogue) override {
+        ok = captures::enregistrer(dialogue, fichier_, dialogue.size());
+        return QDialog::Accepted;
+    }
+    bool ok = false;
+
+private:
+    fs::path fichier_;
+};
+
+bool capturer_probleme(const fs::path& dossier) {
+    // No network look-up while capturing.
+    app::probleme::sonde_internet() = [] { return true; };
+    moteur::bd::ConnexionActive source(moteur::migrations_moteur::ouvrir_et_migrer());
+    app::FenetrePrincipale fenetre(source);
+    fenetre.resize(captures::LARGEUR, captures::HAUTEUR);
+    app::probleme::DialogueProbleme dialogue(&fenetre, &source.courante(), &fenetre);
+    dialogue.sujet->setText(QStringLiteral("La facture ne s'imprime pas"));
+    dialogue.courriel->setText(QStringLiteral("marie@exemple.com"));
+    dialogue.details->setPlainText(
+        QStringLiteral("J'ai cliqué sur « Imprimer » dans l'aperçu et rien ne s'est passé.\nÇa arrive à chaque fois."));
+    bool ok = captures::enregistrer(dialogue, dossier / "probleme.png", dialogue.size());
+    DemandesCapture apercu(dossier / "probleme_apercu.png");
+    app::installer_demandes(&apercu);
+    dialogue._voir_contenu();
+    app::reinitialiser_demandes();
+    return ok && apercu.ok;
+}
+
+const captures::Inscription probleme{{"probleme", captures::Compagnie::demonstration, capturer_probleme}};
+
+}  // namespace

@@ -1,0 +1,550 @@
+// The invoice and quote editor on a company base, built without being shown:
+// its opening defaults, the client row, the catalogue look-up, the live
+// totals against the engine's computation, the natures, the delivery zone,
+// the loading of a stored draft and the close guard.
+
+#include "app/editeur/editeur_facture.h"
+#include "app/editeur/totaux.h"
+#include "app/commun/widgets_dates.h"
+
+#include "moteur/factures.h"
+#include "moteur/nombres_qc.h"
+
+#include "support/base_societe.h"
+#include "support/demandes_scriptees.h"
+
+#include <QAbstractItemView>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCompleter>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTextEdit>
+
+#include <memory>
+
+namespace {
+
+namespace bd = moteur::bd;
+using app::editeur::EditeurFacture;
+using app::editeur::ROLE_META;
+using moteur::Decimal;
+
+Decimal D(const char* texte) { return Decimal::depuis_texte(texte); }
+
+class Editeur : public test::BaseSociete {
+protected:
+    void SetUp() override {
+        BaseSociete::SetUp();
+        test::entreprise_inscrite_quebec(c());
+        occ_ = c().valeur("SELECT id FROM client WHERE systeme=1").entier();
+    }
+    void TearDown() override {
+        ed_.reset();
+        BaseSociete::TearDown();
+    }
+
+    std::int64_t client(const std::string& famille, const std::string& prenom, bool po = false,
+                        const std::string& adresse = "", const std::string& note = "") {
+        const std::int64_t id =
+            c().executer("INSERT INTO client (nom, nom_famille, prenom, po_obligatoire, adresse, note_facture) "
+                         "VALUES (?,?,?,?,?,?)",
+                         {prenom + " " + famille, famille, prenom, po, adresse, note})
+                .dernier_id;
+        c().commit();
+        return id;
+    }
+    std::int64_t article(const char* code, const char* libelle, const char* prix, const char* nature = "taxable",
+                         const char* type = "service") {
+        const std::int64_t id =
+            c().executer("INSERT INTO article (code, libelle_court, description, type_art, prix_unitaire, nature) "
+                         "VALUES (?,?,?,?,?,?)",
+                         {code, libelle, std::string(libelle) + " (catalogue)", type, D(prix), nature})
+                .dernier_id;
+        c().commit();
+        return id;
+    }
+    EditeurFacture& ouvrir(std::optional<std::int64_t> id = std::nullopt, const std::string& type = "facture") {
+        c().commit();
+        ed_.reset();
+        ed_ = std::make_unique<EditeurFacture>(c(), id, type);
+        return *ed_;
+    }
+    QTableWidget* t() { return ed_->table; }
+    void taper(int r, int col, const QString& texte) { t()->item(r, col)->setText(texte); }
+    std::string meta(int r, int i) { return t()->item(r, 1)->data(ROLE_META).toStringList().value(i).toStdString(); }
+    QComboBox* code(int r) { return qobject_cast<QComboBox*>(t()->cellWidget(r, 0)); }
+    int entree_client(std::int64_t id) { return ed_->combo_client->findData(QVariant::fromValue<qlonglong>(id)); }
+
+    std::unique_ptr<EditeurFacture> ed_;
+    std::int64_t occ_ = 0;
+};
+
+// ---------------------------------------------------------------- opening
+
+TEST_F(Editeur, UneFactureEtUneSoumissionNeuvesOuvrentAvecLeursDefauts) {
+    c().executer("UPDATE emetteur SET conditions_paiement='Net 15'");
+    EditeurFacture& f = ouvrir();
+    EXPECT_EQ(f.windowTitle(), QStringLiteral("Facture (brouillon)"));
+    EXPECT_EQ(t()->rowCount(), 20);
+    EXPECT_EQ(t()->item(0, 2)->text(), QStringLiteral("1"));
+    EXPECT_EQ(t()->item(0, 4)->text(), QStringLiteral("0.00"));
+    EXPECT_TRUE(f._lignes_saisies().empty());
+    EXPECT_EQ(f.combo_client->currentText(), QString());
+    EXPECT_FALSE(f._client_id());
+    // The issuer's usual condition, and the due date that follows it.
+    EXPECT_EQ(f.condition->currentText(), QStringLiteral("Net 15"));
+    EXPECT_EQ(f.date_em->date(), QDate(2025, 6, 30));
+    EXPECT_EQ(f.date_ech->date(), QDate(2025, 7, 15));
+    f.date_em->setDate(QDate(2025, 7, 1));
+    EXPECT_EQ(f.date_ech->date(), QDate(2025, 7, 16));
+    f.condition->setCurrentIndex(f.condition->findText(QStringLiteral("Net 30")));
+    EXPECT_EQ(f.date_ech->date(), QDate(2025, 7, 31));
+    EXPECT_FALSE(f.po->isHidden());
+    EXPECT_FALSE(f.rec->isHidden());
+    EXPECT_FALSE(f.b_finaliser->isHidden());
+    EXPECT_EQ(f.b_finaliser->text(), QStringLiteral("Finaliser…"));
+    EXPECT_EQ(f.lbl_statut->text(), QString());
+    EXPECT_EQ(f.mode_liv->currentText(), QStringLiteral("Ramassage"));
+    EXPECT_TRUE(f.zone_livraison->isHidden());
+    EXPECT_TRUE(f.zone_notes->isHidden());
+    EXPECT_TRUE(f.lbl_note->text().isEmpty());
+
+    // An unknown usual condition takes the first listed one.
+    c().executer("UPDATE emetteur SET conditions_paiement='net 15'");
+    EditeurFacture& s = ouvrir(std::nullopt, "soumission");
+    EXPECT_EQ(s.windowTitle(), QStringLiteral("Soumission (brouillon)"));
+    EXPECT_EQ(s.condition->currentText(), QStringLiteral("Payable à la réception"));
+    EXPECT_EQ(s.date_ech->date(), QDate(2025, 6, 30));
+    EXPECT_TRUE(s.po->isHidden());
+    EXPECT_TRUE(s.rec->isHidden());
+    EXPECT_FALSE(s.lbl_rec_raison);
+    EXPECT_TRUE(s.note_client->placeholderText().contains(QStringLiteral("sur la soumission")));
+}
+
+TEST_F(Editeur, UneSoumissionEmiseResteModifiableSansFinaliser) {
+    const std::int64_t roy = client("Roy", "Anne");
+    const std::int64_t id = moteur::factures::creer_brouillon(c(), roy, "soumission");
+    c().executer("UPDATE facture SET statut='emise', numero='S-2025-004' WHERE id=?", {id});
+    // The list passes no kind: the stored one wins.
+    EditeurFacture& e = ouvrir(id, "facture");
+    EXPECT_EQ(e.type_doc, "soumission");
+    EXPECT_EQ(e.windowTitle(), QStringLiteral("Soumission S-2025-004 (émise — modifiable)"));
+    EXPECT_TRUE(e.b_finaliser->isHidden());
+    EXPECT_EQ(e.lbl_statut->text(), QStringLiteral("Émise — encore modifiable (une soumission n'est pas une facture)"));
+    EXPECT_EQ(t()->rowCount(), 0);
+}
+
+// ---------------------------------------------------------------- client row
+
+TEST_F(Editeur, LeClientOccasionnelMontreSonNomEtRefuseLaRecurrence) {
+    const std::int64_t roy = client("Roy", "Anne");
+    EditeurFacture& e = ouvrir();
+    EXPECT_EQ(e.combo_client->itemText(0), QStringLiteral("🚶 Client occasionnel (sans fiche)"));
+    e.combo_client->setCurrentIndex(entree_client(roy));
+    e.rec->setChecked(true);
+    EXPECT_EQ(e.b_finaliser->text(), QStringLiteral("Enregistrer le modèle"));
+    EXPECT_TRUE(e.rec_freq->isEnabled());
+
+    e.combo_client->setCurrentIndex(entree_client(occ_));
+    EXPECT_TRUE(e._est_occasionnel());
+    EXPECT_FALSE(e.nom_occ->isHidden());
+    EXPECT_FALSE(e.rec->isChecked());
+    EXPECT_FALSE(e.rec->isEnabled());
+    EXPECT_TRUE(e.rec->toolTip().startsWith(QStringLiteral("Impossible avec un client occasionnel")));
+    EXPECT_FALSE(e.lbl_rec_raison->isHidden());
+    EXPECT_FALSE(e.rec_freq->isEnabled());
+    EXPECT_EQ(e.b_finaliser->text(), QStringLiteral("Finaliser…"));
+    e.nom_occ->setText(QStringLiteral("  Passant  "));
+    EXPECT_EQ(e.contenu().nom_occasionnel, "Passant");
+    EXPECT_EQ(e.contenu().client_id, occ_);
+
+    // Back to a real client: the box comes back unticked, the name is not kept.
+    e.combo_client->setEditText(QStringLiteral("Roy, Anne"));
+    EXPECT_EQ(e._client_id(), roy);
+    EXPECT_TRUE(e.nom_occ->isHidden());
+    EXPECT_TRUE(e.rec->isEnabled());
+    EXPECT_FALSE(e.rec->isChecked());
+    EXPECT_TRUE(e.lbl_rec_raison->isHidden());
+    EXPECT_FALSE(e.contenu().nom_occasionnel);
+}
+
+TEST_F(Editeur, DeuxHomonymesSeDistinguentEtLeChoixEstCeluiEnregistre) {
+    const std::int64_t premier = client("Roy", "Anne", false, "", "Note de la première");
+    const std::int64_t second = client("Roy", "Anne", true, "", "Note de la seconde");
+    EditeurFacture& e = ouvrir();
+    const QString t1 = e.combo_client->itemText(entree_client(premier));
+    const QString t2 = e.combo_client->itemText(entree_client(second));
+    EXPECT_NE(t1, t2);
+    EXPECT_TRUE(t2.startsWith(QStringLiteral("Roy, Anne")));
+    e.combo_client->setCurrentIndex(entree_client(second));
+    EXPECT_EQ(e._client_id(), second);
+    EXPECT_EQ(e.contenu().client_id, second);
+    // The client's own rule and default note.
+    EXPECT_TRUE(e._po_obligatoire);
+    EXPECT_EQ(e.po->styleSheet(), QStringLiteral("border:2px solid #B42318"));
+    EXPECT_EQ(e.note_client->toPlainText(), QStringLiteral("Note de la seconde"));
+    // Typing the other label designates the other card.
+    e.combo_client->setEditText(t1);
+    EXPECT_EQ(e._client_id(), premier);
+    EXPECT_FALSE(e._po_obligatoire);
+    EXPECT_EQ(e.po->placeholderText(), QStringLiteral("facultatif"));
+    EXPECT_EQ(e.note_client->toPlainText(), QStringLiteral("Note de la seconde"));
+    // A partial or differently cased text names nobody.
+    e.combo_client->setEditText(QStringLiteral("roy, anne"));
+    EXPECT_FALSE(e._client_id());
+}
+
+TEST_F(Editeur, UnDocumentDontLeClientFutArchiveLeGarde) {
+    const std::int64_t roy = client("Roy", "Anne");
+    const std::int64_t id = moteur::factures::creer_brouillon(c(), roy, "facture");
+    c().executer("UPDATE client SET actif=0, archive_le='2025-06-01' WHERE id=?", {roy});
+    EditeurFacture& e = ouvrir(id);
+    EXPECT_EQ(e._client_id(), roy);
+    EXPECT_EQ(e.combo_client->currentText(), QStringLiteral("Roy, Anne (archivé)"));
+    EXPECT_FALSE(e._est_occasionnel());
+    EXPECT_EQ(e.contenu().client_id, roy);
+}
+
+// ---------------------------------------------------------------- catalogue
+
+TEST_F(Editeur, UnCodeTapeRemplitLaRangeeEtLaCompletionCherchePartout) {
+    article("CER-12", "Céréales", "4.50", "detaxee", "bien");
+    article("cer-120", "Céréales bio", "6");
+    article("A12", "Avoine", "2.5");
+    const std::int64_t note = article("NOTE", "Mention", "0", "taxable", "texte");
+    EditeurFacture& e = ouvrir();
+    QCompleter* completion = code(0)->completer();
+    ASSERT_TRUE(completion);
+    EXPECT_EQ(completion->completionMode(), QCompleter::PopupCompletion);
+    const struct {
+        const char* tape;
+        int trouves;
+    } recherches[] = {{"12", 3}, {"cer", 2}, {"AVOINE", 1}, {"bio", 1}, {"zzz", 0}};
+    for (const auto& r : recherches) {
+        completion->setCompletionPrefix(QString::fromUtf8(r.tape));
+        EXPECT_EQ(completion->completionCount(), r.trouves) << r.tape;
+    }
+
+    // A quantity typed first stays; the price and the record come from the catalogue.
+    taper(0, 2, QStringLiteral("3"));
+    code(0)->setEditText(QStringLiteral("cer-12"));
+    emit code(0)->lineEdit()->editingFinished();
+    EXPECT_EQ(code(0)->currentText(), QStringLiteral("CER-12"));
+    EXPECT_EQ(t()->item(0, 1)->text(), QStringLiteral("Céréales (catalogue)"));
+    EXPECT_EQ(t()->item(0, 2)->text(), QStringLiteral("3"));
+    EXPECT_EQ(t()->item(0, 3)->text(), QStringLiteral("4.5"));  // as the base gives it back
+    EXPECT_EQ(meta(0, 1), "bien");
+    EXPECT_EQ(meta(0, 2), "detaxee");
+    EXPECT_EQ(t()->item(0, 4)->text(), QStringLiteral("13.50"));
+    // Zero-rated: in the sub-total, no tax.
+    EXPECT_EQ(e.totaux().sous_total, D("13.50"));
+    EXPECT_EQ(e.totaux().total, D("13.50"));
+
+    // A comment article empties its figures; an unknown code changes nothing.
+    code(1)->setCurrentIndex(code(1)->findData(QVariant::fromValue<qlonglong>(note)));
+    EXPECT_EQ(t()->item(1, 2)->text(), QString());
+    EXPECT_EQ(t()->item(1, 4)->text(), QStringLiteral("—"));
+    code(2)->setEditText(QStringLiteral("INCONNU"));
+    emit code(2)->lineEdit()->editingFinished();
+    EXPECT_EQ(t()->item(2, 1)->text(), QString());
+    EXPECT_EQ(code(2)->count(), 5);  // a typed code never joins the list
+}
+
+// ---------------------------------------------------------------- live totals
+
+struct RangeeCas {
+    const char* description;
+    const char* qte;
+    const char* prix;
+    const char* nature;
+    const char* type;
+};
+
+struct CasTotaux {
+    const char* nom;
+    const char* regime;
+    std::vector<RangeeCas> rangees;
+};
+
+TEST_F(Editeur, LesTotauxEnDirectEgalentLeCalculDuMoteur) {
+    const std::int64_t roy = client("Roy", "Anne");
+    const std::vector<CasTotaux> cas = {
+        {"taxable en forme québécoise", "inscrit", {{"Travaux", "2", "1 234,50", "taxable", "service"}}},
+        {"arrondi au demi-cent", "inscrit", {{"Vis", "0,335", "3", "taxable", "bien"}}},
+        {"détaxée et exonérée hors base", "inscrit",
+         {{"Pain", "1", "40", "detaxee", "bien"},
+          {"Frais", "1,5", "10", "exoneree", "service"},
+          {"Conception", "2", "25", "taxable", "service"}}},
+        {"commentaire chiffré ignoré", "inscrit",
+         {{"Note", "9", "99", "taxable", "texte"}, {"Conseil", "", "80", "taxable", "service"}}},
+        {"négatif", "inscrit", {{"Remise", "-1", "15,25", "taxable", "service"}, {"Pose", "1", "100", "taxable", "service"}}},
+        {"petit fournisseur", "petit_fournisseur",
+         {{"Travaux", "2", "1 234,50", "taxable", "service"}, {"Pain", "1", "40", "detaxee", "bien"}}},
+    };
+    for (const CasTotaux& k : cas) {
+        SCOPED_TRACE(k.nom);
+        c().executer("UPDATE emetteur SET regime=?", {k.regime});
+        EditeurFacture& e = ouvrir();
+        e.combo_client->setCurrentIndex(entree_client(roy));
+        const std::int64_t id = moteur::factures::creer_brouillon(c(), roy, "facture");
+        for (std::size_t i = 0; i < k.rangees.size(); ++i) {
+            const RangeeCas& r = k.rangees[i];
+            const int rangee = static_cast<int>(i);
+            t()->item(rangee, 1)->setData(ROLE_META, QStringList{QString(), QString::fromUtf8(r.type), QString::fromUtf8(r.nature)});
+            taper(rangee, 1, QString::fromUtf8(r.description));
+            taper(rangee, 2, QString::fromUtf8(r.qte));
+            taper(rangee, 3, QString::fromUtf8(r.prix));
+            const std::string qte = *r.qte ? r.qte : "1";
+            moteur::factures::ajouter_ligne(c(), id, r.description, moteur::nombres_qc::decimal_qc(qte),
+                                            moteur::nombres_qc::decimal_qc(std::string(r.prix)), r.nature,
+                                            std::nullopt, r.type);
+        }
+        const moteur::factures::Totaux moteur_ = moteur::factures::recalculer_totaux(c(), id);
+        c().rollback();
+        EXPECT_EQ(e.totaux().sous_total, moteur_.sous_total);
+        EXPECT_EQ(e.totaux().total, moteur_.total);
+        Decimal taxes(0);
+        for (const auto& [code_, montant] : e.totaux().taxes) taxes += montant;
+        EXPECT_EQ(taxes, moteur_.total_taxes);
+        EXPECT_EQ(e.lbl_note->text().isEmpty(), std::string(k.regime) == "inscrit");
+        EXPECT_TRUE(e.lbl_totaux->text().contains(
+            QStringLiteral("TOTAL : %1 $").arg(app::editeur::deux_decimales(moteur_.total))));
+    }
+}
+
+TEST_F(Editeur, UneCelluleIllisibleCompteZeroEtLaLectureLaRefuse) {
+    EditeurFacture& e = ouvrir();
+    taper(0, 1, QStringLiteral("Travaux"));
+    taper(0, 2, QStringLiteral("1,5"));
+    taper(0, 3, QStringLiteral("10"));
+    taper(1, 1, QStringLiteral("Erreur"));
+    taper(1, 3, QStringLiteral("abc"));
+    EXPECT_EQ(t()->item(0, 4)->text(), QStringLiteral("15.00"));
+    EXPECT_EQ(t()->item(1, 4)->text(), QStringLiteral("0.00"));
+    EXPECT_EQ(e.totaux().sous_total, D("15.00"));
+    // TPS 0.75 and TVQ 1.50 (1.49625 rounded).
+    EXPECT_EQ(e.totaux().total, D("17.25"));
+    EXPECT_TRUE(e.lbl_totaux->text().contains(QStringLiteral("TPS : 0.75 $   ·   TVQ : 1.50 $")));
+    try {
+        (void)e._lignes_saisies();
+        ADD_FAILURE() << "lecture acceptée";
+    } catch (const moteur::ErreurValidation& err) {
+        EXPECT_EQ(std::string(err.what()), "Nombre invalide : « abc »");
+    }
+}
+
+// ---------------------------------------------------------------- natures
+
+TEST_F(Editeur, LesNaturesChangentParLeMenuEtLaMarqueSuit) {
+    EditeurFacture& e = ouvrir();
+    taper(0, 1, QStringLiteral("Pain"));
+    taper(0, 3, QStringLiteral("100"));
+    const QPoint sur_pain = t()->visualItemRect(t()->item(0, 1)).center();
+    QString choix;
+    QStringList cochees;
+    e._executer_menu = [&](QMenu& menu, const QPoint&) -> QAction* {
+        cochees.clear();
+        QAction* trouve = nullptr;
+        const std::function<void(QMenu&)> parcourir = [&](QMenu& m) {
+            for (QAction* a : m.actions()) {
+                if (a->menu()) parcourir(*a->menu());
+                if (a->isChecked()) cochees << a->text();
+                if (a->text() == choix) trouve = a;
+            }
+        };
+        parcourir(menu);
+        return trouve;
+    };
+    const struct {
+        const char* choix;
+        const char* coche_avant;
+        const char* description;
+        const char* infobulle;
+        const char* total;
+    } etapes[] = {
+        {"Détaxée (0 % — ex. aliments de base, export)", "Taxable (normal)", "Pain (détaxée)", "Détaxée : 0 % de taxes", "100.00"},
+        {"Exonérée (aucune taxe — ex. services financiers)", "Détaxée (0 % — ex. aliments de base, export)",
+         "Pain (exonérée)", "Exonérée : aucune taxe", "100.00"},
+        {"Exonérée (aucune taxe — ex. services financiers)", "Exonérée (aucune taxe — ex. services financiers)",
+         "Pain (exonérée)", "Exonérée : aucune taxe", "100.00"},
+        {"Taxable (normal)", "Exonérée (aucune taxe — ex. services financiers)", "Pain", "Taxes normales", "114.98"},
+    };
+    for (const auto& etape : etapes) {
+        SCOPED_TRACE(etape.choix);
+        choix = QString::fromUtf8(etape.choix);
+        e._menu_lignes(sur_pain);
+        EXPECT_EQ(cochees, QStringList{QString::fromUtf8(etape.coche_avant)});
+        EXPECT_EQ(t()->item(0, 1)->text(), QString::fromUtf8(etape.description));
+        EXPECT_EQ(t()->item(0, 1)->toolTip(), QString::fromUtf8(etape.infobulle));
+        EXPECT_EQ(t()->item(0, 4)->text(), QStringLiteral("100.00"));
+        EXPECT_EQ(e.totaux().total, D(etape.total));
+    }
+    // Below the last row: the menu acts on the last row.
+    choix = QStringLiteral("🗑 Supprimer la ligne");
+    e._menu_lignes(QPoint(5, t()->viewport()->height() + 400));
+    EXPECT_EQ(t()->rowCount(), 19);
+    choix = QStringLiteral("Insérer une ligne au-dessus");
+    e._menu_lignes(sur_pain);
+    EXPECT_EQ(t()->rowCount(), 20);
+    EXPECT_EQ(t()->item(1, 1)->text(), QStringLiteral("Pain"));
+    EXPECT_EQ(e._lignes_saisies().front().nature, "taxable");
+}
+
+// ---------------------------------------------------------------- delivery
+
+TEST_F(Editeur, LaLivraisonSeRemplitDeLaFicheEtDuCarnet) {
+    const std::int64_t roy = client("Roy", "Anne", false, "1 rue Principale\nQuébec");
+    for (const char* nom : {"Entrepôt Est", "Chantier"}) {
+        c().executer("INSERT INTO adresse_livraison (client_id, nom, adresse, mode) VALUES (?, ?, '9 rue B\nLévis', 'Purolator')",
+                     {roy, nom});
+    }
+    c().executer("INSERT INTO adresse_livraison (client_id, nom, adresse, actif) VALUES (?, 'Fermé', 'x', 0)", {roy});
+    EditeurFacture& e = ouvrir();
+    e.combo_client->setCurrentIndex(entree_client(roy));
+    test::DemandesScriptees d;
+    e.cb_livraison->setChecked(true);
+    EXPECT_FALSE(e.zone_livraison->isHidden());
+    EXPECT_EQ(e.livre_nom->text(), QStringLiteral("Anne Roy"));
+    EXPECT_EQ(e.livre_adresse->toPlainText(), QStringLiteral("1 rue Principale\nQuébec"));
+    ASSERT_EQ(e.carnet->count(), 4);
+    EXPECT_EQ(e.carnet->itemText(1), QStringLiteral("📍 Adresse de la fiche client"));
+    EXPECT_EQ(e.carnet->itemText(2), QStringLiteral("Chantier — 9 rue B"));  // newest first
+
+    // A book entry with its carrier: the billed-delivery question comes once.
+    d.cliquer(QMessageBox::Yes);
+    e.carnet->setCurrentIndex(3);
+    EXPECT_EQ(e.livre_nom->text(), QStringLiteral("Entrepôt Est"));
+    EXPECT_EQ(e.livre_adresse->toPlainText(), QStringLiteral("9 rue B\nLévis"));
+    EXPECT_EQ(e.mode_liv->currentText(), QStringLiteral("Purolator"));
+    ASSERT_EQ(d.boites().size(), 1u);
+    EXPECT_EQ(d.boite_no(0).titre, QStringLiteral("Livraison"));
+    EXPECT_EQ(t()->item(0, 1)->text(), QStringLiteral("Livraison — Purolator"));
+    EXPECT_EQ(t()->item(0, 2)->text(), QStringLiteral("1"));
+    e.mode_liv->setCurrentText(QStringLiteral("Postes Canada"));
+    EXPECT_EQ(t()->item(0, 1)->text(), QStringLiteral("Livraison — Postes Canada"));
+    EXPECT_EQ(d.boites().size(), 1u);
+    const app::editeur::ContenuEditeur contenu = e.contenu();
+    EXPECT_EQ(contenu.livre_a_nom, "Entrepôt Est");
+    EXPECT_EQ(contenu.mode_livraison, "Postes Canada");
+
+    // The walk-in client has no book.
+    e.combo_client->setCurrentIndex(entree_client(occ_));
+    EXPECT_EQ(e.carnet->count(), 1);
+    e.cb_livraison->setChecked(false);
+    EXPECT_FALSE(e.contenu().livre_a_nom);
+}
+
+// ---------------------------------------------------------------- loading
+
+TEST_F(Editeur, UnBrouillonEnregistreSeRouvreTelQuel) {
+    const std::int64_t roy = client("Roy", "Anne", true);
+    const std::int64_t pain = article("PAIN", "Pain", "4.25", "detaxee", "bien");
+    const std::int64_t id = moteur::factures::creer_brouillon(c(), roy, "facture");
+    moteur::factures::ajouter_ligne(c(), id, "Pain tranché", D("2"), D("4.25"), "taxable", pain);
+    moteur::factures::ajouter_ligne(c(), id, "Conception (exonérée)", D("1.5"), D("80"), "exoneree");
+    moteur::factures::ajouter_ligne(c(), id, "Merci!", D("1"), D("0"), "taxable", std::nullopt, "texte");
+    c().executer("UPDATE facture SET bon_commande='PO-9', condition_paiement='Selon entente', date_emission='2025-06-02', "
+                 "date_echeance='2025-06-20', livre_a_nom=NULL, livre_a_adresse='2 rue C', mode_livraison='Purolator', "
+                 "livre_note='Suivi 42', note_client='  ', note_interne='Appeler', est_recurrente=1, "
+                 "frequence='trimestrielle', prochaine_echeance='2025-09-02' WHERE id=?",
+                 {id});
+    c().executer("UPDATE article SET actif=0 WHERE id=?", {pain});
+    test::DemandesScriptees d;  // nothing may be asked while loading
+    EditeurFacture& e = ouvrir(id);
+    EXPECT_EQ(e.windowTitle(), QStringLiteral("Facture (brouillon)"));
+    ASSERT_EQ(t()->rowCount(), 3);
+    EXPECT_EQ(t()->item(0, 1)->text(), QStringLiteral("Pain tranché"));
+    EXPECT_EQ(code(0)->currentText(), QString());  // archived: no code, the id stays
+    EXPECT_EQ(meta(0, 0), std::to_string(pain));
+    EXPECT_EQ(t()->item(1, 2)->text(), QStringLiteral("1.5"));
+    EXPECT_EQ(t()->item(1, 4)->text(), QStringLiteral("120.00"));
+    EXPECT_EQ(t()->item(2, 2)->text(), QString());
+    EXPECT_EQ(t()->item(2, 4)->text(), QStringLiteral("—"));
+    EXPECT_EQ(e.combo_client->currentText(), QStringLiteral("Roy, Anne"));
+    EXPECT_TRUE(e._po_obligatoire);
+    EXPECT_EQ(e.condition->currentText(), QStringLiteral("Selon entente"));
+    EXPECT_EQ(e.date_em->date(), QDate(2025, 6, 2));
+    EXPECT_EQ(e.date_ech->date(), QDate(2025, 6, 20));
+    EXPECT_TRUE(e.cb_livraison->isChecked());
+    EXPECT_EQ(e.livre_nom->text(), QString());  // not pre-filled over the stored empty name
+    EXPECT_EQ(e.mode_liv->currentText(), QStringLiteral("Purolator"));
+    EXPECT_FALSE(e.zone_notes->isHidden());
+    EXPECT_TRUE(e.rec->isChecked());
+    EXPECT_EQ(e.rec_freq->currentData().toString(), QStringLiteral("trimestrielle"));
+    EXPECT_EQ(e.b_finaliser->text(), QStringLiteral("Enregistrer le modèle"));
+    EXPECT_TRUE(d.posees().empty());
+
+    // What the editor would save is what was stored.
+    const app::editeur::ContenuEditeur k = e.contenu();
+    EXPECT_EQ(k.client_id, roy);
+    EXPECT_EQ(k.bon_commande, "PO-9");
+    EXPECT_EQ(k.condition_paiement, "Selon entente");
+    EXPECT_EQ(k.date_emission, "2025-06-02");
+    EXPECT_EQ(k.date_echeance, "2025-06-20");
+    EXPECT_FALSE(k.livre_a_nom);
+    EXPECT_EQ(k.livre_a_adresse, "2 rue C");
+    EXPECT_EQ(k.livre_note, "Suivi 42");
+    EXPECT_FALSE(k.note_client);
+    EXPECT_EQ(k.note_interne, "Appeler");
+    EXPECT_EQ(k.frequence, "trimestrielle");
+    EXPECT_EQ(k.prochaine_echeance, "2025-09-02");
+    ASSERT_EQ(k.lignes.size(), 3u);
+    EXPECT_EQ(k.lignes[0].article_id, pain);
+    EXPECT_EQ(k.lignes[0].nature, "detaxee");  // the article's, copied when stored
+    EXPECT_EQ(k.lignes[0].quantite, D("2"));
+    EXPECT_EQ(k.lignes[1].description, "Conception (exonérée)");
+    EXPECT_EQ(k.lignes[1].prix_unitaire, D("80"));
+    EXPECT_EQ(k.lignes[2].type_ligne, "texte");
+}
+
+// ---------------------------------------------------------------- closing
+
+TEST_F(Editeur, LaGardeDeFermetureDemandeQuandLaGrilleAChange) {
+    const std::int64_t roy = client("Roy", "Anne");
+    const auto sortir = [this] {
+        ed_->setResult(QDialog::Rejected);
+        for (QPushButton* b : ed_->findChildren<QPushButton*>()) {
+            if (b->text() == QStringLiteral("Sortir")) b->click();
+        }
+        return ed_->result() == QDialog::Accepted;
+    };
+    {
+        ouvrir();
+        test::DemandesScriptees d;
+        EXPECT_TRUE(sortir());  // nothing typed: no question
+        EXPECT_TRUE(d.posees().empty());
+    }
+    const struct {
+        const char* reponse;
+        bool ferme;
+        std::size_t boites;
+    } cas[] = {{"Annuler", false, 1}, {"Ne pas enregistrer", true, 1}, {"Enregistrer", false, 2}};
+    for (const auto& k : cas) {
+        SCOPED_TRACE(k.reponse);
+        EditeurFacture& e = ouvrir();
+        e.combo_client->setCurrentIndex(entree_client(roy));
+        e.marquer_enregistre(1);
+        taper(3, 3, QStringLiteral("12,50"));
+        test::DemandesScriptees d;
+        d.cliquer(QString::fromUtf8(k.reponse));
+        // The save is refused for now: the work stays in the window.
+        if (k.boites == 2) d.cliquer(QMessageBox::Ok);
+        EXPECT_EQ(sortir(), k.ferme);
+        ASSERT_EQ(d.boites().size(), k.boites);
+        EXPECT_EQ(d.boite_no(0).titre, QStringLiteral("Modifications non enregistrées"));
+        EXPECT_EQ(t()->item(3, 3)->text(), QStringLiteral("12,50"));
+    }
+    // Once saved, only later changes count.
+    EditeurFacture& e = ouvrir();
+    taper(0, 1, QStringLiteral("Travaux"));
+    e.marquer_enregistre(7);
+    EXPECT_TRUE(e.lbl_statut->text().startsWith(QStringLiteral("Sauvegardé ✓ ")));
+    test::DemandesScriptees d;
+    EXPECT_TRUE(sortir());
+}
+
+}  // namespace
