@@ -48,4 +48,12 @@ std::string nettoyer_nom_fichier(std::string_view nom, std::string_view si_vide,
     return propre.toStdString();
 }
 
+std::string nom_pdf_document(std::string_view nom_type, const std::optional<std::string>& numero, bool brouillon,
+                             bool demo) {
+    const QString n = numero ? QString::fromStdString(*numero).trimmed() : QString();
+    const std::string marque = !n.isEmpty() ? n.toStdString() : brouillon ? "(brouillon)" : "(sans numéro)";
+    const std::string nom = std::string(demo ? "DÉMO — " : "") + std::string(nom_type) + " " + marque;
+    return nettoyer_nom_fichier(nom, "Document") + ".pdf";
+}
+
 }  // namespace moteur::noms_fichiers

@@ -4,6 +4,7 @@
 // the same rule.
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,5 +26,12 @@ inline constexpr std::size_t OCTETS_MAX = 120;
 // is left. Nothing else changes, so ".." can never come out as a name.
 std::string nettoyer_nom_fichier(std::string_view nom, std::string_view si_vide = NOM_PAR_DEFAUT,
                                  std::size_t octets_max = OCTETS_MAX);
+
+// The PDF name of a document: "Facture F-2026-001.pdf"; a draft has no number
+// yet, so its name says "(brouillon)" ("(sans numéro)" for another document
+// without one); "DÉMO — " in front in demonstration mode. The whole name
+// passes through the cleaner, so a number or a prefix can never name a folder.
+std::string nom_pdf_document(std::string_view nom_type, const std::optional<std::string>& numero, bool brouillon,
+                             bool demo);
 
 }  // namespace moteur::noms_fichiers

@@ -3,15 +3,11 @@
 #include "erreurs.h"
 #include "horloge.h"
 #include "noms_fichiers.h"
+#include "pdf.h"
 #include "rapport_xlsx.h"
 
-#include <QFile>
-#include <QFileInfo>
-#include <QMarginsF>
 #include <QPageLayout>
-#include <QPrinter>
 #include <QString>
-#include <QTextDocument>
 
 #include <algorithm>
 #include <stdexcept>
@@ -372,40 +368,10 @@ std::string _html_pdf(const std::string& entreprise, const std::string& titre, c
            date + " — chiffres\n      calculés à partir de vos données.</p>";
 }
 
-namespace {
-// A PDF ends with its trailer: a file cut short by a full disk lacks it.
-bool pdf_complet(const QString& chemin) {
-    QFile f(chemin);
-    if (!f.open(QIODevice::ReadOnly) || f.size() == 0) return false;
-    f.seek(std::max<qint64>(0, f.size() - 64));
-    return f.readAll().contains("%%EOF");
-}
-}  // namespace
-
 void _ecrire_pdf(const fs::path& chemin, const std::string& entreprise, const std::string& titre,
                  const std::vector<Colonne>& choisies, const std::vector<LigneListe>& lignes) {
-    QTextDocument document;
-    document.setHtml(QString::fromStdString(_html_pdf(entreprise, titre, choisies, lignes)));
-
-    const fs::path temporaire = rapport_xlsx::nom_temporaire(chemin);
-    const QString nom_temporaire_q = QString::fromStdString(temporaire.string());
-    rapport_xlsx::abandonner_fichier(temporaire);
-
-    QPrinter imprimante(QPrinter::HighResolution);
-    imprimante.setOutputFormat(QPrinter::PdfFormat);
-    imprimante.setOutputFileName(nom_temporaire_q);
-    imprimante.setPageOrientation(choisies.size() > 6 ? QPageLayout::Landscape : QPageLayout::Portrait);
-    imprimante.setPageMargins(QMarginsF(12, 12, 12, 12), QPageLayout::Millimeter);
-    document.print(&imprimante);
-
-    // The printer reports nothing when it cannot write: check the file itself.
-    const QFileInfo ecrit(nom_temporaire_q);
-    if (imprimante.printerState() == QPrinter::Error || !ecrit.isFile() || !pdf_complet(nom_temporaire_q)) {
-        rapport_xlsx::abandonner_fichier(temporaire);
-        throw ErreurFichier("Le PDF n'a pas pu être écrit : « " + chemin.string() + " ».", chemin,
-                            "impression refusée ou fichier incomplet");
-    }
-    rapport_xlsx::remplacer_par(temporaire, chemin);
+    const pdf::MiseEnPage page{12, choisies.size() > 6 ? QPageLayout::Landscape : QPageLayout::Portrait};
+    pdf::ecrire_html(chemin, QString::fromStdString(_html_pdf(entreprise, titre, choisies, lignes)), page);
 }
 
 // ---------------------------------------------------------------------------

@@ -61,7 +61,7 @@ std::filesystem::path generer(bd::Connexion& conn, const std::string& quoi, cons
 // new one is complete.
 void _ecrire_xlsx(const std::filesystem::path& chemin, const std::string& entreprise, const std::string& titre,
                   const std::vector<Colonne>& choisies, const std::vector<LigneListe>& lignes);
-// Fails when the printer did not produce a non-empty file.
+// Letter pages, landscape past six columns; fails as the PDF writer does.
 void _ecrire_pdf(const std::filesystem::path& chemin, const std::string& entreprise, const std::string& titre,
                  const std::vector<Colonne>& choisies, const std::vector<LigneListe>& lignes);
 

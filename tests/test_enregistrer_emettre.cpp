@@ -4,6 +4,7 @@
 // issuing flow (numbers, frozen logo, tax numbers asked once, "Déjà payée",
 // the recurring template's question).
 
+#include "app/apercu/apercu_facture.h"
 #include "app/apercu/paiement.h"
 #include "app/editeur/editeur_facture.h"
 #include "app/editeur/emission.h"
@@ -645,7 +646,14 @@ TEST_F(EditeurEcritTest, FinaliserDejaPayeeEnregistreLePaiementEtFermeLEditeur) 
         return int(QMessageBox::Yes);
     });
     q.executer_avec([](QDialog&) { return int(QDialog::Accepted); });
-    q.cliquer(QMessageBox::Ok).cliquer(QMessageBox::Ok);
+    q.cliquer(QMessageBox::Ok);
+    // Then the preview of the paid invoice, without its payment button.
+    q.executer_avec([](QDialog& d) {
+        auto& apercu = dynamic_cast<app::apercu::ApercuFacture&>(d);
+        EXPECT_TRUE(apercu.b_payee == nullptr || apercu.b_payee->isHidden());
+        EXPECT_TRUE(apercu.html.contains("PAY", Qt::CaseInsensitive));
+        return int(QDialog::Rejected);
+    });
     e._finaliser();
     ASSERT_TRUE(e.facture_id);
     EXPECT_EQ(champ(*e.facture_id, "statut"), "payee");

@@ -6,7 +6,7 @@
 #include "enregistrement.h"
 #include "meta_ligne.h"
 
-#include "app/apercu/paiement.h"
+#include "app/apercu/apercu_facture.h"
 #include "app/commun/demandes.h"
 #include "app/commun/widgets_dates.h"
 
@@ -106,8 +106,10 @@ HoteEmission EditeurFacture::_hote_emission() {
 }
 
 void EditeurFacture::_montrer_apercu(std::int64_t id, bool payee) {
-    if (payee) apercu::marquer_payee(this, conn, id);
-    information(this, tr("Visualiser"), tr("Bientôt disponible."));
+    apercu::ApercuFacture apercu(conn, id, this);
+    // Already paid: the payment dialog comes before the preview shows.
+    if (payee) apercu._marquer_payee();
+    demandes().executer(apercu);
 }
 
 void EditeurFacture::_visualiser() { visualiser(_hote_emission()); }

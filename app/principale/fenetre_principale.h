@@ -145,6 +145,10 @@ public:
     void _bientot();
     // Opens a document in the invoice editor through the common opener.
     void _ouvrir_editeur(std::int64_t facture_id);
+    // The preview of one document, run modally; the lists are rebuilt after.
+    void _ouvrir_apercu(std::int64_t facture_id);
+    // The overdue reminder's e-mail, with its own subject and body.
+    void _courriel_relance(std::int64_t facture_id, const QString& sujet, const QString& corps);
 
     // --- State read by the tabs, the tours and the tests ----------------------------
     QTabWidget* onglets() const { return onglets_; }

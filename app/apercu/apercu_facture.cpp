@@ -1,0 +1,164 @@
+#include "apercu_facture.h"
+
+#include "rendu.h"
+
+#include "app/commun/action.h"
+#include "app/commun/demandes.h"
+#include "app/commun/style.h"
+
+#include "moteur/chemins.h"
+#include "moteur/erreurs.h"
+#include "moteur/noms_fichiers.h"
+#include "moteur/pdf.h"
+
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QPushButton>
+#include <QTextBrowser>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+namespace app::apercu {
+
+namespace {
+
+QString libelle_numero(const std::optional<std::string>& numero, const std::string& statut) {
+    if (numero && !numero->empty()) return QString::fromStdString(*numero);
+    return statut == "brouillon" ? QObject::tr("(brouillon — non émis)") : QObject::tr("(sans numéro)");
+}
+
+// The configured printer when the system still lists it under exactly that
+// name, else the system's default one.
+std::unique_ptr<QPrinter> imprimante_choisie(const std::string& nom) {
+    if (!nom.empty())
+        for (const QPrinterInfo& info : QPrinterInfo::availablePrinters())
+            if (info.printerName() == QString::fromStdString(nom))
+                return std::make_unique<QPrinter>(info, QPrinter::HighResolution);
+    return std::make_unique<QPrinter>(QPrinter::HighResolution);
+}
+
+}  // namespace
+
+ApercuFacture::ApercuFacture(moteur::bd::Connexion& conn_, std::int64_t facture_id, QWidget* parent)
+    : QDialog(parent), conn(conn_), fid(facture_id) {
+    style::agrandissable(this);
+    const auto tete = conn.premiere("SELECT numero, type_doc, statut FROM facture WHERE id=?", {fid});
+    if (!tete) throw moteur::ErreurValidation("Document inconnu");
+    numero = (*tete)["numero"].texte_opt();
+    type_doc = (*tete)["type_doc"].texte();
+    statut = (*tete)["statut"].texte();
+    nom_type = apercu::nom_type(type_doc);
+    setWindowTitle(titre_document(type_doc) + QStringLiteral(" ") + libelle_numero(numero, statut));
+    resize(720, 760);
+
+    html = construire_html(conn, fid);
+    auto* lay = new QVBoxLayout(this);
+    _vue = new QTextBrowser(this);
+    _vue->setObjectName(QStringLiteral("_vue"));
+    _vue->setHtml(html);
+    lay->addWidget(_vue, 1);
+
+    note_interne = new QTextEdit(this);
+    note_interne->setObjectName(QStringLiteral("note_interne"));
+    note_interne->setMaximumHeight(52);
+    note_interne->setStyleSheet(QStringLiteral("QTextEdit{background:#FFFBEB}"));
+    note_interne->setPlaceholderText(tr("Note interne — jamais imprimée ni visible au client"));
+    // A note that cannot be read leaves the box empty; the window opens all the same.
+    try {
+        note_interne->setPlainText(QString::fromStdString(
+            conn.valeur("SELECT note_interne FROM facture WHERE id=?", {fid}).texte_opt().value_or(std::string())));
+    } catch (...) {
+        note_interne->clear();
+    }
+    auto* rangee = new QHBoxLayout();
+    rangee->addWidget(new QLabel(tr("Note interne :"), this));
+    rangee->addWidget(note_interne, 1);
+    auto* b_note = new QPushButton(tr("Enregistrer la note"), this);
+    b_note->setObjectName(QStringLiteral("b_note"));
+    connect(b_note, &QPushButton::clicked, this, garde([this] { _sauver_note(); }));
+    rangee->addWidget(b_note);
+    lay->addLayout(rangee);
+    _construire_boutons();
+}
+
+ApercuFacture::~ApercuFacture() = default;
+
+void ApercuFacture::_construire_boutons() {
+    auto* boite = new QDialogButtonBox(this);
+    auto* b_pdf = style::primaire(boite->addButton(tr("Enregistrer en PDF…"), QDialogButtonBox::ActionRole));
+    connect(b_pdf, &QPushButton::clicked, this, garde([this] { _pdf(); }));
+    auto* b_imprimer = boite->addButton(tr("Imprimer…"), QDialogButtonBox::ActionRole);
+    connect(b_imprimer, &QPushButton::clicked, this, garde([this] { _imprimer(); }));
+    auto* b_courriel = boite->addButton(tr("Envoyer par courriel…"), QDialogButtonBox::ActionRole);
+    connect(b_courriel, &QPushButton::clicked, this, garde([this] { _courriel(); }));
+    if (statut == "emise" && type_doc == "facture") {
+        b_payee = boite->addButton(tr("Marquer payée…"), QDialogButtonBox::ActionRole);
+        b_payee->setObjectName(QStringLiteral("b_payee"));
+        connect(b_payee, &QPushButton::clicked, this, garde([this] { _marquer_payee(); }));
+    }
+    boite->addButton(tr("Sortir"), QDialogButtonBox::RejectRole);
+    connect(boite, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout()->addWidget(boite);
+}
+
+void ApercuFacture::_sauver_note() {
+    const QString texte = note_interne->toPlainText().trimmed();
+    const moteur::bd::Valeur valeur = texte.isEmpty() ? moteur::bd::Valeur() : moteur::bd::Valeur(texte);
+    agir(this, conn, tr("Note interne"),
+         [&] { conn.executer("UPDATE facture SET note_interne=? WHERE id=?", {valeur, fid}); });
+}
+
+std::unique_ptr<QTextDocument> ApercuFacture::_doc() const {
+    auto doc = std::make_unique<QTextDocument>();
+    doc->setHtml(html);
+    return doc;
+}
+
+void ApercuFacture::_imprimer() {
+    const moteur::pdf::ReglagesImpression reglages = moteur::pdf::lire_reglages(conn);
+    const std::unique_ptr<QPrinter> imprimante = imprimante_choisie(reglages.imprimante);
+    moteur::pdf::page_lettre(*imprimante, {static_cast<double>(reglages.marges_mm)});
+    imprimante->setCopyCount(reglages.copies);
+    if (!demandes().imprimer(this, *imprimante)) return;
+    style::Patience(this, tr("Impression en cours — un instant…")).executer([&] { _doc()->print(imprimante.get()); });
+    if (imprimante->printerState() == QPrinter::Error)
+        avertissement(this, tr("Imprimer"), tr("L'impression n'a pas pu être envoyée à l'imprimante."));
+}
+
+void ApercuFacture::_ecrire_pdf(const std::filesystem::path& chemin) {
+    const moteur::pdf::ReglagesImpression reglages = moteur::pdf::lire_reglages(conn);
+    style::Patience(this, tr("Création du PDF — un instant…")).executer([&] {
+        moteur::pdf::ecrire(chemin, *_doc(), {static_cast<double>(reglages.marges_mm)});
+    });
+}
+
+std::string ApercuFacture::nom_pdf() const {
+    return moteur::noms_fichiers::nom_pdf_document(nom_type.toStdString(), numero, statut == "brouillon",
+                                                   moteur::chemins::est_demo());
+}
+
+void ApercuFacture::_pdf() {
+    const QString chemin = demandes().fichier_a_enregistrer(this, tr("Enregistrer en PDF"),
+                                                            QString::fromStdString(nom_pdf()), tr("PDF (*.pdf)"));
+    if (chemin.isEmpty()) return;
+    try {
+        _ecrire_pdf(chemin.toStdString());
+    } catch (const moteur::ErreurFichier& e) {
+        avertissement(this, tr("PDF"), QString::fromStdString(e.what()));
+        return;
+    }
+    information(this, tr("PDF"), tr("Enregistré :\n%1").arg(chemin));
+}
+
+void ApercuFacture::_rendre_a_nouveau() {
+    html = construire_html(conn, fid);
+    _vue->setHtml(html);
+    const auto etat = conn.premiere("SELECT statut FROM facture WHERE id=?", {fid});
+    if (b_payee != nullptr && etat && (*etat)["statut"].texte() == "payee") b_payee->hide();
+}
+
+}  // namespace app::apercu

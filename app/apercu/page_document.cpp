@@ -1,0 +1,182 @@
+#include "page_document.h"
+
+#include <QCoreApplication>
+
+namespace app::apercu {
+
+namespace {
+
+QString tr(const char* texte) { return QCoreApplication::translate("app::apercu", texte); }
+
+QString q(const std::string& texte) { return QString::fromStdString(texte); }
+
+QString bande_demo(bool demo) {
+    if (!demo) return {};
+    return QStringLiteral(
+               "<div style='background:#FEF3C7;border:2px solid #F59E0B;color:#92400E;text-align:center;"
+               "font-weight:bold;font-size:12pt;padding:6px'>") +
+           QString::fromUtf8("🎭 ") + tr("DÉMONSTRATION — document fictif, ne pas envoyer") + QStringLiteral("</div>");
+}
+
+QString tampon(const PageDocument& p) {
+    if (!p.payee) return {};
+    QString t = QStringLiteral(
+                    "<div align='right'><span style='border:2px solid #067647;color:#067647;font-weight:bold;"
+                    "padding:3px 10px'>") +
+                tr("PAYÉE");
+    if (*p.payee && !(*p.payee)->empty()) t += tr(" le ") + q(**p.payee);
+    return t + QStringLiteral("</span></div>");
+}
+
+QString logo_aligne(const PageDocument& p) {
+    if (p.logo.isEmpty() || p.position_logo == "gauche" || p.position_logo == "banniere") return {};
+    const QString cote = p.position_logo == "centre" ? QStringLiteral("center") : QStringLiteral("right");
+    return QStringLiteral("<div align='") + cote + QStringLiteral("'>") + p.logo + QStringLiteral("</div>");
+}
+
+QString banniere(const PageDocument& p) {
+    if (p.logo.isEmpty() || p.position_logo != "banniere") return {};
+    return QStringLiteral("<div>") + p.logo + QStringLiteral("</div>");
+}
+
+QString logo_gauche(const PageDocument& p) {
+    if (p.logo.isEmpty() || p.position_logo != "gauche") return {};
+    return p.logo + QStringLiteral("<br>");
+}
+
+QString nom_emetteur(const PageDocument& p) {
+    if (!p.nom_emetteur_visible) return {};
+    return QStringLiteral("<b style=\"font-size:14pt\">") + _e(p.nom_emetteur) + QStringLiteral("</b>");
+}
+
+QString numeros_taxes(const PageDocument& p) {
+    if (!p.no_tps || p.no_tps->empty()) return {};
+    return tr("TPS : ") + _e(*p.no_tps) + QStringLiteral(" &nbsp; ") + tr("TVQ : ") + _e(p.no_tvq);
+}
+
+QString bloc_livraison(const PageDocument& p) {
+    if (!p.livraison) return {};
+    const Livraison& l = *p.livraison;
+    QString b = QStringLiteral("<p><b>") + tr("Livré à :") + QStringLiteral("</b><br>") + _e(l.nom);
+    if (!l.adresse.empty()) b += QStringLiteral("<br>") + _e(l.adresse);
+    if (!l.mode.empty()) {
+        b += QStringLiteral("<br><span style='color:#475569'>") + tr("Livraison : ") + _e(l.mode);
+        if (!l.note.empty()) b += QString::fromUtf8(" — ") + _e(l.note);
+        b += QStringLiteral("</span>");
+    }
+    return b + QStringLiteral("</p>");
+}
+
+QString rangee_ligne(const LigneImprimee& l) {
+    if (l.commentaire)
+        return QStringLiteral("<tr><td colspan='4' style='padding:6px 8px;color:#475569;font-style:italic'>") +
+               _e(l.description) + QStringLiteral("</td></tr>");
+    return QStringLiteral("<tr><td style='padding:6px 8px'>") + _e(l.description) +
+           QStringLiteral("</td><td align='right'>") + _e(l.quantite) + QStringLiteral("</td><td align='right'>") +
+           chiffre(l.prix) + QStringLiteral("</td><td align='right'>") + chiffre(l.montant) +
+           QStringLiteral("</td></tr>");
+}
+
+QString rangee_taxe(const TaxeImprimee& t) {
+    QString r = QStringLiteral("<tr><td colspan='3' align='right'>") + _e(t.code) + QStringLiteral(" (") +
+                _e(t.taux) + QStringLiteral(" %)");
+    if (t.estimee) r += QStringLiteral(" <span style='color:#94A3B8;font-size:8pt'>") + tr("estimée") + QStringLiteral("</span>");
+    return r + QStringLiteral("</td><td align='right'>") + chiffre(t.montant) + QStringLiteral("</td></tr>");
+}
+
+QString tableau_lignes(const PageDocument& p) {
+    QString t = QStringLiteral(
+                    "\n<table width=\"100%\" cellspacing=\"0\" style=\"border-collapse:collapse\">\n"
+                    "<tr style=\"background:#F8FAFC\">\n<th align=\"left\" style=\"padding:6px 8px\">") +
+                tr("Description") + QStringLiteral("</th>\n<th align=\"right\">") + tr("Qté") +
+                QStringLiteral("</th><th align=\"right\">") + tr("Prix") + QStringLiteral("</th>\n<th align=\"right\">") +
+                tr("Montant") + QStringLiteral("</th></tr>");
+    for (const LigneImprimee& l : p.lignes) t += rangee_ligne(l);
+    if (p.exemption) {
+        t += QStringLiteral("<tr><td colspan='4' align='right'><i>") + tr("Client exonéré de taxes");
+        if (!p.exemption->empty()) t += QString::fromUtf8(" — ") + _e(*p.exemption);
+        t += QStringLiteral("</i></td></tr>");
+    }
+    t += QStringLiteral(
+             "\n<tr><td colspan=\"4\"><hr style=\"border:none;border-top:1px solid #E3E7EE\">\n</td></tr>\n"
+             "<tr><td colspan=\"3\" align=\"right\" style=\"font-size:11pt\"><b>") +
+         tr("Sous-total") + QStringLiteral("</b></td>\n<td align=\"right\" style=\"font-size:11pt\"><b>") +
+         chiffre(p.sous_total) + QStringLiteral("</b></td></tr>");
+    for (const TaxeImprimee& x : p.taxes) t += rangee_taxe(x);
+    return t + QStringLiteral("\n<tr><td colspan=\"3\" align=\"right\" style=\"font-size:13pt\"><b>") + tr("TOTAL") +
+           QStringLiteral("</b></td>\n<td align=\"right\" style=\"font-size:13pt\"><b>") + chiffre(p.total) +
+           QStringLiteral(" $</b></td></tr>\n</table>");
+}
+
+QString note_client(const PageDocument& p) {
+    if (p.note_client.empty()) return {};
+    return QStringLiteral("<p style='font-style:italic;color:#475569'>") + _e(p.note_client) + QStringLiteral("</p>");
+}
+
+QString signature(const PageDocument& p) {
+    if (!p.signature) return {};
+    return QStringLiteral("<table width='100%' style='margin-top:30px'><tr><td>") + tr("Signature du client : ") +
+           QString(31, u'_') + QStringLiteral("</td><td align='right'>") + tr("Date : ") + QString(16, u'_') +
+           QStringLiteral("</td></tr></table>");
+}
+
+QString pied(const PageDocument& p) {
+    QString b;
+    for (const QString& texte : {p.conditions.empty() ? QString() : tr("Conditions : ") + q(p.conditions),
+                                 q(p.instructions), q(p.texte_pied)})
+        if (!texte.isEmpty()) b += QStringLiteral("<p>") + _e(texte) + QStringLiteral("</p>");
+    return b;
+}
+
+}  // namespace
+
+QString titre_document(const std::string& type_doc) {
+    if (type_doc == "soumission") return tr("SOUMISSION");
+    if (type_doc == "note_credit") return tr("NOTE DE CRÉDIT");
+    return tr("FACTURE");
+}
+
+QString nom_type(const std::string& type_doc) {
+    if (type_doc == "soumission") return tr("Soumission");
+    if (type_doc == "note_credit") return tr("Note de crédit");
+    return tr("Facture");
+}
+
+QString _e(const QString& x) {
+    QString t = x;
+    t.replace(u'&', QStringLiteral("&amp;"));
+    t.replace(u'<', QStringLiteral("&lt;"));
+    t.replace(u'>', QStringLiteral("&gt;"));
+    t.replace(u'\n', QStringLiteral("<br>"));
+    return t;
+}
+QString _e(const std::string& x) { return _e(q(x)); }
+QString _e(const std::optional<std::string>& x) { return x ? _e(*x) : QString(); }
+
+QString chiffre(const moteur::Decimal& montant) {
+    return q(montant.quantize(-2, moteur::Arrondi::DemiPair).texte_fixe());
+}
+
+QString assembler(const PageDocument& p) {
+    QString due;
+    if (!p.echeance.empty() && p.type_doc != "soumission")
+        due = QStringLiteral("<br><b>") + tr("À payer avant le : ") + _e(p.echeance) + QStringLiteral("</b>");
+    QString po;
+    if (!p.bon_commande.empty()) po = QStringLiteral("<br>") + tr("Bon de commande : ") + _e(p.bon_commande);
+
+    return QStringLiteral("\n<div style=\"font-family:'Segoe UI';font-size:10pt;color:#1F2937\">\n") +
+           bande_demo(p.demo) + banniere(p) + logo_aligne(p) + tampon(p) +
+           QStringLiteral("<table width=\"100%\"><tr>\n<td>") + logo_gauche(p) + nom_emetteur(p) +
+           QStringLiteral("\n<br>") + _e(p.coordonnees) + QStringLiteral("<br><span style=\"color:#475569\">") +
+           numeros_taxes(p) +
+           QStringLiteral("</span></td>\n<td align=\"right\"><span style=\"font-size:16pt;color:#2563EB\">\n<b>") +
+           titre_document(p.type_doc) + QStringLiteral("</b></span><br>\n<b>") + _e(p.numero) +
+           QStringLiteral("</b><br>") + tr("Date : ") + _e(p.date_document) + QStringLiteral("\n") + due +
+           QStringLiteral("\n") + po +
+           QStringLiteral("\n</td></tr></table>\n<hr style=\"border:none;border-top:2px solid #2563EB\">\n<p><b>") +
+           tr("Facturé à :") + QStringLiteral("</b><br>") + _e(p.nom_client) + QStringLiteral("<br>") +
+           _e(p.adresse_client) + QStringLiteral("</p>\n") + bloc_livraison(p) + tableau_lignes(p) + note_client(p) +
+           signature(p) + pied(p) + bande_demo(p.demo) + QStringLiteral("</div>");
+}
+
+}  // namespace app::apercu

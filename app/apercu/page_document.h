@@ -1,0 +1,91 @@
+#pragma once
+// The printed page of a document, once every value is decided: what the
+// renderer chose (frozen or current values, estimate or stored taxes) goes
+// in, one HTML text for Qt's rich-text engine comes out. Every text taken
+// from the data is escaped here; the logo pieces come from the logo store
+// and the figures are formatted here, so nothing else reaches the page raw.
+
+#include "moteur/decimal.h"
+
+#include <QString>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace app::apercu {
+
+// Document names by kind: "FACTURE" on the page, "Facture" in file names,
+// subjects and messages; an unknown kind reads as an invoice.
+QString titre_document(const std::string& type_doc);
+QString nom_type(const std::string& type_doc);
+
+// One value of the data made safe for the page: & < > escaped, line feeds
+// as line breaks, nothing for an absent value.
+QString _e(const std::optional<std::string>& x);
+QString _e(const std::string& x);
+QString _e(const QString& x);
+
+// Two decimals with a point, ties to the even digit, minus sign in front.
+QString chiffre(const moteur::Decimal& montant);
+
+struct LigneImprimee {
+    bool commentaire = false;
+    std::string description;
+    std::string quantite;  // as stored
+    moteur::Decimal prix;
+    moteur::Decimal montant;
+};
+
+struct TaxeImprimee {
+    std::string code;
+    std::string taux;  // percent, as stored
+    moteur::Decimal montant;
+    bool estimee = false;
+};
+
+struct Livraison {
+    std::string nom;
+    std::string adresse;
+    std::string mode;
+    std::string note;
+};
+
+// The pieces of one page, in reading order.
+struct PageDocument {
+    bool demo = false;
+    // The logo store's own image element (empty: no logo) and its place:
+    // gauche (in the issuer's cell), centre, banniere (across the page);
+    // any other place puts it on the right.
+    QString logo;
+    std::string position_logo = "gauche";
+    // The issuer's name element is left out only beside a logo.
+    bool nom_emetteur_visible = true;
+    std::string nom_emetteur;
+    std::optional<std::optional<std::string>> payee;  // set: paid, with its date when known
+    std::string coordonnees;
+    std::optional<std::string> no_tps;  // the frozen numbers; none on a draft
+    std::string no_tvq;
+    std::string type_doc;
+    std::string numero;  // the shown number, placeholder included
+    std::string date_document;
+    std::string echeance;  // empty: no due date line
+    std::string bon_commande;
+    std::string nom_client;
+    std::string adresse_client;
+    std::optional<Livraison> livraison;
+    std::vector<LigneImprimee> lignes;
+    std::optional<std::string> exemption;  // set: the exemption row, with its reason
+    moteur::Decimal sous_total;
+    std::vector<TaxeImprimee> taxes;
+    moteur::Decimal total;
+    std::string note_client;
+    bool signature = true;
+    std::string conditions;
+    std::string instructions;
+    std::string texte_pied;
+};
+
+QString assembler(const PageDocument& page);
+
+}  // namespace app::apercu

@@ -1,0 +1,177 @@
+#include "rendu.h"
+
+#include "app/commun/logo_outils.h"
+
+#include "moteur/chemins.h"
+#include "moteur/config.h"
+#include "moteur/erreurs.h"
+#include "moteur/factures.h"
+#include "moteur/horloge.h"
+#include "moteur/json.h"
+#include "moteur/taxes.h"
+
+namespace app::apercu {
+
+namespace dl = moteur::document_lu;
+using moteur::Decimal;
+using moteur::Json;
+
+namespace {
+
+std::string ou_vide(const dl::Texte& t) { return t.value_or(std::string()); }
+bool rempli(const dl::Texte& t) { return t && !t->empty(); }
+
+// The presentation of the logo: the current setting, whatever the status.
+struct ReglageLogo {
+    std::optional<std::int64_t> logo_id;
+    int hauteur_mm = 25;
+    std::string position = "gauche";
+    bool afficher_nom = true;
+};
+
+ReglageLogo reglage_logo(moteur::bd::Connexion& conn) {
+    const Json cfg = moteur::config::lire(conn, "logo", Json::object());
+    ReglageLogo r;
+    if (!cfg.is_object()) return r;
+    const Json id = moteur::json_membre(cfg, "logo_id");
+    if (id.is_number_integer()) r.logo_id = id.get<std::int64_t>();
+    if (id.is_string()) {
+        bool ok = false;
+        const qlonglong n = QString::fromStdString(id.get<std::string>()).toLongLong(&ok);
+        if (ok) r.logo_id = n;
+    }
+    const Json hauteur = moteur::json_membre(cfg, "hauteur_mm");
+    if (hauteur.is_number()) r.hauteur_mm = static_cast<int>(hauteur.get<double>());
+    if (const auto position = moteur::json_membre_texte(cfg, "position")) r.position = *position;
+    if (cfg.contains("afficher_nom")) r.afficher_nom = moteur::json_vrai(cfg["afficher_nom"]);
+    return r;
+}
+
+// An issued document keeps the logo frozen on it, or none; a draft shows the
+// current one until it is issued.
+std::optional<std::int64_t> logo_du_document(const dl::Entete& f, const ReglageLogo& reglage) {
+    if (f.logo_id_fige) return f.logo_id_fige;
+    if (f.est_brouillon()) return reglage.logo_id;
+    return std::nullopt;
+}
+
+void remplir_tete(moteur::bd::Connexion& conn, const dl::Document& doc, PageDocument& p) {
+    const dl::Entete& f = doc.entete;
+    const dl::Emetteur& e = *doc.emetteur;
+    const ReglageLogo reglage = reglage_logo(conn);
+    if (const auto logo_id = logo_du_document(f, reglage)) {
+        p.logo = logo_outils::html_img(conn, *logo_id, reglage.hauteur_mm, reglage.position == "banniere");
+        p.position_logo = reglage.position;
+        p.nom_emetteur_visible = reglage.afficher_nom;
+    }
+    p.nom_emetteur = rempli(e.nom_commercial) ? *e.nom_commercial : ou_vide(e.nom_legal);
+    if (f.statut == "payee") p.payee = moteur::factures::date_payee(conn, f.id);
+
+    std::string coord;
+    for (const dl::Texte& morceau : {e.adresse, e.telephone, e.courriel}) {
+        if (!rempli(morceau)) continue;
+        if (!coord.empty()) coord += " · ";
+        coord += *morceau;
+    }
+    p.coordonnees = coord;
+    if (rempli(f.no_tps_fige)) {
+        p.no_tps = f.no_tps_fige;
+        p.no_tvq = ou_vide(f.no_tvq_fige);
+    }
+    p.type_doc = f.type_doc;
+    p.numero = rempli(f.numero) ? *f.numero
+               : f.est_brouillon() ? "— à venir —"
+                                   : "— sans numéro —";
+    p.date_document = rempli(f.date_emission) ? *f.date_emission : ou_vide(f.cree_le).substr(0, 10);
+    p.echeance = ou_vide(f.date_echeance);
+    p.bon_commande = ou_vide(f.bon_commande);
+    p.nom_client = rempli(f.nom_occasionnel) ? *f.nom_occasionnel : doc.client.nom;
+    p.adresse_client = ou_vide(doc.client.adresse);
+    if (rempli(f.livre_a_nom) || rempli(f.livre_a_adresse) || rempli(f.mode_livraison))
+        p.livraison = Livraison{ou_vide(f.livre_a_nom), ou_vide(f.livre_a_adresse), ou_vide(f.mode_livraison),
+                                ou_vide(f.livre_note)};
+}
+
+// The exemption reason, from the client row itself (an older base may lack
+// the column); a document whose client is gone cannot be printed.
+std::string motif_exoneration(moteur::bd::Connexion& conn, std::int64_t client_id) {
+    const auto c = conn.premiere("SELECT * FROM client WHERE id=?", {client_id});
+    if (!c) throw moteur::ErreurValidation("Client inconnu");
+    if (!c->contient("motif_exoneration")) return {};
+    return (*c)["motif_exoneration"].texte_opt().value_or(std::string());
+}
+
+// A draft's taxes as they would be at its date: the taxable lines at the
+// rates in force, each row marked as an estimate.
+std::vector<TaxeImprimee> estimation(moteur::bd::Connexion& conn, const dl::Document& doc) {
+    Decimal base;
+    for (const dl::Ligne& l : doc.lignes)
+        if (!l.est_texte() && (l.nature == "taxable" || l.nature.empty())) base = base + l.montant;
+    const std::string date =
+        rempli(doc.entete.date_emission) ? *doc.entete.date_emission : moteur::horloge::aujourdhui_iso();
+    std::vector<TaxeImprimee> taxes;
+    for (const moteur::taxes::TaxeCalculee& t :
+         moteur::taxes::calculer(base, moteur::taxes::taux_en_vigueur(conn, date)))
+        taxes.push_back({t.code, t.taux.texte_fixe(), t.montant, true});
+    return taxes;
+}
+
+void remplir_lignes_et_totaux(moteur::bd::Connexion& conn, const dl::Document& doc, PageDocument& p) {
+    const dl::Entete& f = doc.entete;
+    const bool inscrit = doc.emetteur->est_inscrit();
+    Decimal somme_lignes;
+    for (const dl::Ligne& l : doc.lignes) {
+        p.lignes.push_back({l.est_texte(), l.description, l.quantite.texte_fixe(), l.prix_unitaire, l.montant});
+        if (!l.est_texte()) somme_lignes = somme_lignes + l.montant;
+    }
+    const std::string motif = motif_exoneration(conn, doc.client.id);
+    if (doc.taxes.empty() && doc.client.exonere && inscrit) p.exemption = motif;
+
+    Decimal taxes_stockees;
+    for (const dl::Taxe& t : doc.taxes) {
+        p.taxes.push_back({t.code, t.taux.texte_fixe(), t.montant, false});
+        taxes_stockees = taxes_stockees + t.montant;
+    }
+    if (!f.est_brouillon()) {
+        p.sous_total = f.sous_total.value_or(Decimal());
+        p.total = f.total.value_or(Decimal());
+        return;
+    }
+    p.sous_total = somme_lignes;
+    Decimal taxes = taxes_stockees;
+    if (doc.taxes.empty() && inscrit && !doc.client.exonere) {
+        p.taxes = estimation(conn, doc);
+        taxes = Decimal();
+        for (const TaxeImprimee& t : p.taxes) taxes = taxes + t.montant;
+    }
+    p.total = somme_lignes + taxes;
+}
+
+void remplir_pied(moteur::bd::Connexion& conn, const dl::Document& doc, PageDocument& p) {
+    const dl::Entete& f = doc.entete;
+    const dl::Emetteur& e = *doc.emetteur;
+    p.note_client = ou_vide(f.note_client);
+    const Json signature = moteur::config::lire(conn, "signature_client", Json::object());
+    p.signature = !signature.is_object() || !signature.contains("active") || moteur::json_vrai(signature["active"]);
+    p.conditions = rempli(f.condition_paiement) ? *f.condition_paiement : ou_vide(e.conditions_paiement);
+    p.instructions = ou_vide(e.instructions_paiement);
+    p.texte_pied = ou_vide(f.texte_pied_fige);
+}
+
+}  // namespace
+
+PageDocument page_de(moteur::bd::Connexion& conn, const dl::Document& doc) {
+    if (!doc.emetteur) throw moteur::ErreurValidation("Émetteur non configuré");
+    PageDocument p;
+    p.demo = moteur::chemins::est_demo();
+    remplir_tete(conn, doc, p);
+    remplir_lignes_et_totaux(conn, doc, p);
+    remplir_pied(conn, doc, p);
+    return p;
+}
+
+QString construire_html(moteur::bd::Connexion& conn, std::int64_t facture_id) {
+    return assembler(page_de(conn, dl::lire(conn, facture_id)));
+}
+
+}  // namespace app::apercu

@@ -1,0 +1,110 @@
+// Captures of the preview of each kind of document (draft, issued invoice
+// with its logo and delivery, paid invoice, quote, credit note, banner logo)
+// and the pages of one three-page invoice's PDF as pdftoppm draws them.
+
+#include "commun.h"
+
+#include "app/apercu/apercu_facture.h"
+#include "app/commun/logo_outils.h"
+
+#include "moteur/config.h"
+#include "moteur/factures.h"
+#include "moteur/migrations_moteur.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
+
+#include <filesystem>
+
+namespace {
+
+namespace fs = std::filesystem;
+using captures::enregistrer;
+namespace f = moteur::factures;
+
+// A small wide logo drawn here, imported through the logo store.
+void importer_logo(moteur::bd::Connexion& conn, const fs::path& dossier, const std::string& position) {
+    QImage image(900, 240, QImage::Format_RGB32);
+    image.fill(QColor("#1E3A8A"));
+    QPainter p(&image);
+    p.setPen(Qt::white);
+    p.setFont(QFont("DejaVu Sans", 72, QFont::Bold));
+    p.drawText(image.rect(), Qt::AlignCenter, "PLOMBERIE");
+    p.end();
+    const fs::path fichier = dossier / "logo_capture.png";
+    image.save(QString::fromStdString(fichier.string()));
+    app::logo_outils::enregistrer(conn, fichier);
+    moteur::Json logo = moteur::config::lire(conn, "logo", moteur::Json::object());
+    logo["position"] = position;
+    logo["hauteur_mm"] = 18;
+    moteur::config::ecrire(conn, "logo", logo);
+    conn.commit();
+}
+
+std::int64_t client_demo(moteur::bd::Connexion& conn) {
+    return conn.valeur("SELECT MIN(id) FROM client WHERE systeme=0").entier();
+}
+
+std::int64_t nouveau_document(moteur::bd::Connexion& conn, const std::string& type_doc, int lignes) {
+    const std::int64_t id = f::creer_brouillon(conn, client_demo(conn), type_doc);
+    for (int i = 1; i <= lignes; ++i)
+        f::ajouter_ligne(conn, id, "Main-d'œuvre — intervention " + std::to_string(i), moteur::Decimal(2),
+                         moteur::Decimal::depuis_texte("85.50"));
+    f::ajouter_ligne(conn, id, "Pièces garanties un an", 1, 0, "taxable", std::nullopt, "texte");
+    conn.commit();
+    return id;
+}
+
+std::int64_t emis(moteur::bd::Connexion& conn, std::int64_t id) {
+    f::finaliser(conn, id);
+    f::figer_logo(conn, id);
+    conn.commit();
+    return id;
+}
+
+bool capturer(moteur::bd::Connexion& conn, std::int64_t id, const fs::path& fichier) {
+    app::apercu::ApercuFacture apercu(conn, id);
+    return enregistrer(apercu, fichier, apercu.size());
+}
+
+bool capturer_apercus(const fs::path& dossier) {
+    auto conn = moteur::migrations_moteur::ouvrir_et_migrer();
+    bool ok = true;
+    const auto premier = [&](const char* sql) { return conn.valeur(sql).entier(); };
+    ok = capturer(conn, premier("SELECT MIN(id) FROM facture WHERE statut='brouillon' AND type_doc='facture'"),
+                  dossier / "apercu_brouillon.png") && ok;
+    ok = capturer(conn, premier("SELECT MIN(id) FROM facture WHERE statut='payee'"), dossier / "apercu_payee.png") &&
+         ok;
+    ok = capturer(conn, premier("SELECT MIN(id) FROM facture WHERE type_doc='soumission' AND statut<>'brouillon'"),
+                  dossier / "apercu_soumission.png") && ok;
+
+    importer_logo(conn, dossier, "gauche");
+    const std::int64_t livree = nouveau_document(conn, "facture", 3);
+    conn.executer(
+        "UPDATE facture SET livre_a_nom=?, livre_a_adresse=?, mode_livraison=?, livre_note=?, bon_commande=? "
+        "WHERE id=?",
+        {"Chantier <Rive-Sud> & fils", "12, rue du Quai\nLévis (Québec)", "Camion", "Sonner à l'arrière", "PO-4471",
+         livree});
+    conn.commit();
+    ok = capturer(conn, emis(conn, livree), dossier / "apercu_facture_logo.png") && ok;
+    ok = capturer(conn, emis(conn, nouveau_document(conn, "note_credit", 1)), dossier / "apercu_note_credit.png") &&
+         ok;
+
+    importer_logo(conn, dossier, "banniere");
+    const std::int64_t longue = emis(conn, nouveau_document(conn, "facture", 60));
+    ok = capturer(conn, longue, dossier / "apercu_banniere.png") && ok;
+
+    // The PDF of that three-page invoice, each page drawn as an image.
+    app::apercu::ApercuFacture apercu(conn, longue);
+    const fs::path pdf = dossier / "apercu_facture.pdf";
+    apercu._ecrire_pdf(pdf);
+    QProcess dessin;
+    dessin.start("pdftoppm", {"-png", "-r", "70", QString::fromStdString(pdf.string()),
+                              QString::fromStdString((dossier / "apercu_pdf_page").string())});
+    return dessin.waitForFinished(60000) && dessin.exitCode() == 0 && ok;
+}
+
+const captures::Inscription apercus{{"apercu", captures::Compagnie::demonstration, capturer_apercus}};
+
+}  // namespace
