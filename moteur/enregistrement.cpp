@@ -1,5 +1,6 @@
 #include "enregistrement.h"
 
+#include "erreurs.h"
 #include "texte.h"
 
 #include <set>
@@ -149,7 +150,10 @@ Resultat enregistrer_brouillon(bd::Connexion& conn, const Document& doc) {
     Resultat r;
     if (doc.facture_id) {
         r.facture_id = *doc.facture_id;
-        conn.executer("UPDATE facture SET client_id=? WHERE id=?", {doc.client_id, r.facture_id});
+        // A document deleted meanwhile is not saved into nothing.
+        if (conn.executer("UPDATE facture SET client_id=? WHERE id=?", {doc.client_id, r.facture_id}).changements == 0) {
+            throw ErreurValidation("Document inconnu");
+        }
     } else {
         r.facture_id = factures::creer_brouillon(conn, doc.client_id, doc.type_doc);
         r.cree = true;

@@ -18,8 +18,9 @@ std::string numero_affiche(const std::optional<std::string>& numero) {
 }
 
 std::filesystem::path chemin_pdf(const std::string& nom_type, const std::optional<std::string>& numero) {
-    const std::string nom = noms_fichiers::nettoyer_nom_fichier(prefixe_demo() + nom_type + " " + numero_affiche(numero));
-    return chemins::dossier_factures() / std::filesystem::u8path(nom + ".pdf");
+    const bool brouillon = !numero || numero->empty();
+    return chemins::dossier_factures() /
+           std::filesystem::u8path(noms_fichiers::nom_pdf_document(nom_type, numero, brouillon, chemins::est_demo()));
 }
 
 std::string destinataire(bd::Connexion& conn, std::int64_t facture_id) {

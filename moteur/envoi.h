@@ -14,9 +14,9 @@ namespace moteur::envoi {
 // The document's number as its names show it; a draft has none yet.
 std::string numero_affiche(const std::optional<std::string>& numero);
 
-// "[DÉMO — ]<type> <number>.pdf" in the visible invoices folder (created when
-// missing), cleaned of what a file name cannot hold: the same document
-// always gets the same file, and no number can move it to another folder.
+// The document's PDF name in the visible invoices folder (created when
+// missing): the same document always gets the same file, and no number can
+// move it to another folder. Without a number it is a draft's.
 std::filesystem::path chemin_pdf(const std::string& nom_type, const std::optional<std::string>& numero);
 
 // The client's active principal address; empty when it has none.

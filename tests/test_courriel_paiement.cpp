@@ -2,6 +2,7 @@
 // the mailto: link with the PDF on the clipboard and its folder opened) and
 // the payments recorded on an issued invoice.
 
+#include "app/apercu/apercu_facture.h"
 #include "app/apercu/courriel.h"
 #include "app/apercu/paiement.h"
 #include "app/commun/widgets_dates.h"
@@ -9,10 +10,15 @@
 #include "moteur/chemins.h"
 #include "moteur/envoi.h"
 #include "moteur/factures.h"
+#include "moteur/pdf.h"
 #include "moteur/plateforme/courriel.h"
+#include "app/onglets/onglet_factures.h"
+#include "app/onglets/onglet_liste.h"
 
 #include "support/base_societe.h"
 #include "support/demandes_scriptees.h"
+#include "support/fenetre_test.h"
+#include "support/societe_exemple.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -20,6 +26,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTableWidget>
 #include <QMimeData>
 #include <QThread>
 
@@ -355,6 +362,52 @@ TEST_F(PaiementTest, AjoutDeModeChequeEtArchive) {
     d.mode->setCurrentText(ajout);
     EXPECT_EQ(d.mode->currentIndex(), 0);
     EXPECT_NE(d.mode->currentText(), ajout);
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ from the preview and the reminder
+
+namespace {
+
+TEST_F(CourrielTest, LApercuEcritLeVraiPdfEtLeJoint) {
+    faux_thunderbird();
+    app::apercu::ApercuFacture apercu(c(), fid_, &apercu_);
+    test::DemandesScriptees q;
+    q.cliquer(QMessageBox::Ok);
+    apercu._courriel();
+    const fs::path pdf = moteur::chemins::dossier_factures() / "Facture 2025-007.pdf";
+    EXPECT_TRUE(moteur::pdf::pdf_complet(pdf));
+    ASSERT_EQ(q.programmes().size(), 1U);
+    EXPECT_TRUE(q.programmes()[0].second.value(1).endsWith(
+        QString::fromStdString(",attachment='" + plateforme::uri_fichier(pdf) + "'")));
+}
+
+class RelanceTest : public test::FenetreTest {};
+
+TEST_F(RelanceTest, LaRelanceDUneFactureEnRetardPartParCourriel) {
+    test::Societe s(base());
+    s.emetteur("", "Atelier Lune inc.");
+    const auto roy = client("Roy");
+    const auto retard =
+        s.document(test::Document("facture", "2026-002", 2, "2026-02-02").de(roy).montants("100", "114.98"));
+    base().executer("UPDATE facture SET date_echeance='2026-03-04' WHERE id=?", {retard});
+    const QByteArray chemin = qgetenv("PATH");
+    qputenv("PATH", "/nonexistent");
+    auto& f = ouvrir();
+    auto* onglet = f.findChild<app::onglets::OngletFactures*>();
+    ASSERT_NE(onglet, nullptr);
+    for (int r = 0; r < onglet->tbl()->rowCount(); ++r) {
+        if (onglet->tbl()->item(r, 0)->data(app::onglets::ROLE_ID).toLongLong() == retard) onglet->tbl()->setCurrentCell(r, 1);
+    }
+    test::DemandesScriptees q;
+    q.cliquer(QMessageBox::Ok);
+    onglet->relancer_sel();
+    qputenv("PATH", chemin);
+    EXPECT_TRUE(moteur::pdf::pdf_complet(moteur::chemins::dossier_factures() / "Facture 2026-002.pdf"));
+    ASSERT_EQ(q.urls().size(), 2U);
+    EXPECT_TRUE(q.urls()[1].toEncoded().startsWith("mailto:?subject=Rappel%20amical%20%E2%80%94%20facture%202026-002&body="));
+    EXPECT_EQ(q.boite_no(0).titre, "Courriel");
 }
 
 }  // namespace

@@ -522,17 +522,16 @@ TEST_F(Editeur, LaGardeDeFermetureDemandeQuandLaGrilleAChange) {
         const char* reponse;
         bool ferme;
         std::size_t boites;
-    } cas[] = {{"Annuler", false, 1}, {"Ne pas enregistrer", true, 1}, {"Enregistrer", false, 2}};
+    } cas[] = {{"Annuler", false, 1}, {"Ne pas enregistrer", true, 1}, {"Enregistrer", true, 1}};
+    const std::int64_t brouillon = moteur::factures::creer_brouillon(c(), roy);
     for (const auto& k : cas) {
         SCOPED_TRACE(k.reponse);
         EditeurFacture& e = ouvrir();
         e.combo_client->setCurrentIndex(entree_client(roy));
-        e.marquer_enregistre(1);
+        e.marquer_enregistre(brouillon);
         taper(3, 3, QStringLiteral("12,50"));
         test::DemandesScriptees d;
         d.cliquer(QString::fromUtf8(k.reponse));
-        // The save is refused for now: the work stays in the window.
-        if (k.boites == 2) d.cliquer(QMessageBox::Ok);
         EXPECT_EQ(sortir(), k.ferme);
         ASSERT_EQ(d.boites().size(), k.boites);
         EXPECT_EQ(d.boite_no(0).titre, QStringLiteral("Modifications non enregistrées"));

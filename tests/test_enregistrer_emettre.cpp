@@ -4,7 +4,9 @@
 // issuing flow (numbers, frozen logo, tax numbers asked once, "Déjà payée",
 // the recurring template's question).
 
+#include "app/apercu/apercu_facture.h"
 #include "app/apercu/paiement.h"
+#include "app/editeur/editeur_facture.h"
 #include "app/editeur/emission.h"
 #include "app/editeur/enregistrement.h"
 #include "app/editeur/numeros_taxes.h"
@@ -17,6 +19,10 @@
 #include "support/demandes_scriptees.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QWidget>
@@ -568,6 +574,94 @@ TEST_F(EmissionTest, QuestionDuModeleRecurrent) {
         EXPECT_EQ(champ(copie, "statut"), k.emise ? "emise" : "brouillon");
         EXPECT_EQ(champ(modele, "est_recurrente"), std::to_string(k.recurrente));
     }
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ through the editor window
+
+namespace {
+
+class EditeurEcritTest : public EnregistrerEmettreTest {
+protected:
+    app::editeur::EditeurFacture& ouvrir(std::optional<std::int64_t> id = std::nullopt) {
+        c().commit();
+        ed_.reset();
+        ed_ = std::make_unique<app::editeur::EditeurFacture>(c(), id, "facture");
+        return *ed_;
+    }
+    void TearDown() override {
+        ed_.reset();
+        EnregistrerEmettreTest::TearDown();
+    }
+    void taper(int r, int col, const QString& texte) { ed_->table->item(r, col)->setText(texte); }
+    void remplir_roy() {
+        ed_->combo_client->setCurrentIndex(ed_->combo_client->findData(QVariant::fromValue<qlonglong>(roy_)));
+    }
+    std::unique_ptr<app::editeur::EditeurFacture> ed_;
+};
+
+TEST_F(EditeurEcritTest, EnregistrerPuisRouvrirDonneLaMemeFacture) {
+    auto& e = ouvrir();
+    remplir_roy();
+    taper(0, 1, "Installation");
+    taper(0, 2, "2");
+    taper(0, 3, "1 234,50");
+    qobject_cast<QComboBox*>(e.table->cellWidget(1, 0))->setEditText("NOUV");
+    taper(1, 1, "Pièce spéciale");
+    taper(1, 3, "10");
+    e.condition->setEditText("  Net 45 ");
+    test::DemandesScriptees q;
+    q.cliquer(QMessageBox::Yes);
+    ASSERT_TRUE(e._enregistrer());
+    ASSERT_TRUE(e.facture_id);
+    EXPECT_EQ(q.boite_no(0).titre, "Nouveau code");
+    EXPECT_TRUE(e.lbl_statut->text().startsWith("Sauvegardé ✓ "));
+    EXPECT_EQ(compter("SELECT COUNT(*) FROM article WHERE code='NOUV' AND prix_unitaire=10"), 1);
+    EXPECT_EQ(compter("SELECT COUNT(*) FROM condition_paiement WHERE nom='Net 45'"), 1);
+    EXPECT_EQ(champ(*e.facture_id, "condition_paiement"), "Net 45");
+    // A second save updates the same draft; the code box still holds the
+    // typed code, so it is offered again.
+    q.cliquer(QMessageBox::No);
+    ASSERT_TRUE(e._enregistrer());
+    EXPECT_EQ(compter("SELECT COUNT(*) FROM facture"), 1);
+
+    const std::int64_t id = *e.facture_id;
+    auto& r = ouvrir(id);
+    ASSERT_EQ(r.table->rowCount(), 2);
+    EXPECT_EQ(r.table->item(0, 1)->text(), "Installation");
+    EXPECT_EQ(r.table->item(0, 4)->text(), "2469.00");
+    EXPECT_EQ(r.condition->currentText(), "Net 45");
+}
+
+TEST_F(EditeurEcritTest, FinaliserDejaPayeeEnregistreLePaiementEtFermeLEditeur) {
+    auto& e = ouvrir();
+    remplir_roy();
+    taper(0, 1, "Pose");
+    taper(0, 3, "100");
+    test::DemandesScriptees q;
+    q.executer_avec([](QDialog& d) {
+        auto& boite = dynamic_cast<QMessageBox&>(d);
+        boite.checkBox()->setChecked(true);
+        return int(QMessageBox::Yes);
+    });
+    q.executer_avec([](QDialog&) { return int(QDialog::Accepted); });
+    q.cliquer(QMessageBox::Ok);
+    // Then the preview of the paid invoice, without its payment button.
+    q.executer_avec([](QDialog& d) {
+        auto& apercu = dynamic_cast<app::apercu::ApercuFacture&>(d);
+        EXPECT_TRUE(apercu.b_payee == nullptr || apercu.b_payee->isHidden());
+        EXPECT_TRUE(apercu.html.contains("PAY", Qt::CaseInsensitive));
+        return int(QDialog::Rejected);
+    });
+    e._finaliser();
+    ASSERT_TRUE(e.facture_id);
+    EXPECT_EQ(champ(*e.facture_id, "statut"), "payee");
+    EXPECT_EQ(e.statut, "emise");
+    EXPECT_TRUE(e.b_finaliser->isHidden());
+    EXPECT_EQ(e.result(), int(QDialog::Accepted));
+    // The window knows the invoice is frozen: saving again writes nothing.
+    EXPECT_TRUE(e._enregistrer());
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "app/commun/style.h"
 
 #include "moteur/envoi.h"
+#include "moteur/pdf.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -30,11 +31,8 @@ void informer_fallback(QWidget* parent) {
                    "meilleure porte que votre machine offre (Outlook classique et Thunderbird joignent tout seuls)."));
 }
 
-// A file written and checked: present and not empty.
-bool fichier_ecrit(const fs::path& chemin) {
-    std::error_code ec;
-    return fs::is_regular_file(chemin, ec) && fs::file_size(chemin, ec) > 0 && !ec;
-}
+// A file written and checked: a complete PDF.
+bool fichier_ecrit(const fs::path& chemin) { return moteur::pdf::pdf_complet(chemin); }
 
 }  // namespace
 

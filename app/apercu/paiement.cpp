@@ -7,7 +7,7 @@
 
 #include "moteur/horloge.h"
 #include "moteur/listes.h"
-#include "moteur/premier_demarrage.h"
+#include "moteur/nombres_qc.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -152,7 +152,7 @@ std::optional<factures::ResultatPaiement> marquer_payee(QWidget* parent, moteur:
     const QString titre = DialoguePaiement::tr("Montant");
     Decimal recu;
     try {
-        recu = moteur::premier_demarrage::decimal_qc(d.montant->text().toStdString());
+        recu = moteur::nombres_qc::decimal_qc(d.montant->text().toStdString());
     } catch (const moteur::ErreurValidation&) {
         avertissement(parent, titre, DialoguePaiement::tr("Montant illisible — paiement non inscrit."));
         return std::nullopt;

@@ -1,36 +1,119 @@
-// The actions of the button bar that write: saving, the preview and issuing.
-// They come with the saving and issuing work; until then each checks what
-// the editor holds and says that the action is coming, writing nothing.
+// The actions of the button bar that write: saving, the preview and issuing,
+// through the save and issue flows, with what they need of this window.
 
 #include "editeur_facture.h"
+#include "emission.h"
+#include "enregistrement.h"
+#include "meta_ligne.h"
 
+#include "app/apercu/apercu_facture.h"
 #include "app/commun/demandes.h"
+#include "app/commun/widgets_dates.h"
 
-#include "moteur/erreurs.h"
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
 
 namespace app::editeur {
 
+namespace {
+
+namespace enr = moteur::enregistrement;
+
+enr::Entete entete_de(const ContenuEditeur& c) {
+    enr::Entete e;
+    e.note_client = c.note_client;
+    e.note_interne = c.note_interne;
+    e.bon_commande = c.bon_commande;
+    e.recurrente = c.est_recurrente;
+    e.frequence = c.frequence;
+    e.prochaine_echeance = c.prochaine_echeance;
+    e.nom_occasionnel = c.nom_occasionnel;
+    e.date_echeance = c.date_echeance;
+    e.livraison = c.livraison;
+    e.livre_a_nom = c.livre_a_nom;
+    e.livre_a_adresse = c.livre_a_adresse;
+    e.mode_livraison = c.mode_livraison;
+    e.livre_note = c.livre_note;
+    e.condition_paiement = c.condition_paiement;
+    e.date_emission = c.date_emission;
+    return e;
+}
+
+Saisie saisie_de(const ContenuEditeur& c) {
+    Saisie s;
+    for (const LigneSaisie& l : c.lignes) {
+        s.lignes.push_back({l.description, l.quantite, l.prix_unitaire, l.article_id, l.type_ligne, l.nature});
+    }
+    s.entete = entete_de(c);
+    return s;
+}
+
+// Every row's code box as the grid shows it, for the new-articles question.
+std::vector<CodeSaisi> codes_de(const EditeurFacture& e) {
+    std::vector<CodeSaisi> codes;
+    for (int r = 0; r < e.table->rowCount(); ++r) {
+        const auto* combo = qobject_cast<const QComboBox*>(e.table->cellWidget(r, 0));
+        if (combo == nullptr) continue;
+        const QTableWidgetItem* desc = e.table->item(r, 1);
+        const QTableWidgetItem* prix = e.table->item(r, 3);
+        const MetaLigne meta = meta_de(desc);
+        const QString code = combo->currentText().trimmed();
+        codes.push_back({code, combo->findText(code, Qt::MatchExactly) >= 0, desc ? desc->text() : QString(),
+                         prix ? prix->text() : QString(), meta.type_ligne, meta.nature});
+    }
+    return codes;
+}
+
+}  // namespace
+
 bool EditeurFacture::_enregistrer() {
-    if (!_client_id()) {
-        avertissement(this, tr("Client"), tr("Choisissez un client (tapez pour chercher) ou créez-le."));
-        return false;
-    }
-    try {
-        (void)_lignes_saisies();
-    } catch (const moteur::ErreurValidation& e) {
-        avertissement(this, tr("Lignes"), QString::fromStdString(e.what()));
-        return false;
-    }
-    information(this, tr("Enregistrer"), tr("Bientôt disponible."));
-    return false;
+    Formulaire f;
+    f.client_id = _client_id();
+    f.type_doc = type_doc;
+    f.statut = statut;
+    f.lire = [this] { return saisie_de(contenu()); };
+    f.codes = codes_de(*this);
+    SuitesEnregistrement suites;
+    suites.mode_appris = [this](const QString& mode) { mode_liv->addItem(mode); };
+    suites.adresse_apprise = [this] { _charger_carnet(); };
+    suites.marquer_sauve = [this] { marquer_enregistre(*facture_id); };
+    return enregistrer(this, conn, facture_id, f, suites);
 }
 
-void EditeurFacture::_visualiser() {
-    if (_enregistrer()) information(this, tr("Visualiser"), tr("Bientôt disponible."));
+HoteEmission EditeurFacture::_hote_emission() {
+    HoteEmission h;
+    h.fenetre = this;
+    h.conn = &conn;
+    h.type_doc = type_doc;
+    h.enregistrer = [this] { return _enregistrer(); };
+    h.facture_id = [this] { return facture_id; };
+    h.modele = [this] { return rec->isChecked(); };
+    h.po_obligatoire = [this] { return _po_obligatoire; };
+    h.po = [this] { return po->text(); };
+    h.date_emission = [this] { return date_em->date().toString(QStringLiteral("yyyy-MM-dd")); };
+    h.marquer_emise = [this] {
+        // Issued and frozen: nothing here may save it again.
+        statut = "emise";
+        b_finaliser->hide();
+        marquer_enregistre(*facture_id);
+    };
+    h.montrer_apercu = [this](std::int64_t id, bool payee) { _montrer_apercu(id, payee); };
+    h.accepter = [this] { accept(); };
+    return h;
 }
 
-void EditeurFacture::_finaliser() {
-    if (_enregistrer()) information(this, tr("Finaliser"), tr("Bientôt disponible."));
+void EditeurFacture::_montrer_apercu(std::int64_t id, bool payee) {
+    apercu::ApercuFacture apercu(conn, id, this);
+    // Already paid: the payment dialog comes before the preview shows.
+    if (payee) apercu._marquer_payee();
+    demandes().executer(apercu);
 }
+
+void EditeurFacture::_visualiser() { visualiser(_hote_emission()); }
+
+void EditeurFacture::_finaliser() { finaliser(_hote_emission()); }
 
 }  // namespace app::editeur

@@ -7,6 +7,8 @@
 // totals (totaux), the loading of a stored document (chargement) and the
 // actions that write (actions_editeur).
 
+#include "emission.h"
+
 #ifndef Q_MOC_RUN
 #include "moteur/bd.h"
 #include "moteur/decimal.h"
@@ -120,6 +122,10 @@ public:
     bool _enregistrer();
     void _visualiser();
     void _finaliser();
+    // What the issue and preview flows need of this window.
+    HoteEmission _hote_emission();
+    // The preview of a saved or issued document; with `payee`, the payment first.
+    void _montrer_apercu(std::int64_t id, bool payee);
 
     // --- Attributes the Parts name -----------------------------------------
     moteur::bd::Connexion& conn;

@@ -3,7 +3,7 @@
 #include "app/commun/action.h"
 #include "app/commun/demandes.h"
 
-#include "moteur/premier_demarrage.h"
+#include "moteur/nombres_qc.h"
 
 #include <QCoreApplication>
 
@@ -18,12 +18,9 @@ using moteur::Decimal;
 
 QString tr(const char* texte) { return QCoreApplication::translate("EditeurFacture", texte); }
 
+// The price as the catalogue will keep it: an empty or unreadable one is 0.
 Decimal prix_lu(const QString& texte) {
-    try {
-        return moteur::premier_demarrage::decimal_qc(texte.isEmpty() ? std::string("0") : texte.toStdString());
-    } catch (const moteur::ErreurValidation&) {
-        return Decimal();
-    }
+    return moteur::nombres_qc::lire_qc(texte.isEmpty() ? std::string("0") : texte.toStdString()).value_or(Decimal());
 }
 
 bool fige(const Formulaire& f) { return f.statut != "brouillon" && f.type_doc != "soumission"; }

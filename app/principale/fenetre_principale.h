@@ -149,6 +149,8 @@ public:
     void _ouvrir_editeur(std::int64_t facture_id);
     // The preview of one document, run modally; the lists are rebuilt after.
     void _ouvrir_apercu(std::int64_t facture_id);
+    // The overdue reminder's e-mail, with its own subject and body.
+    void _courriel_relance(std::int64_t facture_id, const QString& sujet, const QString& corps);
 
     // --- Client card (ouverture_client.cpp) -------------------------------------
     void nouveau_client();

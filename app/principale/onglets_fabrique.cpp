@@ -49,6 +49,8 @@ QWidget* onglet_factures(const DefinitionOnglet& o, FenetrePrincipale& f) {
     relier(page, &onglets::OngletFactures::nouvelle_soumission, f, &FenetrePrincipale::nouvelle_soumission);
     relier(page, &onglets::OngletFactures::ouvrir_editeur, f, [&f](qint64 id) { f._ouvrir_editeur(id); });
     relier(page, &onglets::OngletFactures::ouvrir_apercu, f, [&f](qint64 id) { f._ouvrir_apercu(id); });
+    relier(page, &onglets::OngletFactures::courriel_relance, f,
+           [&f](qint64 id, const QString& sujet, const QString& corps) { f._courriel_relance(id, sujet, corps); });
     return page;
 }
 
