@@ -271,14 +271,14 @@ TEST_F(Fenetre, ChaqueEntreeExisteEtFaitSonTravail) {
         {"&Fichier/Nouvelle &soumission", Demande::Genre::Boite, "Bientôt disponible."},
         {"&Fichier/Nouveau &client", Demande::Genre::Boite, "Bientôt disponible."},
         {"&Fichier/Nouvelle &dépense", Demande::Genre::Boite, "Bientôt disponible."},
-        {"&Fichier/Factures récurren&tes…", Demande::Genre::Boite, "Bientôt disponible."},
+        {"&Fichier/Factures récurren&tes…", Demande::Genre::Dialogue, "Factures récurrentes"},
         {"&Fichier/📥 Importer/Mes clients (Excel ou CSV)…", Demande::Genre::Boite, "Bientôt disponible."},
         {"&Fichier/📥 Importer/Mon catalogue d'articles…", Demande::Genre::Boite, "Bientôt disponible."},
         {"&Fichier/📤 Exporter/Mes clients…", Demande::Genre::Boite, "Bientôt disponible."},
         {"&Fichier/📤 Exporter/Mon catalogue…", Demande::Genre::Boite, "Bientôt disponible."},
         {"&Fichier/📤 Exporter/Mes factures…", Demande::Genre::Boite, "Bientôt disponible."},
         {"&Fichier/📂 &Ouvrir mon dossier Zelo", Demande::Genre::Url, nullptr},
-        {"&Fichier/&Paramètres…", Demande::Genre::Boite, "Bientôt disponible."},
+        {"&Fichier/&Paramètres…", Demande::Genre::Dialogue, "Paramètres"},
         {"&Fichier/🎭 M'EXERCER SANS RISQUE (compagnies de démonstration)/Compagnie DÉJÀ REMPLIE — « Plomberie Exemple » (choix recommandé)",
          Demande::Genre::Boite, "Démonstration"},
         {"&Fichier/🎭 M'EXERCER SANS RISQUE (compagnies de démonstration)/Compagnie VIDE — pratiquer le départ à zéro",
@@ -297,7 +297,7 @@ TEST_F(Fenetre, ChaqueEntreeExisteEtFaitSonTravail) {
         {"&Aide/Un besoin particulier? Module sur demande…", Demande::Genre::Boite, "Module sur demande"},
         {"&Aide/🙏 Remerciements…", Demande::Genre::Dialogue, "Remerciements"},
         {"&Aide/À propos", Demande::Genre::Dialogue, "À propos"},
-        {"⚙ Paramètres", Demande::Genre::Boite, "Bientôt disponible."},
+        {"⚙ Paramètres", Demande::Genre::Dialogue, "Paramètres"},
     };
     for (const auto& k : cas) {
         SCOPED_TRACE(k.chemin);

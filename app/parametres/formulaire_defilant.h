@@ -1,0 +1,12 @@
+#pragma once
+// The form of a small dialog inside a frameless scrolling area that fills
+// the dialog (margins 0), so a long form never runs off a small screen.
+
+class QDialog;
+class QFormLayout;
+
+namespace app::parametres {
+
+QFormLayout* formulaire_defilant(QDialog* dlg);
+
+}  // namespace app::parametres
