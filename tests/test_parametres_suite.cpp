@@ -543,3 +543,21 @@ TEST_F(Menage, LesFichiersDuProgrammeSeulement) {
     EXPECT_TRUE(desinstallation::dans_une_cible(d / "sous", {d}));
     EXPECT_FALSE(desinstallation::dans_une_cible(chemin("ailleurs"), {d}));
 }
+
+TEST_F(Menage, UneCopieQueLeMenageEmporteraitEstRefuseeAuDepart) {
+    ouvrir();
+    DemandesScriptees q;
+    q.choisir(texte(chemin("cle"))).cliquer(QMessageBox::Ok);
+    d()._derniere_copie();
+    ASSERT_EQ(q.boites().back().titre, QStringLiteral("Copie faite"));
+    // The backups place now points where the copy went: wiping it would take the copy too.
+    sauvegarde::ecrire_reglages(conn(), {"demander", chemin("cle").string(), ""});
+    conn().commit();
+    d().d_sauv->setChecked(true);
+    q.cliquer(QMessageBox::Yes).cliquer(QMessageBox::Ok);
+    d()._desinstaller();
+    EXPECT_EQ(q.boites().back().titre, QStringLiteral("Dernière vérification"));
+    EXPECT_TRUE(q.boites().back().texte.startsWith(QStringLiteral("Votre dernière copie de secours est dans un dossier")));
+    EXPECT_FALSE(lanceur_appele);
+    EXPECT_FALSE(qApp->property("desinstallation").toBool());
+}
