@@ -45,6 +45,8 @@ QLabel* bloc(const QString& texte, const char* style) {
     l->setTextFormat(Qt::RichText);
     l->setWordWrap(true);
     l->setStyleSheet(QString::fromLatin1(style));
+    // The text wraps to the page's width instead of widening the page.
+    l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     return l;
 }
 
@@ -109,6 +111,7 @@ QWidget* DialogueParametres::_onglet_sauvegarde() {
     lbl_deux = new QLabel;
     lbl_deux->setObjectName(QStringLiteral("lbl_deux"));
     lbl_deux->setWordWrap(true);
+    lbl_deux->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     f->addRow(QString(), lbl_deux);
     connect(dossier2, &QLineEdit::textChanged, this, garde([this] { _maj_deux_copies(); }));
     connect(dossier, &QLineEdit::textChanged, this, garde([this] { _maj_deux_copies(); }));
@@ -170,9 +173,14 @@ QWidget* DialogueParametres::_onglet_sauvegarde() {
     connect(tester, &QPushButton::clicked, this, garde([this] { _tester_sauvegarde(); }));
     connect(ouvrir, &QPushButton::clicked, this, garde([this] { _ouvrir_dossier_sauvegarde(); }));
     connect(raccourci, &QPushButton::clicked, this, garde([this] { _raccourci_bureau(); }));
-    for (QPushButton* b : {maintenant, tester, ouvrir, raccourci}) actions->addWidget(b);
+    // Two rows of two: the page keeps within a modest window.
+    auto* actions2 = new QHBoxLayout;
+    for (QPushButton* b : {maintenant, tester}) actions->addWidget(b);
+    for (QPushButton* b : {ouvrir, raccourci}) actions2->addWidget(b);
     actions->addStretch(1);
+    actions2->addStretch(1);
     f->addRow(QString(), actions);
+    f->addRow(QString(), actions2);
 
     const std::string derniere = moteur::sauvegarde::derniere_reussie(conn());
     _lbl_derniere = new QLabel(tr("Dernière sauvegarde : %1").arg(derniere.empty() ? tr("jamais") : QString::fromStdString(derniere)));
