@@ -58,6 +58,7 @@ DialogueNouveauTaux::DialogueNouveauTaux(moteur::bd::Connexion& conn_, QWidget* 
     f->addRow(QString(), gestion::lbl_statut(this));
     connect(taxe, &QComboBox::currentIndexChanged, this, [this] { _suggerer(); });
     _suggerer();
+    ajuster_au_formulaire(this);
 }
 
 void DialogueNouveauTaux::_suggerer() {

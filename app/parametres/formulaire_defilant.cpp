@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QFormLayout>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace app::parametres {
@@ -18,6 +19,13 @@ QFormLayout* formulaire_defilant(QDialog* dlg) {
     zone->setWidget(interieur);
     lay->addWidget(zone);
     return f;
+}
+
+void ajuster_au_formulaire(QDialog* dlg) {
+    auto* zone = dlg->findChild<QScrollArea*>();
+    if (zone == nullptr || zone->widget() == nullptr) return;
+    const QSize voulu = zone->widget()->sizeHint();
+    dlg->resize(voulu.width() + zone->verticalScrollBar()->sizeHint().width(), voulu.height() + 4);
 }
 
 }  // namespace app::parametres

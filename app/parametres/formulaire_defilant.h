@@ -8,5 +8,8 @@ class QFormLayout;
 namespace app::parametres {
 
 QFormLayout* formulaire_defilant(QDialog* dlg);
+// Opens the dialog at the size its form asks for, so nothing is hidden
+// behind the scrolling area's own small proposal.
+void ajuster_au_formulaire(QDialog* dlg);
 
 }  // namespace app::parametres

@@ -41,9 +41,9 @@ bool capturer_parametres(const fs::path& dossier) {
         ok = enregistrer(dlg, dossier / nom, QSize(900, 980)) && ok;
     }
     app::parametres::DialogueNouvelleTaxe taxe(source.courante());
-    ok = enregistrer(taxe, dossier / "parametres_nouvelle_taxe.png", taxe.sizeHint()) && ok;
+    ok = enregistrer(taxe, dossier / "parametres_nouvelle_taxe.png", taxe.size()) && ok;
     app::parametres::DialogueNouveauTaux taux(source.courante());
-    ok = enregistrer(taux, dossier / "parametres_nouveau_taux.png", taux.sizeHint()) && ok;
+    ok = enregistrer(taux, dossier / "parametres_nouveau_taux.png", taux.size()) && ok;
     return ok;
 }
 
