@@ -416,6 +416,8 @@ namespace {
 }
 }  // namespace
 
+bool est_doublon(const ErreurBD& erreur) { return erreur.code() == SQLITE_CONSTRAINT_UNIQUE; }
+
 void Connexion::echouer() const { lever(sqlite3_errmsg(db_), sqlite3_extended_errcode(db_)); }
 
 void Connexion::executer_brut(const char* sql) {

@@ -233,6 +233,10 @@ std::filesystem::path sauvegarder(Connexion& conn, const std::filesystem::path& 
 // documents; an encrypted copy is tried with the session key.
 std::int64_t verifier_sauvegarde(const std::filesystem::path& chemin);
 
+// True when the store refused a write because a UNIQUE column already holds
+// the value (and for no other constraint).
+bool est_doublon(const ErreurBD& erreur);
+
 // True when the text is a raw key: 64 hexadecimal digits.
 bool cle_hex_valide(std::string_view cle);
 

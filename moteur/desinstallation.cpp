@@ -4,6 +4,7 @@
 #include "coffre.h"
 #include "erreurs.h"
 #include "plateforme.h"
+#include "reglages_sauvegarde.h"
 #include "sauvegarde.h"
 
 #include <sys/stat.h>
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <regex>
 #include <set>
@@ -229,15 +231,9 @@ constexpr char MESSAGE_CIBLE_REFUSEE[] = "Ce dossier ne peut pas être supprimé
 const std::set<std::string>& noms_connus() {
     static const std::set<std::string> noms{"donnees.db",      "donnees.db-journal", "donnees.db-wal",
                                             "donnees.db-shm",  coffre::NOM_COFFRE,   coffre::NOM_JOURNAL,
-                                            "rappel.json",     "poste_actif.lock",   sauvegarde::NOM_LISEZMOI};
+                                            "rappel.json",     "poste_actif.lock",   sauvegarde::NOM_LISEZMOI,
+                                            "erreurs.log"};
     return noms;
-}
-
-// The program's own folder under the application-data root: it holds
-// nothing but what the program put there.
-bool dossier_du_programme(const fs::path& cible) {
-    return plateforme::est_dans(plateforme::forme_canonique(cible),
-                                plateforme::forme_canonique(plateforme::dossier_appdata_local() / chemins::NOM_APP));
 }
 
 bool fichier_ordinaire(const fs::path& p) {
@@ -252,6 +248,24 @@ std::vector<fs::path> fichiers_du_programme(const fs::path& dossier) {
     for (const std::string& nom : noms_connus()) {
         if (fichier_ordinaire(dossier / nom)) r.push_back(dossier / nom);
     }
+    // The safety copies taken before a migration.
+    std::error_code ec;
+    for (fs::directory_iterator it(dossier / "sauvegardes_internes", ec), fin; !ec && it != fin; it.increment(ec)) {
+        const std::string nom = it->path().filename().string();
+        if (nom.rfind("avant_migration_v", 0) == 0 && it->path().extension() == ".db" && fichier_ordinaire(it->path())) {
+            r.push_back(it->path());
+        }
+    }
+    // The invoices drawer holds the documents the program wrote.
+    const fs::path factures = chemins::dossier_visible(false) / std::string(chemins::SOUS_DOSSIERS[0]);
+    if (plateforme::forme_canonique(dossier) == plateforme::forme_canonique(factures)) {
+        ec.clear();
+        for (fs::recursive_directory_iterator it(dossier, ec), fin; !ec && it != fin; it.increment(ec)) {
+            std::string ext = it->path().extension().string();
+            std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+            if (ext == ".pdf" && fichier_ordinaire(it->path())) r.push_back(it->path());
+        }
+    }
     // The folder itself may be a backup destination, or the visible folder
     // whose drawer is one.
     for (const fs::path& destination : {dossier, dossier / "Sauvegardes"}) {
@@ -265,6 +279,36 @@ std::vector<fs::path> fichiers_du_programme(const fs::path& dossier) {
 }
 
 }  // namespace
+
+std::vector<fs::path> fichiers_a_nous(const fs::path& cible) { return fichiers_du_programme(cible); }
+
+std::vector<fs::path> fichiers_restants(const fs::path& cible) {
+    const std::vector<fs::path> notres = fichiers_du_programme(cible);
+    const std::set<fs::path> a_nous(notres.begin(), notres.end());
+    std::vector<fs::path> restants;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(cible, ec), fin; !ec && it != fin; it.increment(ec)) {
+        std::error_code e;
+        if (it->is_directory(e)) continue;
+        if (!a_nous.count(it->path())) restants.push_back(it->path());
+    }
+    std::sort(restants.begin(), restants.end());
+    return restants;
+}
+
+std::vector<std::pair<std::string, fs::path>> cibles_menage(bd::Connexion& conn) {
+    return {{"donnees", chemins::dossier_donnees()},
+            {"pdf", chemins::dossier_factures()},
+            {"sauv", sauvegarde::lire_reglages(conn).premier_endroit()}};
+}
+
+bool dans_une_cible(const fs::path& dossier, const std::vector<fs::path>& cibles) {
+    const fs::path d = plateforme::forme_canonique(dossier);
+    for (const fs::path& c : cibles) {
+        if (plateforme::est_dans(d, plateforme::forme_canonique(c))) return true;
+    }
+    return false;
+}
 
 void verifier_cible(const fs::path& cible) {
     const auto refuser = [&] { throw ErreurValidation(MESSAGE_CIBLE_REFUSEE + cible.string()); };
@@ -283,7 +327,6 @@ void verifier_cible(const fs::path& cible) {
 std::vector<std::string> lignes_suppression(const fs::path& chemin) {
     const fs::path cible(forme_normale(chemin));
     const std::string dossier = citer_shell(cible.string());
-    if (dossier_du_programme(cible)) return {"rm -rf -- " + dossier};
     std::vector<std::string> lignes;
     std::set<fs::path> dossiers;
     for (const fs::path& f : fichiers_du_programme(cible)) {

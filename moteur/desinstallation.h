@@ -2,11 +2,14 @@
 // Removing the user's data: what a folder holds before it goes, and the relay
 // script that deletes what is left once the program has quit.
 
+#include "bd.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace moteur::desinstallation {
@@ -48,10 +51,25 @@ std::filesystem::path generer_script_windows(const std::vector<std::string>& cib
 // documents folder, the temporary folder or the application-data root.
 void verifier_cible(const std::filesystem::path& cible);
 
-// The shell lines that delete one checked folder: the whole program folder
-// under the application-data root; anywhere else only what the program
-// made there (its data files, backups, vault copies, read-me, company
-// marks), then the folders this leaves empty.
+// What the program made in a folder, by its own file names: its data files
+// (base, vault file, access journal, lock file, error log, the safety copies
+// taken before a migration), its backups, vault copies, read-mes and
+// company marks as the backup engine finds them, and in the invoices drawer
+// the PDF documents. Nothing else, wherever it lies.
+std::vector<std::filesystem::path> fichiers_a_nous(const std::filesystem::path& cible);
+// The files of a folder that are not the program's: they stay after a wipe.
+std::vector<std::filesystem::path> fichiers_restants(const std::filesystem::path& cible);
+
+// The three wipe targets, in order: "donnees" (the active data folder),
+// "pdf" (the invoices drawer where documents are written), "sauv" (the first
+// backup place, the default destination when none is set).
+std::vector<std::pair<std::string, std::filesystem::path>> cibles_menage(bd::Connexion& conn);
+// True when `dossier` is one of the targets or lies inside one (canonical
+// paths, links resolved): a copy kept there would be wiped with it.
+bool dans_une_cible(const std::filesystem::path& dossier, const std::vector<std::filesystem::path>& cibles);
+
+// The shell lines that delete one checked folder: only what the program
+// made there (`fichiers_a_nous`), then the folders this leaves empty.
 std::vector<std::string> lignes_suppression(const std::filesystem::path& cible);
 
 // The relay script of this system: waits until process `pid` has ended,

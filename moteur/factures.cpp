@@ -503,6 +503,14 @@ Emission executer_recurrente_emettre(bd::Connexion& conn, std::int64_t facture_i
     return emission;
 }
 
+std::vector<bd::Ligne> modeles_recurrents(bd::Connexion& conn) {
+    return conn
+        .executer(
+            "SELECT f.id, c.nom, f.frequence, f.prochaine_echeance FROM facture f JOIN client c ON c.id = f.client_id "
+            "WHERE f.est_recurrente = 1 AND f.statut = 'brouillon' ORDER BY f.prochaine_echeance, f.id")
+        .lignes;
+}
+
 std::string sauter_recurrente(bd::Connexion& conn, std::int64_t facture_id) {
     const bd::Ligne modele = lire_modele(conn, facture_id);
     const std::string prochaine = _avancer(modele["prochaine_echeance"].texte(), modele["frequence"].texte_opt());

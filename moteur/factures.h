@@ -129,6 +129,10 @@ std::int64_t executer_recurrente(bd::Connexion& conn, std::int64_t facture_id);
 Emission executer_recurrente_emettre(bd::Connexion& conn, std::int64_t facture_id,
                                      const std::optional<std::string>& date_emission = std::nullopt);
 std::string sauter_recurrente(bd::Connexion& conn, std::int64_t facture_id);
+// Every recurring template (a draft marked recurring, of any kind, whatever
+// its client's state) with its client: id, nom, frequence,
+// prochaine_echeance; by next date, templates without one first.
+std::vector<bd::Ligne> modeles_recurrents(bd::Connexion& conn);
 
 // ------------------------------------------------------------ dashboard and reminder
 

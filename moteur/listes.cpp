@@ -126,6 +126,32 @@ std::string ajouter(bd::Connexion& conn, std::string_view cle, const std::option
     return propre;
 }
 
+std::vector<Condition> conditions_paiement(bd::Connexion& conn) {
+    std::vector<Condition> conditions;
+    conn.pour_chaque("SELECT nom, jours FROM condition_paiement WHERE actif=1 ORDER BY ordre, nom", {},
+                     [&](const bd::Ligne& r) { conditions.push_back({r[0].texte(), r[1].entier_opt()}); });
+    return conditions;
+}
+
+std::optional<std::int64_t> jours_condition(bd::Connexion& conn, const std::string& nom) {
+    return conn.valeur("SELECT jours FROM condition_paiement WHERE nom=?", {nom}).entier_opt();
+}
+
+std::string ajouter_condition(bd::Connexion& conn, const std::optional<std::string>& nom, std::int64_t jours) {
+    const std::string propre = texte::rogner(nom);
+    if (propre.empty()) throw ErreurValidation("nom vide");
+    try {
+        conn.executer(
+            "INSERT INTO condition_paiement (nom, jours, ordre, actif) "
+            "VALUES (?, ?, (SELECT COALESCE(MAX(ordre), 0) + 1 FROM condition_paiement), 1)",
+            {propre, jours});
+    } catch (const ErreurBD& e) {
+        if (bd::est_doublon(e)) throw ErreurValidation("Cette condition existe déjà.");
+        throw;
+    }
+    return propre;
+}
+
 void archiver(bd::Connexion& conn, std::string_view cle, const std::string& nom) {
     const Liste& l = liste(cle);
     const std::string& colonne = nom_sql(l.colonne_nom);

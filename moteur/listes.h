@@ -7,6 +7,7 @@
 
 #include "bd.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -66,6 +67,22 @@ std::string ajouter(bd::Connexion& conn, std::string_view cle, const std::option
 void archiver(bd::Connexion& conn, std::string_view cle, const std::string& nom);
 // Makes every row of that exact name living again.
 void reactiver(bd::Connexion& conn, std::string_view cle, const std::string& nom);
+
+// A payment condition as the menus offer it: its name and its delay in days
+// (none when unknown).
+struct Condition {
+    std::string nom;
+    std::optional<std::int64_t> jours;
+    bool operator==(const Condition&) const = default;
+};
+// The offered conditions, in menu order (order, then name).
+std::vector<Condition> conditions_paiement(bd::Connexion& conn);
+// The delay of the condition of that exact name; none when unknown.
+std::optional<std::int64_t> jours_condition(bd::Connexion& conn, const std::string& nom);
+// Adds a condition at the end of the menus with its delay; returns the
+// trimmed name. A blank name is refused ("nom vide"), an existing one with
+// "Cette condition existe déjà.".
+std::string ajouter_condition(bd::Connexion& conn, const std::optional<std::string>& nom, std::int64_t jours);
 
 // The delivery mode a new invoice starts with: the chosen one while it is
 // living, else the first living mode, else the empty text.

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace moteur::taxes {
 
@@ -203,8 +204,13 @@ void _audit(bd::Connexion& conn, const std::optional<std::string>& utilisateur, 
 std::int64_t creer_taxe(bd::Connexion& conn, const std::string& code, const std::string& nom, std::int64_t ordre,
                         const std::optional<std::string>& utilisateur) {
     bd::PointSauvegarde sp(conn, "creation_taxe");
-    const std::int64_t id =
-        conn.executer("INSERT INTO taxe (code, nom, ordre) VALUES (?,?,?)", {code, nom, ordre}).dernier_id;
+    std::int64_t id = 0;
+    try {
+        id = conn.executer("INSERT INTO taxe (code, nom, ordre) VALUES (?,?,?)", {code, nom, ordre}).dernier_id;
+    } catch (const ErreurBD& e) {
+        if (bd::est_doublon(e)) throw ErreurValidation("Ce code existe déjà.");
+        throw;
+    }
     _audit(conn, utilisateur, "creation_taxe", code, Json{{"nom", nom}, {"ordre", ordre}});
     sp.valider();
     return id;
@@ -304,6 +310,56 @@ std::optional<std::int64_t> enregistrer_changement_regime(bd::Connexion& conn, c
         .executer("INSERT INTO regime_historique (date_effet, regime, no_tps, no_tvq, note) VALUES (?,?,?,?,?)",
                   {date_effet, regime, sans_vide(no_tps), sans_vide(no_tvq), note})
         .dernier_id;
+}
+
+namespace {
+
+// The two Quebec taxes as a registration creates them.
+struct TaxeInscription {
+    const char* code;
+    const char* nom;
+    std::int64_t ordre;
+};
+constexpr TaxeInscription TAXES_INSCRIPTION[] = {
+    {"TPS", "Taxe sur les produits et services", 1},
+    {"TVQ", "Taxe de vente du Québec", 2},
+};
+
+std::optional<std::string> numero_propre(const std::optional<std::string>& numero) {
+    const std::string t = texte::rogner(numero);
+    return t.empty() ? std::nullopt : std::optional<std::string>(t);
+}
+
+}  // namespace
+
+std::vector<std::string> changer_regime(bd::Connexion& conn, const ChangementRegime& c) {
+    if (c.regime != "inscrit" && c.regime != "petit_fournisseur") {
+        throw std::invalid_argument("régime inconnu : " + c.regime);
+    }
+    saisies::date_iso(c.date_effet, "Date d'effet");
+    if (conn.valeur("SELECT COUNT(*) FROM emetteur").entier() == 0) {
+        throw ErreurValidation(
+            "Aucune entreprise n'est configurée : terminez d'abord la configuration, puis changez de régime.");
+    }
+    const bool inscrit = c.regime == "inscrit";
+    const auto tps = inscrit ? numero_propre(c.no_tps) : std::nullopt;
+    const auto tvq = inscrit ? numero_propre(c.no_tvq) : std::nullopt;
+
+    bd::PointSauvegarde sp(conn, "changement_regime");
+    conn.executer("UPDATE emetteur SET regime=?, no_tps=?, no_tvq=?", {c.regime, tps, tvq});
+    std::vector<std::string> poses;
+    if (inscrit) {
+        for (const TaxeInscription& t : TAXES_INSCRIPTION) {
+            if (conn.valeur("SELECT id FROM taxe WHERE code=?", {t.code}).est_nul()) {
+                creer_taxe(conn, t.code, t.nom, t.ordre);
+            }
+            const Decimal& taux = std::string(t.code) == "TPS" ? c.taux_tps : c.taux_tvq;
+            if (assurer_taux(conn, t.code, taux, c.date_effet, SOUS_TOTAL, c.utilisateur)) poses.push_back(t.code);
+        }
+    }
+    enregistrer_changement_regime(conn, c.regime, c.date_effet, tps, tvq, c.note);
+    sp.valider();
+    return poses;
 }
 
 void enregistrer_numeros_taxes(bd::Connexion& conn, const std::optional<std::string>& no_tps,

@@ -98,6 +98,7 @@ std::vector<TaxeCalculee> calculer_avec_exemptions(bd::Connexion& conn, const st
 
 // ------------------------------------------------------------ administration
 
+// A code already present is refused with "Ce code existe déjà.".
 std::int64_t creer_taxe(bd::Connexion& conn, const std::string& code, const std::string& nom, std::int64_t ordre,
                         const std::optional<std::string>& utilisateur = std::nullopt);
 
@@ -119,6 +120,25 @@ std::optional<std::int64_t> enregistrer_changement_regime(bd::Connexion& conn, c
                                                           const std::optional<std::string>& no_tps = std::nullopt,
                                                           const std::optional<std::string>& no_tvq = std::nullopt,
                                                           const std::optional<std::string>& note = std::nullopt);
+
+// A change of regime as the settings ask for it.
+struct ChangementRegime {
+    std::string regime;  // "inscrit" or "petit_fournisseur"
+    std::string date_effet;
+    std::optional<std::string> no_tps;  // kept only for "inscrit"; blank is none
+    std::optional<std::string> no_tvq;
+    Decimal taux_tps = Decimal(5);
+    Decimal taux_tvq = Decimal::depuis_texte("9.975");
+    std::optional<std::string> utilisateur;  // journal of the rates
+    std::optional<std::string> note;         // journal of the regime
+};
+
+// The whole change in one savepoint, without committing: the issuer row, for
+// "inscrit" a TPS or TVQ tax created when missing (before its rate) and each
+// rate set when none is in force on the date of effect, then the journal
+// entry when the change is a real one. Refuses without an issuer row.
+// Returns the codes whose rate was set, TPS before TVQ.
+std::vector<std::string> changer_regime(bd::Connexion& conn, const ChangementRegime& changement);
 
 void enregistrer_numeros_taxes(bd::Connexion& conn, const std::optional<std::string>& no_tps,
                                const std::optional<std::string>& no_tvq,

@@ -167,20 +167,18 @@ TEST_F(ScriptEcrit, PosixAttendLaFinPuisEfface) {
     fs::create_directories(hostile);
     const std::string t = des::texte_script_posix({programme, hostile.string() + "/"}, fs::path("/opt/zelo/zelo"), 4242,
                                                   "/tmp/zelo-desinstallation-abc/s.sh");
-    EXPECT_EQ(t,
-              "#!/bin/sh\n"
-              "# Zelo : suppression des données une fois le programme fermé.\n"
-              "n=0\n"
-              "while kill -0 4242 2>/dev/null; do\n"
-              "    n=$((n + 1))\n"
-              "    if [ \"$n\" -gt 300 ]; then exit 1; fi\n"
-              "    sleep 1\n"
-              "done\n"
-              "rm -rf -- " + des::citer_shell(programme.string()) + "\n"
-              "rm -rf -- " + des::citer_shell(hostile.string()) + "\n"
-              "rm -f -- '/opt/zelo/zelo'\n"
-              "rm -f -- '/tmp/zelo-desinstallation-abc/s.sh'\n"
-              "rmdir -- '/tmp/zelo-desinstallation-abc' 2>/dev/null\n");
+    // The program's own folder too loses only the program's files.
+    EXPECT_EQ(t.rfind("#!/bin/sh\n# Zelo : suppression des données une fois le programme fermé.\nn=0\n"
+                      "while kill -0 4242 2>/dev/null; do\n", 0),
+              0u);
+    EXPECT_EQ(t.find("rm -rf"), std::string::npos);
+    const std::string dossier_programme = "rmdir -- " + des::citer_shell(programme.string()) + " 2>/dev/null\n";
+    EXPECT_LT(t.find(dossier_programme), t.find(des::citer_shell(hostile.string())));
+    const std::string fin = "rmdir -- " + des::citer_shell(hostile.string()) + " 2>/dev/null\n"
+                            "rm -f -- '/opt/zelo/zelo'\n"
+                            "rm -f -- '/tmp/zelo-desinstallation-abc/s.sh'\n"
+                            "rmdir -- '/tmp/zelo-desinstallation-abc' 2>/dev/null\n";
+    EXPECT_EQ(t.substr(t.size() - fin.size()), fin);
 }
 
 // Folders a deletion must never take: refused before any script is
@@ -272,7 +270,7 @@ TEST_F(ScriptEcrit, PosixDossierPriveNomUniqueMode0700) {
     }
     const std::string t = test::lire_fichier(s2);
     EXPECT_EQ(t, des::texte_script_posix({cible}, chemin("zelo"), ::getpid(), s2));
-    EXPECT_NE(t.find("rm -rf -- " + des::citer_shell(cible.string()) + "\n"), std::string::npos);
+    EXPECT_NE(t.find("rmdir -- " + des::citer_shell(cible.string()) + " 2>/dev/null\n"), std::string::npos);
     // Generating starts nothing: the folder is still there.
     EXPECT_TRUE(fs::exists(cible));
 }

@@ -277,14 +277,14 @@ TEST_F(Fenetre, ChaqueEntreeExisteEtFaitSonTravail) {
         {"&Fichier/Nouvelle &soumission", Demande::Genre::Dialogue, "Soumission (brouillon)"},
         {"&Fichier/Nouveau &client", Demande::Genre::Dialogue, "Client"},
         {"&Fichier/Nouvelle &dépense", Demande::Genre::Dialogue, "Facture fournisseur (dépense)"},
-        {"&Fichier/Factures récurren&tes…", Demande::Genre::Boite, "Bientôt disponible."},
+        {"&Fichier/Factures récurren&tes…", Demande::Genre::Dialogue, "Factures récurrentes"},
         {"&Fichier/📥 Importer/Mes clients (Excel ou CSV)…", Demande::Genre::FichierOuvrir, "Choisissez votre fichier"},
         {"&Fichier/📥 Importer/Mon catalogue d'articles…", Demande::Genre::FichierOuvrir, "Choisissez votre fichier"},
         {"&Fichier/📤 Exporter/Mes clients…", Demande::Genre::FichierEnregistrer, "Enregistrer sous"},
         {"&Fichier/📤 Exporter/Mon catalogue…", Demande::Genre::FichierEnregistrer, "Enregistrer sous"},
         {"&Fichier/📤 Exporter/Mes factures…", Demande::Genre::FichierEnregistrer, "Enregistrer sous"},
         {"&Fichier/📂 &Ouvrir mon dossier Zelo", Demande::Genre::Url, nullptr},
-        {"&Fichier/&Paramètres…", Demande::Genre::Boite, "Bientôt disponible."},
+        {"&Fichier/&Paramètres…", Demande::Genre::Dialogue, "Paramètres"},
         {"&Fichier/🎭 M'EXERCER SANS RISQUE (compagnies de démonstration)/Compagnie DÉJÀ REMPLIE — « Plomberie Exemple » (choix recommandé)",
          Demande::Genre::Boite, "Démonstration"},
         {"&Fichier/🎭 M'EXERCER SANS RISQUE (compagnies de démonstration)/Compagnie VIDE — pratiquer le départ à zéro",
@@ -304,7 +304,7 @@ TEST_F(Fenetre, ChaqueEntreeExisteEtFaitSonTravail) {
         {"&Aide/Un besoin particulier? Module sur demande…", Demande::Genre::Boite, "Module sur demande"},
         {"&Aide/🙏 Remerciements…", Demande::Genre::Dialogue, "Remerciements"},
         {"&Aide/À propos", Demande::Genre::Dialogue, "À propos"},
-        {"⚙ Paramètres", Demande::Genre::Boite, "Bientôt disponible."},
+        {"⚙ Paramètres", Demande::Genre::Dialogue, "Paramètres"},
     };
     for (const auto& k : cas) {
         SCOPED_TRACE(k.chemin);

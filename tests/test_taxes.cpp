@@ -277,7 +277,13 @@ TEST_F(Taxes, JournalDesCreationsEtDesSaisies) {
 
 TEST_F(Taxes, CodeEnDoubleRefuseSansJournal) {
     creer_taxe(conn(), "TPS", "TPS", 1);
-    EXPECT_THROW(creer_taxe(conn(), "TPS", "Autre", 3), ErreurBD);
+    // The store's UNIQUE refusal becomes the sentence the user reads.
+    try {
+        creer_taxe(conn(), "TPS", "Autre", 3);
+        ADD_FAILURE() << "code en double accepté";
+    } catch (const ErreurValidation& e) {
+        EXPECT_STREQ(e.what(), "Ce code existe déjà.");
+    }
     EXPECT_EQ(compter("audit_taux"), 1);
 }
 

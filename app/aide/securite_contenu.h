@@ -11,6 +11,14 @@ inline constexpr char TITRE[] = "Comment vos données sont protégées";
 // HTML limited to h2, h3, p, ul, li, b and i, hard-wrapped at 72 characters.
 extern const std::string TEXTE;
 
+// The advice on whole-disk encryption shown under the vault's actions and at
+// the bottom of its activation, unchanged (no translation call).
+inline constexpr char TEXTE_BITLOCKER[] =
+    "💡 Pendant qu'on parle protection…\n\nLe coffre protège votre base Zelo. Pour protéger TOUT l'ordinateur en cas "
+    "de vol (photos, courriels, documents), Windows offre BitLocker — inclus dans Windows Pro.\n\nPour l'activer : "
+    "Paramètres Windows → Confidentialité et sécurité → Chiffrement de l'appareil (ou « Gérer BitLocker »). Windows "
+    "vous fera imprimer une clé de récupération : gardez-la avec vos papiers, comme la feuille de secours du coffre.";
+
 // The same page as plain text, for publication outside the program.
 std::string en_texte();
 

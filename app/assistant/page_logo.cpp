@@ -2,7 +2,6 @@
 
 #include "assistant.h"
 
-#include "app/commun/demandes.h"
 #include "app/commun/filet.h"
 #include "app/commun/logo_outils.h"
 
@@ -33,13 +32,8 @@ void AssistantConfiguration::_p_logo() {
 }
 
 void AssistantConfiguration::_choisir_logo() {
-    const QString chemin = demandes().fichier_a_ouvrir(this, tr("Votre logo"), QString(), tr("Images (*.png *.jpg *.jpeg)"));
-    if (chemin.isEmpty()) return;
-    const auto id = logo_outils::enregistrer(conn, chemin.toStdString());
-    if (!id) {
-        avertissement(this, tr("Logo"), tr("Image illisible."));
-        return;
-    }
+    const auto id = logo_outils::choisir(this, conn);
+    if (!id) return;
     if (const auto image = logo_outils::pixmap(conn, *id, HAUTEUR_APERCU_PX); image && !image->isNull()) {
         _logo_apercu->setPixmap(*image);
     }

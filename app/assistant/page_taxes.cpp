@@ -5,6 +5,7 @@
 #include "app/commun/action.h"
 #include "app/commun/demandes.h"
 #include "app/commun/filet.h"
+#include "app/commun/taux_texte.h"
 #include "moteur/erreurs.h"
 #include "moteur/premier_demarrage.h"
 #include "moteur/taxes.h"
@@ -20,18 +21,6 @@
 #include <QVBoxLayout>
 
 namespace app::assistant {
-
-namespace {
-
-// The suggested rate of a Quebec tax, without trailing zeros.
-QString taux_suggere(const std::string& code) {
-    for (const auto& taxe : moteur::taxes::TAXES_QC) {
-        if (taxe.code == code) return QString::fromStdString(taxe.taux.normaliser().texte_fixe());
-    }
-    return {};
-}
-
-}  // namespace
 
 void AssistantConfiguration::_p_regime() {
     auto* page = new PageValidee([this] { return _valide_regime(); });
@@ -56,7 +45,7 @@ void AssistantConfiguration::_p_regime() {
         membre->setPlaceholderText(exemple);
     };
     champ(taux_tps, "taux_tps", taux_suggere("TPS"), "ex. 5");
-    champ(taux_tvq, "taux_tvq", taux_suggere("TVQ").replace('.', ','), "ex. 9,975");
+    champ(taux_tvq, "taux_tvq", taux_suggere("TVQ"), "ex. 9,975");
     champ(no_tps, "no_tps", {}, "ex. 123456789 RT0001");
     champ(no_tvq, "no_tvq", {}, "ex. 1234567890 TQ0001");
     auto* formulaire = new QFormLayout;

@@ -40,6 +40,8 @@ public:
 
     std::optional<Instantane> instantane;
     std::function<bool()> autre_modification;
+    // The fields are not compared: `autre_modification` alone tells.
+    bool test_seul = false;
     SurSauver sur_sauver;
     QPointer<QLabel> statut;
 
@@ -81,6 +83,7 @@ void photographier(QDialog* dlg, char genre, Instantane& etat, Lire lire) {
 }
 
 bool a_change(QDialog* dlg, const Gardien& g) {
+    if (g.test_seul) return g.autre_modification && g.autre_modification();
     if (_etat_champs(dlg) != *g.instantane) return true;
     return g.autre_modification && g.autre_modification();
 }
@@ -107,6 +110,14 @@ void surveiller_modifications(QDialog* dlg, std::function<bool()> autre_modifica
     Gardien* g = gardien_ou_nouveau(dlg);
     g->instantane = _etat_champs(dlg);
     if (autre_modification) g->autre_modification = std::move(autre_modification);
+}
+
+void garder_par_test(QDialog* dlg, std::function<bool()> a_change, SurSauver sur_sauver) {
+    Gardien* g = gardien_ou_nouveau(dlg);
+    g->instantane = Instantane{};
+    g->test_seul = true;
+    g->autre_modification = std::move(a_change);
+    g->sur_sauver = std::move(sur_sauver);
 }
 
 Reponse _demander_sauver(QDialog* dlg) {
@@ -174,7 +185,7 @@ void marquer_sauve(QDialog* dlg) {
     if (statut == nullptr) throw std::logic_error("marquer_sauve sans boutons_sauver_sortir");
     statut->setText(tr_("Sauvegardé ✓ ") + moteur::horloge::maintenant().toString(QStringLiteral("HH:mm")));
     Gardien* g = gardien(dlg);
-    if (!g->instantane) return;
+    if (!g->instantane || g->test_seul) return;
     try {
         g->instantane = _etat_champs(dlg);
     } catch (...) {

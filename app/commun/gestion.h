@@ -46,6 +46,11 @@ using SurSauver = std::function<bool()>;
 // closing asks when the fields differ from the snapshot or when it answers
 // true. The window resets what it compares once it has saved.
 void surveiller_modifications(QDialog* dlg, std::function<bool()> autre_modification = {});
+// For a window whose fields are saved by several buttons, group by group:
+// its changes are told by `a_change` alone, and the guard's "Enregistrer"
+// runs `sur_sauver` (which saves every changed group). Closing by the close
+// button or Escape goes through the guard from then on.
+void garder_par_test(QDialog* dlg, std::function<bool()> a_change, SurSauver sur_sauver);
 Instantane _etat_champs(QDialog* dlg);
 // The snapshot in force; nothing while the window is not watched.
 std::optional<Instantane> _instantane(QDialog* dlg);

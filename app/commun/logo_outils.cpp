@@ -1,6 +1,10 @@
 #include "logo_outils.h"
 
+#include "demandes.h"
+
 #include "moteur/config.h"
+
+#include <QCoreApplication>
 
 #include <QBuffer>
 #include <QImageReader>
@@ -63,6 +67,15 @@ std::optional<std::int64_t> enregistrer(moteur::bd::Connexion& conn, const std::
     moteur::config::ecrire(conn, CLE_LOGO, logo);
     point.valider();
     conn.commit();
+    return id;
+}
+
+std::optional<std::int64_t> choisir(QWidget* parent, moteur::bd::Connexion& conn) {
+    const auto tr = [](const char* texte) { return QCoreApplication::translate("logo_outils", texte); };
+    const QString chemin = demandes().fichier_a_ouvrir(parent, tr("Votre logo"), QString(), tr("Images (*.png *.jpg *.jpeg)"));
+    if (chemin.isEmpty()) return std::nullopt;
+    const auto id = enregistrer(conn, chemin.toStdString());
+    if (!id) avertissement(parent, tr("Logo"), tr("Image illisible."));
     return id;
 }
 

@@ -17,6 +17,8 @@
 #include <optional>
 #include <utility>
 
+class QWidget;
+
 namespace app::logo_outils {
 
 // Presentation defaults of the `logo` setting, in this order: printed height
@@ -33,6 +35,10 @@ std::pair<QByteArray, QString> _compresser(const QImage& image);
 // file cannot be read as an image or the image cannot be encoded (then
 // nothing is written).
 std::optional<std::int64_t> enregistrer(moteur::bd::Connexion& conn, const std::filesystem::path& chemin);
+// Asks for an image file through the door of questions and imports it as
+// the current logo; nothing when the user cancels, or when the file is no
+// image (after the warning "Image illisible.", titled "Logo").
+std::optional<std::int64_t> choisir(QWidget* parent, moteur::bd::Connexion& conn);
 // No current logo any more (the image stays in the archive); commits.
 void retirer(moteur::bd::Connexion& conn);
 

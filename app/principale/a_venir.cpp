@@ -14,8 +14,6 @@ void FenetrePrincipale::_bientot() {
     information(this, QString::fromUtf8(moteur::chemins::NOM_APP), tr("Bientôt disponible."));
 }
 
-void FenetrePrincipale::_parametres(const QString&) { _bientot(); }
-void FenetrePrincipale::_recurrences() { _bientot(); }
 void FenetrePrincipale::_formation(const QString&) { _bientot(); }
 
 }  // namespace app

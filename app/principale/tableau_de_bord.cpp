@@ -10,6 +10,7 @@
 #include "app/commun/produit.h"
 #include "app/commun/style.h"
 #include "app/main.h"
+#include "app/parametres/execution_recurrente.h"
 
 #include "moteur/a_faire.h"
 #include "moteur/erreurs.h"
@@ -126,40 +127,8 @@ void FenetrePrincipale::_executer_due(QListWidgetItem* item) {
     const QVariant id = item ? item->data(ROLE_ID) : QVariant();
     if (!id.isValid()) return;
     const std::int64_t modele = id.toLongLong();
-
-    Boite b;
-    b.parent = this;
-    b.titre = tr("Récurrente");
-    b.texte = tr("Préparer cette facture récurrente?");
-    b.boutons = {BoutonBoite::propre(tr("Préparer le brouillon"), QMessageBox::ActionRole),
-                 BoutonBoite::propre(tr("Créer ET émettre maintenant"), QMessageBox::ActionRole),
-                 BoutonBoite::standard_(QMessageBox::Cancel)};
-    const int choix = demandes().boite(b);
-
-    if (choix == 0) {
-        std::int64_t brouillon = 0;
-        {
-            moteur::bd::PointSauvegarde sp(conn(), "preparer_recurrente");
-            brouillon = moteur::factures::executer_recurrente(conn(), modele);
-            sp.valider();
-        }
-        conn().commit();
-        _ouvrir_editeur(brouillon);
-    } else if (choix == 1) {
-        moteur::factures::Emission emission;
-        try {
-            // One savepoint in the engine: a refusal takes back the copy and
-            // the template's next date before the warning.
-            emission = moteur::factures::executer_recurrente_emettre(conn(), modele);
-        } catch (const moteur::ErreurValidation& e) {
-            if (conn().transaction_ouverte()) conn().rollback();
-            avertissement(this, tr("Récurrente"), QString::fromUtf8(e.what()));
-            return;
-        }
-        conn().commit();
-        rafraichir();
-        information(this, tr("Émise"), tr("Facture %1 émise.").arg(QString::fromStdString(emission.numero)));
-    }
+    const auto r = parametres::executer_recurrente(this, conn(), modele, [this] { rafraichir(); });
+    if (r.issue == parametres::ExecutionRecurrente::Issue::brouillon) _ouvrir_editeur(r.brouillon);
 }
 
 QWidget* FenetrePrincipale::_accueil_vide() {

@@ -1,0 +1,20 @@
+#pragma once
+// A tax rate as the forms show it: the Quebec way, with a decimal comma and
+// without trailing zeros (5, 9,975).
+
+#include "moteur/decimal.h"
+
+#include <QString>
+
+#include <optional>
+#include <string>
+
+namespace app {
+
+// "9,975" for 9.975, "5" for 5.000, "50" for 5E+1: never an exponent.
+QString texte_taux(const moteur::Decimal& taux);
+// The suggested Quebec rate of a tax code in that form; empty for a code
+// without a suggestion.
+QString taux_suggere(const std::optional<std::string>& code);
+
+}  // namespace app

@@ -1,0 +1,131 @@
+// The payment conditions block of the company page: the default condition
+// menu, the note telling what prints, and adding a condition with its delay.
+
+#include "dialogue_parametres.h"
+
+#include "app/commun/action.h"
+#include "app/commun/demandes.h"
+#include "app/commun/filet.h"
+
+#include "moteur/listes.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSpinBox>
+
+#include <exception>
+
+namespace app::parametres {
+
+QComboBox* DialogueParametres::_bloc_conditions(QFormLayout* f, const QString& valeur) {
+    cond = new QComboBox;
+    cond->setObjectName(QStringLiteral("cond"));
+    cond->setEditable(true);
+    _remplir_conditions(valeur);
+
+    auto* ajouter = new QPushButton(tr("+ Ajouter…"));
+    ajouter->setObjectName(QStringLiteral("b_ajouter_condition"));
+    ajouter->setToolTip(tr("Ajouter une condition à la liste"));
+    connect(ajouter, &QPushButton::clicked, this, garde([this] { _ajouter_condition(); }));
+    auto* rangee = new QHBoxLayout;
+    rangee->addWidget(cond, 1);
+    rangee->addWidget(ajouter);
+    f->addRow(tr("Conditions de paiement"), rangee);
+
+    lbl_cond = new QLabel;
+    lbl_cond->setObjectName(QStringLiteral("lbl_cond"));
+    lbl_cond->setStyleSheet(QStringLiteral("color:#475569;font-size:9pt"));
+    lbl_cond->setWordWrap(true);
+    f->addRow(QString(), lbl_cond);
+    connect(cond, &QComboBox::currentTextChanged, this, garde([this] { _decrire_condition(); }));
+    _decrire_condition();
+    return cond;
+}
+
+void DialogueParametres::_remplir_conditions(const QString& valeur) {
+    const QString garde_texte = (valeur.isEmpty() ? cond->currentText() : valeur).trimmed();
+    const QSignalBlocker bloqueur(cond);
+    cond->clear();
+    try {
+        for (const auto& c : moteur::listes::conditions_paiement(conn())) {
+            cond->addItem(QString::fromStdString(c.nom), c.jours ? QVariant(qlonglong(*c.jours)) : QVariant());
+        }
+    } catch (const std::exception&) {
+        // The menu shows what could be read; the kept text stays typed.
+    }
+    const int i = cond->findText(garde_texte);
+    if (i >= 0) {
+        cond->setCurrentIndex(i);
+    } else if (!garde_texte.isEmpty()) {
+        cond->setEditText(garde_texte);
+    }
+}
+
+void DialogueParametres::_decrire_condition() {
+    const QString nom = cond->currentText().trimmed();
+    if (nom.isEmpty()) {
+        lbl_cond->setText(tr("🖨️ Aucune condition : rien ne s'imprimera à cette ligne sur vos factures."));
+        return;
+    }
+    // The item's data belongs to the typed text only when the two agree.
+    std::optional<std::int64_t> jours;
+    const QVariant donnee = cond->currentData();
+    if (cond->currentIndex() >= 0 && cond->itemText(cond->currentIndex()).trimmed() == nom && donnee.isValid()) {
+        jours = donnee.toLongLong();
+    } else {
+        jours = moteur::listes::jours_condition(conn(), nom.toStdString());
+    }
+    QString texte = tr("🖨️ Voici ce qui apparaîtra sur vos NOUVELLES factures :\n      « Conditions : %1 »").arg(nom);
+    if (jours) {
+        texte += tr("\n      L'échéance « payer avant le » se calculera toute seule : date de la facture + %1 "
+                    "jour(s).")
+                     .arg(*jours);
+    }
+    texte += tr("\n   Vous pourrez toujours la changer facture par facture.");
+    lbl_cond->setText(texte);
+}
+
+void DialogueParametres::_ajouter_condition() {
+    QDialog dlg(this);
+    dlg.setWindowTitle(tr("Ajouter une condition de paiement"));
+    auto* f = new QFormLayout(&dlg);
+    auto* nom = new QLineEdit;
+    nom->setObjectName(QStringLiteral("nom"));
+    nom->setPlaceholderText(tr("ex. Net 45"));
+    auto* jours = new QSpinBox;
+    jours->setObjectName(QStringLiteral("jours"));
+    jours->setRange(0, 365);
+    jours->setValue(30);
+    jours->setSuffix(tr(" jour(s)"));
+    auto* explication = new QLabel(tr("Le délai sert à calculer l'échéance toute seule.\nMettez 0 pour un paiement "
+                                      "immédiat (comptant, Interac…)."));
+    explication->setStyleSheet(QStringLiteral("color:#475569;font-size:9pt"));
+    auto* boutons = new QDialogButtonBox;
+    boutons->addButton(tr("OK"), QDialogButtonBox::AcceptRole);
+    boutons->addButton(tr("Annuler"), QDialogButtonBox::RejectRole);
+    connect(boutons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
+    connect(boutons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+    f->addRow(tr("Nom *"), nom);
+    f->addRow(tr("Délai de paiement"), jours);
+    f->addRow(QString(), explication);
+    f->addRow(QString(), boutons);
+
+    if (demandes().executer(dlg) != QDialog::Accepted) return;
+    const QString libelle = nom->text().trimmed();
+    if (libelle.isEmpty()) return;
+    const bool ajoute = agir(this, conn(), tr("Conditions"), [&] {
+        moteur::listes::ajouter_condition(conn(), libelle.toStdString(), jours->value());
+    });
+    if (!ajoute) return;
+    _remplir_conditions(libelle);
+    _decrire_condition();
+}
+
+}  // namespace app::parametres

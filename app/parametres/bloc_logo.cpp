@@ -1,0 +1,137 @@
+// The logo block of the company page: the preview, importing or removing the
+// current logo (stored at once), and its three print settings saved by their
+// own button.
+
+#include "dialogue_parametres.h"
+
+#include "app/aide/aide.h"
+#include "app/commun/action.h"
+#include "app/commun/demandes.h"
+#include "app/commun/filet.h"
+#include "app/commun/logo_outils.h"
+
+#include "moteur/config.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QToolButton>
+#include <QPushButton>
+#include <QSlider>
+
+namespace app::parametres {
+
+namespace {
+
+constexpr int HAUTEUR_APERCU_PX = 64;
+
+// The stored `logo` object; an empty one when absent or empty.
+moteur::Json reglage_logo(moteur::bd::Connexion& conn) {
+    moteur::Json lg = moteur::config::lire(conn, "logo");
+    return lg.is_object() ? lg : moteur::Json::object();
+}
+
+template <class T>
+T membre(const moteur::Json& lg, const char* cle, T defaut) {
+    const auto it = lg.find(cle);
+    if (it == lg.end() || it->is_null()) return defaut;
+    try {
+        return it->get<T>();
+    } catch (const std::exception&) {
+        return defaut;
+    }
+}
+
+}  // namespace
+
+void DialogueParametres::_bloc_logo(QFormLayout* f) {
+    const moteur::Json lg = reglage_logo(conn());
+    logo_apercu = new QLabel(tr("(aucun logo)"));
+    logo_apercu->setObjectName(QStringLiteral("logo_apercu"));
+    logo_apercu->setMinimumHeight(70);
+    auto* choisir = new QPushButton(tr("Choisir mon logo…"));
+    choisir->setObjectName(QStringLiteral("b_choisir_logo"));
+    connect(choisir, &QPushButton::clicked, this, garde([this] { _choisir_logo(); }));
+    auto* retirer = new QPushButton(tr("Retirer"));
+    retirer->setObjectName(QStringLiteral("b_retirer_logo"));
+    connect(retirer, &QPushButton::clicked, this, garde([this] { _retirer_logo(); }));
+    auto* rangee = new QHBoxLayout;
+    rangee->addWidget(choisir);
+    rangee->addWidget(retirer);
+    rangee->addWidget(aide::bouton_info("logo", this));
+    rangee->addStretch(1);
+    f->addRow(tr("Logo"), logo_apercu);
+    f->addRow(QString(), rangee);
+
+    logo_taille = new QSlider(Qt::Horizontal);
+    logo_taille->setObjectName(QStringLiteral("logo_taille"));
+    logo_taille->setRange(15, 45);
+    logo_taille->setValue(membre<int>(lg, "hauteur_mm", 25));
+    logo_pos = new QComboBox;
+    logo_pos->setObjectName(QStringLiteral("logo_pos"));
+    logo_pos->addItem(tr("À gauche"), QStringLiteral("gauche"));
+    logo_pos->addItem(tr("Centré"), QStringLiteral("centre"));
+    logo_pos->addItem(tr("À droite"), QStringLiteral("droite"));
+    logo_pos->addItem(tr("Bannière pleine largeur"), QStringLiteral("banniere"));
+    const int pos = logo_pos->findData(QString::fromStdString(membre<std::string>(lg, "position", "gauche")));
+    logo_pos->setCurrentIndex(pos < 0 ? 0 : pos);
+    logo_nom = new QCheckBox(tr("Afficher aussi le nom en texte"));
+    logo_nom->setObjectName(QStringLiteral("logo_nom"));
+    logo_nom->setChecked(membre<bool>(lg, "afficher_nom", true));
+    f->addRow(tr("Taille"), logo_taille);
+    f->addRow(tr("Position"), logo_pos);
+    f->addRow(QString(), logo_nom);
+
+    auto* sauver = new QPushButton(tr("Enregistrer le logo"));
+    sauver->setObjectName(QStringLiteral("b_sauver_logo"));
+    connect(sauver, &QPushButton::clicked, this, garde([this] { _sauver_logo(); }));
+    f->addRow(QString(), sauver);
+    surveiller(QStringLiteral("logo"), {logo_taille, logo_pos, logo_nom}, [this] { return _sauver_logo(); });
+}
+
+void DialogueParametres::_maj_apercu_logo() {
+    const moteur::Json lg = reglage_logo(conn());
+    const auto id = membre<std::int64_t>(lg, "logo_id", 0);
+    const auto image = id != 0 ? logo_outils::pixmap(conn(), id, HAUTEUR_APERCU_PX) : std::nullopt;
+    if (image && !image->isNull()) {
+        logo_apercu->setPixmap(*image);
+    } else {
+        logo_apercu->setText(tr("(aucun logo)"));
+    }
+}
+
+void DialogueParametres::_choisir_logo() {
+    if (!logo_outils::choisir(this, conn())) return;
+    _maj_apercu_logo();
+    information(this, tr("Logo"),
+                tr("Logo optimisé et enregistré. Ajustez taille et position, puis « Enregistrer le logo »."));
+}
+
+void DialogueParametres::_retirer_logo() {
+    logo_outils::retirer(conn());
+    _maj_apercu_logo();
+}
+
+bool DialogueParametres::_sauver_logo() {
+    const QString texte = tr("Vos prochaines factures porteront ce logo, %1, %2 mm de haut.\n\nUn logo étiré ou "
+                             "pixelisé donne un air amateur — vérifiez l'aperçu d'une facture avant d'en "
+                             "envoyer.\n\nOn garde ces réglages?")
+                              .arg(logo_pos->currentText())
+                              .arg(logo_taille->value());
+    if (question(this, tr("Votre en-tête"), texte) != QMessageBox::Yes) return false;
+    const bool ecrit = agir(this, conn(), tr("Logo"), [&] {
+        moteur::Json lg = reglage_logo(conn());
+        lg["hauteur_mm"] = logo_taille->value();
+        lg["position"] = logo_pos->currentData().toString().toStdString();
+        lg["afficher_nom"] = logo_nom->isChecked();
+        moteur::config::ecrire(conn(), "logo", lg);
+    });
+    if (!ecrit) return false;
+    noter_sauve(QStringLiteral("logo"));
+    information(this, tr("Logo"), tr("Réglages du logo enregistrés."));
+    return true;
+}
+
+}  // namespace app::parametres

@@ -1,0 +1,108 @@
+#include "dialogue_nouveau_taux.h"
+
+#include "formulaire_defilant.h"
+
+#include "app/commun/action.h"
+#include "app/commun/demandes.h"
+#include "app/commun/gestion.h"
+#include "app/commun/taux_texte.h"
+#include "app/commun/widgets_dates.h"
+
+#include "moteur/erreurs.h"
+#include "moteur/horloge.h"
+#include "moteur/premier_demarrage.h"
+#include "moteur/taxes.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTimer>
+
+namespace app::parametres {
+
+DialogueNouveauTaux::DialogueNouveauTaux(moteur::bd::Connexion& conn_, QWidget* parent) : QDialog(parent), conn(conn_) {
+    setWindowTitle(tr("Saisir un nouveau taux"));
+    QFormLayout* f = formulaire_defilant(this);
+    taxe = new QComboBox;
+    taxe->setObjectName(QStringLiteral("taxe"));
+    conn.pour_chaque("SELECT id, code, nom FROM taxe ORDER BY ordre", {}, [this](const moteur::bd::Ligne& r) {
+        taxe->addItem(r["code"].qtexte() + QStringLiteral(" — ") + r["nom"].qtexte(), r["code"].qtexte());
+    });
+    taux = new QLineEdit;
+    taux->setObjectName(QStringLiteral("taux"));
+    taux->setPlaceholderText(tr("ex. 9,975"));
+    base = new QComboBox;
+    base->setObjectName(QStringLiteral("base"));
+    base->addItem(tr("Sur le sous-total"), QStringLiteral("sous_total"));
+    base->addItem(tr("Sous-total + taxes précédentes (cascade)"), QStringLiteral("sous_total_plus_taxes_avant"));
+    debut = new widgets_dates::ChampDate(moteur::horloge::aujourdhui());
+    debut->setObjectName(QStringLiteral("debut"));
+    debut->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    lbl_sugg = new QLabel;
+    lbl_sugg->setObjectName(QStringLiteral("lbl_sugg"));
+    lbl_sugg->setStyleSheet(QStringLiteral("color:#166534;font-size:9pt"));
+
+    f->addRow(tr("Taxe"), taxe);
+    f->addRow(tr("Taux (%) *"), taux);
+    f->addRow(QString(), lbl_sugg);
+    f->addRow(tr("Base de calcul"), base);
+    f->addRow(tr("En vigueur à partir du"), debut);
+    f->addRow(new QLabel(tr("Le taux actuel sera fermé la veille — l'historique et les\nfactures déjà émises ne changent "
+                            "jamais. Saisie journalisée.\n⚖ Sous toute réserve : les taux et leur date d'entrée en\n"
+                            "vigueur viennent de Revenu Québec. En cas de doute pour\nVOTRE situation, parlez-en à "
+                            "votre comptable.")));
+    f->addRow(QString(), gestion::boutons_sauver_sortir(this, [this] { return _sauver(); }));
+    QTimer::singleShot(0, this, [this] { gestion::surveiller_modifications(this); });
+    f->addRow(QString(), gestion::lbl_statut(this));
+    connect(taxe, &QComboBox::currentIndexChanged, this, [this] { _suggerer(); });
+    _suggerer();
+    ajuster_au_formulaire(this);
+}
+
+void DialogueNouveauTaux::_suggerer() {
+    const QString code = taxe->currentData().toString();
+    const QString suggestion = code.isEmpty() ? QString() : taux_suggere(code.toStdString());
+    if (suggestion.isEmpty()) {
+        lbl_sugg->clear();
+        return;
+    }
+    const QString tape = taux->text().trimmed();
+    if (tape.isEmpty() || tape == _dernier_suggere) {
+        taux->setText(suggestion);
+        _dernier_suggere = suggestion;
+    }
+    lbl_sugg->setText(tr("💡 Taux du Québec pour %1 : %2 % — modifiable si votre situation diffère.")
+                          .arg(code, suggestion));
+}
+
+bool DialogueNouveauTaux::_sauver() {
+    const QVariant code = taxe->currentData();
+    if (!code.isValid()) {
+        avertissement(this, tr("Taux"), tr("Créez d'abord une taxe."));
+        return false;
+    }
+    moteur::Decimal valeur;
+    try {
+        valeur = moteur::premier_demarrage::decimal_qc(taux->text().toStdString());
+    } catch (const moteur::ErreurValidation& e) {
+        avertissement(this, tr("Taux"), QString::fromUtf8(e.what()));
+        return false;
+    }
+    try {
+        moteur::taxes::saisir_taux(conn, code.toString().toStdString(), valeur, base->currentData().toString().toStdString(),
+                                   debut->date().toString(QStringLiteral("yyyy-MM-dd")).toStdString());
+        conn.commit();
+    } catch (const moteur::ErreurValidation&) {
+        // The engine refuses before writing; nothing is left pending.
+        if (conn.transaction_ouverte()) conn.rollback();
+        avertissement(this, tr("Taux"),
+                      tr("La date de début chevauche un taux existant déjà fermé. Choisissez une date postérieure."));
+        return false;
+    }
+    accept();
+    return true;
+}
+
+}  // namespace app::parametres

@@ -1,0 +1,184 @@
+// The settings dialog's frame: the tabs in their scrolling areas, the first
+// tab shown, the size memory and the guard that keeps typed changes from
+// being dropped without a question.
+
+#include "dialogue_parametres.h"
+
+#include "app/commun/filet.h"
+#include "app/commun/gestion.h"
+#include "app/commun/style.h"
+
+#include "moteur/connexion_active.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTextEdit>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <iterator>
+
+namespace app::parametres {
+
+const std::vector<const char*> TITRES_ONGLETS = {
+    QT_TRANSLATE_NOOP("DialogueParametres", "Entreprise et textes"),
+    QT_TRANSLATE_NOOP("DialogueParametres", "Taxes"),
+    QT_TRANSLATE_NOOP("DialogueParametres", "Impression"),
+    QT_TRANSLATE_NOOP("DialogueParametres", "Sauvegarde"),
+    QT_TRANSLATE_NOOP("DialogueParametres", "🔐 Sécurité"),
+    QT_TRANSLATE_NOOP("DialogueParametres", "Mes listes"),
+    QT_TRANSLATE_NOOP("DialogueParametres", "Fin d'année"),
+    QT_TRANSLATE_NOOP("DialogueParametres", "Déménagement et désinstallation"),
+};
+
+namespace {
+
+QString titre_onglet(std::size_t i) { return QCoreApplication::translate("DialogueParametres", TITRES_ONGLETS[i]); }
+
+// A page inside its scrolling area, resized to the visible room.
+QScrollArea* defilant(QWidget* page) {
+    auto* zone = new QScrollArea;
+    zone->setWidget(page);
+    zone->setWidgetResizable(true);
+    zone->setFrameShape(QFrame::NoFrame);
+    return zone;
+}
+
+}  // namespace
+
+int index_onglet(const QString& onglet) {
+    if (onglet.isEmpty()) return 0;
+    const QString cherche = onglet.toLower();
+    for (std::size_t i = 0; i < TITRES_ONGLETS.size(); ++i) {
+        if (titre_onglet(i).toLower().contains(cherche)) return static_cast<int>(i);
+    }
+    return 0;
+}
+
+DialogueParametres::DialogueParametres(moteur::bd::ConnexionActive& source, QWidget* parent, const QString& onglet)
+    : QDialog(parent), source_(source) {
+    style::agrandissable(this);
+    QTimer::singleShot(0, this, [this] { style::ouvrir_grand(this, conn(), QStringLiteral("parametres")); });
+    setWindowTitle(tr("Paramètres"));
+    resize(720, 640);
+    auto* lay = new QVBoxLayout(this);
+    onglets = new QTabWidget;
+    onglets->setObjectName(QStringLiteral("onglets"));
+
+    using Constructeur = QWidget* (DialogueParametres::*)();
+    const Constructeur pages[] = {
+        &DialogueParametres::_onglet_entreprise, &DialogueParametres::_onglet_taxes,
+        &DialogueParametres::_onglet_impression, &DialogueParametres::_onglet_sauvegarde,
+        &DialogueParametres::_onglet_securite,   &DialogueParametres::_onglet_mes_listes,
+        &DialogueParametres::_onglet_fin_annee,  &DialogueParametres::_onglet_desinstallation,
+    };
+    for (std::size_t i = 0; i < std::size(pages); ++i) onglets->addTab(defilant((this->*pages[i])()), titre_onglet(i));
+    onglets->setCurrentIndex(index_onglet(onglet));
+    lay->addWidget(onglets, 1);
+
+    auto* fermer = new QPushButton(tr("Fermer les paramètres"));
+    fermer->setObjectName(QStringLiteral("b_fermer"));
+    connect(fermer, &QPushButton::clicked, this, garde([this] {
+                if (gestion::confirmer_fermeture(this, [this] { return _sauver_tout(); })) accept();
+            }));
+    auto* rangee = new QHBoxLayout;
+    rangee->addStretch(1);
+    rangee->addWidget(fermer);
+    lay->addLayout(rangee);
+
+    // Every page is filled: what the fields hold now is what is stored.
+    for (std::size_t i = 0; i < groupes_.size(); ++i) noter_groupe(i);
+    gestion::garder_par_test(this, [this] { return _a_change(); }, [this] { return _sauver_tout(); });
+}
+
+moteur::bd::Connexion& DialogueParametres::conn() { return source_.courante(); }
+
+void DialogueParametres::closeEvent(QCloseEvent* ev) {
+    // The guard has already let the close through when this runs.
+    style::retenir_taille(this, conn(), QStringLiteral("parametres"));
+    QDialog::closeEvent(ev);
+}
+
+// ------------------------------------------------------------ a page's save row
+
+QDialogButtonBox* DialogueParametres::boutons_page(const QString& nom, std::function<bool()> sauver) {
+    auto* boite = new QDialogButtonBox;
+    QPushButton* enregistrer = style::primaire(boite->addButton(tr("Enregistrer"), QDialogButtonBox::ActionRole));
+    enregistrer->setObjectName(QStringLiteral("b_sauver_") + nom);
+    connect(enregistrer, &QPushButton::clicked, this, garde([sauver = std::move(sauver)] { sauver(); }));
+    QPushButton* sortir = boite->addButton(tr("Sortir"), QDialogButtonBox::RejectRole);
+    sortir->setObjectName(QStringLiteral("b_sortir_") + nom);
+    connect(sortir, &QPushButton::clicked, this, garde([this] {
+                if (gestion::confirmer_fermeture(this, [this] { return _sauver_tout(); })) accept();
+            }));
+    return boite;
+}
+
+QLabel* DialogueParametres::statut_page(const QString& nom) {
+    auto* statut = new QLabel;
+    statut->setObjectName(QStringLiteral("lbl_statut_") + nom);
+    statut->setStyleSheet(QStringLiteral("color:#067647;font-weight:600"));
+    gestion::definir_lbl_statut(this, statut);
+    return statut;
+}
+
+void DialogueParametres::marquer_page(QLabel* statut) {
+    gestion::definir_lbl_statut(this, statut);
+    gestion::marquer_sauve(this);
+}
+
+// ------------------------------------------------------------ groups of fields
+
+QStringList DialogueParametres::etat_de(const std::vector<QWidget*>& champs) {
+    QStringList etat;
+    for (QWidget* w : champs) {
+        if (auto* l = qobject_cast<QLineEdit*>(w)) etat << l->text();
+        else if (auto* t = qobject_cast<QTextEdit*>(w)) etat << t->toPlainText();
+        else if (auto* c = qobject_cast<QComboBox*>(w)) etat << c->currentText();
+        else if (auto* b = qobject_cast<QAbstractButton*>(w)) etat << QString::number(b->isChecked());
+        else if (auto* s = qobject_cast<QSpinBox*>(w)) etat << QString::number(s->value());
+        else if (auto* g = qobject_cast<QSlider*>(w)) etat << QString::number(g->value());
+        else if (auto* d = qobject_cast<QDateEdit*>(w)) etat << d->date().toString(Qt::ISODate);
+    }
+    return etat;
+}
+
+void DialogueParametres::surveiller(const QString& cle, std::vector<QWidget*> champs, std::function<bool()> sauver) {
+    groupes_.push_back({cle, std::move(champs), std::move(sauver), {}});
+}
+
+void DialogueParametres::noter_groupe(std::size_t i) { groupes_[i].etat = etat_de(groupes_[i].champs); }
+
+void DialogueParametres::noter_sauve(const QString& cle) {
+    for (std::size_t i = 0; i < groupes_.size(); ++i) {
+        if (groupes_[i].cle == cle) noter_groupe(i);
+    }
+}
+
+bool DialogueParametres::_a_change() const {
+    for (const Groupe& g : groupes_) {
+        if (etat_de(g.champs) != g.etat) return true;
+    }
+    return false;
+}
+
+bool DialogueParametres::_sauver_tout() {
+    for (Groupe& g : groupes_) {
+        if (etat_de(g.champs) != g.etat && !g.sauver()) return false;
+    }
+    return true;
+}
+
+}  // namespace app::parametres

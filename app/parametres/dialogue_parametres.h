@@ -1,0 +1,222 @@
+#pragma once
+// The settings dialog: eight tabs, each page in its own scrolling area, built
+// all at once. Its parts live in their own files: the frame and its guard
+// (dialogue_parametres.cpp), the company page with its conditions and logo
+// blocks, the printing page, the taxes page and the regime change, and the
+// pages of the second half.
+//
+// Each page's grouped values are saved by its own button; the dialog keeps,
+// per group, the state of its fields as last stored, so closing with typed
+// changes asks first and "Enregistrer" there saves every changed group.
+
+#include <QDialog>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QDialogButtonBox;
+class QFormLayout;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QSlider;
+class QSpinBox;
+class QTabWidget;
+class QTableWidget;
+class QWidget;
+
+namespace moteur::bd {
+class Connexion;
+class ConnexionActive;
+}  // namespace moteur::bd
+
+namespace app::widgets_dates {
+class ChampDate;
+}
+
+namespace app::parametres {
+
+// The issuer rows of the company page, in form order: column, label,
+// multi-line.
+struct ChampEntreprise {
+    const char* colonne;
+    const char* libelle;
+    bool multiligne;
+};
+extern const std::vector<ChampEntreprise> CHAMPS_ENTREPRISE;
+// The example shown in an empty field of that column; empty when none.
+QString exemple_entreprise(const QString& colonne);
+
+// Tab titles, in their fixed order (the tours address tabs by index).
+extern const std::vector<const char*> TITRES_ONGLETS;
+// The index of the first tab whose title contains `onglet` (case ignored);
+// 0 when none does or the name is empty.
+int index_onglet(const QString& onglet);
+
+class DialogueParametres : public QDialog {
+public:
+    DialogueParametres(moteur::bd::ConnexionActive& source, QWidget* parent = nullptr, const QString& onglet = {});
+
+    // The connection in force, asked afresh at every use.
+    moteur::bd::Connexion& conn();
+
+    QTabWidget* onglets = nullptr;
+
+    // --- Company and texts
+    std::vector<std::pair<QString, QWidget*>> _champs;
+    QLabel* _lbl_e = nullptr;
+    QCheckBox* sig_client = nullptr;
+    QComboBox* cond = nullptr;
+    QLabel* lbl_cond = nullptr;
+    QLabel* logo_apercu = nullptr;
+    QSlider* logo_taille = nullptr;
+    QComboBox* logo_pos = nullptr;
+    QCheckBox* logo_nom = nullptr;
+
+    // --- Taxes
+    QLineEdit* seuil_montant = nullptr;
+    widgets_dates::ChampDate* seuil_date = nullptr;
+    QLabel* lbl_seuil_inutile = nullptr;
+    QLineEdit* alerte_montant = nullptr;
+    QTableWidget* _tbl_taxes = nullptr;
+
+    // --- Printing
+    QComboBox* imp_nom = nullptr;
+    QSpinBox* imp_copies = nullptr;
+    QComboBox* imp_marges = nullptr;
+    QCheckBox* cb_allege = nullptr;
+
+    // --- Backup
+    QComboBox* mode = nullptr;
+    QLineEdit* dossier = nullptr;
+    QLineEdit* dossier2 = nullptr;
+    QLabel* lbl_deux = nullptr;
+    QComboBox* cb_infonuagique = nullptr;
+    QLabel* _lbl_derniere = nullptr;
+    QLabel* _lbl_sauvegarde = nullptr;
+
+    // --- Year end
+    QComboBox* fin_mois = nullptr;
+    QSpinBox* fin_jour = nullptr;
+    QSpinBox* rappel_jours = nullptr;
+    QLabel* _lbl_fin = nullptr;
+
+    // --- Managed lists: per list key, its living entries and its archived ones.
+    std::vector<std::pair<std::string, std::pair<QListWidget*, QComboBox*>>> _listes_ui;
+    QGroupBox* listes_livraison = nullptr;
+    QGroupBox* listes_paiement = nullptr;
+    QGroupBox* listes_conditions = nullptr;
+    QGroupBox* listes_categories = nullptr;
+    QComboBox* defaut_livraison = nullptr;
+
+    // --- Moving and uninstall
+    QCheckBox* d_donnees = nullptr;
+    QCheckBox* d_pdf = nullptr;
+    QCheckBox* d_sauv = nullptr;
+    std::vector<std::pair<std::string, QLabel*>> _explications;
+    // Where this dialog's last safety copy went; empty before one.
+    QString _dossier_derniere_copie;
+
+    // --- Security: the vault's state as the page found it.
+    enum class EtatCoffre { inactif, actif, inacheve };
+    EtatCoffre _etat_coffre = EtatCoffre::inactif;
+    // Closes the dialog, then has the parent window run its method `nom`
+    // from the event loop, when it has one.
+    void _relais(const char* nom);
+
+    // Page builders, called once each by the constructor in tab order.
+    QWidget* _onglet_entreprise();
+    QWidget* _onglet_taxes();
+    QWidget* _onglet_impression();
+    QWidget* _onglet_sauvegarde();
+    QWidget* _onglet_securite();
+    QWidget* _onglet_mes_listes();
+    QWidget* _onglet_fin_annee();
+    QWidget* _onglet_desinstallation();
+
+    // Handlers, public so that tests drive them as a click would. A save
+    // gives true when it wrote, false when it refused (after saying why).
+    bool _sauver_entreprise();
+    bool _sauver_signature();
+    QComboBox* _bloc_conditions(QFormLayout* f, const QString& valeur);
+    void _remplir_conditions(const QString& valeur = {});
+    void _decrire_condition();
+    void _ajouter_condition();
+    void _bloc_logo(QFormLayout* f);
+    void _maj_apercu_logo();
+    void _choisir_logo();
+    void _retirer_logo();
+    bool _sauver_logo();
+    bool _sauver_impression();
+    void _basculer_allege(bool on);
+    void _recharger_taxes();
+    void _dlg_taxe(const std::function<QDialog*(QWidget*)>& fabrique);
+    void _maj_deux_copies();
+    void _sauver_infonuagique();
+    void _choisir_dossier();
+    void _choisir_dossier2();
+    void _commenter_nuage(const QString& dossier);
+    void _raccourci_bureau();
+    void _ouvrir_dossier_sauvegarde();
+    bool _sauver_reglages();
+    void _sauver_maintenant();
+    void _tester_sauvegarde();
+    bool _sauver_fin_annee();
+    void _preparer_demenagement();
+    // The kit folder inside `dossier`: the commit, a full backup, the sheet.
+    QString fabriquer_kit_demenagement(const QString& dossier);
+    QString _feuille_demenagement(std::int64_t nb_factures);
+    void _inventaire_menage(bool silencieux = false);
+    void _derniere_copie();
+    void _desinstaller();
+    void _listes_recharger();
+    void _liste_ajouter(const std::string& cle);
+    void _liste_archiver(const std::string& cle);
+    void _liste_reactiver(const std::string& cle);
+    void _liste_defaut_change(const QString& nom);
+    bool _sauver_seuil();
+    bool _sauver_alerte();
+    void _changer_regime();
+
+    // Whether any group holds typed changes that are not stored.
+    bool _a_change() const;
+    // Saves every changed group; false when one of them refused.
+    bool _sauver_tout();
+
+protected:
+    void closeEvent(QCloseEvent* ev) override;
+
+private:
+    // A group of fields saved together by one button.
+    struct Groupe {
+        QString cle;
+        std::vector<QWidget*> champs;
+        std::function<bool()> sauver;
+        QStringList etat;
+    };
+    // A page's "Enregistrer" (its own save) and "Sortir" (through the
+    // guard), and its own save-status label, made current.
+    QDialogButtonBox* boutons_page(const QString& nom, std::function<bool()> sauver);
+    QLabel* statut_page(const QString& nom);
+    // Shows the save mark in that page's label.
+    void marquer_page(QLabel* statut);
+    // Registers a group; its stored state is taken when the dialog is built.
+    void surveiller(const QString& cle, std::vector<QWidget*> champs, std::function<bool()> sauver);
+    // After a group's save: its fields as they stand are the stored state.
+    void noter_sauve(const QString& cle);
+    static QStringList etat_de(const std::vector<QWidget*>& champs);
+    void noter_groupe(std::size_t i);
+
+    moteur::bd::ConnexionActive& source_;
+    std::vector<Groupe> groupes_;
+};
+
+}  // namespace app::parametres

@@ -1,0 +1,51 @@
+#include "execution_recurrente.h"
+
+#include "app/commun/action.h"
+#include "app/commun/demandes.h"
+
+#include "moteur/bd.h"
+#include "moteur/factures.h"
+
+#include <QCoreApplication>
+
+namespace app::parametres {
+
+namespace {
+QString tr(const char* texte) { return QCoreApplication::translate("FenetreRecurrences", texte); }
+}  // namespace
+
+ExecutionRecurrente executer_recurrente(QWidget* parent, moteur::bd::Connexion& conn, std::int64_t modele,
+                                        const std::function<void()>& avant_annonce) {
+    Boite b;
+    b.parent = parent;
+    b.titre = tr("Récurrente");
+    b.texte = tr("Préparer cette facture récurrente?");
+    b.boutons = {BoutonBoite::propre(tr("Préparer le brouillon"), QMessageBox::ActionRole),
+                 BoutonBoite::propre(tr("Créer ET émettre maintenant"), QMessageBox::ActionRole),
+                 BoutonBoite::standard_(QMessageBox::Cancel)};
+    const int choix = demandes().boite(b);
+
+    ExecutionRecurrente r;
+    if (choix == 0) {
+        if (agir(parent, conn, tr("Récurrente"), [&] { r.brouillon = moteur::factures::executer_recurrente(conn, modele); })) {
+            r.issue = ExecutionRecurrente::Issue::brouillon;
+        } else {
+            r.issue = ExecutionRecurrente::Issue::refusee;
+        }
+    } else if (choix == 1) {
+        // One savepoint in the engine: a refusal takes back the copy and the
+        // template's next date before the warning.
+        moteur::factures::Emission emission;
+        if (!agir(parent, conn, tr("Récurrente"),
+                  [&] { emission = moteur::factures::executer_recurrente_emettre(conn, modele); })) {
+            r.issue = ExecutionRecurrente::Issue::refusee;
+            return r;
+        }
+        r.issue = ExecutionRecurrente::Issue::emise;
+        if (avant_annonce) avant_annonce();
+        information(parent, tr("Émise"), tr("Facture %1 émise.").arg(QString::fromStdString(emission.numero)));
+    }
+    return r;
+}
+
+}  // namespace app::parametres

@@ -1,0 +1,94 @@
+#include "fenetre_recurrences.h"
+
+#include "execution_recurrente.h"
+
+#include "app/commun/filet.h"
+#include "app/commun/style.h"
+
+#include "moteur/connexion_active.h"
+#include "moteur/factures.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace app::parametres {
+
+namespace {
+constexpr int ROLE_ID = Qt::UserRole;
+}
+
+FenetreRecurrences::FenetreRecurrences(moteur::bd::ConnexionActive& source, OuvrirEditeur ouvrir_editeur,
+                                       QWidget* parent)
+    : QDialog(parent), source_(source), ouvrir_editeur_(std::move(ouvrir_editeur)) {
+    style::agrandissable(this);
+    setWindowTitle(tr("Factures récurrentes"));
+    resize(640, 420);
+    auto* lay = new QVBoxLayout(this);
+    table = new QTableWidget(0, 3);
+    table->setObjectName(QStringLiteral("table"));
+    table->setHorizontalHeaderLabels({tr("Client"), tr("Fréquence"), tr("Prochaine")});
+    table->horizontalHeader()->setStretchLastSection(true);
+    table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->verticalHeader()->setVisible(false);
+    lay->addWidget(table);
+
+    auto* rangee = new QHBoxLayout;
+    auto* executer = style::primaire(new QPushButton(tr("Exécuter → préparer la facture")));
+    executer->setObjectName(QStringLiteral("b_executer"));
+    connect(executer, &QPushButton::clicked, this, garde([this] { _executer(); }));
+    auto* ouvrir = new QPushButton(tr("Ouvrir le modèle ✏"));
+    ouvrir->setObjectName(QStringLiteral("b_ouvrir"));
+    connect(ouvrir, &QPushButton::clicked, this, garde([this] { _ouvrir(); }));
+    auto* sortir = new QPushButton(tr("Sortir"));
+    sortir->setObjectName(QStringLiteral("b_sortir"));
+    connect(sortir, &QPushButton::clicked, this, &QDialog::accept);
+    rangee->addWidget(executer);
+    rangee->addWidget(ouvrir);
+    rangee->addStretch(1);
+    rangee->addWidget(sortir);
+    lay->addLayout(rangee);
+    _recharger();
+}
+
+moteur::bd::Connexion& FenetreRecurrences::conn() { return source_.courante(); }
+
+void FenetreRecurrences::_recharger() {
+    table->setRowCount(0);
+    for (const moteur::bd::Ligne& r : moteur::factures::modeles_recurrents(conn())) {
+        const int ligne = table->rowCount();
+        table->insertRow(ligne);
+        auto* client = new QTableWidgetItem(r["nom"].qtexte());
+        client->setData(ROLE_ID, qlonglong(r["id"].entier()));
+        table->setItem(ligne, 0, client);
+        table->setItem(ligne, 1, new QTableWidgetItem(r["frequence"].qtexte()));
+        table->setItem(ligne, 2, new QTableWidgetItem(r["prochaine_echeance"].qtexte()));
+    }
+}
+
+std::optional<std::int64_t> FenetreRecurrences::_mid() const {
+    const int ligne = table->currentRow();
+    if (ligne < 0 || table->item(ligne, 0) == nullptr) return std::nullopt;
+    return table->item(ligne, 0)->data(ROLE_ID).toLongLong();
+}
+
+void FenetreRecurrences::_ouvrir() {
+    const auto id = _mid();
+    if (!id) return;
+    if (ouvrir_editeur_) ouvrir_editeur_(this, *id);
+    _recharger();
+}
+
+void FenetreRecurrences::_executer() {
+    const auto id = _mid();
+    if (!id) return;
+    const ExecutionRecurrente r = executer_recurrente(this, conn(), *id);
+    if (r.issue == ExecutionRecurrente::Issue::refusee) return;
+    if (r.issue == ExecutionRecurrente::Issue::brouillon && ouvrir_editeur_) ouvrir_editeur_(this, r.brouillon);
+    _recharger();
+}
+
+}  // namespace app::parametres

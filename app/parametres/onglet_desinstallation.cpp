@@ -1,0 +1,424 @@
+// The "Déménagement et désinstallation" page: reinstalling (nothing to do),
+// the moving kit for a new computer, and the danger zone: what the wipe
+// touches, a last safety copy, and the wipe and uninstall through the relay
+// script. The wipe removes only the program's own files; anything else in a
+// target stays, and the summaries say so.
+
+#include "dialogue_parametres.h"
+
+#include "app/commun/demandes.h"
+#include "app/commun/filet.h"
+#include "app/commun/style.h"
+
+#include "moteur/chemins.h"
+#include "moteur/config.h"
+#include "moteur/desinstallation.h"
+#include "moteur/horloge.h"
+#include "moteur/reglages_sauvegarde.h"
+#include "moteur/sauvegarde.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <filesystem>
+
+namespace app::parametres {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char COURRIEL_SOUTIEN[] = "soutien@varnel.ca";
+constexpr char NOM_FEUILLE[] = "LISEZ-MOI - Mon nouvel ordinateur.txt";
+
+QLabel* etiquette(const QString& texte, const char* style = nullptr, bool retour = false) {
+    auto* l = new QLabel(texte);
+    if (style) l->setStyleSheet(QString::fromLatin1(style));
+    l->setWordWrap(retour);
+    return l;
+}
+
+QString q(const fs::path& p) { return QString::fromStdString(p.string()); }
+
+// The stamp of the last successful backup; empty when none is recorded.
+QString derniere_reussie(moteur::bd::Connexion& conn) {
+    return QString::fromStdString(moteur::sauvegarde::derniere_reussie(conn));
+}
+
+// A target as the wipe sees it: our files and their size, and what stays.
+struct EtatCible {
+    moteur::desinstallation::Inventaire inventaire;
+    std::int64_t notres = 0;
+    std::string lisible_notres;
+    std::int64_t restants = 0;
+};
+
+EtatCible etat_cible(const fs::path& cible) {
+    EtatCible e;
+    e.inventaire = moteur::desinstallation::inventorier(cible);
+    std::int64_t octets = 0;
+    for (const fs::path& f : moteur::desinstallation::fichiers_a_nous(cible)) {
+        std::error_code ec;
+        const auto taille = fs::file_size(f, ec);
+        if (!ec) octets += static_cast<std::int64_t>(taille);
+        ++e.notres;
+    }
+    e.lisible_notres = moteur::desinstallation::taille_lisible(octets);
+    e.restants = static_cast<std::int64_t>(moteur::desinstallation::fichiers_restants(cible).size());
+    return e;
+}
+
+}  // namespace
+
+QWidget* DialogueParametres::_onglet_desinstallation() {
+    auto* page = new QWidget;
+    auto* lay = new QVBoxLayout(page);
+    lay->addWidget(etiquette(tr("JE RÉINSTALLE ZELO"), "color:#1D4ED8;font-weight:700;font-size:12pt"));
+    auto* reinstaller = etiquette(
+        tr("<b>Vos données ne bougent pas.</b> Installer une nouvelle version par-dessus l'ancienne, ou désinstaller "
+           "puis réinstaller, ne touche à rien : le logiciel retrouve vos clients et vos factures là où ils "
+           "étaient.<br><br>Vous ne perdez quelque chose que si vous répondez OUI au grand ménage plus bas — et trois "
+           "avertissements vous le rappellent avant.<br><br>⚠ <b>Vous allez formater ou réinstaller Windows?</b> Là, "
+           "c'est différent : le formatage efface AUSSI vos données. Préparez votre kit ci-dessous <b>avant</b> — "
+           "jamais sur le disque qui va être formaté.<br><br><b>Faites-en DEUX copies, à deux endroits "
+           "différents.</b> Une clé USB peut se briser, se perdre, ou être oubliée dans un manteau. Deux copies ne se "
+           "perdent presque jamais le même jour :<br>&nbsp;&nbsp;▸ deux clés USB, rangées séparément (une chez vous, "
+           "une au bureau ou chez un proche);<br>&nbsp;&nbsp;▸ ou une clé USB <b>et</b> une copie sur un autre "
+           "ordinateur;<br>&nbsp;&nbsp;▸ ou une clé USB <b>et</b> une copie dans votre nuage (une sauvegarde dans le "
+           "nuage, c'est une bonne idée — c'est le dossier de TRAVAIL qui n'y a pas sa place).<br><br>🔐 <b>Vous avez "
+           "un coffre (mot de passe)?</b> Ne copiez JAMAIS le fichier de base à la main.<br><i>Pourquoi :</i> votre "
+           "mot de passe n'ouvre pas la base directement. Il sert à déverrouiller une <b>clé</b>, et cette clé est "
+           "gardée dans un petit fichier à part (<code>coffre.json</code>). C'est comme un coffret de banque : votre "
+           "NIP ne vaut rien si le coffret lui-même a disparu. Sans ce fichier, il n'y a plus rien à déverrouiller — "
+           "le bon mot de passe ne suffit pas, et personne au monde ne peut rouvrir la base, nous compris.<br>Le kit "
+           "ci-dessous emporte les deux : la base ET le fichier de clés."),
+        nullptr, true);
+    reinstaller->setTextFormat(Qt::RichText);
+    lay->addWidget(reinstaller);
+    lay->addWidget(new QLabel);
+
+    lay->addWidget(etiquette(tr("JE CHANGE D'ORDINATEUR"), "color:#166534;font-weight:700;font-size:12pt"));
+    lay->addWidget(etiquette(tr("Nouveau poste, ordinateur remplacé, portable qui lâche? Préparez tout d'un clic :\nvos "
+                                "données, vos réglages, et la feuille d'instructions pas-à-pas.\n\nLe logiciel crée un "
+                                "dossier « Déménagement Zelo » que vous copiez sur une clé USB.\nSur le nouvel "
+                                "ordinateur, vous ouvrez la feuille et vous suivez les étapes — rien à deviner.")));
+    auto* demenager = style::primaire(new QPushButton(tr("🚚 Préparer mon déménagement…")));
+    demenager->setObjectName(QStringLiteral("b_demenagement"));
+    connect(demenager, &QPushButton::clicked, this, garde([this] { _preparer_demenagement(); }));
+    lay->addWidget(demenager);
+    lay->addWidget(etiquette(tr("💡 Faites-le AVANT de vous débarrasser du vieux poste. Et gardez l'ancien\nordinateur "
+                                "intact jusqu'à ce que vous ayez vérifié vos factures sur le neuf."),
+                             "color:#475569;font-size:9pt"));
+    lay->addWidget(etiquette(QString(), "border-top:1px solid #E3E7EE;margin:12px 0"));
+
+    lay->addWidget(etiquette(tr("ZONE DANGEREUSE — irréversible"), "color:#B42318;font-weight:700;font-size:12pt"));
+    lay->addWidget(etiquette(tr("Rappel fiscal : au Québec, vos registres et pièces (vos factures émises!)\ndoivent être "
+                                "conservés 6 ans (info en date du 2026-07-31 — vérifiez\nRevenu Québec). Effacer sans "
+                                "copie peut détruire des documents exigés.")));
+    const struct {
+        const char* cle;
+        QCheckBox* DialogueParametres::*case_;
+        const char* texte;
+        bool cochee;
+        const char* style;
+        const char* explication;
+    } cibles[] = {
+        {"donnees", &DialogueParametres::d_donnees, QT_TR_NOOP("Données actives (base, configuration locale)"), true,
+         nullptr,
+         QT_TR_NOOP("Vos clients, vos factures, vos dépenses, vos réglages — TOUT votre travail.\n❗ Irremplaçable : sans "
+                    "sauvegarde, c'est perdu pour de bon.")},
+        {"pdf", &DialogueParametres::d_pdf, QT_TR_NOOP("PDF générés (Zelo\\Factures)"), true, nullptr,
+         QT_TR_NOOP("Les PDF déjà imprimés ou envoyés. Ils se regénèrent depuis vos factures —\ntant que les données "
+                    "existent encore.")},
+        {"sauv", &DialogueParametres::d_sauv, QT_TR_NOOP("Sauvegardes — DÉCONSEILLÉ (conservation 6 ans)"), false,
+         "color:#B42318;font-weight:600",
+         QT_TR_NOOP("Vos copies de secours, y compris celles d'années passées.\n❗ C'est votre filet : Revenu Québec peut "
+                    "réclamer vos pièces jusqu'à 6 ans.")},
+    };
+    _explications.clear();
+    for (const auto& c : cibles) {
+        auto* boite = new QCheckBox(tr(c.texte));
+        boite->setObjectName(QStringLiteral("d_") + QString::fromLatin1(c.cle));
+        boite->setChecked(c.cochee);
+        if (c.style) boite->setStyleSheet(QString::fromLatin1(c.style));
+        this->*(c.case_) = boite;
+        lay->addWidget(boite);
+        lay->addWidget(etiquette(tr(c.explication), "color:#475569;font-size:9pt;margin-left:22px", true));
+        QLabel* inventaire = etiquette(QString(), "color:#334155;font-size:9pt;margin-left:22px;margin-bottom:6px", true);
+        inventaire->setObjectName(QStringLiteral("inventaire_") + QString::fromLatin1(c.cle));
+        _explications.emplace_back(c.cle, inventaire);
+        lay->addWidget(inventaire);
+    }
+    auto* voir = new QPushButton(tr("🔍 Voir exactement ce qui sera effacé"));
+    voir->setObjectName(QStringLiteral("b_inventaire"));
+    connect(voir, &QPushButton::clicked, this, garde([this] { _inventaire_menage(); }));
+    lay->addWidget(voir);
+    _inventaire_menage(true);
+    auto* copie = new QPushButton(tr("Faire une dernière copie de secours…"));
+    copie->setObjectName(QStringLiteral("b_derniere_copie"));
+    connect(copie, &QPushButton::clicked, this, garde([this] { _derniere_copie(); }));
+    lay->addWidget(copie);
+    auto* tout = style::danger(new QPushButton(tr("Tout supprimer et désinstaller…")));
+    tout->setObjectName(QStringLiteral("b_desinstaller"));
+    connect(tout, &QPushButton::clicked, this, garde([this] { _desinstaller(); }));
+    lay->addWidget(tout);
+    lay->addWidget(etiquette(tr("Limites (dites d'avance) : le système garde ses propres traces (journaux) hors de "
+                                "portée;\nune corbeille infonuagique conserve selon ses règles.")));
+    lay->addStretch(1);
+    return page;
+}
+
+// ------------------------------------------------------------ moving kit
+
+void DialogueParametres::_preparer_demenagement() {
+    const QString depart = q(moteur::chemins::dossier_visible(true));
+    const QString choisi =
+        demandes().dossier(this, tr("Où déposer le dossier de déménagement? (idéalement votre clé USB)"), depart);
+    if (choisi.isEmpty()) return;
+    QString kit;
+    try {
+        style::Patience(this, tr("Préparation de votre déménagement — un instant…")).executer([&] {
+            kit = fabriquer_kit_demenagement(choisi);
+        });
+    } catch (const std::exception& e) {
+        if (conn().transaction_ouverte()) conn().rollback();
+        avertissement(this, tr("Déménagement"), QString::fromUtf8(e.what()));
+        return;
+    }
+    demandes().ouvrir_url(QUrl::fromLocalFile(kit));
+    information(this, tr("Votre déménagement est prêt"),
+                tr("Tout est dans :\n%1\n\n1. Copiez ce dossier au COMPLET sur une clé USB.\n2. Sur le nouvel ordinateur, "
+                   "ouvrez le fichier\n   « LISEZ-MOI - Mon nouvel ordinateur.txt ».\n3. Suivez les étapes, dans "
+                   "l'ordre.\n\nGardez ce vieil ordinateur intact jusqu'à ce que vous ayez\nvérifié vos factures sur le "
+                   "nouveau.")
+                    .arg(kit));
+}
+
+QString DialogueParametres::fabriquer_kit_demenagement(const QString& dossier) {
+    try {
+        conn().commit();
+    } catch (const std::exception&) {
+        // The copy takes what it can; the commit failure has its own report.
+    }
+    const fs::path kit = fs::path(dossier.toStdString()) /
+                         ("Demenagement Zelo " + moteur::horloge::aujourdhui_iso());
+    fs::create_directories(kit);
+    const moteur::sauvegarde::ResultatSauvegarde r = moteur::sauvegarde::sauvegarder_tout(conn(), kit);
+    const QByteArray feuille = _feuille_demenagement(r.nb_factures).toUtf8();
+    QSaveFile f(q(kit / NOM_FEUILLE));
+    if (!f.open(QIODevice::WriteOnly) || f.write(feuille) != feuille.size() || !f.commit()) {
+        throw moteur::ErreurFichier("La feuille d'instructions n'a pas pu être écrite.", kit / NOM_FEUILLE,
+                                    f.errorString().toStdString());
+    }
+    return q(kit);
+}
+
+QString DialogueParametres::_feuille_demenagement(std::int64_t nb_factures) {
+    QString nom;
+    if (const auto e = conn().premiere("SELECT nom_legal, nom_commercial FROM emetteur LIMIT 1")) {
+        nom = (*e)["nom_commercial"].qtexte().isEmpty() ? (*e)["nom_legal"].qtexte() : (*e)["nom_commercial"].qtexte();
+    }
+    QString n_fac = QStringLiteral("?"), n_cli = QStringLiteral("?");
+    try {
+        const auto f = conn().valeur("SELECT COUNT(*) FROM facture WHERE statut IN ('emise','payee')").entier();
+        const auto c = conn().valeur("SELECT COUNT(*) FROM client WHERE COALESCE(systeme,0)=0").entier();
+        n_fac = QString::number(f);
+        n_cli = QString::number(c);
+    } catch (const std::exception&) {
+        // Both counts read "?"; the kit itself stands.
+    }
+    const QString date = QString::fromStdString(moteur::horloge::aujourdhui_iso());
+    const QString egal(64, QLatin1Char('=')), tiret(64, QLatin1Char('-'));
+    QStringList l;
+    l << egal << QStringLiteral("   DÉMÉNAGER ZELO VERS UN NOUVEL ORDINATEUR") << QStringLiteral("   ") + nom
+      << QStringLiteral("   Dossier préparé le ") + date << egal << QString()
+      << QStringLiteral("CE QUE CONTIENT CE DOSSIER") << QStringLiteral("   Toutes vos données au ") + date + QStringLiteral(" :")
+      << QStringLiteral("     · ") + n_cli + QStringLiteral(" client(s)")
+      << QStringLiteral("     · ") + n_fac + QStringLiteral(" facture(s) émise(s)")
+      << QStringLiteral("     · vos réglages, vos taxes, votre logo, votre catalogue") << QString()
+      << QStringLiteral("   Gardez ce dossier au complet. Ne renommez rien, ne déplacez")
+      << QStringLiteral("   aucun fichier à l'intérieur.") << QString() << tiret << QStringLiteral("AVANT DE COMMENCER")
+      << tiret << QStringLiteral("   [ ] Copiez ce dossier sur une clé USB ou un disque externe.")
+      << QStringLiteral("   [ ] NE VOUS DÉBARRASSEZ PAS du vieil ordinateur tout de suite.")
+      << QStringLiteral("       Gardez-le intact jusqu'à ce que tout soit vérifié sur le")
+      << QStringLiteral("       nouveau. C'est votre filet.") << QString() << QString() << tiret
+      << QStringLiteral("SUR LE NOUVEL ORDINATEUR — 6 ÉTAPES") << tiret << QString()
+      << QStringLiteral("ÉTAPE 1 — Installer Zelo") << QStringLiteral("   Lancez le fichier d'installation de Zelo.")
+      << QStringLiteral("   Vous ne l'avez plus? Écrivez-nous, on vous le renvoie.")
+      << QStringLiteral("   ➜ À la fin, l'icône Zelo apparaît sur le Bureau.") << QString()
+      << QStringLiteral("ÉTAPE 2 — Brancher votre clé USB")
+      << QStringLiteral("   Copiez le dossier « Demenagement Zelo … » sur le Bureau du")
+      << QStringLiteral("   nouvel ordinateur. Travailler depuis le disque plutôt que")
+      << QStringLiteral("   depuis la clé évite les mauvaises surprises.") << QStringLiteral("   ➜ Le dossier est sur le Bureau.")
+      << QString() << QStringLiteral("ÉTAPE 3 — Démarrer Zelo")
+      << QStringLiteral("   Double-cliquez l'icône. Comme c'est un ordinateur neuf, le")
+      << QStringLiteral("   logiciel vous demande :")
+      << QStringLiteral("       « nouvelle installation, ou restaurer une sauvegarde? »")
+      << QStringLiteral("   ➜ Choisissez RESTAURER UNE SAUVEGARDE.") << QString()
+      << QStringLiteral("   ATTENTION : ne choisissez PAS « nouvelle installation ». Vous")
+      << QStringLiteral("   repartiriez à zéro, et il faudrait recommencer.") << QString()
+      << QStringLiteral("ÉTAPE 4 — Pointer vos données") << QStringLiteral("   Le logiciel vous demande où est la sauvegarde.")
+      << QStringLiteral("   Pointez le dossier « Demenagement Zelo … » du Bureau.")
+      << QStringLiteral("   ➜ Il vous annonce combien de factures il a trouvées.")
+      << QStringLiteral("      Le nombre doit correspondre : ") + QString::number(nb_factures) + QStringLiteral(" facture(s).")
+      << QString() << QStringLiteral("ÉTAPE 5 — Vérifier (ne sautez pas cette étape)")
+      << QStringLiteral("   [ ] Vos clients sont là (onglet Clients)")
+      << QStringLiteral("   [ ] Vos factures sont là, avec les bons montants")
+      << QStringLiteral("   [ ] Ouvrez une facture au hasard et imprimez-la :")
+      << QStringLiteral("       votre nom, votre adresse et votre logo doivent paraître")
+      << QStringLiteral("   [ ] ⚙ Paramètres → Taxes : vos taux sont les bons")
+      << QStringLiteral("   [ ] ⚙ Paramètres → Sauvegarde : REPOINTEZ votre dossier de")
+      << QStringLiteral("       sauvegarde (le chemin de l'ancien ordinateur n'existe")
+      << QStringLiteral("       plus sur celui-ci)") << QString() << QStringLiteral("ÉTAPE 6 — Fermer l'ancien poste")
+      << QStringLiteral("   Une fois que tout est vérifié :")
+      << QStringLiteral("   [ ] Ne facturez plus jamais depuis l'ancien ordinateur.")
+      << QStringLiteral("       Deux ordinateurs qui facturent en parallèle, c'est deux")
+      << QStringLiteral("       factures qui portent le même numéro — un problème avec")
+      << QStringLiteral("       Revenu Québec.") << QStringLiteral("   [ ] Si vous donnez ou jetez le vieux poste : utilisez l'outil")
+      << QStringLiteral("       de nettoyage (⚙ Paramètres → Déménagement et")
+      << QStringLiteral("       désinstallation) pour effacer vos données. Vos")
+      << QStringLiteral("       SAUVEGARDES, elles, se conservent 6 ans.") << QString() << tiret
+      << QStringLiteral("SI QUELQUE CHOSE ACCROCHE") << tiret
+      << QStringLiteral("   Arrêtez-vous là. Votre ancien ordinateur a encore tout.")
+      << QStringLiteral("   Écrivez-nous : ") + QString::fromLatin1(COURRIEL_SOUTIEN)
+      << QStringLiteral("   Ou depuis le logiciel : bouton « ✉ Un problème? » en haut à") << QStringLiteral("   droite.")
+      << QString() << QStringLiteral("   Pas d'Internet sur le nouveau poste? Ce n'est pas un problème :")
+      << QStringLiteral("   Zelo fonctionne entièrement hors ligne.") << QString() << egal
+      << QStringLiteral("   Zelo Zodudovaziv · Varnel Technologie") << egal;
+    return l.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+}
+
+// ------------------------------------------------------------ wipe
+
+void DialogueParametres::_inventaire_menage(bool silencieux) {
+    QStringList lignes;
+    for (const auto& [cle, dossier] : moteur::desinstallation::cibles_menage(conn())) {
+        const EtatCible e = etat_cible(dossier);
+        QString ligne;
+        if (!e.inventaire.existe) {
+            ligne = tr("📁 %1\n     (ce dossier n'existe pas — rien à effacer)").arg(QString::fromStdString(e.inventaire.chemin));
+        } else {
+            ligne = tr("📁 %1\n     %2 fichier(s) · %3")
+                        .arg(QString::fromStdString(e.inventaire.chemin))
+                        .arg(e.notres)
+                        .arg(QString::fromStdString(e.lisible_notres));
+            if (e.restants > 0) {
+                ligne += tr("\n     %1 autre(s) fichier(s) qui ne viennent pas de Zelo : ils restent.").arg(e.restants);
+            }
+        }
+        for (const auto& [k, label] : _explications) {
+            if (k == cle) label->setText(ligne);
+        }
+        lignes << ligne;
+    }
+    if (silencieux) return;
+    const QString date = derniere_reussie(conn());
+    const QString note = date.isEmpty() ? tr("\n\n❗ AUCUNE sauvegarde réussie n'est enregistrée. Faites-en une AVANT "
+                                             "d'effacer quoi que ce soit.")
+                                         : tr("\n\nDernière sauvegarde réussie : %1").arg(date);
+    information(this, tr("Ce qui sera effacé"),
+                tr("Voici exactement ce que le ménage touche, selon vos cases :\n\n") + lignes.join(QStringLiteral("\n\n")) +
+                    note);
+}
+
+void DialogueParametres::_derniere_copie() {
+    const QString choisi =
+        demandes().dossier(this, tr("Dossier de la copie (choisissez HORS des éléments à effacer — ex. clé USB)"), QString());
+    if (choisi.isEmpty()) return;
+    std::vector<fs::path> cibles;
+    for (const auto& c : moteur::desinstallation::cibles_menage(conn())) cibles.push_back(c.second);
+    if (moteur::desinstallation::dans_une_cible(choisi.toStdString(), cibles)) {
+        avertissement(this, tr("Copie"),
+                      tr("Ce dossier fait partie de ce que le ménage peut effacer : la copie partirait avec le reste.\n\n"
+                         "Choisissez un autre endroit — une clé USB, par exemple."));
+        return;
+    }
+    moteur::sauvegarde::ResultatSauvegarde r;
+    try {
+        style::Patience(this, tr("Copie de vos données en cours — un instant…")).executer([&] {
+            r = moteur::sauvegarde::sauvegarder_tout(conn(), choisi.toStdString());
+        });
+    } catch (const std::exception& e) {
+        if (conn().transaction_ouverte()) conn().rollback();
+        avertissement(this, tr("Copie"), QString::fromUtf8(e.what()));
+        return;
+    }
+    _dossier_derniere_copie = choisi;
+    information(this, tr("Copie faite"),
+                tr("%1 factures vérifiées.\n%2\n%3")
+                    .arg(r.nb_factures)
+                    .arg(QString::fromStdString(r.donnees.filename().string()),
+                         QString::fromStdString(r.configuration.filename().string())));
+}
+
+void DialogueParametres::_desinstaller() {
+    const auto cibles = moteur::desinstallation::cibles_menage(conn());
+    std::vector<fs::path> liste;
+    if (d_donnees->isChecked()) liste.push_back(cibles[0].second);
+    if (d_pdf->isChecked()) liste.push_back(cibles[1].second);
+    if (d_sauv->isChecked()) {
+        Boite b;
+        b.parent = this;
+        b.icone = QMessageBox::Warning;
+        b.titre = tr("Sauvegardes");
+        b.texte = tr("Vous vous apprêtez à détruire AUSSI vos sauvegardes.\nRevenu Québec exige 6 ans de conservation. "
+                     "Continuer quand même?");
+        b.boutons = {BoutonBoite::standard_(QMessageBox::Yes), BoutonBoite::standard_(QMessageBox::No)};
+        if (demandes().boite(b) != 0) return;
+        liste.push_back(cibles[2].second);
+    }
+    if (liste.empty()) return;
+    // A safety copy made from this page must not go with what it protects.
+    if (!_dossier_derniere_copie.isEmpty() &&
+        moteur::desinstallation::dans_une_cible(_dossier_derniere_copie.toStdString(), liste)) {
+        avertissement(this, tr("Dernière vérification"),
+                      tr("Votre dernière copie de secours est dans un dossier que le ménage efface :\n%1\n\nDéplacez-la "
+                         "ailleurs (une clé USB, par exemple), puis recommencez.")
+                          .arg(_dossier_derniere_copie));
+        return;
+    }
+    QStringList lignes;
+    for (const fs::path& d : liste) {
+        const EtatCible e = etat_cible(d);
+        QString ligne = tr("• %1\n     %2 fichier(s) · %3")
+                            .arg(QString::fromStdString(e.inventaire.chemin))
+                            .arg(e.notres)
+                            .arg(QString::fromStdString(e.lisible_notres));
+        if (e.restants > 0) ligne += tr("\n     (%1 autre(s) fichier(s) qui ne viennent pas de Zelo restent)").arg(e.restants);
+        lignes << ligne;
+    }
+    const QString date = derniere_reussie(conn());
+    const QString note = date.isEmpty() ? tr("❗ AUCUNE sauvegarde réussie enregistrée.")
+                                        : tr("Dernière sauvegarde réussie : %1").arg(date);
+    Boite b;
+    b.parent = this;
+    b.icone = QMessageBox::Warning;
+    b.titre = tr("Dernière vérification");
+    b.texte = tr("Ceci va effacer, pour de bon :\n\n") + lignes.join(QLatin1Char('\n')) + QStringLiteral("\n\n") + note +
+              tr("\n\nContinuer?");
+    b.boutons = {BoutonBoite::standard_(QMessageBox::Yes), BoutonBoite::standard_(QMessageBox::No)};
+    b.defaut = 1;
+    if (demandes().boite(b) != 0) return;
+    const auto mot = demandes().saisir_texte(this, tr("Confirmation finale"), tr("Irréversible. Tapez SUPPRIMER pour confirmer :"));
+    if (!mot || mot->trimmed().toUpper() != QStringLiteral("SUPPRIMER")) return;
+
+    const fs::path script =
+        moteur::desinstallation::generer_script(liste, fs::path(QCoreApplication::applicationFilePath().toStdString()));
+    information(this, tr("Désinstallation"),
+                tr("Le logiciel va se fermer; l'effacement se termine tout seul dans quelques secondes."));
+    qApp->setProperty("desinstallation", true);
+    if (!moteur::desinstallation::lancer_script(script)) {
+        avertissement(this, tr("Désinstallation"),
+                      tr("L'effacement n'a pas pu démarrer : rien n'a été effacé. Le logiciel reste ouvert."));
+        return;
+    }
+    QCoreApplication::quit();
+}
+
+}  // namespace app::parametres

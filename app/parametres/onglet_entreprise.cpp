@@ -1,0 +1,197 @@
+// The "Entreprise et textes" page: the issuer's fields, the payment
+// conditions and logo blocks, and the customer-signature switch.
+
+#include "dialogue_parametres.h"
+
+#include "app/aide/aide.h"
+#include "app/commun/action.h"
+#include "app/commun/demandes.h"
+#include "app/commun/filet.h"
+#include "app/commun/gestion.h"
+#include "app/commun/style.h"
+
+#include "moteur/config.h"
+#include "moteur/premier_demarrage.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QToolButton>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTextEdit>
+
+namespace app::parametres {
+
+const std::vector<ChampEntreprise> CHAMPS_ENTREPRISE = {
+    {"nom_legal", QT_TRANSLATE_NOOP("DialogueParametres", "Nom légal *"), false},
+    {"nom_commercial", QT_TRANSLATE_NOOP("DialogueParametres", "Nom commercial *"), false},
+    {"adresse", QT_TRANSLATE_NOOP("DialogueParametres", "Adresse"), true},
+    {"telephone", QT_TRANSLATE_NOOP("DialogueParametres", "Téléphone"), false},
+    {"cellulaire", QT_TRANSLATE_NOOP("DialogueParametres", "Cellulaire"), false},
+    {"courriel", QT_TRANSLATE_NOOP("DialogueParametres", "Courriel"), false},
+    {"site_web", QT_TRANSLATE_NOOP("DialogueParametres", "Site web"), false},
+    {"neq", QT_TRANSLATE_NOOP("DialogueParametres", "NEQ"), false},
+    {"rbq", QT_TRANSLATE_NOOP("DialogueParametres", "Licence RBQ"), false},
+    {"no_tps", QT_TRANSLATE_NOOP("DialogueParametres", "No TPS *"), false},
+    {"no_tvq", QT_TRANSLATE_NOOP("DialogueParametres", "No TVQ *"), false},
+    {"conditions_paiement", QT_TRANSLATE_NOOP("DialogueParametres", "Conditions de paiement"), false},
+    {"instructions_paiement", QT_TRANSLATE_NOOP("DialogueParametres", "Instructions de paiement"), true},
+    {"texte_pied", QT_TRANSLATE_NOOP("DialogueParametres", "Texte au pied des factures"), true},
+};
+
+namespace {
+
+constexpr char COURRIEL_EXEMPLE[] = "paiements@exemple.ca";
+
+QString texte_champ(QWidget* w) {
+    if (auto* c = qobject_cast<QComboBox*>(w)) return c->currentText();
+    if (auto* t = qobject_cast<QTextEdit*>(w)) return t->toPlainText();
+    if (auto* l = qobject_cast<QLineEdit*>(w)) return l->text();
+    return {};
+}
+
+QLabel* note(const QString& texte, const char* feuille) {
+    auto* l = new QLabel(texte);
+    l->setStyleSheet(QString::fromLatin1(feuille));
+    return l;
+}
+
+}  // namespace
+
+QString exemple_entreprise(const QString& colonne) {
+    static const std::vector<std::pair<QString, QString>> exemples = {
+        {"nom_legal", "ex. 9123-4567 Québec inc."},
+        {"nom_commercial", "ex. Salon Exemple"},
+        {"adresse", "ex. 123, rue Principale\nSaint-Exemple (Québec)  A0A 0A0"},
+        {"telephone", "ex. 450 555-1234"},
+        {"cellulaire", "ex. 514 555-9876"},
+        {"courriel", "ex. info@exemple.ca"},
+        {"site_web", "ex. www.exemple.ca"},
+        {"neq", "ex. 1234567890"},
+        {"rbq", "ex. 1234-5678-01"},
+        {"no_tps", "ex. 123456789 RT0001"},
+        {"no_tvq", "ex. 1234567890 TQ0001"},
+        {"instructions_paiement", QStringLiteral("ex. Virement Interac : %1\n    (question : le nom de votre chien — "
+                                                 "réponse : Nala)\n    Chèque au nom de Salon Exemple enr.")
+                                      .arg(QLatin1String(COURRIEL_EXEMPLE))},
+        {"texte_pied", "ex. Merci de votre confiance ! · Membre de la Guilde Exemple"},
+    };
+    for (const auto& [c, texte] : exemples) {
+        if (c == colonne) return texte;
+    }
+    return {};
+}
+
+QWidget* DialogueParametres::_onglet_entreprise() {
+    auto* page = new QWidget;
+    auto* f = new QFormLayout(page);
+    const auto emetteur = conn().premiere("SELECT * FROM emetteur LIMIT 1");
+    const QString regime = emetteur ? (*emetteur)["regime"].qtexte() : QStringLiteral("petit_fournisseur");
+
+    _champs.clear();
+    std::vector<QWidget*> champs;
+    for (const ChampEntreprise& ch : CHAMPS_ENTREPRISE) {
+        const QString colonne = QString::fromLatin1(ch.colonne);
+        if (!emetteur || !emetteur->contient(ch.colonne)) continue;
+        const bool numero = colonne == QLatin1String("no_tps") || colonne == QLatin1String("no_tvq");
+        if (numero && regime != QLatin1String("inscrit")) continue;
+        const QString valeur = (*emetteur)[ch.colonne].qtexte();
+        if (colonne == QLatin1String("conditions_paiement")) {
+            QComboBox* c = _bloc_conditions(f, valeur);
+            _champs.emplace_back(colonne, c);
+            champs.push_back(c);
+            continue;
+        }
+        QWidget* champ = nullptr;
+        if (ch.multiligne) {
+            auto* t = new QTextEdit;
+            t->setAcceptRichText(false);
+            t->setMaximumHeight(64);
+            t->setPlainText(valeur);
+            t->setPlaceholderText(exemple_entreprise(colonne));
+            champ = t;
+        } else {
+            auto* l = new QLineEdit(valeur);
+            l->setPlaceholderText(exemple_entreprise(colonne));
+            champ = l;
+        }
+        champ->setObjectName(colonne);
+        _champs.emplace_back(colonne, champ);
+        champs.push_back(champ);
+        f->addRow(tr(ch.libelle), champ);
+        if (colonne == QLatin1String("nom_commercial")) {
+            f->addRow(QString(), note(tr("🖨️ C'est LUI qui s'imprime en haut de vos factures."),
+                                      "color:#64748B;font-size:11px"));
+        } else if (colonne == QLatin1String("no_tvq")) {
+            QLabel* n = note(tr("<span style='color:#B42318'>*</span> <b>Obligatoires tant que vous êtes inscrit aux "
+                                "taxes.</b> Ils s'impriment sur<br>chaque facture : sans eux, votre client ne "
+                                "peut pas réclamer ses crédits de taxes.<br>⚖ Sous toute réserve — en cas de "
+                                "doute, votre comptable."),
+                             "color:#334155;font-size:9pt");
+            n->setTextFormat(Qt::RichText);
+            f->addRow(QString(), n);
+        } else if (colonne == QLatin1String("instructions_paiement")) {
+            f->addRow(QString(),
+                      note(tr("🖨️ Ce texte s'imprime sur CHAQUE facture, sous le total — c'est là que le client\n"
+                              "regarde pour vous payer. Voici un exemple :\n      « Virement Interac : %1 (question : "
+                              "le nom de votre chien)\n        Chèque au nom de Salon Exemple enr. — merci ! »")
+                               .arg(QLatin1String(COURRIEL_EXEMPLE)),
+                           "color:#475569;font-size:9pt"));
+        }
+    }
+
+    // The save row: "Enregistrer" saves these fields only; "Sortir" leaves
+    // through the dialog's guard.
+    f->addRow(QString(), boutons_page(QStringLiteral("entreprise"), [this] { return _sauver_entreprise(); }));
+    _lbl_e = statut_page(QStringLiteral("entreprise"));
+    f->addRow(QString(), _lbl_e);
+    surveiller(QStringLiteral("entreprise"), champs, [this] { return _sauver_entreprise(); });
+
+    _bloc_logo(f);
+
+    const moteur::Json sig = moteur::config::lire(conn(), "signature_client");
+    const bool active = !sig.is_object() || !sig.contains("active") || sig["active"] == true;
+    sig_client = new QCheckBox(tr("Imprimer la ligne « Signature du client » sous les notes"));
+    sig_client->setObjectName(QStringLiteral("sig_client"));
+    sig_client->setChecked(active);
+    auto* rangee = new QHBoxLayout;
+    rangee->addWidget(sig_client);
+    rangee->addWidget(aide::bouton_info("signature_client", this));
+    rangee->addStretch(1);
+    auto* sauver_sig = new QPushButton(tr("Enregistrer"));
+    sauver_sig->setObjectName(QStringLiteral("b_sauver_signature"));
+    connect(sauver_sig, &QPushButton::clicked, this, garde([this] { _sauver_signature(); }));
+    rangee->addWidget(sauver_sig);
+    f->addRow(tr("Signature"), rangee);
+    surveiller(QStringLiteral("signature"), {sig_client}, [this] { return _sauver_signature(); });
+
+    _maj_apercu_logo();
+    return page;
+}
+
+bool DialogueParametres::_sauver_entreprise() {
+    moteur::premier_demarrage::ChampsEmetteur valeurs;
+    for (const auto& [colonne, champ] : _champs) valeurs.emplace_back(colonne.toStdString(), texte_champ(champ).toStdString());
+    const bool ecrit = agir(this, conn(), tr("Entreprise"),
+                            [&] { moteur::premier_demarrage::enregistrer_entreprise(conn(), valeurs); });
+    if (!ecrit) return false;
+    marquer_page(_lbl_e);
+    noter_sauve(QStringLiteral("entreprise"));
+    return true;
+}
+
+bool DialogueParametres::_sauver_signature() {
+    const bool ecrit = agir(this, conn(), tr("Signature"), [&] {
+        moteur::config::ecrire(conn(), "signature_client", moteur::Json{{"active", sig_client->isChecked()}});
+    });
+    if (!ecrit) return false;
+    noter_sauve(QStringLiteral("signature"));
+    information(this, tr("Signature"), tr("Réglage enregistré."));
+    return true;
+}
+
+}  // namespace app::parametres

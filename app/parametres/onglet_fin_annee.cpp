@@ -1,0 +1,103 @@
+// The "Fin d'année" page: the fiscal year end and the lead time of its
+// reminder, the two settings the year-end closing rests on.
+
+#include "dialogue_parametres.h"
+
+#include "app/aide/aide.h"
+#include "app/commun/action.h"
+
+#include "moteur/config.h"
+#include "moteur/fermeture.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QSpinBox>
+#include <QToolButton>
+
+#include <exception>
+
+namespace app::parametres {
+
+namespace {
+
+const char* const MOIS[] = {"janvier", "février", "mars",      "avril",   "mai",      "juin",
+                            "juillet", "août",    "septembre", "octobre", "novembre", "décembre"};
+
+// Month and day of a stored "MM-DD"; 12 and 31 for anything else.
+std::pair<int, int> mois_jour(const std::string& mmjj) {
+    const QStringList parts = QString::fromStdString(mmjj).split(QLatin1Char('-'));
+    if (parts.size() == 2) {
+        bool ok_m = false, ok_j = false;
+        const int m = parts[0].toInt(&ok_m);
+        const int j = parts[1].toInt(&ok_j);
+        if (ok_m && ok_j && m >= 1 && m <= 12) return {m, j};
+    }
+    return {12, 31};
+}
+
+}  // namespace
+
+QWidget* DialogueParametres::_onglet_fin_annee() {
+    auto* page = new QWidget;
+    auto* f = new QFormLayout(page);
+    const auto [mois, jour] = mois_jour(moteur::fermeture::fin_annee_mmjj(conn()));
+    fin_mois = new QComboBox;
+    fin_mois->setObjectName(QStringLiteral("fin_mois"));
+    for (int m = 1; m <= 12; ++m) fin_mois->addItem(QString::fromUtf8(MOIS[m - 1]), m);
+    fin_mois->setCurrentIndex(mois - 1);
+    fin_jour = new QSpinBox;
+    fin_jour->setObjectName(QStringLiteral("fin_jour"));
+    fin_jour->setRange(1, 31);
+    fin_jour->setValue(jour);
+    auto* rangee = new QHBoxLayout;
+    rangee->addWidget(fin_jour);
+    rangee->addWidget(fin_mois, 1);
+    rangee->addWidget(aide::bouton_info("fin_annee_config", this));
+
+    rappel_jours = new QSpinBox;
+    rappel_jours->setObjectName(QStringLiteral("rappel_jours"));
+    rappel_jours->setRange(0, 62);
+    int rappel = 30;
+    try {
+        rappel = moteur::fermeture::rappel_avant_jours(conn());
+    } catch (const std::exception&) {
+        // Never written by the program: shown as the default until saved.
+    }
+    rappel_jours->setValue(rappel);
+    rappel_jours->setSuffix(tr(" jours avant"));
+    rappel_jours->setSpecialValueText(tr("Désactivé"));
+
+    f->addRow(tr("Fin de votre année"), rangee);
+    f->addRow(tr("Me le rappeler"), rappel_jours);
+    auto* autonome = new QLabel(tr("Travailleur autonome (non incorporé) : c'est le <b>31 décembre</b>, "
+                                   "obligatoirement.<br>Incorporé : votre compagnie a SA date de fin d'exercice — "
+                                   "mettez-la ici."));
+    autonome->setTextFormat(Qt::RichText);
+    f->addRow(autonome);
+    auto* menu = new QLabel(tr("La fermeture elle-même se fait dans le menu <b>Rapports → Fin d'année</b>."));
+    menu->setTextFormat(Qt::RichText);
+    f->addRow(menu);
+    f->addRow(QString(), aide::avis_fiscal());
+    f->addRow(QString(), boutons_page(QStringLiteral("fin_annee"), [this] { return _sauver_fin_annee(); }));
+    _lbl_fin = statut_page(QStringLiteral("fin_annee"));
+    f->addRow(QString(), _lbl_fin);
+    surveiller(QStringLiteral("fin_annee"), {fin_mois, fin_jour, rappel_jours}, [this] { return _sauver_fin_annee(); });
+    return page;
+}
+
+bool DialogueParametres::_sauver_fin_annee() {
+    const QString mmjj = QString::asprintf("%02d-%02d", fin_mois->currentData().toInt(), fin_jour->value());
+    const bool ecrit = agir(this, conn(), tr("Fin d'année"), [&] {
+        moteur::config::ecrire(conn(), moteur::fermeture::CLE_FIN_ANNEE, mmjj.toStdString());
+        moteur::config::ecrire(conn(), moteur::fermeture::CLE_RAPPEL_AVANT, rappel_jours->value());
+    });
+    if (!ecrit) return false;
+    marquer_page(_lbl_fin);
+    noter_sauve(QStringLiteral("fin_annee"));
+    return true;
+}
+
+}  // namespace app::parametres

@@ -1,0 +1,171 @@
+// The "Mes listes" page: the four pick-lists the user fills while working,
+// archived and reactivated here (nothing is ever erased), and the delivery
+// mode a new invoice starts with. Each change is committed at once.
+
+#include "dialogue_parametres.h"
+
+#include "app/commun/action.h"
+#include "app/commun/demandes.h"
+#include "app/commun/filet.h"
+
+#include "moteur/listes.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+namespace app::parametres {
+
+namespace {
+
+struct ListeGeree {
+    const char* cle;
+    const char* titre;
+    QGroupBox* DialogueParametres::*ancre;
+};
+
+const ListeGeree LISTES_GEREES[] = {
+    {"mode_livraison", QT_TRANSLATE_NOOP("DialogueParametres", "Modes de livraison"), &DialogueParametres::listes_livraison},
+    {"methode_paiement", QT_TRANSLATE_NOOP("DialogueParametres", "Modes de paiement"), &DialogueParametres::listes_paiement},
+    {"condition_paiement", QT_TRANSLATE_NOOP("DialogueParametres", "Conditions de paiement"),
+     &DialogueParametres::listes_conditions},
+    {"categorie_fournisseur", QT_TRANSLATE_NOOP("DialogueParametres", "Catégories de fournisseurs"),
+     &DialogueParametres::listes_categories},
+};
+
+const QString ZELO = QStringLiteral("Zelo");
+
+QString q(const std::string& texte) { return QString::fromStdString(texte); }
+
+}  // namespace
+
+QWidget* DialogueParametres::_onglet_mes_listes() {
+    auto* page = new QWidget;
+    auto* lay = new QVBoxLayout(page);
+    auto* entete = new QLabel(tr("Vos menus déroulants, tous au même endroit. Ici on ARCHIVE (rien ne s'efface jamais — "
+                                 "une vieille dépense pointe encore vers son fournisseur), et on RÉACTIVE quand quelqu'un "
+                                 "revient. L'ajout rapide, lui, se fait directement dans les menus, pendant que vous "
+                                 "travaillez."));
+    entete->setWordWrap(true);
+    lay->addWidget(entete);
+
+    _listes_ui.clear();
+    for (const ListeGeree& l : LISTES_GEREES) {
+        const std::string cle = l.cle;
+        auto* boite = new QGroupBox(tr(l.titre));
+        boite->setObjectName(QString::fromLatin1(l.cle));
+        auto* v = new QVBoxLayout(boite);
+        auto* vivants = new QListWidget;
+        vivants->setObjectName(QStringLiteral("vivants"));
+        vivants->setMaximumHeight(110);
+        v->addWidget(vivants);
+        auto* rangee = new QHBoxLayout;
+        auto* ajouter = new QPushButton(tr("➕ Ajouter"));
+        ajouter->setObjectName(QStringLiteral("b_ajouter"));
+        auto* archiver = new QPushButton(tr("📦 Archiver"));
+        archiver->setObjectName(QStringLiteral("b_archiver"));
+        auto* archives = new QComboBox;
+        archives->setObjectName(QStringLiteral("archives"));
+        auto* reactiver = new QPushButton(tr("↩ Réactiver"));
+        reactiver->setObjectName(QStringLiteral("b_reactiver"));
+        rangee->addWidget(ajouter);
+        rangee->addWidget(archiver);
+        rangee->addStretch(1);
+        rangee->addWidget(new QLabel(tr("Archivés :")));
+        rangee->addWidget(archives, 1);
+        rangee->addWidget(reactiver);
+        v->addLayout(rangee);
+        this->*(l.ancre) = boite;
+        _listes_ui.emplace_back(cle, std::make_pair(vivants, archives));
+        connect(ajouter, &QPushButton::clicked, this, garde([this, cle] { _liste_ajouter(cle); }));
+        connect(archiver, &QPushButton::clicked, this, garde([this, cle] { _liste_archiver(cle); }));
+        connect(reactiver, &QPushButton::clicked, this, garde([this, cle] { _liste_reactiver(cle); }));
+        lay->addWidget(boite);
+    }
+
+    auto* rangee = new QHBoxLayout;
+    rangee->addWidget(new QLabel(tr("Mode de livraison PRÉSÉLECTIONNÉ sur une nouvelle facture :")));
+    defaut_livraison = new QComboBox;
+    defaut_livraison->setObjectName(QStringLiteral("defaut_livraison"));
+    rangee->addWidget(defaut_livraison, 1);
+    lay->addLayout(rangee);
+    auto* note = new QLabel(tr("« Ramassage » d'office — changez-le pour celui que vous utilisez le plus souvent."));
+    note->setWordWrap(true);
+    note->setStyleSheet(QStringLiteral("color:#64748B; font-style:italic"));
+    lay->addWidget(note);
+    connect(defaut_livraison, &QComboBox::currentTextChanged, this,
+            garde([this](const QString& nom) { _liste_defaut_change(nom); }));
+    lay->addStretch(1);
+    _listes_recharger();
+    return page;
+}
+
+void DialogueParametres::_listes_recharger() {
+    for (const auto& [cle, widgets] : _listes_ui) {
+        widgets.first->clear();
+        for (const std::string& nom : moteur::listes::actives(conn(), cle)) widgets.first->addItem(q(nom));
+        widgets.second->clear();
+        for (const std::string& nom : moteur::listes::archivees(conn(), cle)) widgets.second->addItem(q(nom));
+    }
+    const QSignalBlocker bloqueur(defaut_livraison);
+    defaut_livraison->clear();
+    for (const std::string& nom : moteur::listes::actives(conn(), "mode_livraison")) defaut_livraison->addItem(q(nom));
+    defaut_livraison->setCurrentIndex(defaut_livraison->findText(q(moteur::listes::defaut_livraison(conn()))));
+}
+
+void DialogueParametres::_liste_ajouter(const std::string& cle) {
+    const QString etiquette = q(moteur::listes::liste(cle).etiquette);
+    const auto texte = demandes().saisir_texte(this, tr("Ajouter"), tr("Nouvelle entrée pour vos %1 :").arg(etiquette));
+    if (!texte || texte->trimmed().isEmpty()) return;
+    const auto deja = moteur::listes::chercher_semblable(conn(), cle, texte->toStdString());
+    if (deja && deja->archivee &&
+        question(this, ZELO, tr("« %1 » existe déjà, ARCHIVÉ. Le réactiver?").arg(q(deja->nom))) != QMessageBox::Yes) {
+        return;
+    }
+    if (agir(this, conn(), ZELO, [&] { moteur::listes::ajouter(conn(), cle, texte->trimmed().toStdString()); })) {
+        _listes_recharger();
+    }
+}
+
+void DialogueParametres::_liste_archiver(const std::string& cle) {
+    QListWidget* vivants = nullptr;
+    for (const auto& [k, widgets] : _listes_ui) {
+        if (k == cle) vivants = widgets.first;
+    }
+    QListWidgetItem* courant = vivants ? vivants->currentItem() : nullptr;
+    if (courant == nullptr) {
+        information(this, ZELO, tr("Choisissez d'abord une entrée dans la liste."));
+        return;
+    }
+    const QString nom = courant->text();
+    if (!agir(this, conn(), ZELO, [&] { moteur::listes::archiver(conn(), cle, nom.toStdString()); })) return;
+    information(this, ZELO,
+                tr("« %1 » est ARCHIVÉ — pas effacé. Vos anciens documents qui s'en servent ne bougent pas, et vous "
+                   "pouvez le réactiver ici n'importe quand.")
+                    .arg(nom));
+    _listes_recharger();
+}
+
+void DialogueParametres::_liste_reactiver(const std::string& cle) {
+    QComboBox* archives = nullptr;
+    for (const auto& [k, widgets] : _listes_ui) {
+        if (k == cle) archives = widgets.second;
+    }
+    const QString nom = archives ? archives->currentText() : QString();
+    if (nom.isEmpty()) return;
+    if (agir(this, conn(), ZELO, [&] { moteur::listes::reactiver(conn(), cle, nom.toStdString()); })) {
+        _listes_recharger();
+    }
+}
+
+void DialogueParametres::_liste_defaut_change(const QString& nom) {
+    if (nom.isEmpty()) return;
+    agir(this, conn(), ZELO, [&] { moteur::listes::choisir_defaut_livraison(conn(), nom.toStdString()); });
+}
+
+}  // namespace app::parametres

@@ -1,0 +1,372 @@
+// The "Sauvegarde" page: when backups are made and the two places they go
+// to, with the live two-copies status, the cloud question, the shortcut and
+// folder buttons, and its three actions: store the settings (offering to move
+// the older backups), back up now, and test a restore.
+
+#include "dialogue_parametres.h"
+
+#include "app/aide/aide.h"
+#include "app/commun/action.h"
+#include "app/commun/demandes.h"
+#include "app/commun/filet.h"
+#include "app/commun/style.h"
+
+#include "moteur/chemins.h"
+#include "moteur/config.h"
+#include "moteur/poste.h"
+#include "moteur/reglages_sauvegarde.h"
+#include "moteur/sauvegarde.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QUrl>
+
+#include <filesystem>
+#include <system_error>
+
+namespace app::parametres {
+
+namespace {
+
+constexpr char STYLE_EXPLICATION[] = "color:#334155;font-size:9pt;border-left:3px solid #CBD5E1;padding-left:8px";
+constexpr char STYLE_CONSEIL[] =
+    "color:#334155;font-size:9pt;border-left:3px solid #2E8B6F;padding-left:8px;margin-top:6px";
+constexpr char STYLE_ROUGE[] = "color:#B42318;font-size:9pt;font-weight:600";
+constexpr char STYLE_VERT[] = "color:#166534;font-size:9pt";
+
+QLabel* bloc(const QString& texte, const char* style) {
+    auto* l = new QLabel(texte);
+    l->setTextFormat(Qt::RichText);
+    l->setWordWrap(true);
+    l->setStyleSheet(QString::fromLatin1(style));
+    // The text wraps to the page's width instead of widening the page.
+    l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    return l;
+}
+
+// A folder as text, for comparing two places: slashes, no trailing one,
+// lower case.
+QString forme_comparable(QString dossier) {
+    dossier.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    while (dossier.endsWith(QLatin1Char('/'))) dossier.chop(1);
+    return dossier.toLower();
+}
+
+// The first place as shown; an empty field means the default destination,
+// as at closing.
+std::filesystem::path premier_endroit(const QLineEdit* champ) {
+    const QString texte = champ->text().trimmed();
+    return texte.isEmpty() ? moteur::chemins::destination_sauvegarde_defaut() : std::filesystem::path(texte.toStdString());
+}
+
+QHBoxLayout* ligne_dossier(QLineEdit* champ, QPushButton* parcourir) {
+    auto* l = new QHBoxLayout;
+    l->addWidget(champ, 1);
+    l->addWidget(parcourir);
+    return l;
+}
+
+}  // namespace
+
+QWidget* DialogueParametres::_onglet_sauvegarde() {
+    auto* page = new QWidget;
+    auto* f = new QFormLayout(page);
+    const moteur::sauvegarde::Reglages r = moteur::sauvegarde::lire_reglages(conn());
+
+    mode = new QComboBox;
+    mode->setObjectName(QStringLiteral("mode"));
+    mode->addItem(tr("Automatique à la fermeture"), QString::fromLatin1(moteur::sauvegarde::MODE_AUTO));
+    mode->addItem(tr("Demander à la fermeture"), QString::fromLatin1(moteur::sauvegarde::MODE_DEMANDER));
+    mode->addItem(tr("Jamais (déconseillé)"), QString::fromLatin1(moteur::sauvegarde::MODE_JAMAIS));
+    mode->setCurrentIndex(std::max(0, mode->findData(QString::fromStdString(r.mode_effectif()))));
+
+    dossier = new QLineEdit(QString::fromStdString(r.premier_endroit().string()));
+    dossier->setObjectName(QStringLiteral("dossier"));
+    auto* parcourir1 = new QPushButton(tr("Parcourir…"));
+    parcourir1->setObjectName(QStringLiteral("b_parcourir"));
+    dossier2 = new QLineEdit(QString::fromStdString(r.dossier2));
+    dossier2->setObjectName(QStringLiteral("dossier2"));
+    dossier2->setPlaceholderText(tr("OBLIGATOIRE en pratique — clé USB, disque externe, autre poste ou nuage"));
+    auto* parcourir2 = new QPushButton(tr("Parcourir…"));
+    parcourir2->setObjectName(QStringLiteral("b_parcourir2"));
+    connect(parcourir1, &QPushButton::clicked, this, garde([this] { _choisir_dossier(); }));
+    connect(parcourir2, &QPushButton::clicked, this, garde([this] { _choisir_dossier2(); }));
+
+    f->addRow(tr("À la fermeture"), mode);
+    f->addRow(tr("1er endroit (sur ce PC)"), ligne_dossier(dossier, parcourir1));
+    f->addRow(tr("2e endroit (À L'EXTÉRIEUR)"), ligne_dossier(dossier2, parcourir2));
+    f->addRow(QString(),
+              bloc(tr("<b>Pourquoi deux endroits, et pourquoi l'un DEHORS.</b><br>Le 1er est sur votre disque : parfait "
+                      "pour revenir en arrière après une fausse manœuvre, inutile si le disque meurt ou si on vous vole "
+                      "l'ordinateur — la copie part avec l'original.<br>Le 2e doit donc être <b>ailleurs</b> : une clé "
+                      "USB, un disque externe, un autre ordinateur, ou votre nuage. N'importe quoi fait l'affaire, en "
+                      "autant que ce ne soit pas dans la même boîte."),
+                   STYLE_EXPLICATION));
+    lbl_deux = new QLabel;
+    lbl_deux->setObjectName(QStringLiteral("lbl_deux"));
+    lbl_deux->setWordWrap(true);
+    lbl_deux->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    f->addRow(QString(), lbl_deux);
+    connect(dossier2, &QLineEdit::textChanged, this, garde([this] { _maj_deux_copies(); }));
+    connect(dossier, &QLineEdit::textChanged, this, garde([this] { _maj_deux_copies(); }));
+    _maj_deux_copies();
+
+    f->addRow(new QLabel(tr("Si la clé est débranchée, on sauvegarde quand même au premier endroit —\net aux deux dès "
+                            "qu'elle revient. Aucune erreur, aucun drame.")));
+    f->addRow(new QLabel(tr("Chaque sauvegarde produit DEUX fichiers : vos données (donnees_*.db, vérifiée)\net votre "
+                            "paramétrage (configuration_*.json) — indépendants.")));
+    f->addRow(new QLabel);
+    auto* question_nuage = new QLabel(tr("<b>Avez-vous une sauvegarde infonuagique INDÉPENDANTE?</b>"));
+    question_nuage->setTextFormat(Qt::RichText);
+    f->addRow(question_nuage);
+
+    cb_infonuagique = new QComboBox;
+    cb_infonuagique->setObjectName(QStringLiteral("cb_infonuagique"));
+    cb_infonuagique->addItem(tr("Je ne sais pas"), QStringLiteral("inconnu"));
+    cb_infonuagique->addItem(tr("Oui — un service de sauvegarde gardé à part"), QStringLiteral("oui"));
+    cb_infonuagique->addItem(tr("Non"), QStringLiteral("non"));
+    cb_infonuagique->addItem(tr("J'ai seulement un nuage qui synchronise (OneDrive, Dropbox…)"), QStringLiteral("synchro"));
+    const moteur::Json nuage = moteur::config::lire(conn(), "infonuagique");
+    if (nuage.is_string()) {
+        const int i = cb_infonuagique->findData(QString::fromStdString(nuage.get<std::string>()));
+        if (i >= 0) cb_infonuagique->setCurrentIndex(i);
+    }
+    connect(cb_infonuagique, &QComboBox::currentIndexChanged, this, garde([this] { _sauver_infonuagique(); }));
+    f->addRow(QString(), cb_infonuagique);
+    f->addRow(QString(),
+              bloc(tr("<i>C'est quoi, « indépendante »?</i> Un service qui conserve <b>plusieurs versions datées</b> de "
+                      "vos fichiers, hors de votre ordinateur, et que vous pouvez remonter dans le temps : la version "
+                      "d'hier, de la semaine passée, du mois dernier.<br>Ce n'est PAS la même chose qu'un nuage "
+                      "ordinaire, qui <b>synchronise</b> : lui, il copie fidèlement ce qui change — y compris une "
+                      "version abîmée par un rançongiciel, ou un dossier que vous venez d'effacer par erreur. Vos deux "
+                      "copies deviennent mauvaises en même temps.<br><b>La question à se poser :</b> « si mes fichiers "
+                      "étaient abîmés ce matin, pourrais-je récupérer ceux d'hier? » Si la réponse n'est pas un oui "
+                      "franc, vous n'avez pas de sauvegarde indépendante."),
+                   STYLE_EXPLICATION));
+    f->addRow(QString(),
+              bloc(tr("<b>Vous voulez une vraie sauvegarde infonuagique?</b><br>Un service de sauvegarde garde des "
+                      "versions <b>indépendantes</b> — celle d'hier, de la semaine passée — et vous laisse revenir AVANT "
+                      "un dégât. Un nuage ordinaire, lui, synchronise : si un rançongiciel chiffre vos fichiers, la "
+                      "version abîmée se copie par-dessus la bonne.<br>Parlez-en à votre technicien informatique, ou "
+                      "<b>communiquez avec nous</b> : c'est notre métier."),
+                   STYLE_CONSEIL));
+    f->addRow(QString(), aide::bouton_info("sauvegarde", this));
+
+    auto* actions = new QHBoxLayout;
+    auto* maintenant = style::primaire(new QPushButton(tr("Sauvegarder maintenant")));
+    maintenant->setObjectName(QStringLiteral("b_sauver_maintenant"));
+    auto* tester = new QPushButton(tr("🧪 Tester ma sauvegarde"));
+    tester->setObjectName(QStringLiteral("b_tester"));
+    auto* ouvrir = new QPushButton(tr("📂 Ouvrir le dossier"));
+    ouvrir->setObjectName(QStringLiteral("b_ouvrir_dossier"));
+    auto* raccourci = new QPushButton(tr("📌 Raccourci sur le Bureau"));
+    raccourci->setObjectName(QStringLiteral("b_raccourci"));
+    raccourci->setToolTip(tr("Un raccourci vers votre dossier Zelo — vos sauvegardes restent au chaud, mais elles sont à "
+                             "un clic"));
+    connect(maintenant, &QPushButton::clicked, this, garde([this] { _sauver_maintenant(); }));
+    connect(tester, &QPushButton::clicked, this, garde([this] { _tester_sauvegarde(); }));
+    connect(ouvrir, &QPushButton::clicked, this, garde([this] { _ouvrir_dossier_sauvegarde(); }));
+    connect(raccourci, &QPushButton::clicked, this, garde([this] { _raccourci_bureau(); }));
+    // Two rows of two: the page keeps within a modest window.
+    auto* actions2 = new QHBoxLayout;
+    for (QPushButton* b : {maintenant, tester}) actions->addWidget(b);
+    for (QPushButton* b : {ouvrir, raccourci}) actions2->addWidget(b);
+    actions->addStretch(1);
+    actions2->addStretch(1);
+    f->addRow(QString(), actions);
+    f->addRow(QString(), actions2);
+
+    const std::string derniere = moteur::sauvegarde::derniere_reussie(conn());
+    _lbl_derniere = new QLabel(tr("Dernière sauvegarde : %1").arg(derniere.empty() ? tr("jamais") : QString::fromStdString(derniere)));
+    _lbl_derniere->setObjectName(QStringLiteral("_lbl_derniere"));
+    f->addRow(QString(), _lbl_derniere);
+    f->addRow(QString(), boutons_page(QStringLiteral("sauvegarde"), [this] { return _sauver_reglages(); }));
+    _lbl_sauvegarde = statut_page(QStringLiteral("sauvegarde"));
+    f->addRow(QString(), _lbl_sauvegarde);
+    surveiller(QStringLiteral("sauvegarde"), {mode, dossier, dossier2}, [this] { return _sauver_reglages(); });
+    return page;
+}
+
+void DialogueParametres::_maj_deux_copies() {
+    const QString d1 = dossier->text().trimmed();
+    const QString d2 = dossier2->text().trimmed();
+    QString texte;
+    const char* style = STYLE_ROUGE;
+    if (d1.isEmpty() || d2.isEmpty()) {
+        texte = tr("⚠ UNE SEULE COPIE. Un vol, un feu, un disque qui lâche — et tout part avec.\nAjoutez un 2e endroit : "
+                   "une clé USB, un disque externe, un autre ordinateur\nou votre nuage. Deux copies ne disparaissent "
+                   "presque jamais le même jour.");
+    } else if (forme_comparable(d1) == forme_comparable(d2)) {
+        texte = tr("⚠ Les deux endroits sont le MÊME dossier. Une seule copie ne protège\nni du vol, ni du feu, ni d'un "
+                   "disque qui lâche.");
+    } else {
+        style = STYLE_VERT;
+        texte = tr("✅ Deux copies, à deux endroits. C'est ce qu'il faut.");
+        if (moteur::poste::dossier_synchronise(std::optional<std::string>(d2.toStdString()))) {
+            texte += tr("\n💡 Votre 2e endroit est dans le nuage — bon réflexe : vos fichiers sont ailleurs.\n   ⚠ Sachez "
+                        "toutefois qu'un nuage SYNCHRONISE : si un rançongiciel chiffre vos\n   fichiers, la version "
+                        "abîmée se copie par-dessus la bonne. Un vrai logiciel\n   de sauvegarde garde des versions "
+                        "INDÉPENDANTES (hier, la semaine passée)\n   et permet de revenir AVANT le dégât. Parlez-nous-en "
+                        "si ça vous intéresse.");
+        }
+    }
+    lbl_deux->setText(texte);
+    lbl_deux->setStyleSheet(QString::fromLatin1(style));
+}
+
+void DialogueParametres::_sauver_infonuagique() {
+    const std::string valeur = cb_infonuagique->currentData().toString().toStdString();
+    agir(this, conn(), tr("Sauvegarde"), [&] { moteur::config::ecrire(conn(), "infonuagique", valeur); });
+}
+
+void DialogueParametres::_choisir_dossier() {
+    const QString choisi = demandes().dossier(this, tr("Dossier de sauvegarde"), dossier->text());
+    if (choisi.isEmpty()) return;
+    dossier->setText(choisi);
+    _commenter_nuage(choisi);
+}
+
+void DialogueParametres::_choisir_dossier2() {
+    const QString depart = dossier2->text().isEmpty() ? dossier->text() : dossier2->text();
+    const QString choisi = demandes().dossier(this, tr("2e endroit (clé USB)"), depart);
+    if (choisi.isEmpty()) return;
+    dossier2->setText(choisi);
+    _commenter_nuage(choisi);
+}
+
+void DialogueParametres::_commenter_nuage(const QString& choisi) {
+    const auto service = moteur::poste::dossier_synchronise(std::optional<std::string>(choisi.toStdString()));
+    if (!service) return;
+    information(this, tr("Sauvegarde dans le nuage"), QString::fromStdString(moteur::poste::message_nuage(*service, true)));
+}
+
+void DialogueParametres::_raccourci_bureau() {
+    const auto raccourci = moteur::chemins::creer_raccourci_bureau();
+    if (raccourci) {
+        information(this, tr("Raccourci"),
+                    tr("« %1 » est sur votre Bureau — il ouvre votre dossier Zelo (factures, rapports, sauvegardes).\n\nLe "
+                       "supprimer ne supprime AUCUNE donnée : c'est juste une porte.")
+                        .arg(QString::fromStdString(raccourci->stem().string())));
+    } else {
+        information(this, tr("Raccourci"),
+                    tr("Impossible de créer le raccourci ici.\n\nVous pouvez le faire à la main : clic droit sur le "
+                       "dossier → Envoyer vers → Bureau."));
+    }
+}
+
+void DialogueParametres::_ouvrir_dossier_sauvegarde() {
+    const std::filesystem::path d = premier_endroit(dossier);
+    std::error_code ec;
+    std::filesystem::create_directories(d, ec);
+    if (!ec && !std::filesystem::is_directory(d, ec)) ec = std::make_error_code(std::errc::not_a_directory);
+    if (ec) {
+        avertissement(this, tr("Ouvrir"), QString::fromStdString(ec.message()));
+        return;
+    }
+    if (!demandes().ouvrir_url(QUrl::fromLocalFile(QString::fromStdString(d.string())))) {
+        avertissement(this, tr("Ouvrir"), tr("Impossible d'ouvrir ce dossier."));
+    }
+}
+
+// ------------------------------------------------------------ actions
+
+namespace {
+
+moteur::sauvegarde::Reglages reglages_affiches(const QComboBox* mode, const QLineEdit* dossier, const QLineEdit* dossier2) {
+    return {mode->currentData().toString().toStdString(), dossier->text().trimmed().toStdString(),
+            dossier2->text().trimmed().toStdString()};
+}
+
+}  // namespace
+
+bool DialogueParametres::_sauver_reglages() {
+    const std::filesystem::path nouveau = premier_endroit(dossier);
+    const std::string ancien = moteur::sauvegarde::lire_reglages(conn()).dossier;
+    std::error_code ec;
+    std::filesystem::create_directories(nouveau, ec);
+    if (ec) {
+        avertissement(this, tr("Dossier"), tr("Impossible de créer ce dossier :\n%1").arg(QString::fromStdString(ec.message())));
+        return false;
+    }
+    const bool autre = !ancien.empty() && forme_comparable(QString::fromStdString(ancien)) !=
+                                              forme_comparable(QString::fromStdString(nouveau.string()));
+    const std::int64_t n = autre ? moteur::sauvegarde::compter_notres(ancien) : 0;
+    if (n > 0 && question(this, tr("Déménager les sauvegardes"),
+                          tr("Déplacer les %1 sauvegardes existantes vers le nouvel emplacement?").arg(n)) ==
+                     QMessageBox::Yes) {
+        moteur::sauvegarde::ResultatDemenagement fait;
+        try {
+            fait = moteur::sauvegarde::demenager_sauvegardes(ancien, nouveau);
+        } catch (const std::exception& e) {
+            avertissement(this, tr("Déménagement"), QString::fromUtf8(e.what()));
+            return false;
+        }
+        const QString texte = tr("%1 fichiers copiés et VÉRIFIÉS un à un (%2 Mo).\n\nEffacer les sauvegardes de l'ANCIEN "
+                                 "emplacement pour éviter les doublons?\n(Seuls NOS fichiers seront touchés — jamais le "
+                                 "dossier ni son autre contenu.)")
+                                  .arg(fait.fichiers)
+                                  .arg(static_cast<double>(fait.octets) / 1048576.0, 0, 'f', 1);
+        if (question(this, tr("Transfert vérifié"), texte) == QMessageBox::Yes) {
+            moteur::sauvegarde::effacer_notres(ancien, nouveau);
+        }
+    }
+    const auto r = reglages_affiches(mode, dossier, dossier2);
+    if (!agir(this, conn(), tr("Sauvegarde"), [&] { moteur::sauvegarde::ecrire_reglages(conn(), r); })) return false;
+    marquer_page(_lbl_sauvegarde);
+    noter_sauve(QStringLiteral("sauvegarde"));
+    return true;
+}
+
+void DialogueParametres::_sauver_maintenant() {
+    const auto r = reglages_affiches(mode, dossier, dossier2);
+    if (!agir(this, conn(), tr("Sauvegarde"), [&] { moteur::sauvegarde::ecrire_reglages(conn(), r); })) return;
+    noter_sauve(QStringLiteral("sauvegarde"));
+    const std::filesystem::path second = r.second_endroit() ? std::filesystem::path(*r.second_endroit()) : std::filesystem::path();
+    moteur::sauvegarde::ResultatDestinations res;
+    try {
+        res = moteur::sauvegarde::sauvegarder_destinations(conn(), premier_endroit(dossier), second);
+    } catch (const std::exception& e) {
+        if (conn().transaction_ouverte()) conn().rollback();
+        avertissement(this, tr("Sauvegarde"), QString::fromUtf8(e.what()));
+        return;
+    }
+    const moteur::sauvegarde::ResultatSauvegarde& p = *res.principale;
+    _lbl_derniere->setText(tr("Dernière sauvegarde : à l'instant (%1 factures vérifiées)").arg(p.nb_factures));
+    QString rapport = tr("Deux fichiers déposés et vérifiés dans :\n%1\n· Donnees\\%2\n· Configuration\\%3")
+                          .arg(QString::fromStdString(p.donnees.parent_path().parent_path().string()),
+                               QString::fromStdString(p.donnees.filename().string()),
+                               QString::fromStdString(p.configuration.filename().string()));
+    if (res.secondaire) {
+        rapport += tr("\n\n2e endroit : copie déposée aussi ✅");
+    } else if (res.secondaire_absente) {
+        rapport += tr("\n\n2e endroit introuvable (clé débranchée?) — sauvegardé au premier endroit seulement, sans souci.");
+    }
+    information(this, tr("Sauvegarde"), rapport);
+}
+
+void DialogueParametres::_tester_sauvegarde() {
+    moteur::sauvegarde::ResultatEssai essai;
+    try {
+        essai = moteur::sauvegarde::tester_restauration(conn(), premier_endroit(dossier));
+    } catch (const moteur::sauvegarde::AucuneSauvegarde&) {
+        avertissement(this, tr("Tester ma sauvegarde"),
+                      tr("Aucune sauvegarde trouvée dans ce dossier — cliquez d'abord « Sauvegarder maintenant »."));
+        return;
+    } catch (const std::exception& e) {
+        avertissement(this, tr("Tester ma sauvegarde"), QString::fromUtf8(e.what()));
+        return;
+    }
+    information(this, tr("Tester ma sauvegarde"),
+                tr("Restauration d'essai réussie ✅\n\nFichier : %1\n%2 facture(s) lisibles.\n\nVotre sauvegarde est "
+                   "RESTAURABLE — c'est ça, une vraie sauvegarde.")
+                    .arg(QString::fromStdString(essai.fichier.filename().string()))
+                    .arg(essai.nb_factures));
+}
+
+}  // namespace app::parametres

@@ -1,0 +1,188 @@
+// The "Taxes" page: the regime, the dated small-supplier threshold and the
+// personal alarm, and the history of the taxes and their dated rates.
+
+#include "dialogue_parametres.h"
+
+#include "dialogue_nouveau_taux.h"
+#include "dialogue_nouvelle_taxe.h"
+
+#include "app/aide/aide.h"
+#include "app/commun/demandes.h"
+#include "app/commun/filet.h"
+#include "app/commun/style.h"
+#include "app/commun/widgets_dates.h"
+
+#include "moteur/config.h"
+#include "moteur/taxes.h"
+
+#include <QBrush>
+#include <QColor>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QToolButton>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace app::parametres {
+
+namespace {
+
+QPushButton* bouton(const QString& texte, const char* nom) {
+    auto* b = new QPushButton(texte);
+    b->setObjectName(QString::fromLatin1(nom));
+    return b;
+}
+
+// The personal alarm amount as stored, unchanged.
+QString alerte_stockee(moteur::bd::Connexion& conn) {
+    const moteur::Json reglage = moteur::config::lire(conn, "seuil_alerte_perso");
+    const moteur::Json carte = reglage.is_null() || (reglage.is_object() && reglage.empty()) ? moteur::Json::object()
+                                                                                               : reglage;
+    if (!carte.is_object()) throw moteur::Erreur("réglage seuil_alerte_perso illisible");
+    const auto it = carte.find("montant");
+    if (it == carte.end() || it->is_null()) return QString::fromStdString(moteur::taxes::ALERTE_DEFAUT);
+    return QString::fromStdString(it->is_string() ? it->get<std::string>() : it->dump());
+}
+
+}  // namespace
+
+QWidget* DialogueParametres::_onglet_taxes() {
+    const moteur::bd::Valeur regime = conn().valeur("SELECT regime FROM emetteur LIMIT 1");
+    const bool petit = !conn().premiere("SELECT 1 FROM emetteur LIMIT 1") || regime.texte() == "petit_fournisseur";
+
+    auto* page = new QWidget;
+    auto* lay = new QVBoxLayout(page);
+    auto* barre = new QHBoxLayout;
+    barre->addWidget(aide::bouton_info("regime", this));
+    QPushButton* nouveau_taux = style::primaire(bouton(tr("Saisir un nouveau taux"), "b_nouveau_taux"));
+    QPushButton* nouvelle_taxe = bouton(tr("Ajouter une taxe"), "b_nouvelle_taxe");
+    QPushButton* changer = bouton(tr("Changer de régime…"), "b_changer_regime");
+    nouveau_taux->setEnabled(!petit);
+    nouvelle_taxe->setEnabled(!petit);
+    connect(nouveau_taux, &QPushButton::clicked, this, garde([this] {
+                _dlg_taxe([this](QWidget* parent) { return new DialogueNouveauTaux(conn(), parent); });
+            }));
+    connect(nouvelle_taxe, &QPushButton::clicked, this, garde([this] {
+                _dlg_taxe([this](QWidget* parent) { return new DialogueNouvelleTaxe(conn(), parent); });
+            }));
+    connect(changer, &QPushButton::clicked, this, garde([this] { _changer_regime(); }));
+    barre->addWidget(nouveau_taux);
+    barre->addWidget(nouvelle_taxe);
+    barre->addWidget(changer);
+    barre->addStretch(1);
+    lay->addLayout(barre);
+
+    auto* lbl_regime = new QLabel(tr("Régime actuel : %1")
+                                      .arg(petit ? tr("petit fournisseur (sans taxes)") : tr("inscrit aux taxes (TPS/TVQ)")));
+    lbl_regime->setObjectName(QStringLiteral("lbl_regime"));
+    lay->addWidget(lbl_regime);
+
+    const moteur::taxes::Seuil seuil = moteur::taxes::seuil_petit_fournisseur(conn());
+    auto* ligne_s = new QHBoxLayout;
+    ligne_s->addWidget(new QLabel(tr("Seuil petit fournisseur :")));
+    seuil_montant = new QLineEdit(QString::fromStdString(seuil.montant.quantize(0, moteur::Arrondi::DemiPair).texte_fixe()));
+    seuil_montant->setObjectName(QStringLiteral("seuil_montant"));
+    seuil_montant->setMaximumWidth(90);
+    ligne_s->addWidget(seuil_montant);
+    ligne_s->addWidget(new QLabel(tr("$   info en date du")));
+    seuil_date = new widgets_dates::ChampDate(
+        QDate::fromString(QString::fromStdString(seuil.en_date_du), QStringLiteral("yyyy-MM-dd")));
+    seuil_date->setObjectName(QStringLiteral("seuil_date"));
+    seuil_date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    ligne_s->addWidget(seuil_date);
+    QPushButton* sauver_seuil = bouton(tr("Enregistrer le seuil"), "b_sauver_seuil");
+    connect(sauver_seuil, &QPushButton::clicked, this, garde([this] { _sauver_seuil(); }));
+    ligne_s->addWidget(sauver_seuil);
+    ligne_s->addWidget(aide::bouton_info("seuil", this));
+    ligne_s->addStretch(1);
+    for (QWidget* w : {static_cast<QWidget*>(seuil_montant), static_cast<QWidget*>(seuil_date),
+                       static_cast<QWidget*>(sauver_seuil)}) {
+        w->setEnabled(petit);
+    }
+    lay->addLayout(ligne_s);
+    surveiller(QStringLiteral("seuil"), {seuil_montant, seuil_date}, [this] { return _sauver_seuil(); });
+
+    lbl_seuil_inutile = new QLabel(tr("Ce seuil ne vous concerne plus : il sert à savoir QUAND s'inscrire aux taxes,\net "
+                                      "vous l'êtes déjà. Il redeviendra actif si vous repassez petit fournisseur."));
+    lbl_seuil_inutile->setObjectName(QStringLiteral("lbl_seuil_inutile"));
+    lbl_seuil_inutile->setStyleSheet(QStringLiteral("color:#94A3B8;font-size:9pt;font-style:italic"));
+    lbl_seuil_inutile->setVisible(!petit);
+    lay->addWidget(lbl_seuil_inutile);
+
+    auto* ligne_a = new QHBoxLayout;
+    ligne_a->addWidget(new QLabel(tr("MON alarme personnelle (orange) :")));
+    alerte_montant = new QLineEdit(alerte_stockee(conn()));
+    alerte_montant->setObjectName(QStringLiteral("alerte_montant"));
+    alerte_montant->setMaximumWidth(90);
+    ligne_a->addWidget(alerte_montant);
+    ligne_a->addWidget(new QLabel(tr("$ — à VOTRE goût (20 000, 29 000…)")));
+    QPushButton* sauver_alerte = bouton(tr("Enregistrer l'alarme"), "b_sauver_alerte");
+    connect(sauver_alerte, &QPushButton::clicked, this, garde([this] { _sauver_alerte(); }));
+    ligne_a->addWidget(sauver_alerte);
+    ligne_a->addStretch(1);
+    lay->addLayout(ligne_a);
+    surveiller(QStringLiteral("alerte"), {alerte_montant}, [this] { return _sauver_alerte(); });
+
+    lay->addWidget(new QLabel(tr("Le seuil est une information datée que VOUS pouvez ajuster si la loi change\n— le "
+                                 "logiciel ne donne pas de conseil fiscal (vérifiez Revenu Québec).")));
+    if (petit) lay->addWidget(new QLabel(tr("Profil « sans taxes » (petit fournisseur) — aucune taxe à gérer.")));
+    lay->addWidget(new QLabel(tr("Pour vendre du NON-TAXABLE, utilisez la nature de l'article au Catalogue\n(Détaxée 0 % "
+                                 "ou Exonérée) — pas une taxe à 0.")));
+
+    _tbl_taxes = new QTableWidget(0, 5);
+    _tbl_taxes->setObjectName(QStringLiteral("_tbl_taxes"));
+    _tbl_taxes->setHorizontalHeaderLabels({tr("Taxe"), tr("Taux (%)"), tr("Base"), tr("Du"), tr("Au")});
+    _tbl_taxes->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    _tbl_taxes->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    _tbl_taxes->verticalHeader()->setVisible(false);
+    _tbl_taxes->setMinimumHeight(160);
+    lay->addWidget(_tbl_taxes);
+    lay->addWidget(new QLabel(tr("L'historique ne se modifie jamais : un nouveau taux ferme l'ancien la veille;\nchaque "
+                                 "saisie est journalisée.")));
+    lay->addWidget(aide::avis_fiscal());
+    _recharger_taxes();
+    return page;
+}
+
+void DialogueParametres::_dlg_taxe(const std::function<QDialog*(QWidget*)>& fabrique) {
+    {
+        std::unique_ptr<QDialog> dlg(fabrique(this));
+        demandes().executer(*dlg);
+    }
+    _recharger_taxes();
+}
+
+void DialogueParametres::_recharger_taxes() {
+    _tbl_taxes->setRowCount(0);
+    conn().pour_chaque(
+        "SELECT taxe.code, taxe.nom, taux_taxe.taux, taux_taxe.base, taux_taxe.date_debut, taux_taxe.date_fin "
+        "FROM taxe LEFT JOIN taux_taxe ON taux_taxe.taxe_id = taxe.id "
+        "ORDER BY taxe.ordre, taux_taxe.date_debut DESC, taxe.id",
+        {}, [this](const moteur::bd::Ligne& r) {
+            const int ligne = _tbl_taxes->rowCount();
+            _tbl_taxes->insertRow(ligne);
+            const bool sans_taux = r["taux"].est_nul();
+            const bool actif = !sans_taux && r["date_fin"].texte().empty();
+            const QStringList cellules{
+                r["code"].qtexte() + QStringLiteral(" — ") + r["nom"].qtexte(),
+                sans_taux ? tr("aucun taux") : QString::fromStdString(r["taux"].decimal().texte_fixe()),
+                sans_taux ? QString() : (r["base"].qtexte().contains(QLatin1String("avant")) ? tr("cascade") : tr("sous-total")),
+                r["date_debut"].qtexte(),
+                sans_taux ? tr("— cliquez « Saisir »")
+                          : (r["date_fin"].texte().empty() ? tr("(en vigueur)") : r["date_fin"].qtexte()),
+            };
+            for (int col = 0; col < cellules.size(); ++col) {
+                auto* item = new QTableWidgetItem(cellules[col]);
+                if (actif) item->setForeground(QBrush(QColor(QStringLiteral("#067647"))));
+                if (sans_taux) item->setForeground(QBrush(QColor(QStringLiteral("#B45309"))));
+                _tbl_taxes->setItem(ligne, col, item);
+            }
+        });
+}
+
+}  // namespace app::parametres

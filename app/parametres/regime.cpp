@@ -1,0 +1,187 @@
+// Behind the Taxes page: the threshold and alarm saves, and the regime
+// change with its own small dialog, written by the engine all or nothing.
+
+#include "dialogue_parametres.h"
+
+#include "app/aide/aide.h"
+#include "app/commun/action.h"
+#include "app/commun/demandes.h"
+#include "app/commun/taux_texte.h"
+#include "app/commun/widgets_dates.h"
+
+#include "moteur/config.h"
+#include "moteur/horloge.h"
+#include "moteur/premier_demarrage.h"
+#include "moteur/taxes.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QToolButton>
+#include <QLineEdit>
+#include <QRadioButton>
+
+#include <optional>
+
+namespace app::parametres {
+
+namespace {
+
+// The amount in `texte`, or none after the parser's warning.
+std::optional<moteur::Decimal> lire_montant(QWidget* parent, const QString& titre, const QString& texte) {
+    try {
+        return moteur::premier_demarrage::decimal_qc(texte.toStdString());
+    } catch (const moteur::ErreurValidation& e) {
+        avertissement(parent, titre, QString::fromUtf8(e.what()));
+        return std::nullopt;
+    }
+}
+
+// The regime dialog's fields.
+struct ChampsRegime {
+    QRadioButton* r_petit = nullptr;
+    QRadioButton* r_inscrit = nullptr;
+    widgets_dates::ChampDate* d_effet = nullptr;
+    QLineEdit* tps = nullptr;
+    QLineEdit* tvq = nullptr;
+    QLineEdit* t_tps = nullptr;
+    QLineEdit* t_tvq = nullptr;
+};
+
+QLineEdit* ligne(const QString& texte, const char* nom) {
+    auto* l = new QLineEdit(texte);
+    l->setObjectName(QString::fromLatin1(nom));
+    return l;
+}
+
+ChampsRegime construire_dialogue_regime(QDialog& dlg, bool petit, const std::optional<moteur::bd::Ligne>& emetteur) {
+    const auto tr = [](const char* t) { return QCoreApplication::translate("DialogueParametres", t); };
+    dlg.setWindowTitle(tr("Changer de régime de taxes"));
+    auto* f = new QFormLayout(&dlg);
+    ChampsRegime c;
+    c.r_petit = new QRadioButton(tr("Non inscrit aux taxes (petit fournisseur, sous le seuil)"), &dlg);
+    c.r_petit->setObjectName(QStringLiteral("r_petit"));
+    c.r_inscrit = new QRadioButton(tr("Inscrit aux taxes (TPS/TVQ)"), &dlg);
+    c.r_inscrit->setObjectName(QStringLiteral("r_inscrit"));
+    (petit ? c.r_petit : c.r_inscrit)->setChecked(true);
+    c.d_effet = new widgets_dates::ChampDate(moteur::horloge::aujourdhui());
+    c.d_effet->setObjectName(QStringLiteral("d_effet"));
+    c.d_effet->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    c.d_effet->setToolTip(tr("La date d'effet selon Revenu Québec — c'est ELLE qui découpe vos rapports en deux périodes"));
+    c.tps = ligne(emetteur ? (*emetteur)["no_tps"].qtexte() : QString(), "tps");
+    c.tvq = ligne(emetteur ? (*emetteur)["no_tvq"].qtexte() : QString(), "tvq");
+    c.t_tps = ligne(taux_suggere("TPS"), "t_tps");
+    c.t_tvq = ligne(taux_suggere("TVQ"), "t_tvq");
+
+    f->addRow(c.r_petit);
+    f->addRow(c.r_inscrit);
+    f->addRow(tr("Date d'effet"), c.d_effet);
+    f->addRow(tr("No TPS *"), c.tps);
+    f->addRow(tr("No TVQ *"), c.tvq);
+    f->addRow(tr("Taux TPS (%)"), c.t_tps);
+    f->addRow(tr("Taux TVQ (%)"), c.t_tvq);
+    f->addRow(new QLabel(tr("Vers « inscrit » : les numéros sont OBLIGATOIRES sur vos\nfactures — pas sous la main? "
+                            "Continuez : Zelo les exigera\nà la PROCHAINE facture émise, aucune ne sortira sans eux.\n"
+                            "Les taux du Québec sont proposés — vérifiez-les.\nLes factures déjà émises ne changent "
+                            "JAMAIS.")));
+    f->addRow(aide::avis_fiscal());
+    auto* boutons = new QDialogButtonBox;
+    boutons->addButton(tr("OK"), QDialogButtonBox::AcceptRole);
+    boutons->addButton(tr("Annuler"), QDialogButtonBox::RejectRole);
+    QObject::connect(boutons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
+    QObject::connect(boutons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+    f->addRow(boutons);
+
+    const auto activer = [c](bool on) {
+        for (QLineEdit* l : {c.tps, c.tvq, c.t_tps, c.t_tvq}) l->setEnabled(on);
+    };
+    activer(c.r_inscrit->isChecked());
+    QObject::connect(c.r_inscrit, &QRadioButton::toggled, &dlg, activer);
+    return c;
+}
+
+}  // namespace
+
+bool DialogueParametres::_sauver_seuil() {
+    const auto montant = lire_montant(this, tr("Seuil"), seuil_montant->text());
+    if (!montant) return false;
+    const bool ecrit = agir(this, conn(), tr("Seuil"), [&] {
+        moteur::config::ecrire(conn(), "seuil_petit_fournisseur",
+                               moteur::Json{{"montant", montant->texte_fixe()},
+                                            {"en_date_du", seuil_date->date().toString(QStringLiteral("yyyy-MM-dd")).toStdString()}});
+    });
+    if (!ecrit) return false;
+    noter_sauve(QStringLiteral("seuil"));
+    information(this, tr("Seuil"), tr("Seuil enregistré."));
+    return true;
+}
+
+bool DialogueParametres::_sauver_alerte() {
+    const auto montant = lire_montant(this, tr("Alarme"), alerte_montant->text());
+    if (!montant) return false;
+    const bool ecrit = agir(this, conn(), tr("Alarme"), [&] {
+        moteur::config::ecrire(conn(), "seuil_alerte_perso", moteur::Json{{"montant", montant->texte_fixe()}});
+    });
+    if (!ecrit) return false;
+    noter_sauve(QStringLiteral("alerte"));
+    information(this, tr("Alarme"), tr("Alarme personnelle enregistrée."));
+    return true;
+}
+
+void DialogueParametres::_changer_regime() {
+    const auto emetteur = conn().premiere("SELECT * FROM emetteur LIMIT 1");
+    const bool petit = !emetteur || (*emetteur)["regime"].texte() == "petit_fournisseur";
+    QDialog dlg(this);
+    const ChampsRegime c = construire_dialogue_regime(dlg, petit, emetteur);
+    if (demandes().executer(dlg) != QDialog::Accepted) return;
+
+    moteur::taxes::ChangementRegime changement;
+    changement.date_effet = c.d_effet->date().toString(QStringLiteral("yyyy-MM-dd")).toStdString();
+    changement.note = tr("Changement via ⚙ Paramètres").toStdString();
+    const QString date_fx = QString::fromStdString(changement.date_effet);
+    QString message;
+    if (c.r_inscrit->isChecked()) {
+        const QString tps = c.tps->text().trimmed();
+        const QString tvq = c.tvq->text().trimmed();
+        if ((tps.isEmpty() || tvq.isEmpty()) &&
+            question(this, tr("Régime"),
+                     tr("Vous devenez INSCRIT sans vos numéros TPS/TVQ.\n\nVous pouvez continuer — mais AUCUNE facture "
+                        "ne pourra être émise tant qu'ils ne seront pas entrés (Zelo vous les demandera à ce "
+                        "moment-là).\n\nContinuer sans les numéros?")) != QMessageBox::Yes) {
+            return;
+        }
+        const QString texte_tps = c.t_tps->text().isEmpty() ? QStringLiteral("0") : c.t_tps->text();
+        const QString texte_tvq = c.t_tvq->text().isEmpty() ? QStringLiteral("0") : c.t_tvq->text();
+        const auto v_tps = lire_montant(this, tr("Taux"), texte_tps);
+        if (!v_tps) return;
+        const auto v_tvq = lire_montant(this, tr("Taux"), texte_tvq);
+        if (!v_tvq) return;
+        changement.regime = "inscrit";
+        changement.no_tps = tps.toStdString();
+        changement.no_tvq = tvq.toStdString();
+        changement.taux_tps = *v_tps;
+        changement.taux_tvq = *v_tvq;
+        changement.utilisateur = "⚙ Changement de régime";
+        std::vector<std::string> poses;
+        if (!agir(this, conn(), tr("Régime"), [&] { poses = moteur::taxes::changer_regime(conn(), changement); })) return;
+        QStringList textes;
+        for (const std::string& code : poses) {
+            textes << QString::fromStdString(code) + QLatin1Char(' ') + (code == "TPS" ? c.t_tps : c.t_tvq)->text().trimmed() +
+                          QStringLiteral(" %");
+        }
+        message = textes.isEmpty()
+                      ? tr("Vous êtes maintenant INSCRIT.\nVos taux déjà saisis s'appliquent (Paramètres → Taxes pour les voir).")
+                      : tr("Vous êtes maintenant INSCRIT.\nTaux en vigueur au %1 : %2\n(modifiables dans Paramètres → Taxes).")
+                            .arg(date_fx, textes.join(QStringLiteral(" · ")));
+    } else {
+        changement.regime = "petit_fournisseur";
+        if (!agir(this, conn(), tr("Régime"), [&] { moteur::taxes::changer_regime(conn(), changement); })) return;
+        message = tr("Régime « petit fournisseur ».\nLes nouvelles factures partent sans taxes; les factures émises "
+                     "gardent leurs taxes et numéros gelés.");
+    }
+    information(this, tr("Régime"), message);
+    accept();
+}
+
+}  // namespace app::parametres

@@ -1,0 +1,520 @@
+// The settings dialog on a real company base: each page shows what is
+// stored and stores what it shows, the guard keeps typed changes from being
+// dropped, and the regime change writes all of it or nothing.
+
+#include "app/parametres/dialogue_parametres.h"
+
+#include "support/demandes_scriptees.h"
+#include "support/base_active.h"
+
+#include "app/commun/widgets_dates.h"
+
+#include "moteur/config.h"
+#include "moteur/connexion_active.h"
+#include "moteur/horloge.h"
+#include "moteur/machine.h"
+#include "moteur/taxes.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTextEdit>
+
+#include <memory>
+
+using namespace moteur;
+using app::parametres::DialogueParametres;
+using test::DemandesScriptees;
+
+namespace {
+
+class Parametres : public test::BaseActive {
+protected:
+    void TearDown() override {
+        dlg_.reset();
+        BaseActive::TearDown();
+    }
+
+    DialogueParametres& ouvrir(const QString& onglet = {}) {
+        conn().commit();
+        dlg_ = std::make_unique<DialogueParametres>(*source_, nullptr, onglet);
+        return *dlg_;
+    }
+    DialogueParametres& d() { return *dlg_; }
+    Json reglage(const std::string& cle) {
+        bd::Connexion autre = bd::connexion(chemin("donnees.db"));
+        return config::lire(autre, cle);
+    }
+    void emetteur(const std::string& regime = "inscrit") {
+        const bool inscrit = regime == "inscrit";
+        conn().executer(
+            "INSERT INTO emetteur (nom_legal, nom_commercial, regime, no_tps, no_tvq, adresse, conditions_paiement) "
+            "VALUES ('9123 Québec inc.', 'Salon Lune', ?, ?, ?, '1 rue A', 'Net 30')",
+            {regime, inscrit ? bd::Valeur("111") : bd::Valeur(), inscrit ? bd::Valeur("222") : bd::Valeur()});
+        conn().commit();
+    }
+    template <class T = QWidget>
+    T* w(const QString& nom) {
+        return test::trouver<T>(*dlg_, nom);
+    }
+
+    std::unique_ptr<DialogueParametres> dlg_;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------- frame
+
+TEST_F(Parametres, OngletDemandeParSonNom) {
+    const struct {
+        const char* nom;
+        int index;
+    } cas[] = {{"", 0},          {"Sauvegarde", 3}, {"sauvegarde", 3}, {"SÉCURITÉ", 4}, {"année", 6},
+               {"listes", 5},    {"taxes", 1},      {"e", 0},          {"xyz", 0},      {"désinstallation", 7}};
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        EXPECT_EQ(app::parametres::index_onglet(QString::fromUtf8(c.nom)), c.index);
+    }
+    ouvrir(QStringLiteral("Impression"));
+    EXPECT_EQ(d().windowTitle(), QStringLiteral("Paramètres"));
+    ASSERT_EQ(d().onglets->count(), 8);
+    EXPECT_EQ(d().onglets->currentIndex(), 2);
+    EXPECT_EQ(d().onglets->tabText(4), QStringLiteral("🔐 Sécurité"));
+    EXPECT_EQ(d().onglets->tabText(7), QStringLiteral("Déménagement et désinstallation"));
+}
+
+TEST_F(Parametres, FermerSansChangementNeDemandeRienEtRetientLaTaille) {
+    emetteur();
+    ouvrir();
+    DemandesScriptees q;
+    d().showNormal();
+    d().resize(700, 600);
+    EXPECT_TRUE(d().close());
+    EXPECT_TRUE(q.posees().empty());
+    EXPECT_TRUE(reglage("geometrie_parametres").is_string());
+}
+
+TEST_F(Parametres, LaGardeDemandeAvantDePerdreUneSaisie) {
+    emetteur();
+    ouvrir();
+    w<QLineEdit>("telephone")->setText("450 555-0000");
+    EXPECT_TRUE(d()._a_change());
+    {
+        // Cancel keeps the dialog open and writes nothing.
+        DemandesScriptees q;
+        q.cliquer(QStringLiteral("Annuler"));
+        EXPECT_FALSE(d().close());
+        EXPECT_EQ(q.boite_no(0).titre, QStringLiteral("Modifications non enregistrées"));
+        EXPECT_TRUE(lu("SELECT telephone FROM emetteur").est_nul());
+    }
+    {
+        // A refused save keeps it open too.
+        w<QLineEdit>("nom_legal")->clear();
+        DemandesScriptees q;
+        q.cliquer(QStringLiteral("Enregistrer")).cliquer(QMessageBox::Ok);
+        EXPECT_FALSE(d().close());
+        EXPECT_EQ(q.boite_no(1).texte, QStringLiteral("Le nom légal est requis."));
+        EXPECT_TRUE(lu("SELECT telephone FROM emetteur").est_nul());
+    }
+    {
+        // Saving through the question stores every changed group, then closes.
+        w<QLineEdit>("nom_legal")->setText("9123 Québec inc.");
+        w<QLineEdit>("alerte_montant")->setText("27 000");
+        DemandesScriptees q;
+        q.cliquer(QStringLiteral("Enregistrer")).cliquer(QMessageBox::Ok);
+        EXPECT_TRUE(d().close());
+        EXPECT_EQ(lu("SELECT telephone FROM emetteur").texte(), "450 555-0000");
+        EXPECT_EQ(reglage("seuil_alerte_perso"), (Json{{"montant", "27000"}}));
+    }
+}
+
+TEST_F(Parametres, SortirApresUneSauvegardeNeDemandeRien) {
+    emetteur();
+    ouvrir();
+    w<QLineEdit>("courriel")->setText("a@b.ca");
+    EXPECT_TRUE(d()._sauver_entreprise());
+    EXPECT_FALSE(d()._a_change());
+    DemandesScriptees q;
+    w<QPushButton>("b_sortir_entreprise")->click();
+    EXPECT_EQ(d().result(), QDialog::Accepted);
+    EXPECT_TRUE(q.posees().empty());
+    w<QLineEdit>("courriel")->setText("autre@b.ca");
+    q.cliquer(QStringLiteral("Ne pas enregistrer"));
+    w<QPushButton>("b_fermer")->click();
+    EXPECT_EQ(lu("SELECT courriel FROM emetteur").texte(), "a@b.ca");
+}
+
+// ---------------------------------------------------------------- company page
+
+TEST_F(Parametres, EntrepriseEnregistreCeQuElleMontre) {
+    emetteur();
+    ouvrir();
+    EXPECT_EQ(w<QLineEdit>("nom_commercial")->text(), QStringLiteral("Salon Lune"));
+    EXPECT_EQ(w<QLineEdit>("no_tps")->text(), QStringLiteral("111"));
+    EXPECT_EQ(w<QLineEdit>("neq")->placeholderText(), QStringLiteral("ex. 1234567890"));
+    EXPECT_EQ(d().cond->currentText(), QStringLiteral("Net 30"));
+
+    w<QLineEdit>("nom_commercial")->setText("  Salon Soleil  ");
+    w<QTextEdit>("adresse")->setPlainText("\n 2 rue B\nVille  \n");
+    w<QTextEdit>("texte_pied")->setPlainText("Merci!");
+    w<QLineEdit>("no_tps")->clear();
+    d().cond->setEditText(QStringLiteral(" Comptant "));
+    DemandesScriptees q;
+    EXPECT_TRUE(d()._sauver_entreprise());
+    EXPECT_TRUE(q.posees().empty());
+    EXPECT_EQ(lu("SELECT nom_commercial FROM emetteur").texte(), "Salon Soleil");
+    EXPECT_EQ(lu("SELECT adresse FROM emetteur").texte(), "2 rue B\nVille");
+    EXPECT_EQ(lu("SELECT texte_pied FROM emetteur").texte(), "Merci!");
+    EXPECT_TRUE(lu("SELECT no_tps FROM emetteur").est_nul());
+    EXPECT_EQ(lu("SELECT conditions_paiement FROM emetteur").texte(), "Comptant");
+    EXPECT_TRUE(d()._lbl_e->text().startsWith(QStringLiteral("Sauvegardé ✓ ")));
+
+    // Refusals: nothing written, in this order.
+    w<QLineEdit>("nom_legal")->setText("   ");
+    w<QLineEdit>("nom_commercial")->clear();
+    q.cliquer(QMessageBox::Ok);
+    EXPECT_FALSE(d()._sauver_entreprise());
+    EXPECT_EQ(q.boite_no(0).titre, QStringLiteral("Entreprise"));
+    EXPECT_EQ(q.boite_no(0).texte, QStringLiteral("Le nom légal est requis."));
+    w<QLineEdit>("nom_legal")->setText("X");
+    q.cliquer(QMessageBox::Ok);
+    EXPECT_FALSE(d()._sauver_entreprise());
+    EXPECT_EQ(q.boite_no(1).texte, QStringLiteral("Le nom commercial est requis — c'est LUI qui s'imprime sur vos factures."));
+    EXPECT_EQ(lu("SELECT nom_legal FROM emetteur").texte(), "9123 Québec inc.");
+}
+
+TEST_F(Parametres, PetitFournisseurGardeSesNumerosEtSansEmetteurRienNeSEcrit) {
+    emetteur("petit_fournisseur");
+    conn().executer("UPDATE emetteur SET no_tps='ancien'");
+    conn().commit();
+    ouvrir();
+    EXPECT_TRUE(d().findChildren<QLineEdit*>(QStringLiteral("no_tps")).isEmpty());
+    EXPECT_TRUE(d()._sauver_entreprise());
+    EXPECT_EQ(lu("SELECT no_tps FROM emetteur").texte(), "ancien");
+
+    dlg_.reset();
+    conn().executer("DELETE FROM emetteur");
+    ouvrir();
+    EXPECT_TRUE(d().findChildren<QLineEdit*>(QStringLiteral("nom_legal")).isEmpty());
+    DemandesScriptees q;
+    q.cliquer(QMessageBox::Ok);
+    EXPECT_FALSE(d()._sauver_entreprise());
+    EXPECT_EQ(q.boite_no(0).texte, QStringLiteral("Le nom légal est requis."));
+    EXPECT_EQ(lu("SELECT COUNT(*) FROM emetteur").entier(), 0);
+}
+
+TEST_F(Parametres, InterrupteurDeSignature) {
+    emetteur();
+    ouvrir();
+    EXPECT_TRUE(d().sig_client->isChecked());
+    d().sig_client->setChecked(false);
+    DemandesScriptees q;
+    q.cliquer(QMessageBox::Ok);
+    EXPECT_TRUE(d()._sauver_signature());
+    EXPECT_EQ(q.boite_no(0).texte, QStringLiteral("Réglage enregistré."));
+    EXPECT_EQ(reglage("signature_client"), (Json{{"active", false}}));
+    ouvrir();
+    EXPECT_FALSE(d().sig_client->isChecked());
+}
+
+TEST_F(Parametres, ConditionsAvecLeurDelaiEtLeDefaut) {
+    emetteur();
+    conn().executer("DELETE FROM condition_paiement");
+    conn().executer("INSERT INTO condition_paiement (nom, jours, ordre) VALUES ('Net 30', 30, 7), ('Comptant', 0, 2), "
+                    "('Sur réception', NULL, 3)");
+    ouvrir();
+    ASSERT_EQ(d().cond->count(), 3);
+    EXPECT_EQ(d().cond->itemText(0), QStringLiteral("Comptant"));
+    EXPECT_EQ(d().cond->currentText(), QStringLiteral("Net 30"));
+    EXPECT_TRUE(d().lbl_cond->text().contains(QStringLiteral("date de la facture + 30 jour(s).")));
+    d().cond->setCurrentIndex(1);
+    EXPECT_TRUE(d().lbl_cond->text().contains(QStringLiteral("« Conditions : Sur réception »")));
+    EXPECT_FALSE(d().lbl_cond->text().contains(QStringLiteral("échéance")));
+    d().cond->setEditText(QString());
+    EXPECT_EQ(d().lbl_cond->text(), QStringLiteral("🖨️ Aucune condition : rien ne s'imprimera à cette ligne sur vos factures."));
+
+    DemandesScriptees q;
+    const auto remplir = [](const QString& nom, int jours) {
+        return [nom, jours](QDialog& dlg) {
+            test::trouver<QLineEdit>(dlg, QStringLiteral("nom"))->setText(nom);
+            test::trouver<QSpinBox>(dlg, QStringLiteral("jours"))->setValue(jours);
+            return int(QDialog::Accepted);
+        };
+    };
+    q.executer_avec(remplir(QStringLiteral("  Net 45 "), 45));
+    d()._ajouter_condition();
+    EXPECT_EQ(lu("SELECT jours FROM condition_paiement WHERE nom='Net 45'").entier(), 45);
+    EXPECT_EQ(lu("SELECT ordre FROM condition_paiement WHERE nom='Net 45'").entier(), 8);
+    EXPECT_EQ(lu("SELECT actif FROM condition_paiement WHERE nom='Net 45'").entier(), 1);
+    EXPECT_EQ(d().cond->currentText(), QStringLiteral("Net 45"));
+    EXPECT_TRUE(d().lbl_cond->text().contains(QStringLiteral("+ 45 jour(s).")));
+
+    // The same name again: the warning, the row and the menu as they were.
+    q.executer_avec(remplir(QStringLiteral("Net 45"), 10)).cliquer(QMessageBox::Ok);
+    d()._ajouter_condition();
+    EXPECT_EQ(q.boite_no(0).titre, QStringLiteral("Conditions"));
+    EXPECT_EQ(q.boite_no(0).texte, QStringLiteral("Cette condition existe déjà."));
+    EXPECT_EQ(lu("SELECT jours FROM condition_paiement WHERE nom='Net 45'").entier(), 45);
+    EXPECT_FALSE(conn().transaction_ouverte());
+
+    // The default changes only with the company page's save.
+    EXPECT_EQ(lu("SELECT conditions_paiement FROM emetteur").texte(), "Net 30");
+    EXPECT_TRUE(d()._sauver_entreprise());
+    EXPECT_EQ(lu("SELECT conditions_paiement FROM emetteur").texte(), "Net 45");
+}
+
+TEST_F(Parametres, LogoTailleEtPosition) {
+    emetteur();
+    ouvrir();
+    EXPECT_EQ(d().logo_taille->value(), 25);
+    EXPECT_EQ(d().logo_pos->currentText(), QStringLiteral("À gauche"));
+    EXPECT_TRUE(d().logo_nom->isChecked());
+    EXPECT_EQ(d().logo_apercu->text(), QStringLiteral("(aucun logo)"));
+
+    d().logo_taille->setValue(40);
+    d().logo_pos->setCurrentIndex(1);
+    d().logo_nom->setChecked(false);
+    DemandesScriptees q;
+    q.cliquer(QMessageBox::No);
+    EXPECT_FALSE(d()._sauver_logo());
+    EXPECT_TRUE(reglage("logo").is_null());
+    q.cliquer(QMessageBox::Yes).cliquer(QMessageBox::Ok);
+    EXPECT_TRUE(d()._sauver_logo());
+    EXPECT_TRUE(q.boite_no(1).texte.contains(QStringLiteral("ce logo, Centré, 40 mm de haut.")));
+    EXPECT_EQ(reglage("logo"), (Json{{"hauteur_mm", 40}, {"position", "centre"}, {"afficher_nom", false}}));
+
+    // An image becomes the current logo at once; removing it keeps the settings.
+    QImage image(120, 60, QImage::Format_RGB32);
+    image.fill(Qt::darkBlue);
+    const QString fichier = QString::fromStdString(chemin("logo.png").string());
+    ASSERT_TRUE(image.save(fichier));
+    q.choisir(fichier).cliquer(QMessageBox::Ok);
+    d()._choisir_logo();
+    EXPECT_FALSE(d().logo_apercu->pixmap().isNull());
+    EXPECT_EQ(reglage("logo")["hauteur_mm"], 40);
+    EXPECT_TRUE(reglage("logo")["logo_id"].is_number());
+    d()._retirer_logo();
+    EXPECT_EQ(d().logo_apercu->text(), QStringLiteral("(aucun logo)"));
+    EXPECT_TRUE(reglage("logo")["logo_id"].is_null());
+    EXPECT_EQ(reglage("logo")["position"], "centre");
+
+    // A file that is no image.
+    test::ecrire_fichier(chemin("faux.png"), "pas une image");
+    q.choisir(QString::fromStdString(chemin("faux.png").string())).cliquer(QMessageBox::Ok);
+    d()._choisir_logo();
+    EXPECT_EQ(q.boites().back().texte, QStringLiteral("Image illisible."));
+}
+
+// ---------------------------------------------------------------- printing page
+
+TEST_F(Parametres, ImpressionEtModeAllege) {
+    conn().executer("INSERT INTO config (cle, valeur) VALUES ('impression', ?)",
+                    {std::string(R"({"imprimante": "Disparue", "copies": 9, "marges_mm": 6})")});
+    ouvrir();
+    EXPECT_EQ(d().imp_nom->currentIndex(), 0);
+    EXPECT_EQ(d().imp_nom->currentText(), QStringLiteral("Celle de Windows (défaut)"));
+    EXPECT_EQ(d().imp_copies->value(), 5);
+    EXPECT_EQ(d().imp_marges->currentText(), QStringLiteral("Étroites (plus de largeur)"));
+
+    d().imp_copies->setValue(2);
+    d().imp_marges->setCurrentIndex(0);
+    DemandesScriptees q;
+    q.cliquer(QMessageBox::Ok);
+    EXPECT_TRUE(d()._sauver_impression());
+    EXPECT_EQ(reglage("impression").dump(), R"({"imprimante":null,"copies":2,"marges_mm":15})");
+
+    EXPECT_FALSE(d().cb_allege->isChecked());
+    q.cliquer(QMessageBox::Ok);
+    d().cb_allege->setChecked(true);
+    EXPECT_EQ(q.boite_no(1).titre, QStringLiteral("Affichage"));
+    EXPECT_TRUE(reglage("mode_allege").get<bool>());
+    ouvrir();
+    EXPECT_TRUE(d().cb_allege->isChecked());
+    EXPECT_EQ(d().imp_copies->value(), 2);
+}
+
+// ---------------------------------------------------------------- taxes page
+
+TEST_F(Parametres, PageTaxesSelonLeRegime) {
+    ouvrir(QStringLiteral("taxes"));
+    EXPECT_EQ(w<QLabel>("lbl_regime")->text(), QStringLiteral("Régime actuel : petit fournisseur (sans taxes)"));
+    EXPECT_FALSE(w<QPushButton>("b_nouveau_taux")->isEnabled());
+    EXPECT_FALSE(w<QPushButton>("b_nouvelle_taxe")->isEnabled());
+    EXPECT_TRUE(d().seuil_montant->isEnabled());
+    EXPECT_EQ(d().seuil_montant->text(), QStringLiteral("30000"));
+    EXPECT_EQ(d().seuil_date->date(), QDate(2026, 7, 31));
+    EXPECT_EQ(d().alerte_montant->text(), QStringLiteral("26000"));
+    EXPECT_TRUE(d().lbl_seuil_inutile->isHidden());
+
+    dlg_.reset();
+    emetteur();
+    taxes::creer_taxe(conn(), "TPS", "Taxe sur les produits et services", 1);
+    taxes::creer_taxe(conn(), "TVH", "Autre", 3);
+    taxes::saisir_taux(conn(), "TPS", Decimal(7), "sous_total", "2000-01-01");
+    taxes::saisir_taux(conn(), "TPS", Decimal(5), "sous_total_plus_taxes_avant", "2020-01-01");
+    config::ecrire(conn(), "seuil_petit_fournisseur", Json{{"montant", "30001.5"}});
+    config::ecrire(conn(), "seuil_alerte_perso", Json{{"montant", "25000.50"}});
+    ouvrir();
+    EXPECT_TRUE(w<QPushButton>("b_nouveau_taux")->isEnabled());
+    EXPECT_FALSE(d().seuil_montant->isEnabled());
+    EXPECT_FALSE(d().lbl_seuil_inutile->isHidden());
+    EXPECT_EQ(d().seuil_montant->text(), QStringLiteral("30002"));
+    EXPECT_EQ(d().alerte_montant->text(), QStringLiteral("25000.50"));
+    QTableWidget* t = d()._tbl_taxes;
+    ASSERT_EQ(t->rowCount(), 3);
+    const QStringList ligne0{"TPS — Taxe sur les produits et services", "5", "cascade", "2020-01-01", "(en vigueur)"};
+    const QStringList ligne1{"TPS — Taxe sur les produits et services", "7", "sous-total", "2000-01-01", "2019-12-31"};
+    const QStringList ligne2{"TVH — Autre", "aucun taux", "", "", "— cliquez « Saisir »"};
+    for (int c = 0; c < 5; ++c) {
+        EXPECT_EQ(t->item(0, c)->text(), ligne0[c]);
+        EXPECT_EQ(t->item(1, c)->text(), ligne1[c]);
+        EXPECT_EQ(t->item(2, c)->text(), ligne2[c]);
+    }
+    EXPECT_EQ(t->item(0, 0)->foreground().color(), QColor("#067647"));
+    EXPECT_EQ(t->item(2, 3)->foreground().color(), QColor("#B45309"));
+}
+
+TEST_F(Parametres, SeuilEtAlarme) {
+    ouvrir(QStringLiteral("taxes"));
+    DemandesScriptees q;
+    const struct {
+        const char* tape;
+        const char* stocke;  // nullptr: refused
+    } cas[] = {{"30 000", "30000"}, {"26 000,50", "26000.50"}, {"-5", "-5"}, {"", nullptr}, {"abc", nullptr}};
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.tape);
+        q.cliquer(QMessageBox::Ok);
+        d().seuil_montant->setText(QString::fromUtf8(c.tape));
+        d().seuil_date->setDate(QDate(2026, 7, 31));
+        const Json avant = reglage("seuil_petit_fournisseur");
+        const bool ecrit = d()._sauver_seuil();
+        EXPECT_EQ(ecrit, c.stocke != nullptr);
+        EXPECT_EQ(q.boites().back().titre, QStringLiteral("Seuil"));
+        if (c.stocke) {
+            EXPECT_EQ(reglage("seuil_petit_fournisseur"), (Json{{"montant", c.stocke}, {"en_date_du", "2026-07-31"}}));
+            EXPECT_EQ(q.boites().back().texte, QStringLiteral("Seuil enregistré."));
+        } else {
+            EXPECT_EQ(reglage("seuil_petit_fournisseur"), avant);
+            EXPECT_EQ(q.boites().back().texte, QStringLiteral("Nombre invalide : « %1 »").arg(QString::fromUtf8(c.tape)));
+        }
+    }
+    q.cliquer(QMessageBox::Ok);
+    d().alerte_montant->setText(QStringLiteral("29 000"));
+    EXPECT_TRUE(d()._sauver_alerte());
+    EXPECT_EQ(q.boites().back().texte, QStringLiteral("Alarme personnelle enregistrée."));
+    EXPECT_EQ(reglage("seuil_alerte_perso"), (Json{{"montant", "29000"}}));
+
+    // The engine's threshold state reads both values.
+    conn().executer("INSERT INTO emetteur (nom_legal, regime) VALUES ('A', 'petit_fournisseur')");
+    conn().commit();
+    const auto etat = taxes::etat_seuil(conn());
+    EXPECT_EQ(etat.alerte, Decimal(29000));
+    EXPECT_EQ(etat.legal, Decimal(-5));
+}
+
+// ---------------------------------------------------------------- regime change
+
+namespace {
+
+// Fills the regime dialog and confirms it.
+std::function<int(QDialog&)> regime(bool inscrit, const QString& tps, const QString& tvq, const QString& t_tps = {},
+                                    const QString& t_tvq = {}) {
+    return [=](QDialog& dlg) {
+        test::trouver<QRadioButton>(dlg, inscrit ? QStringLiteral("r_inscrit") : QStringLiteral("r_petit"))->setChecked(true);
+        test::trouver<app::widgets_dates::ChampDate>(dlg, QStringLiteral("d_effet"))->setDate(QDate(2026, 7, 1));
+        test::trouver<QLineEdit>(dlg, QStringLiteral("tps"))->setText(tps);
+        test::trouver<QLineEdit>(dlg, QStringLiteral("tvq"))->setText(tvq);
+        if (!t_tps.isNull()) test::trouver<QLineEdit>(dlg, QStringLiteral("t_tps"))->setText(t_tps);
+        if (!t_tvq.isNull()) test::trouver<QLineEdit>(dlg, QStringLiteral("t_tvq"))->setText(t_tvq);
+        return int(QDialog::Accepted);
+    };
+}
+
+}  // namespace
+
+TEST_F(Parametres, DePetitFournisseurAInscritEtRetour) {
+    emetteur("petit_fournisseur");
+    ouvrir(QStringLiteral("taxes"));
+    DemandesScriptees q;
+    q.executer_avec([](QDialog& dlg) {
+        // Opening state of a small supplier.
+        EXPECT_TRUE(test::trouver<QRadioButton>(dlg, QStringLiteral("r_petit"))->isChecked());
+        EXPECT_FALSE(test::trouver<QLineEdit>(dlg, QStringLiteral("tps"))->isEnabled());
+        EXPECT_EQ(test::trouver<QLineEdit>(dlg, QStringLiteral("t_tvq"))->text(), QStringLiteral("9,975"));
+        return regime(true, QStringLiteral(" 123 RT "), QStringLiteral("456 TQ"))(dlg);
+    });
+    q.cliquer(QMessageBox::Ok);
+    d()._changer_regime();
+    EXPECT_EQ(d().result(), QDialog::Accepted);
+    EXPECT_EQ(q.boite_no(0).texte,
+              QStringLiteral("Vous êtes maintenant INSCRIT.\nTaux en vigueur au 2026-07-01 : TPS 5 % · TVQ 9,975 %\n"
+                             "(modifiables dans Paramètres → Taxes)."));
+    EXPECT_EQ(lu("SELECT regime FROM emetteur").texte(), "inscrit");
+    EXPECT_EQ(lu("SELECT no_tps FROM emetteur").texte(), "123 RT");
+    EXPECT_EQ(lu("SELECT nom FROM taxe WHERE code='TVQ'").texte(), "Taxe de vente du Québec");
+    EXPECT_EQ(lu("SELECT ordre FROM taxe WHERE code='TVQ'").entier(), 2);
+    EXPECT_EQ(lu("SELECT COUNT(*) FROM taux_taxe WHERE date_debut='2026-07-01' AND base='sous_total'").entier(), 2);
+    EXPECT_EQ(lu("SELECT COUNT(*) FROM audit_taux WHERE utilisateur='⚙ Changement de régime'").entier(), 2);
+    EXPECT_EQ(lu("SELECT regime || '|' || no_tvq || '|' || note FROM regime_historique").texte(),
+              "inscrit|456 TQ|Changement via ⚙ Paramètres");
+
+    // Back: the numbers go, the rates stay, the journal gains an entry.
+    ouvrir(QStringLiteral("taxes"));
+    q.executer_avec(regime(false, {}, {})).cliquer(QMessageBox::Ok);
+    d()._changer_regime();
+    EXPECT_EQ(q.boite_no(1).texte, QStringLiteral("Régime « petit fournisseur ».\nLes nouvelles factures partent sans "
+                                                  "taxes; les factures émises gardent leurs taxes et numéros gelés."));
+    EXPECT_EQ(lu("SELECT regime FROM emetteur").texte(), "petit_fournisseur");
+    EXPECT_TRUE(lu("SELECT no_tps FROM emetteur").est_nul());
+    EXPECT_EQ(lu("SELECT COUNT(*) FROM taux_taxe WHERE date_fin IS NULL").entier(), 2);
+    EXPECT_EQ(lu("SELECT COUNT(*) FROM regime_historique").entier(), 2);
+    EXPECT_EQ(lu("SELECT regime FROM regime_historique ORDER BY id DESC").texte(), "petit_fournisseur");
+
+    // Registered again on the same date: rates in force are kept, the message says so.
+    ouvrir(QStringLiteral("taxes"));
+    q.executer_avec(regime(true, QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("6"))).cliquer(QMessageBox::Ok);
+    d()._changer_regime();
+    EXPECT_EQ(q.boite_no(2).texte, QStringLiteral("Vous êtes maintenant INSCRIT.\nVos taux déjà saisis s'appliquent "
+                                                  "(Paramètres → Taxes pour les voir)."));
+    EXPECT_EQ(lu("SELECT COUNT(*) FROM taux_taxe").entier(), 2);
+}
+
+TEST_F(Parametres, ChangementDeRegimeRefuseNEcritRien) {
+    ouvrir(QStringLiteral("taxes"));
+    DemandesScriptees q;
+    // Without an issuer row: a sentence, no announcement.
+    q.executer_avec(regime(true, QStringLiteral("1"), QStringLiteral("2"))).cliquer(QMessageBox::Ok);
+    d()._changer_regime();
+    EXPECT_EQ(q.boite_no(0).titre, QStringLiteral("Régime"));
+    EXPECT_TRUE(q.boite_no(0).texte.startsWith(QStringLiteral("Aucune entreprise n'est configurée")));
+    EXPECT_NE(d().result(), QDialog::Accepted);
+    EXPECT_EQ(lu("SELECT COUNT(*) FROM taxe").entier(), 0);
+    EXPECT_EQ(lu("SELECT COUNT(*) FROM regime_historique").entier(), 0);
+
+    dlg_.reset();
+    emetteur("petit_fournisseur");
+    ouvrir(QStringLiteral("taxes"));
+    // Missing numbers, answered No; a rate that does not parse; Cancel.
+    q.executer_avec(regime(true, QString(), QStringLiteral("2"))).cliquer(QMessageBox::No);
+    d()._changer_regime();
+    EXPECT_EQ(q.boite_no(1).titre, QStringLiteral("Régime"));
+    q.executer_avec(regime(true, QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("  "))).cliquer(QMessageBox::Ok);
+    d()._changer_regime();
+    EXPECT_EQ(q.boite_no(2).titre, QStringLiteral("Taux"));
+    q.executer_avec([](QDialog&) { return int(QDialog::Rejected); });
+    d()._changer_regime();
+    EXPECT_EQ(lu("SELECT regime FROM emetteur").texte(), "petit_fournisseur");
+    EXPECT_EQ(lu("SELECT COUNT(*) FROM taxe").entier(), 0);
+    EXPECT_EQ(lu("SELECT COUNT(*) FROM regime_historique").entier(), 0);
+    EXPECT_FALSE(conn().transaction_ouverte());
+    EXPECT_NE(d().result(), QDialog::Accepted);
+}
