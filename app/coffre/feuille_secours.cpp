@@ -62,7 +62,7 @@ QDialog* construire_feuille_secours(QWidget* parent, const QString& secours) {
     QObject::connect(coche, &QCheckBox::toggled, b_termine, &QPushButton::setEnabled);
     QObject::connect(b_termine, &QPushButton::clicked, dlg, &QDialog::accept);
     // Wide enough for the key on one line in its large type.
-    dlg->resize(680, 460);
+    dlg->resize(880, 460);
     return dlg;
 }
 
