@@ -241,6 +241,10 @@ public:
         if (sqlite3_prepare_v2(conn.db_, sql.data(), static_cast<int>(sql.size()), &st_, &reste) != SQLITE_OK) {
             conn.echouer();
         }
+        if (conn.consultation_ && st_ != nullptr && sqlite3_stmt_readonly(st_) == 0) {
+            sqlite3_finalize(st_);
+            throw ErreurValidation(MESSAGE_CONSULTATION);
+        }
         const char* fin = sql.data() + sql.size();
         if (reste != nullptr && reste < fin && !reste_vide(std::string(reste, fin).c_str())) {
             // No destructor runs for a constructor that throws.
@@ -365,6 +369,7 @@ Connexion::Connexion(Connexion&& autre) noexcept
     : db_(std::exchange(autre.db_, nullptr)),
       chemin_(std::move(autre.chemin_)),
       lecture_seule_(autre.lecture_seule_),
+      consultation_(autre.consultation_),
       cle_(std::move(autre.cle_)) {}
 
 Connexion& Connexion::operator=(Connexion&& autre) noexcept {
@@ -373,6 +378,7 @@ Connexion& Connexion::operator=(Connexion&& autre) noexcept {
         db_ = std::exchange(autre.db_, nullptr);
         chemin_ = std::move(autre.chemin_);
         lecture_seule_ = autre.lecture_seule_;
+        consultation_ = autre.consultation_;
         cle_ = std::move(autre.cle_);
     }
     return *this;
@@ -418,7 +424,14 @@ namespace {
 
 bool est_doublon(const ErreurBD& erreur) { return erreur.code() == SQLITE_CONSTRAINT_UNIQUE; }
 
-void Connexion::echouer() const { lever(sqlite3_errmsg(db_), sqlite3_extended_errcode(db_)); }
+void Connexion::echouer() const { lever_erreur(sqlite3_errmsg(db_), sqlite3_extended_errcode(db_)); }
+
+// In a consultation the library's read-only refusals, whatever path a write
+// took, all read as the one sentence.
+void Connexion::lever_erreur(const std::string& message, int code) const {
+    if (consultation_ && (code & 0xff) == SQLITE_READONLY) throw ErreurValidation(MESSAGE_CONSULTATION);
+    lever(message, code);
+}
 
 void Connexion::executer_brut(const char* sql) {
     if (db_ == nullptr) throw ErreurBD("Cannot operate on a closed database.");
@@ -426,12 +439,15 @@ void Connexion::executer_brut(const char* sql) {
     if (sqlite3_exec(db_, sql, nullptr, nullptr, &message) != SQLITE_OK) {
         const std::string texte = message != nullptr ? message : sqlite3_errmsg(db_);
         sqlite3_free(message);
-        lever(texte, sqlite3_extended_errcode(db_));
+        lever_erreur(texte, sqlite3_extended_errcode(db_));
     }
 }
 
 void Connexion::preparer_transaction_implicite(std::string_view sql) {
-    if (modifie_des_lignes(sql) && !transaction_ouverte()) executer_brut("BEGIN");
+    const bool ecrit = modifie_des_lignes(sql);
+    // Refused before the implicit BEGIN, so a refusal leaves nothing open.
+    if (ecrit && consultation_) throw ErreurValidation(MESSAGE_CONSULTATION);
+    if (ecrit && !transaction_ouverte()) executer_brut("BEGIN");
 }
 
 Resultat Connexion::executer(std::string_view sql, const Parametres& parametres) {
@@ -806,6 +822,13 @@ Connexion connexion_chiffree(const fs::path& chemin, const std::string& maitre_h
     }
     if (!lecture_seule) c.executer("PRAGMA foreign_keys = ON");
     c.retenir_cle(maitre_hex);
+    return c;
+}
+
+Connexion connexion_consultation(const fs::path& chemin, const std::optional<std::string>& cle) {
+    Connexion c = connexion(chemin, true, cle);
+    c.executer("PRAGMA query_only = ON");
+    c.consultation_ = true;
     return c;
 }
 

@@ -163,6 +163,9 @@ public:
     bool est_ouverte() const { return db_ != nullptr; }
     bool transaction_ouverte() const;
     bool lecture_seule() const { return lecture_seule_; }
+    // Opened for consultation while another computer holds the company:
+    // every write is refused with MESSAGE_CONSULTATION.
+    bool consultation() const { return consultation_; }
     bool est_chiffree() const { return cle_ != nullptr; }
     std::int64_t dernier_id() const;
     // Rows inserted, updated or deleted through this connection since it opened.
@@ -187,21 +190,33 @@ private:
     void preparer_transaction_implicite(std::string_view sql);
     void executer_brut(const char* sql);
     [[noreturn]] void echouer() const;
+    [[noreturn]] void lever_erreur(const std::string& message, int code) const;
 
     struct Cle;
     sqlite3* db_ = nullptr;
     std::filesystem::path chemin_;
     bool lecture_seule_ = false;
+    bool consultation_ = false;
     std::unique_ptr<Cle> cle_;
     friend class Requete;
     friend class PointSauvegarde;
     friend Connexion connexion_chiffree(const std::filesystem::path&, const std::string&, bool);
+    friend Connexion connexion_consultation(const std::filesystem::path&, const std::optional<std::string>&);
 };
 
 // Opens the database at `chemin`: read-write (foreign keys on), read-only, or
 // encrypted when `cle` holds the vault's master key (64 hex digits).
 Connexion connexion(const std::filesystem::path& chemin, bool lecture_seule = false,
                     const std::optional<std::string>& cle = std::nullopt);
+
+// The one sentence every write meets in a consultation.
+inline constexpr char MESSAGE_CONSULTATION[] = "Consultation seulement : un autre poste a cette compagnie ouverte.";
+
+// Opens an existing company to look at it only (another computer holds it):
+// a read-only open, plain or encrypted with `cle`, with query_only set, no
+// file created and no byte of the file written. Every write, whatever its
+// form, raises ErreurValidation(MESSAGE_CONSULTATION).
+Connexion connexion_consultation(const std::filesystem::path& chemin, const std::optional<std::string>& cle);
 
 // A savepoint that rolls back unless validated: every engine operation that
 // writes more than one row runs inside one, so a failure part way leaves

@@ -1,5 +1,6 @@
 #include "horloge.h"
 
+#include <chrono>
 #include <optional>
 
 namespace moteur::horloge {
@@ -14,6 +15,14 @@ std::optional<QDateTime>& moment_fixe() {
 QDateTime maintenant() {
     const auto& fixe = moment_fixe();
     return fixe ? *fixe : QDateTime::currentDateTime();
+}
+
+Precis maintenant_precis() {
+    if (const auto& fixe = moment_fixe()) return {*fixe, fixe->time().msec() * 1000};
+    const auto us = std::chrono::duration_cast<std::chrono::microseconds>(
+                        std::chrono::system_clock::now().time_since_epoch())
+                        .count();
+    return {QDateTime::fromMSecsSinceEpoch(us / 1000), static_cast<int>(us % 1000000)};
 }
 
 QDate aujourdhui() { return maintenant().date(); }

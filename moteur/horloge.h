@@ -9,6 +9,15 @@
 namespace moteur::horloge {
 
 QDateTime maintenant();
+
+// Now to the microsecond: the moment (to the millisecond) and the
+// microseconds within its second, read once. A frozen clock gives its own
+// milliseconds times 1000.
+struct Precis {
+    QDateTime moment;
+    int microsecondes = 0;
+};
+Precis maintenant_precis();
 QDate aujourdhui();
 
 // ISO date "YYYY-MM-DD" of today.

@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QTextBrowser>
 
 #include <memory>
 
@@ -98,16 +99,19 @@ TEST_F(PremierLancement, TerminerSansCoffreLaisseLeDemarrageContinuer) {
 
 TEST_F(PremierLancement, TerminerAvecCoffreChiffreLaBaseEtDonneLaCle) {
     test::DemandesScriptees d;
-    d.executer_avec(terminer(QString(MDP))).cliquer(QMessageBox::Ok);
+    QString secours;
+    d.executer_avec(terminer(QString(MDP))).executer_avec([&secours](QDialog& feuille) {
+        // The recovery sheet, with no parent: the key in large type.
+        EXPECT_EQ(feuille.parentWidget(), nullptr);
+        const QString texte = test::trouver<QTextBrowser>(feuille, "vue")->toPlainText();
+        secours = QRegularExpression("[A-Z2-7]{4}(?:-[A-Z2-7]{4}){7}").match(texte).captured(0);
+        EXPECT_FALSE(texte.contains(MDP));
+        feuille.reject();
+        return feuille.result();
+    });
     EXPECT_FALSE(premier_lancement(*source_));
-
-    ASSERT_EQ(d.boites().size(), 1u);
-    const app::Boite feuille = d.boite_no(0);
-    EXPECT_EQ(feuille.titre, "Feuille de secours");
-    const QRegularExpressionMatch cle = QRegularExpression("Clé de secours : (\\S+)").match(feuille.texte);
-    ASSERT_TRUE(cle.hasMatch()) << feuille.texte.toStdString();
-    EXPECT_TRUE(feuille.texte.contains("Écrivez-la"));
-    EXPECT_FALSE(feuille.texte.contains(MDP));
+    EXPECT_TRUE(d.boites().empty());
+    ASSERT_EQ(secours.size(), 39);
 
     // The owner holds the new encrypted connection, with the session key.
     EXPECT_TRUE(bd::est_chiffree(base_));
@@ -117,7 +121,7 @@ TEST_F(PremierLancement, TerminerAvecCoffreChiffreLaBaseEtDonneLaCle) {
     source_->fermer();
 
     const auto par_mdp = coffre::deverrouiller(MDP);
-    const auto par_secours = coffre::deverrouiller(std::nullopt, cle.captured(1).toStdString());
+    const auto par_secours = coffre::deverrouiller(std::nullopt, secours.toStdString());
     ASSERT_TRUE(par_mdp);
     ASSERT_TRUE(par_secours);
     EXPECT_EQ(*par_mdp, *par_secours);
@@ -130,7 +134,7 @@ TEST_F(PremierLancement, TerminerAvecCoffreChiffreLaBaseEtDonneLaCle) {
 TEST_F(PremierLancement, LeMotDePasseEstEffaceDansTousLesCas) {
     {
         test::DemandesScriptees d;
-        d.cliquer(QMessageBox::Ok);
+        d.executer_avec([](QDialog&) { return int(QDialog::Rejected); });
         std::optional<std::string> mdp = std::string(MDP);
         app::demarrage::creer_coffre_demande(*source_, mdp);
         EXPECT_FALSE(mdp);

@@ -67,10 +67,9 @@ QString rapport_technique(const QString& type_, const QString& valeur, const QSt
 
 // Local time with microseconds, the fraction left out when it is zero.
 QString horodatage_journal() {
-    const QDateTime maintenant = moteur::horloge::maintenant();
-    QString texte = maintenant.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
-    const int millisecondes = maintenant.time().msec();
-    if (millisecondes != 0) texte += QStringLiteral(".%1").arg(millisecondes * 1000, 6, 10, QLatin1Char('0'));
+    const moteur::horloge::Precis maintenant = moteur::horloge::maintenant_precis();
+    QString texte = maintenant.moment.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+    if (maintenant.microsecondes != 0) texte += QStringLiteral(".%1").arg(maintenant.microsecondes, 6, 10, QLatin1Char('0'));
     return texte;
 }
 

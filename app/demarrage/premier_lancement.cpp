@@ -1,6 +1,7 @@
 #include "premier_lancement.h"
 
 #include "app/assistant/assistant.h"
+#include "app/coffre/feuille_secours.h"
 #include "app/commun/demandes.h"
 #include "app/commun/filet.h"
 
@@ -17,22 +18,12 @@ namespace {
 
 QString tr_(const char* texte) { return QCoreApplication::translate("demarrage", texte); }
 
-// Until the printable sheet exists, the key is given in a box to be noted.
-void montrer_cle_secours(const std::string& secours) {
-    information(nullptr, tr_("Feuille de secours"),
-                tr_("Votre coffre est créé et vos données sont chiffrées.\n\n"
-                   "Clé de secours : %1\n\n"
-                   "Écrivez-la sur papier et gardez-la en lieu sûr : sans elle, un mot de passe "
-                   "oublié rend vos données illisibles.")
-                    .arg(QString::fromStdString(secours)));
-}
-
 // Creates the vault and encrypts the base; a refusal is said, any other
 // failure goes to the error net. Either way `conn` is what the undo left.
 void activer_coffre(moteur::bd::Connexion& conn, std::string& mdp) {
     try {
         std::string secours = moteur::activation::activer(conn, mdp);
-        montrer_cle_secours(secours);
+        coffre::feuille_secours(nullptr, QString::fromStdString(secours));
         moteur::coffre::effacer_texte(secours);
     } catch (const moteur::ErreurValidation& e) {
         avertissement(nullptr, tr_("Coffre"), QString::fromUtf8(e.what()));

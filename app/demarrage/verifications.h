@@ -1,16 +1,13 @@
 #pragma once
-// The start-up checks between the core steps of the entry. Those whose
-// dialogs are not built yet go straight to the engine: the vault asks its
-// password in a plain text input, a new installation starts blank, the
-// agreement and the light-mode offer wait for their windows.
+// The start-up checks that settle whether and how the company may be
+// opened, before anything is written: the vault's key, the situation of the
+// data file with its two doors (welcome, update), and the damaged or newer
+// data that stop the start.
 
-#include "moteur/bd.h"
+#include "moteur/demarrage.h"
 
-#include <memory>
 #include <optional>
 #include <string>
-
-class QObject;
 
 namespace app::demarrage {
 
@@ -20,28 +17,25 @@ struct Sortie {
 };
 
 // Vault: the master key (absent without a vault), or the end of start-up
-// when the user gives up (code 0).
+// when the user gives up or the vault file is missing (code 0).
 struct ResultatCoffre {
     std::optional<std::string> cle;
     std::optional<Sortie> sortie;
 };
 ResultatCoffre verifier_coffre();
 
-// Situation of the data file: a damaged file or one written by a newer
-// program ends start-up with code 1 after saying so.
-std::optional<Sortie> verifier_situation(const std::optional<std::string>& cle);
+// Damaged data, or data written by a newer program: said, then code 1.
+std::optional<Sortie> refuser_situation(const moteur::demarrage::Analyse& a);
 
-// Warns (never blocks) when the data were last used on another computer or
-// lie in a cloud-synchronised folder.
-void avertir_multi_poste(moteur::bd::Connexion& conn);
+// A new installation: the welcome dialog (refused: code 0). A restored copy
+// that needs the vault is unlocked (`cle` then holds the key) and `a` is the
+// analysis of what was put in place, itself checked again.
+std::optional<Sortie> accueillir(moteur::demarrage::Analyse& a, std::optional<std::string>& cle);
 
-// Takes the opening lock and keeps it fresh every 5 minutes under `parent`'s
-// life; the end of start-up when the user chose to close (code 0). The lock
-// file is removed by the returned guard.
-struct GardeVerrou {
-    ~GardeVerrou();
-    bool tenu = false;
-};
-std::optional<Sortie> prendre_verrou(QObject* parent, std::unique_ptr<GardeVerrou>& garde);
+// Data of another version: the update dialog (refused: code 0).
+std::optional<Sortie> proposer_mise_a_jour(const moteur::demarrage::Analyse& a);
+
+// The analysis of the active data file with the running version.
+moteur::demarrage::Analyse analyser_donnees(const std::optional<std::string>& cle);
 
 }  // namespace app::demarrage

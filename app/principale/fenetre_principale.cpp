@@ -96,7 +96,7 @@ QLabel* FenetrePrincipale::_lbl_bande(const QString& cle) const {
 }
 
 bool FenetrePrincipale::_ecriture_permise() {
-    if (!conn().est_ouverte() || conn().lecture_seule()) return false;
+    if (!conn().est_ouverte() || conn().lecture_seule() || conn().consultation()) return false;
     return conn().valeur("PRAGMA query_only").entier() == 0;
 }
 

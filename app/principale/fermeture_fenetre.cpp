@@ -81,10 +81,13 @@ void FenetrePrincipale::closeEvent(QCloseEvent* ev) {
     }
     // Taken before the size is remembered: that write would always count.
     const bool rien = _rien_a_sauvegarder();
-    if (_ecriture_permise()) style::retenir_taille(this, conn(), QStringLiteral("principale"));
+    // A consultation writes nothing: no size, no backup record, no journal
+    // entry beside the other computer's.
+    const bool ecriture = _ecriture_permise();
+    if (ecriture) style::retenir_taille(this, conn(), QStringLiteral("principale"));
     bool fermer = true;
     const bool desinstallation = qApp && qApp->property("desinstallation").toBool();
-    if (!desinstallation && !rien) {
+    if (!desinstallation && !rien && ecriture) {
         // An unreadable setting must not keep the window open for ever.
         sous_filet([&] { fermer = sauvegarder_en_fermant(moteur::sauvegarde::lire_reglages(conn())); });
     }
@@ -92,7 +95,7 @@ void FenetrePrincipale::closeEvent(QCloseEvent* ev) {
         ev->ignore();
         return;
     }
-    journaliser_fermeture();
+    if (ecriture) journaliser_fermeture();
     ev->accept();
 }
 

@@ -1,0 +1,160 @@
+#include "dialogue_deverrouillage.h"
+
+#include "app/commun/demandes.h"
+#include "app/commun/filet.h"
+#include "app/commun/style.h"
+
+#include "moteur/coffre.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QThread>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <memory>
+
+namespace app::coffre {
+
+namespace {
+
+QString tr_(const char* texte) { return QCoreApplication::translate("coffre", texte); }
+
+constexpr int ATTENTE_MAX_S = 30;
+
+void attendre_en_vivant(DialogueDeverrouillage&, int secondes) {
+    QElapsedTimer chrono;
+    chrono.start();
+    while (chrono.elapsed() < static_cast<qint64>(secondes) * 1000) {
+        QCoreApplication::processEvents();
+        QThread::msleep(50);
+    }
+}
+
+// The text of a field as UTF-8, for the engine; the caller wipes it.
+std::string secret_de(const QString& texte) {
+    const QByteArray octets = texte.toUtf8();
+    return std::string(octets.constData(), static_cast<std::size_t>(octets.size()));
+}
+
+}  // namespace
+
+DialogueDeverrouillage::Attente& DialogueDeverrouillage::attente() {
+    static Attente a = attendre_en_vivant;
+    return a;
+}
+
+int DialogueDeverrouillage::attente_pour(int echecs) {
+    if (echecs >= 5) return ATTENTE_MAX_S;
+    return std::min(1 << std::max(echecs, 0), ATTENTE_MAX_S);
+}
+
+DialogueDeverrouillage::DialogueDeverrouillage(QWidget* parent) : QDialog(parent) {
+    style::agrandissable(this);
+    setObjectName(QStringLiteral("deverrouillage"));
+    setWindowTitle(tr_("Zelo — coffre verrouillé"));
+    auto* lay = new QVBoxLayout(this);
+    lay->addWidget(new QLabel(tr_("🔐 Vos données sont protégées par votre mot de passe."), this));
+    auto* formulaire = new QFormLayout;
+    mdp = new QLineEdit(this);
+    mdp->setObjectName(QStringLiteral("mdp"));
+    mdp->setEchoMode(QLineEdit::Password);
+    secours = new QLineEdit(this);
+    secours->setObjectName(QStringLiteral("secours"));
+    secours->setPlaceholderText(tr_("XXXX-XXXX-… (votre feuille imprimée)"));
+    // The placeholder and a whole key stay readable.
+    secours->setMinimumWidth(secours->fontMetrics().horizontalAdvance(secours->placeholderText()) + 24);
+    lbl_sec = new QLabel(tr_("…ou clé de secours"), this);
+    formulaire->addRow(tr_("Mot de passe"), mdp);
+    formulaire->addRow(lbl_sec, secours);
+    lay->addLayout(formulaire);
+    lbl_etat = new QLabel(this);
+    lbl_etat->setObjectName(QStringLiteral("lbl_etat"));
+    lbl_etat->setStyleSheet(QStringLiteral("color:#B42318"));
+    lbl_etat->setWordWrap(true);
+    lay->addWidget(lbl_etat);
+    auto* rangee = new QHBoxLayout;
+    rangee->addStretch(1);
+    b_ouvrir = style::primaire(new QPushButton(tr_("Ouvrir"), this));
+    b_ouvrir->setObjectName(QStringLiteral("b_ouvrir"));
+    auto* b_quitter = new QPushButton(tr_("Quitter"), this);
+    b_quitter->setObjectName(QStringLiteral("b_quitter"));
+    b_quitter->setAutoDefault(false);
+    rangee->addWidget(b_ouvrir);
+    rangee->addWidget(b_quitter);
+    lay->addLayout(rangee);
+    connect(b_ouvrir, &QPushButton::clicked, this, garde([this] { _essayer(); }));
+    connect(mdp, &QLineEdit::returnPressed, this, garde([this] { _essayer(); }));
+    connect(secours, &QLineEdit::returnPressed, this, garde([this] { _essayer(); }));
+    connect(b_quitter, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+DialogueDeverrouillage::~DialogueDeverrouillage() {
+    // The typed secrets do not outlive the dialog in its fields.
+    mdp->clear();
+    secours->clear();
+}
+
+void DialogueDeverrouillage::_essayer() {
+    // A wait under way: Enter in a field starts nothing.
+    if (!b_ouvrir->isEnabled()) return;
+    std::string mot = secret_de(mdp->text());
+    std::string cle_secours = secret_de(secours->text().trimmed());
+    if (mot.empty() && cle_secours.empty()) {
+        // Nothing was tried: no refusal to count, nothing for the journal.
+        lbl_etat->setText(tr_("Tapez votre mot de passe ou votre clé de secours."));
+        return;
+    }
+    std::optional<std::string> trouvee;
+    try {
+        trouvee = moteur::coffre::deverrouiller(mot.empty() ? std::nullopt : std::optional<std::string_view>(mot),
+                                                cle_secours.empty() ? std::nullopt
+                                                                    : std::optional<std::string_view>(cle_secours));
+    } catch (...) {
+        moteur::coffre::effacer_texte(mot);
+        moteur::coffre::effacer_texte(cle_secours);
+        throw;
+    }
+    moteur::coffre::effacer_texte(mot);
+    moteur::coffre::effacer_texte(cle_secours);
+    if (trouvee) {
+        cle = std::move(trouvee);
+        mdp->clear();
+        secours->clear();
+        accept();
+        return;
+    }
+    refuser();
+}
+
+void DialogueDeverrouillage::refuser() {
+    ++_echecs;
+    const int secondes = attente_pour(_echecs);
+    lbl_etat->setText(tr_("Mot de passe ou clé refusé (%1) — réessai dans %2 s. L'échec est noté au journal.")
+                          .arg(_echecs)
+                          .arg(secondes));
+    b_ouvrir->setEnabled(false);
+    repaint();
+    attente()(*this, secondes);
+    b_ouvrir->setEnabled(true);
+}
+
+std::optional<std::string> DialogueDeverrouillage::demander(QWidget* parent) {
+    if (!moteur::coffre::actif()) {
+        critique(parent, QStringLiteral("Zelo"),
+                 QStringLiteral("La base est chiffrée mais le fichier coffre.json est introuvable.\n"
+                                "Restaurez une sauvegarde COMPLÈTE (dossier Configuration inclus) — sans lui, même le "
+                                "bon mot de passe ne peut rien."));
+        return std::nullopt;
+    }
+    DialogueDeverrouillage dialogue(parent);
+    if (demandes().executer(dialogue) != QDialog::Accepted) return std::nullopt;
+    return std::move(dialogue.cle);
+}
+
+}  // namespace app::coffre

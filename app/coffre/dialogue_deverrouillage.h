@@ -1,0 +1,52 @@
+#pragma once
+// The unlock dialog: the vault password or the printed recovery key, before
+// anything reads an encrypted company. Every attempt is journaled by the
+// vault; a refusal slows the next one (2, 4, 8, 16, then 30 s) but never
+// locks the user out, and the user can always quit.
+
+#include <QDialog>
+
+#ifndef Q_MOC_RUN
+#include <functional>
+#include <optional>
+#include <string>
+#endif
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace app::coffre {
+
+class DialogueDeverrouillage : public QDialog {
+public:
+    explicit DialogueDeverrouillage(QWidget* parent = nullptr);
+    ~DialogueDeverrouillage() override;
+
+    // The master key, or none: when the vault file is missing (after saying
+    // so) or when the user quits.
+    static std::optional<std::string> demander(QWidget* parent = nullptr);
+
+    // One attempt; after a refusal, returns once the wait is over.
+    void _essayer();
+
+    // The wait after a refusal, in seconds, for a count of refusals.
+    static int attente_pour(int echecs);
+    // How a refusal's wait is spent: events processed until the monotonic
+    // deadline. Tests put their own to not wait for real.
+    using Attente = std::function<void(DialogueDeverrouillage&, int secondes)>;
+    static Attente& attente();
+
+    std::optional<std::string> cle;
+    int _echecs = 0;
+    QLineEdit* mdp = nullptr;
+    QLineEdit* secours = nullptr;
+    QLabel* lbl_sec = nullptr;
+    QLabel* lbl_etat = nullptr;
+    QPushButton* b_ouvrir = nullptr;
+
+private:
+    void refuser();
+};
+
+}  // namespace app::coffre

@@ -1,0 +1,74 @@
+#include "feuille_secours.h"
+
+#include "app/commun/demandes.h"
+#include "app/commun/filet.h"
+#include "app/commun/impression.h"
+#include "app/commun/style.h"
+
+#include "moteur/chemins.h"
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QTextBrowser>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace app::coffre {
+
+QString html_feuille_secours(const QString& secours) {
+    return QStringLiteral(
+               "<h2>Zelo — clé de secours</h2><p>Si vous oubliez votre mot de passe, cette clé est le SEUL autre "
+               "moyen d'ouvrir vos données :</p><p style='font-size:20pt;letter-spacing:2px'><b>") +
+           secours +
+           QStringLiteral(
+               "</b></p><p>• Imprimez cette feuille et rangez-la avec vos papiers importants (pas collée sur "
+               "l'écran).<br>• Elle n'est conservée NULLE PART ailleurs — pas chez Varnel, pas dans le "
+               "logiciel.<br>• Mot de passe oublié + feuille perdue = données perdues, pour tout le monde, pour "
+               "toujours.</p><p style='color:#94A3B8'>") +
+           QString::fromUtf8(moteur::chemins::NOM_APP) + QLatin1Char(' ') +
+           QString::fromUtf8(moteur::chemins::VERSION) +
+           QStringLiteral(" — imprimée le ________________________</p>");
+}
+
+QDialog* construire_feuille_secours(QWidget* parent, const QString& secours) {
+    auto* dlg = new QDialog(parent);
+    style::agrandissable(dlg);
+    dlg->setObjectName(QStringLiteral("feuille_secours"));
+    dlg->setWindowTitle(QStringLiteral("Votre feuille de secours — à imprimer MAINTENANT"));
+    auto* lay = new QVBoxLayout(dlg);
+    auto* vue = new QTextBrowser(dlg);
+    vue->setObjectName(QStringLiteral("vue"));
+    vue->setHtml(html_feuille_secours(secours));
+    lay->addWidget(vue, 1);
+    auto* rangee = new QHBoxLayout;
+    auto* b_imprimer = new QPushButton(QStringLiteral("🖨 Imprimer"), dlg);
+    b_imprimer->setObjectName(QStringLiteral("b_imprimer"));
+    b_imprimer->setAutoDefault(false);
+    auto* coche = new QCheckBox(QStringLiteral("Je l'ai imprimée ou notée en lieu sûr"), dlg);
+    coche->setObjectName(QStringLiteral("case"));
+    auto* b_termine = style::primaire(new QPushButton(QStringLiteral("Terminé"), dlg));
+    b_termine->setObjectName(QStringLiteral("b_termine"));
+    b_termine->setEnabled(false);
+    rangee->addWidget(b_imprimer);
+    rangee->addWidget(coche, 1);
+    rangee->addWidget(b_termine);
+    lay->addLayout(rangee);
+    QObject::connect(b_imprimer, &QPushButton::clicked, dlg, garde([dlg, vue] {
+        imprimer_document(dlg, *vue->document(), QStringLiteral("Impression de votre feuille de secours — un instant…"));
+    }));
+    QObject::connect(coche, &QCheckBox::toggled, b_termine, &QPushButton::setEnabled);
+    QObject::connect(b_termine, &QPushButton::clicked, dlg, &QDialog::accept);
+    // Wide enough for the key on one line in its large type.
+    dlg->resize(880, 460);
+    return dlg;
+}
+
+void feuille_secours(QWidget* parent, const QString& secours) {
+    std::unique_ptr<QDialog> feuille(construire_feuille_secours(parent, secours));
+    demandes().executer(*feuille);
+}
+
+}  // namespace app::coffre

@@ -1,0 +1,21 @@
+#pragma once
+// The recovery sheet: a freshly made recovery key shown once, to print, and
+// closed with "Terminé" only once the user ticks that it is printed or noted.
+
+#include <QString>
+
+class QDialog;
+class QWidget;
+
+namespace app::coffre {
+
+// The sheet's HTML, the key inserted as given.
+QString html_feuille_secours(const QString& secours);
+
+// Builds the sheet (without running it); `parent` may be none.
+QDialog* construire_feuille_secours(QWidget* parent, const QString& secours);
+
+// Shows the sheet modally and returns once it is closed, however it was.
+void feuille_secours(QWidget* parent, const QString& secours);
+
+}  // namespace app::coffre

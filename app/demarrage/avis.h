@@ -1,0 +1,27 @@
+#pragma once
+// Start-up notices, each said once at the moment it matters: the
+// pre-release notice, the light-display offer on a modest computer, and the
+// warnings about data that travelled or lie in a synchronised folder.
+
+#ifndef Q_MOC_RUN
+#include "moteur/bd.h"
+#endif
+
+#include <optional>
+
+namespace app::demarrage {
+
+// Once per pre-release version; true when shown. Failures pass on.
+bool _avis_beta_une_fois(moteur::bd::Connexion& conn);
+
+// On a modest computer, offers the light display once per company. Never
+// raises. `hauteur_ecran`: the primary screen's available height (none to
+// measure it).
+void _proposer_allegement(moteur::bd::Connexion& conn, std::optional<int> hauteur_ecran = std::nullopt);
+
+// The travel warning (every start records this workstation) and the cloud
+// warning (once per service). Never raises; either part goes on without the
+// other.
+void _avertir_multi_poste(moteur::bd::Connexion& conn);
+
+}  // namespace app::demarrage

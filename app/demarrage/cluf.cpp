@@ -1,0 +1,91 @@
+#include "cluf.h"
+
+#include "app/commun/filet.h"
+#include "app/commun/impression.h"
+
+#include "moteur/premier_demarrage.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+namespace app::demarrage {
+
+namespace {
+
+QString tr_(const char* texte) { return QCoreApplication::translate("demarrage", texte); }
+
+QPushButton* ajouter(QDialogButtonBox* boite, const QString& texte, QDialogButtonBox::ButtonRole role,
+                     const char* nom) {
+    QPushButton* b = boite->addButton(texte, role);
+    b->setObjectName(QString::fromLatin1(nom));
+    return b;
+}
+
+}  // namespace
+
+DialogueCLUF::DialogueCLUF(moteur::bd::Connexion& connexion, QWidget* parent) : QDialog(parent), conn(connexion) {
+    setObjectName(QStringLiteral("cluf"));
+    setWindowTitle(tr_("Contrat de licence"));
+    resize(640, 560);
+    auto* lay = new QVBoxLayout(this);
+    texte = new QPlainTextEdit(this);
+    texte->setObjectName(QStringLiteral("texte"));
+    texte->setReadOnly(true);
+    texte->setPlainText(QString::fromUtf8(CLUF_TEXTE));
+    lay->addWidget(texte, 1);
+    lay->addWidget(new QLabel(tr_("Nom de la personne qui accepte :"), this));
+    nom = new QLineEdit(this);
+    nom->setObjectName(QStringLiteral("nom"));
+    nom->setPlaceholderText(tr_("Votre nom complet"));
+    lay->addWidget(nom);
+    case_ = new QCheckBox(tr_("J'ai lu et j'accepte le contrat (faites défiler jusqu'au bas)"), this);
+    case_->setObjectName(QStringLiteral("case"));
+    case_->setEnabled(false);
+    lay->addWidget(case_);
+    boutons = new QDialogButtonBox(this);
+    b_imprimer = ajouter(boutons, tr_("Imprimer"), QDialogButtonBox::ActionRole, "b_imprimer");
+    b_accepter = ajouter(boutons, tr_("Accepter"), QDialogButtonBox::AcceptRole, "b_accepter");
+    b_refuser = ajouter(boutons, tr_("Refuser et quitter"), QDialogButtonBox::RejectRole, "b_refuser");
+    b_accepter->setEnabled(false);
+    lay->addWidget(boutons);
+
+    QScrollBar* barre = texte->verticalScrollBar();
+    connect(barre, &QScrollBar::valueChanged, this, [this](int v) { _defile(v); });
+    // The range is known only once the text is laid out: a text that turns
+    // out to fit is then read to its end.
+    connect(barre, &QScrollBar::rangeChanged, this, [this, barre](int, int) { _defile(barre->value()); });
+    _defile(barre->value());
+    connect(case_, &QCheckBox::toggled, this, [this] { _maj_accepter(); });
+    connect(nom, &QLineEdit::textChanged, this, [this] { _maj_accepter(); });
+    connect(b_imprimer, &QPushButton::clicked, this, garde([this] { _imprimer(); }));
+    connect(boutons, &QDialogButtonBox::accepted, this, garde([this] { _accepter(); }));
+    connect(boutons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+}
+
+void DialogueCLUF::_defile(int valeur) {
+    if (valeur >= texte->verticalScrollBar()->maximum() - 2) case_->setEnabled(true);
+}
+
+void DialogueCLUF::_maj_accepter() {
+    b_accepter->setEnabled(case_->isChecked() && !nom->text().trimmed().isEmpty());
+}
+
+void DialogueCLUF::_imprimer() {
+    imprimer_document(this, *texte->document(), tr_("Impression en cours — un instant…"));
+}
+
+void DialogueCLUF::_accepter() {
+    if (!b_accepter->isEnabled()) return;
+    moteur::premier_demarrage::enregistrer_acceptation(conn, moteur::premier_demarrage::VERSION_CLUF, CLUF_TEXTE,
+                                                       nom->text().toStdString());
+    accept();
+}
+
+}  // namespace app::demarrage

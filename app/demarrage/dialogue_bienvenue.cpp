@@ -1,0 +1,145 @@
+#include "dialogue_bienvenue.h"
+
+#include "app/commun/demandes.h"
+#include "app/commun/filet.h"
+#include "app/commun/style.h"
+
+#include "moteur/chemins.h"
+#include "moteur/demarrage.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace app::demarrage {
+
+namespace {
+
+QString tr_(const char* texte) { return QCoreApplication::translate("demarrage", texte); }
+
+constexpr int SAUVEGARDES_OFFERTES = 20;
+
+QPushButton* bouton(QDialog* dlg, const QString& texte, const char* nom) {
+    auto* b = new QPushButton(texte, dlg);
+    b->setObjectName(QString::fromLatin1(nom));
+    return b;
+}
+
+}  // namespace
+
+DialogueBienvenue::DialogueBienvenue(const std::filesystem::path& chemin, QWidget* parent)
+    : QDialog(parent), chemin_bd(chemin) {
+    setObjectName(QStringLiteral("bienvenue"));
+    setWindowTitle(tr_("Bienvenue dans Zelo"));
+    setMinimumWidth(460);
+    auto* lay = new QVBoxLayout(this);
+    auto* message = new QLabel(
+        tr_("<b>Première ouverture de Zelo sur ce poste.</b><br>Une seule question : <b>avez-vous déjà des données "
+            "Zelo quelque part?</b><br><br>▸ <b>Non, première fois avec Zelo.</b> Que votre entreprise soit toute "
+            "neuve ou<br>établie depuis vingt ans, c'est pareil : on part d'une page blanche et on<br>configure "
+            "votre entreprise en quelques minutes.<br><br>▸ <b>Oui, j'ai déjà utilisé Zelo</b> (autre ordinateur, "
+            "réinstallation).<br>Reprenez votre sauvegarde (clé USB, dossier de sauvegarde) : factures,<br>clients "
+            "ET configuration reviennent d'un coup."),
+        this);
+    message->setWordWrap(true);
+    lay->addWidget(message);
+    b_nouvelle = style::primaire(
+        bouton(this, tr_("🆕 Première fois avec Zelo — partir d'une page blanche"), "b_nouvelle"));
+    connect(b_nouvelle, &QPushButton::clicked, this, garde([this] { _nouvelle(); }));
+    lay->addWidget(b_nouvelle);
+    b_restaurer = bouton(this, tr_("📦 J'ai déjà des données Zelo — les reprendre d'une sauvegarde…"), "b_restaurer");
+    connect(b_restaurer, &QPushButton::clicked, this, garde([this] { _restaurer(); }));
+    lay->addWidget(b_restaurer);
+    if (!moteur::chemins::est_demo()) {
+        b_demo = bouton(this, tr_("🎭 M'exercer d'abord — visiter une compagnie de démonstration déjà remplie"),
+                        "b_demo");
+        connect(b_demo, &QPushButton::clicked, this, garde([this] { _demo(); }));
+        lay->addWidget(b_demo);
+    }
+    b_quitter = bouton(this, tr_("Quitter"), "b_quitter");
+    connect(b_quitter, &QPushButton::clicked, this, &QDialog::reject);
+    lay->addWidget(b_quitter);
+}
+
+void DialogueBienvenue::_nouvelle() {
+    mode = QStringLiteral("nouvelle");
+    accept();
+}
+
+QStringList DialogueBienvenue::arguments_demo(const QStringList& arguments) {
+    QStringList gardes;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        if (arguments.at(i) == QLatin1String("--demo")) {
+            ++i;
+            continue;
+        }
+        gardes << arguments.at(i);
+    }
+    gardes << QStringLiteral("--demo") << QStringLiteral("complete");
+    return gardes;
+}
+
+void DialogueBienvenue::_demo() {
+    demandes().lancer_programme(QCoreApplication::applicationFilePath(),
+                                arguments_demo(QCoreApplication::arguments().mid(1)));
+    mode.reset();
+    reject();
+}
+
+std::filesystem::path DialogueBienvenue::choisir_source() {
+    const QString dossier = demandes().dossier(this, tr_("Votre dossier de sauvegarde (la clé USB, le dossier Zelo…)"), {});
+    if (dossier.isEmpty()) return {};
+    const std::vector<moteur::demarrage::Sauvegarde> liste =
+        moteur::demarrage::lister_sauvegardes(std::filesystem::path(dossier.toStdString()));
+    if (liste.empty()) {
+        if (question(this, tr_("Rien trouvé ici"),
+                     tr_("Aucune sauvegarde Zelo dans ce dossier (on cherche\n<Entreprise>\\Donnees\\donnees_*.db).\n\n"
+                         "Choisir un fichier .db directement?")) != QMessageBox::Yes) {
+            return {};
+        }
+        const QString fichier =
+            demandes().fichier_a_ouvrir(this, tr_("Fichier de données"), dossier, tr_("Données Zelo (donnees_*.db *.db)"));
+        return fichier.isEmpty() ? std::filesystem::path() : std::filesystem::path(fichier.toStdString());
+    }
+    QStringList libelles;
+    const std::size_t n = std::min<std::size_t>(liste.size(), SAUVEGARDES_OFFERTES);
+    for (std::size_t i = 0; i < n; ++i) {
+        libelles << tr_("%1 — sauvegarde du %2")
+                        .arg(QString::fromStdString(liste[i].entreprise),
+                             QString::fromStdString(liste[i].horodatage).replace(QLatin1Char('_'), QLatin1Char(' ')));
+    }
+    const std::optional<QString> choisi = demandes().choisir_element(
+        this, tr_("Restaurer"), tr_("Quelle sauvegarde? (la plus récente est en haut)"), libelles, 0, false);
+    if (!choisi) return {};
+    return liste[static_cast<std::size_t>(libelles.indexOf(*choisi))].fichier;
+}
+
+void DialogueBienvenue::_restaurer() {
+    const std::filesystem::path source = choisir_source();
+    if (source.empty()) return;
+    std::int64_t documents = 0;
+    try {
+        documents = moteur::demarrage::restaurer(source, chemin_bd);
+    } catch (const moteur::demarrage::DestinationExistante&) {
+        avertissement(this, tr_("Restaurer"),
+                      tr_("Des données existent déjà sur ce poste — restauration annulée par prudence."));
+        return;
+    } catch (...) {
+        avertissement(this, tr_("Restaurer"), tr_("Ce fichier n'est pas une sauvegarde Zelo lisible — rien n'a été touché."));
+        return;
+    }
+    // An encrypted copy is not opened before its unlock: no count to give.
+    const QString texte =
+        documents < 0
+            ? tr_("Vos données et votre configuration du départ sont revenues. On ouvre — votre mot de passe vous sera "
+                  "demandé!")
+            : tr_("%1 facture(s) restaurée(s) — vos données et votre configuration du départ sont revenues. On ouvre!")
+                  .arg(documents);
+    information(this, tr_("Restauré ✅"), texte);
+    mode = QStringLiteral("restaure");
+    accept();
+}
+
+}  // namespace app::demarrage

@@ -1,0 +1,53 @@
+#include "dialogue_mise_a_jour.h"
+
+#include "app/commun/style.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace app::demarrage {
+
+namespace {
+
+QString tr_(const char* texte) { return QCoreApplication::translate("demarrage", texte); }
+
+}  // namespace
+
+QString DialogueMiseAJour::message(const moteur::demarrage::Analyse& info, const std::string& version_courante) {
+    const bool connue = info.version_avant.is_string() && !info.version_avant.get<std::string>().empty();
+    const QString avant = connue ? QString::fromStdString(info.version_avant.get<std::string>())
+                                 : tr_("une version précédente");
+    return tr_("<b>Mise à jour : %1 → %2</b><br><br>Vos données sont reconnues : <b>%3 facture(s)</b>, <b>%4 "
+               "client(s)</b>.<br>Vos données ET votre configuration du départ sont <b>conservées</b> —<br>rien à "
+               "reconfigurer.<br><br>Une copie de sécurité automatique est faite AVANT toute modification<br>de la "
+               "base (dossier interne des sauvegardes).")
+        .arg(avant, QString::fromStdString(version_courante))
+        .arg(info.nb_factures)
+        .arg(info.nb_clients);
+}
+
+DialogueMiseAJour::DialogueMiseAJour(const moteur::demarrage::Analyse& info, const std::string& version_courante,
+                                     QWidget* parent)
+    : QDialog(parent) {
+    setObjectName(QStringLiteral("mise_a_jour"));
+    setWindowTitle(tr_("Mise à jour de Zelo"));
+    // Wide enough that the message's own line breaks are the only ones.
+    setMinimumWidth(520);
+    auto* lay = new QVBoxLayout(this);
+    auto* texte = new QLabel(message(info, version_courante), this);
+    texte->setObjectName(QStringLiteral("message"));
+    texte->setWordWrap(true);
+    lay->addWidget(texte);
+    auto* b_maj = style::primaire(new QPushButton(tr_("Mettre à jour et ouvrir"), this));
+    b_maj->setObjectName(QStringLiteral("b_maj"));
+    auto* b_quitter = new QPushButton(tr_("Quitter sans rien toucher"), this);
+    b_quitter->setObjectName(QStringLiteral("b_quitter"));
+    connect(b_maj, &QPushButton::clicked, this, &QDialog::accept);
+    connect(b_quitter, &QPushButton::clicked, this, &QDialog::reject);
+    lay->addWidget(b_maj);
+    lay->addWidget(b_quitter);
+}
+
+}  // namespace app::demarrage

@@ -1,0 +1,174 @@
+#include "sequence.h"
+
+#include "avis.h"
+#include "cluf.h"
+#include "premier_lancement.h"
+#include "verifications.h"
+#include "verrou_ouverture.h"
+
+#include "app/commun/demandes.h"
+#include "app/principale/fenetre_principale.h"
+
+#include "moteur/chemins.h"
+#include "moteur/connexion_active.h"
+#include "moteur/demarrage.h"
+#include "moteur/demo.h"
+#include "moteur/migrations_moteur.h"
+#include "moteur/premier_demarrage.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <memory>
+
+namespace app::demarrage {
+
+namespace {
+
+namespace md = moteur::demarrage;
+
+QString tr_(const char* texte) { return QCoreApplication::translate("demarrage", texte); }
+
+// The argument right after the first occurrence of `option`; none when the
+// option is absent or last.
+std::optional<QString> argument_apres(const QStringList& arguments, const QString& option) {
+    const qsizetype i = arguments.indexOf(option);
+    if (i < 0 || i + 1 >= arguments.size()) return std::nullopt;
+    return arguments.at(i + 1);
+}
+
+// --donnees <folder>, then --demo [kind]: every later path lies in the
+// folder they select.
+void appliquer_ligne_de_commande(const QStringList& arguments) {
+    if (const auto dossier = argument_apres(arguments, QStringLiteral("--donnees"))) {
+        moteur::chemins::definir_dossier_donnees(dossier->toStdString());
+    }
+    if (!arguments.contains(QStringLiteral("--demo"))) return;
+    std::string sorte = "complete";
+    if (const auto mot = argument_apres(arguments, QStringLiteral("--demo"))) {
+        const std::string m = mot->toStdString();
+        if (std::find(moteur::chemins::DEMOS.begin(), moteur::chemins::DEMOS.end(), m) != moteur::chemins::DEMOS.end()) {
+            sorte = m;
+        }
+    }
+    moteur::chemins::activer_mode_demo(sorte);
+    moteur::demo::preparer(sorte);
+}
+
+void marquer_consultation() {
+    if (QCoreApplication* application = QCoreApplication::instance()) application->setProperty("lecture_seule", true);
+}
+
+void dire_consultation_impossible() {
+    Boite b;
+    b.icone = QMessageBox::Warning;
+    b.titre = tr_("Zelo — quelqu'un d'autre est dedans");
+    b.texte = tr_("Consultation impossible pour l'instant : vos données doivent d'abord être mises à jour pour "
+                  "cette version de Zelo, et une mise à jour écrit dans le fichier.\n\n"
+                  "Attendez que l'autre poste ait terminé, puis relancez Zelo.");
+    b.boutons = {BoutonBoite::propre(tr_("Fermer"), QMessageBox::RejectRole)};
+    demandes().boite(b);
+}
+
+// How this run holds the company: the lock taken, or a consultation.
+struct Tenue {
+    std::optional<Sortie> sortie;
+    bool consultation = false;
+};
+
+// A consultation needs a file that is up to date: no upgrade may write.
+Tenue consulter(const md::Analyse& a) {
+    if (a.schema < a.schema_max) {
+        dire_consultation_impossible();
+        return {Sortie{0}, false};
+    }
+    marquer_consultation();
+    return {std::nullopt, true};
+}
+
+// The lock, read before anything is written; the update dialog comes after
+// the user knows who else is in, and the lock is taken right before the
+// first write. Another computer that took it meanwhile is asked about again.
+Tenue tenir_la_compagnie(const md::Analyse& a, VerrouOuverture& verrou) {
+    const std::filesystem::path bd = moteur::chemins::chemin_bd();
+    ChoixVerrou choix = lire_verrou_ouverture(bd);
+    if (choix == ChoixVerrou::fermer) return {Sortie{0}, false};
+    if (choix == ChoixVerrou::consulter) return consulter(a);
+    if (a.situation == md::MISE_A_JOUR) {
+        if (const auto sortie = proposer_mise_a_jour(a)) return {sortie, false};
+    }
+    while (!verrou.prendre(choix == ChoixVerrou::forcer)) {
+        choix = lire_verrou_ouverture(bd);
+        if (choix == ChoixVerrou::fermer) return {Sortie{0}, false};
+        if (choix == ChoixVerrou::consulter) return consulter(a);
+    }
+    return {};
+}
+
+// Steps 13 to 18 of a normal opening: each may write.
+std::optional<Sortie> verifier_ouverture(moteur::bd::ConnexionActive& source) {
+    _avis_beta_une_fois(source.courante());
+    moteur::demarrage::marquer_version(source.courante(), moteur::chemins::VERSION);
+    if (!moteur::premier_demarrage::cluf_accepte(source.courante())) {
+        DialogueCLUF cluf(source.courante());
+        if (demandes().executer(cluf) != QDialog::Accepted) return Sortie{0};
+    }
+    if (const auto sortie = premier_lancement(source)) return sortie;
+    _proposer_allegement(source.courante());
+    _avertir_multi_poste(source.courante());
+    return std::nullopt;
+}
+
+}  // namespace
+
+void passer_en_consultation(FenetrePrincipale& fenetre) {
+    moteur::bd::ConnexionActive& source = fenetre.source();
+    const std::optional<std::string> cle = source.courante().cle_hex();
+    try {
+        // The writable connection goes (what it had pending is rolled back).
+        source.remplacer(moteur::bd::connexion_consultation(moteur::chemins::chemin_bd(), cle));
+    } catch (...) {
+        source.fermer();
+        throw;
+    }
+    marquer_consultation();
+    avertissement(&fenetre, tr_("Zelo — quelqu'un d'autre est dedans"),
+                  tr_("Un autre poste vient de prendre cette compagnie. Ce que vous avez enregistré jusqu'ici est "
+                      "conservé.\n\nPour ne pas abîmer le fichier, cette fenêtre passe en CONSULTATION : vous pouvez "
+                      "tout regarder et imprimer, mais plus rien modifier. Fermez Zelo et rouvrez-le quand l'autre "
+                      "poste aura terminé."));
+    fenetre._maj_titre();
+    fenetre.rafraichir();
+}
+
+int executer_sequence(const QStringList& arguments, const Boucle& boucle) {
+    appliquer_ligne_de_commande(arguments);
+    ResultatCoffre coffre = verifier_coffre();
+    if (coffre.sortie) return coffre.sortie->code;
+    std::optional<std::string> cle = std::move(coffre.cle);
+
+    md::Analyse a = analyser_donnees(cle);
+    if (const auto sortie = refuser_situation(a)) return sortie->code;
+    if (a.situation == md::NOUVELLE) {
+        if (const auto sortie = accueillir(a, cle)) return sortie->code;
+    }
+    auto verrou = std::make_unique<VerrouOuverture>(moteur::chemins::chemin_bd());
+    const Tenue tenue = tenir_la_compagnie(a, *verrou);
+    if (tenue.sortie) return tenue.sortie->code;
+
+    moteur::chemins::preparer_dossier_visible();
+    moteur::bd::ConnexionActive source(
+        tenue.consultation ? moteur::bd::connexion_consultation(moteur::chemins::chemin_bd(), cle)
+                           : moteur::migrations_moteur::ouvrir_et_migrer(std::nullopt, cle));
+    if (!tenue.consultation) {
+        if (const auto sortie = verifier_ouverture(source)) return sortie->code;
+    }
+
+    FenetrePrincipale fenetre(source);
+    // The first run may have created the vault: its key is the session's.
+    fenetre._cle_coffre = moteur::bd::CLE_SESSION.valeur();
+    verrou->sur_perte = [&fenetre] { passer_en_consultation(fenetre); };
+    return boucle(fenetre);
+}
+
+}  // namespace app::demarrage

@@ -1,0 +1,388 @@
+// The start-up's windows one by one: the agreement (read to the end, ticked,
+// signed), the welcome dialog's doors, the update dialog's message, the
+// unlock dialog's back-off, the recovery sheet, the consultation connection
+// and the error log's real microseconds.
+
+#include "app/coffre/dialogue_deverrouillage.h"
+#include "app/coffre/feuille_secours.h"
+#include "app/commun/filet.h"
+#include "app/demarrage/cluf.h"
+#include "app/demarrage/dialogue_bienvenue.h"
+#include "app/demarrage/dialogue_mise_a_jour.h"
+
+#include "support/demandes_scriptees.h"
+#include "support/environnement.h"
+
+#include "moteur/chemins.h"
+#include "moteur/coffre.h"
+#include "moteur/horloge.h"
+#include "moteur/premier_demarrage.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QTextBrowser>
+
+#include <openssl/sha.h>
+
+using namespace moteur;
+using app::coffre::DialogueDeverrouillage;
+using app::demarrage::DialogueBienvenue;
+using app::demarrage::DialogueCLUF;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* MDP = "Bouleau-2026!";
+
+std::string empreinte(const std::string& texte) {
+    unsigned char h[SHA256_DIGEST_LENGTH];
+    SHA256(reinterpret_cast<const unsigned char*>(texte.data()), texte.size(), h);
+    return std::string(reinterpret_cast<const char*>(h), sizeof h);
+}
+
+class Dialogues : public test::EnvironnementTest {
+protected:
+    void SetUp() override {
+        EnvironnementTest::SetUp();
+        chemins::definir_dossier_donnees(chemin("donnees"));
+        attente_ = DialogueDeverrouillage::attente();
+        DialogueDeverrouillage::attente() = [this](DialogueDeverrouillage&, int s) { attentes.push_back(s); };
+    }
+    void TearDown() override {
+        DialogueDeverrouillage::attente() = attente_;
+        EnvironnementTest::TearDown();
+    }
+    std::vector<int> attentes;
+
+private:
+    DialogueDeverrouillage::Attente attente_;
+};
+
+// ------------------------------------------------------------ agreement
+
+TEST(TexteCluf, LignesCourtesEtFinales) {
+    const QString texte = QString::fromUtf8(app::demarrage::CLUF_TEXTE);
+    EXPECT_EQ(texte.size(), 3836);
+    EXPECT_TRUE(texte.endsWith('\n'));
+    for (const QString& ligne : texte.split('\n')) EXPECT_LE(ligne.size(), 71) << ligne.toStdString();
+    EXPECT_TRUE(texte.startsWith("CONTRAT DE LICENCE D'UTILISATEUR FINAL — VERSION PROVISOIRE 0.4\n\n"));
+    for (const char* titre : {"1. VOS DONNÉES.", "2. VOS RESPONSABILITÉS.", "3. GARANTIE ET RESPONSABILITÉ.",
+                              "4. DROIT APPLICABLE.", "IMPORTANT — CE QUI DEMEURE :"}) {
+        EXPECT_TRUE(texte.contains(QString::fromUtf8(titre))) << titre;
+    }
+}
+
+TEST_F(Dialogues, AccordLuJusquAuBasCocheEtSigne) {
+    bd::Connexion c = nouvelle_base("donnees/donnees.db");
+    DialogueCLUF d(c);
+    QScrollBar* barre = d.texte->verticalScrollBar();
+    ASSERT_GT(barre->maximum(), 3);
+    EXPECT_FALSE(d.case_->isEnabled());
+    EXPECT_FALSE(d.b_accepter->isEnabled());
+    // Two steps from the end count as the end; three do not.
+    barre->setValue(barre->maximum() - 3);
+    EXPECT_FALSE(d.case_->isEnabled());
+    barre->setValue(barre->maximum() - 2);
+    EXPECT_TRUE(d.case_->isEnabled());
+    barre->setValue(0);
+    EXPECT_TRUE(d.case_->isEnabled());
+    d.case_->setChecked(true);
+    d.nom->setText("   ");
+    EXPECT_FALSE(d.b_accepter->isEnabled());
+    d.nom->setText("  Marie Tremblay ");
+    EXPECT_TRUE(d.b_accepter->isEnabled());
+    d.case_->setChecked(false);
+    EXPECT_FALSE(d.b_accepter->isEnabled());
+    d.case_->setChecked(true);
+
+    // Printing changes nothing, cancelled or not.
+    {
+        test::DemandesScriptees s;
+        s.annuler_impression().imprimer_vers(QString::fromStdString(chemin("cluf.pdf").string()));
+        d.b_imprimer->click();
+        d.b_imprimer->click();
+    }
+    EXPECT_GT(fs::file_size(chemin("cluf.pdf")), 1000u);
+    EXPECT_TRUE(d.b_accepter->isEnabled());
+
+    d.b_accepter->click();
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_TRUE(premier_demarrage::cluf_accepte(c));
+    EXPECT_EQ(c.valeur("SELECT nom_saisi FROM acceptation_cluf").texte(), "Marie Tremblay");
+    EXPECT_EQ(c.valeur("SELECT version_cluf FROM acceptation_cluf").texte(), "0.4-provisoire");
+    EXPECT_EQ(empreinte(c.valeur("SELECT texte FROM cluf WHERE version=?", {premier_demarrage::VERSION_CLUF}).texte()),
+              empreinte(app::demarrage::CLUF_TEXTE));
+}
+
+TEST_F(Dialogues, AccordRefuseNeGardeRien) {
+    bd::Connexion c = nouvelle_base("donnees/donnees.db");
+    DialogueCLUF d(c);
+    d.b_refuser->click();
+    EXPECT_EQ(d.result(), QDialog::Rejected);
+    EXPECT_FALSE(premier_demarrage::cluf_accepte(c));
+    EXPECT_EQ(c.valeur("SELECT COUNT(*) FROM acceptation_cluf").entier(), 0);
+}
+
+// ------------------------------------------------------------ welcome
+
+TEST_F(Dialogues, BienvenueSesPortes) {
+    DialogueBienvenue d(chemins::chemin_bd());
+    EXPECT_EQ(d.windowTitle(), "Bienvenue dans Zelo");
+    ASSERT_NE(d.b_demo, nullptr);
+    {
+        test::DemandesScriptees s;
+        d.b_demo->click();
+        ASSERT_EQ(s.programmes().size(), 1u);
+        EXPECT_EQ(s.programmes()[0].second.mid(s.programmes()[0].second.size() - 2),
+                  (QStringList{"--demo", "complete"}));
+    }
+    EXPECT_EQ(d.result(), QDialog::Rejected);
+    EXPECT_FALSE(d.mode);
+    EXPECT_EQ(DialogueBienvenue::arguments_demo({"--donnees", "/x", "--demo", "vierge"}),
+              (QStringList{"--donnees", "/x", "--demo", "complete"}));
+    d.b_nouvelle->click();
+    EXPECT_EQ(d.mode, QStringLiteral("nouvelle"));
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_FALSE(fs::exists(chemins::chemin_bd()));
+
+    chemins::activer_mode_demo("vierge");
+    DialogueBienvenue demo(chemins::chemin_bd());
+    EXPECT_EQ(demo.b_demo, nullptr);
+}
+
+TEST_F(Dialogues, BienvenueRestaureLaPlusRecenteDesVingtOffertes) {
+    // 25 backups of two companies in one folder.
+    const fs::path usb = chemin("usb");
+    {
+        bd::Connexion source = nouvelle_base("source.db");
+        source.executer("INSERT INTO client (nom, actif) VALUES ('Tremblay', 1)");
+        source.commit();
+    }
+    for (int i = 1; i <= 25; ++i) {
+        const std::string entreprise = i % 2 ? "Bouleau" : "Érable";
+        const std::string nom = QString("donnees_2026-01-%1_100000.db").arg(i, 2, 10, QChar('0')).toStdString();
+        fs::create_directories(usb / entreprise / "Donnees");
+        fs::copy_file(chemin("source.db"), usb / entreprise / "Donnees" / nom);
+    }
+    DialogueBienvenue d(chemins::chemin_bd());
+    test::DemandesScriptees s;
+    s.choisir(QString::fromStdString(usb.string()))
+        .selectionner(QStringLiteral("Bouleau — sauvegarde du 2026-01-25 100000"))
+        .cliquer(QMessageBox::Ok);
+    d.b_restaurer->click();
+    const auto& choix = s.posees()[1];
+    ASSERT_EQ(choix.elements.size(), 20);
+    EXPECT_EQ(choix.elements.front(), "Bouleau — sauvegarde du 2026-01-25 100000");
+    EXPECT_EQ(choix.elements.back(), "Érable — sauvegarde du 2026-01-06 100000");
+    EXPECT_EQ(s.boite_no(0).titre, "Restauré ✅");
+    EXPECT_TRUE(s.boite_no(0).texte.startsWith("0 facture(s) restaurée(s)"));
+    EXPECT_EQ(d.mode, QStringLiteral("restaure"));
+    EXPECT_EQ(test::lire_fichier(chemins::chemin_bd()),
+              test::lire_fichier(usb / "Bouleau/Donnees/donnees_2026-01-25_100000.db"));
+}
+
+TEST_F(Dialogues, BienvenueRestaurationRefuseeSansRienToucher) {
+    const fs::path vide = chemin("vide");
+    fs::create_directories(vide);
+    test::ecrire_fichier(vide / "pas_une_base.db", std::string(100, 'x'));
+    DialogueBienvenue d(chemins::chemin_bd());
+    {
+        // Nothing there, a file chosen that is no database.
+        test::DemandesScriptees s;
+        s.choisir(QString::fromStdString(vide.string()))
+            .cliquer(QMessageBox::Yes)
+            .choisir(QString::fromStdString((vide / "pas_une_base.db").string()))
+            .cliquer(QMessageBox::Ok);
+        d.b_restaurer->click();
+        EXPECT_EQ(s.boite_no(0).titre, "Rien trouvé ici");
+        EXPECT_EQ(s.boite_no(1).texte, "Ce fichier n'est pas une sauvegarde Zelo lisible — rien n'a été touché.");
+    }
+    EXPECT_FALSE(fs::exists(chemins::chemin_bd()));
+    EXPECT_FALSE(d.mode);
+    // Data already there: never replaced.
+    nouvelle_base("valide.db");
+    test::ecrire_fichier(chemins::chemin_bd(), "deja");
+    {
+        test::DemandesScriptees s;
+        s.choisir(QString::fromStdString(vide.string()))
+            .cliquer(QMessageBox::Yes)
+            .choisir(QString::fromStdString(chemin("valide.db").string()))
+            .cliquer(QMessageBox::Ok);
+        d.b_restaurer->click();
+        EXPECT_EQ(s.boite_no(1).texte, "Des données existent déjà sur ce poste — restauration annulée par prudence.");
+    }
+    EXPECT_EQ(test::lire_fichier(chemins::chemin_bd()), "deja");
+    EXPECT_NE(d.result(), QDialog::Accepted);
+}
+
+// ------------------------------------------------------------ update
+
+TEST(MiseAJour, MessageSelonLaVersionConnue) {
+    demarrage::Analyse a;
+    a.nb_factures = 0;
+    a.nb_clients = 3;
+    EXPECT_TRUE(app::demarrage::DialogueMiseAJour::message(a, "2.0").startsWith(
+        "<b>Mise à jour : une version précédente → 2.0</b><br><br>Vos données sont reconnues : <b>0 facture(s)</b>, "
+        "<b>3 client(s)</b>."));
+    a.version_avant = "1.4";
+    EXPECT_TRUE(app::demarrage::DialogueMiseAJour::message(a, "1.4").startsWith("<b>Mise à jour : 1.4 → 1.4</b>"));
+    app::demarrage::DialogueMiseAJour d(a, "1.4");
+    EXPECT_EQ(d.windowTitle(), "Mise à jour de Zelo");
+}
+
+// ------------------------------------------------------------ unlock
+
+TEST_F(Dialogues, DeverrouillageAvecSonAttenteCroissante) {
+    const std::string secours = coffre::creer(MDP);
+    DialogueDeverrouillage d;
+    const auto lignes_journal = [] { return test::lire_fichier(coffre::chemin_journal()).size(); };
+    // Both fields empty: nothing tried, nothing counted, nothing journaled.
+    const std::size_t avant = lignes_journal();
+    d.b_ouvrir->click();
+    EXPECT_EQ(d._echecs, 0);
+    EXPECT_TRUE(attentes.empty());
+    EXPECT_EQ(lignes_journal(), avant);
+
+    for (int i = 1; i <= 6; ++i) {
+        d.mdp->setText("faux");
+        d.b_ouvrir->click();
+    }
+    EXPECT_EQ(attentes, (std::vector<int>{2, 4, 8, 16, 30, 30}));
+    EXPECT_EQ(d.lbl_etat->text(), "Mot de passe ou clé refusé (6) — réessai dans 30 s. L'échec est noté au journal.");
+    EXPECT_GT(lignes_journal(), avant);
+    EXPECT_TRUE(d.b_ouvrir->isEnabled());
+    // The key typed in lower case, spaced out: opens, and the fields are emptied.
+    d.mdp->clear();
+    d.secours->setText("  " + QString::fromStdString(secours).toLower().replace('-', ' ') + " ");
+    d.b_ouvrir->click();
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    ASSERT_TRUE(d.cle);
+    EXPECT_TRUE(bd::cle_hex_valide(*d.cle));
+    EXPECT_TRUE(d.mdp->text().isEmpty());
+    EXPECT_TRUE(d.secours->text().isEmpty());
+}
+
+TEST_F(Dialogues, DeverrouillagePendantLAttenteNeTentePlusRien) {
+    coffre::creer(MDP);
+    DialogueDeverrouillage d;
+    DialogueDeverrouillage::attente() = [this](DialogueDeverrouillage& dlg, int s) {
+        attentes.push_back(s);
+        EXPECT_FALSE(dlg.b_ouvrir->isEnabled());
+        // Enter in a field while waiting: no attempt.
+        dlg.mdp->setText(MDP);
+        dlg._essayer();
+        EXPECT_EQ(dlg._echecs, 1);
+        EXPECT_FALSE(dlg.cle);
+    };
+    d.mdp->setText(" Bouleau-2026! ");  // sent with its spaces: refused
+    d.b_ouvrir->click();
+    EXPECT_EQ(attentes, std::vector<int>{2});
+    EXPECT_FALSE(d.cle);
+}
+
+TEST_F(Dialogues, DemanderSansFichierCoffreDitPourquoi) {
+    test::DemandesScriptees s;
+    s.cliquer(QMessageBox::Ok);
+    EXPECT_FALSE(DialogueDeverrouillage::demander());
+    EXPECT_EQ(s.boite_no(0).icone, QMessageBox::Critical);
+    EXPECT_EQ(s.posees().size(), 1u);
+}
+
+// ------------------------------------------------------------ recovery sheet
+
+TEST_F(Dialogues, FeuilleDeSecours) {
+    const QString cle = QStringLiteral("ABCD-EFGH-IJKL-MNOP-QRST-UVWX-YZ23-4567");
+    std::unique_ptr<QDialog> f(app::coffre::construire_feuille_secours(nullptr, cle));
+    auto* termine = test::trouver<QPushButton>(*f, "b_termine");
+    auto* coche = test::trouver<QCheckBox>(*f, "case");
+    EXPECT_EQ(f->windowTitle(), "Votre feuille de secours — à imprimer MAINTENANT");
+    EXPECT_FALSE(termine->isEnabled());
+    coche->setChecked(true);
+    EXPECT_TRUE(termine->isEnabled());
+    coche->setChecked(false);
+    EXPECT_FALSE(termine->isEnabled());
+    {
+        test::DemandesScriptees s;
+        s.annuler_impression().imprimer_vers(QString::fromStdString(chemin("feuille.pdf").string()));
+        test::trouver<QPushButton>(*f, "b_imprimer")->click();
+        test::trouver<QPushButton>(*f, "b_imprimer")->click();
+    }
+    EXPECT_TRUE(fs::exists(chemin("feuille.pdf")));
+    EXPECT_FALSE(coche->isChecked());
+    const QString html = app::coffre::html_feuille_secours(cle);
+    EXPECT_TRUE(html.contains("<p style='font-size:20pt;letter-spacing:2px'><b>" + cle + "</b></p>"));
+    EXPECT_TRUE(html.endsWith(QStringLiteral("Zelo %1 — imprimée le ________________________</p>")
+                                  .arg(QString::fromUtf8(chemins::VERSION))));
+    EXPECT_TRUE(test::trouver<QTextBrowser>(*f, "vue")->toPlainText().contains(cle));
+    // Run through the seam: Escape closes it like "Terminé".
+    test::DemandesScriptees s;
+    s.executer_avec([](QDialog& d) {
+        d.reject();
+        return d.result();
+    });
+    app::coffre::feuille_secours(nullptr, cle);
+}
+
+// ------------------------------------------------------------ consultation and error log
+
+TEST_F(Dialogues, ConsultationNEcritAucunOctetPlainOuChiffree) {
+    const fs::path p = chemin("donnees/donnees.db");
+    {
+        bd::Connexion c = nouvelle_base("donnees/donnees.db");
+        c.executer("INSERT INTO client (nom, actif) VALUES ('Tremblay', 1)");
+        c.commit();
+    }
+    std::optional<std::string> cle;
+    for (bool chiffree : {false, true}) {
+        SCOPED_TRACE(chiffree);
+        if (chiffree) {
+            coffre::creer(MDP);
+            cle = coffre::deverrouiller(std::string_view(MDP));
+            ASSERT_TRUE(cle);
+            coffre::chiffrer_base(p, *cle);
+        }
+        const std::string avant = test::lire_fichier(p);
+        {
+            bd::Connexion c = bd::connexion_consultation(p, cle);
+            EXPECT_TRUE(c.consultation());
+            EXPECT_EQ(c.valeur("PRAGMA query_only").entier(), 1);
+            EXPECT_EQ(c.valeur("SELECT nom FROM client WHERE nom='Tremblay'").texte(), "Tremblay");
+            for (const char* sql : {"INSERT INTO client (nom, actif) VALUES ('X', 1)", "DROP TABLE client",
+                                    "PRAGMA user_version = 99", "PRAGMA query_only = OFF"}) {
+                try {
+                    c.executer(sql);
+                    if (std::string(sql) != "PRAGMA query_only = OFF") ADD_FAILURE() << sql;
+                } catch (const ErreurValidation& e) {
+                    EXPECT_STREQ(e.what(), bd::MESSAGE_CONSULTATION) << sql;
+                }
+            }
+            EXPECT_THROW(c.script("DELETE FROM client"), ErreurValidation);
+            EXPECT_THROW(c.executer("DELETE FROM client"), ErreurValidation);
+        }
+        EXPECT_EQ(test::lire_fichier(p), avant);
+    }
+    EXPECT_THROW(bd::connexion_consultation(chemin("absente.db"), std::nullopt), Erreur);
+    EXPECT_FALSE(fs::exists(chemin("absente.db")));
+}
+
+TEST_F(Dialogues, JournalDErreursAvecDeVraiesMicrosecondes) {
+    test::DemandesScriptees s;
+    for (int i = 0; i < 5; ++i) s.cliquer(QMessageBox::Ok);
+    for (int i = 0; i < 5; ++i) app::_filet_erreurs("std::runtime_error", "x", {});
+    const QString journal = QString::fromStdString(test::lire_fichier(chemins::dossier_donnees() / "erreurs.log"));
+    const QRegularExpression entete("=== \\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d(?:\\.(\\d{6}))? ===");
+    int non_multiples_de_mille = 0;
+    for (auto it = entete.globalMatch(journal); it.hasNext();) {
+        const auto m = it.next();
+        if (!m.captured(1).isEmpty() && m.captured(1).toInt() % 1000 != 0) ++non_multiples_de_mille;
+    }
+    // Five readings of the system clock: at least one is not a whole millisecond.
+    EXPECT_GT(non_multiples_de_mille, 0);
+}
+
+}  // namespace

@@ -1,0 +1,512 @@
+// The start-up sequence on prepared data folders, one row per situation of
+// the data file: which questions are asked, the exit code, what was written
+// and what was not. A consultation leaves the company file's bytes as they
+// were, and a lock lost at a refresh turns the window to consultation.
+
+#include "app/assistant/assistant.h"
+#include "app/coffre/dialogue_deverrouillage.h"
+#include "app/demarrage/cluf.h"
+#include "app/demarrage/dialogue_bienvenue.h"
+#include "app/demarrage/sequence.h"
+#include "app/demarrage/verrou_ouverture.h"
+#include "app/principale/fenetre_principale.h"
+
+#include "support/demandes_scriptees.h"
+#include "support/environnement.h"
+
+#include "moteur/activation.h"
+#include "moteur/chemins.h"
+#include "moteur/coffre.h"
+#include "moteur/config.h"
+#include "moteur/demarrage.h"
+#include "moteur/horloge.h"
+#include "moteur/json.h"
+#include "moteur/migrations_moteur.h"
+#include "moteur/poste.h"
+#include "moteur/premier_demarrage.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTimer>
+
+#include <functional>
+
+using namespace moteur;
+using app::coffre::DialogueDeverrouillage;
+using app::demarrage::DialogueCLUF;
+namespace fs = std::filesystem;
+namespace pd = moteur::premier_demarrage;
+
+namespace {
+
+constexpr const char* MDP = "Bouleau-2026!";
+const QString TITRE_VERROU = QStringLiteral("Zelo — quelqu'un d'autre est dedans");
+
+// What the main window found when the sequence reached it.
+struct Vu {
+    bool fenetre = false;
+    bool lecture_seule = false;
+    bool consultation = false;
+    std::optional<std::string> cle;
+    std::optional<std::string> verrou;  // the lock file's content meanwhile
+};
+
+class Sequence : public test::EnvironnementTest {
+protected:
+    void SetUp() override {
+        EnvironnementTest::SetUp();
+        horloge::fixer(QDateTime(QDate(2026, 3, 14), QTime(10, 0)));
+        attente_ = DialogueDeverrouillage::attente();
+        DialogueDeverrouillage::attente() = [this](DialogueDeverrouillage&, int s) { attentes.push_back(s); };
+    }
+    void TearDown() override {
+        DialogueDeverrouillage::attente() = attente_;
+        qApp->setProperty("lecture_seule", QVariant());
+        qApp->setProperty("_minuteur_verrou", QVariant());
+        EnvironnementTest::TearDown();
+    }
+
+    fs::path dossier() const { return chemin("societe"); }
+    fs::path bd() const { return dossier() / "donnees.db"; }
+    fs::path verrou() const { return dossier() / poste::NOM_VERROU; }
+    std::string octets() const { return test::lire_fichier(bd()); }
+
+    // A company as an earlier run of this version left it: configured, the
+    // agreement accepted, the light-mode offer made, this computer recorded.
+    void preparer_normale() {
+        chemins::definir_dossier_donnees(dossier());
+        bd::Connexion c = nouvelle_base("societe/donnees.db");
+        pd::appliquer_configuration(c, {{"entreprise", {{"nom_legal", "Bouleau inc."}, {"nom_commercial", "Bouleau"}}}});
+        pd::enregistrer_acceptation(c, pd::VERSION_CLUF, app::demarrage::CLUF_TEXTE, "Marie");
+        demarrage::marquer_version(c, chemins::VERSION);
+        config::ecrire(c, "allegement_propose", true);
+        c.commit();
+        poste::verifier_et_marquer(c);
+    }
+    // The same company under its vault; the recovery key.
+    std::string chiffrer() {
+        bd::Connexion c = bd::connexion(bd());
+        std::string mdp = MDP;
+        const std::string secours = activation::activer(c, mdp);
+        c.fermer();
+        bd::CLE_SESSION.effacer();
+        return secours;
+    }
+    void ecrire_config(const std::string& cle, const Json& valeur) {
+        bd::Connexion c = bd::connexion(bd());
+        config::ecrire(c, cle, valeur);
+        c.commit();
+    }
+    Json lire_config(const std::string& cle, const std::optional<std::string>& cle_coffre = {}) {
+        bd::Connexion c = bd::connexion(bd(), true, cle_coffre);
+        return config::lire(c, cle);
+    }
+    // Another computer's lock, last refreshed `minutes` ago.
+    void verrou_d_autrui(int minutes) {
+        const QDateTime vu = horloge::maintenant().addSecs(-60 * minutes);
+        const Json v{{"poste", "AUTRE-PC"},
+                     {"session", "quelquun"},
+                     {"systeme", "Windows 11"},
+                     {"depuis", vu.toString("yyyy-MM-dd HH:mm").toStdString()},
+                     {"vu", vu.toString("yyyy-MM-ddTHH:mm:ss").toStdString()}};
+        test::ecrire_fichier(verrou(), v.dump());
+    }
+    bool verrou_a_nous() const {
+        const auto v = poste::lire_verrou(bd());
+        return v && poste::_meme_poste(*v, poste::identite().en_json());
+    }
+
+    int lancer(const app::demarrage::Boucle& boucle = {}) {
+        const QStringList arguments{QStringLiteral("--donnees"), QString::fromStdString(dossier().string())};
+        return app::demarrage::executer_sequence(arguments, boucle ? boucle : [this](app::FenetrePrincipale& f) {
+            vu.fenetre = true;
+            vu.lecture_seule = qApp->property("lecture_seule").toBool();
+            vu.consultation = f.conn().consultation();
+            vu.cle = f._cle_coffre;
+            if (fs::exists(verrou())) vu.verrou = test::lire_fichier(verrou());
+            return 42;
+        });
+    }
+
+    // Answers of the dialogs.
+    static std::function<int(QDialog&)> accepter_cluf(const QString& nom) {
+        return [nom](QDialog& d) {
+            auto& c = dynamic_cast<DialogueCLUF&>(d);
+            QScrollBar* barre = c.texte->verticalScrollBar();
+            barre->setValue(barre->maximum());
+            c.case_->setChecked(true);
+            c.nom->setText(nom);
+            c.b_accepter->click();
+            return c.result();
+        };
+    }
+    static std::function<int(QDialog&)> cliquer(const char* bouton) {
+        return [bouton](QDialog& d) {
+            test::trouver<QPushButton>(d, QString::fromLatin1(bouton))->click();
+            return d.result();
+        };
+    }
+    // The unlock dialog: each pair (password, recovery key) tried in turn.
+    static std::function<int(QDialog&)> deverrouiller(std::vector<std::pair<QString, QString>> essais) {
+        return [essais](QDialog& d) {
+            auto& dlg = dynamic_cast<DialogueDeverrouillage&>(d);
+            for (const auto& [mdp, secours] : essais) {
+                dlg.mdp->setText(mdp);
+                dlg.secours->setText(secours);
+                dlg.b_ouvrir->click();
+            }
+            return dlg.result();
+        };
+    }
+
+    Vu vu;
+    std::vector<int> attentes;
+
+private:
+    DialogueDeverrouillage::Attente attente_;
+};
+
+// ------------------------------------------------------------ plain data
+
+TEST_F(Sequence, NouvelleInstallationAccordPuisAssistantAbandonne) {
+    test::DemandesScriptees d;
+    d.executer_avec(cliquer("b_nouvelle"))
+        .executer_avec(accepter_cluf("  Marie Tremblay "))
+        .executer_avec([](QDialog& a) {
+            EXPECT_NE(dynamic_cast<app::assistant::AssistantConfiguration*>(&a), nullptr);
+            return int(QDialog::Rejected);
+        });
+    EXPECT_EQ(lancer(), 0);
+    EXPECT_FALSE(vu.fenetre);
+    // Created and migrated, the acceptance kept; no issuer; the lock given back.
+    bd::Connexion c = bd::connexion(bd(), true);
+    EXPECT_EQ(migrations_moteur::version_schema(c), migrations_moteur::version_max());
+    EXPECT_EQ(c.valeur("SELECT nom_saisi FROM acceptation_cluf").texte(), "Marie Tremblay");
+    EXPECT_FALSE(pd::emetteur_configure(c));
+    EXPECT_FALSE(fs::exists(verrou()));
+}
+
+TEST_F(Sequence, BienvenueQuitteeNeCreeRien) {
+    test::DemandesScriptees d;
+    d.executer_avec(cliquer("b_quitter"));
+    EXPECT_EQ(lancer(), 0);
+    EXPECT_FALSE(fs::exists(bd()));
+    EXPECT_FALSE(fs::exists(verrou()));
+    EXPECT_FALSE(fs::exists(chemin("home/Zelo")));
+}
+
+TEST_F(Sequence, NormaleOuvreLaFenetreAvecLeVerrouPuisLeRend) {
+    preparer_normale();
+    test::DemandesScriptees d;
+    EXPECT_EQ(lancer(), 42);
+    EXPECT_TRUE(d.posees().empty());
+    EXPECT_TRUE(vu.fenetre);
+    EXPECT_FALSE(vu.lecture_seule);
+    EXPECT_FALSE(vu.consultation);
+    EXPECT_FALSE(vu.cle);
+    ASSERT_TRUE(vu.verrou);
+    EXPECT_NE(vu.verrou->find(poste::identite().poste), std::string::npos);
+    EXPECT_FALSE(fs::exists(verrou()));
+}
+
+TEST_F(Sequence, MiseAJourAccepteeOuRefusee) {
+    struct Cas {
+        const char* bouton;
+        int code;
+        bool version_marquee;
+    };
+    for (const Cas& cas : {Cas{"b_quitter", 0, false}, Cas{"b_maj", 42, true}}) {
+        SCOPED_TRACE(cas.bouton);
+        preparer_normale();
+        ecrire_config(demarrage::CLE_VERSION_APP, "0.9.0");
+        const std::string avant = octets();
+        {
+            test::DemandesScriptees d;
+            d.executer_avec(cliquer(cas.bouton));
+            EXPECT_EQ(lancer(), cas.code);
+            EXPECT_EQ(d.posees().front().titre, "Mise à jour de Zelo");
+        }
+        EXPECT_EQ(lire_config(demarrage::CLE_VERSION_APP), cas.version_marquee ? Json(chemins::VERSION) : Json("0.9.0"));
+        if (!cas.version_marquee) {
+            EXPECT_EQ(octets(), avant);
+        }
+        EXPECT_FALSE(fs::exists(verrou()));
+        fs::remove_all(dossier());
+    }
+}
+
+TEST_F(Sequence, AbimeeOuRetrogradeArreteAvecLeCodeUn) {
+    struct Cas {
+        const char* quoi;
+        std::function<void(const fs::path&)> gater;
+        std::optional<QString> bouton;  // none: Escape
+        bool dossier_ouvert;
+    };
+    // The first page's tree overwritten: the file still reads as SQLite.
+    const auto abimer = [](const fs::path& p) {
+        std::string o = test::lire_fichier(p);
+        for (std::size_t i = 100; i < 4096 && i < o.size(); ++i) o[i] = static_cast<char>(0xA5);
+        test::ecrire_fichier(p, o);
+    };
+    const std::vector<Cas> cas{
+        {"abîmée, dossier ouvert",
+         abimer,
+         QStringLiteral("📂 Ouvrir mes sauvegardes"), true},
+        {"abîmée, Échap",
+         abimer,
+         std::nullopt, false},
+        {"rétrograde",
+         [](const fs::path& p) {
+             bd::Connexion c = bd::connexion(p);
+             c.executer("PRAGMA user_version = " + std::to_string(migrations_moteur::version_max() + 3));
+         },
+         QStringLiteral("OK"), false},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.quoi);
+        preparer_normale();
+        c.gater(bd());
+        const std::string avant = octets();
+        test::DemandesScriptees d;
+        if (c.bouton && *c.bouton == "OK") d.cliquer(QMessageBox::Ok);
+        else if (c.bouton) d.cliquer(*c.bouton);
+        else d.echapper();
+        EXPECT_EQ(lancer(), 1);
+        EXPECT_EQ(octets(), avant);
+        EXPECT_FALSE(fs::exists(verrou()));
+        ASSERT_EQ(d.boites().size(), 1u);
+        EXPECT_EQ(d.boite_no(0).icone, QMessageBox::Critical);
+        if (std::string(c.quoi) == "rétrograde") {
+            EXPECT_TRUE(d.boite_no(0).texte.contains(
+                QStringLiteral("(données : v%1 — cette copie du logiciel : v%2)")
+                    .arg(migrations_moteur::version_max() + 3)
+                    .arg(migrations_moteur::version_max())));
+        }
+        EXPECT_EQ(d.urls().size(), c.dossier_ouvert ? 1u : 0u);
+        fs::remove_all(dossier());
+    }
+}
+
+// ------------------------------------------------------------ encrypted data
+
+TEST_F(Sequence, ChiffreeSelonCeQueLUtilisateurDonne) {
+    struct Cas {
+        const char* quoi;
+        bool par_secours;
+        bool d_abord_faux;
+        bool quitter;
+    };
+    // Quitting first: no earlier row has prepared the visible folder yet.
+    for (const Cas& c : {Cas{"quitter", false, false, true}, Cas{"bon mot de passe", false, false, false},
+                         Cas{"faux puis bon", false, true, false}, Cas{"clé de secours", true, false, false}}) {
+        SCOPED_TRACE(c.quoi);
+        preparer_normale();
+        const std::string secours = chiffrer();
+        const std::string avant = octets();
+        attentes.clear();
+        vu = {};
+        std::vector<std::pair<QString, QString>> essais;
+        if (c.d_abord_faux) essais.emplace_back("pas le bon", "");
+        if (!c.quitter) {
+            essais.emplace_back(c.par_secours ? QString() : QString(MDP),
+                                c.par_secours ? QString::fromStdString(secours).toLower().replace('-', ' ') : QString());
+        }
+        test::DemandesScriptees d;
+        d.executer_avec(deverrouiller(essais));
+        const int code = lancer();
+        if (c.quitter) {
+            EXPECT_EQ(code, 0);
+            EXPECT_EQ(octets(), avant);
+            EXPECT_FALSE(bd::CLE_SESSION.presente());
+            EXPECT_FALSE(fs::exists(chemin("home/Zelo")));
+        } else {
+            EXPECT_EQ(code, 42);
+            ASSERT_TRUE(vu.cle);
+            EXPECT_EQ(vu.cle, bd::CLE_SESSION.valeur());
+            EXPECT_EQ(attentes, c.d_abord_faux ? std::vector<int>{2} : std::vector<int>{});
+        }
+        EXPECT_TRUE(bd::est_chiffree(bd()));
+        bd::CLE_SESSION.effacer();
+        fs::remove_all(dossier());
+    }
+}
+
+TEST_F(Sequence, CoffreSansSonFichierFinitSansDialogue) {
+    preparer_normale();
+    chiffrer();
+    fs::remove(dossier() / coffre::NOM_COFFRE);
+    test::DemandesScriptees d;
+    d.cliquer(QMessageBox::Ok);
+    EXPECT_EQ(lancer(), 0);
+    ASSERT_EQ(d.posees().size(), 1u);
+    EXPECT_TRUE(d.boite_no(0).texte.startsWith("La base est chiffrée mais le fichier coffre.json est introuvable."));
+}
+
+TEST_F(Sequence, RestaurationChiffreeDepuisLaBienvenueDeverrouillePuisOuvre) {
+    // An encrypted company elsewhere, backed up with its vault.
+    horloge::fixer(QDateTime(QDate(2026, 2, 1), QTime(9, 0)));
+    const fs::path ailleurs = chemin("ailleurs");
+    chemins::definir_dossier_donnees(ailleurs);
+    {
+        bd::Connexion c = nouvelle_base("ailleurs/donnees.db");
+        pd::appliquer_configuration(c, {{"entreprise", {{"nom_legal", "Bouleau inc."}, {"nom_commercial", "Bouleau"}}}});
+        pd::enregistrer_acceptation(c, pd::VERSION_CLUF, app::demarrage::CLUF_TEXTE, "Marie");
+        demarrage::marquer_version(c, chemins::VERSION);
+        config::ecrire(c, "allegement_propose", true);
+        c.commit();
+        std::string mdp = MDP;
+        activation::activer(c, mdp);
+        c.fermer();
+    }
+    bd::CLE_SESSION.effacer();
+    const fs::path cle_usb = chemin("usb/Bouleau");
+    fs::create_directories(cle_usb / "Donnees");
+    fs::create_directories(cle_usb / "Configuration");
+    fs::copy_file(ailleurs / "donnees.db", cle_usb / "Donnees/donnees_2026-03-01_100000.db");
+    fs::copy_file(ailleurs / coffre::NOM_COFFRE, cle_usb / "Configuration" / coffre::NOM_COFFRE);
+    chemins::detail::reinitialiser();
+    horloge::fixer(QDateTime(QDate(2026, 3, 14), QTime(10, 0)));
+
+    test::DemandesScriptees d;
+    d.executer_avec([](QDialog& dlg) {
+         test::trouver<QPushButton>(dlg, "b_restaurer")->click();
+         return dlg.result();
+     })
+        .choisir(QString::fromStdString(chemin("usb").string()))
+        .selectionner(QStringLiteral("Bouleau — sauvegarde du 2026-03-01 100000"))
+        .cliquer(QMessageBox::Ok)
+        .executer_avec(deverrouiller({{MDP, ""}}));
+    EXPECT_EQ(lancer(), 42);
+    ASSERT_TRUE(vu.cle);
+    const auto boites = d.boites();
+    ASSERT_EQ(boites.size(), 1u);
+    EXPECT_EQ(boites[0].titre, "Restauré ✅");
+    EXPECT_FALSE(boites[0].texte.contains("-1"));
+    EXPECT_TRUE(bd::est_chiffree(bd()));
+}
+
+// ------------------------------------------------------------ the opening lock
+
+TEST_F(Sequence, VerrouVivantDAutrui) {
+    struct Cas {
+        const char* choix;
+        int code;
+        bool consultation;
+        bool verrou_pris;
+    };
+    for (const Cas& c : {Cas{"👁 Ouvrir en consultation", 42, true, false},
+                         Cas{"Quand même (je suis certain)", 42, false, true}, Cas{"Fermer", 0, false, false}}) {
+        SCOPED_TRACE(c.choix);
+        preparer_normale();
+        // Another version was recorded: a consultation writes no version mark.
+        ecrire_config(demarrage::CLE_VERSION_APP, "0.9.0");
+        verrou_d_autrui(14);
+        const std::string bd_avant = octets();
+        const std::string verrou_avant = test::lire_fichier(verrou());
+        vu = {};
+        test::DemandesScriptees d;
+        d.cliquer(QString::fromUtf8(c.choix));
+        if (c.verrou_pris) d.executer_avec(cliquer("b_maj"));
+        const int code = lancer([&](app::FenetrePrincipale& f) {
+            vu.fenetre = true;
+            vu.lecture_seule = qApp->property("lecture_seule").toBool();
+            vu.consultation = f.conn().consultation();
+            if (c.consultation) {
+                // Every write meets the one sentence, whatever its form.
+                for (const char* sql : {"UPDATE emetteur SET nom_legal='X'", "CREATE TABLE t (x)",
+                                        "INSERT OR REPLACE INTO config (cle, valeur) VALUES ('a','1')"}) {
+                    try {
+                        f.conn().executer(sql);
+                        ADD_FAILURE() << sql;
+                    } catch (const ErreurValidation& e) {
+                        EXPECT_STREQ(e.what(), bd::MESSAGE_CONSULTATION) << sql;
+                    }
+                    EXPECT_FALSE(f.conn().transaction_ouverte());
+                }
+                EXPECT_THROW(config::ecrire(f.conn(), "x", 1), ErreurValidation);
+                EXPECT_EQ(f.conn().valeur("SELECT nom_legal FROM emetteur").texte(), "Bouleau inc.");
+            }
+            f.close();
+            return 42;
+        });
+        EXPECT_EQ(code, c.code);
+        ASSERT_GE(d.boites().size(), 1u);
+        EXPECT_EQ(d.boite_no(0).titre, TITRE_VERROU);
+        EXPECT_TRUE(d.boite_no(0).texte.contains("AUTRE-PC"));
+        EXPECT_EQ(vu.lecture_seule, c.consultation);
+        EXPECT_EQ(vu.consultation, c.consultation);
+        if (c.verrou_pris) {
+            EXPECT_TRUE(vu.fenetre);
+            EXPECT_EQ(lire_config(demarrage::CLE_VERSION_APP), Json(chemins::VERSION));
+        } else {
+            // Not one byte of the company file, nor the other computer's lock.
+            EXPECT_EQ(octets(), bd_avant);
+            EXPECT_EQ(test::lire_fichier(verrou()), verrou_avant);
+        }
+        qApp->setProperty("lecture_seule", QVariant());
+        fs::remove_all(dossier());
+    }
+}
+
+TEST_F(Sequence, ConsultationImpossibleQuandUneMigrationAttend) {
+    preparer_normale();
+    {
+        bd::Connexion c = bd::connexion(bd());
+        c.executer("PRAGMA user_version = " + std::to_string(migrations_moteur::version_max() - 1));
+    }
+    verrou_d_autrui(1);
+    const std::string avant = octets();
+    test::DemandesScriptees d;
+    d.cliquer(QStringLiteral("👁 Ouvrir en consultation")).cliquer(QStringLiteral("Fermer"));
+    EXPECT_EQ(lancer(), 0);
+    ASSERT_EQ(d.boites().size(), 2u);
+    EXPECT_TRUE(d.boite_no(1).texte.startsWith("Consultation impossible"));
+    EXPECT_EQ(octets(), avant);
+    EXPECT_FALSE(vu.fenetre);
+}
+
+TEST_F(Sequence, VerrouPerimeAnnoncePuisPris) {
+    preparer_normale();
+    verrou_d_autrui(16);
+    test::DemandesScriptees d;
+    d.cliquer(QMessageBox::Ok);
+    EXPECT_EQ(lancer(), 42);
+    ASSERT_EQ(d.boites().size(), 1u);
+    EXPECT_EQ(d.boite_no(0).titre, "Zelo — vos données");
+    ASSERT_TRUE(vu.verrou);
+    EXPECT_EQ(vu.verrou->find("AUTRE-PC"), std::string::npos);
+}
+
+TEST_F(Sequence, VerrouReprisParUnAutrePostePasseLaFenetreEnConsultation) {
+    preparer_normale();
+    test::DemandesScriptees d;
+    d.cliquer(QMessageBox::Ok);
+    std::string pendant;
+    EXPECT_EQ(lancer([&](app::FenetrePrincipale& f) {
+                  EXPECT_TRUE(verrou_a_nous());
+                  auto* minuteur = qobject_cast<QTimer*>(qApp->property("_minuteur_verrou").value<QObject*>());
+                  EXPECT_NE(minuteur, nullptr);
+                  if (minuteur == nullptr) return -1;
+                  EXPECT_EQ(minuteur->interval(), app::demarrage::VerrouOuverture::RAFRAICHIR_MS);
+                  // Another computer takes the company over; the next refresh learns it.
+                  verrou_d_autrui(0);
+                  pendant = test::lire_fichier(verrou());
+                  static_cast<app::demarrage::VerrouOuverture*>(minuteur->parent())->rafraichir();
+                  EXPECT_TRUE(f.conn().consultation());
+                  EXPECT_TRUE(qApp->property("lecture_seule").toBool());
+                  EXPECT_FALSE(minuteur->isActive());
+                  EXPECT_THROW(f.conn().executer("DELETE FROM client"), ErreurValidation);
+                  return 42;
+              }),
+              42);
+    ASSERT_EQ(d.boites().size(), 1u);
+    EXPECT_EQ(d.boite_no(0).titre, TITRE_VERROU);
+    // The other computer's lock stays where it is.
+    EXPECT_EQ(test::lire_fichier(verrou()), pendant);
+}
+
+}  // namespace
