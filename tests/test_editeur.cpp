@@ -14,6 +14,7 @@
 #include "support/demandes_scriptees.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCompleter>
@@ -22,6 +23,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTest>
 #include <QTextEdit>
 
 #include <memory>
@@ -599,6 +601,31 @@ TEST_F(Editeur, LesBoutonsDeLignesAjoutentInserentEtSupprimentOuIlFaut) {
     boite->setCurrentIndex(1);
     EXPECT_EQ(t()->item(1, 1)->text(), QStringLiteral("Pain (catalogue)"));
     EXPECT_EQ(t()->item(0, 1)->text(), QString());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Editeur, EntreeDescendDUneLigneEtOuvreUneLigneAuBas) {
+    EditeurFacture& e = ouvrir();
+    e.show();
+    QApplication::setActiveWindow(&e);
+    t()->setFocus();
+    t()->setCurrentCell(3, 0);
+    QTest::keyClick(t(), Qt::Key_Return);
+    EXPECT_EQ(t()->currentRow(), 4);
+    EXPECT_EQ(t()->currentColumn(), 1);  // from the code box, into the description
+    t()->setCurrentCell(19, 3);
+    QTest::keyClick(t(), Qt::Key_Enter);
+    EXPECT_EQ(t()->rowCount(), 21);
+    EXPECT_EQ(t()->currentRow(), 20);
+    EXPECT_EQ(t()->currentColumn(), 3);
+    // The focus elsewhere: the grid does not move.
+    e.po->setFocus();
+    e._entree_ligne();
+    EXPECT_EQ(t()->currentRow(), 20);
+    EXPECT_EQ(t()->rowCount(), 21);
 }
 
 }  // namespace
