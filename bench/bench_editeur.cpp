@@ -1,5 +1,5 @@
 // The invoice editor at one scale: opening it on a new document (20 blank
-// rows, the clients and the catalogue listed) and on a 20-line document, and
+// rows, the clients and the catalogue listed) and on a 20-line draft, and
 // one keystroke in a quantity cell with its live totals. Rule "liste": at L
 // under 50 ms and at most twice the time at S.
 
@@ -8,6 +8,7 @@
 #include "app/editeur/editeur_facture.h"
 
 #include "moteur/bd.h"
+#include "moteur/factures.h"
 
 #include <QApplication>
 #include <QTableWidget>
@@ -23,13 +24,19 @@ namespace {
 
 void rapporter_liste(const std::string& mesure, double ms) { banc::rapporter(mesure, ms, "ms", "liste"); }
 
-// A stored document of exactly 20 lines: opening it loads what a 20-line
-// draft loads.
-std::int64_t document_de_20_lignes(bd::Connexion& conn) {
-    const bd::Valeur id = conn.valeur(
-        "SELECT facture_id FROM ligne_facture GROUP BY facture_id HAVING COUNT(*)=20 ORDER BY facture_id DESC LIMIT 1");
-    if (id.est_nul()) throw std::runtime_error("aucun document de 20 lignes");
-    return id.entier();
+// A draft of 20 catalogue lines for a regular client, written through the
+// engine in the working copy.
+std::int64_t brouillon_de_20_lignes(bd::Connexion& conn) {
+    const std::int64_t client = conn.valeur("SELECT id FROM client WHERE COALESCE(systeme,0)=0 ORDER BY id LIMIT 1").entier();
+    const std::int64_t id = moteur::factures::creer_brouillon(conn, client, "facture");
+    int n = 0;
+    conn.pour_chaque("SELECT id FROM article WHERE actif=1 ORDER BY id LIMIT 20", {}, [&](const bd::Ligne& a) {
+        moteur::factures::ajouter_ligne(conn, id, std::nullopt, moteur::Decimal(1 + n++ % 3), moteur::Decimal(0),
+                                        "taxable", a["id"].entier());
+    });
+    if (n != 20) throw std::runtime_error("catalogue trop court");
+    conn.commit();
+    return id;
 }
 
 }  // namespace
@@ -38,14 +45,14 @@ int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication application(argc, argv);
     return banc::executer(argc, argv, "zelo_bench_editeur", [](const banc::Contexte& ctx) {
-        bd::Connexion conn = bd::connexion(ctx.base, true);
+        bd::Connexion conn = bd::connexion(banc::copie_de_travail(ctx, "editeur.db"));
         std::unique_ptr<EditeurFacture> editeur;
 
         rapporter_liste("éditeur : ouvrir une nouvelle facture",
                         banc::mediane_ms([&] { editeur = std::make_unique<EditeurFacture>(conn); },
                                          [&] { editeur.reset(); }));
-        const std::int64_t id = document_de_20_lignes(conn);
-        rapporter_liste("éditeur : ouvrir un document de 20 lignes",
+        const std::int64_t id = brouillon_de_20_lignes(conn);
+        rapporter_liste("éditeur : ouvrir un brouillon de 20 lignes",
                         banc::mediane_ms([&] { editeur = std::make_unique<EditeurFacture>(conn, id); },
                                          [&] { editeur.reset(); }));
 

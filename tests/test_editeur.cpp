@@ -14,6 +14,7 @@
 #include "support/demandes_scriptees.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCompleter>
@@ -22,6 +23,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTest>
 #include <QTextEdit>
 
 #include <memory>
@@ -544,6 +546,85 @@ TEST_F(Editeur, LaGardeDeFermetureDemandeQuandLaGrilleAChange) {
     EXPECT_TRUE(e.lbl_statut->text().startsWith(QStringLiteral("Sauvegardé ✓ ")));
     test::DemandesScriptees d;
     EXPECT_TRUE(sortir());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Editeur, LaBarreDeTitreRetientLaTailleEtSortirNon) {
+    const auto geometrie = [this] {
+        return c().valeur("SELECT valeur FROM config WHERE cle='geometrie_editeur'").texte_opt();
+    };
+    {
+        EditeurFacture& e = ouvrir();
+        for (QPushButton* b : e.findChildren<QPushButton*>()) {
+            if (b->text() == QStringLiteral("Sortir")) b->click();
+        }
+        EXPECT_FALSE(geometrie());
+    }
+    EditeurFacture& e = ouvrir();
+    e.resize(900, 700);
+    EXPECT_TRUE(e.close());
+    ASSERT_TRUE(geometrie());
+    EXPECT_NE(*geometrie(), "\"\"");
+}
+
+TEST_F(Editeur, LesBoutonsDeLignesAjoutentInserentEtSupprimentOuIlFaut) {
+    EditeurFacture& e = ouvrir();
+    t()->setRowCount(0);
+    for (const char* d : {"A", "B", "C", "D", "E"}) e._ajouter_rangee(QString::fromUtf8(d));
+    // No current row: both insertions append, deleting does nothing.
+    t()->setCurrentCell(-1, -1);
+    e._inserer_visible(0);
+    e._supprimer_rangee();
+    EXPECT_EQ(t()->rowCount(), 6);
+    EXPECT_EQ(t()->item(5, 1)->text(), QString());
+    t()->setCurrentCell(1, 1);
+    e._inserer_visible(0);
+    EXPECT_EQ(t()->item(1, 1)->text(), QString());
+    EXPECT_EQ(t()->item(2, 1)->text(), QStringLiteral("B"));
+    EXPECT_EQ(t()->currentRow(), 2);
+    e._inserer_visible(1);
+    EXPECT_EQ(t()->item(3, 1)->text(), QString());
+    EXPECT_EQ(t()->item(4, 1)->text(), QStringLiteral("C"));
+    e._supprimer_rangee();
+    EXPECT_EQ(t()->rowCount(), 7);
+    EXPECT_EQ(t()->item(2, 1)->text(), QString());
+    // A code box answers for the row it stands in now, not the one it was made for.
+    article("PAIN", "Pain", "4");
+    e._ajouter_rangee({}, QStringLiteral("1"), QStringLiteral("0"), std::nullopt, "taxable", "service", 0);
+    QComboBox* boite = code(0);
+    EXPECT_EQ(code(1)->count(), 1);  // made before the article existed
+    e._ajouter_rangee({}, QStringLiteral("1"), QStringLiteral("0"), std::nullopt, "taxable", "service", 0);
+    boite->setCurrentIndex(1);
+    EXPECT_EQ(t()->item(1, 1)->text(), QStringLiteral("Pain (catalogue)"));
+    EXPECT_EQ(t()->item(0, 1)->text(), QString());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Editeur, EntreeDescendDUneLigneEtOuvreUneLigneAuBas) {
+    EditeurFacture& e = ouvrir();
+    e.show();
+    QApplication::setActiveWindow(&e);
+    t()->setFocus();
+    t()->setCurrentCell(3, 0);
+    QTest::keyClick(t(), Qt::Key_Return);
+    EXPECT_EQ(t()->currentRow(), 4);
+    EXPECT_EQ(t()->currentColumn(), 1);  // from the code box, into the description
+    t()->setCurrentCell(19, 3);
+    QTest::keyClick(t(), Qt::Key_Enter);
+    EXPECT_EQ(t()->rowCount(), 21);
+    EXPECT_EQ(t()->currentRow(), 20);
+    EXPECT_EQ(t()->currentColumn(), 3);
+    // The focus elsewhere: the grid does not move.
+    e.po->setFocus();
+    e._entree_ligne();
+    EXPECT_EQ(t()->currentRow(), 20);
+    EXPECT_EQ(t()->rowCount(), 21);
 }
 
 }  // namespace

@@ -33,6 +33,16 @@ QAbstractItemModel* modele_codes(const std::vector<moteur::bd::Ligne>& articles,
     return new ModeleEntrees(std::move(entrees), parent);
 }
 
+// The drop-down list is wider than its column; set when it first opens, so
+// that building a row makes no list view.
+class BoiteCode : public QComboBox {
+public:
+    void showPopup() override {
+        view()->setMinimumWidth(380);
+        QComboBox::showPopup();
+    }
+};
+
 // A typed code that names an entry (letter case aside) chooses it when the
 // user leaves the box or presses Enter.
 void choisir_code_tape(QComboBox* combo) {
@@ -52,13 +62,12 @@ std::vector<moteur::bd::Ligne> EditeurFacture::_articles() {
 }
 
 QComboBox* EditeurFacture::_combo_code(int) {
-    auto* combo = new QComboBox;
+    auto* combo = new BoiteCode;
     combo->setEditable(true);
     // A typed code never becomes an entry of the shared list.
     combo->setInsertPolicy(QComboBox::NoInsert);
     QAbstractItemModel* modele = modele_codes_lot_ ? modele_codes_lot_ : modele_codes(_articles(), combo);
     combo->setModel(modele);
-    combo->view()->setMinimumWidth(380);
     auto* completion = new QCompleter(modele, combo);
     completion->setCompletionRole(ROLE_RECHERCHE);
     completion->setFilterMode(Qt::MatchContains);

@@ -15,15 +15,15 @@
 #include <QComboBox>
 #include <QCompleter>
 #include <QHBoxLayout>
-#include <QToolButton>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTextEdit>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <map>
 
 namespace app::editeur {
 
@@ -32,7 +32,8 @@ namespace {
 // Labels are not unique: every entry of a repeated label gets its card
 // number, so the text designates the client the user picked.
 void distinguer_homonymes(std::vector<Entree>& entrees, std::size_t debut) {
-    std::map<QString, int> compte;
+    QHash<QString, int> compte;
+    compte.reserve(static_cast<qsizetype>(entrees.size()));
     for (std::size_t i = debut; i < entrees.size(); ++i) ++compte[entrees[i].texte];
     for (std::size_t i = debut; i < entrees.size(); ++i) {
         if (compte[entrees[i].texte] > 1) {
@@ -50,7 +51,8 @@ void EditeurFacture::_construire_ligne_client(QVBoxLayout* lay) {
     combo_client->setObjectName(QStringLiteral("combo_client"));
     combo_client->setEditable(true);
     combo_client->setInsertPolicy(QComboBox::NoInsert);
-    _charger_clients();
+    // A stored document fills the list once, with its client, when it loads.
+    if (!facture_id) _charger_clients();
     auto* completion = new QCompleter(combo_client->model(), this);
     completion->setFilterMode(Qt::MatchContains);
     completion->setCaseSensitivity(Qt::CaseInsensitive);
@@ -124,7 +126,7 @@ void EditeurFacture::_charger_clients(std::optional<std::int64_t> selection) {
     // The combo deletes the list it owned before.
     combo_client->setModel(new ModeleEntrees(std::move(entrees), combo_client));
     if (QCompleter* c = combo_client->completer()) c->setModel(combo_client->model());
-    const int index = selection ? combo_client->findData(QVariant::fromValue<qlonglong>(*selection)) : -1;
+    const int index = selection ? index_de(combo_client, *selection) : -1;
     combo_client->setCurrentIndex(index);
     if (index < 0) combo_client->setEditText(QString());
 }
@@ -149,7 +151,7 @@ void EditeurFacture::_sync_client(const QString& texte) {
 }
 
 bool EditeurFacture::choisir_client(std::int64_t client_id) {
-    const int index = combo_client->findData(QVariant::fromValue<qlonglong>(client_id));
+    const int index = index_de(combo_client, client_id);
     if (index < 0) return false;
     combo_client->setCurrentIndex(index);
     return true;

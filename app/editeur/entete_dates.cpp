@@ -12,8 +12,8 @@
 
 #include <QComboBox>
 #include <QHBoxLayout>
-#include <QToolButton>
 #include <QLabel>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace app::editeur {

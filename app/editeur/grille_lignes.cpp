@@ -3,6 +3,7 @@
 
 #include "editeur_facture.h"
 #include "meta_ligne.h"
+#include "modele_entrees.h"
 
 #include "app/commun/filet.h"
 
@@ -89,7 +90,7 @@ void EditeurFacture::_ajouter_rangee(const QString& desc, const QString& qte, co
     montant->setFlags(montant->flags() & ~Qt::ItemIsEditable);
     table->setItem(r, 4, montant);
     if (article_id) {
-        const int index = code->findData(QVariant::fromValue<qlonglong>(*article_id));
+        const int index = index_de(code, *article_id);
         if (index >= 0) {
             const QSignalBlocker bloque(code);
             code->setCurrentIndex(index);

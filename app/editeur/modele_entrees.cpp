@@ -1,5 +1,7 @@
 #include "modele_entrees.h"
 
+#include <QComboBox>
+
 namespace app::editeur {
 
 QVariant ModeleEntrees::data(const QModelIndex& index, int role) const {
@@ -23,6 +25,21 @@ QVariant ModeleEntrees::data(const QModelIndex& index, int role) const {
 Qt::ItemFlags ModeleEntrees::flags(const QModelIndex& index) const {
     if (!index.isValid()) return Qt::NoItemFlags;
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+}
+
+int ModeleEntrees::rangee_de(qlonglong id) const {
+    if (index_.empty()) {
+        for (std::size_t i = 0; i < entrees_.size(); ++i) {
+            if (entrees_[i].donnee.isValid()) index_.emplace(entrees_[i].donnee.toLongLong(), static_cast<int>(i));
+        }
+    }
+    const auto trouve = index_.find(id);
+    return trouve == index_.end() ? -1 : trouve->second;
+}
+
+int index_de(const QComboBox* combo, qlonglong id) {
+    if (const auto* liste = dynamic_cast<const ModeleEntrees*>(combo->model())) return liste->rangee_de(id);
+    return combo->findData(QVariant::fromValue(id));
 }
 
 }  // namespace app::editeur

@@ -4,9 +4,11 @@
 // code boxes of a batch of rows share one list.
 
 #include <QAbstractListModel>
+#include <QComboBox>
 #include <QString>
 #include <QVariant>
 
+#include <unordered_map>
 #include <vector>
 
 namespace app::editeur {
@@ -32,8 +34,17 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
+    // The row whose data is this id, -1 when none: an index built once, so
+    // that finding a client or an article among thousands costs nothing.
+    int rangee_de(qlonglong id) const;
+
 private:
     std::vector<Entree> entrees_;
+    mutable std::unordered_map<qlonglong, int> index_;
 };
+
+// The entry of `combo` whose data is `id`, through the index when the combo
+// holds such a list; -1 when none.
+int index_de(const QComboBox* combo, qlonglong id);
 
 }  // namespace app::editeur

@@ -33,9 +33,10 @@ void remplir(EditeurFacture& e) {
     const int quantites[] = {3, 1, 12, 2};
     for (int r = 0; r < 4; ++r) {
         auto* code = qobject_cast<QComboBox*>(e.table->cellWidget(r, 0));
-        if (code == nullptr || code->count() <= 1 + r * 7) continue;
-        code->setCurrentIndex(1 + r * 7);
-        e.table->item(r, 2)->setText(QString::number(quantites[r]));
+        if (code == nullptr || code->count() <= 1 + r) continue;
+        code->setCurrentIndex(1 + r);
+        // A comment line keeps its empty quantity.
+        if (!e.table->item(r, 2)->text().isEmpty()) e.table->item(r, 2)->setText(QString::number(quantites[r]));
     }
     e._changer_nature(2, "detaxee");
     e.table->item(4, 1)->setText(QStringLiteral("Déplacement en région"));
@@ -54,7 +55,8 @@ bool capturer_brouillon(const fs::path& dossier) {
     auto conn = moteur::migrations_moteur::ouvrir_et_migrer();
     EditeurFacture editeur(conn);
     remplir(editeur);
-    return captures::enregistrer(editeur, dossier / "editeur_brouillon_rempli.png");
+    // Taller than the other captures, so the totals under the notes show.
+    return captures::enregistrer(editeur, dossier / "editeur_brouillon_rempli.png", QSize(captures::LARGEUR, 980));
 }
 
 const captures::Inscription neuve{{"editeur_nouvelle_facture", captures::Compagnie::demonstration, capturer_neuve}};
