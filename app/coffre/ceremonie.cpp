@@ -11,6 +11,7 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace app::coffre {
@@ -77,6 +78,7 @@ DialogueCeremonie::DialogueCeremonie(QWidget* parent) : QDialog(parent) {
     lay->addWidget(note);
 
     auto* boutons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    boutons->button(QDialogButtonBox::Cancel)->setText(tr("Annuler"));
     connect(boutons, &QDialogButtonBox::accepted, this, [this] { _valider(); });
     connect(boutons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     lay->addWidget(boutons);
