@@ -117,6 +117,8 @@ TEST_F(CoffreEcrans, CeremonieRefuseChaqueManqueAvantDAccepter) {
     EXPECT_EQ(f._cle_coffre->size(), 64u);
     EXPECT_EQ(moteur::bd::CLE_SESSION.valeur(), f._cle_coffre);
     EXPECT_EQ(f.conn().valeur("SELECT COUNT(*) FROM client").entier(), avant);
+    // The swap counts as a change: the first closing asks for a backup.
+    EXPECT_FALSE(f._rien_a_sauvegarder());
     // Opens with the password and with the key of the sheet shown.
     ASSERT_FALSE(secours.isEmpty());
     EXPECT_EQ(cf::deverrouiller(MDP.toStdString()), f._cle_coffre);
@@ -128,6 +130,14 @@ TEST_F(CoffreEcrans, CeremonieRefuseChaqueManqueAvantDAccepter) {
         const std::string contenu = lire(e.path());
         EXPECT_EQ(contenu.find(MDP.toStdString()), std::string::npos) << e.path();
         EXPECT_EQ(contenu.find(secours.toStdString()), std::string::npos) << e.path();
+    }
+}
+
+TEST_F(CoffreEcrans, LaPageSecuriteTrouveChaqueActionParSonNom) {
+    app::FenetrePrincipale& f = ouvrir();
+    for (const char* nom : {"_coffre_activer()", "_coffre_terminer_activation()", "_coffre_desactiver()",
+                            "_coffre_changer_mdp()", "_coffre_nouvelle_feuille()", "_coffre_verifier_journal()"}) {
+        EXPECT_GE(f.metaObject()->indexOfMethod(nom), 0) << nom;
     }
 }
 
