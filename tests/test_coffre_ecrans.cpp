@@ -275,3 +275,21 @@ TEST_F(CoffreActif, VerificationSignaleUneLigneRetouchee) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CoffreActif, DechiffrementInterrompuGardeLaBaseChiffreeEtSaCle) {
+    app::FenetrePrincipale& f = ouvrir();
+    const std::optional<std::string> cle = moteur::bd::CLE_SESSION.valeur();
+    cf::detail::point_de_coupure = [](std::string_view) { throw std::runtime_error("coupure"); };
+    test::DemandesScriptees q;
+    q.saisir(MDP).cliquer(QMessageBox::Ok);  // the error net's box
+    f._coffre_desactiver();
+    EXPECT_TRUE(cf::actif());
+    EXPECT_FALSE(en_clair(base_fichier()));
+    EXPECT_EQ(f._cle_coffre, cle);
+    EXPECT_EQ(moteur::bd::CLE_SESSION.valeur(), cle);
+    EXPECT_EQ(f.conn().valeur("SELECT COUNT(*) FROM client").entier(), clients(cle));
+}
+
+}  // namespace
