@@ -145,6 +145,17 @@ public:
     void _fermer_annee();
     void _annees_fermees();
     void _bientot();
+
+public slots:
+    // --- Vault (actions_coffre.cpp), called by name from the security page ----
+    void _coffre_activer();
+    void _coffre_terminer_activation();
+    void _coffre_desactiver();
+    void _coffre_changer_mdp();
+    void _coffre_nouvelle_feuille();
+    void _coffre_verifier_journal();
+
+public:
     // Opens a document in the invoice editor through the common opener.
     void _ouvrir_editeur(std::int64_t facture_id);
     // The preview of one document, run modally; the lists are rebuilt after.
@@ -180,6 +191,13 @@ private:
     // connection counts as a change.
     void noter_base_changements();
     void journaliser_fermeture();
+    // After a vault conversion, failed or not: a connection opened as the
+    // database file now needs it, with both keys matching the file.
+    void rouvrir_selon_fichier();
+    // Runs a vault conversion; on every way out the window is left on a
+    // connection that fits the file (the conversion's failure goes on).
+    void convertir_puis_rouvrir(const std::function<void()>& conversion);
+    void annoncer_coffre_actif();
     // The backup at closing; false when the user cancelled the close.
     bool sauvegarder_en_fermant(const moteur::sauvegarde::Reglages& cfg);
     QWidget* bande_fin_annee(const QString& cle, const QString& texte);

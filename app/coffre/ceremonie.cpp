@@ -1,0 +1,122 @@
+#include "ceremonie.h"
+
+#include "app/aide/securite_contenu.h"
+#include "app/commun/demandes.h"
+#include "app/commun/style.h"
+
+#include "moteur/coffre.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace app::coffre {
+
+namespace {
+
+QLineEdit* champ_cache(const QString& nom) {
+    auto* champ = new QLineEdit;
+    champ->setObjectName(nom);
+    champ->setEchoMode(QLineEdit::Password);
+    return champ;
+}
+
+QCheckBox* case_contrat(const QString& nom, const QString& texte) {
+    auto* c = new QCheckBox(texte);
+    c->setObjectName(nom);
+    return c;
+}
+
+// Overwrites a field's text before clearing it, so its buffer keeps nothing.
+void vider(QLineEdit* champ) {
+    champ->setText(QString(champ->text().size(), QLatin1Char(' ')));
+    champ->clear();
+}
+
+}  // namespace
+
+DialogueCeremonie::DialogueCeremonie(QWidget* parent) : QDialog(parent) {
+    style::agrandissable(this);
+    setWindowTitle(tr("Protéger mes données — coffre"));
+    auto* lay = new QVBoxLayout(this);
+    lay->addWidget(new QLabel(
+        tr("🔐 Vos factures contiennent les noms, adresses et achats de VOS clients.\nLe coffre chiffre votre base : "
+           "volée, elle est illisible — et vos sauvegardes aussi.\n\n⚠ En échange : personne, pas même Varnel, ne "
+           "peut récupérer ce mot de passe.")));
+
+    m1 = champ_cache(QStringLiteral("m1"));
+    m2 = champ_cache(QStringLiteral("m2"));
+    auto* form = new QFormLayout;
+    form->addRow(tr("Mot de passe (12+ : lettres, chiffres, caractère)"), m1);
+    form->addRow(tr("Confirmez-le"), m2);
+    lay->addLayout(form);
+
+    auto* astuce = new QLabel(tr("Astuce : quatre mots collés font une phrase plus solide qu'un mot compliqué."));
+    astuce->setStyleSheet(QStringLiteral("color:#64748B"));
+    lay->addWidget(astuce);
+
+    c1 = case_contrat(QStringLiteral("c1"), tr("Personne, pas même Varnel, ne peut récupérer ce mot de passe."));
+    c2 = case_contrat(QStringLiteral("c2"),
+                      tr("Sans lui (ou la feuille de secours), mes données ET mes sauvegardes sont illisibles."));
+    c3 = case_contrat(QStringLiteral("c3"), tr("J'imprimerai ma feuille de secours et je la rangerai en lieu sûr."));
+    for (QCheckBox* c : {c1, c2, c3}) lay->addWidget(c);
+
+    je = new QLineEdit;
+    je->setObjectName(QStringLiteral("je"));
+    je->setPlaceholderText(QStringLiteral("JE COMPRENDS"));
+    auto* form_je = new QFormLayout;
+    form_je->addRow(tr("Tapez « JE COMPRENDS »"), je);
+    lay->addLayout(form_je);
+
+    auto* note = new QLabel(QString::fromUtf8(securite_contenu::TEXTE_BITLOCKER));
+    note->setWordWrap(true);
+    note->setStyleSheet(QStringLiteral("background:#FFF7ED;border:1px solid #FDBA74;padding:8px;border-radius:6px"));
+    lay->addWidget(note);
+
+    auto* boutons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    boutons->button(QDialogButtonBox::Cancel)->setText(tr("Annuler"));
+    connect(boutons, &QDialogButtonBox::accepted, this, [this] { _valider(); });
+    connect(boutons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    lay->addWidget(boutons);
+}
+
+DialogueCeremonie::~DialogueCeremonie() { effacer_champs(); }
+
+void DialogueCeremonie::effacer_champs() {
+    vider(m1);
+    vider(m2);
+}
+
+void DialogueCeremonie::_valider() {
+    std::string texte = m1->text().toStdString();
+    const auto reproche = moteur::coffre::valider_mot_de_passe(texte);
+    if (reproche) {
+        moteur::coffre::effacer_texte(texte);
+        avertissement(this, tr("Mot de passe"), QString::fromStdString(*reproche));
+        return;
+    }
+    if (m1->text() != m2->text()) {
+        moteur::coffre::effacer_texte(texte);
+        avertissement(this, tr("Mot de passe"), tr("Les deux mots de passe ne concordent pas."));
+        return;
+    }
+    if (!c1->isChecked() || !c2->isChecked() || !c3->isChecked()) {
+        moteur::coffre::effacer_texte(texte);
+        avertissement(this, tr("Coffre"), tr("Cochez les trois cases — c'est le contrat, en toutes lettres."));
+        return;
+    }
+    if (je->text().trimmed().toUpper() != QStringLiteral("JE COMPRENDS")) {
+        moteur::coffre::effacer_texte(texte);
+        avertissement(this, tr("Coffre"), tr("Tapez exactement : JE COMPRENDS"));
+        return;
+    }
+    mdp = texte;
+    moteur::coffre::effacer_texte(texte);
+    accept();
+}
+
+}  // namespace app::coffre

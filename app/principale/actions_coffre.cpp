@@ -1,0 +1,261 @@
+// The main window's vault actions, reached from the settings' security page
+// once that dialog has closed: turning the vault on (the ceremony) or off,
+// finishing an interrupted activation, a new password, a new recovery sheet,
+// and the access journal's check. Secrets live only in local buffers that
+// are wiped once used.
+
+#include "fenetre_principale.h"
+
+#include "app/coffre/ceremonie.h"
+#include "app/coffre/feuille_secours.h"
+#include "app/commun/demandes.h"
+#include "app/commun/filet.h"
+
+#include "moteur/activation.h"
+#include "moteur/bd.h"
+#include "moteur/chemins.h"
+#include "moteur/coffre.h"
+#include "moteur/erreurs.h"
+#include "moteur/migrations_moteur.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QUrl>
+
+#include <filesystem>
+#include <system_error>
+
+namespace app {
+
+namespace fs = std::filesystem;
+namespace cf = moteur::coffre;
+
+namespace {
+
+// Restores the cursor on every way out of the conversion.
+struct CurseurAttente {
+    CurseurAttente() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~CurseurAttente() { QApplication::restoreOverrideCursor(); }
+    CurseurAttente(const CurseurAttente&) = delete;
+    CurseurAttente& operator=(const CurseurAttente&) = delete;
+};
+
+// A secret typed in a prompt, taken out of the text that held it; none when
+// the user cancelled or left it empty.
+std::optional<std::string> secret_saisi(QWidget* parent, const QString& titre, const QString& libelle) {
+    std::optional<QString> saisie = demandes().saisir_texte(parent, titre, libelle, {}, QLineEdit::Password);
+    if (!saisie || saisie->isEmpty()) return std::nullopt;
+    std::string secret = saisie->toStdString();
+    saisie->fill(QLatin1Char(' '));
+    return secret;
+}
+
+// Wipes a secret however the scope ends.
+struct Effaceur {
+    std::string& texte;
+    ~Effaceur() { cf::effacer_texte(texte); }
+};
+
+}  // namespace
+
+void FenetrePrincipale::rouvrir_selon_fichier() {
+    const fs::path base = moteur::chemins::chemin_bd();
+    std::error_code ec;
+    // Never an empty database in the company's place.
+    if (!fs::is_regular_file(base, ec)) {
+        source_.fermer();
+        throw moteur::ErreurFichier("Le fichier de données est introuvable.", base);
+    }
+    std::optional<std::string> cle;
+    if (moteur::bd::est_chiffree(base)) {
+        cle = moteur::bd::CLE_SESSION.valeur();
+    } else {
+        moteur::bd::CLE_SESSION.effacer();
+    }
+    _cle_coffre = cle;
+    source_.remplacer(moteur::migrations_moteur::ouvrir_et_migrer(base, cle));
+    if (cle) cf::effacer_texte(*cle);
+}
+
+void FenetrePrincipale::convertir_puis_rouvrir(const std::function<void()>& conversion) {
+    try {
+        conversion();
+    } catch (...) {
+        try {
+            rouvrir_selon_fichier();
+        } catch (...) {
+            // The conversion's own failure is the one to report.
+        }
+        throw;
+    }
+    rouvrir_selon_fichier();
+}
+
+void FenetrePrincipale::annoncer_coffre_actif() {
+    information(this, tr("Coffre actif ✅"),
+                tr("Vos données et vos PROCHAINES sauvegardes sont chiffrées.\nVos anciennes sauvegardes, elles, "
+                   "restent lisibles —\npensez à refaire « Sauvegarder maintenant » dans ⚙."));
+}
+
+void FenetrePrincipale::_coffre_activer() {
+    sous_filet([this] {
+        if (cf::actif()) {
+            information(this, tr("Coffre"), tr("Le coffre est déjà actif."));
+            return;
+        }
+        std::string mdp;
+        const Effaceur efface_mdp{mdp};
+        {
+            coffre::DialogueCeremonie ceremonie(this);
+            const int r = demandes().executer(ceremonie);
+            ceremonie.effacer_champs();
+            if (ceremonie.mdp) {
+                mdp = *ceremonie.mdp;
+                cf::effacer_texte(*ceremonie.mdp);
+            }
+            if (r != QDialog::Accepted || mdp.empty()) return;
+        }
+        std::string secours;
+        const Effaceur efface_secours{secours};
+        {
+            const CurseurAttente curseur;
+            convertir_puis_rouvrir([&] { secours = moteur::activation::activer(conn(), mdp); });
+        }
+        coffre::feuille_secours(this, QString::fromStdString(secours));
+        annoncer_coffre_actif();
+        rafraichir();
+    });
+}
+
+void FenetrePrincipale::_coffre_terminer_activation() {
+    sous_filet([this] {
+        std::optional<std::string> secret =
+            secret_saisi(this, tr("Terminer l'activation"), tr("Votre mot de passe (ou collez la clé de secours) :"));
+        if (!secret) return;
+        const Effaceur efface_secret{*secret};
+        std::optional<std::string> cle = cf::deverrouiller(*secret);
+        if (!cle) cle = cf::deverrouiller(std::nullopt, *secret);
+        if (!cle) {
+            avertissement(this, tr("Coffre"), tr("Mot de passe ou clé refusé — rien n'a changé."));
+            return;
+        }
+        const Effaceur efface_cle{*cle};
+        {
+            const CurseurAttente curseur;
+            conn().commit();
+            source_.fermer();
+            convertir_puis_rouvrir([&] {
+                const fs::path base = moteur::chemins::chemin_bd();
+                if (!moteur::bd::est_chiffree(base)) cf::chiffrer_base(base, *cle);
+                moteur::bd::CLE_SESSION.definir(*cle);
+            });
+        }
+        annoncer_coffre_actif();
+        rafraichir();
+    });
+}
+
+void FenetrePrincipale::_coffre_desactiver() {
+    sous_filet([this] {
+        std::optional<std::string> secret = secret_saisi(this, tr("Désactiver le coffre"),
+                                                         tr("Votre mot de passe (ou collez la clé de secours) :"));
+        if (!secret) return;
+        const Effaceur efface_secret{*secret};
+        conn().commit();
+        source_.fermer();
+        const fs::path base = moteur::chemins::chemin_bd();
+        bool fait = false;
+        convertir_puis_rouvrir([&] {
+            fait = cf::desactiver(*secret, std::nullopt, base) || cf::desactiver(std::nullopt, *secret, base);
+        });
+        if (fait) {
+            information(this, tr("Coffre"),
+                        tr("Coffre désactivé — la base est de nouveau en clair (et vos\nprochaines sauvegardes aussi)."));
+        } else {
+            avertissement(this, tr("Coffre"), tr("Mot de passe ou clé refusé — rien n'a changé."));
+        }
+        rafraichir();
+    });
+}
+
+void FenetrePrincipale::_coffre_changer_mdp() {
+    sous_filet([this] {
+        const QString titre = tr("Changer le mot de passe");
+        std::optional<std::string> actuel = secret_saisi(this, titre, tr("Mot de passe ACTUEL (ou clé de secours) :"));
+        if (!actuel) return;
+        const Effaceur efface_actuel{*actuel};
+        std::optional<std::string> nouveau =
+            secret_saisi(this, titre, tr("NOUVEAU mot de passe (12+, lettres + chiffres + caractère) :"));
+        if (!nouveau) return;
+        const Effaceur efface_nouveau{*nouveau};
+        // A typo in a password nobody can recover is found before anything changes.
+        std::optional<std::string> confirmation = secret_saisi(this, titre, tr("Confirmez le NOUVEAU mot de passe :"));
+        if (!confirmation) return;
+        const Effaceur efface_confirmation{*confirmation};
+        if (*confirmation != *nouveau) {
+            avertissement(this, tr("Coffre"), tr("Les deux mots de passe ne concordent pas — rien n'a changé."));
+            return;
+        }
+        bool fait = false;
+        try {
+            fait = cf::changer_mot_de_passe(*actuel, std::nullopt, *nouveau) ||
+                   cf::changer_mot_de_passe(std::nullopt, *actuel, *nouveau);
+        } catch (const moteur::ErreurValidation& reproche) {
+            avertissement(this, tr("Coffre"), QString::fromUtf8(reproche.what()));
+            return;
+        }
+        if (fait) {
+            information(this, tr("Coffre"), tr("Mot de passe changé ✅ — la feuille de secours, elle, reste la même."));
+        } else {
+            avertissement(this, tr("Coffre"), tr("Mot de passe actuel refusé — rien n'a changé."));
+        }
+    });
+}
+
+void FenetrePrincipale::_coffre_nouvelle_feuille() {
+    sous_filet([this] {
+        std::optional<std::string> mdp = secret_saisi(this, tr("Nouvelle feuille de secours"),
+                                                      tr("Votre mot de passe (l'ANCIENNE feuille mourra à l'instant) :"));
+        if (!mdp) return;
+        const Effaceur efface_mdp{*mdp};
+        std::optional<std::string> secours = cf::nouvelle_cle_secours(*mdp);
+        if (!secours) {
+            avertissement(this, tr("Coffre"), tr("Mot de passe refusé — l'ancienne feuille reste valide."));
+            return;
+        }
+        const Effaceur efface_secours{*secours};
+        coffre::feuille_secours(this, QString::fromStdString(*secours));
+    });
+}
+
+void FenetrePrincipale::_coffre_verifier_journal() {
+    sous_filet([this] {
+        const cf::VerdictJournal verdict = cf::verifier_journal();
+        const fs::path chemin = cf::chemin_journal();
+        const QString chemin_texte = QString::fromStdString(chemin.string());
+        Boite b;
+        b.titre = tr("Journal d'accès");
+        b.icone = verdict.intact ? QMessageBox::Information : QMessageBox::Warning;
+        b.texte = verdict.intact ? tr("Chaîne INTACTE ✅ — %1 entrées.").arg(verdict.lignes)
+                                 : tr("⚠ Chaîne BRISÉE — %1 entrées.").arg(verdict.lignes);
+        const QString explication =
+            verdict.intact ? tr("Personne n'a retouché ce journal : chaque ligne porte l'empreinte de la précédente, "
+                                "et la chaîne se tient.")
+                           : tr("Le fichier a été modifié à la main. Ça n'efface rien de vos données, mais ce journal "
+                                "ne peut plus servir de preuve. Si ce n'est pas vous, prévenez-nous.");
+        b.texte_informatif = explication + QStringLiteral("\n\n") + chemin_texte;
+        const QString ouvrir = tr("📂 Ouvrir le dossier");
+        const QString copier = tr("📋 Copier le chemin");
+        b.boutons = {BoutonBoite::propre(ouvrir, QMessageBox::ActionRole),
+                     BoutonBoite::propre(copier, QMessageBox::ActionRole), BoutonBoite::standard_(QMessageBox::Ok)};
+        const int choix = demandes().boite(b);
+        if (choix == 0) {
+            demandes().ouvrir_url(QUrl::fromLocalFile(QString::fromStdString(chemin.parent_path().string())));
+        } else if (choix == 1) {
+            QGuiApplication::clipboard()->setText(chemin_texte);
+        }
+    });
+}
+
+}  // namespace app

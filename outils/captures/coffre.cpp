@@ -1,0 +1,56 @@
+// The vault's screens: the activation ceremony filled in, and the security
+// page of the settings while the vault is on.
+
+#include "commun.h"
+
+#include "app/coffre/ceremonie.h"
+#include "app/parametres/dialogue_parametres.h"
+
+#include "moteur/activation.h"
+#include "moteur/chemins.h"
+#include "moteur/coffre.h"
+#include "moteur/connexion_active.h"
+#include "moteur/migrations_moteur.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QTabWidget>
+
+namespace {
+
+using captures::enregistrer;
+namespace fs = std::filesystem;
+
+const char MDP_CAPTURE[] = "quatre-mots-colles-42";
+
+bool capturer_ceremonie(const fs::path& dossier) {
+    app::coffre::DialogueCeremonie dlg;
+    dlg.m1->setText(QString::fromLatin1(MDP_CAPTURE));
+    dlg.m2->setText(QString::fromLatin1(MDP_CAPTURE));
+    for (QCheckBox* c : {dlg.c1, dlg.c2, dlg.c3}) c->setChecked(true);
+    dlg.je->setText(QStringLiteral("JE COMPRENDS"));
+    return enregistrer(dlg, dossier / "coffre_ceremonie.png", dlg.sizeHint().expandedTo(QSize(640, 0)));
+}
+
+// The company is put back in clear afterwards: the other captures read it.
+bool capturer_securite_active(const fs::path& dossier) {
+    moteur::bd::ConnexionActive source(moteur::migrations_moteur::ouvrir_et_migrer());
+    std::string mdp = MDP_CAPTURE;
+    moteur::activation::activer(source.courante(), mdp);
+    bool ok = false;
+    {
+        app::parametres::DialogueParametres dlg(source);
+        dlg.onglets->setCurrentIndex(4);
+        ok = enregistrer(dlg, dossier / "coffre_securite_actif.png", QSize(900, 980));
+    }
+    source.fermer();
+    ok = moteur::coffre::desactiver(std::string(MDP_CAPTURE), std::nullopt, moteur::chemins::chemin_bd()) && ok;
+    moteur::bd::CLE_SESSION.effacer();
+    return ok;
+}
+
+const captures::Inscription ceremonie{{"coffre_ceremonie", captures::Compagnie::demonstration, capturer_ceremonie}};
+const captures::Inscription securite{
+    {"coffre_securite_actif", captures::Compagnie::demonstration, capturer_securite_active}};
+
+}  // namespace

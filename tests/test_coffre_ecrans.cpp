@@ -1,0 +1,295 @@
+// The vault's screens on a real company base: the activation ceremony and
+// its refusals, turning the vault on and off from the main window, a failed
+// encryption, the password change, a new recovery sheet and the journal check.
+
+#include "support/fenetre_test.h"
+
+#include "app/coffre/ceremonie.h"
+
+#include "moteur/activation.h"
+#include "moteur/bd.h"
+#include "moteur/coffre.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QTextBrowser>
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+namespace cf = moteur::coffre;
+namespace fs = std::filesystem;
+using app::coffre::DialogueCeremonie;
+
+const QString MDP = QStringLiteral("quatre-mots-collés-42");
+
+std::string lire(const fs::path& chemin) {
+    std::ifstream f(chemin, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+// Answers a recovery sheet: its key goes to `cle`, then "Terminé".
+std::function<int(QDialog&)> lire_feuille(QString& cle) {
+    return [&cle](QDialog& feuille) {
+        const QString texte = feuille.findChild<QTextBrowser*>()->toPlainText();
+        cle = QRegularExpression(QStringLiteral("[A-Z2-7]{4}(-[A-Z2-7]{4}){7}")).match(texte).captured(0);
+        return int(QDialog::Accepted);
+    };
+}
+
+bool en_clair(const fs::path& base) { return lire(base).rfind("SQLite format 3", 0) == 0; }
+
+class CoffreEcrans : public test::FenetreTest {
+protected:
+    void TearDown() override {
+        cf::detail::point_de_coupure = nullptr;
+        moteur::bd::CLE_SESSION.effacer();
+        test::FenetreTest::TearDown();
+    }
+
+    fs::path base_fichier() const { return moteur::chemins::chemin_bd(); }
+
+    // The ceremony filled as the user would, validated once.
+    static void remplir(DialogueCeremonie& d, const QString& m1, const QString& m2, bool cases, const QString& je) {
+        d.m1->setText(m1);
+        d.m2->setText(m2);
+        for (QCheckBox* c : {d.c1, d.c2, d.c3}) c->setChecked(cases);
+        d.je->setText(je);
+        d._valider();
+    }
+    // Answers the ceremony with a valid password; the sheet's key goes to `secours`.
+    void scripter_activation(test::DemandesScriptees& q, QString& secours) {
+        q.executer_avec([](QDialog& dlg) {
+            remplir(static_cast<DialogueCeremonie&>(dlg), MDP, MDP, true, QStringLiteral("JE COMPRENDS"));
+            return dlg.result();
+        });
+        q.executer_avec(lire_feuille(secours));
+    }
+    // Reads the walk-in client count through a connection opened with `cle`.
+    std::int64_t clients(const std::optional<std::string>& cle) {
+        moteur::bd::Connexion c =
+            cle ? moteur::bd::connexion_chiffree(base_fichier(), *cle) : moteur::bd::connexion(base_fichier());
+        return c.valeur("SELECT COUNT(*) FROM client").entier();
+    }
+};
+
+TEST_F(CoffreEcrans, CeremonieRefuseChaqueManqueAvantDAccepter) {
+    client();
+    app::FenetrePrincipale& f = ouvrir();
+    const std::int64_t avant = clients(std::nullopt);
+    test::DemandesScriptees q;
+    QString secours;
+    q.executer_avec([](QDialog& dlg) {
+        auto& d = static_cast<DialogueCeremonie&>(dlg);
+        remplir(d, QStringLiteral("court1!"), QStringLiteral("court1!"), true, QStringLiteral("JE COMPRENDS"));
+        remplir(d, MDP, MDP + QLatin1Char(' '), true, QStringLiteral("JE COMPRENDS"));
+        remplir(d, MDP, MDP, false, QStringLiteral("JE COMPRENDS"));
+        remplir(d, MDP, MDP, true, QStringLiteral("JE COMPRENDRAI"));
+        EXPECT_FALSE(d.mdp);
+        remplir(d, MDP, MDP, true, QStringLiteral("  je comprends "));
+        EXPECT_EQ(d.result(), QDialog::Accepted);
+        return d.result();
+    });
+    for (int i = 0; i < 4; ++i) q.cliquer(QMessageBox::Ok);
+    q.executer_avec(lire_feuille(secours));
+    q.cliquer(QMessageBox::Ok);
+    f._coffre_activer();
+
+    const std::vector<app::Boite> b = q.boites();
+    ASSERT_EQ(b.size(), 5u);
+    EXPECT_TRUE(b[0].texte.startsWith(QStringLiteral("Au moins 12 caractères")));
+    EXPECT_EQ(b[1].texte, QStringLiteral("Les deux mots de passe ne concordent pas."));
+    EXPECT_EQ(b[2].texte, QStringLiteral("Cochez les trois cases — c'est le contrat, en toutes lettres."));
+    EXPECT_EQ(b[3].texte, QStringLiteral("Tapez exactement : JE COMPRENDS"));
+    EXPECT_EQ(b[4].titre, QStringLiteral("Coffre actif ✅"));
+
+    // Encrypted on disk, one key for the window and the engine, data intact.
+    EXPECT_FALSE(en_clair(base_fichier()));
+    EXPECT_TRUE(cf::actif());
+    ASSERT_TRUE(f._cle_coffre);
+    EXPECT_EQ(f._cle_coffre->size(), 64u);
+    EXPECT_EQ(moteur::bd::CLE_SESSION.valeur(), f._cle_coffre);
+    EXPECT_EQ(f.conn().valeur("SELECT COUNT(*) FROM client").entier(), avant);
+    // The swap counts as a change: the first closing asks for a backup.
+    EXPECT_FALSE(f._rien_a_sauvegarder());
+    // Opens with the password and with the key of the sheet shown.
+    ASSERT_FALSE(secours.isEmpty());
+    EXPECT_EQ(cf::deverrouiller(MDP.toStdString()), f._cle_coffre);
+    EXPECT_EQ(cf::deverrouiller(std::nullopt, secours.toStdString()), f._cle_coffre);
+    EXPECT_EQ(clients(f._cle_coffre), avant);
+    // Neither secret lies in clear in any file of the data folder.
+    for (const auto& e : fs::recursive_directory_iterator(base_fichier().parent_path())) {
+        if (!e.is_regular_file()) continue;
+        const std::string contenu = lire(e.path());
+        EXPECT_EQ(contenu.find(MDP.toStdString()), std::string::npos) << e.path();
+        EXPECT_EQ(contenu.find(secours.toStdString()), std::string::npos) << e.path();
+    }
+}
+
+TEST_F(CoffreEcrans, LaPageSecuriteTrouveChaqueActionParSonNom) {
+    app::FenetrePrincipale& f = ouvrir();
+    for (const char* nom : {"_coffre_activer()", "_coffre_terminer_activation()", "_coffre_desactiver()",
+                            "_coffre_changer_mdp()", "_coffre_nouvelle_feuille()", "_coffre_verifier_journal()"}) {
+        EXPECT_GE(f.metaObject()->indexOfMethod(nom), 0) << nom;
+    }
+}
+
+TEST_F(CoffreEcrans, CeremonieAnnuleeNeToucheARien) {
+    app::FenetrePrincipale& f = ouvrir();
+    const std::uint64_t generation = source->generation();
+    test::DemandesScriptees q;
+    q.executer_avec([](QDialog&) { return int(QDialog::Rejected); });
+    f._coffre_activer();
+    EXPECT_FALSE(cf::actif());
+    EXPECT_TRUE(en_clair(base_fichier()));
+    EXPECT_EQ(source->generation(), generation);
+}
+
+TEST_F(CoffreEcrans, DesactiverAvecLaCleDeSecoursRendUneBaseClaire) {
+    client();
+    app::FenetrePrincipale& f = ouvrir();
+    QString secours;
+    {
+        test::DemandesScriptees q;
+        scripter_activation(q, secours);
+        q.cliquer(QMessageBox::Ok);
+        f._coffre_activer();
+    }
+    const std::int64_t avant = f.conn().valeur("SELECT COUNT(*) FROM client").entier();
+    {
+        // A wrong text first: refused, the vault and both keys stay.
+        test::DemandesScriptees q;
+        q.saisir(QStringLiteral("pas-le-bon-99!")).cliquer(QMessageBox::Ok);
+        f._coffre_desactiver();
+        EXPECT_EQ(q.boite_no(0).texte, QStringLiteral("Mot de passe ou clé refusé — rien n'a changé."));
+        EXPECT_TRUE(cf::actif());
+        EXPECT_TRUE(f._cle_coffre);
+        EXPECT_EQ(f.conn().valeur("SELECT COUNT(*) FROM client").entier(), avant);
+    }
+    test::DemandesScriptees q;
+    q.saisir(secours.toLower().remove(QLatin1Char('-'))).cliquer(QMessageBox::Ok);
+    f._coffre_desactiver();
+    EXPECT_TRUE(q.boite_no(0).texte.startsWith(QStringLiteral("Coffre désactivé")));
+    EXPECT_FALSE(cf::actif());
+    EXPECT_TRUE(en_clair(base_fichier()));
+    EXPECT_FALSE(f._cle_coffre);
+    EXPECT_FALSE(moteur::bd::CLE_SESSION.presente());
+    EXPECT_EQ(clients(std::nullopt), avant);
+    EXPECT_EQ(f.conn().valeur("SELECT COUNT(*) FROM client").entier(), avant);
+}
+
+TEST_F(CoffreEcrans, ChiffrementInterrompuLaisseLaBaseLisible) {
+    client();
+    app::FenetrePrincipale& f = ouvrir();
+    const std::int64_t avant = clients(std::nullopt);
+    cf::detail::point_de_coupure = [](std::string_view) { throw std::runtime_error("coupure"); };
+    test::DemandesScriptees q;
+    q.executer_avec([](QDialog& dlg) {
+        remplir(static_cast<DialogueCeremonie&>(dlg), MDP, MDP, true, QStringLiteral("JE COMPRENDS"));
+        return dlg.result();
+    });
+    q.cliquer(QMessageBox::Ok);  // the error net's box
+    f._coffre_activer();
+    EXPECT_EQ(q.boites().size(), 1u);
+    EXPECT_FALSE(cf::actif());
+    EXPECT_TRUE(en_clair(base_fichier()));
+    EXPECT_FALSE(f._cle_coffre);
+    EXPECT_FALSE(moteur::bd::CLE_SESSION.presente());
+    EXPECT_EQ(f.conn().valeur("SELECT COUNT(*) FROM client").entier(), avant);
+    EXPECT_EQ(lire(cf::chemin_journal()).find(MDP.toStdString()), std::string::npos);
+}
+
+class CoffreActif : public CoffreEcrans {
+protected:
+    void SetUp() override {
+        CoffreEcrans::SetUp();
+        client();
+        std::string mdp = MDP.toStdString();
+        secours_ = moteur::activation::activer(base(), mdp);
+    }
+    std::string secours_;
+};
+
+TEST_F(CoffreActif, ChangementDeMotDePasseAvecUneFauteDeFrappeNeChangeRien) {
+    app::FenetrePrincipale& f = ouvrir();
+    const std::string coffre_avant = lire(cf::chemin_coffre());
+    {
+        test::DemandesScriptees q;
+        q.saisir(MDP).saisir(QStringLiteral("nouveau-mot-77!")).saisir(QStringLiteral("nouveau-mot-78!"));
+        q.cliquer(QMessageBox::Ok);
+        f._coffre_changer_mdp();
+        EXPECT_TRUE(q.boite_no(0).texte.startsWith(QStringLiteral("Les deux mots de passe ne concordent pas")));
+    }
+    EXPECT_EQ(lire(cf::chemin_coffre()), coffre_avant);
+    {
+        test::DemandesScriptees q;
+        q.saisir(MDP).saisir(QStringLiteral("nouveau-mot-77!")).saisir(QStringLiteral("nouveau-mot-77!"));
+        q.cliquer(QMessageBox::Ok);
+        f._coffre_changer_mdp();
+        EXPECT_EQ(q.boite_no(0).texte,
+                  QStringLiteral("Mot de passe changé ✅ — la feuille de secours, elle, reste la même."));
+    }
+    EXPECT_FALSE(cf::deverrouiller(MDP.toStdString()));
+    EXPECT_TRUE(cf::deverrouiller(std::string("nouveau-mot-77!")));
+    EXPECT_TRUE(cf::deverrouiller(std::nullopt, secours_));
+}
+
+TEST_F(CoffreActif, NouvelleFeuilleTueLAncienneCle) {
+    app::FenetrePrincipale& f = ouvrir();
+    test::DemandesScriptees q;
+    QString nouvelle;
+    q.saisir(MDP).executer_avec(lire_feuille(nouvelle));
+    f._coffre_nouvelle_feuille();
+    ASSERT_FALSE(nouvelle.isEmpty());
+    EXPECT_NE(nouvelle.toStdString(), secours_);
+    EXPECT_FALSE(cf::deverrouiller(std::nullopt, secours_));
+    EXPECT_TRUE(cf::deverrouiller(std::nullopt, nouvelle.toStdString()));
+}
+
+TEST_F(CoffreActif, VerificationSignaleUneLigneRetouchee) {
+    app::FenetrePrincipale& f = ouvrir();
+    {
+        test::DemandesScriptees q;
+        q.cliquer(QStringLiteral("📋 Copier le chemin"));
+        f._coffre_verifier_journal();
+        EXPECT_TRUE(q.boite_no(0).texte.startsWith(QStringLiteral("Chaîne INTACTE ✅")));
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromStdString(cf::chemin_journal().string()));
+    }
+    std::string journal = lire(cf::chemin_journal());
+    const std::size_t tab = journal.find('\t');
+    ASSERT_NE(tab, std::string::npos);
+    journal[tab - 1] = journal[tab - 1] == '0' ? '1' : '0';
+    std::ofstream(cf::chemin_journal(), std::ios::binary | std::ios::trunc) << journal;
+    test::DemandesScriptees q;
+    q.cliquer(QMessageBox::Ok);
+    f._coffre_verifier_journal();
+    EXPECT_TRUE(q.boite_no(0).texte.startsWith(QStringLiteral("⚠ Chaîne BRISÉE")));
+    EXPECT_EQ(q.boite_no(0).icone, QMessageBox::Warning);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CoffreActif, DechiffrementInterrompuGardeLaBaseChiffreeEtSaCle) {
+    app::FenetrePrincipale& f = ouvrir();
+    const std::optional<std::string> cle = moteur::bd::CLE_SESSION.valeur();
+    cf::detail::point_de_coupure = [](std::string_view) { throw std::runtime_error("coupure"); };
+    test::DemandesScriptees q;
+    q.saisir(MDP).cliquer(QMessageBox::Ok);  // the error net's box
+    f._coffre_desactiver();
+    EXPECT_TRUE(cf::actif());
+    EXPECT_FALSE(en_clair(base_fichier()));
+    EXPECT_EQ(f._cle_coffre, cle);
+    EXPECT_EQ(moteur::bd::CLE_SESSION.valeur(), cle);
+    EXPECT_EQ(f.conn().valeur("SELECT COUNT(*) FROM client").entier(), clients(cle));
+}
+
+}  // namespace
