@@ -5,6 +5,7 @@
 #include "app/apercu/apercu_facture.h"
 #include "app/apercu/paiement.h"
 #include "app/assistant/assistant.h"
+#include "app/coffre/dialogue_deverrouillage.h"
 #include "app/demarrage/cluf.h"
 #include "app/demarrage/sequence.h"
 #include "app/editeur/editeur_facture.h"
@@ -20,6 +21,7 @@
 #include "support/environnement.h"
 
 #include "moteur/chemins.h"
+#include "moteur/coffre.h"
 #include "moteur/factures.h"
 #include "moteur/horloge.h"
 #include "moteur/json.h"
@@ -38,6 +40,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTableWidget>
+#include <QTextBrowser>
 
 #include <functional>
 #include <map>
@@ -68,8 +71,15 @@ protected:
         EnvironnementTest::SetUp();
         horloge::fixer(QDateTime(QDate(2026, 3, 14), QTime(10, 0)));
         fs::create_directories(racine() / "home" / "Bureau");
+        attente_ = app::coffre::DialogueDeverrouillage::attente();
+        app::coffre::DialogueDeverrouillage::attente() = [this](app::coffre::DialogueDeverrouillage&, int s) {
+            attentes.push_back(s);
+        };
     }
     void TearDown() override {
+        app::coffre::DialogueDeverrouillage::attente() = attente_;
+        bd::CLE_SESSION.effacer();
+        coffre::detail::reinitialiser();
         qApp->setProperty("lecture_seule", QVariant());
         qApp->setProperty("_minuteur_verrou", QVariant());
         EnvironnementTest::TearDown();
@@ -233,6 +243,22 @@ protected:
         }
         return r;
     }
+    // The unlock dialog: each pair (password, recovery key) tried in turn.
+    static Jouer deverrouiller(std::vector<std::pair<QString, QString>> essais) {
+        return [essais](QDialog& d) {
+            auto& dlg = dynamic_cast<app::coffre::DialogueDeverrouillage&>(d);
+            for (const auto& [mdp, secours] : essais) {
+                dlg.mdp->setText(mdp);
+                dlg.secours->setText(secours);
+                dlg.b_ouvrir->click();
+            }
+            return dlg.result();
+        };
+    }
+
+    std::vector<int> attentes;
+    app::coffre::DialogueDeverrouillage::Attente attente_;
+
     static std::vector<fs::path> copies(const fs::path& dossier) {
         std::vector<fs::path> r;
         if (!fs::exists(dossier)) return r;
@@ -467,6 +493,78 @@ TEST_F(Parcours, UnAutrePosteTientLaSocieteLaConsultationNeChangeRien) {
     for (const auto& [nom, octets] : avant) {
         EXPECT_TRUE(apres.count(nom) && apres.at(nom) == octets) << nom;
     }
+}
+
+// The vault chosen in the assistant: each restart asks for the password;
+// the recovery key opens as well; three wrong passwords back off each time longer.
+TEST_F(Parcours, CoffreChoisiAuPremierDemarrage) {
+    const QString mdp = QStringLiteral("Bouleau-2026!");
+    QString secours;
+    {
+        test::DemandesScriptees d;
+        d.executer_avec(cliquer("b_nouvelle"))
+            .executer_avec(accepter_cluf("Marie Tremblay"))
+            .executer_avec([&](QDialog& dlg) {
+                auto& a = dynamic_cast<app::assistant::AssistantConfiguration&>(dlg);
+                a.cb_coffre->setChecked(true);
+                a.coffre_m1->setText(mdp);
+                a.coffre_m2->setText(mdp);
+                return assistant_tps_tvq()(dlg);
+            })
+            .executer_avec([&](QDialog& feuille) {
+                const QString texte = test::trouver<QTextBrowser>(feuille, QStringLiteral("vue"))->toPlainText();
+                secours = QRegularExpression(QStringLiteral("[A-Z2-7]{4}(?:-[A-Z2-7]{4}){7}")).match(texte).captured(0);
+                feuille.reject();
+                return feuille.result();
+            });
+        const int code = lancer([&](app::FenetrePrincipale& f) {
+            EXPECT_TRUE(f.conn().est_chiffree());
+            d.executer_avec(fiche_client("Marie", "Gagnon"));
+            f.nouveau_client();
+            d.cliquer(QMessageBox::No);
+            EXPECT_TRUE(f.close());
+            return 2;
+        });
+        EXPECT_EQ(code, 2);
+    }
+    ASSERT_EQ(secours.size(), 39);
+    EXPECT_TRUE(bd::est_chiffree(bd()));
+    EXPECT_EQ(test::lire_fichier(bd()).find("Gagnon"), std::string::npos) << "the client's name is readable in the file";
+
+    // A new process knows no key: the password, then the recovery key, open it.
+    for (const auto& essai : {std::make_pair(mdp, QString()), std::make_pair(QString(), secours)}) {
+        bd::CLE_SESSION.effacer();
+        attentes.clear();
+        test::DemandesScriptees d;
+        d.executer_avec(deverrouiller({essai}));
+        bool ouverte = false;
+        const int code = lancer([&](app::FenetrePrincipale& f) {
+            ouverte = true;
+            EXPECT_EQ(f.conn().valeur("SELECT COUNT(*) FROM client WHERE nom_famille='Gagnon'").entier(), 1);
+            EXPECT_TRUE(f.close());
+            return 4;
+        });
+        EXPECT_EQ(code, 4);
+        EXPECT_TRUE(ouverte);
+        EXPECT_TRUE(attentes.empty());
+    }
+
+    // Three wrong passwords: the waits grow, and leaving opens nothing.
+    bd::CLE_SESSION.effacer();
+    attentes.clear();
+    const std::string avant = test::lire_fichier(bd());
+    test::DemandesScriptees d;
+    d.executer_avec(deverrouiller({{QStringLiteral("faux 1"), {}}, {QStringLiteral("faux 2"), {}}, {QStringLiteral("faux 3"), {}}}));
+    bool ouverte = false;
+    EXPECT_EQ(lancer([&](app::FenetrePrincipale&) {
+                  ouverte = true;
+                  return 9;
+              }),
+              0);
+    EXPECT_FALSE(ouverte);
+    EXPECT_EQ(attentes, (std::vector<int>{2, 4, 8}));
+    EXPECT_FALSE(bd::CLE_SESSION.presente());
+    EXPECT_EQ(test::lire_fichier(bd()), avant);
 }
 
 }  // namespace
