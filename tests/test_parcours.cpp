@@ -77,6 +77,7 @@ protected:
         };
     }
     void TearDown() override {
+        app::FenetrePrincipale::lanceur() = [](const QString&, const QStringList&) {};
         app::coffre::DialogueDeverrouillage::attente() = attente_;
         bd::CLE_SESSION.effacer();
         coffre::detail::reinitialiser();
@@ -565,6 +566,78 @@ TEST_F(Parcours, CoffreChoisiAuPremierDemarrage) {
     EXPECT_EQ(attentes, (std::vector<int>{2, 4, 8}));
     EXPECT_FALSE(bd::CLE_SESSION.presente());
     EXPECT_EQ(test::lire_fichier(bd()), avant);
+}
+
+// The complete demonstration: entered from the company, worked in, reset,
+// then left; the company file is as it was and opens as before.
+TEST_F(Parcours, DemonstrationCompleteLaisseLaSocieteIntacte) {
+    QStringList relance;
+    app::FenetrePrincipale::lanceur() = [&relance](const QString&, const QStringList& arguments) { relance = arguments; };
+    const QStringList reelle{QStringLiteral("--donnees"), QString::fromStdString(dossier().string())};
+    {
+        test::DemandesScriptees d;
+        premier_depart(d);
+        lancer([&](app::FenetrePrincipale& f) {
+            d.executer_avec(fiche_client("Marie", "Gagnon"));
+            f.nouveau_client();
+            d.cliquer(QMessageBox::Ok).cliquer(QMessageBox::No);
+            f._basculer_demo(QStringLiteral("complete"));
+            return 0;
+        });
+    }
+    EXPECT_TRUE(relance.contains(QStringLiteral("--demo")));
+    const std::string avant = test::lire_fichier(bd());
+
+    // A new process in the demonstration: its own company, worked in, then reset.
+    // A demonstration built afresh opens through the update dialog.
+    chemins::detail::reinitialiser();
+    {
+        test::DemandesScriptees d;
+        d.executer_avec(cliquer("b_maj"));
+        relance.clear();
+        const int code = app::demarrage::executer_sequence(
+            app::FenetrePrincipale::_args_relance(QStringLiteral("complete"), reelle), [&](app::FenetrePrincipale& f) {
+                EXPECT_TRUE(chemins::est_demo());
+                EXPECT_EQ(f.conn().valeur("SELECT COUNT(*) FROM client WHERE nom_famille='Gagnon'").entier(), 0);
+                d.executer_avec(fiche_client("Essai", "Pratique"));
+                f.nouveau_client();
+                EXPECT_EQ(f.conn().valeur("SELECT COUNT(*) FROM client WHERE nom_famille='Pratique'").entier(), 1);
+                d.cliquer(QMessageBox::Ok).cliquer(QMessageBox::No);
+                f._reinitialiser_demo();
+                return 0;
+            });
+        EXPECT_EQ(code, 0);
+        EXPECT_TRUE(relance.contains(QStringLiteral("complete")));
+    }
+    EXPECT_EQ(test::lire_fichier(bd()), avant);
+
+    // After the reset, the demonstration is new again; leaving goes back.
+    chemins::detail::reinitialiser();
+    {
+        test::DemandesScriptees d;
+        d.executer_avec(cliquer("b_maj"));
+        relance.clear();
+        app::demarrage::executer_sequence(
+            app::FenetrePrincipale::_args_relance(QStringLiteral("complete"), reelle), [&](app::FenetrePrincipale& f) {
+                EXPECT_EQ(f.conn().valeur("SELECT COUNT(*) FROM client WHERE nom_famille='Pratique'").entier(), 0);
+                d.cliquer(QMessageBox::Ok);
+                f._basculer_demo(std::nullopt);
+                return 0;
+            });
+        EXPECT_FALSE(relance.contains(QStringLiteral("--demo")));
+    }
+    EXPECT_EQ(test::lire_fichier(bd()), avant);
+
+    chemins::detail::reinitialiser();
+    test::DemandesScriptees d;
+    const int code = lancer([&](app::FenetrePrincipale& f) {
+        EXPECT_FALSE(chemins::est_demo());
+        EXPECT_EQ(f.conn().valeur("SELECT COUNT(*) FROM client WHERE nom_famille='Gagnon'").entier(), 1);
+        EXPECT_EQ(f.conn().valeur("SELECT COUNT(*) FROM client WHERE nom_famille='Pratique'").entier(), 0);
+        EXPECT_TRUE(f.close());
+        return 6;
+    });
+    EXPECT_EQ(code, 6);
 }
 
 }  // namespace
