@@ -336,7 +336,7 @@ TEST_F(Parcours, PremierDemarrageJusquAuRedemarrage) {
             EXPECT_TRUE(f._lbl_stats());
             stats = f._lbl_stats() ? f._lbl_stats()->text() : QString();
             EXPECT_TRUE(stats.contains(QStringLiteral("À recevoir : <b>0.00 $</b>"))) << stats.toStdString();
-            EXPECT_TRUE(stats.contains(QStringLiteral("Facturé 2026 : <b>"))) << stats.toStdString();
+            EXPECT_TRUE(stats.contains(QStringLiteral("Facturé 2026 : <b>321.93 $</b>"))) << stats.toStdString();
 
             // Closing asks for the backup (the assistant's setting) and makes it.
             d.cliquer(QMessageBox::Yes);
