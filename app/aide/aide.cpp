@@ -1,5 +1,7 @@
 #include "aide.h"
 
+#include "app/commun/impression.h"
+
 #include "faq_contenu.h"
 #include "securite_contenu.h"
 
@@ -15,7 +17,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPrinter>
 #include <QPushButton>
 #include <QTextBrowser>
 #include <QToolButton>
@@ -230,11 +231,8 @@ QLabel* avis_fiscal(bool court, QWidget* parent) {
 QPushButton* _bouton_imprimer(QDialog* dialogue, QTextBrowser* navigateur) {
     auto* bouton = new QPushButton(dialogue->tr("🖨 Imprimer…"), dialogue);
     QObject::connect(bouton, &QPushButton::clicked, dialogue, garde([dialogue, navigateur] {
-                         QPrinter imprimante(QPrinter::HighResolution);
-                         if (!demandes().imprimer(dialogue, imprimante)) return;
-                         style::Patience(dialogue, dialogue->tr("Impression en cours — un instant…")).executer([&] {
-                             navigateur->print(&imprimante);
-                         });
+                         imprimer_document(dialogue, *navigateur->document(),
+                                           dialogue->tr("Impression en cours — un instant…"));
                      }));
     bouton->setAutoDefault(false);
     return bouton;

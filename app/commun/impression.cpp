@@ -9,7 +9,7 @@
 namespace app {
 
 bool imprimer_document(QWidget* parent, const QTextDocument& document, const QString& message) {
-    QPrinter imprimante;
+    QPrinter imprimante(QPrinter::HighResolution);
     if (!demandes().imprimer(parent, imprimante)) return false;
     style::Patience(parent, message).executer([&] { document.print(&imprimante); });
     return true;

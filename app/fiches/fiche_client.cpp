@@ -1,4 +1,5 @@
 #include "fiche_client.h"
+#include "fiche_cadre.h"
 
 #include "app/aide/aide.h"
 #include "app/commun/gestion.h"
@@ -14,7 +15,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
@@ -56,15 +56,7 @@ DialogueClient::DialogueClient(moteur::bd::Connexion& conn_, std::optional<std::
     dernier_id = cid;
     setWindowTitle(tr("Client"));
 
-    auto* cadre = new QVBoxLayout(this);
-    cadre->setContentsMargins(0, 0, 0, 0);
-    auto* defilement = new QScrollArea(this);
-    defilement->setFrameShape(QFrame::NoFrame);
-    defilement->setWidgetResizable(true);
-    cadre->addWidget(defilement);
-    auto* interieur = new QWidget(defilement);
-    defilement->setWidget(interieur);
-    auto* form = new QFormLayout(interieur);
+    QFormLayout* form = cadre_fiche(this);
 
     construire_identite(form);
     construire_exemptions(form);
