@@ -34,6 +34,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <memory>
 
 using namespace moteur;
@@ -58,21 +59,29 @@ protected:
         bd::Connexion autre = bd::connexion(chemin("donnees.db"));
         return config::lire(autre, cle);
     }
+    // The page's box of a list, found by the name it shows to the tours.
+    QGroupBox* boite(const std::string& cle) {
+        const std::map<std::string, QString> noms{{"mode_livraison", "listes_livraison"},
+                                                  {"methode_paiement", "listes_paiement"},
+                                                  {"condition_paiement", "listes_conditions"},
+                                                  {"categorie_fournisseur", "listes_categories"}};
+        return test::trouver<QGroupBox>(d(), noms.at(cle));
+    }
     // The living entries and the archived ones of a list, as the page shows them.
     QStringList vivants(const char* cle) {
         QStringList t;
-        QListWidget* l = test::trouver<QGroupBox>(d(), QString::fromLatin1(cle))->findChild<QListWidget*>();
+        QListWidget* l = boite(cle)->findChild<QListWidget*>();
         for (int i = 0; i < l->count(); ++i) t << l->item(i)->text();
         return t;
     }
     QStringList archives(const char* cle) {
         QStringList t;
-        QComboBox* c = test::trouver<QGroupBox>(d(), QString::fromLatin1(cle))->findChild<QComboBox*>();
+        QComboBox* c = boite(cle)->findChild<QComboBox*>();
         for (int i = 0; i < c->count(); ++i) t << c->itemText(i);
         return t;
     }
     void choisir(const char* cle, const QString& nom) {
-        QListWidget* l = test::trouver<QGroupBox>(d(), QString::fromLatin1(cle))->findChild<QListWidget*>();
+        QListWidget* l = boite(cle)->findChild<QListWidget*>();
         l->setCurrentItem(l->findItems(nom, Qt::MatchExactly).value(0));
     }
     void vider(const std::string& table) {

@@ -14,8 +14,8 @@ namespace app::formation {
 // the step's window; empty means the bubble shows without an arrow.
 struct Etape {
     QString ecran;                // main, editeur, editeur_soumission, fiche_client, parametres
-    std::optional<int> onglet;    // tab of the window's `onglets`, 0 being the first
-    QString widget;
+    std::optional<int> onglet{};  // tab of the window's `onglets`, 0 being the first
+    QString widget{};
     bool agrandir = false;
     QString texte;                // rich text: <b>, <br><br>
 };

@@ -23,19 +23,24 @@ namespace app::parametres {
 
 namespace {
 
+// Each box carries the name of the member that holds it: the guided tours
+// point at it under that name.
 struct ListeGeree {
     const char* cle;
     const char* titre;
     QGroupBox* DialogueParametres::*ancre;
+    const char* nom_ancre;
 };
 
 const ListeGeree LISTES_GEREES[] = {
-    {"mode_livraison", QT_TRANSLATE_NOOP("DialogueParametres", "Modes de livraison"), &DialogueParametres::listes_livraison},
-    {"methode_paiement", QT_TRANSLATE_NOOP("DialogueParametres", "Modes de paiement"), &DialogueParametres::listes_paiement},
+    {"mode_livraison", QT_TRANSLATE_NOOP("DialogueParametres", "Modes de livraison"), &DialogueParametres::listes_livraison,
+     "listes_livraison"},
+    {"methode_paiement", QT_TRANSLATE_NOOP("DialogueParametres", "Modes de paiement"), &DialogueParametres::listes_paiement,
+     "listes_paiement"},
     {"condition_paiement", QT_TRANSLATE_NOOP("DialogueParametres", "Conditions de paiement"),
-     &DialogueParametres::listes_conditions},
+     &DialogueParametres::listes_conditions, "listes_conditions"},
     {"categorie_fournisseur", QT_TRANSLATE_NOOP("DialogueParametres", "Catégories de fournisseurs"),
-     &DialogueParametres::listes_categories},
+     &DialogueParametres::listes_categories, "listes_categories"},
 };
 
 const QString ZELO = QStringLiteral("Zelo");
@@ -58,7 +63,7 @@ QWidget* DialogueParametres::_onglet_mes_listes() {
     for (const ListeGeree& l : LISTES_GEREES) {
         const std::string cle = l.cle;
         auto* boite = new QGroupBox(tr(l.titre));
-        boite->setObjectName(QString::fromLatin1(l.cle));
+        boite->setObjectName(QString::fromLatin1(l.nom_ancre));
         auto* v = new QVBoxLayout(boite);
         auto* vivants = new QListWidget;
         vivants->setObjectName(QStringLiteral("vivants"));
