@@ -28,8 +28,8 @@ const std::vector<Lecon>& lecons() {
               .texte = "Même chose dans les listes : une colonne trop étroite s'élargit en tirant la petite ligne entre "
                        "deux titres. Sur un petit écran, ça change tout."},
              {.ecran = "main",
-              .texte = "Quand Zelo imprime, fait un PDF ou sauvegarde, un petit message « un instant… » s'affiche, puis "
-                       "s'en va tout seul. Rien n'est gelé : <b>ne recliquez pas</b>.<br><br>On commence par les "
+              .texte = "Quand Zelo imprime, fait un PDF ou sauvegarde, un petit message d'attente s'affiche, puis s'en va "
+                       "tout seul. Rien n'est gelé : <b>ne recliquez pas</b>.<br><br>On commence par les "
                        "<b>clients</b> : une facture part toujours de quelqu'un."},
          }},
         {"clients",
@@ -114,7 +114,7 @@ const std::vector<Lecon>& lecons() {
               .texte = "Vous arrivez d'Excel ou d'un autre logiciel? Continuez votre ancienne série : dernière facture "
                        "244, on part à 245 — les numéros se suivent sans trou, comme le fisc l'exige. Une nouvelle "
                        "entreprise peut partir où elle veut (100, 250…).<br><br>Ça se choisit <b>une seule fois</b>, "
-                       "au premier démarrage : assistant de configuration, page « Numérotation des factures », case "
+                       "au premier démarrage : assistant de configuration, page « Numérotation des factures », champ "
                        "« Premier numéro »."},
              {.ecran = "main",
               .texte = "Vos numéros ressemblent à 2026-001, 2026-002… : avec « Inclure l'année », le compteur repart à "
@@ -161,9 +161,9 @@ const std::vector<Lecon>& lecons() {
               .widget = "filtre_client",
               .texte = "💡 Astuce : cette boîte filtre vos factures par client, en deux frappes."},
              {.ecran = "main",
-              .texte = "Dans la fenêtre du rapport, cochez aussi <b>Inventaire</b> : quantités, prix coûtant, prix "
-                       "vendant, marge et valeur du stock. Et l'onglet <b>Taxes</b> explique les ventes qui n'ont pas "
-                       "porté de taxes."},
+              .texte = "Le classeur a aussi un onglet <b>Inventaire</b> : quantités, prix coûtant, prix vendant, marge "
+                       "et valeur du stock (décochez-le dans la fenêtre du rapport si vous n'en voulez pas). Et "
+                       "l'onglet <b>Taxes</b> explique les ventes qui n'ont pas porté de taxes."},
          }},
         {"fin_annee",
          {
@@ -295,9 +295,9 @@ const std::vector<Lecon>& lecons() {
                        "Mettez celui que vous utilisez le plus souvent."},
              {.ecran = "parametres",
               .onglet = 5,
-              .texte = "💡 Pas besoin de venir ici pour ajouter une entrée : un nouveau nom tapé dans un menu "
-                       "déroulant, pendant une facture ou une dépense, vous est offert pour la prochaine fois. Cet "
-                       "onglet sert à faire le ménage."},
+              .texte = "💡 Pas besoin de venir ici pour ajouter une entrée : un nouveau mode de paiement tapé dans une "
+                       "dépense, ou une nouvelle catégorie tapée dans la fiche d'un fournisseur, vous est offert pour "
+                       "la prochaine fois. Cet onglet sert surtout à faire le ménage."},
              {.ecran = "parametres",
               .onglet = 6,
               .widget = "fin_mois",
