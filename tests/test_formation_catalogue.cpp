@@ -374,3 +374,16 @@ TEST_F(AncresFormation, ChaqueEtapeTrouveSaCibleEtSonOnglet) {
         }
     }
 }
+
+using AccueilFormation = test::FenetreTest;
+
+TEST_F(AccueilFormation, SansOngletsMaisAvecLEnveloppe) {
+    // No client of the user's yet: the welcome screen, without the list tabs
+    // the lessons switch to, but with the problem-report link they point at.
+    ouvrir();
+    EXPECT_FALSE(fen->onglets());
+    for (const char* liste : {"cli_filtre", "tbl_cli", "filtre_client"}) {
+        EXPECT_FALSE(fen->findChild<QWidget*>(QString::fromLatin1(liste))) << liste;
+    }
+    EXPECT_TRUE(test::trouver<QPushButton>(*fen, "_coin_bug"));
+}
