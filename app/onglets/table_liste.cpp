@@ -45,6 +45,8 @@ QTableWidget* table_liste(const QStringList& colonnes, int etirer, QWidget* pare
     entetes << colonnes;
     auto* table = new QTableWidget(0, static_cast<int>(entetes.size()), parent);
     table->setHorizontalHeaderLabels(entetes);
+    // The header's own minimum follows its font and would widen the icon column.
+    table->horizontalHeader()->setMinimumSectionSize(std::min(table->horizontalHeader()->minimumSectionSize(), LARGEUR_ICONE));
     table->setColumnWidth(0, LARGEUR_ICONE);
     if (etirer >= 0) table->horizontalHeader()->setSectionResizeMode(etirer + 1, QHeaderView::Stretch);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
