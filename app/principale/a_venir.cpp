@@ -14,6 +14,4 @@ void FenetrePrincipale::_bientot() {
     information(this, QString::fromUtf8(moteur::chemins::NOM_APP), tr("Bientôt disponible."));
 }
 
-void FenetrePrincipale::_formation(const QString&) { _bientot(); }
-
 }  // namespace app

@@ -116,6 +116,7 @@ void FenetrePrincipale::_coffre_activer() {
             }
             if (r != QDialog::Accepted || mdp.empty()) return;
         }
+        if (!fermer_visites()) return;
         std::string secours;
         const Effaceur efface_secours{secours};
         {
@@ -141,6 +142,7 @@ void FenetrePrincipale::_coffre_terminer_activation() {
             return;
         }
         const Effaceur efface_cle{*cle};
+        if (!fermer_visites()) return;
         {
             const CurseurAttente curseur;
             conn().commit();
@@ -162,6 +164,7 @@ void FenetrePrincipale::_coffre_desactiver() {
                                                          tr("Votre mot de passe (ou collez la clé de secours) :"));
         if (!secret) return;
         const Effaceur efface_secret{*secret};
+        if (!fermer_visites()) return;
         conn().commit();
         source_.fermer();
         const fs::path base = moteur::chemins::chemin_bd();

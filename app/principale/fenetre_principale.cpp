@@ -4,6 +4,7 @@
 
 #include "app/commun/demandes.h"
 #include "app/commun/style.h"
+#include "app/formation/formation.h"
 
 #include "moteur/chemins.h"
 

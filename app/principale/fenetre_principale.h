@@ -35,6 +35,10 @@ class QCloseEvent;
 class QListWidgetItem;
 class QVBoxLayout;
 
+namespace app::formation {
+class Formation;
+}
+
 namespace app {
 
 class FenetrePrincipale : public QMainWindow {
@@ -94,7 +98,9 @@ public:
     // The custom-module notice as rich text.
     static QString _texte_module_demande();
     void _remerciements();
+    // Starts a guided tour on the window's one tour engine, made on first use.
     void _formation(const QString& cle);
+    std::unique_ptr<formation::Formation> _form;
     void _ouvrir_dossier_visible();
     void _tutoriel();
 
@@ -187,6 +193,9 @@ protected:
     void closeEvent(QCloseEvent* ev) override;
 
 private:
+    // Ends a running tour and closes the windows tours opened, before the
+    // connection is let go; false when one of them stays open.
+    bool fermer_visites();
     // Counts the current connection's changes from now on; a replaced
     // connection counts as a change.
     void noter_base_changements();

@@ -74,6 +74,12 @@ bool FenetrePrincipale::sauvegarder_en_fermant(const moteur::sauvegarde::Reglage
 }
 
 void FenetrePrincipale::closeEvent(QCloseEvent* ev) {
+    // The tours' windows go first: a demonstration switch or reset lets go
+    // of the connection once this window is closed.
+    if (!fermer_visites()) {
+        ev->ignore();
+        return;
+    }
     // Closed by a demonstration reset: nothing left to remember or save.
     if (!conn().est_ouverte()) {
         ev->accept();

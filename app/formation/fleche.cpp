@@ -1,0 +1,147 @@
+#include "fleche.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPolygonF>
+#include <QScreen>
+
+#include <xcb/xcb.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <numbers>
+
+namespace app::formation {
+
+namespace {
+
+const QColor BLEU(QStringLiteral("#1E3A8A"));
+constexpr double LONGUEUR_POINTE = 13.0;
+constexpr double OUVERTURE_POINTE = std::numbers::pi / 7;
+// Half the widest stroke (the white one, 8): without a compositor, every
+// pixel of the cut-out that is not painted shows black.
+constexpr double DEMI_TRAIT = 4.0;
+constexpr int BORD_HALO = 4;
+constexpr int EPAISSEUR_HALO = 3;
+// The halo's outline, 3 pixels wide, straddles the rectangle's edge.
+constexpr int DEMI_HALO = 2;
+
+template <class T>
+using Reponse = std::unique_ptr<T, decltype(&std::free)>;
+
+// The rectangle of a thick segment from `a` to `b`, its round caps included.
+QPolygon segment_epais(QPointF a, QPointF b, double demi) {
+    const QPointF d = b - a;
+    const double l = std::max(std::hypot(d.x(), d.y()), 1.0);
+    const QPointF u = d / l * demi;
+    const QPointF n(-u.y(), u.x());
+    return QPolygonF({a - u + n, b + u + n, b + u - n, a - u - n}).toPolygon();
+}
+
+}  // namespace
+
+struct Fleche::Trace {
+    QPointF depart;
+    QPointF pointe;
+    QRectF cible;
+    QPolygonF tete;
+};
+
+bool transparence_composee() {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) return true;
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    if (!c) return false;
+    // A compositing manager owns this selection for as long as it runs.
+    static const QByteArray selection = QByteArrayLiteral("_NET_WM_CM_S0");
+    const Reponse<xcb_intern_atom_reply_t> atome(
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, static_cast<std::uint16_t>(selection.size()), selection.constData()),
+                              nullptr),
+        &std::free);
+    if (!atome || atome->atom == XCB_ATOM_NONE) return false;
+    const Reponse<xcb_get_selection_owner_reply_t> proprietaire(
+        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atome->atom), nullptr), &std::free);
+    return proprietaire && proprietaire->owner != XCB_WINDOW_NONE;
+}
+
+Fleche::Fleche()
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowTransparentForInput) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    // Qt's own delivery lets clicks through as the window system does.
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void Fleche::viser(QPoint depart, QRect cible_rect, QScreen* ecran) {
+    _depart = depart;
+    _cible = cible_rect;
+    if (ecran) setGeometry(ecran->geometry());
+    ajuster_masque();
+    show();
+    raise();
+    update();
+}
+
+std::optional<Fleche::Trace> Fleche::trace() const {
+    if (!_depart || !_cible) return std::nullopt;
+    const QPointF o = geometry().topLeft();
+    const QPointF d = QPointF(*_depart) - o;
+    const QRectF r(_cible->x() - o.x(), _cible->y() - o.y(), _cible->width(), _cible->height());
+    const QPointF c = r.center();
+    const QPointF delta = c - d;
+    double l = std::hypot(delta.x(), delta.y());
+    if (l == 0) l = 1;
+    const double marge = std::min(r.width(), r.height()) / 2.0 + 6;
+    const QPointF t = c - delta / l * marge;
+    const double ang = std::atan2(t.y() - d.y(), t.x() - d.x());
+    const QPolygonF tete({t,
+                          t - LONGUEUR_POINTE * QPointF(std::cos(ang - OUVERTURE_POINTE), std::sin(ang - OUVERTURE_POINTE)),
+                          t - LONGUEUR_POINTE * QPointF(std::cos(ang + OUVERTURE_POINTE), std::sin(ang + OUVERTURE_POINTE))});
+    return Trace{d, t, r, tete};
+}
+
+QRegion Fleche::_region_dessin() const {
+    const std::optional<Trace> t = trace();
+    if (!t) return {};
+    // The halo's outline only: its faint fill cannot be shown without a
+    // compositor, and the taught widget must stay visible inside it.
+    const QRect halo = t->cible.toAlignedRect().adjusted(-BORD_HALO, -BORD_HALO, BORD_HALO, BORD_HALO);
+    QRegion region = QRegion(halo.adjusted(-DEMI_HALO, -DEMI_HALO, DEMI_HALO, DEMI_HALO)) -
+                     QRegion(halo.adjusted(DEMI_HALO, DEMI_HALO, -DEMI_HALO, -DEMI_HALO));
+    region += QRegion(segment_epais(t->depart, t->pointe, DEMI_TRAIT));
+    region += QRegion(t->tete.toPolygon());
+    return region;
+}
+
+void Fleche::ajuster_masque() {
+    if (transparence_composee()) {
+        clearMask();
+    } else {
+        setMask(_region_dessin());
+    }
+}
+
+void Fleche::paintEvent(QPaintEvent*) {
+    const std::optional<Trace> t = trace();
+    if (!t) return;
+    QPainter peintre(this);
+    peintre.setRenderHint(QPainter::Antialiasing);
+
+    QPen halo(BLEU);
+    halo.setWidth(EPAISSEUR_HALO);
+    peintre.setPen(halo);
+    peintre.setBrush(QColor(30, 58, 138, 28));
+    peintre.drawRoundedRect(t->cible.adjusted(-BORD_HALO, -BORD_HALO, BORD_HALO, BORD_HALO), 6, 6);
+
+    peintre.setPen(QPen(QColor(255, 255, 255, 220), 8, Qt::SolidLine, Qt::RoundCap));
+    peintre.drawLine(t->depart, t->pointe);
+    peintre.setPen(QPen(BLEU, 4, Qt::SolidLine, Qt::RoundCap));
+    peintre.drawLine(t->depart, t->pointe);
+
+    peintre.setPen(Qt::NoPen);
+    peintre.setBrush(BLEU);
+    peintre.drawPolygon(t->tete);
+}
+
+}  // namespace app::formation

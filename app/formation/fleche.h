@@ -1,0 +1,46 @@
+#pragma once
+// The arrow from the bubble to the widget being taught, with a halo around
+// that widget: a frameless overlay over the whole screen of the window,
+// which every click goes through.
+
+#include <QPoint>
+#include <QRect>
+#include <QRegion>
+#include <QWidget>
+
+#include <optional>
+
+class QScreen;
+
+namespace app::formation {
+
+class Fleche : public QWidget {
+public:
+    Fleche();
+
+    // Aims from `depart` at `cible_rect` (both global) and shows the overlay
+    // over `ecran` (none: where it stands).
+    void viser(QPoint depart, QRect cible_rect, QScreen* ecran);
+
+    // What the overlay paints, in its own coordinates: the halo's outline,
+    // the shaft and the head. Where translucent windows are not composited
+    // the overlay is cut to it, so nothing else of the screen is covered.
+    QRegion _region_dessin() const;
+
+    std::optional<QPoint> _depart;
+    std::optional<QRect> _cible;
+
+protected:
+    void paintEvent(QPaintEvent* ev) override;
+
+private:
+    struct Trace;
+    std::optional<Trace> trace() const;
+    void ajuster_masque();
+};
+
+// False on an X11 display without a compositor: translucent windows there
+// show their unpainted pixels as an opaque block.
+bool transparence_composee();
+
+}  // namespace app::formation

@@ -1,0 +1,104 @@
+#pragma once
+// The guided tours' engine: plays one lesson at a time over the program's
+// real windows, with a floating bubble that carries the text and an arrow
+// that points at the widget being taught. One engine per main window.
+//
+// Its parts live in their own files: the steps (formation.cpp), the windows
+// it opens and switches (ecrans.cpp), the bubble's placement and the aim of
+// the arrow (placement.cpp), the watch that keeps the arrow on its target
+// (vigie.cpp).
+
+#include "scenarios.h"
+
+#include <QPoint>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace app {
+class FenetrePrincipale;
+}
+
+namespace app::formation {
+
+class Bulle;
+class Fleche;
+class _Vigie;
+
+class Formation {
+public:
+    explicit Formation(FenetrePrincipale& principale);
+    // The bubble, the arrow and the watch go with the engine; the windows it
+    // opened belong to the main window.
+    ~Formation();
+    Formation(const Formation&) = delete;
+    Formation& operator=(const Formation&) = delete;
+
+    // --- Steps (formation.cpp) -------------------------------------------------
+    void demarrer(const QString& cle);
+    void suivant();
+    void passer_module();
+    void quitter();
+    // Records the lesson as finished, then gives the end text.
+    QString tr_fin();
+    // Ends the tour and closes the windows it opened, before the main window
+    // lets go of its connection; false when one of them stays open.
+    bool fermer_tout();
+
+    // --- Windows of the steps (ecrans.cpp) -------------------------------------
+    QWidget* _fenetre(const QString& ecran);
+    QWidget* _creer(const QString& ecran);
+    void _fermer_ecrans_precedents(const QString& ecran_voulu);
+    static void _ouvrir_onglet(QWidget* fenetre, int index);
+    void _demontrer_agrandir(QWidget* fenetre);
+    // The enlarged size: never smaller than `actuelle` on either side.
+    static QSize _taille_agrandie(QSize actuelle, QSize disponible);
+    static void _amener_en_vue(QWidget* cible);
+
+    // --- Bubble and arrow (placement.cpp) -------------------------------------
+    void _placer(QWidget* fenetre, QWidget* cible);
+    static void _garder_dans_l_ecran(QWidget* b, QWidget* fenetre = nullptr);
+    void _viser(QWidget* fenetre, QWidget* cible);
+    // Where the arrow leaves the bubble `bulle` for a target at `cible`.
+    static QPoint _depart(const QRect& bulle, const QRect& cible);
+    // A widget's rectangle in global coordinates.
+    static QRect _rect_global(const QWidget& w);
+
+    // --- Watch (vigie.cpp) -------------------------------------------------------
+    void _surveiller(QWidget* fenetre);
+    void _reviser();
+
+    QString _ou_suis_je() const;
+
+    FenetrePrincipale& p;
+    // The windows the tours opened, by screen key, in the order first stored.
+    std::vector<std::pair<QString, QPointer<QWidget>>> fenetres;
+    QPointer<Bulle> bulle;
+    QPointer<Fleche> fleche;
+    // The bubble's anchor: its left edge and the line just below it.
+    std::optional<QPoint> _pos_bulle;
+    ListeEtapes etapes;
+    int i = 0;
+    QPointer<_Vigie> _vigie;
+    QPointer<QTimer> _pouls;
+    std::pair<QPointer<QWidget>, QPointer<QWidget>> _cible_courante;
+    QString cle;
+    bool _demo_faite = false;
+
+private:
+    void _montrer();
+    void _montrer_fin();
+    void _noter_termine();
+    QPointer<QWidget>* fenetre_stockee(const QString& ecran);
+
+    // Every window the tours opened, those a step let go of included: none
+    // may stay on a connection the main window gives up.
+    std::vector<QPointer<QWidget>> ouvertes_;
+};
+
+}  // namespace app::formation

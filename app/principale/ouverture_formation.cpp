@@ -1,0 +1,17 @@
+// The guided tours, started from the "Montrez-moi" menu; and their closing
+// whenever the window lets go of its connection.
+
+#include "fenetre_principale.h"
+
+#include "app/formation/formation.h"
+
+namespace app {
+
+void FenetrePrincipale::_formation(const QString& cle) {
+    if (!_form) _form = std::make_unique<formation::Formation>(*this);
+    _form->demarrer(cle);
+}
+
+bool FenetrePrincipale::fermer_visites() { return !_form || _form->fermer_tout(); }
+
+}  // namespace app

@@ -1,0 +1,426 @@
+// The guided tours played over the real windows of a company, under a real
+// X server: every lesson from its first step to its end, the skip and quit
+// buttons, the bubble and the arrow on screen, the windows the tours open
+// and their closing with the main window's connection.
+
+#include "support/fenetre_test.h"
+
+#include "app/editeur/editeur_facture.h"
+#include "app/fiches/fiche_client.h"
+#include "app/formation/bulle.h"
+#include "app/formation/fleche.h"
+#include "app/formation/formation.h"
+#include "app/formation/modules.h"
+#include "app/formation/scenarios.h"
+#include "app/parametres/dialogue_parametres.h"
+
+#include "moteur/config.h"
+#include "moteur/premier_demarrage.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTabWidget>
+#include <QTest>
+
+#include <functional>
+#include <map>
+
+using app::formation::Etape;
+using app::formation::ETAPES;
+using app::formation::Formation;
+using app::formation::MODULES;
+
+namespace {
+
+const QString MAIN = QStringLiteral("main");
+
+// Lets queued work (re-aims, deferred deletions) run, without waiting.
+void vider_evenements() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+}
+
+// The window class each screen opens.
+const std::map<QString, std::function<bool(QWidget*)>> FENETRE_DE{
+    {"editeur", [](QWidget* w) { return dynamic_cast<app::editeur::EditeurFacture*>(w) != nullptr; }},
+    {"editeur_soumission", [](QWidget* w) { return dynamic_cast<app::editeur::EditeurFacture*>(w) != nullptr; }},
+    {"fiche_client", [](QWidget* w) { return dynamic_cast<app::fiches::DialogueClient*>(w) != nullptr; }},
+    {"parametres", [](QWidget* w) { return dynamic_cast<app::parametres::DialogueParametres*>(w) != nullptr; }},
+};
+
+QTabWidget* onglets(QWidget* fenetre) { return fenetre->findChild<QTabWidget*>(QStringLiteral("onglets")); }
+
+class VisiteFormation : public test::FenetreTest {
+protected:
+    void SetUp() override {
+        FenetreTest::SetUp();
+        ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "ce test veut un vrai serveur X";
+        moteur::premier_demarrage::appliquer_configuration(
+            base(), {{"entreprise", {{"nom_legal", "Plomberie Tremblay inc."}, {"nom_commercial", "Plomberie Tremblay"}}},
+                     {"textes", {{"conditions_paiement", "Net 30"}}}});
+        client();
+        ouvrir();
+        fen->setWindowState(Qt::WindowNoState);
+        fen->setGeometry(40, 40, 900, 600);
+        fen->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(fen.get()));
+    }
+    void TearDown() override {
+        fen.reset();
+        vider_evenements();
+        FenetreTest::TearDown();
+    }
+
+    Formation& demarrer(const QString& cle) {
+        fen->_formation(cle);
+        return *fen->_form;
+    }
+    moteur::Json faites() { return moteur::config::lire(base(), "formation_faite"); }
+    QRect ecran() const { return fen->screen()->geometry(); }
+
+    // What a step shows: its window in front, its tab, its target in view
+    // with the arrow on it, the bubble whole on the screen.
+    void verifier_etape(const Formation& f) {
+        const Etape& e = *f.etapes.at(static_cast<std::size_t>(f.i));
+        SCOPED_TRACE(f.cle.toStdString() + " étape " + std::to_string(f.i + 1) + " : " + e.texte.left(40).toStdString());
+        ASSERT_TRUE(f.bulle);
+        EXPECT_TRUE(f.bulle->isVisible());
+        EXPECT_TRUE(fen->screen()->availableGeometry().contains(f.bulle->frameGeometry()));
+        EXPECT_EQ(f.bulle->lbl->text(), QStringLiteral("👉 ") + e.texte);
+        EXPECT_FALSE(f.bulle->lbl_ou->text().isEmpty());
+
+        QWidget* w = f._cible_courante.first;
+        ASSERT_TRUE(w);
+        EXPECT_TRUE(w->isVisible());
+        if (e.ecran == MAIN) {
+            EXPECT_EQ(w, fen.get());
+        } else {
+            EXPECT_TRUE(FENETRE_DE.at(e.ecran)(w));
+            EXPECT_EQ(w->parentWidget(), fen.get());
+            EXPECT_FALSE(w->isModal());
+        }
+        if (e.onglet) {
+            EXPECT_EQ(onglets(w)->currentIndex(), *e.onglet);
+        }
+
+        QWidget* c = f._cible_courante.second;
+        if (e.widget.isEmpty()) {
+            EXPECT_FALSE(c);
+            EXPECT_TRUE(!f.fleche || !f.fleche->isVisible());
+            return;
+        }
+        ASSERT_TRUE(c) << e.widget.toStdString();
+        EXPECT_EQ(c->objectName(), e.widget);
+        EXPECT_TRUE(w->isAncestorOf(c));
+        // Shown: on the current page of its tabs, scrolled into its window,
+        // its middle on the screen.
+        EXPECT_TRUE(c->isVisible());
+        EXPECT_FALSE(c->visibleRegion().isEmpty());
+        const QRect r = Formation::_rect_global(*c);
+        EXPECT_TRUE(ecran().contains(r.center()));
+        ASSERT_TRUE(f.fleche);
+        EXPECT_TRUE(f.fleche->isVisible());
+        EXPECT_EQ(f.fleche->_cible, r);
+        EXPECT_EQ(f.fleche->geometry(), ecran());
+    }
+
+    // Plays a lesson to its end text with "Suivant →", checking every step.
+    void jouer_jusqu_a_la_fin(const QString& cle) {
+        Formation& f = demarrer(cle);
+        const auto n = static_cast<int>(f.etapes.size());
+        ASSERT_EQ(f.etapes, ETAPES().at(cle));
+        for (int i = 0; i < n; ++i) {
+            ASSERT_EQ(f.i, i);
+            verifier_etape(f);
+            ASSERT_TRUE(f.bulle);
+            QTest::mouseClick(f.bulle->b_suivant, Qt::LeftButton);
+        }
+        ASSERT_TRUE(f.bulle);
+        EXPECT_EQ(f.bulle->lbl_ou->text(), QString());
+        EXPECT_TRUE(f.bulle->lbl->text().startsWith(QStringLiteral("🎉 <b>Module terminé!</b>")));
+        EXPECT_EQ(f.bulle->b_suivant->text(), QStringLiteral("Terminé 🎉"));
+        EXPECT_TRUE(f.bulle->b_passer->isHidden());
+        EXPECT_TRUE(!f.fleche || !f.fleche->isVisible());
+        EXPECT_FALSE(f._pouls->isActive());
+        QTest::mouseClick(f.bulle->b_suivant, Qt::LeftButton);
+        EXPECT_FALSE(f.bulle);
+        EXPECT_FALSE(f.fleche);
+    }
+};
+
+}  // namespace
+
+TEST_F(VisiteFormation, ChaqueLeconSeJoueJusquAuBoutEtSeNoteUneFois) {
+    test::DemandesScriptees demandes;
+    moteur::Json attendues = moteur::Json::array();
+    for (const auto& [cle, titre] : MODULES) {
+        jouer_jusqu_a_la_fin(QString::fromUtf8(cle));
+        attendues.push_back(cle);
+        EXPECT_EQ(faites(), attendues);
+    }
+    // Finished again: still once, in the order first finished.
+    jouer_jusqu_a_la_fin(QStringLiteral("aide"));
+    EXPECT_EQ(faites(), attendues);
+}
+
+TEST_F(VisiteFormation, LegendeDesTroisFormes) {
+    test::DemandesScriptees demandes;
+    Formation& f = demarrer(QStringLiteral("tout"));
+    EXPECT_EQ(f.bulle->lbl_ou->text(), QStringLiteral("Bienvenue — 1/3"));
+    for (int k = 0; k < 3; ++k) QTest::mouseClick(f.bulle->b_suivant, Qt::LeftButton);
+    EXPECT_EQ(f.bulle->lbl_ou->text(), QStringLiteral("👤 Mes clients — 1/9   ·   bloc 1/10"));
+    demarrer(QStringLiteral("clients"));
+    EXPECT_EQ(f.bulle->lbl_ou->text(), QStringLiteral("👤 Mes clients — étape 1/9"));
+}
+
+TEST_F(VisiteFormation, PasserSauteLEcranEnCours) {
+    test::DemandesScriptees demandes;
+    Formation& f = demarrer(QStringLiteral("clients"));
+    QTest::mouseClick(f.bulle->b_passer, Qt::LeftButton);
+    ASSERT_EQ(f.i, 4);  // the client card
+    verifier_etape(f);
+    const QPointer<QWidget> fiche = f._cible_courante.first;
+    // The card's steps are the last: skipping ends the lesson, unrecorded,
+    // and the card stays for the user.
+    QTest::mouseClick(f.bulle->b_passer, Qt::LeftButton);
+    vider_evenements();
+    EXPECT_FALSE(f.bulle);
+    EXPECT_FALSE(f.fleche);
+    EXPECT_TRUE(faites().is_null());
+    ASSERT_TRUE(fiche);
+    EXPECT_TRUE(fiche->isVisible());
+
+    // In the full tour, steps 24 to 38 all play on the main window.
+    demarrer(QStringLiteral("tout"));
+    f.i = 22;
+    f.suivant();
+    ASSERT_EQ(f.i, 23);
+    QTest::mouseClick(f.bulle->b_passer, Qt::LeftButton);
+    ASSERT_EQ(f.i, 38);
+    verifier_etape(f);
+    EXPECT_EQ(f._cible_courante.second->objectName(), QStringLiteral("dossier"));
+    // The card, on another screen, went when the main window's steps came.
+    vider_evenements();
+    EXPECT_FALSE(fiche);
+}
+
+TEST_F(VisiteFormation, QuitterLaisseLaFenetreEtCeQuiEstTape) {
+    test::DemandesScriptees demandes;
+    Formation& f = demarrer(QStringLiteral("facture"));
+    QTest::mouseClick(f.bulle->b_suivant, Qt::LeftButton);
+    QTest::mouseClick(f.bulle->b_suivant, Qt::LeftButton);
+    QTest::mouseClick(f.bulle->b_suivant, Qt::LeftButton);
+    ASSERT_EQ(f._cible_courante.second->objectName(), QStringLiteral("po"));
+    const QPointer<QWidget> editeur = f._cible_courante.first;
+    auto* po = static_cast<QLineEdit*>(f._cible_courante.second.data());
+    QTest::keyClicks(po, QStringLiteral("PO-4411"));
+    QTest::mouseClick(f.bulle->b_quitter, Qt::LeftButton);
+    vider_evenements();
+    EXPECT_FALSE(f.bulle);
+    EXPECT_FALSE(f.fleche);
+    EXPECT_FALSE(f._pouls->isActive());
+    ASSERT_TRUE(editeur);
+    EXPECT_TRUE(editeur->isVisible());
+    EXPECT_EQ(po->text(), QStringLiteral("PO-4411"));
+    EXPECT_TRUE(faites().is_null());
+    // Nothing left to aim at: the pulse and the watch do nothing.
+    f._reviser();
+    EXPECT_FALSE(f.fleche);
+}
+
+TEST_F(VisiteFormation, LaFlecheSuitLaFenetreDeplacee) {
+    test::DemandesScriptees demandes;
+    Formation& f = demarrer(QStringLiteral("clients"));
+    QTest::mouseClick(f.bulle->b_passer, Qt::LeftButton);
+    QWidget* fiche = f._cible_courante.first;
+    QWidget* nom = f._cible_courante.second;
+    ASSERT_TRUE(fiche && nom && f.fleche);
+    const QRect avant = f.fleche->_cible.value();
+    fiche->move(fiche->pos() + QPoint(60, 40));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Formation::_rect_global(*nom) != avant; }));
+    // The window's move event re-aims at once.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.fleche->_cible == Formation::_rect_global(*nom); }));
+    EXPECT_TRUE(f.fleche->isVisible());
+}
+
+TEST_F(VisiteFormation, LaBulleSeGlisseEtLaFlecheLaSuit) {
+    test::DemandesScriptees demandes;
+    Formation& f = demarrer(QStringLiteral("aide"));
+    ASSERT_TRUE(f.fleche && f.fleche->isVisible());
+    // Grabbed by its caption, not by a button.
+    const QPoint prise(10, 5);
+    QWidget* b = f.bulle;
+    QTest::mousePress(b, Qt::LeftButton, {}, prise);
+    QMouseEvent deplacement(QEvent::MouseMove, QPointF(prise), QPointF(b->mapToGlobal(prise) + QPoint(-200, 150)),
+                            Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(b, &deplacement);
+    QTest::mouseRelease(b, Qt::LeftButton, {}, prise);
+    const QRect bulle = f.bulle->geometry();
+    EXPECT_EQ(f._pos_bulle, QPoint(bulle.x(), bulle.y() + bulle.height()));
+    EXPECT_EQ(f.fleche->_depart, Formation::_depart(bulle, f.fleche->_cible.value()));
+    // The next step shows the bubble where the user left it.
+    QTest::mouseClick(f.bulle->b_suivant, Qt::LeftButton);
+    EXPECT_EQ(f.bulle->x(), bulle.x());
+    EXPECT_EQ(f.bulle->geometry().bottom(), bulle.bottom());
+}
+
+TEST_F(VisiteFormation, LaFlecheLaissePasserLesClicsEtNeCouvrePasLEcran) {
+    test::DemandesScriptees demandes;
+
+    Formation& f = demarrer(QStringLiteral("clients"));
+    ASSERT_TRUE(f.fleche && f.fleche->isVisible());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(f.fleche));
+    const QPoint depart = f.fleche->_depart.value();
+    const QPoint cible = f.fleche->_cible->center();
+    const QPoint milieu = (depart + cible) / 2;
+
+    // A button right under the shaft gets the click the user aims at it.
+    QPushButton bouton(QStringLiteral("Sous la flèche"));
+    bouton.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+    bouton.setGeometry(QRect(milieu - QPoint(40, 15), QSize(80, 30)));
+    bouton.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bouton));
+    f.fleche->raise();
+    QApplication::processEvents();
+    int clics = 0;
+    QObject::connect(&bouton, &QPushButton::clicked, [&] { ++clics; });
+    // The window system says what lies under the point: the button, not the overlay.
+    QWidget* sous_le_point = QApplication::widgetAt(milieu);
+    ASSERT_EQ(sous_le_point, &bouton);
+    QTest::mouseClick(sous_le_point, Qt::LeftButton, {}, sous_le_point->mapFromGlobal(milieu));
+    EXPECT_EQ(clics, 1);
+    // Through the halo too: the target itself lies under its middle.
+    QWidget* au_centre = QApplication::widgetAt(cible);
+    QWidget* c = f._cible_courante.second;
+    EXPECT_TRUE(au_centre == c || c->isAncestorOf(au_centre));
+
+    if (!app::formation::transparence_composee()) {
+        EXPECT_TRUE(f.fleche->mask().contains(f.fleche->mapFromGlobal(milieu)));
+    }
+}
+
+TEST_F(VisiteFormation, SansCompositeurLaFlecheNeCouvreQueSonDessin) {
+    if (app::formation::transparence_composee()) GTEST_SKIP() << "un compositeur montre la surcouche translucide";
+    test::DemandesScriptees demandes;
+    // The screen as the first clients step leaves it, the overlay aside:
+    // the Clients tab in front, its search box in view, the window active.
+    fen->onglets()->setCurrentIndex(2);
+    Formation::_amener_en_vue(test::trouver<QWidget>(*fen, "cli_filtre"));
+    fen->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(fen.get()));
+    QApplication::processEvents();
+    const QImage avant = fen->screen()->grabWindow(0).toImage();
+
+    Formation& f = demarrer(QStringLiteral("clients"));
+    ASSERT_TRUE(f.fleche && f.fleche->isVisible());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(f.fleche));
+    QApplication::processEvents();
+    const QImage apres = fen->screen()->grabWindow(0).toImage();
+
+    const QRegion dessin = f.fleche->mask().translated(f.fleche->geometry().topLeft());
+    ASSERT_FALSE(dessin.isEmpty());
+    const QRect cible = f.fleche->_cible.value();
+    // The halo's inside is no part of it: the target shows as it is.
+    EXPECT_FALSE(dessin.contains(cible.center()));
+    const QRect bulle = f.bulle->frameGeometry();
+    int comparees = 0;
+    for (int y = ecran().top(); y < ecran().bottom(); y += 20) {
+        for (int x = ecran().left(); x < ecran().right(); x += 20) {
+            const QPoint pt(x, y);
+            // The caret may blink in the target.
+            if (dessin.contains(pt) || bulle.contains(pt) || cible.contains(pt)) continue;
+            ++comparees;
+            ASSERT_EQ(apres.pixel(pt), avant.pixel(pt)) << x << "," << y;
+        }
+    }
+    EXPECT_GT(comparees, 3000);
+}
+
+TEST_F(VisiteFormation, AgrandirNeRetrecitJamais) {
+    const struct {
+        QSize fenetre;
+        QSize attendue;
+    } cas[] = {
+        {{1000, 600}, {1250, 690}},
+        {{1500, 900}, {1500, 900}},  // already large: nothing
+        {{1500, 600}, {1500, 690}},  // taller, never narrower
+        {{330, 200}, {412, 229}},  // products cut towards zero: 229.99… is 229
+    };
+    for (const auto& c : cas) {
+        EXPECT_EQ(Formation::_taille_agrandie(c.fenetre, {1920, 1040}), c.attendue) << c.fenetre.width();
+    }
+
+    test::DemandesScriptees demandes;
+    const QSize dispo = fen->screen()->availableGeometry().size();
+    const QSize large(dispo.width() * 9 / 10, dispo.height() / 2);
+    fen->resize(large);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fen->size() == large; }));
+    demarrer(QStringLiteral("tout"));
+    EXPECT_EQ(fen->width(), large.width());
+    EXPECT_GT(fen->height(), large.height());
+}
+
+TEST_F(VisiteFormation, FenetresFermeesAvantLeChangementDeConnexion) {
+    test::DemandesScriptees demandes;
+    Formation& f = demarrer(QStringLiteral("parametres"));
+    QTest::mouseClick(f.bulle->b_suivant, Qt::LeftButton);
+    const QPointer<QWidget> parametres = f._cible_courante.first;
+    ASSERT_TRUE(parametres && parametres != fen.get());
+    const auto generation = source->generation();
+
+    // Turning the vault off with a wrong password still reopens the base.
+    demandes.saisir(QStringLiteral("pas le bon")).cliquer(QMessageBox::Ok);
+    fen->_coffre_desactiver();
+    vider_evenements();
+    EXPECT_NE(source->generation(), generation);
+    EXPECT_FALSE(parametres);
+    EXPECT_FALSE(f.bulle);
+    EXPECT_FALSE(f.fleche);
+}
+
+TEST_F(VisiteFormation, UneFenetreDeVisiteQuiResteOuverteRetientLeCoffre) {
+    test::DemandesScriptees demandes;
+    Formation& f = demarrer(QStringLiteral("facture"));
+    for (int k = 0; k < 3; ++k) QTest::mouseClick(f.bulle->b_suivant, Qt::LeftButton);
+    const QPointer<QWidget> editeur = f._cible_courante.first;
+    QTest::keyClicks(f._cible_courante.second, QStringLiteral("PO-4411"));
+    const auto generation = source->generation();
+
+    // The user keeps the typed invoice open: the connection stays as it is.
+    demandes.saisir(QStringLiteral("pas le bon")).cliquer(QStringLiteral("Annuler"));
+    fen->_coffre_desactiver();
+    vider_evenements();
+    EXPECT_EQ(source->generation(), generation);
+    EXPECT_TRUE(base().est_ouverte());
+    ASSERT_TRUE(editeur);
+    EXPECT_TRUE(editeur->isVisible());
+    EXPECT_EQ(demandes.boite_no(0).titre, QStringLiteral("Modifications non enregistrées"));
+}
+
+TEST_F(VisiteFormation, RienNeSurvitALaFenetrePrincipale) {
+    test::DemandesScriptees demandes;
+    Formation& f = demarrer(QStringLiteral("clients"));
+    QTest::mouseClick(f.bulle->b_passer, Qt::LeftButton);
+    const QPointer<QWidget> fiche = f._cible_courante.first;
+    const QPointer<QWidget> bulle = f.bulle.data();
+    const QPointer<QWidget> fleche = f.fleche.data();
+    ASSERT_TRUE(fiche && bulle && fleche);
+    fen.reset();
+    EXPECT_FALSE(fiche);
+    EXPECT_FALSE(bulle);
+    EXPECT_FALSE(fleche);
+}
+
+TEST_F(VisiteFormation, FermerLaPrincipaleFermeLesFenetresDeVisite) {
+    test::DemandesScriptees demandes;
+    Formation& f = demarrer(QStringLiteral("facture"));
+    const QPointer<QWidget> editeur = f._cible_courante.first;
+    ASSERT_TRUE(editeur && editeur != fen.get());
+    demandes.cliquer(QMessageBox::No);  // no backup before closing
+    EXPECT_TRUE(fen->close());
+    vider_evenements();
+    EXPECT_FALSE(editeur);
+    EXPECT_FALSE(f.bulle);
+}
