@@ -1,0 +1,53 @@
+// Captures of three steps of the full guided tour, with the bubble and the
+// arrow: they are windows of their own, so the whole screen is saved.
+
+#include "commun.h"
+
+#include "app/formation/formation.h"
+#include "app/principale/fenetre_principale.h"
+
+#include "moteur/connexion_active.h"
+#include "moteur/migrations_moteur.h"
+
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QScreen>
+
+#include <iostream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Steps of the full tour, from 1: the clients' search box on the main
+// window, the invoice editor's client, the settings' backup folder.
+constexpr int ETAPES_MONTREES[] = {4, 13, 39};
+
+bool enregistrer_ecran(const fs::path& fichier) {
+    captures::laisser_peindre();
+    QScreen* ecran = QGuiApplication::primaryScreen();
+    const bool ok = ecran && ecran->grabWindow(0).save(QString::fromStdString(fichier.string()), "PNG");
+    std::cout << (ok ? "" : "ÉCHEC ") << fichier.string() << '\n';
+    return ok;
+}
+
+bool capturer_formation(const fs::path& dossier) {
+    moteur::bd::ConnexionActive source(moteur::migrations_moteur::ouvrir_et_migrer());
+    app::FenetrePrincipale fenetre(source);
+    fenetre.showNormal();
+    fenetre.setGeometry(20, 30, 1100, 700);
+    captures::laisser_peindre();
+    fenetre._formation(QStringLiteral("tout"));
+    app::formation::Formation& tour = *fenetre._form;
+    bool ok = true;
+    for (const int etape : ETAPES_MONTREES) {
+        while (tour.i < etape - 1) tour.suivant();
+        ok = enregistrer_ecran(dossier / ("formation_etape_" + std::to_string(etape) + ".png")) && ok;
+    }
+    tour.quitter();
+    return ok;
+}
+
+const captures::Inscription formation{{"formation", captures::Compagnie::demonstration, capturer_formation}};
+
+}  // namespace
