@@ -165,6 +165,30 @@ TEST_F(VisiteFormation, ChaqueLeconSeJoueJusquAuBoutEtSeNoteUneFois) {
     EXPECT_EQ(faites(), attendues);
 }
 
+TEST_F(VisiteFormation, ChaqueLeconPasseSonPremierEcranPuisSeQuitte) {
+    test::DemandesScriptees demandes;
+    for (const auto& [cle, titre] : MODULES) {
+        SCOPED_TRACE(cle);
+        Formation& f = demarrer(QString::fromUtf8(cle));
+        const app::formation::ListeEtapes& etapes = f.etapes;
+        // The first step of another screen, or the end of the lesson.
+        std::size_t autre = 0;
+        while (autre < etapes.size() && etapes[autre]->ecran == etapes.front()->ecran) ++autre;
+        QTest::mouseClick(f.bulle->b_passer, Qt::LeftButton);
+        if (autre == etapes.size()) {
+            EXPECT_FALSE(f.bulle);
+            continue;
+        }
+        ASSERT_EQ(f.i, static_cast<int>(autre));
+        verifier_etape(f);
+        QTest::mouseClick(f.bulle->b_quitter, Qt::LeftButton);
+        EXPECT_FALSE(f.bulle);
+        EXPECT_FALSE(f.fleche);
+    }
+    // Neither skipping nor quitting finishes a lesson.
+    EXPECT_TRUE(faites().is_null());
+}
+
 TEST_F(VisiteFormation, LegendeDesTroisFormes) {
     test::DemandesScriptees demandes;
     Formation& f = demarrer(QStringLiteral("tout"));
