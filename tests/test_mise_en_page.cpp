@@ -56,6 +56,14 @@ protected:
     std::unique_ptr<DialogueParametres> dlg_;
 };
 
+TEST_F(MiseEnPage, ChaqueOngletDesParametresSeVoitSansFlechesDeDefilement) {
+    DialogueParametres& d = ouvrir();
+    const QTabBar* barre = d.onglets->tabBar();
+    for (int i = 0; i < barre->count(); ++i) {
+        EXPECT_LE(barre->tabRect(i).right(), barre->width()) << barre->tabText(i).toStdString();
+    }
+}
+
 TEST_F(MiseEnPage, LesBoutonsDeQtSontEnFrancais) {
     app::traduire_boite_a_outils(*qApp);
     app::rapports::DialogueRapport rapport;

@@ -38,7 +38,7 @@ bool capturer_parametres(const fs::path& dossier) {
     for (const auto& [index, nom] : ONGLETS_PARAMETRES) {
         app::parametres::DialogueParametres dlg(source);
         dlg.onglets->setCurrentIndex(index);
-        ok = enregistrer(dlg, dossier / nom, QSize(900, 980)) && ok;
+        ok = enregistrer(dlg, dossier / nom, captures::TAILLE_PARAMETRES) && ok;
     }
     app::parametres::DialogueNouvelleTaxe taxe(source.courante());
     ok = enregistrer(taxe, dossier / "parametres_nouvelle_taxe.png", taxe.size()) && ok;
