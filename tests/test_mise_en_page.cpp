@@ -64,6 +64,23 @@ TEST_F(MiseEnPage, ChaqueOngletDesParametresSeVoitSansFlechesDeDefilement) {
     }
 }
 
+// A wrapped text placed with its preferred width's height leaves empty bands
+// above and below it once the page is wider.
+TEST_F(MiseEnPage, LesTextesReplierDesParametresNOntPasDeBandesVides) {
+    DialogueParametres& d = ouvrir();
+    for (int i = 0; i < d.onglets->count(); ++i) {
+        d.onglets->setCurrentIndex(i);
+        QCoreApplication::processEvents();
+        const auto* zone = qobject_cast<QScrollArea*>(d.onglets->currentWidget());
+        ASSERT_NE(zone, nullptr);
+        for (QLabel* texte : zone->widget()->findChildren<QLabel*>()) {
+            if (!texte->isVisible() || !texte->wordWrap() || texte->text().isEmpty()) continue;
+            EXPECT_LE(texte->height(), texte->heightForWidth(texte->width()) + 8)
+                << d.onglets->tabText(i).toStdString() << " : " << texte->text().left(50).toStdString();
+        }
+    }
+}
+
 TEST_F(MiseEnPage, LesBoutonsDeQtSontEnFrancais) {
     app::traduire_boite_a_outils(*qApp);
     app::rapports::DialogueRapport rapport;
