@@ -81,6 +81,19 @@ TEST_F(MiseEnPage, LesTextesReplierDesParametresNOntPasDeBandesVides) {
     }
 }
 
+TEST_F(MiseEnPage, LaFeuilleDeSecoursSOuvreALaHauteurDeSonTexte) {
+    std::unique_ptr<QDialog> feuille(
+        app::coffre::construire_feuille_secours(nullptr, QStringLiteral("K7QF-2MXA-3PLE-W4RT-BN3H-ZC6D-YU5J-VG7S")));
+    feuille->show();
+    QCoreApplication::processEvents();
+    auto* vue = feuille->findChild<QTextBrowser*>(QStringLiteral("vue"));
+    ASSERT_NE(vue, nullptr);
+    // All the text in sight, and not a page of white under it.
+    EXPECT_EQ(vue->verticalScrollBar()->maximum(), 0);
+    const int texte = static_cast<int>(vue->document()->documentLayout()->documentSize().height());
+    EXPECT_LT(feuille->height(), texte + 150) << "texte : " << texte;
+}
+
 TEST_F(MiseEnPage, LesBoutonsDeQtSontEnFrancais) {
     app::traduire_boite_a_outils(*qApp);
     app::rapports::DialogueRapport rapport;
