@@ -21,7 +21,13 @@ void poser_icone(QApplication& application) {
     if (std::filesystem::exists(icone)) application.setWindowIcon(QIcon(QString::fromStdString(icone.string())));
 }
 
-// Qt's own Canadian-French texts, when the catalogue is there.
+int montrer_et_attendre(FenetrePrincipale& fenetre) {
+    fenetre.show();
+    return QApplication::exec();
+}
+
+}  // namespace
+
 void traduire_boite_a_outils(QApplication& application) {
     auto* traducteur = new QTranslator(&application);
     if (traducteur->load(QLocale(QStringLiteral("fr_CA")), QStringLiteral("qtbase"), QStringLiteral("_"),
@@ -29,13 +35,6 @@ void traduire_boite_a_outils(QApplication& application) {
         QApplication::installTranslator(traducteur);
     }
 }
-
-int montrer_et_attendre(FenetrePrincipale& fenetre) {
-    fenetre.show();
-    return QApplication::exec();
-}
-
-}  // namespace
 
 std::filesystem::path racine() { return moteur::chemins::dossier_programme(); }
 

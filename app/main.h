@@ -3,6 +3,8 @@
 
 #include <filesystem>
 
+class QApplication;
+
 namespace app {
 
 // Item data roles of every list of the main window: a row's record id, its
@@ -13,6 +15,9 @@ inline constexpr int ROLE_STATUT = 258;
 
 // The program folder, where the window icon app/icone.ico is looked for.
 std::filesystem::path racine();
+
+// Qt's own Canadian-French texts (Annuler, Oui, Non…), when the catalogue is there.
+void traduire_boite_a_outils(QApplication& application);
 
 int principal(int argc, char** argv);
 

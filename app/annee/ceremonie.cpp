@@ -6,6 +6,7 @@
 #include "app/rapports/travail.h"
 
 #include <QCoreApplication>
+#include <QHBoxLayout>
 #include <QToolButton>
 
 namespace app::annee {
@@ -36,8 +37,11 @@ DialogueFermerAnnee::DialogueFermerAnnee(const moteur::fermeture::Periode& sugge
     note_ = new QLineEdit(this);
     note_->setObjectName(QStringLiteral("note"));
     note_->setPlaceholderText(tr("Note (facultative) — ex. « remis à ma comptable »"));
-    form_->addRow(tr("Note"), note_);
-    form_->addRow(QString(), aide::bouton_info("fermeture_annee", this));
+    // The help button beside the note, not on a row of its own.
+    auto* rangee = new QHBoxLayout;
+    rangee->addWidget(note_, 1);
+    rangee->addWidget(aide::bouton_info("fermeture_annee", this));
+    form_->addRow(tr("Note"), rangee);
     ajouter_ok_annuler();
 }
 

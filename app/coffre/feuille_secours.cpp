@@ -11,6 +11,7 @@
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QTextDocument>
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
@@ -61,8 +62,16 @@ QDialog* construire_feuille_secours(QWidget* parent, const QString& secours) {
     }));
     QObject::connect(coche, &QCheckBox::toggled, b_termine, &QPushButton::setEnabled);
     QObject::connect(b_termine, &QPushButton::clicked, dlg, &QDialog::accept);
-    // Wide enough for the key on one line in its large type.
-    dlg->resize(880, 460);
+    // Wide enough for the key on one line in its large type, as tall as the
+    // sheet's text and its row of buttons: no empty page under the text.
+    // The view's own document is paged: a fresh one measures the text alone.
+    constexpr int LARGEUR = 880;
+    QTextDocument mesure;
+    mesure.setDefaultFont(vue->font());
+    mesure.setHtml(vue->toHtml());
+    mesure.setTextWidth(LARGEUR - 60);
+    const int texte = static_cast<int>(mesure.size().height());
+    dlg->resize(LARGEUR, texte + b_termine->sizeHint().height() + 60);
     return dlg;
 }
 

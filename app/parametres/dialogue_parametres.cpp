@@ -23,6 +23,7 @@
 #include <QScrollArea>
 #include <QSlider>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QTimer>
@@ -76,6 +77,9 @@ DialogueParametres::DialogueParametres(moteur::bd::ConnexionActive& source, QWid
     auto* lay = new QVBoxLayout(this);
     onglets = new QTabWidget;
     onglets->setObjectName(QStringLiteral("onglets"));
+    // Eight titles, one of them long: narrower tabs keep them all in sight
+    // on a modest screen instead of behind scrolling arrows.
+    onglets->tabBar()->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 10px 12px; }"));
 
     using Constructeur = QWidget* (DialogueParametres::*)();
     const Constructeur pages[] = {

@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QToolButton>
 #include <QPrinterInfo>
@@ -69,8 +70,12 @@ QWidget* DialogueParametres::_onglet_impression() {
     f->addRow(tr("Imprimante par défaut"), imp_nom);
     f->addRow(tr("Copies par défaut"), imp_copies);
     f->addRow(tr("Marges"), imp_marges);
-    f->addRow(QString(), aide::bouton_info("impression", this));
-    f->addRow(QString(), sauver);
+    // The help button beside the save button, not on a row of its own.
+    auto* rangee = new QHBoxLayout;
+    rangee->addWidget(sauver);
+    rangee->addWidget(aide::bouton_info("impression", this));
+    rangee->addStretch(1);
+    f->addRow(QString(), rangee);
     f->addRow(new QLabel(tr("La fenêtre d'impression s'ouvrira PRÉ-REMPLIE avec ces choix\n— vous confirmez d'un "
                             "Entrée. Jamais d'impression silencieuse.")));
     f->addRow(new QLabel);

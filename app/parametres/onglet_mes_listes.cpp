@@ -78,6 +78,8 @@ QWidget* DialogueParametres::_onglet_mes_listes() {
         archives->setObjectName(QStringLiteral("archives"));
         auto* reactiver = new QPushButton(tr("↩ Réactiver"));
         reactiver->setObjectName(QStringLiteral("b_reactiver"));
+        // The emoji of one text makes its button taller: the row's buttons share one height.
+        for (QPushButton* b : {ajouter, archiver, reactiver}) b->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         rangee->addWidget(ajouter);
         rangee->addWidget(archiver);
         rangee->addStretch(1);

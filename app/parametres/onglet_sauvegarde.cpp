@@ -50,6 +50,10 @@ QLabel* bloc(const QString& texte, const char* style) {
     return l;
 }
 
+// A wrapped text on a row of its own across the page: in the field column the
+// form gives it the height of its preferred width, leaving big empty bands.
+void ligne_entiere(QFormLayout* f, QLabel* texte) { f->addRow(texte); }
+
 // A folder as text, for comparing two places: slashes, no trailing one,
 // lower case.
 QString forme_comparable(QString dossier) {
@@ -101,18 +105,18 @@ QWidget* DialogueParametres::_onglet_sauvegarde() {
     f->addRow(tr("À la fermeture"), mode);
     f->addRow(tr("1er endroit (sur ce PC)"), ligne_dossier(dossier, parcourir1));
     f->addRow(tr("2e endroit (À L'EXTÉRIEUR)"), ligne_dossier(dossier2, parcourir2));
-    f->addRow(QString(),
-              bloc(tr("<b>Pourquoi deux endroits, et pourquoi l'un DEHORS.</b><br>Le 1er est sur votre disque : parfait "
-                      "pour revenir en arrière après une fausse manœuvre, inutile si le disque meurt ou si on vous vole "
-                      "l'ordinateur — la copie part avec l'original.<br>Le 2e doit donc être <b>ailleurs</b> : une clé "
-                      "USB, un disque externe, un autre ordinateur, ou votre nuage. N'importe quoi fait l'affaire, en "
-                      "autant que ce ne soit pas dans la même boîte."),
-                   STYLE_EXPLICATION));
+    ligne_entiere(f,
+                  bloc(tr("<b>Pourquoi deux endroits, et pourquoi l'un DEHORS.</b><br>Le 1er est sur votre disque : parfait "
+                          "pour revenir en arrière après une fausse manœuvre, inutile si le disque meurt ou si on vous vole "
+                          "l'ordinateur — la copie part avec l'original.<br>Le 2e doit donc être <b>ailleurs</b> : une clé "
+                          "USB, un disque externe, un autre ordinateur, ou votre nuage. N'importe quoi fait l'affaire, en "
+                          "autant que ce ne soit pas dans la même boîte."),
+                       STYLE_EXPLICATION));
     lbl_deux = new QLabel;
     lbl_deux->setObjectName(QStringLiteral("lbl_deux"));
     lbl_deux->setWordWrap(true);
     lbl_deux->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    f->addRow(QString(), lbl_deux);
+    ligne_entiere(f, lbl_deux);
     connect(dossier2, &QLineEdit::textChanged, this, garde([this] { _maj_deux_copies(); }));
     connect(dossier, &QLineEdit::textChanged, this, garde([this] { _maj_deux_copies(); }));
     _maj_deux_copies();
@@ -139,24 +143,23 @@ QWidget* DialogueParametres::_onglet_sauvegarde() {
     }
     connect(cb_infonuagique, &QComboBox::currentIndexChanged, this, garde([this] { _sauver_infonuagique(); }));
     f->addRow(QString(), cb_infonuagique);
-    f->addRow(QString(),
-              bloc(tr("<i>C'est quoi, « indépendante »?</i> Un service qui conserve <b>plusieurs versions datées</b> de "
-                      "vos fichiers, hors de votre ordinateur, et que vous pouvez remonter dans le temps : la version "
-                      "d'hier, de la semaine passée, du mois dernier.<br>Ce n'est PAS la même chose qu'un nuage "
-                      "ordinaire, qui <b>synchronise</b> : lui, il copie fidèlement ce qui change — y compris une "
-                      "version abîmée par un rançongiciel, ou un dossier que vous venez d'effacer par erreur. Vos deux "
-                      "copies deviennent mauvaises en même temps.<br><b>La question à se poser :</b> « si mes fichiers "
-                      "étaient abîmés ce matin, pourrais-je récupérer ceux d'hier? » Si la réponse n'est pas un oui "
-                      "franc, vous n'avez pas de sauvegarde indépendante."),
-                   STYLE_EXPLICATION));
-    f->addRow(QString(),
-              bloc(tr("<b>Vous voulez une vraie sauvegarde infonuagique?</b><br>Un service de sauvegarde garde des "
-                      "versions <b>indépendantes</b> — celle d'hier, de la semaine passée — et vous laisse revenir AVANT "
-                      "un dégât. Un nuage ordinaire, lui, synchronise : si un rançongiciel chiffre vos fichiers, la "
-                      "version abîmée se copie par-dessus la bonne.<br>Parlez-en à votre technicien informatique, ou "
-                      "<b>communiquez avec nous</b> : c'est notre métier."),
-                   STYLE_CONSEIL));
-    f->addRow(QString(), aide::bouton_info("sauvegarde", this));
+    ligne_entiere(f,
+                  bloc(tr("<i>C'est quoi, « indépendante »?</i> Un service qui conserve <b>plusieurs versions datées</b> de "
+                          "vos fichiers, hors de votre ordinateur, et que vous pouvez remonter dans le temps : la version "
+                          "d'hier, de la semaine passée, du mois dernier.<br>Ce n'est PAS la même chose qu'un nuage "
+                          "ordinaire, qui <b>synchronise</b> : lui, il copie fidèlement ce qui change — y compris une "
+                          "version abîmée par un rançongiciel, ou un dossier que vous venez d'effacer par erreur. Vos deux "
+                          "copies deviennent mauvaises en même temps.<br><b>La question à se poser :</b> « si mes fichiers "
+                          "étaient abîmés ce matin, pourrais-je récupérer ceux d'hier? » Si la réponse n'est pas un oui "
+                          "franc, vous n'avez pas de sauvegarde indépendante."),
+                       STYLE_EXPLICATION));
+    ligne_entiere(f,
+                  bloc(tr("<b>Vous voulez une vraie sauvegarde infonuagique?</b><br>Un service de sauvegarde garde des "
+                          "versions <b>indépendantes</b> — celle d'hier, de la semaine passée — et vous laisse revenir AVANT "
+                          "un dégât. Un nuage ordinaire, lui, synchronise : si un rançongiciel chiffre vos fichiers, la "
+                          "version abîmée se copie par-dessus la bonne.<br>Parlez-en à votre technicien informatique, ou "
+                          "<b>communiquez avec nous</b> : c'est notre métier."),
+                       STYLE_CONSEIL));
 
     auto* actions = new QHBoxLayout;
     auto* maintenant = style::primaire(new QPushButton(tr("Sauvegarder maintenant")));
@@ -176,6 +179,7 @@ QWidget* DialogueParametres::_onglet_sauvegarde() {
     // Two rows of two: the page keeps within a modest window.
     auto* actions2 = new QHBoxLayout;
     for (QPushButton* b : {maintenant, tester}) actions->addWidget(b);
+    actions->addWidget(aide::bouton_info("sauvegarde", this));
     for (QPushButton* b : {ouvrir, raccourci}) actions2->addWidget(b);
     actions->addStretch(1);
     actions2->addStretch(1);

@@ -41,7 +41,7 @@ bool capturer_securite_active(const fs::path& dossier) {
     {
         app::parametres::DialogueParametres dlg(source);
         dlg.onglets->setCurrentIndex(4);
-        ok = enregistrer(dlg, dossier / "coffre_securite_actif.png", QSize(900, 980));
+        ok = enregistrer(dlg, dossier / "coffre_securite_actif.png", captures::TAILLE_PARAMETRES);
     }
     source.fermer();
     ok = moteur::coffre::desactiver(std::string(MDP_CAPTURE), std::nullopt, moteur::chemins::chemin_bd()) && ok;

@@ -18,6 +18,8 @@ namespace fs = std::filesystem;
 
 constexpr int LARGEUR = 1280;
 constexpr int HAUTEUR = 800;
+// The settings dialog as on a modest screen, tall enough for its long pages.
+constexpr QSize TAILLE_PARAMETRES(1024, 980);
 
 // Lets the window lay itself out and paint.
 void laisser_peindre();

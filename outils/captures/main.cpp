@@ -8,6 +8,7 @@
 
 #include "app/commun/filet.h"
 #include "app/commun/style.h"
+#include "app/main.h"
 
 #include "moteur/chemins.h"
 #include "moteur/demo.h"
@@ -84,6 +85,8 @@ int main(int argc, char** argv) {
     int argc_qt = 1;
     app::Application application(argc_qt, argv);
     app::style::appliquer(application);
+    // The windows as the program shows them, Qt's own buttons in French.
+    app::traduire_boite_a_outils(application);
     bool ok = capturer(captures::Compagnie::neuve, sortie, filtres);
     moteur::chemins::activer_mode_demo("complete");
     moteur::demo::preparer("complete");

@@ -1,7 +1,9 @@
-// Captures of the settings dialog (each of its tabs), the two tax
+// Captures of the settings dialog (each of its tabs, the long ones also
+// scrolled to their end, and the small dialogs its pages open), the two tax
 // dialogs and the recurring invoices window, on the demonstration company.
 
 #include "commun.h"
+#include "demandes_capture.h"
 
 #include "app/parametres/dialogue_nouveau_taux.h"
 #include "app/parametres/dialogue_nouvelle_taxe.h"
@@ -11,35 +13,75 @@
 #include "moteur/connexion_active.h"
 #include "moteur/migrations_moteur.h"
 
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 
 #include <filesystem>
+#include <utility>
 
 namespace {
 
 using captures::enregistrer;
 namespace fs = std::filesystem;
 
-// The settings tabs that hold their pages, by index, and their file names.
-constexpr std::pair<int, const char*> ONGLETS_PARAMETRES[] = {
-    {0, "parametres_entreprise.png"},
-    {1, "parametres_taxes.png"},
-    {2, "parametres_impression.png"},
-    {3, "parametres_sauvegarde.png"},
-    {4, "parametres_securite.png"},
-    {5, "parametres_listes.png"},
-    {6, "parametres_fin_annee.png"},
-    {7, "parametres_desinstallation.png"},
+// The settings tabs, by index, their file names and, for the pages longer
+// than the window, the file name of their bottom half.
+struct OngletCapture {
+    int index;
+    const char* nom;
+    const char* nom_bas;
 };
+constexpr OngletCapture ONGLETS_PARAMETRES[] = {
+    {0, "parametres_entreprise.png", "parametres_entreprise_bas.png"},
+    {1, "parametres_taxes.png", nullptr},
+    {2, "parametres_impression.png", nullptr},
+    {3, "parametres_sauvegarde.png", nullptr},
+    {4, "parametres_securite.png", nullptr},
+    {5, "parametres_listes.png", "parametres_listes_bas.png"},
+    {6, "parametres_fin_annee.png", nullptr},
+    {7, "parametres_desinstallation.png", "parametres_desinstallation_bas.png"},
+};
+
+// The current page scrolled to its end.
+void descendre(QTabWidget& onglets) {
+    if (auto* zone = qobject_cast<QScrollArea*>(onglets.currentWidget())) {
+        zone->verticalScrollBar()->setValue(zone->verticalScrollBar()->maximum());
+    }
+}
+
+// The small dialogs the pages open: adding a payment term, changing the tax
+// status. Each is saved and answered "cancel", so nothing is written.
+bool capturer_questions(moteur::bd::ConnexionActive& source, const fs::path& dossier) {
+    using Action = void (app::parametres::DialogueParametres::*)();
+    constexpr std::pair<Action, const char*> QUESTIONS[] = {
+        {&app::parametres::DialogueParametres::_ajouter_condition, "parametres_nouvelle_condition.png"},
+        {&app::parametres::DialogueParametres::_changer_regime, "parametres_regime.png"},
+    };
+    bool ok = true;
+    for (const auto& [action, nom] : QUESTIONS) {
+        app::parametres::DialogueParametres dlg(source);
+        captures::DemandesCapture capture(dossier / nom, QDialog::Rejected);
+        app::installer_demandes(&capture);
+        (dlg.*action)();
+        app::reinitialiser_demandes();
+        ok = capture.ok && ok;
+    }
+    return ok;
+}
 
 bool capturer_parametres(const fs::path& dossier) {
     moteur::bd::ConnexionActive source(moteur::migrations_moteur::ouvrir_et_migrer());
     bool ok = true;
-    for (const auto& [index, nom] : ONGLETS_PARAMETRES) {
+    for (const auto& [index, nom, nom_bas] : ONGLETS_PARAMETRES) {
         app::parametres::DialogueParametres dlg(source);
         dlg.onglets->setCurrentIndex(index);
-        ok = enregistrer(dlg, dossier / nom, QSize(900, 980)) && ok;
+        ok = enregistrer(dlg, dossier / nom, captures::TAILLE_PARAMETRES) && ok;
+        if (nom_bas == nullptr) continue;
+        descendre(*dlg.onglets);
+        ok = enregistrer(dlg, dossier / nom_bas, captures::TAILLE_PARAMETRES) && ok;
     }
+    ok = capturer_questions(source, dossier) && ok;
     app::parametres::DialogueNouvelleTaxe taxe(source.courante());
     ok = enregistrer(taxe, dossier / "parametres_nouvelle_taxe.png", taxe.size()) && ok;
     app::parametres::DialogueNouveauTaux taux(source.courante());

@@ -2,8 +2,8 @@
 // main window it photographs.
 
 #include "commun.h"
+#include "demandes_capture.h"
 
-#include "app/commun/demandes.h"
 #include "app/principale/fenetre_principale.h"
 #include "app/probleme/probleme.h"
 
@@ -19,20 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Saves the preview instead of running it.
-class DemandesCapture : public app::Demandes {
-public:
-    explicit DemandesCapture(fs::path fichier) : fichier_(std::move(fichier)) {}
-    int executer(QDialog& dialogue) override {
-        ok = captures::enregistrer(dialogue, fichier_, dialogue.size());
-        return QDialog::Accepted;
-    }
-    bool ok = false;
-
-private:
-    fs::path fichier_;
-};
-
 bool capturer_probleme(const fs::path& dossier) {
     // No network look-up while capturing.
     app::probleme::sonde_internet() = [] { return true; };
@@ -45,7 +31,8 @@ bool capturer_probleme(const fs::path& dossier) {
     dialogue.details->setPlainText(
         QStringLiteral("J'ai cliqué sur « Imprimer » dans l'aperçu et rien ne s'est passé.\nÇa arrive à chaque fois."));
     bool ok = captures::enregistrer(dialogue, dossier / "probleme.png", dialogue.size());
-    DemandesCapture apercu(dossier / "probleme_apercu.png");
+    // The preview is saved instead of run.
+    captures::DemandesCapture apercu(dossier / "probleme_apercu.png", QDialog::Accepted);
     app::installer_demandes(&apercu);
     dialogue._voir_contenu();
     app::reinitialiser_demandes();
