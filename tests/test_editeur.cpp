@@ -238,7 +238,7 @@ TEST_F(Editeur, UnCodeTapeRemplitLaRangeeEtLaCompletionCherchePartout) {
     EXPECT_EQ(code(0)->currentText(), QStringLiteral("CER-12"));
     EXPECT_EQ(t()->item(0, 1)->text(), QStringLiteral("Céréales (catalogue)"));
     EXPECT_EQ(t()->item(0, 2)->text(), QStringLiteral("3"));
-    EXPECT_EQ(t()->item(0, 3)->text(), QStringLiteral("4.5"));  // as the base gives it back
+    EXPECT_EQ(t()->item(0, 3)->text(), QStringLiteral("4.50"));  // with the cents the base drops
     EXPECT_EQ(meta(0, 1), "bien");
     EXPECT_EQ(meta(0, 2), "detaxee");
     EXPECT_EQ(t()->item(0, 4)->text(), QStringLiteral("13.50"));
