@@ -67,13 +67,15 @@ DialogueClient::DialogueClient(moteur::bd::Connexion& conn_, std::optional<std::
     form->addRow(tr("Documents"), zone_doc);
     if (cid) construire_modeles(form);
     // The card is taller than a screen: its buttons stay in sight under the
-    // scrolling form instead of waiting at its bottom.
+    // scrolling form instead of waiting at its bottom. Their own widget takes
+    // them in, which styles them with their class.
     QDialogButtonBox* boutons = gestion::boutons_sauver_sortir(this, [this] { return _sauver(); });
-    auto* pied = new QHBoxLayout;
-    pied->setContentsMargins(9, 6, 9, 9);
-    pied->addWidget(gestion::lbl_statut(this), 1);
-    pied->addWidget(boutons);
-    qobject_cast<QVBoxLayout*>(layout())->addLayout(pied);
+    auto* pied = new QWidget(this);
+    auto* rangee = new QHBoxLayout(pied);
+    rangee->setContentsMargins(9, 6, 9, 9);
+    rangee->addWidget(gestion::lbl_statut(this), 1);
+    rangee->addWidget(boutons);
+    layout()->addWidget(pied);
     QTimer::singleShot(0, this, [this] { gestion::surveiller_modifications(this); });
     // Enter in a field never presses a button; the journal's entry handles it.
     for (QPushButton* b : findChildren<QPushButton*>()) {
