@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 namespace fs = std::filesystem;
 using moteur::ErreurFichier;
 namespace pdf = moteur::pdf;
@@ -242,7 +244,7 @@ TEST_F(Rendu, UnDocumentEmisGardeSesValeursFigeesApresUnChangementDeReglages) {
 
     const QString numero = stocke("SELECT numero FROM facture WHERE id=?", id);
     EXPECT_TRUE(contient(html, "<b>" + numero + "</b>"));
-    EXPECT_TRUE(contient(html, "TPS : 123456789 RT0001 &nbsp; TVQ : 1234567890 TQ0001"));
+    EXPECT_TRUE(contient(html, "TPS&nbsp;:&nbsp;123456789&nbsp;RT0001 &nbsp; TVQ&nbsp;:&nbsp;1234567890&nbsp;TQ0001"));
     EXPECT_FALSE(contient(html, "999999999"));
     EXPECT_TRUE(contient(html, "<p>Merci de votre confiance</p>"));
     EXPECT_FALSE(contient(html, "Nouveau pied"));
@@ -255,10 +257,11 @@ TEST_F(Rendu, UnDocumentEmisGardeSesValeursFigeesApresUnChangementDeReglages) {
     EXPECT_TRUE(contient(html, app::apercu::chiffre(total) + " $</b>"));
     EXPECT_EQ(app::apercu::chiffre(total), "295.62");
     EXPECT_TRUE(contient(html, "TPS (5 %)</td><td align='right'>12.05</td>"));
-    EXPECT_TRUE(contient(html, "<td align='right'>1.5</td><td align='right'>12.35</td><td align='right'>18.53</td>"));
+    EXPECT_TRUE(contient(html, "Pièces détaxées</td><td align='right' style='padding:6px 8px'>1.5</td><td align='right' "
+                               "style='padding:6px 8px'>12.35</td><td align='right' style='padding:6px 8px'>18.53</td>"));
     EXPECT_TRUE(contient(html, "font-style:italic'>Garantie un an</td>"));
     EXPECT_TRUE(contient(html, "<p>Conditions : Net 30 jours</p><p>Virement Interac</p>"));
-    EXPECT_TRUE(contient(html, "1 rue Principale<br>Québec · 418 555-0101 · info@rivard.test"));
+    EXPECT_TRUE(contient(html, "1 rue Principale<br>Québec · 418\u00A0555-0101 · info@rivard.test"));
 }
 
 TEST_F(Rendu, UnBrouillonEstimeSesTaxesEtMontreLeLogoCourant) {
@@ -427,6 +430,63 @@ TEST_F(Rendu, UnDocumentSansEmetteurNeSeRendPas) {
     c().commit();
     EXPECT_THROW(construire_html(c(), id), moteur::Erreur);
     EXPECT_THROW(construire_html(c(), id + 100), moteur::Erreur);
+}
+
+namespace {
+
+// The PDF's text pages, with no-break spaces read as spaces.
+std::vector<std::string> pages_pdf(const fs::path& pdf) {
+    std::string texte = texte_pdf(pdf);
+    for (std::size_t i; (i = texte.find("\u00A0")) != std::string::npos;) texte.replace(i, 2, " ");
+    std::vector<std::string> pages;
+    std::istringstream flux(texte);
+    for (std::string page; std::getline(flux, page, '\f');) pages.push_back(page);
+    return pages;
+}
+
+std::vector<std::string> lignes_de(const std::string& page) {
+    std::vector<std::string> lignes;
+    std::istringstream flux(page);
+    for (std::string ligne; std::getline(flux, ligne);) lignes.push_back(ligne);
+    return lignes;
+}
+
+}  // namespace
+
+// A long invoice over several printed pages: each line's figures stay on
+// the line of its description, even where a page ends, and every page that
+// carries lines repeats the column headings.
+TEST_F(Rendu, UneLongueFactureGardeChaqueLigneEntiereDePageEnPage) {
+    const std::int64_t id = f::creer_brouillon(c(), client_, "facture");
+    for (int i = 1; i <= 60; ++i)
+        f::ajouter_ligne(c(), id, "Intervention no " + std::to_string(i), D("2"), D("85.50"));
+    c().commit();
+    emis(id);
+    const fs::path pdf = chemin("longue.pdf");
+    pdf::ecrire_html(pdf, construire_html(c(), id));
+
+    const std::vector<std::string> pages = pages_pdf(pdf);
+    ASSERT_GE(pages.size(), 2u);
+    int vues = 0;
+    for (std::size_t p = 0; p < pages.size(); ++p) {
+        bool lignes_ici = false;
+        for (const std::string& ligne : lignes_de(pages[p])) {
+            if (ligne.find("Intervention no ") == std::string::npos) continue;
+            lignes_ici = true;
+            ++vues;
+            EXPECT_NE(ligne.find("171.00"), std::string::npos) << "page " << p + 1 << " : " << ligne;
+        }
+        if (lignes_ici) {
+            EXPECT_NE(pages[p].find("Description"), std::string::npos) << "page " << p + 1;
+        }
+    }
+    EXPECT_EQ(vues, 60);
+    // Both tax numbers on one line of the heading, each whole.
+    const std::vector<std::string> tete = lignes_de(pages[0]);
+    EXPECT_TRUE(std::any_of(tete.begin(), tete.end(), [](const std::string& l) {
+        return l.find("TPS : 123456789 RT0001") != std::string::npos &&
+               l.find("TVQ : 1234567890 TQ0001") != std::string::npos;
+    })) << pages[0];
 }
 
 TEST(Chiffres, DeuxDecimalesALaPaire) {

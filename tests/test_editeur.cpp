@@ -5,6 +5,7 @@
 
 #include "app/editeur/editeur_facture.h"
 #include "app/editeur/totaux.h"
+#include "app/commun/style.h"
 #include "app/commun/widgets_dates.h"
 
 #include "moteur/factures.h"
@@ -18,10 +19,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCompleter>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTableWidget>
 #include <QTest>
 #include <QTextEdit>
@@ -125,6 +128,23 @@ TEST_F(Editeur, UneFactureEtUneSoumissionNeuvesOuvrentAvecLeursDefauts) {
     EXPECT_TRUE(s.rec->isHidden());
     EXPECT_FALSE(s.lbl_rec_raison);
     EXPECT_TRUE(s.note_client->placeholderText().contains(QStringLiteral("sur la soumission")));
+}
+
+// The buttons stay in sight under the scrolling document, and the primary
+// ones keep their colour there.
+TEST_F(Editeur, LesBoutonsDuBasRestentEnVueEtGardentLeurCouleur) {
+    struct Theme {
+        Theme() { app::style::appliquer(*qApp); }
+        ~Theme() { qApp->setStyleSheet(QString()); }
+    } theme;
+    EditeurFacture& e = ouvrir();
+    const QScrollArea* defilement = e.findChild<QScrollArea*>();
+    ASSERT_NE(defilement, nullptr);
+    for (QPushButton* b : {e.b_enregistrer, e.b_finaliser}) {
+        EXPECT_FALSE(defilement->isAncestorOf(b)) << b->text().toStdString();
+        const QImage image = b->grab().toImage();
+        EXPECT_EQ(image.pixelColor(4, image.height() / 2), QColor(QStringLiteral("#2563EB"))) << b->text().toStdString();
+    }
 }
 
 TEST_F(Editeur, UneSoumissionEmiseResteModifiableSansFinaliser) {
@@ -238,7 +258,7 @@ TEST_F(Editeur, UnCodeTapeRemplitLaRangeeEtLaCompletionCherchePartout) {
     EXPECT_EQ(code(0)->currentText(), QStringLiteral("CER-12"));
     EXPECT_EQ(t()->item(0, 1)->text(), QStringLiteral("Céréales (catalogue)"));
     EXPECT_EQ(t()->item(0, 2)->text(), QStringLiteral("3"));
-    EXPECT_EQ(t()->item(0, 3)->text(), QStringLiteral("4.5"));  // as the base gives it back
+    EXPECT_EQ(t()->item(0, 3)->text(), QStringLiteral("4.50"));  // with the cents the base drops
     EXPECT_EQ(meta(0, 1), "bien");
     EXPECT_EQ(meta(0, 2), "detaxee");
     EXPECT_EQ(t()->item(0, 4)->text(), QStringLiteral("13.50"));

@@ -3,6 +3,7 @@
 #include "moteur/config.h"
 #include "moteur/factures.h"
 #include "moteur/horloge.h"
+#include "moteur/notes_credit.h"
 #include "moteur/taxes.h"
 
 #include <mutex>
@@ -740,6 +741,34 @@ TEST_F(Factures, CopieAuxPrixDeLaSource) {
                   .texte(),
               "facture");
     EXPECT_EQ(message_de([&] { dupliquer(conn(), 999); }), "Facture inconnue");
+}
+
+// A credit note is raised only against an issued or paid invoice: a linked
+// draft with its lines; any other document is refused and nothing is written.
+TEST_F(Factures, NoteDeCreditContreUneFactureEmise) {
+    entreprise_inscrite();
+    const auto emise = brouillon("facture", {"10.00", "20.00"});
+    finaliser(conn(), emise);
+    for (const auto source : {emise, document("facture", "payee", "2026-01-01", "5")}) {
+        const auto note = moteur::notes_credit::creer(conn(), source);
+        const auto n = ligne("SELECT * FROM facture WHERE id=?", {note});
+        EXPECT_EQ(n["type_doc"].texte(), "note_credit");
+        EXPECT_EQ(n["statut"].texte(), "brouillon");
+        EXPECT_EQ(n["facture_liee_id"].entier(), source);
+        EXPECT_EQ(n["client_id"].entier(), client_);
+        const char* lignes = "SELECT COUNT(*) FROM ligne_facture WHERE facture_id=?";
+        EXPECT_EQ(compter(lignes, {note}), compter(lignes, {source}));
+    }
+
+    const auto documents = compter("SELECT COUNT(*) FROM facture");
+    const std::int64_t refusees[] = {brouillon("facture"), document("facture", "annulee", "2026-01-01", "5"),
+                                     document("soumission", "emise", "2026-01-01", "5"),
+                                     document("note_credit", "emise", "2026-01-01", "5")};
+    for (const auto id : refusees)
+        EXPECT_EQ(message_de([&] { moteur::notes_credit::creer(conn(), id); }),
+                  "Une note de crédit se fait contre une facture émise.") << id;
+    EXPECT_EQ(message_de([&] { moteur::notes_credit::creer(conn(), 999); }), "Facture inconnue");
+    EXPECT_EQ(compter("SELECT COUNT(*) FROM facture"), documents + 4);
 }
 
 TEST_F(Factures, ConversionEtSuppression) {

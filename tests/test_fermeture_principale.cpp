@@ -313,7 +313,7 @@ TEST_F(FermetureFenetre, PageAProposDUneCompagnieVide) {
 
     test::DemandesScriptees d;
     d.executer_avec([](QDialog& dlg) {
-        EXPECT_EQ(dlg.size(), QSize(620, 560));
+        EXPECT_EQ(dlg.size(), QSize(820, 640));
         return QDialog::Accepted;
     });
     fen->_a_propos();

@@ -111,7 +111,7 @@ TEST_F(CarteDepense, DepenseStockeeSeCharge) {
     EXPECT_EQ(champ(da, "montant")->text(), "114.98");
     EXPECT_EQ(champ<app::widgets_dates::ChampDate>(da, "date")->date(), QDate(2025, 3, 4));
     EXPECT_EQ(champ(da, "no_facture")->text(), "F-9");
-    EXPECT_EQ(champ(da, "tps")->text(), "0");
+    EXPECT_EQ(champ(da, "tps")->text(), "0.00");  // stored as 0, shown with its cents
     EXPECT_EQ(champ(da, "tvq")->text(), "");
     EXPECT_EQ(combo(da, "methode")->currentText(), "Troc");
     EXPECT_EQ(combo(da, "categorie")->currentText(), "Loyer");  // archived since, still explained

@@ -119,6 +119,7 @@ TEST_F(Cartes, ArticleGardeSonGenreEtSaNatureFiscale) {
     }
 }
 
+// Prices come back with their cents, which the column drops; quantities as stored.
 TEST_F(Cartes, ArticleMontreSesNombresTelsQueStockes) {
     c().executer("INSERT INTO article (code, libelle_court, prix_unitaire, prix_coutant, quantite_stock, seuil_reappro) "
                  "VALUES ('A', 'a', '12.5', '4.75', '3.000', '2.50'), ('B', 'b', '40', NULL, '0', '100'), "
@@ -130,7 +131,7 @@ TEST_F(Cartes, ArticleMontreSesNombresTelsQueStockes) {
         const char* coutant;
         const char* qte;
         const char* seuil;
-    } cas[] = {{"A", "12.5", "4.75", "3", "2.5"}, {"B", "40", "", "0", "100"}, {"C", "0.05", "", "", ""}};
+    } cas[] = {{"A", "12.50", "4.75", "3", "2.5"}, {"B", "40.00", "", "0", "100"}, {"C", "0.05", "", "", ""}};
     for (const auto& k : cas) {
         DialogueArticle d(c(), c().valeur("SELECT id FROM article WHERE code=?", {k.code}).entier());
         EXPECT_EQ(champ(d, "prix")->text(), k.prix) << k.code;
@@ -384,10 +385,10 @@ TEST_F(Cartes, HistoriqueDuFournisseurAdditionneEnDecimal) {
     const moteur::fournisseurs::Historique h = moteur::fournisseurs::historique(c(), hydro);
     EXPECT_TRUE(h.total.identique(moteur::Decimal::depuis_texte("1.0")));
     DialogueFournisseur d(c(), hydro);
-    EXPECT_EQ(champ<QLabel>(d, "historique")->text(), "10 dépense(s) pour 1.0 $ · 2 article(s) au catalogue");
+    EXPECT_EQ(champ<QLabel>(d, "historique")->text(), "10 dépense(s) pour 1.00 $ · 2 article(s) au catalogue");
     const std::int64_t seul = fournisseur("Sans rien");
     DialogueFournisseur vide(c(), seul);
-    EXPECT_EQ(champ<QLabel>(vide, "historique")->text(), "0 dépense(s) pour 0 $ · 0 article(s) au catalogue");
+    EXPECT_EQ(champ<QLabel>(vide, "historique")->text(), "0 dépense(s) pour 0.00 $ · 0 article(s) au catalogue");
     // The built-in supplier is edited like any other.
     const std::int64_t divers = c().valeur("SELECT id FROM fournisseur WHERE systeme=1").entier();
     DialogueFournisseur interne(c(), divers);

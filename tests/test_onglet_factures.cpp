@@ -50,6 +50,14 @@ protected:
             .executer("INSERT INTO facture (client_id, type_doc, statut) VALUES (?,?,'brouillon')", {roy_, type})
             .dernier_id;
     }
+    // An issued invoice and a quote of Roy, each with one line, in a built tab.
+    std::pair<std::int64_t, std::int64_t> emise_et_soumission() {
+        const auto emise = s().document(Document("facture", "2025-001", 1, "2025-02-05").de(roy_).ligne("taxable", "80"));
+        const auto soumission =
+            s().document(Document("soumission", "S-2025-001", 1, "2025-02-06").de(roy_).ligne("taxable", "50"));
+        onglet();
+        return {emise, soumission};
+    }
     // The tab, built once the rows above are committed.
     OngletFactures& onglet() {
         c().commit();
@@ -242,9 +250,7 @@ TEST_F(OngletFacturesTest, SansRangeeChoisieChaqueActionLeDit) {
 }
 
 TEST_F(OngletFacturesTest, CopieEtConversion) {
-    const auto emise = s().document(Document("facture", "2025-001", 1, "2025-02-05").de(roy_).ligne("taxable", "80"));
-    const auto soumission = s().document(Document("soumission", "S-2025-001", 1, "2025-02-06").de(roy_).ligne("taxable", "50"));
-    onglet();
+    const auto [emise, soumission] = emise_et_soumission();
     QSignalSpy editeur(onglet_.get(), &OngletFactures::ouvrir_editeur);
 
     choisir(emise);
@@ -291,6 +297,35 @@ TEST_F(OngletFacturesTest, CopieEtConversion) {
     EXPECT_EQ(compter("SELECT COUNT(*) FROM ligne_facture WHERE facture_id=?", {soumission}), 0);
     EXPECT_EQ(rangee_de(soumission), -1);
     EXPECT_FALSE(c().transaction_ouverte());
+}
+
+// The button of the action row makes the credit note of the chosen issued
+// invoice and hands it to the editor; a quote is refused with the engine's word.
+TEST_F(OngletFacturesTest, NoteDeCreditDepuisLaFactureChoisie) {
+    const auto [emise, soumission] = emise_et_soumission();
+    QSignalSpy editeur(onglet_.get(), &OngletFactures::ouvrir_editeur);
+
+    choisir(emise);
+    bouton("Note de crédit…")->click();
+    ASSERT_EQ(editeur.size(), 1);
+    const qint64 note = editeur[0][0].toLongLong();
+    EXPECT_EQ(compter("SELECT COUNT(*) FROM facture WHERE id=? AND type_doc='note_credit' AND statut='brouillon' "
+                      "AND client_id=? AND facture_liee_id=?",
+                      {note, roy_, emise}),
+              1);
+    EXPECT_EQ(compter("SELECT COUNT(*) FROM ligne_facture WHERE facture_id=?", {note}), 1);
+    EXPECT_EQ(rangee_de(note), 0) << "the list shows the new draft";
+    EXPECT_FALSE(c().transaction_ouverte());
+
+    const auto documents = compter("SELECT COUNT(*) FROM facture");
+    test::DemandesScriptees d;
+    d.cliquer(QMessageBox::Ok);
+    choisir(soumission);
+    onglet_->note_credit_sel();
+    EXPECT_EQ(d.boite_no(0).titre, "Note de crédit");
+    EXPECT_EQ(d.boite_no(0).texte, "Une note de crédit se fait contre une facture émise.");
+    EXPECT_EQ(editeur.size(), 1);
+    EXPECT_EQ(compter("SELECT COUNT(*) FROM facture"), documents);
 }
 
 TEST_F(OngletFacturesTest, SuppressionDesBrouillonsEtSoumissionsSeulement) {

@@ -1,6 +1,7 @@
 // The expenses, clients, catalogue and suppliers tabs on a company base, and
 // the list table and period bar they share.
 
+#include "app/commun/montant_texte.h"
 #include "app/commun/widgets_dates.h"
 #include "app/onglets/onglet_catalogue.h"
 #include "app/onglets/onglet_clients.h"
@@ -98,6 +99,15 @@ TEST_F(Fiches, TableEtBarreDePeriode) {
 
 // ------------------------------------------------------------ expenses
 
+// The cents come back by padding, never by rounding a finer price.
+TEST(MontantTexte, CentsRetrouvesSansArrondir) {
+    const std::pair<const char*, const char*> cas[] = {
+        {"12.5", "12.50"}, {"50", "50.00"}, {"0", "0.00"}, {"-3.1", "-3.10"}, {"0.125", "0.125"}, {"7.25", "7.25"}};
+    for (const auto& [stocke, montre] : cas)
+        EXPECT_EQ(app::montant_texte(moteur::Decimal::depuis_texte(stocke)), QString(montre)) << stocke;
+}
+
+
 TEST_F(Fiches, DepensesListeEtTotauxDuMoteur) {
     const auto fo = s().fournisseur("Quincaillerie");
     s().depense(test::Depense("2025-01-01", "114.98").chez(fo).dans("Outils").taxes("5", "9.98"));
@@ -109,8 +119,10 @@ TEST_F(Fiches, DepensesListeEtTotauxDuMoteur) {
     ASSERT_EQ(t->rowCount(), 2);
     EXPECT_EQ(colonne(t, 1), (QStringList{"2025-03-01", "2025-01-01"}));
     EXPECT_EQ(colonne(t, 2), (QStringList{"Marché Jean", "Quincaillerie"}));
-    EXPECT_EQ(colonne(t, 4), (QStringList{"50 $", "114.98 $"}));
-    EXPECT_EQ(colonne(t, 5), (QStringList{"", "5"}));
+    // Amounts keep their cents even though the column drops trailing zeros.
+    EXPECT_EQ(colonne(t, 4), (QStringList{"50.00 $", "114.98 $"}));
+    EXPECT_EQ(colonne(t, 5), (QStringList{"", "5.00"}));
+    EXPECT_EQ(colonne(t, 6), (QStringList{"", "9.98"}));
     EXPECT_EQ(t->item(0, 0)->toolTip(), "Modifier");
     const moteur::vues_listes::TotauxDepenses tot = moteur::vues_listes::totaux_depenses(c(), {"2025-01-01", "2025-06-30"});
     EXPECT_EQ(onglet.lbl_tot_d()->text(),
@@ -249,7 +261,8 @@ TEST_F(Fiches, CatalogueEtFournisseurs) {
     onglets::OngletCatalogue catalogue(c());
     QTableWidget* a = catalogue.tbl_art();
     EXPECT_EQ(colonne(a, 1), (QStringList{"B", "C", "A"}));
-    EXPECT_EQ(colonne(a, 4), (QStringList{"12.5", "—", "75"}));
+    EXPECT_EQ(colonne(a, 4), (QStringList{"12.50", "—", "75.00"}));
+    EXPECT_EQ(colonne(a, 5), (QStringList{"taxable", "exonérée", "taxable"}));
     EXPECT_EQ(colonne(a, 6), (QStringList{"oui", "oui", "non"}));
     EXPECT_EQ(a->horizontalHeader()->sectionResizeMode(2), QHeaderView::Stretch);
 

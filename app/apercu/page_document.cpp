@@ -49,9 +49,16 @@ QString nom_emetteur(const PageDocument& p) {
     return QStringLiteral("<b style=\"font-size:14pt\">") + _e(p.nom_emetteur) + QStringLiteral("</b>");
 }
 
+// A label and its value never part at the end of a line: a tax number or a
+// phone number cut in two is misread.
+QString insecable(const QString& texte) {
+    QString t = texte;
+    return t.replace(u' ', QStringLiteral("&nbsp;"));
+}
+
 QString numeros_taxes(const PageDocument& p) {
     if (!p.no_tps || p.no_tps->empty()) return {};
-    return tr("TPS : ") + _e(*p.no_tps) + QStringLiteral(" &nbsp; ") + tr("TVQ : ") + _e(p.no_tvq);
+    return insecable(tr("TPS : ") + _e(*p.no_tps)) + QStringLiteral(" &nbsp; ") + insecable(tr("TVQ : ") + _e(p.no_tvq));
 }
 
 QString bloc_livraison(const PageDocument& p) {
@@ -71,10 +78,11 @@ QString rangee_ligne(const LigneImprimee& l) {
     if (l.commentaire)
         return QStringLiteral("<tr><td colspan='4' style='padding:6px 8px;color:#475569;font-style:italic'>") +
                _e(l.description) + QStringLiteral("</td></tr>");
-    return QStringLiteral("<tr><td style='padding:6px 8px'>") + _e(l.description) +
-           QStringLiteral("</td><td align='right'>") + _e(l.quantite) + QStringLiteral("</td><td align='right'>") +
-           chiffre(l.prix) + QStringLiteral("</td><td align='right'>") + chiffre(l.montant) +
-           QStringLiteral("</td></tr>");
+    // Every cell of the row has the same padding, so its figures stand level
+    // with its description and a page break never parts them.
+    const QString chiffres = QStringLiteral("</td><td align='right' style='padding:6px 8px'>");
+    return QStringLiteral("<tr><td style='padding:6px 8px'>") + _e(l.description) + chiffres + _e(l.quantite) +
+           chiffres + chiffre(l.prix) + chiffres + chiffre(l.montant) + QStringLiteral("</td></tr>");
 }
 
 QString rangee_taxe(const TaxeImprimee& t) {
@@ -87,10 +95,11 @@ QString rangee_taxe(const TaxeImprimee& t) {
 QString tableau_lignes(const PageDocument& p) {
     QString t = QStringLiteral(
                     "\n<table width=\"100%\" cellspacing=\"0\" style=\"border-collapse:collapse\">\n"
-                    "<tr style=\"background:#F8FAFC\">\n<th align=\"left\" style=\"padding:6px 8px\">") +
-                tr("Description") + QStringLiteral("</th>\n<th align=\"right\">") + tr("Qté") +
-                QStringLiteral("</th><th align=\"right\">") + tr("Prix") + QStringLiteral("</th>\n<th align=\"right\">") +
-                tr("Montant") + QStringLiteral("</th></tr>");
+                    "<thead><tr style=\"background:#F8FAFC\">\n<th align=\"left\" style=\"padding:6px 8px\">") +
+                tr("Description") + QStringLiteral("</th>\n<th align=\"right\" style=\"padding:6px 8px\">") + tr("Qté") +
+                QStringLiteral("</th><th align=\"right\" style=\"padding:6px 8px\">") + tr("Prix") +
+                QStringLiteral("</th>\n<th align=\"right\" style=\"padding:6px 8px\">") + tr("Montant") +
+                QStringLiteral("</th></tr></thead>");
     for (const LigneImprimee& l : p.lignes) t += rangee_ligne(l);
     if (p.exemption) {
         t += QStringLiteral("<tr><td colspan='4' align='right'><i>") + tr("Client exonéré de taxes");

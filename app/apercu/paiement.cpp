@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -70,10 +71,14 @@ DialoguePaiement::DialoguePaiement(moteur::bd::Connexion& conn, std::int64_t fac
     form->addRow(tr("Mode"), mode);
     form->addRow(lbl_ref, ref);
     form->addRow(tr("Montant reçu"), montant);
-    form->addRow(new QLabel(tr("Le montant est prérempli au solde — un paiement partiel laisse la facture\n"
-                               "« à recevoir » pour le reste."),
-                            this));
-    form->addRow(new QLabel(this), aide::bouton_info("paye", parent));
+    // The help button sits beside the sentence it completes, not alone on a line.
+    auto* explication = new QHBoxLayout;
+    explication->addWidget(new QLabel(tr("Le montant est prérempli au solde — un paiement partiel laisse la facture\n"
+                                         "« à recevoir » pour le reste."),
+                                      this),
+                           1);
+    explication->addWidget(aide::bouton_info("paye", parent), 0, Qt::AlignBottom);
+    form->addRow(explication);
     bb = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     bb->button(QDialogButtonBox::Ok)->setText(tr("OK"));
     bb->button(QDialogButtonBox::Cancel)->setText(tr("Annuler"));

@@ -21,6 +21,14 @@ namespace {
 std::string ou_vide(const dl::Texte& t) { return t.value_or(std::string()); }
 bool rempli(const dl::Texte& t) { return t && !t->empty(); }
 
+// A phone number cut at the end of a line is misread: its spaces do not break.
+dl::Texte insecable(const dl::Texte& t) {
+    if (!t) return t;
+    std::string r;
+    for (const char c : *t) r += c == ' ' ? std::string("\u00A0") : std::string(1, c);
+    return r;
+}
+
 // The presentation of the logo: the current setting, whatever the status.
 struct ReglageLogo {
     std::optional<std::int64_t> logo_id;
@@ -68,7 +76,7 @@ void remplir_tete(moteur::bd::Connexion& conn, const dl::Document& doc, PageDocu
     if (f.statut == "payee") p.payee = moteur::factures::date_payee(conn, f.id);
 
     std::string coord;
-    for (const dl::Texte& morceau : {e.adresse, e.telephone, e.courriel}) {
+    for (const dl::Texte& morceau : {e.adresse, insecable(e.telephone), e.courriel}) {
         if (!rempli(morceau)) continue;
         if (!coord.empty()) coord += " · ";
         coord += *morceau;

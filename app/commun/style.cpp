@@ -9,6 +9,7 @@
 #include <QFont>
 #include <QLabel>
 #include <QPushButton>
+#include <QToolButton>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -39,7 +40,21 @@ QString composer_feuille() {
                "QLineEdit, QTextEdit, QComboBox, QSpinBox, QDateEdit { background: white; border: 1px solid #D1D5DB; "
                "border-radius: 6px; padding: 6px 8px; selection-background-color: %3; selection-color: #111827; }\n"
                "QLineEdit:focus, QTextEdit:focus, QComboBox:focus, QSpinBox:focus, QDateEdit:focus { border: 1px solid %1; }\n"
-               "QComboBox::drop-down { border: none; width: 22px; }\n"
+               "QComboBox::drop-down, QDateEdit::drop-down { subcontrol-origin: padding; subcontrol-position: center right; "
+               "border: none; width: 22px; }\n"
+               // A styled frame hides the native arrows: without these a list or a spin box looks like plain text.
+               "QComboBox::down-arrow, QDateEdit::down-arrow { image: url(:/fleches/bas.png); width: 10px; height: 6px; }\n"
+               "QAbstractSpinBox::up-button, QAbstractSpinBox::down-button { subcontrol-origin: border; width: 20px; "
+               "border: none; background: transparent; }\n"
+               "QAbstractSpinBox::up-button { subcontrol-position: top right; margin-top: 4px; }\n"
+               "QAbstractSpinBox::down-button { subcontrol-position: bottom right; margin-bottom: 4px; }\n"
+               "QAbstractSpinBox::up-arrow { image: url(:/fleches/haut.png); width: 10px; height: 6px; }\n"
+               "QAbstractSpinBox::down-arrow { image: url(:/fleches/bas.png); width: 10px; height: 6px; }\n"
+               "QToolButton[classe=\"menu\"] { background: white; border: 1px solid #D1D5DB; border-radius: 6px; "
+               "padding: 7px 28px 7px 14px; }\n"
+               "QToolButton[classe=\"menu\"]:hover { background: #F3F4F6; }\n"
+               "QToolButton[classe=\"menu\"]::menu-indicator { image: url(:/fleches/bas.png); subcontrol-origin: padding; "
+               "subcontrol-position: center right; right: 10px; }\n"
                "QComboBox QAbstractItemView { background: white; border: 1px solid #E3E7EE; "
                "selection-background-color: %3; selection-color: #111827; }\n"
                "QTableWidget, QListWidget { background: white; border: 1px solid #E3E7EE; border-radius: 6px; "
@@ -77,6 +92,11 @@ void appliquer(QApplication& app) {
 
 QPushButton* primaire(QPushButton* bouton) {
     bouton->setProperty("classe", QStringLiteral("primaire"));
+    return bouton;
+}
+
+QToolButton* bouton_menu(QToolButton* bouton) {
+    bouton->setProperty("classe", QStringLiteral("menu"));
     return bouton;
 }
 

@@ -12,6 +12,7 @@
 class QApplication;
 class QPushButton;
 class QTimer;
+class QToolButton;
 class QWidget;
 
 namespace moteur::bd {
@@ -33,6 +34,8 @@ extern const QString FEUILLE;
 void appliquer(QApplication& app);
 // Marks the button of a dialog's primary action; call it while building.
 QPushButton* primaire(QPushButton* bouton);
+// A button that opens a menu, framed like the push buttons beside it with its arrow clear of the text.
+QToolButton* bouton_menu(QToolButton* bouton);
 // Paints the one irreversible action red.
 QPushButton* danger(QPushButton* bouton);
 // Maximise and minimise buttons and a size grip for dialogs with much content.

@@ -4,6 +4,7 @@
 #include "editeur_facture.h"
 #include "outils_editeur.h"
 
+#include "app/commun/montant_texte.h"
 #include "app/commun/widgets_dates.h"
 
 #include <QCheckBox>
@@ -79,7 +80,7 @@ void EditeurFacture::_charger() {
                          const std::string type = l["type_fige"].est_nul() ? std::string("service") : l["type_fige"].texte();
                          const std::string nature = l["nature"].est_nul() ? std::string("taxable") : l["nature"].texte();
                          _ajouter_rangee(l["description"].qtexte(), depuis(l["quantite"].decimal().texte()),
-                                         depuis(l["prix_unitaire"].decimal().texte()), l["article_id"].entier_opt(),
+                                         montant_texte(l["prix_unitaire"].decimal()), l["article_id"].entier_opt(),
                                          nature, type);
                      });
 }

@@ -7,6 +7,7 @@
 #include "modele_entrees.h"
 
 #include "app/commun/filet.h"
+#include "app/commun/montant_texte.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -113,7 +114,7 @@ void EditeurFacture::_code_choisi(int rangee, QComboBox* combo) {
         table->item(rangee, 3)->setText(QString());
     } else {
         if (table->item(rangee, 2)->text().trimmed().isEmpty()) table->item(rangee, 2)->setText(QStringLiteral("1"));
-        table->item(rangee, 3)->setText(QString::fromStdString((*a)["prix_unitaire"].decimal().texte()));
+        table->item(rangee, 3)->setText(montant_texte((*a)["prix_unitaire"].decimal()));
     }
     _recalc_en_cours = false;
     _recalculer();

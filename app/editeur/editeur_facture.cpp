@@ -124,12 +124,18 @@ void EditeurFacture::_construire_bas(QVBoxLayout* lay) {
     b_finaliser->setObjectName(QStringLiteral("b_finaliser"));
     connect(b_finaliser, &QPushButton::clicked, this, garde([this] { _finaliser(); }));
 
-    auto* ligne_statut = new QHBoxLayout;
-    ligne_statut->addWidget(lbl_statut);
-    ligne_statut->addWidget(aide::bouton_info("finaliser", this));
-    ligne_statut->addStretch(1);
-    lay->addLayout(ligne_statut);
-    lay->addWidget(boite);
+    // The status, the help on issuing and the buttons share the last line: a
+    // draft has no status, and the help alone on a line of its own looked lost.
+    // That line stays in sight under the scrolling document; its own widget
+    // takes the buttons in, which styles them with their class.
+    auto* pied = new QWidget(this);
+    auto* ligne_bas = new QHBoxLayout(pied);
+    ligne_bas->setContentsMargins(9, 4, 9, 9);
+    ligne_bas->addWidget(lbl_statut);
+    ligne_bas->addStretch(1);
+    ligne_bas->addWidget(aide::bouton_info("finaliser", this));
+    ligne_bas->addWidget(boite);
+    layout()->addWidget(pied);
 }
 
 void EditeurFacture::_maj_statut_document() {

@@ -6,6 +6,7 @@
 #include "modele_entrees.h"
 
 #include "app/commun/filet.h"
+#include "app/commun/style.h"
 
 #include "moteur/nombres_qc.h"
 
@@ -55,7 +56,7 @@ void EditeurFacture::_construire_grille(QVBoxLayout* lay) {
     auto* b_del = new QPushButton(tr("Supprimer la ligne"), this);
     b_del->setObjectName(QStringLiteral("b_del"));
     connect(b_del, &QPushButton::clicked, this, garde([this] { _supprimer_rangee(); }));
-    auto* b_ins = new QToolButton(this);
+    auto* b_ins = style::bouton_menu(new QToolButton(this));
     b_ins->setObjectName(QStringLiteral("b_ins"));
     b_ins->setText(tr("➕ Insérer une ligne"));
     b_ins->setPopupMode(QToolButton::InstantPopup);

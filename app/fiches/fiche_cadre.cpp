@@ -1,6 +1,7 @@
 #include "fiche_cadre.h"
 
 #include "app/aide/aide.h"
+#include "app/commun/montant_texte.h"
 
 #include "moteur/premier_demarrage.h"
 #include "moteur/texte.h"
@@ -85,7 +86,7 @@ QString texte_stocke(const moteur::bd::Valeur& valeur) { return valeur.est_nul()
 
 QString nombre_stocke(const moteur::bd::Valeur& valeur) {
     if (valeur.est_nul()) return {};
-    return QString::fromStdString(valeur.decimal().texte_fixe());
+    return montant_texte(valeur.decimal());
 }
 
 }  // namespace app::fiches

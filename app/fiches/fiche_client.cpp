@@ -65,18 +65,24 @@ DialogueClient::DialogueClient(moteur::bd::Connexion& conn_, std::optional<std::
     QWidget* zone_doc = construire_documents();
     form->addRow(tr("Carnet de livraison"), construire_carnet());
     form->addRow(tr("Documents"), zone_doc);
-    form->addRow(QString(), gestion::boutons_sauver_sortir(this, [this] { return _sauver(); }));
+    if (cid) construire_modeles(form);
+    // The card is taller than a screen: its buttons stay in sight under the
+    // scrolling form instead of waiting at its bottom. Their own widget takes
+    // them in, which styles them with their class.
+    QDialogButtonBox* boutons = gestion::boutons_sauver_sortir(this, [this] { return _sauver(); });
+    auto* pied = new QWidget(this);
+    auto* rangee = new QHBoxLayout(pied);
+    rangee->setContentsMargins(9, 6, 9, 9);
+    rangee->addWidget(gestion::lbl_statut(this), 1);
+    rangee->addWidget(boutons);
+    layout()->addWidget(pied);
     QTimer::singleShot(0, this, [this] { gestion::surveiller_modifications(this); });
     // Enter in a field never presses a button; the journal's entry handles it.
     for (QPushButton* b : findChildren<QPushButton*>()) {
         b->setAutoDefault(false);
         b->setDefault(false);
     }
-    form->addRow(QString(), gestion::lbl_statut(this));
-    if (cid) {
-        construire_modeles(form);
-        charger(*cid, false);
-    }
+    if (cid) charger(*cid, false);
     _recharger_carnet_liv();
     _recharger_journal();
 }

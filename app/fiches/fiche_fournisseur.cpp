@@ -4,6 +4,7 @@
 
 #include "app/commun/action.h"
 #include "app/commun/gestion.h"
+#include "app/commun/montant_texte.h"
 #include "app/commun/widgets_liste.h"
 
 #include "moteur/fournisseurs.h"
@@ -95,7 +96,7 @@ void DialogueFournisseur::montrer_historique(std::int64_t id) {
         const fournisseurs::Historique h = fournisseurs::historique(conn_, id);
         historique_->setText(tr("%1 dépense(s) pour %2 $ · %3 article(s) au catalogue")
                                  .arg(h.depenses)
-                                 .arg(QString::fromStdString(h.total.texte_fixe()))
+                                 .arg(montant_texte(h.total))
                                  .arg(h.articles));
     } catch (const moteur::Erreur&) {
         // The history is a courtesy: the card opens without it.

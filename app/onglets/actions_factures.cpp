@@ -6,6 +6,7 @@
 
 #include "moteur/erreurs.h"
 #include "moteur/factures.h"
+#include "moteur/notes_credit.h"
 #include "moteur/vues_listes.h"
 
 #include <QTableWidget>
@@ -81,6 +82,22 @@ void OngletFactures::convertir_sel(bool supprimer) {
     }
     recharger();
     demander(&OngletFactures::ouvrir_editeur, facture);
+}
+
+// An issued invoice is corrected by a credit note: a draft with its lines,
+// linked to it, opened for the user to adjust before issuing it.
+void OngletFactures::note_credit_sel() {
+    const std::optional<Selection> sel = fid_sel();
+    if (!sel) return;
+    std::int64_t note = 0;
+    try {
+        ecrire("note_credit_document", [&] { note = moteur::notes_credit::creer(conn(), sel->id); });
+    } catch (const moteur::ErreurValidation& e) {
+        avertissement(this, tr("Note de crédit"), QString::fromStdString(e.what()));
+        return;
+    }
+    recharger();
+    demander(&OngletFactures::ouvrir_editeur, note);
 }
 
 void OngletFactures::supprimer_sel() {

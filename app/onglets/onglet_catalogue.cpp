@@ -3,6 +3,7 @@
 #include "moteur/vues_listes.h"
 
 #include "app/commun/filet.h"
+#include "app/commun/montant_texte.h"
 
 #include <QPushButton>
 #include <QTableWidget>
@@ -11,6 +12,17 @@
 namespace app::onglets {
 
 namespace vues = moteur::vues_listes;
+
+namespace {
+
+// The tax nature as a word with its accents; the stored code has none.
+QString nature_lisible(const std::string& code) {
+    if (code == "detaxee") return QObject::tr("détaxée");
+    if (code == "exoneree") return QObject::tr("exonérée");
+    return QString::fromStdString(code);
+}
+
+}  // namespace
 
 OngletCatalogue::OngletCatalogue(moteur::bd::Connexion& conn, QWidget* parent) : OngletListe(conn, parent) {
     auto* page = new QVBoxLayout(this);
@@ -31,10 +43,10 @@ void OngletCatalogue::recharger() {
     int r = 0;
     for (const vues::LigneArticle& a : articles) {
         const QString prix = a.type_art == "texte" ? QStringLiteral("—")
-                             : a.prix            ? QString::fromStdString(a.prix->texte_fixe())
+                             : a.prix            ? montant_texte(*a.prix)
                                                  : QString();
         const QStringList textes{QString::fromStdString(a.code), QString::fromStdString(a.libelle),
-                                 QString::fromStdString(a.type_art), prix, QString::fromStdString(a.nature),
+                                 QString::fromStdString(a.type_art), prix, nature_lisible(a.nature),
                                  oui_non(a.actif)};
         remplir_rangee(tbl_art_, r++, cellule_modifier(a.id), textes);
     }

@@ -4,6 +4,7 @@
 
 #include "app/commun/demandes.h"
 #include "app/commun/filet.h"
+#include "app/commun/montant_texte.h"
 #include "app/commun/widgets_dates.h"
 
 #include "moteur/depenses.h"
@@ -22,9 +23,7 @@ namespace vues = moteur::vues_listes;
 
 namespace {
 
-QString decimal_ou_vide(const std::optional<moteur::Decimal>& d) {
-    return d ? QString::fromStdString(d->texte_fixe()) : QString();
-}
+QString decimal_ou_vide(const std::optional<moteur::Decimal>& d) { return d ? montant_texte(*d) : QString(); }
 
 }  // namespace
 
@@ -65,7 +64,7 @@ void OngletDepenses::recharger() {
         remplir_rangee(tbl_dep_, r++, cellule_modifier(d.id),
                        {QString::fromStdString(d.date), QString::fromStdString(d.fournisseur),
                         QString::fromStdString(d.categorie),
-                        QString::fromStdString(d.montant_total.texte_fixe()) + QStringLiteral(" $"),
+                        montant_texte(d.montant_total) + QStringLiteral(" $"),
                         decimal_ou_vide(d.tps), decimal_ou_vide(d.tvq)});
     }
     ajuster_colonnes(tbl_dep_);

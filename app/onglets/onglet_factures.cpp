@@ -156,6 +156,8 @@ QHBoxLayout* OngletFactures::construire_actions() {
         {QStringLiteral("📋 ") + tr("Créer une copie"), tr("Nouveau brouillon identique"), &OngletFactures::copier_sel},
         {QStringLiteral("✉ ") + tr("Relancer"), tr("Courriel de rappel poli (factures en retard)"), &OngletFactures::relancer_sel},
         {QStringLiteral("🗑 ") + tr("Supprimer"), tr("Brouillons et soumissions seulement"), &OngletFactures::supprimer_sel},
+        {tr("Note de crédit…"), tr("Facture émise choisie → brouillon de note de crédit, avec ses lignes, à ajuster"),
+         &OngletFactures::note_credit_sel},
         {tr("Convertir en facture…"),
          tr("Soumission choisie → brouillon de facture (la boîte offre de garder ou supprimer la soumission)"),
          &OngletFactures::choisir_conversion},

@@ -43,6 +43,7 @@ public:
     void copier_sel();
     void choisir_conversion();
     void convertir_sel(bool supprimer = false);
+    void note_credit_sel();
     void supprimer_sel();
     void relancer_sel();
 

@@ -144,7 +144,8 @@ _FenetreAPropos::_FenetreAPropos(const QString& html, QWidget* parent) : QDialog
     setObjectName(QStringLiteral("_FenetreAPropos"));
     setWindowTitle(tr("À propos"));
     style::agrandissable(this);
-    resize(620, 560);
+    // Wide enough that the folders table keeps its paths and notes on few lines.
+    resize(820, 640);
     auto* lay = new QVBoxLayout(this);
     nav = new QTextBrowser(this);
     nav->setObjectName(QStringLiteral("nav"));

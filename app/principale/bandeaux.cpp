@@ -49,7 +49,9 @@ void FenetrePrincipale::_bandeau(QVBoxLayout*) {
     auto* coin = new QWidget(this);
     coin->setObjectName(QStringLiteral("_coin_barre"));
     auto* lay = new QHBoxLayout(coin);
-    lay->setContentsMargins(0, 0, 6, 0);
+    // The menu bar places its corner at the top: the margin brings the link
+    // down to the line of the menu titles.
+    lay->setContentsMargins(0, 8, 6, 0);
     lay->setSpacing(2);
     auto* bug = new QPushButton(tr("✉ Un problème?"), coin);
     bug->setObjectName(QStringLiteral("_coin_bug"));

@@ -1,8 +1,10 @@
 // Capture of the client card, filled: a demonstration client with its
-// exemption, its notes journal, its delivery addresses and its recurring model.
+// exemption, its notes journal, its delivery addresses and its recurring
+// model; and of its new delivery address dialog.
 
 #include "commun.h"
 
+#include "app/commun/demandes.h"
 #include "app/fiches/fiche_client.h"
 
 #include "moteur/clients.h"
@@ -10,6 +12,7 @@
 #include "moteur/notes_client.h"
 #include "moteur/taxes.h"
 
+#include <QDialog>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -27,6 +30,20 @@ std::int64_t client_montre(moteur::bd::Connexion& conn) {
     if (!modele.est_nul()) return modele.entier();
     return conn.valeur("SELECT id FROM client WHERE COALESCE(systeme,0)=0 ORDER BY id LIMIT 1").entier();
 }
+
+// Captures the dialog the card opens through the seam, then closes it.
+class DemandesCapture : public app::Demandes {
+public:
+    explicit DemandesCapture(fs::path fichier) : fichier_(std::move(fichier)) {}
+    int executer(QDialog& dialogue) override {
+        ok = captures::enregistrer(dialogue, fichier_, dialogue.sizeHint().expandedTo(QSize(460, 0)));
+        return QDialog::Rejected;
+    }
+    bool ok = false;
+
+private:
+    fs::path fichier_;
+};
 
 bool capturer_fiche_client(const fs::path& dossier) {
     auto conn = moteur::migrations_moteur::ouvrir_et_migrer();
@@ -48,6 +65,12 @@ bool capturer_fiche_client(const fs::path& dossier) {
         defilement->verticalScrollBar()->setValue(defilement->verticalScrollBar()->maximum());
     }
     ok = captures::enregistrer(fiche, dossier / "fiche_client_bas.png", TAILLE) && ok;
+    // The dialog of a new delivery address.
+    DemandesCapture adresse(dossier / "fiche_client_adresse.png");
+    app::installer_demandes(&adresse);
+    fiche._ajouter_adresse();
+    app::reinitialiser_demandes();
+    ok = adresse.ok && ok;
     conn.rollback();
     return ok;
 }

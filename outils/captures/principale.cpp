@@ -4,6 +4,7 @@
 #include "commun.h"
 
 #include "app/assistant/assistant.h"
+#include "app/commun/demandes.h"
 #include "app/principale/a_propos.h"
 #include "app/principale/fenetre_principale.h"
 #include "app/principale/onglets_fabrique.h"
@@ -11,7 +12,11 @@
 #include "moteur/connexion_active.h"
 #include "moteur/migrations_moteur.h"
 
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QTabWidget>
+
+#include <algorithm>
 
 #include <filesystem>
 #include <optional>
@@ -49,19 +54,37 @@ bool capturer_onglets(const fs::path& dossier) {
     return ok;
 }
 
+// Answers Yes to every question, so the assistant can be walked through.
+class OuiATout : public app::Demandes {
+public:
+    int boite(const app::Boite& b) override { return std::max(b.position(QMessageBox::Yes), 0); }
+};
+
 // Each page of the first-run assistant on the company of the active data
-// folder, as a new user first sees it: assistant_1.png to assistant_7.png.
+// folder, reached with Next as a new user reaches it (so Previous is offered
+// as it is to them): assistant_1.png to assistant_7.png. The required name is
+// typed once its empty page is captured.
 bool capturer_assistant(const fs::path& dossier) {
     auto conn = moteur::migrations_moteur::ouvrir_et_migrer();
+    app::assistant::AssistantConfiguration assistant(conn);
+    assistant.restart();
+    OuiATout oui;
+    app::installer_demandes(&oui);
     bool ok = true;
-    int numero = 0;
-    for (const int id : app::assistant::AssistantConfiguration(conn).pageIds()) {
-        app::assistant::AssistantConfiguration assistant(conn);
-        assistant.setStartId(id);
-        assistant.restart();
-        const std::string nom = "assistant_" + std::to_string(++numero) + ".png";
+    for (int numero = 1;; ++numero) {
+        const std::string nom = "assistant_" + std::to_string(numero) + ".png";
         ok = enregistrer(assistant, dossier / nom, assistant.size()) && ok;
+        if (assistant.nextId() == -1) break;
+        if (assistant.currentPage()->objectName() == QStringLiteral("page_entreprise"))
+            assistant.nom_legal->setText(QStringLiteral("Plomberie Exemple inc."));
+        const int avant = assistant.currentId();
+        assistant.next();
+        if (assistant.currentId() == avant) {
+            ok = false;
+            break;
+        }
     }
+    app::reinitialiser_demandes();
     return ok;
 }
 
