@@ -27,16 +27,13 @@ OngletCatalogue::OngletCatalogue(moteur::bd::Connexion& conn, QWidget* parent) :
 void OngletCatalogue::recharger() {
     const std::vector<vues::LigneArticle> articles = vues::articles(conn());
     tbl_art_->setUpdatesEnabled(false);
-    vider_et_dimensionner(tbl_art_, static_cast<int>(articles.size()));
+    redimensionner_fiches(tbl_art_, static_cast<int>(articles.size()));
+    const QString oui = oui_non(true);
+    const QString non = oui_non(false);
     int r = 0;
     for (const vues::LigneArticle& a : articles) {
-        const QString prix = a.type_art == "texte" ? QStringLiteral("—")
-                             : a.prix            ? QString::fromStdString(a.prix->texte_fixe())
-                                                 : QString();
-        const QStringList textes{QString::fromStdString(a.code), QString::fromStdString(a.libelle),
-                                 QString::fromStdString(a.type_art), prix, QString::fromStdString(a.nature),
-                                 oui_non(a.actif)};
-        remplir_rangee(tbl_art_, r++, cellule_modifier(a.id), textes);
+        const std::string prix = a.type_art == "texte" ? "—" : a.prix ? a.prix->texte_fixe() : std::string();
+        ecrire_fiche(tbl_art_, r++, a.id, {a.code, a.libelle, a.type_art, prix, a.nature, a.actif ? oui : non});
     }
     ajuster_colonnes(tbl_art_);
     tbl_art_->setUpdatesEnabled(true);
