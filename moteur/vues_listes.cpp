@@ -255,6 +255,8 @@ std::vector<ClientFiltre> clients_filtre(bd::Connexion& conn) {
 
 std::vector<LigneArticle> articles(bd::Connexion& conn) {
     std::vector<LigneArticle> liste;
+    // Sized once: growing row by row moved the whole catalogue again and again.
+    liste.reserve(static_cast<std::size_t>(conn.valeur("SELECT COUNT(*) FROM article").entier()));
     conn.pour_chaque(std::string("SELECT id, code, libelle_court, type_art, prix_unitaire, nature, ") + VIVANT +
                          " AS vivant FROM article ORDER BY vivant DESC, code",
                      {}, [&](const bd::Ligne& l) {

@@ -25,6 +25,9 @@
 #include <QTableWidget>
 #include <QTest>
 
+#include <functional>
+#include <memory>
+
 namespace {
 
 namespace bd = moteur::bd;
@@ -273,6 +276,62 @@ TEST_F(Fiches, CatalogueEtFournisseurs) {
     EXPECT_EQ(colonne(f, 4), (QStringList{"", "Outils", ""}));
     EXPECT_EQ(colonne(f, 5), (QStringList{"oui", "oui", "non"}));
     EXPECT_EQ(f->horizontalHeader()->sectionResizeMode(1), QHeaderView::Stretch);
+}
+
+// A tab reloaded in place after the records changed (renamed, repriced,
+// archived, added, removed) shows exactly what a tab made afresh shows, with
+// no row left current.
+TEST_F(Fiches, UnOngletRechargeMontreCeQuUnOngletNeufMontre) {
+    c().executer("INSERT INTO article (code, libelle_court, type_art, prix_unitaire, nature) VALUES "
+                 "('B', 'Bois', 'bien', '12.50', 'taxable'), ('C', 'Note', 'texte', NULL, 'exoneree')");
+    const auto zinc = s().fournisseur("Zinc");
+    const auto acier = s().fournisseur("Acier");
+    s().depense(test::Depense("2025-02-01", "10").chez(zinc));
+    c().commit();
+    const auto contenu = [](const QTableWidget* t) {
+        std::vector<QStringList> rangees;
+        for (int r = 0; r < t->rowCount(); ++r) {
+            QStringList rangee{t->item(r, 0)->data(ROLE_ID).toString(), t->item(r, 0)->toolTip()};
+            for (int k = 0; k < t->columnCount(); ++k) rangee << t->item(r, k)->text();
+            rangees.push_back(rangee);
+        }
+        return rangees;
+    };
+    const struct {
+        std::function<std::unique_ptr<onglets::OngletListe>()> fabriquer;
+        std::function<QTableWidget*(onglets::OngletListe&)> table;
+    } cas[] = {
+        {[this] { return std::make_unique<onglets::OngletCatalogue>(c()); },
+         [](onglets::OngletListe& o) { return static_cast<onglets::OngletCatalogue&>(o).tbl_art(); }},
+        {[this] { return std::make_unique<onglets::OngletFournisseurs>(c()); },
+         [](onglets::OngletListe& o) { return static_cast<onglets::OngletFournisseurs&>(o).tbl_fo(); }},
+        {[this] { return std::make_unique<onglets::OngletDepenses>(c()); },
+         [](onglets::OngletListe& o) { return static_cast<onglets::OngletDepenses&>(o).tbl_dep(); }},
+    };
+    std::vector<std::unique_ptr<onglets::OngletListe>> anciens;
+    for (const auto& k : cas) {
+        anciens.push_back(k.fabriquer());
+        k.table(*anciens.back())->setCurrentCell(0, 2);
+    }
+
+    c().executer("UPDATE article SET libelle_court='Planche', prix_unitaire='13' WHERE code='B'");
+    c().executer("UPDATE article SET archive_le='2025-02-01' WHERE code='C'");
+    c().executer("INSERT INTO article (code, libelle_court, type_art, prix_unitaire, nature) "
+                 "VALUES ('A', 'Atelier', 'service', '75', 'taxable')");
+    c().executer("DELETE FROM fournisseur WHERE id=?", {acier});
+    c().executer("UPDATE fournisseur SET nom='Zinc et fils', telephone='418' WHERE id=?", {zinc});
+    s().depense(test::Depense("2025-03-01", "20"));
+    c().commit();
+
+    for (std::size_t i = 0; i < std::size(cas); ++i) {
+        QTableWidget* recharge = cas[i].table(*anciens[i]);
+        anciens[i]->recharger();
+        const std::unique_ptr<onglets::OngletListe> neuf = cas[i].fabriquer();
+        EXPECT_EQ(contenu(recharge), contenu(cas[i].table(*neuf))) << i;
+        EXPECT_EQ(recharge->currentRow(), -1) << i;
+        EXPECT_TRUE(recharge->selectedItems().isEmpty()) << i;
+    }
+    EXPECT_EQ(contenu(cas[0].table(*anciens[0])).front()[4], "Atelier");
 }
 
 // Every record tab opens a row the three ways, and only those.

@@ -39,16 +39,16 @@ OngletCatalogue::OngletCatalogue(moteur::bd::Connexion& conn, QWidget* parent) :
 void OngletCatalogue::recharger() {
     const std::vector<vues::LigneArticle> articles = vues::articles(conn());
     tbl_art_->setUpdatesEnabled(false);
-    vider_et_dimensionner(tbl_art_, static_cast<int>(articles.size()));
+    redimensionner_fiches(tbl_art_, static_cast<int>(articles.size()));
+    const QString oui = oui_non(true);
+    const QString non = oui_non(false);
     int r = 0;
     for (const vues::LigneArticle& a : articles) {
         const QString prix = a.type_art == "texte" ? QStringLiteral("—")
                              : a.prix            ? montant_texte(*a.prix)
                                                  : QString();
-        const QStringList textes{QString::fromStdString(a.code), QString::fromStdString(a.libelle),
-                                 QString::fromStdString(a.type_art), prix, nature_lisible(a.nature),
-                                 oui_non(a.actif)};
-        remplir_rangee(tbl_art_, r++, cellule_modifier(a.id), textes);
+        ecrire_fiche(tbl_art_, r++, a.id,
+                     {a.code, a.libelle, a.type_art, prix, nature_lisible(a.nature), a.actif ? oui : non});
     }
     ajuster_colonnes(tbl_art_);
     tbl_art_->setUpdatesEnabled(true);

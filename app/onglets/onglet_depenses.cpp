@@ -58,14 +58,12 @@ void OngletDepenses::recharger() {
     const vues::Periode p = periode(d_du_, d_au_);
     const std::vector<vues::LigneDepense> liste = vues::depenses(conn(), p, vues::limite(conn()));
     tbl_dep_->setUpdatesEnabled(false);
-    vider_et_dimensionner(tbl_dep_, static_cast<int>(liste.size()));
+    redimensionner_fiches(tbl_dep_, static_cast<int>(liste.size()));
     int r = 0;
     for (const vues::LigneDepense& d : liste) {
-        remplir_rangee(tbl_dep_, r++, cellule_modifier(d.id),
-                       {QString::fromStdString(d.date), QString::fromStdString(d.fournisseur),
-                        QString::fromStdString(d.categorie),
-                        montant_texte(d.montant_total) + QStringLiteral(" $"),
-                        decimal_ou_vide(d.tps), decimal_ou_vide(d.tvq)});
+        ecrire_fiche(tbl_dep_, r++, d.id,
+                     {d.date, d.fournisseur, d.categorie, montant_texte(d.montant_total) + QStringLiteral(" $"),
+                      decimal_ou_vide(d.tps), decimal_ou_vide(d.tvq)});
     }
     ajuster_colonnes(tbl_dep_);
     tbl_dep_->setUpdatesEnabled(true);

@@ -27,14 +27,10 @@ OngletFournisseurs::OngletFournisseurs(moteur::bd::Connexion& conn, QWidget* par
 
 void OngletFournisseurs::recharger() {
     const std::vector<vues::LigneFournisseur> liste = vues::fournisseurs(conn());
-    vider_et_dimensionner(tbl_fo_, static_cast<int>(liste.size()));
+    redimensionner_fiches(tbl_fo_, static_cast<int>(liste.size()));
     int r = 0;
-    for (const vues::LigneFournisseur& f : liste) {
-        const QStringList textes{QString::fromStdString(f.nom), QString::fromStdString(f.telephone),
-                                 QString::fromStdString(f.courriel), QString::fromStdString(f.categorie_defaut),
-                                 oui_non(f.actif)};
-        remplir_rangee(tbl_fo_, r++, cellule_modifier(f.id), textes);
-    }
+    for (const vues::LigneFournisseur& f : liste)
+        ecrire_fiche(tbl_fo_, r++, f.id, {f.nom, f.telephone, f.courriel, f.categorie_defaut, oui_non(f.actif)});
     ajuster_colonnes(tbl_fo_);
 }
 

@@ -94,6 +94,30 @@ void vider_et_dimensionner(QTableWidget* table, int lignes) {
     table->setRowCount(lignes);
 }
 
+void redimensionner_fiches(QTableWidget* table, int lignes) {
+    table->setRowCount(lignes);
+    table->selectionModel()->clear();
+    table->scrollToTop();
+}
+
+void ecrire_fiche(QTableWidget* table, int rangee, qint64 id, std::initializer_list<QAnyStringView> textes) {
+    if (QTableWidgetItem* tete = table->item(rangee, 0)) {
+        tete->setData(ROLE_ID, id);
+    } else {
+        table->setItem(rangee, 0, cellule_modifier(id));
+    }
+    int colonne = 1;
+    for (const QAnyStringView texte : textes) {
+        // Compared before converting: an unchanged cell costs no new string.
+        if (QTableWidgetItem* item = table->item(rangee, colonne)) {
+            if (!QAnyStringView::equal(item->text(), texte)) item->setText(texte.toString());
+        } else {
+            table->setItem(rangee, colonne, cellule(texte.toString()));
+        }
+        ++colonne;
+    }
+}
+
 BarreFiches barre_fiches(QWidget* parent, const QString& nouveau) {
     BarreFiches barre;
     barre.disposition = new QHBoxLayout;

@@ -3,11 +3,13 @@
 // column, the period bar of the dated lists, the item roles that carry a
 // row's identity, and the ways a row opens.
 
+#include <QAnyStringView>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
 
 #include <functional>
+#include <initializer_list>
 #include <optional>
 
 class QHBoxLayout;
@@ -59,6 +61,16 @@ void relier_ouverture(QTableWidget* table, QPushButton* modifier, const std::fun
 
 // Empties the table and gives it `lignes` rows to fill.
 void vider_et_dimensionner(QTableWidget* table, int lignes);
+
+// Gives a record table `lignes` rows to fill with `ecrire_fiche`. The rows it
+// already has keep their cells: a reload rewrites texts instead of deleting
+// and making again thousands of items. As after emptying, no row is current
+// or selected and the list shows its top.
+void redimensionner_fiches(QTableWidget* table, int lignes);
+
+// Writes row `rangee` of a record table: the "✏" cell holding `id`, then one
+// plain cell per text. A cell already there changes only when its text does.
+void ecrire_fiche(QTableWidget* table, int rangee, qint64 id, std::initializer_list<QAnyStringView> textes);
 
 // Once filled: every column but the icon and the stretching one widens to
 // its header and its cells (within bounds), so no short text is cut; the
