@@ -47,10 +47,16 @@ void demarrer(const fs::path& base, bool chiffree) {
         cle = coffre::deverrouiller(std::string_view(banc::MOT_DE_PASSE));
         if (!cle) throw std::runtime_error("le coffre refuse son mot de passe");
     }
+    // As the start-up does: the unlocked key is the session's before the
+    // analysis, which otherwise takes the file for one it cannot open and
+    // examines nothing.
+    moteur::bd::CLE_SESSION.definir(cle);
     const auto analyse = moteur::demarrage::analyser(base, VERSION, std::nullopt, cle);
     if (analyse.situation == moteur::demarrage::ABIMEE) throw std::runtime_error("base jugée abîmée");
+    if (analyse.situation == moteur::demarrage::EXISTANTE) throw std::runtime_error("base non examinée");
     moteur::bd::Connexion conn = moteur::migrations_moteur::ouvrir_et_migrer(base, cle);
     moteur::demarrage::marquer_version(conn, VERSION);
+    moteur::bd::CLE_SESSION.effacer();
 }
 
 void mesurer(const std::string& nom, const fs::path& base, const std::optional<std::string>& cle,

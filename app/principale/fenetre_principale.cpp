@@ -62,9 +62,10 @@ void FenetrePrincipale::_maj_titre() {
 void FenetrePrincipale::rafraichir() {
     // The seeded walk-in client is no client of the user's: a company with
     // only that row still gets its welcome screen.
-    const std::int64_t clients = conn().valeur("SELECT COUNT(*) FROM client WHERE COALESCE(systeme,0)=0").entier();
-    const std::int64_t documents = conn().valeur("SELECT COUNT(*) FROM facture").entier();
-    const bool vide = clients == 0 && documents == 0;
+    // Only whether a row exists matters: counting every document would read
+    // the whole table of a company with years of history.
+    const bool vide = conn().valeur("SELECT EXISTS (SELECT 1 FROM client WHERE COALESCE(systeme,0)=0)").entier() == 0 &&
+                      conn().valeur("SELECT EXISTS (SELECT 1 FROM facture)").entier() == 0;
     if (vide) onglets_ = nullptr;  // the welcome screen has no tabs; they go with the former area
     QWidget* contenu = vide ? _accueil_vide() : _tableau_de_bord();
     auto* defilement = new QScrollArea;
