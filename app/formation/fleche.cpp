@@ -48,20 +48,37 @@ struct Fleche::Trace {
     QPolygonF tete;
 };
 
+namespace {
+
+// The selection a compositing manager owns for as long as it runs. Its atom
+// never changes while the display lives: it is asked once, not at each aim.
+xcb_atom_t selection_compositeur(xcb_connection_t* c) {
+    static xcb_connection_t* demandee = nullptr;
+    static xcb_atom_t atome = XCB_ATOM_NONE;
+    if (c != demandee) {
+        static const QByteArray nom = QByteArrayLiteral("_NET_WM_CM_S0");
+        const Reponse<xcb_intern_atom_reply_t> reponse(
+            xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, static_cast<std::uint16_t>(nom.size()), nom.constData()),
+                                  nullptr),
+            &std::free);
+        atome = reponse ? reponse->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+        demandee = c;
+    }
+    return atome;
+}
+
+}  // namespace
+
 bool transparence_composee() {
     if (QGuiApplication::platformName() != QLatin1String("xcb")) return true;
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     xcb_connection_t* c = x11 ? x11->connection() : nullptr;
     if (!c) return false;
-    // A compositing manager owns this selection for as long as it runs.
-    static const QByteArray selection = QByteArrayLiteral("_NET_WM_CM_S0");
-    const Reponse<xcb_intern_atom_reply_t> atome(
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, static_cast<std::uint16_t>(selection.size()), selection.constData()),
-                              nullptr),
-        &std::free);
-    if (!atome || atome->atom == XCB_ATOM_NONE) return false;
+    const xcb_atom_t selection = selection_compositeur(c);
+    if (selection == XCB_ATOM_NONE) return false;
+    // The owner is asked at each aim: a compositor may start or stop meanwhile.
     const Reponse<xcb_get_selection_owner_reply_t> proprietaire(
-        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atome->atom), nullptr), &std::free);
+        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr), &std::free);
     return proprietaire && proprietaire->owner != XCB_WINDOW_NONE;
 }
 
