@@ -5,7 +5,7 @@
 #include "app/demarrage/sequence.h"
 #include "app/principale/fenetre_principale.h"
 
-#include "moteur/chemins.h"
+#include "moteur/stockage/chemins.h"
 
 #include <QIcon>
 #include <QLibraryInfo>

@@ -7,9 +7,9 @@
 
 #include "app/apercu/rendu.h"
 
-#include "moteur/bd.h"
-#include "moteur/factures.h"
-#include "moteur/pdf.h"
+#include "moteur/documents/factures.h"
+#include "moteur/rapports/pdf.h"
+#include "moteur/stockage/bd.h"
 
 #include <QApplication>
 

@@ -6,8 +6,8 @@
 #include "mesure.h"
 #include "planchers.h"
 
-#include "moteur/bd.h"
-#include "moteur/coffre.h"
+#include "moteur/securite/coffre.h"
+#include "moteur/stockage/bd.h"
 
 #include <stdexcept>
 #include <string>

@@ -15,14 +15,14 @@
 #include "app/demarrage/sequence.h"
 #include "app/principale/fenetre_principale.h"
 
-#include "moteur/bd.h"
-#include "moteur/chemins.h"
-#include "moteur/coffre.h"
-#include "moteur/config.h"
-#include "moteur/demarrage.h"
-#include "moteur/migrations_moteur.h"
-#include "moteur/poste.h"
-#include "moteur/premier_demarrage.h"
+#include "moteur/demarrage/demarrage.h"
+#include "moteur/demarrage/poste.h"
+#include "moteur/demarrage/premier_demarrage.h"
+#include "moteur/securite/coffre.h"
+#include "moteur/stockage/bd.h"
+#include "moteur/stockage/chemins.h"
+#include "moteur/stockage/config.h"
+#include "moteur/stockage/migrations_moteur.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -7,8 +7,8 @@
 
 #include "app/editeur/editeur_facture.h"
 
-#include "moteur/bd.h"
-#include "moteur/factures.h"
+#include "moteur/documents/factures.h"
+#include "moteur/stockage/bd.h"
 
 #include <QApplication>
 #include <QTableWidget>

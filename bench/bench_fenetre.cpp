@@ -8,8 +8,8 @@
 
 #include "app/principale/fenetre_principale.h"
 
-#include "moteur/bd.h"
-#include "moteur/connexion_active.h"
+#include "moteur/demarrage/connexion_active.h"
+#include "moteur/stockage/bd.h"
 
 #include <QApplication>
 

@@ -4,8 +4,8 @@
 
 #include "mesure.h"
 
-#include "moteur/bd.h"
-#include "moteur/echange.h"
+#include "moteur/echange/echange.h"
+#include "moteur/stockage/bd.h"
 
 #include <stdexcept>
 #include <string>

@@ -5,10 +5,10 @@
 #include "generateur.h"
 #include "mesure.h"
 
-#include "moteur/a_faire.h"
-#include "moteur/bd.h"
-#include "moteur/factures.h"
-#include "moteur/migrations_moteur.h"
+#include "moteur/documents/a_faire.h"
+#include "moteur/documents/factures.h"
+#include "moteur/stockage/bd.h"
+#include "moteur/stockage/migrations_moteur.h"
 
 #include <cstdint>
 #include <stdexcept>

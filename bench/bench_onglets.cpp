@@ -11,8 +11,8 @@
 #include "app/onglets/onglet_factures.h"
 #include "app/onglets/onglet_fournisseurs.h"
 
-#include "moteur/bd.h"
-#include "moteur/horloge.h"
+#include "moteur/commun/horloge.h"
+#include "moteur/stockage/bd.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -8,10 +8,10 @@
 
 #include "app/rapports/document_pdf.h"
 
-#include "moteur/bd.h"
-#include "moteur/config.h"
-#include "moteur/json.h"
-#include "moteur/paquet_comptable.h"
+#include "moteur/commun/json.h"
+#include "moteur/rapports/paquet_comptable.h"
+#include "moteur/stockage/bd.h"
+#include "moteur/stockage/config.h"
 
 #include <QApplication>
 

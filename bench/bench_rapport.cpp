@@ -7,10 +7,10 @@
 
 #include "mesure.h"
 
-#include "moteur/bd.h"
-#include "moteur/plateforme.h"
-#include "moteur/rapport.h"
-#include "moteur/rapport_xlsx.h"
+#include "moteur/plateforme/plateforme.h"
+#include "moteur/rapports/rapport.h"
+#include "moteur/rapports/rapport_xlsx.h"
+#include "moteur/stockage/bd.h"
 
 #include <xlsxwriter.h>
 

@@ -8,11 +8,11 @@
 #include "planchers.h"
 
 #include "generateur.h"
-#include "moteur/bd.h"
-#include "moteur/coffre.h"
-#include "moteur/horloge.h"
-#include "moteur/migrations_moteur.h"
-#include "moteur/sauvegarde.h"
+#include "moteur/commun/horloge.h"
+#include "moteur/securite/coffre.h"
+#include "moteur/securite/sauvegarde.h"
+#include "moteur/stockage/bd.h"
+#include "moteur/stockage/migrations_moteur.h"
 
 #include <QDateTime>
 #include <QTime>

@@ -1,14 +1,14 @@
 #include "generateur.h"
 
-#include "moteur/bd.h"
-#include "moteur/config.h"
-#include "moteur/depenses.h"
-#include "moteur/factures.h"
-#include "moteur/fermeture.h"
-#include "moteur/horloge.h"
-#include "moteur/migrations_moteur.h"
-#include "moteur/notes_client.h"
-#include "moteur/taxes.h"
+#include "moteur/commun/horloge.h"
+#include "moteur/documents/factures.h"
+#include "moteur/documents/fermeture.h"
+#include "moteur/documents/taxes.h"
+#include "moteur/fiches/depenses.h"
+#include "moteur/fiches/notes_client.h"
+#include "moteur/stockage/bd.h"
+#include "moteur/stockage/config.h"
+#include "moteur/stockage/migrations_moteur.h"
 
 #include <QDateTime>
 #include <QTime>

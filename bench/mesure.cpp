@@ -1,8 +1,8 @@
 #include "mesure.h"
 
 #include "generateur.h"
-#include "moteur/horloge.h"
-#include "moteur/plateforme.h"
+#include "moteur/commun/horloge.h"
+#include "moteur/plateforme/plateforme.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -1,7 +1,7 @@
 #include "planchers.h"
 
-#include "moteur/coffre.h"
-#include "moteur/plateforme.h"
+#include "moteur/plateforme/plateforme.h"
+#include "moteur/securite/coffre.h"
 
 #include <stdexcept>
 #include <vector>

@@ -3,7 +3,7 @@
 // same libraries (a file copy, SQLite's own check, one key derivation, the
 // bare export), and the vault the benchmarks turn on.
 
-#include "moteur/bd.h"
+#include "moteur/stockage/bd.h"
 
 #include <filesystem>
 #include <optional>

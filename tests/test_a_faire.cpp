@@ -1,7 +1,7 @@
 #include "support/environnement.h"
 
-#include "moteur/a_faire.h"
-#include "moteur/horloge.h"
+#include "moteur/commun/horloge.h"
+#include "moteur/documents/a_faire.h"
 
 #include <QDateTime>
 

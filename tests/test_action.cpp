@@ -7,8 +7,8 @@
 #include "support/demandes_scriptees.h"
 #include "support/environnement.h"
 
-#include "moteur/chemins.h"
-#include "moteur/listes.h"
+#include "moteur/fiches/listes.h"
+#include "moteur/stockage/chemins.h"
 
 #include <QPushButton>
 

@@ -3,10 +3,10 @@
 
 #include "support/environnement.h"
 
-#include "moteur/activation.h"
-#include "moteur/chemins.h"
-#include "moteur/coffre.h"
-#include "moteur/erreurs.h"
+#include "moteur/commun/erreurs.h"
+#include "moteur/securite/activation.h"
+#include "moteur/securite/coffre.h"
+#include "moteur/stockage/chemins.h"
 
 #include <stdexcept>
 

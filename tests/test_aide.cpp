@@ -10,8 +10,8 @@
 #include "support/demandes_scriptees.h"
 #include "support/environnement.h"
 
-#include "moteur/chemins.h"
-#include "moteur/config.h"
+#include "moteur/stockage/chemins.h"
+#include "moteur/stockage/config.h"
 
 #include <QApplication>
 #include <QLabel>

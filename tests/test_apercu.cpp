@@ -7,12 +7,12 @@
 #include "app/principale/fenetre_principale.h"
 #include "app/onglets/onglet_factures.h"
 
-#include "moteur/chemins.h"
-#include "moteur/config.h"
-#include "moteur/connexion_active.h"
-#include "moteur/erreurs.h"
-#include "moteur/factures.h"
-#include "moteur/pdf.h"
+#include "moteur/commun/erreurs.h"
+#include "moteur/demarrage/connexion_active.h"
+#include "moteur/documents/factures.h"
+#include "moteur/rapports/pdf.h"
+#include "moteur/stockage/chemins.h"
+#include "moteur/stockage/config.h"
 
 #include "support/base_societe.h"
 #include "support/demandes_scriptees.h"

@@ -1,7 +1,7 @@
 #include "support/environnement.h"
 
-#include "moteur/archivage.h"
-#include "moteur/horloge.h"
+#include "moteur/commun/horloge.h"
+#include "moteur/fiches/archivage.h"
 
 #include <QDateTime>
 

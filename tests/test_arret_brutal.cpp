@@ -11,8 +11,8 @@
 #include "tests/pannes/processus.h"
 #include "tests/pannes/traces.h"
 
-#include "moteur/bd.h"
-#include "moteur/coffre.h"
+#include "moteur/securite/coffre.h"
+#include "moteur/stockage/bd.h"
 
 #include <gtest/gtest.h>
 

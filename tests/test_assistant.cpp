@@ -7,13 +7,13 @@
 #include "support/demandes_scriptees.h"
 #include "support/environnement.h"
 
-#include "moteur/chemins.h"
-#include "moteur/coffre.h"
-#include "moteur/config.h"
-#include "moteur/factures.h"
-#include "moteur/fermeture.h"
-#include "moteur/horloge.h"
-#include "moteur/premier_demarrage.h"
+#include "moteur/commun/horloge.h"
+#include "moteur/demarrage/premier_demarrage.h"
+#include "moteur/documents/factures.h"
+#include "moteur/documents/fermeture.h"
+#include "moteur/securite/coffre.h"
+#include "moteur/stockage/chemins.h"
+#include "moteur/stockage/config.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -4,8 +4,8 @@
 
 #include "support/fenetre_test.h"
 
-#include "moteur/config.h"
-#include "moteur/fermeture.h"
+#include "moteur/documents/fermeture.h"
+#include "moteur/stockage/config.h"
 
 #include <QPushButton>
 #include <QTest>

@@ -1,10 +1,10 @@
 #include "support/environnement.h"
 
-#include "moteur/bd.h"
-#include "moteur/coffre.h"
-#include "moteur/migrations_moteur.h"
-#include "moteur/plateforme.h"
-#include "moteur/sqlite.h"
+#include "moteur/plateforme/plateforme.h"
+#include "moteur/securite/coffre.h"
+#include "moteur/stockage/bd.h"
+#include "moteur/stockage/migrations_moteur.h"
+#include "moteur/stockage/sqlite.h"
 
 #include <sys/resource.h>
 

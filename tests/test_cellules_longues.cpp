@@ -5,8 +5,8 @@
 #include "support/environnement.h"
 #include "support/societe_exemple.h"
 
-#include "moteur/rapport_listes.h"
-#include "moteur/rapport_xlsx.h"
+#include "moteur/rapports/rapport_listes.h"
+#include "moteur/rapports/rapport_xlsx.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #include "support/environnement.h"
 
-#include "moteur/chemins.h"
-#include "moteur/erreurs.h"
+#include "moteur/commun/erreurs.h"
+#include "moteur/stockage/chemins.h"
 
 #include <set>
 

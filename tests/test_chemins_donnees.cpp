@@ -1,7 +1,7 @@
 #include "support/environnement.h"
 
-#include "moteur/chemins.h"
-#include "moteur/plateforme.h"
+#include "moteur/plateforme/plateforme.h"
+#include "moteur/stockage/chemins.h"
 
 #include <pwd.h>
 #include <sys/stat.h>
@@ -146,5 +146,5 @@ TEST_F(DossierDonnees, RienAReprendre) {
 }
 
 TEST_F(DossierDonnees, DossierDuProgrammeEnDeveloppement) {
-    EXPECT_TRUE(fs::exists(chemins::dossier_programme() / "moteur" / "chemins.h"));
+    EXPECT_TRUE(fs::exists(chemins::dossier_programme() / "moteur" / "stockage" / "chemins.h"));
 }

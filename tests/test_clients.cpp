@@ -2,8 +2,8 @@
 // exemptions and the principal e-mail in one savepoint, older bases, the
 // delivery address book and the recurring models.
 
-#include "moteur/clients.h"
-#include "moteur/taxes.h"
+#include "moteur/documents/taxes.h"
+#include "moteur/fiches/clients.h"
 
 #include "support/base_societe.h"
 

@@ -6,9 +6,9 @@
 
 #include "app/coffre/ceremonie.h"
 
-#include "moteur/activation.h"
-#include "moteur/bd.h"
-#include "moteur/coffre.h"
+#include "moteur/securite/activation.h"
+#include "moteur/securite/coffre.h"
+#include "moteur/stockage/bd.h"
 
 #include <QApplication>
 #include <QCheckBox>

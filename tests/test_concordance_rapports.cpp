@@ -5,11 +5,11 @@
 #include "support/environnement.h"
 #include "support/societe_exemple.h"
 
-#include "moteur/factures.h"
-#include "moteur/horloge.h"
-#include "moteur/rapport.h"
-#include "moteur/rapport_listes.h"
-#include "moteur/rapport_xlsx.h"
+#include "moteur/commun/horloge.h"
+#include "moteur/documents/factures.h"
+#include "moteur/rapports/rapport.h"
+#include "moteur/rapports/rapport_listes.h"
+#include "moteur/rapports/rapport_xlsx.h"
 
 #include <cmath>
 #include <optional>

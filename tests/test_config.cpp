@@ -1,7 +1,7 @@
 #include "support/environnement.h"
 
-#include "moteur/config.h"
-#include "moteur/factures.h"
+#include "moteur/documents/factures.h"
+#include "moteur/stockage/config.h"
 
 using namespace moteur;
 

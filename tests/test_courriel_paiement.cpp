@@ -7,11 +7,11 @@
 #include "app/apercu/paiement.h"
 #include "app/commun/widgets_dates.h"
 
-#include "moteur/chemins.h"
-#include "moteur/envoi.h"
-#include "moteur/factures.h"
-#include "moteur/pdf.h"
+#include "moteur/documents/envoi.h"
+#include "moteur/documents/factures.h"
 #include "moteur/plateforme/courriel.h"
+#include "moteur/rapports/pdf.h"
+#include "moteur/stockage/chemins.h"
 #include "app/onglets/onglet_factures.h"
 #include "app/onglets/onglet_liste.h"
 

@@ -1,4 +1,4 @@
-#include "moteur/csv.h"
+#include "moteur/echange/csv.h"
 
 #include <gtest/gtest.h>
 

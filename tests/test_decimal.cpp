@@ -1,6 +1,6 @@
-#include "moteur/decimal.h"
-#include "moteur/erreurs.h"
-#include "moteur/nombres_qc.h"
+#include "moteur/commun/decimal.h"
+#include "moteur/commun/erreurs.h"
+#include "moteur/commun/nombres_qc.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 #include "support/environnement.h"
 
-#include "moteur/chemins.h"
-#include "moteur/coffre.h"
-#include "moteur/config.h"
-#include "moteur/demarrage.h"
-#include "moteur/migrations_moteur.h"
-#include "moteur/restauration.h"
+#include "moteur/demarrage/demarrage.h"
+#include "moteur/securite/coffre.h"
+#include "moteur/securite/restauration.h"
+#include "moteur/stockage/chemins.h"
+#include "moteur/stockage/config.h"
+#include "moteur/stockage/migrations_moteur.h"
 
 #include <sys/wait.h>
 #include <unistd.h>

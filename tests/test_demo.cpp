@@ -1,13 +1,13 @@
 #include "support/environnement.h"
 
-#include "moteur/a_faire.h"
-#include "moteur/chemins.h"
-#include "moteur/config.h"
-#include "moteur/demarrage.h"
-#include "moteur/demo.h"
-#include "moteur/factures.h"
-#include "moteur/horloge.h"
-#include "moteur/premier_demarrage.h"
+#include "moteur/commun/horloge.h"
+#include "moteur/demarrage/demarrage.h"
+#include "moteur/demarrage/demo.h"
+#include "moteur/demarrage/premier_demarrage.h"
+#include "moteur/documents/a_faire.h"
+#include "moteur/documents/factures.h"
+#include "moteur/stockage/chemins.h"
+#include "moteur/stockage/config.h"
 
 #include <set>
 

@@ -1,7 +1,7 @@
 #include "support/environnement.h"
 
-#include "moteur/depenses.h"
-#include "moteur/erreurs.h"
+#include "moteur/commun/erreurs.h"
+#include "moteur/fiches/depenses.h"
 
 using namespace moteur;
 using depenses::LigneVentilee;

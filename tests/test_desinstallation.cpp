@@ -1,8 +1,8 @@
 #include "support/environnement.h"
 
-#include "moteur/desinstallation.h"
-#include "moteur/erreurs.h"
-#include "moteur/plateforme.h"
+#include "moteur/commun/erreurs.h"
+#include "moteur/demarrage/desinstallation.h"
+#include "moteur/plateforme/plateforme.h"
 
 #include <algorithm>
 

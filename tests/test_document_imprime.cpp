@@ -7,12 +7,12 @@
 #include "app/apercu/rendu.h"
 #include "app/commun/logo_outils.h"
 
-#include "moteur/chemins.h"
-#include "moteur/config.h"
-#include "moteur/erreurs.h"
-#include "moteur/factures.h"
-#include "moteur/noms_fichiers.h"
-#include "moteur/pdf.h"
+#include "moteur/commun/erreurs.h"
+#include "moteur/commun/noms_fichiers.h"
+#include "moteur/documents/factures.h"
+#include "moteur/rapports/pdf.h"
+#include "moteur/stockage/chemins.h"
+#include "moteur/stockage/config.h"
 
 #include <QImage>
 #include <QProcess>

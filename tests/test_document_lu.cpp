@@ -1,8 +1,8 @@
 #include "support/base_societe.h"
 
-#include "moteur/document_lu.h"
-#include "moteur/erreurs.h"
-#include "moteur/factures.h"
+#include "moteur/commun/erreurs.h"
+#include "moteur/documents/document_lu.h"
+#include "moteur/documents/factures.h"
 
 #include <gtest/gtest.h>
 

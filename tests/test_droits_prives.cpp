@@ -3,12 +3,12 @@
 
 #include "support/environnement.h"
 
-#include "moteur/bd.h"
-#include "moteur/chemins.h"
-#include "moteur/coffre.h"
-#include "moteur/plateforme.h"
-#include "moteur/poste.h"
-#include "moteur/sauvegarde.h"
+#include "moteur/demarrage/poste.h"
+#include "moteur/plateforme/plateforme.h"
+#include "moteur/securite/coffre.h"
+#include "moteur/securite/sauvegarde.h"
+#include "moteur/stockage/bd.h"
+#include "moteur/stockage/chemins.h"
 
 #include <sys/stat.h>
 

@@ -1,11 +1,11 @@
 #include "support/environnement.h"
 #include "support/paquet_zip.h"
 
-#include "moteur/archivage.h"
-#include "moteur/echange.h"
-#include "moteur/erreurs.h"
-#include "moteur/sqlite.h"
-#include "moteur/xlsx_lecture.h"
+#include "moteur/commun/erreurs.h"
+#include "moteur/echange/echange.h"
+#include "moteur/echange/xlsx_lecture.h"
+#include "moteur/fiches/archivage.h"
+#include "moteur/stockage/sqlite.h"
 
 #include <xlsxwriter.h>
 

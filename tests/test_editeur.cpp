@@ -8,8 +8,8 @@
 #include "app/commun/style.h"
 #include "app/commun/widgets_dates.h"
 
-#include "moteur/factures.h"
-#include "moteur/nombres_qc.h"
+#include "moteur/commun/nombres_qc.h"
+#include "moteur/documents/factures.h"
 
 #include "support/base_societe.h"
 #include "support/demandes_scriptees.h"

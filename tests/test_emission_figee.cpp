@@ -4,8 +4,8 @@
 #include "support/environnement.h"
 #include "support/societe_exemple.h"
 
-#include "moteur/factures.h"
-#include "moteur/horloge.h"
+#include "moteur/commun/horloge.h"
+#include "moteur/documents/factures.h"
 
 #include <optional>
 #include <string>

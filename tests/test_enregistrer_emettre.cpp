@@ -11,9 +11,9 @@
 #include "app/editeur/enregistrement.h"
 #include "app/editeur/numeros_taxes.h"
 
-#include "moteur/config.h"
-#include "moteur/enregistrement.h"
-#include "moteur/factures.h"
+#include "moteur/documents/enregistrement.h"
+#include "moteur/documents/factures.h"
+#include "moteur/stockage/config.h"
 
 #include "support/base_societe.h"
 #include "support/demandes_scriptees.h"

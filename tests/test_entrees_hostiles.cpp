@@ -10,16 +10,16 @@
 #include "support/paquet_zip.h"
 #include "tests/pannes/traces.h"
 
-#include "moteur/coffre.h"
-#include "moteur/config.h"
-#include "moteur/echange.h"
-#include "moteur/erreurs.h"
-#include "moteur/factures.h"
-#include "moteur/fermeture.h"
-#include "moteur/listes.h"
-#include "moteur/poste.h"
-#include "moteur/taxes.h"
-#include "moteur/xlsx_lecture.h"
+#include "moteur/commun/erreurs.h"
+#include "moteur/demarrage/poste.h"
+#include "moteur/documents/factures.h"
+#include "moteur/documents/fermeture.h"
+#include "moteur/documents/taxes.h"
+#include "moteur/echange/echange.h"
+#include "moteur/echange/xlsx_lecture.h"
+#include "moteur/fiches/listes.h"
+#include "moteur/securite/coffre.h"
+#include "moteur/stockage/config.h"
 
 #include <minizip/unzip.h>
 #include <sys/resource.h>

@@ -1,10 +1,10 @@
 #include "support/environnement.h"
 
-#include "moteur/config.h"
-#include "moteur/factures.h"
-#include "moteur/horloge.h"
-#include "moteur/notes_credit.h"
-#include "moteur/taxes.h"
+#include "moteur/commun/horloge.h"
+#include "moteur/documents/factures.h"
+#include "moteur/documents/notes_credit.h"
+#include "moteur/documents/taxes.h"
+#include "moteur/stockage/config.h"
 
 #include <mutex>
 #include <optional>

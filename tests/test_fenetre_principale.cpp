@@ -6,8 +6,8 @@
 #include "app/formation/modules.h"
 #include "app/main.h"
 
-#include "moteur/config.h"
-#include "moteur/factures.h"
+#include "moteur/documents/factures.h"
+#include "moteur/stockage/config.h"
 
 #include <QListWidget>
 #include <QScrollArea>

@@ -1,8 +1,8 @@
 #include "support/environnement.h"
 
-#include "moteur/config.h"
-#include "moteur/fermeture.h"
-#include "moteur/horloge.h"
+#include "moteur/commun/horloge.h"
+#include "moteur/documents/fermeture.h"
+#include "moteur/stockage/config.h"
 
 #include <string>
 #include <vector>

@@ -5,9 +5,9 @@
 
 #include "app/principale/a_propos.h"
 
-#include "moteur/coffre.h"
-#include "moteur/config.h"
-#include "moteur/reglages_sauvegarde.h"
+#include "moteur/securite/coffre.h"
+#include "moteur/securite/reglages_sauvegarde.h"
+#include "moteur/stockage/config.h"
 
 #include <QApplication>
 #include <QTest>

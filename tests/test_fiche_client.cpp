@@ -8,10 +8,10 @@
 
 #include "app/commun/gestion.h"
 
-#include "moteur/archivage.h"
-#include "moteur/chemins.h"
-#include "moteur/clients.h"
-#include "moteur/taxes.h"
+#include "moteur/documents/taxes.h"
+#include "moteur/fiches/archivage.h"
+#include "moteur/fiches/clients.h"
+#include "moteur/stockage/chemins.h"
 
 #include "support/base_societe.h"
 #include "support/demandes_scriptees.h"

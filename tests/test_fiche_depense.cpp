@@ -6,8 +6,8 @@
 #include "app/commun/widgets_dates.h"
 #include "app/fiches/fiche_depense.h"
 
-#include "moteur/depenses.h"
-#include "moteur/taxes.h"
+#include "moteur/documents/taxes.h"
+#include "moteur/fiches/depenses.h"
 
 #include "support/base_societe.h"
 #include "support/demandes_scriptees.h"

@@ -11,8 +11,8 @@
 
 #include "app/commun/gestion.h"
 
-#include "moteur/catalogue.h"
-#include "moteur/fournisseurs.h"
+#include "moteur/fiches/catalogue.h"
+#include "moteur/fiches/fournisseurs.h"
 
 #include "support/base_societe.h"
 #include "support/demandes_scriptees.h"

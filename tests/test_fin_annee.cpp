@@ -11,11 +11,11 @@
 #include "app/main.h"
 #include "app/rapports/paquet.h"
 
-#include "moteur/chemins.h"
-#include "moteur/factures.h"
-#include "moteur/fermeture.h"
-#include "moteur/paquet_comptable.h"
-#include "moteur/sauvegarde.h"
+#include "moteur/documents/factures.h"
+#include "moteur/documents/fermeture.h"
+#include "moteur/rapports/paquet_comptable.h"
+#include "moteur/securite/sauvegarde.h"
+#include "moteur/stockage/chemins.h"
 
 #include <QLineEdit>
 #include <QProcess>

@@ -14,8 +14,8 @@
 #include "app/formation/scenarios.h"
 #include "app/parametres/dialogue_parametres.h"
 
-#include "moteur/config.h"
-#include "moteur/premier_demarrage.h"
+#include "moteur/demarrage/premier_demarrage.h"
+#include "moteur/stockage/config.h"
 
 #include <QApplication>
 #include <QLineEdit>

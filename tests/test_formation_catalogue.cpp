@@ -10,7 +10,7 @@
 #include "app/formation/scenarios.h"
 #include "app/parametres/dialogue_parametres.h"
 
-#include "moteur/premier_demarrage.h"
+#include "moteur/demarrage/premier_demarrage.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -8,9 +8,9 @@
 #include "support/demandes_scriptees.h"
 #include "support/environnement.h"
 
-#include "moteur/chemins.h"
-#include "moteur/erreurs.h"
-#include "moteur/horloge.h"
+#include "moteur/commun/erreurs.h"
+#include "moteur/commun/horloge.h"
+#include "moteur/stockage/chemins.h"
 
 #include <QCheckBox>
 #include <QComboBox>

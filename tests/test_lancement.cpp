@@ -4,8 +4,8 @@
 
 #include "support/environnement.h"
 
-#include "moteur/chemins.h"
-#include "moteur/demo.h"
+#include "moteur/demarrage/demo.h"
+#include "moteur/stockage/chemins.h"
 
 #include <QProcess>
 #include <QThread>

@@ -1,9 +1,9 @@
 #include "support/environnement.h"
 
-#include "moteur/config.h"
-#include "moteur/erreurs.h"
-#include "moteur/horloge.h"
-#include "moteur/listes.h"
+#include "moteur/commun/erreurs.h"
+#include "moteur/commun/horloge.h"
+#include "moteur/fiches/listes.h"
+#include "moteur/stockage/config.h"
 
 #include <QDateTime>
 

@@ -1,8 +1,8 @@
 #include "support/environnement.h"
 
-#include "moteur/config.h"
-#include "moteur/machine.h"
-#include "moteur/plateforme.h"
+#include "moteur/plateforme/plateforme.h"
+#include "moteur/stockage/config.h"
+#include "moteur/stockage/machine.h"
 
 using namespace moteur;
 

@@ -1,9 +1,9 @@
 #include "support/environnement.h"
 
-#include "moteur/chemins.h"
-#include "moteur/coffre.h"
-#include "moteur/horloge.h"
-#include "moteur/migrations_moteur.h"
+#include "moteur/commun/horloge.h"
+#include "moteur/securite/coffre.h"
+#include "moteur/stockage/chemins.h"
+#include "moteur/stockage/migrations_moteur.h"
 
 using namespace moteur;
 namespace fs = std::filesystem;
@@ -159,7 +159,7 @@ TEST_F(Migrations, OuvrirEtMigrerLeFichierDeDonnees) {
     }
     // Without a data file nothing is touched: such a file may be all there is.
     test::ecrire_fichier(chemin("seule.db.clair_tmp"), "seule copie");
-    coffre::retirer_residus_conversion(chemin("seule.db"));
+    bd::retirer_residus_conversion(chemin("seule.db"));
     EXPECT_TRUE(fs::exists(chemin("seule.db.clair_tmp")));
     const std::string cle(64, 'c');
     auto chiffree = migrations_moteur::ouvrir_et_migrer(chemin("c.db"), cle);

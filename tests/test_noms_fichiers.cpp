@@ -1,7 +1,7 @@
 #include "support/environnement.h"
 
-#include "moteur/noms_fichiers.h"
-#include "moteur/sauvegarde.h"
+#include "moteur/commun/noms_fichiers.h"
+#include "moteur/securite/sauvegarde.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "support/environnement.h"
 
-#include "moteur/erreurs.h"
-#include "moteur/horloge.h"
-#include "moteur/notes_client.h"
+#include "moteur/commun/erreurs.h"
+#include "moteur/commun/horloge.h"
+#include "moteur/fiches/notes_client.h"
 
 #include <QDateTime>
 

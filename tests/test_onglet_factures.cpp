@@ -4,12 +4,12 @@
 #include "app/onglets/onglet_factures.h"
 #include "app/commun/widgets_dates.h"
 
-#include "moteur/chemins.h"
-#include "moteur/config.h"
-#include "moteur/demo.h"
-#include "moteur/horloge.h"
-#include "moteur/vues_listes.h"
-#include "moteur/machine.h"
+#include "moteur/commun/horloge.h"
+#include "moteur/demarrage/demo.h"
+#include "moteur/documents/vues_listes.h"
+#include "moteur/stockage/chemins.h"
+#include "moteur/stockage/config.h"
+#include "moteur/stockage/machine.h"
 
 #include "support/demandes_scriptees.h"
 #include "support/base_societe.h"

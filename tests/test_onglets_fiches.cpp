@@ -8,9 +8,9 @@
 #include "app/onglets/onglet_depenses.h"
 #include "app/onglets/onglet_fournisseurs.h"
 
-#include "moteur/horloge.h"
-#include "moteur/machine.h"
-#include "moteur/vues_listes.h"
+#include "moteur/commun/horloge.h"
+#include "moteur/documents/vues_listes.h"
+#include "moteur/stockage/machine.h"
 
 #include "support/demandes_scriptees.h"
 #include "support/base_societe.h"

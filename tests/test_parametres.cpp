@@ -9,11 +9,11 @@
 
 #include "app/commun/widgets_dates.h"
 
-#include "moteur/config.h"
-#include "moteur/connexion_active.h"
-#include "moteur/horloge.h"
-#include "moteur/machine.h"
-#include "moteur/taxes.h"
+#include "moteur/commun/horloge.h"
+#include "moteur/demarrage/connexion_active.h"
+#include "moteur/documents/taxes.h"
+#include "moteur/stockage/config.h"
+#include "moteur/stockage/machine.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -8,14 +8,14 @@
 #include "support/base_active.h"
 #include "support/demandes_scriptees.h"
 
-#include "moteur/chemins.h"
-#include "moteur/coffre.h"
-#include "moteur/config.h"
-#include "moteur/desinstallation.h"
-#include "moteur/fermeture.h"
-#include "moteur/listes.h"
-#include "moteur/reglages_sauvegarde.h"
-#include "moteur/sauvegarde.h"
+#include "moteur/demarrage/desinstallation.h"
+#include "moteur/documents/fermeture.h"
+#include "moteur/fiches/listes.h"
+#include "moteur/securite/coffre.h"
+#include "moteur/securite/reglages_sauvegarde.h"
+#include "moteur/securite/sauvegarde.h"
+#include "moteur/stockage/chemins.h"
+#include "moteur/stockage/config.h"
 
 #include <QCheckBox>
 #include <QComboBox>

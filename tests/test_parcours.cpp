@@ -20,12 +20,12 @@
 #include "support/demandes_scriptees.h"
 #include "support/environnement.h"
 
-#include "moteur/chemins.h"
-#include "moteur/coffre.h"
-#include "moteur/factures.h"
-#include "moteur/horloge.h"
-#include "moteur/json.h"
-#include "moteur/poste.h"
+#include "moteur/commun/horloge.h"
+#include "moteur/commun/json.h"
+#include "moteur/demarrage/poste.h"
+#include "moteur/documents/factures.h"
+#include "moteur/securite/coffre.h"
+#include "moteur/stockage/chemins.h"
 
 #include <QApplication>
 #include <QCheckBox>

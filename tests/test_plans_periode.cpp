@@ -9,8 +9,8 @@
 #include "support/environnement.h"
 #include "support/societe_exemple.h"
 
-#include "moteur/rapport.h"
-#include "moteur/rapport_xlsx.h"
+#include "moteur/rapports/rapport.h"
+#include "moteur/rapports/rapport_xlsx.h"
 
 #include <functional>
 #include <set>

@@ -1,9 +1,9 @@
 #include "support/environnement.h"
 
-#include "moteur/config.h"
-#include "moteur/horloge.h"
-#include "moteur/plateforme.h"
-#include "moteur/poste.h"
+#include "moteur/commun/horloge.h"
+#include "moteur/demarrage/poste.h"
+#include "moteur/plateforme/plateforme.h"
+#include "moteur/stockage/config.h"
 
 #include <QCryptographicHash>
 

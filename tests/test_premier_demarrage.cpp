@@ -1,6 +1,6 @@
 #include "support/environnement.h"
 
-#include "moteur/premier_demarrage.h"
+#include "moteur/demarrage/premier_demarrage.h"
 
 using namespace moteur;
 namespace pd = moteur::premier_demarrage;
@@ -70,8 +70,8 @@ TEST_F(Acceptation, EmetteurConfigureCompteLaLigne) {
 
 // ------------------------------------------------------------ first-run configuration
 
-#include "moteur/config.h"
-#include "moteur/horloge.h"
+#include "moteur/commun/horloge.h"
+#include "moteur/stockage/config.h"
 
 namespace {
 

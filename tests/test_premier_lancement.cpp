@@ -8,10 +8,10 @@
 #include "support/demandes_scriptees.h"
 #include "support/environnement.h"
 
-#include "moteur/chemins.h"
-#include "moteur/coffre.h"
-#include "moteur/horloge.h"
-#include "moteur/premier_demarrage.h"
+#include "moteur/commun/horloge.h"
+#include "moteur/demarrage/premier_demarrage.h"
+#include "moteur/securite/coffre.h"
+#include "moteur/stockage/chemins.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

@@ -10,9 +10,9 @@
 #include "app/onglets/onglet_factures.h"
 #include "app/onglets/onglet_fournisseurs.h"
 
-#include "moteur/archivage.h"
-#include "moteur/demo.h"
-#include "moteur/factures.h"
+#include "moteur/demarrage/demo.h"
+#include "moteur/documents/factures.h"
+#include "moteur/fiches/archivage.h"
 
 #include <QHeaderView>
 #include <QPointer>

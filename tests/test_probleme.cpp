@@ -6,11 +6,11 @@
 
 #include "app/commun/filet.h"
 
-#include "moteur/chemins.h"
-#include "moteur/config.h"
-#include "moteur/horloge.h"
+#include "moteur/commun/horloge.h"
+#include "moteur/commun/texte.h"
 #include "moteur/plateforme/courriel.h"
-#include "moteur/texte.h"
+#include "moteur/stockage/chemins.h"
+#include "moteur/stockage/config.h"
 
 #include "support/demandes_scriptees.h"
 #include "support/environnement.h"

@@ -1,8 +1,8 @@
 #include "support/environnement.h"
 
-#include "moteur/chemins.h"
-#include "moteur/plateforme.h"
-#include "moteur/raccourcis.h"
+#include "moteur/demarrage/raccourcis.h"
+#include "moteur/plateforme/plateforme.h"
+#include "moteur/stockage/chemins.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -353,18 +353,18 @@ TEST_F(Raccourcis, UnNomDeRaccourciNeSortJamaisDuBureau) {
 }
 
 TEST_F(Raccourcis, CompatibiliteDuBureau) {
-    const auto fait = chemins::creer_raccourci_bureau(chemin("ignore"));
+    const auto fait = raccourcis::creer_raccourci_bureau(chemin("ignore"));
     ASSERT_TRUE(fait);
     EXPECT_EQ(*fait, bureau() / "Mes documents Zelo.desktop");
     EXPECT_EQ(lire_entree(*fait)["URL"], "file://" + maison().string() + "/Zelo");
-    EXPECT_EQ(chemins::creer_raccourci_bureau(std::nullopt, "Lou"), bureau() / "Lou.desktop");
+    EXPECT_EQ(raccourcis::creer_raccourci_bureau(std::nullopt, "Lou"), bureau() / "Lou.desktop");
 }
 
 TEST_F(Raccourcis, AucunRaccourciEnDemo) {
     chemins::activer_mode_demo("vierge");
     EXPECT_FALSE(raccourcis::creer_raccourci_logiciel("Lou"));
     EXPECT_FALSE(raccourcis::creer_raccourci_dossier());
-    EXPECT_FALSE(chemins::creer_raccourci_bureau());
+    EXPECT_FALSE(raccourcis::creer_raccourci_bureau());
     EXPECT_TRUE(fs::is_empty(bureau()));
     EXPECT_FALSE(fs::exists(chemin("appdata") / "Zelo" / "demo" / "vierge" / "Documents de la démo"));
     EXPECT_FALSE(fs::exists(maison() / "Zelo"));

@@ -1,7 +1,7 @@
 #include "support/environnement.h"
 #include "support/societe_exemple.h"
 
-#include "moteur/rapport.h"
+#include "moteur/rapports/rapport.h"
 
 #include <filesystem>
 

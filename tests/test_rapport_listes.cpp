@@ -2,10 +2,10 @@
 #include "support/environnement.h"
 #include "support/societe_exemple.h"
 
-#include "moteur/horloge.h"
-#include "moteur/rapport_listes.h"
-#include "moteur/rapport_xlsx.h"
-#include "moteur/xlsx_lecture.h"
+#include "moteur/commun/horloge.h"
+#include "moteur/echange/xlsx_lecture.h"
+#include "moteur/rapports/rapport_listes.h"
+#include "moteur/rapports/rapport_xlsx.h"
 
 #include <QRegularExpression>
 

@@ -10,8 +10,8 @@
 #include "app/rapports/import_export.h"
 #include "app/rapports/travail.h"
 
-#include "moteur/chemins.h"
-#include "moteur/rapport_xlsx.h"
+#include "moteur/rapports/rapport_xlsx.h"
+#include "moteur/stockage/chemins.h"
 
 #include <QCheckBox>
 #include <QComboBox>

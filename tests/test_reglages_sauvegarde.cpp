@@ -1,11 +1,11 @@
 #include "support/environnement.h"
 
-#include "moteur/chemins.h"
-#include "moteur/config.h"
-#include "moteur/connexion_active.h"
-#include "moteur/horloge.h"
-#include "moteur/reglages_sauvegarde.h"
-#include "moteur/sauvegarde.h"
+#include "moteur/commun/horloge.h"
+#include "moteur/demarrage/connexion_active.h"
+#include "moteur/securite/reglages_sauvegarde.h"
+#include "moteur/securite/sauvegarde.h"
+#include "moteur/stockage/chemins.h"
+#include "moteur/stockage/config.h"
 
 #include <QDateTime>
 

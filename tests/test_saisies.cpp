@@ -3,12 +3,12 @@
 
 #include "support/environnement.h"
 
-#include "moteur/depenses.h"
-#include "moteur/factures.h"
-#include "moteur/fermeture.h"
-#include "moteur/horloge.h"
-#include "moteur/saisies.h"
-#include "moteur/taxes.h"
+#include "moteur/commun/horloge.h"
+#include "moteur/commun/saisies.h"
+#include "moteur/documents/factures.h"
+#include "moteur/documents/fermeture.h"
+#include "moteur/documents/taxes.h"
+#include "moteur/fiches/depenses.h"
 
 #include <functional>
 #include <optional>

@@ -1,13 +1,13 @@
 #include "support/environnement.h"
 
-#include "moteur/chemins.h"
-#include "moteur/coffre.h"
-#include "moteur/config.h"
-#include "moteur/horloge.h"
-#include "moteur/json.h"
-#include "moteur/migrations_moteur.h"
-#include "moteur/plateforme.h"
-#include "moteur/sauvegarde.h"
+#include "moteur/commun/horloge.h"
+#include "moteur/commun/json.h"
+#include "moteur/plateforme/plateforme.h"
+#include "moteur/securite/coffre.h"
+#include "moteur/securite/sauvegarde.h"
+#include "moteur/stockage/chemins.h"
+#include "moteur/stockage/config.h"
+#include "moteur/stockage/migrations_moteur.h"
 
 #include <QDateTime>
 

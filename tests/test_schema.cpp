@@ -1,6 +1,6 @@
 #include "support/environnement.h"
 
-#include "moteur/bd.h"
+#include "moteur/stockage/bd.h"
 
 #include <map>
 #include <set>

@@ -14,16 +14,16 @@
 #include "support/demandes_scriptees.h"
 #include "support/environnement.h"
 
-#include "moteur/activation.h"
-#include "moteur/chemins.h"
-#include "moteur/coffre.h"
-#include "moteur/config.h"
-#include "moteur/demarrage.h"
-#include "moteur/horloge.h"
-#include "moteur/json.h"
-#include "moteur/migrations_moteur.h"
-#include "moteur/poste.h"
-#include "moteur/premier_demarrage.h"
+#include "moteur/commun/horloge.h"
+#include "moteur/commun/json.h"
+#include "moteur/demarrage/demarrage.h"
+#include "moteur/demarrage/poste.h"
+#include "moteur/demarrage/premier_demarrage.h"
+#include "moteur/securite/activation.h"
+#include "moteur/securite/coffre.h"
+#include "moteur/stockage/chemins.h"
+#include "moteur/stockage/config.h"
+#include "moteur/stockage/migrations_moteur.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -5,7 +5,7 @@
 
 #include "support/environnement.h"
 
-#include "moteur/config.h"
+#include "moteur/stockage/config.h"
 
 #include <QApplication>
 #include <QDialog>

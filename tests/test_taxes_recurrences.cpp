@@ -13,11 +13,11 @@
 
 #include "app/commun/widgets_dates.h"
 
-#include "moteur/connexion_active.h"
-#include "moteur/factures.h"
-#include "moteur/horloge.h"
-#include "moteur/listes.h"
-#include "moteur/taxes.h"
+#include "moteur/commun/horloge.h"
+#include "moteur/demarrage/connexion_active.h"
+#include "moteur/documents/factures.h"
+#include "moteur/documents/taxes.h"
+#include "moteur/fiches/listes.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -2,10 +2,10 @@
 // with their footer, expenses with their totals, clients, articles and
 // suppliers with their living and archived entries.
 
-#include "moteur/config.h"
-#include "moteur/horloge.h"
-#include "moteur/machine.h"
-#include "moteur/vues_listes.h"
+#include "moteur/commun/horloge.h"
+#include "moteur/documents/vues_listes.h"
+#include "moteur/stockage/config.h"
+#include "moteur/stockage/machine.h"
 
 #include "support/base_societe.h"
 

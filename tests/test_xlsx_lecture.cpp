@@ -1,7 +1,7 @@
 #include "support/environnement.h"
 #include "support/paquet_zip.h"
 
-#include "moteur/xlsx_lecture.h"
+#include "moteur/echange/xlsx_lecture.h"
 
 #include <xlsxwriter.h>
 

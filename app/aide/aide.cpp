@@ -10,10 +10,10 @@
 #include "app/commun/produit.h"
 #include "app/commun/style.h"
 
-#include "moteur/bd.h"
-#include "moteur/chemins.h"
-#include "moteur/config.h"
-#include "moteur/fermeture.h"
+#include "moteur/documents/fermeture.h"
+#include "moteur/stockage/bd.h"
+#include "moteur/stockage/chemins.h"
+#include "moteur/stockage/config.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -12,7 +12,7 @@
 #include <string>
 
 #ifndef Q_MOC_RUN
-#include "moteur/fermeture.h"
+#include "moteur/documents/fermeture.h"
 #endif
 
 namespace app::annee {

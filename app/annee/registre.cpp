@@ -5,7 +5,7 @@
 #include "app/commun/filet.h"
 #include "app/main.h"
 
-#include "moteur/fermeture.h"
+#include "moteur/documents/fermeture.h"
 
 #include <QCoreApplication>
 #include <QDialogButtonBox>

@@ -8,7 +8,7 @@
 
 #include "app/commun/demandes.h"
 
-#include "moteur/erreurs.h"
+#include "moteur/commun/erreurs.h"
 
 namespace app::apercu {
 

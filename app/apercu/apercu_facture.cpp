@@ -6,10 +6,10 @@
 #include "app/commun/demandes.h"
 #include "app/commun/style.h"
 
-#include "moteur/chemins.h"
-#include "moteur/erreurs.h"
-#include "moteur/noms_fichiers.h"
-#include "moteur/pdf.h"
+#include "moteur/commun/erreurs.h"
+#include "moteur/commun/noms_fichiers.h"
+#include "moteur/rapports/pdf.h"
+#include "moteur/stockage/chemins.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>

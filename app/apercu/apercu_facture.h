@@ -4,7 +4,7 @@
 // invoice, the payment. Built whole by its constructor, so other flows (the
 // year-end package, the overdue reminder) use it without showing it.
 
-#include "moteur/bd.h"
+#include "moteur/stockage/bd.h"
 
 #include <QDialog>
 #include <QString>

@@ -3,8 +3,8 @@
 #include "app/commun/demandes.h"
 #include "app/commun/style.h"
 
-#include "moteur/envoi.h"
-#include "moteur/pdf.h"
+#include "moteur/documents/envoi.h"
+#include "moteur/rapports/pdf.h"
 
 #include <QApplication>
 #include <QClipboard>

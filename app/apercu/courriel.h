@@ -6,8 +6,8 @@
 // folder opened. Programs and links start through the door of questions.
 
 #ifndef Q_MOC_RUN
-#include "moteur/bd.h"
 #include "moteur/plateforme/courriel.h"
+#include "moteur/stockage/bd.h"
 #endif
 
 #include <QString>

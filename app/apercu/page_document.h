@@ -5,7 +5,7 @@
 // from the data is escaped here; the logo pieces come from the logo store
 // and the figures are formatted here, so nothing else reaches the page raw.
 
-#include "moteur/decimal.h"
+#include "moteur/commun/decimal.h"
 
 #include <QString>
 

@@ -5,9 +5,9 @@
 #include "app/commun/demandes.h"
 #include "app/commun/widgets_dates.h"
 
-#include "moteur/horloge.h"
-#include "moteur/listes.h"
-#include "moteur/nombres_qc.h"
+#include "moteur/commun/horloge.h"
+#include "moteur/commun/nombres_qc.h"
+#include "moteur/fiches/listes.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>

@@ -9,8 +9,8 @@
 #include <QString>
 
 #ifndef Q_MOC_RUN
-#include "moteur/bd.h"
-#include "moteur/factures.h"
+#include "moteur/documents/factures.h"
+#include "moteur/stockage/bd.h"
 #endif
 
 #include <cstdint>

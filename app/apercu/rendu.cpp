@@ -2,13 +2,13 @@
 
 #include "app/commun/logo_outils.h"
 
-#include "moteur/chemins.h"
-#include "moteur/config.h"
-#include "moteur/erreurs.h"
-#include "moteur/factures.h"
-#include "moteur/horloge.h"
-#include "moteur/json.h"
-#include "moteur/taxes.h"
+#include "moteur/commun/erreurs.h"
+#include "moteur/commun/horloge.h"
+#include "moteur/commun/json.h"
+#include "moteur/documents/factures.h"
+#include "moteur/documents/taxes.h"
+#include "moteur/stockage/chemins.h"
+#include "moteur/stockage/config.h"
 
 namespace app::apercu {
 

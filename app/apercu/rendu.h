@@ -7,8 +7,8 @@
 
 #include "page_document.h"
 
-#include "moteur/bd.h"
-#include "moteur/document_lu.h"
+#include "moteur/documents/document_lu.h"
+#include "moteur/stockage/bd.h"
 
 #include <QString>
 

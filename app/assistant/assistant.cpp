@@ -3,10 +3,10 @@
 #include "app/commun/action.h"
 #include "app/commun/demandes.h"
 #include "app/commun/filet.h"
-#include "moteur/coffre.h"
-#include "moteur/erreurs.h"
-#include "moteur/premier_demarrage.h"
-#include "moteur/raccourcis.h"
+#include "moteur/commun/erreurs.h"
+#include "moteur/demarrage/premier_demarrage.h"
+#include "moteur/demarrage/raccourcis.h"
+#include "moteur/securite/coffre.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -8,8 +8,8 @@
 // The engine and standard headers are beyond what the meta-object compiler
 // parses; it needs none of them.
 #ifndef Q_MOC_RUN
-#include "moteur/bd.h"
-#include "moteur/json.h"
+#include "moteur/commun/json.h"
+#include "moteur/stockage/bd.h"
 
 #include <functional>
 #include <optional>

@@ -5,8 +5,8 @@
 
 #include "app/commun/demandes.h"
 #include "app/commun/filet.h"
-#include "moteur/chemins.h"
-#include "moteur/premier_demarrage.h"
+#include "moteur/demarrage/premier_demarrage.h"
+#include "moteur/stockage/chemins.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -6,9 +6,9 @@
 #include "app/commun/action.h"
 #include "app/commun/demandes.h"
 #include "app/commun/filet.h"
-#include "moteur/config.h"
-#include "moteur/erreurs.h"
-#include "moteur/horloge.h"
+#include "moteur/commun/erreurs.h"
+#include "moteur/commun/horloge.h"
+#include "moteur/stockage/config.h"
 
 #include <QCheckBox>
 #include <QFormLayout>

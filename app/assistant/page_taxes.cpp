@@ -6,9 +6,9 @@
 #include "app/commun/demandes.h"
 #include "app/commun/filet.h"
 #include "app/commun/taux_texte.h"
-#include "moteur/erreurs.h"
-#include "moteur/premier_demarrage.h"
-#include "moteur/taxes.h"
+#include "moteur/commun/erreurs.h"
+#include "moteur/demarrage/premier_demarrage.h"
+#include "moteur/documents/taxes.h"
 
 #include <QComboBox>
 #include <QFormLayout>

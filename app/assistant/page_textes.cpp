@@ -3,7 +3,7 @@
 #include "assistant.h"
 
 #include "app/commun/filet.h"
-#include "moteur/listes.h"
+#include "moteur/fiches/listes.h"
 
 #include <QComboBox>
 #include <QFormLayout>

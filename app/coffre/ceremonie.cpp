@@ -4,7 +4,7 @@
 #include "app/commun/demandes.h"
 #include "app/commun/style.h"
 
-#include "moteur/coffre.h"
+#include "moteur/securite/coffre.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>

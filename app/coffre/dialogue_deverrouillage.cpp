@@ -4,7 +4,7 @@
 #include "app/commun/filet.h"
 #include "app/commun/style.h"
 
-#include "moteur/coffre.h"
+#include "moteur/securite/coffre.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -5,7 +5,7 @@
 #include "app/commun/impression.h"
 #include "app/commun/style.h"
 
-#include "moteur/chemins.h"
+#include "moteur/stockage/chemins.h"
 
 #include <QCheckBox>
 #include <QDialog>

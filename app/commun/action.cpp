@@ -1,6 +1,6 @@
 #include "action.h"
 
-#include "moteur/bd.h"
+#include "moteur/stockage/bd.h"
 
 namespace app::detail {
 

@@ -6,7 +6,7 @@
 
 #include "filet.h"
 
-#include "moteur/erreurs.h"
+#include "moteur/commun/erreurs.h"
 
 #include <QString>
 

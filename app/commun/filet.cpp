@@ -2,8 +2,8 @@
 
 #include "demandes.h"
 
-#include "moteur/chemins.h"
-#include "moteur/horloge.h"
+#include "moteur/commun/horloge.h"
+#include "moteur/stockage/chemins.h"
 
 #include <QClipboard>
 #include <QDir>

@@ -2,7 +2,7 @@
 // The net for unexpected errors: every handler runs under it, so that no
 // exception crosses the event loop; the application object is its backstop.
 
-#include "moteur/erreurs.h"
+#include "moteur/commun/erreurs.h"
 
 #include <QApplication>
 #include <QString>

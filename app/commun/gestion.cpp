@@ -4,7 +4,7 @@
 #include "filet.h"
 #include "style.h"
 
-#include "moteur/horloge.h"
+#include "moteur/commun/horloge.h"
 
 #include <QCheckBox>
 #include <QComboBox>

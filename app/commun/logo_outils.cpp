@@ -2,7 +2,7 @@
 
 #include "demandes.h"
 
-#include "moteur/config.h"
+#include "moteur/stockage/config.h"
 
 #include <QCoreApplication>
 

@@ -4,8 +4,8 @@
 // new row of logo_archive that is never rewritten nor deleted, so a logo
 // frozen on an issued document stays readable.
 
-#include "moteur/bd.h"
-#include "moteur/json.h"
+#include "moteur/commun/json.h"
+#include "moteur/stockage/bd.h"
 
 #include <QByteArray>
 #include <QImage>

@@ -2,7 +2,7 @@
 // An amount as the lists and forms show it. A DECIMAL column stores "12.50"
 // as 12.5; the cents come back, and a finer price keeps all its digits.
 
-#include "moteur/decimal.h"
+#include "moteur/commun/decimal.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #include "style.h"
 
-#include "moteur/bd.h"
-#include "moteur/config.h"
+#include "moteur/stockage/bd.h"
+#include "moteur/stockage/config.h"
 
 #include <QApplication>
 #include <QCoreApplication>

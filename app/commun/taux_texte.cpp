@@ -1,6 +1,6 @@
 #include "taux_texte.h"
 
-#include "moteur/taxes.h"
+#include "moteur/documents/taxes.h"
 
 namespace app {
 

@@ -2,7 +2,7 @@
 // A tax rate as the forms show it: the Quebec way, with a decimal comma and
 // without trailing zeros (5, 9,975).
 
-#include "moteur/decimal.h"
+#include "moteur/commun/decimal.h"
 
 #include <QString>
 

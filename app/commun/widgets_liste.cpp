@@ -4,8 +4,8 @@
 #include "demandes.h"
 #include "filet.h"
 
-#include "moteur/bd.h"
-#include "moteur/listes.h"
+#include "moteur/fiches/listes.h"
+#include "moteur/stockage/bd.h"
 
 #include <QCompleter>
 #include <QLineEdit>

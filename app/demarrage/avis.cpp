@@ -2,10 +2,10 @@
 
 #include "app/commun/demandes.h"
 
-#include "moteur/chemins.h"
-#include "moteur/config.h"
-#include "moteur/machine.h"
-#include "moteur/poste.h"
+#include "moteur/demarrage/poste.h"
+#include "moteur/stockage/chemins.h"
+#include "moteur/stockage/config.h"
+#include "moteur/stockage/machine.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

@@ -4,7 +4,7 @@
 // warnings about data that travelled or lie in a synchronised folder.
 
 #ifndef Q_MOC_RUN
-#include "moteur/bd.h"
+#include "moteur/stockage/bd.h"
 #endif
 
 #include <optional>

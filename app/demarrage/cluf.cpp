@@ -3,7 +3,7 @@
 #include "app/commun/filet.h"
 #include "app/commun/impression.h"
 
-#include "moteur/premier_demarrage.h"
+#include "moteur/demarrage/premier_demarrage.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>

@@ -4,8 +4,8 @@
 #include "app/commun/filet.h"
 #include "app/commun/style.h"
 
-#include "moteur/chemins.h"
-#include "moteur/demarrage.h"
+#include "moteur/demarrage/demarrage.h"
+#include "moteur/stockage/chemins.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -5,7 +5,7 @@
 #include <QDialog>
 
 #ifndef Q_MOC_RUN
-#include "moteur/demarrage.h"
+#include "moteur/demarrage/demarrage.h"
 
 #include <string>
 #endif

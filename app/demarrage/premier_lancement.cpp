@@ -5,10 +5,10 @@
 #include "app/commun/demandes.h"
 #include "app/commun/filet.h"
 
-#include "moteur/activation.h"
-#include "moteur/coffre.h"
-#include "moteur/erreurs.h"
-#include "moteur/premier_demarrage.h"
+#include "moteur/commun/erreurs.h"
+#include "moteur/demarrage/premier_demarrage.h"
+#include "moteur/securite/activation.h"
+#include "moteur/securite/coffre.h"
 
 #include <QCoreApplication>
 

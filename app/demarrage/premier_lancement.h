@@ -4,7 +4,7 @@
 
 #include "verifications.h"
 
-#include "moteur/connexion_active.h"
+#include "moteur/demarrage/connexion_active.h"
 
 #include <optional>
 #include <string>

@@ -9,12 +9,12 @@
 #include "app/commun/demandes.h"
 #include "app/principale/fenetre_principale.h"
 
-#include "moteur/chemins.h"
-#include "moteur/connexion_active.h"
-#include "moteur/demarrage.h"
-#include "moteur/demo.h"
-#include "moteur/migrations_moteur.h"
-#include "moteur/premier_demarrage.h"
+#include "moteur/demarrage/connexion_active.h"
+#include "moteur/demarrage/demarrage.h"
+#include "moteur/demarrage/demo.h"
+#include "moteur/demarrage/premier_demarrage.h"
+#include "moteur/stockage/chemins.h"
+#include "moteur/stockage/migrations_moteur.h"
 
 #include <QCoreApplication>
 

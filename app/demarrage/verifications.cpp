@@ -6,8 +6,8 @@
 #include "app/coffre/dialogue_deverrouillage.h"
 #include "app/commun/demandes.h"
 
-#include "moteur/chemins.h"
-#include "moteur/coffre.h"
+#include "moteur/securite/coffre.h"
+#include "moteur/stockage/chemins.h"
 
 #include <QCoreApplication>
 #include <QUrl>

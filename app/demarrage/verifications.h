@@ -4,7 +4,7 @@
 // data file with its two doors (welcome, update), and the damaged or newer
 // data that stop the start.
 
-#include "moteur/demarrage.h"
+#include "moteur/demarrage/demarrage.h"
 
 #include <optional>
 #include <string>

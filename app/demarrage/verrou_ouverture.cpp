@@ -3,7 +3,7 @@
 #include "app/commun/demandes.h"
 #include "app/commun/filet.h"
 
-#include "moteur/poste.h"
+#include "moteur/demarrage/poste.h"
 
 #include <QCoreApplication>
 #include <QTimer>

@@ -10,8 +10,8 @@
 #include "emission.h"
 
 #ifndef Q_MOC_RUN
-#include "moteur/bd.h"
-#include "moteur/decimal.h"
+#include "moteur/commun/decimal.h"
+#include "moteur/stockage/bd.h"
 #endif
 
 #include <QDialog>

@@ -5,8 +5,8 @@
 #include "app/commun/action.h"
 #include "app/commun/demandes.h"
 
-#include "moteur/enregistrement.h"
-#include "moteur/factures.h"
+#include "moteur/documents/enregistrement.h"
+#include "moteur/documents/factures.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>

@@ -9,7 +9,7 @@
 #include <QString>
 
 #ifndef Q_MOC_RUN
-#include "moteur/bd.h"
+#include "moteur/stockage/bd.h"
 #endif
 
 #include <cstdint>

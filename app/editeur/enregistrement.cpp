@@ -3,7 +3,7 @@
 #include "app/commun/action.h"
 #include "app/commun/demandes.h"
 
-#include "moteur/nombres_qc.h"
+#include "moteur/commun/nombres_qc.h"
 
 #include <QCoreApplication>
 

@@ -7,9 +7,9 @@
 #include <QString>
 
 #ifndef Q_MOC_RUN
-#include "moteur/bd.h"
-#include "moteur/enregistrement.h"
-#include "moteur/factures.h"
+#include "moteur/documents/enregistrement.h"
+#include "moteur/documents/factures.h"
+#include "moteur/stockage/bd.h"
 #endif
 
 #include <cstdint>

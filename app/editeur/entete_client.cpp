@@ -10,7 +10,7 @@
 #include "app/commun/demandes.h"
 #include "app/commun/filet.h"
 
-#include "moteur/vues_listes.h"
+#include "moteur/documents/vues_listes.h"
 
 #include <QComboBox>
 #include <QCompleter>

@@ -8,7 +8,7 @@
 #include "app/commun/filet.h"
 #include "app/commun/style.h"
 
-#include "moteur/nombres_qc.h"
+#include "moteur/commun/nombres_qc.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -8,7 +8,7 @@
 #include "app/commun/demandes.h"
 #include "app/commun/filet.h"
 
-#include "moteur/listes.h"
+#include "moteur/fiches/listes.h"
 
 #include <QCheckBox>
 #include <QComboBox>

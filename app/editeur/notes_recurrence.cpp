@@ -7,7 +7,7 @@
 #include "app/commun/filet.h"
 #include "app/commun/widgets_dates.h"
 
-#include "moteur/horloge.h"
+#include "moteur/commun/horloge.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -3,7 +3,7 @@
 #include "app/commun/action.h"
 #include "app/commun/demandes.h"
 
-#include "moteur/taxes.h"
+#include "moteur/documents/taxes.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>

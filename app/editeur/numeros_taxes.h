@@ -6,7 +6,7 @@
 #include <QDialog>
 
 #ifndef Q_MOC_RUN
-#include "moteur/bd.h"
+#include "moteur/stockage/bd.h"
 #endif
 
 class QLineEdit;

@@ -4,8 +4,8 @@
 #include "totaux.h"
 #include "meta_ligne.h"
 
-#include "moteur/horloge.h"
-#include "moteur/nombres_qc.h"
+#include "moteur/commun/horloge.h"
+#include "moteur/commun/nombres_qc.h"
 
 #include <QLabel>
 #include <QTableWidget>

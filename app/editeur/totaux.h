@@ -6,7 +6,7 @@
 #include "editeur_facture.h"
 
 #ifndef Q_MOC_RUN
-#include "moteur/taxes.h"
+#include "moteur/documents/taxes.h"
 #endif
 
 #include <QString>

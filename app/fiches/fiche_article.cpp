@@ -7,9 +7,9 @@
 #include "app/commun/gestion.h"
 #include "app/commun/widgets_liste.h"
 
-#include "moteur/catalogue.h"
-#include "moteur/premier_demarrage.h"
-#include "moteur/texte.h"
+#include "moteur/commun/texte.h"
+#include "moteur/demarrage/premier_demarrage.h"
+#include "moteur/fiches/catalogue.h"
 
 #include <QCheckBox>
 #include <QComboBox>

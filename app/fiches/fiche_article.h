@@ -4,7 +4,7 @@
 // and alert threshold, supplier, barcodes, out-of-stock reminder). It writes
 // through the engine and stays open after a save.
 
-#include "moteur/bd.h"
+#include "moteur/stockage/bd.h"
 
 #include <QCoreApplication>
 #include <QDialog>

@@ -3,8 +3,8 @@
 #include "app/aide/aide.h"
 #include "app/commun/montant_texte.h"
 
-#include "moteur/premier_demarrage.h"
-#include "moteur/texte.h"
+#include "moteur/commun/texte.h"
+#include "moteur/demarrage/premier_demarrage.h"
 
 #include <QDialog>
 #include <QFormLayout>

@@ -7,8 +7,8 @@
 #include "app/commun/filet.h"
 #include "app/commun/gestion.h"
 
-#include "moteur/bd.h"
-#include "moteur/decimal.h"
+#include "moteur/commun/decimal.h"
+#include "moteur/stockage/bd.h"
 
 #include <QString>
 #include <QStringList>

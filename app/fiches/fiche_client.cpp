@@ -5,7 +5,7 @@
 #include "app/commun/gestion.h"
 #include "app/commun/style.h"
 
-#include "moteur/taxes.h"
+#include "moteur/documents/taxes.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -10,8 +10,8 @@
 // (fiche_client_documents.cpp).
 
 #ifndef Q_MOC_RUN
-#include "moteur/bd.h"
-#include "moteur/clients.h"
+#include "moteur/fiches/clients.h"
+#include "moteur/stockage/bd.h"
 #endif
 
 #include <QCoreApplication>

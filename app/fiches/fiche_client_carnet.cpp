@@ -7,7 +7,7 @@
 #include "app/commun/demandes.h"
 #include "app/commun/filet.h"
 
-#include "moteur/chemins.h"
+#include "moteur/stockage/chemins.h"
 
 #include <QDialog>
 #include <QFormLayout>

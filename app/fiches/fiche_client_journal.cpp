@@ -7,7 +7,7 @@
 #include "app/commun/demandes.h"
 #include "app/commun/filet.h"
 
-#include "moteur/notes_client.h"
+#include "moteur/fiches/notes_client.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>

@@ -7,7 +7,7 @@
 #include "app/commun/demandes.h"
 #include "app/commun/gestion.h"
 
-#include "moteur/archivage.h"
+#include "moteur/fiches/archivage.h"
 
 #include <QLineEdit>
 

@@ -8,7 +8,7 @@
 #include "app/commun/widgets_dates.h"
 #include "app/commun/widgets_liste.h"
 
-#include "moteur/horloge.h"
+#include "moteur/commun/horloge.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>

@@ -7,8 +7,8 @@
 // (asking first where the user must choose) and writes everything in one
 // step; the taxes contained in the total can be pre-filled.
 
-#include "moteur/bd.h"
-#include "moteur/depenses.h"
+#include "moteur/fiches/depenses.h"
+#include "moteur/stockage/bd.h"
 
 #include <QCoreApplication>
 #include <QDialog>

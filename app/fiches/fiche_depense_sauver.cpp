@@ -9,9 +9,9 @@
 #include "app/commun/gestion.h"
 #include "app/commun/widgets_dates.h"
 
-#include "moteur/listes.h"
-#include "moteur/premier_demarrage.h"
-#include "moteur/taxes.h"
+#include "moteur/demarrage/premier_demarrage.h"
+#include "moteur/documents/taxes.h"
+#include "moteur/fiches/listes.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -7,7 +7,7 @@
 #include "app/commun/montant_texte.h"
 #include "app/commun/widgets_liste.h"
 
-#include "moteur/fournisseurs.h"
+#include "moteur/fiches/fournisseurs.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -3,7 +3,7 @@
 // expense category its expenses get by default, notes and active flag, and
 // for a stored supplier a one-line history of its expenses and articles.
 
-#include "moteur/bd.h"
+#include "moteur/stockage/bd.h"
 
 #include <QCoreApplication>
 #include <QDialog>

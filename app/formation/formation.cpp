@@ -7,7 +7,7 @@
 
 #include "app/principale/fenetre_principale.h"
 
-#include "moteur/config.h"
+#include "moteur/stockage/config.h"
 
 namespace app::formation {
 

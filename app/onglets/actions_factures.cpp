@@ -4,10 +4,10 @@
 
 #include "app/commun/demandes.h"
 
-#include "moteur/erreurs.h"
-#include "moteur/factures.h"
-#include "moteur/notes_credit.h"
-#include "moteur/vues_listes.h"
+#include "moteur/commun/erreurs.h"
+#include "moteur/documents/factures.h"
+#include "moteur/documents/notes_credit.h"
+#include "moteur/documents/vues_listes.h"
 
 #include <QTableWidget>
 

@@ -1,6 +1,6 @@
 #include "onglet_clients.h"
 
-#include "moteur/vues_listes.h"
+#include "moteur/documents/vues_listes.h"
 
 #include "app/commun/demandes.h"
 #include "app/commun/filet.h"
@@ -8,7 +8,7 @@
 
 #include <QDialog>
 
-#include "moteur/archivage.h"
+#include "moteur/fiches/archivage.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

@@ -1,13 +1,13 @@
 #include "onglet_depenses.h"
 
-#include "moteur/vues_listes.h"
+#include "moteur/documents/vues_listes.h"
 
 #include "app/commun/demandes.h"
 #include "app/commun/filet.h"
 #include "app/commun/montant_texte.h"
 #include "app/commun/widgets_dates.h"
 
-#include "moteur/depenses.h"
+#include "moteur/fiches/depenses.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

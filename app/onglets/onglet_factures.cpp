@@ -1,6 +1,6 @@
 #include "onglet_factures.h"
 
-#include "moteur/vues_listes.h"
+#include "moteur/documents/vues_listes.h"
 
 #include "app/commun/filet.h"
 #include "app/commun/widgets_dates.h"

@@ -1,6 +1,6 @@
 #include "onglet_liste.h"
 
-#include "moteur/bd.h"
+#include "moteur/stockage/bd.h"
 
 namespace app::onglets {
 

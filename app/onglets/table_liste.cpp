@@ -1,6 +1,6 @@
 #include "table_liste.h"
 
-#include "moteur/vues_listes.h"
+#include "moteur/documents/vues_listes.h"
 
 #include "app/commun/demandes.h"
 #include "app/commun/filet.h"
@@ -9,7 +9,7 @@
 #include <QDialog>
 #include "app/commun/widgets_dates.h"
 
-#include "moteur/horloge.h"
+#include "moteur/commun/horloge.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>

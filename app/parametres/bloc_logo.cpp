@@ -10,7 +10,7 @@
 #include "app/commun/filet.h"
 #include "app/commun/logo_outils.h"
 
-#include "moteur/config.h"
+#include "moteur/stockage/config.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -5,7 +5,7 @@
 #include "app/commun/gestion.h"
 #include "formulaire_defilant.h"
 
-#include "moteur/taxes.h"
+#include "moteur/documents/taxes.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>

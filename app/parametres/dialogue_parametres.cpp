@@ -8,7 +8,7 @@
 #include "app/commun/gestion.h"
 #include "app/commun/style.h"
 
-#include "moteur/connexion_active.h"
+#include "moteur/demarrage/connexion_active.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>

@@ -3,8 +3,8 @@
 #include "app/commun/action.h"
 #include "app/commun/demandes.h"
 
-#include "moteur/bd.h"
-#include "moteur/factures.h"
+#include "moteur/documents/factures.h"
+#include "moteur/stockage/bd.h"
 
 #include <QCoreApplication>
 

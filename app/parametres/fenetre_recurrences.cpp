@@ -5,8 +5,8 @@
 #include "app/commun/filet.h"
 #include "app/commun/style.h"
 
-#include "moteur/connexion_active.h"
-#include "moteur/factures.h"
+#include "moteur/demarrage/connexion_active.h"
+#include "moteur/documents/factures.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

@@ -10,12 +10,12 @@
 #include "app/commun/filet.h"
 #include "app/commun/style.h"
 
-#include "moteur/chemins.h"
-#include "moteur/config.h"
-#include "moteur/desinstallation.h"
-#include "moteur/horloge.h"
-#include "moteur/reglages_sauvegarde.h"
-#include "moteur/sauvegarde.h"
+#include "moteur/commun/horloge.h"
+#include "moteur/demarrage/desinstallation.h"
+#include "moteur/securite/reglages_sauvegarde.h"
+#include "moteur/securite/sauvegarde.h"
+#include "moteur/stockage/chemins.h"
+#include "moteur/stockage/config.h"
 
 #include <QApplication>
 #include <QCheckBox>

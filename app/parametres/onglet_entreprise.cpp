@@ -10,8 +10,8 @@
 #include "app/commun/gestion.h"
 #include "app/commun/style.h"
 
-#include "moteur/config.h"
-#include "moteur/premier_demarrage.h"
+#include "moteur/demarrage/premier_demarrage.h"
+#include "moteur/stockage/config.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -6,8 +6,8 @@
 #include "app/aide/aide.h"
 #include "app/commun/action.h"
 
-#include "moteur/config.h"
-#include "moteur/fermeture.h"
+#include "moteur/documents/fermeture.h"
+#include "moteur/stockage/config.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>

@@ -9,8 +9,8 @@
 #include "app/commun/filet.h"
 #include "app/commun/style.h"
 
-#include "moteur/config.h"
-#include "moteur/machine.h"
+#include "moteur/stockage/config.h"
+#include "moteur/stockage/machine.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -11,11 +11,12 @@
 #include "app/commun/filet.h"
 #include "app/commun/style.h"
 
-#include "moteur/chemins.h"
-#include "moteur/config.h"
-#include "moteur/poste.h"
-#include "moteur/reglages_sauvegarde.h"
-#include "moteur/sauvegarde.h"
+#include "moteur/demarrage/poste.h"
+#include "moteur/demarrage/raccourcis.h"
+#include "moteur/securite/reglages_sauvegarde.h"
+#include "moteur/securite/sauvegarde.h"
+#include "moteur/stockage/chemins.h"
+#include "moteur/stockage/config.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -251,7 +252,7 @@ void DialogueParametres::_commenter_nuage(const QString& choisi) {
 }
 
 void DialogueParametres::_raccourci_bureau() {
-    const auto raccourci = moteur::chemins::creer_raccourci_bureau();
+    const auto raccourci = moteur::raccourcis::creer_raccourci_bureau();
     if (raccourci) {
         information(this, tr("Raccourci"),
                     tr("« %1 » est sur votre Bureau — il ouvre votre dossier Zelo (factures, rapports, sauvegardes).\n\nLe "

@@ -6,9 +6,9 @@
 #include "app/aide/securite_contenu.h"
 #include "app/commun/filet.h"
 
-#include "moteur/bd.h"
-#include "moteur/chemins.h"
-#include "moteur/coffre.h"
+#include "moteur/securite/coffre.h"
+#include "moteur/stockage/bd.h"
+#include "moteur/stockage/chemins.h"
 
 #include <QByteArray>
 #include <QHBoxLayout>

@@ -12,8 +12,8 @@
 #include "app/commun/style.h"
 #include "app/commun/widgets_dates.h"
 
-#include "moteur/config.h"
-#include "moteur/taxes.h"
+#include "moteur/documents/taxes.h"
+#include "moteur/stockage/config.h"
 
 #include <QBrush>
 #include <QColor>

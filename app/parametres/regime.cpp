@@ -9,10 +9,10 @@
 #include "app/commun/taux_texte.h"
 #include "app/commun/widgets_dates.h"
 
-#include "moteur/config.h"
-#include "moteur/horloge.h"
-#include "moteur/premier_demarrage.h"
-#include "moteur/taxes.h"
+#include "moteur/commun/horloge.h"
+#include "moteur/demarrage/premier_demarrage.h"
+#include "moteur/documents/taxes.h"
+#include "moteur/stockage/config.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>

@@ -9,12 +9,12 @@
 #include "app/commun/style.h"
 #include "app/main.h"
 
-#include "moteur/chemins.h"
-#include "moteur/config.h"
-#include "moteur/horloge.h"
-#include "moteur/json.h"
-#include "moteur/poste.h"
-#include "moteur/taxes.h"
+#include "moteur/commun/horloge.h"
+#include "moteur/commun/json.h"
+#include "moteur/demarrage/poste.h"
+#include "moteur/documents/taxes.h"
+#include "moteur/stockage/chemins.h"
+#include "moteur/stockage/config.h"
 
 #include <QDate>
 #include <QHBoxLayout>

@@ -6,7 +6,7 @@
 
 #include "app/commun/demandes.h"
 
-#include "moteur/chemins.h"
+#include "moteur/stockage/chemins.h"
 
 namespace app {
 

@@ -11,12 +11,12 @@
 #include "app/commun/demandes.h"
 #include "app/commun/filet.h"
 
-#include "moteur/activation.h"
-#include "moteur/bd.h"
-#include "moteur/chemins.h"
-#include "moteur/coffre.h"
-#include "moteur/erreurs.h"
-#include "moteur/migrations_moteur.h"
+#include "moteur/commun/erreurs.h"
+#include "moteur/securite/activation.h"
+#include "moteur/securite/coffre.h"
+#include "moteur/stockage/bd.h"
+#include "moteur/stockage/chemins.h"
+#include "moteur/stockage/migrations_moteur.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -9,7 +9,7 @@
 #include "app/commun/demandes.h"
 #include "app/commun/produit.h"
 
-#include "moteur/chemins.h"
+#include "moteur/stockage/chemins.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>

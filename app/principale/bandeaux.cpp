@@ -9,11 +9,11 @@
 #include "app/commun/filet.h"
 #include "app/commun/style.h"
 
-#include "moteur/chemins.h"
-#include "moteur/config.h"
-#include "moteur/horloge.h"
-#include "moteur/reglages_sauvegarde.h"
-#include "moteur/taxes.h"
+#include "moteur/commun/horloge.h"
+#include "moteur/documents/taxes.h"
+#include "moteur/securite/reglages_sauvegarde.h"
+#include "moteur/stockage/chemins.h"
+#include "moteur/stockage/config.h"
 
 #include <QDialog>
 #include <QHBoxLayout>

@@ -5,7 +5,7 @@
 
 #include "fenetre_principale.h"
 
-#include "moteur/fermeture.h"
+#include "moteur/documents/fermeture.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -6,8 +6,8 @@
 
 #include "app/commun/demandes.h"
 
-#include "moteur/chemins.h"
-#include "moteur/demo.h"
+#include "moteur/demarrage/demo.h"
+#include "moteur/stockage/chemins.h"
 
 #include <QCoreApplication>
 

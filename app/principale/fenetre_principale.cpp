@@ -6,7 +6,7 @@
 #include "app/commun/style.h"
 #include "app/formation/formation.h"
 
-#include "moteur/chemins.h"
+#include "moteur/stockage/chemins.h"
 
 #include <QDialog>
 #include <QGuiApplication>

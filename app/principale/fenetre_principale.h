@@ -8,9 +8,9 @@
 
 // The engine's headers are beyond what the meta-object compiler can read.
 #ifndef Q_MOC_RUN
-#include "moteur/bd.h"
-#include "moteur/connexion_active.h"
-#include "moteur/reglages_sauvegarde.h"
+#include "moteur/demarrage/connexion_active.h"
+#include "moteur/securite/reglages_sauvegarde.h"
+#include "moteur/stockage/bd.h"
 #endif
 
 #include "a_propos.h"

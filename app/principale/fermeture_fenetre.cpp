@@ -9,8 +9,8 @@
 #include "app/commun/filet.h"
 #include "app/commun/style.h"
 
-#include "moteur/coffre.h"
-#include "moteur/sauvegarde.h"
+#include "moteur/securite/coffre.h"
+#include "moteur/securite/sauvegarde.h"
 
 #include <QDialog>
 #include <QApplication>

@@ -6,7 +6,7 @@
 #include "app/commun/filet.h"
 #include "app/formation/modules.h"
 
-#include "moteur/chemins.h"
+#include "moteur/stockage/chemins.h"
 
 #include <QAction>
 #include <QKeySequence>

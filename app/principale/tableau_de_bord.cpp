@@ -12,9 +12,9 @@
 #include "app/main.h"
 #include "app/parametres/execution_recurrente.h"
 
-#include "moteur/a_faire.h"
-#include "moteur/erreurs.h"
-#include "moteur/factures.h"
+#include "moteur/commun/erreurs.h"
+#include "moteur/documents/a_faire.h"
+#include "moteur/documents/factures.h"
 
 #include <QDialog>
 #include <QLabel>

@@ -8,7 +8,7 @@
 // deliveries (probleme_rapport.cpp), the attachments (probleme_pieces.cpp).
 
 #ifndef Q_MOC_RUN
-#include "moteur/bd.h"
+#include "moteur/stockage/bd.h"
 #endif
 
 #include <QCoreApplication>

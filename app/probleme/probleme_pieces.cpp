@@ -5,11 +5,11 @@
 
 #include "app/commun/filet.h"
 
-#include "moteur/chemins.h"
-#include "moteur/config.h"
-#include "moteur/horloge.h"
-#include "moteur/poste.h"
-#include "moteur/texte.h"
+#include "moteur/commun/horloge.h"
+#include "moteur/commun/texte.h"
+#include "moteur/demarrage/poste.h"
+#include "moteur/stockage/chemins.h"
+#include "moteur/stockage/config.h"
 
 #include <QFile>
 #include <QGuiApplication>

@@ -4,8 +4,8 @@
 
 #include "app/commun/demandes.h"
 
-#include "moteur/chemins.h"
-#include "moteur/rapport_listes.h"
+#include "moteur/rapports/rapport_listes.h"
+#include "moteur/stockage/chemins.h"
 
 #include <QCoreApplication>
 #include <QDialogButtonBox>

@@ -4,9 +4,9 @@
 
 #include "app/commun/demandes.h"
 
-#include "moteur/chemins.h"
-#include "moteur/horloge.h"
-#include "moteur/rapport_xlsx.h"
+#include "moteur/commun/horloge.h"
+#include "moteur/rapports/rapport_xlsx.h"
+#include "moteur/stockage/chemins.h"
 
 #include <QCoreApplication>
 #include <QDialogButtonBox>

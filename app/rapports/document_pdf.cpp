@@ -2,7 +2,7 @@
 
 #include "app/apercu/rendu.h"
 
-#include "moteur/pdf.h"
+#include "moteur/rapports/pdf.h"
 
 namespace app::rapports {
 

@@ -2,7 +2,7 @@
 // How the year-end package draws one stored document as a PDF.
 
 #ifndef Q_MOC_RUN
-#include "moteur/paquet_comptable.h"
+#include "moteur/rapports/paquet_comptable.h"
 #endif
 
 class QWidget;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #ifndef Q_MOC_RUN
-#include "moteur/echange.h"
+#include "moteur/echange/echange.h"
 #endif
 
 class QWidget;

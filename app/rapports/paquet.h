@@ -10,8 +10,8 @@
 #include <optional>
 
 #ifndef Q_MOC_RUN
-#include "moteur/fermeture.h"
-#include "moteur/paquet_comptable.h"
+#include "moteur/documents/fermeture.h"
+#include "moteur/rapports/paquet_comptable.h"
 #endif
 
 namespace app::rapports {

@@ -1,6 +1,6 @@
 #include "courriel.h"
 
-#include "moteur/plateforme.h"
+#include "moteur/plateforme/plateforme.h"
 
 #include <unistd.h>
 

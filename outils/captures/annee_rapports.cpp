@@ -10,9 +10,9 @@
 #include "app/rapports/dialogue_rapport.h"
 #include "app/rapports/paquet.h"
 
-#include "moteur/connexion_active.h"
-#include "moteur/fermeture.h"
-#include "moteur/migrations_moteur.h"
+#include "moteur/demarrage/connexion_active.h"
+#include "moteur/documents/fermeture.h"
+#include "moteur/stockage/migrations_moteur.h"
 
 #include <QAbstractButton>
 #include <QMessageBox>

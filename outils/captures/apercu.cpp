@@ -7,9 +7,9 @@
 #include "app/apercu/apercu_facture.h"
 #include "app/commun/logo_outils.h"
 
-#include "moteur/config.h"
-#include "moteur/factures.h"
-#include "moteur/migrations_moteur.h"
+#include "moteur/documents/factures.h"
+#include "moteur/stockage/config.h"
+#include "moteur/stockage/migrations_moteur.h"
 
 #include <QImage>
 #include <QPainter>

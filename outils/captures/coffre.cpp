@@ -6,11 +6,11 @@
 #include "app/coffre/ceremonie.h"
 #include "app/parametres/dialogue_parametres.h"
 
-#include "moteur/activation.h"
-#include "moteur/chemins.h"
-#include "moteur/coffre.h"
-#include "moteur/connexion_active.h"
-#include "moteur/migrations_moteur.h"
+#include "moteur/demarrage/connexion_active.h"
+#include "moteur/securite/activation.h"
+#include "moteur/securite/coffre.h"
+#include "moteur/stockage/chemins.h"
+#include "moteur/stockage/migrations_moteur.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

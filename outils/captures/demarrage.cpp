@@ -9,8 +9,8 @@
 #include "app/demarrage/dialogue_bienvenue.h"
 #include "app/demarrage/dialogue_mise_a_jour.h"
 
-#include "moteur/chemins.h"
-#include "moteur/migrations_moteur.h"
+#include "moteur/stockage/chemins.h"
+#include "moteur/stockage/migrations_moteur.h"
 
 #include <QCoreApplication>
 #include <QLabel>

@@ -5,7 +5,7 @@
 
 #include "app/editeur/editeur_facture.h"
 
-#include "moteur/migrations_moteur.h"
+#include "moteur/stockage/migrations_moteur.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -8,7 +8,7 @@
 #include "app/fiches/fiche_depense.h"
 #include "app/fiches/fiche_fournisseur.h"
 
-#include "moteur/migrations_moteur.h"
+#include "moteur/stockage/migrations_moteur.h"
 
 #include <QLineEdit>
 

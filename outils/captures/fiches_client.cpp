@@ -7,10 +7,10 @@
 #include "app/commun/demandes.h"
 #include "app/fiches/fiche_client.h"
 
-#include "moteur/clients.h"
-#include "moteur/migrations_moteur.h"
-#include "moteur/notes_client.h"
-#include "moteur/taxes.h"
+#include "moteur/documents/taxes.h"
+#include "moteur/fiches/clients.h"
+#include "moteur/fiches/notes_client.h"
+#include "moteur/stockage/migrations_moteur.h"
 
 #include <QDialog>
 #include <QScrollArea>

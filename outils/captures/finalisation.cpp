@@ -7,7 +7,7 @@
 #include "app/editeur/emission.h"
 #include "app/editeur/numeros_taxes.h"
 
-#include "moteur/migrations_moteur.h"
+#include "moteur/stockage/migrations_moteur.h"
 
 #include <QCheckBox>
 #include <QMessageBox>

@@ -6,8 +6,8 @@
 #include "app/formation/formation.h"
 #include "app/principale/fenetre_principale.h"
 
-#include "moteur/connexion_active.h"
-#include "moteur/migrations_moteur.h"
+#include "moteur/demarrage/connexion_active.h"
+#include "moteur/stockage/migrations_moteur.h"
 
 #include <QGuiApplication>
 #include <QPixmap>

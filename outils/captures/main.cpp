@@ -10,8 +10,8 @@
 #include "app/commun/style.h"
 #include "app/main.h"
 
-#include "moteur/chemins.h"
-#include "moteur/demo.h"
+#include "moteur/demarrage/demo.h"
+#include "moteur/stockage/chemins.h"
 
 #include <QElapsedTimer>
 #include <QPixmap>

@@ -10,8 +10,8 @@
 #include "app/parametres/dialogue_parametres.h"
 #include "app/parametres/fenetre_recurrences.h"
 
-#include "moteur/connexion_active.h"
-#include "moteur/migrations_moteur.h"
+#include "moteur/demarrage/connexion_active.h"
+#include "moteur/stockage/migrations_moteur.h"
 
 #include <QScrollArea>
 #include <QScrollBar>

@@ -9,8 +9,8 @@
 #include "app/principale/fenetre_principale.h"
 #include "app/principale/onglets_fabrique.h"
 
-#include "moteur/connexion_active.h"
-#include "moteur/migrations_moteur.h"
+#include "moteur/demarrage/connexion_active.h"
+#include "moteur/stockage/migrations_moteur.h"
 
 #include <QLineEdit>
 #include <QMessageBox>

@@ -7,8 +7,8 @@
 #include "app/principale/fenetre_principale.h"
 #include "app/probleme/probleme.h"
 
-#include "moteur/connexion_active.h"
-#include "moteur/migrations_moteur.h"
+#include "moteur/demarrage/connexion_active.h"
+#include "moteur/stockage/migrations_moteur.h"
 
 #include <QLineEdit>
 #include <QTextEdit>

@@ -2,8 +2,8 @@
 // the vault file, its access journal and the opening lock. Each input must be
 // read or refused, never crash, hang or run out of memory.
 
-#include "moteur/coffre.h"
-#include "moteur/poste.h"
+#include "moteur/demarrage/poste.h"
+#include "moteur/securite/coffre.h"
 
 #include <unistd.h>
 

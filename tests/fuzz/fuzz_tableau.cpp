@@ -1,8 +1,8 @@
 // Feeds arbitrary bytes to the table readers, as a workbook and as delimited
 // text: each input must be read or refused with an error, never crash or hang.
 
-#include "moteur/echange.h"
-#include "moteur/erreurs.h"
+#include "moteur/commun/erreurs.h"
+#include "moteur/echange/echange.h"
 
 #include <unistd.h>
 

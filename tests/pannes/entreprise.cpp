@@ -2,12 +2,12 @@
 
 #include "traces.h"
 
-#include "moteur/chemins.h"
-#include "moteur/coffre.h"
-#include "moteur/decimal.h"
-#include "moteur/demarrage.h"
-#include "moteur/migrations_moteur.h"
-#include "moteur/taxes.h"
+#include "moteur/commun/decimal.h"
+#include "moteur/demarrage/demarrage.h"
+#include "moteur/documents/taxes.h"
+#include "moteur/securite/coffre.h"
+#include "moteur/stockage/chemins.h"
+#include "moteur/stockage/migrations_moteur.h"
 
 #include <map>
 #include <set>

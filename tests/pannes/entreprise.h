@@ -3,7 +3,7 @@
 // up, the kinds of work the driver repeats, and the checks of everything that
 // must hold whatever moment that work was interrupted at.
 
-#include "moteur/bd.h"
+#include "moteur/stockage/bd.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -2,13 +2,13 @@
 
 #include "traces.h"
 
-#include "moteur/chemins.h"
-#include "moteur/coffre.h"
-#include "moteur/demarrage.h"
-#include "moteur/json.h"
-#include "moteur/poste.h"
-#include "moteur/restauration.h"
-#include "moteur/sauvegarde.h"
+#include "moteur/commun/json.h"
+#include "moteur/demarrage/demarrage.h"
+#include "moteur/demarrage/poste.h"
+#include "moteur/securite/coffre.h"
+#include "moteur/securite/restauration.h"
+#include "moteur/securite/sauvegarde.h"
+#include "moteur/stockage/chemins.h"
 
 #include <algorithm>
 #include <fstream>

@@ -11,16 +11,16 @@
 #include "entreprise.h"
 #include "traces.h"
 
-#include "moteur/bd.h"
-#include "moteur/chemins.h"
-#include "moteur/coffre.h"
-#include "moteur/decimal.h"
-#include "moteur/demarrage.h"
-#include "moteur/depenses.h"
-#include "moteur/factures.h"
-#include "moteur/horloge.h"
-#include "moteur/poste.h"
-#include "moteur/sauvegarde.h"
+#include "moteur/commun/decimal.h"
+#include "moteur/commun/horloge.h"
+#include "moteur/demarrage/demarrage.h"
+#include "moteur/demarrage/poste.h"
+#include "moteur/documents/factures.h"
+#include "moteur/fiches/depenses.h"
+#include "moteur/securite/coffre.h"
+#include "moteur/securite/sauvegarde.h"
+#include "moteur/stockage/bd.h"
+#include "moteur/stockage/chemins.h"
 
 #include <unistd.h>
 

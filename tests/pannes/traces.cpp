@@ -1,6 +1,6 @@
 #include "traces.h"
 
-#include "moteur/coffre.h"
+#include "moteur/securite/coffre.h"
 
 #include <QByteArray>
 

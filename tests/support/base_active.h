@@ -5,8 +5,8 @@
 
 #include "environnement.h"
 
-#include "moteur/connexion_active.h"
-#include "moteur/horloge.h"
+#include "moteur/commun/horloge.h"
+#include "moteur/demarrage/connexion_active.h"
 
 #include <QDateTime>
 

@@ -5,7 +5,7 @@
 #include "environnement.h"
 #include "societe_exemple.h"
 
-#include "moteur/horloge.h"
+#include "moteur/commun/horloge.h"
 
 #include <optional>
 

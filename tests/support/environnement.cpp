@@ -2,12 +2,12 @@
 
 #include "app/commun/demandes.h"
 
-#include "moteur/chemins.h"
-#include "moteur/coffre.h"
-#include "moteur/desinstallation.h"
-#include "moteur/horloge.h"
-#include "moteur/migrations_moteur.h"
-#include "moteur/restauration.h"
+#include "moteur/commun/horloge.h"
+#include "moteur/demarrage/desinstallation.h"
+#include "moteur/securite/coffre.h"
+#include "moteur/securite/restauration.h"
+#include "moteur/stockage/chemins.h"
+#include "moteur/stockage/migrations_moteur.h"
 
 #include <cstdlib>
 #include <fstream>

@@ -2,7 +2,7 @@
 // Test ground: every test runs in its own temporary folder, with the
 // application-data folder and the home folder pointed inside it.
 
-#include "moteur/bd.h"
+#include "moteur/stockage/bd.h"
 
 #include <gtest/gtest.h>
 

@@ -8,10 +8,10 @@
 
 #include "app/principale/fenetre_principale.h"
 
-#include "moteur/chemins.h"
-#include "moteur/connexion_active.h"
-#include "moteur/horloge.h"
-#include "moteur/migrations_moteur.h"
+#include "moteur/commun/horloge.h"
+#include "moteur/demarrage/connexion_active.h"
+#include "moteur/stockage/chemins.h"
+#include "moteur/stockage/migrations_moteur.h"
 
 #include <QAction>
 #include <QDateTime>

@@ -1,8 +1,8 @@
 #include "societe_exemple.h"
 
-#include "moteur/depenses.h"
-#include "moteur/factures.h"
-#include "moteur/taxes.h"
+#include "moteur/documents/factures.h"
+#include "moteur/documents/taxes.h"
+#include "moteur/fiches/depenses.h"
 
 namespace test {
 

@@ -3,7 +3,7 @@
 // documents with their frozen totals, lines and tax rows, payments,
 // suppliers, expenses and their split lines.
 
-#include "moteur/bd.h"
+#include "moteur/stockage/bd.h"
 
 #include <cstdint>
 #include <optional>

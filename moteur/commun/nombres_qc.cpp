@@ -1,0 +1,26 @@
+#include "moteur/commun/nombres_qc.h"
+
+#include "moteur/commun/erreurs.h"
+
+#include <QString>
+
+namespace moteur::nombres_qc {
+
+std::optional<Decimal> lire_qc(const std::optional<std::string>& texte) noexcept {
+    QString t = QString::fromStdString(texte.value_or(std::string())).trimmed();
+    t.remove(QLatin1Char(' '));
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    // Only ASCII reaches the reader: other digits and spaces are refused.
+    for (const QChar c : t) {
+        if (c.unicode() >= 0x80) return std::nullopt;
+    }
+    if (t.isEmpty()) return std::nullopt;
+    return Decimal::lire(t.toStdString());
+}
+
+Decimal decimal_qc(const std::optional<std::string>& texte) {
+    if (std::optional<Decimal> d = lire_qc(texte)) return *d;
+    throw ErreurValidation("Nombre invalide : « " + texte.value_or(std::string()) + " »");
+}
+
+}  // namespace moteur::nombres_qc

@@ -1,0 +1,21 @@
+#pragma once
+// Numbers typed the Quebec way, read by every form that takes an amount, a
+// quantity or a rate: the first-run assistant, the invoice editor's lines,
+// payments and expenses.
+
+#include "moteur/commun/decimal.h"
+
+#include <optional>
+#include <string>
+
+namespace moteur::nombres_qc {
+
+// Reads an amount, quantity or rate typed the Quebec way: decimal comma or
+// point, thousands grouped with ordinary spaces. Refuses anything else with
+// "Nombre invalide : « … »" quoting the text as typed.
+Decimal decimal_qc(const std::optional<std::string>& texte);
+
+// The same without the refusal: absent when the text is no number.
+std::optional<Decimal> lire_qc(const std::optional<std::string>& texte) noexcept;
+
+}  // namespace moteur::nombres_qc

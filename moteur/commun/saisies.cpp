@@ -1,0 +1,84 @@
+#include "moteur/commun/saisies.h"
+
+#include <QDate>
+
+#include <algorithm>
+
+namespace moteur::saisies {
+
+const Decimal MONTANT_MAX = Decimal::depuis_texte("999999999999.99");
+
+namespace {
+
+// The number of digits of the value without its trailing zeros.
+int chiffres_significatifs(const Decimal& d) {
+    if (d.est_zero()) return 1;
+    const std::string t = d.normaliser().abs().texte_fixe();
+    const auto premier = t.find_first_not_of("0.");
+    const auto dernier = t.find_last_not_of("0.");
+    const std::string_view utile = std::string_view(t).substr(premier, dernier - premier + 1);
+    return static_cast<int>(std::count_if(utile.begin(), utile.end(), [](char c) { return c != '.'; }));
+}
+
+// The value as the user typed it, in plain digits when that is readable.
+std::string montre(const Decimal& d) {
+    return d.exposant() < -40 || d.exposant() > 40 ? d.texte() : d.texte_fixe();
+}
+
+void refuser_hors_bornes(const Decimal& v, const std::string& quoi) {
+    if (v.abs() > MONTANT_MAX) {
+        throw ErreurValidation(quoi + " hors limites : « " + montre(v) +
+                               " » (au plus 999 999 999 999,99 en valeur absolue).");
+    }
+}
+
+}  // namespace
+
+bool est_date_iso(std::string_view t) {
+    if (t.size() != 10 || t[4] != '-' || t[7] != '-') return false;
+    for (const std::size_t i : {0u, 1u, 2u, 3u, 5u, 6u, 8u, 9u}) {
+        if (t[i] < '0' || t[i] > '9') return false;
+    }
+    const auto entier = [&](std::size_t debut, std::size_t n) {
+        int v = 0;
+        for (std::size_t i = debut; i < debut + n; ++i) v = v * 10 + (t[i] - '0');
+        return v;
+    };
+    return QDate(entier(0, 4), entier(5, 2), entier(8, 2)).isValid() && entier(0, 4) >= 1;
+}
+
+const std::string& date_iso(const std::string& texte, const std::string& quoi) {
+    if (!est_date_iso(texte)) {
+        throw ErreurValidation(quoi + " invalide : « " + texte + " » (AAAA-MM-JJ attendu).");
+    }
+    return texte;
+}
+
+const std::optional<std::string>& date_iso(const std::optional<std::string>& texte, const std::string& quoi) {
+    if (texte && !texte->empty()) date_iso(*texte, quoi);
+    return texte;
+}
+
+const Decimal& montant(const Decimal& v, const std::string& quoi) {
+    refuser_hors_bornes(v, quoi);
+    if (v.normaliser().exposant() < -2) {
+        throw ErreurValidation(quoi + " invalide : « " + montre(v) + " » (au plus deux décimales).");
+    }
+    return v;
+}
+
+const std::optional<Decimal>& montant(const std::optional<Decimal>& v, const std::string& quoi) {
+    if (v) montant(*v, quoi);
+    return v;
+}
+
+const Decimal& nombre(const Decimal& v, const std::string& quoi) {
+    refuser_hors_bornes(v, quoi);
+    if (chiffres_significatifs(v) > CHIFFRES_SIGNIFICATIFS_MAX) {
+        throw ErreurValidation(quoi + " invalide : « " + montre(v) + " » (au plus " +
+                               std::to_string(CHIFFRES_SIGNIFICATIFS_MAX) + " chiffres significatifs).");
+    }
+    return v;
+}
+
+}  // namespace moteur::saisies

@@ -1,0 +1,40 @@
+#pragma once
+// The checks every date and amount passes where it enters the engine, shared
+// so that a payment, an expense, a price or an imported cell are held to the
+// same rule. Each refusal is an ErreurValidation with a sentence naming what
+// was refused.
+
+#include "moteur/commun/decimal.h"
+#include "moteur/commun/erreurs.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace moteur::saisies {
+
+// The largest amount of money accepted, in absolute value.
+extern const Decimal MONTANT_MAX;
+// The most significant digits a stored number keeps exactly: the database
+// holds numbers as binary reals and would round beyond.
+inline constexpr int CHIFFRES_SIGNIFICATIFS_MAX = 15;
+
+// True for a real calendar date written AAAA-MM-JJ (four, two and two digits).
+bool est_date_iso(std::string_view texte);
+
+// Returns `texte` when it is such a date; else refuses with
+// "<quoi> invalide : « … » (AAAA-MM-JJ attendu)."
+const std::string& date_iso(const std::string& texte, const std::string& quoi);
+// The same for an optional date: absent or empty passes as is.
+const std::optional<std::string>& date_iso(const std::optional<std::string>& texte, const std::string& quoi);
+
+// Returns `montant` when it has at most two decimals (trailing zeros aside)
+// and lies within MONTANT_MAX; else refuses with a sentence naming `quoi`.
+const Decimal& montant(const Decimal& montant, const std::string& quoi);
+const std::optional<Decimal>& montant(const std::optional<Decimal>& montant, const std::string& quoi);
+
+// Returns `nombre` when it keeps at most CHIFFRES_SIGNIFICATIFS_MAX digits
+// and lies within MONTANT_MAX (quantities, rates); else refuses.
+const Decimal& nombre(const Decimal& nombre, const std::string& quoi);
+
+}  // namespace moteur::saisies

@@ -1,0 +1,325 @@
+#include "moteur/demarrage/demarrage.h"
+
+#include "moteur/plateforme/plateforme.h"
+#include "moteur/securite/coffre.h"
+#include "moteur/securite/restauration.h"
+#include "moteur/securite/sauvegarde.h"
+#include "moteur/stockage/config.h"
+#include "moteur/stockage/migrations_moteur.h"
+
+#include <algorithm>
+#include <array>
+#include <regex>
+#include <set>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace moteur::demarrage {
+
+// ------------------------------------------------------------ analysis
+
+namespace {
+
+Analyse analyse_vide(const char* situation, int schema, int schema_max) {
+    Analyse a;
+    a.situation = situation;
+    a.schema = schema;
+    a.schema_max = schema_max;
+    return a;
+}
+
+// An encrypted file that only the unlocked vault could open.
+bool chiffree_sans_cle(const fs::path& chemin_bd) {
+    try {
+        return bd::est_chiffree(chemin_bd) && !bd::CLE_SESSION.presente() && coffre::actif();
+    } catch (...) {
+        return false;
+    }
+}
+
+// Counts documents and customer clients; a count the schema cannot give
+// stays at what was reached.
+void compter(bd::Connexion& c, Analyse& a) {
+    try {
+        a.nb_factures = c.valeur("SELECT COUNT(*) FROM facture").entier();
+        try {
+            a.nb_clients = c.valeur("SELECT COUNT(*) FROM client WHERE COALESCE(systeme,0)=0").entier();
+        } catch (const ErreurBD&) {
+            // An older schema without the system client.
+            a.nb_clients = c.valeur("SELECT COUNT(*) FROM client").entier();
+        }
+    } catch (const ErreurBD&) {
+    }
+}
+
+// Read before the upgrade: an old base may lack the settings table.
+Json version_enregistree(bd::Connexion& c) {
+    try {
+        return config::lire(c, CLE_VERSION_APP);
+    } catch (const ErreurBD&) {
+        return nullptr;
+    }
+}
+
+// A program stopped in the middle of a write leaves its rollback journal
+// beside the data. A read-only connection cannot play it back and finds the
+// file unreadable; a read-write opening rolls the base back to its last
+// committed state, as any opening does, before it is examined.
+void reprendre_ecriture_interrompue(const fs::path& chemin_bd) {
+    fs::path journal = chemin_bd;
+    journal += "-journal";
+    std::error_code ec;
+    if (!fs::exists(journal, ec)) return;
+    try {
+        bd::Connexion c = bd::Connexion::ouvrir(chemin_bd, false);
+        (void)c.valeur("SELECT COUNT(*) FROM sqlite_master");
+    } catch (...) {
+        // Left to the examination that follows, which says what it finds.
+    }
+}
+
+// A restore stopped between its renames is finished (or undone) before the
+// file is looked at, so a half-swapped folder is never taken for a new
+// installation.
+void finir_restauration(const fs::path& chemin_bd) {
+    try {
+        restauration::reprendre(chemin_bd);
+    } catch (...) {
+        // What is left is examined as it stands.
+    }
+}
+
+bool integre(bd::Connexion& c) {
+    try {
+        return c.valeur("PRAGMA quick_check").texte() == "ok";
+    } catch (const ErreurBD&) {
+        return false;
+    }
+}
+
+}  // namespace
+
+Analyse analyser(const fs::path& chemin_bd, const std::string& version_courante, std::optional<int> schema_max,
+                 const std::optional<std::string>& cle) {
+    const int max = schema_max ? *schema_max : migrations_moteur::version_max();
+    finir_restauration(chemin_bd);
+    std::error_code ec;
+    if (!fs::exists(chemin_bd, ec)) return analyse_vide(NOUVELLE, 0, max);
+    if (chiffree_sans_cle(chemin_bd)) {
+        Analyse a = analyse_vide(EXISTANTE, max, max);
+        a.chiffree = true;
+        return a;
+    }
+    const bool avec_cle = cle && !cle->empty();
+    if (!avec_cle) reprendre_ecriture_interrompue(chemin_bd);
+    std::optional<bd::Connexion> c;
+    try {
+        c.emplace(bd::connexion(chemin_bd, !avec_cle, cle));
+    } catch (...) {
+        return analyse_vide(EXISTANTE, max, max);
+    }
+    // The connection closes when `c` goes out of scope, failures included.
+    if (!integre(*c)) return analyse_vide(ABIMEE, 0, max);
+    Analyse a = analyse_vide(NORMALE, migrations_moteur::version_schema(*c), max);
+    a.version_avant = version_enregistree(*c);
+    compter(*c, a);
+    c->fermer();
+
+    const bool meme_version = a.version_avant.is_string() && a.version_avant.get<std::string>() == version_courante;
+    if (a.schema > max) a.situation = RETROGRADE;
+    else if (a.schema < max || !meme_version) a.situation = MISE_A_JOUR;
+    return a;
+}
+
+void marquer_version(bd::Connexion& conn, const std::string& version) {
+    const Json enregistree = config::lire(conn, CLE_VERSION_APP);
+    if (enregistree.is_string() && enregistree.get<std::string>() == version) return;
+    config::ecrire(conn, CLE_VERSION_APP, version);
+    conn.commit();
+}
+
+// ------------------------------------------------------------ backup discovery
+
+namespace {
+
+constexpr char PREFIXE_COPIE[] = "donnees_";
+
+bool nom_de_copie(const fs::path& p) {
+    const std::string nom = p.filename().string();
+    return nom.size() > 3 && nom.rfind(PREFIXE_COPIE, 0) == 0 && p.extension() == ".db";
+}
+
+std::string horodatage_de(const fs::path& fichier) {
+    std::string tige = fichier.stem().string();
+    const std::string prefixe = PREFIXE_COPIE;
+    for (auto i = tige.find(prefixe); i != std::string::npos; i = tige.find(prefixe, i)) tige.erase(i, prefixe.size());
+    return tige;
+}
+
+// The copies directly in `donnees`, in listing order.
+std::vector<fs::path> copies_dans(const fs::path& donnees) {
+    std::vector<fs::path> r;
+    std::error_code ec;
+    for (fs::directory_iterator it(donnees, ec), fin; !ec && it != fin; it.increment(ec)) {
+        std::error_code ec_type;
+        if (nom_de_copie(it->path()) && it->is_regular_file(ec_type)) r.push_back(it->path());
+    }
+    return r;
+}
+
+std::string nom_de_dossier(const fs::path& dossier) {
+    fs::path p = dossier.lexically_normal();
+    if (p.filename().empty()) p = p.parent_path();
+    return p.filename().string();
+}
+
+}  // namespace
+
+std::vector<Sauvegarde> lister_sauvegardes(const fs::path& dossier) {
+    std::vector<Sauvegarde> liste;
+    std::set<fs::path> vus;
+    auto ajouter = [&](const fs::path& fichier, const std::string& entreprise) {
+        if (!vus.insert(fichier).second) return;
+        liste.push_back({entreprise, fichier, horodatage_de(fichier)});
+    };
+    // A folder holding company folders…
+    std::error_code ec;
+    for (fs::directory_iterator it(dossier, ec), fin; !ec && it != fin; it.increment(ec)) {
+        std::error_code ec_type;
+        if (!it->is_directory(ec_type)) continue;
+        for (const fs::path& f : copies_dans(it->path() / "Donnees")) ajouter(f, it->path().filename().string());
+    }
+    // …or a company folder itself.
+    for (const fs::path& f : copies_dans(dossier / "Donnees")) ajouter(f, nom_de_dossier(dossier));
+    std::stable_sort(liste.begin(), liste.end(),
+                     [](const Sauvegarde& a, const Sauvegarde& b) { return a.horodatage > b.horodatage; });
+    return liste;
+}
+
+// ------------------------------------------------------------ restore
+
+namespace {
+
+using coffre::NOM_COFFRE;
+using coffre::NOM_JOURNAL;
+
+constexpr char MESSAGE_COFFRE_ETRANGER[] =
+    "Cette sauvegarde ne s'ouvre pas avec le coffre qui l'accompagne : elle n'est pas restaurée.";
+
+// The vault file that opens a copy and the journal that goes with it.
+struct CoffreChoisi {
+    fs::path coffre;
+    std::optional<fs::path> journal;
+    std::optional<std::string> cree;  // the vault's creation stamp, when it says
+};
+
+bool nom_de_coffre(const std::string& nom) {
+    return nom == NOM_COFFRE || (nom.rfind("coffre_", 0) == 0 && fs::path(nom).extension() == ".json");
+}
+
+std::vector<fs::path> coffres_dans(const fs::path& dossier) {
+    std::vector<fs::path> r;
+    std::error_code ec;
+    for (fs::directory_iterator it(dossier, ec), fin; !ec && it != fin; it.increment(ec)) {
+        std::error_code ec_type;
+        if (nom_de_coffre(it->path().filename().string()) && it->is_regular_file(ec_type)) r.push_back(it->path());
+    }
+    std::sort(r.begin(), r.end());
+    return r;
+}
+
+std::optional<std::string> stamp_de_copie(const fs::path& source) {
+    static const std::regex FORME(R"(\d{4}-\d{2}-\d{2}_\d{6})");
+    const std::string h = horodatage_de(source);
+    if (h.size() < 17 || !std::regex_match(h.substr(0, 17), FORME)) return std::nullopt;
+    return h.substr(0, 17);
+}
+
+// The vault files that travel with a copy: beside it, else in the company's
+// Configuration folder. Of the vaults kept there (the current one and the
+// earlier ones the backup run set aside), the copy was made under the last
+// one created before it; the journal copy belongs to the current one only.
+std::optional<CoffreChoisi> coffre_accompagnant(const fs::path& source) {
+    const fs::path dossier = source.parent_path();
+    for (const fs::path& d : {dossier, dossier.parent_path() / "Configuration"}) {
+        const std::vector<fs::path> coffres = coffres_dans(d);
+        if (coffres.empty()) continue;
+        const auto copie = stamp_de_copie(source);
+        std::optional<CoffreChoisi> choisi;
+        for (const fs::path& c : coffres) {
+            const auto cree = sauvegarde::horodatage_du_coffre(c);
+            if (!copie || !cree || *cree > *copie) continue;
+            if (!choisi || *cree > *choisi->cree) choisi = CoffreChoisi{c, std::nullopt, cree};
+        }
+        if (!choisi && plateforme::existe(d / NOM_COFFRE)) {
+            choisi = CoffreChoisi{d / NOM_COFFRE, std::nullopt, sauvegarde::horodatage_du_coffre(d / NOM_COFFRE)};
+        }
+        if (!choisi) continue;
+        if (choisi->coffre.filename() == NOM_COFFRE && plateforme::existe(d / NOM_JOURNAL)) choisi->journal = d / NOM_JOURNAL;
+        return choisi;
+    }
+    return std::nullopt;
+}
+
+bool ouvre_avec_la_cle_de_session(const fs::path& source, std::int64_t& nb) {
+    try {
+        nb = bd::verifier_sauvegarde(source);
+        return true;
+    } catch (const ErreurBD&) {
+        return false;
+    }
+}
+
+// Checks the copy against the vault it comes with, before anything is
+// replaced. An encrypted copy opens only with the master key of the vault it
+// was made under; without the key in hand it is accepted unverified (-1),
+// unless the vault it comes with is known to be another one.
+std::int64_t valider_copie(const fs::path& source, const std::optional<CoffreChoisi>& coffre) {
+    if (!bd::est_chiffree(source)) return bd::verifier_sauvegarde(source);
+    const auto copie = stamp_de_copie(source);
+    // No vault existed yet when the copy was made: it cannot be this one.
+    if (coffre && coffre->cree && copie && *coffre->cree > *copie) throw ErreurValidation(MESSAGE_COFFRE_ETRANGER);
+    if (!bd::CLE_SESSION.presente()) {
+        if (coffre || coffre::actif()) return -1;
+        return bd::verifier_sauvegarde(source);
+    }
+    const auto courant = coffre::actif() ? sauvegarde::horodatage_du_coffre(coffre::chemin_coffre()) : std::nullopt;
+    const bool meme_coffre = coffre && coffre->cree && courant && *coffre->cree == *courant;
+    const bool autre_coffre = coffre && coffre->cree && courant && *coffre->cree != *courant;
+    std::int64_t nb = 0;
+    if (ouvre_avec_la_cle_de_session(source, nb)) {
+        if (autre_coffre) throw ErreurValidation(MESSAGE_COFFRE_ETRANGER);
+        return nb;
+    }
+    if (meme_coffre) throw ErreurValidation(MESSAGE_COFFRE_ETRANGER);
+    if (!coffre) return bd::verifier_sauvegarde(source);  // reports why it does not open
+    return -1;
+}
+
+}  // namespace
+
+std::int64_t restaurer(const fs::path& source, const fs::path& destination, bool ecraser) {
+    const auto coffre_copie = coffre_accompagnant(source);
+    const std::int64_t resultat = valider_copie(source, coffre_copie);
+    if (plateforme::existe(destination) && !ecraser) throw DestinationExistante();
+
+    const fs::path dossier = destination.parent_path();
+    if (!dossier.empty()) fs::create_directories(dossier);
+    std::vector<restauration::Piece> pieces;
+    if (coffre_copie) {
+        pieces.push_back({coffre_copie->coffre, NOM_COFFRE});
+        if (coffre_copie->journal) pieces.push_back({*coffre_copie->journal, NOM_JOURNAL});
+    }
+    // A journal left by a stopped program belongs to the replaced data:
+    // set aside, it is never played into the restored file.
+    for (const std::string& compagnon : restauration::compagnons(destination)) pieces.push_back({{}, compagnon});
+    // The data file last, so it never stands without its vault file.
+    pieces.push_back({source, destination.filename().string()});
+    restauration::mettre_en_place(destination, pieces);
+
+    coffre::journal("restauration", source.filename().string(), dossier);
+    return resultat;
+}
+
+}  // namespace moteur::demarrage

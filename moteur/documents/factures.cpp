@@ -1,0 +1,666 @@
+#include "moteur/documents/factures.h"
+
+#include "moteur/commun/erreurs.h"
+#include "moteur/commun/horloge.h"
+#include "moteur/commun/saisies.h"
+#include "moteur/commun/texte.h"
+#include "moteur/documents/taxes.h"
+#include "moteur/stockage/config.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <stdexcept>
+#include <vector>
+
+namespace moteur::factures {
+
+namespace {
+
+using taxes::arrondir;
+
+const char* const MESSAGE_NUMEROS_MANQUANTS =
+    "Vous chargez des taxes (vous êtes inscrit), mais vos numéros de TPS et de TVQ ne sont pas encore "
+    "entrés. Ils doivent apparaître sur chaque facture — sans eux, votre client ne peut pas réclamer ses "
+    "crédits de taxes. Entrez-les pour émettre cette facture.";
+
+std::string date_ou_aujourdhui(const std::optional<std::string>& date) {
+    return date && !date->empty() ? *date : horloge::aujourdhui_iso();
+}
+
+bool est_vide(const bd::Valeur& v) { return v.est_nul() || v.texte().empty(); }
+
+bd::Valeur texte_ou_nul(const std::optional<std::string>& texte) {
+    std::string propre = texte::rogner(texte);
+    return propre.empty() ? bd::Valeur() : bd::Valeur(std::move(propre));
+}
+
+// Bounds [debut, fin) of the texts that begin with `prefixe`: a range the
+// date indexes can serve, where LIKE 'prefixe%' would scan the table.
+bd::Parametres bornes_prefixe(const std::string& prefixe) { return {prefixe, prefixe + "\xff"}; }
+
+// A failed operation that opened its own transaction ends it, so the write
+// lock it took is given back at once.
+void abandonner(bd::Connexion& conn) noexcept {
+    try {
+        conn.rollback();
+    } catch (...) {
+        // The connection is unusable anyway; the first failure is what matters.
+    }
+}
+
+// Runs `travail`, then commits the connection; on failure, a transaction this
+// call opened is rolled back.
+template <typename Travail>
+auto puis_commettre(bd::Connexion& conn, Travail&& travail) {
+    const bool transaction_a_nous = !conn.transaction_ouverte();
+    try {
+        auto resultat = travail();
+        conn.commit();
+        return resultat;
+    } catch (...) {
+        if (transaction_a_nous) abandonner(conn);
+        throw;
+    }
+}
+
+bd::Ligne lire_document(bd::Connexion& conn, std::int64_t facture_id, const char* si_absent) {
+    auto doc = conn.premiere("SELECT * FROM facture WHERE id=?", {facture_id});
+    if (!doc) throw ErreurValidation(si_absent);
+    return *doc;
+}
+
+void inserer_taxes(bd::Connexion& conn, std::int64_t facture_id, const std::vector<taxes::TaxeCalculee>& calculees) {
+    std::vector<bd::Parametres> lignes;
+    for (const auto& t : calculees) lignes.push_back({facture_id, t.code, t.taux, t.base, t.montant_base, t.montant});
+    conn.executer_plusieurs(
+        "INSERT INTO facture_taxe (facture_id, code_fige, taux_fige, base_figee, montant_base, montant) "
+        "VALUES (?,?,?,?,?,?)",
+        lignes);
+}
+
+Decimal somme_montants(const std::vector<bd::Ligne>& lignes) {
+    Decimal somme;
+    for (const bd::Ligne& l : lignes) somme += l["montant"].decimal();
+    return somme;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ drafts and lines
+
+std::int64_t creer_brouillon(bd::Connexion& conn, std::int64_t client_id, const std::string& type_doc) {
+    return conn.executer("INSERT INTO facture (client_id, type_doc) VALUES (?,?)", {client_id, type_doc}).dernier_id;
+}
+
+namespace {
+
+// What a line stores once its article (if any) and its kind are applied.
+struct LigneAInserer {
+    bd::Valeur article_id;
+    bd::Valeur code;
+    bd::Valeur unite;
+    bd::Valeur type;
+    bd::Valeur texte;
+    Decimal quantite;
+    Decimal prix;
+    bd::Valeur nature;
+};
+
+std::int64_t inserer_ligne(bd::Connexion& conn, std::int64_t facture_id, LigneAInserer l) {
+    Decimal montant;
+    if (l.type.texte() == "texte") {
+        l.quantite = l.prix = Decimal();
+    } else {
+        montant = saisies::montant(arrondir(l.quantite * l.prix), "Montant de la ligne");
+    }
+    const bd::Valeur position =
+        conn.valeur("SELECT COALESCE(MAX(position),0)+1 FROM ligne_facture WHERE facture_id=?", {facture_id});
+    return conn
+        .executer("INSERT INTO ligne_facture (facture_id, position, article_id, code_fige, type_fige, description, "
+                  "quantite, unite_figee, prix_unitaire, nature, montant) VALUES (?,?,?,?,?,?,?,?,?,?,?)",
+                  {facture_id, position, l.article_id, l.code, l.type, l.texte, l.quantite, l.unite, l.prix, l.nature,
+                   montant})
+        .dernier_id;
+}
+
+bd::Ligne lire_article(bd::Connexion& conn, std::int64_t article_id) {
+    const auto article = conn.premiere("SELECT * FROM article WHERE id=?", {article_id});
+    if (!article) throw ErreurValidation("Article inconnu");
+    return *article;
+}
+
+}  // namespace
+
+std::int64_t ajouter_ligne(bd::Connexion& conn, std::int64_t facture_id, const std::optional<std::string>& description,
+                           const Decimal& quantite, const Decimal& prix_unitaire, const std::string& nature,
+                           std::optional<std::int64_t> article_id, const std::string& type_ligne) {
+    saisies::nombre(quantite, "Quantité");
+    saisies::montant(prix_unitaire, "Prix unitaire");
+    LigneAInserer l{article_id, {}, {}, type_ligne, description, quantite, prix_unitaire, nature};
+    if (article_id) {
+        const bd::Ligne article = lire_article(conn, *article_id);
+        l.code = article["code"];
+        l.unite = article["unite"];
+        l.type = article["type_art"];
+        l.nature = article["nature"];
+        if (!description || description->empty()) l.texte = article["description"];
+        // An article without a price gives 0: the line is then free.
+        if (l.prix.est_zero()) l.prix = article["prix_unitaire"].decimal();
+    }
+    return inserer_ligne(conn, facture_id, std::move(l));
+}
+
+std::int64_t ajouter_ligne_saisie(bd::Connexion& conn, std::int64_t facture_id, const LigneSaisie& ligne) {
+    saisies::nombre(ligne.quantite, "Quantité");
+    saisies::montant(ligne.prix_unitaire, "Prix unitaire");
+    LigneAInserer l{ligne.article_id, {}, {}, ligne.type_ligne, ligne.description,
+                    ligne.quantite,   ligne.prix_unitaire, ligne.nature};
+    if (ligne.article_id) {
+        const bd::Ligne article = lire_article(conn, *ligne.article_id);
+        l.code = article["code"];
+        l.unite = article["unite"];
+        if (ligne.description.empty()) l.texte = article["description"];
+    }
+    return inserer_ligne(conn, facture_id, std::move(l));
+}
+
+// ------------------------------------------------------------ issue
+
+std::string _format_numero(const Json& cfg, const std::string& type_doc, const std::string& serie,
+                           std::int64_t sequence) {
+    return config::format_numero(cfg, type_doc, serie, sequence);
+}
+
+namespace {
+
+// Next number of a kind's series: one after the series' highest; a new
+// series starts at 1, and only a kind's very first document takes `depart`.
+std::int64_t prochaine_sequence(bd::Connexion& conn, const std::string& type_doc, const std::string& serie,
+                                const Json& cfg) {
+    const bd::Valeur max = conn.valeur("SELECT MAX(sequence) FROM facture WHERE type_doc=? AND serie=?",
+                                       {type_doc, serie});
+    if (!max.est_nul()) return max.entier() + 1;
+    const bool deja_numerote =
+        conn.valeur("SELECT EXISTS (SELECT 1 FROM facture WHERE type_doc=? AND sequence IS NOT NULL)", {type_doc})
+            .vrai();
+    return deja_numerote ? 1 : cfg.at("depart").get<std::int64_t>();
+}
+
+// The document's language, else the client's, else the issuer's default;
+// none at all freezes no value rather than an empty text.
+bd::Valeur langue_document(const bd::Ligne& doc, const std::optional<bd::Ligne>& client, const bd::Ligne& emetteur) {
+    if (!est_vide(doc["langue_figee"])) return doc["langue_figee"];
+    if (client && client->contient("langue") && !est_vide((*client)["langue"])) return (*client)["langue"];
+    if (!est_vide(emetteur["langue_defaut"])) return emetteur["langue_defaut"];
+    return {};
+}
+
+// The whole issue under its savepoint, without the final commit. The
+// savepoint takes the write lock before the document is read, so a second
+// connection issuing at the same moment waits, then sees this number.
+Emission emettre(bd::Connexion& conn, std::int64_t facture_id, const std::optional<std::string>& date_emission) {
+    const std::string date = date_ou_aujourdhui(saisies::date_iso(date_emission, "Date d'émission"));
+    bd::PointSauvegarde sp(conn, "finalisation", bd::PointSauvegarde::Debut::Immediat);
+
+    const bd::Ligne doc = lire_document(conn, facture_id, "Facture inconnue");
+    if (doc["statut"].texte() != "brouillon") throw ErreurValidation("Déjà finalisée");
+    const auto emetteur = conn.premiere("SELECT * FROM emetteur LIMIT 1");
+    if (!emetteur) throw ErreurValidation("Émetteur non configuré");
+    const std::string type_doc = doc["type_doc"].texte();
+    const bool inscrit = (*emetteur)["regime"].texte() == "inscrit";
+    const bool fiscal = type_doc == "facture" || type_doc == "note_credit";
+    if (inscrit && fiscal && (est_vide((*emetteur)["no_tps"]) || est_vide((*emetteur)["no_tvq"]))) {
+        throw NumerosTaxesManquants(MESSAGE_NUMEROS_MANQUANTS);
+    }
+    const auto client = conn.premiere("SELECT * FROM client WHERE id=?", {doc["client_id"]});
+
+    const Json cfg = config::lire_numerotation(conn);
+    const std::string serie = json_vrai(cfg.at("inclure_annee")) ? date.substr(0, 4) : "";
+    const std::int64_t sequence = prochaine_sequence(conn, type_doc, serie, cfg);
+    const std::string numero = _format_numero(cfg, type_doc, serie, sequence);
+
+    const std::vector<bd::Ligne> lignes =
+        conn.executer("SELECT nature, montant, article_id FROM ligne_facture WHERE facture_id=?", {facture_id}).lignes;
+    const Decimal sous_total = somme_montants(lignes);
+    std::vector<taxes::TaxeCalculee> calculees;
+    if (inscrit) {
+        const auto client_id = client ? std::optional<std::int64_t>((*client)["id"].entier()) : std::nullopt;
+        calculees = taxes::calculer_avec_exemptions(conn, taxes::lignes_taxables(lignes), date, client_id);
+    }
+    const Decimal total_taxes = taxes::total_taxes(calculees);
+    const Decimal total = sous_total + total_taxes;
+
+    // A draft re-totalled earlier already carries tax rows: the frozen ones
+    // replace them, never add to them. Removed while the document is still
+    // a draft, which the lock on issued documents allows.
+    conn.executer("DELETE FROM facture_taxe WHERE facture_id=?", {facture_id});
+    conn.executer(
+        "UPDATE facture SET statut='emise', numero=?, sequence=?, serie=?, date_emission=?, emis_le=?, "
+        "regime_fige=?, no_tps_fige=?, no_tvq_fige=?, langue_figee=?, texte_pied_fige=?, "
+        "sous_total=?, total_taxes=?, total=? WHERE id=?",
+        {numero, sequence, serie, date, horloge::horodatage_local(), (*emetteur)["regime"], (*emetteur)["no_tps"],
+         (*emetteur)["no_tvq"], langue_document(doc, client, *emetteur), (*emetteur)["texte_pied"], sous_total,
+         total_taxes, total, facture_id});
+    inserer_taxes(conn, facture_id, calculees);
+    sp.valider();
+    return {numero, sequence, sous_total, total_taxes, total};
+}
+
+}  // namespace
+
+Emission finaliser(bd::Connexion& conn, std::int64_t facture_id, const std::optional<std::string>& date_emission) {
+    return puis_commettre(conn, [&] { return emettre(conn, facture_id, date_emission); });
+}
+
+void figer_logo(bd::Connexion& conn, std::int64_t facture_id) {
+    const Json logo = config::lire(conn, "logo", Json::object());
+    if (!json_vrai(json_membre(logo, "logo_id"))) return;
+    const Json& id = logo["logo_id"];
+    const bd::Valeur valeur = id.is_number_integer() ? bd::Valeur(id.get<std::int64_t>())
+                              : id.is_string()       ? bd::Valeur(id.get<std::string>())
+                                                     : bd::Valeur(id.dump());
+    conn.executer("UPDATE facture SET logo_id_fige=? WHERE id=?", {valeur, facture_id});
+}
+
+// ------------------------------------------------------------ payments and status
+
+Decimal solde(bd::Connexion& conn, std::int64_t facture_id) {
+    // One row per payment (or one without), in a single statement; each
+    // payment as stored, added exactly: an invoice paid in full owes 0.
+    std::optional<bd::Valeur> total;
+    Decimal recu;
+    conn.pour_chaque("SELECT f.total, p.montant FROM facture f LEFT JOIN paiement p ON p.facture_id = f.id "
+                     "WHERE f.id=?",
+                     {facture_id}, [&](const bd::Ligne& l) {
+                         if (!total) total = l[0];
+                         recu += l[1].decimal();
+                     });
+    if (!total || total->est_nul()) {
+        throw std::runtime_error("Document " + std::to_string(facture_id) + " sans total : aucun solde possible");
+    }
+    return total->decimal() - recu;
+}
+
+ResultatPaiement marquer_payee(bd::Connexion& conn, std::int64_t facture_id,
+                               const std::optional<std::string>& date_paiement,
+                               const std::optional<std::string>& methode, const std::optional<Decimal>& montant,
+                               const std::optional<std::string>& reference) {
+    const auto doc = conn.premiere("SELECT * FROM facture WHERE id=?", {facture_id});
+    const std::string statut = doc ? (*doc)["statut"].texte() : "";
+    if (!doc || (*doc)["type_doc"].texte() != "facture" || (statut != "emise" && statut != "payee")) {
+        throw ErreurValidation("Seule une facture émise peut recevoir un paiement.");
+    }
+    const std::string date = date_ou_aujourdhui(saisies::date_iso(date_paiement, "Date de paiement"));
+    const Decimal recu = montant ? saisies::montant(*montant, "Montant du paiement") : solde(conn, facture_id);
+    if (recu <= Decimal()) throw ErreurValidation("Montant de paiement invalide.");
+
+    bd::PointSauvegarde sp(conn, "paiement");
+    // A blank method or reference is no method: stored as null, never as text.
+    conn.executer("INSERT INTO paiement (facture_id, date_paiement, montant, methode, reference) VALUES (?,?,?,?,?)",
+                  {facture_id, date, recu, texte_ou_nul(methode), texte_ou_nul(reference)});
+    const Decimal reste = solde(conn, facture_id);
+    const bool acquittee = reste <= Decimal();
+    if (acquittee && statut == "emise") conn.executer("UPDATE facture SET statut='payee' WHERE id=?", {facture_id});
+    sp.valider();
+    return {reste, date, acquittee ? "payee" : statut};
+}
+
+std::optional<std::string> date_payee(bd::Connexion& conn, std::int64_t facture_id) {
+    return conn.valeur("SELECT MAX(date_paiement) FROM paiement WHERE facture_id=?", {facture_id}).texte_opt();
+}
+
+StatutDocument statut_document(const bd::Ligne& row, const std::optional<std::string>& aujourd_hui) {
+    const std::string jour = date_ou_aujourdhui(aujourd_hui);
+    const std::string statut = row["statut"].texte();
+    const std::string echeance = row.contient("date_echeance") ? row["date_echeance"].texte() : "";
+    if (statut == "brouillon") return {"brouillon", "✏️ Brouillon"};
+    if (statut == "annulee") return {"annulee", "⛔ Annulée"};
+    if (row["type_doc"].texte() == "soumission") return {"soumission", "📄 Émise"};
+    if (statut == "payee") return {"payee", "✅ Payée"};
+    if (!echeance.empty() && echeance < jour) return {"en_retard", "🛑 En retard"};
+    return {"a_recevoir", "🟠 À recevoir"};
+}
+
+// ------------------------------------------------------------ re-totalling
+
+Totaux recalculer_totaux(bd::Connexion& conn, std::int64_t facture_id) {
+    const bd::Ligne doc = lire_document(conn, facture_id, "Document inconnu");
+    if (doc["statut"].texte() != "brouillon" && doc["type_doc"].texte() != "soumission") {
+        throw ErreurValidation("Recalcul réservé aux brouillons et soumissions");
+    }
+    const auto emetteur = conn.premiere("SELECT * FROM emetteur LIMIT 1");
+    const auto client = conn.premiere("SELECT * FROM client WHERE id=?", {doc["client_id"]});
+    const std::vector<bd::Ligne> lignes =
+        conn.executer("SELECT nature, montant FROM ligne_facture WHERE facture_id=?", {facture_id}).lignes;
+
+    const Decimal sous_total = somme_montants(lignes);
+    Decimal base_taxable;
+    for (const bd::Ligne& l : lignes) {
+        if (l["nature"].texte() == "taxable") base_taxable += l["montant"].decimal();
+    }
+    std::vector<taxes::TaxeCalculee> calculees;
+    const bool taxes_dues = emetteur && (*emetteur)["regime"].texte() == "inscrit" && client &&
+                            !(client->contient("exonere") && (*client)["exonere"].vrai());
+    if (taxes_dues) {
+        const std::string date = date_ou_aujourdhui(doc["date_emission"].texte_opt());
+        calculees = taxes::calculer(base_taxable, taxes::taux_en_vigueur(conn, date));
+    }
+    const Totaux totaux{sous_total, taxes::total_taxes(calculees), sous_total + taxes::total_taxes(calculees)};
+
+    bd::PointSauvegarde sp(conn, "recalcul");
+    conn.executer("UPDATE facture SET sous_total=?, total_taxes=?, total=? WHERE id=?",
+                  {totaux.sous_total, totaux.total_taxes, totaux.total, facture_id});
+    conn.executer("DELETE FROM facture_taxe WHERE facture_id=?", {facture_id});
+    inserer_taxes(conn, facture_id, calculees);
+    sp.valider();
+    return totaux;
+}
+
+// ------------------------------------------------------------ duplication, conversion, deletion
+
+std::int64_t dupliquer(bd::Connexion& conn, std::int64_t facture_id, const std::optional<std::string>& type_doc) {
+    const bd::Ligne source = lire_document(conn, facture_id, "Facture inconnue");
+    const std::string type = type_doc && !type_doc->empty() ? *type_doc : source["type_doc"].texte();
+
+    bd::PointSauvegarde sp(conn, "duplication");
+    const std::int64_t copie = creer_brouillon(conn, source["client_id"].entier(), type);
+    std::vector<bd::Parametres> lignes;
+    conn.pour_chaque("SELECT * FROM ligne_facture WHERE facture_id=? ORDER BY position", {facture_id},
+                     [&](const bd::Ligne& l) {
+                         lignes.push_back({copie, l["position"], l["article_id"], l["code_fige"], l["type_fige"],
+                                           l["description"], l["quantite"], l["unite_figee"], l["prix_unitaire"],
+                                           l["nature"], l["montant"]});
+                     });
+    conn.executer_plusieurs(
+        "INSERT INTO ligne_facture (facture_id, position, article_id, code_fige, type_fige, description, quantite, "
+        "unite_figee, prix_unitaire, nature, montant) VALUES (?,?,?,?,?,?,?,?,?,?,?)",
+        lignes);
+    if (source.contient("note_client") && !est_vide(source["note_client"])) {
+        conn.executer("UPDATE facture SET note_client=? WHERE id=?", {source["note_client"], copie});
+    }
+    sp.valider();
+    return copie;
+}
+
+std::int64_t convertir_soumission(bd::Connexion& conn, std::int64_t facture_id, bool supprimer_source) {
+    const bd::Valeur type = conn.valeur("SELECT type_doc FROM facture WHERE id=?", {facture_id});
+    if (type.texte() != "soumission") throw ErreurValidation("Seule une soumission se convertit");
+    bd::PointSauvegarde sp(conn, "conversion");
+    const std::int64_t facture = dupliquer(conn, facture_id, "facture");
+    if (supprimer_source) supprimer_document(conn, facture_id);
+    sp.valider();
+    return facture;
+}
+
+void supprimer_document(bd::Connexion& conn, std::int64_t facture_id) {
+    const auto doc = conn.premiere("SELECT statut, type_doc FROM facture WHERE id=?", {facture_id});
+    if (!doc) throw ErreurValidation("Document inconnu");
+    if ((*doc)["statut"].texte() != "brouillon" && (*doc)["type_doc"].texte() != "soumission") {
+        throw ErreurValidation("Une facture émise ne se supprime pas — annulation ou note de crédit");
+    }
+    bd::PointSauvegarde sp(conn, "suppression");
+    conn.executer("DELETE FROM ligne_facture WHERE facture_id=?", {facture_id});
+    conn.executer("DELETE FROM facture_taxe WHERE facture_id=?", {facture_id});
+    conn.executer("DELETE FROM facture WHERE id=?", {facture_id});
+    sp.valider();
+}
+
+// ------------------------------------------------------------ recurring templates
+
+namespace {
+
+ErreurValidation date_invalide(const std::string& texte) {
+    return ErreurValidation("La date « " + texte + " » n'est pas une date valide (AAAA-MM-JJ).");
+}
+
+const std::map<std::string, int> MOIS_PAR_FREQUENCE = {{"mensuelle", 1}, {"trimestrielle", 3}, {"annuelle", 12}};
+
+std::string texte_iso(const QDate& d) { return d.toString(Qt::ISODate).toStdString(); }
+
+// "YYYY-MM-DD" as three integers, exactly; "2024-6-15" is no such date.
+std::array<int, 3> trois_entiers(const std::string& texte) {
+    if (!saisies::est_date_iso(texte)) throw date_invalide(texte);
+    const QStringList parties = QString::fromStdString(texte).split(QLatin1Char('-'));
+    return {parties[0].toInt(), parties[1].toInt(), parties[2].toInt()};
+}
+
+QDate date_iso(const std::string& texte) {
+    const auto [a, m, j] = trois_entiers(texte);
+    return QDate(a, m, j);
+}
+
+int division_plancher(int a, int b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0); }
+
+}  // namespace
+
+std::string _avancer(const std::string& date, const std::optional<std::string>& frequence) {
+    const std::string f = frequence.value_or("");
+    if (f == "hebdomadaire" || f == "quinzaine") return texte_iso(date_iso(date).addDays(f == "hebdomadaire" ? 7 : 14));
+    const auto pas = MOIS_PAR_FREQUENCE.find(f);
+    if (pas == MOIS_PAR_FREQUENCE.end()) throw ErreurValidation("La fréquence « " + f +
+                               " » est inconnue : choisissez hebdomadaire, quinzaine, mensuelle, trimestrielle ou annuelle.");
+    auto [a, m, j] = trois_entiers(date);
+    m += pas->second;
+    a += division_plancher(m - 1, 12);
+    m = (m - 1) - 12 * division_plancher(m - 1, 12) + 1;
+    const QDate premier(a, m, 1);
+    if (!premier.isValid()) throw date_invalide(date);
+    j = std::min(j, premier.daysInMonth());
+    char texte[48];
+    std::snprintf(texte, sizeof texte, "%04d-%02d-%02d", a, m, j);
+    return texte;
+}
+
+namespace {
+
+bd::Ligne lire_modele(bd::Connexion& conn, std::int64_t facture_id) {
+    const auto modele = conn.premiere("SELECT * FROM facture WHERE id=?", {facture_id});
+    if (!modele || !(*modele)["est_recurrente"].vrai()) throw ErreurValidation("Facture non récurrente");
+    return *modele;
+}
+
+// The first date of the template's series strictly after today, at least
+// one period on.
+std::string prochaine_apres_aujourdhui(const bd::Ligne& modele) {
+    const auto frequence = modele["frequence"].texte_opt();
+    const std::string aujourdhui = horloge::aujourdhui_iso();
+    std::string prochaine = _avancer(modele["prochaine_echeance"].texte(), frequence);
+    while (prochaine <= aujourdhui) prochaine = _avancer(prochaine, frequence);
+    return prochaine;
+}
+
+}  // namespace
+
+std::int64_t executer_recurrente(bd::Connexion& conn, std::int64_t facture_id) {
+    const bd::Ligne modele = lire_modele(conn, facture_id);
+    // Computed before anything is copied: a template with a bad date or
+    // frequency leaves nothing behind.
+    const std::string prochaine = prochaine_apres_aujourdhui(modele);
+
+    bd::PointSauvegarde sp(conn, "recurrente");
+    const std::int64_t copie = dupliquer(conn, facture_id);
+    conn.executer("UPDATE facture SET facture_liee_id=? WHERE id=? AND facture_liee_id IS NULL", {facture_id, copie});
+    conn.executer("UPDATE facture SET prochaine_echeance=? WHERE id=?", {prochaine, facture_id});
+    sp.valider();
+    return copie;
+}
+
+Emission executer_recurrente_emettre(bd::Connexion& conn, std::int64_t facture_id,
+                                     const std::optional<std::string>& date_emission) {
+    std::int64_t copie = 0;
+    const Emission emission = puis_commettre(conn, [&] {
+        bd::PointSauvegarde sp(conn, "recurrente_emission", bd::PointSauvegarde::Debut::Immediat);
+        copie = executer_recurrente(conn, facture_id);
+        Emission e = emettre(conn, copie, date_emission);
+        sp.valider();
+        return e;
+    });
+    figer_logo(conn, copie);
+    return emission;
+}
+
+std::vector<bd::Ligne> modeles_recurrents(bd::Connexion& conn) {
+    return conn
+        .executer(
+            "SELECT f.id, c.nom, f.frequence, f.prochaine_echeance FROM facture f JOIN client c ON c.id = f.client_id "
+            "WHERE f.est_recurrente = 1 AND f.statut = 'brouillon' ORDER BY f.prochaine_echeance, f.id")
+        .lignes;
+}
+
+std::string sauter_recurrente(bd::Connexion& conn, std::int64_t facture_id) {
+    const bd::Ligne modele = lire_modele(conn, facture_id);
+    const std::string prochaine = _avancer(modele["prochaine_echeance"].texte(), modele["frequence"].texte_opt());
+    conn.executer("UPDATE facture SET prochaine_echeance=? WHERE id=?", {prochaine, facture_id});
+    return prochaine;
+}
+
+// ------------------------------------------------------------ dashboard and reminder
+
+namespace {
+
+// The dashboard's sums are done by SQLite in whole cents, which is exact
+// while every amount read holds at most two decimals and stays far from the
+// integer limits; the same query counts the amounts that do not, and then
+// the rows are added here one by one.
+std::string cents(const std::string& x) { return "CAST(ROUND((" + x + ") * 100) AS INTEGER)"; }
+// Not a number, too large, or not the double nearest to a two-decimal
+// amount: for such an amount the cents divided by 100 give it back exactly.
+std::string inexact(const std::string& x) {
+    return "(typeof(" + x + ") NOT IN ('integer','real','null') OR ABS(" + x + ") >= 1e11 OR ROUND(" + x +
+           " * 100) / 100 <> " + x + ")";
+}
+Decimal depuis_cents(const bd::Valeur& v) {
+    return v.est_nul() ? Decimal() : (Decimal(v.entier()) / Decimal(100)).quantize(-2);
+}
+
+const std::string DOCUMENTS_ANNEE =
+    "FROM facture WHERE type_doc IN ('facture','note_credit') AND date_emission >= ? AND date_emission < ? "
+    "AND +statut IN ('emise','payee')";
+
+Decimal facture_annee(bd::Connexion& conn, const std::string& annee) {
+    static const std::string somme = "SELECT SUM(CASE type_doc WHEN 'note_credit' THEN -" + cents("total") +
+                                     " ELSE " + cents("total") + " END), SUM(" + inexact("total") + ") " +
+                                     DOCUMENTS_ANNEE;
+    const auto r = conn.premiere(somme, bornes_prefixe(annee));
+    if ((*r)[1].entier() == 0) return depuis_cents((*r)[0]);
+    Decimal total;
+    conn.pour_chaque("SELECT type_doc, total " + DOCUMENTS_ANNEE, bornes_prefixe(annee), [&](const bd::Ligne& l) {
+        const Decimal montant = l["total"].decimal();
+        total += l["type_doc"].texte() == "note_credit" ? -montant : montant;
+    });
+    return total;
+}
+
+// What is still owed on the issued invoices, and on those past due.
+void ouvertes(bd::Connexion& conn, const std::string& jour, TableauBord& tb) {
+    // Per invoice, one look at its payments; their sum is null when one of
+    // them is not exact in cents.
+    static const std::string par_facture =
+        "SELECT echeance, " + cents("COALESCE(total, 0)") + " - paye AS solde, " + inexact("total") +
+        " + (paye IS NULL) AS inexacts FROM (SELECT f.date_echeance AS echeance, f.total AS total, "
+        "(SELECT CASE WHEN SUM(" + inexact("p.montant") + ") THEN NULL ELSE COALESCE(SUM(" + cents("p.montant") +
+        "), 0) END FROM paiement p WHERE p.facture_id = f.id) AS paye "
+        "FROM facture f WHERE f.statut='emise' AND f.type_doc='facture')";
+    static const std::string sommes =
+        "SELECT SUM(solde), SUM(CASE WHEN echeance <> '' AND echeance < ? THEN solde END), "
+        "COUNT(CASE WHEN echeance <> '' AND echeance < ? THEN 1 END), SUM(inexacts) FROM (" + par_facture + ")";
+    const auto r = conn.premiere(sommes, {jour, jour});
+    if ((*r)[3].entier() == 0) {
+        tb.a_recevoir = depuis_cents((*r)[0]);
+        tb.en_retard = depuis_cents((*r)[1]);
+        tb.nb_retard = (*r)[2].entier();
+        return;
+    }
+    // One row per payment (or one without), grouped here so that each balance
+    // is exact.
+    struct Ouverte {
+        std::string echeance;
+        Decimal solde;
+    };
+    std::map<std::int64_t, Ouverte> soldes;
+    conn.pour_chaque(
+        "SELECT f.id, f.date_echeance, f.total, p.montant FROM facture f "
+        "LEFT JOIN paiement p ON p.facture_id = f.id WHERE f.statut='emise' AND f.type_doc='facture'",
+        {}, [&](const bd::Ligne& l) {
+            auto [it, nouvelle] = soldes.try_emplace(l["id"].entier());
+            if (nouvelle) it->second = {l["date_echeance"].texte(), l["total"].decimal()};
+            it->second.solde -= l["montant"].decimal();
+        });
+    for (const auto& [id, facture] : soldes) {
+        tb.a_recevoir += facture.solde;
+        if (!facture.echeance.empty() && facture.echeance < jour) {
+            tb.en_retard += facture.solde;
+            ++tb.nb_retard;
+        }
+    }
+}
+
+Decimal depenses_annee(bd::Connexion& conn, const std::string& annee) {
+    static const std::string somme = "SELECT SUM(" + cents("montant_total") + "), SUM(" + inexact("montant_total") +
+                                     ") FROM depense WHERE date_depense >= ? AND date_depense < ?";
+    const auto r = conn.premiere(somme, bornes_prefixe(annee));
+    if ((*r)[1].entier() == 0) return depuis_cents((*r)[0]);
+    Decimal total;
+    conn.pour_chaque("SELECT montant_total FROM depense WHERE date_depense >= ? AND date_depense < ?",
+                     bornes_prefixe(annee), [&](const bd::Ligne& l) { total += l[0].decimal(); });
+    return total;
+}
+
+}  // namespace
+
+TableauBord tableau_bord(bd::Connexion& conn, const std::optional<std::string>& aujourd_hui) {
+    const std::string jour = date_ou_aujourdhui(aujourd_hui);
+    TableauBord tb;
+    tb.annee = jour.substr(0, 4);
+    tb.facture_annee = facture_annee(conn, tb.annee);
+    ouvertes(conn, jour, tb);
+    tb.depenses_annee = depenses_annee(conn, tb.annee);
+    return tb;
+}
+
+Relance corps_relance(const std::string& numero, const std::string& solde,
+                      const std::optional<std::string>& date_echeance, const std::string& entreprise) {
+    const std::string echue = date_echeance && !date_echeance->empty() ? ", échue le " + *date_echeance : "";
+    return {"Rappel amical — facture " + numero,
+            "Bonjour,\n\n"
+            "Petit rappel amical concernant la facture " +
+                numero + echue + ", dont le solde est de " + solde +
+                ".\n\n"
+                "Si le paiement a déjà été fait, merci — vous pouvez ignorer ce message. Sinon, n'hésitez pas à "
+                "nous écrire pour toute question.\n\n"
+                "Merci beaucoup,\n" +
+                entreprise};
+}
+
+// ------------------------------------------------------------ quarter-based threshold
+
+const Decimal SEUIL = Decimal(30000);
+
+QDate _debut_trimestre(const QDate& d) { return QDate(d.year(), (d.month() - 1) / 3 * 3 + 1, 1); }
+
+Decimal cumul_fournitures_taxables(bd::Connexion& conn, const std::optional<QDate>& date_ref) {
+    const QDate reference = date_ref.value_or(horloge::aujourdhui());
+    const QDate debut = _debut_trimestre(reference).addMonths(-9);
+    Decimal cumul;
+    conn.pour_chaque(
+        "SELECT l.montant FROM facture f JOIN ligne_facture l ON l.facture_id = f.id "
+        "WHERE +f.statut IN ('emise','payee') AND +f.type_doc='facture' AND l.nature IN ('taxable','detaxee') "
+        "AND f.date_emission >= ? AND f.date_emission <= ?",
+        {texte_iso(debut), texte_iso(reference)}, [&](const bd::Ligne& l) { cumul += l[0].decimal(); });
+    return cumul;
+}
+
+AlerteSeuil alerte_seuil(bd::Connexion& conn, const std::optional<QDate>& date_ref) {
+    const Decimal cumul = cumul_fournitures_taxables(conn, date_ref);
+    const Decimal pct = (cumul / SEUIL * Decimal(100)).quantize(-1, Arrondi::DemiPair);
+    const std::string niveau = cumul >= SEUIL                                  ? "seuil_depasse"
+                               : cumul >= SEUIL * Decimal::depuis_texte("0.8") ? "approche_80"
+                                                                               : "ok";
+    return {cumul, SEUIL, pct, niveau};
+}
+
+}  // namespace moteur::factures

@@ -1,0 +1,264 @@
+#include "moteur/documents/fermeture.h"
+
+#include "moteur/commun/erreurs.h"
+#include "moteur/commun/horloge.h"
+#include "moteur/commun/noms_fichiers.h"
+#include "moteur/commun/saisies.h"
+#include "moteur/stockage/config.h"
+
+#include <charconv>
+#include <stdexcept>
+
+namespace moteur::fermeture {
+
+namespace {
+
+std::string iso(const QDate& date) { return date.toString(Qt::ISODate).toStdString(); }
+
+QDate lire_iso(const std::string& texte, const char* quoi) {
+    const QDate date = QDate::fromString(QString::fromStdString(texte), Qt::ISODate);
+    if (!date.isValid()) throw Erreur(std::string(quoi) + " : la date « " + texte + " » est illisible.");
+    return date;
+}
+
+QDate jour_ou_aujourdhui(const std::optional<QDate>& aujourdhui) {
+    return aujourdhui ? *aujourdhui : horloge::aujourdhui();
+}
+
+std::string sans_blancs(std::string_view texte) {
+    const auto debut = texte.find_first_not_of(" \t\r\n");
+    if (debut == std::string_view::npos) return {};
+    const auto fin = texte.find_last_not_of(" \t\r\n");
+    return std::string(texte.substr(debut, fin - debut + 1));
+}
+
+// A whole decimal integer, signed, white space around allowed; nothing else.
+std::optional<int> entier_strict(std::string_view texte) {
+    std::string t = sans_blancs(texte);
+    if (!t.empty() && t.front() == '+') t.erase(0, 1);
+    int valeur = 0;
+    const auto [fin, erreur] = std::from_chars(t.data(), t.data() + t.size(), valeur);
+    if (t.empty() || erreur != std::errc() || fin != t.data() + t.size()) return std::nullopt;
+    return valeur;
+}
+
+struct MoisJour {
+    int mois;
+    int jour;
+};
+
+MoisJour lire_mmjj(const std::string& mmjj) {
+    const auto tiret = mmjj.find('-');
+    const bool deux_parties = tiret != std::string::npos && mmjj.find('-', tiret + 1) == std::string::npos;
+    const auto mois = deux_parties ? entier_strict(std::string_view(mmjj).substr(0, tiret)) : std::nullopt;
+    const auto jour = deux_parties ? entier_strict(std::string_view(mmjj).substr(tiret + 1)) : std::nullopt;
+    if (!mois || !jour || *mois < 1 || *mois > 12) {
+        throw Erreur("La fin d'année « " + mmjj + " » est illisible : donnez le mois et le jour (MM-JJ).");
+    }
+    return {*mois, *jour};
+}
+
+bool est_fermee_ligne(const bd::Ligne& exercice) { return !exercice["ferme_le"].texte().empty(); }
+
+void journaliser(bd::Connexion& conn, std::int64_t exercice_id, const char* evenement,
+                 const std::optional<std::string>& note) {
+    conn.executer("INSERT INTO exercice_evenement (exercice_id, evenement, note) VALUES (?,?,?)",
+                  {exercice_id, evenement, note});
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- periods
+
+std::string fin_annee_mmjj(bd::Connexion& conn) {
+    const Json v = config::lire(conn, CLE_FIN_ANNEE, "12-31");
+    return v.is_string() ? v.get<std::string>() : v.dump();
+}
+
+QDate _date_fin(int annee, const std::string& mmjj) {
+    const auto [mois, jour] = lire_mmjj(mmjj);
+    const QDate date(annee, mois, jour);
+    if (date.isValid()) return date;
+    const QDate premier(annee, mois, 1);
+    return premier.addDays(premier.daysInMonth() - 1);
+}
+
+namespace {
+// The fiscal period ending on `fin` for the year end `mmjj`: it starts the day
+// after the previous year's end, so consecutive periods never overlap nor
+// leave a gap.
+Periode _periode(const QDate& fin, const std::string& mmjj) {
+    const QDate debut = _date_fin(fin.year() - 1, mmjj).addDays(1);
+    return {iso(debut), iso(fin)};
+}
+}  // namespace
+
+Periode periode_suggeree(bd::Connexion& conn, std::optional<QDate> aujourdhui) {
+    const QDate jour = jour_ou_aujourdhui(aujourdhui);
+    const std::string mmjj = fin_annee_mmjj(conn);
+    QDate fin = _date_fin(jour.year(), mmjj);
+    if (fin >= jour) fin = _date_fin(jour.year() - 1, mmjj);
+    return _periode(fin, mmjj);
+}
+
+namespace {
+// One fiscal year sharing at least one day with the period, or none.
+std::optional<bd::Ligne> _couverte(bd::Connexion& conn, const std::string& debut, const std::string& fin) {
+    return conn.premiere("SELECT * FROM exercice WHERE NOT (date_fin < ? OR date_debut > ?)", {debut, fin});
+}
+}  // namespace
+
+// ---------------------------------------------------------------- closing
+
+std::int64_t fermer(bd::Connexion& conn, const std::string& debut, const std::string& fin,
+                    const std::optional<std::string>& note) {
+    saisies::date_iso(debut, "Début de la période");
+    saisies::date_iso(fin, "Fin de la période");
+    if (debut > fin) throw ErreurValidation("Période inversée");
+    const auto existant = _couverte(conn, debut, fin);
+    if (existant && ((*existant)["date_debut"].texte() != debut || (*existant)["date_fin"].texte() != fin)) {
+        throw ErreurValidation("La période chevauche un exercice existant");
+    }
+    if (existant && est_fermee_ligne(*existant)) throw ErreurValidation("Cette année est déjà fermée");
+
+    bd::PointSauvegarde sp(conn, "fermeture_fermer");
+    std::int64_t id = 0;
+    if (existant) {
+        id = (*existant)["id"].entier();
+        conn.executer("UPDATE exercice SET ferme_le=datetime('now','localtime') WHERE id=?", {id});
+    } else {
+        id = conn.executer("INSERT INTO exercice (date_debut, date_fin, ferme_le) "
+                           "VALUES (?,?,datetime('now','localtime'))",
+                           {debut, fin})
+                 .dernier_id;
+    }
+    journaliser(conn, id, "fermeture", note);
+    sp.valider();
+    return id;
+}
+
+void rouvrir(bd::Connexion& conn, std::int64_t exercice_id, const std::optional<std::string>& note) {
+    const auto exercice = conn.premiere("SELECT ferme_le FROM exercice WHERE id=?", {exercice_id});
+    if (!exercice) throw ErreurValidation("Exercice inconnu");
+    if ((*exercice)["ferme_le"].est_nul()) throw ErreurValidation("Cette année est déjà ouverte");
+
+    bd::PointSauvegarde sp(conn, "fermeture_rouvrir");
+    conn.executer("UPDATE exercice SET ferme_le=NULL WHERE id=?", {exercice_id});
+    journaliser(conn, exercice_id, "reouverture", note);
+    sp.valider();
+}
+
+std::vector<bd::Ligne> liste(bd::Connexion& conn) {
+    return conn
+        .executer("SELECT e.*, (SELECT COUNT(*) FROM exercice_evenement v "
+                  "WHERE v.exercice_id = e.id AND v.evenement = 'reouverture') AS reouvertures "
+                  "FROM exercice e ORDER BY e.date_fin DESC")
+        .lignes;
+}
+
+std::vector<bd::Ligne> journal(bd::Connexion& conn, std::int64_t exercice_id) {
+    // Time stamps have one-second steps: the insertion order settles events
+    // of the same second.
+    return conn.executer("SELECT * FROM exercice_evenement WHERE exercice_id=? ORDER BY horodatage, id", {exercice_id})
+        .lignes;
+}
+
+bool est_fermee(bd::Connexion& conn, const std::string& date_iso) {
+    return conn
+               .valeur("SELECT EXISTS (SELECT 1 FROM exercice WHERE ferme_le IS NOT NULL "
+                       "AND ? BETWEEN date_debut AND date_fin)",
+                       {date_iso})
+               .entier() == 1;
+}
+
+bool est_exercice_ferme(bd::Connexion& conn, const std::string& debut, const std::string& fin) {
+    return conn
+               .valeur("SELECT EXISTS (SELECT 1 FROM exercice WHERE ferme_le IS NOT NULL "
+                       "AND date_debut=? AND date_fin=?)",
+                       {debut, fin})
+               .entier() == 1;
+}
+
+ChiffresPeriode chiffres_periode(bd::Connexion& conn, const std::string& debut, const std::string& fin) {
+    ChiffresPeriode c;
+    // Added here, exactly: SQL's SUM would go through floating point.
+    conn.pour_chaque("SELECT type_doc, total FROM facture WHERE statut IN ('emise','payee') "
+                     "AND type_doc IN ('facture','note_credit') AND date_emission BETWEEN ? AND ?",
+                     {debut, fin}, [&](const bd::Ligne& l) {
+                         ++c.nb_documents;
+                         const Decimal total = l[1].decimal();
+                         c.total_documents = l[0].texte() == "note_credit" ? c.total_documents - total
+                                                                           : c.total_documents + total;
+                     });
+    conn.pour_chaque("SELECT montant_total FROM depense WHERE date_depense BETWEEN ? AND ?", {debut, fin},
+                     [&](const bd::Ligne& l) {
+                         ++c.nb_depenses;
+                         c.total_depenses = c.total_depenses + l[0].decimal();
+                     });
+    return c;
+}
+
+std::string nom_paquet(const std::string& entreprise, const std::string& debut, const std::string& fin) {
+    return "Fermeture année — " + noms_fichiers::nettoyer_nom_fichier(entreprise) + " — " + debut + " au " + fin;
+}
+
+// ---------------------------------------------------------------- reminders
+
+int rappel_avant_jours(bd::Connexion& conn) {
+    const Json v = config::lire(conn, CLE_RAPPEL_AVANT, 30);
+    if (v.is_number_integer()) return v.get<int>();
+    if (v.is_number_float()) return static_cast<int>(v.get<double>());
+    if (v.is_string()) {
+        if (const auto n = entier_strict(v.get<std::string>())) return *n;
+    }
+    throw Erreur("Le réglage « rappel_avant_jours » est illisible (" + v.dump() + ") : donnez un nombre de jours.");
+}
+
+namespace {
+// True when the after band of the period ending `fin_p` is due on `auj`.
+bool _apres_du(bd::Connexion& conn, const std::string& fin_p, const QDate& auj);
+}  // namespace
+
+Rappels rappels(bd::Connexion& conn, std::optional<QDate> aujourdhui) {
+    const QDate jour = jour_ou_aujourdhui(aujourdhui);
+    const int n = rappel_avant_jours(conn);
+    Rappels dus;
+
+    if (n > 0) {
+        const std::string mmjj = fin_annee_mmjj(conn);
+        QDate fin = _date_fin(jour.year(), mmjj);
+        if (fin < jour) fin = _date_fin(jour.year() + 1, mmjj);
+        const auto d = jour.daysTo(fin);
+        if (d >= 0 && d <= n) dus.avant = RappelAvant{iso(fin), static_cast<int>(d)};
+    }
+
+    const Periode derniere = periode_suggeree(conn, jour);
+    if (lire_iso(derniere.fin, "fin de période").daysTo(jour) >= DELAI_APRES) {
+        const auto exercice = _couverte(conn, derniere.debut, derniere.fin);
+        const bool fermee = exercice && est_fermee_ligne(*exercice);
+        if (!fermee && _apres_du(conn, derniere.fin, jour)) dus.apres = derniere;
+    }
+    return dus;
+}
+
+namespace {
+bool _apres_du(bd::Connexion& conn, const std::string& fin_p, const QDate& auj) {
+    const Json vu = config::lire(conn, CLE_VU_APRES);
+    if (!vu.is_object()) return true;
+    const auto periode = vu.find("periode");
+    if (periode == vu.end() || *periode != Json(fin_p)) return true;
+    const auto date = vu.find("date");
+    if (date == vu.end() || date->is_null() || *date == Json("")) return true;
+
+    const int intervalle = rappel_avant_jours(conn);
+    if (intervalle <= 0) return false;
+    if (!date->is_string()) throw Erreur("Le rappel vu porte une date illisible : " + date->dump() + ".");
+    return lire_iso(date->get<std::string>(), "rappel vu").daysTo(auj) >= intervalle;
+}
+}  // namespace
+
+void marquer_rappel_vu(bd::Connexion& conn, const std::string& fin_p, std::optional<QDate> aujourdhui) {
+    config::ecrire(conn, CLE_VU_APRES, Json{{"periode", fin_p}, {"date", iso(jour_ou_aujourdhui(aujourdhui))}});
+}
+
+}  // namespace moteur::fermeture

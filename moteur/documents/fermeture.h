@@ -1,0 +1,115 @@
+#pragma once
+// Fiscal years: the year end setting, the fiscal periods, closing and
+// reopening with their permanent journal, and the year-end reminders.
+//
+// Closing a year locks its period; the schema refuses the writes dated inside
+// a closed year (issues, payments, expenses) until the year is reopened.
+// No operation here commits: the caller commits right after a call that wrote.
+
+#include "moteur/commun/decimal.h"
+#include "moteur/stockage/bd.h"
+
+#include <QDate>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace moteur::fermeture {
+
+inline constexpr char CLE_FIN_ANNEE[] = "fin_annee_mmjj";
+inline constexpr char CLE_RAPPEL_AVANT[] = "rappel_avant_jours";
+inline constexpr char CLE_VU_APRES[] = "rappel_fin_annee_vu";
+
+// The after band appears from this many days after the period's last day on.
+inline constexpr int DELAI_APRES = 14;
+
+// A fiscal period: first and last day as ISO texts, both included.
+struct Periode {
+    std::string debut;
+    std::string fin;
+    bool operator==(const Periode&) const = default;
+};
+
+// ---------------------------------------------------------------- periods
+
+// The configured fiscal year end "MM-DD", "12-31" when absent; not validated.
+std::string fin_annee_mmjj(bd::Connexion& conn);
+
+// The end of the fiscal year `annee` for the year end `mmjj`: a day the month
+// lacks (04-31, 02-29 in a common year) is the last day of that month.
+// A setting that is not two integers around a dash, or whose month is not 1
+// to 12, raises std::invalid_argument.
+QDate _date_fin(int annee, const std::string& mmjj);
+
+// The last fiscal period completed on that day (the year-end day itself still
+// belongs to the running year).
+Periode periode_suggeree(bd::Connexion& conn, std::optional<QDate> aujourdhui = std::nullopt);
+
+// ---------------------------------------------------------------- closing
+
+// Closes the period (a first closing creates the year; a year reopened earlier
+// is closed again with exactly its bounds), journals it and returns the year's
+// id. Refuses an inverted period, an overlap with another year and a year
+// already closed, before any write.
+std::int64_t fermer(bd::Connexion& conn, const std::string& debut, const std::string& fin,
+                    const std::optional<std::string>& note = std::nullopt);
+
+// Reopens a closed year and journals it with the reason given.
+void rouvrir(bd::Connexion& conn, std::int64_t exercice_id, const std::optional<std::string>& note = std::nullopt);
+
+// Every fiscal year (all columns plus `reouvertures`), the latest first.
+std::vector<bd::Ligne> liste(bd::Connexion& conn);
+
+// The year's events (`fermeture`, `reouverture`), oldest first.
+std::vector<bd::Ligne> journal(bd::Connexion& conn, std::int64_t exercice_id);
+
+// True when the ISO date falls inside a closed fiscal year.
+bool est_fermee(bd::Connexion& conn, const std::string& date_iso);
+
+// True when the period is exactly a fiscal year that is closed now.
+bool est_exercice_ferme(bd::Connexion& conn, const std::string& debut, const std::string& fin);
+
+// What a period holds, as the reports count it: the invoices and credit notes
+// issued or paid in it (a credit note counts one and its total subtracts) and
+// its expenses, taxes included. Both bounds included.
+struct ChiffresPeriode {
+    std::int64_t nb_documents = 0;
+    Decimal total_documents;
+    std::int64_t nb_depenses = 0;
+    Decimal total_depenses;
+};
+ChiffresPeriode chiffres_periode(bd::Connexion& conn, const std::string& debut, const std::string& fin);
+
+// The year-end package's name, usable as a folder name: the company name is
+// cleaned like the backup folders' company name.
+std::string nom_paquet(const std::string& entreprise, const std::string& debut, const std::string& fin);
+
+// ---------------------------------------------------------------- reminders
+
+struct RappelAvant {
+    std::string fin;  // ISO date of the coming year end
+    int jours = 0;    // days from today to it, 0 on the year-end day
+    bool operator==(const RappelAvant&) const = default;
+};
+
+// The year-end bands due on a day; both can be due together.
+struct Rappels {
+    std::optional<RappelAvant> avant;
+    std::optional<Periode> apres;  // the last completed period, not closed
+};
+
+// Days before the year end when the before band starts, and days the after
+// band stays silent once shown (0: no before band, the after band once);
+// 30 when absent. A value that is not an integer raises std::invalid_argument.
+int rappel_avant_jours(bd::Connexion& conn);
+
+// The bands due on that day. Writes nothing.
+Rappels rappels(bd::Connexion& conn, std::optional<QDate> aujourdhui = std::nullopt);
+
+// Records that the after band of the period ending `fin_p` was shown that day.
+void marquer_rappel_vu(bd::Connexion& conn, const std::string& fin_p,
+                       std::optional<QDate> aujourdhui = std::nullopt);
+
+}  // namespace moteur::fermeture

@@ -1,0 +1,445 @@
+#include "moteur/documents/taxes.h"
+
+#include "moteur/commun/horloge.h"
+#include "moteur/commun/saisies.h"
+#include "moteur/commun/texte.h"
+#include "moteur/plateforme/plateforme.h"
+#include "moteur/stockage/config.h"
+
+#include <QDate>
+#include <QString>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace moteur::taxes {
+
+namespace {
+
+const std::string SOUS_TOTAL = "sous_total";
+const std::string COMPOSE = "sous_total_plus_taxes_avant";
+
+std::string date_ou_aujourdhui(const std::optional<std::string>& date) {
+    return date && !date->empty() ? *date : horloge::aujourdhui_iso();
+}
+
+bool vide(const std::optional<std::string>& texte) { return !texte || texte->empty(); }
+
+// A settings amount, written as text or as a JSON number.
+Decimal decimal_json(const Json& valeur) {
+    return Decimal::depuis_texte(valeur.is_string() ? valeur.get<std::string>() : valeur.dump());
+}
+
+// A member of a settings map; absent or null reads as the default.
+Json membre_ou(const Json& reglage, const char* cle, const Json& defaut) {
+    const auto it = reglage.find(cle);
+    return it == reglage.end() || it->is_null() ? defaut : *it;
+}
+
+// A settings map; absent, null or empty reads as an empty map.
+Json carte_reglage(bd::Connexion& conn, const std::string& cle) {
+    Json valeur = config::lire(conn, cle);
+    return valeur.is_object() ? valeur : Json::object();
+}
+
+// Rates in order of application; equal orders keep their order.
+std::vector<TauxApplicable> par_ordre(std::vector<TauxApplicable> taux) {
+    std::stable_sort(taux.begin(), taux.end(),
+                     [](const TauxApplicable& a, const TauxApplicable& b) { return a.ordre < b.ordre; });
+    return taux;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ rates and computation
+
+const Decimal DEUX_DEC = Decimal::depuis_texte("0.01");
+
+const std::vector<TaxeSuggeree> TAXES_QC = {
+    {"TPS", "TPS", Decimal(5), 1, SOUS_TOTAL},
+    {"TVQ", "TVQ", Decimal::depuis_texte("9.975"), 2, SOUS_TOTAL},
+};
+
+Decimal arrondir(const Decimal& montant) { return montant.quantize(DEUX_DEC.exposant(), Arrondi::DemiEloigne); }
+
+std::vector<TauxApplicable> taux_en_vigueur(bd::Connexion& conn, const std::string& date_iso) {
+    std::vector<TauxApplicable> taux;
+    conn.pour_chaque(
+        "SELECT t.code, r.taux, r.base, t.ordre FROM taux_taxe r JOIN taxe t ON t.id = r.taxe_id "
+        "WHERE r.date_debut <= ? AND (r.date_fin IS NULL OR r.date_fin >= ?) "
+        "ORDER BY t.ordre, t.id, r.date_debut",
+        {date_iso, date_iso}, [&](const bd::Ligne& l) {
+            taux.push_back({l["code"].texte(), l["taux"].decimal(), l["base"].texte(), l["ordre"].entier()});
+        });
+    return taux;
+}
+
+std::vector<TaxeCalculee> calculer(const Decimal& base_taxable, const std::vector<TauxApplicable>& taux) {
+    std::vector<TaxeCalculee> resultat;
+    Decimal taxes_avant;
+    for (const TauxApplicable& t : par_ordre(taux)) {
+        const Decimal base = t.base == COMPOSE ? base_taxable + taxes_avant : base_taxable;
+        const Decimal montant = arrondir(base * t.taux / Decimal(100));
+        taxes_avant += montant;
+        resultat.push_back({t.code, t.taux, t.base, base, montant});
+    }
+    return resultat;
+}
+
+Decimal total_taxes(const std::vector<TaxeCalculee>& taxes) {
+    Decimal total;
+    for (const TaxeCalculee& t : taxes) total += t.montant;
+    return total;
+}
+
+std::optional<Decimal> taux_qc_suggere(const std::optional<std::string>& code) {
+    const std::string cle = QString::fromStdString(code.value_or("")).trimmed().toUpper().toStdString();
+    for (const TaxeSuggeree& t : TAXES_QC) {
+        if (t.code == cle) return t.taux;
+    }
+    return std::nullopt;
+}
+
+// ------------------------------------------------------------ exemptions
+
+CarteExemptions exemptions(bd::Connexion& conn, const std::string& portee, std::optional<std::int64_t> cible_id) {
+    CarteExemptions carte;
+    if (!cible_id || *cible_id == 0) return carte;
+    try {
+        conn.pour_chaque("SELECT code_taxe, motif FROM exemption_taxe WHERE portee=? AND cible_id=? ORDER BY id",
+                         {portee, *cible_id},
+                         [&](const bd::Ligne& l) { carte[l["code_taxe"].texte()] = l["motif"].texte(); });
+    } catch (const std::exception&) {
+        // An older base without the table: exempt of nothing.
+        return {};
+    }
+    return carte;
+}
+
+void poser_exemptions(bd::Connexion& conn, const std::string& portee, std::int64_t cible_id,
+                      const std::vector<std::string>& codes, const std::optional<std::string>& motif) {
+    bd::PointSauvegarde sp(conn, "exemptions");
+    conn.executer("DELETE FROM exemption_taxe WHERE portee=? AND cible_id=?", {portee, cible_id});
+    std::vector<bd::Parametres> lignes;
+    for (const std::string& code : codes) lignes.push_back({portee, cible_id, code, motif});
+    conn.executer_plusieurs("INSERT INTO exemption_taxe (portee, cible_id, code_taxe, motif) VALUES (?,?,?,?)",
+                            lignes);
+    sp.valider();
+}
+
+std::vector<LigneTaxable> lignes_taxables(const std::vector<bd::Ligne>& lignes) {
+    std::vector<LigneTaxable> resultat;
+    resultat.reserve(lignes.size());
+    for (const bd::Ligne& l : lignes) {
+        std::optional<std::int64_t> article;
+        if (l.contient("article_id")) article = l["article_id"].entier_opt();
+        resultat.push_back({l["nature"].texte(), l["montant"].decimal(), article});
+    }
+    return resultat;
+}
+
+namespace {
+
+// The client's per-tax exemptions, else every tax in force when its general
+// flag is set.
+CarteExemptions exemptions_client(bd::Connexion& conn, std::optional<std::int64_t> client_id,
+                                  const std::vector<TauxApplicable>& taux) {
+    CarteExemptions carte = exemptions(conn, "client", client_id);
+    if (!client_id || !carte.empty()) return carte;
+    try {
+        const auto client =
+            conn.premiere("SELECT exonere, motif_exoneration FROM client WHERE id=?", {*client_id});
+        if (client && (*client)["exonere"].vrai()) {
+            for (const TauxApplicable& t : taux) carte[t.code] = (*client)["motif_exoneration"].texte();
+        }
+    } catch (const std::exception&) {
+        // A client table without the flag: the per-tax rows alone govern.
+    }
+    return carte;
+}
+
+}  // namespace
+
+std::vector<TaxeCalculee> calculer_avec_exemptions(bd::Connexion& conn, const std::vector<LigneTaxable>& lignes,
+                                                   const std::string& date_iso,
+                                                   std::optional<std::int64_t> client_id) {
+    const std::vector<TauxApplicable> taux = taux_en_vigueur(conn, date_iso);
+    const CarteExemptions exempt_client = exemptions_client(conn, client_id, taux);
+    std::map<std::int64_t, CarteExemptions> cache_articles;
+    auto article_exempte = [&](std::int64_t article_id, const std::string& code) {
+        auto it = cache_articles.find(article_id);
+        if (it == cache_articles.end()) {
+            it = cache_articles.emplace(article_id, exemptions(conn, "article", article_id)).first;
+        }
+        return it->second.count(code) > 0;
+    };
+
+    std::vector<TaxeCalculee> resultat;
+    for (const TauxApplicable& t : taux) {
+        if (exempt_client.count(t.code) > 0) continue;
+        Decimal base;
+        for (const LigneTaxable& l : lignes) {
+            if (l.nature != "taxable") continue;
+            if (l.article_id && *l.article_id != 0 && article_exempte(*l.article_id, t.code)) continue;
+            base += l.montant;
+        }
+        if (base <= Decimal()) continue;
+        resultat.push_back(calculer(base, {t}).front());
+    }
+    return resultat;
+}
+
+// ------------------------------------------------------------ administration
+
+namespace {
+// One journal row; the operating-system user when `utilisateur` is empty.
+void _audit(bd::Connexion& conn, const std::optional<std::string>& utilisateur, const std::string& action,
+            const std::string& code, const Json& detail) {
+    const std::string qui = vide(utilisateur) ? plateforme::nom_utilisateur() : *utilisateur;
+    conn.executer("INSERT INTO audit_taux (utilisateur, action, taxe_code, detail) VALUES (?,?,?,?)",
+                  {qui, action, code, json_texte(detail)});
+}
+}  // namespace
+
+std::int64_t creer_taxe(bd::Connexion& conn, const std::string& code, const std::string& nom, std::int64_t ordre,
+                        const std::optional<std::string>& utilisateur) {
+    bd::PointSauvegarde sp(conn, "creation_taxe");
+    std::int64_t id = 0;
+    try {
+        id = conn.executer("INSERT INTO taxe (code, nom, ordre) VALUES (?,?,?)", {code, nom, ordre}).dernier_id;
+    } catch (const ErreurBD& e) {
+        if (bd::est_doublon(e)) throw ErreurValidation("Ce code existe déjà.");
+        throw;
+    }
+    _audit(conn, utilisateur, "creation_taxe", code, Json{{"nom", nom}, {"ordre", ordre}});
+    sp.valider();
+    return id;
+}
+
+namespace {
+
+// A new period must start after every period already entered for the tax,
+// otherwise two rates would be in force on the same days.
+void refuser_chevauchement(bd::Connexion& conn, std::int64_t taxe_id, const std::string& code,
+                           const std::string& date_debut) {
+    const auto bornes = conn.premiere("SELECT MAX(date_debut), MAX(date_fin) FROM taux_taxe WHERE taxe_id=?",
+                                      {taxe_id});
+    const std::string dernier_debut = (*bornes)[0].texte();
+    const std::string derniere_fin = (*bornes)[1].texte();
+    if (!dernier_debut.empty() && date_debut <= dernier_debut) {
+        throw ErreurValidation("Un taux de " + code + " commence déjà le " + dernier_debut +
+                               " : le nouveau taux doit commencer après cette date.");
+    }
+    if (!derniere_fin.empty() && date_debut <= derniere_fin) {
+        throw ErreurValidation("Un taux de " + code + " est déjà en vigueur jusqu'au " + derniere_fin +
+                               " : le nouveau taux doit commencer après cette date.");
+    }
+}
+
+}  // namespace
+
+std::int64_t saisir_taux(bd::Connexion& conn, const std::string& code, const Decimal& taux, const std::string& base,
+                         const std::string& date_debut, const std::optional<std::string>& date_fin,
+                         const std::optional<std::string>& utilisateur) {
+    const bd::Valeur taxe_id = conn.valeur("SELECT id FROM taxe WHERE code=?", {code});
+    if (taxe_id.est_nul()) throw ErreurValidation("Taxe inconnue : " + code);
+    saisies::date_iso(date_debut, "Date de début");
+    saisies::date_iso(date_fin, "Date de fin");
+    if (date_fin && !date_fin->empty() && *date_fin <= date_debut) {
+        throw ErreurValidation("La date de fin (" + *date_fin + ") doit venir après la date de début (" + date_debut +
+                               ").");
+    }
+    saisies::nombre(taux, "Taux");
+    refuser_chevauchement(conn, taxe_id.entier(), code, date_debut);
+
+    bd::PointSauvegarde sp(conn, "saisie_taux");
+    conn.executer(
+        "UPDATE taux_taxe SET date_fin = date(?, '-1 day') "
+        "WHERE taxe_id=? AND date_fin IS NULL AND date_debut < ?",
+        {date_debut, taxe_id, date_debut});
+    const std::int64_t id =
+        conn.executer("INSERT INTO taux_taxe (taxe_id, taux, base, date_debut, date_fin) VALUES (?,?,?,?,?)",
+                      {taxe_id, taux, base, date_debut, date_fin})
+            .dernier_id;
+    _audit(conn, utilisateur, "saisie_taux", code,
+           Json{{"taux", taux.texte()},
+                {"base", base},
+                {"debut", date_debut},
+                {"fin", date_fin ? Json(*date_fin) : Json(nullptr)}});
+    sp.valider();
+    return id;
+}
+
+bool assurer_taux(bd::Connexion& conn, const std::string& code, const Decimal& taux, const std::string& date_debut,
+                  const std::string& base, const std::optional<std::string>& utilisateur) {
+    for (const TauxApplicable& t : taux_en_vigueur(conn, date_debut)) {
+        if (t.code == code) return false;
+    }
+    saisir_taux(conn, code, taux, base, date_debut, std::nullopt, utilisateur);
+    return true;
+}
+
+// ------------------------------------------------------------ regime history
+
+namespace {
+
+// No value and empty text are the same number: none.
+bool meme_numero(const bd::Valeur& stocke, const std::optional<std::string>& donne) {
+    return stocke.texte() == donne.value_or("");
+}
+
+std::optional<std::string> sans_vide(const std::optional<std::string>& texte) {
+    return vide(texte) ? std::nullopt : texte;
+}
+
+
+}  // namespace
+
+std::optional<std::int64_t> enregistrer_changement_regime(bd::Connexion& conn, const std::string& regime,
+                                                          const std::string& date_effet,
+                                                          const std::optional<std::string>& no_tps,
+                                                          const std::optional<std::string>& no_tvq,
+                                                          const std::optional<std::string>& note) {
+    const auto dernier = conn.premiere(
+        "SELECT regime, no_tps, no_tvq FROM regime_historique ORDER BY date_effet DESC, id DESC LIMIT 1");
+    if (dernier && (*dernier)["regime"].texte() == regime && meme_numero((*dernier)["no_tps"], no_tps) &&
+        meme_numero((*dernier)["no_tvq"], no_tvq)) {
+        return std::nullopt;
+    }
+    return conn
+        .executer("INSERT INTO regime_historique (date_effet, regime, no_tps, no_tvq, note) VALUES (?,?,?,?,?)",
+                  {date_effet, regime, sans_vide(no_tps), sans_vide(no_tvq), note})
+        .dernier_id;
+}
+
+namespace {
+
+// The two Quebec taxes as a registration creates them.
+struct TaxeInscription {
+    const char* code;
+    const char* nom;
+    std::int64_t ordre;
+};
+constexpr TaxeInscription TAXES_INSCRIPTION[] = {
+    {"TPS", "Taxe sur les produits et services", 1},
+    {"TVQ", "Taxe de vente du Québec", 2},
+};
+
+std::optional<std::string> numero_propre(const std::optional<std::string>& numero) {
+    const std::string t = texte::rogner(numero);
+    return t.empty() ? std::nullopt : std::optional<std::string>(t);
+}
+
+}  // namespace
+
+std::vector<std::string> changer_regime(bd::Connexion& conn, const ChangementRegime& c) {
+    if (c.regime != "inscrit" && c.regime != "petit_fournisseur") {
+        throw std::invalid_argument("régime inconnu : " + c.regime);
+    }
+    saisies::date_iso(c.date_effet, "Date d'effet");
+    if (conn.valeur("SELECT COUNT(*) FROM emetteur").entier() == 0) {
+        throw ErreurValidation(
+            "Aucune entreprise n'est configurée : terminez d'abord la configuration, puis changez de régime.");
+    }
+    const bool inscrit = c.regime == "inscrit";
+    const auto tps = inscrit ? numero_propre(c.no_tps) : std::nullopt;
+    const auto tvq = inscrit ? numero_propre(c.no_tvq) : std::nullopt;
+
+    bd::PointSauvegarde sp(conn, "changement_regime");
+    conn.executer("UPDATE emetteur SET regime=?, no_tps=?, no_tvq=?", {c.regime, tps, tvq});
+    std::vector<std::string> poses;
+    if (inscrit) {
+        for (const TaxeInscription& t : TAXES_INSCRIPTION) {
+            if (conn.valeur("SELECT id FROM taxe WHERE code=?", {t.code}).est_nul()) {
+                creer_taxe(conn, t.code, t.nom, t.ordre);
+            }
+            const Decimal& taux = std::string(t.code) == "TPS" ? c.taux_tps : c.taux_tvq;
+            if (assurer_taux(conn, t.code, taux, c.date_effet, SOUS_TOTAL, c.utilisateur)) poses.push_back(t.code);
+        }
+    }
+    enregistrer_changement_regime(conn, c.regime, c.date_effet, tps, tvq, c.note);
+    sp.valider();
+    return poses;
+}
+
+void enregistrer_numeros_taxes(bd::Connexion& conn, const std::optional<std::string>& no_tps,
+                               const std::optional<std::string>& no_tvq, const std::optional<std::string>& note) {
+    const std::string tps = texte::rogner(no_tps);
+    const std::string tvq = texte::rogner(no_tvq);
+    if (tps.empty() || tvq.empty()) throw ErreurValidation("Les deux numéros (TPS et TVQ) sont requis.");
+    bd::PointSauvegarde sp(conn, "numeros_taxes");
+    conn.executer("UPDATE emetteur SET no_tps=?, no_tvq=?", {tps, tvq});
+    enregistrer_changement_regime(conn, "inscrit", horloge::aujourdhui_iso(), tps, tvq,
+                                  vide(note) ? std::string("Numéros entrés à la première facture") : *note);
+    sp.valider();
+}
+
+std::optional<bd::Ligne> regime_au(bd::Connexion& conn, const std::string& date_iso) {
+    return conn.premiere(
+        "SELECT * FROM regime_historique WHERE date_effet <= ? ORDER BY date_effet DESC, id DESC LIMIT 1",
+        {date_iso});
+}
+
+std::vector<bd::Ligne> changements_regime(bd::Connexion& conn, const std::string& debut, const std::string& fin) {
+    return conn
+        .executer("SELECT * FROM regime_historique WHERE date_effet > ? AND date_effet <= ? ORDER BY date_effet, id",
+                  {debut, fin})
+        .lignes;
+}
+
+// ------------------------------------------------------------ small-supplier threshold
+
+const Json SEUIL_DEFAUT = Json{{"montant", "30000"}, {"en_date_du", "2026-07-31"}};
+const std::string ALERTE_DEFAUT = "26000";
+
+Seuil seuil_petit_fournisseur(bd::Connexion& conn) {
+    const Json reglage = carte_reglage(conn, "seuil_petit_fournisseur");
+    const Json montant = membre_ou(reglage, "montant", SEUIL_DEFAUT["montant"]);
+    const Json date = membre_ou(reglage, "en_date_du", SEUIL_DEFAUT["en_date_du"]);
+    return {decimal_json(montant), date.is_string() ? date.get<std::string>() : date.dump()};
+}
+
+EtatSeuil etat_seuil(bd::Connexion& conn, const std::optional<std::string>& aujourd_hui) {
+    const bd::Valeur regime = conn.valeur("SELECT regime FROM emetteur LIMIT 1");
+    if (regime.est_nul() || regime.texte() != "petit_fournisseur") return {};
+
+    const std::string reference = date_ou_aujourdhui(aujourd_hui);
+    // Added exactly here: a floating sum could put the level one cent off.
+    // The unary + keeps the planner on the date index.
+    Decimal douze_mois;
+    conn.pour_chaque(
+        "SELECT total FROM facture WHERE +statut IN ('emise','payee') AND +type_doc='facture' "
+        "AND date_emission > date(?, '-365 days') AND date_emission <= ?",
+        {reference, reference}, [&](const bd::Ligne& l) { douze_mois += l[0].decimal(); });
+
+    const Seuil legal = seuil_petit_fournisseur(conn);
+    const Json alerte_reglage = carte_reglage(conn, "seuil_alerte_perso");
+    const Decimal alerte = decimal_json(membre_ou(alerte_reglage, "montant", ALERTE_DEFAUT));
+    const std::string niveau = douze_mois >= legal.montant ? "rouge" : douze_mois >= alerte ? "orange" : "ok";
+    return {true, douze_mois, niveau, alerte, legal.montant, legal.en_date_du};
+}
+
+// ------------------------------------------------------------ taxes included
+
+MontantsParCode suggerer_taxes_incluses(bd::Connexion& conn, const std::string& date_iso, const Decimal& total) {
+    const std::vector<TauxApplicable> taux = par_ordre(taux_en_vigueur(conn, date_iso));
+    if (taux.empty() || total <= Decimal()) return {};
+
+    const Decimal un(1);
+    const Decimal cent(100);
+    Decimal somme;
+    for (const TauxApplicable& t : taux) {
+        somme += t.base == COMPOSE ? (un + somme) * t.taux / cent : t.taux / cent;
+    }
+    const Decimal avant_taxes = total / (un + somme);
+
+    MontantsParCode resultat;
+    for (const TaxeCalculee& t : calculer(avant_taxes, taux)) {
+        auto meme = std::find_if(resultat.begin(), resultat.end(), [&](const auto& p) { return p.first == t.code; });
+        if (meme != resultat.end()) meme->second = t.montant;
+        else resultat.emplace_back(t.code, t.montant);
+    }
+    return resultat;
+}
+
+}  // namespace moteur::taxes

@@ -1,0 +1,181 @@
+#pragma once
+// The tax model: dated rates entered by the user, the computation rounded tax
+// by tax, client and article exemptions, the regime history, the
+// small-supplier threshold and the taxes-included suggestion.
+
+#include "moteur/commun/decimal.h"
+#include "moteur/commun/json.h"
+#include "moteur/stockage/bd.h"
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace moteur::taxes {
+
+// ------------------------------------------------------------ rates and computation
+
+// A rate in force on a date.
+struct TauxApplicable {
+    std::string code;
+    Decimal taux;      // percent: 9.975 means 9.975 %
+    std::string base;  // "sous_total" or "sous_total_plus_taxes_avant"
+    std::int64_t ordre = 0;
+
+    bool operator==(const TauxApplicable&) const = default;
+};
+
+// One entry of a tax computation; `montant` always carries two decimals.
+struct TaxeCalculee {
+    std::string code;
+    Decimal taux;
+    std::string base;
+    Decimal montant_base;
+    Decimal montant;
+
+    bool operator==(const TaxeCalculee&) const = default;
+};
+
+// A suggested Quebec tax, only to pre-fill forms.
+struct TaxeSuggeree {
+    std::string code;
+    std::string nom;
+    Decimal taux;
+    std::int64_t ordre = 0;
+    std::string base;
+};
+
+extern const Decimal DEUX_DEC;
+// TPS then TVQ, both on the subtotal.
+extern const std::vector<TaxeSuggeree> TAXES_QC;
+
+// To the cent, half away from zero, always two decimals.
+Decimal arrondir(const Decimal& montant);
+
+// Rates whose period holds the date (both ends included), by `ordre`.
+std::vector<TauxApplicable> taux_en_vigueur(bd::Connexion& conn, const std::string& date_iso);
+
+// Taxes of a taxable amount, applied by `ordre` (stable); a compound rate adds
+// the rounded taxes before it to its base.
+std::vector<TaxeCalculee> calculer(const Decimal& base_taxable, const std::vector<TauxApplicable>& taux);
+
+// Sum of the computed amounts.
+Decimal total_taxes(const std::vector<TaxeCalculee>& taxes);
+
+std::optional<Decimal> taux_qc_suggere(const std::optional<std::string>& code);
+
+// ------------------------------------------------------------ exemptions
+
+// Tax code -> reason ("" when none).
+using CarteExemptions = std::map<std::string, std::string>;
+
+// Never fails: anything that goes wrong reads as "exempt of nothing".
+CarteExemptions exemptions(bd::Connexion& conn, const std::string& portee, std::optional<std::int64_t> cible_id);
+
+// Replaces the target's exemptions by `codes`, each with the same reason.
+void poser_exemptions(bd::Connexion& conn, const std::string& portee, std::int64_t cible_id,
+                      const std::vector<std::string>& codes, const std::optional<std::string>& motif = std::nullopt);
+
+// A line as the computation with exemptions sees it.
+struct LigneTaxable {
+    std::string nature;
+    Decimal montant;
+    std::optional<std::int64_t> article_id;  // absent or 0: not from the catalogue
+};
+
+// Lines read from the database (columns `nature`, `montant`, optionally
+// `article_id`).
+std::vector<LigneTaxable> lignes_taxables(const std::vector<bd::Ligne>& lignes);
+
+// Each tax in force on its own base: taxable lines whose article is not
+// exempt of it, unless the client is; a base of zero or less gives no entry.
+std::vector<TaxeCalculee> calculer_avec_exemptions(bd::Connexion& conn, const std::vector<LigneTaxable>& lignes,
+                                                   const std::string& date_iso,
+                                                   std::optional<std::int64_t> client_id = std::nullopt);
+
+// ------------------------------------------------------------ administration
+
+// A code already present is refused with "Ce code existe déjà.".
+std::int64_t creer_taxe(bd::Connexion& conn, const std::string& code, const std::string& nom, std::int64_t ordre,
+                        const std::optional<std::string>& utilisateur = std::nullopt);
+
+// Enters a rate from `date_debut`, closing the tax's open rate the day
+// before. Refuses a start that does not come after every period already
+// entered for the tax: two rates would then be in force together.
+std::int64_t saisir_taux(bd::Connexion& conn, const std::string& code, const Decimal& taux, const std::string& base,
+                         const std::string& date_debut, const std::optional<std::string>& date_fin = std::nullopt,
+                         const std::optional<std::string>& utilisateur = std::nullopt);
+
+// Enters the rate only when the tax has none in force on `date_debut`.
+bool assurer_taux(bd::Connexion& conn, const std::string& code, const Decimal& taux, const std::string& date_debut,
+                  const std::string& base = "sous_total", const std::optional<std::string>& utilisateur = std::nullopt);
+
+// ------------------------------------------------------------ regime history
+
+std::optional<std::int64_t> enregistrer_changement_regime(bd::Connexion& conn, const std::string& regime,
+                                                          const std::string& date_effet,
+                                                          const std::optional<std::string>& no_tps = std::nullopt,
+                                                          const std::optional<std::string>& no_tvq = std::nullopt,
+                                                          const std::optional<std::string>& note = std::nullopt);
+
+// A change of regime as the settings ask for it.
+struct ChangementRegime {
+    std::string regime;  // "inscrit" or "petit_fournisseur"
+    std::string date_effet;
+    std::optional<std::string> no_tps;  // kept only for "inscrit"; blank is none
+    std::optional<std::string> no_tvq;
+    Decimal taux_tps = Decimal(5);
+    Decimal taux_tvq = Decimal::depuis_texte("9.975");
+    std::optional<std::string> utilisateur;  // journal of the rates
+    std::optional<std::string> note;         // journal of the regime
+};
+
+// The whole change in one savepoint, without committing: the issuer row, for
+// "inscrit" a TPS or TVQ tax created when missing (before its rate) and each
+// rate set when none is in force on the date of effect, then the journal
+// entry when the change is a real one. Refuses without an issuer row.
+// Returns the codes whose rate was set, TPS before TVQ.
+std::vector<std::string> changer_regime(bd::Connexion& conn, const ChangementRegime& changement);
+
+void enregistrer_numeros_taxes(bd::Connexion& conn, const std::optional<std::string>& no_tps,
+                               const std::optional<std::string>& no_tvq,
+                               const std::optional<std::string>& note = std::nullopt);
+
+std::optional<bd::Ligne> regime_au(bd::Connexion& conn, const std::string& date_iso);
+
+// Changes effective after `debut` and up to `fin` included.
+std::vector<bd::Ligne> changements_regime(bd::Connexion& conn, const std::string& debut, const std::string& fin);
+
+// ------------------------------------------------------------ small-supplier threshold
+
+extern const Json SEUIL_DEFAUT;
+extern const std::string ALERTE_DEFAUT;
+
+struct Seuil {
+    Decimal montant;
+    std::string en_date_du;
+};
+
+struct EtatSeuil {
+    bool applicable = false;
+    Decimal douze_mois;
+    std::string niveau;  // "ok", "orange" or "rouge"
+    Decimal alerte;
+    Decimal legal;
+    std::string legal_date;
+};
+
+Seuil seuil_petit_fournisseur(bd::Connexion& conn);
+EtatSeuil etat_seuil(bd::Connexion& conn, const std::optional<std::string>& aujourd_hui = std::nullopt);
+
+// ------------------------------------------------------------ taxes included
+
+// Tax code -> amount, in order of application.
+using MontantsParCode = std::vector<std::pair<std::string, Decimal>>;
+
+MontantsParCode suggerer_taxes_incluses(bd::Connexion& conn, const std::string& date_iso, const Decimal& total);
+
+}  // namespace moteur::taxes

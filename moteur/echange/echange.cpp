@@ -1,0 +1,469 @@
+#include "moteur/echange/echange.h"
+
+#include "moteur/commun/erreurs.h"
+#include "moteur/commun/saisies.h"
+#include "moteur/commun/texte.h"
+#include "moteur/echange/csv.h"
+#include "moteur/echange/xlsx_lecture.h"
+#include "moteur/fiches/archivage.h"
+#include "moteur/plateforme/plateforme.h"
+
+#include <QString>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <set>
+#include <system_error>
+#include <unordered_set>
+
+namespace fs = std::filesystem;
+
+namespace moteur::echange {
+
+const Champs CHAMPS_CLIENT = {
+    {"nom_famille", "Nom"},
+    {"prenom", "Prénom"},
+    {"compagnie", "Compagnie"},
+    {"adresse", "Adresse"},
+    {"telephone", "Téléphone"},
+    {"cellulaire", "Cellulaire"},
+    {"courriel_affiche", "Courriel"},
+    {"langue", "Langue"},
+    {"note_facture", "Note sur ses factures"},
+};
+
+const Champs CHAMPS_ARTICLE = {
+    {"code", "Code"},
+    {"libelle_court", "Libellé"},
+    {"description", "Description"},
+    {"unite", "Unité"},
+    {"prix_unitaire", "Prix vendant"},
+    {"prix_coutant", "Prix coûtant"},
+    {"quantite_stock", "Quantité en stock"},
+    {"nature", "Nature fiscale"},
+    {"categorie", "Catégorie"},
+};
+
+const std::vector<std::pair<std::string, std::vector<std::string>>> SYNONYMES = {
+    {"nom_famille", {"nom", "nom de famille", "nom du client", "client", "last name", "nom_famille"}},
+    {"prenom", {"prenom", "prénom", "first name"}},
+    {"compagnie", {"compagnie", "entreprise", "societe", "société", "company", "raison sociale"}},
+    {"adresse", {"adresse", "address", "adresse complete"}},
+    {"telephone", {"telephone", "téléphone", "tel", "phone", "tel maison", "telephone 1"}},
+    {"cellulaire", {"cellulaire", "cell", "mobile", "portable"}},
+    {"courriel_affiche", {"courriel", "email", "e-mail", "courriel 1", "adresse courriel"}},
+    {"langue", {"langue", "language"}},
+    {"note_facture", {"note", "note sur ses factures", "remarque"}},
+    {"code", {"code", "no", "numero", "numéro", "code article", "sku"}},
+    {"libelle_court", {"libelle", "libellé", "libelle court", "nom", "titre", "article"}},
+    {"description", {"description", "desc", "détail", "detail"}},
+    {"unite", {"unite", "unité", "unit"}},
+    {"prix_unitaire", {"prix", "prix vendant", "prix unitaire", "prix de vente", "vendant"}},
+    {"prix_coutant", {"prix coutant", "prix coûtant", "coutant", "coût", "cout", "prix d'achat"}},
+    {"quantite_stock", {"quantite", "quantité", "qte", "qté", "stock", "quantite en stock", "quantité en stock"}},
+    {"nature", {"nature", "nature fiscale", "taxes"}},
+    {"categorie", {"categorie", "catégorie", "famille"}},
+};
+
+namespace {
+
+// The documents' export list: (column read, heading).
+const Champs CHAMPS_FACTURE = {
+    {"numero", "Numéro"},     {"date_emission", "Date"},   {"client", "Client"}, {"statut", "Statut"},
+    {"sous_total", "Sous-total"}, {"total_taxes", "Taxes"}, {"total", "Total"},
+};
+
+// Columns an import never writes, whatever map it is given: keys, flags and
+// notes that belong to the program or to the client card.
+const std::set<std::string> CLIENT_JAMAIS_ECRIT = {"id",   "type_cli",    "po_obligatoire", "exonere", "motif_exoneration",
+                                                   "a_savoir", "note_interne", "systeme",        "actif",   "archive_le"};
+
+// ---------------------------------------------------------------- reading files
+
+// Delimited text is bounded like a workbook's parts and cells, so an
+// oversized file is refused before it fills the memory.
+constexpr std::uint64_t OCTETS_TEXTE_MAX = xlsx_lecture::Limites{}.octets_par_partie;
+constexpr std::uint64_t CHAMPS_MAX = xlsx_lecture::Limites{}.cellules;
+
+QByteArray lire_octets(const fs::path& chemin) {
+    try {
+        return QByteArray::fromStdString(plateforme::lire_fichier_borne(chemin, OCTETS_TEXTE_MAX));
+    } catch (const plateforme::FichierTropVolumineux&) {
+        throw ErreurValidation("Le fichier « " + chemin.filename().string() +
+                               " » est trop volumineux pour être lu (plus de " +
+                               std::to_string(OCTETS_TEXTE_MAX / (1024 * 1024)) + " Mo).");
+    }
+}
+
+std::vector<std::vector<std::string>> lire_classeur(const fs::path& chemin) {
+    const auto feuille = xlsx_lecture::Classeur(chemin).lire_active();
+    std::vector<std::vector<std::string>> lignes;
+    lignes.reserve(feuille.lignes.size());
+    for (const auto& ligne : feuille.lignes) {
+        std::vector<std::string> textes;
+        textes.reserve(ligne.size());
+        for (const auto& c : ligne) textes.push_back(xlsx_lecture::texte(c));
+        lignes.push_back(std::move(textes));
+    }
+    return lignes;
+}
+
+bool ligne_blanche(const std::vector<std::string>& ligne) {
+    return std::all_of(ligne.begin(), ligne.end(), [](const std::string& c) { return texte::rogner(c).empty(); });
+}
+
+std::vector<std::vector<std::string>> lire_texte_delimite(const fs::path& chemin) {
+    const std::string texte = csv::decoder_texte(lire_octets(chemin));
+    std::vector<std::vector<std::string>> lignes;
+    try {
+        lignes = csv::lire(texte, csv::deviner_separateur(texte), CHAMPS_MAX);
+    } catch (const csv::TropDeChamps&) {
+        throw ErreurValidation("Le fichier « " + chemin.filename().string() +
+                               " » contient trop de cellules pour être lu (plus de " + std::to_string(CHAMPS_MAX) +
+                               ").");
+    }
+    std::erase_if(lignes, ligne_blanche);
+    // Our exports guard formula-like texts with an apostrophe: it goes again.
+    for (auto& ligne : lignes) {
+        for (auto& champ : ligne) champ = csv::retirer_protection(champ);
+    }
+    return lignes;
+}
+
+bool est_classeur(const fs::path& chemin) {
+    const QString ext = QString::fromStdString(chemin.extension().string()).toLower();
+    return ext == QLatin1String(".xlsx") || ext == QLatin1String(".xlsm");
+}
+
+// ---------------------------------------------------------------- import helpers
+
+const std::vector<std::string>* synonymes_de(const std::string& champ) {
+    for (const auto& [cle, liste] : SYNONYMES) {
+        if (cle == champ) return &liste;
+    }
+    return nullptr;
+}
+
+std::optional<std::size_t> colonne_de(const Mappage& mappage, std::string_view champ) {
+    for (const auto& [cle, index] : mappage) {
+        if (cle == champ) return index;
+    }
+    return std::nullopt;
+}
+
+// Values of one row: an ordered map where a later write to a key keeps its place.
+class ValeursLigne {
+public:
+    ValeursLigne(const std::vector<std::string>& ligne, const Mappage& mappage) {
+        for (const auto& [cle, index] : mappage) {
+            mettre(cle, index < ligne.size() ? texte::rogner(ligne[index]) : std::string());
+        }
+    }
+    void mettre(const std::string& cle, std::string valeur) {
+        for (auto& [k, v] : valeurs_) {
+            if (k == cle) {
+                v = std::move(valeur);
+                return;
+            }
+        }
+        valeurs_.emplace_back(cle, std::move(valeur));
+    }
+    // The value, or the empty text when the field is not mapped.
+    std::string operator[](std::string_view cle) const {
+        for (const auto& [k, v] : valeurs_) {
+            if (k == cle) return v;
+        }
+        return {};
+    }
+    const std::vector<std::pair<std::string, std::string>>& toutes() const { return valeurs_; }
+
+private:
+    std::vector<std::pair<std::string, std::string>> valeurs_;
+};
+
+Mappage mappage_effectif(const Mappage& mappage, const std::vector<std::string>& entetes, const Champs& champs) {
+    return mappage.empty() ? deviner_colonnes(entetes, champs) : mappage;
+}
+
+std::set<std::string> colonnes_de(bd::Connexion& conn, const char* table) {
+    std::set<std::string> noms;
+    conn.pour_chaque(std::string("PRAGMA table_info(") + table + ")", {},
+                     [&](const bd::Ligne& l) { noms.insert(l["name"].texte()); });
+    return noms;
+}
+
+std::string guillemets(const std::string& identifiant) {
+    std::string r = "\"";
+    for (const char c : identifiant) r += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return r + "\"";
+}
+
+bd::Valeur nul_si_vide(const std::string& v) { return v.empty() ? bd::Valeur() : bd::Valeur(v); }
+
+std::string langue(const std::string& valeur) {
+    const std::string plat = _plat(valeur);
+    return plat == "en" || plat == "anglais" || plat == "english" ? "en" : "fr";
+}
+
+std::string nature(const std::string& valeur) {
+    const std::string plat = _plat(valeur);
+    if (plat.find("detax") != std::string::npos) return "detaxee";
+    if (plat.find("exoner") != std::string::npos) return "exoneree";
+    return "taxable";
+}
+
+void inserer_client(bd::Connexion& conn, const ValeursLigne& valeurs, const std::set<std::string>& colonnes) {
+    std::string noms, marques;
+    bd::Parametres parametres;
+    for (const auto& [cle, valeur] : valeurs.toutes()) {
+        if (!colonnes.contains(cle) || CLIENT_JAMAIS_ECRIT.contains(cle)) continue;
+        noms += (noms.empty() ? "" : ", ") + guillemets(cle);
+        marques += marques.empty() ? "?" : ", ?";
+        parametres.push_back(nul_si_vide(valeur));
+    }
+    conn.executer("INSERT INTO client (" + noms + ") VALUES (" + marques + ")", parametres);
+}
+
+// A price cell: none when empty, else a valid amount; anything else refuses
+// the row with a sentence, never a price of 0.
+std::optional<Decimal> prix_importe(const ValeursLigne& v, const char* champ, const char* titre) {
+    const std::string cellule = v[champ];
+    if (cellule.empty()) return std::nullopt;
+    const auto prix = _decimal(cellule);
+    if (!prix) throw ErreurValidation(std::string(titre) + " illisible : « " + cellule + " ».");
+    return saisies::montant(*prix, titre);
+}
+
+void inserer_article(bd::Connexion& conn, const std::string& code, const ValeursLigne& v) {
+    const std::string libelle = v["libelle_court"].empty() ? code : v["libelle_court"];
+    const std::string description = v["description"].empty() ? libelle : v["description"];
+    const auto prix = prix_importe(v, "prix_unitaire", "Prix vendant");
+    const auto coutant = prix_importe(v, "prix_coutant", "Prix coûtant");
+    const auto quantite = _decimal(v["quantite_stock"]);
+    if (quantite) saisies::nombre(*quantite, "Quantité en stock");
+    conn.executer("INSERT INTO article (code, libelle_court, description, unite, prix_unitaire, prix_coutant, "
+                  "quantite_stock, nature, categorie, type_art) VALUES (?,?,?,?,?,?,?,?,?,?)",
+                  {code, libelle, description, v["unite"].empty() ? std::string("unité") : v["unite"],
+                   prix && !prix->est_zero() ? prix->texte() : std::string("0"), bd::Valeur(coutant),
+                   bd::Valeur(quantite), nature(v["nature"]), nul_si_vide(v["categorie"]),
+                   v["quantite_stock"].empty() ? "service" : "bien"});
+}
+
+// The look-alike keys of every client, read once and completed with each
+// imported row, so that checking a row costs the same with 20 clients or
+// 20,000. The rule is the client card's (archivage::doublons_client): a
+// client looks alike when its flattened family name, company or e-mail, or
+// the digits of its telephone or mobile, match the row's.
+class IndexSemblables {
+public:
+    explicit IndexSemblables(bd::Connexion& conn) {
+        conn.pour_chaque("SELECT nom_famille, compagnie, courriel_affiche, telephone, cellulaire FROM client "
+                         "WHERE (systeme IS NULL OR systeme=0)",
+                         {}, [&](const bd::Ligne& r) {
+                             ajouter(r[0].texte_opt(), r[1].texte_opt(), r[2].texte_opt(), r[3].texte_opt(),
+                                     r[4].texte_opt());
+                         });
+    }
+
+    bool semblable(const ValeursLigne& v) const {
+        return trouve(noms_, archivage::_plat(v["nom_famille"])) ||
+               trouve(compagnies_, archivage::_plat(v["compagnie"])) ||
+               trouve(courriels_, archivage::_plat(v["courriel_affiche"])) ||
+               trouve(telephones_, archivage::_chiffres(v["telephone"]));
+    }
+
+    void ajouter(const ValeursLigne& v) {
+        ajouter(v["nom_famille"], v["compagnie"], v["courriel_affiche"], v["telephone"], v["cellulaire"]);
+    }
+
+private:
+    using Cles = std::unordered_set<std::string>;
+
+    static bool trouve(const Cles& cles, const std::string& cle) { return !cle.empty() && cles.contains(cle); }
+    static void inserer(Cles& cles, std::string cle) {
+        if (!cle.empty()) cles.insert(std::move(cle));
+    }
+
+    void ajouter(const std::optional<std::string>& nom_famille, const std::optional<std::string>& compagnie,
+                 const std::optional<std::string>& courriel, const std::optional<std::string>& telephone,
+                 const std::optional<std::string>& cellulaire) {
+        inserer(noms_, archivage::_plat(nom_famille));
+        inserer(compagnies_, archivage::_plat(compagnie));
+        inserer(courriels_, archivage::_plat(courriel));
+        inserer(telephones_, archivage::_chiffres(telephone));
+        inserer(telephones_, archivage::_chiffres(cellulaire));
+    }
+
+    Cles noms_, compagnies_, courriels_, telephones_;
+};
+
+// ---------------------------------------------------------------- export helpers
+
+// A real as the shortest text that reads back the same, "12.0" for a whole one.
+std::string texte_reel(double v) {
+    char tampon[32];
+    std::string t(tampon, std::to_chars(tampon, tampon + sizeof tampon, v).ptr);
+    if (t.find_first_of(".ein") == std::string::npos) t += ".0";
+    return t;
+}
+
+std::string champ_exporte(const bd::Ligne& r, const std::string& colonne) {
+    if (!r.contient(colonne)) return {};
+    const bd::Valeur& v = r[colonne];
+    if (v.est_decimal()) return std::get<Decimal>(v.variante()).texte_fixe();
+    if (v.est_reel()) return texte_reel(v.reel());
+    return v.texte();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- reading
+
+Tableau lire_tableau(const fs::path& chemin) {
+    auto lignes = est_classeur(chemin) ? lire_classeur(chemin) : lire_texte_delimite(chemin);
+    if (lignes.empty()) return {};
+    Tableau t;
+    t.entetes = std::move(lignes.front());
+    t.lignes.assign(std::make_move_iterator(lignes.begin() + 1), std::make_move_iterator(lignes.end()));
+    return t;
+}
+
+std::string _plat(const std::optional<std::string>& v) {
+    return texte::sans_accents(texte::depuis_utf8(v).trimmed().toLower()).simplified().toStdString();
+}
+
+Mappage deviner_colonnes(const std::vector<std::string>& entetes, const Champs& champs) {
+    std::vector<std::string> plats;
+    plats.reserve(entetes.size());
+    for (const auto& e : entetes) plats.push_back(_plat(e));
+    Mappage mappage;
+    for (const auto& [champ, titre] : champs) {
+        std::set<std::string> acceptes = {_plat(champ)};
+        if (const auto* liste = synonymes_de(champ)) {
+            for (const auto& s : *liste) acceptes.insert(_plat(s));
+        }
+        for (std::size_t i = 0; i < plats.size(); ++i) {
+            if (!plats[i].empty() && acceptes.contains(plats[i])) {
+                mappage.emplace_back(champ, i);
+                break;
+            }
+        }
+    }
+    return mappage;
+}
+
+std::optional<Decimal> _decimal(const std::optional<std::string>& v) {
+    if (!v || v->empty()) return std::nullopt;
+    QString s = texte::depuis_utf8(v).trimmed();
+    s.remove(u'$').remove(u' ').remove(QChar(0x00A0)).replace(u',', u'.');
+    if (s.isEmpty()) return std::nullopt;
+    // The plain numeric syntax only: no NaN, infinity or digit groups, so
+    // nothing but a finite number is ever stored as a price or quantity.
+    return Decimal::lire(s.toStdString());
+}
+
+// ---------------------------------------------------------------- import
+
+RapportClients importer_clients(bd::Connexion& conn, const std::vector<std::string>& entetes,
+                                const std::vector<std::vector<std::string>>& lignes, const Mappage& mappage,
+                                bool sauter_doublons) {
+    const Mappage carte = mappage_effectif(mappage, entetes, CHAMPS_CLIENT);
+    if (!colonne_de(carte, "nom_famille") && !colonne_de(carte, "compagnie")) {
+        throw ErreurValidation("Impossible de trouver la colonne des noms. Votre fichier doit avoir au moins une "
+                               "colonne « Nom » ou « Compagnie ».");
+    }
+    bd::PointSauvegarde point(conn, "importer_clients");
+    const std::set<std::string> colonnes = colonnes_de(conn, "client");
+    std::optional<IndexSemblables> semblables;
+    if (sauter_doublons) semblables.emplace(conn);
+    RapportClients rapport;
+    for (const auto& ligne : lignes) {
+        ValeursLigne v(ligne, carte);
+        const std::string nom = v["nom_famille"], compagnie = v["compagnie"];
+        if (nom.empty() && compagnie.empty()) {
+            ++rapport.lignes_vides;
+            continue;
+        }
+        if (semblables && semblables->semblable(v)) {
+            rapport.doublons.push_back(nom.empty() ? compagnie : nom);
+            continue;
+        }
+        v.mettre("langue", langue(v["langue"]));
+        v.mettre("nom", nom.empty() ? compagnie : nom);
+        inserer_client(conn, v, colonnes);
+        if (semblables) semblables->ajouter(v);
+        ++rapport.importes;
+    }
+    point.valider();
+    return rapport;
+}
+
+RapportArticles importer_articles(bd::Connexion& conn, const std::vector<std::string>& entetes,
+                                  const std::vector<std::vector<std::string>>& lignes, const Mappage& mappage) {
+    const Mappage carte = mappage_effectif(mappage, entetes, CHAMPS_ARTICLE);
+    if (!colonne_de(carte, "code")) {
+        throw ErreurValidation(
+            "Impossible de trouver la colonne des codes. Votre fichier doit avoir une colonne « Code ».");
+    }
+    bd::PointSauvegarde point(conn, "importer_articles");
+    RapportArticles rapport;
+    for (const auto& ligne : lignes) {
+        const ValeursLigne v(ligne, carte);
+        const std::string code = texte::depuis_utf8(std::string_view(v["code"])).trimmed().toUpper().toStdString();
+        if (code.empty()) {
+            ++rapport.lignes_vides;
+            continue;
+        }
+        if (conn.premiere("SELECT 1 FROM article WHERE code=?", {code})) {
+            rapport.existants.push_back(code);
+            continue;
+        }
+        try {
+            inserer_article(conn, code, v);
+        } catch (const ErreurValidation& e) {
+            rapport.refusees.push_back("Article « " + code + " » non importé — " + e.what());
+            continue;
+        }
+        ++rapport.importes;
+    }
+    point.valider();
+    return rapport;
+}
+
+// ---------------------------------------------------------------- export
+
+fs::path exporter(bd::Connexion& conn, std::string_view quoi, const fs::path& chemin) {
+    const Champs* champs = nullptr;
+    const char* selection = nullptr;
+    if (quoi == "clients") {
+        champs = &CHAMPS_CLIENT;
+        selection = "SELECT * FROM client WHERE (systeme IS NULL OR systeme=0) "
+                    "ORDER BY COALESCE(NULLIF(nom_famille, ''), compagnie)";
+    } else if (quoi == "articles") {
+        champs = &CHAMPS_ARTICLE;
+        selection = "SELECT * FROM article ORDER BY code";
+    } else if (quoi == "factures") {
+        champs = &CHAMPS_FACTURE;
+        selection = "SELECT f.*, COALESCE(f.nom_occasionnel, c.nom) AS client FROM facture f "
+                    "LEFT JOIN client c ON c.id = f.client_id WHERE f.statut <> 'brouillon' ORDER BY f.id";
+    } else {
+        throw ErreurValidation("Rien à exporter pour « " + std::string(quoi) + " »");
+    }
+    const auto lignes = conn.executer(selection).lignes;
+
+    csv::Enregistrement titres;
+    for (const auto& [colonne, titre] : *champs) titres.push_back(titre);
+    std::string contenu = "\xEF\xBB\xBF" + csv::enregistrement(titres);
+    for (const auto& r : lignes) {
+        csv::Enregistrement champs_ligne;
+        for (const auto& [colonne, titre] : *champs) champs_ligne.push_back(champ_exporte(r, colonne));
+        contenu += csv::enregistrement(champs_ligne);
+    }
+    // Written aside then renamed: a full disk or a crash leaves the former
+    // file whole and never a truncated one under the chosen name.
+    plateforme::ecrire_fichier_atomique(chemin, contenu);
+    return chemin;
+}
+
+}  // namespace moteur::echange

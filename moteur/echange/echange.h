@@ -1,0 +1,85 @@
+#pragma once
+// Clients and articles in and out of the database through files: reading a
+// spreadsheet or delimited text table, guessing which column feeds which
+// field, importing (adding only, never merging), and CSV export of clients,
+// articles and issued documents.
+
+#include "moteur/commun/decimal.h"
+#include "moteur/stockage/bd.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace moteur::echange {
+
+// Ordered (field key, heading) pairs.
+using Champs = std::vector<std::pair<std::string, std::string>>;
+
+// The importable and exportable fields; their headings are what the user sees.
+extern const Champs CHAMPS_CLIENT;
+extern const Champs CHAMPS_ARTICLE;
+
+// Header texts that designate each field (compared once flattened); the
+// field key itself is always accepted too.
+extern const std::vector<std::pair<std::string, std::vector<std::string>>> SYNONYMES;
+
+// A table read from a file, every cell as text, untrimmed.
+struct Tableau {
+    std::vector<std::string> entetes;
+    std::vector<std::vector<std::string>> lignes;
+};
+
+// Reads a .xlsx/.xlsm workbook's active sheet or a delimited text file (any
+// other extension). A file that cannot be read fails with the reader's error.
+Tableau lire_tableau(const std::filesystem::path& chemin);
+
+// Field key → zero-based column index, in field-list order.
+using Mappage = std::vector<std::pair<std::string, std::size_t>>;
+
+// For each field, the leftmost header whose flattened form is the field key
+// or one of its synonyms.
+Mappage deviner_colonnes(const std::vector<std::string>& entetes, const Champs& champs);
+
+// Header flattening: trimmed, lower case, accents removed, white space runs
+// made one space; punctuation stays.
+std::string _plat(const std::optional<std::string>& v);
+
+// An amount typed in a cell ("12,50 $", " 1 234,56 "): its exact decimal, or
+// none when it is empty or not a finite plain number.
+std::optional<Decimal> _decimal(const std::optional<std::string>& v);
+
+struct RapportClients {
+    std::int64_t importes = 0;
+    std::vector<std::string> doublons;  // name (or company) of each row skipped as a look-alike
+    std::int64_t lignes_vides = 0;
+};
+
+struct RapportArticles {
+    std::int64_t importes = 0;
+    std::vector<std::string> existants;  // upper-cased code of each row whose code exists
+    std::vector<std::string> refusees;   // one sentence per row refused for an unreadable or invalid price
+    std::int64_t lignes_vides = 0;
+};
+
+// Inserts the rows as new clients; an empty map is guessed from the headers.
+// Runs as one step: a failure part way leaves nothing pending.
+RapportClients importer_clients(bd::Connexion& conn, const std::vector<std::string>& entetes,
+                                const std::vector<std::vector<std::string>>& lignes, const Mappage& mappage = {},
+                                bool sauter_doublons = true);
+
+// Inserts the rows as new articles; an empty map is guessed from the headers.
+// Runs as one step: a failure part way leaves nothing pending.
+RapportArticles importer_articles(bd::Connexion& conn, const std::vector<std::string>& entetes,
+                                  const std::vector<std::vector<std::string>>& lignes, const Mappage& mappage = {});
+
+// Writes `clients`, `articles` or `factures` as CSV (UTF-8 with BOM, ';',
+// CR LF) and returns the path. Any other kind is refused before anything is
+// read or written. The file is replaced whole or not at all.
+std::filesystem::path exporter(bd::Connexion& conn, std::string_view quoi, const std::filesystem::path& chemin);
+
+}  // namespace moteur::echange

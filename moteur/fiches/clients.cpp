@@ -1,0 +1,189 @@
+#include "moteur/fiches/clients.h"
+
+#include "moteur/commun/erreurs.h"
+#include "moteur/commun/texte.h"
+#include "moteur/documents/taxes.h"
+#include "moteur/stockage/sqlite.h"
+
+#include <QRegularExpression>
+#include <QString>
+#include <QStringList>
+
+#include <set>
+#include <utility>
+
+namespace moteur::clients {
+
+namespace {
+
+// A typed text as stored: trimmed, NULL when nothing is left.
+bd::Valeur texte_ou_nul(const std::string& texte) {
+    std::string propre = texte::rogner(texte);
+    return propre.empty() ? bd::Valeur() : bd::Valeur(std::move(propre));
+}
+
+using Colonnes = std::vector<std::pair<std::string, bd::Valeur>>;
+
+// The wanted row, in the order its statements list the columns.
+Colonnes colonnes_voulues(const Fiche& f) {
+    const bd::Valeur note = texte_ou_nul(f.note);
+    Colonnes c;
+    c.reserve(16);
+    c.emplace_back("type_cli", bd::Valeur(f.type_cli));
+    c.emplace_back("nom", bd::Valeur(nom_affiche(f)));
+    c.emplace_back("prenom", texte_ou_nul(f.prenom));
+    c.emplace_back("nom_famille", texte_ou_nul(f.nom_famille));
+    c.emplace_back("compagnie", texte_ou_nul(f.compagnie));
+    c.emplace_back("adresse", texte_ou_nul(f.adresse));
+    c.emplace_back("telephone", texte_ou_nul(f.telephone));
+    c.emplace_back("cellulaire", texte_ou_nul(f.cellulaire));
+    c.emplace_back("courriel_affiche", texte_ou_nul(f.courriel));
+    c.emplace_back("langue", bd::Valeur(f.langue));
+    c.emplace_back("po_obligatoire", std::int64_t{f.po_obligatoire ? 1 : 0});
+    c.emplace_back("exonere", std::int64_t{f.exonere ? 1 : 0});
+    c.emplace_back("motif_exoneration", f.exonere ? texte_ou_nul(f.motif_exoneration) : bd::Valeur());
+    c.emplace_back("a_savoir", note);
+    c.emplace_back("note_interne", note);
+    c.emplace_back("note_facture", texte_ou_nul(f.note_facture));
+    return c;
+}
+
+// An older base lacks some columns: those are left out without a word.
+Colonnes colonnes_presentes(bd::Connexion& conn, Colonnes voulues) {
+    std::set<std::string> table;
+    conn.pour_chaque("PRAGMA table_info(client)", {}, [&](const bd::Ligne& l) { table.insert(l[1].texte()); });
+    Colonnes gardees;
+    for (auto& c : voulues) {
+        if (table.count(c.first) != 0) gardees.push_back(std::move(c));
+    }
+    return gardees;
+}
+
+std::string joindre(const Colonnes& colonnes, const std::string& apres, const std::string& separateur) {
+    std::string sql;
+    for (const auto& c : colonnes) {
+        if (!sql.empty()) sql += separateur;
+        sql += c.first + apres;
+    }
+    return sql;
+}
+
+std::int64_t ecrire_ligne(bd::Connexion& conn, const Colonnes& colonnes, std::optional<std::int64_t> id) {
+    bd::Parametres valeurs;
+    valeurs.reserve(colonnes.size() + 1);
+    for (const auto& c : colonnes) valeurs.emplace_back(c.second);
+    if (id && *id != 0) {
+        valeurs.emplace_back(*id);
+        conn.executer("UPDATE client SET " + joindre(colonnes, "=?", ", ") + " WHERE id=?", valeurs);
+        return *id;
+    }
+    std::string marques;
+    for (std::size_t i = 0; i < colonnes.size(); ++i) marques += i == 0 ? "?" : ",?";
+    return conn.executer("INSERT INTO client (" + joindre(colonnes, "", ", ") + ") VALUES (" + marques + ")", valeurs)
+        .dernier_id;
+}
+
+void ecrire_exemptions(bd::Connexion& conn, std::int64_t id, const Fiche& f) {
+    const std::vector<std::string> codes = f.exonere ? f.taxes_exonerees : std::vector<std::string>{};
+    const std::string motif = texte::rogner(f.motif_exoneration);
+    try {
+        // Its own savepoint: the exemptions are replaced whole or not at all.
+        taxes::poser_exemptions(conn, "client", id, codes,
+                                motif.empty() ? std::nullopt : std::optional<std::string>(motif));
+    } catch (const ErreurBD&) {
+        // An older base without exemption rows: the client row alone tells.
+    }
+}
+
+void ecrire_courriel_principal(bd::Connexion& conn, std::int64_t id, const std::string& courriel) {
+    const std::string e = texte::rogner(courriel);
+    if (e.empty()) return;
+    const auto ligne =
+        conn.premiere("SELECT id FROM client_courriel WHERE client_id=? AND principal=1 AND actif=1", {id});
+    if (ligne) {
+        conn.executer("UPDATE client_courriel SET courriel=? WHERE id=?", {e, (*ligne)["id"].entier()});
+    } else {
+        conn.executer("INSERT INTO client_courriel (client_id, courriel, principal) VALUES (?,?,1)", {id, e});
+    }
+}
+
+bool est_violation_unicite(const ErreurBD& e) {
+    return e.code() == SQLITE_CONSTRAINT_UNIQUE || e.code() == SQLITE_CONSTRAINT_PRIMARYKEY;
+}
+
+}  // namespace
+
+std::string nom_affiche(const Fiche& f) {
+    const std::string compagnie = texte::rogner(f.compagnie);
+    if (!compagnie.empty()) return compagnie;
+    return texte::rogner(texte::rogner(f.prenom) + " " + texte::rogner(f.nom_famille));
+}
+
+void valider(const Fiche& f) {
+    if (texte::rogner(f.nom_famille).empty() && texte::rogner(f.compagnie).empty()) throw ErreurValidation(NOM_REQUIS);
+}
+
+std::int64_t enregistrer(bd::Connexion& conn, const Fiche& fiche, std::optional<std::int64_t> id) {
+    valider(fiche);
+    bd::PointSauvegarde sp(conn, "client");
+    std::int64_t client_id = 0;
+    try {
+        client_id = ecrire_ligne(conn, colonnes_presentes(conn, colonnes_voulues(fiche)), id);
+    } catch (const ErreurBD& e) {
+        if (est_violation_unicite(e)) throw ErreurValidation(CLIENT_EN_DOUBLE);
+        throw;
+    }
+    ecrire_exemptions(conn, client_id, fiche);
+    ecrire_courriel_principal(conn, client_id, fiche.courriel);
+    sp.valider();
+    return client_id;
+}
+
+// ------------------------------------------------------------ delivery address book
+
+std::vector<AdresseLivraison> carnet(bd::Connexion& conn, std::int64_t client_id) {
+    std::vector<AdresseLivraison> adresses;
+    conn.pour_chaque("SELECT id, nom, adresse, mode FROM adresse_livraison WHERE client_id=? AND actif=1 ORDER BY id DESC",
+                     {client_id}, [&](const bd::Ligne& l) {
+                         adresses.push_back({l["id"].entier(), l["nom"].texte(), l["adresse"].texte(), l["mode"].texte()});
+                     });
+    return adresses;
+}
+
+std::int64_t ajouter_adresse(bd::Connexion& conn, std::int64_t client_id, const std::string& nom,
+                             const std::string& adresse) {
+    return conn
+        .executer("INSERT INTO adresse_livraison (client_id, nom, adresse, actif) VALUES (?,?,?,1)",
+                  {client_id, texte_ou_nul(nom), texte_ou_nul(adresse)})
+        .dernier_id;
+}
+
+void retirer_adresse(bd::Connexion& conn, std::int64_t adresse_id) {
+    conn.executer("UPDATE adresse_livraison SET actif=0 WHERE id=?", {adresse_id});
+}
+
+std::string ligne_carnet(const AdresseLivraison& a) {
+    static const QRegularExpression blancs(QStringLiteral("\\s+"));
+    const QString adresse = QString::fromStdString(a.adresse).replace(blancs, QStringLiteral(" ")).trimmed();
+    QStringList parties;
+    for (const QString& partie :
+         {QString::fromStdString(a.nom).trimmed(), adresse, QString::fromStdString(a.mode).trimmed()}) {
+        if (!partie.isEmpty()) parties << partie;
+    }
+    return parties.join(QStringLiteral(" — ")).toStdString();
+}
+
+// ------------------------------------------------------------ recurring models
+
+std::vector<ModeleRecurrent> modeles_recurrents(bd::Connexion& conn, std::int64_t client_id) {
+    std::vector<ModeleRecurrent> modeles;
+    conn.pour_chaque(
+        "SELECT id, frequence, prochaine_echeance FROM facture"
+        " WHERE client_id=? AND est_recurrente=1 AND statut='brouillon' ORDER BY id",
+        {client_id}, [&](const bd::Ligne& l) {
+            modeles.push_back({l["id"].entier(), l["frequence"].texte(), l["prochaine_echeance"].texte()});
+        });
+    return modeles;
+}
+
+}  // namespace moteur::clients

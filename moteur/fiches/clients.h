@@ -1,0 +1,88 @@
+#pragma once
+// A client as its card writes it: the row, its principal e-mail address and
+// its tax exemptions, in one savepoint; its delivery address book; and the
+// recurring models that bill it. Nothing here commits.
+
+#include "moteur/stockage/bd.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace moteur::clients {
+
+inline constexpr char NOM_REQUIS[] = "Le nom (ou la compagnie) est requis.";
+inline constexpr char CLIENT_EN_DOUBLE[] =
+    "Une autre fiche porte déjà ces renseignements : ce client n'a pas été enregistré.";
+
+// What the card holds, texts as typed: the save trims them and stores an
+// empty one as NULL.
+struct Fiche {
+    std::string type_cli = "particulier";
+    std::string prenom;
+    std::string nom_famille;
+    std::string compagnie;
+    std::string adresse;
+    std::string telephone;
+    std::string cellulaire;
+    std::string courriel;
+    std::string langue = "fr";
+    bool po_obligatoire = false;
+    bool exonere = false;
+    // The reason printed on the client's invoices; kept on the exemption
+    // rows, and on the client row only while the client is exempt.
+    std::string motif_exoneration;
+    // The permanent internal note (never printed).
+    std::string note;
+    std::string note_facture;
+    // Taxes the client is exempt of, by code; ignored while not exempt.
+    std::vector<std::string> taxes_exonerees;
+};
+
+// The display name: the company, else first and family name.
+std::string nom_affiche(const Fiche& fiche);
+
+// Refuses a card with neither family name nor company (NOM_REQUIS).
+void valider(const Fiche& fiche);
+
+// Writes the client: its row (only the columns this base has), its
+// exemptions replaced all at once, and its principal e-mail when the card
+// has one. `id` none or 0 inserts; the client's id is returned. On any
+// failure nothing of it stays pending; a UNIQUE violation is refused with
+// CLIENT_EN_DOUBLE.
+std::int64_t enregistrer(bd::Connexion& conn, const Fiche& fiche, std::optional<std::int64_t> id = std::nullopt);
+
+// ------------------------------------------------------------ delivery address book
+
+struct AdresseLivraison {
+    std::int64_t id = 0;
+    std::string nom;
+    std::string adresse;
+    std::string mode;
+};
+
+// The client's active addresses, the most recently added first.
+std::vector<AdresseLivraison> carnet(bd::Connexion& conn, std::int64_t client_id);
+// Adds an address typed in advance (no mode); blanks around each part are
+// removed and an empty part is stored as NULL. Returns its id.
+std::int64_t ajouter_adresse(bd::Connexion& conn, std::int64_t client_id, const std::string& nom,
+                             const std::string& adresse);
+// Takes an address out of the book; the row stays for the documents that printed it.
+void retirer_adresse(bd::Connexion& conn, std::int64_t adresse_id);
+// One line for a list: name, address on one line and mode, the empty parts
+// left out, joined by " — ".
+std::string ligne_carnet(const AdresseLivraison& a);
+
+// ------------------------------------------------------------ recurring models
+
+struct ModeleRecurrent {
+    std::int64_t id = 0;
+    std::string frequence;
+    std::string prochaine_echeance;  // empty when not set
+};
+
+// The client's recurring models (drafts marked recurring), in id order.
+std::vector<ModeleRecurrent> modeles_recurrents(bd::Connexion& conn, std::int64_t client_id);
+
+}  // namespace moteur::clients

@@ -1,0 +1,99 @@
+#pragma once
+// The register of supplier invoices (expenses): a date and an amount, the
+// taxes paid as printed on the receipt, and an optional split into lines by
+// category. Category and payment method are copied as text. Totals are added
+// with exact decimals. Nothing here commits.
+
+#include "moteur/commun/decimal.h"
+#include "moteur/stockage/bd.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace moteur::depenses {
+
+// Everything an expense may carry besides its date and amount.
+struct Details {
+    std::optional<std::int64_t> fournisseur_id{};
+    std::optional<std::string> fournisseur_texte{};
+    std::optional<std::string> no_facture{};
+    std::optional<std::string> description{};
+    std::optional<std::string> categorie{};  // none: the supplier's default category
+    std::optional<Decimal> tps_payee{};
+    std::optional<Decimal> tvq_payee{};
+    std::optional<std::string> methode{};
+    std::optional<std::string> reference{};
+};
+
+// Creates an expense and returns its id. Refuses a missing date or amount
+// ("date et montant requis"); any amount, zero or negative, is accepted.
+std::int64_t creer_depense(bd::Connexion& conn, const std::optional<std::string>& date_depense,
+                           const std::optional<Decimal>& montant_total, const Details& details = {});
+
+// Rewrites an expense's header with the same checks as creer_depense. Its
+// split and its reference stay; no default category is applied.
+void modifier_depense(bd::Connexion& conn, std::int64_t depense_id, const std::optional<std::string>& date_depense,
+                      const std::optional<Decimal>& montant_total, const Details& details);
+
+// What the user chose to do with the managed list for a name it did not show.
+enum class GesteListe { aucun, reactiver, ajouter };
+struct NomSaisi {
+    std::string nom;  // the look-alike's stored name once the user took it
+    GesteListe geste = GesteListe::aucun;
+};
+
+// The names typed on the expense card that its lists did not show.
+struct SaisiesListes {
+    // A supplier: after its list step the expense is linked to the supplier
+    // of exactly that name, archived or not, else keeps the name as text.
+    std::optional<NomSaisi> fournisseur;
+    std::optional<NomSaisi> methode;
+};
+
+struct DepenseEnregistree {
+    std::int64_t id = 0;
+    // The name under which a payment method just added lives in its list.
+    std::optional<std::string> methode_ajoutee;
+};
+
+// The expense card's save as one step: the supplier's and the payment
+// method's list changes, then the expense created (no `depense_id`) or
+// rewritten. A refusal or a failure leaves nothing of it.
+DepenseEnregistree enregistrer_depense(bd::Connexion& conn, const std::optional<std::int64_t>& depense_id,
+                                       const std::string& date_depense, const Decimal& montant_total,
+                                       Details details, const SaisiesListes& listes = {});
+
+// One line of a split.
+struct LigneVentilee {
+    std::optional<std::string> description{};
+    std::optional<std::string> categorie{};
+    std::optional<Decimal> montant{};
+};
+
+// Replaces the whole split of an expense (an empty list unsplits it), as one
+// step: a failure part way leaves the previous split in place.
+void ventiler(bd::Connexion& conn, std::int64_t depense_id, const std::vector<LigneVentilee>& lignes);
+
+// Total entered minus the sum of the lines; none when the expense is not split.
+std::optional<Decimal> ecart_ventilation(bd::Connexion& conn, std::int64_t depense_id);
+
+// Totals by category over a period (inclusive), in the order each category
+// first appeared: split expenses by their lines, the others by their own
+// category; no category is "(sans catégorie)".
+using TotauxCategories = std::vector<std::pair<std::string, Decimal>>;
+TotauxCategories totaux_par_categorie(bd::Connexion& conn, const std::string& debut, const std::string& fin);
+
+struct TaxesPayees {
+    Decimal tps;
+    Decimal tvq;
+};
+// GST and QST entered on the expenses of a period (inclusive).
+TaxesPayees taxes_payees(bd::Connexion& conn, const std::string& debut, const std::string& fin);
+
+// Deletes an expense and, through the cascade, its lines.
+void supprimer_depense(bd::Connexion& conn, std::int64_t depense_id);
+
+}  // namespace moteur::depenses

@@ -1,0 +1,52 @@
+#include "moteur/fiches/fournisseurs.h"
+
+#include "moteur/commun/erreurs.h"
+#include "moteur/commun/texte.h"
+
+namespace moteur::fournisseurs {
+
+std::int64_t enregistrer_fournisseur(bd::Connexion& conn, const std::optional<std::int64_t>& fournisseur_id,
+                                     const Fournisseur& f) {
+    const std::string nom = texte::rogner(f.nom);
+    if (nom.empty()) throw ErreurValidation(NOM_REQUIS);
+    bd::Parametres valeurs{nom,
+                           texte::rogner_ou_rien(f.telephone),
+                           texte::rogner_ou_rien(f.courriel),
+                           texte::rogner_ou_rien(f.adresse),
+                           texte::rogner_ou_rien(f.ville),
+                           texte::rogner_ou_rien(f.province),
+                           texte::rogner_ou_rien(f.code_postal),
+                           texte::rogner_ou_rien(f.categorie),
+                           texte::rogner_ou_rien(f.categorie_defaut),
+                           texte::rogner_ou_rien(f.notes),
+                           f.actif};
+    bd::PointSauvegarde point(conn, "fournisseur");
+    std::int64_t id = 0;
+    if (fournisseur_id) {
+        valeurs.emplace_back(*fournisseur_id);
+        conn.executer("UPDATE fournisseur SET nom=?, telephone=?, courriel=?, adresse=?, ville=?, province=?, "
+                      "code_postal=?, categorie=?, categorie_defaut=?, notes=?, actif=? WHERE id=?",
+                      valeurs);
+        id = *fournisseur_id;
+    } else {
+        id = conn.executer("INSERT INTO fournisseur (nom, telephone, courriel, adresse, ville, province, code_postal, "
+                           "categorie, categorie_defaut, notes, actif) VALUES (?,?,?,?,?,?,?,?,?,?,?)",
+                           valeurs)
+                 .dernier_id;
+    }
+    point.valider();
+    return id;
+}
+
+Historique historique(bd::Connexion& conn, std::int64_t fournisseur_id) {
+    Historique h;
+    conn.pour_chaque("SELECT montant_total FROM depense WHERE fournisseur_id=?", {fournisseur_id},
+                     [&](const bd::Ligne& l) {
+                         ++h.depenses;
+                         h.total += l[0].decimal();
+                     });
+    h.articles = conn.valeur("SELECT COUNT(*) FROM article WHERE fournisseur_id=?", {fournisseur_id}).entier();
+    return h;
+}
+
+}  // namespace moteur::fournisseurs

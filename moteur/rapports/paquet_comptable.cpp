@@ -1,0 +1,157 @@
+#include "moteur/rapports/paquet_comptable.h"
+
+#include "moteur/commun/horloge.h"
+#include "moteur/commun/noms_fichiers.h"
+#include "moteur/documents/fermeture.h"
+#include "moteur/plateforme/plateforme.h"
+#include "moteur/rapports/pdf.h"
+#include "moteur/rapports/rapport_xlsx.h"
+#include "moteur/securite/reglages_sauvegarde.h"
+#include "moteur/securite/sauvegarde.h"
+
+#include <QString>
+
+#include <algorithm>
+
+namespace fs = std::filesystem;
+
+namespace moteur::paquet_comptable {
+
+namespace {
+
+std::string nom_type(const std::string& type_doc) {
+    if (type_doc == "note_credit") return "Note de crédit";
+    if (type_doc == "soumission") return "Soumission";
+    return "Facture";
+}
+
+std::string joindre(const std::vector<std::string>& noms) {
+    std::string t;
+    for (const std::string& n : noms) t += "\n• " + n;
+    return t;
+}
+
+void avancer(const Progression& progression, const Avancement& a) {
+    if (progression) progression(a);
+}
+
+// Tries to draw one PDF; the file is kept only when it is whole.
+bool ecrire_un_pdf(const EcrirePdf& ecrire_pdf, const DocumentPaquet& d, const fs::path& chemin) {
+    try {
+        ecrire_pdf(d.id, chemin);
+    } catch (const std::exception&) {
+        // Reported below with the other missing files.
+    }
+    if (pdf::pdf_complet(chemin)) return true;
+    std::error_code ec;
+    fs::remove(chemin, ec);
+    return false;
+}
+
+}  // namespace
+
+PaquetIncomplet::PaquetIncomplet(std::vector<std::string> manquants)
+    : Erreur("Le paquet est incomplet : ces fichiers manquent." + joindre(manquants)),
+      manquants_(std::move(manquants)) {}
+
+std::string nom_fichier_pdf(const std::string& type_doc, const std::string& numero) {
+    return noms_fichiers::nom_pdf_document(nom_type(type_doc), numero, false, false);
+}
+
+std::vector<DocumentPaquet> documents(bd::Connexion& conn, const std::string& du, const std::string& au) {
+    std::vector<DocumentPaquet> docs;
+    conn.pour_chaque("SELECT id, type_doc, numero FROM facture WHERE statut IN ('emise','payee','annulee') "
+                     "AND type_doc IN ('facture','note_credit') AND date_emission BETWEEN ? AND ? "
+                     "ORDER BY sequence",
+                     {du, au}, [&](const bd::Ligne& l) {
+                         DocumentPaquet d{l[0].entier(), l[1].texte(), l[2].texte(), {}};
+                         d.fichier = nom_fichier_pdf(d.type_doc, d.numero);
+                         docs.push_back(std::move(d));
+                     });
+    return docs;
+}
+
+fs::path dossier(bd::Connexion& conn, const std::string& du, const std::string& au) {
+    const std::string entreprise = sauvegarde::_nom_dossier_entreprise(conn);
+    const fs::path base = sauvegarde::lire_reglages(conn).premier_endroit();
+    return base / fs::path(entreprise) / fs::path(FERMETURES) /
+           fs::path(fermeture::nom_paquet(entreprise, du, au));
+}
+
+std::string texte_lisezmoi(const std::string& nom_paquet, const std::string& jour, bool annee_fermee) {
+    const auto nb_caracteres = QString::fromStdString(nom_paquet).size();
+    const std::string tirets(static_cast<std::size_t>(std::min<qsizetype>(nb_caracteres, 70)), '=');
+    const std::string etat =
+        annee_fermee
+            ? "L'année correspondante est FERMÉE dans Zelo : plus rien ne s'y ajoute ni ne s'y modifie. Si une "
+              "correction devient nécessaire (un reçu arrivé en retard), l'année peut être ROUVERTE dans le "
+              "logiciel (Rapports → Années fermées…) — chaque réouverture est consignée au journal, de façon "
+              "permanente. Si cela arrive après la remise de ce paquet, prévenez votre comptable."
+            : "Cette période n'est pas une année fermée dans Zelo : ce paquet montre les données telles qu'elles "
+              "étaient le " + jour + ", et elles peuvent encore changer.";
+    return nom_paquet + "\n" + tirets + "\n\nContenu du paquet :\n• « " + nom_paquet +
+           " — Rapport.xlsx » : Sommaire, Factures, Dépenses, Taxes (chiffres case par case TPS-TVQ), État des "
+           "résultats et Inventaire (photo du moment) — TPS et TVQ toujours détaillées.\n"
+           "• « Factures PDF » : chaque document émis de la période, tel que remis au client.\n"
+           "• « Donnees au " + jour + ".db » : une copie des données au moment du paquet.\n\n" + etat +
+           "\n\nPréparé par Zelo le " + jour +
+           " — à titre informatif; vos reçus et votre comptable demeurent la référence.\n";
+}
+
+Paquet preparer(bd::Connexion& conn, const std::string& du, const std::string& au, const EcrirePdf& ecrire_pdf,
+                const Progression& progression, std::optional<QDate> aujourdhui) {
+    const std::string jour = (aujourdhui ? *aujourdhui : horloge::aujourdhui()).toString(Qt::ISODate).toStdString();
+    Paquet p;
+    p.dossier = dossier(conn, du, au);
+    const std::string nom = p.dossier.filename().string();
+    fs::create_directories(p.dossier / fs::path(SOUS_DOSSIER_PDF));
+
+    const std::vector<DocumentPaquet> docs = documents(conn, du, au);
+    const int n_docs = static_cast<int>(docs.size());
+    Avancement a{Avancement::Etape::Classeur, 0, n_docs + 2, 0, n_docs, {}};
+    avancer(progression, a);
+    p.classeur = rapport_xlsx::generer(conn, du, au, p.dossier,
+                                       {rapport_xlsx::TOUS.begin(), rapport_xlsx::TOUS.end()},
+                                       nom + " — Rapport.xlsx");
+
+    std::vector<std::string> manquants;
+    for (const DocumentPaquet& d : docs) {
+        a.etape = Avancement::Etape::Pdf;
+        a.valeur = 1 + a.n;
+        ++a.n;
+        a.numero = d.numero;
+        avancer(progression, a);
+        const fs::path chemin = p.dossier / fs::path(SOUS_DOSSIER_PDF) / fs::path(d.fichier);
+        if (ecrire_un_pdf(ecrire_pdf, d, chemin)) {
+            p.pdfs.push_back(chemin);
+        } else {
+            manquants.push_back(std::string(SOUS_DOSSIER_PDF) + "/" + d.fichier);
+        }
+    }
+    const std::string nom_copie = "Donnees au " + jour + ".db";
+    if (!manquants.empty()) {
+        manquants.push_back(nom_copie);
+        manquants.push_back(LISEZMOI);
+        throw PaquetIncomplet(std::move(manquants));
+    }
+
+    a.etape = Avancement::Etape::Copie;
+    a.valeur = n_docs + 1;
+    avancer(progression, a);
+    conn.commit();
+    p.copie = bd::sauvegarder(conn, p.dossier / fs::path(nom_copie));
+
+    a.etape = Avancement::Etape::Lisezmoi;
+    avancer(progression, a);
+    p.lisezmoi = p.dossier / fs::path(LISEZMOI);
+    plateforme::ecrire_fichier_atomique(
+        p.lisezmoi, "\xEF\xBB\xBF" + texte_lisezmoi(nom, jour, fermeture::est_exercice_ferme(conn, du, au)),
+        fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+
+    a.etape = Avancement::Etape::Fini;
+    a.valeur = n_docs + 2;
+    avancer(progression, a);
+    return p;
+}
+
+}  // namespace moteur::paquet_comptable

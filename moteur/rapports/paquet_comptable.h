@@ -1,0 +1,92 @@
+#pragma once
+// The year-end package for the accountant: one folder under the backup place
+// holding the workbook of the period, a PDF of every issued invoice and credit
+// note of it, a copy of the database and a read-me.
+//
+// The PDFs are drawn by the interface's document renderer, handed in as a
+// function; each one is checked once written (`pdf::pdf_complet`), and a package that lacks a file
+// is reported with the files missing, never announced complete.
+
+#include "moteur/commun/erreurs.h"
+#include "moteur/stockage/bd.h"
+
+#include <QDate>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace moteur::paquet_comptable {
+
+inline constexpr char SOUS_DOSSIER_PDF[] = "Factures PDF";
+inline constexpr char LISEZMOI[] = "LISEZMOI.txt";
+inline constexpr char FERMETURES[] = "Fermetures d'année";
+
+// One document of the package: its id and the name of its PDF.
+struct DocumentPaquet {
+    std::int64_t id = 0;
+    std::string type_doc;
+    std::string numero;
+    std::string fichier;  // "<Facture|Note de crédit> <numero>.pdf", cleaned
+};
+
+// The invoices and credit notes issued, paid or cancelled in the period,
+// by sequence.
+std::vector<DocumentPaquet> documents(bd::Connexion& conn, const std::string& du, const std::string& au);
+
+// "Facture 2025-001.pdf": the singular type name and the number, made safe
+// as one file name.
+std::string nom_fichier_pdf(const std::string& type_doc, const std::string& numero);
+
+// Backup place / company / "Fermetures d'année" / package name.
+std::filesystem::path dossier(bd::Connexion& conn, const std::string& du, const std::string& au);
+
+// The read-me text (lines ended by "\n"). It says the year is closed only
+// when `annee_fermee`.
+std::string texte_lisezmoi(const std::string& nom_paquet, const std::string& jour, bool annee_fermee);
+
+// Where the work stands, for a progress display: `valeur` out of `maximum`
+// (the workbook counts one, each PDF one, then two for the copy and the
+// read-me); `numero` is the document being drawn.
+struct Avancement {
+    enum class Etape { Classeur, Pdf, Copie, Lisezmoi, Fini };
+    Etape etape = Etape::Classeur;
+    int valeur = 0;
+    int maximum = 0;
+    int n = 0;      // PDF n of `nb_pdf`, from 1
+    int nb_pdf = 0;
+    std::string numero;
+};
+using Progression = std::function<void(const Avancement&)>;
+// Writes the PDF of one stored document at `chemin`.
+using EcrirePdf = std::function<void(std::int64_t facture_id, const std::filesystem::path& chemin)>;
+
+struct Paquet {
+    std::filesystem::path dossier;
+    std::filesystem::path classeur;
+    std::vector<std::filesystem::path> pdfs;
+    std::filesystem::path copie;
+    std::filesystem::path lisezmoi;
+};
+
+// A package that could not be completed: the names of the files missing.
+class PaquetIncomplet : public Erreur {
+public:
+    explicit PaquetIncomplet(std::vector<std::string> manquants);
+    const std::vector<std::string>& manquants() const { return manquants_; }
+
+private:
+    std::vector<std::string> manquants_;
+};
+
+// Writes the whole package and returns what it holds. Every PDF is tried
+// and checked; when one is missing, the copy and the read-me are not written
+// and `PaquetIncomplet` names what is missing. Commits what is pending on the
+// connection before the copy (a copy is taken outside any transaction).
+Paquet preparer(bd::Connexion& conn, const std::string& du, const std::string& au, const EcrirePdf& ecrire_pdf,
+                const Progression& progression = {}, std::optional<QDate> aujourdhui = std::nullopt);
+
+}  // namespace moteur::paquet_comptable

@@ -1,0 +1,59 @@
+#pragma once
+// The one PDF writer of the program: documents, list exports and the
+// year-end package lay out their HTML or text on US Letter pages through it.
+// A PDF is written under a temporary name, checked (printer state, file
+// present, non-empty, ending with its trailer) and only then put in place, so
+// a failure never claims success nor leaves half a file under the real name.
+// Also the printing settings as the program reads them.
+
+#include "moteur/stockage/bd.h"
+
+#include <QPageLayout>
+#include <QString>
+
+#include <filesystem>
+#include <string>
+
+class QPrinter;
+class QTextDocument;
+
+namespace moteur::pdf {
+
+// The printing settings (key `impression`): the printer to pre-select (empty:
+// the system's default), the copies pre-filled in the print dialog, and the
+// one margin in millimetres applied to the four sides, for print and PDF.
+struct ReglagesImpression {
+    std::string imprimante;
+    int copies = 1;
+    int marges_mm = 15;
+};
+
+// The stored settings; a missing entry or key takes the default. A copies or
+// margin value that is no whole number raises Erreur naming the key.
+ReglagesImpression lire_reglages(bd::Connexion& conn);
+
+struct MiseEnPage {
+    double marges_mm = 15;
+    QPageLayout::Orientation orientation = QPageLayout::Portrait;
+};
+
+// Letter paper with the same margin in millimetres on the four sides.
+QPrinter& page_lettre(QPrinter& imprimante, const MiseEnPage& mise_en_page = {});
+
+// Prints the document on the printer's printable area, inside its margins
+// and nothing more, paginated at that size.
+void imprimer(const QTextDocument& document, QPrinter& imprimante);
+
+// Lays the document out on Letter pages into `chemin`, replacing a file of
+// that name only once the new one is complete. The folder must exist: none
+// is created. Raises ErreurFichier when the PDF could not be written whole;
+// then no file is left behind and an earlier file of that name is untouched.
+void ecrire(const std::filesystem::path& chemin, const QTextDocument& document, const MiseEnPage& mise_en_page = {});
+void ecrire_html(const std::filesystem::path& chemin, const QString& html, const MiseEnPage& mise_en_page = {});
+void ecrire_texte(const std::filesystem::path& chemin, const QString& texte, const MiseEnPage& mise_en_page = {});
+
+// True when the file is a non-empty PDF that ends with its trailer (a file
+// cut short by a full disk lacks it).
+bool pdf_complet(const std::filesystem::path& chemin);
+
+}  // namespace moteur::pdf

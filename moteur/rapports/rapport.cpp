@@ -1,0 +1,408 @@
+#include "moteur/rapports/rapport.h"
+
+#include "moteur/commun/erreurs.h"
+#include "moteur/echange/csv.h"
+#include "moteur/plateforme/plateforme.h"
+
+#include <algorithm>
+#include <set>
+#include <stdexcept>
+#include <unordered_map>
+
+namespace fs = std::filesystem;
+
+namespace moteur::rapport {
+
+namespace {
+
+// Issued and paid invoices and credit notes of the period, alias f. The
+// unary + keeps the status off the planner's choice: searched by kind and
+// status, the documents of every year would be read to keep one.
+constexpr char DOCUMENTS_COMPTES[] =
+    "+f.statut IN ('emise','payee') AND f.type_doc IN ('facture','note_credit') "
+    "AND f.date_emission BETWEEN ? AND ?";
+constexpr char DOCUMENTS_LISTES[] =
+    "+f.statut IN ('emise','payee','annulee') AND f.type_doc IN ('facture','note_credit') "
+    "AND f.date_emission BETWEEN ? AND ?";
+
+constexpr char SANS_CATEGORIE[] = "(Sans catégorie)";
+
+Decimal signe_de(const std::string& type_doc, const Decimal& montant) {
+    return type_doc == "facture" ? montant : -montant;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Period figures
+
+Decimal Totaux::percue(const std::string& code) const {
+    const auto it = percues.find(code);
+    return it == percues.end() ? Decimal() : it->second;
+}
+
+Totaux _totaux(bd::Connexion& conn, const std::string& debut, const std::string& fin) {
+    Totaux t;
+    const bd::Parametres periode{debut, fin};
+
+    conn.pour_chaque(std::string("SELECT f.type_doc, f.sous_total FROM facture f WHERE ") + DOCUMENTS_COMPTES,
+                     periode, [&](const bd::Ligne& l) {
+                         t.ventes += signe_de(l[0].texte(), l[1].decimal());
+                     });
+
+    conn.pour_chaque(std::string("SELECT ft.code_fige, f.type_doc, ft.montant FROM facture_taxe ft "
+                                 "JOIN facture f ON f.id = ft.facture_id WHERE ") +
+                         DOCUMENTS_COMPTES,
+                     periode, [&](const bd::Ligne& l) {
+                         t.percues[l[0].texte()] += signe_de(l[1].texte(), l[2].decimal());
+                     });
+
+    // Categories are matched by name (unique), an expense keeping its category
+    // as text: one row per expense, which also gives the period's totals.
+    using Cle = std::tuple<std::string, std::optional<std::string>, std::string>;
+    std::map<Cle, Decimal> par_categorie;
+    conn.pour_chaque(
+        "SELECT COALESCE(cd.groupe, 'frais_generaux'), COALESCE(d.categorie, ?), cd.no_compte, "
+        "d.montant_total, d.tps_payee, d.tvq_payee "
+        "FROM depense d LEFT JOIN categorie_depense cd ON cd.nom = d.categorie "
+        "WHERE d.date_depense BETWEEN ? AND ?",
+        {SANS_CATEGORIE, debut, fin}, [&](const bd::Ligne& l) {
+            const Cle cle{l[0].texte(), l[2].texte_opt(), l[1].texte()};
+            par_categorie[cle] += l[3].decimal() - l[4].decimal() - l[5].decimal();
+            t.dep_total += l[3].decimal();
+            t.dep_tps += l[4].decimal();
+            t.dep_tvq += l[5].decimal();
+        });
+    t.dep_avant_taxes = t.dep_total - t.dep_tps - t.dep_tvq;
+    for (const auto& [cle, montant] : par_categorie)
+        t.par_categorie.push_back({std::get<0>(cle), std::get<2>(cle), std::get<1>(cle), montant});
+    return t;
+}
+
+// ---------------------------------------------------------------------------
+// Untaxed part
+
+namespace {
+
+// The three causes in their order of precedence. `a_taxes` and `motif` are
+// asked only when the previous causes did not apply.
+PartNonTaxee evaluer_part(const std::string& regime_fige, const Decimal& sous_total,
+                          const std::optional<std::vector<LigneNature>>& lignes,
+                          const std::function<bool()>& a_taxes, const std::function<std::string()>& motif) {
+    if (regime_fige == "petit_fournisseur") return {sous_total, MOTIF_PETIT_FOURNISSEUR};
+    if (!lignes) return {};
+
+    Decimal non_taxable, taxable;
+    std::set<std::string> sortes;
+    for (const LigneNature& l : *lignes) {
+        if (l.nature && *l.nature == "taxable") {
+            taxable += l.montant;
+        } else {
+            non_taxable += l.montant;
+            sortes.insert(l.nature && *l.nature == "detaxee" ? "détaxée" : "exonérée");
+        }
+    }
+
+    // Taxable lines that carried no tax: the client was exempt.
+    if (!a_taxes() && taxable > Decimal(0)) {
+        const std::string raison = motif();
+        std::string libelle = MOTIF_CLIENT_EXONERE;
+        if (!raison.empty()) libelle += SEPARATEUR_MOTIF + raison;
+        return {sous_total, libelle};
+    }
+    if (non_taxable.est_zero()) return {};
+
+    std::string libelle = "Ligne(s) ";
+    bool premier = true;
+    for (const std::string& sorte : sortes) {
+        if (!premier) libelle += " et ";
+        libelle += sorte;
+        premier = false;
+    }
+    return {non_taxable, libelle};
+}
+
+}  // namespace
+
+PartNonTaxee _part_non_taxee(bd::Connexion& conn, const bd::Ligne& f) {
+    const std::string regime = f["regime_fige"].texte();
+    const Decimal sous_total = f["sous_total"].decimal();
+    if (regime == "petit_fournisseur") return evaluer_part(regime, sous_total, std::nullopt, {}, {});
+
+    const bd::Valeur id = f["id"];
+    std::optional<std::vector<LigneNature>> lignes;
+    try {
+        std::vector<LigneNature> lues;
+        conn.pour_chaque("SELECT nature, montant FROM ligne_facture WHERE facture_id=?", {id},
+                         [&](const bd::Ligne& l) { lues.push_back({l[0].texte_opt(), l[1].decimal()}); });
+        lignes = std::move(lues);
+    } catch (const ErreurBD&) {
+        return {};
+    }
+    const auto a_taxes = [&] { return conn.premiere("SELECT 1 FROM facture_taxe WHERE facture_id=?", {id}).has_value(); };
+    const auto motif = [&]() -> std::string {
+        try {
+            const auto l = conn.premiere(
+                "SELECT c.motif_exoneration FROM facture fa LEFT JOIN client c ON c.id = fa.client_id WHERE fa.id=?",
+                {id});
+            return l ? (*l)[0].texte() : std::string();
+        } catch (const ErreurBD&) {
+            return {};
+        }
+    };
+    return evaluer_part(regime, sous_total, lignes, a_taxes, motif);
+}
+
+std::string famille_motif(const std::string& motif) {
+    const auto p = motif.find(SEPARATEUR_MOTIF);
+    return p == std::string::npos ? motif : motif.substr(0, p);
+}
+
+PartNonTaxee DocumentPeriode::part_non_taxee() const {
+    return evaluer_part(
+        regime_fige, sous_total, lignes, [this] { return !taxes.empty(); }, [this] { return motif_client; });
+}
+
+// ---------------------------------------------------------------------------
+// Documents of a period
+
+namespace {
+
+std::vector<DocumentPeriode> lire_documents(bd::Connexion& conn, const std::string& conditions,
+                                            const bd::Parametres& periode) {
+    std::vector<DocumentPeriode> docs;
+    conn.pour_chaque(
+        "SELECT f.id, f.type_doc, f.numero, f.date_emission, f.statut, f.regime_fige, "
+        "COALESCE(f.nom_occasionnel, c.nom), c.motif_exoneration, "
+        "(SELECT MAX(p.date_paiement) FROM paiement p WHERE p.facture_id = f.id), "
+        "(SELECT GROUP_CONCAT(DISTINCT p.methode) FROM paiement p WHERE p.facture_id = f.id), "
+        "f.sous_total, f.total "
+        "FROM facture f LEFT JOIN client c ON c.id = f.client_id WHERE " +
+            conditions + " ORDER BY f.date_emission, f.sequence",
+        periode, [&](const bd::Ligne& l) {
+            DocumentPeriode d;
+            d.id = l[0].entier();
+            d.type_doc = l[1].texte();
+            d.numero = l[2].texte();
+            d.date_emission = l[3].texte();
+            d.statut = l[4].texte();
+            d.regime_fige = l[5].texte();
+            d.client = l[6].texte();
+            d.motif_client = l[7].texte();
+            d.payee_le = l[8].texte();
+            d.methodes = l[9].texte();
+            d.sous_total = l[10].decimal();
+            d.total = l[11].decimal();
+            docs.push_back(std::move(d));
+        });
+    return docs;
+}
+
+// Taxes and lines of every document at once, instead of two queries each.
+void joindre_details(bd::Connexion& conn, std::vector<DocumentPeriode>& docs, const std::string& conditions,
+                     const bd::Parametres& periode) {
+    std::unordered_map<std::int64_t, DocumentPeriode*> par_id;
+    for (DocumentPeriode& d : docs) par_id[d.id] = &d;
+    const auto doc = [&](const bd::Valeur& id) -> DocumentPeriode* {
+        const auto it = par_id.find(id.entier());
+        return it == par_id.end() ? nullptr : it->second;
+    };
+
+    conn.pour_chaque("SELECT ft.facture_id, ft.code_fige, ft.montant FROM facture_taxe ft "
+                     "JOIN facture f ON f.id = ft.facture_id WHERE " +
+                         conditions + " ORDER BY ft.id",
+                     periode, [&](const bd::Ligne& l) {
+                         if (DocumentPeriode* d = doc(l[0])) d->taxes[l[1].texte()] = l[2].decimal();
+                     });
+
+    try {
+        std::unordered_map<std::int64_t, std::vector<LigneNature>> lignes;
+        conn.pour_chaque("SELECT l.facture_id, l.nature, l.montant FROM ligne_facture l "
+                         "JOIN facture f ON f.id = l.facture_id WHERE " +
+                             conditions,
+                         periode, [&](const bd::Ligne& l) {
+                             lignes[l[0].entier()].push_back({l[1].texte_opt(), l[2].decimal()});
+                         });
+        for (DocumentPeriode& d : docs) {
+            auto it = lignes.find(d.id);
+            d.lignes = it == lignes.end() ? std::vector<LigneNature>{} : std::move(it->second);
+        }
+    } catch (const ErreurBD&) {
+        // Unreadable lines leave every document without an untaxed part.
+    }
+}
+
+}  // namespace
+
+std::vector<DocumentPeriode> documents_periode(bd::Connexion& conn, const std::string& debut,
+                                               const std::string& fin, bool avec_annulees) {
+    const std::string conditions = avec_annulees ? DOCUMENTS_LISTES : DOCUMENTS_COMPTES;
+    const bd::Parametres periode{debut, fin};
+    std::vector<DocumentPeriode> docs = lire_documents(conn, conditions, periode);
+    joindre_details(conn, docs, conditions, periode);
+    return docs;
+}
+
+VentesNonTaxees _ventes_non_taxees(bd::Connexion& conn, const std::string& debut, const std::string& fin) {
+    const bd::Parametres periode{debut, fin};
+    std::vector<DocumentPeriode> docs;
+    try {
+        docs = lire_documents(conn, DOCUMENTS_COMPTES, periode);
+    } catch (const ErreurBD&) {
+        return {};
+    }
+    joindre_details(conn, docs, DOCUMENTS_COMPTES, periode);
+
+    VentesNonTaxees v;
+    for (const DocumentPeriode& d : docs) {
+        const PartNonTaxee part = d.part_non_taxee();
+        if (part.montant.est_zero() || part.motif.empty()) continue;
+        const Decimal montant = d.signe() < 0 ? -part.montant : part.montant;
+        const std::string famille = famille_motif(part.motif);
+        auto it = std::find_if(v.par_motif.begin(), v.par_motif.end(),
+                               [&](const auto& e) { return e.first == famille; });
+        if (it == v.par_motif.end()) it = v.par_motif.insert(v.par_motif.end(), {famille, Decimal()});
+        it->second += montant;
+        v.total += montant;
+    }
+    return v;
+}
+
+// ---------------------------------------------------------------------------
+// CSV pack
+
+namespace {
+
+constexpr char BOM[] = "\xEF\xBB\xBF";
+
+std::string fmt_decimal(const Decimal& m) {
+    std::string t = m.quantize(-2, Arrondi::DemiPair).texte_fixe();
+    std::replace(t.begin(), t.end(), '.', ',');
+    return t;
+}
+
+// Amount format, empty when no amount was entered.
+std::string fmt_ou_vide(const bd::Valeur& v) { return v.est_nul() ? std::string() : _fmt(v); }
+
+using Rangee = std::vector<std::string>;
+using Rangees = std::vector<Rangee>;
+
+Rangees lire_rangees(bd::Connexion& conn, const std::string& sql, const bd::Parametres& parametres,
+                     const std::function<Rangee(const bd::Ligne&)>& rangee) {
+    Rangees rangees;
+    conn.pour_chaque(sql, parametres, [&](const bd::Ligne& l) { rangees.push_back(rangee(l)); });
+    return rangees;
+}
+
+constexpr char FOURNISSEUR_DEPENSE[] = "COALESCE(fo.nom, d.fournisseur_texte, '')";
+
+}  // namespace
+
+std::string _fmt(const bd::Valeur& m) { return fmt_decimal(m.decimal()); }
+
+fs::path _ecrire(const fs::path& chemin, const std::vector<std::string>& entetes,
+                 const std::vector<std::vector<std::string>>& lignes) {
+    std::string contenu = BOM + csv::enregistrement(entetes);
+    for (const auto& l : lignes) contenu += csv::enregistrement(l);
+    // Written aside then renamed: a full disk or a crash never leaves a
+    // truncated file under the final name.
+    try {
+        plateforme::ecrire_fichier_atomique(chemin, contenu);
+    } catch (const fs::filesystem_error& e) {
+        throw ErreurFichier("Impossible d'écrire « " + chemin.string() + " ».", chemin, e.code().message());
+    }
+    return chemin;
+}
+
+ResumePaquet generer(bd::Connexion& conn, const std::string& debut, const std::string& fin,
+                     const fs::path& dossier) {
+    ResumePaquet r;
+    r.dossier = dossier / ("Rapport " + debut + " au " + fin);
+    fs::create_directories(r.dossier);
+    const bd::Parametres periode{debut, fin};
+
+    // 1. Issued invoices by their number within the series, then the credit
+    // notes, negative, as the workbook counts them.
+    Rangees factures;
+    conn.pour_chaque(
+        std::string("SELECT f.numero, f.date_emission, c.nom, f.statut, f.sous_total, f.total_taxes, f.total, "
+                    "f.type_doc FROM facture f LEFT JOIN client c ON c.id = f.client_id WHERE ") +
+            DOCUMENTS_COMPTES + " ORDER BY f.type_doc, f.sequence, f.id",
+        periode, [&](const bd::Ligne& l) {
+            const std::string type_doc = l[7].texte();
+            const auto signe = [&](const bd::Valeur& v) { return fmt_decimal(signe_de(type_doc, v.decimal())); };
+            factures.push_back({l[0].texte(), l[1].texte(), l[2].texte(), l[3].texte(), signe(l[4]), signe(l[5]),
+                                signe(l[6])});
+            r.total_facture += signe_de(type_doc, l[6].decimal());
+            if (type_doc == "facture") ++r.nb_factures;
+        });
+    r.fichiers.push_back(_ecrire(r.dossier / "factures.csv",
+                                 {"Numéro", "Date", "Client", "Statut", "Sous-total", "Taxes", "Total"}, factures));
+
+    conn.pour_chaque(std::string("SELECT ft.code_fige, f.type_doc, ft.montant FROM facture_taxe ft "
+                                 "JOIN facture f ON f.id = ft.facture_id WHERE ") +
+                         DOCUMENTS_COMPTES,
+                     periode, [&](const bd::Ligne& l) {
+                         r.taxes_percues[l[0].texte()] += signe_de(l[1].texte(), l[2].decimal());
+                     });
+
+    // 2. Expenses.
+    const Rangees depenses = lire_rangees(
+        conn,
+        std::string("SELECT d.id, d.date_depense, ") + FOURNISSEUR_DEPENSE +
+            ", d.no_facture, d.description, d.categorie, d.montant_total, d.tps_payee, d.tvq_payee, d.methode "
+            "FROM depense d LEFT JOIN fournisseur fo ON fo.id = d.fournisseur_id "
+            "WHERE d.date_depense BETWEEN ? AND ? ORDER BY d.date_depense, d.id",
+        periode, [](const bd::Ligne& l) -> Rangee {
+            return {l[0].texte(),      l[1].texte(), l[2].texte(), l[3].texte(),
+                    l[4].texte(), l[5].texte(), _fmt(l[6]),        fmt_ou_vide(l[7]),
+                    fmt_ou_vide(l[8]),   l[9].texte()};
+        });
+    r.fichiers.push_back(_ecrire(r.dossier / "depenses.csv",
+                                 {"No", "Date", "Fournisseur", "No facture", "Description", "Catégorie",
+                                  "Montant total", "TPS payée", "TVQ payée", "Méthode"},
+                                 depenses));
+
+    // 3. Split lines.
+    const Rangees ventilation = lire_rangees(
+        conn,
+        std::string("SELECT dl.depense_id, d.date_depense, ") + FOURNISSEUR_DEPENSE +
+            ", dl.description, dl.categorie, dl.montant FROM depense_ligne dl "
+            "JOIN depense d ON d.id = dl.depense_id LEFT JOIN fournisseur fo ON fo.id = d.fournisseur_id "
+            "WHERE d.date_depense BETWEEN ? AND ? ORDER BY d.date_depense, d.id, dl.position",
+        periode, [](const bd::Ligne& l) -> Rangee {
+            return {l[0].texte(),        l[1].texte(), l[2].texte(),
+                    l[3].texte(), l[4].texte(), _fmt(l[5])};
+        });
+    r.fichiers.push_back(_ecrire(r.dossier / "depenses_ventilation.csv",
+                                 {"No dépense", "Date", "Fournisseur", "Description", "Catégorie", "Montant"},
+                                 ventilation));
+
+    // 4. Totals by category, in character-code order.
+    std::vector<std::pair<std::string, Decimal>> categories = depenses::totaux_par_categorie(conn, debut, fin);
+    std::sort(categories.begin(), categories.end());
+    Rangees lignes_categories;
+    for (const auto& [categorie, montant] : categories) {
+        lignes_categories.push_back({categorie, fmt_decimal(montant)});
+        r.total_depenses += montant;
+    }
+    r.fichiers.push_back(
+        _ecrire(r.dossier / "depenses_totaux_categories.csv", {"Catégorie", "Montant"}, lignes_categories));
+
+    // 5. Summary.
+    r.taxes_payees = depenses::taxes_payees(conn, debut, fin);
+    Rangees resume{
+        {"Période", debut + " au " + fin},
+        {"Factures émises", std::to_string(r.nb_factures)},
+        {"Total facturé", fmt_decimal(r.total_facture)},
+    };
+    for (const auto& [code, montant] : r.taxes_percues) resume.push_back({code + " perçue", fmt_decimal(montant)});
+    resume.push_back({"Dépenses (total)", fmt_decimal(r.total_depenses)});
+    resume.push_back({"TPS payée (selon vos saisies)", fmt_decimal(r.taxes_payees.tps)});
+    resume.push_back({"TVQ payée (selon vos saisies)", fmt_decimal(r.taxes_payees.tvq)});
+    resume.push_back({"Note", "Quoi réclamer reste la décision du client et de son comptable."});
+    r.fichiers.push_back(_ecrire(r.dossier / "resume.csv", {"Élément", "Valeur"}, resume));
+    return r;
+}
+
+}  // namespace moteur::rapport

@@ -1,0 +1,145 @@
+#pragma once
+// Figures of a report period, the untaxed part of an issued document, and the
+// accountant's CSV pack. Everything here only reads the database.
+//
+// Amounts stay exact decimals; the spreadsheet writers turn them into numbers
+// at the cell only.
+
+#include "moteur/commun/decimal.h"
+#include "moteur/fiches/depenses.h"
+#include "moteur/stockage/bd.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace moteur::rapport {
+
+// ---------------------------------------------------------------------------
+// Period figures, computed once per workbook.
+
+// Expenses before taxes of one category of the chart of accounts.
+struct CategorieDepense {
+    std::string groupe;                    // "cmv" or "frais_generaux"
+    std::string categorie;                 // "(Sans catégorie)" when the expense has none
+    std::optional<std::string> no_compte;  // absent when no category row bears that name
+    Decimal avant_taxes;
+};
+
+struct Totaux {
+    Decimal ventes;                          // invoices minus credit notes, before taxes
+    std::map<std::string, Decimal> percues;  // frozen tax code -> collected (credit notes negative)
+    Decimal dep_total;
+    Decimal dep_tps;
+    Decimal dep_tvq;
+    Decimal dep_avant_taxes;
+    std::vector<CategorieDepense> par_categorie;  // cmv first, then by account number, then name
+
+    // The amount collected under `code`, 0 when no counted document carries it.
+    Decimal percue(const std::string& code) const;
+};
+
+// Four queries over the documents issued (emise, payee) and the expenses of
+// the period, both bounds included.
+Totaux _totaux(bd::Connexion& conn, const std::string& debut, const std::string& fin);
+
+// ---------------------------------------------------------------------------
+// Untaxed part of an issued document.
+
+inline constexpr char MOTIF_PETIT_FOURNISSEUR[] = "Petit fournisseur (sans taxes)";
+inline constexpr char MOTIF_CLIENT_EXONERE[] = "Client exonéré";
+// Between a reason's family and its details ("Client exonéré — OBNL").
+inline constexpr char SEPARATEUR_MOTIF[] = " — ";
+
+// The amount is as stored: a credit note's part is not negated here.
+struct PartNonTaxee {
+    Decimal montant;
+    std::string motif;  // empty when nothing went untaxed
+};
+
+// One line of a document as the untaxed part sees it.
+struct LigneNature {
+    std::optional<std::string> nature;
+    Decimal montant;
+};
+
+// `f` holds at least `id`, `sous_total` and `regime_fige` of a document.
+// A failed read of the lines gives (0, ""); a failed read of the client's
+// exemption reason gives an empty reason.
+PartNonTaxee _part_non_taxee(bd::Connexion& conn, const bd::Ligne& f);
+
+// The text of a reason before its first " — ".
+std::string famille_motif(const std::string& motif);
+
+// Untaxed sales of the period, by reason family in order of first appearance.
+struct VentesNonTaxees {
+    Decimal total;
+    std::vector<std::pair<std::string, Decimal>> par_motif;
+};
+
+// Zero and no family when the documents cannot be read at all.
+VentesNonTaxees _ventes_non_taxees(bd::Connexion& conn, const std::string& debut, const std::string& fin);
+
+// ---------------------------------------------------------------------------
+// The issued documents of a period with everything the sheets show of them,
+// read with a handful of queries whatever their number.
+
+struct DocumentPeriode {
+    std::int64_t id = 0;
+    std::string type_doc;
+    std::string numero;
+    std::string date_emission;
+    std::string statut;
+    std::string regime_fige;
+    std::string client;         // the walk-in name when there is one, else the client's
+    std::string motif_client;   // the client's exemption reason
+    std::string payee_le;       // latest payment date, empty when none
+    std::string methodes;       // distinct payment methods, comma separated
+    Decimal sous_total;
+    Decimal total;
+    std::map<std::string, Decimal> taxes;         // frozen tax rows by code
+    std::optional<std::vector<LigneNature>> lignes;  // absent when unreadable
+
+    int signe() const { return type_doc == "note_credit" ? -1 : 1; }
+    // A cancelled document is listed but counts in no total.
+    bool compte() const { return statut != "annulee"; }
+    PartNonTaxee part_non_taxee() const;
+};
+
+// Invoices and credit notes issued or paid in the period (and cancelled ones
+// when asked), by issue date then sequence.
+std::vector<DocumentPeriode> documents_periode(bd::Connexion& conn, const std::string& debut,
+                                               const std::string& fin, bool avec_annulees);
+
+// ---------------------------------------------------------------------------
+// The accountant's CSV pack.
+
+struct ResumePaquet {
+    std::filesystem::path dossier;
+    std::vector<std::filesystem::path> fichiers;
+    std::int64_t nb_factures = 0;
+    Decimal total_facture;
+    Decimal total_depenses;
+    std::map<std::string, Decimal> taxes_percues;
+    depenses::TaxesPayees taxes_payees;
+};
+
+// Writes "Rapport <debut> au <fin>" inside `dossier` with its five files and
+// returns what they hold. Files already written stay when a later one fails.
+ResumePaquet generer(bd::Connexion& conn, const std::string& debut, const std::string& fin,
+                     const std::filesystem::path& dossier);
+
+// One CSV file: UTF-8 with a byte-order mark, ";" between fields, CR LF after
+// every row, quotes only where needed. Returns `chemin`.
+std::filesystem::path _ecrire(const std::filesystem::path& chemin, const std::vector<std::string>& entetes,
+                              const std::vector<std::vector<std::string>>& lignes);
+
+// An amount with two decimals (halves to even) and a decimal comma: "9998,50".
+std::string _fmt(const bd::Valeur& m);
+
+}  // namespace moteur::rapport

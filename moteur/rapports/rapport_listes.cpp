@@ -1,0 +1,409 @@
+#include "moteur/rapports/rapport_listes.h"
+
+#include "moteur/commun/erreurs.h"
+#include "moteur/commun/horloge.h"
+#include "moteur/commun/noms_fichiers.h"
+#include "moteur/rapports/pdf.h"
+#include "moteur/rapports/rapport_xlsx.h"
+
+#include <QPageLayout>
+#include <QString>
+
+#include <algorithm>
+#include <stdexcept>
+#include <unordered_map>
+
+namespace fs = std::filesystem;
+
+namespace moteur::rapport_listes {
+
+using rapport_xlsx::Classeur;
+using rapport_xlsx::Feuille;
+
+const std::map<std::string, std::vector<Colonne>> COLONNES{
+    {"clients",
+     {{"nom", "Client", 28, "texte"},
+      {"contact", "Personne-contact", 22, "texte"},
+      {"telephone", "Téléphone", 16, "texte"},
+      {"cellulaire", "Cellulaire", 16, "texte"},
+      {"courriel", "Courriel", 26, "texte"},
+      {"adresse", "Adresse", 34, "texte"},
+      {"nb_factures", "Nb factures", 12, "nombre"},
+      {"total_facture", "Total facturé", 15, "argent"},
+      {"solde", "Solde à recevoir", 16, "argent"},
+      {"etat", "État", 12, "texte"}}},
+    {"inventaire",
+     {{"code", "Code", 14, "texte"},
+      {"description", "Description", 30, "texte"},
+      {"unite", "Unité", 10, "texte"},
+      {"quantite", "Qté en stock", 12, "nombre"},
+      {"seuil", "Seuil réappro", 12, "nombre"},
+      {"coutant", "Prix coûtant", 14, "argent"},
+      {"vendant", "Prix vendant", 14, "argent"},
+      {"valeur", "Valeur au coûtant", 16, "argent"},
+      {"fournisseur", "Fournisseur", 22, "texte"},
+      {"etat", "État", 12, "texte"}}},
+    {"fournisseurs",
+     {{"nom", "Fournisseur", 26, "texte"},
+      {"telephone", "Téléphone", 16, "texte"},
+      {"courriel", "Courriel", 26, "texte"},
+      {"adresse", "Adresse", 30, "texte"},
+      {"ville", "Ville", 16, "texte"},
+      {"categorie", "Catégorie", 18, "texte"},
+      {"nb_depenses", "Nb dépenses", 12, "nombre"},
+      {"total_depense", "Total dépensé", 15, "argent"},
+      {"nb_articles", "Articles au catalogue", 14, "nombre"},
+      {"etat", "État", 12, "texte"}}},
+};
+
+const std::map<std::string, std::string> TITRES{
+    {"clients", "Liste des clients"},
+    {"inventaire", "Liste d'inventaire"},
+    {"fournisseurs", "Liste des fournisseurs"},
+};
+
+// ---------------------------------------------------------------------------
+// Row sources
+
+namespace {
+
+Champ decimal_ou_rien(const bd::Valeur& v) {
+    if (const auto d = rapport_xlsx::montant_opt(v)) return *d;
+    return {};
+}
+
+// "Archivé" when an archive date is set, else the active flag (missing counts as set).
+std::string etat_archivable(const bd::Ligne& l) {
+    if (!l["archive_le"].texte().empty()) return "Archivé";
+    return l["actif"].est_nul() || l["actif"].vrai() ? "Actif" : "Inactif";
+}
+
+std::string etat_article(const bd::Ligne& l) {
+    if (l["en_rupture"].vrai()) return "En rupture";
+    return l["actif"].est_nul() || l["actif"].vrai() ? "Actif" : "Inactif";
+}
+
+std::string sur_une_ligne(const std::string& texte) {
+    return QString::fromStdString(texte).simplified().toStdString();
+}
+
+Decimal deux_decimales(const Decimal& d) { return d.quantize(-2, Arrondi::DemiPair); }
+
+std::string requete(const std::string& base, const std::string& filtre, const std::string& ordre,
+                    bool avec_archives) {
+    return base + (avec_archives ? std::string() : " " + filtre) + " " + ordre;
+}
+
+}  // namespace
+
+std::vector<LigneListe> _lignes_clients(bd::Connexion& conn, bool avec_archives) {
+    const bd::Resultat clients = conn.executer(
+        requete("SELECT c.id, c.nom, c.compagnie, c.prenom, c.nom_famille, c.telephone, c.cellulaire, "
+                "c.courriel_affiche, c.adresse, c.archive_le, c.actif FROM client c WHERE COALESCE(c.systeme,0)=0",
+                "AND c.archive_le IS NULL AND COALESCE(c.actif,1)=1",
+                "ORDER BY c.archive_le IS NOT NULL, c.nom COLLATE NOCASE", avec_archives));
+
+    // Invoiced, credited and paid sums of every client, added exactly.
+    struct Sommes {
+        std::int64_t nb = 0;
+        Decimal facture;
+        Decimal credite;
+        Decimal paye;
+    };
+    std::unordered_map<std::int64_t, Sommes> sommes;
+    conn.pour_chaque("SELECT client_id, statut, total FROM facture WHERE type_doc = 'facture' AND statut <> 'brouillon'",
+                     {}, [&](const bd::Ligne& l) {
+                         Sommes& s = sommes[l[0].entier()];
+                         ++s.nb;
+                         if (l[1].texte() != "annulee") s.facture += l[2].decimal();
+                     });
+    conn.pour_chaque("SELECT client_id, total FROM facture WHERE type_doc = 'note_credit' AND statut IN ('emise','payee')",
+                     {}, [&](const bd::Ligne& l) { sommes[l[0].entier()].credite += l[1].decimal(); });
+    conn.pour_chaque("SELECT f.client_id, p.montant FROM paiement p JOIN facture f ON f.id = p.facture_id", {},
+                     [&](const bd::Ligne& l) { sommes[l[0].entier()].paye += l[1].decimal(); });
+
+    std::vector<LigneListe> lignes;
+    for (const bd::Ligne& c : clients) {
+        const Sommes s = sommes[c["id"].entier()];
+        const std::string compagnie = c["compagnie"].texte();
+        std::string contact;
+        for (const char* partie : {"prenom", "nom_famille"}) {
+            const std::string t = c[partie].texte();
+            if (!t.empty()) contact += (contact.empty() ? "" : " ") + t;
+        }
+        lignes.push_back({
+            {"nom", compagnie.empty() ? c["nom"].texte() : compagnie},
+            {"contact", contact},
+            {"telephone", c["telephone"].texte()},
+            {"cellulaire", c["cellulaire"].texte()},
+            {"courriel", c["courriel_affiche"].texte()},
+            {"adresse", sur_une_ligne(c["adresse"].texte())},
+            {"nb_factures", s.nb},
+            {"total_facture", s.facture},
+            {"solde", deux_decimales(s.facture - s.credite - s.paye)},
+            {"etat", etat_archivable(c)},
+        });
+    }
+    return lignes;
+}
+
+std::vector<LigneListe> _lignes_inventaire(bd::Connexion& conn, bool avec_archives) {
+    const bd::Resultat articles = conn.executer(
+        requete("SELECT a.code, a.libelle_court, a.description, a.unite, a.quantite_stock, a.seuil_reappro, "
+                "a.prix_coutant, a.prix_unitaire, a.actif, a.en_rupture, COALESCE(f.nom,'') AS fournisseur "
+                "FROM article a LEFT JOIN fournisseur f ON f.id=a.fournisseur_id WHERE a.type_art <> 'texte'",
+                "AND COALESCE(a.actif,1)=1", "ORDER BY COALESCE(a.actif,1) DESC, a.code", avec_archives));
+
+    std::vector<LigneListe> lignes;
+    for (const bd::Ligne& a : articles) {
+        std::string description = a["libelle_court"].texte();
+        if (description.empty()) description = a["description"].texte();
+        const Champ quantite = decimal_ou_rien(a["quantite_stock"]);
+        const Champ coutant = decimal_ou_rien(a["prix_coutant"]);
+        const Champ vendant = decimal_ou_rien(a["prix_unitaire"]);
+        Champ valeur;
+        if (std::holds_alternative<Decimal>(quantite) && std::holds_alternative<Decimal>(coutant))
+            valeur = deux_decimales(std::get<Decimal>(quantite) * std::get<Decimal>(coutant));
+        lignes.push_back({
+            {"code", a["code"].texte()},
+            {"description", description},
+            {"unite", a["unite"].texte()},
+            {"quantite", quantite},
+            {"seuil", decimal_ou_rien(a["seuil_reappro"])},
+            {"coutant", coutant},
+            {"vendant", std::holds_alternative<Decimal>(vendant) ? vendant : Champ(Decimal())},
+            {"valeur", valeur},
+            {"fournisseur", a["fournisseur"].texte()},
+            {"etat", etat_article(a)},
+        });
+    }
+    return lignes;
+}
+
+std::vector<LigneListe> _lignes_fournisseurs(bd::Connexion& conn, bool avec_archives) {
+    const bd::Resultat fournisseurs = conn.executer(
+        requete("SELECT fo.id, fo.nom, fo.telephone, fo.courriel, fo.adresse, fo.ville, fo.categorie, "
+                "fo.archive_le, fo.actif FROM fournisseur fo WHERE COALESCE(fo.systeme,0)=0",
+                "AND fo.archive_le IS NULL AND COALESCE(fo.actif,1)=1",
+                "ORDER BY fo.archive_le IS NOT NULL, fo.nom COLLATE NOCASE", avec_archives));
+
+    struct Sommes {
+        std::int64_t nb_depenses = 0;
+        Decimal depense;
+        std::int64_t nb_articles = 0;
+    };
+    std::unordered_map<std::int64_t, Sommes> sommes;
+    conn.pour_chaque("SELECT fournisseur_id, montant_total FROM depense WHERE fournisseur_id IS NOT NULL", {},
+                     [&](const bd::Ligne& l) {
+                         Sommes& s = sommes[l[0].entier()];
+                         ++s.nb_depenses;
+                         s.depense += l[1].decimal();
+                     });
+    conn.pour_chaque("SELECT fournisseur_id, COUNT(*) FROM article WHERE fournisseur_id IS NOT NULL "
+                     "GROUP BY fournisseur_id",
+                     {}, [&](const bd::Ligne& l) { sommes[l[0].entier()].nb_articles = l[1].entier(); });
+
+    std::vector<LigneListe> lignes;
+    for (const bd::Ligne& f : fournisseurs) {
+        const Sommes s = sommes[f["id"].entier()];
+        lignes.push_back({
+            {"nom", f["nom"].texte()},
+            {"telephone", f["telephone"].texte()},
+            {"courriel", f["courriel"].texte()},
+            {"adresse", f["adresse"].texte()},
+            {"ville", f["ville"].texte()},
+            {"categorie", f["categorie"].texte()},
+            {"nb_depenses", s.nb_depenses},
+            {"total_depense", s.depense},
+            {"nb_articles", s.nb_articles},
+            {"etat", etat_archivable(f)},
+        });
+    }
+    return lignes;
+}
+
+// ---------------------------------------------------------------------------
+// Writers
+
+namespace {
+
+const Champ& champ(const LigneListe& ligne, const std::string& cle) {
+    static const Champ rien;
+    const auto it = ligne.find(cle);
+    return it == ligne.end() ? rien : it->second;
+}
+
+bool a_valeur(const Champ& c) { return !std::holds_alternative<std::monostate>(c); }
+
+Decimal en_decimal(const Champ& c) {
+    if (const auto* d = std::get_if<Decimal>(&c)) return *d;
+    if (const auto* i = std::get_if<std::int64_t>(&c)) return Decimal(*i);
+    return Decimal();
+}
+
+double en_double(const Champ& c) {
+    if (const auto* i = std::get_if<std::int64_t>(&c)) return static_cast<double>(*i);
+    if (const auto* d = std::get_if<Decimal>(&c)) return d->est_zero() ? 0.0 : d->en_double();
+    return 0.0;
+}
+
+std::string en_texte(const Champ& c) {
+    if (const auto* t = std::get_if<std::string>(&c)) return *t;
+    if (const auto* i = std::get_if<std::int64_t>(&c)) return std::to_string(*i);
+    if (const auto* d = std::get_if<Decimal>(&c)) return d->texte_fixe();
+    return {};
+}
+
+// The sum of a money column over the rows that have a value.
+Decimal total_colonne(const std::vector<LigneListe>& lignes, const std::string& cle) {
+    Decimal total;
+    for (const LigneListe& l : lignes) total += en_decimal(champ(l, cle));
+    return total;
+}
+
+std::string echappe(const std::string& texte) {
+    std::string r;
+    for (char c : texte) {
+        if (c == '&') r += "&amp;";
+        else if (c == '<') r += "&lt;";
+        else if (c == '>') r += "&gt;";
+        else r += c;
+    }
+    return r;
+}
+
+}  // namespace
+
+std::string texte_argent(const Decimal& montant) {
+    const std::string fixe = montant.quantize(-2, Arrondi::DemiPair).texte_fixe();
+    const bool negatif = !fixe.empty() && fixe[0] == '-';
+    const std::string chiffres = negatif ? fixe.substr(1) : fixe;
+    const std::size_t point = chiffres.find('.');
+    const std::string entiers = chiffres.substr(0, point);
+    std::string groupe;
+    for (std::size_t i = 0; i < entiers.size(); ++i) {
+        if (i > 0 && (entiers.size() - i) % 3 == 0) groupe += "\u202F";
+        groupe += entiers[i];
+    }
+    return (negatif ? "-" : "") + groupe + chiffres.substr(point);
+}
+
+std::string texte_nombre(double valeur) { return QString::number(valeur, 'g', 6).toStdString(); }
+
+void _ecrire_xlsx(const fs::path& chemin, const std::string& entreprise, const std::string& titre,
+                  const std::vector<Colonne>& choisies, const std::vector<LigneListe>& lignes) {
+    Classeur wb(chemin);
+    Feuille ws = wb.ajouter_feuille(titre);
+    const int n = static_cast<int>(choisies.size());
+    int r = rapport_xlsx::_entete(ws, entreprise, titre + " au " + horloge::aujourdhui_iso(), "", "", n);
+    std::vector<double> largeurs;
+    for (const Colonne& c : choisies) largeurs.push_back(c.largeur);
+    rapport_xlsx::_largeurs(ws, largeurs);
+    for (int i = 0; i < n; ++i) ws.texte(r, i + 1, choisies[i].titre, rapport_xlsx::arial(true));
+
+    const rapport_xlsx::Style argent = rapport_xlsx::avec_format({}, rapport_xlsx::ARGENT);
+    const rapport_xlsx::Style nombre = rapport_xlsx::avec_format({}, NOMBRE);
+    const int premiere = r + 1;
+    for (const LigneListe& ligne : lignes) {
+        ++r;
+        for (int i = 0; i < n; ++i) {
+            const Colonne& c = choisies[i];
+            const Champ& v = champ(ligne, c.cle);
+            const bool numerique = c.type == "argent" || c.type == "nombre";
+            if (!a_valeur(v)) ws.texte(r, i + 1, "");
+            else if (const auto* t = std::get_if<std::string>(&v)) ws.texte(r, i + 1, *t);
+            else ws.nombre(r, i + 1, en_double(v), !numerique ? rapport_xlsx::Style{} : c.type == "argent" ? argent : nombre);
+        }
+    }
+
+    if (!lignes.empty()) {
+        ++r;
+        const rapport_xlsx::Style total = rapport_xlsx::avec_format(rapport_xlsx::arial(true), rapport_xlsx::ARGENT);
+        for (int i = 0; i < n; ++i) {
+            if (choisies[i].type != "argent") continue;
+            ws.formule(r, i + 1, rapport_xlsx::somme(i + 1, premiere, r - 1), total_colonne(lignes, choisies[i].cle),
+                       total);
+        }
+    }
+    wb.enregistrer();
+}
+
+std::string _html_pdf(const std::string& entreprise, const std::string& titre, const std::vector<Colonne>& choisies,
+                      const std::vector<LigneListe>& lignes) {
+    std::string tetes;
+    for (const Colonne& c : choisies) tetes += "<th align='left'>" + echappe(c.titre) + "</th>";
+
+    std::string corps;
+    for (const LigneListe& ligne : lignes) {
+        corps += "<tr>";
+        for (const Colonne& c : choisies) {
+            const Champ& v = champ(ligne, c.cle);
+            if (c.type == "argent" && a_valeur(v))
+                corps += "<td align='right'>" + texte_argent(en_decimal(v)) + "&nbsp;$</td>";
+            else if (c.type == "nombre" && a_valeur(v))
+                corps += "<td align='right'>" + texte_nombre(en_double(v)) + "</td>";
+            else if (a_valeur(v))
+                corps += "<td>" + echappe(en_texte(v)) + "</td>";
+            else
+                corps += "<td></td>";
+        }
+        corps += "</tr>";
+    }
+
+    std::string pied;
+    for (const Colonne& c : choisies) {
+        pied += c.type == "argent"
+                    ? "<td align='right'><b>" + texte_argent(total_colonne(lignes, c.cle)) + "&nbsp;$</b></td>"
+                    : "<td></td>";
+    }
+
+    const std::string date = horloge::aujourdhui_iso();
+    return "\n    <h2 style='font-family:Arial'>" + echappe(entreprise) +
+           "</h2>\n    <h3 style='font-family:Arial'>" + echappe(titre) + " au\n        " + date +
+           "</h3>\n    <table width='100%' cellspacing='0' cellpadding='4' border='0.5'\n"
+           "           style='font-family:Arial; font-size:9pt'>\n      <tr bgcolor='#ECF2F8'>" +
+           tetes + "</tr>\n      " + corps + "\n      <tr>" + pied +
+           "</tr>\n    </table>\n    <p style='font-family:Arial; font-size:8pt; color:#555'>\n"
+           "      Généré par Zelo le " +
+           date + " — chiffres\n      calculés à partir de vos données.</p>";
+}
+
+void _ecrire_pdf(const fs::path& chemin, const std::string& entreprise, const std::string& titre,
+                 const std::vector<Colonne>& choisies, const std::vector<LigneListe>& lignes) {
+    const pdf::MiseEnPage page{12, choisies.size() > 6 ? QPageLayout::Landscape : QPageLayout::Portrait};
+    pdf::ecrire_html(chemin, QString::fromStdString(_html_pdf(entreprise, titre, choisies, lignes)), page);
+}
+
+// ---------------------------------------------------------------------------
+// Entry
+
+fs::path generer(bd::Connexion& conn, const std::string& quoi, const fs::path& dossier,
+                 const std::optional<std::vector<std::string>>& colonnes, bool avec_archives,
+                 const std::string& format_, const std::optional<std::string>& nom_fichier) {
+    const auto defs = COLONNES.find(quoi);
+    if (defs == COLONNES.end()) throw ErreurValidation(quoi);
+    std::vector<Colonne> choisies;
+    for (const Colonne& c : defs->second)
+        if (!colonnes || std::find(colonnes->begin(), colonnes->end(), c.cle) != colonnes->end())
+            choisies.push_back(c);
+    if (choisies.empty()) throw ErreurValidation("aucune colonne choisie");
+
+    using Source = std::vector<LigneListe> (*)(bd::Connexion&, bool);
+    static const std::map<std::string, Source> sources{
+        {"clients", &_lignes_clients}, {"inventaire", &_lignes_inventaire}, {"fournisseurs", &_lignes_fournisseurs}};
+    const std::vector<LigneListe> lignes = sources.at(quoi)(conn, avec_archives);
+
+    fs::create_directories(dossier);
+    const std::string entreprise = rapport_xlsx::_entreprise(conn);
+    const std::string& titre = TITRES.at(quoi);
+    const std::string nom = nom_fichier && !nom_fichier->empty()
+                                ? *nom_fichier
+                                : titre + " — " + noms_fichiers::nettoyer_nom_fichier(entreprise) + " — " +
+                                      horloge::aujourdhui_iso() + "." + format_;
+    const fs::path chemin = dossier / nom;
+    if (format_ == "pdf") _ecrire_pdf(chemin, entreprise, titre, choisies, lignes);
+    else _ecrire_xlsx(chemin, entreprise, titre, choisies, lignes);
+    return chemin;
+}
+
+}  // namespace moteur::rapport_listes

@@ -1,0 +1,535 @@
+#include "moteur/securite/coffre.h"
+#include "moteur/securite/coffre_interne.h"
+
+#include "moteur/commun/horloge.h"
+#include "moteur/plateforme/plateforme.h"
+#include "moteur/stockage/chemins.h"
+#include "moteur/stockage/sqlite.h"
+
+#include <QByteArray>
+#include <QChar>
+#include <QString>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <openssl/evp.h>
+#include <openssl/kdf.h>
+#include <openssl/rand.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <stdexcept>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace moteur::coffre {
+
+namespace detail {
+std::function<void(std::string_view)> point_de_coupure;
+void reinitialiser() { point_de_coupure = nullptr; }
+}  // namespace detail
+
+// Helpers shared with the access journal's file.
+namespace interne {
+
+constexpr char MESSAGE_COFFRE_EXISTE[] = "Le coffre existe déjà.";
+
+// Associated data of every envelope: an envelope opens only under the label
+// it was sealed with.
+constexpr unsigned char ETIQUETTE[4] = {'Z', 'C', 'F', '1'};
+constexpr std::size_t TAILLE_MAITRE = 32;
+constexpr std::size_t TAILLE_SEL = 16;
+constexpr std::size_t TAILLE_NONCE = 12;
+constexpr std::size_t TAILLE_ETIQUETTE_GCM = 16;
+// One derivation needs a little over 32 MiB, OpenSSL's default ceiling.
+constexpr std::uint64_t MEMOIRE_SCRYPT = 64ull * 1024 * 1024;
+
+void couper(std::string_view etape) {
+    if (detail::point_de_coupure) detail::point_de_coupure(etape);
+}
+
+// Wipes a text on every way out of a scope.
+class Effaceur {
+public:
+    explicit Effaceur(std::string& t) : t_(t) {}
+    ~Effaceur() { effacer_texte(t_); }
+    Effaceur(const Effaceur&) = delete;
+    Effaceur& operator=(const Effaceur&) = delete;
+
+private:
+    std::string& t_;
+};
+
+
+// ---------------------------------------------------------------- bytes
+
+std::vector<unsigned char> aleatoire(std::size_t n) {
+    std::vector<unsigned char> r(n);
+    if (RAND_bytes(r.data(), static_cast<int>(n)) != 1) throw std::runtime_error("source aléatoire indisponible");
+    return r;
+}
+
+OctetsSecrets aleatoire_secret(std::size_t n) {
+    OctetsSecrets r(n);
+    if (RAND_bytes(r.data(), static_cast<int>(n)) != 1) throw std::runtime_error("source aléatoire indisponible");
+    return r;
+}
+
+
+std::string en_base64(const unsigned char* p, std::size_t n) {
+    return QByteArray(reinterpret_cast<const char*>(p), static_cast<qsizetype>(n)).toBase64().toStdString();
+}
+
+// A member's bytes; nothing when it is missing or not Base64.
+std::optional<std::vector<unsigned char>> depuis_base64(const Json& env, const char* membre) {
+    if (!env.is_object() || !env.contains(membre) || !env.at(membre).is_string()) return std::nullopt;
+    const auto r = QByteArray::fromBase64Encoding(QByteArray::fromStdString(env.at(membre).get<std::string>()),
+                                                  QByteArray::AbortOnBase64DecodingErrors);
+    if (!r) return std::nullopt;
+    return std::vector<unsigned char>(r.decoded.begin(), r.decoded.end());
+}
+
+std::string base32(const std::vector<unsigned char>& octets) {
+    static constexpr char ALPHABET[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ234567";
+    std::string r;
+    unsigned tampon = 0;
+    int bits = 0;
+    for (const unsigned char o : octets) {
+        tampon = (tampon << 8) | o;
+        bits += 8;
+        while (bits >= 5) {
+            r += ALPHABET[(tampon >> (bits - 5)) & 0x1F];
+            bits -= 5;
+        }
+    }
+    if (bits > 0) r += ALPHABET[(tampon << (5 - bits)) & 0x1F];
+    return r;
+}
+
+struct LibererCtx {
+    void operator()(EVP_CIPHER_CTX* c) const { EVP_CIPHER_CTX_free(c); }
+};
+using CtxChiffre = std::unique_ptr<EVP_CIPHER_CTX, LibererCtx>;
+
+CtxChiffre nouveau_ctx() {
+    CtxChiffre ctx(EVP_CIPHER_CTX_new());
+    if (!ctx) throw std::runtime_error("chiffrement indisponible");
+    return ctx;
+}
+
+// AES-256-GCM under the key and nonce, with the envelopes' label as
+// associated data.
+bool preparer_gcm(EVP_CIPHER_CTX* ctx, const OctetsSecrets& cle, const std::vector<unsigned char>& nonce, bool chiffrer) {
+    int n = 0;
+    return EVP_CipherInit_ex(ctx, EVP_aes_256_gcm(), nullptr, nullptr, nullptr, chiffrer ? 1 : 0) == 1 &&
+           EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(nonce.size()), nullptr) == 1 &&
+           EVP_CipherInit_ex(ctx, nullptr, nullptr, cle.data(), nonce.data(), chiffrer ? 1 : 0) == 1 &&
+           EVP_CipherUpdate(ctx, nullptr, &n, ETIQUETTE, sizeof ETIQUETTE) == 1;
+}
+
+
+
+constexpr char MESSAGE_COFFRE_ENDOMMAGE[] =
+    "Le fichier du coffre (coffre.json) est endommagé et ne peut pas être lu. Remettez-le en place depuis une "
+    "sauvegarde.";
+
+// The vault file as the unlock reads it: nothing when there is none; a file
+// that is empty, cut short, not a JSON object or without any envelope is
+// damaged, which is reported as such and never taken for a refused secret.
+std::optional<Json> coffre_a_ouvrir(const fs::path& chemin) {
+    if (!plateforme::existe(chemin)) return std::nullopt;
+    Json coffre;
+    try {
+        coffre = lire_coffre(chemin);
+    } catch (const std::exception&) {
+        throw ErreurValidation(MESSAGE_COFFRE_ENDOMMAGE);
+    }
+    if (!coffre.is_object() || (!coffre.contains("env_mdp") && !coffre.contains("env_secours"))) {
+        throw ErreurValidation(MESSAGE_COFFRE_ENDOMMAGE);
+    }
+    return coffre;
+}
+
+// One envelope of the vault file; a missing one refuses every secret.
+std::optional<OctetsSecrets> ouvrir_membre(const Json& coffre, const char* nom, std::string_view secret) {
+    if (!coffre.contains(nom)) return std::nullopt;
+    return _ouvrir_enveloppe(coffre.at(nom), secret);
+}
+
+// The password envelope is sealed under the password's composed (NFC) form;
+// a vault sealed before that holds the bytes as they were typed.
+std::optional<OctetsSecrets> ouvrir_par_mdp(const Json& coffre, std::string_view mdp) {
+    std::string nfc = mot_de_passe_nfc(mdp);
+    const Effaceur efface(nfc);
+    if (auto maitre = ouvrir_membre(coffre, "env_mdp", nfc)) return maitre;
+    if (nfc != mdp) return ouvrir_membre(coffre, "env_mdp", mdp);
+    return std::nullopt;
+}
+
+// ---------------------------------------------------------------- conversions
+
+[[noreturn]] void echec_sqlite(sqlite3* db) {
+    throw ErreurBD(sqlite3_errmsg(db), sqlite3_extended_errcode(db));
+}
+
+// Attaches `cible` as `schema` with the given raw key (empty: a plain
+// file). Path and key are bound, never written into the SQL text.
+void attacher(bd::Connexion& c, const fs::path& cible, const char* schema, const char* cle, int taille_cle) {
+    const std::string sql = std::string("ATTACH DATABASE ? AS ") + schema + " KEY ?";
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(c.brut(), sql.c_str(), -1, &st, nullptr) != SQLITE_OK) echec_sqlite(c.brut());
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> garde(st, sqlite3_finalize);
+    const std::string nom = cible.string();
+    if (sqlite3_bind_text(st, 1, nom.c_str(), -1, SQLITE_TRANSIENT) != SQLITE_OK ||
+        sqlite3_bind_text(st, 2, cle, taille_cle, SQLITE_STATIC) != SQLITE_OK || sqlite3_step(st) != SQLITE_DONE) {
+        echec_sqlite(c.brut());
+    }
+}
+
+fs::path voisin(const fs::path& chemin, const char* suffixe) {
+    fs::path p = chemin;
+    p += suffixe;
+    return p;
+}
+
+// A left-over copy and its rollback journal, removed before a new attempt.
+void supprimer_restes(const fs::path& cible) {
+    fs::remove(cible);
+    fs::remove(voisin(cible, "-journal"));
+}
+
+// The source of a conversion must exist: opening would create an empty one.
+bd::Connexion ouvrir_source(const fs::path& chemin) {
+    if (!fs::is_regular_file(chemin)) {
+        throw fs::filesystem_error("base introuvable", chemin, std::make_error_code(std::errc::no_such_file_or_directory));
+    }
+    return bd::Connexion::ouvrir(chemin, false);
+}
+
+// Copies everything into the attached schema, then the schema version, and
+// closes the connection.
+void exporter_vers(bd::Connexion& c, const std::string& schema) {
+    c.executer("SELECT sqlcipher_export('" + schema + "')");
+    const std::int64_t version = c.valeur("PRAGMA user_version").entier();
+    c.executer("PRAGMA " + schema + ".user_version = " + std::to_string(version));
+    c.executer("DETACH DATABASE " + schema);
+    c.fermer();
+}
+
+// Puts a finished copy over the database in one rename.
+void poser(const fs::path& copie, const fs::path& chemin, std::string_view etape) {
+    plateforme::synchroniser(copie);
+    couper(etape);
+    fs::rename(copie, chemin);
+    plateforme::synchroniser(chemin.has_parent_path() ? chemin.parent_path() : fs::path("."));
+}
+
+// Builds the converted copy `<name><suffixe>` beside the database (`preparer`
+// keys the source and attaches the copy as `schema`), then puts it over the
+// database in one rename: the path always holds a whole database. A failed
+// attempt leaves no copy behind, plain or not.
+void convertir(const fs::path& chemin, const char* suffixe, const std::string& schema, std::string_view etape,
+               const std::function<void(bd::Connexion&, const fs::path&)>& preparer) {
+    const fs::path cible = voisin(chemin, suffixe);
+    supprimer_restes(cible);
+    try {
+        plateforme::preparer_fichier_prive(cible);
+        bd::Connexion c = ouvrir_source(chemin);
+        preparer(c, cible);
+        exporter_vers(c, schema);
+        poser(cible, chemin, etape);
+    } catch (...) {
+        std::error_code ec;
+        fs::remove(cible, ec);
+        fs::remove(voisin(cible, "-journal"), ec);
+        throw;
+    }
+}
+}  // namespace interne
+
+using namespace interne;
+
+
+// ---------------------------------------------------------------- password rule
+
+std::optional<std::string> valider_mot_de_passe(std::optional<std::string_view> mdp) {
+    std::u32string car = utf8_tolerant(mdp.value_or(std::string_view()));
+    const auto efface = [&car] { OPENSSL_cleanse(car.data(), car.size() * sizeof(char32_t)); };
+    const bool lettre = std::any_of(car.begin(), car.end(), [](char32_t c) { return QChar::isLetter(c); });
+    const bool chiffre = std::any_of(car.begin(), car.end(), [](char32_t c) { return QChar::digitValue(c) >= 0; });
+    const bool special = std::any_of(car.begin(), car.end(), [](char32_t c) {
+        return !QChar::isLetter(c) && !QChar::isNumber(c) && QChar::digitValue(c) < 0;
+    });
+    const std::size_t longueur = car.size();
+    efface();
+    if (longueur < 12) {
+        return "Au moins 12 caractères — astuce : quatre mots collés font une phrase plus solide qu'un mot compliqué.";
+    }
+    if (!lettre) return "Il faut au moins une lettre.";
+    if (!chiffre) return "Il faut au moins un chiffre.";
+    if (!special) return "Il faut au moins un caractère spécial (- ! ? $ …).";
+    return std::nullopt;
+}
+
+// ---------------------------------------------------------------- keys and envelopes
+
+OctetsSecrets deriver_scrypt(std::string_view secret, const std::vector<unsigned char>& sel,
+                             const ParametresScrypt& parametres, std::size_t longueur) {
+    OctetsSecrets cle(longueur);
+    if (EVP_PBE_scrypt(secret.data(), secret.size(), sel.data(), sel.size(), parametres.n, parametres.r,
+                       parametres.p, MEMOIRE_SCRYPT, cle.data(), cle.size()) != 1) {
+        throw std::runtime_error("dérivation scrypt impossible");
+    }
+    return cle;
+}
+
+OctetsSecrets _deriver(std::string_view secret, const std::vector<unsigned char>& sel) {
+    return deriver_scrypt(secret, sel, PARAMS_SCRYPT, TAILLE_MAITRE);
+}
+
+std::string generer_secours() {
+    std::vector<unsigned char> octets = aleatoire(20);
+    std::string brut = base32(octets);
+    OPENSSL_cleanse(octets.data(), octets.size());
+    Effaceur efface_brut(brut);
+    std::string montre;
+    montre.reserve(39);
+    for (std::size_t i = 0; i < brut.size(); i += 4) {
+        if (i > 0) montre += '-';
+        montre.append(brut, i, 4);
+    }
+    return montre;
+}
+
+namespace {
+// Characters a person adds around or inside a pasted or typed key: any
+// white space (no-break spaces, tabs, line ends), hyphens and dashes,
+// invisible format marks.
+bool separateur_tape(QChar c) {
+    return c.isSpace() || c.category() == QChar::Punctuation_Dash || c.category() == QChar::Other_Format ||
+           c == QChar(0x2212);
+}
+
+// Digits the key's alphabet never holds, typed for the letters they resemble.
+QChar lettre_confondue(QChar c) {
+    switch (c.unicode()) {
+    case '0': return QLatin1Char('O');
+    case '1': return QLatin1Char('I');
+    case '8': return QLatin1Char('B');
+    default: return c;
+    }
+}
+
+std::string utf8_efface(QString& q) {
+    QByteArray octets = q.toUtf8();
+    std::string r = octets.toStdString();
+    OPENSSL_cleanse(octets.data(), static_cast<std::size_t>(octets.size()));
+    OPENSSL_cleanse(q.data(), static_cast<std::size_t>(q.size()) * sizeof(QChar));
+    return r;
+}
+}  // namespace
+
+std::string normaliser_secours(std::optional<std::string_view> texte) {
+    if (!texte) return {};
+    QString tape = QString::fromUtf8(texte->data(), static_cast<qsizetype>(texte->size())).toUpper();
+    QString q;
+    q.reserve(tape.size());
+    for (const QChar c : tape) {
+        if (!separateur_tape(c)) q += lettre_confondue(c);
+    }
+    OPENSSL_cleanse(tape.data(), static_cast<std::size_t>(tape.size()) * sizeof(QChar));
+    return utf8_efface(q);
+}
+
+std::string mot_de_passe_nfc(std::string_view mdp) {
+    // Bytes that are not UTF-8 have no composed form: they are kept as given.
+    if (!utf8_strict(mdp)) return std::string(mdp);
+    QString q = QString::fromUtf8(mdp.data(), static_cast<qsizetype>(mdp.size()));
+    QString nfc = q.normalized(QString::NormalizationForm_C);
+    OPENSSL_cleanse(q.data(), static_cast<std::size_t>(q.size()) * sizeof(QChar));
+    return utf8_efface(nfc);
+}
+
+Json _envelopper(const OctetsSecrets& maitre, std::string_view secret) {
+    const std::vector<unsigned char> sel = aleatoire(TAILLE_SEL);
+    const std::vector<unsigned char> nonce = aleatoire(TAILLE_NONCE);
+    const OctetsSecrets cle = _deriver(secret, sel);
+    std::vector<unsigned char> scelle(maitre.size() + TAILLE_ETIQUETTE_GCM);
+    const CtxChiffre ctx = nouveau_ctx();
+    int n = 0;
+    int fin = 0;
+    if (!preparer_gcm(ctx.get(), cle, nonce, true) ||
+        EVP_EncryptUpdate(ctx.get(), scelle.data(), &n, maitre.data(), static_cast<int>(maitre.size())) != 1 ||
+        EVP_EncryptFinal_ex(ctx.get(), scelle.data() + n, &fin) != 1 ||
+        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, TAILLE_ETIQUETTE_GCM,
+                            scelle.data() + maitre.size()) != 1) {
+        throw std::runtime_error("scellement impossible");
+    }
+    Json env = Json::object();
+    env["sel"] = en_base64(sel.data(), sel.size());
+    env["nonce"] = en_base64(nonce.data(), nonce.size());
+    env["ct"] = en_base64(scelle.data(), scelle.size());
+    return env;
+}
+
+std::optional<OctetsSecrets> _ouvrir_enveloppe(const Json& env, std::string_view secret) {
+    const auto sel_lu = depuis_base64(env, "sel");
+    const auto nonce_lu = depuis_base64(env, "nonce");
+    const auto scelle_lu = depuis_base64(env, "ct");
+    // A malformed envelope opens under no secret.
+    if (!sel_lu || !nonce_lu || !scelle_lu) return std::nullopt;
+    const std::vector<unsigned char>& sel = *sel_lu;
+    const std::vector<unsigned char>& nonce = *nonce_lu;
+    std::vector<unsigned char> scelle = *scelle_lu;
+    if (nonce.size() < 8 || nonce.size() > 128) return std::nullopt;
+    if (scelle.size() < TAILLE_ETIQUETTE_GCM) return std::nullopt;
+    const OctetsSecrets cle = _deriver(secret, sel);
+    const std::size_t taille = scelle.size() - TAILLE_ETIQUETTE_GCM;
+    OctetsSecrets maitre(taille);
+    const CtxChiffre ctx = nouveau_ctx();
+    int n = 0;
+    int fin = 0;
+    if (!preparer_gcm(ctx.get(), cle, nonce, false) ||
+        EVP_DecryptUpdate(ctx.get(), maitre.data(), &n, scelle.data(), static_cast<int>(taille)) != 1 ||
+        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, TAILLE_ETIQUETTE_GCM, scelle.data() + taille) != 1) {
+        throw std::runtime_error("ouverture de l'enveloppe impossible");
+    }
+    // Authentication happens here: a wrong secret or any changed byte fails.
+    if (EVP_DecryptFinal_ex(ctx.get(), maitre.data() + n, &fin) != 1) return std::nullopt;
+    return maitre;
+}
+
+std::string _pragma_cle(const std::string& maitre_hex) { return "\"x'" + maitre_hex + "'\""; }
+
+// ---------------------------------------------------------------- life cycle
+
+std::string creer(const std::string& mdp, const fs::path& dossier) {
+    if (auto reproche = valider_mot_de_passe(mdp)) throw ErreurValidation(*reproche);
+    if (actif(dossier)) throw ErreurValidation(MESSAGE_COFFRE_EXISTE);
+    const OctetsSecrets maitre = aleatoire_secret(TAILLE_MAITRE);
+    std::string secours = generer_secours();
+    std::string canonique = normaliser_secours(secours);
+    const Effaceur efface_canonique(canonique);
+
+    Json contenu = Json::object();
+    contenu["v"] = 1;
+    contenu["cree_le"] = horodatage_iso();
+    contenu["scrypt"] = Json::object();
+    contenu["scrypt"]["n"] = PARAMS_SCRYPT.n;
+    contenu["scrypt"]["r"] = PARAMS_SCRYPT.r;
+    contenu["scrypt"]["p"] = PARAMS_SCRYPT.p;
+    std::string mdp_nfc = mot_de_passe_nfc(mdp);
+    const Effaceur efface_nfc(mdp_nfc);
+    contenu["env_mdp"] = _envelopper(maitre, mdp_nfc);
+    contenu["env_secours"] = _envelopper(maitre, canonique);
+
+    // Never replaces a vault that appeared meanwhile: its key would be lost.
+    if (!plateforme::ecrire_fichier_nouveau(chemin_coffre(dossier), texte_coffre(contenu))) {
+        throw ErreurValidation(MESSAGE_COFFRE_EXISTE);
+    }
+    journal("coffre_active", {}, dossier);
+    ancrer_journal(maitre, dossier);
+    return secours;
+}
+
+std::optional<std::string> deverrouiller(std::optional<std::string_view> mdp,
+                                         std::optional<std::string_view> secours, const fs::path& dossier) {
+    const bool par_mdp = mdp && !mdp->empty();
+    const bool par_secours = secours && !secours->empty();
+    if (!par_mdp && !par_secours) return std::nullopt;
+    const std::optional<Json> lu = coffre_a_ouvrir(chemin_coffre(dossier));
+    if (!lu) return std::nullopt;
+    const Json& coffre = *lu;
+    if (par_mdp) {
+        if (const auto maitre = ouvrir_par_mdp(coffre, *mdp)) {
+            journal("ouverture", "mot de passe", dossier);
+            ancrer_journal(*maitre, dossier);
+            return en_hex(maitre->data(), maitre->size());
+        }
+        journal("echec_deverrouillage", "mot de passe", dossier);
+    }
+    if (par_secours) {
+        std::string canonique = normaliser_secours(secours);
+        const Effaceur efface(canonique);
+        if (const auto maitre = ouvrir_membre(coffre, "env_secours", canonique)) {
+            journal("ouverture", "clé de secours", dossier);
+            ancrer_journal(*maitre, dossier);
+            return en_hex(maitre->data(), maitre->size());
+        }
+        journal("echec_deverrouillage", "clé de secours", dossier);
+    }
+    return std::nullopt;
+}
+
+namespace {
+// Seals the unlocked master key again under a new secret, in place of one
+// envelope; the other members are written back as read.
+void resceller(const std::string& maitre_hex, const char* membre, std::string_view secret, const fs::path& dossier) {
+    const OctetsSecrets maitre = depuis_hex(maitre_hex);
+    const fs::path chemin = chemin_coffre(dossier);
+    Json contenu = lire_coffre(chemin);
+    contenu[membre] = _envelopper(maitre, secret);
+    reecrire_coffre(chemin, contenu);
+}
+}  // namespace
+
+bool changer_mot_de_passe(std::optional<std::string_view> ancien_mdp, std::optional<std::string_view> secours,
+                          const std::string& nouveau, const fs::path& dossier) {
+    if (auto reproche = valider_mot_de_passe(nouveau)) throw ErreurValidation(*reproche);
+    auto maitre_hex = deverrouiller(ancien_mdp, secours, dossier);
+    if (!maitre_hex) return false;
+    const Effaceur efface(*maitre_hex);
+    std::string nouveau_nfc = mot_de_passe_nfc(nouveau);
+    const Effaceur efface_nfc(nouveau_nfc);
+    resceller(*maitre_hex, "env_mdp", nouveau_nfc, dossier);
+    journal("changement_mot_de_passe", {}, dossier);
+    return true;
+}
+
+std::optional<std::string> nouvelle_cle_secours(const std::string& mdp, const fs::path& dossier) {
+    auto maitre_hex = deverrouiller(mdp, std::nullopt, dossier);
+    if (!maitre_hex) return std::nullopt;
+    const Effaceur efface(*maitre_hex);
+    std::string secours = generer_secours();
+    std::string canonique = normaliser_secours(secours);
+    const Effaceur efface_canonique(canonique);
+    resceller(*maitre_hex, "env_secours", canonique, dossier);
+    journal("nouvelle_cle_secours", {}, dossier);
+    return secours;
+}
+
+// ---------------------------------------------------------------- encrypted database
+
+void chiffrer_base(const fs::path& chemin, const std::string& maitre_hex) {
+    if (!bd::cle_hex_valide(maitre_hex)) throw ErreurValidation(bd::MESSAGE_CLE_INVALIDE);
+    convertir(chemin, ".olc", "enc", "chiffrer:avant_renommage", [&](bd::Connexion& c, const fs::path& cible) {
+        const bd::CleBrute cle(maitre_hex);
+        attacher(c, cible, "enc", cle.donnees(), cle.taille());
+    });
+    bd::retirer_residus_conversion(chemin);
+}
+
+void dechiffrer_base(const fs::path& chemin, const std::string& maitre_hex) {
+    convertir(chemin, ".clair", "plein", "dechiffrer:avant_renommage", [&](bd::Connexion& c, const fs::path& cible) {
+        bd::appliquer_cle_brute(c.brut(), maitre_hex);
+        attacher(c, cible, "plein", "", 0);
+    });
+}
+
+bool desactiver(std::optional<std::string_view> mdp, std::optional<std::string_view> secours,
+                const fs::path& chemin_base, const fs::path& dossier) {
+    auto maitre_hex = deverrouiller(mdp, secours, dossier);
+    if (!maitre_hex) return false;
+    const Effaceur efface(*maitre_hex);
+    if (bd::est_chiffree(chemin_base)) dechiffrer_base(chemin_base, *maitre_hex);
+    journal("coffre_desactive", {}, dossier);
+    fs::remove(chemin_coffre(dossier));
+    return true;
+}
+
+}  // namespace moteur::coffre

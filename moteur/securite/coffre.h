@@ -1,0 +1,112 @@
+#pragma once
+// The vault: a random master key sealed under the user's password and under a
+// printable recovery key, the database encrypted with it, and a hash-chained
+// access journal beside the vault file.
+//
+// Secrets (password, recovery key, master key) never reach a file in clear,
+// the journal, a log or an exception message; buffers that held them are
+// wiped after use.
+
+#include "moteur/commun/json.h"
+#include "moteur/securite/coffre_fichier.h"
+#include "moteur/securite/coffre_journal.h"
+#include "moteur/stockage/bd.h"
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace moteur::coffre {
+
+
+// ---------------------------------------------------------------- vault file and envelopes
+
+
+struct ParametresScrypt {
+    std::uint64_t n;
+    std::uint64_t r;
+    std::uint64_t p;
+};
+// Built into the program; the copy in the vault file is never read back.
+inline constexpr ParametresScrypt PARAMS_SCRYPT{32768, 8, 1};
+
+
+// The reproach of the first password rule broken, or nothing.
+std::optional<std::string> valider_mot_de_passe(std::optional<std::string_view> mdp);
+
+// scrypt over the secret's bytes; every derivation of the vault goes through it.
+OctetsSecrets deriver_scrypt(std::string_view secret, const std::vector<unsigned char>& sel,
+                             const ParametresScrypt& parametres, std::size_t longueur);
+// The 32-byte key of an envelope, with PARAMS_SCRYPT.
+OctetsSecrets _deriver(std::string_view secret, const std::vector<unsigned char>& sel);
+
+// A new recovery key in its shown form XXXX-XXXX-…-XXXX (39 characters).
+std::string generer_secours();
+// The key as a person pastes or types it, brought to its 32 bare characters:
+// upper case, without white space of any kind, hyphens, dashes or invisible
+// marks, and 0, 1, 8 (never in the alphabet) read as O, I, B.
+std::string normaliser_secours(std::optional<std::string_view> texte);
+// A password in its composed Unicode form (NFC), the form sealed: the same
+// word typed with a composed or a decomposed accent opens the vault.
+std::string mot_de_passe_nfc(std::string_view mdp);
+
+// Seals the 32-byte master key under a secret: members sel, nonce, ct.
+Json _envelopper(const OctetsSecrets& maitre, std::string_view secret);
+// The master key, or nothing when the secret (or any byte of the envelope)
+// is wrong; a missing member or bad Base64 refuses the same way.
+std::optional<OctetsSecrets> _ouvrir_enveloppe(const Json& env, std::string_view secret);
+
+// SQLCipher's raw-key text for a PRAGMA: "x'<hex>'" between double quotes.
+std::string _pragma_cle(const std::string& maitre_hex);
+
+// ---------------------------------------------------------------- life cycle
+
+// Turns the vault on and returns the first recovery key (shown form).
+// Refuses a password that breaks the rule, then an existing vault.
+std::string creer(const std::string& mdp, const std::filesystem::path& dossier = {});
+
+// The master key hex, or nothing when no secret opened the vault or there is
+// no vault file. Each envelope tried is journaled. A vault file that is
+// empty, cut short or malformed raises ErreurValidation saying it is damaged.
+std::optional<std::string> deverrouiller(std::optional<std::string_view> mdp,
+                                         std::optional<std::string_view> secours = std::nullopt,
+                                         const std::filesystem::path& dossier = {});
+
+// True when the password was replaced; false when the unlock refused.
+bool changer_mot_de_passe(std::optional<std::string_view> ancien_mdp, std::optional<std::string_view> secours,
+                          const std::string& nouveau, const std::filesystem::path& dossier = {});
+
+// A new recovery key (the old one stops working), or nothing when the
+// password was refused.
+std::optional<std::string> nouvelle_cle_secours(const std::string& mdp, const std::filesystem::path& dossier = {});
+
+
+// ---------------------------------------------------------------- encrypted database
+
+// Converts the plain database at `chemin` in place into one encrypted under
+// the master key, and back. Every connection to it must be closed first. The
+// new file replaces the old one in one rename: the path always holds a
+// complete database, and no plain copy is left behind.
+void chiffrer_base(const std::filesystem::path& chemin, const std::string& maitre_hex);
+void dechiffrer_base(const std::filesystem::path& chemin, const std::string& maitre_hex);
+
+// Turns the vault off: unlocks, decrypts the database when it is encrypted,
+// journals, deletes the vault file. False when no secret opened the vault.
+bool desactiver(std::optional<std::string_view> mdp, std::optional<std::string_view> secours,
+                const std::filesystem::path& chemin_base, const std::filesystem::path& dossier = {});
+
+namespace detail {
+// Called at the named steps of a conversion; tests make it throw to
+// simulate an interruption.
+extern std::function<void(std::string_view etape)> point_de_coupure;
+void reinitialiser();
+}  // namespace detail
+
+}  // namespace moteur::coffre

@@ -1,0 +1,452 @@
+// The access journal: one hash-chained line per event beside the vault file,
+// anchored in the vault file under a key derived from the master key so that
+// cutting, emptying or rewriting it is seen.
+
+#include "moteur/securite/coffre_interne.h"
+#include "moteur/securite/coffre_journal.h"
+
+#include "moteur/plateforme/plateforme.h"
+#include "moteur/stockage/bd.h"
+#include "moteur/stockage/chemins.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <functional>
+#include <fstream>
+#include <system_error>
+#include <utility>
+
+namespace fs = std::filesystem;
+
+namespace moteur::coffre {
+
+const std::string DEBUT_CHAINE(64, '0');
+
+namespace {
+
+using namespace interne;
+
+// The program writes lines of a few hundred bytes and nowhere near this many
+// of them: past these sizes a line, or the rest of the file, is broken.
+constexpr std::size_t TAILLE_MAX_LIGNE = 64 * 1024;
+constexpr std::uintmax_t TAILLE_MAX_JOURNAL = 64 * 1024 * 1024;
+// What an append reads from the end of the file to find the last line.
+constexpr std::size_t TAILLE_QUEUE = 256 * 1024;
+
+constexpr char MEMBRE_ANCRE[] = "ancre_journal";
+constexpr char LIBELLE_ANCRE[] = "ancre du journal d'accès\t";
+
+// A file descriptor closed (and so unlocked) on every way out.
+class Descripteur {
+public:
+    explicit Descripteur(int fd) : fd_(fd) {}
+    ~Descripteur() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Descripteur(Descripteur&& autre) noexcept : fd_(std::exchange(autre.fd_, -1)) {}
+    Descripteur(const Descripteur&) = delete;
+    Descripteur& operator=(const Descripteur&) = delete;
+    Descripteur& operator=(Descripteur&&) = delete;
+    int fd() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+// Opens the journal and holds an exclusive lock on it: two processes
+// appending at once never chain to the same last line.
+Descripteur ouvrir_verrouille(const fs::path& chemin, int drapeaux) {
+    Descripteur f(::open(chemin.c_str(), drapeaux | O_CLOEXEC, 0600));
+    if (f.fd() < 0) throw std::system_error(errno, std::generic_category(), "journal");
+    while (::flock(f.fd(), LOCK_EX) != 0) {
+        if (errno != EINTR) throw std::system_error(errno, std::generic_category(), "journal");
+    }
+    return f;
+}
+
+// ---------------------------------------------------------------- reading lines
+
+// A line as the journal's reader sees it, and whether its bytes were
+// already wrong (not UTF-8, or too long to be one of ours).
+struct Ligne {
+    std::u32string texte;
+    bool abimee = false;
+};
+
+bool toute_blanche(std::u32string_view s) {
+    return std::all_of(s.begin(), s.end(), [](char32_t c) { return blanc(c); });
+}
+
+// Gives the journal's lines in order, as if the whole text had been trimmed
+// of white space at both ends and split at every line end (CR LF as one),
+// without ever holding more than one line: a file of any size and any bytes
+// is walked without failing.
+class LecteurLignes {
+public:
+    explicit LecteurLignes(std::function<void(const Ligne&)> chaque) : chaque_(std::move(chaque)) {}
+
+    void lire(const fs::path& chemin) {
+        std::ifstream f(chemin, std::ios::binary);
+        if (!f) {
+            if (!plateforme::existe(chemin)) return;
+            throw std::system_error(errno, std::generic_category(), "journal illisible");
+        }
+        std::string bloc(64 * 1024, '\0');
+        std::uintmax_t lus = 0;
+        while (f.read(bloc.data(), static_cast<std::streamsize>(bloc.size())) || f.gcount() > 0) {
+            const auto n = static_cast<std::size_t>(f.gcount());
+            if (lus + n > TAILLE_MAX_JOURNAL) {
+                // Past any size we write: the rest counts as one broken line.
+                octets_.append(bloc, 0, static_cast<std::size_t>(TAILLE_MAX_JOURNAL - lus));
+                trop_long_ = true;
+                break;
+            }
+            lus += n;
+            for (std::size_t i = 0; i < n; ++i) prendre(bloc[i]);
+        }
+        finir();
+    }
+
+private:
+    void prendre(char c) {
+        if (c == '\n' && cr_) {
+            cr_ = false;
+            return;
+        }
+        cr_ = c == '\r';
+        if (c == '\n' || c == '\r') {
+            couper_octets(true);
+            return;
+        }
+        if (octets_.size() < TAILLE_MAX_LIGNE) octets_ += c;
+        else trop_long_ = true;
+    }
+
+    void finir() {
+        if (!octets_.empty() || trop_long_) couper_octets(false);
+        if (tenue_) emettre(rogner_fin(std::move(*tenue_)));
+    }
+
+    // A run of bytes up to a LF or CR, split again at the other line ends.
+    void couper_octets(bool termine) {
+        const bool abimee = trop_long_ || !utf8_strict(octets_);
+        const std::u32string texte = utf8_tolerant(octets_);
+        octets_.clear();
+        trop_long_ = false;
+        std::size_t debut = 0;
+        for (std::size_t i = 0; i < texte.size(); ++i) {
+            if (!fin_de_ligne(texte[i])) continue;
+            pousser({texte.substr(debut, i - debut), abimee});
+            debut = i + 1;
+        }
+        if (termine || debut < texte.size()) pousser({texte.substr(debut), abimee});
+    }
+
+    static Ligne rogner_fin(Ligne l) {
+        while (!l.texte.empty() && blanc(l.texte.back())) l.texte.pop_back();
+        return l;
+    }
+
+    // Blank lines before the first line and after the last are no lines;
+    // between two lines they are (broken) ones. The last line is held back
+    // until the next one shows it was not the last.
+    void pousser(Ligne l) {
+        const bool vide = !l.abimee && toute_blanche(l.texte);
+        if (!tenue_) {
+            if (vide) return;
+            std::size_t k = 0;
+            while (k < l.texte.size() && blanc(l.texte[k])) ++k;
+            l.texte.erase(0, k);
+            tenue_ = std::move(l);
+            return;
+        }
+        if (vide) {
+            ++blanches_;
+            return;
+        }
+        emettre(*tenue_);
+        for (; blanches_ > 0; --blanches_) emettre({});
+        tenue_ = std::move(l);
+    }
+
+    void emettre(const Ligne& l) { chaque_(l); }
+
+    std::function<void(const Ligne&)> chaque_;
+    std::string octets_;
+    bool trop_long_ = false;
+    bool cr_ = false;
+    std::optional<Ligne> tenue_;
+    std::size_t blanches_ = 0;
+};
+
+// The line's text after its last TAB (its hash), or the whole line.
+std::string empreinte_de(std::u32string_view ligne) {
+    const auto tab = ligne.rfind(U'\t');
+    return en_utf8(tab == std::u32string_view::npos ? ligne : ligne.substr(tab + 1));
+}
+
+// One line of the chain: its text up to the last TAB, the hash after it.
+bool ligne_intacte(std::u32string_view ligne, std::string& attendu) {
+    const auto tab = ligne.rfind(U'\t');
+    if (tab == std::u32string_view::npos) return false;
+    const std::string hachee = en_utf8(ligne.substr(0, tab));
+    const std::string hache = en_utf8(ligne.substr(tab + 1));
+    std::size_t debut = 0;
+    for (int champ = 0; champ < 5; ++champ) {
+        debut = hachee.find('\t', debut);
+        if (debut == std::string::npos) return false;
+        ++debut;
+    }
+    const auto fin = hachee.find('\t', debut);
+    if (hachee.substr(debut, fin == std::string::npos ? std::string::npos : fin - debut) != attendu) return false;
+    if (sha256_hex(hachee) != hache) return false;
+    attendu = hache;
+    return true;
+}
+
+// What one walk of the journal found.
+struct Parcours {
+    std::int64_t lignes = 0;
+    std::int64_t premiere_abimee = 0;
+    std::string derniere_empreinte;
+    std::string empreinte_au_rang;  // of the line at `rang`
+};
+
+Parcours parcourir(const fs::path& chemin, std::int64_t rang = 0) {
+    Parcours p;
+    std::string attendu = DEBUT_CHAINE;
+    LecteurLignes lecteur([&](const Ligne& l) {
+        ++p.lignes;
+        p.derniere_empreinte = empreinte_de(l.texte);
+        if (p.lignes == rang) p.empreinte_au_rang = p.derniere_empreinte;
+        if (p.premiere_abimee != 0) return;
+        bool intacte = false;
+        try {
+            intacte = !l.abimee && ligne_intacte(l.texte, attendu);
+        } catch (...) {
+        }
+        if (!intacte) p.premiere_abimee = p.lignes;
+    });
+    lecteur.lire(chemin);
+    return p;
+}
+
+// ---------------------------------------------------------------- appending
+
+// A detail goes on one line of seven TAB-separated fields: TABs and line
+// ends become blanks, and bytes that are not UTF-8 become U+FFFD so the
+// journal stays readable.
+std::string detail_propre(const std::string& detail) {
+    std::u32string d = utf8_tolerant(detail);
+    for (char32_t& c : d) {
+        if (c == U'\t' || fin_de_ligne(c)) c = U' ';
+    }
+    return en_utf8(d);
+}
+
+struct EtatJournal {
+    std::string precedent = DEBUT_CHAINE;
+    bool fin_manquante = false;
+};
+
+// The last line's hash, read from the end of the open file only, leniently:
+// a stray byte or a huge file never stops the next line.
+EtatJournal etat_fin(int fd) {
+    EtatJournal e;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) throw std::system_error(errno, std::generic_category(), "journal");
+    const auto taille = static_cast<std::uintmax_t>(st.st_size);
+    const std::size_t a_lire = static_cast<std::size_t>(std::min<std::uintmax_t>(taille, TAILLE_QUEUE));
+    std::string queue(a_lire, '\0');
+    std::size_t lus = 0;
+    while (lus < a_lire) {
+        const ssize_t n = ::pread(fd, queue.data() + lus, a_lire - lus, static_cast<off_t>(taille - a_lire + lus));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) throw std::system_error(errno, std::generic_category(), "journal");
+        lus += static_cast<std::size_t>(n);
+    }
+    const std::u32string texte = utf8_tolerant(queue);
+    e.fin_manquante = !texte.empty() && !fin_de_ligne(texte.back());
+    const std::u32string_view garde = rogner(texte);
+    if (garde.empty()) return e;
+    std::size_t debut = garde.size();
+    while (debut > 0 && !fin_de_ligne(garde[debut - 1])) --debut;
+    e.precedent = empreinte_de(garde.substr(debut));
+    // A last line that is not ours (a broken chain anyway) is stood for by
+    // its hash, so the new line keeps the width of every other.
+    if (e.precedent.size() > DEBUT_CHAINE.size()) e.precedent = sha256_hex(e.precedent);
+    return e;
+}
+
+void ecrire_tout(int fd, const std::string& texte) {
+    std::size_t ecrits = 0;
+    while (ecrits < texte.size()) {
+        const ssize_t n = ::write(fd, texte.data() + ecrits, texte.size() - ecrits);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) throw std::system_error(errno, std::generic_category(), "journal");
+        ecrits += static_cast<std::size_t>(n);
+    }
+    ::fsync(fd);
+}
+
+// ---------------------------------------------------------------- anchor
+
+struct Ancre {
+    std::int64_t lignes = 0;
+    std::string empreinte;
+    std::string sceau;
+};
+
+std::string sceller(const OctetsSecrets& maitre, std::int64_t lignes, const std::string& empreinte) {
+    const std::string texte = LIBELLE_ANCRE + std::to_string(lignes) + '\t' + empreinte;
+    std::array<unsigned char, EVP_MAX_MD_SIZE> mac{};
+    unsigned int n = 0;
+    if (!HMAC(EVP_sha256(), maitre.data(), static_cast<int>(maitre.size()),
+              reinterpret_cast<const unsigned char*>(texte.data()), texte.size(), mac.data(), &n)) {
+        throw std::runtime_error("sceau du journal impossible");
+    }
+    return en_hex(mac.data(), n);
+}
+
+bool sceau_valide(const Ancre& a, const OctetsSecrets& maitre) {
+    const std::string attendu = sceller(maitre, a.lignes, a.empreinte);
+    return attendu.size() == a.sceau.size() && CRYPTO_memcmp(attendu.data(), a.sceau.data(), attendu.size()) == 0;
+}
+
+// The anchor of a vault file: nothing when it has none; a malformed one
+// has an empty seal, which never verifies.
+std::optional<Ancre> ancre_de(const Json& coffre) {
+    if (!coffre.is_object() || !coffre.contains(MEMBRE_ANCRE)) return std::nullopt;
+    const Json& a = coffre.at(MEMBRE_ANCRE);
+    Ancre r;
+    if (a.is_object() && a.contains("lignes") && a.at("lignes").is_number_integer() && a.contains("empreinte") &&
+        a.at("empreinte").is_string() && a.contains("sceau") && a.at("sceau").is_string()) {
+        r.lignes = a.at("lignes").get<std::int64_t>();
+        r.empreinte = a.at("empreinte").get<std::string>();
+        r.sceau = a.at("sceau").get<std::string>();
+    }
+    return r;
+}
+
+// The journal still holds every line the anchor sealed, unchanged.
+bool prolonge(const Parcours& p, const Ancre& a) { return p.lignes >= a.lignes && p.empreinte_au_rang == a.empreinte; }
+
+std::optional<Json> coffre_lisible(const fs::path& dossier) {
+    try {
+        return lire_coffre(chemin_coffre(dossier));
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+std::optional<OctetsSecrets> cle_de(const std::optional<std::string>& maitre_hex) {
+    if (!maitre_hex || !bd::cle_hex_valide(*maitre_hex)) return std::nullopt;
+    return depuis_hex(*maitre_hex);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- operations
+
+std::string _hote() { return plateforme::nom_hote().value_or("?"); }
+
+void interne::ancrer_journal(const OctetsSecrets& maitre, const fs::path& dossier) noexcept {
+    try {
+        const fs::path chemin = chemin_journal(dossier);
+        const Descripteur verrou = ouvrir_verrouille(chemin, O_RDONLY);
+        std::optional<Json> coffre = coffre_lisible(dossier);
+        if (!coffre || !coffre->is_object()) return;
+        const std::optional<Ancre> avant = ancre_de(*coffre);
+        const Parcours p = parcourir(chemin, avant ? avant->lignes : 0);
+        // A journal cut or rewritten since the last anchor keeps that anchor,
+        // so the check goes on saying so.
+        if (avant && (!sceau_valide(*avant, maitre) || !prolonge(p, *avant))) return;
+        Json ancre = Json::object();
+        ancre["lignes"] = p.lignes;
+        ancre["empreinte"] = p.derniere_empreinte;
+        ancre["sceau"] = sceller(maitre, p.lignes, p.derniere_empreinte);
+        (*coffre)[MEMBRE_ANCRE] = ancre;
+        reecrire_coffre(chemin_coffre(dossier), *coffre);
+    } catch (...) {
+        // The anchor never stops the operation it follows.
+    }
+}
+
+void journal(const std::string& evenement, const std::string& detail, const fs::path& dossier) {
+    if (evenement != "coffre_active" && !actif(dossier)) return;
+    try {
+        const fs::path chemin = chemin_journal(dossier);
+        const Descripteur f = ouvrir_verrouille(chemin, O_RDWR | O_APPEND | O_CREAT);
+        ::fchmod(f.fd(), 0600);
+        const EtatJournal etat = etat_fin(f.fd());
+        const std::string hachee = horodatage_iso() + '\t' + evenement + '\t' + detail_propre(detail) + '\t' +
+                                   chemins::VERSION + '\t' + _hote() + '\t' + etat.precedent;
+        // A last line cut short gets its line end first, so the new line
+        // never runs on into it.
+        const std::string ligne = (etat.fin_manquante ? "\n" : "") + hachee + '\t' + sha256_hex(hachee) + '\n';
+        ecrire_tout(f.fd(), ligne);
+    } catch (...) {
+        // The journal never stops the operation it records.
+        return;
+    }
+    if (evenement == "fermeture" && bd::CLE_SESSION.presente()) {
+        if (const auto cle = cle_de(bd::CLE_SESSION.valeur())) interne::ancrer_journal(*cle, dossier);
+    }
+}
+
+VerdictJournal verifier_journal(const fs::path& dossier) { return verifier_journal(dossier, bd::CLE_SESSION.valeur()); }
+
+VerdictJournal verifier_journal(const fs::path& dossier, const std::optional<std::string>& maitre_hex) {
+    const fs::path chemin = chemin_journal(dossier);
+    const bool vault = actif(dossier);
+    const std::optional<Json> coffre = vault ? coffre_lisible(dossier) : std::nullopt;
+    const std::optional<Ancre> ancre = coffre ? ancre_de(*coffre) : std::nullopt;
+    const Parcours p = parcourir(chemin, ancre ? ancre->lignes : 0);
+    VerdictJournal v{true, p.lignes};
+    const auto rompu = [&v](AtteinteJournal a, std::int64_t ligne = 0) {
+        v.intact = false;
+        v.atteinte = a;
+        v.ligne = ligne;
+        return v;
+    };
+    if (vault && p.lignes == 0) return rompu(AtteinteJournal::manquant);
+    if (p.premiere_abimee != 0) return rompu(AtteinteJournal::ligne_abimee, p.premiere_abimee);
+    const std::optional<OctetsSecrets> cle = vault ? cle_de(maitre_hex) : std::nullopt;
+    if (cle && !ancre) return rompu(AtteinteJournal::ancre_invalide);
+    if (!ancre) return v;
+    if (cle && !sceau_valide(*ancre, *cle)) return rompu(AtteinteJournal::ancre_invalide);
+    if (p.lignes < ancre->lignes) return rompu(AtteinteJournal::raccourci, p.lignes);
+    if (p.empreinte_au_rang != ancre->empreinte) return rompu(AtteinteJournal::reecrit, ancre->lignes);
+    return v;
+}
+
+std::string constat(const VerdictJournal& v) {
+    const std::string n = std::to_string(v.ligne);
+    switch (v.atteinte) {
+    case AtteinteJournal::aucune:
+        return "Journal intact (" + std::to_string(v.lignes) + " lignes).";
+    case AtteinteJournal::ligne_abimee:
+        return "Journal endommagé à la ligne " + n + ".";
+    case AtteinteJournal::manquant:
+        return "Journal manquant ou vidé : le coffre existe mais le journal n'a aucune ligne.";
+    case AtteinteJournal::raccourci:
+        return "Journal raccourci : il n'a plus que " + n + " lignes, des lignes de la fin ont été retirées.";
+    case AtteinteJournal::reecrit:
+        return "Journal réécrit : la ligne " + n + " ne correspond plus à celle qui avait été scellée.";
+    case AtteinteJournal::ancre_invalide:
+        return "Le sceau du journal dans le fichier du coffre est absent ou altéré.";
+    }
+    return {};
+}
+
+}  // namespace moteur::coffre

@@ -1,0 +1,62 @@
+#pragma once
+// The access journal: one hash-chained line per event beside the vault file,
+// its length and last line sealed in the vault file under the master key.
+
+#include "moteur/securite/coffre_fichier.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace moteur::coffre {
+
+// ---------------------------------------------------------------- access journal
+
+// The value in the previous-hash field of a journal's first line.
+extern const std::string DEBUT_CHAINE;
+
+// Appends one event while the vault exists (coffre_active always), under a
+// lock on the file. Never fails once the vault's existence is known. Each
+// unlock, and a closing while the session key is known, seals the journal's
+// length and last line into the vault file.
+void journal(const std::string& evenement, const std::string& detail = {}, const std::filesystem::path& dossier = {});
+
+// What breaks a journal's trust, the first found.
+enum class AtteinteJournal {
+    aucune,
+    ligne_abimee,    // a line fails the chain (or holds bytes we never write)
+    manquant,        // the vault exists but the journal is gone or empty
+    raccourci,       // fewer lines than were sealed
+    reecrit,         // the sealed last line is no longer the same
+    ancre_invalide,  // the seal in the vault file is missing or forged
+};
+
+struct VerdictJournal {
+    bool intact = true;
+    std::int64_t lignes = 0;
+    AtteinteJournal atteinte = AtteinteJournal::aucune;
+    // The line concerned (from 1): the first broken one, or the count left
+    // for a shortened journal; 0 otherwise.
+    std::int64_t ligne = 0;
+    bool operator==(const VerdictJournal&) const = default;
+};
+// Walks the chain and compares it with the seal the vault file holds (its
+// authenticity needs the master key: the session key by default). Reads
+// only; any bytes or size give a verdict, never a failure.
+VerdictJournal verifier_journal(const std::filesystem::path& dossier = {});
+VerdictJournal verifier_journal(const std::filesystem::path& dossier, const std::optional<std::string>& maitre_hex);
+// The verdict as a sentence for the user.
+std::string constat(const VerdictJournal& verdict);
+
+// The computer's host name, "?" when it cannot be had.
+std::string _hote();
+
+namespace interne {
+// Seals the journal's present line count and last hash into the vault file
+// under a key only the master key gives, unless the journal no longer
+// extends the lines sealed before (that evidence is kept). Never fails.
+void ancrer_journal(const OctetsSecrets& maitre, const std::filesystem::path& dossier) noexcept;
+}  // namespace interne
+
+}  // namespace moteur::coffre

@@ -1,0 +1,114 @@
+#include "moteur/securite/reglages_sauvegarde.h"
+
+#include "moteur/commun/json.h"
+#include "moteur/stockage/chemins.h"
+#include "moteur/stockage/config.h"
+
+namespace moteur::sauvegarde {
+
+namespace {
+
+std::string membre_texte(const Json& objet, const char* cle) {
+    return json_membre_texte(objet, cle).value_or(std::string());
+}
+
+const char* nom_issue(Issue issue) {
+    switch (issue) {
+    case Issue::reussie: return "reussie";
+    case Issue::echouee: return "echouee";
+    case Issue::absente: return "absente";
+    }
+    return "echouee";
+}
+
+std::optional<Issue> issue_de(const std::string& nom) {
+    for (Issue i : {Issue::reussie, Issue::echouee, Issue::absente}) {
+        if (nom == nom_issue(i)) return i;
+    }
+    return std::nullopt;
+}
+
+const char* cle_resultat(Endroit endroit) {
+    return endroit == Endroit::premier ? CLE_RESULTAT_PREMIER : CLE_RESULTAT_SECOND;
+}
+
+std::string sans_blancs(const std::string& s) {
+    const auto debut = s.find_first_not_of(" \t\r\n\f\v");
+    if (debut == std::string::npos) return {};
+    const auto fin = s.find_last_not_of(" \t\r\n\f\v");
+    return s.substr(debut, fin - debut + 1);
+}
+
+}  // namespace
+
+std::string Reglages::mode_effectif() const { return mode.empty() ? std::string(MODE_DEMANDER) : mode; }
+
+std::filesystem::path Reglages::premier_endroit() const {
+    if (!dossier.empty()) return std::filesystem::path(dossier);
+    return chemins::destination_sauvegarde_defaut();
+}
+
+std::optional<std::string> Reglages::second_endroit() const {
+    std::string s = sans_blancs(dossier2);
+    if (s.empty()) return std::nullopt;
+    return s;
+}
+
+Reglages lire_reglages(bd::Connexion& conn) {
+    const Json cfg = config::lire(conn, CLE_REGLAGES, Json::object());
+    Reglages r;
+    if (!cfg.is_object()) return r;
+    r.mode = membre_texte(cfg, "mode");
+    r.dossier = membre_texte(cfg, "dossier");
+    r.dossier2 = membre_texte(cfg, "dossier2");
+    return r;
+}
+
+void ecrire_reglages(bd::Connexion& conn, const Reglages& r) {
+    Json cfg = config::lire(conn, CLE_REGLAGES, Json::object());
+    if (!cfg.is_object()) cfg = Json::object();
+    const auto poser = [&cfg](const char* cle, const std::string& valeur) {
+        if (valeur.empty()) {
+            cfg[cle] = nullptr;
+        } else {
+            cfg[cle] = valeur;
+        }
+    };
+    poser("mode", r.mode);
+    poser("dossier", r.dossier);
+    poser("dossier2", r.dossier2);
+    config::ecrire(conn, CLE_REGLAGES, cfg);
+}
+
+std::optional<ResultatEndroit> dernier_resultat(bd::Connexion& conn, Endroit endroit) {
+    const Json v = config::lire(conn, cle_resultat(endroit));
+    if (!v.is_object()) return std::nullopt;
+    const std::optional<Issue> issue = issue_de(membre_texte(v, "issue"));
+    if (!issue) return std::nullopt;
+    ResultatEndroit r;
+    r.issue = *issue;
+    r.date = membre_texte(v, "date");
+    r.dossier = membre_texte(v, "dossier");
+    r.message = membre_texte(v, "message");
+    return r;
+}
+
+void noter_resultat(bd::Connexion& conn, Endroit endroit, const ResultatEndroit& r) noexcept {
+    try {
+        config::ecrire(conn, cle_resultat(endroit),
+                       Json{{"issue", nom_issue(r.issue)}, {"date", r.date}, {"dossier", r.dossier}, {"message", r.message}});
+        conn.commit();
+    } catch (...) {
+        try {
+            conn.rollback();
+        } catch (...) {
+        }
+    }
+}
+
+std::string derniere_reussie(bd::Connexion& conn) {
+    const Json v = config::lire(conn, CLE_DERNIERE_OK);
+    return membre_texte(v, "date");
+}
+
+}  // namespace moteur::sauvegarde

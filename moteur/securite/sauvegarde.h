@@ -1,0 +1,162 @@
+#pragma once
+// Backups: a verified copy of the database and a snapshot of its settings in
+// a company folder of each destination, thinned by age; the newest one
+// restored as a test; moving the backups to another folder and erasing them
+// from the former one.
+//
+// Layout of a destination D: D/LISEZMOI.txt, then for each company C
+// D/C/Donnees/donnees_<stamp>.db and D/C/Configuration/configuration_<stamp>.json
+// (plus, while the vault is on, copies of coffre.json and journal_acces.log).
+// The stamp is the local time of the run, yyyy-MM-dd_HHmmss. C carries the
+// company's mark (entreprise.id); a company of the same name but another
+// mark takes "C (2)", "C (3)"…
+
+#include "moteur/commun/erreurs.h"
+#include "moteur/commun/json.h"
+#include "moteur/stockage/bd.h"
+
+#include <QDate>
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace moteur::sauvegarde {
+
+inline constexpr char NOM_LISEZMOI[] = "LISEZMOI.txt";
+// The mark a company leaves in its backup folder (its identity, kept in its
+// base), so that two companies of the same name never share a folder.
+inline constexpr char NOM_IDENTITE[] = "entreprise.id";
+
+// The read-me of a backup destination (written with a byte-order mark).
+inline constexpr char LISEZMOI_SAUVEGARDE[] =
+    "CE DOSSIER = LES SAUVEGARDES (pas vos donnees actives!)\n"
+    "=======================================================\n"
+    "Vos donnees actives vivent DANS le logiciel. Ici, ce sont des COPIES\n"
+    "de secours, faites automatiquement ou sur demande :\n"
+    "  - Donnees\\        : vos factures, clients, depenses (fichiers .db)\n"
+    "  - Configuration\\  : vos reglages (fichiers .json)\n"
+    "Ne travaillez JAMAIS dans ces fichiers. Ils servent a RESTAURER en cas\n"
+    "de pepin. Gardez une copie de ce dossier ailleurs (cle USB) : un\n"
+    "ordinateur meurt toujours un jour.\n";
+
+// ---------------------------------------------------------------- backup run
+
+struct ResultatSauvegarde {
+    std::filesystem::path donnees;        // the database copy actually written
+    std::filesystem::path configuration;  // the settings snapshot
+    std::int64_t nb_factures = 0;         // documents in the verified copy
+};
+
+struct ResultatDestinations {
+    std::optional<ResultatSauvegarde> principale;
+    std::optional<ResultatSauvegarde> secondaire;
+    // A second place was given and could not be used.
+    bool secondaire_absente = false;
+};
+
+// One backup into `dossier`: copy, check, thinning, settings snapshot, vault
+// copies, the setting derniere_sauvegarde_ok; commits at the end. The caller
+// has nothing pending (the copy refuses an open transaction).
+ResultatSauvegarde sauvegarder_tout(bd::Connexion& conn, const std::filesystem::path& dossier);
+
+// Commits, backs up to the main folder, then to the second place when one
+// is given (an empty path: none) and usable, and journals the run.
+ResultatDestinations sauvegarder_destinations(bd::Connexion& conn, const std::filesystem::path& principale,
+                                              const std::filesystem::path& secondaire = {});
+
+// The settings snapshot: emetteur, config (stored texts), taxes, taux,
+// categories_depense, methodes_paiement, gabarits_courriel.
+Json exporter_configuration(bd::Connexion& conn);
+
+// The company's folder name: its trade name, else its legal name, cleaned
+// for a file name; "Entreprise" when nothing is left.
+std::string _nom_dossier_entreprise(bd::Connexion& conn);
+
+// The creation stamp of a vault file, in the backup stamp's form
+// (yyyy-MM-dd_HHmmss): the same for every copy of one vault, whatever
+// password it was sealed under since. Nothing when the file says none.
+std::optional<std::string> horodatage_du_coffre(const std::filesystem::path& coffre);
+
+// ---------------------------------------------------------------- retention
+
+// Defaults of the thinning rule: every copy of the last `jours_complets`
+// days, then the newest of each ISO week for `semaines` weeks, then the
+// newest of each month up to 365 days; never fewer than `plancher` copies.
+// `mois` is carried but not read.
+extern const Json RETENTION;
+
+// The date in a file's name: its leftmost yyyy-mm-dd, when a valid date.
+std::optional<QDate> _date_du_nom(const std::filesystem::path& f);
+
+// Thins the complete copies of one folder (database copies and settings
+// snapshots whose names carry the run's stamp) and returns the files
+// removed, oldest first. `regles` overrides the defaults key by key; a value
+// that is not a number fails before anything is removed. Left-over
+// temporary copies are never counted: those older than an hour are removed
+// apart. Other files are never touched.
+std::vector<std::filesystem::path> appliquer_retention(const std::filesystem::path& dossier,
+                                                       const Json& regles = nullptr,
+                                                       std::optional<QDate> aujourd_hui = std::nullopt);
+
+// ---------------------------------------------------------------- test restore
+
+// No database backup of this company in the folder.
+class AucuneSauvegarde : public ErreurValidation {
+public:
+    AucuneSauvegarde() : ErreurValidation("Aucune sauvegarde à tester dans ce dossier") {}
+};
+
+struct ResultatEssai {
+    std::filesystem::path fichier;  // the backup tested
+    std::int64_t nb_factures = 0;
+};
+
+// Restores the company's newest database backup into a scratch folder,
+// checks it and counts its documents; the scratch folder is always removed.
+ResultatEssai tester_restauration(bd::Connexion& conn, const std::filesystem::path& dossier_sauvegarde);
+
+// ---------------------------------------------------------------- moving and erasing
+
+// Names of system clutter that never keeps a folder from counting as empty.
+inline const std::set<std::string> RESIDUS = {"desktop.ini", ".ds_store", "thumbs.db"};
+
+// One of our backup files and the folder, relative to a backup folder and
+// joined with "/", where it belongs in the current layout.
+struct Trouve {
+    std::filesystem::path fichier;
+    std::string destination;
+    bool operator==(const Trouve&) const = default;
+};
+
+// Our backup files in a folder, in the three layouts (loose, root Donnees
+// and Configuration, per company), by the exact names the backup run gives.
+std::vector<Trouve> _fichiers_a_nous(const std::filesystem::path& dossier);
+// What travels with them: the vault copies of each Configuration folder and
+// each company folder's mark.
+std::vector<Trouve> _compagnons(const std::filesystem::path& dossier);
+std::int64_t compter_notres(const std::filesystem::path& dossier);
+
+struct ResultatDemenagement {
+    std::int64_t fichiers = 0;
+    std::uintmax_t octets = 0;
+};
+
+// Copies our backup files, with the vault copies and company marks that go
+// with them, from `ancien` into `nouveau`, each checked by size, and leaves
+// the read-me there. Never changes `ancien`. Refuses two folders
+// that are the same or nested.
+ResultatDemenagement demenager_sauvegardes(const std::filesystem::path& ancien, const std::filesystem::path& nouveau);
+
+// Deletes our backup files, then their vault copies and company marks, from
+// `ancien` and the folders they leave empty; returns how many files were
+// deleted. A user's file is never touched, whatever its name looks like. `nouveau` is where they were moved:
+// two folders that are the same or nested are refused, so a moved copy is
+// never the one erased.
+std::int64_t effacer_notres(const std::filesystem::path& ancien, const std::filesystem::path& nouveau);
+
+}  // namespace moteur::sauvegarde

@@ -1,0 +1,845 @@
+#include "moteur/stockage/bd.h"
+
+#include "moteur/plateforme/plateforme.h"
+#include "moteur/stockage/sqlite.h"
+
+#include <QString>
+
+#include <openssl/crypto.h>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace moteur::bd {
+
+namespace {
+
+char minuscule(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+
+bool egal_sans_casse(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+// SQLite's own text of a real ("%!.15g"): 12.5, 12.0, 1.0e+20. Written with
+// to_chars, which ignores the process locale (printf would give "12,5" under
+// the French locale the graphical toolkit sets from the environment).
+std::string texte_reel(double v) {
+    std::array<char, 64> tampon{};
+    const auto fin = std::to_chars(tampon.data(), tampon.data() + tampon.size(), v, std::chars_format::general, 15).ptr;
+    std::string s(tampon.data(), fin);
+    if (s.find_first_of(".eninf") == std::string::npos) {
+        s += ".0";
+    } else if (s.find('.') == std::string::npos && s.find('e') != std::string::npos) {
+        s.insert(s.find('e'), ".0");
+    }
+    return s;
+}
+
+[[noreturn]] void erreur_conversion(const std::string& texte, const char* vers) {
+    throw ErreurBD("valeur « " + texte + " » illisible comme " + vers);
+}
+
+// Skips white space and SQL comments at the front of a statement.
+std::string_view sans_prefixe(std::string_view sql) {
+    for (;;) {
+        while (!sql.empty() && std::isspace(static_cast<unsigned char>(sql.front()))) sql.remove_prefix(1);
+        if (sql.substr(0, 2) == "--") {
+            const auto fin = sql.find('\n');
+            sql.remove_prefix(fin == std::string_view::npos ? sql.size() : fin + 1);
+        } else if (sql.substr(0, 2) == "/*") {
+            const auto fin = sql.find("*/", 2);
+            sql.remove_prefix(fin == std::string_view::npos ? sql.size() : fin + 2);
+        } else {
+            return sql;
+        }
+    }
+}
+
+bool modifie_des_lignes(std::string_view sql) {
+    sql = sans_prefixe(sql);
+    std::size_t n = 0;
+    while (n < sql.size() && std::isalpha(static_cast<unsigned char>(sql[n]))) ++n;
+    const std::string_view mot = sql.substr(0, n);
+    return egal_sans_casse(mot, "INSERT") || egal_sans_casse(mot, "UPDATE") || egal_sans_casse(mot, "DELETE") ||
+           egal_sans_casse(mot, "REPLACE");
+}
+
+bool reste_vide(const char* reste) {
+    std::string_view r = reste == nullptr ? std::string_view() : std::string_view(reste);
+    for (;;) {
+        r = sans_prefixe(r);
+        if (!r.empty() && r.front() == ';') {
+            r.remove_prefix(1);
+            continue;
+        }
+        return r.empty();
+    }
+}
+
+// True when a declared column type's first word is DECIMAL.
+bool type_decimal(const char* declare) {
+    if (declare == nullptr) return false;
+    std::string_view t(declare);
+    while (!t.empty() && std::isspace(static_cast<unsigned char>(t.front()))) t.remove_prefix(1);
+    const auto fin = t.find_first_of(" \t\n\r(");
+    return egal_sans_casse(t.substr(0, fin), "DECIMAL");
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- Valeur
+
+Valeur::Valeur(const QString& v) : v_(v.toStdString()) {}
+
+std::int64_t Valeur::entier() const {
+    return std::visit(
+        [](const auto& x) -> std::int64_t {
+            using T = std::decay_t<decltype(x)>;
+            if constexpr (std::is_same_v<T, std::monostate>) return 0;
+            else if constexpr (std::is_same_v<T, std::int64_t>) return x;
+            else if constexpr (std::is_same_v<T, double>) return static_cast<std::int64_t>(x);
+            else if constexpr (std::is_same_v<T, Decimal>) return x.en_entier();
+            else if constexpr (std::is_same_v<T, std::string>) {
+                auto d = Decimal::lire(x);
+                if (!d) erreur_conversion(x, "entier");
+                return d->en_entier();
+            } else {
+                throw ErreurBD("valeur binaire illisible comme entier");
+            }
+        },
+        v_);
+}
+
+double Valeur::reel() const {
+    return std::visit(
+        [](const auto& x) -> double {
+            using T = std::decay_t<decltype(x)>;
+            if constexpr (std::is_same_v<T, std::monostate>) return 0.0;
+            else if constexpr (std::is_same_v<T, std::int64_t>) return static_cast<double>(x);
+            else if constexpr (std::is_same_v<T, double>) return x;
+            else if constexpr (std::is_same_v<T, Decimal>) return x.en_double();
+            else if constexpr (std::is_same_v<T, std::string>) {
+                auto d = Decimal::lire(x);
+                if (!d) erreur_conversion(x, "nombre");
+                return d->en_double();
+            } else {
+                throw ErreurBD("valeur binaire illisible comme nombre");
+            }
+        },
+        v_);
+}
+
+std::string Valeur::texte() const {
+    return std::visit(
+        [](const auto& x) -> std::string {
+            using T = std::decay_t<decltype(x)>;
+            if constexpr (std::is_same_v<T, std::monostate>) return {};
+            else if constexpr (std::is_same_v<T, std::int64_t>) return std::to_string(x);
+            else if constexpr (std::is_same_v<T, double>) return texte_reel(x);
+            else if constexpr (std::is_same_v<T, Decimal>) return x.texte();
+            else if constexpr (std::is_same_v<T, std::string>) return x;
+            else return std::string(x.begin(), x.end());
+        },
+        v_);
+}
+
+QString Valeur::qtexte() const { return QString::fromStdString(texte()); }
+
+Decimal Valeur::decimal() const {
+    if (est_nul()) return Decimal();
+    if (const auto* d = std::get_if<Decimal>(&v_)) return *d;
+    if (const auto* i = std::get_if<std::int64_t>(&v_)) return Decimal(*i);
+    const std::string t = texte();
+    auto d = Decimal::lire_stocke(t);
+    if (!d) erreur_conversion(t, "décimal");
+    return *d;
+}
+
+const Octets& Valeur::octets() const {
+    static const Octets vide;
+    if (const auto* o = std::get_if<Octets>(&v_)) return *o;
+    return vide;
+}
+
+std::optional<std::int64_t> Valeur::entier_opt() const {
+    if (est_nul()) return std::nullopt;
+    return entier();
+}
+
+std::optional<std::string> Valeur::texte_opt() const {
+    if (est_nul()) return std::nullopt;
+    return texte();
+}
+
+std::optional<Decimal> Valeur::decimal_opt() const {
+    if (est_nul()) return std::nullopt;
+    return decimal();
+}
+
+bool Valeur::vrai() const {
+    if (est_nul()) return false;
+    if (const auto* i = std::get_if<std::int64_t>(&v_)) return *i != 0;
+    if (const auto* r = std::get_if<double>(&v_)) return *r != 0.0;
+    if (const auto* d = std::get_if<Decimal>(&v_)) return !d->est_zero();
+    if (const auto* s = std::get_if<std::string>(&v_)) {
+        auto d = Decimal::lire(*s);
+        return d && !d->est_zero();
+    }
+    return !octets().empty();
+}
+
+// ---------------------------------------------------------------- Ligne
+
+std::optional<std::size_t> Ligne::position_de(std::string_view colonne) const {
+    const auto& noms = *colonnes_;
+    for (std::size_t i = 0; i < noms.size(); ++i) {
+        if (egal_sans_casse(noms[i], colonne)) return i;
+    }
+    return std::nullopt;
+}
+
+const Valeur& Ligne::operator[](std::size_t position) const {
+    if (position >= valeurs_.size()) throw std::out_of_range("position de colonne hors limites");
+    return valeurs_[position];
+}
+
+const Valeur& Ligne::operator[](std::string_view colonne) const {
+    const auto p = position_de(colonne);
+    if (!p) throw std::out_of_range("colonne inconnue : " + std::string(colonne));
+    return valeurs_[*p];
+}
+
+bool Ligne::contient(std::string_view colonne) const { return position_de(colonne).has_value(); }
+
+std::map<std::string, Valeur> Ligne::en_map() const {
+    std::map<std::string, Valeur> m;
+    for (std::size_t i = 0; i < valeurs_.size(); ++i) m.emplace((*colonnes_)[i], valeurs_[i]);
+    return m;
+}
+
+// ---------------------------------------------------------------- Requete
+
+// One prepared statement, finalised when it goes out of scope.
+class Requete {
+public:
+    Requete(Connexion& conn, std::string_view sql) : conn_(conn) {
+        if (conn.db_ == nullptr) throw ErreurBD("Cannot operate on a closed database.");
+        const char* reste = nullptr;
+        if (sqlite3_prepare_v2(conn.db_, sql.data(), static_cast<int>(sql.size()), &st_, &reste) != SQLITE_OK) {
+            conn.echouer();
+        }
+        if (conn.consultation_ && st_ != nullptr && sqlite3_stmt_readonly(st_) == 0) {
+            sqlite3_finalize(st_);
+            throw ErreurValidation(MESSAGE_CONSULTATION);
+        }
+        const char* fin = sql.data() + sql.size();
+        if (reste != nullptr && reste < fin && !reste_vide(std::string(reste, fin).c_str())) {
+            // No destructor runs for a constructor that throws.
+            sqlite3_finalize(st_);
+            throw ErreurBD("You can only execute one statement at a time.");
+        }
+        if (st_ == nullptr) return;
+        const int n = sqlite3_column_count(st_);
+        auto noms = std::make_shared<std::vector<std::string>>();
+        noms->reserve(static_cast<std::size_t>(n));
+        decimales_.reserve(static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            const char* nom = sqlite3_column_name(st_, i);
+            noms->emplace_back(nom == nullptr ? "" : nom);
+            decimales_.push_back(type_decimal(sqlite3_column_decltype(st_, i)));
+        }
+        colonnes_ = std::move(noms);
+    }
+    Requete(const Requete&) = delete;
+    Requete& operator=(const Requete&) = delete;
+    ~Requete() { sqlite3_finalize(st_); }
+
+    void lier(const Parametres& parametres) {
+        if (st_ == nullptr) {
+            if (!parametres.empty()) throw ErreurBD("Incorrect number of bindings supplied.");
+            return;
+        }
+        const int attendus = sqlite3_bind_parameter_count(st_);
+        if (attendus != static_cast<int>(parametres.size())) {
+            throw ErreurBD("Incorrect number of bindings supplied. The current statement uses " +
+                           std::to_string(attendus) + ", and there are " + std::to_string(parametres.size()) +
+                           " supplied.");
+        }
+        sqlite3_reset(st_);
+        sqlite3_clear_bindings(st_);
+        for (int i = 0; i < attendus; ++i) lier_un(i + 1, parametres[static_cast<std::size_t>(i)]);
+    }
+
+    // Steps once: true when a row is ready.
+    bool avancer() {
+        if (st_ == nullptr) return false;
+        const int rc = sqlite3_step(st_);
+        if (rc == SQLITE_ROW) return true;
+        if (rc == SQLITE_DONE) return false;
+        conn_.echouer();
+    }
+
+    Ligne ligne() const {
+        const int n = static_cast<int>(decimales_.size());
+        std::vector<Valeur> valeurs;
+        valeurs.reserve(static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i) valeurs.push_back(colonne(i));
+        return Ligne(colonnes_, std::move(valeurs));
+    }
+
+private:
+    void lier_un(int index, const Valeur& v) {
+        int rc = SQLITE_OK;
+        std::visit(
+            [&](const auto& x) {
+                using T = std::decay_t<decltype(x)>;
+                if constexpr (std::is_same_v<T, std::monostate>) rc = sqlite3_bind_null(st_, index);
+                else if constexpr (std::is_same_v<T, std::int64_t>) rc = sqlite3_bind_int64(st_, index, x);
+                else if constexpr (std::is_same_v<T, double>) rc = sqlite3_bind_double(st_, index, x);
+                else if constexpr (std::is_same_v<T, std::string>)
+                    rc = sqlite3_bind_text(st_, index, x.data(), static_cast<int>(x.size()), SQLITE_TRANSIENT);
+                else if constexpr (std::is_same_v<T, Decimal>) {
+                    const std::string t = x.texte();
+                    rc = sqlite3_bind_text(st_, index, t.data(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
+                } else {
+                    rc = sqlite3_bind_blob(st_, index, x.data(), static_cast<int>(x.size()), SQLITE_TRANSIENT);
+                }
+            },
+            v.variante());
+        if (rc != SQLITE_OK) conn_.echouer();
+    }
+
+    Valeur colonne(int i) const {
+        const int type = sqlite3_column_type(st_, i);
+        if (type == SQLITE_NULL) return {};
+        if (decimales_[static_cast<std::size_t>(i)]) {
+            const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st_, i));
+            const std::string texte = t == nullptr ? std::string() : std::string(t, static_cast<std::size_t>(sqlite3_column_bytes(st_, i)));
+            auto d = Decimal::lire_stocke(texte);
+            if (!d) erreur_conversion(texte, "décimal");
+            return *d;
+        }
+        switch (type) {
+        case SQLITE_INTEGER:
+            return static_cast<std::int64_t>(sqlite3_column_int64(st_, i));
+        case SQLITE_FLOAT:
+            return sqlite3_column_double(st_, i);
+        case SQLITE_BLOB: {
+            const auto* p = static_cast<const unsigned char*>(sqlite3_column_blob(st_, i));
+            const int n = sqlite3_column_bytes(st_, i);
+            return Octets(p, p + n);
+        }
+        default: {
+            const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st_, i));
+            return std::string(t == nullptr ? "" : t, static_cast<std::size_t>(sqlite3_column_bytes(st_, i)));
+        }
+        }
+    }
+
+    Connexion& conn_;
+    sqlite3_stmt* st_ = nullptr;
+    std::shared_ptr<const std::vector<std::string>> colonnes_;
+    std::vector<bool> decimales_;
+};
+
+// ---------------------------------------------------------------- Connexion
+
+struct Connexion::Cle {
+    std::array<char, 64> hex{};
+    ~Cle() { OPENSSL_cleanse(hex.data(), hex.size()); }
+};
+
+Connexion::Connexion(sqlite3* db, fs::path chemin, bool lecture_seule)
+    : db_(db), chemin_(std::move(chemin)), lecture_seule_(lecture_seule) {}
+
+Connexion::Connexion(Connexion&& autre) noexcept
+    : db_(std::exchange(autre.db_, nullptr)),
+      chemin_(std::move(autre.chemin_)),
+      lecture_seule_(autre.lecture_seule_),
+      consultation_(autre.consultation_),
+      cle_(std::move(autre.cle_)) {}
+
+Connexion& Connexion::operator=(Connexion&& autre) noexcept {
+    if (this != &autre) {
+        fermer();
+        db_ = std::exchange(autre.db_, nullptr);
+        chemin_ = std::move(autre.chemin_);
+        lecture_seule_ = autre.lecture_seule_;
+        consultation_ = autre.consultation_;
+        cle_ = std::move(autre.cle_);
+    }
+    return *this;
+}
+
+Connexion::~Connexion() { fermer(); }
+
+Connexion Connexion::ouvrir(const fs::path& chemin, bool lecture_seule) {
+    sqlite3* db = nullptr;
+    if (!lecture_seule) plateforme::preparer_fichier_prive(chemin);
+    const int drapeaux = lecture_seule ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    const int rc = sqlite3_open_v2(chemin.string().c_str(), &db, drapeaux, nullptr);
+    if (rc != SQLITE_OK) {
+        const std::string message = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+        sqlite3_close_v2(db);
+        throw ErreurBD(message, rc);
+    }
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, 5000);
+    return Connexion(db, chemin, lecture_seule);
+}
+
+void Connexion::retenir_cle(const std::string& cle_hex) {
+    cle_ = std::make_unique<Cle>();
+    std::transform(cle_hex.begin(), cle_hex.begin() + std::min<std::ptrdiff_t>(std::ssize(cle_hex), 64),
+                   cle_->hex.begin(), minuscule);
+}
+
+std::optional<std::string> Connexion::cle_hex() const {
+    if (!cle_) return std::nullopt;
+    return std::string(cle_->hex.begin(), cle_->hex.end());
+}
+
+namespace {
+// Schema triggers that refuse a write on a business rule raise their French
+// sentence behind this marker: it is a validation failure, not a fault.
+[[noreturn]] void lever(const std::string& message, int code) {
+    static constexpr std::string_view MARQUE = "validation: ";
+    if (message.compare(0, MARQUE.size(), MARQUE) == 0) throw ErreurValidation(message.substr(MARQUE.size()));
+    throw ErreurBD(message, code);
+}
+}  // namespace
+
+bool est_doublon(const ErreurBD& erreur) { return erreur.code() == SQLITE_CONSTRAINT_UNIQUE; }
+
+void Connexion::echouer() const { lever_erreur(sqlite3_errmsg(db_), sqlite3_extended_errcode(db_)); }
+
+// In a consultation the library's read-only refusals, whatever path a write
+// took, all read as the one sentence.
+void Connexion::lever_erreur(const std::string& message, int code) const {
+    if (consultation_ && (code & 0xff) == SQLITE_READONLY) throw ErreurValidation(MESSAGE_CONSULTATION);
+    lever(message, code);
+}
+
+void Connexion::executer_brut(const char* sql) {
+    if (db_ == nullptr) throw ErreurBD("Cannot operate on a closed database.");
+    char* message = nullptr;
+    if (sqlite3_exec(db_, sql, nullptr, nullptr, &message) != SQLITE_OK) {
+        const std::string texte = message != nullptr ? message : sqlite3_errmsg(db_);
+        sqlite3_free(message);
+        lever_erreur(texte, sqlite3_extended_errcode(db_));
+    }
+}
+
+void Connexion::preparer_transaction_implicite(std::string_view sql) {
+    const bool ecrit = modifie_des_lignes(sql);
+    // Refused before the implicit BEGIN, so a refusal leaves nothing open.
+    if (ecrit && consultation_) throw ErreurValidation(MESSAGE_CONSULTATION);
+    if (ecrit && !transaction_ouverte()) executer_brut("BEGIN");
+}
+
+Resultat Connexion::executer(std::string_view sql, const Parametres& parametres) {
+    Resultat r;
+    preparer_transaction_implicite(sql);
+    Requete q(*this, sql);
+    q.lier(parametres);
+    while (q.avancer()) r.lignes.push_back(q.ligne());
+    r.dernier_id = sqlite3_last_insert_rowid(db_);
+    r.changements = sqlite3_changes(db_);
+    return r;
+}
+
+void Connexion::pour_chaque(std::string_view sql, const Parametres& parametres,
+                            const std::function<void(const Ligne&)>& traiter) {
+    preparer_transaction_implicite(sql);
+    Requete q(*this, sql);
+    q.lier(parametres);
+    while (q.avancer()) traiter(q.ligne());
+}
+
+std::optional<Ligne> Connexion::premiere(std::string_view sql, const Parametres& parametres) {
+    preparer_transaction_implicite(sql);
+    Requete q(*this, sql);
+    q.lier(parametres);
+    if (!q.avancer()) return std::nullopt;
+    Ligne l = q.ligne();
+    while (q.avancer()) {
+    }
+    return l;
+}
+
+Valeur Connexion::valeur(std::string_view sql, const Parametres& parametres) {
+    auto l = premiere(sql, parametres);
+    if (!l || l->taille() == 0) return {};
+    return (*l)[0];
+}
+
+void Connexion::executer_plusieurs(std::string_view sql, const std::vector<Parametres>& listes) {
+    preparer_transaction_implicite(sql);
+    Requete q(*this, sql);
+    for (const auto& p : listes) {
+        q.lier(p);
+        while (q.avancer()) {
+        }
+    }
+}
+
+void Connexion::script(std::string_view sql) {
+    commit();
+    executer_brut(std::string(sql).c_str());
+}
+
+void Connexion::script_dans_transaction(std::string_view sql) { executer_brut(std::string(sql).c_str()); }
+
+bool Connexion::transaction_ouverte() const { return db_ != nullptr && sqlite3_get_autocommit(db_) == 0; }
+
+void Connexion::commit() {
+    if (transaction_ouverte()) executer_brut("COMMIT");
+}
+
+void Connexion::rollback() {
+    if (transaction_ouverte()) executer_brut("ROLLBACK");
+}
+
+void Connexion::fermer() {
+    if (db_ != nullptr) {
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+    }
+    cle_.reset();
+}
+
+std::int64_t Connexion::dernier_id() const { return db_ == nullptr ? 0 : sqlite3_last_insert_rowid(db_); }
+
+std::int64_t Connexion::compteur_changements() const { return db_ == nullptr ? 0 : sqlite3_total_changes(db_); }
+
+// ---------------------------------------------------------------- opening
+
+Connexion connexion(const fs::path& chemin, bool lecture_seule, const std::optional<std::string>& cle) {
+    if (cle && !cle->empty()) return connexion_chiffree(chemin, *cle, lecture_seule);
+    Connexion c = Connexion::ouvrir(chemin, lecture_seule);
+    if (!lecture_seule) c.executer("PRAGMA foreign_keys = ON");
+    return c;
+}
+
+bool cle_hex_valide(std::string_view cle) {
+    return cle.size() == 64 && std::all_of(cle.begin(), cle.end(), [](char c) {
+               return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+           });
+}
+
+// ---------------------------------------------------------------- savepoints
+
+namespace {
+bool nom_point_valide(const std::string& nom) {
+    return !nom.empty() && std::all_of(nom.begin(), nom.end(), [](char c) {
+        return std::islower(static_cast<unsigned char>(c)) != 0 || c == '_';
+    });
+}
+}  // namespace
+
+PointSauvegarde::PointSauvegarde(Connexion& conn, std::string nom, Debut debut) : conn_(conn), nom_(std::move(nom)) {
+    if (!nom_point_valide(nom_)) throw std::invalid_argument("nom de point de sauvegarde invalide");
+    if (!conn_.transaction_ouverte()) conn_.executer_brut(debut == Debut::Immediat ? "BEGIN IMMEDIATE" : "BEGIN");
+    conn_.executer_brut(("SAVEPOINT " + nom_).c_str());
+}
+
+PointSauvegarde::~PointSauvegarde() {
+    if (!actif_ || !conn_.est_ouverte()) return;
+    try {
+        conn_.executer_brut(("ROLLBACK TO " + nom_).c_str());
+        conn_.executer_brut(("RELEASE " + nom_).c_str());
+    } catch (...) {
+        // A rollback that fails leaves the caller's transaction to its own
+        // rollback; a destructor must not throw.
+    }
+}
+
+void PointSauvegarde::valider() {
+    conn_.executer_brut(("RELEASE " + nom_).c_str());
+    actif_ = false;
+}
+
+}  // namespace moteur::bd
+
+// ---------------------------------------------------------------- copies
+
+namespace moteur::bd {
+
+namespace {
+
+// The destination itself when free, else stem_2.ext, stem_3.ext…
+fs::path nom_libre(const fs::path& destination) {
+    if (!plateforme::existe(destination)) return destination;
+    const fs::path dossier = destination.parent_path();
+    const std::string tige = destination.stem().string();
+    const std::string ext = destination.extension().string();
+    for (unsigned long n = 2;; ++n) {
+        fs::path candidat = dossier / (tige + "_" + std::to_string(n) + ext);
+        if (!plateforme::existe(candidat)) return candidat;
+    }
+}
+
+// Owns a raw handle for the copy's destination.
+struct HandleCopie {
+    sqlite3* db = nullptr;
+    ~HandleCopie() { sqlite3_close_v2(db); }
+};
+
+// Page by page through SQLite's online backup; the way for a database whose
+// committed content may sit outside its file (write-ahead log).
+void copier_par_sauvegarde_en_ligne(Connexion& source, const fs::path& cible) {
+    HandleCopie dest;
+    int rc = sqlite3_open_v2(cible.string().c_str(), &dest.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    auto echec = [&](sqlite3* db, int code) {
+        throw ErreurBD(db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(code), code);
+    };
+    if (rc != SQLITE_OK) echec(dest.db, rc);
+    if (auto cle = source.cle_hex()) {
+        appliquer_cle_brute(dest.db, *cle);
+        OPENSSL_cleanse(cle->data(), cle->size());
+    }
+    // The copy goes to a private temporary file that is renamed only once
+    // complete and synced: a rollback journal and SQLite's own syncs would
+    // protect nothing.
+    rc = sqlite3_exec(dest.db, "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) echec(dest.db, rc);
+    sqlite3_backup* copie = sqlite3_backup_init(dest.db, "main", source.brut(), "main");
+    if (copie == nullptr) echec(dest.db, sqlite3_errcode(dest.db));
+    rc = sqlite3_backup_step(copie, -1);
+    const int rc_fin = sqlite3_backup_finish(copie);
+    if (rc != SQLITE_DONE) echec(nullptr, rc);
+    if (rc_fin != SQLITE_OK) echec(dest.db, rc_fin);
+}
+
+// A read transaction, always ended by a rollback: nothing is written in it.
+class LectureVerrouillee {
+public:
+    explicit LectureVerrouillee(Connexion& conn) : conn_(conn) {
+        conn_.executer("BEGIN");
+        // The first read takes the shared lock (and replays a journal left
+        // by a crash) before any byte is copied.
+        conn_.valeur("SELECT COUNT(*) FROM sqlite_master");
+    }
+    LectureVerrouillee(const LectureVerrouillee&) = delete;
+    LectureVerrouillee& operator=(const LectureVerrouillee&) = delete;
+    ~LectureVerrouillee() {
+        try {
+            conn_.rollback();
+        } catch (...) {
+            // Ending a read-only transaction cannot lose anything.
+        }
+    }
+
+private:
+    Connexion& conn_;
+};
+
+// The disk's refusal carries SQLite's code for it, as the online backup's
+// would: callers tell a full or failing medium by it.
+[[noreturn]] void echec_ecriture_copie(const fs::path& cible, int erreur) {
+    const bool plein = erreur == ENOSPC || erreur == EDQUOT || erreur == EFBIG;
+    throw ErreurBD("copie impossible : écriture de « " + cible.string() + " » refusée",
+                   plein ? SQLITE_FULL : SQLITE_IOERR_WRITE);
+}
+
+// The file's bytes, read while a read transaction holds the shared lock: in
+// a rollback-journal mode no writer can touch the file meanwhile, so the copy
+// is as consistent as the online backup's, and as fast as a plain copy. An
+// encrypted database stays encrypted under the same key, as it is. The bytes
+// are read through SQLite's own handle: opening the file a second time and
+// closing it would drop the process's locks on it. False when the database
+// has no such file or keeps committed pages in a write-ahead log.
+bool copier_sous_verrou(Connexion& source, const fs::path& cible) {
+    if (source.valeur("PRAGMA journal_mode").texte() == "wal") return false;
+    const LectureVerrouillee lecture(source);
+    sqlite3_file* fichier = nullptr;
+    if (sqlite3_file_control(source.brut(), "main", SQLITE_FCNTL_FILE_POINTER, &fichier) != SQLITE_OK ||
+        fichier == nullptr || fichier->pMethods == nullptr) {
+        return false;
+    }
+    sqlite3_int64 taille = 0;
+    int rc = fichier->pMethods->xFileSize(fichier, &taille);
+    if (rc != SQLITE_OK) throw ErreurBD(sqlite3_errstr(rc), rc);
+
+    // Inside the kernel when the system can: the copy then costs what a plain
+    // file copy costs.
+    if (const auto erreur = plateforme::copier_fichier_ouvert(source.chemin(), taille, cible)) {
+        if (*erreur != 0) echec_ecriture_copie(cible, *erreur);
+        return true;
+    }
+    std::ofstream sortie(cible, std::ios::binary | std::ios::trunc);
+    std::vector<char> tampon(std::size_t{1} << 20);
+    int erreur = sortie ? 0 : errno;
+    for (sqlite3_int64 position = 0; position < taille && erreur == 0;) {
+        const int n = static_cast<int>(std::min<sqlite3_int64>(static_cast<sqlite3_int64>(tampon.size()), taille - position));
+        rc = fichier->pMethods->xRead(fichier, tampon.data(), n, position);
+        if (rc != SQLITE_OK) throw ErreurBD(sqlite3_errstr(rc), rc);
+        if (!sortie.write(tampon.data(), n)) erreur = errno;
+        position += n;
+    }
+    sortie.close();
+    if (!sortie && erreur == 0) erreur = errno;
+    if (!sortie) echec_ecriture_copie(cible, erreur);
+    return true;
+}
+
+void copier_en_ligne(Connexion& source, const fs::path& cible) {
+    if (!copier_sous_verrou(source, cible)) copier_par_sauvegarde_en_ligne(source, cible);
+}
+
+// Quick check then document count, on an open connection.
+std::int64_t compter_si_intacte(Connexion& c) {
+    static const char ABIMEE[] = "cette copie est abîmée (structure invalide)";
+    Valeur verdict;
+    try {
+        verdict = c.valeur("PRAGMA quick_check");
+    } catch (const ErreurBD& e) {
+        // The check itself stumbling on a malformed page is the same verdict.
+        if ((e.code() & 0xff) == SQLITE_CORRUPT) throw ErreurBD(ABIMEE, e.code());
+        throw;
+    }
+    if (verdict.texte() != "ok") throw ErreurBD(ABIMEE);
+    return c.valeur("SELECT COUNT(*) FROM facture").entier();
+}
+
+}  // namespace
+
+fs::path sauvegarder(Connexion& conn, const fs::path& destination, const std::function<void(const fs::path&)>& verifier) {
+    if (conn.transaction_ouverte()) {
+        throw ErreurBD("copie impossible : une transaction est ouverte sur la base");
+    }
+    if (destination.has_parent_path()) plateforme::creer_dossier_prive(destination.parent_path());
+    const fs::path choisi = nom_libre(destination);
+    fs::path temporaire = choisi;
+    temporaire += ".en_cours";
+    std::error_code ec;
+    fs::remove(temporaire, ec);
+    try {
+        plateforme::preparer_fichier_prive(temporaire);
+        copier_en_ligne(conn, temporaire);
+        plateforme::synchroniser_fichier(temporaire);
+        if (verifier) verifier(temporaire);
+        fs::path cible = choisi;
+        // Never replace a copy that appeared meanwhile: take the next free name.
+        while (!plateforme::renommer_sans_ecraser(temporaire, cible)) cible = nom_libre(destination);
+        return cible;
+    } catch (...) {
+        fs::remove(temporaire, ec);
+        throw;
+    }
+}
+
+std::int64_t verifier_sauvegarde(const fs::path& chemin) {
+    try {
+        Connexion c = Connexion::ouvrir(chemin, true);
+        return compter_si_intacte(c);
+    } catch (const ErreurBD&) {
+        const auto cle = CLE_SESSION.valeur();
+        if (!cle || !est_chiffree(chemin)) throw;
+    }
+    Connexion c = connexion_chiffree(chemin, *CLE_SESSION.valeur());
+    return compter_si_intacte(c);
+}
+
+// ---------------------------------------------------------------- encrypted database
+
+CleSession CLE_SESSION;
+
+void CleSession::definir(const std::optional<std::string>& cle_hex) {
+    effacer();
+    if (!cle_hex || cle_hex->empty()) return;
+    if (!cle_hex_valide(*cle_hex)) throw ErreurValidation(MESSAGE_CLE_INVALIDE);
+    std::transform(cle_hex->begin(), cle_hex->end(), hex_.begin(), minuscule);
+    presente_ = true;
+}
+
+void CleSession::effacer() {
+    OPENSSL_cleanse(hex_.data(), hex_.size());
+    presente_ = false;
+}
+
+std::optional<std::string> CleSession::valeur() const {
+    if (!presente_) return std::nullopt;
+    return std::string(hex_.begin(), hex_.end());
+}
+
+CleBrute::CleBrute(const std::string& hex) {
+    texte_[0] = 'x';
+    texte_[1] = '\'';
+    std::transform(hex.begin(), hex.begin() + std::min<std::ptrdiff_t>(std::ssize(hex), 64), texte_.begin() + 2,
+                   minuscule);
+    texte_[66] = '\'';
+}
+
+CleBrute::~CleBrute() { OPENSSL_cleanse(texte_.data(), texte_.size()); }
+
+bool est_chiffree(const fs::path& chemin) {
+    std::error_code ec;
+    if (!fs::is_regular_file(chemin, ec) || ec) return false;
+    const auto taille = fs::file_size(chemin, ec);
+    if (ec || taille < TAILLE_MINIMALE_BASE) return false;
+    std::ifstream f(chemin, std::ios::binary);
+    if (!f) return false;
+    std::array<char, 16> entete{};
+    if (!f.read(entete.data(), entete.size())) return false;
+    static const char SQLITE_ENTETE[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f', 'o', 'r', 'm', 'a', 't', ' ', '3', '\0'};
+    return std::memcmp(entete.data(), SQLITE_ENTETE, 16) != 0;
+}
+
+void retirer_residus_conversion(const fs::path& chemin) {
+    std::error_code ec;
+    if (!fs::is_regular_file(chemin, ec)) return;
+    for (const char* reste : {".olc", ".olc-journal", ".clair_tmp", ".clair", ".clair-journal"}) {
+        fs::path voisin = chemin;
+        voisin += reste;
+        fs::remove(voisin, ec);
+    }
+}
+
+void appliquer_cle_brute(sqlite3* db, const std::string& maitre_hex) {
+    if (!cle_hex_valide(maitre_hex)) throw ErreurValidation(MESSAGE_CLE_INVALIDE);
+    const CleBrute cle(maitre_hex);
+    if (sqlite3_key(db, cle.donnees(), cle.taille()) != SQLITE_OK) throw ErreurValidation(MESSAGE_CLE_INVALIDE);
+}
+
+Connexion connexion_chiffree(const fs::path& chemin, const std::string& maitre_hex, bool lecture_seule) {
+    if (!cle_hex_valide(maitre_hex)) throw ErreurValidation(MESSAGE_CLE_INVALIDE);
+    Connexion c = Connexion::ouvrir(chemin, lecture_seule);
+    try {
+        appliquer_cle_brute(c.brut(), maitre_hex);
+    } catch (...) {
+        c.fermer();
+        throw;
+    }
+    try {
+        c.valeur("SELECT count(*) FROM sqlite_master");
+    } catch (const ErreurBD&) {
+        c.fermer();
+        throw ErreurValidation(MESSAGE_CLE_INVALIDE);
+    }
+    if (!lecture_seule) c.executer("PRAGMA foreign_keys = ON");
+    c.retenir_cle(maitre_hex);
+    return c;
+}
+
+Connexion connexion_consultation(const fs::path& chemin, const std::optional<std::string>& cle) {
+    Connexion c = connexion(chemin, true, cle);
+    c.executer("PRAGMA query_only = ON");
+    c.consultation_ = true;
+    return c;
+}
+
+}  // namespace moteur::bd

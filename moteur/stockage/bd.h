@@ -1,0 +1,322 @@
+#pragma once
+// The company database: connection, rows, savepoints, consistent copies.
+//
+// A connection behaves like the classic Python driver the data model was
+// designed around: an implicit deferred BEGIN before INSERT, UPDATE, DELETE or
+// REPLACE, the caller commits, a script commits what is pending first. Rows
+// are read by position and by case-insensitive column name; a column declared
+// DECIMAL comes back as an exact Decimal and a Decimal parameter is bound as
+// its text. A trigger that refuses a write with RAISE(ABORT, 'validation: <phrase>')
+// reaches the caller as ErreurValidation(<phrase>).
+
+#include "moteur/commun/decimal.h"
+#include "moteur/commun/erreurs.h"
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <initializer_list>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <variant>
+#include <vector>
+
+class QString;
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace moteur::bd {
+
+using Octets = std::vector<unsigned char>;
+
+// One SQL value: no value, integer, real, text, bytes or exact decimal.
+class Valeur {
+public:
+    using Variante = std::variant<std::monostate, std::int64_t, double, std::string, Octets, Decimal>;
+
+    Valeur() = default;
+    Valeur(std::nullopt_t) {}
+    Valeur(bool v) : v_(static_cast<std::int64_t>(v ? 1 : 0)) {}
+    template <typename T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>, int> = 0>
+    Valeur(T v) : v_(static_cast<std::int64_t>(v)) {}
+    Valeur(double v) : v_(v) {}
+    Valeur(std::string v) : v_(std::move(v)) {}
+    Valeur(const char* v) : v_(std::string(v)) {}
+    Valeur(std::string_view v) : v_(std::string(v)) {}
+    Valeur(const QString& v);
+    Valeur(Decimal v) : v_(v) {}
+    Valeur(Octets v) : v_(std::move(v)) {}
+    template <typename T>
+    Valeur(const std::optional<T>& v) {
+        if (v) *this = Valeur(*v);
+    }
+
+    bool est_nul() const { return std::holds_alternative<std::monostate>(v_); }
+    bool est_entier() const { return std::holds_alternative<std::int64_t>(v_); }
+    bool est_reel() const { return std::holds_alternative<double>(v_); }
+    bool est_texte() const { return std::holds_alternative<std::string>(v_); }
+    bool est_octets() const { return std::holds_alternative<Octets>(v_); }
+    bool est_decimal() const { return std::holds_alternative<Decimal>(v_); }
+
+    // Conversions. A missing value converts to 0, "" or an empty list; the
+    // `_opt` forms keep it absent. Text that does not read as the asked kind
+    // raises ErreurBD.
+    std::int64_t entier() const;
+    double reel() const;
+    std::string texte() const;
+    QString qtexte() const;
+    // An amount: decimals as they are, integers exactly, reals and text
+    // through their text (what SQLite shows), no value as 0.
+    Decimal decimal() const;
+    const Octets& octets() const;
+
+    std::optional<std::int64_t> entier_opt() const;
+    std::optional<std::string> texte_opt() const;
+    std::optional<Decimal> decimal_opt() const;
+
+    // SQLite's truthiness: no value and 0 are false.
+    bool vrai() const;
+
+    const Variante& variante() const { return v_; }
+    bool operator==(const Valeur& autre) const = default;
+
+private:
+    Variante v_;
+};
+
+using Parametres = std::vector<Valeur>;
+
+// One result row: values by position (from 0) or by column name, the name
+// matched without regard to ASCII case.
+class Ligne {
+public:
+    Ligne(std::shared_ptr<const std::vector<std::string>> colonnes, std::vector<Valeur> valeurs)
+        : colonnes_(std::move(colonnes)), valeurs_(std::move(valeurs)) {}
+
+    const Valeur& operator[](std::size_t position) const;
+    const Valeur& operator[](int position) const { return (*this)[static_cast<std::size_t>(position)]; }
+    const Valeur& operator[](std::string_view colonne) const;
+    const Valeur& operator[](const char* colonne) const { return (*this)[std::string_view(colonne)]; }
+    bool contient(std::string_view colonne) const;
+    std::size_t taille() const { return valeurs_.size(); }
+    const std::vector<std::string>& colonnes() const { return *colonnes_; }
+    const std::vector<Valeur>& valeurs() const { return valeurs_; }
+    std::map<std::string, Valeur> en_map() const;
+
+private:
+    std::optional<std::size_t> position_de(std::string_view colonne) const;
+    std::shared_ptr<const std::vector<std::string>> colonnes_;
+    std::vector<Valeur> valeurs_;
+};
+
+// Every row of a statement, with what the statement changed.
+struct Resultat {
+    std::vector<Ligne> lignes;
+    std::int64_t dernier_id = 0;
+    int changements = 0;
+
+    std::optional<Ligne> premiere() const {
+        if (lignes.empty()) return std::nullopt;
+        return lignes.front();
+    }
+    auto begin() const { return lignes.begin(); }
+    auto end() const { return lignes.end(); }
+    bool vide() const { return lignes.empty(); }
+    std::size_t taille() const { return lignes.size(); }
+};
+
+class Connexion {
+public:
+    Connexion(Connexion&& autre) noexcept;
+    Connexion& operator=(Connexion&& autre) noexcept;
+    Connexion(const Connexion&) = delete;
+    Connexion& operator=(const Connexion&) = delete;
+    ~Connexion();
+
+    // Runs one statement with positional parameters and returns all its rows.
+    Resultat executer(std::string_view sql, const Parametres& parametres = {});
+    // Runs one statement and hands each row to `traiter` as it comes.
+    void pour_chaque(std::string_view sql, const Parametres& parametres,
+                     const std::function<void(const Ligne&)>& traiter);
+    // The first row, or none.
+    std::optional<Ligne> premiere(std::string_view sql, const Parametres& parametres = {});
+    // The first column of the first row; no value when there is no row.
+    Valeur valeur(std::string_view sql, const Parametres& parametres = {});
+    // Runs one statement once for each parameter list.
+    void executer_plusieurs(std::string_view sql, const std::vector<Parametres>& listes);
+    // Runs several statements separated by semicolons, after committing what
+    // is pending; no transaction is opened around them.
+    void script(std::string_view sql);
+    // Runs several statements as they are, inside whatever transaction is
+    // open; nothing is committed first.
+    void script_dans_transaction(std::string_view sql);
+
+    void commit();
+    void rollback();
+    void fermer();
+
+    bool est_ouverte() const { return db_ != nullptr; }
+    bool transaction_ouverte() const;
+    bool lecture_seule() const { return lecture_seule_; }
+    // Opened for consultation while another computer holds the company:
+    // every write is refused with MESSAGE_CONSULTATION.
+    bool consultation() const { return consultation_; }
+    bool est_chiffree() const { return cle_ != nullptr; }
+    std::int64_t dernier_id() const;
+    // Rows inserted, updated or deleted through this connection since it opened.
+    std::int64_t compteur_changements() const;
+    const std::filesystem::path& chemin() const { return chemin_; }
+
+    // The SQLite handle, for the few engine operations that need its C API
+    // (the online backup, the key of an attached copy).
+    sqlite3* brut() const { return db_; }
+
+    // The key this connection was opened with, for a copy keyed like it.
+    // Absent on a plain connection.
+    std::optional<std::string> cle_hex() const;
+
+    // Opens without a key and without foreign keys; `connexion` is the
+    // ordinary way.
+    static Connexion ouvrir(const std::filesystem::path& chemin, bool lecture_seule);
+
+private:
+    explicit Connexion(sqlite3* db, std::filesystem::path chemin, bool lecture_seule);
+    void retenir_cle(const std::string& cle_hex);
+    void preparer_transaction_implicite(std::string_view sql);
+    void executer_brut(const char* sql);
+    [[noreturn]] void echouer() const;
+    [[noreturn]] void lever_erreur(const std::string& message, int code) const;
+
+    struct Cle;
+    sqlite3* db_ = nullptr;
+    std::filesystem::path chemin_;
+    bool lecture_seule_ = false;
+    bool consultation_ = false;
+    std::unique_ptr<Cle> cle_;
+    friend class Requete;
+    friend class PointSauvegarde;
+    friend Connexion connexion_chiffree(const std::filesystem::path&, const std::string&, bool);
+    friend Connexion connexion_consultation(const std::filesystem::path&, const std::optional<std::string>&);
+};
+
+// Opens the database at `chemin`: read-write (foreign keys on), read-only, or
+// encrypted when `cle` holds the vault's master key (64 hex digits).
+Connexion connexion(const std::filesystem::path& chemin, bool lecture_seule = false,
+                    const std::optional<std::string>& cle = std::nullopt);
+
+// The one sentence every write meets in a consultation.
+inline constexpr char MESSAGE_CONSULTATION[] = "Consultation seulement : un autre poste a cette compagnie ouverte.";
+
+// Opens an existing company to look at it only (another computer holds it):
+// a read-only open, plain or encrypted with `cle`, with query_only set, no
+// file created and no byte of the file written. Every write, whatever its
+// form, raises ErreurValidation(MESSAGE_CONSULTATION).
+Connexion connexion_consultation(const std::filesystem::path& chemin, const std::optional<std::string>& cle);
+
+// A savepoint that rolls back unless validated: every engine operation that
+// writes more than one row runs inside one, so a failure part way leaves
+// nothing pending for a later commit. A transaction is opened first when none
+// is, so releasing the savepoint never commits: the caller still does.
+class PointSauvegarde {
+public:
+    enum class Debut { Differe, Immediat };
+    PointSauvegarde(Connexion& conn, std::string nom, Debut debut = Debut::Differe);
+    PointSauvegarde(const PointSauvegarde&) = delete;
+    PointSauvegarde& operator=(const PointSauvegarde&) = delete;
+    ~PointSauvegarde();
+    void valider();
+
+private:
+    Connexion& conn_;
+    std::string nom_;
+    bool actif_ = true;
+};
+
+// Consistent copy of the open database to `destination`, never overwriting an
+// existing file (a free name with _2, _3… is taken). Returns the path written.
+// `verifier`, when given, checks the copy while it is still under its
+// temporary name: a copy it refuses is removed and never gets the final name.
+std::filesystem::path sauvegarder(Connexion& conn, const std::filesystem::path& destination,
+                                  const std::function<void(const std::filesystem::path&)>& verifier = {});
+
+// Reopens a copy read-only, checks its structure and returns its number of
+// documents; an encrypted copy is tried with the session key.
+std::int64_t verifier_sauvegarde(const std::filesystem::path& chemin);
+
+// True when the store refused a write because a UNIQUE column already holds
+// the value (and for no other constraint).
+bool est_doublon(const ErreurBD& erreur);
+
+// True when the text is a raw key: 64 hexadecimal digits.
+bool cle_hex_valide(std::string_view cle);
+
+// ---------------------------------------------------------------- encrypted database
+
+inline constexpr char MESSAGE_CLE_INVALIDE[] = "Clé invalide pour cette base chiffrée";
+
+// The smallest file taken for an encrypted database.
+inline constexpr std::uintmax_t TAILLE_MINIMALE_BASE = 512;
+
+// The master key of the running session, 64 lower-case hex digits, held in
+// memory only and wiped when cleared.
+class CleSession {
+public:
+    CleSession() = default;
+    CleSession(const CleSession&) = delete;
+    CleSession& operator=(const CleSession&) = delete;
+    ~CleSession() { effacer(); }
+
+    // Empty text counts as no key; anything else must be 64 hex digits.
+    void definir(const std::optional<std::string>& cle_hex);
+    void effacer();
+    bool presente() const { return presente_; }
+    std::optional<std::string> valeur() const;
+
+private:
+    std::array<char, 64> hex_{};
+    bool presente_ = false;
+};
+
+extern CleSession CLE_SESSION;
+
+// "x'<64 hex>'": SQLCipher's raw-key form, used without key derivation. The
+// buffer is wiped when it goes out of scope.
+class CleBrute {
+public:
+    explicit CleBrute(const std::string& hex);
+    ~CleBrute();
+    CleBrute(const CleBrute&) = delete;
+    CleBrute& operator=(const CleBrute&) = delete;
+    const char* donnees() const { return texte_.data(); }
+    int taille() const { return static_cast<int>(texte_.size()); }
+
+private:
+    std::array<char, 67> texte_{};
+};
+
+// True only for a regular file of at least 512 bytes that does not begin with
+// the SQLite header. Never fails.
+bool est_chiffree(const std::filesystem::path& chemin);
+
+// Removes what an interrupted conversion of the base (encrypting or
+// decrypting it in place) left beside it: partial encrypted or plain copies,
+// a plain one holding company data in the clear. Nothing is removed while the
+// database file itself is missing.
+void retirer_residus_conversion(const std::filesystem::path& chemin);
+
+// Opens the encrypted database with the raw master key; a key that does not
+// open it gives "Clé invalide pour cette base chiffrée". Read-only refuses
+// every write, as on a plain base, and never creates the file.
+Connexion connexion_chiffree(const std::filesystem::path& chemin, const std::string& maitre_hex,
+                             bool lecture_seule = false);
+
+// Gives a raw master key to a freshly opened SQLite handle (no derivation).
+// The key text never reaches SQL text.
+void appliquer_cle_brute(sqlite3* db, const std::string& maitre_hex);
+
+}  // namespace moteur::bd

@@ -1,0 +1,146 @@
+#include "moteur/stockage/migrations_moteur.h"
+
+#include "moteur/commun/horloge.h"
+#include "moteur/stockage/chemins.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QUtf8StringView>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace fs = std::filesystem;
+
+// The scripts live in the engine library as a resource; a static library
+// needs its resources registered explicitly.
+static void initialiser_ressources_migrations() { Q_INIT_RESOURCE(migrations); }
+
+namespace moteur::migrations_moteur {
+
+const QString DOSSIER_MIGRATIONS = QStringLiteral(":/moteur/migrations");
+
+namespace {
+
+void assurer_ressources() {
+    static const bool faites = [] {
+        initialiser_ressources_migrations();
+        return true;
+    }();
+    (void)faites;
+}
+
+// Files directly in the folder whose name ends in ".sql", by name.
+std::vector<QString> fichiers_sql(const QString& dossier) {
+    assurer_ressources();
+    QDir d(dossier);
+    if (!d.exists()) return {};
+    std::vector<QString> noms;
+    for (const QString& nom : d.entryList(QDir::Files | QDir::NoDotAndDotDot)) {
+        if (nom.endsWith(QStringLiteral(".sql"))) noms.push_back(nom);
+    }
+    std::sort(noms.begin(), noms.end(), [](const QString& a, const QString& b) { return a.toStdString() < b.toStdString(); });
+    return noms;
+}
+
+std::string nom_copie_avant(int version) {
+    std::array<char, 16> v{};
+    std::snprintf(v.data(), v.size(), "%03d", version);
+    const QString stamp = horloge::maintenant().toString(QStringLiteral("yyyyMMdd_HHmmss"));
+    return std::string("avant_migration_v") + v.data() + "_" + stamp.toStdString() + ".db";
+}
+
+std::string lire_script(const QString& chemin) {
+    QFile f(chemin);
+    if (!f.open(QIODevice::ReadOnly)) {
+        throw std::runtime_error("script de migration illisible : " + chemin.toStdString());
+    }
+    const QByteArray octets = f.readAll();
+    // The text must be UTF-8; a byte-order mark is kept and reaches SQLite.
+    if (!QUtf8StringView(octets).isValidUtf8()) {
+        throw std::runtime_error("script de migration non UTF-8 : " + chemin.toStdString());
+    }
+    return octets.toStdString();
+}
+
+// One script and its version step in one transaction, with the reference
+// checks a table rebuild needs.
+void appliquer_script(bd::Connexion& conn, const Script& s) {
+    const std::string sql = lire_script(s.chemin);
+    conn.commit();
+    const bool cles_etrangeres = conn.valeur("PRAGMA foreign_keys").entier() == 1;
+    if (cles_etrangeres) conn.script("PRAGMA foreign_keys = OFF");
+    try {
+        conn.script("BEGIN");
+        conn.script_dans_transaction(sql);
+        if (cles_etrangeres && !conn.executer("PRAGMA foreign_key_check").vide()) {
+            throw ErreurBD("migration " + std::to_string(s.numero) + " : références brisées");
+        }
+        conn.script_dans_transaction("PRAGMA user_version = " + std::to_string(s.numero));
+        conn.commit();
+    } catch (...) {
+        conn.rollback();
+        if (cles_etrangeres) conn.script("PRAGMA foreign_keys = ON");
+        throw;
+    }
+    if (cles_etrangeres) conn.script("PRAGMA foreign_keys = ON");
+}
+
+}  // namespace
+
+namespace {
+std::vector<Script> _liste_migrations(const QString& dossier) {
+    static const QRegularExpression motif(QStringLiteral("^(\\d{3})_.+\\.sql$"));
+    std::vector<Script> r;
+    for (const QString& nom : fichiers_sql(dossier)) {
+        const auto m = motif.match(nom);
+        if (!m.hasMatch()) continue;
+        r.push_back({m.captured(1).toInt(), QDir(dossier).filePath(nom)});
+    }
+    return r;
+}
+}  // namespace
+
+int version_schema(bd::Connexion& conn) { return static_cast<int>(conn.valeur("PRAGMA user_version").entier()); }
+
+std::vector<int> appliquer_migrations(bd::Connexion& conn, const QString& dossier,
+                                      const std::optional<fs::path>& dossier_sauvegardes) {
+    const int actuelle = version_schema(conn);
+    std::vector<Script> a_faire;
+    for (const Script& s : _liste_migrations(dossier)) {
+        if (s.numero > actuelle) a_faire.push_back(s);
+    }
+    std::vector<int> appliques;
+    if (a_faire.empty()) return appliques;
+    if (actuelle > 0) {
+        const fs::path dossier_copie = dossier_sauvegardes ? *dossier_sauvegardes : chemins::dossier_sauvegardes_local();
+        bd::sauvegarder(conn, dossier_copie / nom_copie_avant(actuelle));
+    }
+    for (const Script& s : a_faire) {
+        appliquer_script(conn, s);
+        appliques.push_back(s.numero);
+    }
+    return appliques;
+}
+
+bd::Connexion ouvrir_et_migrer(const std::optional<fs::path>& chemin_bd, const std::optional<std::string>& cle) {
+    const fs::path chemin = chemin_bd ? *chemin_bd : chemins::chemin_bd();
+    // No conversion runs while the program opens its data: what one left
+    // behind is only a partial copy.
+    bd::retirer_residus_conversion(chemin);
+    bd::Connexion conn = bd::connexion(chemin, false, cle);
+    appliquer_migrations(conn);
+    return conn;
+}
+
+int version_max(const QString& dossier) {
+    static const QRegularExpression motif(QStringLiteral("^\\d{3}_.*\\.sql$"));
+    int maximum = 0;
+    for (const QString& nom : fichiers_sql(dossier)) {
+        if (motif.match(nom).hasMatch()) maximum = std::max(maximum, nom.left(3).toInt());
+    }
+    return maximum;
+}
+
+}  // namespace moteur::migrations_moteur
