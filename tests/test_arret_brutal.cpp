@@ -1,9 +1,11 @@
 // The engine killed at random moments of its work: after each kill, the
 // company must open, pass its checks and have lost or half-written nothing.
 //
-// The run is seeded; the seed is printed, and ZELO_GRAINE_PANNES=<seed>
-// replays the same sequence of work, driver seeds and delays.
-// ZELO_ARRETS_PANNES sets the number of kills.
+// The kinds of work fall in four groups, each killed on a company of its own
+// so that the groups run side by side. Each run is seeded; the seed is
+// printed, and ZELO_GRAINE_PANNES=<seed> with the group's test name replays
+// the same sequence of work, driver seeds and delays. ZELO_ARRETS_PANNES sets
+// the number of kills over all the groups.
 
 #include "support/environnement.h"
 #include "tests/pannes/entreprise.h"
@@ -16,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <map>
@@ -31,7 +34,27 @@ using pannes::Travail;
 namespace {
 
 // Twenty-five kills for each kind of work.
-constexpr int ARRETS_PAR_DEFAUT = 25 * static_cast<int>(std::size(pannes::TRAVAUX));
+constexpr int ARRETS_PAR_TRAVAIL = 25;
+
+struct Groupe {
+    const char* nom;
+    std::vector<Travail> travaux;
+};
+
+// Every kind of work in one group: the documents, the copies of the base, and
+// the vault's two long steps, the conversion of the base and the vault's own.
+const Groupe GROUPES[] = {
+    {"documents", {Travail::Brouillons, Travail::Emission, Travail::Paiements, Travail::Depenses}},
+    {"copies", {Travail::Copie, Travail::Sauvegarde, Travail::Restauration}},
+    {"chiffrement", {Travail::Chiffrement}},
+    {"coffre", {Travail::Coffre}},
+};
+
+void PrintTo(const Groupe& groupe, std::ostream* flux) { *flux << groupe.nom; }
+
+// The copies each check verifies, by the work that makes them.
+const std::pair<Travail, const char*> COPIES_VERIFIEES[] = {
+    {Travail::Copie, "copie"}, {Travail::Sauvegarde, "sauvegarde"}, {Travail::Restauration, "restauration"}};
 constexpr int DELAI_MIN_MS = 5;
 constexpr int DELAI_MAX_MS = 150;
 // One step of these takes longer than that (a whole conversion of the base,
@@ -60,9 +83,17 @@ std::uint64_t graine_de_depart() {
     return (static_cast<std::uint64_t>(source()) << 32) | source();
 }
 
-int nombre_arrets() {
-    if (const char* n = std::getenv("ZELO_ARRETS_PANNES")) return std::max(1, std::atoi(n));
-    return ARRETS_PAR_DEFAUT;
+// The group's share of the kills.
+int nombre_arrets(const Groupe& groupe) {
+    const int travaux = static_cast<int>(groupe.travaux.size());
+    if (const char* n = std::getenv("ZELO_ARRETS_PANNES")) {
+        return std::max(1, std::atoi(n) * travaux / static_cast<int>(std::size(pannes::TRAVAUX)));
+    }
+    return ARRETS_PAR_TRAVAIL * travaux;
+}
+
+bool contient(const Groupe& groupe, Travail travail) {
+    return std::find(groupe.travaux.begin(), groupe.travaux.end(), travail) != groupe.travaux.end();
 }
 
 // The last line of a log, without its process number.
@@ -80,11 +111,11 @@ std::string joindre(const std::vector<std::string>& fautes) {
     return texte;
 }
 
-class ArretBrutal : public test::EnvironnementTest {
+class ArretBrutal : public test::EnvironnementTest, public ::testing::WithParamInterface<Groupe> {
 protected:
     void SetUp() override {
         EnvironnementTest::SetUp();
-        traces_ = pannes::dossier_de_test("arret_brutal");
+        traces_ = pannes::dossier_de_test(std::string("arret_brutal_") + GetParam().nom);
         entreprise_.dossier = traces_ / "entreprise";
         pannes::preparer(entreprise_);
         secrets_ = pannes::activer_coffre(entreprise_);
@@ -110,9 +141,10 @@ protected:
     std::optional<pannes::Inspection> inspection_;
 };
 
-TEST_F(ArretBrutal, RienNEstPerduNiEcritAMoitie) {
+TEST_P(ArretBrutal, RienNEstPerduNiEcritAMoitie) {
+    const Groupe& groupe = GetParam();
     const std::uint64_t graine = graine_de_depart();
-    const int arrets = nombre_arrets();
+    const int arrets = nombre_arrets(groupe);
     std::cout << "[ graine ] ZELO_GRAINE_PANNES=" << graine << " (" << arrets << " arrêts)" << std::endl;
     RecordProperty("graine", std::to_string(graine));
     pannes::consigner(traces_, "graine " + std::to_string(graine));
@@ -122,7 +154,7 @@ TEST_F(ArretBrutal, RienNEstPerduNiEcritAMoitie) {
     std::map<std::string, int> plafonds;  // latest kill, by kind of work
 
     for (int i = 0; i < arrets; ++i) {
-        const Travail travail = pannes::TRAVAUX[static_cast<std::size_t>(i) % std::size(pannes::TRAVAUX)];
+        const Travail travail = groupe.travaux[static_cast<std::size_t>(i) % groupe.travaux.size()];
         const std::uint64_t graine_pilote = alea();
         const std::string nom = pannes::nom(travail);
         if (!plafonds.contains(nom)) plafonds[nom] = delai_max(travail);
@@ -157,21 +189,28 @@ TEST_F(ArretBrutal, RienNEstPerduNiEcritAMoitie) {
     // The kills must have reached every kind of work, and the work must
     // have been done: a driver that did nothing would prove nothing.
     const auto finies = etapes_finies();
-    for (const Travail travail : pannes::TRAVAUX) {
+    for (const Travail travail : groupe.travaux) {
         const std::string nom = pannes::nom(travail);
         EXPECT_GT(pendant[nom], 0) << "aucun arrêt pendant « " << nom << " »";
         EXPECT_GT(finies.contains(nom) ? finies.at(nom) : 0, 0) << "aucune étape « " << nom << " » terminée";
     }
-    for (const char* sorte : {"copie", "sauvegarde", "restauration"}) {
+    for (const auto& [travail, sorte] : COPIES_VERIFIEES) {
+        if (!contient(groupe, travail)) continue;
         EXPECT_GT(inspection_->verifies().contains(sorte) ? inspection_->verifies().at(sorte) : 0, 0)
             << "aucune " << sorte << " vérifiée";
     }
     bd::Connexion conn = pannes::ouvrir(entreprise_.base(), moteur::bd::est_chiffree(entreprise_.base())
                                                                 ? std::optional<std::string>(secrets_.maitre)
                                                                 : std::nullopt);
-    EXPECT_GT(conn.valeur("SELECT COUNT(*) FROM facture WHERE statut IN ('emise', 'payee')").entier(), 0);
-    EXPECT_GT(conn.valeur("SELECT COUNT(*) FROM paiement").entier(), 0);
-    EXPECT_GT(conn.valeur("SELECT COUNT(*) FROM depense_ligne").entier(), 0);
+    if (contient(groupe, Travail::Emission)) {
+        EXPECT_GT(conn.valeur("SELECT COUNT(*) FROM facture WHERE statut IN ('emise', 'payee')").entier(), 0);
+    }
+    if (contient(groupe, Travail::Paiements)) {
+        EXPECT_GT(conn.valeur("SELECT COUNT(*) FROM paiement").entier(), 0);
+    }
+    if (contient(groupe, Travail::Depenses)) {
+        EXPECT_GT(conn.valeur("SELECT COUNT(*) FROM depense_ligne").entier(), 0);
+    }
 
     // No file the work left, logs and journals included, holds a secret.
     auto secrets = pannes::secrets_du_coffre(secrets_.secours, secrets_.maitre);
@@ -180,5 +219,8 @@ TEST_F(ArretBrutal, RienNEstPerduNiEcritAMoitie) {
     const auto revelateurs = pannes::fichiers_revelateurs(traces_, secrets);
     EXPECT_TRUE(revelateurs.empty()) << "secret écrit en clair :" << joindre(revelateurs);
 }
+
+INSTANTIATE_TEST_SUITE_P(Groupes, ArretBrutal, ::testing::ValuesIn(GROUPES),
+                         [](const ::testing::TestParamInfo<Groupe>& info) { return std::string(info.param.nom); });
 
 }  // namespace

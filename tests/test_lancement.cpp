@@ -4,6 +4,7 @@
 
 #include "support/environnement.h"
 
+#include "moteur/demarrage/demarrage.h"
 #include "moteur/demarrage/demo.h"
 #include "moteur/stockage/chemins.h"
 
@@ -33,6 +34,8 @@ protected:
             if (zelo.state() != QProcess::Running) break;
             QThread::msleep(100);
         }
+        // A program stopped in a dialog before its main window would still run.
+        if (signe != nullptr) EXPECT_TRUE(fs::exists(dossier / signe)) << signe << " jamais écrit";
         const bool fini = zelo.waitForFinished(TOUJOURS_LA_MS);
         EXPECT_FALSE(fini) << "code " << zelo.exitCode() << " : " << zelo.readAllStandardError().toStdString();
         const fs::path log = dossier / "erreurs.log";
@@ -59,6 +62,11 @@ TEST_F(Lancement, SurLaCompagnieDeDemonstrationComplete) {
     chemins::activer_mode_demo("complete");
     demo::preparer("complete");
     fs::copy_file(chemins::chemin_bd(), dossier / "donnees.db");
+    {
+        // Marked as this version's, so no update is offered before the main window.
+        auto copie = bd::connexion(dossier / "donnees.db");
+        demarrage::marquer_version(copie, chemins::VERSION);
+    }
     // The main window is up once the lock is taken.
     verifier_qu_il_tourne(dossier, "poste_actif.lock");
 }
