@@ -1,11 +1,14 @@
 // The main window, offscreen: building it on the company and showing the
 // dashboard (goal: under 300 ms at L, and at most 1.5 times its cost at S),
-// and rebuilding it after a dialog closes (goal: under 100 ms).
+// and rebuilding it after a dialog closes (goal: under 100 ms). The settings
+// dialog, built and shown with its first page painted (goal: under 100 ms at
+// L, and at most 1.5 times its cost at S).
 // Rows as described in mesure.h; the rule maxL=<x>;ratio=<r> asks L < x and
 // L at most r times S.
 
 #include "mesure.h"
 
+#include "app/parametres/dialogue_parametres.h"
 #include "app/principale/fenetre_principale.h"
 
 #include "moteur/demarrage/connexion_active.h"
@@ -16,6 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 
 namespace fs = std::filesystem;
 
@@ -36,6 +40,22 @@ void mesurer_fenetre(const banc::Contexte& ctx) {
         [&] { fenetre.rafraichir(); }, [] { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); },
         REPETITIONS_FENETRE);
     banc::rapporter("FenetrePrincipale::rafraichir (après un dialogue)", rafraichir, "ms", "max=100");
+
+    // As the menu opens it: built, shown, its pending events (the size
+    // memory, the first paint) handled.
+    std::unique_ptr<app::parametres::DialogueParametres> parametres;
+    const double ouvrir_parametres = banc::mediane_ms(
+        [&] {
+            parametres = std::make_unique<app::parametres::DialogueParametres>(source, &fenetre);
+            parametres->show();
+            QCoreApplication::processEvents();
+        },
+        [&] {
+            parametres.reset();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        },
+        REPETITIONS_FENETRE);
+    banc::rapporter("⚙ Paramètres : ouvrir (construit et montré)", ouvrir_parametres, "ms", "maxL=100;ratio=1.5");
 }
 
 }  // namespace

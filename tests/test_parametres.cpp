@@ -23,11 +23,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTextEdit>
+#include <QTest>
 
 #include <memory>
 
@@ -47,6 +49,8 @@ protected:
     DialogueParametres& ouvrir(const QString& onglet = {}) {
         conn().commit();
         dlg_ = std::make_unique<DialogueParametres>(*source_, nullptr, onglet);
+        // The tests reach every page's fields directly.
+        dlg_->construire_pages();
         return *dlg_;
     }
     DialogueParametres& d() { return *dlg_; }
@@ -151,6 +155,80 @@ TEST_F(Parametres, SortirApresUneSauvegardeNeDemandeRien) {
     q.cliquer(QStringLiteral("Ne pas enregistrer"));
     w<QPushButton>("b_fermer")->click();
     EXPECT_EQ(lu("SELECT courriel FROM emetteur").texte(), "a@b.ca");
+}
+
+TEST_F(Parametres, ChaquePageSeConstruitQuandOnLAtteint) {
+    emetteur();
+    // As the menu opens it on one page: only that page is built.
+    DialogueParametres dlg(*source_, nullptr, QStringLiteral("Sauvegarde"));
+    EXPECT_EQ(dlg.onglets->currentIndex(), 3);
+    EXPECT_NE(dlg.dossier, nullptr);
+    EXPECT_EQ(dlg.cond, nullptr);
+    EXPECT_EQ(dlg.defaut_livraison, nullptr);
+    EXPECT_EQ(dlg.d_donnees, nullptr);
+    EXPECT_TRUE(dlg.findChildren<QLineEdit*>(QStringLiteral("nom_legal")).isEmpty());
+
+    // A tab reached is built with what is stored, which is no change.
+    dlg.onglets->setCurrentIndex(0);
+    ASSERT_NE(dlg.cond, nullptr);
+    EXPECT_EQ(dlg.cond->currentText(), QStringLiteral("Net 30"));
+    EXPECT_EQ(dlg.findChildren<QLineEdit*>(QStringLiteral("nom_commercial")).size(), 1);
+    EXPECT_FALSE(dlg._a_change());
+
+    // A page asked for by code is built once, whatever reaches it next.
+    dlg.construire_page(6);
+    QComboBox* const fin_mois = dlg.fin_mois;
+    ASSERT_NE(fin_mois, nullptr);
+    dlg.onglets->setCurrentIndex(6);
+    dlg.construire_page(6);
+    EXPECT_EQ(dlg.fin_mois, fin_mois);
+    EXPECT_EQ(dlg.findChildren<QComboBox*>(QStringLiteral("fin_mois")).size(), 1);
+    EXPECT_EQ(dlg.d_donnees, nullptr);
+
+    // A change on a page built late is guarded and saved like any other.
+    dlg.construire_page(1);
+    test::trouver<QLineEdit>(dlg, QStringLiteral("alerte_montant"))->setText(QStringLiteral("27 000"));
+    EXPECT_TRUE(dlg._a_change());
+    {
+        DemandesScriptees q;
+        q.cliquer(QMessageBox::Ok);  // "Alarme personnelle enregistrée."
+        EXPECT_TRUE(dlg._sauver_tout());
+    }
+    EXPECT_EQ(reglage("seuil_alerte_perso"), (Json{{"montant", "27000"}}));
+    EXPECT_FALSE(dlg._a_change());
+
+    // Looked up by name, every page is there, each in its own tab.
+    ASSERT_NE(test::trouver<QCheckBox>(dlg, QStringLiteral("d_donnees")), nullptr);
+    for (int i = 0; i < dlg.onglets->count(); ++i) {
+        const auto* zone = qobject_cast<QScrollArea*>(dlg.onglets->widget(i));
+        ASSERT_NE(zone, nullptr);
+        EXPECT_NE(zone->widget(), nullptr) << i;
+    }
+    EXPECT_EQ(dlg.d_donnees->parentWidget()->parentWidget()->parentWidget(), dlg.onglets->widget(7));
+}
+
+TEST_F(Parametres, EntreeDansUnChampNePresseAucunBouton) {
+    emetteur();
+    ouvrir();
+    d().show();
+    for (const QPushButton* b : d().findChildren<QPushButton*>()) {
+        EXPECT_FALSE(b->autoDefault()) << b->text().toStdString();
+        EXPECT_FALSE(b->isDefault()) << b->text().toStdString();
+    }
+    const struct {
+        const char* champ;
+        int onglet;
+    } cas[] = {{"telephone", 0}, {"nom_commercial", 0}, {"seuil_montant", 1}, {"dossier", 3}};
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.champ);
+        d().onglets->setCurrentIndex(c.onglet);
+        QLineEdit* champ = w<QLineEdit>(QString::fromLatin1(c.champ));
+        champ->setFocus();
+        DemandesScriptees q;
+        QTest::keyClick(champ, Qt::Key_Return);
+        EXPECT_TRUE(q.posees().empty());
+        EXPECT_TRUE(d().isVisible());
+    }
 }
 
 // ---------------------------------------------------------------- company page

@@ -52,6 +52,8 @@ protected:
     DialogueParametres& ouvrir(QWidget* parent = nullptr) {
         conn().commit();
         dlg_ = std::make_unique<DialogueParametres>(*source_, parent);
+        // The tests reach every page's fields directly.
+        dlg_->construire_pages();
         return *dlg_;
     }
     DialogueParametres& d() { return *dlg_; }

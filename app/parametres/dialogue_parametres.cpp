@@ -1,11 +1,12 @@
-// The settings dialog's frame: the tabs in their scrolling areas, the first
-// tab shown, the size memory and the guard that keeps typed changes from
-// being dropped without a question.
+// The settings dialog's frame: the tabs in their scrolling areas, each page
+// built when first reached, the size memory and the guard that keeps typed
+// changes from being dropped without a question.
 
 #include "dialogue_parametres.h"
 
 #include "app/commun/filet.h"
 #include "app/commun/gestion.h"
+#include "app/commun/page_differee.h"
 #include "app/commun/style.h"
 
 #include "moteur/demarrage/connexion_active.h"
@@ -20,7 +21,6 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTabBar>
@@ -48,13 +48,22 @@ namespace {
 
 QString titre_onglet(std::size_t i) { return QCoreApplication::translate("DialogueParametres", TITRES_ONGLETS[i]); }
 
-// A page inside its scrolling area, resized to the visible room.
-QScrollArea* defilant(QWidget* page) {
-    auto* zone = new QScrollArea;
-    zone->setWidget(page);
-    zone->setWidgetResizable(true);
-    zone->setFrameShape(QFrame::NoFrame);
-    return zone;
+using Constructeur = QWidget* (DialogueParametres::*)();
+// The page builders, in tab order.
+constexpr Constructeur PAGES[] = {
+    &DialogueParametres::_onglet_entreprise, &DialogueParametres::_onglet_taxes,
+    &DialogueParametres::_onglet_impression, &DialogueParametres::_onglet_sauvegarde,
+    &DialogueParametres::_onglet_securite,   &DialogueParametres::_onglet_mes_listes,
+    &DialogueParametres::_onglet_fin_annee,  &DialogueParametres::_onglet_desinstallation,
+};
+
+// Return typed in a field stays in the field: no button of the dialog is
+// pressed by it.
+void sans_bouton_par_defaut(const QWidget& racine) {
+    for (QPushButton* bouton : racine.findChildren<QPushButton*>()) {
+        bouton->setAutoDefault(false);
+        bouton->setDefault(false);
+    }
 }
 
 }  // namespace
@@ -81,15 +90,12 @@ DialogueParametres::DialogueParametres(moteur::bd::ConnexionActive& source, QWid
     // on a modest screen instead of behind scrolling arrows.
     onglets->tabBar()->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 10px 12px; }"));
 
-    using Constructeur = QWidget* (DialogueParametres::*)();
-    const Constructeur pages[] = {
-        &DialogueParametres::_onglet_entreprise, &DialogueParametres::_onglet_taxes,
-        &DialogueParametres::_onglet_impression, &DialogueParametres::_onglet_sauvegarde,
-        &DialogueParametres::_onglet_securite,   &DialogueParametres::_onglet_mes_listes,
-        &DialogueParametres::_onglet_fin_annee,  &DialogueParametres::_onglet_desinstallation,
-    };
-    for (std::size_t i = 0; i < std::size(pages); ++i) onglets->addTab(defilant((this->*pages[i])()), titre_onglet(i));
+    // Only the page asked for is built now: the others (a disk inventory, the
+    // backups' history, the printers) wait until their tab is reached.
+    for (std::size_t i = 0; i < std::size(PAGES); ++i)
+        onglets->addTab(new PageDifferee([this, i] { return construire_onglet(i); }), titre_onglet(i));
     onglets->setCurrentIndex(index_onglet(onglet));
+    construire_a_l_affichage(*onglets);
     lay->addWidget(onglets, 1);
 
     auto* fermer = new QPushButton(tr("Fermer les paramètres"));
@@ -101,13 +107,27 @@ DialogueParametres::DialogueParametres(moteur::bd::ConnexionActive& source, QWid
     rangee->addStretch(1);
     rangee->addWidget(fermer);
     lay->addLayout(rangee);
+    sans_bouton_par_defaut(*this);
 
-    // Every page is filled: what the fields hold now is what is stored.
-    for (std::size_t i = 0; i < groupes_.size(); ++i) noter_groupe(i);
     gestion::garder_par_test(this, [this] { return _a_change(); }, [this] { return _sauver_tout(); });
 }
 
 moteur::bd::Connexion& DialogueParametres::conn() { return source_.courante(); }
+
+QWidget* DialogueParametres::construire_onglet(std::size_t index) {
+    const std::size_t avant = groupes_.size();
+    QWidget* page = (this->*PAGES[index])();
+    // The page is filled: what its fields hold now is what is stored.
+    for (std::size_t i = avant; i < groupes_.size(); ++i) noter_groupe(i);
+    sans_bouton_par_defaut(*page);
+    return page;
+}
+
+void DialogueParametres::construire_page(int index) {
+    if (auto* page = qobject_cast<PageDifferee*>(onglets->widget(index))) page->construire();
+}
+
+void DialogueParametres::construire_pages() { construire_pages_differees(*onglets); }
 
 void DialogueParametres::closeEvent(QCloseEvent* ev) {
     // The guard has already let the close through when this runs.

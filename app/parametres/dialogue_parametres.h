@@ -1,6 +1,6 @@
 #pragma once
 // The settings dialog: eight tabs, each page in its own scrolling area, built
-// all at once. Its parts live in their own files: the frame and its guard
+// when its tab is first shown (or asked for by name). Its parts live in their own files: the frame and its guard
 // (dialogue_parametres.cpp), the company page with its conditions and logo
 // blocks, the printing page, the taxes page and the regime change, and the
 // pages of the second half.
@@ -132,7 +132,14 @@ public:
     // from the event loop, when it has one.
     void _relais(const char* nom);
 
-    // Page builders, called once each by the constructor in tab order.
+    // Builds the page of tab `index` unless it is built already: the tab
+    // shown is built by itself, code reaching another page's fields asks
+    // first. A field of a page not built yet is null.
+    void construire_page(int index);
+    // Every page.
+    void construire_pages();
+
+    // Page builders, called once each when their tab is first reached.
     QWidget* _onglet_entreprise();
     QWidget* _onglet_taxes();
     QWidget* _onglet_impression();
@@ -213,6 +220,8 @@ private:
     // After a group's save: its fields as they stand are the stored state.
     void noter_sauve(const QString& cle);
     static QStringList etat_de(const std::vector<QWidget*>& champs);
+    // A page's builder, its groups' stored state taken once it is filled.
+    QWidget* construire_onglet(std::size_t index);
     void noter_groupe(std::size_t i);
 
     moteur::bd::ConnexionActive& source_;

@@ -6,6 +6,7 @@
 // are only recorded: no test opens or starts one.
 
 #include "app/commun/demandes.h"
+#include "app/commun/page_differee.h"
 
 #include <gtest/gtest.h>
 
@@ -45,11 +46,16 @@ struct Demande {
     QStringList elements;
 };
 
-// The one widget named `nom` (object name) under `racine`, of type T; fails
-// the test and gives nullptr when there is none or more than one.
+// The one widget named `nom` (object name) under `racine`, of type T, the
+// pages not built yet built to find it; fails the test and gives nullptr when
+// there is none or more than one.
 template <class T = QWidget>
 T* trouver(const QObject& racine, const QString& nom) {
-    const QList<T*> trouves = racine.findChildren<T*>(nom);
+    QList<T*> trouves = racine.findChildren<T*>(nom);
+    if (trouves.isEmpty()) {
+        app::construire_pages_differees(racine);
+        trouves = racine.findChildren<T*>(nom);
+    }
     if (trouves.size() != 1) {
         ADD_FAILURE() << trouves.size() << " élément(s) nommé(s) « " << nom.toStdString() << " »";
         return nullptr;

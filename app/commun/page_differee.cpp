@@ -1,0 +1,47 @@
+#include "page_differee.h"
+
+#include "filet.h"
+
+#include <QTabWidget>
+
+#include <utility>
+
+namespace app {
+
+PageDifferee::PageDifferee(std::function<QWidget*()> fabrique, QWidget* parent)
+    : QScrollArea(parent), fabrique_(std::move(fabrique)) {
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+}
+
+void PageDifferee::construire() {
+    if (!fabrique_) return;
+    // Taken out first: a page whose making reaches for itself is not made twice.
+    std::function<QWidget*()> fabrique = std::exchange(fabrique_, nullptr);
+    try {
+        setWidget(fabrique());
+    } catch (...) {
+        fabrique_ = std::move(fabrique);
+        throw;
+    }
+}
+
+namespace {
+
+void construire_onglet(QTabWidget& onglets, int index) {
+    if (auto* page = qobject_cast<PageDifferee*>(onglets.widget(index))) page->construire();
+}
+
+}  // namespace
+
+void construire_a_l_affichage(QTabWidget& onglets) {
+    construire_onglet(onglets, onglets.currentIndex());
+    QObject::connect(&onglets, &QTabWidget::currentChanged, &onglets,
+                     garde([&onglets](int index) { construire_onglet(onglets, index); }));
+}
+
+void construire_pages_differees(const QObject& racine) {
+    for (PageDifferee* page : racine.findChildren<PageDifferee*>()) page->construire();
+}
+
+}  // namespace app
