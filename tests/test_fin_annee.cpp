@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QProcess>
 
+#include <atomic>
 #include <set>
 
 using namespace moteur;
@@ -302,10 +303,10 @@ TEST_F(FinAnnee, PaquetDuMenuPourUnePeriodeOuverteResteNeutre) {
 TEST_F(FinAnnee, PdfManquantSignaleSansAnnoncerUnPaquetComplet) {
     auto& f = ouvrir();
     const auto docs = paquet_comptable::documents(base(), DU, AU);
-    int appels = 0;
+    std::atomic<int> appels = 0;
     // A renderer that writes nothing for the second document and half a file
     // for the third.
-    const paquet_comptable::EcrirePdf rendu = [&](std::int64_t id, const fs::path& chemin) {
+    const paquet_comptable::EcrirePdf rendu = [&](bd::Connexion&, std::int64_t id, const fs::path& chemin) {
         ++appels;
         if (id == docs[1].id) throw Erreur("imprimante absente");
         test::ecrire_fichier(chemin, id == docs[2].id ? std::string("%PDF-1.4\ncoupé") : std::string("%PDF-1.4\n%%EOF\n"));
@@ -331,7 +332,7 @@ TEST_F(FinAnnee, NomDEntrepriseAvecBarreObliqueDonneUnSeulDossier) {
     base().commit();
     const fs::path dossier = paquet_comptable::dossier(base(), DU, AU);
     EXPECT_EQ(dossier, dossier_paquet("Plomberie AB"));
-    const auto p = paquet_comptable::preparer(base(), DU, AU, [](std::int64_t, const fs::path& chemin) {
+    const auto p = paquet_comptable::preparer(base(), DU, AU, [](bd::Connexion&, std::int64_t, const fs::path& chemin) {
         test::ecrire_fichier(chemin, "%PDF-1.4\n%%EOF\n");
     });
     EXPECT_TRUE(fs::exists(p.lisezmoi));

@@ -12,6 +12,13 @@
 #include <QString>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <map>
+#include <mutex>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -36,16 +43,139 @@ void avancer(const Progression& progression, const Avancement& a) {
 }
 
 // Tries to draw one PDF; the file is kept only when it is whole.
-bool ecrire_un_pdf(const EcrirePdf& ecrire_pdf, const DocumentPaquet& d, const fs::path& chemin) {
+bool ecrire_un_pdf(const EcrirePdf& ecrire_pdf, bd::Connexion& conn, const DocumentPaquet& d, const fs::path& chemin) {
     try {
-        ecrire_pdf(d.id, chemin);
-    } catch (const std::exception&) {
-        // Reported below with the other missing files.
+        ecrire_pdf(conn, d.id, chemin);
+    } catch (...) {
+        // Reported with the other missing files.
     }
     if (pdf::pdf_complet(chemin)) return true;
     std::error_code ec;
     fs::remove(chemin, ec);
     return false;
+}
+
+// The documents by file: two documents whose names give the same file are
+// drawn one after the other in their order, the later replacing the earlier,
+// never both at once.
+std::vector<std::vector<std::size_t>> par_fichier(const std::vector<DocumentPaquet>& docs) {
+    std::vector<std::vector<std::size_t>> groupes;
+    std::map<std::string, std::size_t> groupe_du_fichier;
+    for (std::size_t i = 0; i < docs.size(); ++i) {
+        const auto [place, nouveau] = groupe_du_fichier.try_emplace(docs[i].fichier, groupes.size());
+        if (nouveau) groupes.emplace_back();
+        groupes[place->second].push_back(i);
+    }
+    return groupes;
+}
+
+// The threads that draw the PDFs. Each opens its own read-only connection to
+// the base (with its key), takes the next file not taken yet and hands each
+// document back once drawn; the preparing thread collects them one by one as
+// they come. Leaving the scope stops the taking and waits for the PDFs under
+// way, so no thread outlives the package and no PDF is left half written.
+class Atelier {
+public:
+    Atelier(bd::Connexion& conn, const std::vector<DocumentPaquet>& docs, const fs::path& dossier_pdf,
+            const EcrirePdf& ecrire_pdf, unsigned fils)
+        : chemin_base_(conn.chemin()), cle_(conn.cle_hex()), docs_(docs), groupes_(par_fichier(docs)),
+          dossier_pdf_(dossier_pdf), ecrire_pdf_(ecrire_pdf), reussis_(docs.size(), false) {
+        try {
+            for (unsigned i = 0; i < fils; ++i) {
+                {
+                    const std::lock_guard verrou(mutex_);
+                    ++actifs_;
+                }
+                try {
+                    fils_.emplace_back([this] { travailler(); });
+                } catch (...) {
+                    const std::lock_guard verrou(mutex_);
+                    --actifs_;
+                    throw;
+                }
+            }
+        } catch (...) {
+            arreter();
+            throw;
+        }
+    }
+    ~Atelier() { arreter(); }
+    Atelier(const Atelier&) = delete;
+    Atelier& operator=(const Atelier&) = delete;
+
+    // The index of the next document drawn (whole or not), waiting for it.
+    // Raises what kept every thread from working when none is left to draw it.
+    std::size_t suivant() {
+        std::unique_lock verrou(mutex_);
+        pret_.wait(verrou, [this] { return !finis_.empty() || actifs_ == 0; });
+        if (finis_.empty()) {
+            if (echec_) std::rethrow_exception(echec_);
+            throw Erreur("Les PDF du paquet n'ont pas pu être dessinés.");
+        }
+        const std::size_t i = finis_.front();
+        finis_.pop_front();
+        return i;
+    }
+    bool reussi(std::size_t i) const {
+        const std::lock_guard verrou(mutex_);
+        return reussis_[i];
+    }
+
+private:
+    fs::path chemin_de(std::size_t i) const { return dossier_pdf_ / fs::path(docs_[i].fichier); }
+
+    void travailler() {
+        try {
+            bd::Connexion conn = bd::connexion_consultation(chemin_base_, cle_);
+            while (!arret_) {
+                const std::size_t g = prochain_++;
+                if (g >= groupes_.size()) break;
+                for (const std::size_t i : groupes_[g]) {
+                    const bool ok = ecrire_un_pdf(ecrire_pdf_, conn, docs_[i], chemin_de(i));
+                    const std::lock_guard verrou(mutex_);
+                    reussis_[i] = ok;
+                    finis_.push_back(i);
+                    pret_.notify_one();
+                }
+            }
+        } catch (...) {
+            const std::lock_guard verrou(mutex_);
+            if (!echec_) echec_ = std::current_exception();
+        }
+        const std::lock_guard verrou(mutex_);
+        --actifs_;
+        pret_.notify_one();
+    }
+
+    void arreter() noexcept {
+        arret_ = true;
+        for (std::thread& t : fils_) {
+            if (t.joinable()) t.join();
+        }
+    }
+
+    const fs::path chemin_base_;
+    const std::optional<std::string> cle_;
+    const std::vector<DocumentPaquet>& docs_;
+    const std::vector<std::vector<std::size_t>> groupes_;
+    const fs::path dossier_pdf_;
+    const EcrirePdf& ecrire_pdf_;
+
+    std::atomic<std::size_t> prochain_{0};
+    std::atomic<bool> arret_{false};
+    mutable std::mutex mutex_;
+    std::condition_variable pret_;
+    std::deque<std::size_t> finis_;
+    std::vector<bool> reussis_;
+    unsigned actifs_ = 0;
+    std::exception_ptr echec_;
+    std::vector<std::thread> fils_;
+};
+
+unsigned nombre_de_fils(unsigned demande, std::size_t nb_docs) {
+    const unsigned coeurs = std::max(1u, std::thread::hardware_concurrency());
+    const auto voulus = static_cast<std::size_t>(demande == 0 ? coeurs : demande);
+    return static_cast<unsigned>(std::min(voulus, nb_docs));
 }
 
 }  // namespace
@@ -99,12 +229,14 @@ std::string texte_lisezmoi(const std::string& nom_paquet, const std::string& jou
 }
 
 Paquet preparer(bd::Connexion& conn, const std::string& du, const std::string& au, const EcrirePdf& ecrire_pdf,
-                const Progression& progression, std::optional<QDate> aujourdhui) {
+                const Progression& progression, std::optional<QDate> aujourdhui, unsigned fils) {
     const std::string jour = (aujourdhui ? *aujourdhui : horloge::aujourdhui()).toString(Qt::ISODate).toStdString();
     Paquet p;
     p.dossier = dossier(conn, du, au);
     const std::string nom = p.dossier.filename().string();
-    fs::create_directories(p.dossier / fs::path(SOUS_DOSSIER_PDF));
+    const fs::path dossier_pdf = p.dossier / fs::path(SOUS_DOSSIER_PDF);
+    fs::create_directories(dossier_pdf);
+    conn.commit();
 
     const std::vector<DocumentPaquet> docs = documents(conn, du, au);
     const int n_docs = static_cast<int>(docs.size());
@@ -114,18 +246,24 @@ Paquet preparer(bd::Connexion& conn, const std::string& du, const std::string& a
                                        {rapport_xlsx::TOUS.begin(), rapport_xlsx::TOUS.end()},
                                        nom + " — Rapport.xlsx");
 
-    std::vector<std::string> manquants;
-    for (const DocumentPaquet& d : docs) {
+    std::vector<bool> reussis(docs.size(), false);
+    {
+        Atelier atelier(conn, docs, dossier_pdf, ecrire_pdf, nombre_de_fils(fils, docs.size()));
         a.etape = Avancement::Etape::Pdf;
-        a.valeur = 1 + a.n;
-        ++a.n;
-        a.numero = d.numero;
-        avancer(progression, a);
-        const fs::path chemin = p.dossier / fs::path(SOUS_DOSSIER_PDF) / fs::path(d.fichier);
-        if (ecrire_un_pdf(ecrire_pdf, d, chemin)) {
-            p.pdfs.push_back(chemin);
+        for (a.n = 1; a.n <= n_docs; ++a.n) {
+            const std::size_t i = atelier.suivant();
+            reussis[i] = atelier.reussi(i);
+            a.valeur = 1 + a.n;
+            a.numero = docs[i].numero;
+            avancer(progression, a);
+        }
+    }
+    std::vector<std::string> manquants;
+    for (std::size_t i = 0; i < docs.size(); ++i) {
+        if (reussis[i]) {
+            p.pdfs.push_back(dossier_pdf / fs::path(docs[i].fichier));
         } else {
-            manquants.push_back(std::string(SOUS_DOSSIER_PDF) + "/" + d.fichier);
+            manquants.push_back(std::string(SOUS_DOSSIER_PDF) + "/" + docs[i].fichier);
         }
     }
     const std::string nom_copie = "Donnees au " + jour + ".db";

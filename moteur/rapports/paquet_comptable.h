@@ -4,8 +4,10 @@
 // note of it, a copy of the database and a read-me.
 //
 // The PDFs are drawn by the interface's document renderer, handed in as a
-// function; each one is checked once written (`pdf::pdf_complet`), and a package that lacks a file
-// is reported with the files missing, never announced complete.
+// function, by several threads at once, each with its own read-only
+// connection; each one is checked once written (`pdf::pdf_complet`), and a
+// package that lacks a file is reported with the files missing, never
+// announced complete.
 
 #include "moteur/commun/erreurs.h"
 #include "moteur/stockage/bd.h"
@@ -50,7 +52,7 @@ std::string texte_lisezmoi(const std::string& nom_paquet, const std::string& jou
 
 // Where the work stands, for a progress display: `valeur` out of `maximum`
 // (the workbook counts one, each PDF one, then two for the copy and the
-// read-me); `numero` is the document being drawn.
+// read-me); `numero` is the document whose PDF was just drawn, the n-th done.
 struct Avancement {
     enum class Etape { Classeur, Pdf, Copie, Lisezmoi, Fini };
     Etape etape = Etape::Classeur;
@@ -60,9 +62,15 @@ struct Avancement {
     int nb_pdf = 0;
     std::string numero;
 };
+// Called on the thread that prepares the package. A handler that raises
+// cancels: the PDFs being drawn are finished, no other is begun, nothing more
+// is written and the exception reaches the caller.
 using Progression = std::function<void(const Avancement&)>;
-// Writes the PDF of one stored document at `chemin`.
-using EcrirePdf = std::function<void(std::int64_t facture_id, const std::filesystem::path& chemin)>;
+// Writes the PDF of one stored document at `chemin`, reading it through
+// `conn`. Runs on several threads at once, each with its own connection: it
+// must share nothing else that changes.
+using EcrirePdf =
+    std::function<void(bd::Connexion& conn, std::int64_t facture_id, const std::filesystem::path& chemin)>;
 
 struct Paquet {
     std::filesystem::path dossier;
@@ -85,8 +93,11 @@ private:
 // Writes the whole package and returns what it holds. Every PDF is tried
 // and checked; when one is missing, the copy and the read-me are not written
 // and `PaquetIncomplet` names what is missing. Commits what is pending on the
-// connection before the copy (a copy is taken outside any transaction).
+// connection first: the threads drawing the PDFs read what is committed, and
+// the copy is taken outside any transaction. `fils` threads draw the PDFs
+// (0: one per core); the package is the same whatever their number.
 Paquet preparer(bd::Connexion& conn, const std::string& du, const std::string& au, const EcrirePdf& ecrire_pdf,
-                const Progression& progression = {}, std::optional<QDate> aujourdhui = std::nullopt);
+                const Progression& progression = {}, std::optional<QDate> aujourdhui = std::nullopt,
+                unsigned fils = 0);
 
 }  // namespace moteur::paquet_comptable

@@ -123,6 +123,11 @@ Classeur::Classeur(fs::path cible)
       temporaire_(nom_temporaire(cible_)),
       wb_(workbook_new(temporaire_.c_str())) {
     if (wb_ == nullptr) echec_ecriture(cible_, "mémoire insuffisante");
+    // Made at the program's moment, like everything it dates: the same data
+    // on the same day give the same bytes.
+    lxw_doc_properties proprietes{};
+    proprietes.created = static_cast<time_t>(horloge::maintenant().toSecsSinceEpoch());
+    verifier(workbook_set_properties(wb_, &proprietes), cible_);
 }
 
 Classeur::~Classeur() {
