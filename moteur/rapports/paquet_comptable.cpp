@@ -241,14 +241,14 @@ Paquet preparer(bd::Connexion& conn, const std::string& du, const std::string& a
     const std::vector<DocumentPaquet> docs = documents(conn, du, au);
     const int n_docs = static_cast<int>(docs.size());
     Avancement a{Avancement::Etape::Classeur, 0, n_docs + 2, 0, n_docs, {}};
-    avancer(progression, a);
-    p.classeur = rapport_xlsx::generer(conn, du, au, p.dossier,
-                                       {rapport_xlsx::TOUS.begin(), rapport_xlsx::TOUS.end()},
-                                       nom + " — Rapport.xlsx");
-
     std::vector<bool> reussis(docs.size(), false);
     {
+        // The PDFs are begun first: the workbook is written meanwhile.
         Atelier atelier(conn, docs, dossier_pdf, ecrire_pdf, nombre_de_fils(fils, docs.size()));
+        avancer(progression, a);
+        p.classeur = rapport_xlsx::generer(conn, du, au, p.dossier,
+                                           {rapport_xlsx::TOUS.begin(), rapport_xlsx::TOUS.end()},
+                                           nom + " — Rapport.xlsx");
         a.etape = Avancement::Etape::Pdf;
         for (a.n = 1; a.n <= n_docs; ++a.n) {
             const std::size_t i = atelier.suivant();
