@@ -156,19 +156,19 @@ TEST_F(Listes, InventaireEtFournisseurs) {
     auto c = nouvelle_base();
     remplir(c);
     const auto actifs = rl::_lignes_inventaire(c, false);
-    // Byte order: upper case before lower case; comment entries never appear.
-    EXPECT_EQ(champ(actifs, "code"), (Rangee{"A-1", "B-2", "b-1"}));
-    EXPECT_EQ(champ(actifs, "description"), (Rangee{"Court A-1", "Court B-2", "Description longue"}));
-    EXPECT_EQ(champ(actifs, "quantite"), (Rangee{"∅", "$0.5", "$10"}));
+    // French order, case folded; comment entries never appear.
+    EXPECT_EQ(champ(actifs, "code"), (Rangee{"A-1", "b-1", "B-2"}));
+    EXPECT_EQ(champ(actifs, "description"), (Rangee{"Court A-1", "Description longue", "Court B-2"}));
+    EXPECT_EQ(champ(actifs, "quantite"), (Rangee{"∅", "$10", "$0.5"}));
     EXPECT_EQ(champ(actifs, "seuil"), (Rangee{"$2", "$2", "$2"}));
-    EXPECT_EQ(champ(actifs, "coutant"), (Rangee{"$4", "$0.25", "∅"}));
-    EXPECT_EQ(champ(actifs, "vendant"), (Rangee{"$0", "$3", "$2.5"}));
-    EXPECT_EQ(champ(actifs, "valeur"), (Rangee{"∅", "$0.12", "∅"}));
+    EXPECT_EQ(champ(actifs, "coutant"), (Rangee{"$4", "∅", "$0.25"}));
+    EXPECT_EQ(champ(actifs, "vendant"), (Rangee{"$0", "$2.5", "$3"}));
+    EXPECT_EQ(champ(actifs, "valeur"), (Rangee{"∅", "∅", "$0.12"}));
     EXPECT_EQ(champ(actifs, "fournisseur"), (Rangee{"", "grossiste Nord", "grossiste Nord"}));
-    EXPECT_EQ(champ(actifs, "etat"), (Rangee{"Actif", "Actif", "En rupture"}));
+    EXPECT_EQ(champ(actifs, "etat"), (Rangee{"Actif", "En rupture", "Actif"}));
     const auto tous = rl::_lignes_inventaire(c, true);
-    EXPECT_EQ(champ(tous, "code"), (Rangee{"A-1", "B-2", "b-1", "C-3", "D-4"}));
-    EXPECT_EQ(champ(tous, "etat"), (Rangee{"Actif", "Actif", "En rupture", "En rupture", "Inactif"}));
+    EXPECT_EQ(champ(tous, "code"), (Rangee{"A-1", "b-1", "B-2", "C-3", "D-4"}));
+    EXPECT_EQ(champ(tous, "etat"), (Rangee{"Actif", "En rupture", "Actif", "En rupture", "Inactif"}));
 
     const auto fournisseurs = rl::_lignes_fournisseurs(c, false);
     EXPECT_EQ(champ(fournisseurs, "nom"), (Rangee{"Atelier Bois", "grossiste Nord"}));

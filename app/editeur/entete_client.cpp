@@ -106,7 +106,7 @@ void EditeurFacture::_charger_clients(std::optional<std::int64_t> selection) {
     const std::size_t debut = entrees.size();
     conn.pour_chaque(
         "SELECT id, nom, prenom, nom_famille, compagnie FROM client WHERE COALESCE(systeme,0)=0 AND actif=1 "
-        "ORDER BY COALESCE(NULLIF(nom_famille,''), NULLIF(compagnie,''), nom), prenom",
+        "ORDER BY COALESCE(NULLIF(nom_famille,''), NULLIF(compagnie,''), nom) COLLATE FRANCAIS, prenom COLLATE FRANCAIS",
         {}, [&](const moteur::bd::Ligne& l) {
             entrees.push_back({depuis(moteur::vues_listes::affichage_client(l)),
                                QVariant::fromValue<qlonglong>(l["id"].entier()), {}, {}});

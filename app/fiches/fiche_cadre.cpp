@@ -68,7 +68,7 @@ QStringList _liste(moteur::bd::Connexion& conn, const std::string& table) {
         throw std::invalid_argument("liste inconnue : " + table);
     }
     QStringList noms;
-    conn.pour_chaque("SELECT nom FROM " + table + " WHERE actif=1 AND archive_le IS NULL ORDER BY nom", {},
+    conn.pour_chaque("SELECT nom FROM " + table + " WHERE actif=1 AND archive_le IS NULL ORDER BY nom COLLATE FRANCAIS", {},
                      [&](const moteur::bd::Ligne& l) { noms << l[0].qtexte(); });
     return noms;
 }

@@ -439,10 +439,10 @@ fs::path exporter(bd::Connexion& conn, std::string_view quoi, const fs::path& ch
     if (quoi == "clients") {
         champs = &CHAMPS_CLIENT;
         selection = "SELECT * FROM client WHERE (systeme IS NULL OR systeme=0) "
-                    "ORDER BY COALESCE(NULLIF(nom_famille, ''), compagnie)";
+                    "ORDER BY COALESCE(NULLIF(nom_famille, ''), compagnie) COLLATE FRANCAIS";
     } else if (quoi == "articles") {
         champs = &CHAMPS_ARTICLE;
-        selection = "SELECT * FROM article ORDER BY code";
+        selection = "SELECT * FROM article ORDER BY code COLLATE FRANCAIS";
     } else if (quoi == "factures") {
         champs = &CHAMPS_FACTURE;
         selection = "SELECT f.*, COALESCE(f.nom_occasionnel, c.nom) AS client FROM facture f "

@@ -83,7 +83,8 @@ std::pair<std::string, std::string> _colnom(std::string_view cle) {
 std::vector<std::string> actives(bd::Connexion& conn, std::string_view cle) {
     const Liste& l = liste(cle);
     const std::string& nom = nom_sql(l.colonne_nom);
-    const std::string ordre = l.ordre ? nom_sql(*l.ordre) + ", " + nom : nom;
+    const std::string par_nom = nom + " COLLATE FRANCAIS";
+    const std::string ordre = l.ordre ? nom_sql(*l.ordre) + ", " + par_nom : par_nom;
     const std::string actif = l.actif ? " AND COALESCE(" + nom_sql(*l.actif) + ", 1) <> 0" : "";
     return premiere_colonne(conn, "SELECT " + nom + de_la_table(l) + " WHERE archive_le IS NULL" + actif +
                                       " ORDER BY " + ordre);
@@ -92,7 +93,8 @@ std::vector<std::string> actives(bd::Connexion& conn, std::string_view cle) {
 std::vector<std::string> archivees(bd::Connexion& conn, std::string_view cle) {
     const Liste& l = liste(cle);
     const std::string& nom = nom_sql(l.colonne_nom);
-    return premiere_colonne(conn, "SELECT " + nom + de_la_table(l) + " WHERE archive_le IS NOT NULL ORDER BY " + nom);
+    return premiere_colonne(conn, "SELECT " + nom + de_la_table(l) + " WHERE archive_le IS NOT NULL ORDER BY " + nom +
+                                      " COLLATE FRANCAIS");
 }
 
 std::optional<Semblable> chercher_semblable(bd::Connexion& conn, std::string_view cle,
@@ -128,7 +130,7 @@ std::string ajouter(bd::Connexion& conn, std::string_view cle, const std::option
 
 std::vector<Condition> conditions_paiement(bd::Connexion& conn) {
     std::vector<Condition> conditions;
-    conn.pour_chaque("SELECT nom, jours FROM condition_paiement WHERE actif=1 ORDER BY ordre, nom", {},
+    conn.pour_chaque("SELECT nom, jours FROM condition_paiement WHERE actif=1 ORDER BY ordre, nom COLLATE FRANCAIS", {},
                      [&](const bd::Ligne& r) { conditions.push_back({r[0].texte(), r[1].entier_opt()}); });
     return conditions;
 }

@@ -1,6 +1,7 @@
 #include "moteur/rapports/rapport.h"
 
 #include "moteur/commun/erreurs.h"
+#include "moteur/commun/ordre_francais.h"
 #include "moteur/echange/csv.h"
 #include "moteur/plateforme/plateforme.h"
 
@@ -59,8 +60,14 @@ Totaux _totaux(bd::Connexion& conn, const std::string& debut, const std::string&
 
     // Categories are matched by name (unique), an expense keeping its category
     // as text: one row per expense, which also gives the period's totals.
+    // Rows by group, account number, then category name in French order.
     using Cle = std::tuple<std::string, std::optional<std::string>, std::string>;
-    std::map<Cle, Decimal> par_categorie;
+    const auto avant = [](const Cle& a, const Cle& b) {
+        if (std::tie(std::get<0>(a), std::get<1>(a)) != std::tie(std::get<0>(b), std::get<1>(b)))
+            return std::tie(std::get<0>(a), std::get<1>(a)) < std::tie(std::get<0>(b), std::get<1>(b));
+        return ordre_francais::avant(std::get<2>(a), std::get<2>(b));
+    };
+    std::map<Cle, Decimal, decltype(avant)> par_categorie(avant);
     conn.pour_chaque(
         "SELECT COALESCE(cd.groupe, 'frais_generaux'), COALESCE(d.categorie, ?), cd.no_compte, "
         "d.montant_total, d.tps_payee, d.tvq_payee "
@@ -378,9 +385,10 @@ ResumePaquet generer(bd::Connexion& conn, const std::string& debut, const std::s
                                  {"No dépense", "Date", "Fournisseur", "Description", "Catégorie", "Montant"},
                                  ventilation));
 
-    // 4. Totals by category, in character-code order.
+    // 4. Totals by category, in French order.
     std::vector<std::pair<std::string, Decimal>> categories = depenses::totaux_par_categorie(conn, debut, fin);
-    std::sort(categories.begin(), categories.end());
+    std::sort(categories.begin(), categories.end(),
+              [](const auto& a, const auto& b) { return ordre_francais::avant(a.first, b.first); });
     Rangees lignes_categories;
     for (const auto& [categorie, montant] : categories) {
         lignes_categories.push_back({categorie, fmt_decimal(montant)});

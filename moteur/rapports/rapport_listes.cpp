@@ -101,7 +101,7 @@ std::vector<LigneListe> _lignes_clients(bd::Connexion& conn, bool avec_archives)
         requete("SELECT c.id, c.nom, c.compagnie, c.prenom, c.nom_famille, c.telephone, c.cellulaire, "
                 "c.courriel_affiche, c.adresse, c.archive_le, c.actif FROM client c WHERE COALESCE(c.systeme,0)=0",
                 "AND c.archive_le IS NULL AND COALESCE(c.actif,1)=1",
-                "ORDER BY c.archive_le IS NOT NULL, c.nom COLLATE NOCASE", avec_archives));
+                "ORDER BY c.archive_le IS NOT NULL, c.nom COLLATE FRANCAIS", avec_archives));
 
     // Invoiced, credited and paid sums of every client, added exactly.
     struct Sommes {
@@ -152,7 +152,7 @@ std::vector<LigneListe> _lignes_inventaire(bd::Connexion& conn, bool avec_archiv
         requete("SELECT a.code, a.libelle_court, a.description, a.unite, a.quantite_stock, a.seuil_reappro, "
                 "a.prix_coutant, a.prix_unitaire, a.actif, a.en_rupture, COALESCE(f.nom,'') AS fournisseur "
                 "FROM article a LEFT JOIN fournisseur f ON f.id=a.fournisseur_id WHERE a.type_art <> 'texte'",
-                "AND COALESCE(a.actif,1)=1", "ORDER BY COALESCE(a.actif,1) DESC, a.code", avec_archives));
+                "AND COALESCE(a.actif,1)=1", "ORDER BY COALESCE(a.actif,1) DESC, a.code COLLATE FRANCAIS", avec_archives));
 
     std::vector<LigneListe> lignes;
     for (const bd::Ligne& a : articles) {
@@ -185,7 +185,7 @@ std::vector<LigneListe> _lignes_fournisseurs(bd::Connexion& conn, bool avec_arch
         requete("SELECT fo.id, fo.nom, fo.telephone, fo.courriel, fo.adresse, fo.ville, fo.categorie, "
                 "fo.archive_le, fo.actif FROM fournisseur fo WHERE COALESCE(fo.systeme,0)=0",
                 "AND fo.archive_le IS NULL AND COALESCE(fo.actif,1)=1",
-                "ORDER BY fo.archive_le IS NOT NULL, fo.nom COLLATE NOCASE", avec_archives));
+                "ORDER BY fo.archive_le IS NOT NULL, fo.nom COLLATE FRANCAIS", avec_archives));
 
     struct Sommes {
         std::int64_t nb_depenses = 0;

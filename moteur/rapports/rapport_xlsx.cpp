@@ -673,7 +673,7 @@ void _onglet_inventaire(Classeur& wb, bd::Connexion& conn, const std::string& en
             "SELECT a.code, a.libelle_court, a.description, a.unite, a.prix_unitaire, a.prix_coutant, "
             "a.quantite_stock, a.seuil_reappro, a.en_rupture, a.actif, COALESCE(f.nom, '') AS fournisseur "
             "FROM article a LEFT JOIN fournisseur f ON f.id = a.fournisseur_id "
-            "WHERE a.type_art <> 'texte' ORDER BY COALESCE(a.actif, 1) DESC, a.code");
+            "WHERE a.type_art <> 'texte' ORDER BY COALESCE(a.actif, 1) DESC, a.code COLLATE FRANCAIS");
     } catch (const ErreurBD&) {
         return;  // an older catalogue: the workbook goes without this tab
     }
