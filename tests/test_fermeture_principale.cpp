@@ -298,11 +298,16 @@ TEST_F(FermetureFenetre, AgeDeLaDerniereSauvegarde) {
 TEST_F(FermetureFenetre, PageAProposDUneCompagnieVide) {
     ouvrir();
     const QString page = fen->_page_a_propos();
-    for (const char* attendu : {"Entreprise : <b>(à venir)</b><br>", "Numérotation : (défaut)", "Régime : petit fournisseur",
-                                "Seuil légal : 30000 $ (info au 2026-07-31) · Mon alarme : 26000 $", "Sauvegarde : demander",
-                                "Aucune sauvegarde réussie"}) {
+    for (const char* attendu :
+         {"Entreprise : <b>(à venir)</b><br>",
+          "Numérotation : AAAA-### · S-AAAA-### · NC-AAAA-### (fixée au départ — renseignement, pas un réglage)",
+          "Régime : petit fournisseur", "Seuil légal : 30000 $ (info au 2026-07-31) · Mon alarme : 26000 $",
+          "Sauvegarde : le logiciel demande", "Aucune sauvegarde réussie"}) {
         EXPECT_TRUE(page.contains(QString::fromUtf8(attendu))) << attendu;
     }
+    // One numbering line, in words: no stored settings written out.
+    EXPECT_EQ(page.count(QStringLiteral("Numérotation :")), 1);
+    EXPECT_FALSE(page.contains(QStringLiteral("(défaut)")));
     EXPECT_FALSE(page.contains(QStringLiteral("Version d'essai")));
     EXPECT_FALSE(page.contains(QStringLiteral("À la fermeture")));
 

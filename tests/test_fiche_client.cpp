@@ -624,8 +624,8 @@ TEST_F(FicheClient, LesModelesRecurrentsDuClient) {
     DialogueClient& f = ouvrir(id);
     ASSERT_NE(f.liste_rec, nullptr);
     EXPECT_EQ(lignes(f.liste_rec),
-              (QStringList{QStringLiteral("Modèle mensuelle — prochaine : 2025-07-01 (double-clic pour ouvrir)"),
-                           QStringLiteral("Modèle mensuelle — prochaine : ? (double-clic pour ouvrir)")}));
+              (QStringList{QStringLiteral("Modèle mensuel — prochaine : 2025-07-01 (double-clic pour ouvrir)"),
+                           QStringLiteral("Modèle mensuel — prochaine : ? (double-clic pour ouvrir)")}));
     std::optional<std::int64_t> ouvert;
     f.definir_documents({{}, [&](std::int64_t facture_id) { ouvert = facture_id; }});
     emit f.liste_rec->itemDoubleClicked(f.liste_rec->item(0));

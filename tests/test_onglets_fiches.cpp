@@ -124,8 +124,8 @@ TEST_F(Fiches, DepensesListeEtTotauxDuMoteur) {
     EXPECT_EQ(colonne(t, 2), (QStringList{"Marché Jean", "Quincaillerie"}));
     // Amounts keep their cents even though the column drops trailing zeros.
     EXPECT_EQ(colonne(t, 4), (QStringList{"50.00 $", "114.98 $"}));
-    EXPECT_EQ(colonne(t, 5), (QStringList{"", "5.00"}));
-    EXPECT_EQ(colonne(t, 6), (QStringList{"", "9.98"}));
+    EXPECT_EQ(colonne(t, 5), (QStringList{"", "5.00 $"}));
+    EXPECT_EQ(colonne(t, 6), (QStringList{"", "9.98 $"}));
     EXPECT_EQ(t->item(0, 0)->toolTip(), "Modifier");
     const moteur::vues_listes::TotauxDepenses tot = moteur::vues_listes::totaux_depenses(c(), {"2025-01-01", "2025-06-30"});
     EXPECT_EQ(onglet.lbl_tot_d()->text(),
@@ -265,7 +265,8 @@ TEST_F(Fiches, CatalogueEtFournisseurs) {
     QTableWidget* a = catalogue.tbl_art();
     EXPECT_EQ(colonne(a, 1), (QStringList{"B", "C", "A"}));
     EXPECT_EQ(colonne(a, 4), (QStringList{"12.50", "—", "75.00"}));
-    EXPECT_EQ(colonne(a, 5), (QStringList{"taxable", "exonérée", "taxable"}));
+    EXPECT_EQ(colonne(a, 3), (QStringList{"Bien", "Texte", "Service"}));
+    EXPECT_EQ(colonne(a, 5), (QStringList{"Taxable", "Exonérée", "Taxable"}));
     EXPECT_EQ(colonne(a, 6), (QStringList{"oui", "oui", "non"}));
     EXPECT_EQ(a->horizontalHeader()->sectionResizeMode(2), QHeaderView::Stretch);
 

@@ -280,9 +280,9 @@ TEST_F(Recurrences, ListeLesModelesSeulement) {
     auto fen = fenetre();
     EXPECT_EQ(fen->windowTitle(), QStringLiteral("Factures récurrentes"));
     ASSERT_EQ(fen->table->rowCount(), 3);
-    EXPECT_EQ(ligne(fen->table, 0), (QStringList{"Bêta", "mensuelle", ""}));
+    EXPECT_EQ(ligne(fen->table, 0), (QStringList{"Bêta", "Mensuelle", ""}));
     EXPECT_EQ(ligne(fen->table, 1), (QStringList{"Gamma", "", "2026-05-01"}));
-    EXPECT_EQ(ligne(fen->table, 2), (QStringList{"Alpha", "mensuelle", "2026-07-01"}));
+    EXPECT_EQ(ligne(fen->table, 2), (QStringList{"Alpha", "Mensuelle", "2026-07-01"}));
 
     // No current row: both actions do nothing.
     DemandesScriptees q;

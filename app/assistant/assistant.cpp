@@ -76,7 +76,7 @@ Json AssistantConfiguration::taxes_perso() const {
         taxe["code"] = cellule(0);
         taxe["nom"] = cellule(1);
         taxe["taux"] = cellule(2);
-        taxe["base"] = base ? base->currentText().toStdString() : std::string("sous_total");
+        taxe["base"] = base ? base->currentData().toString().toStdString() : std::string("sous_total");
         lignes.push_back(std::move(taxe));
     }
     return lignes;

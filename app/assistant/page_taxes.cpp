@@ -5,6 +5,7 @@
 #include "app/commun/action.h"
 #include "app/commun/demandes.h"
 #include "app/commun/filet.h"
+#include "app/commun/libelles.h"
 #include "app/commun/taux_texte.h"
 #include "moteur/commun/erreurs.h"
 #include "moteur/demarrage/premier_demarrage.h"
@@ -89,7 +90,7 @@ void AssistantConfiguration::_ajout_taxe_perso() {
     const int ligne = table_perso->rowCount();
     table_perso->insertRow(ligne);
     auto* base = new QComboBox;
-    base->addItems({"sous_total", "sous_total_plus_taxes_avant"});
+    libelles::remplir(base, libelles::bases_taxe());
     table_perso->setCellWidget(ligne, 3, base);
 }
 

@@ -3,6 +3,7 @@
 #include "execution_recurrente.h"
 
 #include "app/commun/filet.h"
+#include "app/commun/libelles.h"
 #include "app/commun/style.h"
 
 #include "moteur/demarrage/connexion_active.h"
@@ -64,7 +65,7 @@ void FenetreRecurrences::_recharger() {
         auto* client = new QTableWidgetItem(r["nom"].qtexte());
         client->setData(ROLE_ID, qlonglong(r["id"].entier()));
         table->setItem(ligne, 0, client);
-        table->setItem(ligne, 1, new QTableWidgetItem(r["frequence"].qtexte()));
+        table->setItem(ligne, 1, new QTableWidgetItem(libelles::frequence(r["frequence"].texte())));
         table->setItem(ligne, 2, new QTableWidgetItem(r["prochaine_echeance"].qtexte()));
     }
 }
