@@ -257,11 +257,13 @@ TEST_F(Rendu, UnDocumentEmisGardeSesValeursFigeesApresUnChangementDeReglages) {
     EXPECT_TRUE(contient(html, app::apercu::chiffre(total) + " $</b>"));
     EXPECT_EQ(app::apercu::chiffre(total), "295.62");
     EXPECT_TRUE(contient(html, "TPS (5 %)</td><td align='right'>12.05</td>"));
-    EXPECT_TRUE(contient(html, "Pièces détaxées</td><td align='right' style='padding:6px 8px'>1.5</td><td align='right' "
-                               "style='padding:6px 8px'>12.35</td><td align='right' style='padding:6px 8px'>18.53</td>"));
+    EXPECT_TRUE(contient(html, "Pièces détaxées</td><td align='right' style='padding:6px 8px;white-space:nowrap'>1.5</td>"
+                               "<td align='right' style='padding:6px 8px;white-space:nowrap'>12.35</td><td align='right' "
+                               "style='padding:6px 8px;white-space:nowrap'>18.53</td>"));
     EXPECT_TRUE(contient(html, "font-style:italic'>Garantie un an</td>"));
     EXPECT_TRUE(contient(html, "<p>Conditions : Net 30 jours</p><p>Virement Interac</p>"));
-    EXPECT_TRUE(contient(html, "1 rue Principale<br>Québec · 418\u00A0555-0101 · info@rivard.test"));
+    // The address, then the telephone and e-mail on their own line.
+    EXPECT_TRUE(contient(html, "1 rue Principale<br>Québec<br>418\u00A0555-0101 \u00B7\u00A0info@rivard.test"));
 }
 
 TEST_F(Rendu, UnBrouillonEstimeSesTaxesEtMontreLeLogoCourant) {
@@ -310,7 +312,7 @@ TEST_F(Rendu, ChaqueSorteEtChaqueStatut) {
         {soumission, "<b>SOUMISSION</b>", "À payer avant le"},
         {credit, "<b>NOTE DE CRÉDIT</b>", "PAYÉE"},
         {credit, "<b>À payer avant le : 2025-07-31</b>", "estimée"},
-        {payee, "color:#067647;font-weight:bold;padding:3px 10px'>PAYÉE le 2025-07-02</span>", "2025-06-20</span>"},
+        {payee, "color:#067647;font-weight:bold;font-size:11pt'>PAYÉE le 2025-07-02</td>", "2025-06-20</td>"},
         {partielle, "<b>FACTURE</b>", "PAYÉE"},
     };
     for (const auto& k : cas) {
@@ -326,7 +328,7 @@ TEST_F(Rendu, ChaqueSorteEtChaqueStatut) {
     c().executer("UPDATE facture SET statut='payee', numero=NULL WHERE id=?", {sans});
     c().commit();
     const QString html = construire_html(c(), sans);
-    EXPECT_TRUE(contient(html, QString::fromUtf8("padding:3px 10px'>PAYÉE</span>")));
+    EXPECT_TRUE(contient(html, QString::fromUtf8("font-size:11pt'>PAYÉE</td>")));
     EXPECT_TRUE(contient(html, QString::fromUtf8("<b>— sans numéro —</b>")));
 }
 

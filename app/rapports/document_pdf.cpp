@@ -7,10 +7,9 @@
 namespace app::rapports {
 
 moteur::paquet_comptable::EcrirePdf pdf_document(moteur::bd::Connexion& conn, QWidget*) {
-    // The preview's rendering on the preview's page: the PDF it would save.
-    const double marges = moteur::pdf::lire_reglages(conn).marges_mm;
-    return [&conn, marges](std::int64_t id, const std::filesystem::path& chemin) {
-        moteur::pdf::ecrire_html(chemin, apercu::construire_html(conn, id), {marges});
+    // The preview's rendering on the preview's pages: the PDF it would save.
+    return [&conn](std::int64_t id, const std::filesystem::path& chemin) {
+        moteur::pdf::ecrire_html(chemin, apercu::construire_html(conn, id), apercu::mise_en_page(conn, id));
     };
 }
 
