@@ -88,17 +88,18 @@ QFont police_marges(const QTextDocument& document) {
     return police;
 }
 
-void dessiner_pied(QPainter& peintre, const QSizeF& zone, int numero, int pages) {
-    peintre.drawText(QRectF(0, zone.height() - PIED_PX, zone.width(), PIED_PX), Qt::AlignRight | Qt::AlignBottom,
-                     QStringLiteral("page %1 / %2").arg(numero).arg(pages));
+// Both lines stand in the text's own margin, level with its edges.
+void dessiner_pied(QPainter& peintre, const QSizeF& zone, qreal bord, int numero, int pages) {
+    peintre.drawText(QRectF(bord, zone.height() - PIED_PX, zone.width() - 2 * bord, PIED_PX),
+                     Qt::AlignRight | Qt::AlignBottom, QStringLiteral("page %1 / %2").arg(numero).arg(pages));
 }
 
-void dessiner_entete(QPainter& peintre, const QSizeF& zone, const QString& texte) {
+void dessiner_entete(QPainter& peintre, const QSizeF& zone, qreal bord, const QString& texte) {
     peintre.save();
     peintre.setPen(QColor(0x47, 0x55, 0x69));
-    peintre.drawText(QRectF(0, 0, zone.width(), ENTETE_PX - 10), Qt::AlignLeft | Qt::AlignVCenter, texte);
+    peintre.drawText(QRectF(bord, 0, zone.width() - 2 * bord, ENTETE_PX - 10), Qt::AlignLeft | Qt::AlignVCenter, texte);
     peintre.setPen(QPen(QColor(0xCB, 0xD5, 0xE1), 1));
-    peintre.drawLine(QPointF(0, ENTETE_PX - 8), QPointF(zone.width(), ENTETE_PX - 8));
+    peintre.drawLine(QPointF(bord, ENTETE_PX - 8), QPointF(zone.width() - bord, ENTETE_PX - 8));
     peintre.restore();
 }
 
@@ -159,8 +160,8 @@ void imprimer(const QTextDocument& document, QPrinter& imprimante, const MiseEnP
         copie->drawContents(&peintre, vue);
         peintre.restore();
         if (pages == 1) continue;
-        dessiner_pied(peintre, zone, i + 1, pages);
-        if (i > 0 && entete) dessiner_entete(peintre, zone, mise_en_page.entete_suite);
+        dessiner_pied(peintre, zone, copie->documentMargin(), i + 1, pages);
+        if (i > 0 && entete) dessiner_entete(peintre, zone, copie->documentMargin(), mise_en_page.entete_suite);
     }
     peintre.end();
 }
