@@ -125,7 +125,7 @@ char32_t lire(std::string_view s, std::size_t& i) {
 // The letters of a text one by one, accents and case set aside.
 class Lettres {
 public:
-    explicit Lettres(std::string_view texte) : texte_(texte) {}
+    Lettres(std::string_view texte, std::size_t debut) : texte_(texte), i_(debut) {}
 
     bool suivante(char32_t& lettre) {
         if (en_attente_ != 0) {
@@ -148,9 +148,24 @@ private:
     char32_t en_attente_ = 0;
 };
 
+char32_t minuscule_ascii(unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; }
+
 int comparer_lettres(std::string_view a, std::string_view b) {
-    Lettres la(a);
-    Lettres lb(b);
+    // Most names are plain ASCII: compared byte by byte, case folded, up to
+    // the first other character; each ASCII byte is one letter of its own,
+    // so the general reading resumes there on both sides alike.
+    std::size_t i = 0;
+    const std::size_t n = std::min(a.size(), b.size());
+    for (; i < n; ++i) {
+        const auto ca = static_cast<unsigned char>(a[i]);
+        const auto cb = static_cast<unsigned char>(b[i]);
+        if (ca >= 0x80 || cb >= 0x80) break;
+        const char32_t la = minuscule_ascii(ca);
+        const char32_t lb = minuscule_ascii(cb);
+        if (la != lb) return la < lb ? -1 : 1;
+    }
+    Lettres la(a, i);
+    Lettres lb(b, i);
     char32_t ca = 0;
     char32_t cb = 0;
     for (;;) {
@@ -200,6 +215,7 @@ int comparer_nuances(std::string_view a, std::string_view b) {
 }  // namespace
 
 int comparer(std::string_view a, std::string_view b) {
+    if (a == b) return 0;
     if (const int lettres = comparer_lettres(a, b); lettres != 0) return lettres;
     if (const int autres = comparer_nuances(a, b); autres != 0) return autres;
     const int octets = a.compare(b);
