@@ -81,14 +81,12 @@ DialogueParametres::DialogueParametres(moteur::bd::ConnexionActive& source, QWid
     // on a modest screen instead of behind scrolling arrows.
     onglets->tabBar()->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 10px 12px; }"));
 
-    using Constructeur = QWidget* (DialogueParametres::*)();
-    const Constructeur pages[] = {
-        &DialogueParametres::_onglet_entreprise, &DialogueParametres::_onglet_taxes,
-        &DialogueParametres::_onglet_impression, &DialogueParametres::_onglet_sauvegarde,
-        &DialogueParametres::_onglet_securite,   &DialogueParametres::_onglet_mes_listes,
-        &DialogueParametres::_onglet_fin_annee,  &DialogueParametres::_onglet_desinstallation,
+    // Built in this order (a braced list is evaluated left to right).
+    QWidget* const pages[] = {
+        _onglet_entreprise(), _onglet_taxes(),    _onglet_impression(), _onglet_sauvegarde(),
+        _onglet_securite(),   _onglet_mes_listes(), _onglet_fin_annee(), _onglet_desinstallation(),
     };
-    for (std::size_t i = 0; i < std::size(pages); ++i) onglets->addTab(defilant((this->*pages[i])()), titre_onglet(i));
+    for (std::size_t i = 0; i < std::size(pages); ++i) onglets->addTab(defilant(pages[i]), titre_onglet(i));
     onglets->setCurrentIndex(index_onglet(onglet));
     lay->addWidget(onglets, 1);
 
