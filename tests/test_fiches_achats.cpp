@@ -289,7 +289,9 @@ TEST_F(Cartes, ArticleRefuseAvantToutEcrire) {
         {"libelle", "", "Catalogue", "Code et libellé requis."},
         {"prix", "douze", "Catalogue", "Nombre invalide : « douze »"},
         {"prix", "   ", "Catalogue", "Nombre invalide : «     »"},  // the spaces quoted as typed
-        {"prix", "1,234", "Catalogue", nullptr},  // more than cents: the engine's own sentence
+        // More than four decimals: the engine's own sentence.
+        {"prix", "1,23456", "Catalogue", "Prix unitaire invalide : « 1.23456 » (au plus quatre décimales)."},
+        {"coutant", "0,00001", "Catalogue", "Prix coûtant invalide : « 0.00001 » (au plus quatre décimales)."},
         {"coutant", "4,5,0", "Prix coûtant", "Nombre invalide : « 4,5,0 »"},
         {"qte_stock", "deux", "Stock", "Nombre invalide : « deux »"},
         {"seuil_stock", "?", "Stock", "Nombre invalide : « ? »"},
