@@ -161,6 +161,8 @@ void EditeurFacture::_verifier_saisie(QTableWidgetItem* item) {
     const QString quoi = item->column() == 2 ? tr("Quantité") : tr("Prix");
     const std::optional<std::string> refus =
         moteur::saisies::refus_unitaire(item->text().trimmed().toStdString(), quoi.toStdString());
+    // The totals are recomputed once, after this check, from what the cell holds.
+    const QSignalBlocker sans_signal(table);
     if (refus) {
         item->setText(item->data(ROLE_VALIDE).toString());
         lbl_saisie->setText(QString::fromStdString(*refus));
