@@ -35,7 +35,7 @@ struct Ligne {
 // A company registered for TPS and TVQ, which also collects the Ontario TVH
 // (13 %) from clients not exempt of it, and an environmental fee of 2024
 // only; its clients cover every kind of exemption.
-class TaxesDocument : public test::BaseSociete {
+class TaxesAvantEmission : public test::BaseSociete {
 protected:
     void SetUp() override {
         BaseSociete::SetUp();
@@ -102,7 +102,7 @@ protected:
 
 }  // namespace
 
-TEST_F(TaxesDocument, LesTaxesMontreesAvantLEmissionSontCellesQuiSontFigees) {
+TEST_F(TaxesAvantEmission, LesTaxesMontreesAvantLEmissionSontCellesQuiSontFigees) {
     const std::vector<std::vector<Ligne>> melanges = {
         {{"taxable", "1", "1409.50"}},
         {{"taxable", "3", "0.335"}, {"detaxee", "10", "20"}, {"exoneree", "1", "60"}},
@@ -146,7 +146,7 @@ TEST_F(TaxesDocument, LesTaxesMontreesAvantLEmissionSontCellesQuiSontFigees) {
     EXPECT_EQ(figees(livre), (std::vector<std::pair<std::string, Decimal>>{{"TPS", D("1.00")}}));
 }
 
-TEST_F(TaxesDocument, UnDevisRecalculeGardeLesExemptionsQueLEmissionApplique) {
+TEST_F(TaxesAvantEmission, UnDevisRecalculeGardeLesExemptionsQueLEmissionApplique) {
     const std::int64_t soumission = brouillon(ontario_, {{"taxable", "1", "100"}}, "2025-06-30", "soumission");
     const factures::Emission e = factures::finaliser(c(), soumission);
     EXPECT_EQ(figees(soumission), (std::vector<std::pair<std::string, Decimal>>{{"TVH", D("13.00")}}));
@@ -155,7 +155,7 @@ TEST_F(TaxesDocument, UnDevisRecalculeGardeLesExemptionsQueLEmissionApplique) {
     EXPECT_EQ(figees(soumission), (std::vector<std::pair<std::string, Decimal>>{{"TVH", D("13.00")}}));
 }
 
-TEST_F(TaxesDocument, UneTaxeSansTauxALaDateRefuseLEmissionSansRienEcrire) {
+TEST_F(TaxesAvantEmission, UneTaxeSansTauxALaDateRefuseLEmissionSansRienEcrire) {
     struct Cas {
         std::int64_t client;
         std::vector<Ligne> lignes;
@@ -208,7 +208,7 @@ TEST_F(TaxesDocument, UneTaxeSansTauxALaDateRefuseLEmissionSansRienEcrire) {
     EXPECT_EQ(factures::finaliser(c(), suivante, std::string("2019-06-02")).numero, "2019-003");
 }
 
-TEST_F(TaxesDocument, LesChangementsDeRegimeSontLesVraisChangements) {
+TEST_F(TaxesAvantEmission, LesChangementsDeRegimeSontLesVraisChangements) {
     c().executer("DELETE FROM regime_historique");
     taxes::enregistrer_changement_regime(c(), "inscrit", "2025-02-01");  // the company's start
     taxes::enregistrer_changement_regime(c(), "inscrit", "2025-03-01", std::string("1"), std::string("2"));
@@ -222,14 +222,14 @@ TEST_F(TaxesDocument, LesChangementsDeRegimeSontLesVraisChangements) {
     EXPECT_EQ(taxes::changements_regime(c(), "2025-04-01", "2025-05-01").size(), 1u);
 }
 
-TEST_F(TaxesDocument, LaSuggestionDUnRecuSeRepartitSurTpsEtTvqSeulement) {
+TEST_F(TaxesAvantEmission, LaSuggestionDUnRecuSeRepartitSurTpsEtTvqSeulement) {
     // TVH 13 % is in force too: a Quebec receipt never holds it.
     const taxes::MontantsParCode s = taxes::suggerer_taxes_incluses(c(), "2025-06-30", D("114.98"));
     EXPECT_EQ(s, (taxes::MontantsParCode{{"TPS", D("5.00")}, {"TVQ", D("9.98")}}));
     EXPECT_TRUE(taxes::suggerer_taxes_incluses(c(), "2019-12-31", D("114.98")).empty());
 }
 
-TEST_F(TaxesDocument, UneNoteDeCreditAUnStatutASoi) {
+TEST_F(TaxesAvantEmission, UneNoteDeCreditAUnStatutASoi) {
     const std::int64_t note = brouillon(quebec_, {{"taxable", "1", "100"}}, "2025-01-10", "note_credit");
     c().executer("UPDATE facture SET date_echeance='2025-02-09' WHERE id=?", {note});
     factures::finaliser(c(), note, std::string("2025-01-10"));
