@@ -57,7 +57,8 @@ TEST_F(RemiseDesTaxes, LaTvhPercueSeRemetAvecLaTpsDansLeClasseurEtLePaquet) {
     // Issued by an older version without its taxes: the client owed them.
     s.document(Document("facture", "F-4", 4, "2025-02-04").de(quebec).montants("50", "50").ligne("taxable", "50"));
     s.depense(Depense("2025-03-01", "115").taxes("5", "10"));
-    const test::ClasseurLu lu(rx::generer(c, "2025-01-01", "2025-12-31", chemin("rapports"), {"taxes", "factures", "sommaire"}));
+    const test::ClasseurLu lu(
+        rx::generer(c, "2025-01-01", "2025-12-31", chemin("rapports"), {"taxes", "factures", "sommaire"}));
 
     const test::FeuilleLue& t = lu.feuille("Taxes");
     EXPECT_EQ(t.rangee(4), (Rangee{"B4=TPS perçue sur vos ventes", "C4=5"}));

@@ -91,7 +91,9 @@ const std::optional<Decimal>& montant(const std::optional<Decimal>& v, const std
 
 const Decimal& nombre(const Decimal& v, const std::string& quoi) {
     refuser_hors_bornes(v, quoi);
-    if (chiffres_significatifs(v) > CHIFFRES_SIGNIFICATIFS_MAX) throw ErreurValidation(phrase_chiffres(quoi, montre(v)));
+    if (chiffres_significatifs(v) > CHIFFRES_SIGNIFICATIFS_MAX) {
+        throw ErreurValidation(phrase_chiffres(quoi, montre(v)));
+    }
     return v;
 }
 

@@ -220,11 +220,14 @@ bool client_exonere_au(bd::Connexion& conn, std::optional<std::int64_t> client_i
     std::vector<std::string> codes;
     for (const TauxApplicable& t : taux_en_vigueur(conn, date_iso)) codes.push_back(t.code);
     // No rate on that date: the taxes the company has, else its flag alone.
-    if (codes.empty()) conn.pour_chaque("SELECT code FROM taxe", {}, [&](const bd::Ligne& l) { codes.push_back(l[0].texte()); });
+    if (codes.empty()) {
+        conn.pour_chaque("SELECT code FROM taxe", {}, [&](const bd::Ligne& l) { codes.push_back(l[0].texte()); });
+    }
     const std::vector<LigneTaxable> aucune;
     const Assiettes assiettes(conn, aucune, client_id);
     if (codes.empty()) return assiettes.client_exempte("");
-    return std::all_of(codes.begin(), codes.end(), [&](const std::string& code) { return assiettes.client_exempte(code); });
+    return std::all_of(codes.begin(), codes.end(),
+                       [&](const std::string& code) { return assiettes.client_exempte(code); });
 }
 
 // ------------------------------------------------------------ a document's taxes

@@ -523,7 +523,6 @@ void _onglet_taxes(Classeur& wb, bd::Connexion& conn, const std::string& debut, 
     };
 
     const Decimal tps_p = t.percue("TPS");
-    const Decimal tvh_p = t.percue(rapport::CODE_TVH);
     const Decimal tvq_p = t.percue("TVQ");
     const rapport::ARemettre remise = rapport::a_remettre(t.percues, t.dep_tps, t.dep_tvq);
 
@@ -542,7 +541,7 @@ void _onglet_taxes(Classeur& wb, bd::Connexion& conn, const std::string& debut, 
     };
     // The harmonised tax of another province is remitted with the TPS.
     std::vector<std::pair<std::string, Decimal>> federales{{"TPS", tps_p}};
-    if (remise.avec_tvh) federales.emplace_back(rapport::CODE_TVH, tvh_p);
+    if (remise.avec_tvh) federales.emplace_back(rapport::CODE_TVH, t.percue(rapport::CODE_TVH));
     const int ltps_n = bloc(federales, "TPS", t.dep_tps, remise.avec_tvh ? "TPS et TVH" : "TPS", remise.federal);
     r = ltps_n + 2;
     const int ltvq_n = bloc({{"TVQ", tvq_p}}, "TVQ", t.dep_tvq, "TVQ", remise.tvq);
@@ -756,7 +755,8 @@ void onglet_sommaire(Classeur& wb, const std::string& debut, const std::string& 
         {"Ventes (avant taxes)", t.ventes},
         {"Dépenses (avant taxes)", t.dep_avant_taxes},
         {"Bénéfice (avant autres revenus)", t.ventes - t.dep_avant_taxes},
-        {remise.avec_tvh ? "TPS et TVH nettes (perçues − TPS payée)" : "TPS nette (perçue − payée)", remise.federal},
+        {remise.avec_tvh ? "TPS et TVH nettes (perçues − TPS payée)" : "TPS nette (perçue − payée)",
+         remise.federal},
         {"TVQ nette (perçue − payée)", remise.tvq},
     };
     for (const auto& [libelle, montant] : chiffres) {
