@@ -338,6 +338,22 @@ TEST_F(CarteDepense, TaxesSuggereesSelonLesTauxEnVigueurALaDate) {
     }
 }
 
+// A company that also collects the Ontario TVH: a Quebec receipt of 114,98
+// still holds 5,00 of TPS and 9,98 of TVQ, never a share of TVH.
+TEST_F(CarteDepense, SuggestionSansLaTvhDUneAutreProvince) {
+    test::entreprise_inscrite_quebec(c());
+    moteur::taxes::creer_taxe(c(), "TVH", "Taxe de vente harmonisée (Ontario)", 3);
+    moteur::taxes::saisir_taux(c(), "TVH", Decimal(13), "sous_total", "2020-01-01");
+    c().commit();
+    DialogueDepense d(c());
+    remplir(d, QStringLiteral("Divers"), QStringLiteral("114,98"), QStringLiteral("2025-06-30"));
+    emit champ(d, "montant")->editingFinished();
+    EXPECT_EQ(champ(d, "tps")->text(), "5,00");
+    EXPECT_EQ(champ(d, "tvq")->text(), "9,98");
+    ASSERT_TRUE(d._sauver());
+    EXPECT_EQ(compte("SELECT COUNT(*) FROM depense WHERE tps_payee=5 AND tvq_payee=9.98 AND montant_total=114.98"), 1);
+}
+
 TEST_F(CarteDepense, SuggestionSuitLaDateSansEcraserUneSaisie) {
     test::entreprise_inscrite_quebec(c());
     moteur::taxes::saisir_taux(c(), "TPS", Decimal(6), "sous_total", "2026-01-01");

@@ -87,7 +87,11 @@ TEST_F(OngletFacturesTest, CouleursLettresEtIconesParStatut) {
     s().paiement(payee, "2025-02-11", "12.50", "Interac");
     const auto retard = s().document(Document("facture", "2025-002", 2, "2025-02-02").de(roy_).montants("5", "5"));
     c().executer("UPDATE facture SET date_echeance='2025-06-29' WHERE id=?", {retard});
-    const auto recevoir = s().document(Document("note_credit", "NC-2025-001", 1, "2025-02-03").de(roy_));
+    // A credit note past its due date is still no debt: negative, never late.
+    const auto credit =
+        s().document(Document("note_credit", "NC-2025-001", 1, "2025-02-03").de(roy_).montants("10", "11.50"));
+    c().executer("UPDATE facture SET date_echeance='2025-03-05' WHERE id=?", {credit});
+    const auto recevoir = s().document(Document("facture", "2025-004", 4, "2025-02-03").de(roy_).montants("7", "8"));
     const auto soumission = s().document(Document("soumission", "S-2025-001", 1, "2025-02-04").de(roy_));
     const auto annulee = s().document(Document("facture", "2025-003", 3, "2025-02-05").de(roy_).en("annulee"));
     const auto b = brouillon("soumission");
@@ -100,7 +104,8 @@ TEST_F(OngletFacturesTest, CouleursLettresEtIconesParStatut) {
         {b, "✏", "(brouillon)", "S", "", "✏️ Brouillon", "#64748b", "brouillon"},
         {annulee, "👁", "2025-003", "F", "0 $", "⛔ Annulée", "#94a3b8", "annulee"},
         {soumission, "👁", "S-2025-001", "S", "0 $", "📄 Émise", "", "soumission"},
-        {recevoir, "👁", "NC-2025-001", "NC", "0 $", "🟠 À recevoir", "#ea580c", "a_recevoir"},
+        {recevoir, "👁", "2025-004", "F", "8 $", "🟠 À recevoir", "#ea580c", "a_recevoir"},
+        {credit, "👁", "NC-2025-001", "NC", "-11.5 $", "↩️ Note de crédit émise", "#475569", "note_credit"},
         {retard, "👁", "2025-002", "F", "5 $", "🛑 En retard", "#b42318", "en_retard"},
         {payee, "👁", "2025-001", "F", "12.5 $", "✅ Payée · 2025-02-11", "#067647", "payee"},
     };
@@ -383,6 +388,32 @@ TEST_F(OngletFacturesTest, RelanceDUneFactureEnRetard) {
     onglet_->relancer_sel();
     EXPECT_EQ(d.boite_no(0).texte, "La relance sert aux factures 🛑 EN RETARD — celle-ci n'en est pas une.");
     EXPECT_EQ(relance.size(), 1);
+}
+
+TEST_F(OngletFacturesTest, UneNoteDeCreditEchueNEstNiEnRetardNiRelancee) {
+    const auto credit =
+        s().document(Document("note_credit", "NC-2025-001", 1, "2025-02-02").de(roy_).montants("100", "114.98"));
+    c().executer("UPDATE facture SET date_echeance='2025-03-04' WHERE id=?", {credit});
+    onglet();
+    // Not among the late ones, found under its own filter entry.
+    onglet_->filtre_statut()->setCurrentIndex(onglet_->filtre_statut()->findData(QStringLiteral("en_retard")));
+    EXPECT_EQ(onglet_->tbl()->rowCount(), 0);
+    onglet_->filtre_statut()->setCurrentIndex(onglet_->filtre_statut()->findData(QStringLiteral("note_credit")));
+    ASSERT_EQ(onglet_->tbl()->rowCount(), 1);
+    EXPECT_EQ(onglet_->tbl()->item(0, 5)->text(), "-114.98 $");
+    EXPECT_EQ(onglet_->tbl()->item(0, 6)->text(), "↩️ Note de crédit émise");
+
+    QSignalSpy relance(onglet_.get(), &OngletFactures::courriel_relance);
+    test::DemandesScriptees d;
+    d.cliquer(QMessageBox::Ok);
+    choisir(credit);
+    onglet_->relancer_sel();
+    EXPECT_EQ(d.boite_no(0).texte, "La relance sert aux factures 🛑 EN RETARD — celle-ci n'en est pas une.");
+    EXPECT_EQ(relance.size(), 0);
+    // Nor does the dashboard count it as owed.
+    const moteur::factures::TableauBord tb = moteur::factures::tableau_bord(c());
+    EXPECT_EQ(tb.nb_retard, 0);
+    EXPECT_EQ(tb.a_recevoir, Decimal(0));
 }
 
 TEST_F(OngletFacturesTest, ModeAllegeBorneLaListe) {

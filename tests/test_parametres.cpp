@@ -462,7 +462,10 @@ TEST_F(Parametres, DePetitFournisseurAInscritEtRetour) {
     EXPECT_EQ(lu("SELECT no_tps FROM emetteur").texte(), "123 RT");
     EXPECT_EQ(lu("SELECT nom FROM taxe WHERE code='TVQ'").texte(), "Taxe de vente du Québec");
     EXPECT_EQ(lu("SELECT ordre FROM taxe WHERE code='TVQ'").entier(), 2);
-    EXPECT_EQ(lu("SELECT COUNT(*) FROM taux_taxe WHERE date_debut='2026-07-01' AND base='sous_total'").entier(), 2);
+    // The known Quebec rates start on the days they took effect.
+    EXPECT_EQ(lu("SELECT COUNT(*) FROM taux_taxe WHERE date_debut IN ('2008-01-01','2013-01-01') "
+                  "AND base='sous_total'").entier(),
+              2);
     EXPECT_EQ(lu("SELECT COUNT(*) FROM audit_taux WHERE utilisateur='⚙ Changement de régime'").entier(), 2);
     EXPECT_EQ(lu("SELECT regime || '|' || no_tvq || '|' || note FROM regime_historique").texte(),
               "inscrit|456 TQ|Changement via ⚙ Paramètres");

@@ -101,7 +101,8 @@ TEST_F(Taxes, ChangementDeRegimeToutOuRien) {
     EXPECT_EQ(taxes::changer_regime(conn(), inscrit), std::vector<std::string>{"TVQ"});
     conn().commit();
     EXPECT_EQ(t("SELECT nom FROM taxe WHERE code='TVQ'"), "Taxe de vente du Québec");
-    EXPECT_EQ(n("SELECT COUNT(*) FROM taux_taxe WHERE date_debut='2026-07-01'"), 1);
+    // The known TVQ rate starts on the day it took effect, not on the date of effect.
+    EXPECT_EQ(n("SELECT COUNT(*) FROM taux_taxe WHERE date_debut='2013-01-01'"), 1);
     EXPECT_EQ(t("SELECT no_tvq FROM regime_historique"), "222");
     // The same change again: no journal entry, no rate.
     EXPECT_TRUE(taxes::changer_regime(conn(), inscrit).empty());

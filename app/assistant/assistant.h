@@ -72,6 +72,8 @@ public:
     QLineEdit* taux_tvq = nullptr;
     QLineEdit* no_tps = nullptr;
     QLineEdit* no_tvq = nullptr;
+    // The day the registration took effect, optional (AAAA-MM-JJ).
+    QLineEdit* date_inscription = nullptr;
     QTableWidget* table_perso = nullptr;
     QLineEdit* prefixe = nullptr;
     QCheckBox* inclure_annee = nullptr;

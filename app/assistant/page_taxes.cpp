@@ -48,11 +48,16 @@ void AssistantConfiguration::_p_regime() {
     champ(taux_tvq, "taux_tvq", taux_suggere("TVQ"), "ex. 9,975");
     champ(no_tps, "no_tps", {}, "ex. 123456789 RT0001");
     champ(no_tvq, "no_tvq", {}, "ex. 1234567890 TQ0001");
+    champ(date_inscription, "date_inscription", {}, "AAAA-MM-JJ (facultatif)");
+    date_inscription->setToolTip(tr("Le jour où votre inscription aux taxes a pris effet. Laissé vide, vos taux "
+                                    "s'appliquent depuis leur entrée en vigueur (TPS 5 % : 2008, TVQ 9,975 % : "
+                                    "2013)."));
     auto* formulaire = new QFormLayout;
     formulaire->addRow(tr("Taux TPS (%)"), taux_tps);
     formulaire->addRow(tr("Taux TVQ (%)"), taux_tvq);
     formulaire->addRow(tr("No d'inscription TPS"), no_tps);
     formulaire->addRow(tr("No d'inscription TVQ"), no_tvq);
+    formulaire->addRow(tr("Inscrit depuis le"), date_inscription);
     boite->addLayout(formulaire);
 
     auto* avis = new QLabel(

@@ -79,6 +79,7 @@ EditeurFacture::EditeurFacture(moteur::bd::Connexion& conn_, std::optional<std::
     _construire_recurrence(lay);
     _construire_notes(lay);
     _construire_bas(lay);
+    _relier_totaux();
 
     _lot_codes(true);
     if (facture_id) {

@@ -55,7 +55,7 @@ QString couleur_statut(const std::string& code) {
     static const std::map<std::string, QString> couleurs{
         {"brouillon", QStringLiteral("#64748B")}, {"annulee", QStringLiteral("#94A3B8")},
         {"payee", QStringLiteral("#067647")},     {"en_retard", QStringLiteral("#B42318")},
-        {"a_recevoir", QStringLiteral("#EA580C")},
+        {"a_recevoir", QStringLiteral("#EA580C")}, {"note_credit", QStringLiteral("#475569")},
     };
     const auto it = couleurs.find(code);
     return it == couleurs.end() ? QString() : it->second;
@@ -120,7 +120,7 @@ void OngletFactures::construire_filtres(QHBoxLayout* barre) {
         {tr("Tous les statuts"), QString()},           {tr("🛑 En retard"), QStringLiteral("en_retard")},
         {tr("🟠 À recevoir"), QStringLiteral("a_recevoir")}, {tr("✅ Payées"), QStringLiteral("payee")},
         {tr("✏️ Brouillons"), QStringLiteral("brouillon")},  {tr("📄 Soumissions"), QStringLiteral("soumission")},
-        {tr("⛔ Annulées"), QStringLiteral("annulee")},
+        {tr("↩️ Notes de crédit"), QStringLiteral("note_credit")}, {tr("⛔ Annulées"), QStringLiteral("annulee")},
     };
     for (const auto& [libelle, code] : statuts) filtre_statut_->addItem(libelle, code);
     connect(filtre_statut_, &QComboBox::currentIndexChanged, this, garde([this] { recharger(); }));
@@ -223,7 +223,7 @@ void OngletFactures::remplir_table(const vues::ListeDocuments& liste) {
         if (d.etat.code == "payee" && d.date_paiement) statut += QStringLiteral(" · ") + q(*d.date_paiement);
         remplir_rangee(tbl_, r, tete,
                        {d.numero ? q(*d.numero) : tr("(brouillon)"), lettre_type(d.type_doc), q(d.nom),
-                        q(d.date_emission), d.numero ? q(d.total.texte_fixe()) + QStringLiteral(" $") : QString(),
+                        q(d.date_emission), d.numero ? q(d.total_affiche().texte_fixe()) + QStringLiteral(" $") : QString(),
                         statut});
         const QString couleur = couleur_statut(d.etat.code);
         if (!couleur.isEmpty()) {
