@@ -18,13 +18,23 @@ ChampDate::ChampDate(QDate date, QWidget* parent) : QDateEdit(date, parent) { in
 void ChampDate::installer() {
     setCalendarPopup(true);
     if (QLineEdit* ligne = lineEdit()) ligne->installEventFilter(this);
+}
+
+void ChampDate::armer_calendrier() {
+    if (calendrier_arme_) return;
+    QCalendarWidget* calendrier = calendarWidget();
+    if (calendrier == nullptr) return;
+    calendrier_arme_ = true;
     // The calendar's own typing reads the date in another form and gave
     // dates of 1752: what is typed goes to the field instead.
-    if (QCalendarWidget* calendrier = calendarWidget()) {
-        calendrier->setDateEditEnabled(false);
-        calendrier->installEventFilter(this);
-        for (QTableView* grille : calendrier->findChildren<QTableView*>()) grille->installEventFilter(this);
-    }
+    calendrier->setDateEditEnabled(false);
+    calendrier->installEventFilter(this);
+    for (QTableView* grille : calendrier->findChildren<QTableView*>()) grille->installEventFilter(this);
+}
+
+void ChampDate::mousePressEvent(QMouseEvent* ev) {
+    armer_calendrier();
+    QDateEdit::mousePressEvent(ev);
 }
 
 bool ChampDate::eventFilter(QObject* obj, QEvent* ev) {
@@ -66,6 +76,9 @@ bool ChampDate::separateur_deja_franchi(const QKeyEvent& touche) const {
 }
 
 void ChampDate::keyPressEvent(QKeyEvent* ev) {
+    const bool ouvre = ev->key() == Qt::Key_F4 || ((ev->modifiers() & Qt::AltModifier) &&
+                                                   (ev->key() == Qt::Key_Down || ev->key() == Qt::Key_Up));
+    if (ouvre) armer_calendrier();
     if (separateur_deja_franchi(*ev)) {
         ev->accept();
         return;

@@ -9,6 +9,7 @@
 #include <QDateEdit>
 
 class QKeyEvent;
+class QMouseEvent;
 
 namespace app::widgets_dates {
 
@@ -22,15 +23,21 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* ev) override;
+    void mousePressEvent(QMouseEvent* ev) override;
 
 private:
     void installer();
+    // The calendar is made when it first opens (a list of date fields opens
+    // sooner), and takes the field's handling of typed keys then.
+    void armer_calendrier();
     // A digit typed in the open calendar: the calendar closes and the field
     // takes the key, from its first section.
     bool taper_dans_le_champ(const QKeyEvent& touche);
     // True for a separator typed right after the same separator, which the
     // field passed by itself at the end of a full section.
     bool separateur_deja_franchi(const QKeyEvent& touche) const;
+
+    bool calendrier_arme_ = false;
 };
 
 }  // namespace app::widgets_dates
