@@ -5,6 +5,7 @@
 
 #include "app/editeur/editeur_facture.h"
 #include "app/editeur/totaux.h"
+#include "app/fiches/fiche_client.h"
 #include "app/commun/style.h"
 #include "app/commun/widgets_dates.h"
 
@@ -237,6 +238,54 @@ TEST_F(Editeur, UnDocumentDontLeClientFutArchiveLeGarde) {
     EXPECT_EQ(e.combo_client->currentText(), QStringLiteral("Roy, Anne (archivé)"));
     EXPECT_FALSE(e._est_occasionnel());
     EXPECT_EQ(e.contenu().client_id, roy);
+}
+
+TEST_F(Editeur, NouveauClientOuvreLaFicheEtChoisitLeClientEnregistre) {
+    const std::int64_t roy = client("Roy", "Anne");
+    EditeurFacture& f = ouvrir();
+    f.combo_client->setCurrentIndex(entree_client(occ_));
+    ASSERT_FALSE(f.nom_occ->isHidden());
+    auto* nouveau = f.findChild<QPushButton*>(QStringLiteral("b_nouveau_client"));
+    ASSERT_TRUE(nouveau);
+    {
+        // The card closed without a save leaves the client row as it was.
+        test::DemandesScriptees d;
+        d.executer_avec([&](QDialog& dlg) {
+            EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Client"));
+            EXPECT_EQ(dlg.parentWidget(), &f);
+            return QDialog::Rejected;
+        });
+        QTest::mouseClick(nouveau, Qt::LeftButton);
+        ASSERT_EQ(d.posees().size(), 1u);
+        EXPECT_EQ(f._client_id(), occ_);
+        EXPECT_FALSE(f.nom_occ->isHidden());
+    }
+    const std::int64_t avant = c().valeur("SELECT COUNT(*) FROM client").entier();
+    test::DemandesScriptees d;
+    d.executer_avec([](QDialog& dlg) {
+        auto& fiche = dynamic_cast<app::fiches::DialogueClient&>(dlg);
+        fiche.prenom->setText(QStringLiteral("Luc"));
+        fiche.nom_famille->setText(QStringLiteral("Gagnon"));
+        fiche.po->setChecked(true);
+        fiche.note_facture->setText(QStringLiteral("Merci Luc!"));
+        EXPECT_TRUE(fiche._sauver());
+        return QDialog::Accepted;
+    });
+    QTest::mouseClick(nouveau, Qt::LeftButton);
+    // Written and committed by the card; the editor reloads and selects it.
+    EXPECT_EQ(c().valeur("SELECT COUNT(*) FROM client").entier(), avant + 1);
+    const std::optional<std::int64_t> gagnon =
+        c().valeur("SELECT id FROM client WHERE nom_famille='Gagnon' AND prenom='Luc' AND actif=1").entier_opt();
+    ASSERT_TRUE(gagnon);
+    EXPECT_FALSE(c().transaction_ouverte());
+    EXPECT_EQ(f._client_id(), *gagnon);
+    EXPECT_EQ(f.combo_client->currentText(), QStringLiteral("Gagnon, Luc"));
+    EXPECT_GE(entree_client(roy), 0);
+    // The walk-in name hides; the new client's rules and printed note apply.
+    EXPECT_TRUE(f.nom_occ->isHidden());
+    EXPECT_TRUE(f._po_obligatoire);
+    EXPECT_EQ(f.po->placeholderText(), QStringLiteral("OBLIGATOIRE — exigé par ce client"));
+    EXPECT_EQ(f.note_client->toPlainText(), QStringLiteral("Merci Luc!"));
 }
 
 // ---------------------------------------------------------------- catalogue

@@ -267,7 +267,6 @@ TEST_F(Fenetre, LesEcrituresDuDemarrageNeComptentPas) {
 TEST_F(Fenetre, ChaqueEntreeExisteEtFaitSonTravail) {
     client();
     ouvrir();
-    const QString bientot = QStringLiteral("Bientôt disponible.");
     const struct {
         const char* chemin;
         Demande::Genre genre;
@@ -312,22 +311,14 @@ TEST_F(Fenetre, ChaqueEntreeExisteEtFaitSonTravail) {
         ASSERT_TRUE(action);
         EXPECT_TRUE(action->isEnabled());
         test::DemandesScriptees d;
-        if (k.genre == Demande::Genre::Boite) {
-            if (QString::fromUtf8(k.titre_ou_texte) == bientot) {
-                d.cliquer(QMessageBox::Ok);
-            } else {
-                d.echapper();
-            }
-        }
+        if (k.genre == Demande::Genre::Boite) d.echapper();
         if (k.genre == Demande::Genre::Dialogue) d.executer_avec([](QDialog&) { return QDialog::Rejected; });
         if (k.genre == Demande::Genre::FichierOuvrir || k.genre == Demande::Genre::FichierEnregistrer) d.choisir({});
         action->trigger();
         ASSERT_EQ(d.posees().size(), 1u);
         const Demande& q = d.posees().front();
         EXPECT_EQ(q.genre, k.genre);
-        if (k.genre == Demande::Genre::Boite && QString::fromUtf8(k.titre_ou_texte) == bientot) {
-            EXPECT_EQ(q.boite.texte, bientot);
-        } else if (k.titre_ou_texte) {
+        if (k.titre_ou_texte) {
             EXPECT_EQ(q.titre, QString::fromUtf8(k.titre_ou_texte));
         }
     }

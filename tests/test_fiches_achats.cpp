@@ -22,8 +22,10 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTest>
 #include <QTextEdit>
 
 namespace {
@@ -58,6 +60,37 @@ protected:
         taper(d, "libelle", QStringLiteral("Tournevis"));
     }
 };
+
+// ------------------------------------------------------------ Return in a field
+
+TEST_F(Cartes, EntreeDansUnChampNEnregistreNiArticleNiFournisseur) {
+    DialogueArticle article(c());
+    article_valide(article);
+    DialogueFournisseur fournisseur(c());
+    taper(fournisseur, "nom", QStringLiteral("Quincaillerie Roy"));
+    const struct {
+        QDialog* carte;
+        const char* champ;
+        const char* compte;
+    } cas[] = {
+        {&article, "prix", "SELECT COUNT(*) FROM article"},
+        {&fournisseur, "tel", "SELECT COUNT(*) FROM fournisseur"},
+    };
+    for (const auto& k : cas) {
+        SCOPED_TRACE(k.champ);
+        const std::int64_t avant = lu(k.compte).entier();
+        k.carte->show();
+        test::DemandesScriptees q;
+        QTest::keyClick(champ(*k.carte, k.champ), Qt::Key_Return);
+        EXPECT_EQ(lu(k.compte).entier(), avant);
+        EXPECT_TRUE(q.posees().empty());
+        EXPECT_TRUE(k.carte->isVisible());
+        for (const QPushButton* b : k.carte->findChildren<QPushButton*>()) {
+            EXPECT_FALSE(b->isDefault() || b->autoDefault()) << b->text().toStdString();
+        }
+        k.carte->hide();
+    }
+}
 
 // ------------------------------------------------------------ article card
 

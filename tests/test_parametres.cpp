@@ -27,6 +27,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTest>
 #include <QTextEdit>
 
 #include <memory>
@@ -154,6 +155,22 @@ TEST_F(Parametres, SortirApresUneSauvegardeNeDemandeRien) {
 }
 
 // ---------------------------------------------------------------- company page
+
+TEST_F(Parametres, EntreeDansUnChampNAppuieSurAucunBouton) {
+    emetteur();
+    ouvrir();
+    d().show();
+    DemandesScriptees q;
+    for (const char* nom : {"telephone", "nom_commercial"}) {
+        QTest::keyClick(w<QLineEdit>(QString::fromLatin1(nom)), Qt::Key_Return);
+    }
+    // Neither "+ Ajouter…" nor a page's save: nothing asked, nothing written.
+    EXPECT_TRUE(q.posees().empty());
+    EXPECT_TRUE(d().isVisible());
+    for (const QPushButton* b : d().findChildren<QPushButton*>()) {
+        EXPECT_FALSE(b->isDefault() || b->autoDefault()) << b->text().toStdString();
+    }
+}
 
 TEST_F(Parametres, EntrepriseEnregistreCeQuElleMontre) {
     emetteur();

@@ -180,16 +180,23 @@ void OngletFactures::recharger_filtre_client() {
 }
 
 void OngletFactures::remplir_filtre_client() {
-    const QSignalBlocker bloque(filtre_client_);
-    const QVariant choisi = filtre_client_->currentData();
-    filtre_client_->clear();
-    filtre_client_->addItem(tr("Tous les clients"), QVariant());
-    for (const vues::ClientFiltre& c : vues::clients_filtre(conn())) {
-        filtre_client_->addItem(q(c.affichage), QVariant::fromValue<qlonglong>(c.id));
+    bool retombe = false;
+    {
+        const QSignalBlocker bloque(filtre_client_);
+        const QVariant choisi = filtre_client_->currentData();
+        filtre_client_->clear();
+        filtre_client_->addItem(tr("Tous les clients"), QVariant());
+        for (const vues::ClientFiltre& c : vues::clients_filtre(conn())) {
+            filtre_client_->addItem(q(c.affichage), QVariant::fromValue<qlonglong>(c.id));
+        }
+        // The client chosen before stays chosen; one archived since is no
+        // longer offered, and the filter falls back to every client.
+        const int index = choisi.isNull() ? 0 : filtre_client_->findData(choisi);
+        retombe = index < 0;
+        filtre_client_->setCurrentIndex(std::max(index, 0));
     }
-    // The client chosen before stays chosen, even if it was since archived.
-    const int index = choisi.isNull() ? 0 : filtre_client_->findData(choisi);
-    filtre_client_->setCurrentIndex(std::max(index, 0));
+    // The list shows what the filter shows.
+    if (retombe) recharger();
 }
 
 QComboBox* OngletFactures::filtre_client() {

@@ -103,6 +103,8 @@ DialogueParametres::DialogueParametres(moteur::bd::ConnexionActive& source, QWid
     // Every page is filled: what the fields hold now is what is stored.
     for (std::size_t i = 0; i < groupes_.size(); ++i) noter_groupe(i);
     gestion::garder_par_test(this, [this] { return _a_change(); }, [this] { return _sauver_tout(); });
+    // Return in a field never presses a button ("+ Ajouter…", a page's save).
+    gestion::sans_bouton_par_defaut(this);
 }
 
 moteur::bd::Connexion& DialogueParametres::conn() { return source_.courante(); }

@@ -412,12 +412,18 @@ void DialogueParametres::_desinstaller() {
         moteur::desinstallation::generer_script(liste, fs::path(QCoreApplication::applicationFilePath().toStdString()));
     information(this, tr("Désinstallation"),
                 tr("Le logiciel va se fermer; l'effacement se termine tout seul dans quelques secondes."));
-    qApp->setProperty("desinstallation", true);
     if (!moteur::desinstallation::lancer_script(script)) {
+        // Nothing started: the program stays exactly as it was, and its next
+        // closing makes its usual backup.
+        std::error_code ignore;
+        fs::remove(script, ignore);
+        fs::remove(script.parent_path(), ignore);
         avertissement(this, tr("Désinstallation"),
                       tr("L'effacement n'a pas pu démarrer : rien n'a été effacé. Le logiciel reste ouvert."));
         return;
     }
+    // The script waits for the program to end: no backup of what it wipes.
+    qApp->setProperty("desinstallation", true);
     QCoreApplication::quit();
 }
 

@@ -135,7 +135,7 @@ public:
     QString _bilan_sauvegarde(const std::string& derniere, const moteur::sauvegarde::Reglages& cfg);
     _FenetreAPropos* _fen_apropos() const { return fen_apropos_; }
 
-    // --- Windows of later work: they say "Bientôt disponible." for now -------
+    // --- New records, imports, exports, reports and the year end -------------
     // (the import, export, report, package and year-end actions are in
     // rapports_annee.cpp)
     void nouvelle_facture();
@@ -150,7 +150,6 @@ public:
     void _paquet_comptable(const std::optional<QString>& du = {}, const std::optional<QString>& au = {});
     void _fermer_annee();
     void _annees_fermees();
-    void _bientot();
 
 public slots:
     // --- Vault (actions_coffre.cpp), called by name from the security page ----
