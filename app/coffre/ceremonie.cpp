@@ -72,7 +72,7 @@ DialogueCeremonie::DialogueCeremonie(QWidget* parent) : QDialog(parent) {
     form_je->addRow(tr("Tapez « JE COMPRENDS »"), je);
     lay->addLayout(form_je);
 
-    auto* note = new QLabel(QString::fromUtf8(securite_contenu::TEXTE_BITLOCKER));
+    auto* note = new QLabel(QString::fromUtf8(securite_contenu::TEXTE_CHIFFREMENT_DISQUE));
     note->setWordWrap(true);
     note->setStyleSheet(QStringLiteral("background:#FFF7ED;border:1px solid #FDBA74;padding:8px;border-radius:6px"));
     lay->addWidget(note);

@@ -210,7 +210,7 @@ const std::vector<Lecon>& lecons() {
               .onglet = 4,
               .texte = "L'onglet <b>🔐 Sécurité</b> : le coffre chiffre vos données avec un mot de passe que personne "
                        "ne peut récupérer — imprimez la feuille de récupération. Pour tout l'ordinateur, pensez aussi "
-                       "à BitLocker."},
+                       "au chiffrement du disque de votre système."},
              {.ecran = "main",
               .texte = "Vous changez d'ordinateur? Sauvegardez ici, puis choisissez « Restaurer » au premier démarrage "
                        "sur le nouveau poste. ⚠ Travaillez à <b>UN SEUL endroit à la fois</b> : si vos données ont "

@@ -259,8 +259,8 @@ void DialogueParametres::_raccourci_bureau() {
                         .arg(QString::fromStdString(raccourci->stem().string())));
     } else {
         information(this, tr("Raccourci"),
-                    tr("Impossible de créer le raccourci ici.\n\nVous pouvez le faire à la main : clic droit sur le "
-                       "dossier → Envoyer vers → Bureau."));
+                    tr("Impossible de créer le raccourci ici.\n\nVous pouvez le faire à la main : dans le gestionnaire "
+                       "de fichiers, glissez le dossier sur votre Bureau en tenant Ctrl + Maj (un lien, pas une copie)."));
     }
 }
 

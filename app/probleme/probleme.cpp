@@ -21,10 +21,9 @@ const char* const DESTINATAIRE = "soutien@varnel.example";
 
 const char* const COMMENT_CAPTURE =
     "<b>Comment faire une capture d'écran vous-même</b> (si vous préférez, ou si le logiciel est figé) :<br>"
-    "• <b>Windows + Maj + S</b> : vous choisissez la zone à photographier, puis <b>Ctrl + V</b> pour la coller dans "
-    "votre courriel.<br>"
-    "• <b>Touche « Impr. écran »</b> (en haut à droite du clavier) : photographie tout l'écran, puis <b>Ctrl + "
-    "V</b>.<br>"
+    "• <b>Touche « Impr. écran »</b> (en haut à droite du clavier) : l'outil de capture de votre système s'ouvre — "
+    "choisissez la zone ou tout l'écran; l'image se colle dans votre courriel avec <b>Ctrl + V</b>, et une copie "
+    "se range dans votre dossier Images.<br>"
     "• Ou tout simplement : <b>prenez une photo de l'écran avec votre téléphone</b> — ça marche très bien aussi.";
 
 namespace {
