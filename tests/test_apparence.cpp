@@ -5,6 +5,7 @@
 #include "support/fenetre_test.h"
 
 #include "app/apercu/apercu_facture.h"
+#include "app/coffre/ceremonie.h"
 #include "app/coffre/feuille_secours.h"
 #include "app/commun/style.h"
 #include "app/editeur/editeur_facture.h"
@@ -146,6 +147,18 @@ TEST_F(Theme, UnEmojiNeChangeNiLaHauteurNiLaLigneDeBase) {
         EXPECT_EQ(emoji.sizeHint().height(), taille.height()) << texte;
         emoji.resize(taille);
         EXPECT_EQ(lignes_d_encre(emoji.grab().toImage()), reference) << texte;
+    }
+}
+
+// The vault's activation: the two password fields and the "JE COMPRENDS"
+// field in one column.
+TEST_F(Theme, LesChampsDeLaCeremonieSontAlignes) {
+    app::coffre::DialogueCeremonie dlg;
+    dlg.show();
+    laisser_placer();
+    for (QLineEdit* champ : {dlg.m2, dlg.je}) {
+        EXPECT_EQ(champ->mapTo(&dlg, QPoint()).x(), dlg.m1->mapTo(&dlg, QPoint()).x()) << champ->objectName().toStdString();
+        EXPECT_EQ(champ->width(), dlg.m1->width()) << champ->objectName().toStdString();
     }
 }
 

@@ -12,6 +12,7 @@
 
 #include <QComboBox>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,6 +22,11 @@
 #include <QVBoxLayout>
 
 namespace app::assistant {
+
+namespace {
+// Taxes the custom table shows without scrolling.
+constexpr int LIGNES_TAXES_VISIBLES = 4;
+}  // namespace
 
 void AssistantConfiguration::_p_regime() {
     auto* page = new PageValidee([this] { return _valide_regime(); });
@@ -76,12 +82,31 @@ void AssistantConfiguration::_p_regime() {
     table_perso = new QTableWidget(0, 4);
     table_perso->setObjectName("table_perso");
     table_perso->setHorizontalHeaderLabels({tr("Code"), tr("Nom"), tr("Taux (%)"), tr("Base")});
-    table_perso->horizontalHeader()->setStretchLastSection(true);
+    // The name takes the room; the base is as wide as its menu.
+    QHeaderView* entete = table_perso->horizontalHeader();
+    entete->setStretchLastSection(false);
+    entete->setSectionResizeMode(QHeaderView::ResizeToContents);
+    entete->setSectionResizeMode(1, QHeaderView::Stretch);
+    table_perso->verticalHeader()->setVisible(false);
+    // Room for a few taxes in sight, the header included.
+    table_perso->setMinimumHeight(entete->sizeHint().height() +
+                                  LIGNES_TAXES_VISIBLES * table_perso->verticalHeader()->defaultSectionSize() +
+                                  2 * table_perso->frameWidth());
     boite->addWidget(table_perso);
     auto* ajouter = new QPushButton(tr("Ajouter une taxe"));
     ajouter->setObjectName("ajout_taxe_perso");
     connect(ajouter, &QPushButton::clicked, this, garde([this] { _ajout_taxe_perso(); }));
-    boite->addWidget(ajouter);
+    auto* retirer = new QPushButton(tr("Retirer la taxe"));
+    retirer->setObjectName("retrait_taxe_perso");
+    retirer->setEnabled(false);
+    connect(retirer, &QPushButton::clicked, this, garde([this] { _retrait_taxe_perso(); }));
+    connect(table_perso, &QTableWidget::currentCellChanged, retirer,
+            [retirer](int ligne) { retirer->setEnabled(ligne >= 0); });
+    auto* boutons = new QHBoxLayout;
+    boutons->addWidget(ajouter);
+    boutons->addWidget(retirer);
+    boutons->addStretch(1);
+    boite->addLayout(boutons);
     addPage(page);
 }
 
@@ -91,6 +116,12 @@ void AssistantConfiguration::_ajout_taxe_perso() {
     auto* base = new QComboBox;
     base->addItems({"sous_total", "sous_total_plus_taxes_avant"});
     table_perso->setCellWidget(ligne, 3, base);
+    table_perso->setCurrentCell(ligne, 0);
+}
+
+void AssistantConfiguration::_retrait_taxe_perso() {
+    const int ligne = table_perso->currentRow();
+    if (ligne >= 0) table_perso->removeRow(ligne);
 }
 
 // Two custom taxes with one code could never both be stored: refused here,

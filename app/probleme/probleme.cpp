@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTextBrowser>
 #include <QTextEdit>
 #include <QVBoxLayout>
@@ -130,7 +131,7 @@ void DialogueProbleme::_voir_contenu() {
     QDialog d(this);
     d.setWindowTitle(tr("Voici exactement ce qui sera envoyé"));
     style::agrandissable(&d);
-    d.resize(700, 560);
+    d.resize(900, 780);
     auto* lay = new QVBoxLayout(&d);
     lay->addWidget(etiquette_riche(tr("<b>Rien d'autre que ceci ne sort de votre ordinateur.</b><br>Aucune autre donnée "
                                       "de votre comptabilité n'est jointe."),
@@ -146,15 +147,22 @@ void DialogueProbleme::_voir_contenu() {
                                      "de la retirer."),
                                   &d));
         if (_cible != nullptr) {
+            // At its own size, scrolled: a reduced photo hides the very names
+            // and amounts the user is asked to look for.
             auto* apercu = new QLabel(&d);
             apercu->setObjectName(QStringLiteral("apercu_photo"));
-            apercu->setPixmap(_cible->grab().scaled(640, 200, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-            lay->addWidget(apercu);
+            apercu->setPixmap(_cible->grab());
+            auto* defilement = new QScrollArea(&d);
+            defilement->setWidget(apercu);
+            lay->addWidget(defilement, 2);
         }
     }
     auto* fermer = new QPushButton(tr("Fermer"), &d);
     connect(fermer, &QPushButton::clicked, &d, &QDialog::accept);
-    lay->addWidget(fermer);
+    auto* bas = new QHBoxLayout;
+    bas->addStretch(1);
+    bas->addWidget(fermer);
+    lay->addLayout(bas);
     demandes().executer(d);
 }
 
