@@ -150,6 +150,29 @@ TEST_F(Theme, UnEmojiNeChangeNiLaHauteurNiLaLigneDeBase) {
     }
 }
 
+// A plain text that wraps keeps all its lines inside its label.
+TEST_F(Theme, UnTexteReplieResteDansSonCadre) {
+    QLabel texte(QStringLiteral("📅 Votre fin d'année (2026-12-31) arrive dans 14 jours — un bon moment pour "
+                                "rassembler vos reçus et prévenir votre comptable. Pensez à noter votre odomètre!"));
+    texte.setWordWrap(true);
+    texte.resize(260, texte.heightForWidth(260));
+    texte.show();
+    laisser_placer();
+    const QImage image = texte.grab().toImage();
+    int haut = -1;
+    int bas = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qGray(image.pixel(x, y)) >= 128) continue;
+            if (haut < 0) haut = y;
+            bas = y;
+        }
+    }
+    EXPECT_GE(haut, 0);
+    EXPECT_LT(haut, texte.fontMetrics().height());
+    EXPECT_LT(bas, image.height() - 1) << "the last line runs out of the label";
+}
+
 // The vault's activation: the two password fields and the "JE COMPRENDS"
 // field in one column.
 TEST_F(Theme, LesChampsDeLaCeremonieSontAlignes) {

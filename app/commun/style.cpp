@@ -115,7 +115,9 @@ public:
     // whole line above the text of the buttons and tabs beside it.
     void drawItemText(QPainter* peintre, const QRect& rect, int alignement, const QPalette& palette, bool actif,
                       const QString& texte, QPalette::ColorRole role) const override {
-        if ((alignement & Qt::AlignVCenter) == 0 || texte.contains(QLatin1Char('\n'))) {
+        // Only a single line: a wrapped text keeps the layout of all its lines.
+        if ((alignement & Qt::AlignVCenter) == 0 || (alignement & Qt::TextWordWrap) != 0 ||
+            texte.contains(QLatin1Char('\n'))) {
             QProxyStyle::drawItemText(peintre, rect, alignement, palette, actif, texte, role);
             return;
         }
