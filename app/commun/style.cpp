@@ -7,8 +7,8 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QFont>
-#include <QLabel>
 #include <QFontMetrics>
+#include <QLabel>
 #include <QPainter>
 #include <QProxyStyle>
 #include <QPushButton>

@@ -17,9 +17,9 @@
 #include "moteur/documents/factures.h"
 
 #include <QDialog>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
-#include <QHBoxLayout>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QToolButton>
