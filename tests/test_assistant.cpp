@@ -17,6 +17,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QPushButton>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -229,6 +230,25 @@ TEST_F(Assistant, TaxesPersonnaliseesEtLeursRefus) {
     EXPECT_EQ(taxes.lignes[0][0].texte(), "ECO");
     EXPECT_EQ(taxes.lignes[1][0].texte(), "HEB");
     EXPECT_EQ(taxes.lignes[1][2].texte(), "sous_total_plus_taxes_avant");
+}
+
+// A custom tax typed by mistake goes with "Retirer la taxe"; the button waits
+// for a row to be chosen.
+TEST_F(Assistant, UneTaxePersonnaliseeSeRetire) {
+    auto* retirer = a().findChild<QPushButton*>(QStringLiteral("retrait_taxe_perso"));
+    ASSERT_TRUE(retirer);
+    EXPECT_FALSE(retirer->isEnabled());
+    ligne_perso("ECO", "Écotaxe", "1,5");
+    ligne_perso("ERR", "Erreur", "9");
+    ligne_perso("HEB", "Hébergement", "3,5");
+    EXPECT_TRUE(retirer->isEnabled());
+    a().table_perso->setCurrentCell(1, 1);
+    retirer->click();
+    ASSERT_EQ(a().table_perso->rowCount(), 2);
+    EXPECT_EQ(a().table_perso->item(0, 0)->text(), "ECO");
+    EXPECT_EQ(a().table_perso->item(1, 0)->text(), "HEB");
+    while (a().table_perso->rowCount() > 0) retirer->click();
+    EXPECT_FALSE(retirer->isEnabled());
 }
 
 TEST_F(Assistant, ApercuDeLaNumerotationEtPremierNumeroDonne) {

@@ -139,8 +139,8 @@ TEST_F(Editeur, UneFactureEtUneSoumissionNeuvesOuvrentAvecLeursDefauts) {
     EXPECT_TRUE(s.note_client->placeholderText().contains(QStringLiteral("sur la soumission")));
 }
 
-// The buttons stay in sight under the scrolling document, and the primary
-// ones keep their colour there.
+// The buttons stay in sight under the scrolling document, and the one
+// primary, "Finaliser…", keeps its colour there.
 TEST_F(Editeur, LesBoutonsDuBasRestentEnVueEtGardentLeurCouleur) {
     struct Theme {
         Theme() { app::style::appliquer(*qApp); }
@@ -152,7 +152,8 @@ TEST_F(Editeur, LesBoutonsDuBasRestentEnVueEtGardentLeurCouleur) {
     for (QPushButton* b : {e.b_enregistrer, e.b_finaliser}) {
         EXPECT_FALSE(defilement->isAncestorOf(b)) << b->text().toStdString();
         const QImage image = b->grab().toImage();
-        EXPECT_EQ(image.pixelColor(4, image.height() / 2), QColor(QStringLiteral("#2563EB"))) << b->text().toStdString();
+        const QColor attendue(b == e.b_finaliser ? QStringLiteral("#2563EB") : QStringLiteral("#FFFFFF"));
+        EXPECT_EQ(image.pixelColor(4, image.height() / 2), attendue) << b->text().toStdString();
     }
 }
 

@@ -576,6 +576,22 @@ TEST_F(FicheClient, CarnetDeLivraison) {
     EXPECT_EQ(lignes(f.carnet_liv), (QStringList{QStringLiteral("Chantier"),
                                                  QStringLiteral("Entrepôt — 12, rue du Port Rimouski G5L 1A1")}));
     {
+        // "Annuler" leaves the small form without writing.
+        test::DemandesScriptees d;
+        d.executer_avec([](QDialog& dlg) {
+            dlg.findChild<QLineEdit*>()->setText(QStringLiteral("Annulée"));
+            QPushButton* annuler = nullptr;
+            for (QPushButton* b : dlg.findChildren<QPushButton*>()) {
+                if (b->text() == QStringLiteral("Annuler")) annuler = b;
+            }
+            EXPECT_NE(annuler, nullptr);
+            if (annuler) annuler->click();
+            return dlg.result();
+        });
+        f._ajouter_adresse();
+    }
+    EXPECT_EQ(compter("SELECT COUNT(*) FROM adresse_livraison WHERE nom='Annulée'"), 0);
+    {
         // A failed insert says so and offers the typed address again.
         c().script("CREATE TRIGGER adresse_refusee BEFORE INSERT ON adresse_livraison BEGIN SELECT RAISE(ABORT, 'plein'); END");
         test::DemandesScriptees d;

@@ -303,6 +303,7 @@ TEST_F(Probleme, LaPhotoEstPriseBoiteCachee) {
 }
 
 TEST_F(Probleme, LApercuMontreLeTexteEtLaPhoto) {
+    cible_.resize(1000, 700);
     DialogueProbleme d(nullptr, nullptr, &cible_);
     d.details->setPlainText(QStringLiteral("Plantage"));
     d.sujet->setText(QStringLiteral("Sujet jamais montré"));
@@ -314,7 +315,12 @@ TEST_F(Probleme, LApercuMontreLeTexteEtLaPhoto) {
             const QString texte = apercu.findChild<QTextBrowser*>()->toPlainText();
             EXPECT_TRUE(texte.startsWith(QStringLiteral("Plantage\n")));
             EXPECT_FALSE(texte.contains(QStringLiteral("Sujet jamais montré")));
-            EXPECT_EQ(apercu.findChild<QLabel*>(QStringLiteral("apercu_photo")) != nullptr, photo);
+            const auto* vignette = apercu.findChild<QLabel*>(QStringLiteral("apercu_photo"));
+            EXPECT_EQ(vignette != nullptr, photo);
+            // At the window's own size, so names and amounts can be read.
+            if (vignette) {
+                EXPECT_EQ(vignette->pixmap().size(), cible_.grab().size());
+            }
             return int(QDialog::Accepted);
         });
         d._voir_contenu();

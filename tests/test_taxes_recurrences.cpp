@@ -19,6 +19,7 @@
 #include "moteur/documents/taxes.h"
 #include "moteur/fiches/listes.h"
 
+#include <QColor>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -282,8 +283,11 @@ TEST_F(Recurrences, ListeLesModelesSeulement) {
     EXPECT_EQ(fen->windowTitle(), QStringLiteral("Factures récurrentes"));
     ASSERT_EQ(fen->table->rowCount(), 3);
     EXPECT_EQ(ligne(fen->table, 0), (QStringList{"Bêta", "mensuelle", ""}));
-    EXPECT_EQ(ligne(fen->table, 1), (QStringList{"Gamma", "", "2026-05-01"}));
+    // Gamma's date has come (today is 2026-06-15): flagged; Alpha's has not.
+    EXPECT_EQ(ligne(fen->table, 1), (QStringList{"Gamma", "", "⚠ 2026-05-01 — due, à préparer"}));
+    EXPECT_EQ(fen->table->item(1, 2)->foreground().color(), QColor(QStringLiteral("#B42318")));
     EXPECT_EQ(ligne(fen->table, 2), (QStringList{"Alpha", "mensuelle", "2026-07-01"}));
+    EXPECT_FALSE(fen->table->item(2, 2)->font().bold());
 
     // No current row: both actions do nothing.
     DemandesScriptees q;

@@ -101,6 +101,8 @@ public:
     bool _valide_entreprise();
     bool _valide_regime();
     void _ajout_taxe_perso();
+    // Takes the current row out of the custom taxes.
+    void _retrait_taxe_perso();
     moteur::Json _cfg_numerotation() const;
     void _maj_apercu();
     void _tic_compteur();

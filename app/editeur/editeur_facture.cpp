@@ -115,7 +115,8 @@ void EditeurFacture::_construire_bas(QVBoxLayout* lay) {
     lbl_statut = gestion::lbl_statut(this);
     lbl_statut->setObjectName(QStringLiteral("lbl_statut"));
     for (QAbstractButton* b : boite->buttons()) {
-        if (b->text() == tr("Enregistrer")) b_enregistrer = qobject_cast<QPushButton*>(b);
+        // "Finaliser…" is the editor's one primary action.
+        if (b->text() == tr("Enregistrer")) b_enregistrer = style::ordinaire(qobject_cast<QPushButton*>(b));
         b->setObjectName(b->text() == tr("Enregistrer") ? QStringLiteral("b_enregistrer") : QStringLiteral("b_sortir"));
     }
     b_visualiser = boite->addButton(tr("👁 Visualiser"), QDialogButtonBox::ActionRole);

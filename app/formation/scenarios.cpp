@@ -212,7 +212,7 @@ const std::vector<Lecon>& lecons() {
               .onglet = 4,
               .texte = "L'onglet <b>🔐 Sécurité</b> : le coffre chiffre vos données avec un mot de passe que personne "
                        "ne peut récupérer — imprimez la feuille de secours. Pour tout l'ordinateur, pensez aussi "
-                       "à BitLocker."},
+                       "au chiffrement du disque de votre système."},
              {.ecran = "main",
               .texte = "Vous changez d'ordinateur? Sauvegardez ici, puis, au premier démarrage sur le nouveau poste, "
                        "choisissez « J'ai déjà des données Zelo — les reprendre d'une sauvegarde… ». ⚠ Travaillez à "

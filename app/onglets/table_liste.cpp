@@ -27,6 +27,8 @@ QString tr(const char* texte) { return QCoreApplication::translate("app::onglets
 
 constexpr char FORMAT_DATE[] = "yyyy-MM-dd";
 constexpr int PRECISION_COLONNES = 60;
+// Above and below a row's line of text, in pixels.
+constexpr int HAUTEUR_MARGE_LIGNE = 8;
 
 // The date the calendar last gave a period field; the field keeps it while
 // the user leaves it alone.
@@ -67,6 +69,9 @@ QTableWidget* table_liste(const QStringList& colonnes, int etirer, QWidget* pare
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setAlternatingRowColors(true);
     table->verticalHeader()->setVisible(false);
+    // A line of text and the cell's padding: a dozen rows fit on a laptop's screen.
+    table->verticalHeader()->setMinimumSectionSize(0);
+    table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + HAUTEUR_MARGE_LIGNE);
     // Column widths are measured on the first rows only: measuring the text
     // of hundreds of rows made each reload of a long list wait.
     table->horizontalHeader()->setResizeContentsPrecision(PRECISION_COLONNES);

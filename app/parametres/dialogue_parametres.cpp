@@ -117,17 +117,16 @@ void DialogueParametres::closeEvent(QCloseEvent* ev) {
 
 // ------------------------------------------------------------ a page's save row
 
-QDialogButtonBox* DialogueParametres::boutons_page(const QString& nom, std::function<bool()> sauver) {
-    auto* boite = new QDialogButtonBox;
-    QPushButton* enregistrer = style::primaire(boite->addButton(tr("Enregistrer"), QDialogButtonBox::ActionRole));
+QHBoxLayout* DialogueParametres::pied_page(const QString& nom, std::function<bool()> sauver, QLabel*& statut) {
+    // Leaving is the dialog's own button, under the tabs: a page only saves.
+    auto* enregistrer = style::primaire(new QPushButton(tr("Enregistrer")));
     enregistrer->setObjectName(QStringLiteral("b_sauver_") + nom);
     connect(enregistrer, &QPushButton::clicked, this, garde([sauver = std::move(sauver)] { sauver(); }));
-    QPushButton* sortir = boite->addButton(tr("Sortir"), QDialogButtonBox::RejectRole);
-    sortir->setObjectName(QStringLiteral("b_sortir_") + nom);
-    connect(sortir, &QPushButton::clicked, this, garde([this] {
-                if (gestion::confirmer_fermeture(this, [this] { return _sauver_tout(); })) accept();
-            }));
-    return boite;
+    statut = statut_page(nom);
+    auto* rangee = new QHBoxLayout;
+    rangee->addWidget(statut, 1);
+    rangee->addWidget(enregistrer);
+    return rangee;
 }
 
 QLabel* DialogueParametres::statut_page(const QString& nom) {
@@ -164,6 +163,13 @@ void DialogueParametres::surveiller(const QString& cle, std::vector<QWidget*> ch
 }
 
 void DialogueParametres::noter_groupe(std::size_t i) { groupes_[i].etat = etat_de(groupes_[i].champs); }
+
+bool DialogueParametres::sauver_si_change(const QString& cle) {
+    for (Groupe& g : groupes_) {
+        if (g.cle == cle && etat_de(g.champs) != g.etat && !g.sauver()) return false;
+    }
+    return true;
+}
 
 void DialogueParametres::noter_sauve(const QString& cle) {
     for (std::size_t i = 0; i < groupes_.size(); ++i) {
