@@ -206,6 +206,37 @@ TEST_F(CoffreEcrans, ChiffrementInterrompuLaisseLaBaseLisible) {
     EXPECT_EQ(lire(cf::chemin_journal()).find(MDP.toStdString()), std::string::npos);
 }
 
+TEST_F(CoffreEcrans, TerminerLActivationMontreUneNouvelleFeuilleAvantCoffreActif) {
+    client();
+    // An activation cut after the vault file was written: its first key was never shown.
+    const std::string premiere = cf::creer(MDP.toStdString());
+    app::FenetrePrincipale& f = ouvrir();
+    ASSERT_TRUE(en_clair(base_fichier()));
+    const std::int64_t avant = clients(std::nullopt);
+    test::DemandesScriptees q;
+    QString nouvelle;
+    q.saisir(MDP).executer_avec(lire_feuille(nouvelle)).cliquer(QMessageBox::Ok);
+    f._coffre_terminer_activation();
+    // The password, the sheet, then "Coffre actif": in that order, nothing else.
+    ASSERT_EQ(q.posees().size(), 3u);
+    EXPECT_EQ(q.posees()[0].genre, test::Demande::Genre::Texte);
+    EXPECT_EQ(q.posees()[1].genre, test::Demande::Genre::Dialogue);
+    EXPECT_EQ(q.posees()[1].titre, QStringLiteral("Votre feuille de secours — à imprimer MAINTENANT"));
+    EXPECT_EQ(q.posees()[1].parent, &f);
+    EXPECT_EQ(q.posees()[2].titre, QStringLiteral("Coffre actif ✅"));
+    // The sheet's key is the vault's only recovery key; the base is encrypted.
+    ASSERT_FALSE(nouvelle.isEmpty());
+    EXPECT_NE(nouvelle.toStdString(), premiere);
+    EXPECT_TRUE(cf::deverrouiller(std::nullopt, nouvelle.toStdString()));
+    EXPECT_FALSE(cf::deverrouiller(std::nullopt, premiere));
+    EXPECT_FALSE(en_clair(base_fichier()));
+    const std::optional<std::string> cle = cf::deverrouiller(MDP.toStdString());
+    ASSERT_TRUE(cle);
+    EXPECT_EQ(clients(cle), avant);
+    EXPECT_EQ(f._cle_coffre, cle);
+    EXPECT_EQ(lire(cf::chemin_journal()).find(nouvelle.toStdString()), std::string::npos);
+}
+
 class CoffreActif : public CoffreEcrans {
 protected:
     void SetUp() override {

@@ -1,5 +1,7 @@
 #include "support/environnement.h"
 
+#include "app/onglets/onglet_clients.h"
+
 #include "moteur/commun/horloge.h"
 #include "moteur/demarrage/demarrage.h"
 #include "moteur/demarrage/demo.h"
@@ -8,6 +10,8 @@
 #include "moteur/documents/factures.h"
 #include "moteur/stockage/chemins.h"
 #include "moteur/stockage/config.h"
+
+#include <QTableWidget>
 
 #include <set>
 
@@ -144,6 +148,16 @@ TEST_F(DemoComplete, ClientsNotesEtExemptions) {
     ASSERT_EQ(courriel.size(), 1U);
     EXPECT_EQ(courriel[0]["client_id"].entier(), cl[0]["id"].entier());
     EXPECT_EQ(courriel[0]["principal"].entier(), 1);
+    // The clients list shows the address that documents are sent to.
+    app::onglets::OngletClients onglet(c());
+    QTableWidget* t = onglet.tbl_cli();
+    bool vu = false;
+    for (int r = 0; r < t->rowCount(); ++r) {
+        if (t->item(r, 1)->text() != QStringLiteral("Luc Exemple")) continue;
+        EXPECT_EQ(t->item(r, 5)->text().toStdString(), courriel[0]["courriel"].texte());
+        vu = true;
+    }
+    EXPECT_TRUE(vu);
 
     std::map<std::string, std::string> exemptions;
     for (const auto& l : lignes(

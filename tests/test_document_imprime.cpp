@@ -10,6 +10,7 @@
 #include "moteur/commun/erreurs.h"
 #include "moteur/commun/noms_fichiers.h"
 #include "moteur/documents/factures.h"
+#include "moteur/documents/taxes.h"
 #include "moteur/rapports/pdf.h"
 #include "moteur/stockage/chemins.h"
 #include "moteur/stockage/config.h"
@@ -287,6 +288,48 @@ TEST_F(Rendu, UnBrouillonEstimeSesTaxesEtMontreLeLogoCourant) {
                 c().valeur("SELECT total FROM facture WHERE id=?", {id}).decimal().est_zero());
 }
 
+// A draft prints the taxes its issue will charge: the client's exemptions
+// tax by tax, no line for a tax it does not owe, the same total.
+TEST_F(Rendu, UnBrouillonNEstimeQueLesTaxesQueLEmissionCharge) {
+    moteur::taxes::creer_taxe(c(), "TVH", "TVH", 3);
+    moteur::taxes::saisir_taux(c(), "TVH", D("13"), "sous_total", "2020-01-01");
+    const std::int64_t quebec = s().client("Luc Exemple");
+    moteur::taxes::poser_exemptions(c(), "client", quebec, {"TVH"}, std::string("Client au Québec"));
+    const std::int64_t ontario = s().client("Constructions Ltd");
+    moteur::taxes::poser_exemptions(c(), "client", ontario, {"TPS", "TVQ"}, std::string("Client en Ontario"));
+    const std::int64_t bande = s().client("Conseil de bande", std::string("Statut autochtone"));
+    c().executer("UPDATE client SET exonere=1 WHERE id=?", {bande});
+    c().commit();
+    const struct {
+        std::int64_t client;
+        std::vector<const char*> estimees;
+        std::vector<const char*> absentes;
+        const char* total;
+    } cas[] = {
+        {quebec, {"TPS (5 %) ", "TVQ (9.975 %) "}, {"TVH"}, "<b>295.62 $</b>"},
+        {ontario, {"TVH (13 %) "}, {"TPS (", "TVQ ("}, "<b>290.86 $</b>"},
+        {bande, {}, {"TPS (", "TVQ (", "TVH (", "estimée"}, "<b>259.53 $</b>"},
+    };
+    for (const auto& k : cas) {
+        SCOPED_TRACE(k.total);
+        const std::int64_t id = brouillon("facture", k.client);
+        const QString html = construire_html(c(), id);
+        for (const char* e : k.estimees) EXPECT_TRUE(contient(html, QString::fromUtf8(e) + "<span style"));
+        for (const char* a : k.absentes) EXPECT_FALSE(contient(html, QString::fromUtf8(a)));
+        EXPECT_TRUE(contient(html, QString::fromUtf8(k.total)));
+        // Issued, it prints the same total, frozen.
+        emis(id);
+        EXPECT_TRUE(contient(construire_html(c(), id), QString::fromUtf8(k.total)));
+    }
+    // Dated where no rate is in force: no tax line at all (its issue is refused).
+    const std::int64_t ancien = brouillon("facture", quebec);
+    c().executer("UPDATE facture SET date_emission='2019-06-01' WHERE id=?", {ancien});
+    c().commit();
+    const QString html = construire_html(c(), ancien);
+    EXPECT_FALSE(contient(html, "estimée"));
+    EXPECT_TRUE(contient(html, "<b>259.53 $</b>"));
+}
+
 TEST_F(Rendu, ChaqueSorteEtChaqueStatut) {
     const std::int64_t soumission = brouillon("soumission");
     c().executer("UPDATE facture SET date_echeance='2025-07-30' WHERE id=?", {soumission});
@@ -311,7 +354,7 @@ TEST_F(Rendu, ChaqueSorteEtChaqueStatut) {
     } cas[] = {
         {soumission, "<b>SOUMISSION</b>", "À payer avant le"},
         {credit, "<b>NOTE DE CRÉDIT</b>", "PAYÉE"},
-        {credit, "<b>À payer avant le : 2025-07-31</b>", "estimée"},
+        {credit, "<b>NOTE DE CRÉDIT</b>", "À payer avant le"},  // a credit note owes nothing
         {payee, "color:#067647;font-weight:bold;font-size:11pt'>PAYÉE le 2025-07-02</td>", "2025-06-20</td>"},
         {partielle, "<b>FACTURE</b>", "PAYÉE"},
     };

@@ -17,6 +17,7 @@
 #include "moteur/securite/sauvegarde.h"
 #include "moteur/stockage/chemins.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 
@@ -286,10 +287,18 @@ TEST_F(FinAnnee, PaquetApresLaCeremonieTientToutSesFichiers) {
 TEST_F(FinAnnee, PaquetDuMenuPourUnePeriodeOuverteResteNeutre) {
     auto& f = ouvrir();
     test::DemandesScriptees d;
-    // No closed year: the last completed fiscal year is offered (2025 on 2026-06-15).
-    d.executer_avec([](QDialog& dlg) {
+    // No closed year: the last completed fiscal year is offered (2025 on 2026-06-15),
+    // under one line saying what the package holds and where it goes.
+    const QString ou = QString::fromStdString(dossier_paquet().parent_path().string());
+    d.executer_avec([&](QDialog& dlg) {
         EXPECT_EQ(test::trouver<app::widgets_dates::ChampDate>(dlg, QStringLiteral("du"))->date(), QDate(2025, 1, 1));
         EXPECT_EQ(test::trouver<app::widgets_dates::ChampDate>(dlg, QStringLiteral("au"))->date(), QDate(2025, 12, 31));
+        QStringList textes;
+        for (QLabel* l : dlg.findChildren<QLabel*>()) textes << l->text();
+        const QString tout = textes.join(QLatin1Char('\n'));
+        EXPECT_TRUE(tout.contains(QStringLiteral("Un rapport Excel, le PDF de chaque document et une copie de vos données")))
+            << tout.toStdString();
+        EXPECT_TRUE(tout.contains(ou)) << tout.toStdString();
         return int(QDialog::Accepted);
     });
     d.cliquer(QMessageBox::Ok);

@@ -135,6 +135,30 @@ TEST_F(Fiches, DepensesListeEtTotauxDuMoteur) {
     EXPECT_EQ(onglet.lbl_tot_d()->text(), "Total 164.98 $ · TPS 5.00 $ · TVQ 9.98 $ · Avant taxes 150.00 $");
 }
 
+TEST_F(Fiches, LesDepensesSuiventLeCalendrierTantQueLaPeriodeNEstPasChoisie) {
+    moteur::horloge::fixer(QDateTime(QDate(2025, 12, 31), QTime(17, 0)));
+    s().depense(test::Depense("2025-12-31", "10"));
+    c().commit();
+    onglets::OngletDepenses onglet(c());
+    ASSERT_EQ(onglet.tbl_dep()->rowCount(), 1);
+    moteur::horloge::fixer(QDateTime(QDate(2026, 1, 2), QTime(9, 0)));
+    s().depense(test::Depense("2026-01-02", "25"));
+    c().commit();
+    onglet.recharger();
+    EXPECT_EQ(onglet.d_du()->date(), QDate(2026, 1, 1));
+    EXPECT_EQ(onglet.d_au()->date(), QDate(2026, 1, 2));
+    EXPECT_EQ(colonne(onglet.tbl_dep(), 1), (QStringList{"2026-01-02"}));
+    EXPECT_EQ(onglet.lbl_tot_d()->text(), "Total 25.00 $ · TPS 0.00 $ · TVQ 0.00 $ · Avant taxes 25.00 $");
+    // A period the user set stays, even the next day.
+    onglet.d_du()->setDate(QDate(2025, 12, 1));
+    onglet.d_au()->setDate(QDate(2025, 12, 31));
+    moteur::horloge::fixer(QDateTime(QDate(2026, 1, 3), QTime(9, 0)));
+    onglet.recharger();
+    EXPECT_EQ(onglet.d_du()->date(), QDate(2025, 12, 1));
+    EXPECT_EQ(onglet.d_au()->date(), QDate(2025, 12, 31));
+    EXPECT_EQ(colonne(onglet.tbl_dep(), 1), (QStringList{"2025-12-31"}));
+}
+
 TEST_F(Fiches, ModeAllegeBorneLesDepensesPasLeurTotal) {
     for (int i = 0; i < 130; ++i) s().depense(test::Depense("2025-02-01", "1"));
     moteur::machine::appliquer(c(), true);
@@ -370,14 +394,13 @@ TEST_F(Fiches, OuvertureDesFiches) {
     }
 }
 
-TEST_F(Fiches, SansFenetrePourRepondreCEstBientotDisponible) {
+TEST_F(Fiches, LaCreationEstUneDemandeALaFenetre) {
+    // The tab asks the window that holds it; alone, it shows no box of its own.
     onglets::OngletCatalogue catalogue(c());
     test::DemandesScriptees d;
-    d.cliquer(QMessageBox::Ok);
-    bouton(&catalogue, "Nouvel article")->click();
-    EXPECT_EQ(d.boite_no(0).texte, "Bientôt disponible.");
     QSignalSpy nouveau(&catalogue, &onglets::OngletCatalogue::nouvel_article);
     bouton(&catalogue, "Nouvel article")->click();
+    EXPECT_TRUE(d.posees().empty());
     EXPECT_EQ(nouveau.size(), 1);
 }
 

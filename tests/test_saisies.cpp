@@ -21,15 +21,7 @@ namespace {
 
 Decimal D(const char* texte) { return Decimal::depuis_texte(texte); }
 
-// The sentence an action is refused with, or "(accepté)".
-std::string refus(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const ErreurValidation& e) {
-        return e.what();
-    }
-    return "(accepté)";
-}
+using test::refus;
 
 }  // namespace
 
@@ -104,6 +96,43 @@ TEST(Saisies, NombresDeQuinzeChiffresSignificatifsAuPlus) {
     }
     EXPECT_EQ(refus([] { saisies::nombre(D("0.3333333333333333"), "Quantité"); }),
               "Quantité invalide : « 0.3333333333333333 » (au plus 15 chiffres significatifs).");
+}
+
+TEST(Saisies, PrixEtQuantitesJusquAQuatreDecimales) {
+    struct Cas {
+        const char* texte;
+        const char* message;  // nullptr when accepted
+    };
+    const Cas cas[] = {
+        {"0.335", nullptr},
+        {"19.995", nullptr},
+        {"12.3450", nullptr},
+        {"0.0001", nullptr},
+        {"12.34500000", nullptr},  // trailing zeros are no decimals
+        {"99999999999.9999", nullptr},
+        {"-3.125", nullptr},
+        {"0.00001", "Prix unitaire invalide : « 0.00001 » (au plus quatre décimales)."},
+        {"19.99555", "Prix unitaire invalide : « 19.99555 » (au plus quatre décimales)."},
+        {"123456789012.3456",
+         "Prix unitaire invalide : « 123456789012.3456 » (au plus 15 chiffres significatifs)."},
+        {"1000000000000", "Prix unitaire hors limites : « 1000000000000 » (au plus 999 999 999 999,99 en valeur "
+                          "absolue)."},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.texte);
+        EXPECT_EQ(refus([&] { saisies::unitaire(D(c.texte), "Prix unitaire"); }), c.message ? c.message : "(accepté)");
+    }
+
+    // Checked as typed: the sentence quotes the text, and only a number that
+    // breaks the rule is refused there (no number at all is named at save).
+    EXPECT_EQ(saisies::refus_unitaire("19,99555", "Prix"),
+              std::optional<std::string>("Prix invalide : « 19,99555 » (au plus quatre décimales)."));
+    EXPECT_EQ(saisies::refus_unitaire("9,97500000000000001", "Quantité"),
+              std::optional<std::string>(
+                  "Quantité invalide : « 9,97500000000000001 » (au plus quatre décimales)."));
+    EXPECT_EQ(saisies::refus_unitaire("1 234,5678", "Prix"), std::nullopt);
+    EXPECT_EQ(saisies::refus_unitaire("", "Prix"), std::nullopt);
+    EXPECT_EQ(saisies::refus_unitaire("douze", "Prix"), std::nullopt);
 }
 
 // ---------------------------------------------------------------- where they enter
@@ -227,10 +256,12 @@ TEST_F(EntreesMoteur, MontantsRefusesPartout) {
          "Montant du paiement hors limites : « 10000000000000000000000000 » (au plus 999 999 999 999,99 en valeur "
          "absolue).",
          "paiement"},
-        {"prix", [&] { factures::ajouter_ligne(conn(), draft, "x", D("1"), D("0.001")); },
-         "Prix unitaire invalide : « 0.001 » (au plus deux décimales).", "ligne_facture"},
+        {"prix", [&] { factures::ajouter_ligne(conn(), draft, "x", D("1"), D("0.00001")); },
+         "Prix unitaire invalide : « 0.00001 » (au plus quatre décimales).", "ligne_facture"},
         {"quantité", [&] { factures::ajouter_ligne(conn(), draft, "x", D("1234567890.1234567"), D("1")); },
-         "Quantité invalide : « 1234567890.1234567 » (au plus 15 chiffres significatifs).", "ligne_facture"},
+         "Quantité invalide : « 1234567890.1234567 » (au plus quatre décimales).", "ligne_facture"},
+        {"quantité longue", [&] { factures::ajouter_ligne(conn(), draft, "x", D("123456789012.3456"), D("1")); },
+         "Quantité invalide : « 123456789012.3456 » (au plus 15 chiffres significatifs).", "ligne_facture"},
         {"montant de ligne", [&] { factures::ajouter_ligne(conn(), draft, "x", D("100000"), D("99999999.99")); },
          "Montant de la ligne hors limites : « 9999999999000.00 » (au plus 999 999 999 999,99 en valeur absolue).",
          "ligne_facture"},

@@ -103,7 +103,10 @@ ApercuFacture::~ApercuFacture() = default;
 
 void ApercuFacture::_construire_boutons() {
     auto* boite = new QDialogButtonBox(this);
-    auto* b_pdf = style::primaire(boite->addButton(tr("Enregistrer en PDF…"), QDialogButtonBox::ActionRole));
+    // Marked before the box takes it in: the box styles a button as it adds it.
+    auto* b_pdf = style::primaire(new QPushButton(tr("Enregistrer en PDF…"), this));
+    b_pdf->setObjectName(QStringLiteral("b_pdf"));
+    boite->addButton(b_pdf, QDialogButtonBox::ActionRole);
     connect(b_pdf, &QPushButton::clicked, this, garde([this] { _pdf(); }));
     auto* b_imprimer = boite->addButton(tr("Imprimer…"), QDialogButtonBox::ActionRole);
     connect(b_imprimer, &QPushButton::clicked, this, garde([this] { _imprimer(); }));

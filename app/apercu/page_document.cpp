@@ -190,7 +190,8 @@ QString chiffre(const moteur::Decimal& montant) {
 
 QString assembler(const PageDocument& p) {
     QString due;
-    if (!p.echeance.empty() && p.type_doc != "soumission")
+    // Only an invoice is paid: a quote or a credit note owes nothing by a date.
+    if (!p.echeance.empty() && p.type_doc == "facture")
         due = QStringLiteral("<br><b>") + tr("À payer avant le : ") + _e(p.echeance) + QStringLiteral("</b>");
     QString po;
     if (!p.bon_commande.empty()) po = QStringLiteral("<br>") + tr("Bon de commande : ") + _e(p.bon_commande);

@@ -121,17 +121,14 @@ std::string motif_exoneration(moteur::bd::Connexion& conn, std::int64_t client_i
     return (*c)["motif_exoneration"].texte_opt().value_or(std::string());
 }
 
-// A draft's taxes as they would be at its date: the taxable lines at the
-// rates in force, each row marked as an estimate.
+// A draft's taxes as its issue would freeze them on its date (today when it
+// has none): the client's exemptions, each line's nature and article, each
+// row marked as an estimate.
 std::vector<TaxeImprimee> estimation(moteur::bd::Connexion& conn, const dl::Document& doc) {
-    Decimal base;
-    for (const dl::Ligne& l : doc.lignes)
-        if (!l.est_texte() && (l.nature == "taxable" || l.nature.empty())) base = base + l.montant;
     const std::string date =
         rempli(doc.entete.date_emission) ? *doc.entete.date_emission : moteur::horloge::aujourdhui_iso();
     std::vector<TaxeImprimee> taxes;
-    for (const moteur::taxes::TaxeCalculee& t :
-         moteur::taxes::calculer(base, moteur::taxes::taux_en_vigueur(conn, date)))
+    for (const moteur::taxes::TaxeCalculee& t : dl::taxes_estimees(conn, doc, date).taxes)
         taxes.push_back({t.code, t.taux.texte_fixe(), t.montant, true});
     return taxes;
 }
@@ -144,26 +141,21 @@ void remplir_lignes_et_totaux(moteur::bd::Connexion& conn, const dl::Document& d
         p.lignes.push_back({l.est_texte(), l.description, l.quantite.texte_fixe(), l.prix_unitaire, l.montant});
         if (!l.est_texte()) somme_lignes = somme_lignes + l.montant;
     }
+    for (const dl::Taxe& t : doc.taxes) p.taxes.push_back({t.code, t.taux.texte_fixe(), t.montant, false});
+    // A draft without stored taxes (a quote re-totalled has some) shows the
+    // taxes its issue would charge, and no line for a tax it would not.
+    if (f.est_brouillon() && doc.taxes.empty()) p.taxes = estimation(conn, doc);
     const std::string motif = motif_exoneration(conn, doc.client.id);
-    if (doc.taxes.empty() && doc.client.exonere && inscrit) p.exemption = motif;
+    if (p.taxes.empty() && doc.client.exonere && inscrit) p.exemption = motif;
 
-    Decimal taxes_stockees;
-    for (const dl::Taxe& t : doc.taxes) {
-        p.taxes.push_back({t.code, t.taux.texte_fixe(), t.montant, false});
-        taxes_stockees = taxes_stockees + t.montant;
-    }
     if (!f.est_brouillon()) {
         p.sous_total = f.sous_total.value_or(Decimal());
         p.total = f.total.value_or(Decimal());
         return;
     }
+    Decimal taxes;
+    for (const TaxeImprimee& t : p.taxes) taxes = taxes + t.montant;
     p.sous_total = somme_lignes;
-    Decimal taxes = taxes_stockees;
-    if (doc.taxes.empty() && inscrit && !doc.client.exonere) {
-        p.taxes = estimation(conn, doc);
-        taxes = Decimal();
-        for (const TaxeImprimee& t : p.taxes) taxes = taxes + t.montant;
-    }
     p.total = somme_lignes + taxes;
 }
 

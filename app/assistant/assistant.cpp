@@ -104,6 +104,7 @@ Json AssistantConfiguration::donnees() const {
     d["taux_tvq"] = taux_tvq->text().toStdString();
     d["no_tps"] = no_tps->text().toStdString();
     d["no_tvq"] = no_tvq->text().toStdString();
+    d["date_inscription"] = date_inscription->text().toStdString();
     d["taxes_perso"] = taxes_perso();
     d["numerotation"] = _cfg_numerotation();
     d["textes"] = std::move(textes);

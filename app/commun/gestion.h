@@ -66,6 +66,11 @@ bool confirmer_fermeture(QDialog* dlg, const SurSauver& sur_sauver);
 // (lbl_statut) and the guard on the close button and Escape. A second call
 // on the same dialog makes a new label and replaces the close handling.
 QDialogButtonBox* boutons_sauver_sortir(QDialog* dlg, SurSauver sur_sauver);
+// A form's Return belongs to its fields: no push button of `dlg` is its
+// default or becomes one by itself, those it holds now and those it holds
+// when it is shown. A button reached with Tab still answers Space.
+void sans_bouton_par_defaut(QDialog* dlg);
+
 // "Sauvegardé ✓ HH:MM" in the status label, and a new snapshot when watched.
 void marquer_sauve(QDialog* dlg);
 

@@ -93,8 +93,19 @@ void Formation::_fermer_ecrans_precedents(const QString& ecran_voulu) {
     p.activateWindow();
 }
 
+QWidget* Formation::_widget_propre(QWidget* fenetre, const QString& nom) {
+    if (!fenetre) return nullptr;
+    for (QWidget* w : fenetre->findChildren<QWidget*>(nom)) {
+        if (w->window() == fenetre) return w;
+    }
+    return nullptr;
+}
+
 void Formation::_ouvrir_onglet(QWidget* fenetre, int index) {
-    auto* onglets = fenetre ? fenetre->findChild<QTabWidget*>(QStringLiteral("onglets")) : nullptr;
+    // The main window's tabs are the ones it shows now, whatever a rebuild left behind.
+    auto* principale = qobject_cast<FenetrePrincipale*>(fenetre);
+    QTabWidget* onglets = principale ? principale->onglets()
+                                     : qobject_cast<QTabWidget*>(_widget_propre(fenetre, QStringLiteral("onglets")));
     if (onglets && index >= 0 && index < onglets->count()) onglets->setCurrentIndex(index);
 }
 

@@ -72,7 +72,7 @@ void Formation::_montrer() {
     if (etape.agrandir) _demontrer_agrandir(f);
     // The enlargement runs pending events: the user may have quit meanwhile.
     if (!bulle || !f) return;
-    QWidget* cible = etape.widget.isEmpty() ? nullptr : f->findChild<QWidget*>(etape.widget);
+    QWidget* cible = etape.widget.isEmpty() ? nullptr : _widget_propre(f, etape.widget);
     bulle->lbl_ou->setText(_ou_suis_je());
     bulle->lbl->setText(QStringLiteral("👉 ") + etape.texte);
     _placer(f, cible);

@@ -81,14 +81,12 @@ DialogueParametres::DialogueParametres(moteur::bd::ConnexionActive& source, QWid
     // on a modest screen instead of behind scrolling arrows.
     onglets->tabBar()->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 10px 12px; }"));
 
-    using Constructeur = QWidget* (DialogueParametres::*)();
-    const Constructeur pages[] = {
-        &DialogueParametres::_onglet_entreprise, &DialogueParametres::_onglet_taxes,
-        &DialogueParametres::_onglet_impression, &DialogueParametres::_onglet_sauvegarde,
-        &DialogueParametres::_onglet_securite,   &DialogueParametres::_onglet_mes_listes,
-        &DialogueParametres::_onglet_fin_annee,  &DialogueParametres::_onglet_desinstallation,
+    // Built in this order (a braced list is evaluated left to right).
+    QWidget* const pages[] = {
+        _onglet_entreprise(), _onglet_taxes(),    _onglet_impression(), _onglet_sauvegarde(),
+        _onglet_securite(),   _onglet_mes_listes(), _onglet_fin_annee(), _onglet_desinstallation(),
     };
-    for (std::size_t i = 0; i < std::size(pages); ++i) onglets->addTab(defilant((this->*pages[i])()), titre_onglet(i));
+    for (std::size_t i = 0; i < std::size(pages); ++i) onglets->addTab(defilant(pages[i]), titre_onglet(i));
     onglets->setCurrentIndex(index_onglet(onglet));
     lay->addWidget(onglets, 1);
 
@@ -105,6 +103,8 @@ DialogueParametres::DialogueParametres(moteur::bd::ConnexionActive& source, QWid
     // Every page is filled: what the fields hold now is what is stored.
     for (std::size_t i = 0; i < groupes_.size(); ++i) noter_groupe(i);
     gestion::garder_par_test(this, [this] { return _a_change(); }, [this] { return _sauver_tout(); });
+    // Return in a field never presses a button ("+ Ajouter…", a page's save).
+    gestion::sans_bouton_par_defaut(this);
 }
 
 moteur::bd::Connexion& DialogueParametres::conn() { return source_.courante(); }
@@ -117,17 +117,16 @@ void DialogueParametres::closeEvent(QCloseEvent* ev) {
 
 // ------------------------------------------------------------ a page's save row
 
-QDialogButtonBox* DialogueParametres::boutons_page(const QString& nom, std::function<bool()> sauver) {
-    auto* boite = new QDialogButtonBox;
-    QPushButton* enregistrer = style::primaire(boite->addButton(tr("Enregistrer"), QDialogButtonBox::ActionRole));
+QHBoxLayout* DialogueParametres::pied_page(const QString& nom, std::function<bool()> sauver, QLabel*& statut) {
+    // Leaving is the dialog's own button, under the tabs: a page only saves.
+    auto* enregistrer = style::primaire(new QPushButton(tr("Enregistrer")));
     enregistrer->setObjectName(QStringLiteral("b_sauver_") + nom);
     connect(enregistrer, &QPushButton::clicked, this, garde([sauver = std::move(sauver)] { sauver(); }));
-    QPushButton* sortir = boite->addButton(tr("Sortir"), QDialogButtonBox::RejectRole);
-    sortir->setObjectName(QStringLiteral("b_sortir_") + nom);
-    connect(sortir, &QPushButton::clicked, this, garde([this] {
-                if (gestion::confirmer_fermeture(this, [this] { return _sauver_tout(); })) accept();
-            }));
-    return boite;
+    statut = statut_page(nom);
+    auto* rangee = new QHBoxLayout;
+    rangee->addWidget(statut, 1);
+    rangee->addWidget(enregistrer);
+    return rangee;
 }
 
 QLabel* DialogueParametres::statut_page(const QString& nom) {
@@ -164,6 +163,13 @@ void DialogueParametres::surveiller(const QString& cle, std::vector<QWidget*> ch
 }
 
 void DialogueParametres::noter_groupe(std::size_t i) { groupes_[i].etat = etat_de(groupes_[i].champs); }
+
+bool DialogueParametres::sauver_si_change(const QString& cle) {
+    for (Groupe& g : groupes_) {
+        if (g.cle == cle && etat_de(g.champs) != g.etat && !g.sauver()) return false;
+    }
+    return true;
+}
 
 void DialogueParametres::noter_sauve(const QString& cle) {
     for (std::size_t i = 0; i < groupes_.size(); ++i) {

@@ -163,7 +163,8 @@ QWidget* DialogueParametres::_onglet_sauvegarde() {
                        STYLE_CONSEIL));
 
     auto* actions = new QHBoxLayout;
-    auto* maintenant = style::primaire(new QPushButton(tr("Sauvegarder maintenant")));
+    // The page's one primary action is its "Enregistrer".
+    auto* maintenant = new QPushButton(tr("Sauvegarder maintenant"));
     maintenant->setObjectName(QStringLiteral("b_sauver_maintenant"));
     auto* tester = new QPushButton(tr("🧪 Tester ma sauvegarde"));
     tester->setObjectName(QStringLiteral("b_tester"));
@@ -191,9 +192,7 @@ QWidget* DialogueParametres::_onglet_sauvegarde() {
     _lbl_derniere = new QLabel(tr("Dernière sauvegarde : %1").arg(derniere.empty() ? tr("jamais") : QString::fromStdString(derniere)));
     _lbl_derniere->setObjectName(QStringLiteral("_lbl_derniere"));
     f->addRow(QString(), _lbl_derniere);
-    f->addRow(QString(), boutons_page(QStringLiteral("sauvegarde"), [this] { return _sauver_reglages(); }));
-    _lbl_sauvegarde = statut_page(QStringLiteral("sauvegarde"));
-    f->addRow(QString(), _lbl_sauvegarde);
+    f->addRow(QString(), pied_page(QStringLiteral("sauvegarde"), [this] { return _sauver_reglages(); }, _lbl_sauvegarde));
     surveiller(QStringLiteral("sauvegarde"), {mode, dossier, dossier2}, [this] { return _sauver_reglages(); });
     return page;
 }
@@ -260,8 +259,8 @@ void DialogueParametres::_raccourci_bureau() {
                         .arg(QString::fromStdString(raccourci->stem().string())));
     } else {
         information(this, tr("Raccourci"),
-                    tr("Impossible de créer le raccourci ici.\n\nVous pouvez le faire à la main : clic droit sur le "
-                       "dossier → Envoyer vers → Bureau."));
+                    tr("Impossible de créer le raccourci ici.\n\nVous pouvez le faire à la main : dans le gestionnaire "
+                       "de fichiers, glissez le dossier sur votre Bureau en tenant Ctrl + Maj (un lien, pas une copie)."));
     }
 }
 

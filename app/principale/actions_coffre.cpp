@@ -57,6 +57,16 @@ struct Effaceur {
     ~Effaceur() { cf::effacer_texte(texte); }
 };
 
+// A new recovery key sealed with the password, shown on its sheet; false
+// when the password was refused (the former key then still holds).
+bool nouvelle_feuille(QWidget* parent, const std::string& mdp) {
+    std::optional<std::string> secours = cf::nouvelle_cle_secours(mdp);
+    if (!secours) return false;
+    const Effaceur efface_secours{*secours};
+    coffre::feuille_secours(parent, QString::fromStdString(*secours));
+    return true;
+}
+
 }  // namespace
 
 void FenetrePrincipale::rouvrir_selon_fichier() {
@@ -136,6 +146,7 @@ void FenetrePrincipale::_coffre_terminer_activation() {
         if (!secret) return;
         const Effaceur efface_secret{*secret};
         std::optional<std::string> cle = cf::deverrouiller(*secret);
+        const bool par_mot_de_passe = cle.has_value();
         if (!cle) cle = cf::deverrouiller(std::nullopt, *secret);
         if (!cle) {
             avertissement(this, tr("Coffre"), tr("Mot de passe ou clé refusé — rien n'a changé."));
@@ -152,6 +163,14 @@ void FenetrePrincipale::_coffre_terminer_activation() {
                 if (!moteur::bd::est_chiffree(base)) cf::chiffrer_base(base, *cle);
                 moteur::bd::CLE_SESSION.definir(*cle);
             });
+        }
+        // The interrupted activation never showed its recovery key: the user
+        // gets a new one in hand before the vault is said to be on. A key
+        // typed here is one the user holds already, and stays valid.
+        if (par_mot_de_passe && !nouvelle_feuille(this, *secret)) {
+            avertissement(this, tr("Coffre"),
+                          tr("La feuille de secours n'a pas pu être faite : demandez-en une nouvelle dans ⚙ "
+                             "Paramètres → 🔐 Sécurité."));
         }
         annoncer_coffre_actif();
         rafraichir();
@@ -222,13 +241,9 @@ void FenetrePrincipale::_coffre_nouvelle_feuille() {
                                                       tr("Votre mot de passe (l'ANCIENNE feuille mourra à l'instant) :"));
         if (!mdp) return;
         const Effaceur efface_mdp{*mdp};
-        std::optional<std::string> secours = cf::nouvelle_cle_secours(*mdp);
-        if (!secours) {
+        if (!nouvelle_feuille(this, *mdp)) {
             avertissement(this, tr("Coffre"), tr("Mot de passe refusé — l'ancienne feuille reste valide."));
-            return;
         }
-        const Effaceur efface_secours{*secours};
-        coffre::feuille_secours(this, QString::fromStdString(*secours));
     });
 }
 

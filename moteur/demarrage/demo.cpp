@@ -6,6 +6,7 @@
 #include "moteur/demarrage/premier_demarrage.h"
 #include "moteur/documents/factures.h"
 #include "moteur/documents/taxes.h"
+#include "moteur/fiches/clients.h"
 #include "moteur/fiches/depenses.h"
 #include "moteur/plateforme/plateforme.h"
 #include "moteur/stockage/bd.h"
@@ -192,8 +193,10 @@ private:
         c_[7] = client("Example Consulting", "en", "entreprise", "1500 Trans-Canada Hwy, Pointe-Claire QC",
                        "CAS DE DÉMO — client servi en ANGLAIS (sa langue suit sur les documents), taxes normales.");
 
-        conn_.executer("INSERT INTO client_courriel (client_id, courriel, principal) VALUES (?,?,1)",
-                       {c_[1], "luc@courriel-exemple.example"});
+        // Shown in the clients list and used to send him his documents.
+        const std::string courriel = "luc@courriel-exemple.example";
+        conn_.executer("UPDATE client SET courriel_affiche=? WHERE id=?", {courriel, c_[1]});
+        clients::ecrire_courriel_principal(conn_, c_[1], courriel);
 
         for (int n : {1, 2, 6, 7}) taxes::poser_exemptions(conn_, "client", c_[n], {"TVH"}, quebec);
         taxes::poser_exemptions(conn_, "client", c_[5], {"TPS", "TVQ"}, std::string("Client en Ontario — la TVH remplace TPS/TVQ"));

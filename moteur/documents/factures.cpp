@@ -138,8 +138,8 @@ bd::Ligne lire_article(bd::Connexion& conn, std::int64_t article_id) {
 std::int64_t ajouter_ligne(bd::Connexion& conn, std::int64_t facture_id, const std::optional<std::string>& description,
                            const Decimal& quantite, const Decimal& prix_unitaire, const std::string& nature,
                            std::optional<std::int64_t> article_id, const std::string& type_ligne) {
-    saisies::nombre(quantite, "Quantité");
-    saisies::montant(prix_unitaire, "Prix unitaire");
+    saisies::unitaire(quantite, "Quantité");
+    saisies::unitaire(prix_unitaire, "Prix unitaire");
     LigneAInserer l{article_id, {}, {}, type_ligne, description, quantite, prix_unitaire, nature};
     if (article_id) {
         const bd::Ligne article = lire_article(conn, *article_id);
@@ -155,8 +155,8 @@ std::int64_t ajouter_ligne(bd::Connexion& conn, std::int64_t facture_id, const s
 }
 
 std::int64_t ajouter_ligne_saisie(bd::Connexion& conn, std::int64_t facture_id, const LigneSaisie& ligne) {
-    saisies::nombre(ligne.quantite, "Quantité");
-    saisies::montant(ligne.prix_unitaire, "Prix unitaire");
+    saisies::unitaire(ligne.quantite, "Quantité");
+    saisies::unitaire(ligne.prix_unitaire, "Prix unitaire");
     LigneAInserer l{ligne.article_id, {}, {}, ligne.type_ligne, ligne.description,
                     ligne.quantite,   ligne.prix_unitaire, ligne.nature};
     if (ligne.article_id) {
@@ -218,21 +218,20 @@ Emission emettre(bd::Connexion& conn, std::int64_t facture_id, const std::option
     }
     const auto client = conn.premiere("SELECT * FROM client WHERE id=?", {doc["client_id"]});
 
+    // The taxes first, as the editor and the preview showed them: a tax that
+    // has no rate on the issue date refuses the issue before a number is taken.
+    const std::vector<bd::Ligne> lignes =
+        conn.executer("SELECT nature, montant, article_id FROM ligne_facture WHERE facture_id=?", {facture_id}).lignes;
+    const auto client_id = client ? std::optional<std::int64_t>((*client)["id"].entier()) : std::nullopt;
+    const taxes::TaxesDocument calcul = taxes::taxes_document(conn, taxes::lignes_taxables(lignes), date, client_id);
+    if (!calcul.sans_taux.empty()) throw ErreurValidation(taxes::phrase_sans_taux(calcul.sans_taux, date));
+    const Decimal sous_total = somme_montants(lignes);
+    const Decimal total = sous_total + calcul.total;
+
     const Json cfg = config::lire_numerotation(conn);
     const std::string serie = json_vrai(cfg.at("inclure_annee")) ? date.substr(0, 4) : "";
     const std::int64_t sequence = prochaine_sequence(conn, type_doc, serie, cfg);
     const std::string numero = _format_numero(cfg, type_doc, serie, sequence);
-
-    const std::vector<bd::Ligne> lignes =
-        conn.executer("SELECT nature, montant, article_id FROM ligne_facture WHERE facture_id=?", {facture_id}).lignes;
-    const Decimal sous_total = somme_montants(lignes);
-    std::vector<taxes::TaxeCalculee> calculees;
-    if (inscrit) {
-        const auto client_id = client ? std::optional<std::int64_t>((*client)["id"].entier()) : std::nullopt;
-        calculees = taxes::calculer_avec_exemptions(conn, taxes::lignes_taxables(lignes), date, client_id);
-    }
-    const Decimal total_taxes = taxes::total_taxes(calculees);
-    const Decimal total = sous_total + total_taxes;
 
     // A draft re-totalled earlier already carries tax rows: the frozen ones
     // replace them, never add to them. Removed while the document is still
@@ -244,10 +243,10 @@ Emission emettre(bd::Connexion& conn, std::int64_t facture_id, const std::option
         "sous_total=?, total_taxes=?, total=? WHERE id=?",
         {numero, sequence, serie, date, horloge::horodatage_local(), (*emetteur)["regime"], (*emetteur)["no_tps"],
          (*emetteur)["no_tvq"], langue_document(doc, client, *emetteur), (*emetteur)["texte_pied"], sous_total,
-         total_taxes, total, facture_id});
-    inserer_taxes(conn, facture_id, calculees);
+         calcul.total, total, facture_id});
+    inserer_taxes(conn, facture_id, calcul.taxes);
     sp.valider();
-    return {numero, sequence, sous_total, total_taxes, total};
+    return {numero, sequence, sous_total, calcul.total, total};
 }
 
 }  // namespace
@@ -320,6 +319,8 @@ StatutDocument statut_document(const bd::Ligne& row, const std::optional<std::st
     if (statut == "brouillon") return {"brouillon", "✏️ Brouillon"};
     if (statut == "annulee") return {"annulee", "⛔ Annulée"};
     if (row["type_doc"].texte() == "soumission") return {"soumission", "📄 Émise"};
+    // A credit note is money owed to the client: never to receive, never late.
+    if (row["type_doc"].texte() == "note_credit") return {"note_credit", "↩️ Note de crédit émise"};
     if (statut == "payee") return {"payee", "✅ Payée"};
     if (!echeance.empty() && echeance < jour) return {"en_retard", "🛑 En retard"};
     return {"a_recevoir", "🟠 À recevoir"};
@@ -332,30 +333,19 @@ Totaux recalculer_totaux(bd::Connexion& conn, std::int64_t facture_id) {
     if (doc["statut"].texte() != "brouillon" && doc["type_doc"].texte() != "soumission") {
         throw ErreurValidation("Recalcul réservé aux brouillons et soumissions");
     }
-    const auto emetteur = conn.premiere("SELECT * FROM emetteur LIMIT 1");
-    const auto client = conn.premiere("SELECT * FROM client WHERE id=?", {doc["client_id"]});
+    const auto client_id = conn.valeur("SELECT id FROM client WHERE id=?", {doc["client_id"]}).entier_opt();
     const std::vector<bd::Ligne> lignes =
-        conn.executer("SELECT nature, montant FROM ligne_facture WHERE facture_id=?", {facture_id}).lignes;
-
+        conn.executer("SELECT nature, montant, article_id FROM ligne_facture WHERE facture_id=?", {facture_id}).lignes;
     const Decimal sous_total = somme_montants(lignes);
-    Decimal base_taxable;
-    for (const bd::Ligne& l : lignes) {
-        if (l["nature"].texte() == "taxable") base_taxable += l["montant"].decimal();
-    }
-    std::vector<taxes::TaxeCalculee> calculees;
-    const bool taxes_dues = emetteur && (*emetteur)["regime"].texte() == "inscrit" && client &&
-                            !(client->contient("exonere") && (*client)["exonere"].vrai());
-    if (taxes_dues) {
-        const std::string date = date_ou_aujourdhui(doc["date_emission"].texte_opt());
-        calculees = taxes::calculer(base_taxable, taxes::taux_en_vigueur(conn, date));
-    }
-    const Totaux totaux{sous_total, taxes::total_taxes(calculees), sous_total + taxes::total_taxes(calculees)};
+    const std::string date = date_ou_aujourdhui(doc["date_emission"].texte_opt());
+    const taxes::TaxesDocument calcul = taxes::taxes_document(conn, taxes::lignes_taxables(lignes), date, client_id);
+    const Totaux totaux{sous_total, calcul.total, sous_total + calcul.total};
 
     bd::PointSauvegarde sp(conn, "recalcul");
     conn.executer("UPDATE facture SET sous_total=?, total_taxes=?, total=? WHERE id=?",
                   {totaux.sous_total, totaux.total_taxes, totaux.total, facture_id});
     conn.executer("DELETE FROM facture_taxe WHERE facture_id=?", {facture_id});
-    inserer_taxes(conn, facture_id, calculees);
+    inserer_taxes(conn, facture_id, calcul.taxes);
     sp.valider();
     return totaux;
 }

@@ -6,6 +6,7 @@
 #include "moteur/echange/csv.h"
 #include "moteur/echange/xlsx_lecture.h"
 #include "moteur/fiches/archivage.h"
+#include "moteur/fiches/clients.h"
 #include "moteur/plateforme/plateforme.h"
 
 #include <QString>
@@ -213,6 +214,8 @@ std::string nature(const std::string& valeur) {
     return "taxable";
 }
 
+// The row, then its address as the principal e-mail, as the card records it:
+// the one a document is sent to.
 void inserer_client(bd::Connexion& conn, const ValeursLigne& valeurs, const std::set<std::string>& colonnes) {
     std::string noms, marques;
     bd::Parametres parametres;
@@ -222,17 +225,19 @@ void inserer_client(bd::Connexion& conn, const ValeursLigne& valeurs, const std:
         marques += marques.empty() ? "?" : ", ?";
         parametres.push_back(nul_si_vide(valeur));
     }
-    conn.executer("INSERT INTO client (" + noms + ") VALUES (" + marques + ")", parametres);
+    const std::int64_t id =
+        conn.executer("INSERT INTO client (" + noms + ") VALUES (" + marques + ")", parametres).dernier_id;
+    clients::ecrire_courriel_principal(conn, id, valeurs["courriel_affiche"]);
 }
 
-// A price cell: none when empty, else a valid amount; anything else refuses
-// the row with a sentence, never a price of 0.
+// A price cell: none when empty, else a valid unit price (up to four
+// decimals); anything else refuses the row with a sentence, never a price of 0.
 std::optional<Decimal> prix_importe(const ValeursLigne& v, const char* champ, const char* titre) {
     const std::string cellule = v[champ];
     if (cellule.empty()) return std::nullopt;
     const auto prix = _decimal(cellule);
     if (!prix) throw ErreurValidation(std::string(titre) + " illisible : « " + cellule + " ».");
-    return saisies::montant(*prix, titre);
+    return saisies::unitaire(*prix, titre);
 }
 
 void inserer_article(bd::Connexion& conn, const std::string& code, const ValeursLigne& v) {

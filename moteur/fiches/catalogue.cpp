@@ -13,8 +13,8 @@ void verifier(const Article& a) {
     if (texte::rogner(a.code).empty() || texte::rogner(a.libelle_court).empty()) {
         throw ErreurValidation(CODE_ET_LIBELLE_REQUIS);
     }
-    saisies::montant(a.prix_unitaire, "Prix unitaire");
-    saisies::montant(a.prix_coutant, "Prix coûtant");
+    saisies::unitaire(a.prix_unitaire, "Prix unitaire");
+    saisies::unitaire(a.prix_coutant, "Prix coûtant");
     if (a.quantite_stock) saisies::nombre(*a.quantite_stock, "Quantité en stock");
     if (a.seuil_reappro) saisies::nombre(*a.seuil_reappro, "Seuil d'alerte");
 }

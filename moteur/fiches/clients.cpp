@@ -95,6 +95,12 @@ void ecrire_exemptions(bd::Connexion& conn, std::int64_t id, const Fiche& f) {
     }
 }
 
+bool est_violation_unicite(const ErreurBD& e) {
+    return e.code() == SQLITE_CONSTRAINT_UNIQUE || e.code() == SQLITE_CONSTRAINT_PRIMARYKEY;
+}
+
+}  // namespace
+
 void ecrire_courriel_principal(bd::Connexion& conn, std::int64_t id, const std::string& courriel) {
     const std::string e = texte::rogner(courriel);
     if (e.empty()) return;
@@ -106,12 +112,6 @@ void ecrire_courriel_principal(bd::Connexion& conn, std::int64_t id, const std::
         conn.executer("INSERT INTO client_courriel (client_id, courriel, principal) VALUES (?,?,1)", {id, e});
     }
 }
-
-bool est_violation_unicite(const ErreurBD& e) {
-    return e.code() == SQLITE_CONSTRAINT_UNIQUE || e.code() == SQLITE_CONSTRAINT_PRIMARYKEY;
-}
-
-}  // namespace
 
 std::string nom_affiche(const Fiche& f) {
     const std::string compagnie = texte::rogner(f.compagnie);

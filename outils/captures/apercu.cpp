@@ -1,4 +1,5 @@
-// Captures of the preview of each kind of document (draft, issued invoice
+// Captures of the preview of each kind of document (draft, a draft for a
+// client exempt of every tax, issued invoice
 // with its logo and delivery, paid invoice, quote, credit note, banner logo)
 // and the pages of the draft's PDF and of one three-page invoice's PDF as
 // pdftoppm draws them.
@@ -89,6 +90,13 @@ bool capturer_apercus(const fs::path& dossier) {
     ok = capturer_pdf(conn, brouillon, dossier, "apercu_brouillon_pdf") && ok;
     ok = capturer(conn, premier("SELECT MIN(id) FROM facture WHERE statut='payee'"), dossier / "apercu_payee.png") &&
          ok;
+    // A draft for the client exempt of every tax: no estimated tax at all.
+    const std::int64_t exonere = f::creer_brouillon(
+        conn, premier("SELECT MIN(id) FROM client WHERE nom='Conseil de bande Exemple'"), "facture");
+    f::ajouter_ligne(conn, exonere, "Remplacement du chauffe-eau", moteur::Decimal(1),
+                     moteur::Decimal::depuis_texte("1409.50"));
+    conn.commit();
+    ok = capturer(conn, exonere, dossier / "apercu_brouillon_exonere.png") && ok;
     ok = capturer(conn, premier("SELECT MIN(id) FROM facture WHERE type_doc='soumission' AND statut<>'brouillon'"),
                   dossier / "apercu_soumission.png") && ok;
 
