@@ -385,6 +385,32 @@ TEST_F(Listes, DocumentHtml) {
     EXPECT_NE(sans_argent.find("<tr><td></td></tr>\n    </table>"), std::string::npos);
 }
 
+// A text no column can hold in one word is cut over several lines, and a
+// huge one is cut short: the page layout stays quick for any stored text.
+TEST_F(Listes, MotSansFinCoupeDansLePdf) {
+    const std::vector<rl::Colonne> colonnes{{"nom", "Nom", 20, "texte"}};
+    const std::string mot(100000, 'W');
+    const std::string html = rl::_html_pdf("Lune", "Liste", colonnes, {{{"nom", mot}}, {{"nom", std::string("Court")}}});
+    const std::string debut = "<tr><td>";
+    const auto i = html.find(debut + "W");
+    ASSERT_NE(i, std::string::npos);
+    const std::string cellule = html.substr(i + debut.size(), html.find("</td>", i) - i - debut.size());
+    const QString q = QString::fromStdString(cellule);
+    EXPECT_LE(q.size(), 1100);
+    EXPECT_TRUE(q.endsWith(QStringLiteral("…")));
+    qsizetype suite = 0, plus_longue = 0;
+    for (const QChar c : q) {
+        suite = c == QChar(0x200B) ? 0 : suite + 1;
+        plus_longue = std::max(plus_longue, suite);
+    }
+    EXPECT_LE(plus_longue, 30);
+    EXPECT_NE(html.find("<td>Court</td>"), std::string::npos);
+    // And the PDF is written.
+    const fs::path pdf = racine() / "long.pdf";
+    rl::_ecrire_pdf(pdf, "Lune", "Liste", colonnes, {{{"nom", mot}}});
+    EXPECT_TRUE(fs::file_size(pdf) > 0);
+}
+
 TEST_F(Listes, PdfOrientationEtEchecs) {
     auto c = nouvelle_base();
     remplir(c);

@@ -218,8 +218,9 @@ void FenetrePrincipale::_coffre_changer_mdp() {
 
 void FenetrePrincipale::_coffre_nouvelle_feuille() {
     sous_filet([this] {
-        std::optional<std::string> mdp = secret_saisi(this, tr("Nouvelle feuille de secours"),
-                                                      tr("Votre mot de passe (l'ANCIENNE feuille mourra à l'instant) :"));
+        std::optional<std::string> mdp =
+            secret_saisi(this, tr("Nouvelle feuille de secours"),
+                         tr("Votre mot de passe (l'ANCIENNE feuille mourra dès que la nouvelle sera confirmée) :"));
         if (!mdp) return;
         const Effaceur efface_mdp{*mdp};
         std::optional<std::string> secours = cf::nouvelle_cle_secours(*mdp);
@@ -228,13 +229,21 @@ void FenetrePrincipale::_coffre_nouvelle_feuille() {
             return;
         }
         const Effaceur efface_secours{*secours};
-        coffre::feuille_secours(this, QString::fromStdString(*secours));
+        // The old sheet keeps working until the new one is in the user's hands.
+        if (coffre::feuille_secours(this, QString::fromStdString(*secours)) && cf::confirmer_cle_secours(*secours)) {
+            information(this, tr("Coffre"), tr("Nouvelle feuille en place ✅ — l'ANCIENNE feuille ne sert plus : "
+                                               "détruisez-la."));
+            return;
+        }
+        cf::renoncer_cle_secours();
+        avertissement(this, tr("Coffre"), tr("Nouvelle feuille non confirmée — elle est annulée, et l'ancienne "
+                                             "feuille reste valide."));
     });
 }
 
 void FenetrePrincipale::_coffre_verifier_journal() {
     sous_filet([this] {
-        const cf::VerdictJournal verdict = cf::verifier_journal();
+        const cf::VerdictJournal verdict = cf::verifier_journal(conn());
         const fs::path chemin = cf::chemin_journal();
         const QString chemin_texte = QString::fromStdString(chemin.string());
         Boite b;

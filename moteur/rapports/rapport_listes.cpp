@@ -3,6 +3,7 @@
 #include "moteur/commun/erreurs.h"
 #include "moteur/commun/horloge.h"
 #include "moteur/commun/noms_fichiers.h"
+#include "moteur/plateforme/plateforme.h"
 #include "moteur/rapports/pdf.h"
 #include "moteur/rapports/rapport_xlsx.h"
 
@@ -328,6 +329,35 @@ void _ecrire_xlsx(const fs::path& chemin, const std::string& entreprise, const s
     wb.enregistrer();
 }
 
+namespace {
+
+// A text cell as the page lays it out: at most CELLULE_MAX characters, and a
+// break allowed (a zero-width space) inside every run of CELLULE_MOT
+// characters without one. A word no column can hold is cut over several
+// lines, and the layout, which grows with the square of a word's length,
+// stays quick whatever the data.
+constexpr qsizetype CELLULE_MAX = 1000;
+constexpr qsizetype CELLULE_MOT = 30;
+
+std::string cellule_coupee(const std::string& texte) {
+    QString q = QString::fromStdString(texte);
+    if (q.size() > CELLULE_MAX) q = q.left(CELLULE_MAX) + QStringLiteral("…");
+    QString r;
+    r.reserve(q.size() + q.size() / CELLULE_MOT + 1);
+    qsizetype suite = 0;
+    for (const QChar c : q) {
+        r += c;
+        suite = c.isSpace() ? 0 : suite + 1;
+        if (suite >= CELLULE_MOT && !c.isHighSurrogate()) {
+            r += QChar(0x200B);
+            suite = 0;
+        }
+    }
+    return r.toStdString();
+}
+
+}  // namespace
+
 std::string _html_pdf(const std::string& entreprise, const std::string& titre, const std::vector<Colonne>& choisies,
                       const std::vector<LigneListe>& lignes) {
     std::string tetes;
@@ -343,7 +373,7 @@ std::string _html_pdf(const std::string& entreprise, const std::string& titre, c
             else if (c.type == "nombre" && a_valeur(v))
                 corps += "<td align='right'>" + texte_nombre(en_double(v)) + "</td>";
             else if (a_valeur(v))
-                corps += "<td>" + echappe(en_texte(v)) + "</td>";
+                corps += "<td>" + echappe(cellule_coupee(en_texte(v))) + "</td>";
             else
                 corps += "<td></td>";
         }
@@ -393,7 +423,7 @@ fs::path generer(bd::Connexion& conn, const std::string& quoi, const fs::path& d
         {"clients", &_lignes_clients}, {"inventaire", &_lignes_inventaire}, {"fournisseurs", &_lignes_fournisseurs}};
     const std::vector<LigneListe> lignes = sources.at(quoi)(conn, avec_archives);
 
-    fs::create_directories(dossier);
+    plateforme::creer_dossier_prive(dossier);
     const std::string entreprise = rapport_xlsx::_entreprise(conn);
     const std::string& titre = TITRES.at(quoi);
     const std::string nom = nom_fichier && !nom_fichier->empty()
