@@ -5,6 +5,7 @@
 
 #include "moteur/commun/horloge.h"
 #include "moteur/commun/saisies.h"
+#include "moteur/demarrage/premier_demarrage.h"
 #include "moteur/documents/factures.h"
 #include "moteur/documents/fermeture.h"
 #include "moteur/documents/taxes.h"
@@ -12,6 +13,7 @@
 #include "moteur/fiches/clients.h"
 #include "moteur/fiches/depenses.h"
 #include "moteur/fiches/fournisseurs.h"
+#include "moteur/fiches/listes.h"
 
 #include <functional>
 #include <optional>
@@ -340,6 +342,19 @@ TEST_F(EntreesMoteur, TextesBornesEtSansCaractereDeControle) {
          "La ville contient un caractère invisible (caractère de contrôle) : retirez-le.", "fournisseur"},
         {"ligne géante", [&] { factures::ajouter_ligne(conn(), brouillon_vide(), nom_geant, D("1"), D("1")); },
          "La description de la ligne : 5 000 caractères au plus.", "ligne_facture"},
+        {"dépense, fournisseur géant", [&] {
+             depenses::Details d;
+             d.fournisseur_texte = nom_geant;
+             depenses::creer_depense(conn(), std::string("2026-05-01"), D("10.00"), d);
+         },
+         "Le fournisseur : 200 caractères au plus.", "depense"},
+        {"liste, nom géant", [&] { listes::ajouter(conn(), "mode_livraison", nom_geant); },
+         "Le nom : 200 caractères au plus.", "mode_livraison"},
+        {"entreprise, contrôle", [&] {
+             premier_demarrage::enregistrer_entreprise(
+                 conn(), {{"nom_legal", "Atelier"}, {"nom_commercial", "Atelier"}, {"telephone", "450\x7f"}});
+         },
+         "Le téléphone contient un caractère invisible (caractère de contrôle) : retirez-le.", "emetteur"},
     });
     // At the bound, with tabs and line ends in a text of several lines, it is kept.
     clients::Fiche f = client(nom_limite);

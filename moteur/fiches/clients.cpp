@@ -164,6 +164,8 @@ std::vector<AdresseLivraison> carnet(bd::Connexion& conn, std::int64_t client_id
 
 std::int64_t ajouter_adresse(bd::Connexion& conn, std::int64_t client_id, const std::string& nom,
                              const std::string& adresse) {
+    saisies::texte(nom, "Le nom de l'adresse", saisies::LONGUEUR_NOM);
+    saisies::texte(adresse, "L'adresse de livraison", saisies::LONGUEUR_TEXTE);
     return conn
         .executer("INSERT INTO adresse_livraison (client_id, nom, adresse, actif) VALUES (?,?,?,1)",
                   {client_id, texte_ou_nul(nom), texte_ou_nul(adresse)})
