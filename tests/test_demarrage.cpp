@@ -667,6 +667,23 @@ TEST_F(Restauration, CleDeSessionEtCoffreDeLaCopie) {
     }
 }
 
+// A copy the session's key opens but that is damaged is refused as such,
+// never put in place unverified with another vault.
+TEST_F(Restauration, CopieChiffreeAbimeeRefusee) {
+    base("donnees/donnees.db", 5);
+    test::ecrire_fichier(chemin("donnees/coffre.json"), coffre_cree_le("2024-03-01T00:00:00"));
+    bd::CLE_SESSION.definir(CLE);
+    // Enough documents that the last pages hold them, not the schema.
+    base_chiffree(copie_, CLE, 3000);
+    std::string octets = test::lire_fichier(copie_);
+    ASSERT_GT(octets.size(), 8192U);
+    for (std::size_t i = octets.size() - 4096; i < octets.size(); i += 7) octets[i] = static_cast<char>(octets[i] ^ 0x5A);
+    test::ecrire_fichier(copie_, octets);
+    test::ecrire_fichier(configuration_ / "coffre.json", coffre_cree_le("2024-01-01T00:00:00"));
+    EXPECT_THROW(demarrage::restaurer(copie_, dest_, true), ErreurBD);
+    EXPECT_EQ(documents(), 5);
+}
+
 // A plain copy goes in alone: a vault file of the replaced company, or one
 // kept with the backups from before the vault was turned off, never stays
 // beside it.

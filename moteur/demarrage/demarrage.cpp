@@ -265,13 +265,12 @@ CoffreChoisi selon_les_dates(const std::vector<CoffreChoisi>& coffres, const fs:
 }
 
 // The copy opened with the session's key: its documents, or nothing when
-// that key does not open it.
+// that key does not open it. A copy the key opens but that is damaged is
+// refused as such.
 std::optional<std::int64_t> ouvre_avec_la_cle_de_session(const fs::path& source) {
     try {
         return bd::verifier_sauvegarde(source);
     } catch (const bd::CleRefusee&) {
-        return std::nullopt;
-    } catch (const ErreurBD&) {
         return std::nullopt;
     }
 }
