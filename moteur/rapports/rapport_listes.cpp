@@ -356,15 +356,35 @@ std::string cellule_coupee(const std::string& texte) {
     return r.toStdString();
 }
 
+// The page layout of one table grows with the square of its rows: a long
+// list is laid out as tables of this many rows, one under the other, each
+// with the same columns' widths and its headings.
+constexpr std::size_t LIGNES_PAR_TABLEAU = 20;
+constexpr char SUITE_DU_TABLEAU[] =
+    "</table><table width='100%' cellspacing='0' cellpadding='4' border='0.5' style='font-family:Arial; "
+    "font-size:9pt'>";
+
+std::string tetes_larges(const std::vector<Colonne>& choisies) {
+    int total = 0;
+    for (const Colonne& c : choisies) total += std::max(c.largeur, 1);
+    std::string r = "<tr bgcolor='#ECF2F8'>";
+    for (const Colonne& c : choisies) {
+        r += "<th align='left' width='" + std::to_string(100 * std::max(c.largeur, 1) / total) + "%'>" +
+             echappe(c.titre) + "</th>";
+    }
+    return r + "</tr>";
+}
+
 }  // namespace
 
 std::string _html_pdf(const std::string& entreprise, const std::string& titre, const std::vector<Colonne>& choisies,
                       const std::vector<LigneListe>& lignes) {
-    std::string tetes;
-    for (const Colonne& c : choisies) tetes += "<th align='left'>" + echappe(c.titre) + "</th>";
-
+    const std::string tetes = tetes_larges(choisies);
     std::string corps;
+    std::size_t rang = 0;
     for (const LigneListe& ligne : lignes) {
+        if (rang > 0 && rang % LIGNES_PAR_TABLEAU == 0) corps += SUITE_DU_TABLEAU + tetes;
+        ++rang;
         corps += "<tr>";
         for (const Colonne& c : choisies) {
             const Champ& v = champ(ligne, c.cle);
@@ -391,8 +411,8 @@ std::string _html_pdf(const std::string& entreprise, const std::string& titre, c
     return "\n    <h2 style='font-family:Arial'>" + echappe(entreprise) +
            "</h2>\n    <h3 style='font-family:Arial'>" + echappe(titre) + " au\n        " + date +
            "</h3>\n    <table width='100%' cellspacing='0' cellpadding='4' border='0.5'\n"
-           "           style='font-family:Arial; font-size:9pt'>\n      <tr bgcolor='#ECF2F8'>" +
-           tetes + "</tr>\n      " + corps + "\n      <tr>" + pied +
+           "           style='font-family:Arial; font-size:9pt'>\n      " +
+           tetes + "\n      " + corps + "\n      <tr>" + pied +
            "</tr>\n    </table>\n    <p style='font-family:Arial; font-size:8pt; color:#555'>\n"
            "      Généré par Zelo le " +
            date + " — chiffres\n      calculés à partir de vos données.</p>";
