@@ -272,16 +272,45 @@ TEST_F(CoffreActif, ChangementDeMotDePasseAvecUneFauteDeFrappeNeChangeRien) {
     EXPECT_TRUE(cf::deverrouiller(std::nullopt, secours_));
 }
 
-TEST_F(CoffreActif, NouvelleFeuilleTueLAncienneCle) {
+// The old sheet keeps opening the vault while the new one is on screen, and
+// dies only once the user confirms the new one; a sheet closed without that
+// is dropped and the old one stays.
+TEST_F(CoffreActif, NouvelleFeuilleTueLAncienneCleUneFoisConfirmee) {
     app::FenetrePrincipale& f = ouvrir();
-    test::DemandesScriptees q;
     QString nouvelle;
-    q.saisir(MDP).executer_avec(lire_feuille(nouvelle));
-    f._coffre_nouvelle_feuille();
+    bool ancienne_pendant = false;
+    {
+        test::DemandesScriptees q;
+        q.saisir(MDP).executer_avec([&](QDialog& feuille) {
+            ancienne_pendant = cf::deverrouiller(std::nullopt, secours_).has_value();
+            return lire_feuille(nouvelle)(feuille);
+        });
+        q.cliquer(QMessageBox::Ok);
+        f._coffre_nouvelle_feuille();
+        EXPECT_TRUE(q.boite_no(0).texte.startsWith(QStringLiteral("Nouvelle feuille en place ✅")));
+    }
+    EXPECT_TRUE(ancienne_pendant);
     ASSERT_FALSE(nouvelle.isEmpty());
     EXPECT_NE(nouvelle.toStdString(), secours_);
     EXPECT_FALSE(cf::deverrouiller(std::nullopt, secours_));
     EXPECT_TRUE(cf::deverrouiller(std::nullopt, nouvelle.toStdString()));
+
+    // Closed without confirming: the sheet shown is dropped.
+    QString refusee;
+    {
+        test::DemandesScriptees q;
+        q.saisir(MDP).executer_avec([&](QDialog& feuille) {
+            lire_feuille(refusee)(feuille);
+            return int(QDialog::Rejected);
+        });
+        q.cliquer(QMessageBox::Ok);
+        f._coffre_nouvelle_feuille();
+        EXPECT_EQ(q.boite_no(0).texte,
+                  QStringLiteral("Nouvelle feuille non confirmée — elle est annulée, et l'ancienne feuille reste valide."));
+    }
+    ASSERT_FALSE(refusee.isEmpty());
+    EXPECT_TRUE(cf::deverrouiller(std::nullopt, nouvelle.toStdString()));
+    EXPECT_FALSE(cf::deverrouiller(std::nullopt, refusee.toStdString()));
 }
 
 TEST_F(CoffreActif, VerificationSignaleUneLigneRetouchee) {

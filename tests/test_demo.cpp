@@ -68,8 +68,9 @@ TEST_F(DemoComplete, FichierCompletSeulementEtSansMarqueDeVersion) {
     EXPECT_TRUE(premier_demarrage::cluf_accepte(c()));
     EXPECT_EQ(c().valeur("SELECT texte FROM cluf").texte(), "(texte du CLUF — accepté d'office dans la démonstration)");
     EXPECT_EQ(c().valeur("SELECT nom_saisi FROM acceptation_cluf").texte(), "Compagnie de démonstration");
-    // No setting is written, so the first start passes through the update dialog.
-    EXPECT_EQ(c().valeur("SELECT COUNT(*) FROM config").entier(), 0);
+    // No setting is written but the record of the numbers issued, so the
+    // first start passes through the update dialog.
+    EXPECT_EQ(c().valeur("SELECT COUNT(*) FROM config WHERE cle <> 'numeros_emis'").entier(), 0);
     conn_.reset();
     EXPECT_EQ(demarrage::analyser(complete(), chemins::VERSION).situation, "mise_a_jour");
 }
@@ -388,6 +389,26 @@ TEST_F(Demo, ReinitialiserRefuseUnLien) {
     fs::create_directory_symlink(chemin("home/Projets/complete"), chemin("reel/demo/complete"));
     EXPECT_THROW(demo::reinitialiser("complete"), ErreurValidation);
     EXPECT_EQ(test::lire_fichier(chemin("home/Projets/complete/plan.txt")), "à moi");
+}
+
+// With the data folder set to the home folder, the demonstration's folder
+// may already hold the user's own files: the reset removes only the
+// demonstration's, and leaves the folder when anything else is left.
+TEST_F(Demo, ReinitialiserNeRetireQueLesFichiersDeLaDemo) {
+    const fs::path d = chemin("reel/demo/complete");
+    test::ecrire_fichier(d / "mon_projet/plan.txt", "à moi");
+    test::ecrire_fichier(d / "notes.txt", "à moi aussi");
+    test::ecrire_fichier(chemin("ailleurs/cible.txt"), "pas touché");
+    fs::create_symlink(chemin("ailleurs/cible.txt"), d / "lien");
+    for (const char* nom : {"donnees.db", "donnees.db-journal", "coffre.json", "journal_acces.log", "poste_actif.lock",
+                            "erreurs.log", "rappel.json", "sauvegardes_internes/avant_migration.db",
+                            "Documents de la démo/Factures/a.pdf", ".coffre.json.Ab12Cd"}) {
+        test::ecrire_fichier(d / nom, "démo");
+    }
+    demo::reinitialiser("complete");
+    EXPECT_EQ(noms(d), (std::set<std::string>{"mon_projet", "notes.txt", "lien"}));
+    EXPECT_EQ(test::lire_fichier(d / "mon_projet/plan.txt"), "à moi");
+    EXPECT_EQ(test::lire_fichier(chemin("ailleurs/cible.txt")), "pas touché");
 }
 
 TEST_F(Demo, SortesEtCheminsRefuses) {

@@ -247,6 +247,27 @@ TEST_F(Echange, ImportDeClients) {
     EXPECT_EQ((*roy)["courriel_affiche"].texte(), "emile@roy.ca");
 }
 
+// A cell far past what a card takes, or one holding a control character,
+// refuses its row with a sentence; the other rows go in.
+TEST_F(Echange, CellulesTropLonguesOuInvisiblesRefusees) {
+    bd::Connexion conn = nouvelle_base();
+    const std::string geant(60 * 1000 * 1000, 'N');
+    const Lignes clients = {{geant}, {"Roy", "Bonjour\x07"}, {"Tremblay", "Note"}};
+    const auto r = echange::importer_clients(conn, {"Nom", "Remarque"}, clients);
+    EXPECT_EQ(r.importes, 1);
+    ASSERT_EQ(r.refusees.size(), 2U);
+    EXPECT_EQ(r.refusees[0], "Client « " + std::string(60, 'N') + "… » non importé — Nom : 200 caractères au plus.");
+    EXPECT_EQ(r.refusees[1], "Client « Roy » non importé — Note sur ses factures contient un caractère invisible "
+                             "(caractère de contrôle) : retirez-le.");
+    EXPECT_EQ(conn.valeur("SELECT COUNT(*) FROM client WHERE nom='Tremblay'").entier(), 1);
+    EXPECT_EQ(conn.valeur("SELECT COUNT(*) FROM client WHERE LENGTH(nom) > 200").entier(), 0);
+
+    const auto a = echange::importer_articles(conn, {"Code", "Libellé"}, {{"A1", std::string(201, 'x')}, {"A2", "Vis"}});
+    EXPECT_EQ(a.importes, 1);
+    ASSERT_EQ(a.refusees.size(), 1U);
+    EXPECT_EQ(a.refusees[0], "Article « A1 » non importé — Libellé : 200 caractères au plus.");
+}
+
 TEST_F(Echange, LanguesDesClients) {
     const std::vector<std::pair<std::string, std::string>> cas = {
         {"Anglais", "en"}, {"EN", "en"}, {" english ", "en"}, {"Français", "fr"}, {"fr", "fr"},

@@ -251,6 +251,33 @@ TEST_F(Factures, DepartSeulementPourLePremierDocumentDuType) {
     EXPECT_EQ(finaliser(conn(), brouillon("note_credit"), std::string("2027-01-01")).numero, "NC-2027-1000");
 }
 
+// A quote's number, once issued, names that quote for good: deleted, or
+// converted with deletion, it is never given to another one, while the
+// quotes stay deletable and each year starts its own series.
+TEST_F(Factures, NumeroDeSoumissionSupprimeeJamaisRedonne) {
+    entreprise_inscrite();
+    const auto emettre = [&](const char* date) {
+        const auto id = brouillon("soumission");
+        return std::pair{id, finaliser(conn(), id, std::string(date)).numero};
+    };
+    EXPECT_EQ(emettre("2026-03-01").second, "S-2026-001");
+    auto [deuxieme, numero] = emettre("2026-03-02");
+    EXPECT_EQ(numero, "S-2026-002");
+    supprimer_document(conn(), deuxieme);
+    auto [troisieme, numero3] = emettre("2026-03-03");
+    EXPECT_EQ(numero3, "S-2026-003");
+    convertir_soumission(conn(), troisieme, true);
+    auto [quatrieme, numero4] = emettre("2026-03-04");
+    EXPECT_EQ(numero4, "S-2026-004");
+    EXPECT_EQ(emettre("2027-01-04").second, "S-2027-001");
+    // The year's newest quote deleted: the series still goes on after it.
+    supprimer_document(conn(), quatrieme);
+    EXPECT_EQ(emettre("2026-05-01").second, "S-2026-005");
+    // A draft deleted was never numbered: it takes nothing.
+    supprimer_document(conn(), brouillon("soumission"));
+    EXPECT_EQ(emettre("2027-02-01").second, "S-2027-002");
+}
+
 TEST(FormatNumero, SequencePlusLargeQueLesChiffres) {
     const Json cfg = {{"prefixes", {{"facture", ""}, {"soumission", "S-"}}}, {"chiffres", 3}};
     EXPECT_EQ(_format_numero(cfg, "facture", "2026", 1000), "2026-1000");

@@ -5,10 +5,15 @@
 
 #include "moteur/commun/horloge.h"
 #include "moteur/commun/saisies.h"
+#include "moteur/demarrage/premier_demarrage.h"
 #include "moteur/documents/factures.h"
 #include "moteur/documents/fermeture.h"
 #include "moteur/documents/taxes.h"
+#include "moteur/fiches/catalogue.h"
+#include "moteur/fiches/clients.h"
 #include "moteur/fiches/depenses.h"
+#include "moteur/fiches/fournisseurs.h"
+#include "moteur/fiches/listes.h"
 
 #include <functional>
 #include <optional>
@@ -324,4 +329,74 @@ TEST(DecimalStocke, LectureToleranteSeulementHorsDesBornes) {
     }
     // What enters is still held to the strict reading.
     EXPECT_FALSE(Decimal::lire("1.0e-31"));
+}
+
+// Names and one-line fields are bounded where they enter, with a sentence;
+// none takes a control character other than tab and line ends. Nothing is
+// written when one is refused.
+TEST_F(EntreesMoteur, TextesBornesEtSansCaractereDeControle) {
+    const std::string nom_geant(1000000, 'x');
+    const std::string nom_limite(saisies::LONGUEUR_NOM, 'x');
+    const auto client = [](const std::string& nom, const std::string& telephone = {}) {
+        clients::Fiche f;
+        f.nom_famille = nom;
+        f.telephone = telephone;
+        return f;
+    };
+    const auto article = [](const std::string& libelle) {
+        catalogue::Article a;
+        a.code = "A1";
+        a.libelle_court = libelle;
+        return a;
+    };
+    const auto fournisseur = [](const std::string& nom, std::optional<std::string> ville = {}) {
+        fournisseurs::Fournisseur f;
+        f.nom = nom;
+        f.ville = std::move(ville);
+        return f;
+    };
+    const auto brouillon_vide = [this] { return factures::creer_brouillon(conn(), client_); };
+    verifier({
+        {"client géant", [&] { clients::enregistrer(conn(), client(nom_geant)); }, "Le nom : 200 caractères au plus.",
+         "client"},
+        {"client, contrôle", [&] { clients::enregistrer(conn(), client("Roy\x1b[2J")); },
+         "Le nom contient un caractère invisible (caractère de contrôle) : retirez-le.", "client"},
+        {"client, C1", [&] { clients::enregistrer(conn(), client("Roy", "450\xc2\x85 555")); },
+         "Le téléphone contient un caractère invisible (caractère de contrôle) : retirez-le.", "client"},
+        {"article géant", [&] { catalogue::enregistrer_article(conn(), std::nullopt, article(nom_geant)); },
+         "Le libellé : 200 caractères au plus.", "article"},
+        {"fournisseur géant", [&] { fournisseurs::enregistrer_fournisseur(conn(), std::nullopt, fournisseur(nom_geant)); },
+         "Le nom : 200 caractères au plus.", "fournisseur"},
+        {"fournisseur, nul", [&] {
+             fournisseurs::enregistrer_fournisseur(conn(), std::nullopt, fournisseur("Bois", std::string("Lav\0al", 6)));
+         },
+         "La ville contient un caractère invisible (caractère de contrôle) : retirez-le.", "fournisseur"},
+        {"ligne géante", [&] { factures::ajouter_ligne(conn(), brouillon_vide(), nom_geant, D("1"), D("1")); },
+         "La description de la ligne : 5 000 caractères au plus.", "ligne_facture"},
+        {"dépense, fournisseur géant", [&] {
+             depenses::Details d;
+             d.fournisseur_texte = nom_geant;
+             depenses::creer_depense(conn(), std::string("2026-05-01"), D("10.00"), d);
+         },
+         "Le fournisseur : 200 caractères au plus.", "depense"},
+        {"liste, nom géant", [&] { listes::ajouter(conn(), "mode_livraison", nom_geant); },
+         "Le nom : 200 caractères au plus.", "mode_livraison"},
+        {"entreprise, contrôle", [&] {
+             premier_demarrage::enregistrer_entreprise(
+                 conn(), {{"nom_legal", "Atelier"}, {"nom_commercial", "Atelier"}, {"telephone", "450\x7f"}});
+         },
+         "Le téléphone contient un caractère invisible (caractère de contrôle) : retirez-le.", "emetteur"},
+    });
+    // At the bound, with tabs and line ends in a text of several lines, it is kept.
+    clients::Fiche f = client(nom_limite);
+    f.adresse = "12, rue Principale\n\tBureau 3\r\nLaval";
+    const auto id = clients::enregistrer(conn(), f);
+    EXPECT_EQ(conn().valeur("SELECT nom_famille FROM client WHERE id=?", {id}).texte(), nom_limite);
+    EXPECT_NO_THROW(saisies::texte(std::string(saisies::LONGUEUR_NOM, 'e') + "\xc3\xa9", "Nom", saisies::LONGUEUR_NOM + 1));
+
+    // A document of more lines than any real one is refused at the line past the bound.
+    const auto doc = brouillon_vide();
+    for (int i = 0; i < 1000; ++i) factures::ajouter_ligne(conn(), doc, "Ligne", D("1"), D("1"));
+    EXPECT_EQ(refus([&] { factures::ajouter_ligne(conn(), doc, "Une de trop", D("1"), D("1")); }),
+              "Un document compte au plus 1 000 lignes.");
 }

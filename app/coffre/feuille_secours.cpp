@@ -121,9 +121,9 @@ QDialog* construire_feuille_secours(QWidget* parent, const QString& secours) {
     return dlg;
 }
 
-void feuille_secours(QWidget* parent, const QString& secours) {
+bool feuille_secours(QWidget* parent, const QString& secours) {
     std::unique_ptr<QDialog> feuille(construire_feuille_secours(parent, secours));
-    demandes().executer(*feuille);
+    return demandes().executer(*feuille) == QDialog::Accepted;
 }
 
 }  // namespace app::coffre

@@ -24,7 +24,8 @@ std::unique_ptr<QTextDocument> feuille_imprimee(const QString& secours, QPrinter
 // Builds the sheet (without running it); `parent` may be none.
 QDialog* construire_feuille_secours(QWidget* parent, const QString& secours);
 
-// Shows the sheet modally and returns once it is closed, however it was.
-void feuille_secours(QWidget* parent, const QString& secours);
+// Shows the sheet modally and returns once it is closed: true when closed
+// with "Terminé" (the user ticked that it is printed or noted).
+bool feuille_secours(QWidget* parent, const QString& secours);
 
 }  // namespace app::coffre

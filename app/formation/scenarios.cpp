@@ -249,7 +249,7 @@ const std::vector<Lecon>& lecons() {
               .onglet = 0,
               .widget = "logo_apercu",
               .texte = "Le <b>logo</b> : « Choisir mon logo… », puis la glissière « Taille », juste en dessous, règle "
-                       "sa hauteur sur la facture. N'oubliez pas « Enregistrer le logo »."},
+                       "sa hauteur sur la facture. N'oubliez pas « Enregistrer » au pied de la page."},
              {.ecran = "parametres",
               .onglet = 1,
               .texte = "<b>Taxes</b> : la ligne « Régime actuel » dit où vous en êtes — petit fournisseur (aucune taxe "

@@ -10,6 +10,7 @@
 #include "app/commun/filet.h"
 #include "app/commun/style.h"
 
+#include "moteur/plateforme/plateforme.h"
 #include "moteur/commun/horloge.h"
 #include "moteur/demarrage/desinstallation.h"
 #include "moteur/securite/reglages_sauvegarde.h"
@@ -208,7 +209,7 @@ QString DialogueParametres::fabriquer_kit_demenagement(const QString& dossier) {
     }
     const fs::path kit = fs::path(dossier.toStdString()) /
                          ("Demenagement Zelo " + moteur::horloge::aujourdhui_iso());
-    fs::create_directories(kit);
+    moteur::plateforme::creer_dossier_prive(kit);
     const moteur::sauvegarde::ResultatSauvegarde r = moteur::sauvegarde::sauvegarder_tout(conn(), kit);
     const QByteArray feuille = _feuille_demenagement(r.nb_factures).toUtf8();
     QSaveFile f(q(kit / NOM_FEUILLE));

@@ -11,6 +11,7 @@
 #include "app/commun/filet.h"
 #include "app/commun/style.h"
 
+#include "moteur/plateforme/plateforme.h"
 #include "moteur/demarrage/poste.h"
 #include "moteur/demarrage/raccourcis.h"
 #include "moteur/securite/reglages_sauvegarde.h"
@@ -267,8 +268,11 @@ void DialogueParametres::_raccourci_bureau() {
 void DialogueParametres::_ouvrir_dossier_sauvegarde() {
     const std::filesystem::path d = premier_endroit(dossier);
     std::error_code ec;
-    std::filesystem::create_directories(d, ec);
-    if (!ec && !std::filesystem::is_directory(d, ec)) ec = std::make_error_code(std::errc::not_a_directory);
+    try {
+        moteur::plateforme::creer_dossier_prive(d);
+    } catch (const std::system_error& e) {
+        ec = e.code();
+    }
     if (ec) {
         avertissement(this, tr("Ouvrir"), QString::fromStdString(ec.message()));
         return;
@@ -293,7 +297,11 @@ bool DialogueParametres::_sauver_reglages() {
     const std::filesystem::path nouveau = premier_endroit(dossier);
     const std::string ancien = moteur::sauvegarde::lire_reglages(conn()).dossier;
     std::error_code ec;
-    std::filesystem::create_directories(nouveau, ec);
+    try {
+        moteur::plateforme::creer_dossier_prive(nouveau);
+    } catch (const std::system_error& e) {
+        ec = e.code();
+    }
     if (ec) {
         avertissement(this, tr("Dossier"), tr("Impossible de créer ce dossier :\n%1").arg(QString::fromStdString(ec.message())));
         return false;

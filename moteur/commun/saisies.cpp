@@ -3,6 +3,7 @@
 #include "moteur/commun/nombres_qc.h"
 
 #include <QDate>
+#include <QString>
 
 #include <algorithm>
 
@@ -111,6 +112,41 @@ std::optional<std::string> refus_unitaire(const std::string& texte, const std::s
     const std::optional<Decimal> v = nombres_qc::lire_sans_borne(texte);
     if (!v) return std::nullopt;
     return faute_unitaire(*v, quoi, texte);
+}
+
+// ---------------------------------------------------------------- texts
+
+namespace {
+
+std::string en_chiffres(std::size_t n) {
+    std::string t = std::to_string(n);
+    for (auto i = static_cast<std::ptrdiff_t>(t.size()) - 3; i > 0; i -= 3) t.insert(static_cast<std::size_t>(i), " ");
+    return t;
+}
+
+bool controle_refuse(char32_t c) {
+    return (c < 0x20 && c != U'\t' && c != U'\n' && c != U'\r') || (c >= 0x7F && c <= 0x9F);
+}
+
+}  // namespace
+
+const std::string& texte(const std::string& t, const std::string& quoi, std::size_t max) {
+    // Counted before decoding: a huge text is refused without being copied.
+    const std::size_t caracteres = static_cast<std::size_t>(
+        std::count_if(t.begin(), t.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    if (caracteres > max) throw ErreurValidation(quoi + " : " + en_chiffres(max) + " caractères au plus.");
+    const QString q = QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size()));
+    for (const char32_t c : q.toUcs4()) {
+        if (controle_refuse(c)) {
+            throw ErreurValidation(quoi + " contient un caractère invisible (caractère de contrôle) : retirez-le.");
+        }
+    }
+    return t;
+}
+
+const std::optional<std::string>& texte(const std::optional<std::string>& t, const std::string& quoi, std::size_t max) {
+    if (t) texte(*t, quoi, max);
+    return t;
 }
 
 }  // namespace moteur::saisies

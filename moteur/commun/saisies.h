@@ -57,4 +57,20 @@ std::optional<std::string> refus_unitaire(const std::string& texte, const std::s
 // The digits of a value without its leading and trailing zeros: 9.9750 has 4.
 int chiffres_significatifs(const Decimal& valeur);
 
+// ---------------------------------------------------------------- texts
+
+// The most characters a text keeps where it enters the engine: a name, a
+// one-line field, a text of several lines (addresses, notes, descriptions).
+inline constexpr std::size_t LONGUEUR_NOM = 200;
+inline constexpr std::size_t LONGUEUR_LIGNE = 500;
+inline constexpr std::size_t LONGUEUR_TEXTE = 5000;
+
+// Returns `texte` when it holds at most `max` characters and no control
+// character other than tab and line ends; else refuses with a sentence
+// naming `quoi` ("<quoi> : 200 caractères au plus." or "<quoi> contient un
+// caractère invisible (caractère de contrôle) : retirez-le.").
+const std::string& texte(const std::string& texte, const std::string& quoi, std::size_t max);
+const std::optional<std::string>& texte(const std::optional<std::string>& texte, const std::string& quoi,
+                                        std::size_t max);
+
 }  // namespace moteur::saisies

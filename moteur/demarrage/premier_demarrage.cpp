@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <stdexcept>
 #include <vector>
@@ -272,6 +273,25 @@ const std::vector<std::string> COLONNES_EMETTEUR = {
 
 namespace {
 
+// Each issuer field's name in a sentence and its length: the names and
+// one-line fields, and the texts of several lines.
+const std::map<std::string, std::pair<std::string, std::size_t>> REGLE_EMETTEUR = {
+    {"nom_legal", {"Le nom légal", saisies::LONGUEUR_NOM}},
+    {"nom_commercial", {"Le nom commercial", saisies::LONGUEUR_NOM}},
+    {"adresse", {"L'adresse", saisies::LONGUEUR_TEXTE}},
+    {"telephone", {"Le téléphone", saisies::LONGUEUR_LIGNE}},
+    {"cellulaire", {"Le cellulaire", saisies::LONGUEUR_LIGNE}},
+    {"courriel", {"Le courriel", saisies::LONGUEUR_LIGNE}},
+    {"site_web", {"Le site web", saisies::LONGUEUR_LIGNE}},
+    {"neq", {"Le NEQ", saisies::LONGUEUR_LIGNE}},
+    {"rbq", {"Le numéro RBQ", saisies::LONGUEUR_LIGNE}},
+    {"no_tps", {"Le numéro de TPS", saisies::LONGUEUR_LIGNE}},
+    {"no_tvq", {"Le numéro de TVQ", saisies::LONGUEUR_LIGNE}},
+    {"conditions_paiement", {"Les conditions de paiement", saisies::LONGUEUR_TEXTE}},
+    {"instructions_paiement", {"Les instructions de paiement", saisies::LONGUEUR_TEXTE}},
+    {"texte_pied", {"Le texte du bas de page", saisies::LONGUEUR_TEXTE}},
+};
+
 std::optional<std::string> valeur_de(const ChampsEmetteur& champs, const std::string& colonne) {
     for (const auto& [c, v] : champs) {
         if (c == colonne) return v;
@@ -296,6 +316,10 @@ void enregistrer_entreprise(bd::Connexion& conn, const ChampsEmetteur& champs) {
     if (!commercial) throw ErreurValidation("Le nom commercial est requis — c'est LUI qui s'imprime sur vos factures.");
     verifier_nom_entreprise(legal, "nom légal");
     verifier_nom_entreprise(commercial, "nom commercial");
+    for (const auto& [colonne, valeur] : propres) {
+        const auto& [quoi, longueur] = REGLE_EMETTEUR.at(colonne);
+        saisies::texte(valeur, quoi, longueur);
+    }
 
     std::string affectations;
     bd::Parametres parametres;

@@ -110,7 +110,11 @@ struct LigneAInserer {
     bd::Valeur nature;
 };
 
+// A document far past any real one would take minutes to lay out and print.
+constexpr std::int64_t LIGNES_MAX = 1000;
+
 std::int64_t inserer_ligne(bd::Connexion& conn, std::int64_t facture_id, LigneAInserer l) {
+    if (!l.texte.est_nul()) saisies::texte(l.texte.texte(), "La description de la ligne", saisies::LONGUEUR_TEXTE);
     Decimal montant;
     if (l.type.texte() == "texte") {
         l.quantite = l.prix = Decimal();
@@ -119,6 +123,7 @@ std::int64_t inserer_ligne(bd::Connexion& conn, std::int64_t facture_id, LigneAI
     }
     const bd::Valeur position =
         conn.valeur("SELECT COALESCE(MAX(position),0)+1 FROM ligne_facture WHERE facture_id=?", {facture_id});
+    if (position.entier() > LIGNES_MAX) throw ErreurValidation("Un document compte au plus 1 000 lignes.");
     return conn
         .executer("INSERT INTO ligne_facture (facture_id, position, article_id, code_fige, type_fige, description, "
                   "quantite, unite_figee, prix_unitaire, nature, montant) VALUES (?,?,?,?,?,?,?,?,?,?,?)",
@@ -177,14 +182,45 @@ std::string _format_numero(const Json& cfg, const std::string& type_doc, const s
 
 namespace {
 
-// Next number of a kind's series: one after the series' highest; a new
-// series starts at 1, and only a kind's very first document takes `depart`.
+// The highest number ever issued in each kind's series, kept apart from the
+// documents: a quote may be deleted, its number is never given again.
+constexpr char CLE_NUMEROS_EMIS[] = "numeros_emis";
+
+Json numeros_emis(bd::Connexion& conn) {
+    const Json n = config::lire(conn, CLE_NUMEROS_EMIS, Json::object());
+    return n.is_object() ? n : Json::object();
+}
+
+std::optional<std::int64_t> plus_haut_emis(const Json& emis, const std::string& type_doc, const std::string& serie) {
+    const Json* serie_json = nullptr;
+    if (emis.contains(type_doc) && emis.at(type_doc).is_object() && emis.at(type_doc).contains(serie)) {
+        serie_json = &emis.at(type_doc).at(serie);
+    }
+    if (serie_json == nullptr || !serie_json->is_number_integer()) return std::nullopt;
+    return serie_json->get<std::int64_t>();
+}
+
+void noter_emis(bd::Connexion& conn, const std::string& type_doc, const std::string& serie, std::int64_t sequence) {
+    Json emis = numeros_emis(conn);
+    if (plus_haut_emis(emis, type_doc, serie).value_or(0) >= sequence) return;
+    if (!emis.contains(type_doc) || !emis.at(type_doc).is_object()) emis[type_doc] = Json::object();
+    emis[type_doc][serie] = sequence;
+    config::ecrire(conn, CLE_NUMEROS_EMIS, emis);
+}
+
+// Next number of a kind's series: one after the series' highest, issued
+// documents deleted since included; a new series starts at 1, and only a
+// kind's very first document takes `depart`.
 std::int64_t prochaine_sequence(bd::Connexion& conn, const std::string& type_doc, const std::string& serie,
                                 const Json& cfg) {
+    const Json emis = numeros_emis(conn);
+    const std::optional<std::int64_t> deja = plus_haut_emis(emis, type_doc, serie);
     const bd::Valeur max = conn.valeur("SELECT MAX(sequence) FROM facture WHERE type_doc=? AND serie=?",
                                        {type_doc, serie});
-    if (!max.est_nul()) return max.entier() + 1;
+    if (!max.est_nul()) return std::max(max.entier(), deja.value_or(0)) + 1;
+    if (deja) return *deja + 1;
     const bool deja_numerote =
+        emis.contains(type_doc) ||
         conn.valeur("SELECT EXISTS (SELECT 1 FROM facture WHERE type_doc=? AND sequence IS NOT NULL)", {type_doc})
             .vrai();
     return deja_numerote ? 1 : cfg.at("depart").get<std::int64_t>();
@@ -245,6 +281,7 @@ Emission emettre(bd::Connexion& conn, std::int64_t facture_id, const std::option
          (*emetteur)["no_tvq"], langue_document(doc, client, *emetteur), (*emetteur)["texte_pied"], sous_total,
          calcul.total, total, facture_id});
     inserer_taxes(conn, facture_id, calcul.taxes);
+    noter_emis(conn, type_doc, serie, sequence);
     sp.valider();
     return {numero, sequence, sous_total, calcul.total, total};
 }

@@ -214,6 +214,30 @@ std::string nature(const std::string& valeur) {
     return "taxable";
 }
 
+// What an imported cell may hold: a name, a one-line field or a text of
+// several lines, held to the rule of the card it fills.
+std::size_t longueur_max(const std::string& cle) {
+    static const std::set<std::string> NOMS = {"nom_famille", "prenom", "compagnie", "nom",
+                                               "code",        "libelle_court", "unite", "categorie"};
+    static const std::set<std::string> TEXTES = {"adresse", "note_facture", "description"};
+    if (NOMS.contains(cle)) return saisies::LONGUEUR_NOM;
+    if (TEXTES.contains(cle)) return saisies::LONGUEUR_TEXTE;
+    return saisies::LONGUEUR_LIGNE;
+}
+
+void verifier_cellules(const ValeursLigne& v, const Champs& champs) {
+    for (const auto& [cle, valeur] : v.toutes()) {
+        const auto champ = std::find_if(champs.begin(), champs.end(), [&](const auto& c) { return c.first == cle; });
+        saisies::texte(valeur, champ == champs.end() ? cle : champ->second, longueur_max(cle));
+    }
+}
+
+// A row's name as a refusal shows it: never the whole of a huge cell.
+std::string nom_montre(const std::string& nom) {
+    const QString q = texte::depuis_utf8(std::string_view(nom));
+    return q.size() > 60 ? (q.left(60) + QStringLiteral("…")).toStdString() : q.toStdString();
+}
+
 // The row, then its address as the principal e-mail, as the card records it:
 // the one a document is sent to.
 void inserer_client(bd::Connexion& conn, const ValeursLigne& valeurs, const std::set<std::string>& colonnes) {
@@ -390,6 +414,13 @@ RapportClients importer_clients(bd::Connexion& conn, const std::vector<std::stri
             ++rapport.lignes_vides;
             continue;
         }
+        try {
+            verifier_cellules(v, CHAMPS_CLIENT);
+        } catch (const ErreurValidation& e) {
+            rapport.refusees.push_back("Client « " + nom_montre(nom.empty() ? compagnie : nom) + " » non importé — " +
+                                       e.what());
+            continue;
+        }
         if (semblables && semblables->semblable(v)) {
             rapport.doublons.push_back(nom.empty() ? compagnie : nom);
             continue;
@@ -418,6 +449,12 @@ RapportArticles importer_articles(bd::Connexion& conn, const std::vector<std::st
         const std::string code = texte::depuis_utf8(std::string_view(v["code"])).trimmed().toUpper().toStdString();
         if (code.empty()) {
             ++rapport.lignes_vides;
+            continue;
+        }
+        try {
+            verifier_cellules(v, CHAMPS_ARTICLE);
+        } catch (const ErreurValidation& e) {
+            rapport.refusees.push_back("Article « " + nom_montre(code) + " » non importé — " + e.what());
             continue;
         }
         if (conn.premiere("SELECT 1 FROM article WHERE code=?", {code})) {

@@ -2,6 +2,7 @@
 
 #include "moteur/commun/erreurs.h"
 #include "moteur/commun/horloge.h"
+#include "moteur/commun/saisies.h"
 #include "moteur/commun/texte.h"
 #include "moteur/stockage/config.h"
 
@@ -120,6 +121,7 @@ std::string ajouter(bd::Connexion& conn, std::string_view cle, const std::option
     const Liste& l = liste(cle);
     const std::string propre = texte::rogner(nom);
     if (propre.empty()) throw ErreurValidation("nom vide");
+    saisies::texte(propre, "Le nom", saisies::LONGUEUR_NOM);
     if (const auto semblable = chercher_semblable(conn, cle, propre)) {
         if (semblable->archivee) reactiver(conn, cle, semblable->nom);
         return semblable->nom;
@@ -142,6 +144,7 @@ std::optional<std::int64_t> jours_condition(bd::Connexion& conn, const std::stri
 std::string ajouter_condition(bd::Connexion& conn, const std::optional<std::string>& nom, std::int64_t jours) {
     const std::string propre = texte::rogner(nom);
     if (propre.empty()) throw ErreurValidation("nom vide");
+    saisies::texte(propre, "Le nom", saisies::LONGUEUR_NOM);
     try {
         conn.executer(
             "INSERT INTO condition_paiement (nom, jours, ordre, actif) "

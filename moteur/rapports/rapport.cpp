@@ -362,7 +362,7 @@ ResumePaquet generer(bd::Connexion& conn, const std::string& debut, const std::s
                      const fs::path& dossier) {
     ResumePaquet r;
     r.dossier = dossier / ("Rapport " + debut + " au " + fin);
-    fs::create_directories(r.dossier);
+    plateforme::creer_dossier_prive(r.dossier);
     const bd::Parametres periode{debut, fin};
 
     // 1. Issued invoices by their number within the series, then the credit

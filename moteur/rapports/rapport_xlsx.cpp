@@ -4,6 +4,7 @@
 #include "moteur/commun/horloge.h"
 #include "moteur/commun/noms_fichiers.h"
 #include "moteur/documents/taxes.h"
+#include "moteur/plateforme/plateforme.h"
 
 #include <xlsxwriter.h>
 
@@ -780,7 +781,7 @@ fs::path generer(bd::Connexion& conn, const std::string& debut, const std::strin
     };
     if (std::none_of(TOUS.begin(), TOUS.end(), choisi)) throw ErreurValidation("Aucun onglet choisi.");
 
-    fs::create_directories(dossier);
+    plateforme::creer_dossier_prive(dossier);
     const std::string entreprise = _entreprise(conn);
     const Totaux t = _totaux(conn, debut, fin);
     const std::string nom = nom_fichier && !nom_fichier->empty()

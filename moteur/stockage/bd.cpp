@@ -835,7 +835,7 @@ Connexion connexion_chiffree(const fs::path& chemin, const std::string& maitre_h
         c.valeur("SELECT count(*) FROM sqlite_master");
     } catch (const ErreurBD&) {
         c.fermer();
-        throw ErreurValidation(MESSAGE_CLE_INVALIDE);
+        throw CleRefusee();
     }
     if (!lecture_seule) c.executer("PRAGMA foreign_keys = ON");
     c.retenir_cle(maitre_hex);

@@ -265,6 +265,13 @@ bool cle_hex_valide(std::string_view cle);
 
 inline constexpr char MESSAGE_CLE_INVALIDE[] = "Clé invalide pour cette base chiffrée";
 
+// The key given does not open the encrypted file (or the file is no
+// encrypted database): told apart from a copy that opened but is damaged.
+class CleRefusee : public ErreurValidation {
+public:
+    CleRefusee() : ErreurValidation(MESSAGE_CLE_INVALIDE) {}
+};
+
 // The smallest file taken for an encrypted database.
 inline constexpr std::uintmax_t TAILLE_MINIMALE_BASE = 512;
 

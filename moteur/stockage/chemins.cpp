@@ -102,6 +102,8 @@ bool _reprendre_ancien_dossier(const fs::path& ancien, const fs::path& neuf) {
         try {
             if (neuf.has_parent_path()) plateforme::creer_dossier_prive(neuf.parent_path());
             detail::renommer_dossier(ancien, neuf);
+            // The former folder may have been made for everyone to read.
+            plateforme::rendre_prive(neuf);
             return true;
         } catch (...) {
             return copier_puis_renommer(ancien, neuf);
