@@ -36,15 +36,20 @@ void traduire_boite_a_outils(QApplication& application) {
     }
 }
 
+void parler_francais_canadien(QApplication& application) {
+    QLocale::setDefault(QLocale(QLocale::French, QLocale::Canada));
+    traduire_boite_a_outils(application);
+}
+
 std::filesystem::path racine() { return moteur::chemins::dossier_programme(); }
 
 int principal(int argc, char** argv) {
     Application application(argc, argv);
     // Whatever its type, an error that reaches the top is logged and shown.
     try {
+        parler_francais_canadien(application);
         style::appliquer(application);
         poser_icone(application);
-        traduire_boite_a_outils(application);
         return demarrage::executer_sequence(QApplication::arguments().mid(1), montrer_et_attendre);
     } catch (...) {
         signaler_exception_courante();

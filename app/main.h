@@ -19,6 +19,11 @@ std::filesystem::path racine();
 // Qt's own Canadian-French texts (Annuler, Oui, Non…), when the catalogue is there.
 void traduire_boite_a_outils(QApplication& application);
 
+// The program's own language, whatever the system's: French (Canada) for
+// numbers, dates and calendars (so a date field reads and writes
+// yyyy-MM-dd), and Qt's own texts in French. Runs before any window exists.
+void parler_francais_canadien(QApplication& application);
+
 int principal(int argc, char** argv);
 
 }  // namespace app

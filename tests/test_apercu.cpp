@@ -10,6 +10,7 @@
 #include "moteur/commun/erreurs.h"
 #include "moteur/demarrage/connexion_active.h"
 #include "moteur/documents/factures.h"
+#include "moteur/documents/taxes.h"
 #include "moteur/rapports/pdf.h"
 #include "moteur/stockage/chemins.h"
 #include "moteur/stockage/config.h"
@@ -121,6 +122,38 @@ TEST_F(Apercu, TitreEtBoutonsSelonLaSorteEtLeStatut) {
             return vue.toPlainText();
         }());
     }
+}
+
+// The page a user can print and e-mail before issuing: no tax the issue
+// would not charge, on the screen and in its PDF.
+TEST_F(Apercu, LeBrouillonDUnClientExempteNeMontreQueSesTaxes) {
+    moteur::taxes::creer_taxe(c(), "TVH", "TVH", 3);
+    moteur::taxes::saisir_taux(c(), "TVH", D("13"), "sous_total", "2020-01-01");
+    moteur::taxes::poser_exemptions(c(), "client", client_, {"TVH"}, std::string("Client au Québec"));
+    const std::int64_t bande = s().client("Conseil de bande", std::string("Statut autochtone"));
+    c().commit();
+    const std::int64_t quebec = document("facture", 19, false);  // 190.00
+    const std::int64_t exempt = f::creer_brouillon(c(), bande);
+    f::ajouter_ligne(c(), exempt, "Travaux", D("1"), D("1409.50"));
+    c().commit();
+
+    ApercuFacture a(c(), quebec);
+    const QString page = a._vue->toPlainText();
+    EXPECT_FALSE(page.contains("TVH"));
+    EXPECT_TRUE(page.contains(QString::fromUtf8("TPS (5 %) estimée")));
+    EXPECT_TRUE(page.contains("218.45 $"));
+    a._ecrire_pdf(chemin("quebec.pdf"));
+    const std::string pdf = pdftotext(chemin("quebec.pdf"));
+    EXPECT_EQ(pdf.find("TVH"), std::string::npos);
+    EXPECT_NE(pdf.find("218.45 $"), std::string::npos);
+
+    ApercuFacture b(c(), exempt);
+    const QString exo = b._vue->toPlainText();
+    EXPECT_TRUE(exo.contains(QString::fromUtf8("Client exonéré de taxes — Statut autochtone")));
+    EXPECT_FALSE(exo.contains(QString::fromUtf8("estimée")));
+    EXPECT_TRUE(exo.contains("1409.50 $"));
+    EXPECT_EQ(f::finaliser(c(), exempt).total, D("1409.50"));
+    EXPECT_EQ(f::finaliser(c(), quebec).total, D("218.45"));
 }
 
 TEST_F(Apercu, LaNoteInterneSEnregistreRogneeEtJamaisImprimee) {

@@ -17,6 +17,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QPushButton>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -164,6 +165,35 @@ TEST_F(Assistant, InscritTpsTvqCreeLesTaxesAvecLesTauxTapes) {
     EXPECT_EQ(Decimal::depuis_texte(taux.lignes[1][1].texte()), Decimal::depuis_texte("9.975"));
 }
 
+// The registration date, when given, opens the regime's history; the Quebec
+// rates start on the days they took effect whatever the set-up day, so an
+// invoice dated before it still carries its taxes.
+TEST_F(Assistant, LaDateDInscriptionEtLesTauxDepuisLeurEntreeEnVigueur) {
+    taper_nom_legal("Bouleau");
+    a().r_tpstvq->setChecked(true);
+    EXPECT_EQ(a().date_inscription->placeholderText(), "AAAA-MM-JJ (facultatif)");
+    a().date_inscription->setText("2024-13-01");
+    {
+        test::DemandesScriptees d;
+        d.cliquer(QMessageBox::Ok);
+        a().accept();
+        EXPECT_EQ(d.boite_no(0).titre, "Configuration");
+        EXPECT_EQ(d.boite_no(0).texte, "Date d'inscription invalide : « 2024-13-01 » (AAAA-MM-JJ attendu).");
+    }
+    EXPECT_NE(a().result(), QDialog::Accepted);
+    rien_ecrit();
+
+    a().date_inscription->setText(" 2024-03-01 ");
+    a().accept();
+    EXPECT_EQ(a().result(), QDialog::Accepted);
+    EXPECT_EQ(conn().valeur("SELECT date_effet FROM regime_historique").texte(), "2024-03-01");
+    const auto taux = conn().executer(
+        "SELECT t.code, r.date_debut FROM taxe t JOIN taux_taxe r ON r.taxe_id = t.id ORDER BY t.ordre");
+    ASSERT_EQ(taux.taille(), 2u);
+    EXPECT_EQ(taux.lignes[0][1].texte(), "2008-01-01");
+    EXPECT_EQ(taux.lignes[1][1].texte(), "2013-01-01");
+}
+
 TEST_F(Assistant, TaxesPersonnaliseesEtLeursRefus) {
     taper_nom_legal("Bouleau");
     a().r_perso->setChecked(true);
@@ -200,6 +230,25 @@ TEST_F(Assistant, TaxesPersonnaliseesEtLeursRefus) {
     EXPECT_EQ(taxes.lignes[0][0].texte(), "ECO");
     EXPECT_EQ(taxes.lignes[1][0].texte(), "HEB");
     EXPECT_EQ(taxes.lignes[1][2].texte(), "sous_total_plus_taxes_avant");
+}
+
+// A custom tax typed by mistake goes with "Retirer la taxe"; the button waits
+// for a row to be chosen.
+TEST_F(Assistant, UneTaxePersonnaliseeSeRetire) {
+    auto* retirer = a().findChild<QPushButton*>(QStringLiteral("retrait_taxe_perso"));
+    ASSERT_TRUE(retirer);
+    EXPECT_FALSE(retirer->isEnabled());
+    ligne_perso("ECO", "Écotaxe", "1,5");
+    ligne_perso("ERR", "Erreur", "9");
+    ligne_perso("HEB", "Hébergement", "3,5");
+    EXPECT_TRUE(retirer->isEnabled());
+    a().table_perso->setCurrentCell(1, 1);
+    retirer->click();
+    ASSERT_EQ(a().table_perso->rowCount(), 2);
+    EXPECT_EQ(a().table_perso->item(0, 0)->text(), "ECO");
+    EXPECT_EQ(a().table_perso->item(1, 0)->text(), "HEB");
+    while (a().table_perso->rowCount() > 0) retirer->click();
+    EXPECT_FALSE(retirer->isEnabled());
 }
 
 TEST_F(Assistant, ApercuDeLaNumerotationEtPremierNumeroDonne) {

@@ -191,6 +191,26 @@ TEST_F(Bandeaux, FinDAnnee) {
     EXPECT_FALSE(dans_page(QStringLiteral("bande_apres")));
 }
 
+TEST_F(Bandeaux, PasDeRappelPourUneAnneeAvantLaCompagnie) {
+    // A company created today, three weeks after the end of its first
+    // calendar year: nothing to close.
+    jour(2027, 1, 20);
+    base().executer("INSERT INTO regime_historique (date_effet, regime, note) "
+                    "VALUES ('2027-01-20', 'petit_fournisseur', 'Configuration du départ')");
+    base().commit();
+    ouvrir();
+    EXPECT_FALSE(dans_page(QStringLiteral("bande_apres")));
+    EXPECT_FALSE(montre("est terminée"));
+    EXPECT_TRUE(config::lire(base(), "rappel_fin_annee_vu").is_null());
+    // An expense of 2026 entered since: that year was the company's.
+    base().executer("INSERT INTO depense (date_depense, montant_total) VALUES ('2026-12-10', 40)");
+    base().commit();
+    fen->rafraichir();
+    ASSERT_TRUE(dans_page(QStringLiteral("bande_apres")));
+    EXPECT_TRUE(fen->_lbl_bande(QStringLiteral("apres"))->text().startsWith(
+        QStringLiteral("🗓 Votre année 2026-01-01 au 2026-12-31 est terminée")));
+}
+
 TEST_F(Bandeaux, PasDeBandeSurLAccueil) {
     base().executer("DELETE FROM client WHERE COALESCE(systeme,0)=0");
     base().commit();

@@ -31,13 +31,13 @@ std::string lisezmoi_attendu() {
         "",
         "Sauvegardez CE dossier (clé USB, nuage) et vous avez tout.",
         "",
-        "Pourquoi ici et pas dans Documents? Parce que Windows redirige souvent",
-        "Documents vers OneDrive : vos données partiraient au nuage sans que",
-        "vous l'ayez demandé. Ici, elles restent sur VOTRE ordinateur.",
+        "Pourquoi ici et pas dans Documents? Parce qu'un service de nuage",
+        "synchronise souvent Documents : vos données partiraient au nuage sans",
+        "que vous l'ayez demandé. Ici, elles restent sur VOTRE ordinateur.",
         "",
-        "La base de données active, elle, vit ailleurs (dans votre profil",
-        "Windows) — le logiciel s'en occupe tout seul. Pour en faire une",
-        "copie : ⚙ Paramètres → Sauvegarde → Sauvegarder maintenant.",
+        "La base de données active, elle, vit ailleurs (dans le dossier de",
+        "données de votre compte) — le logiciel s'en occupe tout seul. Pour en",
+        "faire une copie : ⚙ Paramètres → Sauvegarde → Sauvegarder maintenant.",
         "",
         "",  // the credit line
     };
@@ -277,12 +277,13 @@ TEST_F(Chemins, PortraitDesEmplacements) {
     EXPECT_EQ(e[1].quoi, "La base active");
     EXPECT_EQ(e[1].ou, (appdata() / "Zelo").string());
     EXPECT_EQ(e[1].pourquoi,
-              "invisible et protégée : le logiciel s'en occupe (Windows interdit d'écrire dans Program Files)");
+              "invisible et protégée : le logiciel s'en occupe (jamais dans le dossier du programme, où le système "
+              "interdit d'écrire)");
     EXPECT_EQ(e[2].quoi, "Vos fichiers");
     EXPECT_EQ(e[2].ou, (maison() / "Zelo").string());
     EXPECT_EQ(e[2].pourquoi,
-              "Factures · Rapports · Sauvegardes · Fermetures d'année — PAS dans Documents, que Windows redirige "
-              "souvent vers OneDrive");
+              "Factures · Rapports · Sauvegardes · Fermetures d'année — PAS dans Documents, qu'un service de nuage "
+              "synchronise souvent");
     EXPECT_EQ(e[3].quoi, "Le Bureau");
     EXPECT_EQ(e[3].ou, "2 raccourcis seulement");
     EXPECT_EQ(e[3].pourquoi,

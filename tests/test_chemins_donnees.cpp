@@ -148,3 +148,26 @@ TEST_F(DossierDonnees, RienAReprendre) {
 TEST_F(DossierDonnees, DossierDuProgrammeEnDeveloppement) {
     EXPECT_TRUE(fs::exists(chemins::dossier_programme() / "moteur" / "stockage" / "chemins.h"));
 }
+
+// Whether the former folder is moved or copied, the data folder and every
+// folder in it end up private, whatever rights the former ones had.
+TEST_F(DossierDonnees, RepriseRendLesDossiersPrives) {
+    const auto droits = [](const fs::path& p) { return fs::status(p).permissions() & fs::perms::all; };
+    for (const bool par_copie : {false, true}) {
+        SCOPED_TRACE(par_copie ? "copie" : "déplacement");
+        test::reinitialiser_etat_processus();
+        fs::remove_all(appdata());
+        const fs::path ancien = appdata() / "Orlimbe";
+        test::ecrire_fichier(ancien / "donnees.db", "données");
+        test::ecrire_fichier(ancien / "sauvegardes_internes" / "a.db", "copie");
+        for (const fs::path& d : {ancien, ancien / "sauvegardes_internes"}) {
+            fs::permissions(d, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                   fs::perms::others_read | fs::perms::others_exec);
+        }
+        if (par_copie) refuser_renommage();
+        const fs::path d = chemins::dossier_donnees();
+        ASSERT_EQ(d, appdata() / "Zelo");
+        EXPECT_EQ(droits(d), fs::perms::owner_all);
+        EXPECT_EQ(droits(d / "sauvegardes_internes"), fs::perms::owner_all);
+    }
+}

@@ -101,6 +101,15 @@ protected:
 
     // A vault file that only marks the vault as on, for journal tests.
     void coffre_factice() const { test::ecrire_fichier(dossier() / coffre::NOM_COFFRE, "{}"); }
+
+    // The company's holder seals the journal, through its base encrypted
+    // under the master key.
+    void sceller(const std::string& maitre) const {
+        auto c = bd::connexion_chiffree(dossier() / "donnees.db", maitre);
+        migrations_moteur::appliquer_migrations(c);
+        c.commit();
+        coffre::sceller_journal(c, dossier());
+    }
 };
 
 using Evts = std::vector<std::pair<std::string, std::string>>;
@@ -428,7 +437,13 @@ TEST_F(Coffre, NouvelleFeuilleDeSecours) {
     const auto nouvelle = coffre::nouvelle_cle_secours(MDP, dossier());
     ASSERT_TRUE(nouvelle);
     EXPECT_EQ(nouvelle->size(), 39u);
-    EXPECT_EQ(depuis(n), (Evts{{"ouverture", "mot de passe"}, {"nouvelle_cle_secours", ""}}));
+    // Until the new sheet is confirmed, both keys open.
+    EXPECT_EQ(coffre::deverrouiller(std::nullopt, ancienne, dossier()), maitre);
+    EXPECT_EQ(coffre::deverrouiller(std::nullopt, nouvelle, dossier()), maitre);
+    EXPECT_FALSE(coffre::confirmer_cle_secours(ancienne, dossier()));
+    n = evenements().size();
+    EXPECT_TRUE(coffre::confirmer_cle_secours(*nouvelle, dossier()));
+    EXPECT_EQ(depuis(n), (Evts{{"nouvelle_cle_secours", ""}}));
     const Json apres = json_lire(test::lire_fichier(dossier() / "coffre.json"));
     EXPECT_EQ(apres["env_mdp"], avant["env_mdp"]);
     EXPECT_EQ(apres["cree_le"], avant["cree_le"]);
@@ -706,12 +721,13 @@ TEST_F(Coffre, JournalContinueApresUnOctetParasite) {
 }
 
 // The journal's length and last line are sealed in the vault file at each
-// unlock and closing: cutting, emptying, deleting or rewriting it is seen.
+// opening and closing: cutting, emptying, deleting or rewriting it is seen.
 TEST_F(Coffre, JournalAncre) {
     coffre::creer(MDP, dossier());
     const std::string maitre = *coffre::deverrouiller(MDP, std::nullopt, dossier());
     coffre::journal("sauvegarde", "D", dossier());
     coffre::journal("fermeture", {}, dossier());
+    sceller(maitre);
     const fs::path j = dossier() / coffre::NOM_JOURNAL;
     const fs::path c = dossier() / coffre::NOM_COFFRE;
     const auto l = lignes_journal();
@@ -757,7 +773,7 @@ TEST_F(Coffre, JournalAncre) {
         {"fin coupée", joindre({l[0]}), coffre_bon, {false, 1, A::raccourci, 1}},
         {"vidé", "", coffre_bon, {false, 0, A::manquant, 0}},
         {"supprimé", std::nullopt, coffre_bon, {false, 0, A::manquant, 0}},
-        {"chaîne recalculée", rechaine(), coffre_bon, {false, 4, A::reecrit, 2}},
+        {"chaîne recalculée", rechaine(), coffre_bon, {false, 4, A::reecrit, 4}},
         {"sceau retiré", journal_bon, sans_ancre([](Json& v) { v.erase("ancre_journal"); }), {false, 4, A::ancre_invalide, 0}},
         {"sceau recompté", joindre({l[0]}), sans_ancre([](Json& v) { v["ancre_journal"]["lignes"] = 1; }),
          {false, 1, A::ancre_invalide, 0}},
@@ -787,6 +803,7 @@ TEST_F(Coffre, JournalAncre) {
     EXPECT_EQ(coffre::verifier_journal(dossier(), maitre), (coffre::VerdictJournal{true, 5}));
     bd::CLE_SESSION.definir(maitre);
     coffre::journal("fermeture", {}, dossier());
+    sceller(maitre);
     EXPECT_EQ(json_lire(test::lire_fichier(c))["ancre_journal"]["lignes"], 6);
     EXPECT_EQ(coffre::verifier_journal(dossier()), (coffre::VerdictJournal{true, 6}));
     test::ecrire_fichier(j, journal_bon);

@@ -206,6 +206,37 @@ TEST_F(CoffreEcrans, ChiffrementInterrompuLaisseLaBaseLisible) {
     EXPECT_EQ(lire(cf::chemin_journal()).find(MDP.toStdString()), std::string::npos);
 }
 
+TEST_F(CoffreEcrans, TerminerLActivationMontreUneNouvelleFeuilleAvantCoffreActif) {
+    client();
+    // An activation cut after the vault file was written: its first key was never shown.
+    const std::string premiere = cf::creer(MDP.toStdString());
+    app::FenetrePrincipale& f = ouvrir();
+    ASSERT_TRUE(en_clair(base_fichier()));
+    const std::int64_t avant = clients(std::nullopt);
+    test::DemandesScriptees q;
+    QString nouvelle;
+    q.saisir(MDP).executer_avec(lire_feuille(nouvelle)).cliquer(QMessageBox::Ok);
+    f._coffre_terminer_activation();
+    // The password, the sheet, then "Coffre actif": in that order, nothing else.
+    ASSERT_EQ(q.posees().size(), 3u);
+    EXPECT_EQ(q.posees()[0].genre, test::Demande::Genre::Texte);
+    EXPECT_EQ(q.posees()[1].genre, test::Demande::Genre::Dialogue);
+    EXPECT_EQ(q.posees()[1].titre, QStringLiteral("Votre feuille de secours — à imprimer MAINTENANT"));
+    EXPECT_EQ(q.posees()[1].parent, &f);
+    EXPECT_EQ(q.posees()[2].titre, QStringLiteral("Coffre actif ✅"));
+    // The sheet's key is the vault's only recovery key; the base is encrypted.
+    ASSERT_FALSE(nouvelle.isEmpty());
+    EXPECT_NE(nouvelle.toStdString(), premiere);
+    EXPECT_TRUE(cf::deverrouiller(std::nullopt, nouvelle.toStdString()));
+    EXPECT_FALSE(cf::deverrouiller(std::nullopt, premiere));
+    EXPECT_FALSE(en_clair(base_fichier()));
+    const std::optional<std::string> cle = cf::deverrouiller(MDP.toStdString());
+    ASSERT_TRUE(cle);
+    EXPECT_EQ(clients(cle), avant);
+    EXPECT_EQ(f._cle_coffre, cle);
+    EXPECT_EQ(lire(cf::chemin_journal()).find(nouvelle.toStdString()), std::string::npos);
+}
+
 class CoffreActif : public CoffreEcrans {
 protected:
     void SetUp() override {
@@ -241,16 +272,45 @@ TEST_F(CoffreActif, ChangementDeMotDePasseAvecUneFauteDeFrappeNeChangeRien) {
     EXPECT_TRUE(cf::deverrouiller(std::nullopt, secours_));
 }
 
-TEST_F(CoffreActif, NouvelleFeuilleTueLAncienneCle) {
+// The old sheet keeps opening the vault while the new one is on screen, and
+// dies only once the user confirms the new one; a sheet closed without that
+// is dropped and the old one stays.
+TEST_F(CoffreActif, NouvelleFeuilleTueLAncienneCleUneFoisConfirmee) {
     app::FenetrePrincipale& f = ouvrir();
-    test::DemandesScriptees q;
     QString nouvelle;
-    q.saisir(MDP).executer_avec(lire_feuille(nouvelle));
-    f._coffre_nouvelle_feuille();
+    bool ancienne_pendant = false;
+    {
+        test::DemandesScriptees q;
+        q.saisir(MDP).executer_avec([&](QDialog& feuille) {
+            ancienne_pendant = cf::deverrouiller(std::nullopt, secours_).has_value();
+            return lire_feuille(nouvelle)(feuille);
+        });
+        q.cliquer(QMessageBox::Ok);
+        f._coffre_nouvelle_feuille();
+        EXPECT_TRUE(q.boite_no(0).texte.startsWith(QStringLiteral("Nouvelle feuille en place ✅")));
+    }
+    EXPECT_TRUE(ancienne_pendant);
     ASSERT_FALSE(nouvelle.isEmpty());
     EXPECT_NE(nouvelle.toStdString(), secours_);
     EXPECT_FALSE(cf::deverrouiller(std::nullopt, secours_));
     EXPECT_TRUE(cf::deverrouiller(std::nullopt, nouvelle.toStdString()));
+
+    // Closed without confirming: the sheet shown is dropped.
+    QString refusee;
+    {
+        test::DemandesScriptees q;
+        q.saisir(MDP).executer_avec([&](QDialog& feuille) {
+            lire_feuille(refusee)(feuille);
+            return int(QDialog::Rejected);
+        });
+        q.cliquer(QMessageBox::Ok);
+        f._coffre_nouvelle_feuille();
+        EXPECT_EQ(q.boite_no(0).texte,
+                  QStringLiteral("Nouvelle feuille non confirmée — elle est annulée, et l'ancienne feuille reste valide."));
+    }
+    ASSERT_FALSE(refusee.isEmpty());
+    EXPECT_TRUE(cf::deverrouiller(std::nullopt, nouvelle.toStdString()));
+    EXPECT_FALSE(cf::deverrouiller(std::nullopt, refusee.toStdString()));
 }
 
 TEST_F(CoffreActif, VerificationSignaleUneLigneRetouchee) {

@@ -145,6 +145,12 @@ TEST(DecimalQc, FormesAccepteesEtRefusees) {
         {"\u00a05\u00a0", "5"},
         {"1\t2", nullptr},
         {"\uff15", nullptr},
+        // Beyond 15 significant digits the database would round what it stores.
+        {"9,97500000000000001", nullptr},
+        {"1234567890123456", nullptr},
+        {"123456789012345", "123456789012345"},
+        {"0,000000123456789012345", "1.23456789012345E-7"},
+        {"1000000000000000000", "1000000000000000000"},
     };
     for (const auto& c : cas) {
         if (c.attendu != nullptr) {

@@ -35,10 +35,11 @@ int descripteurs_ouverts(const fs::path& fichier) {
 }
 
 // A migrated database encrypted with `cle`.
-void base_chiffree(const fs::path& p, const std::string& cle) {
+void base_chiffree(const fs::path& p, const std::string& cle, int documents = 0) {
     fs::create_directories(p.parent_path());
     auto c = bd::connexion_chiffree(p, cle);
     migrations_moteur::appliquer_migrations(c);
+    for (int i = 0; i < documents; ++i) c.executer("INSERT INTO facture (client_id, type_doc) VALUES (1, 'facture')");
     c.commit();
 }
 
@@ -344,7 +345,7 @@ protected:
     void copie_simple(int n) { base("usb/Entreprise/Donnees/donnees_2024-05-01_120000.db", n); }
     // The restored file's documents, once it passes its check.
     std::int64_t documents() const {
-        auto c = bd::connexion(dest_, true);
+        auto c = bd::est_chiffree(dest_) ? bd::connexion_chiffree(dest_, CLE) : bd::connexion(dest_, true);
         EXPECT_EQ(c.valeur("PRAGMA quick_check").texte(), "ok");
         return c.valeur("SELECT COUNT(*) FROM facture").entier();
     }
@@ -434,12 +435,11 @@ TEST_F(Restauration, ChiffreeAvecLaCleDeSession) {
 }
 
 TEST_F(Restauration, CoffreACoteGagne) {
-    copie_simple(2);
+    base_chiffree(copie_, CLE, 2);
     test::ecrire_fichier(copie_.parent_path() / "coffre.json", "a cote");
     test::ecrire_fichier(configuration_ / "coffre.json", "configuration");
     test::ecrire_fichier(configuration_ / "journal_acces.log", "journal de configuration");
-    // A plain copy is still verified and counted.
-    EXPECT_EQ(demarrage::restaurer(copie_, dest_), 2);
+    EXPECT_EQ(demarrage::restaurer(copie_, dest_), -1);
     EXPECT_EQ(test::lire_fichier(dest_.parent_path() / "coffre.json"), "a cote");
     // The journal comes only from beside the chosen vault file; the restore
     // itself starts a new one.
@@ -515,7 +515,7 @@ TEST_F(Restauration, JournalPerimeMisDeCote) {
 // analysis must find the old company whole or the restored one whole, each
 // with its own vault file, and no work file left.
 TEST_F(Restauration, ArretAChaqueEtape) {
-    base("usb/Entreprise/Donnees/donnees_2024-05-01_120000.db", 3);
+    base_chiffree(copie_, CLE, 3);
     test::ecrire_fichier(configuration_ / "coffre.json", "nouveau coffre");
     test::ecrire_fichier(configuration_ / "journal_acces.log", "nouveau journal\n");
 
@@ -605,42 +605,96 @@ TEST_F(Restauration, AvecLeCoffreDeSonEpoque) {
     EXPECT_EQ(demarrage::restaurer(recente, dest_, true), -1);
     EXPECT_EQ(test::lire_fichier(chemin("donnees/coffre.json")), courant);
     EXPECT_EQ(test::lire_fichier(chemin("donnees/journal_acces.log")).rfind("journal du coffre courant\n", 0), 0U);
+    // The earlier vault's journal, kept beside it, goes in with it.
+    test::ecrire_fichier(configuration_ / "journal_acces_2024-01-15_090000.log", "journal de l'ancien coffre\n");
+    EXPECT_EQ(demarrage::restaurer(copie_, dest_, true), -1);
+    EXPECT_EQ(test::lire_fichier(chemin("donnees/coffre.json")), ancien);
+    EXPECT_EQ(test::lire_fichier(chemin("donnees/journal_acces.log")).rfind("journal de l'ancien coffre\n", 0), 0U);
 }
 
-// A copy that cannot open with the vault it would put in place is refused
-// before anything is replaced.
-TEST_F(Restauration, CoffreQuiNOuvrePasLaCopieRefuse) {
+// With the session's key in hand, a copy goes in with the vault that opens
+// it: the session's own when its key does (whatever the stamps say), another
+// one that came along when it does not. A copy that no vault in reach can
+// open is refused with the restore's own sentence before anything is
+// replaced.
+TEST_F(Restauration, CleDeSessionEtCoffreDeLaCopie) {
     const std::string coffre_vivant = coffre_cree_le("2024-03-01T00:00:00");
+    constexpr char ETRANGER[] = "Cette sauvegarde ne s'ouvre pas avec le coffre qui l'accompagne : elle n'est pas restaurée.";
+    constexpr char SANS_COFFRE[] = "Cette sauvegarde est chiffrée par un autre coffre que le vôtre, et aucun coffre qui "
+                                   "l'ouvre ne l'accompagne : elle n'est pas restaurée.";
     struct Cas {
         const char* nom;
         std::string cle_copie;
-        std::string coffre_accompagnant;
+        std::optional<std::string> coffre_accompagnant;
+        std::optional<std::string> refus;      // the sentence, when refused
+        std::optional<std::string> coffre_mis;  // the vault file in place afterwards
+        std::int64_t resultat = 0;
     };
+    const std::string autre = coffre_cree_le("2024-02-01T00:00:00");
+    const std::string posterieur = coffre_cree_le("2024-09-01T00:00:00");
     const std::vector<Cas> cas{
-        {"copie de la clé de session avec un autre coffre", CLE, coffre_cree_le("2024-02-01T00:00:00")},
-        {"copie d'une autre clé avec le coffre de la session", AUTRE_CLE, coffre_vivant},
-        {"copie plus ancienne que tout coffre", AUTRE_CLE, coffre_cree_le("2024-09-01T00:00:00")},
+        {"copie de la clé de session avec un autre coffre", CLE, autre, std::nullopt, coffre_vivant, 2},
+        {"copie de la clé de session, horloge reculée", CLE, posterieur, std::nullopt, coffre_vivant, 2},
+        {"copie d'une autre clé avec le coffre de la session", AUTRE_CLE, coffre_vivant, ETRANGER, std::nullopt, 0},
+        {"copie d'une autre clé sans coffre", AUTRE_CLE, std::nullopt, SANS_COFFRE, std::nullopt, 0},
+        {"copie d'une autre clé avec un coffre daté après elle", AUTRE_CLE, posterieur, std::nullopt, posterieur, -1},
     };
     for (const Cas& k : cas) {
+        SCOPED_TRACE(k.nom);
         fs::remove_all(chemin("usb"));
         fs::remove_all(chemin("donnees"));
-        base("donnees/donnees.db", 2);
+        base("donnees/donnees.db", 5);
         test::ecrire_fichier(chemin("donnees/coffre.json"), coffre_vivant);
         bd::CLE_SESSION.definir(CLE);
-        base_chiffree(copie_, k.cle_copie);
-        test::ecrire_fichier(configuration_ / "coffre.json", k.coffre_accompagnant);
+        base_chiffree(copie_, k.cle_copie, 2);
+        if (k.coffre_accompagnant) test::ecrire_fichier(configuration_ / "coffre.json", *k.coffre_accompagnant);
 
-        EXPECT_THROW(demarrage::restaurer(copie_, dest_, true), ErreurValidation) << k.nom;
-        EXPECT_EQ(documents(), 2) << k.nom;
-        EXPECT_EQ(test::lire_fichier(chemin("donnees/coffre.json")), coffre_vivant) << k.nom;
-        EXPECT_EQ(noms_dossier(), (std::set<std::string>{"donnees.db", "coffre.json"})) << k.nom;
+        if (k.refus) {
+            try {
+                demarrage::restaurer(copie_, dest_, true);
+                ADD_FAILURE() << "restaurée";
+            } catch (const ErreurValidation& e) {
+                EXPECT_EQ(std::string(e.what()), *k.refus);
+            }
+            EXPECT_EQ(documents(), 5);
+            EXPECT_EQ(test::lire_fichier(chemin("donnees/coffre.json")), coffre_vivant);
+            EXPECT_EQ(noms_dossier(), (std::set<std::string>{"donnees.db", "coffre.json"}));
+            continue;
+        }
+        EXPECT_EQ(demarrage::restaurer(copie_, dest_, true), k.resultat);
+        EXPECT_EQ(test::lire_fichier(chemin("donnees/coffre.json")), *k.coffre_mis);
+        EXPECT_EQ(test::lire_fichier(dest_), test::lire_fichier(copie_));
     }
+}
 
-    // The copy of the session's own vault goes in.
-    test::ecrire_fichier(configuration_ / "coffre.json", coffre_vivant);
-    fs::remove(copie_);
-    base_chiffree(copie_, CLE);
-    EXPECT_EQ(demarrage::restaurer(copie_, dest_, true), 0);
+// A copy the session's key opens but that is damaged is refused as such,
+// never put in place unverified with another vault.
+TEST_F(Restauration, CopieChiffreeAbimeeRefusee) {
+    base("donnees/donnees.db", 5);
+    test::ecrire_fichier(chemin("donnees/coffre.json"), coffre_cree_le("2024-03-01T00:00:00"));
+    bd::CLE_SESSION.definir(CLE);
+    // Enough documents that the last pages hold them, not the schema.
+    base_chiffree(copie_, CLE, 3000);
+    std::string octets = test::lire_fichier(copie_);
+    ASSERT_GT(octets.size(), 8192U);
+    for (std::size_t i = octets.size() - 4096; i < octets.size(); i += 7) octets[i] = static_cast<char>(octets[i] ^ 0x5A);
+    test::ecrire_fichier(copie_, octets);
+    test::ecrire_fichier(configuration_ / "coffre.json", coffre_cree_le("2024-01-01T00:00:00"));
+    EXPECT_THROW(demarrage::restaurer(copie_, dest_, true), ErreurBD);
+    EXPECT_EQ(documents(), 5);
+}
+
+// A plain copy goes in alone: a vault file of the replaced company, or one
+// kept with the backups from before the vault was turned off, never stays
+// beside it.
+TEST_F(Restauration, CopieSimpleSansCoffre) {
+    base("donnees/donnees.db", 1);
+    test::ecrire_fichier(chemin("donnees/coffre.json"), coffre_cree_le("2024-03-01T00:00:00"));
+    copie_simple(2);
+    test::ecrire_fichier(configuration_ / "coffre.json", coffre_cree_le("2024-01-01T00:00:00"));
+    EXPECT_EQ(demarrage::restaurer(copie_, dest_, true), 2);
+    EXPECT_FALSE(fs::exists(chemin("donnees/coffre.json")));
+    EXPECT_EQ(noms_dossier(), (std::set<std::string>{"donnees.db"}));
 }
 
 // A mark left by a stopped restore whose names point outside its folder is

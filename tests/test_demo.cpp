@@ -1,5 +1,7 @@
 #include "support/environnement.h"
 
+#include "app/onglets/onglet_clients.h"
+
 #include "moteur/commun/horloge.h"
 #include "moteur/demarrage/demarrage.h"
 #include "moteur/demarrage/demo.h"
@@ -8,6 +10,8 @@
 #include "moteur/documents/factures.h"
 #include "moteur/stockage/chemins.h"
 #include "moteur/stockage/config.h"
+
+#include <QTableWidget>
 
 #include <set>
 
@@ -64,8 +68,9 @@ TEST_F(DemoComplete, FichierCompletSeulementEtSansMarqueDeVersion) {
     EXPECT_TRUE(premier_demarrage::cluf_accepte(c()));
     EXPECT_EQ(c().valeur("SELECT texte FROM cluf").texte(), "(texte du CLUF — accepté d'office dans la démonstration)");
     EXPECT_EQ(c().valeur("SELECT nom_saisi FROM acceptation_cluf").texte(), "Compagnie de démonstration");
-    // No setting is written, so the first start passes through the update dialog.
-    EXPECT_EQ(c().valeur("SELECT COUNT(*) FROM config").entier(), 0);
+    // No setting is written but the record of the numbers issued, so the
+    // first start passes through the update dialog.
+    EXPECT_EQ(c().valeur("SELECT COUNT(*) FROM config WHERE cle <> 'numeros_emis'").entier(), 0);
     conn_.reset();
     EXPECT_EQ(demarrage::analyser(complete(), chemins::VERSION).situation, "mise_a_jour");
 }
@@ -144,6 +149,16 @@ TEST_F(DemoComplete, ClientsNotesEtExemptions) {
     ASSERT_EQ(courriel.size(), 1U);
     EXPECT_EQ(courriel[0]["client_id"].entier(), cl[0]["id"].entier());
     EXPECT_EQ(courriel[0]["principal"].entier(), 1);
+    // The clients list shows the address that documents are sent to.
+    app::onglets::OngletClients onglet(c());
+    QTableWidget* t = onglet.tbl_cli();
+    bool vu = false;
+    for (int r = 0; r < t->rowCount(); ++r) {
+        if (t->item(r, 1)->text() != QStringLiteral("Luc Exemple")) continue;
+        EXPECT_EQ(t->item(r, 5)->text().toStdString(), courriel[0]["courriel"].texte());
+        vu = true;
+    }
+    EXPECT_TRUE(vu);
 
     std::map<std::string, std::string> exemptions;
     for (const auto& l : lignes(
@@ -374,6 +389,26 @@ TEST_F(Demo, ReinitialiserRefuseUnLien) {
     fs::create_directory_symlink(chemin("home/Projets/complete"), chemin("reel/demo/complete"));
     EXPECT_THROW(demo::reinitialiser("complete"), ErreurValidation);
     EXPECT_EQ(test::lire_fichier(chemin("home/Projets/complete/plan.txt")), "à moi");
+}
+
+// With the data folder set to the home folder, the demonstration's folder
+// may already hold the user's own files: the reset removes only the
+// demonstration's, and leaves the folder when anything else is left.
+TEST_F(Demo, ReinitialiserNeRetireQueLesFichiersDeLaDemo) {
+    const fs::path d = chemin("reel/demo/complete");
+    test::ecrire_fichier(d / "mon_projet/plan.txt", "à moi");
+    test::ecrire_fichier(d / "notes.txt", "à moi aussi");
+    test::ecrire_fichier(chemin("ailleurs/cible.txt"), "pas touché");
+    fs::create_symlink(chemin("ailleurs/cible.txt"), d / "lien");
+    for (const char* nom : {"donnees.db", "donnees.db-journal", "coffre.json", "journal_acces.log", "poste_actif.lock",
+                            "erreurs.log", "rappel.json", "sauvegardes_internes/avant_migration.db",
+                            "Documents de la démo/Factures/a.pdf", ".coffre.json.Ab12Cd"}) {
+        test::ecrire_fichier(d / nom, "démo");
+    }
+    demo::reinitialiser("complete");
+    EXPECT_EQ(noms(d), (std::set<std::string>{"mon_projet", "notes.txt", "lien"}));
+    EXPECT_EQ(test::lire_fichier(d / "mon_projet/plan.txt"), "à moi");
+    EXPECT_EQ(test::lire_fichier(chemin("ailleurs/cible.txt")), "pas touché");
 }
 
 TEST_F(Demo, SortesEtCheminsRefuses) {

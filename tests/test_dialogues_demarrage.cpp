@@ -25,9 +25,18 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QAbstractTextDocumentLayout>
+#include <QPageSize>
+#include <QPrinter>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QTextBrowser>
 
 #include <openssl/sha.h>
+
+#include <algorithm>
 
 using namespace moteur;
 using app::coffre::DialogueDeverrouillage;
@@ -253,7 +262,8 @@ TEST_F(Dialogues, DeverrouillageAvecSonAttenteCroissante) {
         d.b_ouvrir->click();
     }
     EXPECT_EQ(attentes, (std::vector<int>{2, 4, 8, 16, 30, 30}));
-    EXPECT_EQ(d.lbl_etat->text(), "Mot de passe ou clé refusé (6) — réessai dans 30 s. L'échec est noté au journal.");
+    // Once waited out, the message no longer counts down.
+    EXPECT_EQ(d.lbl_etat->text(), "Mot de passe ou clé refusé (6) — vous pouvez réessayer. L'échec est noté au journal.");
     EXPECT_GT(lignes_journal(), avant);
     EXPECT_TRUE(d.b_ouvrir->isEnabled());
     // The key typed in lower case, spaced out: opens, and the fields are emptied.
@@ -282,6 +292,43 @@ TEST_F(Dialogues, DeverrouillagePendantLAttenteNeTentePlusRien) {
     d.mdp->setText(" Bouleau-2026! ");  // sent with its spaces: refused
     d.b_ouvrir->click();
     EXPECT_EQ(attentes, std::vector<int>{2});
+    EXPECT_FALSE(d.cle);
+}
+
+TEST_F(Dialogues, DeverrouillageUneEntreeEstUnEssai) {
+    coffre::creer(MDP);
+    DialogueDeverrouillage d;
+    d.show();
+    const auto lignes_journal = [] {
+        const std::string journal = test::lire_fichier(coffre::chemin_journal());
+        return std::count(journal.begin(), journal.end(), '\n');
+    };
+    std::vector<QString> pendant;
+    DialogueDeverrouillage::attente() = [&](DialogueDeverrouillage& dlg, int s) {
+        attentes.push_back(s);
+        pendant.push_back(dlg.lbl_etat->text());
+    };
+    const auto avant = lignes_journal();
+    d.mdp->setText(QStringLiteral("faux"));
+    QTest::keyClick(d.mdp, Qt::Key_Return);
+    // One refusal, one wait, one journal line.
+    EXPECT_EQ(d._echecs, 1);
+    EXPECT_EQ(attentes, std::vector<int>{2});
+    EXPECT_EQ(lignes_journal(), avant + 1);
+    EXPECT_EQ(pendant, std::vector<QString>{"Mot de passe ou clé refusé (1) — réessai dans 2 s. L'échec est noté au journal."});
+    EXPECT_EQ(d.lbl_etat->text(), "Mot de passe ou clé refusé (1) — vous pouvez réessayer. L'échec est noté au journal.");
+    // The recovery key's field likewise, with the keypad's Enter.
+    d.mdp->clear();
+    d.secours->setText(QStringLiteral("AAAA-BBBB-CCCC"));
+    QTest::keyClick(d.secours, Qt::Key_Enter);
+    EXPECT_EQ(d._echecs, 2);
+    EXPECT_EQ(attentes, (std::vector<int>{2, 4}));
+    EXPECT_EQ(lignes_journal(), avant + 2);
+    // Enter on Quitter quits, without an attempt.
+    QTest::keyClick(test::trouver<QPushButton>(d, "b_quitter"), Qt::Key_Return);
+    EXPECT_EQ(d._echecs, 2);
+    EXPECT_EQ(d.result(), QDialog::Rejected);
+    EXPECT_FALSE(d.isVisible());
     EXPECT_FALSE(d.cle);
 }
 
@@ -326,6 +373,43 @@ TEST_F(Dialogues, FeuilleDeSecours) {
         return d.result();
     });
     app::coffre::feuille_secours(nullptr, cle);
+}
+
+TEST_F(Dialogues, LaFeuilleImprimeeMontreLaCleSurUneLigne) {
+    // The widest letters of the key's alphabet.
+    const QString cle = QStringLiteral("WMWM-WMWM-WMWM-WMWM-WMWM-WMWM-WMWM-WMWM");
+    const auto lignes_de_la_cle = [&cle](QTextDocument& doc) {
+        doc.documentLayout()->documentSize();
+        for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+            if (b.text() == cle) return b.layout()->lineCount();
+        }
+        return 0;
+    };
+    for (const QPageSize::PageSizeId format : {QPageSize::Letter, QPageSize::A4, QPageSize::A5}) {
+        SCOPED_TRACE(QPageSize(format).name().toStdString());
+        QPrinter imprimante(QPrinter::HighResolution);
+        imprimante.setOutputFormat(QPrinter::PdfFormat);
+        imprimante.setOutputFileName(QString::fromStdString(chemin("feuille.pdf").string()));
+        imprimante.setPageSize(QPageSize(format));
+        const std::unique_ptr<QTextDocument> imprimee = app::coffre::feuille_imprimee(cle, imprimante);
+        EXPECT_EQ(lignes_de_la_cle(*imprimee), 1);
+        EXPECT_EQ(imprimee->pageCount(), 1);
+        EXPECT_TRUE(imprimee->toPlainText().contains(cle));
+        EXPECT_TRUE(imprimee->toHtml().contains(QStringLiteral("font-weight:700")));
+        // The screen's sheet laid out on the same page breaks the key.
+        QTextDocument ecran;
+        ecran.documentLayout()->setPaintDevice(&imprimante);
+        ecran.setDocumentMargin(2.0 / 2.54 * 96);
+        ecran.setHtml(app::coffre::html_feuille_secours(cle));
+        ecran.setPageSize(imprimante.pageLayout().paintRectPixels(imprimante.resolution()).size());
+        EXPECT_GT(lignes_de_la_cle(ecran), 1);
+    }
+    // "🖨 Imprimer" prints that sheet.
+    std::unique_ptr<QDialog> f(app::coffre::construire_feuille_secours(nullptr, cle));
+    test::DemandesScriptees s;
+    s.imprimer_vers(QString::fromStdString(chemin("imprimee.pdf").string()));
+    test::trouver<QPushButton>(*f, "b_imprimer")->click();
+    EXPECT_GT(fs::file_size(chemin("imprimee.pdf")), 0u);
 }
 
 // ------------------------------------------------------------ consultation and error log

@@ -10,6 +10,7 @@
 #include "moteur/commun/erreurs.h"
 #include "moteur/commun/noms_fichiers.h"
 #include "moteur/documents/factures.h"
+#include "moteur/documents/taxes.h"
 #include "moteur/rapports/pdf.h"
 #include "moteur/stockage/chemins.h"
 #include "moteur/stockage/config.h"
@@ -257,11 +258,13 @@ TEST_F(Rendu, UnDocumentEmisGardeSesValeursFigeesApresUnChangementDeReglages) {
     EXPECT_TRUE(contient(html, app::apercu::chiffre(total) + " $</b>"));
     EXPECT_EQ(app::apercu::chiffre(total), "295.62");
     EXPECT_TRUE(contient(html, "TPS (5 %)</td><td align='right'>12.05</td>"));
-    EXPECT_TRUE(contient(html, "Pièces détaxées</td><td align='right' style='padding:6px 8px'>1.5</td><td align='right' "
-                               "style='padding:6px 8px'>12.35</td><td align='right' style='padding:6px 8px'>18.53</td>"));
+    EXPECT_TRUE(contient(html, "Pièces détaxées</td><td align='right' style='padding:6px 8px;white-space:nowrap'>1.5</td>"
+                               "<td align='right' style='padding:6px 8px;white-space:nowrap'>12.35</td><td align='right' "
+                               "style='padding:6px 8px;white-space:nowrap'>18.53</td>"));
     EXPECT_TRUE(contient(html, "font-style:italic'>Garantie un an</td>"));
     EXPECT_TRUE(contient(html, "<p>Conditions : Net 30 jours</p><p>Virement Interac</p>"));
-    EXPECT_TRUE(contient(html, "1 rue Principale<br>Québec · 418\u00A0555-0101 · info@rivard.test"));
+    // The address, then the telephone and e-mail on their own line.
+    EXPECT_TRUE(contient(html, "1 rue Principale<br>Québec<br>418\u00A0555-0101 \u00B7\u00A0info@rivard.test"));
 }
 
 TEST_F(Rendu, UnBrouillonEstimeSesTaxesEtMontreLeLogoCourant) {
@@ -283,6 +286,48 @@ TEST_F(Rendu, UnBrouillonEstimeSesTaxesEtMontreLeLogoCourant) {
     EXPECT_EQ(c().valeur("SELECT COUNT(*) FROM facture_taxe WHERE facture_id=?", {id}).entier(), 0);
     EXPECT_TRUE(c().valeur("SELECT total FROM facture WHERE id=?", {id}).est_nul() ||
                 c().valeur("SELECT total FROM facture WHERE id=?", {id}).decimal().est_zero());
+}
+
+// A draft prints the taxes its issue will charge: the client's exemptions
+// tax by tax, no line for a tax it does not owe, the same total.
+TEST_F(Rendu, UnBrouillonNEstimeQueLesTaxesQueLEmissionCharge) {
+    moteur::taxes::creer_taxe(c(), "TVH", "TVH", 3);
+    moteur::taxes::saisir_taux(c(), "TVH", D("13"), "sous_total", "2020-01-01");
+    const std::int64_t quebec = s().client("Luc Exemple");
+    moteur::taxes::poser_exemptions(c(), "client", quebec, {"TVH"}, std::string("Client au Québec"));
+    const std::int64_t ontario = s().client("Constructions Ltd");
+    moteur::taxes::poser_exemptions(c(), "client", ontario, {"TPS", "TVQ"}, std::string("Client en Ontario"));
+    const std::int64_t bande = s().client("Conseil de bande", std::string("Statut autochtone"));
+    c().executer("UPDATE client SET exonere=1 WHERE id=?", {bande});
+    c().commit();
+    const struct {
+        std::int64_t client;
+        std::vector<const char*> estimees;
+        std::vector<const char*> absentes;
+        const char* total;
+    } cas[] = {
+        {quebec, {"TPS (5 %) ", "TVQ (9.975 %) "}, {"TVH"}, "<b>295.62 $</b>"},
+        {ontario, {"TVH (13 %) "}, {"TPS (", "TVQ ("}, "<b>290.86 $</b>"},
+        {bande, {}, {"TPS (", "TVQ (", "TVH (", "estimée"}, "<b>259.53 $</b>"},
+    };
+    for (const auto& k : cas) {
+        SCOPED_TRACE(k.total);
+        const std::int64_t id = brouillon("facture", k.client);
+        const QString html = construire_html(c(), id);
+        for (const char* e : k.estimees) EXPECT_TRUE(contient(html, QString::fromUtf8(e) + "<span style"));
+        for (const char* a : k.absentes) EXPECT_FALSE(contient(html, QString::fromUtf8(a)));
+        EXPECT_TRUE(contient(html, QString::fromUtf8(k.total)));
+        // Issued, it prints the same total, frozen.
+        emis(id);
+        EXPECT_TRUE(contient(construire_html(c(), id), QString::fromUtf8(k.total)));
+    }
+    // Dated where no rate is in force: no tax line at all (its issue is refused).
+    const std::int64_t ancien = brouillon("facture", quebec);
+    c().executer("UPDATE facture SET date_emission='2019-06-01' WHERE id=?", {ancien});
+    c().commit();
+    const QString html = construire_html(c(), ancien);
+    EXPECT_FALSE(contient(html, "estimée"));
+    EXPECT_TRUE(contient(html, "<b>259.53 $</b>"));
 }
 
 TEST_F(Rendu, ChaqueSorteEtChaqueStatut) {
@@ -309,8 +354,8 @@ TEST_F(Rendu, ChaqueSorteEtChaqueStatut) {
     } cas[] = {
         {soumission, "<b>SOUMISSION</b>", "À payer avant le"},
         {credit, "<b>NOTE DE CRÉDIT</b>", "PAYÉE"},
-        {credit, "<b>À payer avant le : 2025-07-31</b>", "estimée"},
-        {payee, "color:#067647;font-weight:bold;padding:3px 10px'>PAYÉE le 2025-07-02</span>", "2025-06-20</span>"},
+        {credit, "<b>NOTE DE CRÉDIT</b>", "À payer avant le"},  // a credit note owes nothing
+        {payee, "color:#067647;font-weight:bold;font-size:11pt'>PAYÉE le 2025-07-02</td>", "2025-06-20</td>"},
         {partielle, "<b>FACTURE</b>", "PAYÉE"},
     };
     for (const auto& k : cas) {
@@ -326,7 +371,7 @@ TEST_F(Rendu, ChaqueSorteEtChaqueStatut) {
     c().executer("UPDATE facture SET statut='payee', numero=NULL WHERE id=?", {sans});
     c().commit();
     const QString html = construire_html(c(), sans);
-    EXPECT_TRUE(contient(html, QString::fromUtf8("padding:3px 10px'>PAYÉE</span>")));
+    EXPECT_TRUE(contient(html, QString::fromUtf8("font-size:11pt'>PAYÉE</td>")));
     EXPECT_TRUE(contient(html, QString::fromUtf8("<b>— sans numéro —</b>")));
 }
 

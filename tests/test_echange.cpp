@@ -237,7 +237,35 @@ TEST_F(Echange, ImportDeClients) {
     EXPECT_EQ(colonne_client("Acme inc.", "langue"), "en");
     EXPECT_EQ(colonne_client("Tremblay", "compagnie"), "Tremblay inc.");
     EXPECT_EQ(colonne_client("Court", "langue"), "fr");
-    EXPECT_EQ(conn.valeur("SELECT COUNT(*) FROM client_courriel").entier(), 0);
+    // The address is the client's principal e-mail, the one documents go to,
+    // as the client card records it.
+    EXPECT_EQ(conn.valeur("SELECT COUNT(*) FROM client_courriel").entier(), 1);
+    EXPECT_EQ(conn.valeur("SELECT courriel FROM client_courriel WHERE client_id=? AND principal=1 AND actif=1",
+                          {(*roy)["id"]})
+                  .texte(),
+              "emile@roy.ca");
+    EXPECT_EQ((*roy)["courriel_affiche"].texte(), "emile@roy.ca");
+}
+
+// A cell far past what a card takes, or one holding a control character,
+// refuses its row with a sentence; the other rows go in.
+TEST_F(Echange, CellulesTropLonguesOuInvisiblesRefusees) {
+    bd::Connexion conn = nouvelle_base();
+    const std::string geant(60 * 1000 * 1000, 'N');
+    const Lignes clients = {{geant}, {"Roy", "Bonjour\x07"}, {"Tremblay", "Note"}};
+    const auto r = echange::importer_clients(conn, {"Nom", "Remarque"}, clients);
+    EXPECT_EQ(r.importes, 1);
+    ASSERT_EQ(r.refusees.size(), 2U);
+    EXPECT_EQ(r.refusees[0], "Client « " + std::string(60, 'N') + "… » non importé — Nom : 200 caractères au plus.");
+    EXPECT_EQ(r.refusees[1], "Client « Roy » non importé — Note sur ses factures contient un caractère invisible "
+                             "(caractère de contrôle) : retirez-le.");
+    EXPECT_EQ(conn.valeur("SELECT COUNT(*) FROM client WHERE nom='Tremblay'").entier(), 1);
+    EXPECT_EQ(conn.valeur("SELECT COUNT(*) FROM client WHERE LENGTH(nom) > 200").entier(), 0);
+
+    const auto a = echange::importer_articles(conn, {"Code", "Libellé"}, {{"A1", std::string(201, 'x')}, {"A2", "Vis"}});
+    EXPECT_EQ(a.importes, 1);
+    ASSERT_EQ(a.refusees.size(), 1U);
+    EXPECT_EQ(a.refusees[0], "Article « A1 » non importé — Libellé : 200 caractères au plus.");
 }
 
 TEST_F(Echange, LanguesDesClients) {
@@ -491,11 +519,13 @@ TEST_F(Echange, PrixIllisibleRefuseSaLigne) {
         {"A1", "abc", "", "Article « A1 » non importé — Prix vendant illisible : « abc »."},
         {"A2", "NaN", "", "Article « A2 » non importé — Prix vendant illisible : « NaN »."},
         {"A3", "", "-inf", "Article « A3 » non importé — Prix coûtant illisible : « -inf »."},
-        {"A4", "0,001", "", "Article « A4 » non importé — Prix vendant invalide : « 0.001 » (au plus deux décimales)."},
+        {"A4", "0,00001", "", "Article « A4 » non importé — Prix vendant invalide : « 0.00001 » (au plus quatre "
+                              "décimales)."},
         {"A5", "1E+25", "", "Article « A5 » non importé — Prix vendant hors limites : « 10000000000000000000000000 » "
                             "(au plus 999 999 999 999,99 en valeur absolue)."},
         {"A6", "12,50 $", "7", nullptr},
         {"A7", "", "", nullptr},
+        {"A8", "0,335", "0,0325", nullptr},  // finer than a cent: screws, fuel
     };
     Lignes lignes;
     std::vector<std::string> attendus;
@@ -505,8 +535,10 @@ TEST_F(Echange, PrixIllisibleRefuseSaLigne) {
     }
     const auto r = echange::importer_articles(conn, {"Code", "Prix", "Coûtant"}, lignes);
     EXPECT_EQ(r.refusees, attendus);
-    EXPECT_EQ(r.importes, 2);
+    EXPECT_EQ(r.importes, 3);
     for (const Cas& c : cas) EXPECT_EQ(article(c.code).has_value(), c.message == nullptr) << c.code;
+    EXPECT_EQ((*article("A8"))["prix_unitaire"].decimal(), Decimal::depuis_texte("0.335"));
+    EXPECT_EQ((*article("A8"))["prix_coutant"].decimal(), Decimal::depuis_texte("0.0325"));
     EXPECT_EQ((*article("A6"))["prix_unitaire"].decimal(), Decimal::depuis_texte("12.50"));
     EXPECT_EQ((*article("A7"))["prix_unitaire"].decimal(), Decimal(0));
 }

@@ -5,11 +5,13 @@
 
 #include "app/editeur/editeur_facture.h"
 #include "app/editeur/totaux.h"
+#include "app/fiches/fiche_client.h"
 #include "app/commun/style.h"
 #include "app/commun/widgets_dates.h"
 
 #include "moteur/commun/nombres_qc.h"
 #include "moteur/documents/factures.h"
+#include "moteur/documents/taxes.h"
 
 #include "support/base_societe.h"
 #include "support/demandes_scriptees.h"
@@ -23,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTableWidget>
@@ -78,6 +81,12 @@ protected:
         ed_ = std::make_unique<EditeurFacture>(c(), id, type);
         return *ed_;
     }
+    // A new invoice for that client.
+    EditeurFacture& ouvrir_pour(std::int64_t client_id) {
+        EditeurFacture& e = ouvrir();
+        e.combo_client->setCurrentIndex(entree_client(client_id));
+        return e;
+    }
     QTableWidget* t() { return ed_->table; }
     void taper(int r, int col, const QString& texte) { t()->item(r, col)->setText(texte); }
     std::string meta(int r, int i) { return t()->item(r, 1)->data(ROLE_META).toStringList().value(i).toStdString(); }
@@ -130,8 +139,8 @@ TEST_F(Editeur, UneFactureEtUneSoumissionNeuvesOuvrentAvecLeursDefauts) {
     EXPECT_TRUE(s.note_client->placeholderText().contains(QStringLiteral("sur la soumission")));
 }
 
-// The buttons stay in sight under the scrolling document, and the primary
-// ones keep their colour there.
+// The buttons stay in sight under the scrolling document, and the one
+// primary, "Finaliser…", keeps its colour there.
 TEST_F(Editeur, LesBoutonsDuBasRestentEnVueEtGardentLeurCouleur) {
     struct Theme {
         Theme() { app::style::appliquer(*qApp); }
@@ -143,7 +152,8 @@ TEST_F(Editeur, LesBoutonsDuBasRestentEnVueEtGardentLeurCouleur) {
     for (QPushButton* b : {e.b_enregistrer, e.b_finaliser}) {
         EXPECT_FALSE(defilement->isAncestorOf(b)) << b->text().toStdString();
         const QImage image = b->grab().toImage();
-        EXPECT_EQ(image.pixelColor(4, image.height() / 2), QColor(QStringLiteral("#2563EB"))) << b->text().toStdString();
+        const QColor attendue(b == e.b_finaliser ? QStringLiteral("#2563EB") : QStringLiteral("#FFFFFF"));
+        EXPECT_EQ(image.pixelColor(4, image.height() / 2), attendue) << b->text().toStdString();
     }
 }
 
@@ -229,6 +239,54 @@ TEST_F(Editeur, UnDocumentDontLeClientFutArchiveLeGarde) {
     EXPECT_EQ(e.combo_client->currentText(), QStringLiteral("Roy, Anne (archivé)"));
     EXPECT_FALSE(e._est_occasionnel());
     EXPECT_EQ(e.contenu().client_id, roy);
+}
+
+TEST_F(Editeur, NouveauClientOuvreLaFicheEtChoisitLeClientEnregistre) {
+    const std::int64_t roy = client("Roy", "Anne");
+    EditeurFacture& f = ouvrir();
+    f.combo_client->setCurrentIndex(entree_client(occ_));
+    ASSERT_FALSE(f.nom_occ->isHidden());
+    auto* nouveau = f.findChild<QPushButton*>(QStringLiteral("b_nouveau_client"));
+    ASSERT_TRUE(nouveau);
+    {
+        // The card closed without a save leaves the client row as it was.
+        test::DemandesScriptees d;
+        d.executer_avec([&](QDialog& dlg) {
+            EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Client"));
+            EXPECT_EQ(dlg.parentWidget(), &f);
+            return QDialog::Rejected;
+        });
+        QTest::mouseClick(nouveau, Qt::LeftButton);
+        ASSERT_EQ(d.posees().size(), 1u);
+        EXPECT_EQ(f._client_id(), occ_);
+        EXPECT_FALSE(f.nom_occ->isHidden());
+    }
+    const std::int64_t avant = c().valeur("SELECT COUNT(*) FROM client").entier();
+    test::DemandesScriptees d;
+    d.executer_avec([](QDialog& dlg) {
+        auto& fiche = dynamic_cast<app::fiches::DialogueClient&>(dlg);
+        fiche.prenom->setText(QStringLiteral("Luc"));
+        fiche.nom_famille->setText(QStringLiteral("Gagnon"));
+        fiche.po->setChecked(true);
+        fiche.note_facture->setText(QStringLiteral("Merci Luc!"));
+        EXPECT_TRUE(fiche._sauver());
+        return QDialog::Accepted;
+    });
+    QTest::mouseClick(nouveau, Qt::LeftButton);
+    // Written and committed by the card; the editor reloads and selects it.
+    EXPECT_EQ(c().valeur("SELECT COUNT(*) FROM client").entier(), avant + 1);
+    const std::optional<std::int64_t> gagnon =
+        c().valeur("SELECT id FROM client WHERE nom_famille='Gagnon' AND prenom='Luc' AND actif=1").entier_opt();
+    ASSERT_TRUE(gagnon);
+    EXPECT_FALSE(c().transaction_ouverte());
+    EXPECT_EQ(f._client_id(), *gagnon);
+    EXPECT_EQ(f.combo_client->currentText(), QStringLiteral("Gagnon, Luc"));
+    EXPECT_GE(entree_client(roy), 0);
+    // The walk-in name hides; the new client's rules and printed note apply.
+    EXPECT_TRUE(f.nom_occ->isHidden());
+    EXPECT_TRUE(f._po_obligatoire);
+    EXPECT_EQ(f.po->placeholderText(), QStringLiteral("OBLIGATOIRE — exigé par ce client"));
+    EXPECT_EQ(f.note_client->toPlainText(), QStringLiteral("Merci Luc!"));
 }
 
 // ---------------------------------------------------------------- catalogue
@@ -357,6 +415,130 @@ TEST_F(Editeur, UneCelluleIllisibleCompteZeroEtLaLectureLaRefuse) {
     } catch (const moteur::ErreurValidation& err) {
         EXPECT_EQ(std::string(err.what()), "Nombre invalide : « abc »");
     }
+}
+
+// The taxes the editor shows are the ones the issue freezes: the client's
+// exemptions, each line's nature, the rates of the document's own date.
+TEST_F(Editeur, LesTotauxEnDirectSontCeuxQueLEmissionFige) {
+    moteur::taxes::creer_taxe(c(), "TVH", "TVH", 3);
+    moteur::taxes::saisir_taux(c(), "TVH", D("13"), "sous_total", "2020-01-01");
+    const std::int64_t bande = client("Conseil de bande", "");
+    c().executer("UPDATE client SET exonere=1, motif_exoneration='Statut autochtone' WHERE id=?", {bande});
+    const std::int64_t quebec = client("Québec", "Luc");
+    moteur::taxes::poser_exemptions(c(), "client", quebec, {"TVH"}, std::string("Client au Québec"));
+    const std::int64_t ontario = client("Ontario", "Ann");
+    moteur::taxes::poser_exemptions(c(), "client", ontario, {"TPS", "TVQ"}, std::string("Client en Ontario"));
+    c().commit();
+    const struct {
+        std::int64_t client;
+        const char* totaux;  // the taxes shown
+        const char* total;
+    } cas[] = {
+        {bande, "", "1449.50"},
+        {quebec, "   ·   TPS : 70.48 $   ·   TVQ : 140.60 $   ·   ", "1660.58"},
+        {ontario, "   ·   TVH : 183.24 $   ·   ", "1632.74"},
+    };
+    for (const auto& k : cas) {
+        SCOPED_TRACE(k.total);
+        EditeurFacture& e = ouvrir_pour(k.client);
+        taper(0, 1, QStringLiteral("Travaux"));
+        taper(0, 3, QStringLiteral("1 409,50"));
+        t()->item(1, 1)->setData(ROLE_META, QStringList{QString(), QStringLiteral("bien"), QStringLiteral("detaxee")});
+        taper(1, 1, QStringLiteral("Pain"));
+        taper(1, 3, QStringLiteral("40"));
+        const QString texte = e.lbl_totaux->text();
+        EXPECT_TRUE(texte.contains(QString::fromUtf8(k.totaux))) << texte.toStdString();
+        // No line for a tax the document does not owe, not even at 0.00.
+        for (const char* code : {"TPS", "TVQ", "TVH"}) {
+            if (!QString::fromUtf8(k.totaux).contains(QString::fromUtf8(code))) {
+                EXPECT_FALSE(texte.contains(QString::fromUtf8(code))) << code;
+            }
+        }
+        EXPECT_EQ(e.totaux().total, D(k.total));
+        const app::editeur::TotauxAffiches avant = e.totaux();
+
+        test::DemandesScriptees q;
+        q.executer_avec([](QDialog&) { return int(QMessageBox::Yes); });   // issue it
+        q.executer_avec([](QDialog&) { return int(QDialog::Rejected); });  // its preview
+        e._finaliser();
+        ASSERT_TRUE(e.facture_id);
+        EXPECT_EQ(c().valeur("SELECT total FROM facture WHERE id=?", {*e.facture_id}).decimal(), avant.total);
+        std::vector<std::pair<std::string, Decimal>> figees;
+        c().pour_chaque("SELECT code_fige, montant FROM facture_taxe WHERE facture_id=? ORDER BY id", {*e.facture_id},
+                        [&](const bd::Ligne& l) { figees.emplace_back(l[0].texte(), l[1].decimal()); });
+        EXPECT_EQ(figees, avant.taxes);
+    }
+}
+
+TEST_F(Editeur, LaDateDuDocumentChoisitSesTauxEtUnTauxManquantSAnnonce) {
+    const std::int64_t roy = client("Roy", "Anne");
+    EditeurFacture& e = ouvrir_pour(roy);
+    taper(0, 1, QStringLiteral("Travaux"));
+    taper(0, 3, QStringLiteral("100"));
+    EXPECT_EQ(e.totaux().total, D("114.98"));
+    const std::string phrase =
+        "Aucun taux de TPS ni de TVQ n'est en vigueur le 2019-06-01, date d'émission de ce document : il ne peut pas "
+        "être émis sans ces taxes. Entrez le taux de cette date (Paramètres → Taxes) ou corrigez la date d'émission.";
+    e.date_em->setDate(QDate(2019, 6, 1));
+    EXPECT_EQ(e.totaux().total, D("100.00"));
+    EXPECT_FALSE(e.lbl_totaux->text().contains(QStringLiteral("TPS")));
+    EXPECT_EQ(e.lbl_note->text().toStdString(), phrase);
+
+    // The issue says the same and writes nothing: the draft keeps no number.
+    test::DemandesScriptees q;
+    q.executer_avec([](QDialog&) { return int(QMessageBox::Yes); });
+    q.cliquer(QMessageBox::Ok);
+    e._finaliser();
+    EXPECT_EQ(q.boite_no(0).titre, "Finaliser");
+    EXPECT_EQ(q.boite_no(0).texte.toStdString(), phrase);
+    ASSERT_TRUE(e.facture_id);
+    EXPECT_EQ(compter("SELECT COUNT(*) FROM facture WHERE statut='brouillon' AND numero IS NULL AND id=?",
+                      {*e.facture_id}),
+              1);
+    EXPECT_EQ(compter("SELECT COUNT(*) FROM facture_taxe"), 0);
+    e.date_em->setDate(QDate(2025, 6, 30));
+    EXPECT_TRUE(e.lbl_note->text().isEmpty());
+}
+
+TEST_F(Editeur, UnPrixOuUneQuantiteTropFinEstRefuseSousLaGrille) {
+    const std::int64_t roy = client("Roy", "Anne");
+    EditeurFacture& e = ouvrir_pour(roy);
+    taper(0, 1, QStringLiteral("Essence"));
+    taper(0, 2, QStringLiteral("42,125"));
+    taper(0, 3, QStringLiteral("1,6795"));
+    EXPECT_EQ(t()->item(0, 4)->text(), QStringLiteral("70.75"));  // 70.7489375
+    EXPECT_TRUE(e.lbl_saisie->isHidden());
+    const struct {
+        int colonne;
+        const char* tape;
+        const char* phrase;
+    } cas[] = {
+        {3, "19,99555", "Prix invalide : « 19,99555 » (au plus quatre décimales)."},
+        {2, "1,00001", "Quantité invalide : « 1,00001 » (au plus quatre décimales)."},
+        {3, "9,97500000000000001", "Prix invalide : « 9,97500000000000001 » (au plus quatre décimales)."},
+        {3, "1234567890123,45", "Prix hors limites : « 1234567890123,45 » (au plus 999 999 999 999,99 en valeur "
+                                "absolue)."},
+    };
+    for (const auto& k : cas) {
+        SCOPED_TRACE(k.tape);
+        taper(0, k.colonne, QString::fromUtf8(k.tape));
+        EXPECT_EQ(e.lbl_saisie->text().toStdString(), k.phrase);
+        EXPECT_FALSE(e.lbl_saisie->isHidden());
+        // The cell takes back what it held; the totals never saw the value.
+        EXPECT_EQ(t()->item(0, 2)->text(), QStringLiteral("42,125"));
+        EXPECT_EQ(t()->item(0, 3)->text(), QStringLiteral("1,6795"));
+        EXPECT_EQ(t()->item(0, 4)->text(), QStringLiteral("70.75"));
+    }
+    taper(0, 3, QStringLiteral("1,68"));
+    EXPECT_TRUE(e.lbl_saisie->isHidden());
+    taper(0, 3, QStringLiteral("1,6795"));
+
+    // The save takes the four decimals as they are, with no box at all.
+    test::DemandesScriptees q;
+    ASSERT_TRUE(e._enregistrer());
+    EXPECT_EQ(compter("SELECT COUNT(*) FROM ligne_facture WHERE quantite=42.125 AND prix_unitaire=1.6795 AND "
+                      "montant=70.75"),
+              1);
 }
 
 // ---------------------------------------------------------------- natures

@@ -326,7 +326,11 @@ TEST_F(SaveFenetreTest, EchecOublieLIdCreeEtNeLaisseRienEnAttente) {
     test::DemandesScriptees q;
     std::optional<std::int64_t> fid;
     app::editeur::Formulaire f = formulaire({ligne("Pose", "1", "1"), ligne("Fantôme", "1", "1", "taxable", 4242)});
-    EXPECT_THROW(app::editeur::enregistrer(&fenetre_, c(), fid, f), moteur::ErreurValidation);
+    // The engine's refusal is a sentence for the user, not an unexpected error.
+    q.cliquer(QMessageBox::Ok);
+    EXPECT_FALSE(app::editeur::enregistrer(&fenetre_, c(), fid, f));
+    EXPECT_EQ(q.boite_no(0).titre, "Lignes");
+    EXPECT_EQ(q.boite_no(0).texte, "Article inconnu");
     EXPECT_FALSE(fid);
     EXPECT_FALSE(c().transaction_ouverte());
     // Another action commits: still nothing of the failed save.

@@ -251,6 +251,33 @@ TEST_F(Factures, DepartSeulementPourLePremierDocumentDuType) {
     EXPECT_EQ(finaliser(conn(), brouillon("note_credit"), std::string("2027-01-01")).numero, "NC-2027-1000");
 }
 
+// A quote's number, once issued, names that quote for good: deleted, or
+// converted with deletion, it is never given to another one, while the
+// quotes stay deletable and each year starts its own series.
+TEST_F(Factures, NumeroDeSoumissionSupprimeeJamaisRedonne) {
+    entreprise_inscrite();
+    const auto emettre = [&](const char* date) {
+        const auto id = brouillon("soumission");
+        return std::pair{id, finaliser(conn(), id, std::string(date)).numero};
+    };
+    EXPECT_EQ(emettre("2026-03-01").second, "S-2026-001");
+    auto [deuxieme, numero] = emettre("2026-03-02");
+    EXPECT_EQ(numero, "S-2026-002");
+    supprimer_document(conn(), deuxieme);
+    auto [troisieme, numero3] = emettre("2026-03-03");
+    EXPECT_EQ(numero3, "S-2026-003");
+    convertir_soumission(conn(), troisieme, true);
+    auto [quatrieme, numero4] = emettre("2026-03-04");
+    EXPECT_EQ(numero4, "S-2026-004");
+    EXPECT_EQ(emettre("2027-01-04").second, "S-2027-001");
+    // The year's newest quote deleted: the series still goes on after it.
+    supprimer_document(conn(), quatrieme);
+    EXPECT_EQ(emettre("2026-05-01").second, "S-2026-005");
+    // A draft deleted was never numbered: it takes nothing.
+    supprimer_document(conn(), brouillon("soumission"));
+    EXPECT_EQ(emettre("2027-02-01").second, "S-2027-002");
+}
+
 TEST(FormatNumero, SequencePlusLargeQueLesChiffres) {
     const Json cfg = {{"prefixes", {{"facture", ""}, {"soumission", "S-"}}}, {"chiffres", 3}};
     EXPECT_EQ(_format_numero(cfg, "facture", "2026", 1000), "2026-1000");
@@ -610,7 +637,9 @@ TEST_F(Factures, StatutsAutourDeLEcheance) {
         {"emise", "facture", std::string("2026-05-10"), "a_recevoir", "🟠 À recevoir"},
         {"emise", "facture", std::string(""), "a_recevoir", "🟠 À recevoir"},
         {"emise", "facture", std::nullopt, "a_recevoir", "🟠 À recevoir"},
-        {"emise", "note_credit", std::string("2026-05-01"), "en_retard", "🛑 En retard"},
+        // A credit note owes nothing: never to receive, never late.
+        {"emise", "note_credit", std::string("2026-05-01"), "note_credit", "↩️ Note de crédit émise"},
+        {"emise", "note_credit", std::nullopt, "note_credit", "↩️ Note de crédit émise"},
         {"payee", "facture", std::string("2026-01-01"), "payee", "✅ Payée"},
         {"emise", "soumission", std::string("2026-01-01"), "soumission", "📄 Émise"},
         {"payee", "soumission", std::nullopt, "soumission", "📄 Émise"},
@@ -654,9 +683,10 @@ TEST_F(Factures, RecalculDesBrouillonsEtSoumissions) {
     EXPECT_EQ(compter("SELECT COUNT(*) FROM facture_taxe WHERE facture_id=?", {id}), 2);
     EXPECT_EQ(ligne("SELECT total FROM facture WHERE id=?", {id})[0].decimal(), D("184.98"));
 
-    // Per-tax exemptions are not consulted here; the general flag is.
+    // The client's exemptions apply as at the issue: per tax, else its flag.
     taxes::poser_exemptions(conn(), "client", client_, {"TPS"});
-    EXPECT_EQ(recalculer_totaux(conn(), id).total_taxes.texte(), "14.98");
+    EXPECT_EQ(recalculer_totaux(conn(), id).total_taxes.texte(), "9.98");
+    taxes::poser_exemptions(conn(), "client", client_, {});
     conn().executer("UPDATE client SET exonere=1 WHERE id=?", {client_});
     EXPECT_EQ(recalculer_totaux(conn(), id).total, D("170.00"));
     EXPECT_EQ(compter("SELECT COUNT(*) FROM facture_taxe WHERE facture_id=?", {id}), 0);
@@ -671,11 +701,12 @@ TEST_F(Factures, RecalculDesBrouillonsEtSoumissions) {
     t = recalculer_totaux(conn(), soumission);
     EXPECT_EQ(t.sous_total, D("100.00"));
     EXPECT_EQ(t.total.texte(), "114.98");
-    // A draft without a date takes today's rates; without lines, zero taxes still get their rows.
+    // A draft without a date takes today's rates; without lines, no tax is
+    // owed and none gets a row, as at the issue.
     const auto vide = creer_brouillon(conn(), client_, "note_credit");
     t = recalculer_totaux(conn(), vide);
     EXPECT_EQ(t.total, D("0"));
-    EXPECT_EQ(compter("SELECT COUNT(*) FROM facture_taxe WHERE facture_id=? AND montant=0", {vide}), 2);
+    EXPECT_EQ(compter("SELECT COUNT(*) FROM facture_taxe WHERE facture_id=?", {vide}), 0);
     const auto aujourdhui = lignes_mixtes("facture");
     EXPECT_EQ(recalculer_totaux(conn(), aujourdhui).total_taxes.texte(), "15.98");
 }

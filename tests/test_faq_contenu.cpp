@@ -31,7 +31,7 @@ TEST(Faq, NombreEtOrdre) {
     for (const auto& [position, question] : reperes) EXPECT_EQ(faq::FAQ[position - 1].first, question) << position;
     EXPECT_NE(faq::FAQ[41].second, faq::FAQ[51].second);
     EXPECT_EQ(faq::FAQ[0].second,
-              "Un logiciel de facturation Windows pour travailleurs autonomes et petites entreprises du Québec. "
+              "Un logiciel de facturation pour travailleurs autonomes et petites entreprises du Québec. "
               "Factures et soumissions professionnelles, suivi des dépenses, TPS/TVQ calculées, et le dossier prêt "
               "pour votre comptable.");
 }

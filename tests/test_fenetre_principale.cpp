@@ -13,6 +13,7 @@
 #include <QScrollArea>
 #include <QTabWidget>
 #include <QTest>
+#include <QToolButton>
 
 using namespace moteur;
 using test::Demande;
@@ -132,6 +133,19 @@ TEST_F(Fenetre, ListeAFaire) {
     EXPECT_EQ(a_faire()->item(0)->data(app::ROLE_ID).toLongLong(), due);
     EXPECT_EQ(a_faire()->item(1)->text(), QStringLiteral("Impayée 30+ jours — N-2026-04-01-10"));
     EXPECT_EQ(a_faire()->maximumHeight(), 84);
+
+    // Folded beside the figures, it says what it holds; its switch unfolds
+    // it, and a rebuild keeps it so.
+    auto* bascule = dans_page<QToolButton>(QStringLiteral("b_a_faire"));
+    ASSERT_TRUE(bascule);
+    EXPECT_EQ(bascule->text(), QStringLiteral("À faire : 1 récurrente due · 1 impayée 30+ jours"));
+    EXPECT_TRUE(a_faire()->isHidden());
+    bascule->click();
+    EXPECT_FALSE(a_faire()->isHidden());
+    fen->rafraichir();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the former page goes
+    EXPECT_FALSE(a_faire()->isHidden());
+    EXPECT_TRUE(dans_page<QToolButton>(QStringLiteral("b_a_faire"))->isChecked());
 
     // The overdue line does nothing; Cancel does nothing.
     test::DemandesScriptees d;
@@ -267,7 +281,6 @@ TEST_F(Fenetre, LesEcrituresDuDemarrageNeComptentPas) {
 TEST_F(Fenetre, ChaqueEntreeExisteEtFaitSonTravail) {
     client();
     ouvrir();
-    const QString bientot = QStringLiteral("Bientôt disponible.");
     const struct {
         const char* chemin;
         Demande::Genre genre;
@@ -312,22 +325,14 @@ TEST_F(Fenetre, ChaqueEntreeExisteEtFaitSonTravail) {
         ASSERT_TRUE(action);
         EXPECT_TRUE(action->isEnabled());
         test::DemandesScriptees d;
-        if (k.genre == Demande::Genre::Boite) {
-            if (QString::fromUtf8(k.titre_ou_texte) == bientot) {
-                d.cliquer(QMessageBox::Ok);
-            } else {
-                d.echapper();
-            }
-        }
+        if (k.genre == Demande::Genre::Boite) d.echapper();
         if (k.genre == Demande::Genre::Dialogue) d.executer_avec([](QDialog&) { return QDialog::Rejected; });
         if (k.genre == Demande::Genre::FichierOuvrir || k.genre == Demande::Genre::FichierEnregistrer) d.choisir({});
         action->trigger();
         ASSERT_EQ(d.posees().size(), 1u);
         const Demande& q = d.posees().front();
         EXPECT_EQ(q.genre, k.genre);
-        if (k.genre == Demande::Genre::Boite && QString::fromUtf8(k.titre_ou_texte) == bientot) {
-            EXPECT_EQ(q.boite.texte, bientot);
-        } else if (k.titre_ou_texte) {
+        if (k.titre_ou_texte) {
             EXPECT_EQ(q.titre, QString::fromUtf8(k.titre_ou_texte));
         }
     }

@@ -523,6 +523,35 @@ TEST_F(Fermeture, BandeApresSelonLaFermetureEtLEnregistrementVu) {
     EXPECT_TRUE(f::rappels(conn(), d("2026-03-31")).apres);
 }
 
+TEST_F(Fermeture, BandeApresSeulementPourUneAnneeQueLaCompagnieAVecue) {
+    const f::Periode annee_2025{"2025-01-01", "2025-12-31"};
+    const auto apres = [&] { return f::rappels(conn(), d("2026-01-20")).apres; };
+    // A company configured on 2026-01-10 did not live 2025.
+    conn().executer("INSERT INTO regime_historique (date_effet, regime, note) "
+                    "VALUES ('2026-01-10', 'petit_fournisseur', 'Configuration du départ')");
+    conn().executer("INSERT INTO acceptation_cluf (version_cluf, nom_saisi, accepte_le) "
+                    "VALUES ('1', 'Anne', '2026-01-10 08:00:00')");
+    EXPECT_FALSE(apres());
+    // Unless it keeps pieces of that year: an expense, or a document.
+    const auto depense = conn().executer("INSERT INTO depense (date_depense, montant_total) VALUES ('2025-11-03', 10)");
+    EXPECT_EQ(apres(), annee_2025);
+    conn().executer("DELETE FROM depense WHERE id=?", {depense.dernier_id});
+    EXPECT_FALSE(apres());
+    conn().executer("INSERT INTO client (nom) VALUES ('Roy')");
+    conn().executer("INSERT INTO facture (client_id, type_doc, statut, date_emission) "
+                    "VALUES (last_insert_rowid(), 'soumission', 'brouillon', '2025-12-15')");
+    EXPECT_EQ(apres(), annee_2025);
+    conn().executer("DELETE FROM facture");
+    // A company created during the year, even on its last day, lived it.
+    conn().executer("UPDATE regime_historique SET date_effet='2025-12-31'");
+    conn().executer("UPDATE acceptation_cluf SET accepte_le='2026-01-10 08:00:00'");
+    EXPECT_EQ(apres(), annee_2025);
+    // The earlier of the two records is the creation.
+    conn().executer("UPDATE regime_historique SET date_effet='2026-01-10'");
+    conn().executer("UPDATE acceptation_cluf SET accepte_le='2025-03-01 08:00:00'");
+    EXPECT_EQ(apres(), annee_2025);
+}
+
 TEST_F(Fermeture, LesDeuxBandesLeMemeJour) {
     fin_annee("01-31");
     config::ecrire(conn(), f::CLE_RAPPEL_AVANT, 30);

@@ -3,7 +3,10 @@
 
 #include "support/fenetre_test.h"
 
+#include "app/parametres/dialogue_parametres.h"
 #include "app/principale/a_propos.h"
+
+#include "moteur/demarrage/desinstallation.h"
 
 #include "moteur/securite/coffre.h"
 #include "moteur/securite/reglages_sauvegarde.h"
@@ -156,6 +159,35 @@ TEST_F(FermetureFenetre, DesinstallationFermeSansRien) {
     EXPECT_TRUE(copies(chemin("S")).empty());
 }
 
+TEST_F(FermetureFenetre, UnEffacementQuiNeDemarrePasGardeLaSauvegardeDeFermeture) {
+    ouvrir_et_changer({"auto", chemin("S").string(), ""});
+    std::vector<std::string> arguments;
+    moteur::desinstallation::detail::lanceur = [&](const std::string&, const std::vector<std::string>& a) {
+        arguments = a;
+        return false;
+    };
+    {
+        app::parametres::DialogueParametres parametres(fen->source(), fen.get());
+        parametres.construire_pages();
+        test::DemandesScriptees d;
+        d.cliquer(QMessageBox::Yes).saisir(QStringLiteral("SUPPRIMER")).cliquer(QMessageBox::Ok).cliquer(QMessageBox::Ok);
+        parametres._desinstaller();
+        ASSERT_EQ(arguments.size(), 1u);
+        EXPECT_EQ(d.boites().back().titre, QStringLiteral("Désinstallation"));
+        EXPECT_EQ(d.boites().back().texte,
+                  QStringLiteral("L'effacement n'a pas pu démarrer : rien n'a été effacé. Le logiciel reste ouvert."));
+    }
+    // No mark, no script left behind, nothing erased.
+    EXPECT_FALSE(qApp->property("desinstallation").toBool());
+    EXPECT_FALSE(fs::exists(arguments[0]));
+    EXPECT_FALSE(fs::exists(fs::path(arguments[0]).parent_path()));
+    EXPECT_TRUE(fs::exists(moteur::chemins::chemin_bd()));
+    // The next closing makes its backup as before.
+    test::DemandesScriptees d;
+    EXPECT_TRUE(fen->close());
+    EXPECT_EQ(copies(chemin("S")).size(), 1u);
+}
+
 TEST_F(FermetureFenetre, UneConnexionRemplaceeCompteCommeUnChangement) {
     sv::ecrire_reglages(base(), {"demander", chemin("S").string(), ""});
     ouvrir();
@@ -298,11 +330,16 @@ TEST_F(FermetureFenetre, AgeDeLaDerniereSauvegarde) {
 TEST_F(FermetureFenetre, PageAProposDUneCompagnieVide) {
     ouvrir();
     const QString page = fen->_page_a_propos();
-    for (const char* attendu : {"Entreprise : <b>(à venir)</b><br>", "Numérotation : (défaut)", "Régime : petit fournisseur",
-                                "Seuil légal : 30000 $ (info au 2026-07-31) · Mon alarme : 26000 $", "Sauvegarde : demander",
-                                "Aucune sauvegarde réussie"}) {
+    for (const char* attendu :
+         {"Entreprise : <b>(à venir)</b><br>",
+          "Numérotation : AAAA-### · S-AAAA-### · NC-AAAA-### (fixée au départ — renseignement, pas un réglage)",
+          "Régime : petit fournisseur", "Seuil légal : 30000 $ (info au 2026-07-31) · Mon alarme : 26000 $",
+          "Sauvegarde : le logiciel demande", "Aucune sauvegarde réussie"}) {
         EXPECT_TRUE(page.contains(QString::fromUtf8(attendu))) << attendu;
     }
+    // One numbering line, in words: no stored settings written out.
+    EXPECT_EQ(page.count(QStringLiteral("Numérotation :")), 1);
+    EXPECT_FALSE(page.contains(QStringLiteral("(défaut)")));
     EXPECT_FALSE(page.contains(QStringLiteral("Version d'essai")));
     EXPECT_FALSE(page.contains(QStringLiteral("À la fermeture")));
 

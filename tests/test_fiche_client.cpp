@@ -427,6 +427,49 @@ TEST_F(FicheClient, UnSemblableArchive) {
     }
 }
 
+TEST_F(FicheClient, UnSemblableReactiveGardeSonGenreEtSaLangueSaufChoixSurLaFiche) {
+    const struct {
+        const char* trace;
+        const char* famille;
+        const char* telephone;
+        const char* type_stocke;
+        const char* langue_stockee;
+        int type_choisi;  // index chosen on the card, or -1 to leave the new card's default
+        int langue_choisie;
+        const char* type_attendu;
+        const char* langue_attendue;
+    } cas[] = {
+        {"laissés tels quels", "Roy", "418 555-1234", "entreprise", "en", -1, -1, "entreprise", "en"},
+        {"choisis sur la fiche", "Gagnon", "418 555-9876", "particulier", "fr", 1, 1, "entreprise", "en"},
+        {"la langue seule", "Lévesque", "418 555-4444", "entreprise", "fr", -1, 1, "entreprise", "en"},
+    };
+    for (const auto& k : cas) {
+        SCOPED_TRACE(k.trace);
+        const std::int64_t id = stocker("nom, nom_famille, prenom, telephone, type_cli, langue",
+                                        {std::string(k.famille) + " Anne", k.famille, "Anne", k.telephone,
+                                         k.type_stocke, k.langue_stockee});
+        moteur::archivage::archiver(c(), "client", id);
+        c().commit();
+        test::DemandesScriptees d;
+        d.cliquer(QMessageBox::Yes);
+        DialogueClient& f = ouvrir();
+        f.prenom->setText(QStringLiteral("Anne"));
+        f.nom_famille->setText(QString::fromUtf8(k.famille));
+        f.telephone->setText(QString::fromUtf8(k.telephone));
+        if (k.type_choisi >= 0) f.type_cli->setCurrentIndex(k.type_choisi);
+        if (k.langue_choisie >= 0) f.langue->setCurrentIndex(k.langue_choisie);
+        ASSERT_TRUE(f._sauver());
+        ASSERT_EQ(f.cid, id);
+        const bd::Ligne r = *bd::connexion(chemin("donnees.db")).premiere("SELECT * FROM client WHERE id=?", {id});
+        EXPECT_EQ(r["actif"].entier(), 1);
+        EXPECT_EQ(r["type_cli"].texte(), k.type_attendu);
+        EXPECT_EQ(r["langue"].texte(), k.langue_attendue);
+        // The card shows what it wrote.
+        EXPECT_EQ(f.type_cli->currentData().toString().toStdString(), k.type_attendu);
+        EXPECT_EQ(f.langue->currentData().toString().toStdString(), k.langue_attendue);
+    }
+}
+
 // ---------------------------------------------------------------- notes journal
 
 TEST_F(FicheClient, JournalDesNotes) {
@@ -533,6 +576,22 @@ TEST_F(FicheClient, CarnetDeLivraison) {
     EXPECT_EQ(lignes(f.carnet_liv), (QStringList{QStringLiteral("Chantier"),
                                                  QStringLiteral("Entrepôt — 12, rue du Port Rimouski G5L 1A1")}));
     {
+        // "Annuler" leaves the small form without writing.
+        test::DemandesScriptees d;
+        d.executer_avec([](QDialog& dlg) {
+            dlg.findChild<QLineEdit*>()->setText(QStringLiteral("Annulée"));
+            QPushButton* annuler = nullptr;
+            for (QPushButton* b : dlg.findChildren<QPushButton*>()) {
+                if (b->text() == QStringLiteral("Annuler")) annuler = b;
+            }
+            EXPECT_NE(annuler, nullptr);
+            if (annuler) annuler->click();
+            return dlg.result();
+        });
+        f._ajouter_adresse();
+    }
+    EXPECT_EQ(compter("SELECT COUNT(*) FROM adresse_livraison WHERE nom='Annulée'"), 0);
+    {
         // A failed insert says so and offers the typed address again.
         c().script("CREATE TRIGGER adresse_refusee BEFORE INSERT ON adresse_livraison BEGIN SELECT RAISE(ABORT, 'plein'); END");
         test::DemandesScriptees d;
@@ -624,8 +683,8 @@ TEST_F(FicheClient, LesModelesRecurrentsDuClient) {
     DialogueClient& f = ouvrir(id);
     ASSERT_NE(f.liste_rec, nullptr);
     EXPECT_EQ(lignes(f.liste_rec),
-              (QStringList{QStringLiteral("Modèle mensuelle — prochaine : 2025-07-01 (double-clic pour ouvrir)"),
-                           QStringLiteral("Modèle mensuelle — prochaine : ? (double-clic pour ouvrir)")}));
+              (QStringList{QStringLiteral("Modèle mensuel — prochaine : 2025-07-01 (double-clic pour ouvrir)"),
+                           QStringLiteral("Modèle mensuel — prochaine : ? (double-clic pour ouvrir)")}));
     std::optional<std::int64_t> ouvert;
     f.definir_documents({{}, [&](std::int64_t facture_id) { ouvert = facture_id; }});
     emit f.liste_rec->itemDoubleClicked(f.liste_rec->item(0));

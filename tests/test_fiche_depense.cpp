@@ -15,6 +15,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
 
 namespace {
 
@@ -335,6 +337,42 @@ TEST_F(CarteDepense, TaxesSuggereesSelonLesTauxEnVigueurALaDate) {
         emit champ(d, "montant")->editingFinished();
         EXPECT_EQ(champ(d, "tps")->text(), k.tps) << k.date << " " << k.total;
         EXPECT_EQ(champ(d, "tvq")->text(), k.tvq) << k.date << " " << k.total;
+    }
+}
+
+// A company that also collects the Ontario TVH: a Quebec receipt of 114,98
+// still holds 5,00 of TPS and 9,98 of TVQ, never a share of TVH.
+TEST_F(CarteDepense, SuggestionSansLaTvhDUneAutreProvince) {
+    test::entreprise_inscrite_quebec(c());
+    moteur::taxes::creer_taxe(c(), "TVH", "Taxe de vente harmonisée (Ontario)", 3);
+    moteur::taxes::saisir_taux(c(), "TVH", Decimal(13), "sous_total", "2020-01-01");
+    c().commit();
+    DialogueDepense d(c());
+    remplir(d, QStringLiteral("Divers"), QStringLiteral("114,98"), QStringLiteral("2025-06-30"));
+    emit champ(d, "montant")->editingFinished();
+    EXPECT_EQ(champ(d, "tps")->text(), "5,00");
+    EXPECT_EQ(champ(d, "tvq")->text(), "9,98");
+    ASSERT_TRUE(d._sauver());
+    EXPECT_EQ(compte("SELECT COUNT(*) FROM depense WHERE tps_payee=5 AND tvq_payee=9.98 AND montant_total=114.98"), 1);
+}
+
+TEST_F(CarteDepense, EntreeDansLeMontantSuggereLesTaxesSansEnregistrer) {
+    test::entreprise_inscrite_quebec(c());
+    c().commit();
+    DialogueDepense d(c());
+    d.show();
+    remplir(d, QStringLiteral("Divers"), QStringLiteral("114,98"));
+    test::DemandesScriptees q;
+    QTest::keyClick(champ(d, "montant"), Qt::Key_Return);
+    // Return did the field's job, the tax suggestion, and nothing else.
+    EXPECT_EQ(champ(d, "tps")->text(), "5,00");
+    EXPECT_EQ(champ(d, "tvq")->text(), "9,98");
+    EXPECT_EQ(compte("SELECT COUNT(*) FROM depense"), 0);
+    EXPECT_TRUE(q.posees().empty());
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_TRUE(app::gestion::lbl_statut(&d)->text().isEmpty());
+    for (const QPushButton* b : d.findChildren<QPushButton*>()) {
+        EXPECT_FALSE(b->isDefault() || b->autoDefault()) << b->text().toStdString();
     }
 }
 

@@ -22,8 +22,10 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTest>
 #include <QTextEdit>
 
 namespace {
@@ -58,6 +60,37 @@ protected:
         taper(d, "libelle", QStringLiteral("Tournevis"));
     }
 };
+
+// ------------------------------------------------------------ Return in a field
+
+TEST_F(Cartes, EntreeDansUnChampNEnregistreNiArticleNiFournisseur) {
+    DialogueArticle article(c());
+    article_valide(article);
+    DialogueFournisseur fournisseur(c());
+    taper(fournisseur, "nom", QStringLiteral("Quincaillerie Roy"));
+    const struct {
+        QDialog* carte;
+        const char* champ;
+        const char* compte;
+    } cas[] = {
+        {&article, "prix", "SELECT COUNT(*) FROM article"},
+        {&fournisseur, "tel", "SELECT COUNT(*) FROM fournisseur"},
+    };
+    for (const auto& k : cas) {
+        SCOPED_TRACE(k.champ);
+        const std::int64_t avant = lu(k.compte).entier();
+        k.carte->show();
+        test::DemandesScriptees q;
+        QTest::keyClick(champ(*k.carte, k.champ), Qt::Key_Return);
+        EXPECT_EQ(lu(k.compte).entier(), avant);
+        EXPECT_TRUE(q.posees().empty());
+        EXPECT_TRUE(k.carte->isVisible());
+        for (const QPushButton* b : k.carte->findChildren<QPushButton*>()) {
+            EXPECT_FALSE(b->isDefault() || b->autoDefault()) << b->text().toStdString();
+        }
+        k.carte->hide();
+    }
+}
 
 // ------------------------------------------------------------ article card
 
@@ -148,6 +181,24 @@ TEST_F(Cartes, ArticleMontreSesNombresTelsQueStockes) {
               moteur::Decimal::depuis_texte("1234.75"));
     DialogueArticle rouvert(c(), *d.article_id());
     EXPECT_EQ(champ(rouvert, "prix")->text(), "1234.75");
+}
+
+// Screws, fuel, per-unit rates: a price finer than a cent is kept as typed
+// (up to four decimals) and read back the same.
+TEST_F(Cartes, ArticleGardeUnPrixPlusFinQueLeCent) {
+    DialogueArticle d(c());
+    article_valide(d);
+    taper(d, "prix", QStringLiteral("19,995"));
+    taper(d, "coutant", QStringLiteral("0,0325"));
+    test::DemandesScriptees q;  // no box at all
+    ASSERT_TRUE(d._sauver());
+    EXPECT_EQ(lu("SELECT prix_unitaire FROM article WHERE id=?", {*d.article_id()}).decimal(),
+              moteur::Decimal::depuis_texte("19.995"));
+    EXPECT_EQ(lu("SELECT prix_coutant FROM article WHERE id=?", {*d.article_id()}).decimal(),
+              moteur::Decimal::depuis_texte("0.0325"));
+    DialogueArticle rouvert(c(), *d.article_id());
+    EXPECT_EQ(champ(rouvert, "prix")->text(), "19.995");
+    EXPECT_EQ(champ(rouvert, "coutant")->text(), "0.0325");
 }
 
 TEST_F(Cartes, ArticleDistingueLeStockVideDuStockNul) {
@@ -289,7 +340,9 @@ TEST_F(Cartes, ArticleRefuseAvantToutEcrire) {
         {"libelle", "", "Catalogue", "Code et libellé requis."},
         {"prix", "douze", "Catalogue", "Nombre invalide : « douze »"},
         {"prix", "   ", "Catalogue", "Nombre invalide : «     »"},  // the spaces quoted as typed
-        {"prix", "1,234", "Catalogue", nullptr},  // more than cents: the engine's own sentence
+        // More than four decimals: the engine's own sentence.
+        {"prix", "1,23456", "Catalogue", "Prix unitaire invalide : « 1.23456 » (au plus quatre décimales)."},
+        {"coutant", "0,00001", "Catalogue", "Prix coûtant invalide : « 0.00001 » (au plus quatre décimales)."},
         {"coutant", "4,5,0", "Prix coûtant", "Nombre invalide : « 4,5,0 »"},
         {"qte_stock", "deux", "Stock", "Nombre invalide : « deux »"},
         {"seuil_stock", "?", "Stock", "Nombre invalide : « ? »"},

@@ -17,6 +17,7 @@
 #include "moteur/securite/sauvegarde.h"
 #include "moteur/stockage/chemins.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 
@@ -287,10 +288,18 @@ TEST_F(FinAnnee, PaquetApresLaCeremonieTientToutSesFichiers) {
 TEST_F(FinAnnee, PaquetDuMenuPourUnePeriodeOuverteResteNeutre) {
     auto& f = ouvrir();
     test::DemandesScriptees d;
-    // No closed year: the last completed fiscal year is offered (2025 on 2026-06-15).
-    d.executer_avec([](QDialog& dlg) {
+    // No closed year: the last completed fiscal year is offered (2025 on 2026-06-15),
+    // under one line saying what the package holds and where it goes.
+    const QString ou = QString::fromStdString(dossier_paquet().parent_path().string());
+    d.executer_avec([&](QDialog& dlg) {
         EXPECT_EQ(test::trouver<app::widgets_dates::ChampDate>(dlg, QStringLiteral("du"))->date(), QDate(2025, 1, 1));
         EXPECT_EQ(test::trouver<app::widgets_dates::ChampDate>(dlg, QStringLiteral("au"))->date(), QDate(2025, 12, 31));
+        QStringList textes;
+        for (QLabel* l : dlg.findChildren<QLabel*>()) textes << l->text();
+        const QString tout = textes.join(QLatin1Char('\n'));
+        EXPECT_TRUE(tout.contains(QStringLiteral("Un rapport Excel, le PDF de chaque document et une copie de vos données")))
+            << tout.toStdString();
+        EXPECT_TRUE(tout.contains(ou)) << tout.toStdString();
         return int(QDialog::Accepted);
     });
     d.cliquer(QMessageBox::Ok);
@@ -337,6 +346,37 @@ TEST_F(FinAnnee, NomDEntrepriseAvecBarreObliqueDonneUnSeulDossier) {
     });
     EXPECT_TRUE(fs::exists(p.lisezmoi));
     EXPECT_EQ(p.pdfs.size(), 6u);
+}
+
+// A run after one that stopped half way starts by removing that run's
+// leftovers: one base copy in the end, no file being written, the user's own
+// files untouched.
+TEST_F(FinAnnee, PaquetRepriseApresUnArretRetireSesRestes) {
+    const fs::path d = dossier_paquet();
+    const fs::path pdf = d / "Factures PDF";
+    for (const fs::path& reste : {d / "Donnees au 2026-01-03.db", d / "Donnees au 2026-01-03.db-journal",
+                                  d / "Donnees au 2026-06-15.db.en_cours", d / ".LISEZMOI.txt.a1B2c3",
+                                  d / ("Fermeture année — Atelier Lune — " + std::string(DU) + " au " + AU +
+                                       " — Rapport.xlsx.en_cours"),
+                                  pdf / "Facture 2026-001.pdf.en_cours"}) {
+        test::ecrire_fichier(reste, "reste");
+    }
+    test::ecrire_fichier(d / "notes du comptable.txt", "à moi");
+    test::ecrire_fichier(pdf / "Donnees au 2026-01-03.db.txt", "à moi aussi");
+    const auto p = paquet_comptable::preparer(base(), DU, AU, [](bd::Connexion&, std::int64_t, const fs::path& chemin) {
+        test::ecrire_fichier(chemin, "%PDF-1.4\n%%EOF\n");
+    });
+    std::vector<std::string> copies, en_cours;
+    for (const auto& e : fs::recursive_directory_iterator(d)) {
+        const std::string nom = e.path().filename().string();
+        if (nom.starts_with("Donnees au ") && nom.ends_with(".db")) copies.push_back(nom);
+        if (nom.ends_with(".en_cours") || nom.starts_with(".")) en_cours.push_back(nom);
+    }
+    EXPECT_EQ(copies, std::vector<std::string>{p.copie.filename().string()});
+    EXPECT_TRUE(en_cours.empty()) << en_cours.front();
+    EXPECT_FALSE(fs::exists(d / "Donnees au 2026-01-03.db-journal"));
+    EXPECT_EQ(test::lire_fichier(d / "notes du comptable.txt"), "à moi");
+    EXPECT_EQ(test::lire_fichier(pdf / "Donnees au 2026-01-03.db.txt"), "à moi aussi");
 }
 
 TEST(LisezMoi, TiretsLimitesA70) {

@@ -50,7 +50,11 @@ const std::map<QString, std::function<bool(QWidget*)>> FENETRE_DE{
     {"parametres", [](QWidget* w) { return dynamic_cast<app::parametres::DialogueParametres*>(w) != nullptr; }},
 };
 
-QTabWidget* onglets(QWidget* fenetre) { return fenetre->findChild<QTabWidget*>(QStringLiteral("onglets")); }
+// A window's own tabs: the main window's are the ones it shows now.
+QTabWidget* onglets(QWidget* fenetre) {
+    if (auto* principale = qobject_cast<app::FenetrePrincipale*>(fenetre)) return principale->onglets();
+    return fenetre->findChild<QTabWidget*>(QStringLiteral("onglets"));
+}
 
 class VisiteFormation : public test::FenetreTest {
 protected:
@@ -151,6 +155,24 @@ protected:
 };
 
 }  // namespace
+
+TEST_F(VisiteFormation, UneLeconAtteintLesOngletsDeLaFenetrePrincipaleSeulement) {
+    // Settings closed by an earlier lesson live on until deleted, and a
+    // rebuild of the dashboard puts the main window's tabs after them.
+    auto* parametres = new app::parametres::DialogueParametres(fen->source(), fen.get());
+    parametres->show();
+    ASSERT_TRUE(parametres->close());
+    fen->onglets()->setCurrentIndex(0);
+    fen->rafraichir();
+    ASSERT_NE(fen->findChild<QTabWidget*>(QStringLiteral("onglets")), fen->onglets());
+    Formation& f = demarrer(QStringLiteral("catalogue"));
+    verifier_etape(f);
+    EXPECT_EQ(fen->onglets()->currentIndex(), 3);
+    EXPECT_EQ(fen->onglets()->tabText(3), QStringLiteral("Catalogue"));
+    EXPECT_EQ(onglets(parametres)->currentIndex(), 0);
+    f.quitter();
+    delete parametres;
+}
 
 TEST_F(VisiteFormation, ChaqueLeconSeJoueJusquAuBoutEtSeNoteUneFois) {
     test::DemandesScriptees demandes;

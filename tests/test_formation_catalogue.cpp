@@ -3,6 +3,9 @@
 
 #include "support/fenetre_test.h"
 
+#include "app/assistant/assistant.h"
+#include "app/coffre/feuille_secours.h"
+#include "app/demarrage/dialogue_bienvenue.h"
 #include "app/editeur/editeur_facture.h"
 #include "app/fiches/fiche_client.h"
 #include "app/formation/legende.h"
@@ -11,18 +14,29 @@
 #include "app/parametres/dialogue_parametres.h"
 
 #include "moteur/demarrage/premier_demarrage.h"
+#include "moteur/rapports/paquet_comptable.h"
+#include "moteur/rapports/rapport_xlsx.h"
+#include "moteur/stockage/chemins.h"
 
+#include "support/classeur_lu.h"
+
+#include <QAbstractButton>
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTextDocumentFragment>
 #include <QTextEdit>
+#include <QWizardPage>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <set>
@@ -264,6 +278,8 @@ protected:
         soumission_ = std::make_unique<app::editeur::EditeurFacture>(base(), std::nullopt, "soumission");
         fiche_ = std::make_unique<app::fiches::DialogueClient>(base());
         parametres_ = std::make_unique<app::parametres::DialogueParametres>(*source);
+        // Every page, as each lesson will have reached it.
+        parametres_->construire_pages();
     }
     void TearDown() override {
         parametres_.reset();
@@ -373,6 +389,103 @@ TEST_F(AncresFormation, ChaqueEtapeTrouveSaCibleEtSonOnglet) {
             EXPECT_EQ(onglet_de(o, w), *e->onglet);
         }
     }
+}
+
+namespace {
+
+// A text as the user reads it: tags and accelerator marks gone, spaces collapsed.
+QString lu(const QString& texte) {
+    QString t = Qt::mightBeRichText(texte) ? QTextDocumentFragment::fromHtml(texte).toPlainText() : texte;
+    t.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+    t.remove(QLatin1Char('&'));
+    t.replace(QLatin1Char('\x01'), QLatin1Char('&'));
+    return t.simplified();
+}
+
+// Every text a window shows: its title, buttons, labels, boxes, tabs, list
+// entries, menus and their entries, wizard pages.
+void recueillir(const QWidget& racine, QStringList& textes) {
+    textes << lu(racine.windowTitle());
+    for (const QAbstractButton* w : racine.findChildren<QAbstractButton*>()) textes << lu(w->text());
+    for (const QLabel* w : racine.findChildren<QLabel*>()) textes << lu(w->text());
+    for (const QGroupBox* w : racine.findChildren<QGroupBox*>()) textes << lu(w->title());
+    for (const QTabWidget* w : racine.findChildren<QTabWidget*>()) {
+        for (int i = 0; i < w->count(); ++i) textes << lu(w->tabText(i));
+    }
+    for (const QComboBox* w : racine.findChildren<QComboBox*>()) {
+        for (int i = 0; i < w->count(); ++i) textes << lu(w->itemText(i));
+    }
+    for (const QMenu* m : racine.findChildren<QMenu*>()) textes << lu(m->title());
+    for (const QAction* a : racine.findChildren<QAction*>()) textes << lu(a->text());
+    for (const QWizardPage* p : racine.findChildren<QWizardPage*>()) textes << lu(p->title()) << lu(p->subTitle());
+}
+
+// Words the lessons quote that are the user's, not the program's.
+const QStringList PAROLES{QStringLiteral("il n'en reste plus"), QStringLiteral("Ça va ralentir avec les années?")};
+
+}  // namespace
+
+TEST_F(AncresFormation, ChaqueCommandeNommeeParUneLeconExiste) {
+    QStringList montre;
+    for (const char* ecran : {"main", "editeur", "editeur_soumission", "fiche_client", "parametres"}) {
+        recueillir(*fenetre(QString::fromLatin1(ecran)), montre);
+    }
+    // The editor's menu of a line.
+    editeur_->_executer_menu = [&montre](QMenu& menu, const QPoint&) -> QAction* {
+        recueillir(menu, montre);
+        for (const QAction* a : menu.actions()) montre << lu(a->text());
+        return nullptr;
+    };
+    editeur_->_menu_lignes(QPoint(5, 5));
+    // The first start: the welcome box and the set-up assistant.
+    recueillir(app::demarrage::DialogueBienvenue(moteur::chemins::chemin_bd()), montre);
+    recueillir(app::assistant::AssistantConfiguration(base()), montre);
+    // The recovery sheet, and the folder the closing of a year fills.
+    const std::unique_ptr<QDialog> feuille(app::coffre::construire_feuille_secours(nullptr, QStringLiteral("ABCD")));
+    recueillir(*feuille, montre);
+    montre << QString::fromUtf8(moteur::paquet_comptable::FERMETURES);
+    // The accountant's workbook, with an article to order again.
+    base().executer("INSERT INTO article (code, libelle_court, type_art, prix_unitaire, quantite_stock, seuil_reappro) "
+                    "VALUES ('V-1', 'Vis', 'produit', 1, 2, 5)");
+    base().commit();
+    const test::ClasseurLu classeur(
+        moteur::rapport_xlsx::generer(base(), "2026-01-01", "2026-12-31", chemin("rapport")));
+    for (const std::string& onglet : classeur.onglets()) {
+        montre << QString::fromStdString(onglet);
+        for (const auto& [ref, cellule] : classeur.feuille(onglet).cellules) montre << QString::fromStdString(cellule.texte);
+    }
+
+    const QRegularExpression guillemets(QStringLiteral("«\\s*([^»]+?)\\s*»"));
+    const QRegularExpression feuille_de(QStringLiteral("feuille de (\\w+)"), QRegularExpression::UseUnicodePropertiesOption);
+    int cites = 0;
+    for (const auto& [cle, e] : toutes_les_etapes()) {
+        const QString texte = lu(e->texte);
+        SCOPED_TRACE(cle.toStdString() + " : " + texte.left(50).toStdString());
+        for (auto m = guillemets.globalMatch(texte); m.hasNext();) {
+            const QString cite = m.next().captured(1);
+            if (PAROLES.contains(cite)) continue;
+            ++cites;
+            const bool trouve = std::any_of(montre.begin(), montre.end(), [&](const QString& t) { return t.contains(cite); });
+            EXPECT_TRUE(trouve) << "« " << cite.toStdString() << " » n'est nulle part dans le programme";
+        }
+        // Things are named as the program names them.
+        for (auto m = feuille_de.globalMatch(texte); m.hasNext();) {
+            const QString nom = m.next().captured(0);
+            EXPECT_TRUE(std::any_of(montre.begin(), montre.end(), [&](const QString& t) { return t.contains(nom, Qt::CaseInsensitive); }))
+                << nom.toStdString();
+        }
+    }
+    EXPECT_GT(cites, 30);
+
+    // The workbook's tabs, as many and as named as the lesson says.
+    const QRegularExpression classeur_dit(QStringLiteral("UN classeur, (\\w+) onglets — ([^.]+)\\."));
+    const QRegularExpressionMatch dit = classeur_dit.match(lu(lecon(QStringLiteral("rapports"))[1]->texte));
+    ASSERT_TRUE(dit.hasMatch());
+    QStringList onglets;
+    for (const std::string& o : classeur.onglets()) onglets << QString::fromStdString(o);
+    const QStringList nombres{"zéro", "un", "deux", "trois", "quatre", "cinq", "six", "sept"};
+    EXPECT_EQ(dit.captured(1), nombres.value(static_cast<int>(onglets.size())));
+    EXPECT_EQ(dit.captured(2).split(QStringLiteral(", ")), onglets);
 }
 
 using AccueilFormation = test::FenetreTest;

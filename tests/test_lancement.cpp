@@ -35,7 +35,9 @@ protected:
             QThread::msleep(100);
         }
         // A program stopped in a dialog before its main window would still run.
-        if (signe != nullptr) EXPECT_TRUE(fs::exists(dossier / signe)) << signe << " jamais écrit";
+        if (signe != nullptr) {
+            EXPECT_TRUE(fs::exists(dossier / signe)) << signe << " jamais écrit";
+        }
         const bool fini = zelo.waitForFinished(TOUJOURS_LA_MS);
         EXPECT_FALSE(fini) << "code " << zelo.exitCode() << " : " << zelo.readAllStandardError().toStdString();
         const fs::path log = dossier / "erreurs.log";

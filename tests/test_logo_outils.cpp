@@ -174,8 +174,8 @@ TEST_F(Logo, ImageHtmlEnLigne) {
     for (const auto& [mm, px] : std::vector<std::pair<int, int>>{{15, 56}, {20, 75}, {25, 94}, {30, 113}, {45, 170}}) {
         EXPECT_EQ(logo::html_img(*conn_, *id, mm), debut + QStringLiteral("' height='%1'>").arg(px)) << mm;
     }
-    EXPECT_EQ(logo::html_img(*conn_, *id, 25, true), debut + QStringLiteral("' width='660'>"));
-    EXPECT_EQ(logo::html_img(*conn_, *id, 45, true), debut + QStringLiteral("' width='660'>"));
+    EXPECT_EQ(logo::html_img(*conn_, *id, 25, true), debut + QStringLiteral("' width='100%'>"));
+    EXPECT_EQ(logo::html_img(*conn_, *id, 45, true), debut + QStringLiteral("' width='100%'>"));
     EXPECT_EQ(logo::html_img(*conn_, *id + 7, 25), QString());
 }
 

@@ -52,6 +52,9 @@ TEST(NomsFichiers, RetireLesCaracteresDeControle) {
         {"Ligne 1\nLigne 2\r", "Ligne 1Ligne 2"},
         {"A\tB\x1b[31m\x7f", "AB[31m"},
         {"Nord\xc2\x85Sud", "NordSud"},  // U+0085, a C1 control
+        // A right-to-left override would show "Facture fdp.exe" as another name.
+        {"Facture \xe2\x80\xae" "exe.fdp", "Facture exe.fdp"},
+        {"A\xe2\x81\xa6" "B\xe2\x80\x8b" "C", "ABC"},  // isolate and zero-width marks
     };
     for (const Cas& c : cas) EXPECT_EQ(nettoyer_nom_fichier(c.nom), c.attendu) << QString::fromStdString(c.nom).toUtf8().toHex().toStdString();
 }

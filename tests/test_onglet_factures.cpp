@@ -7,6 +7,7 @@
 #include "moteur/commun/horloge.h"
 #include "moteur/demarrage/demo.h"
 #include "moteur/documents/vues_listes.h"
+#include "moteur/fiches/archivage.h"
 #include "moteur/stockage/chemins.h"
 #include "moteur/stockage/config.h"
 #include "moteur/stockage/machine.h"
@@ -14,7 +15,9 @@
 #include "support/demandes_scriptees.h"
 #include "support/base_societe.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -87,7 +90,11 @@ TEST_F(OngletFacturesTest, CouleursLettresEtIconesParStatut) {
     s().paiement(payee, "2025-02-11", "12.50", "Interac");
     const auto retard = s().document(Document("facture", "2025-002", 2, "2025-02-02").de(roy_).montants("5", "5"));
     c().executer("UPDATE facture SET date_echeance='2025-06-29' WHERE id=?", {retard});
-    const auto recevoir = s().document(Document("note_credit", "NC-2025-001", 1, "2025-02-03").de(roy_));
+    // A credit note past its due date is still no debt: negative, never late.
+    const auto credit =
+        s().document(Document("note_credit", "NC-2025-001", 1, "2025-02-03").de(roy_).montants("10", "11.50"));
+    c().executer("UPDATE facture SET date_echeance='2025-03-05' WHERE id=?", {credit});
+    const auto recevoir = s().document(Document("facture", "2025-004", 4, "2025-02-03").de(roy_).montants("7", "8"));
     const auto soumission = s().document(Document("soumission", "S-2025-001", 1, "2025-02-04").de(roy_));
     const auto annulee = s().document(Document("facture", "2025-003", 3, "2025-02-05").de(roy_).en("annulee"));
     const auto b = brouillon("soumission");
@@ -100,7 +107,8 @@ TEST_F(OngletFacturesTest, CouleursLettresEtIconesParStatut) {
         {b, "✏", "(brouillon)", "S", "", "✏️ Brouillon", "#64748b", "brouillon"},
         {annulee, "👁", "2025-003", "F", "0 $", "⛔ Annulée", "#94a3b8", "annulee"},
         {soumission, "👁", "S-2025-001", "S", "0 $", "📄 Émise", "", "soumission"},
-        {recevoir, "👁", "NC-2025-001", "NC", "0 $", "🟠 À recevoir", "#ea580c", "a_recevoir"},
+        {recevoir, "👁", "2025-004", "F", "8 $", "🟠 À recevoir", "#ea580c", "a_recevoir"},
+        {credit, "👁", "NC-2025-001", "NC", "-11.5 $", "↩️ Note de crédit émise", "#475569", "note_credit"},
         {retard, "👁", "2025-002", "F", "5 $", "🛑 En retard", "#b42318", "en_retard"},
         {payee, "👁", "2025-001", "F", "12.5 $", "✅ Payée · 2025-02-11", "#067647", "payee"},
     };
@@ -201,17 +209,73 @@ TEST_F(OngletFacturesTest, FiltreClientSansArchivesEtFiltrage) {
     EXPECT_EQ(onglet_->tbl()->item(0, 0)->data(ROLE_ID).toLongLong(), t1);
 }
 
+TEST_F(OngletFacturesTest, UnePeriodeLaisseeTelleSuitLeCalendrier) {
+    moteur::horloge::fixer(QDateTime(QDate(2025, 12, 31), QTime(17, 0)));
+    s().document(Document("facture", "2025-001", 1, "2025-12-31").de(roy_).montants("100", "100"));
+    onglet();
+    ASSERT_EQ(onglet_->tbl()->rowCount(), 1);
+    // Left open overnight, at a new year: the list and its totals take the new day in.
+    moteur::horloge::fixer(QDateTime(QDate(2026, 1, 2), QTime(9, 0)));
+    const auto neuve = s().document(Document("facture", "2026-001", 1, "2026-01-02").de(roy_).montants("80", "80"));
+    c().commit();
+    onglet_->recharger();
+    EXPECT_EQ(onglet_->f_du()->date(), QDate(2026, 1, 1));
+    EXPECT_EQ(onglet_->f_au()->date(), QDate(2026, 1, 2));
+    ASSERT_EQ(onglet_->tbl()->rowCount(), 1);
+    EXPECT_EQ(onglet_->tbl()->item(0, 0)->data(ROLE_ID).toLongLong(), neuve);
+    EXPECT_TRUE(onglet_->lbl_tot_f()->text().startsWith("1 émises — Sous-total 80.00 $")) << onglet_->lbl_tot_f()->text().toStdString();
+    // A start the user set stays; the end left alone goes on following the calendar.
+    onglet_->f_du()->setDate(QDate(2025, 12, 1));
+    moteur::horloge::fixer(QDateTime(QDate(2026, 1, 5), QTime(9, 0)));
+    onglet_->recharger();
+    EXPECT_EQ(onglet_->f_du()->date(), QDate(2025, 12, 1));
+    EXPECT_EQ(onglet_->f_au()->date(), QDate(2026, 1, 5));
+    EXPECT_EQ(onglet_->tbl()->rowCount(), 2);
+    EXPECT_TRUE(onglet_->lbl_tot_f()->text().startsWith("2 émises — Sous-total 180.00 $"));
+    // So does an end the user set.
+    onglet_->f_au()->setDate(QDate(2025, 12, 31));
+    moteur::horloge::fixer(QDateTime(QDate(2026, 1, 6), QTime(9, 0)));
+    onglet_->recharger();
+    EXPECT_EQ(onglet_->f_au()->date(), QDate(2025, 12, 31));
+    EXPECT_EQ(onglet_->tbl()->rowCount(), 1);
+}
+
+TEST_F(OngletFacturesTest, LeFiltreQuiRetombeSurTousLesClientsRechargeLaListe) {
+    const auto tremblay = s().client("Tremblay");
+    s().document(Document("facture", "2025-001", 1, "2025-02-05").de(roy_));
+    s().document(Document("facture", "2025-002", 2, "2025-02-06").de(tremblay));
+    onglet();
+    QComboBox* filtre = onglet_->filtre_client();
+    filtre->setCurrentIndex(filtre->findData(QVariant::fromValue<qlonglong>(roy_)));
+    ASSERT_EQ(onglet_->tbl()->rowCount(), 1);
+    moteur::archivage::archiver(c(), "client", roy_);
+    c().commit();
+    // The user comes back to the filter: Roy is no longer offered, and the
+    // list shows every client as the filter says.
+    QFocusEvent entree(QEvent::FocusIn, Qt::TabFocusReason);
+    QApplication::sendEvent(filtre, &entree);
+    EXPECT_EQ(filtre->currentText(), "Tous les clients");
+    EXPECT_EQ(filtre->findData(QVariant::fromValue<qlonglong>(roy_)), -1);
+    EXPECT_EQ(onglet_->tbl()->rowCount(), 2);
+    filtre->setCurrentIndex(0);
+    EXPECT_EQ(onglet_->tbl()->rowCount(), 2);
+    // A client still offered stays chosen, and the list with it.
+    filtre->setCurrentIndex(filtre->findData(QVariant::fromValue<qlonglong>(tremblay)));
+    QApplication::sendEvent(filtre, &entree);
+    EXPECT_EQ(filtre->currentData().toLongLong(), tremblay);
+    EXPECT_EQ(onglet_->tbl()->rowCount(), 1);
+}
+
 TEST_F(OngletFacturesTest, OuvertureDUneRangee) {
     const auto b = brouillon();
     const auto soumission = s().document(Document("soumission", "S-2025-001", 1, "2025-02-04").de(roy_));
     const auto emise = s().document(Document("facture", "2025-001", 1, "2025-02-05").de(roy_));
     onglet();
     {
-        // Nobody opens editors yet: the user is told.
+        // The tab asks the window that holds it; alone, it shows no box of its own.
         test::DemandesScriptees d;
-        d.cliquer(QMessageBox::Ok);
         onglet_->ligne_facture(rangee_de(b));
-        EXPECT_EQ(d.boite_no(0).texte, "Bientôt disponible.");
+        EXPECT_TRUE(d.posees().empty());
     }
     QSignalSpy editeur(onglet_.get(), &OngletFactures::ouvrir_editeur);
     QSignalSpy apercu(onglet_.get(), &OngletFactures::ouvrir_apercu);
@@ -383,6 +447,32 @@ TEST_F(OngletFacturesTest, RelanceDUneFactureEnRetard) {
     onglet_->relancer_sel();
     EXPECT_EQ(d.boite_no(0).texte, "La relance sert aux factures 🛑 EN RETARD — celle-ci n'en est pas une.");
     EXPECT_EQ(relance.size(), 1);
+}
+
+TEST_F(OngletFacturesTest, UneNoteDeCreditEchueNEstNiEnRetardNiRelancee) {
+    const auto credit =
+        s().document(Document("note_credit", "NC-2025-001", 1, "2025-02-02").de(roy_).montants("100", "114.98"));
+    c().executer("UPDATE facture SET date_echeance='2025-03-04' WHERE id=?", {credit});
+    onglet();
+    // Not among the late ones, found under its own filter entry.
+    onglet_->filtre_statut()->setCurrentIndex(onglet_->filtre_statut()->findData(QStringLiteral("en_retard")));
+    EXPECT_EQ(onglet_->tbl()->rowCount(), 0);
+    onglet_->filtre_statut()->setCurrentIndex(onglet_->filtre_statut()->findData(QStringLiteral("note_credit")));
+    ASSERT_EQ(onglet_->tbl()->rowCount(), 1);
+    EXPECT_EQ(onglet_->tbl()->item(0, 5)->text(), "-114.98 $");
+    EXPECT_EQ(onglet_->tbl()->item(0, 6)->text(), "↩️ Note de crédit émise");
+
+    QSignalSpy relance(onglet_.get(), &OngletFactures::courriel_relance);
+    test::DemandesScriptees d;
+    d.cliquer(QMessageBox::Ok);
+    choisir(credit);
+    onglet_->relancer_sel();
+    EXPECT_EQ(d.boite_no(0).texte, "La relance sert aux factures 🛑 EN RETARD — celle-ci n'en est pas une.");
+    EXPECT_EQ(relance.size(), 0);
+    // Nor does the dashboard count it as owed.
+    const moteur::factures::TableauBord tb = moteur::factures::tableau_bord(c());
+    EXPECT_EQ(tb.nb_retard, 0);
+    EXPECT_EQ(tb.a_recevoir, Decimal(0));
 }
 
 TEST_F(OngletFacturesTest, ModeAllegeBorneLaListe) {

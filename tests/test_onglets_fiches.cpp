@@ -124,8 +124,8 @@ TEST_F(Fiches, DepensesListeEtTotauxDuMoteur) {
     EXPECT_EQ(colonne(t, 2), (QStringList{"Marché Jean", "Quincaillerie"}));
     // Amounts keep their cents even though the column drops trailing zeros.
     EXPECT_EQ(colonne(t, 4), (QStringList{"50.00 $", "114.98 $"}));
-    EXPECT_EQ(colonne(t, 5), (QStringList{"", "5.00"}));
-    EXPECT_EQ(colonne(t, 6), (QStringList{"", "9.98"}));
+    EXPECT_EQ(colonne(t, 5), (QStringList{"", "5.00 $"}));
+    EXPECT_EQ(colonne(t, 6), (QStringList{"", "9.98 $"}));
     EXPECT_EQ(t->item(0, 0)->toolTip(), "Modifier");
     const moteur::vues_listes::TotauxDepenses tot = moteur::vues_listes::totaux_depenses(c(), {"2025-01-01", "2025-06-30"});
     EXPECT_EQ(onglet.lbl_tot_d()->text(),
@@ -133,6 +133,30 @@ TEST_F(Fiches, DepensesListeEtTotauxDuMoteur) {
                   .arg(onglets::deux_decimales(tot.total), onglets::deux_decimales(tot.tps),
                        onglets::deux_decimales(tot.tvq), onglets::deux_decimales(tot.avant_taxes)));
     EXPECT_EQ(onglet.lbl_tot_d()->text(), "Total 164.98 $ · TPS 5.00 $ · TVQ 9.98 $ · Avant taxes 150.00 $");
+}
+
+TEST_F(Fiches, LesDepensesSuiventLeCalendrierTantQueLaPeriodeNEstPasChoisie) {
+    moteur::horloge::fixer(QDateTime(QDate(2025, 12, 31), QTime(17, 0)));
+    s().depense(test::Depense("2025-12-31", "10"));
+    c().commit();
+    onglets::OngletDepenses onglet(c());
+    ASSERT_EQ(onglet.tbl_dep()->rowCount(), 1);
+    moteur::horloge::fixer(QDateTime(QDate(2026, 1, 2), QTime(9, 0)));
+    s().depense(test::Depense("2026-01-02", "25"));
+    c().commit();
+    onglet.recharger();
+    EXPECT_EQ(onglet.d_du()->date(), QDate(2026, 1, 1));
+    EXPECT_EQ(onglet.d_au()->date(), QDate(2026, 1, 2));
+    EXPECT_EQ(colonne(onglet.tbl_dep(), 1), (QStringList{"2026-01-02"}));
+    EXPECT_EQ(onglet.lbl_tot_d()->text(), "Total 25.00 $ · TPS 0.00 $ · TVQ 0.00 $ · Avant taxes 25.00 $");
+    // A period the user set stays, even the next day.
+    onglet.d_du()->setDate(QDate(2025, 12, 1));
+    onglet.d_au()->setDate(QDate(2025, 12, 31));
+    moteur::horloge::fixer(QDateTime(QDate(2026, 1, 3), QTime(9, 0)));
+    onglet.recharger();
+    EXPECT_EQ(onglet.d_du()->date(), QDate(2025, 12, 1));
+    EXPECT_EQ(onglet.d_au()->date(), QDate(2025, 12, 31));
+    EXPECT_EQ(colonne(onglet.tbl_dep(), 1), (QStringList{"2025-12-31"}));
 }
 
 TEST_F(Fiches, ModeAllegeBorneLesDepensesPasLeurTotal) {
@@ -265,7 +289,8 @@ TEST_F(Fiches, CatalogueEtFournisseurs) {
     QTableWidget* a = catalogue.tbl_art();
     EXPECT_EQ(colonne(a, 1), (QStringList{"B", "C", "A"}));
     EXPECT_EQ(colonne(a, 4), (QStringList{"12.50", "—", "75.00"}));
-    EXPECT_EQ(colonne(a, 5), (QStringList{"taxable", "exonérée", "taxable"}));
+    EXPECT_EQ(colonne(a, 3), (QStringList{"Bien", "Texte", "Service"}));
+    EXPECT_EQ(colonne(a, 5), (QStringList{"Taxable", "Exonérée", "Taxable"}));
     EXPECT_EQ(colonne(a, 6), (QStringList{"oui", "oui", "non"}));
     EXPECT_EQ(a->horizontalHeader()->sectionResizeMode(2), QHeaderView::Stretch);
 
@@ -369,14 +394,13 @@ TEST_F(Fiches, OuvertureDesFiches) {
     }
 }
 
-TEST_F(Fiches, SansFenetrePourRepondreCEstBientotDisponible) {
+TEST_F(Fiches, LaCreationEstUneDemandeALaFenetre) {
+    // The tab asks the window that holds it; alone, it shows no box of its own.
     onglets::OngletCatalogue catalogue(c());
     test::DemandesScriptees d;
-    d.cliquer(QMessageBox::Ok);
-    bouton(&catalogue, "Nouvel article")->click();
-    EXPECT_EQ(d.boite_no(0).texte, "Bientôt disponible.");
     QSignalSpy nouveau(&catalogue, &onglets::OngletCatalogue::nouvel_article);
     bouton(&catalogue, "Nouvel article")->click();
+    EXPECT_TRUE(d.posees().empty());
     EXPECT_EQ(nouveau.size(), 1);
 }
 

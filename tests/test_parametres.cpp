@@ -28,6 +28,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTest>
 #include <QTextEdit>
 #include <QTest>
 
@@ -148,7 +149,7 @@ TEST_F(Parametres, SortirApresUneSauvegardeNeDemandeRien) {
     EXPECT_TRUE(d()._sauver_entreprise());
     EXPECT_FALSE(d()._a_change());
     DemandesScriptees q;
-    w<QPushButton>("b_sortir_entreprise")->click();
+    w<QPushButton>("b_fermer")->click();
     EXPECT_EQ(d().result(), QDialog::Accepted);
     EXPECT_TRUE(q.posees().empty());
     w<QLineEdit>("courriel")->setText("autre@b.ca");
@@ -233,6 +234,22 @@ TEST_F(Parametres, EntreeDansUnChampNePresseAucunBouton) {
 
 // ---------------------------------------------------------------- company page
 
+TEST_F(Parametres, EntreeDansUnChampNAppuieSurAucunBouton) {
+    emetteur();
+    ouvrir();
+    d().show();
+    DemandesScriptees q;
+    for (const char* nom : {"telephone", "nom_commercial"}) {
+        QTest::keyClick(w<QLineEdit>(QString::fromLatin1(nom)), Qt::Key_Return);
+    }
+    // Neither "+ Ajouter…" nor a page's save: nothing asked, nothing written.
+    EXPECT_TRUE(q.posees().empty());
+    EXPECT_TRUE(d().isVisible());
+    for (const QPushButton* b : d().findChildren<QPushButton*>()) {
+        EXPECT_FALSE(b->isDefault() || b->autoDefault()) << b->text().toStdString();
+    }
+}
+
 TEST_F(Parametres, EntrepriseEnregistreCeQuElleMontre) {
     emetteur();
     ouvrir();
@@ -270,6 +287,53 @@ TEST_F(Parametres, EntrepriseEnregistreCeQuElleMontre) {
     EXPECT_EQ(lu("SELECT nom_legal FROM emetteur").texte(), "9123 Québec inc.");
 }
 
+// The company page saves with one button at its foot and is left with the
+// dialog's own, which asks while something typed is not saved.
+TEST_F(Parametres, LaPageEntrepriseSEnregistreDUnSeulBoutonEtDemandeEnSortant) {
+    emetteur();
+    ouvrir();
+    QStringList textes;
+    for (QPushButton* b : d().onglets->widget(0)->findChildren<QPushButton*>()) textes << b->text();
+    EXPECT_EQ(textes.count(QStringLiteral("Enregistrer")), 1) << textes.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(textes.contains(QStringLiteral("Sortir")));
+    EXPECT_FALSE(textes.contains(QStringLiteral("Enregistrer le logo")));
+    EXPECT_EQ(w<QLabel>("lbl_logo_taille")->text(), QStringLiteral("25 mm"));
+
+    w<QLineEdit>("telephone")->setText("450 555-0000");
+    d().logo_taille->setValue(30);
+    EXPECT_EQ(w<QLabel>("lbl_logo_taille")->text(), QStringLiteral("30 mm"));
+    d().sig_client->setChecked(false);
+    {
+        DemandesScriptees q;
+        q.cliquer(QMessageBox::Yes);  // the logo's "On garde ces réglages?"
+        w<QPushButton>("b_sauver_entreprise")->click();
+        EXPECT_EQ(q.posees().size(), 1U);
+    }
+    EXPECT_EQ(lu("SELECT telephone FROM emetteur").texte(), "450 555-0000");
+    EXPECT_EQ(reglage("logo")["hauteur_mm"], 30);
+    EXPECT_EQ(reglage("signature_client"), (Json{{"active", false}}));
+    EXPECT_FALSE(d()._a_change());
+
+    // Leaving with a change: the question, and Cancel keeps the dialog and
+    // writes nothing.
+    d().logo_pos->setCurrentIndex(2);
+    {
+        DemandesScriptees q;
+        q.cliquer(QStringLiteral("Annuler"));
+        w<QPushButton>("b_fermer")->click();
+        EXPECT_EQ(q.boite_no(0).titre, QStringLiteral("Modifications non enregistrées"));
+        EXPECT_NE(d().result(), QDialog::Accepted);
+    }
+    EXPECT_EQ(reglage("logo")["position"], "gauche");
+    {
+        DemandesScriptees q;
+        q.cliquer(QStringLiteral("Ne pas enregistrer"));
+        w<QPushButton>("b_fermer")->click();
+        EXPECT_EQ(d().result(), QDialog::Accepted);
+    }
+    EXPECT_EQ(reglage("logo")["position"], "gauche");
+}
+
 TEST_F(Parametres, PetitFournisseurGardeSesNumerosEtSansEmetteurRienNeSEcrit) {
     emetteur("petit_fournisseur");
     conn().executer("UPDATE emetteur SET no_tps='ancien'");
@@ -296,9 +360,9 @@ TEST_F(Parametres, InterrupteurDeSignature) {
     EXPECT_TRUE(d().sig_client->isChecked());
     d().sig_client->setChecked(false);
     DemandesScriptees q;
-    q.cliquer(QMessageBox::Ok);
     EXPECT_TRUE(d()._sauver_signature());
-    EXPECT_EQ(q.boite_no(0).texte, QStringLiteral("Réglage enregistré."));
+    EXPECT_TRUE(q.posees().empty());
+    EXPECT_TRUE(d()._lbl_e->text().startsWith(QStringLiteral("Sauvegardé ✓ ")));
     EXPECT_EQ(reglage("signature_client"), (Json{{"active", false}}));
     ouvrir();
     EXPECT_FALSE(d().sig_client->isChecked());
@@ -365,9 +429,12 @@ TEST_F(Parametres, LogoTailleEtPosition) {
     q.cliquer(QMessageBox::No);
     EXPECT_FALSE(d()._sauver_logo());
     EXPECT_TRUE(reglage("logo").is_null());
-    q.cliquer(QMessageBox::Yes).cliquer(QMessageBox::Ok);
+    q.cliquer(QMessageBox::Yes);
     EXPECT_TRUE(d()._sauver_logo());
     EXPECT_TRUE(q.boite_no(1).texte.contains(QStringLiteral("ce logo, Centré, 40 mm de haut.")));
+    // The page's status line says it is saved; no box to close.
+    EXPECT_EQ(q.boites().size(), 2U);
+    EXPECT_TRUE(d()._lbl_e->text().startsWith(QStringLiteral("Sauvegardé ✓ ")));
     EXPECT_EQ(reglage("logo"), (Json{{"hauteur_mm", 40}, {"position", "centre"}, {"afficher_nom", false}}));
 
     // An image becomes the current logo at once; removing it keeps the settings.
@@ -399,7 +466,7 @@ TEST_F(Parametres, ImpressionEtModeAllege) {
                     {std::string(R"({"imprimante": "Disparue", "copies": 9, "marges_mm": 6})")});
     ouvrir();
     EXPECT_EQ(d().imp_nom->currentIndex(), 0);
-    EXPECT_EQ(d().imp_nom->currentText(), QStringLiteral("Celle de Windows (défaut)"));
+    EXPECT_EQ(d().imp_nom->currentText(), QStringLiteral("Celle du système (défaut)"));
     EXPECT_EQ(d().imp_copies->value(), 5);
     EXPECT_EQ(d().imp_marges->currentText(), QStringLiteral("Étroites (plus de largeur)"));
 
@@ -540,7 +607,10 @@ TEST_F(Parametres, DePetitFournisseurAInscritEtRetour) {
     EXPECT_EQ(lu("SELECT no_tps FROM emetteur").texte(), "123 RT");
     EXPECT_EQ(lu("SELECT nom FROM taxe WHERE code='TVQ'").texte(), "Taxe de vente du Québec");
     EXPECT_EQ(lu("SELECT ordre FROM taxe WHERE code='TVQ'").entier(), 2);
-    EXPECT_EQ(lu("SELECT COUNT(*) FROM taux_taxe WHERE date_debut='2026-07-01' AND base='sous_total'").entier(), 2);
+    // The known Quebec rates start on the days they took effect.
+    EXPECT_EQ(lu("SELECT COUNT(*) FROM taux_taxe WHERE date_debut IN ('2008-01-01','2013-01-01') "
+                  "AND base='sous_total'").entier(),
+              2);
     EXPECT_EQ(lu("SELECT COUNT(*) FROM audit_taux WHERE utilisateur='⚙ Changement de régime'").entier(), 2);
     EXPECT_EQ(lu("SELECT regime || '|' || no_tvq || '|' || note FROM regime_historique").texte(),
               "inscrit|456 TQ|Changement via ⚙ Paramètres");

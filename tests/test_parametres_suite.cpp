@@ -190,6 +190,31 @@ TEST_F(Suite, ListesAjouterArchiverReactiver) {
     EXPECT_FALSE(conn().transaction_ouverte());
 }
 
+// An empty archived menu says so, and neither it nor "↩ Réactiver" can be
+// used until an entry is archived.
+TEST_F(Suite, SansArchiveLeMenuLeDitEtRienNeSeReactive) {
+    vider("methode_paiement");
+    conn().executer("INSERT INTO methode_paiement (nom, ordre) VALUES ('Chèque', 1), ('Comptant', 2)");
+    ouvrir();
+    QComboBox* menu = boite("methode_paiement")->findChild<QComboBox*>();
+    auto* reactiver = boite("methode_paiement")->findChild<QPushButton*>(QStringLiteral("b_reactiver"));
+    ASSERT_TRUE(menu && reactiver);
+    EXPECT_EQ(menu->count(), 0);
+    EXPECT_EQ(menu->placeholderText(), QStringLiteral("(aucune entrée archivée)"));
+    EXPECT_FALSE(menu->isEnabled());
+    EXPECT_FALSE(reactiver->isEnabled());
+
+    choisir("methode_paiement", QStringLiteral("Chèque"));
+    DemandesScriptees q;
+    q.cliquer(QMessageBox::Ok);
+    d()._liste_archiver("methode_paiement");
+    EXPECT_TRUE(menu->isEnabled());
+    EXPECT_TRUE(reactiver->isEnabled());
+    reactiver->click();
+    EXPECT_EQ(lu("SELECT actif FROM methode_paiement WHERE nom='Chèque'").entier(), 1);
+    EXPECT_FALSE(reactiver->isEnabled());
+}
+
 TEST_F(Suite, UneConditionArchiveeQuitteLeMenuDeLEntreprise) {
     vider("condition_paiement");
     conn().executer("INSERT INTO condition_paiement (nom, jours, ordre) VALUES ('Net 30', 30, 1), ('Net 60', 60, 2)");

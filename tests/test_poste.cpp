@@ -244,6 +244,12 @@ protected:
     static std::string il_y_a(int secondes) {
         return MIDI.addSecs(-secondes).toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")).toStdString();
     }
+    // This computer looked at the lock as it stands `secondes` ago.
+    void vu_il_y_a(int secondes) const {
+        horloge::fixer(MIDI.addSecs(-secondes));
+        (void)poste::etat_verrou(bd_);
+        horloge::fixer(MIDI);
+    }
     fs::path bd_;
 };
 
@@ -271,6 +277,7 @@ TEST_F(Verrou, Etats) {
         std::optional<std::string> contenu;  // absent: no file
         bool libre, moi, perime;
         Json poste, depuis;
+        int vu_depuis = -1;  // seconds since this computer first saw it unchanged; -1: never seen
     };
     const auto lock = [&](const std::string& p, const std::string& s, const std::string& vu) {
         return json_texte(Json{{"poste", p}, {"session", s}, {"systeme", "Windows"}, {"depuis", "2025-03-14 11:50"}, {"vu", vu}});
@@ -283,11 +290,14 @@ TEST_F(Verrou, Etats) {
         {"{\"poste\": \"AILL", true, false, false, nullptr, nullptr},
         {"{}", true, false, true, nullptr, nullptr},
         {lock(majuscules(hote()), "MARIE", il_y_a(60)), true, true, false, majuscules(hote()), "2025-03-14 11:50"},
-        {lock(hote(), "marie", il_y_a(3600)), true, true, true, hote(), "2025-03-14 11:50"},
+        {lock(hote(), "marie", il_y_a(3600)), true, true, true, hote(), "2025-03-14 11:50", 3600},
         {lock(hote(), "luc", il_y_a(60)), false, false, false, hote(), "2025-03-14 11:50"},
-        {lock("AILLEURS", "marie", il_y_a(900)), false, false, false, "AILLEURS", "2025-03-14 11:50"},
-        {lock("AILLEURS", "marie", il_y_a(901)), true, false, true, "AILLEURS", "2025-03-14 11:50"},
-        {lock("AILLEURS", "marie", il_y_a(-3600)), false, false, false, "AILLEURS", "2025-03-14 11:50"},
+        {lock("AILLEURS", "marie", il_y_a(900)), false, false, false, "AILLEURS", "2025-03-14 11:50", 900},
+        {lock("AILLEURS", "marie", il_y_a(901)), true, false, true, "AILLEURS", "2025-03-14 11:50", 901},
+        // Its holder's clock says nothing: an hour behind and seen just now,
+        // it is alive; an hour ahead and unchanged for 16 minutes, stale.
+        {lock("AILLEURS", "marie", il_y_a(3600)), false, false, false, "AILLEURS", "2025-03-14 11:50"},
+        {lock("AILLEURS", "marie", il_y_a(-3600)), true, false, true, "AILLEURS", "2025-03-14 11:50", 960},
         {lock("AILLEURS", "marie", "2025-03-14T11:59:00+00:00"), true, false, true, "AILLEURS", "2025-03-14 11:50"},
         {lock("AILLEURS", "marie", "14/03/2025 11:59"), true, false, true, "AILLEURS", "2025-03-14 11:50"},
         {lock("AILLEURS", "marie", "2025-03-14T11:59"), false, false, false, "AILLEURS", "2025-03-14 11:50"},
@@ -299,6 +309,7 @@ TEST_F(Verrou, Etats) {
         std::error_code ec;
         fs::remove(fichier(), ec);
         if (c.contenu) ecrire(*c.contenu);
+        if (c.vu_depuis >= 0) vu_il_y_a(c.vu_depuis);
         const auto e = poste::etat_verrou(bd_);
         const std::string quoi = c.contenu.value_or("<aucun>");
         EXPECT_EQ(e.libre, c.libre) << quoi;
@@ -314,23 +325,54 @@ TEST_F(Verrou, Etats) {
     }
 }
 
-TEST_F(Verrou, PerimeSelonVu) {
+TEST_F(Verrou, PerimeSansMomentLisible) {
     struct Cas {
         Json vu;
         bool perime;
     };
+    // Only the form counts here: the holder's clock is never compared with ours.
     const std::vector<Cas> cas{
-        {il_y_a(0), false},  {il_y_a(899), false}, {il_y_a(900), false}, {il_y_a(901), true},
-        {il_y_a(-3600), false}, {"", true},        {nullptr, true},      {12, true},
-        {"2025-03-14", true},   {"2025-02-30T12:00:00", true},           {"2025-03-14T11:59:59Z", true},
+        {il_y_a(0), false},  {il_y_a(901), false}, {il_y_a(-3600), false}, {"2025-03-14T11:44:59.999", false},
+        {"", true},          {nullptr, true},      {12, true},
+        {"2025-02-30T12:00:00", true},             {"2025-03-14T11:59:59Z", true},
+        {"14/03/2025 11:59", true},                {"2025-03-14", false},
     };
     for (const auto& c : cas) {
         EXPECT_EQ(poste::verrou_perime(Json{{"vu", c.vu}}), c.perime) << c.vu.dump();
     }
     EXPECT_TRUE(poste::verrou_perime(Json::object()));
-    // Fractions of a second count.
-    EXPECT_TRUE(poste::verrou_perime(Json{{"vu", "2025-03-14T11:44:59.999"}}));
-    EXPECT_FALSE(poste::verrou_perime(Json{{"vu", "2025-03-14T11:45:00.000"}}));
+}
+
+// A lock is judged by its own refresh as this computer sees it: a live
+// computer whose clock is 21 minutes behind stays alive while it refreshes
+// its lock, and goes stale 15 minutes after its last refresh seen here; a
+// lock dated far in the future goes stale the same way.
+TEST_F(Verrou, PerimeSelonLesRafraichissementsVusDIci) {
+    const auto ecrire_a = [&](int minutes, const QDateTime& horloge_de_l_autre) {
+        horloge::fixer(MIDI.addSecs(60 * minutes));
+        ecrire(Json{{"poste", "AILLEURS"}, {"session", "luc"},
+                    {"vu", horloge_de_l_autre.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")).toStdString()}});
+    };
+    const auto perime_a = [&](int minutes) {
+        horloge::fixer(MIDI.addSecs(60 * minutes));
+        return poste::etat_verrou(bd_).perime;
+    };
+    for (int m = 0; m <= 20; m += 5) {
+        ecrire_a(m, MIDI.addSecs(60 * (m - 21)));
+        EXPECT_FALSE(perime_a(m)) << m;
+        EXPECT_FALSE(perime_a(m + 4)) << m;
+    }
+    EXPECT_FALSE(perime_a(35));
+    EXPECT_TRUE(perime_a(36));
+    EXPECT_EQ(poste::prendre_verrou(bd_), poste::Prise::prise);
+
+    fs::remove(fichier());
+    ecrire_a(40, QDateTime(QDate(2099, 1, 1), QTime(0, 0)));
+    EXPECT_FALSE(perime_a(40));
+    EXPECT_FALSE(perime_a(55));
+    EXPECT_TRUE(perime_a(56));
+    // Nothing but the lock beside the data.
+    EXPECT_EQ(std::distance(fs::directory_iterator(bd_.parent_path()), fs::directory_iterator()), 1);
 }
 
 TEST_F(Verrou, Textes) {
@@ -414,6 +456,7 @@ TEST_F(Verrou, PrendreSeulementUnVerrouLibre) {
     struct Cas {
         std::optional<std::string> contenu;  // absent: no file
         poste::Prise attendu;
+        int vu_depuis = -1;  // seconds since this computer first saw it; -1: never
     };
     const auto lock = [](const std::string& p, const std::string& s, const std::string& vu) {
         return json_texte(Json{{"poste", p}, {"session", s}, {"systeme", "Windows"}, {"depuis", "2025-03-14 11:50"}, {"vu", vu}});
@@ -423,13 +466,14 @@ TEST_F(Verrou, PrendreSeulementUnVerrouLibre) {
         {"illisible{", poste::Prise::prise},
         {std::string(70 * 1024, 'x'), poste::Prise::prise},
         {lock(hote(), "marie", il_y_a(60)), poste::Prise::prise},
-        {lock("AILLEURS", "luc", il_y_a(3600)), poste::Prise::prise},
+        {lock("AILLEURS", "luc", il_y_a(3600)), poste::Prise::prise, 3600},
         {lock("AILLEURS", "luc", il_y_a(60)), poste::Prise::occupe},
     };
     for (const auto& c : cas) {
         std::error_code ec;
         fs::remove(fichier(), ec);
         if (c.contenu) ecrire(*c.contenu);
+        if (c.vu_depuis >= 0) vu_il_y_a(c.vu_depuis);
         const std::string quoi = c.contenu.value_or("<aucun>").substr(0, 60);
         EXPECT_EQ(poste::prendre_verrou(bd_), c.attendu) << quoi;
         if (c.attendu == poste::Prise::prise) {
@@ -514,7 +558,10 @@ TEST_F(Verrou, DeuxDemarragesSimultanesNeTiennentJamaisTousDeuxLeVerrou) {
         std::error_code ec;
         fs::remove(fichier(), ec);
         // Free, then a stale lock of another computer that every one takes over.
-        if (tour % 2 == 1) ecrire(Json{{"poste", "AILLEURS"}, {"session", "luc"}, {"vu", il_y_a(3600)}});
+        if (tour % 2 == 1) {
+            ecrire(Json{{"poste", "AILLEURS"}, {"session", "luc"}, {"vu", il_y_a(3600)}});
+            vu_il_y_a(3600);
+        }
         const Course c = courir(bd_, N);
         EXPECT_EQ(c.gagnants, 1) << "tour " << tour;
         EXPECT_EQ(c.occupes, N - 1) << "tour " << tour;
@@ -528,6 +575,7 @@ TEST_F(Verrou, UnePriseInterrompueNeBloquePasLeVerrouPourToujours) {
     // its guard behind.
     const std::string perime = json_texte(Json{{"poste", "AILLEURS"}, {"session", "luc"}, {"vu", il_y_a(3600)}});
     ecrire(perime);
+    vu_il_y_a(3600);
     // The guard of a take is named after the content it replaces.
     const auto garde_de = [&](const std::string& contenu) {
         const QByteArray empreinte =

@@ -156,9 +156,14 @@ TEST_F(Configuration, TpsTvq) {
     EXPECT_EQ(taxes.lignes[1]["nom"].texte(), "Taxe de vente du Québec");
     EXPECT_EQ(taxes.lignes[1]["ordre"].entier(), 2);
     EXPECT_EQ(taxes.lignes[1]["taux"].decimal(), Decimal::depuis_texte("9.975"));
+    // Each rate from the day it really took effect, not from the set-up day:
+    // an invoice dated earlier still finds it. The registration's history
+    // covers them.
+    EXPECT_EQ(taxes.lignes[0]["date_debut"].texte(), "2008-01-01");
+    EXPECT_EQ(taxes.lignes[1]["date_debut"].texte(), "2013-01-01");
+    EXPECT_EQ(c.valeur("SELECT date_effet FROM regime_historique").texte(), "2008-01-01");
     for (const auto& l : taxes) {
         EXPECT_EQ(l["base"].texte(), "sous_total");
-        EXPECT_EQ(l["date_debut"].texte(), "2025-06-02");
         EXPECT_TRUE(l["date_fin"].est_nul());
     }
     const auto audit = c.executer("SELECT action, taxe_code FROM audit_taux ORDER BY id");

@@ -131,7 +131,7 @@ TEST_F(OngletsPrincipale, LesBoutonsDeCreationPassentParLaFenetre) {
     const struct {
         int onglet;
         const char* bouton;
-        const char* fenetre;  // the title of the window it opens, or none for a window still to come
+        const char* fenetre;  // the title of the window it opens
     } cas[] = {{0, "Nouvelle facture", "Facture (brouillon)"},
                {0, "Nouvelle soumission", "Soumission (brouillon)"},
                {1, "Nouvelle dépense", "Facture fournisseur (dépense)"},
@@ -141,22 +141,13 @@ TEST_F(OngletsPrincipale, LesBoutonsDeCreationPassentParLaFenetre) {
     for (const auto& c : cas) {
         SCOPED_TRACE(c.bouton);
         test::DemandesScriptees d;
-        if (c.fenetre) {
-            d.executer_avec([](QDialog&) { return QDialog::Rejected; });
-        } else {
-            d.cliquer(QMessageBox::Ok);
-        }
+        d.executer_avec([](QDialog&) { return QDialog::Rejected; });
         QPushButton* b = bouton(fen->onglets()->widget(c.onglet), QString::fromUtf8(c.bouton));
         ASSERT_TRUE(b);
         QTest::mouseClick(b, Qt::LeftButton);
         ASSERT_EQ(d.posees().size(), 1u);
-        if (c.fenetre) {
-            EXPECT_EQ(d.posees().front().titre, QString::fromUtf8(c.fenetre));
-            EXPECT_EQ(d.posees().front().parent, fen.get());
-        } else {
-            EXPECT_EQ(d.boite_no(0).texte, QStringLiteral("Bientôt disponible."));
-            EXPECT_EQ(d.boite_no(0).parent, fen.get());
-        }
+        EXPECT_EQ(d.posees().front().titre, QString::fromUtf8(c.fenetre));
+        EXPECT_EQ(d.posees().front().parent, fen.get());
     }
 }
 

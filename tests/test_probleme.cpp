@@ -224,6 +224,62 @@ TEST_F(Probleme, LeLienDeCourrielEstEncodeEtBorne) {
     EXPECT_TRUE(refus.boite_no(0).texte.startsWith(QStringLiteral("Votre logiciel de courriel n'a pas pu s'ouvrir.")));
 }
 
+TEST_F(Probleme, UnRapportQuiNAPasPuSEnregistrerNeDitJamaisLeContraire) {
+    // A file stands where the reports folder should be: nothing can be written there.
+    test::ecrire_fichier(rapports(), "pas un dossier");
+    const QString lieu = QString::fromStdString(rapports().string());
+    const struct {
+        const char* mode;
+        const char* titre;
+        std::size_t adresses;  // opened: the mail program only, never a folder
+    } cas[] = {{"fichier", "Rapport non enregistré", 0}, {"courriel", "Presque envoyé!", 1}, {"copier", "Copié!", 0}};
+    for (const auto& k : cas) {
+        SCOPED_TRACE(k.mode);
+        DialogueProbleme d(nullptr, nullptr, &cible_);
+        d.sujet->setText(QStringLiteral("Impression"));
+        test::DemandesScriptees script;
+        script.cliquer(QMessageBox::Ok);
+        d._preparer(QString::fromLatin1(k.mode));
+        EXPECT_EQ(d.result(), QDialog::Accepted);
+        EXPECT_FALSE(d._capture);
+        const app::Boite b = script.boite_no(0);
+        EXPECT_EQ(b.titre, QString::fromUtf8(k.titre));
+        for (const char* faux : {"Enregistré", "qui vient de s'ouvrir", "TOUT est enregistré", "aussi enregistré ici", "?"}) {
+            EXPECT_FALSE(b.texte.contains(QString::fromUtf8(faux))) << faux << "\n" << b.texte.toStdString();
+        }
+        EXPECT_TRUE(b.texte.contains(QStringLiteral("Le rapport n'a pas pu être enregistré dans le dossier des rapports :\n") + lieu))
+            << b.texte.toStdString();
+        EXPECT_TRUE(b.texte.contains(QStringLiteral("presse-papiers")));
+        ASSERT_EQ(script.urls().size(), k.adresses);
+        for (const QUrl& u : script.urls()) EXPECT_EQ(u.scheme(), QStringLiteral("mailto"));
+        // The clipboard holds the report; the file in the way is untouched.
+        EXPECT_TRUE(QApplication::clipboard()->text().startsWith(QStringLiteral("(aucune description fournie)")));
+        EXPECT_EQ(test::lire_fichier(rapports()), "pas un dossier");
+    }
+}
+
+TEST_F(Probleme, UnDossierQuiNeSOuvrePasNEstPasDitOuvert) {
+    struct SansDossier : test::DemandesScriptees {
+        bool ouvrir_url(const QUrl& url) override {
+            DemandesScriptees::ouvrir_url(url);
+            return !url.isLocalFile();
+        }
+    };
+    for (const char* mode : {"fichier", "courriel"}) {
+        SCOPED_TRACE(mode);
+        DialogueProbleme d(nullptr, nullptr, &cible_);
+        d.sujet->setText(QStringLiteral("Dossier"));
+        d.cb_capture->setChecked(false);
+        SansDossier script;
+        script.cliquer(QMessageBox::Ok);
+        d._preparer(QString::fromLatin1(mode));
+        const app::Boite b = script.boite_no(0);
+        EXPECT_FALSE(b.texte.contains(QStringLiteral("qui vient de s'ouvrir"))) << b.texte.toStdString();
+        EXPECT_TRUE(b.texte.contains(QStringLiteral("dans ce dossier"))) << b.texte.toStdString();
+        EXPECT_TRUE(b.texte.contains(QString::fromStdString(rapports().string())));
+    }
+}
+
 TEST_F(Probleme, LaPhotoEstPriseBoiteCachee) {
     DialogueProbleme d(nullptr, nullptr, &cible_);
     cible_.boite = &d;
@@ -247,6 +303,7 @@ TEST_F(Probleme, LaPhotoEstPriseBoiteCachee) {
 }
 
 TEST_F(Probleme, LApercuMontreLeTexteEtLaPhoto) {
+    cible_.resize(1000, 700);
     DialogueProbleme d(nullptr, nullptr, &cible_);
     d.details->setPlainText(QStringLiteral("Plantage"));
     d.sujet->setText(QStringLiteral("Sujet jamais montré"));
@@ -258,7 +315,12 @@ TEST_F(Probleme, LApercuMontreLeTexteEtLaPhoto) {
             const QString texte = apercu.findChild<QTextBrowser*>()->toPlainText();
             EXPECT_TRUE(texte.startsWith(QStringLiteral("Plantage\n")));
             EXPECT_FALSE(texte.contains(QStringLiteral("Sujet jamais montré")));
-            EXPECT_EQ(apercu.findChild<QLabel*>(QStringLiteral("apercu_photo")) != nullptr, photo);
+            const auto* vignette = apercu.findChild<QLabel*>(QStringLiteral("apercu_photo"));
+            EXPECT_EQ(vignette != nullptr, photo);
+            // At the window's own size, so names and amounts can be read.
+            if (vignette) {
+                EXPECT_EQ(vignette->pixmap().size(), cible_.grab().size());
+            }
             return int(QDialog::Accepted);
         });
         d._voir_contenu();

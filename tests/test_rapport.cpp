@@ -122,8 +122,9 @@ TEST_F(PartNonTaxee, CausesEtPriorites) {
          "Petit fournisseur (sans taxes)"},
         {"client exonéré avec motif", "inscrit", {{"taxable", "100"}}, false, "Bande indienne", "100",
          "Client exonéré — Bande indienne"},
-        {"client exonéré sans motif", "inscrit", {{"taxable", "100"}}, false, std::nullopt, "100",
-         "Client exonéré"},
+        // Taxes missing for a client exempt of nothing: a gap to look at.
+        {"client non exonéré sans taxes", "inscrit", {{"taxable", "100"}}, false, std::nullopt, "100",
+         "Aucune taxe perçue — à vérifier"},
         {"client exonéré au motif vide", "inscrit", {{"taxable", "100"}}, false, "", "100", "Client exonéré"},
         {"une ligne détaxée", "inscrit", {{"taxable", "0"}, {"detaxee", "100"}}, true, std::nullopt, "100",
          "Ligne(s) détaxée"},
@@ -250,7 +251,9 @@ TEST_F(DocumentsPeriode, PaiementsClientsEtAnnulees) {
 
     const rapport::DocumentPeriode& d2 = avec[1];
     EXPECT_EQ(d2.id, ids[1]);
-    EXPECT_EQ(d2.payee_le, "2025-05-20");  // the latest of three payments
+    // Three payments, 900 of 1349.75: partly paid, so no "paid on" date.
+    EXPECT_EQ(d2.payee_le, "");
+    EXPECT_EQ(avec[0].payee_le, "2025-03-01");  // paid in full
     EXPECT_TRUE(d2.methodes == "Chèque,Interac" || d2.methodes == "Interac,Chèque") << d2.methodes;
     EXPECT_EQ(d2.taxes, (std::map<std::string, Decimal>{{"TPS", D("50")}, {"TVQ", D("99.75")}}));
     EXPECT_EQ(avec[2].payee_le, "");
@@ -313,6 +316,9 @@ TEST_F(PaquetCsv, CinqFichiersOctetParOctet) {
               fichier({"Élément;Valeur", "Période;2025-01-01 au 2025-12-31", "Factures émises;4",
                        "Total facturé;2699,75", "TPS perçue;50,00", "TVQ perçue;99,75", "Dépenses (total);684,93",
                        "TPS payée (selon vos saisies);25,00", "TVQ payée (selon vos saisies);49,93",
+                       "TPS — à remettre (négatif = remboursement);25,00",
+                       "TVQ — à remettre (négatif = remboursement);49,82",
+                       "TOTAL à payer (négatif = à recevoir);74,82",
                        "Note;Quoi réclamer reste la décision du client et de son comptable."}));
 
     EXPECT_EQ(r.nb_factures, 4);
@@ -329,6 +335,8 @@ TEST_F(PaquetCsv, PeriodeVideInverseeEtReecriture) {
     const std::string resume_vide = fichier(
         {"Élément;Valeur", "Période;2030-01-01 au 2030-12-31", "Factures émises;0", "Total facturé;0,00",
          "Dépenses (total);0,00", "TPS payée (selon vos saisies);0,00", "TVQ payée (selon vos saisies);0,00",
+         "TPS — à remettre (négatif = remboursement);0,00", "TVQ — à remettre (négatif = remboursement);0,00",
+         "TOTAL à payer (négatif = à recevoir);0,00",
          "Note;Quoi réclamer reste la décision du client et de son comptable."});
     const rapport::ResumePaquet r = rapport::generer(c, "2030-01-01", "2030-12-31", racine());
     EXPECT_EQ(test::lire_fichier(r.fichiers[0]), fichier({"Numéro;Date;Client;Statut;Sous-total;Taxes;Total"}));

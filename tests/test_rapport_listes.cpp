@@ -156,19 +156,19 @@ TEST_F(Listes, InventaireEtFournisseurs) {
     auto c = nouvelle_base();
     remplir(c);
     const auto actifs = rl::_lignes_inventaire(c, false);
-    // Byte order: upper case before lower case; comment entries never appear.
-    EXPECT_EQ(champ(actifs, "code"), (Rangee{"A-1", "B-2", "b-1"}));
-    EXPECT_EQ(champ(actifs, "description"), (Rangee{"Court A-1", "Court B-2", "Description longue"}));
-    EXPECT_EQ(champ(actifs, "quantite"), (Rangee{"∅", "$0.5", "$10"}));
+    // French order, case folded; comment entries never appear.
+    EXPECT_EQ(champ(actifs, "code"), (Rangee{"A-1", "b-1", "B-2"}));
+    EXPECT_EQ(champ(actifs, "description"), (Rangee{"Court A-1", "Description longue", "Court B-2"}));
+    EXPECT_EQ(champ(actifs, "quantite"), (Rangee{"∅", "$10", "$0.5"}));
     EXPECT_EQ(champ(actifs, "seuil"), (Rangee{"$2", "$2", "$2"}));
-    EXPECT_EQ(champ(actifs, "coutant"), (Rangee{"$4", "$0.25", "∅"}));
-    EXPECT_EQ(champ(actifs, "vendant"), (Rangee{"$0", "$3", "$2.5"}));
-    EXPECT_EQ(champ(actifs, "valeur"), (Rangee{"∅", "$0.12", "∅"}));
+    EXPECT_EQ(champ(actifs, "coutant"), (Rangee{"$4", "∅", "$0.25"}));
+    EXPECT_EQ(champ(actifs, "vendant"), (Rangee{"$0", "$2.5", "$3"}));
+    EXPECT_EQ(champ(actifs, "valeur"), (Rangee{"∅", "∅", "$0.12"}));
     EXPECT_EQ(champ(actifs, "fournisseur"), (Rangee{"", "grossiste Nord", "grossiste Nord"}));
-    EXPECT_EQ(champ(actifs, "etat"), (Rangee{"Actif", "Actif", "En rupture"}));
+    EXPECT_EQ(champ(actifs, "etat"), (Rangee{"Actif", "En rupture", "Actif"}));
     const auto tous = rl::_lignes_inventaire(c, true);
-    EXPECT_EQ(champ(tous, "code"), (Rangee{"A-1", "B-2", "b-1", "C-3", "D-4"}));
-    EXPECT_EQ(champ(tous, "etat"), (Rangee{"Actif", "Actif", "En rupture", "En rupture", "Inactif"}));
+    EXPECT_EQ(champ(tous, "code"), (Rangee{"A-1", "b-1", "B-2", "C-3", "D-4"}));
+    EXPECT_EQ(champ(tous, "etat"), (Rangee{"Actif", "En rupture", "Actif", "En rupture", "Inactif"}));
 
     const auto fournisseurs = rl::_lignes_fournisseurs(c, false);
     EXPECT_EQ(champ(fournisseurs, "nom"), (Rangee{"Atelier Bois", "grossiste Nord"}));
@@ -364,8 +364,8 @@ TEST_F(Listes, DocumentHtml) {
         "    <h3 style='font-family:Arial'>Liste d'inventaire au\n        2026-02-03</h3>\n"
         "    <table width='100%' cellspacing='0' cellpadding='4' border='0.5'\n"
         "           style='font-family:Arial; font-size:9pt'>\n"
-        "      <tr bgcolor='#ECF2F8'><th align='left'>Nom &amp; &lt;titre&gt;</th><th align='left'>Qté</th>"
-        "<th align='left'>Montant</th></tr>\n"
+        "      <tr bgcolor='#ECF2F8'><th align='left' width='50%'>Nom &amp; &lt;titre&gt;</th>"
+        "<th align='left' width='20%'>Qté</th><th align='left' width='30%'>Montant</th></tr>\n"
         "      <tr><td>A&amp;B &lt;c&gt; \"d\" 'e'</td><td align='right'>1.23457e+06</td>"
         "<td align='right'>1" + NNBSP + "234.50&nbsp;$</td></tr>"
         "<tr><td></td><td></td><td></td></tr>"
@@ -383,6 +383,40 @@ TEST_F(Listes, DocumentHtml) {
               std::string::npos);
     const std::string sans_argent = rl::_html_pdf("Lune", "Liste", {colonnes[0]}, {});
     EXPECT_NE(sans_argent.find("<tr><td></td></tr>\n    </table>"), std::string::npos);
+}
+
+// A text no column can hold in one word is cut over several lines, a huge
+// one is cut short, and a long list is laid out in tables of a few rows: the
+// page layout stays quick for any stored text.
+TEST_F(Listes, MotSansFinCoupeDansLePdf) {
+    const std::vector<rl::Colonne> colonnes{{"nom", "Nom", 20, "texte"}};
+    const std::string mot(100000, 'W');
+    const std::string html = rl::_html_pdf("Lune", "Liste", colonnes, {{{"nom", mot}}, {{"nom", std::string("Court")}}});
+    const std::string debut = "<tr><td>";
+    const auto i = html.find(debut + "W");
+    ASSERT_NE(i, std::string::npos);
+    const std::string cellule = html.substr(i + debut.size(), html.find("</td>", i) - i - debut.size());
+    const QString q = QString::fromStdString(cellule);
+    EXPECT_LE(q.size(), 1100);
+    EXPECT_TRUE(q.endsWith(QStringLiteral("…")));
+    qsizetype suite = 0, plus_longue = 0;
+    for (const QChar c : q) {
+        suite = c == QChar(0x200B) ? 0 : suite + 1;
+        plus_longue = std::max(plus_longue, suite);
+    }
+    EXPECT_LE(plus_longue, 30);
+    EXPECT_NE(html.find("<td>Court</td>"), std::string::npos);
+    // A long list is laid out as tables of 20 rows, each with its headings.
+    const std::string liste = rl::_html_pdf("Lune", "Liste", colonnes, std::vector<rl::LigneListe>(45, {{"nom", std::string("Roy")}}));
+    std::size_t tableaux = 0, tetes = 0;
+    for (auto p = liste.find("<table"); p != std::string::npos; p = liste.find("<table", p + 1)) ++tableaux;
+    for (auto p = liste.find("<th "); p != std::string::npos; p = liste.find("<th ", p + 1)) ++tetes;
+    EXPECT_EQ(tableaux, 3U);
+    EXPECT_EQ(tetes, 3U);
+    // And the PDF is written.
+    const fs::path pdf = racine() / "long.pdf";
+    rl::_ecrire_pdf(pdf, "Lune", "Liste", colonnes, {{{"nom", mot}}});
+    EXPECT_TRUE(fs::file_size(pdf) > 0);
 }
 
 TEST_F(Listes, PdfOrientationEtEchecs) {

@@ -290,10 +290,12 @@ TEST_F(Classeur, FeuilleDesFactures) {
     verifier_entete(f, "Atelier Lune", "Factures et notes de crédit émises", "O2");
     const std::string methodes = f.texte("H6");
     EXPECT_TRUE(methodes == "Chèque,Interac" || methodes == "Interac,Chèque") << methodes;
+    // Partly paid: its methods, but no "paid on" date, which only a
+    // document paid in full carries.
     Rangee rangee6 = f.rangee(6);
     std::erase(rangee6, "H6=" + methodes);
     EXPECT_EQ(rangee6, (Rangee{"A6=Facture", "B6=2025-002", "C6=2025-04-15", "D6=Boulangerie Soleil", "E6=Émise",
-                               "F6=Inscrit", "G6=2025-05-20", "I6=1200", "J6=200", "K6=Ligne(s) détaxée", "L6=50",
+                               "F6=Inscrit", "I6=1200", "J6=200", "K6=Ligne(s) détaxée", "L6=50",
                                "M6=99.75", "N6=0", "O6=1349.75"}));
     const std::string somme_si = ",\"<>Annulée\",";
     verifier_feuille(
@@ -551,15 +553,23 @@ TEST_F(FeuilleFactures, ChangementsDeRegime) {
         std::vector<std::pair<const char*, const char*>> changements;
         const char* avertissement;  // empty: none
     };
+    // The company's first record is its start, not a change; a record that
+    // keeps the regime (new numbers) is no change either.
     const std::vector<Cas> cas{
         {{{"2025-01-01", "inscrit"}}, ""},
         {{{"2024-06-01", "inscrit"}}, ""},
-        {{{"2025-12-31", "petit_fournisseur"}},
+        {{{"2025-12-31", "petit_fournisseur"}}, ""},
+        {{{"2025-03-01", "inscrit"}}, ""},
+        {{{"2020-01-01", "inscrit"}, {"2025-12-31", "petit_fournisseur"}},
          "⚠ Changement de régime durant la période — petit fournisseur (sans taxes) à partir du 2025-12-31"},
-        {{{"2025-09-01", "inscrit"}, {"2025-03-01", "petit_fournisseur"}},
+        {{{"2020-01-01", "inscrit"}, {"2025-09-01", "inscrit"}, {"2025-03-01", "petit_fournisseur"}},
          "⚠ Changement de régime durant la période — petit fournisseur (sans taxes) à partir du 2025-03-01 · "
          "inscrit (TPS/TVQ) à partir du 2025-09-01"},
-        {{{"2025-05-01", "autre"}}, "⚠ Changement de régime durant la période — autre à partir du 2025-05-01"},
+        {{{"2025-03-01", "petit_fournisseur"}, {"2025-09-01", "inscrit"}},
+         "⚠ Changement de régime durant la période — inscrit (TPS/TVQ) à partir du 2025-09-01"},
+        {{{"2020-01-01", "inscrit"}, {"2025-04-01", "inscrit"}}, ""},
+        {{{"2020-01-01", "inscrit"}, {"2025-05-01", "autre"}},
+         "⚠ Changement de régime durant la période — autre à partir du 2025-05-01"},
     };
     int i = 0;
     for (const Cas& k : cas) {
@@ -603,13 +613,16 @@ TEST_F(FeuilleFactures, SousTotauxParRegime) {
     EXPECT_EQ(f.rangee(9), (Rangee{"H9=dont Inscrit (1) :", "I9=100", "J9=0", "L9=5", "M9=105"}));
     EXPECT_EQ(f.rangee(10), (Rangee{"H10=dont — (2) :", "I10=100", "J10=40", "L10=3", "M10=103"}));
     EXPECT_EQ(f.texte("F6"), "");
-    EXPECT_EQ(f.texte("K6"), "Client exonéré");  // taxable lines without tax rows
+    // Taxable lines without tax rows, for a client exempt of nothing: a gap
+    // to look at, never passed off as an exempt client.
+    EXPECT_EQ(f.texte("K6"), "Aucune taxe perçue — à vérifier");
     EXPECT_EQ(f.texte("J6"), "40");
 }
 
 TEST_F(FeuilleFactures, UnSeulRegimeEtAnnuleeHorsSousTotaux) {
     auto c = nouvelle_base();
     test::Societe s(c);
+    s.regime("2020-01-01", "inscrit");
     s.regime("2025-06-01", "petit_fournisseur");
     s.document(Document("facture", "F-1", 1, "2025-01-10").montants("100", "100").ligne("taxable", "100").taxe("TPS", "0"));
     // A cancelled document of another regime is no reason for subtotals.

@@ -10,6 +10,7 @@
 #include "app/rapports/import_export.h"
 #include "app/rapports/travail.h"
 
+#include "moteur/documents/envoi.h"
 #include "moteur/rapports/rapport_xlsx.h"
 #include "moteur/stockage/chemins.h"
 
@@ -190,6 +191,30 @@ TEST_F(Rapports, ImportCsvMontreLesColonnesEtEngage) {
     EXPECT_EQ(d.boite_no(1).texte, QStringLiteral("2 fiche(s) importée(s).\n1 déjà présente(s), sautée(s) : Tremblay"));
     EXPECT_EQ(compter_engage("SELECT COUNT(*) FROM client WHERE nom IN ('Gagnon','Roy')"), 2);
     EXPECT_EQ(base().valeur("SELECT telephone FROM client WHERE nom='Gagnon'").texte(), "514-555-0101");
+}
+
+// An imported address is the client's principal e-mail: the one a document
+// of that client is sent to, as with an address typed on the card.
+TEST_F(Rapports, ImportDeClientsDonneLeCourrielDEnvoi) {
+    auto& f = ouvrir();
+    const fs::path csv = racine() / "clients.csv";
+    test::ecrire_fichier(csv, "Nom;Courriel\nGagnon; luc@gagnon.example \nRoy;\n");
+    test::DemandesScriptees d;
+    d.choisir(q(csv)).cliquer(QMessageBox::Yes).cliquer(QMessageBox::Ok);
+    f._importer(QStringLiteral("clients"));
+    EXPECT_EQ(d.boite_no(1).texte, QStringLiteral("2 fiche(s) importée(s)."));
+    const std::int64_t gagnon = base().valeur("SELECT id FROM client WHERE nom='Gagnon'").entier();
+    EXPECT_EQ(compter_engage("SELECT COUNT(*) FROM client_courriel WHERE courriel='luc@gagnon.example' AND "
+                             "principal=1 AND actif=1"),
+              1);
+    const std::int64_t facture =
+        base().executer("INSERT INTO facture (client_id, type_doc) VALUES (?, 'facture')", {gagnon}).dernier_id;
+    EXPECT_EQ(envoi::destinataire(base(), facture), "luc@gagnon.example");
+    // A client imported without an address has none.
+    EXPECT_EQ(compter_engage("SELECT COUNT(*) FROM client_courriel cc JOIN client c ON c.id = cc.client_id "
+                             "WHERE c.nom='Roy'"),
+              0);
+    base().rollback();
 }
 
 TEST_F(Rapports, ImportClasseurDArticles) {

@@ -5,10 +5,15 @@
 
 #include "moteur/commun/horloge.h"
 #include "moteur/commun/saisies.h"
+#include "moteur/demarrage/premier_demarrage.h"
 #include "moteur/documents/factures.h"
 #include "moteur/documents/fermeture.h"
 #include "moteur/documents/taxes.h"
+#include "moteur/fiches/catalogue.h"
+#include "moteur/fiches/clients.h"
 #include "moteur/fiches/depenses.h"
+#include "moteur/fiches/fournisseurs.h"
+#include "moteur/fiches/listes.h"
 
 #include <functional>
 #include <optional>
@@ -21,15 +26,7 @@ namespace {
 
 Decimal D(const char* texte) { return Decimal::depuis_texte(texte); }
 
-// The sentence an action is refused with, or "(accepté)".
-std::string refus(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const ErreurValidation& e) {
-        return e.what();
-    }
-    return "(accepté)";
-}
+using test::refus;
 
 }  // namespace
 
@@ -104,6 +101,43 @@ TEST(Saisies, NombresDeQuinzeChiffresSignificatifsAuPlus) {
     }
     EXPECT_EQ(refus([] { saisies::nombre(D("0.3333333333333333"), "Quantité"); }),
               "Quantité invalide : « 0.3333333333333333 » (au plus 15 chiffres significatifs).");
+}
+
+TEST(Saisies, PrixEtQuantitesJusquAQuatreDecimales) {
+    struct Cas {
+        const char* texte;
+        const char* message;  // nullptr when accepted
+    };
+    const Cas cas[] = {
+        {"0.335", nullptr},
+        {"19.995", nullptr},
+        {"12.3450", nullptr},
+        {"0.0001", nullptr},
+        {"12.34500000", nullptr},  // trailing zeros are no decimals
+        {"99999999999.9999", nullptr},
+        {"-3.125", nullptr},
+        {"0.00001", "Prix unitaire invalide : « 0.00001 » (au plus quatre décimales)."},
+        {"19.99555", "Prix unitaire invalide : « 19.99555 » (au plus quatre décimales)."},
+        {"123456789012.3456",
+         "Prix unitaire invalide : « 123456789012.3456 » (au plus 15 chiffres significatifs)."},
+        {"1000000000000", "Prix unitaire hors limites : « 1000000000000 » (au plus 999 999 999 999,99 en valeur "
+                          "absolue)."},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.texte);
+        EXPECT_EQ(refus([&] { saisies::unitaire(D(c.texte), "Prix unitaire"); }), c.message ? c.message : "(accepté)");
+    }
+
+    // Checked as typed: the sentence quotes the text, and only a number that
+    // breaks the rule is refused there (no number at all is named at save).
+    EXPECT_EQ(saisies::refus_unitaire("19,99555", "Prix"),
+              std::optional<std::string>("Prix invalide : « 19,99555 » (au plus quatre décimales)."));
+    EXPECT_EQ(saisies::refus_unitaire("9,97500000000000001", "Quantité"),
+              std::optional<std::string>(
+                  "Quantité invalide : « 9,97500000000000001 » (au plus quatre décimales)."));
+    EXPECT_EQ(saisies::refus_unitaire("1 234,5678", "Prix"), std::nullopt);
+    EXPECT_EQ(saisies::refus_unitaire("", "Prix"), std::nullopt);
+    EXPECT_EQ(saisies::refus_unitaire("douze", "Prix"), std::nullopt);
 }
 
 // ---------------------------------------------------------------- where they enter
@@ -227,10 +261,12 @@ TEST_F(EntreesMoteur, MontantsRefusesPartout) {
          "Montant du paiement hors limites : « 10000000000000000000000000 » (au plus 999 999 999 999,99 en valeur "
          "absolue).",
          "paiement"},
-        {"prix", [&] { factures::ajouter_ligne(conn(), draft, "x", D("1"), D("0.001")); },
-         "Prix unitaire invalide : « 0.001 » (au plus deux décimales).", "ligne_facture"},
+        {"prix", [&] { factures::ajouter_ligne(conn(), draft, "x", D("1"), D("0.00001")); },
+         "Prix unitaire invalide : « 0.00001 » (au plus quatre décimales).", "ligne_facture"},
         {"quantité", [&] { factures::ajouter_ligne(conn(), draft, "x", D("1234567890.1234567"), D("1")); },
-         "Quantité invalide : « 1234567890.1234567 » (au plus 15 chiffres significatifs).", "ligne_facture"},
+         "Quantité invalide : « 1234567890.1234567 » (au plus quatre décimales).", "ligne_facture"},
+        {"quantité longue", [&] { factures::ajouter_ligne(conn(), draft, "x", D("123456789012.3456"), D("1")); },
+         "Quantité invalide : « 123456789012.3456 » (au plus 15 chiffres significatifs).", "ligne_facture"},
         {"montant de ligne", [&] { factures::ajouter_ligne(conn(), draft, "x", D("100000"), D("99999999.99")); },
          "Montant de la ligne hors limites : « 9999999999000.00 » (au plus 999 999 999 999,99 en valeur absolue).",
          "ligne_facture"},
@@ -293,4 +329,74 @@ TEST(DecimalStocke, LectureToleranteSeulementHorsDesBornes) {
     }
     // What enters is still held to the strict reading.
     EXPECT_FALSE(Decimal::lire("1.0e-31"));
+}
+
+// Names and one-line fields are bounded where they enter, with a sentence;
+// none takes a control character other than tab and line ends. Nothing is
+// written when one is refused.
+TEST_F(EntreesMoteur, TextesBornesEtSansCaractereDeControle) {
+    const std::string nom_geant(1000000, 'x');
+    const std::string nom_limite(saisies::LONGUEUR_NOM, 'x');
+    const auto client = [](const std::string& nom, const std::string& telephone = {}) {
+        clients::Fiche f;
+        f.nom_famille = nom;
+        f.telephone = telephone;
+        return f;
+    };
+    const auto article = [](const std::string& libelle) {
+        catalogue::Article a;
+        a.code = "A1";
+        a.libelle_court = libelle;
+        return a;
+    };
+    const auto fournisseur = [](const std::string& nom, std::optional<std::string> ville = {}) {
+        fournisseurs::Fournisseur f;
+        f.nom = nom;
+        f.ville = std::move(ville);
+        return f;
+    };
+    const auto brouillon_vide = [this] { return factures::creer_brouillon(conn(), client_); };
+    verifier({
+        {"client géant", [&] { clients::enregistrer(conn(), client(nom_geant)); }, "Le nom : 200 caractères au plus.",
+         "client"},
+        {"client, contrôle", [&] { clients::enregistrer(conn(), client("Roy\x1b[2J")); },
+         "Le nom contient un caractère invisible (caractère de contrôle) : retirez-le.", "client"},
+        {"client, C1", [&] { clients::enregistrer(conn(), client("Roy", "450\xc2\x85 555")); },
+         "Le téléphone contient un caractère invisible (caractère de contrôle) : retirez-le.", "client"},
+        {"article géant", [&] { catalogue::enregistrer_article(conn(), std::nullopt, article(nom_geant)); },
+         "Le libellé : 200 caractères au plus.", "article"},
+        {"fournisseur géant", [&] { fournisseurs::enregistrer_fournisseur(conn(), std::nullopt, fournisseur(nom_geant)); },
+         "Le nom : 200 caractères au plus.", "fournisseur"},
+        {"fournisseur, nul", [&] {
+             fournisseurs::enregistrer_fournisseur(conn(), std::nullopt, fournisseur("Bois", std::string("Lav\0al", 6)));
+         },
+         "La ville contient un caractère invisible (caractère de contrôle) : retirez-le.", "fournisseur"},
+        {"ligne géante", [&] { factures::ajouter_ligne(conn(), brouillon_vide(), nom_geant, D("1"), D("1")); },
+         "La description de la ligne : 5 000 caractères au plus.", "ligne_facture"},
+        {"dépense, fournisseur géant", [&] {
+             depenses::Details d;
+             d.fournisseur_texte = nom_geant;
+             depenses::creer_depense(conn(), std::string("2026-05-01"), D("10.00"), d);
+         },
+         "Le fournisseur : 200 caractères au plus.", "depense"},
+        {"liste, nom géant", [&] { listes::ajouter(conn(), "mode_livraison", nom_geant); },
+         "Le nom : 200 caractères au plus.", "mode_livraison"},
+        {"entreprise, contrôle", [&] {
+             premier_demarrage::enregistrer_entreprise(
+                 conn(), {{"nom_legal", "Atelier"}, {"nom_commercial", "Atelier"}, {"telephone", "450\x7f"}});
+         },
+         "Le téléphone contient un caractère invisible (caractère de contrôle) : retirez-le.", "emetteur"},
+    });
+    // At the bound, with tabs and line ends in a text of several lines, it is kept.
+    clients::Fiche f = client(nom_limite);
+    f.adresse = "12, rue Principale\n\tBureau 3\r\nLaval";
+    const auto id = clients::enregistrer(conn(), f);
+    EXPECT_EQ(conn().valeur("SELECT nom_famille FROM client WHERE id=?", {id}).texte(), nom_limite);
+    EXPECT_NO_THROW(saisies::texte(std::string(saisies::LONGUEUR_NOM, 'e') + "\xc3\xa9", "Nom", saisies::LONGUEUR_NOM + 1));
+
+    // A document of more lines than any real one is refused at the line past the bound.
+    const auto doc = brouillon_vide();
+    for (int i = 0; i < 1000; ++i) factures::ajouter_ligne(conn(), doc, "Ligne", D("1"), D("1"));
+    EXPECT_EQ(refus([&] { factures::ajouter_ligne(conn(), doc, "Une de trop", D("1"), D("1")); }),
+              "Un document compte au plus 1 000 lignes.");
 }

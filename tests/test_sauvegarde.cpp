@@ -249,6 +249,10 @@ TEST(SupportAmovible, HorsMontage) {
         {"/mediatheque/x", false},
     };
     for (const auto& k : cas) EXPECT_EQ(plateforme::hors_montage(k.chemin, racines, montages), k.absent) << k.chemin;
+    // A disk mounted at the root itself holds every folder below it.
+    EXPECT_FALSE(plateforme::hors_montage("/mnt/Sauvegardes", racines, {"/", "/mnt"}));
+    EXPECT_FALSE(plateforme::hors_montage("/mnt/a/b", racines, {"/mnt/"}));
+    EXPECT_TRUE(plateforme::hors_montage("/mnt/Sauvegardes", racines, {"/", "/media"}));
 }
 
 TEST_F(Sauvegarde, CopiesDuCoffre) {
@@ -269,9 +273,14 @@ TEST_F(Sauvegarde, CopiesDuCoffre) {
     // The vault was turned off and on again: the earlier vault's copy still
     // opens the backups made under it, so it is kept aside.
     const std::string ancien = test::lire_fichier(conf / "coffre.json");
+    const std::string ancien_journal = test::lire_fichier(conf / "journal_acces.log");
     coffre_factice("2026-08-01T12:30:45");
+    coffre::journal("fermeture");
     sv::sauvegarder_tout(c, chemin("S"));
     EXPECT_EQ(test::lire_fichier(conf / "coffre_2026-03-01_090000.json"), ancien);
+    // Its journal goes aside with it, as it was when that vault was last copied.
+    EXPECT_EQ(test::lire_fichier(conf / "journal_acces_2026-03-01_090000.log"), ancien_journal);
+    EXPECT_EQ(test::lire_fichier(conf / "journal_acces.log"), test::lire_fichier(dossier_donnees() / "journal_acces.log"));
     EXPECT_EQ(test::lire_fichier(conf / "coffre.json"), test::lire_fichier(dossier_donnees() / "coffre.json"));
     // The same vault again: its copy is simply refreshed.
     sv::sauvegarder_tout(c, chemin("S"));

@@ -21,6 +21,7 @@
 #include "moteur/demarrage/premier_demarrage.h"
 #include "moteur/securite/activation.h"
 #include "moteur/securite/coffre.h"
+#include "moteur/securite/restauration.h"
 #include "moteur/stockage/chemins.h"
 #include "moteur/stockage/config.h"
 #include "moteur/stockage/migrations_moteur.h"
@@ -32,6 +33,9 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <functional>
 
@@ -86,6 +90,23 @@ protected:
         config::ecrire(c, "allegement_propose", true);
         c.commit();
         poste::verifier_et_marquer(c);
+    }
+    // A company of the same kind under its vault in the folder "ailleurs",
+    // as another computer left it; the data folder is set there meanwhile.
+    fs::path compagnie_chiffree_ailleurs(const std::string& nom_legal, const std::string& nom_commercial) {
+        const fs::path ailleurs = chemin("ailleurs");
+        chemins::definir_dossier_donnees(ailleurs);
+        bd::Connexion c = nouvelle_base("ailleurs/donnees.db");
+        pd::appliquer_configuration(c, {{"entreprise", {{"nom_legal", nom_legal}, {"nom_commercial", nom_commercial}}}});
+        pd::enregistrer_acceptation(c, pd::VERSION_CLUF, app::demarrage::CLUF_TEXTE, "Marie");
+        demarrage::marquer_version(c, chemins::VERSION);
+        config::ecrire(c, "allegement_propose", true);
+        poste::verifier_et_marquer(c);
+        std::string mdp = MDP;
+        activation::activer(c, mdp);
+        c.fermer();
+        bd::CLE_SESSION.effacer();
+        return ailleurs;
     }
     // The same company under its vault; the recovery key.
     std::string chiffrer() {
@@ -349,20 +370,7 @@ TEST_F(Sequence, CoffreSansSonFichierFinitSansDialogue) {
 TEST_F(Sequence, RestaurationChiffreeDepuisLaBienvenueDeverrouillePuisOuvre) {
     // An encrypted company elsewhere, backed up with its vault.
     horloge::fixer(QDateTime(QDate(2026, 2, 1), QTime(9, 0)));
-    const fs::path ailleurs = chemin("ailleurs");
-    chemins::definir_dossier_donnees(ailleurs);
-    {
-        bd::Connexion c = nouvelle_base("ailleurs/donnees.db");
-        pd::appliquer_configuration(c, {{"entreprise", {{"nom_legal", "Bouleau inc."}, {"nom_commercial", "Bouleau"}}}});
-        pd::enregistrer_acceptation(c, pd::VERSION_CLUF, app::demarrage::CLUF_TEXTE, "Marie");
-        demarrage::marquer_version(c, chemins::VERSION);
-        config::ecrire(c, "allegement_propose", true);
-        c.commit();
-        std::string mdp = MDP;
-        activation::activer(c, mdp);
-        c.fermer();
-    }
-    bd::CLE_SESSION.effacer();
+    const fs::path ailleurs = compagnie_chiffree_ailleurs("Bouleau inc.", "Bouleau");
     const fs::path cle_usb = chemin("usb/Bouleau");
     fs::create_directories(cle_usb / "Donnees");
     fs::create_directories(cle_usb / "Configuration");
@@ -387,6 +395,117 @@ TEST_F(Sequence, RestaurationChiffreeDepuisLaBienvenueDeverrouillePuisOuvre) {
     EXPECT_EQ(boites[0].titre, "Restauré ✅");
     EXPECT_FALSE(boites[0].texte.contains("-1"));
     EXPECT_TRUE(bd::est_chiffree(bd()));
+}
+
+// ------------------------------------------------------------ a restore cut short
+
+namespace {
+
+constexpr int RESTAURATION_FINIE = 3;
+
+// A folder's files, by name and content.
+std::map<std::string, std::string> contenus(const fs::path& dossier) {
+    std::map<std::string, std::string> r;
+    for (const auto& e : fs::directory_iterator(dossier)) {
+        if (e.is_regular_file()) r[e.path().filename().string()] = test::lire_fichier(e.path());
+    }
+    return r;
+}
+
+}  // namespace
+
+// A restore of an encrypted copy is stopped at every step in turn, over an
+// encrypted company, over a plain one and on a new computer. Whatever the
+// stop left, the next start finishes or undoes it before it looks at the
+// vault or the base: it asks what the company in place needs (the unlock of
+// the copy's vault, or of the company's own, or the welcome of an empty
+// folder) and reaches the main window, or the welcome dialog, every time.
+TEST_F(Sequence, RestaurationInterrompueFinieAvantToutAuDemarrage) {
+    // The copy: an encrypted company elsewhere, with its vault.
+    const fs::path ailleurs = compagnie_chiffree_ailleurs("Copie inc.", "Copie");
+    const fs::path copie = chemin("usb/Copie/Donnees/donnees_2026-03-01_100000.db");
+    fs::create_directories(copie.parent_path());
+    fs::create_directories(chemin("usb/Copie/Configuration"));
+    fs::copy_file(ailleurs / "donnees.db", copie);
+    for (const char* nom : {coffre::NOM_COFFRE, coffre::NOM_JOURNAL}) {
+        fs::copy_file(ailleurs / nom, chemin("usb/Copie/Configuration") / nom);
+    }
+    chemins::detail::reinitialiser();
+
+    enum class Avant { chiffree, simple, rien };
+    struct Cas {
+        const char* nom;
+        Avant avant;
+    };
+    for (const Cas& k : {Cas{"compagnie chiffrée", Avant::chiffree}, Cas{"compagnie en clair", Avant::simple},
+                         Cas{"ordinateur neuf", Avant::rien}}) {
+        bool finie = false;
+        int nouvelles = 0;
+        for (int arret = 1; !finie && arret < 60; ++arret) {
+            SCOPED_TRACE(std::string(k.nom) + ", arrêt " + std::to_string(arret));
+            fs::remove_all(dossier());
+            chemins::detail::reinitialiser();
+            if (k.avant != Avant::rien) {
+                preparer_normale();
+                if (k.avant == Avant::chiffree) chiffrer();
+            }
+            fs::create_directories(dossier());
+            chemins::definir_dossier_donnees(dossier());
+            const pid_t enfant = fork();
+            ASSERT_GE(enfant, 0);
+            if (enfant == 0) {
+                int n = 0;
+                restauration::detail::point_de_coupure = [&](std::string_view) {
+                    if (++n == arret) _exit(0);
+                };
+                try {
+                    demarrage::restaurer(copie, bd(), true);
+                } catch (...) {
+                }
+                _exit(RESTAURATION_FINIE);
+            }
+            int statut = 0;
+            ASSERT_EQ(waitpid(enfant, &statut, 0), enfant);
+            finie = WIFEXITED(statut) && WEXITSTATUS(statut) == RESTAURATION_FINIE;
+            chemins::detail::reinitialiser();
+
+            // What the folder holds once the stopped swap is taken up, seen
+            // on a scratch copy: the copy's vault, the company's own, or none.
+            const fs::path temoin = chemin("temoin");
+            fs::remove_all(temoin);
+            fs::copy(dossier(), temoin);
+            restauration::reprendre(temoin / "donnees.db");
+            const bool copie_en_place = fs::exists(temoin / "donnees.db") &&
+                                        test::lire_fichier(temoin / "donnees.db") == test::lire_fichier(copie);
+            nouvelles += copie_en_place ? 1 : 0;
+            const bool vide = !fs::exists(temoin / "donnees.db");
+
+            test::DemandesScriptees d;
+            if (vide) {
+                d.executer_avec(cliquer("b_quitter"));
+            } else if (copie_en_place || k.avant == Avant::chiffree) {
+                d.executer_avec(deverrouiller({{MDP, ""}}));
+            }
+            vu = {};
+            const int code = lancer();
+            EXPECT_EQ(code, vide ? 0 : 42);
+            EXPECT_EQ(vu.fenetre, !vide);
+            EXPECT_FALSE(fs::exists(restauration::chemin_marque(bd())));
+            if (!vide) {
+                EXPECT_EQ(vu.cle.has_value(), copie_en_place || k.avant == Avant::chiffree);
+                bd::Connexion c = bd::connexion(bd(), true, vu.cle);
+                EXPECT_EQ(c.valeur("SELECT nom_legal FROM emetteur").texte(),
+                          copie_en_place ? "Copie inc." : "Bouleau inc.");
+            }
+            for (const auto& [nom, contenu] : contenus(dossier())) {
+                EXPECT_EQ(nom.find(".restauration"), std::string::npos) << nom;
+                EXPECT_EQ(nom.find(".avant_restauration"), std::string::npos) << nom;
+            }
+            bd::CLE_SESSION.effacer();
+        }
+        EXPECT_TRUE(finie) << k.nom;
+        EXPECT_GT(nouvelles, 0) << k.nom;
+    }
 }
 
 // ------------------------------------------------------------ the opening lock
@@ -472,6 +591,10 @@ TEST_F(Sequence, ConsultationImpossibleQuandUneMigrationAttend) {
 TEST_F(Sequence, VerrouPerimeAnnoncePuisPris) {
     preparer_normale();
     verrou_d_autrui(16);
+    // This computer saw that lock 16 minutes ago, and it has not changed since.
+    horloge::fixer(horloge::maintenant().addSecs(-16 * 60));
+    (void)poste::etat_verrou(bd());
+    horloge::fixer(QDateTime(QDate(2026, 3, 14), QTime(10, 0)));
     test::DemandesScriptees d;
     d.cliquer(QMessageBox::Ok);
     EXPECT_EQ(lancer(), 42);

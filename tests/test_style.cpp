@@ -11,6 +11,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QMessageBox>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QStyle>
 #include <QTest>
@@ -41,7 +42,9 @@ TEST_F(Theme, ApplicationEnFusionSegoeUI10Points) {
     EXPECT_EQ(QApplication::font().family(), QStringLiteral("Segoe UI"));
     EXPECT_EQ(QApplication::font().pointSize(), 10);
     qApp->setStyleSheet(QString());  // the style under the sheet
-    EXPECT_EQ(QApplication::style()->name().toLower(), QStringLiteral("fusion"));
+    const auto* sous_la_feuille = qobject_cast<QProxyStyle*>(QApplication::style());
+    ASSERT_NE(sous_la_feuille, nullptr);
+    EXPECT_EQ(sous_la_feuille->baseStyle()->name().toLower(), QStringLiteral("fusion"));
 }
 
 TEST_F(Theme, CouleursDesBoutons) {

@@ -618,11 +618,10 @@ TEST_F(Taxes, SuggestionTaxesInclusesComposeeEtAnciensTaux) {
     EXPECT_EQ(s, (MontantsParCode{{"TPS", D("5.00")}, {"TVQ", D("10.47")}}));
     EXPECT_EQ(suggerer_taxes_incluses(conn(), "2010-01-01", D("107.00")), (MontantsParCode{{"TPS", D("7.00")}}));
 
+    // A harmonised tax of another province never enters a Quebec receipt.
     creer_taxe(conn(), "TVH", "TVH", 3);
     saisir_taux(conn(), "TVH", D("13"), "sous_total", "2020-01-01");
-    const auto trois = suggerer_taxes_incluses(conn(), "2026-05-10", D("200"));
-    ASSERT_EQ(trois.size(), 3u);
-    EXPECT_EQ(trois[2].first, "TVH");
+    EXPECT_EQ(suggerer_taxes_incluses(conn(), "2026-05-10", D("115.47")), s);
 }
 
 TEST(SuggestionTaxesIncluses, AvantTaxesGardeVingtHuitChiffres) {

@@ -19,6 +19,7 @@
 #include "moteur/documents/taxes.h"
 #include "moteur/fiches/listes.h"
 
+#include <QColor>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -101,7 +102,8 @@ TEST_F(Taxes, ChangementDeRegimeToutOuRien) {
     EXPECT_EQ(taxes::changer_regime(conn(), inscrit), std::vector<std::string>{"TVQ"});
     conn().commit();
     EXPECT_EQ(t("SELECT nom FROM taxe WHERE code='TVQ'"), "Taxe de vente du Québec");
-    EXPECT_EQ(n("SELECT COUNT(*) FROM taux_taxe WHERE date_debut='2026-07-01'"), 1);
+    // The known TVQ rate starts on the day it took effect, not on the date of effect.
+    EXPECT_EQ(n("SELECT COUNT(*) FROM taux_taxe WHERE date_debut='2013-01-01'"), 1);
     EXPECT_EQ(t("SELECT no_tvq FROM regime_historique"), "222");
     // The same change again: no journal entry, no rate.
     EXPECT_TRUE(taxes::changer_regime(conn(), inscrit).empty());
@@ -280,9 +282,12 @@ TEST_F(Recurrences, ListeLesModelesSeulement) {
     auto fen = fenetre();
     EXPECT_EQ(fen->windowTitle(), QStringLiteral("Factures récurrentes"));
     ASSERT_EQ(fen->table->rowCount(), 3);
-    EXPECT_EQ(ligne(fen->table, 0), (QStringList{"Bêta", "mensuelle", ""}));
-    EXPECT_EQ(ligne(fen->table, 1), (QStringList{"Gamma", "", "2026-05-01"}));
-    EXPECT_EQ(ligne(fen->table, 2), (QStringList{"Alpha", "mensuelle", "2026-07-01"}));
+    EXPECT_EQ(ligne(fen->table, 0), (QStringList{"Bêta", "Mensuelle", ""}));
+    // Gamma's date has come (today is 2026-06-15): flagged; Alpha's has not.
+    EXPECT_EQ(ligne(fen->table, 1), (QStringList{"Gamma", "", "⚠ 2026-05-01 — due, à préparer"}));
+    EXPECT_EQ(fen->table->item(1, 2)->foreground().color(), QColor(QStringLiteral("#B42318")));
+    EXPECT_EQ(ligne(fen->table, 2), (QStringList{"Alpha", "Mensuelle", "2026-07-01"}));
+    EXPECT_FALSE(fen->table->item(2, 2)->font().bold());
 
     // No current row: both actions do nothing.
     DemandesScriptees q;

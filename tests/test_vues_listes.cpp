@@ -107,7 +107,7 @@ TEST_F(VuesListes, StatutsEtFiltresParStatutEtParClient) {
         const char* code;
         const char* libelle;
     } attendus[] = {
-        {b, "brouillon", "✏️ Brouillon"},          {note, "a_recevoir", "🟠 À recevoir"},
+        {b, "brouillon", "✏️ Brouillon"},          {note, "note_credit", "↩️ Note de crédit émise"},
         {annulee, "annulee", "⛔ Annulée"},         {soumission, "soumission", "📄 Émise"},
         {jour_meme, "a_recevoir", "🟠 À recevoir"}, {retard, "en_retard", "🛑 En retard"},
         {payee, "payee", "✅ Payée"},
@@ -122,8 +122,9 @@ TEST_F(VuesListes, StatutsEtFiltresParStatutEtParClient) {
     EXPECT_EQ(tous.lignes.back().date_paiement, std::optional<std::string>("2025-03-05"));
 
     const vues::ListeDocuments a_recevoir = documents({ANNEE, {}, "a_recevoir", AUJOURDHUI, 400});
-    EXPECT_EQ(ids(a_recevoir), (std::vector<std::int64_t>{note, jour_meme}));
-    EXPECT_EQ(a_recevoir.masquees, 5);
+    EXPECT_EQ(ids(a_recevoir), (std::vector<std::int64_t>{jour_meme}));
+    EXPECT_EQ(a_recevoir.masquees, 6);
+    EXPECT_EQ(ids(documents({ANNEE, {}, "note_credit", AUJOURDHUI, 400})), (std::vector<std::int64_t>{note}));
 
     const vues::ListeDocuments de_tremblay = documents({ANNEE, tremblay, "", AUJOURDHUI, 400});
     EXPECT_EQ(ids(de_tremblay), (std::vector<std::int64_t>{b, soumission, jour_meme}));

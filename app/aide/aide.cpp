@@ -120,10 +120,9 @@ const std::map<std::string, std::string> TEXTES = {
     {"multi_entreprises",
      "Vous avez deux ou trois petites entreprises? Chacune peut avoir son propre Zelo au complet, avec sa "
      "numérotation et ses taxes.\n\n"
-     "La recette : un raccourci Windows par entreprise. Cliquez avec le bouton droit sur le fichier du programme → "
-     "« Créer un raccourci ». Cliquez ensuite avec le bouton droit sur le raccourci → « Propriétés », et dans "
-     "« Cible », ajoutez à la fin :\n"
-     "--donnees \"C:\\Zelo\\NomEntreprise\"\n\n"
+     "La recette : un lanceur par entreprise. Copiez le raccourci de Zelo de votre Bureau, ouvrez la copie dans un "
+     "éditeur de texte et, à la ligne « Exec= » (la commande), ajoutez à la fin :\n"
+     "--donnees \"/home/votre-nom/Zelo-NomEntreprise\"\n\n"
      "Les données de chaque entreprise sont étanches les unes des autres, et les sauvegardes se classent toutes "
      "seules, chacune dans son dossier au nom de l'entreprise."},
     {"fermeture_annee",

@@ -111,8 +111,8 @@ clairement :</p>
 <ul>
 <li>Le chiffrement de la base protège le fichier, pas un ordinateur
 laissé ouvert et déverrouillé. Verrouiller votre ordinateur quand vous
-le quittez et chiffrer le disque au complet (BitLocker), c'est une autre
-couche, qui vous appartient.</li>
+le quittez et chiffrer le disque au complet (le chiffrement de disque de
+votre système), c'est une autre couche, qui vous appartient.</li>
 <li>Le certificat du futur module à distance sera fabriqué par votre
 propre ordinateur : il chiffre entièrement, mais sur un réseau public
 hostile, il ne donne pas les garanties d'identité d'un certificat

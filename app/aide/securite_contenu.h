@@ -13,11 +13,12 @@ extern const std::string TEXTE;
 
 // The advice on whole-disk encryption shown under the vault's actions and at
 // the bottom of its activation, unchanged (no translation call).
-inline constexpr char TEXTE_BITLOCKER[] =
+inline constexpr char TEXTE_CHIFFREMENT_DISQUE[] =
     "💡 Pendant qu'on parle protection…\n\nLe coffre protège votre base Zelo. Pour protéger TOUT l'ordinateur en cas "
-    "de vol (photos, courriels, documents), Windows offre BitLocker — inclus dans Windows Pro.\n\nPour l'activer : "
-    "Paramètres Windows → Confidentialité et sécurité → Chiffrement de l'appareil (ou « Gérer BitLocker »). Windows "
-    "vous fera imprimer une clé de récupération : gardez-la avec vos papiers, comme la feuille de secours du coffre.";
+    "de vol (photos, courriels, documents), chiffrez le disque au complet : votre système l'offre (LUKS, le "
+    "chiffrement de disque de Linux).\n\nPour l'activer : choisissez « Chiffrer le disque » à l'installation du "
+    "système; sur un poste déjà installé, demandez-le à la personne qui s'occupe de votre ordinateur. Vous choisirez "
+    "une phrase de passe de démarrage : notez-la et gardez-la avec vos papiers, comme la feuille de secours du coffre.";
 
 // The same page as plain text, for publication outside the program.
 std::string en_texte();

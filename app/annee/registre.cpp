@@ -58,7 +58,7 @@ RegistreAnnees::RegistreAnnees(std::function<moteur::bd::Connexion&()> conn, std
         connect(b, &QPushButton::clicked, this, garde([this, handler] { (this->*handler)(); }));
     };
     bouton(tr("Journal…"), "btn_journal", &RegistreAnnees::journal);
-    bouton(tr("Rouvrir… (soupape)"), "btn_rouvrir", &RegistreAnnees::rouvrir);
+    bouton(tr("Rouvrir…"), "btn_rouvrir", &RegistreAnnees::rouvrir);
     bouton(tr("Refermer…"), "btn_refermer", &RegistreAnnees::refermer);
     boutons->addButton(tr("Sortir"), QDialogButtonBox::RejectRole)->setAutoDefault(false);
     connect(boutons, &QDialogButtonBox::rejected, this, &QDialog::reject);

@@ -31,6 +31,19 @@ QString libelle_numero(const std::optional<std::string>& numero, const std::stri
     return statut == "brouillon" ? QObject::tr("(brouillon — non émis)") : QObject::tr("(sans numéro)");
 }
 
+// The rendered page. A banner logo keeps the width of the view as it is
+// resized, as it keeps the width of the paper.
+class VueDocument : public QTextBrowser {
+public:
+    using QTextBrowser::QTextBrowser;
+
+protected:
+    void resizeEvent(QResizeEvent* evenement) override {
+        QTextBrowser::resizeEvent(evenement);
+        moteur::pdf::etirer_images(*document());
+    }
+};
+
 // The configured printer when the system still lists it under exactly that
 // name, else the system's default one.
 std::unique_ptr<QPrinter> imprimante_choisie(const std::string& nom) {
@@ -57,9 +70,10 @@ ApercuFacture::ApercuFacture(moteur::bd::Connexion& conn_, std::int64_t facture_
 
     html = construire_html(conn, fid);
     auto* lay = new QVBoxLayout(this);
-    _vue = new QTextBrowser(this);
+    _vue = new VueDocument(this);
     _vue->setObjectName(QStringLiteral("_vue"));
     _vue->setHtml(html);
+    moteur::pdf::etirer_images(*_vue->document());
     lay->addWidget(_vue, 1);
 
     note_interne = new QTextEdit(this);
@@ -89,7 +103,10 @@ ApercuFacture::~ApercuFacture() = default;
 
 void ApercuFacture::_construire_boutons() {
     auto* boite = new QDialogButtonBox(this);
-    auto* b_pdf = style::primaire(boite->addButton(tr("Enregistrer en PDF…"), QDialogButtonBox::ActionRole));
+    // Marked before the box takes it in: the box styles a button as it adds it.
+    auto* b_pdf = style::primaire(new QPushButton(tr("Enregistrer en PDF…"), this));
+    b_pdf->setObjectName(QStringLiteral("b_pdf"));
+    boite->addButton(b_pdf, QDialogButtonBox::ActionRole);
     connect(b_pdf, &QPushButton::clicked, this, garde([this] { _pdf(); }));
     auto* b_imprimer = boite->addButton(tr("Imprimer…"), QDialogButtonBox::ActionRole);
     connect(b_imprimer, &QPushButton::clicked, this, garde([this] { _imprimer(); }));
@@ -120,20 +137,21 @@ std::unique_ptr<QTextDocument> ApercuFacture::_doc() const {
 
 void ApercuFacture::_imprimer() {
     const moteur::pdf::ReglagesImpression reglages = moteur::pdf::lire_reglages(conn);
+    const moteur::pdf::MiseEnPage pages = mise_en_page(conn, fid);
     const std::unique_ptr<QPrinter> imprimante = imprimante_choisie(reglages.imprimante);
-    moteur::pdf::page_lettre(*imprimante, {static_cast<double>(reglages.marges_mm)});
+    moteur::pdf::page_lettre(*imprimante, pages);
     imprimante->setCopyCount(reglages.copies);
     if (!demandes().imprimer(this, *imprimante)) return;
-    style::Patience(this, tr("Impression en cours — un instant…")).executer([&] { moteur::pdf::imprimer(*_doc(), *imprimante); });
+    style::Patience(this, tr("Impression en cours — un instant…")).executer([&] {
+        moteur::pdf::imprimer(*_doc(), *imprimante, pages);
+    });
     if (imprimante->printerState() == QPrinter::Error)
         avertissement(this, tr("Imprimer"), tr("L'impression n'a pas pu être envoyée à l'imprimante."));
 }
 
 void ApercuFacture::_ecrire_pdf(const std::filesystem::path& chemin) {
-    const moteur::pdf::ReglagesImpression reglages = moteur::pdf::lire_reglages(conn);
-    style::Patience(this, tr("Création du PDF — un instant…")).executer([&] {
-        moteur::pdf::ecrire(chemin, *_doc(), {static_cast<double>(reglages.marges_mm)});
-    });
+    const moteur::pdf::MiseEnPage pages = mise_en_page(conn, fid);
+    style::Patience(this, tr("Création du PDF — un instant…")).executer([&] { moteur::pdf::ecrire(chemin, *_doc(), pages); });
 }
 
 std::string ApercuFacture::nom_pdf() const {
@@ -157,6 +175,7 @@ void ApercuFacture::_pdf() {
 void ApercuFacture::_rendre_a_nouveau() {
     html = construire_html(conn, fid);
     _vue->setHtml(html);
+    moteur::pdf::etirer_images(*_vue->document());
     const auto etat = conn.premiere("SELECT statut FROM facture WHERE id=?", {fid});
     if (b_payee != nullptr && etat && (*etat)["statut"].texte() == "payee") b_payee->hide();
 }

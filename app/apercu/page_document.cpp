@@ -18,14 +18,26 @@ QString bande_demo(bool demo) {
            QString::fromUtf8("🎭 ") + tr("DÉMONSTRATION — document fictif, ne pas envoyer") + QStringLiteral("</div>");
 }
 
+// A framed stamp at the right of the page. The text engine draws no border
+// around a span: the frame is that of a one-cell table.
+QString cachet(const QString& texte, const char* couleur) {
+    const QString c = QString::fromLatin1(couleur);
+    return QStringLiteral("<table align='right' cellspacing='0' cellpadding='5' border='2' style='border-style:solid;"
+                          "border-color:") +
+           c + QStringLiteral("'><tr><td style='color:") + c + QStringLiteral(";font-weight:bold;font-size:11pt'>") +
+           texte + QStringLiteral("</td></tr></table>");
+}
+
 QString tampon(const PageDocument& p) {
     if (!p.payee) return {};
-    QString t = QStringLiteral(
-                    "<div align='right'><span style='border:2px solid #067647;color:#067647;font-weight:bold;"
-                    "padding:3px 10px'>") +
-                tr("PAYÉE");
+    QString t = tr("PAYÉE");
     if (*p.payee && !(*p.payee)->empty()) t += tr(" le ") + q(**p.payee);
-    return t + QStringLiteral("</span></div>");
+    return cachet(t, "#067647");
+}
+
+QString marque_brouillon(const PageDocument& p) {
+    if (!p.brouillon) return {};
+    return cachet(tr("BROUILLON — document non émis"), "#B42318");
 }
 
 QString logo_aligne(const PageDocument& p) {
@@ -74,13 +86,16 @@ QString bloc_livraison(const PageDocument& p) {
     return b + QStringLiteral("</p>");
 }
 
+// A cell of figures: padded like the description beside it, never wrapped.
+const QString CHIFFRE = QStringLiteral("padding:6px 8px;white-space:nowrap");
+
 QString rangee_ligne(const LigneImprimee& l) {
     if (l.commentaire)
         return QStringLiteral("<tr><td colspan='4' style='padding:6px 8px;color:#475569;font-style:italic'>") +
                _e(l.description) + QStringLiteral("</td></tr>");
     // Every cell of the row has the same padding, so its figures stand level
     // with its description and a page break never parts them.
-    const QString chiffres = QStringLiteral("</td><td align='right' style='padding:6px 8px'>");
+    const QString chiffres = QStringLiteral("</td><td align='right' style='") + CHIFFRE + QStringLiteral("'>");
     return QStringLiteral("<tr><td style='padding:6px 8px'>") + _e(l.description) + chiffres + _e(l.quantite) +
            chiffres + chiffre(l.prix) + chiffres + chiffre(l.montant) + QStringLiteral("</td></tr>");
 }
@@ -92,13 +107,19 @@ QString rangee_taxe(const TaxeImprimee& t) {
     return r + QStringLiteral("</td><td align='right'>") + chiffre(t.montant) + QStringLiteral("</td></tr>");
 }
 
+// The description takes 60 % of the width and the figures never wrap: four
+// columns left for the text engine to share came out a pixel wider than the
+// page at one width in two (a horizontal scroll bar under the preview), and
+// a figure squeezed narrower than itself broke in the middle ("Montan t").
 QString tableau_lignes(const PageDocument& p) {
     QString t = QStringLiteral(
                     "\n<table width=\"100%\" cellspacing=\"0\" style=\"border-collapse:collapse\">\n"
-                    "<thead><tr style=\"background:#F8FAFC\">\n<th align=\"left\" style=\"padding:6px 8px\">") +
-                tr("Description") + QStringLiteral("</th>\n<th align=\"right\" style=\"padding:6px 8px\">") + tr("Qté") +
-                QStringLiteral("</th><th align=\"right\" style=\"padding:6px 8px\">") + tr("Prix") +
-                QStringLiteral("</th>\n<th align=\"right\" style=\"padding:6px 8px\">") + tr("Montant") +
+                    "<thead><tr style=\"background:#F8FAFC\">\n<th align=\"left\" width=\"60%\" "
+                    "style=\"padding:6px 8px\">") +
+                tr("Description") + QStringLiteral("</th>\n<th align=\"right\" style=\"") + CHIFFRE + QStringLiteral("\">") +
+                tr("Qté") + QStringLiteral("</th><th align=\"right\" style=\"") + CHIFFRE + QStringLiteral("\">") +
+                tr("Prix") + QStringLiteral("</th>\n<th align=\"right\" style=\"") + CHIFFRE + QStringLiteral("\">") +
+                tr("Montant") +
                 QStringLiteral("</th></tr></thead>");
     for (const LigneImprimee& l : p.lignes) t += rangee_ligne(l);
     if (p.exemption) {
@@ -109,11 +130,12 @@ QString tableau_lignes(const PageDocument& p) {
     t += QStringLiteral(
              "\n<tr><td colspan=\"4\"><hr style=\"border:none;border-top:1px solid #E3E7EE\">\n</td></tr>\n"
              "<tr><td colspan=\"3\" align=\"right\" style=\"font-size:11pt\"><b>") +
-         tr("Sous-total") + QStringLiteral("</b></td>\n<td align=\"right\" style=\"font-size:11pt\"><b>") +
+         tr("Sous-total") + QStringLiteral("</b></td>\n<td align=\"right\" style=\"font-size:11pt;white-space:nowrap\"><b>") +
          chiffre(p.sous_total) + QStringLiteral("</b></td></tr>");
     for (const TaxeImprimee& x : p.taxes) t += rangee_taxe(x);
     return t + QStringLiteral("\n<tr><td colspan=\"3\" align=\"right\" style=\"font-size:13pt\"><b>") + tr("TOTAL") +
-           QStringLiteral("</b></td>\n<td align=\"right\" style=\"font-size:13pt\"><b>") + chiffre(p.total) +
+           QStringLiteral("</b></td>\n<td align=\"right\" style=\"font-size:13pt;white-space:nowrap\"><b>") +
+           chiffre(p.total) +
            QStringLiteral(" $</b></td></tr>\n</table>");
 }
 
@@ -168,13 +190,14 @@ QString chiffre(const moteur::Decimal& montant) {
 
 QString assembler(const PageDocument& p) {
     QString due;
-    if (!p.echeance.empty() && p.type_doc != "soumission")
+    // Only an invoice is paid: a quote or a credit note owes nothing by a date.
+    if (!p.echeance.empty() && p.type_doc == "facture")
         due = QStringLiteral("<br><b>") + tr("À payer avant le : ") + _e(p.echeance) + QStringLiteral("</b>");
     QString po;
     if (!p.bon_commande.empty()) po = QStringLiteral("<br>") + tr("Bon de commande : ") + _e(p.bon_commande);
 
     return QStringLiteral("\n<div style=\"font-family:'Segoe UI';font-size:10pt;color:#1F2937\">\n") +
-           bande_demo(p.demo) + banniere(p) + logo_aligne(p) + tampon(p) +
+           bande_demo(p.demo) + banniere(p) + logo_aligne(p) + tampon(p) + marque_brouillon(p) +
            QStringLiteral("<table width=\"100%\"><tr>\n<td>") + logo_gauche(p) + nom_emetteur(p) +
            QStringLiteral("\n<br>") + _e(p.coordonnees) + QStringLiteral("<br><span style=\"color:#475569\">") +
            numeros_taxes(p) +

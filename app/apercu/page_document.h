@@ -63,6 +63,7 @@ struct PageDocument {
     bool nom_emetteur_visible = true;
     std::string nom_emetteur;
     std::optional<std::optional<std::string>> payee;  // set: paid, with its date when known
+    bool brouillon = false;  // a draft: stamped so it never passes for an issued document
     std::string coordonnees;
     std::optional<std::string> no_tps;  // the frozen numbers; none on a draft
     std::string no_tvq;

@@ -34,7 +34,7 @@ QStringList methodes(moteur::bd::Connexion& conn) {
         for (const std::string& n : moteur::listes::actives(conn, LISTE)) noms << QString::fromStdString(n);
     } catch (const std::exception&) {
         noms.clear();
-        conn.pour_chaque("SELECT nom FROM methode_paiement WHERE actif=1 ORDER BY ordre, nom", {},
+        conn.pour_chaque("SELECT nom FROM methode_paiement WHERE actif=1 ORDER BY ordre, nom COLLATE FRANCAIS", {},
                          [&](const moteur::bd::Ligne& l) { noms << QString::fromStdString(l[0].texte()); });
     }
     return noms;

@@ -10,6 +10,8 @@
 #include "moteur/stockage/chemins.h"
 #include "moteur/stockage/config.h"
 
+#include <QObject>
+
 namespace app::apercu {
 
 namespace dl = moteur::document_lu;
@@ -63,6 +65,21 @@ std::optional<std::int64_t> logo_du_document(const dl::Entete& f, const ReglageL
     return std::nullopt;
 }
 
+// The issuer's address, then its telephone and e-mail on a line of their
+// own. The separator holds to the piece after it: a line that wraps never
+// ends on a lone "·".
+std::string coordonnees(const dl::Emetteur& e) {
+    std::string contact;
+    for (const dl::Texte& morceau : {insecable(e.telephone), e.courriel}) {
+        if (!rempli(morceau)) continue;
+        if (!contact.empty()) contact += " \u00B7\u00A0";
+        contact += *morceau;
+    }
+    std::string coord = ou_vide(e.adresse);
+    if (!coord.empty() && !contact.empty()) coord += "\n";
+    return coord + contact;
+}
+
 void remplir_tete(moteur::bd::Connexion& conn, const dl::Document& doc, PageDocument& p) {
     const dl::Entete& f = doc.entete;
     const dl::Emetteur& e = *doc.emetteur;
@@ -75,18 +92,13 @@ void remplir_tete(moteur::bd::Connexion& conn, const dl::Document& doc, PageDocu
     p.nom_emetteur = rempli(e.nom_commercial) ? *e.nom_commercial : ou_vide(e.nom_legal);
     if (f.statut == "payee") p.payee = moteur::factures::date_payee(conn, f.id);
 
-    std::string coord;
-    for (const dl::Texte& morceau : {e.adresse, insecable(e.telephone), e.courriel}) {
-        if (!rempli(morceau)) continue;
-        if (!coord.empty()) coord += " · ";
-        coord += *morceau;
-    }
-    p.coordonnees = coord;
+    p.coordonnees = coordonnees(e);
     if (rempli(f.no_tps_fige)) {
         p.no_tps = f.no_tps_fige;
         p.no_tvq = ou_vide(f.no_tvq_fige);
     }
     p.type_doc = f.type_doc;
+    p.brouillon = f.est_brouillon();
     p.numero = rempli(f.numero) ? *f.numero
                : f.est_brouillon() ? "— à venir —"
                                    : "— sans numéro —";
@@ -109,17 +121,14 @@ std::string motif_exoneration(moteur::bd::Connexion& conn, std::int64_t client_i
     return (*c)["motif_exoneration"].texte_opt().value_or(std::string());
 }
 
-// A draft's taxes as they would be at its date: the taxable lines at the
-// rates in force, each row marked as an estimate.
+// A draft's taxes as its issue would freeze them on its date (today when it
+// has none): the client's exemptions, each line's nature and article, each
+// row marked as an estimate.
 std::vector<TaxeImprimee> estimation(moteur::bd::Connexion& conn, const dl::Document& doc) {
-    Decimal base;
-    for (const dl::Ligne& l : doc.lignes)
-        if (!l.est_texte() && (l.nature == "taxable" || l.nature.empty())) base = base + l.montant;
     const std::string date =
         rempli(doc.entete.date_emission) ? *doc.entete.date_emission : moteur::horloge::aujourdhui_iso();
     std::vector<TaxeImprimee> taxes;
-    for (const moteur::taxes::TaxeCalculee& t :
-         moteur::taxes::calculer(base, moteur::taxes::taux_en_vigueur(conn, date)))
+    for (const moteur::taxes::TaxeCalculee& t : dl::taxes_estimees(conn, doc, date).taxes)
         taxes.push_back({t.code, t.taux.texte_fixe(), t.montant, true});
     return taxes;
 }
@@ -132,26 +141,21 @@ void remplir_lignes_et_totaux(moteur::bd::Connexion& conn, const dl::Document& d
         p.lignes.push_back({l.est_texte(), l.description, l.quantite.texte_fixe(), l.prix_unitaire, l.montant});
         if (!l.est_texte()) somme_lignes = somme_lignes + l.montant;
     }
+    for (const dl::Taxe& t : doc.taxes) p.taxes.push_back({t.code, t.taux.texte_fixe(), t.montant, false});
+    // A draft without stored taxes (a quote re-totalled has some) shows the
+    // taxes its issue would charge, and no line for a tax it would not.
+    if (f.est_brouillon() && doc.taxes.empty()) p.taxes = estimation(conn, doc);
     const std::string motif = motif_exoneration(conn, doc.client.id);
-    if (doc.taxes.empty() && doc.client.exonere && inscrit) p.exemption = motif;
+    if (p.taxes.empty() && doc.client.exonere && inscrit) p.exemption = motif;
 
-    Decimal taxes_stockees;
-    for (const dl::Taxe& t : doc.taxes) {
-        p.taxes.push_back({t.code, t.taux.texte_fixe(), t.montant, false});
-        taxes_stockees = taxes_stockees + t.montant;
-    }
     if (!f.est_brouillon()) {
         p.sous_total = f.sous_total.value_or(Decimal());
         p.total = f.total.value_or(Decimal());
         return;
     }
+    Decimal taxes;
+    for (const TaxeImprimee& t : p.taxes) taxes = taxes + t.montant;
     p.sous_total = somme_lignes;
-    Decimal taxes = taxes_stockees;
-    if (doc.taxes.empty() && inscrit && !doc.client.exonere) {
-        p.taxes = estimation(conn, doc);
-        taxes = Decimal();
-        for (const TaxeImprimee& t : p.taxes) taxes = taxes + t.montant;
-    }
     p.total = somme_lignes + taxes;
 }
 
@@ -180,6 +184,29 @@ PageDocument page_de(moteur::bd::Connexion& conn, const dl::Document& doc) {
 
 QString construire_html(moteur::bd::Connexion& conn, std::int64_t facture_id) {
     return assembler(page_de(conn, dl::lire(conn, facture_id)));
+}
+
+moteur::pdf::MiseEnPage mise_en_page(moteur::bd::Connexion& conn, std::int64_t facture_id) {
+    const auto tete = conn.premiere("SELECT numero, type_doc, statut FROM facture WHERE id=?", {facture_id});
+    if (!tete) throw moteur::ErreurValidation("Document inconnu");
+    const std::string type_doc = (*tete)["type_doc"].texte();
+    const std::string numero = (*tete)["numero"].texte();
+    const bool brouillon = (*tete)["statut"].texte() == "brouillon";
+    moteur::pdf::MiseEnPage m{static_cast<double>(moteur::pdf::lire_reglages(conn).marges_mm)};
+    const QString nom = nom_type(type_doc);
+    const QString titre = titre_document(type_doc);
+    if (!numero.empty()) {
+        m.titre = nom + QStringLiteral(" ") + QString::fromStdString(numero);
+        m.entete_suite = titre + QStringLiteral(" ") + QString::fromStdString(numero);
+    } else if (brouillon) {
+        m.titre = nom + QObject::tr(" — brouillon");
+        m.entete_suite = titre + QObject::tr(" — BROUILLON");
+    } else {
+        m.titre = nom + QObject::tr(" (sans numéro)");
+        m.entete_suite = titre + QObject::tr(" — sans numéro");
+    }
+    m.entete_suite += QObject::tr(" (suite)");
+    return m;
 }
 
 }  // namespace app::apercu

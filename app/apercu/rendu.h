@@ -8,6 +8,7 @@
 #include "page_document.h"
 
 #include "moteur/documents/document_lu.h"
+#include "moteur/rapports/pdf.h"
 #include "moteur/stockage/bd.h"
 
 #include <QString>
@@ -22,5 +23,11 @@ PageDocument page_de(moteur::bd::Connexion& conn, const moteur::document_lu::Doc
 // The document as one HTML text. Fails when the document, its client or the
 // issuer is missing; no partial text is ever returned.
 QString construire_html(moteur::bd::Connexion& conn, std::int64_t facture_id);
+
+// How the document's pages are set for print and PDF: the margin of the
+// printing settings, the PDF's title ("Facture 2026-011") and the head line
+// of its pages after the first ("FACTURE 2026-011 (suite)"); a draft says
+// it is one in both.
+moteur::pdf::MiseEnPage mise_en_page(moteur::bd::Connexion& conn, std::int64_t facture_id);
 
 }  // namespace app::apercu

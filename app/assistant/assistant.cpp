@@ -76,7 +76,7 @@ Json AssistantConfiguration::taxes_perso() const {
         taxe["code"] = cellule(0);
         taxe["nom"] = cellule(1);
         taxe["taux"] = cellule(2);
-        taxe["base"] = base ? base->currentText().toStdString() : std::string("sous_total");
+        taxe["base"] = base ? base->currentData().toString().toStdString() : std::string("sous_total");
         lignes.push_back(std::move(taxe));
     }
     return lignes;
@@ -104,6 +104,7 @@ Json AssistantConfiguration::donnees() const {
     d["taux_tvq"] = taux_tvq->text().toStdString();
     d["no_tps"] = no_tps->text().toStdString();
     d["no_tvq"] = no_tvq->text().toStdString();
+    d["date_inscription"] = date_inscription->text().toStdString();
     d["taxes_perso"] = taxes_perso();
     d["numerotation"] = _cfg_numerotation();
     d["textes"] = std::move(textes);

@@ -72,6 +72,8 @@ public:
     QLineEdit* taux_tvq = nullptr;
     QLineEdit* no_tps = nullptr;
     QLineEdit* no_tvq = nullptr;
+    // The day the registration took effect, optional (AAAA-MM-JJ).
+    QLineEdit* date_inscription = nullptr;
     QTableWidget* table_perso = nullptr;
     QLineEdit* prefixe = nullptr;
     QCheckBox* inclure_annee = nullptr;
@@ -99,6 +101,8 @@ public:
     bool _valide_entreprise();
     bool _valide_regime();
     void _ajout_taxe_perso();
+    // Takes the current row out of the custom taxes.
+    void _retrait_taxe_perso();
     moteur::Json _cfg_numerotation() const;
     void _maj_apercu();
     void _tic_compteur();

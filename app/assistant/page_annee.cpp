@@ -116,7 +116,7 @@ void AssistantConfiguration::_p_annee_sauvegarde() {
                                "l'ordinateur les expose. Le coffre chiffre tout — en échange, personne\n"
                                "(pas même nous) ne peut récupérer ce mot de passe. Vous imprimerez\n"
                                "une feuille de secours. Activable plus tard dans ⚙ Sécurité.\n"
-                               "💡 Pour tout l'ordinateur : BitLocker (voir l'aide)."),
+                               "💡 Pour tout l'ordinateur : le chiffrement du disque (voir l'aide)."),
                             "color:#64748B;font-size:11px"));
     cb_racc_dossier = new QCheckBox(tr("Un raccourci vers mon dossier Zelo aussi (factures, rapports, sauvegardes)"));
     cb_racc_dossier->setObjectName("cb_racc_dossier");

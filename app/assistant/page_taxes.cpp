@@ -5,6 +5,7 @@
 #include "app/commun/action.h"
 #include "app/commun/demandes.h"
 #include "app/commun/filet.h"
+#include "app/commun/libelles.h"
 #include "app/commun/taux_texte.h"
 #include "moteur/commun/erreurs.h"
 #include "moteur/demarrage/premier_demarrage.h"
@@ -12,6 +13,7 @@
 
 #include <QComboBox>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,6 +23,11 @@
 #include <QVBoxLayout>
 
 namespace app::assistant {
+
+namespace {
+// Taxes the custom table shows without scrolling.
+constexpr int LIGNES_TAXES_VISIBLES = 4;
+}  // namespace
 
 void AssistantConfiguration::_p_regime() {
     auto* page = new PageValidee([this] { return _valide_regime(); });
@@ -48,12 +55,22 @@ void AssistantConfiguration::_p_regime() {
     champ(taux_tvq, "taux_tvq", taux_suggere("TVQ"), "ex. 9,975");
     champ(no_tps, "no_tps", {}, "ex. 123456789 RT0001");
     champ(no_tvq, "no_tvq", {}, "ex. 1234567890 TQ0001");
+    champ(date_inscription, "date_inscription", {}, "AAAA-MM-JJ (facultatif)");
+    date_inscription->setToolTip(tr("Le jour où votre inscription aux taxes a pris effet. Laissé vide, vos taux "
+                                    "s'appliquent depuis leur entrée en vigueur (TPS 5 % : 2008, TVQ 9,975 % : "
+                                    "2013)."));
+    // The Quebec rates and the custom table take turns: only the one the
+    // choice needs shows, and the page keeps the assistant's height.
+    auto* bloc_tps = new QWidget;
+    auto* colonne_tps = new QVBoxLayout(bloc_tps);
+    colonne_tps->setContentsMargins(0, 0, 0, 0);
     auto* formulaire = new QFormLayout;
     formulaire->addRow(tr("Taux TPS (%)"), taux_tps);
     formulaire->addRow(tr("Taux TVQ (%)"), taux_tvq);
     formulaire->addRow(tr("No d'inscription TPS"), no_tps);
     formulaire->addRow(tr("No d'inscription TVQ"), no_tvq);
-    boite->addLayout(formulaire);
+    formulaire->addRow(tr("Inscrit depuis le"), date_inscription);
+    colonne_tps->addLayout(formulaire);
 
     auto* avis = new QLabel(
         tr("<b>Obligatoires si vous êtes inscrit — mais pas tout de suite.</b> Pas vos numéros sous la main?<br>"
@@ -63,25 +80,57 @@ void AssistantConfiguration::_p_regime() {
            "automatiquement.<br>⚖ Sous toute réserve — en cas de doute, votre comptable."));
     avis->setTextFormat(Qt::RichText);
     avis->setStyleSheet("color:#334155;font-size:9pt");
-    boite->addWidget(avis);
+    colonne_tps->addWidget(avis);
     auto* note = new QLabel(tr("💡 Les taux du Québec sont déjà écrits pour vous (TPS 5 %, TVQ 9,975 %).\n"
                                "Vérifiez-les et modifiez-les si votre situation diffère — c'est VOUS qui confirmez,\n"
                                "et chaque taux est journalisé.\n"
                                "⚖ Sous toute réserve — en cas de doute, parlez-en à votre comptable."));
     note->setTextFormat(Qt::PlainText);
     note->setStyleSheet("color:#475569;font-size:9pt");
-    boite->addWidget(note);
+    colonne_tps->addWidget(note);
+    boite->addWidget(bloc_tps);
 
     boite->addWidget(r_perso);
+    auto* bloc_perso = new QWidget;
+    bloc_perso->setObjectName("bloc_perso");
+    auto* colonne_perso = new QVBoxLayout(bloc_perso);
+    colonne_perso->setContentsMargins(0, 0, 0, 0);
     table_perso = new QTableWidget(0, 4);
     table_perso->setObjectName("table_perso");
     table_perso->setHorizontalHeaderLabels({tr("Code"), tr("Nom"), tr("Taux (%)"), tr("Base")});
-    table_perso->horizontalHeader()->setStretchLastSection(true);
-    boite->addWidget(table_perso);
+    // The name takes the room; the base is as wide as its menu.
+    QHeaderView* entete = table_perso->horizontalHeader();
+    entete->setStretchLastSection(false);
+    entete->setSectionResizeMode(QHeaderView::ResizeToContents);
+    entete->setSectionResizeMode(1, QHeaderView::Stretch);
+    table_perso->verticalHeader()->setVisible(false);
+    // A row with room for the base's menu in it, and room for a few rows in sight.
+    table_perso->verticalHeader()->setDefaultSectionSize(QComboBox().sizeHint().height() + 4);
+    table_perso->setMinimumHeight(entete->sizeHint().height() +
+                                  LIGNES_TAXES_VISIBLES * table_perso->verticalHeader()->defaultSectionSize() +
+                                  2 * table_perso->frameWidth());
+    colonne_perso->addWidget(table_perso);
     auto* ajouter = new QPushButton(tr("Ajouter une taxe"));
     ajouter->setObjectName("ajout_taxe_perso");
     connect(ajouter, &QPushButton::clicked, this, garde([this] { _ajout_taxe_perso(); }));
-    boite->addWidget(ajouter);
+    auto* retirer = new QPushButton(tr("Retirer la taxe"));
+    retirer->setObjectName("retrait_taxe_perso");
+    retirer->setEnabled(false);
+    connect(retirer, &QPushButton::clicked, this, garde([this] { _retrait_taxe_perso(); }));
+    connect(table_perso, &QTableWidget::currentCellChanged, retirer,
+            [retirer](int ligne) { retirer->setEnabled(ligne >= 0); });
+    auto* boutons = new QHBoxLayout;
+    boutons->addWidget(ajouter);
+    boutons->addWidget(retirer);
+    boutons->addStretch(1);
+    colonne_perso->addLayout(boutons);
+    boite->addWidget(bloc_perso);
+    boite->addStretch(1);
+    bloc_perso->setVisible(false);
+    connect(r_perso, &QRadioButton::toggled, this, [bloc_tps, bloc_perso](bool perso) {
+        bloc_perso->setVisible(perso);
+        bloc_tps->setVisible(!perso);
+    });
     addPage(page);
 }
 
@@ -89,8 +138,14 @@ void AssistantConfiguration::_ajout_taxe_perso() {
     const int ligne = table_perso->rowCount();
     table_perso->insertRow(ligne);
     auto* base = new QComboBox;
-    base->addItems({"sous_total", "sous_total_plus_taxes_avant"});
+    libelles::remplir(base, libelles::bases_taxe());
     table_perso->setCellWidget(ligne, 3, base);
+    table_perso->setCurrentCell(ligne, 0);
+}
+
+void AssistantConfiguration::_retrait_taxe_perso() {
+    const int ligne = table_perso->currentRow();
+    if (ligne >= 0) table_perso->removeRow(ligne);
 }
 
 // Two custom taxes with one code could never both be stored: refused here,

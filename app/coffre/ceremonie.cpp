@@ -50,29 +50,29 @@ DialogueCeremonie::DialogueCeremonie(QWidget* parent) : QDialog(parent) {
 
     m1 = champ_cache(QStringLiteral("m1"));
     m2 = champ_cache(QStringLiteral("m2"));
+    // One form for the three fields, so the password fields and the
+    // "JE COMPRENDS" field line up; the tip and the contract span it.
     auto* form = new QFormLayout;
     form->addRow(tr("Mot de passe (12+ : lettres, chiffres, caractère)"), m1);
     form->addRow(tr("Confirmez-le"), m2);
-    lay->addLayout(form);
 
     auto* astuce = new QLabel(tr("Astuce : quatre mots collés font une phrase plus solide qu'un mot compliqué."));
     astuce->setStyleSheet(QStringLiteral("color:#64748B"));
-    lay->addWidget(astuce);
+    form->addRow(astuce);
 
     c1 = case_contrat(QStringLiteral("c1"), tr("Personne, pas même Varnel, ne peut récupérer ce mot de passe."));
     c2 = case_contrat(QStringLiteral("c2"),
                       tr("Sans lui (ou la feuille de secours), mes données ET mes sauvegardes sont illisibles."));
     c3 = case_contrat(QStringLiteral("c3"), tr("J'imprimerai ma feuille de secours et je la rangerai en lieu sûr."));
-    for (QCheckBox* c : {c1, c2, c3}) lay->addWidget(c);
+    for (QCheckBox* c : {c1, c2, c3}) form->addRow(c);
 
     je = new QLineEdit;
     je->setObjectName(QStringLiteral("je"));
     je->setPlaceholderText(QStringLiteral("JE COMPRENDS"));
-    auto* form_je = new QFormLayout;
-    form_je->addRow(tr("Tapez « JE COMPRENDS »"), je);
-    lay->addLayout(form_je);
+    form->addRow(tr("Tapez « JE COMPRENDS »"), je);
+    lay->addLayout(form);
 
-    auto* note = new QLabel(QString::fromUtf8(securite_contenu::TEXTE_BITLOCKER));
+    auto* note = new QLabel(QString::fromUtf8(securite_contenu::TEXTE_CHIFFREMENT_DISQUE));
     note->setWordWrap(true);
     note->setStyleSheet(QStringLiteral("background:#FFF7ED;border:1px solid #FDBA74;padding:8px;border-radius:6px"));
     lay->addWidget(note);

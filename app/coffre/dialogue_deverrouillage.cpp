@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -82,16 +83,31 @@ DialogueDeverrouillage::DialogueDeverrouillage(QWidget* parent) : QDialog(parent
     rangee->addStretch(1);
     b_ouvrir = style::primaire(new QPushButton(tr_("Ouvrir"), this));
     b_ouvrir->setObjectName(QStringLiteral("b_ouvrir"));
+    // Ouvrir is what Enter means here; Quitter, once the user reaches it,
+    // answers Enter itself.
+    b_ouvrir->setDefault(true);
     auto* b_quitter = new QPushButton(tr_("Quitter"), this);
     b_quitter->setObjectName(QStringLiteral("b_quitter"));
-    b_quitter->setAutoDefault(false);
     rangee->addWidget(b_ouvrir);
     rangee->addWidget(b_quitter);
     lay->addLayout(rangee);
     connect(b_ouvrir, &QPushButton::clicked, this, garde([this] { _essayer(); }));
-    connect(mdp, &QLineEdit::returnPressed, this, garde([this] { _essayer(); }));
-    connect(secours, &QLineEdit::returnPressed, this, garde([this] { _essayer(); }));
     connect(b_quitter, &QPushButton::clicked, this, &QDialog::reject);
+    // Enter in a field is taken there, so the dialog's default button does
+    // not make a second attempt of the same key press.
+    mdp->installEventFilter(this);
+    secours->installEventFilter(this);
+}
+
+bool DialogueDeverrouillage::eventFilter(QObject* obj, QEvent* ev) {
+    if ((obj == mdp || obj == secours) && ev->type() == QEvent::KeyPress) {
+        const int touche = static_cast<QKeyEvent*>(ev)->key();
+        if (touche == Qt::Key_Return || touche == Qt::Key_Enter) {
+            sous_filet([this] { _essayer(); });
+            return true;
+        }
+    }
+    return QDialog::eventFilter(obj, ev);
 }
 
 DialogueDeverrouillage::~DialogueDeverrouillage() {
@@ -142,6 +158,9 @@ void DialogueDeverrouillage::refuser() {
     repaint();
     attente()(*this, secondes);
     b_ouvrir->setEnabled(true);
+    // The wait is over: the message no longer counts down.
+    lbl_etat->setText(tr_("Mot de passe ou clé refusé (%1) — vous pouvez réessayer. L'échec est noté au journal.")
+                          .arg(_echecs));
 }
 
 std::optional<std::string> DialogueDeverrouillage::demander(QWidget* parent) {

@@ -29,6 +29,8 @@ public:
 
     // One attempt; after a refusal, returns once the wait is over.
     void _essayer();
+    // Enter in a field: one attempt, and the key press ends there.
+    bool eventFilter(QObject* obj, QEvent* ev) override;
 
     // The wait after a refusal, in seconds, for a count of refusals.
     static int attente_pour(int echecs);

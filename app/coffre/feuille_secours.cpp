@@ -11,18 +11,33 @@
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QAbstractTextDocumentLayout>
+#include <QGuiApplication>
+#include <QPrinter>
+#include <QScreen>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
+#include <cmath>
 #include <memory>
 
 namespace app::coffre {
 
-QString html_feuille_secours(const QString& secours) {
+namespace {
+
+constexpr int TAILLE_CLE = 20;
+constexpr int TAILLE_CLE_MIN = 6;
+// The toolkit's own printing leaves 2 cm around the text.
+constexpr double MARGE_CM = 2.0;
+
+QString html_feuille(const QString& secours, int taille_cle) {
     return QStringLiteral(
                "<h2>Zelo — clé de secours</h2><p>Si vous oubliez votre mot de passe, cette clé est le SEUL autre "
-               "moyen d'ouvrir vos données :</p><p style='font-size:20pt;letter-spacing:2px'><b>") +
+               "moyen d'ouvrir vos données :</p><p style='font-size:%1pt;letter-spacing:2px'><b>")
+               .arg(taille_cle) +
            secours +
            QStringLiteral(
                "</b></p><p>• Imprimez cette feuille et rangez-la avec vos papiers importants (pas collée sur "
@@ -32,6 +47,35 @@ QString html_feuille_secours(const QString& secours) {
            QString::fromUtf8(moteur::chemins::NOM_APP) + QLatin1Char(' ') +
            QString::fromUtf8(moteur::chemins::VERSION) +
            QStringLiteral(" — imprimée le ________________________</p>");
+}
+
+// The number of lines the key's paragraph takes once laid out.
+int lignes_de_la_cle(QTextDocument& document, const QString& secours) {
+    document.documentLayout()->documentSize();
+    for (QTextBlock bloc = document.begin(); bloc.isValid(); bloc = bloc.next()) {
+        if (bloc.text() == secours && bloc.layout() != nullptr) return bloc.layout()->lineCount();
+    }
+    return 0;
+}
+
+}  // namespace
+
+QString html_feuille_secours(const QString& secours) { return html_feuille(secours, TAILLE_CLE); }
+
+std::unique_ptr<QTextDocument> feuille_imprimee(const QString& secours, QPrinter& imprimante) {
+    // Laid out with the printer's own measures on its page, as it prints.
+    // The layout scales its margins from the screen's resolution itself.
+    const QSizeF page = imprimante.pageLayout().paintRectPixels(imprimante.resolution()).size();
+    const QScreen* ecran = QGuiApplication::primaryScreen();
+    const double points_ecran = ecran ? std::round(ecran->logicalDotsPerInchX()) : 96.0;
+    for (int taille = TAILLE_CLE;; --taille) {
+        auto document = std::make_unique<QTextDocument>();
+        document->documentLayout()->setPaintDevice(&imprimante);
+        document->setDocumentMargin(MARGE_CM / 2.54 * points_ecran);
+        document->setHtml(html_feuille(secours, taille));
+        document->setPageSize(page);
+        if (taille <= TAILLE_CLE_MIN || lignes_de_la_cle(*document, secours) <= 1) return document;
+    }
 }
 
 QDialog* construire_feuille_secours(QWidget* parent, const QString& secours) {
@@ -57,8 +101,10 @@ QDialog* construire_feuille_secours(QWidget* parent, const QString& secours) {
     rangee->addWidget(coche, 1);
     rangee->addWidget(b_termine);
     lay->addLayout(rangee);
-    QObject::connect(b_imprimer, &QPushButton::clicked, dlg, garde([dlg, vue] {
-        imprimer_document(dlg, *vue->document(), QStringLiteral("Impression de votre feuille de secours — un instant…"));
+    QObject::connect(b_imprimer, &QPushButton::clicked, dlg, garde([dlg, secours] {
+        imprimer_document(
+            dlg, [&secours](QPrinter& imprimante) { return feuille_imprimee(secours, imprimante); },
+            QStringLiteral("Impression de votre feuille de secours — un instant…"));
     }));
     QObject::connect(coche, &QCheckBox::toggled, b_termine, &QPushButton::setEnabled);
     QObject::connect(b_termine, &QPushButton::clicked, dlg, &QDialog::accept);
@@ -75,9 +121,9 @@ QDialog* construire_feuille_secours(QWidget* parent, const QString& secours) {
     return dlg;
 }
 
-void feuille_secours(QWidget* parent, const QString& secours) {
+bool feuille_secours(QWidget* parent, const QString& secours) {
     std::unique_ptr<QDialog> feuille(construire_feuille_secours(parent, secours));
-    demandes().executer(*feuille);
+    return demandes().executer(*feuille) == QDialog::Accepted;
 }
 
 }  // namespace app::coffre

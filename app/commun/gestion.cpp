@@ -68,6 +68,25 @@ private:
     QDialog* dlg_;
 };
 
+
+// Runs again when the dialog is shown: the dialog picks its default among
+// the auto-default buttons then, and the buttons made since are included.
+class SansDefaut : public QObject {
+public:
+    explicit SansDefaut(QDialog* dlg) : QObject(dlg), dlg_(dlg) {
+        setObjectName(QStringLiteral("_sans_defaut"));
+        dlg->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* obj, QEvent* ev) override {
+        if (obj == dlg_ && ev->type() == QEvent::Show) retirer_defauts(*dlg_);
+        return false;
+    }
+
+private:
+    QDialog* dlg_;
+};
+
 Gardien* gardien(QDialog* dlg) {
     return dlg->findChild<Gardien*>(QStringLiteral("_gardien"), Qt::FindDirectChildrenOnly);
 }
@@ -177,7 +196,20 @@ QDialogButtonBox* boutons_sauver_sortir(QDialog* dlg, SurSauver sur_sauver) {
                          if (confirmer_fermeture(dlg, sur_sauver)) dlg->accept();
                      }));
     g->sur_sauver = std::move(sur_sauver);
+    sans_bouton_par_defaut(dlg);
     return boite;
+}
+
+void retirer_defauts(const QWidget& racine) {
+    for (QPushButton* b : racine.findChildren<QPushButton*>()) {
+        b->setAutoDefault(false);
+        b->setDefault(false);
+    }
+}
+
+void sans_bouton_par_defaut(QDialog* dlg) {
+    retirer_defauts(*dlg);
+    if (!dlg->findChild<SansDefaut*>(QStringLiteral("_sans_defaut"), Qt::FindDirectChildrenOnly)) new SansDefaut(dlg);
 }
 
 void marquer_sauve(QDialog* dlg) {

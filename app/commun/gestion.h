@@ -66,6 +66,14 @@ bool confirmer_fermeture(QDialog* dlg, const SurSauver& sur_sauver);
 // (lbl_statut) and the guard on the close button and Escape. A second call
 // on the same dialog makes a new label and replaces the close handling.
 QDialogButtonBox* boutons_sauver_sortir(QDialog* dlg, SurSauver sur_sauver);
+// A form's Return belongs to its fields: no push button of `dlg` is its
+// default or becomes one by itself, those it holds now and those it holds
+// when it is shown. A button reached with Tab still answers Space.
+void sans_bouton_par_defaut(QDialog* dlg);
+// The same for the buttons under `racine` now: for a part of a dialog made
+// after it was shown.
+void retirer_defauts(const QWidget& racine);
+
 // "Sauvegardé ✓ HH:MM" in the status label, and a new snapshot when watched.
 void marquer_sauve(QDialog* dlg);
 

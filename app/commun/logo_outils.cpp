@@ -99,7 +99,7 @@ QString html_img(moteur::bd::Connexion& conn, std::int64_t logo_id, int hauteur_
     if (!ligne) return QString();
     const QString source = QStringLiteral("<img src='data:") + (*ligne)[1].qtexte() + QStringLiteral(";base64,") +
                            QString::fromLatin1(octets_qt((*ligne)[0].octets()).toBase64());
-    if (pleine_largeur) return source + QStringLiteral("' width='") + QString::number(LARGEUR_BANNIERE_PX) + QStringLiteral("'>");
+    if (pleine_largeur) return source + QStringLiteral("' width='100%'>");
     const int hauteur_px = static_cast<int>(hauteur_mm * 3.78);
     return source + QStringLiteral("' height='") + QString::number(hauteur_px) + QStringLiteral("'>");
 }

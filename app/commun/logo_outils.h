@@ -45,13 +45,10 @@ void retirer(moteur::bd::Connexion& conn);
 // The stored logo exactly `hauteur_px` high, proportions kept; nothing when
 // no row has that id.
 std::optional<QPixmap> pixmap(moteur::bd::Connexion& conn, std::int64_t logo_id, int hauteur_px = 90);
-// The width of a banner logo in pixels of the page (175 mm): the text
-// engine draws a percentage width as nothing, and this width fits a Letter
-// page inside its margins as well as the preview.
-inline constexpr int LARGEUR_BANNIERE_PX = 660;
-
 // One inline <img> for a document: at the height in millimetres, or across
-// the page's width; the empty text when no row has that id.
+// the page's width (width='100%', which the preview and the PDF writer
+// stretch to the text width they lay out: moteur::pdf::etirer_images); the
+// empty text when no row has that id.
 QString html_img(moteur::bd::Connexion& conn, std::int64_t logo_id, int hauteur_mm, bool pleine_largeur = false);
 
 }  // namespace app::logo_outils

@@ -7,8 +7,12 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QFont>
+#include <QFontMetrics>
 #include <QLabel>
+#include <QPainter>
+#include <QProxyStyle>
 #include <QPushButton>
+#include <QStyleFactory>
 #include <QToolButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -32,6 +36,9 @@ QString composer_feuille() {
                "QPushButton:hover { background: #F3F4F6; }\n"
                "QPushButton:pressed { background: #E5E7EB; }\n"
                "QPushButton:disabled { color: #9CA3AF; background: #F3F4F6; border-color: #E5E7EB; }\n"
+               // One height for every button of a row, whatever its text holds: an emoji's font is taller
+               // than the text's own (an em is the height of a line of the widget's font).
+               "QPushButton, QToolButton[classe=\"menu\"] { min-height: 1em; max-height: 1em; }\n"
                "QPushButton[classe=\"primaire\"] { background: %1; color: white; border: none; font-weight: 600; "
                "padding: 8px 18px; }\n"
                "QPushButton[classe=\"primaire\"]:hover { background: %2; }\n"
@@ -40,6 +47,12 @@ QString composer_feuille() {
                "QLineEdit, QTextEdit, QComboBox, QSpinBox, QDateEdit { background: white; border: 1px solid #D1D5DB; "
                "border-radius: 6px; padding: 6px 8px; selection-background-color: %3; selection-color: #111827; }\n"
                "QLineEdit:focus, QTextEdit:focus, QComboBox:focus, QSpinBox:focus, QDateEdit:focus { border: 1px solid %1; }\n"
+               // A control the user cannot change looks it: greyed text on a greyed field.
+               "QLineEdit:disabled, QTextEdit:disabled, QPlainTextEdit:disabled, QComboBox:disabled, "
+               "QAbstractSpinBox:disabled { background: #EEF0F3; color: #9CA3AF; border-color: #E5E7EB; }\n"
+               "QLabel:disabled, QCheckBox:disabled, QRadioButton:disabled, QGroupBox:disabled { color: #9CA3AF; }\n"
+               "QTableWidget:disabled, QListWidget:disabled { background: #F3F4F6; color: #9CA3AF; }\n"
+               "QToolButton[classe=\"menu\"]:disabled { color: #9CA3AF; background: #F3F4F6; border-color: #E5E7EB; }\n"
                "QComboBox::drop-down, QDateEdit::drop-down { subcontrol-origin: padding; subcontrol-position: center right; "
                "border: none; width: 22px; }\n"
                // A styled frame hides the native arrows: without these a list or a spin box looks like plain text.
@@ -53,6 +66,10 @@ QString composer_feuille() {
                "QToolButton[classe=\"menu\"] { background: white; border: 1px solid #D1D5DB; border-radius: 6px; "
                "padding: 7px 28px 7px 14px; }\n"
                "QToolButton[classe=\"menu\"]:hover { background: #F3F4F6; }\n"
+               // The buttons inside a band: a line of text tall, so the band stays one line high.
+               "QPushButton[compact=\"true\"] { padding: 2px 12px; }\n"
+               "QPushButton[classe=\"primaire\"][compact=\"true\"] { padding: 3px 14px; }\n"
+               "QToolButton[classe=\"menu\"][compact=\"true\"] { padding: 2px 26px 2px 12px; }\n"
                "QToolButton[classe=\"menu\"]::menu-indicator { image: url(:/fleches/bas.png); subcontrol-origin: padding; "
                "subcontrol-position: center right; right: 10px; }\n"
                "QComboBox QAbstractItemView { background: white; border: 1px solid #E3E7EE; "
@@ -65,7 +82,7 @@ QString composer_feuille() {
                "font-weight: 600; color: #334155; }\n"
                "QTabWidget::pane { background: white; border: 1px solid #E3E7EE; border-radius: 6px; top: -1px; }\n"
                "QTabBar { qproperty-drawBase: 0; }\n"
-               "QTabBar::tab { background: #DDE3EC; padding: 10px 22px; margin-right: 3px; border: 1px solid #C8D0DC; "
+               "QTabBar::tab { background: #DDE3EC; padding: 8px 22px; margin-right: 3px; border: 1px solid #C8D0DC; "
                "border-bottom: 3px solid transparent; border-top-left-radius: 6px; border-top-right-radius: 6px; "
                "color: #475569; font-size: 10pt; }\n"
                "QTabBar::tab:selected { background: #BBD3FA; border-color: #8FB6F2; border-bottom: 3px solid %2; "
@@ -80,12 +97,43 @@ QString composer_feuille() {
         .arg(QLatin1String(ACCENT), QLatin1String(ACCENT_FONCE), QLatin1String(ACCENT_PALE));
 }
 
+// Fusion, with two corrections the whole program shares.
+class StyleZelo : public QProxyStyle {
+public:
+    StyleZelo() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+
+    // Standard buttons (OK, Annuler…) carry no icons: buttons made by hand
+    // have none, and both sit side by side.
+    int styleHint(StyleHint indice, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* retour) const override {
+        if (indice == SH_DialogButtonBox_ButtonsHaveIcons) return 0;
+        return QProxyStyle::styleHint(indice, option, widget, retour);
+    }
+
+    // A line centred in its box sits on the baseline of the widget's own
+    // font: an emoji, drawn from a taller font, would otherwise lift its
+    // whole line above the text of the buttons and tabs beside it.
+    void drawItemText(QPainter* peintre, const QRect& rect, int alignement, const QPalette& palette, bool actif,
+                      const QString& texte, QPalette::ColorRole role) const override {
+        // Only a single line: a wrapped text keeps the layout of all its lines.
+        if ((alignement & Qt::AlignVCenter) == 0 || (alignement & Qt::TextWordWrap) != 0 ||
+            texte.contains(QLatin1Char('\n'))) {
+            QProxyStyle::drawItemText(peintre, rect, alignement, palette, actif, texte, role);
+            return;
+        }
+        const int hauteur = QFontMetrics(peintre->font()).height();
+        const QRect ligne(rect.x(), rect.y() + (rect.height() - hauteur) / 2, rect.width(), hauteur);
+        QProxyStyle::drawItemText(peintre, ligne, (alignement & ~Qt::AlignVCenter) | Qt::AlignTop | Qt::TextDontClip,
+                                  palette, actif, texte, role);
+    }
+};
+
 }  // namespace
 
 const QString FEUILLE = composer_feuille();
 
 void appliquer(QApplication& app) {
-    app.setStyle(QStringLiteral("Fusion"));
+    app.setStyle(new StyleZelo);
     app.setFont(QFont(QStringLiteral("Segoe UI"), 10));
     app.setStyleSheet(FEUILLE);
 }
@@ -95,8 +143,18 @@ QPushButton* primaire(QPushButton* bouton) {
     return bouton;
 }
 
+QPushButton* ordinaire(QPushButton* bouton) {
+    bouton->setProperty("classe", QVariant());
+    return bouton;
+}
+
 QToolButton* bouton_menu(QToolButton* bouton) {
     bouton->setProperty("classe", QStringLiteral("menu"));
+    return bouton;
+}
+
+QAbstractButton* compact(QAbstractButton* bouton) {
+    bouton->setProperty("compact", true);
     return bouton;
 }
 

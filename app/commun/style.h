@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+class QAbstractButton;
 class QApplication;
 class QPushButton;
 class QTimer;
@@ -31,11 +32,24 @@ inline constexpr char ACCENT_PALE[] = "#DBEAFE";
 extern const QString FEUILLE;
 
 // Fusion style, "Segoe UI" 10 pt and FEUILLE; once, before the first window.
+// Text centred in a button, a tab or a label sits on its own font's baseline
+// whatever emoji it holds, and standard buttons carry no icons.
 void appliquer(QApplication& app);
 // Marks the button of a dialog's primary action; call it while building.
 QPushButton* primaire(QPushButton* bouton);
+// Takes the primary mark back from a button a shared builder marked, where the
+// window's one primary action is another; call it while building.
+QPushButton* ordinaire(QPushButton* bouton);
 // A button that opens a menu, framed like the push buttons beside it with its arrow clear of the text.
 QToolButton* bouton_menu(QToolButton* bouton);
+// A button inside a band or a line of text: as tall as a line, its frame kept.
+// Call it while building, as `primaire`.
+QAbstractButton* compact(QAbstractButton* bouton);
+template <class Bouton>
+Bouton* compact(Bouton* bouton) {
+    compact(static_cast<QAbstractButton*>(bouton));
+    return bouton;
+}
 // Paints the one irreversible action red.
 QPushButton* danger(QPushButton* bouton);
 // Maximise and minimise buttons and a size grip for dialogs with much content.

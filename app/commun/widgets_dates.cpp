@@ -1,8 +1,11 @@
 #include "widgets_dates.h"
 
 #include <QApplication>
+#include <QCalendarWidget>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QTableView>
 
 #include <algorithm>
 
@@ -17,9 +20,29 @@ void ChampDate::installer() {
     if (QLineEdit* ligne = lineEdit()) ligne->installEventFilter(this);
 }
 
+void ChampDate::armer_calendrier() {
+    if (calendrier_arme_) return;
+    QCalendarWidget* calendrier = calendarWidget();
+    if (calendrier == nullptr) return;
+    calendrier_arme_ = true;
+    // The calendar's own typing reads the date in another form and gave
+    // dates of 1752: what is typed goes to the field instead.
+    calendrier->setDateEditEnabled(false);
+    calendrier->installEventFilter(this);
+    for (QTableView* grille : calendrier->findChildren<QTableView*>()) grille->installEventFilter(this);
+}
+
+void ChampDate::mousePressEvent(QMouseEvent* ev) {
+    armer_calendrier();
+    QDateEdit::mousePressEvent(ev);
+}
+
 bool ChampDate::eventFilter(QObject* obj, QEvent* ev) {
-    if (obj != lineEdit() || ev->type() != QEvent::MouseButtonPress ||
-        static_cast<QMouseEvent*>(ev)->button() != Qt::LeftButton) {
+    if (obj != lineEdit()) {
+        if (ev->type() == QEvent::KeyPress && taper_dans_le_champ(*static_cast<QKeyEvent*>(ev))) return true;
+        return QDateEdit::eventFilter(obj, ev);
+    }
+    if (ev->type() != QEvent::MouseButtonPress || static_cast<QMouseEvent*>(ev)->button() != Qt::LeftButton) {
         return QDateEdit::eventFilter(obj, ev);
     }
     // A press and a release on the drop-down arrow, 8 pixels inside the right
@@ -31,6 +54,36 @@ bool ChampDate::eventFilter(QObject* obj, QEvent* ev) {
         QApplication::sendEvent(this, &clic);
     }
     return true;
+}
+
+bool ChampDate::taper_dans_le_champ(const QKeyEvent& touche) {
+    QCalendarWidget* calendrier = calendarWidget();
+    if (calendrier == nullptr || touche.text().isEmpty() || !touche.text().at(0).isDigit()) return false;
+    calendrier->window()->hide();
+    setFocus(Qt::OtherFocusReason);
+    setSelectedSection(sectionAt(0));
+    QKeyEvent copie(touche.type(), touche.key(), touche.modifiers(), touche.text());
+    QApplication::sendEvent(this, &copie);
+    return true;
+}
+
+bool ChampDate::separateur_deja_franchi(const QKeyEvent& touche) const {
+    const QString texte = touche.text();
+    if (texte.size() != 1 || texte.at(0).isLetterOrNumber() || texte.at(0).isSpace()) return false;
+    const QLineEdit* ligne = lineEdit();
+    const int position = ligne->hasSelectedText() ? ligne->selectionStart() : ligne->cursorPosition();
+    return position > 0 && ligne->text().at(position - 1) == texte.at(0);
+}
+
+void ChampDate::keyPressEvent(QKeyEvent* ev) {
+    const bool ouvre = ev->key() == Qt::Key_F4 || ((ev->modifiers() & Qt::AltModifier) &&
+                                                   (ev->key() == Qt::Key_Down || ev->key() == Qt::Key_Up));
+    if (ouvre) armer_calendrier();
+    if (separateur_deja_franchi(*ev)) {
+        ev->accept();
+        return;
+    }
+    QDateEdit::keyPressEvent(ev);
 }
 
 }  // namespace app::widgets_dates

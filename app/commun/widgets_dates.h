@@ -1,9 +1,15 @@
 #pragma once
 // The date entry of the whole interface: a date edit whose calendar opens on
-// a left click anywhere in the field, not only on its small arrow.
+// a left click anywhere in the field, not only on its small arrow. A date
+// typed while the calendar is open goes into the field, and a separator typed
+// where the field has already moved past it is not counted twice, so the
+// date typed as the program writes it (2025-03-04) is the date kept.
 
 #include <QDate>
 #include <QDateEdit>
+
+class QKeyEvent;
+class QMouseEvent;
 
 namespace app::widgets_dates {
 
@@ -15,8 +21,23 @@ public:
 
     bool eventFilter(QObject* obj, QEvent* ev) override;
 
+protected:
+    void keyPressEvent(QKeyEvent* ev) override;
+    void mousePressEvent(QMouseEvent* ev) override;
+
 private:
     void installer();
+    // The calendar is made when it first opens (a list of date fields opens
+    // sooner), and takes the field's handling of typed keys then.
+    void armer_calendrier();
+    // A digit typed in the open calendar: the calendar closes and the field
+    // takes the key, from its first section.
+    bool taper_dans_le_champ(const QKeyEvent& touche);
+    // True for a separator typed right after the same separator, which the
+    // field passed by itself at the end of a full section.
+    bool separateur_deja_franchi(const QKeyEvent& touche) const;
+
+    bool calendrier_arme_ = false;
 };
 
 }  // namespace app::widgets_dates

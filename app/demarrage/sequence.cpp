@@ -13,6 +13,7 @@
 #include "moteur/demarrage/demarrage.h"
 #include "moteur/demarrage/demo.h"
 #include "moteur/demarrage/premier_demarrage.h"
+#include "moteur/securite/coffre.h"
 #include "moteur/stockage/chemins.h"
 #include "moteur/stockage/migrations_moteur.h"
 
@@ -38,12 +39,17 @@ std::optional<QString> argument_apres(const QStringList& arguments, const QStrin
 }
 
 // --donnees <folder>, then --demo [kind]: every later path lies in the
-// folder they select.
+// folder they select. A restore a stopped program left half done there is
+// finished or undone first, before anything reads the vault or the base,
+// whatever is asked afterwards.
 void appliquer_ligne_de_commande(const QStringList& arguments) {
     if (const auto dossier = argument_apres(arguments, QStringLiteral("--donnees"))) {
         moteur::chemins::definir_dossier_donnees(dossier->toStdString());
     }
-    if (!arguments.contains(QStringLiteral("--demo"))) return;
+    if (!arguments.contains(QStringLiteral("--demo"))) {
+        md::finir_restauration(moteur::chemins::chemin_bd());
+        return;
+    }
     std::string sorte = "complete";
     if (const auto mot = argument_apres(arguments, QStringLiteral("--demo"))) {
         const std::string m = mot->toStdString();
@@ -52,6 +58,7 @@ void appliquer_ligne_de_commande(const QStringList& arguments) {
         }
     }
     moteur::chemins::activer_mode_demo(sorte);
+    md::finir_restauration(moteur::chemins::chemin_bd());
     moteur::demo::preparer(sorte);
 }
 
@@ -162,6 +169,8 @@ int executer_sequence(const QStringList& arguments, const Boucle& boucle) {
                            : moteur::migrations_moteur::ouvrir_et_migrer(std::nullopt, cle));
     if (!tenue.consultation) {
         if (const auto sortie = verifier_ouverture(source)) return sortie->code;
+        // The holder of the company seals the journal, unlock included.
+        moteur::coffre::sceller_journal(source.courante());
     }
 
     FenetrePrincipale fenetre(source);

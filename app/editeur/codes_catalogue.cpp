@@ -58,7 +58,7 @@ void choisir_code_tape(QComboBox* combo) {
 std::vector<moteur::bd::Ligne> EditeurFacture::_articles() {
     return conn
         .executer("SELECT id, code, libelle_court, description, prix_unitaire, nature, type_art FROM article "
-                  "WHERE actif=1 ORDER BY code")
+                  "WHERE actif=1 ORDER BY code COLLATE FRANCAIS")
         .lignes;
 }
 

@@ -79,6 +79,7 @@ EditeurFacture::EditeurFacture(moteur::bd::Connexion& conn_, std::optional<std::
     _construire_recurrence(lay);
     _construire_notes(lay);
     _construire_bas(lay);
+    _relier_totaux();
 
     _lot_codes(true);
     if (facture_id) {
@@ -114,7 +115,8 @@ void EditeurFacture::_construire_bas(QVBoxLayout* lay) {
     lbl_statut = gestion::lbl_statut(this);
     lbl_statut->setObjectName(QStringLiteral("lbl_statut"));
     for (QAbstractButton* b : boite->buttons()) {
-        if (b->text() == tr("Enregistrer")) b_enregistrer = qobject_cast<QPushButton*>(b);
+        // "Finaliser…" is the editor's one primary action.
+        if (b->text() == tr("Enregistrer")) b_enregistrer = style::ordinaire(qobject_cast<QPushButton*>(b));
         b->setObjectName(b->text() == tr("Enregistrer") ? QStringLiteral("b_enregistrer") : QStringLiteral("b_sortir"));
     }
     b_visualiser = boite->addButton(tr("👁 Visualiser"), QDialogButtonBox::ActionRole);

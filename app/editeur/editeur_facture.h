@@ -47,6 +47,8 @@ namespace app::editeur {
 
 // Item data role of a grid line's record (article id, line kind, nature).
 inline constexpr int ROLE_META = 256;
+// Item data role of a Qté or Prix cell's last text that kept the rule.
+inline constexpr int ROLE_VALIDE = 257;
 
 // The word that starts the window title for a document kind ("Facture" for
 // a kind that has none).
@@ -91,10 +93,9 @@ struct ContenuEditeur {
     std::vector<LigneSaisie> lignes;
 };
 
-// The figures the totals label shows.
+// The figures the totals label shows: only the taxes the document owes.
 struct TotauxAffiches {
     moteur::Decimal sous_total;
-    moteur::Decimal base_taxable;
     std::vector<std::pair<std::string, moteur::Decimal>> taxes;  // code, amount
     moteur::Decimal total;
 };
@@ -135,6 +136,7 @@ public:
     std::optional<std::string> numero;
     std::optional<moteur::bd::Ligne> _emetteur;
     bool _recalc_en_cours = false;
+    bool _verif_en_cours = false;
     bool _en_chargement = false;
     bool _livraison_demandee = false;
     bool _po_obligatoire = false;
@@ -163,6 +165,7 @@ public:
     QWidget* zone_notes = nullptr;
     QTextEdit* note_client = nullptr;
     QTextEdit* note_interne = nullptr;
+    QLabel* lbl_saisie = nullptr;
     QLabel* lbl_totaux = nullptr;
     QLabel* lbl_note = nullptr;
     QLabel* lbl_statut = nullptr;
@@ -206,10 +209,15 @@ public:
     // Shows the lines menu and gives the chosen action (tests answer here).
     std::function<QAction*(QMenu&, const QPoint&)> _executer_menu;
     void _changer_nature(int rangee, const std::string& nature);
+    // A quantity or price beyond four decimals or 15 digits is refused as it
+    // is typed: the cell takes back its last good text and the sentence
+    // shows under the grid.
+    void _verifier_saisie(QTableWidgetItem* item);
     bool eventFilter(QObject* obj, QEvent* ev) override;
 
     // --- Totals --------------------------------------------------------------
     void _recalculer();
+    void _relier_totaux();
 
     // --- Recurrence and notes ------------------------------------------------
     void _maj_recurrente();

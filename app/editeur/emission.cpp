@@ -4,6 +4,7 @@
 
 #include "app/commun/action.h"
 #include "app/commun/demandes.h"
+#include "app/commun/libelles.h"
 
 #include "moteur/documents/enregistrement.h"
 #include "moteur/documents/factures.h"
@@ -42,7 +43,7 @@ bool question_modele(const HoteEmission& h) {
     b.icone = QMessageBox::Question;
     b.titre = tr("Facture récurrente");
     b.texte = tr("Ce brouillon vient d'une facture RÉCURRENTE (%1).\n\nQue fait-on du modèle après la finalisation?")
-                  .arg(QString::fromStdString(modele->frequence.value_or("")));
+                  .arg(libelles::frequence(modele->frequence.value_or("")).toLower());
     b.boutons = {BoutonBoite::propre(tr("Finaliser — GARDER la récurrence"), QMessageBox::AcceptRole),
                  BoutonBoite::propre(tr("Finaliser et SUPPRIMER la récurrence"), QMessageBox::DestructiveRole),
                  BoutonBoite::propre(tr("Annuler"), QMessageBox::RejectRole)};

@@ -71,6 +71,13 @@ bool enregistrer(QWidget* fenetre, moteur::bd::Connexion& conn, std::optional<st
         r = enr::enregistrer_brouillon(conn, doc);
         facture_id = r.facture_id;
         conn.commit();
+    } catch (const moteur::ErreurValidation& e) {
+        // A value the engine refuses (a line beyond the limits) is the user's
+        // to mend, told in a sentence; nothing of the save stays.
+        detail::annuler_action(conn);
+        if (r.cree) facture_id.reset();
+        avertissement(fenetre, tr("Lignes"), QString::fromUtf8(e.what()));
+        return false;
     } catch (...) {
         detail::annuler_action(conn);
         if (r.cree) facture_id.reset();

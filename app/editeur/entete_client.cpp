@@ -9,6 +9,7 @@
 #include "app/aide/aide.h"
 #include "app/commun/demandes.h"
 #include "app/commun/filet.h"
+#include "app/fiches/fiche_client.h"
 
 #include "moteur/documents/vues_listes.h"
 
@@ -106,7 +107,7 @@ void EditeurFacture::_charger_clients(std::optional<std::int64_t> selection) {
     const std::size_t debut = entrees.size();
     conn.pour_chaque(
         "SELECT id, nom, prenom, nom_famille, compagnie FROM client WHERE COALESCE(systeme,0)=0 AND actif=1 "
-        "ORDER BY COALESCE(NULLIF(nom_famille,''), NULLIF(compagnie,''), nom), prenom",
+        "ORDER BY COALESCE(NULLIF(nom_famille,''), NULLIF(compagnie,''), nom) COLLATE FRANCAIS, prenom COLLATE FRANCAIS",
         {}, [&](const moteur::bd::Ligne& l) {
             entrees.push_back({depuis(moteur::vues_listes::affichage_client(l)),
                                QVariant::fromValue<qlonglong>(l["id"].entier()), {}, {}});
@@ -187,9 +188,17 @@ void EditeurFacture::_maj_po() {
 }
 
 void EditeurFacture::_nouveau_client() {
-    // The client card comes with its own work; until then a client is
-    // created from the clients tab.
-    information(this, tr("Client"), tr("Bientôt disponible."));
+    std::optional<std::int64_t> nouveau;
+    {
+        fiches::DialogueClient fiche(conn, std::nullopt, this);
+        demandes().executer(fiche);
+        nouveau = fiche.dernier_id;
+    }
+    // A card closed without a save leaves the client row as it was.
+    if (!nouveau || *nouveau == 0) return;
+    _charger_clients(*nouveau);
+    _maj_po();
+    _maj_occasionnel();
 }
 
 }  // namespace app::editeur

@@ -44,7 +44,7 @@ void EditeurFacture::_construire_ligne_dates(QVBoxLayout* lay) {
     lay->addLayout(ligne);
 
     sans_bruit([this] {
-        conn.pour_chaque("SELECT nom, jours FROM condition_paiement WHERE actif=1 ORDER BY ordre, nom", {},
+        conn.pour_chaque("SELECT nom, jours FROM condition_paiement WHERE actif=1 ORDER BY ordre, nom COLLATE FRANCAIS", {},
                          [this](const moteur::bd::Ligne& l) {
                              condition->addItem(l["nom"].qtexte(), l["jours"].est_nul()
                                                                        ? QVariant()

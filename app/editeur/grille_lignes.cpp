@@ -9,12 +9,14 @@
 #include "app/commun/style.h"
 
 #include "moteur/commun/nombres_qc.h"
+#include "moteur/commun/saisies.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -38,6 +40,8 @@ void EditeurFacture::_construire_grille(QVBoxLayout* lay) {
     table->setColumnWidth(4, 100);
     table->verticalHeader()->setDefaultSectionSize(34);
     table->setMinimumHeight(260);
+    // The check comes first: a refused value never reaches the totals.
+    connect(table, &QTableWidget::itemChanged, this, garde([this](QTableWidgetItem* item) { _verifier_saisie(item); }));
     connect(table, &QTableWidget::itemChanged, this, garde([this] { _recalculer(); }));
     table->installEventFilter(this);
     table->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -48,6 +52,12 @@ void EditeurFacture::_construire_grille(QVBoxLayout* lay) {
         connect(raccourci, &QShortcut::activated, this, garde([this] { _entree_ligne(); }));
     }
     lay->addWidget(table);
+    lbl_saisie = new QLabel(this);
+    lbl_saisie->setObjectName(QStringLiteral("lbl_saisie"));
+    lbl_saisie->setStyleSheet(QStringLiteral("color:#B42318"));
+    lbl_saisie->setWordWrap(true);
+    lbl_saisie->hide();
+    lay->addWidget(lbl_saisie);
 
     auto* ligne_b = new QHBoxLayout;
     auto* b_add = new QPushButton(tr("Ajouter une ligne"), this);
@@ -85,8 +95,11 @@ void EditeurFacture::_ajouter_rangee(const QString& desc, const QString& qte, co
     poser_meta(description, {article_id, type_ligne, nature});
     table->setItem(r, 1, description);
     const bool texte = type_ligne == "texte";
-    table->setItem(r, 2, new QTableWidgetItem(texte ? QString() : qte));
-    table->setItem(r, 3, new QTableWidgetItem(texte ? QString() : prix));
+    for (const auto& [colonne, valeur] : {std::pair{2, qte}, std::pair{3, prix}}) {
+        auto* item = new QTableWidgetItem(texte ? QString() : valeur);
+        item->setData(ROLE_VALIDE, item->text());
+        table->setItem(r, colonne, item);
+    }
     auto* montant = new QTableWidgetItem(texte ? QStringLiteral("—") : QStringLiteral("0.00"));
     montant->setFlags(montant->flags() & ~Qt::ItemIsEditable);
     table->setItem(r, 4, montant);
@@ -136,6 +149,29 @@ bool EditeurFacture::eventFilter(QObject* obj, QEvent* ev) {
         }
     }
     return QDialog::eventFilter(obj, ev);
+}
+
+void EditeurFacture::_verifier_saisie(QTableWidgetItem* item) {
+    if (_verif_en_cours || item == nullptr || (item->column() != 2 && item->column() != 3)) return;
+    _verif_en_cours = true;
+    struct Relache {
+        bool& drapeau;
+        ~Relache() { drapeau = false; }
+    } relache{_verif_en_cours};
+    const QString quoi = item->column() == 2 ? tr("Quantité") : tr("Prix");
+    const std::optional<std::string> refus =
+        moteur::saisies::refus_unitaire(item->text().trimmed().toStdString(), quoi.toStdString());
+    // The totals are recomputed once, after this check, from what the cell holds.
+    const QSignalBlocker sans_signal(table);
+    if (refus) {
+        item->setText(item->data(ROLE_VALIDE).toString());
+        lbl_saisie->setText(QString::fromStdString(*refus));
+        lbl_saisie->show();
+        return;
+    }
+    item->setData(ROLE_VALIDE, item->text());
+    lbl_saisie->clear();
+    lbl_saisie->hide();
 }
 
 std::vector<LigneSaisie> EditeurFacture::_lignes_saisies() const {

@@ -68,7 +68,7 @@ void EditeurFacture::_construire_livraison(QVBoxLayout* lay) {
     mode_liv->setEditable(true);
     mode_liv->addItem(QString());
     sans_bruit([this] {
-        conn.pour_chaque("SELECT nom FROM mode_livraison WHERE actif=1 ORDER BY ordre, nom", {},
+        conn.pour_chaque("SELECT nom FROM mode_livraison WHERE actif=1 ORDER BY ordre, nom COLLATE FRANCAIS", {},
                          [this](const moteur::bd::Ligne& l) { mode_liv->addItem(l["nom"].qtexte()); });
     });
     if (!facture_id) {

@@ -5,6 +5,7 @@
 
 #include "app/aide/aide.h"
 #include "app/commun/filet.h"
+#include "app/commun/libelles.h"
 #include "app/commun/widgets_dates.h"
 
 #include "moteur/commun/horloge.h"
@@ -26,12 +27,7 @@ void EditeurFacture::_construire_recurrence(QVBoxLayout* lay) {
     rec->setStyleSheet(QStringLiteral("color:#B42318;font-weight:600"));
     rec_freq = new QComboBox(this);
     rec_freq->setObjectName(QStringLiteral("rec_freq"));
-    const std::pair<const char*, const char*> frequences[] = {
-        {QT_TR_NOOP("Hebdomadaire"), "hebdomadaire"},   {QT_TR_NOOP("Aux 2 semaines"), "quinzaine"},
-        {QT_TR_NOOP("Mensuelle"), "mensuelle"},         {QT_TR_NOOP("Trimestrielle"), "trimestrielle"},
-        {QT_TR_NOOP("Annuelle"), "annuelle"},
-    };
-    for (const auto& [texte, code] : frequences) rec_freq->addItem(tr(texte), QString::fromLatin1(code));
+    libelles::remplir(rec_freq, libelles::frequences());
     rec_date = new widgets_dates::ChampDate(moteur::horloge::aujourdhui().addMonths(1), this);
     rec_date->setObjectName(QStringLiteral("rec_date"));
     rec_date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));

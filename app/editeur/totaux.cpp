@@ -1,12 +1,16 @@
-// The live totals: every line amount, the sub-total, the taxes at today's
-// rates for a registered issuer, and the total, after every change.
+// The live totals: every line amount, the sub-total, the taxes the issue
+// would freeze, and the total, after every change of a line, the date or the
+// client.
 
 #include "totaux.h"
 #include "meta_ligne.h"
 
-#include "moteur/commun/horloge.h"
+#include "app/commun/filet.h"
+#include "app/commun/widgets_dates.h"
+
 #include "moteur/commun/nombres_qc.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QTableWidget>
 
@@ -29,11 +33,9 @@ std::optional<moteur::Decimal> montant_de(const RangeeTapee& r) {
 
 }  // namespace
 
-CalculLive calculer_live(const std::vector<RangeeTapee>& rangees,
-                         const std::optional<std::vector<moteur::taxes::TauxApplicable>>& taux) {
+CalculLive calculer_live(const std::vector<RangeeTapee>& rangees) {
     CalculLive c;
-    c.totaux.sous_total = moteur::Decimal(0);
-    c.totaux.base_taxable = moteur::Decimal(0);
+    c.sous_total = moteur::Decimal(0);
     c.montants.reserve(rangees.size());
     for (const RangeeTapee& r : rangees) {
         if (r.type_ligne == "texte") {
@@ -42,15 +44,8 @@ CalculLive calculer_live(const std::vector<RangeeTapee>& rangees,
         }
         const moteur::Decimal montant = montant_de(r).value_or(moteur::taxes::arrondir(moteur::Decimal(0)));
         c.montants.push_back(montant);
-        c.totaux.sous_total += montant;
-        if (r.nature == "taxable") c.totaux.base_taxable += montant;
-    }
-    c.totaux.total = c.totaux.sous_total;
-    if (taux) {
-        for (const moteur::taxes::TaxeCalculee& t : moteur::taxes::calculer(c.totaux.base_taxable, *taux)) {
-            c.totaux.taxes.emplace_back(t.code, t.montant);
-            c.totaux.total += t.montant;
-        }
+        c.sous_total += montant;
+        c.lignes.push_back({r.nature, montant, r.article_id});
     }
     return c;
 }
@@ -74,7 +69,8 @@ QString texte_totaux(const TotauxAffiches& t) {
 }
 
 void EditeurFacture::_recalculer() {
-    if (_recalc_en_cours) return;
+    // A header signal during the building, before the grid and the labels exist.
+    if (_recalc_en_cours || table == nullptr || lbl_totaux == nullptr) return;
     _recalc_en_cours = true;
     struct Relache {
         bool& drapeau;
@@ -87,20 +83,34 @@ void EditeurFacture::_recalculer() {
         const MetaLigne m = meta_de(table->item(r, 1));
         const QTableWidgetItem* qte = table->item(r, 2);
         const QTableWidgetItem* prix = table->item(r, 3);
-        rangees.push_back({qte ? qte->text() : QString(), prix ? prix->text() : QString(), m.type_ligne, m.nature});
+        rangees.push_back({qte ? qte->text() : QString(), prix ? prix->text() : QString(), m.type_ligne, m.nature,
+                           m.article_id});
     }
-    const bool inscrit = _emetteur && (*_emetteur)["regime"].texte_opt() == std::optional<std::string>("inscrit");
-    std::optional<std::vector<moteur::taxes::TauxApplicable>> taux;
-    if (inscrit) taux = moteur::taxes::taux_en_vigueur(conn, moteur::horloge::aujourdhui_iso());
-    const CalculLive calcul = calculer_live(rangees, taux);
+    const CalculLive calcul = calculer_live(rangees);
     for (int r = 0; r < table->rowCount(); ++r) {
         QTableWidgetItem* montant = table->item(r, 4);
         const std::optional<moteur::Decimal>& m = calcul.montants[static_cast<std::size_t>(r)];
         if (montant) montant->setText(m ? deux_decimales(*m) : QStringLiteral("—"));
     }
-    totaux_ = calcul.totaux;
+    // The taxes the issue would freeze: this client's exemptions, each
+    // line's nature and article, the rates in force on the document's date.
+    const std::string date = date_em->date().toString(QStringLiteral("yyyy-MM-dd")).toStdString();
+    const moteur::taxes::TaxesDocument taxes =
+        moteur::taxes::taxes_document(conn, calcul.lignes, date, _client_id());
+    totaux_ = {calcul.sous_total, {}, calcul.sous_total + taxes.total};
+    for (const moteur::taxes::TaxeCalculee& t : taxes.taxes) totaux_.taxes.emplace_back(t.code, t.montant);
     lbl_totaux->setText(texte_totaux(totaux_));
-    lbl_note->setText(inscrit ? QString() : tr("Aucune taxe (petit fournisseur)."));
+    const bool refus = !taxes.sans_taux.empty();
+    lbl_note->setText(!taxes.inscrit ? tr("Aucune taxe (petit fournisseur).")
+                      : refus        ? QString::fromStdString(moteur::taxes::phrase_sans_taux(taxes.sans_taux, date))
+                                     : QString());
+    lbl_note->setStyleSheet(refus ? QStringLiteral("color:#B42318") : QString());
+}
+
+void EditeurFacture::_relier_totaux() {
+    // The taxes follow the document's date and its client as well as its lines.
+    connect(date_em, &QDateEdit::dateChanged, this, garde([this] { _recalculer(); }));
+    connect(combo_client, &QComboBox::currentIndexChanged, this, garde([this] { _recalculer(); }));
 }
 
 }  // namespace app::editeur

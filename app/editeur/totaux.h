@@ -1,7 +1,8 @@
 #pragma once
 // The live totals of the editor, apart from any widget: one pass over the
-// typed rows gives each line's amount, the sub-total, the taxable base, the
-// taxes of the rates given and the total, and the label's rich text.
+// typed rows gives each line's amount, the sub-total and the lines as the
+// engine taxes them; the taxes themselves come from the engine's one
+// computation of a document's taxes, the one the issue freezes.
 
 #include "editeur_facture.h"
 
@@ -11,30 +12,33 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace app::editeur {
 
-// One row as typed: its Qté and Prix texts, kind and nature.
+// One row as typed: its Qté and Prix texts, kind, nature and article.
 struct RangeeTapee {
     QString qte;
     QString prix;
     std::string type_ligne = "service";
     std::string nature = "taxable";
+    std::optional<std::int64_t> article_id;
 };
 
 struct CalculLive {
     // Per row: the amount, absent for a comment line.
     std::vector<std::optional<moteur::Decimal>> montants;
-    TotauxAffiches totaux;
+    moteur::Decimal sous_total;
+    // The rows that are not comments, as the tax computation reads lines.
+    std::vector<moteur::taxes::LigneTaxable> lignes;
 };
 
 // An empty Qté counts as 1 and an empty Prix as 0; a row that does not read
-// counts 0.00. Taxes only when `taux` is given (a registered issuer).
-CalculLive calculer_live(const std::vector<RangeeTapee>& rangees,
-                         const std::optional<std::vector<moteur::taxes::TauxApplicable>>& taux);
+// counts 0.00.
+CalculLive calculer_live(const std::vector<RangeeTapee>& rangees);
 
 // Two decimals, a point, a leading minus, no separator: "1234.50".
 QString deux_decimales(const moteur::Decimal& montant);

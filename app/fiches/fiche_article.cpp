@@ -111,7 +111,7 @@ void DialogueArticle::construire(QFormLayout* form) {
 void DialogueArticle::remplir_fournisseurs() {
     fournisseur_art_->addItem(tr("(aucun)"));
     conn_.pour_chaque("SELECT id, nom FROM fournisseur WHERE actif=1 AND archive_le IS NULL "
-                      "AND COALESCE(systeme,0)=0 ORDER BY nom",
+                      "AND COALESCE(systeme,0)=0 ORDER BY nom COLLATE FRANCAIS",
                       {}, [this](const moteur::bd::Ligne& l) {
                           fournisseur_art_->addItem(l[1].qtexte(), QVariant::fromValue<qlonglong>(l[0].entier()));
                       });

@@ -43,6 +43,9 @@ public:
 }  // namespace
 
 QFormLayout* cadre_fiche(QDialog* dlg) {
+    // Return in a field does that field's job (the tax suggestion of an
+    // amount, for one), never a save.
+    gestion::sans_bouton_par_defaut(dlg);
     auto* lay = new QVBoxLayout(dlg);
     lay->setContentsMargins(0, 0, 0, 0);
     auto* zone = new ZoneFiche(dlg);
@@ -68,7 +71,7 @@ QStringList _liste(moteur::bd::Connexion& conn, const std::string& table) {
         throw std::invalid_argument("liste inconnue : " + table);
     }
     QStringList noms;
-    conn.pour_chaque("SELECT nom FROM " + table + " WHERE actif=1 AND archive_le IS NULL ORDER BY nom", {},
+    conn.pour_chaque("SELECT nom FROM " + table + " WHERE actif=1 AND archive_le IS NULL ORDER BY nom COLLATE FRANCAIS", {},
                      [&](const moteur::bd::Ligne& l) { noms << l[0].qtexte(); });
     return noms;
 }

@@ -26,7 +26,8 @@ class QWidget;
 namespace app::fiches {
 
 // The card's frame: the dialog's own layout, without margins, holds one
-// frameless scroll area whose inner widget carries the returned form.
+// frameless scroll area whose inner widget carries the returned form. No
+// button of the card is pressed by Return.
 QFormLayout* cadre_fiche(QDialog* dlg);
 
 // `w` under the object name `nom`, the card's member name, for the tests and

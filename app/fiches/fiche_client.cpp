@@ -78,11 +78,10 @@ DialogueClient::DialogueClient(moteur::bd::Connexion& conn_, std::optional<std::
     layout()->addWidget(pied);
     QTimer::singleShot(0, this, [this] { gestion::surveiller_modifications(this); });
     // Enter in a field never presses a button; the journal's entry handles it.
-    for (QPushButton* b : findChildren<QPushButton*>()) {
-        b->setAutoDefault(false);
-        b->setDefault(false);
-    }
+    gestion::sans_bouton_par_defaut(this);
     if (cid) charger(*cid, false);
+    type_ouverture_ = type_cli->currentData();
+    langue_ouverture_ = langue->currentData();
     _recharger_carnet_liv();
     _recharger_journal();
 }
@@ -194,10 +193,12 @@ void DialogueClient::charger(std::int64_t id, bool vides_seulement) {
     const auto remplir = [vides_seulement](QLineEdit* champ, const QString& valeur) {
         if (!vides_seulement || champ->text().trimmed().isEmpty()) champ->setText(valeur);
     };
-    if (!vides_seulement) {
+    // A reactivated look-alike keeps its kind and language unless the user
+    // chose others on this card.
+    if (!vides_seulement || type_cli->currentData() == type_ouverture_) {
         choisir_donnee(type_cli, colonne(r, "type_cli"));
-        choisir_donnee(langue, colonne(r, "langue"));
     }
+    if (!vides_seulement || langue->currentData() == langue_ouverture_) choisir_donnee(langue, colonne(r, "langue"));
     remplir(prenom, colonne(r, "prenom"));
     QString famille = colonne(r, "nom_famille");
     if (famille.isEmpty() && colonne(r, "compagnie").isEmpty()) famille = r["nom"].qtexte();

@@ -17,6 +17,7 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QString>
+#include <QVariant>
 
 #include <cstdint>
 #include <functional>
@@ -131,6 +132,9 @@ private:
     bool reactiver(std::int64_t id);
 
     OuvertureDocuments documents_;
+    // The kind and language the card opened with: what the user has not changed.
+    QVariant type_ouverture_;
+    QVariant langue_ouverture_;
 };
 
 }  // namespace app::fiches

@@ -10,6 +10,7 @@
 #include "moteur/stockage/chemins.h"
 
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -34,11 +35,15 @@ public:
         adresse = new QPlainTextEdit(this);
         adresse->setMaximumHeight(60);
         adresse->setPlaceholderText(tr("ex. 123, rue Principale\nRimouski (Québec) G5L 1A1"));
-        auto* ajouter = new QPushButton(tr("Ajouter"), this);
-        connect(ajouter, &QPushButton::clicked, this, &QDialog::accept);
+        auto* boutons = new QDialogButtonBox(this);
+        boutons->setObjectName(QStringLiteral("boutons"));
+        boutons->addButton(tr("Ajouter"), QDialogButtonBox::AcceptRole);
+        boutons->addButton(tr("Annuler"), QDialogButtonBox::RejectRole);
+        connect(boutons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+        connect(boutons, &QDialogButtonBox::rejected, this, &QDialog::reject);
         form->addRow(tr("Nom / repère"), nom);
         form->addRow(tr("Adresse"), adresse);
-        form->addRow(QString(), ajouter);
+        form->addRow(boutons);
     }
     QLineEdit* nom = nullptr;
     QPlainTextEdit* adresse = nullptr;

@@ -4,6 +4,7 @@
 #include "fiche_client.h"
 
 #include "app/commun/filet.h"
+#include "app/commun/libelles.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -39,9 +40,11 @@ void DialogueClient::construire_modeles(QFormLayout* form) {
     for (const auto& m : modeles) {
         const QString echeance =
             m.prochaine_echeance.empty() ? QStringLiteral("?") : QString::fromStdString(m.prochaine_echeance);
+        // "Modèle mensuel": the frequency agrees with the masculine noun.
+        const QString frequence = libelles::frequence_masculin(m.frequence);
+        const QString modele = frequence.isEmpty() ? tr("Modèle") : tr("Modèle %1").arg(frequence);
         auto* item = new QListWidgetItem(
-            tr("Modèle %1 — prochaine : %2 (double-clic pour ouvrir)").arg(QString::fromStdString(m.frequence), echeance),
-            liste_rec);
+            tr("%1 — prochaine : %2 (double-clic pour ouvrir)").arg(modele, echeance), liste_rec);
         item->setData(Qt::UserRole, QVariant::fromValue<qint64>(m.id));
     }
     connect(liste_rec, &QListWidget::itemDoubleClicked, this,

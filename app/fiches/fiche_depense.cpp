@@ -91,7 +91,7 @@ void DialogueDepense::construire(QFormLayout* form) {
 void DialogueDepense::remplir_fournisseurs() {
     fournisseur_->addItem(QString());
     conn_.pour_chaque("SELECT id, nom FROM fournisseur WHERE actif=1 AND archive_le IS NULL "
-                      "ORDER BY (nom='Divers'), nom",
+                      "ORDER BY (nom='Divers'), nom COLLATE FRANCAIS",
                       {}, [this](const moteur::bd::Ligne& l) {
                           fournisseur_->addItem(l[1].qtexte(), QVariant::fromValue<qlonglong>(l[0].entier()));
                       });
@@ -102,7 +102,7 @@ void DialogueDepense::remplir_fournisseurs() {
 void DialogueDepense::remplir_categories() {
     categorie_->addItem(QString());
     conn_.pour_chaque("SELECT nom, groupe, no_compte, info FROM categorie_depense WHERE actif=1 "
-                      "AND archive_le IS NULL ORDER BY (groupe='cmv') DESC, no_compte, nom",
+                      "AND archive_le IS NULL ORDER BY (groupe='cmv') DESC, no_compte, nom COLLATE FRANCAIS",
                       {}, [this](const moteur::bd::Ligne& l) {
                           const QString info = texte_stocke(l["info"]);
                           const QString compte = texte_stocke(l["no_compte"]);

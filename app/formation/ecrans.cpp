@@ -4,6 +4,7 @@
 
 #include "formation.h"
 
+#include "app/commun/page_differee.h"
 #include "app/editeur/editeur_facture.h"
 #include "app/fiches/fiche_client.h"
 #include "app/parametres/dialogue_parametres.h"
@@ -93,8 +94,26 @@ void Formation::_fermer_ecrans_precedents(const QString& ecran_voulu) {
     p.activateWindow();
 }
 
+QWidget* Formation::_widget_propre(QWidget* fenetre, const QString& nom) {
+    if (!fenetre) return nullptr;
+    for (QWidget* w : fenetre->findChildren<QWidget*>(nom)) {
+        if (w->window() == fenetre) return w;
+    }
+    return nullptr;
+}
+
+QWidget* Formation::_cible(QWidget* fenetre, const QString& nom) {
+    if (!fenetre || nom.isEmpty()) return nullptr;
+    if (QWidget* cible = _widget_propre(fenetre, nom)) return cible;
+    construire_pages_differees(*fenetre);
+    return _widget_propre(fenetre, nom);
+}
+
 void Formation::_ouvrir_onglet(QWidget* fenetre, int index) {
-    auto* onglets = fenetre ? fenetre->findChild<QTabWidget*>(QStringLiteral("onglets")) : nullptr;
+    // The main window's tabs are the ones it shows now, whatever a rebuild left behind.
+    auto* principale = qobject_cast<FenetrePrincipale*>(fenetre);
+    QTabWidget* onglets = principale ? principale->onglets()
+                                     : qobject_cast<QTabWidget*>(_widget_propre(fenetre, QStringLiteral("onglets")));
     if (onglets && index >= 0 && index < onglets->count()) onglets->setCurrentIndex(index);
 }
 

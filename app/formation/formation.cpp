@@ -5,7 +5,6 @@
 #include "legende.h"
 #include "vigie.h"
 
-#include "app/commun/page_differee.h"
 #include "app/principale/fenetre_principale.h"
 
 #include "moteur/stockage/config.h"
@@ -28,14 +27,6 @@ void fermer_volante(QPointer<T>& w) {
     w->close();
     w->deleteLater();
     w = nullptr;
-}
-
-// The step's target by name; a page not built yet is built to find it.
-QWidget* cible_nommee(QWidget& fenetre, const QString& nom) {
-    if (nom.isEmpty()) return nullptr;
-    if (QWidget* cible = fenetre.findChild<QWidget*>(nom)) return cible;
-    construire_pages_differees(fenetre);
-    return fenetre.findChild<QWidget*>(nom);
 }
 
 }  // namespace
@@ -81,7 +72,7 @@ void Formation::_montrer() {
     if (etape.agrandir) _demontrer_agrandir(f);
     // The enlargement runs pending events: the user may have quit meanwhile.
     if (!bulle || !f) return;
-    QWidget* cible = cible_nommee(*f, etape.widget);
+    QWidget* cible = _cible(f, etape.widget);
     bulle->lbl_ou->setText(_ou_suis_je());
     bulle->lbl->setText(QStringLiteral("👉 ") + etape.texte);
     _placer(f, cible);

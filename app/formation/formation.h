@@ -55,6 +55,13 @@ public:
     QWidget* _creer(const QString& ecran);
     void _fermer_ecrans_precedents(const QString& ecran_voulu);
     static void _ouvrir_onglet(QWidget* fenetre, int index);
+    // The widget named `nom` that belongs to the window itself, never one of
+    // another window it owns (a dialog closed by an earlier lesson lives on
+    // until deleted); nothing when the window has none.
+    static QWidget* _widget_propre(QWidget* fenetre, const QString& nom);
+    // The step's target: its window's own widget, a page not built yet being
+    // built to find it; nothing when the step names none.
+    static QWidget* _cible(QWidget* fenetre, const QString& nom);
     void _demontrer_agrandir(QWidget* fenetre);
     // The enlarged size: never smaller than `actuelle` on either side.
     static QSize _taille_agrandie(QSize actuelle, QSize disponible);

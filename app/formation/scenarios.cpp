@@ -130,8 +130,10 @@ const std::vector<Lecon>& lecons() {
               .texte = "Une soumission se remplit comme une facture — même client, mêmes lignes — mais SANS numéro de "
                        "facture ni taxes dues : c'est une proposition."},
              {.ecran = "editeur_soumission",
-              .texte = "Le client accepte? Ouvrez la soumission émise → « Transformer en facture » : tout se recopie, "
-                       "la vraie numérotation s'applique. La soumission reste dans vos archives."},
+              .texte = "Le client accepte? Dans l'onglet <b>Factures et soumissions</b>, choisissez la soumission, "
+                       "puis « Convertir en facture… » : tout se recopie dans un brouillon de facture, qui prend son "
+                       "vrai numéro quand vous le finalisez. Zelo vous demande alors si vous gardez la soumission dans "
+                       "vos archives ou si vous la supprimez."},
          }},
         {"depenses",
          {
@@ -152,8 +154,8 @@ const std::vector<Lecon>& lecons() {
                        "les colonnes de votre choix — en Excel (les montants s'additionnent tout seuls) ou en PDF à "
                        "imprimer."},
              {.ecran = "main",
-              .texte = "Menu <b>Rapports</b> → « Rapport pour mon comptable (Excel) » : UN classeur, cinq onglets — "
-                       "Sommaire, Factures, Dépenses, Taxes, État des résultats."},
+              .texte = "Menu <b>Rapports</b> → « Rapport pour mon comptable (Excel) » : UN classeur, six onglets — "
+                       "Sommaire, Factures, Dépenses, Taxes, État des résultats, Inventaire."},
              {.ecran = "main",
               .texte = "Dans le même menu, « 📦 Préparer le paquet pour le comptable » : le rapport et les PDF de la "
                        "période, rangés dans un dossier prêt à envoyer."},
@@ -161,9 +163,9 @@ const std::vector<Lecon>& lecons() {
               .widget = "filtre_client",
               .texte = "💡 Astuce : cette boîte filtre vos factures par client, en deux frappes."},
              {.ecran = "main",
-              .texte = "Le classeur a aussi un onglet <b>Inventaire</b> : quantités, prix coûtant, prix vendant, marge "
-                       "et valeur du stock (décochez-le dans la fenêtre du rapport si vous n'en voulez pas). Et "
-                       "l'onglet <b>Taxes</b> explique les ventes qui n'ont pas porté de taxes."},
+              .texte = "L'onglet <b>Inventaire</b> du classeur : quantités, prix coûtant, prix vendant, marge et valeur "
+                       "du stock (décochez-le dans la fenêtre du rapport si vous n'en voulez pas). Et l'onglet "
+                       "<b>Taxes</b> explique les ventes qui n'ont pas porté de taxes."},
          }},
         {"fin_annee",
          {
@@ -209,13 +211,13 @@ const std::vector<Lecon>& lecons() {
              {.ecran = "parametres",
               .onglet = 4,
               .texte = "L'onglet <b>🔐 Sécurité</b> : le coffre chiffre vos données avec un mot de passe que personne "
-                       "ne peut récupérer — imprimez la feuille de récupération. Pour tout l'ordinateur, pensez aussi "
-                       "à BitLocker."},
+                       "ne peut récupérer — imprimez la feuille de secours. Pour tout l'ordinateur, pensez aussi "
+                       "au chiffrement du disque de votre système."},
              {.ecran = "main",
-              .texte = "Vous changez d'ordinateur? Sauvegardez ici, puis choisissez « Restaurer » au premier démarrage "
-                       "sur le nouveau poste. ⚠ Travaillez à <b>UN SEUL endroit à la fois</b> : si vos données ont "
-                       "servi ailleurs, Zelo vous avertit, et un verrou empêche deux ordinateurs d'écrire en même "
-                       "temps."},
+              .texte = "Vous changez d'ordinateur? Sauvegardez ici, puis, au premier démarrage sur le nouveau poste, "
+                       "choisissez « J'ai déjà des données Zelo — les reprendre d'une sauvegarde… ». ⚠ Travaillez à "
+                       "<b>UN SEUL endroit à la fois</b> : si vos données ont servi ailleurs, Zelo vous avertit, et "
+                       "un verrou empêche deux ordinateurs d'écrire en même temps."},
              {.ecran = "main",
               .texte = "Menu <b>Fichier</b> → « 📥 Importer » : vos clients et votre catalogue, depuis Excel ou un "
                        "fichier CSV. Zelo reconnaît les colonnes et vous les montre avant d'écrire quoi que ce soit. "
@@ -247,7 +249,7 @@ const std::vector<Lecon>& lecons() {
               .onglet = 0,
               .widget = "logo_apercu",
               .texte = "Le <b>logo</b> : « Choisir mon logo… », puis la glissière « Taille », juste en dessous, règle "
-                       "sa hauteur sur la facture. N'oubliez pas « Enregistrer le logo »."},
+                       "sa hauteur sur la facture. N'oubliez pas « Enregistrer » au pied de la page."},
              {.ecran = "parametres",
               .onglet = 1,
               .texte = "<b>Taxes</b> : la ligne « Régime actuel » dit où vous en êtes — petit fournisseur (aucune taxe "
@@ -277,7 +279,7 @@ const std::vector<Lecon>& lecons() {
              {.ecran = "parametres",
               .onglet = 4,
               .texte = "<b>🔐 Sécurité</b> : le coffre chiffre vos données avec un mot de passe que personne ne peut "
-                       "récupérer. Imprimez la feuille de récupération et rangez-la avec vos papiers importants."},
+                       "récupérer. Imprimez la feuille de secours et rangez-la avec vos papiers importants."},
              {.ecran = "parametres",
               .onglet = 5,
               .texte = "<b>Mes listes</b> : tous vos menus déroulants au même endroit — modes de livraison, modes de "

@@ -3,6 +3,7 @@
 #include "moteur/documents/vues_listes.h"
 
 #include "app/commun/filet.h"
+#include "app/commun/libelles.h"
 #include "app/commun/montant_texte.h"
 
 #include <QPushButton>
@@ -12,17 +13,6 @@
 namespace app::onglets {
 
 namespace vues = moteur::vues_listes;
-
-namespace {
-
-// The tax nature as a word with its accents; the stored code has none.
-QString nature_lisible(const std::string& code) {
-    if (code == "detaxee") return QObject::tr("détaxée");
-    if (code == "exoneree") return QObject::tr("exonérée");
-    return QString::fromStdString(code);
-}
-
-}  // namespace
 
 OngletCatalogue::OngletCatalogue(moteur::bd::Connexion& conn, QWidget* parent) : OngletListe(conn, parent) {
     auto* page = new QVBoxLayout(this);
@@ -48,7 +38,7 @@ void OngletCatalogue::recharger() {
                              : a.prix            ? montant_texte(*a.prix)
                                                  : QString();
         ecrire_fiche(tbl_art_, r++, a.id,
-                     {a.code, a.libelle, a.type_art, prix, nature_lisible(a.nature), a.actif ? oui : non});
+                     {a.code, a.libelle, libelles::type_article(a.type_art), prix, libelles::nature(a.nature), a.actif ? oui : non});
     }
     ajuster_colonnes(tbl_art_);
     tbl_art_->setUpdatesEnabled(true);

@@ -23,7 +23,10 @@ namespace vues = moteur::vues_listes;
 
 namespace {
 
-QString decimal_ou_vide(const std::optional<moteur::Decimal>& d) { return d ? montant_texte(*d) : QString(); }
+// A tax paid, with its dollar sign like the amount beside it; nothing when none.
+QString dollars_ou_vide(const std::optional<moteur::Decimal>& d) {
+    return d ? montant_texte(*d) + QStringLiteral(" $") : QString();
+}
 
 }  // namespace
 
@@ -63,7 +66,7 @@ void OngletDepenses::recharger() {
     for (const vues::LigneDepense& d : liste) {
         ecrire_fiche(tbl_dep_, r++, d.id,
                      {d.date, d.fournisseur, d.categorie, montant_texte(d.montant_total) + QStringLiteral(" $"),
-                      decimal_ou_vide(d.tps), decimal_ou_vide(d.tvq)});
+                      dollars_ou_vide(d.tps), dollars_ou_vide(d.tvq)});
     }
     ajuster_colonnes(tbl_dep_);
     tbl_dep_->setUpdatesEnabled(true);

@@ -55,7 +55,7 @@ QString couleur_statut(const std::string& code) {
     static const std::map<std::string, QString> couleurs{
         {"brouillon", QStringLiteral("#64748B")}, {"annulee", QStringLiteral("#94A3B8")},
         {"payee", QStringLiteral("#067647")},     {"en_retard", QStringLiteral("#B42318")},
-        {"a_recevoir", QStringLiteral("#EA580C")},
+        {"a_recevoir", QStringLiteral("#EA580C")}, {"note_credit", QStringLiteral("#475569")},
     };
     const auto it = couleurs.find(code);
     return it == couleurs.end() ? QString() : it->second;
@@ -120,7 +120,7 @@ void OngletFactures::construire_filtres(QHBoxLayout* barre) {
         {tr("Tous les statuts"), QString()},           {tr("🛑 En retard"), QStringLiteral("en_retard")},
         {tr("🟠 À recevoir"), QStringLiteral("a_recevoir")}, {tr("✅ Payées"), QStringLiteral("payee")},
         {tr("✏️ Brouillons"), QStringLiteral("brouillon")},  {tr("📄 Soumissions"), QStringLiteral("soumission")},
-        {tr("⛔ Annulées"), QStringLiteral("annulee")},
+        {tr("↩️ Notes de crédit"), QStringLiteral("note_credit")}, {tr("⛔ Annulées"), QStringLiteral("annulee")},
     };
     for (const auto& [libelle, code] : statuts) filtre_statut_->addItem(libelle, code);
     connect(filtre_statut_, &QComboBox::currentIndexChanged, this, garde([this] { recharger(); }));
@@ -180,16 +180,23 @@ void OngletFactures::recharger_filtre_client() {
 }
 
 void OngletFactures::remplir_filtre_client() {
-    const QSignalBlocker bloque(filtre_client_);
-    const QVariant choisi = filtre_client_->currentData();
-    filtre_client_->clear();
-    filtre_client_->addItem(tr("Tous les clients"), QVariant());
-    for (const vues::ClientFiltre& c : vues::clients_filtre(conn())) {
-        filtre_client_->addItem(q(c.affichage), QVariant::fromValue<qlonglong>(c.id));
+    bool retombe = false;
+    {
+        const QSignalBlocker bloque(filtre_client_);
+        const QVariant choisi = filtre_client_->currentData();
+        filtre_client_->clear();
+        filtre_client_->addItem(tr("Tous les clients"), QVariant());
+        for (const vues::ClientFiltre& c : vues::clients_filtre(conn())) {
+            filtre_client_->addItem(q(c.affichage), QVariant::fromValue<qlonglong>(c.id));
+        }
+        // The client chosen before stays chosen; one archived since is no
+        // longer offered, and the filter falls back to every client.
+        const int index = choisi.isNull() ? 0 : filtre_client_->findData(choisi);
+        retombe = index < 0;
+        filtre_client_->setCurrentIndex(std::max(index, 0));
     }
-    // The client chosen before stays chosen, even if it was since archived.
-    const int index = choisi.isNull() ? 0 : filtre_client_->findData(choisi);
-    filtre_client_->setCurrentIndex(std::max(index, 0));
+    // The list shows what the filter shows.
+    if (retombe) recharger();
 }
 
 QComboBox* OngletFactures::filtre_client() {
@@ -223,7 +230,7 @@ void OngletFactures::remplir_table(const vues::ListeDocuments& liste) {
         if (d.etat.code == "payee" && d.date_paiement) statut += QStringLiteral(" · ") + q(*d.date_paiement);
         remplir_rangee(tbl_, r, tete,
                        {d.numero ? q(*d.numero) : tr("(brouillon)"), lettre_type(d.type_doc), q(d.nom),
-                        q(d.date_emission), d.numero ? q(d.total.texte_fixe()) + QStringLiteral(" $") : QString(),
+                        q(d.date_emission), d.numero ? q(d.total_affiche().texte_fixe()) + QStringLiteral(" $") : QString(),
                         statut});
         const QString couleur = couleur_statut(d.etat.code);
         if (!couleur.isEmpty()) {

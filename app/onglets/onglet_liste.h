@@ -5,7 +5,6 @@
 
 #include "table_liste.h"
 
-#include <QMetaMethod>
 #include <QWidget>
 
 #include <functional>
@@ -60,15 +59,11 @@ protected:
     // to the caller.
     void ecrire(const char* nom, const std::function<void()>& travail);
 
-    // Emits the request `signal` of the tab when a window listens to it, else
-    // says "Bientôt disponible.".
+    // Emits the request `signal` of the tab: the window that holds the tab
+    // opens what it asks for.
     template <class Onglet, class... Parametres, class... Arguments>
     void demander(void (Onglet::*signal)(Parametres...), Arguments&&... arguments) {
-        if (isSignalConnected(QMetaMethod::fromSignal(signal))) {
-            (static_cast<Onglet*>(this)->*signal)(std::forward<Arguments>(arguments)...);
-        } else {
-            bientot_disponible(this);
-        }
+        (static_cast<Onglet*>(this)->*signal)(std::forward<Arguments>(arguments)...);
     }
 
     // Opens a row's record through the request `ouvrir` on a click of its

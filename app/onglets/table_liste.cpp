@@ -2,7 +2,6 @@
 
 #include "moteur/documents/vues_listes.h"
 
-#include "app/commun/demandes.h"
 #include "app/commun/filet.h"
 #include "app/commun/style.h"
 
@@ -28,12 +27,30 @@ QString tr(const char* texte) { return QCoreApplication::translate("app::onglets
 
 constexpr char FORMAT_DATE[] = "yyyy-MM-dd";
 constexpr int PRECISION_COLONNES = 60;
+// Above and below a row's line of text, in pixels.
+constexpr int HAUTEUR_MARGE_LIGNE = 8;
+
+// The date the calendar last gave a period field; the field keeps it while
+// the user leaves it alone.
+constexpr char DATE_DU_CALENDRIER[] = "_date_du_calendrier";
+
+void poser_date_du_calendrier(widgets_dates::ChampDate* champ, const QDate& date) {
+    champ->setDate(date);
+    champ->setProperty(DATE_DU_CALENDRIER, date);
+}
+
+// A field still on the calendar's date takes today's; a date the user set stays.
+void suivre_calendrier(widgets_dates::ChampDate* champ, const QDate& date) {
+    const QVariant donnee = champ->property(DATE_DU_CALENDRIER);
+    if (!donnee.isValid() || champ->date() != donnee.toDate() || date == donnee.toDate()) return;
+    poser_date_du_calendrier(champ, date);
+}
 
 widgets_dates::ChampDate* champ_date(QWidget* parent, const QDate& date, const QString& infobulle) {
     auto* champ = new widgets_dates::ChampDate(parent);
     champ->setDisplayFormat(QString::fromLatin1(FORMAT_DATE));
     champ->setCalendarPopup(true);
-    champ->setDate(date);
+    poser_date_du_calendrier(champ, date);
     champ->setToolTip(infobulle);
     return champ;
 }
@@ -52,6 +69,9 @@ QTableWidget* table_liste(const QStringList& colonnes, int etirer, QWidget* pare
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setAlternatingRowColors(true);
     table->verticalHeader()->setVisible(false);
+    // A line of text and the cell's padding: a dozen rows fit on a laptop's screen.
+    table->verticalHeader()->setMinimumSectionSize(0);
+    table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + HAUTEUR_MARGE_LIGNE);
     // Column widths are measured on the first rows only: measuring the text
     // of hundreds of rows made each reload of a long list wait.
     table->horizontalHeader()->setResizeContentsPrecision(PRECISION_COLONNES);
@@ -170,17 +190,16 @@ BarrePeriode barre_periode_factures(QWidget* parent, const std::function<void()>
     return barre_periode(parent, recharger, tr("🔎 Retrouver :"));
 }
 
-moteur::vues_listes::Periode periode(const widgets_dates::ChampDate* du, const widgets_dates::ChampDate* au) {
+moteur::vues_listes::Periode periode(widgets_dates::ChampDate* du, widgets_dates::ChampDate* au) {
+    const QDate aujourdhui = moteur::horloge::aujourdhui();
+    suivre_calendrier(du, QDate(aujourdhui.year(), 1, 1));
+    suivre_calendrier(au, aujourdhui);
     const QString format = QString::fromLatin1(FORMAT_DATE);
     return {du->date().toString(format).toStdString(), au->date().toString(format).toStdString()};
 }
 
 QString deux_decimales(const moteur::Decimal& montant) {
     return QString::fromStdString(montant.quantize(-2, moteur::Arrondi::DemiEloigne).texte_fixe());
-}
-
-void bientot_disponible(QWidget* parent) {
-    information(parent, QStringLiteral("Zelo"), tr("Bientôt disponible."));
 }
 
 }  // namespace app::onglets

@@ -97,19 +97,20 @@ struct BarrePeriode {
     QPushButton* appliquer = nullptr;
 };
 
-// The fields start at 1 January of this year and today; only "Appliquer"
+// The fields start at 1 January of this year and today, and follow the
+// calendar until the user changes them (see `periode`); only "Appliquer"
 // runs `recharger`. `libelle`, when not empty, leads the bar in grey.
 BarrePeriode barre_periode(QWidget* parent, const std::function<void()>& recharger, const QString& libelle = {});
 // The invoices tab's bar, led by "🔎 Retrouver :".
 BarrePeriode barre_periode_factures(QWidget* parent, const std::function<void()>& recharger);
 
-// The period the two fields show.
-moteur::vues_listes::Periode periode(const widgets_dates::ChampDate* du, const widgets_dates::ChampDate* au);
+// The period the two fields of a period bar show, read at each reload. A
+// field the user left on the calendar's date moves on with the calendar
+// first (a list left open overnight takes in the new day, a new year
+// starts its own 1 January); a date the user set stays.
+moteur::vues_listes::Periode periode(widgets_dates::ChampDate* du, widgets_dates::ChampDate* au);
 
 // An amount with two decimals and a point, as totals lines show it.
 QString deux_decimales(const moteur::Decimal& montant);
-
-// The box shown by an opener whose window is not in the program yet.
-void bientot_disponible(QWidget* parent);
 
 }  // namespace app::onglets

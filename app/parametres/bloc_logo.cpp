@@ -1,6 +1,6 @@
 // The logo block of the company page: the preview, importing or removing the
-// current logo (stored at once), and its three print settings saved by their
-// own button.
+// current logo (stored at once), and its three print settings, saved with the
+// page.
 
 #include "dialogue_parametres.h"
 
@@ -80,14 +80,20 @@ void DialogueParametres::_bloc_logo(QFormLayout* f) {
     logo_nom = new QCheckBox(tr("Afficher aussi le nom en texte"));
     logo_nom->setObjectName(QStringLiteral("logo_nom"));
     logo_nom->setChecked(membre<bool>(lg, "afficher_nom", true));
-    f->addRow(tr("Taille"), logo_taille);
+    // The size as it will print, beside its slider.
+    auto* valeur = new QLabel;
+    valeur->setObjectName(QStringLiteral("lbl_logo_taille"));
+    valeur->setMinimumWidth(valeur->fontMetrics().horizontalAdvance(QStringLiteral("45 mm")));
+    const auto afficher = [valeur](int mm) { valeur->setText(tr("%1 mm").arg(mm)); };
+    afficher(logo_taille->value());
+    connect(logo_taille, &QSlider::valueChanged, valeur, afficher);
+    auto* taille = new QHBoxLayout;
+    taille->addWidget(logo_taille, 1);
+    taille->addWidget(valeur);
+    f->addRow(tr("Taille"), taille);
     f->addRow(tr("Position"), logo_pos);
     f->addRow(QString(), logo_nom);
-
-    auto* sauver = new QPushButton(tr("Enregistrer le logo"));
-    sauver->setObjectName(QStringLiteral("b_sauver_logo"));
-    connect(sauver, &QPushButton::clicked, this, garde([this] { _sauver_logo(); }));
-    f->addRow(QString(), sauver);
+    // Saved with the page's "Enregistrer".
     surveiller(QStringLiteral("logo"), {logo_taille, logo_pos, logo_nom}, [this] { return _sauver_logo(); });
 }
 
@@ -106,7 +112,7 @@ void DialogueParametres::_choisir_logo() {
     if (!logo_outils::choisir(this, conn())) return;
     _maj_apercu_logo();
     information(this, tr("Logo"),
-                tr("Logo optimisé et enregistré. Ajustez taille et position, puis « Enregistrer le logo »."));
+                tr("Logo optimisé et enregistré. Ajustez taille et position, puis « Enregistrer »."));
 }
 
 void DialogueParametres::_retirer_logo() {
@@ -130,7 +136,7 @@ bool DialogueParametres::_sauver_logo() {
     });
     if (!ecrit) return false;
     noter_sauve(QStringLiteral("logo"));
-    information(this, tr("Logo"), tr("Réglages du logo enregistrés."));
+    marquer_page(_lbl_e);
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include "app/commun/action.h"
 #include "app/commun/demandes.h"
 #include "app/commun/gestion.h"
+#include "app/commun/libelles.h"
 #include "app/commun/taux_texte.h"
 #include "app/commun/widgets_dates.h"
 
@@ -35,8 +36,7 @@ DialogueNouveauTaux::DialogueNouveauTaux(moteur::bd::Connexion& conn_, QWidget* 
     taux->setPlaceholderText(tr("ex. 9,975"));
     base = new QComboBox;
     base->setObjectName(QStringLiteral("base"));
-    base->addItem(tr("Sur le sous-total"), QStringLiteral("sous_total"));
-    base->addItem(tr("Sous-total + taxes précédentes (cascade)"), QStringLiteral("sous_total_plus_taxes_avant"));
+    libelles::remplir(base, libelles::bases_taxe());
     debut = new widgets_dates::ChampDate(moteur::horloge::aujourdhui());
     debut->setObjectName(QStringLiteral("debut"));
     debut->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));

@@ -48,24 +48,6 @@ namespace {
 
 QString titre_onglet(std::size_t i) { return QCoreApplication::translate("DialogueParametres", TITRES_ONGLETS[i]); }
 
-using Constructeur = QWidget* (DialogueParametres::*)();
-// The page builders, in tab order.
-constexpr Constructeur PAGES[] = {
-    &DialogueParametres::_onglet_entreprise, &DialogueParametres::_onglet_taxes,
-    &DialogueParametres::_onglet_impression, &DialogueParametres::_onglet_sauvegarde,
-    &DialogueParametres::_onglet_securite,   &DialogueParametres::_onglet_mes_listes,
-    &DialogueParametres::_onglet_fin_annee,  &DialogueParametres::_onglet_desinstallation,
-};
-
-// Return typed in a field stays in the field: no button of the dialog is
-// pressed by it.
-void sans_bouton_par_defaut(const QWidget& racine) {
-    for (QPushButton* bouton : racine.findChildren<QPushButton*>()) {
-        bouton->setAutoDefault(false);
-        bouton->setDefault(false);
-    }
-}
-
 }  // namespace
 
 int index_onglet(const QString& onglet) {
@@ -92,7 +74,7 @@ DialogueParametres::DialogueParametres(moteur::bd::ConnexionActive& source, QWid
 
     // Only the page asked for is built now: the others (a disk inventory, the
     // backups' history, the printers) wait until their tab is reached.
-    for (std::size_t i = 0; i < std::size(PAGES); ++i)
+    for (std::size_t i = 0; i < TITRES_ONGLETS.size(); ++i)
         onglets->addTab(new PageDifferee([this, i] { return construire_onglet(i); }), titre_onglet(i));
     onglets->setCurrentIndex(index_onglet(onglet));
     construire_a_l_affichage(*onglets);
@@ -107,20 +89,37 @@ DialogueParametres::DialogueParametres(moteur::bd::ConnexionActive& source, QWid
     rangee->addStretch(1);
     rangee->addWidget(fermer);
     lay->addLayout(rangee);
-    sans_bouton_par_defaut(*this);
 
     gestion::garder_par_test(this, [this] { return _a_change(); }, [this] { return _sauver_tout(); });
+    // Return in a field never presses a button ("+ Ajouter…", a page's save).
+    gestion::sans_bouton_par_defaut(this);
 }
 
 moteur::bd::Connexion& DialogueParametres::conn() { return source_.courante(); }
 
 QWidget* DialogueParametres::construire_onglet(std::size_t index) {
     const std::size_t avant = groupes_.size();
-    QWidget* page = (this->*PAGES[index])();
+    QWidget* page = _onglet(index);
     // The page is filled: what its fields hold now is what is stored.
     for (std::size_t i = avant; i < groupes_.size(); ++i) noter_groupe(i);
-    sans_bouton_par_defaut(*page);
+    // Made after the dialog was shown: its buttons are taken out of Return's reach here.
+    gestion::retirer_defauts(*page);
     return page;
+}
+
+// A switch, not a table of member pointers: the sanitizer build misreads
+// calls through those.
+QWidget* DialogueParametres::_onglet(std::size_t index) {
+    switch (index) {
+    case 0: return _onglet_entreprise();
+    case 1: return _onglet_taxes();
+    case 2: return _onglet_impression();
+    case 3: return _onglet_sauvegarde();
+    case 4: return _onglet_securite();
+    case 5: return _onglet_mes_listes();
+    case 6: return _onglet_fin_annee();
+    default: return _onglet_desinstallation();
+    }
 }
 
 void DialogueParametres::construire_page(int index) {
@@ -137,17 +136,16 @@ void DialogueParametres::closeEvent(QCloseEvent* ev) {
 
 // ------------------------------------------------------------ a page's save row
 
-QDialogButtonBox* DialogueParametres::boutons_page(const QString& nom, std::function<bool()> sauver) {
-    auto* boite = new QDialogButtonBox;
-    QPushButton* enregistrer = style::primaire(boite->addButton(tr("Enregistrer"), QDialogButtonBox::ActionRole));
+QHBoxLayout* DialogueParametres::pied_page(const QString& nom, std::function<bool()> sauver, QLabel*& statut) {
+    // Leaving is the dialog's own button, under the tabs: a page only saves.
+    auto* enregistrer = style::primaire(new QPushButton(tr("Enregistrer")));
     enregistrer->setObjectName(QStringLiteral("b_sauver_") + nom);
     connect(enregistrer, &QPushButton::clicked, this, garde([sauver = std::move(sauver)] { sauver(); }));
-    QPushButton* sortir = boite->addButton(tr("Sortir"), QDialogButtonBox::RejectRole);
-    sortir->setObjectName(QStringLiteral("b_sortir_") + nom);
-    connect(sortir, &QPushButton::clicked, this, garde([this] {
-                if (gestion::confirmer_fermeture(this, [this] { return _sauver_tout(); })) accept();
-            }));
-    return boite;
+    statut = statut_page(nom);
+    auto* rangee = new QHBoxLayout;
+    rangee->addWidget(statut, 1);
+    rangee->addWidget(enregistrer);
+    return rangee;
 }
 
 QLabel* DialogueParametres::statut_page(const QString& nom) {
@@ -184,6 +182,13 @@ void DialogueParametres::surveiller(const QString& cle, std::vector<QWidget*> ch
 }
 
 void DialogueParametres::noter_groupe(std::size_t i) { groupes_[i].etat = etat_de(groupes_[i].champs); }
+
+bool DialogueParametres::sauver_si_change(const QString& cle) {
+    for (Groupe& g : groupes_) {
+        if (g.cle == cle && etat_de(g.champs) != g.etat && !g.sauver()) return false;
+    }
+    return true;
+}
 
 void DialogueParametres::noter_sauve(const QString& cle) {
     for (std::size_t i = 0; i < groupes_.size(); ++i) {

@@ -5,7 +5,7 @@
 // blocks, the printing page, the taxes page and the regime change, and the
 // pages of the second half.
 //
-// Each page's grouped values are saved by its own button; the dialog keeps,
+// Each page's values are saved by its one "Enregistrer"; the dialog keeps,
 // per group, the state of its fields as last stored, so closing with typed
 // changes asks first and "Enregistrer" there saves every changed group.
 
@@ -24,6 +24,7 @@ class QComboBox;
 class QDialogButtonBox;
 class QFormLayout;
 class QGroupBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -153,6 +154,9 @@ public:
     // gives true when it wrote, false when it refused (after saying why).
     bool _sauver_entreprise();
     bool _sauver_signature();
+    // The company page's one "Enregistrer": its fields, then the logo's and
+    // the signature's settings when they changed.
+    bool _sauver_page_entreprise();
     QComboBox* _bloc_conditions(QFormLayout* f, const QString& valeur);
     void _remplir_conditions(const QString& valeur = {});
     void _decrire_condition();
@@ -209,19 +213,23 @@ private:
         std::function<bool()> sauver;
         QStringList etat;
     };
-    // A page's "Enregistrer" (its own save) and "Sortir" (through the
-    // guard), and its own save-status label, made current.
-    QDialogButtonBox* boutons_page(const QString& nom, std::function<bool()> sauver);
+    // A page's foot: its own save-status label, made current and given back
+    // in `statut`, and its "Enregistrer".
+    QHBoxLayout* pied_page(const QString& nom, std::function<bool()> sauver, QLabel*& statut);
     QLabel* statut_page(const QString& nom);
     // Shows the save mark in that page's label.
     void marquer_page(QLabel* statut);
     // Registers a group; its stored state is taken when the dialog is built.
     void surveiller(const QString& cle, std::vector<QWidget*> champs, std::function<bool()> sauver);
+    // Saves the group `cle` when its fields changed; false when it refused.
+    bool sauver_si_change(const QString& cle);
     // After a group's save: its fields as they stand are the stored state.
     void noter_sauve(const QString& cle);
     static QStringList etat_de(const std::vector<QWidget*>& champs);
     // A page's builder, its groups' stored state taken once it is filled.
     QWidget* construire_onglet(std::size_t index);
+    // The page of tab `index`, made.
+    QWidget* _onglet(std::size_t index);
     void noter_groupe(std::size_t i);
 
     moteur::bd::ConnexionActive& source_;

@@ -3,10 +3,16 @@
 #include "execution_recurrente.h"
 
 #include "app/commun/filet.h"
+#include "app/commun/libelles.h"
 #include "app/commun/style.h"
 
 #include "moteur/demarrage/connexion_active.h"
+#include "moteur/documents/a_faire.h"
 #include "moteur/documents/factures.h"
+
+#include <QColor>
+#include <QCoreApplication>
+#include <QFont>
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -14,11 +20,28 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <set>
+
 namespace app::parametres {
 
 namespace {
+
 constexpr int ROLE_ID = Qt::UserRole;
+
+// A template whose date has come shows it in red, with what to do.
+QTableWidgetItem* cellule_prochaine(const QString& date, bool due) {
+    if (!due) return new QTableWidgetItem(date);
+    auto* item = new QTableWidgetItem(QCoreApplication::translate("FenetreRecurrences", "⚠ %1 — due, à préparer").arg(date));
+    item->setForeground(QColor(QStringLiteral("#B42318")));
+    QFont gras = item->font();
+    gras.setBold(true);
+    item->setFont(gras);
+    item->setToolTip(QCoreApplication::translate("FenetreRecurrences",
+                                                 "La date prévue est arrivée : « Exécuter » prépare la facture."));
+    return item;
 }
+
+}  // namespace
 
 FenetreRecurrences::FenetreRecurrences(moteur::bd::ConnexionActive& source, OuvrirEditeur ouvrir_editeur,
                                        QWidget* parent)
@@ -58,14 +81,17 @@ moteur::bd::Connexion& FenetreRecurrences::conn() { return source_.courante(); }
 
 void FenetreRecurrences::_recharger() {
     table->setRowCount(0);
+    // Due as the dashboard's "À faire" says: the engine's own question.
+    std::set<std::int64_t> dus;
+    for (const moteur::bd::Ligne& r : moteur::a_faire::recurrentes_dues(conn())) dus.insert(r["id"].entier());
     for (const moteur::bd::Ligne& r : moteur::factures::modeles_recurrents(conn())) {
         const int ligne = table->rowCount();
         table->insertRow(ligne);
         auto* client = new QTableWidgetItem(r["nom"].qtexte());
         client->setData(ROLE_ID, qlonglong(r["id"].entier()));
         table->setItem(ligne, 0, client);
-        table->setItem(ligne, 1, new QTableWidgetItem(r["frequence"].qtexte()));
-        table->setItem(ligne, 2, new QTableWidgetItem(r["prochaine_echeance"].qtexte()));
+        table->setItem(ligne, 1, new QTableWidgetItem(libelles::frequence(r["frequence"].texte())));
+        table->setItem(ligne, 2, cellule_prochaine(r["prochaine_echeance"].qtexte(), dus.count(r["id"].entier()) != 0));
     }
 }
 

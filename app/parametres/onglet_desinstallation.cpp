@@ -10,6 +10,7 @@
 #include "app/commun/filet.h"
 #include "app/commun/style.h"
 
+#include "moteur/plateforme/plateforme.h"
 #include "moteur/commun/horloge.h"
 #include "moteur/demarrage/desinstallation.h"
 #include "moteur/securite/reglages_sauvegarde.h"
@@ -84,7 +85,7 @@ QWidget* DialogueParametres::_onglet_desinstallation() {
         tr("<b>Vos données ne bougent pas.</b> Installer une nouvelle version par-dessus l'ancienne, ou désinstaller "
            "puis réinstaller, ne touche à rien : le logiciel retrouve vos clients et vos factures là où ils "
            "étaient.<br><br>Vous ne perdez quelque chose que si vous répondez OUI au grand ménage plus bas — et trois "
-           "avertissements vous le rappellent avant.<br><br>⚠ <b>Vous allez formater ou réinstaller Windows?</b> Là, "
+           "avertissements vous le rappellent avant.<br><br>⚠ <b>Vous allez formater ou réinstaller votre système?</b> Là, "
            "c'est différent : le formatage efface AUSSI vos données. Préparez votre kit ci-dessous <b>avant</b> — "
            "jamais sur le disque qui va être formaté.<br><br><b>Faites-en DEUX copies, à deux endroits "
            "différents.</b> Une clé USB peut se briser, se perdre, ou être oubliée dans un manteau. Deux copies ne se "
@@ -106,7 +107,7 @@ QWidget* DialogueParametres::_onglet_desinstallation() {
     lay->addWidget(etiquette(tr("JE CHANGE D'ORDINATEUR"), "color:#166534;font-weight:700;font-size:12pt"));
     lay->addWidget(etiquette(tr("Nouveau poste, ordinateur remplacé, portable qui lâche? Préparez tout d'un clic :\nvos "
                                 "données, vos réglages, et la feuille d'instructions pas-à-pas.\n\nLe logiciel crée un "
-                                "dossier « Déménagement Zelo » que vous copiez sur une clé USB.\nSur le nouvel "
+                                "dossier « Demenagement Zelo » suivi de la date, que vous copiez sur une clé USB.\nSur le nouvel "
                                 "ordinateur, vous ouvrez la feuille et vous suivez les étapes — rien à deviner.")));
     auto* demenager = style::primaire(new QPushButton(tr("🚚 Préparer mon déménagement…")));
     demenager->setObjectName(QStringLiteral("b_demenagement"));
@@ -133,7 +134,7 @@ QWidget* DialogueParametres::_onglet_desinstallation() {
          nullptr,
          QT_TR_NOOP("Vos clients, vos factures, vos dépenses, vos réglages — TOUT votre travail.\n❗ Irremplaçable : sans "
                     "sauvegarde, c'est perdu pour de bon.")},
-        {"pdf", &DialogueParametres::d_pdf, QT_TR_NOOP("PDF générés (Zelo\\Factures)"), true, nullptr,
+        {"pdf", &DialogueParametres::d_pdf, QT_TR_NOOP("PDF générés (Zelo/Factures)"), true, nullptr,
          QT_TR_NOOP("Les PDF déjà imprimés ou envoyés. Ils se regénèrent depuis vos factures —\ntant que les données "
                     "existent encore.")},
         {"sauv", &DialogueParametres::d_sauv, QT_TR_NOOP("Sauvegardes — DÉCONSEILLÉ (conservation 6 ans)"), false,
@@ -208,7 +209,7 @@ QString DialogueParametres::fabriquer_kit_demenagement(const QString& dossier) {
     }
     const fs::path kit = fs::path(dossier.toStdString()) /
                          ("Demenagement Zelo " + moteur::horloge::aujourdhui_iso());
-    fs::create_directories(kit);
+    moteur::plateforme::creer_dossier_prive(kit);
     const moteur::sauvegarde::ResultatSauvegarde r = moteur::sauvegarde::sauvegarder_tout(conn(), kit);
     const QByteArray feuille = _feuille_demenagement(r.nb_factures).toUtf8();
     QSaveFile f(q(kit / NOM_FEUILLE));
@@ -412,12 +413,18 @@ void DialogueParametres::_desinstaller() {
         moteur::desinstallation::generer_script(liste, fs::path(QCoreApplication::applicationFilePath().toStdString()));
     information(this, tr("Désinstallation"),
                 tr("Le logiciel va se fermer; l'effacement se termine tout seul dans quelques secondes."));
-    qApp->setProperty("desinstallation", true);
     if (!moteur::desinstallation::lancer_script(script)) {
+        // Nothing started: the program stays exactly as it was, and its next
+        // closing makes its usual backup.
+        std::error_code ignore;
+        fs::remove(script, ignore);
+        fs::remove(script.parent_path(), ignore);
         avertissement(this, tr("Désinstallation"),
                       tr("L'effacement n'a pas pu démarrer : rien n'a été effacé. Le logiciel reste ouvert."));
         return;
     }
+    // The script waits for the program to end: no backup of what it wipes.
+    qApp->setProperty("desinstallation", true);
     QCoreApplication::quit();
 }
 

@@ -144,11 +144,6 @@ QWidget* DialogueParametres::_onglet_entreprise() {
         }
     }
 
-    // The save row: "Enregistrer" saves these fields only; "Sortir" leaves
-    // through the dialog's guard.
-    f->addRow(QString(), boutons_page(QStringLiteral("entreprise"), [this] { return _sauver_entreprise(); }));
-    _lbl_e = statut_page(QStringLiteral("entreprise"));
-    f->addRow(QString(), _lbl_e);
     surveiller(QStringLiteral("entreprise"), champs, [this] { return _sauver_entreprise(); });
 
     _bloc_logo(f);
@@ -162,12 +157,12 @@ QWidget* DialogueParametres::_onglet_entreprise() {
     rangee->addWidget(sig_client);
     rangee->addWidget(aide::bouton_info("signature_client", this));
     rangee->addStretch(1);
-    auto* sauver_sig = new QPushButton(tr("Enregistrer"));
-    sauver_sig->setObjectName(QStringLiteral("b_sauver_signature"));
-    connect(sauver_sig, &QPushButton::clicked, this, garde([this] { _sauver_signature(); }));
-    rangee->addWidget(sauver_sig);
     f->addRow(tr("Signature"), rangee);
     surveiller(QStringLiteral("signature"), {sig_client}, [this] { return _sauver_signature(); });
+
+    // One save for the whole page, at its foot; the dialog's own button
+    // leaves, asking first when something typed is not saved.
+    f->addRow(QString(), pied_page(QStringLiteral("entreprise"), [this] { return _sauver_page_entreprise(); }, _lbl_e));
 
     _maj_apercu_logo();
     return page;
@@ -190,8 +185,14 @@ bool DialogueParametres::_sauver_signature() {
     });
     if (!ecrit) return false;
     noter_sauve(QStringLiteral("signature"));
-    information(this, tr("Signature"), tr("Réglage enregistré."));
+    marquer_page(_lbl_e);
     return true;
+}
+
+bool DialogueParametres::_sauver_page_entreprise() {
+    // The company's fields first: they are the ones a refusal names.
+    if (!_sauver_entreprise()) return false;
+    return sauver_si_change(QStringLiteral("logo")) && sauver_si_change(QStringLiteral("signature"));
 }
 
 }  // namespace app::parametres

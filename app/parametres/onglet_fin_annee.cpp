@@ -54,8 +54,9 @@ QWidget* DialogueParametres::_onglet_fin_annee() {
     fin_jour->setValue(jour);
     auto* rangee = new QHBoxLayout;
     rangee->addWidget(fin_jour);
-    rangee->addWidget(fin_mois, 1);
+    rangee->addWidget(fin_mois);
     rangee->addWidget(aide::bouton_info("fin_annee_config", this));
+    rangee->addStretch(1);
 
     rappel_jours = new QSpinBox;
     rappel_jours->setObjectName(QStringLiteral("rappel_jours"));
@@ -69,6 +70,8 @@ QWidget* DialogueParametres::_onglet_fin_annee() {
     rappel_jours->setValue(rappel);
     rappel_jours->setSuffix(tr(" jours avant"));
     rappel_jours->setSpecialValueText(tr("Désactivé"));
+    // As wide as its longest value, not as the page.
+    rappel_jours->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 
     f->addRow(tr("Fin de votre année"), rangee);
     f->addRow(tr("Me le rappeler"), rappel_jours);
@@ -77,13 +80,11 @@ QWidget* DialogueParametres::_onglet_fin_annee() {
                                    "mettez-la ici."));
     autonome->setTextFormat(Qt::RichText);
     f->addRow(autonome);
-    auto* menu = new QLabel(tr("La fermeture elle-même se fait dans le menu <b>Rapports → Fin d'année</b>."));
+    auto* menu = new QLabel(tr("La fermeture elle-même se fait dans le menu <b>Rapports → Fermer l'année…</b>."));
     menu->setTextFormat(Qt::RichText);
     f->addRow(menu);
     f->addRow(QString(), aide::avis_fiscal());
-    f->addRow(QString(), boutons_page(QStringLiteral("fin_annee"), [this] { return _sauver_fin_annee(); }));
-    _lbl_fin = statut_page(QStringLiteral("fin_annee"));
-    f->addRow(QString(), _lbl_fin);
+    f->addRow(QString(), pied_page(QStringLiteral("fin_annee"), [this] { return _sauver_fin_annee(); }, _lbl_fin));
     surveiller(QStringLiteral("fin_annee"), {fin_mois, fin_jour, rappel_jours}, [this] { return _sauver_fin_annee(); });
     return page;
 }

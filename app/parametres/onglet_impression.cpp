@@ -45,7 +45,7 @@ QWidget* DialogueParametres::_onglet_impression() {
 
     imp_nom = new QComboBox;
     imp_nom->setObjectName(QStringLiteral("imp_nom"));
-    imp_nom->addItem(tr("Celle de Windows (défaut)"));
+    imp_nom->addItem(tr("Celle du système (défaut)"));
     for (const QString& nom : QPrinterInfo::availablePrinterNames()) imp_nom->addItem(nom, nom);
     const auto imprimante = cfg.find("imprimante");
     if (imprimante != cfg.end() && imprimante->is_string()) {
@@ -56,6 +56,8 @@ QWidget* DialogueParametres::_onglet_impression() {
     imp_copies->setObjectName(QStringLiteral("imp_copies"));
     imp_copies->setRange(1, 5);
     imp_copies->setValue(entier_ou(cfg, "copies", 1));
+    // As wide as its largest number, not as the page.
+    imp_copies->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 
     imp_marges = new QComboBox;
     imp_marges->setObjectName(QStringLiteral("imp_marges"));

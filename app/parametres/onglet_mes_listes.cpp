@@ -76,10 +76,9 @@ QWidget* DialogueParametres::_onglet_mes_listes() {
         archiver->setObjectName(QStringLiteral("b_archiver"));
         auto* archives = new QComboBox;
         archives->setObjectName(QStringLiteral("archives"));
+        archives->setPlaceholderText(tr("(aucune entrée archivée)"));
         auto* reactiver = new QPushButton(tr("↩ Réactiver"));
         reactiver->setObjectName(QStringLiteral("b_reactiver"));
-        // The emoji of one text makes its button taller: the row's buttons share one height.
-        for (QPushButton* b : {ajouter, archiver, reactiver}) b->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         rangee->addWidget(ajouter);
         rangee->addWidget(archiver);
         rangee->addStretch(1);
@@ -118,6 +117,13 @@ void DialogueParametres::_listes_recharger() {
         for (const std::string& nom : moteur::listes::actives(conn(), cle)) widgets.first->addItem(q(nom));
         widgets.second->clear();
         for (const std::string& nom : moteur::listes::archivees(conn(), cle)) widgets.second->addItem(q(nom));
+        // Nothing archived: nothing to choose nor to bring back.
+        const bool aucun = widgets.second->count() == 0;
+        // A menu with a placeholder selects nothing by itself.
+        if (!aucun) widgets.second->setCurrentIndex(0);
+        widgets.second->setEnabled(!aucun);
+        if (auto* reactiver = widgets.second->parentWidget()->findChild<QPushButton*>(QStringLiteral("b_reactiver")))
+            reactiver->setEnabled(!aucun);
     }
     const QSignalBlocker bloqueur(defaut_livraison);
     defaut_livraison->clear();

@@ -11,6 +11,7 @@
 #include "app/commun/filet.h"
 #include "app/commun/style.h"
 
+#include "moteur/plateforme/plateforme.h"
 #include "moteur/demarrage/poste.h"
 #include "moteur/demarrage/raccourcis.h"
 #include "moteur/securite/reglages_sauvegarde.h"
@@ -163,7 +164,8 @@ QWidget* DialogueParametres::_onglet_sauvegarde() {
                        STYLE_CONSEIL));
 
     auto* actions = new QHBoxLayout;
-    auto* maintenant = style::primaire(new QPushButton(tr("Sauvegarder maintenant")));
+    // The page's one primary action is its "Enregistrer".
+    auto* maintenant = new QPushButton(tr("Sauvegarder maintenant"));
     maintenant->setObjectName(QStringLiteral("b_sauver_maintenant"));
     auto* tester = new QPushButton(tr("🧪 Tester ma sauvegarde"));
     tester->setObjectName(QStringLiteral("b_tester"));
@@ -191,9 +193,7 @@ QWidget* DialogueParametres::_onglet_sauvegarde() {
     _lbl_derniere = new QLabel(tr("Dernière sauvegarde : %1").arg(derniere.empty() ? tr("jamais") : QString::fromStdString(derniere)));
     _lbl_derniere->setObjectName(QStringLiteral("_lbl_derniere"));
     f->addRow(QString(), _lbl_derniere);
-    f->addRow(QString(), boutons_page(QStringLiteral("sauvegarde"), [this] { return _sauver_reglages(); }));
-    _lbl_sauvegarde = statut_page(QStringLiteral("sauvegarde"));
-    f->addRow(QString(), _lbl_sauvegarde);
+    f->addRow(QString(), pied_page(QStringLiteral("sauvegarde"), [this] { return _sauver_reglages(); }, _lbl_sauvegarde));
     surveiller(QStringLiteral("sauvegarde"), {mode, dossier, dossier2}, [this] { return _sauver_reglages(); });
     return page;
 }
@@ -260,16 +260,19 @@ void DialogueParametres::_raccourci_bureau() {
                         .arg(QString::fromStdString(raccourci->stem().string())));
     } else {
         information(this, tr("Raccourci"),
-                    tr("Impossible de créer le raccourci ici.\n\nVous pouvez le faire à la main : clic droit sur le "
-                       "dossier → Envoyer vers → Bureau."));
+                    tr("Impossible de créer le raccourci ici.\n\nVous pouvez le faire à la main : dans le gestionnaire "
+                       "de fichiers, glissez le dossier sur votre Bureau en tenant Ctrl + Maj (un lien, pas une copie)."));
     }
 }
 
 void DialogueParametres::_ouvrir_dossier_sauvegarde() {
     const std::filesystem::path d = premier_endroit(dossier);
     std::error_code ec;
-    std::filesystem::create_directories(d, ec);
-    if (!ec && !std::filesystem::is_directory(d, ec)) ec = std::make_error_code(std::errc::not_a_directory);
+    try {
+        moteur::plateforme::creer_dossier_prive(d);
+    } catch (const std::system_error& e) {
+        ec = e.code();
+    }
     if (ec) {
         avertissement(this, tr("Ouvrir"), QString::fromStdString(ec.message()));
         return;
@@ -294,7 +297,11 @@ bool DialogueParametres::_sauver_reglages() {
     const std::filesystem::path nouveau = premier_endroit(dossier);
     const std::string ancien = moteur::sauvegarde::lire_reglages(conn()).dossier;
     std::error_code ec;
-    std::filesystem::create_directories(nouveau, ec);
+    try {
+        moteur::plateforme::creer_dossier_prive(nouveau);
+    } catch (const std::system_error& e) {
+        ec = e.code();
+    }
     if (ec) {
         avertissement(this, tr("Dossier"), tr("Impossible de créer ce dossier :\n%1").arg(QString::fromStdString(ec.message())));
         return false;

@@ -87,7 +87,7 @@ QWidget* DialogueParametres::_onglet_securite() {
     rangee->addStretch(1);
     lay->addLayout(rangee);
 
-    auto* note = new QLabel(QString::fromUtf8(securite_contenu::TEXTE_BITLOCKER));
+    auto* note = new QLabel(QString::fromUtf8(securite_contenu::TEXTE_CHIFFREMENT_DISQUE));
     note->setWordWrap(true);
     note->setStyleSheet(QStringLiteral("background:#FFF7ED;border:1px solid #FDBA74;padding:8px;border-radius:6px"));
     lay->addWidget(note);

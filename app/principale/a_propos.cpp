@@ -34,33 +34,6 @@ QString q(const std::string& s) { return QString::fromStdString(s); }
 
 QString sans_blancs(const std::string& s) { return q(s).trimmed(); }
 
-// A stored value written the way the settings were always shown: text as it
-// is at the top, quoted inside a mapping; True and False; mappings in braces.
-std::string forme_simple(const moteur::Json& v, bool dedans) {
-    if (v.is_string()) return dedans ? "'" + v.get<std::string>() + "'" : v.get<std::string>();
-    if (v.is_boolean()) return v.get<bool>() ? "True" : "False";
-    if (v.is_null()) return "None";
-    if (v.is_object()) {
-        std::string s = "{";
-        bool premier = true;
-        for (const auto& [cle, valeur] : v.items()) {
-            if (!premier) s += ", ";
-            premier = false;
-            s += "'" + cle + "': " + forme_simple(valeur, true);
-        }
-        return s + "}";
-    }
-    return v.dump();
-}
-
-QString ligne_numerotation(moteur::bd::Connexion& conn) {
-    const moteur::Json n = moteur::config::lire(conn, "numerotation");
-    if (!moteur::json_vrai(n) || !n.is_object()) return QObject::tr("Numérotation : (défaut)");
-    QStringList paires;
-    for (const auto& [cle, valeur] : n.items()) paires << q(cle + "=" + forme_simple(valeur, false));
-    return QObject::tr("Numérotation : ") + paires.join(QStringLiteral(", "));
-}
-
 QString ligne_entreprise(moteur::bd::Connexion& conn) {
     const std::optional<moteur::bd::Ligne> e = conn.premiere("SELECT * FROM emetteur");
     const QString legal = e ? sans_blancs(e->operator[]("nom_legal").texte()) : QString();
@@ -186,10 +159,14 @@ QString FenetrePrincipale::_bilan_sauvegarde(const std::string& derniere, const 
 QString FenetrePrincipale::_page_a_propos() {
     const std::string derniere = sv::derniere_reussie(conn());
     const sv::Reglages cfg = sv::lire_reglages(conn());
-    QStringList config{tr("<b>Ma configuration</b>"), ligne_entreprise(conn()), ligne_numerotation(conn()),
+    // One numbering line, in the patterns a number takes; the backup mode
+    // in words, as the report below says it.
+    QStringList config{tr("<b>Ma configuration</b>"), ligne_entreprise(conn()),
+                       tr("Numérotation : %1 (fixée au départ — renseignement, pas un réglage)")
+                           .arg(q(moteur::config::format_numerotation(conn()))),
                        ligne_regime(conn()), ligne_seuil(conn()),
-                       tr("Sauvegarde : %1").arg(q(cfg.mode_effectif())),
-                       tr("Numérotation : %1 (fixée au départ — renseignement, pas un réglage)").arg(QString::fromStdString(moteur::config::format_numerotation(conn()))),
+                       tr("Sauvegarde : %1").arg(cfg.mode_effectif() == sv::MODE_AUTO ? tr("automatique")
+                                                                                      : libelle_mode(cfg.mode_effectif())),
                        QStringLiteral("<br>") + q(moteur::chemins::emplacements_html())};
     if (moteur::chemins::est_version_beta()) {
         config << QStringLiteral("<br><b>") + tr("⚠ Version d'essai (bêta)") + QStringLiteral("</b><br>") +

@@ -57,6 +57,22 @@ struct Effaceur {
     ~Effaceur() { cf::effacer_texte(texte); }
 };
 
+enum class NouvelleFeuille { refusee, confirmee, annulee };
+
+// A new recovery key sealed with the password beside the current one, shown
+// on its sheet: it replaces the current key only once the user confirmed the
+// sheet, so a key is never lost between the two.
+NouvelleFeuille nouvelle_feuille(QWidget* parent, const std::string& mdp) {
+    std::optional<std::string> secours = cf::nouvelle_cle_secours(mdp);
+    if (!secours) return NouvelleFeuille::refusee;
+    const Effaceur efface_secours{*secours};
+    if (coffre::feuille_secours(parent, QString::fromStdString(*secours)) && cf::confirmer_cle_secours(*secours)) {
+        return NouvelleFeuille::confirmee;
+    }
+    cf::renoncer_cle_secours();
+    return NouvelleFeuille::annulee;
+}
+
 }  // namespace
 
 void FenetrePrincipale::rouvrir_selon_fichier() {
@@ -136,6 +152,7 @@ void FenetrePrincipale::_coffre_terminer_activation() {
         if (!secret) return;
         const Effaceur efface_secret{*secret};
         std::optional<std::string> cle = cf::deverrouiller(*secret);
+        const bool par_mot_de_passe = cle.has_value();
         if (!cle) cle = cf::deverrouiller(std::nullopt, *secret);
         if (!cle) {
             avertissement(this, tr("Coffre"), tr("Mot de passe ou clé refusé — rien n'a changé."));
@@ -152,6 +169,14 @@ void FenetrePrincipale::_coffre_terminer_activation() {
                 if (!moteur::bd::est_chiffree(base)) cf::chiffrer_base(base, *cle);
                 moteur::bd::CLE_SESSION.definir(*cle);
             });
+        }
+        // The interrupted activation never showed its recovery key: the user
+        // gets a new one in hand before the vault is said to be on. A key
+        // typed here is one the user holds already, and stays valid.
+        if (par_mot_de_passe && nouvelle_feuille(this, *secret) != NouvelleFeuille::confirmee) {
+            avertissement(this, tr("Coffre"),
+                          tr("La feuille de secours n'a pas pu être faite : demandez-en une nouvelle dans ⚙ "
+                             "Paramètres → 🔐 Sécurité."));
         }
         annoncer_coffre_actif();
         rafraichir();
@@ -218,23 +243,30 @@ void FenetrePrincipale::_coffre_changer_mdp() {
 
 void FenetrePrincipale::_coffre_nouvelle_feuille() {
     sous_filet([this] {
-        std::optional<std::string> mdp = secret_saisi(this, tr("Nouvelle feuille de secours"),
-                                                      tr("Votre mot de passe (l'ANCIENNE feuille mourra à l'instant) :"));
+        std::optional<std::string> mdp =
+            secret_saisi(this, tr("Nouvelle feuille de secours"),
+                         tr("Votre mot de passe (l'ANCIENNE feuille mourra dès que la nouvelle sera confirmée) :"));
         if (!mdp) return;
         const Effaceur efface_mdp{*mdp};
-        std::optional<std::string> secours = cf::nouvelle_cle_secours(*mdp);
-        if (!secours) {
+        switch (nouvelle_feuille(this, *mdp)) {
+        case NouvelleFeuille::refusee:
             avertissement(this, tr("Coffre"), tr("Mot de passe refusé — l'ancienne feuille reste valide."));
-            return;
+            break;
+        case NouvelleFeuille::confirmee:
+            information(this, tr("Coffre"), tr("Nouvelle feuille en place ✅ — l'ANCIENNE feuille ne sert plus : "
+                                               "détruisez-la."));
+            break;
+        case NouvelleFeuille::annulee:
+            avertissement(this, tr("Coffre"), tr("Nouvelle feuille non confirmée — elle est annulée, et l'ancienne "
+                                                 "feuille reste valide."));
+            break;
         }
-        const Effaceur efface_secours{*secours};
-        coffre::feuille_secours(this, QString::fromStdString(*secours));
     });
 }
 
 void FenetrePrincipale::_coffre_verifier_journal() {
     sous_filet([this] {
-        const cf::VerdictJournal verdict = cf::verifier_journal();
+        const cf::VerdictJournal verdict = cf::verifier_journal(conn());
         const fs::path chemin = cf::chemin_journal();
         const QString chemin_texte = QString::fromStdString(chemin.string());
         Boite b;

@@ -15,9 +15,11 @@
 #include "moteur/stockage/chemins.h"
 #include "moteur/stockage/config.h"
 
+#include <QAction>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QToolButton>
@@ -74,14 +76,13 @@ void FenetrePrincipale::_bandeau_demo(QVBoxLayout* lay) {
                                 "testez tout : vos VRAIES données ne sont pas ici, il n'y a AUCUN risque."));
     texte->setObjectName(QStringLiteral("bandeau_demo"));
     texte->setWordWrap(true);
-    texte->setStyleSheet(QStringLiteral("background:#FEF3C7;border:1px solid #F59E0B;color:#92400E;padding:8px;border-radius:4px"));
+    texte->setStyleSheet(QStringLiteral("background:#FEF3C7;border:1px solid #F59E0B;color:#92400E;padding:3px 8px;border-radius:4px"));
     rangee->addWidget(texte, 1);
     auto* retour = new QPushButton(tr("🔴 REVENIR À MA COMPAGNIE"));
     retour->setObjectName(QStringLiteral("b_revenir"));
-    retour->setMinimumHeight(44);
     retour->setCursor(Qt::PointingHandCursor);
     retour->setStyleSheet(QStringLiteral("QPushButton{background:#B42318;color:white;border:none;font-weight:bold;"
-                                         "font-size:11pt;padding:8px 18px;border-radius:6px}"
+                                         "padding:3px 14px;border-radius:6px}"
                                          "QPushButton:hover{background:#912018}"));
     retour->setToolTip(tr("Fermer la démonstration et rouvrir vos vraies données, telles que vous les avez laissées."));
     connect(retour, &QPushButton::clicked, this, garde([this] { _basculer_demo(std::nullopt); }));
@@ -93,26 +94,38 @@ void FenetrePrincipale::_bandeau_deux_copies(QVBoxLayout* lay) {
     if (moteur::sauvegarde::lire_reglages(conn()).second_endroit()) return;
     if (rappel_copies_ecarte(conn())) return;
 
-    auto* rangee = new QHBoxLayout;
-    auto* texte = new QLabel(tr("⚠ Vous n'avez qu'UNE copie de vos données, et elle est SUR cet ordinateur.\n"
-                                "Un vol, un feu, un disque qui lâche — et tout part avec, la copie comprise.\n"
-                                "Il vous faut un 2e endroit EN DEHORS de l'ordinateur : clé USB, disque externe,\n"
+    // Two lines beside its buttons: the list tabs below keep their room.
+    auto* bande = new QWidget;
+    bande->setObjectName(QStringLiteral("bande_deux_copies"));
+    bande->setStyleSheet(QStringLiteral("#bande_deux_copies{background:#FEF2F2;border:1px solid #FCA5A5;border-radius:6px}"));
+    auto* rangee = new QHBoxLayout(bande);
+    rangee->setContentsMargins(8, 2, 4, 2);
+    auto* texte = new QLabel(tr("⚠ <b>Vous n'avez qu'UNE copie de vos données, et elle est SUR cet ordinateur.</b> "
+                                "Un vol, un feu, un disque qui lâche — et tout part avec, la copie comprise. "
+                                "<b>Il vous faut un 2e endroit EN DEHORS de l'ordinateur</b> : clé USB, disque externe, "
                                 "autre poste ou votre nuage."));
     texte->setObjectName(QStringLiteral("bandeau_deux_copies"));
-    texte->setStyleSheet(QStringLiteral("QLabel{background:#FEF2F2;border:1px solid #FCA5A5;border-radius:6px;padding:8px;"
-                                        "color:#B42318;font-weight:600}"));
+    texte->setTextFormat(Qt::RichText);
+    texte->setStyleSheet(QStringLiteral("QLabel{color:#B42318}"));
     texte->setWordWrap(true);
     rangee->addWidget(texte, 1);
-    auto* boutons = new QVBoxLayout;
-    auto* ajouter = style::primaire(new QPushButton(tr("Ajouter un 2e endroit…")));
+    // The window's one primary action is the list tab's own.
+    auto* ajouter = style::compact(new QPushButton(tr("Ajouter un 2e endroit…")));
     connect(ajouter, &QPushButton::clicked, this, garde([this] { _parametres(QStringLiteral("Sauvegarde")); }));
-    auto* plus_tard = new QPushButton(tr("Me le rappeler plus tard"));
-    connect(plus_tard, &QPushButton::clicked, this, garde([this] { _reporter_rappel_copies(); }));
-    auto* jamais = new QPushButton(tr("Ne plus me le rappeler"));
-    connect(jamais, &QPushButton::clicked, this, garde([this] { _taire_rappel_copies(); }));
-    for (QPushButton* b : {ajouter, plus_tard, jamais}) boutons->addWidget(b);
-    rangee->addLayout(boutons);
-    lay->addLayout(rangee);
+    // The two ways to put it aside share one button.
+    auto* plus_tard = style::compact(style::bouton_menu(new QToolButton));
+    plus_tard->setObjectName(QStringLiteral("b_plus_tard_copies"));
+    plus_tard->setText(tr("Plus tard"));
+    plus_tard->setPopupMode(QToolButton::InstantPopup);
+    auto* menu = new QMenu(plus_tard);
+    connect(menu->addAction(tr("Me le rappeler plus tard")), &QAction::triggered, this,
+            garde([this] { _reporter_rappel_copies(); }));
+    connect(menu->addAction(tr("Ne plus me le rappeler")), &QAction::triggered, this,
+            garde([this] { _taire_rappel_copies(); }));
+    plus_tard->setMenu(menu);
+    rangee->addWidget(ajouter);
+    rangee->addWidget(plus_tard);
+    lay->addWidget(bande);
 }
 
 void FenetrePrincipale::_reporter_rappel_copies() {
@@ -148,11 +161,11 @@ void FenetrePrincipale::_bandeau_seuil(QVBoxLayout* lay) {
         texte = tr("❗ Seuil légal de %1 $ atteint (%2 $ sur 12 mois, info au %3) — vérifiez votre obligation "
                    "d'inscription (Revenu Québec)")
                     .arg(montant(etat.legal, 0), montant(etat.douze_mois, -2), QString::fromStdString(etat.legal_date));
-        feuille = QStringLiteral("background:#FDECEA;color:#8A1F11;padding:8px;border-radius:6px;font-weight:600;");
+        feuille = QStringLiteral("background:#FDECEA;color:#8A1F11;padding:3px 8px;border-radius:6px;font-weight:600;");
     } else {
         texte = tr("Vous approchez : %1 $ sur 12 mois — votre alarme personnelle est à %2 $ (modifiable ⚙)")
                     .arg(montant(etat.douze_mois, -2), montant(etat.alerte, 0));
-        feuille = QStringLiteral("background:#FFF6DB;color:#7A5A00;padding:8px;border-radius:6px;font-weight:600;");
+        feuille = QStringLiteral("background:#FFF6DB;color:#7A5A00;padding:3px 8px;border-radius:6px;font-weight:600;");
     }
     auto* rangee = new QHBoxLayout;
     auto* label = new QLabel(texte);

@@ -5,6 +5,8 @@
 
 #include "fenetre_principale.h"
 
+#include "app/commun/style.h"
+
 #include "moteur/documents/fermeture.h"
 
 #include <QHBoxLayout>
@@ -22,12 +24,13 @@ QWidget* FenetrePrincipale::bande_fin_annee(const QString& cle, const QString& t
     bande->setObjectName(QStringLiteral("bande_") + cle);
     bande->setStyleSheet(QStringLiteral("QWidget{background:#FFF7ED;border:1px solid #FDBA74;border-radius:6px}"));
     auto* rangee = new QHBoxLayout(bande);
+    rangee->setContentsMargins(8, 2, 4, 2);
     auto* label = new QLabel(texte, bande);
     label->setWordWrap(true);
     // The band's border is the container's; the text draws none of its own.
     label->setStyleSheet(QStringLiteral("border:none"));
     rangee->addWidget(label, 1);
-    auto* plus_tard = new QPushButton(tr("Plus tard"), bande);
+    auto* plus_tard = style::compact(new QPushButton(tr("Plus tard"), bande));
     connect(plus_tard, &QPushButton::clicked, this, [this, cle, bande] {
         rappels_caches_.insert(cle);
         bande->hide();

@@ -32,6 +32,7 @@
 #include <utility>
 
 class QCloseEvent;
+class QHBoxLayout;
 class QListWidgetItem;
 class QVBoxLayout;
 
@@ -112,6 +113,9 @@ public:
     void _taire_rappel_copies();
     void _bandeau_seuil(QVBoxLayout* lay);
     void _bandes_fin_annee(QVBoxLayout* lay);
+    // The "À faire" switch at the end of the figures' row and, under it, its
+    // list, shown while the switch is on.
+    void _a_faire(QHBoxLayout* rangee, QVBoxLayout* lay);
 
     // --- Demonstration switching -----------------------------------------------
     // The relaunched process's arguments, from this process's arguments
@@ -135,7 +139,7 @@ public:
     QString _bilan_sauvegarde(const std::string& derniere, const moteur::sauvegarde::Reglages& cfg);
     _FenetreAPropos* _fen_apropos() const { return fen_apropos_; }
 
-    // --- Windows of later work: they say "Bientôt disponible." for now -------
+    // --- New records, imports, exports, reports and the year end -------------
     // (the import, export, report, package and year-end actions are in
     // rapports_annee.cpp)
     void nouvelle_facture();
@@ -150,7 +154,6 @@ public:
     void _paquet_comptable(const std::optional<QString>& du = {}, const std::optional<QString>& au = {});
     void _fermer_annee();
     void _annees_fermees();
-    void _bientot();
 
 public slots:
     // --- Vault (actions_coffre.cpp), called by name from the security page ----
@@ -217,6 +220,8 @@ private:
     bool connexion_remplacee_ = false;
     int onglet_courant_ = 0;
     QSet<QString> rappels_caches_;
+    // Whether the "À faire" list is unfolded; kept across rebuilds.
+    bool a_faire_deplie_ = false;
     QPointer<QTabWidget> onglets_;
     // The connection the tabs were made on: a swapped one gets new tabs.
     std::uint64_t generation_onglets_ = 0;

@@ -28,7 +28,10 @@ bool FenetrePrincipale::_rien_a_sauvegarder() {
     return !connexion_remplacee_ && conn().compteur_changements() == base_changements_;
 }
 
-void FenetrePrincipale::journaliser_fermeture() { moteur::coffre::journal("fermeture"); }
+void FenetrePrincipale::journaliser_fermeture() {
+    moteur::coffre::journal("fermeture");
+    moteur::coffre::sceller_journal(conn());
+}
 
 bool FenetrePrincipale::sauvegarder_en_fermant(const moteur::sauvegarde::Reglages& cfg) {
     namespace sv = moteur::sauvegarde;

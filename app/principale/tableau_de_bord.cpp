@@ -17,10 +17,12 @@
 #include "moteur/documents/factures.h"
 
 #include <QDialog>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace app {
@@ -50,12 +52,29 @@ QListWidget* liste_a_faire(moteur::bd::Connexion& conn) {
     return liste;
 }
 
+// What the folded "À faire" list holds, in one line.
+QString resume_a_faire(const moteur::a_faire::Resume& resume) {
+    QStringList parties;
+    if (resume.recurrentes != 0) {
+        parties << (resume.recurrentes == 1 ? QObject::tr("1 récurrente due")
+                                            : QObject::tr("%1 récurrentes dues").arg(resume.recurrentes));
+    }
+    if (resume.en_retard != 0) {
+        parties << (resume.en_retard == 1 ? QObject::tr("1 impayée 30+ jours")
+                                          : QObject::tr("%1 impayées 30+ jours").arg(resume.en_retard));
+    }
+    return QObject::tr("À faire : ") + parties.join(QStringLiteral(" · "));
+}
+
 }  // namespace
 
 QWidget* FenetrePrincipale::_tableau_de_bord() {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("tableau_de_bord"));
     auto* lay = new QVBoxLayout(page);
+    // Tight margins: at 1280 × 800 the list tabs keep a dozen rows in sight.
+    lay->setContentsMargins(8, 4, 8, 2);
+    lay->setSpacing(4);
     _coach(lay);
     _bandeau_demo(lay);
     _bandeau_stats(lay);
@@ -63,18 +82,38 @@ QWidget* FenetrePrincipale::_tableau_de_bord() {
     _bandeau_deux_copies(lay);
     _bandes_fin_annee(lay);
     _bandeau_seuil(lay);
-
-    const moteur::a_faire::Resume resume = moteur::a_faire::resume(conn());
-    if (resume.recurrentes != 0 || resume.en_retard != 0) {
-        lay->addWidget(new QLabel(tr("<b>À faire</b>")));
-        QListWidget* liste = liste_a_faire(conn());
-        connect(liste, &QListWidget::itemDoubleClicked, this,
-                garde([this](QListWidgetItem* item) { _executer_due(item); }));
-        lay->addWidget(liste);
-    }
-
     lay->addWidget(_onglets_a_jour(), 1);
     return page;
+}
+
+void FenetrePrincipale::_a_faire(QHBoxLayout* rangee, QVBoxLayout* lay) {
+    const moteur::a_faire::Resume resume = moteur::a_faire::resume(conn());
+    if (resume.recurrentes == 0 && resume.en_retard == 0) return;
+    // Folded to one line beside the figures unless the user opens it: the
+    // list tabs keep the room.
+    auto* bascule = new QToolButton;
+    bascule->setObjectName(QStringLiteral("b_a_faire"));
+    bascule->setText(resume_a_faire(resume));
+    bascule->setCheckable(true);
+    bascule->setChecked(a_faire_deplie_);
+    bascule->setArrowType(a_faire_deplie_ ? Qt::DownArrow : Qt::RightArrow);
+    bascule->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    bascule->setCursor(Qt::PointingHandCursor);
+    bascule->setToolTip(tr("Montrer ou cacher la liste « À faire »"));
+    bascule->setStyleSheet(QStringLiteral("QToolButton{background:#FFF7ED;border:1px solid #FDBA74;border-radius:6px;"
+                                          "padding:2px 10px;color:#9A3412;font-weight:600}"));
+    rangee->addWidget(bascule);
+
+    QListWidget* liste = liste_a_faire(conn());
+    liste->setVisible(a_faire_deplie_);
+    connect(liste, &QListWidget::itemDoubleClicked, this,
+            garde([this](QListWidgetItem* item) { _executer_due(item); }));
+    connect(bascule, &QToolButton::toggled, this, [this, bascule, liste](bool deplie) {
+        a_faire_deplie_ = deplie;
+        bascule->setArrowType(deplie ? Qt::DownArrow : Qt::RightArrow);
+        liste->setVisible(deplie);
+    });
+    lay->addWidget(liste);
 }
 
 QTabWidget* FenetrePrincipale::_onglets_a_jour() {
@@ -118,9 +157,12 @@ void FenetrePrincipale::_bandeau_stats(QVBoxLayout* lay) {
     auto* label = new QLabel(_texte_stats());
     label->setObjectName(QStringLiteral("lbl_stats"));
     label->setTextFormat(Qt::RichText);
-    label->setStyleSheet(QStringLiteral("QLabel{background:#F8FAFC;border:1px solid #E2E8F0;border-radius:6px;padding:8px}"));
+    label->setStyleSheet(QStringLiteral("QLabel{background:#F8FAFC;border:1px solid #E2E8F0;border-radius:6px;padding:3px 8px}"));
     lbl_stats_ = label;
-    lay->addWidget(label);
+    auto* rangee = new QHBoxLayout;
+    rangee->addWidget(label, 1);
+    lay->addLayout(rangee);
+    _a_faire(rangee, lay);
 }
 
 void FenetrePrincipale::_executer_due(QListWidgetItem* item) {
@@ -140,29 +182,46 @@ QWidget* FenetrePrincipale::_accueil_vide() {
     _bandeau(lay);
     lay->addStretch(1);
 
+    // A column of a readable width in the middle of the page; the buttons
+    // keep their own width.
+    auto* colonne = new QVBoxLayout;
+    colonne->setSpacing(10);
     auto* accueil = new QLabel(tr("<h2>Bienvenue dans Zelo!</h2>") + QStringLiteral("<i>") + tr(SLOGAN) +
                                QStringLiteral("</i> — <span style='color:#94A3B8'>") + tr("par Varnel Technologie") +
                                QStringLiteral("</span><br><br>") + tr("Votre configuration est terminée.") +
                                QStringLiteral("<br>") + tr("Prochaine étape :"));
     accueil->setTextFormat(Qt::RichText);
-    lay->addWidget(accueil);
+    colonne->addWidget(accueil);
 
     auto* premiere = style::primaire(new QPushButton(tr("Créer votre première facture")));
     premiere->setObjectName(QStringLiteral("b_premiere_facture"));
-    premiere->setMinimumHeight(46);
     connect(premiere, &QPushButton::clicked, this, garde([this] { nouvelle_facture(); }));
-    lay->addWidget(premiere);
     auto* client = new QPushButton(tr("Ajouter un client"));
     client->setObjectName(QStringLiteral("b_ajouter_client"));
     connect(client, &QPushButton::clicked, this, garde([this] { nouveau_client(); }));
-    lay->addWidget(client);
+    auto* boutons = new QHBoxLayout;
+    boutons->addWidget(premiere);
+    boutons->addWidget(client);
+    boutons->addStretch(1);
+    colonne->addLayout(boutons);
 
-    auto* lien = new QLabel(tr("Pour voir le fonctionnement : ") + QStringLiteral("<a href='%1'>").arg(QString::fromUtf8(SITE_UTM)) +
-                            tr("tutoriel vidéo (à venir)") + QStringLiteral("</a> — ") +
-                            QString::fromUtf8(SITE).remove(QStringLiteral("https://")));
+    // The tours are in the program itself: the menu that holds them, and the
+    // maker's site.
+    auto* lien = new QLabel(tr("Pour voir le fonctionnement : le menu <b>🎓 Montrez-moi</b> vous guide pas à pas, "
+                               "ou exercez-vous sans risque dans la compagnie de démonstration.") +
+                            QStringLiteral("<br><a href='%1'>").arg(QString::fromUtf8(SITE_UTM)) +
+                            QString::fromUtf8(SITE).remove(QStringLiteral("https://")) + QStringLiteral("</a>"));
+    lien->setObjectName(QStringLiteral("lbl_fonctionnement"));
     lien->setTextFormat(Qt::RichText);
+    lien->setWordWrap(true);
     connect(lien, &QLabel::linkActivated, this, garde([](const QString& url) { demandes().ouvrir_url(QUrl(url)); }));
-    lay->addWidget(lien);
+    colonne->addWidget(lien);
+
+    auto* centre = new QHBoxLayout;
+    centre->addStretch(1);
+    centre->addLayout(colonne, 3);
+    centre->addStretch(1);
+    lay->addLayout(centre);
     lay->addStretch(2);
     return page;
 }

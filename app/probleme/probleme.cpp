@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTextBrowser>
 #include <QTextEdit>
 #include <QVBoxLayout>
@@ -21,10 +22,9 @@ const char* const DESTINATAIRE = "soutien@varnel.example";
 
 const char* const COMMENT_CAPTURE =
     "<b>Comment faire une capture d'écran vous-même</b> (si vous préférez, ou si le logiciel est figé) :<br>"
-    "• <b>Windows + Maj + S</b> : vous choisissez la zone à photographier, puis <b>Ctrl + V</b> pour la coller dans "
-    "votre courriel.<br>"
-    "• <b>Touche « Impr. écran »</b> (en haut à droite du clavier) : photographie tout l'écran, puis <b>Ctrl + "
-    "V</b>.<br>"
+    "• <b>Touche « Impr. écran »</b> (en haut à droite du clavier) : l'outil de capture de votre système s'ouvre — "
+    "choisissez la zone ou tout l'écran; l'image se colle dans votre courriel avec <b>Ctrl + V</b>, et une copie "
+    "se range dans votre dossier Images.<br>"
     "• Ou tout simplement : <b>prenez une photo de l'écran avec votre téléphone</b> — ça marche très bien aussi.";
 
 namespace {
@@ -131,7 +131,7 @@ void DialogueProbleme::_voir_contenu() {
     QDialog d(this);
     d.setWindowTitle(tr("Voici exactement ce qui sera envoyé"));
     style::agrandissable(&d);
-    d.resize(700, 560);
+    d.resize(900, 780);
     auto* lay = new QVBoxLayout(&d);
     lay->addWidget(etiquette_riche(tr("<b>Rien d'autre que ceci ne sort de votre ordinateur.</b><br>Aucune autre donnée "
                                       "de votre comptabilité n'est jointe."),
@@ -147,15 +147,22 @@ void DialogueProbleme::_voir_contenu() {
                                      "de la retirer."),
                                   &d));
         if (_cible != nullptr) {
+            // At its own size, scrolled: a reduced photo hides the very names
+            // and amounts the user is asked to look for.
             auto* apercu = new QLabel(&d);
             apercu->setObjectName(QStringLiteral("apercu_photo"));
-            apercu->setPixmap(_cible->grab().scaled(640, 200, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-            lay->addWidget(apercu);
+            apercu->setPixmap(_cible->grab());
+            auto* defilement = new QScrollArea(&d);
+            defilement->setWidget(apercu);
+            lay->addWidget(defilement, 2);
         }
     }
     auto* fermer = new QPushButton(tr("Fermer"), &d);
     connect(fermer, &QPushButton::clicked, &d, &QDialog::accept);
-    lay->addWidget(fermer);
+    auto* bas = new QHBoxLayout;
+    bas->addStretch(1);
+    bas->addWidget(fermer);
+    lay->addLayout(bas);
     demandes().executer(d);
 }
 

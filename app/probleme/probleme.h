@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QCheckBox;
 class QFile;
@@ -89,6 +90,14 @@ public:
     QString texte_courriel();
     // Delivers the report: "courriel", "fichier" or "copier".
     void _preparer(const QString& mode = QStringLiteral("courriel"));
+
+private:
+    // The end messages of the three ways, by what really happened: whether
+    // the report was written, the mail program and the folder opened.
+    void annoncer_copie(const std::optional<std::filesystem::path>& fichier);
+    void annoncer_fichier(const std::optional<std::filesystem::path>& fichier, bool dossier_ouvert);
+    void annoncer_courriel(const std::optional<std::filesystem::path>& fichier,
+                           const std::vector<std::filesystem::path>& joints, bool courriel_ouvert, bool dossier_ouvert);
 };
 
 }  // namespace app::probleme

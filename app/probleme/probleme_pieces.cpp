@@ -5,6 +5,7 @@
 
 #include "app/commun/filet.h"
 
+#include "moteur/plateforme/plateforme.h"
 #include "moteur/commun/horloge.h"
 #include "moteur/commun/texte.h"
 #include "moteur/demarrage/poste.h"
@@ -140,7 +141,7 @@ QString _fiche_technique(moteur::bd::Connexion* conn) {
 
 fs::path dossier_rapports() {
     const fs::path dossier = moteur::chemins::dossier_visible(true) / "Problemes";
-    fs::create_directories(dossier);
+    moteur::plateforme::creer_dossier_prive(dossier);
     return dossier;
 }
 

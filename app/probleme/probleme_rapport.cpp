@@ -8,6 +8,7 @@
 #include "app/commun/filet.h"
 
 #include "moteur/plateforme/courriel.h"
+#include "moteur/stockage/chemins.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -65,11 +66,33 @@ std::optional<fs::path> ecrire_extrait(const QString& extrait) {
     return ecrire_nouveau(QStringLiteral("journal_"), extrait + QLatin1Char('\n'));
 }
 
-QString liste_a_glisser(const std::vector<fs::path>& joints) {
+// Where the files to drag are: the folder that just opened, or the one named.
+QString liste_a_glisser(const std::vector<fs::path>& joints, bool dossier_ouvert) {
     if (joints.empty()) return {};
-    QString texte = DialogueProbleme::tr("GLISSEZ les fichiers du dossier qui vient de s'ouvrir dans votre courriel :");
+    QString texte = dossier_ouvert
+                        ? DialogueProbleme::tr("GLISSEZ les fichiers du dossier qui vient de s'ouvrir dans votre courriel :")
+                        : DialogueProbleme::tr("GLISSEZ dans votre courriel les fichiers de ce dossier :\n%1")
+                              .arg(chemin_texte(joints.front().parent_path()));
     for (const fs::path& p : joints) texte += QStringLiteral("\n   • ") + QString::fromStdString(p.filename().string());
     return texte + QStringLiteral("\n\n");
+}
+
+// The report folder as a sentence ends with it; empty when even its place is unknown.
+QString lieu_des_rapports() {
+    try {
+        return QStringLiteral(" :\n") + chemin_texte(moteur::chemins::dossier_visible(false) / "Problemes");
+    } catch (...) {
+        return {};
+    }
+}
+
+// What the user is told when the report could not be written: the clipboard
+// holds the only copy.
+QString non_enregistre() {
+    return DialogueProbleme::tr("⚠ Le rapport n'a pas pu être enregistré dans le dossier des rapports%1.\n\nLe "
+                                "message est copié dans votre presse-papiers : collez-le (Ctrl + V) dans un "
+                                "courriel, un message texte ou un document, et envoyez-le à {dest}.")
+        .arg(lieu_des_rapports());
 }
 
 }  // namespace
@@ -83,6 +106,55 @@ QString DialogueProbleme::texte_courriel() {
         parties << QString() << QStringLiteral("--- Dernières lignes du journal ---") << _lignes_du_log();
     }
     return parties.join(QLatin1Char('\n'));
+}
+
+void DialogueProbleme::annoncer_copie(const std::optional<fs::path>& fichier) {
+    const QString copie = tr("Tout est dans votre presse-papiers : collez-le (Ctrl + V) où vous voulez —\ndans un "
+                             "courriel web, un message texte, un document.\n\nEnvoyez-le à {dest}.");
+    const QString suite =
+        fichier ? tr("Le rapport est aussi enregistré ici, au cas où :\n{f}").replace(QStringLiteral("{f}"), chemin_texte(*fichier))
+                : tr("⚠ Le rapport n'a pas pu être enregistré dans le dossier des rapports%1 : le presse-papiers "
+                     "en est la seule copie.")
+                      .arg(lieu_des_rapports());
+    information(this, tr("Copié!"),
+                QString(copie + QStringLiteral("\n\n") + suite).replace(QStringLiteral("{dest}"), destinataire()));
+}
+
+void DialogueProbleme::annoncer_fichier(const std::optional<fs::path>& fichier, bool dossier_ouvert) {
+    if (!fichier) {
+        information(this, tr("Rapport non enregistré"), non_enregistre().replace(QStringLiteral("{dest}"), destinataire()));
+        return;
+    }
+    const QString ou = dossier_ouvert ? tr("Tout est dans le dossier qui vient de s'ouvrir :\n{f}")
+                                      : tr("Tout est enregistré dans ce dossier :\n{f}");
+    information(this, tr("Enregistré!"),
+                QString(ou + tr("\n\nCopiez ce dossier sur une clé USB et envoyez-le-nous à {dest}\ndepuis n'importe "
+                                "quel autre ordinateur. Ça fonctionne aussi bien —\nc'est fait exprès pour les postes "
+                                "sans Internet."))
+                    .replace(QStringLiteral("{dest}"), destinataire())
+                    .replace(QStringLiteral("{f}"), chemin_texte(fichier->parent_path())));
+}
+
+void DialogueProbleme::annoncer_courriel(const std::optional<fs::path>& fichier, const std::vector<fs::path>& joints,
+                                         bool courriel_ouvert, bool dossier_ouvert) {
+    const QString premiere = courriel_ouvert
+                                 ? tr("Votre courriel s'ouvre, déjà rempli, adressé à {dest}.")
+                                 : tr("Votre logiciel de courriel n'a pas pu s'ouvrir. Envoyez le rapport à {dest}.");
+    QString suite;
+    if (!fichier) {
+        suite = non_enregistre();
+    } else if (dossier_ouvert) {
+        suite = tr("Votre courriel ne s'est pas ouvert, ou ce poste n'a pas Internet? TOUT est enregistré dans le "
+                   "dossier qui vient de s'ouvrir : copiez-le sur une clé USB et envoyez-le-nous depuis un autre "
+                   "ordinateur. Le message est aussi copié dans le presse-papiers (Ctrl + V).");
+    } else {
+        suite = tr("Votre courriel ne s'est pas ouvert, ou ce poste n'a pas Internet? TOUT est enregistré dans ce "
+                   "dossier : copiez-le sur une clé USB et envoyez-le-nous depuis un autre ordinateur. Le message est "
+                   "aussi copié dans le presse-papiers (Ctrl + V).");
+    }
+    information(this, courriel_ouvert ? tr("Presque envoyé!") : tr("Courriel non ouvert"),
+                QString(premiere + QStringLiteral("\n\n") + liste_a_glisser(joints, dossier_ouvert) + suite)
+                    .replace(QStringLiteral("{dest}"), destinataire()));
 }
 
 void DialogueProbleme::_preparer(const QString& mode) {
@@ -120,37 +192,18 @@ void DialogueProbleme::_preparer(const QString& mode) {
         message.corps = corps.toStdString();
         courriel_ouvert = demandes().ouvrir_url(QUrl(QString::fromStdString(moteur::plateforme::lien_mailto(message))));
     }
+    bool dossier_ouvert = false;
     if (!joints.empty() && mode != QLatin1String("copier")) {
-        demandes().ouvrir_url(QUrl::fromLocalFile(chemin_texte(joints.front().parent_path())));
+        dossier_ouvert = demandes().ouvrir_url(QUrl::fromLocalFile(chemin_texte(joints.front().parent_path())));
     }
-
+    // Each message says what really happened: the fixed texts hold when the
+    // report was written and its folder opened.
     if (mode == QLatin1String("copier")) {
-        information(this, tr("Copié!"),
-                    tr("Tout est dans votre presse-papiers : collez-le (Ctrl + V) où vous voulez —\ndans un courriel web, "
-                       "un message texte, un document.\n\nEnvoyez-le à {dest}.\n\nLe rapport est aussi enregistré ici, "
-                       "au cas où :\n{f}")
-                        .replace(QStringLiteral("{dest}"), destinataire())
-                        .replace(QStringLiteral("{f}"), fichier ? chemin_texte(*fichier) : tr("(non enregistré)")));
+        annoncer_copie(fichier);
     } else if (mode == QLatin1String("fichier")) {
-        information(this, tr("Enregistré!"),
-                    tr("Tout est dans le dossier qui vient de s'ouvrir :\n{f}\n\nCopiez ce dossier sur une clé USB et "
-                       "envoyez-le-nous à {dest}\ndepuis n'importe quel autre ordinateur. Ça fonctionne aussi bien —\n"
-                       "c'est fait exprès pour les postes sans Internet.")
-                        .replace(QStringLiteral("{dest}"), destinataire())
-                        .replace(QStringLiteral("{f}"),
-                                 fichier ? chemin_texte(fichier->parent_path()) : QStringLiteral("?")));
+        annoncer_fichier(fichier, dossier_ouvert);
     } else {
-        // Says what really happened: the mail program opened, or not.
-        const QString premiere = courriel_ouvert
-                                     ? tr("Votre courriel s'ouvre, déjà rempli, adressé à {dest}.")
-                                     : tr("Votre logiciel de courriel n'a pas pu s'ouvrir. Envoyez le rapport à {dest}.");
-        information(this, courriel_ouvert ? tr("Presque envoyé!") : tr("Courriel non ouvert"),
-                    QString(premiere + QStringLiteral("\n\n") +
-                     tr("{joints}Votre courriel ne s'est pas ouvert, ou ce poste n'a pas Internet? TOUT est enregistré "
-                        "dans le dossier qui vient de s'ouvrir : copiez-le sur une clé USB et envoyez-le-nous depuis un "
-                        "autre ordinateur. Le message est aussi copié dans le presse-papiers (Ctrl + V)."))
-                        .replace(QStringLiteral("{dest}"), destinataire())
-                        .replace(QStringLiteral("{joints}"), liste_a_glisser(joints)));
+        annoncer_courriel(fichier, joints, courriel_ouvert, dossier_ouvert);
     }
     accept();
 }

@@ -96,7 +96,7 @@ void importer(QWidget* parent, moteur::bd::Connexion& conn, const QString& quoi,
         try {
             if (clients) {
                 const auto r = moteur::echange::importer_clients(conn, tableau.entetes, tableau.lignes, mappage);
-                bilan = texte_rapport_import(r.importes, r.doublons, r.lignes_vides);
+                bilan = texte_rapport_import(r.importes, r.doublons, r.lignes_vides, r.refusees);
             } else {
                 const auto r = moteur::echange::importer_articles(conn, tableau.entetes, tableau.lignes, mappage);
                 bilan = texte_rapport_import(r.importes, r.existants, r.lignes_vides, r.refusees);

@@ -47,9 +47,18 @@ QString libelle(const Avancement& a) {
 
 }  // namespace
 
-DialoguePeriodePaquet::DialoguePeriodePaquet(const moteur::fermeture::Periode& suggestion, QWidget* parent)
-    : DialoguePeriode(tr("Préparer le paquet pour le comptable"), suggestion.debut, suggestion.fin, parent) {
+DialoguePeriodePaquet::DialoguePeriodePaquet(const moteur::fermeture::Periode& suggestion,
+                                             const std::filesystem::path& ou, QWidget* parent)
+    : DialoguePeriode(tr("Préparer le paquet pour le comptable"), suggestion.debut, suggestion.fin, parent,
+                      tr("Un rapport Excel, le PDF de chaque document et une copie de vos données, rangés sous un "
+                         "seul nom dans : %1")
+                          .arg(texte_chemin(ou))) {
     ajouter_ok_annuler();
+}
+
+std::filesystem::path dossier_des_paquets(moteur::bd::Connexion& conn) {
+    const moteur::fermeture::Periode periode = periode_paquet_suggeree(conn);
+    return moteur::paquet_comptable::dossier(conn, periode.debut, periode.fin).parent_path();
 }
 
 moteur::fermeture::Periode periode_paquet_suggeree(moteur::bd::Connexion& conn) {
@@ -69,7 +78,7 @@ void paquet_comptable(QWidget* parent, moteur::bd::Connexion& conn, const std::o
         debut = du->toStdString();
         fin = au.value_or(*du).toStdString();
     } else {
-        DialoguePeriodePaquet dlg(periode_paquet_suggeree(conn), parent);
+        DialoguePeriodePaquet dlg(periode_paquet_suggeree(conn), dossier_des_paquets(conn), parent);
         if (demandes().executer(dlg) != QDialog::Accepted) return;
         debut = iso(dlg.du());
         fin = iso(dlg.au());

@@ -16,13 +16,18 @@
 
 namespace app::rapports {
 
+// The period to package, under one line saying what the package holds and
+// the folder `ou` where it goes.
 class DialoguePeriodePaquet : public DialoguePeriode {
 public:
-    DialoguePeriodePaquet(const moteur::fermeture::Periode& suggestion, QWidget* parent = nullptr);
+    DialoguePeriodePaquet(const moteur::fermeture::Periode& suggestion, const std::filesystem::path& ou,
+                          QWidget* parent = nullptr);
 };
 
 // The closed year with the latest end, else the last completed fiscal year.
 moteur::fermeture::Periode periode_paquet_suggeree(moteur::bd::Connexion& conn);
+// The folder the packages of this company go into.
+std::filesystem::path dossier_des_paquets(moteur::bd::Connexion& conn);
 
 // The whole action. `ecrire_pdf` draws one stored document as a PDF.
 void paquet_comptable(QWidget* parent, moteur::bd::Connexion& conn, const std::optional<QString>& du,

@@ -1,12 +1,13 @@
 #include "moteur/commun/nombres_qc.h"
 
 #include "moteur/commun/erreurs.h"
+#include "moteur/commun/saisies.h"
 
 #include <QString>
 
 namespace moteur::nombres_qc {
 
-std::optional<Decimal> lire_qc(const std::optional<std::string>& texte) noexcept {
+std::optional<Decimal> lire_sans_borne(const std::optional<std::string>& texte) noexcept {
     QString t = QString::fromStdString(texte.value_or(std::string())).trimmed();
     t.remove(QLatin1Char(' '));
     t.replace(QLatin1Char(','), QLatin1Char('.'));
@@ -16,6 +17,13 @@ std::optional<Decimal> lire_qc(const std::optional<std::string>& texte) noexcept
     }
     if (t.isEmpty()) return std::nullopt;
     return Decimal::lire(t.toStdString());
+}
+
+std::optional<Decimal> lire_qc(const std::optional<std::string>& texte) noexcept {
+    std::optional<Decimal> d = lire_sans_borne(texte);
+    // Beyond 15 digits the database would round the number it stores.
+    if (d && saisies::chiffres_significatifs(*d) > saisies::CHIFFRES_SIGNIFICATIFS_MAX) return std::nullopt;
+    return d;
 }
 
 Decimal decimal_qc(const std::optional<std::string>& texte) {

@@ -11,11 +11,16 @@
 namespace moteur::nombres_qc {
 
 // Reads an amount, quantity or rate typed the Quebec way: decimal comma or
-// point, thousands grouped with ordinary spaces. Refuses anything else with
+// point, thousands grouped with ordinary spaces. Refuses anything else, and
+// a number of more significant digits than the database keeps exactly, with
 // "Nombre invalide : « … »" quoting the text as typed.
 Decimal decimal_qc(const std::optional<std::string>& texte);
 
-// The same without the refusal: absent when the text is no number.
+// The same without the refusal: absent when the text is no such number.
 std::optional<Decimal> lire_qc(const std::optional<std::string>& texte) noexcept;
+
+// The number as typed, however many digits it holds; absent when the text
+// is no number at all. For the checks that say what is wrong with a number.
+std::optional<Decimal> lire_sans_borne(const std::optional<std::string>& texte) noexcept;
 
 }  // namespace moteur::nombres_qc

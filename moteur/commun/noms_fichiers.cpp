@@ -6,9 +6,12 @@ namespace moteur::noms_fichiers {
 
 namespace {
 
+// Control characters, and invisible format marks (a right-to-left override
+// would show the name in another order than it is), never reach a file or
+// folder name.
 bool interdit(QChar c) {
     static const QString INTERDITS = QStringLiteral("<>:\"/\\|?*");
-    return c.category() == QChar::Other_Control || INTERDITS.contains(c);
+    return c.category() == QChar::Other_Control || c.category() == QChar::Other_Format || INTERDITS.contains(c);
 }
 
 void retirer_points_et_espaces_de_fin(QString& texte) {

@@ -1,6 +1,9 @@
 #include "moteur/commun/saisies.h"
 
+#include "moteur/commun/nombres_qc.h"
+
 #include <QDate>
+#include <QString>
 
 #include <algorithm>
 
@@ -8,9 +11,6 @@ namespace moteur::saisies {
 
 const Decimal MONTANT_MAX = Decimal::depuis_texte("999999999999.99");
 
-namespace {
-
-// The number of digits of the value without its trailing zeros.
 int chiffres_significatifs(const Decimal& d) {
     if (d.est_zero()) return 1;
     const std::string t = d.normaliser().abs().texte_fixe();
@@ -20,16 +20,34 @@ int chiffres_significatifs(const Decimal& d) {
     return static_cast<int>(std::count_if(utile.begin(), utile.end(), [](char c) { return c != '.'; }));
 }
 
+namespace {
+
 // The value as the user typed it, in plain digits when that is readable.
 std::string montre(const Decimal& d) {
     return d.exposant() < -40 || d.exposant() > 40 ? d.texte() : d.texte_fixe();
 }
 
+std::string phrase_hors_bornes(const std::string& quoi, const std::string& montre) {
+    return quoi + " hors limites : « " + montre + " » (au plus 999 999 999 999,99 en valeur absolue).";
+}
+
+std::string phrase_chiffres(const std::string& quoi, const std::string& montre) {
+    return quoi + " invalide : « " + montre + " » (au plus " + std::to_string(CHIFFRES_SIGNIFICATIFS_MAX) +
+           " chiffres significatifs).";
+}
+
 void refuser_hors_bornes(const Decimal& v, const std::string& quoi) {
-    if (v.abs() > MONTANT_MAX) {
-        throw ErreurValidation(quoi + " hors limites : « " + montre(v) +
-                               " » (au plus 999 999 999 999,99 en valeur absolue).");
+    if (v.abs() > MONTANT_MAX) throw ErreurValidation(phrase_hors_bornes(quoi, montre(v)));
+}
+
+// What breaks the unit rule, as a sentence quoting `montre`; none when kept.
+std::optional<std::string> faute_unitaire(const Decimal& v, const std::string& quoi, const std::string& montre) {
+    if (v.abs() > MONTANT_MAX) return phrase_hors_bornes(quoi, montre);
+    if (v.normaliser().exposant() < -DECIMALES_UNITAIRES_MAX) {
+        return quoi + " invalide : « " + montre + " » (au plus quatre décimales).";
     }
+    if (chiffres_significatifs(v) > CHIFFRES_SIGNIFICATIFS_MAX) return phrase_chiffres(quoi, montre);
+    return std::nullopt;
 }
 
 }  // namespace
@@ -75,10 +93,60 @@ const std::optional<Decimal>& montant(const std::optional<Decimal>& v, const std
 const Decimal& nombre(const Decimal& v, const std::string& quoi) {
     refuser_hors_bornes(v, quoi);
     if (chiffres_significatifs(v) > CHIFFRES_SIGNIFICATIFS_MAX) {
-        throw ErreurValidation(quoi + " invalide : « " + montre(v) + " » (au plus " +
-                               std::to_string(CHIFFRES_SIGNIFICATIFS_MAX) + " chiffres significatifs).");
+        throw ErreurValidation(phrase_chiffres(quoi, montre(v)));
     }
     return v;
+}
+
+const Decimal& unitaire(const Decimal& v, const std::string& quoi) {
+    if (const auto faute = faute_unitaire(v, quoi, montre(v))) throw ErreurValidation(*faute);
+    return v;
+}
+
+const std::optional<Decimal>& unitaire(const std::optional<Decimal>& v, const std::string& quoi) {
+    if (v) unitaire(*v, quoi);
+    return v;
+}
+
+std::optional<std::string> refus_unitaire(const std::string& texte, const std::string& quoi) {
+    const std::optional<Decimal> v = nombres_qc::lire_sans_borne(texte);
+    if (!v) return std::nullopt;
+    return faute_unitaire(*v, quoi, texte);
+}
+
+// ---------------------------------------------------------------- texts
+
+namespace {
+
+std::string en_chiffres(std::size_t n) {
+    std::string t = std::to_string(n);
+    for (auto i = static_cast<std::ptrdiff_t>(t.size()) - 3; i > 0; i -= 3) t.insert(static_cast<std::size_t>(i), " ");
+    return t;
+}
+
+bool controle_refuse(char32_t c) {
+    return (c < 0x20 && c != U'\t' && c != U'\n' && c != U'\r') || (c >= 0x7F && c <= 0x9F);
+}
+
+}  // namespace
+
+const std::string& texte(const std::string& t, const std::string& quoi, std::size_t max) {
+    // Counted before decoding: a huge text is refused without being copied.
+    const std::size_t caracteres = static_cast<std::size_t>(
+        std::count_if(t.begin(), t.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    if (caracteres > max) throw ErreurValidation(quoi + " : " + en_chiffres(max) + " caractères au plus.");
+    const QString q = QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size()));
+    for (const char32_t c : q.toUcs4()) {
+        if (controle_refuse(c)) {
+            throw ErreurValidation(quoi + " contient un caractère invisible (caractère de contrôle) : retirez-le.");
+        }
+    }
+    return t;
+}
+
+const std::optional<std::string>& texte(const std::optional<std::string>& t, const std::string& quoi, std::size_t max) {
+    if (t) texte(*t, quoi, max);
+    return t;
 }
 
 }  // namespace moteur::saisies

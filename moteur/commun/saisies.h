@@ -34,7 +34,43 @@ const Decimal& montant(const Decimal& montant, const std::string& quoi);
 const std::optional<Decimal>& montant(const std::optional<Decimal>& montant, const std::string& quoi);
 
 // Returns `nombre` when it keeps at most CHIFFRES_SIGNIFICATIFS_MAX digits
-// and lies within MONTANT_MAX (quantities, rates); else refuses.
+// and lies within MONTANT_MAX (stock quantities, rates); else refuses.
 const Decimal& nombre(const Decimal& nombre, const std::string& quoi);
+
+// The decimals a unit price or a quantity may carry: finer than a cent
+// (fuel, screws, per-unit rates), while the line amount stays to the cent.
+inline constexpr int DECIMALES_UNITAIRES_MAX = 4;
+
+// Returns `valeur` (a unit price or a quantity) when it has at most
+// DECIMALES_UNITAIRES_MAX decimals (trailing zeros aside), at most
+// CHIFFRES_SIGNIFICATIFS_MAX digits and lies within MONTANT_MAX; else
+// refuses with a sentence naming `quoi`.
+const Decimal& unitaire(const Decimal& valeur, const std::string& quoi);
+const std::optional<Decimal>& unitaire(const std::optional<Decimal>& valeur, const std::string& quoi);
+
+// A unit price or quantity as typed in a form, checked where it is typed:
+// the refusal sentence (quoting the text as typed) when it reads as a number
+// that breaks the rule of `unitaire`; none when it keeps the rule, is empty,
+// or is no number at all (that one is named when the form is read).
+std::optional<std::string> refus_unitaire(const std::string& texte, const std::string& quoi);
+
+// The digits of a value without its leading and trailing zeros: 9.9750 has 4.
+int chiffres_significatifs(const Decimal& valeur);
+
+// ---------------------------------------------------------------- texts
+
+// The most characters a text keeps where it enters the engine: a name, a
+// one-line field, a text of several lines (addresses, notes, descriptions).
+inline constexpr std::size_t LONGUEUR_NOM = 200;
+inline constexpr std::size_t LONGUEUR_LIGNE = 500;
+inline constexpr std::size_t LONGUEUR_TEXTE = 5000;
+
+// Returns `texte` when it holds at most `max` characters and no control
+// character other than tab and line ends; else refuses with a sentence
+// naming `quoi` ("<quoi> : 200 caractères au plus." or "<quoi> contient un
+// caractère invisible (caractère de contrôle) : retirez-le.").
+const std::string& texte(const std::string& texte, const std::string& quoi, std::size_t max);
+const std::optional<std::string>& texte(const std::optional<std::string>& texte, const std::string& quoi,
+                                        std::size_t max);
 
 }  // namespace moteur::saisies

@@ -79,17 +79,6 @@ void reprendre_ecriture_interrompue(const fs::path& chemin_bd) {
     }
 }
 
-// A restore stopped between its renames is finished (or undone) before the
-// file is looked at, so a half-swapped folder is never taken for a new
-// installation.
-void finir_restauration(const fs::path& chemin_bd) {
-    try {
-        restauration::reprendre(chemin_bd);
-    } catch (...) {
-        // What is left is examined as it stands.
-    }
-}
-
 bool integre(bd::Connexion& c) {
     try {
         return c.valeur("PRAGMA quick_check").texte() == "ok";
@@ -206,8 +195,11 @@ using coffre::NOM_JOURNAL;
 
 constexpr char MESSAGE_COFFRE_ETRANGER[] =
     "Cette sauvegarde ne s'ouvre pas avec le coffre qui l'accompagne : elle n'est pas restaurée.";
+constexpr char MESSAGE_SANS_COFFRE[] =
+    "Cette sauvegarde est chiffrée par un autre coffre que le vôtre, et aucun coffre qui l'ouvre ne "
+    "l'accompagne : elle n'est pas restaurée.";
 
-// The vault file that opens a copy and the journal that goes with it.
+// A vault file kept with the backups and the journal copy that goes with it.
 struct CoffreChoisi {
     fs::path coffre;
     std::optional<fs::path> journal;
@@ -218,15 +210,32 @@ bool nom_de_coffre(const std::string& nom) {
     return nom == NOM_COFFRE || (nom.rfind("coffre_", 0) == 0 && fs::path(nom).extension() == ".json");
 }
 
-std::vector<fs::path> coffres_dans(const fs::path& dossier) {
-    std::vector<fs::path> r;
-    std::error_code ec;
-    for (fs::directory_iterator it(dossier, ec), fin; !ec && it != fin; it.increment(ec)) {
-        std::error_code ec_type;
-        if (nom_de_coffre(it->path().filename().string()) && it->is_regular_file(ec_type)) r.push_back(it->path());
+CoffreChoisi decrire_coffre(const fs::path& coffre) {
+    CoffreChoisi c{coffre, std::nullopt, sauvegarde::horodatage_du_coffre(coffre)};
+    const fs::path journal = coffre.parent_path() / sauvegarde::nom_journal_du_coffre(coffre.filename().string());
+    if (plateforme::existe(journal)) c.journal = journal;
+    return c;
+}
+
+// The vault files that travel with a copy: those beside it, else those of
+// the company's Configuration folder (the current one and the earlier ones
+// the backup run set aside, each with its journal).
+std::vector<CoffreChoisi> coffres_accompagnants(const fs::path& source) {
+    const fs::path dossier = source.parent_path();
+    for (const fs::path& d : {dossier, dossier.parent_path() / "Configuration"}) {
+        std::vector<CoffreChoisi> r;
+        std::error_code ec;
+        for (fs::directory_iterator it(d, ec), fin; !ec && it != fin; it.increment(ec)) {
+            std::error_code ec_type;
+            if (nom_de_coffre(it->path().filename().string()) && it->is_regular_file(ec_type)) {
+                r.push_back(decrire_coffre(it->path()));
+            }
+        }
+        if (r.empty()) continue;
+        std::sort(r.begin(), r.end(), [](const CoffreChoisi& a, const CoffreChoisi& b) { return a.coffre < b.coffre; });
+        return r;
     }
-    std::sort(r.begin(), r.end());
-    return r;
+    return {};
 }
 
 std::optional<std::string> stamp_de_copie(const fs::path& source) {
@@ -236,90 +245,105 @@ std::optional<std::string> stamp_de_copie(const fs::path& source) {
     return h.substr(0, 17);
 }
 
-// The vault files that travel with a copy: beside it, else in the company's
-// Configuration folder. Of the vaults kept there (the current one and the
-// earlier ones the backup run set aside), the copy was made under the last
-// one created before it; the journal copy belongs to the current one only.
-std::optional<CoffreChoisi> coffre_accompagnant(const fs::path& source) {
-    const fs::path dossier = source.parent_path();
-    for (const fs::path& d : {dossier, dossier.parent_path() / "Configuration"}) {
-        const std::vector<fs::path> coffres = coffres_dans(d);
-        if (coffres.empty()) continue;
-        const auto copie = stamp_de_copie(source);
-        std::optional<CoffreChoisi> choisi;
-        for (const fs::path& c : coffres) {
-            const auto cree = sauvegarde::horodatage_du_coffre(c);
-            if (!copie || !cree || *cree > *copie) continue;
-            if (!choisi || *cree > *choisi->cree) choisi = CoffreChoisi{c, std::nullopt, cree};
-        }
-        if (!choisi && plateforme::existe(d / NOM_COFFRE)) {
-            choisi = CoffreChoisi{d / NOM_COFFRE, std::nullopt, sauvegarde::horodatage_du_coffre(d / NOM_COFFRE)};
-        }
-        if (!choisi) continue;
-        if (choisi->coffre.filename() == NOM_COFFRE && plateforme::existe(d / NOM_JOURNAL)) choisi->journal = d / NOM_JOURNAL;
-        return choisi;
-    }
-    return std::nullopt;
-}
-
-bool ouvre_avec_la_cle_de_session(const fs::path& source, std::int64_t& nb) {
-    try {
-        nb = bd::verifier_sauvegarde(source);
-        return true;
-    } catch (const ErreurBD&) {
-        return false;
-    }
-}
-
-// Checks the copy against the vault it comes with, before anything is
-// replaced. An encrypted copy opens only with the master key of the vault it
-// was made under; without the key in hand it is accepted unverified (-1),
-// unless the vault it comes with is known to be another one.
-std::int64_t valider_copie(const fs::path& source, const std::optional<CoffreChoisi>& coffre) {
-    if (!bd::est_chiffree(source)) return bd::verifier_sauvegarde(source);
+// Which of the vaults no key can tell apart the copy was made under: the
+// last created before its stamp, else the current one (coffre.json), else
+// the newest. Stamps only choose: a clock set back never refuses a copy.
+CoffreChoisi selon_les_dates(const std::vector<CoffreChoisi>& coffres, const fs::path& source) {
     const auto copie = stamp_de_copie(source);
-    // No vault existed yet when the copy was made: it cannot be this one.
-    if (coffre && coffre->cree && copie && *coffre->cree > *copie) throw ErreurValidation(MESSAGE_COFFRE_ETRANGER);
-    if (!bd::CLE_SESSION.presente()) {
-        if (coffre || coffre::actif()) return -1;
-        return bd::verifier_sauvegarde(source);
+    const CoffreChoisi* choisi = nullptr;
+    for (const CoffreChoisi& c : coffres) {
+        if (!copie || !c.cree || *c.cree > *copie) continue;
+        if (choisi == nullptr || *c.cree > *choisi->cree) choisi = &c;
     }
-    const auto courant = coffre::actif() ? sauvegarde::horodatage_du_coffre(coffre::chemin_coffre()) : std::nullopt;
-    const bool meme_coffre = coffre && coffre->cree && courant && *coffre->cree == *courant;
-    const bool autre_coffre = coffre && coffre->cree && courant && *coffre->cree != *courant;
-    std::int64_t nb = 0;
-    if (ouvre_avec_la_cle_de_session(source, nb)) {
-        if (autre_coffre) throw ErreurValidation(MESSAGE_COFFRE_ETRANGER);
-        return nb;
+    if (choisi != nullptr) return *choisi;
+    for (const CoffreChoisi& c : coffres) {
+        if (c.coffre.filename() == NOM_COFFRE) return c;
     }
-    if (meme_coffre) throw ErreurValidation(MESSAGE_COFFRE_ETRANGER);
-    if (!coffre) return bd::verifier_sauvegarde(source);  // reports why it does not open
-    return -1;
+    return *std::max_element(coffres.begin(), coffres.end(), [](const CoffreChoisi& a, const CoffreChoisi& b) {
+        return a.cree.value_or("") < b.cree.value_or("");
+    });
 }
 
-}  // namespace
+// The copy opened with the session's key: its documents, or nothing when
+// that key does not open it. A copy the key opens but that is damaged is
+// refused as such.
+std::optional<std::int64_t> ouvre_avec_la_cle_de_session(const fs::path& source) {
+    try {
+        return bd::verifier_sauvegarde(source);
+    } catch (const bd::CleRefusee&) {
+        return std::nullopt;
+    }
+}
 
-std::int64_t restaurer(const fs::path& source, const fs::path& destination, bool ecraser) {
-    const auto coffre_copie = coffre_accompagnant(source);
-    const std::int64_t resultat = valider_copie(source, coffre_copie);
-    if (plateforme::existe(destination) && !ecraser) throw DestinationExistante();
+// What goes in with a copy: its document count (-1 when it is encrypted and
+// no key in hand opens it), and the vault that opens it, when it needs one.
+struct CopieValidee {
+    std::int64_t documents = 0;
+    std::optional<CoffreChoisi> coffre;
+};
 
-    const fs::path dossier = destination.parent_path();
-    if (!dossier.empty()) fs::create_directories(dossier);
+CopieValidee valider_copie(const fs::path& source) {
+    // A plain copy goes in alone: no vault file stays beside a plain base.
+    if (!bd::est_chiffree(source)) return {bd::verifier_sauvegarde(source), std::nullopt};
+    std::vector<CoffreChoisi> coffres = coffres_accompagnants(source);
+    if (bd::CLE_SESSION.presente()) {
+        // A copy that opens with a vault's key belongs to that vault, whatever
+        // the stamps say: the session's vault goes in with it, journal and all.
+        if (const auto n = ouvre_avec_la_cle_de_session(source)) {
+            if (coffre::actif()) return {*n, decrire_coffre(coffre::chemin_coffre())};
+            if (!coffres.empty()) return {*n, selon_les_dates(coffres, source)};
+            return {*n, std::nullopt};
+        }
+        // Not the session's vault, then: one of the others, if any came along.
+        const auto courant = coffre::actif() ? sauvegarde::horodatage_du_coffre(coffre::chemin_coffre()) : std::nullopt;
+        const bool accompagnee = !coffres.empty();
+        std::erase_if(coffres, [&](const CoffreChoisi& c) { return courant && c.cree == courant; });
+        if (coffres.empty()) throw ErreurValidation(accompagnee ? MESSAGE_COFFRE_ETRANGER : MESSAGE_SANS_COFFRE);
+        return {-1, selon_les_dates(coffres, source)};
+    }
+    if (!coffres.empty()) return {-1, selon_les_dates(coffres, source)};
+    if (coffre::actif()) return {-1, std::nullopt};
+    return {bd::verifier_sauvegarde(source), std::nullopt};  // reports why it does not open
+}
+
+// The pieces of a restore, the data file last so it never stands without
+// its vault file: exactly the files of the copy's kind. A vault file of the
+// replaced company is set aside when the copy brings none but is plain.
+std::vector<restauration::Piece> pieces_de(const fs::path& source, const fs::path& destination, const CopieValidee& v) {
     std::vector<restauration::Piece> pieces;
-    if (coffre_copie) {
-        pieces.push_back({coffre_copie->coffre, NOM_COFFRE});
-        if (coffre_copie->journal) pieces.push_back({*coffre_copie->journal, NOM_JOURNAL});
+    if (v.coffre) {
+        pieces.push_back({v.coffre->coffre, NOM_COFFRE});
+        if (v.coffre->journal) pieces.push_back({*v.coffre->journal, NOM_JOURNAL});
+    } else if (!bd::est_chiffree(source)) {
+        pieces.push_back({{}, NOM_COFFRE});
     }
     // A journal left by a stopped program belongs to the replaced data:
     // set aside, it is never played into the restored file.
     for (const std::string& compagnon : restauration::compagnons(destination)) pieces.push_back({{}, compagnon});
-    // The data file last, so it never stands without its vault file.
     pieces.push_back({source, destination.filename().string()});
-    restauration::mettre_en_place(destination, pieces);
+    return pieces;
+}
+
+}  // namespace
+
+void finir_restauration(const fs::path& chemin_bd) {
+    try {
+        restauration::reprendre(chemin_bd);
+    } catch (...) {
+        // What is left is examined as it stands.
+    }
+}
+
+std::int64_t restaurer(const fs::path& source, const fs::path& destination, bool ecraser) {
+    const CopieValidee copie = valider_copie(source);
+    if (plateforme::existe(destination) && !ecraser) throw DestinationExistante();
+
+    const fs::path dossier = destination.parent_path();
+    if (!dossier.empty()) plateforme::creer_dossier_prive(dossier);
+    restauration::mettre_en_place(destination, pieces_de(source, destination, copie));
 
     coffre::journal("restauration", source.filename().string(), dossier);
-    return resultat;
+    return copie.documents;
 }
 
 }  // namespace moteur::demarrage

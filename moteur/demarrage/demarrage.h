@@ -56,18 +56,25 @@ struct Sauvegarde {
 // folder may hold company folders, or be one itself.
 std::vector<Sauvegarde> lister_sauvegardes(const std::filesystem::path& dossier);
 
+// Finishes, or undoes, a restore that a stopped program left in the folder
+// of `chemin_bd`. The start-up runs it before anything reads the vault or
+// the base. Never raises: what is left is examined as it stands.
+void finir_restauration(const std::filesystem::path& chemin_bd);
+
 // Refusal to restore over existing data.
 class DestinationExistante : public ErreurValidation {
 public:
     DestinationExistante() : ErreurValidation("Des données existent déjà à cet endroit") {}
 };
 
-// Validates the copy against the vault it comes with (the one it was made
-// under), then puts it in place as `destination` together with that vault
-// file; the destination's stale journal is set aside first. Returns the
-// copy's number of documents, or -1 for an encrypted copy accepted without
-// its key. A failure leaves the folder as it was, and a stop at any moment
-// is finished or undone by the next analysis.
+// Validates the copy, then puts it in place as `destination` with exactly
+// the files of its kind: an encrypted copy with the vault (and that vault's
+// journal) it was made under, or with the vault already in place when the
+// session's key opens it; a plain copy alone, a vault file of the replaced
+// company set aside. The destination's stale journal is set aside first.
+// Returns the copy's number of documents, or -1 for an encrypted copy that no
+// key in hand opens. A failure leaves the folder as it was, and a stop at any
+// moment is finished or undone by `finir_restauration`.
 std::int64_t restaurer(const std::filesystem::path& source, const std::filesystem::path& destination,
                        bool ecraser = false);
 

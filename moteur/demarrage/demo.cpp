@@ -3,11 +3,14 @@
 #include "moteur/commun/erreurs.h"
 #include "moteur/commun/horloge.h"
 #include "moteur/demarrage/desinstallation.h"
+#include "moteur/demarrage/poste.h"
 #include "moteur/demarrage/premier_demarrage.h"
 #include "moteur/documents/factures.h"
 #include "moteur/documents/taxes.h"
+#include "moteur/fiches/clients.h"
 #include "moteur/fiches/depenses.h"
 #include "moteur/plateforme/plateforme.h"
+#include "moteur/securite/coffre_fichier.h"
 #include "moteur/stockage/bd.h"
 #include "moteur/stockage/chemins.h"
 #include "moteur/stockage/migrations_moteur.h"
@@ -16,6 +19,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <set>
 #include <system_error>
 #include <vector>
 
@@ -52,6 +56,31 @@ void preparer(const std::string& sorte) {
     creer_complete(chemin);
 }
 
+namespace {
+
+// What a demonstration's folder holds of its own, by name: the company file
+// and what SQLite and the conversions put beside it, the vault and its
+// journal, the opening lock, the error log, the reminder settings, the
+// safety copies and the demonstration's documents; and the temporary names
+// (".<name>.XXXXXX") those files are written through. Anything else there
+// (the data folder may be set to a folder of the user's) is not the
+// demonstration's.
+bool entree_de_la_demo(const std::string& nom) {
+    static const std::set<std::string> NOMS = {
+        "donnees.db",       coffre::NOM_COFFRE, coffre::NOM_JOURNAL,   poste::NOM_VERROU,
+        "erreurs.log",      "rappel.json",      "sauvegardes_internes", "Documents de la démo"};
+    const auto propre = [](const std::string& n) {
+        return NOMS.count(n) != 0 || n.starts_with("donnees.db.") || n.starts_with("donnees.db-");
+    };
+    if (propre(nom)) return true;
+    if (!nom.starts_with(".")) return false;
+    const std::string cache = nom.substr(1);
+    return std::any_of(NOMS.begin(), NOMS.end(), [&](const std::string& n) { return cache.starts_with(n + "."); }) ||
+           propre(cache.substr(0, cache.rfind('.')));
+}
+
+}  // namespace
+
 void reinitialiser(const std::string& sorte) {
     chemins::exiger_demo(sorte);
     const fs::path demos = fs::absolute(chemins::dossier_demos());
@@ -60,18 +89,18 @@ void reinitialiser(const std::string& sorte) {
     if (!plateforme::existe(dossier)) return;
     // Only the demonstration's own folder, never through a link to another
     // one, and never a folder the deletion guard refuses.
-    if (fs::is_symlink(fs::symlink_status(demos, ec))) {
+    if (fs::is_symlink(fs::symlink_status(demos, ec)) || fs::is_symlink(fs::symlink_status(dossier, ec))) {
         throw ErreurValidation("Ce dossier ne peut pas être supprimé : " + dossier.string());
     }
     desinstallation::verifier_cible(dossier);
-    // What cannot be deleted stays; the rest goes.
-    fs::remove_all(dossier, ec);
-    if (!ec) return;
-    for (fs::recursive_directory_iterator it(dossier, ec), fin; !ec && it != fin; it.increment(ec)) {
+    // Only the demonstration's own files go; what cannot be deleted stays.
+    for (fs::directory_iterator it(dossier, ec), fin; !ec && it != fin; it.increment(ec)) {
+        if (!entree_de_la_demo(it->path().filename().string())) continue;
         std::error_code ignore;
-        if (!it->is_directory(ignore) || it->is_symlink(ignore)) fs::remove(it->path(), ignore);
+        fs::remove_all(it->path(), ignore);
     }
-    fs::remove_all(dossier, ec);
+    // The folder itself only once nothing is left in it.
+    fs::remove(dossier, ec);
 }
 
 // ------------------------------------------------------------ the complete company
@@ -192,8 +221,10 @@ private:
         c_[7] = client("Example Consulting", "en", "entreprise", "1500 Trans-Canada Hwy, Pointe-Claire QC",
                        "CAS DE DÉMO — client servi en ANGLAIS (sa langue suit sur les documents), taxes normales.");
 
-        conn_.executer("INSERT INTO client_courriel (client_id, courriel, principal) VALUES (?,?,1)",
-                       {c_[1], "luc@courriel-exemple.example"});
+        // Shown in the clients list and used to send him his documents.
+        const std::string courriel = "luc@courriel-exemple.example";
+        conn_.executer("UPDATE client SET courriel_affiche=? WHERE id=?", {courriel, c_[1]});
+        clients::ecrire_courriel_principal(conn_, c_[1], courriel);
 
         for (int n : {1, 2, 6, 7}) taxes::poser_exemptions(conn_, "client", c_[n], {"TVH"}, quebec);
         taxes::poser_exemptions(conn_, "client", c_[5], {"TPS", "TVQ"}, std::string("Client en Ontario — la TVH remplace TPS/TVQ"));
@@ -345,7 +376,7 @@ void effacer_base(const fs::path& chemin) {
 void creer_complete(const fs::path& chemin) {
     exiger_dossier_demo(chemin);
     const fs::path dossier = chemin.parent_path();
-    fs::create_directories(dossier);
+    plateforme::creer_dossier_prive(dossier);
     // Built under another name, so that a build cut short never leaves a
     // file that the next start would open as a whole company.
     fs::path en_cours = chemin;

@@ -3,6 +3,7 @@
 #include "moteur/commun/erreurs.h"
 #include "moteur/commun/horloge.h"
 #include "moteur/plateforme/plateforme.h"
+#include "moteur/stockage/chemins.h"
 #include "moteur/stockage/config.h"
 
 #include <QCryptographicHash>
@@ -197,11 +198,6 @@ std::optional<QDateTime> lire_moment_local(const Json& valeur) {
     return QDateTime(date, heure, Qt::UTC);
 }
 
-QDateTime horloge_murale() {
-    const QDateTime m = horloge::maintenant();
-    return QDateTime(m.date(), m.time(), Qt::UTC);
-}
-
 Json verrou_de(const Identite& moi) {
     Json v = moi.en_json();
     // One reading of the clock: "depuis" and "vu" name the same moment.
@@ -342,8 +338,72 @@ void patienter() { std::this_thread::sleep_for(std::chrono::milliseconds(20)); }
 
 bool est_a_nous(const std::optional<Json>& v) { return v && _meme_poste(*v, identite().en_json()); }
 
-// Another computer's lock written less than 15 minutes ago.
-bool vivant_d_autrui(const std::optional<Json>& v) { return v && !est_a_nous(v) && !verrou_perime(*v); }
+// ------------------------------------------------------------ what this computer saw
+
+// A lock is alive while its holder refreshes it, which changes its content.
+// Each computer keeps, for each lock file it met, the content it last saw
+// and when it first saw that content by its own clock: a lock is stale once
+// this computer has seen it unchanged for 15 minutes. Two computers' clocks
+// are never compared, so one set back or ahead changes nothing. The memory
+// lies in this computer's own application data, never beside the data.
+constexpr char NOM_OBSERVATIONS[] = "verrous_observes.json";
+constexpr std::size_t MAX_OBSERVATIONS = 64;
+
+fs::path fichier_observations() {
+    return plateforme::dossier_appdata_local() / chemins::NOM_APP / NOM_OBSERVATIONS;
+}
+
+Json observations() {
+    try {
+        Json o = json_lire(plateforme::lire_fichier_borne(fichier_observations(), 64 * 1024));
+        if (o.is_object()) return o;
+    } catch (...) {
+    }
+    return Json::object();
+}
+
+std::string empreinte_de(const std::string& octets) {
+    return QCryptographicHash::hash(QByteArray::fromStdString(octets), QCryptographicHash::Sha256).toHex().toStdString();
+}
+
+QString moment_local(const QDateTime& t) { return t.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")); }
+
+// Seconds this computer has seen the lock file hold `octets` unchanged: 0
+// the first time it sees them (noted then). Never fails: a memory that
+// cannot be kept leaves every lock alive at first sight.
+double secondes_sans_changement(const fs::path& fichier, const std::string& octets) noexcept {
+    try {
+        const std::string cle = fs::absolute(fichier).lexically_normal().string();
+        const std::string empreinte = empreinte_de(octets);
+        const QDateTime maintenant = horloge::maintenant();
+        Json o = observations();
+        if (o.contains(cle) && o.at(cle).is_object() && json_membre_texte(o.at(cle), "empreinte") == empreinte) {
+            const QDateTime depuis =
+                QDateTime::fromString(QString::fromStdString(json_membre_texte(o.at(cle), "depuis").value_or("")),
+                                      QStringLiteral("yyyy-MM-dd'T'HH:mm:ss"));
+            // This computer's clock set back meanwhile: counted again from now.
+            if (depuis.isValid() && depuis <= maintenant) return static_cast<double>(depuis.secsTo(maintenant));
+        }
+        o.erase(cle);
+        while (o.size() >= MAX_OBSERVATIONS) o.erase(o.begin());
+        o[cle] = Json{{"empreinte", empreinte}, {"depuis", moment_local(maintenant).toStdString()}};
+        plateforme::creer_dossier_prive(fichier_observations().parent_path());
+        plateforme::ecrire_fichier_atomique(fichier_observations(), json_texte(o));
+    } catch (...) {
+    }
+    return 0;
+}
+
+// A lock without a readable time, or one this computer has seen unchanged
+// for more than 15 minutes.
+bool perime_vu_d_ici(const fs::path& fichier, const std::string& octets, const Json& v) {
+    return verrou_perime(v) || secondes_sans_changement(fichier, octets) > MINUTES_PERIME * 60;
+}
+
+// Another computer's lock that is still refreshed.
+bool vivant_d_autrui(const fs::path& fichier, const std::optional<std::string>& octets, const std::optional<Json>& v) {
+    return v && octets && !est_a_nous(v) && !perime_vu_d_ici(fichier, *octets, *v);
+}
 
 }  // namespace
 
@@ -375,7 +435,7 @@ Ecriture ecrire_notre_verrou(const fs::path& fichier, bool meme_vivant) {
             return {};
         }
         v = verrou_des_octets(octets);
-        if (!meme_vivant && vivant_d_autrui(v)) return {Prise::occupe};
+        if (!meme_vivant && vivant_d_autrui(fichier, octets, v)) return {Prise::occupe};
         switch (remplacer_si_inchange(fichier, octets, json_texte(verrou_de(identite())))) {
         case Issue::fait: return {Prise::prise, v && !est_a_nous(v)};
         case Issue::echec: return {};
@@ -420,19 +480,21 @@ void retirer_verrou(const fs::path& chemin_bd) {
     }
 }
 
-bool verrou_perime(const Json& verrou) {
-    const auto vu = lire_moment_local(json_membre(verrou, "vu"));
-    if (!vu) return true;
-    const double age_secondes = static_cast<double>(vu->msecsTo(horloge_murale())) / 1000.0;
-    return age_secondes > MINUTES_PERIME * 60;
-}
+bool verrou_perime(const Json& verrou) { return !lire_moment_local(json_membre(verrou, "vu")); }
 
 EtatVerrou etat_verrou(const fs::path& chemin_bd) {
     EtatVerrou etat;
-    const auto v = lire_verrou(chemin_bd);
+    const fs::path fichier = _fichier_verrou(chemin_bd);
+    std::optional<std::string> octets;
+    try {
+        octets = octets_verrou(fichier);
+    } catch (...) {
+        return etat;
+    }
+    const auto v = verrou_des_octets(octets);
     if (!v) return etat;
     etat.moi = _meme_poste(*v, identite().en_json());
-    etat.perime = verrou_perime(*v);
+    etat.perime = perime_vu_d_ici(fichier, *octets, *v);
     etat.libre = etat.moi || etat.perime;
     etat.poste = json_membre(*v, "poste");
     etat.depuis = json_membre(*v, "depuis");

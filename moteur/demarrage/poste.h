@@ -64,7 +64,7 @@ inline constexpr int MINUTES_PERIME = 15;
 struct EtatVerrou {
     bool libre = true;   // no lock, our own, or stale
     bool moi = false;    // this workstation's own lock
-    bool perime = false; // last written more than 15 minutes ago
+    bool perime = false; // not refreshed for 15 minutes, as seen from here
     Json poste;          // the lock's members as read; null when absent
     Json depuis;
 };
@@ -113,7 +113,13 @@ Rafraichi rafraichir_verrou(const std::filesystem::path& chemin_bd);
 // even one that replaced ours a moment before.
 void retirer_verrou(const std::filesystem::path& chemin_bd);
 
+// A lock without a readable `vu` time: stale whatever this computer saw.
 bool verrou_perime(const Json& verrou);
+// The lock as this computer judges it: stale once this computer has seen it
+// unchanged (never refreshed) for more than 15 minutes by its own clock, or
+// when it has no readable time; alive the first time it is seen. The
+// holder's clock plays no part. Writes only this computer's own memory of
+// the locks it saw, never beside the data.
 EtatVerrou etat_verrou(const std::filesystem::path& chemin_bd);
 std::string message_verrou(const EtatVerrou& etat);
 

@@ -2,6 +2,7 @@
 
 #include "moteur/commun/erreurs.h"
 #include "moteur/commun/horloge.h"
+#include "moteur/commun/saisies.h"
 #include "moteur/commun/texte.h"
 #include "moteur/documents/fermeture.h"
 #include "moteur/documents/taxes.h"
@@ -11,6 +12,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <stdexcept>
 #include <vector>
@@ -120,6 +122,7 @@ struct Configuration {
     std::string regime;
     std::optional<std::string> no_tps;
     std::optional<std::string> no_tvq;
+    std::optional<std::string> date_inscription;  // registered companies only
     std::vector<TaxePerso> taxes;
     std::optional<Json> numerotation;
     Json textes;
@@ -146,6 +149,7 @@ Configuration valider(const Json& d) {
     if (c.regime != "sans") {
         c.no_tps = numero(d, "no_tps");
         c.no_tvq = numero(d, "no_tvq");
+        c.date_inscription = saisies::date_iso(numero(d, "date_inscription"), "Date d'inscription");
     }
     if (c.regime == "tps_tvq") {
         c.taxes.push_back({"TPS", "Taxe sur les produits et services", decimal_qc(json_membre_texte(d, "taux_tps").value_or("")),
@@ -208,20 +212,36 @@ void appliquer_configuration(bd::Connexion& conn, const Json& d, const std::opti
     const std::string fin_annee = reglages ? fin_annee_mmjj(reglages->mois_fin, reglages->jour_fin) : std::string();
     const std::string aujourdhui = horloge::aujourdhui_iso();
 
+    // Each rate from the day it really took effect when it is a known Quebec
+    // rate, else from the registration date, else from today: an invoice
+    // dated before the set-up day must still find its rates.
+    std::vector<std::string> debuts;
+    for (const TaxePerso& t : c.taxes) {
+        const auto connu = t.base == "sous_total" ? taxes::debut_taux_connu(t.code, t.taux) : std::nullopt;
+        debuts.push_back(connu.value_or(c.date_inscription.value_or(aujourdhui)));
+    }
+    // The regime's history starts at the registration, else covers the rates.
+    const std::string debut_regime =
+        c.date_inscription ? *c.date_inscription
+        : debuts.empty()   ? aujourdhui
+                           : *std::min_element(debuts.begin(), debuts.end());
+
     bd::PointSauvegarde sp(conn, "configuration_depart");
     inserer_emetteur(conn, c);
     conn.executer(
         "INSERT INTO regime_historique (date_effet, regime, no_tps, no_tvq, note) "
         "VALUES (?, ?, ?, ?, 'Configuration du départ')",
-        {aujourdhui, regime_emetteur(c), c.no_tps, c.no_tvq});
+        {debut_regime, regime_emetteur(c), c.no_tps, c.no_tvq});
     std::int64_t ordre = 0;
     if (c.regime == "tps_tvq") {
         for (const TaxePerso& t : c.taxes) taxes::creer_taxe(conn, t.code, t.nom, ++ordre);
-        for (const TaxePerso& t : c.taxes) taxes::saisir_taux(conn, t.code, t.taux, t.base, aujourdhui);
+        for (std::size_t i = 0; i < c.taxes.size(); ++i) {
+            taxes::saisir_taux(conn, c.taxes[i].code, c.taxes[i].taux, c.taxes[i].base, debuts[i]);
+        }
     } else {
-        for (const TaxePerso& t : c.taxes) {
-            taxes::creer_taxe(conn, t.code, t.nom, ++ordre);
-            taxes::saisir_taux(conn, t.code, t.taux, t.base, aujourdhui);
+        for (std::size_t i = 0; i < c.taxes.size(); ++i) {
+            taxes::creer_taxe(conn, c.taxes[i].code, c.taxes[i].nom, ++ordre);
+            taxes::saisir_taux(conn, c.taxes[i].code, c.taxes[i].taux, c.taxes[i].base, debuts[i]);
         }
     }
     if (c.numerotation) config::ecrire_numerotation(conn, *c.numerotation);
@@ -253,6 +273,25 @@ const std::vector<std::string> COLONNES_EMETTEUR = {
 
 namespace {
 
+// Each issuer field's name in a sentence and its length: the names and
+// one-line fields, and the texts of several lines.
+const std::map<std::string, std::pair<std::string, std::size_t>> REGLE_EMETTEUR = {
+    {"nom_legal", {"Le nom légal", saisies::LONGUEUR_NOM}},
+    {"nom_commercial", {"Le nom commercial", saisies::LONGUEUR_NOM}},
+    {"adresse", {"L'adresse", saisies::LONGUEUR_TEXTE}},
+    {"telephone", {"Le téléphone", saisies::LONGUEUR_LIGNE}},
+    {"cellulaire", {"Le cellulaire", saisies::LONGUEUR_LIGNE}},
+    {"courriel", {"Le courriel", saisies::LONGUEUR_LIGNE}},
+    {"site_web", {"Le site web", saisies::LONGUEUR_LIGNE}},
+    {"neq", {"Le NEQ", saisies::LONGUEUR_LIGNE}},
+    {"rbq", {"Le numéro RBQ", saisies::LONGUEUR_LIGNE}},
+    {"no_tps", {"Le numéro de TPS", saisies::LONGUEUR_LIGNE}},
+    {"no_tvq", {"Le numéro de TVQ", saisies::LONGUEUR_LIGNE}},
+    {"conditions_paiement", {"Les conditions de paiement", saisies::LONGUEUR_TEXTE}},
+    {"instructions_paiement", {"Les instructions de paiement", saisies::LONGUEUR_TEXTE}},
+    {"texte_pied", {"Le texte du bas de page", saisies::LONGUEUR_TEXTE}},
+};
+
 std::optional<std::string> valeur_de(const ChampsEmetteur& champs, const std::string& colonne) {
     for (const auto& [c, v] : champs) {
         if (c == colonne) return v;
@@ -277,6 +316,10 @@ void enregistrer_entreprise(bd::Connexion& conn, const ChampsEmetteur& champs) {
     if (!commercial) throw ErreurValidation("Le nom commercial est requis — c'est LUI qui s'imprime sur vos factures.");
     verifier_nom_entreprise(legal, "nom légal");
     verifier_nom_entreprise(commercial, "nom commercial");
+    for (const auto& [colonne, valeur] : propres) {
+        const auto& [quoi, longueur] = REGLE_EMETTEUR.at(colonne);
+        saisies::texte(valeur, quoi, longueur);
+    }
 
     std::string affectations;
     bd::Parametres parametres;

@@ -198,6 +198,14 @@ std::vector<Paiement> lire_paiements(bd::Connexion& conn, std::int64_t facture_i
     return paiements;
 }
 
+taxes::TaxesDocument taxes_estimees(bd::Connexion& conn, const Document& doc, const std::string& date_iso) {
+    std::vector<taxes::LigneTaxable> lignes;
+    for (const Ligne& l : doc.lignes) {
+        if (!l.est_texte()) lignes.push_back({l.nature, l.montant, l.article_id});
+    }
+    return taxes::taxes_document(conn, lignes, date_iso, doc.entete.client_id);
+}
+
 Document lire(bd::Connexion& conn, std::int64_t id) {
     std::optional<Entete> entete = lire_entete(conn, id);
     if (!entete) throw ErreurValidation("Document inconnu");

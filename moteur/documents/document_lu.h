@@ -5,6 +5,7 @@
 // older database lacks read as absent.
 
 #include "moteur/commun/decimal.h"
+#include "moteur/documents/taxes.h"
 #include "moteur/stockage/bd.h"
 
 #include <cstdint>
@@ -143,6 +144,10 @@ struct Document {
 // such row. A document whose client row is gone gets an empty client with
 // its id.
 Document lire(bd::Connexion& conn, std::int64_t id);
+
+// The document's taxes on a date as its issue would freeze them: a draft's
+// estimate, with its client's exemptions and each line's nature and article.
+taxes::TaxesDocument taxes_estimees(bd::Connexion& conn, const Document& doc, const std::string& date_iso);
 
 // The pieces, for a reader that needs only one.
 std::optional<Entete> lire_entete(bd::Connexion& conn, std::int64_t id);

@@ -110,7 +110,11 @@ struct LigneAInserer {
     bd::Valeur nature;
 };
 
+// A document far past any real one would take minutes to lay out and print.
+constexpr std::int64_t LIGNES_MAX = 1000;
+
 std::int64_t inserer_ligne(bd::Connexion& conn, std::int64_t facture_id, LigneAInserer l) {
+    if (!l.texte.est_nul()) saisies::texte(l.texte.texte(), "La description de la ligne", saisies::LONGUEUR_TEXTE);
     Decimal montant;
     if (l.type.texte() == "texte") {
         l.quantite = l.prix = Decimal();
@@ -119,6 +123,7 @@ std::int64_t inserer_ligne(bd::Connexion& conn, std::int64_t facture_id, LigneAI
     }
     const bd::Valeur position =
         conn.valeur("SELECT COALESCE(MAX(position),0)+1 FROM ligne_facture WHERE facture_id=?", {facture_id});
+    if (position.entier() > LIGNES_MAX) throw ErreurValidation("Un document compte au plus 1 000 lignes.");
     return conn
         .executer("INSERT INTO ligne_facture (facture_id, position, article_id, code_fige, type_fige, description, "
                   "quantite, unite_figee, prix_unitaire, nature, montant) VALUES (?,?,?,?,?,?,?,?,?,?,?)",
@@ -138,8 +143,8 @@ bd::Ligne lire_article(bd::Connexion& conn, std::int64_t article_id) {
 std::int64_t ajouter_ligne(bd::Connexion& conn, std::int64_t facture_id, const std::optional<std::string>& description,
                            const Decimal& quantite, const Decimal& prix_unitaire, const std::string& nature,
                            std::optional<std::int64_t> article_id, const std::string& type_ligne) {
-    saisies::nombre(quantite, "Quantité");
-    saisies::montant(prix_unitaire, "Prix unitaire");
+    saisies::unitaire(quantite, "Quantité");
+    saisies::unitaire(prix_unitaire, "Prix unitaire");
     LigneAInserer l{article_id, {}, {}, type_ligne, description, quantite, prix_unitaire, nature};
     if (article_id) {
         const bd::Ligne article = lire_article(conn, *article_id);
@@ -155,8 +160,8 @@ std::int64_t ajouter_ligne(bd::Connexion& conn, std::int64_t facture_id, const s
 }
 
 std::int64_t ajouter_ligne_saisie(bd::Connexion& conn, std::int64_t facture_id, const LigneSaisie& ligne) {
-    saisies::nombre(ligne.quantite, "Quantité");
-    saisies::montant(ligne.prix_unitaire, "Prix unitaire");
+    saisies::unitaire(ligne.quantite, "Quantité");
+    saisies::unitaire(ligne.prix_unitaire, "Prix unitaire");
     LigneAInserer l{ligne.article_id, {}, {}, ligne.type_ligne, ligne.description,
                     ligne.quantite,   ligne.prix_unitaire, ligne.nature};
     if (ligne.article_id) {
@@ -177,14 +182,45 @@ std::string _format_numero(const Json& cfg, const std::string& type_doc, const s
 
 namespace {
 
-// Next number of a kind's series: one after the series' highest; a new
-// series starts at 1, and only a kind's very first document takes `depart`.
+// The highest number ever issued in each kind's series, kept apart from the
+// documents: a quote may be deleted, its number is never given again.
+constexpr char CLE_NUMEROS_EMIS[] = "numeros_emis";
+
+Json numeros_emis(bd::Connexion& conn) {
+    const Json n = config::lire(conn, CLE_NUMEROS_EMIS, Json::object());
+    return n.is_object() ? n : Json::object();
+}
+
+std::optional<std::int64_t> plus_haut_emis(const Json& emis, const std::string& type_doc, const std::string& serie) {
+    const Json* serie_json = nullptr;
+    if (emis.contains(type_doc) && emis.at(type_doc).is_object() && emis.at(type_doc).contains(serie)) {
+        serie_json = &emis.at(type_doc).at(serie);
+    }
+    if (serie_json == nullptr || !serie_json->is_number_integer()) return std::nullopt;
+    return serie_json->get<std::int64_t>();
+}
+
+void noter_emis(bd::Connexion& conn, const std::string& type_doc, const std::string& serie, std::int64_t sequence) {
+    Json emis = numeros_emis(conn);
+    if (plus_haut_emis(emis, type_doc, serie).value_or(0) >= sequence) return;
+    if (!emis.contains(type_doc) || !emis.at(type_doc).is_object()) emis[type_doc] = Json::object();
+    emis[type_doc][serie] = sequence;
+    config::ecrire(conn, CLE_NUMEROS_EMIS, emis);
+}
+
+// Next number of a kind's series: one after the series' highest, issued
+// documents deleted since included; a new series starts at 1, and only a
+// kind's very first document takes `depart`.
 std::int64_t prochaine_sequence(bd::Connexion& conn, const std::string& type_doc, const std::string& serie,
                                 const Json& cfg) {
+    const Json emis = numeros_emis(conn);
+    const std::optional<std::int64_t> deja = plus_haut_emis(emis, type_doc, serie);
     const bd::Valeur max = conn.valeur("SELECT MAX(sequence) FROM facture WHERE type_doc=? AND serie=?",
                                        {type_doc, serie});
-    if (!max.est_nul()) return max.entier() + 1;
+    if (!max.est_nul()) return std::max(max.entier(), deja.value_or(0)) + 1;
+    if (deja) return *deja + 1;
     const bool deja_numerote =
+        emis.contains(type_doc) ||
         conn.valeur("SELECT EXISTS (SELECT 1 FROM facture WHERE type_doc=? AND sequence IS NOT NULL)", {type_doc})
             .vrai();
     return deja_numerote ? 1 : cfg.at("depart").get<std::int64_t>();
@@ -218,21 +254,20 @@ Emission emettre(bd::Connexion& conn, std::int64_t facture_id, const std::option
     }
     const auto client = conn.premiere("SELECT * FROM client WHERE id=?", {doc["client_id"]});
 
+    // The taxes first, as the editor and the preview showed them: a tax that
+    // has no rate on the issue date refuses the issue before a number is taken.
+    const std::vector<bd::Ligne> lignes =
+        conn.executer("SELECT nature, montant, article_id FROM ligne_facture WHERE facture_id=?", {facture_id}).lignes;
+    const auto client_id = client ? std::optional<std::int64_t>((*client)["id"].entier()) : std::nullopt;
+    const taxes::TaxesDocument calcul = taxes::taxes_document(conn, taxes::lignes_taxables(lignes), date, client_id);
+    if (!calcul.sans_taux.empty()) throw ErreurValidation(taxes::phrase_sans_taux(calcul.sans_taux, date));
+    const Decimal sous_total = somme_montants(lignes);
+    const Decimal total = sous_total + calcul.total;
+
     const Json cfg = config::lire_numerotation(conn);
     const std::string serie = json_vrai(cfg.at("inclure_annee")) ? date.substr(0, 4) : "";
     const std::int64_t sequence = prochaine_sequence(conn, type_doc, serie, cfg);
     const std::string numero = _format_numero(cfg, type_doc, serie, sequence);
-
-    const std::vector<bd::Ligne> lignes =
-        conn.executer("SELECT nature, montant, article_id FROM ligne_facture WHERE facture_id=?", {facture_id}).lignes;
-    const Decimal sous_total = somme_montants(lignes);
-    std::vector<taxes::TaxeCalculee> calculees;
-    if (inscrit) {
-        const auto client_id = client ? std::optional<std::int64_t>((*client)["id"].entier()) : std::nullopt;
-        calculees = taxes::calculer_avec_exemptions(conn, taxes::lignes_taxables(lignes), date, client_id);
-    }
-    const Decimal total_taxes = taxes::total_taxes(calculees);
-    const Decimal total = sous_total + total_taxes;
 
     // A draft re-totalled earlier already carries tax rows: the frozen ones
     // replace them, never add to them. Removed while the document is still
@@ -244,10 +279,11 @@ Emission emettre(bd::Connexion& conn, std::int64_t facture_id, const std::option
         "sous_total=?, total_taxes=?, total=? WHERE id=?",
         {numero, sequence, serie, date, horloge::horodatage_local(), (*emetteur)["regime"], (*emetteur)["no_tps"],
          (*emetteur)["no_tvq"], langue_document(doc, client, *emetteur), (*emetteur)["texte_pied"], sous_total,
-         total_taxes, total, facture_id});
-    inserer_taxes(conn, facture_id, calculees);
+         calcul.total, total, facture_id});
+    inserer_taxes(conn, facture_id, calcul.taxes);
+    noter_emis(conn, type_doc, serie, sequence);
     sp.valider();
-    return {numero, sequence, sous_total, total_taxes, total};
+    return {numero, sequence, sous_total, calcul.total, total};
 }
 
 }  // namespace
@@ -320,6 +356,8 @@ StatutDocument statut_document(const bd::Ligne& row, const std::optional<std::st
     if (statut == "brouillon") return {"brouillon", "✏️ Brouillon"};
     if (statut == "annulee") return {"annulee", "⛔ Annulée"};
     if (row["type_doc"].texte() == "soumission") return {"soumission", "📄 Émise"};
+    // A credit note is money owed to the client: never to receive, never late.
+    if (row["type_doc"].texte() == "note_credit") return {"note_credit", "↩️ Note de crédit émise"};
     if (statut == "payee") return {"payee", "✅ Payée"};
     if (!echeance.empty() && echeance < jour) return {"en_retard", "🛑 En retard"};
     return {"a_recevoir", "🟠 À recevoir"};
@@ -332,30 +370,19 @@ Totaux recalculer_totaux(bd::Connexion& conn, std::int64_t facture_id) {
     if (doc["statut"].texte() != "brouillon" && doc["type_doc"].texte() != "soumission") {
         throw ErreurValidation("Recalcul réservé aux brouillons et soumissions");
     }
-    const auto emetteur = conn.premiere("SELECT * FROM emetteur LIMIT 1");
-    const auto client = conn.premiere("SELECT * FROM client WHERE id=?", {doc["client_id"]});
+    const auto client_id = conn.valeur("SELECT id FROM client WHERE id=?", {doc["client_id"]}).entier_opt();
     const std::vector<bd::Ligne> lignes =
-        conn.executer("SELECT nature, montant FROM ligne_facture WHERE facture_id=?", {facture_id}).lignes;
-
+        conn.executer("SELECT nature, montant, article_id FROM ligne_facture WHERE facture_id=?", {facture_id}).lignes;
     const Decimal sous_total = somme_montants(lignes);
-    Decimal base_taxable;
-    for (const bd::Ligne& l : lignes) {
-        if (l["nature"].texte() == "taxable") base_taxable += l["montant"].decimal();
-    }
-    std::vector<taxes::TaxeCalculee> calculees;
-    const bool taxes_dues = emetteur && (*emetteur)["regime"].texte() == "inscrit" && client &&
-                            !(client->contient("exonere") && (*client)["exonere"].vrai());
-    if (taxes_dues) {
-        const std::string date = date_ou_aujourdhui(doc["date_emission"].texte_opt());
-        calculees = taxes::calculer(base_taxable, taxes::taux_en_vigueur(conn, date));
-    }
-    const Totaux totaux{sous_total, taxes::total_taxes(calculees), sous_total + taxes::total_taxes(calculees)};
+    const std::string date = date_ou_aujourdhui(doc["date_emission"].texte_opt());
+    const taxes::TaxesDocument calcul = taxes::taxes_document(conn, taxes::lignes_taxables(lignes), date, client_id);
+    const Totaux totaux{sous_total, calcul.total, sous_total + calcul.total};
 
     bd::PointSauvegarde sp(conn, "recalcul");
     conn.executer("UPDATE facture SET sous_total=?, total_taxes=?, total=? WHERE id=?",
                   {totaux.sous_total, totaux.total_taxes, totaux.total, facture_id});
     conn.executer("DELETE FROM facture_taxe WHERE facture_id=?", {facture_id});
-    inserer_taxes(conn, facture_id, calculees);
+    inserer_taxes(conn, facture_id, calcul.taxes);
     sp.valider();
     return totaux;
 }

@@ -97,7 +97,8 @@ struct StatutDocument {
 };
 
 // The status every list shows, from a row with `statut`, `type_doc` and
-// optionally `date_echeance`.
+// optionally `date_echeance`. An issued credit note has a status of its own
+// (`note_credit`): it is never to receive nor overdue.
 StatutDocument statut_document(const bd::Ligne& row, const std::optional<std::string>& aujourd_hui = std::nullopt);
 
 // ------------------------------------------------------------ re-totalling

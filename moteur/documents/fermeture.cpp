@@ -217,6 +217,30 @@ int rappel_avant_jours(bd::Connexion& conn) {
 namespace {
 // True when the after band of the period ending `fin_p` is due on `auj`.
 bool _apres_du(bd::Connexion& conn, const std::string& fin_p, const QDate& auj);
+
+// The first day the company is known to have existed: its first regime
+// record (the first start writes one, dated that day) or its acceptance of
+// the licence, whichever is earlier; none for a base without either.
+std::optional<std::string> _creation(bd::Connexion& conn) {
+    return conn
+        .valeur("SELECT MIN(jour) FROM (SELECT MIN(date_effet) AS jour FROM regime_historique "
+                "UNION ALL SELECT MIN(substr(accepte_le, 1, 10)) FROM acceptation_cluf)")
+        .texte_opt();
+}
+
+// True when the company lived the period: a document or an expense dated in
+// it, or a period that ends on or after the company's creation. Never a
+// year before the company existed.
+bool _annee_vecue(bd::Connexion& conn, const Periode& p) {
+    const bool pieces =
+        conn.valeur("SELECT EXISTS (SELECT 1 FROM facture WHERE date_emission BETWEEN ? AND ?) "
+                    "OR EXISTS (SELECT 1 FROM depense WHERE date_depense BETWEEN ? AND ?)",
+                    {p.debut, p.fin, p.debut, p.fin})
+            .vrai();
+    if (pieces) return true;
+    const std::optional<std::string> creation = _creation(conn);
+    return !creation || *creation <= p.fin;
+}
 }  // namespace
 
 Rappels rappels(bd::Connexion& conn, std::optional<QDate> aujourdhui) {
@@ -236,7 +260,7 @@ Rappels rappels(bd::Connexion& conn, std::optional<QDate> aujourdhui) {
     if (lire_iso(derniere.fin, "fin de période").daysTo(jour) >= DELAI_APRES) {
         const auto exercice = _couverte(conn, derniere.debut, derniere.fin);
         const bool fermee = exercice && est_fermee_ligne(*exercice);
-        if (!fermee && _apres_du(conn, derniere.fin, jour)) dus.apres = derniere;
+        if (!fermee && _annee_vecue(conn, derniere) && _apres_du(conn, derniere.fin, jour)) dus.apres = derniere;
     }
     return dus;
 }

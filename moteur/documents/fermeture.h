@@ -97,7 +97,9 @@ struct RappelAvant {
 // The year-end bands due on a day; both can be due together.
 struct Rappels {
     std::optional<RappelAvant> avant;
-    std::optional<Periode> apres;  // the last completed period, not closed
+    // The last completed period, not closed, that the company lived (a
+    // document or an expense in it, or it ends after the company's creation).
+    std::optional<Periode> apres;
 };
 
 // Days before the year end when the before band starts, and days the after

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <set>
 #include <stdexcept>
 
 namespace moteur::taxes {
@@ -56,9 +57,16 @@ std::vector<TauxApplicable> par_ordre(std::vector<TauxApplicable> taux) {
 const Decimal DEUX_DEC = Decimal::depuis_texte("0.01");
 
 const std::vector<TaxeSuggeree> TAXES_QC = {
-    {"TPS", "TPS", Decimal(5), 1, SOUS_TOTAL},
-    {"TVQ", "TVQ", Decimal::depuis_texte("9.975"), 2, SOUS_TOTAL},
+    {"TPS", "TPS", Decimal(5), 1, SOUS_TOTAL, "2008-01-01"},
+    {"TVQ", "TVQ", Decimal::depuis_texte("9.975"), 2, SOUS_TOTAL, "2013-01-01"},
 };
+
+std::optional<std::string> debut_taux_connu(const std::string& code, const Decimal& taux) {
+    for (const TaxeSuggeree& t : TAXES_QC) {
+        if (t.code == code && t.taux == taux) return t.depuis;
+    }
+    return std::nullopt;
+}
 
 Decimal arrondir(const Decimal& montant) { return montant.quantize(DEUX_DEC.exposant(), Arrondi::DemiEloigne); }
 
@@ -133,30 +141,71 @@ std::vector<LigneTaxable> lignes_taxables(const std::vector<bd::Ligne>& lignes) 
     for (const bd::Ligne& l : lignes) {
         std::optional<std::int64_t> article;
         if (l.contient("article_id")) article = l["article_id"].entier_opt();
-        resultat.push_back({l["nature"].texte(), l["montant"].decimal(), article});
+        // A line stored without a nature is taxable, as the editor and the
+        // printed estimate read it.
+        const std::string nature = l["nature"].texte();
+        resultat.push_back({nature.empty() ? "taxable" : nature, l["montant"].decimal(), article});
     }
     return resultat;
 }
 
 namespace {
 
-// The client's per-tax exemptions, else every tax in force when its general
-// flag is set.
-CarteExemptions exemptions_client(bd::Connexion& conn, std::optional<std::int64_t> client_id,
-                                  const std::vector<TauxApplicable>& taux) {
-    CarteExemptions carte = exemptions(conn, "client", client_id);
-    if (!client_id || !carte.empty()) return carte;
-    try {
-        const auto client =
-            conn.premiere("SELECT exonere, motif_exoneration FROM client WHERE id=?", {*client_id});
-        if (client && (*client)["exonere"].vrai()) {
-            for (const TauxApplicable& t : taux) carte[t.code] = (*client)["motif_exoneration"].texte();
+// What a document's lines give each tax as its base: the taxable lines whose
+// article is not exempt of it, each article's exemptions read once; and the
+// client's exemptions: its per-tax rows, else, when it has none, its general
+// flag for every tax.
+class Assiettes {
+public:
+    Assiettes(bd::Connexion& conn, const std::vector<LigneTaxable>& lignes, std::optional<std::int64_t> client_id)
+        : conn_(conn), lignes_(lignes), client_(exemptions(conn, "client", client_id)) {
+        if (!client_id || !client_.empty()) return;
+        try {
+            const auto client = conn.premiere("SELECT exonere FROM client WHERE id=?", {*client_id});
+            exonere_de_tout_ = client && (*client)["exonere"].vrai();
+        } catch (const std::exception&) {
+            // A client table without the flag: the per-tax rows alone govern.
         }
-    } catch (const std::exception&) {
-        // A client table without the flag: the per-tax rows alone govern.
     }
-    return carte;
-}
+
+    bool client_exempte(const std::string& code) const { return exonere_de_tout_ || client_.count(code) > 0; }
+
+    Decimal base(const std::string& code) {
+        Decimal base;
+        for (const LigneTaxable& l : lignes_) {
+            if (l.nature != "taxable") continue;
+            if (l.article_id && *l.article_id != 0 && article_exempte(*l.article_id, code)) continue;
+            base += l.montant;
+        }
+        return base;
+    }
+
+    // Each tax in force that the client owes, on its own base; a base of
+    // zero or less gives no entry.
+    std::vector<TaxeCalculee> calculer(const std::vector<TauxApplicable>& taux) {
+        std::vector<TaxeCalculee> resultat;
+        for (const TauxApplicable& t : taux) {
+            if (client_exempte(t.code)) continue;
+            const Decimal b = base(t.code);
+            if (b <= Decimal()) continue;
+            resultat.push_back(taxes::calculer(b, {t}).front());
+        }
+        return resultat;
+    }
+
+private:
+    bool article_exempte(std::int64_t article_id, const std::string& code) {
+        auto it = articles_.find(article_id);
+        if (it == articles_.end()) it = articles_.emplace(article_id, exemptions(conn_, "article", article_id)).first;
+        return it->second.count(code) > 0;
+    }
+
+    bd::Connexion& conn_;
+    const std::vector<LigneTaxable>& lignes_;
+    CarteExemptions client_;
+    bool exonere_de_tout_ = false;
+    std::map<std::int64_t, CarteExemptions> articles_;
+};
 
 }  // namespace
 
@@ -164,29 +213,59 @@ std::vector<TaxeCalculee> calculer_avec_exemptions(bd::Connexion& conn, const st
                                                    const std::string& date_iso,
                                                    std::optional<std::int64_t> client_id) {
     const std::vector<TauxApplicable> taux = taux_en_vigueur(conn, date_iso);
-    const CarteExemptions exempt_client = exemptions_client(conn, client_id, taux);
-    std::map<std::int64_t, CarteExemptions> cache_articles;
-    auto article_exempte = [&](std::int64_t article_id, const std::string& code) {
-        auto it = cache_articles.find(article_id);
-        if (it == cache_articles.end()) {
-            it = cache_articles.emplace(article_id, exemptions(conn, "article", article_id)).first;
-        }
-        return it->second.count(code) > 0;
-    };
+    return Assiettes(conn, lignes, client_id).calculer(taux);
+}
 
-    std::vector<TaxeCalculee> resultat;
-    for (const TauxApplicable& t : taux) {
-        if (exempt_client.count(t.code) > 0) continue;
-        Decimal base;
-        for (const LigneTaxable& l : lignes) {
-            if (l.nature != "taxable") continue;
-            if (l.article_id && *l.article_id != 0 && article_exempte(*l.article_id, t.code)) continue;
-            base += l.montant;
-        }
-        if (base <= Decimal()) continue;
-        resultat.push_back(calculer(base, {t}).front());
+bool client_exonere_au(bd::Connexion& conn, std::optional<std::int64_t> client_id, const std::string& date_iso) {
+    std::vector<std::string> codes;
+    for (const TauxApplicable& t : taux_en_vigueur(conn, date_iso)) codes.push_back(t.code);
+    // No rate on that date: the taxes the company has, else its flag alone.
+    if (codes.empty()) {
+        conn.pour_chaque("SELECT code FROM taxe", {}, [&](const bd::Ligne& l) { codes.push_back(l[0].texte()); });
     }
-    return resultat;
+    const std::vector<LigneTaxable> aucune;
+    const Assiettes assiettes(conn, aucune, client_id);
+    if (codes.empty()) return assiettes.client_exempte("");
+    return std::all_of(codes.begin(), codes.end(),
+                       [&](const std::string& code) { return assiettes.client_exempte(code); });
+}
+
+// ------------------------------------------------------------ a document's taxes
+
+TaxesDocument taxes_document(bd::Connexion& conn, const std::vector<LigneTaxable>& lignes,
+                             const std::string& date_iso, std::optional<std::int64_t> client_id) {
+    TaxesDocument r;
+    r.inscrit = conn.valeur("SELECT regime FROM emetteur LIMIT 1").texte() == "inscrit";
+    if (!r.inscrit) return r;
+    const std::vector<TauxApplicable> taux = taux_en_vigueur(conn, date_iso);
+    Assiettes assiettes(conn, lignes, client_id);
+    r.taxes = assiettes.calculer(taux);
+    r.total = total_taxes(r.taxes);
+
+    // A tax charged today but without a rate on the document's date (a date
+    // before its rates start) would silently vanish from the document.
+    const std::string aujourdhui = horloge::aujourdhui_iso();
+    if (date_iso == aujourdhui) return r;
+    std::set<std::string> connus;
+    for (const TauxApplicable& t : taux) connus.insert(t.code);
+    for (const TauxApplicable& t : taux_en_vigueur(conn, aujourdhui)) {
+        if (!connus.insert(t.code).second || assiettes.client_exempte(t.code)) continue;
+        if (assiettes.base(t.code) > Decimal()) r.sans_taux.push_back(t.code);
+    }
+    return r;
+}
+
+std::string phrase_sans_taux(const std::vector<std::string>& codes, const std::string& date_iso) {
+    std::string taxes;
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+        taxes += i == 0 ? "de " : i + 1 == codes.size() ? " ni de " : ", de ";
+        taxes += codes[i];
+    }
+    const bool plusieurs = codes.size() > 1;
+    return "Aucun taux " + taxes + " n'est en vigueur le " + date_iso +
+           ", date d'émission de ce document : il ne peut pas être émis sans " +
+           (plusieurs ? "ces taxes" : "cette taxe") +
+           ". Entrez le taux de cette date (Paramètres → Taxes) ou corrigez la date d'émission.";
 }
 
 // ------------------------------------------------------------ administration
@@ -275,7 +354,15 @@ bool assurer_taux(bd::Connexion& conn, const std::string& code, const Decimal& t
     for (const TauxApplicable& t : taux_en_vigueur(conn, date_debut)) {
         if (t.code == code) return false;
     }
-    saisir_taux(conn, code, taux, base, date_debut, std::nullopt, utilisateur);
+    // The rate was in force well before the company's date: invoices dated
+    // earlier than that date must still find it.
+    std::string debut = date_debut;
+    const auto connu = debut_taux_connu(code, taux);
+    const bool premier_taux =
+        conn.valeur("SELECT COUNT(*) FROM taux_taxe r JOIN taxe t ON t.id = r.taxe_id WHERE t.code=?", {code})
+            .entier() == 0;
+    if (connu && *connu < date_debut && base == SOUS_TOTAL && premier_taux) debut = *connu;
+    saisir_taux(conn, code, taux, base, debut, std::nullopt, utilisateur);
     return true;
 }
 
@@ -381,10 +468,16 @@ std::optional<bd::Ligne> regime_au(bd::Connexion& conn, const std::string& date_
 }
 
 std::vector<bd::Ligne> changements_regime(bd::Connexion& conn, const std::string& debut, const std::string& fin) {
-    return conn
-        .executer("SELECT * FROM regime_historique WHERE date_effet > ? AND date_effet <= ? ORDER BY date_effet, id",
-                  {debut, fin})
-        .lignes;
+    std::vector<bd::Ligne> changements;
+    std::optional<std::string> precedent;
+    conn.pour_chaque("SELECT * FROM regime_historique WHERE date_effet <= ? ORDER BY date_effet, id", {fin},
+                     [&](const bd::Ligne& l) {
+                         const std::string regime = l["regime"].texte();
+                         const bool change = precedent && *precedent != regime;
+                         precedent = regime;
+                         if (change && l["date_effet"].texte() > debut) changements.push_back(l);
+                     });
+    return changements;
 }
 
 // ------------------------------------------------------------ small-supplier threshold
@@ -422,7 +515,10 @@ EtatSeuil etat_seuil(bd::Connexion& conn, const std::optional<std::string>& aujo
 // ------------------------------------------------------------ taxes included
 
 MontantsParCode suggerer_taxes_incluses(bd::Connexion& conn, const std::string& date_iso, const Decimal& total) {
-    const std::vector<TauxApplicable> taux = par_ordre(taux_en_vigueur(conn, date_iso));
+    std::vector<TauxApplicable> taux = par_ordre(taux_en_vigueur(conn, date_iso));
+    std::erase_if(taux, [](const TauxApplicable& t) {
+        return std::none_of(TAXES_QC.begin(), TAXES_QC.end(), [&](const TaxeSuggeree& q) { return q.code == t.code; });
+    });
     if (taux.empty() || total <= Decimal()) return {};
 
     const Decimal un(1);

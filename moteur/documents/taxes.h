@@ -39,18 +39,24 @@ struct TaxeCalculee {
     bool operator==(const TaxeCalculee&) const = default;
 };
 
-// A suggested Quebec tax, only to pre-fill forms.
+// A suggested Quebec tax, only to pre-fill forms; `depuis` is the day its
+// rate took effect.
 struct TaxeSuggeree {
     std::string code;
     std::string nom;
     Decimal taux;
     std::int64_t ordre = 0;
     std::string base;
+    std::string depuis;
 };
 
 extern const Decimal DEUX_DEC;
 // TPS then TVQ, both on the subtotal.
 extern const std::vector<TaxeSuggeree> TAXES_QC;
+
+// The day a Quebec rate really took effect (TPS 5 % on 2008-01-01, TVQ
+// 9.975 % on 2013-01-01); none for another code or another rate.
+std::optional<std::string> debut_taux_connu(const std::string& code, const Decimal& taux);
 
 // To the cent, half away from zero, always two decimals.
 Decimal arrondir(const Decimal& montant);
@@ -87,7 +93,7 @@ struct LigneTaxable {
 };
 
 // Lines read from the database (columns `nature`, `montant`, optionally
-// `article_id`).
+// `article_id`); a line without a nature is taxable.
 std::vector<LigneTaxable> lignes_taxables(const std::vector<bd::Ligne>& lignes);
 
 // Each tax in force on its own base: taxable lines whose article is not
@@ -95,6 +101,33 @@ std::vector<LigneTaxable> lignes_taxables(const std::vector<bd::Ligne>& lignes);
 std::vector<TaxeCalculee> calculer_avec_exemptions(bd::Connexion& conn, const std::vector<LigneTaxable>& lignes,
                                                    const std::string& date_iso,
                                                    std::optional<std::int64_t> client_id = std::nullopt);
+
+// True when the client is exempt of every tax in force on the date (of every
+// tax the company has when none is in force, of all by its general flag when
+// it has none): why a registered issuer's document for it carries no tax.
+bool client_exonere_au(bd::Connexion& conn, std::optional<std::int64_t> client_id, const std::string& date_iso);
+
+// ------------------------------------------------------------ a document's taxes
+
+// A document's taxes on a date: the one computation behind the editor's
+// live totals, a draft's printed estimate, the re-total of a quote and the
+// issue, so that the figures shown before issue are the figures frozen.
+struct TaxesDocument {
+    bool inscrit = false;             // the issuer charges taxes
+    std::vector<TaxeCalculee> taxes;  // as the issue freezes them
+    Decimal total;                    // their sum
+    // Taxes the company charges today that these lines would bear but that
+    // have no rate in force on the date: the issue refuses them.
+    std::vector<std::string> sans_taux;
+};
+
+// Nothing for an issuer that is not registered (or none); else the taxes
+// with the client's and the articles' exemptions (`calculer_avec_exemptions`).
+TaxesDocument taxes_document(bd::Connexion& conn, const std::vector<LigneTaxable>& lignes,
+                             const std::string& date_iso, std::optional<std::int64_t> client_id);
+
+// The sentence that refuses an issue for `codes` without a rate on the date.
+std::string phrase_sans_taux(const std::vector<std::string>& codes, const std::string& date_iso);
 
 // ------------------------------------------------------------ administration
 
@@ -109,7 +142,9 @@ std::int64_t saisir_taux(bd::Connexion& conn, const std::string& code, const Dec
                          const std::string& date_debut, const std::optional<std::string>& date_fin = std::nullopt,
                          const std::optional<std::string>& utilisateur = std::nullopt);
 
-// Enters the rate only when the tax has none in force on `date_debut`.
+// Enters the rate only when the tax has none in force on `date_debut`. A
+// tax without any rate yet that takes a Quebec rate starts it on the day it
+// really took effect when that is earlier (`debut_taux_connu`).
 bool assurer_taux(bd::Connexion& conn, const std::string& code, const Decimal& taux, const std::string& date_debut,
                   const std::string& base = "sous_total", const std::optional<std::string>& utilisateur = std::nullopt);
 
@@ -146,7 +181,9 @@ void enregistrer_numeros_taxes(bd::Connexion& conn, const std::optional<std::str
 
 std::optional<bd::Ligne> regime_au(bd::Connexion& conn, const std::string& date_iso);
 
-// Changes effective after `debut` and up to `fin` included.
+// Changes of regime effective after `debut` and up to `fin` included: the
+// company's first record is its start, not a change, and a record that only
+// changes the numbers keeps the regime.
 std::vector<bd::Ligne> changements_regime(bd::Connexion& conn, const std::string& debut, const std::string& fin);
 
 // ------------------------------------------------------------ small-supplier threshold
@@ -176,6 +213,8 @@ EtatSeuil etat_seuil(bd::Connexion& conn, const std::optional<std::string>& aujo
 // Tax code -> amount, in order of application.
 using MontantsParCode = std::vector<std::pair<std::string, Decimal>>;
 
+// The TPS and TVQ that a Quebec receipt of `total` holds at the rates in
+// force on `date_iso`; a tax of another province never enters the split.
 MontantsParCode suggerer_taxes_incluses(bd::Connexion& conn, const std::string& date_iso, const Decimal& total);
 
 }  // namespace moteur::taxes

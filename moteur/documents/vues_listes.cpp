@@ -216,7 +216,8 @@ std::vector<LigneClient> clients(bd::Connexion& conn, const std::string& recherc
         "OR COALESCE(nom_famille,'') LIKE ? OR COALESCE(compagnie,'') LIKE ?)";
     if (!voir_archives) sql += std::string(" AND ") + VIVANT;
     sql += " ORDER BY COALESCE(systeme,0) DESC, vivant DESC, "
-           "COALESCE(NULLIF(nom_famille,''), NULLIF(compagnie,''), nom) LIMIT ?";
+           "COALESCE(NULLIF(nom_famille,''), NULLIF(compagnie,''), nom) COLLATE FRANCAIS, "
+           "prenom COLLATE FRANCAIS LIMIT ?";
 
     std::vector<LigneClient> lignes;
     conn.pour_chaque(sql, {terme, terme, terme, terme, limite}, [&](const bd::Ligne& l) {
@@ -248,7 +249,8 @@ std::vector<ClientFiltre> clients_filtre(bd::Connexion& conn) {
     std::vector<ClientFiltre> liste;
     conn.pour_chaque(std::string("SELECT id, nom, prenom, nom_famille, compagnie FROM client WHERE ") + VIVANT +
                          " ORDER BY COALESCE(systeme,0) DESC, "
-                         "COALESCE(NULLIF(nom_famille,''), NULLIF(compagnie,''), nom)",
+                         "COALESCE(NULLIF(nom_famille,''), NULLIF(compagnie,''), nom) COLLATE FRANCAIS, "
+                         "prenom COLLATE FRANCAIS",
                      {}, [&](const bd::Ligne& l) { liste.push_back({l["id"].entier(), affichage_client(l)}); });
     return liste;
 }
@@ -258,7 +260,7 @@ std::vector<LigneArticle> articles(bd::Connexion& conn) {
     // Sized once: growing row by row moved the whole catalogue again and again.
     liste.reserve(static_cast<std::size_t>(conn.valeur("SELECT COUNT(*) FROM article").entier()));
     conn.pour_chaque(std::string("SELECT id, code, libelle_court, type_art, prix_unitaire, nature, ") + VIVANT +
-                         " AS vivant FROM article ORDER BY vivant DESC, code",
+                         " AS vivant FROM article ORDER BY vivant DESC, code COLLATE FRANCAIS",
                      {}, [&](const bd::Ligne& l) {
                          const std::string type = texte_ou_vide(l["type_art"]);
                          std::optional<Decimal> prix;
@@ -272,7 +274,7 @@ std::vector<LigneArticle> articles(bd::Connexion& conn) {
 std::vector<LigneFournisseur> fournisseurs(bd::Connexion& conn) {
     std::vector<LigneFournisseur> liste;
     conn.pour_chaque(std::string("SELECT id, nom, telephone, courriel, categorie_defaut, ") + VIVANT +
-                         " AS vivant FROM fournisseur ORDER BY vivant DESC, nom",
+                         " AS vivant FROM fournisseur ORDER BY vivant DESC, nom COLLATE FRANCAIS",
                      {}, [&](const bd::Ligne& l) {
                          liste.push_back({l["id"].entier(), texte_ou_vide(l["nom"]), texte_ou_vide(l["telephone"]),
                                           texte_ou_vide(l["courriel"]), texte_ou_vide(l["categorie_defaut"]),

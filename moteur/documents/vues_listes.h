@@ -44,6 +44,9 @@ struct LigneDocument {
     factures::StatutDocument etat;             // code and label for today
 
     bool est_brouillon() const { return statut == "brouillon"; }
+    // The total as the list shows it: a credit note gives money back, so it
+    // reads negative, as the footer and the reports count it.
+    Decimal total_affiche() const { return type_doc == "note_credit" && !total.est_zero() ? -total : total; }
 };
 
 struct FiltreDocuments {

@@ -6,6 +6,7 @@
 #include "moteur/echange/csv.h"
 #include "moteur/echange/xlsx_lecture.h"
 #include "moteur/fiches/archivage.h"
+#include "moteur/fiches/clients.h"
 #include "moteur/plateforme/plateforme.h"
 
 #include <QString>
@@ -213,6 +214,32 @@ std::string nature(const std::string& valeur) {
     return "taxable";
 }
 
+// What an imported cell may hold: a name, a one-line field or a text of
+// several lines, held to the rule of the card it fills.
+std::size_t longueur_max(const std::string& cle) {
+    static const std::set<std::string> NOMS = {"nom_famille", "prenom", "compagnie", "nom",
+                                               "code",        "libelle_court", "unite", "categorie"};
+    static const std::set<std::string> TEXTES = {"adresse", "note_facture", "description"};
+    if (NOMS.contains(cle)) return saisies::LONGUEUR_NOM;
+    if (TEXTES.contains(cle)) return saisies::LONGUEUR_TEXTE;
+    return saisies::LONGUEUR_LIGNE;
+}
+
+void verifier_cellules(const ValeursLigne& v, const Champs& champs) {
+    for (const auto& [cle, valeur] : v.toutes()) {
+        const auto champ = std::find_if(champs.begin(), champs.end(), [&](const auto& c) { return c.first == cle; });
+        saisies::texte(valeur, champ == champs.end() ? cle : champ->second, longueur_max(cle));
+    }
+}
+
+// A row's name as a refusal shows it: never the whole of a huge cell.
+std::string nom_montre(const std::string& nom) {
+    const QString q = texte::depuis_utf8(std::string_view(nom));
+    return q.size() > 60 ? (q.left(60) + QStringLiteral("…")).toStdString() : q.toStdString();
+}
+
+// The row, then its address as the principal e-mail, as the card records it:
+// the one a document is sent to.
 void inserer_client(bd::Connexion& conn, const ValeursLigne& valeurs, const std::set<std::string>& colonnes) {
     std::string noms, marques;
     bd::Parametres parametres;
@@ -222,17 +249,19 @@ void inserer_client(bd::Connexion& conn, const ValeursLigne& valeurs, const std:
         marques += marques.empty() ? "?" : ", ?";
         parametres.push_back(nul_si_vide(valeur));
     }
-    conn.executer("INSERT INTO client (" + noms + ") VALUES (" + marques + ")", parametres);
+    const std::int64_t id =
+        conn.executer("INSERT INTO client (" + noms + ") VALUES (" + marques + ")", parametres).dernier_id;
+    clients::ecrire_courriel_principal(conn, id, valeurs["courriel_affiche"]);
 }
 
-// A price cell: none when empty, else a valid amount; anything else refuses
-// the row with a sentence, never a price of 0.
+// A price cell: none when empty, else a valid unit price (up to four
+// decimals); anything else refuses the row with a sentence, never a price of 0.
 std::optional<Decimal> prix_importe(const ValeursLigne& v, const char* champ, const char* titre) {
     const std::string cellule = v[champ];
     if (cellule.empty()) return std::nullopt;
     const auto prix = _decimal(cellule);
     if (!prix) throw ErreurValidation(std::string(titre) + " illisible : « " + cellule + " ».");
-    return saisies::montant(*prix, titre);
+    return saisies::unitaire(*prix, titre);
 }
 
 void inserer_article(bd::Connexion& conn, const std::string& code, const ValeursLigne& v) {
@@ -385,6 +414,13 @@ RapportClients importer_clients(bd::Connexion& conn, const std::vector<std::stri
             ++rapport.lignes_vides;
             continue;
         }
+        try {
+            verifier_cellules(v, CHAMPS_CLIENT);
+        } catch (const ErreurValidation& e) {
+            rapport.refusees.push_back("Client « " + nom_montre(nom.empty() ? compagnie : nom) + " » non importé — " +
+                                       e.what());
+            continue;
+        }
         if (semblables && semblables->semblable(v)) {
             rapport.doublons.push_back(nom.empty() ? compagnie : nom);
             continue;
@@ -415,6 +451,12 @@ RapportArticles importer_articles(bd::Connexion& conn, const std::vector<std::st
             ++rapport.lignes_vides;
             continue;
         }
+        try {
+            verifier_cellules(v, CHAMPS_ARTICLE);
+        } catch (const ErreurValidation& e) {
+            rapport.refusees.push_back("Article « " + nom_montre(code) + " » non importé — " + e.what());
+            continue;
+        }
         if (conn.premiere("SELECT 1 FROM article WHERE code=?", {code})) {
             rapport.existants.push_back(code);
             continue;
@@ -439,10 +481,10 @@ fs::path exporter(bd::Connexion& conn, std::string_view quoi, const fs::path& ch
     if (quoi == "clients") {
         champs = &CHAMPS_CLIENT;
         selection = "SELECT * FROM client WHERE (systeme IS NULL OR systeme=0) "
-                    "ORDER BY COALESCE(NULLIF(nom_famille, ''), compagnie)";
+                    "ORDER BY COALESCE(NULLIF(nom_famille, ''), compagnie) COLLATE FRANCAIS";
     } else if (quoi == "articles") {
         champs = &CHAMPS_ARTICLE;
-        selection = "SELECT * FROM article ORDER BY code";
+        selection = "SELECT * FROM article ORDER BY code COLLATE FRANCAIS";
     } else if (quoi == "factures") {
         champs = &CHAMPS_FACTURE;
         selection = "SELECT f.*, COALESCE(f.nom_occasionnel, c.nom) AS client FROM facture f "

@@ -57,12 +57,13 @@ struct RapportClients {
     std::int64_t importes = 0;
     std::vector<std::string> doublons;  // name (or company) of each row skipped as a look-alike
     std::int64_t lignes_vides = 0;
+    std::vector<std::string> refusees;  // one sentence per row refused for a text too long or unprintable
 };
 
 struct RapportArticles {
     std::int64_t importes = 0;
     std::vector<std::string> existants;  // upper-cased code of each row whose code exists
-    std::vector<std::string> refusees;   // one sentence per row refused for an unreadable or invalid price
+    std::vector<std::string> refusees;   // one sentence per row refused for a price or a text
     std::int64_t lignes_vides = 0;
 };
 

@@ -13,8 +13,14 @@ void verifier(const Article& a) {
     if (texte::rogner(a.code).empty() || texte::rogner(a.libelle_court).empty()) {
         throw ErreurValidation(CODE_ET_LIBELLE_REQUIS);
     }
-    saisies::montant(a.prix_unitaire, "Prix unitaire");
-    saisies::montant(a.prix_coutant, "Prix coûtant");
+    saisies::texte(a.code, "Le code", saisies::LONGUEUR_NOM);
+    saisies::texte(a.libelle_court, "Le libellé", saisies::LONGUEUR_NOM);
+    saisies::texte(a.description, "La description", saisies::LONGUEUR_TEXTE);
+    saisies::texte(a.unite, "L'unité", saisies::LONGUEUR_NOM);
+    saisies::texte(a.code_barre_fournisseur, "Le code-barres du fournisseur", saisies::LONGUEUR_NOM);
+    saisies::texte(a.code_barre_interne, "Le code-barres interne", saisies::LONGUEUR_NOM);
+    saisies::unitaire(a.prix_unitaire, "Prix unitaire");
+    saisies::unitaire(a.prix_coutant, "Prix coûtant");
     if (a.quantite_stock) saisies::nombre(*a.quantite_stock, "Quantité en stock");
     if (a.seuil_reappro) saisies::nombre(*a.seuil_reappro, "Seuil d'alerte");
 }

@@ -1,6 +1,7 @@
 #include "moteur/fiches/clients.h"
 
 #include "moteur/commun/erreurs.h"
+#include "moteur/commun/saisies.h"
 #include "moteur/commun/texte.h"
 #include "moteur/documents/taxes.h"
 #include "moteur/stockage/sqlite.h"
@@ -95,6 +96,12 @@ void ecrire_exemptions(bd::Connexion& conn, std::int64_t id, const Fiche& f) {
     }
 }
 
+bool est_violation_unicite(const ErreurBD& e) {
+    return e.code() == SQLITE_CONSTRAINT_UNIQUE || e.code() == SQLITE_CONSTRAINT_PRIMARYKEY;
+}
+
+}  // namespace
+
 void ecrire_courriel_principal(bd::Connexion& conn, std::int64_t id, const std::string& courriel) {
     const std::string e = texte::rogner(courriel);
     if (e.empty()) return;
@@ -107,12 +114,6 @@ void ecrire_courriel_principal(bd::Connexion& conn, std::int64_t id, const std::
     }
 }
 
-bool est_violation_unicite(const ErreurBD& e) {
-    return e.code() == SQLITE_CONSTRAINT_UNIQUE || e.code() == SQLITE_CONSTRAINT_PRIMARYKEY;
-}
-
-}  // namespace
-
 std::string nom_affiche(const Fiche& f) {
     const std::string compagnie = texte::rogner(f.compagnie);
     if (!compagnie.empty()) return compagnie;
@@ -121,6 +122,17 @@ std::string nom_affiche(const Fiche& f) {
 
 void valider(const Fiche& f) {
     if (texte::rogner(f.nom_famille).empty() && texte::rogner(f.compagnie).empty()) throw ErreurValidation(NOM_REQUIS);
+    using saisies::LONGUEUR_LIGNE, saisies::LONGUEUR_NOM, saisies::LONGUEUR_TEXTE;
+    saisies::texte(f.prenom, "Le prénom", LONGUEUR_NOM);
+    saisies::texte(f.nom_famille, "Le nom", LONGUEUR_NOM);
+    saisies::texte(f.compagnie, "La compagnie", LONGUEUR_NOM);
+    saisies::texte(f.telephone, "Le téléphone", LONGUEUR_LIGNE);
+    saisies::texte(f.cellulaire, "Le cellulaire", LONGUEUR_LIGNE);
+    saisies::texte(f.courriel, "Le courriel", LONGUEUR_LIGNE);
+    saisies::texte(f.motif_exoneration, "Le motif d'exonération", LONGUEUR_LIGNE);
+    saisies::texte(f.adresse, "L'adresse", LONGUEUR_TEXTE);
+    saisies::texte(f.note, "La note", LONGUEUR_TEXTE);
+    saisies::texte(f.note_facture, "La note de facture", LONGUEUR_TEXTE);
 }
 
 std::int64_t enregistrer(bd::Connexion& conn, const Fiche& fiche, std::optional<std::int64_t> id) {
@@ -152,6 +164,8 @@ std::vector<AdresseLivraison> carnet(bd::Connexion& conn, std::int64_t client_id
 
 std::int64_t ajouter_adresse(bd::Connexion& conn, std::int64_t client_id, const std::string& nom,
                              const std::string& adresse) {
+    saisies::texte(nom, "Le nom de l'adresse", saisies::LONGUEUR_NOM);
+    saisies::texte(adresse, "L'adresse de livraison", saisies::LONGUEUR_TEXTE);
     return conn
         .executer("INSERT INTO adresse_livraison (client_id, nom, adresse, actif) VALUES (?,?,?,1)",
                   {client_id, texte_ou_nul(nom), texte_ou_nul(adresse)})

@@ -53,6 +53,11 @@ void valider(const Fiche& fiche);
 // CLIENT_EN_DOUBLE.
 std::int64_t enregistrer(bd::Connexion& conn, const Fiche& fiche, std::optional<std::int64_t> id = std::nullopt);
 
+// Makes `courriel` (trimmed) the client's principal address, the one a
+// document is e-mailed to: the living principal row is rewritten, else one
+// is added. A blank address writes nothing.
+void ecrire_courriel_principal(bd::Connexion& conn, std::int64_t client_id, const std::string& courriel);
+
 // ------------------------------------------------------------ delivery address book
 
 struct AdresseLivraison {

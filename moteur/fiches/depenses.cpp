@@ -27,6 +27,12 @@ void verifier(const std::optional<std::string>& date_depense, const std::optiona
     saisies::montant(*montant_total, "Montant de la dépense");
     saisies::montant(d.tps_payee, "TPS payée");
     saisies::montant(d.tvq_payee, "TVQ payée");
+    saisies::texte(d.fournisseur_texte, "Le fournisseur", saisies::LONGUEUR_NOM);
+    saisies::texte(d.no_facture, "Le numéro de facture", saisies::LONGUEUR_LIGNE);
+    saisies::texte(d.categorie, "La catégorie", saisies::LONGUEUR_NOM);
+    saisies::texte(d.methode, "La méthode de paiement", saisies::LONGUEUR_NOM);
+    saisies::texte(d.reference, "La référence", saisies::LONGUEUR_LIGNE);
+    saisies::texte(d.description, "La description", saisies::LONGUEUR_TEXTE);
 }
 
 // The supplier's list step, then its id by exact name, else its name as text.

@@ -1,6 +1,7 @@
 #include "moteur/fiches/fournisseurs.h"
 
 #include "moteur/commun/erreurs.h"
+#include "moteur/commun/saisies.h"
 #include "moteur/commun/texte.h"
 
 namespace moteur::fournisseurs {
@@ -9,6 +10,16 @@ std::int64_t enregistrer_fournisseur(bd::Connexion& conn, const std::optional<st
                                      const Fournisseur& f) {
     const std::string nom = texte::rogner(f.nom);
     if (nom.empty()) throw ErreurValidation(NOM_REQUIS);
+    using saisies::LONGUEUR_LIGNE, saisies::LONGUEUR_NOM, saisies::LONGUEUR_TEXTE;
+    saisies::texte(nom, "Le nom", LONGUEUR_NOM);
+    for (const auto& [champ, quoi] : {std::pair{&f.telephone, "Le téléphone"}, {&f.courriel, "Le courriel"},
+                                      {&f.ville, "La ville"}, {&f.province, "La province"},
+                                      {&f.code_postal, "Le code postal"}, {&f.categorie, "La catégorie"},
+                                      {&f.categorie_defaut, "La catégorie de dépense"}}) {
+        saisies::texte(*champ, quoi, LONGUEUR_LIGNE);
+    }
+    saisies::texte(f.adresse, "L'adresse", LONGUEUR_TEXTE);
+    saisies::texte(f.notes, "Les notes", LONGUEUR_TEXTE);
     bd::Parametres valeurs{nom,
                            texte::rogner_ou_rien(f.telephone),
                            texte::rogner_ou_rien(f.courriel),

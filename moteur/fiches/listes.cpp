@@ -2,6 +2,7 @@
 
 #include "moteur/commun/erreurs.h"
 #include "moteur/commun/horloge.h"
+#include "moteur/commun/saisies.h"
 #include "moteur/commun/texte.h"
 #include "moteur/stockage/config.h"
 
@@ -83,7 +84,8 @@ std::pair<std::string, std::string> _colnom(std::string_view cle) {
 std::vector<std::string> actives(bd::Connexion& conn, std::string_view cle) {
     const Liste& l = liste(cle);
     const std::string& nom = nom_sql(l.colonne_nom);
-    const std::string ordre = l.ordre ? nom_sql(*l.ordre) + ", " + nom : nom;
+    const std::string par_nom = nom + " COLLATE FRANCAIS";
+    const std::string ordre = l.ordre ? nom_sql(*l.ordre) + ", " + par_nom : par_nom;
     const std::string actif = l.actif ? " AND COALESCE(" + nom_sql(*l.actif) + ", 1) <> 0" : "";
     return premiere_colonne(conn, "SELECT " + nom + de_la_table(l) + " WHERE archive_le IS NULL" + actif +
                                       " ORDER BY " + ordre);
@@ -92,7 +94,8 @@ std::vector<std::string> actives(bd::Connexion& conn, std::string_view cle) {
 std::vector<std::string> archivees(bd::Connexion& conn, std::string_view cle) {
     const Liste& l = liste(cle);
     const std::string& nom = nom_sql(l.colonne_nom);
-    return premiere_colonne(conn, "SELECT " + nom + de_la_table(l) + " WHERE archive_le IS NOT NULL ORDER BY " + nom);
+    return premiere_colonne(conn, "SELECT " + nom + de_la_table(l) + " WHERE archive_le IS NOT NULL ORDER BY " + nom +
+                                      " COLLATE FRANCAIS");
 }
 
 std::optional<Semblable> chercher_semblable(bd::Connexion& conn, std::string_view cle,
@@ -118,6 +121,7 @@ std::string ajouter(bd::Connexion& conn, std::string_view cle, const std::option
     const Liste& l = liste(cle);
     const std::string propre = texte::rogner(nom);
     if (propre.empty()) throw ErreurValidation("nom vide");
+    saisies::texte(propre, "Le nom", saisies::LONGUEUR_NOM);
     if (const auto semblable = chercher_semblable(conn, cle, propre)) {
         if (semblable->archivee) reactiver(conn, cle, semblable->nom);
         return semblable->nom;
@@ -128,7 +132,7 @@ std::string ajouter(bd::Connexion& conn, std::string_view cle, const std::option
 
 std::vector<Condition> conditions_paiement(bd::Connexion& conn) {
     std::vector<Condition> conditions;
-    conn.pour_chaque("SELECT nom, jours FROM condition_paiement WHERE actif=1 ORDER BY ordre, nom", {},
+    conn.pour_chaque("SELECT nom, jours FROM condition_paiement WHERE actif=1 ORDER BY ordre, nom COLLATE FRANCAIS", {},
                      [&](const bd::Ligne& r) { conditions.push_back({r[0].texte(), r[1].entier_opt()}); });
     return conditions;
 }
@@ -140,6 +144,7 @@ std::optional<std::int64_t> jours_condition(bd::Connexion& conn, const std::stri
 std::string ajouter_condition(bd::Connexion& conn, const std::optional<std::string>& nom, std::int64_t jours) {
     const std::string propre = texte::rogner(nom);
     if (propre.empty()) throw ErreurValidation("nom vide");
+    saisies::texte(propre, "Le nom", saisies::LONGUEUR_NOM);
     try {
         conn.executer(
             "INSERT INTO condition_paiement (nom, jours, ordre, actif) "

@@ -75,7 +75,7 @@ bool existe(const std::filesystem::path& chemin) {
 
 void copier_arbre(const std::filesystem::path& source, const std::filesystem::path& cible) {
     namespace fs = std::filesystem;
-    fs::create_directories(cible);
+    creer_dossier_prive(cible);
     for (auto it = fs::recursive_directory_iterator(source); it != fs::recursive_directory_iterator(); ++it) {
         const fs::path relatif = fs::relative(it->path(), source);
         const fs::path dest = cible / relatif;
@@ -85,7 +85,7 @@ void copier_arbre(const std::filesystem::path& source, const std::filesystem::pa
             fs::remove(dest, ec);
             fs::copy_symlink(it->path(), dest);
         } else if (fs::is_directory(etat)) {
-            fs::create_directories(dest);
+            creer_dossier_prive(dest);
         } else if (fs::is_regular_file(etat)) {
             fs::copy_file(it->path(), dest, fs::copy_options::overwrite_existing);
             fs::last_write_time(dest, fs::last_write_time(it->path()));
@@ -180,7 +180,15 @@ std::filesystem::path dossier_temporaire() {
 
 // --- Atomic file writing -------------------------------------------------
 
+namespace detail {
+std::function<void(std::string_view, const std::filesystem::path&)> point_de_coupure;
+}  // namespace detail
+
 namespace {
+
+void couper(std::string_view etape, const std::filesystem::path& fichier) {
+    if (detail::point_de_coupure) detail::point_de_coupure(etape, fichier);
+}
 
 std::filesystem::filesystem_error erreur_systeme(const char* quoi, const std::filesystem::path& chemin) {
     return std::filesystem::filesystem_error(quoi, chemin, std::error_code(errno, std::generic_category()));
@@ -242,6 +250,7 @@ public:
     // the name is free (false when it was taken). The folder is flushed too.
     bool mettre_en_place(std::filesystem::perms droits, bool remplacer = true,
                          std::optional<std::filesystem::file_time_type> date = std::nullopt) {
+        couper("écrit", destination_);
         if (::fchmod(fd_, static_cast<mode_t>(droits)) != 0 || ::fsync(fd_) != 0) {
             throw erreur_systeme("écriture impossible", destination_);
         }
@@ -255,7 +264,9 @@ public:
             return false;
         }
         en_place_ = true;
+        couper("renommé", destination_);
         synchroniser(destination_.has_parent_path() ? destination_.parent_path() : ".");
+        couper("dossier synchronisé", destination_);
         return true;
     }
 
@@ -280,6 +291,17 @@ void creer_dossier_prive(const std::filesystem::path& dossier) {
     if (!std::filesystem::is_directory(dossier)) {
         throw std::filesystem::filesystem_error("dossier impossible à créer", dossier,
                                                 std::make_error_code(std::errc::not_a_directory));
+    }
+}
+
+void rendre_prive(const std::filesystem::path& dossier) noexcept {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (!fs::is_directory(fs::symlink_status(dossier, ec))) return;
+    ::chmod(dossier.c_str(), 0700);
+    for (fs::recursive_directory_iterator it(dossier, ec), fin; !ec && it != fin; it.increment(ec)) {
+        std::error_code ec_type;
+        if (it->is_directory(ec_type) && !it->is_symlink(ec_type)) ::chmod(it->path().c_str(), 0700);
     }
 }
 
@@ -563,6 +585,15 @@ std::string sans_echappements(const std::string& brut) {
     return s;
 }
 
+// A folder's path in normal form without a trailing separator ("/mnt/" is "/mnt").
+fs::path sans_separateur_final(const fs::path& p) {
+    fs::path r;
+    for (const auto& partie : p.lexically_normal()) {
+        if (!partie.empty()) r /= partie;
+    }
+    return r;
+}
+
 // The folders between a root and the path (the path included), shallowest first.
 std::vector<fs::path> dossiers_sous(const fs::path& racine, const fs::path& chemin) {
     std::vector<fs::path> r;
@@ -604,11 +635,16 @@ std::set<fs::path> points_de_montage() {
 
 bool hors_montage(const fs::path& chemin, const std::vector<fs::path>& racines, const std::set<fs::path>& montages) {
     const fs::path normal = chemin.lexically_normal();
+    std::set<fs::path> points;
+    for (const auto& m : montages) points.insert(sans_separateur_final(m));
     for (const auto& racine : racines) {
-        const auto dossiers = dossiers_sous(racine.lexically_normal(), normal);
+        const fs::path r = sans_separateur_final(racine);
+        const auto dossiers = dossiers_sous(r, normal);
         if (dossiers.empty()) continue;
+        // A disk mounted at the root itself (/mnt) holds the path too.
+        if (points.count(r) != 0) return false;
         for (const auto& d : dossiers) {
-            if (montages.count(d) != 0) return false;
+            if (points.count(d) != 0) return false;
         }
         return true;
     }
@@ -625,6 +661,11 @@ std::set<fs::path> montages_par_peripherique(const fs::path& chemin) {
             struct stat ici {}, parent {};
             if (::stat(d.c_str(), &ici) != 0 || ::stat(d.parent_path().c_str(), &parent) != 0) break;
             if (ici.st_dev != parent.st_dev) points.insert(d);
+        }
+        struct stat r {}, au_dessus {};
+        if (::stat(racine.c_str(), &r) == 0 && ::stat(racine.parent_path().c_str(), &au_dessus) == 0 &&
+            r.st_dev != au_dessus.st_dev) {
+            points.insert(racine);
         }
     }
     return points;

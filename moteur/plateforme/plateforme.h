@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -34,9 +35,10 @@ std::string nom_utilisateur();
 // path; links are not followed. Never fails.
 bool existe(const std::filesystem::path& chemin);
 
-// Copies a folder tree into `cible` (created when missing): folders, files
-// with their contents and modification times, links as links. A file of the
-// same name is replaced. Anything else (a pipe, a device) is an error.
+// Copies a folder tree into `cible` (created when missing): folders (made
+// private), files with their contents and modification times, links as
+// links. A file of the same name is replaced. Anything else (a pipe, a
+// device) is an error.
 void copier_arbre(const std::filesystem::path& source, const std::filesystem::path& cible);
 
 // A path as the system resolves it (links, "..", a trailing separator),
@@ -79,6 +81,10 @@ inline constexpr std::filesystem::perms DROITS_PRIVES =
 // folders already there are left as they are. Failures raise the system's
 // error.
 void creer_dossier_prive(const std::filesystem::path& dossier);
+
+// Narrows a folder and every folder below it to its owner (0700), links
+// not followed. Never fails: what cannot be narrowed stays as it is.
+void rendre_prive(const std::filesystem::path& dossier) noexcept;
 
 // Makes sure a file exists for a writer that creates it on its own (SQLite,
 // a stream) with the owner's rights only: an existing file is narrowed to
@@ -150,6 +156,13 @@ bool support_amovible_absent(const std::filesystem::path& chemin);
 
 // The running program's executable file.
 std::filesystem::path executable_courant();
+
+namespace detail {
+// Called at each step of a file written whole (its bytes written, then
+// flushed and renamed, then its folder flushed), with the destination; tests
+// stop the process there to see what every moment leaves.
+extern std::function<void(std::string_view etape, const std::filesystem::path& fichier)> point_de_coupure;
+}  // namespace detail
 
 // --- Desktop shortcuts (freedesktop .desktop files, no shell) -------------
 

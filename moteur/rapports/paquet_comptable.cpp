@@ -18,6 +18,7 @@
 #include <exception>
 #include <map>
 #include <mutex>
+#include <regex>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -178,7 +179,27 @@ unsigned nombre_de_fils(unsigned demande, std::size_t nb_docs) {
     return static_cast<unsigned>(std::min(voulus, nb_docs));
 }
 
+// What a run leaves under its own names when it stops half way: files being
+// written ("….en_cours"), a read-me being written whole (".LISEZMOI.txt.XXXXXX"),
+// and the base copy of an earlier run (with its rollback journal).
+bool reste_d_une_execution(const std::string& nom) {
+    static const std::regex copie(R"(Donnees au [0-9]{4}-[0-9]{2}-[0-9]{2}(_[0-9]+)?\.db(-journal)?)");
+    static const std::regex lisezmoi(std::string(R"(\.)") + LISEZMOI + R"(\.[A-Za-z0-9]{6})");
+    return nom.ends_with(".en_cours") || std::regex_match(nom, copie) || std::regex_match(nom, lisezmoi);
+}
+
 }  // namespace
+
+void retirer_restes(const fs::path& dossier_paquet) {
+    for (const fs::path& d : {dossier_paquet, dossier_paquet / fs::path(SOUS_DOSSIER_PDF)}) {
+        std::error_code ec;
+        for (fs::directory_iterator it(d, ec), fin; !ec && it != fin; it.increment(ec)) {
+            std::error_code ec_type;
+            if (!it->is_regular_file(ec_type) || it->is_symlink(ec_type)) continue;
+            if (reste_d_une_execution(it->path().filename().string())) fs::remove(it->path(), ec_type);
+        }
+    }
+}
 
 PaquetIncomplet::PaquetIncomplet(std::vector<std::string> manquants)
     : Erreur("Le paquet est incomplet : ces fichiers manquent." + joindre(manquants)),
@@ -235,7 +256,11 @@ Paquet preparer(bd::Connexion& conn, const std::string& du, const std::string& a
     p.dossier = dossier(conn, du, au);
     const std::string nom = p.dossier.filename().string();
     const fs::path dossier_pdf = p.dossier / fs::path(SOUS_DOSSIER_PDF);
-    fs::create_directories(dossier_pdf);
+    // A run after one that stopped half way starts clean of its leftovers.
+    retirer_restes(p.dossier);
+    plateforme::creer_dossier_prive(dossier_pdf);
+    // The drawing threads read through their own connections: what this one
+    // holds is committed first.
     conn.commit();
 
     const std::vector<DocumentPaquet> docs = documents(conn, du, au);

@@ -46,6 +46,11 @@ std::string nom_fichier_pdf(const std::string& type_doc, const std::string& nume
 // Backup place / company / "Fermetures d'année" / package name.
 std::filesystem::path dossier(bd::Connexion& conn, const std::string& du, const std::string& au);
 
+// Removes what an earlier run left in a package folder under the run's own
+// names: files being written, the read-me's temporary file and earlier base
+// copies. A run starts with it; any other file stays.
+void retirer_restes(const std::filesystem::path& dossier_paquet);
+
 // The read-me text (lines ended by "\n"). It says the year is closed only
 // when `annee_fermee`.
 std::string texte_lisezmoi(const std::string& nom_paquet, const std::string& jour, bool annee_fermee);

@@ -10,6 +10,11 @@
 #include <QMarginsF>
 #include <QPageSize>
 #include <QPainter>
+#include <QPen>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextFragment>
+#include <QTextImageFormat>
 #include <QPrinter>
 #include <QTextDocument>
 
@@ -65,37 +70,98 @@ bool pdf_complet(const fs::path& chemin) {
     return f.readAll().contains("%%EOF");
 }
 
-void imprimer(const QTextDocument& document, QPrinter& imprimante) {
+namespace {
+
+// Sizes in the pixels of the layout, 96 to the inch: the foot of each page
+// keeps a line for its number, the head of the pages after the first a line
+// for what the document is.
+constexpr double PIED_PX = 24;
+constexpr double ENTETE_PX = 30;
+// Set on an image once stretched: its percentage is gone from the format.
+constexpr int PLEINE_LARGEUR = QTextFormat::UserProperty + 1;
+
+QFont police_marges(const QTextDocument& document) {
+    // In pixels of the layout: a font in points would follow the printer's
+    // resolution on top of the scale.
+    QFont police = document.defaultFont();
+    police.setPixelSize(12);
+    return police;
+}
+
+// Both lines stand in the text's own margin, level with its edges.
+void dessiner_pied(QPainter& peintre, const QSizeF& zone, qreal bord, int numero, int pages) {
+    peintre.drawText(QRectF(bord, zone.height() - PIED_PX, zone.width() - 2 * bord, PIED_PX),
+                     Qt::AlignRight | Qt::AlignBottom, QStringLiteral("page %1 / %2").arg(numero).arg(pages));
+}
+
+void dessiner_entete(QPainter& peintre, const QSizeF& zone, qreal bord, const QString& texte) {
+    peintre.save();
+    peintre.setPen(QColor(0x47, 0x55, 0x69));
+    peintre.drawText(QRectF(bord, 0, zone.width() - 2 * bord, ENTETE_PX - 10), Qt::AlignLeft | Qt::AlignVCenter, texte);
+    peintre.setPen(QPen(QColor(0xCB, 0xD5, 0xE1), 1));
+    peintre.drawLine(QPointF(bord, ENTETE_PX - 8), QPointF(zone.width() - bord, ENTETE_PX - 8));
+    peintre.restore();
+}
+
+}  // namespace
+
+void etirer_images(QTextDocument& document) {
+    const qreal largeur = document.textWidth() - 2 * document.documentMargin();
+    if (largeur <= 0) return;
+    // Gathered first: changing a format splits the fragments being walked.
+    std::vector<std::pair<int, int>> etendues;
+    for (QTextBlock bloc = document.begin(); bloc.isValid(); bloc = bloc.next()) {
+        for (auto it = bloc.begin(); !it.atEnd(); ++it) {
+            const QTextImageFormat image = it.fragment().charFormat().toImageFormat();
+            if (!image.isValid()) continue;
+            // A width the text engine could not read as a number was a percentage.
+            const bool relative = image.property(PLEINE_LARGEUR).toBool() ||
+                                  (image.hasProperty(QTextFormat::ImageWidth) && image.width() < 0);
+            if (relative && image.width() != largeur) etendues.emplace_back(it.fragment().position(), it.fragment().length());
+        }
+    }
+    for (const auto& [debut, longueur] : etendues) {
+        QTextCursor curseur(&document);
+        curseur.setPosition(debut);
+        curseur.setPosition(debut + longueur, QTextCursor::KeepAnchor);
+        QTextImageFormat image = curseur.charFormat().toImageFormat();
+        image.setWidth(largeur);
+        image.setProperty(PLEINE_LARGEUR, true);
+        curseur.setCharFormat(image);
+    }
+}
+
+void imprimer(const QTextDocument& document, QPrinter& imprimante, const MiseEnPage& mise_en_page) {
     // Left without a page size, the text engine adds 2 cm of its own inside
     // the printer's margins: the pages are laid out here on the printable
     // area itself, at the screen's 96 pixels to the inch, so the margin
     // printed is the one configured and a banner as wide as the page fits.
-    // The foot of each page keeps a line for its number.
-    constexpr double PIED_PX = 24;
     const std::unique_ptr<QTextDocument> copie(document.clone());
     const double echelle = imprimante.resolution() / 96.0;
     const QSizeF zone = QSizeF(imprimante.pageLayout().paintRectPixels(imprimante.resolution()).size()) / echelle;
-    const QSizeF page(zone.width(), zone.height() - PIED_PX);
+    const bool entete = !mise_en_page.entete_suite.isEmpty();
+    const double haut = entete ? ENTETE_PX : 0;
+    // Every page holds the same height of text: the first one, without a
+    // head line, leaves that height blank above its foot.
+    const QSizeF page(zone.width(), zone.height() - PIED_PX - haut);
     copie->setPageSize(page);
+    etirer_images(*copie);
+    if (!mise_en_page.titre.isEmpty()) imprimante.setDocName(mise_en_page.titre);
     QPainter peintre;
     if (!peintre.begin(&imprimante)) return;
     peintre.scale(echelle, echelle);
-    // Sizes in the pixels of the layout: a font in points would follow the
-    // printer's resolution on top of the scale.
-    QFont police = copie->defaultFont();
-    police.setPixelSize(12);
-    peintre.setFont(police);
+    peintre.setFont(police_marges(*copie));
     const int pages = copie->pageCount();
     for (int i = 0; i < pages; ++i) {
         if (i > 0) imprimante.newPage();
         const QRectF vue(0, i * page.height(), page.width(), page.height());
         peintre.save();
-        peintre.translate(0, -vue.top());
+        peintre.translate(0, (i > 0 ? haut : 0) - vue.top());
         copie->drawContents(&peintre, vue);
         peintre.restore();
-        if (pages > 1)
-            peintre.drawText(QRectF(0, page.height(), page.width(), PIED_PX), Qt::AlignRight | Qt::AlignBottom,
-                             QString::number(i + 1));
+        if (pages == 1) continue;
+        dessiner_pied(peintre, zone, copie->documentMargin(), i + 1, pages);
+        if (i > 0 && entete) dessiner_entete(peintre, zone, copie->documentMargin(), mise_en_page.entete_suite);
     }
     peintre.end();
 }
@@ -108,7 +174,7 @@ void ecrire(const fs::path& chemin, const QTextDocument& document, const MiseEnP
     imprimante.setOutputFormat(QPrinter::PdfFormat);
     imprimante.setOutputFileName(QString::fromStdString(temporaire.string()));
     page_lettre(imprimante, mise_en_page);
-    imprimer(document, imprimante);
+    imprimer(document, imprimante, mise_en_page);
 
     // The printer reports nothing when it cannot write: check the file itself.
     std::error_code ignore;

@@ -35,14 +35,29 @@ ReglagesImpression lire_reglages(bd::Connexion& conn);
 struct MiseEnPage {
     double marges_mm = 15;
     QPageLayout::Orientation orientation = QPageLayout::Portrait;
+    // The PDF's title, as a viewer shows it in its title bar; empty: none.
+    QString titre{};
+    // What the document is ("FACTURE 2026-011"), printed at the head of
+    // pages 2 and later so a loose sheet still says what it belongs to;
+    // empty: no head line.
+    QString entete_suite{};
 };
+
+// An image whose width is written in percent (<img width='100%'>, a banner
+// logo) spans the text width of the document as it is laid out now: the text
+// engine reads no percentage on an image. Called again once the width
+// changes (a view resized).
+void etirer_images(QTextDocument& document);
 
 // Letter paper with the same margin in millimetres on the four sides.
 QPrinter& page_lettre(QPrinter& imprimante, const MiseEnPage& mise_en_page = {});
 
 // Prints the document on the printer's printable area, inside its margins
-// and nothing more, paginated at that size.
-void imprimer(const QTextDocument& document, QPrinter& imprimante);
+// and nothing more, paginated at that size. A document of several pages
+// carries "page x / n" at the foot of each, and the head line of
+// `mise_en_page` on pages 2 and later; its title names the print job and
+// the PDF.
+void imprimer(const QTextDocument& document, QPrinter& imprimante, const MiseEnPage& mise_en_page = {});
 
 // Lays the document out on Letter pages into `chemin`, replacing a file of
 // that name only once the new one is complete. The folder must exist: none

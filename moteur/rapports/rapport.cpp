@@ -1,6 +1,8 @@
 #include "moteur/rapports/rapport.h"
 
 #include "moteur/commun/erreurs.h"
+#include "moteur/commun/ordre_francais.h"
+#include "moteur/documents/taxes.h"
 #include "moteur/echange/csv.h"
 #include "moteur/plateforme/plateforme.h"
 
@@ -59,8 +61,14 @@ Totaux _totaux(bd::Connexion& conn, const std::string& debut, const std::string&
 
     // Categories are matched by name (unique), an expense keeping its category
     // as text: one row per expense, which also gives the period's totals.
+    // Rows by group, account number, then category name in French order.
     using Cle = std::tuple<std::string, std::optional<std::string>, std::string>;
-    std::map<Cle, Decimal> par_categorie;
+    const auto avant = [](const Cle& a, const Cle& b) {
+        if (std::tie(std::get<0>(a), std::get<1>(a)) != std::tie(std::get<0>(b), std::get<1>(b)))
+            return std::tie(std::get<0>(a), std::get<1>(a)) < std::tie(std::get<0>(b), std::get<1>(b));
+        return ordre_francais::avant(std::get<2>(a), std::get<2>(b));
+    };
+    std::map<Cle, Decimal, decltype(avant)> par_categorie(avant);
     conn.pour_chaque(
         "SELECT COALESCE(cd.groupe, 'frais_generaux'), COALESCE(d.categorie, ?), cd.no_compte, "
         "d.montant_total, d.tps_payee, d.tvq_payee "
@@ -85,10 +93,11 @@ Totaux _totaux(bd::Connexion& conn, const std::string& debut, const std::string&
 namespace {
 
 // The three causes in their order of precedence. `a_taxes` and `motif` are
-// asked only when the previous causes did not apply.
+// asked only when the previous causes did not apply; `motif` is absent when
+// the client is not exempt of the taxes in force.
 PartNonTaxee evaluer_part(const std::string& regime_fige, const Decimal& sous_total,
-                          const std::optional<std::vector<LigneNature>>& lignes,
-                          const std::function<bool()>& a_taxes, const std::function<std::string()>& motif) {
+                          const std::optional<std::vector<LigneNature>>& lignes, const std::function<bool()>& a_taxes,
+                          const std::function<std::optional<std::string>()>& motif) {
     if (regime_fige == "petit_fournisseur") return {sous_total, MOTIF_PETIT_FOURNISSEUR};
     if (!lignes) return {};
 
@@ -103,11 +112,13 @@ PartNonTaxee evaluer_part(const std::string& regime_fige, const Decimal& sous_to
         }
     }
 
-    // Taxable lines that carried no tax: the client was exempt.
+    // Taxable lines that carried no tax: the client was exempt, or, when it
+    // was not, the taxes are missing and the accountant is told so.
     if (!a_taxes() && taxable > Decimal(0)) {
-        const std::string raison = motif();
+        const std::optional<std::string> raison = motif();
+        if (!raison) return {sous_total, MOTIF_SANS_TAXE};
         std::string libelle = MOTIF_CLIENT_EXONERE;
-        if (!raison.empty()) libelle += SEPARATEUR_MOTIF + raison;
+        if (!raison->empty()) libelle += SEPARATEUR_MOTIF + *raison;
         return {sous_total, libelle};
     }
     if (non_taxable.est_zero()) return {};
@@ -140,14 +151,16 @@ PartNonTaxee _part_non_taxee(bd::Connexion& conn, const bd::Ligne& f) {
         return {};
     }
     const auto a_taxes = [&] { return conn.premiere("SELECT 1 FROM facture_taxe WHERE facture_id=?", {id}).has_value(); };
-    const auto motif = [&]() -> std::string {
+    const auto motif = [&]() -> std::optional<std::string> {
         try {
             const auto l = conn.premiere(
-                "SELECT c.motif_exoneration FROM facture fa LEFT JOIN client c ON c.id = fa.client_id WHERE fa.id=?",
+                "SELECT c.id, c.motif_exoneration, fa.date_emission FROM facture fa LEFT JOIN client c "
+                "ON c.id = fa.client_id WHERE fa.id=?",
                 {id});
-            return l ? (*l)[0].texte() : std::string();
+            if (!l || !taxes::client_exonere_au(conn, (*l)[0].entier_opt(), (*l)[2].texte())) return std::nullopt;
+            return (*l)[1].texte();
         } catch (const ErreurBD&) {
-            return {};
+            return std::nullopt;
         }
     };
     return evaluer_part(regime, sous_total, lignes, a_taxes, motif);
@@ -160,7 +173,8 @@ std::string famille_motif(const std::string& motif) {
 
 PartNonTaxee DocumentPeriode::part_non_taxee() const {
     return evaluer_part(
-        regime_fige, sous_total, lignes, [this] { return !taxes.empty(); }, [this] { return motif_client; });
+        regime_fige, sous_total, lignes, [this] { return !taxes.empty(); },
+        [this] { return client_exonere ? std::optional<std::string>(motif_client) : std::nullopt; });
 }
 
 // ---------------------------------------------------------------------------
@@ -176,7 +190,7 @@ std::vector<DocumentPeriode> lire_documents(bd::Connexion& conn, const std::stri
         "COALESCE(f.nom_occasionnel, c.nom), c.motif_exoneration, "
         "(SELECT MAX(p.date_paiement) FROM paiement p WHERE p.facture_id = f.id), "
         "(SELECT GROUP_CONCAT(DISTINCT p.methode) FROM paiement p WHERE p.facture_id = f.id), "
-        "f.sous_total, f.total "
+        "f.sous_total, f.total, c.id "
         "FROM facture f LEFT JOIN client c ON c.id = f.client_id WHERE " +
             conditions + " ORDER BY f.date_emission, f.sequence",
         periode, [&](const bd::Ligne& l) {
@@ -189,10 +203,13 @@ std::vector<DocumentPeriode> lire_documents(bd::Connexion& conn, const std::stri
             d.regime_fige = l[5].texte();
             d.client = l[6].texte();
             d.motif_client = l[7].texte();
-            d.payee_le = l[8].texte();
+            // A date of payment says the document is paid: a partial
+            // payment leaves it empty.
+            if (d.statut == "payee") d.payee_le = l[8].texte();
             d.methodes = l[9].texte();
             d.sous_total = l[10].decimal();
             d.total = l[11].decimal();
+            d.client_id = l[12].entier_opt();
             docs.push_back(std::move(d));
         });
     return docs;
@@ -230,6 +247,15 @@ void joindre_details(bd::Connexion& conn, std::vector<DocumentPeriode>& docs, co
     } catch (const ErreurBD&) {
         // Unreadable lines leave every document without an untaxed part.
     }
+    // Only a document whose taxable lines bore no tax asks about its client.
+    for (DocumentPeriode& d : docs) {
+        if (!d.taxes.empty() || !d.lignes || d.regime_fige == "petit_fournisseur") continue;
+        Decimal taxable;
+        for (const LigneNature& l : *d.lignes) {
+            if (l.nature && *l.nature == "taxable") taxable += l.montant;
+        }
+        if (taxable > Decimal(0)) d.client_exonere = taxes::client_exonere_au(conn, d.client_id, d.date_emission);
+    }
 }
 
 }  // namespace
@@ -266,6 +292,24 @@ VentesNonTaxees _ventes_non_taxees(bd::Connexion& conn, const std::string& debut
         v.total += montant;
     }
     return v;
+}
+
+// ---------------------------------------------------------------------------
+// What to remit
+
+ARemettre a_remettre(const std::map<std::string, Decimal>& percues, const Decimal& tps_payee,
+                     const Decimal& tvq_payee) {
+    const auto percu = [&](const std::string& code) {
+        const auto it = percues.find(code);
+        return it == percues.end() ? Decimal() : it->second;
+    };
+    ARemettre r;
+    r.avec_tvh = percues.count(CODE_TVH) > 0;
+    r.federal_percu = percu("TPS") + percu(CODE_TVH);
+    r.federal = r.federal_percu - tps_payee;
+    r.tvq = percu("TVQ") - tvq_payee;
+    r.total = r.federal + r.tvq;
+    return r;
 }
 
 // ---------------------------------------------------------------------------
@@ -318,7 +362,7 @@ ResumePaquet generer(bd::Connexion& conn, const std::string& debut, const std::s
                      const fs::path& dossier) {
     ResumePaquet r;
     r.dossier = dossier / ("Rapport " + debut + " au " + fin);
-    fs::create_directories(r.dossier);
+    plateforme::creer_dossier_prive(r.dossier);
     const bd::Parametres periode{debut, fin};
 
     // 1. Issued invoices by their number within the series, then the credit
@@ -378,9 +422,10 @@ ResumePaquet generer(bd::Connexion& conn, const std::string& debut, const std::s
                                  {"No dépense", "Date", "Fournisseur", "Description", "Catégorie", "Montant"},
                                  ventilation));
 
-    // 4. Totals by category, in character-code order.
+    // 4. Totals by category, in French order.
     std::vector<std::pair<std::string, Decimal>> categories = depenses::totaux_par_categorie(conn, debut, fin);
-    std::sort(categories.begin(), categories.end());
+    std::sort(categories.begin(), categories.end(),
+              [](const auto& a, const auto& b) { return ordre_francais::avant(a.first, b.first); });
     Rangees lignes_categories;
     for (const auto& [categorie, montant] : categories) {
         lignes_categories.push_back({categorie, fmt_decimal(montant)});
@@ -400,6 +445,13 @@ ResumePaquet generer(bd::Connexion& conn, const std::string& debut, const std::s
     resume.push_back({"Dépenses (total)", fmt_decimal(r.total_depenses)});
     resume.push_back({"TPS payée (selon vos saisies)", fmt_decimal(r.taxes_payees.tps)});
     resume.push_back({"TVQ payée (selon vos saisies)", fmt_decimal(r.taxes_payees.tvq)});
+    // The return's figures, as the workbook's Taxes sheet gives them.
+    const ARemettre remise = a_remettre(r.taxes_percues, r.taxes_payees.tps, r.taxes_payees.tvq);
+    resume.push_back({remise.avec_tvh ? "TPS et TVH — à remettre (négatif = remboursement)"
+                                      : "TPS — à remettre (négatif = remboursement)",
+                      fmt_decimal(remise.federal)});
+    resume.push_back({"TVQ — à remettre (négatif = remboursement)", fmt_decimal(remise.tvq)});
+    resume.push_back({"TOTAL à payer (négatif = à recevoir)", fmt_decimal(remise.total)});
     resume.push_back({"Note", "Quoi réclamer reste la décision du client et de son comptable."});
     r.fichiers.push_back(_ecrire(r.dossier / "resume.csv", {"Élément", "Valeur"}, resume));
     return r;

@@ -53,6 +53,9 @@ Totaux _totaux(bd::Connexion& conn, const std::string& debut, const std::string&
 
 inline constexpr char MOTIF_PETIT_FOURNISSEUR[] = "Petit fournisseur (sans taxes)";
 inline constexpr char MOTIF_CLIENT_EXONERE[] = "Client exonéré";
+// Taxable lines without any tax while the client owed them (an issue made
+// when no rate was in force on its date): the accountant must look.
+inline constexpr char MOTIF_SANS_TAXE[] = "Aucune taxe perçue — à vérifier";
 // Between a reason's family and its details ("Client exonéré — OBNL").
 inline constexpr char SEPARATEUR_MOTIF[] = " — ";
 
@@ -97,8 +100,12 @@ struct DocumentPeriode {
     std::string statut;
     std::string regime_fige;
     std::string client;         // the walk-in name when there is one, else the client's
+    std::optional<std::int64_t> client_id;
     std::string motif_client;   // the client's exemption reason
-    std::string payee_le;       // latest payment date, empty when none
+    // The client is exempt of every tax in force on the issue date; only
+    // looked at for a document without tax rows whose taxable lines count.
+    bool client_exonere = false;
+    std::string payee_le;       // latest payment date, only for a document fully paid
     std::string methodes;       // distinct payment methods, comma separated
     Decimal sous_total;
     Decimal total;
@@ -115,6 +122,24 @@ struct DocumentPeriode {
 // when asked), by issue date then sequence.
 std::vector<DocumentPeriode> documents_periode(bd::Connexion& conn, const std::string& debut,
                                                const std::string& fin, bool avec_annulees);
+
+// ---------------------------------------------------------------------------
+// What the combined GST-QST return asks to remit. TPS and the harmonised
+// TVH of another province are one federal tax on the return: the TVH
+// collected joins the TPS collected (line 105) and the total to pay.
+
+inline constexpr char CODE_TVH[] = "TVH";
+
+struct ARemettre {
+    bool avec_tvh = false;   // some TVH was collected in the period
+    Decimal federal_percu;  // TPS and TVH collected (line 105)
+    Decimal federal;        // less the TPS paid: line 113
+    Decimal tvq;            // TVQ collected less TVQ paid: line 213
+    Decimal total;          // both, negative when it is to receive
+};
+
+ARemettre a_remettre(const std::map<std::string, Decimal>& percues, const Decimal& tps_payee,
+                     const Decimal& tvq_payee);
 
 // ---------------------------------------------------------------------------
 // The accountant's CSV pack.

@@ -3,6 +3,7 @@
 #include "moteur/commun/erreurs.h"
 #include "moteur/commun/horloge.h"
 #include "moteur/commun/noms_fichiers.h"
+#include "moteur/plateforme/plateforme.h"
 #include "moteur/rapports/pdf.h"
 #include "moteur/rapports/rapport_xlsx.h"
 
@@ -101,7 +102,7 @@ std::vector<LigneListe> _lignes_clients(bd::Connexion& conn, bool avec_archives)
         requete("SELECT c.id, c.nom, c.compagnie, c.prenom, c.nom_famille, c.telephone, c.cellulaire, "
                 "c.courriel_affiche, c.adresse, c.archive_le, c.actif FROM client c WHERE COALESCE(c.systeme,0)=0",
                 "AND c.archive_le IS NULL AND COALESCE(c.actif,1)=1",
-                "ORDER BY c.archive_le IS NOT NULL, c.nom COLLATE NOCASE", avec_archives));
+                "ORDER BY c.archive_le IS NOT NULL, c.nom COLLATE FRANCAIS", avec_archives));
 
     // Invoiced, credited and paid sums of every client, added exactly.
     struct Sommes {
@@ -152,7 +153,7 @@ std::vector<LigneListe> _lignes_inventaire(bd::Connexion& conn, bool avec_archiv
         requete("SELECT a.code, a.libelle_court, a.description, a.unite, a.quantite_stock, a.seuil_reappro, "
                 "a.prix_coutant, a.prix_unitaire, a.actif, a.en_rupture, COALESCE(f.nom,'') AS fournisseur "
                 "FROM article a LEFT JOIN fournisseur f ON f.id=a.fournisseur_id WHERE a.type_art <> 'texte'",
-                "AND COALESCE(a.actif,1)=1", "ORDER BY COALESCE(a.actif,1) DESC, a.code", avec_archives));
+                "AND COALESCE(a.actif,1)=1", "ORDER BY COALESCE(a.actif,1) DESC, a.code COLLATE FRANCAIS", avec_archives));
 
     std::vector<LigneListe> lignes;
     for (const bd::Ligne& a : articles) {
@@ -185,7 +186,7 @@ std::vector<LigneListe> _lignes_fournisseurs(bd::Connexion& conn, bool avec_arch
         requete("SELECT fo.id, fo.nom, fo.telephone, fo.courriel, fo.adresse, fo.ville, fo.categorie, "
                 "fo.archive_le, fo.actif FROM fournisseur fo WHERE COALESCE(fo.systeme,0)=0",
                 "AND fo.archive_le IS NULL AND COALESCE(fo.actif,1)=1",
-                "ORDER BY fo.archive_le IS NOT NULL, fo.nom COLLATE NOCASE", avec_archives));
+                "ORDER BY fo.archive_le IS NOT NULL, fo.nom COLLATE FRANCAIS", avec_archives));
 
     struct Sommes {
         std::int64_t nb_depenses = 0;
@@ -328,13 +329,62 @@ void _ecrire_xlsx(const fs::path& chemin, const std::string& entreprise, const s
     wb.enregistrer();
 }
 
+namespace {
+
+// A text cell as the page lays it out: at most CELLULE_MAX characters, and a
+// break allowed (a zero-width space) inside every run of CELLULE_MOT
+// characters without one. A word no column can hold is cut over several
+// lines, and the layout, which grows with the square of a word's length,
+// stays quick whatever the data.
+constexpr qsizetype CELLULE_MAX = 1000;
+constexpr qsizetype CELLULE_MOT = 30;
+
+std::string cellule_coupee(const std::string& texte) {
+    QString q = QString::fromStdString(texte);
+    if (q.size() > CELLULE_MAX) q = q.left(CELLULE_MAX) + QStringLiteral("…");
+    QString r;
+    r.reserve(q.size() + q.size() / CELLULE_MOT + 1);
+    qsizetype suite = 0;
+    for (const QChar c : q) {
+        r += c;
+        suite = c.isSpace() ? 0 : suite + 1;
+        if (suite >= CELLULE_MOT && !c.isHighSurrogate()) {
+            r += QChar(0x200B);
+            suite = 0;
+        }
+    }
+    return r.toStdString();
+}
+
+// The page layout of one table grows with the square of its rows: a long
+// list is laid out as tables of this many rows, one under the other, each
+// with the same columns' widths and its headings.
+constexpr std::size_t LIGNES_PAR_TABLEAU = 20;
+constexpr char SUITE_DU_TABLEAU[] =
+    "</table><table width='100%' cellspacing='0' cellpadding='4' border='0.5' style='font-family:Arial; "
+    "font-size:9pt'>";
+
+std::string tetes_larges(const std::vector<Colonne>& choisies) {
+    int total = 0;
+    for (const Colonne& c : choisies) total += std::max(c.largeur, 1);
+    std::string r = "<tr bgcolor='#ECF2F8'>";
+    for (const Colonne& c : choisies) {
+        r += "<th align='left' width='" + std::to_string(100 * std::max(c.largeur, 1) / total) + "%'>" +
+             echappe(c.titre) + "</th>";
+    }
+    return r + "</tr>";
+}
+
+}  // namespace
+
 std::string _html_pdf(const std::string& entreprise, const std::string& titre, const std::vector<Colonne>& choisies,
                       const std::vector<LigneListe>& lignes) {
-    std::string tetes;
-    for (const Colonne& c : choisies) tetes += "<th align='left'>" + echappe(c.titre) + "</th>";
-
+    const std::string tetes = tetes_larges(choisies);
     std::string corps;
+    std::size_t rang = 0;
     for (const LigneListe& ligne : lignes) {
+        if (rang > 0 && rang % LIGNES_PAR_TABLEAU == 0) corps += SUITE_DU_TABLEAU + tetes;
+        ++rang;
         corps += "<tr>";
         for (const Colonne& c : choisies) {
             const Champ& v = champ(ligne, c.cle);
@@ -343,7 +393,7 @@ std::string _html_pdf(const std::string& entreprise, const std::string& titre, c
             else if (c.type == "nombre" && a_valeur(v))
                 corps += "<td align='right'>" + texte_nombre(en_double(v)) + "</td>";
             else if (a_valeur(v))
-                corps += "<td>" + echappe(en_texte(v)) + "</td>";
+                corps += "<td>" + echappe(cellule_coupee(en_texte(v))) + "</td>";
             else
                 corps += "<td></td>";
         }
@@ -361,8 +411,8 @@ std::string _html_pdf(const std::string& entreprise, const std::string& titre, c
     return "\n    <h2 style='font-family:Arial'>" + echappe(entreprise) +
            "</h2>\n    <h3 style='font-family:Arial'>" + echappe(titre) + " au\n        " + date +
            "</h3>\n    <table width='100%' cellspacing='0' cellpadding='4' border='0.5'\n"
-           "           style='font-family:Arial; font-size:9pt'>\n      <tr bgcolor='#ECF2F8'>" +
-           tetes + "</tr>\n      " + corps + "\n      <tr>" + pied +
+           "           style='font-family:Arial; font-size:9pt'>\n      " +
+           tetes + "\n      " + corps + "\n      <tr>" + pied +
            "</tr>\n    </table>\n    <p style='font-family:Arial; font-size:8pt; color:#555'>\n"
            "      Généré par Zelo le " +
            date + " — chiffres\n      calculés à partir de vos données.</p>";
@@ -393,7 +443,7 @@ fs::path generer(bd::Connexion& conn, const std::string& quoi, const fs::path& d
         {"clients", &_lignes_clients}, {"inventaire", &_lignes_inventaire}, {"fournisseurs", &_lignes_fournisseurs}};
     const std::vector<LigneListe> lignes = sources.at(quoi)(conn, avec_archives);
 
-    fs::create_directories(dossier);
+    plateforme::creer_dossier_prive(dossier);
     const std::string entreprise = rapport_xlsx::_entreprise(conn);
     const std::string& titre = TITRES.at(quoi);
     const std::string nom = nom_fichier && !nom_fichier->empty()

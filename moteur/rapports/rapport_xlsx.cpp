@@ -4,6 +4,7 @@
 #include "moteur/commun/horloge.h"
 #include "moteur/commun/noms_fichiers.h"
 #include "moteur/documents/taxes.h"
+#include "moteur/plateforme/plateforme.h"
 
 #include <xlsxwriter.h>
 
@@ -529,27 +530,35 @@ void _onglet_taxes(Classeur& wb, bd::Connexion& conn, const std::string& debut, 
 
     const Decimal tps_p = t.percue("TPS");
     const Decimal tvq_p = t.percue("TVQ");
+    const rapport::ARemettre remise = rapport::a_remettre(t.percues, t.dep_tps, t.dep_tvq);
 
-    // One tax's block: collected, paid, and what is left to remit; returns the row of the last.
-    const auto bloc = [&](const std::string& code, const Decimal& percue, const Decimal& payee) {
-        const int ligne = r;
-        valeur(ligne, code + " perçue sur vos ventes", percue);
-        valeur(ligne + 1, code + " payée sur vos achats (dépenses)", payee);
-        formule(ligne + 2, code + " — à remettre (négatif = remboursement)",
-                "=" + cellule_c(ligne) + "-" + cellule_c(ligne + 1), percue - payee, true);
-        return ligne + 2;
+    // One tax's block: what was collected (one row per code), what was paid,
+    // and what is left to remit; returns the row of the last.
+    const auto bloc = [&](const std::vector<std::pair<std::string, Decimal>>& percues, const std::string& paye,
+                          const Decimal& payee, const std::string& remettre, const Decimal& net) {
+        std::string f = "=";
+        for (const auto& [code, percue] : percues) {
+            valeur(r, code + " perçue sur vos ventes", percue);
+            f += (f.size() > 1 ? "+" : "") + cellule_c(r++);
+        }
+        valeur(r, paye + " payée sur vos achats (dépenses)", payee);
+        formule(r + 1, remettre + " — à remettre (négatif = remboursement)", f + "-" + cellule_c(r), net, true);
+        return r + 1;
     };
-    const int ltps_n = bloc("TPS", tps_p, t.dep_tps);
+    // The harmonised tax of another province is remitted with the TPS.
+    std::vector<std::pair<std::string, Decimal>> federales{{"TPS", tps_p}};
+    if (remise.avec_tvh) federales.emplace_back(rapport::CODE_TVH, t.percue(rapport::CODE_TVH));
+    const int ltps_n = bloc(federales, "TPS", t.dep_tps, remise.avec_tvh ? "TPS et TVH" : "TPS", remise.federal);
     r = ltps_n + 2;
-    const int ltvq_n = bloc("TVQ", tvq_p, t.dep_tvq);
+    const int ltvq_n = bloc({{"TVQ", tvq_p}}, "TVQ", t.dep_tvq, "TVQ", remise.tvq);
     r = ltvq_n + 1;
 
     formule(r, "TOTAL à payer (négatif = à recevoir)", "=" + cellule_c(ltps_n) + "+" + cellule_c(ltvq_n),
-            tps_p - t.dep_tps + tvq_p - t.dep_tvq, true);
+            remise.total, true);
     r += 2;
 
     for (const auto& [code, montant] : t.percues) {
-        if (code == "TPS" || code == "TVQ") continue;
+        if (code == "TPS" || code == "TVQ" || code == rapport::CODE_TVH) continue;
         valeur(r++, code + " perçue sur vos ventes", montant);
     }
 
@@ -572,18 +581,18 @@ void _onglet_taxes(Classeur& wb, bd::Connexion& conn, const std::string& debut, 
     // at the "à remettre" row it repeats.
     struct Case {
         const char* numero;
-        const char* libelle;
+        std::string libelle;
         Decimal montant;
         int renvoi = 0;
     };
     const std::vector<Case> cases{
         {"101", "Chiffre d'affaires (fournitures)", t.ventes},
-        {"105", "TPS perçue", tps_p},
+        {"105", remise.avec_tvh ? "TPS et TVH perçues" : "TPS perçue", remise.federal_percu},
         {"108", "TPS payée (CTI)", t.dep_tps},
-        {"113", "TPS nette", tps_p - t.dep_tps, ltps_n},
+        {"113", "TPS nette", remise.federal, ltps_n},
         {"205", "TVQ perçue", tvq_p},
         {"208", "TVQ payée (RTI)", t.dep_tvq},
-        {"213", "TVQ nette", tvq_p - t.dep_tvq, ltvq_n},
+        {"213", "TVQ nette", remise.tvq, ltvq_n},
     };
     for (const Case& c : cases) {
         ws.texte(r, 1, c.numero, arial(true));
@@ -678,7 +687,7 @@ void _onglet_inventaire(Classeur& wb, bd::Connexion& conn, const std::string& en
             "SELECT a.code, a.libelle_court, a.description, a.unite, a.prix_unitaire, a.prix_coutant, "
             "a.quantite_stock, a.seuil_reappro, a.en_rupture, a.actif, COALESCE(f.nom, '') AS fournisseur "
             "FROM article a LEFT JOIN fournisseur f ON f.id = a.fournisseur_id "
-            "WHERE a.type_art <> 'texte' ORDER BY COALESCE(a.actif, 1) DESC, a.code");
+            "WHERE a.type_art <> 'texte' ORDER BY COALESCE(a.actif, 1) DESC, a.code COLLATE FRANCAIS");
     } catch (const ErreurBD&) {
         return;  // an older catalogue: the workbook goes without this tab
     }
@@ -747,12 +756,14 @@ void onglet_sommaire(Classeur& wb, const std::string& debut, const std::string& 
     Feuille ws = wb.ajouter_feuille("Sommaire");
     int r = _entete(ws, entreprise, "Sommaire", debut, fin, 3);
     _largeurs(ws, {44, 16, 4});
+    const rapport::ARemettre remise = rapport::a_remettre(t.percues, t.dep_tps, t.dep_tvq);
     const std::vector<std::pair<std::string, Decimal>> chiffres{
         {"Ventes (avant taxes)", t.ventes},
         {"Dépenses (avant taxes)", t.dep_avant_taxes},
         {"Bénéfice (avant autres revenus)", t.ventes - t.dep_avant_taxes},
-        {"TPS nette (perçue − payée)", t.percue("TPS") - t.dep_tps},
-        {"TVQ nette (perçue − payée)", t.percue("TVQ") - t.dep_tvq},
+        {remise.avec_tvh ? "TPS et TVH nettes (perçues − TPS payée)" : "TPS nette (perçue − payée)",
+         remise.federal},
+        {"TVQ nette (perçue − payée)", remise.tvq},
     };
     for (const auto& [libelle, montant] : chiffres) {
         ws.texte(r, 1, libelle, arial());
@@ -775,7 +786,7 @@ fs::path generer(bd::Connexion& conn, const std::string& debut, const std::strin
     };
     if (std::none_of(TOUS.begin(), TOUS.end(), choisi)) throw ErreurValidation("Aucun onglet choisi.");
 
-    fs::create_directories(dossier);
+    plateforme::creer_dossier_prive(dossier);
     const std::string entreprise = _entreprise(conn);
     const Totaux t = _totaux(conn, debut, fin);
     const std::string nom = nom_fichier && !nom_fichier->empty()

@@ -161,6 +161,16 @@ std::optional<OctetsSecrets> ouvrir_membre(const Json& coffre, const char* nom, 
     return _ouvrir_enveloppe(coffre.at(nom), secret);
 }
 
+// A new recovery key waits under this member until the user confirms its
+// sheet; both keys open the vault meanwhile.
+constexpr char MEMBRE_SECOURS_EN_ATTENTE[] = "env_secours_en_attente";
+
+// The recovery envelope, then the one of a new key not yet confirmed.
+std::optional<OctetsSecrets> ouvrir_par_secours(const Json& coffre, std::string_view canonique) {
+    if (auto maitre = ouvrir_membre(coffre, "env_secours", canonique)) return maitre;
+    return ouvrir_membre(coffre, MEMBRE_SECOURS_EN_ATTENTE, canonique);
+}
+
 // The password envelope is sealed under the password's composed (NFC) form;
 // a vault sealed before that holds the bytes as they were typed.
 std::optional<OctetsSecrets> ouvrir_par_mdp(const Json& coffre, std::string_view mdp) {
@@ -445,10 +455,11 @@ std::optional<std::string> deverrouiller(std::optional<std::string_view> mdp,
     const std::optional<Json> lu = coffre_a_ouvrir(chemin_coffre(dossier));
     if (!lu) return std::nullopt;
     const Json& coffre = *lu;
+    // The unlock only appends to the journal: it may be a consultation's,
+    // which never rewrites the vault file. The holder seals the journal.
     if (par_mdp) {
         if (const auto maitre = ouvrir_par_mdp(coffre, *mdp)) {
             journal("ouverture", "mot de passe", dossier);
-            ancrer_journal(*maitre, dossier);
             return en_hex(maitre->data(), maitre->size());
         }
         journal("echec_deverrouillage", "mot de passe", dossier);
@@ -456,9 +467,8 @@ std::optional<std::string> deverrouiller(std::optional<std::string_view> mdp,
     if (par_secours) {
         std::string canonique = normaliser_secours(secours);
         const Effaceur efface(canonique);
-        if (const auto maitre = ouvrir_membre(coffre, "env_secours", canonique)) {
+        if (const auto maitre = ouvrir_par_secours(coffre, canonique)) {
             journal("ouverture", "clé de secours", dossier);
-            ancrer_journal(*maitre, dossier);
             return en_hex(maitre->data(), maitre->size());
         }
         journal("echec_deverrouillage", "clé de secours", dossier);
@@ -498,9 +508,35 @@ std::optional<std::string> nouvelle_cle_secours(const std::string& mdp, const fs
     std::string secours = generer_secours();
     std::string canonique = normaliser_secours(secours);
     const Effaceur efface_canonique(canonique);
-    resceller(*maitre_hex, "env_secours", canonique, dossier);
-    journal("nouvelle_cle_secours", {}, dossier);
+    // Beside the current key, never in its place: the old sheet keeps
+    // opening the vault until the user has the new one in hand.
+    resceller(*maitre_hex, MEMBRE_SECOURS_EN_ATTENTE, canonique, dossier);
+    couper("nouvelle_cle_secours:en_attente");
     return secours;
+}
+
+bool confirmer_cle_secours(std::string_view secours, const fs::path& dossier) {
+    const fs::path chemin = chemin_coffre(dossier);
+    Json contenu = lire_coffre(chemin);
+    if (!contenu.is_object() || !contenu.contains(MEMBRE_SECOURS_EN_ATTENTE)) return false;
+    std::string canonique = normaliser_secours(secours);
+    const Effaceur efface(canonique);
+    // Only the key shown is confirmed, never a later one made elsewhere.
+    if (!_ouvrir_enveloppe(contenu.at(MEMBRE_SECOURS_EN_ATTENTE), canonique)) return false;
+    contenu["env_secours"] = contenu.at(MEMBRE_SECOURS_EN_ATTENTE);
+    contenu.erase(MEMBRE_SECOURS_EN_ATTENTE);
+    reecrire_coffre(chemin, contenu);
+    couper("nouvelle_cle_secours:confirmee");
+    journal("nouvelle_cle_secours", {}, dossier);
+    return true;
+}
+
+void renoncer_cle_secours(const fs::path& dossier) {
+    const fs::path chemin = chemin_coffre(dossier);
+    Json contenu = lire_coffre(chemin);
+    if (!contenu.is_object() || !contenu.contains(MEMBRE_SECOURS_EN_ATTENTE)) return;
+    contenu.erase(MEMBRE_SECOURS_EN_ATTENTE);
+    reecrire_coffre(chemin, contenu);
 }
 
 // ---------------------------------------------------------------- encrypted database

@@ -83,9 +83,17 @@ std::optional<std::string> deverrouiller(std::optional<std::string_view> mdp,
 bool changer_mot_de_passe(std::optional<std::string_view> ancien_mdp, std::optional<std::string_view> secours,
                           const std::string& nouveau, const std::filesystem::path& dossier = {});
 
-// A new recovery key (the old one stops working), or nothing when the
-// password was refused.
+// A new recovery key, or nothing when the password was refused. It is
+// sealed beside the current one, which keeps opening the vault until the
+// user confirms the new sheet (`confirmer_cle_secours`): a stop at any moment
+// never leaves the vault without a key the user holds. Until then both open.
 std::optional<std::string> nouvelle_cle_secours(const std::string& mdp, const std::filesystem::path& dossier = {});
+// The user has the new sheet in hand: the new key replaces the old one,
+// which stops working. False when `secours` is not the key waiting.
+bool confirmer_cle_secours(std::string_view secours, const std::filesystem::path& dossier = {});
+// The new sheet was not confirmed: the key waiting is dropped, the old one
+// stays.
+void renoncer_cle_secours(const std::filesystem::path& dossier = {});
 
 
 // ---------------------------------------------------------------- encrypted database

@@ -13,6 +13,9 @@
 
 namespace moteur::coffre::interne {
 
+// Runs the test hook `detail::point_de_coupure` at a named step.
+void couper(std::string_view etape);
+
 std::optional<std::u32string> utf8_strict(std::string_view s);
 // A sequence that does not decode becomes U+FFFD.
 std::u32string utf8_tolerant(std::string_view s);

@@ -8,6 +8,7 @@
 #include "moteur/plateforme/plateforme.h"
 #include "moteur/stockage/bd.h"
 #include "moteur/stockage/chemins.h"
+#include "moteur/stockage/config.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -23,6 +24,8 @@
 #include <cerrno>
 #include <functional>
 #include <fstream>
+#include <map>
+#include <set>
 #include <system_error>
 #include <utility>
 
@@ -219,16 +222,16 @@ struct Parcours {
     std::int64_t lignes = 0;
     std::int64_t premiere_abimee = 0;
     std::string derniere_empreinte;
-    std::string empreinte_au_rang;  // of the line at `rang`
+    std::map<std::int64_t, std::string> empreintes;  // of the lines at the ranks asked for
 };
 
-Parcours parcourir(const fs::path& chemin, std::int64_t rang = 0) {
+Parcours parcourir(const fs::path& chemin, const std::set<std::int64_t>& rangs = {}) {
     Parcours p;
     std::string attendu = DEBUT_CHAINE;
     LecteurLignes lecteur([&](const Ligne& l) {
         ++p.lignes;
         p.derniere_empreinte = empreinte_de(l.texte);
-        if (p.lignes == rang) p.empreinte_au_rang = p.derniere_empreinte;
+        if (rangs.count(p.lignes) != 0) p.empreintes[p.lignes] = p.derniere_empreinte;
         if (p.premiere_abimee != 0) return;
         bool intacte = false;
         try {
@@ -323,11 +326,10 @@ bool sceau_valide(const Ancre& a, const OctetsSecrets& maitre) {
     return attendu.size() == a.sceau.size() && CRYPTO_memcmp(attendu.data(), a.sceau.data(), attendu.size()) == 0;
 }
 
-// The anchor of a vault file: nothing when it has none; a malformed one
-// has an empty seal, which never verifies.
-std::optional<Ancre> ancre_de(const Json& coffre) {
-    if (!coffre.is_object() || !coffre.contains(MEMBRE_ANCRE)) return std::nullopt;
-    const Json& a = coffre.at(MEMBRE_ANCRE);
+// An anchor as stored (in the vault file or in the base): nothing when
+// there is none; a malformed one has an empty seal, which never verifies.
+std::optional<Ancre> ancre_lue(const Json& a) {
+    if (a.is_null()) return std::nullopt;
     Ancre r;
     if (a.is_object() && a.contains("lignes") && a.at("lignes").is_number_integer() && a.contains("empreinte") &&
         a.at("empreinte").is_string() && a.contains("sceau") && a.at("sceau").is_string()) {
@@ -338,8 +340,27 @@ std::optional<Ancre> ancre_de(const Json& coffre) {
     return r;
 }
 
+std::optional<Ancre> ancre_de(const Json& coffre) {
+    if (!coffre.is_object() || !coffre.contains(MEMBRE_ANCRE)) return std::nullopt;
+    return ancre_lue(coffre.at(MEMBRE_ANCRE));
+}
+
+Json en_json(const Ancre& a) { return Json{{"lignes", a.lignes}, {"empreinte", a.empreinte}, {"sceau", a.sceau}}; }
+
 // The journal still holds every line the anchor sealed, unchanged.
-bool prolonge(const Parcours& p, const Ancre& a) { return p.lignes >= a.lignes && p.empreinte_au_rang == a.empreinte; }
+bool prolonge(const Parcours& p, const Ancre& a) {
+    if (a.lignes == 0) return true;
+    const auto e = p.empreintes.find(a.lignes);
+    return p.lignes >= a.lignes && e != p.empreintes.end() && e->second == a.empreinte;
+}
+
+std::set<std::int64_t> rangs_de(std::initializer_list<const std::optional<Ancre>*> ancres) {
+    std::set<std::int64_t> r;
+    for (const auto* a : ancres) {
+        if (*a) r.insert((*a)->lignes);
+    }
+    return r;
+}
 
 std::optional<Json> coffre_lisible(const fs::path& dossier) {
     try {
@@ -354,11 +375,43 @@ std::optional<OctetsSecrets> cle_de(const std::optional<std::string>& maitre_hex
     return depuis_hex(*maitre_hex);
 }
 
+// The copy of the seal kept inside the company's encrypted base, where an
+// older vault file put back cannot bring an older one. A copy sealed under
+// another master key (an earlier vault, turned off since) says nothing.
+constexpr char CLE_ANCRE_BASE[] = "ancre_journal";
+
+std::optional<Ancre> ancre_de_la_base(bd::Connexion& conn, const OctetsSecrets& maitre) {
+    try {
+        const std::optional<Ancre> a = ancre_lue(config::lire(conn, CLE_ANCRE_BASE));
+        if (a && sceau_valide(*a, maitre)) return a;
+    } catch (...) {
+    }
+    return std::nullopt;
+}
+
+// The master key a connection was opened with, else the session's.
+std::optional<std::string> cle_de_la_connexion(const bd::Connexion& conn) {
+    if (auto cle = conn.cle_hex()) return cle;
+    return bd::CLE_SESSION.valeur();
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- operations
 
 std::string _hote() { return plateforme::nom_hote().value_or("?"); }
+
+namespace {
+
+// Writes the anchor of the journal as it stands into the vault file.
+Ancre ecrire_ancre_coffre(Json coffre, const Parcours& p, const OctetsSecrets& maitre, const fs::path& dossier) {
+    const Ancre a{p.lignes, p.derniere_empreinte, sceller(maitre, p.lignes, p.derniere_empreinte)};
+    coffre[MEMBRE_ANCRE] = en_json(a);
+    reecrire_coffre(chemin_coffre(dossier), coffre);
+    return a;
+}
+
+}  // namespace
 
 void interne::ancrer_journal(const OctetsSecrets& maitre, const fs::path& dossier) noexcept {
     try {
@@ -366,17 +419,7 @@ void interne::ancrer_journal(const OctetsSecrets& maitre, const fs::path& dossie
         const Descripteur verrou = ouvrir_verrouille(chemin, O_RDONLY);
         std::optional<Json> coffre = coffre_lisible(dossier);
         if (!coffre || !coffre->is_object()) return;
-        const std::optional<Ancre> avant = ancre_de(*coffre);
-        const Parcours p = parcourir(chemin, avant ? avant->lignes : 0);
-        // A journal cut or rewritten since the last anchor keeps that anchor,
-        // so the check goes on saying so.
-        if (avant && (!sceau_valide(*avant, maitre) || !prolonge(p, *avant))) return;
-        Json ancre = Json::object();
-        ancre["lignes"] = p.lignes;
-        ancre["empreinte"] = p.derniere_empreinte;
-        ancre["sceau"] = sceller(maitre, p.lignes, p.derniere_empreinte);
-        (*coffre)[MEMBRE_ANCRE] = ancre;
-        reecrire_coffre(chemin_coffre(dossier), *coffre);
+        ecrire_ancre_coffre(std::move(*coffre), parcourir(chemin), maitre, dossier);
     } catch (...) {
         // The anchor never stops the operation it follows.
     }
@@ -394,24 +437,56 @@ void journal(const std::string& evenement, const std::string& detail, const fs::
         // A last line cut short gets its line end first, so the new line
         // never runs on into it.
         const std::string ligne = (etat.fin_manquante ? "\n" : "") + hachee + '\t' + sha256_hex(hachee) + '\n';
+        couper("journal:avant_ajout");
         ecrire_tout(f.fd(), ligne);
+        couper("journal:ajoute");
     } catch (...) {
         // The journal never stops the operation it records.
-        return;
-    }
-    if (evenement == "fermeture" && bd::CLE_SESSION.presente()) {
-        if (const auto cle = cle_de(bd::CLE_SESSION.valeur())) interne::ancrer_journal(*cle, dossier);
     }
 }
 
-VerdictJournal verifier_journal(const fs::path& dossier) { return verifier_journal(dossier, bd::CLE_SESSION.valeur()); }
+void sceller_journal(bd::Connexion& conn, const fs::path& dossier) noexcept {
+    try {
+        // A consultation never rewrites the vault file: the computer that
+        // holds the company may be changing it at this very moment.
+        if (conn.consultation() || !actif(dossier)) return;
+        const std::optional<OctetsSecrets> maitre = cle_de(conn.cle_hex());
+        if (!maitre) return;
+        const fs::path chemin = chemin_journal(dossier);
+        const Descripteur verrou = ouvrir_verrouille(chemin, O_RDONLY);
+        std::optional<Json> coffre = coffre_lisible(dossier);
+        if (!coffre || !coffre->is_object()) return;
+        const std::optional<Ancre> du_coffre = ancre_de(*coffre);
+        const std::optional<Ancre> de_la_base = ancre_de_la_base(conn, *maitre);
+        // Only the vault's creation seals a journal without a seal; a seal
+        // gone from the vault file while the base keeps one is evidence, and
+        // so is a journal that no longer holds the lines sealed before. A
+        // vault of an earlier version, sealed nowhere, is sealed once.
+        if (!du_coffre && de_la_base) return;
+        if (du_coffre && !sceau_valide(*du_coffre, *maitre)) return;
+        const Parcours p = parcourir(chemin, rangs_de({&du_coffre, &de_la_base}));
+        if ((du_coffre && !prolonge(p, *du_coffre)) || (de_la_base && !prolonge(p, *de_la_base))) return;
+        const Ancre a = ecrire_ancre_coffre(std::move(*coffre), p, *maitre, dossier);
+        // Never commits what the caller left pending.
+        if (conn.transaction_ouverte()) return;
+        config::ecrire(conn, CLE_ANCRE_BASE, en_json(a));
+        conn.commit();
+    } catch (...) {
+        // The seal never stops the opening or the closing it follows.
+    }
+}
 
-VerdictJournal verifier_journal(const fs::path& dossier, const std::optional<std::string>& maitre_hex) {
+namespace {
+
+VerdictJournal verdict(const fs::path& dossier, const std::optional<std::string>& maitre_hex,
+                       const std::function<std::optional<Ancre>(const OctetsSecrets&)>& ancre_base) {
     const fs::path chemin = chemin_journal(dossier);
     const bool vault = actif(dossier);
     const std::optional<Json> coffre = vault ? coffre_lisible(dossier) : std::nullopt;
     const std::optional<Ancre> ancre = coffre ? ancre_de(*coffre) : std::nullopt;
-    const Parcours p = parcourir(chemin, ancre ? ancre->lignes : 0);
+    const std::optional<OctetsSecrets> cle = vault ? cle_de(maitre_hex) : std::nullopt;
+    const std::optional<Ancre> de_la_base = cle && ancre_base ? ancre_base(*cle) : std::nullopt;
+    const Parcours p = parcourir(chemin, rangs_de({&ancre, &de_la_base}));
     VerdictJournal v{true, p.lignes};
     const auto rompu = [&v](AtteinteJournal a, std::int64_t ligne = 0) {
         v.intact = false;
@@ -421,13 +496,32 @@ VerdictJournal verifier_journal(const fs::path& dossier, const std::optional<std
     };
     if (vault && p.lignes == 0) return rompu(AtteinteJournal::manquant);
     if (p.premiere_abimee != 0) return rompu(AtteinteJournal::ligne_abimee, p.premiere_abimee);
-    const std::optional<OctetsSecrets> cle = vault ? cle_de(maitre_hex) : std::nullopt;
     if (cle && !ancre) return rompu(AtteinteJournal::ancre_invalide);
     if (!ancre) return v;
     if (cle && !sceau_valide(*ancre, *cle)) return rompu(AtteinteJournal::ancre_invalide);
-    if (p.lignes < ancre->lignes) return rompu(AtteinteJournal::raccourci, p.lignes);
-    if (p.empreinte_au_rang != ancre->empreinte) return rompu(AtteinteJournal::reecrit, ancre->lignes);
+    // The longer of the two seals first: an older vault file put back
+    // counts fewer lines than the base remembers.
+    std::vector<Ancre> sceaux{*ancre};
+    if (de_la_base) sceaux.push_back(*de_la_base);
+    std::sort(sceaux.begin(), sceaux.end(), [](const Ancre& a, const Ancre& b) { return a.lignes > b.lignes; });
+    for (const Ancre& a : sceaux) {
+        if (p.lignes < a.lignes) return rompu(AtteinteJournal::raccourci, p.lignes);
+        if (!prolonge(p, a)) return rompu(AtteinteJournal::reecrit, a.lignes);
+    }
     return v;
+}
+
+}  // namespace
+
+VerdictJournal verifier_journal(const fs::path& dossier) { return verifier_journal(dossier, bd::CLE_SESSION.valeur()); }
+
+VerdictJournal verifier_journal(const fs::path& dossier, const std::optional<std::string>& maitre_hex) {
+    return verdict(dossier, maitre_hex, {});
+}
+
+VerdictJournal verifier_journal(bd::Connexion& conn, const fs::path& dossier) {
+    return verdict(dossier, cle_de_la_connexion(conn),
+                   [&conn](const OctetsSecrets& maitre) { return ancre_de_la_base(conn, maitre); });
 }
 
 std::string constat(const VerdictJournal& v) {

@@ -3,6 +3,7 @@
 // its length and last line sealed in the vault file under the master key.
 
 #include "moteur/securite/coffre_fichier.h"
+#include "moteur/stockage/bd.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -17,10 +18,19 @@ namespace moteur::coffre {
 extern const std::string DEBUT_CHAINE;
 
 // Appends one event while the vault exists (coffre_active always), under a
-// lock on the file. Never fails once the vault's existence is known. Each
-// unlock, and a closing while the session key is known, seals the journal's
-// length and last line into the vault file.
+// lock on the file. Never fails once the vault's existence is known.
 void journal(const std::string& evenement, const std::string& detail = {}, const std::filesystem::path& dossier = {});
+
+// Seals the journal's present length and last line, under the master key the
+// connection was opened with, into the vault file and into the company's
+// base: the holder of the company does it at each opening and at closing.
+// Nothing in a consultation, without a key, when the journal no longer holds
+// the lines sealed before, or when the vault file lost its seal while the
+// base keeps one (that evidence stays for the check); only the vault's
+// creation seals a journal that has no seal (a vault of an earlier version,
+// sealed nowhere yet, is sealed once). Never commits what the caller left
+// pending. Never fails.
+void sceller_journal(bd::Connexion& conn, const std::filesystem::path& dossier = {}) noexcept;
 
 // What breaks a journal's trust, the first found.
 enum class AtteinteJournal {
@@ -46,6 +56,9 @@ struct VerdictJournal {
 // only; any bytes or size give a verdict, never a failure.
 VerdictJournal verifier_journal(const std::filesystem::path& dossier = {});
 VerdictJournal verifier_journal(const std::filesystem::path& dossier, const std::optional<std::string>& maitre_hex);
+// The same, compared also with the seal kept inside the company's base (with
+// the connection's key, else the session's).
+VerdictJournal verifier_journal(bd::Connexion& conn, const std::filesystem::path& dossier = {});
 // The verdict as a sentence for the user.
 std::string constat(const VerdictJournal& verdict);
 
@@ -53,9 +66,8 @@ std::string constat(const VerdictJournal& verdict);
 std::string _hote();
 
 namespace interne {
-// Seals the journal's present line count and last hash into the vault file
-// under a key only the master key gives, unless the journal no longer
-// extends the lines sealed before (that evidence is kept). Never fails.
+// Seals a new vault's journal: its present line count and last hash into the
+// vault file, under a key only the master key gives. Never fails.
 void ancrer_journal(const OctetsSecrets& maitre, const std::filesystem::path& dossier) noexcept;
 }  // namespace interne
 

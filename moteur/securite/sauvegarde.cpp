@@ -74,7 +74,9 @@ bool est_notre_configuration(const std::string& nom) {
 // open only with them.
 bool est_copie_coffre(const std::string& nom) {
     static const std::regex motif = motif_date("coffre_", R"((_[0-9]+)?\.json)");
-    return nom == coffre::NOM_COFFRE || nom == coffre::NOM_JOURNAL || std::regex_match(nom, motif);
+    static const std::regex motif_journal = motif_date("journal_acces_", R"((_[0-9]+)?\.log)");
+    return nom == coffre::NOM_COFFRE || nom == coffre::NOM_JOURNAL || std::regex_match(nom, motif) ||
+           std::regex_match(nom, motif_journal);
 }
 
 bool est_dossier(const fs::path& p) {
@@ -193,6 +195,11 @@ void garder_coffre_precedent(const fs::path& dossier_config, const fs::path& cof
     fs::path cible = dossier_config / (base + ".json");
     for (int n = 2; !plateforme::renommer_sans_ecraser(copie, cible); ++n) {
         cible = dossier_config / (base + "_" + std::to_string(n) + ".json");
+    }
+    // Its journal goes with it: the earlier vault's seal counts its lines.
+    const fs::path journal = dossier_config / coffre::NOM_JOURNAL;
+    if (plateforme::existe(journal)) {
+        fs::rename(journal, dossier_config / nom_journal_du_coffre(cible.filename().string()));
     }
 }
 
@@ -476,6 +483,12 @@ ResultatDestinations sauvegarder_destinations(bd::Connexion& conn, const fs::pat
         // The journal never costs a backup.
     }
     return r;
+}
+
+std::string nom_journal_du_coffre(const std::string& nom_coffre) {
+    const std::string prefixe = "coffre";
+    if (nom_coffre == coffre::NOM_COFFRE || nom_coffre.rfind(prefixe, 0) != 0) return coffre::NOM_JOURNAL;
+    return "journal_acces" + fs::path(nom_coffre.substr(prefixe.size())).replace_extension(".log").string();
 }
 
 // ---------------------------------------------------------------- retention

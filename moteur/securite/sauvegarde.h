@@ -82,6 +82,11 @@ std::string _nom_dossier_entreprise(bd::Connexion& conn);
 // password it was sealed under since. Nothing when the file says none.
 std::optional<std::string> horodatage_du_coffre(const std::filesystem::path& coffre);
 
+// The journal copy that goes with a vault copy of a backup folder:
+// journal_acces.log with coffre.json, journal_acces_<x>.log with the earlier
+// vault coffre_<x>.json.
+std::string nom_journal_du_coffre(const std::string& nom_coffre);
+
 // ---------------------------------------------------------------- retention
 
 // Defaults of the thinning rule: every copy of the last `jours_complets`

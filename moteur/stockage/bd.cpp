@@ -1,5 +1,6 @@
 #include "moteur/stockage/bd.h"
 
+#include "moteur/commun/ordre_francais.h"
 #include "moteur/plateforme/plateforme.h"
 #include "moteur/stockage/sqlite.h"
 
@@ -24,6 +25,11 @@ namespace fs = std::filesystem;
 namespace moteur::bd {
 
 namespace {
+
+int collation_francaise(void*, int taille_a, const void* a, int taille_b, const void* b) {
+    return ordre_francais::comparer(std::string_view(static_cast<const char*>(a), static_cast<std::size_t>(taille_a)),
+                                    std::string_view(static_cast<const char*>(b), static_cast<std::size_t>(taille_b)));
+}
 
 char minuscule(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
 
@@ -398,6 +404,7 @@ Connexion Connexion::ouvrir(const fs::path& chemin, bool lecture_seule) {
     }
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, 5000);
+    sqlite3_create_collation_v2(db, COLLATION_FRANCAISE, SQLITE_UTF8, nullptr, collation_francaise, nullptr);
     return Connexion(db, chemin, lecture_seule);
 }
 
@@ -828,7 +835,7 @@ Connexion connexion_chiffree(const fs::path& chemin, const std::string& maitre_h
         c.valeur("SELECT count(*) FROM sqlite_master");
     } catch (const ErreurBD&) {
         c.fermer();
-        throw ErreurValidation(MESSAGE_CLE_INVALIDE);
+        throw CleRefusee();
     }
     if (!lecture_seule) c.executer("PRAGMA foreign_keys = ON");
     c.retenir_cle(maitre_hex);

@@ -204,6 +204,12 @@ private:
     friend Connexion connexion_consultation(const std::filesystem::path&, const std::optional<std::string>&);
 };
 
+// The collation every connection carries for lists of names: French order
+// (moteur/commun/ordre_francais.h), used as `ORDER BY nom COLLATE FRANCAIS`.
+// Only queries name it, never the schema, so any SQLite tool still opens a
+// company file.
+inline constexpr char COLLATION_FRANCAISE[] = "FRANCAIS";
+
 // Opens the database at `chemin`: read-write (foreign keys on), read-only, or
 // encrypted when `cle` holds the vault's master key (64 hex digits).
 Connexion connexion(const std::filesystem::path& chemin, bool lecture_seule = false,
@@ -258,6 +264,13 @@ bool cle_hex_valide(std::string_view cle);
 // ---------------------------------------------------------------- encrypted database
 
 inline constexpr char MESSAGE_CLE_INVALIDE[] = "Clé invalide pour cette base chiffrée";
+
+// The key given does not open the encrypted file (or the file is no
+// encrypted database): told apart from a copy that opened but is damaged.
+class CleRefusee : public ErreurValidation {
+public:
+    CleRefusee() : ErreurValidation(MESSAGE_CLE_INVALIDE) {}
+};
 
 // The smallest file taken for an encrypted database.
 inline constexpr std::uintmax_t TAILLE_MINIMALE_BASE = 512;

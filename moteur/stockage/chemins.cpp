@@ -102,6 +102,8 @@ bool _reprendre_ancien_dossier(const fs::path& ancien, const fs::path& neuf) {
         try {
             if (neuf.has_parent_path()) plateforme::creer_dossier_prive(neuf.parent_path());
             detail::renommer_dossier(ancien, neuf);
+            // The former folder may have been made for everyone to read.
+            plateforme::rendre_prive(neuf);
             return true;
         } catch (...) {
             return copier_puis_renommer(ancien, neuf);
@@ -208,13 +210,13 @@ std::string texte_lisezmoi() {
         "",
         "Sauvegardez CE dossier (clé USB, nuage) et vous avez tout.",
         "",
-        "Pourquoi ici et pas dans Documents? Parce que Windows redirige souvent",
-        "Documents vers OneDrive : vos données partiraient au nuage sans que",
-        "vous l'ayez demandé. Ici, elles restent sur VOTRE ordinateur.",
+        "Pourquoi ici et pas dans Documents? Parce qu'un service de nuage",
+        "synchronise souvent Documents : vos données partiraient au nuage sans",
+        "que vous l'ayez demandé. Ici, elles restent sur VOTRE ordinateur.",
         "",
-        "La base de données active, elle, vit ailleurs (dans votre profil",
-        "Windows) — le logiciel s'en occupe tout seul. Pour en faire une",
-        "copie : ⚙ Paramètres → Sauvegarde → Sauvegarder maintenant.",
+        "La base de données active, elle, vit ailleurs (dans le dossier de",
+        "données de votre compte) — le logiciel s'en occupe tout seul. Pour en",
+        "faire une copie : ⚙ Paramètres → Sauvegarde → Sauvegarder maintenant.",
         "",
         SIGNATURE,
     });
@@ -306,10 +308,11 @@ std::vector<Emplacement> emplacements() {
     return {
         {"Le programme", dossier_programme().string(), "posé par l'installeur — vous n'avez jamais à y toucher"},
         {"La base active", dossier_donnees().string(),
-         "invisible et protégée : le logiciel s'en occupe (Windows interdit d'écrire dans Program Files)"},
+         "invisible et protégée : le logiciel s'en occupe (jamais dans le dossier du programme, où le système "
+         "interdit d'écrire)"},
         {"Vos fichiers", dossier_visible(false).string(),
-         "Factures · Rapports · Sauvegardes · Fermetures d'année — PAS dans Documents, que Windows redirige "
-         "souvent vers OneDrive"},
+         "Factures · Rapports · Sauvegardes · Fermetures d'année — PAS dans Documents, qu'un service de nuage "
+         "synchronise souvent"},
         {"Le Bureau", "2 raccourcis seulement",
          "« " + app + " — [votre compagnie] » et « Mes documents " + app +
              " » : des raccourcis, jamais vos fichiers eux-mêmes"},

@@ -62,8 +62,9 @@ bool capturer_dialogues(const fs::path& dossier) {
     bool ok = enregistrer(rapport, dossier / "rapport_comptable.png", rapport.sizeHint().expandedTo(QSize(420, 0)));
     app::rapports::DialogueListes listes;
     ok = enregistrer(listes, dossier / "rapport_listes.png", listes.sizeHint()) && ok;
-    app::rapports::DialoguePeriodePaquet paquet(app::rapports::periode_paquet_suggeree(conn));
-    ok = enregistrer(paquet, dossier / "rapport_paquet.png", paquet.sizeHint().expandedTo(QSize(380, 0))) && ok;
+    app::rapports::DialoguePeriodePaquet paquet(app::rapports::periode_paquet_suggeree(conn),
+                                                app::rapports::dossier_des_paquets(conn));
+    ok = enregistrer(paquet, dossier / "rapport_paquet.png", paquet.sizeHint().expandedTo(QSize(520, 0))) && ok;
     return ok;
 }
 

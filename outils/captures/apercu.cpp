@@ -1,6 +1,8 @@
-// Captures of the preview of each kind of document (draft, issued invoice
+// Captures of the preview of each kind of document (draft, a draft for a
+// client exempt of every tax, issued invoice
 // with its logo and delivery, paid invoice, quote, credit note, banner logo)
-// and the pages of one three-page invoice's PDF as pdftoppm draws them.
+// and the pages of the draft's PDF and of one three-page invoice's PDF as
+// pdftoppm draws them.
 
 #include "commun.h"
 
@@ -68,14 +70,33 @@ bool capturer(moteur::bd::Connexion& conn, std::int64_t id, const fs::path& fich
     return enregistrer(apercu, fichier, apercu.size());
 }
 
+// The document's PDF, each page drawn as an image `<nom>-<page>.png`.
+bool capturer_pdf(moteur::bd::Connexion& conn, std::int64_t id, const fs::path& dossier, const std::string& nom) {
+    app::apercu::ApercuFacture apercu(conn, id);
+    const fs::path pdf = dossier / (nom + ".pdf");
+    apercu._ecrire_pdf(pdf);
+    QProcess dessin;
+    dessin.start("pdftoppm", {"-png", "-r", "70", QString::fromStdString(pdf.string()),
+                              QString::fromStdString((dossier / nom).string())});
+    return dessin.waitForFinished(60000) && dessin.exitCode() == 0;
+}
+
 bool capturer_apercus(const fs::path& dossier) {
     auto conn = moteur::migrations_moteur::ouvrir_et_migrer();
     bool ok = true;
     const auto premier = [&](const char* sql) { return conn.valeur(sql).entier(); };
-    ok = capturer(conn, premier("SELECT MIN(id) FROM facture WHERE statut='brouillon' AND type_doc='facture'"),
-                  dossier / "apercu_brouillon.png") && ok;
+    const std::int64_t brouillon = premier("SELECT MIN(id) FROM facture WHERE statut='brouillon' AND type_doc='facture'");
+    ok = capturer(conn, brouillon, dossier / "apercu_brouillon.png") && ok;
+    ok = capturer_pdf(conn, brouillon, dossier, "apercu_brouillon_pdf") && ok;
     ok = capturer(conn, premier("SELECT MIN(id) FROM facture WHERE statut='payee'"), dossier / "apercu_payee.png") &&
          ok;
+    // A draft for the client exempt of every tax: no estimated tax at all.
+    const std::int64_t exonere = f::creer_brouillon(
+        conn, premier("SELECT MIN(id) FROM client WHERE nom='Conseil de bande Exemple'"), "facture");
+    f::ajouter_ligne(conn, exonere, "Remplacement du chauffe-eau", moteur::Decimal(1),
+                     moteur::Decimal::depuis_texte("1409.50"));
+    conn.commit();
+    ok = capturer(conn, exonere, dossier / "apercu_brouillon_exonere.png") && ok;
     ok = capturer(conn, premier("SELECT MIN(id) FROM facture WHERE type_doc='soumission' AND statut<>'brouillon'"),
                   dossier / "apercu_soumission.png") && ok;
 
@@ -96,13 +117,7 @@ bool capturer_apercus(const fs::path& dossier) {
     ok = capturer(conn, longue, dossier / "apercu_banniere.png") && ok;
 
     // The PDF of that three-page invoice, each page drawn as an image.
-    app::apercu::ApercuFacture apercu(conn, longue);
-    const fs::path pdf = dossier / "apercu_facture.pdf";
-    apercu._ecrire_pdf(pdf);
-    QProcess dessin;
-    dessin.start("pdftoppm", {"-png", "-r", "70", QString::fromStdString(pdf.string()),
-                              QString::fromStdString((dossier / "apercu_pdf_page").string())});
-    return dessin.waitForFinished(60000) && dessin.exitCode() == 0 && ok;
+    return capturer_pdf(conn, longue, dossier, "apercu_pdf_page") && ok;
 }
 
 const captures::Inscription apercus{{"apercu", captures::Compagnie::demonstration, capturer_apercus}};

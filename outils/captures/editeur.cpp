@@ -1,5 +1,6 @@
-// Captures of the invoice editor: a new invoice as it opens, and a draft
-// filled with a client, catalogue lines, a comment, a delivery and notes.
+// Captures of the invoice editor: a new invoice as it opens, a draft filled
+// with a client, catalogue lines, a comment, a delivery and notes, and a
+// draft for a client exempt of every tax.
 
 #include "commun.h"
 
@@ -59,7 +60,23 @@ bool capturer_brouillon(const fs::path& dossier) {
     return captures::enregistrer(editeur, dossier / "editeur_brouillon_rempli.png", QSize(captures::LARGEUR, 980));
 }
 
+// A draft for the demonstration's client exempt of every tax: the totals
+// show no tax, as its issue will charge none.
+bool capturer_exonere(const fs::path& dossier) {
+    auto conn = moteur::migrations_moteur::ouvrir_et_migrer();
+    EditeurFacture editeur(conn);
+    const int index = editeur.combo_client->findText(QStringLiteral("Conseil de bande Exemple"));
+    if (index >= 0) editeur.combo_client->setCurrentIndex(index);
+    editeur.table->item(0, 1)->setText(QStringLiteral("Remplacement du chauffe-eau"));
+    editeur.table->item(0, 3)->setText(QStringLiteral("1 409,50"));
+    editeur.table->item(1, 1)->setText(QStringLiteral("Vis inox (à l'unité)"));
+    editeur.table->item(1, 2)->setText(QStringLiteral("40"));
+    editeur.table->item(1, 3)->setText(QStringLiteral("0,335"));
+    return captures::enregistrer(editeur, dossier / "editeur_client_exonere.png", QSize(captures::LARGEUR, 980));
+}
+
 const captures::Inscription neuve{{"editeur_nouvelle_facture", captures::Compagnie::demonstration, capturer_neuve}};
 const captures::Inscription brouillon{{"editeur_brouillon_rempli", captures::Compagnie::demonstration, capturer_brouillon}};
+const captures::Inscription exonere{{"editeur_client_exonere", captures::Compagnie::demonstration, capturer_exonere}};
 
 }  // namespace

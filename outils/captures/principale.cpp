@@ -14,7 +14,9 @@
 
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QRadioButton>
 #include <QTabWidget>
+#include <QTableWidget>
 
 #include <algorithm>
 
@@ -60,6 +62,19 @@ public:
     int boite(const app::Boite& b) override { return std::max(b.position(QMessageBox::Yes), 0); }
 };
 
+// The taxes page with the custom choice and one tax typed, then put back.
+bool capturer_taxes_perso(app::assistant::AssistantConfiguration& assistant, const fs::path& dossier) {
+    assistant.r_perso->setChecked(true);
+    assistant._ajout_taxe_perso();
+    assistant.table_perso->setItem(0, 0, new QTableWidgetItem(QStringLiteral("ECO")));
+    assistant.table_perso->setItem(0, 1, new QTableWidgetItem(QStringLiteral("Écofrais")));
+    assistant.table_perso->setItem(0, 2, new QTableWidgetItem(QStringLiteral("1,5")));
+    const bool ok = enregistrer(assistant, dossier / "assistant_3_personnalise.png", assistant.size());
+    assistant.table_perso->setRowCount(0);
+    assistant.r_sans->setChecked(true);
+    return ok;
+}
+
 // Each page of the first-run assistant on the company of the active data
 // folder, reached with Next as a new user reaches it (so Previous is offered
 // as it is to them): assistant_1.png to assistant_7.png. The required name is
@@ -77,6 +92,7 @@ bool capturer_assistant(const fs::path& dossier) {
         if (assistant.nextId() == -1) break;
         if (assistant.currentPage()->objectName() == QStringLiteral("page_entreprise"))
             assistant.nom_legal->setText(QStringLiteral("Plomberie Exemple inc."));
+        if (assistant.currentPage()->objectName() == QStringLiteral("page_taxes")) ok = capturer_taxes_perso(assistant, dossier) && ok;
         const int avant = assistant.currentId();
         assistant.next();
         if (assistant.currentId() == avant) {

@@ -224,7 +224,8 @@ void Inspection::verifier_sauvegardes(const fs::path& dossier, std::vector<std::
         } else if (nom == sauvegarde::NOM_IDENTITE) {
             // The company's mark: written whole or not at all.
             if (fs::file_size(f) < 2) fautes.push_back("marque d'entreprise vide : " + f.string());
-        } else if (!(parent == "Configuration" && (nom == coffre::NOM_JOURNAL || nom.starts_with("coffre_")))) {
+        } else if (!(parent == "Configuration" && (nom == coffre::NOM_JOURNAL || nom.starts_with("coffre_") ||
+                                                   nom.starts_with("journal_acces_")))) {
             fautes.push_back("fichier inattendu parmi les sauvegardes : " + f.string());
         }
     }

@@ -1,5 +1,7 @@
 #include "environnement.h"
 
+#include "moteur/commun/erreurs.h"
+
 #include "app/commun/demandes.h"
 
 #include "moteur/commun/horloge.h"
@@ -69,6 +71,15 @@ std::string lire_fichier(const fs::path& chemin) {
     std::ostringstream s;
     s << f.rdbuf();
     return s.str();
+}
+
+std::string refus(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const moteur::ErreurValidation& e) {
+        return e.what();
+    }
+    return "(accepté)";
 }
 
 }  // namespace test

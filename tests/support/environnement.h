@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace test {
@@ -36,5 +37,8 @@ private:
 // Writes bytes to a file, creating its folder.
 void ecrire_fichier(const std::filesystem::path& chemin, const std::string& contenu);
 std::string lire_fichier(const std::filesystem::path& chemin);
+
+// The sentence an action is refused with (a validation failure), or "(accepté)".
+std::string refus(const std::function<void()>& action);
 
 }  // namespace test

@@ -11,6 +11,12 @@
 #include <clocale>
 #include <cstdlib>
 
+#ifdef ZELO_SANITIZE
+// Memory the system's font and message-bus libraries keep for the life of the
+// process, which the leak checker would report at exit.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libdbus-1.so\n"; }
+#endif
+
 int main(int argc, char** argv) {
     if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     if (std::getenv("XDG_RUNTIME_DIR") == nullptr) {
