@@ -199,6 +199,9 @@ struct CasNumerotation {
     const char* attendu;
 };
 
+// A case is named by what is stored, so its name stays the same from one build to the next.
+void PrintTo(const CasNumerotation& cas, std::ostream* os) { *os << (cas.stocke ? cas.stocke : "(aucun)"); }
+
 class FormatNumerotation : public test::EnvironnementTest, public ::testing::WithParamInterface<CasNumerotation> {};
 
 TEST_P(FormatNumerotation, Motif) {
