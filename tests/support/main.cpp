@@ -13,8 +13,11 @@
 
 #ifdef ZELO_SANITIZE
 // Memory the system's font and message-bus libraries keep for the life of the
-// process, which the leak checker would report at exit.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libdbus-1.so\n"; }
+// process, and the few bytes Qt's print plugin keeps for each thread that made
+// a PDF, which the leak checker would report at exit.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\nleak:libdbus-1.so\nleak:libcupsprintersupport.so\n";
+}
 #endif
 
 int main(int argc, char** argv) {
