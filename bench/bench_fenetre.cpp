@@ -2,7 +2,8 @@
 // dashboard (goal: under 300 ms at L, and at most 1.5 times its cost at S),
 // and rebuilding it after a dialog closes (goal: under 100 ms). The settings
 // dialog, built and shown with its first page painted (goal: under 100 ms at
-// L, and at most 1.5 times its cost at S).
+// L, and at most 1.5 times its cost at S), and its slowest tab reached (the
+// same goal).
 // Rows as described in mesure.h; the rule maxL=<x>;ratio=<r> asks L < x and
 // L at most r times S.
 
@@ -56,6 +57,34 @@ void mesurer_fenetre(const banc::Contexte& ctx) {
         },
         REPETITIONS_FENETRE);
     banc::rapporter("⚙ Paramètres : ouvrir (construit et montré)", ouvrir_parametres, "ms", "maxL=100;ratio=1.5");
+
+    // Each other page is built when its tab is first reached: the slowest
+    // of them is the user's wait on a tab.
+    double plus_lent = 0;
+    std::string onglet_plus_lent;
+    for (std::size_t i = 1; i < app::parametres::TITRES_ONGLETS.size(); ++i) {
+        const double atteindre = banc::mediane_ms(
+            [&] {
+                parametres->onglets->setCurrentIndex(static_cast<int>(i));
+                QCoreApplication::processEvents();
+            },
+            [&] {
+                parametres.reset();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                parametres = std::make_unique<app::parametres::DialogueParametres>(source, &fenetre);
+                parametres->show();
+                QCoreApplication::processEvents();
+            },
+            REPETITIONS_FENETRE);
+        if (atteindre > plus_lent) {
+            plus_lent = atteindre;
+            onglet_plus_lent = app::parametres::TITRES_ONGLETS[i];
+        }
+    }
+    parametres.reset();
+    std::cerr << ctx.echelle << " : onglet le plus lent à atteindre : " << onglet_plus_lent << "\n";
+    banc::rapporter("⚙ Paramètres : atteindre l'onglet le plus lent (construit et montré)", plus_lent, "ms",
+                    "maxL=100;ratio=1.5");
 }
 
 }  // namespace
