@@ -65,7 +65,7 @@ void mesurer_paquet(const banc::Contexte& ctx) {
     moteur::bd::Connexion conn = moteur::bd::connexion(base);
     moteur::config::ecrire(conn, "sauvegarde", moteur::Json{{"dossier", (ctx.travail / "paquets").string()}});
     conn.commit();
-    const paquet::EcrirePdf ecrire = app::rapports::pdf_document(conn);
+    const paquet::EcrirePdf ecrire = app::rapports::ecrire_pdf_document;
     const std::vector<paquet::DocumentPaquet> docs = paquet::documents(conn, DEBUT, FIN);
     const auto avant = echantillon(docs, 0);
     const auto apres = echantillon(docs, 1);

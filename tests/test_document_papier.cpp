@@ -212,7 +212,7 @@ TEST_F(Papier, LesPagesSuivantesDisentLeurDocumentEtLeurRang) {
     const fs::path apercu = chemin("apercu.pdf");
     a._ecrire_pdf(apercu);
     const fs::path paquet = chemin("paquet.pdf");
-    app::rapports::pdf_document(c())(c(), id, paquet);
+    app::rapports::ecrire_pdf_document(c(), id, paquet);
 
     for (const fs::path& pdf : {apercu, paquet}) {
         const std::string infos = info(pdf);

@@ -74,7 +74,7 @@ protected:
     }
 
     paquet_comptable::Paquet preparer(unsigned fils, const paquet_comptable::Progression& progression = {}) {
-        return paquet_comptable::preparer(base(), DU, AU, app::rapports::pdf_document(base()), progression, JOUR, fils);
+        return paquet_comptable::preparer(base(), DU, AU, app::rapports::ecrire_pdf_document, progression, JOUR, fils);
     }
 
     std::vector<paquet_comptable::DocumentPaquet> docs;

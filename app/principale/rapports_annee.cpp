@@ -26,7 +26,7 @@ void FenetrePrincipale::rapport_comptable() { rapports::rapport_comptable(this, 
 void FenetrePrincipale::_rapport_listes() { rapports::rapport_listes(this, conn()); }
 
 void FenetrePrincipale::_paquet_comptable(const std::optional<QString>& du, const std::optional<QString>& au) {
-    rapports::paquet_comptable(this, conn(), du, au, rapports::pdf_document(conn()));
+    rapports::paquet_comptable(this, conn(), du, au, rapports::ecrire_pdf_document);
 }
 
 void FenetrePrincipale::_fermer_annee() {

@@ -6,13 +6,8 @@
 
 namespace app::rapports {
 
-moteur::paquet_comptable::EcrirePdf pdf_document(moteur::bd::Connexion&) {
-    // The preview's rendering on the preview's pages: the PDF it would save.
-    // Each drawing reads its document and settings through the connection of
-    // its own thread.
-    return [](moteur::bd::Connexion& lecture, std::int64_t id, const std::filesystem::path& chemin) {
-        moteur::pdf::ecrire_html(chemin, apercu::construire_html(lecture, id), apercu::mise_en_page(lecture, id));
-    };
+void ecrire_pdf_document(moteur::bd::Connexion& conn, std::int64_t facture_id, const std::filesystem::path& chemin) {
+    moteur::pdf::ecrire_html(chemin, apercu::construire_html(conn, facture_id), apercu::mise_en_page(conn, facture_id));
 }
 
 }  // namespace app::rapports

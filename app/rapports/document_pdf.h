@@ -7,10 +7,11 @@
 
 namespace app::rapports {
 
-// The PDF of a stored document exactly as its preview saves it, checked once
-// written by the shared PDF writer, with the printing settings of `conn`.
-// Safe to run on several threads at once: the renderer reads only through
-// the connection it is given, and lays the page out with no widget.
-moteur::paquet_comptable::EcrirePdf pdf_document(moteur::bd::Connexion& conn);
+// Writes the PDF of a stored document at `chemin` exactly as its preview saves
+// it (its pages, the printing settings), checked once written by the shared
+// PDF writer. Safe to run on several threads at once, each with its own
+// connection: the renderer reads only through `conn`, and lays the page out
+// with no widget.
+void ecrire_pdf_document(moteur::bd::Connexion& conn, std::int64_t facture_id, const std::filesystem::path& chemin);
 
 }  // namespace app::rapports

@@ -70,6 +70,12 @@ std::vector<std::vector<std::size_t>> par_fichier(const std::vector<DocumentPaqu
     return groupes;
 }
 
+// A document drawn, by its index, and whether its PDF is whole.
+struct PdfDessine {
+    std::size_t index;
+    bool entier;
+};
+
 // The threads that draw the PDFs. Each opens its own read-only connection to
 // the base (with its key), takes the next file not taken yet and hands each
 // document back once drawn; the preparing thread collects them one by one as
@@ -80,7 +86,7 @@ public:
     Atelier(bd::Connexion& conn, const std::vector<DocumentPaquet>& docs, const fs::path& dossier_pdf,
             const EcrirePdf& ecrire_pdf, unsigned fils)
         : chemin_base_(conn.chemin()), cle_(conn.cle_hex()), docs_(docs), groupes_(par_fichier(docs)),
-          dossier_pdf_(dossier_pdf), ecrire_pdf_(ecrire_pdf), reussis_(docs.size(), false) {
+          dossier_pdf_(dossier_pdf), ecrire_pdf_(ecrire_pdf) {
         try {
             for (unsigned i = 0; i < fils; ++i) {
                 {
@@ -104,22 +110,18 @@ public:
     Atelier(const Atelier&) = delete;
     Atelier& operator=(const Atelier&) = delete;
 
-    // The index of the next document drawn (whole or not), waiting for it.
+    // The next document drawn (whole or not), waiting for it.
     // Raises what kept every thread from working when none is left to draw it.
-    std::size_t suivant() {
+    PdfDessine suivant() {
         std::unique_lock verrou(mutex_);
         pret_.wait(verrou, [this] { return !finis_.empty() || actifs_ == 0; });
         if (finis_.empty()) {
             if (echec_) std::rethrow_exception(echec_);
             throw Erreur("Les PDF du paquet n'ont pas pu être dessinés.");
         }
-        const std::size_t i = finis_.front();
+        const PdfDessine fini = finis_.front();
         finis_.pop_front();
-        return i;
-    }
-    bool reussi(std::size_t i) const {
-        const std::lock_guard verrou(mutex_);
-        return reussis_[i];
+        return fini;
     }
 
 private:
@@ -134,8 +136,7 @@ private:
                 for (const std::size_t i : groupes_[g]) {
                     const bool ok = ecrire_un_pdf(ecrire_pdf_, conn, docs_[i], chemin_de(i));
                     const std::lock_guard verrou(mutex_);
-                    reussis_[i] = ok;
-                    finis_.push_back(i);
+                    finis_.push_back({i, ok});
                     pret_.notify_one();
                 }
             }
@@ -164,10 +165,9 @@ private:
 
     std::atomic<std::size_t> prochain_{0};
     std::atomic<bool> arret_{false};
-    mutable std::mutex mutex_;
+    std::mutex mutex_;
     std::condition_variable pret_;
-    std::deque<std::size_t> finis_;
-    std::vector<bool> reussis_;
+    std::deque<PdfDessine> finis_;
     unsigned actifs_ = 0;
     std::exception_ptr echec_;
     std::vector<std::thread> fils_;
@@ -276,8 +276,8 @@ Paquet preparer(bd::Connexion& conn, const std::string& du, const std::string& a
                                            nom + " — Rapport.xlsx");
         a.etape = Avancement::Etape::Pdf;
         for (a.n = 1; a.n <= n_docs; ++a.n) {
-            const std::size_t i = atelier.suivant();
-            reussis[i] = atelier.reussi(i);
+            const auto [i, entier] = atelier.suivant();
+            reussis[i] = entier;
             a.valeur = 1 + a.n;
             a.numero = docs[i].numero;
             avancer(progression, a);
