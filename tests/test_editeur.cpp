@@ -289,6 +289,29 @@ TEST_F(Editeur, NouveauClientOuvreLaFicheEtChoisitLeClientEnregistre) {
     EXPECT_EQ(f.note_client->toPlainText(), QStringLiteral("Merci Luc!"));
 }
 
+TEST_F(Editeur, UnNouveauClientExonereRetireLesTaxesAffichees) {
+    EditeurFacture& f = ouvrir();
+    taper(0, 1, QStringLiteral("Travaux"));
+    taper(0, 3, QStringLiteral("100"));
+    ASSERT_EQ(f.totaux().sous_total, D("100"));
+    ASSERT_FALSE(f.totaux().taxes.empty());
+    test::DemandesScriptees d;
+    d.executer_avec([](QDialog& dlg) {
+        auto& fiche = dynamic_cast<app::fiches::DialogueClient&>(dlg);
+        fiche.nom_famille->setText(QStringLiteral("Conseil de bande"));
+        fiche.exonere->setChecked(true);
+        fiche.motif_exo->setText(QStringLiteral("Certificat 1234"));
+        EXPECT_TRUE(fiche._sauver());
+        return QDialog::Accepted;
+    });
+    QTest::mouseClick(f.findChild<QPushButton*>(QStringLiteral("b_nouveau_client")), Qt::LeftButton);
+    ASSERT_EQ(f.combo_client->currentText(), QStringLiteral("Conseil de bande"));
+    // The figures shown are the ones the issue would charge: none.
+    EXPECT_TRUE(f.totaux().taxes.empty());
+    EXPECT_EQ(f.totaux().total, D("100"));
+    EXPECT_TRUE(f.lbl_totaux->text().contains(QStringLiteral("TOTAL : 100.00 $"))) << f.lbl_totaux->text().toStdString();
+}
+
 // ---------------------------------------------------------------- catalogue
 
 TEST_F(Editeur, UnCodeTapeRemplitLaRangeeEtLaCompletionCherchePartout) {

@@ -196,9 +196,12 @@ void EditeurFacture::_nouveau_client() {
     }
     // A card closed without a save leaves the client row as it was.
     if (!nouveau || *nouveau == 0) return;
+    // The list is reloaded with its signals blocked: what a change of client
+    // updates is updated here, the taxes included (the new client's exemptions).
     _charger_clients(*nouveau);
     _maj_po();
     _maj_occasionnel();
+    _recalculer();
 }
 
 }  // namespace app::editeur
