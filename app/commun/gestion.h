@@ -65,6 +65,7 @@ bool confirmer_fermeture(QDialog* dlg, const SurSauver& sur_sauver);
 // "Enregistrer" and "Sortir" for the caller to place, the status label
 // (lbl_statut) and the guard on the close button and Escape. A second call
 // on the same dialog makes a new label and replaces the close handling.
+// Return in the dialog's fields never presses a button (sans_bouton_par_defaut).
 QDialogButtonBox* boutons_sauver_sortir(QDialog* dlg, SurSauver sur_sauver);
 // A form's Return belongs to its fields: no push button of `dlg` is its
 // default or becomes one by itself, those it holds now and those it holds

@@ -26,18 +26,14 @@ void PageDifferee::construire() {
     }
 }
 
-namespace {
-
-void construire_onglet(QTabWidget& onglets, int index) {
+void construire_page(QTabWidget& onglets, int index) {
     if (auto* page = qobject_cast<PageDifferee*>(onglets.widget(index))) page->construire();
 }
 
-}  // namespace
-
 void construire_a_l_affichage(QTabWidget& onglets) {
-    construire_onglet(onglets, onglets.currentIndex());
+    construire_page(onglets, onglets.currentIndex());
     QObject::connect(&onglets, &QTabWidget::currentChanged, &onglets,
-                     garde([&onglets](int index) { construire_onglet(onglets, index); }));
+                     garde([&onglets](int index) { construire_page(onglets, index); }));
 }
 
 void construire_pages_differees(const QObject& racine) {

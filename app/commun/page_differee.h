@@ -20,7 +20,6 @@ class PageDifferee : public QScrollArea {
 
 public:
     explicit PageDifferee(std::function<QWidget*()> fabrique, QWidget* parent = nullptr);
-    bool construite() const { return !fabrique_; }
     // Makes the page unless it is made already. A failure leaves it to be
     // made again at the next need.
     void construire();
@@ -28,6 +27,9 @@ public:
 private:
     std::function<QWidget*()> fabrique_;
 };
+
+// Builds the page of tab `index` unless it is built already.
+void construire_page(QTabWidget& onglets, int index);
 
 // Builds the current page of `onglets` now, and each other page when its tab
 // becomes current; call it once the tabs are added and the first one chosen.

@@ -79,7 +79,6 @@ EditeurFacture::EditeurFacture(moteur::bd::Connexion& conn_, std::optional<std::
     _construire_recurrence(lay);
     _construire_notes(lay);
     _construire_bas(lay);
-    _relier_totaux();
 
     _lot_codes(true);
     if (facture_id) {
@@ -93,6 +92,9 @@ EditeurFacture::EditeurFacture(moteur::bd::Connexion& conn_, std::optional<std::
     _maj_occasionnel();
     _maj_statut_document();
     _maj_recurrente();
+    // Linked once the document is loaded: its date and client are set with
+    // the grid still empty, and the totals are computed once, here.
+    _relier_totaux();
     _recalculer();
     // After the loading, so that what the document held never counts as a change.
     _prendre_instantane();

@@ -136,7 +136,6 @@ public:
     std::optional<std::string> numero;
     std::optional<moteur::bd::Ligne> _emetteur;
     bool _recalc_en_cours = false;
-    bool _verif_en_cours = false;
     bool _en_chargement = false;
     bool _livraison_demandee = false;
     bool _po_obligatoire = false;

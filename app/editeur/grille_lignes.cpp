@@ -152,12 +152,7 @@ bool EditeurFacture::eventFilter(QObject* obj, QEvent* ev) {
 }
 
 void EditeurFacture::_verifier_saisie(QTableWidgetItem* item) {
-    if (_verif_en_cours || item == nullptr || (item->column() != 2 && item->column() != 3)) return;
-    _verif_en_cours = true;
-    struct Relache {
-        bool& drapeau;
-        ~Relache() { drapeau = false; }
-    } relache{_verif_en_cours};
+    if (item == nullptr || (item->column() != 2 && item->column() != 3)) return;
     const QString quoi = item->column() == 2 ? tr("Quantité") : tr("Prix");
     const std::optional<std::string> refus =
         moteur::saisies::refus_unitaire(item->text().trimmed().toStdString(), quoi.toStdString());

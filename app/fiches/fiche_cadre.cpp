@@ -43,9 +43,6 @@ public:
 }  // namespace
 
 QFormLayout* cadre_fiche(QDialog* dlg) {
-    // Return in a field does that field's job (the tax suggestion of an
-    // amount, for one), never a save.
-    gestion::sans_bouton_par_defaut(dlg);
     auto* lay = new QVBoxLayout(dlg);
     lay->setContentsMargins(0, 0, 0, 0);
     auto* zone = new ZoneFiche(dlg);

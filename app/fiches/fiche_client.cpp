@@ -77,8 +77,6 @@ DialogueClient::DialogueClient(moteur::bd::Connexion& conn_, std::optional<std::
     rangee->addWidget(boutons);
     layout()->addWidget(pied);
     QTimer::singleShot(0, this, [this] { gestion::surveiller_modifications(this); });
-    // Enter in a field never presses a button; the journal's entry handles it.
-    gestion::sans_bouton_par_defaut(this);
     if (cid) charger(*cid, false);
     type_ouverture_ = type_cli->currentData();
     langue_ouverture_ = langue->currentData();

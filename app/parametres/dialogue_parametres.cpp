@@ -122,9 +122,7 @@ QWidget* DialogueParametres::_onglet(std::size_t index) {
     }
 }
 
-void DialogueParametres::construire_page(int index) {
-    if (auto* page = qobject_cast<PageDifferee*>(onglets->widget(index))) page->construire();
-}
+void DialogueParametres::construire_page(int index) { app::construire_page(*onglets, index); }
 
 void DialogueParametres::construire_pages() { construire_pages_differees(*onglets); }
 

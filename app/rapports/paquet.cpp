@@ -56,11 +56,6 @@ DialoguePeriodePaquet::DialoguePeriodePaquet(const moteur::fermeture::Periode& s
     ajouter_ok_annuler();
 }
 
-std::filesystem::path dossier_des_paquets(moteur::bd::Connexion& conn) {
-    const moteur::fermeture::Periode periode = periode_paquet_suggeree(conn);
-    return moteur::paquet_comptable::dossier(conn, periode.debut, periode.fin).parent_path();
-}
-
 moteur::fermeture::Periode periode_paquet_suggeree(moteur::bd::Connexion& conn) {
     for (const moteur::bd::Ligne& annee : moteur::fermeture::liste(conn)) {
         if (!annee["ferme_le"].texte().empty()) return {annee["date_debut"].texte(), annee["date_fin"].texte()};
@@ -78,7 +73,7 @@ void paquet_comptable(QWidget* parent, moteur::bd::Connexion& conn, const std::o
         debut = du->toStdString();
         fin = au.value_or(*du).toStdString();
     } else {
-        DialoguePeriodePaquet dlg(periode_paquet_suggeree(conn), dossier_des_paquets(conn), parent);
+        DialoguePeriodePaquet dlg(periode_paquet_suggeree(conn), moteur::paquet_comptable::dossier_fermetures(conn), parent);
         if (demandes().executer(dlg) != QDialog::Accepted) return;
         debut = iso(dlg.du());
         fin = iso(dlg.au());

@@ -26,8 +26,6 @@ public:
 
 // The closed year with the latest end, else the last completed fiscal year.
 moteur::fermeture::Periode periode_paquet_suggeree(moteur::bd::Connexion& conn);
-// The folder the packages of this company go into.
-std::filesystem::path dossier_des_paquets(moteur::bd::Connexion& conn);
 
 // The whole action. `ecrire_pdf` draws one stored document as a PDF.
 void paquet_comptable(QWidget* parent, moteur::bd::Connexion& conn, const std::optional<QString>& du,

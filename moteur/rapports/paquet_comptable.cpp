@@ -87,20 +87,11 @@ public:
             const EcrirePdf& ecrire_pdf, unsigned fils)
         : chemin_base_(conn.chemin()), cle_(conn.cle_hex()), docs_(docs), groupes_(par_fichier(docs)),
           dossier_pdf_(dossier_pdf), ecrire_pdf_(ecrire_pdf) {
+        // Counted before any starts: a thread that ends at once leaves the
+        // count right. If one cannot start, the pool is never used.
+        actifs_ = fils;
         try {
-            for (unsigned i = 0; i < fils; ++i) {
-                {
-                    const std::lock_guard verrou(mutex_);
-                    ++actifs_;
-                }
-                try {
-                    fils_.emplace_back([this] { travailler(); });
-                } catch (...) {
-                    const std::lock_guard verrou(mutex_);
-                    --actifs_;
-                    throw;
-                }
-            }
+            for (unsigned i = 0; i < fils; ++i) fils_.emplace_back([this] { travailler(); });
         } catch (...) {
             arreter();
             throw;
@@ -222,11 +213,21 @@ std::vector<DocumentPaquet> documents(bd::Connexion& conn, const std::string& du
     return docs;
 }
 
+namespace {
+
+fs::path fermetures_de(bd::Connexion& conn, const std::string& entreprise) {
+    return sauvegarde::lire_reglages(conn).premier_endroit() / fs::path(entreprise) / fs::path(FERMETURES);
+}
+
+}  // namespace
+
+fs::path dossier_fermetures(bd::Connexion& conn) {
+    return fermetures_de(conn, sauvegarde::_nom_dossier_entreprise(conn));
+}
+
 fs::path dossier(bd::Connexion& conn, const std::string& du, const std::string& au) {
     const std::string entreprise = sauvegarde::_nom_dossier_entreprise(conn);
-    const fs::path base = sauvegarde::lire_reglages(conn).premier_endroit();
-    return base / fs::path(entreprise) / fs::path(FERMETURES) /
-           fs::path(fermeture::nom_paquet(entreprise, du, au));
+    return fermetures_de(conn, entreprise) / fs::path(fermeture::nom_paquet(entreprise, du, au));
 }
 
 std::string texte_lisezmoi(const std::string& nom_paquet, const std::string& jour, bool annee_fermee) {

@@ -43,7 +43,9 @@ std::vector<DocumentPaquet> documents(bd::Connexion& conn, const std::string& du
 // as one file name.
 std::string nom_fichier_pdf(const std::string& type_doc, const std::string& numero);
 
-// Backup place / company / "Fermetures d'année" / package name.
+// Backup place / company / "Fermetures d'année": where every package goes.
+std::filesystem::path dossier_fermetures(bd::Connexion& conn);
+// That folder / package name.
 std::filesystem::path dossier(bd::Connexion& conn, const std::string& du, const std::string& au);
 
 // Removes what an earlier run left in a package folder under the run's own

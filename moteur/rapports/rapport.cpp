@@ -38,10 +38,17 @@ Decimal signe_de(const std::string& type_doc, const Decimal& montant) {
 // ---------------------------------------------------------------------------
 // Period figures
 
-Decimal Totaux::percue(const std::string& code) const {
+namespace {
+
+// The amount collected of one tax; zero when none was.
+Decimal percue_de(const std::map<std::string, Decimal>& percues, const std::string& code) {
     const auto it = percues.find(code);
     return it == percues.end() ? Decimal() : it->second;
 }
+
+}  // namespace
+
+Decimal Totaux::percue(const std::string& code) const { return percue_de(percues, code); }
 
 Totaux _totaux(bd::Connexion& conn, const std::string& debut, const std::string& fin) {
     Totaux t;
@@ -299,10 +306,7 @@ VentesNonTaxees _ventes_non_taxees(bd::Connexion& conn, const std::string& debut
 
 ARemettre a_remettre(const std::map<std::string, Decimal>& percues, const Decimal& tps_payee,
                      const Decimal& tvq_payee) {
-    const auto percu = [&](const std::string& code) {
-        const auto it = percues.find(code);
-        return it == percues.end() ? Decimal() : it->second;
-    };
+    const auto percu = [&](const std::string& code) { return percue_de(percues, code); };
     ARemettre r;
     r.avec_tvh = percues.count(CODE_TVH) > 0;
     r.federal_percu = percu("TPS") + percu(CODE_TVH);

@@ -12,6 +12,7 @@
 
 #include "moteur/demarrage/connexion_active.h"
 #include "moteur/documents/fermeture.h"
+#include "moteur/rapports/paquet_comptable.h"
 #include "moteur/stockage/migrations_moteur.h"
 
 #include <QAbstractButton>
@@ -63,7 +64,7 @@ bool capturer_dialogues(const fs::path& dossier) {
     app::rapports::DialogueListes listes;
     ok = enregistrer(listes, dossier / "rapport_listes.png", listes.sizeHint()) && ok;
     app::rapports::DialoguePeriodePaquet paquet(app::rapports::periode_paquet_suggeree(conn),
-                                                app::rapports::dossier_des_paquets(conn));
+                                                moteur::paquet_comptable::dossier_fermetures(conn));
     ok = enregistrer(paquet, dossier / "rapport_paquet.png", paquet.sizeHint().expandedTo(QSize(520, 0))) && ok;
     return ok;
 }
