@@ -233,6 +233,4 @@ void trier(std::vector<std::string>& textes) {
     std::sort(textes.begin(), textes.end(), [](const std::string& a, const std::string& b) { return avant(a, b); });
 }
 
-void trier(QStringList& textes) { std::sort(textes.begin(), textes.end(), avant_q); }
-
 }  // namespace moteur::ordre_francais

@@ -22,10 +22,8 @@ int comparer_q(const QString& a, const QString& b);
 
 // True when `a` comes strictly before `b`: a comparator for std::sort.
 inline bool avant(std::string_view a, std::string_view b) { return comparer(a, b) < 0; }
-inline bool avant_q(const QString& a, const QString& b) { return comparer_q(a, b) < 0; }
 
 // The texts in French order.
 void trier(std::vector<std::string>& textes);
-void trier(QStringList& textes);
 
 }  // namespace moteur::ordre_francais

@@ -88,8 +88,9 @@ void reinitialiser(const std::string& sorte) {
     std::error_code ec;
     if (!plateforme::existe(dossier)) return;
     // Only the demonstration's own folder, never through a link to another
-    // one, and never a folder the deletion guard refuses.
-    if (fs::is_symlink(fs::symlink_status(demos, ec)) || fs::is_symlink(fs::symlink_status(dossier, ec))) {
+    // one (the deletion guard refuses the folder itself as a link), and never
+    // a folder the deletion guard refuses.
+    if (fs::is_symlink(fs::symlink_status(demos, ec))) {
         throw ErreurValidation("Ce dossier ne peut pas être supprimé : " + dossier.string());
     }
     desinstallation::verifier_cible(dossier);

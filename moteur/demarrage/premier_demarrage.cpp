@@ -265,16 +265,11 @@ void verifier_nom_entreprise(const std::optional<std::string>& nom, const std::s
 
 // ------------------------------------------------------------ issuer changes
 
-const std::vector<std::string> COLONNES_EMETTEUR = {
-    "nom_legal", "nom_commercial", "adresse", "telephone", "cellulaire", "courriel", "site_web",
-    "neq",       "rbq",            "no_tps",  "no_tvq",    "conditions_paiement",   "instructions_paiement",
-    "texte_pied",
-};
-
 namespace {
 
-// Each issuer field's name in a sentence and its length: the names and
-// one-line fields, and the texts of several lines.
+// The issuer's columns that the company page may change (the only names an
+// UPDATE is built from), each with its name in a sentence and its length:
+// the names and one-line fields, and the texts of several lines.
 const std::map<std::string, std::pair<std::string, std::size_t>> REGLE_EMETTEUR = {
     {"nom_legal", {"Le nom légal", saisies::LONGUEUR_NOM}},
     {"nom_commercial", {"Le nom commercial", saisies::LONGUEUR_NOM}},
@@ -304,7 +299,7 @@ std::optional<std::string> valeur_de(const ChampsEmetteur& champs, const std::st
 void enregistrer_entreprise(bd::Connexion& conn, const ChampsEmetteur& champs) {
     ChampsEmetteur propres;
     for (const auto& [colonne, valeur] : champs) {
-        if (std::find(COLONNES_EMETTEUR.begin(), COLONNES_EMETTEUR.end(), colonne) == COLONNES_EMETTEUR.end()) {
+        if (REGLE_EMETTEUR.count(colonne) == 0) {
             throw std::invalid_argument("colonne de l'émetteur inconnue : " + colonne);
         }
         const std::string t = rogner(valeur);

@@ -68,16 +68,14 @@ std::string fin_annee_mmjj(int mois, int jour);
 // file name. `champ` names the field in the sentence ("nom commercial").
 void verifier_nom_entreprise(const std::optional<std::string>& nom, const std::string& champ);
 
-// The issuer's columns that the company page may change, in form order.
-extern const std::vector<std::string> COLONNES_EMETTEUR;
-
 using ChampsEmetteur = std::vector<std::pair<std::string, std::optional<std::string>>>;
 
 // The company page's save: each value trimmed (an empty one stored as NULL),
 // all in one UPDATE of the issuer row, in the given order. Refuses a missing
 // legal name, then a missing trade name, then a name holding a control
-// character, before writing anything. A column outside `COLONNES_EMETTEUR`
-// is a programming error (std::invalid_argument). Does not commit.
+// character, before writing anything. A column the company page does not
+// hold (the issuer's names, addresses, numbers and printed texts) is a
+// programming error (std::invalid_argument). Does not commit.
 void enregistrer_entreprise(bd::Connexion& conn, const ChampsEmetteur& champs);
 
 }  // namespace moteur::premier_demarrage

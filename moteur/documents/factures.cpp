@@ -192,16 +192,14 @@ Json numeros_emis(bd::Connexion& conn) {
 }
 
 std::optional<std::int64_t> plus_haut_emis(const Json& emis, const std::string& type_doc, const std::string& serie) {
-    const Json* serie_json = nullptr;
-    if (emis.contains(type_doc) && emis.at(type_doc).is_object() && emis.at(type_doc).contains(serie)) {
-        serie_json = &emis.at(type_doc).at(serie);
-    }
-    if (serie_json == nullptr || !serie_json->is_number_integer()) return std::nullopt;
-    return serie_json->get<std::int64_t>();
+    const Json n = json_membre(json_membre(emis, type_doc.c_str()), serie.c_str());
+    if (!n.is_number_integer()) return std::nullopt;
+    return n.get<std::int64_t>();
 }
 
-void noter_emis(bd::Connexion& conn, const std::string& type_doc, const std::string& serie, std::int64_t sequence) {
-    Json emis = numeros_emis(conn);
+// `emis` as read before the number was taken, within the same savepoint.
+void noter_emis(bd::Connexion& conn, Json emis, const std::string& type_doc, const std::string& serie,
+                std::int64_t sequence) {
     if (plus_haut_emis(emis, type_doc, serie).value_or(0) >= sequence) return;
     if (!emis.contains(type_doc) || !emis.at(type_doc).is_object()) emis[type_doc] = Json::object();
     emis[type_doc][serie] = sequence;
@@ -211,9 +209,8 @@ void noter_emis(bd::Connexion& conn, const std::string& type_doc, const std::str
 // Next number of a kind's series: one after the series' highest, issued
 // documents deleted since included; a new series starts at 1, and only a
 // kind's very first document takes `depart`.
-std::int64_t prochaine_sequence(bd::Connexion& conn, const std::string& type_doc, const std::string& serie,
-                                const Json& cfg) {
-    const Json emis = numeros_emis(conn);
+std::int64_t prochaine_sequence(bd::Connexion& conn, const Json& emis, const std::string& type_doc,
+                                const std::string& serie, const Json& cfg) {
     const std::optional<std::int64_t> deja = plus_haut_emis(emis, type_doc, serie);
     const bd::Valeur max = conn.valeur("SELECT MAX(sequence) FROM facture WHERE type_doc=? AND serie=?",
                                        {type_doc, serie});
@@ -266,7 +263,8 @@ Emission emettre(bd::Connexion& conn, std::int64_t facture_id, const std::option
 
     const Json cfg = config::lire_numerotation(conn);
     const std::string serie = json_vrai(cfg.at("inclure_annee")) ? date.substr(0, 4) : "";
-    const std::int64_t sequence = prochaine_sequence(conn, type_doc, serie, cfg);
+    Json emis = numeros_emis(conn);
+    const std::int64_t sequence = prochaine_sequence(conn, emis, type_doc, serie, cfg);
     const std::string numero = _format_numero(cfg, type_doc, serie, sequence);
 
     // A draft re-totalled earlier already carries tax rows: the frozen ones
@@ -281,7 +279,7 @@ Emission emettre(bd::Connexion& conn, std::int64_t facture_id, const std::option
          (*emetteur)["no_tvq"], langue_document(doc, client, *emetteur), (*emetteur)["texte_pied"], sous_total,
          calcul.total, total, facture_id});
     inserer_taxes(conn, facture_id, calcul.taxes);
-    noter_emis(conn, type_doc, serie, sequence);
+    noter_emis(conn, std::move(emis), type_doc, serie, sequence);
     sp.valider();
     return {numero, sequence, sous_total, calcul.total, total};
 }

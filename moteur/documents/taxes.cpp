@@ -151,24 +151,36 @@ std::vector<LigneTaxable> lignes_taxables(const std::vector<bd::Ligne>& lignes) 
 
 namespace {
 
+// A client's exemptions: its per-tax rows, else, when it has none, its
+// general flag for every tax.
+struct ExemptionsClient {
+    CarteExemptions par_taxe;
+    bool de_tout = false;
+
+    bool exempte(const std::string& code) const { return de_tout || par_taxe.count(code) > 0; }
+};
+
+ExemptionsClient exemptions_client(bd::Connexion& conn, std::optional<std::int64_t> client_id) {
+    ExemptionsClient e{exemptions(conn, "client", client_id)};
+    if (!client_id || !e.par_taxe.empty()) return e;
+    try {
+        const auto client = conn.premiere("SELECT exonere FROM client WHERE id=?", {*client_id});
+        e.de_tout = client && (*client)["exonere"].vrai();
+    } catch (const std::exception&) {
+        // A client table without the flag: the per-tax rows alone govern.
+    }
+    return e;
+}
+
 // What a document's lines give each tax as its base: the taxable lines whose
-// article is not exempt of it, each article's exemptions read once; and the
-// client's exemptions: its per-tax rows, else, when it has none, its general
-// flag for every tax.
+// article is not exempt of it, each article's exemptions read once; no tax at
+// all of which the client is exempt.
 class Assiettes {
 public:
     Assiettes(bd::Connexion& conn, const std::vector<LigneTaxable>& lignes, std::optional<std::int64_t> client_id)
-        : conn_(conn), lignes_(lignes), client_(exemptions(conn, "client", client_id)) {
-        if (!client_id || !client_.empty()) return;
-        try {
-            const auto client = conn.premiere("SELECT exonere FROM client WHERE id=?", {*client_id});
-            exonere_de_tout_ = client && (*client)["exonere"].vrai();
-        } catch (const std::exception&) {
-            // A client table without the flag: the per-tax rows alone govern.
-        }
-    }
+        : conn_(conn), lignes_(lignes), client_(exemptions_client(conn, client_id)) {}
 
-    bool client_exempte(const std::string& code) const { return exonere_de_tout_ || client_.count(code) > 0; }
+    bool client_exempte(const std::string& code) const { return client_.exempte(code); }
 
     Decimal base(const std::string& code) {
         Decimal base;
@@ -202,8 +214,7 @@ private:
 
     bd::Connexion& conn_;
     const std::vector<LigneTaxable>& lignes_;
-    CarteExemptions client_;
-    bool exonere_de_tout_ = false;
+    const ExemptionsClient client_;
     std::map<std::int64_t, CarteExemptions> articles_;
 };
 
@@ -223,11 +234,9 @@ bool client_exonere_au(bd::Connexion& conn, std::optional<std::int64_t> client_i
     if (codes.empty()) {
         conn.pour_chaque("SELECT code FROM taxe", {}, [&](const bd::Ligne& l) { codes.push_back(l[0].texte()); });
     }
-    const std::vector<LigneTaxable> aucune;
-    const Assiettes assiettes(conn, aucune, client_id);
-    if (codes.empty()) return assiettes.client_exempte("");
-    return std::all_of(codes.begin(), codes.end(),
-                       [&](const std::string& code) { return assiettes.client_exempte(code); });
+    const ExemptionsClient client = exemptions_client(conn, client_id);
+    if (codes.empty()) return client.exempte("");
+    return std::all_of(codes.begin(), codes.end(), [&](const std::string& code) { return client.exempte(code); });
 }
 
 // ------------------------------------------------------------ a document's taxes

@@ -594,9 +594,10 @@ fs::path sans_separateur_final(const fs::path& p) {
     return r;
 }
 
-// The folders between a root and the path (the path included), shallowest first.
+// The folders from a root down to a path that lies below it (both
+// included), shallowest first: a disk may be mounted at the root itself
+// (/mnt). Nothing when the path is not below the root.
 std::vector<fs::path> dossiers_sous(const fs::path& racine, const fs::path& chemin) {
-    std::vector<fs::path> r;
     auto it_r = racine.begin();
     auto it_c = chemin.begin();
     fs::path courant;
@@ -605,11 +606,13 @@ std::vector<fs::path> dossiers_sous(const fs::path& racine, const fs::path& chem
         if (it_c == chemin.end() || *it_c != *it_r) return {};
         courant /= *it_c;
     }
+    std::vector<fs::path> r{courant};
     for (; it_c != chemin.end(); ++it_c) {
         if (it_c->empty()) continue;
         courant /= *it_c;
         r.push_back(courant);
     }
+    if (r.size() == 1) return {};
     return r;
 }
 
@@ -641,8 +644,6 @@ bool hors_montage(const fs::path& chemin, const std::vector<fs::path>& racines, 
         const fs::path r = sans_separateur_final(racine);
         const auto dossiers = dossiers_sous(r, normal);
         if (dossiers.empty()) continue;
-        // A disk mounted at the root itself (/mnt) holds the path too.
-        if (points.count(r) != 0) return false;
         for (const auto& d : dossiers) {
             if (points.count(d) != 0) return false;
         }
@@ -661,11 +662,6 @@ std::set<fs::path> montages_par_peripherique(const fs::path& chemin) {
             struct stat ici {}, parent {};
             if (::stat(d.c_str(), &ici) != 0 || ::stat(d.parent_path().c_str(), &parent) != 0) break;
             if (ici.st_dev != parent.st_dev) points.insert(d);
-        }
-        struct stat r {}, au_dessus {};
-        if (::stat(racine.c_str(), &r) == 0 && ::stat(racine.parent_path().c_str(), &au_dessus) == 0 &&
-            r.st_dev != au_dessus.st_dev) {
-            points.insert(racine);
         }
     }
     return points;

@@ -478,14 +478,14 @@ void sceller_journal(bd::Connexion& conn, const fs::path& dossier) noexcept {
 
 namespace {
 
-VerdictJournal verdict(const fs::path& dossier, const std::optional<std::string>& maitre_hex,
-                       const std::function<std::optional<Ancre>(const OctetsSecrets&)>& ancre_base) {
+// `conn`, when given, is the base whose own seal is compared too.
+VerdictJournal verdict(const fs::path& dossier, const std::optional<std::string>& maitre_hex, bd::Connexion* conn) {
     const fs::path chemin = chemin_journal(dossier);
     const bool vault = actif(dossier);
     const std::optional<Json> coffre = vault ? coffre_lisible(dossier) : std::nullopt;
     const std::optional<Ancre> ancre = coffre ? ancre_de(*coffre) : std::nullopt;
     const std::optional<OctetsSecrets> cle = vault ? cle_de(maitre_hex) : std::nullopt;
-    const std::optional<Ancre> de_la_base = cle && ancre_base ? ancre_base(*cle) : std::nullopt;
+    const std::optional<Ancre> de_la_base = cle && conn ? ancre_de_la_base(*conn, *cle) : std::nullopt;
     const Parcours p = parcourir(chemin, rangs_de({&ancre, &de_la_base}));
     VerdictJournal v{true, p.lignes};
     const auto rompu = [&v](AtteinteJournal a, std::int64_t ligne = 0) {
@@ -516,12 +516,11 @@ VerdictJournal verdict(const fs::path& dossier, const std::optional<std::string>
 VerdictJournal verifier_journal(const fs::path& dossier) { return verifier_journal(dossier, bd::CLE_SESSION.valeur()); }
 
 VerdictJournal verifier_journal(const fs::path& dossier, const std::optional<std::string>& maitre_hex) {
-    return verdict(dossier, maitre_hex, {});
+    return verdict(dossier, maitre_hex, nullptr);
 }
 
 VerdictJournal verifier_journal(bd::Connexion& conn, const fs::path& dossier) {
-    return verdict(dossier, cle_de_la_connexion(conn),
-                   [&conn](const OctetsSecrets& maitre) { return ancre_de_la_base(conn, maitre); });
+    return verdict(dossier, cle_de_la_connexion(conn), &conn);
 }
 
 std::string constat(const VerdictJournal& v) {
