@@ -364,6 +364,10 @@ TEST_F(Sauvegardes, EnregistrerEtDemenagerLesAnciennes) {
     q.cliquer(QMessageBox::Ok);
     d()._sauver_maintenant();
     EXPECT_TRUE(q.boite_no(0).texte.startsWith(QStringLiteral("Deux fichiers déposés et vérifiés dans :\n")));
+    // The two files named as this system writes paths.
+    EXPECT_TRUE(q.boite_no(0).texte.contains(QStringLiteral("\n· Donnees/donnees_"))) << q.boite_no(0).texte.toStdString();
+    EXPECT_TRUE(q.boite_no(0).texte.contains(QStringLiteral("\n· Configuration/configuration_")));
+    EXPECT_FALSE(q.boite_no(0).texte.contains(QLatin1Char('\\')));
     EXPECT_TRUE(d()._lbl_derniere->text().startsWith(QStringLiteral("Dernière sauvegarde : à l'instant (")));
     const std::int64_t n = sauvegarde::compter_notres(ancien);
     ASSERT_GT(n, 0);
@@ -551,6 +555,38 @@ TEST_F(Menage, EffacementParLeScriptRelais) {
     // Nothing was erased by the program itself.
     EXPECT_TRUE(std::filesystem::exists(chemin("donnees/mes notes.txt")));
     std::filesystem::remove_all(script.parent_path());
+}
+
+// A relay script that cannot be written: the box says why in French and
+// that nothing was erased; nothing starts and the program stays as it was.
+TEST_F(Menage, UnScriptQuiNePeutEtreEcritNEffaceRienEtLeDit) {
+    test::ecrire_fichier(chemin("donnees/mes notes.txt"), "à moi");
+    ouvrir();
+    // A temporary folder so deep that the script's name would pass the
+    // system's limit on a path.
+    std::filesystem::path profond = chemin("t");
+    while (profond.string().size() < 4075) {
+        profond /= std::string(std::min<std::size_t>(200, 4076 - profond.string().size()), 't');
+    }
+    std::filesystem::create_directories(profond);
+    setenv("TMPDIR", profond.c_str(), 1);
+    DemandesScriptees q;
+    q.cliquer(QMessageBox::Yes).saisir(QStringLiteral("SUPPRIMER")).cliquer(QMessageBox::Ok);
+    d()._desinstaller();
+    unsetenv("TMPDIR");
+    ASSERT_FALSE(q.boites().empty());
+    const app::Boite b = q.boites().back();
+    EXPECT_EQ(b.titre, QStringLiteral("Désinstallation"));
+    EXPECT_EQ(b.icone, QMessageBox::Warning);
+    EXPECT_TRUE(b.texte.startsWith(QStringLiteral("Le script d'effacement n'a pas pu être écrit dans « ")))
+        << b.texte.toStdString();
+    EXPECT_TRUE(b.texte.contains(QStringLiteral(" : le chemin est trop long.")));
+    EXPECT_TRUE(b.texte.endsWith(QStringLiteral("\n\nRien n'a été effacé : le logiciel reste ouvert.")));
+    EXPECT_FALSE(b.texte.contains(QStringLiteral("filesystem")));
+    EXPECT_FALSE(lanceur_appele);
+    EXPECT_FALSE(qApp->property("desinstallation").toBool());
+    EXPECT_EQ(test::lire_fichier(chemin("donnees/mes notes.txt")), "à moi");
+    EXPECT_TRUE(std::filesystem::is_empty(profond));
 }
 
 TEST_F(Menage, LesFichiersDuProgrammeSeulement) {

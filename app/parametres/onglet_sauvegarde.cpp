@@ -221,6 +221,18 @@ void DialogueParametres::_maj_deux_copies() {
                         "si ça vous intéresse.");
         }
     }
+    // A place this computer does not have (a company restored from another
+    // one) receives no copy: said here, in red.
+    if (!d1.isEmpty() && moteur::sauvegarde::endroit_introuvable(d1.toStdString())) {
+        texte += tr("\n⚠ Le 1er endroit n'existe pas sur cet ordinateur : aucune copie n'y sera écrite. Choisissez-en "
+                    "un autre (Parcourir…).");
+        style = STYLE_ROUGE;
+    }
+    if (!d2.isEmpty() && moteur::sauvegarde::endroit_introuvable(d2.toStdString())) {
+        texte += tr("\n⚠ Le 2e endroit est introuvable sur cet ordinateur (clé débranchée, ou dossier d'un autre "
+                    "ordinateur) : aucune copie n'y sera écrite.");
+        style = STYLE_ROUGE;
+    }
     lbl_deux->setText(texte);
     lbl_deux->setStyleSheet(QString::fromLatin1(style));
 }
@@ -350,7 +362,7 @@ void DialogueParametres::_sauver_maintenant() {
     }
     const moteur::sauvegarde::ResultatSauvegarde& p = *res.principale;
     _lbl_derniere->setText(tr("Dernière sauvegarde : à l'instant (%1 factures vérifiées)").arg(p.nb_factures));
-    QString rapport = tr("Deux fichiers déposés et vérifiés dans :\n%1\n· Donnees\\%2\n· Configuration\\%3")
+    QString rapport = tr("Deux fichiers déposés et vérifiés dans :\n%1\n· Donnees/%2\n· Configuration/%3")
                           .arg(QString::fromStdString(p.donnees.parent_path().parent_path().string()),
                                QString::fromStdString(p.donnees.filename().string()),
                                QString::fromStdString(p.configuration.filename().string()));
