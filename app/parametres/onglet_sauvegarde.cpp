@@ -201,9 +201,22 @@ QWidget* DialogueParametres::_onglet_sauvegarde() {
 void DialogueParametres::_maj_deux_copies() {
     const QString d1 = dossier->text().trimmed();
     const QString d2 = dossier2->text().trimmed();
+    // A place this computer does not have (a company restored from another
+    // one) receives no copy: said in red, in place of any word on the pair.
+    QStringList introuvables;
+    if (!d1.isEmpty() && moteur::sauvegarde::endroit_introuvable(d1.toStdString())) {
+        introuvables << tr("⚠ Le 1er endroit n'existe pas sur cet ordinateur : aucune copie n'y sera écrite. "
+                           "Choisissez-en un autre (Parcourir…).");
+    }
+    if (!d2.isEmpty() && moteur::sauvegarde::endroit_introuvable(d2.toStdString())) {
+        introuvables << tr("⚠ Le 2e endroit est introuvable sur cet ordinateur (clé débranchée, ou dossier d'un autre "
+                           "ordinateur) : aucune copie n'y sera écrite.");
+    }
     QString texte;
     const char* style = STYLE_ROUGE;
-    if (d1.isEmpty() || d2.isEmpty()) {
+    if (!introuvables.isEmpty()) {
+        texte = introuvables.join(QLatin1Char('\n'));
+    } else if (d1.isEmpty() || d2.isEmpty()) {
         texte = tr("⚠ UNE SEULE COPIE. Un vol, un feu, un disque qui lâche — et tout part avec.\nAjoutez un 2e endroit : "
                    "une clé USB, un disque externe, un autre ordinateur\nou votre nuage. Deux copies ne disparaissent "
                    "presque jamais le même jour.");
@@ -220,18 +233,6 @@ void DialogueParametres::_maj_deux_copies() {
                         "INDÉPENDANTES (hier, la semaine passée)\n   et permet de revenir AVANT le dégât. Parlez-nous-en "
                         "si ça vous intéresse.");
         }
-    }
-    // A place this computer does not have (a company restored from another
-    // one) receives no copy: said here, in red.
-    if (!d1.isEmpty() && moteur::sauvegarde::endroit_introuvable(d1.toStdString())) {
-        texte += tr("\n⚠ Le 1er endroit n'existe pas sur cet ordinateur : aucune copie n'y sera écrite. Choisissez-en "
-                    "un autre (Parcourir…).");
-        style = STYLE_ROUGE;
-    }
-    if (!d2.isEmpty() && moteur::sauvegarde::endroit_introuvable(d2.toStdString())) {
-        texte += tr("\n⚠ Le 2e endroit est introuvable sur cet ordinateur (clé débranchée, ou dossier d'un autre "
-                    "ordinateur) : aucune copie n'y sera écrite.");
-        style = STYLE_ROUGE;
     }
     lbl_deux->setText(texte);
     lbl_deux->setStyleSheet(QString::fromLatin1(style));
