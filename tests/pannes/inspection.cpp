@@ -85,11 +85,19 @@ std::optional<std::string> Inspection::cle_pour(const fs::path& base) const {
     return std::nullopt;
 }
 
-bool Inspection::deja_vu(const fs::path& fichier) {
+namespace {
+
+// A file's size and time of last write: what any write changes.
+std::string taille_et_date(const fs::path& fichier) {
     std::error_code ec;
-    const std::string empreinte = fichier.string() + "|" + std::to_string(fs::file_size(fichier, ec)) + "|" +
-                                  std::to_string(fs::last_write_time(fichier, ec).time_since_epoch().count());
-    return !vus_.insert(empreinte).second;
+    return std::to_string(fs::file_size(fichier, ec)) + "|" +
+           std::to_string(fs::last_write_time(fichier, ec).time_since_epoch().count());
+}
+
+}  // namespace
+
+bool Inspection::deja_vu(const fs::path& fichier) {
+    return !vus_.insert(fichier.string() + "|" + taille_et_date(fichier)).second;
 }
 
 std::vector<std::string> Inspection::apres_arret(bool coffre_touche) {
@@ -304,11 +312,14 @@ void Inspection::verifier_paquets(std::vector<std::string>& fautes) {
         }
     }
     for (const fs::path& d : dossiers) verifier_paquet(d, fautes);
-    for (const auto& [copie, avant] : copies_gardees_) {
+    // A copy is read again only when a write may have touched it: its size
+    // or time changed (reading them all after each kill grows with the run).
+    for (auto& [copie, avant] : copies_gardees_) {
         if (!fs::exists(copie, ec)) {
             fautes.push_back("copie d'un paquet complet disparue : " + copie.string());
-        } else if (empreinte(copie) != avant) {
-            fautes.push_back("copie d'un paquet complet modifiée : " + copie.string());
+        } else if (const std::string etat = taille_et_date(copie); etat != avant.taille_et_date) {
+            if (empreinte(copie) != avant.empreinte) fautes.push_back("copie d'un paquet complet modifiée : " + copie.string());
+            avant.taille_et_date = etat;
         }
     }
 }
@@ -348,7 +359,7 @@ void Inspection::verifier_paquet(const fs::path& dossier, std::vector<std::strin
     verifier_copies_neuves(copies, "paquet", fautes);
     if (!complet) return;
     for (const fs::path& c : copies) {
-        if (!copies_gardees_.contains(c)) copies_gardees_.emplace(c, empreinte(c));
+        if (!copies_gardees_.contains(c)) copies_gardees_.emplace(c, CopieGardee{taille_et_date(c), empreinte(c)});
     }
 }
 

@@ -50,8 +50,13 @@ private:
     SecretsCoffre secrets_;
     std::set<std::string> vus_;
     std::map<std::string, int> verifies_;
-    // Each copy of a complete package, with its bytes' fingerprint.
-    std::map<std::filesystem::path, std::string> copies_gardees_;
+    // Each copy of a complete package: its size and time when last read,
+    // and its bytes' fingerprint.
+    struct CopieGardee {
+        std::string taille_et_date;
+        std::string empreinte;
+    };
+    std::map<std::filesystem::path, CopieGardee> copies_gardees_;
 };
 
 }  // namespace pannes
