@@ -29,7 +29,7 @@ std::int64_t client_exonere_tvq(moteur::bd::Connexion& conn) {
     fiche.compagnie = "Résidence Exemple";
     fiche.adresse = "8 rue des Pins, Longueuil QC J4H 3C3";
     fiche.exonere = true;
-    fiche.motif_exoneration = "Certificat d'exemption de TVQ no Q-4471";
+    fiche.motif_exoneration = "Certificat d'exemption no Q-4471";
     fiche.taxes_exonerees = {"TVQ", "TVH"};
     const std::int64_t id = moteur::clients::enregistrer(conn, fiche);
     conn.commit();
