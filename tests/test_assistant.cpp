@@ -261,6 +261,8 @@ TEST_F(Assistant, TaxesPersonnaliseesEtLeursRefus) {
     a().r_perso->setChecked(true);
     ligne_perso("ECO", "Écotaxe", "1,5");
     ligne_perso(" eco ", "Autre", "2");
+    // A rate typed the Quebec way reads, once kept, like the program's own.
+    EXPECT_EQ(a().table_perso->item(0, 2)->text(), "1.5");
     {
         test::DemandesScriptees d;
         d.cliquer(QMessageBox::Ok);

@@ -113,6 +113,12 @@ void AssistantConfiguration::_p_regime() {
                                   LIGNES_TAXES_VISIBLES * table_perso->verticalHeader()->defaultSectionSize() +
                                   2 * table_perso->frameWidth());
     colonne_perso->addWidget(table_perso);
+    // A rate typed in the table reads, once kept, like the rates above it.
+    connect(table_perso, &QTableWidget::itemChanged, this, [](QTableWidgetItem* item) {
+        if (item->column() != 2) return;
+        const QString ecrit = nombre_ecrit(item->text().trimmed(), SorteNombre::nombre);
+        if (ecrit != item->text()) item->setText(ecrit);
+    });
     auto* ajouter = new QPushButton(tr("Ajouter une taxe"));
     ajouter->setObjectName("ajout_taxe_perso");
     connect(ajouter, &QPushButton::clicked, this, garde([this] { _ajout_taxe_perso(); }));

@@ -11,6 +11,7 @@
 #include "app/commun/filet.h"
 #include "app/commun/montant_texte.h"
 #include "app/commun/style.h"
+#include "app/commun/taux_texte.h"
 #include "app/commun/widgets_dates.h"
 
 #include "moteur/documents/taxes.h"
@@ -175,7 +176,7 @@ void DialogueParametres::_recharger_taxes() {
             const bool actif = !sans_taux && r["date_fin"].texte().empty();
             const QStringList cellules{
                 r["code"].qtexte() + QStringLiteral(" — ") + r["nom"].qtexte(),
-                sans_taux ? tr("aucun taux") : QString::fromStdString(r["taux"].decimal().texte_fixe()),
+                sans_taux ? tr("aucun taux") : texte_taux(r["taux"].decimal()),
                 sans_taux ? QString() : (r["base"].qtexte().contains(QLatin1String("avant")) ? tr("cascade") : tr("sous-total")),
                 r["date_debut"].qtexte(),
                 sans_taux ? tr("— cliquez « Saisir »")
