@@ -853,19 +853,9 @@ TEST_F(Classeur, LArgentDuClasseurEtDesCsvEstAuCent) {
         s.depense(Depense("2025-04-01", montant).taxes("0.01", "0.07"));
     c.commit();
 
-    const QRegularExpression au_cent(QStringLiteral("^-?[0-9]+([.][0-9]{1,2})?$"));
     const test::ClasseurLu lu(rapport(c));
     int vus = 0;
-    for (const std::string& onglet : lu.onglets()) {
-        const test::FeuilleLue& f = lu.feuille(onglet);
-        for (const std::string& ref : f.references()) {
-            const test::CelluleLue& cellule = f.cellule(ref);
-            if (!cellule.numerique || cellule.style.format != ARGENT) continue;
-            ++vus;
-            EXPECT_TRUE(au_cent.match(QString::fromStdString(cellule.texte)).hasMatch())
-                << onglet << " " << ref << " = " << cellule.texte;
-        }
-    }
+    EXPECT_EQ(test::argent_hors_du_cent(lu, ARGENT, vus), std::vector<std::string>{});
     EXPECT_GT(vus, 40);
     EXPECT_EQ(lu.feuille("Taxes").texte("C4"), "8.46");  // 10.43 + 0.10 + 0.20 + 0.03 - 2.30
 
