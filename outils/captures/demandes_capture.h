@@ -23,7 +23,7 @@ public:
     }
     bool ok = false;
 
-private:
+protected:
     fs::path fichier_;
     int reponse_;
 };

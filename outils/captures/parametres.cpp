@@ -13,6 +13,9 @@
 #include "moteur/demarrage/connexion_active.h"
 #include "moteur/stockage/migrations_moteur.h"
 
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabWidget>
@@ -70,6 +73,30 @@ bool capturer_questions(moteur::bd::ConnexionActive& source, const fs::path& dos
     return ok;
 }
 
+// The question the new tax's save asks on the demonstration company, whose
+// clients would all pay it: drawn as it opens, answered "Annuler".
+class QuestionCapturee : public captures::DemandesCapture {
+public:
+    using DemandesCapture::DemandesCapture;
+    int boite(const app::Boite& b) override {
+        QMessageBox mb(b.icone, b.titre, b.texte, QMessageBox::NoButton, b.parent);
+        for (const app::BoutonBoite& bouton : b.boutons) mb.addButton(bouton.texte, bouton.role);
+        ok = enregistrer(mb, fichier_, mb.sizeHint());
+        return static_cast<int>(b.boutons.size()) - 1;
+    }
+};
+
+bool capturer_ajout_taxe(moteur::bd::ConnexionActive& source, const fs::path& dossier) {
+    app::parametres::DialogueNouvelleTaxe taxe(source.courante());
+    taxe.modele->setCurrentIndex(2);
+    taxe.code->setText(QStringLiteral("ECO"));
+    QuestionCapturee capture(dossier / "parametres_nouvelle_taxe_question.png", QDialog::Rejected);
+    app::installer_demandes(&capture);
+    taxe._sauver();
+    app::reinitialiser_demandes();
+    return capture.ok;
+}
+
 bool capturer_parametres(const fs::path& dossier) {
     moteur::bd::ConnexionActive source(moteur::migrations_moteur::ouvrir_et_migrer());
     bool ok = true;
@@ -86,6 +113,7 @@ bool capturer_parametres(const fs::path& dossier) {
     ok = enregistrer(taxe, dossier / "parametres_nouvelle_taxe.png", taxe.size()) && ok;
     app::parametres::DialogueNouveauTaux taux(source.courante());
     ok = enregistrer(taux, dossier / "parametres_nouveau_taux.png", taux.size()) && ok;
+    ok = capturer_ajout_taxe(source, dossier) && ok;
     return ok;
 }
 
