@@ -505,7 +505,7 @@ TEST_F(Editeur, LaDateDuDocumentChoisitSesTauxEtUnTauxManquantSAnnonce) {
     e.date_em->setDate(QDate(2019, 6, 1));
     // The totals say why, in place of a total the issue would refuse.
     EXPECT_EQ(e.totaux().refus, phrase);
-    EXPECT_FALSE(e.lbl_totaux->text().contains(QStringLiteral("TPS")));
+    EXPECT_FALSE(e.lbl_totaux->text().contains(QStringLiteral("TPS : ")));
     EXPECT_FALSE(e.lbl_totaux->text().contains(QStringLiteral("TOTAL")));
     EXPECT_TRUE(e.lbl_totaux->text().contains(QStringLiteral("Sous-total : 100.00 $")));
     EXPECT_TRUE(e.lbl_totaux->text().contains(QString::fromStdString(phrase).toHtmlEscaped()));

@@ -200,7 +200,10 @@ TEST_F(Configuration, Personnalise) {
     EXPECT_EQ(taxes.lignes[2]["nom"].texte(), "x");
     EXPECT_EQ(c.valeur("SELECT regime FROM emetteur").texte(), "inscrit");
     EXPECT_EQ(compter(c, "audit_taux"), 6);
-    EXPECT_EQ(compter(c, "config"), 0);
+    // The only settings: the set-up day, before which the regime of a
+    // company registered without its date is unknown.
+    EXPECT_EQ(c.valeur("SELECT group_concat(cle || '=' || valeur, ' ') FROM (SELECT * FROM config ORDER BY cle)").texte(),
+              "configuree_le=\"2025-06-02\" regime_inconnu_avant=\"2025-06-02\"");
 }
 
 TEST_F(Configuration, RefusSansRienEcrire) {

@@ -90,6 +90,8 @@ std::optional<DialogueNouvelleTaxe::Exemption> DialogueNouvelleTaxe::demander_ex
                  BoutonBoite::propre(un ? tr("Continuer : il la paiera") : tr("Continuer : ils la paieront"),
                                      QMessageBox::AcceptRole),
                  BoutonBoite::propre(tr("Annuler"), QMessageBox::RejectRole)};
+    // Enter decides nothing: neither charges nor exempts anyone.
+    b.defaut = 2;
     const int choix = demandes().boite(b);
     if (choix == 1) return Exemption{};
     if (choix != 0) return std::nullopt;

@@ -5,6 +5,7 @@
 
 #include "commun.h"
 
+#include "app/commun/widgets_dates.h"
 #include "app/editeur/editeur_facture.h"
 
 #include "moteur/commun/horloge.h"
