@@ -112,8 +112,8 @@ protected:
 };
 
 const QString QUESTION_TVH =
-    QStringLiteral("Dès qu'elle aura un taux, la taxe TVH s'ajoutera aux factures de vos 3 clients actifs (le client "
-                   "occasionnel compris) : aucun n'en est exempté.\n\nSi elle ne les concerne pas tous (la TVH de "
+    QStringLiteral("Dès qu'elle aura un taux, la taxe TVH s'ajoutera aux factures de 3 de vos 4 clients actifs (le "
+                   "client occasionnel compris) : votre autre client actif en est déjà exempté.\n\nSi elle ne les concerne pas tous (la TVH de "
                    "l'Ontario ne s'applique pas à un client du Québec, par exemple), exemptez-les maintenant, avec un "
                    "seul motif pour tous; vous retirerez ensuite l'exemption dans la fiche de chaque client qui la "
                    "doit.");
@@ -217,9 +217,43 @@ TEST_F(AjoutTaxe, UnSeulClientEstNommeAuSingulier) {
     q.executer_avec([](QDialog&) { return int(QDialog::Rejected); });  // the rate, left for later
     cliquer_ajouter();
     EXPECT_EQ(q.boite_no(0).texte,
-              QStringLiteral("Dès qu'elle aura un taux, la taxe TVH s'ajoutera aux factures de votre client actif : il "
-                             "n'en est pas exempté.\n\nS'il ne la doit pas (la TVH de l'Ontario ne s'applique pas à un "
+              QStringLiteral("Dès qu'elle aura un taux, la taxe TVH s'ajoutera aux factures d'un de vos 2 clients "
+                             "actifs : votre autre client actif en est déjà exempté.\n\nS'il ne la doit pas (la TVH de l'Ontario ne s'applique pas à un "
                              "client du Québec, par exemple), exemptez-le maintenant; vous pourrez retirer "
                              "l'exemption dans sa fiche."));
     EXPECT_EQ(lu("SELECT cible_id FROM exemption_taxe WHERE code_taxe='TVH'").entier(), roy_);
+}
+
+// The first sentence of the question, for the active clients there are:
+// how many would pay the tax, out of how many, and why the others would not.
+TEST_F(AjoutTaxe, LaQuestionDitCombienEtSurCombien) {
+    const struct {
+        std::vector<std::int64_t> actifs;
+        const char* phrase;
+    } cas[] = {
+        {{roy_, tremblay_, occasionnel_},
+         "de vos 3 clients actifs (le client occasionnel compris) : aucun n'en est exempté."},
+        {{roy_, tremblay_}, "de vos 2 clients actifs : aucun n'en est exempté."},
+        {{roy_}, "de votre client actif : il n'en est pas exempté."},
+        {{occasionnel_}, "de votre client occasionnel (ventes sans fiche) : il n'en est pas exempté."},
+        {{occasionnel_, bande_},
+         "de votre client occasionnel (ventes sans fiche) : votre autre client actif en est déjà exempté."},
+        {{roy_, tremblay_, bande_},
+         "de 2 de vos 3 clients actifs : votre autre client actif en est déjà exempté."},
+    };
+    for (const auto& k : cas) {
+        SCOPED_TRACE(k.phrase);
+        conn().executer("UPDATE client SET actif=0");
+        for (const std::int64_t membre : k.actifs) conn().executer("UPDATE client SET actif=1 WHERE id=?", {membre});
+        conn().commit();
+        DemandesScriptees q;
+        q.executer_avec(nouvelle("TVH", "TVH")).cliquer(QStringLiteral("Annuler"));
+        cliquer_ajouter();
+        ASSERT_FALSE(q.boites().empty());
+        const QString texte = q.boite_no(0).texte;
+        EXPECT_EQ(texte.section(QStringLiteral("\n\n"), 0, 0),
+                  QStringLiteral("Dès qu'elle aura un taux, la taxe TVH s'ajoutera aux factures ") +
+                      QString::fromUtf8(k.phrase));
+        EXPECT_EQ(lu("SELECT COUNT(*) FROM taxe WHERE code='TVH'").entier(), 0);
+    }
 }

@@ -60,11 +60,10 @@ QString texte_totaux(const TotauxAffiches& t) {
     QStringList pieces;
     pieces << QStringLiteral("<span style='font-size:11pt;font-weight:bold'>%1</span>")
                   .arg(QObject::tr("Sous-total : %1 $").arg(deux_decimales(t.sous_total)));
-    // No total that the issue would refuse: the refusal instead.
+    // No total that the issue would refuse: the refusal instead, on its own line.
     if (t.refus) {
-        pieces << QStringLiteral("<span style='color:#B42318'>%1</span>")
-                      .arg(QString::fromStdString(*t.refus).toHtmlEscaped());
-        return pieces.join(QStringLiteral("   ·   "));
+        return pieces.front() + QStringLiteral("<br><span style='color:#B42318'>%1</span>")
+                                    .arg(QString::fromStdString(*t.refus).toHtmlEscaped());
     }
     for (const auto& [code, montant] : t.taxes) {
         pieces << QString::fromStdString(code) + QStringLiteral(" : ") + deux_decimales(montant) + QStringLiteral(" $");

@@ -70,15 +70,23 @@ std::optional<DialogueNouvelleTaxe::Exemption> DialogueNouvelleTaxe::demander_ex
     const moteur::bd::Valeur comptoir = conn.valeur("SELECT id FROM client WHERE systeme=1");
     const bool occasionnel =
         !comptoir.est_nul() && std::find(clients.begin(), clients.end(), comptoir.entier()) != clients.end();
-    const QString qui = un ? (occasionnel ? tr("votre client occasionnel (ventes sans fiche)") : tr("votre client actif"))
-                        : occasionnel ? tr("vos %1 clients actifs (le client occasionnel compris)").arg(clients.size())
-                                      : tr("vos %1 clients actifs").arg(clients.size());
+    // Out of how many active clients: the others are exempt already.
+    const auto actifs = static_cast<std::size_t>(conn.valeur("SELECT COUNT(*) FROM client WHERE actif=1").entier());
+    const std::size_t autres = actifs > clients.size() ? actifs - clients.size() : 0;
+    const QString compris = occasionnel && !un ? tr(" (le client occasionnel compris)") : QString();
+    const QString qui = un && occasionnel ? tr("de votre client occasionnel (ventes sans fiche)")
+                        : un && autres == 0 ? tr("de votre client actif")
+                        : un               ? tr("d'un de vos %1 clients actifs").arg(actifs)
+                        : autres == 0      ? tr("de vos %1 clients actifs%2").arg(clients.size()).arg(compris)
+                                      : tr("de %1 de vos %2 clients actifs%3").arg(clients.size()).arg(actifs).arg(compris);
+    const QString exemptes = autres == 0 ? (un ? tr("il n'en est pas exempté.") : tr("aucun n'en est exempté."))
+                             : autres == 1 ? tr("votre autre client actif en est déjà exempté.")
+                                           : tr("vos %1 autres clients actifs en sont déjà exemptés.").arg(autres);
     Boite b;
     b.parent = this;
     b.icone = QMessageBox::Question;
     b.titre = tr("Taxe");
-    b.texte = tr("Dès qu'elle aura un taux, la taxe %1 s'ajoutera aux factures de %2 : %3")
-                  .arg(code, qui, un ? tr("il n'en est pas exempté.") : tr("aucun n'en est exempté.")) +
+    b.texte = tr("Dès qu'elle aura un taux, la taxe %1 s'ajoutera aux factures %2 : %3").arg(code, qui, exemptes) +
               QStringLiteral("\n\n") +
               (un ? tr("S'il ne la doit pas (la TVH de l'Ontario ne s'applique pas à un client du Québec, par "
                        "exemple), exemptez-le maintenant; vous pourrez retirer l'exemption dans sa fiche.")

@@ -96,7 +96,7 @@ bool capturer_regime_inconnu(const fs::path& dossier) {
     EditeurFacture editeur(conn);
     const int index = editeur.combo_client->findText(QStringLiteral("Boulangerie Soleil"));
     if (index >= 0) editeur.combo_client->setCurrentIndex(index);
-    editeur.table->item(0, 1)->setText(QStringLiteral("Pains et viennoiseries — décembre"));
+    editeur.table->item(0, 1)->setText(QStringLiteral("Pains et viennoiseries du mois"));
     editeur.table->item(0, 3)->setText(QStringLiteral("420"));
     editeur.date_em->setDate(moteur::horloge::aujourdhui().addMonths(-1));
     return captures::enregistrer(editeur, dossier / "editeur_regime_inconnu.png", QSize(captures::LARGEUR, 980));
