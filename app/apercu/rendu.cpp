@@ -139,7 +139,8 @@ void remplir_lignes_et_totaux(moteur::bd::Connexion& conn, const dl::Document& d
     const bool inscrit = doc.emetteur->est_inscrit();
     Decimal somme_lignes;
     for (const dl::Ligne& l : doc.lignes) {
-        p.lignes.push_back({l.est_texte(), l.description, l.quantite.texte_fixe(), l.prix_unitaire, l.montant});
+        p.lignes.push_back(
+            {l.est_texte(), l.description_imprimee(), l.quantite.texte_fixe(), l.prix_unitaire, l.montant});
         if (!l.est_texte()) somme_lignes = somme_lignes + l.montant;
     }
     for (const dl::Taxe& t : doc.taxes) p.taxes.push_back({t.code, t.taux.texte_fixe(), t.montant, false});
