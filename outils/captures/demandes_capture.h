@@ -23,7 +23,7 @@ public:
     }
     bool ok = false;
 
-protected:
+private:
     fs::path fichier_;
     int reponse_;
 };

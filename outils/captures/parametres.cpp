@@ -3,6 +3,7 @@
 // dialogs and the recurring invoices window, on the demonstration company.
 
 #include "commun.h"
+#include "boites.h"
 #include "demandes_capture.h"
 
 #include "app/parametres/dialogue_nouveau_taux.h"
@@ -15,7 +16,6 @@
 
 #include <QComboBox>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabWidget>
@@ -74,27 +74,15 @@ bool capturer_questions(moteur::bd::ConnexionActive& source, const fs::path& dos
 }
 
 // The question the new tax's save asks on the demonstration company, whose
-// clients would all pay it: drawn as it opens, answered "Annuler".
-class QuestionCapturee : public captures::DemandesCapture {
-public:
-    using DemandesCapture::DemandesCapture;
-    int boite(const app::Boite& b) override {
-        QMessageBox mb(b.icone, b.titre, b.texte, QMessageBox::NoButton, b.parent);
-        for (const app::BoutonBoite& bouton : b.boutons) mb.addButton(bouton.texte, bouton.role);
-        ok = enregistrer(mb, fichier_, mb.sizeHint());
-        return static_cast<int>(b.boutons.size()) - 1;
-    }
-};
-
+// clients would all pay it, answered "Annuler".
 bool capturer_ajout_taxe(moteur::bd::ConnexionActive& source, const fs::path& dossier) {
     app::parametres::DialogueNouvelleTaxe taxe(source.courante());
     taxe.modele->setCurrentIndex(2);
     taxe.code->setText(QStringLiteral("ECO"));
-    QuestionCapturee capture(dossier / "parametres_nouvelle_taxe_question.png", QDialog::Rejected);
-    app::installer_demandes(&capture);
+    captures::BoitesCapturees boites({dossier / "parametres_nouvelle_taxe_question.png"},
+                                     [](const app::Boite& b) { return static_cast<int>(b.boutons.size()) - 1; });
     taxe._sauver();
-    app::reinitialiser_demandes();
-    return capture.ok;
+    return boites.ok();
 }
 
 bool capturer_parametres(const fs::path& dossier) {
