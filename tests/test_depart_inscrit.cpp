@@ -2,10 +2,11 @@
 // since when, on the path the user takes: the year-end reminder the main
 // window asks for finds no year before the set-up; the editor's totals on a
 // date before the set-up say why that document cannot be issued, and the
-// issue refuses it in the same words; once the registration date is given
-// in the settings' regime dialog, the same drafts are taxed or not by that
-// date, as shown and as issued.
+// issue and the draft's preview say it in the same words; once the
+// registration date is given in the settings' regime dialog, the same drafts
+// are taxed or not by that date, as shown and as issued.
 
+#include "app/apercu/rendu.h"
 #include "app/assistant/assistant.h"
 #include "app/editeur/editeur_facture.h"
 #include "app/parametres/dialogue_parametres.h"
@@ -119,6 +120,13 @@ TEST_F(DepartInscrit, AvantLeDepartOnDemandeLaDateDInscriptionPuisOnLaSuit) {
     EXPECT_EQ(derniere_boite_.texte.toStdString(), phrase);
     EXPECT_EQ(lu("SELECT COUNT(*) FROM facture WHERE numero IS NOT NULL").entier(), 0);
     EXPECT_EQ(lu("SELECT COUNT(*) FROM facture_taxe").entier(), 0);
+    // The draft, saved by that attempt, previews with the same sentence in
+    // place of its total.
+    ASSERT_TRUE(avant.facture_id);
+    const QString page = app::apercu::construire_html(conn(), *avant.facture_id);
+    EXPECT_TRUE(page.contains(QString::fromStdString(phrase).toHtmlEscaped())) << page.toStdString();
+    EXPECT_FALSE(page.contains(QStringLiteral("TOTAL")));
+    EXPECT_FALSE(page.contains(QStringLiteral("TPS")));
 
     // On the set-up day, the taxes and the total.
     EditeurFacture& jour = brouillon(QDate(2026, 1, 20));

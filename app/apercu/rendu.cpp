@@ -124,14 +124,15 @@ std::string motif_exoneration(moteur::bd::Connexion& conn, std::int64_t client_i
 
 // A draft's taxes as its issue would freeze them on its date (today when it
 // has none): the client's exemptions, each line's nature and article, each
-// row marked as an estimate.
-std::vector<TaxeImprimee> estimation(moteur::bd::Connexion& conn, const dl::Document& doc) {
+// row marked as an estimate; or why its issue would be refused.
+void estimer(moteur::bd::Connexion& conn, const dl::Document& doc, PageDocument& p) {
     const std::string date =
         rempli(doc.entete.date_emission) ? *doc.entete.date_emission : moteur::horloge::aujourdhui_iso();
-    std::vector<TaxeImprimee> taxes;
-    for (const moteur::taxes::TaxeCalculee& t : dl::taxes_estimees(conn, doc, date).taxes)
-        taxes.push_back({t.code, t.taux.texte_fixe(), t.montant, true});
-    return taxes;
+    const moteur::taxes::TaxesDocument estimees = dl::taxes_estimees(conn, doc, date);
+    p.taxes.clear();
+    for (const moteur::taxes::TaxeCalculee& t : estimees.taxes)
+        p.taxes.push_back({t.code, t.taux.texte_fixe(), t.montant, true});
+    p.refus = estimees.refus;
 }
 
 void remplir_lignes_et_totaux(moteur::bd::Connexion& conn, const dl::Document& doc, PageDocument& p) {
@@ -146,7 +147,7 @@ void remplir_lignes_et_totaux(moteur::bd::Connexion& conn, const dl::Document& d
     for (const dl::Taxe& t : doc.taxes) p.taxes.push_back({t.code, t.taux.texte_fixe(), t.montant, false});
     // A draft without stored taxes (a quote re-totalled has some) shows the
     // taxes its issue would charge, and no line for a tax it would not.
-    if (f.est_brouillon() && doc.taxes.empty()) p.taxes = estimation(conn, doc);
+    if (f.est_brouillon() && doc.taxes.empty()) estimer(conn, doc, p);
     const std::string motif = motif_exoneration(conn, doc.client.id);
     if (p.taxes.empty() && doc.client.exonere && inscrit) p.exemption = motif;
 

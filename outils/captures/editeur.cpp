@@ -1,15 +1,17 @@
 // Captures of the invoice editor: a new invoice as it opens, a draft filled
 // with a client, catalogue lines, a comment, a delivery and notes, a draft
 // for a client exempt of every tax, and a draft dated before the set-up of a
-// company registered without its registration date.
+// company registered without its registration date, with its preview.
 
 #include "commun.h"
 
+#include "app/apercu/apercu_facture.h"
 #include "app/commun/widgets_dates.h"
 #include "app/editeur/editeur_facture.h"
 
 #include "moteur/commun/horloge.h"
 #include "moteur/demarrage/premier_demarrage.h"
+#include "moteur/documents/factures.h"
 #include "moteur/stockage/migrations_moteur.h"
 
 #include <QCheckBox>
@@ -99,7 +101,15 @@ bool capturer_regime_inconnu(const fs::path& dossier) {
     editeur.table->item(0, 1)->setText(QStringLiteral("Pains et viennoiseries du mois"));
     editeur.table->item(0, 3)->setText(QStringLiteral("420"));
     editeur.date_em->setDate(moteur::horloge::aujourdhui().addMonths(-1));
-    return captures::enregistrer(editeur, dossier / "editeur_regime_inconnu.png", QSize(captures::LARGEUR, 980));
+    bool ok = captures::enregistrer(editeur, dossier / "editeur_regime_inconnu.png", QSize(captures::LARGEUR, 980));
+    // The same draft, saved, previews with that sentence in place of its total.
+    const std::int64_t id = moteur::factures::creer_brouillon(conn, editeur.combo_client->currentData().toLongLong());
+    moteur::factures::ajouter_ligne(conn, id, "Pains et viennoiseries du mois", 1, 420);
+    conn.executer("UPDATE facture SET date_emission=? WHERE id=?",
+                  {editeur.date_em->date().toString(Qt::ISODate).toStdString(), id});
+    conn.commit();
+    app::apercu::ApercuFacture apercu(conn, id);
+    return captures::enregistrer(apercu, dossier / "apercu_regime_inconnu.png", apercu.size()) && ok;
 }
 
 const captures::Inscription neuve{{"editeur_nouvelle_facture", captures::Compagnie::demonstration, capturer_neuve}};
