@@ -48,18 +48,21 @@ const Groupe GROUPES[] = {
     {"copies", {Travail::Copie, Travail::Sauvegarde, Travail::Restauration}},
     {"chiffrement", {Travail::Chiffrement}},
     {"coffre", {Travail::Coffre}},
+    {"paquet", {Travail::Paquet}},
 };
 
 void PrintTo(const Groupe& groupe, std::ostream* flux) { *flux << groupe.nom; }
 
 // The copies each check verifies, by the work that makes them.
-const std::pair<Travail, const char*> COPIES_VERIFIEES[] = {
-    {Travail::Copie, "copie"}, {Travail::Sauvegarde, "sauvegarde"}, {Travail::Restauration, "restauration"}};
+const std::pair<Travail, const char*> COPIES_VERIFIEES[] = {{Travail::Copie, "copie"},
+                                                            {Travail::Sauvegarde, "sauvegarde"},
+                                                            {Travail::Restauration, "restauration"},
+                                                            {Travail::Paquet, "paquet"}};
 constexpr int DELAI_MIN_MS = 5;
 constexpr int DELAI_MAX_MS = 150;
 // One step of these takes longer than that (a whole conversion of the base,
-// two key derivations of the vault): their kills may come later, so that
-// every moment of their step is reached.
+// two key derivations of the vault, a year-end package): their kills may
+// come later, so that every moment of their step is reached.
 constexpr int DELAI_MAX_LONG_MS = 600;
 
 // On a slow or busy machine a step can outlast these; while no step of a
@@ -74,7 +77,8 @@ constexpr int LENTEUR = 1;
 #endif
 
 int delai_max(Travail travail) {
-    return LENTEUR * (travail == Travail::Chiffrement || travail == Travail::Coffre ? DELAI_MAX_LONG_MS : DELAI_MAX_MS);
+    const bool long_ = travail == Travail::Chiffrement || travail == Travail::Coffre || travail == Travail::Paquet;
+    return LENTEUR * (long_ ? DELAI_MAX_LONG_MS : DELAI_MAX_MS);
 }
 
 std::uint64_t graine_de_depart() {
@@ -152,6 +156,12 @@ TEST_P(ArretBrutal, RienNEstPerduNiEcritAMoitie) {
     const fs::path erreurs = traces_ / "pilote_erreurs.log";
     std::map<std::string, int> pendant;  // kills that landed inside a step, by kind of work
     std::map<std::string, int> plafonds;  // latest kill, by kind of work
+    // Kills inside a package once one was complete, and kills inside the
+    // first step of a driver started after a kill inside a step (the run
+    // that cleans up after the first kill killed in turn).
+    int apres_un_paquet_complet = 0;
+    int doubles = 0;
+    bool precedent_pendant = false;
 
     for (int i = 0; i < arrets; ++i) {
         const Travail travail = groupe.travaux[static_cast<std::size_t>(i) % groupe.travaux.size()];
@@ -178,7 +188,13 @@ TEST_P(ArretBrutal, RienNEstPerduNiEcritAMoitie) {
         const std::string etape = derniere_ligne(entreprise_.journal_pilote());
         contexte << ", arrêté à « " << etape << " »";
         pannes::consigner(traces_, contexte.str());
-        if (!etape.starts_with("fin ") && etape.find(" " + nom + " ") != std::string::npos) ++pendant[nom];
+        const bool dedans = !etape.starts_with("fin ") && etape.find(" " + nom + " ") != std::string::npos;
+        if (dedans) ++pendant[nom];
+        if (dedans && travail == Travail::Paquet && inspection_->copies_de_paquets_complets() > 0) {
+            ++apres_un_paquet_complet;
+        }
+        if (dedans && precedent_pendant && etape == "debut " + nom + " 1") ++doubles;
+        precedent_pendant = dedans;
         if (!etapes_finies().contains(nom)) plafonds[nom] = std::min(2 * plafonds[nom], DELAI_PLAFOND_MS);
 
         // A change of password cut short: open the vault with every secret.
@@ -189,6 +205,16 @@ TEST_P(ArretBrutal, RienNEstPerduNiEcritAMoitie) {
     // The kills must have reached every kind of work, and the work must
     // have been done: a driver that did nothing would prove nothing.
     const auto finies = etapes_finies();
+    std::cout << "[ bilan  ] " << arrets << " arrêts, " << doubles << " doubles (arrêtés pendant la reprise)";
+    for (const auto& [travail, n] : pendant) std::cout << ", " << n << " pendant « " << travail << " »";
+    for (const auto& [sorte, n] : inspection_->verifies()) std::cout << ", " << n << " " << sorte << "(s) vérifiée(s)";
+    if (contient(groupe, Travail::Paquet)) {
+        std::cout << ", " << apres_un_paquet_complet << " pendant un paquet suivant un paquet complet, "
+                  << inspection_->copies_de_paquets_complets() << " copie(s) de paquets complets gardée(s)";
+        EXPECT_GT(apres_un_paquet_complet, 0) << "aucun arrêt pendant un second paquet";
+        EXPECT_GT(inspection_->copies_de_paquets_complets(), 0u) << "aucun paquet complet";
+    }
+    std::cout << std::endl;
     for (const Travail travail : groupe.travaux) {
         const std::string nom = pannes::nom(travail);
         EXPECT_GT(pendant[nom], 0) << "aucun arrêt pendant « " << nom << " »";

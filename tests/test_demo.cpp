@@ -1,18 +1,25 @@
 #include "support/environnement.h"
 
 #include "app/onglets/onglet_clients.h"
+#include "app/rapports/document_pdf.h"
 
 #include "moteur/commun/horloge.h"
 #include "moteur/demarrage/demarrage.h"
 #include "moteur/demarrage/demo.h"
 #include "moteur/demarrage/premier_demarrage.h"
 #include "moteur/documents/a_faire.h"
+#include "moteur/documents/envoi.h"
 #include "moteur/documents/factures.h"
+#include "moteur/rapports/paquet_comptable.h"
+#include "moteur/rapports/rapport_xlsx.h"
+#include "moteur/securite/reglages_sauvegarde.h"
+#include "moteur/securite/sauvegarde.h"
 #include "moteur/stockage/chemins.h"
 #include "moteur/stockage/config.h"
 
 #include <QTableWidget>
 
+#include <map>
 #include <set>
 
 using namespace moteur;
@@ -373,7 +380,7 @@ TEST_F(Demo, ReinitialiserNeToucheQueSonDossier) {
     test::ecrire_fichier(chemin("reel/donnees.db"), "réel");
     test::ecrire_fichier(chemin("reel/demo/vierge/donnees.db"), "vierge");
     test::ecrire_fichier(chemin("reel/demo/complete/donnees.db"), "complete");
-    test::ecrire_fichier(chemin("reel/demo/complete/Documents de la démo/Factures/a.pdf"), "pdf");
+    test::ecrire_fichier(chemin("reel/demo/complete/Documents de la démo/Factures/DÉMO — Facture 2025-001.pdf"), "pdf");
     demo::reinitialiser("complete");
     EXPECT_FALSE(fs::exists(chemin("reel/demo/complete")));
     EXPECT_EQ(test::lire_fichier(chemin("reel/demo/vierge/donnees.db")), "vierge");
@@ -412,14 +419,56 @@ TEST_F(Demo, ReinitialiserNeRetireQueLesFichiersDeLaDemo) {
     test::ecrire_fichier(chemin("ailleurs/cible.txt"), "pas touché");
     fs::create_symlink(chemin("ailleurs/cible.txt"), d / "lien");
     for (const char* nom : {"donnees.db", "donnees.db-journal", "coffre.json", "journal_acces.log", "poste_actif.lock",
-                            "erreurs.log", "rappel.json", "sauvegardes_internes/avant_migration.db",
-                            "Documents de la démo/Factures/a.pdf", ".coffre.json.Ab12Cd"}) {
+                            "erreurs.log", "rappel.json", "sauvegardes_internes/avant_migration_v003_20250615_103000.db",
+                            "Documents de la démo/Factures/DÉMO — Facture 2025-001.pdf", ".coffre.json.Ab12Cd"}) {
         test::ecrire_fichier(d / nom, "démo");
     }
     demo::reinitialiser("complete");
     EXPECT_EQ(noms(d), (std::set<std::string>{"mon_projet", "notes.txt", "lien"}));
     EXPECT_EQ(test::lire_fichier(d / "mon_projet/plan.txt"), "à moi");
     EXPECT_EQ(test::lire_fichier(chemin("ailleurs/cible.txt")), "pas touché");
+}
+
+// A demonstration used for real (its documents, a report, a backup, a
+// year-end package, a safety copy), with the user's own files put among
+// them: the reset removes everything the program made and nothing else.
+TEST_F(Demo, ReinitialiserGardeCeQueLUtilisateurAMisDansLaDemo) {
+    chemins::activer_mode_demo("complete");
+    demo::preparer("complete");
+    const fs::path d = chemin("reel/demo/complete");
+    const fs::path documents = chemins::preparer_dossier_visible();
+    ASSERT_EQ(documents, d / "Documents de la démo");
+    {
+        bd::Connexion c = bd::connexion(chemins::chemin_bd());
+        const auto facture = c.premiere("SELECT id, numero FROM facture WHERE type_doc='facture' AND numero IS NOT NULL");
+        ASSERT_TRUE(facture);
+        app::rapports::ecrire_pdf_document(c, (*facture)[0].entier(), envoi::chemin_pdf("Facture", (*facture)[1].texte()));
+        rapport_xlsx::generer(c, "2025-01-01", "2025-12-31", chemins::dossier_rapports());
+        sauvegarde::sauvegarder_destinations(c, sauvegarde::lire_reglages(c).premier_endroit());
+        paquet_comptable::preparer(c, "2025-01-01", "2025-12-31", app::rapports::ecrire_pdf_document);
+        c.fermer();
+    }
+    test::ecrire_fichier(d / "sauvegardes_internes/avant_migration_v003_20250615_103000.db", "copie");
+    const std::map<std::string, std::string> a_l_utilisateur{
+        {"Documents de la démo/mes notes.txt", "à moi"},
+        {"Documents de la démo/Factures/Facture 2025-010.pdf", "ma vraie facture"},
+        {"Documents de la démo/Rapports/budget.xlsx", "mon budget"},
+        {"Documents de la démo/Sauvegardes/photo.jpg", "ma photo"},
+        {"Documents de la démo/Sauvegardes/Plomberie Exemple inc. (DÉMO)/Donnees/donnees_perso.db", "à moi"},
+        {"sauvegardes_internes/ma copie.db", "ma copie"},
+    };
+    for (const auto& [nom, contenu] : a_l_utilisateur) test::ecrire_fichier(d / nom, contenu);
+    std::size_t fichiers_avant = 0;
+    for (const auto& e : fs::recursive_directory_iterator(d)) fichiers_avant += e.is_regular_file() ? 1 : 0;
+    ASSERT_GT(fichiers_avant, a_l_utilisateur.size() + 10);
+
+    demo::reinitialiser("complete");
+    std::map<std::string, std::string> restes;
+    for (const auto& e : fs::recursive_directory_iterator(d)) {
+        if (e.is_regular_file()) restes[fs::relative(e.path(), d).string()] = test::lire_fichier(e.path());
+    }
+    EXPECT_EQ(restes, a_l_utilisateur);
+    EXPECT_FALSE(fs::exists(d / "Documents de la démo/Fermetures d'année"));
 }
 
 TEST_F(Demo, SortesEtCheminsRefuses) {

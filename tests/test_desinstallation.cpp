@@ -5,6 +5,9 @@
 #include "moteur/plateforme/plateforme.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <set>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -236,6 +239,61 @@ TEST_F(ScriptEcrit, DossierPartageNEffaceQueLesNotres) {
     EXPECT_LT(position(d / "Acme" / "Donnees"), position(d / "Acme"));
     EXPECT_LT(position(d / "Sauvegardes" / "Acme" / "Donnees"), position(d / "Sauvegardes" / "Acme"));
     EXPECT_LT(position(d / "Sauvegardes" / "Acme"), position(d / "Sauvegardes"));
+}
+
+// A folder of the wipe whose sub-folders are links to the user's own
+// folders: the script, run for real, deletes the program's files and never
+// what a link leads to; the links themselves stay.
+TEST_F(ScriptEcrit, JamaisAuTraversDUnLien) {
+    const fs::path d = chemin("home/.local/share/Zelo");
+    const fs::path a_moi = chemin("home/Mes dossiers");
+    const std::vector<std::string> hors_de_nos_dossiers{
+        "Acme/Donnees/donnees_2026-01-05_120000.db", "Donnees/donnees_2026-01-05_120000.db",
+        "Configuration/configuration_2026-01-05_120000.json", "internes/avant_migration_v3_2026-01-05_120000.db",
+        "Sauvegardes/Acme/Donnees/donnees_2026-01-05_120000.db", "LISEZMOI.txt"};
+    for (const auto& f : hors_de_nos_dossiers) test::ecrire_fichier(a_moi / f, "à moi");
+    const std::vector<std::string> notres{"donnees.db", "erreurs.log", "Acme/Configuration/configuration_2026-01-06_080000.json"};
+    for (const auto& f : notres) test::ecrire_fichier(d / f, "x");
+    fs::create_directory_symlink(a_moi / "Acme" / "Donnees", d / "Acme" / "Donnees");
+    fs::create_directory_symlink(a_moi / "Donnees", d / "Donnees");
+    fs::create_directory_symlink(a_moi / "Configuration", d / "Configuration");
+    fs::create_directory_symlink(a_moi / "internes", d / "sauvegardes_internes");
+    fs::create_directory_symlink(a_moi / "Sauvegardes", d / "Sauvegardes");
+    fs::create_directory_symlink(a_moi, d / "Mes dossiers");
+    fs::create_symlink(a_moi / "LISEZMOI.txt", d / "LISEZMOI.txt");
+
+    const auto trouves = des::fichiers_a_nous(d);
+    EXPECT_EQ(std::set<fs::path>(trouves.begin(), trouves.end()),
+              (std::set<fs::path>{d / "donnees.db", d / "erreurs.log", d / "Acme/Configuration/configuration_2026-01-06_080000.json"}));
+    // A process number that names no process: the script goes on at once.
+    const fs::path script = chemin("tmp/relais/s.sh");
+    test::ecrire_fichier(script, des::texte_script_posix({d}, std::nullopt, 999999999, script));
+    ASSERT_EQ(std::system(("/bin/sh " + des::citer_shell(script.string())).c_str()), 0);
+
+    for (const auto& f : hors_de_nos_dossiers) EXPECT_EQ(test::lire_fichier(a_moi / f), "à moi") << f;
+    for (const auto& f : notres) EXPECT_FALSE(fs::exists(d / f)) << f;
+    for (const char* lien : {"Acme/Donnees", "Donnees", "Configuration", "sauvegardes_internes", "Sauvegardes",
+                             "Mes dossiers", "LISEZMOI.txt"}) {
+        EXPECT_TRUE(fs::is_symlink(d / lien)) << lien;
+    }
+}
+
+// The system's reasons in the user's language, whatever the system's own.
+TEST(RaisonEnFrancais, Table) {
+    struct Cas {
+        std::error_code code;
+        std::string phrase;
+    };
+    const std::vector<Cas> cas{
+        {std::error_code(EROFS, std::generic_category()), "le disque est en lecture seule"},
+        {std::error_code(EROFS, std::system_category()), "le disque est en lecture seule"},
+        {std::make_error_code(std::errc::no_space_on_device), "le disque est plein"},
+        {std::make_error_code(std::errc::permission_denied), "l'accès est refusé"},
+        {std::error_code(ENAMETOOLONG, std::generic_category()), "le chemin est trop long"},
+        {std::error_code(EDQUOT, std::generic_category()), "votre espace disque est épuisé"},
+        {std::error_code(ENOTSOCK, std::generic_category()), "erreur du système n° " + std::to_string(ENOTSOCK)},
+    };
+    for (const auto& c : cas) EXPECT_EQ(plateforme::raison_en_francais(c.code), c.phrase) << c.code.message();
 }
 
 TEST_F(ScriptEcrit, LancementParLaPorteDesTests) {

@@ -573,6 +573,29 @@ TEST_F(Editeur, UnPrixOuUneQuantiteTropFinEstRefuseSousLaGrille) {
               1);
 }
 
+// The document's own texts are held to the rule of the other texts: one
+// character too many and the save says which field, in a sentence, and
+// writes nothing; at the limit it is saved whole.
+TEST_F(Editeur, LesTextesDuDocumentSontBornes) {
+    EditeurFacture& e = ouvrir_pour(client("Roy", "Luc"));
+    taper(0, 1, QStringLiteral("Pose"));
+    taper(0, 3, QStringLiteral("100"));
+    e.note_client->setPlainText(QString(5001, QChar(u'é')));
+    test::DemandesScriptees q;
+    q.cliquer(QMessageBox::Ok);
+    EXPECT_FALSE(e._enregistrer());
+    ASSERT_EQ(q.boites().size(), 1u);
+    EXPECT_EQ(q.boite_no(0).titre, QStringLiteral("Enregistrer"));
+    EXPECT_EQ(q.boite_no(0).texte, QStringLiteral("La note au client : 5 000 caractères au plus."));
+    EXPECT_EQ(compter("SELECT COUNT(*) FROM facture WHERE type_doc='facture'"), 0);
+    EXPECT_FALSE(c().transaction_ouverte());
+
+    e.note_client->setPlainText(QString(5000, QChar(u'é')));
+    ASSERT_TRUE(e._enregistrer());
+    EXPECT_EQ(QString::fromStdString(c().valeur("SELECT note_client FROM facture WHERE type_doc='facture'").texte()).size(),
+              5000);
+}
+
 // ---------------------------------------------------------------- natures
 
 // The mark shows after the description, as it prints, but the text stays

@@ -180,6 +180,58 @@ TEST_F(EnregistrerEmettreTest, NatureExpliciteEtPrixZeroVolontaireGardesJusquALE
               "detaxee");
 }
 
+// Every text of the header is bounded like the other texts of its kind:
+// one character too many is refused with a sentence naming the field and
+// nothing is written; at the limit (spaces around aside) it is stored.
+TEST_F(EnregistrerEmettreTest, LesTextesDeLEnteteSontBornes) {
+    using Champ = std::optional<std::string> enr::Entete::*;
+    const struct {
+        Champ champ;
+        const char* colonne;
+        std::size_t max;
+        const char* phrase;
+    } cas[] = {
+        {&enr::Entete::note_client, "note_client", 5000, "La note au client : 5 000 caractères au plus."},
+        {&enr::Entete::note_interne, "note_interne", 5000, "La note interne : 5 000 caractères au plus."},
+        {&enr::Entete::bon_commande, "bon_commande", 500, "Le bon de commande : 500 caractères au plus."},
+        {&enr::Entete::livre_a_nom, "livre_a_nom", 200, "Le nom de livraison : 200 caractères au plus."},
+        {&enr::Entete::livre_a_adresse, "livre_a_adresse", 5000, "L'adresse de livraison : 5 000 caractères au plus."},
+        {&enr::Entete::mode_livraison, "mode_livraison", 200, "Le mode de livraison : 200 caractères au plus."},
+        {&enr::Entete::livre_note, "livre_note", 5000, "La note de livraison : 5 000 caractères au plus."},
+        {&enr::Entete::condition_paiement, "condition_paiement", 200, "La condition de paiement : 200 caractères au plus."},
+    };
+    for (const auto& k : cas) {
+        SCOPED_TRACE(k.colonne);
+        enr::Document d = document({ligne("Pose", "1", "10")});
+        d.entete.livraison = true;
+        d.entete.*k.champ = "  " + std::string(k.max + 1, 'x') + "  ";
+        try {
+            enr::enregistrer_brouillon(c(), d);
+            ADD_FAILURE() << "accepté";
+        } catch (const moteur::ErreurValidation& e) {
+            EXPECT_EQ(std::string(e.what()), k.phrase);
+        }
+        c().commit();
+        EXPECT_EQ(compter("SELECT COUNT(*) FROM facture"), 0);
+        d.entete.*k.champ = "  " + std::string(k.max, 'x') + "  ";
+        const enr::Resultat r = enr::enregistrer_brouillon(c(), d);
+        c().commit();
+        EXPECT_EQ(champ(r.facture_id, k.colonne), std::string(k.max, 'x'));
+        c().executer("DELETE FROM ligne_facture");
+        c().executer("DELETE FROM facture");
+        c().commit();
+    }
+    enr::Document d = document({ligne("Pose", "1", "10")});
+    d.entete.note_client = "Merci\x07";
+    try {
+        enr::enregistrer_brouillon(c(), d);
+        ADD_FAILURE() << "caractère de contrôle accepté";
+    } catch (const moteur::ErreurValidation& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "La note au client contient un caractère invisible (caractère de contrôle) : retirez-le.");
+    }
+}
+
 TEST_F(EnregistrerEmettreTest, EchecEnCoursLaisseLaBaseCommeAvant) {
     // A first save that dies on its last line (an article gone from the
     // catalogue) leaves no row, no line and nothing learnt, even after a

@@ -17,6 +17,8 @@
 
 #include <filesystem>
 
+#include <sys/stat.h>
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -52,6 +54,23 @@ TEST_F(FiletErreurs, ChaqueErreurAjouteUneEntreeSansToucherAuxPrecedentes) {
                                                  "\r\n=== 2026-05-10T14:06:00 ===\r\n"
                                                  "Pile des appels (le plus externe d'abord) :\r\n"
                                                  "std::bad_alloc\r\n");
+}
+
+// The log tells what the user was doing: its owner's only, whatever the
+// process's umask, and a log left readable by an earlier version is narrowed.
+TEST_F(FiletErreurs, LeJournalNEstLisibleQueParSonProprietaire) {
+    const mode_t masque = ::umask(022);
+    test::DemandesScriptees script;
+    script.cliquer(QMessageBox::Ok).cliquer(QMessageBox::Ok);
+    app::_filet_erreurs(QStringLiteral("moteur::ErreurBD"), QStringLiteral("disque plein"), {});
+    struct stat st {};
+    ASSERT_EQ(::stat(journal().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600U);
+    fs::permissions(journal(), fs::perms(0644));
+    app::_filet_erreurs(QStringLiteral("moteur::ErreurBD"), QStringLiteral("encore"), {});
+    ASSERT_EQ(::stat(journal().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600U);
+    ::umask(masque);
 }
 
 TEST_F(FiletErreurs, LaBoiteDitQueLesDonneesSontSauvesEtNommeLeJournal) {

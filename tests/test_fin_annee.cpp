@@ -11,15 +11,19 @@
 #include "app/main.h"
 #include "app/rapports/paquet.h"
 
+#include "moteur/commun/horloge.h"
 #include "moteur/documents/factures.h"
 #include "moteur/documents/fermeture.h"
 #include "moteur/rapports/paquet_comptable.h"
+#include "moteur/securite/reglages_sauvegarde.h"
 #include "moteur/securite/sauvegarde.h"
 #include "moteur/stockage/chemins.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+
+#include <unistd.h>
 
 #include <atomic>
 #include <set>
@@ -377,6 +381,77 @@ TEST_F(FinAnnee, PaquetRepriseApresUnArretRetireSesRestes) {
     EXPECT_FALSE(fs::exists(d / "Donnees au 2026-01-03.db-journal"));
     EXPECT_EQ(test::lire_fichier(d / "notes du comptable.txt"), "à moi");
     EXPECT_EQ(test::lire_fichier(pdf / "Donnees au 2026-01-03.db.txt"), "à moi aussi");
+}
+
+// A package made again, the same day or later, keeps every copy of the
+// packages completed before it (the accountant may already hold one): its
+// own copy goes beside them, and its read-me names it. A run stopped half
+// way leaves the complete packages' copies as they were.
+TEST_F(FinAnnee, UnNouveauPaquetGardeLesCopiesDesPaquetsComplets) {
+    auto& f = ouvrir();
+    const auto paquet_du_menu = [&] {
+        test::DemandesScriptees d;
+        d.executer_avec(periode(DU, AU)).cliquer(QMessageBox::Ok);
+        f._paquet_comptable();
+        ASSERT_EQ(d.boites().size(), 1u);
+        EXPECT_EQ(d.boites().back().titre, QStringLiteral("Paquet prêt 📦"));
+    };
+    const fs::path d = dossier_paquet();
+    paquet_du_menu();
+    const std::string premiere = test::lire_fichier(d / "Donnees au 2026-06-15.db");
+    ASSERT_FALSE(premiere.empty());
+
+    struct Arret : std::runtime_error {
+        Arret() : std::runtime_error("arrêt") {}
+    };
+    const auto ecrire = [](bd::Connexion&, std::int64_t, const fs::path& chemin) {
+        test::ecrire_fichier(chemin, "%PDF-1.4\n%%EOF\n");
+    };
+    // Stopped once its copy is written, before its read-me.
+    EXPECT_THROW(paquet_comptable::preparer(base(), DU, AU, ecrire,
+                                            [](const paquet_comptable::Avancement& a) {
+                                                if (a.etape == paquet_comptable::Avancement::Etape::Lisezmoi)
+                                                    throw Arret();
+                                            }),
+                 Arret);
+    EXPECT_TRUE(fs::exists(d / "Donnees au 2026-06-15_2.db"));
+    paquet_du_menu();
+    horloge::fixer(QDateTime(QDate(2026, 7, 2), QTime(9, 0)));
+    paquet_du_menu();
+
+    EXPECT_EQ(test::lire_fichier(d / "Donnees au 2026-06-15.db"), premiere);
+    std::set<std::string> copies;
+    for (const std::string& nom : noms_dans(d)) {
+        if (!nom.starts_with("Donnees au ")) continue;
+        copies.insert(nom);
+        EXPECT_EQ(bd::verifier_sauvegarde(d / nom), base().valeur("SELECT COUNT(*) FROM facture").entier()) << nom;
+    }
+    EXPECT_EQ(copies, (std::set<std::string>{"Donnees au 2026-06-15.db", "Donnees au 2026-06-15_2.db",
+                                             "Donnees au 2026-06-15_3.db", "Donnees au 2026-07-02.db"}));
+    const std::string lisez = test::lire_fichier(d / "LISEZMOI.txt");
+    EXPECT_NE(lisez.find("« Donnees au 2026-07-02.db » : une copie des données au moment du paquet."), std::string::npos)
+        << lisez;
+}
+
+// A company restored from another computer whose first backup place is
+// that computer's: the package is refused with a sentence, and nothing is
+// made in that place.
+TEST_F(FinAnnee, PaquetRefuseDansLeDossierDUnAutreOrdinateur) {
+    const fs::path ancien = fs::path("/home") / ("zelo-ancien-" + std::to_string(::getpid())) / "Zelo" / "Sauvegardes";
+    ASSERT_FALSE(fs::exists(ancien.parent_path().parent_path()));
+    sauvegarde::ecrire_reglages(base(), {"auto", ancien.string(), ""});
+    base().commit();
+    auto& f = ouvrir();
+    test::DemandesScriptees d;
+    d.executer_avec(periode(DU, AU)).cliquer(QMessageBox::Ok);
+    f._paquet_comptable();
+    ASSERT_EQ(d.boites().size(), 1u);
+    EXPECT_EQ(d.boites()[0].titre, QStringLiteral("Paquet"));
+    EXPECT_EQ(d.boites()[0].texte.toStdString(), "Le 1er endroit de sauvegarde n'existe pas sur cet ordinateur : « " +
+                                                     ancien.string() +
+                                                     " ». Choisissez-en un autre dans ⚙ Paramètres → Sauvegarde.");
+    EXPECT_FALSE(fs::exists(ancien.parent_path().parent_path()));
+    EXPECT_TRUE(d.urls().empty());
 }
 
 TEST(LisezMoi, TiretsLimitesA70) {

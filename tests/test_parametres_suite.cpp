@@ -31,6 +31,7 @@
 #include <QUrl>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -317,24 +318,44 @@ TEST_F(Sauvegardes, PageLueEtDeuxCopiesEnDirect) {
     EXPECT_EQ(d().mode->currentText(), QStringLiteral("Demander à la fermeture"));
     EXPECT_EQ(d().dossier->text(), texte(chemins::destination_sauvegarde_defaut()));
     EXPECT_EQ(d()._lbl_derniere->text(), QStringLiteral("Dernière sauvegarde : jamais"));
+    // Places of another computer (a company restored here): another
+    // account's home, a medium that is not mounted.
+    const std::string autre_compte = "/home/zelo-ancien-" + std::to_string(::getpid()) + "/Zelo/Sauvegardes";
+    const std::string autre_cle = "/media/zelo-ancien-" + std::to_string(::getpid()) + "/CLE/Zelo";
+    const std::string a = chemin("a/S").string();
+    const std::string b = chemin("b/S").string();
+    const std::string premier_absent = "⚠ Le 1er endroit n'existe pas sur cet ordinateur : aucune copie n'y sera écrite.";
+    const std::string second_absent = "⚠ Le 2e endroit est introuvable sur cet ordinateur";
     const struct {
-        const char* d1;
-        const char* d2;
-        const char* debut;
+        std::string d1;
+        std::string d2;
+        std::string debut;
         bool rouge;
-    } cas[] = {{"/a/S", "", "⚠ UNE SEULE COPIE.", true},
-               {"/a/S", "   ", "⚠ UNE SEULE COPIE.", true},
-               {"", "/b/S", "⚠ UNE SEULE COPIE.", true},
+    } cas[] = {{a, "", "⚠ UNE SEULE COPIE.", true},
+               {a, "   ", "⚠ UNE SEULE COPIE.", true},
+               {"", b, "⚠ UNE SEULE COPIE.", true},
                {"C:\\Sauvegardes", "c:/sauvegardes/", "⚠ Les deux endroits sont le MÊME dossier.", true},
-               {"C:\\Sauvegardes", "C:\\Sauvegardes2", "✅ Deux copies, à deux endroits. C'est ce qu'il faut.", false}};
+               {"C:\\Sauvegardes", "C:\\Sauvegardes2", "✅ Deux copies, à deux endroits. C'est ce qu'il faut.", false},
+               {a, b, "✅ Deux copies, à deux endroits. C'est ce qu'il faut.", false},
+               {autre_compte, b, premier_absent, true},
+               {autre_compte, "", premier_absent, true},
+               {a, autre_cle, second_absent, true},
+               {autre_compte, autre_cle, premier_absent + " Choisissez-en un autre (Parcourir…).\n" + second_absent, true}};
     for (const auto& c : cas) {
-        SCOPED_TRACE(std::string(c.d1) + " | " + c.d2);
-        d().dossier->setText(QString::fromUtf8(c.d1));
-        d().dossier2->setText(QString::fromUtf8(c.d2));
-        EXPECT_TRUE(d().lbl_deux->text().startsWith(QString::fromUtf8(c.debut)));
+        SCOPED_TRACE(c.d1 + " | " + c.d2);
+        d().dossier->setText(QString::fromStdString(c.d1));
+        d().dossier2->setText(QString::fromStdString(c.d2));
+        const QString texte = d().lbl_deux->text();
+        EXPECT_TRUE(texte.startsWith(QString::fromStdString(c.debut))) << texte.toStdString();
         EXPECT_EQ(d().lbl_deux->styleSheet().contains(QStringLiteral("#B42318")), c.rouge);
+        // A verdict on the pair never stands beside a place that is not here.
+        if (c.rouge) {
+            EXPECT_FALSE(texte.contains(QStringLiteral("✅"))) << texte.toStdString();
+        }
     }
-    d().dossier2->setText(QStringLiteral("/home/x/OneDrive/Sauvegardes"));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(autre_compte).parent_path().parent_path()));
+    d().dossier->setText(QString::fromStdString(a));
+    d().dossier2->setText(QString::fromStdString(chemin("OneDrive/Sauvegardes").string()));
     EXPECT_TRUE(d().lbl_deux->text().contains(QStringLiteral("💡 Votre 2e endroit est dans le nuage")));
 
     // The cloud answer is stored at once, never by building the page.
@@ -364,6 +385,10 @@ TEST_F(Sauvegardes, EnregistrerEtDemenagerLesAnciennes) {
     q.cliquer(QMessageBox::Ok);
     d()._sauver_maintenant();
     EXPECT_TRUE(q.boite_no(0).texte.startsWith(QStringLiteral("Deux fichiers déposés et vérifiés dans :\n")));
+    // The two files named as this system writes paths.
+    EXPECT_TRUE(q.boite_no(0).texte.contains(QStringLiteral("\n· Donnees/donnees_"))) << q.boite_no(0).texte.toStdString();
+    EXPECT_TRUE(q.boite_no(0).texte.contains(QStringLiteral("\n· Configuration/configuration_")));
+    EXPECT_FALSE(q.boite_no(0).texte.contains(QLatin1Char('\\')));
     EXPECT_TRUE(d()._lbl_derniere->text().startsWith(QStringLiteral("Dernière sauvegarde : à l'instant (")));
     const std::int64_t n = sauvegarde::compter_notres(ancien);
     ASSERT_GT(n, 0);
@@ -551,6 +576,38 @@ TEST_F(Menage, EffacementParLeScriptRelais) {
     // Nothing was erased by the program itself.
     EXPECT_TRUE(std::filesystem::exists(chemin("donnees/mes notes.txt")));
     std::filesystem::remove_all(script.parent_path());
+}
+
+// A relay script that cannot be written: the box says why in French and
+// that nothing was erased; nothing starts and the program stays as it was.
+TEST_F(Menage, UnScriptQuiNePeutEtreEcritNEffaceRienEtLeDit) {
+    test::ecrire_fichier(chemin("donnees/mes notes.txt"), "à moi");
+    ouvrir();
+    // A temporary folder so deep that the script's name would pass the
+    // system's limit on a path.
+    std::filesystem::path profond = chemin("t");
+    while (profond.string().size() < 4075) {
+        profond /= std::string(std::min<std::size_t>(200, 4076 - profond.string().size()), 't');
+    }
+    std::filesystem::create_directories(profond);
+    setenv("TMPDIR", profond.c_str(), 1);
+    DemandesScriptees q;
+    q.cliquer(QMessageBox::Yes).saisir(QStringLiteral("SUPPRIMER")).cliquer(QMessageBox::Ok);
+    d()._desinstaller();
+    unsetenv("TMPDIR");
+    ASSERT_FALSE(q.boites().empty());
+    const app::Boite b = q.boites().back();
+    EXPECT_EQ(b.titre, QStringLiteral("Désinstallation"));
+    EXPECT_EQ(b.icone, QMessageBox::Warning);
+    EXPECT_TRUE(b.texte.startsWith(QStringLiteral("Le script d'effacement n'a pas pu être écrit dans « ")))
+        << b.texte.toStdString();
+    EXPECT_TRUE(b.texte.contains(QStringLiteral(" : le chemin est trop long.")));
+    EXPECT_TRUE(b.texte.endsWith(QStringLiteral("\n\nRien n'a été effacé : le logiciel reste ouvert.")));
+    EXPECT_FALSE(b.texte.contains(QStringLiteral("filesystem")));
+    EXPECT_FALSE(lanceur_appele);
+    EXPECT_FALSE(qApp->property("desinstallation").toBool());
+    EXPECT_EQ(test::lire_fichier(chemin("donnees/mes notes.txt")), "à moi");
+    EXPECT_TRUE(std::filesystem::is_empty(profond));
 }
 
 TEST_F(Menage, LesFichiersDuProgrammeSeulement) {

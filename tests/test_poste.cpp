@@ -375,6 +375,39 @@ TEST_F(Verrou, PerimeSelonLesRafraichissementsVusDIci) {
     EXPECT_EQ(std::distance(fs::directory_iterator(bd_.parent_path()), fs::directory_iterator()), 1);
 }
 
+// This computer's date and time set ahead or back while another computer
+// holds the lock: only the time that really passed counts. The other
+// computer refreshes every 5 minutes until minute `fin`; this one's clock
+// is moved by `saut` seconds at minute 7.
+TEST_F(Verrou, UnSautDeNotreHorlogeNeChangePasLAgeDuVerrou) {
+    struct Cas {
+        qint64 saut;
+        int fin;             // the other computer's last refresh
+        int dernier_vivant;  // last minute (as really passed) it is still alive
+    };
+    for (const Cas c : {Cas{2 * 3600, 15, 30}, Cas{-2 * 3600, 15, 30}, Cas{2 * 3600, 5, 20}, Cas{-2 * 3600, 0, 15}}) {
+        SCOPED_TRACE(std::to_string(c.saut) + " s, dernier rafraîchissement à " + std::to_string(c.fin));
+        std::error_code ec;
+        fs::remove(fichier(), ec);
+        horloge::liberer();
+        horloge::fixer(MIDI);
+        bool saute = false;
+        for (int minute = 0; minute <= c.dernier_vivant + 1; ++minute) {
+            if (minute == 7) {
+                horloge::sauter(c.saut);
+                saute = true;
+            }
+            if (minute % 5 == 0 && minute <= c.fin) {
+                ecrire(Json{{"poste", "AILLEURS"}, {"session", "luc"}, {"vu", il_y_a(-60 * minute)}});
+            }
+            const poste::EtatVerrou etat = poste::etat_verrou(bd_);
+            EXPECT_EQ(etat.perime, minute > c.dernier_vivant) << "minute " << minute << (saute ? " (après le saut)" : "");
+            EXPECT_EQ(etat.libre, etat.perime) << "minute " << minute;
+            horloge::fixer(horloge::maintenant().addSecs(60));
+        }
+    }
+}
+
 TEST_F(Verrou, Textes) {
     poste::EtatVerrou vivant;
     vivant.libre = false;

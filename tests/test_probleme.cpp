@@ -27,6 +27,8 @@
 #include <algorithm>
 #include <set>
 
+#include <sys/stat.h>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -187,6 +189,25 @@ TEST_F(Probleme, LesFichiersNeSontJamaisRemplaces) {
     // The excerpt, not the whole log, goes with the report.
     EXPECT_EQ(test::lire_fichier(rapports() / "journal_2025-03-07_14h05m09.txt"),
               "=== 2025-03-07T14:00:00 ===\nmoteur::ErreurBD: disque\n");
+}
+
+// The report, its log excerpt and its photo hold what the user typed, saw
+// and did: their owner's only, whatever the process's umask.
+TEST_F(Probleme, LesPiecesNeSontLisiblesQueParLeProprietaire) {
+    const mode_t masque = ::umask(022);
+    test::ecrire_fichier(journal(), "=== 2025-03-07T14:00:00 ===\nmoteur::ErreurBD: disque\n");
+    DialogueProbleme d(nullptr, nullptr, &cible_);
+    d.sujet->setText(QStringLiteral("Droits"));
+    test::DemandesScriptees script;
+    script.cliquer(QMessageBox::Ok);
+    d._preparer(QStringLiteral("fichier"));
+    ::umask(masque);
+    ASSERT_EQ(fichiers().size(), 3u);
+    for (const std::string& nom : fichiers()) {
+        struct stat st {};
+        ASSERT_EQ(::stat((rapports() / nom).c_str(), &st), 0) << nom;
+        EXPECT_EQ(st.st_mode & 07777, 0600U) << nom;
+    }
 }
 
 TEST_F(Probleme, LeLienDeCourrielEstEncodeEtBorne) {

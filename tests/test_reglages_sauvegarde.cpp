@@ -1,5 +1,6 @@
 #include "support/environnement.h"
 
+#include "moteur/commun/erreurs.h"
 #include "moteur/commun/horloge.h"
 #include "moteur/demarrage/connexion_active.h"
 #include "moteur/securite/reglages_sauvegarde.h"
@@ -8,6 +9,8 @@
 #include "moteur/stockage/config.h"
 
 #include <QDateTime>
+
+#include <unistd.h>
 
 using namespace moteur;
 namespace fs = std::filesystem;
@@ -124,4 +127,47 @@ TEST_F(ReglagesSauvegarde, ProprietaireDeLaConnexion) {
     source.fermer();
     EXPECT_FALSE(source.courante().est_ouverte());
     source.fermer();
+}
+
+// A company restored from another computer names that computer's folders:
+// another account's home, a medium that is not here. No copy is written
+// there and nothing is made there: the first place is refused with a
+// sentence, the second counts as absent. A place this computer can make
+// (its default destination, a folder in an existing one) is made.
+TEST_F(ReglagesSauvegarde, EndroitsDUnAutreOrdinateurJamaisInventes) {
+    const fs::path ancien_compte = fs::path("/home") / ("zelo-ancien-" + std::to_string(::getpid()));
+    ASSERT_TRUE(fs::is_directory("/home"));
+    ASSERT_FALSE(fs::exists(ancien_compte));
+    const fs::path ancien_premier = ancien_compte / "Zelo" / "Sauvegardes";
+    const fs::path ancienne_cle = fs::path("/media") / ("zelo-ancien-" + std::to_string(::getpid())) / "CLE";
+    for (const fs::path& p : {ancien_premier, ancienne_cle, fs::path("/zelo-racine-" + std::to_string(::getpid()))}) {
+        EXPECT_TRUE(sv::endroit_introuvable(p)) << p;
+    }
+    for (const fs::path& p : {chemin("ici/Sauvegardes/Zelo"), chemins::destination_sauvegarde_defaut(), chemin("")}) {
+        EXPECT_FALSE(sv::endroit_introuvable(p)) << p;
+    }
+
+    try {
+        sv::sauvegarder_destinations(c, ancien_premier, chemin("second"));
+        ADD_FAILURE() << "copie faite dans " << ancien_premier;
+    } catch (const ErreurValidation& e) {
+        EXPECT_EQ(std::string(e.what()), "Le 1er endroit de sauvegarde n'existe pas sur cet ordinateur : « " +
+                                             ancien_premier.string() +
+                                             " ». Choisissez-en un autre dans ⚙ Paramètres → Sauvegarde.");
+    }
+    EXPECT_FALSE(fs::exists(ancien_compte));
+    EXPECT_FALSE(fs::exists(chemin("second")));
+    const auto note = sv::dernier_resultat(c, sv::Endroit::premier);
+    ASSERT_TRUE(note);
+    EXPECT_EQ(note->issue, sv::Issue::echouee);
+
+    for (const fs::path& second : {ancien_premier, ancienne_cle}) {
+        const auto r = sv::sauvegarder_destinations(c, chemin("ici/Sauvegardes/Zelo"), second);
+        EXPECT_TRUE(r.principale);
+        EXPECT_TRUE(r.secondaire_absente) << second;
+    }
+    EXPECT_FALSE(fs::exists(ancien_compte));
+    EXPECT_FALSE(fs::exists(ancienne_cle.parent_path()));
+    const auto r = sv::sauvegarder_destinations(c, chemins::destination_sauvegarde_defaut());
+    EXPECT_TRUE(fs::exists(r.principale->donnees));
 }

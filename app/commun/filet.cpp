@@ -3,6 +3,7 @@
 #include "demandes.h"
 
 #include "moteur/commun/horloge.h"
+#include "moteur/plateforme/plateforme.h"
 #include "moteur/stockage/chemins.h"
 
 #include <QClipboard>
@@ -81,6 +82,8 @@ std::optional<std::filesystem::path> journaliser(const QString& rapport) {
         chemin = chemin_journal_erreurs();
         QString entree = QStringLiteral("\n=== ") + horodatage_journal() + QStringLiteral(" ===\n") + rapport;
         entree.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+        // The log tells what the user was doing: readable by its owner only.
+        moteur::plateforme::preparer_fichier_prive(*chemin);
         QFile fichier(QString::fromStdString(chemin->string()));
         if (fichier.open(QIODevice::WriteOnly | QIODevice::Append)) fichier.write(entree.toUtf8());
     } catch (...) {

@@ -3,6 +3,8 @@
 #include "app/commun/demandes.h"
 
 #include "moteur/demarrage/poste.h"
+#include "moteur/plateforme/plateforme.h"
+#include "moteur/securite/reglages_sauvegarde.h"
 #include "moteur/stockage/chemins.h"
 #include "moteur/stockage/config.h"
 #include "moteur/stockage/machine.h"
@@ -27,8 +29,10 @@ std::optional<int> hauteur_disponible() {
 }
 
 void avertir_voyage(moteur::bd::Connexion& conn) {
-    const std::string texte = moteur::poste::message_changement(moteur::poste::verifier_et_marquer(conn));
+    const moteur::poste::ResultatPoste poste = moteur::poste::verifier_et_marquer(conn);
+    const std::string texte = moteur::poste::message_changement(poste);
     if (!texte.empty()) avertissement(nullptr, tr_("Zelo — vos données ont voyagé"), QString::fromStdString(texte));
+    if (poste.change) _choisir_endroits_de_sauvegarde(conn);
 }
 
 void avertir_nuage(moteur::bd::Connexion& conn) {
@@ -86,6 +90,43 @@ void _proposer_allegement(moteur::bd::Connexion& conn, std::optional<int> hauteu
         moteur::config::ecrire(conn, CLE_ALLEGEMENT_PROPOSE, true);
         conn.commit();
     });
+}
+
+void _choisir_endroits_de_sauvegarde(moteur::bd::Connexion& conn) {
+    namespace sv = moteur::sauvegarde;
+    sv::Reglages r = sv::lire_reglages(conn);
+    const bool premier = !r.dossier.empty() && sv::endroit_introuvable(r.dossier);
+    const bool second = r.second_endroit() && sv::endroit_introuvable(*r.second_endroit());
+    if (!premier && !second) return;
+    QString liste;
+    if (premier) liste += tr_("\n• 1er endroit : %1").arg(QString::fromStdString(r.dossier));
+    if (second) liste += tr_("\n• 2e endroit : %1").arg(QString::fromStdString(*r.second_endroit()));
+    Boite b;
+    b.icone = QMessageBox::Warning;
+    b.titre = tr_("Zelo — vos sauvegardes");
+    b.texte = tr_("Vos données viennent d'un autre ordinateur : ces endroits de sauvegarde n'existent pas sur "
+                  "celui-ci.%1\n\nAucune copie n'y sera écrite. Choisissez maintenant où vos sauvegardes iront sur cet "
+                  "ordinateur (vous pourrez aussi le faire plus tard dans ⚙ Paramètres → Sauvegarde).")
+                  .arg(liste);
+    b.boutons = {BoutonBoite::propre(tr_("Choisir maintenant…"), QMessageBox::AcceptRole),
+                 BoutonBoite::propre(tr_("Plus tard"), QMessageBox::RejectRole)};
+    if (demandes().boite(b) != 0) return;
+    if (premier) {
+        const QString choisi = demandes().dossier(
+            nullptr, tr_("1er endroit de sauvegarde (sur cet ordinateur)"),
+            QString::fromStdString(moteur::chemins::destination_sauvegarde_defaut().string()));
+        if (!choisi.isEmpty()) {
+            moteur::plateforme::creer_dossier_prive(choisi.toStdString());
+            r.dossier = choisi.toStdString();
+        }
+    }
+    if (second) {
+        const QString choisi =
+            demandes().dossier(nullptr, tr_("2e endroit de sauvegarde (clé USB, disque externe…)"), QString());
+        if (!choisi.isEmpty()) r.dossier2 = choisi.toStdString();
+    }
+    sv::ecrire_reglages(conn, r);
+    conn.commit();
 }
 
 void _avertir_multi_poste(moteur::bd::Connexion& conn) {

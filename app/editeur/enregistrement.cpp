@@ -60,6 +60,14 @@ bool enregistrer(QWidget* fenetre, moteur::bd::Connexion& conn, std::optional<st
         avertissement(fenetre, tr("Lignes"), QString::fromUtf8(e.what()));
         return false;
     }
+    // The notes and delivery texts, judged as the engine judges them, before
+    // any question is asked.
+    try {
+        enr::verifier_entete(doc.entete);
+    } catch (const moteur::ErreurValidation& e) {
+        avertissement(fenetre, tr("Enregistrer"), QString::fromUtf8(e.what()));
+        return false;
+    }
     doc.facture_id = facture_id;
     doc.client_id = *f.client_id;
     doc.type_doc = f.type_doc;

@@ -409,8 +409,15 @@ void DialogueParametres::_desinstaller() {
     const auto mot = demandes().saisir_texte(this, tr("Confirmation finale"), tr("Irréversible. Tapez SUPPRIMER pour confirmer :"));
     if (!mot || mot->trimmed().toUpper() != QStringLiteral("SUPPRIMER")) return;
 
-    const fs::path script =
-        moteur::desinstallation::generer_script(liste, fs::path(QCoreApplication::applicationFilePath().toStdString()));
+    fs::path script;
+    try {
+        script = moteur::desinstallation::generer_script(liste,
+                                                         fs::path(QCoreApplication::applicationFilePath().toStdString()));
+    } catch (const moteur::Erreur& e) {
+        avertissement(this, tr("Désinstallation"),
+                      QString::fromUtf8(e.what()) + tr("\n\nRien n'a été effacé : le logiciel reste ouvert."));
+        return;
+    }
     information(this, tr("Désinstallation"),
                 tr("Le logiciel va se fermer; l'effacement se termine tout seul dans quelques secondes."));
     if (!moteur::desinstallation::lancer_script(script)) {

@@ -201,9 +201,22 @@ QWidget* DialogueParametres::_onglet_sauvegarde() {
 void DialogueParametres::_maj_deux_copies() {
     const QString d1 = dossier->text().trimmed();
     const QString d2 = dossier2->text().trimmed();
+    // A place this computer does not have (a company restored from another
+    // one) receives no copy: said in red, in place of any word on the pair.
+    QStringList introuvables;
+    if (!d1.isEmpty() && moteur::sauvegarde::endroit_introuvable(d1.toStdString())) {
+        introuvables << tr("⚠ Le 1er endroit n'existe pas sur cet ordinateur : aucune copie n'y sera écrite. "
+                           "Choisissez-en un autre (Parcourir…).");
+    }
+    if (!d2.isEmpty() && moteur::sauvegarde::endroit_introuvable(d2.toStdString())) {
+        introuvables << tr("⚠ Le 2e endroit est introuvable sur cet ordinateur (clé débranchée, ou dossier d'un autre "
+                           "ordinateur) : aucune copie n'y sera écrite.");
+    }
     QString texte;
     const char* style = STYLE_ROUGE;
-    if (d1.isEmpty() || d2.isEmpty()) {
+    if (!introuvables.isEmpty()) {
+        texte = introuvables.join(QLatin1Char('\n'));
+    } else if (d1.isEmpty() || d2.isEmpty()) {
         texte = tr("⚠ UNE SEULE COPIE. Un vol, un feu, un disque qui lâche — et tout part avec.\nAjoutez un 2e endroit : "
                    "une clé USB, un disque externe, un autre ordinateur\nou votre nuage. Deux copies ne disparaissent "
                    "presque jamais le même jour.");
@@ -350,7 +363,7 @@ void DialogueParametres::_sauver_maintenant() {
     }
     const moteur::sauvegarde::ResultatSauvegarde& p = *res.principale;
     _lbl_derniere->setText(tr("Dernière sauvegarde : à l'instant (%1 factures vérifiées)").arg(p.nb_factures));
-    QString rapport = tr("Deux fichiers déposés et vérifiés dans :\n%1\n· Donnees\\%2\n· Configuration\\%3")
+    QString rapport = tr("Deux fichiers déposés et vérifiés dans :\n%1\n· Donnees/%2\n· Configuration/%3")
                           .arg(QString::fromStdString(p.donnees.parent_path().parent_path().string()),
                                QString::fromStdString(p.donnees.filename().string()),
                                QString::fromStdString(p.configuration.filename().string()));

@@ -150,8 +150,11 @@ std::unique_ptr<QFile> nouveau_fichier(const fs::path& dossier, const QString& p
     for (int rang = 1; rang < 1000; ++rang) {
         const QString nom = base + (rang == 1 ? QString() : QStringLiteral("_%1").arg(rang)) + extension;
         auto fichier = std::make_unique<QFile>(QString::fromStdString((dossier / nom.toStdString()).string()));
-        // NewOnly: an existing file is never opened, so never replaced.
-        if (fichier->open(QIODevice::WriteOnly | QIODevice::NewOnly)) return fichier;
+        // NewOnly: an existing file is never opened, so never replaced. A
+        // report holds what the user typed and the log: its owner's only.
+        if (fichier->open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+            return fichier;
+        }
         if (!fichier->exists()) return nullptr;
     }
     return nullptr;

@@ -1,5 +1,7 @@
 #include "moteur/commun/horloge.h"
 
+#include <time.h>
+
 #include <chrono>
 #include <optional>
 
@@ -9,6 +11,11 @@ namespace {
 std::optional<QDateTime>& moment_fixe() {
     static std::optional<QDateTime> moment;
     return moment;
+}
+// What the frozen date and time were set ahead by, in all, without time passing.
+qint64& sauts() {
+    static qint64 secondes = 0;
+    return secondes;
 }
 }  // namespace
 
@@ -33,8 +40,29 @@ std::string horodatage_local() {
     return maintenant().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
 }
 
+double secondes_ecoulees() {
+    if (const auto& fixe = moment_fixe()) {
+        return static_cast<double>(fixe->toMSecsSinceEpoch()) / 1000.0 - static_cast<double>(sauts());
+    }
+#ifdef CLOCK_BOOTTIME
+    timespec t{};
+    if (::clock_gettime(CLOCK_BOOTTIME, &t) == 0) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+    }
+#endif
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
 void fixer(const QDateTime& moment) { moment_fixe() = moment; }
 
-void liberer() { moment_fixe().reset(); }
+void liberer() {
+    moment_fixe().reset();
+    sauts() = 0;
+}
+
+void sauter(qint64 secondes) {
+    moment_fixe() = maintenant().addSecs(secondes);
+    sauts() += secondes;
+}
 
 }  // namespace moteur::horloge

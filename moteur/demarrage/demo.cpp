@@ -11,7 +11,9 @@
 #include "moteur/fiches/clients.h"
 #include "moteur/fiches/depenses.h"
 #include "moteur/plateforme/plateforme.h"
+#include "moteur/rapports/paquet_comptable.h"
 #include "moteur/securite/coffre_fichier.h"
+#include "moteur/securite/sauvegarde.h"
 #include "moteur/stockage/bd.h"
 #include "moteur/stockage/chemins.h"
 #include "moteur/stockage/migrations_moteur.h"
@@ -20,6 +22,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <regex>
 #include <set>
 #include <system_error>
 #include <vector>
@@ -59,6 +62,9 @@ void preparer(const std::string& sorte) {
 
 namespace {
 
+constexpr char DOCUMENTS_DEMO[] = "Documents de la démo";
+constexpr char COPIES_INTERNES[] = "sauvegardes_internes";
+
 // What a demonstration's folder holds of its own, by name: the company file
 // and what SQLite and the conversions put beside it, the vault and its
 // journal, the opening lock, the error log, the reminder settings, the
@@ -69,7 +75,7 @@ namespace {
 bool entree_de_la_demo(const std::string& nom) {
     static const std::set<std::string> NOMS = {
         "donnees.db",       coffre::NOM_COFFRE, coffre::NOM_JOURNAL,   poste::NOM_VERROU,
-        "erreurs.log",      "rappel.json",      "sauvegardes_internes", "Documents de la démo"};
+        "erreurs.log",      "rappel.json",      COPIES_INTERNES,       DOCUMENTS_DEMO};
     const auto propre = [](const std::string& n) {
         return NOMS.count(n) != 0 || n.starts_with("donnees.db.") || n.starts_with("donnees.db-");
     };
@@ -78,6 +84,98 @@ bool entree_de_la_demo(const std::string& nom) {
     const std::string cache = nom.substr(1);
     return std::any_of(NOMS.begin(), NOMS.end(), [&](const std::string& n) { return cache.starts_with(n + "."); }) ||
            propre(cache.substr(0, cache.rfind('.')));
+}
+
+// The files the program writes in a demonstration's documents folder, by
+// where they lie (`parties`: the path below that folder) and their names:
+// the folder's read-me, the documents saved as PDF (marked "DÉMO — "), the
+// reports and lists under the names the program gives them, the problem
+// reports, and the year-end packages below the backups. The backups
+// themselves are recognised by the backup engine.
+bool ecrit_par_le_programme(const std::vector<std::string>& parties) {
+    static const std::regex PROBLEME(R"((probleme|journal)_\d{4}-\d{2}-\d{2}_\d{2}h\d{2}m\d{2}(_\d+)?\.txt|)"
+                                     R"(capture_\d{4}-\d{2}-\d{2}_\d{2}h\d{2}m\d{2}(_\d+)?\.png)");
+    static const std::regex CLASSEUR(R"(Rapport .+ — \d{4}-\d{2}-\d{2} au \d{4}-\d{2}-\d{2}\.xlsx)");
+    static const std::regex LISTE(R"(Liste (des clients|d'inventaire|des fournisseurs) — .+ — )"
+                                  R"(\d{4}-\d{2}-\d{2}\.(xlsx|pdf))");
+    static const std::regex DOSSIER_CSV(R"(Rapport \d{4}-\d{2}-\d{2} au \d{4}-\d{2}-\d{2})");
+    static const std::set<std::string> CSV_DU_RAPPORT = {"factures.csv", "depenses.csv", "depenses_ventilation.csv",
+                                                         "depenses_totaux_categories.csv", "resume.csv"};
+    static const std::set<std::string> CSV_EXPORTES = {"Mes clients.csv", "Mon catalogue.csv", "Mes factures.csv"};
+    static const std::regex COPIE_PAQUET(R"(Donnees au \d{4}-\d{2}-\d{2}(_\d+)?\.db)");
+    static const std::regex PDF_PAQUET(R"((Facture|Note de crédit) .+\.pdf)");
+    const std::string& nom = parties.back();
+    const std::size_t n = parties.size();
+    if (n == 1) return nom == "LISEZMOI.txt";
+    const std::string& tiroir = parties.front();
+    if (n == 2 && tiroir == chemins::SOUS_DOSSIERS[0]) return nom.starts_with("DÉMO — ") && nom.ends_with(".pdf");
+    if (n == 2 && tiroir == "Problemes") return std::regex_match(nom, PROBLEME);
+    if (tiroir == chemins::SOUS_DOSSIERS[1]) {
+        if (n == 2) return std::regex_match(nom, CLASSEUR) || std::regex_match(nom, LISTE) || CSV_EXPORTES.count(nom);
+        return n == 3 && std::regex_match(parties[1], DOSSIER_CSV) && CSV_DU_RAPPORT.count(nom);
+    }
+    // A year-end package: …/Fermetures d'année/Fermeture année — …/<file>.
+    for (std::size_t i = 0; i + 2 < n; ++i) {
+        if (parties[i] != paquet_comptable::FERMETURES || !parties[i + 1].starts_with("Fermeture année — ")) continue;
+        if (i + 3 == n) {
+            return nom == paquet_comptable::LISEZMOI || nom == parties[i + 1] + " — Rapport.xlsx" ||
+                   std::regex_match(nom, COPIE_PAQUET);
+        }
+        return i + 4 == n && parties[i + 2] == paquet_comptable::SOUS_DOSSIER_PDF && std::regex_match(nom, PDF_PAQUET);
+    }
+    return false;
+}
+
+bool lien(const fs::path& p) {
+    std::error_code ec;
+    return fs::is_symlink(fs::symlink_status(p, ec));
+}
+
+// Removes from `dossier` the files `retirer` names (given the path below
+// it), never through a link, then the folders this leaves empty. What
+// cannot be removed stays.
+template <class F>
+void retirer_ce_qui_vient_du_programme(const fs::path& dossier, F&& retirer) {
+    if (lien(dossier)) return;
+    std::vector<fs::path> dossiers{dossier};
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(dossier, ec), fin; !ec && it != fin; it.increment(ec)) {
+        std::error_code e;
+        const auto etat = it->symlink_status(e);
+        if (fs::is_directory(etat)) {
+            dossiers.push_back(it->path());
+        } else if (fs::is_regular_file(etat) && retirer(it->path())) {
+            fs::remove(it->path(), e);
+        }
+    }
+    // Deepest first: a folder goes only once it is empty.
+    std::sort(dossiers.begin(), dossiers.end(), [](const fs::path& a, const fs::path& b) {
+        return std::distance(a.begin(), a.end()) > std::distance(b.begin(), b.end());
+    });
+    for (const fs::path& d : dossiers) fs::remove(d, ec);
+}
+
+// The demonstration's documents: what the program wrote there goes, what
+// the user put there stays.
+void vider_documents(const fs::path& documents) {
+    const fs::path sauvegardes = documents / std::string(chemins::SOUS_DOSSIERS[2]);
+    std::set<fs::path> copies{sauvegardes / sauvegarde::NOM_LISEZMOI};
+    for (const auto& t : sauvegarde::_fichiers_a_nous(sauvegardes)) copies.insert(t.fichier);
+    for (const auto& t : sauvegarde::_compagnons(sauvegardes)) copies.insert(t.fichier);
+    retirer_ce_qui_vient_du_programme(documents, [&](const fs::path& f) {
+        const fs::path relatif = f.lexically_relative(documents);
+        std::vector<std::string> parties;
+        for (const fs::path& p : relatif) parties.push_back(p.string());
+        return copies.count(f) != 0 || ecrit_par_le_programme(parties);
+    });
+}
+
+// The safety copies taken before a migration, by their name.
+void vider_copies_internes(const fs::path& dossier) {
+    static const std::regex AVANT_MIGRATION(R"(avant_migration_v\d+_\d{8}_\d{6}(_\d+)?\.db)");
+    retirer_ce_qui_vient_du_programme(dossier, [&](const fs::path& f) {
+        return f.parent_path() == dossier && std::regex_match(f.filename().string(), AVANT_MIGRATION);
+    });
 }
 
 }  // namespace
@@ -97,9 +195,16 @@ void reinitialiser(const std::string& sorte) {
     desinstallation::verifier_cible(dossier);
     // Only the demonstration's own files go; what cannot be deleted stays.
     for (fs::directory_iterator it(dossier, ec), fin; !ec && it != fin; it.increment(ec)) {
-        if (!entree_de_la_demo(it->path().filename().string())) continue;
+        const std::string nom = it->path().filename().string();
+        if (!entree_de_la_demo(nom)) continue;
         std::error_code ignore;
-        fs::remove_all(it->path(), ignore);
+        if (nom == DOCUMENTS_DEMO) {
+            vider_documents(it->path());
+        } else if (nom == COPIES_INTERNES) {
+            vider_copies_internes(it->path());
+        } else {
+            fs::remove_all(it->path(), ignore);
+        }
     }
     // The folder itself only once nothing is left in it.
     fs::remove(dossier, ec);

@@ -15,9 +15,13 @@ inline constexpr char NOM_DEMO_COMPLETE[] = "Plomberie Exemple inc. (DÉMO)";
 // when its database is missing; nothing else.
 void preparer(const std::string& sorte);
 
-// Deletes the folder of the demonstration `sorte`, ignoring what cannot be
-// deleted. Refuses a kind that is not a demonstration's, and a folder
-// reached through a symbolic link or that the deletion guard refuses.
+// Deletes what the demonstration `sorte` made in its folder (its data
+// files, its safety copies, and in its documents folder the files the
+// program wrote there), then the folders this leaves empty, ignoring what
+// cannot be deleted; a file the user put there stays, and nothing is
+// deleted through a link. Refuses a kind that is not a demonstration's, and
+// a folder reached through a symbolic link or that the deletion guard
+// refuses.
 void reinitialiser(const std::string& sorte);
 
 // Builds the complete company's database at `chemin`, which must lie in a

@@ -241,9 +241,8 @@ bool fichier_ordinaire(const fs::path& p) {
     return fs::is_regular_file(fs::symlink_status(p, ec));
 }
 
-// The program's files in a folder it shares with the user: its data files
-// and read-me by name, its backups, vault copies and company marks.
-std::vector<fs::path> fichiers_du_programme(const fs::path& dossier) {
+// The program's files in a folder, by their names, wherever the names lead.
+std::vector<fs::path> fichiers_trouves(const fs::path& dossier) {
     std::vector<fs::path> r;
     for (const std::string& nom : noms_connus()) {
         if (fichier_ordinaire(dossier / nom)) r.push_back(dossier / nom);
@@ -275,6 +274,27 @@ std::vector<fs::path> fichiers_du_programme(const fs::path& dossier) {
         for (const auto& t : sauvegarde::_fichiers_a_nous(destination)) r.push_back(t.fichier);
         for (const auto& t : sauvegarde::_compagnons(destination)) r.push_back(t.fichier);
     }
+    return r;
+}
+
+// True when no part of `fichier` below `dossier` is a symbolic link: a file
+// reached through a link lies in someone else's folder.
+bool sans_lien(const fs::path& dossier, const fs::path& fichier) {
+    fs::path p = dossier;
+    for (const fs::path& partie : fichier.lexically_relative(dossier)) {
+        p /= partie;
+        std::error_code ec;
+        if (fs::is_symlink(fs::symlink_status(p, ec)) || ec) return false;
+    }
+    return true;
+}
+
+// The program's files in a folder it shares with the user: its data files
+// and read-me by name, its backups, vault copies and company marks; never
+// one reached through a symbolic link.
+std::vector<fs::path> fichiers_du_programme(const fs::path& dossier) {
+    std::vector<fs::path> r = fichiers_trouves(dossier);
+    std::erase_if(r, [&](const fs::path& f) { return !sans_lien(dossier, f); });
     return r;
 }
 
@@ -369,21 +389,30 @@ std::string texte_script_posix(const std::vector<fs::path>& cibles, const std::o
     return t;
 }
 
+namespace {
+
+// The script could not be written: nothing was erased, and the sentence says why.
+[[noreturn]] void script_non_ecrit(const fs::path& ou, int erreur) {
+    const std::error_code code(erreur, std::generic_category());
+    throw ErreurFichier("Le script d'effacement n'a pas pu être écrit dans « " + ou.string() + " » : " +
+                            plateforme::raison_en_francais(code) + ".",
+                        ou, code.message());
+}
+
+}  // namespace
+
 fs::path generer_script(const std::vector<fs::path>& cibles, const std::optional<fs::path>& exe) {
     for (const fs::path& cible : cibles) verifier_cible(cible);
     std::string modele = (plateforme::dossier_temporaire() / "zelo-desinstallation-XXXXXX").string();
-    if (::mkdtemp(modele.data()) == nullptr) {
-        throw fs::filesystem_error("dossier privé non créé", fs::path(modele),
-                                   std::error_code(errno, std::generic_category()));
-    }
+    if (::mkdtemp(modele.data()) == nullptr) script_non_ecrit(plateforme::dossier_temporaire(), errno);
     const fs::path dossier(modele);
     std::string nom = (dossier / "facturationvarnel_desinstallation_XXXXXX.sh").string();
     const int fd = ::mkstemps(nom.data(), 3);
     if (fd < 0) {
-        const std::error_code ec(errno, std::generic_category());
+        const int erreur = errno;
         std::error_code ignore;
         fs::remove(dossier, ignore);
-        throw fs::filesystem_error("script de désinstallation non créé", dossier, ec);
+        script_non_ecrit(dossier, erreur);
     }
     const fs::path script(nom);
     const std::string texte = texte_script_posix(cibles, exe, ::getpid(), script);
@@ -395,12 +424,15 @@ fs::path generer_script(const std::vector<fs::path>& cibles, const std::optional
         if (n <= 0) ecrit = false;
         else fait += static_cast<std::size_t>(n);
     }
-    const std::error_code ec(errno, std::generic_category());
-    if (::close(fd) != 0) ecrit = false;
+    int erreur = ecrit ? 0 : errno;
+    if (::close(fd) != 0 && ecrit) {
+        ecrit = false;
+        erreur = errno;
+    }
     if (!ecrit) {
         std::error_code ignore;
         fs::remove_all(dossier, ignore);
-        throw fs::filesystem_error("script de désinstallation non écrit", script, ec);
+        script_non_ecrit(dossier, erreur != 0 ? erreur : EIO);
     }
     return script;
 }

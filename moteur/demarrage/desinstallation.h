@@ -55,7 +55,8 @@ void verifier_cible(const std::filesystem::path& cible);
 // (base, vault file, access journal, lock file, error log, the safety copies
 // taken before a migration), its backups, vault copies, read-mes and
 // company marks as the backup engine finds them, and in the invoices drawer
-// the PDF documents. Nothing else, wherever it lies.
+// the PDF documents. Nothing else, wherever it lies, and nothing reached
+// through a symbolic link (a link stays, and what it leads to).
 std::vector<std::filesystem::path> fichiers_a_nous(const std::filesystem::path& cible);
 // The files of a folder that are not the program's: they stay after a wipe.
 std::vector<std::filesystem::path> fichiers_restants(const std::filesystem::path& cible);
@@ -82,7 +83,9 @@ std::string texte_script_posix(const std::vector<std::filesystem::path>& cibles,
 
 // Writes that script, mode 0700, under a unique name in a new private folder
 // of the temporary folder, and returns its path. The script is not started.
-// A refused folder stops it before anything is written.
+// A refused folder stops it before anything is written (ErreurValidation);
+// a script that cannot be written raises ErreurFichier with the reason in
+// French, and leaves nothing behind.
 std::filesystem::path generer_script(const std::vector<std::filesystem::path>& cibles,
                                      const std::optional<std::filesystem::path>& exe = std::nullopt);
 

@@ -342,10 +342,11 @@ bool est_a_nous(const std::optional<Json>& v) { return v && _meme_poste(*v, iden
 
 // A lock is alive while its holder refreshes it, which changes its content.
 // Each computer keeps, for each lock file it met, the content it last saw
-// and when it first saw that content by its own clock: a lock is stale once
-// this computer has seen it unchanged for 15 minutes. Two computers' clocks
-// are never compared, so one set back or ahead changes nothing. The memory
-// lies in this computer's own application data, never beside the data.
+// and when it first saw that content on its own steady clock: a lock is
+// stale once this computer has seen it unchanged for 15 minutes. Two
+// computers' clocks are never compared, and this computer's date and time
+// set ahead or back change nothing. The memory lies in this computer's own
+// application data, never beside the data.
 constexpr char NOM_OBSERVATIONS[] = "verrous_observes.json";
 constexpr std::size_t MAX_OBSERVATIONS = 64;
 
@@ -366,8 +367,6 @@ std::string empreinte_de(const std::string& octets) {
     return QCryptographicHash::hash(QByteArray::fromStdString(octets), QCryptographicHash::Sha256).toHex().toStdString();
 }
 
-QString moment_local(const QDateTime& t) { return t.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")); }
-
 // Seconds this computer has seen the lock file hold `octets` unchanged: 0
 // the first time it sees them (noted then). Never fails: a memory that
 // cannot be kept leaves every lock alive at first sight.
@@ -375,18 +374,17 @@ double secondes_sans_changement(const fs::path& fichier, const std::string& octe
     try {
         const std::string cle = fs::absolute(fichier).lexically_normal().string();
         const std::string empreinte = empreinte_de(octets);
-        const QDateTime maintenant = horloge::maintenant();
+        const double maintenant = horloge::secondes_ecoulees();
         Json o = observations();
         if (o.contains(cle) && o.at(cle).is_object() && json_membre_texte(o.at(cle), "empreinte") == empreinte) {
-            const QDateTime depuis =
-                QDateTime::fromString(QString::fromStdString(json_membre_texte(o.at(cle), "depuis").value_or("")),
-                                      QStringLiteral("yyyy-MM-dd'T'HH:mm:ss"));
-            // This computer's clock set back meanwhile: counted again from now.
-            if (depuis.isValid() && depuis <= maintenant) return static_cast<double>(depuis.secsTo(maintenant));
+            const Json vu = json_membre(o.at(cle), "vu_a");
+            // Noted before this computer restarted (its steady clock began
+            // again): counted again from now.
+            if (vu.is_number() && vu.get<double>() <= maintenant) return maintenant - vu.get<double>();
         }
         o.erase(cle);
         while (o.size() >= MAX_OBSERVATIONS) o.erase(o.begin());
-        o[cle] = Json{{"empreinte", empreinte}, {"depuis", moment_local(maintenant).toStdString()}};
+        o[cle] = Json{{"empreinte", empreinte}, {"vu_a", maintenant}};
         plateforme::creer_dossier_prive(fichier_observations().parent_path());
         plateforme::ecrire_fichier_atomique(fichier_observations(), json_texte(o));
     } catch (...) {

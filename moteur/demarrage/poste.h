@@ -116,10 +116,11 @@ void retirer_verrou(const std::filesystem::path& chemin_bd);
 // A lock without a readable `vu` time: stale whatever this computer saw.
 bool verrou_perime(const Json& verrou);
 // The lock as this computer judges it: stale once this computer has seen it
-// unchanged (never refreshed) for more than 15 minutes by its own clock, or
-// when it has no readable time; alive the first time it is seen. The
-// holder's clock plays no part. Writes only this computer's own memory of
-// the locks it saw, never beside the data.
+// unchanged (never refreshed) for more than 15 minutes by its own steady
+// clock (`horloge::secondes_ecoulees`: its date and time set ahead or back
+// change nothing), or when it has no readable time; alive the first time it
+// is seen. The holder's clock plays no part. Writes only this computer's
+// own memory of the locks it saw, never beside the data.
 EtatVerrou etat_verrou(const std::filesystem::path& chemin_bd);
 std::string message_verrou(const EtatVerrou& etat);
 

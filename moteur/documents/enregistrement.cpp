@@ -1,6 +1,7 @@
 #include "moteur/documents/enregistrement.h"
 
 #include "moteur/commun/erreurs.h"
+#include "moteur/commun/saisies.h"
 #include "moteur/commun/texte.h"
 
 #include <set>
@@ -94,6 +95,28 @@ void apprendre(bd::Connexion& conn, const Document& doc, bool occasionnel, Resul
 
 }  // namespace
 
+void verifier_entete(const Entete& e) {
+    using saisies::LONGUEUR_LIGNE;
+    using saisies::LONGUEUR_NOM;
+    using saisies::LONGUEUR_TEXTE;
+    const struct {
+        const std::optional<std::string>& texte;
+        const char* quoi;
+        std::size_t max;
+    } champs[] = {
+        {e.note_client, "La note au client", LONGUEUR_TEXTE},
+        {e.note_interne, "La note interne", LONGUEUR_TEXTE},
+        {e.bon_commande, "Le bon de commande", LONGUEUR_LIGNE},
+        {e.nom_occasionnel, "Le nom du client occasionnel", LONGUEUR_NOM},
+        {e.livre_a_nom, "Le nom de livraison", LONGUEUR_NOM},
+        {e.livre_a_adresse, "L'adresse de livraison", LONGUEUR_TEXTE},
+        {e.mode_livraison, "Le mode de livraison", LONGUEUR_NOM},
+        {e.livre_note, "La note de livraison", LONGUEUR_TEXTE},
+        {e.condition_paiement, "La condition de paiement", LONGUEUR_NOM},
+    };
+    for (const auto& c : champs) saisies::texte(texte::rogner(c.texte), c.quoi, c.max);
+}
+
 std::optional<std::int64_t> client_occasionnel(bd::Connexion& conn) {
     return conn.valeur("SELECT id FROM client WHERE systeme=1").entier_opt();
 }
@@ -148,6 +171,7 @@ bool creer_article(bd::Connexion& conn, const NouvelArticle& a) {
 }
 
 Resultat enregistrer_brouillon(bd::Connexion& conn, const Document& doc) {
+    verifier_entete(doc.entete);
     bd::PointSauvegarde sp(conn, "enregistrement");
     Resultat r;
     if (doc.facture_id) {

@@ -66,13 +66,22 @@ struct Resultat {
     std::vector<std::string> articles_refuses; // codes the catalogue refused (duplicates)
 };
 
+// Refuses (ErreurValidation, one sentence naming the field) a header text
+// that breaks the rule of the other texts (`saisies::texte`): notes and
+// addresses of at most LONGUEUR_TEXTE characters, the purchase order of at
+// most LONGUEUR_LIGNE, names, the delivery mode and the payment condition of
+// at most LONGUEUR_NOM; no control character. Texts are judged trimmed, as
+// they are stored.
+void verifier_entete(const Entete& entete);
+
 // The walk-in client's id, absent when the base has none.
 std::optional<std::int64_t> client_occasionnel(bd::Connexion& conn);
 
-// Writes the whole document under one savepoint and gives its id. Any
-// failure rolls everything back (a row created by this call included) and
-// goes on to the caller. The learning steps swallow their own storage
-// failures; an article the catalogue refuses is named in the result.
+// Writes the whole document under one savepoint and gives its id; the
+// header is checked first (`verifier_entete`). Any failure rolls everything
+// back (a row created by this call included) and goes on to the caller. The
+// learning steps swallow their own storage failures; an article the
+// catalogue refuses is named in the result.
 Resultat enregistrer_brouillon(bd::Connexion& conn, const Document& doc);
 
 // The learning steps alone (inside the caller's transaction).

@@ -178,6 +178,33 @@ std::filesystem::path dossier_temporaire() {
     return ec ? std::filesystem::path("/tmp") : p;
 }
 
+std::string raison_en_francais(const std::error_code& code) {
+    struct Raison {
+        std::errc erreur;
+        const char* phrase;
+    };
+    static constexpr Raison RAISONS[] = {
+        {std::errc::read_only_file_system, "le disque est en lecture seule"},
+        {std::errc::no_space_on_device, "le disque est plein"},
+        {std::errc::permission_denied, "l'accès est refusé"},
+        {std::errc::operation_not_permitted, "l'accès est refusé"},
+        {std::errc::no_such_file_or_directory, "le dossier est introuvable"},
+        {std::errc::not_a_directory, "un fichier se trouve à la place d'un dossier"},
+        {std::errc::file_exists, "un fichier du même nom existe déjà"},
+        {std::errc::filename_too_long, "le chemin est trop long"},
+        {std::errc::too_many_files_open, "trop de fichiers sont ouverts"},
+        {std::errc::io_error, "le disque ne répond pas correctement"},
+        {std::errc::device_or_resource_busy, "le fichier est occupé par un autre programme"},
+    };
+    for (const Raison& r : RAISONS) {
+        if (code == r.erreur) return r.phrase;
+    }
+#ifdef EDQUOT
+    if (code == std::error_condition(EDQUOT, std::generic_category())) return "votre espace disque est épuisé";
+#endif
+    return "erreur du système n° " + std::to_string(code.value());
+}
+
 // --- Atomic file writing -------------------------------------------------
 
 namespace detail {
@@ -565,6 +592,7 @@ std::optional<std::filesystem::path> creer_raccourci_dossier(const std::filesyst
 namespace fs = std::filesystem;
 
 const std::vector<fs::path> RACINES_AMOVIBLES = {"/media", "/run/media", "/mnt"};
+const std::vector<fs::path> RACINES_DES_COMPTES = {"/home", "/Users"};
 
 namespace {
 

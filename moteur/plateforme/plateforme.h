@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace moteur::plateforme {
@@ -68,6 +69,10 @@ std::optional<int> hauteur_ecran();
 
 // The system's folder for temporary files.
 std::filesystem::path dossier_temporaire();
+
+// The system's reason for a failure, as a short French phrase for the user
+// ("le disque est en lecture seule"), whatever the system's own language.
+std::string raison_en_francais(const std::error_code& code);
 
 // --- Private files ---------------------------------------------------------
 // Files holding company data (the base, its backups, settings copies, the
@@ -141,6 +146,9 @@ std::optional<std::string> nom_hote();
 
 // Removable media are mounted below these folders.
 extern const std::vector<std::filesystem::path> RACINES_AMOVIBLES;
+
+// The folders that hold the accounts' home folders.
+extern const std::vector<std::filesystem::path> RACINES_DES_COMPTES;
 
 // The mount points of this process's mount table (empty when unreadable).
 std::set<std::filesystem::path> points_de_montage();

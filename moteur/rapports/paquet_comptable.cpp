@@ -79,14 +79,18 @@ struct PdfDessine {
 // The threads that draw the PDFs. Each opens its own read-only connection to
 // the base (with its key), takes the next file not taken yet and hands each
 // document back once drawn; the preparing thread collects them one by one as
-// they come. Leaving the scope stops the taking and waits for the PDFs under
-// way, so no thread outlives the package and no PDF is left half written.
+// they come and announces each. A document is begun only while fewer than
+// one per thread are begun and not yet announced: a cancel raised by an
+// announcement therefore finds at most one PDF under way per thread, and no
+// thread begins another. Leaving the scope stops the taking and waits for
+// the PDFs under way, so no thread outlives the package and no PDF is left
+// half written.
 class Atelier {
 public:
     Atelier(bd::Connexion& conn, const std::vector<DocumentPaquet>& docs, const fs::path& dossier_pdf,
             const EcrirePdf& ecrire_pdf, unsigned fils)
         : chemin_base_(conn.chemin()), cle_(conn.cle_hex()), docs_(docs), groupes_(par_fichier(docs)),
-          dossier_pdf_(dossier_pdf), ecrire_pdf_(ecrire_pdf) {
+          dossier_pdf_(dossier_pdf), ecrire_pdf_(ecrire_pdf), places_(fils) {
         // Counted before any starts: a thread that ends at once leaves the
         // count right. If one cannot start, the pool is never used.
         actifs_ = fils;
@@ -115,21 +119,57 @@ public:
         return fini;
     }
 
+    // The document last given by `suivant` has been announced without a
+    // cancel: one more may be begun.
+    void annonce() {
+        const std::lock_guard verrou(mutex_);
+        ++annonces_;
+        place_.notify_one();
+    }
+
 private:
     fs::path chemin_de(std::size_t i) const { return dossier_pdf_ / fs::path(docs_[i].fichier); }
+
+    // Waits for a place to begin one more document; false once stopped.
+    bool prendre_place() {
+        std::unique_lock verrou(mutex_);
+        place_.wait(verrou, [this] { return arret_ || commences_ < annonces_ + places_; });
+        if (arret_) return false;
+        ++commences_;
+        return true;
+    }
+
+    // A place taken when nothing was left to begin.
+    void rendre_place() {
+        const std::lock_guard verrou(mutex_);
+        --commences_;
+        place_.notify_one();
+    }
+
+    // Draws the documents of one file in their order, the first on the place
+    // already taken; false when stopped before the last.
+    bool dessiner_groupe(bd::Connexion& conn, std::size_t g) {
+        for (std::size_t k = 0; k < groupes_[g].size(); ++k) {
+            if (k > 0 && !prendre_place()) return false;
+            const std::size_t i = groupes_[g][k];
+            const bool ok = ecrire_un_pdf(ecrire_pdf_, conn, docs_[i], chemin_de(i));
+            const std::lock_guard verrou(mutex_);
+            finis_.push_back({i, ok});
+            pret_.notify_one();
+        }
+        return true;
+    }
 
     void travailler() {
         try {
             bd::Connexion conn = bd::connexion_consultation(chemin_base_, cle_);
-            while (!arret_) {
+            while (prendre_place()) {
                 const std::size_t g = prochain_++;
-                if (g >= groupes_.size()) break;
-                for (const std::size_t i : groupes_[g]) {
-                    const bool ok = ecrire_un_pdf(ecrire_pdf_, conn, docs_[i], chemin_de(i));
-                    const std::lock_guard verrou(mutex_);
-                    finis_.push_back({i, ok});
-                    pret_.notify_one();
+                if (g >= groupes_.size()) {
+                    rendre_place();
+                    break;
                 }
+                if (!dessiner_groupe(conn, g)) break;
             }
         } catch (...) {
             const std::lock_guard verrou(mutex_);
@@ -141,7 +181,11 @@ private:
     }
 
     void arreter() noexcept {
-        arret_ = true;
+        {
+            const std::lock_guard verrou(mutex_);
+            arret_ = true;
+        }
+        place_.notify_all();
         for (std::thread& t : fils_) {
             if (t.joinable()) t.join();
         }
@@ -153,12 +197,16 @@ private:
     const std::vector<std::vector<std::size_t>> groupes_;
     const fs::path dossier_pdf_;
     const EcrirePdf& ecrire_pdf_;
+    const std::size_t places_;
 
     std::atomic<std::size_t> prochain_{0};
-    std::atomic<bool> arret_{false};
     std::mutex mutex_;
     std::condition_variable pret_;
+    std::condition_variable place_;
     std::deque<PdfDessine> finis_;
+    std::size_t commences_ = 0;
+    std::size_t annonces_ = 0;
+    bool arret_ = false;
     unsigned actifs_ = 0;
     std::exception_ptr echec_;
     std::vector<std::thread> fils_;
@@ -171,23 +219,36 @@ unsigned nombre_de_fils(unsigned demande, std::size_t nb_docs) {
 }
 
 // What a run leaves under its own names when it stops half way: files being
-// written ("….en_cours"), a read-me being written whole (".LISEZMOI.txt.XXXXXX"),
-// and the base copy of an earlier run (with its rollback journal).
-bool reste_d_une_execution(const std::string& nom) {
-    static const std::regex copie(R"(Donnees au [0-9]{4}-[0-9]{2}-[0-9]{2}(_[0-9]+)?\.db(-journal)?)");
+// written ("….en_cours", with the rollback journal of a base copy), and a
+// read-me being written whole (".LISEZMOI.txt.XXXXXX").
+bool fichier_en_cours(const std::string& nom) {
     static const std::regex lisezmoi(std::string(R"(\.)") + LISEZMOI + R"(\.[A-Za-z0-9]{6})");
-    return nom.ends_with(".en_cours") || std::regex_match(nom, copie) || std::regex_match(nom, lisezmoi);
+    return nom.ends_with(".en_cours") || nom.ends_with(".en_cours-journal") || std::regex_match(nom, lisezmoi);
+}
+
+// A base copy under its final name, with its rollback journal.
+bool copie_de_base(const std::string& nom) {
+    static const std::regex copie(R"(Donnees au [0-9]{4}-[0-9]{2}-[0-9]{2}(_[0-9]+)?\.db(-journal)?)");
+    return std::regex_match(nom, copie);
 }
 
 }  // namespace
 
 void retirer_restes(const fs::path& dossier_paquet) {
+    // The read-me is written last: where it stands, a package was completed
+    // and its copy may already be in the accountant's hands, so no copy goes.
+    // Without it, every copy there is an interrupted run's.
+    std::error_code ec_lisezmoi;
+    const bool paquet_complet = fs::is_regular_file(fs::symlink_status(dossier_paquet / LISEZMOI, ec_lisezmoi));
     for (const fs::path& d : {dossier_paquet, dossier_paquet / fs::path(SOUS_DOSSIER_PDF)}) {
         std::error_code ec;
         for (fs::directory_iterator it(d, ec), fin; !ec && it != fin; it.increment(ec)) {
             std::error_code ec_type;
             if (!it->is_regular_file(ec_type) || it->is_symlink(ec_type)) continue;
-            if (reste_d_une_execution(it->path().filename().string())) fs::remove(it->path(), ec_type);
+            const std::string nom = it->path().filename().string();
+            if (fichier_en_cours(nom) || (!paquet_complet && d == dossier_paquet && copie_de_base(nom))) {
+                fs::remove(it->path(), ec_type);
+            }
         }
     }
 }
@@ -230,7 +291,8 @@ fs::path dossier(bd::Connexion& conn, const std::string& du, const std::string& 
     return fermetures_de(conn, entreprise) / fs::path(fermeture::nom_paquet(entreprise, du, au));
 }
 
-std::string texte_lisezmoi(const std::string& nom_paquet, const std::string& jour, bool annee_fermee) {
+std::string texte_lisezmoi(const std::string& nom_paquet, const std::string& jour, bool annee_fermee,
+                           const std::string& nom_copie) {
     const auto nb_caracteres = QString::fromStdString(nom_paquet).size();
     const std::string tirets(static_cast<std::size_t>(std::min<qsizetype>(nb_caracteres, 70)), '=');
     const std::string etat =
@@ -245,7 +307,8 @@ std::string texte_lisezmoi(const std::string& nom_paquet, const std::string& jou
            " — Rapport.xlsx » : Sommaire, Factures, Dépenses, Taxes (chiffres case par case TPS-TVQ), État des "
            "résultats et Inventaire (photo du moment) — TPS et TVQ toujours détaillées.\n"
            "• « Factures PDF » : chaque document émis de la période, tel que remis au client.\n"
-           "• « Donnees au " + jour + ".db » : une copie des données au moment du paquet.\n\n" + etat +
+           "• « " + (nom_copie.empty() ? "Donnees au " + jour + ".db" : nom_copie) +
+           " » : une copie des données au moment du paquet.\n\n" + etat +
            "\n\nPréparé par Zelo le " + jour +
            " — à titre informatif; vos reçus et votre comptable demeurent la référence.\n";
 }
@@ -257,6 +320,8 @@ Paquet preparer(bd::Connexion& conn, const std::string& du, const std::string& a
     p.dossier = dossier(conn, du, au);
     const std::string nom = p.dossier.filename().string();
     const fs::path dossier_pdf = p.dossier / fs::path(SOUS_DOSSIER_PDF);
+    // Never in another computer's folders (a company restored here).
+    sauvegarde::exiger_premier_endroit(sauvegarde::lire_reglages(conn).premier_endroit());
     // A run after one that stopped half way starts clean of its leftovers.
     retirer_restes(p.dossier);
     plateforme::creer_dossier_prive(dossier_pdf);
@@ -282,6 +347,7 @@ Paquet preparer(bd::Connexion& conn, const std::string& du, const std::string& a
             a.valeur = 1 + a.n;
             a.numero = docs[i].numero;
             avancer(progression, a);
+            atelier.annonce();
         }
     }
     std::vector<std::string> manquants;
@@ -309,7 +375,8 @@ Paquet preparer(bd::Connexion& conn, const std::string& du, const std::string& a
     avancer(progression, a);
     p.lisezmoi = p.dossier / fs::path(LISEZMOI);
     plateforme::ecrire_fichier_atomique(
-        p.lisezmoi, "\xEF\xBB\xBF" + texte_lisezmoi(nom, jour, fermeture::est_exercice_ferme(conn, du, au)),
+        p.lisezmoi, "\xEF\xBB\xBF" + texte_lisezmoi(nom, jour, fermeture::est_exercice_ferme(conn, du, au),
+                                             p.copie.filename().string()),
         fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
 
     a.etape = Avancement::Etape::Fini;

@@ -48,14 +48,17 @@ std::filesystem::path dossier_fermetures(bd::Connexion& conn);
 // That folder / package name.
 std::filesystem::path dossier(bd::Connexion& conn, const std::string& du, const std::string& au);
 
-// Removes what an earlier run left in a package folder under the run's own
-// names: files being written, the read-me's temporary file and earlier base
-// copies. A run starts with it; any other file stays.
+// Removes what an interrupted run left in a package folder under the run's
+// own names: files being written, the read-me's temporary file, and base
+// copies when no package was ever completed there (no read-me). A complete
+// package's copy is never removed, nor any other file. A run starts with it.
 void retirer_restes(const std::filesystem::path& dossier_paquet);
 
 // The read-me text (lines ended by "\n"). It says the year is closed only
-// when `annee_fermee`.
-std::string texte_lisezmoi(const std::string& nom_paquet, const std::string& jour, bool annee_fermee);
+// when `annee_fermee`, and names the base copy `nom_copie` ("Donnees au
+// <jour>.db" when empty).
+std::string texte_lisezmoi(const std::string& nom_paquet, const std::string& jour, bool annee_fermee,
+                           const std::string& nom_copie = {});
 
 // Where the work stands, for a progress display: `valeur` out of `maximum`
 // (the workbook counts one, each PDF one, then two for the copy and the

@@ -1,8 +1,12 @@
 #include "moteur/securite/reglages_sauvegarde.h"
 
+#include "moteur/commun/erreurs.h"
 #include "moteur/commun/json.h"
+#include "moteur/plateforme/plateforme.h"
 #include "moteur/stockage/chemins.h"
 #include "moteur/stockage/config.h"
+
+#include <algorithm>
 
 namespace moteur::sauvegarde {
 
@@ -52,6 +56,25 @@ std::optional<std::string> Reglages::second_endroit() const {
     std::string s = sans_blancs(dossier2);
     if (s.empty()) return std::nullopt;
     return s;
+}
+
+bool endroit_introuvable(const std::filesystem::path& dossier) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (dossier.empty() || fs::is_directory(dossier, ec)) return false;
+    const fs::path lieu = plateforme::forme_canonique(dossier);
+    if (lieu == plateforme::forme_canonique(chemins::destination_sauvegarde_defaut())) return false;
+    if (plateforme::support_amovible_absent(lieu)) return true;
+    fs::path existant = lieu.parent_path();
+    while (existant != existant.root_path() && !fs::is_directory(existant, ec)) existant = existant.parent_path();
+    const auto& comptes = plateforme::RACINES_DES_COMPTES;
+    return existant == existant.root_path() || std::find(comptes.begin(), comptes.end(), existant) != comptes.end();
+}
+
+void exiger_premier_endroit(const std::filesystem::path& dossier) {
+    if (!endroit_introuvable(dossier)) return;
+    throw ErreurValidation("Le 1er endroit de sauvegarde n'existe pas sur cet ordinateur : « " + dossier.string() +
+                           " ». Choisissez-en un autre dans ⚙ Paramètres → Sauvegarde.");
 }
 
 Reglages lire_reglages(bd::Connexion& conn) {

@@ -36,6 +36,21 @@ struct Reglages {
     bool operator==(const Reglages&) const = default;
 };
 
+// True when `dossier` names a folder this computer does not have and that
+// making it would invent: it is missing, and it lies on a removable medium
+// that is not mounted, or the nearest folder above it that exists is the
+// root or the folder of the accounts' homes (another account's home, a
+// top-level folder). The places of a company restored from another computer
+// may name that computer's folders: no copy is ever written into such a
+// path. This computer's default destination is never one (the program
+// makes it).
+bool endroit_introuvable(const std::filesystem::path& dossier);
+
+// Refuses (ErreurValidation) a first place that `endroit_introuvable` says
+// this computer does not have, with the sentence telling where to choose
+// another.
+void exiger_premier_endroit(const std::filesystem::path& dossier);
+
 // A setting that is missing, null, empty or not an object reads as empty.
 Reglages lire_reglages(bd::Connexion& conn);
 // Stores the three members, keeping any other member of the stored object

@@ -454,14 +454,16 @@ ResultatDestinations sauvegarder_destinations(bd::Connexion& conn, const fs::pat
     ResultatDestinations r;
     conn.commit();
     r.principale = sauvegarder_et_noter(conn, Endroit::premier, principale, [&] {
+        exiger_premier_endroit(principale);
         return std::optional<ResultatSauvegarde>(sauvegarder_tout(conn, principale));
     });
     if (!secondaire.empty()) {
         r.secondaire = sauvegarder_et_noter(conn, Endroit::second, secondaire, [&]() -> std::optional<ResultatSauvegarde> {
             try {
-                // Never made on the system disk in place of a medium that is away.
-                if (plateforme::support_amovible_absent(secondaire)) {
-                    throw fs::filesystem_error("support amovible absent", secondaire,
+                // Never made on the system disk in place of a medium that is
+                // away, nor in another computer's folders.
+                if (endroit_introuvable(secondaire)) {
+                    throw fs::filesystem_error("endroit introuvable", secondaire,
                                                std::make_error_code(std::errc::no_such_file_or_directory));
                 }
                 plateforme::creer_dossier_prive(secondaire);

@@ -65,7 +65,9 @@ struct ResultatDestinations {
 ResultatSauvegarde sauvegarder_tout(bd::Connexion& conn, const std::filesystem::path& dossier);
 
 // Commits, backs up to the main folder, then to the second place when one
-// is given (an empty path: none) and usable, and journals the run.
+// is given (an empty path: none) and usable, and journals the run. A place
+// this computer does not have (`endroit_introuvable`) is never made: the
+// main one is refused with a sentence, the second one counts as absent.
 ResultatDestinations sauvegarder_destinations(bd::Connexion& conn, const std::filesystem::path& principale,
                                               const std::filesystem::path& secondaire = {});
 

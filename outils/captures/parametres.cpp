@@ -6,6 +6,7 @@
 #include "boites.h"
 #include "demandes_capture.h"
 
+#include "app/commun/page_differee.h"
 #include "app/parametres/dialogue_nouveau_taux.h"
 #include "app/parametres/dialogue_nouvelle_taxe.h"
 #include "app/parametres/dialogue_parametres.h"
@@ -95,6 +96,15 @@ bool capturer_parametres(const fs::path& dossier) {
         if (nom_bas == nullptr) continue;
         descendre(*dlg.onglets);
         ok = enregistrer(dlg, dossier / nom_bas, captures::TAILLE_PARAMETRES) && ok;
+    }
+    {
+        // Places of a company restored from another computer: said in red.
+        app::parametres::DialogueParametres dlg(source);
+        dlg.onglets->setCurrentIndex(3);
+        app::construire_pages_differees(dlg);
+        dlg.dossier->setText(QStringLiteral("/home/ancien-poste/Zelo/Sauvegardes"));
+        dlg.dossier2->setText(QStringLiteral("/media/ancien-poste/CLE USB/Zelo"));
+        ok = enregistrer(dlg, dossier / "parametres_sauvegarde_introuvable.png", captures::TAILLE_PARAMETRES) && ok;
     }
     ok = capturer_questions(source, dossier) && ok;
     app::parametres::DialogueNouvelleTaxe taxe(source.courante());

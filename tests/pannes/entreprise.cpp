@@ -7,6 +7,7 @@
 #include "moteur/documents/taxes.h"
 #include "moteur/securite/coffre.h"
 #include "moteur/stockage/chemins.h"
+#include "moteur/stockage/config.h"
 #include "moteur/stockage/migrations_moteur.h"
 
 #include <map>
@@ -31,6 +32,7 @@ constexpr NomTravail NOMS[] = {
     {Travail::Brouillons, "brouillons"}, {Travail::Emission, "emission"}, {Travail::Paiements, "paiements"},
     {Travail::Depenses, "depenses"},     {Travail::Copie, "copie"},         {Travail::Sauvegarde, "sauvegarde"},
     {Travail::Chiffrement, "chiffrement"}, {Travail::Restauration, "restauration"}, {Travail::Coffre, "coffre"},
+    {Travail::Paquet, "paquet"},
 };
 
 // Lines or tax rows of every document: how many, and their amounts added.
@@ -188,6 +190,7 @@ void preparer(const Entreprise& entreprise) {
     taxes::saisir_taux(conn, "TVQ", Decimal::depuis_texte("9.975"), "sous_total", "2020-01-01", std::nullopt,
                        "pannes");
     conn.executer("INSERT INTO client (nom, langue) VALUES ('Client Pannes', 'fr')");
+    moteur::config::ecrire(conn, "sauvegarde", moteur::Json{{"dossier", entreprise.paquets().string()}});
     conn.commit();
     moteur::demarrage::marquer_version(conn, moteur::chemins::VERSION);
 }

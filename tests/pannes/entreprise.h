@@ -23,6 +23,8 @@ struct Entreprise {
     std::filesystem::path copies() const { return dossier / "copies"; }
     std::filesystem::path sauvegardes(int n) const { return dossier / ("sauvegardes_" + std::to_string(n)); }
     std::filesystem::path restaurations() const { return dossier / "restaurations"; }
+    // The backup place of the settings: the year-end packages go there.
+    std::filesystem::path paquets() const { return dossier / "paquets"; }
     std::filesystem::path journal_pilote() const { return dossier / "pilote.log"; }
 };
 
@@ -37,11 +39,13 @@ enum class Travail {
     Chiffrement,   // the base encrypted, or decrypted when it is
     Restauration,  // the newest backup restored into a new folder
     Coffre,        // the vault: journal, opening lock, change of password
+    Paquet,        // a year-end package of the year, again and again
 };
 
-inline constexpr Travail TRAVAUX[] = {Travail::Brouillons, Travail::Emission,    Travail::Paiements,
-                                      Travail::Depenses,   Travail::Copie,       Travail::Sauvegarde,
-                                      Travail::Chiffrement, Travail::Restauration, Travail::Coffre};
+inline constexpr Travail TRAVAUX[] = {Travail::Brouillons,  Travail::Emission,     Travail::Paiements,
+                                      Travail::Depenses,    Travail::Copie,        Travail::Sauvegarde,
+                                      Travail::Chiffrement, Travail::Restauration, Travail::Coffre,
+                                      Travail::Paquet};
 
 std::string nom(Travail travail);
 std::optional<Travail> travail_nomme(std::string_view nom);
@@ -52,8 +56,8 @@ std::string marque_lignes(std::int64_t n);
 std::optional<std::int64_t> lignes_marquees(const moteur::bd::Valeur& marque);
 
 // A new company base: schema, a registered issuer with both tax numbers, the
-// federal and Quebec taxes, one client, the running version recorded.
-// Committed and closed.
+// federal and Quebec taxes, one client, the backup place (`paquets`), the
+// running version recorded. Committed and closed.
 void preparer(const Entreprise& entreprise);
 
 // What a vault drew when it was turned on.

@@ -5,14 +5,19 @@
 #include "moteur/commun/json.h"
 #include "moteur/demarrage/demarrage.h"
 #include "moteur/demarrage/poste.h"
+#include "moteur/rapports/paquet_comptable.h"
+#include "moteur/rapports/pdf.h"
 #include "moteur/securite/coffre.h"
 #include "moteur/securite/restauration.h"
 #include "moteur/securite/sauvegarde.h"
 #include "moteur/stockage/chemins.h"
 
+#include <QCryptographicHash>
+
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <regex>
 
 namespace fs = std::filesystem;
 namespace bd = moteur::bd;
@@ -38,9 +43,24 @@ bool temporaire(const std::string& nom) {
            finit_par(nom, ".avant_restauration") || (nom.size() > 8 && nom.front() == '.');
 }
 
-moteur::Json lire_json(const fs::path& fichier) {
+std::string lire_texte(const fs::path& fichier) {
     std::ifstream f(fichier, std::ios::binary);
-    return moteur::json_lire(std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()));
+    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+moteur::Json lire_json(const fs::path& fichier) { return moteur::json_lire(lire_texte(fichier)); }
+
+std::string empreinte(const fs::path& fichier) {
+    return QCryptographicHash::hash(QByteArray::fromStdString(lire_texte(fichier)), QCryptographicHash::Sha256)
+        .toHex()
+        .toStdString();
+}
+
+// A workbook written whole: a zip archive that ends with its directory.
+bool classeur_entier(const fs::path& fichier) {
+    const std::string octets = lire_texte(fichier);
+    const std::size_t fin = octets.rfind(std::string("PK\x05\x06", 4));
+    return octets.starts_with("PK") && fin != std::string::npos && octets.size() - fin >= 22;
 }
 
 // Removes all but the newest `gardes` of `fichiers` (by time of last write).
@@ -65,11 +85,19 @@ std::optional<std::string> Inspection::cle_pour(const fs::path& base) const {
     return std::nullopt;
 }
 
-bool Inspection::deja_vu(const fs::path& fichier) {
+namespace {
+
+// A file's size and time of last write: what any write changes.
+std::string taille_et_date(const fs::path& fichier) {
     std::error_code ec;
-    const std::string empreinte = fichier.string() + "|" + std::to_string(fs::file_size(fichier, ec)) + "|" +
-                                  std::to_string(fs::last_write_time(fichier, ec).time_since_epoch().count());
-    return !vus_.insert(empreinte).second;
+    return std::to_string(fs::file_size(fichier, ec)) + "|" +
+           std::to_string(fs::last_write_time(fichier, ec).time_since_epoch().count());
+}
+
+}  // namespace
+
+bool Inspection::deja_vu(const fs::path& fichier) {
+    return !vus_.insert(fichier.string() + "|" + taille_et_date(fichier)).second;
 }
 
 std::vector<std::string> Inspection::apres_arret(bool coffre_touche) {
@@ -82,6 +110,7 @@ std::vector<std::string> Inspection::apres_arret(bool coffre_touche) {
     verifier_sauvegardes(e_.sauvegardes(1), fautes);
     verifier_sauvegardes(e_.sauvegardes(2), fautes);
     verifier_restaurations(fautes);
+    verifier_paquets(fautes);
     return fautes;
 }
 
@@ -270,6 +299,68 @@ void Inspection::verifier_restaurations(std::vector<std::string>& fautes) {
     }
     verifier_copies_neuves(bases, "restauration", fautes);
     elaguer(dossiers, GARDES);
+}
+
+// Every year-end package folder under the backup place.
+void Inspection::verifier_paquets(std::vector<std::string>& fautes) {
+    std::error_code ec;
+    if (!fs::is_directory(e_.paquets(), ec)) return;
+    std::vector<fs::path> dossiers;
+    for (const auto& entree : fs::recursive_directory_iterator(e_.paquets())) {
+        if (entree.is_directory() && nom_de(entree.path()).starts_with("Fermeture année — ")) {
+            dossiers.push_back(entree.path());
+        }
+    }
+    for (const fs::path& d : dossiers) verifier_paquet(d, fautes);
+    // A copy is read again only when a write may have touched it: its size
+    // or time changed (reading them all after each kill grows with the run).
+    for (auto& [copie, avant] : copies_gardees_) {
+        if (!fs::exists(copie, ec)) {
+            fautes.push_back("copie d'un paquet complet disparue : " + copie.string());
+        } else if (const std::string etat = taille_et_date(copie); etat != avant.taille_et_date) {
+            if (empreinte(copie) != avant.empreinte) fautes.push_back("copie d'un paquet complet modifiée : " + copie.string());
+            avant.taille_et_date = etat;
+        }
+    }
+}
+
+// One package: each file under a final name whole (the PDFs, the workbook,
+// the read-me), each base copy whole and consistent, nothing else; once the
+// read-me says a package was completed there, every copy present is kept.
+void Inspection::verifier_paquet(const fs::path& dossier, std::vector<std::string>& fautes) {
+    namespace paquet = moteur::paquet_comptable;
+    static const std::regex COPIE(R"(Donnees au \d{4}-\d{2}-\d{2}(_\d+)?\.db)");
+    const std::string nom_paquet = nom_de(dossier);
+    std::vector<fs::path> copies;
+    bool complet = false;
+    for (const auto& entree : fs::recursive_directory_iterator(dossier)) {
+        if (entree.is_directory()) continue;
+        const fs::path& f = entree.path();
+        const std::string nom = nom_de(f);
+        const bool dans_pdf = nom_de(f.parent_path()) == paquet::SOUS_DOSSIER_PDF;
+        if (temporaire(nom)) continue;
+        if (dans_pdf && finit_par(nom, ".pdf")) {
+            if (!deja_vu(f) && !moteur::pdf::pdf_complet(f)) fautes.push_back("PDF écrit à moitié : " + f.string());
+        } else if (dans_pdf) {
+            fautes.push_back("fichier inattendu parmi les PDF d'un paquet : " + f.string());
+        } else if (nom == nom_paquet + " — Rapport.xlsx") {
+            if (!deja_vu(f) && !classeur_entier(f)) fautes.push_back("classeur écrit à moitié : " + f.string());
+        } else if (nom == paquet::LISEZMOI) {
+            complet = true;
+            const std::string texte = lire_texte(f);
+            if (!texte.starts_with("\xEF\xBB\xBF" + nom_paquet + "\n") || !finit_par(texte, "\n"))
+                fautes.push_back("lisez-moi écrit à moitié : " + f.string());
+        } else if (std::regex_match(nom, COPIE)) {
+            copies.push_back(f);
+        } else {
+            fautes.push_back("fichier inattendu dans un paquet : " + f.string());
+        }
+    }
+    verifier_copies_neuves(copies, "paquet", fautes);
+    if (!complet) return;
+    for (const fs::path& c : copies) {
+        if (!copies_gardees_.contains(c)) copies_gardees_.emplace(c, CopieGardee{taille_et_date(c), empreinte(c)});
+    }
 }
 
 }  // namespace pannes

@@ -2,8 +2,9 @@
 // What the crash test checks in a company folder after each kill: the base
 // and what the next start-up makes of it, the vault file, its journal and
 // the opening lock, and every copy, backup and restore left under a final
-// name. Temporary files of work in flight may remain, but none may be taken
-// for data. Files already checked (same name, size and time) are not checked
+// name, and the year-end packages, where the copy of a complete package must
+// stay as it was whatever later package was cut short. Temporary files of
+// work in flight may remain, but none may be taken for data. Files already checked (same name, size and time) are not checked
 // again, and the oldest are removed once checked so the folder stays small.
 
 #include "entreprise.h"
@@ -27,6 +28,9 @@ public:
     // How many copies, backups and restores were checked, by kind.
     const std::map<std::string, int>& verifies() const { return verifies_; }
 
+    // The base copies of complete year-end packages, kept whole since.
+    std::size_t copies_de_paquets_complets() const { return copies_gardees_.size(); }
+
 private:
     std::optional<std::string> cle_pour(const std::filesystem::path& base) const;
     void verifier_dossier(std::vector<std::string>& fautes);
@@ -38,12 +42,21 @@ private:
     void verifier_copies(std::vector<std::string>& fautes);
     void verifier_sauvegardes(const std::filesystem::path& dossier, std::vector<std::string>& fautes);
     void verifier_restaurations(std::vector<std::string>& fautes);
+    void verifier_paquets(std::vector<std::string>& fautes);
+    void verifier_paquet(const std::filesystem::path& dossier, std::vector<std::string>& fautes);
     bool deja_vu(const std::filesystem::path& fichier);
 
     Entreprise e_;
     SecretsCoffre secrets_;
     std::set<std::string> vus_;
     std::map<std::string, int> verifies_;
+    // Each copy of a complete package: its size and time when last read,
+    // and its bytes' fingerprint.
+    struct CopieGardee {
+        std::string taille_et_date;
+        std::string empreinte;
+    };
+    std::map<std::filesystem::path, CopieGardee> copies_gardees_;
 };
 
 }  // namespace pannes

@@ -17,6 +17,8 @@
 #include "moteur/demarrage/poste.h"
 #include "moteur/documents/factures.h"
 #include "moteur/fiches/depenses.h"
+#include "moteur/rapports/paquet_comptable.h"
+#include "moteur/rapports/pdf.h"
 #include "moteur/securite/coffre.h"
 #include "moteur/securite/sauvegarde.h"
 #include "moteur/stockage/bd.h"
@@ -24,7 +26,10 @@
 
 #include <unistd.h>
 
+#include <QGuiApplication>
+
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <iostream>
@@ -82,6 +87,7 @@ public:
         case pannes::Travail::Chiffrement: chiffrement(); break;
         case pannes::Travail::Restauration: restauration(); break;
         case pannes::Travail::Coffre: coffre(); break;
+        case pannes::Travail::Paquet: paquet(); break;
         }
         journal_.ecrire("fin " + quoi);
     }
@@ -204,6 +210,23 @@ private:
         }
     }
 
+    // A year-end package of this year, as the menu makes it, drawn by two
+    // threads; a document is issued first while the year holds fewer than
+    // six, so that every package has PDFs to draw. Every run after the
+    // first complete one is a second package over it.
+    void paquet() {
+        if (conn().valeur("SELECT COUNT(*) FROM facture WHERE statut='emise'").entier() < 6) emission();
+        const std::string annee = std::to_string(moteur::horloge::aujourdhui().year());
+        moteur::paquet_comptable::preparer(conn(), annee + "-01-01", annee + "-12-31", &pdf_du_document, {},
+                                           std::nullopt, 2);
+    }
+
+    // A short PDF of the document, through the program's one PDF writer.
+    static void pdf_du_document(bd::Connexion& c, std::int64_t id, const fs::path& chemin) {
+        const std::string numero = c.valeur("SELECT numero FROM facture WHERE id=?", {id}).texte();
+        moteur::pdf::ecrire_texte(chemin, QString::fromStdString("Facture " + numero));
+    }
+
     pannes::Entreprise e_;
     std::optional<std::string> cle_;
     std::mt19937_64 alea_;
@@ -227,6 +250,13 @@ int main(int argc, char** argv) {
     }
     std::string cle;
     std::getline(std::cin, cle);
+    // The PDFs of a package are laid out with fonts: a graphical application
+    // without a screen.
+    std::optional<QGuiApplication> application;
+    if (*travail == pannes::Travail::Paquet) {
+        if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        application.emplace(argc, argv);
+    }
     try {
         const pannes::Entreprise entreprise{fs::path(argv[1])};
         moteur::chemins::definir_dossier_donnees(entreprise.dossier);
