@@ -362,6 +362,8 @@ TEST_F(FinAnnee, PaquetRepriseApresUnArretRetireSesRestes) {
                                   d / "Donnees au 2026-06-15.db.en_cours", d / ".LISEZMOI.txt.a1B2c3",
                                   d / ("Fermeture année — Atelier Lune — " + std::string(DU) + " au " + AU +
                                        " — Rapport.xlsx.en_cours"),
+                                  d / ("Fermeture année — Atelier Lune — " + std::string(DU) + " au " + AU +
+                                       " — Rapport.xlsx.en_cours.nombres.en_cours"),
                                   pdf / "Facture 2026-001.pdf.en_cours"}) {
         test::ecrire_fichier(reste, "reste");
     }

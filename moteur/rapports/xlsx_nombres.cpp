@@ -123,7 +123,9 @@ void copier_entree(void* entree, void* sortie, const fs::path& classeur) {
 }  // namespace
 
 void reecrire(const fs::path& classeur) {
-    const fs::path temporaire = classeur.parent_path() / (classeur.filename().string() + ".nombres");
+    // Ends like every file being written, so that a start after a kill
+    // clears it with the rest.
+    const fs::path temporaire = classeur.parent_path() / (classeur.filename().string() + ".nombres.en_cours");
     try {
         const std::unique_ptr<void, FermeLecture> entree(unzOpen64(classeur.c_str()));
         if (!entree) echec(classeur, "archive illisible");
