@@ -173,16 +173,23 @@ void mettre_en_place(const fs::path& chemin_bd, const std::vector<Piece>& pieces
     std::vector<Element> elements;
     for (const Piece& p : pieces) {
         if (!nom_simple(p.nom)) throw std::invalid_argument("nom de fichier restauré invalide");
-        elements.push_back({p.nom, !p.source.empty(), plateforme::existe(dossier / p.nom)});
+        elements.push_back({p.nom, !p.source.empty() || p.contenu.has_value(), plateforme::existe(dossier / p.nom)});
     }
     Echange echange(dossier, elements);
     try {
         for (std::size_t i = 0; i < pieces.size(); ++i) {
             liberer(echange.mis_de_cote(elements[i]));
-            if (pieces[i].source.empty()) continue;
+            if (!elements[i].remplace) continue;
             const fs::path temporaire = echange.temporaire(elements[i]);
             liberer(temporaire);
-            fs::copy_file(pieces[i].source, temporaire);
+            if (pieces[i].contenu) {
+                if (!plateforme::ecrire_fichier_nouveau(temporaire, *pieces[i].contenu)) {
+                    throw fs::filesystem_error("nom de travail occupé", temporaire,
+                                               std::make_error_code(std::errc::file_exists));
+                }
+            } else {
+                fs::copy_file(pieces[i].source, temporaire);
+            }
             // Whole on disk before anything is replaced by it.
             plateforme::synchroniser_fichier(temporaire);
             couper("préparé : " + elements[i].nom);

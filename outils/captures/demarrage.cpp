@@ -53,6 +53,14 @@ bool capturer_deverrouillage(const fs::path& dossier) {
     return enregistrer(d, dossier / "deverrouillage.png", d.sizeHint());
 }
 
+// The secret of an encrypted copy, asked by the restore before anything is written.
+bool capturer_secret_de_copie(const fs::path& dossier) {
+    app::coffre::DialogueDeverrouillage d;
+    app::demarrage::DialogueBienvenue::preparer_secret_de_copie(d);
+    d.mdp->setText(QStringLiteral("motdepasse"));
+    return enregistrer(d, dossier / "restauration_secret.png", d.sizeHint());
+}
+
 bool capturer_feuille(const fs::path& dossier) {
     std::unique_ptr<QDialog> f(
         app::coffre::construire_feuille_secours(nullptr, QStringLiteral("K7QF-2MXA-3PLE-W4RT-BN3H-ZC6D-YU5J-VG7S")));
@@ -65,5 +73,7 @@ const captures::Inscription maj{{"demarrage_mise_a_jour", captures::Compagnie::n
 const captures::Inscription deverrouillage{
     {"demarrage_deverrouillage", captures::Compagnie::neuve, capturer_deverrouillage}};
 const captures::Inscription feuille{{"demarrage_feuille_secours", captures::Compagnie::neuve, capturer_feuille}};
+const captures::Inscription secret_de_copie{
+    {"demarrage_restauration_secret", captures::Compagnie::neuve, capturer_secret_de_copie}};
 
 }  // namespace
