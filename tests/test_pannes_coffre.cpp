@@ -8,8 +8,12 @@
 // holds, nothing of its data is lost, and the journal is not taken for
 // tampered with.
 //
-// ZELO_PANNES_COMPLET=1 kills the finishing steps after every first kill;
-// by default after one first kill in four.
+// ZELO_PANNES_COMPLET=1 kills the work before every one of its calls, and
+// the finishing steps after every first kill. By default a call is killed
+// at when it follows its predecessor in a way not seen before in that work
+// (the transactions SQLite repeats while it writes a copy page by page
+// stand for each other), and at the last; the finishing steps after one
+// first kill in four. The figures are printed either way.
 
 #include "app/coffre/dialogue_deverrouillage.h"
 #include "app/coffre/reprise.h"
@@ -67,7 +71,7 @@ const std::string MDP(pannes::MOT_DE_PASSE);
 const std::string MDP_2(pannes::MOT_DE_PASSE_2);
 constexpr int FINI = 3;
 constexpr int ECHEC = 4;
-// Far past the calls any of this work makes: a child not killed by then
+// Far past the calls a finishing step makes: a child not killed by then
 // ran to its end.
 constexpr std::int64_t ARRETS_MAX = 2000;
 
@@ -94,7 +98,28 @@ void montrer_au_parent(const std::string& cle) {
 
 // Runs `preparer` then, armed to die before its `n`-th call that changes
 // the disk, `travail`, in a child.
-Enfant en_enfant(std::int64_t n, const std::function<void()>& travail, const std::function<void()>& preparer = {}) {
+Enfant en_enfant(std::int64_t n, const std::function<void()>& travail, const std::function<void()>& preparer = {});
+
+// The calls `travail` makes, noted in a child that runs it to its end.
+std::vector<std::string> appels_de(const std::function<void()>& travail, const std::function<void()>& preparer) {
+    const Enfant e = en_enfant(
+        -1,
+        [&] {
+            travail();
+            for (const std::string& n : coupures::notes()) montrer_au_parent("appel " + n);
+        },
+        [&] {
+            if (preparer) preparer();
+            coupures::armer(0, true);
+        });
+    std::vector<std::string> appels;
+    for (const std::string& l : e.cles_montrees) {
+        if (l.starts_with("appel ")) appels.push_back(l.substr(6));
+    }
+    return appels;
+}
+
+Enfant en_enfant(std::int64_t n, const std::function<void()>& travail, const std::function<void()>& preparer) {
     int tube[2];
     if (::pipe(tube) != 0) throw std::runtime_error("tube");
     const pid_t p = ::fork();
@@ -105,7 +130,8 @@ Enfant en_enfant(std::int64_t n, const std::function<void()>& travail, const std
         int code = FINI;
         try {
             if (preparer) preparer();
-            coupures::armer(n);
+            // -1: as the preparation armed it.
+            if (n >= 0) coupures::armer(n);
             travail();
         } catch (const std::exception& e) {
             std::cerr << "enfant : " << e.what() << std::endl;
@@ -313,10 +339,13 @@ protected:
         EXPECT_TRUE(v.intact) << cf::constat(v);
     }
 
-    // No file of work in flight left beside the data once a start-up ran.
+    // No file of work in flight left beside the data once a start-up ran,
+    // but the hidden remains of a file written whole before its rename (as
+    // the harness allows everywhere).
     void verifier_dossier_propre(const std::string& ou) {
         for (const auto& e : fs::directory_iterator(dossier())) {
             const std::string nom = e.path().filename().string();
+            if (nom.starts_with(".")) continue;
             EXPECT_EQ(nom.find(".restauration"), std::string::npos) << ou << " : " << nom;
             EXPECT_EQ(nom.find(".avant_restauration"), std::string::npos) << ou << " : " << nom;
             EXPECT_FALSE(nom.ends_with(".olc") || nom.ends_with(".clair") || nom.ends_with(".clair_tmp"))
@@ -330,23 +359,42 @@ protected:
     // its end.
     void a_chaque_appel(const std::function<void()>& travail, const std::function<void(const Enfant&, std::int64_t)>& verifier,
                         const std::function<void()>& preparer = {}) {
-        bool fini = false;
-        for (std::int64_t n = 1; !fini && n < ARRETS_MAX; ++n) {
+        remettre(modele(), dossier());
+        const std::vector<std::string> notes = appels_de(travail, preparer);
+        const auto appels = static_cast<std::int64_t>(notes.size());
+        ASSERT_GT(appels, 0);
+        // Before each call, or, by default, before each call that follows
+        // its predecessor in a way not seen yet, and before the last: the
+        // transactions SQLite repeats while it writes a copy page by page
+        // are stood for by their first.
+        std::vector<std::int64_t> points;
+        std::set<std::pair<std::string, std::string>> vues;
+        for (std::size_t i = 0; i < notes.size(); ++i) {
+            const bool nouvelle = vues.insert({i > 0 ? notes[i - 1] : std::string(), notes[i]}).second;
+            if (complet() || nouvelle || i + 1 == notes.size()) points.push_back(static_cast<std::int64_t>(i) + 1);
+        }
+        pannes::consigner(traces_, std::to_string(appels) + " appels, " + std::to_string(points.size()) + " arrêts");
+        for (std::size_t i = 0; i < notes.size(); ++i) pannes::consigner(traces_, "  " + std::to_string(i + 1) + " " + notes[i]);
+        points.push_back(appels + 1);
+        for (const std::int64_t n : points) {
             remettre(modele(), dossier());
             const Enfant e = en_enfant(n, travail, preparer);
-            fini = !e.tue;
             if (e.tue) ++simples_;
+            pannes::consigner(traces_, "arrêt " + std::to_string(n) + (e.tue ? "" : " : fini sans arrêt"));
+            ASSERT_EQ(e.tue, n <= appels) << "arrêt " << n << " : le travail ne fait pas toujours les mêmes appels";
             verifier(e, n);
             if (::testing::Test::HasFatalFailure()) return;
         }
-        EXPECT_TRUE(fini) << "le travail n'a jamais fini";
     }
 
-    bool doubler(std::int64_t n) const { return complet() || n % 4 == 1; }
+    // Whether this outcome's finishing step is killed in turn: every one, or
+    // one in four, the first included.
+    bool doubler() { return complet() || eligibles_++ % 4 == 0; }
 
     fs::path traces_;
     int simples_ = 0;
     int doubles_ = 0;
+    int eligibles_ = 0;
 
 private:
     app::coffre::DialogueDeverrouillage::Attente attente_;
@@ -444,7 +492,7 @@ TEST_F(PannesCoffre, PremiereFeuille) {
         const std::string ou = "arrêt " + std::to_string(n);
         const bool redo = fs::exists(dossier() / cf::NOM_COFFRE) && bd::est_chiffree(bd()) &&
                           porte(coffre_lu(dossier()), "feuille_a_confirmer");
-        if (redo && e.tue && doubler(n)) {
+        if (redo && e.tue && doubler()) {
             // The start-up's redo of the sheet killed at each call in turn.
             const fs::path etat = traces_ / "etat";
             remettre(dossier(), etat);
@@ -668,7 +716,7 @@ TEST_F(PannesRestauration, CoffreQuiOuvreLaCopie) {
         };
         a_chaque_appel(travail, [&](const Enfant& e, std::int64_t n) {
             const std::string ou = std::string(k.nom) + ", arrêt " + std::to_string(n);
-            if (e.tue && fs::exists(restauration::chemin_marque(bd())) && doubler(n)) {
+            if (e.tue && fs::exists(restauration::chemin_marque(bd())) && doubler()) {
                 const fs::path etat = traces_ / "etat";
                 remettre(dossier(), etat);
                 bool fini = false;

@@ -3,6 +3,7 @@
 #include "moteur/commun/json.h"
 #include "moteur/plateforme/plateforme.h"
 
+#include <fstream>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -183,9 +184,13 @@ void mettre_en_place(const fs::path& chemin_bd, const std::vector<Piece>& pieces
             const fs::path temporaire = echange.temporaire(elements[i]);
             liberer(temporaire);
             if (pieces[i].contenu) {
-                if (!plateforme::ecrire_fichier_nouveau(temporaire, *pieces[i].contenu)) {
-                    throw fs::filesystem_error("nom de travail occupé", temporaire,
-                                               std::make_error_code(std::errc::file_exists));
+                // Under the temporary name itself, as a copied piece is: a
+                // stop leaves it where the next start removes it.
+                plateforme::preparer_fichier_prive(temporaire);
+                std::ofstream f(temporaire, std::ios::binary | std::ios::trunc);
+                f << *pieces[i].contenu;
+                if (!f.flush()) {
+                    throw fs::filesystem_error("écriture impossible", temporaire, std::make_error_code(std::errc::io_error));
                 }
             } else {
                 fs::copy_file(pieces[i].source, temporaire);

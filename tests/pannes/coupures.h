@@ -8,12 +8,17 @@
 // program's own code, Qt's, SQLite's and the C++ library's alike.
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace pannes::coupures {
 
 // From now on, the `n`-th counted call (from 1) kills the process with
-// SIGKILL before it is made. 0: counts without killing.
-void armer(std::int64_t n);
+// SIGKILL before it is made. 0: counts without killing. With `noter`, each
+// counted call is noted: what it does and to which file or descriptor.
+void armer(std::int64_t n, bool noter = false);
+// The calls noted since `armer`, in order ("pwrite:7", "rename:/…/coffre.json").
+const std::vector<std::string>& notes();
 // Stops counting.
 void desarmer();
 // Counted calls since the last `armer`.
