@@ -1,8 +1,11 @@
 #include "dialogue_bienvenue.h"
 
+#include "decompte.h"
+
 #include "app/coffre/dialogue_deverrouillage.h"
 #include "app/commun/demandes.h"
 #include "app/commun/filet.h"
+#include "app/commun/pluriel.h"
 #include "app/commun/style.h"
 
 #include "moteur/demarrage/demarrage.h"
@@ -62,6 +65,9 @@ DialogueBienvenue::DialogueBienvenue(const std::filesystem::path& chemin, QWidge
     setWindowTitle(tr_("Bienvenue dans Zelo"));
     setMinimumWidth(460);
     auto* lay = new QVBoxLayout(this);
+    // Exactly as tall as its content at its width, whatever the fonts: no
+    // band of empty background under the buttons.
+    lay->setSizeConstraint(QLayout::SetFixedSize);
     auto* message = new QLabel(
         tr_("<b>Première ouverture de Zelo sur ce poste.</b><br>Une seule question : <b>avez-vous déjà des données "
             "Zelo quelque part?</b><br><br>▸ <b>Non, première fois avec Zelo.</b> Que votre entreprise soit toute "
@@ -171,19 +177,28 @@ std::optional<moteur::demarrage::CoffreDeCopie> DialogueBienvenue::ouvrir_la_cop
     return std::nullopt;
 }
 
+QString DialogueBienvenue::message_restauration() const {
+    try {
+        return tr_("Sauvegarde restaurée : %1 — vos données et votre configuration du départ sont revenues. On ouvre!")
+            .arg(enumerer(decompte_en_mots(moteur::demarrage::decompter_fichier(chemin_bd, cle))));
+    } catch (const std::exception&) {
+        // The copy is in place and was checked: only its count is missing.
+        return tr_("Vos données et votre configuration du départ sont revenues. On ouvre!");
+    }
+}
+
 void DialogueBienvenue::_restaurer() {
     const std::filesystem::path source = choisir_source();
     if (source.empty()) return;
     std::optional<moteur::demarrage::CoffreDeCopie> coffre;
-    std::int64_t documents = 0;
     try {
         try {
-            documents = moteur::demarrage::restaurer(source, chemin_bd);
+            moteur::demarrage::restaurer(source, chemin_bd);
         } catch (const moteur::demarrage::SecretRequis&) {
             // Which vault the copy was made under, only its secret tells.
             coffre = ouvrir_la_copie(source);
             if (!coffre) return;
-            documents = moteur::demarrage::restaurer(source, chemin_bd, false, coffre);
+            moteur::demarrage::restaurer(source, chemin_bd, false, coffre);
         }
     } catch (const moteur::demarrage::DestinationExistante&) {
         avertissement(this, tr_("Restaurer"),
@@ -205,9 +220,7 @@ void DialogueBienvenue::_restaurer() {
         par_secours = coffre->par_secours;
     }
     information(this, tr_("Restauré ✅"),
-                tr_("%1 facture(s) restaurée(s) — vos données et votre configuration du départ sont revenues. On ouvre!")
-                        .arg(documents) +
-                    QStringLiteral("\n\n") + qui_ouvre(bool(coffre), par_secours));
+                message_restauration() + QStringLiteral("\n\n") + qui_ouvre(bool(coffre), par_secours));
     mode = QStringLiteral("restaure");
     accept();
 }

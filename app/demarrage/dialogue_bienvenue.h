@@ -57,6 +57,8 @@ private:
     // The vault that opens an encrypted copy, by the secret the user types;
     // none when they quit, or after saying that no vault at hand opens it.
     std::optional<moteur::demarrage::CoffreDeCopie> ouvrir_la_copie(const std::filesystem::path& source);
+    // What the restored company holds, by kind.
+    QString message_restauration() const;
 };
 
 }  // namespace app::demarrage
