@@ -271,6 +271,26 @@ TEST_F(Dialogues, BienvenueCopieChiffreeSelonCeQueSonSecretOuvre) {
     };
     DialogueBienvenue d(chemins::chemin_bd());
     {
+        // The copy's own password, its vault missing: refused in the dialog
+        // with what that means, then the user gives up; no box, nothing written.
+        test::DemandesScriptees s;
+        s.choisir(QString::fromStdString(usb.string()))
+            .selectionner(QStringLiteral("Bouleau — sauvegarde du 2026-01-25 100000"))
+            .executer_avec([](QDialog& dlg) {
+                auto& d = dynamic_cast<DialogueDeverrouillage&>(dlg);
+                d.mdp->setText(MDP);
+                d.b_ouvrir->click();
+                EXPECT_EQ(d.lbl_etat->text(),
+                          "Mot de passe ou clé refusé (1) — vous pouvez réessayer. Il n'ouvre aucun coffre rangé avec "
+                          "cette sauvegarde : si c'est bien le sien, le fichier de son coffre manque dans son dossier "
+                          "Configuration, et elle ne peut pas être restaurée. Rien n'a été touché.");
+                return QDialog::Rejected;
+            });
+        d.b_restaurer->click();
+        EXPECT_EQ(s.posees().size(), 3U);
+    }
+    EXPECT_FALSE(fs::exists(chemins::dossier_donnees() / "donnees.db"));
+    {
         test::DemandesScriptees s;
         s.choisir(QString::fromStdString(usb.string()))
             .selectionner(QStringLiteral("Bouleau — sauvegarde du 2026-01-25 100000"))

@@ -97,6 +97,7 @@ DialogueDeverrouillage::DialogueDeverrouillage(QWidget* parent) : QDialog(parent
     essai = [](std::optional<std::string_view> m, std::optional<std::string_view> k) {
         return moteur::coffre::deverrouiller(m, k);
     };
+    apres_refus = tr_("L'échec est noté au journal.");
     connect(b_ouvrir, &QPushButton::clicked, this, garde([this] { _essayer(); }));
     connect(b_quitter, &QPushButton::clicked, this, &QDialog::reject);
     // Enter in a field is taken there, so the dialog's default button does
@@ -163,16 +164,16 @@ void DialogueDeverrouillage::_essayer() {
 void DialogueDeverrouillage::refuser() {
     ++_echecs;
     const int secondes = attente_pour(_echecs);
-    lbl_etat->setText(tr_("Mot de passe ou clé refusé (%1) — réessai dans %2 s. L'échec est noté au journal.")
+    lbl_etat->setText(tr_("Mot de passe ou clé refusé (%1) — réessai dans %2 s. %3")
                           .arg(_echecs)
-                          .arg(secondes));
+                          .arg(secondes)
+                          .arg(apres_refus));
     b_ouvrir->setEnabled(false);
     repaint();
     attente()(*this, secondes);
     b_ouvrir->setEnabled(true);
     // The wait is over: the message no longer counts down.
-    lbl_etat->setText(tr_("Mot de passe ou clé refusé (%1) — vous pouvez réessayer. L'échec est noté au journal.")
-                          .arg(_echecs));
+    lbl_etat->setText(tr_("Mot de passe ou clé refusé (%1) — vous pouvez réessayer. %2").arg(_echecs).arg(apres_refus));
 }
 
 std::optional<std::string> DialogueDeverrouillage::demander(QWidget* parent, bool* par_secours) {

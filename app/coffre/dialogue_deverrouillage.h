@@ -39,6 +39,9 @@ public:
     // Set by an attempt that settles the matter for good (a restore whose
     // copy no vault at hand opens): the dialog closes as refused.
     std::optional<QString> refus;
+    // What a refusal adds after its count: by default, that the journal
+    // notes it; a restore, which notes nothing, says what a refusal means.
+    QString apres_refus;
 
     // One attempt; after a refusal, returns once the wait is over.
     void _essayer();

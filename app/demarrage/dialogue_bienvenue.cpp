@@ -156,6 +156,11 @@ void DialogueBienvenue::preparer_secret_de_copie(coffre::DialogueDeverrouillage&
     dialogue.lbl_message->setText(
         tr_("🔐 Cette sauvegarde est chiffrée par votre coffre.\nTapez le mot de passe de votre coffre tel qu'il était "
             "à votre DERNIÈRE sauvegarde (même pour une copie plus ancienne), ou votre clé de secours."));
+    // Nothing at hand opened with it: a typo, or a vault file missing from
+    // the backup folder. Nothing is written either way.
+    dialogue.apres_refus = tr_("Il n'ouvre aucun coffre rangé avec cette sauvegarde : si c'est bien le sien, le "
+                               "fichier de son coffre manque dans son dossier Configuration, et elle ne peut pas être "
+                               "restaurée. Rien n'a été touché.");
 }
 
 std::optional<moteur::demarrage::CoffreDeCopie> DialogueBienvenue::ouvrir_la_copie(const std::filesystem::path& source) {
