@@ -118,6 +118,19 @@ using Evts = std::vector<std::pair<std::string, std::string>>;
 
 // ---------------------------------------------------------------- password rule and recovery keys
 
+// A text typed where either secret is accepted is tried first as what it
+// looks like: 32 characters of the key's alphabet once canonical.
+TEST(CleSecours, FormeReconnue) {
+    const std::string cle = coffre::generer_secours();
+    for (const std::string& t : {cle, QString::fromStdString(cle).toLower().replace('-', ' ').toStdString(),
+                                 std::string("ABCDEFGHIJKLMNOPQRSTUVWXYZ234567")}) {
+        EXPECT_TRUE(coffre::forme_de_cle_secours(t)) << t;
+    }
+    for (const std::string& t : {MDP, std::string("ABCDEFGHIJKLMNOPQRSTUVWXYZ23456"), cle + "A", std::string("ABCD-EFGH-!")}) {
+        EXPECT_FALSE(coffre::forme_de_cle_secours(t)) << t;
+    }
+}
+
 TEST(RegleMotDePasse, ReprochesDansLOrdre) {
     const std::string DOUZE = "Au moins 12 caractères — astuce : quatre mots collés font une phrase plus solide qu'un mot compliqué.";
     const std::string LETTRE = "Il faut au moins une lettre.";
@@ -302,7 +315,10 @@ TEST_F(Coffre, CreationFichierEtDeverrouillage) {
     const std::regex forme("\\{\n \"v\": 1,\n \"cree_le\": \"2026-08-04T10:15:00\",\n"
                            " \"scrypt\": \\{\n  \"n\": 32768,\n  \"r\": 8,\n  \"p\": 1\n \\},\n"
                            " \"env_mdp\": " + ENV + ",\n \"env_secours\": " + ENV + ",\n"
+                           " \"feuille_a_confirmer\": true,\n"
                            " \"ancre_journal\": \\{\n  \"lignes\": 1,\n  \"empreinte\": \"[0-9a-f]{64}\",\n"
+                           "  \"base\": \\{\n   \"lignes\": 0,\n   \"empreinte\": \"\",\n"
+                           "   \"le\": \"2026-08-04T10:15:00\"\n  \\},\n"
                            "  \"sceau\": \"[0-9a-f]{64}\"\n \\}\n\\}");
     EXPECT_TRUE(std::regex_match(texte, forme)) << texte;
     EXPECT_EQ(fichiers_de(dossier()), (std::set<std::string>{"coffre.json", "journal_acces.log"}));
@@ -454,6 +470,59 @@ TEST_F(Coffre, NouvelleFeuilleDeSecours) {
 
 // A vault file that cannot be read is damaged: said so, never taken for a
 // wrong password and recovery key, and nothing is journaled.
+// The first sheet of a new vault: confirmed by its own key, it asks nothing
+// more; never confirmed, the holder's next start gets a new key waiting
+// beside it (a key waiting from a stop is dropped first), and confirming
+// that one replaces the unconfirmed first key.
+TEST_F(Coffre, PremiereFeuilleAConfirmerOuARefaire) {
+    const std::string premiere = coffre::creer(MDP, dossier());
+    const std::string maitre = *coffre::deverrouiller(MDP, std::nullopt, dossier());
+    const auto porte = [&](const char* membre) {
+        return json_lire(test::lire_fichier(dossier() / coffre::NOM_COFFRE)).contains(membre);
+    };
+    EXPECT_TRUE(porte("feuille_a_confirmer"));
+    EXPECT_FALSE(coffre::confirmer_cle_secours(coffre::generer_secours(), dossier()));
+    EXPECT_THROW(coffre::reprendre_feuille(std::string(64, 'a'), dossier()), ErreurValidation);
+
+    const auto nouvelle = coffre::reprendre_feuille(maitre, dossier());
+    ASSERT_TRUE(nouvelle);
+    EXPECT_EQ(coffre::deverrouiller(std::nullopt, *nouvelle, dossier()), maitre);
+    EXPECT_EQ(coffre::deverrouiller(std::nullopt, premiere, dossier()), maitre);
+    // Stopped there: the next start drops it and waits with another.
+    const auto encore = coffre::reprendre_feuille(maitre, dossier());
+    ASSERT_TRUE(encore);
+    EXPECT_FALSE(coffre::deverrouiller(std::nullopt, *nouvelle, dossier()));
+    EXPECT_TRUE(coffre::confirmer_cle_secours(*encore, dossier()));
+    EXPECT_FALSE(porte("feuille_a_confirmer"));
+    EXPECT_FALSE(porte("env_secours_en_attente"));
+    EXPECT_FALSE(coffre::deverrouiller(std::nullopt, premiere, dossier()));
+    EXPECT_EQ(coffre::deverrouiller(std::nullopt, *encore, dossier()), maitre);
+    EXPECT_FALSE(coffre::reprendre_feuille(maitre, dossier()));
+
+    // Another vault confirmed by its own first key.
+    const fs::path autre = chemin("autre");
+    const std::string sa_premiere = coffre::creer(MDP, autre);
+    EXPECT_TRUE(coffre::confirmer_cle_secours(sa_premiere, autre));
+    EXPECT_FALSE(json_lire(test::lire_fichier(autre / coffre::NOM_COFFRE)).contains("feuille_a_confirmer"));
+}
+
+// A new password sealed with the master key in hand: the rule applies, the
+// journal gains the change and no refused unlock, the recovery key and the
+// master key stay.
+TEST_F(Coffre, NouveauMotDePasseParLaCle) {
+    const std::string secours = coffre::creer(MDP, dossier());
+    const std::string maitre = *coffre::deverrouiller(std::nullopt, secours, dossier());
+    const std::size_t avant = evenements().size();
+    EXPECT_EQ(test::refus([&] { coffre::changer_mot_de_passe_par_cle(maitre, "court", dossier()); }),
+              *coffre::valider_mot_de_passe("court"));
+    EXPECT_THROW(coffre::changer_mot_de_passe_par_cle(std::string(64, 'b'), NOUVEAU_MDP, dossier()), ErreurValidation);
+    EXPECT_TRUE(coffre::changer_mot_de_passe_par_cle(maitre, NOUVEAU_MDP, dossier()));
+    EXPECT_EQ(depuis(avant), (Evts{{"changement_mot_de_passe", ""}}));
+    EXPECT_FALSE(coffre::deverrouiller(MDP, std::nullopt, dossier()));
+    EXPECT_EQ(coffre::deverrouiller(NOUVEAU_MDP, std::nullopt, dossier()), maitre);
+    EXPECT_EQ(coffre::deverrouiller(std::nullopt, secours, dossier()), maitre);
+}
+
 TEST_F(Coffre, FichierEndommageDitEndommage) {
     const std::string secours = coffre::creer(MDP, dossier());
     const fs::path c = dossier() / "coffre.json";

@@ -19,6 +19,7 @@
 #include <QTextBrowser>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 namespace {
@@ -151,6 +152,42 @@ TEST_F(CoffreEcrans, CeremonieAnnuleeNeToucheARien) {
     EXPECT_FALSE(cf::actif());
     EXPECT_TRUE(en_clair(base_fichier()));
     EXPECT_EQ(source->generation(), generation);
+}
+
+// The first sheet closed without "Terminé": the user is told a new one will
+// come at the next start, and the vault keeps that to do; confirmed, nothing
+// is left to do.
+TEST_F(CoffreEcrans, PremiereFeuilleNonConfirmeeResteAFaire) {
+    for (const bool confirmee : {false, true}) {
+        SCOPED_TRACE(confirmee ? "confirmée" : "fermée sans confirmer");
+        app::FenetrePrincipale& f = ouvrir();
+        test::DemandesScriptees q;
+        QString secours;
+        q.executer_avec([](QDialog& dlg) {
+            remplir(static_cast<DialogueCeremonie&>(dlg), MDP, MDP, true, QStringLiteral("JE COMPRENDS"));
+            return dlg.result();
+        });
+        q.executer_avec([&](QDialog& feuille) {
+            lire_feuille(secours)(feuille);
+            return int(confirmee ? QDialog::Accepted : QDialog::Rejected);
+        });
+        if (!confirmee) q.cliquer(QMessageBox::Ok);
+        q.cliquer(QMessageBox::Ok);
+        f._coffre_activer();
+        const std::vector<app::Boite> b = q.boites();
+        ASSERT_EQ(b.size(), confirmee ? 1u : 2u);
+        if (!confirmee) {
+            EXPECT_TRUE(b[0].texte.startsWith(QStringLiteral("Feuille de secours non confirmée : Zelo vous en montrera "
+                                                             "une nouvelle au prochain démarrage.")));
+        }
+        EXPECT_EQ(b.back().titre, QStringLiteral("Coffre actif ✅"));
+        EXPECT_EQ(lire(cf::chemin_coffre()).find("feuille_a_confirmer") != std::string::npos, !confirmee);
+        EXPECT_TRUE(cf::deverrouiller(std::nullopt, secours.toStdString()));
+        fen.reset();
+        source.reset();
+        fs::remove_all(moteur::chemins::dossier_donnees());
+        moteur::bd::CLE_SESSION.effacer();
+    }
 }
 
 TEST_F(CoffreEcrans, DesactiverAvecLaCleDeSecoursRendUneBaseClaire) {
@@ -338,6 +375,74 @@ TEST_F(CoffreActif, VerificationSignaleUneLigneRetouchee) {
 }  // namespace
 
 namespace {
+
+// The current secret typed where either is accepted: the recovery key opens
+// without a refused password before it in the journal, for a new password
+// as for turning the vault off.
+TEST_F(CoffreActif, LaCleDeSecoursTapeeNeLaissePasDEchecAuJournal) {
+    struct Cas {
+        const char* nom;
+        std::function<void(app::FenetrePrincipale&, test::DemandesScriptees&)> faire;
+        std::vector<std::string> evenements;
+    };
+    const QString nouveau = QStringLiteral("nouveau-mot-77!");
+    const std::vector<Cas> cas{
+        {"nouveau mot de passe",
+         [&](app::FenetrePrincipale& f, test::DemandesScriptees& q) {
+             q.saisir(QString::fromStdString(secours_).toLower()).saisir(nouveau).saisir(nouveau).cliquer(QMessageBox::Ok);
+             f._coffre_changer_mdp();
+         },
+         {"ouverture\tclé de secours", "changement_mot_de_passe\t"}},
+        {"désactivation",
+         [&](app::FenetrePrincipale& f, test::DemandesScriptees& q) {
+             q.saisir(QString::fromStdString(secours_)).cliquer(QMessageBox::Ok);
+             f._coffre_desactiver();
+         },
+         {"ouverture\tclé de secours", "coffre_desactive\t"}},
+    };
+    app::FenetrePrincipale& f = ouvrir();
+    for (const Cas& k : cas) {
+        SCOPED_TRACE(k.nom);
+        const std::size_t avant = lire(cf::chemin_journal()).size();
+        test::DemandesScriptees q;
+        k.faire(f, q);
+        EXPECT_EQ(q.boites().size(), 1u);
+        const std::string ajoute = lire(cf::chemin_journal()).substr(avant);
+        EXPECT_EQ(ajoute.find("echec_deverrouillage"), std::string::npos) << ajoute;
+        std::size_t depuis = 0;
+        for (const std::string& e : k.evenements) {
+            depuis = ajoute.find(e, depuis);
+            EXPECT_NE(depuis, std::string::npos) << e;
+        }
+    }
+    EXPECT_FALSE(cf::actif());
+    EXPECT_TRUE(en_clair(base_fichier()));
+}
+
+// A copy of the base put back behind the vault's back: the journal's check
+// says so in words, with both dates, not as a journal edited by hand.
+TEST_F(CoffreActif, VerificationNommeLesDonneesRemisesEnArriere) {
+    const std::string cle = *moteur::bd::CLE_SESSION.valeur();
+    moteur::horloge::fixer(QDateTime(QDate(2026, 6, 1), QTime(8, 30)));
+    cf::journal("ouverture", "mot de passe");
+    cf::sceller_journal(base());
+    const std::string copie = lire(base_fichier());
+    moteur::horloge::fixer(QDateTime(QDate(2026, 6, 15), QTime(16, 5)));
+    EXPECT_FALSE(cf::deverrouiller(std::string("pas-le-bon-1!")));
+    cf::sceller_journal(base());
+    source->fermer();
+    std::ofstream(base_fichier(), std::ios::binary | std::ios::trunc) << copie;
+    source->remplacer(moteur::bd::connexion_chiffree(base_fichier(), cle));
+    app::FenetrePrincipale& f = ouvrir();
+    test::DemandesScriptees q;
+    q.cliquer(QMessageBox::Ok);
+    f._coffre_verifier_journal();
+    EXPECT_TRUE(q.boite_no(0).texte.startsWith(QStringLiteral("⚠ Données REMISES EN ARRIÈRE")));
+    EXPECT_TRUE(q.boite_no(0).texte_informatif.startsWith(QStringLiteral(
+        "Données remises en arrière : le fichier de données (donnees.db) est une copie de leur état du 2026-06-01 à "
+        "08 h 30, alors que Zelo les avait laissées dans leur état du 2026-06-15 à 16 h 05.")));
+    EXPECT_FALSE(q.boite_no(0).texte_informatif.contains(QStringLiteral("modifié à la main")));
+}
 
 TEST_F(CoffreActif, DechiffrementInterrompuGardeLaBaseChiffreeEtSaCle) {
     app::FenetrePrincipale& f = ouvrir();

@@ -1,15 +1,18 @@
 // What the vault keeps against a stop at any moment and against an attacker
 // who can rewrite its files but not the encrypted base: a new recovery key
-// never leaves the vault without a key the user holds, and the journal's
-// seal, kept in the vault file and inside the base, is never put back over a
-// cut journal.
+// never leaves the vault without a key the user holds, the journal's seal,
+// kept in the vault file and inside the base, is never put back over a cut
+// journal, and a base put back in place of a later one is seen.
 
 #include "support/environnement.h"
 
 #include "moteur/commun/horloge.h"
 #include "moteur/commun/json.h"
 #include "moteur/plateforme/plateforme.h"
+#include "moteur/demarrage/demarrage.h"
 #include "moteur/securite/coffre.h"
+#include "moteur/securite/sauvegarde.h"
+#include "moteur/stockage/chemins.h"
 #include "moteur/stockage/config.h"
 #include "moteur/stockage/migrations_moteur.h"
 
@@ -19,6 +22,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 using namespace moteur;
@@ -75,6 +79,26 @@ protected:
         test::ecrire_fichier(fichier_journal(), t);
     }
     Json coffre_lu() const { return json_lire(test::lire_fichier(fichier_coffre())); }
+
+    // Runs `travail` in a child stopped at the `arret`-th step counted by
+    // the vault's and the file writes' hooks (and by each call of the
+    // `etape` it is given); the child's status.
+    static int arreter_a(int arret, const std::function<void(const std::function<void()>& etape)>& travail) {
+        const pid_t enfant = fork();
+        if (enfant == 0) {
+            int n = 0;
+            const std::function<void()> etape = [&] {
+                if (++n == arret) _exit(0);
+            };
+            coffre::detail::point_de_coupure = [&](std::string_view) { etape(); };
+            plateforme::detail::point_de_coupure = [&](std::string_view, const fs::path&) { etape(); };
+            travail(etape);
+            _exit(FINI);
+        }
+        int statut = -1;
+        EXPECT_EQ(waitpid(enfant, &statut, 0), enfant);
+        return statut;
+    }
 };
 
 }  // namespace
@@ -100,15 +124,7 @@ TEST_F(Sceau, NouvelleCleDeSecoursArreteeAChaqueEtape) {
         fs::remove_all(dossier());
         fs::copy(modele, dossier());
         fs::remove(montree);
-        const pid_t enfant = fork();
-        ASSERT_GE(enfant, 0);
-        if (enfant == 0) {
-            int n = 0;
-            const auto etape = [&] {
-                if (++n == arret) _exit(0);
-            };
-            coffre::detail::point_de_coupure = [&](std::string_view) { etape(); };
-            plateforme::detail::point_de_coupure = [&](std::string_view, const fs::path&) { etape(); };
+        const int statut = arreter_a(arret, [&](const std::function<void()>& etape) {
             const auto nouvelle = coffre::nouvelle_cle_secours(MDP, dossier());
             if (!nouvelle) _exit(2);
             etape();
@@ -119,10 +135,7 @@ TEST_F(Sceau, NouvelleCleDeSecoursArreteeAChaqueEtape) {
             }
             etape();
             if (!coffre::confirmer_cle_secours(*nouvelle, dossier())) _exit(2);
-            _exit(FINI);
-        }
-        int statut = 0;
-        ASSERT_EQ(waitpid(enfant, &statut, 0), enfant);
+        });
         ASSERT_TRUE(WIFEXITED(statut));
         ASSERT_NE(WEXITSTATUS(statut), 2);
         finie = WEXITSTATUS(statut) == FINI;
@@ -239,4 +252,142 @@ TEST_F(Sceau, CoffreSansAucunSceauScelleUneFois) {
     EXPECT_TRUE(coffre::verifier_journal(c, dossier()).intact);
     garder_lignes(1);
     EXPECT_EQ(coffre::verifier_journal(c, dossier()).atteinte, coffre::AtteinteJournal::raccourci);
+}
+
+// ---------------------------------------------------------------- a base put back
+
+namespace {
+const std::string REMISE =
+    "Données remises en arrière : le fichier de données (donnees.db) est une copie de leur état du 2026-05-03 à 09 h "
+    "12, alors que Zelo les avait laissées dans leur état du 2026-05-10 à 17 h 40. Ce qui a été fait entre les deux "
+    "(factures, paiements, dépenses…) n'y est plus. Si vous n'avez pas remis vous-même une copie en place, quelqu'un "
+    "a remplacé le fichier de données.";
+}  // namespace
+
+// A copy of the base kept aside, five wrong unlocks sealed by a normal
+// opening, then the copy put back: the opening with the password seals
+// nothing over it, and the check names the data put back at that start and
+// the next, with the dates of both states.
+TEST_F(Sceau, BaseRemiseEnArriereVueAChaqueDemarrage) {
+    const std::string maitre = preparer();
+    horloge::fixer(QDateTime(QDate(2026, 5, 3), QTime(9, 12)));
+    ouverture(maitre);
+    const std::string copie = test::lire_fichier(base());
+    horloge::fixer(QDateTime(QDate(2026, 5, 10), QTime(17, 40)));
+    for (int i = 1; i <= 5; ++i) EXPECT_FALSE(coffre::deverrouiller("pas le bon mot " + std::to_string(i) + "!", std::nullopt, dossier()));
+    ouverture(maitre);
+    test::ecrire_fichier(base(), copie);
+
+    for (int demarrage = 1; demarrage <= 2; ++demarrage) {
+        SCOPED_TRACE("démarrage " + std::to_string(demarrage));
+        horloge::fixer(QDateTime(QDate(2026, 5, 11), QTime(8, demarrage)));
+        ouverture(maitre);
+        auto c = ouvrir(maitre);
+        const coffre::VerdictJournal v = coffre::verifier_journal(c, dossier());
+        EXPECT_FALSE(v.intact);
+        EXPECT_EQ(v.atteinte, coffre::AtteinteJournal::base_remise);
+        EXPECT_EQ(coffre::constat(v), REMISE);
+    }
+}
+
+// The ways the program itself puts another base in place, or changes the
+// vault, are never taken for a base put back: after each, two openings and
+// the check says intact.
+TEST_F(Sceau, RemplacementsVoulusSansFausseAlerte) {
+    struct Cas {
+        const char* nom;
+        // Changes the company; gives the master key it opens with afterwards.
+        std::function<std::string(const std::string& maitre)> faire;
+    };
+    const fs::path usb = chemin("usb");
+    // A backup of the company, then two more openings sealed after it.
+    const auto sauvegarder_puis_ouvrir = [&](const std::string& maitre) {
+        chemins::definir_dossier_donnees(dossier());
+        bd::CLE_SESSION.definir(maitre);
+        fs::path copie;
+        {
+            auto c = ouvrir(maitre);
+            copie = sauvegarde::sauvegarder_tout(c, usb).donnees;
+        }
+        ouverture(maitre);
+        ouverture(maitre);
+        return copie;
+    };
+    const std::vector<Cas> cas{
+        {"mot de passe changé", [&](const std::string& maitre) {
+             EXPECT_TRUE(coffre::changer_mot_de_passe(MDP, std::nullopt, MDP, dossier()));
+             return maitre;
+         }},
+        {"nouvelle feuille confirmée", [&](const std::string& maitre) {
+             const auto k = coffre::nouvelle_cle_secours(MDP, dossier());
+             EXPECT_TRUE(k && coffre::confirmer_cle_secours(*k, dossier()));
+             return maitre;
+         }},
+        {"coffre désactivé puis réactivé", [&](const std::string&) {
+             EXPECT_TRUE(coffre::desactiver(MDP, std::nullopt, base(), dossier()));
+             coffre::creer(MDP, dossier());
+             const std::string neuf = *coffre::deverrouiller(MDP, std::nullopt, dossier());
+             coffre::chiffrer_base(base(), neuf);
+             return neuf;
+         }},
+        {"sauvegarde plus ancienne restaurée", [&](const std::string& maitre) {
+             demarrage::restaurer(sauvegarder_puis_ouvrir(maitre), base(), true);
+             bd::CLE_SESSION.effacer();
+             return maitre;
+         }},
+        {"sauvegarde restaurée sur un poste neuf", [&](const std::string& maitre) {
+             const fs::path copie = sauvegarder_puis_ouvrir(maitre);
+             bd::CLE_SESSION.effacer();
+             fs::remove_all(dossier());
+             chemins::definir_dossier_donnees(dossier());
+             const auto trouve = demarrage::ouvrir_copie(copie, MDP, std::nullopt);
+             EXPECT_TRUE(trouve);
+             demarrage::restaurer(copie, base(), false, trouve);
+             return maitre;
+         }},
+    };
+    for (const Cas& k : cas) {
+        SCOPED_TRACE(k.nom);
+        fs::remove_all(dossier());
+        fs::remove_all(usb);
+        const std::string maitre = preparer();
+        ouverture(maitre);
+        ouverture(maitre);
+        const std::string apres = k.faire(maitre);
+        for (int i = 0; i < 2; ++i) {
+            ouverture(apres);
+            auto c = ouvrir(apres);
+            const coffre::VerdictJournal v = coffre::verifier_journal(c, dossier());
+            EXPECT_TRUE(v.intact) << coffre::constat(v);
+        }
+    }
+}
+
+// The seal of an opening stopped at each of its steps (each write of the
+// vault file and of the base): the next openings seal again, and the check
+// never takes the base for one put back.
+TEST_F(Sceau, ScellementArreteAChaqueEtapeSansFausseAlerte) {
+    const std::string maitre = preparer();
+    ouverture(maitre);
+    const fs::path modele = chemin("modele");
+    fs::copy(dossier(), modele);
+    bool finie = false;
+    for (int arret = 1; !finie && arret < 100; ++arret) {
+        SCOPED_TRACE("arrêt " + std::to_string(arret));
+        fs::remove_all(dossier());
+        fs::copy(modele, dossier());
+        ASSERT_EQ(coffre::deverrouiller(MDP, std::nullopt, dossier()), maitre);
+        const int statut = arreter_a(arret, [&](const std::function<void()>&) {
+            auto c = ouvrir(maitre);
+            coffre::sceller_journal(c, dossier());
+        });
+        finie = WIFEXITED(statut) && WEXITSTATUS(statut) == FINI;
+        for (int i = 0; i < 2; ++i) {
+            ouverture(maitre);
+            auto c = ouvrir(maitre);
+            const coffre::VerdictJournal v = coffre::verifier_journal(c, dossier());
+            EXPECT_TRUE(v.intact) << coffre::constat(v);
+        }
+    }
+    EXPECT_TRUE(finie);
 }

@@ -1,8 +1,11 @@
 #include "support/environnement.h"
 
+#include "moteur/commun/horloge.h"
+#include "moteur/commun/json.h"
 #include "moteur/demarrage/demarrage.h"
 #include "moteur/securite/coffre.h"
 #include "moteur/securite/restauration.h"
+#include "moteur/securite/sauvegarde.h"
 #include "moteur/stockage/chemins.h"
 #include "moteur/stockage/config.h"
 #include "moteur/stockage/migrations_moteur.h"
@@ -41,6 +44,18 @@ void base_chiffree(const fs::path& p, const std::string& cle, int documents = 0)
     migrations_moteur::appliquer_migrations(c);
     for (int i = 0; i < documents; ++i) c.executer("INSERT INTO facture (client_id, type_doc) VALUES (1, 'facture')");
     c.commit();
+}
+
+// A real vault in `dossier` (its file and journal there) under `mdp`.
+struct VraiCoffre {
+    std::string maitre;
+    std::string secours;
+};
+VraiCoffre vrai_coffre(const fs::path& dossier, const std::string& mdp) {
+    VraiCoffre v;
+    v.secours = coffre::creer(mdp, dossier);
+    v.maitre = *coffre::deverrouiller(mdp, std::nullopt, dossier);
+    return v;
 }
 
 }  // namespace
@@ -349,8 +364,8 @@ protected:
     // A plain backup holding `n` documents.
     void copie_simple(int n) { base("usb/Entreprise/Donnees/donnees_2024-05-01_120000.db", n); }
     // The restored file's documents, once it passes its check.
-    std::int64_t documents() const {
-        auto c = bd::est_chiffree(dest_) ? bd::connexion_chiffree(dest_, CLE) : bd::connexion(dest_, true);
+    std::int64_t documents(const std::string& cle = CLE) const {
+        auto c = bd::est_chiffree(dest_) ? bd::connexion_chiffree(dest_, cle) : bd::connexion(dest_, true);
         EXPECT_EQ(c.valeur("PRAGMA quick_check").texte(), "ok");
         return c.valeur("SELECT COUNT(*) FROM facture").entier();
     }
@@ -403,19 +418,14 @@ TEST_F(Restauration, ValidationAvantTout) {
     EXPECT_FALSE(fs::exists(chemin("neuf")));
 }
 
-TEST_F(Restauration, ChiffreeAvecSonCoffreAccepteeSansVerification) {
-    base_chiffree(copie_, CLE);
-    test::ecrire_fichier(configuration_ / "coffre.json", "{\"coffre\": 1}");
-    test::ecrire_fichier(configuration_ / "journal_acces.log", "ligne 1\n");
-    EXPECT_EQ(demarrage::restaurer(copie_, dest_), -1);
-    EXPECT_EQ(test::lire_fichier(dest_), test::lire_fichier(copie_));
-    EXPECT_EQ(test::lire_fichier(dest_.parent_path() / "coffre.json"), "{\"coffre\": 1}");
-    const std::string journal = test::lire_fichier(dest_.parent_path() / "journal_acces.log");
-    EXPECT_EQ(journal.rfind("ligne 1\n", 0), 0U);
-    // The restore is journaled with the copy's file name.
-    EXPECT_NE(journal.find("restauration"), std::string::npos);
-    EXPECT_NE(journal.find("donnees_2024-05-01_120000.db"), std::string::npos);
-    EXPECT_EQ(noms_dossier(), (std::set<std::string>{"donnees.db", "coffre.json", "journal_acces.log"}));
+// An encrypted copy that no key in hand opens is never put in place
+// unverified: the restore asks for its vault's secret, having written nothing.
+TEST_F(Restauration, ChiffreeSansCleDemandeLeSecretDeSonCoffre) {
+    const VraiCoffre v = vrai_coffre(configuration_, "Bouleau-2026!");
+    base_chiffree(copie_, v.maitre);
+    EXPECT_THROW(demarrage::restaurer(copie_, dest_), demarrage::SecretRequis);
+    EXPECT_FALSE(fs::exists(dest_));
+    EXPECT_TRUE(noms_dossier().empty());
 }
 
 TEST_F(Restauration, ChiffreeSansCoffreRefusee) {
@@ -432,24 +442,12 @@ TEST_F(Restauration, ChiffreeSansCoffreRefusee) {
 }
 
 TEST_F(Restauration, ChiffreeAvecLaCleDeSession) {
-    base_chiffree(copie_, CLE);
-    bd::CLE_SESSION.definir(CLE);
-    test::ecrire_fichier(configuration_ / "coffre.json", "{}");
-    EXPECT_EQ(demarrage::restaurer(copie_, dest_), 0);
-    EXPECT_TRUE(fs::exists(dest_));
-}
-
-TEST_F(Restauration, CoffreACoteGagne) {
-    base_chiffree(copie_, CLE, 2);
-    test::ecrire_fichier(copie_.parent_path() / "coffre.json", "a cote");
-    test::ecrire_fichier(configuration_ / "coffre.json", "configuration");
-    test::ecrire_fichier(configuration_ / "journal_acces.log", "journal de configuration");
-    EXPECT_EQ(demarrage::restaurer(copie_, dest_), -1);
-    EXPECT_EQ(test::lire_fichier(dest_.parent_path() / "coffre.json"), "a cote");
-    // The journal comes only from beside the chosen vault file; the restore
-    // itself starts a new one.
-    EXPECT_EQ(test::lire_fichier(dest_.parent_path() / "journal_acces.log").find("journal de configuration"),
-              std::string::npos);
+    const VraiCoffre v = vrai_coffre(chemin("donnees"), "Bouleau-2026!");
+    base_chiffree(copie_, v.maitre, 2);
+    bd::CLE_SESSION.definir(v.maitre);
+    EXPECT_EQ(demarrage::restaurer(copie_, dest_, true), 2);
+    EXPECT_EQ(test::lire_fichier(dest_), test::lire_fichier(copie_));
+    EXPECT_EQ(coffre::deverrouiller(std::string("Bouleau-2026!")), v.maitre);
 }
 
 TEST_F(Restauration, EchecEnCoursNeLaisseRien) {
@@ -520,9 +518,11 @@ TEST_F(Restauration, JournalPerimeMisDeCote) {
 // analysis must find the old company whole or the restored one whole, each
 // with its own vault file, and no work file left.
 TEST_F(Restauration, ArretAChaqueEtape) {
-    base_chiffree(copie_, CLE, 3);
-    test::ecrire_fichier(configuration_ / "coffre.json", "nouveau coffre");
-    test::ecrire_fichier(configuration_ / "journal_acces.log", "nouveau journal\n");
+    const VraiCoffre v = vrai_coffre(configuration_, "Bouleau-2026!");
+    base_chiffree(copie_, v.maitre, 3);
+    const auto trouve = demarrage::ouvrir_copie(copie_, "Bouleau-2026!", std::nullopt);
+    ASSERT_TRUE(trouve);
+    const Json cree = json_lire(test::lire_fichier(configuration_ / "coffre.json")).at("cree_le");
 
     struct Cas {
         const char* nom;
@@ -551,7 +551,7 @@ TEST_F(Restauration, ArretAChaqueEtape) {
                     if (++n == arret) _exit(annulation ? ARRET_EN_ANNULATION : 0);
                 };
                 try {
-                    demarrage::restaurer(copie_, dest_, true);
+                    demarrage::restaurer(copie_, dest_, true, trouve);
                 } catch (...) {
                 }
                 _exit(FINI);
@@ -564,12 +564,16 @@ TEST_F(Restauration, ArretAChaqueEtape) {
 
             const auto a = demarrage::analyser(dest_, "1.0");
             ASSERT_NE(a.situation, demarrage::NOUVELLE) << k.nom << ", arrêt " << arret;
-            const std::int64_t n = documents();
+            const std::int64_t n = documents(bd::est_chiffree(dest_) ? v.maitre : CLE);
             const std::string coffre = test::lire_fichier(chemin("donnees/coffre.json"));
             if (n == 3) {
                 ++nouveaux;
                 EXPECT_FALSE(en_annulation) << "une annulation décidée a fini par remplacer les données, arrêt " << arret;
-                EXPECT_EQ(coffre, "nouveau coffre") << k.nom << ", arrêt " << arret;
+                EXPECT_EQ(json_lire(coffre).at("cree_le"), cree) << k.nom << ", arrêt " << arret;
+                EXPECT_EQ(coffre::essayer_coffre(chemin("donnees/coffre.json"), "Bouleau-2026!", std::nullopt)
+                              .value_or(coffre::Ouverture{})
+                              .maitre,
+                          v.maitre);
                 EXPECT_TRUE(fs::exists(chemin("donnees/journal_acces.log")));
             } else {
                 EXPECT_EQ(n, 1) << k.nom << ", arrêt " << arret;
@@ -589,32 +593,119 @@ TEST_F(Restauration, ArretAChaqueEtape) {
     }
 }
 
-// Of the vault files kept with the backups, the copy goes in with the one it
-// was made under: the last created before its stamp.
-TEST_F(Restauration, AvecLeCoffreDeSonEpoque) {
-    base_chiffree(copie_, CLE);
-    const fs::path recente = chemin("usb/Entreprise/Donnees/donnees_2024-07-01_080000.db");
-    fs::copy_file(copie_, recente);
-    const std::string ancien = coffre_cree_le("2024-01-15T09:00:00");
-    const std::string courant = coffre_cree_le("2024-06-01T10:00:00");
-    test::ecrire_fichier(configuration_ / "coffre_2024-01-15_090000.json", ancien);
-    test::ecrire_fichier(configuration_ / "coffre.json", courant);
-    test::ecrire_fichier(configuration_ / "journal_acces.log", "journal du coffre courant\n");
+// Of the vaults within reach of an encrypted copy (beside it, in its
+// company's Configuration folder), the one that goes in with it is the one
+// the secret typed opens and whose key opens the copy, whatever the dates
+// say: a clock set back between two vaults, or one password for both, never
+// puts the wrong one in. A copy no vault at hand opens is refused, and
+// nothing is written.
+TEST_F(Restauration, LeCoffreEstCeluiQuiOuvreLaCopie) {
+    constexpr char MDP_A[] = "Premier-coffre-2026!";
+    constexpr char MDP_B[] = "Second-coffre-2026!";
+    const std::string REFUS =
+        "Ce secret ouvre un coffre rangé avec vos sauvegardes, mais pas celui qui a chiffré cette copie : le fichier "
+        "de son coffre n'est plus dans le dossier de sauvegarde. Elle n'est pas restaurée, et rien n'a été touché.";
+    enum class Place { configuration_de_cote, a_cote, absent };
+    struct Cas {
+        const char* nom;
+        Place place_a;  // where the copy's own vault lies
+        bool meme_mdp;  // both vaults under one password
+        bool par_secours;
+        const char* secret;  // empty: the copy's vault's recovery key
+        std::optional<std::string> refus;
+        bool rien_ne_s_ouvre = false;
+    };
+    const std::vector<Cas> cas{
+        {"son coffre mis de côté, horloge reculée", Place::configuration_de_cote, false, false, MDP_A, std::nullopt},
+        {"un mot de passe pour les deux coffres", Place::configuration_de_cote, true, false, MDP_A, std::nullopt},
+        {"par sa clé de secours", Place::configuration_de_cote, false, true, "", std::nullopt},
+        {"son coffre à côté de la copie", Place::a_cote, false, false, MDP_A, std::nullopt},
+        {"son coffre parti, le mot de passe de l'autre", Place::absent, false, false, MDP_B, REFUS},
+        {"son coffre parti, son propre mot de passe", Place::absent, false, false, MDP_A, std::nullopt, true},
+    };
+    for (const Cas& k : cas) {
+        SCOPED_TRACE(k.nom);
+        fs::remove_all(chemin("usb"));
+        fs::remove_all(chemin("donnees"));
+        fs::remove_all(chemin("coffres"));
+        // The copy's vault A, created on the 10th; the later vault B, on the
+        // 5th once the clock went back.
+        horloge::fixer(QDateTime(QDate(2024, 5, 10), QTime(9, 0)));
+        const VraiCoffre a = vrai_coffre(chemin("coffres/a"), MDP_A);
+        horloge::fixer(QDateTime(QDate(2024, 5, 5), QTime(9, 0)));
+        const VraiCoffre b = vrai_coffre(chemin("coffres/b"), k.meme_mdp ? MDP_A : MDP_B);
+        base_chiffree(copie_, a.maitre, 4);
+        fs::create_directories(configuration_);
+        fs::copy_file(chemin("coffres/b/coffre.json"), configuration_ / "coffre.json");
+        fs::copy_file(chemin("coffres/b/journal_acces.log"), configuration_ / "journal_acces.log");
+        if (k.place_a == Place::configuration_de_cote) {
+            fs::copy_file(chemin("coffres/a/coffre.json"), configuration_ / "coffre_2024-05-10_090000.json");
+            fs::copy_file(chemin("coffres/a/journal_acces.log"), configuration_ / "journal_acces_2024-05-10_090000.log");
+        } else if (k.place_a == Place::a_cote) {
+            fs::copy_file(chemin("coffres/a/coffre.json"), copie_.parent_path() / "coffre.json");
+        }
+        const std::string secret = *k.secret ? std::string(k.secret) : a.secours;
+        const std::optional<std::string_view> mdp = k.par_secours ? std::nullopt : std::optional<std::string_view>(secret);
+        const std::optional<std::string_view> secours = k.par_secours ? std::optional<std::string_view>(secret) : std::nullopt;
 
-    EXPECT_EQ(demarrage::restaurer(copie_, dest_), -1);
-    EXPECT_EQ(test::lire_fichier(chemin("donnees/coffre.json")), ancien);
-    // The journal copy belongs to the current vault: not taken with an earlier one.
-    EXPECT_EQ(test::lire_fichier(chemin("donnees/journal_acces.log")).find("journal du coffre courant"),
-              std::string::npos);
+        if (k.refus || k.rien_ne_s_ouvre) {
+            if (k.refus) {
+                EXPECT_EQ(test::refus([&] { demarrage::ouvrir_copie(copie_, mdp, secours); }), *k.refus);
+            } else {
+                EXPECT_FALSE(demarrage::ouvrir_copie(copie_, mdp, secours));
+            }
+            EXPECT_THROW(demarrage::restaurer(copie_, dest_), demarrage::SecretRequis);
+            EXPECT_TRUE(noms_dossier().empty());
+            continue;
+        }
+        const auto trouve = demarrage::ouvrir_copie(copie_, mdp, secours);
+        ASSERT_TRUE(trouve);
+        EXPECT_EQ(trouve->par_secours, k.par_secours);
+        EXPECT_EQ(demarrage::restaurer(copie_, dest_, false, trouve), 4);
+        EXPECT_EQ(test::lire_fichier(dest_), test::lire_fichier(copie_));
+        EXPECT_EQ(documents(a.maitre), 4);
+        // The vault in place opens with the secret typed, and gives the copy's key.
+        EXPECT_EQ(coffre::essayer_coffre(chemin("donnees/coffre.json"), mdp, secours).value_or(coffre::Ouverture{}).maitre,
+                  a.maitre);
+        // Its own journal came with it, with the restore and its unlock.
+        if (k.place_a == Place::configuration_de_cote) {
+            const std::string journal = test::lire_fichier(chemin("donnees/journal_acces.log"));
+            EXPECT_EQ(journal.rfind(test::lire_fichier(chemin("coffres/a/journal_acces.log")), 0), 0U);
+            EXPECT_NE(journal.find("\trestauration\tdonnees_2024-05-01_120000.db\t"), std::string::npos);
+            EXPECT_NE(journal.find(k.par_secours ? "\touverture\tclé de secours\t" : "\touverture\tmot de passe\t"),
+                      std::string::npos);
+        }
+    }
+}
 
-    EXPECT_EQ(demarrage::restaurer(recente, dest_, true), -1);
-    EXPECT_EQ(test::lire_fichier(chemin("donnees/coffre.json")), courant);
-    EXPECT_EQ(test::lire_fichier(chemin("donnees/journal_acces.log")).rfind("journal du coffre courant\n", 0), 0U);
-    // The earlier vault's journal, kept beside it, goes in with it.
-    test::ecrire_fichier(configuration_ / "journal_acces_2024-01-15_090000.log", "journal de l'ancien coffre\n");
-    EXPECT_EQ(demarrage::restaurer(copie_, dest_, true), -1);
-    EXPECT_EQ(test::lire_fichier(chemin("donnees/coffre.json")), ancien);
-    EXPECT_EQ(test::lire_fichier(chemin("donnees/journal_acces.log")).rfind("journal de l'ancien coffre\n", 0), 0U);
+// What opens a copy made before a password change, on a computer that has
+// no vault of its own: the backups keep the vault as it stood at the last
+// backup, so once a backup was made since the change, today's password (or
+// the recovery key) opens it, and the password of the copy's own day no
+// longer does; before such a backup, that older one still does.
+TEST_F(Restauration, CopieAnterieureAUnChangementDeMotDePasse) {
+    const std::string ancien = "Ancien-mot-2026!";
+    const std::string nouveau = "Nouveau-mot-2027!";
+    const VraiCoffre v = vrai_coffre(chemin("donnees"), ancien);
+    base_chiffree(dest_, v.maitre, 3);
+    bd::CLE_SESSION.definir(v.maitre);
+    auto c = bd::connexion_chiffree(dest_, v.maitre);
+    horloge::fixer(QDateTime(QDate(2024, 5, 1), QTime(9, 0)));
+    const fs::path copie = sauvegarde::sauvegarder_tout(c, chemin("usb")).donnees;
+    ASSERT_TRUE(coffre::changer_mot_de_passe(ancien, std::nullopt, nouveau));
+    const auto ouvre = [&](std::optional<std::string_view> mdp, std::optional<std::string_view> secours) {
+        chemins::definir_dossier_donnees(chemin("neuf"));
+        const bool r = demarrage::ouvrir_copie(copie, mdp, secours).has_value();
+        chemins::definir_dossier_donnees(chemin("donnees"));
+        return r;
+    };
+    EXPECT_TRUE(ouvre(ancien, std::nullopt));
+    EXPECT_FALSE(ouvre(nouveau, std::nullopt));
+    horloge::fixer(QDateTime(QDate(2024, 5, 2), QTime(9, 0)));
+    sauvegarde::sauvegarder_tout(c, chemin("usb"));
+    EXPECT_FALSE(ouvre(ancien, std::nullopt));
+    EXPECT_TRUE(ouvre(nouveau, std::nullopt));
+    EXPECT_TRUE(ouvre(std::nullopt, v.secours));
 }
 
 // With the session's key in hand, a copy goes in with the vault that opens
@@ -642,7 +733,6 @@ TEST_F(Restauration, CleDeSessionEtCoffreDeLaCopie) {
         {"copie de la clé de session, horloge reculée", CLE, posterieur, std::nullopt, coffre_vivant, 2},
         {"copie d'une autre clé avec le coffre de la session", AUTRE_CLE, coffre_vivant, ETRANGER, std::nullopt, 0},
         {"copie d'une autre clé sans coffre", AUTRE_CLE, std::nullopt, SANS_COFFRE, std::nullopt, 0},
-        {"copie d'une autre clé avec un coffre daté après elle", AUTRE_CLE, posterieur, std::nullopt, posterieur, -1},
     };
     for (const Cas& k : cas) {
         SCOPED_TRACE(k.nom);
@@ -670,6 +760,14 @@ TEST_F(Restauration, CleDeSessionEtCoffreDeLaCopie) {
         EXPECT_EQ(test::lire_fichier(chemin("donnees/coffre.json")), *k.coffre_mis);
         EXPECT_EQ(test::lire_fichier(dest_), test::lire_fichier(copie_));
     }
+    // A copy of another key that came with a vault of its own: which one is
+    // its, only its secret says; nothing is replaced meanwhile.
+    const std::string en_place = test::lire_fichier(dest_);
+    fs::remove(copie_);
+    base_chiffree(copie_, AUTRE_CLE, 2);
+    test::ecrire_fichier(configuration_ / "coffre.json", posterieur);
+    EXPECT_THROW(demarrage::restaurer(copie_, dest_, true), demarrage::SecretRequis);
+    EXPECT_EQ(test::lire_fichier(dest_), en_place);
 }
 
 // A copy the session's key opens but that is damaged is refused as such,

@@ -200,7 +200,8 @@ TEST_F(Dialogues, BienvenueRestaureLaPlusRecenteDesVingtOffertes) {
     EXPECT_EQ(s.boite_no(0).titre, "Restauré ✅");
     EXPECT_EQ(s.boite_no(0).texte,
               "Sauvegarde restaurée : 2 factures, 1 note de crédit, 1 soumission et 2 brouillons — vos données et "
-              "votre configuration du départ sont revenues. On ouvre!");
+              "votre configuration du départ sont revenues. On ouvre!\n\nCette copie n'est pas chiffrée : aucun mot "
+              "de passe ne la protège (le coffre se réactive dans ⚙ Paramètres → 🔐 Sécurité).");
     EXPECT_EQ(d.mode, QStringLiteral("restaure"));
     EXPECT_EQ(test::lire_fichier(chemins::chemin_bd()),
               test::lire_fichier(usb / "Bouleau/Donnees/donnees_2026-01-25_100000.db"));
@@ -238,6 +239,91 @@ TEST_F(Dialogues, BienvenueRestaurationRefuseeSansRienToucher) {
     }
     EXPECT_EQ(test::lire_fichier(chemins::chemin_bd()), "deja");
     EXPECT_NE(d.result(), QDialog::Accepted);
+}
+
+// An encrypted copy: its vault's secret is asked for before anything is
+// written. A secret that opens the vault kept with the backups, but not the
+// vault the copy was made under, ends in the restore's own sentence, and
+// nothing is written; the right one restores and says what opens it.
+TEST_F(Dialogues, BienvenueCopieChiffreeSelonCeQueSonSecretOuvre) {
+    const fs::path usb = chemin("usb");
+    const fs::path copie = usb / "Bouleau/Donnees/donnees_2026-01-25_100000.db";
+    // The copy's own vault, then a later one: only the later one was kept.
+    coffre::creer(MDP, chemin("propre"));
+    const std::string maitre = *coffre::deverrouiller(std::string_view(MDP), std::nullopt, chemin("propre"));
+    coffre::creer("Erable-2027!!", usb / "Bouleau/Configuration");
+    {
+        fs::create_directories(copie.parent_path());
+        bd::Connexion c = bd::connexion_chiffree(copie, maitre);
+        c.executer("CREATE TABLE facture (id INTEGER PRIMARY KEY, type_doc TEXT, statut TEXT)");
+        c.executer("INSERT INTO facture (type_doc, statut) VALUES ('facture', 'emise')");
+        c.commit();
+    }
+    const auto saisir = [](const char* mdp) {
+        return [mdp](QDialog& dlg) {
+            auto& d = dynamic_cast<DialogueDeverrouillage&>(dlg);
+            EXPECT_TRUE(d.lbl_message->text().contains("mot de passe de votre coffre tel qu'il était à votre "
+                                                       "DERNIÈRE sauvegarde"));
+            d.mdp->setText(mdp);
+            d.b_ouvrir->click();
+            return d.result();
+        };
+    };
+    DialogueBienvenue d(chemins::chemin_bd());
+    {
+        // The copy's own password, its vault missing: refused in the dialog
+        // with what that means, then the user gives up; no box, nothing written.
+        test::DemandesScriptees s;
+        s.choisir(QString::fromStdString(usb.string()))
+            .selectionner(QStringLiteral("Bouleau — sauvegarde du 2026-01-25 100000"))
+            .executer_avec([](QDialog& dlg) {
+                auto& d = dynamic_cast<DialogueDeverrouillage&>(dlg);
+                d.mdp->setText(MDP);
+                d.b_ouvrir->click();
+                EXPECT_EQ(d.lbl_etat->text(),
+                          "Mot de passe ou clé refusé (1) — vous pouvez réessayer. Il n'ouvre aucun coffre rangé avec "
+                          "cette sauvegarde : si c'est bien le sien, le fichier de son coffre manque dans son dossier "
+                          "Configuration, et elle ne peut pas être restaurée. Rien n'a été touché.");
+                return QDialog::Rejected;
+            });
+        d.b_restaurer->click();
+        EXPECT_EQ(s.posees().size(), 3U);
+    }
+    EXPECT_FALSE(fs::exists(chemins::dossier_donnees() / "donnees.db"));
+    {
+        test::DemandesScriptees s;
+        s.choisir(QString::fromStdString(usb.string()))
+            .selectionner(QStringLiteral("Bouleau — sauvegarde du 2026-01-25 100000"))
+            .executer_avec(saisir("Erable-2027!!"))
+            .cliquer(QMessageBox::Ok);
+        d.b_restaurer->click();
+        EXPECT_EQ(s.boite_no(0).texte,
+                  "Ce secret ouvre un coffre rangé avec vos sauvegardes, mais pas celui qui a chiffré cette copie : le "
+                  "fichier de son coffre n'est plus dans le dossier de sauvegarde. Elle n'est pas restaurée, et rien "
+                  "n'a été touché.");
+    }
+    EXPECT_FALSE(d.mode);
+    EXPECT_FALSE(fs::exists(chemins::dossier_donnees() / "donnees.db"));
+    EXPECT_FALSE(fs::exists(chemins::dossier_donnees() / coffre::NOM_COFFRE));
+    // Its own vault back beside the copy: the secret of the copy restores it.
+    fs::copy_file(chemin("propre") / coffre::NOM_COFFRE, copie.parent_path() / coffre::NOM_COFFRE);
+    {
+        test::DemandesScriptees s;
+        s.choisir(QString::fromStdString(usb.string()))
+            .selectionner(QStringLiteral("Bouleau — sauvegarde du 2026-01-25 100000"))
+            .executer_avec(saisir(MDP))
+            .cliquer(QMessageBox::Ok);
+        d.b_restaurer->click();
+        EXPECT_EQ(s.boite_no(0).texte,
+                  "Sauvegarde restaurée : 1 facture — vos données et votre configuration du départ sont revenues. On "
+                  "ouvre!\n\nElles s'ouvrent avec le mot de passe que vous venez de taper (celui de votre coffre à "
+                  "votre dernière sauvegarde, pas forcément celui du jour de cette copie) ou avec votre feuille de "
+                  "secours.");
+    }
+    EXPECT_EQ(d.mode, QStringLiteral("restaure"));
+    EXPECT_EQ(d.cle, maitre);
+    EXPECT_FALSE(d.par_secours);
+    EXPECT_EQ(coffre::deverrouiller(std::string_view(MDP)), maitre);
 }
 
 // ------------------------------------------------------------ update

@@ -515,7 +515,8 @@ TEST_F(Parcours, CoffreChoisiAuPremierDemarrage) {
             .executer_avec([&](QDialog& feuille) {
                 const QString texte = test::trouver<QTextBrowser>(feuille, QStringLiteral("vue"))->toPlainText();
                 secours = QRegularExpression(QStringLiteral("[A-Z2-7]{4}(?:-[A-Z2-7]{4}){7}")).match(texte).captured(0);
-                feuille.reject();
+                test::trouver<QCheckBox>(feuille, QStringLiteral("case"))->setChecked(true);
+                test::trouver<QPushButton>(feuille, QStringLiteral("b_termine"))->click();
                 return feuille.result();
             });
         const int code = lancer([&](app::FenetrePrincipale& f) {
@@ -538,6 +539,8 @@ TEST_F(Parcours, CoffreChoisiAuPremierDemarrage) {
         attentes.clear();
         test::DemandesScriptees d;
         d.executer_avec(deverrouiller({essai}));
+        // Opened by the recovery key: a new password is offered, declined.
+        if (!essai.second.isEmpty()) d.cliquer(QMessageBox::No);
         bool ouverte = false;
         const int code = lancer([&](app::FenetrePrincipale& f) {
             ouverte = true;

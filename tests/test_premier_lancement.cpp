@@ -15,6 +15,7 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTextBrowser>
 
@@ -106,7 +107,9 @@ TEST_F(PremierLancement, TerminerAvecCoffreChiffreLaBaseEtDonneLaCle) {
         const QString texte = test::trouver<QTextBrowser>(feuille, "vue")->toPlainText();
         secours = QRegularExpression("[A-Z2-7]{4}(?:-[A-Z2-7]{4}){7}").match(texte).captured(0);
         EXPECT_FALSE(texte.contains(MDP));
-        feuille.reject();
+        // Kept and confirmed: nothing is left to redo at the next start.
+        test::trouver<QCheckBox>(feuille, "case")->setChecked(true);
+        test::trouver<QPushButton>(feuille, "b_termine")->click();
         return feuille.result();
     });
     EXPECT_FALSE(premier_lancement(*source_));
@@ -133,12 +136,15 @@ TEST_F(PremierLancement, TerminerAvecCoffreChiffreLaBaseEtDonneLaCle) {
 // because a vault already exists.
 TEST_F(PremierLancement, LeMotDePasseEstEffaceDansTousLesCas) {
     {
+        // The sheet closed without confirming: the user is told a new one
+        // comes at the next start.
         test::DemandesScriptees d;
-        d.executer_avec([](QDialog&) { return int(QDialog::Rejected); });
+        d.executer_avec([](QDialog&) { return int(QDialog::Rejected); }).cliquer(QMessageBox::Ok);
         std::optional<std::string> mdp = std::string(MDP);
         app::demarrage::creer_coffre_demande(*source_, mdp);
         EXPECT_FALSE(mdp);
         EXPECT_TRUE(bd::est_chiffree(base_));
+        EXPECT_TRUE(d.boite_no(0).texte.startsWith("Feuille de secours non confirmée"));
     }
     // A vault already there: nothing asked, nothing changed.
     test::DemandesScriptees rien;

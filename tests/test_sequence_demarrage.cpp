@@ -28,6 +28,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QRegularExpression>
+#include <QTextBrowser>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -104,16 +106,20 @@ protected:
         config::ecrire(c, "allegement_propose", true);
         poste::verifier_et_marquer(c);
         std::string mdp = MDP;
-        activation::activer(c, mdp);
+        EXPECT_TRUE(coffre::confirmer_cle_secours(activation::activer(c, mdp)));
         c.fermer();
         bd::CLE_SESSION.effacer();
         return ailleurs;
     }
-    // The same company under its vault; the recovery key.
-    std::string chiffrer() {
+    // The same company under its vault, its first sheet confirmed unless
+    // told otherwise; the recovery key.
+    std::string chiffrer(bool feuille_confirmee = true) {
         bd::Connexion c = bd::connexion(bd());
         std::string mdp = MDP;
         const std::string secours = activation::activer(c, mdp);
+        if (feuille_confirmee) {
+            EXPECT_TRUE(coffre::confirmer_cle_secours(secours));
+        }
         c.fermer();
         bd::CLE_SESSION.effacer();
         return secours;
@@ -339,6 +345,8 @@ TEST_F(Sequence, ChiffreeSelonCeQueLUtilisateurDonne) {
         }
         test::DemandesScriptees d;
         d.executer_avec(deverrouiller(essais));
+        // Opened by the recovery key: a new password is offered (declined here).
+        if (c.par_secours) d.cliquer(QMessageBox::No);
         const int code = lancer();
         if (c.quitter) {
             EXPECT_EQ(code, 0);
@@ -352,6 +360,166 @@ TEST_F(Sequence, ChiffreeSelonCeQueLUtilisateurDonne) {
             EXPECT_EQ(attentes, c.d_abord_faux ? std::vector<int>{2} : std::vector<int>{});
         }
         EXPECT_TRUE(bd::est_chiffree(bd()));
+        bd::CLE_SESSION.effacer();
+        fs::remove_all(dossier());
+    }
+}
+
+// ------------------------------------------------------------ what a stop left to the vault
+
+namespace {
+
+// A recovery sheet of the start: its key goes to `cle`, then "Terminé".
+std::function<int(QDialog&)> confirmer_feuille(std::string& cle) {
+    return [&cle](QDialog& feuille) {
+        const QString texte = test::trouver<QTextBrowser>(feuille, QStringLiteral("vue"))->toPlainText();
+        cle = QRegularExpression(QStringLiteral("[A-Z2-7]{4}(-[A-Z2-7]{4}){7}")).match(texte).captured(0).toStdString();
+        test::trouver<QCheckBox>(feuille, QStringLiteral("case"))->setChecked(true);
+        test::trouver<QPushButton>(feuille, QStringLiteral("b_termine"))->click();
+        return feuille.result();
+    };
+}
+
+bool porte(const fs::path& dossier, const char* membre) {
+    return json_lire(test::lire_fichier(dossier / coffre::NOM_COFFRE)).contains(membre);
+}
+
+}  // namespace
+
+// The first sheet of a new vault never confirmed (the program stopped while
+// it was open): right after the unlock, before anything else, the start
+// says why and shows a new sheet; once it is confirmed, its key opens and
+// the unconfirmed one no longer does. Closed without confirming, it comes
+// back at the next start, and the password opens all along.
+TEST_F(Sequence, PremiereFeuilleJamaisConfirmeeRefaiteAvantTout) {
+    preparer_normale();
+    const std::string premiere = chiffrer(false);
+    ASSERT_TRUE(porte(dossier(), "feuille_a_confirmer"));
+    std::string montree;
+    {
+        test::DemandesScriptees d;
+        d.executer_avec(deverrouiller({{MDP, ""}}))
+            .cliquer(QMessageBox::Ok)
+            .executer_avec([&](QDialog& feuille) {
+                confirmer_feuille(montree)(feuille);
+                return int(QDialog::Rejected);
+            })
+            .cliquer(QMessageBox::Ok);
+        EXPECT_EQ(lancer(), 42);
+        ASSERT_EQ(d.posees().size(), 4u);
+        EXPECT_TRUE(d.boite_no(0).texte.startsWith("Votre feuille de secours n'a jamais été confirmée"));
+        EXPECT_EQ(d.posees()[2].titre, "Votre feuille de secours — à imprimer MAINTENANT");
+        EXPECT_TRUE(d.boite_no(1).texte.startsWith("Feuille de secours non confirmée"));
+    }
+    bd::CLE_SESSION.effacer();
+    // Not confirmed: dropped, and asked again.
+    EXPECT_FALSE(porte(dossier(), "env_secours_en_attente"));
+    EXPECT_FALSE(coffre::deverrouiller(std::nullopt, montree));
+    std::string nouvelle;
+    {
+        test::DemandesScriptees d;
+        d.executer_avec(deverrouiller({{MDP, ""}})).cliquer(QMessageBox::Ok).executer_avec(confirmer_feuille(nouvelle));
+        EXPECT_EQ(lancer(), 42);
+        EXPECT_EQ(d.posees().size(), 3u);
+    }
+    ASSERT_TRUE(vu.cle);
+    EXPECT_FALSE(porte(dossier(), "feuille_a_confirmer"));
+    EXPECT_FALSE(porte(dossier(), "env_secours_en_attente"));
+    EXPECT_EQ(coffre::deverrouiller(std::nullopt, nouvelle), vu.cle);
+    EXPECT_FALSE(coffre::deverrouiller(std::nullopt, premiere));
+    EXPECT_EQ(coffre::deverrouiller(std::string(MDP)), vu.cle);
+    bd::CLE_SESSION.effacer();
+    // The next start asks nothing more than the password.
+    test::DemandesScriptees d;
+    d.executer_avec(deverrouiller({{MDP, ""}}));
+    EXPECT_EQ(lancer(), 42);
+    EXPECT_EQ(d.posees().size(), 1u);
+}
+
+// A new recovery key shown but never confirmed (a stop while its sheet was
+// open) is dropped at the next start: the old sheet alone opens, not both.
+TEST_F(Sequence, NouvelleCleJamaisConfirmeeAbandonneeAuDemarrage) {
+    preparer_normale();
+    const std::string ancienne = chiffrer();
+    const auto nouvelle = coffre::nouvelle_cle_secours(MDP);
+    ASSERT_TRUE(nouvelle);
+    ASSERT_TRUE(coffre::deverrouiller(std::nullopt, *nouvelle));
+    test::DemandesScriptees d;
+    d.executer_avec(deverrouiller({{MDP, ""}}));
+    EXPECT_EQ(lancer(), 42);
+    EXPECT_EQ(d.posees().size(), 1u);
+    EXPECT_FALSE(porte(dossier(), "env_secours_en_attente"));
+    EXPECT_FALSE(coffre::deverrouiller(std::nullopt, *nouvelle));
+    EXPECT_EQ(coffre::deverrouiller(std::nullopt, ancienne), vu.cle);
+}
+
+// A vault file beside a plain base says what stopped: an activation (whose
+// sheet was never shown, so no old sheet to keep) or a deactivation that
+// already decrypted the base.
+TEST_F(Sequence, CoffreIncompletDitCeQuiSEstArrete) {
+    struct Cas {
+        const char* nom;
+        bool desactivation;
+        const char* debut;
+    };
+    for (const Cas& k : {Cas{"activation", false, "L'activation de votre coffre ne s'est pas terminée"},
+                         Cas{"désactivation", true, "La désactivation de votre coffre ne s'est pas terminée"}}) {
+        SCOPED_TRACE(k.nom);
+        preparer_normale();
+        if (k.desactivation) {
+            chiffrer();
+            // As a deactivation stopped once the base was plain leaves it:
+            // the vault file says it began, the base is decrypted.
+            Json v = json_lire(test::lire_fichier(dossier() / coffre::NOM_COFFRE));
+            v["desactivation_en_cours"] = true;
+            test::ecrire_fichier(dossier() / coffre::NOM_COFFRE, json_texte(v, FormeJson{1, true}));
+            coffre::dechiffrer_base(bd(), *coffre::deverrouiller(std::string(MDP)));
+        } else {
+            coffre::creer(MDP);
+        }
+        ASSERT_TRUE(coffre::actif());
+        test::DemandesScriptees d;
+        d.cliquer(QMessageBox::Ok);
+        EXPECT_EQ(lancer(), 42);
+        ASSERT_EQ(d.boites().size(), 1u);
+        EXPECT_EQ(d.boite_no(0).titre, "Zelo — coffre incomplet");
+        EXPECT_TRUE(d.boite_no(0).texte.startsWith(k.debut)) << d.boite_no(0).texte.toStdString();
+        EXPECT_FALSE(d.boite_no(0).texte.contains("ancienne feuille"));
+        EXPECT_FALSE(vu.cle);
+        fs::remove_all(dossier());
+    }
+}
+
+// Opened by the recovery key: a new password is offered at once, sealed
+// with the key in hand; the journal has the change and no refused unlock,
+// the sheet stays the same. Declined, nothing changes.
+TEST_F(Sequence, ClefDeSecoursProposeUnNouveauMotDePasse) {
+    constexpr char NOUVEAU[] = "Érable-rouge-2027!";
+    for (const bool accepte : {false, true}) {
+        SCOPED_TRACE(accepte ? "accepté" : "décliné");
+        preparer_normale();
+        const std::string secours = chiffrer();
+        const std::string coffre_avant = test::lire_fichier(dossier() / coffre::NOM_COFFRE);
+        test::DemandesScriptees d;
+        d.executer_avec(deverrouiller({{"", QString::fromStdString(secours)}}));
+        if (accepte) {
+            d.cliquer(QMessageBox::Yes).saisir(QString::fromUtf8(NOUVEAU)).saisir(QString::fromUtf8(NOUVEAU));
+            d.cliquer(QMessageBox::Ok);
+        } else {
+            d.cliquer(QMessageBox::No);
+        }
+        EXPECT_EQ(lancer(), 42);
+        ASSERT_TRUE(vu.cle);
+        EXPECT_TRUE(d.boite_no(0).texte.startsWith("Vous avez ouvert vos données avec votre clé de secours."));
+        EXPECT_EQ(coffre::deverrouiller(std::string(accepte ? NOUVEAU : MDP)), vu.cle);
+        EXPECT_EQ(coffre::deverrouiller(std::nullopt, secours), vu.cle);
+        const std::string journal = test::lire_fichier(dossier() / coffre::NOM_JOURNAL);
+        EXPECT_EQ(journal.find("echec_deverrouillage"), std::string::npos);
+        EXPECT_EQ(journal.find("\tchangement_mot_de_passe\t") != std::string::npos, accepte);
+        if (!accepte) {
+            EXPECT_EQ(json_lire(test::lire_fichier(dossier() / coffre::NOM_COFFRE)).at("env_mdp"),
+                      json_lire(coffre_avant).at("env_mdp"));
+        }
         bd::CLE_SESSION.effacer();
         fs::remove_all(dossier());
     }
@@ -380,6 +548,8 @@ TEST_F(Sequence, RestaurationChiffreeDepuisLaBienvenueDeverrouillePuisOuvre) {
     chemins::detail::reinitialiser();
     horloge::fixer(QDateTime(QDate(2026, 3, 14), QTime(10, 0)));
 
+    // The copy's own vault is asked for before anything is written; the
+    // start does not ask again, and the message says what opens it now.
     test::DemandesScriptees d;
     d.executer_avec([](QDialog& dlg) {
          test::trouver<QPushButton>(dlg, "b_restaurer")->click();
@@ -387,15 +557,22 @@ TEST_F(Sequence, RestaurationChiffreeDepuisLaBienvenueDeverrouillePuisOuvre) {
      })
         .choisir(QString::fromStdString(chemin("usb").string()))
         .selectionner(QStringLiteral("Bouleau — sauvegarde du 2026-03-01 100000"))
-        .cliquer(QMessageBox::Ok)
-        .executer_avec(deverrouiller({{MDP, ""}}));
+        .executer_avec([&](QDialog& dlg) {
+            EXPECT_FALSE(fs::exists(bd()));
+            EXPECT_EQ(dlg.windowTitle(), "Restaurer — sauvegarde chiffrée");
+            return deverrouiller({{"pas le bon", ""}, {MDP, ""}})(dlg);
+        })
+        .cliquer(QMessageBox::Ok);
     EXPECT_EQ(lancer(), 42);
     ASSERT_TRUE(vu.cle);
     const auto boites = d.boites();
     ASSERT_EQ(boites.size(), 1u);
     EXPECT_EQ(boites[0].titre, "Restauré ✅");
-    EXPECT_FALSE(boites[0].texte.contains("-1"));
+    EXPECT_TRUE(boites[0].texte.contains("Elles s'ouvrent avec le mot de passe que vous venez de taper (celui de votre "
+                                         "coffre à votre dernière sauvegarde"));
     EXPECT_TRUE(bd::est_chiffree(bd()));
+    // The wrong password tried on the backups' vault left no line anywhere.
+    EXPECT_EQ(test::lire_fichier(dossier() / coffre::NOM_JOURNAL).find("echec_deverrouillage"), std::string::npos);
 }
 
 // A company restored on a new computer: its backup places name the old
@@ -491,6 +668,9 @@ TEST_F(Sequence, RestaurationInterrompueFinieAvantToutAuDemarrage) {
         fs::copy_file(ailleurs / nom, chemin("usb/Copie/Configuration") / nom);
     }
     chemins::detail::reinitialiser();
+    chemins::definir_dossier_donnees(chemin("vide"));
+    const auto coffre_de_copie = demarrage::ouvrir_copie(copie, MDP, std::nullopt);
+    ASSERT_TRUE(coffre_de_copie);
 
     enum class Avant { chiffree, simple, rien };
     struct Cas {
@@ -519,7 +699,7 @@ TEST_F(Sequence, RestaurationInterrompueFinieAvantToutAuDemarrage) {
                     if (++n == arret) _exit(0);
                 };
                 try {
-                    demarrage::restaurer(copie, bd(), true);
+                    demarrage::restaurer(copie, bd(), true, coffre_de_copie);
                 } catch (...) {
                 }
                 _exit(RESTAURATION_FINIE);

@@ -60,7 +60,10 @@ DialogueDeverrouillage::DialogueDeverrouillage(QWidget* parent) : QDialog(parent
     setObjectName(QStringLiteral("deverrouillage"));
     setWindowTitle(tr_("Zelo — coffre verrouillé"));
     auto* lay = new QVBoxLayout(this);
-    lay->addWidget(new QLabel(tr_("🔐 Vos données sont protégées par votre mot de passe."), this));
+    lbl_message = new QLabel(tr_("🔐 Vos données sont protégées par votre mot de passe."), this);
+    lbl_message->setObjectName(QStringLiteral("lbl_message"));
+    lbl_message->setWordWrap(true);
+    lay->addWidget(lbl_message);
     auto* formulaire = new QFormLayout;
     mdp = new QLineEdit(this);
     mdp->setObjectName(QStringLiteral("mdp"));
@@ -91,6 +94,10 @@ DialogueDeverrouillage::DialogueDeverrouillage(QWidget* parent) : QDialog(parent
     rangee->addWidget(b_ouvrir);
     rangee->addWidget(b_quitter);
     lay->addLayout(rangee);
+    essai = [](std::optional<std::string_view> m, std::optional<std::string_view> k) {
+        return moteur::coffre::deverrouiller(m, k);
+    };
+    apres_refus = tr_("L'échec est noté au journal.");
     connect(b_ouvrir, &QPushButton::clicked, this, garde([this] { _essayer(); }));
     connect(b_quitter, &QPushButton::clicked, this, &QDialog::reject);
     // Enter in a field is taken there, so the dialog's default button does
@@ -128,9 +135,11 @@ void DialogueDeverrouillage::_essayer() {
     }
     std::optional<std::string> trouvee;
     try {
-        trouvee = moteur::coffre::deverrouiller(mot.empty() ? std::nullopt : std::optional<std::string_view>(mot),
-                                                cle_secours.empty() ? std::nullopt
-                                                                    : std::optional<std::string_view>(cle_secours));
+        // Each secret alone, the password first: the same journal lines as
+        // both at once, and the dialog knows which one opened.
+        if (!mot.empty()) trouvee = essai(mot, std::nullopt);
+        par_secours = !trouvee && !cle_secours.empty();
+        if (par_secours) trouvee = essai(std::nullopt, cle_secours);
     } catch (...) {
         moteur::coffre::effacer_texte(mot);
         moteur::coffre::effacer_texte(cle_secours);
@@ -138,6 +147,10 @@ void DialogueDeverrouillage::_essayer() {
     }
     moteur::coffre::effacer_texte(mot);
     moteur::coffre::effacer_texte(cle_secours);
+    if (refus) {
+        reject();
+        return;
+    }
     if (trouvee) {
         cle = std::move(trouvee);
         mdp->clear();
@@ -151,19 +164,19 @@ void DialogueDeverrouillage::_essayer() {
 void DialogueDeverrouillage::refuser() {
     ++_echecs;
     const int secondes = attente_pour(_echecs);
-    lbl_etat->setText(tr_("Mot de passe ou clé refusé (%1) — réessai dans %2 s. L'échec est noté au journal.")
+    lbl_etat->setText(tr_("Mot de passe ou clé refusé (%1) — réessai dans %2 s. %3")
                           .arg(_echecs)
-                          .arg(secondes));
+                          .arg(secondes)
+                          .arg(apres_refus));
     b_ouvrir->setEnabled(false);
     repaint();
     attente()(*this, secondes);
     b_ouvrir->setEnabled(true);
     // The wait is over: the message no longer counts down.
-    lbl_etat->setText(tr_("Mot de passe ou clé refusé (%1) — vous pouvez réessayer. L'échec est noté au journal.")
-                          .arg(_echecs));
+    lbl_etat->setText(tr_("Mot de passe ou clé refusé (%1) — vous pouvez réessayer. %2").arg(_echecs).arg(apres_refus));
 }
 
-std::optional<std::string> DialogueDeverrouillage::demander(QWidget* parent) {
+std::optional<std::string> DialogueDeverrouillage::demander(QWidget* parent, bool* par_secours) {
     if (!moteur::coffre::actif()) {
         critique(parent, QStringLiteral("Zelo"),
                  QStringLiteral("La base est chiffrée mais le fichier coffre.json est introuvable.\n"
@@ -173,6 +186,7 @@ std::optional<std::string> DialogueDeverrouillage::demander(QWidget* parent) {
     }
     DialogueDeverrouillage dialogue(parent);
     if (demandes().executer(dialogue) != QDialog::Accepted) return std::nullopt;
+    if (par_secours) *par_secours = dialogue.par_secours;
     return std::move(dialogue.cle);
 }
 

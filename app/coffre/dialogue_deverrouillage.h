@@ -5,11 +5,13 @@
 // locks the user out, and the user can always quit.
 
 #include <QDialog>
+#include <QString>
 
 #ifndef Q_MOC_RUN
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #endif
 
 class QLabel;
@@ -24,8 +26,22 @@ public:
     ~DialogueDeverrouillage() override;
 
     // The master key, or none: when the vault file is missing (after saying
-    // so) or when the user quits.
-    static std::optional<std::string> demander(QWidget* parent = nullptr);
+    // so) or when the user quits. `par_secours`, when given, tells whether
+    // the recovery key is what opened.
+    static std::optional<std::string> demander(QWidget* parent = nullptr, bool* par_secours = nullptr);
+
+    // What one secret opens: the master key, or none. By default the data
+    // folder's vault; a restore tries the vaults kept with its copy. The
+    // password and the recovery key are each tried alone, the password first.
+    using Essai = std::function<std::optional<std::string>(std::optional<std::string_view> mdp,
+                                                           std::optional<std::string_view> secours)>;
+    Essai essai;
+    // Set by an attempt that settles the matter for good (a restore whose
+    // copy no vault at hand opens): the dialog closes as refused.
+    std::optional<QString> refus;
+    // What a refusal adds after its count: by default, that the journal
+    // notes it; a restore, which notes nothing, says what a refusal means.
+    QString apres_refus;
 
     // One attempt; after a refusal, returns once the wait is over.
     void _essayer();
@@ -40,7 +56,9 @@ public:
     static Attente& attente();
 
     std::optional<std::string> cle;
+    bool par_secours = false;
     int _echecs = 0;
+    QLabel* lbl_message = nullptr;
     QLineEdit* mdp = nullptr;
     QLineEdit* secours = nullptr;
     QLabel* lbl_sec = nullptr;

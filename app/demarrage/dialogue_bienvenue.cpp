@@ -2,12 +2,15 @@
 
 #include "decompte.h"
 
+#include "app/coffre/dialogue_deverrouillage.h"
 #include "app/commun/demandes.h"
 #include "app/commun/filet.h"
 #include "app/commun/pluriel.h"
 #include "app/commun/style.h"
 
 #include "moteur/demarrage/demarrage.h"
+#include "moteur/securite/coffre.h"
+#include "moteur/stockage/bd.h"
 #include "moteur/stockage/chemins.h"
 
 #include <QCoreApplication>
@@ -30,7 +33,31 @@ QPushButton* bouton(QDialog* dlg, const QString& texte, const char* nom) {
     return b;
 }
 
+// Which secret opens the company from now on. The restore puts back the
+// vault as the backups keep it: the state of its last backup, whatever the
+// copy's own date, so a password changed before that backup is the one.
+QString qui_ouvre(bool par_secret, bool par_secours) {
+    if (par_secret && par_secours) {
+        return tr_("Vous les avez ouvertes avec votre clé de secours. Elles s'ouvrent avec elle, ou avec le mot de "
+                   "passe de votre coffre tel qu'il était à votre dernière sauvegarde — Zelo vous propose d'en "
+                   "choisir un nouveau.");
+    }
+    if (par_secret) {
+        return tr_("Elles s'ouvrent avec le mot de passe que vous venez de taper (celui de votre coffre à votre "
+                   "dernière sauvegarde, pas forcément celui du jour de cette copie) ou avec votre feuille de secours.");
+    }
+    if (moteur::bd::CLE_SESSION.presente() && moteur::coffre::actif()) {
+        return tr_("Elles s'ouvrent avec votre mot de passe actuel ou votre feuille de secours, comme avant.");
+    }
+    return tr_("Cette copie n'est pas chiffrée : aucun mot de passe ne la protège (le coffre se réactive dans ⚙ "
+               "Paramètres → 🔐 Sécurité).");
+}
+
 }  // namespace
+
+DialogueBienvenue::~DialogueBienvenue() {
+    if (cle) moteur::coffre::effacer_texte(*cle);
+}
 
 DialogueBienvenue::DialogueBienvenue(const std::filesystem::path& chemin, QWidget* parent)
     : QDialog(parent), chemin_bd(chemin) {
@@ -122,15 +149,43 @@ std::filesystem::path DialogueBienvenue::choisir_source() {
     return liste[static_cast<std::size_t>(libelles.indexOf(*choisi))].fichier;
 }
 
-QString DialogueBienvenue::message_restauration(bool lisible) const {
-    // An encrypted copy is not opened before its unlock: no count to give.
-    if (!lisible) {
-        return tr_("Vos données et votre configuration du départ sont revenues. On ouvre — votre mot de passe vous "
-                   "sera demandé!");
-    }
+void DialogueBienvenue::preparer_secret_de_copie(coffre::DialogueDeverrouillage& dialogue) {
+    dialogue.setWindowTitle(tr_("Restaurer — sauvegarde chiffrée"));
+    // The backups keep the vault as it was at the last backup: a password
+    // changed since the copy's day is the one that opens it.
+    dialogue.lbl_message->setText(
+        tr_("🔐 Cette sauvegarde est chiffrée par votre coffre.\nTapez le mot de passe de votre coffre tel qu'il était "
+            "à votre DERNIÈRE sauvegarde (même pour une copie plus ancienne), ou votre clé de secours."));
+    // Nothing at hand opened with it: a typo, or a vault file missing from
+    // the backup folder. Nothing is written either way.
+    dialogue.apres_refus = tr_("Il n'ouvre aucun coffre rangé avec cette sauvegarde : si c'est bien le sien, le "
+                               "fichier de son coffre manque dans son dossier Configuration, et elle ne peut pas être "
+                               "restaurée. Rien n'a été touché.");
+}
+
+std::optional<moteur::demarrage::CoffreDeCopie> DialogueBienvenue::ouvrir_la_copie(const std::filesystem::path& source) {
+    std::optional<moteur::demarrage::CoffreDeCopie> trouve;
+    coffre::DialogueDeverrouillage dialogue(this);
+    preparer_secret_de_copie(dialogue);
+    dialogue.essai = [&](std::optional<std::string_view> mdp, std::optional<std::string_view> secours) {
+        try {
+            trouve = moteur::demarrage::ouvrir_copie(source, mdp, secours);
+        } catch (const moteur::ErreurValidation& refus) {
+            dialogue.refus = QString::fromUtf8(refus.what());
+        }
+        return trouve ? std::optional<std::string>(trouve->maitre) : std::nullopt;
+    };
+    const int r = demandes().executer(dialogue);
+    if (dialogue.refus) avertissement(this, tr_("Restaurer"), *dialogue.refus);
+    if (r == QDialog::Accepted && trouve) return trouve;
+    if (trouve) moteur::coffre::effacer_texte(trouve->maitre);
+    return std::nullopt;
+}
+
+QString DialogueBienvenue::message_restauration() const {
     try {
         return tr_("Sauvegarde restaurée : %1 — vos données et votre configuration du départ sont revenues. On ouvre!")
-            .arg(enumerer(decompte_en_mots(moteur::demarrage::decompter_fichier(chemin_bd))));
+            .arg(enumerer(decompte_en_mots(moteur::demarrage::decompter_fichier(chemin_bd, cle))));
     } catch (const std::exception&) {
         // The copy is in place and was checked: only its count is missing.
         return tr_("Vos données et votre configuration du départ sont revenues. On ouvre!");
@@ -140,18 +195,37 @@ QString DialogueBienvenue::message_restauration(bool lisible) const {
 void DialogueBienvenue::_restaurer() {
     const std::filesystem::path source = choisir_source();
     if (source.empty()) return;
-    std::int64_t documents = 0;
+    std::optional<moteur::demarrage::CoffreDeCopie> coffre;
     try {
-        documents = moteur::demarrage::restaurer(source, chemin_bd);
+        try {
+            moteur::demarrage::restaurer(source, chemin_bd);
+        } catch (const moteur::demarrage::SecretRequis&) {
+            // Which vault the copy was made under, only its secret tells.
+            coffre = ouvrir_la_copie(source);
+            if (!coffre) return;
+            moteur::demarrage::restaurer(source, chemin_bd, false, coffre);
+        }
     } catch (const moteur::demarrage::DestinationExistante&) {
         avertissement(this, tr_("Restaurer"),
                       tr_("Des données existent déjà sur ce poste — restauration annulée par prudence."));
+        if (coffre) moteur::coffre::effacer_texte(coffre->maitre);
+        return;
+    } catch (const moteur::ErreurValidation& refus) {
+        // The restore's own sentence: why this copy does not come back.
+        avertissement(this, tr_("Restaurer"), QString::fromUtf8(refus.what()));
+        if (coffre) moteur::coffre::effacer_texte(coffre->maitre);
         return;
     } catch (...) {
         avertissement(this, tr_("Restaurer"), tr_("Ce fichier n'est pas une sauvegarde Zelo lisible — rien n'a été touché."));
+        if (coffre) moteur::coffre::effacer_texte(coffre->maitre);
         return;
     }
-    information(this, tr_("Restauré ✅"), message_restauration(documents >= 0));
+    if (coffre) {
+        cle = std::move(coffre->maitre);
+        par_secours = coffre->par_secours;
+    }
+    information(this, tr_("Restauré ✅"),
+                message_restauration() + QStringLiteral("\n\n") + qui_ouvre(bool(coffre), par_secours));
     mode = QStringLiteral("restaure");
     accept();
 }

@@ -6,17 +6,25 @@
 #include <QString>
 
 #ifndef Q_MOC_RUN
+#include "moteur/demarrage/demarrage.h"
+
 #include <filesystem>
 #include <optional>
+#include <string>
 #endif
 
 class QPushButton;
+
+namespace app::coffre {
+class DialogueDeverrouillage;
+}
 
 namespace app::demarrage {
 
 class DialogueBienvenue : public QDialog {
 public:
     explicit DialogueBienvenue(const std::filesystem::path& chemin_bd, QWidget* parent = nullptr);
+    ~DialogueBienvenue() override;
 
     void _nouvelle();
     void _restaurer();
@@ -26,9 +34,17 @@ public:
     // --demo and the word after it, then --demo complete.
     static QStringList arguments_demo(const QStringList& arguments);
 
+    // The unlock dialog made to ask for an encrypted copy's secret: its title
+    // and what to type.
+    static void preparer_secret_de_copie(coffre::DialogueDeverrouillage& dialogue);
+
     std::filesystem::path chemin_bd;
     // "nouvelle", "restaure", or none.
     std::optional<QString> mode;
+    // The key of an encrypted copy restored by the secret typed for it, and
+    // whether the recovery key was that secret.
+    std::optional<std::string> cle;
+    bool par_secours = false;
 
     QPushButton* b_nouvelle = nullptr;
     QPushButton* b_restaurer = nullptr;
@@ -38,9 +54,11 @@ public:
 private:
     // The backup chosen by the user, or the empty path when they stopped.
     std::filesystem::path choisir_source();
-    // What the restored company holds, by kind; `lisible` is false for an
-    // encrypted copy still waiting for its unlock.
-    QString message_restauration(bool lisible) const;
+    // The vault that opens an encrypted copy, by the secret the user types;
+    // none when they quit, or after saying that no vault at hand opens it.
+    std::optional<moteur::demarrage::CoffreDeCopie> ouvrir_la_copie(const std::filesystem::path& source);
+    // What the restored company holds, by kind.
+    QString message_restauration() const;
 };
 
 }  // namespace app::demarrage

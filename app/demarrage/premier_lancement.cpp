@@ -1,7 +1,7 @@
 #include "premier_lancement.h"
 
 #include "app/assistant/assistant.h"
-#include "app/coffre/feuille_secours.h"
+#include "app/coffre/reprise.h"
 #include "app/commun/demandes.h"
 #include "app/commun/filet.h"
 
@@ -23,7 +23,7 @@ QString tr_(const char* texte) { return QCoreApplication::translate("demarrage",
 void activer_coffre(moteur::bd::Connexion& conn, std::string& mdp) {
     try {
         std::string secours = moteur::activation::activer(conn, mdp);
-        coffre::feuille_secours(nullptr, QString::fromStdString(secours));
+        coffre::montrer_premiere_feuille(nullptr, secours);
         moteur::coffre::effacer_texte(secours);
     } catch (const moteur::ErreurValidation& e) {
         avertissement(nullptr, tr_("Coffre"), QString::fromUtf8(e.what()));

@@ -6,7 +6,9 @@
 #include "verifications.h"
 #include "verrou_ouverture.h"
 
+#include "app/coffre/reprise.h"
 #include "app/commun/demandes.h"
+#include "app/commun/filet.h"
 #include "app/principale/fenetre_principale.h"
 
 #include "moteur/demarrage/connexion_active.h"
@@ -152,16 +154,19 @@ int executer_sequence(const QStringList& arguments, const Boucle& boucle) {
     appliquer_ligne_de_commande(arguments);
     ResultatCoffre coffre = verifier_coffre();
     if (coffre.sortie) return coffre.sortie->code;
-    std::optional<std::string> cle = std::move(coffre.cle);
 
-    md::Analyse a = analyser_donnees(cle);
+    md::Analyse a = analyser_donnees(coffre.cle);
     if (const auto sortie = refuser_situation(a)) return sortie->code;
     if (a.situation == md::NOUVELLE) {
-        if (const auto sortie = accueillir(a, cle)) return sortie->code;
+        if (const auto sortie = accueillir(a, coffre)) return sortie->code;
     }
+    const std::optional<std::string> cle = std::move(coffre.cle);
     auto verrou = std::make_unique<VerrouOuverture>(moteur::chemins::chemin_bd());
     const Tenue tenue = tenir_la_compagnie(a, *verrou);
     if (tenue.sortie) return tenue.sortie->code;
+    // The holder settles what a stop or the recovery key left to the vault
+    // before anything else.
+    if (cle && !tenue.consultation) sous_filet([&] { app::coffre::reprendre_coffre(*cle, coffre.par_secours); });
 
     moteur::chemins::preparer_dossier_visible();
     moteur::bd::ConnexionActive source(

@@ -22,27 +22,39 @@ QString titre() { return QString::fromUtf8(moteur::chemins::NOM_APP); }
 
 QString tr_(const char* texte) { return QCoreApplication::translate("demarrage", texte); }
 
+// A vault file beside a plain base: an activation that never reached the
+// encryption (no sheet of this vault was ever shown), or a deactivation that
+// decrypted the base but did not remove the vault file yet.
 void avertir_coffre_incomplet() {
     Boite b;
     b.icone = QMessageBox::Warning;
     b.titre = QStringLiteral("Zelo — coffre incomplet");
-    b.texte = QStringLiteral(
-        "L'activation de votre coffre ne s'est pas terminée : les clés existent,\n"
-        "mais vos données sont restées en clair.\n\n"
-        "VOS DONNÉES SONT INTACTES — le logiciel s'ouvre normalement.\n\n"
-        "Pour protéger vos données, réactivez le coffre dans ⚙ Paramètres → 🔐 Sécurité.\n"
-        "Gardez votre ancienne feuille de secours de côté d'ici là : elle ne sert plus,\n"
-        "mais on ne jette jamais une clé avant d'être certain.");
+    if (moteur::coffre::desactivation_inachevee()) {
+        b.texte = QStringLiteral(
+            "La désactivation de votre coffre ne s'est pas terminée : vos données sont\n"
+            "déjà en clair, mais le fichier du coffre est encore là.\n\n"
+            "VOS DONNÉES SONT INTACTES — le logiciel s'ouvre normalement.\n\n"
+            "Pour finir, ouvrez ⚙ Paramètres → 🔐 Sécurité → « Terminer la désactivation… »\n"
+            "(votre mot de passe ou votre clé de secours vous sera demandé).");
+    } else {
+        b.texte = QStringLiteral(
+            "L'activation de votre coffre ne s'est pas terminée : les clés existent,\n"
+            "mais vos données sont restées en clair.\n\n"
+            "VOS DONNÉES SONT INTACTES — le logiciel s'ouvre normalement.\n\n"
+            "Pour protéger vos données, terminez l'activation dans ⚙ Paramètres → 🔐 Sécurité :\n"
+            "une feuille de secours vous sera alors montrée, à imprimer.");
+    }
     b.boutons = {BoutonBoite::standard_(QMessageBox::Ok)};
     demandes().boite(b);
 }
 
 // The unlock; the key becomes the session's.
 ResultatCoffre deverrouiller() {
-    std::optional<std::string> cle = coffre::DialogueDeverrouillage::demander(nullptr);
+    bool par_secours = false;
+    std::optional<std::string> cle = coffre::DialogueDeverrouillage::demander(nullptr, &par_secours);
     if (!cle || cle->empty()) return {std::nullopt, Sortie{0}};
     moteur::bd::CLE_SESSION.definir(cle);
-    return {std::move(cle), std::nullopt};
+    return {std::move(cle), std::nullopt, par_secours};
 }
 
 // The user's backups: the visible folder's when it exists, else the
@@ -118,17 +130,26 @@ std::optional<Sortie> refuser_situation(const moteur::demarrage::Analyse& a) {
     return std::nullopt;
 }
 
-std::optional<Sortie> accueillir(moteur::demarrage::Analyse& a, std::optional<std::string>& cle) {
+std::optional<Sortie> accueillir(moteur::demarrage::Analyse& a, ResultatCoffre& coffre) {
     DialogueBienvenue bienvenue(moteur::chemins::chemin_bd());
     if (demandes().executer(bienvenue) != QDialog::Accepted) return Sortie{0};
     if (bienvenue.mode != QStringLiteral("restaure")) return std::nullopt;
-    // The copy came with its vault: it opens only once unlocked.
-    if (!cle && (moteur::coffre::actif() || moteur::bd::est_chiffree(bienvenue.chemin_bd))) {
-        ResultatCoffre coffre = verifier_coffre();
-        if (coffre.sortie) return coffre.sortie;
-        cle = std::move(coffre.cle);
+    // An encrypted copy was opened by the secret typed for it: its key is
+    // the session's, and it is not asked for again.
+    if (bienvenue.cle) {
+        moteur::bd::CLE_SESSION.definir(bienvenue.cle);
+        coffre.cle = std::move(bienvenue.cle);
+        coffre.par_secours = bienvenue.par_secours;
+    } else if (!moteur::bd::est_chiffree(bienvenue.chemin_bd)) {
+        // A plain copy took the place of the vault: no key opens it.
+        moteur::bd::CLE_SESSION.effacer();
+        coffre = {};
+    } else if (!coffre.cle) {
+        ResultatCoffre unlock = verifier_coffre();
+        if (unlock.sortie) return unlock.sortie;
+        coffre = std::move(unlock);
     }
-    a = analyser_donnees(cle);
+    a = analyser_donnees(coffre.cle);
     return refuser_situation(a);
 }
 

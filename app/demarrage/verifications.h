@@ -21,6 +21,7 @@ struct Sortie {
 struct ResultatCoffre {
     std::optional<std::string> cle;
     std::optional<Sortie> sortie;
+    bool par_secours = false;  // the recovery key, not the password, opened
 };
 ResultatCoffre verifier_coffre();
 
@@ -28,9 +29,10 @@ ResultatCoffre verifier_coffre();
 std::optional<Sortie> refuser_situation(const moteur::demarrage::Analyse& a);
 
 // A new installation: the welcome dialog (refused: code 0). A restored copy
-// that needs the vault is unlocked (`cle` then holds the key) and `a` is the
-// analysis of what was put in place, itself checked again.
-std::optional<Sortie> accueillir(moteur::demarrage::Analyse& a, std::optional<std::string>& cle);
+// that needs the vault brings the key its secret gave, or is unlocked
+// (`coffre` then holds the key) and `a` is the analysis of what was put in
+// place, itself checked again.
+std::optional<Sortie> accueillir(moteur::demarrage::Analyse& a, ResultatCoffre& coffre);
 
 // Data of another version: the update dialog (refused: code 0).
 std::optional<Sortie> proposer_mise_a_jour(const moteur::demarrage::Analyse& a);

@@ -42,6 +42,11 @@ const ActionCoffre ACTIONS_INACHEVE[] = {
     {QT_TRANSLATE_NOOP("DialogueParametres", "🔐 Terminer l'activation…"), "_coffre_terminer_activation"},
     {QT_TRANSLATE_NOOP("DialogueParametres", "Désactiver…"), "_coffre_desactiver"},
 };
+// A vault file beside a plain base that a deactivation already decrypted:
+// finishing it removes the vault file.
+const ActionCoffre ACTIONS_DESACTIVATION_INACHEVEE[] = {
+    {QT_TRANSLATE_NOOP("DialogueParametres", "Terminer la désactivation…"), "_coffre_desactiver"},
+};
 
 }  // namespace
 
@@ -61,6 +66,12 @@ QWidget* DialogueParametres::_onglet_securite() {
         actions.assign(std::begin(ACTIONS_ACTIF), std::end(ACTIONS_ACTIF));
         break;
     case EtatCoffre::inacheve:
+        if (moteur::coffre::desactivation_inachevee()) {
+            texte = tr("⚠ Désactivation INACHEVÉE — vos données sont déjà en clair, mais le fichier du coffre "
+                       "existe encore.\nTerminez la désactivation : votre mot de passe (ou votre clé de secours).");
+            actions.assign(std::begin(ACTIONS_DESACTIVATION_INACHEVEE), std::end(ACTIONS_DESACTIVATION_INACHEVEE));
+            break;
+        }
         texte = tr("⚠ Coffre INACHEVÉ — le fichier du coffre existe, mais vos données ne sont PAS encore "
                    "chiffrées.\nTerminez l'activation : votre mot de passe, puis le chiffrement de vos données.");
         actions.assign(std::begin(ACTIONS_INACHEVE), std::end(ACTIONS_INACHEVE));

@@ -8,6 +8,7 @@
 
 #include "app/coffre/ceremonie.h"
 #include "app/coffre/feuille_secours.h"
+#include "app/coffre/reprise.h"
 #include "app/commun/demandes.h"
 #include "app/commun/filet.h"
 
@@ -41,21 +42,26 @@ struct CurseurAttente {
     CurseurAttente& operator=(const CurseurAttente&) = delete;
 };
 
-// A secret typed in a prompt, taken out of the text that held it; none when
-// the user cancelled or left it empty.
-std::optional<std::string> secret_saisi(QWidget* parent, const QString& titre, const QString& libelle) {
-    std::optional<QString> saisie = demandes().saisir_texte(parent, titre, libelle, {}, QLineEdit::Password);
-    if (!saisie || saisie->isEmpty()) return std::nullopt;
-    std::string secret = saisie->toStdString();
-    saisie->fill(QLatin1Char(' '));
-    return secret;
-}
-
 // Wipes a secret however the scope ends.
 struct Effaceur {
     std::string& texte;
     ~Effaceur() { cf::effacer_texte(texte); }
 };
+
+using coffre::secret_saisi;
+
+// The one text typed where either secret is accepted, tried as what it looks
+// like first: a recovery key typed there leaves no refused password in the
+// journal, nor a password a refused recovery key.
+template <typename Essai>
+auto selon_la_forme(const std::string& saisi, const Essai& essai) {
+    if (cf::forme_de_cle_secours(saisi)) {
+        if (auto r = essai(std::nullopt, saisi)) return r;
+        return essai(saisi, std::nullopt);
+    }
+    if (auto r = essai(saisi, std::nullopt)) return r;
+    return essai(std::nullopt, saisi);
+}
 
 enum class NouvelleFeuille { refusee, confirmee, annulee };
 
@@ -139,7 +145,7 @@ void FenetrePrincipale::_coffre_activer() {
             const CurseurAttente curseur;
             convertir_puis_rouvrir([&] { secours = moteur::activation::activer(conn(), mdp); });
         }
-        coffre::feuille_secours(this, QString::fromStdString(secours));
+        coffre::montrer_premiere_feuille(this, secours);
         annoncer_coffre_actif();
         rafraichir();
     });
@@ -151,9 +157,13 @@ void FenetrePrincipale::_coffre_terminer_activation() {
             secret_saisi(this, tr("Terminer l'activation"), tr("Votre mot de passe (ou collez la clé de secours) :"));
         if (!secret) return;
         const Effaceur efface_secret{*secret};
-        std::optional<std::string> cle = cf::deverrouiller(*secret);
-        const bool par_mot_de_passe = cle.has_value();
-        if (!cle) cle = cf::deverrouiller(std::nullopt, *secret);
+        bool par_mot_de_passe = false;
+        std::optional<std::string> cle = selon_la_forme(
+            *secret, [&](std::optional<std::string_view> mdp, std::optional<std::string_view> secours) {
+                std::optional<std::string> r = cf::deverrouiller(mdp, secours);
+                par_mot_de_passe = r && mdp;
+                return r;
+            });
         if (!cle) {
             avertissement(this, tr("Coffre"), tr("Mot de passe ou clé refusé — rien n'a changé."));
             return;
@@ -195,7 +205,10 @@ void FenetrePrincipale::_coffre_desactiver() {
         const fs::path base = moteur::chemins::chemin_bd();
         bool fait = false;
         convertir_puis_rouvrir([&] {
-            fait = cf::desactiver(*secret, std::nullopt, base) || cf::desactiver(std::nullopt, *secret, base);
+            fait = selon_la_forme(*secret, [&](std::optional<std::string_view> mdp,
+                                               std::optional<std::string_view> secours) {
+                return cf::desactiver(mdp, secours, base);
+            });
         });
         if (fait) {
             information(this, tr("Coffre"),
@@ -213,22 +226,15 @@ void FenetrePrincipale::_coffre_changer_mdp() {
         std::optional<std::string> actuel = secret_saisi(this, titre, tr("Mot de passe ACTUEL (ou clé de secours) :"));
         if (!actuel) return;
         const Effaceur efface_actuel{*actuel};
-        std::optional<std::string> nouveau =
-            secret_saisi(this, titre, tr("NOUVEAU mot de passe (12+, lettres + chiffres + caractère) :"));
+        std::optional<std::string> nouveau = coffre::nouveau_mot_de_passe_saisi(this, titre);
         if (!nouveau) return;
         const Effaceur efface_nouveau{*nouveau};
-        // A typo in a password nobody can recover is found before anything changes.
-        std::optional<std::string> confirmation = secret_saisi(this, titre, tr("Confirmez le NOUVEAU mot de passe :"));
-        if (!confirmation) return;
-        const Effaceur efface_confirmation{*confirmation};
-        if (*confirmation != *nouveau) {
-            avertissement(this, tr("Coffre"), tr("Les deux mots de passe ne concordent pas — rien n'a changé."));
-            return;
-        }
         bool fait = false;
         try {
-            fait = cf::changer_mot_de_passe(*actuel, std::nullopt, *nouveau) ||
-                   cf::changer_mot_de_passe(std::nullopt, *actuel, *nouveau);
+            fait = selon_la_forme(*actuel, [&](std::optional<std::string_view> mdp,
+                                               std::optional<std::string_view> secours) {
+                return cf::changer_mot_de_passe(mdp, secours, *nouveau);
+            });
         } catch (const moteur::ErreurValidation& reproche) {
             avertissement(this, tr("Coffre"), QString::fromUtf8(reproche.what()));
             return;
@@ -272,14 +278,25 @@ void FenetrePrincipale::_coffre_verifier_journal() {
         Boite b;
         b.titre = tr("Journal d'accès");
         b.icone = verdict.intact ? QMessageBox::Information : QMessageBox::Warning;
+        const bool base_remise = verdict.atteinte == cf::AtteinteJournal::base_remise;
         b.texte = verdict.intact ? tr("Chaîne INTACTE ✅ — %1 entrées.").arg(verdict.lignes)
+                  : base_remise  ? tr("⚠ Données REMISES EN ARRIÈRE — %1 entrées au journal.").arg(verdict.lignes)
                                  : tr("⚠ Chaîne BRISÉE — %1 entrées.").arg(verdict.lignes);
-        const QString explication =
-            verdict.intact ? tr("Personne n'a retouché ce journal : chaque ligne porte l'empreinte de la précédente, "
-                                "et la chaîne se tient.")
-                           : tr("Le fichier a été modifié à la main. Ça n'efface rien de vos données, mais ce journal "
-                                "ne peut plus servir de preuve. Si ce n'est pas vous, prévenez-nous.");
-        b.texte_informatif = explication + QStringLiteral("\n\n") + chemin_texte;
+        QString explication;
+        if (verdict.intact) {
+            explication = tr("Personne n'a retouché ce journal : chaque ligne porte l'empreinte de la précédente, "
+                             "et la chaîne se tient.");
+        } else if (base_remise) {
+            explication = tr("Vos sauvegardes plus récentes contiennent peut-être ce qui manque. Si ce n'est pas vous "
+                             "qui avez remis cette copie, prévenez-nous.");
+        } else {
+            explication = tr("Le fichier a été modifié à la main. Ça n'efface rien de vos données, mais ce journal "
+                             "ne peut plus servir de preuve. Si ce n'est pas vous, prévenez-nous.");
+        }
+        // What broke it, in words: a line retouched, lines cut, the base put back…
+        const QString constat =
+            verdict.intact ? QString() : QString::fromStdString(cf::constat(verdict)) + QStringLiteral("\n\n");
+        b.texte_informatif = constat + explication + QStringLiteral("\n\n") + chemin_texte;
         const QString ouvrir = tr("📂 Ouvrir le dossier");
         const QString copier = tr("📋 Copier le chemin");
         b.boutons = {BoutonBoite::propre(ouvrir, QMessageBox::ActionRole),

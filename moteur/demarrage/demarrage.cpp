@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <array>
-#include <regex>
 #include <set>
 #include <system_error>
 
@@ -111,9 +110,10 @@ DecompteDocuments decompter_documents(bd::Connexion& conn) {
     return d;
 }
 
-DecompteDocuments decompter_fichier(const fs::path& chemin_bd) {
-    const std::optional<std::string> cle = bd::est_chiffree(chemin_bd) ? bd::CLE_SESSION.valeur() : std::nullopt;
-    bd::Connexion c = bd::connexion(chemin_bd, true, cle);
+DecompteDocuments decompter_fichier(const fs::path& chemin_bd, const std::optional<std::string>& cle) {
+    const std::optional<std::string> a_utiliser =
+        !bd::est_chiffree(chemin_bd) ? std::nullopt : cle ? cle : bd::CLE_SESSION.valeur();
+    bd::Connexion c = bd::connexion(chemin_bd, true, a_utiliser);
     return decompter_documents(c);
 }
 
@@ -226,6 +226,9 @@ constexpr char MESSAGE_COFFRE_ETRANGER[] =
 constexpr char MESSAGE_SANS_COFFRE[] =
     "Cette sauvegarde est chiffrée par un autre coffre que le vôtre, et aucun coffre qui l'ouvre ne "
     "l'accompagne : elle n'est pas restaurée.";
+constexpr char MESSAGE_AUCUN_COFFRE_N_OUVRE[] =
+    "Ce secret ouvre un coffre rangé avec vos sauvegardes, mais pas celui qui a chiffré cette copie : le fichier "
+    "de son coffre n'est plus dans le dossier de sauvegarde. Elle n'est pas restaurée, et rien n'a été touché.";
 
 // A vault file kept with the backups and the journal copy that goes with it.
 struct CoffreChoisi {
@@ -245,93 +248,99 @@ CoffreChoisi decrire_coffre(const fs::path& coffre) {
     return c;
 }
 
-// The vault files that travel with a copy: those beside it, else those of
-// the company's Configuration folder (the current one and the earlier ones
-// the backup run set aside, each with its journal).
-std::vector<CoffreChoisi> coffres_accompagnants(const fs::path& source) {
+// The vault files within reach of a copy, in the order they are tried: those
+// beside it, those of the company's Configuration folder (the current one
+// and the earlier ones the backup run set aside, each with its journal),
+// then the data folder's own. Their dates choose nothing: a clock set back
+// between two vaults never puts the wrong one in.
+std::vector<CoffreChoisi> coffres_a_portee(const fs::path& source) {
+    std::vector<CoffreChoisi> r;
     const fs::path dossier = source.parent_path();
     for (const fs::path& d : {dossier, dossier.parent_path() / "Configuration"}) {
-        std::vector<CoffreChoisi> r;
+        std::vector<CoffreChoisi> ici;
         std::error_code ec;
         for (fs::directory_iterator it(d, ec), fin; !ec && it != fin; it.increment(ec)) {
             std::error_code ec_type;
             if (nom_de_coffre(it->path().filename().string()) && it->is_regular_file(ec_type)) {
-                r.push_back(decrire_coffre(it->path()));
+                ici.push_back(decrire_coffre(it->path()));
             }
         }
-        if (r.empty()) continue;
-        std::sort(r.begin(), r.end(), [](const CoffreChoisi& a, const CoffreChoisi& b) { return a.coffre < b.coffre; });
-        return r;
+        std::sort(ici.begin(), ici.end(), [](const CoffreChoisi& a, const CoffreChoisi& b) { return a.coffre < b.coffre; });
+        r.insert(r.end(), ici.begin(), ici.end());
     }
-    return {};
+    if (coffre::actif()) r.push_back(decrire_coffre(coffre::chemin_coffre()));
+    return r;
 }
 
-std::optional<std::string> stamp_de_copie(const fs::path& source) {
-    static const std::regex FORME(R"(\d{4}-\d{2}-\d{2}_\d{6})");
-    const std::string h = horodatage_de(source);
-    if (h.size() < 17 || !std::regex_match(h.substr(0, 17), FORME)) return std::nullopt;
-    return h.substr(0, 17);
-}
-
-// Which of the vaults no key can tell apart the copy was made under: the
-// last created before its stamp, else the current one (coffre.json), else
-// the newest. Stamps only choose: a clock set back never refuses a copy.
-CoffreChoisi selon_les_dates(const std::vector<CoffreChoisi>& coffres, const fs::path& source) {
-    const auto copie = stamp_de_copie(source);
-    const CoffreChoisi* choisi = nullptr;
-    for (const CoffreChoisi& c : coffres) {
-        if (!copie || !c.cree || *c.cree > *copie) continue;
-        if (choisi == nullptr || *c.cree > *choisi->cree) choisi = &c;
-    }
-    if (choisi != nullptr) return *choisi;
-    for (const CoffreChoisi& c : coffres) {
-        if (c.coffre.filename() == NOM_COFFRE) return c;
-    }
-    return *std::max_element(coffres.begin(), coffres.end(), [](const CoffreChoisi& a, const CoffreChoisi& b) {
-        return a.cree.value_or("") < b.cree.value_or("");
-    });
-}
-
-// The copy opened with the session's key: its documents, or nothing when
-// that key does not open it. A copy the key opens but that is damaged is
-// refused as such.
-std::optional<std::int64_t> ouvre_avec_la_cle_de_session(const fs::path& source) {
+// The copy opened with a key: its documents, or nothing when that key does
+// not open it. A copy the key opens but that is damaged is refused as such.
+std::optional<std::int64_t> ouvre_avec(const fs::path& source, const std::string& cle) {
     try {
-        return bd::verifier_sauvegarde(source);
+        return bd::verifier_sauvegarde(source, cle);
     } catch (const bd::CleRefusee&) {
         return std::nullopt;
     }
 }
 
-// What goes in with a copy: its document count (-1 when it is encrypted and
-// no key in hand opens it), and the vault that opens it, when it needs one.
+// What goes in with a copy: its document count, and the vault that opens it
+// with that vault's key, when it needs one.
 struct CopieValidee {
     std::int64_t documents = 0;
     std::optional<CoffreChoisi> coffre;
+    std::optional<std::string> maitre;
+    std::optional<bool> par_secours;  // when a secret typed for it opened it
+    ~CopieValidee() {
+        if (maitre) coffre::effacer_texte(*maitre);
+    }
 };
 
-CopieValidee valider_copie(const fs::path& source) {
+CopieValidee valider_copie(const fs::path& source, const std::optional<CoffreDeCopie>& donne) {
+    CopieValidee v;
     // A plain copy goes in alone: no vault file stays beside a plain base.
-    if (!bd::est_chiffree(source)) return {bd::verifier_sauvegarde(source), std::nullopt};
-    std::vector<CoffreChoisi> coffres = coffres_accompagnants(source);
-    if (bd::CLE_SESSION.presente()) {
-        // A copy that opens with a vault's key belongs to that vault, whatever
-        // the stamps say: the session's vault goes in with it, journal and all.
-        if (const auto n = ouvre_avec_la_cle_de_session(source)) {
-            if (coffre::actif()) return {*n, decrire_coffre(coffre::chemin_coffre())};
-            if (!coffres.empty()) return {*n, selon_les_dates(coffres, source)};
-            return {*n, std::nullopt};
-        }
-        // Not the session's vault, then: one of the others, if any came along.
-        const auto courant = coffre::actif() ? sauvegarde::horodatage_du_coffre(coffre::chemin_coffre()) : std::nullopt;
-        const bool accompagnee = !coffres.empty();
-        std::erase_if(coffres, [&](const CoffreChoisi& c) { return courant && c.cree == courant; });
-        if (coffres.empty()) throw ErreurValidation(accompagnee ? MESSAGE_COFFRE_ETRANGER : MESSAGE_SANS_COFFRE);
-        return {-1, selon_les_dates(coffres, source)};
+    if (!bd::est_chiffree(source)) {
+        v.documents = bd::verifier_sauvegarde(source);
+        return v;
     }
-    if (!coffres.empty()) return {-1, selon_les_dates(coffres, source)};
-    if (coffre::actif()) return {-1, std::nullopt};
-    return {bd::verifier_sauvegarde(source), std::nullopt};  // reports why it does not open
+    std::vector<CoffreChoisi> coffres = coffres_a_portee(source);
+    if (donne) {
+        // Only a vault within reach of the copy, with the key it gave.
+        const auto c = std::find_if(coffres.begin(), coffres.end(),
+                                    [&](const CoffreChoisi& k) { return k.coffre == donne->coffre; });
+        if (c == coffres.end()) throw ErreurValidation(MESSAGE_AUCUN_COFFRE_N_OUVRE);
+        v.documents = bd::verifier_sauvegarde(source, donne->maitre);
+        v.coffre = *c;
+        v.maitre = donne->maitre;
+        v.par_secours = donne->par_secours;
+        return v;
+    }
+    const std::optional<std::string> session = bd::CLE_SESSION.valeur();
+    if (session) {
+        // The session's vault, when its key opens the copy, goes in with it,
+        // journal and all.
+        if (const auto n = ouvre_avec(source, *session); n && coffre::actif()) {
+            v.documents = *n;
+            v.coffre = decrire_coffre(coffre::chemin_coffre());
+            v.maitre = session;
+            return v;
+        }
+        // Copies of the session's vault do not open it either.
+        const bool accompagnee = coffres.size() > (coffre::actif() ? 1U : 0U);
+        if (const auto courant = coffre::actif() ? sauvegarde::horodatage_du_coffre(coffre::chemin_coffre()) : std::nullopt) {
+            std::erase_if(coffres, [&](const CoffreChoisi& c) { return c.cree == courant; });
+        }
+        if (coffres.empty()) throw ErreurValidation(accompagnee ? MESSAGE_COFFRE_ETRANGER : MESSAGE_SANS_COFFRE);
+    }
+    if (coffres.empty()) throw ErreurValidation(MESSAGE_SANS_COFFRE);
+    // Only a secret says which vault the copy was made under.
+    throw SecretRequis();
+}
+
+// The vault file that goes in with an encrypted copy: its record of the
+// base's last seal made to agree with the copy, so the restore is never
+// taken for a base put back behind the vault's back.
+std::string coffre_pour_la_copie(const fs::path& source, const CopieValidee& v) {
+    bd::Connexion copie = bd::connexion_chiffree(source, *v.maitre, true);
+    return coffre::coffre_accorde(v.coffre->coffre, copie, *v.maitre);
 }
 
 // The pieces of a restore, the data file last so it never stands without
@@ -340,15 +349,17 @@ CopieValidee valider_copie(const fs::path& source) {
 std::vector<restauration::Piece> pieces_de(const fs::path& source, const fs::path& destination, const CopieValidee& v) {
     std::vector<restauration::Piece> pieces;
     if (v.coffre) {
-        pieces.push_back({v.coffre->coffre, NOM_COFFRE});
-        if (v.coffre->journal) pieces.push_back({*v.coffre->journal, NOM_JOURNAL});
+        pieces.push_back({v.coffre->coffre, NOM_COFFRE, coffre_pour_la_copie(source, v)});
+        if (v.coffre->journal) pieces.push_back({*v.coffre->journal, NOM_JOURNAL, std::nullopt});
     } else if (!bd::est_chiffree(source)) {
-        pieces.push_back({{}, NOM_COFFRE});
+        pieces.push_back({{}, NOM_COFFRE, std::nullopt});
     }
     // A journal left by a stopped program belongs to the replaced data:
     // set aside, it is never played into the restored file.
-    for (const std::string& compagnon : restauration::compagnons(destination)) pieces.push_back({{}, compagnon});
-    pieces.push_back({source, destination.filename().string()});
+    for (const std::string& compagnon : restauration::compagnons(destination)) {
+        pieces.push_back({{}, compagnon, std::nullopt});
+    }
+    pieces.push_back({source, destination.filename().string(), std::nullopt});
     return pieces;
 }
 
@@ -362,8 +373,24 @@ void finir_restauration(const fs::path& chemin_bd) {
     }
 }
 
-std::int64_t restaurer(const fs::path& source, const fs::path& destination, bool ecraser) {
-    const CopieValidee copie = valider_copie(source);
+std::optional<CoffreDeCopie> ouvrir_copie(const fs::path& source, std::optional<std::string_view> mdp,
+                                          std::optional<std::string_view> secours) {
+    bool un_coffre_ouvert = false;
+    for (const CoffreChoisi& c : coffres_a_portee(source)) {
+        std::optional<coffre::Ouverture> o = coffre::essayer_coffre(c.coffre, mdp, secours);
+        if (!o) continue;
+        un_coffre_ouvert = true;
+        const bool ouvre = ouvre_avec(source, o->maitre).has_value();
+        if (ouvre) return CoffreDeCopie{std::move(o->maitre), c.coffre, o->par_secours};
+        coffre::effacer_texte(o->maitre);
+    }
+    if (un_coffre_ouvert) throw ErreurValidation(MESSAGE_AUCUN_COFFRE_N_OUVRE);
+    return std::nullopt;
+}
+
+std::int64_t restaurer(const fs::path& source, const fs::path& destination, bool ecraser,
+                       const std::optional<CoffreDeCopie>& coffre_de_copie) {
+    const CopieValidee copie = valider_copie(source, coffre_de_copie);
     if (plateforme::existe(destination) && !ecraser) throw DestinationExistante();
 
     const fs::path dossier = destination.parent_path();
@@ -371,6 +398,8 @@ std::int64_t restaurer(const fs::path& source, const fs::path& destination, bool
     restauration::mettre_en_place(destination, pieces_de(source, destination, copie));
 
     coffre::journal("restauration", source.filename().string(), dossier);
+    // The secret typed for the copy was its unlock.
+    if (copie.par_secours) coffre::journal("ouverture", *copie.par_secours ? "clé de secours" : "mot de passe", dossier);
     return copie.documents;
 }
 

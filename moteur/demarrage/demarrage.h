@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace moteur::demarrage {
@@ -35,9 +36,10 @@ struct DecompteDocuments {
     std::int64_t brouillons = 0;
 };
 DecompteDocuments decompter_documents(bd::Connexion& conn);
-// The same for a company file, opened read-only (with the session's key when
-// it is encrypted).
-DecompteDocuments decompter_fichier(const std::filesystem::path& chemin_bd);
+// The same for a company file, opened read-only (when it is encrypted, with
+// `cle`, else the session's key).
+DecompteDocuments decompter_fichier(const std::filesystem::path& chemin_bd,
+                                    const std::optional<std::string>& cle = std::nullopt);
 
 struct Analyse {
     std::string situation;
@@ -82,15 +84,43 @@ public:
     DestinationExistante() : ErreurValidation("Des données existent déjà à cet endroit") {}
 };
 
+// An encrypted copy that no key in hand opens: which of the vaults kept
+// with it was its own, only the password or the recovery key says.
+class SecretRequis : public ErreurValidation {
+public:
+    SecretRequis()
+        : ErreurValidation("Cette sauvegarde est chiffrée : le mot de passe de son coffre, ou sa clé de secours, "
+                           "est demandé pour la restaurer.") {}
+};
+
+// What opens an encrypted copy: the master key (wiped by its holder), the
+// vault file it came from, and whether the recovery key is what opened it.
+struct CoffreDeCopie {
+    std::string maitre;
+    std::filesystem::path coffre;
+    bool par_secours = false;
+};
+
+// The password, then the recovery key, tried on every vault within reach of
+// the copy (those kept beside it, those of its company's Configuration
+// folder, the data folder's own); the first whose key opens the copy is its
+// own. Nothing when the secret opens none of them; refused with a sentence
+// when it opens some but none of their keys opens the copy. Journals and
+// writes nothing.
+std::optional<CoffreDeCopie> ouvrir_copie(const std::filesystem::path& source, std::optional<std::string_view> mdp,
+                                          std::optional<std::string_view> secours);
+
 // Validates the copy, then puts it in place as `destination` with exactly
 // the files of its kind: an encrypted copy with the vault (and that vault's
-// journal) it was made under, or with the vault already in place when the
-// session's key opens it; a plain copy alone, a vault file of the replaced
-// company set aside. The destination's stale journal is set aside first.
-// Returns the copy's number of documents, or -1 for an encrypted copy that no
-// key in hand opens. A failure leaves the folder as it was, and a stop at any
-// moment is finished or undone by `finir_restauration`.
+// journal) that opens it, the session's own when its key does, else the one
+// `coffre` names (found by `ouvrir_copie`); a plain copy alone, a vault file
+// of the replaced company set aside. The destination's stale journal is set
+// aside first. An encrypted copy no key in hand opens raises SecretRequis,
+// and one no vault within reach can open is refused with a sentence, both
+// before anything is written. Returns the copy's number of documents. A
+// failure leaves the folder as it was, and a stop at any moment is finished
+// or undone by `finir_restauration`.
 std::int64_t restaurer(const std::filesystem::path& source, const std::filesystem::path& destination,
-                       bool ecraser = false);
+                       bool ecraser = false, const std::optional<CoffreDeCopie>& coffre = std::nullopt);
 
 }  // namespace moteur::demarrage

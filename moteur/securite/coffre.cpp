@@ -164,6 +164,16 @@ std::optional<OctetsSecrets> ouvrir_membre(const Json& coffre, const char* nom, 
 // A new recovery key waits under this member until the user confirms its
 // sheet; both keys open the vault meanwhile.
 constexpr char MEMBRE_SECOURS_EN_ATTENTE[] = "env_secours_en_attente";
+// The recovery key in place was never confirmed by the user (the first
+// sheet of a new vault was not closed with "Terminé").
+constexpr char MEMBRE_FEUILLE_A_CONFIRMER[] = "feuille_a_confirmer";
+// A deactivation was under way: the base may already be plain while the
+// vault file is still there.
+constexpr char MEMBRE_DESACTIVATION[] = "desactivation_en_cours";
+
+bool porte(const Json& coffre, const char* membre) {
+    return coffre.is_object() && coffre.contains(membre) && coffre.at(membre) == Json(true);
+}
 
 // The recovery envelope, then the one of a new key not yet confirmed.
 std::optional<OctetsSecrets> ouvrir_par_secours(const Json& coffre, std::string_view canonique) {
@@ -437,6 +447,9 @@ std::string creer(const std::string& mdp, const fs::path& dossier) {
     const Effaceur efface_nfc(mdp_nfc);
     contenu["env_mdp"] = _envelopper(maitre, mdp_nfc);
     contenu["env_secours"] = _envelopper(maitre, canonique);
+    // Until the user confirms the first sheet, the key it shows is one they
+    // may never have kept: the next start shows a new one first.
+    contenu[MEMBRE_FEUILLE_A_CONFIRMER] = true;
 
     // Never replaces a vault that appeared meanwhile: its key would be lost.
     if (!plateforme::ecrire_fichier_nouveau(chemin_coffre(dossier), texte_coffre(contenu))) {
@@ -472,6 +485,27 @@ std::optional<std::string> deverrouiller(std::optional<std::string_view> mdp,
             return en_hex(maitre->data(), maitre->size());
         }
         journal("echec_deverrouillage", "clé de secours", dossier);
+    }
+    return std::nullopt;
+}
+
+std::optional<Ouverture> essayer_coffre(const fs::path& fichier, std::optional<std::string_view> mdp,
+                                       std::optional<std::string_view> secours) {
+    try {
+        const std::optional<Json> coffre = coffre_a_ouvrir(fichier);
+        if (!coffre) return std::nullopt;
+        if (mdp && !mdp->empty()) {
+            if (const auto maitre = ouvrir_par_mdp(*coffre, *mdp)) return Ouverture{en_hex(maitre->data(), maitre->size()), false};
+        }
+        if (secours && !secours->empty()) {
+            std::string canonique = normaliser_secours(secours);
+            const Effaceur efface(canonique);
+            if (const auto maitre = ouvrir_par_secours(*coffre, canonique)) {
+                return Ouverture{en_hex(maitre->data(), maitre->size()), true};
+            }
+        }
+    } catch (const std::exception&) {
+        // A damaged file kept with the backups is no vault of this copy.
     }
     return std::nullopt;
 }
@@ -518,16 +552,25 @@ std::optional<std::string> nouvelle_cle_secours(const std::string& mdp, const fs
 bool confirmer_cle_secours(std::string_view secours, const fs::path& dossier) {
     const fs::path chemin = chemin_coffre(dossier);
     Json contenu = lire_coffre(chemin);
-    if (!contenu.is_object() || !contenu.contains(MEMBRE_SECOURS_EN_ATTENTE)) return false;
+    if (!contenu.is_object()) return false;
     std::string canonique = normaliser_secours(secours);
     const Effaceur efface(canonique);
-    // Only the key shown is confirmed, never a later one made elsewhere.
-    if (!_ouvrir_enveloppe(contenu.at(MEMBRE_SECOURS_EN_ATTENTE), canonique)) return false;
-    contenu["env_secours"] = contenu.at(MEMBRE_SECOURS_EN_ATTENTE);
-    contenu.erase(MEMBRE_SECOURS_EN_ATTENTE);
+    if (contenu.contains(MEMBRE_SECOURS_EN_ATTENTE)) {
+        // Only the key shown is confirmed, never a later one made elsewhere.
+        if (!_ouvrir_enveloppe(contenu.at(MEMBRE_SECOURS_EN_ATTENTE), canonique)) return false;
+        contenu["env_secours"] = contenu.at(MEMBRE_SECOURS_EN_ATTENTE);
+        contenu.erase(MEMBRE_SECOURS_EN_ATTENTE);
+        contenu.erase(MEMBRE_FEUILLE_A_CONFIRMER);
+        reecrire_coffre(chemin, contenu);
+        couper("nouvelle_cle_secours:confirmee");
+        journal("nouvelle_cle_secours", {}, dossier);
+        return true;
+    }
+    // The first sheet of a new vault shows the key already in place.
+    if (!porte(contenu, MEMBRE_FEUILLE_A_CONFIRMER) || !ouvrir_membre(contenu, "env_secours", canonique)) return false;
+    contenu.erase(MEMBRE_FEUILLE_A_CONFIRMER);
     reecrire_coffre(chemin, contenu);
-    couper("nouvelle_cle_secours:confirmee");
-    journal("nouvelle_cle_secours", {}, dossier);
+    couper("premiere_feuille:confirmee");
     return true;
 }
 
@@ -537,6 +580,84 @@ void renoncer_cle_secours(const fs::path& dossier) {
     if (!contenu.is_object() || !contenu.contains(MEMBRE_SECOURS_EN_ATTENTE)) return;
     contenu.erase(MEMBRE_SECOURS_EN_ATTENTE);
     reecrire_coffre(chemin, contenu);
+}
+
+namespace {
+// The master key given is the one this vault file seals: its journal's
+// seal, when it has one, verifies under it.
+OctetsSecrets cle_de_ce_coffre(const Json& contenu, const std::string& maitre_hex) {
+    OctetsSecrets maitre = depuis_hex(maitre_hex);
+    if (!cle_du_coffre(contenu, maitre)) throw ErreurValidation(bd::MESSAGE_CLE_INVALIDE);
+    return maitre;
+}
+}  // namespace
+
+std::optional<std::string> reprendre_feuille(const std::string& maitre_hex, const fs::path& dossier) {
+    const fs::path chemin = chemin_coffre(dossier);
+    Json contenu = lire_coffre(chemin);
+    if (!contenu.is_object()) return std::nullopt;
+    const bool en_attente = contenu.contains(MEMBRE_SECOURS_EN_ATTENTE);
+    const bool a_confirmer = porte(contenu, MEMBRE_FEUILLE_A_CONFIRMER);
+    if (!en_attente && !a_confirmer) return std::nullopt;
+    // A key shown on a sheet nobody confirmed is dropped: it never stays
+    // valid beside the one the user holds.
+    contenu.erase(MEMBRE_SECOURS_EN_ATTENTE);
+    std::optional<std::string> nouvelle;
+    if (a_confirmer) {
+        const OctetsSecrets maitre = cle_de_ce_coffre(contenu, maitre_hex);
+        nouvelle = generer_secours();
+        std::string canonique = normaliser_secours(*nouvelle);
+        const Effaceur efface(canonique);
+        contenu[MEMBRE_SECOURS_EN_ATTENTE] = _envelopper(maitre, canonique);
+    }
+    reecrire_coffre(chemin, contenu);
+    couper("reprise_feuille:ecrite");
+    return nouvelle;
+}
+
+bool changer_mot_de_passe_par_cle(const std::string& maitre_hex, const std::string& nouveau, const fs::path& dossier) {
+    if (auto reproche = valider_mot_de_passe(nouveau)) throw ErreurValidation(*reproche);
+    const fs::path chemin = chemin_coffre(dossier);
+    Json contenu = lire_coffre(chemin);
+    if (!contenu.is_object()) return false;
+    const OctetsSecrets maitre = cle_de_ce_coffre(contenu, maitre_hex);
+    std::string nouveau_nfc = mot_de_passe_nfc(nouveau);
+    const Effaceur efface_nfc(nouveau_nfc);
+    contenu["env_mdp"] = _envelopper(maitre, nouveau_nfc);
+    reecrire_coffre(chemin, contenu);
+    journal("changement_mot_de_passe", {}, dossier);
+    return true;
+}
+
+bool forme_de_cle_secours(std::string_view texte) {
+    std::string canonique = normaliser_secours(texte);
+    const Effaceur efface(canonique);
+    return canonique.size() == 32 && std::all_of(canonique.begin(), canonique.end(), [](char c) {
+               return (c >= 'A' && c <= 'Z') || (c >= '2' && c <= '7');
+           });
+}
+
+namespace {
+std::optional<Json> coffre_si_lisible(const fs::path& dossier) {
+    try {
+        if (!actif(dossier)) return std::nullopt;
+        return lire_coffre(chemin_coffre(dossier));
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+}  // namespace
+
+bool desactivation_inachevee(const fs::path& dossier) {
+    const auto contenu = coffre_si_lisible(dossier);
+    return contenu && porte(*contenu, MEMBRE_DESACTIVATION);
+}
+
+void oublier_desactivation(const fs::path& dossier) {
+    std::optional<Json> contenu = coffre_si_lisible(dossier);
+    if (!contenu || !porte(*contenu, MEMBRE_DESACTIVATION)) return;
+    contenu->erase(MEMBRE_DESACTIVATION);
+    reecrire_coffre(chemin_coffre(dossier), *contenu);
 }
 
 // ---------------------------------------------------------------- encrypted database
@@ -562,7 +683,16 @@ bool desactiver(std::optional<std::string_view> mdp, std::optional<std::string_v
     auto maitre_hex = deverrouiller(mdp, secours, dossier);
     if (!maitre_hex) return false;
     const Effaceur efface(*maitre_hex);
-    if (bd::est_chiffree(chemin_base)) dechiffrer_base(chemin_base, *maitre_hex);
+    if (bd::est_chiffree(chemin_base)) {
+        // Said in the vault file first: a stop once the base is plain is
+        // then never taken for an activation that did not finish.
+        const fs::path chemin = chemin_coffre(dossier);
+        Json contenu = lire_coffre(chemin);
+        contenu[MEMBRE_DESACTIVATION] = true;
+        reecrire_coffre(chemin, contenu);
+        couper("desactiver:marquee");
+        dechiffrer_base(chemin_base, *maitre_hex);
+    }
     journal("coffre_desactive", {}, dossier);
     fs::remove(chemin_coffre(dossier));
     return true;

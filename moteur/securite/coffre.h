@@ -79,6 +79,18 @@ std::optional<std::string> deverrouiller(std::optional<std::string_view> mdp,
                                          std::optional<std::string_view> secours = std::nullopt,
                                          const std::filesystem::path& dossier = {});
 
+// What a secret opened in a vault file kept elsewhere (with the backups):
+// the master key hex, and whether the recovery key is what opened it.
+struct Ouverture {
+    std::string maitre;
+    bool par_secours = false;
+};
+// The password first, then the recovery key, tried on the vault file
+// `fichier`, journaled nowhere (the file is not the company's vault).
+// Nothing when both are refused or the file is missing or damaged.
+std::optional<Ouverture> essayer_coffre(const std::filesystem::path& fichier, std::optional<std::string_view> mdp,
+                                       std::optional<std::string_view> secours);
+
 // True when the password was replaced; false when the unlock refused.
 bool changer_mot_de_passe(std::optional<std::string_view> ancien_mdp, std::optional<std::string_view> secours,
                           const std::string& nouveau, const std::filesystem::path& dossier = {});
@@ -89,11 +101,40 @@ bool changer_mot_de_passe(std::optional<std::string_view> ancien_mdp, std::optio
 // never leaves the vault without a key the user holds. Until then both open.
 std::optional<std::string> nouvelle_cle_secours(const std::string& mdp, const std::filesystem::path& dossier = {});
 // The user has the new sheet in hand: the new key replaces the old one,
-// which stops working. False when `secours` is not the key waiting.
+// which stops working. For the first sheet of a new vault, whose key is the
+// one in place, the sheet is marked confirmed. False when `secours` is not
+// the key shown.
 bool confirmer_cle_secours(std::string_view secours, const std::filesystem::path& dossier = {});
 // The new sheet was not confirmed: the key waiting is dropped, the old one
 // stays.
 void renoncer_cle_secours(const std::filesystem::path& dossier = {});
+
+// At the start of the company's holder, once unlocked: a key shown on a
+// sheet that was never confirmed (a stop while it was open) is dropped; when
+// the vault's first sheet was never confirmed, a new key is sealed beside
+// the one in place and returned, to show on a sheet and confirm
+// (`confirmer_cle_secours`) or drop (`renoncer_cle_secours`). Nothing when
+// there is nothing to redo. `maitre_hex` is the key the vault just gave.
+std::optional<std::string> reprendre_feuille(const std::string& maitre_hex, const std::filesystem::path& dossier = {});
+
+// A new password sealed with the master key in hand (after an unlock by
+// the recovery key), without asking for the current secret again: the
+// journal gains the change and no refused unlock. Refuses a password that
+// breaks the rule. False when there is no readable vault file.
+bool changer_mot_de_passe_par_cle(const std::string& maitre_hex, const std::string& nouveau,
+                                  const std::filesystem::path& dossier = {});
+
+// True when the text typed is shaped like a recovery key (32 characters of
+// its alphabet once brought to canonical form): tried as one first, so a key
+// typed where either secret is accepted leaves no refused password behind.
+bool forme_de_cle_secours(std::string_view texte);
+
+// A deactivation was stopped once the vault file said it began: the base may
+// already be plain beside the vault file. Read only, never fails.
+bool desactivation_inachevee(const std::filesystem::path& dossier = {});
+// The base is still encrypted under the vault: a deactivation stopped before
+// the base changed is forgotten.
+void oublier_desactivation(const std::filesystem::path& dossier = {});
 
 
 // ---------------------------------------------------------------- encrypted database

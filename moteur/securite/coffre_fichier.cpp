@@ -160,9 +160,9 @@ std::string horodatage_iso() {
 
 // ---------------------------------------------------------------- vault file
 
-Json lire_coffre(const fs::path& chemin) {
-    return json_lire(plateforme::lire_fichier_borne(chemin, TAILLE_MAX_COFFRE));
-}
+std::string lire_texte_coffre(const fs::path& chemin) { return plateforme::lire_fichier_borne(chemin, TAILLE_MAX_COFFRE); }
+
+Json lire_coffre(const fs::path& chemin) { return json_lire(lire_texte_coffre(chemin)); }
 
 std::string texte_coffre(const Json& contenu) { return json_texte(contenu, FormeJson{1, true}); }
 

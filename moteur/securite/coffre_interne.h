@@ -33,6 +33,8 @@ std::string sha256_hex(std::string_view texte);
 std::string horodatage_iso();
 
 Json lire_coffre(const std::filesystem::path& chemin);
+// The vault file's bytes, bounded like every read of it.
+std::string lire_texte_coffre(const std::filesystem::path& chemin);
 // The vault file's text: one-space indent, no final newline.
 std::string texte_coffre(const Json& contenu);
 void reecrire_coffre(const std::filesystem::path& chemin, const Json& contenu);

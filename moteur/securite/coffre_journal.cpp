@@ -223,7 +223,14 @@ struct Parcours {
     std::int64_t premiere_abimee = 0;
     std::string derniere_empreinte;
     std::map<std::int64_t, std::string> empreintes;  // of the lines at the ranks asked for
+    std::map<std::int64_t, std::string> horodatages;  // their first field: when they were written
 };
+
+// A line's first field, its time stamp.
+std::string horodatage_de(std::u32string_view ligne) {
+    const auto tab = ligne.find(U'\t');
+    return en_utf8(tab == std::u32string_view::npos ? std::u32string_view() : ligne.substr(0, tab));
+}
 
 Parcours parcourir(const fs::path& chemin, const std::set<std::int64_t>& rangs = {}) {
     Parcours p;
@@ -231,7 +238,10 @@ Parcours parcourir(const fs::path& chemin, const std::set<std::int64_t>& rangs =
     LecteurLignes lecteur([&](const Ligne& l) {
         ++p.lignes;
         p.derniere_empreinte = empreinte_de(l.texte);
-        if (rangs.count(p.lignes) != 0) p.empreintes[p.lignes] = p.derniere_empreinte;
+        if (rangs.count(p.lignes) != 0) {
+            p.empreintes[p.lignes] = p.derniere_empreinte;
+            p.horodatages[p.lignes] = horodatage_de(l.texte);
+        }
         if (p.premiere_abimee != 0) return;
         bool intacte = false;
         try {
@@ -304,14 +314,26 @@ void ecrire_tout(int fd, const std::string& texte) {
 
 // ---------------------------------------------------------------- anchor
 
+// A seal of the journal: its line count and last line's hash, under a key
+// only the master key gives. The base keeps its own copy of the last one.
 struct Ancre {
     std::int64_t lignes = 0;
     std::string empreinte;
     std::string sceau;
 };
 
-std::string sceller(const OctetsSecrets& maitre, std::int64_t lignes, const std::string& empreinte) {
-    const std::string texte = LIBELLE_ANCRE + std::to_string(lignes) + '\t' + empreinte;
+// The seal the vault file keeps: the journal's, and the record of the seal
+// last written into the base with its time, so that a base put back in
+// place of a later one is seen. A vault of an earlier version has no record.
+struct AncreCoffre {
+    Ancre journal;
+    std::optional<Ancre> base;  // its `sceau` is unused: the vault's seal covers it
+    std::string base_le;
+};
+
+constexpr char LIBELLE_ANCRE_BASE[] = "ancre du journal d'accès et de la base\t";
+
+std::string hmac_hex(const OctetsSecrets& maitre, const std::string& texte) {
     std::array<unsigned char, EVP_MAX_MD_SIZE> mac{};
     unsigned int n = 0;
     if (!HMAC(EVP_sha256(), maitre.data(), static_cast<int>(maitre.size()),
@@ -321,18 +343,35 @@ std::string sceller(const OctetsSecrets& maitre, std::int64_t lignes, const std:
     return en_hex(mac.data(), n);
 }
 
-bool sceau_valide(const Ancre& a, const OctetsSecrets& maitre) {
-    const std::string attendu = sceller(maitre, a.lignes, a.empreinte);
-    return attendu.size() == a.sceau.size() && CRYPTO_memcmp(attendu.data(), a.sceau.data(), attendu.size()) == 0;
+std::string sceller(const OctetsSecrets& maitre, std::int64_t lignes, const std::string& empreinte) {
+    return hmac_hex(maitre, LIBELLE_ANCRE + std::to_string(lignes) + '\t' + empreinte);
 }
+
+std::string sceller(const OctetsSecrets& maitre, const AncreCoffre& a) {
+    if (!a.base) return sceller(maitre, a.journal.lignes, a.journal.empreinte);
+    return hmac_hex(maitre, LIBELLE_ANCRE_BASE + std::to_string(a.journal.lignes) + '\t' + a.journal.empreinte +
+                                '\t' + std::to_string(a.base->lignes) + '\t' + a.base->empreinte + '\t' + a.base_le);
+}
+
+bool memes(const std::string& attendu, const std::string& sceau) {
+    return attendu.size() == sceau.size() && CRYPTO_memcmp(attendu.data(), sceau.data(), attendu.size()) == 0;
+}
+
+bool sceau_valide(const Ancre& a, const OctetsSecrets& maitre) {
+    return memes(sceller(maitre, a.lignes, a.empreinte), a.sceau);
+}
+
+bool sceau_valide(const AncreCoffre& a, const OctetsSecrets& maitre) { return memes(sceller(maitre, a), a.journal.sceau); }
+
+bool entier(const Json& j, const char* cle) { return j.contains(cle) && j.at(cle).is_number_integer(); }
+bool texte(const Json& j, const char* cle) { return j.contains(cle) && j.at(cle).is_string(); }
 
 // An anchor as stored (in the vault file or in the base): nothing when
 // there is none; a malformed one has an empty seal, which never verifies.
 std::optional<Ancre> ancre_lue(const Json& a) {
     if (a.is_null()) return std::nullopt;
     Ancre r;
-    if (a.is_object() && a.contains("lignes") && a.at("lignes").is_number_integer() && a.contains("empreinte") &&
-        a.at("empreinte").is_string() && a.contains("sceau") && a.at("sceau").is_string()) {
+    if (a.is_object() && entier(a, "lignes") && texte(a, "empreinte") && texte(a, "sceau")) {
         r.lignes = a.at("lignes").get<std::int64_t>();
         r.empreinte = a.at("empreinte").get<std::string>();
         r.sceau = a.at("sceau").get<std::string>();
@@ -340,12 +379,33 @@ std::optional<Ancre> ancre_lue(const Json& a) {
     return r;
 }
 
-std::optional<Ancre> ancre_de(const Json& coffre) {
+std::optional<AncreCoffre> ancre_de(const Json& coffre) {
     if (!coffre.is_object() || !coffre.contains(MEMBRE_ANCRE)) return std::nullopt;
-    return ancre_lue(coffre.at(MEMBRE_ANCRE));
+    const Json& a = coffre.at(MEMBRE_ANCRE);
+    const std::optional<Ancre> journal = ancre_lue(a);
+    if (!journal) return std::nullopt;
+    AncreCoffre r{*journal, std::nullopt, {}};
+    if (a.is_object() && a.contains("base")) {
+        const Json& b = a.at("base");
+        if (b.is_object() && entier(b, "lignes") && texte(b, "empreinte") && texte(b, "le")) {
+            r.base = Ancre{b.at("lignes").get<std::int64_t>(), b.at("empreinte").get<std::string>(), {}};
+            r.base_le = b.at("le").get<std::string>();
+        } else {
+            r.journal.sceau.clear();
+        }
+    }
+    return r;
 }
 
 Json en_json(const Ancre& a) { return Json{{"lignes", a.lignes}, {"empreinte", a.empreinte}, {"sceau", a.sceau}}; }
+
+Json en_json(const AncreCoffre& a) {
+    if (!a.base) return en_json(a.journal);
+    return Json{{"lignes", a.journal.lignes},
+                {"empreinte", a.journal.empreinte},
+                {"base", Json{{"lignes", a.base->lignes}, {"empreinte", a.base->empreinte}, {"le", a.base_le}}},
+                {"sceau", a.journal.sceau}};
+}
 
 // The journal still holds every line the anchor sealed, unchanged.
 bool prolonge(const Parcours& p, const Ancre& a) {
@@ -354,11 +414,19 @@ bool prolonge(const Parcours& p, const Ancre& a) {
     return p.lignes >= a.lignes && e != p.empreintes.end() && e->second == a.empreinte;
 }
 
-std::set<std::int64_t> rangs_de(std::initializer_list<const std::optional<Ancre>*> ancres) {
+// The base is not the one the vault last sealed, but an earlier copy: its
+// own seal is older than the vault's record of it, or it has none left.
+bool base_en_arriere(const AncreCoffre& c, const std::optional<Ancre>& de_la_base) {
+    if (!c.base || c.base->lignes == 0) return false;
+    if (!de_la_base) return true;
+    return de_la_base->lignes < c.base->lignes ||
+           (de_la_base->lignes == c.base->lignes && de_la_base->empreinte != c.base->empreinte);
+}
+
+std::set<std::int64_t> rangs_de(const std::optional<AncreCoffre>& du_coffre, const std::optional<Ancre>& de_la_base) {
     std::set<std::int64_t> r;
-    for (const auto* a : ancres) {
-        if (*a) r.insert((*a)->lignes);
-    }
+    if (du_coffre) r.insert(du_coffre->journal.lignes);
+    if (de_la_base) r.insert(de_la_base->lignes);
     return r;
 }
 
@@ -403,12 +471,15 @@ std::string _hote() { return plateforme::nom_hote().value_or("?"); }
 
 namespace {
 
-// Writes the anchor of the journal as it stands into the vault file.
-Ancre ecrire_ancre_coffre(Json coffre, const Parcours& p, const OctetsSecrets& maitre, const fs::path& dossier) {
-    const Ancre a{p.lignes, p.derniere_empreinte, sceller(maitre, p.lignes, p.derniere_empreinte)};
+// Writes the vault file's seal: the journal as `p` found it, and the record
+// of the base's last seal.
+void ecrire_ancre_coffre(Json& coffre, const Parcours& p, const std::optional<Ancre>& base, const std::string& base_le,
+                         const OctetsSecrets& maitre, const fs::path& dossier) {
+    AncreCoffre a{Ancre{p.lignes, p.derniere_empreinte, {}}, base, base_le};
+    if (a.base) a.base->sceau.clear();
+    a.journal.sceau = sceller(maitre, a);
     coffre[MEMBRE_ANCRE] = en_json(a);
     reecrire_coffre(chemin_coffre(dossier), coffre);
-    return a;
 }
 
 }  // namespace
@@ -419,10 +490,16 @@ void interne::ancrer_journal(const OctetsSecrets& maitre, const fs::path& dossie
         const Descripteur verrou = ouvrir_verrouille(chemin, O_RDONLY);
         std::optional<Json> coffre = coffre_lisible(dossier);
         if (!coffre || !coffre->is_object()) return;
-        ecrire_ancre_coffre(std::move(*coffre), parcourir(chemin), maitre, dossier);
+        // No base sealed under this vault yet.
+        ecrire_ancre_coffre(*coffre, parcourir(chemin), Ancre{}, horodatage_iso(), maitre, dossier);
     } catch (...) {
         // The anchor never stops the operation it follows.
     }
+}
+
+bool interne::cle_du_coffre(const Json& coffre, const OctetsSecrets& maitre) {
+    const std::optional<AncreCoffre> a = ancre_de(coffre);
+    return !a || sceau_valide(*a, maitre);
 }
 
 void journal(const std::string& evenement, const std::string& detail, const fs::path& dossier) {
@@ -456,24 +533,56 @@ void sceller_journal(bd::Connexion& conn, const fs::path& dossier) noexcept {
         const Descripteur verrou = ouvrir_verrouille(chemin, O_RDONLY);
         std::optional<Json> coffre = coffre_lisible(dossier);
         if (!coffre || !coffre->is_object()) return;
-        const std::optional<Ancre> du_coffre = ancre_de(*coffre);
+        const std::optional<AncreCoffre> du_coffre = ancre_de(*coffre);
         const std::optional<Ancre> de_la_base = ancre_de_la_base(conn, *maitre);
         // Only the vault's creation seals a journal without a seal; a seal
         // gone from the vault file while the base keeps one is evidence, and
-        // so is a journal that no longer holds the lines sealed before. A
-        // vault of an earlier version, sealed nowhere, is sealed once.
+        // so is a journal that no longer holds the lines sealed before, or a
+        // base older than the one last sealed. A vault of an earlier version,
+        // sealed nowhere, is sealed once.
         if (!du_coffre && de_la_base) return;
         if (du_coffre && !sceau_valide(*du_coffre, *maitre)) return;
-        const Parcours p = parcourir(chemin, rangs_de({&du_coffre, &de_la_base}));
-        if ((du_coffre && !prolonge(p, *du_coffre)) || (de_la_base && !prolonge(p, *de_la_base))) return;
-        const Ancre a = ecrire_ancre_coffre(std::move(*coffre), p, *maitre, dossier);
+        const Parcours p = parcourir(chemin, rangs_de(du_coffre, de_la_base));
+        if ((du_coffre && !prolonge(p, du_coffre->journal)) || (de_la_base && !prolonge(p, *de_la_base))) return;
+        if (du_coffre && base_en_arriere(*du_coffre, de_la_base)) return;
+        // The vault file first, with its record of the base as it was; then
+        // the base; then the record. A stop between two steps leaves the
+        // base at most ahead of the record, never behind it.
+        std::optional<Ancre> record = du_coffre ? du_coffre->base : std::nullopt;
+        std::string record_le = du_coffre ? du_coffre->base_le : std::string();
+        if (!record) {
+            // A vault of an earlier version: the base as it stands is its start.
+            record = de_la_base.value_or(Ancre{});
+            record_le = horodatage_iso();
+        }
+        ecrire_ancre_coffre(*coffre, p, record, record_le, *maitre, dossier);
+        couper("sceau:coffre");
         // Never commits what the caller left pending.
         if (conn.transaction_ouverte()) return;
+        const Ancre a{p.lignes, p.derniere_empreinte, sceller(*maitre, p.lignes, p.derniere_empreinte)};
         config::ecrire(conn, CLE_ANCRE_BASE, en_json(a));
         conn.commit();
+        couper("sceau:base");
+        ecrire_ancre_coffre(*coffre, p, a, horodatage_iso(), *maitre, dossier);
     } catch (...) {
         // The seal never stops the opening or the closing it follows.
     }
+}
+
+std::string coffre_accorde(const fs::path& fichier, bd::Connexion& base, const std::string& maitre_hex) {
+    const std::string texte = lire_texte_coffre(fichier);
+    Json coffre = json_lire(texte);
+    const std::optional<OctetsSecrets> maitre = cle_de(maitre_hex);
+    if (!maitre) return texte;
+    const std::optional<AncreCoffre> a = ancre_de(coffre);
+    if (!a || !sceau_valide(*a, *maitre)) return texte;
+    AncreCoffre accorde = *a;
+    accorde.base = ancre_de_la_base(base, *maitre).value_or(Ancre{});
+    accorde.base->sceau.clear();
+    accorde.base_le = horodatage_iso();
+    accorde.journal.sceau = sceller(*maitre, accorde);
+    coffre[MEMBRE_ANCRE] = en_json(accorde);
+    return texte_coffre(coffre);
 }
 
 namespace {
@@ -483,10 +592,10 @@ VerdictJournal verdict(const fs::path& dossier, const std::optional<std::string>
     const fs::path chemin = chemin_journal(dossier);
     const bool vault = actif(dossier);
     const std::optional<Json> coffre = vault ? coffre_lisible(dossier) : std::nullopt;
-    const std::optional<Ancre> ancre = coffre ? ancre_de(*coffre) : std::nullopt;
+    const std::optional<AncreCoffre> ancre = coffre ? ancre_de(*coffre) : std::nullopt;
     const std::optional<OctetsSecrets> cle = vault ? cle_de(maitre_hex) : std::nullopt;
     const std::optional<Ancre> de_la_base = cle && conn ? ancre_de_la_base(*conn, *cle) : std::nullopt;
-    const Parcours p = parcourir(chemin, rangs_de({&ancre, &de_la_base}));
+    const Parcours p = parcourir(chemin, rangs_de(ancre, de_la_base));
     VerdictJournal v{true, p.lignes};
     const auto rompu = [&v](AtteinteJournal a, std::int64_t ligne = 0) {
         v.intact = false;
@@ -501,12 +610,18 @@ VerdictJournal verdict(const fs::path& dossier, const std::optional<std::string>
     if (cle && !sceau_valide(*ancre, *cle)) return rompu(AtteinteJournal::ancre_invalide);
     // The longer of the two seals first: an older vault file put back
     // counts fewer lines than the base remembers.
-    std::vector<Ancre> sceaux{*ancre};
+    std::vector<Ancre> sceaux{ancre->journal};
     if (de_la_base) sceaux.push_back(*de_la_base);
     std::sort(sceaux.begin(), sceaux.end(), [](const Ancre& a, const Ancre& b) { return a.lignes > b.lignes; });
     for (const Ancre& a : sceaux) {
         if (p.lignes < a.lignes) return rompu(AtteinteJournal::raccourci, p.lignes);
         if (!prolonge(p, a)) return rompu(AtteinteJournal::reecrit, a.lignes);
+    }
+    // The base itself: the one the vault last sealed, or an earlier copy.
+    if (cle && conn && base_en_arriere(*ancre, de_la_base)) {
+        if (de_la_base) v.base_depuis = p.horodatages.count(de_la_base->lignes) ? p.horodatages.at(de_la_base->lignes) : "";
+        v.base_scellee_le = ancre->base_le;
+        return rompu(AtteinteJournal::base_remise);
     }
     return v;
 }
@@ -523,6 +638,14 @@ VerdictJournal verifier_journal(bd::Connexion& conn, const fs::path& dossier) {
     return verdict(dossier, cle_de_la_connexion(conn), &conn);
 }
 
+namespace {
+// "2026-05-10T17:40:03" as "2026-05-10 à 17 h 40".
+std::string date_lisible(const std::string& iso) {
+    if (iso.size() < 16 || iso[10] != 'T') return iso;
+    return iso.substr(0, 10) + " à " + iso.substr(11, 2) + " h " + iso.substr(14, 2);
+}
+}  // namespace
+
 std::string constat(const VerdictJournal& v) {
     const std::string n = std::to_string(v.ligne);
     switch (v.atteinte) {
@@ -538,6 +661,14 @@ std::string constat(const VerdictJournal& v) {
         return "Journal réécrit : la ligne " + n + " ne correspond plus à celle qui avait été scellée.";
     case AtteinteJournal::ancre_invalide:
         return "Le sceau du journal dans le fichier du coffre est absent ou altéré.";
+    case AtteinteJournal::base_remise: {
+        const std::string etat = v.base_depuis.empty() ? "d'un état plus ancien"
+                                                       : "de leur état du " + date_lisible(v.base_depuis);
+        return "Données remises en arrière : le fichier de données (donnees.db) est une copie " + etat +
+               ", alors que Zelo les avait laissées dans leur état du " + date_lisible(v.base_scellee_le) +
+               ". Ce qui a été fait entre les deux (factures, paiements, dépenses…) n'y est plus. Si vous n'avez "
+               "pas remis vous-même une copie en place, quelqu'un a remplacé le fichier de données.";
+    }
     }
     return {};
 }

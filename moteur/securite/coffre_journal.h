@@ -2,6 +2,7 @@
 // The access journal: one hash-chained line per event beside the vault file,
 // its length and last line sealed in the vault file under the master key.
 
+#include "moteur/commun/json.h"
 #include "moteur/securite/coffre_fichier.h"
 #include "moteur/stockage/bd.h"
 
@@ -23,14 +24,22 @@ void journal(const std::string& evenement, const std::string& detail = {}, const
 
 // Seals the journal's present length and last line, under the master key the
 // connection was opened with, into the vault file and into the company's
-// base: the holder of the company does it at each opening and at closing.
-// Nothing in a consultation, without a key, when the journal no longer holds
-// the lines sealed before, or when the vault file lost its seal while the
-// base keeps one (that evidence stays for the check); only the vault's
-// creation seals a journal that has no seal (a vault of an earlier version,
-// sealed nowhere yet, is sealed once). Never commits what the caller left
-// pending. Never fails.
+// base, and records in the vault file that the base holds that seal: the
+// holder of the company does it at each opening and at closing. Nothing in a
+// consultation, without a key, when the journal no longer holds the lines
+// sealed before, when the vault file lost its seal while the base keeps one,
+// or when the base is an earlier copy than the one last sealed (that
+// evidence stays for the check); only the vault's creation seals a journal
+// that has no seal (a vault of an earlier version, sealed nowhere yet, is
+// sealed once). Never commits what the caller left pending. Never fails.
 void sceller_journal(bd::Connexion& conn, const std::filesystem::path& dossier = {}) noexcept;
+
+// The text of the vault file `fichier` made to agree with `base`, an earlier
+// copy of the company put back on purpose by a restore, opened with
+// `maitre_hex`: its record of the base's last seal becomes the seal that copy
+// holds, sealed again. The file's text as it stands when its seal does not
+// verify under that key. A file that does not read raises.
+std::string coffre_accorde(const std::filesystem::path& fichier, bd::Connexion& base, const std::string& maitre_hex);
 
 // What breaks a journal's trust, the first found.
 enum class AtteinteJournal {
@@ -40,6 +49,7 @@ enum class AtteinteJournal {
     raccourci,       // fewer lines than were sealed
     reecrit,         // the sealed last line is no longer the same
     ancre_invalide,  // the seal in the vault file is missing or forged
+    base_remise,     // the base is an earlier copy than the one last sealed
 };
 
 struct VerdictJournal {
@@ -49,6 +59,10 @@ struct VerdictJournal {
     // The line concerned (from 1): the first broken one, or the count left
     // for a shortened journal; 0 otherwise.
     std::int64_t ligne = 0;
+    // A base put back: when the copy was last sealed (empty when it never
+    // was) and when the base the vault knows was.
+    std::string base_depuis = {};
+    std::string base_scellee_le = {};
     bool operator==(const VerdictJournal&) const = default;
 };
 // Walks the chain and compares it with the seal the vault file holds (its
@@ -69,6 +83,9 @@ namespace interne {
 // Seals a new vault's journal: its present line count and last hash into the
 // vault file, under a key only the master key gives. Never fails.
 void ancrer_journal(const OctetsSecrets& maitre, const std::filesystem::path& dossier) noexcept;
+// True unless the vault file's seal is there and does not verify under
+// `maitre`: a key from another vault is never sealed into this one.
+bool cle_du_coffre(const Json& coffre, const OctetsSecrets& maitre);
 }  // namespace interne
 
 }  // namespace moteur::coffre

@@ -3,6 +3,7 @@
 #include "moteur/commun/json.h"
 #include "moteur/plateforme/plateforme.h"
 
+#include <fstream>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -173,16 +174,27 @@ void mettre_en_place(const fs::path& chemin_bd, const std::vector<Piece>& pieces
     std::vector<Element> elements;
     for (const Piece& p : pieces) {
         if (!nom_simple(p.nom)) throw std::invalid_argument("nom de fichier restauré invalide");
-        elements.push_back({p.nom, !p.source.empty(), plateforme::existe(dossier / p.nom)});
+        elements.push_back({p.nom, !p.source.empty() || p.contenu.has_value(), plateforme::existe(dossier / p.nom)});
     }
     Echange echange(dossier, elements);
     try {
         for (std::size_t i = 0; i < pieces.size(); ++i) {
             liberer(echange.mis_de_cote(elements[i]));
-            if (pieces[i].source.empty()) continue;
+            if (!elements[i].remplace) continue;
             const fs::path temporaire = echange.temporaire(elements[i]);
             liberer(temporaire);
-            fs::copy_file(pieces[i].source, temporaire);
+            if (pieces[i].contenu) {
+                // Under the temporary name itself, as a copied piece is: a
+                // stop leaves it where the next start removes it.
+                plateforme::preparer_fichier_prive(temporaire);
+                std::ofstream f(temporaire, std::ios::binary | std::ios::trunc);
+                f << *pieces[i].contenu;
+                if (!f.flush()) {
+                    throw fs::filesystem_error("écriture impossible", temporaire, std::make_error_code(std::errc::io_error));
+                }
+            } else {
+                fs::copy_file(pieces[i].source, temporaire);
+            }
             // Whole on disk before anything is replaced by it.
             plateforme::synchroniser_fichier(temporaire);
             couper("préparé : " + elements[i].nom);

@@ -9,17 +9,20 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace moteur::restauration {
 
-// One file of the folder: replaced by `source`, or, with an empty source,
-// only set aside (the data file's journal and shared-memory companions).
+// One file of the folder: replaced by `source` (or by `contenu` when given),
+// or, with neither, only set aside (the data file's journal and
+// shared-memory companions).
 struct Piece {
     std::filesystem::path source;
     std::string nom;  // a plain file name in the destination folder
+    std::optional<std::string> contenu;
 };
 
 // The companions SQLite keeps beside a data file: never played into a file

@@ -763,6 +763,11 @@ std::int64_t verifier_sauvegarde(const fs::path& chemin) {
     return compter_si_intacte(c);
 }
 
+std::int64_t verifier_sauvegarde(const fs::path& chemin, const std::string& maitre_hex) {
+    Connexion c = connexion_chiffree(chemin, maitre_hex, true);
+    return compter_si_intacte(c);
+}
+
 // ---------------------------------------------------------------- encrypted database
 
 CleSession CLE_SESSION;

@@ -253,6 +253,9 @@ std::filesystem::path sauvegarder(Connexion& conn, const std::filesystem::path& 
 // Reopens a copy read-only, checks its structure and returns its number of
 // documents; an encrypted copy is tried with the session key.
 std::int64_t verifier_sauvegarde(const std::filesystem::path& chemin);
+// The same for an encrypted copy with a given key, opened read-only; a key
+// that does not open it gives CleRefusee.
+std::int64_t verifier_sauvegarde(const std::filesystem::path& chemin, const std::string& maitre_hex);
 
 // True when the store refused a write because a UNIQUE column already holds
 // the value (and for no other constraint).

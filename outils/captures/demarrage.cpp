@@ -1,6 +1,6 @@
 // Captures of the start-up's windows: the agreement, the welcome dialog and
-// its restore message, the update dialog, the unlock dialog after a refusal,
-// and the recovery sheet.
+// its restore messages (a plain copy, an encrypted one), the update dialog,
+// the unlock dialog after a refusal, and the recovery sheet.
 
 #include "boites.h"
 #include "commun.h"
@@ -11,6 +11,7 @@
 #include "app/demarrage/dialogue_bienvenue.h"
 #include "app/demarrage/dialogue_mise_a_jour.h"
 
+#include "moteur/securite/coffre.h"
 #include "moteur/stockage/chemins.h"
 #include "moteur/stockage/migrations_moteur.h"
 
@@ -56,6 +57,14 @@ bool capturer_deverrouillage(const fs::path& dossier) {
     return enregistrer(d, dossier / "deverrouillage.png", d.sizeHint());
 }
 
+// The secret of an encrypted copy, asked by the restore before anything is written.
+bool capturer_secret_de_copie(const fs::path& dossier) {
+    app::coffre::DialogueDeverrouillage d;
+    app::demarrage::DialogueBienvenue::preparer_secret_de_copie(d);
+    d.mdp->setText(QStringLiteral("motdepasse"));
+    return enregistrer(d, dossier / "restauration_secret.png", d.sizeHint());
+}
+
 bool capturer_feuille(const fs::path& dossier) {
     std::unique_ptr<QDialog> f(
         app::coffre::construire_feuille_secours(nullptr, QStringLiteral("K7QF-2MXA-3PLE-W4RT-BN3H-ZC6D-YU5J-VG7S")));
@@ -80,6 +89,43 @@ bool capturer_restauration(const fs::path& dossier) {
     return ok;
 }
 
+// The same restore of an encrypted copy, its vault kept in the backup's
+// Configuration folder: the message says which secret opens it now.
+class SecretTape : public captures::BoitesCapturees {
+public:
+    using BoitesCapturees::BoitesCapturees;
+    int executer(QDialog& dlg) override {
+        auto& d = dynamic_cast<app::coffre::DialogueDeverrouillage&>(dlg);
+        d.mdp->setText(QStringLiteral("quatre-mots-colles-42"));
+        d._essayer();
+        return d.result();
+    }
+};
+
+bool capturer_restauration_chiffree(const fs::path& dossier) {
+    const fs::path poste = moteur::chemins::dossier_donnees() / "Capture restauration";
+    const fs::path cle = poste / "Clé USB";
+    const fs::path donnees = cle / "Démonstration" / "Donnees";
+    fs::remove_all(poste);
+    fs::create_directories(donnees);
+    fs::create_directories(poste / "Nouveau poste");
+    const fs::path config = cle / "Démonstration" / "Configuration";
+    moteur::coffre::creer("quatre-mots-colles-42", config);
+    const std::string maitre = *moteur::coffre::deverrouiller(std::string_view("quatre-mots-colles-42"), std::nullopt, config);
+    fs::copy_file(moteur::chemins::chemin_bd(), donnees / "donnees_2026-01-15_100000.db");
+    moteur::coffre::chiffrer_base(donnees / "donnees_2026-01-15_100000.db", maitre);
+    app::demarrage::DialogueBienvenue bienvenue(poste / "Nouveau poste" / "donnees.db");
+    bool ok = false;
+    {
+        SecretTape boites({dossier / "bienvenue_restauree_chiffree.png"}, captures::repondre_oui);
+        boites.dossier_choisi = QString::fromStdString(cle.string());
+        bienvenue._restaurer();
+        ok = boites.ok() && bienvenue.mode == QStringLiteral("restaure");
+    }
+    fs::remove_all(poste);
+    return ok;
+}
+
 const captures::Inscription cluf{{"demarrage_cluf", captures::Compagnie::neuve, capturer_cluf}};
 const captures::Inscription bienvenue{{"demarrage_bienvenue", captures::Compagnie::neuve, capturer_bienvenue}};
 const captures::Inscription maj{{"demarrage_mise_a_jour", captures::Compagnie::neuve, capturer_mise_a_jour}};
@@ -88,5 +134,9 @@ const captures::Inscription restauration{
 const captures::Inscription deverrouillage{
     {"demarrage_deverrouillage", captures::Compagnie::neuve, capturer_deverrouillage}};
 const captures::Inscription feuille{{"demarrage_feuille_secours", captures::Compagnie::neuve, capturer_feuille}};
+const captures::Inscription restauration_chiffree{
+    {"demarrage_restauration_chiffree", captures::Compagnie::demonstration, capturer_restauration_chiffree}};
+const captures::Inscription secret_de_copie{
+    {"demarrage_restauration_secret", captures::Compagnie::neuve, capturer_secret_de_copie}};
 
 }  // namespace

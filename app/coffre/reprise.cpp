@@ -1,0 +1,114 @@
+#include "reprise.h"
+
+#include "feuille_secours.h"
+
+#include "app/commun/demandes.h"
+
+#include "moteur/commun/erreurs.h"
+#include "moteur/securite/coffre.h"
+#include "moteur/stockage/bd.h"
+#include "moteur/stockage/chemins.h"
+
+#include <QCoreApplication>
+
+namespace app::coffre {
+
+namespace cf = moteur::coffre;
+
+namespace {
+
+QString tr_(const char* texte) { return QCoreApplication::translate("coffre", texte); }
+
+// Wipes a secret however the scope ends.
+struct Effaceur {
+    std::string& texte;
+    ~Effaceur() { cf::effacer_texte(texte); }
+};
+
+void dire_feuille_non_confirmee(QWidget* parent) {
+    avertissement(parent, tr_("Coffre"),
+                  tr_("Feuille de secours non confirmée : Zelo vous en montrera une nouvelle au prochain démarrage.\n"
+                      "D'ici là, seul votre mot de passe ouvre vos données à coup sûr."));
+}
+
+// A sheet shown again because the last one was never confirmed.
+void refaire_feuille(const std::string& cle) {
+    std::optional<std::string> secours = cf::reprendre_feuille(cle);
+    if (!secours) return;
+    const Effaceur efface{*secours};
+    information(nullptr, tr_("Coffre"),
+                tr_("Votre feuille de secours n'a jamais été confirmée : Zelo s'est arrêté pendant qu'elle était "
+                    "affichée.\n\nVoici une NOUVELLE feuille. Imprimez-la avant d'aller plus loin : dès que vous "
+                    "l'aurez confirmée, c'est elle qui ouvrira vos données si vous oubliez votre mot de passe."));
+    if (feuille_secours(nullptr, QString::fromStdString(*secours)) && cf::confirmer_cle_secours(*secours)) return;
+    cf::renoncer_cle_secours();
+    dire_feuille_non_confirmee(nullptr);
+}
+
+// After an unlock by the recovery key: a new password at once, so the sheet
+// is not needed at every start.
+void proposer_nouveau_mot_de_passe(const std::string& cle) {
+    if (question(nullptr, tr_("Coffre"),
+                 tr_("Vous avez ouvert vos données avec votre clé de secours.\n\nChoisir un nouveau mot de passe "
+                     "maintenant? Sinon, il faudra votre feuille de secours à chaque démarrage.")) != QMessageBox::Yes) {
+        return;
+    }
+    const QString titre = tr_("Nouveau mot de passe");
+    for (;;) {
+        std::optional<std::string> nouveau = nouveau_mot_de_passe_saisi(nullptr, titre);
+        if (!nouveau) return;
+        const Effaceur efface{*nouveau};
+        try {
+            if (cf::changer_mot_de_passe_par_cle(cle, *nouveau)) {
+                information(nullptr, tr_("Coffre"),
+                            tr_("Mot de passe changé ✅ — la feuille de secours, elle, reste la même."));
+            }
+            return;
+        } catch (const moteur::ErreurValidation& reproche) {
+            avertissement(nullptr, tr_("Coffre"), QString::fromUtf8(reproche.what()));
+        }
+    }
+}
+
+}  // namespace
+
+std::optional<std::string> secret_saisi(QWidget* parent, const QString& titre, const QString& libelle) {
+    std::optional<QString> saisie = demandes().saisir_texte(parent, titre, libelle, {}, QLineEdit::Password);
+    if (!saisie || saisie->isEmpty()) return std::nullopt;
+    std::string secret = saisie->toStdString();
+    saisie->fill(QLatin1Char(' '));
+    return secret;
+}
+
+std::optional<std::string> nouveau_mot_de_passe_saisi(QWidget* parent, const QString& titre) {
+    std::optional<std::string> nouveau =
+        secret_saisi(parent, titre, tr_("NOUVEAU mot de passe (12+, lettres + chiffres + caractère) :"));
+    if (!nouveau) return std::nullopt;
+    // A typo in a password nobody can recover is found before anything changes.
+    std::optional<std::string> confirmation = secret_saisi(parent, titre, tr_("Confirmez le NOUVEAU mot de passe :"));
+    if (!confirmation) {
+        cf::effacer_texte(*nouveau);
+        return std::nullopt;
+    }
+    const Effaceur efface_confirmation{*confirmation};
+    if (*confirmation != *nouveau) {
+        cf::effacer_texte(*nouveau);
+        avertissement(parent, tr_("Coffre"), tr_("Les deux mots de passe ne concordent pas — rien n'a changé."));
+        return std::nullopt;
+    }
+    return nouveau;
+}
+
+bool montrer_premiere_feuille(QWidget* parent, const std::string& secours) {
+    if (feuille_secours(parent, QString::fromStdString(secours)) && cf::confirmer_cle_secours(secours)) return true;
+    dire_feuille_non_confirmee(parent);
+    return false;
+}
+
+void reprendre_coffre(const std::string& cle, bool par_secours) {
+    if (moteur::bd::est_chiffree(moteur::chemins::chemin_bd())) cf::oublier_desactivation();
+    refaire_feuille(cle);
+    if (par_secours) proposer_nouveau_mot_de_passe(cle);
+}
+
+}  // namespace app::coffre

@@ -1,0 +1,38 @@
+#pragma once
+// What the vault asks of its user outside the vault's own actions: the
+// secrets typed in prompts, the first sheet of a new vault confirmed, and,
+// at the start of the company's holder, what a stop or an unlock by the
+// recovery key left to settle, before anything else.
+
+#include <QString>
+
+#ifndef Q_MOC_RUN
+#include <optional>
+#include <string>
+#endif
+
+class QWidget;
+
+namespace app::coffre {
+
+// A secret typed in a prompt, taken out of the text that held it; none when
+// the user cancelled or left it empty.
+std::optional<std::string> secret_saisi(QWidget* parent, const QString& titre, const QString& libelle);
+
+// A new password typed twice; none when the user cancelled, or after saying
+// that the two differ.
+std::optional<std::string> nouveau_mot_de_passe_saisi(QWidget* parent, const QString& titre);
+
+// The first sheet of a new vault, shown and confirmed: true once the user
+// closed it with "Terminé". Otherwise the user is told that a new sheet will
+// come at the next start, and the vault keeps that to do.
+bool montrer_premiere_feuille(QWidget* parent, const std::string& secours);
+
+// At the start of the company's holder, once unlocked with `cle` (by the
+// recovery key when `par_secours`): a sheet shown but never confirmed is
+// dropped, a first sheet never confirmed is shown again to confirm, a
+// deactivation stopped before the base changed is forgotten, and after an
+// unlock by the recovery key a new password is offered at once.
+void reprendre_coffre(const std::string& cle, bool par_secours);
+
+}  // namespace app::coffre

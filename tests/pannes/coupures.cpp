@@ -1,0 +1,323 @@
+// The calls stand here in front of the C library's: the executable's own
+// definitions come first for every library it loads. Each looks up the
+// library's function once and hands the call on, after counting it.
+
+#include "coupures.h"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/sendfile.h>
+#include <sys/stat.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <csignal>
+#include <cstdarg>
+#include <string>
+#include <type_traits>
+
+namespace pannes::coupures {
+
+namespace {
+
+std::atomic<bool> arme{false};
+std::atomic<std::int64_t> vus{0};
+std::atomic<std::int64_t> cible{0};
+bool noter_ = false;
+std::vector<std::string> notes_;
+
+// The library's own function of that name.
+template <typename F>
+F suivante(const char* nom) {
+    return reinterpret_cast<F>(::dlsym(RTLD_NEXT, nom));
+}
+
+// Before a call that changes the disk: counted (and noted as `quoi` on
+// `sur`), and the process dies when it is the one chosen.
+template <typename Sur>
+void avant(const char* quoi, const Sur& sur) {
+    if (!arme.load(std::memory_order_relaxed)) return;
+    const std::int64_t n = vus.fetch_add(1) + 1;
+    if (n == cible.load()) ::kill(::getpid(), SIGKILL);
+    if (!noter_) return;
+    if constexpr (std::is_same_v<Sur, int>) {
+        notes_.push_back(std::string(quoi) + ':' + std::to_string(sur));
+    } else {
+        notes_.push_back(std::string(quoi) + ':' + (sur != nullptr ? sur : ""));
+    }
+}
+
+bool ecrit(int drapeaux) { return (drapeaux & (O_WRONLY | O_RDWR | O_CREAT | O_TRUNC | O_APPEND)) != 0; }
+
+bool ecrit(const char* mode) {
+    for (const char* c = mode; c != nullptr && *c != '\0'; ++c) {
+        if (*c == 'w' || *c == 'a' || *c == '+') return true;
+    }
+    return false;
+}
+
+// Writes to pipes, terminals and sockets change nothing on disk (and are
+// not looked at while nothing counts).
+bool fichier(int fd) {
+    if (!arme.load(std::memory_order_relaxed)) return false;
+    struct stat st {};
+    using Fstat = int (*)(int, struct stat*);
+    static const Fstat f = suivante<Fstat>("fstat");
+    return f != nullptr ? f(fd, &st) == 0 && S_ISREG(st.st_mode) : true;
+}
+
+mode_t mode_de(int drapeaux, va_list& arguments) {
+    return (drapeaux & (O_CREAT | O_TMPFILE)) != 0 ? static_cast<mode_t>(va_arg(arguments, int)) : 0;
+}
+
+}  // namespace
+
+void armer(std::int64_t n, bool noter) {
+    notes_.clear();
+    noter_ = noter;
+    vus = 0;
+    cible = n;
+    arme = true;
+}
+
+const std::vector<std::string>& notes() { return notes_; }
+
+void desarmer() { arme = false; }
+
+std::int64_t compte() { return vus.load(); }
+
+}  // namespace pannes::coupures
+
+using pannes::coupures::avant;
+using pannes::coupures::ecrit;
+using pannes::coupures::fichier;
+using pannes::coupures::mode_de;
+using pannes::coupures::suivante;
+
+#define ZELO_SUIVANTE(nom) static const auto reel = suivante<decltype(&::nom)>(#nom)
+
+extern "C" {
+
+int open(const char* chemin, int drapeaux, ...) {
+    va_list a;
+    va_start(a, drapeaux);
+    const mode_t m = mode_de(drapeaux, a);
+    va_end(a);
+    ZELO_SUIVANTE(open);
+    if (ecrit(drapeaux)) avant("open", chemin);
+    return reel(chemin, drapeaux, m);
+}
+
+int open64(const char* chemin, int drapeaux, ...) {
+    va_list a;
+    va_start(a, drapeaux);
+    const mode_t m = mode_de(drapeaux, a);
+    va_end(a);
+    ZELO_SUIVANTE(open64);
+    if (ecrit(drapeaux)) avant("open", chemin);
+    return reel(chemin, drapeaux, m);
+}
+
+int openat(int dossier, const char* chemin, int drapeaux, ...) {
+    va_list a;
+    va_start(a, drapeaux);
+    const mode_t m = mode_de(drapeaux, a);
+    va_end(a);
+    ZELO_SUIVANTE(openat);
+    if (ecrit(drapeaux)) avant("open", chemin);
+    return reel(dossier, chemin, drapeaux, m);
+}
+
+int openat64(int dossier, const char* chemin, int drapeaux, ...) {
+    va_list a;
+    va_start(a, drapeaux);
+    const mode_t m = mode_de(drapeaux, a);
+    va_end(a);
+    ZELO_SUIVANTE(openat64);
+    if (ecrit(drapeaux)) avant("open", chemin);
+    return reel(dossier, chemin, drapeaux, m);
+}
+
+int creat(const char* chemin, mode_t m) {
+    ZELO_SUIVANTE(creat);
+    avant("open", chemin);
+    return reel(chemin, m);
+}
+
+FILE* fopen(const char* chemin, const char* mode) {
+    ZELO_SUIVANTE(fopen);
+    if (ecrit(mode)) avant("open", chemin);
+    return reel(chemin, mode);
+}
+
+FILE* fopen64(const char* chemin, const char* mode) {
+    ZELO_SUIVANTE(fopen64);
+    if (ecrit(mode)) avant("open", chemin);
+    return reel(chemin, mode);
+}
+
+ssize_t write(int fd, const void* octets, size_t n) {
+    ZELO_SUIVANTE(write);
+    if (fichier(fd)) avant("write", fd);
+    return reel(fd, octets, n);
+}
+
+ssize_t pwrite(int fd, const void* octets, size_t n, off_t position) {
+    ZELO_SUIVANTE(pwrite);
+    avant("write", fd);
+    return reel(fd, octets, n, position);
+}
+
+ssize_t pwrite64(int fd, const void* octets, size_t n, off64_t position) {
+    ZELO_SUIVANTE(pwrite64);
+    avant("write", fd);
+    return reel(fd, octets, n, position);
+}
+
+ssize_t writev(int fd, const struct iovec* morceaux, int n) {
+    ZELO_SUIVANTE(writev);
+    if (fichier(fd)) avant("write", fd);
+    return reel(fd, morceaux, n);
+}
+
+int fsync(int fd) {
+    ZELO_SUIVANTE(fsync);
+    avant("fsync", fd);
+    return reel(fd);
+}
+
+int fdatasync(int fd) {
+    ZELO_SUIVANTE(fdatasync);
+    avant("fsync", fd);
+    return reel(fd);
+}
+
+int ftruncate(int fd, off_t taille) noexcept {
+    ZELO_SUIVANTE(ftruncate);
+    avant("ftruncate", fd);
+    return reel(fd, taille);
+}
+
+int ftruncate64(int fd, off64_t taille) noexcept {
+    ZELO_SUIVANTE(ftruncate64);
+    avant("ftruncate", fd);
+    return reel(fd, taille);
+}
+
+int rename(const char* de, const char* vers) noexcept {
+    ZELO_SUIVANTE(rename);
+    avant("rename", vers);
+    return reel(de, vers);
+}
+
+int renameat(int d1, const char* de, int d2, const char* vers) noexcept {
+    ZELO_SUIVANTE(renameat);
+    avant("rename", vers);
+    return reel(d1, de, d2, vers);
+}
+
+int renameat2(int d1, const char* de, int d2, const char* vers, unsigned int drapeaux) noexcept {
+    ZELO_SUIVANTE(renameat2);
+    avant("rename", vers);
+    return reel(d1, de, d2, vers, drapeaux);
+}
+
+int link(const char* de, const char* vers) noexcept {
+    ZELO_SUIVANTE(link);
+    avant("link", vers);
+    return reel(de, vers);
+}
+
+int linkat(int d1, const char* de, int d2, const char* vers, int drapeaux) noexcept {
+    ZELO_SUIVANTE(linkat);
+    avant("link", vers);
+    return reel(d1, de, d2, vers, drapeaux);
+}
+
+int symlink(const char* de, const char* vers) noexcept {
+    ZELO_SUIVANTE(symlink);
+    avant("link", vers);
+    return reel(de, vers);
+}
+
+int unlink(const char* chemin) noexcept {
+    ZELO_SUIVANTE(unlink);
+    avant("unlink", chemin);
+    return reel(chemin);
+}
+
+int unlinkat(int dossier, const char* chemin, int drapeaux) noexcept {
+    ZELO_SUIVANTE(unlinkat);
+    avant("unlink", chemin);
+    return reel(dossier, chemin, drapeaux);
+}
+
+int remove(const char* chemin) noexcept {
+    ZELO_SUIVANTE(remove);
+    avant("unlink", chemin);
+    return reel(chemin);
+}
+
+int mkdir(const char* chemin, mode_t m) noexcept {
+    ZELO_SUIVANTE(mkdir);
+    avant("mkdir", chemin);
+    return reel(chemin, m);
+}
+
+int mkdirat(int dossier, const char* chemin, mode_t m) noexcept {
+    ZELO_SUIVANTE(mkdirat);
+    avant("mkdir", chemin);
+    return reel(dossier, chemin, m);
+}
+
+int rmdir(const char* chemin) noexcept {
+    ZELO_SUIVANTE(rmdir);
+    avant("rmdir", chemin);
+    return reel(chemin);
+}
+
+int chmod(const char* chemin, mode_t m) noexcept {
+    ZELO_SUIVANTE(chmod);
+    avant("chmod", chemin);
+    return reel(chemin, m);
+}
+
+int fchmod(int fd, mode_t m) noexcept {
+    ZELO_SUIVANTE(fchmod);
+    avant("chmod", fd);
+    return reel(fd, m);
+}
+
+int utimensat(int dossier, const char* chemin, const struct timespec temps[2], int drapeaux) noexcept {
+    ZELO_SUIVANTE(utimensat);
+    avant("temps", chemin);
+    return reel(dossier, chemin, temps, drapeaux);
+}
+
+int futimens(int fd, const struct timespec temps[2]) noexcept {
+    ZELO_SUIVANTE(futimens);
+    avant("temps", fd);
+    return reel(fd, temps);
+}
+
+ssize_t sendfile(int vers, int de, off_t* position, size_t n) noexcept {
+    ZELO_SUIVANTE(sendfile);
+    avant("copie", vers);
+    return reel(vers, de, position, n);
+}
+
+ssize_t sendfile64(int vers, int de, off64_t* position, size_t n) noexcept {
+    ZELO_SUIVANTE(sendfile64);
+    avant("copie", vers);
+    return reel(vers, de, position, n);
+}
+
+ssize_t copy_file_range(int de, off64_t* pos_de, int vers, off64_t* pos_vers, size_t n, unsigned int drapeaux) {
+    ZELO_SUIVANTE(copy_file_range);
+    avant("copie", vers);
+    return reel(de, pos_de, vers, pos_vers, n, drapeaux);
+}
+
+}  // extern "C"
