@@ -5,6 +5,7 @@
 #include "moteur/commun/noms_fichiers.h"
 #include "moteur/plateforme/plateforme.h"
 #include "moteur/rapports/pdf.h"
+#include "moteur/rapports/pdf_tableau.h"
 #include "moteur/rapports/rapport_xlsx.h"
 
 #include <QPageLayout>
@@ -262,17 +263,6 @@ Decimal total_colonne(const std::vector<LigneListe>& lignes, const std::string& 
     return total;
 }
 
-std::string echappe(const std::string& texte) {
-    std::string r;
-    for (char c : texte) {
-        if (c == '&') r += "&amp;";
-        else if (c == '<') r += "&lt;";
-        else if (c == '>') r += "&gt;";
-        else r += c;
-    }
-    return r;
-}
-
 }  // namespace
 
 std::string texte_argent(const Decimal& montant) {
@@ -331,97 +321,67 @@ void _ecrire_xlsx(const fs::path& chemin, const std::string& entreprise, const s
 
 namespace {
 
-// A text cell as the page lays it out: at most CELLULE_MAX characters, and a
-// break allowed (a zero-width space) inside every run of CELLULE_MOT
-// characters without one. A word no column can hold is cut over several
-// lines, and the layout, which grows with the square of a word's length,
-// stays quick whatever the data.
+// A text cell as the page shows it: its runs of blanks and line breaks as
+// one space, as a page of HTML showed them, and at most CELLULE_MAX
+// characters, so a pasted novel never fills pages of one row.
 constexpr qsizetype CELLULE_MAX = 1000;
-constexpr qsizetype CELLULE_MOT = 30;
 
-std::string cellule_coupee(const std::string& texte) {
-    QString q = QString::fromStdString(texte);
-    if (q.size() > CELLULE_MAX) q = q.left(CELLULE_MAX) + QStringLiteral("…");
+QString texte_de_cellule(const std::string& texte) {
+    const QString q = QString::fromStdString(texte);
     QString r;
-    r.reserve(q.size() + q.size() / CELLULE_MOT + 1);
-    qsizetype suite = 0;
+    r.reserve(std::min(q.size(), CELLULE_MAX + 1));
+    bool blanc = false;
     for (const QChar c : q) {
-        r += c;
-        suite = c.isSpace() ? 0 : suite + 1;
-        if (suite >= CELLULE_MOT && !c.isHighSurrogate()) {
-            r += QChar(0x200B);
-            suite = 0;
+        if (c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f') {
+            blanc = !r.isEmpty();
+            continue;
         }
+        if (r.size() >= CELLULE_MAX && !(c.isLowSurrogate() && r.back().isHighSurrogate())) {
+            r += QStringLiteral("…");
+            break;
+        }
+        if (blanc) r += u' ';
+        blanc = false;
+        r += c;
     }
-    return r.toStdString();
+    return r;
 }
 
-// The page layout of one table grows with the square of its rows: a long
-// list is laid out as tables of this many rows, one under the other, each
-// with the same columns' widths and its headings.
-constexpr std::size_t LIGNES_PAR_TABLEAU = 20;
-constexpr char SUITE_DU_TABLEAU[] =
-    "</table><table width='100%' cellspacing='0' cellpadding='4' border='0.5' style='font-family:Arial; "
-    "font-size:9pt'>";
-
-std::string tetes_larges(const std::vector<Colonne>& choisies) {
-    int total = 0;
-    for (const Colonne& c : choisies) total += std::max(c.largeur, 1);
-    std::string r = "<tr bgcolor='#ECF2F8'>";
-    for (const Colonne& c : choisies) {
-        r += "<th align='left' width='" + std::to_string(100 * std::max(c.largeur, 1) / total) + "%'>" +
-             echappe(c.titre) + "</th>";
-    }
-    return r + "</tr>";
-}
+QString en_argent(const Decimal& montant) { return QString::fromStdString(texte_argent(montant)) + u'\u00A0' + u'$'; }
 
 }  // namespace
 
-std::string _html_pdf(const std::string& entreprise, const std::string& titre, const std::vector<Colonne>& choisies,
-                      const std::vector<LigneListe>& lignes) {
-    const std::string tetes = tetes_larges(choisies);
-    std::string corps;
-    std::size_t rang = 0;
+pdf_tableau::Tableau _tableau_pdf(const std::string& entreprise, const std::string& titre,
+                                  const std::vector<Colonne>& choisies, const std::vector<LigneListe>& lignes) {
+    const QString date = QString::fromStdString(horloge::aujourdhui_iso());
+    pdf_tableau::Tableau t;
+    t.titre = QString::fromStdString(entreprise);
+    t.sous_titre = QString::fromStdString(titre) + QStringLiteral(" au ") + date;
+    for (const Colonne& c : choisies)
+        t.colonnes.push_back({QString::fromStdString(c.titre), c.largeur, c.type == "argent" || c.type == "nombre"});
+    t.lignes.reserve(lignes.size());
     for (const LigneListe& ligne : lignes) {
-        if (rang > 0 && rang % LIGNES_PAR_TABLEAU == 0) corps += SUITE_DU_TABLEAU + tetes;
-        ++rang;
-        corps += "<tr>";
+        std::vector<QString>& cellules = t.lignes.emplace_back();
+        cellules.reserve(choisies.size());
         for (const Colonne& c : choisies) {
             const Champ& v = champ(ligne, c.cle);
-            if (c.type == "argent" && a_valeur(v))
-                corps += "<td align='right'>" + texte_argent(en_decimal(v)) + "&nbsp;$</td>";
-            else if (c.type == "nombre" && a_valeur(v))
-                corps += "<td align='right'>" + texte_nombre(en_double(v)) + "</td>";
-            else if (a_valeur(v))
-                corps += "<td>" + echappe(cellule_coupee(en_texte(v))) + "</td>";
-            else
-                corps += "<td></td>";
+            if (!a_valeur(v)) cellules.emplace_back();
+            else if (c.type == "argent") cellules.push_back(en_argent(en_decimal(v)));
+            else if (c.type == "nombre") cellules.push_back(QString::fromStdString(texte_nombre(en_double(v))));
+            else cellules.push_back(texte_de_cellule(en_texte(v)));
         }
-        corps += "</tr>";
     }
-
-    std::string pied;
-    for (const Colonne& c : choisies) {
-        pied += c.type == "argent"
-                    ? "<td align='right'><b>" + texte_argent(total_colonne(lignes, c.cle)) + "&nbsp;$</b></td>"
-                    : "<td></td>";
-    }
-
-    const std::string date = horloge::aujourdhui_iso();
-    return "\n    <h2 style='font-family:Arial'>" + echappe(entreprise) +
-           "</h2>\n    <h3 style='font-family:Arial'>" + echappe(titre) + " au\n        " + date +
-           "</h3>\n    <table width='100%' cellspacing='0' cellpadding='4' border='0.5'\n"
-           "           style='font-family:Arial; font-size:9pt'>\n      " +
-           tetes + "\n      " + corps + "\n      <tr>" + pied +
-           "</tr>\n    </table>\n    <p style='font-family:Arial; font-size:8pt; color:#555'>\n"
-           "      Généré par Zelo le " +
-           date + " — chiffres\n      calculés à partir de vos données.</p>";
+    for (const Colonne& c : choisies)
+        t.totaux.push_back(c.type == "argent" ? en_argent(total_colonne(lignes, c.cle)) : QString());
+    t.note = QStringLiteral("Généré par Zelo le ") + date + QStringLiteral(" — chiffres calculés à partir de vos données.");
+    return t;
 }
 
 void _ecrire_pdf(const fs::path& chemin, const std::string& entreprise, const std::string& titre,
-                 const std::vector<Colonne>& choisies, const std::vector<LigneListe>& lignes) {
+                 const std::vector<Colonne>& choisies, const std::vector<LigneListe>& lignes,
+                 const pdf_tableau::Progression& progression) {
     const pdf::MiseEnPage page{12, choisies.size() > 6 ? QPageLayout::Landscape : QPageLayout::Portrait};
-    pdf::ecrire_html(chemin, QString::fromStdString(_html_pdf(entreprise, titre, choisies, lignes)), page);
+    pdf_tableau::ecrire(chemin, _tableau_pdf(entreprise, titre, choisies, lignes), page, progression);
 }
 
 // ---------------------------------------------------------------------------
@@ -429,7 +389,8 @@ void _ecrire_pdf(const fs::path& chemin, const std::string& entreprise, const st
 
 fs::path generer(bd::Connexion& conn, const std::string& quoi, const fs::path& dossier,
                  const std::optional<std::vector<std::string>>& colonnes, bool avec_archives,
-                 const std::string& format_, const std::optional<std::string>& nom_fichier) {
+                 const std::string& format_, const std::optional<std::string>& nom_fichier,
+                 const pdf_tableau::Progression& progression) {
     const auto defs = COLONNES.find(quoi);
     if (defs == COLONNES.end()) throw ErreurValidation(quoi);
     std::vector<Colonne> choisies;
@@ -451,7 +412,7 @@ fs::path generer(bd::Connexion& conn, const std::string& quoi, const fs::path& d
                                 : titre + " — " + noms_fichiers::nettoyer_nom_fichier(entreprise) + " — " +
                                       horloge::aujourdhui_iso() + "." + format_;
     const fs::path chemin = dossier / nom;
-    if (format_ == "pdf") _ecrire_pdf(chemin, entreprise, titre, choisies, lignes);
+    if (format_ == "pdf") _ecrire_pdf(chemin, entreprise, titre, choisies, lignes, progression);
     else _ecrire_xlsx(chemin, entreprise, titre, choisies, lignes);
     return chemin;
 }
