@@ -344,6 +344,10 @@ private:
         }
     }
 
+    struct Case {
+        double x, y, largeur;
+    };
+
     void dessiner_morceau(QPainter& peintre, const Morceau& m, double haut) {
         const std::size_t n = nb_colonnes();
         const QFontMetricsF& fm = metriques(m.rangee);
@@ -351,25 +355,19 @@ private:
         peintre.setPen(Qt::black);
         double x = gauche_;
         for (std::size_t c = 0; c < n; ++c) {
+            const Case ici{x, haut, largeurs_[c]};
+            x += largeurs_[c];
             const QString& texte = cellule(m.rangee, c);
             const float a = avances_[m.rangee * n + c];
-            if (texte.isEmpty()) {
-            } else if (a >= 0) {
-                if (m.premiere == 0) {
-                    const double gauche = t_.colonnes[c].a_droite ? x + largeurs_[c] - retrait_ - a : x + retrait_;
-                    peintre.drawText(QPointF(gauche, haut + retrait_ + fm.ascent()), texte);
-                }
-            } else {
-                dessiner_lignes(peintre, texte, coupes_.at(m.rangee * n + c), {m.premiere, m.nb}, {x, haut, largeurs_[c]},
-                                fm, t_.colonnes[c].a_droite);
+            const bool a_droite = t_.colonnes[c].a_droite;
+            if (a < 0) {
+                dessiner_lignes(peintre, texte, coupes_.at(m.rangee * n + c), {m.premiere, m.nb}, ici, fm, a_droite);
+            } else if (!texte.isEmpty() && m.premiere == 0) {
+                const double gauche = a_droite ? ici.x + ici.largeur - retrait_ - a : ici.x + retrait_;
+                peintre.drawText(QPointF(gauche, haut + retrait_ + fm.ascent()), texte);
             }
-            x += largeurs_[c];
         }
     }
-
-    struct Case {
-        double x, y, largeur;
-    };
 
     // The lines [premiere, premiere + nb) of a text broken as `lignes` say,
     // in the cell `ici`.

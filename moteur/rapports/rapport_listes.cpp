@@ -105,7 +105,11 @@ std::vector<LigneListe> _lignes_clients(bd::Connexion& conn, bool avec_archives)
                 "AND c.archive_le IS NULL AND COALESCE(c.actif,1)=1",
                 "ORDER BY c.archive_le IS NOT NULL, c.nom COLLATE FRANCAIS", avec_archives));
 
-    // Invoiced, credited and paid sums of every client, added exactly.
+    // Invoiced, credited and paid sums of every client, added exactly. The
+    // documents are read once in the table's order (the invoices are nearly
+    // all of them: reached through an index, each would be one more look-up),
+    // and a payment finds its client through that reading rather than
+    // through a look-up of its invoice.
     struct Sommes {
         std::int64_t nb = 0;
         Decimal facture;
@@ -113,16 +117,25 @@ std::vector<LigneListe> _lignes_clients(bd::Connexion& conn, bool avec_archives)
         Decimal paye;
     };
     std::unordered_map<std::int64_t, Sommes> sommes;
-    conn.pour_chaque("SELECT client_id, statut, total FROM facture WHERE type_doc = 'facture' AND statut <> 'brouillon'",
-                     {}, [&](const bd::Ligne& l) {
-                         Sommes& s = sommes[l[0].entier()];
-                         ++s.nb;
-                         if (l[1].texte() != "annulee") s.facture += l[2].decimal();
-                     });
-    conn.pour_chaque("SELECT client_id, total FROM facture WHERE type_doc = 'note_credit' AND statut IN ('emise','payee')",
-                     {}, [&](const bd::Ligne& l) { sommes[l[0].entier()].credite += l[1].decimal(); });
-    conn.pour_chaque("SELECT f.client_id, p.montant FROM paiement p JOIN facture f ON f.id = p.facture_id", {},
-                     [&](const bd::Ligne& l) { sommes[l[0].entier()].paye += l[1].decimal(); });
+    std::unordered_map<std::int64_t, std::int64_t> client_du_document;
+    conn.pour_chaque("SELECT id, client_id, type_doc, statut, total FROM facture", {}, [&](const bd::Ligne& l) {
+        const std::int64_t client = l[1].entier();
+        client_du_document.emplace(l[0].entier(), client);
+        if (l[3].est_nul()) return;
+        const std::string type = l[2].texte();
+        const std::string statut = l[3].texte();
+        if (type == "facture" && statut != "brouillon") {
+            Sommes& s = sommes[client];
+            ++s.nb;
+            if (statut != "annulee") s.facture += l[4].decimal();
+        } else if (type == "note_credit" && (statut == "emise" || statut == "payee")) {
+            sommes[client].credite += l[4].decimal();
+        }
+    });
+    conn.pour_chaque("SELECT facture_id, montant FROM paiement", {}, [&](const bd::Ligne& l) {
+        const auto document = client_du_document.find(l[0].entier());
+        if (document != client_du_document.end()) sommes[document->second].paye += l[1].decimal();
+    });
 
     std::vector<LigneListe> lignes;
     for (const bd::Ligne& c : clients) {
