@@ -186,7 +186,7 @@ private:
         for (std::size_t c = 0; c < n; ++c) {
             if (!t_.colonnes[c].a_droite) continue;
             for (std::size_t r = 0; r < rangees; ++r) {
-                const float a = static_cast<float>(metriques(r).horizontalAdvance(cellule(r, c)));
+                const float a = static_cast<float>(mesure(r).largeur(cellule(r, c)));
                 avances_[r * n + c] = a;
                 besoin[c] = std::max(besoin[c], a + 2 * retrait_);
             }

@@ -105,41 +105,51 @@ std::vector<LigneListe> _lignes_clients(bd::Connexion& conn, bool avec_archives)
                 "AND c.archive_le IS NULL AND COALESCE(c.actif,1)=1",
                 "ORDER BY c.archive_le IS NOT NULL, c.nom COLLATE FRANCAIS", avec_archives));
 
-    // Invoiced, credited and paid sums of every client, added exactly. The
-    // documents are read once in the table's order (the invoices are nearly
-    // all of them: reached through an index, each would be one more look-up),
-    // and a payment finds its client through that reading rather than
-    // through a look-up of its invoice.
+    // Invoiced, credited and paid sums of every listed client, added exactly,
+    // by the client's place in the list. The documents are read once in the
+    // table's order (the invoices are nearly all of them: reached through an
+    // index, each would be one more look-up), and a payment finds its client
+    // through that reading rather than through a look-up of its invoice.
     struct Sommes {
         std::int64_t nb = 0;
         Decimal facture;
         Decimal credite;
         Decimal paye;
     };
-    std::unordered_map<std::int64_t, Sommes> sommes;
-    std::unordered_map<std::int64_t, std::int64_t> client_du_document;
-    conn.pour_chaque("SELECT id, client_id, type_doc, statut, total FROM facture", {}, [&](const bd::Ligne& l) {
-        const std::int64_t client = l[1].entier();
-        client_du_document.emplace(l[0].entier(), client);
-        if (l[3].est_nul()) return;
-        const std::string type = l[2].texte();
-        const std::string statut = l[3].texte();
-        if (type == "facture" && statut != "brouillon") {
-            Sommes& s = sommes[client];
-            ++s.nb;
-            if (statut != "annulee") s.facture += l[4].decimal();
-        } else if (type == "note_credit" && (statut == "emise" || statut == "payee")) {
-            sommes[client].credite += l[4].decimal();
-        }
-    });
+    std::unordered_map<std::int64_t, std::size_t> rang_du_client;
+    rang_du_client.reserve(clients.taille());
+    for (std::size_t i = 0; i < clients.taille(); ++i) rang_du_client.emplace(clients.lignes[i][0].entier(), i);
+    std::vector<Sommes> sommes(clients.taille());
+    // (document, client's place), in the order of the documents' ids.
+    std::vector<std::pair<std::int64_t, std::size_t>> client_du_document;
+    conn.pour_chaque("SELECT id, client_id, type_doc, statut, total FROM facture ORDER BY id", {},
+                     [&](const bd::Ligne& l) {
+                         const auto client = rang_du_client.find(l[1].entier());
+                         if (client == rang_du_client.end()) return;
+                         client_du_document.emplace_back(l[0].entier(), client->second);
+                         if (l[3].est_nul()) return;
+                         Sommes& s = sommes[client->second];
+                         const std::string type = l[2].texte();
+                         const std::string statut = l[3].texte();
+                         if (type == "facture" && statut != "brouillon") {
+                             ++s.nb;
+                             if (statut != "annulee") s.facture += l[4].decimal();
+                         } else if (type == "note_credit" && (statut == "emise" || statut == "payee")) {
+                             s.credite += l[4].decimal();
+                         }
+                     });
     conn.pour_chaque("SELECT facture_id, montant FROM paiement", {}, [&](const bd::Ligne& l) {
-        const auto document = client_du_document.find(l[0].entier());
-        if (document != client_du_document.end()) sommes[document->second].paye += l[1].decimal();
+        const std::int64_t document = l[0].entier();
+        const auto trouve = std::lower_bound(client_du_document.begin(), client_du_document.end(),
+                                             std::pair{document, std::size_t{0}});
+        if (trouve != client_du_document.end() && trouve->first == document) sommes[trouve->second].paye += l[1].decimal();
     });
 
     std::vector<LigneListe> lignes;
-    for (const bd::Ligne& c : clients) {
-        const Sommes s = sommes[c["id"].entier()];
+    lignes.reserve(clients.taille());
+    for (std::size_t i = 0; i < clients.taille(); ++i) {
+        const bd::Ligne& c = clients.lignes[i];
+        const Sommes& s = sommes[i];
         const std::string compagnie = c["compagnie"].texte();
         std::string contact;
         for (const char* partie : {"prenom", "nom_famille"}) {
