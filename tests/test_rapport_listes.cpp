@@ -529,6 +529,73 @@ TEST_F(Listes, PdfDePlusieursPages) {
     EXPECT_EQ(avances.back().first, avances.back().second);
 }
 
+// The clients' list as the window asks for it (every column, the archived
+// clients too) on a company of many clients: the headings on every page,
+// every client on exactly one row with its figures and " $", the totals and
+// the page numbers.
+TEST_F(Listes, PdfDesClientsDeLaCompagnie) {
+    auto c = nouvelle_base();
+    remplir(c);
+    for (int i = 1; i <= 120; ++i) {
+        char nom[16];
+        std::snprintf(nom, sizeof nom, "Client %03d", i);
+        c.executer("INSERT INTO client (nom, cellulaire, adresse) VALUES (?, '581 555-0199', '5 rue du Port, Gaspé (Québec)')",
+                   {std::string(nom)});
+    }
+    c.commit();
+    const fs::path pdf = rl::generer(c, "clients", racine(), std::nullopt, true, "pdf", "clients.pdf");
+    EXPECT_GT(taille_page(pdf).first, taille_page(pdf).second) << "paysage";
+
+    const std::vector<Mot> mots = mots_du_pdf(pdf);
+    ASSERT_FALSE(mots.empty());
+    const int pages = mots.back().page;
+    ASSERT_GE(pages, 3);
+    const std::vector<std::string> premiere = lignes_de_page(mots, 1);
+    ASSERT_GE(premiere.size(), 4u);
+    EXPECT_EQ(premiere[0], "Atelier Lune");
+    EXPECT_EQ(premiere[1], "Liste des clients au 2026-02-03");
+    // The headings, each within its column, some over two lines.
+    const std::vector<std::string> titres{premiere[2], premiere[3]};
+    std::string mots_des_titres;
+    for (const std::string& t : titres) mots_des_titres += t + " ";
+    for (const char* t : {"Client", "Personne-", "contact", "Téléphone", "Cellulaire", "Courriel", "Adresse", "Nb",
+                          "factures", "Total", "facturé", "Solde à", "recevoir", "État"})
+        EXPECT_NE(mots_des_titres.find(t), std::string::npos) << t;
+
+    std::map<std::string, int> clients;
+    std::vector<std::string> suite;  // every line but the page numbers
+    for (int page = 1; page <= pages; ++page) {
+        const std::vector<std::string> rangs = lignes_de_page(mots, page);
+        ASSERT_GE(rangs.size(), 2u) << page;
+        EXPECT_EQ(rangs.back(), "page " + std::to_string(page) + " / " + std::to_string(pages));
+        suite.insert(suite.end(), rangs.begin(), rangs.end() - 1);
+        // The closing note may have a page of its own; every other page
+        // begins with the headings.
+        if (page == pages && rangs.size() == 2) continue;
+        const std::size_t haut = page == 1 ? 2 : 0;
+        ASSERT_GE(rangs.size(), haut + 4) << page;
+        EXPECT_EQ(std::vector<std::string>(rangs.begin() + haut, rangs.begin() + haut + 2), titres) << page;
+        for (std::size_t i = haut + 2; i + 1 < rangs.size(); ++i) {
+            const std::string& r = rangs[i];
+            if (r.starts_with("Client ")) {
+                ++clients[r.substr(0, 10)];
+                EXPECT_TRUE(r.ends_with(" 0 0.00 $ 0.00 $ Actif")) << r;
+            }
+        }
+    }
+    EXPECT_EQ(clients.size(), 120u);
+    for (const auto& [nom, fois] : clients) EXPECT_EQ(fois, 1) << nom;
+    // A number too wide for its column goes on at its blank, never within it.
+    EXPECT_EQ(std::count_if(mots.begin(), mots.end(), [](const Mot& m) { return m.texte == "555-0199"; }), 120);
+    // Boulangerie Beta's row; the totals of the money columns, then the note, close the list.
+    const auto beta = std::find_if(suite.begin(), suite.end(), [](const std::string& l) { return l.starts_with("Boulangerie"); });
+    ASSERT_NE(beta, suite.end());
+    EXPECT_EQ(*beta, "Boulangerie Beta Marie Tremblay 418-555-010 a@b.ca 12 rue Principale Québec 3 114.99 $ -21.49 $ Actif");
+    ASSERT_GE(suite.size(), 2u);
+    EXPECT_EQ(suite[suite.size() - 2], "134.99 $ -26.49 $");
+    EXPECT_TRUE(suite.back().starts_with("Généré par Zelo le 2026-02-03")) << suite.back();
+}
+
 TEST_F(Listes, PdfOrientationEtEchecs) {
     auto c = nouvelle_base();
     remplir(c);

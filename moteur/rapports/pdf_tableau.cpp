@@ -66,6 +66,10 @@ public:
         QTextBoundaryFinder fins(QTextBoundaryFinder::Line, texte);
         std::vector<bool> permise(static_cast<std::size_t>(texte.size()) + 1, false);
         for (qsizetype p = fins.toNextBoundary(); p != -1; p = fins.toNextBoundary()) permise[p] = true;
+        // After blanks too, as the text engine's own layout breaks there even
+        // where those rules keep a run together ("581 555-0199").
+        for (qsizetype p = 1; p < texte.size(); ++p)
+            if (texte[p - 1] == u' ' && texte[p] != u' ') permise[p] = true;
         Coupe lignes;
         const qsizetype n = texte.size();
         for (qsizetype debut = 0; debut < n;) {
