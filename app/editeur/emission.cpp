@@ -1,5 +1,6 @@
 #include "emission.h"
 
+#include "editeur_facture.h"
 #include "numeros_taxes.h"
 
 #include "app/commun/action.h"
@@ -22,10 +23,6 @@ namespace factures = moteur::factures;
 using moteur::Decimal;
 
 QString tr(const char* texte) { return QCoreApplication::translate("EditeurFacture", texte); }
-
-QString titre_minuscule(const std::string& type_doc) {
-    return type_doc == "soumission" ? tr("Soumission").toLower() : tr("Facture").toLower();
-}
 
 // What becomes of the template: false to stop here.
 bool question_modele(const HoteEmission& h) {
@@ -138,7 +135,7 @@ QString texte_confirmation(const std::string& type_doc) {
     }
     return tr("Émettre cette %1?\n\nLe numéro attribué sera définitif et le document deviendra non modifiable "
               "(exigence fiscale). Pour corriger ensuite : note de crédit.")
-        .arg(titre_minuscule(type_doc));
+        .arg(titre_type(type_doc).toLower());
 }
 
 void finaliser(const HoteEmission& h) {

@@ -70,6 +70,20 @@ QString lettre_type(const std::string& type_doc) {
 
 QString q(const std::string& texte) { return QString::fromStdString(texte); }
 
+// The status label, then what the row's document is tied to: the latest
+// payment of a paid invoice, the invoice a credit note credits, the credit
+// notes of an invoice and what they leave owed back to the client.
+QString texte_statut(const vues::LigneDocument& d) {
+    QString statut = q(d.etat.libelle);
+    const QString point = QStringLiteral(" · ");
+    if (d.etat.code == "payee" && d.date_paiement) statut += point + q(*d.date_paiement);
+    if (d.facture_creditee) statut += point + OngletFactures::tr("sur la facture %1").arg(q(*d.facture_creditee));
+    if (!d.credits.empty()) statut += point + QStringLiteral("↩️ ") + q(d.credits);
+    if (d.a_rembourser)
+        statut += point + OngletFactures::tr("à rembourser %1 $").arg(deux_decimales(*d.a_rembourser));
+    return statut;
+}
+
 constexpr char ROUGE[] = "color:#B42318;font-weight:600";
 constexpr char ORANGE[] = "color:#B45309;font-weight:600";
 
@@ -156,7 +170,9 @@ QHBoxLayout* OngletFactures::construire_actions() {
         {QStringLiteral("📋 ") + tr("Créer une copie"), tr("Nouveau brouillon identique"), &OngletFactures::copier_sel},
         {QStringLiteral("✉ ") + tr("Relancer"), tr("Courriel de rappel poli (factures en retard)"), &OngletFactures::relancer_sel},
         {QStringLiteral("🗑 ") + tr("Supprimer"), tr("Brouillons et soumissions seulement"), &OngletFactures::supprimer_sel},
-        {tr("Note de crédit…"), tr("Facture émise choisie → brouillon de note de crédit, avec ses lignes, à ajuster"),
+        {tr("Note de crédit…"),
+         tr("Facture émise choisie → brouillon de note de crédit, avec ses lignes, à ajuster; une fois émise, elle "
+            "réduit d'autant le solde de la facture"),
          &OngletFactures::note_credit_sel},
         {tr("Convertir en facture…"),
          tr("Soumission choisie → brouillon de facture (la boîte offre de garder ou supprimer la soumission)"),
@@ -226,12 +242,10 @@ void OngletFactures::remplir_table(const vues::ListeDocuments& liste) {
         tete->setData(ROLE_TYPE, q(d.type_doc));
         tete->setData(ROLE_STATUT, q(d.etat.code));
         tete->setToolTip(d.est_brouillon() ? tr("Modifier le brouillon") : tr("Consulter / imprimer"));
-        QString statut = q(d.etat.libelle);
-        if (d.etat.code == "payee" && d.date_paiement) statut += QStringLiteral(" · ") + q(*d.date_paiement);
         remplir_rangee(tbl_, r, tete,
                        {d.numero ? q(*d.numero) : tr("(brouillon)"), lettre_type(d.type_doc), q(d.nom),
                         q(d.date_emission), d.numero ? q(d.total_affiche().texte_fixe()) + QStringLiteral(" $") : QString(),
-                        statut});
+                        texte_statut(d)});
         const QString couleur = couleur_statut(d.etat.code);
         if (!couleur.isEmpty()) {
             for (int k = 1; k < tbl_->columnCount(); ++k) tbl_->item(r, k)->setForeground(QColor(couleur));

@@ -1,0 +1,17 @@
+#include "pluriel.h"
+
+#include <QCoreApplication>
+
+namespace app {
+
+QString nombre_de(qint64 n, const QString& singulier, const QString& pluriel) {
+    return QString::number(n) + QLatin1Char(' ') + (n > 1 || n < -1 ? pluriel : singulier);
+}
+
+QString enumerer(const QStringList& parties) {
+    if (parties.size() < 2) return parties.join(QString());
+    const QString et = QCoreApplication::translate("pluriel", " et ");
+    return parties.mid(0, parties.size() - 1).join(QStringLiteral(", ")) + et + parties.last();
+}
+
+}  // namespace app
