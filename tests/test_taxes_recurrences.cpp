@@ -190,10 +190,10 @@ TEST_F(Taxes, DialogueNouveauTauxSuggereSansEcraser) {
     EXPECT_EQ(dlg.lbl_sugg->text(),
               QStringLiteral("💡 Taux du Québec pour tps : 5 % — modifiable si votre situation diffère."));
     dlg.taxe->setCurrentIndex(1);
-    EXPECT_EQ(dlg.taux->text(), QStringLiteral("9,975"));
+    EXPECT_EQ(dlg.taux->text(), QStringLiteral("9.975"));
     dlg.taxe->setCurrentIndex(2);
     EXPECT_TRUE(dlg.lbl_sugg->text().isEmpty());
-    EXPECT_EQ(dlg.taux->text(), QStringLiteral("9,975"));
+    EXPECT_EQ(dlg.taux->text(), QStringLiteral("9.975"));
     dlg.taxe->setCurrentIndex(0);
     EXPECT_EQ(dlg.taux->text(), QStringLiteral("5"));
     dlg.taux->setText(QStringLiteral("9,5"));

@@ -1,5 +1,7 @@
 #include "page_document.h"
 
+#include "moteur/commun/nombres_qc.h"
+
 #include <QCoreApplication>
 
 namespace app::apercu {
@@ -98,7 +100,7 @@ QString rangee_ligne(const LigneImprimee& l) {
     // with its description and a page break never parts them.
     const QString chiffres = QStringLiteral("</td><td align='right' style='") + CHIFFRE + QStringLiteral("'>");
     return QStringLiteral("<tr><td style='padding:6px 8px'>") + _e(l.description) + chiffres + _e(l.quantite) +
-           chiffres + chiffre(l.prix) + chiffres + chiffre(l.montant) + QStringLiteral("</td></tr>");
+           chiffres + q(moteur::nombres_qc::texte_prix(l.prix)) + chiffres + chiffre(l.montant) + QStringLiteral("</td></tr>");
 }
 
 QString rangee_taxe(const TaxeImprimee& t) {
@@ -141,11 +143,8 @@ QString tableau_lignes(const PageDocument& p) {
                 tr("Montant") +
                 QStringLiteral("</th></tr></thead>");
     for (const LigneImprimee& l : p.lignes) t += rangee_ligne(l);
-    if (p.exemption) {
-        t += QStringLiteral("<tr><td colspan='4' align='right'><i>") + tr("Client exonéré de taxes");
-        if (!p.exemption->empty()) t += QString::fromUtf8(" — ") + _e(*p.exemption);
-        t += QStringLiteral("</i></td></tr>");
-    }
+    if (p.exemption)
+        t += QStringLiteral("<tr><td colspan='4' align='right'><i>") + _e(*p.exemption) + QStringLiteral("</i></td></tr>");
     t += QStringLiteral(
              "\n<tr><td colspan=\"4\"><hr style=\"border:none;border-top:1px solid #E3E7EE\">\n</td></tr>\n"
              "<tr><td colspan=\"3\" align=\"right\" style=\"font-size:11pt\"><b>") +

@@ -85,7 +85,7 @@ struct PageDocument {
     std::string adresse_client;
     std::optional<Livraison> livraison;
     std::vector<LigneImprimee> lignes;
-    std::optional<std::string> exemption;  // set: the exemption row, with its reason
+    std::optional<std::string> exemption;  // set: the exemption row, its whole sentence
     moteur::Decimal sous_total;
     std::vector<TaxeImprimee> taxes;
     moteur::Decimal total;

@@ -94,9 +94,9 @@ void DialogueFournisseur::charger(std::int64_t id) {
 void DialogueFournisseur::montrer_historique(std::int64_t id) {
     try {
         const fournisseurs::Historique h = fournisseurs::historique(conn_, id);
-        historique_->setText(tr("%1 dépense(s) pour %2 $ · %3 article(s) au catalogue")
+        historique_->setText(tr("%1 dépense(s) pour %2 · %3 article(s) au catalogue")
                                  .arg(h.depenses)
-                                 .arg(montant_texte(h.total))
+                                 .arg(argent(h.total))
                                  .arg(h.articles));
     } catch (const moteur::Erreur&) {
         // The history is a courtesy: the card opens without it.

@@ -6,6 +6,7 @@
 #include "app/commun/demandes.h"
 #include "app/commun/gestion.h"
 #include "app/commun/libelles.h"
+#include "app/commun/montant_texte.h"
 #include "app/commun/taux_texte.h"
 #include "app/commun/widgets_dates.h"
 
@@ -33,7 +34,8 @@ DialogueNouveauTaux::DialogueNouveauTaux(moteur::bd::Connexion& conn_, QWidget* 
     });
     taux = new QLineEdit;
     taux->setObjectName(QStringLiteral("taux"));
-    taux->setPlaceholderText(tr("ex. 9,975"));
+    taux->setPlaceholderText(tr("ex. 9.975"));
+    ecrire_a_la_sortie(taux, SorteNombre::nombre);
     base = new QComboBox;
     base->setObjectName(QStringLiteral("base"));
     libelles::remplir(base, libelles::bases_taxe());

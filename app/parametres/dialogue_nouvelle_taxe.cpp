@@ -24,7 +24,7 @@ DialogueNouvelleTaxe::DialogueNouvelleTaxe(moteur::bd::Connexion& conn_, QWidget
     modele = new QComboBox;
     modele->setObjectName(QStringLiteral("modele"));
     modele->addItem(tr("🍁 TPS — taxe fédérale (5 %)"), QStringLiteral("TPS"));
-    modele->addItem(tr("⚜ TVQ — taxe du Québec (9,975 %)"), QStringLiteral("TVQ"));
+    modele->addItem(tr("⚜ TVQ — taxe du Québec (9.975 %)"), QStringLiteral("TVQ"));
     modele->addItem(tr("Autre taxe (je remplis moi-même)"));
     connect(modele, &QComboBox::currentIndexChanged, this, [this] { _modele_change(); });
     code = new QLineEdit;

@@ -9,7 +9,9 @@
 #include "app/aide/aide.h"
 #include "app/commun/demandes.h"
 #include "app/commun/filet.h"
+#include "app/commun/montant_texte.h"
 #include "app/commun/style.h"
+#include "app/commun/taux_texte.h"
 #include "app/commun/widgets_dates.h"
 
 #include "moteur/documents/taxes.h"
@@ -45,8 +47,10 @@ QString alerte_stockee(moteur::bd::Connexion& conn) {
                                                                                                : reglage;
     if (!carte.is_object()) throw moteur::Erreur("réglage seuil_alerte_perso illisible");
     const auto it = carte.find("montant");
-    if (it == carte.end() || it->is_null()) return QString::fromStdString(moteur::taxes::ALERTE_DEFAUT);
-    return QString::fromStdString(it->is_string() ? it->get<std::string>() : it->dump());
+    const QString texte = it == carte.end() || it->is_null()
+                              ? QString::fromStdString(moteur::taxes::ALERTE_DEFAUT)
+                              : QString::fromStdString(it->is_string() ? it->get<std::string>() : it->dump());
+    return nombre_ecrit(texte, SorteNombre::montant);
 }
 
 }  // namespace
@@ -85,8 +89,9 @@ QWidget* DialogueParametres::_onglet_taxes() {
     const moteur::taxes::Seuil seuil = moteur::taxes::seuil_petit_fournisseur(conn());
     auto* ligne_s = new QHBoxLayout;
     ligne_s->addWidget(new QLabel(tr("Seuil petit fournisseur :")));
-    seuil_montant = new QLineEdit(QString::fromStdString(seuil.montant.quantize(0, moteur::Arrondi::DemiPair).texte_fixe()));
+    seuil_montant = new QLineEdit(montant_texte(seuil.montant));
     seuil_montant->setObjectName(QStringLiteral("seuil_montant"));
+    ecrire_a_la_sortie(seuil_montant, SorteNombre::montant);
     seuil_montant->setMaximumWidth(90);
     ligne_s->addWidget(seuil_montant);
     ligne_s->addWidget(new QLabel(tr("$   info en date du")));
@@ -118,6 +123,7 @@ QWidget* DialogueParametres::_onglet_taxes() {
     ligne_a->addWidget(new QLabel(tr("MON alarme personnelle (orange) :")));
     alerte_montant = new QLineEdit(alerte_stockee(conn()));
     alerte_montant->setObjectName(QStringLiteral("alerte_montant"));
+    ecrire_a_la_sortie(alerte_montant, SorteNombre::montant);
     alerte_montant->setMaximumWidth(90);
     ligne_a->addWidget(alerte_montant);
     ligne_a->addWidget(new QLabel(tr("$ — à VOTRE goût (20 000, 29 000…)")));
@@ -170,7 +176,7 @@ void DialogueParametres::_recharger_taxes() {
             const bool actif = !sans_taux && r["date_fin"].texte().empty();
             const QStringList cellules{
                 r["code"].qtexte() + QStringLiteral(" — ") + r["nom"].qtexte(),
-                sans_taux ? tr("aucun taux") : QString::fromStdString(r["taux"].decimal().texte_fixe()),
+                sans_taux ? tr("aucun taux") : texte_taux(r["taux"].decimal()),
                 sans_taux ? QString() : (r["base"].qtexte().contains(QLatin1String("avant")) ? tr("cascade") : tr("sous-total")),
                 r["date_debut"].qtexte(),
                 sans_taux ? tr("— cliquez « Saisir »")

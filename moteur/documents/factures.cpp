@@ -83,6 +83,13 @@ void inserer_taxes(bd::Connexion& conn, std::int64_t facture_id, const std::vect
         lignes);
 }
 
+// What the printed document says of its client's exemption, frozen with its
+// taxes: "" when no exemption takes a tax off it.
+void figer_exoneration(bd::Connexion& conn, std::int64_t facture_id, const taxes::TaxesDocument& calcul) {
+    const std::string phrase = calcul.exoneration ? taxes::phrase_exoneration(*calcul.exoneration) : std::string();
+    conn.executer("UPDATE facture SET exoneration_figee=? WHERE id=?", {phrase, facture_id});
+}
+
 Decimal somme_montants(const std::vector<bd::Ligne>& lignes) {
     Decimal somme;
     for (const bd::Ligne& l : lignes) somme += l["montant"].decimal();
@@ -278,6 +285,8 @@ Emission emettre(bd::Connexion& conn, std::int64_t facture_id, const std::option
     // left on its draft is not frozen with it.
     if (note_credit)
         conn.executer("UPDATE facture SET date_echeance=NULL, condition_paiement=NULL WHERE id=?", {facture_id});
+    // Written while still a draft: once issued, the lock holds it.
+    figer_exoneration(conn, facture_id, calcul);
     conn.executer(
         "UPDATE facture SET statut='emise', numero=?, sequence=?, serie=?, date_emission=?, emis_le=?, "
         "regime_fige=?, no_tps_fige=?, no_tvq_fige=?, langue_figee=?, texte_pied_fige=?, "
@@ -392,6 +401,8 @@ Totaux recalculer_totaux(bd::Connexion& conn, std::int64_t facture_id) {
                   {totaux.sous_total, totaux.total_taxes, totaux.total, facture_id});
     conn.executer("DELETE FROM facture_taxe WHERE facture_id=?", {facture_id});
     inserer_taxes(conn, facture_id, calcul.taxes);
+    // An issued quote prints the taxes of its last re-total: its exemption too.
+    if (doc["statut"].texte() != "brouillon") figer_exoneration(conn, facture_id, calcul);
     sp.valider();
     return totaux;
 }

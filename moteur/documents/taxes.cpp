@@ -156,18 +156,25 @@ namespace {
 struct ExemptionsClient {
     CarteExemptions par_taxe;
     bool de_tout = false;
+    std::string motif;  // the card's reason, "" when none
 
     bool exempte(const std::string& code) const { return de_tout || par_taxe.count(code) > 0; }
 };
 
 ExemptionsClient exemptions_client(bd::Connexion& conn, std::optional<std::int64_t> client_id) {
-    ExemptionsClient e{exemptions(conn, "client", client_id)};
-    if (!client_id || !e.par_taxe.empty()) return e;
+    ExemptionsClient e{exemptions(conn, "client", client_id), false, {}};
+    if (!client_id) return e;
     try {
-        const auto client = conn.premiere("SELECT exonere FROM client WHERE id=?", {*client_id});
-        e.de_tout = client && (*client)["exonere"].vrai();
+        const auto client = conn.premiere("SELECT * FROM client WHERE id=?", {*client_id});
+        if (!client) return e;
+        e.de_tout = e.par_taxe.empty() && client->contient("exonere") && (*client)["exonere"].vrai();
+        if (client->contient("motif_exoneration")) e.motif = texte::rogner((*client)["motif_exoneration"].texte());
     } catch (const std::exception&) {
         // A client table without the flag: the per-tax rows alone govern.
+    }
+    // The card writes its reason on every exempt tax as well.
+    for (const auto& [code, motif] : e.par_taxe) {
+        if (e.motif.empty()) e.motif = texte::rogner(motif);
     }
     return e;
 }
@@ -190,6 +197,19 @@ public:
             base += l.montant;
         }
         return base;
+    }
+
+    // The taxes in force that the client's exemption takes off; none when
+    // it takes off none of them.
+    std::optional<Exoneration> exoneration(const std::vector<TauxApplicable>& taux) const {
+        Exoneration e{{}, false, client_.motif};
+        for (const TauxApplicable& t : par_ordre(taux)) {
+            if (client_exempte(t.code) && std::find(e.codes.begin(), e.codes.end(), t.code) == e.codes.end())
+                e.codes.push_back(t.code);
+        }
+        if (e.codes.empty()) return std::nullopt;
+        e.de_toutes = std::all_of(taux.begin(), taux.end(), [&](const TauxApplicable& t) { return client_exempte(t.code); });
+        return e;
     }
 
     // Each tax in force that the client owes, on its own base; a base of
@@ -250,6 +270,7 @@ TaxesDocument taxes_document(bd::Connexion& conn, const std::vector<LigneTaxable
     Assiettes assiettes(conn, lignes, client_id);
     r.taxes = assiettes.calculer(taux);
     r.total = total_taxes(r.taxes);
+    r.exoneration = assiettes.exoneration(taux);
 
     // A tax charged today but without a rate on the document's date (a date
     // before its rates start) would silently vanish from the document.
@@ -262,6 +283,21 @@ TaxesDocument taxes_document(bd::Connexion& conn, const std::vector<LigneTaxable
         if (assiettes.base(t.code) > Decimal()) r.sans_taux.push_back(t.code);
     }
     return r;
+}
+
+std::string phrase_exoneration(const Exoneration& exoneration) {
+    std::string phrase = "Client exonéré de ";
+    if (exoneration.de_toutes) {
+        phrase += "taxes";
+    } else {
+        const std::vector<std::string>& codes = exoneration.codes;
+        for (std::size_t i = 0; i < codes.size(); ++i) {
+            if (i > 0) phrase += i + 1 == codes.size() ? " et de " : ", de ";
+            phrase += "la " + codes[i];
+        }
+    }
+    if (!exoneration.motif.empty()) phrase += " — " + exoneration.motif;
+    return phrase;
 }
 
 std::string phrase_sans_taux(const std::vector<std::string>& codes, const std::string& date_iso) {

@@ -109,6 +109,19 @@ bool client_exonere_au(bd::Connexion& conn, std::optional<std::int64_t> client_i
 
 // ------------------------------------------------------------ a document's taxes
 
+// The taxes in force that a client's exemption takes off a document, and
+// the reason the client card gives for it.
+struct Exoneration {
+    std::vector<std::string> codes;  // in order of application
+    bool de_toutes = false;          // every tax in force on the date
+    std::string motif;               // "" when the card gives none
+};
+
+// The sentence a document prints for it: "Client exonéré de taxes" when
+// every tax is taken off, else "Client exonéré de la TVQ" (each code named),
+// followed by " — " and the reason when there is one.
+std::string phrase_exoneration(const Exoneration& exoneration);
+
 // A document's taxes on a date: the one computation behind the editor's
 // live totals, a draft's printed estimate, the re-total of a quote and the
 // issue, so that the figures shown before issue are the figures frozen.
@@ -116,6 +129,9 @@ struct TaxesDocument {
     bool inscrit = false;             // the issuer charges taxes
     std::vector<TaxeCalculee> taxes;  // as the issue freezes them
     Decimal total;                    // their sum
+    // Set when the client's exemption takes a tax in force off the document:
+    // what its page prints, the issue freezing it.
+    std::optional<Exoneration> exoneration;
     // Taxes the company charges today that these lines would bear but that
     // have no rate in force on the date: the issue refuses them.
     std::vector<std::string> sans_taux;

@@ -2,6 +2,7 @@
 
 #include "moteur/commun/erreurs.h"
 #include "moteur/commun/horloge.h"
+#include "moteur/commun/nombres_qc.h"
 #include "moteur/commun/noms_fichiers.h"
 #include "moteur/plateforme/plateforme.h"
 #include "moteur/rapports/pdf.h"
@@ -40,8 +41,8 @@ const std::map<std::string, std::vector<Colonne>> COLONNES{
       {"unite", "Unité", 10, "texte"},
       {"quantite", "Qté en stock", 12, "nombre"},
       {"seuil", "Seuil réappro", 12, "nombre"},
-      {"coutant", "Prix coûtant", 14, "argent"},
-      {"vendant", "Prix vendant", 14, "argent"},
+      {"coutant", "Prix coûtant", 14, "prix"},
+      {"vendant", "Prix vendant", 14, "prix"},
       {"valeur", "Valeur au coûtant", 16, "argent"},
       {"fournisseur", "Fournisseur", 22, "texte"},
       {"etat", "État", 12, "texte"}}},
@@ -288,8 +289,10 @@ Decimal total_colonne(const std::vector<LigneListe>& lignes, const std::string& 
 
 }  // namespace
 
-std::string texte_argent(const Decimal& montant) {
-    const std::string fixe = montant.quantize(-2, Arrondi::DemiPair).texte_fixe();
+namespace {
+
+// A fixed figure with narrow no-break spaces between its thousands.
+std::string groupe_milliers(const std::string& fixe) {
     const bool negatif = !fixe.empty() && fixe[0] == '-';
     const std::string chiffres = negatif ? fixe.substr(1) : fixe;
     const std::size_t point = chiffres.find('.');
@@ -301,6 +304,14 @@ std::string texte_argent(const Decimal& montant) {
     }
     return (negatif ? "-" : "") + groupe + chiffres.substr(point);
 }
+
+}  // namespace
+
+std::string texte_argent(const Decimal& montant) {
+    return groupe_milliers(montant.quantize(-2, Arrondi::DemiPair).texte_fixe());
+}
+
+std::string texte_prix(const Decimal& prix) { return groupe_milliers(nombres_qc::texte_prix(prix)); }
 
 std::string texte_nombre(double valeur) { return QString::number(valeur, 'g', 6).toStdString(); }
 
@@ -315,18 +326,21 @@ void _ecrire_xlsx(const fs::path& chemin, const std::string& entreprise, const s
     rapport_xlsx::_largeurs(ws, largeurs);
     for (int i = 0; i < n; ++i) ws.texte(r, i + 1, choisies[i].titre, rapport_xlsx::arial(true));
 
-    const rapport_xlsx::Style argent = rapport_xlsx::avec_format({}, rapport_xlsx::ARGENT);
-    const rapport_xlsx::Style nombre = rapport_xlsx::avec_format({}, NOMBRE);
+    const auto style_de = [](const std::string& type) {
+        if (type == "argent") return rapport_xlsx::avec_format({}, rapport_xlsx::ARGENT);
+        if (type == "prix") return rapport_xlsx::avec_format({}, rapport_xlsx::PRIX);
+        if (type == "nombre") return rapport_xlsx::avec_format({}, NOMBRE);
+        return rapport_xlsx::Style{};
+    };
     const int premiere = r + 1;
     for (const LigneListe& ligne : lignes) {
         ++r;
         for (int i = 0; i < n; ++i) {
             const Colonne& c = choisies[i];
             const Champ& v = champ(ligne, c.cle);
-            const bool numerique = c.type == "argent" || c.type == "nombre";
             if (!a_valeur(v)) ws.texte(r, i + 1, "");
             else if (const auto* t = std::get_if<std::string>(&v)) ws.texte(r, i + 1, *t);
-            else ws.nombre(r, i + 1, en_double(v), !numerique ? rapport_xlsx::Style{} : c.type == "argent" ? argent : nombre);
+            else ws.montant(r, i + 1, en_decimal(v), style_de(c.type));
         }
     }
 
@@ -370,7 +384,9 @@ QString texte_de_cellule(const std::string& texte) {
     return r;
 }
 
-QString en_argent(const Decimal& montant) { return QString::fromStdString(texte_argent(montant)) + u'\u00A0' + u'$'; }
+QString avec_dollar(const std::string& chiffre) { return QString::fromStdString(chiffre) + u'\u00A0' + u'$'; }
+QString en_argent(const Decimal& montant) { return avec_dollar(texte_argent(montant)); }
+QString en_prix(const Decimal& prix) { return avec_dollar(texte_prix(prix)); }
 
 }  // namespace
 
@@ -381,7 +397,7 @@ pdf_tableau::Tableau _tableau_pdf(const std::string& entreprise, const std::stri
     t.titre = QString::fromStdString(entreprise);
     t.sous_titre = QString::fromStdString(titre) + QStringLiteral(" au ") + date;
     for (const Colonne& c : choisies)
-        t.colonnes.push_back({QString::fromStdString(c.titre), c.largeur, c.type == "argent" || c.type == "nombre"});
+        t.colonnes.push_back({QString::fromStdString(c.titre), c.largeur, c.type != "texte"});
     t.lignes.reserve(lignes.size());
     for (const LigneListe& ligne : lignes) {
         std::vector<QString>& cellules = t.lignes.emplace_back();
@@ -390,6 +406,7 @@ pdf_tableau::Tableau _tableau_pdf(const std::string& entreprise, const std::stri
             const Champ& v = champ(ligne, c.cle);
             if (!a_valeur(v)) cellules.emplace_back();
             else if (c.type == "argent") cellules.push_back(en_argent(en_decimal(v)));
+            else if (c.type == "prix") cellules.push_back(en_prix(en_decimal(v)));
             else if (c.type == "nombre") cellules.push_back(QString::fromStdString(texte_nombre(en_double(v))));
             else cellules.push_back(texte_de_cellule(en_texte(v)));
         }
