@@ -330,13 +330,19 @@ TEST_F(Rendu, UnBrouillonNEstimeQueLesTaxesQueLEmissionCharge) {
         EXPECT_TRUE(contient(emise, QString::fromUtf8(k.total)));
         EXPECT_TRUE(contient(emise, QString::fromUtf8(k.exoneration)));
     }
-    // Dated where no rate is in force: no tax line at all (its issue is refused).
+    // Dated where no rate is in force: no tax line at all, and in place of a
+    // total the sentence its issue is refused with.
     const std::int64_t ancien = brouillon("facture", quebec);
     c().executer("UPDATE facture SET date_emission='2019-06-01' WHERE id=?", {ancien});
     c().commit();
     const QString html = construire_html(c(), ancien);
     EXPECT_FALSE(contient(html, "estimée"));
-    EXPECT_TRUE(contient(html, "<b>259.53 $</b>"));
+    EXPECT_TRUE(contient(html, "<b>259.53</b>"));
+    EXPECT_FALSE(contient(html, "TOTAL"));
+    const std::string refus =
+        test::refus([&] { moteur::factures::finaliser(c(), ancien, std::string("2019-06-01")); });
+    EXPECT_TRUE(refus.starts_with("Aucun taux de TPS ni de TVQ n'est en vigueur le 2019-06-01")) << refus;
+    EXPECT_TRUE(contient(html, QString::fromStdString(refus).toHtmlEscaped()));
 }
 
 TEST_F(Rendu, ChaqueSorteEtChaqueStatut) {

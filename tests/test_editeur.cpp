@@ -504,9 +504,13 @@ TEST_F(Editeur, LaDateDuDocumentChoisitSesTauxEtUnTauxManquantSAnnonce) {
         "Aucun taux de TPS ni de TVQ n'est en vigueur le 2019-06-01, date d'émission de ce document : il ne peut pas "
         "être émis sans ces taxes. Entrez le taux de cette date (Paramètres → Taxes) ou corrigez la date d'émission.";
     e.date_em->setDate(QDate(2019, 6, 1));
-    EXPECT_EQ(e.totaux().total, D("100.00"));
-    EXPECT_FALSE(e.lbl_totaux->text().contains(QStringLiteral("TPS")));
-    EXPECT_EQ(e.lbl_note->text().toStdString(), phrase);
+    // The totals say why, in place of a total the issue would refuse.
+    EXPECT_EQ(e.totaux().refus, phrase);
+    EXPECT_FALSE(e.lbl_totaux->text().contains(QStringLiteral("TPS : ")));
+    EXPECT_FALSE(e.lbl_totaux->text().contains(QStringLiteral("TOTAL")));
+    EXPECT_TRUE(e.lbl_totaux->text().contains(QStringLiteral("Sous-total : 100.00 $")));
+    EXPECT_TRUE(e.lbl_totaux->text().contains(QString::fromStdString(phrase).toHtmlEscaped()));
+    EXPECT_TRUE(e.lbl_note->text().isEmpty());
 
     // The issue says the same and writes nothing: the draft keeps no number.
     test::DemandesScriptees q;
@@ -521,7 +525,8 @@ TEST_F(Editeur, LaDateDuDocumentChoisitSesTauxEtUnTauxManquantSAnnonce) {
               1);
     EXPECT_EQ(compter("SELECT COUNT(*) FROM facture_taxe"), 0);
     e.date_em->setDate(QDate(2025, 6, 30));
-    EXPECT_TRUE(e.lbl_note->text().isEmpty());
+    EXPECT_FALSE(e.totaux().refus);
+    EXPECT_TRUE(e.lbl_totaux->text().contains(QStringLiteral("TOTAL : 114.98 $")));
 }
 
 TEST_F(Editeur, UnPrixOuUneQuantiteTropFinEstRefuseSousLaGrille) {

@@ -148,8 +148,13 @@ TEST_F(Taxes, DialogueNouvelleTaxe) {
 
     dlg.code->setText(QStringLiteral(" tvh "));
     dlg.nom->clear();
+    // The walk-in client would pay it: said, and answered "go on".
+    q.cliquer(QStringLiteral("Continuer : il la paiera"));
     EXPECT_TRUE(dlg._sauver());
+    EXPECT_TRUE(q.boite_no(1).texte.startsWith(
+        QStringLiteral("Dès qu'elle aura un taux, la taxe TVH s'ajoutera aux factures de votre client occasionnel")));
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(dlg.code_cree(), QStringLiteral("TVH"));
     EXPECT_EQ(t("SELECT nom FROM taxe WHERE code='TVH'"), "TVH");
     EXPECT_EQ(n("SELECT COUNT(*) FROM audit_taux WHERE action='creation_taxe' AND taxe_code='TVH'"), 1);
 }

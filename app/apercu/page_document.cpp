@@ -151,6 +151,10 @@ QString tableau_lignes(const PageDocument& p) {
          tr("Sous-total") + QStringLiteral("</b></td>\n<td align=\"right\" style=\"font-size:11pt;white-space:nowrap\"><b>") +
          chiffre(p.sous_total) + QStringLiteral("</b></td></tr>");
     for (const TaxeImprimee& x : p.taxes) t += rangee_taxe(x);
+    if (p.refus) {
+        return t + QStringLiteral("\n<tr><td colspan=\"4\" align=\"right\" style=\"color:#B42318\">") +
+               _e(*p.refus) + QStringLiteral("</td></tr>\n</table>");
+    }
     return t + QStringLiteral("\n<tr><td colspan=\"3\" align=\"right\" style=\"font-size:13pt\"><b>") + tr("TOTAL") +
            QStringLiteral("</b></td>\n<td align=\"right\" style=\"font-size:13pt;white-space:nowrap\"><b>") +
            chiffre(p.total) + QStringLiteral(" $</b></td></tr>") + reglement(p) + QStringLiteral("\n</table>");

@@ -89,6 +89,9 @@ struct PageDocument {
     moteur::Decimal sous_total;
     std::vector<TaxeImprimee> taxes;
     moteur::Decimal total;
+    // A draft whose issue would be refused on its date (its regime or a rate
+    // unknown): why, printed in place of its total.
+    std::optional<std::string> refus;
     // An issued invoice that credit notes credit: each of them, the payments
     // received, and what is left (below zero: owed back to the client).
     std::vector<DocumentNomme> credits;

@@ -124,7 +124,8 @@ std::string motif_exoneration(moteur::bd::Connexion& conn, std::int64_t client_i
 }
 
 // A draft's taxes as its issue would freeze them on its date (today when it
-// has none): the client's exemptions, each line's nature and article.
+// has none): the client's exemptions, each line's nature and article; or why
+// its issue would be refused.
 moteur::taxes::TaxesDocument estimation(moteur::bd::Connexion& conn, const dl::Document& doc) {
     const std::string date =
         rempli(doc.entete.date_emission) ? *doc.entete.date_emission : moteur::horloge::aujourdhui_iso();
@@ -165,6 +166,7 @@ void remplir_lignes_et_totaux(moteur::bd::Connexion& conn, const dl::Document& d
         p.taxes.clear();
         for (const moteur::taxes::TaxeCalculee& t : estimee->taxes)
             p.taxes.push_back({t.code, t.taux.texte_fixe(), t.montant, true});
+        p.refus = estimee->refus;
     }
     p.exemption = exemption(conn, doc, estimee);
 

@@ -58,9 +58,8 @@ void AssistantConfiguration::_p_regime() {
     champ(no_tps, "no_tps", {}, "ex. 123456789 RT0001");
     champ(no_tvq, "no_tvq", {}, "ex. 1234567890 TQ0001");
     champ(date_inscription, "date_inscription", {}, "AAAA-MM-JJ (facultatif)");
-    date_inscription->setToolTip(tr("Le jour où votre inscription aux taxes a pris effet. Laissé vide, vos taux "
-                                    "s'appliquent depuis leur entrée en vigueur (TPS 5 % : 2008, TVQ 9.975 % : "
-                                    "2013)."));
+    date_inscription->setToolTip(tr("Le jour où votre inscription aux taxes a pris effet. Laissé vide, Zelo vous "
+                                    "le demandera avant d'émettre une facture datée d'avant aujourd'hui."));
     // The Quebec rates and the custom table take turns: only the one the
     // choice needs shows, and the page keeps the assistant's height. The
     // registration numbers serve both; without taxes nothing here is used.

@@ -29,6 +29,7 @@
 #include <QVBoxLayout>
 
 #include <memory>
+#include <optional>
 
 namespace app::parametres {
 
@@ -71,9 +72,7 @@ QWidget* DialogueParametres::_onglet_taxes() {
     connect(nouveau_taux, &QPushButton::clicked, this, garde([this] {
                 _dlg_taxe([this](QWidget* parent) { return new DialogueNouveauTaux(conn(), parent); });
             }));
-    connect(nouvelle_taxe, &QPushButton::clicked, this, garde([this] {
-                _dlg_taxe([this](QWidget* parent) { return new DialogueNouvelleTaxe(conn(), parent); });
-            }));
+    connect(nouvelle_taxe, &QPushButton::clicked, this, garde([this] { _ajouter_taxe(); }));
     connect(changer, &QPushButton::clicked, this, garde([this] { _changer_regime(); }));
     barre->addWidget(nouveau_taux);
     barre->addWidget(nouvelle_taxe);
@@ -159,6 +158,21 @@ void DialogueParametres::_dlg_taxe(const std::function<QDialog*(QWidget*)>& fabr
     {
         std::unique_ptr<QDialog> dlg(fabrique(this));
         demandes().executer(*dlg);
+    }
+    _recharger_taxes();
+}
+
+void DialogueParametres::_ajouter_taxe() {
+    std::optional<QString> creee;
+    {
+        DialogueNouvelleTaxe taxe(conn(), this);
+        demandes().executer(taxe);
+        creee = taxe.code_cree();
+    }
+    // The step the dialog announces: the new tax's rate.
+    if (creee) {
+        DialogueNouveauTaux taux(conn(), this, *creee);
+        demandes().executer(taux);
     }
     _recharger_taxes();
 }

@@ -240,6 +240,41 @@ bd::Valeur langue_document(const bd::Ligne& doc, const std::optional<bd::Ligne>&
     return {};
 }
 
+// The regime and tax numbers a document dated `date` freezes.
+struct RegimeFige {
+    std::string regime;
+    bd::Valeur no_tps;
+    bd::Valeur no_tvq;
+};
+
+// The regime of the document's day, never the issuer's of today. Under
+// registration, the issuer's numbers while it is registered still; else the
+// numbers its registration last recorded (a company keeps them). An invoice
+// or a credit note never leaves taxed without both.
+RegimeFige regime_du_document(bd::Connexion& conn, const bd::Ligne& emetteur, const std::string& date, bool fiscal) {
+    const taxes::Regime regime = taxes::regime_a_la_date(conn, date);
+    if (regime == taxes::Regime::inconnu) {
+        throw ErreurValidation(taxes::phrase_regime_inconnu(date, taxes::regime_inconnu_avant(conn).value_or(date)));
+    }
+    if (regime == taxes::Regime::petit_fournisseur) return {"petit_fournisseur", {}, {}};
+    if (emetteur["regime"].texte() == "inscrit") {
+        if (fiscal && (est_vide(emetteur["no_tps"]) || est_vide(emetteur["no_tvq"]))) {
+            throw NumerosTaxesManquants(MESSAGE_NUMEROS_MANQUANTS);
+        }
+        return {"inscrit", emetteur["no_tps"], emetteur["no_tvq"]};
+    }
+    const auto numeros = conn.premiere(
+        "SELECT no_tps, no_tvq FROM regime_historique WHERE regime='inscrit' AND COALESCE(no_tps,'')<>'' "
+        "AND COALESCE(no_tvq,'')<>'' ORDER BY id DESC LIMIT 1");
+    if (!numeros && fiscal) {
+        throw ErreurValidation("Ce document est daté du " + date +
+                               ", quand vous étiez inscrit aux taxes, mais aucun numéro de TPS et de TVQ de cette "
+                               "inscription n'est enregistré : un document taxé ne sort pas sans eux. Corrigez la "
+                               "date d'émission.");
+    }
+    return {"inscrit", numeros ? (*numeros)["no_tps"] : bd::Valeur(), numeros ? (*numeros)["no_tvq"] : bd::Valeur()};
+}
+
 // The whole issue under its savepoint, without the final commit. The
 // savepoint takes the write lock before the document is read, so a second
 // connection issuing at the same moment waits, then sees this number.
@@ -252,11 +287,8 @@ Emission emettre(bd::Connexion& conn, std::int64_t facture_id, const std::option
     const auto emetteur = conn.premiere("SELECT * FROM emetteur LIMIT 1");
     if (!emetteur) throw ErreurValidation("Émetteur non configuré");
     const std::string type_doc = doc["type_doc"].texte();
-    const bool inscrit = (*emetteur)["regime"].texte() == "inscrit";
     const bool fiscal = type_doc == "facture" || type_doc == "note_credit";
-    if (inscrit && fiscal && (est_vide((*emetteur)["no_tps"]) || est_vide((*emetteur)["no_tvq"]))) {
-        throw NumerosTaxesManquants(MESSAGE_NUMEROS_MANQUANTS);
-    }
+    const RegimeFige regime = regime_du_document(conn, *emetteur, date, fiscal);
     const auto client = conn.premiere("SELECT * FROM client WHERE id=?", {doc["client_id"]});
     const bool note_credit = type_doc == "note_credit";
     if (note_credit) notes_credit::verifier_avant_emission(conn, facture_id);
@@ -267,7 +299,7 @@ Emission emettre(bd::Connexion& conn, std::int64_t facture_id, const std::option
         conn.executer("SELECT nature, montant, article_id FROM ligne_facture WHERE facture_id=?", {facture_id}).lignes;
     const auto client_id = client ? std::optional<std::int64_t>((*client)["id"].entier()) : std::nullopt;
     const taxes::TaxesDocument calcul = taxes::taxes_document(conn, taxes::lignes_taxables(lignes), date, client_id);
-    if (!calcul.sans_taux.empty()) throw ErreurValidation(taxes::phrase_sans_taux(calcul.sans_taux, date));
+    if (calcul.refus) throw ErreurValidation(*calcul.refus);
     const Decimal sous_total = somme_montants(lignes);
     const Decimal total = sous_total + calcul.total;
 
@@ -291,8 +323,8 @@ Emission emettre(bd::Connexion& conn, std::int64_t facture_id, const std::option
         "UPDATE facture SET statut='emise', numero=?, sequence=?, serie=?, date_emission=?, emis_le=?, "
         "regime_fige=?, no_tps_fige=?, no_tvq_fige=?, langue_figee=?, texte_pied_fige=?, "
         "sous_total=?, total_taxes=?, total=? WHERE id=?",
-        {numero, sequence, serie, date, horloge::horodatage_local(), (*emetteur)["regime"], (*emetteur)["no_tps"],
-         (*emetteur)["no_tvq"], langue_document(doc, client, *emetteur), (*emetteur)["texte_pied"], sous_total,
+        {numero, sequence, serie, date, horloge::horodatage_local(), regime.regime, regime.no_tps, regime.no_tvq,
+         langue_document(doc, client, *emetteur), (*emetteur)["texte_pied"], sous_total,
          calcul.total, total, facture_id});
     inserer_taxes(conn, facture_id, calcul.taxes);
     noter_emis(conn, std::move(emis), type_doc, serie, sequence);
@@ -394,6 +426,8 @@ Totaux recalculer_totaux(bd::Connexion& conn, std::int64_t facture_id) {
     const Decimal sous_total = somme_montants(lignes);
     const std::string date = date_ou_aujourdhui(doc["date_emission"].texte_opt());
     const taxes::TaxesDocument calcul = taxes::taxes_document(conn, taxes::lignes_taxables(lignes), date, client_id);
+    // Neither taxed nor left untaxed by guess: the refusal its issue meets.
+    if (calcul.refus) throw ErreurValidation(*calcul.refus);
     const Totaux totaux{sous_total, calcul.total, sous_total + calcul.total};
 
     bd::PointSauvegarde sp(conn, "recalcul");
