@@ -1,12 +1,16 @@
 // The printed document, offscreen: building the HTML of a 20-line issued
 // invoice (goal: under 20 ms at L) and writing its PDF (goal: under 300 ms at
 // L), each at most 1.5 times its cost at S; and both for the longest
-// document accepted, 1,000 lines (goal: under 10 s); and the clients' list
-// PDF when every name is one word of the longest length accepted (goal: at
-// most twice the same list with the names as they are).
+// document accepted, 1,000 lines (goal: under 10 s); the clients' list PDF
+// with every column and the archived clients (2,000 rows at S, 6,500 at L;
+// goals: under 1 s and at most twice its floor, the same rows read by the
+// list's own row source and their cell texts drawn one by one by the
+// painter); and that list when every name is one word of the longest length
+// accepted (goal: at most twice the same floor).
 // Rows as described in mesure.h.
 
 #include "mesure.h"
+#include "planchers.h"
 
 #include "app/apercu/rendu.h"
 
@@ -52,9 +56,20 @@ void mesurer(const banc::Contexte& ctx) {
     const double mille = banc::mediane_ms(
         [&] { moteur::pdf::ecrire_html(pdf, app::apercu::construire_html(conn, longue)); }, {}, 3);
     banc::rapporter("HTML et PDF de la facture de 1 000 lignes (la plus longue permise)", mille, "ms", "max=10000");
-    // The clients' list PDF with every name one unbroken word of the longest
-    // length accepted, against the same list with the names as they are: the
-    // page layout costs about the same whatever the names.
+    const auto liste = [&] {
+        moteur::rapport_listes::generer(conn, "clients", ctx.travail, std::nullopt, true, "pdf", "liste.pdf");
+    };
+    const auto plancher = [&] {
+        const auto& colonnes = moteur::rapport_listes::COLONNES.at("clients");
+        const auto t = moteur::rapport_listes::_tableau_pdf("", "", colonnes,
+                                                            moteur::rapport_listes::_lignes_clients(conn, true));
+        banc::tableau_au_peintre(ctx.travail / "plancher.pdf", t.lignes, colonnes.size() > 6);
+    };
+    banc::rapporter_contre_plancher("PDF de la liste des clients (toutes les colonnes, archivés compris)",
+                                    banc::mediane_paire({liste}, {plancher}, 7), "max=1000,plancher=2");
+    // The same list with every name one unbroken word of the longest length
+    // accepted, against the same rows drawn by the painter: each name broken
+    // over several lines costs no more than its letters.
     conn.script("CREATE TEMP TABLE noms AS SELECT id, nom, compagnie FROM client");
     const auto noms = [&](bool longs) {
         conn.executer(longs ? "UPDATE client SET nom=substr(replace(hex(randomblob(100)), '0', 'W'), 1, 200), "
@@ -63,12 +78,10 @@ void mesurer(const banc::Contexte& ctx) {
                               "compagnie=(SELECT compagnie FROM noms WHERE noms.id=client.id)");
         conn.commit();
     };
-    const auto liste = [&] {
-        moteur::rapport_listes::generer(conn, "clients", ctx.travail, std::nullopt, true, "pdf", "liste.pdf");
-    };
-    const banc::Paire paire = banc::mediane_paire({liste, [&] { noms(true); }}, {liste, [&] { noms(false); }}, 3);
-    banc::rapporter_contre_plancher("PDF de la liste des clients, noms d'un seul mot de 200 caractères", paire,
-                                    "plancher=2");
+    noms(true);
+    banc::rapporter_contre_plancher("PDF de la liste des clients, noms d'un seul mot de 200 caractères",
+                                    banc::mediane_paire({liste}, {plancher}, 3), "plancher=2");
+    noms(false);
 }
 
 }  // namespace

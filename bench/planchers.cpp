@@ -1,8 +1,15 @@
 #include "planchers.h"
 
+#include "moteur/plateforme/memoire.h"
 #include "moteur/plateforme/plateforme.h"
 #include "moteur/securite/coffre.h"
 
+#include <QFontMetricsF>
+#include <QPageSize>
+#include <QPainter>
+#include <QPrinter>
+
+#include <algorithm>
 #include <stdexcept>
 #include <vector>
 
@@ -54,6 +61,37 @@ void exporter(const fs::path& source, const std::optional<std::string>& cle_sour
                {cible.string(), cle_cible.empty() ? std::string() : "x'" + cle_cible + "'"});
     c.executer("SELECT sqlcipher_export('cible')");
     c.executer("DETACH DATABASE cible");
+}
+
+void tableau_au_peintre(const fs::path& pdf, const std::vector<std::vector<QString>>& lignes, bool paysage) {
+    const moteur::plateforme::MemoireGardee memoire;
+    QPrinter imprimante(QPrinter::HighResolution);
+    imprimante.setOutputFormat(QPrinter::PdfFormat);
+    imprimante.setOutputFileName(QString::fromStdString(pdf.string()));
+    imprimante.setPageSize(QPageSize(QPageSize::Letter));
+    imprimante.setPageOrientation(paysage ? QPageLayout::Landscape : QPageLayout::Portrait);
+    imprimante.setPageMargins(QMarginsF(12, 12, 12, 12), QPageLayout::Millimeter);
+    QPainter peintre(&imprimante);
+    QFont police(QStringLiteral("Arial"));
+    police.setPointSizeF(9);
+    peintre.setFont(police);
+    const QFontMetricsF fm(police, &imprimante);
+    const QSizeF page = imprimante.pageLayout().paintRectPixels(imprimante.resolution()).size();
+    const double retrait = 4 * imprimante.resolution() / 96.0;
+    const double hauteur = fm.height() + 2 * retrait;
+    double y = 0;
+    for (const std::vector<QString>& ligne : lignes) {
+        if (y + hauteur > page.height()) {
+            imprimante.newPage();
+            y = 0;
+        }
+        const double largeur = page.width() / static_cast<double>(std::max<std::size_t>(ligne.size(), 1));
+        for (std::size_t c = 0; c < ligne.size(); ++c) {
+            if (!ligne[c].isEmpty()) peintre.drawText(QPointF(c * largeur + retrait, y + retrait + fm.ascent()), ligne[c]);
+        }
+        y += hauteur;
+    }
+    if (!peintre.end()) throw std::runtime_error("PDF non écrit : " + pdf.string());
 }
 
 }  // namespace banc

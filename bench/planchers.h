@@ -1,13 +1,17 @@
 #pragma once
 // Floors: the least a piece of work costs when written by hand with the
 // same libraries (a file copy, SQLite's own check, one key derivation, the
-// bare export), and the vault the benchmarks turn on.
+// bare export, texts drawn by the painter), and the vault the benchmarks
+// turn on.
 
 #include "moteur/stockage/bd.h"
+
+#include <QString>
 
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace banc {
 
@@ -34,5 +38,14 @@ void ouvrir_et_verifier(const std::filesystem::path& base, const std::optional<s
 // everything copied into it, nothing else.
 void exporter(const std::filesystem::path& source, const std::optional<std::string>& cle_source,
               const std::filesystem::path& cible, const std::string& cle_cible);
+
+// The texts of a table drawn one by one by the painter into a PDF of Letter
+// pages with margins of 12 mm, in Arial 9 pt: each on one line at its
+// column's left edge (the columns of equal width), the rows at a fixed
+// height, a new page when one is full. Nothing measured, nothing wrapped, no
+// lines; `paysage` turns the pages. Freed memory is kept meanwhile, as the
+// program's own writer keeps it.
+void tableau_au_peintre(const std::filesystem::path& pdf, const std::vector<std::vector<QString>>& lignes,
+                        bool paysage);
 
 }  // namespace banc

@@ -7,9 +7,12 @@
 #include "moteur/rapports/rapport_listes.h"
 #include "moteur/rapports/rapport_xlsx.h"
 
+#include <QProcess>
 #include <QRegularExpression>
 
 #include <filesystem>
+#include <map>
+#include <set>
 
 using namespace moteur;
 using test::Depense;
@@ -352,71 +355,245 @@ TEST_F(Listes, TextesDesCellulesPdf) {
     for (const auto& [v, attendu] : nombres) EXPECT_EQ(rl::texte_nombre(v), attendu) << v;
 }
 
-TEST_F(Listes, DocumentHtml) {
+TEST_F(Listes, TableauDuPdf) {
     const std::vector<rl::Colonne> colonnes{{"nom", "Nom & <titre>", 20, "texte"}, {"q", "Qté", 8, "nombre"},
                                             {"m", "Montant", 12, "argent"}};
     const std::vector<rl::LigneListe> lignes{
         {{"nom", std::string("A&B <c> \"d\" 'e'")}, {"q", std::int64_t(1234567)}, {"m", D("1234.5")}},
         {{"nom", rl::Champ()}, {"q", rl::Champ()}, {"m", rl::Champ()}},
-        {{"q", D("2.50")}, {"m", D("-0.5")}}};
-    const std::string attendu =
-        "\n    <h2 style='font-family:Arial'>L&amp;L &lt;Lune&gt;</h2>\n"
-        "    <h3 style='font-family:Arial'>Liste d'inventaire au\n        2026-02-03</h3>\n"
-        "    <table width='100%' cellspacing='0' cellpadding='4' border='0.5'\n"
-        "           style='font-family:Arial; font-size:9pt'>\n"
-        "      <tr bgcolor='#ECF2F8'><th align='left' width='50%'>Nom &amp; &lt;titre&gt;</th>"
-        "<th align='left' width='20%'>Qté</th><th align='left' width='30%'>Montant</th></tr>\n"
-        "      <tr><td>A&amp;B &lt;c&gt; \"d\" 'e'</td><td align='right'>1.23457e+06</td>"
-        "<td align='right'>1" + NNBSP + "234.50&nbsp;$</td></tr>"
-        "<tr><td></td><td></td><td></td></tr>"
-        "<tr><td></td><td align='right'>2.5</td><td align='right'>-0.50&nbsp;$</td></tr>\n"
-        "      <tr><td></td><td></td><td align='right'><b>1" + NNBSP + "234.00&nbsp;$</b></td></tr>\n"
-        "    </table>\n"
-        "    <p style='font-family:Arial; font-size:8pt; color:#555'>\n"
-        "      Généré par Zelo le 2026-02-03 — chiffres\n"
-        "      calculés à partir de vos données.</p>";
-    EXPECT_EQ(rl::_html_pdf("L&L <Lune>", "Liste d'inventaire", colonnes, lignes), attendu);
+        {{"q", D("2.50")}, {"m", D("-0.5")}},
+        {{"nom", std::string("  12 rue Principale\n  Québec\tQC\r\n")}},
+        {{"nom", std::string("Café\u00A0Lune")}}};
+    const auto t = rl::_tableau_pdf("L&L <Lune>", "Liste d'inventaire", colonnes, lignes);
+    EXPECT_EQ(t.titre, QStringLiteral("L&L <Lune>"));
+    EXPECT_EQ(t.sous_titre, QStringLiteral("Liste d'inventaire au 2026-02-03"));
+    ASSERT_EQ(t.colonnes.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(t.colonnes[i].titre.toStdString(), colonnes[i].titre);
+        EXPECT_EQ(t.colonnes[i].part, colonnes[i].largeur);
+        EXPECT_EQ(t.colonnes[i].a_droite, i > 0) << i;
+    }
+    const auto Q = [](const std::string& s) { return QString::fromStdString(s); };
+    const QString dollar = QStringLiteral("\u00A0$");
+    // Texts as they are (nothing escaped), blanks gathered as a page shows them.
+    const std::vector<std::vector<QString>> attendues{
+        {Q("A&B <c> \"d\" 'e'"), Q("1.23457e+06"), Q("1" + NNBSP + "234.50") + dollar},
+        {{}, {}, {}},
+        {{}, Q("2.5"), Q("-0.50") + dollar},
+        {Q("12 rue Principale Québec QC"), {}, {}},
+        {Q("Café\u00A0Lune"), {}, {}}};
+    EXPECT_EQ(t.lignes, attendues);
+    EXPECT_EQ(t.totaux, (std::vector<QString>{{}, {}, Q("1" + NNBSP + "234.00") + dollar}));
+    EXPECT_EQ(t.note, QStringLiteral("Généré par Zelo le 2026-02-03 — chiffres calculés à partir de vos données."));
 
-    // No row: a totals row all the same, at 0.00 $ under the money columns.
-    const std::string vide = rl::_html_pdf("Lune", "Liste", colonnes, {});
-    EXPECT_NE(vide.find("</tr>\n      \n      <tr><td></td><td></td><td align='right'><b>0.00&nbsp;$</b></td></tr>"),
-              std::string::npos);
-    const std::string sans_argent = rl::_html_pdf("Lune", "Liste", {colonnes[0]}, {});
-    EXPECT_NE(sans_argent.find("<tr><td></td></tr>\n    </table>"), std::string::npos);
+    // No row: a totals row all the same, at 0.00 $ under the money columns;
+    // none of them: a row of blanks.
+    const auto vide = rl::_tableau_pdf("Lune", "Liste", colonnes, {});
+    EXPECT_TRUE(vide.lignes.empty());
+    EXPECT_EQ(vide.totaux, (std::vector<QString>{{}, {}, QStringLiteral("0.00") + dollar}));
+    EXPECT_EQ(rl::_tableau_pdf("Lune", "Liste", {colonnes[0]}, {}).totaux, std::vector<QString>{QString()});
+
+    // A pasted novel is cut short with a mark.
+    const auto long_ = rl::_tableau_pdf("Lune", "Liste", {colonnes[0]}, {{{"nom", std::string(100000, 'W')}}});
+    EXPECT_EQ(long_.lignes.at(0).at(0), QString(1000, u'W') + QStringLiteral("…"));
 }
 
-// A text no column can hold in one word is cut over several lines, a huge
-// one is cut short, and a long list is laid out in tables of a few rows: the
-// page layout stays quick for any stored text.
-TEST_F(Listes, MotSansFinCoupeDansLePdf) {
-    const std::vector<rl::Colonne> colonnes{{"nom", "Nom", 20, "texte"}};
-    const std::string mot(100000, 'W');
-    const std::string html = rl::_html_pdf("Lune", "Liste", colonnes, {{{"nom", mot}}, {{"nom", std::string("Court")}}});
-    const std::string debut = "<tr><td>";
-    const auto i = html.find(debut + "W");
-    ASSERT_NE(i, std::string::npos);
-    const std::string cellule = html.substr(i + debut.size(), html.find("</td>", i) - i - debut.size());
-    const QString q = QString::fromStdString(cellule);
-    EXPECT_LE(q.size(), 1100);
-    EXPECT_TRUE(q.endsWith(QStringLiteral("…")));
-    qsizetype suite = 0, plus_longue = 0;
-    for (const QChar c : q) {
-        suite = c == QChar(0x200B) ? 0 : suite + 1;
-        plus_longue = std::max(plus_longue, suite);
+namespace {
+
+// The words of a PDF page by page, with their boxes, as poppler reads them
+// (a ligature as its letters).
+struct Mot {
+    int page;
+    double x0, y0, x1, y1;
+    std::string texte;
+};
+
+std::vector<Mot> mots_du_pdf(const fs::path& pdf) {
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QString::fromStdString(pdf.string()), QStringLiteral("-")});
+    EXPECT_TRUE(p.waitForFinished(60000));
+    const QString xml = QString::fromUtf8(p.readAllStandardOutput());
+    static const QRegularExpression element(QStringLiteral(
+        R"re(<page |<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">([^<]*)</word>)re"));
+    std::vector<Mot> mots;
+    int page = 0;
+    for (auto it = element.globalMatch(xml); it.hasNext();) {
+        const auto m = it.next();
+        if (m.captured(0) == QStringLiteral("<page ")) {
+            ++page;
+            continue;
+        }
+        mots.push_back({page, m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble(),
+                        m.captured(4).toDouble(), m.captured(5)
+                                          .replace(QStringLiteral("&amp;"), QStringLiteral("&"))
+                                          .normalized(QString::NormalizationForm_KC)
+                                          .toStdString()});
     }
-    EXPECT_LE(plus_longue, 30);
-    EXPECT_NE(html.find("<td>Court</td>"), std::string::npos);
-    // A long list is laid out as tables of 20 rows, each with its headings.
-    const std::string liste = rl::_html_pdf("Lune", "Liste", colonnes, std::vector<rl::LigneListe>(45, {{"nom", std::string("Roy")}}));
-    std::size_t tableaux = 0, tetes = 0;
-    for (auto p = liste.find("<table"); p != std::string::npos; p = liste.find("<table", p + 1)) ++tableaux;
-    for (auto p = liste.find("<th "); p != std::string::npos; p = liste.find("<th ", p + 1)) ++tetes;
-    EXPECT_EQ(tableaux, 3U);
-    EXPECT_EQ(tetes, 3U);
-    // And the PDF is written.
-    const fs::path pdf = racine() / "long.pdf";
-    rl::_ecrire_pdf(pdf, "Lune", "Liste", colonnes, {{{"nom", mot}}});
-    EXPECT_TRUE(fs::file_size(pdf) > 0);
+    return mots;
+}
+
+// The lines of one page from top to bottom, each its words from left to
+// right joined by a space.
+std::vector<std::string> lignes_de_page(const std::vector<Mot>& mots, int page) {
+    std::vector<Mot> ici;
+    for (const Mot& m : mots)
+        if (m.page == page) ici.push_back(m);
+    std::sort(ici.begin(), ici.end(), [](const Mot& a, const Mot& b) { return a.y1 < b.y1; });
+    std::vector<std::vector<Mot>> rangs;
+    for (const Mot& m : ici) {
+        if (rangs.empty() || m.y1 - rangs.back().front().y1 > 2) rangs.emplace_back();
+        rangs.back().push_back(m);
+    }
+    std::vector<std::string> lignes;
+    for (std::vector<Mot>& rang : rangs) {
+        std::sort(rang.begin(), rang.end(), [](const Mot& a, const Mot& b) { return a.x0 < b.x0; });
+        std::string texte;
+        for (const Mot& m : rang) texte += (texte.empty() ? "" : " ") + m.texte;
+        lignes.push_back(texte);
+    }
+    return lignes;
+}
+
+}  // namespace
+
+// A list of several pages: its headings at the top of each, "page x / n" at
+// the foot, every row once, the totals and the note at the end, a word no
+// column can hold broken within its own column, over two pages when it must,
+// and the work told as it goes.
+TEST_F(Listes, PdfDePlusieursPages) {
+    const std::vector<rl::Colonne> colonnes{{"nom", "Client", 5, "texte"}, {"note", "Remarque", 35, "texte"},
+                                            {"solde", "Solde dû", 10, "argent"}};
+    std::vector<rl::LigneListe> lignes;
+    for (int i = 1; i <= 150; ++i)
+        lignes.push_back({{"nom", "Client" + std::to_string(i)}, {"note", std::string("Fidèle depuis longtemps")},
+                          {"solde", D("1.25")}});
+    const std::string mot(1000, 'W');
+    lignes.insert(lignes.begin() + 40, {{"nom", mot}, {"solde", D("2")}});
+    std::vector<std::pair<std::size_t, std::size_t>> avances;
+    const fs::path pdf = chemin("longue.pdf");
+    rl::_ecrire_pdf(pdf, "Atelier Lune", "Liste des clients", colonnes, lignes,
+                    [&](std::size_t fait, std::size_t total) { avances.emplace_back(fait, total); });
+
+    const std::vector<Mot> mots = mots_du_pdf(pdf);
+    ASSERT_FALSE(mots.empty());
+    const int pages = mots.back().page;
+    ASSERT_GE(pages, 4);
+    std::map<std::string, int> vus;
+    std::string coupe;
+    std::set<int> pages_du_mot;
+    std::vector<std::string> fin;
+    for (int page = 1; page <= pages; ++page) {
+        const std::vector<std::string> rangs = lignes_de_page(mots, page);
+        ASSERT_GE(rangs.size(), 3u) << page;
+        // The headings first (under the title on the first page only), the
+        // page's number last.
+        const std::size_t titres = page == 1 ? 2 : 0;
+        if (page == 1) {
+            EXPECT_EQ(std::vector<std::string>(rangs.begin(), rangs.begin() + 2),
+                      (std::vector<std::string>{"Atelier Lune", "Liste des clients au 2026-02-03"}));
+        }
+        EXPECT_EQ(rangs[titres], "Client Remarque Solde dû") << page;
+        EXPECT_EQ(rangs.back(), "page " + std::to_string(page) + " / " + std::to_string(pages));
+        for (std::size_t i = titres + 1; i < rangs.size(); ++i) {
+            const std::string& r = rangs[i];
+            if (r.starts_with("Client")) ++vus[r.substr(0, r.find(' '))];
+            if (r.starts_with("W")) {
+                coupe += r.substr(0, r.find(' '));
+                pages_du_mot.insert(page);
+            }
+        }
+        if (page == pages) fin = rangs;
+    }
+    // A broken word stays in its column: 5/50 of the width within margins of 12 mm.
+    for (const Mot& m : mots) {
+        if (m.texte.starts_with("W")) {
+            EXPECT_LT(m.x1, 34.0 + (612 - 2 * 34.0) * 5 / 50) << m.page;
+        }
+    }
+    EXPECT_EQ(vus.size(), 150u);
+    for (const auto& [nom, fois] : vus) EXPECT_EQ(fois, 1) << nom;
+    EXPECT_EQ(coupe, mot);
+    EXPECT_GE(pages_du_mot.size(), 2u) << "a row taller than a page goes on over the next";
+    // The totals and the note close the last page.
+    ASSERT_GE(fin.size(), 3u);
+    EXPECT_EQ(fin[fin.size() - 3], "189.50 $");
+    EXPECT_EQ(fin[fin.size() - 2], "Généré par Zelo le 2026-02-03 — chiffres calculés à partir de vos données.");
+
+    ASSERT_GE(avances.size(), 2u);
+    for (std::size_t i = 0; i < avances.size(); ++i) {
+        EXPECT_EQ(avances[i].second, avances[0].second);
+        if (i > 0) {
+            EXPECT_GT(avances[i].first, avances[i - 1].first);
+        }
+    }
+    EXPECT_EQ(avances.back().first, avances.back().second);
+}
+
+// The clients' list as the window asks for it (every column, the archived
+// clients too) on a company of many clients: the headings on every page,
+// every client on exactly one row with its figures and " $", the totals and
+// the page numbers.
+TEST_F(Listes, PdfDesClientsDeLaCompagnie) {
+    auto c = nouvelle_base();
+    remplir(c);
+    for (int i = 1; i <= 120; ++i) {
+        char nom[16];
+        std::snprintf(nom, sizeof nom, "Client %03d", i);
+        c.executer("INSERT INTO client (nom, cellulaire, adresse) VALUES (?, '581 555-0199', '5 rue du Port, Gaspé (Québec)')",
+                   {std::string(nom)});
+    }
+    c.commit();
+    const fs::path pdf = rl::generer(c, "clients", racine(), std::nullopt, true, "pdf", "clients.pdf");
+    EXPECT_GT(taille_page(pdf).first, taille_page(pdf).second) << "paysage";
+
+    const std::vector<Mot> mots = mots_du_pdf(pdf);
+    ASSERT_FALSE(mots.empty());
+    const int pages = mots.back().page;
+    ASSERT_GE(pages, 3);
+    const std::vector<std::string> premiere = lignes_de_page(mots, 1);
+    ASSERT_GE(premiere.size(), 4u);
+    EXPECT_EQ(premiere[0], "Atelier Lune");
+    EXPECT_EQ(premiere[1], "Liste des clients au 2026-02-03");
+    // The headings, each within its column, some over two lines.
+    const std::vector<std::string> titres{premiere[2], premiere[3]};
+    std::string mots_des_titres;
+    for (const std::string& t : titres) mots_des_titres += t + " ";
+    for (const char* t : {"Client", "Personne-", "contact", "Téléphone", "Cellulaire", "Courriel", "Adresse", "Nb",
+                          "factures", "Total", "facturé", "Solde à", "recevoir", "État"})
+        EXPECT_NE(mots_des_titres.find(t), std::string::npos) << t;
+
+    std::map<std::string, int> clients;
+    std::vector<std::string> suite;  // every line but the page numbers
+    for (int page = 1; page <= pages; ++page) {
+        const std::vector<std::string> rangs = lignes_de_page(mots, page);
+        ASSERT_GE(rangs.size(), 2u) << page;
+        EXPECT_EQ(rangs.back(), "page " + std::to_string(page) + " / " + std::to_string(pages));
+        suite.insert(suite.end(), rangs.begin(), rangs.end() - 1);
+        // The closing note may have a page of its own; every other page
+        // begins with the headings.
+        if (page == pages && rangs.size() == 2) continue;
+        const std::size_t haut = page == 1 ? 2 : 0;
+        ASSERT_GE(rangs.size(), haut + 4) << page;
+        EXPECT_EQ(std::vector<std::string>(rangs.begin() + haut, rangs.begin() + haut + 2), titres) << page;
+        for (std::size_t i = haut + 2; i + 1 < rangs.size(); ++i) {
+            const std::string& r = rangs[i];
+            if (r.starts_with("Client ")) {
+                ++clients[r.substr(0, 10)];
+                EXPECT_TRUE(r.ends_with(" 0 0.00 $ 0.00 $ Actif")) << r;
+            }
+        }
+    }
+    EXPECT_EQ(clients.size(), 120u);
+    for (const auto& [nom, fois] : clients) EXPECT_EQ(fois, 1) << nom;
+    // A number too wide for its column goes on at its blank, never within it.
+    EXPECT_EQ(std::count_if(mots.begin(), mots.end(), [](const Mot& m) { return m.texte == "555-0199"; }), 120);
+    // Boulangerie Beta's row; the totals of the money columns, then the note, close the list.
+    const auto beta = std::find_if(suite.begin(), suite.end(), [](const std::string& l) { return l.starts_with("Boulangerie"); });
+    ASSERT_NE(beta, suite.end());
+    EXPECT_EQ(*beta, "Boulangerie Beta Marie Tremblay 418-555-010 a@b.ca 12 rue Principale Québec 3 114.99 $ -21.49 $ Actif");
+    ASSERT_GE(suite.size(), 2u);
+    EXPECT_EQ(suite[suite.size() - 2], "134.99 $ -26.49 $");
+    EXPECT_TRUE(suite.back().starts_with("Généré par Zelo le 2026-02-03")) << suite.back();
 }
 
 TEST_F(Listes, PdfOrientationEtEchecs) {
@@ -457,9 +634,11 @@ TEST_F(Listes, PrixUnitairesPlusFinsQueLeCent) {
     EXPECT_EQ(f.style("B5").format, "#,##0.00##\\ $;[RED]\\-#,##0.00##\\ $");
     EXPECT_EQ(f.rangee(7), (Rangee{"C7==SUM(C5:C6)"}));  // no total under the prices
 
-    const std::string html = rl::_html_pdf("Lune", "Liste", colonnes, lignes);
-    EXPECT_NE(html.find("<td align='right'>0.0125&nbsp;$</td>"), std::string::npos);
-    EXPECT_NE(html.find("<td align='right'>1" + NNBSP + "234.50&nbsp;$</td>"), std::string::npos);
-    EXPECT_NE(html.find("<tr><td></td><td></td><td align='right'><b>15.50&nbsp;$</b></td></tr>"), std::string::npos);
+    const auto t = rl::_tableau_pdf("Lune", "Liste", colonnes, lignes);
+    const QString dollar = QStringLiteral("\u00A0$");
+    EXPECT_TRUE(t.colonnes.at(1).a_droite);
+    EXPECT_EQ(t.lignes.at(0).at(1), QStringLiteral("0.0125") + dollar);
+    EXPECT_EQ(t.lignes.at(1).at(1), QString::fromStdString("1" + NNBSP + "234.50") + dollar);
+    EXPECT_EQ(t.totaux, (std::vector<QString>{{}, {}, QStringLiteral("15.50") + dollar}));
     EXPECT_EQ(rl::texte_prix(D("-0.0333")), "-0.0333");
 }

@@ -19,7 +19,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QLabel>
 #include <QProcess>
+#include <QTimer>
 
 using namespace moteur;
 namespace fs = std::filesystem;
@@ -162,6 +164,74 @@ TEST_F(Rapports, ListeEnClasseurPuisEnPdf) {
     const std::string texte = texte_pdf(dossier / fs::path("Liste d'inventaire — Plomberie AB — 2026-06-15.pdf"));
     EXPECT_NE(texte.find("Liste d"), std::string::npos) << texte;
     EXPECT_NE(texte.find("Tuyau"), std::string::npos) << texte;
+}
+
+// While a PDF list is drawn the events go through, so the please-wait box
+// comes up and is painted on a long list.
+TEST_F(Rapports, ListePdfLaissePasserLesEvenementsPendantLeDessin) {
+    auto& f = ouvrir();
+    const fs::path dossier = racine() / "listes";
+    fs::create_directories(dossier);
+    const fs::path pdf = dossier / fs::path("Liste des clients — Plomberie AB — 2026-06-15.pdf");
+    int pendant_le_dessin = 0;
+    QTimer veille;
+    QObject::connect(&veille, &QTimer::timeout, [&] {
+        if (fs::exists(rapport_xlsx::nom_temporaire(pdf))) ++pendant_le_dessin;
+    });
+    veille.start(0);
+    test::DemandesScriptees d;
+    d.executer_avec([](QDialog& dlg) {
+         dynamic_cast<app::rapports::DialogueListes&>(dlg).fmt()->setCurrentIndex(1);
+         return int(QDialog::Accepted);
+     })
+        .choisir(q(dossier))
+        .cliquer(QMessageBox::Ok);
+    f._rapport_listes();
+    veille.stop();
+    EXPECT_GT(pendant_le_dessin, 0);
+    EXPECT_NE(texte_pdf(pdf).find("Tremblay"), std::string::npos);
+    EXPECT_FALSE(fs::exists(rapport_xlsx::nom_temporaire(pdf)));
+}
+
+// An export or an import lets no event through while it runs, for a second
+// or more on years of invoices or thousands of rows: its please-wait box is
+// up before the work begins.
+TEST_F(Rapports, ExportEtImportMontrentLeurBoiteAvantDeCommencer) {
+    auto& f = ouvrir();
+    const fs::path csv = racine() / "nouveaux.csv";
+    test::ecrire_fichier(csv, "Nom\nGagnon\n");
+    struct Cas {
+        std::function<void(test::DemandesScriptees&)> lancer;
+        QString message;
+        std::function<bool()> commence;
+    };
+    const fs::path sortie = racine() / "factures.csv";
+    const std::vector<Cas> cas{
+        {[&](test::DemandesScriptees& d) {
+             d.choisir(q(sortie)).cliquer(QMessageBox::Ok);
+             f._exporter(QStringLiteral("factures"));
+         },
+         QStringLiteral("Préparation du fichier — un instant…"), [&] { return fs::exists(sortie); }},
+        {[&](test::DemandesScriptees& d) {
+             d.choisir(q(csv)).cliquer(QMessageBox::Yes).cliquer(QMessageBox::Ok);
+             f._importer(QStringLiteral("clients"));
+         },
+         QStringLiteral("Importation en cours — un instant…"),
+         [&] { return base().valeur("SELECT COUNT(*) FROM client WHERE nom='Gagnon'").entier() > 0; }},
+    };
+    for (const Cas& c : cas) {
+        bool boite = false;
+        bool deja_commence = true;
+        QTimer::singleShot(0, &f, [&] {
+            for (const QLabel* l : f.findChildren<QLabel*>()) boite = boite || (l->isVisible() && l->text().endsWith(c.message));
+            deja_commence = c.commence();
+        });
+        test::DemandesScriptees d;
+        c.lancer(d);
+        EXPECT_TRUE(boite) << c.message.toStdString();
+        EXPECT_FALSE(deja_commence) << c.message.toStdString();
+        EXPECT_TRUE(c.commence()) << c.message.toStdString();
+    }
 }
 
 TEST_F(Rapports, ListeSansColonneDemandeAuMoinsUneColonne) {

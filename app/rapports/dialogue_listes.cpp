@@ -94,9 +94,14 @@ void rapport_listes(QWidget* parent, moteur::bd::Connexion& conn) {
     const QString dossier = demandes().dossier(parent, tr("Dossier où déposer la liste"), texte_chemin(depart));
     if (dossier.isEmpty()) return;
     std::filesystem::path chemin;
+    // The drawing of a long PDF lets the events through now and then, so the
+    // please-wait box comes up and stays painted; the user's clicks wait.
+    const auto laisser_passer = [](std::size_t, std::size_t) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    };
     const bool fait = sous_patience(parent, tr("Liste"), tr("Préparation de votre liste — un instant…"), [&] {
         chemin = moteur::rapport_listes::generer(conn, dlg.quoi(), chemin_de(dossier), colonnes,
-                                                 dlg.arch()->isChecked(), dlg.format());
+                                                 dlg.arch()->isChecked(), dlg.format(), std::nullopt, laisser_passer);
     });
     if (!fait) return;
     ouvrir_dossier_de(chemin);

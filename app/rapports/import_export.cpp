@@ -93,6 +93,7 @@ void importer(QWidget* parent, moteur::bd::Connexion& conn, const QString& quoi,
         return;
     }
     QString bilan;
+    // Thousands of rows take a second or more without a pause: the box is up first.
     const bool fait = sous_patience(parent, tr("Importer"), tr("Importation en cours — un instant…"), [&] {
         try {
             if (clients) {
@@ -108,7 +109,7 @@ void importer(QWidget* parent, moteur::bd::Connexion& conn, const QString& quoi,
             app::detail::annuler_action(conn);
             throw;
         }
-    });
+    }, 0);
     if (!fait) return;
     information(parent, tr("Importation terminée"), bilan);
     if (rafraichir) rafraichir();
@@ -124,9 +125,10 @@ void exporter(QWidget* parent, moteur::bd::Connexion& conn, const QString& quoi)
                                                             QStringLiteral("CSV (*.csv)"));
     if (chemin.isEmpty()) return;
     std::filesystem::path ecrit;
+    // Years of invoices take a second or more without a pause: the box is up first.
     const bool fait = sous_patience(parent, tr("Exporter"), tr("Préparation du fichier — un instant…"), [&] {
         ecrit = moteur::echange::exporter(conn, quoi.toStdString(), chemin_de(chemin));
-    });
+    }, 0);
     if (!fait) return;
     information(parent, tr("Exporté"),
                 tr("Fichier créé :\n%1\n\nIl s'ouvre directement dans Excel (double-clic).")

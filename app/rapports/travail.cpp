@@ -47,10 +47,10 @@ void avertir_echec(QWidget* parent, const QString& titre, std::exception_ptr ech
 }
 
 bool sous_patience(QWidget* parent, const QString& titre, const QString& message,
-                   const std::function<void()>& travail) noexcept {
+                   const std::function<void()>& travail, std::optional<int> delai_ms) noexcept {
     std::exception_ptr echec;
     try {
-        style::Patience(parent, message).executer(travail);
+        style::Patience(parent, message, delai_ms).executer(travail);
     } catch (...) {
         echec = std::current_exception();
     }

@@ -15,6 +15,7 @@
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -41,9 +42,11 @@ private:
 
 // Runs `travail` inside the please-wait indicator on `parent`; true when it
 // went through. A failure is shown after the indicator has gone, in a warning
-// titled `titre` with the failure's own message; nothing escapes.
+// titled `titre` with the failure's own message; nothing escapes. Work that
+// lets no event through and may last seconds gives a `delai_ms` of 0, so the
+// box is up before it starts.
 bool sous_patience(QWidget* parent, const QString& titre, const QString& message,
-                   const std::function<void()>& travail) noexcept;
+                   const std::function<void()>& travail, std::optional<int> delai_ms = std::nullopt) noexcept;
 
 // The warning titled `titre` for the exception being handled.
 void avertir_echec(QWidget* parent, const QString& titre, std::exception_ptr echec) noexcept;

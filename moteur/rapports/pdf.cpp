@@ -77,6 +77,8 @@ namespace {
 // for what the document is.
 constexpr double PIED_PX = 24;
 constexpr double ENTETE_PX = 30;
+// The text engine's own margin around a document, which the foot lines up with.
+constexpr double BORD_PX = 4;
 // Set on an image once stretched: its percentage is gone from the format.
 constexpr int PLEINE_LARGEUR = QTextFormat::UserProperty + 1;
 
@@ -92,6 +94,13 @@ QFont police_marges(const QTextDocument& document) {
 void dessiner_pied(QPainter& peintre, const QSizeF& zone, qreal bord, int numero, int pages) {
     peintre.drawText(QRectF(bord, zone.height() - PIED_PX, zone.width() - 2 * bord, PIED_PX),
                      Qt::AlignRight | Qt::AlignBottom, QStringLiteral("page %1 / %2").arg(numero).arg(pages));
+}
+
+// The printer's pixels to one pixel of the layout, and the printable area in
+// those pixels.
+double echelle_de(const QPrinter& imprimante) { return imprimante.resolution() / 96.0; }
+QSizeF zone_de(const QPrinter& imprimante) {
+    return QSizeF(imprimante.pageLayout().paintRectPixels(imprimante.resolution()).size()) / echelle_de(imprimante);
 }
 
 void dessiner_entete(QPainter& peintre, const QSizeF& zone, qreal bord, const QString& texte) {
@@ -137,8 +146,8 @@ void imprimer(const QTextDocument& document, QPrinter& imprimante, const MiseEnP
     // area itself, at the screen's 96 pixels to the inch, so the margin
     // printed is the one configured and a banner as wide as the page fits.
     const std::unique_ptr<QTextDocument> copie(document.clone());
-    const double echelle = imprimante.resolution() / 96.0;
-    const QSizeF zone = QSizeF(imprimante.pageLayout().paintRectPixels(imprimante.resolution()).size()) / echelle;
+    const double echelle = echelle_de(imprimante);
+    const QSizeF zone = zone_de(imprimante);
     const bool entete = !mise_en_page.entete_suite.isEmpty();
     const double haut = entete ? ENTETE_PX : 0;
     // Every page holds the same height of text: the first one, without a
@@ -166,7 +175,23 @@ void imprimer(const QTextDocument& document, QPrinter& imprimante, const MiseEnP
     peintre.end();
 }
 
+void numeroter(QPainter& peintre, const QPrinter& imprimante, const QFont& police, int numero, int pages) {
+    const double echelle = echelle_de(imprimante);
+    peintre.save();
+    peintre.scale(echelle, echelle);
+    QFont marges = police;
+    marges.setPixelSize(12);
+    peintre.setFont(marges);
+    peintre.setPen(Qt::black);
+    dessiner_pied(peintre, zone_de(imprimante), BORD_PX, numero, pages);
+    peintre.restore();
+}
+
 void ecrire(const fs::path& chemin, const QTextDocument& document, const MiseEnPage& mise_en_page) {
+    ecrire(chemin, mise_en_page, [&](QPrinter& imprimante) { imprimer(document, imprimante, mise_en_page); });
+}
+
+void ecrire(const fs::path& chemin, const MiseEnPage& mise_en_page, const std::function<void(QPrinter&)>& dessiner) {
     const fs::path temporaire = rapport_xlsx::nom_temporaire(chemin);
     rapport_xlsx::abandonner_fichier(temporaire);
 
@@ -174,7 +199,13 @@ void ecrire(const fs::path& chemin, const QTextDocument& document, const MiseEnP
     imprimante.setOutputFormat(QPrinter::PdfFormat);
     imprimante.setOutputFileName(QString::fromStdString(temporaire.string()));
     page_lettre(imprimante, mise_en_page);
-    imprimer(document, imprimante, mise_en_page);
+    if (!mise_en_page.titre.isEmpty()) imprimante.setDocName(mise_en_page.titre);
+    try {
+        dessiner(imprimante);
+    } catch (...) {
+        rapport_xlsx::abandonner_fichier(temporaire);
+        throw;
+    }
 
     // The printer reports nothing when it cannot write: check the file itself.
     std::error_code ignore;

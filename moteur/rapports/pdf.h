@@ -12,8 +12,11 @@
 #include <QString>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
+class QFont;
+class QPainter;
 class QPrinter;
 class QTextDocument;
 
@@ -59,11 +62,20 @@ QPrinter& page_lettre(QPrinter& imprimante, const MiseEnPage& mise_en_page = {})
 // the PDF.
 void imprimer(const QTextDocument& document, QPrinter& imprimante, const MiseEnPage& mise_en_page = {});
 
+// "page x / n" at the foot of the page being drawn on `imprimante`, in
+// `police`, right-aligned as `imprimer` writes it; `peintre` is in the
+// printer's own pixels.
+void numeroter(QPainter& peintre, const QPrinter& imprimante, const QFont& police, int numero, int pages);
+
 // Lays the document out on Letter pages into `chemin`, replacing a file of
 // that name only once the new one is complete. The folder must exist: none
 // is created. Raises ErreurFichier when the PDF could not be written whole;
 // then no file is left behind and an earlier file of that name is untouched.
 void ecrire(const std::filesystem::path& chemin, const QTextDocument& document, const MiseEnPage& mise_en_page = {});
+// The same for pages that `dessiner` draws itself on the printer, set up for
+// `mise_en_page`; a failure it raises leaves no file either.
+void ecrire(const std::filesystem::path& chemin, const MiseEnPage& mise_en_page,
+            const std::function<void(QPrinter&)>& dessiner);
 void ecrire_html(const std::filesystem::path& chemin, const QString& html, const MiseEnPage& mise_en_page = {});
 void ecrire_texte(const std::filesystem::path& chemin, const QString& texte, const MiseEnPage& mise_en_page = {});
 

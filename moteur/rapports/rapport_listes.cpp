@@ -6,6 +6,7 @@
 #include "moteur/commun/noms_fichiers.h"
 #include "moteur/plateforme/plateforme.h"
 #include "moteur/rapports/pdf.h"
+#include "moteur/rapports/pdf_tableau.h"
 #include "moteur/rapports/rapport_xlsx.h"
 
 #include <QPageLayout>
@@ -105,28 +106,51 @@ std::vector<LigneListe> _lignes_clients(bd::Connexion& conn, bool avec_archives)
                 "AND c.archive_le IS NULL AND COALESCE(c.actif,1)=1",
                 "ORDER BY c.archive_le IS NOT NULL, c.nom COLLATE FRANCAIS", avec_archives));
 
-    // Invoiced, credited and paid sums of every client, added exactly.
+    // Invoiced, credited and paid sums of every listed client, added exactly,
+    // by the client's place in the list. The documents are read once in the
+    // table's order (the invoices are nearly all of them: reached through an
+    // index, each would be one more look-up), and a payment finds its client
+    // through that reading rather than through a look-up of its invoice.
     struct Sommes {
         std::int64_t nb = 0;
         Decimal facture;
         Decimal credite;
         Decimal paye;
     };
-    std::unordered_map<std::int64_t, Sommes> sommes;
-    conn.pour_chaque("SELECT client_id, statut, total FROM facture WHERE type_doc = 'facture' AND statut <> 'brouillon'",
-                     {}, [&](const bd::Ligne& l) {
-                         Sommes& s = sommes[l[0].entier()];
-                         ++s.nb;
-                         if (l[1].texte() != "annulee") s.facture += l[2].decimal();
+    std::unordered_map<std::int64_t, std::size_t> rang_du_client;
+    rang_du_client.reserve(clients.taille());
+    for (std::size_t i = 0; i < clients.taille(); ++i) rang_du_client.emplace(clients.lignes[i][0].entier(), i);
+    std::vector<Sommes> sommes(clients.taille());
+    // (document, client's place), in the order of the documents' ids.
+    std::vector<std::pair<std::int64_t, std::size_t>> client_du_document;
+    conn.pour_chaque("SELECT id, client_id, type_doc, statut, total FROM facture ORDER BY id", {},
+                     [&](const bd::Ligne& l) {
+                         const auto client = rang_du_client.find(l[1].entier());
+                         if (client == rang_du_client.end()) return;
+                         client_du_document.emplace_back(l[0].entier(), client->second);
+                         if (l[3].est_nul()) return;
+                         Sommes& s = sommes[client->second];
+                         const std::string type = l[2].texte();
+                         const std::string statut = l[3].texte();
+                         if (type == "facture" && statut != "brouillon") {
+                             ++s.nb;
+                             if (statut != "annulee") s.facture += l[4].decimal();
+                         } else if (type == "note_credit" && (statut == "emise" || statut == "payee")) {
+                             s.credite += l[4].decimal();
+                         }
                      });
-    conn.pour_chaque("SELECT client_id, total FROM facture WHERE type_doc = 'note_credit' AND statut IN ('emise','payee')",
-                     {}, [&](const bd::Ligne& l) { sommes[l[0].entier()].credite += l[1].decimal(); });
-    conn.pour_chaque("SELECT f.client_id, p.montant FROM paiement p JOIN facture f ON f.id = p.facture_id", {},
-                     [&](const bd::Ligne& l) { sommes[l[0].entier()].paye += l[1].decimal(); });
+    conn.pour_chaque("SELECT facture_id, montant FROM paiement", {}, [&](const bd::Ligne& l) {
+        const std::int64_t document = l[0].entier();
+        const auto trouve = std::lower_bound(client_du_document.begin(), client_du_document.end(),
+                                             std::pair{document, std::size_t{0}});
+        if (trouve != client_du_document.end() && trouve->first == document) sommes[trouve->second].paye += l[1].decimal();
+    });
 
     std::vector<LigneListe> lignes;
-    for (const bd::Ligne& c : clients) {
-        const Sommes s = sommes[c["id"].entier()];
+    lignes.reserve(clients.taille());
+    for (std::size_t i = 0; i < clients.taille(); ++i) {
+        const bd::Ligne& c = clients.lignes[i];
+        const Sommes& s = sommes[i];
         const std::string compagnie = c["compagnie"].texte();
         std::string contact;
         for (const char* partie : {"prenom", "nom_famille"}) {
@@ -263,17 +287,6 @@ Decimal total_colonne(const std::vector<LigneListe>& lignes, const std::string& 
     return total;
 }
 
-std::string echappe(const std::string& texte) {
-    std::string r;
-    for (char c : texte) {
-        if (c == '&') r += "&amp;";
-        else if (c == '<') r += "&lt;";
-        else if (c == '>') r += "&gt;";
-        else r += c;
-    }
-    return r;
-}
-
 }  // namespace
 
 namespace {
@@ -345,99 +358,70 @@ void _ecrire_xlsx(const fs::path& chemin, const std::string& entreprise, const s
 
 namespace {
 
-// A text cell as the page lays it out: at most CELLULE_MAX characters, and a
-// break allowed (a zero-width space) inside every run of CELLULE_MOT
-// characters without one. A word no column can hold is cut over several
-// lines, and the layout, which grows with the square of a word's length,
-// stays quick whatever the data.
+// A text cell as the page shows it: its runs of blanks and line breaks as
+// one space, as a page of HTML showed them, and at most CELLULE_MAX
+// characters, so a pasted novel never fills pages of one row.
 constexpr qsizetype CELLULE_MAX = 1000;
-constexpr qsizetype CELLULE_MOT = 30;
 
-std::string cellule_coupee(const std::string& texte) {
-    QString q = QString::fromStdString(texte);
-    if (q.size() > CELLULE_MAX) q = q.left(CELLULE_MAX) + QStringLiteral("…");
+QString texte_de_cellule(const std::string& texte) {
+    const QString q = QString::fromStdString(texte);
     QString r;
-    r.reserve(q.size() + q.size() / CELLULE_MOT + 1);
-    qsizetype suite = 0;
+    r.reserve(std::min(q.size(), CELLULE_MAX + 1));
+    bool blanc = false;
     for (const QChar c : q) {
-        r += c;
-        suite = c.isSpace() ? 0 : suite + 1;
-        if (suite >= CELLULE_MOT && !c.isHighSurrogate()) {
-            r += QChar(0x200B);
-            suite = 0;
+        if (c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f') {
+            blanc = !r.isEmpty();
+            continue;
         }
+        if (r.size() >= CELLULE_MAX && !(c.isLowSurrogate() && r.back().isHighSurrogate())) {
+            r += QStringLiteral("…");
+            break;
+        }
+        if (blanc) r += u' ';
+        blanc = false;
+        r += c;
     }
-    return r.toStdString();
+    return r;
 }
 
-// The page layout of one table grows with the square of its rows: a long
-// list is laid out as tables of this many rows, one under the other, each
-// with the same columns' widths and its headings.
-constexpr std::size_t LIGNES_PAR_TABLEAU = 20;
-constexpr char SUITE_DU_TABLEAU[] =
-    "</table><table width='100%' cellspacing='0' cellpadding='4' border='0.5' style='font-family:Arial; "
-    "font-size:9pt'>";
-
-std::string tetes_larges(const std::vector<Colonne>& choisies) {
-    int total = 0;
-    for (const Colonne& c : choisies) total += std::max(c.largeur, 1);
-    std::string r = "<tr bgcolor='#ECF2F8'>";
-    for (const Colonne& c : choisies) {
-        r += "<th align='left' width='" + std::to_string(100 * std::max(c.largeur, 1) / total) + "%'>" +
-             echappe(c.titre) + "</th>";
-    }
-    return r + "</tr>";
-}
+QString avec_dollar(const std::string& chiffre) { return QString::fromStdString(chiffre) + u'\u00A0' + u'$'; }
+QString en_argent(const Decimal& montant) { return avec_dollar(texte_argent(montant)); }
+QString en_prix(const Decimal& prix) { return avec_dollar(texte_prix(prix)); }
 
 }  // namespace
 
-std::string _html_pdf(const std::string& entreprise, const std::string& titre, const std::vector<Colonne>& choisies,
-                      const std::vector<LigneListe>& lignes) {
-    const std::string tetes = tetes_larges(choisies);
-    std::string corps;
-    std::size_t rang = 0;
+pdf_tableau::Tableau _tableau_pdf(const std::string& entreprise, const std::string& titre,
+                                  const std::vector<Colonne>& choisies, const std::vector<LigneListe>& lignes) {
+    const QString date = QString::fromStdString(horloge::aujourdhui_iso());
+    pdf_tableau::Tableau t;
+    t.titre = QString::fromStdString(entreprise);
+    t.sous_titre = QString::fromStdString(titre) + QStringLiteral(" au ") + date;
+    for (const Colonne& c : choisies)
+        t.colonnes.push_back({QString::fromStdString(c.titre), c.largeur, c.type != "texte"});
+    t.lignes.reserve(lignes.size());
     for (const LigneListe& ligne : lignes) {
-        if (rang > 0 && rang % LIGNES_PAR_TABLEAU == 0) corps += SUITE_DU_TABLEAU + tetes;
-        ++rang;
-        corps += "<tr>";
+        std::vector<QString>& cellules = t.lignes.emplace_back();
+        cellules.reserve(choisies.size());
         for (const Colonne& c : choisies) {
             const Champ& v = champ(ligne, c.cle);
-            if (c.type == "argent" && a_valeur(v))
-                corps += "<td align='right'>" + texte_argent(en_decimal(v)) + "&nbsp;$</td>";
-            else if (c.type == "prix" && a_valeur(v))
-                corps += "<td align='right'>" + texte_prix(en_decimal(v)) + "&nbsp;$</td>";
-            else if (c.type == "nombre" && a_valeur(v))
-                corps += "<td align='right'>" + texte_nombre(en_double(v)) + "</td>";
-            else if (a_valeur(v))
-                corps += "<td>" + echappe(cellule_coupee(en_texte(v))) + "</td>";
-            else
-                corps += "<td></td>";
+            if (!a_valeur(v)) cellules.emplace_back();
+            else if (c.type == "argent") cellules.push_back(en_argent(en_decimal(v)));
+            else if (c.type == "prix") cellules.push_back(en_prix(en_decimal(v)));
+            else if (c.type == "nombre") cellules.push_back(QString::fromStdString(texte_nombre(en_double(v))));
+            else cellules.push_back(texte_de_cellule(en_texte(v)));
         }
-        corps += "</tr>";
     }
-
-    std::string pied;
-    for (const Colonne& c : choisies) {
-        pied += c.type == "argent"
-                    ? "<td align='right'><b>" + texte_argent(total_colonne(lignes, c.cle)) + "&nbsp;$</b></td>"
-                    : "<td></td>";
-    }
-
-    const std::string date = horloge::aujourdhui_iso();
-    return "\n    <h2 style='font-family:Arial'>" + echappe(entreprise) +
-           "</h2>\n    <h3 style='font-family:Arial'>" + echappe(titre) + " au\n        " + date +
-           "</h3>\n    <table width='100%' cellspacing='0' cellpadding='4' border='0.5'\n"
-           "           style='font-family:Arial; font-size:9pt'>\n      " +
-           tetes + "\n      " + corps + "\n      <tr>" + pied +
-           "</tr>\n    </table>\n    <p style='font-family:Arial; font-size:8pt; color:#555'>\n"
-           "      Généré par Zelo le " +
-           date + " — chiffres\n      calculés à partir de vos données.</p>";
+    for (const Colonne& c : choisies)
+        t.totaux.push_back(c.type == "argent" ? en_argent(total_colonne(lignes, c.cle)) : QString());
+    t.note = QStringLiteral("Généré par Zelo le ") + date + QStringLiteral(" — chiffres calculés à partir de vos données.");
+    return t;
 }
 
 void _ecrire_pdf(const fs::path& chemin, const std::string& entreprise, const std::string& titre,
-                 const std::vector<Colonne>& choisies, const std::vector<LigneListe>& lignes) {
+                 const std::vector<Colonne>& choisies, const std::vector<LigneListe>& lignes,
+                 const pdf_tableau::Progression& progression) {
     const pdf::MiseEnPage page{12, choisies.size() > 6 ? QPageLayout::Landscape : QPageLayout::Portrait};
-    pdf::ecrire_html(chemin, QString::fromStdString(_html_pdf(entreprise, titre, choisies, lignes)), page);
+    pdf_tableau::ecrire(chemin, _tableau_pdf(entreprise, titre, choisies, lignes), page, progression);
 }
 
 // ---------------------------------------------------------------------------
@@ -445,7 +429,8 @@ void _ecrire_pdf(const fs::path& chemin, const std::string& entreprise, const st
 
 fs::path generer(bd::Connexion& conn, const std::string& quoi, const fs::path& dossier,
                  const std::optional<std::vector<std::string>>& colonnes, bool avec_archives,
-                 const std::string& format_, const std::optional<std::string>& nom_fichier) {
+                 const std::string& format_, const std::optional<std::string>& nom_fichier,
+                 const pdf_tableau::Progression& progression) {
     const auto defs = COLONNES.find(quoi);
     if (defs == COLONNES.end()) throw ErreurValidation(quoi);
     std::vector<Colonne> choisies;
@@ -467,7 +452,7 @@ fs::path generer(bd::Connexion& conn, const std::string& quoi, const fs::path& d
                                 : titre + " — " + noms_fichiers::nettoyer_nom_fichier(entreprise) + " — " +
                                       horloge::aujourdhui_iso() + "." + format_;
     const fs::path chemin = dossier / nom;
-    if (format_ == "pdf") _ecrire_pdf(chemin, entreprise, titre, choisies, lignes);
+    if (format_ == "pdf") _ecrire_pdf(chemin, entreprise, titre, choisies, lignes, progression);
     else _ecrire_xlsx(chemin, entreprise, titre, choisies, lignes);
     return chemin;
 }

@@ -8,6 +8,7 @@
 // at the cell.
 
 #include "moteur/commun/decimal.h"
+#include "moteur/rapports/pdf_tableau.h"
 #include "moteur/stockage/bd.h"
 
 #include <cstdint>
@@ -52,11 +53,13 @@ std::vector<LigneListe> _lignes_fournisseurs(bd::Connexion& conn, bool avec_arch
 // wanted keys (absent: all); `format_` "pdf" gives a PDF, anything else a
 // workbook. The default name is "<title> — <company> — <today>.<format_>".
 // An unknown list fails with its own name, no column with "aucune colonne
-// choisie", both before anything is read or created.
+// choisie", both before anything is read or created. A PDF tells
+// `progression` how far its drawing has gone.
 std::filesystem::path generer(bd::Connexion& conn, const std::string& quoi, const std::filesystem::path& dossier,
                               const std::optional<std::vector<std::string>>& colonnes = std::nullopt,
                               bool avec_archives = false, const std::string& format_ = "xlsx",
-                              const std::optional<std::string>& nom_fichier = std::nullopt);
+                              const std::optional<std::string>& nom_fichier = std::nullopt,
+                              const pdf_tableau::Progression& progression = {});
 
 // The two writers; an existing file at `chemin` is replaced only once the
 // new one is complete.
@@ -64,11 +67,14 @@ void _ecrire_xlsx(const std::filesystem::path& chemin, const std::string& entrep
                   const std::vector<Colonne>& choisies, const std::vector<LigneListe>& lignes);
 // Letter pages, landscape past six columns; fails as the PDF writer does.
 void _ecrire_pdf(const std::filesystem::path& chemin, const std::string& entreprise, const std::string& titre,
-                 const std::vector<Colonne>& choisies, const std::vector<LigneListe>& lignes);
+                 const std::vector<Colonne>& choisies, const std::vector<LigneListe>& lignes,
+                 const pdf_tableau::Progression& progression = {});
 
-// The HTML document that the PDF writer prints.
-std::string _html_pdf(const std::string& entreprise, const std::string& titre, const std::vector<Colonne>& choisies,
-                      const std::vector<LigneListe>& lignes);
+// The table that the PDF writer draws: the company as its title, the list's
+// title and today's date under it, the chosen columns (figures to the right),
+// one row per record, the totals of the money columns, and the closing note.
+pdf_tableau::Tableau _tableau_pdf(const std::string& entreprise, const std::string& titre,
+                                  const std::vector<Colonne>& choisies, const std::vector<LigneListe>& lignes);
 
 // PDF cell texts: money with two decimals and narrow no-break spaces between
 // thousands ("1 234 567.89"), a unit price the same way with its digits
