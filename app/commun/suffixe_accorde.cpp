@@ -1,0 +1,17 @@
+#include "suffixe_accorde.h"
+
+#include "moteur/commun/pluriel.h"
+
+#include <QSpinBox>
+
+namespace app {
+
+void suffixe_accorde(QSpinBox* boite, const QString& singulier, const QString& pluriel) {
+    const auto accorder = [boite, singulier, pluriel](int valeur) {
+        boite->setSuffix(moteur::pluriel::accorder(valeur, singulier, pluriel));
+    };
+    accorder(boite->value());
+    QObject::connect(boite, &QSpinBox::valueChanged, boite, accorder);
+}
+
+}  // namespace app
