@@ -203,6 +203,7 @@ public:
     bool _sauver_tout();
 
 protected:
+    void showEvent(QShowEvent* ev) override;
     void closeEvent(QCloseEvent* ev) override;
 
 private:
