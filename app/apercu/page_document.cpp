@@ -1,6 +1,7 @@
 #include "page_document.h"
 
 #include <QCoreApplication>
+#include <QRegularExpression>
 
 namespace app::apercu {
 
@@ -9,6 +10,14 @@ namespace {
 QString tr(const char* texte) { return QCoreApplication::translate("app::apercu", texte); }
 
 QString q(const std::string& texte) { return QString::fromStdString(texte); }
+
+// The exemption's reason without a leading "Exonéré —": the line already
+// says it ("Client exonéré de taxes — Exonéré — …" read twice).
+QString motif_sans_redite(const std::string& motif) {
+    static const QRegularExpression redite(QStringLiteral("^\\s*exon[ée]r[ée]e?s?\\s*(?:[—–:,-]\\s*|$)"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    return q(motif).remove(redite).trimmed();
+}
 
 QString bande_demo(bool demo) {
     if (!demo) return {};
@@ -124,7 +133,8 @@ QString tableau_lignes(const PageDocument& p) {
     for (const LigneImprimee& l : p.lignes) t += rangee_ligne(l);
     if (p.exemption) {
         t += QStringLiteral("<tr><td colspan='4' align='right'><i>") + tr("Client exonéré de taxes");
-        if (!p.exemption->empty()) t += QString::fromUtf8(" — ") + _e(*p.exemption);
+        const QString motif = motif_sans_redite(*p.exemption);
+        if (!motif.isEmpty()) t += QString::fromUtf8(" — ") + _e(motif);
         t += QStringLiteral("</i></td></tr>");
     }
     t += QStringLiteral(

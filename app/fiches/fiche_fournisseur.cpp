@@ -7,6 +7,7 @@
 #include "app/commun/montant_texte.h"
 #include "app/commun/widgets_liste.h"
 
+#include "moteur/commun/pluriel.h"
 #include "moteur/fiches/fournisseurs.h"
 
 #include <QCheckBox>
@@ -94,10 +95,10 @@ void DialogueFournisseur::charger(std::int64_t id) {
 void DialogueFournisseur::montrer_historique(std::int64_t id) {
     try {
         const fournisseurs::Historique h = fournisseurs::historique(conn_, id);
-        historique_->setText(tr("%1 dépense(s) pour %2 $ · %3 article(s) au catalogue")
-                                 .arg(h.depenses)
-                                 .arg(montant_texte(h.total))
-                                 .arg(h.articles));
+        historique_->setText(tr("%1 pour %2 $ · %3 au catalogue")
+                                 .arg(moteur::pluriel::accorder(h.depenses, tr("%1 dépense"), tr("%1 dépenses")),
+                                      montant_texte(h.total),
+                                      moteur::pluriel::accorder(h.articles, tr("%1 article"), tr("%1 articles"))));
     } catch (const moteur::Erreur&) {
         // The history is a courtesy: the card opens without it.
         historique_->clear();

@@ -1,5 +1,6 @@
 #include "onglet_factures.h"
 
+#include "moteur/commun/pluriel.h"
 #include "moteur/documents/vues_listes.h"
 
 #include "app/commun/filet.h"
@@ -248,8 +249,9 @@ void OngletFactures::ecrire_pied(const vues::Periode& periode, const QString& fi
     for (const vues::TaxePeriode& t : pied.taxes) {
         taxes << q(t.code) + QStringLiteral(" ") + deux_decimales(t.montant) + QStringLiteral(" $");
     }
-    QString ligne = tr("%1 émises — Sous-total %2 $ · %3 · TOTAL %4 $")
-                        .arg(QString::number(pied.emises), deux_decimales(pied.sous_total),
+    QString ligne = tr("%1 — Sous-total %2 $ · %3 · TOTAL %4 $")
+                        .arg(moteur::pluriel::accorder(pied.emises, tr("%1 émise"), tr("%1 émises")),
+                             deux_decimales(pied.sous_total),
                              taxes.isEmpty() ? tr("Taxes 0.00 $") : taxes.join(QStringLiteral(" · ")),
                              deux_decimales(pied.total));
     if (pied.seuil) {
@@ -269,7 +271,8 @@ void OngletFactures::ecrire_pied(const vues::Periode& periode, const QString& fi
                                                        : QString());
     }
     if (!filtre.isEmpty() && masquees > 0) {
-        ligne += tr("   |   🔍 %1 masquée(s) par le filtre — choisissez « Tous » pour tout voir").arg(masquees);
+        ligne += moteur::pluriel::accorder(masquees, tr("   |   🔍 %1 masquée par le filtre — choisissez « Tous » pour tout voir"),
+                                           tr("   |   🔍 %1 masquées par le filtre — choisissez « Tous » pour tout voir"));
     }
     lbl_tot_f_->setText(ligne);
 }

@@ -9,6 +9,7 @@
 #include "app/commun/filet.h"
 #include "app/commun/style.h"
 
+#include "moteur/commun/pluriel.h"
 #include "moteur/stockage/config.h"
 #include "moteur/stockage/machine.h"
 
@@ -94,9 +95,9 @@ QWidget* DialogueParametres::_onglet_impression() {
     QStringList lignes{tr("Fenêtres plus petites, listes plus courtes, pas de photo d'écran automatique.\nAucune "
                           "fonction n'est retirée — et vous pouvez revenir en arrière quand vous voulez.")};
     if (p.ram_go && *p.ram_go != 0.0) {
-        lignes << tr("Votre ordinateur : %1 Go de mémoire, %2 cœur(s), %3.")
+        lignes << tr("Votre ordinateur : %1 Go de mémoire, %2, %3.")
                       .arg(QString::number(*p.ram_go, 'f', 1))
-                      .arg(p.coeurs)
+                      .arg(moteur::pluriel::accorder(p.coeurs, tr("%1 cœur"), tr("%1 cœurs")))
                       .arg(QString::fromStdString(p.systeme));
     }
     auto* detail = new QLabel(lignes.join(QLatin1Char('\n')));

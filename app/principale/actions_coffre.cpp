@@ -12,6 +12,7 @@
 #include "app/commun/filet.h"
 
 #include "moteur/commun/erreurs.h"
+#include "moteur/commun/pluriel.h"
 #include "moteur/securite/activation.h"
 #include "moteur/securite/coffre.h"
 #include "moteur/stockage/bd.h"
@@ -272,8 +273,8 @@ void FenetrePrincipale::_coffre_verifier_journal() {
         Boite b;
         b.titre = tr("Journal d'accès");
         b.icone = verdict.intact ? QMessageBox::Information : QMessageBox::Warning;
-        b.texte = verdict.intact ? tr("Chaîne INTACTE ✅ — %1 entrées.").arg(verdict.lignes)
-                                 : tr("⚠ Chaîne BRISÉE — %1 entrées.").arg(verdict.lignes);
+        const QString entrees = moteur::pluriel::accorder(verdict.lignes, tr("%1 entrée"), tr("%1 entrées"));
+        b.texte = verdict.intact ? tr("Chaîne INTACTE ✅ — %1.").arg(entrees) : tr("⚠ Chaîne BRISÉE — %1.").arg(entrees);
         const QString explication =
             verdict.intact ? tr("Personne n'a retouché ce journal : chaque ligne porte l'empreinte de la précédente, "
                                 "et la chaîne se tient.")

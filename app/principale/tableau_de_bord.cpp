@@ -13,6 +13,7 @@
 #include "app/parametres/execution_recurrente.h"
 
 #include "moteur/commun/erreurs.h"
+#include "moteur/commun/pluriel.h"
 #include "moteur/documents/a_faire.h"
 #include "moteur/documents/factures.h"
 
@@ -56,12 +57,12 @@ QListWidget* liste_a_faire(moteur::bd::Connexion& conn) {
 QString resume_a_faire(const moteur::a_faire::Resume& resume) {
     QStringList parties;
     if (resume.recurrentes != 0) {
-        parties << (resume.recurrentes == 1 ? QObject::tr("1 récurrente due")
-                                            : QObject::tr("%1 récurrentes dues").arg(resume.recurrentes));
+        parties << moteur::pluriel::accorder(resume.recurrentes, QObject::tr("%1 récurrente due"),
+                                             QObject::tr("%1 récurrentes dues"));
     }
     if (resume.en_retard != 0) {
-        parties << (resume.en_retard == 1 ? QObject::tr("1 impayée 30+ jours")
-                                          : QObject::tr("%1 impayées 30+ jours").arg(resume.en_retard));
+        parties << moteur::pluriel::accorder(resume.en_retard, QObject::tr("%1 impayée 30+ jours"),
+                                             QObject::tr("%1 impayées 30+ jours"));
     }
     return QObject::tr("À faire : ") + parties.join(QStringLiteral(" · "));
 }

@@ -5,6 +5,8 @@
 #include "app/commun/action.h"
 #include "app/commun/demandes.h"
 
+#include "moteur/commun/pluriel.h"
+
 #include <QCoreApplication>
 #include <QDir>
 
@@ -17,6 +19,7 @@ namespace {
 
 QString tr(const char* texte) { return QCoreApplication::translate("ImportExport", texte); }
 QString q(const std::string& texte) { return QString::fromStdString(texte); }
+using moteur::pluriel::accorder;
 
 QString joindre_debut(const std::vector<std::string>& elements, std::size_t maximum, const QString& separateur) {
     QStringList premiers;
@@ -41,8 +44,9 @@ QString texte_confirmation_import(const std::vector<std::string>& entetes, std::
     for (std::size_t i = 0; i < entetes.size(); ++i) {
         if (!prises.count(i) && !q(entetes[i]).trimmed().isEmpty()) ignorees << q(entetes[i]);
     }
-    QString texte = tr("%1 ligne(s) trouvée(s) dans ce fichier.\n\nColonnes reconnues :\n%2\n")
-                        .arg(nb_lignes)
+    QString texte = accorder(static_cast<long long>(nb_lignes), tr("%1 ligne trouvée dans ce fichier."),
+                             tr("%1 lignes trouvées dans ce fichier.")) +
+                    tr("\n\nColonnes reconnues :\n%1\n")
                         .arg(reconnues.isEmpty() ? QStringLiteral("   (aucune)") : reconnues.join(QLatin1Char('\n')));
     if (!ignorees.isEmpty()) texte += tr("\nColonnes ignorées : %1\n").arg(ignorees.join(QStringLiteral(", ")));
     return texte + tr("\nImporter maintenant? Les doublons seront sautés\net rien ne sera écrasé.");
@@ -50,16 +54,16 @@ QString texte_confirmation_import(const std::vector<std::string>& entetes, std::
 
 QString texte_rapport_import(std::int64_t importes, const std::vector<std::string>& sautes,
                              std::int64_t lignes_vides, const std::vector<std::string>& refusees) {
-    QString detail = tr("%1 fiche(s) importée(s).").arg(importes);
+    const auto n = [](std::size_t taille) { return static_cast<long long>(taille); };
+    QString detail = accorder(importes, tr("%1 fiche importée."), tr("%1 fiches importées."));
     if (!sautes.empty()) {
-        detail += tr("\n%1 déjà présente(s), sautée(s) : %2")
-                      .arg(sautes.size())
+        detail += accorder(n(sautes.size()), tr("\n%1 déjà présente, sautée : %2"), tr("\n%1 déjà présentes, sautées : %2"))
                       .arg(joindre_debut(sautes, 8, QStringLiteral(", ")));
     }
-    if (lignes_vides != 0) detail += tr("\n%1 ligne(s) vide(s) ignorée(s).").arg(lignes_vides);
+    if (lignes_vides != 0)
+        detail += accorder(lignes_vides, tr("\n%1 ligne vide ignorée."), tr("\n%1 lignes vides ignorées."));
     if (!refusees.empty()) {
-        detail += tr("\n%1 ligne(s) refusée(s) :\n%2")
-                      .arg(refusees.size())
+        detail += accorder(n(refusees.size()), tr("\n%1 ligne refusée :\n%2"), tr("\n%1 lignes refusées :\n%2"))
                       .arg(joindre_debut(refusees, 8, QStringLiteral("\n")));
     }
     return detail;

@@ -264,6 +264,22 @@ TaxesDocument taxes_document(bd::Connexion& conn, const std::vector<LigneTaxable
     return r;
 }
 
+std::vector<std::string> codes_en_ordre(bd::Connexion& conn) {
+    std::vector<std::string> codes;
+    conn.pour_chaque("SELECT code FROM taxe ORDER BY ordre, id", {},
+                     [&](const bd::Ligne& l) { codes.push_back(l[0].texte()); });
+    std::set<std::string> figes;
+    conn.pour_chaque("SELECT DISTINCT code_fige FROM facture_taxe WHERE code_fige IS NOT NULL", {},
+                     [&](const bd::Ligne& l) { figes.insert(l[0].texte()); });
+    for (const std::string& code : figes)
+        if (std::find(codes.begin(), codes.end(), code) == codes.end()) codes.push_back(code);
+    return codes;
+}
+
+std::size_t rang_code(const std::vector<std::string>& ordre, const std::string& code) {
+    return static_cast<std::size_t>(std::find(ordre.begin(), ordre.end(), code) - ordre.begin());
+}
+
 std::string phrase_sans_taux(const std::vector<std::string>& codes, const std::string& date_iso) {
     std::string taxes;
     for (std::size_t i = 0; i < codes.size(); ++i) {

@@ -17,6 +17,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QToolButton>
 
 #include <algorithm>
 
@@ -29,10 +30,12 @@ using captures::enregistrer;
 namespace fs = std::filesystem;
 
 // The main window on the company of the active data folder, and with
-// `a_propos` its About box too.
+// `a_propos` its About box too. On a company with work waiting, its
+// dashboard opens the "À faire" list, which the tabs' captures keep folded.
 bool capturer_principale(const fs::path& fichier, const std::optional<fs::path>& a_propos = std::nullopt) {
     moteur::bd::ConnexionActive source(moteur::migrations_moteur::ouvrir_et_migrer());
     app::FenetrePrincipale fenetre(source);
+    if (auto* a_faire = fenetre.findChild<QToolButton*>(QStringLiteral("b_a_faire"))) a_faire->setChecked(true);
     bool ok = enregistrer(fenetre, fichier);
     if (a_propos) {
         app::_FenetreAPropos boite(fenetre._page_a_propos(), &fenetre);
