@@ -17,6 +17,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFormLayout>
 #include <QPushButton>
 #include <QImage>
 #include <QLabel>
@@ -26,7 +27,9 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTextEdit>
+#include <QWizardPage>
 
+#include <functional>
 #include <memory>
 
 using namespace moteur;
@@ -120,16 +123,45 @@ TEST_F(Assistant, SeulLeNomLegalDonneLesValeursDeDepart) {
     EXPECT_TRUE(raccourcis.join("|").contains("Zelo — Bouleau inc.")) << raccourcis.join("|").toStdString();
 }
 
-TEST_F(Assistant, LeNomCommercialSuitLeNomLegalJusquALaPremiereRetouche) {
-    taper_nom_legal("Bou");
-    EXPECT_EQ(a().nom_commercial->text(), "Bou");
-    QTest::keyClicks(a().nom_commercial, "!");
-    taper_nom_legal("leau");
-    EXPECT_EQ(a().nom_legal->text(), "Bouleau");
-    EXPECT_EQ(a().nom_commercial->text(), "Bou!");
-    a().nom_commercial->clear();
-    taper_nom_legal("x");
+// The legal name shows in the empty commercial name as the name that will
+// print; what the user types there starts from a blank field and is theirs.
+TEST_F(Assistant, LeNomCommercialSuitLeNomLegalJusquACeQuOnYTape) {
+    const auto imprime = [this] { return QString::fromStdString(a().donnees()["entreprise"]["nom_commercial"].get<std::string>()); };
+    taper_nom_legal("Julie");
     EXPECT_EQ(a().nom_commercial->text(), "");
+    EXPECT_EQ(a().nom_commercial->placeholderText(), "Julie");
+    taper_nom_legal(" Tremblay ");
+    EXPECT_EQ(a().nom_commercial->placeholderText(), "Julie Tremblay");
+    EXPECT_EQ(imprime(), "Julie Tremblay");
+
+    QTest::keyClicks(a().nom_commercial, "Atelier Tremblay");
+    EXPECT_EQ(a().nom_commercial->text(), "Atelier Tremblay");
+    EXPECT_EQ(imprime(), "Atelier Tremblay");
+    taper_nom_legal("inc.");
+    EXPECT_EQ(a().nom_commercial->text(), "Atelier Tremblay");
+    EXPECT_EQ(imprime(), "Atelier Tremblay");
+
+    // Emptied, it is the legal name again, as the field shows.
+    a().nom_commercial->clear();
+    EXPECT_EQ(a().nom_commercial->placeholderText(), "Julie Tremblay inc.");
+    EXPECT_EQ(imprime(), "Julie Tremblay inc.");
+    a().accept();
+    ASSERT_EQ(a().result(), QDialog::Accepted);
+    EXPECT_EQ(conn().valeur("SELECT nom_commercial FROM emetteur").texte(), "Julie Tremblay inc.");
+}
+
+TEST_F(Assistant, SeulLeNomLegalPorteLAsterisque) {
+    auto* page = a().findChild<QWizardPage*>(QStringLiteral("page_entreprise"));
+    ASSERT_TRUE(page);
+    auto* formulaire = qobject_cast<QFormLayout*>(page->layout());
+    ASSERT_TRUE(formulaire);
+    const auto libelle = [formulaire](QWidget* champ) {
+        auto* l = qobject_cast<QLabel*>(formulaire->labelForField(champ));
+        return l ? l->text() : QString();
+    };
+    EXPECT_EQ(page->subTitle(), "Seul le nom légal est requis.");
+    EXPECT_EQ(libelle(a().nom_legal), "Nom légal *");
+    EXPECT_EQ(libelle(a().nom_commercial), "Nom commercial");
 }
 
 TEST_F(Assistant, LaPageEntrepriseExigeUnNomConfirme) {
@@ -144,7 +176,33 @@ TEST_F(Assistant, LaPageEntrepriseExigeUnNomConfirme) {
     EXPECT_FALSE(a()._valide_entreprise());
     EXPECT_TRUE(a()._valide_entreprise());
     EXPECT_EQ(d.boite_no(1).titre, "Vérifiez votre nom");
-    EXPECT_TRUE(d.boite_no(1).texte.contains("    « Bouleau inc. »"));
+    EXPECT_EQ(d.boite_no(1).texte, "Votre nom d'entreprise :\n\n    « Bouleau inc. »\n\n"
+                                   "Ce nom paraîtra sur TOUTES vos factures.\n\nEst-il exact, lettre pour lettre?");
+}
+
+// The question quotes the name that will print; when it is not the legal
+// name, both are quoted, the printed one first.
+TEST_F(Assistant, LaVerificationCiteLeNomQuiSImprime) {
+    const struct {
+        const char* legal;
+        const char* commercial;
+        const char* texte;
+    } cas[] = {
+        {" 9123-4567 Québec inc.", "", "Votre nom d'entreprise :\n\n    « 9123-4567 Québec inc. »\n\n"},
+        {"9123-4567 Québec inc.", " 9123-4567 Québec inc. ", "Votre nom d'entreprise :\n\n    « 9123-4567 Québec inc. »\n\n"},
+        {"9123-4567 Québec inc.", " Atelier Tremblay ",
+         "Le nom qui paraîtra sur TOUTES vos factures :\n\n    « Atelier Tremblay »\n\n"
+         "Votre nom légal :\n\n    « 9123-4567 Québec inc. »\n\nSont-ils exacts, lettre pour lettre?"},
+    };
+    for (const auto& k : cas) {
+        SCOPED_TRACE(k.commercial);
+        a().nom_legal->setText(QString::fromUtf8(k.legal));
+        a().nom_commercial->setText(QString::fromUtf8(k.commercial));
+        test::DemandesScriptees d;
+        d.cliquer(QMessageBox::Yes);
+        EXPECT_TRUE(a()._valide_entreprise());
+        EXPECT_TRUE(d.boite_no(0).texte.startsWith(QString::fromUtf8(k.texte))) << d.boite_no(0).texte.toStdString();
+    }
 }
 
 TEST_F(Assistant, InscritTpsTvqCreeLesTaxesAvecLesTauxTapes) {
@@ -419,3 +477,86 @@ TEST_F(Assistant, LogoChoisiStockeToutDeSuite) {
 }
 
 }  // namespace
+
+// Each field of the taxes page is open exactly when the chosen regime uses
+// what is typed in it; the rates give way to the custom table.
+TEST_F(Assistant, LesChampsDesTaxesSuiventLeRegimeChoisi) {
+    auto* page = a().findChild<QWizardPage*>(QStringLiteral("page_taxes"));
+    ASSERT_TRUE(page);
+    const auto* table = a().findChild<QWidget*>(QStringLiteral("bloc_perso"));
+    ASSERT_TRUE(table);
+    const struct {
+        QRadioButton* AssistantConfiguration::*choix;
+        bool taux_ouverts, taux_visibles, numeros_ouverts, table_visible;
+    } cas[] = {
+        {&AssistantConfiguration::r_tpstvq, true, true, true, false},
+        {&AssistantConfiguration::r_perso, false, false, true, true},
+        {&AssistantConfiguration::r_sans, false, true, false, false},
+    };
+    for (const auto& k : cas) {
+        SCOPED_TRACE((a().*k.choix)->objectName().toStdString());
+        (a().*k.choix)->click();
+        for (QLineEdit* taux : {a().taux_tps, a().taux_tvq}) {
+            EXPECT_EQ(taux->isEnabled(), k.taux_ouverts);
+            EXPECT_EQ(taux->isVisibleTo(page), k.taux_visibles);
+        }
+        for (QLineEdit* champ : {a().no_tps, a().no_tvq, a().date_inscription}) {
+            EXPECT_EQ(champ->isEnabled(), k.numeros_ouverts);
+            EXPECT_TRUE(champ->isVisibleTo(page));
+        }
+        EXPECT_EQ(table->isVisibleTo(page), k.table_visible);
+    }
+    // Untouched, "Sans taxes" hands the texts over as they stand; the engine
+    // ignores them and stores no number.
+    taper_nom_legal("Bouleau");
+    a().accept();
+    ASSERT_EQ(a().result(), QDialog::Accepted);
+    EXPECT_EQ(conn().valeur("SELECT regime FROM emetteur").texte(), "petit_fournisseur");
+    EXPECT_TRUE(conn().valeur("SELECT no_tps FROM emetteur").est_nul());
+}
+
+// Cancel, Escape and the close button let an untouched assistant go; after
+// something was typed, they ask before discarding it.
+TEST_F(Assistant, QuitterApresUneSaisieDemandeAvant) {
+    a().show();
+    {
+        test::DemandesScriptees d;
+        QTest::keyClick(&a(), Qt::Key_Escape);
+        EXPECT_TRUE(d.posees().empty());
+        EXPECT_EQ(a().result(), QDialog::Rejected);
+        EXPECT_FALSE(a().isVisible());
+    }
+    const std::function<void()> facons[] = {
+        [this] { QTest::keyClick(&a(), Qt::Key_Escape); },
+        [this] { a().close(); },
+        [this] { a().button(QWizard::CancelButton)->click(); },
+    };
+    for (const auto& quitter : facons) {
+        a().show();
+        a().setResult(QDialog::Accepted);
+        taper_nom_legal("B");
+        test::DemandesScriptees d;
+        d.cliquer("Continuer la configuration").echapper().cliquer("Quitter quand même");
+        quitter();  // kept
+        EXPECT_TRUE(a().isVisible());
+        EXPECT_EQ(a().result(), QDialog::Accepted);
+        quitter();  // Escape on the question keeps it too
+        EXPECT_TRUE(a().isVisible());
+        quitter();
+        EXPECT_FALSE(a().isVisible());
+        EXPECT_EQ(a().result(), QDialog::Rejected);
+        ASSERT_EQ(d.boites().size(), 3u);
+        EXPECT_EQ(d.boite_no(0).titre, "Configuration");
+        EXPECT_TRUE(d.boite_no(0).texte.startsWith("Quitter la configuration?"));
+        rien_ecrit();
+    }
+    // A choice made and undone is no change.
+    a().show();
+    a().nom_legal->clear();
+    a().r_tpstvq->click();
+    a().r_sans->click();
+    test::DemandesScriptees d;
+    a().reject();
+    EXPECT_TRUE(d.posees().empty());
+    EXPECT_FALSE(a().isVisible());
+}

@@ -145,6 +145,20 @@ TEST_F(Connexion, LectureSeuleRefuseLesEcrituresEtNeCreeRien) {
     EXPECT_THROW(bd::connexion(chemin("nulle/part/a.db")), ErreurBD);
 }
 
+// An in-memory base works and leaves no file behind in the working folder.
+TEST_F(Connexion, BaseEnMemoireSansFichier) {
+    const fs::path avant = fs::current_path();
+    fs::current_path(racine());
+    {
+        auto c = bd::connexion(":memory:");
+        creer_table_montants(c);
+        c.executer("INSERT INTO m (t) VALUES ('a')");
+        EXPECT_EQ(c.valeur("SELECT t FROM m").texte(), "a");
+    }
+    EXPECT_FALSE(fs::exists(racine() / ":memory:"));
+    fs::current_path(avant);
+}
+
 // An encrypted base opened read-only refuses writes like a plain one, and a
 // missing one is not created.
 TEST_F(Connexion, BaseChiffreeLectureSeule) {

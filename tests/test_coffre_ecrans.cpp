@@ -15,6 +15,7 @@
 #include <QClipboard>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QTest>
 #include <QTextBrowser>
 
 #include <fstream>
@@ -353,3 +354,37 @@ TEST_F(CoffreActif, DechiffrementInterrompuGardeLaBaseChiffreeEtSaCle) {
 }
 
 }  // namespace
+
+// Return in the ceremony moves on from field to field; only the last one,
+// the typed words, asks for the vault. A half-filled form is never sent.
+TEST_F(CoffreEcrans, EntreeDansLaCeremonieMeneAuChampSuivant) {
+    app::FenetrePrincipale& f = ouvrir();
+    test::DemandesScriptees q;
+    QString secours;
+    q.executer_avec([](QDialog& dlg) {
+        auto& d = static_cast<DialogueCeremonie&>(dlg);
+        d.show();
+        QApplication::setActiveWindow(&d);
+        d.m1->setFocus();
+        d.m1->setText(MDP);
+        QTest::keyClick(d.m1, Qt::Key_Return);
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_TRUE(d.m2->hasFocus());
+        d.m2->setText(MDP);
+        QTest::keyClick(d.m2, Qt::Key_Enter);
+        EXPECT_TRUE(d.c1->hasFocus());
+        EXPECT_FALSE(d.mdp);
+        for (QCheckBox* c : {d.c1, d.c2, d.c3}) c->setChecked(true);
+        QTest::keyClicks(d.je, QStringLiteral("JE COMPRENDS"));
+        QTest::keyClick(d.je, Qt::Key_Return);
+        EXPECT_EQ(d.result(), QDialog::Accepted);
+        return d.result();
+    });
+    q.executer_avec(lire_feuille(secours));
+    q.cliquer(QMessageBox::Ok);
+    f._coffre_activer();
+    // No warning was asked on the way: only the closing information.
+    EXPECT_EQ(q.boites().size(), 1u);
+    EXPECT_TRUE(cf::actif());
+    EXPECT_FALSE(en_clair(base_fichier()));
+}

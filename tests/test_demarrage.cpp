@@ -204,6 +204,9 @@ TEST_F(Analyse, Comptes) {
     const auto a = analyser();
     EXPECT_EQ(a.situation, "normale");
     EXPECT_EQ(a.nb_factures, 3);
+    // Drafts (the default status) by themselves, whatever their kind.
+    EXPECT_EQ(a.documents.factures, 0);
+    EXPECT_EQ(a.documents.brouillons, 3);
     // The walk-in client is left out.
     EXPECT_EQ(a.nb_clients, 4);
 }
@@ -223,6 +226,8 @@ TEST_F(Analyse, AncienSchemaSansClientSysteme) {
     auto a = analyser();
     EXPECT_EQ(a.nb_clients, 2);
     EXPECT_EQ(a.nb_factures, 1);
+    // Before kinds and statuses, every document was an invoice.
+    EXPECT_EQ(a.documents.factures, 1);
     EXPECT_EQ(a.schema, 1);
 
     // Without a table the counts stop where they are.

@@ -63,16 +63,27 @@ protected:
     std::optional<bd::Connexion> conn_;
 };
 
-TEST_F(DemoComplete, FichierCompletSeulementEtSansMarqueDeVersion) {
+TEST_F(DemoComplete, FichierCompletSeulementEtMarqueDeLaVersionQuiLaConstruit) {
     EXPECT_EQ(noms(complete().parent_path()).count("donnees.db.construction"), 0U);
     EXPECT_TRUE(premier_demarrage::cluf_accepte(c()));
     EXPECT_EQ(c().valeur("SELECT texte FROM cluf").texte(), "(texte du CLUF — accepté d'office dans la démonstration)");
     EXPECT_EQ(c().valeur("SELECT nom_saisi FROM acceptation_cluf").texte(), "Compagnie de démonstration");
-    // No setting is written but the record of the numbers issued, so the
-    // first start passes through the update dialog.
-    EXPECT_EQ(c().valeur("SELECT COUNT(*) FROM config WHERE cle <> 'numeros_emis'").entier(), 0);
+    // Beside the record of the numbers issued, only the version that built
+    // it: a new company is no update, its first start goes straight on.
+    EXPECT_EQ(c().valeur("SELECT COUNT(*) FROM config WHERE cle NOT IN ('numeros_emis', 'version_app')").entier(), 0);
+    EXPECT_EQ(config::lire(c(), demarrage::CLE_VERSION_APP), chemins::VERSION);
     conn_.reset();
-    EXPECT_EQ(demarrage::analyser(complete(), chemins::VERSION).situation, "mise_a_jour");
+    const demarrage::Analyse a = demarrage::analyser(complete(), chemins::VERSION);
+    EXPECT_EQ(a.situation, "normale");
+    // What an update dialog would count there, each kind by its name: nine
+    // invoices, the issued quote, the practice draft and the recurring model;
+    // the walk-in client left out of the seven.
+    EXPECT_EQ(a.nb_factures, 12);
+    EXPECT_EQ(a.documents.factures, 9);
+    EXPECT_EQ(a.documents.notes_credit, 0);
+    EXPECT_EQ(a.documents.soumissions, 1);
+    EXPECT_EQ(a.documents.brouillons, 2);
+    EXPECT_EQ(a.nb_clients, 7);
 }
 
 TEST_F(DemoComplete, EmetteurEtTaxes) {

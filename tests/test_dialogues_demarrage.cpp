@@ -170,6 +170,15 @@ TEST_F(Dialogues, BienvenueRestaureLaPlusRecenteDesVingtOffertes) {
     {
         bd::Connexion source = nouvelle_base("source.db");
         source.executer("INSERT INTO client (nom, actif) VALUES ('Tremblay', 1)");
+        // Each kind of document, and drafts of two kinds.
+        const std::int64_t cli = source.dernier_id();
+        const std::pair<const char*, const char*> documents[] = {
+            {"facture", "emise"},     {"facture", "payee"},   {"note_credit", "emise"},
+            {"soumission", "emise"}, {"facture", "brouillon"}, {"soumission", "brouillon"}};
+        for (const auto& [type, statut] : documents) {
+            source.executer("INSERT INTO facture (client_id, type_doc, statut) VALUES (?,?,?)",
+                            {cli, std::string(type), std::string(statut)});
+        }
         source.commit();
     }
     for (int i = 1; i <= 25; ++i) {
@@ -189,7 +198,9 @@ TEST_F(Dialogues, BienvenueRestaureLaPlusRecenteDesVingtOffertes) {
     EXPECT_EQ(choix.elements.front(), "Bouleau — sauvegarde du 2026-01-25 100000");
     EXPECT_EQ(choix.elements.back(), "Érable — sauvegarde du 2026-01-06 100000");
     EXPECT_EQ(s.boite_no(0).titre, "Restauré ✅");
-    EXPECT_TRUE(s.boite_no(0).texte.startsWith("0 facture(s) restaurée(s)"));
+    EXPECT_EQ(s.boite_no(0).texte,
+              "Sauvegarde restaurée : 2 factures, 1 note de crédit, 1 soumission et 2 brouillons — vos données et "
+              "votre configuration du départ sont revenues. On ouvre!");
     EXPECT_EQ(d.mode, QStringLiteral("restaure"));
     EXPECT_EQ(test::lire_fichier(chemins::chemin_bd()),
               test::lire_fichier(usb / "Bouleau/Donnees/donnees_2026-01-25_100000.db"));
@@ -236,12 +247,43 @@ TEST(MiseAJour, MessageSelonLaVersionConnue) {
     a.nb_factures = 0;
     a.nb_clients = 3;
     EXPECT_TRUE(app::demarrage::DialogueMiseAJour::message(a, "2.0").startsWith(
-        "<b>Mise à jour : une version précédente → 2.0</b><br><br>Vos données sont reconnues : <b>0 facture(s)</b>, "
-        "<b>3 client(s)</b>."));
+        "<b>Mise à jour : une version précédente → 2.0</b><br><br>Vos données sont reconnues :<br><b>0&nbsp;facture</b> "
+        "et <b>3&nbsp;clients</b>."));
     a.version_avant = "1.4";
     EXPECT_TRUE(app::demarrage::DialogueMiseAJour::message(a, "1.4").startsWith("<b>Mise à jour : 1.4 → 1.4</b>"));
     app::demarrage::DialogueMiseAJour d(a, "1.4");
     EXPECT_EQ(d.windowTitle(), "Mise à jour de Zelo");
+}
+
+// Each count names what it counts, its noun agreeing with it.
+TEST(MiseAJour, ChaqueSorteDeDocumentParSonNom) {
+    const struct {
+        demarrage::DecompteDocuments documents;
+        std::int64_t clients;
+        const char* reconnu;
+    } cas[] = {
+        {{1, 0, 0, 0}, 1, "1 facture|1 client"},
+        {{9, 0, 1, 2}, 7, "9 factures|1 soumission|2 brouillons|7 clients"},
+        {{0, 2, 0, 1}, 0, "0 facture|2 notes de crédit|1 brouillon|0 client"},
+        {{3, 1, 4, 0}, 2, "3 factures|1 note de crédit|4 soumissions|2 clients"},
+    };
+    for (const auto& k : cas) {
+        SCOPED_TRACE(k.reconnu);
+        demarrage::Analyse a;
+        a.version_avant = "0.9";
+        a.documents = k.documents;
+        a.nb_clients = k.clients;
+        // Each count in bold, never broken between its number and its noun;
+        // "a, b et c".
+        QStringList parties;
+        for (QString partie : QString::fromUtf8(k.reconnu).split(QLatin1Char('|'))) {
+            parties << QStringLiteral("<b>%1</b>").arg(partie.replace(QLatin1Char(' '), QStringLiteral("&nbsp;")));
+        }
+        const QString attendu =
+            parties.mid(0, parties.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" et ") + parties.last();
+        EXPECT_TRUE(app::demarrage::DialogueMiseAJour::message(a, "1.0")
+                        .contains(QStringLiteral("Vos données sont reconnues :<br>%1.").arg(attendu)));
+    }
 }
 
 // ------------------------------------------------------------ unlock

@@ -258,7 +258,7 @@ TEST_F(Rendu, UnDocumentEmisGardeSesValeursFigeesApresUnChangementDeReglages) {
     EXPECT_TRUE(contient(html, app::apercu::chiffre(total) + " $</b>"));
     EXPECT_EQ(app::apercu::chiffre(total), "295.62");
     EXPECT_TRUE(contient(html, "TPS (5 %)</td><td align='right'>12.05</td>"));
-    EXPECT_TRUE(contient(html, "Pièces détaxées</td><td align='right' style='padding:6px 8px;white-space:nowrap'>1.5</td>"
+    EXPECT_TRUE(contient(html, "Pièces détaxées (détaxée)</td><td align='right' style='padding:6px 8px;white-space:nowrap'>1.5</td>"
                                "<td align='right' style='padding:6px 8px;white-space:nowrap'>12.35</td><td align='right' "
                                "style='padding:6px 8px;white-space:nowrap'>18.53</td>"));
     EXPECT_TRUE(contient(html, "font-style:italic'>Garantie un an</td>"));
@@ -440,6 +440,24 @@ TEST_F(Rendu, LaRaisonDExonerationNeRepetePasLaLigne) {
         c().commit();
         EXPECT_TRUE(contient(construire_html(c(), id), QString::fromUtf8(k.ligne)));
     }
+}
+
+// A line that bears no tax says so after its description, from its nature:
+// once, even when an older version saved the mark in the text.
+TEST_F(Rendu, LaNatureDUneLigneSImprimeApresSaDescription) {
+    const std::int64_t id = f::creer_brouillon(c(), client_, "facture");
+    f::ajouter_ligne(c(), id, "Conseils financiers", D("1"), D("80"), "exoneree");
+    f::ajouter_ligne(c(), id, "Pain (détaxée)", D("2"), D("4"), "detaxee");
+    f::ajouter_ligne(c(), id, "Main-d'œuvre", D("1"), D("50"));
+    f::ajouter_ligne(c(), id, "Note (exonérée) du client", D("1"), D("0"), "exoneree", std::nullopt, "texte");
+    c().commit();
+    const QString html = construire_html(c(), id);
+    EXPECT_TRUE(contient(html, ">Conseils financiers (exonérée)</td>"));
+    EXPECT_TRUE(contient(html, ">Pain (détaxée)</td>"));
+    EXPECT_FALSE(contient(html, "(détaxée) (détaxée)"));
+    EXPECT_TRUE(contient(html, ">Main-d'œuvre</td>"));
+    EXPECT_TRUE(contient(html, "Note (exonérée) du client</td>"));
+    EXPECT_FALSE(contient(html, "du client (exonérée)"));
 }
 
 TEST_F(Rendu, LogoSelonSaPositionEtLeNom) {

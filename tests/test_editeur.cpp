@@ -4,6 +4,7 @@
 // the loading of a stored draft and the close guard.
 
 #include "app/editeur/editeur_facture.h"
+#include "app/editeur/meta_ligne.h"
 #include "app/editeur/totaux.h"
 #include "app/fiches/fiche_client.h"
 #include "app/commun/style.h"
@@ -592,6 +593,8 @@ TEST_F(Editeur, UnPrixOuUneQuantiteTropFinEstRefuseSousLaGrille) {
 
 // ---------------------------------------------------------------- natures
 
+// The mark shows after the description, as it prints, but the text stays
+// the user's own.
 TEST_F(Editeur, LesNaturesChangentParLeMenuEtLaMarqueSuit) {
     EditeurFacture& e = ouvrir();
     taper(0, 1, QStringLiteral("Pain"));
@@ -615,7 +618,7 @@ TEST_F(Editeur, LesNaturesChangentParLeMenuEtLaMarqueSuit) {
     const struct {
         const char* choix;
         const char* coche_avant;
-        const char* description;
+        const char* affichee;
         const char* infobulle;
         const char* total;
     } etapes[] = {
@@ -626,12 +629,15 @@ TEST_F(Editeur, LesNaturesChangentParLeMenuEtLaMarqueSuit) {
          "Pain (exonérée)", "Exonérée : aucune taxe", "100.00"},
         {"Taxable (normal)", "Exonérée (aucune taxe — ex. services financiers)", "Pain", "Taxes normales", "114.98"},
     };
+    ASSERT_TRUE(t()->itemDelegateForColumn(1));
     for (const auto& etape : etapes) {
         SCOPED_TRACE(etape.choix);
         choix = QString::fromUtf8(etape.choix);
         e._menu_lignes(sur_pain);
         EXPECT_EQ(cochees, QStringList{QString::fromUtf8(etape.coche_avant)});
-        EXPECT_EQ(t()->item(0, 1)->text(), QString::fromUtf8(etape.description));
+        EXPECT_EQ(t()->item(0, 1)->text(), QStringLiteral("Pain"));
+        EXPECT_EQ(app::editeur::description_affichee(t()->model()->index(0, 1)), QString::fromUtf8(etape.affichee));
+        EXPECT_EQ(e._lignes_saisies().front().description, "Pain");
         EXPECT_EQ(t()->item(0, 1)->toolTip(), QString::fromUtf8(etape.infobulle));
         EXPECT_EQ(t()->item(0, 4)->text(), QStringLiteral("100.00"));
         EXPECT_EQ(e.totaux().total, D(etape.total));
@@ -715,6 +721,8 @@ TEST_F(Editeur, UnBrouillonEnregistreSeRouvreTelQuel) {
     EXPECT_EQ(meta(0, 0), std::to_string(pain));
     EXPECT_EQ(t()->item(1, 2)->text(), QStringLiteral("1.5"));
     EXPECT_EQ(t()->item(1, 4)->text(), QStringLiteral("120.00"));
+    // A mark saved in the text by an older version shows once.
+    EXPECT_EQ(app::editeur::description_affichee(t()->model()->index(1, 1)), QStringLiteral("Conception (exonérée)"));
     EXPECT_EQ(t()->item(2, 2)->text(), QString());
     EXPECT_EQ(t()->item(2, 4)->text(), QStringLiteral("—"));
     EXPECT_EQ(e.combo_client->currentText(), QStringLiteral("Roy, Anne"));

@@ -802,6 +802,42 @@ TEST_F(Factures, NoteDeCreditContreUneFactureEmise) {
     EXPECT_EQ(compter("SELECT COUNT(*) FROM facture"), documents + 4);
 }
 
+// Issued, a credit note takes its amount off its invoice's balance: the rest
+// is what a payment then takes in full; credited to nothing, the invoice is
+// settled without a payment. The due date and condition its draft held are
+// not frozen with it.
+TEST_F(Factures, NoteDeCreditEmiseRegleSaFacture) {
+    entreprise_inscrite();
+    const auto facture = brouillon("facture", {"100.00", "100.00"});
+    finaliser(conn(), facture);
+    const auto partielle = moteur::notes_credit::creer(conn(), facture);
+    conn().executer("DELETE FROM ligne_facture WHERE facture_id=? AND position=2", {partielle});
+    conn().executer("UPDATE facture SET date_echeance='2026-06-10', condition_paiement='Net 30' WHERE id=?",
+                    {partielle});
+    conn().commit();
+    finaliser(conn(), partielle);
+    EXPECT_EQ(ligne("SELECT statut FROM facture WHERE id=?", {facture})[0].texte(), "emise");
+    EXPECT_EQ(solde(conn(), facture), D("114.97"));
+    EXPECT_EQ(moteur::notes_credit::total_credite(conn(), facture), D("114.98"));
+    const auto note = ligne("SELECT date_echeance, condition_paiement FROM facture WHERE id=?", {partielle});
+    EXPECT_TRUE(note[0].est_nul());
+    EXPECT_TRUE(note[1].est_nul());
+
+    const ResultatPaiement r = marquer_payee(conn(), facture);
+    EXPECT_EQ(r.reste, D("0"));
+    EXPECT_EQ(r.statut, "payee");
+    EXPECT_EQ(ligne("SELECT montant FROM paiement WHERE facture_id=?", {facture})[0].decimal(), D("114.97"));
+
+    // The whole of another invoice: settled, no payment written.
+    const auto autre = brouillon("facture", {"50.00"});
+    finaliser(conn(), autre);
+    finaliser(conn(), moteur::notes_credit::creer(conn(), autre));
+    EXPECT_EQ(ligne("SELECT statut FROM facture WHERE id=?", {autre})[0].texte(), "payee");
+    EXPECT_EQ(solde(conn(), autre), D("0"));
+    EXPECT_EQ(compter("SELECT COUNT(*) FROM paiement WHERE facture_id=?", {autre}), 0);
+    EXPECT_FALSE(date_payee(conn(), autre).has_value());
+}
+
 TEST_F(Factures, ConversionEtSuppression) {
     entreprise_inscrite();
     const auto gardee = brouillon("soumission", {"10.00", "20.00"});
@@ -1047,6 +1083,32 @@ TEST_F(Factures, TableauDeBordChiffres) {
     EXPECT_EQ(tb.facture_annee, D("80"));
     EXPECT_EQ(tb.en_retard, D("0"));
     EXPECT_EQ(tb.depenses_annee, D("50"));
+}
+
+// An issued credit note takes its amount off the invoice it credits in the
+// open and overdue figures, with amounts to the cent and beyond; a draft one
+// takes nothing.
+TEST_F(Factures, TableauDeBordCompteLesNotesDeCredit) {
+    entreprise_inscrite();
+    const auto credit = [&](std::int64_t facture, const char* statut, const char* total) {
+        const auto id = document("note_credit", "brouillon", "2026-04-01", total);
+        conn().executer("UPDATE facture SET facture_liee_id=?, statut=? WHERE id=?", {facture, statut, id});
+    };
+    const auto retard = document("facture", "emise", "2026-02-01", "1000.00", std::string("2026-05-01"));
+    credit(retard, "emise", "250.00");
+    credit(retard, "brouillon", "100.00");
+    document("facture", "emise", "2026-02-02", "300.00");
+    TableauBord tb = tableau_bord(conn(), std::string("2026-05-10"));
+    EXPECT_EQ(tb.a_recevoir, D("1050.00"));
+    EXPECT_EQ(tb.en_retard, D("750.00"));
+    EXPECT_EQ(tb.nb_retard, 1);
+
+    const auto fine = document("facture", "emise", "2026-02-03", "0.105", std::string("2026-05-01"));
+    credit(fine, "emise", "0.001");
+    tb = tableau_bord(conn(), std::string("2026-05-10"));
+    EXPECT_EQ(tb.a_recevoir, D("1050.104"));
+    EXPECT_EQ(tb.en_retard, D("750.104"));
+    EXPECT_EQ(tb.nb_retard, 2);
 }
 
 // Sums of many amounts that binary floating point cannot hold, then amounts

@@ -5,14 +5,18 @@
 
 #include "app/formation/modules.h"
 #include "app/main.h"
+#include "app/commun/widgets_dates.h"
+#include "app/onglets/onglet_factures.h"
 
 #include "moteur/documents/factures.h"
 #include "moteur/stockage/config.h"
 
+#include <QApplication>
 #include <QListWidget>
 #include <QScrollArea>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 using namespace moteur;
@@ -390,4 +394,100 @@ TEST_F(Fenetre, ModuleSurDemandeEtDossierVisible) {
     EXPECT_TRUE(std::filesystem::exists(visible / "LISEZMOI.txt"));
     ASSERT_EQ(d.urls().size(), 1u);
     EXPECT_EQ(d.urls().front(), QUrl::fromLocalFile(QString::fromStdString(visible.string())));
+}
+
+// ---------------------------------------------------------------- the day's change
+
+namespace {
+
+class Minuit : public Fenetre {
+protected:
+    void SetUp() override {
+        Fenetre::SetUp();
+        horloge::fixer(QDateTime(QDate(2026, 12, 31), QTime(23, 59, 30)));
+    }
+    void passer_a(const QDateTime& moment) { horloge::fixer(moment); }
+    app::onglets::OngletFactures* factures() const {
+        return fen->onglets() ? dynamic_cast<app::onglets::OngletFactures*>(fen->onglets()->widget(0)) : nullptr;
+    }
+};
+
+}  // namespace
+
+// Left open over New Year's Eve, the window shows the new year by itself:
+// figures, the year-end band, the overdue count and the invoices' period.
+TEST_F(Minuit, LaFenetreOuverteAMinuitPasseAuNouveauJour) {
+    document("facture", "emise", "2026-06-01", "100", std::string("2026-12-31"));
+    ouvrir();
+    ASSERT_TRUE(fen->_lbl_stats());
+    EXPECT_TRUE(fen->_lbl_stats()->text().contains(QStringLiteral("Facturé 2026 : <b>100.00 $</b>")));
+    EXPECT_TRUE(fen->_lbl_stats()->text().contains(QStringLiteral("En retard : <b>0.00 $</b> (0)")));
+    ASSERT_TRUE(fen->_lbl_bande(QStringLiteral("avant")));
+    EXPECT_TRUE(fen->_lbl_bande(QStringLiteral("avant"))->text().contains(QStringLiteral("(2026-12-31)")));
+    ASSERT_TRUE(factures());
+    EXPECT_EQ(factures()->f_du()->date(), QDate(2026, 1, 1));
+    // Armed for midnight by the clock, a second past it.
+    ASSERT_TRUE(fen->_minuteur_minuit());
+    EXPECT_TRUE(fen->_minuteur_minuit()->isActive());
+    EXPECT_TRUE(fen->_minuteur_minuit()->isSingleShot());
+    EXPECT_EQ(fen->_minuteur_minuit()->interval(), 31000);
+
+    // Fired early, on the same day: nothing is rebuilt, the timer is armed again.
+    passer_a(QDateTime(QDate(2026, 12, 31), QTime(23, 59, 58)));
+    const QPointer<QLabel> avant = fen->_lbl_stats();
+    fen->_passer_minuit();
+    EXPECT_EQ(fen->_lbl_stats(), avant);
+    EXPECT_EQ(fen->_minuteur_minuit()->interval(), 3000);
+
+    passer_a(QDateTime(QDate(2027, 1, 1), QTime(0, 0, 1)));
+    fen->_passer_minuit();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the former area goes
+    EXPECT_FALSE(avant);
+    EXPECT_EQ(fen->_jour_affiche(), QDate(2027, 1, 1));
+    EXPECT_TRUE(fen->_lbl_stats()->text().contains(QStringLiteral("Facturé 2027 : <b>0.00 $</b>")));
+    EXPECT_TRUE(fen->_lbl_stats()->text().contains(QStringLiteral("En retard : <b>100.00 $</b> (1)")));
+    EXPECT_FALSE(fen->_lbl_bande(QStringLiteral("avant")));
+    EXPECT_EQ(factures()->f_du()->date(), QDate(2027, 1, 1));
+    EXPECT_EQ(factures()->f_au()->date(), QDate(2027, 1, 1));
+    // And for the next midnight, a whole day and a second away.
+    EXPECT_TRUE(fen->_minuteur_minuit()->isActive());
+    EXPECT_EQ(fen->_minuteur_minuit()->interval(), (24 * 3600 - 1) * 1000 + 1000);
+}
+
+// A window open over the dashboard at midnight keeps it in place: the
+// rebuild waits until it has closed and its caller has finished.
+TEST_F(Minuit, UneFenetreModaleOuverteRetardeLeChangementDeJour) {
+    client();
+    ouvrir();
+    const QPointer<QLabel> avant = fen->_lbl_stats();
+    QDialog modale(fen.get());
+    modale.setModal(true);
+    modale.show();
+    ASSERT_EQ(QApplication::activeModalWidget(), &modale);
+
+    passer_a(QDateTime(QDate(2027, 1, 1), QTime(0, 0, 1)));
+    fen->_passer_minuit();
+    fen->_passer_minuit();  // the timer again while it is open: still one wait
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(fen->_lbl_stats(), avant);
+    EXPECT_EQ(fen->_jour_affiche(), QDate(2026, 12, 31));
+
+    modale.hide();
+    EXPECT_EQ(fen->_lbl_stats(), avant);  // not while the caller of the modal run goes on
+    QCoreApplication::sendPostedEvents();
+    EXPECT_NE(fen->_lbl_stats(), avant);
+    EXPECT_EQ(fen->_jour_affiche(), QDate(2027, 1, 1));
+    EXPECT_TRUE(fen->_lbl_stats()->text().contains(QStringLiteral("Facturé 2027")));
+}
+
+// Coming back to the window after a sleep past midnight catches up at once.
+TEST_F(Minuit, RevenirALaFenetreApresMinuitLaMetAJour) {
+    client();
+    ouvrir();
+    passer_a(QDateTime(QDate(2027, 1, 1), QTime(7, 30)));
+    fen->show();
+    QApplication::setActiveWindow(fen.get());
+    ASSERT_TRUE(fen->isActiveWindow());
+    EXPECT_EQ(fen->_jour_affiche(), QDate(2027, 1, 1));
+    EXPECT_TRUE(fen->_lbl_stats()->text().contains(QStringLiteral("Facturé 2027")));
 }

@@ -8,6 +8,7 @@
 
 #include "moteur/demarrage/desinstallation.h"
 
+#include "moteur/plateforme/plateforme.h"
 #include "moteur/securite/coffre.h"
 #include "moteur/securite/reglages_sauvegarde.h"
 #include "moteur/stockage/config.h"
@@ -124,6 +125,39 @@ TEST_F(FermetureFenetre, SansReglageLaQuestionNommeLeDossierParDefaut) {
     EXPECT_TRUE(fen->close());
     EXPECT_TRUE(d.boite_no(0).texte.endsWith(
         QStringLiteral("(%1)").arg(QString::fromStdString(chemins::destination_sauvegarde_defaut().string()))));
+}
+
+// The question names each place the backup will write to; a removable
+// medium that is away is said to wait for the next copy.
+TEST_F(FermetureFenetre, LaQuestionNommeChaqueEndroitEcrit) {
+    const fs::path absente = "/media/zelo-essai-absente/CLE/Sauvegardes";
+    ASSERT_TRUE(plateforme::support_amovible_absent(absente));
+    const struct {
+        fs::path second;
+        const char* modele;
+        bool copie_au_second;
+    } cas[] = {
+        {chemin("S2"), "Sauvegarder vos données avant de quitter?\n(1er endroit : %1\n2e endroit : %2)", true},
+        {absente,
+         "Sauvegarder vos données avant de quitter?\n(1er endroit : %1)\n\nLe 2e endroit (%2) n'est pas branché : il "
+         "recevra la prochaine copie.",
+         false},
+    };
+    for (const auto& k : cas) {
+        SCOPED_TRACE(k.second.string());
+        fen.reset();
+        const fs::path premier = chemin("S1-" + k.second.filename().string());
+        ouvrir_et_changer({"demander", premier.string(), k.second.string()});
+        test::DemandesScriptees d;
+        d.cliquer(QMessageBox::Yes);
+        if (!k.copie_au_second) d.cliquer(QMessageBox::Ok);  // then told it was not reachable
+        EXPECT_TRUE(fen->close());
+        EXPECT_EQ(d.boite_no(0).texte, QString::fromUtf8(k.modele)
+                                           .arg(QString::fromStdString(premier.string()),
+                                                QString::fromStdString(k.second.string())));
+        EXPECT_FALSE(copies(premier).empty());
+        EXPECT_EQ(!copies(k.second).empty(), k.copie_au_second);
+    }
 }
 
 TEST_F(FermetureFenetre, UneSauvegardeQuiEchoueFermeQuandMeme) {

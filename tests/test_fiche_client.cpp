@@ -201,16 +201,20 @@ TEST_F(FicheClient, ExemptionsParTaxeAvecLeurMotif) {
     EXPECT_TRUE(coche(f, "TPS") && coche(f, "TVQ"));
     EXPECT_TRUE(case_de(f, "TPS")->isEnabled());
     EXPECT_TRUE(f.motif_exo->isEnabled());
-    // Unticking leaves the boxes as they were, disabled; ticking again with a
-    // box still ticked changes no box.
+    // Unticking shows what would be saved: no tax ticked, no reason; ticking
+    // again gives back what was there.
     case_de(f, "TPS")->setChecked(false);
+    f.motif_exo->setText(QStringLiteral(" Certificat 1234 "));
     f.exonere->setChecked(false);
     EXPECT_FALSE(case_de(f, "TVQ")->isEnabled());
-    EXPECT_TRUE(coche(f, "TVQ"));
+    EXPECT_FALSE(coche(f, "TPS"));
+    EXPECT_FALSE(coche(f, "TVQ"));
+    EXPECT_EQ(f.motif_exo->text(), QString());
+    EXPECT_FALSE(f.motif_exo->isEnabled());
     f.exonere->setChecked(true);
     EXPECT_FALSE(coche(f, "TPS"));
     EXPECT_TRUE(coche(f, "TVQ"));
-    f.motif_exo->setText(QStringLiteral(" Certificat 1234 "));
+    EXPECT_EQ(f.motif_exo->text(), QStringLiteral(" Certificat 1234 "));
     ASSERT_TRUE(f._sauver());
     const std::int64_t id = *f.cid;
     EXPECT_EQ(compter("SELECT COUNT(*) FROM exemption_taxe WHERE portee='client' AND cible_id=? AND code_taxe='TVQ'"
@@ -227,8 +231,15 @@ TEST_F(FicheClient, ExemptionsParTaxeAvecLeurMotif) {
     EXPECT_FALSE(coche(g, "TPS"));
     EXPECT_TRUE(coche(g, "TVQ"));
     EXPECT_EQ(g.motif_exo->text(), QStringLiteral("Certificat 1234"));
-    // No longer exempt: no row, no reason.
+    // Unticked and ticked again: nothing changed, nothing to ask at closing.
     g.exonere->setChecked(false);
+    g.exonere->setChecked(true);
+    EXPECT_EQ(app::gestion::_etat_champs(&g), app::gestion::_instantane(&g));
+    // No longer exempt: the card shows no box ticked and no reason, and saves
+    // no row and no reason.
+    g.exonere->setChecked(false);
+    EXPECT_FALSE(coche(g, "TPS") || coche(g, "TVQ"));
+    EXPECT_EQ(g.motif_exo->text(), QString());
     ASSERT_TRUE(g._sauver());
     EXPECT_EQ(compter("SELECT COUNT(*) FROM exemption_taxe WHERE cible_id=?", {id}), 0);
     EXPECT_EQ(compter("SELECT COUNT(*) FROM client WHERE id=? AND exonere=0 AND motif_exoneration IS NULL", {id}), 1);

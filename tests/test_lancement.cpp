@@ -64,11 +64,7 @@ TEST_F(Lancement, SurLaCompagnieDeDemonstrationComplete) {
     chemins::activer_mode_demo("complete");
     demo::preparer("complete");
     fs::copy_file(chemins::chemin_bd(), dossier / "donnees.db");
-    {
-        // Marked as this version's, so no update is offered before the main window.
-        auto copie = bd::connexion(dossier / "donnees.db");
-        demarrage::marquer_version(copie, chemins::VERSION);
-    }
-    // The main window is up once the lock is taken.
+    // Built by this version, it offers no update: the main window is up once
+    // the lock is taken.
     verifier_qu_il_tourne(dossier, "poste_actif.lock");
 }

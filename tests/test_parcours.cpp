@@ -589,11 +589,11 @@ TEST_F(Parcours, DemonstrationCompleteLaisseLaSocieteIntacte) {
     const std::string avant = test::lire_fichier(bd());
 
     // A new process in the demonstration: its own company, worked in, then reset.
-    // A demonstration built afresh opens through the update dialog.
+    // A demonstration built afresh is new, not updated: no update dialog
+    // (the script would fail on a question it has no answer for).
     chemins::detail::reinitialiser();
     {
         test::DemandesScriptees d;
-        d.executer_avec(cliquer("b_maj"));
         relance.clear();
         const int code = app::demarrage::executer_sequence(
             app::FenetrePrincipale::_args_relance(QStringLiteral("complete"), reelle), [&](app::FenetrePrincipale& f) {
@@ -615,7 +615,6 @@ TEST_F(Parcours, DemonstrationCompleteLaisseLaSocieteIntacte) {
     chemins::detail::reinitialiser();
     {
         test::DemandesScriptees d;
-        d.executer_avec(cliquer("b_maj"));
         relance.clear();
         app::demarrage::executer_sequence(
             app::FenetrePrincipale::_args_relance(QStringLiteral("complete"), reelle), [&](app::FenetrePrincipale& f) {

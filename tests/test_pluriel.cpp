@@ -3,6 +3,7 @@
 
 #include "moteur/commun/pluriel.h"
 
+#include "app/commun/pluriel.h"
 #include "app/commun/suffixe_accorde.h"
 
 #include <QSpinBox>
@@ -10,8 +11,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-using moteur::pluriel::accorder;
 
 TEST(Pluriel, ZeroEtUnAuSingulierLeResteAuPluriel) {
     const struct {
@@ -21,24 +20,24 @@ TEST(Pluriel, ZeroEtUnAuSingulierLeResteAuPluriel) {
                {10, "10 fichiers copiés"}, {-1, "-1 fichier copié"}, {-2, "-2 fichiers copiés"},
                {1234567, "1234567 fichiers copiés"}};
     for (const auto& c : cas) {
-        EXPECT_EQ(accorder(c.nombre, QStringLiteral("%1 fichier copié"), QStringLiteral("%1 fichiers copiés")),
+        EXPECT_EQ(app::nombre_de(c.nombre, QStringLiteral("fichier copié"), QStringLiteral("fichiers copiés")),
                   QString::fromUtf8(c.attendu))
             << c.nombre;
         // The engine's texts are UTF-8 strings, with the same rule.
-        EXPECT_EQ(accorder(c.nombre, "%1 fichier copié", "%1 fichiers copiés"), std::string(c.attendu)) << c.nombre;
+        EXPECT_EQ(moteur::pluriel::nombre_de(c.nombre, "fichier copié", "fichiers copiés"), std::string(c.attendu))
+            << c.nombre;
     }
 }
 
-TEST(Pluriel, LeNombreSeulEstRemplaceLesAutresMarquesRestent) {
-    // A word that agrees with a number written elsewhere comes back as is.
-    EXPECT_EQ(accorder(3, QStringLiteral("son document"), QStringLiteral("ses documents")), QStringLiteral("ses documents"));
-    // %2 waits for the caller's own arg(), after the number.
-    EXPECT_EQ(accorder(2, QStringLiteral("%1 ligne refusée : %2"), QStringLiteral("%1 lignes refusées : %2"))
+TEST(Pluriel, UnePhraseQuiPlaceElleMemeLeNombre) {
+    // %1 and %2 stay for the caller's own arg().
+    EXPECT_EQ(app::selon(2, QStringLiteral("%1 ligne refusée : %2"), QStringLiteral("%1 lignes refusées : %2"))
+                  .arg(2)
                   .arg(QStringLiteral("A, B")),
               QStringLiteral("2 lignes refusées : A, B"));
-    // The number anywhere in the sentence, and every time it is asked for.
-    EXPECT_EQ(accorder(1, QStringLiteral("Déplacer la sauvegarde (%1)?"), QStringLiteral("Déplacer les %1 sauvegardes?")),
-              QStringLiteral("Déplacer la sauvegarde (1)?"));
+    EXPECT_EQ(app::selon(1, QStringLiteral("son document"), QStringLiteral("ses documents")), QStringLiteral("son document"));
+    EXPECT_EQ(app::selon(0, QStringLiteral("son document"), QStringLiteral("ses documents")), QStringLiteral("son document"));
+    EXPECT_EQ(app::enumerer({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}), QStringLiteral("a, b et c"));
 }
 
 TEST(Pluriel, UneBoiteNumeriqueAccordeSonUnite) {

@@ -1,5 +1,6 @@
 #include "aide.h"
 
+#include "app/commun/pluriel.h"
 #include "app/commun/impression.h"
 
 #include "faq_contenu.h"
@@ -10,7 +11,6 @@
 #include "app/commun/produit.h"
 #include "app/commun/style.h"
 
-#include "moteur/commun/pluriel.h"
 #include "moteur/documents/fermeture.h"
 #include "moteur/stockage/bd.h"
 #include "moteur/stockage/chemins.h"
@@ -425,8 +425,8 @@ QString FenetrePetitGuide::_bloc_perso(moteur::bd::Connexion* conn) {
         const QString regime = texte_regime(emetteur);
         const QString fin = jour_et_mois(moteur::fermeture::fin_annee_mmjj(*conn));
         const int jours = moteur::fermeture::rappel_avant_jours(*conn);
-        const QString rappel = jours > 0 ? moteur::pluriel::accorder(jours, QStringLiteral("je vous préviens %1 jour d'avance"),
-                                                                     QStringLiteral("je vous préviens %1 jours d'avance"))
+        const QString rappel = jours > 0 ? QStringLiteral("je vous préviens %1 d'avance")
+                                                   .arg(nombre_de(jours, QStringLiteral("jour"), QStringLiteral("jours")))
                                          : QStringLiteral("les rappels sont désactivés");
         const QString numerotation = QString::fromStdString(moteur::config::format_numerotation(*conn));
         const QString visible = QString::fromStdString(moteur::chemins::dossier_visible(false).string());

@@ -1,11 +1,11 @@
 #include "ceremonie.h"
 
 #include "app/aide/aide.h"
+#include "app/commun/pluriel.h"
 #include "app/commun/action.h"
 #include "app/commun/demandes.h"
 #include "app/rapports/travail.h"
 
-#include "moteur/commun/pluriel.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -13,7 +13,6 @@
 
 namespace app::annee {
 
-using moteur::pluriel::accorder;
 
 namespace {
 
@@ -63,9 +62,9 @@ QString texte_comprendre(const std::string& du, const std::string& au, const mot
               "Continuer?")
         .replace(QStringLiteral("{du}"), q(du))
         .replace(QStringLiteral("{au}"), q(au))
-        .replace(QStringLiteral("{nf}"), accorder(c.nb_documents, tr("%1 document émis"), tr("%1 documents émis")))
+        .replace(QStringLiteral("{nf}"), nombre_de(c.nb_documents, tr("document émis"), tr("documents émis")))
         .replace(QStringLiteral("{tf}"), montant(c.total_documents))
-        .replace(QStringLiteral("{nd}"), accorder(c.nb_depenses, tr("%1 dépense"), tr("%1 dépenses")))
+        .replace(QStringLiteral("{nd}"), nombre_de(c.nb_depenses, tr("dépense"), tr("dépenses")))
         .replace(QStringLiteral("{td}"), montant(c.total_depenses));
 }
 

@@ -38,6 +38,7 @@ QString cachet(const QString& texte, const char* couleur) {
 }
 
 QString tampon(const PageDocument& p) {
+    if (p.creditee) return cachet(tr("CRÉDITÉE"), "#475569");
     if (!p.payee) return {};
     QString t = tr("PAYÉE");
     if (*p.payee && !(*p.payee)->empty()) t += tr(" le ") + q(**p.payee);
@@ -116,6 +117,24 @@ QString rangee_taxe(const TaxeImprimee& t) {
     return r + QStringLiteral("</td><td align='right'>") + chiffre(t.montant) + QStringLiteral("</td></tr>");
 }
 
+// Under the total of a credited invoice, in the totals' own columns: what
+// its credit notes and the payments took off, and what is left or owed back.
+QString reglement(const PageDocument& p) {
+    if (p.credits.empty()) return {};
+    const auto rangee = [](const QString& libelle, const QString& montant) {
+        return QStringLiteral("\n<tr><td colspan='3' align='right'>") + libelle +
+               QStringLiteral("</td><td align='right' style='white-space:nowrap'>") + montant + QStringLiteral("</td></tr>");
+    };
+    QString t;
+    for (const DocumentNomme& c : p.credits)
+        t += rangee(tr("Note de crédit ") + _e(c.numero) + tr(" du ") + _e(c.date), chiffre(-c.total));
+    if (!p.paye.est_zero()) t += rangee(tr("Paiements reçus"), chiffre(-p.paye));
+    const bool rembourser = p.solde < moteur::Decimal();
+    return t + rangee(QStringLiteral("<b>") + (rembourser ? tr("À rembourser au client") : tr("Solde")) +
+                          QStringLiteral("</b>"),
+                      QStringLiteral("<b>") + chiffre(rembourser ? -p.solde : p.solde) + QStringLiteral(" $</b>"));
+}
+
 // The description takes 60 % of the width and the figures never wrap: four
 // columns left for the text engine to share came out a pixel wider than the
 // page at one width in two (a horizontal scroll bar under the preview), and
@@ -145,8 +164,13 @@ QString tableau_lignes(const PageDocument& p) {
     for (const TaxeImprimee& x : p.taxes) t += rangee_taxe(x);
     return t + QStringLiteral("\n<tr><td colspan=\"3\" align=\"right\" style=\"font-size:13pt\"><b>") + tr("TOTAL") +
            QStringLiteral("</b></td>\n<td align=\"right\" style=\"font-size:13pt;white-space:nowrap\"><b>") +
-           chiffre(p.total) +
-           QStringLiteral(" $</b></td></tr>\n</table>");
+           chiffre(p.total) + QStringLiteral(" $</b></td></tr>") + reglement(p) + QStringLiteral("\n</table>");
+}
+
+QString facture_creditee(const PageDocument& p) {
+    if (!p.facture_creditee) return {};
+    return QStringLiteral("<br>") + tr("Note de crédit sur la facture ") + _e(p.facture_creditee->numero) + tr(" du ") +
+           _e(p.facture_creditee->date);
 }
 
 QString note_client(const PageDocument& p) {
@@ -214,11 +238,11 @@ QString assembler(const PageDocument& p) {
            QStringLiteral("</span></td>\n<td align=\"right\"><span style=\"font-size:16pt;color:#2563EB\">\n<b>") +
            titre_document(p.type_doc) + QStringLiteral("</b></span><br>\n<b>") + _e(p.numero) +
            QStringLiteral("</b><br>") + tr("Date : ") + _e(p.date_document) + QStringLiteral("\n") + due +
-           QStringLiteral("\n") + po +
+           QStringLiteral("\n") + po + facture_creditee(p) +
            QStringLiteral("\n</td></tr></table>\n<hr style=\"border:none;border-top:2px solid #2563EB\">\n<p><b>") +
            tr("Facturé à :") + QStringLiteral("</b><br>") + _e(p.nom_client) + QStringLiteral("<br>") +
-           _e(p.adresse_client) + QStringLiteral("</p>\n") + bloc_livraison(p) + tableau_lignes(p) + note_client(p) +
-           signature(p) + pied(p) + bande_demo(p.demo) + QStringLiteral("</div>");
+           _e(p.adresse_client) + QStringLiteral("</p>\n") + bloc_livraison(p) + tableau_lignes(p) +
+           note_client(p) + signature(p) + pied(p) + bande_demo(p.demo) + QStringLiteral("</div>");
 }
 
 }  // namespace app::apercu

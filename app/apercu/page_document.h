@@ -44,6 +44,13 @@ struct TaxeImprimee {
     bool estimee = false;
 };
 
+// Another issued document the page names: its number, issue date and total.
+struct DocumentNomme {
+    std::string numero;
+    std::string date;
+    moteur::Decimal total;
+};
+
 struct Livraison {
     std::string nom;
     std::string adresse;
@@ -63,6 +70,7 @@ struct PageDocument {
     bool nom_emetteur_visible = true;
     std::string nom_emetteur;
     std::optional<std::optional<std::string>> payee;  // set: paid, with its date when known
+    bool creditee = false;  // settled by credit notes alone: stamped so, never as paid
     bool brouillon = false;  // a draft: stamped so it never passes for an issued document
     std::string coordonnees;
     std::optional<std::string> no_tps;  // the frozen numbers; none on a draft
@@ -72,6 +80,7 @@ struct PageDocument {
     std::string date_document;
     std::string echeance;  // empty: no due date line
     std::string bon_commande;
+    std::optional<DocumentNomme> facture_creditee;  // a credit note: the invoice it credits
     std::string nom_client;
     std::string adresse_client;
     std::optional<Livraison> livraison;
@@ -80,6 +89,11 @@ struct PageDocument {
     moteur::Decimal sous_total;
     std::vector<TaxeImprimee> taxes;
     moteur::Decimal total;
+    // An issued invoice that credit notes credit: each of them, the payments
+    // received, and what is left (below zero: owed back to the client).
+    std::vector<DocumentNomme> credits;
+    moteur::Decimal paye;
+    moteur::Decimal solde;
     std::string note_client;
     bool signature = true;
     std::string conditions;

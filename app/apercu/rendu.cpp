@@ -6,6 +6,7 @@
 #include "moteur/commun/horloge.h"
 #include "moteur/commun/json.h"
 #include "moteur/documents/factures.h"
+#include "moteur/documents/notes_credit.h"
 #include "moteur/documents/taxes.h"
 #include "moteur/stockage/chemins.h"
 #include "moteur/stockage/config.h"
@@ -138,7 +139,8 @@ void remplir_lignes_et_totaux(moteur::bd::Connexion& conn, const dl::Document& d
     const bool inscrit = doc.emetteur->est_inscrit();
     Decimal somme_lignes;
     for (const dl::Ligne& l : doc.lignes) {
-        p.lignes.push_back({l.est_texte(), l.description, l.quantite.texte_fixe(), l.prix_unitaire, l.montant});
+        p.lignes.push_back(
+            {l.est_texte(), l.description_imprimee(), l.quantite.texte_fixe(), l.prix_unitaire, l.montant});
         if (!l.est_texte()) somme_lignes = somme_lignes + l.montant;
     }
     for (const dl::Taxe& t : doc.taxes) p.taxes.push_back({t.code, t.taux.texte_fixe(), t.montant, false});
@@ -159,15 +161,58 @@ void remplir_lignes_et_totaux(moteur::bd::Connexion& conn, const dl::Document& d
     p.total = somme_lignes + taxes;
 }
 
+DocumentNomme nomme(const moteur::notes_credit::Reference& r) { return {r.numero, r.date_emission, r.total}; }
+
+// What ties the document to another: the invoice a credit note credits; the
+// credit notes of an issued invoice with what they leave on it. An invoice
+// settled by its credit notes alone is stamped so, never as paid.
+void remplir_credits(moteur::bd::Connexion& conn, const dl::Document& doc, PageDocument& p) {
+    const dl::Entete& f = doc.entete;
+    if (f.type_doc == "note_credit") {
+        if (const auto facture = moteur::notes_credit::facture_creditee(conn, f.id)) p.facture_creditee = nomme(*facture);
+        return;
+    }
+    if (f.type_doc != "facture" || f.est_brouillon()) return;
+    for (const moteur::notes_credit::Reference& c : moteur::notes_credit::credits(conn, f.id)) p.credits.push_back(nomme(c));
+    if (p.credits.empty()) return;
+    p.paye = doc.total_paye();
+    p.solde = moteur::factures::solde(conn, f.id);
+    if (f.statut == "payee" && doc.paiements.empty()) {
+        p.payee.reset();
+        p.creditee = true;
+    }
+}
+
+// A credit note gives money back: its figures print negative, as the lists
+// and the workbook count them (a zero stays unsigned).
+void en_negatif(PageDocument& p) {
+    const auto oppose = [](moteur::Decimal& m) {
+        if (!m.est_zero()) m = -m;
+    };
+    for (LigneImprimee& l : p.lignes) {
+        oppose(l.prix);
+        oppose(l.montant);
+    }
+    for (TaxeImprimee& t : p.taxes) oppose(t.montant);
+    oppose(p.sous_total);
+    oppose(p.total);
+}
+
 void remplir_pied(moteur::bd::Connexion& conn, const dl::Document& doc, PageDocument& p) {
     const dl::Entete& f = doc.entete;
     const dl::Emetteur& e = *doc.emetteur;
     p.note_client = ou_vide(f.note_client);
+    p.texte_pied = ou_vide(f.texte_pied_fige);
+    if (f.type_doc == "note_credit") {
+        // Nothing to pay nor to sign for: no conditions, no payment
+        // instructions, no signature line.
+        p.signature = false;
+        return;
+    }
     const Json signature = moteur::config::lire(conn, "signature_client", Json::object());
     p.signature = !signature.is_object() || !signature.contains("active") || moteur::json_vrai(signature["active"]);
     p.conditions = rempli(f.condition_paiement) ? *f.condition_paiement : ou_vide(e.conditions_paiement);
     p.instructions = ou_vide(e.instructions_paiement);
-    p.texte_pied = ou_vide(f.texte_pied_fige);
 }
 
 }  // namespace
@@ -178,6 +223,8 @@ PageDocument page_de(moteur::bd::Connexion& conn, const dl::Document& doc) {
     p.demo = moteur::chemins::est_demo();
     remplir_tete(conn, doc, p);
     remplir_lignes_et_totaux(conn, doc, p);
+    if (doc.entete.type_doc == "note_credit") en_negatif(p);
+    remplir_credits(conn, doc, p);
     remplir_pied(conn, doc, p);
     return p;
 }

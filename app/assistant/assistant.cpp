@@ -55,6 +55,7 @@ AssistantConfiguration::AssistantConfiguration(moteur::bd::Connexion& conn_, QWi
     _p_textes();
     _p_annee_sauvegarde();
     _p_logo();
+    saisie_depart_ = saisie();
 }
 
 namespace {
@@ -85,7 +86,8 @@ Json AssistantConfiguration::taxes_perso() const {
 Json AssistantConfiguration::donnees() const {
     Json entreprise = Json::object();
     entreprise["nom_legal"] = nom_legal->text().toStdString();
-    entreprise["nom_commercial"] = texte_ou_rien(nom_commercial->text().trimmed());
+    // Left empty, the commercial name is the legal name, as its field shows.
+    entreprise["nom_commercial"] = texte_ou_rien(nom_entreprise());
     entreprise["adresse"] = texte_ou_rien(adresse->text());
     entreprise["telephone"] = texte_ou_rien(telephone->text());
     entreprise["courriel"] = texte_ou_rien(courriel->text());
@@ -148,6 +150,36 @@ void AssistantConfiguration::accept() {
         if (cb_racc_dossier->isChecked()) moteur::raccourcis::creer_raccourci_dossier();
         QWizard::accept();
     });
+}
+
+Json AssistantConfiguration::saisie() const {
+    Json s = donnees();
+    s["fin"] = {fin_mois->currentIndex(), fin_jour->value()};
+    s["dossiers"] = {dossier_sv->text().toStdString(), dossier_sv2->text().toStdString()};
+    s["cases"] = {cb_raccourci->isChecked(), cb_coffre->isChecked(), cb_racc_dossier->isChecked()};
+    s["coffre"] = !coffre_m1->text().isEmpty() || !coffre_m2->text().isEmpty();
+    return s;
+}
+
+bool AssistantConfiguration::abandon_confirme() {
+    if (saisie() == saisie_depart_) return true;
+    Boite b;
+    b.parent = this;
+    b.icone = QMessageBox::Question;
+    b.titre = tr("Configuration");
+    b.texte = tr("Quitter la configuration?\n\nCe que vous avez saisi sera perdu : rien n'est enregistré avant "
+                 "« Terminer ». Zelo se fermera, et la configuration recommencera au prochain démarrage.");
+    b.boutons = {BoutonBoite::propre(tr("Continuer la configuration"), QMessageBox::RejectRole),
+                 BoutonBoite::propre(tr("Quitter quand même"), QMessageBox::DestructiveRole)};
+    b.defaut = 0;
+    b.echappement = 0;
+    return demandes().boite(b) == 1;
+}
+
+void AssistantConfiguration::reject() {
+    bool quitter = true;
+    sous_filet([this, &quitter] { quitter = abandon_confirme(); });
+    if (quitter) QWizard::reject();
 }
 
 QString AssistantConfiguration::nom_entreprise() const {

@@ -53,6 +53,9 @@ public:
     // Finish: vault fields checked, then the configuration, the year end and
     // the backup places in one engine call, then the shortcuts.
     void accept() override;
+    // Cancel, Escape and the close button: once something was typed or
+    // chosen, the user confirms before it is discarded.
+    void reject() override;
 
     // The vault password chosen at Finish, for the start-up; no value before
     // Finish or without the vault. The start-up wipes it once it has served.
@@ -97,6 +100,7 @@ public:
     QLabel* _logo_apercu = nullptr;
 
     // Handlers, public so that tests drive them as a click would.
+    // Shows the legal name `texte` in the empty commercial name.
     void _miroir_commercial(const QString& texte);
     bool _valide_entreprise();
     bool _valide_regime();
@@ -124,12 +128,16 @@ private:
     void _p_logo();
 
     moteur::Json taxes_perso() const;
+    // Everything the user can type or choose, to tell whether it changed.
+    moteur::Json saisie() const;
+    bool abandon_confirme();
     bool mot_de_passe_accepte();
+    // The name that prints: the commercial name, else the legal name.
     QString nom_entreprise() const;
 
     moteur::bd::Connexion& conn;
-    bool _commercial_touche = false;
     QTimer* _tic = nullptr;
+    moteur::Json saisie_depart_;
     int _tic_pos = 0;
 };
 

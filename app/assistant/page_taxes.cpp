@@ -60,7 +60,8 @@ void AssistantConfiguration::_p_regime() {
                                     "s'appliquent depuis leur entrée en vigueur (TPS 5 % : 2008, TVQ 9,975 % : "
                                     "2013)."));
     // The Quebec rates and the custom table take turns: only the one the
-    // choice needs shows, and the page keeps the assistant's height.
+    // choice needs shows, and the page keeps the assistant's height. The
+    // registration numbers serve both; without taxes nothing here is used.
     auto* bloc_tps = new QWidget;
     auto* colonne_tps = new QVBoxLayout(bloc_tps);
     colonne_tps->setContentsMargins(0, 0, 0, 0);
@@ -126,11 +127,23 @@ void AssistantConfiguration::_p_regime() {
     colonne_perso->addLayout(boutons);
     boite->addWidget(bloc_perso);
     boite->addStretch(1);
-    bloc_perso->setVisible(false);
-    connect(r_perso, &QRadioButton::toggled, this, [bloc_tps, bloc_perso](bool perso) {
+    // Each field is open exactly when the chosen regime uses what is typed in it.
+    const auto suivre_regime = [this, formulaire, note, bloc_perso] {
+        const bool perso = r_perso->isChecked();
+        const auto ouvrir = [formulaire](QLineEdit* champ, bool utilise) {
+            champ->setEnabled(utilise);
+            if (QWidget* libelle = formulaire->labelForField(champ)) libelle->setEnabled(utilise);
+        };
+        for (QLineEdit* taux : {taux_tps, taux_tvq}) {
+            ouvrir(taux, r_tpstvq->isChecked());
+            formulaire->setRowVisible(taux, !perso);
+        }
+        for (QLineEdit* champ : {no_tps, no_tvq, date_inscription}) ouvrir(champ, !r_sans->isChecked());
+        note->setVisible(!perso);
         bloc_perso->setVisible(perso);
-        bloc_tps->setVisible(!perso);
-    });
+    };
+    for (QRadioButton* choix : {r_sans, r_tpstvq, r_perso}) connect(choix, &QRadioButton::toggled, this, suivre_regime);
+    suivre_regime();
     addPage(page);
 }
 

@@ -1,4 +1,5 @@
-// Pages 1 and 2: the welcome, and the company with its mirrored trade name.
+// Pages 1 and 2: the welcome, and the company with the trade name that
+// defaults to the legal name.
 
 #include "assistant.h"
 
@@ -66,12 +67,15 @@ void AssistantConfiguration::_p_entreprise() {
     champ(telephone, "telephone");
     champ(courriel, "courriel");
     champ(neq, "neq");
-    connect(nom_commercial, &QLineEdit::textEdited, this, [this] { _commercial_touche = true; });
-    connect(nom_legal, &QLineEdit::textEdited, this, garde([this](const QString& t) { _miroir_commercial(t); }));
+    // The legal name shows in the empty commercial name as what will print,
+    // and the user's own typing there starts from a blank field.
+    connect(nom_legal, &QLineEdit::textChanged, this, garde([this](const QString& t) { _miroir_commercial(t); }));
+    _miroir_commercial(QString());
     formulaire->addRow(tr("Nom légal *"), nom_legal);
-    formulaire->addRow(tr("Nom commercial *"), nom_commercial);
-    formulaire->addRow(QString(), etiquette(tr("🖨️ C'est LUI qui S'IMPRIME sur vos factures."), Qt::AutoText,
-                                            "color:#64748B;font-size:11px"));
+    formulaire->addRow(tr("Nom commercial"), nom_commercial);
+    formulaire->addRow(QString(),
+                       etiquette(tr("🖨️ C'est LUI qui S'IMPRIME sur vos factures — laissé vide, c'est votre nom légal."),
+                                 Qt::AutoText, "color:#64748B;font-size:11px"));
     formulaire->addRow(tr("Adresse"), adresse);
     formulaire->addRow(tr("Téléphone"), telephone);
     formulaire->addRow(tr("Courriel"), courriel);
@@ -80,19 +84,28 @@ void AssistantConfiguration::_p_entreprise() {
 }
 
 void AssistantConfiguration::_miroir_commercial(const QString& texte) {
-    if (!_commercial_touche) nom_commercial->setText(texte);
+    const QString legal = texte.trimmed();
+    nom_commercial->setPlaceholderText(legal.isEmpty() ? tr("Votre nom légal, si vous n'en tapez pas d'autre")
+                                                       : legal);
 }
 
 bool AssistantConfiguration::_valide_entreprise() {
-    const QString nom = nom_legal->text().trimmed();
-    if (nom.isEmpty()) {
+    const QString legal = nom_legal->text().trimmed();
+    if (legal.isEmpty()) {
         avertissement(this, tr("Requis"), tr("Le nom légal est requis."));
         return false;
     }
-    const QString texte = tr("Votre nom d'entreprise :\n\n    « %1 »\n\n"
-                             "Ce nom paraîtra sur TOUTES vos factures.\n\n"
-                             "Est-il exact, lettre pour lettre?")
-                              .arg(nom);
+    const QString imprime = nom_entreprise();
+    const QString texte =
+        imprime == legal
+            ? tr("Votre nom d'entreprise :\n\n    « %1 »\n\n"
+                 "Ce nom paraîtra sur TOUTES vos factures.\n\n"
+                 "Est-il exact, lettre pour lettre?")
+                  .arg(legal)
+            : tr("Le nom qui paraîtra sur TOUTES vos factures :\n\n    « %1 »\n\n"
+                 "Votre nom légal :\n\n    « %2 »\n\n"
+                 "Sont-ils exacts, lettre pour lettre?")
+                  .arg(imprime, legal);
     return question(this, tr("Vérifiez votre nom"), texte) == QMessageBox::Yes;
 }
 

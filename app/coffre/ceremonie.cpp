@@ -2,6 +2,8 @@
 
 #include "app/aide/securite_contenu.h"
 #include "app/commun/demandes.h"
+#include "app/commun/filet.h"
+#include "app/commun/gestion.h"
 #include "app/commun/style.h"
 
 #include "moteur/securite/coffre.h"
@@ -82,6 +84,13 @@ DialogueCeremonie::DialogueCeremonie(QWidget* parent) : QDialog(parent) {
     connect(boutons, &QDialogButtonBox::accepted, this, [this] { _valider(); });
     connect(boutons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     lay->addWidget(boutons);
+
+    // A form: Return moves on to the next field, and only the last one,
+    // once everything above it is filled, asks for the vault.
+    gestion::sans_bouton_par_defaut(this);
+    connect(m1, &QLineEdit::returnPressed, m2, [this] { m2->setFocus(Qt::TabFocusReason); });
+    connect(m2, &QLineEdit::returnPressed, c1, [this] { c1->setFocus(Qt::TabFocusReason); });
+    connect(je, &QLineEdit::returnPressed, this, garde([this] { _valider(); }));
 }
 
 DialogueCeremonie::~DialogueCeremonie() { effacer_champs(); }

@@ -1,6 +1,7 @@
 #include "suffixe_accorde.h"
 
-#include "moteur/commun/pluriel.h"
+#include "app/commun/pluriel.h"
+
 
 #include <QSpinBox>
 
@@ -8,7 +9,7 @@ namespace app {
 
 void suffixe_accorde(QSpinBox* boite, const QString& singulier, const QString& pluriel) {
     const auto accorder = [boite, singulier, pluriel](int valeur) {
-        boite->setSuffix(moteur::pluriel::accorder(valeur, singulier, pluriel));
+        boite->setSuffix(selon(valeur, singulier, pluriel));
     };
     accorder(boite->value());
     QObject::connect(boite, &QSpinBox::valueChanged, boite, accorder);

@@ -8,7 +8,7 @@ class QSpinBox;
 namespace app {
 
 // Gives `boite` the suffix `singulier` or `pluriel` by its value, now and at
-// each change (the rule of moteur::pluriel).
+// each change (the rule of nombre_de).
 void suffixe_accorde(QSpinBox* boite, const QString& singulier, const QString& pluriel);
 
 }  // namespace app

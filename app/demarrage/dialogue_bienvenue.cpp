@@ -1,7 +1,10 @@
 #include "dialogue_bienvenue.h"
 
+#include "decompte.h"
+
 #include "app/commun/demandes.h"
 #include "app/commun/filet.h"
+#include "app/commun/pluriel.h"
 #include "app/commun/style.h"
 
 #include "moteur/demarrage/demarrage.h"
@@ -35,6 +38,9 @@ DialogueBienvenue::DialogueBienvenue(const std::filesystem::path& chemin, QWidge
     setWindowTitle(tr_("Bienvenue dans Zelo"));
     setMinimumWidth(460);
     auto* lay = new QVBoxLayout(this);
+    // Exactly as tall as its content at its width, whatever the fonts: no
+    // band of empty background under the buttons.
+    lay->setSizeConstraint(QLayout::SetFixedSize);
     auto* message = new QLabel(
         tr_("<b>Première ouverture de Zelo sur ce poste.</b><br>Une seule question : <b>avez-vous déjà des données "
             "Zelo quelque part?</b><br><br>▸ <b>Non, première fois avec Zelo.</b> Que votre entreprise soit toute "
@@ -116,6 +122,21 @@ std::filesystem::path DialogueBienvenue::choisir_source() {
     return liste[static_cast<std::size_t>(libelles.indexOf(*choisi))].fichier;
 }
 
+QString DialogueBienvenue::message_restauration(bool lisible) const {
+    // An encrypted copy is not opened before its unlock: no count to give.
+    if (!lisible) {
+        return tr_("Vos données et votre configuration du départ sont revenues. On ouvre — votre mot de passe vous "
+                   "sera demandé!");
+    }
+    try {
+        return tr_("Sauvegarde restaurée : %1 — vos données et votre configuration du départ sont revenues. On ouvre!")
+            .arg(enumerer(decompte_en_mots(moteur::demarrage::decompter_fichier(chemin_bd))));
+    } catch (const std::exception&) {
+        // The copy is in place and was checked: only its count is missing.
+        return tr_("Vos données et votre configuration du départ sont revenues. On ouvre!");
+    }
+}
+
 void DialogueBienvenue::_restaurer() {
     const std::filesystem::path source = choisir_source();
     if (source.empty()) return;
@@ -130,14 +151,7 @@ void DialogueBienvenue::_restaurer() {
         avertissement(this, tr_("Restaurer"), tr_("Ce fichier n'est pas une sauvegarde Zelo lisible — rien n'a été touché."));
         return;
     }
-    // An encrypted copy is not opened before its unlock: no count to give.
-    const QString texte =
-        documents < 0
-            ? tr_("Vos données et votre configuration du départ sont revenues. On ouvre — votre mot de passe vous sera "
-                  "demandé!")
-            : tr_("%1 facture(s) restaurée(s) — vos données et votre configuration du départ sont revenues. On ouvre!")
-                  .arg(documents);
-    information(this, tr_("Restauré ✅"), texte);
+    information(this, tr_("Restauré ✅"), message_restauration(documents >= 0));
     mode = QStringLiteral("restaure");
     accept();
 }

@@ -38,6 +38,9 @@ public:
 private:
     // The backup chosen by the user, or the empty path when they stopped.
     std::filesystem::path choisir_source();
+    // What the restored company holds, by kind; `lisible` is false for an
+    // encrypted copy still waiting for its unlock.
+    QString message_restauration(bool lisible) const;
 };
 
 }  // namespace app::demarrage

@@ -1,5 +1,8 @@
 #include "dialogue_mise_a_jour.h"
 
+#include "decompte.h"
+
+#include "app/commun/pluriel.h"
 #include "app/commun/style.h"
 
 #include <QCoreApplication>
@@ -13,19 +16,24 @@ namespace {
 
 QString tr_(const char* texte) { return QCoreApplication::translate("demarrage", texte); }
 
+constexpr int LARGEUR_MESSAGE = 500;
+
 }  // namespace
 
 QString DialogueMiseAJour::message(const moteur::demarrage::Analyse& info, const std::string& version_courante) {
     const bool connue = info.version_avant.is_string() && !info.version_avant.get<std::string>().empty();
     const QString avant = connue ? QString::fromStdString(info.version_avant.get<std::string>())
                                  : tr_("une version précédente");
-    return tr_("<b>Mise à jour : %1 → %2</b><br><br>Vos données sont reconnues : <b>%3 facture(s)</b>, <b>%4 "
-               "client(s)</b>.<br>Vos données ET votre configuration du départ sont <b>conservées</b> —<br>rien à "
-               "reconfigurer.<br><br>Une copie de sécurité automatique est faite AVANT toute modification<br>de la "
-               "base (dossier interne des sauvegardes).")
-        .arg(avant, QString::fromStdString(version_courante))
-        .arg(info.nb_factures)
-        .arg(info.nb_clients);
+    QStringList reconnu = decompte_en_mots(info.documents);
+    reconnu << nombre_de(info.nb_clients, tr_("client"), tr_("clients"));
+    // A count never breaks between its number and its noun.
+    for (QString& partie : reconnu) {
+        partie = QStringLiteral("<b>%1</b>").arg(partie.replace(QLatin1Char(' '), QStringLiteral("&nbsp;")));
+    }
+    return tr_("<b>Mise à jour : %1 → %2</b><br><br>Vos données sont reconnues :<br>%3.<br>Vos données ET votre "
+               "configuration du départ sont <b>conservées</b> —<br>rien à reconfigurer.<br><br>Une copie de sécurité "
+               "automatique est faite AVANT toute modification<br>de la base (dossier interne des sauvegardes).")
+        .arg(avant, QString::fromStdString(version_courante), enumerer(reconnu));
 }
 
 DialogueMiseAJour::DialogueMiseAJour(const moteur::demarrage::Analyse& info, const std::string& version_courante,
@@ -33,12 +41,15 @@ DialogueMiseAJour::DialogueMiseAJour(const moteur::demarrage::Analyse& info, con
     : QDialog(parent) {
     setObjectName(QStringLiteral("mise_a_jour"));
     setWindowTitle(tr_("Mise à jour de Zelo"));
-    // Wide enough that the message's own line breaks are the only ones.
-    setMinimumWidth(520);
     auto* lay = new QVBoxLayout(this);
+    // Exactly as tall as its content at its width: no band of empty
+    // background above the message or under the buttons.
+    lay->setSizeConstraint(QLayout::SetFixedSize);
     auto* texte = new QLabel(message(info, version_courante), this);
     texte->setObjectName(QStringLiteral("message"));
     texte->setWordWrap(true);
+    // Wide enough that the message's own line breaks are the only ones.
+    texte->setMinimumWidth(LARGEUR_MESSAGE);
     lay->addWidget(texte);
     auto* b_maj = style::primaire(new QPushButton(tr_("Mettre à jour et ouvrir"), this));
     b_maj->setObjectName(QStringLiteral("b_maj"));

@@ -32,6 +32,7 @@ const QString CLE_FENETRE = QStringLiteral("editeur");
 
 QString titre_type(const std::string& type_doc) {
     if (type_doc == "soumission") return QObject::tr("Soumission");
+    if (type_doc == "note_credit") return QObject::tr("Note de crédit");
     return QObject::tr("Facture");
 }
 

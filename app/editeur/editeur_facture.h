@@ -241,6 +241,8 @@ private:
     void _construire_notes(QVBoxLayout* lay);
     void _construire_bas(QVBoxLayout* lay);
     void _condition_par_defaut();
+    // A credit note's word on the invoice it credits, in the dates row.
+    QLabel* _libelle_facture_creditee();
     void _prendre_instantane();
     // The grid as text, for the close guard.
     QStringList _etat_grille() const;

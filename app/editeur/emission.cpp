@@ -1,13 +1,14 @@
 #include "emission.h"
 
+#include "editeur_facture.h"
 #include "numeros_taxes.h"
 
+#include "app/commun/pluriel.h"
 #include "app/commun/action.h"
 #include "app/commun/demandes.h"
 #include "app/commun/libelles.h"
 #include "app/commun/style.h"
 
-#include "moteur/commun/pluriel.h"
 #include "moteur/documents/enregistrement.h"
 #include "moteur/documents/factures.h"
 
@@ -24,10 +25,6 @@ namespace factures = moteur::factures;
 using moteur::Decimal;
 
 QString tr(const char* texte) { return QCoreApplication::translate("EditeurFacture", texte); }
-
-QString titre_minuscule(const std::string& type_doc) {
-    return type_doc == "soumission" ? tr("Soumission").toLower() : tr("Facture").toLower();
-}
 
 // What becomes of the template: false to stop here.
 bool question_modele(const HoteEmission& h) {
@@ -82,8 +79,8 @@ bool accepter_zeros(const HoteEmission& h, std::int64_t fid) {
                         });
     if (zeros == 0 && !total.est_zero()) return true;
     const QString texte = zeros != 0
-                              ? moteur::pluriel::accorder(zeros, tr("%1 ligne à 0 $ — êtes-vous certain? Émettre quand même?"),
-                                                          tr("%1 lignes à 0 $ — êtes-vous certain? Émettre quand même?"))
+                              ? tr("%1 à 0 $ — êtes-vous certain? Émettre quand même?")
+                                    .arg(nombre_de(zeros, tr("ligne"), tr("lignes")))
                               : tr("Le TOTAL est à 0 $ — êtes-vous certain? Émettre quand même?");
     return question(h.fenetre, tr("Montants à zéro"), texte) == QMessageBox::Yes;
 }
@@ -121,7 +118,7 @@ QString texte_confirmation(const std::string& type_doc) {
     }
     return tr("Émettre cette %1?\n\nLe numéro attribué sera définitif et le document deviendra non modifiable "
               "(exigence fiscale). Pour corriger ensuite : note de crédit.")
-        .arg(titre_minuscule(type_doc));
+        .arg(titre_type(type_doc).toLower());
 }
 
 bool confirmer_emission(QWidget* parent, const std::string& type_doc, bool& payee) {

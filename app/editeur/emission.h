@@ -52,7 +52,7 @@ void finaliser_suite(const HoteEmission& hote);
 // "👁 Visualiser": save, then the preview; the editor stays open.
 void visualiser(const HoteEmission& hote);
 
-// The confirmation text of a kind ("facture", "soumission").
+// The confirmation text of a kind ("facture", "soumission", "note_credit").
 QString texte_confirmation(const std::string& type_doc);
 // The confirmation box of an issue, confirmed by its button "Émettre"; on an
 // invoice `payee` tells whether "Déjà payée" was ticked.

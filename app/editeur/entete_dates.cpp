@@ -1,14 +1,17 @@
 // The dates row: issue date, payment condition and a due date that follows
-// them, starting from the issuer's usual condition.
+// them, starting from the issuer's usual condition. A credit note is owed by
+// no date: in their place it names the invoice it credits.
 
 #include "editeur_facture.h"
 #include "outils_editeur.h"
+#include "totaux.h"
 
 #include "app/aide/aide.h"
 #include "app/commun/filet.h"
 #include "app/commun/widgets_dates.h"
 
 #include "moteur/commun/horloge.h"
+#include "moteur/documents/notes_credit.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -29,17 +32,25 @@ void EditeurFacture::_construire_ligne_dates(QVBoxLayout* lay) {
     date_em->setObjectName(QStringLiteral("date_em"));
     date_em->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     ligne->addWidget(date_em);
-    ligne->addWidget(new QLabel(tr("Conditions :"), this));
     condition = new QComboBox(this);
     condition->setObjectName(QStringLiteral("condition"));
     condition->setEditable(true);
-    ligne->addWidget(condition);
-    ligne->addWidget(new QLabel(tr("Échéance (payer avant le) :"), this));
     date_ech = new ChampDate(aujourdhui.addDays(30), this);
     date_ech->setObjectName(QStringLiteral("date_ech"));
     date_ech->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    ligne->addWidget(date_ech);
-    ligne->addWidget(aide::bouton_info("echeance", this));
+    if (type_doc == "note_credit") {
+        // Kept unseen so that loading and reading the form stay the same;
+        // saving stores neither for a credit note.
+        condition->hide();
+        date_ech->hide();
+        ligne->addWidget(_libelle_facture_creditee());
+    } else {
+        ligne->addWidget(new QLabel(tr("Conditions :"), this));
+        ligne->addWidget(condition);
+        ligne->addWidget(new QLabel(tr("Échéance (payer avant le) :"), this));
+        ligne->addWidget(date_ech);
+        ligne->addWidget(aide::bouton_info("echeance", this));
+    }
     ligne->addStretch(1);
     lay->addLayout(ligne);
 
@@ -54,6 +65,21 @@ void EditeurFacture::_construire_ligne_dates(QVBoxLayout* lay) {
     connect(condition, &QComboBox::currentIndexChanged, this, garde([this] { _condition_choisie(); }));
     connect(date_em, &QDateEdit::dateChanged, this, garde([this] { _condition_choisie(); }));
     if (!facture_id) _condition_par_defaut();
+}
+
+QLabel* EditeurFacture::_libelle_facture_creditee() {
+    auto* libelle = new QLabel(this);
+    libelle->setObjectName(QStringLiteral("lbl_facture_creditee"));
+    std::optional<moteur::notes_credit::Reference> facture;
+    if (facture_id) facture = moteur::notes_credit::facture_creditee(conn, *facture_id);
+    if (facture) {
+        libelle->setText(tr("↩️ Note de crédit sur la facture %1 du %2 (total %3 $)")
+                             .arg(QString::fromStdString(facture->numero), QString::fromStdString(facture->date_emission),
+                                  deux_decimales(facture->total)));
+    } else {
+        libelle->setText(tr("↩️ Note de crédit (elle ne crédite aucune facture précise)"));
+    }
+    return libelle;
 }
 
 void EditeurFacture::_condition_par_defaut() {

@@ -40,6 +40,7 @@ void EditeurFacture::_construire_grille(QVBoxLayout* lay) {
     table->setColumnWidth(4, 100);
     table->verticalHeader()->setDefaultSectionSize(34);
     table->setMinimumHeight(260);
+    montrer_natures(table);
     // The check comes first: a refused value never reaches the totals.
     connect(table, &QTableWidget::itemChanged, this, garde([this](QTableWidgetItem* item) { _verifier_saisie(item); }));
     connect(table, &QTableWidget::itemChanged, this, garde([this](QTableWidgetItem* item) { _quantite_par_defaut(item); }));

@@ -1,11 +1,14 @@
-// The grid's context menu: insert, delete, and the tax nature of one line
-// with its mark in the description.
+// The grid's context menu: insert, delete, and the tax nature of one line,
+// whose mark shows after the description without entering its text.
 
 #include "editeur_facture.h"
 #include "meta_ligne.h"
 
+#include "moteur/documents/document_lu.h"
+
 #include <QCoreApplication>
 #include <QMenu>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 
 #include <map>
@@ -17,19 +20,32 @@ namespace {
 struct Nature {
     const char* code;
     const char* entree;
-    const char* marque;
     const char* infobulle;
 };
 
 const Nature NATURES[] = {
-    {"taxable", QT_TRANSLATE_NOOP("EditeurFacture", "Taxable (normal)"), "", QT_TRANSLATE_NOOP("EditeurFacture", "Taxes normales")},
-    {"detaxee", QT_TRANSLATE_NOOP("EditeurFacture", "Détaxée (0 % — ex. aliments de base, export)"), " (détaxée)",
+    {"taxable", QT_TRANSLATE_NOOP("EditeurFacture", "Taxable (normal)"),
+     QT_TRANSLATE_NOOP("EditeurFacture", "Taxes normales")},
+    {"detaxee", QT_TRANSLATE_NOOP("EditeurFacture", "Détaxée (0 % — ex. aliments de base, export)"),
      QT_TRANSLATE_NOOP("EditeurFacture", "Détaxée : 0 % de taxes")},
-    {"exoneree", QT_TRANSLATE_NOOP("EditeurFacture", "Exonérée (aucune taxe — ex. services financiers)"), " (exonérée)",
+    {"exoneree", QT_TRANSLATE_NOOP("EditeurFacture", "Exonérée (aucune taxe — ex. services financiers)"),
      QT_TRANSLATE_NOOP("EditeurFacture", "Exonérée : aucune taxe")},
 };
 
 QString tr_(const char* texte) { return QCoreApplication::translate("EditeurFacture", texte); }
+
+// Shows a description with its nature's mark, as the document prints it;
+// editing the cell edits the user's own text alone.
+class DelegueDescription : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->text = description_affichee(index);
+    }
+};
 
 }  // namespace
 
@@ -70,21 +86,31 @@ void EditeurFacture::_menu_lignes(const QPoint& pos) {
     }
 }
 
+QString description_affichee(const QModelIndex& index) {
+    const QString texte = index.data(Qt::DisplayRole).toString();
+    const MetaLigne m = meta_de_donnees(index.data(ROLE_META));
+    if (m.type_ligne == "texte") return texte;
+    return QString::fromStdString(moteur::document_lu::avec_marque_nature(texte.toStdString(), m.nature));
+}
+
+void montrer_natures(QTableWidget* table) { table->setItemDelegateForColumn(1, new DelegueDescription(table)); }
+
 void EditeurFacture::_changer_nature(int rangee, const std::string& nature) {
     QTableWidgetItem* desc = table->item(rangee, 1);
     if (desc == nullptr) return;
     MetaLigne m = meta_de(desc);
     m.nature = nature;
     poser_meta(desc, m);
+    // A mark an older draft saved in the text would contradict the new
+    // nature: it goes, and the shown mark follows the nature alone.
     QString texte = desc->text();
-    for (const char* marque : {" (détaxée)", " (exonérée)"}) {
-        const QString q = QString::fromUtf8(marque);
-        if (texte.endsWith(q)) texte.chop(q.size());
-    }
     for (const Nature& n : NATURES) {
-        if (nature != n.code) continue;
-        desc->setText(texte + QString::fromUtf8(n.marque));
-        desc->setToolTip(tr_(n.infobulle));
+        const QString marque = QString::fromStdString(moteur::document_lu::marque_nature(n.code));
+        if (!marque.isEmpty() && texte.endsWith(marque)) texte.chop(marque.size());
+    }
+    desc->setText(texte);
+    for (const Nature& n : NATURES) {
+        if (nature == n.code) desc->setToolTip(tr_(n.infobulle));
     }
     _recalculer();
 }

@@ -5,6 +5,7 @@
 #include "editeur_facture.h"
 
 #include <QStringList>
+#include <QTableWidget>
 #include <QTableWidgetItem>
 
 #include <cstdint>
@@ -19,11 +20,10 @@ struct MetaLigne {
     std::string nature = "taxable";
 };
 
-// A cell without a record reads as (no article, service, taxable).
-inline MetaLigne meta_de(const QTableWidgetItem* desc) {
+// A record as the cell holds it; none reads as (no article, service, taxable).
+inline MetaLigne meta_de_donnees(const QVariant& donnees) {
     MetaLigne m;
-    if (desc == nullptr) return m;
-    const QStringList v = desc->data(ROLE_META).toStringList();
+    const QStringList v = donnees.toStringList();
     if (v.size() != 3) return m;
     bool ok = false;
     const qlonglong id = v[0].toLongLong(&ok);
@@ -32,6 +32,17 @@ inline MetaLigne meta_de(const QTableWidgetItem* desc) {
     m.nature = v[2].toStdString();
     return m;
 }
+
+// A cell without a record reads as (no article, service, taxable).
+inline MetaLigne meta_de(const QTableWidgetItem* desc) {
+    return desc == nullptr ? MetaLigne{} : meta_de_donnees(desc->data(ROLE_META));
+}
+
+// The Description column shows each line's nature mark after its text, as
+// the printed document does; the mark is never part of the text.
+void montrer_natures(QTableWidget* table);
+// What a Description cell shows: its text and its nature's mark.
+QString description_affichee(const QModelIndex& index);
 
 inline void poser_meta(QTableWidgetItem* desc, const MetaLigne& m) {
     desc->setData(ROLE_META, QStringList{m.article_id ? QString::number(*m.article_id) : QString(),

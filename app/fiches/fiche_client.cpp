@@ -20,6 +20,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace app::fiches {
 
 namespace {
@@ -175,6 +177,23 @@ void DialogueClient::construire_notes(QFormLayout* form) {
 
 void DialogueClient::_bascule_exo(bool on) {
     motif_exo->setEnabled(on);
+    if (!on) {
+        // Unticked, the card shows what it saves: no tax exempted, no reason.
+        ExemptionRetenue retenue{motif_exo->text(), {}};
+        for (const auto& [code, boite] : exo_taxes) {
+            if (boite->isChecked()) retenue.taxes.push_back(code);
+            boite->setChecked(false);
+        }
+        motif_exo->clear();
+        exemption_retenue_ = std::move(retenue);
+    } else if (exemption_retenue_) {
+        if (motif_exo->text().isEmpty()) motif_exo->setText(exemption_retenue_->motif);
+        for (const auto& [code, boite] : exo_taxes) {
+            const auto& t = exemption_retenue_->taxes;
+            if (std::find(t.begin(), t.end(), code) != t.end()) boite->setChecked(true);
+        }
+        exemption_retenue_.reset();
+    }
     bool aucune = true;
     for (const auto& [code, boite] : exo_taxes) aucune = aucune && !boite->isChecked();
     for (const auto& [code, boite] : exo_taxes) {

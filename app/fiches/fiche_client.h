@@ -135,6 +135,13 @@ private:
     // The kind and language the card opened with: what the user has not changed.
     QVariant type_ouverture_;
     QVariant langue_ouverture_;
+    // What the exemption showed when its switch was unticked (reason, taxes
+    // ticked), given back if it is ticked again before the card closes.
+    struct ExemptionRetenue {
+        QString motif;
+        std::vector<std::string> taxes;
+    };
+    std::optional<ExemptionRetenue> exemption_retenue_;
 };
 
 }  // namespace app::fiches

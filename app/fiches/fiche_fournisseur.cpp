@@ -2,12 +2,12 @@
 
 #include "fiche_cadre.h"
 
+#include "app/commun/pluriel.h"
 #include "app/commun/action.h"
 #include "app/commun/gestion.h"
 #include "app/commun/montant_texte.h"
 #include "app/commun/widgets_liste.h"
 
-#include "moteur/commun/pluriel.h"
 #include "moteur/fiches/fournisseurs.h"
 
 #include <QCheckBox>
@@ -96,9 +96,9 @@ void DialogueFournisseur::montrer_historique(std::int64_t id) {
     try {
         const fournisseurs::Historique h = fournisseurs::historique(conn_, id);
         historique_->setText(tr("%1 pour %2 $ · %3 au catalogue")
-                                 .arg(moteur::pluriel::accorder(h.depenses, tr("%1 dépense"), tr("%1 dépenses")),
+                                 .arg(nombre_de(h.depenses, tr("dépense"), tr("dépenses")),
                                       montant_texte(h.total),
-                                      moteur::pluriel::accorder(h.articles, tr("%1 article"), tr("%1 articles"))));
+                                      nombre_de(h.articles, tr("article"), tr("articles"))));
     } catch (const moteur::Erreur&) {
         // The history is a courtesy: the card opens without it.
         historique_->clear();

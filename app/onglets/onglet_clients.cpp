@@ -2,13 +2,13 @@
 
 #include "moteur/documents/vues_listes.h"
 
+#include "app/commun/pluriel.h"
 #include "app/commun/demandes.h"
 #include "app/commun/filet.h"
 #include "app/commun/style.h"
 
 #include <QDialog>
 
-#include "moteur/commun/pluriel.h"
 #include "moteur/fiches/archivage.h"
 
 #include <QCheckBox>
@@ -95,8 +95,8 @@ void OngletClients::archiver_client_sel() {
     } else {
         const QString documents =
             etat->documents == 0 ? tr("sa fiche reste intacte")
-                                 : moteur::pluriel::accorder(etat->documents, tr("son document reste intact"),
-                                                             tr("ses %1 documents restent intacts"));
+                                 : selon(etat->documents, tr("son document reste intact"),
+                                         tr("ses %1 documents restent intacts").arg(etat->documents));
         const QString texte = tr("Archiver ce client?\n\nIl disparaît de vos listes, mais RIEN n'est effacé :\n"
                                  "{0}, et vous pourrez le\n"
                                  "réactiver en tout temps (case « Voir les archivés »).")

@@ -1,8 +1,8 @@
 #include "onglet_factures.h"
 
-#include "moteur/commun/pluriel.h"
 #include "moteur/documents/vues_listes.h"
 
+#include "app/commun/pluriel.h"
 #include "app/commun/filet.h"
 #include "app/commun/widgets_dates.h"
 #include "app/commun/style.h"
@@ -70,6 +70,20 @@ QString lettre_type(const std::string& type_doc) {
 }
 
 QString q(const std::string& texte) { return QString::fromStdString(texte); }
+
+// The status label, then what the row's document is tied to: the latest
+// payment of a paid invoice, the invoice a credit note credits, the credit
+// notes of an invoice and what they leave owed back to the client.
+QString texte_statut(const vues::LigneDocument& d) {
+    QString statut = q(d.etat.libelle);
+    const QString point = QStringLiteral(" · ");
+    if (d.etat.code == "payee" && d.date_paiement) statut += point + q(*d.date_paiement);
+    if (d.facture_creditee) statut += point + OngletFactures::tr("sur la facture %1").arg(q(*d.facture_creditee));
+    if (!d.credits.empty()) statut += point + QStringLiteral("↩️ ") + q(d.credits);
+    if (d.a_rembourser)
+        statut += point + OngletFactures::tr("à rembourser %1 $").arg(deux_decimales(*d.a_rembourser));
+    return statut;
+}
 
 constexpr char ROUGE[] = "color:#B42318;font-weight:600";
 constexpr char ORANGE[] = "color:#B45309;font-weight:600";
@@ -157,7 +171,9 @@ QHBoxLayout* OngletFactures::construire_actions() {
         {QStringLiteral("📋 ") + tr("Créer une copie"), tr("Nouveau brouillon identique"), &OngletFactures::copier_sel},
         {QStringLiteral("✉ ") + tr("Relancer"), tr("Courriel de rappel poli (factures en retard)"), &OngletFactures::relancer_sel},
         {QStringLiteral("🗑 ") + tr("Supprimer"), tr("Brouillons et soumissions seulement"), &OngletFactures::supprimer_sel},
-        {tr("Note de crédit…"), tr("Facture émise choisie → brouillon de note de crédit, avec ses lignes, à ajuster"),
+        {tr("Note de crédit…"),
+         tr("Facture émise choisie → brouillon de note de crédit, avec ses lignes, à ajuster; une fois émise, elle "
+            "réduit d'autant le solde de la facture"),
          &OngletFactures::note_credit_sel},
         {tr("Convertir en facture…"),
          tr("Soumission choisie → brouillon de facture (la boîte offre de garder ou supprimer la soumission)"),
@@ -227,12 +243,10 @@ void OngletFactures::remplir_table(const vues::ListeDocuments& liste) {
         tete->setData(ROLE_TYPE, q(d.type_doc));
         tete->setData(ROLE_STATUT, q(d.etat.code));
         tete->setToolTip(d.est_brouillon() ? tr("Modifier le brouillon") : tr("Consulter / imprimer"));
-        QString statut = q(d.etat.libelle);
-        if (d.etat.code == "payee" && d.date_paiement) statut += QStringLiteral(" · ") + q(*d.date_paiement);
         remplir_rangee(tbl_, r, tete,
                        {d.numero ? q(*d.numero) : tr("(brouillon)"), lettre_type(d.type_doc), q(d.nom),
                         q(d.date_emission), d.numero ? q(d.total_affiche().texte_fixe()) + QStringLiteral(" $") : QString(),
-                        statut});
+                        texte_statut(d)});
         const QString couleur = couleur_statut(d.etat.code);
         if (!couleur.isEmpty()) {
             for (int k = 1; k < tbl_->columnCount(); ++k) tbl_->item(r, k)->setForeground(QColor(couleur));
@@ -250,7 +264,7 @@ void OngletFactures::ecrire_pied(const vues::Periode& periode, const QString& fi
         taxes << q(t.code) + QStringLiteral(" ") + deux_decimales(t.montant) + QStringLiteral(" $");
     }
     QString ligne = tr("%1 — Sous-total %2 $ · %3 · TOTAL %4 $")
-                        .arg(moteur::pluriel::accorder(pied.emises, tr("%1 émise"), tr("%1 émises")),
+                        .arg(nombre_de(pied.emises, tr("émise"), tr("émises")),
                              deux_decimales(pied.sous_total),
                              taxes.isEmpty() ? tr("Taxes 0.00 $") : taxes.join(QStringLiteral(" · ")),
                              deux_decimales(pied.total));
@@ -271,8 +285,8 @@ void OngletFactures::ecrire_pied(const vues::Periode& periode, const QString& fi
                                                        : QString());
     }
     if (!filtre.isEmpty() && masquees > 0) {
-        ligne += moteur::pluriel::accorder(masquees, tr("   |   🔍 %1 masquée par le filtre — choisissez « Tous » pour tout voir"),
-                                           tr("   |   🔍 %1 masquées par le filtre — choisissez « Tous » pour tout voir"));
+        ligne += tr("   |   🔍 %1 par le filtre — choisissez « Tous » pour tout voir")
+                     .arg(nombre_de(masquees, tr("masquée"), tr("masquées")));
     }
     lbl_tot_f_->setText(ligne);
 }

@@ -3,12 +3,12 @@
 
 #include "dialogue_parametres.h"
 
+#include "app/commun/pluriel.h"
 #include "app/commun/action.h"
 #include "app/commun/demandes.h"
 #include "app/commun/filet.h"
 #include "app/commun/suffixe_accorde.h"
 
-#include "moteur/commun/pluriel.h"
 #include "moteur/fiches/listes.h"
 
 #include <QComboBox>
@@ -87,9 +87,8 @@ void DialogueParametres::_decrire_condition() {
     // Every line of the note starts at the same place.
     QString texte = tr("🖨️ Voici ce qui apparaîtra sur vos NOUVELLES factures : « Conditions : %1 »").arg(nom);
     if (jours) {
-        texte += moteur::pluriel::accorder(
-            *jours, tr("\nL'échéance « payer avant le » se calculera toute seule : date de la facture + %1 jour."),
-            tr("\nL'échéance « payer avant le » se calculera toute seule : date de la facture + %1 jours."));
+        texte += tr("\nL'échéance « payer avant le » se calculera toute seule : date de la facture + %1.")
+                     .arg(nombre_de(*jours, tr("jour"), tr("jours")));
     }
     texte += tr("\nVous pourrez toujours la changer facture par facture.");
     lbl_cond->setText(texte);

@@ -6,13 +6,13 @@
 
 #include "dialogue_parametres.h"
 
+#include "app/commun/pluriel.h"
 #include "app/commun/demandes.h"
 #include "app/commun/filet.h"
 #include "app/commun/style.h"
 
 #include "moteur/plateforme/plateforme.h"
 #include "moteur/commun/horloge.h"
-#include "moteur/commun/pluriel.h"
 #include "moteur/demarrage/desinstallation.h"
 #include "moteur/securite/reglages_sauvegarde.h"
 #include "moteur/securite/sauvegarde.h"
@@ -33,7 +33,6 @@
 namespace app::parametres {
 
 namespace fs = std::filesystem;
-using moteur::pluriel::accorder;
 
 namespace {
 
@@ -83,11 +82,12 @@ QString resume_cible(const QString& puce, const EtatCible& e) {
     const auto tr = [](const char* t) { return QCoreApplication::translate("DialogueParametres", t); };
     QString ligne = tr("%1 %2\n     %3 · %4")
                         .arg(puce, QString::fromStdString(e.inventaire.chemin),
-                             accorder(e.notres, tr("%1 fichier"), tr("%1 fichiers")),
+                             nombre_de(e.notres, tr("fichier"), tr("fichiers")),
                              QString::fromStdString(e.lisible_notres));
     if (e.restants > 0) {
-        ligne += accorder(e.restants, tr("\n     %1 autre fichier qui ne vient pas de Zelo : il reste."),
-                          tr("\n     %1 autres fichiers qui ne viennent pas de Zelo : ils restent."));
+        ligne += selon(e.restants, tr("\n     %1 autre fichier qui ne vient pas de Zelo : il reste."),
+                       tr("\n     %1 autres fichiers qui ne viennent pas de Zelo : ils restent."))
+                     .arg(e.restants);
     }
     return ligne;
 }
@@ -246,8 +246,8 @@ QString DialogueParametres::_feuille_demenagement(std::int64_t nb_factures) {
     try {
         const auto f = conn().valeur("SELECT COUNT(*) FROM facture WHERE statut IN ('emise','payee')").entier();
         const auto c = conn().valeur("SELECT COUNT(*) FROM client WHERE COALESCE(systeme,0)=0").entier();
-        n_fac = accorder(f, QStringLiteral("%1 facture émise"), QStringLiteral("%1 factures émises"));
-        n_cli = accorder(c, QStringLiteral("%1 client"), QStringLiteral("%1 clients"));
+        n_fac = nombre_de(f, QStringLiteral("facture émise"), QStringLiteral("factures émises"));
+        n_cli = nombre_de(c, QStringLiteral("client"), QStringLiteral("clients"));
     } catch (const std::exception&) {
         // Both counts read "?"; the kit itself stands.
     }
@@ -285,7 +285,7 @@ QString DialogueParametres::_feuille_demenagement(std::int64_t nb_factures) {
       << QStringLiteral("   Pointez le dossier « Demenagement Zelo … » du Bureau.")
       << QStringLiteral("   ➜ Il vous annonce combien de factures il a trouvées.")
       << QStringLiteral("      Le nombre doit correspondre : ") +
-             accorder(nb_factures, QStringLiteral("%1 facture."), QStringLiteral("%1 factures."))
+             nombre_de(nb_factures, QStringLiteral("facture"), QStringLiteral("factures")) + QStringLiteral(".")
       << QString() << QStringLiteral("ÉTAPE 5 — Vérifier (ne sautez pas cette étape)")
       << QStringLiteral("   [ ] Vos clients sont là (onglet Clients)")
       << QStringLiteral("   [ ] Vos factures sont là, avec les bons montants")
@@ -364,7 +364,8 @@ void DialogueParametres::_derniere_copie() {
     }
     _dossier_derniere_copie = choisi;
     information(this, tr("Copie faite"),
-                accorder(r.nb_factures, tr("%1 facture vérifiée.\n%2\n%3"), tr("%1 factures vérifiées.\n%2\n%3"))
+                selon(r.nb_factures, tr("%1 facture vérifiée.\n%2\n%3"), tr("%1 factures vérifiées.\n%2\n%3"))
+                    .arg(r.nb_factures)
                     .arg(QString::fromStdString(r.donnees.filename().string()),
                          QString::fromStdString(r.configuration.filename().string())));
 }

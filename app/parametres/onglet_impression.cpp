@@ -4,12 +4,12 @@
 #include "dialogue_parametres.h"
 
 #include "app/aide/aide.h"
+#include "app/commun/pluriel.h"
 #include "app/commun/action.h"
 #include "app/commun/demandes.h"
 #include "app/commun/filet.h"
 #include "app/commun/style.h"
 
-#include "moteur/commun/pluriel.h"
 #include "moteur/stockage/config.h"
 #include "moteur/stockage/machine.h"
 
@@ -97,7 +97,7 @@ QWidget* DialogueParametres::_onglet_impression() {
     if (p.ram_go && *p.ram_go != 0.0) {
         lignes << tr("Votre ordinateur : %1 Go de mémoire, %2, %3.")
                       .arg(QString::number(*p.ram_go, 'f', 1))
-                      .arg(moteur::pluriel::accorder(p.coeurs, tr("%1 cœur"), tr("%1 cœurs")))
+                      .arg(nombre_de(p.coeurs, tr("cœur"), tr("cœurs")))
                       .arg(QString::fromStdString(p.systeme));
     }
     auto* detail = new QLabel(lignes.join(QLatin1Char('\n')));

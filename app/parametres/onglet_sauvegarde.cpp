@@ -6,12 +6,12 @@
 #include "dialogue_parametres.h"
 
 #include "app/aide/aide.h"
+#include "app/commun/pluriel.h"
 #include "app/commun/action.h"
 #include "app/commun/demandes.h"
 #include "app/commun/filet.h"
 #include "app/commun/style.h"
 
-#include "moteur/commun/pluriel.h"
 #include "moteur/plateforme/plateforme.h"
 #include "moteur/demarrage/poste.h"
 #include "moteur/demarrage/raccourcis.h"
@@ -35,7 +35,6 @@
 
 namespace app::parametres {
 
-using moteur::pluriel::accorder;
 
 namespace {
 
@@ -313,8 +312,8 @@ bool DialogueParametres::_sauver_reglages() {
                                               forme_comparable(QString::fromStdString(nouveau.string()));
     const std::int64_t n = autre ? moteur::sauvegarde::compter_notres(ancien) : 0;
     if (n > 0 && question(this, tr("Déménager les sauvegardes"),
-                          accorder(n, tr("Déplacer la sauvegarde existante vers le nouvel emplacement?"),
-                                   tr("Déplacer les %1 sauvegardes existantes vers le nouvel emplacement?"))) ==
+                          selon(n, tr("Déplacer la sauvegarde existante vers le nouvel emplacement?"),
+                                tr("Déplacer les %1 sauvegardes existantes vers le nouvel emplacement?").arg(n))) ==
                      QMessageBox::Yes) {
         moteur::sauvegarde::ResultatDemenagement fait;
         try {
@@ -323,8 +322,9 @@ bool DialogueParametres::_sauver_reglages() {
             avertissement(this, tr("Déménagement"), QString::fromUtf8(e.what()));
             return false;
         }
-        const QString texte = (accorder(fait.fichiers, tr("%1 fichier copié et VÉRIFIÉ (%2 Mo)."),
-                                        tr("%1 fichiers copiés et VÉRIFIÉS un à un (%2 Mo).")) +
+        const QString texte = (selon(fait.fichiers, tr("%1 fichier copié et VÉRIFIÉ (%2 Mo)."),
+                                     tr("%1 fichiers copiés et VÉRIFIÉS un à un (%2 Mo)."))
+                                   .arg(fait.fichiers) +
                                tr("\n\nEffacer les sauvegardes de l'ANCIEN emplacement pour éviter les doublons?\n(Seuls "
                                   "NOS fichiers seront touchés — jamais le dossier ni son autre contenu.)"))
                                   .arg(static_cast<double>(fait.octets) / 1048576.0, 0, 'f', 1);
@@ -354,7 +354,7 @@ void DialogueParametres::_sauver_maintenant() {
     }
     const moteur::sauvegarde::ResultatSauvegarde& p = *res.principale;
     _lbl_derniere->setText(tr("Dernière sauvegarde : à l'instant (%1)")
-                               .arg(accorder(p.nb_factures, tr("%1 facture vérifiée"), tr("%1 factures vérifiées"))));
+                               .arg(nombre_de(p.nb_factures, tr("facture vérifiée"), tr("factures vérifiées"))));
     QString rapport = tr("Deux fichiers déposés et vérifiés dans :\n%1\n· Donnees/%2\n· Configuration/%3")
                           .arg(QString::fromStdString(p.donnees.parent_path().parent_path().string()),
                                QString::fromStdString(p.donnees.filename().string()),
@@ -383,7 +383,7 @@ void DialogueParametres::_tester_sauvegarde() {
                 tr("Restauration d'essai réussie ✅\n\nFichier : %1\n%2\n\nVotre sauvegarde est "
                    "RESTAURABLE — c'est ça, une vraie sauvegarde.")
                     .arg(QString::fromStdString(essai.fichier.filename().string()),
-                         accorder(essai.nb_factures, tr("%1 facture lisible."), tr("%1 factures lisibles."))));
+                         nombre_de(essai.nb_factures, tr("facture lisible"), tr("factures lisibles")) + QStringLiteral(".")));
 }
 
 }  // namespace app::parametres

@@ -8,11 +8,11 @@
 
 #include "app/coffre/ceremonie.h"
 #include "app/coffre/feuille_secours.h"
+#include "app/commun/pluriel.h"
 #include "app/commun/demandes.h"
 #include "app/commun/filet.h"
 
 #include "moteur/commun/erreurs.h"
-#include "moteur/commun/pluriel.h"
 #include "moteur/securite/activation.h"
 #include "moteur/securite/coffre.h"
 #include "moteur/stockage/bd.h"
@@ -273,7 +273,7 @@ void FenetrePrincipale::_coffre_verifier_journal() {
         Boite b;
         b.titre = tr("Journal d'accès");
         b.icone = verdict.intact ? QMessageBox::Information : QMessageBox::Warning;
-        const QString entrees = moteur::pluriel::accorder(verdict.lignes, tr("%1 entrée"), tr("%1 entrées"));
+        const QString entrees = nombre_de(verdict.lignes, tr("entrée"), tr("entrées"));
         b.texte = verdict.intact ? tr("Chaîne INTACTE ✅ — %1.").arg(entrees) : tr("⚠ Chaîne BRISÉE — %1.").arg(entrees);
         const QString explication =
             verdict.intact ? tr("Personne n'a retouché ce journal : chaque ligne porte l'empreinte de la précédente, "

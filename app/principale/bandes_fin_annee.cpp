@@ -5,9 +5,9 @@
 
 #include "fenetre_principale.h"
 
+#include "app/commun/pluriel.h"
 #include "app/commun/style.h"
 
-#include "moteur/commun/pluriel.h"
 #include "moteur/documents/fermeture.h"
 
 #include <QHBoxLayout>
@@ -49,13 +49,11 @@ void FenetrePrincipale::_bandes_fin_annee(QVBoxLayout* lay) {
                             tr("📅 Votre fin d'année ({fin}) arrive dans {j} — un bon moment pour rassembler vos "
                                "reçus et prévenir votre comptable. 📸 Pensez à noter votre odomètre!")
                                 .replace(QStringLiteral("{fin}"), QString::fromStdString(r.avant->fin))
-                                .replace(QStringLiteral("{j}"), moteur::pluriel::accorder(r.avant->jours, tr("%1 jour"),
-                                                                                          tr("%1 jours"))));
+                                .replace(QStringLiteral("{j}"), nombre_de(r.avant->jours, tr("jour"), tr("jours"))));
     }
     if (r.apres && !rappels_caches_.contains(QStringLiteral("apres"))) {
         const int intervalle = moteur::fermeture::rappel_avant_jours(conn());
-        const QString suite = intervalle > 0 ? moteur::pluriel::accorder(intervalle, tr(" Je vous en reparle dans %1 jour."),
-                                                                         tr(" Je vous en reparle dans %1 jours."))
+        const QString suite = intervalle > 0 ? tr(" Je vous en reparle dans %1.").arg(nombre_de(intervalle, tr("jour"), tr("jours")))
                                              : tr(" Je ne vous en reparlerai plus (rappels désactivés dans ⚙).");
         bandes.emplace_back(QStringLiteral("apres"),
                             tr("🗓 Votre année du {du} au {au} est terminée — quand votre comptable aura tout reçu, pensez à "

@@ -6,6 +6,7 @@
 #include "app/commun/style.h"
 #include "app/formation/formation.h"
 
+#include "moteur/commun/horloge.h"
 #include "moteur/stockage/chemins.h"
 
 #include <QDialog>
@@ -35,6 +36,7 @@ FenetrePrincipale::FenetrePrincipale(moteur::bd::ConnexionActive& source) : QMai
     style::ouvrir_grand(this, conn(), CLE_GEOMETRIE);
     _menus();
     rafraichir();
+    armer_minuit();
     noter_base_changements();
 }
 
@@ -60,6 +62,7 @@ void FenetrePrincipale::_maj_titre() {
 }
 
 void FenetrePrincipale::rafraichir() {
+    jour_affiche_ = moteur::horloge::aujourdhui();
     // The seeded walk-in client is no client of the user's: a company with
     // only that row still gets its welcome screen.
     // Only whether a row exists matters: counting every document would read

@@ -15,6 +15,7 @@
 
 #include "a_propos.h"
 
+#include <QDate>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPointer>
@@ -25,6 +26,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -33,6 +35,7 @@
 
 class QCloseEvent;
 class QHBoxLayout;
+class QTimer;
 class QListWidgetItem;
 class QVBoxLayout;
 
@@ -75,6 +78,16 @@ public:
     void _recurrences();
     // The initial size for a screen's available area (none: no screen).
     static QSize _taille_initiale(const std::optional<QSize>& disponible);
+
+    // --- The day's change (minuit.cpp) ------------------------------------------
+    // The timer's slot at midnight: a new day rebuilds the central area (the
+    // year's figures, the bands, the overdue counts, the period bars), once
+    // no modal window is open over it; the timer is armed for the next one.
+    void _passer_minuit();
+    // The timer armed for the next midnight of the clock.
+    const QTimer* _minuteur_minuit() const { return minuteur_minuit_; }
+    // The day the central area was last built for.
+    QDate _jour_affiche() const { return jour_affiche_; }
 
     // --- Dashboard -----------------------------------------------------------
     QWidget* _tableau_de_bord();
@@ -194,6 +207,9 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* ev) override;
+    // Coming back to the window after a sleep that went past midnight
+    // catches the day up at once.
+    void changeEvent(QEvent* ev) override;
 
 private:
     // Ends a running tour and closes the windows tours opened, before the
@@ -212,7 +228,12 @@ private:
     void annoncer_coffre_actif();
     // The backup at closing; false when the user cancelled the close.
     bool sauvegarder_en_fermant(const moteur::sauvegarde::Reglages& cfg);
+    // Its question, naming each place the backup will be written to.
+    QString question_sauvegarde(const std::filesystem::path& premier, const std::optional<std::string>& second);
     QWidget* bande_fin_annee(const QString& cle, const QString& texte);
+    void armer_minuit();
+    // Rebuilds for the new day once the modal window `modale` has closed.
+    void attendre_fermeture(QWidget* modale);
 
     moteur::bd::ConnexionActive& source_;
     std::int64_t base_changements_ = 0;
@@ -231,6 +252,10 @@ private:
     QPointer<QWidget> coin_barre_;
     QPointer<QPushButton> coin_bug_;
     QPointer<_FenetreAPropos> fen_apropos_;
+    QTimer* minuteur_minuit_ = nullptr;
+    QDate jour_affiche_;
+    // A modal window already watched for the day's change.
+    QPointer<QWidget> modale_attendue_;
 };
 
 }  // namespace app

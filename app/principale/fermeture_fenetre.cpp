@@ -9,6 +9,7 @@
 #include "app/commun/filet.h"
 #include "app/commun/style.h"
 
+#include "moteur/plateforme/plateforme.h"
 #include "moteur/securite/coffre.h"
 #include "moteur/securite/sauvegarde.h"
 
@@ -33,20 +34,33 @@ void FenetrePrincipale::journaliser_fermeture() {
     moteur::coffre::sceller_journal(conn());
 }
 
+QString FenetrePrincipale::question_sauvegarde(const std::filesystem::path& premier,
+                                              const std::optional<std::string>& second) {
+    const QString un = QString::fromStdString(premier.string());
+    if (!second) return tr("Sauvegarder vos données avant de quitter?\n(%1)").arg(un);
+    const QString deux = QString::fromStdString(*second);
+    // A medium that is away gets nothing now: the question says so.
+    if (moteur::plateforme::support_amovible_absent(*second)) {
+        return tr("Sauvegarder vos données avant de quitter?\n(1er endroit : %1)\n\nLe 2e endroit (%2) n'est pas "
+                  "branché : il recevra la prochaine copie.")
+            .arg(un, deux);
+    }
+    return tr("Sauvegarder vos données avant de quitter?\n(1er endroit : %1\n2e endroit : %2)").arg(un, deux);
+}
+
 bool FenetrePrincipale::sauvegarder_en_fermant(const moteur::sauvegarde::Reglages& cfg) {
     namespace sv = moteur::sauvegarde;
     const std::string mode = cfg.mode_effectif();
     if (mode == sv::MODE_JAMAIS) return true;
     const std::filesystem::path premier = cfg.premier_endroit();
+    const std::optional<std::string> second = cfg.second_endroit();
     if (mode == sv::MODE_DEMANDER) {
         const QMessageBox::StandardButton r =
-            question(this, tr("Sauvegarde"),
-                     tr("Sauvegarder vos données avant de quitter?\n(%1)").arg(QString::fromStdString(premier.string())),
+            question(this, tr("Sauvegarde"), question_sauvegarde(premier, second),
                      QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         if (r == QMessageBox::No) return true;
         if (r != QMessageBox::Yes) return false;
     }
-    const std::optional<std::string> second = cfg.second_endroit();
     const auto premier_avant = sv::dernier_resultat(conn(), sv::Endroit::premier);
     try {
         const sv::ResultatDestinations r =

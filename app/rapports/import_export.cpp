@@ -2,10 +2,10 @@
 
 #include "travail.h"
 
+#include "app/commun/pluriel.h"
 #include "app/commun/action.h"
 #include "app/commun/demandes.h"
 
-#include "moteur/commun/pluriel.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -19,7 +19,6 @@ namespace {
 
 QString tr(const char* texte) { return QCoreApplication::translate("ImportExport", texte); }
 QString q(const std::string& texte) { return QString::fromStdString(texte); }
-using moteur::pluriel::accorder;
 
 QString joindre_debut(const std::vector<std::string>& elements, std::size_t maximum, const QString& separateur) {
     QStringList premiers;
@@ -44,8 +43,8 @@ QString texte_confirmation_import(const std::vector<std::string>& entetes, std::
     for (std::size_t i = 0; i < entetes.size(); ++i) {
         if (!prises.count(i) && !q(entetes[i]).trimmed().isEmpty()) ignorees << q(entetes[i]);
     }
-    QString texte = accorder(static_cast<long long>(nb_lignes), tr("%1 ligne trouvée dans ce fichier."),
-                             tr("%1 lignes trouvées dans ce fichier.")) +
+    QString texte = nombre_de(static_cast<qint64>(nb_lignes), tr("ligne trouvée"), tr("lignes trouvées")) +
+                    tr(" dans ce fichier.") +
                     tr("\n\nColonnes reconnues :\n%1\n")
                         .arg(reconnues.isEmpty() ? QStringLiteral("   (aucune)") : reconnues.join(QLatin1Char('\n')));
     if (!ignorees.isEmpty()) texte += tr("\nColonnes ignorées : %1\n").arg(ignorees.join(QStringLiteral(", ")));
@@ -54,17 +53,18 @@ QString texte_confirmation_import(const std::vector<std::string>& entetes, std::
 
 QString texte_rapport_import(std::int64_t importes, const std::vector<std::string>& sautes,
                              std::int64_t lignes_vides, const std::vector<std::string>& refusees) {
-    const auto n = [](std::size_t taille) { return static_cast<long long>(taille); };
-    QString detail = accorder(importes, tr("%1 fiche importée."), tr("%1 fiches importées."));
+    const auto n = [](std::size_t taille) { return static_cast<qint64>(taille); };
+    QString detail = nombre_de(importes, tr("fiche importée"), tr("fiches importées")) + QStringLiteral(".");
     if (!sautes.empty()) {
-        detail += accorder(n(sautes.size()), tr("\n%1 déjà présente, sautée : %2"), tr("\n%1 déjà présentes, sautées : %2"))
-                      .arg(joindre_debut(sautes, 8, QStringLiteral(", ")));
+        detail += QStringLiteral("\n") + nombre_de(n(sautes.size()), tr("déjà présente, sautée"), tr("déjà présentes, sautées")) +
+                  tr(" : %1").arg(joindre_debut(sautes, 8, QStringLiteral(", ")));
     }
     if (lignes_vides != 0)
-        detail += accorder(lignes_vides, tr("\n%1 ligne vide ignorée."), tr("\n%1 lignes vides ignorées."));
+        detail += QStringLiteral("\n") + nombre_de(lignes_vides, tr("ligne vide ignorée"), tr("lignes vides ignorées")) +
+                  QStringLiteral(".");
     if (!refusees.empty()) {
-        detail += accorder(n(refusees.size()), tr("\n%1 ligne refusée :\n%2"), tr("\n%1 lignes refusées :\n%2"))
-                      .arg(joindre_debut(refusees, 8, QStringLiteral("\n")));
+        detail += QStringLiteral("\n") + nombre_de(n(refusees.size()), tr("ligne refusée"), tr("lignes refusées")) +
+                  tr(" :\n%1").arg(joindre_debut(refusees, 8, QStringLiteral("\n")));
     }
     return detail;
 }

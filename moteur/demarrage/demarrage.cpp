@@ -44,6 +44,12 @@ void compter(bd::Connexion& c, Analyse& a) {
     try {
         a.nb_factures = c.valeur("SELECT COUNT(*) FROM facture").entier();
         try {
+            a.documents = decompter_documents(c);
+        } catch (const ErreurBD&) {
+            // A schema from before the kinds and statuses knew invoices only.
+            a.documents.factures = a.nb_factures;
+        }
+        try {
             a.nb_clients = c.valeur("SELECT COUNT(*) FROM client WHERE COALESCE(systeme,0)=0").entier();
         } catch (const ErreurBD&) {
             // An older schema without the system client.
@@ -88,6 +94,28 @@ bool integre(bd::Connexion& c) {
 }
 
 }  // namespace
+
+DecompteDocuments decompter_documents(bd::Connexion& conn) {
+    DecompteDocuments d;
+    const bd::Resultat r = conn.executer(
+        "SELECT CASE WHEN statut = 'brouillon' THEN 'brouillon' ELSE type_doc END AS sorte, COUNT(*) "
+        "FROM facture GROUP BY sorte");
+    for (const bd::Ligne& l : r.lignes) {
+        const std::string sorte = l[0].texte();
+        const std::int64_t n = l[1].entier();
+        if (sorte == "brouillon") d.brouillons += n;
+        else if (sorte == "facture") d.factures += n;
+        else if (sorte == "note_credit") d.notes_credit += n;
+        else if (sorte == "soumission") d.soumissions += n;
+    }
+    return d;
+}
+
+DecompteDocuments decompter_fichier(const fs::path& chemin_bd) {
+    const std::optional<std::string> cle = bd::est_chiffree(chemin_bd) ? bd::CLE_SESSION.valeur() : std::nullopt;
+    bd::Connexion c = bd::connexion(chemin_bd, true, cle);
+    return decompter_documents(c);
+}
 
 Analyse analyser(const fs::path& chemin_bd, const std::string& version_courante, std::optional<int> schema_max,
                  const std::optional<std::string>& cle) {

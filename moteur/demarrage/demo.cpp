@@ -2,6 +2,7 @@
 
 #include "moteur/commun/erreurs.h"
 #include "moteur/commun/horloge.h"
+#include "moteur/demarrage/demarrage.h"
 #include "moteur/demarrage/desinstallation.h"
 #include "moteur/demarrage/poste.h"
 #include "moteur/demarrage/premier_demarrage.h"
@@ -388,6 +389,8 @@ void creer_complete(const fs::path& chemin) {
         migrations_moteur::appliquer_migrations(conn, migrations_moteur::DOSSIER_MIGRATIONS,
                                                 dossier / "sauvegardes_internes");
         Construction(conn, horloge::aujourdhui()).tout();
+        // Made by this very program: its first start is no update.
+        demarrage::marquer_version(conn, chemins::VERSION);
         conn.fermer();
         // Replaces an earlier file in one step; no stale journal may meet it.
         effacer_compagnons(chemin);

@@ -137,6 +137,22 @@ bool Entete::a_livraison() const {
     return rempli(livre_a_nom) || rempli(livre_a_adresse) || rempli(mode_livraison) || rempli(livre_note);
 }
 
+std::string marque_nature(const std::string& nature) {
+    if (nature == "detaxee") return " (détaxée)";
+    if (nature == "exoneree") return " (exonérée)";
+    return {};
+}
+
+std::string avec_marque_nature(const std::string& description, const std::string& nature) {
+    const std::string marque = marque_nature(nature);
+    if (marque.empty() || description.ends_with(marque)) return description;
+    return description + marque;
+}
+
+std::string Ligne::description_imprimee() const {
+    return est_texte() ? description : avec_marque_nature(description, nature);
+}
+
 Decimal Document::total_paye() const {
     Decimal somme(0);
     for (const Paiement& p : paiements) somme += p.montant;

@@ -110,7 +110,17 @@ struct Ligne {
     Decimal montant;
 
     bool est_texte() const { return type_ligne == "texte"; }
+    // The description as printed: followed by its nature's mark, so the
+    // client sees which line bears no tax.
+    std::string description_imprimee() const;
 };
+
+// The mark that tells a line's nature after its description: " (détaxée)",
+// " (exonérée)", nothing for a taxable line.
+std::string marque_nature(const std::string& nature);
+// `description` followed by its nature's mark, unless it already ends with it
+// (a description saved with the mark typed in).
+std::string avec_marque_nature(const std::string& description, const std::string& nature);
 
 // A tax stored on the document (frozen at issue, or written by a re-total).
 struct Taxe {

@@ -45,6 +45,8 @@ std::set<std::string> colonnes_facture(bd::Connexion& conn) {
 std::vector<std::pair<std::string, bd::Valeur>> entete_a_ecrire(const Document& doc, bool occasionnel) {
     const Entete& e = doc.entete;
     const bool recurrente = e.recurrente;
+    // A credit note gives money back: it is owed by no date, on no condition.
+    const bool payable = doc.type_doc != "note_credit";
     const bool liv = e.livraison;
     std::vector<std::pair<std::string, bd::Valeur>> maj;
     maj.reserve(14);
@@ -56,12 +58,12 @@ std::vector<std::pair<std::string, bd::Valeur>> entete_a_ecrire(const Document& 
     mettre("frequence", recurrente ? bd::Valeur(e.frequence) : bd::Valeur());
     mettre("prochaine_echeance", recurrente ? bd::Valeur(e.prochaine_echeance) : bd::Valeur());
     mettre("nom_occasionnel", si(occasionnel, e.nom_occasionnel));
-    mettre("date_echeance", bd::Valeur(e.date_echeance));
+    mettre("date_echeance", payable ? bd::Valeur(e.date_echeance) : bd::Valeur());
     mettre("livre_a_nom", si(liv, e.livre_a_nom));
     mettre("livre_a_adresse", si(liv, e.livre_a_adresse));
     mettre("mode_livraison", si(liv, e.mode_livraison));
     mettre("livre_note", si(liv, e.livre_note));
-    mettre("condition_paiement", texte_ou_nul(e.condition_paiement));
+    mettre("condition_paiement", si(payable, e.condition_paiement));
     if (doc.statut == "brouillon" || doc.type_doc == "soumission") {
         mettre("date_emission", bd::Valeur(e.date_emission));
     }
@@ -84,7 +86,7 @@ void ecrire_entete(bd::Connexion& conn, std::int64_t facture_id, const Document&
 }
 
 void apprendre(bd::Connexion& conn, const Document& doc, bool occasionnel, Resultat& r) {
-    apprendre_condition(conn, doc.entete.condition_paiement);
+    if (doc.type_doc != "note_credit") apprendre_condition(conn, doc.entete.condition_paiement);
     if (!doc.entete.livraison) return;
     r.mode_appris = apprendre_mode(conn, doc.entete.mode_livraison);
     if (!occasionnel) r.adresse_apprise = apprendre_adresse(conn, doc.client_id, doc.entete);

@@ -4,6 +4,7 @@
 #include "moteur/commun/horloge.h"
 #include "moteur/commun/saisies.h"
 #include "moteur/commun/texte.h"
+#include "moteur/documents/notes_credit.h"
 #include "moteur/documents/taxes.h"
 #include "moteur/stockage/config.h"
 
@@ -250,6 +251,8 @@ Emission emettre(bd::Connexion& conn, std::int64_t facture_id, const std::option
         throw NumerosTaxesManquants(MESSAGE_NUMEROS_MANQUANTS);
     }
     const auto client = conn.premiere("SELECT * FROM client WHERE id=?", {doc["client_id"]});
+    const bool note_credit = type_doc == "note_credit";
+    if (note_credit) notes_credit::verifier_avant_emission(conn, facture_id);
 
     // The taxes first, as the editor and the preview showed them: a tax that
     // has no rate on the issue date refuses the issue before a number is taken.
@@ -271,6 +274,10 @@ Emission emettre(bd::Connexion& conn, std::int64_t facture_id, const std::option
     // replace them, never add to them. Removed while the document is still
     // a draft, which the lock on issued documents allows.
     conn.executer("DELETE FROM facture_taxe WHERE facture_id=?", {facture_id});
+    // A credit note is owed by no date: a due date or a payment condition
+    // left on its draft is not frozen with it.
+    if (note_credit)
+        conn.executer("UPDATE facture SET date_echeance=NULL, condition_paiement=NULL WHERE id=?", {facture_id});
     conn.executer(
         "UPDATE facture SET statut='emise', numero=?, sequence=?, serie=?, date_emission=?, emis_le=?, "
         "regime_fige=?, no_tps_fige=?, no_tvq_fige=?, langue_figee=?, texte_pied_fige=?, "
@@ -280,6 +287,8 @@ Emission emettre(bd::Connexion& conn, std::int64_t facture_id, const std::option
          calcul.total, total, facture_id});
     inserer_taxes(conn, facture_id, calcul.taxes);
     noter_emis(conn, std::move(emis), type_doc, serie, sequence);
+    // The invoice it credits owes that much less, within the same issue.
+    if (note_credit) notes_credit::regler(conn, facture_id);
     sp.valider();
     return {numero, sequence, sous_total, calcul.total, total};
 }
@@ -304,7 +313,9 @@ void figer_logo(bd::Connexion& conn, std::int64_t facture_id) {
 
 Decimal solde(bd::Connexion& conn, std::int64_t facture_id) {
     // One row per payment (or one without), in a single statement; each
-    // payment as stored, added exactly: an invoice paid in full owes 0.
+    // payment as stored, added exactly: an invoice paid in full owes 0. The
+    // issued credit notes that credit it are taken off too: they are no
+    // payment, but nothing is owed on what they cancel.
     std::optional<bd::Valeur> total;
     Decimal recu;
     conn.pour_chaque("SELECT f.total, p.montant FROM facture f LEFT JOIN paiement p ON p.facture_id = f.id "
@@ -316,7 +327,7 @@ Decimal solde(bd::Connexion& conn, std::int64_t facture_id) {
     if (!total || total->est_nul()) {
         throw std::runtime_error("Document " + std::to_string(facture_id) + " sans total : aucun solde possible");
     }
-    return total->decimal() - recu;
+    return total->decimal() - recu - notes_credit::total_credite(conn, facture_id);
 }
 
 ResultatPaiement marquer_payee(bd::Connexion& conn, std::int64_t facture_id,
@@ -580,15 +591,21 @@ Decimal facture_annee(bd::Connexion& conn, const std::string& annee) {
     return total;
 }
 
+// The issued credit notes that credit the open invoice f.
+const std::string CREDITS_OUVERTE =
+    "FROM facture n WHERE n.facture_liee_id = f.id AND n.type_doc='note_credit' AND n.statut IN ('emise','payee')";
+
 // What is still owed on the issued invoices, and on those past due.
 void ouvertes(bd::Connexion& conn, const std::string& jour, TableauBord& tb) {
-    // Per invoice, one look at its payments; their sum is null when one of
-    // them is not exact in cents.
+    // Per invoice, one look at its payments and one at its credit notes; each
+    // sum is null when one of its amounts is not exact in cents.
     static const std::string par_facture =
-        "SELECT echeance, " + cents("COALESCE(total, 0)") + " - paye AS solde, " + inexact("total") +
-        " + (paye IS NULL) AS inexacts FROM (SELECT f.date_echeance AS echeance, f.total AS total, "
+        "SELECT echeance, " + cents("COALESCE(total, 0)") + " - paye - credite AS solde, " + inexact("total") +
+        " + (paye IS NULL) + (credite IS NULL) AS inexacts FROM (SELECT f.date_echeance AS echeance, f.total AS total, "
         "(SELECT CASE WHEN SUM(" + inexact("p.montant") + ") THEN NULL ELSE COALESCE(SUM(" + cents("p.montant") +
-        "), 0) END FROM paiement p WHERE p.facture_id = f.id) AS paye "
+        "), 0) END FROM paiement p WHERE p.facture_id = f.id) AS paye, "
+        "(SELECT CASE WHEN SUM(" + inexact("n.total") + ") THEN NULL ELSE COALESCE(SUM(" + cents("n.total") +
+        "), 0) END " + CREDITS_OUVERTE + ") AS credite "
         "FROM facture f WHERE f.statut='emise' AND f.type_doc='facture')";
     static const std::string sommes =
         "SELECT SUM(solde), SUM(CASE WHEN echeance <> '' AND echeance < ? THEN solde END), "
@@ -615,6 +632,10 @@ void ouvertes(bd::Connexion& conn, const std::string& jour, TableauBord& tb) {
             if (nouvelle) it->second = {l["date_echeance"].texte(), l["total"].decimal()};
             it->second.solde -= l["montant"].decimal();
         });
+    conn.pour_chaque("SELECT f.id, n.total FROM facture f JOIN facture n ON n.facture_liee_id = f.id "
+                     "WHERE f.statut='emise' AND f.type_doc='facture' AND n.type_doc='note_credit' "
+                     "AND n.statut IN ('emise','payee')",
+                     {}, [&](const bd::Ligne& l) { soldes[l[0].entier()].solde -= l[1].decimal(); });
     for (const auto& [id, facture] : soldes) {
         tb.a_recevoir += facture.solde;
         if (!facture.echeance.empty() && facture.echeance < jour) {

@@ -71,7 +71,8 @@ void figer_logo(bd::Connexion& conn, std::int64_t facture_id);
 
 // ------------------------------------------------------------ payments and status
 
-// Total minus the payments, added exactly; may be negative.
+// Total minus the payments and the issued credit notes that credit it,
+// added exactly; may be negative (then owed back to the client).
 Decimal solde(bd::Connexion& conn, std::int64_t facture_id);
 
 struct ResultatPaiement {

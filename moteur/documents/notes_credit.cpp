@@ -5,6 +5,23 @@
 
 namespace moteur::notes_credit {
 
+namespace {
+
+Reference reference_de(const bd::Ligne& l) {
+    return {l["id"].entier(), l["numero"].texte(), l["date_emission"].texte(), l["total"].decimal()};
+}
+
+// The credited invoice's row with the credit note's client beside it.
+std::optional<bd::Ligne> lien(bd::Connexion& conn, std::int64_t note_id) {
+    return conn.premiere(
+        "SELECT f.id, f.numero, f.date_emission, f.total, f.statut, f.client_id, n.client_id AS client_note "
+        "FROM facture n JOIN facture f ON f.id = n.facture_liee_id "
+        "WHERE n.id=? AND n.type_doc='note_credit' AND f.type_doc='facture' AND f.statut IN ('emise','payee')",
+        {note_id});
+}
+
+}  // namespace
+
 std::int64_t creer(bd::Connexion& conn, std::int64_t facture_id) {
     const auto source = conn.premiere("SELECT type_doc, statut FROM facture WHERE id=?", {facture_id});
     if (!source) throw ErreurValidation("Facture inconnue");
@@ -16,6 +33,46 @@ std::int64_t creer(bd::Connexion& conn, std::int64_t facture_id) {
     conn.executer("UPDATE facture SET facture_liee_id=? WHERE id=?", {facture_id, note});
     sp.valider();
     return note;
+}
+
+std::optional<Reference> facture_creditee(bd::Connexion& conn, std::int64_t note_id) {
+    const std::optional<bd::Ligne> l = lien(conn, note_id);
+    if (!l) return std::nullopt;
+    return reference_de(*l);
+}
+
+std::vector<Reference> credits(bd::Connexion& conn, std::int64_t facture_id) {
+    std::vector<Reference> r;
+    // Issued credit notes never take a payment, so they stay `emise`; a paid
+    // one would count all the same.
+    conn.pour_chaque("SELECT id, numero, date_emission, total FROM facture WHERE facture_liee_id=? "
+                     "AND type_doc='note_credit' AND statut IN ('emise','payee') ORDER BY date_emission, id",
+                     {facture_id}, [&](const bd::Ligne& l) { r.push_back(reference_de(l)); });
+    return r;
+}
+
+Decimal total_credite(bd::Connexion& conn, std::int64_t facture_id) {
+    Decimal total;
+    for (const Reference& c : credits(conn, facture_id)) total += c.total;
+    return total;
+}
+
+void verifier_avant_emission(bd::Connexion& conn, std::int64_t note_id) {
+    const std::optional<bd::Ligne> l = lien(conn, note_id);
+    if (!l || (*l)["client_id"].entier() == (*l)["client_note"].entier()) return;
+    throw ErreurValidation("Cette note de crédit crédite la facture " + (*l)["numero"].texte() +
+                           ", d'un autre client : remettez-la au nom du client de la facture avant de l'émettre.");
+}
+
+void regler(bd::Connexion& conn, std::int64_t note_id) {
+    const std::optional<bd::Ligne> l = lien(conn, note_id);
+    if (!l || (*l)["statut"].texte() != "emise") return;
+    const std::int64_t facture = (*l)["id"].entier();
+    // Settled, not paid: no payment row, so no report counts the credit as
+    // money received. An invoice already paid stays so; what the credit
+    // takes off it is then owed back to the client (a negative balance).
+    if (factures::solde(conn, facture) <= Decimal())
+        conn.executer("UPDATE facture SET statut='payee' WHERE id=?", {facture});
 }
 
 }  // namespace moteur::notes_credit

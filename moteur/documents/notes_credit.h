@@ -1,10 +1,18 @@
 #pragma once
 // Credit notes raised against an issued invoice: the correction the issue
-// confirmation points to, since an issued invoice never changes.
+// confirmation points to, since an issued invoice never changes. A credit
+// note names the invoice it credits (`facture_liee_id`, locked with the rest
+// once issued) and, once issued, settles it by its amount: the invoice's
+// balance falls by the credit, and an invoice that nothing is owed on any
+// longer is settled (`payee`) without any payment being recorded.
 
+#include "moteur/commun/decimal.h"
 #include "moteur/stockage/bd.h"
 
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace moteur::notes_credit {
 
@@ -13,5 +21,31 @@ namespace moteur::notes_credit {
 // takes one; anything else is refused before any write. Leaves the commit to
 // the caller.
 std::int64_t creer(bd::Connexion& conn, std::int64_t facture_id);
+
+// One issued document as another names it.
+struct Reference {
+    std::int64_t id = 0;
+    std::string numero;
+    std::string date_emission;
+    Decimal total;
+};
+
+// The issued invoice a credit note (draft or issued) credits; none when it
+// names no invoice.
+std::optional<Reference> facture_creditee(bd::Connexion& conn, std::int64_t note_id);
+
+// The issued credit notes that credit an invoice, by issue date.
+std::vector<Reference> credits(bd::Connexion& conn, std::int64_t facture_id);
+
+// What those credit notes take off the invoice, added exactly.
+Decimal total_credite(bd::Connexion& conn, std::int64_t facture_id);
+
+// The part of issuing a credit note that touches the invoice it credits,
+// inside the issue's own savepoint; neither commits. Before the number is
+// taken: a credit note in another client's name than its invoice's is
+// refused. Once the credit note is issued: the invoice, when nothing is owed
+// on it any longer, is settled.
+void verifier_avant_emission(bd::Connexion& conn, std::int64_t note_id);
+void regler(bd::Connexion& conn, std::int64_t note_id);
 
 }  // namespace moteur::notes_credit

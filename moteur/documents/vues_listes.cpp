@@ -36,7 +36,11 @@ std::string texte_ou_vide(const bd::Valeur& v) { return v.est_nul() ? std::strin
 constexpr char COLONNES_DOCUMENT[] =
     "SELECT f.id, f.numero, f.type_doc, f.statut, f.total, f.date_emission, f.date_echeance, "
     "COALESCE(NULLIF(f.nom_occasionnel,''), c.nom) AS nom, "
-    "(SELECT MAX(p.date_paiement) FROM paiement p WHERE p.facture_id = f.id) AS dp "
+    "(SELECT MAX(p.date_paiement) FROM paiement p WHERE p.facture_id = f.id) AS dp, "
+    "(SELECT l.numero FROM facture l WHERE l.id = f.facture_liee_id AND f.type_doc = 'note_credit' "
+    "AND l.type_doc = 'facture' AND l.statut IN ('emise','payee')) AS creditee, "
+    "(SELECT GROUP_CONCAT(n.numero, ', ') FROM facture n WHERE n.facture_liee_id = f.id "
+    "AND n.type_doc = 'note_credit' AND n.statut IN ('emise','payee')) AS credits "
     "FROM facture f JOIN client c ON c.id = f.client_id WHERE ";
 
 // The parameters of a list query, with the client's id in the middle when
@@ -49,7 +53,7 @@ bd::Parametres parametres(const std::vector<std::string>& textes, const std::vec
     return p;
 }
 
-LigneDocument lire_document(const bd::Ligne& l, const std::string& jour) {
+LigneDocument lire_document(bd::Connexion& conn, const bd::Ligne& l, const std::string& jour) {
     LigneDocument d;
     d.id = l["id"].entier();
     d.numero = l["numero"].texte_opt();
@@ -62,6 +66,15 @@ LigneDocument lire_document(const bd::Ligne& l, const std::string& jour) {
     d.nom = texte_ou_vide(l["nom"]);
     d.date_paiement = l["dp"].texte_opt();
     d.etat = factures::statut_document(l, jour);
+    d.facture_creditee = l["creditee"].texte_opt();
+    d.credits = texte_ou_vide(l["credits"]);
+    if (!d.credits.empty()) {
+        // Settled by its credit notes alone: no money came in, so it does not
+        // read as paid.
+        if (d.etat.code == "payee" && !d.date_paiement) d.etat.libelle = "↩️ Créditée";
+        const Decimal solde = factures::solde(conn, d.id);
+        if (solde < Decimal()) d.a_rembourser = -solde;
+    }
     return d;
 }
 
@@ -115,7 +128,7 @@ ListeDocuments documents(bd::Connexion& conn, const FiltreDocuments& filtre) {
 
     ListeDocuments liste;
     for (const bd::Ligne& l : lus) {
-        LigneDocument d = lire_document(l, jour);
+        LigneDocument d = lire_document(conn, l, jour);
         if (!filtre.statut.empty() && d.etat.code != filtre.statut) {
             ++liste.masquees;
             continue;

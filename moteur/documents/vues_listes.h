@@ -42,6 +42,13 @@ struct LigneDocument {
     std::string nom;            // the walk-in sale's name, else the client's `nom`
     std::optional<std::string> date_paiement;  // latest payment
     factures::StatutDocument etat;             // code and label for today
+    // A credit note: the number of the invoice it credits, when it names one.
+    std::optional<std::string> facture_creditee;
+    // An invoice: the numbers of the issued credit notes that credit it,
+    // joined by ", " (empty when none), and what they took off beyond what
+    // was owed, owed back to the client (none unless it is above zero).
+    std::string credits;
+    std::optional<Decimal> a_rembourser;
 
     bool est_brouillon() const { return statut == "brouillon"; }
     // The total as the list shows it: a credit note gives money back, so it

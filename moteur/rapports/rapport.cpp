@@ -208,7 +208,9 @@ std::vector<DocumentPeriode> lire_documents(bd::Connexion& conn, const std::stri
         "COALESCE(f.nom_occasionnel, c.nom), c.motif_exoneration, "
         "(SELECT MAX(p.date_paiement) FROM paiement p WHERE p.facture_id = f.id), "
         "(SELECT GROUP_CONCAT(DISTINCT p.methode) FROM paiement p WHERE p.facture_id = f.id), "
-        "f.sous_total, f.total, c.id "
+        "f.sous_total, f.total, c.id, "
+        "(SELECT GROUP_CONCAT(n.numero, ', ') FROM facture n WHERE n.facture_liee_id = f.id "
+        "AND f.type_doc = 'facture' AND n.type_doc = 'note_credit' AND n.statut IN ('emise','payee')) "
         "FROM facture f LEFT JOIN client c ON c.id = f.client_id WHERE " +
             conditions + " ORDER BY f.date_emission, f.sequence",
         periode, [&](const bd::Ligne& l) {
@@ -228,6 +230,7 @@ std::vector<DocumentPeriode> lire_documents(bd::Connexion& conn, const std::stri
             d.sous_total = l[10].decimal();
             d.total = l[11].decimal();
             d.client_id = l[12].entier_opt();
+            d.credits = l[13].texte();
             docs.push_back(std::move(d));
         });
     return docs;

@@ -107,12 +107,15 @@ struct DocumentPeriode {
     bool client_exonere = false;
     std::string payee_le;       // latest payment date, only for a document fully paid
     std::string methodes;       // distinct payment methods, comma separated
+    std::string credits;        // an invoice: the issued credit notes that credit it, comma separated
     Decimal sous_total;
     Decimal total;
     std::map<std::string, Decimal> taxes;         // frozen tax rows by code
     std::optional<std::vector<LigneNature>> lignes;  // absent when unreadable
 
     int signe() const { return type_doc == "note_credit" ? -1 : 1; }
+    // Settled by its credit notes alone: no money was received for it.
+    bool creditee() const { return statut == "payee" && payee_le.empty() && !credits.empty(); }
     // A cancelled document is listed but counts in no total.
     bool compte() const { return statut != "annulee"; }
     PartNonTaxee part_non_taxee() const;

@@ -409,7 +409,7 @@ void _onglet_factures(Classeur& wb, bd::Connexion& conn, const std::string& debu
         ws.texte(r, 2, d.numero);
         ws.texte(r, 3, d.date_emission);
         ws.texte(r, 4, d.client);
-        ws.texte(r, 5, libelle_statut(d.statut));
+        ws.texte(r, 5, d.creditee() ? "Créditée" : libelle_statut(d.statut));
         ws.texte(r, 6, regime);
         ws.texte(r, 7, d.payee_le);
         ws.texte(r, 8, d.methodes);

@@ -528,13 +528,13 @@ std::string constat(const VerdictJournal& v) {
     const std::string n = std::to_string(v.ligne);
     switch (v.atteinte) {
     case AtteinteJournal::aucune:
-        return "Journal intact (" + pluriel::accorder(v.lignes, "%1 ligne", "%1 lignes") + ").";
+        return "Journal intact (" + pluriel::nombre_de(v.lignes, "ligne", "lignes") + ").";
     case AtteinteJournal::ligne_abimee:
         return "Journal endommagé à la ligne " + n + ".";
     case AtteinteJournal::manquant:
         return "Journal manquant ou vidé : le coffre existe mais le journal n'a aucune ligne.";
     case AtteinteJournal::raccourci:
-        return "Journal raccourci : il n'a plus que " + pluriel::accorder(v.ligne, "%1 ligne", "%1 lignes") +
+        return "Journal raccourci : il n'a plus que " + pluriel::nombre_de(v.ligne, "ligne", "lignes") +
                ", des lignes de la fin ont été retirées.";
     case AtteinteJournal::reecrit:
         return "Journal réécrit : la ligne " + n + " ne correspond plus à celle qui avait été scellée.";

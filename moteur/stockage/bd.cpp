@@ -394,7 +394,9 @@ Connexion::~Connexion() { fermer(); }
 
 Connexion Connexion::ouvrir(const fs::path& chemin, bool lecture_seule) {
     sqlite3* db = nullptr;
-    if (!lecture_seule) plateforme::preparer_fichier_prive(chemin);
+    // An in-memory base has no file to protect; preparing one would leave
+    // an empty file named ":memory:" in the working folder.
+    if (!lecture_seule && chemin != ":memory:") plateforme::preparer_fichier_prive(chemin);
     const int drapeaux = lecture_seule ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     const int rc = sqlite3_open_v2(chemin.string().c_str(), &db, drapeaux, nullptr);
     if (rc != SQLITE_OK) {

@@ -56,7 +56,7 @@ Profil _profil_depuis(std::optional<double> ram_go, int coeurs, std::string syst
     p.ecran_hauteur = ecran_hauteur;
     if (ram_go && *ram_go < RAM_MODESTE_GO) p.raisons.push_back(une_decimale(*ram_go) + " Go de mémoire");
     if (coeurs != 0 && coeurs <= COEURS_MODESTES) {
-        p.raisons.push_back(pluriel::accorder(coeurs, "%1 cœur de processeur", "%1 cœurs de processeur"));
+        p.raisons.push_back(pluriel::nombre_de(coeurs, "cœur de processeur", "cœurs de processeur"));
     }
     if (ecran_hauteur && *ecran_hauteur != 0 && *ecran_hauteur < HAUTEUR_PETITE) {
         p.raisons.push_back("écran de " + std::to_string(*ecran_hauteur) + " pixels de haut");

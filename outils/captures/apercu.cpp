@@ -2,7 +2,8 @@
 // client exempt of every tax, issued invoice
 // with its logo and delivery, paid invoice, quote, credit note, banner logo)
 // and the pages of the draft's PDF and of one three-page invoice's PDF as
-// pdftoppm draws them.
+// pdftoppm draws them; apart, a credit note made from an invoice, issued,
+// with its PDF, and the invoice it settles.
 
 #include "commun.h"
 
@@ -10,6 +11,7 @@
 #include "app/commun/logo_outils.h"
 
 #include "moteur/documents/factures.h"
+#include "moteur/documents/notes_credit.h"
 #include "moteur/stockage/config.h"
 #include "moteur/stockage/migrations_moteur.h"
 
@@ -121,5 +123,18 @@ bool capturer_apercus(const fs::path& dossier) {
 }
 
 const captures::Inscription apercus{{"apercu", captures::Compagnie::demonstration, capturer_apercus}};
+
+bool capturer_note_credit(const fs::path& dossier) {
+    auto conn = moteur::migrations_moteur::ouvrir_et_migrer();
+    const std::int64_t facture = emis(conn, nouveau_document(conn, "facture", 2));
+    const std::int64_t note = moteur::notes_credit::creer(conn, facture);
+    conn.commit();
+    emis(conn, note);
+    bool ok = capturer(conn, note, dossier / "note_credit_apercu.png");
+    ok = capturer_pdf(conn, note, dossier, "note_credit_pdf") && ok;
+    return capturer(conn, facture, dossier / "note_credit_facture_creditee.png") && ok;
+}
+
+const captures::Inscription note_credit{{"note_credit", captures::Compagnie::demonstration, capturer_note_credit}};
 
 }  // namespace

@@ -1,43 +1,43 @@
-// Captures of message boxes as the program asks them: the question of an
-// editor closed with changes not saved, and the summary of an import, whose
-// counts agree with their nouns.
+#include "boites.h"
 
-#include "commun.h"
-#include "demandes_capture.h"
-
-#include "app/commun/demandes.h"
-#include "app/commun/gestion.h"
-#include "app/rapports/import_export.h"
-
+#include <QApplication>
 #include <QDialog>
+#include <QTimer>
 
-#include <filesystem>
+#include <algorithm>
 
-namespace {
+namespace captures {
 
-namespace fs = std::filesystem;
-
-bool capturer_boites(const fs::path& dossier) {
-    bool ok = true;
-    {
-        QDialog editeur;
-        captures::DemandesCapture capture(dossier / "boite_modifications.png", 0);
-        app::installer_demandes(&capture);
-        app::gestion::_demander_sauver(&editeur);
-        app::reinitialiser_demandes();
-        ok = capture.ok && ok;
-    }
-    {
-        captures::DemandesCapture capture(dossier / "boite_import_pluriels.png", 0);
-        app::installer_demandes(&capture);
-        app::information(nullptr, QStringLiteral("Importation terminée"),
-                         app::rapports::texte_rapport_import(12, {"Tremblay"}, 2, {"ligne 7 : le nom manque"}));
-        app::reinitialiser_demandes();
-        ok = capture.ok && ok;
-    }
-    return ok;
+BoitesCapturees::BoitesCapturees(std::vector<fs::path> fichiers, Reponse reponse)
+    : fichiers_(std::move(fichiers)), reponse_(std::move(reponse)) {
+    app::installer_demandes(this);
 }
 
-const captures::Inscription boites{{"boites", captures::Compagnie::neuve, capturer_boites}};
+BoitesCapturees::~BoitesCapturees() { app::reinitialiser_demandes(); }
 
-}  // namespace
+int BoitesCapturees::boite(const app::Boite& b) {
+    if (suivant_ >= fichiers_.size()) return reponse_(b);
+    const fs::path fichier = fichiers_[suivant_++];
+    // Once the box runs: saved as it shows, then closed.
+    QTimer::singleShot(0, qApp, [this, fichier] {
+        auto* boite = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (boite == nullptr) {
+            ok_ = false;
+            return;
+        }
+        ok_ = enregistrer(*boite, fichier, boite->sizeHint()) && ok_;
+        boite->done(QDialog::Rejected);
+    });
+    app::Demandes::boite(b);
+    return reponse_(b);
+}
+
+std::optional<QString> BoitesCapturees::choisir_element(QWidget*, const QString&, const QString&,
+                                                        const QStringList& elements, int courant, bool) {
+    if (courant < 0 || courant >= elements.size()) return std::nullopt;
+    return elements.at(courant);
+}
+
+int repondre_oui(const app::Boite& b) { return std::max(b.position(QMessageBox::Yes), 0); }
+
+}  // namespace captures

@@ -1,14 +1,12 @@
 #pragma once
-// The seam of the captures: a dialog that a window runs modally, or a
-// message box it asks, is saved as a PNG, at the size it would open with,
-// instead of waiting for a click.
+// The seam of the captures: a dialog that a window runs modally is saved as
+// a PNG, at the size it would open with, instead of waiting for a click.
 
 #include "commun.h"
 
 #include "app/commun/demandes.h"
 
 #include <QDialog>
-#include <QMessageBox>
 
 #include <utility>
 
@@ -22,14 +20,6 @@ public:
         const QSize taille = dialogue.testAttribute(Qt::WA_Resized) ? dialogue.size() : dialogue.sizeHint();
         ok = enregistrer(dialogue, fichier_, taille);
         return reponse_;
-    }
-    // A message box, built as the real door builds it, saved and left as
-    // Escape leaves it.
-    int boite(const app::Boite& b) override {
-        QMessageBox boite(b.parent);
-        app::garnir_boite(boite, b);
-        ok = enregistrer(boite, fichier_, boite.sizeHint());
-        return b.bouton_echappement();
     }
     bool ok = false;
 

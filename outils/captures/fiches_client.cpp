@@ -1,5 +1,5 @@
 // Capture of the client card, filled: a demonstration client with its
-// exemption, its notes journal, its delivery addresses and its recurring
+// exemption (and with it unticked), its notes journal, its delivery addresses and its recurring
 // model; and of its new delivery address dialog.
 
 #include "commun.h"
@@ -12,6 +12,7 @@
 #include "moteur/fiches/notes_client.h"
 #include "moteur/stockage/migrations_moteur.h"
 
+#include <QCheckBox>
 #include <QDialog>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -60,6 +61,10 @@ bool capturer_fiche_client(const fs::path& dossier) {
     moteur::taxes::poser_exemptions(conn, "client", id, {"TVQ"}, std::string("Bande XYZ — certificat 1234"));
     app::fiches::DialogueClient fiche(conn, id);
     bool ok = captures::enregistrer(fiche, dossier / "fiche_client.png", TAILLE);
+    // Unticked, the exemption shows what would be saved; ticked again, it is back.
+    fiche.exonere->setChecked(false);
+    ok = captures::enregistrer(fiche, dossier / "fiche_client_exoneration_decochee.png", TAILLE) && ok;
+    fiche.exonere->setChecked(true);
     // The lower half: the documents, the save buttons and the recurring models.
     if (auto* defilement = fiche.findChild<QScrollArea*>()) {
         defilement->verticalScrollBar()->setValue(defilement->verticalScrollBar()->maximum());

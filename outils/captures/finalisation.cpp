@@ -2,7 +2,7 @@
 // request, the issue confirmation with "Déjà payée", and the payment dialog.
 
 #include "commun.h"
-#include "demandes_capture.h"
+#include "boites.h"
 
 #include "app/apercu/paiement.h"
 #include "app/editeur/emission.h"
@@ -26,15 +26,14 @@ bool capturer_numeros_taxes(const fs::path& dossier) {
     return enregistrer(d, dossier / "finalisation_numeros_taxes.png", d.sizeHint());
 }
 
-// The issue's own confirmation box, saved instead of run, left unanswered.
+// The issue's own confirmation box, as it shows, left unanswered.
 bool capturer_confirmation(const fs::path& dossier) {
     QWidget parent;
-    captures::DemandesCapture capture(dossier / "finalisation_confirmation.png", QDialog::Rejected);
-    app::installer_demandes(&capture);
+    captures::BoitesCapturees boites({dossier / "finalisation_confirmation.png"},
+                                     [](const app::Boite& b) { return b.bouton_echappement(); });
     bool payee = false;
     app::editeur::confirmer_emission(&parent, "facture", payee);
-    app::reinitialiser_demandes();
-    return capture.ok;
+    return boites.ok();
 }
 
 bool capturer_paiement(const fs::path& dossier) {

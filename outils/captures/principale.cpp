@@ -1,6 +1,7 @@
 // Captures of the main window, its tabs, its About box and the first-run
 // assistant.
 
+#include "boites.h"
 #include "commun.h"
 
 #include "app/assistant/assistant.h"
@@ -10,6 +11,8 @@
 #include "app/principale/onglets_fabrique.h"
 
 #include "moteur/demarrage/connexion_active.h"
+#include "moteur/securite/reglages_sauvegarde.h"
+#include "moteur/stockage/chemins.h"
 #include "moteur/stockage/migrations_moteur.h"
 
 #include <QLineEdit>
@@ -65,17 +68,21 @@ public:
     int boite(const app::Boite& b) override { return std::max(b.position(QMessageBox::Yes), 0); }
 };
 
-// The taxes page with the custom choice and one tax typed, then put back.
-bool capturer_taxes_perso(app::assistant::AssistantConfiguration& assistant, const fs::path& dossier) {
+// The taxes page with the Quebec taxes chosen, then with the custom choice
+// and one tax typed, then put back to "Sans taxes" and saved once more.
+bool capturer_taxes_choix(app::assistant::AssistantConfiguration& assistant, const fs::path& dossier) {
+    assistant.r_tpstvq->setChecked(true);
+    bool ok = enregistrer(assistant, dossier / "assistant_3_tps_tvq.png", assistant.size());
     assistant.r_perso->setChecked(true);
     assistant._ajout_taxe_perso();
     assistant.table_perso->setItem(0, 0, new QTableWidgetItem(QStringLiteral("ECO")));
     assistant.table_perso->setItem(0, 1, new QTableWidgetItem(QStringLiteral("Écofrais")));
     assistant.table_perso->setItem(0, 2, new QTableWidgetItem(QStringLiteral("1,5")));
-    const bool ok = enregistrer(assistant, dossier / "assistant_3_personnalise.png", assistant.size());
+    ok = enregistrer(assistant, dossier / "assistant_3_personnalise.png", assistant.size()) && ok;
     assistant.table_perso->setRowCount(0);
+    // "Sans taxes" greys what it would ignore.
     assistant.r_sans->setChecked(true);
-    return ok;
+    return enregistrer(assistant, dossier / "assistant_3_sans_taxes.png", assistant.size()) && ok;
 }
 
 // Each page of the first-run assistant on the company of the active data
@@ -93,9 +100,13 @@ bool capturer_assistant(const fs::path& dossier) {
         const std::string nom = "assistant_" + std::to_string(numero) + ".png";
         ok = enregistrer(assistant, dossier / nom, assistant.size()) && ok;
         if (assistant.nextId() == -1) break;
-        if (assistant.currentPage()->objectName() == QStringLiteral("page_entreprise"))
+        if (assistant.currentPage()->objectName() == QStringLiteral("page_entreprise")) {
+            // The legal name typed: the commercial name shows it, greyed, as
+            // the name that prints unless another is typed.
             assistant.nom_legal->setText(QStringLiteral("Plomberie Exemple inc."));
-        if (assistant.currentPage()->objectName() == QStringLiteral("page_taxes")) ok = capturer_taxes_perso(assistant, dossier) && ok;
+            ok = enregistrer(assistant, dossier / "assistant_2_nom_legal.png", assistant.size()) && ok;
+        }
+        if (assistant.currentPage()->objectName() == QStringLiteral("page_taxes")) ok = capturer_taxes_choix(assistant, dossier) && ok;
         const int avant = assistant.currentId();
         assistant.next();
         if (assistant.currentId() == avant) {
@@ -104,6 +115,49 @@ bool capturer_assistant(const fs::path& dossier) {
         }
     }
     app::reinitialiser_demandes();
+    return ok;
+}
+
+// The assistant's questions: the check of the name that prints, and leaving
+// after something was typed.
+bool capturer_questions_assistant(const fs::path& dossier) {
+    auto conn = moteur::migrations_moteur::ouvrir_et_migrer();
+    app::assistant::AssistantConfiguration assistant(conn);
+    assistant.nom_legal->setText(QStringLiteral("9123-4567 Québec inc."));
+    assistant.nom_commercial->setText(QStringLiteral("Atelier Tremblay"));
+    captures::BoitesCapturees boites({dossier / "assistant_verifiez_nom.png", dossier / "assistant_quitter.png"},
+                                     captures::repondre_oui);
+    assistant._valide_entreprise();
+    assistant.reject();
+    return boites.ok();
+}
+
+// The question at closing, with the two backup places it will write to.
+// The demonstration company's settings are put back afterwards, for the
+// captures that follow.
+bool capturer_question_fermeture(const fs::path& dossier) {
+    moteur::bd::ConnexionActive source(moteur::migrations_moteur::ouvrir_et_migrer());
+    moteur::bd::Connexion& conn = source.courante();
+    const moteur::sauvegarde::Reglages avant = moteur::sauvegarde::lire_reglages(conn);
+    const fs::path racine = moteur::chemins::dossier_donnees() / "Copies de la capture";
+    moteur::sauvegarde::ecrire_reglages(
+        conn, {"demander", (racine / "Sauvegardes Zelo").string(), (racine / "Disque externe" / "Zelo").string()});
+    conn.commit();
+    bool ok = false;
+    {
+        app::FenetrePrincipale fenetre(source);
+        // Something written while the window is open: closing asks.
+        conn.executer("UPDATE client SET note_interne = note_interne WHERE id = (SELECT MIN(id) FROM client)");
+        conn.commit();
+        captures::BoitesCapturees boites({dossier / "principale_fermeture_question.png"},
+                                         [](const app::Boite& b) { return std::max(b.position(QMessageBox::No), 0); });
+        fenetre.show();
+        fenetre.close();
+        ok = boites.ok();
+    }
+    moteur::sauvegarde::ecrire_reglages(conn, avant);
+    conn.executer("DELETE FROM config WHERE cle = 'geometrie_principale'");
+    conn.commit();
     return ok;
 }
 
@@ -116,6 +170,9 @@ const captures::Inscription tableau{{"principale_tableau_de_bord", captures::Com
                                          return capturer_principale(d / "principale_tableau_de_bord.png",
                                                                     d / "a_propos.png");
                                      }}};
+const captures::Inscription questions{{"assistant_questions", captures::Compagnie::neuve, capturer_questions_assistant}};
+const captures::Inscription fermeture{
+    {"principale_fermeture", captures::Compagnie::demonstration, capturer_question_fermeture}};
 const captures::Inscription onglets{{"principale_onglets", captures::Compagnie::demonstration, capturer_onglets}};
 
 }  // namespace

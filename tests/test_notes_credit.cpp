@@ -1,0 +1,403 @@
+// A credit note made from an invoice, on the user's path: a company set up by
+// the assistant's own function, the invoice saved and issued by the engine
+// calls the editor makes, the credit note made by the invoices list's own
+// action, adjusted in the editor's grid and issued through the editor's issue
+// flow with every question answered. Then what the base, the list, the
+// dashboard, the to-do list, the reminder, the client's balance, the
+// accountant's workbook and the printed documents say. Apart: a credit note
+// moved to another client, and the credit notes of an older base.
+
+#include "app/apercu/apercu_facture.h"
+#include "app/apercu/rendu.h"
+#include "app/commun/widgets_dates.h"
+#include "app/editeur/editeur_facture.h"
+#include "app/onglets/onglet_factures.h"
+
+#include "moteur/commun/horloge.h"
+#include "moteur/demarrage/premier_demarrage.h"
+#include "moteur/documents/a_faire.h"
+#include "moteur/documents/enregistrement.h"
+#include "moteur/documents/factures.h"
+#include "moteur/rapports/rapport_listes.h"
+#include "moteur/rapports/rapport_xlsx.h"
+#include "moteur/stockage/migrations_moteur.h"
+
+#include "support/base_societe.h"
+#include "support/classeur_lu.h"
+#include "support/demandes_scriptees.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTableWidget>
+
+namespace {
+
+namespace bd = moteur::bd;
+namespace enr = moteur::enregistrement;
+namespace factures = moteur::factures;
+namespace fs = std::filesystem;
+using app::onglets::OngletFactures;
+using moteur::Decimal;
+using moteur::Json;
+
+Decimal D(const char* t) { return Decimal::depuis_texte(t); }
+
+bool contient(const std::string& texte, const std::string& morceau) { return texte.find(morceau) != std::string::npos; }
+bool contient(const QString& texte, const QString& morceau) { return texte.contains(morceau); }
+
+std::string texte_pdf(const fs::path& pdf) {
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QString::fromStdString(pdf.string()), "-"});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0) return "<pdftotext a échoué>";
+    return p.readAllStandardOutput().toStdString();
+}
+
+const char* const CONDITIONS = "Net 30";
+const char* const INSTRUCTIONS = "Virement Interac : paiements@atelier.example";
+
+// A registered company set up by the first-run assistant's own function,
+// with its usual payment condition and instructions, and one client.
+class CompagnieAvecClient : public test::BaseSociete {
+protected:
+    void SetUp() override {
+        BaseSociete::SetUp();
+        Json d = Json::object();
+        d["entreprise"] = Json{{"nom_legal", "Atelier Céramique inc."}, {"nom_commercial", "Atelier Céramique"}};
+        d["regime"] = "tps_tvq";
+        d["taux_tps"] = "5";
+        d["taux_tvq"] = "9,975";
+        d["no_tps"] = "123456789 RT0001";
+        d["no_tvq"] = "1234567890 TQ0001";
+        d["textes"] = Json{{"conditions_paiement", CONDITIONS},
+                           {"instructions_paiement", INSTRUCTIONS},
+                           {"texte_pied", "Merci de votre confiance"}};
+        moteur::premier_demarrage::appliquer_configuration(c(), d);
+        roy_ = s().client("Roy");
+        tremblay_ = s().client("Tremblay");
+        c().commit();
+    }
+    void TearDown() override {
+        onglet_.reset();
+        BaseSociete::TearDown();
+    }
+
+    // Two tiles at 100.00 $ for Roy, saved and issued as the editor does it,
+    // on the day of the set-up, due a month later: 229.95 $ with the taxes.
+    std::int64_t facture_emise() {
+        enr::Document d;
+        d.client_id = roy_;
+        d.lignes = {{"Pose de céramique", D("2"), D("100.00"), std::nullopt, "service", "taxable"}};
+        d.entete.date_emission = "2025-06-30";
+        d.entete.date_echeance = "2025-07-30";
+        d.entete.condition_paiement = CONDITIONS;
+        const enr::Resultat r = enr::enregistrer_brouillon(c(), d);
+        c().commit();
+        factures::finaliser(c(), r.facture_id, std::string("2025-06-30"));
+        factures::figer_logo(c(), r.facture_id);
+        c().commit();
+        return r.facture_id;
+    }
+
+    // The invoices tab, built afresh on the base.
+    OngletFactures& onglet() {
+        onglet_ = std::make_unique<OngletFactures>(c());
+        return *onglet_;
+    }
+    int rangee_de(std::int64_t id) {
+        for (int r = 0; r < onglet_->tbl()->rowCount(); ++r) {
+            if (onglet_->tbl()->item(r, 0)->data(app::onglets::ROLE_ID).toLongLong() == id) return r;
+        }
+        return -1;
+    }
+    void choisir(std::int64_t id) {
+        onglet();
+        onglet_->tbl()->setCurrentCell(rangee_de(id), 1);
+    }
+
+    // The invoices list's own "Note de crédit…" action on the invoice; the
+    // draft it hands to the editor.
+    std::int64_t note_par_la_liste(std::int64_t facture) {
+        choisir(facture);
+        QSignalSpy editeur(onglet_.get(), &OngletFactures::ouvrir_editeur);
+        onglet_->note_credit_sel();
+        if (editeur.size() != 1) {
+            ADD_FAILURE() << "aucun brouillon remis à l'éditeur";
+            return 0;
+        }
+        return editeur[0][0].toLongLong();
+    }
+
+    // What the list shows of a document: its status code, its status cell.
+    std::pair<QString, QString> rangee_liste(std::int64_t id) {
+        onglet();
+        const int r = rangee_de(id);
+        if (r < 0) return {};
+        return {onglet_->tbl()->item(r, 0)->data(app::onglets::ROLE_STATUT).toString(),
+                onglet_->tbl()->item(r, 6)->text()};
+    }
+
+    std::string champ(std::int64_t id, const std::string& colonne) {
+        return c().valeur("SELECT " + colonne + " FROM facture WHERE id=?", {id}).texte();
+    }
+
+    std::unique_ptr<OngletFactures> onglet_;
+    std::int64_t roy_ = 0;
+    std::int64_t tremblay_ = 0;
+};
+
+// The confirmation of the editor's issue, read then answered Yes.
+std::function<int(QDialog&)> confirmer_note_credit() {
+    return [](QDialog& d) {
+        auto& boite = dynamic_cast<QMessageBox&>(d);
+        EXPECT_EQ(boite.windowTitle(), "Finaliser");
+        EXPECT_TRUE(boite.text().startsWith(QString::fromUtf8("Émettre cette note de crédit?\n\n"))) << boite.text().toStdString();
+        EXPECT_EQ(boite.checkBox(), nullptr) << "une note de crédit n'est jamais « déjà payée »";
+        return test::cliquer_bouton(boite, QStringLiteral("Émettre"));
+    };
+}
+
+std::function<int(QDialog&)> fermer_apercu() {
+    return [](QDialog& d) {
+        EXPECT_NE(dynamic_cast<app::apercu::ApercuFacture*>(&d), nullptr);
+        return int(QDialog::Rejected);
+    };
+}
+
+// ------------------------------------------------------------ the user's path
+
+struct Cas {
+    const char* nom;
+    bool payee_avant;           // the invoice was paid in full before the credit
+    const char* quantite;       // of the two tiles, how many the credit note gives back
+    const char* total_note;
+    const char* statut;         // the invoice, as stored
+    const char* solde;
+    const char* a_recevoir;     // the dashboard's figures
+    const char* en_retard;
+    std::int64_t nb_retard;
+    const char* code_liste;     // the invoice's row in the list
+    const char* statut_liste;
+    const char* solde_client;   // the clients list's balance
+    const char* statut_classeur;  // the workbook's Statut, Payée le and Méthode
+    const char* payee_le;
+    const char* methode;
+    const char* imprime;        // on the invoice as printed now
+};
+
+std::ostream& operator<<(std::ostream& os, const Cas& k) { return os << k.nom; }
+
+class NoteCreditParcours : public CompagnieAvecClient, public ::testing::WithParamInterface<Cas> {};
+
+TEST_P(NoteCreditParcours, LaNoteReglesaFacturePartout) {
+    const Cas& k = GetParam();
+    const std::int64_t facture = facture_emise();
+    if (k.payee_avant) {
+        factures::marquer_payee(c(), facture, std::string("2025-07-05"), std::string("Interac"));
+        c().commit();
+    }
+    // Weeks past its due date.
+    moteur::horloge::fixer(QDateTime(QDate(2025, 9, 15), QTime(10, 0)));
+
+    const std::int64_t note = note_par_la_liste(facture);
+    ASSERT_NE(note, 0);
+    EXPECT_EQ(champ(note, "facture_liee_id"), std::to_string(facture));
+    EXPECT_EQ(rangee_liste(note).second, QString::fromUtf8("✏️ Brouillon · sur la facture 2025-001"));
+
+    {
+        app::editeur::EditeurFacture e(c(), note);
+        EXPECT_EQ(e.windowTitle(), QString::fromUtf8("Note de crédit (brouillon)"));
+        EXPECT_TRUE(e.condition->isHidden());
+        EXPECT_TRUE(e.date_ech->isHidden());
+        const auto* lien = test::trouver<QLabel>(e, "lbl_facture_creditee");
+        ASSERT_NE(lien, nullptr);
+        EXPECT_EQ(lien->text(), QString::fromUtf8("↩️ Note de crédit sur la facture 2025-001 du 2025-06-30 (total 229.95 $)"));
+        ASSERT_EQ(e.table->item(0, 1)->text(), QString::fromUtf8("Pose de céramique"));
+        e.table->item(0, 2)->setText(k.quantite);
+        test::DemandesScriptees q;
+        q.executer_avec(confirmer_note_credit()).executer_avec(fermer_apercu());
+        e._finaliser();
+        EXPECT_EQ(e.result(), int(QDialog::Accepted));
+    }
+
+    // The credit note: issued, naming its invoice, owed by no date.
+    EXPECT_EQ(champ(note, "statut"), "emise");
+    EXPECT_EQ(champ(note, "numero"), "NC-2025-001");
+    EXPECT_EQ(c().valeur("SELECT total FROM facture WHERE id=?", {note}).decimal(), D(k.total_note));
+    EXPECT_TRUE(c().valeur("SELECT date_echeance FROM facture WHERE id=?", {note}).est_nul());
+    EXPECT_TRUE(c().valeur("SELECT condition_paiement FROM facture WHERE id=?", {note}).est_nul());
+
+    // The invoice: settled by the credit, never with a payment of it.
+    EXPECT_EQ(champ(facture, "statut"), k.statut);
+    EXPECT_EQ(factures::solde(c(), facture), D(k.solde));
+    EXPECT_EQ(compter("SELECT COUNT(*) FROM paiement"), k.payee_avant ? 1 : 0);
+
+    const factures::TableauBord tb = factures::tableau_bord(c());
+    EXPECT_EQ(tb.facture_annee, D("229.95") - D(k.total_note));
+    EXPECT_EQ(tb.a_recevoir, D(k.a_recevoir));
+    EXPECT_EQ(tb.en_retard, D(k.en_retard));
+    EXPECT_EQ(tb.nb_retard, k.nb_retard);
+    EXPECT_EQ(moteur::a_faire::factures_en_retard(c()).size(), static_cast<std::size_t>(k.nb_retard));
+
+    const auto [code, statut] = rangee_liste(facture);
+    EXPECT_EQ(code, k.code_liste);
+    EXPECT_EQ(statut, QString::fromUtf8(k.statut_liste));
+    EXPECT_EQ(rangee_liste(note).second, QString::fromUtf8("↩️ Note de crédit émise · sur la facture 2025-001"));
+    EXPECT_EQ(onglet_->tbl()->item(rangee_de(note), 5)->text(), "-" + QString::fromUtf8(k.total_note) + " $");
+
+    // The reminder: offered only while something is owed, for what is owed.
+    choisir(facture);
+    QSignalSpy relance(onglet_.get(), &OngletFactures::courriel_relance);
+    {
+        test::DemandesScriptees q;
+        if (k.nb_retard == 0) q.cliquer(QMessageBox::Ok);
+        onglet_->relancer_sel();
+        if (k.nb_retard == 0) {
+            EXPECT_EQ(q.boite_no(0).titre, "Relancer");
+            EXPECT_EQ(relance.size(), 0);
+        } else {
+            ASSERT_EQ(relance.size(), 1);
+            EXPECT_TRUE(relance[0][2].toString().contains(QString::fromUtf8("dont le solde est de ") + k.solde + " $."));
+        }
+    }
+
+    // The client's balance in the clients list.
+    std::optional<Decimal> solde_client;
+    for (const auto& l : moteur::rapport_listes::_lignes_clients(c(), false)) {
+        if (std::get<std::string>(l.at("nom")) == "Roy") solde_client = std::get<Decimal>(l.at("solde"));
+    }
+    ASSERT_TRUE(solde_client.has_value());
+    EXPECT_EQ(*solde_client, D(k.solde_client));
+
+    // The accountant's workbook: the credit is no money received.
+    const fs::path classeur =
+        moteur::rapport_xlsx::generer(c(), "2025-01-01", "2025-12-31", chemin("rapports"), {"factures"});
+    const test::ClasseurLu lu(classeur);
+    const test::FeuilleLue& feuille = lu.feuille("Factures");
+    EXPECT_EQ(feuille.texte("B5"), "2025-001");
+    EXPECT_EQ(feuille.texte("E5"), k.statut_classeur);
+    EXPECT_EQ(feuille.texte("G5"), k.payee_le);
+    EXPECT_EQ(feuille.texte("H5"), k.methode);
+    EXPECT_EQ(feuille.texte("A6"), "Note de crédit");
+    EXPECT_TRUE(feuille.vide("G6"));
+
+    // The credit note on paper: negative amounts, its invoice named, nothing
+    // to pay nor to sign.
+    const fs::path pdf = chemin("note.pdf");
+    app::apercu::ApercuFacture(c(), note)._ecrire_pdf(pdf);
+    const std::string papier = texte_pdf(pdf);
+    for (const std::string& present :
+         {std::string("NOTE DE CRÉDIT"), std::string("NC-2025-001"),
+          std::string("Note de crédit sur la facture 2025-001 du 2025-06-30"), std::string("-100.00"),
+          "-" + std::string(k.total_note) + " $", std::string("Merci de votre")})
+        EXPECT_TRUE(contient(papier, present)) << present << "\n" << papier;
+    for (const char* absent : {"Conditions", CONDITIONS, INSTRUCTIONS, "Signature du client", "payer avant", "PAYÉE"})
+        EXPECT_FALSE(contient(papier, absent)) << absent << "\n" << papier;
+
+    // The invoice as printed now: what its credit note left on it.
+    const QString html = app::apercu::construire_html(c(), facture);
+    EXPECT_TRUE(contient(html, QString::fromUtf8("Note de crédit NC-2025-001 du 2025-09-15"))) << html.toStdString();
+    EXPECT_TRUE(contient(html, QString::fromUtf8(k.imprime))) << html.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cas, NoteCreditParcours,
+    ::testing::Values(
+        Cas{"credit_total", false, "2", "229.95", "payee", "0.00", "0", "0", 0, "payee", "↩️ Créditée · ↩️ NC-2025-001",
+            "0.00", "Créditée", "", "", "CRÉDITÉE"},
+        Cas{"credit_partiel", false, "1", "114.98", "emise", "114.97", "114.97", "114.97", 1, "en_retard",
+            "🛑 En retard · ↩️ NC-2025-001", "114.97", "Émise", "", "", "<b>114.97 $</b>"},
+        Cas{"credit_apres_paiement", true, "1", "114.98", "payee", "-114.98", "0", "0", 0, "payee",
+            "✅ Payée · 2025-07-05 · ↩️ NC-2025-001 · à rembourser 114.98 $", "-114.98", "Payée", "2025-07-05",
+            "Interac", "À rembourser au client"}),
+    [](const ::testing::TestParamInfo<Cas>& i) { return std::string(i.param.nom); });
+
+// ------------------------------------------------------------ refusals
+
+// A credit note moved to another client in the editor would lower one
+// client's invoice on another's account: its issue is refused in words, and
+// nothing is numbered or settled.
+TEST_F(CompagnieAvecClient, UneNoteAuNomDUnAutreClientEstRefusee) {
+    const std::int64_t facture = facture_emise();
+    const std::int64_t note = note_par_la_liste(facture);
+    app::editeur::EditeurFacture e(c(), note);
+    e.combo_client->setCurrentIndex(e.combo_client->findData(QVariant::fromValue<qlonglong>(tremblay_)));
+    test::DemandesScriptees q;
+    q.executer_avec(confirmer_note_credit()).cliquer(QMessageBox::Ok);
+    e._finaliser();
+    EXPECT_EQ(q.boite_no(0).titre, "Finaliser");
+    EXPECT_EQ(q.boite_no(0).texte.toStdString(),
+              "Cette note de crédit crédite la facture 2025-001, d'un autre client : remettez-la au nom du client de "
+              "la facture avant de l'émettre.");
+    EXPECT_EQ(champ(note, "statut"), "brouillon");
+    EXPECT_EQ(champ(facture, "statut"), "emise");
+    EXPECT_EQ(factures::solde(c(), facture), D("229.95"));
+    EXPECT_EQ(compter("SELECT COUNT(*) FROM facture WHERE numero LIKE 'NC-%'"), 0);
+    EXPECT_FALSE(c().transaction_ouverte());
+}
+
+// ------------------------------------------------------------ an older base
+
+// Credit notes issued before they settled anything, in a base of the schema
+// before: opened by this program, their invoices are settled as an issue now
+// settles them, a partial credit leaves the rest owed, no payment is made
+// up, and their credit notes no longer keep a due date.
+class NotesCreditBaseAncienne : public test::EnvironnementTest {};
+
+TEST_F(NotesCreditBaseAncienne, LesFacturesCrediteesSontRegleesALOuverture) {
+    // The program's scripts up to the one before, as an older program had them
+    // (asking for the highest number first makes the scripts readable).
+    ASSERT_GT(moteur::migrations_moteur::version_max(), 11);
+    const fs::path scripts = chemin("scripts");
+    fs::create_directories(scripts);
+    for (const QString& nom : QDir(moteur::migrations_moteur::DOSSIER_MIGRATIONS).entryList(QDir::Files)) {
+        if (nom.left(3).toInt() > 11) continue;
+        ASSERT_TRUE(QFile::copy(QDir(moteur::migrations_moteur::DOSSIER_MIGRATIONS).filePath(nom),
+                                QString::fromStdString((scripts / nom.toStdString()).string())));
+    }
+    bd::Connexion c = bd::connexion(chemin("donnees.db"));
+    moteur::migrations_moteur::appliquer_migrations(c, QString::fromStdString(scripts.string()), chemin("copies"));
+    ASSERT_EQ(moteur::migrations_moteur::version_schema(c), 11);
+
+    const auto inserer = [&](const char* type, const char* statut, const char* total, std::optional<std::int64_t> lie,
+                             std::optional<std::string> echeance) {
+        return c
+            .executer("INSERT INTO facture (client_id, type_doc, statut, numero, date_emission, date_echeance, total, "
+                      "facture_liee_id) VALUES (1, ?, ?, 'N', '2025-03-01', ?, ?, ?)",
+                      {type, statut, echeance, D(total), lie})
+            .dernier_id;
+    };
+    const std::int64_t entiere = inserer("facture", "emise", "229.95", {}, std::string("2025-04-01"));
+    inserer("note_credit", "emise", "229.95", entiere, std::string("2025-04-01"));
+    const std::int64_t partielle = inserer("facture", "emise", "229.95", {}, {});
+    inserer("note_credit", "emise", "100.00", partielle, {});
+    const std::int64_t payee_en_partie = inserer("facture", "emise", "229.95", {}, {});
+    c.executer("INSERT INTO paiement (facture_id, date_paiement, montant) VALUES (?, '2025-03-10', '129.95')",
+               {payee_en_partie});
+    inserer("note_credit", "emise", "100.00", payee_en_partie, {});
+    const std::int64_t brouillon_seul = inserer("facture", "emise", "50.00", {}, {});
+    inserer("note_credit", "brouillon", "50.00", brouillon_seul, std::string("2025-04-01"));
+    const std::int64_t sans_note = inserer("facture", "emise", "0", {}, {});
+    c.commit();
+
+    moteur::migrations_moteur::appliquer_migrations(c, moteur::migrations_moteur::DOSSIER_MIGRATIONS, chemin("copies"));
+    const struct {
+        std::int64_t id;
+        const char* statut;
+    } attendus[] = {{entiere, "payee"}, {partielle, "emise"}, {payee_en_partie, "payee"}, {brouillon_seul, "emise"},
+                    {sans_note, "emise"}};
+    for (const auto& a : attendus)
+        EXPECT_EQ(c.valeur("SELECT statut FROM facture WHERE id=?", {a.id}).texte(), a.statut) << a.id;
+    EXPECT_EQ(factures::solde(c, partielle), D("129.95"));
+    EXPECT_EQ(c.valeur("SELECT COUNT(*) FROM paiement").entier(), 1);
+    EXPECT_EQ(c.valeur("SELECT COUNT(*) FROM facture WHERE type_doc='note_credit' AND date_echeance IS NOT NULL").entier(),
+              0);
+    EXPECT_EQ(c.valeur("SELECT COUNT(*) FROM facture WHERE type_doc='facture' AND date_echeance='2025-04-01'").entier(),
+              1);
+}
+
+}  // namespace
