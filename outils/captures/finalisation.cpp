@@ -2,7 +2,7 @@
 // request, the issue confirmation with "Déjà payée", and the payment dialog.
 
 #include "commun.h"
-#include "boites.h"
+#include "demandes_capture.h"
 
 #include "app/apercu/paiement.h"
 #include "app/editeur/emission.h"
@@ -26,14 +26,15 @@ bool capturer_numeros_taxes(const fs::path& dossier) {
     return enregistrer(d, dossier / "finalisation_numeros_taxes.png", d.sizeHint());
 }
 
-// The issue's own confirmation box, as it shows, left unanswered.
+// The issue's own confirmation box, saved instead of run, left unanswered.
 bool capturer_confirmation(const fs::path& dossier) {
     QWidget parent;
-    captures::BoitesCapturees boites({dossier / "finalisation_confirmation.png"},
-                                     [](const app::Boite& b) { return b.bouton_echappement(); });
+    captures::DemandesCapture capture(dossier / "finalisation_confirmation.png", QDialog::Rejected);
+    app::installer_demandes(&capture);
     bool payee = false;
     app::editeur::confirmer_emission(&parent, "facture", payee);
-    return boites.ok();
+    app::reinitialiser_demandes();
+    return capture.ok;
 }
 
 bool capturer_paiement(const fs::path& dossier) {
