@@ -139,12 +139,15 @@ TEST_F(Apercu, LeBrouillonDUnClientExempteNeMontreQueSesTaxes) {
 
     ApercuFacture a(c(), quebec);
     const QString page = a._vue->toPlainText();
-    EXPECT_FALSE(page.contains("TVH"));
+    EXPECT_FALSE(page.contains("TVH ("));
     EXPECT_TRUE(page.contains(QString::fromUtf8("TPS (5 %) estimée")));
     EXPECT_TRUE(page.contains("218.45 $"));
+    // The tax it does not bear is named with its reason instead.
+    EXPECT_TRUE(page.contains(QString::fromUtf8("Client exonéré de la TVH — Client au Québec")));
     a._ecrire_pdf(chemin("quebec.pdf"));
     const std::string pdf = pdftotext(chemin("quebec.pdf"));
-    EXPECT_EQ(pdf.find("TVH"), std::string::npos);
+    EXPECT_EQ(pdf.find("TVH ("), std::string::npos);
+    EXPECT_NE(pdf.find("Client exonéré de la TVH — Client au Québec"), std::string::npos);
     EXPECT_NE(pdf.find("218.45 $"), std::string::npos);
 
     ApercuFacture b(c(), exempt);

@@ -92,7 +92,7 @@ TEST_F(Assistant, SeulLeNomLegalDonneLesValeursDeDepart) {
     EXPECT_TRUE(d["entreprise"]["adresse"].is_null());
     EXPECT_EQ(d["regime"], "sans");
     EXPECT_EQ(d["taux_tps"], "5");
-    EXPECT_EQ(d["taux_tvq"], "9,975");
+    EXPECT_EQ(d["taux_tvq"], "9.975");
     EXPECT_TRUE(d["taxes_perso"].empty());
     EXPECT_EQ(d["numerotation"], config::NUMEROTATION_DEFAUT);
     EXPECT_EQ(d["textes"]["langue_defaut"], "fr");
@@ -209,7 +209,11 @@ TEST_F(Assistant, InscritTpsTvqCreeLesTaxesAvecLesTauxTapes) {
     taper_nom_legal("Bouleau");
     a().r_tpstvq->setChecked(true);
     a().no_tps->setText(" 123456789 RT0001 ");
-    a().taux_tvq->setText("9.975");
+    // A rate typed the Quebec way reads, once left, like the rates the
+    // program shows elsewhere.
+    a().taux_tvq->setText("9,9750");
+    emit a().taux_tvq->editingFinished();
+    EXPECT_EQ(a().taux_tvq->text(), "9.975");
     a().accept();
     EXPECT_EQ(a().result(), QDialog::Accepted);
     EXPECT_EQ(conn().valeur("SELECT regime FROM emetteur").texte(), "inscrit");
@@ -257,6 +261,8 @@ TEST_F(Assistant, TaxesPersonnaliseesEtLeursRefus) {
     a().r_perso->setChecked(true);
     ligne_perso("ECO", "Écotaxe", "1,5");
     ligne_perso(" eco ", "Autre", "2");
+    // A rate typed the Quebec way reads, once kept, like the program's own.
+    EXPECT_EQ(a().table_perso->item(0, 2)->text(), "1.5");
     {
         test::DemandesScriptees d;
         d.cliquer(QMessageBox::Ok);

@@ -113,10 +113,10 @@ TEST_F(Bandeaux, SeuilDuPetitFournisseur) {
         const char* attendu;  // nullptr: no band
     } cas[] = {
         {"25999.99", "petit_fournisseur", nullptr},
-        {"26000", "petit_fournisseur", "Vous approchez : 26000.00 $ sur 12 mois — votre alarme personnelle est à 26000 $ (modifiable ⚙)"},
+        {"26000", "petit_fournisseur", "Vous approchez : 26000.00 $ sur 12 mois — votre alarme personnelle est à 26000.00 $ (modifiable ⚙)"},
         {"27000.50", "petit_fournisseur", "Vous approchez : 27000.50 $ sur 12 mois"},
         {"30000", "petit_fournisseur",
-         "❗ Seuil légal de 30000 $ atteint (30000.00 $ sur 12 mois, info au 2026-07-31) — vérifiez votre obligation d'inscription (Revenu Québec)"},
+         "❗ Seuil légal de 30000.00 $ atteint (30000.00 $ sur 12 mois, info au 2026-07-31) — vérifiez votre obligation d'inscription (Revenu Québec)"},
         {"40000", "inscrit", nullptr},
     };
     int n = 0;
@@ -202,13 +202,17 @@ TEST_F(Bandeaux, PasDeRappelPourUneAnneeAvantLaCompagnie) {
     EXPECT_FALSE(dans_page(QStringLiteral("bande_apres")));
     EXPECT_FALSE(montre("est terminée"));
     EXPECT_TRUE(config::lire(base(), "rappel_fin_annee_vu").is_null());
-    // An expense of 2026 entered since: that year was the company's.
+    // An expense of 2026 entered since does not make that year the company's.
     base().executer("INSERT INTO depense (date_depense, montant_total) VALUES ('2026-12-10', 40)");
     base().commit();
     fen->rafraichir();
+    EXPECT_FALSE(dans_page(QStringLiteral("bande_apres")));
+    // A year later, its first year is reminded.
+    jour(2028, 1, 20);
+    fen->rafraichir();
     ASSERT_TRUE(dans_page(QStringLiteral("bande_apres")));
     EXPECT_TRUE(fen->_lbl_bande(QStringLiteral("apres"))->text().startsWith(
-        QStringLiteral("🗓 Votre année du 2026-01-01 au 2026-12-31 est terminée")));
+        QStringLiteral("🗓 Votre année du 2027-01-01 au 2027-12-31 est terminée")));
 }
 
 TEST_F(Bandeaux, PasDeBandeSurLAccueil) {

@@ -265,9 +265,13 @@ TEST_F(PaiementTest, VirguleDecimalePartielPuisSoldePayee) {
     test::DemandesScriptees q;
     q.executer_avec([](QDialog& d) {
         auto& p = dynamic_cast<app::apercu::DialoguePaiement&>(d);
-        EXPECT_EQ(p.montant->text(), "1234,50");
+        // Prefilled like every amount the program shows; typed the Quebec way,
+        // it reads the same once left.
+        EXPECT_EQ(p.montant->text(), "1234.50");
         EXPECT_EQ(p.mode->currentText(), "Interac");
         p.montant->setText("1 000,25");
+        emit p.montant->editingFinished();
+        EXPECT_EQ(p.montant->text(), "1000.25");
         p.ref->setText("  CONF-9  ");
         return int(QDialog::Accepted);
     });
@@ -276,12 +280,12 @@ TEST_F(PaiementTest, VirguleDecimalePartielPuisSoldePayee) {
     ASSERT_TRUE(r);
     EXPECT_EQ(r->reste, D("234.25"));
     EXPECT_EQ(statut(), "emise");
-    EXPECT_EQ(q.boite_no(0).texte, "Paiement inscrit — il reste 234,25 $ à recevoir.");
+    EXPECT_EQ(q.boite_no(0).texte, "Paiement inscrit — il reste 234.25 $ à recevoir.");
     EXPECT_EQ(compter("SELECT COUNT(*) FROM paiement WHERE montant=1000.25 AND methode='Interac' AND reference='CONF-9'"), 1);
 
     q.executer_avec([](QDialog& d) {
         auto& p = dynamic_cast<app::apercu::DialoguePaiement&>(d);
-        EXPECT_EQ(p.montant->text(), "234,25");
+        EXPECT_EQ(p.montant->text(), "234.25");
         return int(QDialog::Accepted);
     });
     q.cliquer(QMessageBox::Ok);

@@ -166,3 +166,29 @@ TEST(DecimalQc, FormesAccepteesEtRefusees) {
     }
     EXPECT_THROW(decimal_qc(std::nullopt), moteur::ErreurValidation);
 }
+
+// The one way the program writes a figure back: amounts to the cent, unit
+// prices with their digits beyond the cent, quantities and rates bare.
+TEST(DecimalQc, ChiffresEcritsCommeLeProgrammeLesMontre) {
+    namespace nq = moteur::nombres_qc;
+    const struct {
+        const char* valeur;
+        const char* montant;
+        const char* prix;
+        const char* nombre;
+    } cas[] = {
+        {"12.5", "12.50", "12.50", "12.5"},       {"1234.5", "1234.50", "1234.50", "1234.5"},
+        {"0.0125", "0.01", "0.0125", "0.0125"},   {"12.345", "12.35", "12.345", "12.345"},
+        {"12.3400", "12.34", "12.34", "12.34"},   {"1000", "1000.00", "1000.00", "1000"},
+        {"1E+3", "1000.00", "1000.00", "1000"},   {"9.9750", "9.98", "9.975", "9.975"},
+        {"-3.5", "-3.50", "-3.50", "-3.5"},       {"0", "0.00", "0.00", "0"},
+        {"-0.001", "0.00", "-0.001", "-0.001"},   {"0.123456", "0.12", "0.1235", "0.123456"},
+        {"0.123450", "0.12", "0.1234", "0.12345"},
+    };
+    for (const auto& k : cas) {
+        SCOPED_TRACE(k.valeur);
+        EXPECT_EQ(nq::texte_montant(D(k.valeur)), k.montant);
+        EXPECT_EQ(nq::texte_prix(D(k.valeur)), k.prix);
+        EXPECT_EQ(nq::texte_nombre(D(k.valeur)), k.nombre);
+    }
+}

@@ -11,6 +11,7 @@
 #include "moteur/commun/noms_fichiers.h"
 #include "moteur/documents/factures.h"
 #include "moteur/documents/taxes.h"
+#include "moteur/fiches/clients.h"
 #include "moteur/rapports/pdf.h"
 #include "moteur/stockage/chemins.h"
 #include "moteur/stockage/config.h"
@@ -300,15 +301,20 @@ TEST_F(Rendu, UnBrouillonNEstimeQueLesTaxesQueLEmissionCharge) {
     const std::int64_t bande = s().client("Conseil de bande", std::string("Statut autochtone"));
     c().executer("UPDATE client SET exonere=1 WHERE id=?", {bande});
     c().commit();
+    // Each tax an exemption takes off is named on the page, with its reason.
     const struct {
         std::int64_t client;
         std::vector<const char*> estimees;
         std::vector<const char*> absentes;
         const char* total;
+        const char* exoneration;
     } cas[] = {
-        {quebec, {"TPS (5 %) ", "TVQ (9.975 %) "}, {"TVH"}, "<b>295.62 $</b>"},
-        {ontario, {"TVH (13 %) "}, {"TPS (", "TVQ ("}, "<b>290.86 $</b>"},
-        {bande, {}, {"TPS (", "TVQ (", "TVH (", "estimée"}, "<b>259.53 $</b>"},
+        {quebec, {"TPS (5 %) ", "TVQ (9.975 %) "}, {"TVH ("}, "<b>295.62 $</b>",
+         "<i>Client exonéré de la TVH — Client au Québec</i>"},
+        {ontario, {"TVH (13 %) "}, {"TPS (", "TVQ ("}, "<b>290.86 $</b>",
+         "<i>Client exonéré de la TPS et de la TVQ — Client en Ontario</i>"},
+        {bande, {}, {"TPS (", "TVQ (", "TVH (", "estimée"}, "<b>259.53 $</b>",
+         "<i>Client exonéré de taxes — Statut autochtone</i>"},
     };
     for (const auto& k : cas) {
         SCOPED_TRACE(k.total);
@@ -317,17 +323,26 @@ TEST_F(Rendu, UnBrouillonNEstimeQueLesTaxesQueLEmissionCharge) {
         for (const char* e : k.estimees) EXPECT_TRUE(contient(html, QString::fromUtf8(e) + "<span style"));
         for (const char* a : k.absentes) EXPECT_FALSE(contient(html, QString::fromUtf8(a)));
         EXPECT_TRUE(contient(html, QString::fromUtf8(k.total)));
-        // Issued, it prints the same total, frozen.
+        EXPECT_TRUE(contient(html, QString::fromUtf8(k.exoneration)));
+        // Issued, it prints the same total and the same sentence, frozen.
         emis(id);
-        EXPECT_TRUE(contient(construire_html(c(), id), QString::fromUtf8(k.total)));
+        const QString emise = construire_html(c(), id);
+        EXPECT_TRUE(contient(emise, QString::fromUtf8(k.total)));
+        EXPECT_TRUE(contient(emise, QString::fromUtf8(k.exoneration)));
     }
-    // Dated where no rate is in force: no tax line at all (its issue is refused).
+    // Dated where no rate is in force: no tax line at all, and in place of a
+    // total the sentence its issue is refused with.
     const std::int64_t ancien = brouillon("facture", quebec);
     c().executer("UPDATE facture SET date_emission='2019-06-01' WHERE id=?", {ancien});
     c().commit();
     const QString html = construire_html(c(), ancien);
     EXPECT_FALSE(contient(html, "estimée"));
-    EXPECT_TRUE(contient(html, "<b>259.53 $</b>"));
+    EXPECT_TRUE(contient(html, "<b>259.53</b>"));
+    EXPECT_FALSE(contient(html, "TOTAL"));
+    const std::string refus =
+        test::refus([&] { moteur::factures::finaliser(c(), ancien, std::string("2019-06-01")); });
+    EXPECT_TRUE(refus.starts_with("Aucun taux de TPS ni de TVQ n'est en vigueur le 2019-06-01")) << refus;
+    EXPECT_TRUE(contient(html, QString::fromStdString(refus).toHtmlEscaped()));
 }
 
 TEST_F(Rendu, ChaqueSorteEtChaqueStatut) {
@@ -580,4 +595,100 @@ TEST(Chiffres, DeuxDecimalesALaPaire) {
     for (const auto& [entree, sortie] : std::vector<std::pair<const char*, const char*>>{
              {"12.345", "12.34"}, {"12.355", "12.36"}, {"1500", "1500.00"}, {"-3.5", "-3.50"}, {"0", "0.00"}})
         EXPECT_EQ(app::apercu::chiffre(Decimal::depuis_texte(entree)), sortie) << entree;
+}
+
+// A client exempt of one tax only: its documents print the reason of the
+// tax they do not bear, as the client card promises, and an issued copy
+// keeps the sentence frozen whatever becomes of the card.
+TEST_F(Rendu, UneExonerationPartielleSImprimeEtSeFigeALEmission) {
+    moteur::clients::Fiche fiche;
+    fiche.nom_famille = "Roy";
+    fiche.exonere = true;
+    fiche.motif_exoneration = "Certificat TVQ no 1234";
+    fiche.taxes_exonerees = {"TVQ"};
+    const std::int64_t roy = moteur::clients::enregistrer(c(), fiche);
+    c().commit();
+    const QString phrase = QString::fromUtf8("<i>Client exonéré de la TVQ — Certificat TVQ no 1234</i>");
+
+    const std::int64_t id = brouillon("facture", roy);
+    const QString html = construire_html(c(), id);
+    EXPECT_TRUE(contient(html, "TPS (5 %) <span style"));
+    EXPECT_FALSE(contient(html, "TVQ ("));
+    EXPECT_TRUE(contient(html, phrase));
+    emis(id);
+    EXPECT_EQ(stocke("SELECT exoneration_figee FROM facture WHERE id=?", id),
+              QString::fromUtf8("Client exonéré de la TVQ — Certificat TVQ no 1234"));
+    EXPECT_TRUE(contient(construire_html(c(), id), phrase));
+
+    // The exemption withdrawn from the card: the issued copy is unchanged, a
+    // new draft bears the TVQ and says nothing.
+    fiche.exonere = false;
+    fiche.taxes_exonerees.clear();
+    moteur::clients::enregistrer(c(), fiche, roy);
+    c().commit();
+    EXPECT_TRUE(contient(construire_html(c(), id), phrase));
+    const QString nouveau = construire_html(c(), brouillon("facture", roy));
+    EXPECT_TRUE(contient(nouveau, "TVQ (9.975 %) <span style"));
+    EXPECT_FALSE(contient(nouveau, QString::fromUtf8("exonéré")));
+
+    // Issued without an exemption, a document freezes an empty sentence and
+    // never prints one; exempt of a tax with no rate on the date, nothing is
+    // taken off and nothing printed.
+    const std::int64_t sans = emis(brouillon("facture", roy));
+    const moteur::bd::Valeur figee = c().valeur("SELECT exoneration_figee FROM facture WHERE id=?", {sans});
+    EXPECT_FALSE(figee.est_nul());
+    EXPECT_EQ(figee.texte(), "");
+    moteur::taxes::creer_taxe(c(), "TVH", "TVH", 3);
+    moteur::taxes::poser_exemptions(c(), "client", roy, {"TVH"}, std::string("Hors Ontario"));
+    c().commit();
+    EXPECT_FALSE(contient(construire_html(c(), brouillon("facture", roy)), QString::fromUtf8("exonéré")));
+}
+
+// A document issued before the sentence was frozen keeps the rule it was
+// printed with: the client's exemption of every tax, when it bore none.
+TEST_F(Rendu, UnDocumentEmisAvantLeGelGardeSaRegle) {
+    const std::int64_t bande = s().client("Conseil de bande", std::string("Statut autochtone"));
+    c().executer("UPDATE client SET exonere=1 WHERE id=?", {bande});
+    c().commit();
+    const std::int64_t exonere = emis(brouillon("facture", bande));
+    const std::int64_t taxe = emis(brouillon());
+    c().script("DROP TRIGGER verrou_facture_modification");
+    c().executer("UPDATE facture SET exoneration_figee=NULL");
+    c().commit();
+    EXPECT_TRUE(contient(construire_html(c(), exonere), QString::fromUtf8("<i>Client exonéré de taxes — Statut autochtone</i>")));
+    EXPECT_FALSE(contient(construire_html(c(), taxe), QString::fromUtf8("exonéré")));
+}
+
+// A unit price finer than a cent prints with its digits, so that quantity ×
+// price gives the amount on the paper; a price to the cent keeps two.
+TEST_F(Rendu, UnPrixPlusFinQueLeCentSImprimeEntier) {
+    const std::int64_t id = f::creer_brouillon(c(), client_, "facture");
+    const struct {
+        const char* quantite;
+        const char* prix;
+        const char* prix_imprime;
+        const char* montant;
+    } cas[] = {
+        {"1000", "0.0125", "0.0125", "12.50"},
+        {"3", "12.345", "12.345", "37.04"},
+        {"2", "12.5", "12.50", "25.00"},
+        {"1.5", "7", "7.00", "10.50"},
+    };
+    for (const auto& k : cas) f::ajouter_ligne(c(), id, std::string("Ligne ") + k.prix, D(k.quantite), D(k.prix));
+    c().commit();
+    emis(id);
+    const QString html = construire_html(c(), id);
+    const QString cellule = "</td><td align='right' style='padding:6px 8px;white-space:nowrap'>";
+    for (const auto& k : cas) {
+        SCOPED_TRACE(k.prix);
+        EXPECT_TRUE(contient(html, QString("Ligne ") + k.prix + cellule + k.quantite + cellule + k.prix_imprime +
+                                       cellule + k.montant + "</td>"));
+    }
+    // The same on the paper.
+    const fs::path pdf = chemin("fin.pdf");
+    moteur::pdf::ecrire_html(pdf, html);
+    const std::string texte = texte_pdf(pdf);
+    EXPECT_NE(texte.find("1000"), std::string::npos);
+    EXPECT_NE(texte.find("0.0125"), std::string::npos) << texte;
+    EXPECT_EQ(texte.find("0.01 "), std::string::npos) << texte;
 }

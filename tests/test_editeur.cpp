@@ -530,9 +530,13 @@ TEST_F(Editeur, LaDateDuDocumentChoisitSesTauxEtUnTauxManquantSAnnonce) {
         "Aucun taux de TPS ni de TVQ n'est en vigueur le 2019-06-01, date d'émission de ce document : il ne peut pas "
         "être émis sans ces taxes. Entrez le taux de cette date (Paramètres → Taxes) ou corrigez la date d'émission.";
     e.date_em->setDate(QDate(2019, 6, 1));
-    EXPECT_EQ(e.totaux().total, D("100.00"));
-    EXPECT_FALSE(e.lbl_totaux->text().contains(QStringLiteral("TPS")));
-    EXPECT_EQ(e.lbl_note->text().toStdString(), phrase);
+    // The totals say why, in place of a total the issue would refuse.
+    EXPECT_EQ(e.totaux().refus, phrase);
+    EXPECT_FALSE(e.lbl_totaux->text().contains(QStringLiteral("TPS : ")));
+    EXPECT_FALSE(e.lbl_totaux->text().contains(QStringLiteral("TOTAL")));
+    EXPECT_TRUE(e.lbl_totaux->text().contains(QStringLiteral("Sous-total : 100.00 $")));
+    EXPECT_TRUE(e.lbl_totaux->text().contains(QString::fromStdString(phrase).toHtmlEscaped()));
+    EXPECT_TRUE(e.lbl_note->text().isEmpty());
 
     // The issue says the same and writes nothing: the draft keeps no number.
     test::DemandesScriptees q;
@@ -547,7 +551,8 @@ TEST_F(Editeur, LaDateDuDocumentChoisitSesTauxEtUnTauxManquantSAnnonce) {
               1);
     EXPECT_EQ(compter("SELECT COUNT(*) FROM facture_taxe"), 0);
     e.date_em->setDate(QDate(2025, 6, 30));
-    EXPECT_TRUE(e.lbl_note->text().isEmpty());
+    EXPECT_FALSE(e.totaux().refus);
+    EXPECT_TRUE(e.lbl_totaux->text().contains(QStringLiteral("TOTAL : 114.98 $")));
 }
 
 TEST_F(Editeur, UnPrixOuUneQuantiteTropFinEstRefuseSousLaGrille) {
@@ -556,6 +561,9 @@ TEST_F(Editeur, UnPrixOuUneQuantiteTropFinEstRefuseSousLaGrille) {
     taper(0, 1, QStringLiteral("Essence"));
     taper(0, 2, QStringLiteral("42,125"));
     taper(0, 3, QStringLiteral("1,6795"));
+    // Kept, a figure reads like the ones the grid computes.
+    EXPECT_EQ(t()->item(0, 2)->text(), QStringLiteral("42.125"));
+    EXPECT_EQ(t()->item(0, 3)->text(), QStringLiteral("1.6795"));
     EXPECT_EQ(t()->item(0, 4)->text(), QStringLiteral("70.75"));  // 70.7489375
     EXPECT_TRUE(e.lbl_saisie->isHidden());
     const struct {
@@ -575,8 +583,8 @@ TEST_F(Editeur, UnPrixOuUneQuantiteTropFinEstRefuseSousLaGrille) {
         EXPECT_EQ(e.lbl_saisie->text().toStdString(), k.phrase);
         EXPECT_FALSE(e.lbl_saisie->isHidden());
         // The cell takes back what it held; the totals never saw the value.
-        EXPECT_EQ(t()->item(0, 2)->text(), QStringLiteral("42,125"));
-        EXPECT_EQ(t()->item(0, 3)->text(), QStringLiteral("1,6795"));
+        EXPECT_EQ(t()->item(0, 2)->text(), QStringLiteral("42.125"));
+        EXPECT_EQ(t()->item(0, 3)->text(), QStringLiteral("1.6795"));
         EXPECT_EQ(t()->item(0, 4)->text(), QStringLiteral("70.75"));
     }
     taper(0, 3, QStringLiteral("1,68"));
@@ -796,7 +804,7 @@ TEST_F(Editeur, LaGardeDeFermetureDemandeQuandLaGrilleAChange) {
         EXPECT_EQ(sortir(), k.ferme);
         ASSERT_EQ(d.boites().size(), k.boites);
         EXPECT_EQ(d.boite_no(0).titre, QStringLiteral("Modifications non enregistrées"));
-        EXPECT_EQ(t()->item(3, 3)->text(), QStringLiteral("12,50"));
+        EXPECT_EQ(t()->item(3, 3)->text(), QStringLiteral("12.50"));
     }
     // Once saved, only later changes count.
     EditeurFacture& e = ouvrir();
@@ -884,6 +892,146 @@ TEST_F(Editeur, EntreeDescendDUneLigneEtOuvreUneLigneAuBas) {
     e._entree_ligne();
     EXPECT_EQ(t()->currentRow(), 20);
     EXPECT_EQ(t()->rowCount(), 21);
+}
+
+// Typed figures, once in the grid, read like the computed ones beside them:
+// a point, no space between thousands, money with its cents.
+TEST_F(Editeur, UnChiffreTapeSEcritCommeCeuxQueLaGrilleCalcule) {
+    const std::int64_t roy = client("Roy", "Anne");
+    ouvrir_pour(roy);
+    taper(0, 1, QStringLiteral("Pose"));
+    const struct {
+        int colonne;
+        const char* tape;
+        const char* ecrit;
+    } cas[] = {
+        {3, "1 234,50", "1234.50"}, {3, "0,335", "0.335"},   {3, "12", "12.00"},  {3, "0,0125", "0.0125"},
+        {3, "12,3400", "12.34"},    {2, "1 000", "1000"},     {2, "1,50", "1.5"},  {2, " 2 ", "2"},
+        {3, "abc", "abc"},  // no number: left for the reading to name
+    };
+    for (const auto& k : cas) {
+        SCOPED_TRACE(k.tape);
+        taper(0, k.colonne, QString::fromUtf8(k.tape));
+        EXPECT_EQ(t()->item(0, k.colonne)->text(), QString::fromUtf8(k.ecrit));
+    }
+    taper(0, 3, QStringLiteral("0,0125"));
+    taper(0, 2, QStringLiteral("1 000"));
+    EXPECT_EQ(t()->item(0, 4)->text(), QStringLiteral("12.50"));
+}
+
+// The keys as the system hands them out: to the completion list while it is
+// open, else to the window, where the focus takes them.
+void frapper(QWidget& fenetre, Qt::Key touche) {
+    QWidget* liste = QApplication::activePopupWidget();
+    QTest::keyClick((liste != nullptr ? liste : &fenetre)->windowHandle(), touche);
+}
+void taper_au_clavier(QWidget& fenetre, const char* texte) {
+    for (const char* c = texte; *c != 0; ++c) {
+        QWidget* liste = QApplication::activePopupWidget();
+        QTest::keyClick((liste != nullptr ? liste : &fenetre)->windowHandle(), *c);
+    }
+}
+
+// An article chosen from the code box with the keyboard fills its row as a
+// click in the completion list does, and saving stores the catalogue's line
+// without asking to create any article.
+TEST_F(Editeur, UnCodeChoisiAuClavierRemplitLaRangeeCommeUnClic) {
+    const std::int64_t hr = article("SRV-HR", "Main-d'œuvre", "85");
+    const std::int64_t km = article("SRV-KM", "Kilométrage", "0.61");
+    const std::int64_t vis = article("VIS-INOX", "Vis inox", "0.0125", "taxable", "bien");
+    c().executer("UPDATE article SET unite='heure' WHERE id=?", {hr});
+    c().executer("UPDATE article SET unite='km' WHERE id=?", {km});
+    c().executer("UPDATE article SET unite='unité' WHERE id=?", {vis});
+    c().commit();
+    const std::int64_t roy = client("Roy", "Anne");
+    EditeurFacture& e = ouvrir_pour(roy);
+    e.show();
+    QApplication::setActiveWindow(&e);
+
+    enum class Geste { bas_entree, code_entree, clic };
+    const struct {
+        const char* tape;
+        Geste geste;
+        std::int64_t article;
+        const char* code;
+        const char* description;
+        const char* prix;
+        const char* montant;
+    } cas[] = {
+        {"SRV", Geste::bas_entree, hr, "SRV-HR", "Main-d'œuvre (catalogue)", "85.00", "85.00"},
+        {"SRV", Geste::clic, hr, "SRV-HR", "Main-d'œuvre (catalogue)", "85.00", "85.00"},
+        {"VIS-INOX", Geste::code_entree, vis, "VIS-INOX", "Vis inox (catalogue)", "0.0125", "0.01"},
+        {"srv-km", Geste::code_entree, km, "SRV-KM", "Kilométrage (catalogue)", "0.61", "0.61"},
+    };
+    for (int r = 0; r < 4; ++r) {
+        const auto& k = cas[r];
+        SCOPED_TRACE(k.code);
+        t()->setCurrentCell(r, 0);
+        code(r)->lineEdit()->setFocus();
+        taper_au_clavier(e, k.tape);
+        QAbstractItemView* liste = code(r)->completer()->popup();
+        ASSERT_TRUE(liste->isVisible());
+        if (k.geste == Geste::bas_entree) {
+            frapper(e, Qt::Key_Down);
+            EXPECT_EQ(code(r)->currentText(), QStringLiteral("SRV-HR"));  // the code, never "code — label"
+            frapper(e, Qt::Key_Return);
+        } else if (k.geste == Geste::code_entree) {
+            frapper(e, Qt::Key_Return);
+        } else {
+            const QModelIndex premiere = liste->model()->index(0, 0);
+            QTest::mouseClick(liste->viewport(), Qt::LeftButton, {}, liste->visualRect(premiere).center());
+        }
+        EXPECT_FALSE(liste->isVisible());
+        EXPECT_EQ(code(r)->currentText(), QString::fromUtf8(k.code));
+        EXPECT_EQ(t()->item(r, 1)->text(), QString::fromUtf8(k.description));
+        EXPECT_EQ(t()->item(r, 2)->text(), QStringLiteral("1"));
+        EXPECT_EQ(t()->item(r, 3)->text(), QString::fromUtf8(k.prix));
+        EXPECT_EQ(t()->item(r, 4)->text(), QString::fromUtf8(k.montant));
+        EXPECT_EQ(meta(r, 0), std::to_string(k.article));
+        // Choosing took the key: the grid did not move on with it.
+        EXPECT_EQ(t()->currentRow(), r);
+    }
+    // With the list closed, Enter is the grid's again.
+    frapper(e, Qt::Key_Return);
+    EXPECT_EQ(t()->currentRow(), 4);
+
+    // Saved, the lines are the catalogue's; no article is offered.
+    test::DemandesScriptees q;
+    ASSERT_TRUE(e._enregistrer());
+    EXPECT_TRUE(q.boites().empty());
+    const std::int64_t fid = c().valeur("SELECT MAX(id) FROM facture").entier();
+    const auto lignes = c().executer("SELECT article_id, description, prix_unitaire, unite_figee, montant FROM "
+                                     "ligne_facture WHERE facture_id=? ORDER BY position",
+                                     {fid})
+                            .lignes;
+    ASSERT_EQ(lignes.size(), 4u);
+    const char* unites[] = {"heure", "heure", "unité", "km"};
+    for (int r = 0; r < 4; ++r) {
+        SCOPED_TRACE(cas[r].code);
+        EXPECT_EQ(lignes[r][0].entier(), cas[r].article);
+        EXPECT_EQ(lignes[r][1].texte(), cas[r].description);
+        EXPECT_EQ(lignes[r][2].decimal(), D(cas[r].prix));
+        EXPECT_EQ(lignes[r][3].texte(), unites[r]);
+        EXPECT_EQ(lignes[r][4].decimal(), D(cas[r].montant));
+    }
+    EXPECT_EQ(compter("SELECT COUNT(*) FROM article"), 3);
+}
+
+// A code typed whole, then Enter with the list closed: the code is chosen
+// before the grid moves down, so the row is filled, not left at 0 $.
+TEST_F(Editeur, UnCodeEntierPuisEntreeListeFermeeRemplitAvantDeDescendre) {
+    article("SRV-HR", "Main-d'œuvre", "85");
+    EditeurFacture& e = ouvrir_pour(client("Roy", "Anne"));
+    e.show();
+    QApplication::setActiveWindow(&e);
+    t()->setCurrentCell(0, 0);
+    code(0)->lineEdit()->setFocus();
+    code(0)->setEditText(QStringLiteral("SRV-HR"));  // pasted: no completion list
+    ASSERT_EQ(QApplication::activePopupWidget(), nullptr);
+    frapper(e, Qt::Key_Return);
+    EXPECT_EQ(t()->item(0, 1)->text(), QString::fromUtf8("Main-d'œuvre (catalogue)"));
+    EXPECT_EQ(t()->item(0, 4)->text(), QStringLiteral("85.00"));
+    EXPECT_EQ(t()->currentRow(), 1);
 }
 
 }  // namespace

@@ -279,7 +279,7 @@ TEST_F(SaveFenetreTest, NouveauxCodesOffertsUneFoisEtCreesAvecLeDocument) {
     ASSERT_EQ(q.boites().size(), 3U);
     EXPECT_EQ(q.boite_no(0).titre, "Nouveau code");
     EXPECT_EQ(q.boite_no(0).texte, "« VIS » n'est pas au catalogue.\nCréer cet article (Vis inox (détaxée), 0.25 $)?");
-    EXPECT_EQ(q.boite_no(1).texte, QString("« LONG » n'est pas au catalogue.\nCréer cet article (%1, 0 $)?")
+    EXPECT_EQ(q.boite_no(1).texte, QString("« LONG » n'est pas au catalogue.\nCréer cet article (%1, 0.00 $)?")
                                        .arg(QString(40, 'x')));
     const auto vis = c().premiere("SELECT * FROM article WHERE code='VIS'");
     ASSERT_TRUE(vis);
@@ -458,7 +458,7 @@ TEST_F(EmissionTest, DejaPayeeOuvreLePaiementAvantLApercu) {
     test::DemandesScriptees q;
     q.executer_avec(confirmer(true)).executer_avec([](QDialog& d) {
         EXPECT_EQ(d.windowTitle(), "Marquer payée");
-        EXPECT_EQ(dynamic_cast<app::apercu::DialoguePaiement&>(d).montant->text(), "114,98");
+        EXPECT_EQ(dynamic_cast<app::apercu::DialoguePaiement&>(d).montant->text(), "114.98");
         return int(QDialog::Accepted);
     });
     q.cliquer(QMessageBox::Ok);

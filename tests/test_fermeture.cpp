@@ -532,15 +532,14 @@ TEST_F(Fermeture, BandeApresSeulementPourUneAnneeQueLaCompagnieAVecue) {
     conn().executer("INSERT INTO acceptation_cluf (version_cluf, nom_saisi, accepte_le) "
                     "VALUES ('1', 'Anne', '2026-01-10 08:00:00')");
     EXPECT_FALSE(apres());
-    // Unless it keeps pieces of that year: an expense, or a document.
+    // Whatever was dated in that year since: an expense, or a document.
     const auto depense = conn().executer("INSERT INTO depense (date_depense, montant_total) VALUES ('2025-11-03', 10)");
-    EXPECT_EQ(apres(), annee_2025);
-    conn().executer("DELETE FROM depense WHERE id=?", {depense.dernier_id});
     EXPECT_FALSE(apres());
+    conn().executer("DELETE FROM depense WHERE id=?", {depense.dernier_id});
     conn().executer("INSERT INTO client (nom) VALUES ('Roy')");
     conn().executer("INSERT INTO facture (client_id, type_doc, statut, date_emission) "
                     "VALUES (last_insert_rowid(), 'soumission', 'brouillon', '2025-12-15')");
-    EXPECT_EQ(apres(), annee_2025);
+    EXPECT_FALSE(apres());
     conn().executer("DELETE FROM facture");
     // A company created during the year, even on its last day, lived it.
     conn().executer("UPDATE regime_historique SET date_effet='2025-12-31'");

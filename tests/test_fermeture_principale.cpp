@@ -367,7 +367,7 @@ TEST_F(FermetureFenetre, PageAProposDUneCompagnieVide) {
     for (const char* attendu :
          {"Entreprise : <b>(à venir)</b><br>",
           "Numérotation : AAAA-### · S-AAAA-### · NC-AAAA-### (fixée au départ — renseignement, pas un réglage)",
-          "Régime : petit fournisseur", "Seuil légal : 30000 $ (info au 2026-07-31) · Mon alarme : 26000 $",
+          "Régime : petit fournisseur", "Seuil légal : 30000.00 $ (info au 2026-07-31) · Mon alarme : 26000.00 $",
           "Sauvegarde : le logiciel demande", "Aucune sauvegarde réussie"}) {
         EXPECT_TRUE(page.contains(QString::fromUtf8(attendu))) << attendu;
     }

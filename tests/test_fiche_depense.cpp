@@ -316,28 +316,37 @@ TEST_F(CarteDepense, TaxesSuggereesSelonLesTauxEnVigueurALaDate) {
     test::entreprise_inscrite_quebec(c());
     moteur::taxes::saisir_taux(c(), "TPS", Decimal(6), "sous_total", "2026-01-01");
     c().commit();
+    // The total typed, once left, and the taxes suggested read like the
+    // amounts the program stores and shows.
     const struct {
         const char* date;
         const char* total;
+        const char* ecrit;
         const char* tps;
         const char* tvq;
     } cas[] = {
-        {"2019-12-31", "114,98", "", ""},  // no rate in force yet
-        {"2020-01-01", "114,98", "5,00", "9,98"},
-        {"2025-12-31", "114,98", "5,00", "9,98"},
-        {"2026-01-01", "114,98", "5,95", "9,89"},
-        {"2025-06-30", "113", "4,91", "9,80"},
-        {"2025-06-30", "0", "", ""},
-        {"2025-06-30", "-20", "", ""},
-        {"2025-06-30", "beaucoup", "", ""},
+        {"2019-12-31", "114,98", "114.98", "", ""},  // no rate in force yet
+        {"2020-01-01", "114,98", "114.98", "5.00", "9.98"},
+        {"2025-12-31", "114,98", "114.98", "5.00", "9.98"},
+        {"2026-01-01", "114,98", "114.98", "5.95", "9.89"},
+        {"2025-06-30", "113", "113.00", "4.91", "9.80"},
+        {"2025-06-30", "0", "0.00", "", ""},
+        {"2025-06-30", "-20", "-20.00", "", ""},
+        {"2025-06-30", "beaucoup", "beaucoup", "", ""},
     };
     for (const auto& k : cas) {
         DialogueDepense d(c());
         remplir(d, QStringLiteral("Divers"), QString::fromUtf8(k.total), QString::fromLatin1(k.date));
         emit champ(d, "montant")->editingFinished();
+        EXPECT_EQ(champ(d, "montant")->text(), k.ecrit) << k.date << " " << k.total;
         EXPECT_EQ(champ(d, "tps")->text(), k.tps) << k.date << " " << k.total;
         EXPECT_EQ(champ(d, "tvq")->text(), k.tvq) << k.date << " " << k.total;
     }
+    // A tax typed by hand reads the same way once left.
+    DialogueDepense d(c());
+    champ(d, "tvq")->setText(QStringLiteral("9,9"));
+    emit champ(d, "tvq")->editingFinished();
+    EXPECT_EQ(champ(d, "tvq")->text(), "9.90");
 }
 
 // A company that also collects the Ontario TVH: a Quebec receipt of 114,98
@@ -350,8 +359,8 @@ TEST_F(CarteDepense, SuggestionSansLaTvhDUneAutreProvince) {
     DialogueDepense d(c());
     remplir(d, QStringLiteral("Divers"), QStringLiteral("114,98"), QStringLiteral("2025-06-30"));
     emit champ(d, "montant")->editingFinished();
-    EXPECT_EQ(champ(d, "tps")->text(), "5,00");
-    EXPECT_EQ(champ(d, "tvq")->text(), "9,98");
+    EXPECT_EQ(champ(d, "tps")->text(), "5.00");
+    EXPECT_EQ(champ(d, "tvq")->text(), "9.98");
     ASSERT_TRUE(d._sauver());
     EXPECT_EQ(compte("SELECT COUNT(*) FROM depense WHERE tps_payee=5 AND tvq_payee=9.98 AND montant_total=114.98"), 1);
 }
@@ -365,8 +374,8 @@ TEST_F(CarteDepense, EntreeDansLeMontantSuggereLesTaxesSansEnregistrer) {
     test::DemandesScriptees q;
     QTest::keyClick(champ(d, "montant"), Qt::Key_Return);
     // Return did the field's job, the tax suggestion, and nothing else.
-    EXPECT_EQ(champ(d, "tps")->text(), "5,00");
-    EXPECT_EQ(champ(d, "tvq")->text(), "9,98");
+    EXPECT_EQ(champ(d, "tps")->text(), "5.00");
+    EXPECT_EQ(champ(d, "tvq")->text(), "9.98");
     EXPECT_EQ(compte("SELECT COUNT(*) FROM depense"), 0);
     EXPECT_TRUE(q.posees().empty());
     EXPECT_TRUE(d.isVisible());
@@ -384,15 +393,15 @@ TEST_F(CarteDepense, SuggestionSuitLaDateSansEcraserUneSaisie) {
     auto* date = champ<app::widgets_dates::ChampDate>(d, "date");
     remplir(d, QStringLiteral("Divers"), QStringLiteral("114,98"), QStringLiteral("2025-12-31"));
     d._suggerer_taxes();
-    EXPECT_EQ(champ(d, "tps")->text(), "5,00");
+    EXPECT_EQ(champ(d, "tps")->text(), "5.00");
     // Moved across the change of rate, the suggestion follows the date.
     date->setDate(QDate(2026, 1, 1));
-    EXPECT_EQ(champ(d, "tps")->text(), "5,95");
-    EXPECT_EQ(champ(d, "tvq")->text(), "9,89");
+    EXPECT_EQ(champ(d, "tps")->text(), "5.95");
+    EXPECT_EQ(champ(d, "tvq")->text(), "9.89");
     // Figures typed from the receipt are never replaced.
     champ(d, "tvq")->setText(QStringLiteral("9,90"));
     date->setDate(QDate(2025, 12, 31));
-    EXPECT_EQ(champ(d, "tps")->text(), "5,95");
+    EXPECT_EQ(champ(d, "tps")->text(), "5.95");
     EXPECT_EQ(champ(d, "tvq")->text(), "9,90");
     // One field filled by hand: nothing is suggested.
     DialogueDepense e(c());

@@ -128,7 +128,7 @@ TEST_F(Cartes, ArticleNeufMontreSesValeursParDefautEtLesFournisseursVivants) {
     EXPECT_EQ(d.windowTitle(), "Article du catalogue");
     EXPECT_EQ(champ<QComboBox>(d, "type_art")->currentText(), "Service");
     EXPECT_EQ(champ(d, "unite")->text(), "unité");
-    EXPECT_EQ(champ(d, "prix")->text(), "0");
+    EXPECT_EQ(champ(d, "prix")->text(), "0.00");
     EXPECT_EQ(champ<QComboBox>(d, "nature")->currentText(), "Taxable");
     EXPECT_FALSE(champ<QCheckBox>(d, "rupture")->isChecked());
     EXPECT_TRUE(champ<QCheckBox>(d, "actif")->isChecked());
@@ -214,8 +214,18 @@ TEST_F(Cartes, ArticleMontreSesNombresTelsQueStockes) {
 TEST_F(Cartes, ArticleGardeUnPrixPlusFinQueLeCent) {
     DialogueArticle d(c());
     article_valide(d);
-    taper(d, "prix", QStringLiteral("19,995"));
-    taper(d, "coutant", QStringLiteral("0,0325"));
+    // Once left, each figure reads like the ones the program shows.
+    const struct {
+        const char* nom;
+        const char* tape;
+        const char* ecrit;
+    } champs[] = {{"prix", "19,995", "19.995"}, {"coutant", "0,0325", "0.0325"}, {"qte_stock", "1 000,50", "1000.5"},
+                  {"seuil_stock", "3", "3"}};
+    for (const auto& k : champs) {
+        taper(d, k.nom, QString::fromUtf8(k.tape));
+        emit champ(d, k.nom)->editingFinished();
+        EXPECT_EQ(champ(d, k.nom)->text(), k.ecrit) << k.nom;
+    }
     test::DemandesScriptees q;  // no box at all
     ASSERT_TRUE(d._sauver());
     EXPECT_EQ(lu("SELECT prix_unitaire FROM article WHERE id=?", {*d.article_id()}).decimal(),

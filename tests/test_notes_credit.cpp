@@ -284,6 +284,11 @@ TEST_P(NoteCreditParcours, LaNoteReglesaFacturePartout) {
     EXPECT_EQ(feuille.texte("H5"), k.methode);
     EXPECT_EQ(feuille.texte("A6"), "Note de crédit");
     EXPECT_TRUE(feuille.vide("G6"));
+    // Every money figure of the whole workbook to the cent, the credit's sums included.
+    const test::ClasseurLu complet(moteur::rapport_xlsx::generer(c(), "2025-01-01", "2025-12-31", chemin("complet")));
+    int vus = 0;
+    EXPECT_EQ(test::argent_hors_du_cent(complet, moteur::rapport_xlsx::ARGENT, vus), std::vector<std::string>{});
+    EXPECT_GT(vus, 20);
 
     // The credit note on paper: negative amounts, its invoice named, nothing
     // to pay nor to sign.

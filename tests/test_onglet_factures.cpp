@@ -105,12 +105,12 @@ TEST_F(OngletFacturesTest, CouleursLettresEtIconesParStatut) {
         const char *icone, *numero, *lettre, *total, *statut, *couleur, *code;
     } cas[] = {
         {b, "✏", "(brouillon)", "S", "", "✏️ Brouillon", "#64748b", "brouillon"},
-        {annulee, "👁", "2025-003", "F", "0 $", "⛔ Annulée", "#94a3b8", "annulee"},
-        {soumission, "👁", "S-2025-001", "S", "0 $", "📄 Émise", "", "soumission"},
-        {recevoir, "👁", "2025-004", "F", "8 $", "🟠 À recevoir", "#ea580c", "a_recevoir"},
-        {credit, "👁", "NC-2025-001", "NC", "-11.5 $", "↩️ Note de crédit émise", "#475569", "note_credit"},
-        {retard, "👁", "2025-002", "F", "5 $", "🛑 En retard", "#b42318", "en_retard"},
-        {payee, "👁", "2025-001", "F", "12.5 $", "✅ Payée · 2025-02-11", "#067647", "payee"},
+        {annulee, "👁", "2025-003", "F", "0.00 $", "⛔ Annulée", "#94a3b8", "annulee"},
+        {soumission, "👁", "S-2025-001", "S", "0.00 $", "📄 Émise", "", "soumission"},
+        {recevoir, "👁", "2025-004", "F", "8.00 $", "🟠 À recevoir", "#ea580c", "a_recevoir"},
+        {credit, "👁", "NC-2025-001", "NC", "-11.50 $", "↩️ Note de crédit émise", "#475569", "note_credit"},
+        {retard, "👁", "2025-002", "F", "5.00 $", "🛑 En retard", "#b42318", "en_retard"},
+        {payee, "👁", "2025-001", "F", "12.50 $", "✅ Payée · 2025-02-11", "#067647", "payee"},
     };
     QTableWidget* t = onglet_->tbl();
     ASSERT_EQ(t->rowCount(), static_cast<int>(std::size(cas)));
@@ -170,7 +170,7 @@ TEST_F(OngletFacturesTest, SeuilDuPetitFournisseur) {
     s().document(Document("facture", "2025-001", 1, "2025-05-01").de(roy_).montants("24000", "24000"));
     onglet();
     EXPECT_TRUE(onglet_->lbl_tot_f()->text().endsWith(
-        "   |   Seuil 30000 $ (12 mois, info au 2026-07-31 — modifiable ⚙) : 24000.00 $ (80 %)"));
+        "   |   Seuil 30000.00 $ (12 mois, info au 2026-07-31 — modifiable ⚙) : 24000.00 $ (80 %)"));
     EXPECT_EQ(onglet_->lbl_tot_f()->styleSheet(), "color:#B45309;font-weight:600");
 
     moteur::config::ecrire(c(), "seuil_petit_fournisseur", moteur::Json{{"montant", "20000"}, {"en_date_du", "2026-01-01"}});
@@ -183,7 +183,7 @@ TEST_F(OngletFacturesTest, SeuilDuPetitFournisseur) {
     moteur::config::ecrire(c(), "seuil_petit_fournisseur", moteur::Json{{"montant", "0"}, {"en_date_du", "2026-01-01"}});
     onglet();
     EXPECT_TRUE(onglet_->lbl_tot_f()->text().endsWith(
-        "   |   Seuil 0 $ (12 mois, info au 2026-01-01 — modifiable ⚙) : 24000.00 $"));
+        "   |   Seuil 0.00 $ (12 mois, info au 2026-01-01 — modifiable ⚙) : 24000.00 $"));
     EXPECT_EQ(onglet_->lbl_tot_f()->styleSheet(), "");
 }
 

@@ -278,7 +278,8 @@ TEST_F(Fiches, CatalogueEtFournisseurs) {
     c().executer("INSERT INTO article (code, libelle_court, type_art, prix_unitaire, nature, actif, archive_le) VALUES "
                  "('B', 'Bois', 'bien', '12.50', 'taxable', 1, NULL), "
                  "('A', 'Archivé', 'service', '75', 'taxable', 1, '2025-01-01'), "
-                 "('C', 'Note', 'texte', '9', 'exoneree', 1, NULL)");
+                 "('C', 'Note', 'texte', '9', 'exoneree', 1, NULL), "
+                 "('V', 'Vis', 'bien', '0.0125', 'taxable', 1, NULL)");
     const auto zinc = s().fournisseur("Zinc");
     c().executer("UPDATE fournisseur SET telephone='418', categorie_defaut='Outils' WHERE id=?", {zinc});
     const auto acier = s().fournisseur("Acier");
@@ -287,11 +288,12 @@ TEST_F(Fiches, CatalogueEtFournisseurs) {
 
     onglets::OngletCatalogue catalogue(c());
     QTableWidget* a = catalogue.tbl_art();
-    EXPECT_EQ(colonne(a, 1), (QStringList{"B", "C", "A"}));
-    EXPECT_EQ(colonne(a, 4), (QStringList{"12.50", "—", "75.00"}));
-    EXPECT_EQ(colonne(a, 3), (QStringList{"Bien", "Texte", "Service"}));
-    EXPECT_EQ(colonne(a, 5), (QStringList{"Taxable", "Exonérée", "Taxable"}));
-    EXPECT_EQ(colonne(a, 6), (QStringList{"oui", "oui", "non"}));
+    EXPECT_EQ(colonne(a, 1), (QStringList{"B", "C", "V", "A"}));
+    // Prices as amounts, a price finer than a cent with its digits.
+    EXPECT_EQ(colonne(a, 4), (QStringList{"12.50 $", "—", "0.0125 $", "75.00 $"}));
+    EXPECT_EQ(colonne(a, 3), (QStringList{"Bien", "Texte", "Bien", "Service"}));
+    EXPECT_EQ(colonne(a, 5), (QStringList{"Taxable", "Exonérée", "Taxable", "Taxable"}));
+    EXPECT_EQ(colonne(a, 6), (QStringList{"oui", "oui", "oui", "non"}));
     EXPECT_EQ(a->horizontalHeader()->sectionResizeMode(2), QHeaderView::Stretch);
 
     onglets::OngletFournisseurs fournisseurs(c());

@@ -518,9 +518,9 @@ TEST_F(Parametres, PageTaxesSelonLeRegime) {
     EXPECT_FALSE(w<QPushButton>("b_nouveau_taux")->isEnabled());
     EXPECT_FALSE(w<QPushButton>("b_nouvelle_taxe")->isEnabled());
     EXPECT_TRUE(d().seuil_montant->isEnabled());
-    EXPECT_EQ(d().seuil_montant->text(), QStringLiteral("30000"));
+    EXPECT_EQ(d().seuil_montant->text(), QStringLiteral("30000.00"));
     EXPECT_EQ(d().seuil_date->date(), QDate(2026, 7, 31));
-    EXPECT_EQ(d().alerte_montant->text(), QStringLiteral("26000"));
+    EXPECT_EQ(d().alerte_montant->text(), QStringLiteral("26000.00"));
     EXPECT_TRUE(d().lbl_seuil_inutile->isHidden());
 
     dlg_.reset();
@@ -535,7 +535,7 @@ TEST_F(Parametres, PageTaxesSelonLeRegime) {
     EXPECT_TRUE(w<QPushButton>("b_nouveau_taux")->isEnabled());
     EXPECT_FALSE(d().seuil_montant->isEnabled());
     EXPECT_FALSE(d().lbl_seuil_inutile->isHidden());
-    EXPECT_EQ(d().seuil_montant->text(), QStringLiteral("30002"));
+    EXPECT_EQ(d().seuil_montant->text(), QStringLiteral("30001.50"));
     EXPECT_EQ(d().alerte_montant->text(), QStringLiteral("25000.50"));
     QTableWidget* t = d()._tbl_taxes;
     ASSERT_EQ(t->rowCount(), 3);
@@ -653,14 +653,14 @@ TEST_F(Parametres, DePetitFournisseurAInscritEtRetour) {
         // Opening state of a small supplier.
         EXPECT_TRUE(test::trouver<QRadioButton>(dlg, QStringLiteral("r_petit"))->isChecked());
         EXPECT_FALSE(test::trouver<QLineEdit>(dlg, QStringLiteral("tps"))->isEnabled());
-        EXPECT_EQ(test::trouver<QLineEdit>(dlg, QStringLiteral("t_tvq"))->text(), QStringLiteral("9,975"));
+        EXPECT_EQ(test::trouver<QLineEdit>(dlg, QStringLiteral("t_tvq"))->text(), QStringLiteral("9.975"));
         return regime(true, QStringLiteral(" 123 RT "), QStringLiteral("456 TQ"))(dlg);
     });
     q.cliquer(QMessageBox::Ok);
     d()._changer_regime();
     EXPECT_EQ(d().result(), QDialog::Accepted);
     EXPECT_EQ(q.boite_no(0).texte,
-              QStringLiteral("Vous êtes maintenant INSCRIT.\nTaux en vigueur au 2026-07-01 : TPS 5 % · TVQ 9,975 %\n"
+              QStringLiteral("Vous êtes maintenant INSCRIT.\nTaux en vigueur au 2026-07-01 : TPS 5 % · TVQ 9.975 %\n"
                              "(modifiables dans Paramètres → Taxes)."));
     EXPECT_EQ(lu("SELECT regime FROM emetteur").texte(), "inscrit");
     EXPECT_EQ(lu("SELECT no_tps FROM emetteur").texte(), "123 RT");

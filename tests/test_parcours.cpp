@@ -305,10 +305,10 @@ TEST_F(Parcours, PremierDemarrageJusquAuRedemarrage) {
                     auto& a = dynamic_cast<app::apercu::ApercuFacture&>(d2);
                     d.choisir(QString::fromStdString(pdf.string())).cliquer(QMessageBox::Ok);
                     a._pdf();
-                    d.executer_avec(paiement("100", "321,93")).cliquer(QMessageBox::Ok);
+                    d.executer_avec(paiement("100", "321.93")).cliquer(QMessageBox::Ok);
                     a._marquer_payee();
                     EXPECT_EQ(lu("SELECT statut FROM facture WHERE id=?", {a.fid}).texte(), "emise");
-                    d.executer_avec(paiement("221,93", "221,93")).cliquer(QMessageBox::Ok);
+                    d.executer_avec(paiement("221,93", "221.93")).cliquer(QMessageBox::Ok);
                     a._marquer_payee();
                     return int(QDialog::Rejected);
                 });

@@ -72,6 +72,7 @@ TEST_F(Acceptation, EmetteurConfigureCompteLaLigne) {
 
 #include "moteur/commun/horloge.h"
 #include "moteur/stockage/config.h"
+#include "moteur/documents/taxes.h"
 
 namespace {
 
@@ -158,10 +159,12 @@ TEST_F(Configuration, TpsTvq) {
     EXPECT_EQ(taxes.lignes[1]["taux"].decimal(), Decimal::depuis_texte("9.975"));
     // Each rate from the day it really took effect, not from the set-up day:
     // an invoice dated earlier still finds it. The registration's history
-    // covers them.
+    // starts on the set-up day, the registration date not given: before it
+    // the regime is unknown, never guessed from the rates.
     EXPECT_EQ(taxes.lignes[0]["date_debut"].texte(), "2008-01-01");
     EXPECT_EQ(taxes.lignes[1]["date_debut"].texte(), "2013-01-01");
-    EXPECT_EQ(c.valeur("SELECT date_effet FROM regime_historique").texte(), "2008-01-01");
+    EXPECT_EQ(c.valeur("SELECT date_effet FROM regime_historique").texte(), "2025-06-02");
+    EXPECT_EQ(config::lire(c, taxes::CLE_REGIME_INCONNU_AVANT), "2025-06-02");
     for (const auto& l : taxes) {
         EXPECT_EQ(l["base"].texte(), "sous_total");
         EXPECT_TRUE(l["date_fin"].est_nul());
@@ -197,7 +200,10 @@ TEST_F(Configuration, Personnalise) {
     EXPECT_EQ(taxes.lignes[2]["nom"].texte(), "x");
     EXPECT_EQ(c.valeur("SELECT regime FROM emetteur").texte(), "inscrit");
     EXPECT_EQ(compter(c, "audit_taux"), 6);
-    EXPECT_EQ(compter(c, "config"), 0);
+    // The only settings: the set-up day, before which the regime of a
+    // company registered without its date is unknown.
+    EXPECT_EQ(c.valeur("SELECT group_concat(cle || '=' || valeur, ' ') FROM (SELECT * FROM config ORDER BY cle)").texte(),
+              "configuree_le=\"2025-06-02\" regime_inconnu_avant=\"2025-06-02\"");
 }
 
 TEST_F(Configuration, RefusSansRienEcrire) {

@@ -442,3 +442,24 @@ TEST_F(Listes, PdfOrientationEtEchecs) {
                  ErreurFichier);
     EXPECT_FALSE(fs::exists(chemin("absent")));
 }
+
+// A unit price keeps its digits beyond the cent in both writers and is
+// never summed: a total of prices means nothing.
+TEST_F(Listes, PrixUnitairesPlusFinsQueLeCent) {
+    const std::vector<rl::Colonne> colonnes{{"code", "Code", 10, "texte"}, {"p", "Prix vendant", 12, "prix"},
+                                            {"v", "Valeur", 12, "argent"}};
+    const std::vector<rl::LigneListe> lignes{{{"code", std::string("VIS")}, {"p", D("0.0125")}, {"v", D("12.50")}},
+                                             {{"code", std::string("TUYAU")}, {"p", D("1234.5")}, {"v", D("3")}}};
+    rl::_ecrire_xlsx(chemin("prix.xlsx"), "Lune", "Titre", colonnes, lignes);
+    const test::ClasseurLu lu(chemin("prix.xlsx"));
+    const test::FeuilleLue& f = lu.feuille("Titre");
+    EXPECT_EQ(f.rangee(5), (Rangee{"A5=VIS", "B5=0.0125", "C5=12.5"}));
+    EXPECT_EQ(f.style("B5").format, "#,##0.00##\\ $;[RED]\\-#,##0.00##\\ $");
+    EXPECT_EQ(f.rangee(7), (Rangee{"C7==SUM(C5:C6)"}));  // no total under the prices
+
+    const std::string html = rl::_html_pdf("Lune", "Liste", colonnes, lignes);
+    EXPECT_NE(html.find("<td align='right'>0.0125&nbsp;$</td>"), std::string::npos);
+    EXPECT_NE(html.find("<td align='right'>1" + NNBSP + "234.50&nbsp;$</td>"), std::string::npos);
+    EXPECT_NE(html.find("<tr><td></td><td></td><td align='right'><b>15.50&nbsp;$</b></td></tr>"), std::string::npos);
+    EXPECT_EQ(rl::texte_prix(D("-0.0333")), "-0.0333");
+}

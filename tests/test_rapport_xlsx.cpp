@@ -4,7 +4,11 @@
 
 #include "moteur/commun/horloge.h"
 #include "moteur/echange/xlsx_lecture.h"
+#include "moteur/rapports/rapport.h"
 #include "moteur/rapports/rapport_xlsx.h"
+#include "moteur/rapports/xlsx_nombres.h"
+
+#include <QRegularExpression>
 
 #include <clocale>
 #include <filesystem>
@@ -20,6 +24,7 @@ namespace rx = moteur::rapport_xlsx;
 namespace {
 
 const std::string ARGENT = "#,##0.00\\ $;[RED]\\-#,##0.00\\ $";
+const std::string PRIX = "#,##0.00##\\ $;[RED]\\-#,##0.00##\\ $";
 const std::string INFO =
     "À titre informatif — préparé par Zelo à partir de vos données. Votre comptable (et vos reçus) demeurent la "
     "référence.";
@@ -748,7 +753,9 @@ TEST_F(Classeur, Inventaire) {
     verifier_style(i.style("A5"), "Arial", false, false, 11);
     verifier_style(i.style("B5"), "Calibri", false, false, 11);
     EXPECT_EQ(i.style("D5").format, "General");
-    for (const char* ref : {"E6", "F6", "G6", "H6"}) EXPECT_EQ(i.style(ref).format, ARGENT) << ref;
+    // Prices and margins keep their digits beyond the cent; a stock's value is money.
+    for (const char* ref : {"E6", "F6", "G6"}) EXPECT_EQ(i.style(ref).format, PRIX) << ref;
+    EXPECT_EQ(i.style("H6").format, ARGENT);
     verifier_style(i.style("H10"), "Arial", true, false, 11, ARGENT);
     verifier_style(i.style("A14"), "Arial", false, true, 9);
 }
@@ -789,4 +796,100 @@ TEST_F(Classeur, NomDuFichierEtRemplacement) {
     const fs::path nomme = rx::generer(c, "2025-01-01", "2025-12-31", chemin("a"), {"taxes"}, "Paquet.xlsx");
     EXPECT_EQ(nomme, chemin("a/Paquet.xlsx"));
     EXPECT_THROW(rx::generer(c, "2025-01-01", "2025-12-31", chemin("a"), {"autre"}), ErreurValidation);
+}
+
+// Prices finer than a cent are written whole, under a format that shows
+// them; the value of a stock is money, to the cent, and so is its total.
+TEST_F(Classeur, InventaireDePrixPlusFinsQueLeCent) {
+    auto c = nouvelle_base();
+    test::Societe s(c);
+    s.emetteur("", "Lune inc.");
+    c.executer("INSERT INTO article (code, libelle_court, type_art, unite, prix_unitaire, prix_coutant, quantite_stock) "
+               "VALUES ('VIS', 'Vis inox', 'bien', 'unité', '0.0125', '0.0073', '1001'), "
+               "('ECROU', 'Écrou', 'bien', 'unité', '0.05', '0.0333', '3')");
+    c.commit();
+    const test::ClasseurLu lu(rapport(c, {"inventaire"}));
+    const test::FeuilleLue& i = lu.feuille("Inventaire");
+    EXPECT_EQ(i.rangee(6), (Rangee{"A6=VIS", "B6=Vis inox", "C6=unité", "D6=1001", "E6=0.0073", "F6=0.0125",
+                                   "G6=0.0052", "H6=7.31"}));
+    EXPECT_EQ(i.rangee(5), (Rangee{"A5=ECROU", "B5=Écrou", "C5=unité", "D5=3", "E5=0.0333", "F5=0.05", "G5=0.0167",
+                                   "H5=0.1"}));
+    EXPECT_EQ(i.style("F6").format, PRIX);
+    EXPECT_EQ(i.style("H6").format, ARGENT);
+    EXPECT_EQ(i.texte("H7"), "7.41");  // the sum of the rounded values
+}
+
+// Every money cell of the workbook, values and formulas' results alike,
+// holds its figure to the cent, and so does every amount of the CSV pack:
+// no sum of reals leaves 8.130000000000001 behind.
+TEST_F(Classeur, LArgentDuClasseurEtDesCsvEstAuCent) {
+    auto c = nouvelle_base();
+    test::Societe s(c);
+    s.emetteur("", "Lune inc.");
+    const struct {
+        const char* type;
+        const char* numero;
+        const char* sous_total;
+        const char* tps;
+        const char* tvq;
+        const char* total;
+    } documents[] = {
+        {"facture", "F-1", "208.60", "10.43", "20.81", "239.84"},
+        {"facture", "F-2", "2.00", "0.10", "0.20", "2.30"},
+        {"facture", "F-3", "4.00", "0.20", "0.40", "4.60"},
+        {"note_credit", "NC-1", "46.00", "2.30", "4.59", "52.89"},
+        {"facture", "F-4", "0.60", "0.03", "0.06", "0.69"},
+    };
+    int rang = 0;
+    for (const auto& d : documents) {
+        ++rang;
+        s.document(Document(d.type, d.numero, rang, "2025-03-0" + std::to_string(rang))
+                       .montants(d.sous_total, d.total)
+                       .ligne("taxable", d.sous_total)
+                       .taxe("TPS", d.tps)
+                       .taxe("TVQ", d.tvq));
+    }
+    for (const char* montant : {"33.33", "0.10", "0.20", "11.11"})
+        s.depense(Depense("2025-04-01", montant).taxes("0.01", "0.07"));
+    c.commit();
+
+    const test::ClasseurLu lu(rapport(c));
+    int vus = 0;
+    EXPECT_EQ(test::argent_hors_du_cent(lu, ARGENT, vus), std::vector<std::string>{});
+    EXPECT_GT(vus, 40);
+    EXPECT_EQ(lu.feuille("Taxes").texte("C4"), "8.46");  // 10.43 + 0.10 + 0.20 + 0.03 - 2.30
+
+    const rapport::ResumePaquet paquet = rapport::generer(c, "2025-01-01", "2025-12-31", chemin("paquet"));
+    const QRegularExpression montant_csv(QStringLiteral("^-?[0-9]+,[0-9]+$"));
+    const QRegularExpression au_cent_csv(QStringLiteral("^-?[0-9]+,[0-9]{2}$"));
+    int montants = 0;
+    for (const fs::path& fichier : paquet.fichiers) {
+        for (const QString& champ : QString::fromStdString(test::lire_fichier(fichier)).split(QRegularExpression("[;\\r\\n]"))) {
+            if (!montant_csv.match(champ).hasMatch()) continue;
+            ++montants;
+            EXPECT_TRUE(au_cent_csv.match(champ).hasMatch()) << fichier << " : " << champ.toStdString();
+        }
+    }
+    EXPECT_GT(montants, 20);
+}
+
+// The writer's sixteen digits rewritten: each number cell holds the shortest
+// text of its real; every other cell is left exactly as it was.
+TEST(NombresDuClasseur, LePlusCourtTexteDuMemeReel) {
+    const struct {
+        const char* avant;
+        const char* apres;
+    } cas[] = {
+        {"<c r=\"C4\" s=\"3\"><v>0.07000000000000001</v></c>", "<c r=\"C4\" s=\"3\"><v>0.07</v></c>"},
+        {"<c r=\"C6\" s=\"4\"><f>C4-C5</f><v>8.460000000000001</v></c>",
+         "<c r=\"C6\" s=\"4\"><f>C4-C5</f><v>8.46</v></c>"},
+        {"<c r=\"A1\" t=\"n\"><v>-2.3</v></c>", "<c r=\"A1\" t=\"n\"><v>-2.3</v></c>"},
+        {"<c r=\"D5\"><v>1.234567890123457E+15</v></c>", "<c r=\"D5\"><v>1234567890123457</v></c>"},
+        {"<c r=\"B2\" t=\"s\"><v>12</v></c>", "<c r=\"B2\" t=\"s\"><v>12</v></c>"},
+        {"<c r=\"B3\" t=\"str\"><f>A1</f><v>007.50</v></c>", "<c r=\"B3\" t=\"str\"><f>A1</f><v>007.50</v></c>"},
+        {"<c r=\"B4\" t=\"e\"><v>#N/A</v></c>", "<c r=\"B4\" t=\"e\"><v>#N/A</v></c>"},
+        {"<c r=\"B5\" s=\"2\"/><c r=\"B6\"><v>0.1000000000000000</v></c>", "<c r=\"B5\" s=\"2\"/><c r=\"B6\"><v>0.1</v></c>"},
+        {"<cols><col min=\"1\" max=\"1\" width=\"8.7109375\"/></cols>", "<cols><col min=\"1\" max=\"1\" width=\"8.7109375\"/></cols>"},
+    };
+    for (const auto& k : cas) EXPECT_EQ(xlsx_nombres::nombres_exacts(k.avant), k.apres) << k.avant;
 }

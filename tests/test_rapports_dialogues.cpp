@@ -5,12 +5,14 @@
 #include "support/classeur_lu.h"
 #include "support/fenetre_test.h"
 
+#include "app/apercu/rendu.h"
 #include "app/rapports/dialogue_listes.h"
 #include "app/rapports/dialogue_rapport.h"
 #include "app/rapports/import_export.h"
 #include "app/rapports/travail.h"
 
 #include "moteur/documents/envoi.h"
+#include "moteur/documents/factures.h"
 #include "moteur/rapports/rapport_xlsx.h"
 #include "moteur/stockage/chemins.h"
 
@@ -215,6 +217,54 @@ TEST_F(Rapports, ImportDeClientsDonneLeCourrielDEnvoi) {
                              "WHERE c.nom='Roy'"),
               0);
     base().rollback();
+}
+
+// A client file with its city, province and postal code in columns of their
+// own: the import recognises them and joins them to the address, which the
+// client's invoice then prints.
+TEST_F(Rapports, ImportDeClientsGardeVilleProvinceEtCodePostal) {
+    auto& f = ouvrir();
+    const fs::path csv = racine() / "clients.csv";
+    test::ecrire_fichier(csv,
+                         "Nom;Adresse;Ville;Province;Code postal\n"
+                         "Gagnon;12 rue Saint-Jean;Québec;QC;G1R 1N4\n"
+                         "Roy;45 rue King;Sherbrooke;QC;j1x1a1\n"
+                         "Côté;;Lévis;;\n"
+                         "Pelletier;3 ch. du Lac;;;\n"
+                         "Morin;1 Main St;Burlington;VT;05401\n");
+    test::DemandesScriptees d;
+    d.choisir(q(csv)).cliquer(QMessageBox::Yes).cliquer(QMessageBox::Ok);
+    f._importer(QStringLiteral("clients"));
+    EXPECT_EQ(d.boite_no(0).texte,
+              QStringLiteral("5 lignes trouvées dans ce fichier.\n\nColonnes reconnues :\n"
+                             "   • « Nom » → Nom\n   • « Adresse » → Adresse\n   • « Ville » → Ville\n"
+                             "   • « Province » → Province\n   • « Code postal » → Code postal\n\n"
+                             "Importer maintenant? Les doublons seront sautés\net rien ne sera écrasé."));
+    EXPECT_EQ(d.boite_no(1).texte, QStringLiteral("5 fiches importées."));
+    const struct {
+        const char* nom;
+        const char* adresse;
+    } cas[] = {
+        {"Gagnon", "12 rue Saint-Jean, Québec QC G1R 1N4"},
+        {"Roy", "45 rue King, Sherbrooke QC J1X 1A1"},
+        {"Côté", "Lévis"},
+        {"Pelletier", "3 ch. du Lac"},
+        {"Morin", "1 Main St, Burlington VT 05401"},
+    };
+    bd::Connexion engagee = bd::connexion(chemins::chemin_bd());
+    for (const auto& k : cas) {
+        EXPECT_EQ(engagee.valeur("SELECT adresse FROM client WHERE nom=?", {std::string(k.nom)}).texte(), k.adresse)
+            << k.nom;
+    }
+
+    // The invoice to an imported client shows its city.
+    const std::int64_t roy = base().valeur("SELECT id FROM client WHERE nom='Roy'").entier();
+    const std::int64_t facture = factures::creer_brouillon(base(), roy, "facture");
+    factures::ajouter_ligne(base(), facture, "Inspection", Decimal(1), Decimal(100));
+    factures::finaliser(base(), facture);
+    const QString html = app::apercu::construire_html(base(), facture);
+    EXPECT_TRUE(html.contains(QString::fromUtf8("<b>Facturé à :</b><br>Roy<br>45 rue King, Sherbrooke QC J1X 1A1")))
+        << html.toStdString();
 }
 
 TEST_F(Rapports, ImportClasseurDArticles) {

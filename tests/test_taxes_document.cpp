@@ -273,11 +273,22 @@ protected:
 TEST_F(TauxDeDepart, LesTauxDuQuebecPartentDuJourOuIlsOntPrisEffet) {
     premier_demarrage::appliquer_configuration(c(), donnees("tps_tvq"));
     EXPECT_EQ(taux(), (std::vector<std::string>{"TPS 5 2008-01-01", "TVQ 9.975 2013-01-01"}));
-    EXPECT_EQ(debut_regime(), "2008-01-01");
-    // An invoice dated before the set-up day carries its taxes.
+    // Registered since a day nobody gave: the regime starts on the set-up day.
+    EXPECT_EQ(debut_regime(), "2025-06-30");
+    // An invoice dated before the set-up day never leaves untaxed by guess:
+    // refused until the registration date is given, then taxed.
     const std::int64_t cli = c().executer("INSERT INTO client (nom) VALUES ('Client')").dernier_id;
     const std::int64_t id = factures::creer_brouillon(c(), cli);
     factures::ajouter_ligne(c(), id, "Travaux", D("1"), D("100"));
+    c().commit();
+    EXPECT_TRUE(refus([&] { factures::finaliser(c(), id, std::string("2025-01-15")); })
+                    .starts_with("Ce document est daté du 2025-01-15, avant le 2025-06-30"));
+    taxes::ChangementRegime inscription;
+    inscription.regime = "inscrit";
+    inscription.date_effet = "2024-09-01";
+    inscription.no_tps = "123456789 RT0001";
+    inscription.no_tvq = "1234567890 TQ0001";
+    taxes::changer_regime(c(), inscription);
     c().commit();
     EXPECT_EQ(factures::finaliser(c(), id, std::string("2025-01-15")).total_taxes, D("14.98"));
 }
@@ -290,7 +301,8 @@ TEST_F(TauxDeDepart, LaDateDInscriptionOuvreLHistoireEtUnTauxInconnuPartDeLa) {
     EXPECT_EQ(taux(), (std::vector<std::string>{"TPS 5 2008-01-01", "TVH 13 2024-03-01"}));
     EXPECT_EQ(debut_regime(), "2024-03-01");
 
-    // Without a registration date, a rate the program does not know starts today.
+    // Without a registration date, a rate the program does not know starts
+    // today, and so does the regime.
     c().script("DELETE FROM audit_taux; DELETE FROM taux_taxe; DELETE FROM taxe; DELETE FROM regime_historique; "
                "DELETE FROM emetteur;");
     c().commit();
@@ -298,7 +310,7 @@ TEST_F(TauxDeDepart, LaDateDInscriptionOuvreLHistoireEtUnTauxInconnuPartDeLa) {
     tps6["taux_tps"] = "6";
     premier_demarrage::appliquer_configuration(c(), tps6);
     EXPECT_EQ(taux(), (std::vector<std::string>{"TPS 6 2025-06-30", "TVQ 9.975 2013-01-01"}));
-    EXPECT_EQ(debut_regime(), "2013-01-01");
+    EXPECT_EQ(debut_regime(), "2025-06-30");
 }
 
 TEST_F(TauxDeDepart, UneDateDInscriptionIllisibleNeLaisseRien) {

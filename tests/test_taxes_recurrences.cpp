@@ -148,8 +148,13 @@ TEST_F(Taxes, DialogueNouvelleTaxe) {
 
     dlg.code->setText(QStringLiteral(" tvh "));
     dlg.nom->clear();
+    // The walk-in client would pay it: said, and answered "go on".
+    q.cliquer(QStringLiteral("Continuer : il la paiera"));
     EXPECT_TRUE(dlg._sauver());
+    EXPECT_TRUE(q.boite_no(1).texte.startsWith(
+        QStringLiteral("Dès qu'elle aura un taux, la taxe TVH s'ajoutera aux factures de votre client occasionnel")));
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(dlg.code_cree(), QStringLiteral("TVH"));
     EXPECT_EQ(t("SELECT nom FROM taxe WHERE code='TVH'"), "TVH");
     EXPECT_EQ(n("SELECT COUNT(*) FROM audit_taux WHERE action='creation_taxe' AND taxe_code='TVH'"), 1);
 }
@@ -190,10 +195,10 @@ TEST_F(Taxes, DialogueNouveauTauxSuggereSansEcraser) {
     EXPECT_EQ(dlg.lbl_sugg->text(),
               QStringLiteral("💡 Taux du Québec pour tps : 5 % — modifiable si votre situation diffère."));
     dlg.taxe->setCurrentIndex(1);
-    EXPECT_EQ(dlg.taux->text(), QStringLiteral("9,975"));
+    EXPECT_EQ(dlg.taux->text(), QStringLiteral("9.975"));
     dlg.taxe->setCurrentIndex(2);
     EXPECT_TRUE(dlg.lbl_sugg->text().isEmpty());
-    EXPECT_EQ(dlg.taux->text(), QStringLiteral("9,975"));
+    EXPECT_EQ(dlg.taux->text(), QStringLiteral("9.975"));
     dlg.taxe->setCurrentIndex(0);
     EXPECT_EQ(dlg.taux->text(), QStringLiteral("5"));
     dlg.taux->setText(QStringLiteral("9,5"));

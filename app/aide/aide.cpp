@@ -64,7 +64,7 @@ const std::map<std::string, std::string> TEXTES = {
      "Recopiez les taxes telles qu'écrites sur votre reçu — c'est lui qui fait foi.\n\n"
      "Le logiciel vous suggère des montants calculés avec vos propres taux, seulement pour vous éviter de taper : "
      "vérifiez-les et corrigez-les au besoin. C'est le reçu qui fait foi, pas le calcul.\n\n"
-     "Un exemple simple : un achat de 229,95 $ dans un magasin. Les taxes se remplissent toutes seules, vous n'avez "
+     "Un exemple simple : un achat de 229.95 $ dans un magasin. Les taxes se remplissent toutes seules, vous n'avez "
      "qu'à jeter un œil.\n\n"
      "Recopiez plutôt le reçu quand une épicerie mélange des articles taxés et des aliments de base non taxés, pour "
      "un achat en Ontario (une seule taxe, la TVH : entrez-la comme TPS, avec une TVQ à zéro), pour un achat aux "

@@ -34,7 +34,7 @@ const std::vector<Paire> FAQ = {
     {"Mes numéros de TPS et TVQ doivent-ils paraître sur mes factures?",
      "Oui, tant que vous êtes inscrit aux taxes : c'est ce qui permet à votre client de réclamer ses crédits de taxe. Vous pouvez commencer sans eux, mais aucune facture ne peut être émise tant qu'ils ne sont pas entrés. Zelo vous les demande à la première émission, ou entrez-les dans ⚙ Paramètres → Entreprise : ils s'impriment ensuite sur chaque facture. Un petit fournisseur n'en a pas et ne facture aucune taxe. ⚖ Dans le doute, demandez à votre comptable."},
     {"Est-ce que je dois entrer les taux de TPS et TVQ moi-même?",
-     "Non : les taux du Québec (TPS 5 %, TVQ 9,975 %) sont proposés, déjà remplis, partout où vous entrez une taxe. Ils restent modifiables, un taux que vous tapez n'est jamais écrasé, et aucune taxe n'est ajoutée dans votre dos."},
+     "Non : les taux du Québec (TPS 5 %, TVQ 9.975 %) sont proposés, déjà remplis, partout où vous entrez une taxe. Ils restent modifiables, un taux que vous tapez n'est jamais écrasé, et aucune taxe n'est ajoutée dans votre dos."},
     {"Zelo donne-t-il des conseils sur les lois et les taxes?",
      "Non. Nous ne sommes pas des spécialistes des lois ni de leur interprétation. Zelo calcule fidèlement ce que vous configurez (taux, régime, exonérations). Les questions légales vont aux autorités (Revenu Québec, Agence du revenu du Canada) ou à votre comptable. C'est pourquoi la mention « ⚖ Sous toute réserve » paraît partout où le logiciel touche à une règle fiscale."},
     {"Est-ce que Zelo peut me dire quoi faire avec mes taxes?",

@@ -1,7 +1,8 @@
 #include "page_document.h"
 
+#include "moteur/commun/nombres_qc.h"
+
 #include <QCoreApplication>
-#include <QRegularExpression>
 
 namespace app::apercu {
 
@@ -10,14 +11,6 @@ namespace {
 QString tr(const char* texte) { return QCoreApplication::translate("app::apercu", texte); }
 
 QString q(const std::string& texte) { return QString::fromStdString(texte); }
-
-// The exemption's reason without a leading "Exonéré —": the line already
-// says it ("Client exonéré de taxes — Exonéré — …" read twice).
-QString motif_sans_redite(const std::string& motif) {
-    static const QRegularExpression redite(QStringLiteral("^\\s*exon[ée]r[ée]e?s?\\s*(?:[—–:,-]\\s*|$)"),
-                                           QRegularExpression::CaseInsensitiveOption);
-    return q(motif).remove(redite).trimmed();
-}
 
 QString bande_demo(bool demo) {
     if (!demo) return {};
@@ -107,7 +100,7 @@ QString rangee_ligne(const LigneImprimee& l) {
     // with its description and a page break never parts them.
     const QString chiffres = QStringLiteral("</td><td align='right' style='") + CHIFFRE + QStringLiteral("'>");
     return QStringLiteral("<tr><td style='padding:6px 8px'>") + _e(l.description) + chiffres + _e(l.quantite) +
-           chiffres + chiffre(l.prix) + chiffres + chiffre(l.montant) + QStringLiteral("</td></tr>");
+           chiffres + q(moteur::nombres_qc::texte_prix(l.prix)) + chiffres + chiffre(l.montant) + QStringLiteral("</td></tr>");
 }
 
 QString rangee_taxe(const TaxeImprimee& t) {
@@ -150,18 +143,18 @@ QString tableau_lignes(const PageDocument& p) {
                 tr("Montant") +
                 QStringLiteral("</th></tr></thead>");
     for (const LigneImprimee& l : p.lignes) t += rangee_ligne(l);
-    if (p.exemption) {
-        t += QStringLiteral("<tr><td colspan='4' align='right'><i>") + tr("Client exonéré de taxes");
-        const QString motif = motif_sans_redite(*p.exemption);
-        if (!motif.isEmpty()) t += QString::fromUtf8(" — ") + _e(motif);
-        t += QStringLiteral("</i></td></tr>");
-    }
+    if (p.exemption)
+        t += QStringLiteral("<tr><td colspan='4' align='right'><i>") + _e(*p.exemption) + QStringLiteral("</i></td></tr>");
     t += QStringLiteral(
              "\n<tr><td colspan=\"4\"><hr style=\"border:none;border-top:1px solid #E3E7EE\">\n</td></tr>\n"
              "<tr><td colspan=\"3\" align=\"right\" style=\"font-size:11pt\"><b>") +
          tr("Sous-total") + QStringLiteral("</b></td>\n<td align=\"right\" style=\"font-size:11pt;white-space:nowrap\"><b>") +
          chiffre(p.sous_total) + QStringLiteral("</b></td></tr>");
     for (const TaxeImprimee& x : p.taxes) t += rangee_taxe(x);
+    if (p.refus) {
+        return t + QStringLiteral("\n<tr><td colspan=\"4\" align=\"right\" style=\"color:#B42318\">") +
+               _e(*p.refus) + QStringLiteral("</td></tr>\n</table>");
+    }
     return t + QStringLiteral("\n<tr><td colspan=\"3\" align=\"right\" style=\"font-size:13pt\"><b>") + tr("TOTAL") +
            QStringLiteral("</b></td>\n<td align=\"right\" style=\"font-size:13pt;white-space:nowrap\"><b>") +
            chiffre(p.total) + QStringLiteral(" $</b></td></tr>") + reglement(p) + QStringLiteral("\n</table>");

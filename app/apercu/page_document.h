@@ -85,10 +85,13 @@ struct PageDocument {
     std::string adresse_client;
     std::optional<Livraison> livraison;
     std::vector<LigneImprimee> lignes;
-    std::optional<std::string> exemption;  // set: the exemption row, with its reason
+    std::optional<std::string> exemption;  // set: the exemption row, its whole sentence
     moteur::Decimal sous_total;
     std::vector<TaxeImprimee> taxes;
     moteur::Decimal total;
+    // A draft whose issue would be refused on its date (its regime or a rate
+    // unknown): why, printed in place of its total.
+    std::optional<std::string> refus;
     // An issued invoice that credit notes credit: each of them, the payments
     // received, and what is left (below zero: owed back to the client).
     std::vector<DocumentNomme> credits;

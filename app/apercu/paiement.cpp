@@ -3,6 +3,7 @@
 #include "app/aide/aide.h"
 #include "app/commun/action.h"
 #include "app/commun/demandes.h"
+#include "app/commun/montant_texte.h"
 #include "app/commun/widgets_dates.h"
 
 #include "moteur/commun/horloge.h"
@@ -44,10 +45,6 @@ QStringList methodes(moteur::bd::Connexion& conn) {
 
 QString DialoguePaiement::ajout() { return tr("➕ Ajouter un mode de paiement…"); }
 
-QString montant_prerempli(const Decimal& solde) {
-    return QString::fromStdString(solde.quantize(-2).texte_fixe()).replace(QLatin1Char('.'), QLatin1Char(','));
-}
-
 DialoguePaiement::DialoguePaiement(moteur::bd::Connexion& conn, std::int64_t facture_id, QWidget* parent)
     : QDialog(parent), conn_(conn) {
     setWindowTitle(tr("Marquer payée"));
@@ -64,8 +61,9 @@ DialoguePaiement::DialoguePaiement(moteur::bd::Connexion& conn, std::int64_t fac
     lbl_ref = new QLabel(tr("Référence"), this);
     _remplir();
     connect(mode, &QComboBox::currentTextChanged, this, garde([this](const QString& t) { _choix_mode(t); }));
-    montant = new QLineEdit(montant_prerempli(factures::solde(conn_, facture_id)), this);
+    montant = new QLineEdit(montant_texte(factures::solde(conn_, facture_id)), this);
     montant->setObjectName(QStringLiteral("montant"));
+    ecrire_a_la_sortie(montant, SorteNombre::montant);
 
     form->addRow(tr("Date du paiement"), dt);
     form->addRow(tr("Mode"), mode);
@@ -176,8 +174,7 @@ std::optional<factures::ResultatPaiement> marquer_payee(QWidget* parent, moteur:
                     DialoguePaiement::tr("Facture marquée payée — le tampon est sur le document."));
     } else {
         information(parent, DialoguePaiement::tr("Paiement"),
-                    DialoguePaiement::tr("Paiement inscrit — il reste %1 $ à recevoir.")
-                        .arg(montant_prerempli(r->reste)));
+                    DialoguePaiement::tr("Paiement inscrit — il reste %1 à recevoir.").arg(argent(r->reste)));
     }
     return r;
 }

@@ -56,9 +56,6 @@ private:
     moteur::bd::Connexion& conn_;
 };
 
-// The balance as the dialog prefills it: two decimals, decimal comma.
-QString montant_prerempli(const moteur::Decimal& solde);
-
 // Runs the dialog and records the payment. `apres` (the preview redrawing
 // the document, hiding its button once paid) runs once the payment is
 // committed, before the closing message. The engine's answer, or nothing

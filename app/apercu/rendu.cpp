@@ -5,6 +5,7 @@
 #include "moteur/commun/erreurs.h"
 #include "moteur/commun/horloge.h"
 #include "moteur/commun/json.h"
+#include "moteur/commun/texte.h"
 #include "moteur/documents/factures.h"
 #include "moteur/documents/notes_credit.h"
 #include "moteur/documents/taxes.h"
@@ -123,20 +124,33 @@ std::string motif_exoneration(moteur::bd::Connexion& conn, std::int64_t client_i
 }
 
 // A draft's taxes as its issue would freeze them on its date (today when it
-// has none): the client's exemptions, each line's nature and article, each
-// row marked as an estimate.
-std::vector<TaxeImprimee> estimation(moteur::bd::Connexion& conn, const dl::Document& doc) {
+// has none): the client's exemptions, each line's nature and article; or why
+// its issue would be refused.
+moteur::taxes::TaxesDocument estimation(moteur::bd::Connexion& conn, const dl::Document& doc) {
     const std::string date =
         rempli(doc.entete.date_emission) ? *doc.entete.date_emission : moteur::horloge::aujourdhui_iso();
-    std::vector<TaxeImprimee> taxes;
-    for (const moteur::taxes::TaxeCalculee& t : dl::taxes_estimees(conn, doc, date).taxes)
-        taxes.push_back({t.code, t.taux.texte_fixe(), t.montant, true});
-    return taxes;
+    return dl::taxes_estimees(conn, doc, date);
+}
+
+// What the page says of the client's exemption: a draft, what its issue
+// would freeze; an issued document, the sentence frozen at its issue, or,
+// issued before that was frozen, the client's exemption of every tax when
+// the document bore none.
+std::optional<std::string> exemption(moteur::bd::Connexion& conn, const dl::Document& doc,
+                                     const std::optional<moteur::taxes::TaxesDocument>& estimee) {
+    const std::string motif = motif_exoneration(conn, doc.client.id);
+    if (estimee) {
+        if (!estimee->exoneration) return std::nullopt;
+        return moteur::taxes::phrase_exoneration(*estimee->exoneration);
+    }
+    const dl::Texte& figee = doc.entete.exoneration_figee;
+    if (figee) return figee->empty() ? std::nullopt : figee;
+    if (!doc.taxes.empty() || !doc.client.exonere || !doc.emetteur->est_inscrit()) return std::nullopt;
+    return moteur::taxes::phrase_exoneration({{}, true, moteur::texte::rogner(motif)});
 }
 
 void remplir_lignes_et_totaux(moteur::bd::Connexion& conn, const dl::Document& doc, PageDocument& p) {
     const dl::Entete& f = doc.entete;
-    const bool inscrit = doc.emetteur->est_inscrit();
     Decimal somme_lignes;
     for (const dl::Ligne& l : doc.lignes) {
         p.lignes.push_back(
@@ -144,11 +158,17 @@ void remplir_lignes_et_totaux(moteur::bd::Connexion& conn, const dl::Document& d
         if (!l.est_texte()) somme_lignes = somme_lignes + l.montant;
     }
     for (const dl::Taxe& t : doc.taxes) p.taxes.push_back({t.code, t.taux.texte_fixe(), t.montant, false});
+    std::optional<moteur::taxes::TaxesDocument> estimee;
+    if (f.est_brouillon()) estimee = estimation(conn, doc);
     // A draft without stored taxes (a quote re-totalled has some) shows the
     // taxes its issue would charge, and no line for a tax it would not.
-    if (f.est_brouillon() && doc.taxes.empty()) p.taxes = estimation(conn, doc);
-    const std::string motif = motif_exoneration(conn, doc.client.id);
-    if (p.taxes.empty() && doc.client.exonere && inscrit) p.exemption = motif;
+    if (estimee && doc.taxes.empty()) {
+        p.taxes.clear();
+        for (const moteur::taxes::TaxeCalculee& t : estimee->taxes)
+            p.taxes.push_back({t.code, t.taux.texte_fixe(), t.montant, true});
+        p.refus = estimee->refus;
+    }
+    p.exemption = exemption(conn, doc, estimee);
 
     if (!f.est_brouillon()) {
         p.sous_total = f.sous_total.value_or(Decimal());

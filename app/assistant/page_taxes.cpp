@@ -6,6 +6,7 @@
 #include "app/commun/demandes.h"
 #include "app/commun/filet.h"
 #include "app/commun/libelles.h"
+#include "app/commun/montant_texte.h"
 #include "app/commun/taux_texte.h"
 #include "moteur/commun/erreurs.h"
 #include "moteur/demarrage/premier_demarrage.h"
@@ -52,13 +53,13 @@ void AssistantConfiguration::_p_regime() {
         membre->setPlaceholderText(exemple);
     };
     champ(taux_tps, "taux_tps", taux_suggere("TPS"), "ex. 5");
-    champ(taux_tvq, "taux_tvq", taux_suggere("TVQ"), "ex. 9,975");
+    champ(taux_tvq, "taux_tvq", taux_suggere("TVQ"), "ex. 9.975");
+    for (QLineEdit* taux : {taux_tps, taux_tvq}) ecrire_a_la_sortie(taux, SorteNombre::nombre);
     champ(no_tps, "no_tps", {}, "ex. 123456789 RT0001");
     champ(no_tvq, "no_tvq", {}, "ex. 1234567890 TQ0001");
     champ(date_inscription, "date_inscription", {}, "AAAA-MM-JJ (facultatif)");
-    date_inscription->setToolTip(tr("Le jour où votre inscription aux taxes a pris effet. Laissé vide, vos taux "
-                                    "s'appliquent depuis leur entrée en vigueur (TPS 5 % : 2008, TVQ 9,975 % : "
-                                    "2013)."));
+    date_inscription->setToolTip(tr("Le jour où votre inscription aux taxes a pris effet. Laissé vide, Zelo vous "
+                                    "le demandera avant d'émettre une facture datée d'avant aujourd'hui."));
     // The Quebec rates and the custom table take turns: only the one the
     // choice needs shows, and the page keeps the assistant's height. The
     // registration numbers serve both; without taxes nothing here is used.
@@ -82,7 +83,7 @@ void AssistantConfiguration::_p_regime() {
     avis->setTextFormat(Qt::RichText);
     avis->setStyleSheet("color:#334155;font-size:9pt");
     colonne_tps->addWidget(avis);
-    auto* note = new QLabel(tr("💡 Les taux du Québec sont déjà écrits pour vous (TPS 5 %, TVQ 9,975 %).\n"
+    auto* note = new QLabel(tr("💡 Les taux du Québec sont déjà écrits pour vous (TPS 5 %, TVQ 9.975 %).\n"
                                "Vérifiez-les et modifiez-les si votre situation diffère — c'est VOUS qui confirmez,\n"
                                "et chaque taux est journalisé.\n"
                                "⚖ Sous toute réserve — en cas de doute, parlez-en à votre comptable."));
@@ -111,6 +112,12 @@ void AssistantConfiguration::_p_regime() {
                                   LIGNES_TAXES_VISIBLES * table_perso->verticalHeader()->defaultSectionSize() +
                                   2 * table_perso->frameWidth());
     colonne_perso->addWidget(table_perso);
+    // A rate typed in the table reads, once kept, like the rates above it.
+    connect(table_perso, &QTableWidget::itemChanged, this, [](QTableWidgetItem* item) {
+        if (item->column() != 2) return;
+        const QString ecrit = nombre_ecrit(item->text().trimmed(), SorteNombre::nombre);
+        if (ecrit != item->text()) item->setText(ecrit);
+    });
     auto* ajouter = new QPushButton(tr("Ajouter une taxe"));
     ajouter->setObjectName("ajout_taxe_perso");
     connect(ajouter, &QPushButton::clicked, this, garde([this] { _ajout_taxe_perso(); }));

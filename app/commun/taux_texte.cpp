@@ -1,11 +1,12 @@
 #include "taux_texte.h"
 
+#include "moteur/commun/nombres_qc.h"
 #include "moteur/documents/taxes.h"
 
 namespace app {
 
 QString texte_taux(const moteur::Decimal& taux) {
-    return QString::fromStdString(taux.normaliser().texte_fixe()).replace(QLatin1Char('.'), QLatin1Char(','));
+    return QString::fromStdString(moteur::nombres_qc::texte_nombre(taux));
 }
 
 QString taux_suggere(const std::optional<std::string>& code) {

@@ -12,6 +12,7 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QCompleter>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTableWidget>
 
@@ -34,6 +35,15 @@ QAbstractItemModel* modele_codes(const std::vector<moteur::bd::Ligne>& articles,
     return new ModeleEntrees(std::move(entrees), parent);
 }
 
+// The completion matches the code or the label ("code — label"), but what
+// it writes into the box, highlighted or chosen, by key or by click, is the
+// code alone: the box never holds a text that is no code.
+class CompletionDesCodes : public QCompleter {
+public:
+    using QCompleter::QCompleter;
+    QString pathFromIndex(const QModelIndex& index) const override { return index.data(Qt::DisplayRole).toString(); }
+};
+
 // The drop-down list is wider than its column; set when it first opens, so
 // that building a row makes no list view.
 class BoiteCode : public QComboBox {
@@ -44,14 +54,44 @@ public:
     }
 };
 
-// A typed code that names an entry (letter case aside) chooses it when the
-// user leaves the box or presses Enter.
+// A typed code that names an entry (letter case aside), or the completion's
+// "code — label" of one, chooses it when the user leaves the box or presses
+// Enter; the box then shows the code alone.
 void choisir_code_tape(QComboBox* combo) {
     const QString texte = combo->currentText().trimmed();
     if (texte.isEmpty()) return;
-    const int index = combo->findText(texte, Qt::MatchFixedString);
-    if (index > 0 && index != combo->currentIndex()) combo->setCurrentIndex(index);
+    int index = combo->findText(texte, Qt::MatchFixedString);
+    if (index <= 0) index = combo->findData(texte, ROLE_RECHERCHE, Qt::MatchFixedString);
+    if (index <= 0) return;
+    if (index != combo->currentIndex()) combo->setCurrentIndex(index);
+    else combo->setEditText(combo->itemText(index));
 }
+
+// Enter in a code box, before the grid's Enter (a shortcut, which moves
+// down) sees it. With the completion list open, the list takes the key and
+// chooses its entry, as a click would; with the list closed, the code typed
+// is chosen first, since moving down leaves the focus in the box.
+class EntreeDansLaBoite : public QObject {
+public:
+    explicit EntreeDansLaBoite(QComboBox* combo) : QObject(combo), combo_(combo) {}
+
+protected:
+    bool eventFilter(QObject* objet, QEvent* ev) override {
+        if (ev->type() != QEvent::ShortcutOverride) return QObject::eventFilter(objet, ev);
+        const int touche = static_cast<QKeyEvent*>(ev)->key();
+        if (touche != Qt::Key_Return && touche != Qt::Key_Enter) return false;
+        const QCompleter* completion = combo_->completer();
+        if (completion != nullptr && completion->popup() != nullptr && completion->popup()->isVisible()) {
+            ev->accept();
+        } else {
+            sous_filet([this] { choisir_code_tape(combo_); });
+        }
+        return false;
+    }
+
+private:
+    QComboBox* combo_;
+};
 
 }  // namespace
 
@@ -69,16 +109,16 @@ QComboBox* EditeurFacture::_combo_code(int) {
     combo->setInsertPolicy(QComboBox::NoInsert);
     QAbstractItemModel* modele = modele_codes_lot_ ? modele_codes_lot_ : modele_codes(_articles(), combo);
     combo->setModel(modele);
-    auto* completion = new QCompleter(modele, combo);
+    auto* completion = new CompletionDesCodes(modele, combo);
     completion->setCompletionRole(ROLE_RECHERCHE);
     completion->setFilterMode(Qt::MatchContains);
     completion->setCaseSensitivity(Qt::CaseInsensitive);
     completion->setCompletionMode(QCompleter::PopupCompletion);
     combo->setCompleter(completion);
-    // The popup shows "code — label"; the box keeps the code alone.
-    connect(completion, qOverload<const QString&>(&QCompleter::activated), combo,
-            [combo] { combo->setEditText(combo->itemText(combo->currentIndex())); });
     connect(combo->lineEdit(), &QLineEdit::editingFinished, combo, [combo] { choisir_code_tape(combo); });
+    // The box is the focus of its row and the parent of its completion list:
+    // the grid's shortcut is tried on it first, whichever has the key.
+    combo->installEventFilter(new EntreeDansLaBoite(combo));
     connect(combo, &QComboBox::currentIndexChanged, this, garde([this, combo] {
                 const int r = _rangee_du_combo(combo);
                 if (r >= 0) _code_choisi(r, combo);
@@ -114,7 +154,7 @@ void EditeurFacture::_code_choisi(int rangee, QComboBox* combo) {
         table->item(rangee, 3)->setText(QString());
     } else {
         if (table->item(rangee, 2)->text().trimmed().isEmpty()) table->item(rangee, 2)->setText(QStringLiteral("1"));
-        table->item(rangee, 3)->setText(montant_texte((*a)["prix_unitaire"].decimal()));
+        table->item(rangee, 3)->setText(prix_texte((*a)["prix_unitaire"].decimal()));
     }
     _recalc_en_cours = false;
     _recalculer();

@@ -107,6 +107,7 @@ void EditeurFacture::_construire_bas(QVBoxLayout* lay) {
     lbl_totaux = new QLabel(this);
     lbl_totaux->setObjectName(QStringLiteral("lbl_totaux"));
     lbl_totaux->setAlignment(Qt::AlignRight);
+    lbl_totaux->setWordWrap(true);  // a refusal's sentence takes its place
     lay->addWidget(lbl_totaux);
     lbl_note = new QLabel(this);
     lbl_note->setObjectName(QStringLiteral("lbl_note"));

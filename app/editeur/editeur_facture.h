@@ -98,6 +98,9 @@ struct TotauxAffiches {
     moteur::Decimal sous_total;
     std::vector<std::pair<std::string, moteur::Decimal>> taxes;  // code, amount
     moteur::Decimal total;
+    // Why the issue would be refused on that date: shown in place of the
+    // taxes and the total.
+    std::optional<std::string> refus;
 };
 
 class EditeurFacture : public QDialog {

@@ -2,6 +2,7 @@
 
 #include "app/commun/action.h"
 #include "app/commun/demandes.h"
+#include "app/commun/montant_texte.h"
 
 #include "moteur/commun/nombres_qc.h"
 
@@ -35,8 +36,8 @@ std::vector<enr::NouvelArticle> proposer_nouveaux_articles(QWidget* fenetre, con
         if (code.isEmpty() || c.au_catalogue || !vus.insert(code).second) continue;
         const QString desc = c.description.trimmed();
         const Decimal prix = prix_lu(c.prix.trimmed());
-        const QString texte = tr("« %1 » n'est pas au catalogue.\nCréer cet article (%2, %3 $)?")
-                                  .arg(code, desc.left(40), QString::fromStdString(prix.texte_fixe()));
+        const QString texte = tr("« %1 » n'est pas au catalogue.\nCréer cet article (%2, %3)?")
+                                  .arg(code, desc.left(40), prix_texte(prix) + QStringLiteral(" $"));
         if (question(fenetre, tr("Nouveau code"), texte) != QMessageBox::Yes) continue;
         retenus.push_back({code.toStdString(), desc.toStdString(), c.type_ligne, prix, c.nature});
     }

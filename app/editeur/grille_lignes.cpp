@@ -6,6 +6,7 @@
 #include "modele_entrees.h"
 
 #include "app/commun/filet.h"
+#include "app/commun/montant_texte.h"
 #include "app/commun/style.h"
 
 #include "moteur/commun/nombres_qc.h"
@@ -167,6 +168,8 @@ void EditeurFacture::_verifier_saisie(QTableWidgetItem* item) {
         lbl_saisie->show();
         return;
     }
+    // Kept, the figure reads like the ones the grid computes beside it.
+    item->setText(nombre_ecrit(item->text().trimmed(), item->column() == 2 ? SorteNombre::nombre : SorteNombre::montant));
     item->setData(ROLE_VALIDE, item->text());
     lbl_saisie->clear();
     lbl_saisie->hide();

@@ -60,6 +60,11 @@ QString texte_totaux(const TotauxAffiches& t) {
     QStringList pieces;
     pieces << QStringLiteral("<span style='font-size:11pt;font-weight:bold'>%1</span>")
                   .arg(QObject::tr("Sous-total : %1 $").arg(deux_decimales(t.sous_total)));
+    // No total that the issue would refuse: the refusal instead, on its own line.
+    if (t.refus) {
+        return pieces.front() + QStringLiteral("<br><span style='color:#B42318'>%1</span>")
+                                    .arg(QString::fromStdString(*t.refus).toHtmlEscaped());
+    }
     for (const auto& [code, montant] : t.taxes) {
         pieces << QString::fromStdString(code) + QStringLiteral(" : ") + deux_decimales(montant) + QStringLiteral(" $");
     }
@@ -105,14 +110,10 @@ void EditeurFacture::_recalculer() {
     const std::string date = date_em->date().toString(QStringLiteral("yyyy-MM-dd")).toStdString();
     const moteur::taxes::TaxesDocument taxes =
         moteur::taxes::taxes_document(conn, calcul.lignes, date, _client_id());
-    totaux_ = {calcul.sous_total, {}, calcul.sous_total + taxes.total};
+    totaux_ = {calcul.sous_total, {}, calcul.sous_total + taxes.total, taxes.refus};
     for (const moteur::taxes::TaxeCalculee& t : taxes.taxes) totaux_.taxes.emplace_back(t.code, t.montant);
     lbl_totaux->setText(texte_totaux(totaux_));
-    const bool refus = !taxes.sans_taux.empty();
-    lbl_note->setText(!taxes.inscrit ? tr("Aucune taxe (petit fournisseur).")
-                      : refus        ? QString::fromStdString(moteur::taxes::phrase_sans_taux(taxes.sans_taux, date))
-                                     : QString());
-    lbl_note->setStyleSheet(refus ? QStringLiteral("color:#B42318") : QString());
+    lbl_note->setText(!taxes.inscrit && !taxes.refus ? tr("Aucune taxe (petit fournisseur).") : QString());
 }
 
 void EditeurFacture::_relier_totaux() {

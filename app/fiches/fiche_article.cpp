@@ -6,8 +6,10 @@
 #include "app/commun/action.h"
 #include "app/commun/demandes.h"
 #include "app/commun/gestion.h"
+#include "app/commun/montant_texte.h"
 #include "app/commun/widgets_liste.h"
 
+#include "moteur/commun/nombres_qc.h"
 #include "moteur/commun/texte.h"
 #include "moteur/demarrage/premier_demarrage.h"
 #include "moteur/fiches/catalogue.h"
@@ -31,7 +33,7 @@ namespace {
 // A stock figure as the field shows it: no trailing zeros (3.000 shows 3).
 QString quantite_stockee(const moteur::bd::Valeur& v) {
     if (v.est_nul()) return {};
-    return QString::fromStdString(v.decimal().normaliser().texte_fixe());
+    return QString::fromStdString(moteur::nombres_qc::texte_nombre(v.decimal()));
 }
 
 void choisir_donnee(QComboBox* combo, const QString& donnee) {
@@ -63,7 +65,7 @@ void DialogueArticle::construire(QFormLayout* form) {
     type_art_->addItem(tr("Bien"), QStringLiteral("bien"));
     type_art_->addItem(tr("Texte (imprime un paragraphe, aucun montant)"), QStringLiteral("texte"));
     unite_ = nomme(new QLineEdit(QStringLiteral("unité"), this), "unite");
-    prix_ = nomme(new QLineEdit(QStringLiteral("0"), this), "prix");
+    prix_ = nomme(new QLineEdit(QStringLiteral("0.00"), this), "prix");
     nature_ = nomme(new QComboBox(this), "nature");
     nature_->addItem(tr("Taxable"), QStringLiteral("taxable"));
     nature_->addItem(tr("Détaxée (0 %)"), QStringLiteral("detaxee"));
@@ -83,6 +85,8 @@ void DialogueArticle::construire(QFormLayout* form) {
     actif_ = nomme(new QCheckBox(tr("Actif (visible dans les listes)"), this), "actif");
     actif_->setChecked(true);
 
+    for (QLineEdit* champ : {prix_, coutant_}) ecrire_a_la_sortie(champ, SorteNombre::montant);
+    for (QLineEdit* champ : {qte_stock_, seuil_stock_}) ecrire_a_la_sortie(champ, SorteNombre::nombre);
     // The stock hints say what an empty field means: each field shows its hint whole.
     for (QLineEdit* champ : {qte_stock_, seuil_stock_}) {
         champ->setMinimumWidth(champ->fontMetrics().horizontalAdvance(champ->placeholderText()) + 24);

@@ -4,6 +4,7 @@
 
 #include "app/aide/aide.h"
 #include "app/commun/gestion.h"
+#include "app/commun/montant_texte.h"
 #include "app/commun/style.h"
 #include "app/commun/widgets_dates.h"
 #include "app/commun/widgets_liste.h"
@@ -78,6 +79,7 @@ void DialogueDepense::construire(QFormLayout* form) {
     form->addRow(tr("TPS payée (telle que sur le reçu)"), avec_aide(tps_, "taxes_depense", this));
     form->addRow(tr("TVQ payée (telle que sur le reçu)"), tvq_);
     form->addRow(tr("Méthode de paiement"), methode_);
+    for (QLineEdit* champ : {montant_, tps_, tvq_}) ecrire_a_la_sortie(champ, SorteNombre::montant);
     connect(montant_, &QLineEdit::editingFinished, this, garde([this] { _suggerer_taxes(); }));
 
     auto* legende = new QLabel(QStringLiteral("<span style='color:#B42318'>*</span> ") + tr("= champ obligatoire"), this);

@@ -9,6 +9,7 @@
 #include "app/commun/gestion.h"
 #include "app/commun/widgets_dates.h"
 
+#include "moteur/commun/nombres_qc.h"
 #include "moteur/demarrage/premier_demarrage.h"
 #include "moteur/documents/taxes.h"
 #include "moteur/fiches/listes.h"
@@ -28,10 +29,9 @@ bool oui(QWidget* parent, const QString& titre, const QString& texte) {
     return question(parent, titre, texte) == QMessageBox::Yes;
 }
 
-// A suggested tax as the field shows it: two decimals and a comma.
+// A suggested tax as the field shows it, like every amount: two decimals.
 QString montant_suggere(const moteur::Decimal& montant) {
-    return QString::fromStdString(montant.quantize(-2, moteur::Arrondi::DemiEloigne).texte_fixe())
-        .replace(QLatin1Char('.'), QLatin1Char(','));
+    return QString::fromStdString(moteur::nombres_qc::texte_montant(montant));
 }
 
 }  // namespace

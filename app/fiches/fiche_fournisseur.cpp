@@ -95,9 +95,8 @@ void DialogueFournisseur::charger(std::int64_t id) {
 void DialogueFournisseur::montrer_historique(std::int64_t id) {
     try {
         const fournisseurs::Historique h = fournisseurs::historique(conn_, id);
-        historique_->setText(tr("%1 pour %2 $ · %3 au catalogue")
-                                 .arg(nombre_de(h.depenses, tr("dépense"), tr("dépenses")),
-                                      montant_texte(h.total),
+        historique_->setText(tr("%1 pour %2 · %3 au catalogue")
+                                 .arg(nombre_de(h.depenses, tr("dépense"), tr("dépenses")), argent(h.total),
                                       nombre_de(h.articles, tr("article"), tr("articles"))));
     } catch (const moteur::Erreur&) {
         // The history is a courtesy: the card opens without it.

@@ -263,7 +263,7 @@ const std::vector<Lecon>& lecons() {
              {.ecran = "parametres",
               .onglet = 1,
               .texte = "Le bouton <b>Changer de régime</b> vous demande la date d'effet de Revenu Québec, pis propose "
-                       "les taux du Québec (TPS 5 %, TVQ 9,975 %) — déjà remplis, à vous de confirmer. Vos factures "
+                       "les taux du Québec (TPS 5 %, TVQ 9.975 %) — déjà remplis, à vous de confirmer. Vos factures "
                        "déjà émises ne changent JAMAIS."},
              {.ecran = "parametres",
               .onglet = 2,

@@ -35,7 +35,7 @@ void OngletCatalogue::recharger() {
     int r = 0;
     for (const vues::LigneArticle& a : articles) {
         const QString prix = a.type_art == "texte" ? QStringLiteral("—")
-                             : a.prix            ? montant_texte(*a.prix)
+                             : a.prix            ? prix_texte(*a.prix) + QStringLiteral(" $")
                                                  : QString();
         ecrire_fiche(tbl_art_, r++, a.id,
                      {a.code, a.libelle, libelles::type_article(a.type_art), prix, libelles::nature(a.nature), a.actif ? oui : non});

@@ -25,7 +25,7 @@ namespace {
 
 // A tax paid, with its dollar sign like the amount beside it; nothing when none.
 QString dollars_ou_vide(const std::optional<moteur::Decimal>& d) {
-    return d ? montant_texte(*d) + QStringLiteral(" $") : QString();
+    return d ? argent(*d) : QString();
 }
 
 }  // namespace
@@ -65,7 +65,7 @@ void OngletDepenses::recharger() {
     int r = 0;
     for (const vues::LigneDepense& d : liste) {
         ecrire_fiche(tbl_dep_, r++, d.id,
-                     {d.date, d.fournisseur, d.categorie, montant_texte(d.montant_total) + QStringLiteral(" $"),
+                     {d.date, d.fournisseur, d.categorie, argent(d.montant_total),
                       dollars_ou_vide(d.tps), dollars_ou_vide(d.tvq)});
     }
     ajuster_colonnes(tbl_dep_);

@@ -4,6 +4,7 @@
 
 #include "app/commun/pluriel.h"
 #include "app/commun/filet.h"
+#include "app/commun/montant_texte.h"
 #include "app/commun/widgets_dates.h"
 #include "app/commun/style.h"
 
@@ -245,7 +246,7 @@ void OngletFactures::remplir_table(const vues::ListeDocuments& liste) {
         tete->setToolTip(d.est_brouillon() ? tr("Modifier le brouillon") : tr("Consulter / imprimer"));
         remplir_rangee(tbl_, r, tete,
                        {d.numero ? q(*d.numero) : tr("(brouillon)"), lettre_type(d.type_doc), q(d.nom),
-                        q(d.date_emission), d.numero ? q(d.total_affiche().texte_fixe()) + QStringLiteral(" $") : QString(),
+                        q(d.date_emission), d.numero ? argent(d.total_affiche()) : QString(),
                         texte_statut(d)});
         const QString couleur = couleur_statut(d.etat.code);
         if (!couleur.isEmpty()) {
@@ -271,7 +272,7 @@ void OngletFactures::ecrire_pied(const vues::Periode& periode, const QString& fi
     if (pied.seuil) {
         const vues::SeuilPied& s = *pied.seuil;
         ligne += tr("   |   Seuil %1 $ (12 mois, info au %2 — modifiable ⚙) : %3 $")
-                     .arg(q(s.montant.quantize(0, moteur::Arrondi::DemiEloigne).texte_fixe()), q(s.en_date_du),
+                     .arg(deux_decimales(s.montant), q(s.en_date_du),
                           deux_decimales(s.douze_mois));
         // A threshold of 0 has no percentage: the part stops at the sales.
         const double pourcentage = s.pourcentage.value_or(0);

@@ -6,6 +6,7 @@
 #include "app/commun/demandes.h"
 #include "app/commun/gestion.h"
 #include "app/commun/libelles.h"
+#include "app/commun/montant_texte.h"
 #include "app/commun/taux_texte.h"
 #include "app/commun/widgets_dates.h"
 
@@ -23,7 +24,8 @@
 
 namespace app::parametres {
 
-DialogueNouveauTaux::DialogueNouveauTaux(moteur::bd::Connexion& conn_, QWidget* parent) : QDialog(parent), conn(conn_) {
+DialogueNouveauTaux::DialogueNouveauTaux(moteur::bd::Connexion& conn_, QWidget* parent, const QString& code)
+    : QDialog(parent), conn(conn_) {
     setWindowTitle(tr("Saisir un nouveau taux"));
     QFormLayout* f = formulaire_defilant(this);
     taxe = new QComboBox;
@@ -33,7 +35,8 @@ DialogueNouveauTaux::DialogueNouveauTaux(moteur::bd::Connexion& conn_, QWidget* 
     });
     taux = new QLineEdit;
     taux->setObjectName(QStringLiteral("taux"));
-    taux->setPlaceholderText(tr("ex. 9,975"));
+    taux->setPlaceholderText(tr("ex. 9.975"));
+    ecrire_a_la_sortie(taux, SorteNombre::nombre);
     base = new QComboBox;
     base->setObjectName(QStringLiteral("base"));
     libelles::remplir(base, libelles::bases_taxe());
@@ -56,6 +59,7 @@ DialogueNouveauTaux::DialogueNouveauTaux(moteur::bd::Connexion& conn_, QWidget* 
     f->addRow(QString(), gestion::boutons_sauver_sortir(this, [this] { return _sauver(); }));
     QTimer::singleShot(0, this, [this] { gestion::surveiller_modifications(this); });
     f->addRow(QString(), gestion::lbl_statut(this));
+    if (const int choisie = taxe->findData(code); !code.isEmpty() && choisie >= 0) taxe->setCurrentIndex(choisie);
     connect(taxe, &QComboBox::currentIndexChanged, this, [this] { _suggerer(); });
     _suggerer();
     ajuster_au_formulaire(this);

@@ -24,7 +24,8 @@ namespace app::parametres {
 
 class DialogueNouveauTaux : public QDialog {
 public:
-    explicit DialogueNouveauTaux(moteur::bd::Connexion& conn, QWidget* parent = nullptr);
+    // `code`: the tax chosen at opening (the first one when empty or unknown).
+    explicit DialogueNouveauTaux(moteur::bd::Connexion& conn, QWidget* parent = nullptr, const QString& code = {});
 
     QComboBox* taxe = nullptr;
     QLineEdit* taux = nullptr;

@@ -15,6 +15,8 @@
 #include <QSpinBox>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace app::parametres {
 
 DialogueNouvelleTaxe::DialogueNouvelleTaxe(moteur::bd::Connexion& conn_, QWidget* parent)
@@ -24,7 +26,7 @@ DialogueNouvelleTaxe::DialogueNouvelleTaxe(moteur::bd::Connexion& conn_, QWidget
     modele = new QComboBox;
     modele->setObjectName(QStringLiteral("modele"));
     modele->addItem(tr("🍁 TPS — taxe fédérale (5 %)"), QStringLiteral("TPS"));
-    modele->addItem(tr("⚜ TVQ — taxe du Québec (9,975 %)"), QStringLiteral("TVQ"));
+    modele->addItem(tr("⚜ TVQ — taxe du Québec (9.975 %)"), QStringLiteral("TVQ"));
     modele->addItem(tr("Autre taxe (je remplis moi-même)"));
     connect(modele, &QComboBox::currentIndexChanged, this, [this] { _modele_change(); });
     code = new QLineEdit;
@@ -62,6 +64,57 @@ void DialogueNouvelleTaxe::_modele_change() {
     }
 }
 
+std::optional<DialogueNouvelleTaxe::Exemption> DialogueNouvelleTaxe::demander_exemption(
+    const QString& code, const std::vector<std::int64_t>& clients) {
+    const bool un = clients.size() == 1;
+    const moteur::bd::Valeur comptoir = conn.valeur("SELECT id FROM client WHERE systeme=1");
+    const bool occasionnel =
+        !comptoir.est_nul() && std::find(clients.begin(), clients.end(), comptoir.entier()) != clients.end();
+    // Out of how many active clients: the others are exempt already.
+    const auto actifs = static_cast<std::size_t>(conn.valeur("SELECT COUNT(*) FROM client WHERE actif=1").entier());
+    const std::size_t autres = actifs > clients.size() ? actifs - clients.size() : 0;
+    const QString compris = occasionnel && !un ? tr(" (le client occasionnel compris)") : QString();
+    const QString qui = un && occasionnel ? tr("de votre client occasionnel (ventes sans fiche)")
+                        : un && autres == 0 ? tr("de votre client actif")
+                        : un               ? tr("d'un de vos %1 clients actifs").arg(actifs)
+                        : autres == 0      ? tr("de vos %1 clients actifs%2").arg(clients.size()).arg(compris)
+                                      : tr("de %1 de vos %2 clients actifs%3").arg(clients.size()).arg(actifs).arg(compris);
+    const QString exemptes = autres == 0 ? (un ? tr("il n'en est pas exempté.") : tr("aucun n'en est exempté."))
+                             : autres == 1 ? tr("votre autre client actif en est déjà exempté.")
+                                           : tr("vos %1 autres clients actifs en sont déjà exemptés.").arg(autres);
+    Boite b;
+    b.parent = this;
+    b.icone = QMessageBox::Question;
+    b.titre = tr("Taxe");
+    b.texte = tr("Dès qu'elle aura un taux, la taxe %1 s'ajoutera aux factures %2 : %3").arg(code, qui, exemptes) +
+              QStringLiteral("\n\n") +
+              (un ? tr("S'il ne la doit pas (la TVH de l'Ontario ne s'applique pas à un client du Québec, par "
+                       "exemple), exemptez-le maintenant; vous pourrez retirer l'exemption dans sa fiche.")
+                  : tr("Si elle ne les concerne pas tous (la TVH de l'Ontario ne s'applique pas à un client du "
+                       "Québec, par exemple), exemptez-les maintenant, avec un seul motif pour tous; vous retirerez "
+                       "ensuite l'exemption dans la fiche de chaque client qui la doit."));
+    b.boutons = {BoutonBoite::propre(un ? tr("Exempter ce client…") : tr("Exempter les %1 clients…").arg(clients.size()),
+                                     QMessageBox::ActionRole),
+                 BoutonBoite::propre(un ? tr("Continuer : il la paiera") : tr("Continuer : ils la paieront"),
+                                     QMessageBox::AcceptRole),
+                 BoutonBoite::propre(tr("Annuler"), QMessageBox::RejectRole)};
+    // Enter decides nothing: neither charges nor exempts anyone.
+    b.defaut = 2;
+    const int choix = demandes().boite(b);
+    if (choix == 1) return Exemption{};
+    if (choix != 0) return std::nullopt;
+    const std::optional<QString> motif =
+        demandes().saisir_texte(this, tr("Taxe"),
+                                tr("Motif de l'exemption de la taxe %1 — il s'imprime sur les factures de ces "
+                                   "clients :")
+                                    .arg(code),
+                                tr("Client non assujetti à la taxe %1").arg(code));
+    // Cancelled: back to the dialog, nothing written. A blank reason is the
+    // engine's to refuse, in its own words.
+    if (!motif) return std::nullopt;
+    return Exemption{true, *motif};
+}
+
 bool DialogueNouvelleTaxe::_sauver() {
     const QString c = code->text().trimmed().toUpper();
     if (c.isEmpty()) {
@@ -69,10 +122,26 @@ bool DialogueNouvelleTaxe::_sauver() {
         return false;
     }
     const QString n = nom->text().trimmed().isEmpty() ? c : nom->text().trimmed();
+    if (conn.valeur("SELECT EXISTS (SELECT 1 FROM taxe WHERE code=?)", {c.toStdString()}).vrai()) {
+        avertissement(this, tr("Taxe"), tr("Ce code existe déjà."));
+        return false;
+    }
+    // Never charged to the existing clients unasked.
+    Exemption exemption;
+    const std::vector<std::int64_t> clients = moteur::taxes::clients_assujettis(conn, c.toStdString());
+    if (!clients.empty()) {
+        const std::optional<Exemption> reponse = demander_exemption(c, clients);
+        if (!reponse) return false;
+        exemption = *reponse;
+    }
     const bool cree = agir(this, conn, tr("Taxe"), [&] {
         moteur::taxes::creer_taxe(conn, c.toStdString(), n.toStdString(), ordre->value());
+        if (exemption.exempter) {
+            moteur::taxes::exempter_clients_assujettis(conn, c.toStdString(), exemption.motif.toStdString());
+        }
     });
     if (!cree) return false;
+    code_cree_ = c;
     accept();
     return true;
 }

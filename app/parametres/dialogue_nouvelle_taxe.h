@@ -1,8 +1,15 @@
 #pragma once
 // Adds a tax (code, name, order of application), the two Quebec taxes
-// offered as ready-made models. Its rate is entered afterwards.
+// offered as ready-made models. Its rate is entered afterwards. The active
+// clients it would be charged to are told in words, and can be exempted of
+// it all at once, with one reason.
 
 #include <QDialog>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
 
 class QComboBox;
 class QLineEdit;
@@ -27,9 +34,20 @@ public:
     void _modele_change();
     // Creates the tax and closes; false after a refusal (the dialog stays).
     bool _sauver();
+    // The code of the tax created, once it is.
+    std::optional<QString> code_cree() const { return code_cree_; }
 
 private:
+    // Asked when active clients would be charged the new tax: exempt them of
+    // it with the reason typed, or charge them; none to stay here.
+    struct Exemption {
+        bool exempter = false;
+        QString motif;
+    };
+    std::optional<Exemption> demander_exemption(const QString& code, const std::vector<std::int64_t>& clients);
+
     moteur::bd::Connexion& conn;
+    std::optional<QString> code_cree_;
 };
 
 }  // namespace app::parametres

@@ -174,6 +174,8 @@ public:
     void _basculer_allege(bool on);
     void _recharger_taxes();
     void _dlg_taxe(const std::function<QDialog*(QWidget*)>& fabrique);
+    // "Ajouter une taxe": the new tax, then at once its rate.
+    void _ajouter_taxe();
     void _maj_deux_copies();
     void _sauver_infonuagique();
     void _choisir_dossier();

@@ -9,6 +9,8 @@
 #include "app/aide/aide.h"
 #include "app/commun/demandes.h"
 #include "app/commun/filet.h"
+#include "app/commun/montant_texte.h"
+#include "app/commun/taux_texte.h"
 #include "app/commun/widgets_dates.h"
 
 #include "moteur/documents/taxes.h"
@@ -26,6 +28,7 @@
 #include <QVBoxLayout>
 
 #include <memory>
+#include <optional>
 
 namespace app::parametres {
 
@@ -44,8 +47,10 @@ QString alerte_stockee(moteur::bd::Connexion& conn) {
                                                                                                : reglage;
     if (!carte.is_object()) throw moteur::Erreur("réglage seuil_alerte_perso illisible");
     const auto it = carte.find("montant");
-    if (it == carte.end() || it->is_null()) return QString::fromStdString(moteur::taxes::ALERTE_DEFAUT);
-    return QString::fromStdString(it->is_string() ? it->get<std::string>() : it->dump());
+    const QString texte = it == carte.end() || it->is_null()
+                              ? QString::fromStdString(moteur::taxes::ALERTE_DEFAUT)
+                              : QString::fromStdString(it->is_string() ? it->get<std::string>() : it->dump());
+    return nombre_ecrit(texte, SorteNombre::montant);
 }
 
 }  // namespace
@@ -67,9 +72,7 @@ QWidget* DialogueParametres::_onglet_taxes() {
     connect(nouveau_taux, &QPushButton::clicked, this, garde([this] {
                 _dlg_taxe([this](QWidget* parent) { return new DialogueNouveauTaux(conn(), parent); });
             }));
-    connect(nouvelle_taxe, &QPushButton::clicked, this, garde([this] {
-                _dlg_taxe([this](QWidget* parent) { return new DialogueNouvelleTaxe(conn(), parent); });
-            }));
+    connect(nouvelle_taxe, &QPushButton::clicked, this, garde([this] { _ajouter_taxe(); }));
     connect(changer, &QPushButton::clicked, this, garde([this] { _changer_regime(); }));
     barre->addWidget(nouveau_taux);
     barre->addWidget(nouvelle_taxe);
@@ -85,8 +88,9 @@ QWidget* DialogueParametres::_onglet_taxes() {
     const moteur::taxes::Seuil seuil = moteur::taxes::seuil_petit_fournisseur(conn());
     auto* ligne_s = new QHBoxLayout;
     ligne_s->addWidget(new QLabel(tr("Seuil petit fournisseur :")));
-    seuil_montant = new QLineEdit(QString::fromStdString(seuil.montant.quantize(0, moteur::Arrondi::DemiPair).texte_fixe()));
+    seuil_montant = new QLineEdit(montant_texte(seuil.montant));
     seuil_montant->setObjectName(QStringLiteral("seuil_montant"));
+    ecrire_a_la_sortie(seuil_montant, SorteNombre::montant);
     seuil_montant->setMaximumWidth(90);
     ligne_s->addWidget(seuil_montant);
     ligne_s->addWidget(new QLabel(tr("$   info en date du")));
@@ -113,6 +117,7 @@ QWidget* DialogueParametres::_onglet_taxes() {
     ligne_a->addWidget(new QLabel(tr("MON alarme personnelle (orange) :")));
     alerte_montant = new QLineEdit(alerte_stockee(conn()));
     alerte_montant->setObjectName(QStringLiteral("alerte_montant"));
+    ecrire_a_la_sortie(alerte_montant, SorteNombre::montant);
     alerte_montant->setMaximumWidth(90);
     ligne_a->addWidget(alerte_montant);
     ligne_a->addWidget(new QLabel(tr("$ — à VOTRE goût (20 000, 29 000…)")));
@@ -151,6 +156,21 @@ void DialogueParametres::_dlg_taxe(const std::function<QDialog*(QWidget*)>& fabr
     _recharger_taxes();
 }
 
+void DialogueParametres::_ajouter_taxe() {
+    std::optional<QString> creee;
+    {
+        DialogueNouvelleTaxe taxe(conn(), this);
+        demandes().executer(taxe);
+        creee = taxe.code_cree();
+    }
+    // The step the dialog announces: the new tax's rate.
+    if (creee) {
+        DialogueNouveauTaux taux(conn(), this, *creee);
+        demandes().executer(taux);
+    }
+    _recharger_taxes();
+}
+
 void DialogueParametres::_recharger_taxes() {
     _tbl_taxes->setRowCount(0);
     conn().pour_chaque(
@@ -164,7 +184,7 @@ void DialogueParametres::_recharger_taxes() {
             const bool actif = !sans_taux && r["date_fin"].texte().empty();
             const QStringList cellules{
                 r["code"].qtexte() + QStringLiteral(" — ") + r["nom"].qtexte(),
-                sans_taux ? tr("aucun taux") : QString::fromStdString(r["taux"].decimal().texte_fixe()),
+                sans_taux ? tr("aucun taux") : texte_taux(r["taux"].decimal()),
                 sans_taux ? QString() : (r["base"].qtexte().contains(QLatin1String("avant")) ? tr("cascade") : tr("sous-total")),
                 r["date_debut"].qtexte(),
                 sans_taux ? tr("— cliquez « Saisir »")

@@ -6,6 +6,7 @@
 #include "app/aide/aide.h"
 #include "app/commun/action.h"
 #include "app/commun/demandes.h"
+#include "app/commun/montant_texte.h"
 #include "app/commun/taux_texte.h"
 #include "app/commun/widgets_dates.h"
 
@@ -73,6 +74,7 @@ ChampsRegime construire_dialogue_regime(QDialog& dlg, bool petit, const std::opt
     c.tvq = ligne(emetteur ? (*emetteur)["no_tvq"].qtexte() : QString(), "tvq");
     c.t_tps = ligne(taux_suggere("TPS"), "t_tps");
     c.t_tvq = ligne(taux_suggere("TVQ"), "t_tvq");
+    for (QLineEdit* taux : {c.t_tps, c.t_tvq}) ecrire_a_la_sortie(taux, SorteNombre::nombre);
 
     f->addRow(c.r_petit);
     f->addRow(c.r_inscrit);
@@ -166,7 +168,7 @@ void DialogueParametres::_changer_regime() {
         if (!agir(this, conn(), tr("Régime"), [&] { poses = moteur::taxes::changer_regime(conn(), changement); })) return;
         QStringList textes;
         for (const std::string& code : poses) {
-            textes << QString::fromStdString(code) + QLatin1Char(' ') + (code == "TPS" ? c.t_tps : c.t_tvq)->text().trimmed() +
+            textes << QString::fromStdString(code) + QLatin1Char(' ') + texte_taux(code == "TPS" ? *v_tps : *v_tvq) +
                           QStringLiteral(" %");
         }
         message = textes.isEmpty()

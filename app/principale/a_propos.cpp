@@ -5,12 +5,14 @@
 #include "app/aide/aide.h"
 #include "app/aide/faq_contenu.h"
 #include "app/commun/demandes.h"
+#include "app/commun/montant_texte.h"
 #include "app/commun/produit.h"
 #include "app/commun/style.h"
 #include "app/main.h"
 
 #include "moteur/commun/horloge.h"
 #include "moteur/commun/json.h"
+#include "moteur/commun/nombres_qc.h"
 #include "moteur/demarrage/poste.h"
 #include "moteur/documents/taxes.h"
 #include "moteur/stockage/chemins.h"
@@ -54,8 +56,10 @@ QString ligne_seuil(moteur::bd::Connexion& conn) {
     const moteur::taxes::Seuil seuil = moteur::taxes::seuil_petit_fournisseur(conn);
     const moteur::Json alerte = moteur::config::lire(conn, "seuil_alerte_perso");
     const std::string alarme = moteur::json_membre_texte(alerte, "montant").value_or(moteur::taxes::ALERTE_DEFAUT);
-    return QObject::tr("Seuil légal : %1 $ (info au %2) · Mon alarme : %3 $")
-        .arg(q(seuil.montant.quantize(0, moteur::Arrondi::DemiPair).texte_fixe()), q(seuil.en_date_du), q(alarme));
+    const std::optional<moteur::Decimal> montant_alarme = moteur::nombres_qc::lire_qc(alarme);
+    return QObject::tr("Seuil légal : %1 (info au %2) · Mon alarme : %3")
+        .arg(argent(seuil.montant), q(seuil.en_date_du),
+             montant_alarme ? argent(*montant_alarme) : q(alarme) + QStringLiteral(" $"));
 }
 
 QString ligne_derniere(const std::string& derniere) {

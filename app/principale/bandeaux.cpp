@@ -7,6 +7,7 @@
 #include "app/aide/aide.h"
 #include "app/commun/demandes.h"
 #include "app/commun/filet.h"
+#include "app/commun/montant_texte.h"
 #include "app/commun/style.h"
 
 #include "moteur/commun/horloge.h"
@@ -32,10 +33,6 @@ namespace {
 constexpr char CLE_FERME[] = "rappel_2e_endroit_ferme";
 constexpr char CLE_REPORT[] = "rappel_2e_endroit_report";
 constexpr int JOURS_REPORT = 7;
-
-QString montant(const moteur::Decimal& d, int exposant) {
-    return QString::fromStdString(d.quantize(exposant, moteur::Arrondi::DemiPair).texte_fixe());
-}
 
 // The second-place band is silenced for good, or postponed past today.
 bool rappel_copies_ecarte(moteur::bd::Connexion& conn) {
@@ -158,13 +155,13 @@ void FenetrePrincipale::_bandeau_seuil(QVBoxLayout* lay) {
     QString texte;
     QString feuille;
     if (etat.niveau == "rouge") {
-        texte = tr("❗ Seuil légal de %1 $ atteint (%2 $ sur 12 mois, info au %3) — vérifiez votre obligation "
+        texte = tr("❗ Seuil légal de %1 atteint (%2 sur 12 mois, info au %3) — vérifiez votre obligation "
                    "d'inscription (Revenu Québec)")
-                    .arg(montant(etat.legal, 0), montant(etat.douze_mois, -2), QString::fromStdString(etat.legal_date));
+                    .arg(argent(etat.legal), argent(etat.douze_mois), QString::fromStdString(etat.legal_date));
         feuille = QStringLiteral("background:#FDECEA;color:#8A1F11;padding:3px 8px;border-radius:6px;font-weight:600;");
     } else {
-        texte = tr("Vous approchez : %1 $ sur 12 mois — votre alarme personnelle est à %2 $ (modifiable ⚙)")
-                    .arg(montant(etat.douze_mois, -2), montant(etat.alerte, 0));
+        texte = tr("Vous approchez : %1 sur 12 mois — votre alarme personnelle est à %2 (modifiable ⚙)")
+                    .arg(argent(etat.douze_mois), argent(etat.alerte));
         feuille = QStringLiteral("background:#FFF6DB;color:#7A5A00;padding:3px 8px;border-radius:6px;font-weight:600;");
     }
     auto* rangee = new QHBoxLayout;

@@ -88,7 +88,8 @@ void importer(QWidget* parent, moteur::bd::Connexion& conn, const QString& quoi,
         return;
     }
     const bool clients = quoi == QLatin1String("clients");
-    const moteur::echange::Champs& champs = clients ? moteur::echange::CHAMPS_CLIENT : moteur::echange::CHAMPS_ARTICLE;
+    const moteur::echange::Champs& champs =
+        clients ? moteur::echange::CHAMPS_CLIENT_IMPORT : moteur::echange::CHAMPS_ARTICLE;
     const moteur::echange::Mappage mappage = moteur::echange::deviner_colonnes(tableau.entetes, champs);
     const QString confirmation = texte_confirmation_import(tableau.entetes, tableau.lignes.size(), champs, mappage);
     if (question(parent, tr("Importer"), confirmation, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) !=

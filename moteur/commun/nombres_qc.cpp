@@ -31,4 +31,19 @@ Decimal decimal_qc(const std::optional<std::string>& texte) {
     throw ErreurValidation("Nombre invalide : « " + texte.value_or(std::string()) + " »");
 }
 
+std::string texte_montant(const Decimal& montant) {
+    const Decimal cents = montant.quantize(-2, Arrondi::DemiEloigne);
+    // A zero that carries a sign (-1 × 0, or -0.001) still reads 0.00.
+    return cents.est_zero() ? std::string("0.00") : cents.texte_fixe();
+}
+
+std::string texte_prix(const Decimal& prix) {
+    Decimal d = prix.normaliser();
+    if (d.exposant() < -saisies::DECIMALES_UNITAIRES_MAX)
+        d = d.quantize(-saisies::DECIMALES_UNITAIRES_MAX, Arrondi::DemiPair).normaliser();
+    return (d.exposant() > -2 ? d.quantize(-2) : d).texte_fixe();
+}
+
+std::string texte_nombre(const Decimal& nombre) { return nombre.normaliser().texte_fixe(); }
+
 }  // namespace moteur::nombres_qc

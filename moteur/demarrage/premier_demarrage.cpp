@@ -220,11 +220,11 @@ void appliquer_configuration(bd::Connexion& conn, const Json& d, const std::opti
         const auto connu = t.base == "sous_total" ? taxes::debut_taux_connu(t.code, t.taux) : std::nullopt;
         debuts.push_back(connu.value_or(c.date_inscription.value_or(aujourdhui)));
     }
-    // The regime's history starts at the registration, else covers the rates.
-    const std::string debut_regime =
-        c.date_inscription ? *c.date_inscription
-        : debuts.empty()   ? aujourdhui
-                           : *std::min_element(debuts.begin(), debuts.end());
+    // The regime's history starts at the registration, else on the set-up
+    // day: a registration of unknown date leaves the regime before it
+    // unknown, never guessed from the rates.
+    const std::string debut_regime = c.date_inscription.value_or(aujourdhui);
+    const bool inscription_sans_date = c.regime != "sans" && !c.date_inscription;
 
     bd::PointSauvegarde sp(conn, "configuration_depart");
     inserer_emetteur(conn, c);
@@ -244,6 +244,8 @@ void appliquer_configuration(bd::Connexion& conn, const Json& d, const std::opti
             taxes::saisir_taux(conn, c.taxes[i].code, c.taxes[i].taux, c.taxes[i].base, debuts[i]);
         }
     }
+    config::ecrire(conn, fermeture::CLE_CONFIGUREE_LE, aujourdhui);
+    if (inscription_sans_date) config::ecrire(conn, taxes::CLE_REGIME_INCONNU_AVANT, aujourdhui);
     if (c.numerotation) config::ecrire_numerotation(conn, *c.numerotation);
     if (reglages) {
         config::ecrire(conn, fermeture::CLE_FIN_ANNEE, fin_annee);

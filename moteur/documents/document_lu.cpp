@@ -69,6 +69,7 @@ Entete entete_de(const bd::Ligne& l) {
     e.no_tvq_fige = texte(l, "no_tvq_fige");
     e.langue_figee = texte(l, "langue_figee");
     e.texte_pied_fige = texte(l, "texte_pied_fige");
+    e.exoneration_figee = texte(l, "exoneration_figee");
     e.logo_id_fige = entier(l, "logo_id_fige");
     e.sous_total = montant(l, "sous_total");
     e.total_taxes = montant(l, "total_taxes");

@@ -48,6 +48,9 @@ struct Entete {
     Texte no_tvq_fige;
     Texte langue_figee;
     Texte texte_pied_fige;
+    // The exemption sentence frozen at issue ("" for none); absent on a
+    // draft and on a document issued before it was frozen.
+    Texte exoneration_figee;
     std::optional<std::int64_t> logo_id_fige;
     std::optional<Decimal> sous_total;
     std::optional<Decimal> total_taxes;

@@ -83,6 +83,13 @@ void inserer_taxes(bd::Connexion& conn, std::int64_t facture_id, const std::vect
         lignes);
 }
 
+// What the printed document says of its client's exemption, frozen with its
+// taxes: "" when no exemption takes a tax off it.
+void figer_exoneration(bd::Connexion& conn, std::int64_t facture_id, const taxes::TaxesDocument& calcul) {
+    const std::string phrase = calcul.exoneration ? taxes::phrase_exoneration(*calcul.exoneration) : std::string();
+    conn.executer("UPDATE facture SET exoneration_figee=? WHERE id=?", {phrase, facture_id});
+}
+
 Decimal somme_montants(const std::vector<bd::Ligne>& lignes) {
     Decimal somme;
     for (const bd::Ligne& l : lignes) somme += l["montant"].decimal();
@@ -233,6 +240,41 @@ bd::Valeur langue_document(const bd::Ligne& doc, const std::optional<bd::Ligne>&
     return {};
 }
 
+// The regime and tax numbers a document dated `date` freezes.
+struct RegimeFige {
+    std::string regime;
+    bd::Valeur no_tps;
+    bd::Valeur no_tvq;
+};
+
+// The regime of the document's day, never the issuer's of today. Under
+// registration, the issuer's numbers while it is registered still; else the
+// numbers its registration last recorded (a company keeps them). An invoice
+// or a credit note never leaves taxed without both.
+RegimeFige regime_du_document(bd::Connexion& conn, const bd::Ligne& emetteur, const std::string& date, bool fiscal) {
+    const taxes::Regime regime = taxes::regime_a_la_date(conn, date);
+    if (regime == taxes::Regime::inconnu) {
+        throw ErreurValidation(taxes::phrase_regime_inconnu(date, taxes::regime_inconnu_avant(conn).value_or(date)));
+    }
+    if (regime == taxes::Regime::petit_fournisseur) return {"petit_fournisseur", {}, {}};
+    if (emetteur["regime"].texte() == "inscrit") {
+        if (fiscal && (est_vide(emetteur["no_tps"]) || est_vide(emetteur["no_tvq"]))) {
+            throw NumerosTaxesManquants(MESSAGE_NUMEROS_MANQUANTS);
+        }
+        return {"inscrit", emetteur["no_tps"], emetteur["no_tvq"]};
+    }
+    const auto numeros = conn.premiere(
+        "SELECT no_tps, no_tvq FROM regime_historique WHERE regime='inscrit' AND COALESCE(no_tps,'')<>'' "
+        "AND COALESCE(no_tvq,'')<>'' ORDER BY id DESC LIMIT 1");
+    if (!numeros && fiscal) {
+        throw ErreurValidation("Ce document est daté du " + date +
+                               ", quand vous étiez inscrit aux taxes, mais aucun numéro de TPS et de TVQ de cette "
+                               "inscription n'est enregistré : un document taxé ne sort pas sans eux. Corrigez la "
+                               "date d'émission.");
+    }
+    return {"inscrit", numeros ? (*numeros)["no_tps"] : bd::Valeur(), numeros ? (*numeros)["no_tvq"] : bd::Valeur()};
+}
+
 // The whole issue under its savepoint, without the final commit. The
 // savepoint takes the write lock before the document is read, so a second
 // connection issuing at the same moment waits, then sees this number.
@@ -245,11 +287,8 @@ Emission emettre(bd::Connexion& conn, std::int64_t facture_id, const std::option
     const auto emetteur = conn.premiere("SELECT * FROM emetteur LIMIT 1");
     if (!emetteur) throw ErreurValidation("Émetteur non configuré");
     const std::string type_doc = doc["type_doc"].texte();
-    const bool inscrit = (*emetteur)["regime"].texte() == "inscrit";
     const bool fiscal = type_doc == "facture" || type_doc == "note_credit";
-    if (inscrit && fiscal && (est_vide((*emetteur)["no_tps"]) || est_vide((*emetteur)["no_tvq"]))) {
-        throw NumerosTaxesManquants(MESSAGE_NUMEROS_MANQUANTS);
-    }
+    const RegimeFige regime = regime_du_document(conn, *emetteur, date, fiscal);
     const auto client = conn.premiere("SELECT * FROM client WHERE id=?", {doc["client_id"]});
     const bool note_credit = type_doc == "note_credit";
     if (note_credit) notes_credit::verifier_avant_emission(conn, facture_id);
@@ -260,7 +299,7 @@ Emission emettre(bd::Connexion& conn, std::int64_t facture_id, const std::option
         conn.executer("SELECT nature, montant, article_id FROM ligne_facture WHERE facture_id=?", {facture_id}).lignes;
     const auto client_id = client ? std::optional<std::int64_t>((*client)["id"].entier()) : std::nullopt;
     const taxes::TaxesDocument calcul = taxes::taxes_document(conn, taxes::lignes_taxables(lignes), date, client_id);
-    if (!calcul.sans_taux.empty()) throw ErreurValidation(taxes::phrase_sans_taux(calcul.sans_taux, date));
+    if (calcul.refus) throw ErreurValidation(*calcul.refus);
     const Decimal sous_total = somme_montants(lignes);
     const Decimal total = sous_total + calcul.total;
 
@@ -278,12 +317,14 @@ Emission emettre(bd::Connexion& conn, std::int64_t facture_id, const std::option
     // left on its draft is not frozen with it.
     if (note_credit)
         conn.executer("UPDATE facture SET date_echeance=NULL, condition_paiement=NULL WHERE id=?", {facture_id});
+    // Written while still a draft: once issued, the lock holds it.
+    figer_exoneration(conn, facture_id, calcul);
     conn.executer(
         "UPDATE facture SET statut='emise', numero=?, sequence=?, serie=?, date_emission=?, emis_le=?, "
         "regime_fige=?, no_tps_fige=?, no_tvq_fige=?, langue_figee=?, texte_pied_fige=?, "
         "sous_total=?, total_taxes=?, total=? WHERE id=?",
-        {numero, sequence, serie, date, horloge::horodatage_local(), (*emetteur)["regime"], (*emetteur)["no_tps"],
-         (*emetteur)["no_tvq"], langue_document(doc, client, *emetteur), (*emetteur)["texte_pied"], sous_total,
+        {numero, sequence, serie, date, horloge::horodatage_local(), regime.regime, regime.no_tps, regime.no_tvq,
+         langue_document(doc, client, *emetteur), (*emetteur)["texte_pied"], sous_total,
          calcul.total, total, facture_id});
     inserer_taxes(conn, facture_id, calcul.taxes);
     noter_emis(conn, std::move(emis), type_doc, serie, sequence);
@@ -385,6 +426,8 @@ Totaux recalculer_totaux(bd::Connexion& conn, std::int64_t facture_id) {
     const Decimal sous_total = somme_montants(lignes);
     const std::string date = date_ou_aujourdhui(doc["date_emission"].texte_opt());
     const taxes::TaxesDocument calcul = taxes::taxes_document(conn, taxes::lignes_taxables(lignes), date, client_id);
+    // Neither taxed nor left untaxed by guess: the refusal its issue meets.
+    if (calcul.refus) throw ErreurValidation(*calcul.refus);
     const Totaux totaux{sous_total, calcul.total, sous_total + calcul.total};
 
     bd::PointSauvegarde sp(conn, "recalcul");
@@ -392,6 +435,8 @@ Totaux recalculer_totaux(bd::Connexion& conn, std::int64_t facture_id) {
                   {totaux.sous_total, totaux.total_taxes, totaux.total, facture_id});
     conn.executer("DELETE FROM facture_taxe WHERE facture_id=?", {facture_id});
     inserer_taxes(conn, facture_id, calcul.taxes);
+    // An issued quote prints the taxes of its last re-total: its exemption too.
+    if (doc["statut"].texte() != "brouillon") figer_exoneration(conn, facture_id, calcul);
     sp.valider();
     return totaux;
 }

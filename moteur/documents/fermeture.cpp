@@ -218,30 +218,31 @@ namespace {
 // True when the after band of the period ending `fin_p` is due on `auj`.
 bool _apres_du(bd::Connexion& conn, const std::string& fin_p, const QDate& auj);
 
-// The first day the company is known to have existed: its first regime
-// record (the first start writes one, dated that day) or its acceptance of
-// the licence, whichever is earlier; none for a base without either.
-std::optional<std::string> _creation(bd::Connexion& conn) {
-    return conn
-        .valeur("SELECT MIN(jour) FROM (SELECT MIN(date_effet) AS jour FROM regime_historique "
-                "UNION ALL SELECT MIN(substr(accepte_le, 1, 10)) FROM acceptation_cluf)")
-        .texte_opt();
-}
-
-// True when the company lived the period: a document or an expense dated in
-// it, or a period that ends on or after the company's creation. Never a
-// year before the company existed.
+// True when the company lived the period: it ends on or after the day the
+// company was set up. Never a year before it, whatever was dated in it
+// since; every year when that day is not known.
 bool _annee_vecue(bd::Connexion& conn, const Periode& p) {
-    const bool pieces =
-        conn.valeur("SELECT EXISTS (SELECT 1 FROM facture WHERE date_emission BETWEEN ? AND ?) "
-                    "OR EXISTS (SELECT 1 FROM depense WHERE date_depense BETWEEN ? AND ?)",
-                    {p.debut, p.fin, p.debut, p.fin})
-            .vrai();
-    if (pieces) return true;
-    const std::optional<std::string> creation = _creation(conn);
+    const std::optional<std::string> creation = jour_de_configuration(conn);
     return !creation || *creation <= p.fin;
 }
 }  // namespace
+
+std::optional<std::string> jour_de_configuration(bd::Connexion& conn) {
+    const Json note = config::lire(conn, CLE_CONFIGUREE_LE);
+    if (note.is_string() && !note.get<std::string>().empty()) return note.get<std::string>();
+    // An older base: the first start's acceptance of the licence and the
+    // first issue are stamped by the clock; the first regime entry is the
+    // set-up day only for a small supplier (a registered company's entry
+    // may be dated back: its registration date, or the rates' start that an
+    // older set-up wrote).
+    return conn
+        .valeur("SELECT MIN(jour) FROM ("
+                "SELECT MIN(substr(accepte_le, 1, 10)) AS jour FROM acceptation_cluf "
+                "UNION ALL SELECT MIN(substr(emis_le, 1, 10)) FROM facture "
+                "UNION ALL SELECT date_effet FROM (SELECT date_effet, regime FROM regime_historique "
+                "ORDER BY id LIMIT 1) WHERE regime = 'petit_fournisseur')")
+        .texte_opt();
+}
 
 Rappels rappels(bd::Connexion& conn, std::optional<QDate> aujourdhui) {
     const QDate jour = jour_ou_aujourdhui(aujourdhui);

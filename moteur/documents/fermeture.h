@@ -21,6 +21,8 @@ namespace moteur::fermeture {
 inline constexpr char CLE_FIN_ANNEE[] = "fin_annee_mmjj";
 inline constexpr char CLE_RAPPEL_AVANT[] = "rappel_avant_jours";
 inline constexpr char CLE_VU_APRES[] = "rappel_fin_annee_vu";
+// The day the company was set up (first-run configuration), "YYYY-MM-DD".
+inline constexpr char CLE_CONFIGUREE_LE[] = "configuree_le";
 
 // The after band appears from this many days after the period's last day on.
 inline constexpr int DELAI_APRES = 14;
@@ -97,8 +99,8 @@ struct RappelAvant {
 // The year-end bands due on a day; both can be due together.
 struct Rappels {
     std::optional<RappelAvant> avant;
-    // The last completed period, not closed, that the company lived (a
-    // document or an expense in it, or it ends after the company's creation).
+    // The last completed period, not closed, that the company lived: it
+    // ends on or after the company's set-up day.
     std::optional<Periode> apres;
 };
 
@@ -106,6 +108,13 @@ struct Rappels {
 // band stays silent once shown (0: no before band, the after band once);
 // 30 when absent. A value that is not an integer raises std::invalid_argument.
 int rappel_avant_jours(bd::Connexion& conn);
+
+// The day the company was set up: as recorded by its first-run
+// configuration; for a base set up before that record, the earliest of its
+// first acceptance of the licence (asked at the first start, just before
+// the set-up), its first issue's time stamp and, for a small supplier, its
+// regime journal's first entry; none when it holds none of these.
+std::optional<std::string> jour_de_configuration(bd::Connexion& conn);
 
 // The bands due on that day. Writes nothing.
 Rappels rappels(bd::Connexion& conn, std::optional<QDate> aujourdhui = std::nullopt);

@@ -7,6 +7,7 @@
 #include "moteur/stockage/config.h"
 
 #include <QDate>
+#include <QRegularExpression>
 #include <QString>
 
 #include <algorithm>
@@ -156,18 +157,25 @@ namespace {
 struct ExemptionsClient {
     CarteExemptions par_taxe;
     bool de_tout = false;
+    std::string motif;  // the card's reason, "" when none
 
     bool exempte(const std::string& code) const { return de_tout || par_taxe.count(code) > 0; }
 };
 
 ExemptionsClient exemptions_client(bd::Connexion& conn, std::optional<std::int64_t> client_id) {
-    ExemptionsClient e{exemptions(conn, "client", client_id)};
-    if (!client_id || !e.par_taxe.empty()) return e;
+    ExemptionsClient e{exemptions(conn, "client", client_id), false, {}};
+    if (!client_id) return e;
     try {
-        const auto client = conn.premiere("SELECT exonere FROM client WHERE id=?", {*client_id});
-        e.de_tout = client && (*client)["exonere"].vrai();
+        const auto client = conn.premiere("SELECT * FROM client WHERE id=?", {*client_id});
+        if (!client) return e;
+        e.de_tout = e.par_taxe.empty() && client->contient("exonere") && (*client)["exonere"].vrai();
+        if (client->contient("motif_exoneration")) e.motif = texte::rogner((*client)["motif_exoneration"].texte());
     } catch (const std::exception&) {
         // A client table without the flag: the per-tax rows alone govern.
+    }
+    // The card writes its reason on every exempt tax as well.
+    for (const auto& [code, motif] : e.par_taxe) {
+        if (e.motif.empty()) e.motif = texte::rogner(motif);
     }
     return e;
 }
@@ -190,6 +198,19 @@ public:
             base += l.montant;
         }
         return base;
+    }
+
+    // The taxes in force that the client's exemption takes off; none when
+    // it takes off none of them.
+    std::optional<Exoneration> exoneration(const std::vector<TauxApplicable>& taux) const {
+        Exoneration e{{}, false, client_.motif};
+        for (const TauxApplicable& t : par_ordre(taux)) {
+            if (client_exempte(t.code) && std::find(e.codes.begin(), e.codes.end(), t.code) == e.codes.end())
+                e.codes.push_back(t.code);
+        }
+        if (e.codes.empty()) return std::nullopt;
+        e.de_toutes = std::all_of(taux.begin(), taux.end(), [&](const TauxApplicable& t) { return client_exempte(t.code); });
+        return e;
     }
 
     // Each tax in force that the client owes, on its own base; a base of
@@ -239,17 +260,78 @@ bool client_exonere_au(bd::Connexion& conn, std::optional<std::int64_t> client_i
     return std::all_of(codes.begin(), codes.end(), [&](const std::string& code) { return client.exempte(code); });
 }
 
+std::vector<std::int64_t> clients_assujettis(bd::Connexion& conn, const std::string& code) {
+    std::vector<std::int64_t> actifs;
+    conn.pour_chaque("SELECT id FROM client WHERE actif=1 ORDER BY id", {},
+                     [&](const bd::Ligne& l) { actifs.push_back(l[0].entier()); });
+    std::erase_if(actifs, [&](std::int64_t id) { return exemptions_client(conn, id).exempte(code); });
+    return actifs;
+}
+
+std::int64_t exempter_clients_assujettis(bd::Connexion& conn, const std::string& code, const std::string& motif) {
+    const std::string raison = texte::rogner(motif);
+    if (raison.empty()) {
+        throw ErreurValidation("Le motif de l'exemption est requis : il s'imprime sur les factures de ces clients.");
+    }
+    saisies::texte(raison, "Le motif de l'exemption", saisies::LONGUEUR_LIGNE);
+    const std::vector<std::int64_t> clients = clients_assujettis(conn, code);
+    bd::PointSauvegarde sp(conn, "exemption_clients");
+    std::vector<bd::Parametres> lignes;
+    for (const std::int64_t id : clients) lignes.push_back({std::string("client"), id, code, raison});
+    conn.executer_plusieurs("INSERT INTO exemption_taxe (portee, cible_id, code_taxe, motif) VALUES (?,?,?,?)",
+                            lignes);
+    sp.valider();
+    return static_cast<std::int64_t>(clients.size());
+}
+
+// ------------------------------------------------------------ the regime of a date
+
+std::optional<std::string> regime_inconnu_avant(bd::Connexion& conn) {
+    const Json avant = config::lire(conn, CLE_REGIME_INCONNU_AVANT);
+    if (!avant.is_string() || avant.get<std::string>().empty()) return std::nullopt;
+    return avant.get<std::string>();
+}
+
+Regime regime_a_la_date(bd::Connexion& conn, const std::string& date_iso) {
+    const auto emetteur = conn.premiere("SELECT regime FROM emetteur LIMIT 1");
+    if (!emetteur) return Regime::petit_fournisseur;
+    const auto entree = regime_au(conn, date_iso);
+    const auto inscrit = [](const bd::Valeur& regime) {
+        return regime.texte() == "inscrit" ? Regime::inscrit : Regime::petit_fournisseur;
+    };
+    if (entree) return inscrit((*entree)["regime"]);
+    if (conn.valeur("SELECT COUNT(*) FROM regime_historique").entier() == 0) return inscrit((*emetteur)["regime"]);
+    // Before the journal: no registration yet, unless the set-up never said
+    // since when the company is registered.
+    const auto avant = regime_inconnu_avant(conn);
+    return avant && date_iso < *avant ? Regime::inconnu : Regime::petit_fournisseur;
+}
+
+std::string phrase_regime_inconnu(const std::string& date_iso, const std::string& avant) {
+    return "Ce document est daté du " + date_iso + ", avant le " + avant +
+           ", jour où vous avez configuré Zelo comme inscrit aux taxes sans dire depuis quand vous l'êtes : il ne "
+           "peut être ni taxé ni laissé sans taxes. Donnez votre date d'inscription dans Paramètres → Taxes → "
+           "« Changer de régime… » (Inscrit aux taxes, date d'effet = votre date d'inscription), ou corrigez la "
+           "date d'émission.";
+}
+
 // ------------------------------------------------------------ a document's taxes
 
 TaxesDocument taxes_document(bd::Connexion& conn, const std::vector<LigneTaxable>& lignes,
                              const std::string& date_iso, std::optional<std::int64_t> client_id) {
     TaxesDocument r;
-    r.inscrit = conn.valeur("SELECT regime FROM emetteur LIMIT 1").texte() == "inscrit";
+    const Regime regime = regime_a_la_date(conn, date_iso);
+    if (regime == Regime::inconnu) {
+        r.refus = phrase_regime_inconnu(date_iso, regime_inconnu_avant(conn).value_or(date_iso));
+        return r;
+    }
+    r.inscrit = regime == Regime::inscrit;
     if (!r.inscrit) return r;
     const std::vector<TauxApplicable> taux = taux_en_vigueur(conn, date_iso);
     Assiettes assiettes(conn, lignes, client_id);
     r.taxes = assiettes.calculer(taux);
     r.total = total_taxes(r.taxes);
+    r.exoneration = assiettes.exoneration(taux);
 
     // A tax charged today but without a rate on the document's date (a date
     // before its rates start) would silently vanish from the document.
@@ -261,6 +343,7 @@ TaxesDocument taxes_document(bd::Connexion& conn, const std::vector<LigneTaxable
         if (!connus.insert(t.code).second || assiettes.client_exempte(t.code)) continue;
         if (assiettes.base(t.code) > Decimal()) r.sans_taux.push_back(t.code);
     }
+    if (!r.sans_taux.empty()) r.refus = phrase_sans_taux(r.sans_taux, date_iso);
     return r;
 }
 
@@ -278,6 +361,34 @@ std::vector<std::string> codes_en_ordre(bd::Connexion& conn) {
 
 std::size_t rang_code(const std::vector<std::string>& ordre, const std::string& code) {
     return static_cast<std::size_t>(std::find(ordre.begin(), ordre.end(), code) - ordre.begin());
+}
+
+namespace {
+
+// The exemption's reason without a leading "Exonéré —": the sentence already
+// says it ("Client exonéré de taxes — Exonéré — …" would read it twice).
+std::string motif_sans_redite(const std::string& motif) {
+    static const QRegularExpression redite(QStringLiteral("^\\s*exon[ée]r[ée]e?s?\\s*(?:[—–:,-]\\s*|$)"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    return QString::fromStdString(motif).remove(redite).trimmed().toStdString();
+}
+
+}  // namespace
+
+std::string phrase_exoneration(const Exoneration& exoneration) {
+    std::string phrase = "Client exonéré de ";
+    if (exoneration.de_toutes) {
+        phrase += "taxes";
+    } else {
+        const std::vector<std::string>& codes = exoneration.codes;
+        for (std::size_t i = 0; i < codes.size(); ++i) {
+            if (i > 0) phrase += i + 1 == codes.size() ? " et de " : ", de ";
+            phrase += "la " + codes[i];
+        }
+    }
+    const std::string motif = motif_sans_redite(exoneration.motif);
+    if (!motif.empty()) phrase += " — " + motif;
+    return phrase;
 }
 
 std::string phrase_sans_taux(const std::vector<std::string>& codes, const std::string& date_iso) {
@@ -414,8 +525,10 @@ std::optional<std::int64_t> enregistrer_changement_regime(bd::Connexion& conn, c
                                                           const std::optional<std::string>& note) {
     const auto dernier = conn.premiere(
         "SELECT regime, no_tps, no_tvq FROM regime_historique ORDER BY date_effet DESC, id DESC LIMIT 1");
-    if (dernier && (*dernier)["regime"].texte() == regime && meme_numero((*dernier)["no_tps"], no_tps) &&
-        meme_numero((*dernier)["no_tvq"], no_tvq)) {
+    // A date before the whole journal tells a past it did not hold: never noise.
+    const std::string premier = conn.valeur("SELECT MIN(date_effet) FROM regime_historique").texte();
+    if (dernier && date_effet >= premier && (*dernier)["regime"].texte() == regime &&
+        meme_numero((*dernier)["no_tps"], no_tps) && meme_numero((*dernier)["no_tvq"], no_tvq)) {
         return std::nullopt;
     }
     return conn
@@ -470,6 +583,11 @@ std::vector<std::string> changer_regime(bd::Connexion& conn, const ChangementReg
         }
     }
     enregistrer_changement_regime(conn, c.regime, c.date_effet, tps, tvq, c.note);
+    // The registration date the set-up lacked: the regime is known from it on.
+    const auto inconnu_avant = regime_inconnu_avant(conn);
+    if (inscrit && inconnu_avant && c.date_effet <= *inconnu_avant) {
+        config::ecrire(conn, CLE_REGIME_INCONNU_AVANT, nullptr);
+    }
     sp.valider();
     return poses;
 }
@@ -487,9 +605,7 @@ void enregistrer_numeros_taxes(bd::Connexion& conn, const std::optional<std::str
 }
 
 std::optional<bd::Ligne> regime_au(bd::Connexion& conn, const std::string& date_iso) {
-    return conn.premiere(
-        "SELECT * FROM regime_historique WHERE date_effet <= ? ORDER BY date_effet DESC, id DESC LIMIT 1",
-        {date_iso});
+    return conn.premiere("SELECT * FROM regime_historique WHERE date_effet <= ? ORDER BY id DESC LIMIT 1", {date_iso});
 }
 
 std::vector<bd::Ligne> changements_regime(bd::Connexion& conn, const std::string& debut, const std::string& fin) {

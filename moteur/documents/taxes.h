@@ -107,22 +107,77 @@ std::vector<TaxeCalculee> calculer_avec_exemptions(bd::Connexion& conn, const st
 // it has none): why a registered issuer's document for it carries no tax.
 bool client_exonere_au(bd::Connexion& conn, std::optional<std::int64_t> client_id, const std::string& date_iso);
 
+// Active clients (the walk-in client included) who would be charged `code`: no
+// exemption row for it, and not exempt of everything by their flag alone.
+std::vector<std::int64_t> clients_assujettis(bd::Connexion& conn, const std::string& code);
+
+// Exempts those clients of `code` with one reason, each keeping its other
+// exemptions (and their reasons); returns how many. Does not commit.
+std::int64_t exempter_clients_assujettis(bd::Connexion& conn, const std::string& code, const std::string& motif);
+
+// ------------------------------------------------------------ the regime of a date
+
+// Setting written when a company is set up as registered without its
+// registration date: its set-up day, before which its regime is unknown
+// until that date is given. A registration dated on or before it, entered
+// in the settings, clears it (null).
+inline constexpr char CLE_REGIME_INCONNU_AVANT[] = "regime_inconnu_avant";
+
+enum class Regime { petit_fournisseur, inscrit, inconnu };
+
+// The regime a document dated `date_iso` falls under. The regime journal
+// decides: the entry in force that day, a change recorded later taking over
+// from its date of effect on. Before the journal's first entry the company
+// was not registered, except before the set-up day of a company set up as
+// registered without its registration date: unknown. A base without any
+// entry follows the issuer's current regime; no issuer, no taxes.
+Regime regime_a_la_date(bd::Connexion& conn, const std::string& date_iso);
+
+// The day before which the regime is unknown, when it is.
+std::optional<std::string> regime_inconnu_avant(bd::Connexion& conn);
+
+// The sentence that refuses a document dated `date_iso`, before `avant`,
+// when the regime of that day is unknown: it asks for the registration date
+// and says where to give it.
+std::string phrase_regime_inconnu(const std::string& date_iso, const std::string& avant);
+
 // ------------------------------------------------------------ a document's taxes
+
+// The taxes in force that a client's exemption takes off a document, and
+// the reason the client card gives for it.
+struct Exoneration {
+    std::vector<std::string> codes;  // in order of application
+    bool de_toutes = false;          // every tax in force on the date
+    std::string motif;               // "" when the card gives none
+};
+
+// The sentence a document prints for it: "Client exonéré de taxes" when
+// every tax is taken off, else "Client exonéré de la TVQ" (each code named),
+// followed by " — " and the reason when there is one.
+std::string phrase_exoneration(const Exoneration& exoneration);
 
 // A document's taxes on a date: the one computation behind the editor's
 // live totals, a draft's printed estimate, the re-total of a quote and the
 // issue, so that the figures shown before issue are the figures frozen.
 struct TaxesDocument {
-    bool inscrit = false;             // the issuer charges taxes
+    bool inscrit = false;             // the company charges taxes on that date
     std::vector<TaxeCalculee> taxes;  // as the issue freezes them
     Decimal total;                    // their sum
+    // Set when the client's exemption takes a tax in force off the document:
+    // what its page prints, the issue freezing it.
+    std::optional<Exoneration> exoneration;
     // Taxes the company charges today that these lines would bear but that
     // have no rate in force on the date: the issue refuses them.
     std::vector<std::string> sans_taux;
+    // Why a document of that date cannot be issued (its regime unknown, or
+    // `sans_taux`): the sentence the issue refuses with, which the editor
+    // shows in place of a total. None when it can.
+    std::optional<std::string> refus;
 };
 
-// Nothing for an issuer that is not registered (or none); else the taxes
-// with the client's and the articles' exemptions (`calculer_avec_exemptions`).
+// Nothing for a company that is not registered on the date (or without an
+// issuer); else the taxes with the client's and the articles' exemptions
+// (`calculer_avec_exemptions`).
 TaxesDocument taxes_document(bd::Connexion& conn, const std::vector<LigneTaxable>& lignes,
                              const std::string& date_iso, std::optional<std::int64_t> client_id);
 
@@ -157,6 +212,9 @@ bool assurer_taux(bd::Connexion& conn, const std::string& code, const Decimal& t
 
 // ------------------------------------------------------------ regime history
 
+// Journals a change when it is a real one: another regime or other numbers
+// than the latest entry's, or a date of effect before every entry (a past
+// the journal did not hold). Returns the new entry's id.
 std::optional<std::int64_t> enregistrer_changement_regime(bd::Connexion& conn, const std::string& regime,
                                                           const std::string& date_effet,
                                                           const std::optional<std::string>& no_tps = std::nullopt,
@@ -178,7 +236,9 @@ struct ChangementRegime {
 // The whole change in one savepoint, without committing: the issuer row, for
 // "inscrit" a TPS or TVQ tax created when missing (before its rate) and each
 // rate set when none is in force on the date of effect, then the journal
-// entry when the change is a real one. Refuses without an issuer row.
+// entry when the change is a real one. A registration dated on or before the
+// day the regime was unknown until gives that registration date: the regime
+// is known from then on. Refuses without an issuer row.
 // Returns the codes whose rate was set, TPS before TVQ.
 std::vector<std::string> changer_regime(bd::Connexion& conn, const ChangementRegime& changement);
 
@@ -186,6 +246,9 @@ void enregistrer_numeros_taxes(bd::Connexion& conn, const std::optional<std::str
                                const std::optional<std::string>& no_tvq,
                                const std::optional<std::string>& note = std::nullopt);
 
+// The journal entry in force on a date: among the entries in effect on or
+// before it, the one recorded last (a change dated back takes over from its
+// date of effect on); none before the first entry.
 std::optional<bd::Ligne> regime_au(bd::Connexion& conn, const std::string& date_iso);
 
 // Changes of regime effective after `debut` and up to `fin` included: the

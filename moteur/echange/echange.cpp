@@ -9,6 +9,7 @@
 #include "moteur/fiches/clients.h"
 #include "moteur/plateforme/plateforme.h"
 
+#include <QRegularExpression>
 #include <QString>
 
 #include <algorithm>
@@ -34,6 +35,13 @@ const Champs CHAMPS_CLIENT = {
     {"note_facture", "Note sur ses factures"},
 };
 
+const Champs CHAMPS_CLIENT_IMPORT = [] {
+    Champs champs = CHAMPS_CLIENT;
+    const auto apres = std::find_if(champs.begin(), champs.end(), [](const auto& c) { return c.first == "adresse"; });
+    champs.insert(apres + 1, {{"ville", "Ville"}, {"province", "Province"}, {"code_postal", "Code postal"}});
+    return champs;
+}();
+
 const Champs CHAMPS_ARTICLE = {
     {"code", "Code"},
     {"libelle_court", "Libellé"},
@@ -51,6 +59,9 @@ const std::vector<std::pair<std::string, std::vector<std::string>>> SYNONYMES = 
     {"prenom", {"prenom", "prénom", "first name"}},
     {"compagnie", {"compagnie", "entreprise", "societe", "société", "company", "raison sociale"}},
     {"adresse", {"adresse", "address", "adresse complete"}},
+    {"ville", {"ville", "city", "municipalite", "municipalité", "localite", "localité"}},
+    {"province", {"province", "prov", "prov.", "province/etat", "state"}},
+    {"code_postal", {"code postal", "code_postal", "postal code", "cp", "c.p.", "zip", "zip code"}},
     {"telephone", {"telephone", "téléphone", "tel", "phone", "tel maison", "telephone 1"}},
     {"cellulaire", {"cellulaire", "cell", "mobile", "portable"}},
     {"courriel_affiche", {"courriel", "email", "e-mail", "courriel 1", "adresse courriel"}},
@@ -238,6 +249,15 @@ std::string nom_montre(const std::string& nom) {
     return q.size() > 60 ? (q.left(60) + QStringLiteral("…")).toStdString() : q.toStdString();
 }
 
+// A Canadian postal code in its written form (A1A 1A1); any other as typed.
+std::string code_postal_ecrit(const std::string& code) {
+    QString c = texte::depuis_utf8(std::string_view(code)).toUpper();
+    c.remove(u' ').remove(QChar(0x00A0));
+    static const QRegularExpression canadien(QStringLiteral("^[A-Z][0-9][A-Z][0-9][A-Z][0-9]$"));
+    if (!canadien.match(c).hasMatch()) return code;
+    return (c.left(3) + u' ' + c.mid(3)).toStdString();
+}
+
 // The row, then its address as the principal e-mail, as the card records it:
 // the one a document is sent to.
 void inserer_client(bd::Connexion& conn, const ValeursLigne& valeurs, const std::set<std::string>& colonnes) {
@@ -394,10 +414,21 @@ std::optional<Decimal> _decimal(const std::optional<std::string>& v) {
 
 // ---------------------------------------------------------------- import
 
+std::string adresse_importee(const std::string& adresse, const std::string& ville, const std::string& province,
+                             const std::string& code_postal) {
+    std::string localite;
+    for (const std::string& partie : {ville, province, code_postal_ecrit(code_postal)}) {
+        if (partie.empty()) continue;
+        localite += (localite.empty() ? "" : " ") + partie;
+    }
+    if (adresse.empty() || localite.empty()) return adresse + localite;
+    return adresse + ", " + localite;
+}
+
 RapportClients importer_clients(bd::Connexion& conn, const std::vector<std::string>& entetes,
                                 const std::vector<std::vector<std::string>>& lignes, const Mappage& mappage,
                                 bool sauter_doublons) {
-    const Mappage carte = mappage_effectif(mappage, entetes, CHAMPS_CLIENT);
+    const Mappage carte = mappage_effectif(mappage, entetes, CHAMPS_CLIENT_IMPORT);
     if (!colonne_de(carte, "nom_famille") && !colonne_de(carte, "compagnie")) {
         throw ErreurValidation("Impossible de trouver la colonne des noms. Votre fichier doit avoir au moins une "
                                "colonne « Nom » ou « Compagnie ».");
@@ -415,7 +446,9 @@ RapportClients importer_clients(bd::Connexion& conn, const std::vector<std::stri
             continue;
         }
         try {
-            verifier_cellules(v, CHAMPS_CLIENT);
+            verifier_cellules(v, CHAMPS_CLIENT_IMPORT);
+            const std::string adresse = adresse_importee(v["adresse"], v["ville"], v["province"], v["code_postal"]);
+            if (!adresse.empty()) v.mettre("adresse", saisies::texte(adresse, "Adresse", saisies::LONGUEUR_TEXTE));
         } catch (const ErreurValidation& e) {
             rapport.refusees.push_back("Client « " + nom_montre(nom.empty() ? compagnie : nom) + " » non importé — " +
                                        e.what());

@@ -23,6 +23,10 @@ using Champs = std::vector<std::pair<std::string, std::string>>;
 // The importable and exportable fields; their headings are what the user sees.
 extern const Champs CHAMPS_CLIENT;
 extern const Champs CHAMPS_ARTICLE;
+// What a client file may hold besides: the client's fields with the parts of
+// an address kept in columns of their own (city, province, postal code),
+// which an import joins to the address.
+extern const Champs CHAMPS_CLIENT_IMPORT;
 
 // Header texts that designate each field (compared once flattened); the
 // field key itself is always accepted too.
@@ -67,7 +71,14 @@ struct RapportArticles {
     std::int64_t lignes_vides = 0;
 };
 
-// Inserts the rows as new clients; an empty map is guessed from the headers.
+// The address an imported row gives the client: its address, then its city,
+// province and postal code ("G1R1N4" written "G1R 1N4") on the same line, as
+// the documents print it: "12 rue Saint-Jean, Québec QC G1R 1N4".
+std::string adresse_importee(const std::string& adresse, const std::string& ville, const std::string& province,
+                             const std::string& code_postal);
+
+// Inserts the rows as new clients; an empty map is guessed from the headers
+// with CHAMPS_CLIENT_IMPORT.
 // Runs as one step: a failure part way leaves nothing pending.
 RapportClients importer_clients(bd::Connexion& conn, const std::vector<std::string>& entetes,
                                 const std::vector<std::vector<std::string>>& lignes, const Mappage& mappage = {},

@@ -2,6 +2,7 @@
 
 #include "moteur/commun/erreurs.h"
 #include "moteur/commun/horloge.h"
+#include "moteur/commun/nombres_qc.h"
 #include "moteur/commun/noms_fichiers.h"
 #include "moteur/plateforme/plateforme.h"
 #include "moteur/rapports/pdf.h"
@@ -39,8 +40,8 @@ const std::map<std::string, std::vector<Colonne>> COLONNES{
       {"unite", "Unité", 10, "texte"},
       {"quantite", "Qté en stock", 12, "nombre"},
       {"seuil", "Seuil réappro", 12, "nombre"},
-      {"coutant", "Prix coûtant", 14, "argent"},
-      {"vendant", "Prix vendant", 14, "argent"},
+      {"coutant", "Prix coûtant", 14, "prix"},
+      {"vendant", "Prix vendant", 14, "prix"},
       {"valeur", "Valeur au coûtant", 16, "argent"},
       {"fournisseur", "Fournisseur", 22, "texte"},
       {"etat", "État", 12, "texte"}}},
@@ -275,8 +276,10 @@ std::string echappe(const std::string& texte) {
 
 }  // namespace
 
-std::string texte_argent(const Decimal& montant) {
-    const std::string fixe = montant.quantize(-2, Arrondi::DemiPair).texte_fixe();
+namespace {
+
+// A fixed figure with narrow no-break spaces between its thousands.
+std::string groupe_milliers(const std::string& fixe) {
     const bool negatif = !fixe.empty() && fixe[0] == '-';
     const std::string chiffres = negatif ? fixe.substr(1) : fixe;
     const std::size_t point = chiffres.find('.');
@@ -288,6 +291,14 @@ std::string texte_argent(const Decimal& montant) {
     }
     return (negatif ? "-" : "") + groupe + chiffres.substr(point);
 }
+
+}  // namespace
+
+std::string texte_argent(const Decimal& montant) {
+    return groupe_milliers(montant.quantize(-2, Arrondi::DemiPair).texte_fixe());
+}
+
+std::string texte_prix(const Decimal& prix) { return groupe_milliers(nombres_qc::texte_prix(prix)); }
 
 std::string texte_nombre(double valeur) { return QString::number(valeur, 'g', 6).toStdString(); }
 
@@ -302,18 +313,21 @@ void _ecrire_xlsx(const fs::path& chemin, const std::string& entreprise, const s
     rapport_xlsx::_largeurs(ws, largeurs);
     for (int i = 0; i < n; ++i) ws.texte(r, i + 1, choisies[i].titre, rapport_xlsx::arial(true));
 
-    const rapport_xlsx::Style argent = rapport_xlsx::avec_format({}, rapport_xlsx::ARGENT);
-    const rapport_xlsx::Style nombre = rapport_xlsx::avec_format({}, NOMBRE);
+    const auto style_de = [](const std::string& type) {
+        if (type == "argent") return rapport_xlsx::avec_format({}, rapport_xlsx::ARGENT);
+        if (type == "prix") return rapport_xlsx::avec_format({}, rapport_xlsx::PRIX);
+        if (type == "nombre") return rapport_xlsx::avec_format({}, NOMBRE);
+        return rapport_xlsx::Style{};
+    };
     const int premiere = r + 1;
     for (const LigneListe& ligne : lignes) {
         ++r;
         for (int i = 0; i < n; ++i) {
             const Colonne& c = choisies[i];
             const Champ& v = champ(ligne, c.cle);
-            const bool numerique = c.type == "argent" || c.type == "nombre";
             if (!a_valeur(v)) ws.texte(r, i + 1, "");
             else if (const auto* t = std::get_if<std::string>(&v)) ws.texte(r, i + 1, *t);
-            else ws.nombre(r, i + 1, en_double(v), !numerique ? rapport_xlsx::Style{} : c.type == "argent" ? argent : nombre);
+            else ws.montant(r, i + 1, en_decimal(v), style_de(c.type));
         }
     }
 
@@ -390,6 +404,8 @@ std::string _html_pdf(const std::string& entreprise, const std::string& titre, c
             const Champ& v = champ(ligne, c.cle);
             if (c.type == "argent" && a_valeur(v))
                 corps += "<td align='right'>" + texte_argent(en_decimal(v)) + "&nbsp;$</td>";
+            else if (c.type == "prix" && a_valeur(v))
+                corps += "<td align='right'>" + texte_prix(en_decimal(v)) + "&nbsp;$</td>";
             else if (c.type == "nombre" && a_valeur(v))
                 corps += "<td align='right'>" + texte_nombre(en_double(v)) + "</td>";
             else if (a_valeur(v))

@@ -24,7 +24,8 @@ namespace moteur::rapport_listes {
 inline constexpr char NOMBRE[] = "#,##0.##";
 
 // One column of a list: the row field it shows, its heading, its width in
-// spreadsheet characters and its type (`texte`, `nombre` or `argent`).
+// spreadsheet characters and its type (`texte`, `nombre`, `argent`, or
+// `prix`: a unit price, its digits beyond the cent kept and never summed).
 struct Colonne {
     std::string cle;
     std::string titre;
@@ -70,8 +71,10 @@ std::string _html_pdf(const std::string& entreprise, const std::string& titre, c
                       const std::vector<LigneListe>& lignes);
 
 // PDF cell texts: money with two decimals and narrow no-break spaces between
-// thousands ("1 234 567.89"), numbers in general notation ("1e+06").
+// thousands ("1 234 567.89"), a unit price the same way with its digits
+// beyond the cent ("1 234.0125"), numbers in general notation ("1e+06").
 std::string texte_argent(const Decimal& montant);
+std::string texte_prix(const Decimal& prix);
 std::string texte_nombre(double valeur);
 
 }  // namespace moteur::rapport_listes

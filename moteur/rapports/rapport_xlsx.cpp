@@ -5,6 +5,7 @@
 #include "moteur/commun/noms_fichiers.h"
 #include "moteur/documents/taxes.h"
 #include "moteur/plateforme/plateforme.h"
+#include "moteur/rapports/xlsx_nombres.h"
 
 #include <xlsxwriter.h>
 
@@ -103,15 +104,25 @@ void Feuille::nombre(int ligne, int colonne, double valeur, const Style& style) 
              classeur_->cible_);
 }
 
+namespace {
+
+// The number a cell holds: a money figure to the cent, so that the
+// spreadsheet's own sums never meet a fraction of a cent; a zero unsigned.
+double valeur_cellule(const Decimal& valeur, const Style& style) {
+    const Decimal d = style.format == ARGENT ? valeur.quantize(-2, Arrondi::DemiEloigne) : valeur;
+    return d.est_zero() ? 0.0 : d.en_double();
+}
+
+}  // namespace
+
 void Feuille::montant(int ligne, int colonne, const Decimal& valeur, const Style& style) {
-    nombre(ligne, colonne, valeur.est_zero() ? 0.0 : valeur.en_double(), style);
+    nombre(ligne, colonne, valeur_cellule(valeur, style), style);
 }
 
 void Feuille::formule(int ligne, int colonne, const std::string& formule, const Decimal& resultat,
                       const Style& style) {
     verifier(worksheet_write_formula_num(ws_, rangee(ligne), colonne_lxw(colonne), formule.c_str(),
-                                         classeur_->format(style),
-                                         resultat.est_zero() ? 0.0 : resultat.en_double()),
+                                         classeur_->format(style), valeur_cellule(resultat, style)),
              classeur_->cible_);
 }
 
@@ -178,6 +189,12 @@ fs::path Classeur::enregistrer() {
         abandonner_fichier(temporaire_);
         echec_ecriture(cible_, lxw_strerror(e));
     }
+    try {
+        xlsx_nombres::reecrire(temporaire_);
+    } catch (const ErreurFichier& e) {
+        abandonner_fichier(temporaire_);
+        echec_ecriture(cible_, e.raison());
+    }
     remplacer_par(temporaire_, cible_);
     return cible_;
 }
@@ -206,6 +223,7 @@ void remplacer_par(const fs::path& temporaire, const fs::path& cible) {
 namespace {
 
 const Style MONEY = avec_format(Style{}, ARGENT);
+const Style UNITAIRE = avec_format(Style{}, PRIX);
 const Style NOTE = arial(false, true, 9);
 
 std::string plage(int colonne, int premiere, int derniere) {
@@ -711,12 +729,15 @@ void _onglet_inventaire(Classeur& wb, bd::Connexion& conn, const std::string& en
         ws.texte(r, 2, description);
         ws.texte(r, 3, a["unite"].texte());
         if (quantite) ws.montant(r, 4, *quantite);
-        if (coutant) ws.montant(r, 5, *coutant, MONEY);
-        ws.montant(r, 6, vendant, MONEY);
-        if (coutant) ws.montant(r, 7, vendant - *coutant, MONEY);
+        // Prices and margins keep their digits beyond the cent; a stock's
+        // value is money, to the cent.
+        if (coutant) ws.montant(r, 5, *coutant, UNITAIRE);
+        ws.montant(r, 6, vendant, UNITAIRE);
+        if (coutant) ws.montant(r, 7, vendant - *coutant, UNITAIRE);
         if (coutant && quantite) {
-            ws.montant(r, 8, *quantite * *coutant, MONEY);
-            valeur_totale += *quantite * *coutant;
+            const Decimal valeur = taxes::arrondir(*quantite * *coutant);
+            ws.montant(r, 8, valeur, MONEY);
+            valeur_totale += valeur;
         }
         ws.texte(r, 9, a["fournisseur"].texte());
         ws.texte(r, 10, etat);

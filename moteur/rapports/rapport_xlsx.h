@@ -28,8 +28,11 @@ namespace moteur::rapport_xlsx {
 // ---------------------------------------------------------------------------
 // Shared looks
 
-// Money: thousands grouped, two decimals, " $"; negatives in red.
+// Money: thousands grouped, two decimals, " $"; negatives in red. A cell of
+// this format holds its figure to the cent.
 inline constexpr char ARGENT[] = "#,##0.00\\ $;[RED]\\-#,##0.00\\ $";
+// A unit price: as money, with its digits beyond the cent (up to four).
+inline constexpr char PRIX[] = "#,##0.00##\\ $;[RED]\\-#,##0.00##\\ $";
 // Solid fill of column title cells (light grey).
 inline constexpr std::uint32_t GRIS = 0xEDEDED;
 // Colour of the thin bottom border of column title cells.

@@ -1,5 +1,5 @@
 // Captures of the preview of each kind of document (draft, a draft for a
-// client exempt of every tax, issued invoice
+// client exempt of every tax, a draft dated before the registration, issued invoice
 // with its logo and delivery, paid invoice, quote, credit note, banner logo)
 // and the pages of the draft's PDF and of one three-page invoice's PDF as
 // pdftoppm draws them; apart, a credit note made from an invoice, issued,
@@ -99,6 +99,11 @@ bool capturer_apercus(const fs::path& dossier) {
                      moteur::Decimal::depuis_texte("1409.50"));
     conn.commit();
     ok = capturer(conn, exonere, dossier / "apercu_brouillon_exonere.png") && ok;
+    // A draft dated before the company registered (2020): no tax.
+    const std::int64_t avant = nouveau_document(conn, "facture", 1);
+    conn.executer("UPDATE facture SET date_emission='2019-06-01' WHERE id=?", {avant});
+    conn.commit();
+    ok = capturer(conn, avant, dossier / "apercu_brouillon_avant_inscription.png") && ok;
     ok = capturer(conn, premier("SELECT MIN(id) FROM facture WHERE type_doc='soumission' AND statut<>'brouillon'"),
                   dossier / "apercu_soumission.png") && ok;
 

@@ -1,11 +1,17 @@
 // Captures of the invoice editor: a new invoice as it opens, a draft filled
-// with a client, catalogue lines, a comment, a delivery and notes, and a
-// draft for a client exempt of every tax.
+// with a client, catalogue lines, a comment, a delivery and notes, a draft
+// for a client exempt of every tax, and a draft dated before the set-up of a
+// company registered without its registration date, with its preview.
 
 #include "commun.h"
 
+#include "app/apercu/apercu_facture.h"
+#include "app/commun/widgets_dates.h"
 #include "app/editeur/editeur_facture.h"
 
+#include "moteur/commun/horloge.h"
+#include "moteur/demarrage/premier_demarrage.h"
+#include "moteur/documents/factures.h"
 #include "moteur/stockage/migrations_moteur.h"
 
 #include <QCheckBox>
@@ -75,8 +81,40 @@ bool capturer_exonere(const fs::path& dossier) {
     return captures::enregistrer(editeur, dossier / "editeur_client_exonere.png", QSize(captures::LARGEUR, 980));
 }
 
+// A company set up today as registered, without saying since when: a draft
+// dated last month shows why it cannot be issued instead of a total.
+bool capturer_regime_inconnu(const fs::path& dossier) {
+    auto conn = moteur::migrations_moteur::ouvrir_et_migrer();
+    moteur::Json d = moteur::Json::object();
+    d["entreprise"] = moteur::Json{{"nom_legal", "Atelier Bouleau inc."}, {"nom_commercial", "Atelier Bouleau"}};
+    d["regime"] = "tps_tvq";
+    d["taux_tps"] = "5";
+    d["taux_tvq"] = "9,975";
+    d["no_tps"] = "123456789 RT0001";
+    d["no_tvq"] = "1234567890 TQ0001";
+    moteur::premier_demarrage::appliquer_configuration(conn, d);
+    conn.executer("INSERT INTO client (nom) VALUES ('Boulangerie Soleil')");
+    conn.commit();
+    EditeurFacture editeur(conn);
+    const int index = editeur.combo_client->findText(QStringLiteral("Boulangerie Soleil"));
+    if (index >= 0) editeur.combo_client->setCurrentIndex(index);
+    editeur.table->item(0, 1)->setText(QStringLiteral("Pains et viennoiseries du mois"));
+    editeur.table->item(0, 3)->setText(QStringLiteral("420"));
+    editeur.date_em->setDate(moteur::horloge::aujourdhui().addMonths(-1));
+    bool ok = captures::enregistrer(editeur, dossier / "editeur_regime_inconnu.png", QSize(captures::LARGEUR, 980));
+    // The same draft, saved, previews with that sentence in place of its total.
+    const std::int64_t id = moteur::factures::creer_brouillon(conn, editeur.combo_client->currentData().toLongLong());
+    moteur::factures::ajouter_ligne(conn, id, "Pains et viennoiseries du mois", 1, 420);
+    conn.executer("UPDATE facture SET date_emission=? WHERE id=?",
+                  {editeur.date_em->date().toString(Qt::ISODate).toStdString(), id});
+    conn.commit();
+    app::apercu::ApercuFacture apercu(conn, id);
+    return captures::enregistrer(apercu, dossier / "apercu_regime_inconnu.png", apercu.size()) && ok;
+}
+
 const captures::Inscription neuve{{"editeur_nouvelle_facture", captures::Compagnie::demonstration, capturer_neuve}};
 const captures::Inscription brouillon{{"editeur_brouillon_rempli", captures::Compagnie::demonstration, capturer_brouillon}};
 const captures::Inscription exonere{{"editeur_client_exonere", captures::Compagnie::demonstration, capturer_exonere}};
+const captures::Inscription regime_inconnu{{"editeur_regime_inconnu", captures::Compagnie::neuve, capturer_regime_inconnu}};
 
 }  // namespace

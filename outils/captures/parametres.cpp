@@ -3,6 +3,7 @@
 // dialogs and the recurring invoices window, on the demonstration company.
 
 #include "commun.h"
+#include "boites.h"
 #include "demandes_capture.h"
 
 #include "app/parametres/dialogue_nouveau_taux.h"
@@ -13,6 +14,8 @@
 #include "moteur/demarrage/connexion_active.h"
 #include "moteur/stockage/migrations_moteur.h"
 
+#include <QComboBox>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabWidget>
@@ -70,6 +73,18 @@ bool capturer_questions(moteur::bd::ConnexionActive& source, const fs::path& dos
     return ok;
 }
 
+// The question the new tax's save asks on the demonstration company, whose
+// clients would all pay it, answered "Annuler".
+bool capturer_ajout_taxe(moteur::bd::ConnexionActive& source, const fs::path& dossier) {
+    app::parametres::DialogueNouvelleTaxe taxe(source.courante());
+    taxe.modele->setCurrentIndex(2);
+    taxe.code->setText(QStringLiteral("ECO"));
+    captures::BoitesCapturees boites({dossier / "parametres_nouvelle_taxe_question.png"},
+                                     [](const app::Boite& b) { return static_cast<int>(b.boutons.size()) - 1; });
+    taxe._sauver();
+    return boites.ok();
+}
+
 bool capturer_parametres(const fs::path& dossier) {
     moteur::bd::ConnexionActive source(moteur::migrations_moteur::ouvrir_et_migrer());
     bool ok = true;
@@ -86,6 +101,7 @@ bool capturer_parametres(const fs::path& dossier) {
     ok = enregistrer(taxe, dossier / "parametres_nouvelle_taxe.png", taxe.size()) && ok;
     app::parametres::DialogueNouveauTaux taux(source.courante());
     ok = enregistrer(taux, dossier / "parametres_nouveau_taux.png", taux.size()) && ok;
+    ok = capturer_ajout_taxe(source, dossier) && ok;
     return ok;
 }
 

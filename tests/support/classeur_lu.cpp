@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cmath>
 #include <memory>
+#include <regex>
 #include <stdexcept>
 
 namespace test {
@@ -228,6 +229,21 @@ const FeuilleLue& ClasseurLu::feuille(const std::string& nom) const {
     for (const FeuilleLue& f : feuilles_)
         if (f.nom == nom) return f;
     throw std::runtime_error("onglet absent : " + nom);
+}
+
+std::vector<std::string> argent_hors_du_cent(const ClasseurLu& classeur, const std::string& format, int& vus) {
+    const std::regex au_cent("^-?[0-9]+([.][0-9]{1,2})?$");
+    std::vector<std::string> fautes;
+    for (const std::string& onglet : classeur.onglets()) {
+        const FeuilleLue& f = classeur.feuille(onglet);
+        for (const std::string& ref : f.references()) {
+            const CelluleLue& cellule = f.cellule(ref);
+            if (!cellule.numerique || cellule.style.format != format) continue;
+            ++vus;
+            if (!std::regex_match(cellule.texte, au_cent)) fautes.push_back(onglet + " " + ref + " = " + cellule.texte);
+        }
+    }
+    return fautes;
 }
 
 }  // namespace test

@@ -67,4 +67,9 @@ private:
     std::vector<FeuilleLue> feuilles_;
 };
 
+// The money figures of every sheet whose text is not to the cent, as
+// "sheet ref = text": the number cells in that format, values and
+// formulas' results alike. `vus` counts every money figure read.
+std::vector<std::string> argent_hors_du_cent(const ClasseurLu& classeur, const std::string& format, int& vus);
+
 }  // namespace test

@@ -1,0 +1,276 @@
+// A document is taxed by the regime of its own date: before the company
+// registered it carries no tax, after it does, and while it was registered
+// it does even once the company left; the figures before issue say the same
+// as the issue. A company set up as registered without its registration
+// date knows no regime before its set-up day: a document dated earlier is
+// refused in words until that date is given in the settings. And a company
+// is never reminded to close a year that ended before its set-up, whatever
+// its base holds.
+
+#include "support/environnement.h"
+
+#include "moteur/commun/horloge.h"
+#include "moteur/demarrage/premier_demarrage.h"
+#include "moteur/documents/document_lu.h"
+#include "moteur/documents/factures.h"
+#include "moteur/documents/fermeture.h"
+#include "moteur/documents/taxes.h"
+#include "moteur/stockage/config.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace moteur;
+
+namespace {
+
+Decimal D(const char* texte) { return Decimal::depuis_texte(texte); }
+
+const char* const TPS = "123456789 RT0001";
+const char* const TVQ = "1234567890 TQ0001";
+
+// The assistant's hand-off for a company registered for TPS and TVQ (or
+// not), with its numbers, and a registration date when one is given.
+Json configuration(const char* regime, const char* inscrit_depuis = "") {
+    Json d = Json::object();
+    d["entreprise"] = Json{{"nom_legal", "Atelier inc."}, {"nom_commercial", "Atelier"}};
+    d["regime"] = regime;
+    d["taux_tps"] = "5";
+    d["taux_tvq"] = "9,975";
+    d["no_tps"] = TPS;
+    d["no_tvq"] = TVQ;
+    d["date_inscription"] = inscrit_depuis;
+    return d;
+}
+
+// A change made in the settings' regime dialog.
+void changer(bd::Connexion& c, const char* regime, const char* date_effet) {
+    taxes::ChangementRegime ch;
+    ch.regime = regime;
+    ch.date_effet = date_effet;
+    ch.no_tps = TPS;
+    ch.no_tvq = TVQ;
+    taxes::changer_regime(c, ch);
+    c.commit();
+}
+
+class RegimeParDate : public test::EnvironnementTest {
+protected:
+    void SetUp() override {
+        EnvironnementTest::SetUp();
+        horloge::fixer(QDateTime(QDate(2025, 6, 30), QTime(9, 0)));
+    }
+};
+
+struct Attendu {
+    const char* date;
+    const char* taxes;        // the taxes of a 100.00 $ line; nullptr: refused
+    const char* regime_fige;  // as issued
+    bool numeros = false;     // the tax numbers printed on it
+};
+
+struct Histoire {
+    const char* nom;
+    std::function<void(bd::Connexion&)> ecrire;
+    std::vector<Attendu> dates;
+    const char* refus = nullptr;  // the sentence of the refused dates
+};
+
+}  // namespace
+
+TEST_F(RegimeParDate, LeRegimeDuJourDuDocumentDecideDeSesTaxes) {
+    const std::vector<Histoire> histoires = {
+        {"inscrit depuis le 2024-01-01, dit au départ",
+         [](bd::Connexion& c) { premier_demarrage::appliquer_configuration(c, configuration("tps_tvq", "2024-01-01")); },
+         {{"2023-06-01", "0", "petit_fournisseur"}, {"2024-06-01", "14.98", "inscrit", true},
+          {"2025-06-30", "14.98", "inscrit", true}}},
+        {"petit fournisseur au départ, inscrit ensuite depuis le 2024-01-01",
+         [](bd::Connexion& c) {
+             premier_demarrage::appliquer_configuration(c, configuration("sans"));
+             changer(c, "inscrit", "2024-01-01");
+         },
+         {{"2023-06-01", "0", "petit_fournisseur"}, {"2024-06-01", "14.98", "inscrit", true},
+          {"2025-06-30", "14.98", "inscrit", true}}},
+        {"inscrit depuis 2020, sorti le 2025-01-01",
+         [](bd::Connexion& c) {
+             premier_demarrage::appliquer_configuration(c, configuration("tps_tvq", "2020-01-01"));
+             changer(c, "petit_fournisseur", "2025-01-01");
+         },
+         {{"2019-12-31", "0", "petit_fournisseur"}, {"2024-12-31", "14.98", "inscrit", true},
+          {"2025-01-01", "0", "petit_fournisseur"}}},
+        {"inscrit sans date d'inscription",
+         [](bd::Connexion& c) { premier_demarrage::appliquer_configuration(c, configuration("tps_tvq")); },
+         {{"2025-06-29", nullptr, nullptr}, {"2008-06-01", nullptr, nullptr}, {"2025-06-30", "14.98", "inscrit", true}},
+         "Ce document est daté du {date}, avant le 2025-06-30, jour où vous avez configuré Zelo comme inscrit aux taxes "
+         "sans dire depuis quand vous l'êtes : il ne peut être ni taxé ni laissé sans taxes. Donnez votre date "
+         "d'inscription dans Paramètres → Taxes → « Changer de régime… » (Inscrit aux taxes, date d'effet = votre "
+         "date d'inscription), ou corrigez la date d'émission."},
+        {"inscrit sans date, la date donnée ensuite : 2024-03-01",
+         [](bd::Connexion& c) {
+             premier_demarrage::appliquer_configuration(c, configuration("tps_tvq"));
+             changer(c, "inscrit", "2024-03-01");
+         },
+         {{"2024-02-29", "0", "petit_fournisseur"}, {"2024-03-01", "14.98", "inscrit", true},
+          {"2025-06-29", "14.98", "inscrit", true}}},
+        {"inscrit sans date, la date donnée ensuite : le jour même du départ",
+         [](bd::Connexion& c) {
+             premier_demarrage::appliquer_configuration(c, configuration("tps_tvq"));
+             changer(c, "inscrit", "2025-06-30");
+         },
+         {{"2025-06-29", "0", "petit_fournisseur"}, {"2025-06-30", "14.98", "inscrit", true}}},
+    };
+    int n = 0;
+    for (const Histoire& h : histoires) {
+        SCOPED_TRACE(h.nom);
+        bd::Connexion c = nouvelle_base("histoire" + std::to_string(++n) + ".db");
+        h.ecrire(c);
+        const std::int64_t client = c.executer("INSERT INTO client (nom) VALUES ('Roy')").dernier_id;
+        c.commit();
+        for (const Attendu& a : h.dates) {
+            SCOPED_TRACE(a.date);
+            const std::int64_t id = factures::creer_brouillon(c, client);
+            factures::ajouter_ligne(c, id, "Travaux", D("1"), D("100"));
+            c.executer("UPDATE facture SET date_emission=? WHERE id=?", {a.date, id});
+            c.commit();
+            // What the editor and the draft's preview show before the issue.
+            const taxes::TaxesDocument avant = document_lu::taxes_estimees(c, document_lu::lire(c, id), a.date);
+            const std::string refus = test::refus([&] { factures::finaliser(c, id, std::string(a.date)); });
+            if (a.taxes == nullptr) {
+                const QString phrase = QString::fromUtf8(h.refus).replace(QStringLiteral("{date}"), QString::fromUtf8(a.date));
+                EXPECT_EQ(refus, phrase.toStdString());
+                EXPECT_EQ(avant.refus, phrase.toStdString());
+                EXPECT_TRUE(avant.taxes.empty());
+                // Nothing written: still a draft, no number taken, no tax row.
+                EXPECT_EQ(c.valeur("SELECT COUNT(*) FROM facture WHERE id=? AND statut='brouillon' AND numero IS NULL",
+                                   {id})
+                              .entier(),
+                          1);
+                EXPECT_EQ(c.valeur("SELECT COUNT(*) FROM facture_taxe WHERE facture_id=?", {id}).entier(), 0);
+                continue;
+            }
+            ASSERT_EQ(refus, "(accepté)");
+            EXPECT_FALSE(avant.refus);
+            EXPECT_EQ(avant.total, D(a.taxes));
+            const auto f = c.premiere("SELECT total_taxes, total, regime_fige, no_tps_fige, no_tvq_fige FROM facture "
+                                      "WHERE id=?",
+                                      {id});
+            EXPECT_EQ((*f)["total_taxes"].decimal(), D(a.taxes));
+            EXPECT_EQ((*f)["total"].decimal(), D("100") + D(a.taxes));
+            EXPECT_EQ((*f)["regime_fige"].texte(), a.regime_fige);
+            EXPECT_EQ((*f)["no_tps_fige"].texte(), a.numeros ? TPS : "");
+            EXPECT_EQ((*f)["no_tvq_fige"].texte(), a.numeros ? TVQ : "");
+        }
+    }
+}
+
+// The rates keep the days they really took effect, whatever the set-up
+// day; only the regime's history starts on that day when the registration
+// date is not given.
+TEST_F(RegimeParDate, UneInscriptionSansDateCommenceLeJourDuDepart) {
+    bd::Connexion c = nouvelle_base();
+    premier_demarrage::appliquer_configuration(c, configuration("tps_tvq"));
+    std::vector<std::string> taux;
+    c.pour_chaque("SELECT t.code || ' ' || r.date_debut FROM taux_taxe r JOIN taxe t ON t.id = r.taxe_id ORDER BY t.ordre",
+                  {}, [&](const bd::Ligne& l) { taux.push_back(l[0].texte()); });
+    EXPECT_EQ(taux, (std::vector<std::string>{"TPS 2008-01-01", "TVQ 2013-01-01"}));
+    EXPECT_EQ(c.valeur("SELECT group_concat(date_effet || ' ' || regime) FROM regime_historique").texte(),
+              "2025-06-30 inscrit");
+    EXPECT_EQ(config::lire(c, taxes::CLE_REGIME_INCONNU_AVANT), "2025-06-30");
+    EXPECT_EQ(config::lire(c, fermeture::CLE_CONFIGUREE_LE), "2025-06-30");
+    EXPECT_EQ(taxes::regime_a_la_date(c, "2025-06-29"), taxes::Regime::inconnu);
+
+    // A later registration date, in the settings, leaves the past unknown.
+    changer(c, "inscrit", "2025-07-15");
+    EXPECT_EQ(taxes::regime_a_la_date(c, "2025-06-29"), taxes::Regime::inconnu);
+    EXPECT_EQ(c.valeur("SELECT COUNT(*) FROM regime_historique").entier(), 1);
+    // Moving to small supplier from an earlier date tells nothing of before it.
+    changer(c, "petit_fournisseur", "2025-05-01");
+    EXPECT_EQ(taxes::regime_a_la_date(c, "2025-06-29"), taxes::Regime::petit_fournisseur);
+    EXPECT_EQ(taxes::regime_a_la_date(c, "2025-04-30"), taxes::Regime::inconnu);
+    EXPECT_EQ(taxes::regime_a_la_date(c, "2025-07-01"), taxes::Regime::petit_fournisseur);
+
+    // A small supplier is registered for nothing: nothing is unknown.
+    bd::Connexion petit = nouvelle_base("petit.db");
+    premier_demarrage::appliquer_configuration(petit, configuration("sans"));
+    EXPECT_TRUE(config::lire(petit, taxes::CLE_REGIME_INCONNU_AVANT).is_null());
+    EXPECT_EQ(taxes::regime_a_la_date(petit, "2001-01-01"), taxes::Regime::petit_fournisseur);
+}
+
+// ---------------------------------------------------------------- the set-up day and the year end
+
+namespace {
+
+struct BaseEcrite {
+    const char* nom;
+    std::vector<std::string> sql;  // the base as an earlier version wrote it
+    const char* configuree_le;     // the set-up day found, nullptr: none
+};
+
+}  // namespace
+
+TEST_F(RegimeParDate, LeJourDuDepartDUneBaseDejaEcrite) {
+    const char* regime_2008 = "INSERT INTO regime_historique (date_effet, regime, note) "
+                              "VALUES ('2008-01-01', 'inscrit', 'Configuration du départ')";
+    const char* licence = "INSERT INTO acceptation_cluf (version_cluf, nom_saisi, accepte_le) "
+                          "VALUES ('0.3', 'Anne', '2026-01-12 08:14:00')";
+    const std::vector<BaseEcrite> bases = {
+        {"inscrit avec l'entrée de 2008, licence acceptée au premier démarrage", {regime_2008, licence}, "2026-01-12"},
+        {"inscrit depuis une date donnée, licence acceptée ensuite",
+         {"INSERT INTO regime_historique (date_effet, regime) VALUES ('2024-03-01', 'inscrit')", licence}, "2026-01-12"},
+        {"licence acceptée de nouveau à une autre version",
+         {licence, "INSERT INTO acceptation_cluf (version_cluf, nom_saisi, accepte_le) "
+                   "VALUES ('0.4', 'Anne', '2026-05-02 08:00:00')"},
+         "2026-01-12"},
+        {"petit fournisseur : son entrée est son jour de départ",
+         {"INSERT INTO regime_historique (date_effet, regime) VALUES ('2025-12-31', 'petit_fournisseur')", licence},
+         "2025-12-31"},
+        {"sans licence : la première émission, jamais datée en arrière",
+         {regime_2008, "INSERT INTO client (nom) VALUES ('Roy')",
+          "INSERT INTO facture (client_id, type_doc, statut, date_emission, emis_le) "
+          "VALUES (last_insert_rowid(), 'facture', 'emise', '2024-05-01', '2026-02-03 10:00:00')"},
+         "2026-02-03"},
+        {"rien pour le dire", {regime_2008}, nullptr},
+    };
+    int n = 0;
+    for (const BaseEcrite& b : bases) {
+        SCOPED_TRACE(b.nom);
+        bd::Connexion c = nouvelle_base("base" + std::to_string(++n) + ".db");
+        for (const std::string& sql : b.sql) c.executer(sql);
+        EXPECT_EQ(fermeture::jour_de_configuration(c),
+                  b.configuree_le ? std::optional<std::string>(b.configuree_le) : std::nullopt);
+        // The set-up day recorded by the set-up itself wins.
+        config::ecrire(c, fermeture::CLE_CONFIGUREE_LE, "2026-03-03");
+        EXPECT_EQ(fermeture::jour_de_configuration(c), "2026-03-03");
+    }
+}
+
+TEST_F(RegimeParDate, JamaisDeRappelPourUneAnneeFinieAvantLeDepart) {
+    const fermeture::Periode annee_2025{"2025-01-01", "2025-12-31"};
+    const auto apres = [](bd::Connexion& c, const char* jour) {
+        return fermeture::rappels(c, QDate::fromString(QString::fromLatin1(jour), Qt::ISODate)).apres;
+    };
+    // A base written by the earlier set-up: registered from 2008, its
+    // licence accepted on its first start, 2026-01-12.
+    bd::Connexion ancienne = nouvelle_base("ancienne.db");
+    ancienne.executer("INSERT INTO regime_historique (date_effet, regime, note) "
+                      "VALUES ('2008-01-01', 'inscrit', 'Configuration du départ')");
+    ancienne.executer("INSERT INTO acceptation_cluf (version_cluf, nom_saisi, accepte_le) "
+                      "VALUES ('0.3', 'Anne', '2026-01-12 08:14:00')");
+    EXPECT_FALSE(apres(ancienne, "2026-01-20"));
+    // Whatever was dated in that year since: an expense, an issued invoice.
+    ancienne.executer("INSERT INTO depense (date_depense, montant_total) VALUES ('2025-11-03', 10)");
+    ancienne.executer("INSERT INTO client (nom) VALUES ('Roy')");
+    ancienne.executer("INSERT INTO facture (client_id, type_doc, statut, date_emission, emis_le) "
+                      "VALUES (last_insert_rowid(), 'facture', 'emise', '2025-12-15', '2026-01-15 09:00:00')");
+    EXPECT_FALSE(apres(ancienne, "2026-01-20"));
+    // Its first year of its own is reminded as ever.
+    EXPECT_EQ(apres(ancienne, "2027-01-20"), (fermeture::Periode{"2026-01-01", "2026-12-31"}));
+
+    // Set up the day the year ended: that year is its own.
+    horloge::fixer(QDateTime(QDate(2025, 12, 31), QTime(16, 0)));
+    bd::Connexion veille = nouvelle_base("veille.db");
+    premier_demarrage::appliquer_configuration(veille, configuration("tps_tvq"));
+    EXPECT_EQ(apres(veille, "2026-01-20"), annee_2025);
+}
