@@ -67,10 +67,10 @@ TEST(Aide, TextesEnLignesEtEnParagraphes) {
                              "En cas de doute, votre comptable tranche — le logiciel applique."));
     EXPECT_EQ(aide::texte("notes"),
               QStringLiteral("Deux sortes de notes :\n"
-                             "• IMPRIMÉE — paraît sur la facture (un merci, des conditions) et se fige avec elle.\n"
-                             "• INTERNE — jamais visible au client, modifiable en tout temps : votre carnet à vous."));
+                             "• Imprimée — paraît sur la facture (un merci, des conditions) et se fige avec elle.\n"
+                             "• Interne — jamais visible au client, modifiable en tout temps : votre carnet à vous."));
     EXPECT_TRUE(aide::texte("taxes_depense")
-                    .startsWith(QStringLiteral("Recopiez les taxes TELLES QU'ÉCRITES sur votre reçu — c'est lui qui "
+                    .startsWith(QStringLiteral("Recopiez les taxes telles qu'écrites sur votre reçu — c'est lui qui "
                                                "fait foi.\n\n")));
     EXPECT_EQ(aide::texte("taxes_depense").count(QStringLiteral("\n\n")), 3);
     EXPECT_TRUE(aide::texte("module_demande").contains(QString::fromUtf8(app::faq_contenu::COURRIEL_SOUTIEN)));
@@ -118,7 +118,7 @@ TEST(Aide, AvisFiscal) {
     QLabel* court = aide::avis_fiscal(true);
     EXPECT_EQ(long_->parent(), &parent);
     EXPECT_EQ(long_->text().split(QLatin1Char('\n')).size(), 6);
-    EXPECT_TRUE(long_->text().startsWith(QStringLiteral("⚖ Sous toute réserve : Zelo applique les règles que VOUS")));
+    EXPECT_TRUE(long_->text().startsWith(QStringLiteral("⚖ Sous toute réserve : Zelo applique les règles que vous")));
     EXPECT_EQ(court->text(),
               QStringLiteral("⚖ Sous toute réserve — nous ne sommes pas des spécialistes des lois :\n"
                              "pour votre situation, validez avec les autorités ou votre comptable."));

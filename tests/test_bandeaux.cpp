@@ -212,7 +212,7 @@ TEST_F(Bandeaux, PasDeRappelPourUneAnneeAvantLaCompagnie) {
     fen->rafraichir();
     ASSERT_TRUE(dans_page(QStringLiteral("bande_apres")));
     EXPECT_TRUE(fen->_lbl_bande(QStringLiteral("apres"))->text().startsWith(
-        QStringLiteral("🗓 Votre année 2027-01-01 au 2027-12-31 est terminée")));
+        QStringLiteral("🗓 Votre année du 2027-01-01 au 2027-12-31 est terminée")));
 }
 
 TEST_F(Bandeaux, PasDeBandeSurLAccueil) {

@@ -273,17 +273,15 @@ TEST_F(Chemins, PortraitDesEmplacements) {
     ASSERT_EQ(e.size(), 4u);
     EXPECT_EQ(e[0].quoi, "Le programme");
     EXPECT_EQ(e[0].ou, chemins::dossier_programme().string());
-    EXPECT_EQ(e[0].pourquoi, "posé par l'installeur — vous n'avez jamais à y toucher");
+    EXPECT_EQ(e[0].pourquoi, "là où le programme est installé — vous n'avez jamais à y toucher");
     EXPECT_EQ(e[1].quoi, "La base active");
     EXPECT_EQ(e[1].ou, (appdata() / "Zelo").string());
     EXPECT_EQ(e[1].pourquoi,
-              "invisible et protégée : le logiciel s'en occupe (jamais dans le dossier du programme, où le système "
-              "interdit d'écrire)");
+              "invisible et protégée : le logiciel s'en occupe (jamais dans le dossier du programme)");
     EXPECT_EQ(e[2].quoi, "Vos fichiers");
     EXPECT_EQ(e[2].ou, (maison() / "Zelo").string());
     EXPECT_EQ(e[2].pourquoi,
-              "Factures · Rapports · Sauvegardes · Fermetures d'année — PAS dans Documents, qu'un service de nuage "
-              "synchronise souvent");
+              "Factures · Rapports · Sauvegardes · Fermetures d'année — vos documents, à portée de main");
     EXPECT_EQ(e[3].quoi, "Le Bureau");
     EXPECT_EQ(e[3].ou, "2 raccourcis seulement");
     EXPECT_EQ(e[3].pourquoi,

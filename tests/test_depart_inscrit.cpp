@@ -75,11 +75,11 @@ protected:
         return e;
     }
 
-    // Issues the editor's document as the user does: yes to the question,
-    // the preview closed; a refusal answered with OK.
+    // Issues the editor's document as the user does: "Émettre" clicked in the
+    // question, the preview closed; a refusal answered with OK.
     void emettre(EditeurFacture& e, bool refusee) {
         test::DemandesScriptees q;
-        q.executer_avec([](QDialog&) { return int(QMessageBox::Yes); });
+        q.executer_avec([](QDialog& d) { return test::cliquer_bouton(dynamic_cast<QMessageBox&>(d), QStringLiteral("Émettre")); });
         if (refusee) {
             q.cliquer(QMessageBox::Ok);
         } else {

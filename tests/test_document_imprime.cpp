@@ -433,6 +433,30 @@ TEST_F(Rendu, ClientOccasionnelLivraisonEtExoneration) {
     EXPECT_TRUE(contient(exo, "<b>259.53 $</b>"));
 }
 
+TEST_F(Rendu, LaRaisonDExonerationNeRepetePasLaLigne) {
+    const std::int64_t client = s().client("Bande du Lac");
+    c().executer("UPDATE client SET exonere=1 WHERE id=?", {client});
+    const std::int64_t id = brouillon("facture", client);
+    const struct {
+        const char* motif;
+        const char* ligne;
+    } cas[] = {
+        {"Exonéré — statut autochtone, certificat R-458", "<i>Client exonéré de taxes — statut autochtone, certificat R-458</i>"},
+        {"exonérée : OBNL", "<i>Client exonéré de taxes — OBNL</i>"},
+        {"EXONÉRÉS - entente", "<i>Client exonéré de taxes — entente</i>"},
+        {"Exonéré", "<i>Client exonéré de taxes</i>"},
+        {"", "<i>Client exonéré de taxes</i>"},
+        {"Exonération fédérale", "<i>Client exonéré de taxes — Exonération fédérale</i>"},
+        {"Exonérée de la TVQ", "<i>Client exonéré de taxes — Exonérée de la TVQ</i>"},
+    };
+    for (const auto& k : cas) {
+        SCOPED_TRACE(k.motif);
+        c().executer("UPDATE client SET motif_exoneration=? WHERE id=?", {std::string(k.motif), client});
+        c().commit();
+        EXPECT_TRUE(contient(construire_html(c(), id), QString::fromUtf8(k.ligne)));
+    }
+}
+
 // A line that bears no tax says so after its description, from its nature:
 // once, even when an older version saved the mark in the text.
 TEST_F(Rendu, LaNatureDUneLigneSImprimeApresSaDescription) {

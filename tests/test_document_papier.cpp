@@ -11,6 +11,8 @@
 #include "app/rapports/document_pdf.h"
 
 #include "moteur/documents/factures.h"
+#include "moteur/documents/taxes.h"
+#include "moteur/documents/vues_listes.h"
 #include "moteur/rapports/pdf.h"
 #include "moteur/stockage/config.h"
 
@@ -234,6 +236,30 @@ TEST_F(Papier, LesPagesSuivantesDisentLeurDocumentEtLeurRang) {
     ApercuFacture(c(), document("soumission", 1, true))._ecrire_pdf(court);
     EXPECT_FALSE(contient(texte_page(court, 1), "page 1")) << texte_page(court, 1);
     EXPECT_TRUE(contient(info(court), "Title:           Soumission ")) << info(court);
+}
+
+TEST_F(Papier, LesTaxesDansUnSeulOrdreSurLePapierEtAuPiedDeLaListe) {
+    // A third tax whose code sorts between the two others: the order is the
+    // taxes' own (TPS, TVQ, TVH), on a draft, on an issued document and in
+    // the invoices list's footer, never the alphabet's.
+    moteur::taxes::creer_taxe(c(), "TVH", "Taxe de vente harmonisée", 3);
+    moteur::taxes::saisir_taux(c(), "TVH", Decimal(13), "sous_total", "2020-01-01");
+    c().commit();
+    for (const bool emise : {false, true}) {
+        SCOPED_TRACE(emise ? "émise" : "brouillon");
+        const fs::path pdf = chemin(emise ? "emise.pdf" : "brouillon.pdf");
+        ApercuFacture(c(), document("facture", 1, emise))._ecrire_pdf(pdf);
+        const std::string texte = texte_page(pdf, 1);
+        const std::size_t tps = texte.find("TPS ("), tvq = texte.find("TVQ ("), tvh = texte.find("TVH (");
+        ASSERT_NE(tps, std::string::npos) << texte;
+        ASSERT_NE(tvq, std::string::npos) << texte;
+        ASSERT_NE(tvh, std::string::npos) << texte;
+        EXPECT_LT(tps, tvq) << texte;
+        EXPECT_LT(tvq, tvh) << texte;
+    }
+    std::vector<std::string> pied;
+    for (const auto& t : moteur::vues_listes::pied_documents(c(), {"2025-01-01", "2025-12-31"}).taxes) pied.push_back(t.code);
+    EXPECT_EQ(pied, (std::vector<std::string>{"TPS", "TVQ", "TVH"}));
 }
 
 TEST_F(Papier, LesCoordonneesNeFinissentJamaisUneLigneSurUnPoint) {

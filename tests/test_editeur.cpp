@@ -16,6 +16,7 @@
 
 #include "support/base_societe.h"
 #include "support/demandes_scriptees.h"
+#include "support/theme.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -105,9 +106,12 @@ TEST_F(Editeur, UneFactureEtUneSoumissionNeuvesOuvrentAvecLeursDefauts) {
     EditeurFacture& f = ouvrir();
     EXPECT_EQ(f.windowTitle(), QStringLiteral("Facture (brouillon)"));
     EXPECT_EQ(t()->rowCount(), 20);
-    EXPECT_EQ(t()->item(0, 2)->text(), QStringLiteral("1"));
-    EXPECT_EQ(t()->item(0, 4)->text(), QStringLiteral("0.00"));
+    // Empty rows look empty: no quantity, price nor amount until one is typed.
+    for (int r = 0; r < t()->rowCount(); ++r) {
+        for (int colonne = 1; colonne <= 4; ++colonne) EXPECT_EQ(t()->item(r, colonne)->text(), QString()) << r << colonne;
+    }
     EXPECT_TRUE(f._lignes_saisies().empty());
+    EXPECT_EQ(f.totaux().sous_total, D("0.00"));
     EXPECT_EQ(f.combo_client->currentText(), QString());
     EXPECT_FALSE(f._client_id());
     // The issuer's usual condition, and the due date that follows it.
@@ -143,10 +147,7 @@ TEST_F(Editeur, UneFactureEtUneSoumissionNeuvesOuvrentAvecLeursDefauts) {
 // The buttons stay in sight under the scrolling document, and the one
 // primary, "Finaliser…", keeps its colour there.
 TEST_F(Editeur, LesBoutonsDuBasRestentEnVueEtGardentLeurCouleur) {
-    struct Theme {
-        Theme() { app::style::appliquer(*qApp); }
-        ~Theme() { qApp->setStyleSheet(QString()); }
-    } theme;
+    const test::Theme theme;
     EditeurFacture& e = ouvrir();
     const QScrollArea* defilement = e.findChild<QScrollArea*>();
     ASSERT_NE(defilement, nullptr);
@@ -420,6 +421,31 @@ TEST_F(Editeur, LesTotauxEnDirectEgalentLeCalculDuMoteur) {
     }
 }
 
+TEST_F(Editeur, UneLigneVideSeRemplitQuandOnLaCommence) {
+    EditeurFacture& e = ouvrir();
+    // A description shows the quantity it counts with and its amount.
+    taper(0, 1, QStringLiteral("Pose"));
+    EXPECT_EQ(t()->item(0, 2)->text(), QStringLiteral("1"));
+    EXPECT_EQ(t()->item(0, 3)->text(), QString());
+    EXPECT_EQ(t()->item(0, 4)->text(), QStringLiteral("0.00"));
+    taper(0, 3, QStringLiteral("25"));
+    EXPECT_EQ(t()->item(0, 4)->text(), QStringLiteral("25.00"));
+    // A quantity typed first stays as typed.
+    taper(1, 2, QStringLiteral("3"));
+    taper(1, 3, QStringLiteral("2"));
+    EXPECT_EQ(t()->item(1, 4)->text(), QStringLiteral("6.00"));
+    taper(1, 1, QStringLiteral("Vis"));
+    EXPECT_EQ(t()->item(1, 2)->text(), QStringLiteral("3"));
+    // Emptied again, a row shows no amount and counts for nothing.
+    for (int colonne : {1, 2, 3}) taper(1, colonne, QString());
+    EXPECT_EQ(t()->item(1, 4)->text(), QString());
+    const std::vector<app::editeur::LigneSaisie> lignes = e._lignes_saisies();
+    ASSERT_EQ(lignes.size(), 1u);
+    EXPECT_EQ(lignes[0].quantite, D("1"));
+    EXPECT_EQ(lignes[0].prix_unitaire, D("25"));
+    EXPECT_EQ(e.totaux().sous_total, D("25.00"));
+}
+
 TEST_F(Editeur, UneCelluleIllisibleCompteZeroEtLaLectureLaRefuse) {
     EditeurFacture& e = ouvrir();
     taper(0, 1, QStringLiteral("Travaux"));
@@ -482,7 +508,7 @@ TEST_F(Editeur, LesTotauxEnDirectSontCeuxQueLEmissionFige) {
         const app::editeur::TotauxAffiches avant = e.totaux();
 
         test::DemandesScriptees q;
-        q.executer_avec([](QDialog&) { return int(QMessageBox::Yes); });   // issue it
+        q.executer_avec([](QDialog& d) { return test::cliquer_bouton(dynamic_cast<QMessageBox&>(d), QStringLiteral("Émettre")); });
         q.executer_avec([](QDialog&) { return int(QDialog::Rejected); });  // its preview
         e._finaliser();
         ASSERT_TRUE(e.facture_id);
@@ -514,7 +540,7 @@ TEST_F(Editeur, LaDateDuDocumentChoisitSesTauxEtUnTauxManquantSAnnonce) {
 
     // The issue says the same and writes nothing: the draft keeps no number.
     test::DemandesScriptees q;
-    q.executer_avec([](QDialog&) { return int(QMessageBox::Yes); });
+    q.executer_avec([](QDialog& d) { return test::cliquer_bouton(dynamic_cast<QMessageBox&>(d), QStringLiteral("Émettre")); });
     q.cliquer(QMessageBox::Ok);
     e._finaliser();
     EXPECT_EQ(q.boite_no(0).titre, "Finaliser");

@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTest>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QWidget>
@@ -425,7 +426,7 @@ protected:
             auto& boite = dynamic_cast<QMessageBox&>(d);
             EXPECT_EQ(boite.windowTitle(), "Finaliser");
             if (boite.checkBox() != nullptr) boite.checkBox()->setChecked(payee);
-            return int(QMessageBox::Yes);
+            return test::cliquer_bouton(boite, QStringLiteral("Émettre"));
         };
     }
 
@@ -531,11 +532,48 @@ TEST_F(EmissionTest, SoumissionSansCaseNiNumerosEtTexteDeSoumission) {
         auto& boite = dynamic_cast<QMessageBox&>(d);
         EXPECT_EQ(boite.checkBox(), nullptr);
         EXPECT_TRUE(boite.text().startsWith("Émettre cette soumission?"));
-        return int(QMessageBox::Yes);
+        return test::cliquer_bouton(boite, QStringLiteral("Émettre"));
     });
     app::editeur::finaliser(h);
     EXPECT_EQ(champ(*fid_, "statut"), "emise");
     EXPECT_EQ(app::editeur::texte_confirmation("facture").left(22), "Émettre cette facture?");
+}
+
+TEST_F(EmissionTest, LaConfirmationSeDonneParLeBoutonEmettre) {
+    // The confirmation names the act; only that button issues. "Annuler",
+    // Escape and the close box leave the saved draft without a number.
+    const struct {
+        const char* geste;
+        bool emise;
+    } cas[] = {{"Annuler", false}, {"Échap", false}, {"fermée", false}, {"Émettre", true}};
+    for (const auto& k : cas) {
+        SCOPED_TRACE(k.geste);
+        fid_.reset();
+        formulaire_ = {};
+        const auto h = hote({ligne("Pose", "1", "100")});
+        test::DemandesScriptees q;
+        const QString geste = QString::fromUtf8(k.geste);
+        q.executer_avec([geste](QDialog& d) {
+            auto& boite = dynamic_cast<QMessageBox&>(d);
+            QStringList textes;
+            for (const QAbstractButton* b : boite.buttons()) textes << b->text();
+            textes.sort();
+            EXPECT_EQ(textes, (QStringList{"Annuler", "Émettre"}));
+            EXPECT_EQ(boite.defaultButton()->text(), QStringLiteral("Émettre"));
+            if (geste == QStringLiteral("Échap")) {
+                QTest::keyClick(&boite, Qt::Key_Escape);
+                return boite.result();
+            }
+            if (geste == QStringLiteral("fermée")) return int(QDialog::Rejected);
+            return test::cliquer_bouton(boite, geste);
+        });
+        app::editeur::finaliser(h);
+        ASSERT_TRUE(fid_);
+        EXPECT_EQ(champ(*fid_, "statut"), k.emise ? "emise" : "brouillon");
+        EXPECT_EQ(c().valeur("SELECT numero IS NOT NULL FROM facture WHERE id=?", {*fid_}).entier(), k.emise ? 1 : 0);
+        EXPECT_EQ(apercus_.size(), k.emise ? 1u : 0u);
+        apercus_.clear();
+    }
 }
 
 TEST_F(EmissionTest, ArretsAvantLEmission) {
@@ -553,7 +591,10 @@ TEST_F(EmissionTest, ArretsAvantLEmission) {
          "Ce client exige un bon de commande — le champ rouge doit être rempli avant d'émettre."},
         {"lignes à zéro", {ligne("A", "1", "0"), ligne("Note", "1", "0", "taxable", {}, "texte"), ligne("C", "1", "9")},
          false, [](auto& q) { q.cliquer(QMessageBox::No); }, "Montants à zéro",
-         "2 ligne(s) à 0 $ — êtes-vous certain? Émettre quand même?"},
+         "2 lignes à 0 $ — êtes-vous certain? Émettre quand même?"},
+        {"une ligne à zéro", {ligne("A", "1", "0"), ligne("C", "1", "9")}, false,
+         [](auto& q) { q.cliquer(QMessageBox::No); }, "Montants à zéro",
+         "1 ligne à 0 $ — êtes-vous certain? Émettre quand même?"},
         {"total zéro", {ligne("A", "1", "5"), ligne("B", "1", "-5")}, false,
          [](auto& q) { q.cliquer(QMessageBox::No); }, "Montants à zéro",
          "Le TOTAL est à 0 $ — êtes-vous certain? Émettre quand même?"},
@@ -608,7 +649,7 @@ TEST_F(EmissionTest, QuestionDuModeleRecurrent) {
         {"supprimer puis non à la confirmation",
          [](auto& q) {
              q.cliquer("Finaliser et SUPPRIMER la récurrence").cliquer(QMessageBox::Yes).executer_avec(
-                 [](QDialog&) { return int(QMessageBox::No); });
+                 [](QDialog& d) { return test::cliquer_bouton(dynamic_cast<QMessageBox&>(d), QStringLiteral("Annuler")); });
          },
          false, 0},
     };
@@ -699,7 +740,7 @@ TEST_F(EditeurEcritTest, FinaliserDejaPayeeEnregistreLePaiementEtFermeLEditeur) 
     q.executer_avec([](QDialog& d) {
         auto& boite = dynamic_cast<QMessageBox&>(d);
         boite.checkBox()->setChecked(true);
-        return int(QMessageBox::Yes);
+        return test::cliquer_bouton(boite, QStringLiteral("Émettre"));
     });
     q.executer_avec([](QDialog&) { return int(QDialog::Accepted); });
     q.cliquer(QMessageBox::Ok);

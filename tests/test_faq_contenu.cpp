@@ -69,7 +69,7 @@ TEST(Faq, EnTexte) {
     EXPECT_EQ(compter(texte, "\nQ. "), 79u);
     EXPECT_EQ(compter(texte, "Q. Combien de factures Zelo peut-il gérer?\n"), 2u);
     // Only the first line of a multi-paragraph answer is indented.
-    EXPECT_NE(texte.find("Q. Mon nuage (OneDrive, Dropbox) me sert-il de sauvegarde?\n   En partie seulement."),
+    EXPECT_NE(texte.find("Q. Mon nuage (Dropbox, Nextcloud…) me sert-il de sauvegarde?\n   En partie seulement."),
               std::string::npos);
     EXPECT_NE(texte.find("\n\nMais elle copie aussi"), std::string::npos);
     // One line feed after the last answer, no blank line at the end.

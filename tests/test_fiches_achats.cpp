@@ -17,7 +17,9 @@
 #include "support/base_societe.h"
 #include "support/demandes_scriptees.h"
 #include "support/fenetre_test.h"
+#include "support/theme.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -60,6 +62,30 @@ protected:
         taper(d, "libelle", QStringLiteral("Tournevis"));
     }
 };
+
+// ------------------------------------------------------------ layout
+
+TEST_F(Cartes, LesChampsAvecOuSansAideFinissentAuMemeEndroit) {
+    // With the program's look: a field followed by its "ⓘ" and a field with
+    // none end at the same place, the "ⓘ" standing in a column of its own.
+    const test::Theme theme;
+    const auto fin = [](const QDialog& d, const char* nom) {
+        const QWidget* w = champ<QWidget>(d, nom);
+        return w->mapTo(&d, QPoint(w->width(), 0)).x();
+    };
+    DialogueArticle article(c(), std::nullopt);
+    article.show();
+    QApplication::processEvents();
+    for (const char* nom : {"libelle", "type_art", "unite", "prix", "coutant", "seuil_stock", "fournisseur_art"}) {
+        EXPECT_EQ(fin(article, nom), fin(article, "nature")) << nom;
+    }
+    app::fiches::DialogueDepense depense(c(), std::nullopt);
+    depense.show();
+    QApplication::processEvents();
+    for (const char* nom : {"fournisseur", "montant", "no_facture", "description", "categorie", "tvq", "methode"}) {
+        EXPECT_EQ(fin(depense, nom), fin(depense, "tps")) << nom;
+    }
+}
 
 // ------------------------------------------------------------ Return in a field
 
@@ -448,10 +474,10 @@ TEST_F(Cartes, HistoriqueDuFournisseurAdditionneEnDecimal) {
     const moteur::fournisseurs::Historique h = moteur::fournisseurs::historique(c(), hydro);
     EXPECT_TRUE(h.total.identique(moteur::Decimal::depuis_texte("1.0")));
     DialogueFournisseur d(c(), hydro);
-    EXPECT_EQ(champ<QLabel>(d, "historique")->text(), "10 dépense(s) pour 1.00 $ · 2 article(s) au catalogue");
+    EXPECT_EQ(champ<QLabel>(d, "historique")->text(), "10 dépenses pour 1.00 $ · 2 articles au catalogue");
     const std::int64_t seul = fournisseur("Sans rien");
     DialogueFournisseur vide(c(), seul);
-    EXPECT_EQ(champ<QLabel>(vide, "historique")->text(), "0 dépense(s) pour 0.00 $ · 0 article(s) au catalogue");
+    EXPECT_EQ(champ<QLabel>(vide, "historique")->text(), "0 dépense pour 0.00 $ · 0 article au catalogue");
     // The built-in supplier is edited like any other.
     const std::int64_t divers = c().valeur("SELECT id FROM fournisseur WHERE systeme=1").entier();
     DialogueFournisseur interne(c(), divers);

@@ -118,6 +118,7 @@ TEST_F(FinAnnee, CeremonieFermeAvecLesChiffresDuMoteurPuisRefuseUnPaiement) {
     const app::Boite comprendre = d.boite_no(0);
     EXPECT_EQ(comprendre.titre, QStringLiteral("Fermer l'année — comprendre"));
     EXPECT_EQ(comprendre.texte, app::annee::texte_comprendre(DU, AU, c));
+    ASSERT_GE(c.nb_documents, 2);
     const QString ligne_docs = QStringLiteral("• %1 documents émis — %2 $")
                                    .arg(c.nb_documents)
                                    .arg(QString::fromStdString(c.total_documents.quantize(-2, Arrondi::DemiEloigne).texte()));
@@ -159,7 +160,7 @@ TEST_F(FinAnnee, CeremonieArreteeOuRefuseeNeRienEcrit) {
         test::DemandesScriptees d;  // an inverted period goes through both boxes, then the engine refuses
         d.executer_avec(periode(AU, DU)).cliquer(QMessageBox::Yes).cliquer(QMessageBox::Yes).cliquer(QMessageBox::Ok);
         f._fermer_annee();
-        EXPECT_TRUE(d.boite_no(0).texte.contains(QStringLiteral("• 0 documents émis — 0.00 $")));
+        EXPECT_TRUE(d.boite_no(0).texte.contains(QStringLiteral("• 0 document émis — 0.00 $")));
         EXPECT_EQ(d.boite_no(2).titre, QStringLiteral("Fermer l'année"));
         EXPECT_EQ(d.boite_no(2).texte, QStringLiteral("Période inversée"));
     }

@@ -21,9 +21,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 
+#include <cmath>
 #include <functional>
 #include <map>
 
@@ -128,6 +130,24 @@ protected:
         EXPECT_TRUE(f.fleche->isVisible());
         EXPECT_EQ(f.fleche->_cible, r);
         EXPECT_EQ(f.fleche->geometry(), ecran());
+        verifier_rien_ne_couvre(f);
+        // A window the tour opens shows every title of its tabs whole.
+        if (QTabWidget* t = onglets(w); t && w != fen.get()) {
+            for (int i = 0; i < t->count(); ++i) EXPECT_TRUE(t->tabBar()->rect().contains(t->tabBar()->tabRect(i))) << i;
+        }
+    }
+
+    // Neither the halo, the shaft nor the head covers the target or the
+    // text of its label.
+    static void verifier_rien_ne_couvre(const Formation& f) {
+        QWidget* c = f._cible_courante.second;
+        ASSERT_TRUE(c && f.fleche);
+        const QRegion dessin = f.fleche->_region_dessin().translated(f.fleche->geometry().topLeft());
+        ASSERT_FALSE(dessin.isEmpty());
+        EXPECT_FALSE(dessin.intersects(Formation::_rect_global(*c))) << c->objectName().toStdString();
+        if (const std::optional<QRect> libelle = Formation::_libelle_global(c)) {
+            EXPECT_FALSE(dessin.intersects(*libelle)) << c->objectName().toStdString();
+        }
     }
 
     // Plays a lesson to its end text with "Suivant →", checking every step.
@@ -274,6 +294,65 @@ TEST_F(VisiteFormation, QuitterLaisseLaFenetreEtCeQuiEstTape) {
     // Nothing left to aim at: the pulse and the watch do nothing.
     f._reviser();
     EXPECT_FALSE(f.fleche);
+}
+
+TEST_F(VisiteFormation, UneBulleAGaucheNeFaitPasPasserLaFlecheSurLeLibelle) {
+    // The bubble dragged to the left of the editor, level with the purchase
+    // order: the straight way would run over « Bon de commande : ».
+    test::DemandesScriptees demandes;
+    Formation& f = demarrer(QStringLiteral("facture"));
+    for (int i = 0; i < 3; ++i) QTest::mouseClick(f.bulle->b_suivant, Qt::LeftButton);
+    ASSERT_EQ(f._cible_courante.second->objectName(), QStringLiteral("po"));
+    QWidget* editeur = f._cible_courante.first;
+    QWidget* po = f._cible_courante.second;
+    editeur->move(editeur->pos() + QPoint(f.bulle->width() + 40, 0));
+    QApplication::processEvents();
+    const std::optional<QRect> libelle = Formation::_libelle_global(po);
+    ASSERT_TRUE(libelle);
+    const QRect cible = Formation::_rect_global(*po);
+    ASSERT_LT(libelle->right(), cible.left());
+    f.bulle->move(editeur->frameGeometry().left() - f.bulle->width() - 20, cible.center().y() - f.bulle->height() / 2);
+    QApplication::processEvents();
+    f._viser(editeur, po);
+    ASSERT_TRUE(f.fleche && f.fleche->isVisible());
+    EXPECT_LT(f.fleche->_depart->x(), libelle->left());
+    verifier_rien_ne_couvre(f);
+}
+
+TEST(TrajetFleche, LaPointeResteHorsDuHaloEtLeTraitEviteLeLibelle) {
+    const QRect cible(300, 200, 200, 30);
+    const QRect libelle(200, 206, 80, 18);
+    const auto touche = [](const Formation::Trajet& t, const QRect& r) {
+        // The shaft and its head: its points, every pixel, grown by 6.
+        const QPointF d = t.pointe - t.depart;
+        const int pas = std::max(1, static_cast<int>(std::hypot(d.x(), d.y())));
+        for (int i = 0; i <= pas; ++i) {
+            const QPointF p = QPointF(t.depart) + d * (double(i) / pas);
+            if (QRectF(r).adjusted(-6, -6, 6, 6).contains(p)) return true;
+        }
+        return false;
+    };
+    const struct {
+        const char* cas;
+        QRect bulle;
+        bool depart_du_milieu;
+    } cas[] = {
+        {"à droite", {700, 120, 300, 200}, true},
+        {"à gauche, à la hauteur du champ", {0, 120, 150, 200}, false},
+        {"à gauche, bien plus haut", {0, 0, 150, 60}, true},
+        {"en dessous", {250, 400, 300, 120}, true},
+    };
+    for (const auto& k : cas) {
+        SCOPED_TRACE(k.cas);
+        const Formation::Trajet t = Formation::_trajet(k.bulle, cible, libelle);
+        EXPECT_EQ(t.depart == Formation::_depart(k.bulle, cible), k.depart_du_milieu);
+        EXPECT_FALSE(touche(t, cible));
+        EXPECT_FALSE(touche(t, libelle));
+        // The tip stops just beyond the halo, a dozen pixels from the target.
+        EXPECT_FALSE(cible.adjusted(-11, -11, 11, 11).contains(t.pointe));
+        EXPECT_TRUE(cible.adjusted(-14, -14, 14, 14).contains(t.pointe));
+        EXPECT_TRUE(k.bulle.contains(t.depart));
+    }
 }
 
 TEST_F(VisiteFormation, LaFlecheSuitLaFenetreDeplacee) {

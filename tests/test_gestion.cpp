@@ -12,12 +12,14 @@
 #include "moteur/commun/horloge.h"
 #include "moteur/stockage/chemins.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
@@ -169,7 +171,6 @@ TEST_F(Garde, LaQuestion) {
     EXPECT_EQ(b.titre, QStringLiteral("Modifications non enregistrées"));
     EXPECT_EQ(b.texte, QStringLiteral("Vous avez changé quelque chose sans l'enregistrer.\n\n"
                                       "Voulez-vous enregistrer avant de fermer?"));
-    EXPECT_EQ(b.feuille_style, QStringLiteral("QLabel{min-width:340px}QPushButton{padding:6px 18px}"));
     ASSERT_EQ(b.boutons.size(), 3u);
     EXPECT_EQ(b.boutons[0].texte, QStringLiteral("Enregistrer"));
     EXPECT_EQ(b.boutons[0].role, QMessageBox::AcceptRole);
@@ -179,6 +180,28 @@ TEST_F(Garde, LaQuestion) {
     EXPECT_EQ(b.boutons[2].role, QMessageBox::RejectRole);
     EXPECT_EQ(b.defaut, 0);
     EXPECT_EQ(b.bouton_echappement(), 2);
+}
+
+TEST_F(Garde, LaQuestionGardeSonTexteContreSonIcone) {
+    // The box as the door builds it, laid out: its text stands beside the
+    // icon, at least 340 pixels wide so the three buttons stay whole.
+    test::DemandesScriptees script;
+    script.cliquer(QStringLiteral("Annuler"));
+    Editeur e;
+    app::gestion::_demander_sauver(&e);
+    QMessageBox boite;
+    app::garnir_boite(boite, script.boite_no(0));
+    boite.show();
+    QApplication::processEvents();
+    const auto* icone = boite.findChild<QLabel*>(QStringLiteral("qt_msgboxex_icon_label"));
+    const auto* texte = boite.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    ASSERT_NE(icone, nullptr);
+    ASSERT_NE(texte, nullptr);
+    EXPECT_LT(texte->geometry().left() - icone->geometry().right(), 40);
+    EXPECT_GE(texte->width(), 340);
+    for (const QAbstractButton* b : boite.buttons()) {
+        EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString();
+    }
 }
 
 // Every way of closing a changed editor, with every answer.

@@ -36,15 +36,15 @@ TEST(Machine, RaisonsASeuils) {
         {3.9, 4, 1080, {"3.9 Go de mémoire"}},
         {2.0, 4, std::nullopt, {"2.0 Go de mémoire"}},
         {std::nullopt, 4, 1080, {}},
-        {8.0, 2, 1080, {"2 cœur(s) de processeur"}},
-        {8.0, 1, 1080, {"1 cœur(s) de processeur"}},
+        {8.0, 2, 1080, {"2 cœurs de processeur"}},
+        {8.0, 1, 1080, {"1 cœur de processeur"}},
         {8.0, 3, 1080, {}},
         {8.0, 0, 1080, {}},
         {8.0, 4, 800, {}},
         {8.0, 4, 799, {"écran de 799 pixels de haut"}},
         {8.0, 4, 0, {}},
         {8.0, 4, std::nullopt, {}},
-        {1.5, 2, 768, {"1.5 Go de mémoire", "2 cœur(s) de processeur", "écran de 768 pixels de haut"}},
+        {1.5, 2, 768, {"1.5 Go de mémoire", "2 cœurs de processeur", "écran de 768 pixels de haut"}},
     };
     for (const auto& c : cas) {
         const auto p = machine::_profil_depuis(c.ram, c.coeurs, "Linux 6.1", c.hauteur);
@@ -58,7 +58,7 @@ TEST(Machine, RaisonsASeuils) {
 TEST(Machine, PropositionNommeLesMesures) {
     const auto p = machine::_profil_depuis(1.5, 2, "Linux", 768);
     EXPECT_EQ(machine::message_proposition(p),
-              "Votre ordinateur a 1.5 Go de mémoire, 2 cœur(s) de processeur, écran de 768 pixels de haut.\n"
+              "Votre ordinateur a 1.5 Go de mémoire, 2 cœurs de processeur, écran de 768 pixels de haut.\n"
               "\n"
               "Zelo va fonctionner — il est fait pour ça. Mais on peut l'alléger un peu\n"
               "pour qu'il reste bien vif :\n"

@@ -157,7 +157,7 @@ std::function<int(QDialog&)> confirmer_note_credit() {
         EXPECT_EQ(boite.windowTitle(), "Finaliser");
         EXPECT_TRUE(boite.text().startsWith(QString::fromUtf8("Émettre cette note de crédit?\n\n"))) << boite.text().toStdString();
         EXPECT_EQ(boite.checkBox(), nullptr) << "une note de crédit n'est jamais « déjà payée »";
-        return int(QMessageBox::Yes);
+        return test::cliquer_bouton(boite, QStringLiteral("Émettre"));
     };
 }
 

@@ -149,11 +149,11 @@ TEST_F(OngletFacturesTest, PiedAvecNotesDeCreditNegativesQuelsQueSoientLesFiltre
     onglet_->filtre_statut()->setCurrentIndex(3);
     EXPECT_EQ(onglet_->tbl()->rowCount(), 0);
     EXPECT_EQ(onglet_->lbl_tot_f()->text(),
-              attendu + "   |   🔍 3 masquée(s) par le filtre — choisissez « Tous » pour tout voir");
+              attendu + "   |   🔍 3 masquées par le filtre — choisissez « Tous » pour tout voir");
     // "✏️ Brouillons" hides two.
     onglet_->filtre_statut()->setCurrentIndex(4);
     EXPECT_EQ(onglet_->tbl()->rowCount(), 1);
-    EXPECT_TRUE(onglet_->lbl_tot_f()->text().contains("🔍 2 masquée(s)"));
+    EXPECT_TRUE(onglet_->lbl_tot_f()->text().contains("🔍 2 masquées par le filtre"));
     onglet_->filtre_statut()->setCurrentIndex(0);
     EXPECT_EQ(onglet_->lbl_tot_f()->text(), attendu);
 
@@ -162,7 +162,7 @@ TEST_F(OngletFacturesTest, PiedAvecNotesDeCreditNegativesQuelsQueSoientLesFiltre
     EXPECT_EQ(onglet_->tbl()->rowCount(), 3) << "a date alone reloads nothing";
     bouton("Appliquer")->click();
     EXPECT_EQ(onglet_->tbl()->rowCount(), 1);
-    EXPECT_EQ(onglet_->lbl_tot_f()->text(), "0 émises — Sous-total 0.00 $ · Taxes 0.00 $ · TOTAL 0.00 $");
+    EXPECT_EQ(onglet_->lbl_tot_f()->text(), "0 émise — Sous-total 0.00 $ · Taxes 0.00 $ · TOTAL 0.00 $");
 }
 
 TEST_F(OngletFacturesTest, SeuilDuPetitFournisseur) {
@@ -223,7 +223,7 @@ TEST_F(OngletFacturesTest, UnePeriodeLaisseeTelleSuitLeCalendrier) {
     EXPECT_EQ(onglet_->f_au()->date(), QDate(2026, 1, 2));
     ASSERT_EQ(onglet_->tbl()->rowCount(), 1);
     EXPECT_EQ(onglet_->tbl()->item(0, 0)->data(ROLE_ID).toLongLong(), neuve);
-    EXPECT_TRUE(onglet_->lbl_tot_f()->text().startsWith("1 émises — Sous-total 80.00 $")) << onglet_->lbl_tot_f()->text().toStdString();
+    EXPECT_TRUE(onglet_->lbl_tot_f()->text().startsWith("1 émise — Sous-total 80.00 $")) << onglet_->lbl_tot_f()->text().toStdString();
     // A start the user set stays; the end left alone goes on following the calendar.
     onglet_->f_du()->setDate(QDate(2025, 12, 1));
     moteur::horloge::fixer(QDateTime(QDate(2026, 1, 5), QTime(9, 0)));
@@ -531,8 +531,13 @@ TEST_F(OngletFacturesDemo, ListeEtPiedEgauxAuxRangeesMontrees) {
         }
     }
     ASSERT_GT(emises, 0);
+    // The taxes in their own order (TPS, TVQ, TVH), as the documents print them.
     QStringList pieces;
-    for (const auto& [code, m] : taxes) pieces << QString::fromStdString(code + " " + app::onglets::deux_decimales(m).toStdString() + " $");
+    for (const auto& l : c.executer("SELECT code FROM taxe ORDER BY ordre")) {
+        const auto m = taxes.find(l[0].texte());
+        if (m != taxes.end()) pieces << QString::fromStdString(m->first + " " + app::onglets::deux_decimales(m->second).toStdString() + " $");
+    }
+    EXPECT_EQ(pieces.size(), static_cast<qsizetype>(taxes.size()));
     const QString attendu = QString("%1 émises — Sous-total %2 $ · %3 · TOTAL %4 $")
                                 .arg(QString::number(emises), app::onglets::deux_decimales(sous_total),
                                      pieces.join(" · "), app::onglets::deux_decimales(total));

@@ -5,6 +5,7 @@
 #include "app/parametres/dialogue_parametres.h"
 
 #include "support/demandes_scriptees.h"
+#include "support/theme.h"
 #include "support/base_active.h"
 
 #include "app/commun/widgets_dates.h"
@@ -26,6 +27,7 @@
 #include <QScrollArea>
 #include <QSlider>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
@@ -97,6 +99,27 @@ TEST_F(Parametres, OngletDemandeParSonNom) {
     EXPECT_EQ(d().onglets->tabText(7), QStringLiteral("Déménagement et désinstallation"));
 }
 
+TEST_F(Parametres, ChaqueTitreDOngletEntierMemeDemandeEtroit) {
+    // With the program's own look: a dialog asked narrower than its tabs
+    // keeps every title whole, whichever tab is shown (a bold title is wider).
+    const test::Theme theme;
+    ouvrir();
+    d().show();
+    // The first opening shows it maximised (on this test screen, narrower
+    // than a real one); the user then makes it a window of its own.
+    QApplication::processEvents();
+    d().showNormal();
+    QTabBar* barre = d().onglets->tabBar();
+    for (int courant = 0; courant < d().onglets->count(); ++courant) {
+        d().onglets->setCurrentIndex(courant);
+        d().resize(600, 640);
+        QApplication::processEvents();
+        for (int i = 0; i < barre->count(); ++i) {
+            EXPECT_TRUE(barre->rect().contains(barre->tabRect(i))) << "onglet montré " << courant << ", titre " << i;
+        }
+    }
+}
+
 TEST_F(Parametres, FermerSansChangementNeDemandeRienEtRetientLaTaille) {
     emetteur();
     ouvrir();
@@ -135,7 +158,7 @@ TEST_F(Parametres, LaGardeDemandeAvantDePerdreUneSaisie) {
         w<QLineEdit>("nom_legal")->setText("9123 Québec inc.");
         w<QLineEdit>("alerte_montant")->setText("27 000");
         DemandesScriptees q;
-        q.cliquer(QStringLiteral("Enregistrer")).cliquer(QMessageBox::Ok);
+        q.cliquer(QStringLiteral("Enregistrer"));
         EXPECT_TRUE(d().close());
         EXPECT_EQ(lu("SELECT telephone FROM emetteur").texte(), "450 555-0000");
         EXPECT_EQ(reglage("seuil_alerte_perso"), (Json{{"montant", "27000"}}));
@@ -191,8 +214,8 @@ TEST_F(Parametres, ChaquePageSeConstruitQuandOnLAtteint) {
     test::trouver<QLineEdit>(dlg, QStringLiteral("alerte_montant"))->setText(QStringLiteral("27 000"));
     EXPECT_TRUE(dlg._a_change());
     {
+        // Saved without a box to click: the page's status line says so.
         DemandesScriptees q;
-        q.cliquer(QMessageBox::Ok);  // "Alarme personnelle enregistrée."
         EXPECT_TRUE(dlg._sauver_tout());
     }
     EXPECT_EQ(reglage("seuil_alerte_perso"), (Json{{"montant", "27000"}}));
@@ -377,7 +400,7 @@ TEST_F(Parametres, ConditionsAvecLeurDelaiEtLeDefaut) {
     ASSERT_EQ(d().cond->count(), 3);
     EXPECT_EQ(d().cond->itemText(0), QStringLiteral("Comptant"));
     EXPECT_EQ(d().cond->currentText(), QStringLiteral("Net 30"));
-    EXPECT_TRUE(d().lbl_cond->text().contains(QStringLiteral("date de la facture + 30 jour(s).")));
+    EXPECT_TRUE(d().lbl_cond->text().contains(QStringLiteral("date de la facture + 30 jours.")));
     d().cond->setCurrentIndex(1);
     EXPECT_TRUE(d().lbl_cond->text().contains(QStringLiteral("« Conditions : Sur réception »")));
     EXPECT_FALSE(d().lbl_cond->text().contains(QStringLiteral("échéance")));
@@ -398,7 +421,7 @@ TEST_F(Parametres, ConditionsAvecLeurDelaiEtLeDefaut) {
     EXPECT_EQ(lu("SELECT ordre FROM condition_paiement WHERE nom='Net 45'").entier(), 8);
     EXPECT_EQ(lu("SELECT actif FROM condition_paiement WHERE nom='Net 45'").entier(), 1);
     EXPECT_EQ(d().cond->currentText(), QStringLiteral("Net 45"));
-    EXPECT_TRUE(d().lbl_cond->text().contains(QStringLiteral("+ 45 jour(s).")));
+    EXPECT_TRUE(d().lbl_cond->text().contains(QStringLiteral("+ 45 jours.")));
 
     // The same name again: the warning, the row and the menu as they were.
     q.executer_avec(remplir(QStringLiteral("Net 45"), 10)).cliquer(QMessageBox::Ok);
@@ -528,42 +551,78 @@ TEST_F(Parametres, PageTaxesSelonLeRegime) {
     EXPECT_EQ(t->item(2, 3)->foreground().color(), QColor("#B45309"));
 }
 
-TEST_F(Parametres, SeuilEtAlarme) {
+TEST_F(Parametres, UnSeulEnregistrerPourLeSeuilEtLAlarme) {
+    // A small supplier: the page's one "Enregistrer" stores both amounts, or
+    // neither when one of them does not read as a number.
+    emetteur("petit_fournisseur");
     ouvrir(QStringLiteral("taxes"));
+    EXPECT_EQ(test::trouver<QPushButton>(d(), QStringLiteral("b_sauver_taxes"))->text(), QStringLiteral("Enregistrer"));
+    for (const char* ancien : {"b_sauver_seuil", "b_sauver_alerte"}) {
+        EXPECT_EQ(d().findChild<QPushButton*>(QString::fromLatin1(ancien)), nullptr) << ancien;
+    }
     DemandesScriptees q;
     const struct {
-        const char* tape;
-        const char* stocke;  // nullptr: refused
-    } cas[] = {{"30 000", "30000"}, {"26 000,50", "26000.50"}, {"-5", "-5"}, {"", nullptr}, {"abc", nullptr}};
+        const char* seuil;
+        const char* alerte;
+        const char* seuil_stocke;   // nullptr: nothing written
+        const char* alerte_stockee;
+        const char* refus;          // title of the warning, or nullptr
+    } cas[] = {
+        {"30 000", "26 000", "30000", "26000", nullptr},
+        {"26 000,50", "29 000", "26000.50", "29000", nullptr},
+        {"-5", "0", "-5", "0", nullptr},
+        {"", "27000", nullptr, nullptr, "Seuil"},
+        {"31000", "abc", nullptr, nullptr, "Alarme"},
+    };
     for (const auto& c : cas) {
-        SCOPED_TRACE(c.tape);
-        q.cliquer(QMessageBox::Ok);
-        d().seuil_montant->setText(QString::fromUtf8(c.tape));
+        SCOPED_TRACE(std::string(c.seuil) + " / " + c.alerte);
+        d().seuil_montant->setText(QString::fromUtf8(c.seuil));
         d().seuil_date->setDate(QDate(2026, 7, 31));
-        const Json avant = reglage("seuil_petit_fournisseur");
-        const bool ecrit = d()._sauver_seuil();
-        EXPECT_EQ(ecrit, c.stocke != nullptr);
-        EXPECT_EQ(q.boites().back().titre, QStringLiteral("Seuil"));
-        if (c.stocke) {
-            EXPECT_EQ(reglage("seuil_petit_fournisseur"), (Json{{"montant", c.stocke}, {"en_date_du", "2026-07-31"}}));
-            EXPECT_EQ(q.boites().back().texte, QStringLiteral("Seuil enregistré."));
+        d().alerte_montant->setText(QString::fromUtf8(c.alerte));
+        const Json seuil_avant = reglage("seuil_petit_fournisseur");
+        const Json alerte_avant = reglage("seuil_alerte_perso");
+        const std::size_t boites = q.boites().size();
+        if (c.refus) q.cliquer(QMessageBox::Ok);
+        QTest::mouseClick(test::trouver<QPushButton>(d(), QStringLiteral("b_sauver_taxes")), Qt::LeftButton);
+        if (c.refus) {
+            ASSERT_EQ(q.boites().size(), boites + 1);
+            EXPECT_EQ(q.boites().back().titre, QString::fromUtf8(c.refus));
+            const QString tape = QString::fromUtf8(QByteArray(c.refus) == "Seuil" ? c.seuil : c.alerte);
+            EXPECT_EQ(q.boites().back().texte, QStringLiteral("Nombre invalide : « %1 »").arg(tape));
+            EXPECT_EQ(reglage("seuil_petit_fournisseur"), seuil_avant);
+            EXPECT_EQ(reglage("seuil_alerte_perso"), alerte_avant);
+            EXPECT_TRUE(d()._a_change()) << "what was typed still waits to be saved";
         } else {
-            EXPECT_EQ(reglage("seuil_petit_fournisseur"), avant);
-            EXPECT_EQ(q.boites().back().texte, QStringLiteral("Nombre invalide : « %1 »").arg(QString::fromUtf8(c.tape)));
+            EXPECT_EQ(q.boites().size(), boites) << "a save says so in the page, no box to click";
+            EXPECT_EQ(reglage("seuil_petit_fournisseur"),
+                      (Json{{"montant", c.seuil_stocke}, {"en_date_du", "2026-07-31"}}));
+            EXPECT_EQ(reglage("seuil_alerte_perso"), (Json{{"montant", c.alerte_stockee}}));
+            EXPECT_TRUE(w<QLabel>("lbl_statut_taxes")->text().startsWith(QStringLiteral("Sauvegardé ✓ ")));
+            EXPECT_FALSE(d()._a_change());
         }
     }
-    q.cliquer(QMessageBox::Ok);
-    d().alerte_montant->setText(QStringLiteral("29 000"));
-    EXPECT_TRUE(d()._sauver_alerte());
-    EXPECT_EQ(q.boites().back().texte, QStringLiteral("Alarme personnelle enregistrée."));
-    EXPECT_EQ(reglage("seuil_alerte_perso"), (Json{{"montant", "29000"}}));
 
     // The engine's threshold state reads both values.
-    conn().executer("INSERT INTO emetteur (nom_legal, regime) VALUES ('A', 'petit_fournisseur')");
-    conn().commit();
+    d().seuil_montant->setText(QStringLiteral("-5"));
+    d().alerte_montant->setText(QStringLiteral("29 000"));
+    EXPECT_TRUE(d()._sauver_taxes());
     const auto etat = taxes::etat_seuil(conn());
     EXPECT_EQ(etat.alerte, Decimal(29000));
     EXPECT_EQ(etat.legal, Decimal(-5));
+}
+
+TEST_F(Parametres, InscritLeSeuilGriseNEstPasReecrit) {
+    // Registered: the threshold is shown greyed, rounded; saving the alarm
+    // leaves the stored threshold exactly as it was.
+    emetteur();
+    config::ecrire(conn(), "seuil_petit_fournisseur", Json{{"montant", "30001.5"}, {"en_date_du", "2025-01-01"}});
+    ouvrir(QStringLiteral("taxes"));
+    EXPECT_FALSE(d().seuil_montant->isEnabled());
+    d().alerte_montant->setText(QStringLiteral("25 000"));
+    DemandesScriptees q;
+    QTest::mouseClick(test::trouver<QPushButton>(d(), QStringLiteral("b_sauver_taxes")), Qt::LeftButton);
+    EXPECT_EQ(reglage("seuil_alerte_perso"), (Json{{"montant", "25000"}}));
+    EXPECT_EQ(reglage("seuil_petit_fournisseur"), (Json{{"montant", "30001.5"}, {"en_date_du", "2025-01-01"}}));
 }
 
 // ---------------------------------------------------------------- regime change

@@ -438,7 +438,7 @@ TEST_F(Sauvegardes, SauvegarderMaintenantAuxDeuxEndroitsEtTester) {
     q.cliquer(QMessageBox::Ok);
     d()._tester_sauvegarde();
     EXPECT_TRUE(q.boite_no(2).texte.startsWith(QStringLiteral("Restauration d'essai réussie ✅\n\nFichier : donnees_")));
-    EXPECT_TRUE(q.boite_no(2).texte.contains(QStringLiteral("\n0 facture(s) lisibles.")));
+    EXPECT_TRUE(q.boite_no(2).texte.contains(QStringLiteral("\n0 facture lisible.")));
 
     // An empty first place means the default destination, as at closing.
     d().dossier->clear();
@@ -499,8 +499,8 @@ TEST_F(Menage, KitDeDemenagement) {
                                     "2026-06-15\r\n",
                             0),
               0u);
-    EXPECT_NE(feuille.find("     · 1 client(s)\r\n     · 0 facture(s) émise(s)\r\n"), std::string::npos);
-    EXPECT_NE(feuille.find("      Le nombre doit correspondre : 0 facture(s).\r\n"), std::string::npos);
+    EXPECT_NE(feuille.find("     · 1 client\r\n     · 0 facture émise\r\n"), std::string::npos);
+    EXPECT_NE(feuille.find("      Le nombre doit correspondre : 0 facture.\r\n"), std::string::npos);
     EXPECT_EQ(feuille.substr(feuille.size() - 66), regle + "\r\n");
     EXPECT_EQ(feuille.find("\n\n"), std::string::npos);
 }
@@ -515,8 +515,8 @@ TEST_F(Menage, InventaireEtDerniereCopie) {
     EXPECT_TRUE(d().d_pdf->isChecked());
     EXPECT_FALSE(d().d_sauv->isChecked());
     const QString donnees = test::trouver<QLabel>(d(), QStringLiteral("inventaire_donnees"))->text();
-    EXPECT_TRUE(donnees.contains(QStringLiteral("1 autre(s) fichier(s) qui ne viennent pas de Zelo : ils restent.")));
-    EXPECT_TRUE(test::trouver<QLabel>(d(), QStringLiteral("inventaire_pdf"))->text().contains(QStringLiteral("1 fichier(s)")));
+    EXPECT_TRUE(donnees.contains(QStringLiteral("1 autre fichier qui ne vient pas de Zelo : il reste.")));
+    EXPECT_TRUE(test::trouver<QLabel>(d(), QStringLiteral("inventaire_pdf"))->text().contains(QStringLiteral("1 fichier ·")));
     EXPECT_TRUE(test::trouver<QLabel>(d(), QStringLiteral("inventaire_sauv"))->text().startsWith(QStringLiteral("📁 ")));
 
     DemandesScriptees q;
@@ -556,7 +556,7 @@ TEST_F(Menage, EffacementParLeScriptRelais) {
     q.cliquer(QMessageBox::Yes).saisir(QStringLiteral("SUPPRIMER."));
     d()._desinstaller();
     EXPECT_FALSE(lanceur_appele);
-    EXPECT_TRUE(q.boites().back().texte.contains(QStringLiteral("(1 autre(s) fichier(s) qui ne viennent pas de Zelo restent)")));
+    EXPECT_TRUE(q.boites().back().texte.contains(QStringLiteral("1 autre fichier qui ne vient pas de Zelo : il reste.")));
 
     q.cliquer(QMessageBox::Yes).saisir(QStringLiteral("  supprimer ")).cliquer(QMessageBox::Ok);
     d()._desinstaller();

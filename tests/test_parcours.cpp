@@ -182,7 +182,7 @@ protected:
             auto& boite = dynamic_cast<QMessageBox&>(d);
             EXPECT_EQ(boite.windowTitle(), "Finaliser");
             if (boite.checkBox() != nullptr) boite.checkBox()->setChecked(false);
-            return int(QMessageBox::Yes);
+            return test::cliquer_bouton(boite, QStringLiteral("Émettre"));
         };
     }
     static Jouer paiement(const QString& montant, const QString& prerempli) {
@@ -482,7 +482,7 @@ TEST_F(Parcours, UnAutrePosteTientLaSocieteLaConsultationNeChangeRien) {
         }
         EXPECT_TRUE(client_vu);
         if (app::onglets::OngletFactures* o = onglet_factures(f)) {
-            EXPECT_TRUE(o->lbl_tot_f()->text().startsWith(QStringLiteral("1 émises — Sous-total 1000.00 $"))) << o->lbl_tot_f()->text().toStdString();
+            EXPECT_TRUE(o->lbl_tot_f()->text().startsWith(QStringLiteral("1 émise — Sous-total 1000.00 $"))) << o->lbl_tot_f()->text().toStdString();
         }
         EXPECT_TRUE(f.close());
         return 5;

@@ -13,6 +13,7 @@
 #include "moteur/stockage/config.h"
 
 #include "support/demandes_scriptees.h"
+#include "support/theme.h"
 #include "support/environnement.h"
 
 #include <QApplication>
@@ -72,6 +73,21 @@ protected:
     Cible cible_;
 };
 
+TEST_F(Probleme, SOuvreAssezGrandPourToutLireDeCeQuiPart) {
+    // With the program's look, at its opening size: the notice of what
+    // leaves the computer shows every one of its lines.
+    const test::Theme theme;
+    DialogueProbleme d(nullptr, nullptr, &cible_);
+    d.show();
+    QApplication::processEvents();
+    const auto* quoi = d.findChild<QLabel*>(QStringLiteral("quoi"));
+    ASSERT_NE(quoi, nullptr);
+    EXPECT_GE(quoi->height(), quoi->sizeHint().height());
+    EXPECT_TRUE(d.rect().contains(quoi->geometry()));
+    EXPECT_GE(d.width(), 640);
+    EXPECT_GE(d.height(), 620);
+}
+
 TEST_F(Probleme, UnRapportVideEstRefuseSansRienToucher) {
     DialogueProbleme d(nullptr, nullptr, &cible_);
     EXPECT_TRUE(d.cb_capture->isChecked());
@@ -98,7 +114,9 @@ TEST_F(Probleme, LeCorpsEtSaFicheTechnique) {
     EXPECT_EQ(lignes[0], QStringLiteral("(aucune description fournie)"));
     EXPECT_EQ(lignes[1], QString());
     EXPECT_EQ(lignes[2], QStringLiteral("--- Renseignements techniques ---"));
-    EXPECT_EQ(lignes[3], QStringLiteral("Zelo  : Zelo ") + QString::fromUtf8(moteur::chemins::VERSION));
+    EXPECT_EQ(lignes[3], QStringLiteral("Version     : Zelo ") + QString::fromUtf8(moteur::chemins::VERSION));
+    // Every label ends at the same column, the first included.
+    for (int i = 3; i < lignes.size(); ++i) EXPECT_EQ(lignes[i].indexOf(QStringLiteral(" : ")), 11) << i;
     EXPECT_TRUE(lignes[4].startsWith(QStringLiteral("Système     : ")));
     EXPECT_EQ(lignes[5].indexOf(QStringLiteral(": ")), 12);
     EXPECT_EQ(lignes[6], QStringLiteral("Date        : 2025-03-07 14:05"));

@@ -127,19 +127,19 @@ TEST_F(PartNonTaxee, CausesEtPriorites) {
          "Aucune taxe perçue — à vérifier"},
         {"client exonéré au motif vide", "inscrit", {{"taxable", "100"}}, false, "", "100", "Client exonéré"},
         {"une ligne détaxée", "inscrit", {{"taxable", "0"}, {"detaxee", "100"}}, true, std::nullopt, "100",
-         "Ligne(s) détaxée"},
+         "Lignes détaxées"},
         {"les deux sortes", "inscrit", {{"detaxee", "30"}, {"exoneree", "70"}}, true, std::nullopt, "100",
-         "Ligne(s) détaxée et exonérée"},
+         "Lignes détaxées et exonérées"},
         {"toutes détaxées et sans taxe : pas une exonération", "inscrit", {{"detaxee", "60"}, {"detaxee", "40"}},
-         false, "Motif", "100", "Ligne(s) détaxée"},
+         false, "Motif", "100", "Lignes détaxées"},
         {"taxes et lignes taxables seulement", "inscrit", {{"taxable", "100"}}, true, std::nullopt, "0", ""},
         {"ligne détaxée nulle à côté d'une exonérée", "inscrit", {{"detaxee", "0"}, {"exoneree", "100"}}, true,
-         std::nullopt, "100", "Ligne(s) détaxée et exonérée"},
+         std::nullopt, "100", "Lignes détaxées et exonérées"},
         {"exonérée seule à zéro", "inscrit", {{"taxable", "100"}, {"exoneree", "0"}}, true, std::nullopt, "0", ""},
         {"ligne sans nature", "inscrit", {{"taxable", "60"}, {std::nullopt, "40"}}, true, std::nullopt, "40",
-         "Ligne(s) exonérée"},
+         "Lignes exonérées"},
         {"sans taxe, lignes taxables négatives", std::nullopt, {{"taxable", "-10"}, {"exoneree", "110"}}, false,
-         "Motif", "110", "Ligne(s) exonérée"},
+         "Motif", "110", "Lignes exonérées"},
     };
     for (const Cas& k : cas) {
         SCOPED_TRACE(k.nom);
@@ -177,7 +177,7 @@ TEST_F(PartNonTaxee, NoteDeCreditPositiveEtLignesIlisibles) {
         return rapport::_part_non_taxee(c, *c.premiere("SELECT * FROM facture WHERE id=?", {id}));
     };
     EXPECT_EQ(lire(nc).montant, D("80"));  // the sign is the caller's business
-    EXPECT_EQ(lire(nc).motif, "Ligne(s) exonérée");
+    EXPECT_EQ(lire(nc).motif, "Lignes exonérées");
 
     // Lines that cannot be read: nothing untaxed, except a small supplier's
     // document, which needs no line.
@@ -194,7 +194,7 @@ TEST_F(PartNonTaxee, NoteDeCreditPositiveEtLignesIlisibles) {
 
 TEST_F(PartNonTaxee, FamilleDuMotif) {
     EXPECT_EQ(rapport::famille_motif("Client exonéré — OBNL — reçu 12"), "Client exonéré");
-    EXPECT_EQ(rapport::famille_motif("Ligne(s) détaxée"), "Ligne(s) détaxée");
+    EXPECT_EQ(rapport::famille_motif("Lignes détaxées"), "Lignes détaxées");
     EXPECT_EQ(rapport::famille_motif("Client exonéré-OBNL"), "Client exonéré-OBNL");
     EXPECT_EQ(rapport::famille_motif(""), "");
 }
@@ -210,9 +210,9 @@ TEST_F(PartNonTaxee, VentesNonTaxeesParFamille) {
     const rapport::VentesNonTaxees v = rapport::_ventes_non_taxees(c, "2025-01-01", "2025-12-31");
     EXPECT_EQ(v.total, D("1575"));
     const std::vector<std::pair<std::string, Decimal>> attendu{{"Petit fournisseur (sans taxes)", D("500")},
-                                                               {"Ligne(s) détaxée", D("200")},
+                                                               {"Lignes détaxées", D("200")},
                                                                {"Client exonéré", D("825")},
-                                                               {"Ligne(s) exonérée", D("50")}};
+                                                               {"Lignes exonérées", D("50")}};
     EXPECT_EQ(v.par_motif, attendu);
 }
 

@@ -300,7 +300,7 @@ TEST_F(Classeur, FeuilleDesFactures) {
     Rangee rangee6 = f.rangee(6);
     std::erase(rangee6, "H6=" + methodes);
     EXPECT_EQ(rangee6, (Rangee{"A6=Facture", "B6=2025-002", "C6=2025-04-15", "D6=Boulangerie Soleil", "E6=Émise",
-                               "F6=Inscrit", "I6=1200", "J6=200", "K6=Ligne(s) détaxée", "L6=50",
+                               "F6=Inscrit", "I6=1200", "J6=200", "K6=Lignes détaxées", "L6=50",
                                "M6=99.75", "N6=0", "O6=1349.75"}));
     const std::string somme_si = ",\"<>Annulée\",";
     verifier_feuille(
@@ -319,7 +319,7 @@ TEST_F(Classeur, FeuilleDesFactures) {
          {8, {"A8=Note de crédit", "B8=NC-2025-001", "C8=2025-06-01", "D8=Boulangerie Soleil", "E8=Émise",
               "F8=Inscrit", "I8=-100", "L8=-5", "M8=-9.98", "N8=0", "O8=-114.98"}},
          {9, {"A9=Facture", "B9=2025-004", "C9=2025-06-15", "D9=Jean Passant", "E9=Payée", "F9=Inscrit",
-              "G9=2025-06-15", "H9=Comptant", "I9=150", "J9=50", "K9=Ligne(s) exonérée", "L9=5", "M9=9.98", "N9=0",
+              "G9=2025-06-15", "H9=Comptant", "I9=150", "J9=50", "K9=Lignes exonérées", "L9=5", "M9=9.98", "N9=0",
               "O9=164.98"}},
          {10, {"A10=Facture", "B10=2025-005", "C10=2025-07-01", "D10=Boulangerie Soleil", "E10=Annulée", "F10=Inscrit",
                "I10=300", "L10=15", "M10=29.93", "N10=0", "O10=344.93"}},
@@ -402,8 +402,8 @@ TEST_F(Classeur, FeuilleDesTaxes) {
                          {13, {"B13=Ventes qui n'ont pas porté de taxes"}},
                          {14, {"B14=   Client exonéré", "C14=800"}},
                          {15, {"B15=   Petit fournisseur (sans taxes)", "C15=500"}},
-                         {16, {"B16=   Ligne(s) détaxée", "C16=200"}},
-                         {17, {"B17=   Ligne(s) exonérée", "C17=50"}},
+                         {16, {"B16=   Lignes détaxées", "C16=200"}},
+                         {17, {"B17=   Lignes exonérées", "C17=50"}},
                          {18, {"B18=   Total non taxé", "C18=1550"}},
                          {19, {"B19=C'est l'écart entre votre chiffre d'affaires et la base sur laquelle les taxes ont "
                                "été calculées."}},

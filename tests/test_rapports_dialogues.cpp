@@ -255,12 +255,12 @@ TEST_F(Rapports, ImportCsvMontreLesColonnesEtEngage) {
     d.choisir(q(csv)).cliquer(QMessageBox::Yes).cliquer(QMessageBox::Ok);
     f._importer(QStringLiteral("clients"));
     EXPECT_EQ(d.boite_no(0).texte,
-              QStringLiteral("3 ligne(s) trouvée(s) dans ce fichier.\n\nColonnes reconnues :\n"
+              QStringLiteral("3 lignes trouvées dans ce fichier.\n\nColonnes reconnues :\n"
                              "   • « Nom » → Nom\n   • « Prénom » → Prénom\n   • « Tél » → Téléphone\n\n"
                              "Colonnes ignorées : Notes\n\n"
                              "Importer maintenant? Les doublons seront sautés\net rien ne sera écrasé."));
     EXPECT_EQ(d.boite_no(1).titre, QStringLiteral("Importation terminée"));
-    EXPECT_EQ(d.boite_no(1).texte, QStringLiteral("2 fiche(s) importée(s).\n1 déjà présente(s), sautée(s) : Tremblay"));
+    EXPECT_EQ(d.boite_no(1).texte, QStringLiteral("2 fiches importées.\n1 déjà présente, sautée : Tremblay"));
     EXPECT_EQ(compter_engage("SELECT COUNT(*) FROM client WHERE nom IN ('Gagnon','Roy')"), 2);
     EXPECT_EQ(base().valeur("SELECT telephone FROM client WHERE nom='Gagnon'").texte(), "514-555-0101");
 }
@@ -274,7 +274,7 @@ TEST_F(Rapports, ImportDeClientsDonneLeCourrielDEnvoi) {
     test::DemandesScriptees d;
     d.choisir(q(csv)).cliquer(QMessageBox::Yes).cliquer(QMessageBox::Ok);
     f._importer(QStringLiteral("clients"));
-    EXPECT_EQ(d.boite_no(1).texte, QStringLiteral("2 fiche(s) importée(s)."));
+    EXPECT_EQ(d.boite_no(1).texte, QStringLiteral("2 fiches importées."));
     const std::int64_t gagnon = base().valeur("SELECT id FROM client WHERE nom='Gagnon'").entier();
     EXPECT_EQ(compter_engage("SELECT COUNT(*) FROM client_courriel WHERE courriel='luc@gagnon.example' AND "
                              "principal=1 AND actif=1"),
@@ -306,11 +306,11 @@ TEST_F(Rapports, ImportDeClientsGardeVilleProvinceEtCodePostal) {
     d.choisir(q(csv)).cliquer(QMessageBox::Yes).cliquer(QMessageBox::Ok);
     f._importer(QStringLiteral("clients"));
     EXPECT_EQ(d.boite_no(0).texte,
-              QStringLiteral("5 ligne(s) trouvée(s) dans ce fichier.\n\nColonnes reconnues :\n"
+              QStringLiteral("5 lignes trouvées dans ce fichier.\n\nColonnes reconnues :\n"
                              "   • « Nom » → Nom\n   • « Adresse » → Adresse\n   • « Ville » → Ville\n"
                              "   • « Province » → Province\n   • « Code postal » → Code postal\n\n"
                              "Importer maintenant? Les doublons seront sautés\net rien ne sera écrasé."));
-    EXPECT_EQ(d.boite_no(1).texte, QStringLiteral("5 fiche(s) importée(s)."));
+    EXPECT_EQ(d.boite_no(1).texte, QStringLiteral("5 fiches importées."));
     const struct {
         const char* nom;
         const char* adresse;
@@ -357,7 +357,7 @@ TEST_F(Rapports, ImportClasseurDArticles) {
     EXPECT_TRUE(confirmation.contains(QStringLiteral("   • « Code » → Code\n   • « Libellé » → Libellé\n   • « Prix » → Prix vendant")))
         << confirmation.toStdString();
     EXPECT_TRUE(confirmation.contains(QStringLiteral("\nColonnes ignorées : Couleur\n")));
-    EXPECT_EQ(d.boite_no(1).texte, QStringLiteral("1 fiche(s) importée(s).\n1 déjà présente(s), sautée(s) : A-1"));
+    EXPECT_EQ(d.boite_no(1).texte, QStringLiteral("1 fiche importée.\n1 déjà présente, sautée : A-1"));
     EXPECT_EQ(compter_engage("SELECT COUNT(*) FROM article WHERE code='B-2' AND prix_unitaire=3.25"), 1);
 }
 

@@ -289,7 +289,7 @@ TEST_F(Recurrences, ListeLesModelesSeulement) {
     ASSERT_EQ(fen->table->rowCount(), 3);
     EXPECT_EQ(ligne(fen->table, 0), (QStringList{"Bêta", "Mensuelle", ""}));
     // Gamma's date has come (today is 2026-06-15): flagged; Alpha's has not.
-    EXPECT_EQ(ligne(fen->table, 1), (QStringList{"Gamma", "", "⚠ 2026-05-01 — due, à préparer"}));
+    EXPECT_EQ(ligne(fen->table, 1), (QStringList{"Gamma", "", "⚠ 2026-05-01 — facture à préparer"}));
     EXPECT_EQ(fen->table->item(1, 2)->foreground().color(), QColor(QStringLiteral("#B42318")));
     EXPECT_EQ(ligne(fen->table, 2), (QStringList{"Alpha", "Mensuelle", "2026-07-01"}));
     EXPECT_FALSE(fen->table->item(2, 2)->font().bold());

@@ -1,5 +1,6 @@
 #include "aide.h"
 
+#include "app/commun/pluriel.h"
 #include "app/commun/impression.h"
 
 #include "faq_contenu.h"
@@ -15,6 +16,8 @@
 #include "moteur/stockage/chemins.h"
 #include "moteur/stockage/config.h"
 
+#include <QEvent>
+#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -22,6 +25,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <array>
 #include <stdexcept>
 
@@ -35,7 +39,7 @@ const std::string COURRIEL = faq_contenu::COURRIEL_SOUTIEN;
 
 const std::map<std::string, std::string> TEXTES = {
     {"echeance",
-     "La DATE LIMITE pour payer la facture.\n"
+     "La date limite pour payer la facture.\n"
      "Elle se calcule toute seule selon vos conditions (Net 30 = émission + 30 jours)\n"
      "et reste modifiable. Passée cette date, la facture devient 🛑 en retard et vous\n"
      "pouvez la relancer d'un clic."},
@@ -49,7 +53,7 @@ const std::map<std::string, std::string> TEXTES = {
      "la vérifiez, puis vous la finalisez.\n\n"
      "Le moule reste modifiable : changez le prix une fois, toutes les suivantes suivent."},
     {"bon_commande",
-     "Le bon de commande (PO), c'est le numéro d'autorisation que certains clients exigent pour payer une facture.\n\n"
+     "Le bon de commande, c'est le numéro d'autorisation que certains clients exigent pour payer une facture.\n\n"
      "Si la case est rouge, ce client-là le demande : sans son numéro, votre facture risque de dormir sur un bureau."},
     {"nature",
      "Taxable : taxes normales.\n"
@@ -57,9 +61,9 @@ const std::map<std::string, std::string> TEXTES = {
      "Exonérée : pas de taxes du tout — ex. certains services de santé.\n\n"
      "En cas de doute, votre comptable tranche — le logiciel applique."},
     {"taxes_depense",
-     "Recopiez les taxes TELLES QU'ÉCRITES sur votre reçu — c'est lui qui fait foi.\n\n"
+     "Recopiez les taxes telles qu'écrites sur votre reçu — c'est lui qui fait foi.\n\n"
      "Le logiciel vous suggère des montants calculés avec vos propres taux, seulement pour vous éviter de taper : "
-     "vérifiez-les et corrigez-les au besoin. LE REÇU FAIT FOI, pas le calcul.\n\n"
+     "vérifiez-les et corrigez-les au besoin. C'est le reçu qui fait foi, pas le calcul.\n\n"
      "Un exemple simple : un achat de 229.95 $ dans un magasin. Les taxes se remplissent toutes seules, vous n'avez "
      "qu'à jeter un œil.\n\n"
      "Recopiez plutôt le reçu quand une épicerie mélange des articles taxés et des aliments de base non taxés, pour "
@@ -68,17 +72,17 @@ const std::map<std::string, std::string> TEXTES = {
      "taxe). Dans tous les cas, recopier ce que dit le papier garde le rapport de votre comptable juste."},
     {"seuil",
      "Sous le seuil du gouvernement, pas de taxes à percevoir.\n\n"
-     "Le chiffre ORANGE, c'est VOTRE alarme personnelle — réglez-la où vous voulez (⚙ Taxes).\n"
-     "Le ROUGE, c'est le seuil légal : rendu là, on vérifie son obligation avec Revenu Québec."},
+     "Le chiffre orange, c'est votre alarme personnelle — réglez-la où vous voulez (⚙ Taxes).\n"
+     "Le rouge, c'est le seuil légal : rendu là, on vérifie son obligation avec Revenu Québec."},
     {"regime",
      "« Petit fournisseur » : pas inscrit aux taxes, vos factures partent sans TPS/TVQ.\n"
      "« Inscrit » : vous percevez les taxes et vos numéros paraissent sur chaque facture.\n\n"
      "On change de régime ici même quand la vie change."},
     {"sauvegarde",
      "Le dossier de sauvegarde contient un LISEZMOI et deux sous-dossiers : Donnees (vos factures) et Configuration "
-     "(vos réglages). Ce sont des COPIES — vos vraies données vivent dans le logiciel.\n\n"
+     "(vos réglages). Ce sont des copies — vos vraies données vivent dans le logiciel.\n\n"
      "Rien de modifié dans la session? Aucune sauvegarde créée — le dossier ne grossit pas pour rien. Et si vous "
-     "changez d'emplacement, le logiciel offre de DÉMÉNAGER l'existant, vérifie tout, puis demande avant d'effacer "
+     "changez d'emplacement, le logiciel offre de déménager l'existant, vérifie tout, puis demande avant d'effacer "
      "l'ancien.\n\n"
      "Gardez une copie sur clé USB : un ordinateur meurt toujours un jour."},
     {"numerotation",
@@ -86,15 +90,15 @@ const std::map<std::string, std::string> TEXTES = {
      "C'est pourquoi le format se verrouille à votre première facture émise : la série continue, point."},
     {"notes",
      "Deux sortes de notes :\n"
-     "• IMPRIMÉE — paraît sur la facture (un merci, des conditions) et se fige avec elle.\n"
-     "• INTERNE — jamais visible au client, modifiable en tout temps : votre carnet à vous."},
+     "• Imprimée — paraît sur la facture (un merci, des conditions) et se fige avec elle.\n"
+     "• Interne — jamais visible au client, modifiable en tout temps : votre carnet à vous."},
     {"logo",
      "Votre logo, c'est votre marque sur papier. Fournissez n'importe quelle image : le logiciel l'optimise tout seul "
      "pour l'impression (l'originale n'est pas touchée).\n\n"
      "Les proportions sont toujours respectées — jamais de logo étiré en saucisse. Et chaque facture émise fige le "
      "logo du moment : un futur changement d'image ne réécrit pas vos vieilles factures."},
     {"impression",
-     "Réglez une fois : VOTRE imprimante et le nombre de copies (le truc du métier : 2 — une pour le client, une pour "
+     "Réglez une fois : votre imprimante et le nombre de copies (le truc du métier : 2 — une pour le client, une pour "
      "vos dossiers).\n\n"
      "La fenêtre d'impression s'ouvrira déjà remplie — vous confirmez d'un Entrée, zéro surprise. Marges étroites = "
      "un peu plus de largeur (un petit cadre reste toujours : l'imprimante ne peut physiquement pas aller bord à "
@@ -104,14 +108,14 @@ const std::map<std::string, std::string> TEXTES = {
      "preuve de réception.\n\n"
      "Sur une soumission, ça devient son « bon pour accord ». Décochez si vous n'en voulez pas."},
     {"paye",
-     "Marquer une facture payée n'y change RIEN d'autre : les montants restent gelés — on note juste que l'argent "
+     "Marquer une facture payée n'y change rien d'autre : les montants restent gelés — on note juste que l'argent "
      "est rentré, avec la date.\n\n"
      "Un paiement partiel? Notez-le : la facture reste « émise » tant qu'il reste un solde, puis passe à « payée » "
      "toute seule."},
     {"module_demande",
      "Il vous manque un morceau? Un rapport spécial, une connexion avec un autre outil, un champ de plus, une "
-     "fonction propre à VOTRE métier?\n\n"
-     "C'est ce qu'on appelle les MODULES SUR DEMANDE : décrivez votre besoin en français de tous les jours, et vous "
+     "fonction propre à votre métier?\n\n"
+     "C'est ce qu'on appelle les modules sur demande : décrivez votre besoin en français de tous les jours, et vous "
      "recevez une proposition claire, avec son prix, avant que le moindre travail commence.\n\n"
      "Écrivez à " +
          COURRIEL +
@@ -126,18 +130,18 @@ const std::map<std::string, std::string> TEXTES = {
      "Les données de chaque entreprise sont étanches les unes des autres, et les sauvegardes se classent toutes "
      "seules, chacune dans son dossier au nom de l'entreprise."},
     {"fermeture_annee",
-     "Fermer l'année, c'est ce que votre comptable appelle la « clôture d'exercice » : la période se VERROUILLE "
+     "Fermer l'année, c'est ce que votre comptable appelle la « clôture d'exercice » : la période se verrouille "
      "(plus rien ne s'y ajoute, s'y modifie ou s'y supprime) et le paquet à remettre se prépare — rapport Excel, PDF "
-     "des factures, copie des données, tout sous UN nom.\n\n"
+     "des factures, copie des données, tout sous un seul nom.\n\n"
      "Les soumissions et vos notes de clients restent libres : elles n'appartiennent pas à l'exercice.\n\n"
-     "Un reçu arrive en retard? La SOUPAPE existe : « Années fermées… » permet de rouvrir — et chaque réouverture "
+     "Un reçu arrive en retard? La soupape existe : « Années fermées… » permet de rouvrir — et chaque réouverture "
      "s'inscrit au journal, de façon permanente. Le sérieux, c'est la trace, pas le mur."},
     {"fin_annee_config",
-     "La date de fin d'année, c'est l'ANCRE de vos rappels.\n\n"
+     "La date de fin d'année, c'est l'ancre de vos rappels.\n\n"
      "Travailleur autonome (non incorporé) : c'est le 31 décembre, obligatoirement — l'année civile.\n"
-     "Incorporé : votre compagnie a SA date à elle (souvent différente) — elle est écrite dans vos documents de "
+     "Incorporé : votre compagnie a sa propre date (souvent différente) — elle est écrite dans vos documents de "
      "constitution, ou demandez à votre comptable.\n\n"
-     "Le logiciel vous fait un clin d'œil AVANT (rassembler les reçus, noter l'odomètre) et un rappel doux APRÈS "
+     "Le logiciel vous fait un clin d'œil avant (rassembler les reçus, noter l'odomètre) et un rappel doux après "
      "(penser à fermer) — jamais de fenêtre qui bloque."},
     {"notes_client",
      "Deux boîtes, comme un bon carnet :\n\n"
@@ -149,15 +153,15 @@ const std::map<std::string, std::string> TEXTES = {
      "registre.\n\n"
      "Les notes survivent à la fermeture d'année : elles appartiennent au client, pas à l'exercice."},
     {"prix_coutant",
-     "Le prix coûtant, c'est VOTRE secret d'affaires : ce que l'article vous coûte chez le fournisseur.\n\n"
-     "Il ne s'imprime JAMAIS sur une facture ni une soumission — il vit seulement ici, dans votre catalogue, pour "
+     "Le prix coûtant, c'est votre secret d'affaires : ce que l'article vous coûte chez le fournisseur.\n\n"
+     "Il ne s'imprime jamais sur une facture ni une soumission — il vit seulement ici, dans votre catalogue, pour "
      "vous aider à décider vos prix."},
     {"rupture",
-     "Le crochet « en rupture », c'est un pense-bête MANUEL : l'article reste au catalogue, mais vous vous souvenez "
+     "Le crochet « en rupture », c'est un pense-bête manuel : l'article reste au catalogue, mais vous vous souvenez "
      "qu'il n'y en a plus chez le fournisseur.\n\n"
      "(Un inventaire qui compte tout seul les quantités, ça existe — c'est le module Inventaire, sur demande.)"},
     {"categorie_depense",
-     "La catégorie, c'est le TIROIR où la dépense se range — et c'est ce qui permet de bâtir l'État des résultats "
+     "La catégorie, c'est le tiroir où la dépense se range — et c'est ce qui permet de bâtir l'État des résultats "
      "que votre comptable attend.\n\n"
      "La liste est déjà classée comme les comptables classent (avec leurs numéros de comptes), et chaque catégorie a "
      "son petit ⓘ. Un doute? Prenez la plus proche — votre comptable pourra toujours reclasser."},
@@ -167,7 +171,7 @@ const std::vector<std::pair<std::string, std::string>> TITRES = {
     {"echeance", "Échéance (payer avant le)"},
     {"finaliser", "Finaliser vs Enregistrer"},
     {"recurrente", "Factures récurrentes"},
-    {"bon_commande", "Bon de commande (PO)"},
+    {"bon_commande", "Bon de commande"},
     {"nature", "Nature fiscale"},
     {"taxes_depense", "Taxes d'une dépense"},
     {"seuil", "Le seuil des taxes"},
@@ -190,7 +194,7 @@ const std::vector<std::pair<std::string, std::string>> TITRES = {
 };
 
 const char* const AVIS_FISCAL =
-    "⚖ Sous toute réserve : Zelo applique les règles que VOUS configurez —\n"
+    "⚖ Sous toute réserve : Zelo applique les règles que vous configurez —\n"
     "les taux, les régimes et les exonérations. Il ne donne aucun conseil fiscal.\n"
     "Nous ne sommes pas des spécialistes des lois ni de leur interprétation :\n"
     "validez votre situation avec les autorités (Revenu Québec) ou un\n"
@@ -206,17 +210,105 @@ QString texte(const std::string& cle) {
     return it == TEXTES.end() ? QString() : QString::fromStdString(it->second);
 }
 
-QToolButton* bouton_info(const std::string& cle, QWidget* parent) {
+namespace {
+
+constexpr char SIGNE_INFO[] = "ⓘ";
+
+// The grey sign itself, its look and size.
+QToolButton* signe_info(QWidget* parent) {
     auto* bouton = new QToolButton(parent);
-    bouton->setText(QStringLiteral("ⓘ"));
-    bouton->setToolTip(QStringLiteral("Cliquez : je vous explique"));
-    bouton->setCursor(Qt::PointingHandCursor);
+    bouton->setText(QString::fromUtf8(SIGNE_INFO));
     bouton->setStyleSheet(QStringLiteral(
         "QToolButton{border:none;color:#94A3B8;font-size:11pt;padding:0 4px;background:transparent}"
         "QToolButton:hover{color:#2563EB}"));
+    return bouton;
+}
+
+// Keeps the room of a row's empty "ⓘ" only while the row's field shows: a
+// hidden field leaves no blank row behind.
+class PlaceSuitChamp : public QObject {
+public:
+    PlaceSuitChamp(QWidget* champ, QWidget* place) : QObject(place), champ_(champ), place_(place) {
+        champ->installEventFilter(this);
+        suivre();
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* ev) override {
+        if (ev->type() == QEvent::ShowToParent || ev->type() == QEvent::HideToParent) suivre();
+        return false;
+    }
+
+private:
+    void suivre() {
+        QSizePolicy politique = place_->sizePolicy();
+        politique.setRetainSizeWhenHidden(!champ_->isHidden());
+        place_->setSizePolicy(politique);
+    }
+    QWidget* champ_;
+    QWidget* place_;
+};
+
+// The "ⓘ" an item of a form holds, itself or in its row; nullptr when none.
+QWidget* info_de(QLayoutItem* item) {
+    if (item == nullptr) return nullptr;
+    if (auto* bouton = qobject_cast<QToolButton*>(item->widget())) {
+        return bouton->text() == QString::fromUtf8(SIGNE_INFO) ? bouton : nullptr;
+    }
+    if (QLayout* rangee = item->layout()) {
+        for (int i = 0; i < rangee->count(); ++i) {
+            if (QWidget* info = info_de(rangee->itemAt(i))) return info;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+QToolButton* bouton_info(const std::string& cle, QWidget* parent) {
+    QToolButton* bouton = signe_info(parent);
+    bouton->setToolTip(QStringLiteral("Cliquez : je vous explique"));
+    bouton->setCursor(Qt::PointingHandCursor);
     QObject::connect(bouton, &QToolButton::clicked, bouton,
                      garde([bouton, cle] { information(bouton, QStringLiteral("Explication"), texte(cle)); }));
     return bouton;
+}
+
+QWidget* place_info(QWidget* parent) {
+    QToolButton* place = signe_info(parent);
+    place->setObjectName(QStringLiteral("place_info"));
+    QSizePolicy politique = place->sizePolicy();
+    politique.setRetainSizeWhenHidden(true);
+    place->setSizePolicy(politique);
+    place->hide();
+    return place;
+}
+
+void aligner_sur_les_infos(QFormLayout* formulaire) {
+    bool avec_info = false;
+    for (int r = 0; r < formulaire->rowCount(); ++r) {
+        avec_info = avec_info || info_de(formulaire->itemAt(r, QFormLayout::FieldRole)) != nullptr;
+    }
+    if (!avec_info) return;
+    for (int r = 0; r < formulaire->rowCount(); ++r) {
+        QLayoutItem* champ = formulaire->itemAt(r, QFormLayout::FieldRole);
+        if (champ == nullptr || info_de(champ) != nullptr) continue;
+        const QFormLayout::TakeRowResult pris = formulaire->takeRow(r);
+        auto* rangee = new QHBoxLayout;
+        rangee->setContentsMargins(0, 0, 0, 0);
+        QWidget* place = place_info(formulaire->parentWidget());
+        if (QWidget* w = pris.fieldItem->widget()) {
+            rangee->addWidget(w);
+            delete pris.fieldItem;
+            new PlaceSuitChamp(w, place);
+        } else {
+            rangee->addItem(pris.fieldItem);
+        }
+        rangee->addWidget(place);
+        QWidget* libelle = pris.labelItem ? pris.labelItem->widget() : nullptr;
+        delete pris.labelItem;
+        formulaire->insertRow(r, libelle, rangee);
+    }
 }
 
 QLabel* avis_fiscal(bool court, QWidget* parent) {
@@ -333,7 +425,8 @@ QString FenetrePetitGuide::_bloc_perso(moteur::bd::Connexion* conn) {
         const QString regime = texte_regime(emetteur);
         const QString fin = jour_et_mois(moteur::fermeture::fin_annee_mmjj(*conn));
         const int jours = moteur::fermeture::rappel_avant_jours(*conn);
-        const QString rappel = jours > 0 ? QStringLiteral("je vous préviens %1 jours d'avance").arg(jours)
+        const QString rappel = jours > 0 ? QStringLiteral("je vous préviens %1 d'avance")
+                                                   .arg(nombre_de(jours, QStringLiteral("jour"), QStringLiteral("jours")))
                                          : QStringLiteral("les rappels sont désactivés");
         const QString numerotation = QString::fromStdString(moteur::config::format_numerotation(*conn));
         const QString visible = QString::fromStdString(moteur::chemins::dossier_visible(false).string());

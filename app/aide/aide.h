@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+class QFormLayout;
 class QLabel;
 class QPushButton;
 class QTextBrowser;
@@ -35,6 +36,13 @@ QString texte(const std::string& cle);
 
 // A grey "ⓘ" whose click explains the key in an information box.
 QToolButton* bouton_info(const std::string& cle, QWidget* parent = nullptr);
+// The room of an "ⓘ" without one: a hidden button that keeps its size, for
+// a row without help to end where the rows with one end.
+QWidget* place_info(QWidget* parent = nullptr);
+// In a form where some fields are followed by an "ⓘ", the fields without
+// one end where those fields end, not under the "ⓘ": each gets an empty
+// slot of its width. Call once the form is complete.
+void aligner_sur_les_infos(QFormLayout* formulaire);
 // The long (or short) tax notice, in its discreet grey look.
 QLabel* avis_fiscal(bool court = false, QWidget* parent = nullptr);
 

@@ -1,15 +1,18 @@
 #include "ceremonie.h"
 
 #include "app/aide/aide.h"
+#include "app/commun/pluriel.h"
 #include "app/commun/action.h"
 #include "app/commun/demandes.h"
 #include "app/rapports/travail.h"
+
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QToolButton>
 
 namespace app::annee {
+
 
 namespace {
 
@@ -43,12 +46,13 @@ DialogueFermerAnnee::DialogueFermerAnnee(const moteur::fermeture::Periode& sugge
     rangee->addWidget(aide::bouton_info("fermeture_annee", this));
     form_->addRow(tr("Note"), rangee);
     ajouter_ok_annuler();
+    aide::aligner_sur_les_infos(form_);
 }
 
 QString texte_comprendre(const std::string& du, const std::string& au, const moteur::fermeture::ChiffresPeriode& c) {
     return tr("Période du {du} au {au} :\n"
-              "• {nf} documents émis — {tf} $\n"
-              "• {nd} dépenses — {td} $\n\n"
+              "• {nf} — {tf} $\n"
+              "• {nd} — {td} $\n\n"
               "En fermant :\n"
               "🔒 Plus rien ne s'ajoute, ne se modifie ni ne se supprime dans cette période (dépenses, paiements, "
               "émissions).\n"
@@ -58,9 +62,9 @@ QString texte_comprendre(const std::string& du, const std::string& au, const mot
               "Continuer?")
         .replace(QStringLiteral("{du}"), q(du))
         .replace(QStringLiteral("{au}"), q(au))
-        .replace(QStringLiteral("{nf}"), QString::number(c.nb_documents))
+        .replace(QStringLiteral("{nf}"), nombre_de(c.nb_documents, tr("document émis"), tr("documents émis")))
         .replace(QStringLiteral("{tf}"), montant(c.total_documents))
-        .replace(QStringLiteral("{nd}"), QString::number(c.nb_depenses))
+        .replace(QStringLiteral("{nd}"), nombre_de(c.nb_depenses, tr("dépense"), tr("dépenses")))
         .replace(QStringLiteral("{td}"), montant(c.total_depenses));
 }
 

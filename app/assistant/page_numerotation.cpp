@@ -77,8 +77,9 @@ void AssistantConfiguration::_p_numerotation() {
     compteur = etiquette_riche();
     compteur->setObjectName("compteur");
     boite->addWidget(compteur);
-    auto* avis = new QLabel(tr("Les numéros se suivent sans trou et ne reviennent jamais en arrière — Revenu Québec "
-                               "l'exige. Zelo s'en occupe pour vous : impossible de se tromper."));
+    auto* avis = new QLabel(tr("Les numéros se suivent sans trou et ne reviennent jamais en arrière : votre comptable "
+                               "n'a jamais à chercher une facture manquante. Zelo s'en occupe pour vous : impossible de "
+                               "se tromper."));
     avis->setWordWrap(true);
     avis->setStyleSheet("color:#166534");
     boite->addWidget(avis);

@@ -93,8 +93,10 @@ int Boite::position(QMessageBox::StandardButton standard) const {
     return -1;
 }
 
-int Demandes::boite(const Boite& b) {
-    QMessageBox mb(b.icone, b.titre, b.texte, QMessageBox::NoButton, b.parent);
+std::vector<QAbstractButton*> garnir_boite(QMessageBox& mb, const Boite& b) {
+    mb.setIcon(b.icone);
+    mb.setWindowTitle(b.titre);
+    mb.setText(b.texte);
     if (!b.texte_informatif.isEmpty()) mb.setInformativeText(b.texte_informatif);
     if (!b.feuille_style.isEmpty()) mb.setStyleSheet(b.feuille_style);
     std::vector<QAbstractButton*> crees;
@@ -105,6 +107,12 @@ int Demandes::boite(const Boite& b) {
     const auto valide = [&](int i) { return i >= 0 && i < static_cast<int>(crees.size()); };
     if (valide(b.defaut)) mb.setDefaultButton(qobject_cast<QPushButton*>(crees[static_cast<std::size_t>(b.defaut)]));
     if (valide(b.echappement)) mb.setEscapeButton(crees[static_cast<std::size_t>(b.echappement)]);
+    return crees;
+}
+
+int Demandes::boite(const Boite& b) {
+    QMessageBox mb(b.parent);
+    const std::vector<QAbstractButton*> crees = garnir_boite(mb, b);
     mb.exec();
     for (std::size_t i = 0; i < crees.size(); ++i) {
         if (crees[i] == mb.clickedButton()) return static_cast<int>(i);

@@ -15,6 +15,7 @@
 #include <optional>
 #include <vector>
 
+class QAbstractButton;
 class QDialog;
 class QPrinter;
 class QWidget;
@@ -53,6 +54,10 @@ struct Boite {
     int position(const QString& texte) const;
     int position(QMessageBox::StandardButton standard) const;
 };
+
+// Gives `mb` the icon, title, texts, style and buttons of `boite`; the
+// buttons made, in the order of `boite.boutons`.
+std::vector<QAbstractButton*> garnir_boite(QMessageBox& mb, const Boite& boite);
 
 class Demandes {
 public:

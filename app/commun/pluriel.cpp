@@ -1,11 +1,17 @@
 #include "pluriel.h"
 
+#include "moteur/commun/pluriel.h"
+
 #include <QCoreApplication>
 
 namespace app {
 
 QString nombre_de(qint64 n, const QString& singulier, const QString& pluriel) {
-    return QString::number(n) + QLatin1Char(' ') + (n > 1 || n < -1 ? pluriel : singulier);
+    return QString::number(n) + QLatin1Char(' ') + selon(n, singulier, pluriel);
+}
+
+QString selon(qint64 n, const QString& singulier, const QString& pluriel) {
+    return moteur::pluriel::est_pluriel(n) ? pluriel : singulier;
 }
 
 QString enumerer(const QStringList& parties) {

@@ -9,6 +9,11 @@ namespace app {
 // "0 facture", "1 facture", "2 factures": French takes 0 and 1 as singular.
 QString nombre_de(qint64 n, const QString& singulier, const QString& pluriel);
 
+// The one of the two texts that agrees with `n`, for a sentence that places
+// the number itself: selon(n, tr("%1 ligne refusée : %2"), tr("%1 lignes
+// refusées : %2")).arg(n).arg(…).
+QString selon(qint64 n, const QString& singulier, const QString& pluriel);
+
 // "a", "a et b", "a, b et c".
 QString enumerer(const QStringList& parties);
 

@@ -196,8 +196,9 @@ public:
     void _carnet_choisi();
 
     // --- Line grid -----------------------------------------------------------
-    void _ajouter_rangee(const QString& desc = {}, const QString& qte = QStringLiteral("1"),
-                         const QString& prix = QStringLiteral("0"), std::optional<std::int64_t> article_id = {},
+    // A new row is empty unless given its values; an empty Qté counts as 1.
+    void _ajouter_rangee(const QString& desc = {}, const QString& qte = {}, const QString& prix = {},
+                         std::optional<std::int64_t> article_id = {},
                          const std::string& nature = "taxable", const std::string& type_ligne = "service",
                          std::optional<int> position = std::nullopt);
     void _supprimer_rangee();
@@ -215,6 +216,7 @@ public:
     // is typed: the cell takes back its last good text and the sentence
     // shows under the grid.
     void _verifier_saisie(QTableWidgetItem* item);
+    void _quantite_par_defaut(QTableWidgetItem* item);
     bool eventFilter(QObject* obj, QEvent* ev) override;
 
     // --- Totals --------------------------------------------------------------
@@ -248,6 +250,8 @@ private:
     // The grid as text, for the close guard.
     QStringList _etat_grille() const;
     int _rangee_du_combo(const QComboBox* combo) const;
+    // No description, Qté nor Prix typed: the row shows no amount.
+    bool rangee_vide(int r) const;
     // While open, the code boxes made share one reading of the catalogue.
     void _lot_codes(bool ouvrir);
 

@@ -3,9 +3,11 @@
 #include "editeur_facture.h"
 #include "numeros_taxes.h"
 
+#include "app/commun/pluriel.h"
 #include "app/commun/action.h"
 #include "app/commun/demandes.h"
 #include "app/commun/libelles.h"
+#include "app/commun/style.h"
 
 #include "moteur/documents/enregistrement.h"
 #include "moteur/documents/factures.h"
@@ -77,29 +79,10 @@ bool accepter_zeros(const HoteEmission& h, std::int64_t fid) {
                         });
     if (zeros == 0 && !total.est_zero()) return true;
     const QString texte = zeros != 0
-                              ? tr("%1 ligne(s) à 0 $ — êtes-vous certain? Émettre quand même?").arg(zeros)
+                              ? tr("%1 à 0 $ — êtes-vous certain? Émettre quand même?")
+                                    .arg(nombre_de(zeros, tr("ligne"), tr("lignes")))
                               : tr("Le TOTAL est à 0 $ — êtes-vous certain? Émettre quand même?");
     return question(h.fenetre, tr("Montants à zéro"), texte) == QMessageBox::Yes;
-}
-
-// The confirmation; `payee` tells whether "Déjà payée" was ticked.
-bool confirmer(const HoteEmission& h, bool& payee) {
-    QMessageBox boite(h.fenetre);
-    boite.setIcon(QMessageBox::NoIcon);
-    boite.setWindowTitle(tr("Finaliser"));
-    boite.setText(texte_confirmation(h.type_doc));
-    boite.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-    boite.button(QMessageBox::Yes)->setText(tr("Oui"));
-    boite.button(QMessageBox::No)->setText(tr("Non"));
-    QCheckBox* deja_payee = nullptr;
-    if (h.type_doc == "facture") {
-        deja_payee = new QCheckBox(tr("Déjà payée (argent reçu) — aujourd'hui"));
-        deja_payee->setObjectName(QStringLiteral("deja_payee"));
-        boite.setCheckBox(deja_payee);
-    }
-    if (demandes().executer(boite) != QMessageBox::Yes) return false;
-    payee = deja_payee != nullptr && deja_payee->isChecked();
-    return true;
 }
 
 void emettre(const HoteEmission& h, std::int64_t fid) {
@@ -138,6 +121,28 @@ QString texte_confirmation(const std::string& type_doc) {
         .arg(titre_type(type_doc).toLower());
 }
 
+bool confirmer_emission(QWidget* parent, const std::string& type_doc, bool& payee) {
+    QMessageBox boite(parent);
+    boite.setIcon(QMessageBox::NoIcon);
+    boite.setWindowTitle(tr("Finaliser"));
+    boite.setText(texte_confirmation(type_doc));
+    // The button names the act it confirms; Escape and the close box cancel.
+    QPushButton* emettre = style::primaire(boite.addButton(tr("Émettre"), QMessageBox::AcceptRole));
+    emettre->setObjectName(QStringLiteral("b_emettre"));
+    boite.addButton(tr("Annuler"), QMessageBox::RejectRole);
+    boite.setDefaultButton(emettre);
+    QCheckBox* deja_payee = nullptr;
+    if (type_doc == "facture") {
+        deja_payee = new QCheckBox(tr("Déjà payée (argent reçu) — aujourd'hui"));
+        deja_payee->setObjectName(QStringLiteral("deja_payee"));
+        boite.setCheckBox(deja_payee);
+    }
+    demandes().executer(boite);
+    if (boite.clickedButton() != emettre) return false;
+    payee = deja_payee != nullptr && deja_payee->isChecked();
+    return true;
+}
+
 void finaliser(const HoteEmission& h) {
     if (question_modele(h)) finaliser_suite(h);
 }
@@ -156,7 +161,7 @@ void finaliser_suite(const HoteEmission& h) {
     }
     if (!accepter_zeros(h, fid)) return;
     bool payee = false;
-    if (!confirmer(h, payee)) return;
+    if (!confirmer_emission(h.fenetre, h.type_doc, payee)) return;
     if (!emettre_avec_numeros(h, fid)) return;
     // From here on the document is issued, whatever fails next.
     if (h.marquer_emise) h.marquer_emise();

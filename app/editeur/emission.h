@@ -54,5 +54,8 @@ void visualiser(const HoteEmission& hote);
 
 // The confirmation text of a kind ("facture", "soumission", "note_credit").
 QString texte_confirmation(const std::string& type_doc);
+// The confirmation box of an issue, confirmed by its button "Émettre"; on an
+// invoice `payee` tells whether "Déjà payée" was ticked.
+bool confirmer_emission(QWidget* parent, const std::string& type_doc, bool& payee);
 
 }  // namespace app::editeur

@@ -47,8 +47,10 @@ void distinguer_homonymes(std::vector<Entree>& entrees, std::size_t debut) {
 
 void EditeurFacture::_construire_ligne_client(QVBoxLayout* lay) {
     auto* ligne = new QHBoxLayout;
-    ligne->addWidget(new QLabel(tr("Client <span style='color:#B42318'>*</span> :"), this));
+    auto* libelle = new QLabel(tr("Client <span style='color:#B42318'>*</span> :"), this);
+    ligne->addWidget(libelle);
     combo_client = new QComboBox(this);
+    libelle->setBuddy(combo_client);
     combo_client->setObjectName(QStringLiteral("combo_client"));
     combo_client->setEditable(true);
     combo_client->setInsertPolicy(QComboBox::NoInsert);
@@ -63,6 +65,8 @@ void EditeurFacture::_construire_ligne_client(QVBoxLayout* lay) {
     auto* nouveau = new QPushButton(tr("+ Nouveau client"), this);
     nouveau->setObjectName(QStringLiteral("b_nouveau_client"));
     ligne->addWidget(nouveau);
+    // The room of the "ⓘ" that ends the purchase-order row below.
+    ligne->addWidget(aide::place_info(this));
     lay->addLayout(ligne);
 
     connect(combo_client, &QComboBox::currentIndexChanged, this, garde([this] { _maj_po(); }));
@@ -78,10 +82,11 @@ void EditeurFacture::_construire_ligne_client(QVBoxLayout* lay) {
 }
 
 void EditeurFacture::_construire_ligne_po(QVBoxLayout* lay) {
-    lbl_po = new QLabel(tr("Bon de commande (P/O) :"), this);
+    lbl_po = new QLabel(tr("Bon de commande :"), this);
     po = new QLineEdit(this);
     po->setObjectName(QStringLiteral("po"));
     po->setMaxLength(20);
+    lbl_po->setBuddy(po);
     auto* info = aide::bouton_info("bon_commande", this);
     if (type_doc != "facture") {
         // Built for a quote too, so its stored number is loaded and saved back.

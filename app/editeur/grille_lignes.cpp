@@ -44,6 +44,7 @@ void EditeurFacture::_construire_grille(QVBoxLayout* lay) {
     montrer_natures(table);
     // The check comes first: a refused value never reaches the totals.
     connect(table, &QTableWidget::itemChanged, this, garde([this](QTableWidgetItem* item) { _verifier_saisie(item); }));
+    connect(table, &QTableWidget::itemChanged, this, garde([this](QTableWidgetItem* item) { _quantite_par_defaut(item); }));
     connect(table, &QTableWidget::itemChanged, this, garde([this] { _recalculer(); }));
     table->installEventFilter(this);
     table->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -102,7 +103,8 @@ void EditeurFacture::_ajouter_rangee(const QString& desc, const QString& qte, co
         item->setData(ROLE_VALIDE, item->text());
         table->setItem(r, colonne, item);
     }
-    auto* montant = new QTableWidgetItem(texte ? QStringLiteral("—") : QStringLiteral("0.00"));
+    // An empty row stays empty: its amount comes with its first value.
+    auto* montant = new QTableWidgetItem(texte ? QStringLiteral("—") : QString());
     montant->setFlags(montant->flags() & ~Qt::ItemIsEditable);
     table->setItem(r, 4, montant);
     if (article_id) {
@@ -128,7 +130,7 @@ void EditeurFacture::_inserer_visible(int delta) {
         _ajouter_rangee();
         return;
     }
-    _ajouter_rangee({}, QStringLiteral("1"), QStringLiteral("0"), std::nullopt, "taxable", "service", r + delta);
+    _ajouter_rangee({}, {}, {}, std::nullopt, "taxable", "service", r + delta);
 }
 
 void EditeurFacture::_entree_ligne() {
@@ -171,6 +173,15 @@ void EditeurFacture::_verifier_saisie(QTableWidgetItem* item) {
     item->setData(ROLE_VALIDE, item->text());
     lbl_saisie->clear();
     lbl_saisie->hide();
+}
+
+void EditeurFacture::_quantite_par_defaut(QTableWidgetItem* item) {
+    // A description typed on an empty row shows the quantity it counts with.
+    if (item == nullptr || item->column() != 1 || item->text().trimmed().isEmpty()) return;
+    if (meta_de(item).type_ligne == "texte") return;
+    QTableWidgetItem* qte = table->item(item->row(), 2);
+    if (qte == nullptr || !qte->text().trimmed().isEmpty()) return;
+    qte->setText(QStringLiteral("1"));
 }
 
 std::vector<LigneSaisie> EditeurFacture::_lignes_saisies() const {

@@ -76,10 +76,10 @@ void EditeurFacture::_menu_lignes(const QPoint& pos) {
     }
     if (rangee < 0) rangee = table->rowCount() - 1;
     if (choisi == dessus) {
-        _ajouter_rangee({}, QStringLiteral("1"), QStringLiteral("0"), std::nullopt, "taxable", "service",
+        _ajouter_rangee({}, {}, {}, std::nullopt, "taxable", "service",
                         std::max(rangee, 0));
     } else if (choisi == dessous) {
-        _ajouter_rangee({}, QStringLiteral("1"), QStringLiteral("0"), std::nullopt, "taxable", "service", rangee + 1);
+        _ajouter_rangee({}, {}, {}, std::nullopt, "taxable", "service", rangee + 1);
     } else if (choisi == supprimer && rangee >= 0) {
         table->removeRow(rangee);
         _recalculer();

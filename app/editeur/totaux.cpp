@@ -73,6 +73,14 @@ QString texte_totaux(const TotauxAffiches& t) {
     return pieces.join(QStringLiteral("   ·   "));
 }
 
+bool EditeurFacture::rangee_vide(int r) const {
+    for (int colonne : {1, 2, 3}) {
+        const QTableWidgetItem* item = table->item(r, colonne);
+        if (item != nullptr && !item->text().trimmed().isEmpty()) return false;
+    }
+    return true;
+}
+
 void EditeurFacture::_recalculer() {
     // A header signal during the building, before the grid and the labels exist.
     if (_recalc_en_cours || table == nullptr || lbl_totaux == nullptr) return;
@@ -95,7 +103,7 @@ void EditeurFacture::_recalculer() {
     for (int r = 0; r < table->rowCount(); ++r) {
         QTableWidgetItem* montant = table->item(r, 4);
         const std::optional<moteur::Decimal>& m = calcul.montants[static_cast<std::size_t>(r)];
-        if (montant) montant->setText(m ? deux_decimales(*m) : QStringLiteral("—"));
+        if (montant) montant->setText(!m ? QStringLiteral("—") : rangee_vide(r) ? QString() : deux_decimales(*m));
     }
     // The taxes the issue would freeze: this client's exemptions, each
     // line's nature and article, the rates in force on the document's date.

@@ -2,6 +2,7 @@
 
 #include "fiche_cadre.h"
 
+#include "app/aide/aide.h"
 #include "app/commun/action.h"
 #include "app/commun/demandes.h"
 #include "app/commun/gestion.h"
@@ -46,7 +47,9 @@ DialogueArticle::DialogueArticle(moteur::bd::Connexion& conn, std::optional<std:
                                  QWidget* parent)
     : QDialog(parent), conn_(conn) {
     setWindowTitle(tr("Article du catalogue"));
-    construire(cadre_fiche(this));
+    QFormLayout* formulaire = cadre_fiche(this);
+    construire(formulaire);
+    aide::aligner_sur_les_infos(formulaire);
     QTimer::singleShot(0, this, [this] { gestion::surveiller_modifications(this); });
     if (article_id && *article_id != 0) charger(*article_id);
 }

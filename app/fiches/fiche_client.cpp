@@ -102,7 +102,7 @@ void DialogueClient::construire_identite(QFormLayout* form) {
     langue = new QComboBox(this);
     langue->addItem(tr("Français"), QStringLiteral("fr"));
     langue->addItem(tr("Anglais"), QStringLiteral("en"));
-    po = new QCheckBox(tr("Bon de commande (PO) OBLIGATOIRE sur ses factures"), this);
+    po = new QCheckBox(tr("Bon de commande obligatoire sur ses factures"), this);
 
     form->addRow(tr("Type"), type_cli);
     form->addRow(tr("Prénom"), prenom);

@@ -35,7 +35,9 @@ DialogueDepense::DialogueDepense(moteur::bd::Connexion& conn, std::optional<std:
     : QDialog(parent), conn_(conn) {
     style::agrandissable(this);
     setWindowTitle(tr("Facture fournisseur (dépense)"));
-    construire(cadre_fiche(this));
+    QFormLayout* formulaire = cadre_fiche(this);
+    construire(formulaire);
+    aide::aligner_sur_les_infos(formulaire);
     if (depense_id && *depense_id != 0) charger(*depense_id);
     _maj_cat_info();
     connect(date_, &QDateEdit::dateChanged, this, garde([this] { _suggerer_taxes(); }));

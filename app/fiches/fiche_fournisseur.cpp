@@ -2,6 +2,7 @@
 
 #include "fiche_cadre.h"
 
+#include "app/commun/pluriel.h"
 #include "app/commun/action.h"
 #include "app/commun/gestion.h"
 #include "app/commun/montant_texte.h"
@@ -94,10 +95,9 @@ void DialogueFournisseur::charger(std::int64_t id) {
 void DialogueFournisseur::montrer_historique(std::int64_t id) {
     try {
         const fournisseurs::Historique h = fournisseurs::historique(conn_, id);
-        historique_->setText(tr("%1 dépense(s) pour %2 · %3 article(s) au catalogue")
-                                 .arg(h.depenses)
-                                 .arg(argent(h.total))
-                                 .arg(h.articles));
+        historique_->setText(tr("%1 pour %2 · %3 au catalogue")
+                                 .arg(nombre_de(h.depenses, tr("dépense"), tr("dépenses")), argent(h.total),
+                                      nombre_de(h.articles, tr("article"), tr("articles"))));
     } catch (const moteur::Erreur&) {
         // The history is a courtesy: the card opens without it.
         historique_->clear();

@@ -90,8 +90,9 @@ Fleche::Fleche()
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
-void Fleche::viser(QPoint depart, QRect cible_rect, QScreen* ecran) {
+void Fleche::viser(QPoint depart, QPoint pointe, QRect cible_rect, QScreen* ecran) {
     _depart = depart;
+    _pointe = pointe;
     _cible = cible_rect;
     if (ecran) setGeometry(ecran->geometry());
     ajuster_masque();
@@ -101,16 +102,11 @@ void Fleche::viser(QPoint depart, QRect cible_rect, QScreen* ecran) {
 }
 
 std::optional<Fleche::Trace> Fleche::trace() const {
-    if (!_depart || !_cible) return std::nullopt;
+    if (!_depart || !_pointe || !_cible) return std::nullopt;
     const QPointF o = geometry().topLeft();
     const QPointF d = QPointF(*_depart) - o;
+    const QPointF t = QPointF(*_pointe) - o;
     const QRectF r(_cible->x() - o.x(), _cible->y() - o.y(), _cible->width(), _cible->height());
-    const QPointF c = r.center();
-    const QPointF delta = c - d;
-    double l = std::hypot(delta.x(), delta.y());
-    if (l == 0) l = 1;
-    const double marge = std::min(r.width(), r.height()) / 2.0 + 6;
-    const QPointF t = c - delta / l * marge;
     const double ang = std::atan2(t.y() - d.y(), t.x() - d.x());
     const QPolygonF tete({t,
                           t - LONGUEUR_POINTE * QPointF(std::cos(ang - OUVERTURE_POINTE), std::sin(ang - OUVERTURE_POINTE)),

@@ -18,9 +18,10 @@ class Fleche : public QWidget {
 public:
     Fleche();
 
-    // Aims from `depart` at `cible_rect` (both global) and shows the overlay
-    // over `ecran` (none: where it stands).
-    void viser(QPoint depart, QRect cible_rect, QScreen* ecran);
+    // Draws the arrow from `depart` to `pointe` and the halo around
+    // `cible_rect` (all global), and shows the overlay over `ecran` (none:
+    // where it stands).
+    void viser(QPoint depart, QPoint pointe, QRect cible_rect, QScreen* ecran);
 
     // What the overlay paints, in its own coordinates: the halo's outline,
     // the shaft and the head. Where translucent windows are not composited
@@ -28,6 +29,7 @@ public:
     QRegion _region_dessin() const;
 
     std::optional<QPoint> _depart;
+    std::optional<QPoint> _pointe;
     std::optional<QRect> _cible;
 
 protected:

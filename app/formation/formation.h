@@ -73,6 +73,17 @@ public:
     void _viser(QWidget* fenetre, QWidget* cible);
     // Where the arrow leaves the bubble `bulle` for a target at `cible`.
     static QPoint _depart(const QRect& bulle, const QRect& cible);
+    // The arrow's start and tip: the tip outside the halo, on the way to the
+    // target's middle, or to an edge's middle when that way would cross the
+    // target's label (`libelle`, where its text is drawn).
+    struct Trajet {
+        QPoint depart;
+        QPoint pointe;
+    };
+    static Trajet _trajet(const QRect& bulle, const QRect& cible, const std::optional<QRect>& libelle);
+    // Where the text of the label that names `cible` in its form (or whose
+    // buddy it is) is drawn, in global coordinates; nothing when none.
+    static std::optional<QRect> _libelle_global(QWidget* cible);
     // A widget's rectangle in global coordinates.
     static QRect _rect_global(const QWidget& w);
 

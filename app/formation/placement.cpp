@@ -9,8 +9,11 @@
 
 #include "app/principale/fenetre_principale.h"
 
+#include <QFormLayout>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QScreen>
+#include <QStyle>
 
 #include <algorithm>
 
@@ -19,6 +22,13 @@ namespace app::formation {
 namespace {
 
 constexpr int MARGE = 12;
+// The halo's outline reaches 6 pixels out of the target and the shaft's
+// round end 4 pixels past its tip: the tip stops beyond both, so the arrow
+// never covers the widget it points at.
+constexpr int RETRAIT_POINTE = 12;
+// Half the width of what is drawn along the shaft: the head spreads 13
+// pixels at π/7 on either side (about 5.6), the white stroke 4.
+constexpr double DEMI_TRAIT = 6.0;
 // The bubble's first place, below the top of the main window's client area.
 constexpr int DECALAGE_HAUT = 80;
 // How far inside the bubble's top and bottom edges the arrow may leave.
@@ -39,7 +49,107 @@ QPoint premiere_position(const QRect& geo, const QRect& g, QSize b) {
     return {x, y};
 }
 
+// Where the ray from `vise` (inside `zone`) towards `depart` leaves `zone`;
+// `depart` itself when it lies inside.
+QPointF sortie(const QRectF& zone, QPointF vise, QPointF depart) {
+    if (zone.contains(depart)) return depart;
+    const QPointF v = depart - vise;
+    double t = 1.0;
+    if (v.x() > 0) t = std::min(t, (zone.right() - vise.x()) / v.x());
+    if (v.x() < 0) t = std::min(t, (zone.left() - vise.x()) / v.x());
+    if (v.y() > 0) t = std::min(t, (zone.bottom() - vise.y()) / v.y());
+    if (v.y() < 0) t = std::min(t, (zone.top() - vise.y()) / v.y());
+    return vise + v * t;
+}
+
+// Whether the segment from `a` to `b`, `demi` pixels thick on either side,
+// touches `r` (the segment clipped to the grown rectangle, Liang–Barsky).
+bool touche(QPointF a, QPointF b, const QRectF& r, double demi) {
+    const QRectF z = r.adjusted(-demi, -demi, demi, demi);
+    const QPointF d = b - a;
+    double debut = 0.0;
+    double fin = 1.0;
+    const auto couper = [&](double p, double q) {
+        if (p == 0.0) return q >= 0.0;
+        const double t = q / p;
+        if (p < 0.0) {
+            if (t > fin) return false;
+            debut = std::max(debut, t);
+        } else {
+            if (t < debut) return false;
+            fin = std::min(fin, t);
+        }
+        return true;
+    };
+    return couper(-d.x(), a.x() - z.left()) && couper(d.x(), z.right() - a.x()) && couper(-d.y(), a.y() - z.top()) &&
+           couper(d.y(), z.bottom() - a.y());
+}
+
+// Whether `racine` is `cible` or holds it, at any depth.
+bool contient(QLayoutItem* racine, const QWidget* cible) {
+    if (racine == nullptr) return false;
+    if (racine->widget() != nullptr) return racine->widget() == cible || racine->widget()->isAncestorOf(cible);
+    if (QLayout* rangee = racine->layout()) {
+        for (int i = 0; i < rangee->count(); ++i) {
+            if (contient(rangee->itemAt(i), cible)) return true;
+        }
+    }
+    return false;
+}
+
+// Where a label's text is drawn, in global coordinates.
+QRect texte_global(const QLabel& libelle) {
+    const QRect dedans = libelle.contentsRect();
+    const QRect texte = QStyle::alignedRect(libelle.layoutDirection(), libelle.alignment(),
+                                            libelle.sizeHint().boundedTo(dedans.size()), dedans);
+    return {libelle.mapToGlobal(texte.topLeft()), texte.size()};
+}
+
 }  // namespace
+
+std::optional<QRect> Formation::_libelle_global(QWidget* cible) {
+    if (cible == nullptr) return std::nullopt;
+    QWidget* fenetre = cible->window();
+    for (QFormLayout* formulaire : fenetre->findChildren<QFormLayout*>()) {
+        for (int r = 0; r < formulaire->rowCount(); ++r) {
+            if (!contient(formulaire->itemAt(r, QFormLayout::FieldRole), cible)) continue;
+            QLayoutItem* item = formulaire->itemAt(r, QFormLayout::LabelRole);
+            auto* libelle = item ? qobject_cast<QLabel*>(item->widget()) : nullptr;
+            if (libelle && libelle->isVisible() && !libelle->text().isEmpty()) return texte_global(*libelle);
+        }
+    }
+    for (QLabel* libelle : fenetre->findChildren<QLabel*>()) {
+        if (libelle->buddy() == cible && libelle->isVisible()) return texte_global(*libelle);
+    }
+    return std::nullopt;
+}
+
+Formation::Trajet Formation::_trajet(const QRect& bulle, const QRect& cible, const std::optional<QRect>& libelle) {
+    const QRectF zone = QRectF(cible).adjusted(-RETRAIT_POINTE, -RETRAIT_POINTE, RETRAIT_POINTE, RETRAIT_POINTE);
+    const QPoint c = cible.center();
+    // Aimed at the middle first, the arrow as it always leaves the bubble;
+    // then at the edges and corners, from the bubble's own height or from
+    // near its top or bottom, for an arrow that would cross the label.
+    const QPoint visees[] = {c,
+                             {c.x(), cible.top()},
+                             {c.x(), cible.bottom()},
+                             cible.topLeft(),
+                             cible.bottomLeft(),
+                             cible.topRight(),
+                             cible.bottomRight()};
+    const std::optional<int> hauteurs[] = {std::nullopt, bulle.top() + RETRAIT_DEPART, bulle.bottom() - RETRAIT_DEPART};
+    std::optional<Trajet> premier;
+    for (const std::optional<int>& hauteur : hauteurs) {
+        for (const QPoint& vise : visees) {
+            QPoint depart = _depart(bulle, QRect(vise, QSize(1, 1)));
+            if (hauteur) depart.setY(*hauteur);
+            const Trajet t{depart, sortie(zone, QPointF(vise), QPointF(depart)).toPoint()};
+            if (!premier) premier = t;
+            if (!libelle || !touche(QPointF(t.depart), QPointF(t.pointe), QRectF(*libelle), DEMI_TRAIT)) return t;
+        }
+    }
+    return *premier;
+}
 
 void Formation::_placer(QWidget* fenetre, QWidget* cible) {
     Bulle* b = bulle;
@@ -102,7 +212,8 @@ void Formation::_viser(QWidget* fenetre, QWidget* cible) {
     if (!bulle) return;
     if (!fleche) fleche = new Fleche;
     const QRect rect = _rect_global(*garde_cible);
-    fleche->viser(_depart(bulle->geometry(), rect), rect, garde_fenetre ? garde_fenetre->screen() : nullptr);
+    const Trajet t = _trajet(bulle->geometry(), rect, _libelle_global(garde_cible));
+    fleche->viser(t.depart, t.pointe, rect, garde_fenetre ? garde_fenetre->screen() : nullptr);
     bulle->raise();
 }
 

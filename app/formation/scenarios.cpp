@@ -93,8 +93,8 @@ const std::vector<Lecon>& lecons() {
                        "Net 30, c'est la date de la facture plus 30 jours."},
              {.ecran = "editeur",
               .widget = "po",
-              .texte = "Le bon de commande (P/O) du client, s'il en exige un — 20 caractères max. La fiche client peut "
-                       "le rendre OBLIGATOIRE."},
+              .texte = "Le bon de commande du client, s'il en exige un — 20 caractères au plus. La fiche client peut "
+                       "le rendre obligatoire."},
              {.ecran = "editeur",
               .widget = "cb_livraison",
               .texte = "Une livraison? Cochez cette case. L'adresse (gardée dans le carnet de livraison du client), le "
@@ -112,7 +112,7 @@ const std::vector<Lecon>& lecons() {
              // never changes afterwards: these two steps say so.
              {.ecran = "main",
               .texte = "Vous arrivez d'Excel ou d'un autre logiciel? Continuez votre ancienne série : dernière facture "
-                       "244, on part à 245 — les numéros se suivent sans trou, comme le fisc l'exige. Une nouvelle "
+                       "244, on part à 245 — les numéros se suivent sans trou, d'un logiciel à l'autre. Une nouvelle "
                        "entreprise peut partir où elle veut (100, 250…).<br><br>Ça se choisit <b>une seule fois</b>, "
                        "au premier démarrage : assistant de configuration, page « Numérotation des factures », champ "
                        "« Premier numéro »."},
@@ -226,7 +226,7 @@ const std::vector<Lecon>& lecons() {
               .texte = "La règle d'or : <b>toujours deux copies, à deux endroits différents</b>. Une seule copie, ce "
                        "n'est pas une sauvegarde."},
              {.ecran = "main",
-              .texte = "⚠ Un dossier infonuagique qui synchronise (OneDrive, Dropbox) recopie aussi un fichier abîmé "
+              .texte = "⚠ Un dossier infonuagique qui synchronise (Dropbox, Nextcloud…) recopie aussi un fichier abîmé "
                        "par un rançongiciel par-dessus le bon. Un vrai logiciel de sauvegarde garde des versions "
                        "indépendantes où revenir."},
          }},

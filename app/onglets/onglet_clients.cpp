@@ -2,6 +2,7 @@
 
 #include "moteur/documents/vues_listes.h"
 
+#include "app/commun/pluriel.h"
 #include "app/commun/demandes.h"
 #include "app/commun/filet.h"
 #include "app/commun/style.h"
@@ -34,7 +35,7 @@ OngletClients::OngletClients(moteur::bd::Connexion& conn, QWidget* parent) : Ong
     barre->addWidget(nouveau);
     barre->addWidget(cli_filtre_, 1);
 
-    tbl_cli_ = table_liste({tr("Nom"), tr("Prénom"), tr("Téléphone"), tr("Cellulaire"), tr("Courriel"), tr("PO")}, 0, this);
+    tbl_cli_ = table_liste({tr("Nom"), tr("Prénom"), tr("Téléphone"), tr("Cellulaire"), tr("Courriel"), tr("Bon de commande")}, 0, this);
     tbl_cli_->setObjectName(QStringLiteral("tbl_cli"));
     auto* modifier = new QPushButton(tr("Modifier ✏"), this);
     relier_fiches(tbl_cli_, modifier, &OngletClients::ouvrir_client);
@@ -92,10 +93,14 @@ void OngletClients::archiver_client_sel() {
             return;
         ecrire("reactivation_client", [&] { moteur::archivage::reactiver(conn(), "client", *id); });
     } else {
+        const QString documents =
+            etat->documents == 0 ? tr("sa fiche reste intacte")
+                                 : selon(etat->documents, tr("son document reste intact"),
+                                         tr("ses %1 documents restent intacts").arg(etat->documents));
         const QString texte = tr("Archiver ce client?\n\nIl disparaît de vos listes, mais RIEN n'est effacé :\n"
-                                 "ses {0} document(s) restent intacts, et vous pourrez le\n"
+                                 "{0}, et vous pourrez le\n"
                                  "réactiver en tout temps (case « Voir les archivés »).")
-                                  .replace(QStringLiteral("{0}"), QString::number(etat->documents));
+                                  .replace(QStringLiteral("{0}"), documents);
         if (question(this, tr("Archiver"), texte) != QMessageBox::Yes) return;
         ecrire("archivage_client", [&] { moteur::archivage::archiver(conn(), "client", *id); });
     }

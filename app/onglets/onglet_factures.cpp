@@ -2,6 +2,7 @@
 
 #include "moteur/documents/vues_listes.h"
 
+#include "app/commun/pluriel.h"
 #include "app/commun/filet.h"
 #include "app/commun/montant_texte.h"
 #include "app/commun/widgets_dates.h"
@@ -263,8 +264,9 @@ void OngletFactures::ecrire_pied(const vues::Periode& periode, const QString& fi
     for (const vues::TaxePeriode& t : pied.taxes) {
         taxes << q(t.code) + QStringLiteral(" ") + deux_decimales(t.montant) + QStringLiteral(" $");
     }
-    QString ligne = tr("%1 émises — Sous-total %2 $ · %3 · TOTAL %4 $")
-                        .arg(QString::number(pied.emises), deux_decimales(pied.sous_total),
+    QString ligne = tr("%1 — Sous-total %2 $ · %3 · TOTAL %4 $")
+                        .arg(nombre_de(pied.emises, tr("émise"), tr("émises")),
+                             deux_decimales(pied.sous_total),
                              taxes.isEmpty() ? tr("Taxes 0.00 $") : taxes.join(QStringLiteral(" · ")),
                              deux_decimales(pied.total));
     if (pied.seuil) {
@@ -284,7 +286,8 @@ void OngletFactures::ecrire_pied(const vues::Periode& periode, const QString& fi
                                                        : QString());
     }
     if (!filtre.isEmpty() && masquees > 0) {
-        ligne += tr("   |   🔍 %1 masquée(s) par le filtre — choisissez « Tous » pour tout voir").arg(masquees);
+        ligne += tr("   |   🔍 %1 par le filtre — choisissez « Tous » pour tout voir")
+                     .arg(nombre_de(masquees, tr("masquée"), tr("masquées")));
     }
     lbl_tot_f_->setText(ligne);
 }

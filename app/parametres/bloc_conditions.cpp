@@ -3,9 +3,11 @@
 
 #include "dialogue_parametres.h"
 
+#include "app/commun/pluriel.h"
 #include "app/commun/action.h"
 #include "app/commun/demandes.h"
 #include "app/commun/filet.h"
+#include "app/commun/suffixe_accorde.h"
 
 #include "moteur/fiches/listes.h"
 
@@ -82,13 +84,13 @@ void DialogueParametres::_decrire_condition() {
     } else {
         jours = moteur::listes::jours_condition(conn(), nom.toStdString());
     }
-    QString texte = tr("🖨️ Voici ce qui apparaîtra sur vos NOUVELLES factures :\n      « Conditions : %1 »").arg(nom);
+    // Every line of the note starts at the same place.
+    QString texte = tr("🖨️ Voici ce qui apparaîtra sur vos NOUVELLES factures : « Conditions : %1 »").arg(nom);
     if (jours) {
-        texte += tr("\n      L'échéance « payer avant le » se calculera toute seule : date de la facture + %1 "
-                    "jour(s).")
-                     .arg(*jours);
+        texte += tr("\nL'échéance « payer avant le » se calculera toute seule : date de la facture + %1.")
+                     .arg(nombre_de(*jours, tr("jour"), tr("jours")));
     }
-    texte += tr("\n   Vous pourrez toujours la changer facture par facture.");
+    texte += tr("\nVous pourrez toujours la changer facture par facture.");
     lbl_cond->setText(texte);
 }
 
@@ -103,7 +105,7 @@ void DialogueParametres::_ajouter_condition() {
     jours->setObjectName(QStringLiteral("jours"));
     jours->setRange(0, 365);
     jours->setValue(30);
-    jours->setSuffix(tr(" jour(s)"));
+    suffixe_accorde(jours, tr(" jour"), tr(" jours"));
     auto* explication = new QLabel(tr("Le délai sert à calculer l'échéance toute seule.\nMettez 0 pour un paiement "
                                       "immédiat (comptant, Interac…)."));
     explication->setStyleSheet(QStringLiteral("color:#475569;font-size:9pt"));

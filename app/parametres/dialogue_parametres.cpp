@@ -21,6 +21,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTabBar>
@@ -125,6 +126,19 @@ QWidget* DialogueParametres::_onglet(std::size_t index) {
 void DialogueParametres::construire_page(int index) { app::construire_page(*onglets, index); }
 
 void DialogueParametres::construire_pages() { construire_pages_differees(*onglets); }
+
+void DialogueParametres::showEvent(QShowEvent* ev) {
+    // Never narrower than its row of tabs: every title whole, no scrolling
+    // arrows, however the dialog was sized before or by a guided tour. The
+    // titles are measured once styled, that is when shown.
+    QTabBar* barre = onglets->tabBar();
+    int titres = 0;
+    for (int i = 0; i < barre->count(); ++i) titres += barre->tabRect(i).width();
+    const QMargins marges = layout()->contentsMargins();
+    // A bold selected title is a little wider than when drawn plain.
+    setMinimumWidth(titres + marges.left() + marges.right() + 24);
+    QDialog::showEvent(ev);
+}
 
 void DialogueParametres::closeEvent(QCloseEvent* ev) {
     // The guard has already let the close through when this runs.

@@ -88,6 +88,10 @@ public:
     QLabel* lbl_seuil_inutile = nullptr;
     QLineEdit* alerte_montant = nullptr;
     QTableWidget* _tbl_taxes = nullptr;
+    QLabel* _lbl_t = nullptr;
+    // The threshold concerns a small supplier only; registered, it is shown
+    // greyed and not saved.
+    bool _seuil_actif = false;
 
     // --- Printing
     QComboBox* imp_nom = nullptr;
@@ -195,8 +199,9 @@ public:
     void _liste_archiver(const std::string& cle);
     void _liste_reactiver(const std::string& cle);
     void _liste_defaut_change(const QString& nom);
-    bool _sauver_seuil();
-    bool _sauver_alerte();
+    // The Taxes page's one "Enregistrer": the threshold (while it applies)
+    // and the personal alarm, both or neither.
+    bool _sauver_taxes();
     void _changer_regime();
 
     // Whether any group holds typed changes that are not stored.
@@ -205,6 +210,7 @@ public:
     bool _sauver_tout();
 
 protected:
+    void showEvent(QShowEvent* ev) override;
     void closeEvent(QCloseEvent* ev) override;
 
 private:

@@ -31,13 +31,13 @@ constexpr int ROLE_ID = Qt::UserRole;
 // A template whose date has come shows it in red, with what to do.
 QTableWidgetItem* cellule_prochaine(const QString& date, bool due) {
     if (!due) return new QTableWidgetItem(date);
-    auto* item = new QTableWidgetItem(QCoreApplication::translate("FenetreRecurrences", "⚠ %1 — due, à préparer").arg(date));
+    auto* item = new QTableWidgetItem(QCoreApplication::translate("FenetreRecurrences", "⚠ %1 — facture à préparer").arg(date));
     item->setForeground(QColor(QStringLiteral("#B42318")));
     QFont gras = item->font();
     gras.setBold(true);
     item->setFont(gras);
     item->setToolTip(QCoreApplication::translate("FenetreRecurrences",
-                                                 "La date prévue est arrivée : « Exécuter » prépare la facture."));
+                                                 "La date prévue est arrivée : « Préparer la facture… » la prépare."));
     return item;
 }
 
@@ -60,7 +60,7 @@ FenetreRecurrences::FenetreRecurrences(moteur::bd::ConnexionActive& source, Ouvr
     lay->addWidget(table);
 
     auto* rangee = new QHBoxLayout;
-    auto* executer = style::primaire(new QPushButton(tr("Exécuter → préparer la facture")));
+    auto* executer = style::primaire(new QPushButton(tr("Préparer la facture…")));
     executer->setObjectName(QStringLiteral("b_executer"));
     connect(executer, &QPushButton::clicked, this, garde([this] { _executer(); }));
     auto* ouvrir = new QPushButton(tr("Ouvrir le modèle ✏"));

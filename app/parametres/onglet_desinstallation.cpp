@@ -6,6 +6,7 @@
 
 #include "dialogue_parametres.h"
 
+#include "app/commun/pluriel.h"
 #include "app/commun/demandes.h"
 #include "app/commun/filet.h"
 #include "app/commun/style.h"
@@ -73,6 +74,22 @@ EtatCible etat_cible(const fs::path& cible) {
     e.lisible_notres = moteur::desinstallation::taille_lisible(octets);
     e.restants = static_cast<std::int64_t>(moteur::desinstallation::fichiers_restants(cible).size());
     return e;
+}
+
+// A target under its path: how many of our files it holds and their weight,
+// then the files that are not ours and stay.
+QString resume_cible(const QString& puce, const EtatCible& e) {
+    const auto tr = [](const char* t) { return QCoreApplication::translate("DialogueParametres", t); };
+    QString ligne = tr("%1 %2\n     %3 · %4")
+                        .arg(puce, QString::fromStdString(e.inventaire.chemin),
+                             nombre_de(e.notres, tr("fichier"), tr("fichiers")),
+                             QString::fromStdString(e.lisible_notres));
+    if (e.restants > 0) {
+        ligne += selon(e.restants, tr("\n     %1 autre fichier qui ne vient pas de Zelo : il reste."),
+                       tr("\n     %1 autres fichiers qui ne viennent pas de Zelo : ils restent."))
+                     .arg(e.restants);
+    }
+    return ligne;
 }
 
 }  // namespace
@@ -225,12 +242,12 @@ QString DialogueParametres::_feuille_demenagement(std::int64_t nb_factures) {
     if (const auto e = conn().premiere("SELECT nom_legal, nom_commercial FROM emetteur LIMIT 1")) {
         nom = (*e)["nom_commercial"].qtexte().isEmpty() ? (*e)["nom_legal"].qtexte() : (*e)["nom_commercial"].qtexte();
     }
-    QString n_fac = QStringLiteral("?"), n_cli = QStringLiteral("?");
+    QString n_fac = QStringLiteral("? factures émises"), n_cli = QStringLiteral("? clients");
     try {
         const auto f = conn().valeur("SELECT COUNT(*) FROM facture WHERE statut IN ('emise','payee')").entier();
         const auto c = conn().valeur("SELECT COUNT(*) FROM client WHERE COALESCE(systeme,0)=0").entier();
-        n_fac = QString::number(f);
-        n_cli = QString::number(c);
+        n_fac = nombre_de(f, QStringLiteral("facture émise"), QStringLiteral("factures émises"));
+        n_cli = nombre_de(c, QStringLiteral("client"), QStringLiteral("clients"));
     } catch (const std::exception&) {
         // Both counts read "?"; the kit itself stands.
     }
@@ -240,8 +257,8 @@ QString DialogueParametres::_feuille_demenagement(std::int64_t nb_factures) {
     l << egal << QStringLiteral("   DÉMÉNAGER ZELO VERS UN NOUVEL ORDINATEUR") << QStringLiteral("   ") + nom
       << QStringLiteral("   Dossier préparé le ") + date << egal << QString()
       << QStringLiteral("CE QUE CONTIENT CE DOSSIER") << QStringLiteral("   Toutes vos données au ") + date + QStringLiteral(" :")
-      << QStringLiteral("     · ") + n_cli + QStringLiteral(" client(s)")
-      << QStringLiteral("     · ") + n_fac + QStringLiteral(" facture(s) émise(s)")
+      << QStringLiteral("     · ") + n_cli
+      << QStringLiteral("     · ") + n_fac
       << QStringLiteral("     · vos réglages, vos taxes, votre logo, votre catalogue") << QString()
       << QStringLiteral("   Gardez ce dossier au complet. Ne renommez rien, ne déplacez")
       << QStringLiteral("   aucun fichier à l'intérieur.") << QString() << tiret << QStringLiteral("AVANT DE COMMENCER")
@@ -267,7 +284,8 @@ QString DialogueParametres::_feuille_demenagement(std::int64_t nb_factures) {
       << QStringLiteral("ÉTAPE 4 — Pointer vos données") << QStringLiteral("   Le logiciel vous demande où est la sauvegarde.")
       << QStringLiteral("   Pointez le dossier « Demenagement Zelo … » du Bureau.")
       << QStringLiteral("   ➜ Il vous annonce combien de factures il a trouvées.")
-      << QStringLiteral("      Le nombre doit correspondre : ") + QString::number(nb_factures) + QStringLiteral(" facture(s).")
+      << QStringLiteral("      Le nombre doit correspondre : ") +
+             nombre_de(nb_factures, QStringLiteral("facture"), QStringLiteral("factures")) + QStringLiteral(".")
       << QString() << QStringLiteral("ÉTAPE 5 — Vérifier (ne sautez pas cette étape)")
       << QStringLiteral("   [ ] Vos clients sont là (onglet Clients)")
       << QStringLiteral("   [ ] Vos factures sont là, avec les bons montants")
@@ -305,13 +323,7 @@ void DialogueParametres::_inventaire_menage(bool silencieux) {
         if (!e.inventaire.existe) {
             ligne = tr("📁 %1\n     (ce dossier n'existe pas — rien à effacer)").arg(QString::fromStdString(e.inventaire.chemin));
         } else {
-            ligne = tr("📁 %1\n     %2 fichier(s) · %3")
-                        .arg(QString::fromStdString(e.inventaire.chemin))
-                        .arg(e.notres)
-                        .arg(QString::fromStdString(e.lisible_notres));
-            if (e.restants > 0) {
-                ligne += tr("\n     %1 autre(s) fichier(s) qui ne viennent pas de Zelo : ils restent.").arg(e.restants);
-            }
+            ligne = resume_cible(QStringLiteral("📁"), e);
         }
         for (const auto& [k, label] : _explications) {
             if (k == cle) label->setText(ligne);
@@ -352,7 +364,7 @@ void DialogueParametres::_derniere_copie() {
     }
     _dossier_derniere_copie = choisi;
     information(this, tr("Copie faite"),
-                tr("%1 factures vérifiées.\n%2\n%3")
+                selon(r.nb_factures, tr("%1 facture vérifiée.\n%2\n%3"), tr("%1 factures vérifiées.\n%2\n%3"))
                     .arg(r.nb_factures)
                     .arg(QString::fromStdString(r.donnees.filename().string()),
                          QString::fromStdString(r.configuration.filename().string())));
@@ -386,13 +398,7 @@ void DialogueParametres::_desinstaller() {
     }
     QStringList lignes;
     for (const fs::path& d : liste) {
-        const EtatCible e = etat_cible(d);
-        QString ligne = tr("• %1\n     %2 fichier(s) · %3")
-                            .arg(QString::fromStdString(e.inventaire.chemin))
-                            .arg(e.notres)
-                            .arg(QString::fromStdString(e.lisible_notres));
-        if (e.restants > 0) ligne += tr("\n     (%1 autre(s) fichier(s) qui ne viennent pas de Zelo restent)").arg(e.restants);
-        lignes << ligne;
+        lignes << resume_cible(QStringLiteral("•"), etat_cible(d));
     }
     const QString date = derniere_reussie(conn());
     const QString note = date.isEmpty() ? tr("❗ AUCUNE sauvegarde réussie enregistrée.")

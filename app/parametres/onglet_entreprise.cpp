@@ -137,8 +137,8 @@ QWidget* DialogueParametres::_onglet_entreprise() {
         } else if (colonne == QLatin1String("instructions_paiement")) {
             f->addRow(QString(),
                       note(tr("🖨️ Ce texte s'imprime sur CHAQUE facture, sous le total — c'est là que le client\n"
-                              "regarde pour vous payer. Voici un exemple :\n      « Virement Interac : %1 (question : "
-                              "le nom de votre chien)\n        Chèque au nom de Salon Exemple enr. — merci ! »")
+                              "regarde pour vous payer. Voici un exemple :\n« Virement Interac : %1 (question : "
+                              "le nom de votre chien)\nChèque au nom de Salon Exemple enr. — merci ! »")
                                .arg(QLatin1String(COURRIEL_EXEMPLE)),
                            "color:#475569;font-size:9pt"));
         }

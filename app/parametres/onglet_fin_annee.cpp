@@ -5,6 +5,7 @@
 
 #include "app/aide/aide.h"
 #include "app/commun/action.h"
+#include "app/commun/suffixe_accorde.h"
 
 #include "moteur/documents/fermeture.h"
 #include "moteur/stockage/config.h"
@@ -68,7 +69,7 @@ QWidget* DialogueParametres::_onglet_fin_annee() {
         // Never written by the program: shown as the default until saved.
     }
     rappel_jours->setValue(rappel);
-    rappel_jours->setSuffix(tr(" jours avant"));
+    suffixe_accorde(rappel_jours, tr(" jour avant"), tr(" jours avant"));
     rappel_jours->setSpecialValueText(tr("Désactivé"));
     // As wide as its longest value, not as the page.
     rappel_jours->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -80,10 +81,11 @@ QWidget* DialogueParametres::_onglet_fin_annee() {
                                    "mettez-la ici."));
     autonome->setTextFormat(Qt::RichText);
     f->addRow(autonome);
-    auto* menu = new QLabel(tr("La fermeture elle-même se fait dans le menu <b>Rapports → Fermer l'année…</b>."));
+    auto* menu = new QLabel(tr("La fermeture elle-même se fait dans le menu <b>Rapports → Fermer l'année…</b>"));
     menu->setTextFormat(Qt::RichText);
     f->addRow(menu);
-    f->addRow(QString(), aide::avis_fiscal());
+    // At the left edge, as the page's other texts.
+    f->addRow(aide::avis_fiscal());
     f->addRow(QString(), pied_page(QStringLiteral("fin_annee"), [this] { return _sauver_fin_annee(); }, _lbl_fin));
     surveiller(QStringLiteral("fin_annee"), {fin_mois, fin_jour, rappel_jours}, [this] { return _sauver_fin_annee(); });
     return page;

@@ -4,6 +4,7 @@
 #include "dialogue_parametres.h"
 
 #include "app/aide/aide.h"
+#include "app/commun/pluriel.h"
 #include "app/commun/action.h"
 #include "app/commun/demandes.h"
 #include "app/commun/filet.h"
@@ -94,9 +95,9 @@ QWidget* DialogueParametres::_onglet_impression() {
     QStringList lignes{tr("Fenêtres plus petites, listes plus courtes, pas de photo d'écran automatique.\nAucune "
                           "fonction n'est retirée — et vous pouvez revenir en arrière quand vous voulez.")};
     if (p.ram_go && *p.ram_go != 0.0) {
-        lignes << tr("Votre ordinateur : %1 Go de mémoire, %2 cœur(s), %3.")
+        lignes << tr("Votre ordinateur : %1 Go de mémoire, %2, %3.")
                       .arg(QString::number(*p.ram_go, 'f', 1))
-                      .arg(p.coeurs)
+                      .arg(nombre_de(p.coeurs, tr("cœur"), tr("cœurs")))
                       .arg(QString::fromStdString(p.systeme));
     }
     auto* detail = new QLabel(lignes.join(QLatin1Char('\n')));

@@ -6,6 +6,7 @@
 #include "dialogue_parametres.h"
 
 #include "app/aide/aide.h"
+#include "app/commun/pluriel.h"
 #include "app/commun/action.h"
 #include "app/commun/demandes.h"
 #include "app/commun/filet.h"
@@ -33,6 +34,7 @@
 #include <system_error>
 
 namespace app::parametres {
+
 
 namespace {
 
@@ -137,7 +139,7 @@ QWidget* DialogueParametres::_onglet_sauvegarde() {
     cb_infonuagique->addItem(tr("Je ne sais pas"), QStringLiteral("inconnu"));
     cb_infonuagique->addItem(tr("Oui — un service de sauvegarde gardé à part"), QStringLiteral("oui"));
     cb_infonuagique->addItem(tr("Non"), QStringLiteral("non"));
-    cb_infonuagique->addItem(tr("J'ai seulement un nuage qui synchronise (OneDrive, Dropbox…)"), QStringLiteral("synchro"));
+    cb_infonuagique->addItem(tr("J'ai seulement un nuage qui synchronise (Dropbox, Nextcloud…)"), QStringLiteral("synchro"));
     const moteur::Json nuage = moteur::config::lire(conn(), "infonuagique");
     if (nuage.is_string()) {
         const int i = cb_infonuagique->findData(QString::fromStdString(nuage.get<std::string>()));
@@ -323,7 +325,8 @@ bool DialogueParametres::_sauver_reglages() {
                                               forme_comparable(QString::fromStdString(nouveau.string()));
     const std::int64_t n = autre ? moteur::sauvegarde::compter_notres(ancien) : 0;
     if (n > 0 && question(this, tr("Déménager les sauvegardes"),
-                          tr("Déplacer les %1 sauvegardes existantes vers le nouvel emplacement?").arg(n)) ==
+                          selon(n, tr("Déplacer la sauvegarde existante vers le nouvel emplacement?"),
+                                tr("Déplacer les %1 sauvegardes existantes vers le nouvel emplacement?").arg(n))) ==
                      QMessageBox::Yes) {
         moteur::sauvegarde::ResultatDemenagement fait;
         try {
@@ -332,10 +335,11 @@ bool DialogueParametres::_sauver_reglages() {
             avertissement(this, tr("Déménagement"), QString::fromUtf8(e.what()));
             return false;
         }
-        const QString texte = tr("%1 fichiers copiés et VÉRIFIÉS un à un (%2 Mo).\n\nEffacer les sauvegardes de l'ANCIEN "
-                                 "emplacement pour éviter les doublons?\n(Seuls NOS fichiers seront touchés — jamais le "
-                                 "dossier ni son autre contenu.)")
-                                  .arg(fait.fichiers)
+        const QString texte = (selon(fait.fichiers, tr("%1 fichier copié et VÉRIFIÉ (%2 Mo)."),
+                                     tr("%1 fichiers copiés et VÉRIFIÉS un à un (%2 Mo)."))
+                                   .arg(fait.fichiers) +
+                               tr("\n\nEffacer les sauvegardes de l'ANCIEN emplacement pour éviter les doublons?\n(Seuls "
+                                  "NOS fichiers seront touchés — jamais le dossier ni son autre contenu.)"))
                                   .arg(static_cast<double>(fait.octets) / 1048576.0, 0, 'f', 1);
         if (question(this, tr("Transfert vérifié"), texte) == QMessageBox::Yes) {
             moteur::sauvegarde::effacer_notres(ancien, nouveau);
@@ -362,7 +366,8 @@ void DialogueParametres::_sauver_maintenant() {
         return;
     }
     const moteur::sauvegarde::ResultatSauvegarde& p = *res.principale;
-    _lbl_derniere->setText(tr("Dernière sauvegarde : à l'instant (%1 factures vérifiées)").arg(p.nb_factures));
+    _lbl_derniere->setText(tr("Dernière sauvegarde : à l'instant (%1)")
+                               .arg(nombre_de(p.nb_factures, tr("facture vérifiée"), tr("factures vérifiées"))));
     QString rapport = tr("Deux fichiers déposés et vérifiés dans :\n%1\n· Donnees/%2\n· Configuration/%3")
                           .arg(QString::fromStdString(p.donnees.parent_path().parent_path().string()),
                                QString::fromStdString(p.donnees.filename().string()),
@@ -388,10 +393,10 @@ void DialogueParametres::_tester_sauvegarde() {
         return;
     }
     information(this, tr("Tester ma sauvegarde"),
-                tr("Restauration d'essai réussie ✅\n\nFichier : %1\n%2 facture(s) lisibles.\n\nVotre sauvegarde est "
+                tr("Restauration d'essai réussie ✅\n\nFichier : %1\n%2\n\nVotre sauvegarde est "
                    "RESTAURABLE — c'est ça, une vraie sauvegarde.")
-                    .arg(QString::fromStdString(essai.fichier.filename().string()))
-                    .arg(essai.nb_factures));
+                    .arg(QString::fromStdString(essai.fichier.filename().string()),
+                         nombre_de(essai.nb_factures, tr("facture lisible"), tr("factures lisibles")) + QStringLiteral(".")));
 }
 
 }  // namespace app::parametres

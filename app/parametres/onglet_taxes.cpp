@@ -10,7 +10,6 @@
 #include "app/commun/demandes.h"
 #include "app/commun/filet.h"
 #include "app/commun/montant_texte.h"
-#include "app/commun/style.h"
 #include "app/commun/taux_texte.h"
 #include "app/commun/widgets_dates.h"
 
@@ -64,7 +63,8 @@ QWidget* DialogueParametres::_onglet_taxes() {
     auto* lay = new QVBoxLayout(page);
     auto* barre = new QHBoxLayout;
     barre->addWidget(aide::bouton_info("regime", this));
-    QPushButton* nouveau_taux = style::primaire(bouton(tr("Saisir un nouveau taux"), "b_nouveau_taux"));
+    // The page's one primary button is its save, at its foot.
+    QPushButton* nouveau_taux = bouton(tr("Saisir un nouveau taux"), "b_nouveau_taux");
     QPushButton* nouvelle_taxe = bouton(tr("Ajouter une taxe"), "b_nouvelle_taxe");
     QPushButton* changer = bouton(tr("Changer de régime…"), "b_changer_regime");
     nouveau_taux->setEnabled(!petit);
@@ -99,17 +99,12 @@ QWidget* DialogueParametres::_onglet_taxes() {
     seuil_date->setObjectName(QStringLiteral("seuil_date"));
     seuil_date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     ligne_s->addWidget(seuil_date);
-    QPushButton* sauver_seuil = bouton(tr("Enregistrer le seuil"), "b_sauver_seuil");
-    connect(sauver_seuil, &QPushButton::clicked, this, garde([this] { _sauver_seuil(); }));
-    ligne_s->addWidget(sauver_seuil);
     ligne_s->addWidget(aide::bouton_info("seuil", this));
     ligne_s->addStretch(1);
-    for (QWidget* w : {static_cast<QWidget*>(seuil_montant), static_cast<QWidget*>(seuil_date),
-                       static_cast<QWidget*>(sauver_seuil)}) {
-        w->setEnabled(petit);
-    }
+    _seuil_actif = petit;
+    seuil_montant->setEnabled(petit);
+    seuil_date->setEnabled(petit);
     lay->addLayout(ligne_s);
-    surveiller(QStringLiteral("seuil"), {seuil_montant, seuil_date}, [this] { return _sauver_seuil(); });
 
     lbl_seuil_inutile = new QLabel(tr("Ce seuil ne vous concerne plus : il sert à savoir QUAND s'inscrire aux taxes,\net "
                                       "vous l'êtes déjà. Il redeviendra actif si vous repassez petit fournisseur."));
@@ -126,12 +121,9 @@ QWidget* DialogueParametres::_onglet_taxes() {
     alerte_montant->setMaximumWidth(90);
     ligne_a->addWidget(alerte_montant);
     ligne_a->addWidget(new QLabel(tr("$ — à VOTRE goût (20 000, 29 000…)")));
-    QPushButton* sauver_alerte = bouton(tr("Enregistrer l'alarme"), "b_sauver_alerte");
-    connect(sauver_alerte, &QPushButton::clicked, this, garde([this] { _sauver_alerte(); }));
-    ligne_a->addWidget(sauver_alerte);
     ligne_a->addStretch(1);
     lay->addLayout(ligne_a);
-    surveiller(QStringLiteral("alerte"), {alerte_montant}, [this] { return _sauver_alerte(); });
+    surveiller(QStringLiteral("taxes"), {seuil_montant, seuil_date, alerte_montant}, [this] { return _sauver_taxes(); });
 
     lay->addWidget(new QLabel(tr("Le seuil est une information datée que VOUS pouvez ajuster si la loi change\n— le "
                                  "logiciel ne donne pas de conseil fiscal (vérifiez Revenu Québec).")));
@@ -150,6 +142,8 @@ QWidget* DialogueParametres::_onglet_taxes() {
     lay->addWidget(new QLabel(tr("L'historique ne se modifie jamais : un nouveau taux ferme l'ancien la veille;\nchaque "
                                  "saisie est journalisée.")));
     lay->addWidget(aide::avis_fiscal());
+    // One save for the page, at its foot, as on the company page.
+    lay->addLayout(pied_page(QStringLiteral("taxes"), [this] { return _sauver_taxes(); }, _lbl_t));
     _recharger_taxes();
     return page;
 }

@@ -1,4 +1,4 @@
-// Behind the Taxes page: the threshold and alarm saves, and the regime
+// Behind the Taxes page: the one save of the threshold and the alarm, and the regime
 // change with its own small dialog, written by the engine all or nothing.
 
 #include "dialogue_parametres.h"
@@ -105,29 +105,28 @@ ChampsRegime construire_dialogue_regime(QDialog& dlg, bool petit, const std::opt
 
 }  // namespace
 
-bool DialogueParametres::_sauver_seuil() {
-    const auto montant = lire_montant(this, tr("Seuil"), seuil_montant->text());
-    if (!montant) return false;
-    const bool ecrit = agir(this, conn(), tr("Seuil"), [&] {
-        moteur::config::ecrire(conn(), "seuil_petit_fournisseur",
-                               moteur::Json{{"montant", montant->texte_fixe()},
-                                            {"en_date_du", seuil_date->date().toString(QStringLiteral("yyyy-MM-dd")).toStdString()}});
+bool DialogueParametres::_sauver_taxes() {
+    // Both amounts are read before anything is written: a refusal of either
+    // leaves the base as it was.
+    std::optional<moteur::Decimal> seuil;
+    if (_seuil_actif) {
+        seuil = lire_montant(this, tr("Seuil"), seuil_montant->text());
+        if (!seuil) return false;
+    }
+    const auto alerte = lire_montant(this, tr("Alarme"), alerte_montant->text());
+    if (!alerte) return false;
+    const bool ecrit = agir(this, conn(), tr("Taxes"), [&] {
+        if (seuil) {
+            moteur::config::ecrire(
+                conn(), "seuil_petit_fournisseur",
+                moteur::Json{{"montant", seuil->texte_fixe()},
+                             {"en_date_du", seuil_date->date().toString(QStringLiteral("yyyy-MM-dd")).toStdString()}});
+        }
+        moteur::config::ecrire(conn(), "seuil_alerte_perso", moteur::Json{{"montant", alerte->texte_fixe()}});
     });
     if (!ecrit) return false;
-    noter_sauve(QStringLiteral("seuil"));
-    information(this, tr("Seuil"), tr("Seuil enregistré."));
-    return true;
-}
-
-bool DialogueParametres::_sauver_alerte() {
-    const auto montant = lire_montant(this, tr("Alarme"), alerte_montant->text());
-    if (!montant) return false;
-    const bool ecrit = agir(this, conn(), tr("Alarme"), [&] {
-        moteur::config::ecrire(conn(), "seuil_alerte_perso", moteur::Json{{"montant", montant->texte_fixe()}});
-    });
-    if (!ecrit) return false;
-    noter_sauve(QStringLiteral("alerte"));
-    information(this, tr("Alarme"), tr("Alarme personnelle enregistrée."));
+    noter_sauve(QStringLiteral("taxes"));
+    marquer_page(_lbl_t);
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include "app/coffre/ceremonie.h"
 #include "app/coffre/feuille_secours.h"
 #include "app/coffre/reprise.h"
+#include "app/commun/pluriel.h"
 #include "app/commun/demandes.h"
 #include "app/commun/filet.h"
 
@@ -279,9 +280,10 @@ void FenetrePrincipale::_coffre_verifier_journal() {
         b.titre = tr("Journal d'accès");
         b.icone = verdict.intact ? QMessageBox::Information : QMessageBox::Warning;
         const bool base_remise = verdict.atteinte == cf::AtteinteJournal::base_remise;
-        b.texte = verdict.intact ? tr("Chaîne INTACTE ✅ — %1 entrées.").arg(verdict.lignes)
-                  : base_remise  ? tr("⚠ Données REMISES EN ARRIÈRE — %1 entrées au journal.").arg(verdict.lignes)
-                                 : tr("⚠ Chaîne BRISÉE — %1 entrées.").arg(verdict.lignes);
+        const QString entrees = nombre_de(verdict.lignes, tr("entrée"), tr("entrées"));
+        b.texte = verdict.intact ? tr("Chaîne INTACTE ✅ — %1.").arg(entrees)
+                  : base_remise  ? tr("⚠ Données REMISES EN ARRIÈRE — %1 au journal.").arg(entrees)
+                                 : tr("⚠ Chaîne BRISÉE — %1.").arg(entrees);
         QString explication;
         if (verdict.intact) {
             explication = tr("Personne n'a retouché ce journal : chaque ligne porte l'empreinte de la précédente, "

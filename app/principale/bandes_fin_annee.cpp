@@ -5,6 +5,7 @@
 
 #include "fenetre_principale.h"
 
+#include "app/commun/pluriel.h"
 #include "app/commun/style.h"
 
 #include "moteur/documents/fermeture.h"
@@ -45,17 +46,17 @@ void FenetrePrincipale::_bandes_fin_annee(QVBoxLayout* lay) {
     std::vector<std::pair<QString, QString>> bandes;
     if (r.avant && !rappels_caches_.contains(QStringLiteral("avant"))) {
         bandes.emplace_back(QStringLiteral("avant"),
-                            tr("📅 Votre fin d'année ({fin}) arrive dans {j} jours — un bon moment pour rassembler vos "
+                            tr("📅 Votre fin d'année ({fin}) arrive dans {j} — un bon moment pour rassembler vos "
                                "reçus et prévenir votre comptable. 📸 Pensez à noter votre odomètre!")
                                 .replace(QStringLiteral("{fin}"), QString::fromStdString(r.avant->fin))
-                                .replace(QStringLiteral("{j}"), QString::number(r.avant->jours)));
+                                .replace(QStringLiteral("{j}"), nombre_de(r.avant->jours, tr("jour"), tr("jours"))));
     }
     if (r.apres && !rappels_caches_.contains(QStringLiteral("apres"))) {
         const int intervalle = moteur::fermeture::rappel_avant_jours(conn());
-        const QString suite = intervalle > 0 ? tr(" Je vous en reparle dans %1 jours.").arg(intervalle)
+        const QString suite = intervalle > 0 ? tr(" Je vous en reparle dans %1.").arg(nombre_de(intervalle, tr("jour"), tr("jours")))
                                              : tr(" Je ne vous en reparlerai plus (rappels désactivés dans ⚙).");
         bandes.emplace_back(QStringLiteral("apres"),
-                            tr("🗓 Votre année {du} au {au} est terminée — quand votre comptable aura tout reçu, pensez à "
+                            tr("🗓 Votre année du {du} au {au} est terminée — quand votre comptable aura tout reçu, pensez à "
                                "la fermer (Rapports → Fermer l'année…).{suite}")
                                 .replace(QStringLiteral("{du}"), QString::fromStdString(r.apres->debut))
                                 .replace(QStringLiteral("{au}"), QString::fromStdString(r.apres->fin))

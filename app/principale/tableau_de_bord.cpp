@@ -5,6 +5,7 @@
 
 #include "onglets_fabrique.h"
 
+#include "app/commun/pluriel.h"
 #include "app/commun/demandes.h"
 #include "app/commun/filet.h"
 #include "app/commun/produit.h"
@@ -56,12 +57,10 @@ QListWidget* liste_a_faire(moteur::bd::Connexion& conn) {
 QString resume_a_faire(const moteur::a_faire::Resume& resume) {
     QStringList parties;
     if (resume.recurrentes != 0) {
-        parties << (resume.recurrentes == 1 ? QObject::tr("1 récurrente due")
-                                            : QObject::tr("%1 récurrentes dues").arg(resume.recurrentes));
+        parties << nombre_de(resume.recurrentes, QObject::tr("récurrente due"), QObject::tr("récurrentes dues"));
     }
     if (resume.en_retard != 0) {
-        parties << (resume.en_retard == 1 ? QObject::tr("1 impayée 30+ jours")
-                                          : QObject::tr("%1 impayées 30+ jours").arg(resume.en_retard));
+        parties << nombre_de(resume.en_retard, QObject::tr("impayée 30+ jours"), QObject::tr("impayées 30+ jours"));
     }
     return QObject::tr("À faire : ") + parties.join(QStringLiteral(" · "));
 }

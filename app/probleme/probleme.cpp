@@ -16,6 +16,8 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace app::probleme {
 
 const char* const DESTINATAIRE = "soutien@varnel.example";
@@ -34,6 +36,9 @@ QLabel* etiquette_riche(const QString& texte, QWidget* parent) {
     l->setTextFormat(Qt::RichText);
     return l;
 }
+
+// Height given to the description beyond its least, about four lines.
+constexpr int LIGNES_DESCRIPTION = 80;
 
 const char STYLE_ENCADRE[] = "color:%1;font-size:9pt;border-left:3px solid #CBD5E1;padding-left:8px";
 
@@ -86,6 +91,9 @@ DialogueProbleme::DialogueProbleme(QWidget* parent, moteur::bd::Connexion* conn_
            "joint."),
         this);
     quoi->setStyleSheet(QString::fromLatin1(STYLE_ENCADRE).arg(QStringLiteral("#334155")));
+    // Never squeezed: what leaves the computer is read whole.
+    quoi->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    quoi->setObjectName(QStringLiteral("quoi"));
     lay->addWidget(quoi);
 
     auto* aide = etiquette_riche(tr(COMMENT_CAPTURE), this);
@@ -125,6 +133,9 @@ DialogueProbleme::DialogueProbleme(QWidget* parent, moteur::bd::Connexion* conn_
     connect(b_sortir, &QPushButton::clicked, this, &QDialog::reject);
     ligne->addWidget(b_sortir);
     lay->addLayout(ligne);
+    // Tall enough to show every line of the notices from the first look,
+    // with a few lines left to the description.
+    resize(640, std::max(620, minimumSizeHint().height() + LIGNES_DESCRIPTION));
 }
 
 void DialogueProbleme::_voir_contenu() {

@@ -117,7 +117,9 @@ QString _lignes_du_log(int nb) {
 
 QString _fiche_technique(moteur::bd::Connexion* conn) {
     QStringList lignes;
-    lignes << ligne("Zelo  : ", QStringLiteral("%1 %2").arg(QString::fromUtf8(moteur::chemins::NOM_APP),
+    // Labelled like the other lines: the product's name is the value's, not
+    // the label's too ("Zelo : Zelo 1.0").
+    lignes << ligne("Version     : ", QStringLiteral("%1 %2").arg(QString::fromUtf8(moteur::chemins::NOM_APP),
                                                           QString::fromUtf8(moteur::chemins::VERSION)));
     lignes << ligne("Système     : ", QSysInfo::productType() + QLatin1Char(' ') + QSysInfo::productVersion());
     lignes << ligne("Qt          : ", QString::fromUtf8(qVersion()));

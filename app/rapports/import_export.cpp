@@ -2,8 +2,10 @@
 
 #include "travail.h"
 
+#include "app/commun/pluriel.h"
 #include "app/commun/action.h"
 #include "app/commun/demandes.h"
+
 
 #include <QCoreApplication>
 #include <QDir>
@@ -41,8 +43,9 @@ QString texte_confirmation_import(const std::vector<std::string>& entetes, std::
     for (std::size_t i = 0; i < entetes.size(); ++i) {
         if (!prises.count(i) && !q(entetes[i]).trimmed().isEmpty()) ignorees << q(entetes[i]);
     }
-    QString texte = tr("%1 ligne(s) trouvée(s) dans ce fichier.\n\nColonnes reconnues :\n%2\n")
-                        .arg(nb_lignes)
+    QString texte = nombre_de(static_cast<qint64>(nb_lignes), tr("ligne trouvée"), tr("lignes trouvées")) +
+                    tr(" dans ce fichier.") +
+                    tr("\n\nColonnes reconnues :\n%1\n")
                         .arg(reconnues.isEmpty() ? QStringLiteral("   (aucune)") : reconnues.join(QLatin1Char('\n')));
     if (!ignorees.isEmpty()) texte += tr("\nColonnes ignorées : %1\n").arg(ignorees.join(QStringLiteral(", ")));
     return texte + tr("\nImporter maintenant? Les doublons seront sautés\net rien ne sera écrasé.");
@@ -50,17 +53,18 @@ QString texte_confirmation_import(const std::vector<std::string>& entetes, std::
 
 QString texte_rapport_import(std::int64_t importes, const std::vector<std::string>& sautes,
                              std::int64_t lignes_vides, const std::vector<std::string>& refusees) {
-    QString detail = tr("%1 fiche(s) importée(s).").arg(importes);
+    const auto n = [](std::size_t taille) { return static_cast<qint64>(taille); };
+    QString detail = nombre_de(importes, tr("fiche importée"), tr("fiches importées")) + QStringLiteral(".");
     if (!sautes.empty()) {
-        detail += tr("\n%1 déjà présente(s), sautée(s) : %2")
-                      .arg(sautes.size())
-                      .arg(joindre_debut(sautes, 8, QStringLiteral(", ")));
+        detail += QStringLiteral("\n") + nombre_de(n(sautes.size()), tr("déjà présente, sautée"), tr("déjà présentes, sautées")) +
+                  tr(" : %1").arg(joindre_debut(sautes, 8, QStringLiteral(", ")));
     }
-    if (lignes_vides != 0) detail += tr("\n%1 ligne(s) vide(s) ignorée(s).").arg(lignes_vides);
+    if (lignes_vides != 0)
+        detail += QStringLiteral("\n") + nombre_de(lignes_vides, tr("ligne vide ignorée"), tr("lignes vides ignorées")) +
+                  QStringLiteral(".");
     if (!refusees.empty()) {
-        detail += tr("\n%1 ligne(s) refusée(s) :\n%2")
-                      .arg(refusees.size())
-                      .arg(joindre_debut(refusees, 8, QStringLiteral("\n")));
+        detail += QStringLiteral("\n") + nombre_de(n(refusees.size()), tr("ligne refusée"), tr("lignes refusées")) +
+                  tr(" :\n%1").arg(joindre_debut(refusees, 8, QStringLiteral("\n")));
     }
     return detail;
 }

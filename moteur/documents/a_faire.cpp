@@ -2,6 +2,7 @@
 
 #include "moteur/commun/erreurs.h"
 #include "moteur/commun/horloge.h"
+#include "moteur/commun/pluriel.h"
 
 #include <QDate>
 #include <QString>
@@ -19,10 +20,6 @@ QDate date_iso(const std::string& texte) {
     if (!d.isValid()) throw ErreurValidation("La date « " + texte + " » n'est pas une date valide (AAAA-MM-JJ).");
     return d;
 }
-
-const char* pluriel(std::int64_t n) { return n > 1 ? "s" : ""; }
-
-std::string factures(std::int64_t n) { return std::to_string(n) + " facture" + pluriel(n); }
 
 // Each question once, for its list and for its count: the summary only
 // counts, so that it reads the index alone, however long the history.
@@ -69,8 +66,8 @@ std::optional<std::string> message_notification(const Resume& r) {
     std::string message;
     auto joindre = [&](const std::string& piece) { message += (message.empty() ? "" : ", ") + piece; };
     if (r.recurrentes != 0)
-        joindre(factures(r.recurrentes) + " récurrente" + pluriel(r.recurrentes) + " à émettre");
-    if (r.en_retard != 0) joindre(factures(r.en_retard) + " en retard");
+        joindre(pluriel::nombre_de(r.recurrentes, "facture récurrente", "factures récurrentes") + " à émettre");
+    if (r.en_retard != 0) joindre(pluriel::nombre_de(r.en_retard, "facture", "factures") + " en retard");
     if (message.empty()) return std::nullopt;
     return "Zodudovaziv : " + message;
 }

@@ -7,6 +7,7 @@
 #include "moteur/stockage/config.h"
 
 #include <QDate>
+#include <QRegularExpression>
 #include <QString>
 
 #include <algorithm>
@@ -346,6 +347,34 @@ TaxesDocument taxes_document(bd::Connexion& conn, const std::vector<LigneTaxable
     return r;
 }
 
+std::vector<std::string> codes_en_ordre(bd::Connexion& conn) {
+    std::vector<std::string> codes;
+    conn.pour_chaque("SELECT code FROM taxe ORDER BY ordre, id", {},
+                     [&](const bd::Ligne& l) { codes.push_back(l[0].texte()); });
+    std::set<std::string> figes;
+    conn.pour_chaque("SELECT DISTINCT code_fige FROM facture_taxe WHERE code_fige IS NOT NULL", {},
+                     [&](const bd::Ligne& l) { figes.insert(l[0].texte()); });
+    for (const std::string& code : figes)
+        if (std::find(codes.begin(), codes.end(), code) == codes.end()) codes.push_back(code);
+    return codes;
+}
+
+std::size_t rang_code(const std::vector<std::string>& ordre, const std::string& code) {
+    return static_cast<std::size_t>(std::find(ordre.begin(), ordre.end(), code) - ordre.begin());
+}
+
+namespace {
+
+// The exemption's reason without a leading "Exonéré —": the sentence already
+// says it ("Client exonéré de taxes — Exonéré — …" would read it twice).
+std::string motif_sans_redite(const std::string& motif) {
+    static const QRegularExpression redite(QStringLiteral("^\\s*exon[ée]r[ée]e?s?\\s*(?:[—–:,-]\\s*|$)"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    return QString::fromStdString(motif).remove(redite).trimmed().toStdString();
+}
+
+}  // namespace
+
 std::string phrase_exoneration(const Exoneration& exoneration) {
     std::string phrase = "Client exonéré de ";
     if (exoneration.de_toutes) {
@@ -357,7 +386,8 @@ std::string phrase_exoneration(const Exoneration& exoneration) {
             phrase += "la " + codes[i];
         }
     }
-    if (!exoneration.motif.empty()) phrase += " — " + exoneration.motif;
+    const std::string motif = motif_sans_redite(exoneration.motif);
+    if (!motif.empty()) phrase += " — " + motif;
     return phrase;
 }
 

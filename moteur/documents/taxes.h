@@ -184,6 +184,13 @@ TaxesDocument taxes_document(bd::Connexion& conn, const std::vector<LigneTaxable
 // The sentence that refuses an issue for `codes` without a rate on the date.
 std::string phrase_sans_taux(const std::vector<std::string>& codes, const std::string& date_iso);
 
+// The tax codes in the one order every list, footer and total shows them
+// in: the taxes' order of application (TPS, TVQ, TVH), then the codes frozen
+// on documents that no tax carries any more, alphabetically.
+std::vector<std::string> codes_en_ordre(bd::Connexion& conn);
+// The place of `code` in `ordre`; a code absent from it comes after all.
+std::size_t rang_code(const std::vector<std::string>& ordre, const std::string& code);
+
 // ------------------------------------------------------------ administration
 
 // A code already present is refused with "Ce code existe déjà.".

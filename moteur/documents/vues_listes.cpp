@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <algorithm>
 
 namespace moteur::vues_listes {
 
@@ -153,6 +154,11 @@ PiedDocuments pied_documents(bd::Connexion& conn, const Periode& periode, const 
                      bornes, [&](const bd::Ligne& l) {
                          pied.taxes.push_back({texte_ou_vide(l[0]), depuis_centimes(l[1].entier())});
                      });
+    // In the order the documents print them, not the alphabet's (TPS, TVQ, TVH).
+    const std::vector<std::string> ordre = taxes::codes_en_ordre(conn);
+    std::stable_sort(pied.taxes.begin(), pied.taxes.end(), [&](const TaxePeriode& a, const TaxePeriode& b) {
+        return taxes::rang_code(ordre, a.code) < taxes::rang_code(ordre, b.code);
+    });
 
     const taxes::EtatSeuil etat = taxes::etat_seuil(conn, aujourdhui);
     if (etat.applicable) {

@@ -115,7 +115,7 @@ PartNonTaxee evaluer_part(const std::string& regime_fige, const Decimal& sous_to
             taxable += l.montant;
         } else {
             non_taxable += l.montant;
-            sortes.insert(l.nature && *l.nature == "detaxee" ? "détaxée" : "exonérée");
+            sortes.insert(l.nature && *l.nature == "detaxee" ? "détaxées" : "exonérées");
         }
     }
 
@@ -130,7 +130,9 @@ PartNonTaxee evaluer_part(const std::string& regime_fige, const Decimal& sous_to
     }
     if (non_taxable.est_zero()) return {};
 
-    std::string libelle = "Ligne(s) ";
+    // A family of the workbook's summary, not a count: one word whatever the
+    // number of lines, so that every document of that kind adds up under it.
+    std::string libelle = "Lignes ";
     bool premier = true;
     for (const std::string& sorte : sortes) {
         if (!premier) libelle += " et ";
@@ -171,6 +173,15 @@ PartNonTaxee _part_non_taxee(bd::Connexion& conn, const bd::Ligne& f) {
         }
     };
     return evaluer_part(regime, sous_total, lignes, a_taxes, motif);
+}
+
+std::vector<std::pair<std::string, Decimal>> en_ordre(bd::Connexion& conn, const std::map<std::string, Decimal>& montants) {
+    std::vector<std::pair<std::string, Decimal>> liste(montants.begin(), montants.end());
+    const std::vector<std::string> ordre = taxes::codes_en_ordre(conn);
+    std::stable_sort(liste.begin(), liste.end(), [&](const auto& a, const auto& b) {
+        return taxes::rang_code(ordre, a.first) < taxes::rang_code(ordre, b.first);
+    });
+    return liste;
 }
 
 std::string famille_motif(const std::string& motif) {
@@ -448,7 +459,9 @@ ResumePaquet generer(bd::Connexion& conn, const std::string& debut, const std::s
         {"Factures émises", std::to_string(r.nb_factures)},
         {"Total facturé", fmt_decimal(r.total_facture)},
     };
-    for (const auto& [code, montant] : r.taxes_percues) resume.push_back({code + " perçue", fmt_decimal(montant)});
+    for (const auto& [code, montant] : en_ordre(conn, r.taxes_percues)) {
+        resume.push_back({code + " perçue", fmt_decimal(montant)});
+    }
     resume.push_back({"Dépenses (total)", fmt_decimal(r.total_depenses)});
     resume.push_back({"TPS payée (selon vos saisies)", fmt_decimal(r.taxes_payees.tps)});
     resume.push_back({"TVQ payée (selon vos saisies)", fmt_decimal(r.taxes_payees.tvq)});

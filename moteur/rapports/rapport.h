@@ -141,6 +141,9 @@ struct ARemettre {
     Decimal total;          // both, negative when it is to receive
 };
 
+// Amounts by tax code in the program's one order of taxes (TPS, TVQ, TVH…).
+std::vector<std::pair<std::string, Decimal>> en_ordre(bd::Connexion& conn, const std::map<std::string, Decimal>& montants);
+
 ARemettre a_remettre(const std::map<std::string, Decimal>& percues, const Decimal& tps_payee,
                      const Decimal& tvq_payee);
 

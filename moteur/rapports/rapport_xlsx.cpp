@@ -381,18 +381,7 @@ void ecrire_sous_totaux(Feuille& ws, int r, const std::map<std::string, CumulReg
 
 }  // namespace
 
-std::vector<std::string> _codes_taxes(bd::Connexion& conn) {
-    std::vector<std::string> codes;
-    conn.pour_chaque("SELECT code FROM taxe ORDER BY ordre", {},
-                     [&](const bd::Ligne& l) { codes.push_back(l[0].texte()); });
-    std::set<std::string> figes;
-    conn.pour_chaque("SELECT DISTINCT code_fige FROM facture_taxe", {}, [&](const bd::Ligne& l) {
-        if (!l[0].est_nul()) figes.insert(l[0].texte());
-    });
-    for (const std::string& code : figes)
-        if (std::find(codes.begin(), codes.end(), code) == codes.end()) codes.push_back(code);
-    return codes;
-}
+std::vector<std::string> _codes_taxes(bd::Connexion& conn) { return taxes::codes_en_ordre(conn); }
 
 namespace {
 void _onglet_factures(Classeur& wb, bd::Connexion& conn, const std::string& debut, const std::string& fin,
@@ -575,7 +564,7 @@ void _onglet_taxes(Classeur& wb, bd::Connexion& conn, const std::string& debut, 
             remise.total, true);
     r += 2;
 
-    for (const auto& [code, montant] : t.percues) {
+    for (const auto& [code, montant] : rapport::en_ordre(conn, t.percues)) {
         if (code == "TPS" || code == "TVQ" || code == rapport::CODE_TVH) continue;
         valeur(r++, code + " perçue sur vos ventes", montant);
     }

@@ -5,6 +5,7 @@
 #include "moteur/securite/coffre_interne.h"
 #include "moteur/securite/coffre_journal.h"
 
+#include "moteur/commun/pluriel.h"
 #include "moteur/plateforme/plateforme.h"
 #include "moteur/stockage/bd.h"
 #include "moteur/stockage/chemins.h"
@@ -650,13 +651,14 @@ std::string constat(const VerdictJournal& v) {
     const std::string n = std::to_string(v.ligne);
     switch (v.atteinte) {
     case AtteinteJournal::aucune:
-        return "Journal intact (" + std::to_string(v.lignes) + " lignes).";
+        return "Journal intact (" + pluriel::nombre_de(v.lignes, "ligne", "lignes") + ").";
     case AtteinteJournal::ligne_abimee:
         return "Journal endommagé à la ligne " + n + ".";
     case AtteinteJournal::manquant:
         return "Journal manquant ou vidé : le coffre existe mais le journal n'a aucune ligne.";
     case AtteinteJournal::raccourci:
-        return "Journal raccourci : il n'a plus que " + n + " lignes, des lignes de la fin ont été retirées.";
+        return "Journal raccourci : il n'a plus que " + pluriel::nombre_de(v.ligne, "ligne", "lignes") +
+               ", des lignes de la fin ont été retirées.";
     case AtteinteJournal::reecrit:
         return "Journal réécrit : la ligne " + n + " ne correspond plus à celle qui avait été scellée.";
     case AtteinteJournal::ancre_invalide:

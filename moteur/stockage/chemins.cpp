@@ -306,13 +306,11 @@ std::optional<fs::path> deplacer_ancien_dossier() {
 std::vector<Emplacement> emplacements() {
     const std::string app = NOM_APP;
     return {
-        {"Le programme", dossier_programme().string(), "posé par l'installeur — vous n'avez jamais à y toucher"},
+        {"Le programme", dossier_programme().string(), "là où le programme est installé — vous n'avez jamais à y toucher"},
         {"La base active", dossier_donnees().string(),
-         "invisible et protégée : le logiciel s'en occupe (jamais dans le dossier du programme, où le système "
-         "interdit d'écrire)"},
+         "invisible et protégée : le logiciel s'en occupe (jamais dans le dossier du programme)"},
         {"Vos fichiers", dossier_visible(false).string(),
-         "Factures · Rapports · Sauvegardes · Fermetures d'année — PAS dans Documents, qu'un service de nuage "
-         "synchronise souvent"},
+         "Factures · Rapports · Sauvegardes · Fermetures d'année — vos documents, à portée de main"},
         {"Le Bureau", "2 raccourcis seulement",
          "« " + app + " — [votre compagnie] » et « Mes documents " + app +
              " » : des raccourcis, jamais vos fichiers eux-mêmes"},

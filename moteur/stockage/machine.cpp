@@ -1,5 +1,6 @@
 #include "moteur/stockage/machine.h"
 
+#include "moteur/commun/pluriel.h"
 #include "moteur/plateforme/plateforme.h"
 #include "moteur/stockage/config.h"
 
@@ -55,7 +56,7 @@ Profil _profil_depuis(std::optional<double> ram_go, int coeurs, std::string syst
     p.ecran_hauteur = ecran_hauteur;
     if (ram_go && *ram_go < RAM_MODESTE_GO) p.raisons.push_back(une_decimale(*ram_go) + " Go de mémoire");
     if (coeurs != 0 && coeurs <= COEURS_MODESTES) {
-        p.raisons.push_back(std::to_string(coeurs) + " cœur(s) de processeur");
+        p.raisons.push_back(pluriel::nombre_de(coeurs, "cœur de processeur", "cœurs de processeur"));
     }
     if (ecran_hauteur && *ecran_hauteur != 0 && *ecran_hauteur < HAUTEUR_PETITE) {
         p.raisons.push_back("écran de " + std::to_string(*ecran_hauteur) + " pixels de haut");

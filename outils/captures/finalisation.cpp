@@ -2,6 +2,7 @@
 // request, the issue confirmation with "Déjà payée", and the payment dialog.
 
 #include "commun.h"
+#include "demandes_capture.h"
 
 #include "app/apercu/paiement.h"
 #include "app/editeur/emission.h"
@@ -9,9 +10,7 @@
 
 #include "moteur/stockage/migrations_moteur.h"
 
-#include <QCheckBox>
-#include <QMessageBox>
-#include <QPushButton>
+#include <QWidget>
 
 #include <filesystem>
 
@@ -27,16 +26,15 @@ bool capturer_numeros_taxes(const fs::path& dossier) {
     return enregistrer(d, dossier / "finalisation_numeros_taxes.png", d.sizeHint());
 }
 
+// The issue's own confirmation box, saved instead of run, left unanswered.
 bool capturer_confirmation(const fs::path& dossier) {
-    QMessageBox boite;
-    boite.setWindowTitle(QStringLiteral("Finaliser"));
-    boite.setText(app::editeur::texte_confirmation("facture"));
-    boite.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-    boite.button(QMessageBox::Yes)->setText(QStringLiteral("Oui"));
-    boite.button(QMessageBox::No)->setText(QStringLiteral("Non"));
-    boite.setCheckBox(new QCheckBox(QStringLiteral("Déjà payée (argent reçu) — aujourd'hui")));
-    boite.adjustSize();
-    return enregistrer(boite, dossier / "finalisation_confirmation.png", boite.sizeHint());
+    QWidget parent;
+    captures::DemandesCapture capture(dossier / "finalisation_confirmation.png", QDialog::Rejected);
+    app::installer_demandes(&capture);
+    bool payee = false;
+    app::editeur::confirmer_emission(&parent, "facture", payee);
+    app::reinitialiser_demandes();
+    return capture.ok;
 }
 
 bool capturer_paiement(const fs::path& dossier) {

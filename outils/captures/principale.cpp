@@ -20,6 +20,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QToolButton>
 
 #include <algorithm>
 
@@ -32,10 +33,12 @@ using captures::enregistrer;
 namespace fs = std::filesystem;
 
 // The main window on the company of the active data folder, and with
-// `a_propos` its About box too.
+// `a_propos` its About box too. On a company with work waiting, its
+// dashboard opens the "À faire" list, which the tabs' captures keep folded.
 bool capturer_principale(const fs::path& fichier, const std::optional<fs::path>& a_propos = std::nullopt) {
     moteur::bd::ConnexionActive source(moteur::migrations_moteur::ouvrir_et_migrer());
     app::FenetrePrincipale fenetre(source);
+    if (auto* a_faire = fenetre.findChild<QToolButton*>(QStringLiteral("b_a_faire"))) a_faire->setChecked(true);
     bool ok = enregistrer(fenetre, fichier);
     if (a_propos) {
         app::_FenetreAPropos boite(fenetre._page_a_propos(), &fenetre);
@@ -66,7 +69,7 @@ public:
 };
 
 // The taxes page with the Quebec taxes chosen, then with the custom choice
-// and one tax typed, then put back to "Sans taxes".
+// and one tax typed, then put back to "Sans taxes" and saved once more.
 bool capturer_taxes_choix(app::assistant::AssistantConfiguration& assistant, const fs::path& dossier) {
     assistant.r_tpstvq->setChecked(true);
     bool ok = enregistrer(assistant, dossier / "assistant_3_tps_tvq.png", assistant.size());
@@ -77,8 +80,9 @@ bool capturer_taxes_choix(app::assistant::AssistantConfiguration& assistant, con
     assistant.table_perso->setItem(0, 2, new QTableWidgetItem(QStringLiteral("1,5")));
     ok = enregistrer(assistant, dossier / "assistant_3_personnalise.png", assistant.size()) && ok;
     assistant.table_perso->setRowCount(0);
+    // "Sans taxes" greys what it would ignore.
     assistant.r_sans->setChecked(true);
-    return ok;
+    return enregistrer(assistant, dossier / "assistant_3_sans_taxes.png", assistant.size()) && ok;
 }
 
 // Each page of the first-run assistant on the company of the active data

@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QDialog>
+#include <QMessageBox>
 #include <QList>
 #include <QPrinter>
 
@@ -61,6 +63,19 @@ T* trouver(const QObject& racine, const QString& nom) {
         return nullptr;
     }
     return trouves.front();
+}
+
+// Clicks the button of a message box run as a dialog whose text is `texte`,
+// as the user would; the modal run's result. Fails the test when the box
+// has no such button.
+inline int cliquer_bouton(QMessageBox& boite, const QString& texte) {
+    for (QAbstractButton* b : boite.buttons()) {
+        if (b->text() != texte) continue;
+        b->click();
+        return boite.result();
+    }
+    ADD_FAILURE() << "pas de bouton « " << texte.toStdString() << " »";
+    return QDialog::Rejected;
 }
 
 class DemandesScriptees : public app::Demandes {
