@@ -45,8 +45,10 @@ std::vector<Reference> credits(bd::Connexion& conn, std::int64_t facture_id) {
     std::vector<Reference> r;
     // Issued credit notes never take a payment, so they stay `emise`; a paid
     // one would count all the same.
+    // The unary `+` keeps SQLite on the link's index; without statistics it
+    // would walk every credit note through the type's index instead.
     conn.pour_chaque("SELECT id, numero, date_emission, total FROM facture WHERE facture_liee_id=? "
-                     "AND type_doc='note_credit' AND statut IN ('emise','payee') ORDER BY date_emission, id",
+                     "AND +type_doc='note_credit' AND +statut IN ('emise','payee') ORDER BY date_emission, id",
                      {facture_id}, [&](const bd::Ligne& l) { r.push_back(reference_de(l)); });
     return r;
 }

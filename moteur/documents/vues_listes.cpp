@@ -40,7 +40,7 @@ constexpr char COLONNES_DOCUMENT[] =
     "(SELECT l.numero FROM facture l WHERE l.id = f.facture_liee_id AND f.type_doc = 'note_credit' "
     "AND l.type_doc = 'facture' AND l.statut IN ('emise','payee')) AS creditee, "
     "(SELECT GROUP_CONCAT(n.numero, ', ') FROM facture n WHERE n.facture_liee_id = f.id "
-    "AND n.type_doc = 'note_credit' AND n.statut IN ('emise','payee')) AS credits "
+    "AND +n.type_doc = 'note_credit' AND +n.statut IN ('emise','payee')) AS credits "
     "FROM facture f JOIN client c ON c.id = f.client_id WHERE ";
 
 // The parameters of a list query, with the client's id in the middle when

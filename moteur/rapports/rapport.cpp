@@ -210,7 +210,7 @@ std::vector<DocumentPeriode> lire_documents(bd::Connexion& conn, const std::stri
         "(SELECT GROUP_CONCAT(DISTINCT p.methode) FROM paiement p WHERE p.facture_id = f.id), "
         "f.sous_total, f.total, c.id, "
         "(SELECT GROUP_CONCAT(n.numero, ', ') FROM facture n WHERE n.facture_liee_id = f.id "
-        "AND f.type_doc = 'facture' AND n.type_doc = 'note_credit' AND n.statut IN ('emise','payee')) "
+        "AND f.type_doc = 'facture' AND +n.type_doc = 'note_credit' AND +n.statut IN ('emise','payee')) "
         "FROM facture f LEFT JOIN client c ON c.id = f.client_id WHERE " +
             conditions + " ORDER BY f.date_emission, f.sequence",
         periode, [&](const bd::Ligne& l) {
