@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace moteur::notes_credit {
@@ -36,6 +37,13 @@ std::optional<Reference> facture_creditee(bd::Connexion& conn, std::int64_t note
 
 // The issued credit notes that credit an invoice, by issue date.
 std::vector<Reference> credits(bd::Connexion& conn, std::int64_t facture_id);
+
+// The SQL condition that keeps, among the rows of `facture` under the alias
+// `n`, the issued credit notes of the invoice whose id is the SQL expression
+// `facture` ("?" or a column such as "f.id"). Every query that reads an
+// invoice's credit notes uses it, so that they all count the same ones and
+// all find them through the link's index.
+std::string condition_credits(std::string_view facture);
 
 // What those credit notes take off the invoice, added exactly.
 Decimal total_credite(bd::Connexion& conn, std::int64_t facture_id);
