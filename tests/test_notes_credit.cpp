@@ -12,12 +12,15 @@
 #include "app/commun/widgets_dates.h"
 #include "app/editeur/editeur_facture.h"
 #include "app/onglets/onglet_factures.h"
+#include "app/rapports/import_export.h"
 
 #include "moteur/commun/horloge.h"
 #include "moteur/demarrage/premier_demarrage.h"
 #include "moteur/documents/a_faire.h"
 #include "moteur/documents/enregistrement.h"
 #include "moteur/documents/factures.h"
+#include "moteur/echange/echange.h"
+#include "moteur/rapports/rapport.h"
 #include "moteur/rapports/rapport_listes.h"
 #include "moteur/rapports/rapport_xlsx.h"
 #include "moteur/stockage/migrations_moteur.h"
@@ -186,6 +189,7 @@ struct Cas {
     const char* statut_classeur;  // the workbook's Statut, Payée le and Méthode
     const char* payee_le;
     const char* methode;
+    const char* statut_csv;     // the invoice's Statut in the CSV exports
     const char* imprime;        // on the invoice as printed now
 };
 
@@ -290,6 +294,28 @@ TEST_P(NoteCreditParcours, LaNoteReglesaFacturePartout) {
     EXPECT_EQ(test::argent_hors_du_cent(complet, moteur::rapport_xlsx::ARGENT, vus), std::vector<std::string>{});
     EXPECT_GT(vus, 20);
 
+    // The CSV exports: the documents' export the Rapports menu writes, and the
+    // year-end package's invoices. A credit settles, it is no payment.
+    const fs::path export_csv = chemin("Mes factures.csv");
+    {
+        test::DemandesScriptees q;
+        q.choisir(QString::fromStdString(export_csv.string())).cliquer(QMessageBox::Ok);
+        app::rapports::exporter(nullptr, c(), QStringLiteral("factures"));
+    }
+    const fs::path paquet = moteur::rapport::generer(c(), "2025-01-01", "2025-12-31", chemin("paquet")).dossier;
+    for (const fs::path& csv : {export_csv, paquet / "factures.csv"}) {
+        SCOPED_TRACE(csv.string());
+        const moteur::echange::Tableau t = moteur::echange::lire_tableau(csv);
+        ASSERT_GE(t.entetes.size(), 4u);
+        EXPECT_EQ(t.entetes[3], "Statut");
+        std::map<std::string, std::string> statuts;
+        for (const auto& l : t.lignes) statuts[l.at(0)] = l.at(3);
+        EXPECT_EQ(statuts["2025-001"], k.statut_csv);
+        if (csv == export_csv) {
+            EXPECT_EQ(statuts["NC-2025-001"], "emise");
+        }
+    }
+
     // The credit note on paper: negative amounts, its invoice named, nothing
     // to pay nor to sign.
     const fs::path pdf = chemin("note.pdf");
@@ -313,12 +339,12 @@ INSTANTIATE_TEST_SUITE_P(
     Cas, NoteCreditParcours,
     ::testing::Values(
         Cas{"credit_total", false, "2", "229.95", "payee", "0.00", "0", "0", 0, "payee", "↩️ Créditée · ↩️ NC-2025-001",
-            "0.00", "Créditée", "", "", "CRÉDITÉE"},
+            "0.00", "Créditée", "", "", "creditee", "CRÉDITÉE"},
         Cas{"credit_partiel", false, "1", "114.98", "emise", "114.97", "114.97", "114.97", 1, "en_retard",
-            "🛑 En retard · ↩️ NC-2025-001", "114.97", "Émise", "", "", "<b>114.97 $</b>"},
+            "🛑 En retard · ↩️ NC-2025-001", "114.97", "Émise", "", "", "emise", "<b>114.97 $</b>"},
         Cas{"credit_apres_paiement", true, "1", "114.98", "payee", "-114.98", "0", "0", 0, "payee",
             "✅ Payée · 2025-07-05 · ↩️ NC-2025-001 · à rembourser 114.98 $", "-114.98", "Payée", "2025-07-05",
-            "Interac", "À rembourser au client"}),
+            "Interac", "payee", "À rembourser au client"}),
     [](const ::testing::TestParamInfo<Cas>& i) { return std::string(i.param.nom); });
 
 // ------------------------------------------------------------ refusals

@@ -50,6 +50,13 @@ std::string condition_credits(std::string_view facture) {
            "AND +n.statut IN ('emise','payee')";
 }
 
+std::string statut_montre() {
+    return "CASE WHEN f.statut = 'payee' AND f.type_doc = 'facture' "
+           "AND NOT EXISTS (SELECT 1 FROM paiement p WHERE p.facture_id = f.id) "
+           "AND EXISTS (SELECT 1 FROM facture n WHERE " + condition_credits("f.id") + ") "
+           "THEN 'creditee' ELSE f.statut END";
+}
+
 std::vector<Reference> credits(bd::Connexion& conn, std::int64_t facture_id) {
     static const std::string sql = "SELECT n.id, n.numero, n.date_emission, n.total FROM facture n WHERE " +
                                    condition_credits("?") + " ORDER BY n.date_emission, n.id";

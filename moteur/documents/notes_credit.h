@@ -45,6 +45,12 @@ std::vector<Reference> credits(bd::Connexion& conn, std::int64_t facture_id);
 // all find them through the link's index.
 std::string condition_credits(std::string_view facture);
 
+// The status word a listing writes for the document under the alias `f`
+// (an SQL expression): its stored status, except `creditee` for an invoice
+// that its credit notes alone settled. No money came in for it, so it never
+// reads as paid, as in the invoices list; what is stored stays `payee`.
+std::string statut_montre();
+
 // What those credit notes take off the invoice, added exactly.
 Decimal total_credite(bd::Connexion& conn, std::int64_t facture_id);
 

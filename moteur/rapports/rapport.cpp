@@ -388,8 +388,9 @@ ResumePaquet generer(bd::Connexion& conn, const std::string& debut, const std::s
     // notes, negative, as the workbook counts them.
     Rangees factures;
     conn.pour_chaque(
-        std::string("SELECT f.numero, f.date_emission, c.nom, f.statut, f.sous_total, f.total_taxes, f.total, "
-                    "f.type_doc FROM facture f LEFT JOIN client c ON c.id = f.client_id WHERE ") +
+        "SELECT f.numero, f.date_emission, c.nom, " + notes_credit::statut_montre() +
+            ", f.sous_total, f.total_taxes, f.total, f.type_doc FROM facture f LEFT JOIN client c ON c.id = "
+            "f.client_id WHERE " +
             DOCUMENTS_COMPTES + " ORDER BY f.type_doc, f.sequence, f.id",
         periode, [&](const bd::Ligne& l) {
             const std::string type_doc = l[7].texte();
