@@ -4,8 +4,9 @@
 // action, adjusted in the editor's grid and issued through the editor's issue
 // flow with every question answered. Then what the base, the list, the
 // dashboard, the to-do list, the reminder, the client's balance, the
-// accountant's workbook and the printed documents say. Apart: a credit note
-// moved to another client, and the credit notes of an older base.
+// accountant's workbook, the CSV exports and the printed documents say.
+// Apart: the list's copy of a credit note, a credit note moved to another
+// client, and the credit notes of an older base.
 
 #include "app/apercu/apercu_facture.h"
 #include "app/apercu/rendu.h"
@@ -171,6 +172,14 @@ std::function<int(QDialog&)> fermer_apercu() {
     };
 }
 
+// The editor's issue, its confirmation answered and the preview closed.
+void emettre(app::editeur::EditeurFacture& e) {
+    test::DemandesScriptees q;
+    q.executer_avec(confirmer_note_credit()).executer_avec(fermer_apercu());
+    e._finaliser();
+    EXPECT_EQ(e.result(), int(QDialog::Accepted));
+}
+
 // ------------------------------------------------------------ the user's path
 
 struct Cas {
@@ -222,10 +231,7 @@ TEST_P(NoteCreditParcours, LaNoteReglesaFacturePartout) {
         EXPECT_EQ(lien->text(), QString::fromUtf8("↩️ Note de crédit sur la facture 2025-001 du 2025-06-30 (total 229.95 $)"));
         ASSERT_EQ(e.table->item(0, 1)->text(), QString::fromUtf8("Pose de céramique"));
         e.table->item(0, 2)->setText(k.quantite);
-        test::DemandesScriptees q;
-        q.executer_avec(confirmer_note_credit()).executer_avec(fermer_apercu());
-        e._finaliser();
-        EXPECT_EQ(e.result(), int(QDialog::Accepted));
+        emettre(e);
     }
 
     // The credit note: issued, naming its invoice, owed by no date.
@@ -346,6 +352,71 @@ INSTANTIATE_TEST_SUITE_P(
             "✅ Payée · 2025-07-05 · ↩️ NC-2025-001 · à rembourser 114.98 $", "-114.98", "Payée", "2025-07-05",
             "Interac", "payee", "À rembourser au client"}),
     [](const ::testing::TestParamInfo<Cas>& i) { return std::string(i.param.nom); });
+
+// ------------------------------------------------------------ a copy
+
+// The list's own copy of an issued credit note is a credit note on the same
+// invoice: issued, it settles it further, and what it takes beyond what was
+// owed is owed back to the client, as with any second credit note.
+struct CasCopie {
+    const char* nom;
+    const char* quantite;  // of the two tiles, how many the first credit note gives back
+    const char* solde;     // the invoice once the copy is issued too
+    const char* statut_liste;
+};
+
+std::ostream& operator<<(std::ostream& os, const CasCopie& k) { return os << k.nom; }
+
+class CopieNoteCredit : public CompagnieAvecClient, public ::testing::WithParamInterface<CasCopie> {};
+
+TEST_P(CopieNoteCredit, LaCopieCrediteLaMemeFacture) {
+    const CasCopie& k = GetParam();
+    const std::int64_t facture = facture_emise();
+    const std::int64_t note = note_par_la_liste(facture);
+    ASSERT_NE(note, 0);
+    {
+        app::editeur::EditeurFacture e(c(), note);
+        e.table->item(0, 2)->setText(k.quantite);
+        emettre(e);
+    }
+
+    choisir(note);
+    QSignalSpy editeur(onglet_.get(), &OngletFactures::ouvrir_editeur);
+    onglet_->copier_sel();
+    ASSERT_EQ(editeur.size(), 1);
+    const std::int64_t copie = editeur[0][0].toLongLong();
+    EXPECT_NE(copie, note);
+    EXPECT_EQ(champ(copie, "type_doc"), "note_credit");
+    EXPECT_EQ(champ(copie, "facture_liee_id"), std::to_string(facture));
+    EXPECT_EQ(rangee_liste(copie).second, QString::fromUtf8("✏️ Brouillon · sur la facture 2025-001"));
+    {
+        app::editeur::EditeurFacture e(c(), copie);
+        const auto* lien = test::trouver<QLabel>(e, "lbl_facture_creditee");
+        ASSERT_NE(lien, nullptr);
+        EXPECT_FALSE(lien->isHidden());
+        EXPECT_TRUE(lien->text().contains(QString::fromUtf8("sur la facture 2025-001"))) << lien->text().toStdString();
+        emettre(e);
+    }
+
+    EXPECT_EQ(champ(copie, "numero"), "NC-2025-002");
+    EXPECT_EQ(champ(facture, "statut"), "payee");
+    EXPECT_EQ(factures::solde(c(), facture), D(k.solde));
+    EXPECT_EQ(compter("SELECT COUNT(*) FROM paiement"), 0);
+    EXPECT_EQ(factures::tableau_bord(c()).a_recevoir, D("0"));
+    EXPECT_EQ(rangee_liste(facture).second, QString::fromUtf8(k.statut_liste));
+    EXPECT_EQ(rangee_liste(copie).second, QString::fromUtf8("↩️ Note de crédit émise · sur la facture 2025-001"));
+    EXPECT_TRUE(contient(app::apercu::construire_html(c(), copie),
+                         QString::fromUtf8("Note de crédit sur la facture 2025-001 du 2025-06-30")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cas, CopieNoteCredit,
+    ::testing::Values(
+        // Half, twice: a cent over the invoice, its taxes being rounded on each.
+        CasCopie{"moitie_deux_fois", "1", "-0.01", "↩️ Créditée · ↩️ NC-2025-001, NC-2025-002 · à rembourser 0.01 $"},
+        CasCopie{"tout_deux_fois", "2", "-229.95",
+                 "↩️ Créditée · ↩️ NC-2025-001, NC-2025-002 · à rembourser 229.95 $"}),
+    [](const ::testing::TestParamInfo<CasCopie>& i) { return std::string(i.param.nom); });
 
 // ------------------------------------------------------------ refusals
 

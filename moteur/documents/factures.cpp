@@ -463,6 +463,13 @@ std::int64_t dupliquer(bd::Connexion& conn, std::int64_t facture_id, const std::
     if (source.contient("note_client") && !est_vide(source["note_client"])) {
         conn.executer("UPDATE facture SET note_client=? WHERE id=?", {source["note_client"], copie});
     }
+    // A copy of a credit note credits the same invoice: without the link it
+    // would settle nothing once issued and name no invoice on paper.
+    if (type == "note_credit") {
+        if (const auto creditee = notes_credit::facture_creditee(conn, facture_id)) {
+            conn.executer("UPDATE facture SET facture_liee_id=? WHERE id=?", {creditee->id, copie});
+        }
+    }
     sp.valider();
     return copie;
 }
