@@ -231,6 +231,21 @@ TEST_P(NoteCreditParcours, LaNoteReglesaFacturePartout) {
         EXPECT_EQ(lien->text(), QString::fromUtf8("↩️ Note de crédit sur la facture 2025-001 du 2025-06-30 (total 229.95 $)"));
         ASSERT_EQ(e.table->item(0, 1)->text(), QString::fromUtf8("Pose de céramique"));
         e.table->item(0, 2)->setText(k.quantite);
+        // The live totals read as the credit note prints: negative.
+        const Decimal total = D(k.total_note);
+        EXPECT_EQ(e.totaux().total, -total);
+        EXPECT_LT(e.totaux().sous_total, Decimal());
+        ASSERT_EQ(e.totaux().taxes.size(), 2u);
+        Decimal taxes;
+        for (const auto& [code, montant] : e.totaux().taxes) {
+            EXPECT_LT(montant, Decimal()) << code;
+            taxes += montant;
+        }
+        EXPECT_EQ(e.totaux().sous_total + taxes, -total);
+        EXPECT_TRUE(e.lbl_totaux->text().contains(QString::fromUtf8("TOTAL : -") + k.total_note + " $"))
+            << e.lbl_totaux->text().toStdString();
+        EXPECT_EQ(e.table->item(0, 4)->text(), "-" + QString::fromUtf8(k.quantite) + "00.00");
+        EXPECT_EQ(e.table->item(0, 3)->text(), "100.00") << "le prix reste tel que tapé";
         emettre(e);
     }
 

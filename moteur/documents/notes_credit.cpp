@@ -50,6 +50,10 @@ std::string condition_credits(std::string_view facture) {
            "AND +n.statut IN ('emise','payee')";
 }
 
+Decimal montant_montre(std::string_view type_doc, const Decimal& montant) {
+    return type_doc == "note_credit" && !montant.est_zero() ? -montant : montant;
+}
+
 std::string statut_montre() {
     return "CASE WHEN f.statut = 'payee' AND f.type_doc = 'facture' "
            "AND NOT EXISTS (SELECT 1 FROM paiement p WHERE p.facture_id = f.id) "

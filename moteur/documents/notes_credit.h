@@ -35,6 +35,11 @@ struct Reference {
 // names no invoice.
 std::optional<Reference> facture_creditee(bd::Connexion& conn, std::int64_t note_id);
 
+// An amount of a document as the user sees it, on screen as on paper: a
+// credit note gives money back, so its amounts read negative (a zero stays
+// unsigned). What is stored stays positive.
+Decimal montant_montre(std::string_view type_doc, const Decimal& montant);
+
 // The issued credit notes that credit an invoice, by issue date.
 std::vector<Reference> credits(bd::Connexion& conn, std::int64_t facture_id);
 
