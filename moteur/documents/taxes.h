@@ -136,6 +136,12 @@ Regime regime_a_la_date(bd::Connexion& conn, const std::string& date_iso);
 // The day before which the regime is unknown, when it is.
 std::optional<std::string> regime_inconnu_avant(bd::Connexion& conn);
 
+// Why a document dated `date_iso` carries no tax, for a company not
+// registered that day, naming the dates the journal gives: not yet
+// registered (and from when), no longer registered (since when), or between
+// the two; "Aucune taxe (petit fournisseur)." for a company never registered.
+std::string phrase_sans_taxes(bd::Connexion& conn, const std::string& date_iso);
+
 // The sentence that refuses a document dated `date_iso`, before `avant`,
 // when the regime of that day is unknown: it asks for the registration date
 // and says where to give it.
@@ -161,6 +167,8 @@ std::string phrase_exoneration(const Exoneration& exoneration);
 // issue, so that the figures shown before issue are the figures frozen.
 struct TaxesDocument {
     bool inscrit = false;             // the company charges taxes on that date
+    // Set when it does not: why (`phrase_sans_taxes`), for the figures shown.
+    std::optional<std::string> sans_taxes;
     std::vector<TaxeCalculee> taxes;  // as the issue freezes them
     Decimal total;                    // their sum
     // Set when the client's exemption takes a tax in force off the document:
