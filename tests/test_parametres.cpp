@@ -17,6 +17,7 @@
 #include "moteur/stockage/machine.h"
 
 #include <QApplication>
+#include <QBoxLayout>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QImage>
@@ -32,6 +33,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTextEdit>
+#include <QToolButton>
 #include <QTest>
 
 #include <memory>
@@ -508,6 +510,55 @@ TEST_F(Parametres, ImpressionEtModeAllege) {
     ouvrir();
     EXPECT_TRUE(d().cb_allege->isChecked());
     EXPECT_EQ(d().imp_copies->value(), 2);
+}
+
+// Every ⓘ of every page follows, in its own row, what it explains: never
+// first in its row, never beside another ⓘ only; the regime's beside the
+// regime, the threshold's beside the threshold, the printer's beside the printer.
+TEST_F(Parametres, ChaqueInfoSuitCeQuElleExplique) {
+    for (const char* regime : {"inscrit", "petit_fournisseur"}) {
+        SCOPED_TRACE(regime);
+        dlg_.reset();
+        conn().executer("DELETE FROM emetteur");
+        emetteur(regime);
+        ouvrir();
+        const auto est_info = [](const QWidget* w) {
+            const auto* b = qobject_cast<const QToolButton*>(w);
+            return b != nullptr && b->text() == QStringLiteral("ⓘ") && b->objectName() != QStringLiteral("place_info");
+        };
+        // The row of a widget: the box layout that holds it.
+        const auto rangee = [this](QWidget* w) -> QBoxLayout* {
+            for (QBoxLayout* l : d().findChildren<QBoxLayout*>()) {
+                if (l->indexOf(w) >= 0) return l;
+            }
+            return nullptr;
+        };
+        int infos = 0;
+        for (QToolButton* b : d().findChildren<QToolButton*>()) {
+            if (!est_info(b)) continue;
+            ++infos;
+            QBoxLayout* l = rangee(b);
+            ASSERT_NE(l, nullptr);
+            bool apres_un_autre = false;
+            for (int i = 0; i < l->indexOf(b); ++i) {
+                const QWidget* avant = l->itemAt(i)->widget();
+                apres_un_autre = apres_un_autre || (avant != nullptr && !est_info(avant));
+            }
+            EXPECT_TRUE(apres_un_autre) << "un ⓘ en tête de sa rangée, avant « "
+                                        << (l->count() > 1 && l->itemAt(1)->widget()
+                                                ? l->itemAt(1)->widget()->objectName().toStdString()
+                                                : std::string()) << " »";
+        }
+        EXPECT_GE(infos, 7);
+        for (QWidget* explique : {static_cast<QWidget*>(w<QLabel>("lbl_regime")), static_cast<QWidget*>(d().seuil_montant),
+                                  static_cast<QWidget*>(d().imp_nom)}) {
+            QBoxLayout* l = rangee(explique);
+            ASSERT_NE(l, nullptr) << explique->objectName().toStdString();
+            bool avec_info = false;
+            for (int i = 0; i < l->count(); ++i) avec_info = avec_info || est_info(l->itemAt(i)->widget());
+            EXPECT_TRUE(avec_info) << explique->objectName().toStdString();
+        }
+    }
 }
 
 // ---------------------------------------------------------------- taxes page

@@ -62,7 +62,6 @@ QWidget* DialogueParametres::_onglet_taxes() {
     auto* page = new QWidget;
     auto* lay = new QVBoxLayout(page);
     auto* barre = new QHBoxLayout;
-    barre->addWidget(aide::bouton_info("regime", this));
     // The page's one primary button is its save, at its foot.
     QPushButton* nouveau_taux = bouton(tr("Saisir un nouveau taux"), "b_nouveau_taux");
     QPushButton* nouvelle_taxe = bouton(tr("Ajouter une taxe"), "b_nouvelle_taxe");
@@ -83,7 +82,12 @@ QWidget* DialogueParametres::_onglet_taxes() {
     auto* lbl_regime = new QLabel(tr("Régime actuel : %1")
                                       .arg(petit ? tr("petit fournisseur (sans taxes)") : tr("inscrit aux taxes (TPS/TVQ)")));
     lbl_regime->setObjectName(QStringLiteral("lbl_regime"));
-    lay->addWidget(lbl_regime);
+    // The regime's ⓘ beside the regime it explains.
+    auto* ligne_r = new QHBoxLayout;
+    ligne_r->addWidget(lbl_regime);
+    ligne_r->addWidget(aide::bouton_info("regime", this));
+    ligne_r->addStretch(1);
+    lay->addLayout(ligne_r);
 
     const moteur::taxes::Seuil seuil = moteur::taxes::seuil_petit_fournisseur(conn());
     auto* ligne_s = new QHBoxLayout;
