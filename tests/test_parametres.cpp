@@ -768,9 +768,17 @@ TEST_F(Parametres, ChangementDeRegimeRefuseNEcritRien) {
     q.executer_avec(regime(true, QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("  "))).cliquer(QMessageBox::Ok);
     d()._changer_regime();
     EXPECT_EQ(q.boite_no(2).titre, QStringLiteral("Taux"));
+    // A rate whose decimal mark went astray: refused in words once the TPS
+    // tax and rate are written, which go with the rest.
+    q.executer_avec(regime(true, QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("5"), QStringLiteral("9975")))
+        .cliquer(QMessageBox::Ok);
+    d()._changer_regime();
+    EXPECT_EQ(q.boite_no(3).titre, QStringLiteral("Régime"));
+    EXPECT_EQ(q.boite_no(3).texte, QStringLiteral("Taux de TVQ invalide : « 9975 % » (un taux de taxe va de 0 à 100 %)."));
     q.executer_avec([](QDialog&) { return int(QDialog::Rejected); });
     d()._changer_regime();
     EXPECT_EQ(lu("SELECT regime FROM emetteur").texte(), "petit_fournisseur");
+    EXPECT_EQ(lu("SELECT COUNT(*) FROM taux_taxe").entier(), 0);
     EXPECT_EQ(lu("SELECT COUNT(*) FROM taxe").entier(), 0);
     EXPECT_EQ(lu("SELECT COUNT(*) FROM regime_historique").entier(), 0);
     EXPECT_FALSE(conn().transaction_ouverte());

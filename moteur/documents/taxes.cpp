@@ -514,6 +514,10 @@ std::int64_t saisir_taux(bd::Connexion& conn, const std::string& code, const Dec
                                ").");
     }
     saisies::nombre(taux, "Taux");
+    if (taux < Decimal(0) || taux > Decimal(100)) {
+        throw ErreurValidation("Taux de " + code + " invalide : « " + taux.texte() +
+                               " % » (un taux de taxe va de 0 à 100 %).");
+    }
     refuser_chevauchement(conn, taxe_id.entier(), code, date_debut);
 
     bd::PointSauvegarde sp(conn, "saisie_taux");

@@ -207,7 +207,8 @@ std::int64_t creer_taxe(bd::Connexion& conn, const std::string& code, const std:
 
 // Enters a rate from `date_debut`, closing the tax's open rate the day
 // before. Refuses a start that does not come after every period already
-// entered for the tax: two rates would then be in force together.
+// entered for the tax: two rates would then be in force together; and a
+// rate below 0 or above 100 %, a sign or a decimal mark gone astray.
 std::int64_t saisir_taux(bd::Connexion& conn, const std::string& code, const Decimal& taux, const std::string& base,
                          const std::string& date_debut, const std::optional<std::string>& date_fin = std::nullopt,
                          const std::optional<std::string>& utilisateur = std::nullopt);
