@@ -8,6 +8,7 @@
 // is never reminded to close a year that ended before its set-up, whatever
 // its base holds.
 
+#include "support/configuration.h"
 #include "support/environnement.h"
 
 #include "app/editeur/editeur_facture.h"
@@ -33,21 +34,11 @@ namespace {
 
 Decimal D(const char* texte) { return Decimal::depuis_texte(texte); }
 
-const char* const TPS = "123456789 RT0001";
-const char* const TVQ = "1234567890 TQ0001";
+const char* const TPS = test::NO_TPS;
+const char* const TVQ = test::NO_TVQ;
 
-// The assistant's hand-off for a company registered for TPS and TVQ (or
-// not), with its numbers, and a registration date when one is given.
 Json configuration(const char* regime, const char* inscrit_depuis = "") {
-    Json d = Json::object();
-    d["entreprise"] = Json{{"nom_legal", "Atelier inc."}, {"nom_commercial", "Atelier"}};
-    d["regime"] = regime;
-    d["taux_tps"] = "5";
-    d["taux_tvq"] = "9,975";
-    d["no_tps"] = TPS;
-    d["no_tvq"] = TVQ;
-    d["date_inscription"] = inscrit_depuis;
-    return d;
+    return test::configuration_assistant(regime, inscrit_depuis);
 }
 
 // A change made in the settings' regime dialog.

@@ -103,6 +103,28 @@ ChampsRegime construire_dialogue_regime(QDialog& dlg, bool petit, const std::opt
     return c;
 }
 
+// What a regime change can alter: the issuer's regime and numbers, and the
+// journal, which only grows.
+std::string empreinte_regime(moteur::bd::Connexion& conn) {
+    const auto e = conn.premiere("SELECT regime, no_tps, no_tvq FROM emetteur LIMIT 1");
+    const std::string emetteur = e ? (*e)["regime"].texte() + '|' + (*e)["no_tps"].texte() + '|' + (*e)["no_tvq"].texte()
+                                 : std::string();
+    return emetteur + '|' + std::to_string(conn.valeur("SELECT COUNT(*) FROM regime_historique").entier());
+}
+
+// A change that changed nothing: said as such, never as a change, with the
+// date of effect that was not kept.
+QString rien_a_changer(moteur::bd::Connexion& conn, bool inscrit, const QString& date_effet) {
+    const auto tr = [](const char* t) { return QCoreApplication::translate("DialogueParametres", t); };
+    const std::optional<std::string> depuis = moteur::taxes::debut_regime_actuel(conn);
+    const QString regime = inscrit ? tr("inscrit aux taxes") : tr("petit fournisseur (sans taxes)");
+    const QString quand = depuis ? tr(" depuis le %1").arg(QString::fromStdString(*depuis)) : QString();
+    const QString numeros = inscrit ? tr(", avec ces numéros") : QString();
+    return tr("Rien à changer : vous êtes déjà %1%2%3.\nLa date d'effet choisie (%4) n'est pas enregistrée : elle ne "
+              "sert qu'à un changement de régime ou de numéros.")
+        .arg(regime, quand, numeros, date_effet);
+}
+
 }  // namespace
 
 bool DialogueParametres::_sauver_taxes() {
@@ -141,6 +163,7 @@ void DialogueParametres::_changer_regime() {
     changement.date_effet = c.d_effet->date().toString(QStringLiteral("yyyy-MM-dd")).toStdString();
     changement.note = tr("Changement via ⚙ Paramètres").toStdString();
     const QString date_fx = QString::fromStdString(changement.date_effet);
+    const std::string avant = empreinte_regime(conn());
     QString message;
     if (c.r_inscrit->isChecked()) {
         const QString tps = c.tps->text().trimmed();
@@ -166,6 +189,10 @@ void DialogueParametres::_changer_regime() {
         changement.utilisateur = "⚙ Changement de régime";
         std::vector<std::string> poses;
         if (!agir(this, conn(), tr("Régime"), [&] { poses = moteur::taxes::changer_regime(conn(), changement); })) return;
+        if (poses.empty() && empreinte_regime(conn()) == avant) {
+            information(this, tr("Régime"), rien_a_changer(conn(), true, date_fx));
+            return;
+        }
         QStringList textes;
         for (const std::string& code : poses) {
             textes << QString::fromStdString(code) + QLatin1Char(' ') + texte_taux(code == "TPS" ? *v_tps : *v_tvq) +
@@ -178,6 +205,10 @@ void DialogueParametres::_changer_regime() {
     } else {
         changement.regime = "petit_fournisseur";
         if (!agir(this, conn(), tr("Régime"), [&] { moteur::taxes::changer_regime(conn(), changement); })) return;
+        if (empreinte_regime(conn()) == avant) {
+            information(this, tr("Régime"), rien_a_changer(conn(), false, date_fx));
+            return;
+        }
         message = tr("Régime « petit fournisseur ».\nLes nouvelles factures partent sans taxes; les factures émises "
                      "gardent leurs taxes et numéros gelés.");
     }

@@ -353,6 +353,12 @@ std::string phrase_sans_taxes(bd::Connexion& conn, const std::string& date_iso) 
     return "Aucune taxe (petit fournisseur).";
 }
 
+std::optional<std::string> debut_regime_actuel(bd::Connexion& conn) {
+    const std::vector<Periode> periodes = periodes_regime(conn);
+    if (periodes.empty()) return std::nullopt;
+    return periodes.back().debut;
+}
+
 std::string phrase_regime_inconnu(const std::string& date_iso, const std::string& avant) {
     return "Ce document est daté du " + date_iso + ", avant le " + avant +
            ", jour où vous avez configuré Zelo comme inscrit aux taxes sans dire depuis quand vous l'êtes : il ne "

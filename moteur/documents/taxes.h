@@ -142,6 +142,10 @@ std::optional<std::string> regime_inconnu_avant(bd::Connexion& conn);
 // the two; "Aucune taxe (petit fournisseur)." for a company never registered.
 std::string phrase_sans_taxes(bd::Connexion& conn, const std::string& date_iso);
 
+// The first day of the regime in force last, as the journal tells it:
+// since when the company is registered, or not; none without a journal.
+std::optional<std::string> debut_regime_actuel(bd::Connexion& conn);
+
 // The sentence that refuses a document dated `date_iso`, before `avant`,
 // when the regime of that day is unknown: it asks for the registration date
 // and says where to give it.
