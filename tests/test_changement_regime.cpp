@@ -1,7 +1,9 @@
-// The settings' regime change as a user makes it: a change that changes
-// nothing (the regime and numbers already in force, another date of effect)
-// is said as such, the date not kept, the settings left open and the base
-// as it was; a real change is announced and closes the settings.
+// The settings' regime as a user sees and changes it: the Taxes page says
+// since when the company is registered, or asks for that date when the
+// set-up did not give it; a change that changes nothing (the regime and
+// numbers already in force, another date of effect) is said as such, the
+// date not kept, the settings left open and the base as it was; a real
+// change is announced and closes the settings.
 
 #include "app/commun/widgets_dates.h"
 #include "app/parametres/dialogue_parametres.h"
@@ -12,6 +14,7 @@
 
 #include "moteur/demarrage/premier_demarrage.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QRadioButton>
@@ -24,8 +27,12 @@ const char* const TPS = test::NO_TPS;
 
 class ChangementRegime : public test::BaseActive {
 protected:
-    // The assistant's hand-off: registered for TPS and TVQ since a date, or not.
+    // A company set up afresh by the assistant: registered for TPS and TVQ
+    // since a date, or not.
     void configurer(const char* regime, const char* inscrit_depuis) {
+        conn().script("DELETE FROM audit_taux; DELETE FROM taux_taxe; DELETE FROM taxe; DELETE FROM regime_historique; "
+                      "DELETE FROM emetteur; DELETE FROM config;");
+        conn().commit();
         premier_demarrage::appliquer_configuration(conn(), test::configuration_assistant(regime, inscrit_depuis));
         conn().commit();
     }
@@ -69,9 +76,6 @@ TEST_F(ChangementRegime, UnChangementQuiNeChangeRienLeDit) {
     };
     for (const Cas& k : cas) {
         SCOPED_TRACE(k.nom);
-        conn().script("DELETE FROM audit_taux; DELETE FROM taux_taxe; DELETE FROM taxe; DELETE FROM regime_historique; "
-                      "DELETE FROM emetteur; DELETE FROM config;");
-        conn().commit();
         configurer(k.regime, k.depuis);
         const std::string emetteur_avant = lu("SELECT regime || ' ' || IFNULL(no_tps, '-') FROM emetteur").texte();
 
@@ -95,4 +99,41 @@ TEST_F(ChangementRegime, UnChangementQuiNeChangeRienLeDit) {
         }
         EXPECT_FALSE(conn().transaction_ouverte());
     }
+}
+
+TEST_F(ChangementRegime, LaPageDitDepuisQuandLEntrepriseEstInscrite) {
+    const struct {
+        const char* regime;
+        const char* depuis;
+        const char* affiche;
+    } cas[] = {
+        {"sans", "", "Régime actuel : petit fournisseur (sans taxes)"},
+        {"tps_tvq", "2024-01-01", "Régime actuel : inscrit aux taxes (TPS/TVQ) depuis le 2024-01-01"},
+        {"tps_tvq", "",
+         "Régime actuel : inscrit aux taxes (TPS/TVQ) — depuis quand? Donnez votre date d'inscription par « Changer "
+         "de régime… »"},
+    };
+    for (const auto& k : cas) {
+        SCOPED_TRACE(k.affiche);
+        configurer(k.regime, k.depuis);
+        const app::parametres::DialogueParametres parametres(*source_, nullptr, QStringLiteral("taxes"));
+        EXPECT_EQ(test::trouver<QLabel>(parametres, QStringLiteral("lbl_regime"))->text().toStdString(), k.affiche);
+    }
+    // The date asked for, given in the regime dialog: the page shows it.
+    {
+        app::parametres::DialogueParametres parametres(*source_, nullptr, QStringLiteral("taxes"));
+        test::DemandesScriptees q;
+        q.executer_avec([](QDialog& dlg) {
+            test::trouver<QRadioButton>(dlg, QStringLiteral("r_inscrit"))->setChecked(true);
+            test::trouver<QLineEdit>(dlg, QStringLiteral("tps"))->setText(QString::fromUtf8(TPS));
+            test::trouver<QLineEdit>(dlg, QStringLiteral("tvq"))->setText(QString::fromUtf8(test::NO_TVQ));
+            test::trouver<app::widgets_dates::ChampDate>(dlg, QStringLiteral("d_effet"))->setDate(QDate(2025, 3, 1));
+            return int(QDialog::Accepted);
+        });
+        q.cliquer(QMessageBox::Ok);
+        parametres._changer_regime();
+    }
+    const app::parametres::DialogueParametres parametres(*source_, nullptr, QStringLiteral("taxes"));
+    EXPECT_EQ(test::trouver<QLabel>(parametres, QStringLiteral("lbl_regime"))->text(),
+              QStringLiteral("Régime actuel : inscrit aux taxes (TPS/TVQ) depuis le 2025-03-01"));
 }

@@ -359,6 +359,12 @@ std::optional<std::string> debut_regime_actuel(bd::Connexion& conn) {
     return periodes.back().debut;
 }
 
+std::optional<std::string> inscrit_depuis(bd::Connexion& conn) {
+    const std::vector<Periode> periodes = periodes_regime(conn);
+    if (periodes.empty() || !periodes.back().inscrit) return std::nullopt;
+    return periodes.back().debut;
+}
+
 std::string phrase_regime_inconnu(const std::string& date_iso, const std::string& avant) {
     return "Ce document est daté du " + date_iso + ", avant le " + avant +
            ", jour où vous avez configuré Zelo comme inscrit aux taxes sans dire depuis quand vous l'êtes : il ne "

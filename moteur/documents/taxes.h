@@ -145,6 +145,8 @@ std::string phrase_sans_taxes(bd::Connexion& conn, const std::string& date_iso);
 // The first day of the regime in force last, as the journal tells it:
 // since when the company is registered, or not; none without a journal.
 std::optional<std::string> debut_regime_actuel(bd::Connexion& conn);
+// The same when that regime is a registration; none otherwise.
+std::optional<std::string> inscrit_depuis(bd::Connexion& conn);
 
 // The sentence that refuses a document dated `date_iso`, before `avant`,
 // when the regime of that day is unknown: it asks for the registration date
