@@ -768,6 +768,7 @@ TEST_F(Parametres, ChangementDeRegimeRefuseNEcritRien) {
     q.executer_avec(regime(true, QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("  "))).cliquer(QMessageBox::Ok);
     d()._changer_regime();
     EXPECT_EQ(q.boite_no(2).titre, QStringLiteral("Taux"));
+    EXPECT_EQ(q.boite_no(2).texte, QStringLiteral("Taux TPS (%) — Nombre invalide : «    »"));
     // A rate whose decimal mark went astray: refused in words once the TPS
     // tax and rate are written, which go with the rest.
     q.executer_avec(regime(true, QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("5"), QStringLiteral("9975")))

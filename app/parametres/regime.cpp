@@ -29,12 +29,15 @@ namespace app::parametres {
 
 namespace {
 
-// The amount in `texte`, or none after the parser's warning.
-std::optional<moteur::Decimal> lire_montant(QWidget* parent, const QString& titre, const QString& texte) {
+// The amount in `texte`, or none after the parser's warning, which names
+// the field when the box's title alone does not (two rates are typed).
+std::optional<moteur::Decimal> lire_montant(QWidget* parent, const QString& titre, const QString& texte,
+                                            const QString& champ = {}) {
     try {
         return moteur::premier_demarrage::decimal_qc(texte.toStdString());
     } catch (const moteur::ErreurValidation& e) {
-        avertissement(parent, titre, QString::fromUtf8(e.what()));
+        const QString phrase = QString::fromUtf8(e.what());
+        avertissement(parent, titre, champ.isEmpty() ? phrase : champ + QStringLiteral(" — ") + phrase);
         return std::nullopt;
     }
 }
@@ -177,9 +180,9 @@ void DialogueParametres::_changer_regime() {
         }
         const QString texte_tps = c.t_tps->text().isEmpty() ? QStringLiteral("0") : c.t_tps->text();
         const QString texte_tvq = c.t_tvq->text().isEmpty() ? QStringLiteral("0") : c.t_tvq->text();
-        const auto v_tps = lire_montant(this, tr("Taux"), texte_tps);
+        const auto v_tps = lire_montant(this, tr("Taux"), texte_tps, tr("Taux TPS (%)"));
         if (!v_tps) return;
-        const auto v_tvq = lire_montant(this, tr("Taux"), texte_tvq);
+        const auto v_tvq = lire_montant(this, tr("Taux"), texte_tvq, tr("Taux TVQ (%)"));
         if (!v_tvq) return;
         changement.regime = "inscrit";
         changement.no_tps = tps.toStdString();
