@@ -117,7 +117,8 @@ void EditeurFacture::_recalculer() {
     totaux_ = {montre(calcul.sous_total), {}, montre(calcul.sous_total + taxes.total), taxes.refus};
     for (const moteur::taxes::TaxeCalculee& t : taxes.taxes) totaux_.taxes.emplace_back(t.code, montre(t.montant));
     lbl_totaux->setText(texte_totaux(totaux_));
-    lbl_note->setText(!taxes.inscrit && !taxes.refus ? tr("Aucune taxe (petit fournisseur).") : QString());
+    // Why no tax, in the engine's words: a registered company says its dates.
+    lbl_note->setText(QString::fromStdString(taxes.sans_taxes.value_or(std::string())));
 }
 
 void EditeurFacture::_relier_totaux() {
