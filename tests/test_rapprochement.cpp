@@ -1,0 +1,473 @@
+// One small business's year, built through the functions its windows call,
+// reads the same wherever a user or an accountant looks at it: the
+// dashboard, the invoices list and its footer, each client's balance, the
+// accountant's CSV pack and workbook, the CSV export, the fiscal-year
+// closing and the year-end package. Sales are net of credit notes, taxes
+// collected net of the taxes credited, a credit note is never money
+// received, and no receivable holds a credited amount; every figure to the
+// cent.
+
+#include "support/classeur_lu.h"
+#include "support/environnement.h"
+
+#include "app/rapports/document_pdf.h"
+#include "moteur/commun/horloge.h"
+#include "moteur/demarrage/premier_demarrage.h"
+#include "moteur/documents/enregistrement.h"
+#include "moteur/documents/factures.h"
+#include "moteur/documents/fermeture.h"
+#include "moteur/documents/notes_credit.h"
+#include "moteur/documents/vues_listes.h"
+#include "moteur/echange/csv.h"
+#include "moteur/echange/echange.h"
+#include "moteur/fiches/clients.h"
+#include "moteur/fiches/depenses.h"
+#include "moteur/rapports/paquet_comptable.h"
+#include "moteur/rapports/rapport.h"
+#include "moteur/rapports/rapport_listes.h"
+#include "moteur/rapports/rapport_xlsx.h"
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace moteur;
+namespace fs = std::filesystem;
+namespace enr = moteur::enregistrement;
+
+namespace {
+
+Decimal D(const char* texte) { return Decimal::depuis_texte(texte); }
+
+constexpr char DU[] = "2026-01-01";
+constexpr char AU[] = "2026-12-31";
+// The day everything is read: the last day of the year.
+constexpr char JOUR[] = "2026-12-31";
+
+// A figure as read somewhere, and what it must be.
+struct Controle {
+    std::string ou;
+    std::string chiffre;
+    std::optional<Decimal> lu;  // none: not found where it should be
+    const char* attendu;
+};
+
+// A money cell read back as the text the workbook holds: to the cent, with
+// no stray digit of a binary sum.
+std::optional<Decimal> cellule_argent(const test::FeuilleLue& f, const std::string& ref) {
+    const test::CelluleLue& c = f.cellule(ref);
+    if (!c.presente || !c.numerique) return std::nullopt;
+    try {
+        return Decimal::depuis_texte(c.texte);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+std::string reference(int ligne, int colonne) { return rapport_xlsx::lettre_colonne(colonne) + std::to_string(ligne); }
+
+// The figure beside a label: the first cell of `colonne_libelle` whose text
+// (trimmed) is `libelle`, and the cell `decalage` columns to its right.
+std::optional<Decimal> a_cote(const test::FeuilleLue& f, const std::string& libelle, int decalage = 1) {
+    for (const std::string& ref : f.references()) {
+        if (QString::fromStdString(f.texte(ref)).trimmed().toStdString() != libelle) continue;
+        const auto [ligne, colonne] = test::position_cellule(ref);
+        return cellule_argent(f, reference(ligne, colonne + decalage));
+    }
+    return std::nullopt;
+}
+
+// The invoices sheet's TOTAL row, under a column title.
+std::optional<Decimal> total_colonne(const test::FeuilleLue& f, const std::string& titre) {
+    int ligne_total = 0, colonne = 0;
+    for (const std::string& ref : f.references()) {
+        const auto [ligne, col] = test::position_cellule(ref);
+        if (f.texte(ref) == "TOTAL" && ligne_total == 0) ligne_total = ligne;
+        if (f.texte(ref) == titre && colonne == 0) colonne = col;
+    }
+    if (ligne_total == 0 || colonne == 0) return std::nullopt;
+    return cellule_argent(f, reference(ligne_total, colonne));
+}
+
+// Where a workbook figure is read: beside its label, or in the TOTAL row
+// under its column title.
+enum class Place { Libelle, Total };
+
+struct FigureClasseur {
+    const char* feuille;
+    Place place;
+    const char* titre;
+    const char* attendu;
+};
+
+// Every figure of the accountant's workbook this year shows.
+const std::vector<FigureClasseur> FIGURES_CLASSEUR{
+    {"Sommaire", Place::Libelle, "Ventes (avant taxes)", "5800.00"},
+    {"Sommaire", Place::Libelle, "Dépenses (avant taxes)", "350.00"},
+    {"Sommaire", Place::Libelle, "Bénéfice (avant autres revenus)", "5450.00"},
+    {"Sommaire", Place::Libelle, "TPS nette (perçue − payée)", "237.50"},
+    {"Sommaire", Place::Libelle, "TVQ nette (perçue − payée)", "294.26"},
+    {"Factures", Place::Total, "Sous-total", "5800.00"},
+    {"Factures", Place::Total, "Non taxable", "700.00"},
+    {"Factures", Place::Total, "TPS", "255.00"},
+    {"Factures", Place::Total, "TVQ", "329.18"},
+    {"Factures", Place::Total, "Total", "6384.18"},
+    {"Dépenses", Place::Total, "Avant taxes", "350.00"},
+    {"Dépenses", Place::Total, "TPS payée", "17.50"},
+    {"Dépenses", Place::Total, "TVQ payée", "34.92"},
+    {"Dépenses", Place::Total, "Total payé", "402.42"},
+    {"Taxes", Place::Libelle, "TPS perçue sur vos ventes", "255.00"},
+    {"Taxes", Place::Libelle, "TPS payée sur vos achats (dépenses)", "17.50"},
+    {"Taxes", Place::Libelle, "TPS — à remettre (négatif = remboursement)", "237.50"},
+    {"Taxes", Place::Libelle, "TVQ perçue sur vos ventes", "329.18"},
+    {"Taxes", Place::Libelle, "TVQ payée sur vos achats (dépenses)", "34.92"},
+    {"Taxes", Place::Libelle, "TVQ — à remettre (négatif = remboursement)", "294.26"},
+    {"Taxes", Place::Libelle, "TOTAL à payer (négatif = à recevoir)", "531.76"},
+    {"Taxes", Place::Libelle, "Chiffre d'affaires (fournitures)", "5800.00"},
+    {"Taxes", Place::Libelle, "TPS perçue", "255.00"},
+    {"Taxes", Place::Libelle, "TVQ perçue", "329.18"},
+    {"Taxes", Place::Libelle, "Total non taxé", "700.00"},
+    {"Taxes", Place::Libelle, "Petit fournisseur (sans taxes)", "500.00"},
+    {"Taxes", Place::Libelle, "Lignes détaxées", "200.00"},
+    {"État des résultats", Place::Libelle, "Ventes (factures moins notes de crédit)", "5800.00"},
+    {"État des résultats", Place::Libelle, "VENTES NETTES", "5800.00"},
+    {"État des résultats", Place::Libelle, "TOTAL DÉPENSES", "350.00"},
+    {"État des résultats", Place::Libelle, "BÉNÉFICE NET", "5450.00"},
+};
+
+void controler_classeur(std::vector<Controle>& c, const std::string& ou, const fs::path& chemin) {
+    const test::ClasseurLu classeur(chemin);
+    for (const FigureClasseur& f : FIGURES_CLASSEUR) {
+        const test::FeuilleLue& feuille = classeur.feuille(f.feuille);
+        c.push_back({ou + " " + f.feuille, f.titre,
+                     f.place == Place::Libelle ? a_cote(feuille, f.titre) : total_colonne(feuille, f.titre),
+                     f.attendu});
+    }
+}
+
+// A CSV file of the program: its rows, the heading first.
+std::vector<csv::Enregistrement> lire_csv(const fs::path& chemin) {
+    std::string texte = test::lire_fichier(chemin);
+    if (texte.rfind("\xEF\xBB\xBF", 0) == 0) texte.erase(0, 3);
+    return csv::lire(texte, ';');
+}
+
+// An amount written the Quebec way ("6384,18").
+std::optional<Decimal> montant_csv(std::string texte) {
+    std::replace(texte.begin(), texte.end(), ',', '.');
+    try {
+        return Decimal::depuis_texte(texte);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+// The column of a CSV heading added over every row.
+std::optional<Decimal> somme_colonne(const std::vector<csv::Enregistrement>& rangees, const std::string& titre) {
+    if (rangees.empty()) return std::nullopt;
+    const auto it = std::find(rangees.front().begin(), rangees.front().end(), titre);
+    if (it == rangees.front().end()) return std::nullopt;
+    const auto colonne = static_cast<std::size_t>(it - rangees.front().begin());
+    Decimal somme;
+    for (std::size_t i = 1; i < rangees.size(); ++i) {
+        const std::optional<Decimal> m = montant_csv(rangees[i].at(colonne));
+        if (!m) return std::nullopt;
+        somme += *m;
+    }
+    return somme;
+}
+
+// The value of a two-column summary row.
+std::optional<Decimal> valeur_resume(const std::vector<csv::Enregistrement>& rangees, const std::string& element) {
+    for (const auto& r : rangees) {
+        if (r.size() == 2 && r[0] == element) return montant_csv(r[1]);
+    }
+    return std::nullopt;
+}
+
+class Rapprochement : public test::EnvironnementTest {
+protected:
+    void SetUp() override {
+        EnvironnementTest::SetUp();
+        base_.emplace(nouvelle_base());
+        horloge::fixer(QDateTime(QDate(2026, 12, 31), QTime(17, 0)));
+        batir_annee();
+    }
+    void TearDown() override {
+        base_.reset();
+        EnvironnementTest::TearDown();
+    }
+    bd::Connexion& conn() { return *base_; }
+
+    // The ids of the year's documents.
+    std::int64_t f0 = 0, f1 = 0, f2 = 0, f3 = 0, f4 = 0, f5 = 0, f6 = 0, f7 = 0, soumission = 0;
+    std::int64_t nc3 = 0, nc4 = 0, nc5 = 0;
+    std::int64_t alpha = 0, beta = 0, gamma = 0;
+
+private:
+    // The assistant's own set-up: registered for TPS and TVQ since
+    // 2026-02-01, so a document dated earlier carries no tax.
+    void configurer() {
+        Json d = Json::object();
+        d["entreprise"] = Json{{"nom_legal", "Atelier Rive inc."}, {"nom_commercial", "Atelier Rive"}};
+        d["regime"] = "tps_tvq";
+        d["taux_tps"] = "5";
+        d["taux_tvq"] = "9,975";
+        d["no_tps"] = "123456789 RT0001";
+        d["no_tvq"] = "1234567890 TQ0001";
+        d["date_inscription"] = "2026-02-01";
+        premier_demarrage::appliquer_configuration(conn(), d, premier_demarrage::ReglagesDepart{});
+    }
+
+    std::int64_t client(const char* compagnie, std::vector<std::string> exemptions = {}) {
+        clients::Fiche fiche;
+        fiche.type_cli = "entreprise";
+        fiche.compagnie = compagnie;
+        if (!exemptions.empty()) {
+            fiche.exonere = true;
+            fiche.motif_exoneration = "Organisme public";
+            fiche.taxes_exonerees = std::move(exemptions);
+        }
+        const std::int64_t id = clients::enregistrer(conn(), fiche);
+        conn().commit();
+        return id;
+    }
+
+    // The editor's save: the lines as typed and the due date.
+    std::int64_t rediger(std::optional<std::int64_t> id, std::int64_t client_id, const char* type_doc,
+                         const std::vector<factures::LigneSaisie>& lignes, const char* echeance = nullptr) {
+        enr::Document doc;
+        doc.facture_id = id;
+        doc.client_id = client_id;
+        doc.type_doc = type_doc;
+        doc.lignes = lignes;
+        if (echeance) doc.entete.date_echeance = echeance;
+        const std::int64_t r = enr::enregistrer_brouillon(conn(), doc).facture_id;
+        conn().commit();
+        return r;
+    }
+    static factures::LigneSaisie ligne(const char* description, const char* prix, const char* nature = "taxable") {
+        factures::LigneSaisie l;
+        l.description = description;
+        l.prix_unitaire = D(prix);
+        l.nature = nature;
+        return l;
+    }
+    std::int64_t emettre(std::int64_t client_id, const char* date, const std::vector<factures::LigneSaisie>& lignes,
+                         const char* echeance = nullptr) {
+        const std::int64_t id = rediger(std::nullopt, client_id, "facture", lignes, echeance);
+        factures::finaliser(conn(), id, std::string(date));
+        return id;
+    }
+    void payer(std::int64_t id, const char* date, const char* methode, std::optional<const char*> montant = {}) {
+        factures::marquer_payee(conn(), id, std::string(date), std::string(methode),
+                                montant ? std::optional<Decimal>(D(*montant)) : std::nullopt);
+        conn().commit();
+    }
+    // The invoices list's "Note de crédit…": a draft with the invoice's
+    // lines, adjusted in the editor when given new ones, then issued.
+    std::int64_t crediter(std::int64_t facture, std::int64_t client_id, const char* date,
+                          const std::optional<std::vector<factures::LigneSaisie>>& lignes = std::nullopt) {
+        const std::int64_t note = notes_credit::creer(conn(), facture);
+        conn().commit();
+        if (lignes) rediger(note, client_id, "note_credit", *lignes);
+        factures::finaliser(conn(), note, std::string(date));
+        return note;
+    }
+    void depense(const char* date, const char* total, const char* tps, const char* tvq, const char* categorie,
+                 const std::vector<depenses::LigneVentilee>& ventilation = {}) {
+        depenses::Details details;
+        details.fournisseur_texte = "Fournitures Nord";
+        details.categorie = categorie;
+        details.tps_payee = D(tps);
+        details.tvq_payee = D(tvq);
+        details.methode = "Carte de crédit";
+        const std::int64_t id = depenses::enregistrer_depense(conn(), std::nullopt, date, D(total), details).id;
+        if (!ventilation.empty()) depenses::ventiler(conn(), id, ventilation);
+        conn().commit();
+    }
+
+    void batir_annee() {
+        configurer();
+        alpha = client("Boulangerie Alpha");
+        beta = client("Coop Beta", {"TVQ"});
+        gamma = client("Studio Gamma");
+
+        // Last year's invoice, before the registration: still owed, overdue.
+        f0 = emettre(gamma, "2025-12-15", {ligne("Maquette", "400.00")}, "2026-01-14");
+        // Before the registration: no tax; paid in full.
+        f1 = emettre(alpha, "2026-01-20", {ligne("Enseigne", "500.00")}, "2026-02-19");
+        payer(f1, "2026-02-05", "Chèque");
+        // Partly paid, overdue: 1149.75 less 400.00.
+        f2 = emettre(alpha, "2026-03-10", {ligne("Vitrine", "1000.00")}, "2026-04-09");
+        payer(f2, "2026-04-01", "Virement", "400.00");
+        // A client exempt of the TVQ; paid, then partly credited: 210.00 owed back.
+        f3 = emettre(beta, "2026-04-15", {ligne("Signalétique", "2000.00")}, "2026-05-15");
+        payer(f3, "2026-05-01", "Virement");
+        nc3 = crediter(f3, beta, "2026-06-01", std::vector{ligne("Panneau retourné", "200.00")});
+        // Credited in full: settled, nothing received.
+        f4 = emettre(gamma, "2026-05-20", {ligne("Logo", "300.00")}, "2026-06-19");
+        nc4 = crediter(f4, gamma, "2026-06-15");
+        // Partly paid and partly credited, due next year: 919.80 − 300.00 − 114.98.
+        f5 = emettre(gamma, "2026-07-01", {ligne("Site web", "800.00")}, "2027-01-30");
+        payer(f5, "2026-08-01", "Interac", "300.00");
+        nc5 = crediter(f5, gamma, "2026-08-15", std::vector{ligne("Page retirée", "100.00")});
+        // A quote converted to an invoice, unpaid and overdue.
+        soumission = rediger(std::nullopt, alpha, "soumission", {ligne("Rénovation", "1500.00")});
+        factures::finaliser(conn(), soumission, std::string("2026-09-01"));
+        f6 = factures::convertir_soumission(conn(), soumission);
+        conn().commit();
+        rediger(f6, alpha, "facture", {ligne("Rénovation", "1500.00")}, "2026-10-10");
+        factures::finaliser(conn(), f6, std::string("2026-09-10"));
+        // A zero-rated line beside a taxable one, paid in two payments.
+        f7 = emettre(alpha, "2026-11-01", {ligne("Pains", "200.00", "detaxee"), ligne("Livraison", "100.00")},
+                     "2026-12-01");
+        payer(f7, "2026-11-15", "Comptant", "150.00");
+        payer(f7, "2026-11-20", "Comptant");
+        // A draft never issued changes nothing.
+        rediger(std::nullopt, gamma, "facture", {ligne("Brouillon", "999.00")});
+
+        // Expenses: one of last year, three of this one, one of them split
+        // by its amounts before taxes, as the receipt shows them: the lines
+        // leave its taxes unplaced.
+        depense("2025-12-20", "50.00", "0", "0", "Fournitures de bureau");
+        depense("2026-02-10", "114.98", "5.00", "9.98", "Fournitures de bureau");
+        depense("2026-06-20", "57.49", "2.50", "4.99", "Télécommunications");
+        depense("2026-09-05", "229.95", "10.00", "19.95", "Publicité",
+                {{std::string("Affiches"), std::string("Publicité"), D("150.00")},
+                 {std::string("Papier"), std::string("Fournitures de bureau"), D("50.00")}});
+    }
+
+    std::optional<bd::Connexion> base_;
+};
+
+// A money figure of a row of the clients list export, by client name.
+std::optional<Decimal> figure_client(const std::vector<rapport_listes::LigneListe>& lignes, const std::string& nom,
+                                     const char* colonne) {
+    for (const auto& l : lignes) {
+        if (std::get<std::string>(l.at("nom")) == nom) return std::get<Decimal>(l.at(colonne));
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+TEST_F(Rapprochement, ChaqueChiffreDeLAnneeSeLitPareilPartout) {
+    std::vector<Controle> c;
+
+    // The dashboard.
+    const factures::TableauBord tb = factures::tableau_bord(conn(), std::string(JOUR));
+    c.push_back({"tableau de bord", "facturé 2026", tb.facture_annee, "6384.18"});
+    c.push_back({"tableau de bord", "à recevoir", tb.a_recevoir, "3379.20"});
+    c.push_back({"tableau de bord", "en retard", tb.en_retard, "2874.38"});
+    c.push_back({"tableau de bord", "dépenses 2026", tb.depenses_annee, "402.42"});
+    EXPECT_EQ(tb.nb_retard, 3);
+
+    // The invoices list: its footer, its rows, each invoice's balance.
+    const vues_listes::Periode annee{DU, AU};
+    const vues_listes::PiedDocuments pied = vues_listes::pied_documents(conn(), annee, std::string(JOUR));
+    EXPECT_EQ(pied.emises, 10);
+    c.push_back({"liste des factures, pied", "sous-total", pied.sous_total, "5800.00"});
+    c.push_back({"liste des factures, pied", "total", pied.total, "6384.18"});
+    for (const vues_listes::TaxePeriode& t : pied.taxes) {
+        c.push_back({"liste des factures, pied", t.code, t.montant, t.code == "TPS" ? "255.00" : "329.18"});
+    }
+    vues_listes::FiltreDocuments filtre;
+    filtre.periode = annee;
+    filtre.aujourdhui = JOUR;
+    const vues_listes::ListeDocuments liste = vues_listes::documents(conn(), filtre);
+    Decimal total_rangees;
+    std::map<std::int64_t, vues_listes::LigneDocument> rangee;
+    for (const auto& l : liste.lignes) {
+        rangee[l.id] = l;
+        if (!l.est_brouillon() && l.type_doc != "soumission") total_rangees += l.total_affiche();
+    }
+    c.push_back({"liste des factures", "total des rangées", total_rangees, "6384.18"});
+    c.push_back({"liste des factures", "à rembourser sur la facture créditée après paiement",
+                 rangee[f3].a_rembourser, "210.00"});
+    const std::vector<std::pair<std::int64_t, const char*>> soldes{
+        {f0, "400.00"}, {f1, "0.00"}, {f2, "749.75"}, {f3, "-210.00"}, {f4, "0.00"}, {f5, "504.82"},
+        {f6, "1724.63"}, {f7, "0.00"}};
+    for (const auto& [id, attendu] : soldes) {
+        c.push_back({"solde de la facture " + std::to_string(id), "solde", factures::solde(conn(), id), attendu});
+    }
+    const std::vector<std::pair<std::int64_t, const char*>> etats{
+        {f2, "en_retard"}, {f3, "payee"}, {f4, "payee"}, {f5, "a_recevoir"}, {f6, "en_retard"},
+        {f7, "payee"},     {nc3, "note_credit"}, {nc4, "note_credit"}, {nc5, "note_credit"}};
+    for (const auto& [id, code] : etats) {
+        SCOPED_TRACE("document " + std::to_string(id));
+        EXPECT_EQ(rangee[id].etat.code, code);
+    }
+    // A credit note settles; it is no payment.
+    EXPECT_FALSE(rangee[f4].date_paiement);
+    EXPECT_EQ(rangee[f3].date_paiement, std::optional<std::string>("2026-05-01"));
+    EXPECT_NE(vues_listes::relance(conn(), f2).corps.find("749.75 $"), std::string::npos);
+
+    // Each client's balance, and what they add up to: the receivables less
+    // what is owed back.
+    const auto lignes_clients = rapport_listes::_lignes_clients(conn(), false);
+    const std::vector<std::pair<const char*, const char*>> par_client{
+        {"Boulangerie Alpha", "2474.38"}, {"Coop Beta", "-210.00"}, {"Studio Gamma", "904.82"}};
+    for (const auto& [nom, solde] : par_client) {
+        c.push_back({"liste des clients", std::string("solde ") + nom, figure_client(lignes_clients, nom, "solde"),
+                     solde});
+    }
+
+    // The period figures every sheet shares.
+    const rapport::Totaux t = rapport::_totaux(conn(), DU, AU);
+    c.push_back({"chiffres de la période", "ventes", t.ventes, "5800.00"});
+    c.push_back({"chiffres de la période", "TPS perçue", t.percue("TPS"), "255.00"});
+    c.push_back({"chiffres de la période", "TVQ perçue", t.percue("TVQ"), "329.18"});
+    c.push_back({"chiffres de la période", "TPS payée", t.dep_tps, "17.50"});
+    c.push_back({"chiffres de la période", "TVQ payée", t.dep_tvq, "34.92"});
+    c.push_back({"chiffres de la période", "dépenses avant taxes", t.dep_avant_taxes, "350.00"});
+
+    // The accountant's CSV pack: what it says and what its files hold.
+    const rapport::ResumePaquet pack = rapport::generer(conn(), DU, AU, chemin("pack"));
+    c.push_back({"paquet CSV", "total facturé", pack.total_facture, "6384.18"});
+    c.push_back({"paquet CSV", "dépenses", pack.total_depenses, "402.42"});
+    const auto factures_csv = lire_csv(pack.dossier / "factures.csv");
+    c.push_back({"factures.csv", "sous-total", somme_colonne(factures_csv, "Sous-total"), "5800.00"});
+    c.push_back({"factures.csv", "taxes", somme_colonne(factures_csv, "Taxes"), "584.18"});
+    c.push_back({"factures.csv", "total", somme_colonne(factures_csv, "Total"), "6384.18"});
+    const auto depenses_csv = lire_csv(pack.dossier / "depenses.csv");
+    c.push_back({"depenses.csv", "total", somme_colonne(depenses_csv, "Montant total"), "402.42"});
+    c.push_back({"depenses.csv", "TPS", somme_colonne(depenses_csv, "TPS payée"), "17.50"});
+    c.push_back({"depenses.csv", "TVQ", somme_colonne(depenses_csv, "TVQ payée"), "34.92"});
+    const auto categories_csv = lire_csv(pack.dossier / "depenses_totaux_categories.csv");
+    c.push_back({"depenses_totaux_categories.csv", "total", somme_colonne(categories_csv, "Montant"), "402.42"});
+    const auto resume = lire_csv(pack.dossier / "resume.csv");
+    c.push_back({"resume.csv", "total facturé", valeur_resume(resume, "Total facturé"), "6384.18"});
+    c.push_back({"resume.csv", "TPS perçue", valeur_resume(resume, "TPS perçue"), "255.00"});
+    c.push_back({"resume.csv", "TVQ perçue", valeur_resume(resume, "TVQ perçue"), "329.18"});
+    c.push_back({"resume.csv", "dépenses", valeur_resume(resume, "Dépenses (total)"), "402.42"});
+    c.push_back({"resume.csv", "TPS payée", valeur_resume(resume, "TPS payée (selon vos saisies)"), "17.50"});
+    c.push_back({"resume.csv", "TVQ payée", valeur_resume(resume, "TVQ payée (selon vos saisies)"), "34.92"});
+    c.push_back({"resume.csv", "TPS à remettre",
+                 valeur_resume(resume, "TPS — à remettre (négatif = remboursement)"), "237.50"});
+    c.push_back({"resume.csv", "TVQ à remettre",
+                 valeur_resume(resume, "TVQ — à remettre (négatif = remboursement)"), "294.26"});
+    c.push_back({"resume.csv", "total à payer", valeur_resume(resume, "TOTAL à payer (négatif = à recevoir)"),
+                 "531.76"});
+
+    // The workbook, read back from the file.
+    controler_classeur(c, "classeur", rapport_xlsx::generer(conn(), DU, AU, chemin("classeur")));
+
+    // The fiscal-year closing's figures.
+    const fermeture::ChiffresPeriode fermeture = fermeture::chiffres_periode(conn(), DU, AU);
+    EXPECT_EQ(fermeture.nb_documents, 10);
+    EXPECT_EQ(fermeture.nb_depenses, 3);
+    c.push_back({"fermeture d'année", "documents émis", fermeture.total_documents, "6384.18"});
+    c.push_back({"fermeture d'année", "dépenses", fermeture.total_depenses, "402.42"});
+
+    for (const Controle& k : c) {
+        SCOPED_TRACE(k.ou + " — " + k.chiffre);
+        if (!k.lu) {
+            ADD_FAILURE() << "introuvable";
+            continue;
+        }
+        EXPECT_TRUE(*k.lu == D(k.attendu)) << "lu " << k.lu->texte_fixe() << ", attendu " << k.attendu;
+        EXPECT_TRUE(*k.lu == k.lu->quantize(-2)) << "pas au cent : " << k.lu->texte_fixe();
+    }
+}
