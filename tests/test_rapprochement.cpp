@@ -407,9 +407,13 @@ TEST_F(Rapprochement, ChaqueChiffreDeLAnneeSeLitPareilPartout) {
     // Each client's balance, and what they add up to: the receivables less
     // what is owed back.
     const auto lignes_clients = rapport_listes::_lignes_clients(conn(), false);
-    const std::vector<std::pair<const char*, const char*>> par_client{
-        {"Boulangerie Alpha", "2474.38"}, {"Coop Beta", "-210.00"}, {"Studio Gamma", "904.82"}};
-    for (const auto& [nom, solde] : par_client) {
+    // Invoiced, net of the credit notes, less what each paid: the balance.
+    const std::vector<std::tuple<const char*, const char*, const char*>> par_client{
+        {"Boulangerie Alpha", "3689.36", "2474.38"}, {"Coop Beta", "1890.00", "-210.00"},
+        {"Studio Gamma", "1204.82", "904.82"}};
+    for (const auto& [nom, facture, solde] : par_client) {
+        c.push_back({"liste des clients", std::string("total facturé ") + nom,
+                     figure_client(lignes_clients, nom, "total_facture"), facture});
         c.push_back({"liste des clients", std::string("solde ") + nom, figure_client(lignes_clients, nom, "solde"),
                      solde});
     }
