@@ -27,8 +27,11 @@
 #include "moteur/rapports/rapport_listes.h"
 #include "moteur/rapports/rapport_xlsx.h"
 
+#include <QProcess>
+
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -184,6 +187,46 @@ std::optional<Decimal> valeur_resume(const std::vector<csv::Enregistrement>& ran
         if (r.size() == 2 && r[0] == element) return montant_csv(r[1]);
     }
     return std::nullopt;
+}
+
+// A PDF's text as its reader shows it, laid out.
+std::string texte_pdf(const fs::path& pdf) {
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QString::fromStdString(pdf.string()), "-"});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0) return "<pdftotext a échoué>";
+    return p.readAllStandardOutput().toStdString();
+}
+
+// Every figure checked: found, equal to what it must be, and to the cent.
+void verifier(const std::vector<Controle>& c) {
+    for (const Controle& k : c) {
+        SCOPED_TRACE(k.ou + " — " + k.chiffre);
+        if (!k.lu) {
+            ADD_FAILURE() << "introuvable";
+            continue;
+        }
+        EXPECT_TRUE(*k.lu == D(k.attendu)) << "lu " << k.lu->texte_fixe() << ", attendu " << k.attendu;
+        EXPECT_TRUE(*k.lu == k.lu->quantize(-2)) << "pas au cent : " << k.lu->texte_fixe();
+    }
+}
+
+// The dashboard's figures on the last day of the year.
+void controler_tableau_bord(std::vector<Controle>& c, const std::string& ou, bd::Connexion& conn) {
+    const factures::TableauBord tb = factures::tableau_bord(conn, std::string(JOUR));
+    c.push_back({ou, "facturé 2026", tb.facture_annee, "6384.18"});
+    c.push_back({ou, "à recevoir", tb.a_recevoir, "3379.20"});
+    c.push_back({ou, "en retard", tb.en_retard, "2874.38"});
+    c.push_back({ou, "dépenses 2026", tb.depenses_annee, "402.42"});
+    EXPECT_EQ(tb.nb_retard, 3) << ou;
+}
+
+// The fiscal-year closing's figures of the year.
+void controler_fermeture(std::vector<Controle>& c, const std::string& ou, bd::Connexion& conn) {
+    const fermeture::ChiffresPeriode chiffres = fermeture::chiffres_periode(conn, DU, AU);
+    EXPECT_EQ(chiffres.nb_documents, 10) << ou;
+    EXPECT_EQ(chiffres.nb_depenses, 3) << ou;
+    c.push_back({ou, "documents émis", chiffres.total_documents, "6384.18"});
+    c.push_back({ou, "dépenses", chiffres.total_depenses, "402.42"});
 }
 
 class Rapprochement : public test::EnvironnementTest {
@@ -356,13 +399,7 @@ std::optional<Decimal> figure_client(const std::vector<rapport_listes::LigneList
 TEST_F(Rapprochement, ChaqueChiffreDeLAnneeSeLitPareilPartout) {
     std::vector<Controle> c;
 
-    // The dashboard.
-    const factures::TableauBord tb = factures::tableau_bord(conn(), std::string(JOUR));
-    c.push_back({"tableau de bord", "facturé 2026", tb.facture_annee, "6384.18"});
-    c.push_back({"tableau de bord", "à recevoir", tb.a_recevoir, "3379.20"});
-    c.push_back({"tableau de bord", "en retard", tb.en_retard, "2874.38"});
-    c.push_back({"tableau de bord", "dépenses 2026", tb.depenses_annee, "402.42"});
-    EXPECT_EQ(tb.nb_retard, 3);
+    controler_tableau_bord(c, "tableau de bord", conn());
 
     // The invoices list: its footer, its rows, each invoice's balance.
     const vues_listes::Periode annee{DU, AU};
@@ -458,20 +495,52 @@ TEST_F(Rapprochement, ChaqueChiffreDeLAnneeSeLitPareilPartout) {
     // The workbook, read back from the file.
     controler_classeur(c, "classeur", rapport_xlsx::generer(conn(), DU, AU, chemin("classeur")));
 
-    // The fiscal-year closing's figures.
-    const fermeture::ChiffresPeriode fermeture = fermeture::chiffres_periode(conn(), DU, AU);
-    EXPECT_EQ(fermeture.nb_documents, 10);
-    EXPECT_EQ(fermeture.nb_depenses, 3);
-    c.push_back({"fermeture d'année", "documents émis", fermeture.total_documents, "6384.18"});
-    c.push_back({"fermeture d'année", "dépenses", fermeture.total_depenses, "402.42"});
+    controler_fermeture(c, "fermeture d'année", conn());
+    verifier(c);
+}
 
-    for (const Controle& k : c) {
-        SCOPED_TRACE(k.ou + " — " + k.chiffre);
-        if (!k.lu) {
-            ADD_FAILURE() << "introuvable";
-            continue;
+// Closing the year, then its package for the accountant: the workbook in it,
+// the copy of the base and each document's PDF say what the year said.
+TEST_F(Rapprochement, LaFermetureEtLePaquetDeFinDAnneeDisentLaMemeChose) {
+    fermeture::fermer(conn(), DU, AU, std::string("remis à ma comptable"));
+    conn().commit();
+    EXPECT_TRUE(fermeture::est_fermee(conn(), "2026-06-15"));
+
+    const paquet_comptable::Paquet p = paquet_comptable::preparer(conn(), DU, AU, app::rapports::ecrire_pdf_document,
+                                                                  {}, QDate(2026, 12, 31), 2);
+    std::vector<Controle> c;
+    controler_classeur(c, "paquet", p.classeur);
+
+    // The base copy holds the same year.
+    bd::Connexion copie = bd::connexion(p.copie, true);
+    controler_tableau_bord(c, "copie du paquet, tableau de bord", copie);
+    controler_fermeture(c, "copie du paquet, fermeture", copie);
+    verifier(c);
+
+    // One PDF per invoice and credit note of the year; the quote, the draft
+    // and last year's invoice stay out.
+    std::set<std::int64_t> ids;
+    for (const auto& d : paquet_comptable::documents(conn(), DU, AU)) ids.insert(d.id);
+    EXPECT_EQ(ids, (std::set<std::int64_t>{f1, f2, f3, f4, f5, f6, f7, nc3, nc4, nc5}));
+    EXPECT_EQ(p.pdfs.size(), 10u);
+
+    // On paper, a credited invoice ends on what is left or owed back, its
+    // credit notes and payments apart; a credit note reads negative.
+    const auto pdf_de = [&](std::int64_t id) {
+        for (const auto& d : paquet_comptable::documents(conn(), DU, AU)) {
+            if (d.id == id) return texte_pdf(p.dossier / paquet_comptable::SOUS_DOSSIER_PDF / d.fichier);
         }
-        EXPECT_TRUE(*k.lu == D(k.attendu)) << "lu " << k.lu->texte_fixe() << ", attendu " << k.attendu;
-        EXPECT_TRUE(*k.lu == k.lu->quantize(-2)) << "pas au cent : " << k.lu->texte_fixe();
+        return std::string("<absent>");
+    };
+    const std::vector<std::pair<std::int64_t, std::vector<std::string>>> papiers{
+        {f3, {"2100.00 $", "Paiements reçus", "-2100.00", "-210.00", "À rembourser au client", "210.00 $"}},
+        {f5, {"919.80 $", "-114.98", "Paiements reçus", "-300.00", "Solde", "504.82 $"}},
+        {nc4, {"-344.93 $"}},
+    };
+    for (const auto& [id, presents] : papiers) {
+        const std::string texte = pdf_de(id);
+        for (const std::string& present : presents) {
+            EXPECT_NE(texte.find(present), std::string::npos) << present << "\n" << texte;
+        }
     }
 }
