@@ -10,8 +10,12 @@
 #include "support/classeur_lu.h"
 #include "support/environnement.h"
 
+#include "app/commun/widgets_dates.h"
+#include "app/onglets/onglet_factures.h"
+#include "app/principale/fenetre_principale.h"
 #include "app/rapports/document_pdf.h"
 #include "moteur/commun/horloge.h"
+#include "moteur/demarrage/connexion_active.h"
 #include "moteur/demarrage/premier_demarrage.h"
 #include "moteur/documents/enregistrement.h"
 #include "moteur/documents/factures.h"
@@ -543,4 +547,24 @@ TEST_F(Rapprochement, LaFermetureEtLePaquetDeFinDAnneeDisentLaMemeChose) {
             EXPECT_NE(texte.find(present), std::string::npos) << present << "\n" << texte;
         }
     }
+}
+
+// What the main window shows of the year, on the same base: the dashboard's
+// band and the invoices tab's footer, in the words the user reads.
+TEST_F(Rapprochement, LaFenetrePrincipaleMontreLesMemesChiffres) {
+    bd::ConnexionActive source(bd::connexion(chemin("donnees.db")));
+    app::FenetrePrincipale fenetre(source);
+    const QString bande = fenetre._texte_stats();
+    for (const char* present : {"Facturé 2026 : <b>6384.18 $</b>", "À recevoir : <b>3379.20 $</b>",
+                                "En retard : <b>2874.38 $</b> (3)", "Dépenses 2026 : <b>402.42 $</b>"}) {
+        EXPECT_TRUE(bande.contains(QString::fromUtf8(present))) << present << "\n" << bande.toStdString();
+    }
+
+    auto* onglet = fenetre.findChild<app::onglets::OngletFactures*>();
+    ASSERT_NE(onglet, nullptr);
+    onglet->f_du()->setDate(QDate(2026, 1, 1));
+    onglet->f_au()->setDate(QDate(2026, 12, 31));
+    onglet->recharger();
+    EXPECT_EQ(onglet->lbl_tot_f()->text().toStdString(),
+              "10 émises — Sous-total 5800.00 $ · TPS 255.00 $ · TVQ 329.18 $ · TOTAL 6384.18 $");
 }
