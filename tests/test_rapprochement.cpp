@@ -120,6 +120,8 @@ const std::vector<FigureClasseur> FIGURES_CLASSEUR{
     {"Factures", Place::Total, "TPS", "255.00"},
     {"Factures", Place::Total, "TVQ", "329.18"},
     {"Factures", Place::Total, "Total", "6384.18"},
+    {"Factures", Place::Libelle, "dont Petit fournisseur (1) :", "500.00"},
+    {"Factures", Place::Libelle, "dont Inscrit (9) :", "5300.00"},
     {"Dépenses", Place::Total, "Avant taxes", "350.00"},
     {"Dépenses", Place::Total, "TPS payée", "17.50"},
     {"Dépenses", Place::Total, "TVQ payée", "34.92"},
@@ -445,6 +447,13 @@ TEST_F(Rapprochement, ChaqueChiffreDeLAnneeSeLitPareilPartout) {
     EXPECT_EQ(rangee[f3].date_paiement, std::optional<std::string>("2026-05-01"));
     EXPECT_NE(vues_listes::relance(conn(), f2).corps.find("749.75 $"), std::string::npos);
 
+    // The expenses tab's totals.
+    const vues_listes::TotauxDepenses dep = vues_listes::totaux_depenses(conn(), annee);
+    c.push_back({"liste des dépenses", "total", dep.total, "402.42"});
+    c.push_back({"liste des dépenses", "TPS", dep.tps, "17.50"});
+    c.push_back({"liste des dépenses", "TVQ", dep.tvq, "34.92"});
+    c.push_back({"liste des dépenses", "avant taxes", dep.avant_taxes, "350.00"});
+
     // Each client's balance, and what they add up to: the receivables less
     // what is owed back.
     const auto lignes_clients = rapport_listes::_lignes_clients(conn(), false);
@@ -497,10 +506,32 @@ TEST_F(Rapprochement, ChaqueChiffreDeLAnneeSeLitPareilPartout) {
                  "531.76"});
 
     // The workbook, read back from the file.
-    controler_classeur(c, "classeur", rapport_xlsx::generer(conn(), DU, AU, chemin("classeur")));
+    const fs::path chemin_classeur = rapport_xlsx::generer(conn(), DU, AU, chemin("classeur"));
+    controler_classeur(c, "classeur", chemin_classeur);
 
     controler_fermeture(c, "fermeture d'année", conn());
     verifier(c);
+
+    // The invoices sheet names a payment only where money came in: the
+    // invoice credited in full and the credit notes show none.
+    const test::ClasseurLu classeur(chemin_classeur);
+    const test::FeuilleLue& feuille = classeur.feuille("Factures");
+    const std::vector<std::tuple<std::int64_t, const char*, const char*>> paiements{
+        {f1, "2026-02-05", "Chèque"}, {f2, "", "Virement"}, {f3, "2026-05-01", "Virement"}, {f4, "", ""},
+        {f5, "", "Interac"},          {f6, "", ""},         {f7, "2026-11-20", "Comptant"}, {nc3, "", ""},
+        {nc4, "", ""},                {nc5, "", ""}};
+    for (const auto& [id, payee_le, methode] : paiements) {
+        const std::string numero = conn().valeur("SELECT numero FROM facture WHERE id=?", {id}).texte();
+        SCOPED_TRACE(numero);
+        int ligne = 0;
+        for (const std::string& ref : feuille.references()) {
+            if (test::position_cellule(ref).second == 2 && feuille.texte(ref) == numero)
+                ligne = test::position_cellule(ref).first;
+        }
+        ASSERT_NE(ligne, 0);
+        EXPECT_EQ(feuille.texte(reference(ligne, 7)), payee_le);
+        EXPECT_EQ(feuille.texte(reference(ligne, 8)), methode);
+    }
 }
 
 // Closing the year, then its package for the accountant: the workbook in it,
