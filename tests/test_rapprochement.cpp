@@ -139,6 +139,10 @@ const std::vector<FigureClasseur> FIGURES_CLASSEUR{
     {"Taxes", Place::Libelle, "Total non taxé", "700.00"},
     {"Taxes", Place::Libelle, "Petit fournisseur (sans taxes)", "500.00"},
     {"Taxes", Place::Libelle, "Lignes détaxées", "200.00"},
+    // Beta's sales, less the credit: taxed with the TPS, not the TVQ. The
+    // TVQ's base is then 5800 − 700 − 1800 = 3300.00, and 9.975 % of it is
+    // the TVQ collected.
+    {"Taxes", Place::Libelle, "Client exonéré de la TVQ seulement", "1800.00"},
     {"État des résultats", Place::Libelle, "Ventes (factures moins notes de crédit)", "5800.00"},
     {"État des résultats", Place::Libelle, "VENTES NETTES", "5800.00"},
     {"État des résultats", Place::Libelle, "TOTAL DÉPENSES", "350.00"},
