@@ -21,6 +21,7 @@
 #include "moteur/documents/factures.h"
 #include "moteur/documents/fermeture.h"
 #include "moteur/documents/notes_credit.h"
+#include "moteur/documents/taxes.h"
 #include "moteur/documents/vues_listes.h"
 #include "moteur/echange/csv.h"
 #include "moteur/echange/echange.h"
@@ -245,8 +246,10 @@ protected:
         EnvironnementTest::SetUp();
         base_.emplace(nouvelle_base());
         horloge::fixer(QDateTime(QDate(2026, 12, 31), QTime(17, 0)));
-        batir_annee();
+        batir();
     }
+    // The year the checks read.
+    virtual void batir() { batir_annee(); }
     void TearDown() override {
         base_.reset();
         EnvironnementTest::TearDown();
@@ -258,13 +261,13 @@ protected:
     std::int64_t nc3 = 0, nc4 = 0, nc5 = 0;
     std::int64_t alpha = 0, beta = 0, gamma = 0;
 
-private:
     // The assistant's own set-up: registered for TPS and TVQ since
-    // 2026-02-01, so a document dated earlier carries no tax.
-    void configurer() {
+    // 2026-02-01, so a document dated earlier carries no tax; or a small
+    // supplier.
+    void configurer(const char* regime = "tps_tvq") {
         Json d = Json::object();
         d["entreprise"] = Json{{"nom_legal", "Atelier Rive inc."}, {"nom_commercial", "Atelier Rive"}};
-        d["regime"] = "tps_tvq";
+        d["regime"] = regime;
         d["taux_tps"] = "5";
         d["taux_tvq"] = "9,975";
         d["no_tps"] = "123456789 RT0001";
@@ -341,6 +344,7 @@ private:
         conn().commit();
     }
 
+private:
     void batir_annee() {
         configurer();
         alpha = client("Boulangerie Alpha");
@@ -602,4 +606,35 @@ TEST_F(Rapprochement, LaFenetrePrincipaleMontreLesMemesChiffres) {
     onglet->recharger();
     EXPECT_EQ(onglet->lbl_tot_f()->text().toStdString(),
               "10 émises — Sous-total 5800.00 $ · TPS 255.00 $ · TVQ 329.18 $ · TOTAL 6384.18 $");
+}
+
+
+// A small supplier's year: an invoice credited in full was no sale, for the
+// threshold's twelve months as for every other sales figure.
+class RapprochementPetitFournisseur : public Rapprochement {
+protected:
+    void batir() override {
+        configurer("sans");
+        alpha = client("Boulangerie Alpha");
+        f1 = emettre(alpha, "2026-03-01", {ligne("Enseignes", "18000.00")});
+        f2 = emettre(alpha, "2026-06-01", {ligne("Vitrines", "9000.00")});
+        nc4 = crediter(f2, alpha, "2026-06-10");
+    }
+};
+
+TEST_F(RapprochementPetitFournisseur, LesVentesDuSeuilSontNettesDesNotesDeCredit) {
+    std::vector<Controle> c;
+    const vues_listes::PiedDocuments pied = vues_listes::pied_documents(conn(), {DU, AU}, std::string(JOUR));
+    ASSERT_TRUE(pied.seuil);
+    c.push_back({"liste des factures, pied", "total", pied.total, "18000.00"});
+    c.push_back({"liste des factures, pied", "ventes des 12 mois", pied.seuil->douze_mois, "18000.00"});
+    c.push_back({"seuil", "ventes des 12 mois", taxes::etat_seuil(conn(), std::string(JOUR)).douze_mois, "18000.00"});
+    c.push_back({"tableau de bord", "facturé 2026", factures::tableau_bord(conn(), std::string(JOUR)).facture_annee,
+                 "18000.00"});
+    c.push_back({"chiffres de la période", "ventes", rapport::_totaux(conn(), DU, AU).ventes, "18000.00"});
+    c.push_back({"fermeture d'année", "documents émis", fermeture::chiffres_periode(conn(), DU, AU).total_documents,
+                 "18000.00"});
+    verifier(c);
+    // 60 % of the threshold, not the 90 % the credited invoice would make.
+    EXPECT_EQ(taxes::etat_seuil(conn(), std::string(JOUR)).niveau, "ok");
 }
