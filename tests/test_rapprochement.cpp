@@ -17,6 +17,7 @@
 #include "moteur/commun/horloge.h"
 #include "moteur/demarrage/connexion_active.h"
 #include "moteur/demarrage/premier_demarrage.h"
+#include "moteur/documents/document_lu.h"
 #include "moteur/documents/enregistrement.h"
 #include "moteur/documents/factures.h"
 #include "moteur/documents/fermeture.h"
@@ -637,4 +638,34 @@ TEST_F(RapprochementPetitFournisseur, LesVentesDuSeuilSontNettesDesNotesDeCredit
     verifier(c);
     // 60 % of the threshold, not the 90 % the credited invoice would make.
     EXPECT_EQ(taxes::etat_seuil(conn(), std::string(JOUR)).niveau, "ok");
+}
+
+// A credit note gives back what its invoice charged: crediting an invoice
+// issued before the registration takes off no tax, whatever the credit
+// note's date; the year's taxes collected stay what was collected, and its
+// sales fall by the credit.
+TEST_F(Rapprochement, UneNoteDeCreditRendLesTaxesDeSaFacture) {
+    const std::int64_t note = notes_credit::creer(conn(), f1);
+    conn().commit();
+    // What the preview of the draft announces is what the issue freezes.
+    const taxes::TaxesDocument annonce =
+        document_lu::taxes_estimees(conn(), document_lu::lire(conn(), note), std::string("2026-12-01"));
+    EXPECT_TRUE(annonce.taxes.empty());
+    factures::finaliser(conn(), note, std::string("2026-12-01"));
+
+    const auto n = conn().premiere("SELECT total_taxes, total, regime_fige FROM facture WHERE id=?", {note});
+    EXPECT_EQ((*n)["regime_fige"].texte(), "petit_fournisseur");
+    EXPECT_EQ(conn().valeur("SELECT COUNT(*) FROM facture_taxe WHERE facture_id=?", {note}).entier(), 0);
+
+    std::vector<Controle> c;
+    c.push_back({"note de crédit", "total", (*n)["total"].decimal(), "500.00"});
+    const rapport::Totaux t = rapport::_totaux(conn(), DU, AU);
+    c.push_back({"chiffres de la période", "ventes", t.ventes, "5300.00"});
+    c.push_back({"chiffres de la période", "TPS perçue", t.percue("TPS"), "255.00"});
+    c.push_back({"chiffres de la période", "TVQ perçue", t.percue("TVQ"), "329.18"});
+    c.push_back({"tableau de bord", "facturé 2026", factures::tableau_bord(conn(), std::string(JOUR)).facture_annee,
+                 "5884.18"});
+    // Paid in full, then credited in full: all of it owed back.
+    c.push_back({"solde de la facture", "solde", factures::solde(conn(), f1), "-500.00"});
+    verifier(c);
 }
