@@ -11,6 +11,7 @@
 #include "support/environnement.h"
 
 #include "app/commun/widgets_dates.h"
+#include "app/editeur/editeur_facture.h"
 #include "app/onglets/onglet_factures.h"
 #include "app/principale/fenetre_principale.h"
 #include "app/rapports/document_pdf.h"
@@ -651,6 +652,13 @@ TEST_F(Rapprochement, UneNoteDeCreditRendLesTaxesDeSaFacture) {
     const taxes::TaxesDocument annonce =
         document_lu::taxes_estimees(conn(), document_lu::lire(conn(), note), std::string("2026-12-01"));
     EXPECT_TRUE(annonce.taxes.empty());
+    {
+        // And the editor's live totals, dated the credit's own day.
+        app::editeur::EditeurFacture editeur(conn(), note);
+        editeur.date_em->setDate(QDate(2026, 12, 1));
+        EXPECT_TRUE(editeur.totaux().taxes.empty());
+        EXPECT_TRUE(editeur.totaux().total == D("500.00")) << editeur.totaux().total.texte_fixe();
+    }
     factures::finaliser(conn(), note, std::string("2026-12-01"));
 
     const auto n = conn().premiere("SELECT total_taxes, total, regime_fige FROM facture WHERE id=?", {note});
