@@ -553,6 +553,7 @@ TEST_F(Rapprochement, LaFermetureEtLePaquetDeFinDAnneeDisentLaMemeChose) {
 
     const paquet_comptable::Paquet p = paquet_comptable::preparer(conn(), DU, AU, app::rapports::ecrire_pdf_document,
                                                                   {}, QDate(2026, 12, 31), 2);
+    EXPECT_NE(test::lire_fichier(p.lisezmoi).find("L'année correspondante est FERMÉE dans Zelo"), std::string::npos);
     std::vector<Controle> c;
     controler_classeur(c, "paquet", p.classeur);
 
