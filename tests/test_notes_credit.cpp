@@ -4,20 +4,24 @@
 // action, adjusted in the editor's grid and issued through the editor's issue
 // flow with every question answered. Then what the base, the list, the
 // dashboard, the to-do list, the reminder, the client's balance, the
-// accountant's workbook and the printed documents say. Apart: a credit note
-// moved to another client, and the credit notes of an older base.
+// accountant's workbook, the CSV exports and the printed documents say.
+// Apart: the list's copy of a credit note, a credit note moved to another
+// client, and the credit notes of an older base.
 
 #include "app/apercu/apercu_facture.h"
 #include "app/apercu/rendu.h"
 #include "app/commun/widgets_dates.h"
 #include "app/editeur/editeur_facture.h"
 #include "app/onglets/onglet_factures.h"
+#include "app/rapports/import_export.h"
 
 #include "moteur/commun/horloge.h"
 #include "moteur/demarrage/premier_demarrage.h"
 #include "moteur/documents/a_faire.h"
 #include "moteur/documents/enregistrement.h"
 #include "moteur/documents/factures.h"
+#include "moteur/echange/echange.h"
+#include "moteur/rapports/rapport.h"
 #include "moteur/rapports/rapport_listes.h"
 #include "moteur/rapports/rapport_xlsx.h"
 #include "moteur/stockage/migrations_moteur.h"
@@ -168,6 +172,14 @@ std::function<int(QDialog&)> fermer_apercu() {
     };
 }
 
+// The editor's issue, its confirmation answered and the preview closed.
+void emettre(app::editeur::EditeurFacture& e) {
+    test::DemandesScriptees q;
+    q.executer_avec(confirmer_note_credit()).executer_avec(fermer_apercu());
+    e._finaliser();
+    EXPECT_EQ(e.result(), int(QDialog::Accepted));
+}
+
 // ------------------------------------------------------------ the user's path
 
 struct Cas {
@@ -186,6 +198,7 @@ struct Cas {
     const char* statut_classeur;  // the workbook's Statut, Payée le and Méthode
     const char* payee_le;
     const char* methode;
+    const char* statut_csv;     // the invoice's Statut in the CSV exports
     const char* imprime;        // on the invoice as printed now
 };
 
@@ -218,10 +231,22 @@ TEST_P(NoteCreditParcours, LaNoteReglesaFacturePartout) {
         EXPECT_EQ(lien->text(), QString::fromUtf8("↩️ Note de crédit sur la facture 2025-001 du 2025-06-30 (total 229.95 $)"));
         ASSERT_EQ(e.table->item(0, 1)->text(), QString::fromUtf8("Pose de céramique"));
         e.table->item(0, 2)->setText(k.quantite);
-        test::DemandesScriptees q;
-        q.executer_avec(confirmer_note_credit()).executer_avec(fermer_apercu());
-        e._finaliser();
-        EXPECT_EQ(e.result(), int(QDialog::Accepted));
+        // The live totals read as the credit note prints: negative.
+        const Decimal total = D(k.total_note);
+        EXPECT_EQ(e.totaux().total, -total);
+        EXPECT_LT(e.totaux().sous_total, Decimal());
+        ASSERT_EQ(e.totaux().taxes.size(), 2u);
+        Decimal taxes;
+        for (const auto& [code, montant] : e.totaux().taxes) {
+            EXPECT_LT(montant, Decimal()) << code;
+            taxes += montant;
+        }
+        EXPECT_EQ(e.totaux().sous_total + taxes, -total);
+        EXPECT_TRUE(e.lbl_totaux->text().contains(QString::fromUtf8("TOTAL : -") + k.total_note + " $"))
+            << e.lbl_totaux->text().toStdString();
+        EXPECT_EQ(e.table->item(0, 4)->text(), "-" + QString::fromUtf8(k.quantite) + "00.00");
+        EXPECT_EQ(e.table->item(0, 3)->text(), "100.00") << "le prix reste tel que tapé";
+        emettre(e);
     }
 
     // The credit note: issued, naming its invoice, owed by no date.
@@ -290,6 +315,28 @@ TEST_P(NoteCreditParcours, LaNoteReglesaFacturePartout) {
     EXPECT_EQ(test::argent_hors_du_cent(complet, moteur::rapport_xlsx::ARGENT, vus), std::vector<std::string>{});
     EXPECT_GT(vus, 20);
 
+    // The CSV exports: the documents' export the Rapports menu writes, and the
+    // year-end package's invoices. A credit settles, it is no payment.
+    const fs::path export_csv = chemin("Mes factures.csv");
+    {
+        test::DemandesScriptees q;
+        q.choisir(QString::fromStdString(export_csv.string())).cliquer(QMessageBox::Ok);
+        app::rapports::exporter(nullptr, c(), QStringLiteral("factures"));
+    }
+    const fs::path paquet = moteur::rapport::generer(c(), "2025-01-01", "2025-12-31", chemin("paquet")).dossier;
+    for (const fs::path& csv : {export_csv, paquet / "factures.csv"}) {
+        SCOPED_TRACE(csv.string());
+        const moteur::echange::Tableau t = moteur::echange::lire_tableau(csv);
+        ASSERT_GE(t.entetes.size(), 4u);
+        EXPECT_EQ(t.entetes[3], "Statut");
+        std::map<std::string, std::string> statuts;
+        for (const auto& l : t.lignes) statuts[l.at(0)] = l.at(3);
+        EXPECT_EQ(statuts["2025-001"], k.statut_csv);
+        if (csv == export_csv) {
+            EXPECT_EQ(statuts["NC-2025-001"], "emise");
+        }
+    }
+
     // The credit note on paper: negative amounts, its invoice named, nothing
     // to pay nor to sign.
     const fs::path pdf = chemin("note.pdf");
@@ -313,13 +360,78 @@ INSTANTIATE_TEST_SUITE_P(
     Cas, NoteCreditParcours,
     ::testing::Values(
         Cas{"credit_total", false, "2", "229.95", "payee", "0.00", "0", "0", 0, "payee", "↩️ Créditée · ↩️ NC-2025-001",
-            "0.00", "Créditée", "", "", "CRÉDITÉE"},
+            "0.00", "Créditée", "", "", "creditee", "CRÉDITÉE"},
         Cas{"credit_partiel", false, "1", "114.98", "emise", "114.97", "114.97", "114.97", 1, "en_retard",
-            "🛑 En retard · ↩️ NC-2025-001", "114.97", "Émise", "", "", "<b>114.97 $</b>"},
+            "🛑 En retard · ↩️ NC-2025-001", "114.97", "Émise", "", "", "emise", "<b>114.97 $</b>"},
         Cas{"credit_apres_paiement", true, "1", "114.98", "payee", "-114.98", "0", "0", 0, "payee",
             "✅ Payée · 2025-07-05 · ↩️ NC-2025-001 · à rembourser 114.98 $", "-114.98", "Payée", "2025-07-05",
-            "Interac", "À rembourser au client"}),
+            "Interac", "payee", "À rembourser au client"}),
     [](const ::testing::TestParamInfo<Cas>& i) { return std::string(i.param.nom); });
+
+// ------------------------------------------------------------ a copy
+
+// The list's own copy of an issued credit note is a credit note on the same
+// invoice: issued, it settles it further, and what it takes beyond what was
+// owed is owed back to the client, as with any second credit note.
+struct CasCopie {
+    const char* nom;
+    const char* quantite;  // of the two tiles, how many the first credit note gives back
+    const char* solde;     // the invoice once the copy is issued too
+    const char* statut_liste;
+};
+
+std::ostream& operator<<(std::ostream& os, const CasCopie& k) { return os << k.nom; }
+
+class CopieNoteCredit : public CompagnieAvecClient, public ::testing::WithParamInterface<CasCopie> {};
+
+TEST_P(CopieNoteCredit, LaCopieCrediteLaMemeFacture) {
+    const CasCopie& k = GetParam();
+    const std::int64_t facture = facture_emise();
+    const std::int64_t note = note_par_la_liste(facture);
+    ASSERT_NE(note, 0);
+    {
+        app::editeur::EditeurFacture e(c(), note);
+        e.table->item(0, 2)->setText(k.quantite);
+        emettre(e);
+    }
+
+    choisir(note);
+    QSignalSpy editeur(onglet_.get(), &OngletFactures::ouvrir_editeur);
+    onglet_->copier_sel();
+    ASSERT_EQ(editeur.size(), 1);
+    const std::int64_t copie = editeur[0][0].toLongLong();
+    EXPECT_NE(copie, note);
+    EXPECT_EQ(champ(copie, "type_doc"), "note_credit");
+    EXPECT_EQ(champ(copie, "facture_liee_id"), std::to_string(facture));
+    EXPECT_EQ(rangee_liste(copie).second, QString::fromUtf8("✏️ Brouillon · sur la facture 2025-001"));
+    {
+        app::editeur::EditeurFacture e(c(), copie);
+        const auto* lien = test::trouver<QLabel>(e, "lbl_facture_creditee");
+        ASSERT_NE(lien, nullptr);
+        EXPECT_FALSE(lien->isHidden());
+        EXPECT_TRUE(lien->text().contains(QString::fromUtf8("sur la facture 2025-001"))) << lien->text().toStdString();
+        emettre(e);
+    }
+
+    EXPECT_EQ(champ(copie, "numero"), "NC-2025-002");
+    EXPECT_EQ(champ(facture, "statut"), "payee");
+    EXPECT_EQ(factures::solde(c(), facture), D(k.solde));
+    EXPECT_EQ(compter("SELECT COUNT(*) FROM paiement"), 0);
+    EXPECT_EQ(factures::tableau_bord(c()).a_recevoir, D("0"));
+    EXPECT_EQ(rangee_liste(facture).second, QString::fromUtf8(k.statut_liste));
+    EXPECT_EQ(rangee_liste(copie).second, QString::fromUtf8("↩️ Note de crédit émise · sur la facture 2025-001"));
+    EXPECT_TRUE(contient(app::apercu::construire_html(c(), copie),
+                         QString::fromUtf8("Note de crédit sur la facture 2025-001 du 2025-06-30")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cas, CopieNoteCredit,
+    ::testing::Values(
+        // Half, twice: a cent over the invoice, its taxes being rounded on each.
+        CasCopie{"moitie_deux_fois", "1", "-0.01", "↩️ Créditée · ↩️ NC-2025-001, NC-2025-002 · à rembourser 0.01 $"},
+        CasCopie{"tout_deux_fois", "2", "-229.95",
+                 "↩️ Créditée · ↩️ NC-2025-001, NC-2025-002 · à rembourser 229.95 $"}),
+    [](const ::testing::TestParamInfo<CasCopie>& i) { return std::string(i.param.nom); });
 
 // ------------------------------------------------------------ refusals
 

@@ -1,7 +1,8 @@
 // The period reports read one year out of many: every query they run on the
 // documents of a period must find them through the index by kind and issue
-// date, never by reading the whole history. Checked on the plans of the very
-// statements the reports run, not on their time.
+// date, never by reading the whole history. An invoice's credit notes are
+// found through the link's index, whoever reads them. Checked on the plans of
+// the very statements the engine runs, not on their time.
 
 #define SQLITE_HAS_CODEC 1
 #include <sqlcipher/sqlite3.h>
@@ -9,6 +10,9 @@
 #include "support/environnement.h"
 #include "support/societe_exemple.h"
 
+#include "moteur/documents/factures.h"
+#include "moteur/documents/notes_credit.h"
+#include "moteur/documents/vues_listes.h"
 #include "moteur/rapports/rapport.h"
 #include "moteur/rapports/rapport_xlsx.h"
 
@@ -89,6 +93,45 @@ TEST_F(PlansPeriode, ClasseurEtPaquetCsvLisentLaPeriodeParTypeEtDate) {
         SCOPED_TRACE(nom);
         verifier_plans(c, requetes_de(c, generer));
     }
+}
+
+// Every statement that reads an invoice's credit notes finds them through
+// the link's index: with no statistics, SQLite would otherwise walk every
+// credit note, or every issued document, for each invoice.
+TEST_F(PlansPeriode, LesNotesDeCreditDUneFactureSeLisentParLeLien) {
+    auto c = nouvelle_base();
+    test::remplir_atelier_lune(c);
+    // One payment not in whole cents sends the dashboard down its exact path,
+    // which reads the credit notes by a query of its own.
+    c.executer("INSERT INTO paiement (facture_id, date_paiement, montant) "
+               "SELECT id, '2025-06-15', '0.005' FROM facture WHERE type_doc='facture' AND statut='emise' LIMIT 1");
+    c.commit();
+    const std::int64_t facture = c.valeur("SELECT MIN(id) FROM facture WHERE type_doc='facture' AND statut<>'brouillon'").entier();
+    const std::set<std::string> requetes = requetes_de(c, [&] {
+        notes_credit::credits(c, facture);
+        factures::tableau_bord(c, std::string("2025-06-30"));
+        vues_listes::FiltreDocuments filtre;
+        filtre.periode = {"2025-01-01", "2025-12-31"};
+        vues_listes::documents(c, filtre);
+        rapport::generer(c, "2025-01-01", "2025-12-31", chemin("paquet"));
+    });
+    const std::string lien = notes_credit::condition_credits("");
+    int lectures = 0;
+    for (const std::string& sql : requetes) {
+        if (!contient(sql, lien.substr(lien.find(" AND")))) continue;
+        ++lectures;
+        SCOPED_TRACE(sql);
+        bool par_le_lien = false;
+        for (const std::string& l : plan(c, sql)) {
+            if (!contient(l, "AS n ")) continue;
+            EXPECT_TRUE(contient(l, "USING INDEX idx_facture_liee ")) << l;
+            par_le_lien = true;
+        }
+        EXPECT_TRUE(par_le_lien);
+    }
+    // At least the invoice's own, the dashboard's two, the list's and the
+    // package's.
+    EXPECT_GE(lectures, 5);
 }
 
 }  // namespace

@@ -654,11 +654,12 @@ TEST_F(Rapprochement, UneNoteDeCreditRendLesTaxesDeSaFacture) {
         document_lu::taxes_estimees(conn(), document_lu::lire(conn(), note), std::string("2026-12-01"));
     EXPECT_TRUE(annonce.taxes.empty());
     {
-        // And the editor's live totals, dated the credit's own day.
+        // And the editor's live totals (negative, as it shows a credit
+        // note), dated the credit's own day.
         app::editeur::EditeurFacture editeur(conn(), note);
         editeur.date_em->setDate(QDate(2026, 12, 1));
         EXPECT_TRUE(editeur.totaux().taxes.empty());
-        EXPECT_TRUE(editeur.totaux().total == D("500.00")) << editeur.totaux().total.texte_fixe();
+        EXPECT_TRUE(editeur.totaux().total == D("-500.00")) << editeur.totaux().total.texte_fixe();
     }
     factures::finaliser(conn(), note, std::string("2026-12-01"));
 

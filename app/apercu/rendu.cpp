@@ -203,12 +203,10 @@ void remplir_credits(moteur::bd::Connexion& conn, const dl::Document& doc, PageD
     }
 }
 
-// A credit note gives money back: its figures print negative, as the lists
-// and the workbook count them (a zero stays unsigned).
+// A credit note gives money back: its figures print negative, as the lists,
+// the editor and the workbook show them.
 void en_negatif(PageDocument& p) {
-    const auto oppose = [](moteur::Decimal& m) {
-        if (!m.est_zero()) m = -m;
-    };
+    const auto oppose = [](moteur::Decimal& m) { m = moteur::notes_credit::montant_montre("note_credit", m); };
     for (LigneImprimee& l : p.lignes) {
         oppose(l.prix);
         oppose(l.montant);

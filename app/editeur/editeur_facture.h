@@ -93,7 +93,8 @@ struct ContenuEditeur {
     std::vector<LigneSaisie> lignes;
 };
 
-// The figures the totals label shows: only the taxes the document owes.
+// The figures the totals label shows: only the taxes the document owes, a
+// credit note's negative as on paper.
 struct TotauxAffiches {
     moteur::Decimal sous_total;
     std::vector<std::pair<std::string, moteur::Decimal>> taxes;  // code, amount

@@ -101,10 +101,13 @@ void EditeurFacture::_recalculer() {
                            m.article_id});
     }
     const CalculLive calcul = calculer_live(rangees);
+    // A credit note's figures read negative, as on paper and in the lists;
+    // the prices stay as typed.
+    const auto montre = [this](const moteur::Decimal& m) { return moteur::notes_credit::montant_montre(type_doc, m); };
     for (int r = 0; r < table->rowCount(); ++r) {
         QTableWidgetItem* montant = table->item(r, 4);
         const std::optional<moteur::Decimal>& m = calcul.montants[static_cast<std::size_t>(r)];
-        if (montant) montant->setText(!m ? QStringLiteral("—") : rangee_vide(r) ? QString() : deux_decimales(*m));
+        if (montant) montant->setText(!m ? QStringLiteral("—") : rangee_vide(r) ? QString() : deux_decimales(montre(*m)));
     }
     // The taxes the issue would freeze: this client's exemptions, each
     // line's nature and article, the rates in force on the document's date
@@ -113,8 +116,8 @@ void EditeurFacture::_recalculer() {
     if (facture_id) date = moteur::notes_credit::date_des_taxes(conn, *facture_id, date);
     const moteur::taxes::TaxesDocument taxes =
         moteur::taxes::taxes_document(conn, calcul.lignes, date, _client_id());
-    totaux_ = {calcul.sous_total, {}, calcul.sous_total + taxes.total, taxes.refus};
-    for (const moteur::taxes::TaxeCalculee& t : taxes.taxes) totaux_.taxes.emplace_back(t.code, t.montant);
+    totaux_ = {montre(calcul.sous_total), {}, montre(calcul.sous_total + taxes.total), taxes.refus};
+    for (const moteur::taxes::TaxeCalculee& t : taxes.taxes) totaux_.taxes.emplace_back(t.code, montre(t.montant));
     lbl_totaux->setText(texte_totaux(totaux_));
     lbl_note->setText(!taxes.inscrit && !taxes.refus ? tr("Aucune taxe (petit fournisseur).") : QString());
 }

@@ -466,6 +466,13 @@ std::int64_t dupliquer(bd::Connexion& conn, std::int64_t facture_id, const std::
     if (source.contient("note_client") && !est_vide(source["note_client"])) {
         conn.executer("UPDATE facture SET note_client=? WHERE id=?", {source["note_client"], copie});
     }
+    // A copy of a credit note credits the same invoice: without the link it
+    // would settle nothing once issued and name no invoice on paper.
+    if (type == "note_credit") {
+        if (const auto creditee = notes_credit::facture_creditee(conn, facture_id)) {
+            conn.executer("UPDATE facture SET facture_liee_id=? WHERE id=?", {creditee->id, copie});
+        }
+    }
     sp.valider();
     return copie;
 }
@@ -639,10 +646,8 @@ Decimal facture_annee(bd::Connexion& conn, const std::string& annee) {
     return total;
 }
 
-// The issued credit notes that credit the open invoice f (through the link's
-// index: `+` keeps SQLite off the type and status indexes).
-const std::string CREDITS_OUVERTE =
-    "FROM facture n WHERE n.facture_liee_id = f.id AND +n.type_doc='note_credit' AND +n.statut IN ('emise','payee')";
+// The issued credit notes that credit the open invoice f.
+const std::string CREDITS_OUVERTE = "FROM facture n WHERE " + notes_credit::condition_credits("f.id");
 
 // What is still owed on the issued invoices, and on those past due.
 void ouvertes(bd::Connexion& conn, const std::string& jour, TableauBord& tb) {
@@ -681,9 +686,8 @@ void ouvertes(bd::Connexion& conn, const std::string& jour, TableauBord& tb) {
             if (nouvelle) it->second = {l["date_echeance"].texte(), l["total"].decimal()};
             it->second.solde -= l["montant"].decimal();
         });
-    conn.pour_chaque("SELECT f.id, n.total FROM facture f JOIN facture n ON n.facture_liee_id = f.id "
-                     "WHERE f.statut='emise' AND f.type_doc='facture' AND +n.type_doc='note_credit' "
-                     "AND +n.statut IN ('emise','payee')",
+    conn.pour_chaque("SELECT f.id, n.total FROM facture f JOIN facture n ON " + notes_credit::condition_credits("f.id") +
+                         " WHERE f.statut='emise' AND f.type_doc='facture'",
                      {}, [&](const bd::Ligne& l) { soldes[l[0].entier()].solde -= l[1].decimal(); });
     for (const auto& [id, facture] : soldes) {
         tb.a_recevoir += facture.solde;

@@ -115,6 +115,9 @@ Totaux recalculer_totaux(bd::Connexion& conn, std::int64_t facture_id);
 
 // ------------------------------------------------------------ duplication, conversion, deletion
 
+// A new draft with the document's client, kind (unless `type_doc` names
+// another), lines and note to the client. A credit note's copy credits the
+// same invoice, while that invoice is issued or paid.
 std::int64_t dupliquer(bd::Connexion& conn, std::int64_t facture_id,
                        const std::optional<std::string>& type_doc = std::nullopt);
 std::int64_t convertir_soumission(bd::Connexion& conn, std::int64_t facture_id, bool supprimer_source = false);

@@ -46,15 +46,31 @@ std::string date_des_taxes(bd::Connexion& conn, std::int64_t document_id, const 
     return l ? (*l)["date_emission"].texte() : date;
 }
 
-std::vector<Reference> credits(bd::Connexion& conn, std::int64_t facture_id) {
-    std::vector<Reference> r;
+std::string condition_credits(std::string_view facture) {
     // Issued credit notes never take a payment, so they stay `emise`; a paid
-    // one would count all the same.
-    // The unary `+` keeps SQLite on the link's index; without statistics it
-    // would walk every credit note through the type's index instead.
-    conn.pour_chaque("SELECT id, numero, date_emission, total FROM facture WHERE facture_liee_id=? "
-                     "AND +type_doc='note_credit' AND +statut IN ('emise','payee') ORDER BY date_emission, id",
-                     {facture_id}, [&](const bd::Ligne& l) { r.push_back(reference_de(l)); });
+    // one would count all the same. The unary `+` keeps SQLite on the link's
+    // index; without statistics it would walk every credit note through the
+    // type's or the status's index instead.
+    return "n.facture_liee_id = " + std::string(facture) + " AND +n.type_doc = 'note_credit' "
+           "AND +n.statut IN ('emise','payee')";
+}
+
+Decimal montant_montre(std::string_view type_doc, const Decimal& montant) {
+    return type_doc == "note_credit" && !montant.est_zero() ? -montant : montant;
+}
+
+std::string statut_montre() {
+    return "CASE WHEN f.statut = 'payee' AND f.type_doc = 'facture' "
+           "AND NOT EXISTS (SELECT 1 FROM paiement p WHERE p.facture_id = f.id) "
+           "AND EXISTS (SELECT 1 FROM facture n WHERE " + condition_credits("f.id") + ") "
+           "THEN 'creditee' ELSE f.statut END";
+}
+
+std::vector<Reference> credits(bd::Connexion& conn, std::int64_t facture_id) {
+    static const std::string sql = "SELECT n.id, n.numero, n.date_emission, n.total FROM facture n WHERE " +
+                                   condition_credits("?") + " ORDER BY n.date_emission, n.id";
+    std::vector<Reference> r;
+    conn.pour_chaque(sql, {facture_id}, [&](const bd::Ligne& l) { r.push_back(reference_de(l)); });
     return r;
 }
 

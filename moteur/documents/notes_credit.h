@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace moteur::notes_credit {
@@ -40,8 +41,26 @@ std::optional<Reference> facture_creditee(bd::Connexion& conn, std::int64_t note
 // other document, `date`.
 std::string date_des_taxes(bd::Connexion& conn, std::int64_t document_id, const std::string& date);
 
+// An amount of a document as the user sees it, on screen as on paper: a
+// credit note gives money back, so its amounts read negative (a zero stays
+// unsigned). What is stored stays positive.
+Decimal montant_montre(std::string_view type_doc, const Decimal& montant);
+
 // The issued credit notes that credit an invoice, by issue date.
 std::vector<Reference> credits(bd::Connexion& conn, std::int64_t facture_id);
+
+// The SQL condition that keeps, among the rows of `facture` under the alias
+// `n`, the issued credit notes of the invoice whose id is the SQL expression
+// `facture` ("?" or a column such as "f.id"). Every query that reads an
+// invoice's credit notes uses it, so that they all count the same ones and
+// all find them through the link's index.
+std::string condition_credits(std::string_view facture);
+
+// The status word a listing writes for the document under the alias `f`
+// (an SQL expression): its stored status, except `creditee` for an invoice
+// that its credit notes alone settled. No money came in for it, so it never
+// reads as paid, as in the invoices list; what is stored stays `payee`.
+std::string statut_montre();
 
 // What those credit notes take off the invoice, added exactly.
 Decimal total_credite(bd::Connexion& conn, std::int64_t facture_id);

@@ -1,6 +1,7 @@
 #include "moteur/documents/vues_listes.h"
 
 #include "moteur/commun/horloge.h"
+#include "moteur/documents/notes_credit.h"
 #include "moteur/documents/taxes.h"
 #include "moteur/stockage/machine.h"
 
@@ -33,14 +34,14 @@ Decimal depuis_centimes(std::int64_t centimes) { return Decimal(centimes) * Deci
 
 std::string texte_ou_vide(const bd::Valeur& v) { return v.est_nul() ? std::string() : v.texte(); }
 
-constexpr char COLONNES_DOCUMENT[] =
+const std::string COLONNES_DOCUMENT =
     "SELECT f.id, f.numero, f.type_doc, f.statut, f.total, f.date_emission, f.date_echeance, "
     "COALESCE(NULLIF(f.nom_occasionnel,''), c.nom) AS nom, "
     "(SELECT MAX(p.date_paiement) FROM paiement p WHERE p.facture_id = f.id) AS dp, "
     "(SELECT l.numero FROM facture l WHERE l.id = f.facture_liee_id AND f.type_doc = 'note_credit' "
     "AND l.type_doc = 'facture' AND l.statut IN ('emise','payee')) AS creditee, "
-    "(SELECT GROUP_CONCAT(n.numero, ', ') FROM facture n WHERE n.facture_liee_id = f.id "
-    "AND +n.type_doc = 'note_credit' AND +n.statut IN ('emise','payee')) AS credits "
+    "(SELECT GROUP_CONCAT(n.numero, ', ') FROM facture n WHERE " + notes_credit::condition_credits("f.id") +
+    ") AS credits "
     "FROM facture f JOIN client c ON c.id = f.client_id WHERE ";
 
 // The parameters of a list query, with the client's id in the middle when

@@ -7,6 +7,7 @@
 
 #include "moteur/commun/decimal.h"
 #include "moteur/documents/factures.h"
+#include "moteur/documents/notes_credit.h"
 #include "moteur/stockage/bd.h"
 
 #include <cstdint>
@@ -53,7 +54,7 @@ struct LigneDocument {
     bool est_brouillon() const { return statut == "brouillon"; }
     // The total as the list shows it: a credit note gives money back, so it
     // reads negative, as the footer and the reports count it.
-    Decimal total_affiche() const { return type_doc == "note_credit" && !total.est_zero() ? -total : total; }
+    Decimal total_affiche() const { return notes_credit::montant_montre(type_doc, total); }
 };
 
 struct FiltreDocuments {

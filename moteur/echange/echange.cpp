@@ -3,6 +3,7 @@
 #include "moteur/commun/erreurs.h"
 #include "moteur/commun/saisies.h"
 #include "moteur/commun/texte.h"
+#include "moteur/documents/notes_credit.h"
 #include "moteur/echange/csv.h"
 #include "moteur/echange/xlsx_lecture.h"
 #include "moteur/fiches/archivage.h"
@@ -82,7 +83,7 @@ namespace {
 
 // The documents' export list: (column read, heading).
 const Champs CHAMPS_FACTURE = {
-    {"numero", "Numéro"},     {"date_emission", "Date"},   {"client", "Client"}, {"statut", "Statut"},
+    {"numero", "Numéro"},     {"date_emission", "Date"},   {"client", "Client"}, {"statut_montre", "Statut"},
     {"sous_total", "Sous-total"}, {"total_taxes", "Taxes"}, {"total", "Total"},
 };
 
@@ -520,8 +521,11 @@ fs::path exporter(bd::Connexion& conn, std::string_view quoi, const fs::path& ch
         selection = "SELECT * FROM article ORDER BY code COLLATE FRANCAIS";
     } else if (quoi == "factures") {
         champs = &CHAMPS_FACTURE;
-        selection = "SELECT f.*, COALESCE(f.nom_occasionnel, c.nom) AS client FROM facture f "
-                    "LEFT JOIN client c ON c.id = f.client_id WHERE f.statut <> 'brouillon' ORDER BY f.id";
+        static const std::string documents = "SELECT f.*, COALESCE(f.nom_occasionnel, c.nom) AS client, " +
+                                             notes_credit::statut_montre() +
+                                             " AS statut_montre FROM facture f LEFT JOIN client c ON "
+                                             "c.id = f.client_id WHERE f.statut <> 'brouillon' ORDER BY f.id";
+        selection = documents.c_str();
     } else {
         throw ErreurValidation("Rien à exporter pour « " + std::string(quoi) + " »");
     }

@@ -2,6 +2,7 @@
 
 #include "moteur/commun/erreurs.h"
 #include "moteur/commun/ordre_francais.h"
+#include "moteur/documents/notes_credit.h"
 #include "moteur/documents/taxes.h"
 #include "moteur/echange/csv.h"
 #include "moteur/plateforme/plateforme.h"
@@ -209,8 +210,8 @@ std::vector<DocumentPeriode> lire_documents(bd::Connexion& conn, const std::stri
         "(SELECT MAX(p.date_paiement) FROM paiement p WHERE p.facture_id = f.id), "
         "(SELECT GROUP_CONCAT(DISTINCT p.methode) FROM paiement p WHERE p.facture_id = f.id), "
         "f.sous_total, f.total, c.id, "
-        "(SELECT GROUP_CONCAT(n.numero, ', ') FROM facture n WHERE n.facture_liee_id = f.id "
-        "AND f.type_doc = 'facture' AND +n.type_doc = 'note_credit' AND +n.statut IN ('emise','payee')) "
+        "(SELECT GROUP_CONCAT(n.numero, ', ') FROM facture n WHERE f.type_doc = 'facture' AND " +
+            notes_credit::condition_credits("f.id") + ") "
         "FROM facture f LEFT JOIN client c ON c.id = f.client_id WHERE " +
             conditions + " ORDER BY f.date_emission, f.sequence",
         periode, [&](const bd::Ligne& l) {
@@ -420,8 +421,9 @@ ResumePaquet generer(bd::Connexion& conn, const std::string& debut, const std::s
     // notes, negative, as the workbook counts them.
     Rangees factures;
     conn.pour_chaque(
-        std::string("SELECT f.numero, f.date_emission, c.nom, f.statut, f.sous_total, f.total_taxes, f.total, "
-                    "f.type_doc FROM facture f LEFT JOIN client c ON c.id = f.client_id WHERE ") +
+        "SELECT f.numero, f.date_emission, c.nom, " + notes_credit::statut_montre() +
+            ", f.sous_total, f.total_taxes, f.total, f.type_doc FROM facture f LEFT JOIN client c ON c.id = "
+            "f.client_id WHERE " +
             DOCUMENTS_COMPTES + " ORDER BY f.type_doc, f.sequence, f.id",
         periode, [&](const bd::Ligne& l) {
             const std::string type_doc = l[7].texte();

@@ -2,13 +2,14 @@
 // client exempt of every tax, a draft dated before the registration, issued invoice
 // with its logo and delivery, paid invoice, quote, credit note, banner logo)
 // and the pages of the draft's PDF and of one three-page invoice's PDF as
-// pdftoppm draws them; apart, a credit note made from an invoice, issued,
-// with its PDF, and the invoice it settles.
+// pdftoppm draws them; apart, a credit note made from an invoice, in the
+// editor then issued, with its PDF, and the invoice it settles.
 
 #include "commun.h"
 
 #include "app/apercu/apercu_facture.h"
 #include "app/commun/logo_outils.h"
+#include "app/editeur/editeur_facture.h"
 
 #include "moteur/documents/factures.h"
 #include "moteur/documents/notes_credit.h"
@@ -134,8 +135,13 @@ bool capturer_note_credit(const fs::path& dossier) {
     const std::int64_t facture = emis(conn, nouveau_document(conn, "facture", 2));
     const std::int64_t note = moteur::notes_credit::creer(conn, facture);
     conn.commit();
+    bool ok = false;
+    {
+        app::editeur::EditeurFacture editeur(conn, note);
+        ok = enregistrer(editeur, dossier / "note_credit_editeur.png", QSize(captures::LARGEUR, 980));
+    }
     emis(conn, note);
-    bool ok = capturer(conn, note, dossier / "note_credit_apercu.png");
+    ok = capturer(conn, note, dossier / "note_credit_apercu.png") && ok;
     ok = capturer_pdf(conn, note, dossier, "note_credit_pdf") && ok;
     return capturer(conn, facture, dossier / "note_credit_facture_creditee.png") && ok;
 }
