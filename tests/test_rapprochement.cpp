@@ -515,6 +515,19 @@ TEST_F(Rapprochement, ChaqueChiffreDeLAnneeSeLitPareilPartout) {
     c.push_back({"resume.csv", "total à payer", valeur_resume(resume, "TOTAL à payer (négatif = à recevoir)"),
                  "531.76"});
 
+    // The documents' CSV export: the year's invoices and credit notes (the
+    // quote and last year's invoice left aside) add up to the year's sales.
+    const auto export_csv = lire_csv(echange::exporter(conn(), "factures", chemin("Mes factures.csv")));
+    std::vector<csv::Enregistrement> de_l_annee{export_csv.front()};
+    for (std::size_t i = 1; i < export_csv.size(); ++i) {
+        if (export_csv[i][1].rfind("2026", 0) == 0 && export_csv[i][0].rfind("S-", 0) != 0)
+            de_l_annee.push_back(export_csv[i]);
+    }
+    EXPECT_EQ(de_l_annee.size(), 11u);
+    c.push_back({"Mes factures.csv", "sous-total", somme_colonne(de_l_annee, "Sous-total"), "5800.00"});
+    c.push_back({"Mes factures.csv", "taxes", somme_colonne(de_l_annee, "Taxes"), "584.18"});
+    c.push_back({"Mes factures.csv", "total", somme_colonne(de_l_annee, "Total"), "6384.18"});
+
     // The workbook, read back from the file.
     const fs::path chemin_classeur = rapport_xlsx::generer(conn(), DU, AU, chemin("classeur"));
     controler_classeur(c, "classeur", chemin_classeur);
