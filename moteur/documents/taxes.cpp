@@ -704,12 +704,16 @@ EtatSeuil etat_seuil(bd::Connexion& conn, const std::optional<std::string>& aujo
 
     const std::string reference = date_ou_aujourdhui(aujourd_hui);
     // Added exactly here: a floating sum could put the level one cent off.
-    // The unary + keeps the planner on the date index.
+    // The unary + keeps the planner on the date index. Sales net of the
+    // credit notes, as every other sales figure: an invoice credited in full
+    // was no sale.
     Decimal douze_mois;
     conn.pour_chaque(
-        "SELECT total FROM facture WHERE +statut IN ('emise','payee') AND +type_doc='facture' "
-        "AND date_emission > date(?, '-365 days') AND date_emission <= ?",
-        {reference, reference}, [&](const bd::Ligne& l) { douze_mois += l[0].decimal(); });
+        "SELECT type_doc, total FROM facture WHERE +statut IN ('emise','payee') "
+        "AND +type_doc IN ('facture','note_credit') AND date_emission > date(?, '-365 days') AND date_emission <= ?",
+        {reference, reference}, [&](const bd::Ligne& l) {
+            douze_mois += l[0].texte() == "note_credit" ? -l[1].decimal() : l[1].decimal();
+        });
 
     const Seuil legal = seuil_petit_fournisseur(conn);
     const Json alerte_reglage = carte_reglage(conn, "seuil_alerte_perso");

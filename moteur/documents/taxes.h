@@ -291,6 +291,8 @@ struct EtatSeuil {
 };
 
 Seuil seuil_petit_fournisseur(bd::Connexion& conn);
+// A small supplier's sales of the 365 days up to today: the invoices issued
+// or paid less the credit notes. Not applicable to a registered company.
 EtatSeuil etat_seuil(bd::Connexion& conn, const std::optional<std::string>& aujourd_hui = std::nullopt);
 
 // ------------------------------------------------------------ taxes included
