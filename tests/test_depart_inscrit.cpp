@@ -161,7 +161,10 @@ TEST_F(DepartInscrit, AvantLeDepartOnDemandeLaDateDInscriptionPuisOnLaSuit) {
         const char* regime_fige;
     } cas[] = {
         {QDate(2025, 12, 15), "114.98", "", "inscrit"},
-        {QDate(2025, 2, 1), "100.00", "Aucune taxe (petit fournisseur).", "petit_fournisseur"},
+        {QDate(2025, 2, 1), "100.00",
+         "Aucune taxe : le 2025-02-01, l'entreprise n'était pas encore inscrite aux taxes (inscrite à partir du "
+         "2025-03-01).",
+         "petit_fournisseur"},
     };
     for (const auto& k : cas) {
         SCOPED_TRACE(k.total);

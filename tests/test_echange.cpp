@@ -593,7 +593,7 @@ TEST_F(Echange, ExportDesDocuments) {
               "F-1;2025-01-15;Roy;emise;1087.61;162.89;1250.5\r\n"
               "F-2;2025-01-15;\"Passant; pressé\";payee;1087.61;162.89;1250.5\r\n"
               "S-1;2025-01-15;Roy;annulee;1087.61;162.89;1250.5\r\n"
-              "NC-1;2025-01-15;Roy;emise;1087.61;162.89;1250.5\r\n");
+              "NC-1;2025-01-15;Roy;emise;-1087.61;-162.89;-1250.5\r\n");
 }
 
 TEST_F(Echange, ExportRelitCeQuIlEcrit) {

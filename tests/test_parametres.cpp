@@ -17,6 +17,7 @@
 #include "moteur/stockage/machine.h"
 
 #include <QApplication>
+#include <QBoxLayout>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QImage>
@@ -32,6 +33,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTextEdit>
+#include <QToolButton>
 #include <QTest>
 
 #include <memory>
@@ -510,6 +512,55 @@ TEST_F(Parametres, ImpressionEtModeAllege) {
     EXPECT_EQ(d().imp_copies->value(), 2);
 }
 
+// Every ⓘ of every page follows, in its own row, what it explains: never
+// first in its row, never beside another ⓘ only; the regime's beside the
+// regime, the threshold's beside the threshold, the printer's beside the printer.
+TEST_F(Parametres, ChaqueInfoSuitCeQuElleExplique) {
+    for (const char* regime : {"inscrit", "petit_fournisseur"}) {
+        SCOPED_TRACE(regime);
+        dlg_.reset();
+        conn().executer("DELETE FROM emetteur");
+        emetteur(regime);
+        ouvrir();
+        const auto est_info = [](const QWidget* w) {
+            const auto* b = qobject_cast<const QToolButton*>(w);
+            return b != nullptr && b->text() == QStringLiteral("ⓘ") && b->objectName() != QStringLiteral("place_info");
+        };
+        // The row of a widget: the box layout that holds it.
+        const auto rangee = [this](QWidget* w) -> QBoxLayout* {
+            for (QBoxLayout* l : d().findChildren<QBoxLayout*>()) {
+                if (l->indexOf(w) >= 0) return l;
+            }
+            return nullptr;
+        };
+        int infos = 0;
+        for (QToolButton* b : d().findChildren<QToolButton*>()) {
+            if (!est_info(b)) continue;
+            ++infos;
+            QBoxLayout* l = rangee(b);
+            ASSERT_NE(l, nullptr);
+            bool apres_un_autre = false;
+            for (int i = 0; i < l->indexOf(b); ++i) {
+                const QWidget* avant = l->itemAt(i)->widget();
+                apres_un_autre = apres_un_autre || (avant != nullptr && !est_info(avant));
+            }
+            EXPECT_TRUE(apres_un_autre) << "un ⓘ en tête de sa rangée, avant « "
+                                        << (l->count() > 1 && l->itemAt(1)->widget()
+                                                ? l->itemAt(1)->widget()->objectName().toStdString()
+                                                : std::string()) << " »";
+        }
+        EXPECT_GE(infos, 7);
+        for (QWidget* explique : {static_cast<QWidget*>(w<QLabel>("lbl_regime")), static_cast<QWidget*>(d().seuil_montant),
+                                  static_cast<QWidget*>(d().imp_nom)}) {
+            QBoxLayout* l = rangee(explique);
+            ASSERT_NE(l, nullptr) << explique->objectName().toStdString();
+            bool avec_info = false;
+            for (int i = 0; i < l->count(); ++i) avec_info = avec_info || est_info(l->itemAt(i)->widget());
+            EXPECT_TRUE(avec_info) << explique->objectName().toStdString();
+        }
+    }
+}
+
 // ---------------------------------------------------------------- taxes page
 
 TEST_F(Parametres, PageTaxesSelonLeRegime) {
@@ -717,9 +768,18 @@ TEST_F(Parametres, ChangementDeRegimeRefuseNEcritRien) {
     q.executer_avec(regime(true, QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("  "))).cliquer(QMessageBox::Ok);
     d()._changer_regime();
     EXPECT_EQ(q.boite_no(2).titre, QStringLiteral("Taux"));
+    EXPECT_EQ(q.boite_no(2).texte, QStringLiteral("Taux TPS (%) — Nombre invalide : «    »"));
+    // A rate whose decimal mark went astray: refused in words once the TPS
+    // tax and rate are written, which go with the rest.
+    q.executer_avec(regime(true, QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("5"), QStringLiteral("9975")))
+        .cliquer(QMessageBox::Ok);
+    d()._changer_regime();
+    EXPECT_EQ(q.boite_no(3).titre, QStringLiteral("Régime"));
+    EXPECT_EQ(q.boite_no(3).texte, QStringLiteral("Taux de TVQ invalide : « 9975 % » (un taux de taxe va de 0 à 100 %)."));
     q.executer_avec([](QDialog&) { return int(QDialog::Rejected); });
     d()._changer_regime();
     EXPECT_EQ(lu("SELECT regime FROM emetteur").texte(), "petit_fournisseur");
+    EXPECT_EQ(lu("SELECT COUNT(*) FROM taux_taxe").entier(), 0);
     EXPECT_EQ(lu("SELECT COUNT(*) FROM taxe").entier(), 0);
     EXPECT_EQ(lu("SELECT COUNT(*) FROM regime_historique").entier(), 0);
     EXPECT_FALSE(conn().transaction_ouverte());

@@ -307,14 +307,16 @@ TEST_F(PaquetCsv, CinqFichiersOctetParOctet) {
               fichier({"No dépense;Date;Fournisseur;Description;Catégorie;Montant",
                        "4;2025-06-20;Costco;Cartouches;Fournitures;150,00",
                        "4;2025-06-20;Costco;\"Dîner \"\"client\"\"\";Repas et représentation;120,00"}));
-    // The split expense counts by its lines, not its total.
+    // The split expense counts by its lines; the 30.00 they leave unplaced
+    // (its taxes) under its own category, here none: the totals add up to
+    // what was paid.
     EXPECT_EQ(test::lire_fichier(dossier / "depenses_totaux_categories.csv"),
-              fichier({"Catégorie;Montant", "(sans catégorie);50,00", "Achats de marchandises;229,95",
+              fichier({"Catégorie;Montant", "(sans catégorie);80,00", "Achats de marchandises;229,95",
                        "Catégorie inconnue;20,00", "Fournitures;150,00", "Frais de bureau;114,98",
                        "Repas et représentation;120,00"}));
     EXPECT_EQ(test::lire_fichier(dossier / "resume.csv"),
               fichier({"Élément;Valeur", "Période;2025-01-01 au 2025-12-31", "Factures émises;4",
-                       "Total facturé;2699,75", "TPS perçue;50,00", "TVQ perçue;99,75", "Dépenses (total);684,93",
+                       "Total facturé;2699,75", "TPS perçue;50,00", "TVQ perçue;99,75", "Dépenses (total);714,93",
                        "TPS payée (selon vos saisies);25,00", "TVQ payée (selon vos saisies);49,93",
                        "TPS — à remettre (négatif = remboursement);25,00",
                        "TVQ — à remettre (négatif = remboursement);49,82",
@@ -323,7 +325,7 @@ TEST_F(PaquetCsv, CinqFichiersOctetParOctet) {
 
     EXPECT_EQ(r.nb_factures, 4);
     EXPECT_EQ(r.total_facture, D("2699.75"));
-    EXPECT_EQ(r.total_depenses, D("684.93"));
+    EXPECT_EQ(r.total_depenses, D("714.93"));
     EXPECT_EQ(r.taxes_percues, (std::map<std::string, Decimal>{{"TPS", D("50")}, {"TVQ", D("99.75")}}));
     EXPECT_EQ(r.taxes_payees.tps, D("25"));
     EXPECT_EQ(r.taxes_payees.tvq, D("49.93"));

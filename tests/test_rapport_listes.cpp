@@ -144,9 +144,10 @@ TEST_F(Listes, Clients) {
     EXPECT_EQ(champ(vivants, "cellulaire"), (Rangee{"", "", ""}));
     EXPECT_EQ(champ(vivants, "courriel"), (Rangee{"a@b.ca", "a@b.ca", "a@b.ca"}));
     // A cancelled invoice counts in the number, not in the total; its payment
-    // still lowers the balance, and so does the issued credit note.
+    // still lowers the balance. The issued credit note lowers both: the total
+    // invoiced is net of it (114.99 − 11.50), as the dashboard counts sales.
     EXPECT_EQ(champ(vivants, "nb_factures"), (Rangee{"#0", "#3", "#1"}));
-    EXPECT_EQ(champ(vivants, "total_facture"), (Rangee{"$0", "$114.99", "$20"}));
+    EXPECT_EQ(champ(vivants, "total_facture"), (Rangee{"$0", "$103.49", "$20"}));
     EXPECT_EQ(champ(vivants, "solde"), (Rangee{"$0.00", "$-21.49", "$-5.00"}));
     EXPECT_EQ(champ(vivants, "etat"), (Rangee{"Actif", "Actif", "Actif"}));
 
@@ -268,9 +269,9 @@ TEST_F(Listes, ClasseurDesClients) {
     EXPECT_EQ(f.rangee(4), (Rangee{"A4=Client", "B4=Personne-contact", "C4=Téléphone", "D4=Cellulaire", "E4=Courriel",
                                    "F4=Adresse", "G4=Nb factures", "H4=Total facturé", "I4=Solde à recevoir", "J4=État"}));
     EXPECT_EQ(f.rangee(6), (Rangee{"A6=Boulangerie Beta", "B6=Marie Tremblay", "C6=418-555-0101", "E6=a@b.ca",
-                                   "F6=12 rue Principale Québec QC", "G6=3", "H6=114.99", "I6=-21.49", "J6=Actif"}));
+                                   "F6=12 rue Principale Québec QC", "G6=3", "H6=103.49", "I6=-21.49", "J6=Actif"}));
     EXPECT_EQ(f.rangee(10), (Rangee{"H10==SUM(H5:H9)", "I10==SUM(I5:I9)"}));
-    EXPECT_DOUBLE_EQ(f.nombre("H10"), 134.99);
+    EXPECT_DOUBLE_EQ(f.nombre("H10"), 123.49);
     EXPECT_DOUBLE_EQ(f.nombre("I10"), -26.49);
     EXPECT_EQ(f.derniere_ligne(), 10);
 
@@ -297,8 +298,8 @@ TEST_F(Listes, ClasseurDesClients) {
     for (const auto& c : lue.lignes[5]) rangee6.push_back(xlsx_lecture::texte(c));
     for (const auto& c : lue.lignes[9]) rangee10.push_back(xlsx_lecture::texte(c));
     EXPECT_EQ(rangee6, (Rangee{"Boulangerie Beta", "Marie Tremblay", "418-555-0101", "", "a@b.ca",
-                               "12 rue Principale Québec QC", "3", "114.99", "-21.49", "Actif"}));
-    EXPECT_EQ(rangee10, (Rangee{"", "", "", "", "", "", "", "134.99", "-26.49", ""}));
+                               "12 rue Principale Québec QC", "3", "103.49", "-21.49", "Actif"}));
+    EXPECT_EQ(rangee10, (Rangee{"", "", "", "", "", "", "", "123.49", "-26.49", ""}));
     EXPECT_TRUE(std::holds_alternative<double>(lue.lignes[5][6]));
 }
 
@@ -590,9 +591,9 @@ TEST_F(Listes, PdfDesClientsDeLaCompagnie) {
     // Boulangerie Beta's row; the totals of the money columns, then the note, close the list.
     const auto beta = std::find_if(suite.begin(), suite.end(), [](const std::string& l) { return l.starts_with("Boulangerie"); });
     ASSERT_NE(beta, suite.end());
-    EXPECT_EQ(*beta, "Boulangerie Beta Marie Tremblay 418-555-010 a@b.ca 12 rue Principale Québec 3 114.99 $ -21.49 $ Actif");
+    EXPECT_EQ(*beta, "Boulangerie Beta Marie Tremblay 418-555-010 a@b.ca 12 rue Principale Québec 3 103.49 $ -21.49 $ Actif");
     ASSERT_GE(suite.size(), 2u);
-    EXPECT_EQ(suite[suite.size() - 2], "134.99 $ -26.49 $");
+    EXPECT_EQ(suite[suite.size() - 2], "123.49 $ -26.49 $");
     EXPECT_TRUE(suite.back().starts_with("Généré par Zelo le 2026-02-03")) << suite.back();
 }
 

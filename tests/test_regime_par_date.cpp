@@ -1,13 +1,17 @@
 // A document is taxed by the regime of its own date: before the company
 // registered it carries no tax, after it does, and while it was registered
 // it does even once the company left; the figures before issue say the same
-// as the issue. A company set up as registered without its registration
+// as the issue, and the editor says why a document bears no tax, with the
+// dates of the company's registration. A company set up as registered without its registration
 // date knows no regime before its set-up day: a document dated earlier is
 // refused in words until that date is given in the settings. And a company
 // is never reminded to close a year that ended before its set-up, whatever
 // its base holds.
 
+#include "support/configuration.h"
 #include "support/environnement.h"
+
+#include "app/editeur/editeur_facture.h"
 
 #include "moteur/commun/horloge.h"
 #include "moteur/demarrage/premier_demarrage.h"
@@ -16,6 +20,8 @@
 #include "moteur/documents/fermeture.h"
 #include "moteur/documents/taxes.h"
 #include "moteur/stockage/config.h"
+
+#include <QLabel>
 
 #include <functional>
 #include <optional>
@@ -28,21 +34,11 @@ namespace {
 
 Decimal D(const char* texte) { return Decimal::depuis_texte(texte); }
 
-const char* const TPS = "123456789 RT0001";
-const char* const TVQ = "1234567890 TQ0001";
+const char* const TPS = test::NO_TPS;
+const char* const TVQ = test::NO_TVQ;
 
-// The assistant's hand-off for a company registered for TPS and TVQ (or
-// not), with its numbers, and a registration date when one is given.
 Json configuration(const char* regime, const char* inscrit_depuis = "") {
-    Json d = Json::object();
-    d["entreprise"] = Json{{"nom_legal", "Atelier inc."}, {"nom_commercial", "Atelier"}};
-    d["regime"] = regime;
-    d["taux_tps"] = "5";
-    d["taux_tvq"] = "9,975";
-    d["no_tps"] = TPS;
-    d["no_tvq"] = TVQ;
-    d["date_inscription"] = inscrit_depuis;
-    return d;
+    return test::configuration_assistant(regime, inscrit_depuis);
 }
 
 // A change made in the settings' regime dialog.
@@ -68,6 +64,7 @@ struct Attendu {
     const char* date;
     const char* taxes;        // the taxes of a 100.00 $ line; nullptr: refused
     const char* regime_fige;  // as issued
+    const char* note = "";    // the editor's word on why it bears no tax
     bool numeros = false;     // the tax numbers printed on it
 };
 
@@ -81,28 +78,54 @@ struct Histoire {
 }  // namespace
 
 TEST_F(RegimeParDate, LeRegimeDuJourDuDocumentDecideDeSesTaxes) {
+    const char* const PETIT = "Aucune taxe (petit fournisseur).";
+    const char* const PAS_ENCORE_2024 = "Aucune taxe : le 2023-06-01, l'entreprise n'était pas encore inscrite aux "
+                                        "taxes (inscrite à partir du 2024-01-01).";
     const std::vector<Histoire> histoires = {
         {"inscrit depuis le 2024-01-01, dit au départ",
          [](bd::Connexion& c) { premier_demarrage::appliquer_configuration(c, configuration("tps_tvq", "2024-01-01")); },
-         {{"2023-06-01", "0", "petit_fournisseur"}, {"2024-06-01", "14.98", "inscrit", true},
-          {"2025-06-30", "14.98", "inscrit", true}}},
+         {{"2023-06-01", "0", "petit_fournisseur", PAS_ENCORE_2024},
+          {"2024-06-01", "14.98", "inscrit", "", true},
+          {"2025-06-30", "14.98", "inscrit", "", true}}},
         {"petit fournisseur au départ, inscrit ensuite depuis le 2024-01-01",
          [](bd::Connexion& c) {
              premier_demarrage::appliquer_configuration(c, configuration("sans"));
              changer(c, "inscrit", "2024-01-01");
          },
-         {{"2023-06-01", "0", "petit_fournisseur"}, {"2024-06-01", "14.98", "inscrit", true},
-          {"2025-06-30", "14.98", "inscrit", true}}},
+         {{"2023-06-01", "0", "petit_fournisseur", PAS_ENCORE_2024},
+          {"2024-06-01", "14.98", "inscrit", "", true},
+          {"2025-06-30", "14.98", "inscrit", "", true}}},
+        {"petit fournisseur depuis le départ, jamais inscrit",
+         [](bd::Connexion& c) { premier_demarrage::appliquer_configuration(c, configuration("sans")); },
+         {{"2020-03-01", "0", "petit_fournisseur", PETIT}, {"2025-06-30", "0", "petit_fournisseur", PETIT}}},
         {"inscrit depuis 2020, sorti le 2025-01-01",
          [](bd::Connexion& c) {
              premier_demarrage::appliquer_configuration(c, configuration("tps_tvq", "2020-01-01"));
              changer(c, "petit_fournisseur", "2025-01-01");
          },
-         {{"2019-12-31", "0", "petit_fournisseur"}, {"2024-12-31", "14.98", "inscrit", true},
-          {"2025-01-01", "0", "petit_fournisseur"}}},
+         {{"2019-12-31", "0", "petit_fournisseur",
+           "Aucune taxe : le 2019-12-31, l'entreprise n'était pas encore inscrite aux taxes (inscrite à partir du "
+           "2020-01-01)."},
+          {"2024-12-31", "14.98", "inscrit", "", true},
+          {"2025-01-01", "0", "petit_fournisseur",
+           "Aucune taxe : l'entreprise n'est plus inscrite aux taxes depuis le 2025-01-01."},
+          {"2025-06-30", "0", "petit_fournisseur",
+           "Aucune taxe : l'entreprise n'est plus inscrite aux taxes depuis le 2025-01-01."}}},
+        {"inscrit depuis 2020, sorti le 2024-01-01, de retour le 2025-01-01",
+         [](bd::Connexion& c) {
+             premier_demarrage::appliquer_configuration(c, configuration("tps_tvq", "2020-01-01"));
+             changer(c, "petit_fournisseur", "2024-01-01");
+             changer(c, "inscrit", "2025-01-01");
+         },
+         {{"2023-12-31", "14.98", "inscrit", "", true},
+          {"2024-06-01", "0", "petit_fournisseur",
+           "Aucune taxe : le 2024-06-01, l'entreprise n'était pas inscrite aux taxes (sortie le 2024-01-01, "
+           "inscrite de nouveau à partir du 2025-01-01)."},
+          {"2025-01-01", "14.98", "inscrit", "", true}}},
         {"inscrit sans date d'inscription",
          [](bd::Connexion& c) { premier_demarrage::appliquer_configuration(c, configuration("tps_tvq")); },
-         {{"2025-06-29", nullptr, nullptr}, {"2008-06-01", nullptr, nullptr}, {"2025-06-30", "14.98", "inscrit", true}},
+         {{"2025-06-29", nullptr, nullptr}, {"2008-06-01", nullptr, nullptr},
+          {"2025-06-30", "14.98", "inscrit", "", true}},
          "Ce document est daté du {date}, avant le 2025-06-30, jour où vous avez configuré Zelo comme inscrit aux taxes "
          "sans dire depuis quand vous l'êtes : il ne peut être ni taxé ni laissé sans taxes. Donnez votre date "
          "d'inscription dans Paramètres → Taxes → « Changer de régime… » (Inscrit aux taxes, date d'effet = votre "
@@ -112,14 +135,20 @@ TEST_F(RegimeParDate, LeRegimeDuJourDuDocumentDecideDeSesTaxes) {
              premier_demarrage::appliquer_configuration(c, configuration("tps_tvq"));
              changer(c, "inscrit", "2024-03-01");
          },
-         {{"2024-02-29", "0", "petit_fournisseur"}, {"2024-03-01", "14.98", "inscrit", true},
-          {"2025-06-29", "14.98", "inscrit", true}}},
+         {{"2024-02-29", "0", "petit_fournisseur",
+           "Aucune taxe : le 2024-02-29, l'entreprise n'était pas encore inscrite aux taxes (inscrite à partir du "
+           "2024-03-01)."},
+          {"2024-03-01", "14.98", "inscrit", "", true},
+          {"2025-06-29", "14.98", "inscrit", "", true}}},
         {"inscrit sans date, la date donnée ensuite : le jour même du départ",
          [](bd::Connexion& c) {
              premier_demarrage::appliquer_configuration(c, configuration("tps_tvq"));
              changer(c, "inscrit", "2025-06-30");
          },
-         {{"2025-06-29", "0", "petit_fournisseur"}, {"2025-06-30", "14.98", "inscrit", true}}},
+         {{"2025-06-29", "0", "petit_fournisseur",
+           "Aucune taxe : le 2025-06-29, l'entreprise n'était pas encore inscrite aux taxes (inscrite à partir du "
+           "2025-06-30)."},
+          {"2025-06-30", "14.98", "inscrit", "", true}}},
     };
     int n = 0;
     for (const Histoire& h : histoires) {
@@ -136,6 +165,10 @@ TEST_F(RegimeParDate, LeRegimeDuJourDuDocumentDecideDeSesTaxes) {
             c.commit();
             // What the editor and the draft's preview show before the issue.
             const taxes::TaxesDocument avant = document_lu::taxes_estimees(c, document_lu::lire(c, id), a.date);
+            {
+                const app::editeur::EditeurFacture editeur(c, id);
+                EXPECT_EQ(editeur.lbl_note->text().toStdString(), a.note);
+            }
             const std::string refus = test::refus([&] { factures::finaliser(c, id, std::string(a.date)); });
             if (a.taxes == nullptr) {
                 const QString phrase = QString::fromUtf8(h.refus).replace(QStringLiteral("{date}"), QString::fromUtf8(a.date));

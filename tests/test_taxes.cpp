@@ -522,19 +522,20 @@ TEST_F(Taxes, EtatSeuilNiveauxEtFenetreDe365Jours) {
     facture("2026-08-15", "15999.89");
     facture("2026-08-16", "50000");  // after the reference date
     facture("2026-01-10", "50000", "soumission");
-    facture("2026-01-10", "50000", "note_credit");
+    facture("2026-01-10", "0.02", "note_credit");  // takes its amount off the sales
+    facture("2025-08-15", "50000", "note_credit");  // outside
     facture("2026-01-10", "50000", "facture", "brouillon");
     facture("2026-01-10", "50000", "facture", "annulee");
 
     const EtatSeuil etat = etat_seuil(conn(), std::string("2026-08-15"));
     ASSERT_TRUE(etat.applicable);
-    EXPECT_EQ(etat.douze_mois.texte(), "25999.99");
+    EXPECT_EQ(etat.douze_mois.texte(), "25999.97");
     EXPECT_EQ(etat.niveau, "ok");
     EXPECT_EQ(etat.alerte, D("26000"));
     EXPECT_EQ(etat.legal, D("30000"));
     EXPECT_EQ(etat.legal_date, "2026-07-31");
 
-    facture("2026-03-01", "0.01", "facture", "payee");
+    facture("2026-03-01", "0.03", "facture", "payee");
     EXPECT_EQ(etat_seuil(conn(), std::string("2026-08-15")).niveau, "orange");
 
     // An alarm above the legal threshold never gives orange.

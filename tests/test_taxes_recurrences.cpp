@@ -223,16 +223,31 @@ TEST_F(Taxes, DialogueNouveauTauxEnregistreOuRefuse) {
     EXPECT_FALSE(dlg._sauver());
     EXPECT_EQ(q.boite_no(1).texte, QStringLiteral("Nombre invalide : « abc »"));
 
+    // Each refusal in the engine's own words: what is wrong, the date or the rate.
+    const struct {
+        const char* taux;
+        QDate debut;
+        const char* message;
+    } refus[] = {
+        {" 9.975 ", QDate(2019, 1, 1),
+         "Un taux de TVQ commence déjà le 2020-01-01 : le nouveau taux doit commencer après cette date."},
+        {"9975", QDate(2026, 7, 1), "Taux de TVQ invalide : « 9975 % » (un taux de taxe va de 0 à 100 %)."},
+        {"-9,975", QDate(2026, 7, 1), "Taux de TVQ invalide : « -9.975 % » (un taux de taxe va de 0 à 100 %)."},
+    };
+    int boite = 2;
+    for (const auto& r : refus) {
+        SCOPED_TRACE(r.taux);
+        dlg.taux->setText(QString::fromUtf8(r.taux));
+        dlg.debut->setDate(r.debut);
+        q.cliquer(QMessageBox::Ok);
+        EXPECT_FALSE(dlg._sauver());
+        EXPECT_EQ(q.boite_no(boite).titre, QStringLiteral("Taux"));
+        EXPECT_EQ(q.boite_no(boite++).texte.toStdString(), r.message);
+        EXPECT_EQ(n("SELECT COUNT(*) FROM taux_taxe"), 1);
+        EXPECT_EQ(t("SELECT COALESCE(date_fin, 'ouvert') FROM taux_taxe"), "ouvert");
+        EXPECT_FALSE(conn().transaction_ouverte());
+    }
     dlg.taux->setText(QStringLiteral(" 9.975 "));
-    dlg.debut->setDate(QDate(2019, 1, 1));
-    q.cliquer(QMessageBox::Ok);
-    EXPECT_FALSE(dlg._sauver());
-    EXPECT_EQ(q.boite_no(2).titre, QStringLiteral("Taux"));
-    EXPECT_EQ(q.boite_no(2).texte,
-              QStringLiteral("La date de début chevauche un taux existant déjà fermé. Choisissez une date postérieure."));
-    EXPECT_EQ(n("SELECT COUNT(*) FROM taux_taxe"), 1);
-    EXPECT_EQ(t("SELECT COALESCE(date_fin, 'ouvert') FROM taux_taxe"), "ouvert");
-    EXPECT_FALSE(conn().transaction_ouverte());
 
     dlg.base->setCurrentIndex(1);
     dlg.debut->setDate(QDate(2026, 7, 1));

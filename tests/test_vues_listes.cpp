@@ -179,9 +179,11 @@ TEST_F(VuesListes, SeuilDuPetitFournisseurSansDivisionParZero) {
     ASSERT_TRUE(p.seuil.has_value());
     EXPECT_EQ(p.seuil->montant, D("30000"));
     EXPECT_EQ(p.seuil->en_date_du, "2026-07-31");
-    EXPECT_EQ(p.seuil->douze_mois, D("24000"));
+    // Net of the credit note, as the footer's own total.
+    EXPECT_EQ(p.seuil->douze_mois, D("23500"));
+    EXPECT_EQ(p.total, D("23500"));
     ASSERT_TRUE(p.seuil->pourcentage.has_value());
-    EXPECT_DOUBLE_EQ(*p.seuil->pourcentage, 80.0);
+    EXPECT_DOUBLE_EQ(*p.seuil->pourcentage, 23500.0 * 100 / 30000);
 
     moteur::config::ecrire(c(), "seuil_petit_fournisseur", moteur::Json{{"montant", "0"}, {"en_date_du", "2026-01-01"}});
     p = vues::pied_documents(c(), ANNEE, AUJOURDHUI);

@@ -110,14 +110,17 @@ void EditeurFacture::_recalculer() {
         if (montant) montant->setText(!m ? QStringLiteral("—") : rangee_vide(r) ? QString() : deux_decimales(montre(*m)));
     }
     // The taxes the issue would freeze: this client's exemptions, each
-    // line's nature and article, the rates in force on the document's date.
-    const std::string date = date_em->date().toString(QStringLiteral("yyyy-MM-dd")).toStdString();
+    // line's nature and article, the rates in force on the document's date
+    // (a credit note's: its invoice's).
+    std::string date = date_em->date().toString(QStringLiteral("yyyy-MM-dd")).toStdString();
+    if (facture_id) date = moteur::notes_credit::date_des_taxes(conn, *facture_id, date);
     const moteur::taxes::TaxesDocument taxes =
         moteur::taxes::taxes_document(conn, calcul.lignes, date, _client_id());
     totaux_ = {montre(calcul.sous_total), {}, montre(calcul.sous_total + taxes.total), taxes.refus};
     for (const moteur::taxes::TaxeCalculee& t : taxes.taxes) totaux_.taxes.emplace_back(t.code, montre(t.montant));
     lbl_totaux->setText(texte_totaux(totaux_));
-    lbl_note->setText(!taxes.inscrit && !taxes.refus ? tr("Aucune taxe (petit fournisseur).") : QString());
+    // Why no tax, in the engine's words: a registered company says its dates.
+    lbl_note->setText(QString::fromStdString(taxes.sans_taxes.value_or(std::string())));
 }
 
 void EditeurFacture::_relier_totaux() {

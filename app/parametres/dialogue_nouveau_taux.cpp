@@ -98,11 +98,11 @@ bool DialogueNouveauTaux::_sauver() {
         moteur::taxes::saisir_taux(conn, code.toString().toStdString(), valeur, base->currentData().toString().toStdString(),
                                    debut->date().toString(QStringLiteral("yyyy-MM-dd")).toStdString());
         conn.commit();
-    } catch (const moteur::ErreurValidation&) {
-        // The engine refuses before writing; nothing is left pending.
+    } catch (const moteur::ErreurValidation& e) {
+        // The engine refuses before writing; nothing is left pending. Its
+        // sentence says what is wrong: the start date, or the rate itself.
         if (conn.transaction_ouverte()) conn.rollback();
-        avertissement(this, tr("Taux"),
-                      tr("La date de début chevauche un taux existant déjà fermé. Choisissez une date postérieure."));
+        avertissement(this, tr("Taux"), QString::fromUtf8(e.what()));
         return false;
     }
     accept();

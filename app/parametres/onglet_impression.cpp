@@ -70,13 +70,20 @@ QWidget* DialogueParametres::_onglet_impression() {
     sauver->setObjectName(QStringLiteral("b_sauver_impression"));
     connect(sauver, &QPushButton::clicked, this, garde([this] { _sauver_impression(); }));
 
-    f->addRow(tr("Imprimante par défaut"), imp_nom);
+    // The help tells of the printer and the copies: its ⓘ right after the
+    // printer, the two choices as wide as what they offer, not as the page.
+    auto* imprimante_info = new QHBoxLayout;
+    imprimante_info->addWidget(imp_nom);
+    imprimante_info->addWidget(aide::bouton_info("impression", this));
+    imprimante_info->addStretch(1);
+    auto* marges = new QHBoxLayout;
+    marges->addWidget(imp_marges);
+    marges->addStretch(1);
+    f->addRow(tr("Imprimante par défaut"), imprimante_info);
     f->addRow(tr("Copies par défaut"), imp_copies);
-    f->addRow(tr("Marges"), imp_marges);
-    // The help button beside the save button, not on a row of its own.
+    f->addRow(tr("Marges"), marges);
     auto* rangee = new QHBoxLayout;
     rangee->addWidget(sauver);
-    rangee->addWidget(aide::bouton_info("impression", this));
     rangee->addStretch(1);
     f->addRow(QString(), rangee);
     f->addRow(new QLabel(tr("La fenêtre d'impression s'ouvrira PRÉ-REMPLIE avec ces choix\n— vous confirmez d'un "

@@ -53,6 +53,20 @@ QString alerte_stockee(moteur::bd::Connexion& conn) {
     return nombre_ecrit(texte, SorteNombre::montant);
 }
 
+// The regime in force, with the registration date that decides which
+// documents are taxed, or the request for it when the set-up did not say.
+QString regime_actuel(moteur::bd::Connexion& conn, bool petit) {
+    const auto tr = [](const char* t) { return QCoreApplication::translate("DialogueParametres", t); };
+    if (petit) return tr("petit fournisseur (sans taxes)");
+    if (moteur::taxes::regime_inconnu_avant(conn)) {
+        return tr("inscrit aux taxes (TPS/TVQ) — depuis quand? Donnez votre date d'inscription par « Changer de "
+                  "régime… »");
+    }
+    const std::optional<std::string> depuis = moteur::taxes::inscrit_depuis(conn);
+    return depuis ? tr("inscrit aux taxes (TPS/TVQ) depuis le %1").arg(QString::fromStdString(*depuis))
+                  : tr("inscrit aux taxes (TPS/TVQ)");
+}
+
 }  // namespace
 
 QWidget* DialogueParametres::_onglet_taxes() {
@@ -62,7 +76,6 @@ QWidget* DialogueParametres::_onglet_taxes() {
     auto* page = new QWidget;
     auto* lay = new QVBoxLayout(page);
     auto* barre = new QHBoxLayout;
-    barre->addWidget(aide::bouton_info("regime", this));
     // The page's one primary button is its save, at its foot.
     QPushButton* nouveau_taux = bouton(tr("Saisir un nouveau taux"), "b_nouveau_taux");
     QPushButton* nouvelle_taxe = bouton(tr("Ajouter une taxe"), "b_nouvelle_taxe");
@@ -80,10 +93,14 @@ QWidget* DialogueParametres::_onglet_taxes() {
     barre->addStretch(1);
     lay->addLayout(barre);
 
-    auto* lbl_regime = new QLabel(tr("Régime actuel : %1")
-                                      .arg(petit ? tr("petit fournisseur (sans taxes)") : tr("inscrit aux taxes (TPS/TVQ)")));
+    auto* lbl_regime = new QLabel(tr("Régime actuel : %1").arg(regime_actuel(conn(), petit)));
     lbl_regime->setObjectName(QStringLiteral("lbl_regime"));
-    lay->addWidget(lbl_regime);
+    // The regime's ⓘ beside the regime it explains.
+    auto* ligne_r = new QHBoxLayout;
+    ligne_r->addWidget(lbl_regime);
+    ligne_r->addWidget(aide::bouton_info("regime", this));
+    ligne_r->addStretch(1);
+    lay->addLayout(ligne_r);
 
     const moteur::taxes::Seuil seuil = moteur::taxes::seuil_petit_fournisseur(conn());
     auto* ligne_s = new QHBoxLayout;

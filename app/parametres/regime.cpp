@@ -29,12 +29,15 @@ namespace app::parametres {
 
 namespace {
 
-// The amount in `texte`, or none after the parser's warning.
-std::optional<moteur::Decimal> lire_montant(QWidget* parent, const QString& titre, const QString& texte) {
+// The amount in `texte`, or none after the parser's warning, which names
+// the field when the box's title alone does not (two rates are typed).
+std::optional<moteur::Decimal> lire_montant(QWidget* parent, const QString& titre, const QString& texte,
+                                            const QString& champ = {}) {
     try {
         return moteur::premier_demarrage::decimal_qc(texte.toStdString());
     } catch (const moteur::ErreurValidation& e) {
-        avertissement(parent, titre, QString::fromUtf8(e.what()));
+        const QString phrase = QString::fromUtf8(e.what());
+        avertissement(parent, titre, champ.isEmpty() ? phrase : champ + QStringLiteral(" — ") + phrase);
         return std::nullopt;
     }
 }
@@ -103,6 +106,28 @@ ChampsRegime construire_dialogue_regime(QDialog& dlg, bool petit, const std::opt
     return c;
 }
 
+// What a regime change can alter: the issuer's regime and numbers, and the
+// journal, which only grows.
+std::string empreinte_regime(moteur::bd::Connexion& conn) {
+    const auto e = conn.premiere("SELECT regime, no_tps, no_tvq FROM emetteur LIMIT 1");
+    const std::string emetteur = e ? (*e)["regime"].texte() + '|' + (*e)["no_tps"].texte() + '|' + (*e)["no_tvq"].texte()
+                                 : std::string();
+    return emetteur + '|' + std::to_string(conn.valeur("SELECT COUNT(*) FROM regime_historique").entier());
+}
+
+// A change that changed nothing: said as such, never as a change, with the
+// date of effect that was not kept.
+QString rien_a_changer(moteur::bd::Connexion& conn, bool inscrit, const QString& date_effet) {
+    const auto tr = [](const char* t) { return QCoreApplication::translate("DialogueParametres", t); };
+    const std::optional<std::string> depuis = moteur::taxes::debut_regime_actuel(conn);
+    const QString regime = inscrit ? tr("inscrit aux taxes") : tr("petit fournisseur (sans taxes)");
+    const QString quand = depuis ? tr(" depuis le %1").arg(QString::fromStdString(*depuis)) : QString();
+    const QString numeros = inscrit ? tr(", avec ces numéros") : QString();
+    return tr("Rien à changer : vous êtes déjà %1%2%3.\nLa date d'effet choisie (%4) n'est pas enregistrée : elle ne "
+              "sert qu'à un changement de régime ou de numéros.")
+        .arg(regime, quand, numeros, date_effet);
+}
+
 }  // namespace
 
 bool DialogueParametres::_sauver_taxes() {
@@ -141,6 +166,7 @@ void DialogueParametres::_changer_regime() {
     changement.date_effet = c.d_effet->date().toString(QStringLiteral("yyyy-MM-dd")).toStdString();
     changement.note = tr("Changement via ⚙ Paramètres").toStdString();
     const QString date_fx = QString::fromStdString(changement.date_effet);
+    const std::string avant = empreinte_regime(conn());
     QString message;
     if (c.r_inscrit->isChecked()) {
         const QString tps = c.tps->text().trimmed();
@@ -154,9 +180,9 @@ void DialogueParametres::_changer_regime() {
         }
         const QString texte_tps = c.t_tps->text().isEmpty() ? QStringLiteral("0") : c.t_tps->text();
         const QString texte_tvq = c.t_tvq->text().isEmpty() ? QStringLiteral("0") : c.t_tvq->text();
-        const auto v_tps = lire_montant(this, tr("Taux"), texte_tps);
+        const auto v_tps = lire_montant(this, tr("Taux"), texte_tps, tr("Taux TPS (%)"));
         if (!v_tps) return;
-        const auto v_tvq = lire_montant(this, tr("Taux"), texte_tvq);
+        const auto v_tvq = lire_montant(this, tr("Taux"), texte_tvq, tr("Taux TVQ (%)"));
         if (!v_tvq) return;
         changement.regime = "inscrit";
         changement.no_tps = tps.toStdString();
@@ -166,6 +192,10 @@ void DialogueParametres::_changer_regime() {
         changement.utilisateur = "⚙ Changement de régime";
         std::vector<std::string> poses;
         if (!agir(this, conn(), tr("Régime"), [&] { poses = moteur::taxes::changer_regime(conn(), changement); })) return;
+        if (poses.empty() && empreinte_regime(conn()) == avant) {
+            information(this, tr("Régime"), rien_a_changer(conn(), true, date_fx));
+            return;
+        }
         QStringList textes;
         for (const std::string& code : poses) {
             textes << QString::fromStdString(code) + QLatin1Char(' ') + texte_taux(code == "TPS" ? *v_tps : *v_tvq) +
@@ -178,6 +208,10 @@ void DialogueParametres::_changer_regime() {
     } else {
         changement.regime = "petit_fournisseur";
         if (!agir(this, conn(), tr("Régime"), [&] { moteur::taxes::changer_regime(conn(), changement); })) return;
+        if (empreinte_regime(conn()) == avant) {
+            information(this, tr("Régime"), rien_a_changer(conn(), false, date_fx));
+            return;
+        }
         message = tr("Régime « petit fournisseur ».\nLes nouvelles factures partent sans taxes; les factures émises "
                      "gardent leurs taxes et numéros gelés.");
     }

@@ -1,6 +1,7 @@
 #include "moteur/documents/document_lu.h"
 
 #include "moteur/commun/erreurs.h"
+#include "moteur/documents/notes_credit.h"
 
 namespace moteur::document_lu {
 
@@ -220,7 +221,8 @@ taxes::TaxesDocument taxes_estimees(bd::Connexion& conn, const Document& doc, co
     for (const Ligne& l : doc.lignes) {
         if (!l.est_texte()) lignes.push_back({l.nature, l.montant, l.article_id});
     }
-    return taxes::taxes_document(conn, lignes, date_iso, doc.entete.client_id);
+    return taxes::taxes_document(conn, lignes, notes_credit::date_des_taxes(conn, doc.entete.id, date_iso),
+                                 doc.entete.client_id);
 }
 
 Document lire(bd::Connexion& conn, std::int64_t id) {

@@ -288,9 +288,11 @@ Emission emettre(bd::Connexion& conn, std::int64_t facture_id, const std::option
     if (!emetteur) throw ErreurValidation("Émetteur non configuré");
     const std::string type_doc = doc["type_doc"].texte();
     const bool fiscal = type_doc == "facture" || type_doc == "note_credit";
-    const RegimeFige regime = regime_du_document(conn, *emetteur, date, fiscal);
-    const auto client = conn.premiere("SELECT * FROM client WHERE id=?", {doc["client_id"]});
     const bool note_credit = type_doc == "note_credit";
+    // A credit note gives back the taxes its invoice charged, on that day.
+    const std::string date_taxes = notes_credit::date_des_taxes(conn, facture_id, date);
+    const RegimeFige regime = regime_du_document(conn, *emetteur, date_taxes, fiscal);
+    const auto client = conn.premiere("SELECT * FROM client WHERE id=?", {doc["client_id"]});
     const std::vector<bd::Ligne> lignes =
         conn.executer("SELECT nature, montant, article_id FROM ligne_facture WHERE facture_id=?", {facture_id}).lignes;
     const Decimal sous_total = somme_montants(lignes);
@@ -300,7 +302,8 @@ Emission emettre(bd::Connexion& conn, std::int64_t facture_id, const std::option
     // The taxes first, as the editor and the preview showed them: a tax that
     // has no rate on the issue date refuses the issue before a number is taken.
     const auto client_id = client ? std::optional<std::int64_t>((*client)["id"].entier()) : std::nullopt;
-    const taxes::TaxesDocument calcul = taxes::taxes_document(conn, taxes::lignes_taxables(lignes), date, client_id);
+    const taxes::TaxesDocument calcul =
+        taxes::taxes_document(conn, taxes::lignes_taxables(lignes), date_taxes, client_id);
     if (calcul.refus) throw ErreurValidation(*calcul.refus);
     const Decimal total = sous_total + calcul.total;
 

@@ -75,6 +75,11 @@ std::optional<Reference> facture_creditee(bd::Connexion& conn, std::int64_t note
     return reference_de(*l);
 }
 
+std::string date_des_taxes(bd::Connexion& conn, std::int64_t document_id, const std::string& date) {
+    const std::optional<bd::Ligne> l = lien(conn, document_id);
+    return l ? (*l)["date_emission"].texte() : date;
+}
+
 std::string condition_credits(std::string_view facture) {
     // Issued credit notes never take a payment, so they stay `emise`; a paid
     // one would count all the same. The unary `+` keeps SQLite on the link's

@@ -35,6 +35,12 @@ struct Reference {
 // names no invoice.
 std::optional<Reference> facture_creditee(bd::Connexion& conn, std::int64_t note_id);
 
+// The day whose taxes a document bears: for a credit note of an issued
+// invoice, that invoice's issue date (its regime, its rates and the client's
+// exemptions of that day: the credit gives back what was charged); for any
+// other document, `date`.
+std::string date_des_taxes(bd::Connexion& conn, std::int64_t document_id, const std::string& date);
+
 // An amount of a document as the user sees it, on screen as on paper: a
 // credit note gives money back, so its amounts read negative (a zero stays
 // unsigned). What is stored stays positive.

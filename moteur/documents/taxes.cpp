@@ -307,6 +307,64 @@ Regime regime_a_la_date(bd::Connexion& conn, const std::string& date_iso) {
     return avant && date_iso < *avant ? Regime::inconnu : Regime::petit_fournisseur;
 }
 
+namespace {
+
+// A stretch of the regime's history, from its first day until the next one's.
+struct Periode {
+    std::string debut;
+    bool inscrit;
+};
+
+// The journal as the regime of a date reads it: each date of effect starts
+// the regime in force that day; following stretches of one regime are one.
+std::vector<Periode> periodes_regime(bd::Connexion& conn) {
+    std::vector<std::string> dates;
+    conn.pour_chaque("SELECT DISTINCT date_effet FROM regime_historique ORDER BY date_effet", {},
+                     [&](const bd::Ligne& l) { dates.push_back(l[0].texte()); });
+    std::vector<Periode> periodes;
+    for (const std::string& d : dates) {
+        const bool inscrit = (*regime_au(conn, d))["regime"].texte() == "inscrit";
+        if (periodes.empty() || periodes.back().inscrit != inscrit) periodes.push_back({d, inscrit});
+    }
+    return periodes;
+}
+
+}  // namespace
+
+std::string phrase_sans_taxes(bd::Connexion& conn, const std::string& date_iso) {
+    const std::vector<Periode> periodes = periodes_regime(conn);
+    // The first stretch after the date, and the one holding it.
+    const auto suivante = std::upper_bound(periodes.begin(), periodes.end(), date_iso,
+                                           [](const std::string& d, const Periode& p) { return d < p.debut; });
+    const auto inscription = std::find_if(suivante, periodes.end(), [](const Periode& p) { return p.inscrit; });
+    const bool sortie = suivante - periodes.begin() >= 2 && !(suivante - 1)->inscrit;
+    const std::optional<std::string> depuis = sortie ? std::optional<std::string>((suivante - 1)->debut) : std::nullopt;
+    const std::optional<std::string> jusqu =
+        inscription != periodes.end() ? std::optional<std::string>(inscription->debut) : std::nullopt;
+    if (depuis && jusqu) {
+        return "Aucune taxe : le " + date_iso + ", l'entreprise n'était pas inscrite aux taxes (sortie le " + *depuis +
+               ", inscrite de nouveau à partir du " + *jusqu + ").";
+    }
+    if (depuis) return "Aucune taxe : l'entreprise n'est plus inscrite aux taxes depuis le " + *depuis + ".";
+    if (jusqu) {
+        return "Aucune taxe : le " + date_iso +
+               ", l'entreprise n'était pas encore inscrite aux taxes (inscrite à partir du " + *jusqu + ").";
+    }
+    return "Aucune taxe (petit fournisseur).";
+}
+
+std::optional<std::string> debut_regime_actuel(bd::Connexion& conn) {
+    const std::vector<Periode> periodes = periodes_regime(conn);
+    if (periodes.empty()) return std::nullopt;
+    return periodes.back().debut;
+}
+
+std::optional<std::string> inscrit_depuis(bd::Connexion& conn) {
+    const std::vector<Periode> periodes = periodes_regime(conn);
+    if (periodes.empty() || !periodes.back().inscrit) return std::nullopt;
+    return periodes.back().debut;
+}
+
 std::string phrase_regime_inconnu(const std::string& date_iso, const std::string& avant) {
     return "Ce document est daté du " + date_iso + ", avant le " + avant +
            ", jour où vous avez configuré Zelo comme inscrit aux taxes sans dire depuis quand vous l'êtes : il ne "
@@ -326,7 +384,10 @@ TaxesDocument taxes_document(bd::Connexion& conn, const std::vector<LigneTaxable
         return r;
     }
     r.inscrit = regime == Regime::inscrit;
-    if (!r.inscrit) return r;
+    if (!r.inscrit) {
+        r.sans_taxes = phrase_sans_taxes(conn, date_iso);
+        return r;
+    }
     const std::vector<TauxApplicable> taux = taux_en_vigueur(conn, date_iso);
     Assiettes assiettes(conn, lignes, client_id);
     r.taxes = assiettes.calculer(taux);
@@ -465,6 +526,10 @@ std::int64_t saisir_taux(bd::Connexion& conn, const std::string& code, const Dec
                                ").");
     }
     saisies::nombre(taux, "Taux");
+    if (taux < Decimal(0) || taux > Decimal(100)) {
+        throw ErreurValidation("Taux de " + code + " invalide : « " + taux.texte() +
+                               " % » (un taux de taxe va de 0 à 100 %).");
+    }
     refuser_chevauchement(conn, taxe_id.entier(), code, date_debut);
 
     bd::PointSauvegarde sp(conn, "saisie_taux");
@@ -639,12 +704,16 @@ EtatSeuil etat_seuil(bd::Connexion& conn, const std::optional<std::string>& aujo
 
     const std::string reference = date_ou_aujourdhui(aujourd_hui);
     // Added exactly here: a floating sum could put the level one cent off.
-    // The unary + keeps the planner on the date index.
+    // The unary + keeps the planner on the date index. Sales net of the
+    // credit notes, as every other sales figure: an invoice credited in full
+    // was no sale.
     Decimal douze_mois;
     conn.pour_chaque(
-        "SELECT total FROM facture WHERE +statut IN ('emise','payee') AND +type_doc='facture' "
-        "AND date_emission > date(?, '-365 days') AND date_emission <= ?",
-        {reference, reference}, [&](const bd::Ligne& l) { douze_mois += l[0].decimal(); });
+        "SELECT type_doc, total FROM facture WHERE +statut IN ('emise','payee') "
+        "AND +type_doc IN ('facture','note_credit') AND date_emission > date(?, '-365 days') AND date_emission <= ?",
+        {reference, reference}, [&](const bd::Ligne& l) {
+            douze_mois += l[0].texte() == "note_credit" ? -l[1].decimal() : l[1].decimal();
+        });
 
     const Seuil legal = seuil_petit_fournisseur(conn);
     const Json alerte_reglage = carte_reglage(conn, "seuil_alerte_perso");

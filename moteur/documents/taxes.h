@@ -136,6 +136,18 @@ Regime regime_a_la_date(bd::Connexion& conn, const std::string& date_iso);
 // The day before which the regime is unknown, when it is.
 std::optional<std::string> regime_inconnu_avant(bd::Connexion& conn);
 
+// Why a document dated `date_iso` carries no tax, for a company not
+// registered that day, naming the dates the journal gives: not yet
+// registered (and from when), no longer registered (since when), or between
+// the two; "Aucune taxe (petit fournisseur)." for a company never registered.
+std::string phrase_sans_taxes(bd::Connexion& conn, const std::string& date_iso);
+
+// The first day of the regime in force last, as the journal tells it:
+// since when the company is registered, or not; none without a journal.
+std::optional<std::string> debut_regime_actuel(bd::Connexion& conn);
+// The same when that regime is a registration; none otherwise.
+std::optional<std::string> inscrit_depuis(bd::Connexion& conn);
+
 // The sentence that refuses a document dated `date_iso`, before `avant`,
 // when the regime of that day is unknown: it asks for the registration date
 // and says where to give it.
@@ -161,6 +173,8 @@ std::string phrase_exoneration(const Exoneration& exoneration);
 // issue, so that the figures shown before issue are the figures frozen.
 struct TaxesDocument {
     bool inscrit = false;             // the company charges taxes on that date
+    // Set when it does not: why (`phrase_sans_taxes`), for the figures shown.
+    std::optional<std::string> sans_taxes;
     std::vector<TaxeCalculee> taxes;  // as the issue freezes them
     Decimal total;                    // their sum
     // Set when the client's exemption takes a tax in force off the document:
@@ -199,7 +213,8 @@ std::int64_t creer_taxe(bd::Connexion& conn, const std::string& code, const std:
 
 // Enters a rate from `date_debut`, closing the tax's open rate the day
 // before. Refuses a start that does not come after every period already
-// entered for the tax: two rates would then be in force together.
+// entered for the tax: two rates would then be in force together; and a
+// rate below 0 or above 100 %, a sign or a decimal mark gone astray.
 std::int64_t saisir_taux(bd::Connexion& conn, const std::string& code, const Decimal& taux, const std::string& base,
                          const std::string& date_debut, const std::optional<std::string>& date_fin = std::nullopt,
                          const std::optional<std::string>& utilisateur = std::nullopt);
@@ -276,6 +291,8 @@ struct EtatSeuil {
 };
 
 Seuil seuil_petit_fournisseur(bd::Connexion& conn);
+// A small supplier's sales of the 365 days up to today: the invoices issued
+// or paid less the credit notes. Not applicable to a registered company.
 EtatSeuil etat_seuil(bd::Connexion& conn, const std::optional<std::string>& aujourd_hui = std::nullopt);
 
 // ------------------------------------------------------------ taxes included

@@ -366,6 +366,15 @@ std::string champ_exporte(const bd::Ligne& r, const std::string& colonne) {
     return v.texte();
 }
 
+// A credit note's amounts read negative, as in the lists, on paper and in
+// the accountant's files: a year's column then adds up to its sales.
+std::string montant_exporte(const bd::Ligne& r, const std::string& colonne) {
+    std::string v = champ_exporte(r, colonne);
+    const bool montant = colonne == "sous_total" || colonne == "total_taxes" || colonne == "total";
+    if (!montant || v.empty() || !r.contient("type_doc") || r["type_doc"].texte() != "note_credit") return v;
+    return notes_credit::montant_montre("note_credit", Decimal::depuis_texte(v)).texte_fixe();
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- reading
@@ -536,7 +545,7 @@ fs::path exporter(bd::Connexion& conn, std::string_view quoi, const fs::path& ch
     std::string contenu = "\xEF\xBB\xBF" + csv::enregistrement(titres);
     for (const auto& r : lignes) {
         csv::Enregistrement champs_ligne;
-        for (const auto& [colonne, titre] : *champs) champs_ligne.push_back(champ_exporte(r, colonne));
+        for (const auto& [colonne, titre] : *champs) champs_ligne.push_back(montant_exporte(r, colonne));
         contenu += csv::enregistrement(champs_ligne);
     }
     // Written aside then renamed: a full disk or a crash leaves the former

@@ -5,6 +5,7 @@
 #include "moteur/fiches/listes.h"
 
 #include <algorithm>
+#include <map>
 
 namespace moteur::depenses {
 
@@ -117,12 +118,28 @@ std::optional<Decimal> ecart_ventilation(bd::Connexion& conn, std::int64_t depen
 
 TotauxCategories totaux_par_categorie(bd::Connexion& conn, const std::string& debut, const std::string& fin) {
     TotauxCategories totaux;
-    conn.pour_chaque("SELECT l.categorie, l.montant FROM depense_ligne l JOIN depense d ON d.id = l.depense_id "
-                     "WHERE d.date_depense BETWEEN ? AND ?",
-                     {debut, fin}, [&](const bd::Ligne& r) { cumuler(totaux, r[0], r[1]); });
+    // What a split expense's lines leave unplaced (often its taxes, when the
+    // lines were typed before taxes) stays under the expense's own category:
+    // the totals then add up to what was paid, as every other figure does.
+    struct Ecart {
+        bd::Valeur categorie;
+        Decimal reste;
+    };
+    std::map<std::int64_t, Ecart> ecarts;
+    conn.pour_chaque("SELECT l.categorie, l.montant, d.id, d.categorie, d.montant_total FROM depense_ligne l "
+                     "JOIN depense d ON d.id = l.depense_id WHERE d.date_depense BETWEEN ? AND ? "
+                     "ORDER BY d.id, l.position",
+                     {debut, fin}, [&](const bd::Ligne& r) {
+                         cumuler(totaux, r[0], r[1]);
+                         auto [it, nouveau] = ecarts.try_emplace(r[2].entier(), Ecart{r[3], r[4].decimal()});
+                         it->second.reste -= r[1].decimal();
+                     });
     conn.pour_chaque("SELECT d.categorie, d.montant_total FROM depense d WHERE d.date_depense BETWEEN ? AND ? "
                      "AND NOT EXISTS (SELECT 1 FROM depense_ligne l WHERE l.depense_id = d.id)",
                      {debut, fin}, [&](const bd::Ligne& r) { cumuler(totaux, r[0], r[1]); });
+    for (const auto& [id, ecart] : ecarts) {
+        if (!ecart.reste.est_zero()) cumuler(totaux, ecart.categorie, bd::Valeur(ecart.reste));
+    }
     return totaux;
 }
 

@@ -82,7 +82,9 @@ std::optional<Decimal> ecart_ventilation(bd::Connexion& conn, std::int64_t depen
 
 // Totals by category over a period (inclusive), in the order each category
 // first appeared: split expenses by their lines, the others by their own
-// category; no category is "(sans catégorie)".
+// category; no category is "(sans catégorie)". What a split's lines leave
+// unplaced counts under the expense's own category, so the totals add up to
+// the amounts paid.
 using TotauxCategories = std::vector<std::pair<std::string, Decimal>>;
 TotauxCategories totaux_par_categorie(bd::Connexion& conn, const std::string& debut, const std::string& fin);
 

@@ -316,6 +316,39 @@ VentesNonTaxees _ventes_non_taxees(bd::Connexion& conn, const std::string& debut
     return v;
 }
 
+std::vector<std::pair<std::string, Decimal>> _exonerees_en_partie(bd::Connexion& conn, const std::string& debut,
+                                                                  const std::string& fin) {
+    // The documents that printed a client exemption; those without any tax
+    // row are already among the untaxed sales.
+    std::set<std::int64_t> exoneres;
+    conn.pour_chaque(std::string("SELECT f.id FROM facture f WHERE ") + DOCUMENTS_COMPTES +
+                         " AND COALESCE(f.exoneration_figee, '') <> ''",
+                     {debut, fin}, [&](const bd::Ligne& l) { exoneres.insert(l[0].entier()); });
+    if (exoneres.empty()) return {};
+
+    const std::vector<DocumentPeriode> docs = documents_periode(conn, debut, fin, false);
+    std::set<std::string> codes;
+    for (const DocumentPeriode& d : docs) {
+        for (const auto& [code, montant] : d.taxes) codes.insert(code);
+    }
+    std::map<std::string, Decimal> sans_taxe;
+    for (const DocumentPeriode& d : docs) {
+        if (!exoneres.count(d.id) || d.taxes.empty() || !d.lignes || d.regime_fige == "petit_fournisseur") continue;
+        Decimal taxable;
+        for (const LigneNature& l : *d.lignes) {
+            if (l.nature && *l.nature == "taxable") taxable += l.montant;
+        }
+        for (const std::string& code : codes) {
+            if (!d.taxes.count(code)) sans_taxe[code] += d.signe() < 0 ? -taxable : taxable;
+        }
+    }
+    std::vector<std::pair<std::string, Decimal>> liste;
+    for (const auto& [code, montant] : en_ordre(conn, sans_taxe)) {
+        if (!montant.est_zero()) liste.emplace_back(code, montant);
+    }
+    return liste;
+}
+
 // ---------------------------------------------------------------------------
 // What to remit
 

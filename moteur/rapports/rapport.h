@@ -88,6 +88,12 @@ struct VentesNonTaxees {
 // Zero and no family when the documents cannot be read at all.
 VentesNonTaxees _ventes_non_taxees(bd::Connexion& conn, const std::string& debut, const std::string& fin);
 
+// The taxable sales of a client exempt of some taxes only (taxed with the
+// others): by tax code not charged, in the order of taxes, signed as sales.
+// They explain why a tax's base is below the taxed sales.
+std::vector<std::pair<std::string, Decimal>> _exonerees_en_partie(bd::Connexion& conn, const std::string& debut,
+                                                                  const std::string& fin);
+
 // ---------------------------------------------------------------------------
 // The issued documents of a period with everything the sheets show of them,
 // read with a handful of queries whatever their number.

@@ -165,7 +165,9 @@ std::vector<LigneListe> _lignes_clients(bd::Connexion& conn, bool avec_archives)
             {"courriel", c["courriel_affiche"].texte()},
             {"adresse", sur_une_ligne(c["adresse"].texte())},
             {"nb_factures", s.nb},
-            {"total_facture", s.facture},
+            // Net of the credit notes, as the dashboard counts sales: what
+            // was invoiced less the balance is then what the client paid.
+            {"total_facture", s.facture - s.credite},
             {"solde", deux_decimales(s.facture - s.credite - s.paye)},
             {"etat", etat_archivable(c)},
         });

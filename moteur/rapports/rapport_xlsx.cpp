@@ -570,13 +570,17 @@ void _onglet_taxes(Classeur& wb, bd::Connexion& conn, const std::string& debut, 
     }
 
     const rapport::VentesNonTaxees ecarts = rapport::_ventes_non_taxees(conn, debut, fin);
-    if (!ecarts.total.est_zero()) {
+    const auto en_partie = rapport::_exonerees_en_partie(conn, debut, fin);
+    if (!ecarts.total.est_zero() || !en_partie.empty()) {
         ws.texte(r++, 2, "Ventes qui n'ont pas porté de taxes", arial(true, false, 12));
         auto familles = ecarts.par_motif;
         std::stable_sort(familles.begin(), familles.end(),
                          [](const auto& a, const auto& b) { return a.second.abs() > b.second.abs(); });
         for (const auto& [famille, montant] : familles) valeur(r++, "   " + famille, montant);
         valeur(r++, "   Total non taxé", ecarts.total, true);
+        // Taxed, but not with every tax: that tax's base is lower by as much.
+        for (const auto& [code, montant] : en_partie)
+            valeur(r++, "   " + std::string(rapport::MOTIF_CLIENT_EXONERE) + " de la " + code + " seulement", montant);
         ws.texte(r, 2,
                  "C'est l'écart entre votre chiffre d'affaires et la base sur laquelle les taxes ont été calculées.",
                  NOTE);

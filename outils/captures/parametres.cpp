@@ -112,6 +112,15 @@ bool capturer_parametres(const fs::path& dossier) {
     app::parametres::DialogueNouveauTaux taux(source.courante());
     ok = enregistrer(taux, dossier / "parametres_nouveau_taux.png", taux.size()) && ok;
     ok = capturer_ajout_taxe(source, dossier) && ok;
+    {
+        // The Taxes page of a company without taxes, last: what it may
+        // have written is not the demonstration's.
+        source.courante().executer("UPDATE emetteur SET regime='petit_fournisseur', no_tps=NULL, no_tvq=NULL");
+        app::parametres::DialogueParametres dlg(source);
+        dlg.onglets->setCurrentIndex(1);
+        ok = enregistrer(dlg, dossier / "parametres_taxes_sans_taxes.png", captures::TAILLE_PARAMETRES) && ok;
+        if (source.courante().transaction_ouverte()) source.courante().rollback();
+    }
     return ok;
 }
 
