@@ -780,7 +780,11 @@ TEST_F(Factures, NoteDeCreditContreUneFactureEmise) {
     entreprise_inscrite();
     const auto emise = brouillon("facture", {"10.00", "20.00"});
     finaliser(conn(), emise);
-    for (const auto source : {emise, document("facture", "payee", "2026-01-01", "5")}) {
+    const auto payee = brouillon("facture", {"5.00"});
+    finaliser(conn(), payee);
+    moteur::factures::marquer_payee(conn(), payee, std::string("2026-01-02"), std::string("Interac"));
+    conn().commit();
+    for (const auto source : {emise, payee}) {
         const auto note = moteur::notes_credit::creer(conn(), source);
         const auto n = ligne("SELECT * FROM facture WHERE id=?", {note});
         EXPECT_EQ(n["type_doc"].texte(), "note_credit");

@@ -107,6 +107,18 @@ protected:
         return r.facture_id;
     }
 
+    // The same invoice, paid in full on 2025-07-05 or not, on a day weeks
+    // past its due date.
+    std::int64_t facture_passee(bool payee) {
+        const std::int64_t facture = facture_emise();
+        if (payee) {
+            factures::marquer_payee(c(), facture, std::string("2025-07-05"), std::string("Interac"));
+            c().commit();
+        }
+        moteur::horloge::fixer(QDateTime(QDate(2025, 9, 15), QTime(10, 0)));
+        return facture;
+    }
+
     // The invoices tab, built afresh on the base.
     OngletFactures& onglet() {
         onglet_ = std::make_unique<OngletFactures>(c());
@@ -208,13 +220,7 @@ class NoteCreditParcours : public CompagnieAvecClient, public ::testing::WithPar
 
 TEST_P(NoteCreditParcours, LaNoteReglesaFacturePartout) {
     const Cas& k = GetParam();
-    const std::int64_t facture = facture_emise();
-    if (k.payee_avant) {
-        factures::marquer_payee(c(), facture, std::string("2025-07-05"), std::string("Interac"));
-        c().commit();
-    }
-    // Weeks past its due date.
-    moteur::horloge::fixer(QDateTime(QDate(2025, 9, 15), QTime(10, 0)));
+    const std::int64_t facture = facture_passee(k.payee_avant);
 
     const std::int64_t note = note_par_la_liste(facture);
     ASSERT_NE(note, 0);
@@ -371,8 +377,7 @@ INSTANTIATE_TEST_SUITE_P(
 // ------------------------------------------------------------ a copy
 
 // The list's own copy of an issued credit note is a credit note on the same
-// invoice: issued, it settles it further, and what it takes beyond what was
-// owed is owed back to the client, as with any second credit note.
+// invoice: issued, it settles it further, within what is left to credit.
 struct CasCopie {
     const char* nom;
     const char* quantite;  // of the two tiles, how many the first credit note gives back
@@ -428,10 +433,165 @@ INSTANTIATE_TEST_SUITE_P(
     Cas, CopieNoteCredit,
     ::testing::Values(
         // Half, twice: a cent over the invoice, its taxes being rounded on each.
-        CasCopie{"moitie_deux_fois", "1", "-0.01", "↩️ Créditée · ↩️ NC-2025-001, NC-2025-002 · à rembourser 0.01 $"},
-        CasCopie{"tout_deux_fois", "2", "-229.95",
-                 "↩️ Créditée · ↩️ NC-2025-001, NC-2025-002 · à rembourser 229.95 $"}),
+        CasCopie{"moitie_deux_fois", "1", "-0.01", "↩️ Créditée · ↩️ NC-2025-001, NC-2025-002 · à rembourser 0.01 $"}),
     [](const ::testing::TestParamInfo<CasCopie>& i) { return std::string(i.param.nom); });
+
+// ------------------------------------------------------------ what is left to credit
+
+// A credit note as adjusted in the editor's grid: how many of the two tiles,
+// at what price; nothing leaves the grid as it was made.
+struct Credit {
+    const char* quantite = nullptr;
+    const char* prix = nullptr;
+};
+
+void ajuster(app::editeur::EditeurFacture& e, const Credit& credit) {
+    if (credit.quantite != nullptr) e.table->item(0, 2)->setText(credit.quantite);
+    if (credit.prix != nullptr) e.table->item(0, 3)->setText(credit.prix);
+}
+
+// How the second credit note is made: by the list's "Note de crédit…" before
+// the first is issued or after, or by the list's copy of the first.
+enum class Faite { liste_avant, liste_apres, copie };
+
+struct CasReste {
+    const char* nom;
+    bool payee_avant;        // the invoice was paid in full before any credit
+    Credit premiere;         // issued first
+    Faite faite;
+    Credit seconde;
+    const char* refus;       // the second's issue refused in these words, or accepted
+    Credit correction;       // once refused: the second reduced, then issued
+    const char* statut;      // the invoice at the end, as stored
+    const char* solde;
+    const char* statut_liste;
+};
+
+std::ostream& operator<<(std::ostream& os, const CasReste& k) { return os << k.nom; }
+
+class ResteACrediter : public CompagnieAvecClient, public ::testing::WithParamInterface<CasReste> {};
+
+// Nothing is credited beyond what was billed, before taxes: a second credit
+// note that goes beyond what is left is refused at its issue in words that
+// name the rest, and nothing is written; within it, it is issued.
+TEST_P(ResteACrediter, RienAuDelaDeLaFacture) {
+    const CasReste& k = GetParam();
+    const std::int64_t facture = facture_passee(k.payee_avant);
+
+    const std::int64_t premiere = note_par_la_liste(facture);
+    ASSERT_NE(premiere, 0);
+    std::int64_t seconde = k.faite == Faite::liste_avant ? note_par_la_liste(facture) : 0;
+    {
+        app::editeur::EditeurFacture e(c(), premiere);
+        ajuster(e, k.premiere);
+        emettre(e);
+    }
+    ASSERT_EQ(champ(premiere, "numero"), "NC-2025-001");
+    if (k.faite == Faite::liste_apres) seconde = note_par_la_liste(facture);
+    if (k.faite == Faite::copie) {
+        choisir(premiere);
+        QSignalSpy editeur(onglet_.get(), &OngletFactures::ouvrir_editeur);
+        onglet_->copier_sel();
+        ASSERT_EQ(editeur.size(), 1);
+        seconde = editeur[0][0].toLongLong();
+    }
+    ASSERT_NE(seconde, 0);
+    ASSERT_EQ(champ(seconde, "facture_liee_id"), std::to_string(facture));
+
+    {
+        app::editeur::EditeurFacture e(c(), seconde);
+        ajuster(e, k.seconde);
+        if (k.refus == nullptr) {
+            emettre(e);
+        } else {
+            const std::string statut_avant = champ(facture, "statut");
+            const Decimal solde_avant = factures::solde(c(), facture);
+            test::DemandesScriptees q;
+            q.executer_avec(confirmer_note_credit()).cliquer(QMessageBox::Ok);
+            e._finaliser();
+            EXPECT_EQ(q.boite_no(0).titre, "Finaliser");
+            EXPECT_EQ(q.boite_no(0).texte.toStdString(), k.refus);
+            EXPECT_NE(e.result(), int(QDialog::Accepted));
+            EXPECT_EQ(champ(seconde, "statut"), "brouillon");
+            EXPECT_TRUE(c().valeur("SELECT numero FROM facture WHERE id=?", {seconde}).est_nul());
+            EXPECT_EQ(compter("SELECT COUNT(*) FROM facture WHERE numero LIKE 'NC-%'"), 1);
+            EXPECT_EQ(champ(facture, "statut"), statut_avant);
+            EXPECT_EQ(factures::solde(c(), facture), solde_avant);
+            EXPECT_FALSE(c().transaction_ouverte());
+        }
+    }
+    if (k.refus != nullptr && k.correction.quantite != nullptr) {
+        // Reduced to what is left, it takes the very next number.
+        app::editeur::EditeurFacture e(c(), seconde);
+        ajuster(e, k.correction);
+        emettre(e);
+    }
+
+    const bool emise = k.refus == nullptr || k.correction.quantite != nullptr;
+    EXPECT_EQ(champ(seconde, "numero"), emise ? "NC-2025-002" : "");
+    EXPECT_EQ(champ(facture, "statut"), k.statut);
+    EXPECT_EQ(factures::solde(c(), facture), D(k.solde));
+    EXPECT_EQ(compter("SELECT COUNT(*) FROM paiement"), k.payee_avant ? 1 : 0);
+    EXPECT_EQ(rangee_liste(facture).second, QString::fromUtf8(k.statut_liste));
+}
+
+const char* const DEJA_CREDITEE =
+    "La facture 2025-001 est déjà entièrement créditée : supprimez ce brouillon de note de crédit plutôt que de "
+    "l'émettre.";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cas, ResteACrediter,
+    ::testing::Values(
+        CasReste{"tout_deux_fois", false, {"2"}, Faite::liste_avant, {}, DEJA_CREDITEE, {}, "payee", "0.00",
+                 "↩️ Créditée · ↩️ NC-2025-001"},
+        CasReste{"copie_d_un_credit_total", false, {"2"}, Faite::copie, {}, DEJA_CREDITEE, {}, "payee", "0.00",
+                 "↩️ Créditée · ↩️ NC-2025-001"},
+        // Each half rounds its own taxes: a cent more than the invoice's, yet
+        // nothing beyond what was billed.
+        CasReste{"deux_moities", false, {"1"}, Faite::liste_apres, {"1"}, nullptr, {}, "payee", "-0.01",
+                 "↩️ Créditée · ↩️ NC-2025-001, NC-2025-002 · à rembourser 0.01 $"},
+        CasReste{"partiel_puis_plus_que_le_reste", false, {"1", "29.00"}, Faite::liste_apres, {},
+                 "La facture 2025-001 n'a plus que 171.00 $ (avant taxes) à créditer : réduisez cette note de crédit "
+                 "avant de l'émettre.",
+                 {"1", "171.00"}, "payee", "0.00", "↩️ Créditée · ↩️ NC-2025-001, NC-2025-002"},
+        CasReste{"un_cent_de_trop", false, {"1"}, Faite::liste_apres, {"1", "100.01"},
+                 "La facture 2025-001 n'a plus que 100.00 $ (avant taxes) à créditer : réduisez cette note de crédit "
+                 "avant de l'émettre.",
+                 {}, "emise", "114.97", "🛑 En retard · ↩️ NC-2025-001"},
+        // Paid, then credited in full in two steps: all of it owed back.
+        CasReste{"apres_paiement", true, {"1", "50.00"}, Faite::liste_apres, {"1", "150.00"}, nullptr, {}, "payee",
+                 "-229.95", "✅ Payée · 2025-07-05 · ↩️ NC-2025-001, NC-2025-002 · à rembourser 229.95 $"}),
+    [](const ::testing::TestParamInfo<CasReste>& i) { return std::string(i.param.nom); });
+
+// "Note de crédit…" on an invoice its credit notes already took entirely
+// (before taxes, whatever their rounded taxes) is refused before any draft.
+TEST_F(CompagnieAvecClient, LaNoteDeCreditDUneFactureEntierementCrediteeEstRefusee) {
+    const std::vector<std::vector<const char*>> credits_emis = {{"2"}, {"1", "1"}};
+    for (const std::vector<const char*>& quantites : credits_emis) {
+        SCOPED_TRACE(quantites.size());
+        const std::int64_t facture = facture_emise();
+        for (const char* quantite : quantites) {
+            const std::int64_t note = note_par_la_liste(facture);
+            app::editeur::EditeurFacture e(c(), note);
+            ajuster(e, {quantite});
+            emettre(e);
+        }
+        const std::string numero = champ(facture, "numero");
+        const std::int64_t notes = compter("SELECT COUNT(*) FROM facture WHERE type_doc='note_credit'");
+
+        choisir(facture);
+        QSignalSpy editeur(onglet_.get(), &OngletFactures::ouvrir_editeur);
+        test::DemandesScriptees q;
+        q.cliquer(QMessageBox::Ok);
+        onglet_->note_credit_sel();
+        EXPECT_EQ(q.boite_no(0).titre, QString::fromUtf8("Note de crédit"));
+        EXPECT_EQ(q.boite_no(0).texte.toStdString(), "La facture " + numero + " est déjà entièrement créditée.");
+        EXPECT_EQ(editeur.size(), 0);
+        EXPECT_EQ(compter("SELECT COUNT(*) FROM facture WHERE type_doc='note_credit'"), notes);
+        EXPECT_EQ(compter("SELECT COUNT(*) FROM facture WHERE statut='brouillon'"), 0);
+        EXPECT_FALSE(c().transaction_ouverte());
+    }
+}
 
 // ------------------------------------------------------------ refusals
 

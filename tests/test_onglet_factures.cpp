@@ -55,7 +55,8 @@ protected:
     }
     // An issued invoice and a quote of Roy, each with one line, in a built tab.
     std::pair<std::int64_t, std::int64_t> emise_et_soumission() {
-        const auto emise = s().document(Document("facture", "2025-001", 1, "2025-02-05").de(roy_).ligne("taxable", "80"));
+        const auto emise = s().document(
+            Document("facture", "2025-001", 1, "2025-02-05").de(roy_).ligne("taxable", "80").montants("80", "91.98"));
         const auto soumission =
             s().document(Document("soumission", "S-2025-001", 1, "2025-02-06").de(roy_).ligne("taxable", "50"));
         onglet();

@@ -293,17 +293,18 @@ Emission emettre(bd::Connexion& conn, std::int64_t facture_id, const std::option
     const std::string date_taxes = notes_credit::date_des_taxes(conn, facture_id, date);
     const RegimeFige regime = regime_du_document(conn, *emetteur, date_taxes, fiscal);
     const auto client = conn.premiere("SELECT * FROM client WHERE id=?", {doc["client_id"]});
-    if (note_credit) notes_credit::verifier_avant_emission(conn, facture_id);
+    const std::vector<bd::Ligne> lignes =
+        conn.executer("SELECT nature, montant, article_id FROM ligne_facture WHERE facture_id=?", {facture_id}).lignes;
+    const Decimal sous_total = somme_montants(lignes);
+    // Checked on the very subtotal this issue freezes.
+    if (note_credit) notes_credit::verifier_avant_emission(conn, facture_id, sous_total);
 
     // The taxes first, as the editor and the preview showed them: a tax that
     // has no rate on the issue date refuses the issue before a number is taken.
-    const std::vector<bd::Ligne> lignes =
-        conn.executer("SELECT nature, montant, article_id FROM ligne_facture WHERE facture_id=?", {facture_id}).lignes;
     const auto client_id = client ? std::optional<std::int64_t>((*client)["id"].entier()) : std::nullopt;
     const taxes::TaxesDocument calcul =
         taxes::taxes_document(conn, taxes::lignes_taxables(lignes), date_taxes, client_id);
     if (calcul.refus) throw ErreurValidation(*calcul.refus);
-    const Decimal sous_total = somme_montants(lignes);
     const Decimal total = sous_total + calcul.total;
 
     const Json cfg = config::lire_numerotation(conn);

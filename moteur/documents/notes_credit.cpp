@@ -20,6 +20,39 @@ std::optional<bd::Ligne> lien(bd::Connexion& conn, std::int64_t note_id) {
         {note_id});
 }
 
+// What an invoice's issued credit notes already take off its subtotal.
+Decimal sous_total_credite(bd::Connexion& conn, std::int64_t facture_id) {
+    static const std::string sql = "SELECT n.sous_total FROM facture n WHERE " + condition_credits("?");
+    Decimal total;
+    conn.pour_chaque(sql, {facture_id}, [&](const bd::Ligne& l) { total += l[0].decimal(); });
+    return total;
+}
+
+std::string phrase_entierement_creditee(const std::string& numero) {
+    return "La facture " + numero + " est déjà entièrement créditée";
+}
+
+// Nothing is credited beyond what was billed: compared before taxes, since
+// each credit note rounds its own taxes and two halves may then add up to a
+// cent more than the invoice's. `credit` is the credit note's subtotal; none
+// before its draft exists, when only an invoice with nothing left is refused.
+void verifier_reste(bd::Connexion& conn, std::int64_t facture_id, const std::optional<Decimal>& credit) {
+    const bd::Ligne f = *conn.premiere("SELECT numero, sous_total FROM facture WHERE id=?", {facture_id});
+    const std::string numero = f["numero"].texte();
+    const Decimal reste = f["sous_total"].decimal() - sous_total_credite(conn, facture_id);
+    if (!credit) {
+        if (reste <= Decimal()) throw ErreurValidation(phrase_entierement_creditee(numero) + ".");
+        return;
+    }
+    if (*credit <= reste) return;
+    if (reste <= Decimal())
+        throw ErreurValidation(phrase_entierement_creditee(numero) +
+                               " : supprimez ce brouillon de note de crédit plutôt que de l'émettre.");
+    throw ErreurValidation("La facture " + numero + " n'a plus que " +
+                           reste.quantize(-2, Arrondi::DemiEloigne).texte_fixe() +
+                           " $ (avant taxes) à créditer : réduisez cette note de crédit avant de l'émettre.");
+}
+
 }  // namespace
 
 std::int64_t creer(bd::Connexion& conn, std::int64_t facture_id) {
@@ -28,6 +61,7 @@ std::int64_t creer(bd::Connexion& conn, std::int64_t facture_id) {
     const std::string statut = (*source)["statut"].texte();
     if ((*source)["type_doc"].texte() != "facture" || (statut != "emise" && statut != "payee"))
         throw ErreurValidation("Une note de crédit se fait contre une facture émise.");
+    verifier_reste(conn, facture_id, std::nullopt);
     bd::PointSauvegarde sp(conn, "note_credit");
     const std::int64_t note = factures::dupliquer(conn, facture_id, std::string("note_credit"));
     conn.executer("UPDATE facture SET facture_liee_id=? WHERE id=?", {facture_id, note});
@@ -80,11 +114,13 @@ Decimal total_credite(bd::Connexion& conn, std::int64_t facture_id) {
     return total;
 }
 
-void verifier_avant_emission(bd::Connexion& conn, std::int64_t note_id) {
+void verifier_avant_emission(bd::Connexion& conn, std::int64_t note_id, const Decimal& sous_total) {
     const std::optional<bd::Ligne> l = lien(conn, note_id);
-    if (!l || (*l)["client_id"].entier() == (*l)["client_note"].entier()) return;
-    throw ErreurValidation("Cette note de crédit crédite la facture " + (*l)["numero"].texte() +
-                           ", d'un autre client : remettez-la au nom du client de la facture avant de l'émettre.");
+    if (!l) return;
+    if ((*l)["client_id"].entier() != (*l)["client_note"].entier())
+        throw ErreurValidation("Cette note de crédit crédite la facture " + (*l)["numero"].texte() +
+                               ", d'un autre client : remettez-la au nom du client de la facture avant de l'émettre.");
+    verifier_reste(conn, (*l)["id"].entier(), sous_total);
 }
 
 void regler(bd::Connexion& conn, std::int64_t note_id) {

@@ -19,8 +19,8 @@ namespace moteur::notes_credit {
 
 // A credit-note draft for the invoice's client, with the invoice's lines and
 // linked to it, ready to adjust and issue. Only an issued or paid invoice
-// takes one; anything else is refused before any write. Leaves the commit to
-// the caller.
+// with something left to credit takes one; anything else is refused before
+// any write. Leaves the commit to the caller.
 std::int64_t creer(bd::Connexion& conn, std::int64_t facture_id);
 
 // One issued document as another names it.
@@ -67,10 +67,12 @@ Decimal total_credite(bd::Connexion& conn, std::int64_t facture_id);
 
 // The part of issuing a credit note that touches the invoice it credits,
 // inside the issue's own savepoint; neither commits. Before the number is
-// taken: a credit note in another client's name than its invoice's is
-// refused. Once the credit note is issued: the invoice, when nothing is owed
-// on it any longer, is settled.
-void verifier_avant_emission(bd::Connexion& conn, std::int64_t note_id);
+// taken, with the subtotal the issue freezes: a credit note in another
+// client's name than its invoice's is refused, and so is one whose subtotal,
+// with those of the invoice's issued credit notes, goes beyond the invoice's.
+// Once the credit note is issued: the invoice, when nothing is owed on it any
+// longer, is settled.
+void verifier_avant_emission(bd::Connexion& conn, std::int64_t note_id, const Decimal& sous_total);
 void regler(bd::Connexion& conn, std::int64_t note_id);
 
 }  // namespace moteur::notes_credit
