@@ -784,7 +784,10 @@ TEST_F(Factures, NoteDeCreditContreUneFactureEmise) {
     finaliser(conn(), payee);
     moteur::factures::marquer_payee(conn(), payee, std::string("2026-01-02"), std::string("Interac"));
     conn().commit();
-    for (const auto source : {emise, payee}) {
+    // Written without a frozen subtotal (as an older base may hold one): its
+    // credit note is not refused for lack of a figure to compare with.
+    const auto sans_sous_total = document("facture", "payee", "2026-01-01", "5");
+    for (const auto source : {emise, payee, sans_sous_total}) {
         const auto note = moteur::notes_credit::creer(conn(), source);
         const auto n = ligne("SELECT * FROM facture WHERE id=?", {note});
         EXPECT_EQ(n["type_doc"].texte(), "note_credit");

@@ -38,6 +38,9 @@ std::string phrase_entierement_creditee(const std::string& numero) {
 // before its draft exists, when only an invoice with nothing left is refused.
 void verifier_reste(bd::Connexion& conn, std::int64_t facture_id, const std::optional<Decimal>& credit) {
     const bd::Ligne f = *conn.premiere("SELECT numero, sous_total FROM facture WHERE id=?", {facture_id});
+    // An invoice without a frozen subtotal gives nothing to compare with: the
+    // credit is then taken on the user's word rather than refused for nothing.
+    if (f["sous_total"].est_nul()) return;
     const std::string numero = f["numero"].texte();
     const Decimal reste = f["sous_total"].decimal() - sous_total_credite(conn, facture_id);
     if (!credit) {
