@@ -24,6 +24,8 @@ namespace {
 
 // Amounts in whole cents, as a hand-written query would add them.
 #define CENTS(x) "CAST(ROUND((" x ") * 100) AS INTEGER)"
+// The issued credit notes of invoice f: what it owes is net of them.
+#define CREDITS_DE_F "n.facture_liee_id = f.id AND +n.type_doc = 'note_credit' AND +n.statut IN ('emise','payee')"
 
 constexpr char PLANCHER_ANNEE[] =
     "SELECT SUM(CASE type_doc WHEN 'note_credit' THEN -" CENTS("total") " ELSE " CENTS("total") " END) "
@@ -32,13 +34,15 @@ constexpr char PLANCHER_ANNEE[] =
 constexpr char PLANCHER_OUVERTES[] =
     "SELECT SUM(solde), SUM(CASE WHEN date_echeance < ? THEN solde END), "
     "COUNT(CASE WHEN date_echeance < ? THEN 1 END) FROM (SELECT f.date_echeance, " CENTS("f.total") " - "
-    "COALESCE((SELECT SUM(" CENTS("p.montant") ") FROM paiement p WHERE p.facture_id = f.id), 0) AS solde "
+    "COALESCE((SELECT SUM(" CENTS("p.montant") ") FROM paiement p WHERE p.facture_id = f.id), 0) - "
+    "COALESCE((SELECT SUM(" CENTS("n.total") ") FROM facture n WHERE " CREDITS_DE_F "), 0) AS solde "
     "FROM facture f WHERE f.type_doc = 'facture' AND f.statut = 'emise')";
 constexpr char PLANCHER_DEPENSES[] =
     "SELECT SUM(" CENTS("montant_total") ") FROM depense WHERE date_depense >= ? AND date_depense < ?";
 constexpr char PLANCHER_SOLDE[] =
     "SELECT " CENTS("f.total") " - COALESCE((SELECT SUM(" CENTS("p.montant") ") FROM paiement p "
-    "WHERE p.facture_id = f.id), 0) FROM facture f WHERE f.id = ?";
+    "WHERE p.facture_id = f.id), 0) - COALESCE((SELECT SUM(" CENTS("n.total") ") FROM facture n "
+    "WHERE " CREDITS_DE_F "), 0) FROM facture f WHERE f.id = ?";
 
 // `nombre` document ids matching `condition`, spread over the whole history:
 // the oldest pages count as much as the newest.

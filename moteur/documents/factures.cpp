@@ -357,22 +357,24 @@ void figer_logo(bd::Connexion& conn, std::int64_t facture_id) {
 // ------------------------------------------------------------ payments and status
 
 Decimal solde(bd::Connexion& conn, std::int64_t facture_id) {
-    // One row per payment (or one without), in a single statement; each
-    // payment as stored, added exactly: an invoice paid in full owes 0. The
-    // issued credit notes that credit it are taken off too: they are no
-    // payment, but nothing is owed on what they cancel.
+    // The invoice's total, each payment as stored and each issued credit note
+    // that credits it, read by one statement and added exactly: an invoice
+    // paid in full owes 0. Credit notes are no payment, but nothing is owed
+    // on what they cancel.
+    static const std::string sql =
+        "SELECT 0 AS sorte, f.total AS montant FROM facture f WHERE f.id = ?1 "
+        "UNION ALL SELECT 1, p.montant FROM paiement p WHERE p.facture_id = ?1 "
+        "UNION ALL SELECT 2, n.total FROM facture n WHERE " + notes_credit::condition_credits("?1");
     std::optional<bd::Valeur> total;
-    Decimal recu;
-    conn.pour_chaque("SELECT f.total, p.montant FROM facture f LEFT JOIN paiement p ON p.facture_id = f.id "
-                     "WHERE f.id=?",
-                     {facture_id}, [&](const bd::Ligne& l) {
-                         if (!total) total = l[0];
-                         recu += l[1].decimal();
-                     });
+    Decimal deduit;
+    conn.pour_chaque(sql, {facture_id}, [&](const bd::Ligne& l) {
+        if (l[0].entier() == 0) total = l[1];
+        else deduit += l[1].decimal();
+    });
     if (!total || total->est_nul()) {
         throw std::runtime_error("Document " + std::to_string(facture_id) + " sans total : aucun solde possible");
     }
-    return total->decimal() - recu - notes_credit::total_credite(conn, facture_id);
+    return total->decimal() - deduit;
 }
 
 ResultatPaiement marquer_payee(bd::Connexion& conn, std::int64_t facture_id,
