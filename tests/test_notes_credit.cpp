@@ -365,7 +365,7 @@ TEST_P(NoteCreditParcours, LaNoteReglesaFacturePartout) {
 INSTANTIATE_TEST_SUITE_P(
     Cas, NoteCreditParcours,
     ::testing::Values(
-        Cas{"credit_total", false, "2", "229.95", "payee", "0.00", "0", "0", 0, "payee", "↩️ Créditée · ↩️ NC-2025-001",
+        Cas{"credit_total", false, "2", "229.95", "payee", "0.00", "0", "0", 0, "creditee", "↩️ Créditée · ↩️ NC-2025-001",
             "0.00", "Créditée", "", "", "creditee", "CRÉDITÉE"},
         Cas{"credit_partiel", false, "1", "114.98", "emise", "114.97", "114.97", "114.97", 1, "en_retard",
             "🛑 En retard · ↩️ NC-2025-001", "114.97", "Émise", "", "", "emise", "<b>114.97 $</b>"},
@@ -592,6 +592,74 @@ TEST_F(CompagnieAvecClient, LaNoteDeCreditDUneFactureEntierementCrediteeEstRefus
         EXPECT_FALSE(c().transaction_ouverte());
     }
 }
+
+// ------------------------------------------------------------ the list's status filter
+
+// Money received and credit given on the invoice, in that order; then which
+// entries of the list's status filter show it. "Payées" keeps only what money
+// came in for: an invoice its credit notes alone settled is "Créditées".
+struct CasFiltre {
+    const char* nom;
+    const char* paiement;  // none, the whole balance ("tout") or this amount
+    const char* credit;    // none, or how many of the two tiles are credited
+    std::vector<QString> filtres;
+    const char* statut;    // the invoice, as stored
+};
+
+std::ostream& operator<<(std::ostream& os, const CasFiltre& k) { return os << k.nom; }
+
+class FiltreStatut : public CompagnieAvecClient, public ::testing::WithParamInterface<CasFiltre> {};
+
+TEST_P(FiltreStatut, PayeesSeulementQuandLArgentEstEntre) {
+    const CasFiltre& k = GetParam();
+    const std::int64_t facture = facture_passee(false);
+    if (k.paiement != nullptr) {
+        const std::optional<Decimal> montant =
+            std::string(k.paiement) == "tout" ? std::nullopt : std::optional(D(k.paiement));
+        factures::marquer_payee(c(), facture, std::string("2025-07-05"), std::string("Interac"), montant);
+        c().commit();
+    }
+    if (k.credit != nullptr) {
+        const std::int64_t note = note_par_la_liste(facture);
+        ASSERT_NE(note, 0);
+        app::editeur::EditeurFacture e(c(), note);
+        ajuster(e, {k.credit});
+        emettre(e);
+    }
+    EXPECT_EQ(champ(facture, "statut"), k.statut);
+
+    onglet();
+    QComboBox* filtre = onglet_->filtre_statut();
+    const int toutes = onglet_->tbl()->rowCount();
+    std::vector<QString> montree_par;
+    for (int i = 0; i < filtre->count(); ++i) {
+        filtre->setCurrentIndex(i);
+        const QString code = filtre->currentData().toString();
+        SCOPED_TRACE(code.toStdString());
+        if (rangee_de(facture) >= 0) montree_par.push_back(code);
+        // The footer counts what the filter hides, and only that.
+        const int masquees = toutes - onglet_->tbl()->rowCount();
+        const QString pied = onglet_->lbl_tot_f()->text();
+        if (masquees == 0) {
+            EXPECT_FALSE(pied.contains(QString::fromUtf8("🔍"))) << pied.toStdString();
+        } else {
+            const QString mot = masquees == 1 ? QString::fromUtf8("masquée") : QString::fromUtf8("masquées");
+            EXPECT_TRUE(pied.contains(QString::fromUtf8("🔍 %1 %2 par le filtre").arg(masquees).arg(mot)))
+                << pied.toStdString();
+        }
+    }
+    EXPECT_EQ(montree_par, k.filtres);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cas, FiltreStatut,
+    ::testing::Values(CasFiltre{"payee", "tout", nullptr, {"", "payee"}, "payee"},
+                      CasFiltre{"creditee_entierement", nullptr, "2", {"", "creditee"}, "payee"},
+                      CasFiltre{"creditee_apres_paiement", "tout", "1", {"", "payee"}, "payee"},
+                      CasFiltre{"payee_en_partie", "100.00", nullptr, {"", "en_retard"}, "emise"},
+                      CasFiltre{"payee_en_partie_puis_creditee", "114.97", "1", {"", "payee"}, "payee"},
+                      CasFiltre{"creditee_en_partie", nullptr, "1", {"", "en_retard"}, "emise"}),
+    [](const ::testing::TestParamInfo<CasFiltre>& i) { return std::string(i.param.nom); });
 
 // ------------------------------------------------------------ refusals
 

@@ -147,12 +147,12 @@ TEST_F(OngletFacturesTest, PiedAvecNotesDeCreditNegativesQuelsQueSoientLesFiltre
     EXPECT_EQ(onglet_->lbl_tot_f()->styleSheet(), "");
 
     // "✅ Payées" hides the three rows read, and says so; the totals stay.
-    onglet_->filtre_statut()->setCurrentIndex(3);
+    onglet_->filtre_statut()->setCurrentIndex(onglet_->filtre_statut()->findData(QStringLiteral("payee")));
     EXPECT_EQ(onglet_->tbl()->rowCount(), 0);
     EXPECT_EQ(onglet_->lbl_tot_f()->text(),
               attendu + "   |   🔍 3 masquées par le filtre — choisissez « Tous » pour tout voir");
     // "✏️ Brouillons" hides two.
-    onglet_->filtre_statut()->setCurrentIndex(4);
+    onglet_->filtre_statut()->setCurrentIndex(onglet_->filtre_statut()->findData(QStringLiteral("brouillon")));
     EXPECT_EQ(onglet_->tbl()->rowCount(), 1);
     EXPECT_TRUE(onglet_->lbl_tot_f()->text().contains("🔍 2 masquées par le filtre"));
     onglet_->filtre_statut()->setCurrentIndex(0);

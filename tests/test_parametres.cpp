@@ -746,6 +746,70 @@ TEST_F(Parametres, DePetitFournisseurAInscritEtRetour) {
     EXPECT_EQ(lu("SELECT COUNT(*) FROM taux_taxe").entier(), 2);
 }
 
+// A company that left registration keeps its rates for the documents of its
+// registered days, but the page no longer shows them in force: greyed, their
+// Au saying since when they are not charged. The closed rate reads as before.
+TEST_F(Parametres, LesTauxDUneEntrepriseSortieDesTaxesNeSontPlusEnVigueur) {
+    // Today falls after both changes of regime.
+    moteur::horloge::fixer(QDateTime(QDate(2026, 10, 15), QTime(10, 0)));
+    emetteur("petit_fournisseur");
+    ouvrir(QStringLiteral("taxes"));
+    DemandesScriptees q;
+    q.executer_avec(regime(true, QStringLiteral("123 RT"), QStringLiteral("456 TQ"))).cliquer(QMessageBox::Ok);
+    d()._changer_regime();
+    taxes::saisir_taux(conn(), "TPS", Decimal(6), "sous_total", "2026-08-01");
+    conn().commit();
+    const auto quitter = [](QDialog& dlg) {
+        const int r = regime(false, {}, {})(dlg);
+        test::trouver<app::widgets_dates::ChampDate>(dlg, QStringLiteral("d_effet"))->setDate(QDate(2026, 9, 1));
+        return r;
+    };
+    const QColor vert("#067647");
+    const QColor gris("#94A3B8");
+    const QString sortie = QStringLiteral("Aucune taxe : l'entreprise n'est plus inscrite aux taxes depuis le 2026-09-01.");
+    const struct {
+        const char* etat;
+        bool quitte;
+        QStringList au;                // TPS 6 %, TPS 5 %, TVQ, by row
+        std::optional<QColor> couleur;  // of the rates still open; the closed one keeps the table's own
+        QString infobulle;
+    } cas[] = {
+        {"inscrite", false, {"(en vigueur)", "2026-07-31", "(en vigueur)"}, vert, {}},
+        {"sortie", true, {"non perçue depuis le 2026-09-01", "2026-07-31", "non perçue depuis le 2026-09-01"}, gris,
+         sortie},
+    };
+    for (const auto& k : cas) {
+        SCOPED_TRACE(k.etat);
+        if (k.quitte) {
+            q.executer_avec(quitter).cliquer(QMessageBox::Ok);
+            d()._changer_regime();
+            ASSERT_EQ(lu("SELECT regime FROM emetteur").texte(), "petit_fournisseur");
+        }
+        ouvrir(QStringLiteral("taxes"));
+        QTableWidget* t = d()._tbl_taxes;
+        ASSERT_EQ(t->rowCount(), 3);
+        const QStringList taux{"6", "5", "9.975"};
+        for (int r = 0; r < 3; ++r) {
+            SCOPED_TRACE(r);
+            EXPECT_EQ(t->item(r, 1)->text(), taux[r]);
+            EXPECT_EQ(t->item(r, 4)->text(), k.au[r]);
+            const bool ouvert = r != 1;
+            for (int c = 0; c < 5; ++c) {
+                if (ouvert) {
+                    EXPECT_EQ(t->item(r, c)->foreground().color(), *k.couleur) << c;
+                    EXPECT_EQ(t->item(r, c)->toolTip(), k.infobulle) << c;
+                } else {
+                    EXPECT_EQ(t->item(r, c)->foreground().style(), Qt::NoBrush) << c;
+                }
+            }
+        }
+    }
+    // The stored rates are untouched: still open, as they were.
+    EXPECT_EQ(lu("SELECT group_concat(taux || '@' || date_debut, ' ') FROM (SELECT taux, date_debut FROM taux_taxe "
+                 "WHERE date_fin IS NULL ORDER BY date_debut)").texte(),
+              "9.975@2013-01-01 6@2026-08-01");
+}
+
 TEST_F(Parametres, ChangementDeRegimeRefuseNEcritRien) {
     ouvrir(QStringLiteral("taxes"));
     DemandesScriptees q;

@@ -446,7 +446,7 @@ TEST_F(Rapprochement, ChaqueChiffreDeLAnneeSeLitPareilPartout) {
         c.push_back({"solde de la facture " + std::to_string(id), "solde", factures::solde(conn(), id), attendu});
     }
     const std::vector<std::pair<std::int64_t, const char*>> etats{
-        {f2, "en_retard"}, {f3, "payee"}, {f4, "payee"}, {f5, "a_recevoir"}, {f6, "en_retard"},
+        {f2, "en_retard"}, {f3, "payee"}, {f4, "creditee"}, {f5, "a_recevoir"}, {f6, "en_retard"},
         {f7, "payee"},     {nc3, "note_credit"}, {nc4, "note_credit"}, {nc5, "note_credit"}};
     for (const auto& [id, code] : etats) {
         SCOPED_TRACE("document " + std::to_string(id));

@@ -58,6 +58,7 @@ QString couleur_statut(const std::string& code) {
         {"brouillon", QStringLiteral("#64748B")}, {"annulee", QStringLiteral("#94A3B8")},
         {"payee", QStringLiteral("#067647")},     {"en_retard", QStringLiteral("#B42318")},
         {"a_recevoir", QStringLiteral("#EA580C")}, {"note_credit", QStringLiteral("#475569")},
+        {"creditee", QStringLiteral("#475569")},
     };
     const auto it = couleurs.find(code);
     return it == couleurs.end() ? QString() : it->second;
@@ -135,13 +136,14 @@ void OngletFactures::construire_filtres(QHBoxLayout* barre) {
     const std::pair<QString, QString> statuts[] = {
         {tr("Tous les statuts"), QString()},           {tr("🛑 En retard"), QStringLiteral("en_retard")},
         {tr("🟠 À recevoir"), QStringLiteral("a_recevoir")}, {tr("✅ Payées"), QStringLiteral("payee")},
-        {tr("✏️ Brouillons"), QStringLiteral("brouillon")},  {tr("📄 Soumissions"), QStringLiteral("soumission")},
+        {tr("↩️ Créditées"), QStringLiteral("creditee")},   {tr("✏️ Brouillons"), QStringLiteral("brouillon")},  {tr("📄 Soumissions"), QStringLiteral("soumission")},
         {tr("↩️ Notes de crédit"), QStringLiteral("note_credit")}, {tr("⛔ Annulées"), QStringLiteral("annulee")},
     };
     for (const auto& [libelle, code] : statuts) filtre_statut_->addItem(libelle, code);
     connect(filtre_statut_, &QComboBox::currentIndexChanged, this, garde([this] { recharger(); }));
     filtre_statut_->setToolTip(
-        tr("Choisir le type de document à afficher : en retard, à recevoir, payées, brouillons, soumissions…"));
+        tr("Choisir le type de document à afficher : en retard, à recevoir, payées, créditées, brouillons, "
+           "soumissions…"));
     auto* libelle_statut = new QLabel(tr("Statut :"), this);
     libelle_statut->setToolTip(filtre_statut_->toolTip());
     barre->insertWidget(barre->count() - 1, libelle_statut);

@@ -13,6 +13,7 @@
 #include "app/commun/taux_texte.h"
 #include "app/commun/widgets_dates.h"
 
+#include "moteur/commun/horloge.h"
 #include "moteur/documents/taxes.h"
 #include "moteur/stockage/config.h"
 
@@ -67,11 +68,26 @@ QString regime_actuel(moteur::bd::Connexion& conn, bool petit) {
                   : tr("inscrit aux taxes (TPS/TVQ)");
 }
 
+// No taxes to charge: no issuer yet, or a small supplier.
+bool sans_taxes(moteur::bd::Connexion& conn) {
+    const std::optional<moteur::bd::Ligne> emetteur = conn.premiere("SELECT regime FROM emetteur LIMIT 1");
+    return !emetteur || (*emetteur)["regime"].texte() == "petit_fournisseur";
+}
+
+// The Au cell of a rate still open while the company charges no tax: kept
+// for the documents of its registered days, charged on nothing now.
+QString fin_non_percue(moteur::bd::Connexion& conn) {
+    const auto tr = [](const char* t) { return QCoreApplication::translate("DialogueParametres", t); };
+    // The journal's date only when it agrees that the registration ended.
+    const std::optional<std::string> depuis =
+        moteur::taxes::inscrit_depuis(conn) ? std::nullopt : moteur::taxes::debut_regime_actuel(conn);
+    return depuis ? tr("non perçue depuis le %1").arg(QString::fromStdString(*depuis)) : tr("non perçue");
+}
+
 }  // namespace
 
 QWidget* DialogueParametres::_onglet_taxes() {
-    const moteur::bd::Valeur regime = conn().valeur("SELECT regime FROM emetteur LIMIT 1");
-    const bool petit = !conn().premiere("SELECT 1 FROM emetteur LIMIT 1") || regime.texte() == "petit_fournisseur";
+    const bool petit = sans_taxes(conn());
 
     auto* page = new QWidget;
     auto* lay = new QVBoxLayout(page);
@@ -190,11 +206,17 @@ void DialogueParametres::_ajouter_taxe() {
 
 void DialogueParametres::_recharger_taxes() {
     _tbl_taxes->setRowCount(0);
+    // A company out of registration keeps its rates, greyed: none applies to it now.
+    const bool petit = sans_taxes(conn());
+    const QString non_percue = petit ? fin_non_percue(conn()) : QString();
+    const QString pourquoi =
+        petit ? QString::fromStdString(moteur::taxes::phrase_sans_taxes(conn(), moteur::horloge::aujourdhui_iso()))
+              : QString();
     conn().pour_chaque(
         "SELECT taxe.code, taxe.nom, taux_taxe.taux, taux_taxe.base, taux_taxe.date_debut, taux_taxe.date_fin "
         "FROM taxe LEFT JOIN taux_taxe ON taux_taxe.taxe_id = taxe.id "
         "ORDER BY taxe.ordre, taux_taxe.date_debut DESC, taxe.id",
-        {}, [this](const moteur::bd::Ligne& r) {
+        {}, [&](const moteur::bd::Ligne& r) {
             const int ligne = _tbl_taxes->rowCount();
             _tbl_taxes->insertRow(ligne);
             const bool sans_taux = r["taux"].est_nul();
@@ -205,15 +227,21 @@ void DialogueParametres::_recharger_taxes() {
                 sans_taux ? QString() : (r["base"].qtexte().contains(QLatin1String("avant")) ? tr("cascade") : tr("sous-total")),
                 r["date_debut"].qtexte(),
                 sans_taux ? tr("— cliquez « Saisir »")
-                          : (r["date_fin"].texte().empty() ? tr("(en vigueur)") : r["date_fin"].qtexte()),
+                          : (!actif ? r["date_fin"].qtexte() : petit ? non_percue : tr("(en vigueur)")),
             };
             for (int col = 0; col < cellules.size(); ++col) {
                 auto* item = new QTableWidgetItem(cellules[col]);
-                if (actif) item->setForeground(QBrush(QColor(QStringLiteral("#067647"))));
+                if (actif && !petit) item->setForeground(QBrush(QColor(QStringLiteral("#067647"))));
+                if (actif && petit) {
+                    item->setForeground(QBrush(QColor(QStringLiteral("#94A3B8"))));
+                    item->setToolTip(pourquoi);
+                }
                 if (sans_taux) item->setForeground(QBrush(QColor(QStringLiteral("#B45309"))));
                 _tbl_taxes->setItem(ligne, col, item);
             }
         });
+    // "non perçue depuis le …" reads whole; the tax's name takes what is left.
+    _tbl_taxes->resizeColumnToContents(4);
 }
 
 }  // namespace app::parametres

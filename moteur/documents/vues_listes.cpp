@@ -41,7 +41,7 @@ const std::string COLONNES_DOCUMENT =
     "(SELECT l.numero FROM facture l WHERE l.id = f.facture_liee_id AND f.type_doc = 'note_credit' "
     "AND l.type_doc = 'facture' AND l.statut IN ('emise','payee')) AS creditee, "
     "(SELECT GROUP_CONCAT(n.numero, ', ') FROM facture n WHERE " + notes_credit::condition_credits("f.id") +
-    ") AS credits "
+    ") AS credits, " + notes_credit::statut_montre() + " AS statut_montre "
     "FROM facture f JOIN client c ON c.id = f.client_id WHERE ";
 
 // The parameters of a list query, with the client's id in the middle when
@@ -66,13 +66,13 @@ LigneDocument lire_document(bd::Connexion& conn, const bd::Ligne& l, const std::
     d.date_echeance = texte_ou_vide(l["date_echeance"]);
     d.nom = texte_ou_vide(l["nom"]);
     d.date_paiement = l["dp"].texte_opt();
-    d.etat = factures::statut_document(l, jour);
+    // Settled by its credit notes alone: no money came in, so it neither reads
+    // nor filters as paid.
+    d.etat = texte_ou_vide(l["statut_montre"]) == "creditee" ? factures::StatutDocument{"creditee", "↩️ Créditée"}
+                                                            : factures::statut_document(l, jour);
     d.facture_creditee = l["creditee"].texte_opt();
     d.credits = texte_ou_vide(l["credits"]);
     if (!d.credits.empty()) {
-        // Settled by its credit notes alone: no money came in, so it does not
-        // read as paid.
-        if (d.etat.code == "payee" && !d.date_paiement) d.etat.libelle = "↩️ Créditée";
         const Decimal solde = factures::solde(conn, d.id);
         if (solde < Decimal()) d.a_rembourser = -solde;
     }

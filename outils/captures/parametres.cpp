@@ -12,7 +12,9 @@
 #include "app/parametres/dialogue_parametres.h"
 #include "app/parametres/fenetre_recurrences.h"
 
+#include "moteur/commun/horloge.h"
 #include "moteur/demarrage/connexion_active.h"
+#include "moteur/documents/taxes.h"
 #include "moteur/stockage/migrations_moteur.h"
 
 #include <QComboBox>
@@ -113,9 +115,13 @@ bool capturer_parametres(const fs::path& dossier) {
     ok = enregistrer(taux, dossier / "parametres_nouveau_taux.png", taux.size()) && ok;
     ok = capturer_ajout_taxe(source, dossier) && ok;
     {
-        // The Taxes page of a company without taxes, last: what it may
-        // have written is not the demonstration's.
-        source.courante().executer("UPDATE emetteur SET regime='petit_fournisseur', no_tps=NULL, no_tvq=NULL");
+        // The Taxes page of a company that left registration two months
+        // ago, last: what it may have written is not the demonstration's.
+        moteur::taxes::ChangementRegime sortie;
+        sortie.regime = "petit_fournisseur";
+        sortie.date_effet =
+            moteur::horloge::aujourdhui().addMonths(-2).toString(QStringLiteral("yyyy-MM-dd")).toStdString();
+        moteur::taxes::changer_regime(source.courante(), sortie);
         app::parametres::DialogueParametres dlg(source);
         dlg.onglets->setCurrentIndex(1);
         ok = enregistrer(dlg, dossier / "parametres_taxes_sans_taxes.png", captures::TAILLE_PARAMETRES) && ok;
