@@ -201,6 +201,15 @@ PartNonTaxee DocumentPeriode::part_non_taxee() const {
 
 namespace {
 
+// What a document's taxable lines add up to.
+Decimal montant_taxable(const std::vector<LigneNature>& lignes) {
+    Decimal taxable;
+    for (const LigneNature& l : lignes) {
+        if (l.nature && *l.nature == "taxable") taxable += l.montant;
+    }
+    return taxable;
+}
+
 std::vector<DocumentPeriode> lire_documents(bd::Connexion& conn, const std::string& conditions,
                                             const bd::Parametres& periode) {
     std::vector<DocumentPeriode> docs;
@@ -272,11 +281,7 @@ void joindre_details(bd::Connexion& conn, std::vector<DocumentPeriode>& docs, co
     // Only a document whose taxable lines bore no tax asks about its client.
     for (DocumentPeriode& d : docs) {
         if (!d.taxes.empty() || !d.lignes || d.regime_fige == "petit_fournisseur") continue;
-        Decimal taxable;
-        for (const LigneNature& l : *d.lignes) {
-            if (l.nature && *l.nature == "taxable") taxable += l.montant;
-        }
-        if (taxable > Decimal(0)) d.client_exonere = taxes::client_exonere_au(conn, d.client_id, d.date_emission);
+        if (montant_taxable(*d.lignes) > Decimal(0)) d.client_exonere = taxes::client_exonere_au(conn, d.client_id, d.date_emission);
     }
 }
 
@@ -291,7 +296,8 @@ std::vector<DocumentPeriode> documents_periode(bd::Connexion& conn, const std::s
     return docs;
 }
 
-VentesNonTaxees _ventes_non_taxees(bd::Connexion& conn, const std::string& debut, const std::string& fin) {
+std::vector<DocumentPeriode> documents_comptes(bd::Connexion& conn, const std::string& debut,
+                                               const std::string& fin) {
     const bd::Parametres periode{debut, fin};
     std::vector<DocumentPeriode> docs;
     try {
@@ -300,7 +306,10 @@ VentesNonTaxees _ventes_non_taxees(bd::Connexion& conn, const std::string& debut
         return {};
     }
     joindre_details(conn, docs, DOCUMENTS_COMPTES, periode);
+    return docs;
+}
 
+VentesNonTaxees ventes_non_taxees(const std::vector<DocumentPeriode>& docs) {
     VentesNonTaxees v;
     for (const DocumentPeriode& d : docs) {
         const PartNonTaxee part = d.part_non_taxee();
@@ -316,8 +325,13 @@ VentesNonTaxees _ventes_non_taxees(bd::Connexion& conn, const std::string& debut
     return v;
 }
 
-std::vector<std::pair<std::string, Decimal>> _exonerees_en_partie(bd::Connexion& conn, const std::string& debut,
-                                                                  const std::string& fin) {
+VentesNonTaxees _ventes_non_taxees(bd::Connexion& conn, const std::string& debut, const std::string& fin) {
+    return ventes_non_taxees(documents_comptes(conn, debut, fin));
+}
+
+std::vector<std::pair<std::string, Decimal>> exonerees_en_partie(bd::Connexion& conn,
+                                                                 const std::vector<DocumentPeriode>& docs,
+                                                                 const std::string& debut, const std::string& fin) {
     // The documents that printed a client exemption; those without any tax
     // row are already among the untaxed sales.
     std::set<std::int64_t> exoneres;
@@ -326,7 +340,6 @@ std::vector<std::pair<std::string, Decimal>> _exonerees_en_partie(bd::Connexion&
                      {debut, fin}, [&](const bd::Ligne& l) { exoneres.insert(l[0].entier()); });
     if (exoneres.empty()) return {};
 
-    const std::vector<DocumentPeriode> docs = documents_periode(conn, debut, fin, false);
     std::set<std::string> codes;
     for (const DocumentPeriode& d : docs) {
         for (const auto& [code, montant] : d.taxes) codes.insert(code);
@@ -334,10 +347,7 @@ std::vector<std::pair<std::string, Decimal>> _exonerees_en_partie(bd::Connexion&
     std::map<std::string, Decimal> sans_taxe;
     for (const DocumentPeriode& d : docs) {
         if (!exoneres.count(d.id) || d.taxes.empty() || !d.lignes || d.regime_fige == "petit_fournisseur") continue;
-        Decimal taxable;
-        for (const LigneNature& l : *d.lignes) {
-            if (l.nature && *l.nature == "taxable") taxable += l.montant;
-        }
+        const Decimal taxable = montant_taxable(*d.lignes);
         for (const std::string& code : codes) {
             if (!d.taxes.count(code)) sans_taxe[code] += d.signe() < 0 ? -taxable : taxable;
         }

@@ -88,12 +88,6 @@ struct VentesNonTaxees {
 // Zero and no family when the documents cannot be read at all.
 VentesNonTaxees _ventes_non_taxees(bd::Connexion& conn, const std::string& debut, const std::string& fin);
 
-// The taxable sales of a client exempt of some taxes only (taxed with the
-// others): by tax code not charged, in the order of taxes, signed as sales.
-// They explain why a tax's base is below the taxed sales.
-std::vector<std::pair<std::string, Decimal>> _exonerees_en_partie(bd::Connexion& conn, const std::string& debut,
-                                                                  const std::string& fin);
-
 // ---------------------------------------------------------------------------
 // The issued documents of a period with everything the sheets show of them,
 // read with a handful of queries whatever their number.
@@ -132,6 +126,21 @@ struct DocumentPeriode {
 std::vector<DocumentPeriode> documents_periode(bd::Connexion& conn, const std::string& debut,
                                                const std::string& fin, bool avec_annulees);
 
+// The period's counted documents (no cancelled one), as the tax figures read
+// them; none when they cannot be read at all.
+std::vector<DocumentPeriode> documents_comptes(bd::Connexion& conn, const std::string& debut,
+                                               const std::string& fin);
+
+// The untaxed sales among those documents.
+VentesNonTaxees ventes_non_taxees(const std::vector<DocumentPeriode>& docs);
+
+// The taxable sales of a client exempt of some taxes only (taxed with the
+// others), among those documents: by tax code not charged, in the order of
+// taxes, signed as sales. They explain why a tax's base is below the taxed
+// sales.
+std::vector<std::pair<std::string, Decimal>> exonerees_en_partie(bd::Connexion& conn,
+                                                                 const std::vector<DocumentPeriode>& docs,
+                                                                 const std::string& debut, const std::string& fin);
 // ---------------------------------------------------------------------------
 // What the combined GST-QST return asks to remit. TPS and the harmonised
 // TVH of another province are one federal tax on the return: the TVH

@@ -569,8 +569,9 @@ void _onglet_taxes(Classeur& wb, bd::Connexion& conn, const std::string& debut, 
         valeur(r++, code + " perçue sur vos ventes", montant);
     }
 
-    const rapport::VentesNonTaxees ecarts = rapport::_ventes_non_taxees(conn, debut, fin);
-    const auto en_partie = rapport::_exonerees_en_partie(conn, debut, fin);
+    const std::vector<rapport::DocumentPeriode> comptes = rapport::documents_comptes(conn, debut, fin);
+    const rapport::VentesNonTaxees ecarts = rapport::ventes_non_taxees(comptes);
+    const auto en_partie = rapport::exonerees_en_partie(conn, comptes, debut, fin);
     if (!ecarts.total.est_zero() || !en_partie.empty()) {
         ws.texte(r++, 2, "Ventes qui n'ont pas porté de taxes", arial(true, false, 12));
         auto familles = ecarts.par_motif;
