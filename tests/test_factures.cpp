@@ -825,7 +825,9 @@ TEST_F(Factures, NoteDeCreditEmiseRegleSaFacture) {
     finaliser(conn(), partielle);
     EXPECT_EQ(ligne("SELECT statut FROM facture WHERE id=?", {facture})[0].texte(), "emise");
     EXPECT_EQ(solde(conn(), facture), D("114.97"));
-    EXPECT_EQ(moteur::notes_credit::total_credite(conn(), facture), D("114.98"));
+    Decimal credite;
+    for (const auto& c : moteur::notes_credit::credits(conn(), facture)) credite += c.total;
+    EXPECT_EQ(credite, D("114.98"));
     const auto note = ligne("SELECT date_echeance, condition_paiement FROM facture WHERE id=?", {partielle});
     EXPECT_TRUE(note[0].est_nul());
     EXPECT_TRUE(note[1].est_nul());

@@ -111,12 +111,6 @@ std::vector<Reference> credits(bd::Connexion& conn, std::int64_t facture_id) {
     return r;
 }
 
-Decimal total_credite(bd::Connexion& conn, std::int64_t facture_id) {
-    Decimal total;
-    for (const Reference& c : credits(conn, facture_id)) total += c.total;
-    return total;
-}
-
 void verifier_avant_emission(bd::Connexion& conn, std::int64_t note_id, const Decimal& sous_total) {
     const std::optional<bd::Ligne> l = lien(conn, note_id);
     if (!l) return;

@@ -62,9 +62,6 @@ std::string condition_credits(std::string_view facture);
 // reads as paid, as in the invoices list; what is stored stays `payee`.
 std::string statut_montre();
 
-// What those credit notes take off the invoice, added exactly.
-Decimal total_credite(bd::Connexion& conn, std::int64_t facture_id);
-
 // The part of issuing a credit note that touches the invoice it credits,
 // inside the issue's own savepoint; neither commits. Before the number is
 // taken, with the subtotal the issue freezes: a credit note in another
