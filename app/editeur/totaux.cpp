@@ -120,7 +120,9 @@ void EditeurFacture::_recalculer() {
     for (const moteur::taxes::TaxeCalculee& t : taxes.taxes) totaux_.taxes.emplace_back(t.code, montre(t.montant));
     lbl_totaux->setText(texte_totaux(totaux_));
     // Why no tax, in the engine's words: a registered company says its dates.
-    lbl_note->setText(QString::fromStdString(taxes.sans_taxes.value_or(std::string())));
+    // Read here only: the issue and the preview have no use for the sentence.
+    const bool sans_taxes = !taxes.inscrit && !taxes.refus;
+    lbl_note->setText(sans_taxes ? QString::fromStdString(moteur::taxes::phrase_sans_taxes(conn, date)) : QString());
 }
 
 void EditeurFacture::_relier_totaux() {

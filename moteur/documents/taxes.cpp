@@ -384,10 +384,7 @@ TaxesDocument taxes_document(bd::Connexion& conn, const std::vector<LigneTaxable
         return r;
     }
     r.inscrit = regime == Regime::inscrit;
-    if (!r.inscrit) {
-        r.sans_taxes = phrase_sans_taxes(conn, date_iso);
-        return r;
-    }
+    if (!r.inscrit) return r;
     const std::vector<TauxApplicable> taux = taux_en_vigueur(conn, date_iso);
     Assiettes assiettes(conn, lignes, client_id);
     r.taxes = assiettes.calculer(taux);

@@ -173,8 +173,6 @@ std::string phrase_exoneration(const Exoneration& exoneration);
 // issue, so that the figures shown before issue are the figures frozen.
 struct TaxesDocument {
     bool inscrit = false;             // the company charges taxes on that date
-    // Set when it does not: why (`phrase_sans_taxes`), for the figures shown.
-    std::optional<std::string> sans_taxes;
     std::vector<TaxeCalculee> taxes;  // as the issue freezes them
     Decimal total;                    // their sum
     // Set when the client's exemption takes a tax in force off the document:
