@@ -136,7 +136,8 @@ void OngletFactures::construire_filtres(QHBoxLayout* barre) {
     const std::pair<QString, QString> statuts[] = {
         {tr("Tous les statuts"), QString()},           {tr("🛑 En retard"), QStringLiteral("en_retard")},
         {tr("🟠 À recevoir"), QStringLiteral("a_recevoir")}, {tr("✅ Payées"), QStringLiteral("payee")},
-        {tr("↩️ Créditées"), QStringLiteral("creditee")},   {tr("✏️ Brouillons"), QStringLiteral("brouillon")},  {tr("📄 Soumissions"), QStringLiteral("soumission")},
+        {tr("↩️ Créditées"), QStringLiteral("creditee")},   {tr("✏️ Brouillons"), QStringLiteral("brouillon")},
+        {tr("📄 Soumissions"), QStringLiteral("soumission")},
         {tr("↩️ Notes de crédit"), QStringLiteral("note_credit")}, {tr("⛔ Annulées"), QStringLiteral("annulee")},
     };
     for (const auto& [libelle, code] : statuts) filtre_statut_->addItem(libelle, code);

@@ -63,9 +63,10 @@ QString regime_actuel(moteur::bd::Connexion& conn, bool petit) {
         return tr("inscrit aux taxes (TPS/TVQ) — depuis quand? Donnez votre date d'inscription par « Changer de "
                   "régime… »");
     }
-    const std::optional<std::string> depuis = moteur::taxes::inscrit_depuis(conn);
-    return depuis ? tr("inscrit aux taxes (TPS/TVQ) depuis le %1").arg(QString::fromStdString(*depuis))
-                  : tr("inscrit aux taxes (TPS/TVQ)");
+    const std::optional<moteur::taxes::PeriodeRegime> en_cours = moteur::taxes::regime_en_cours(conn);
+    return en_cours && en_cours->inscrit
+               ? tr("inscrit aux taxes (TPS/TVQ) depuis le %1").arg(QString::fromStdString(en_cours->debut))
+               : tr("inscrit aux taxes (TPS/TVQ)");
 }
 
 // No taxes to charge: no issuer yet, or a small supplier.
@@ -79,9 +80,10 @@ bool sans_taxes(moteur::bd::Connexion& conn) {
 QString fin_non_percue(moteur::bd::Connexion& conn) {
     const auto tr = [](const char* t) { return QCoreApplication::translate("DialogueParametres", t); };
     // The journal's date only when it agrees that the registration ended.
-    const std::optional<std::string> depuis =
-        moteur::taxes::inscrit_depuis(conn) ? std::nullopt : moteur::taxes::debut_regime_actuel(conn);
-    return depuis ? tr("non perçue depuis le %1").arg(QString::fromStdString(*depuis)) : tr("non perçue");
+    const std::optional<moteur::taxes::PeriodeRegime> en_cours = moteur::taxes::regime_en_cours(conn);
+    return en_cours && !en_cours->inscrit
+               ? tr("non perçue depuis le %1").arg(QString::fromStdString(en_cours->debut))
+               : tr("non perçue");
 }
 
 }  // namespace

@@ -119,9 +119,9 @@ std::string empreinte_regime(moteur::bd::Connexion& conn) {
 // date of effect that was not kept.
 QString rien_a_changer(moteur::bd::Connexion& conn, bool inscrit, const QString& date_effet) {
     const auto tr = [](const char* t) { return QCoreApplication::translate("DialogueParametres", t); };
-    const std::optional<std::string> depuis = moteur::taxes::debut_regime_actuel(conn);
+    const std::optional<moteur::taxes::PeriodeRegime> en_cours = moteur::taxes::regime_en_cours(conn);
     const QString regime = inscrit ? tr("inscrit aux taxes") : tr("petit fournisseur (sans taxes)");
-    const QString quand = depuis ? tr(" depuis le %1").arg(QString::fromStdString(*depuis)) : QString();
+    const QString quand = en_cours ? tr(" depuis le %1").arg(QString::fromStdString(en_cours->debut)) : QString();
     const QString numeros = inscrit ? tr(", avec ces numéros") : QString();
     return tr("Rien à changer : vous êtes déjà %1%2%3.\nLa date d'effet choisie (%4) n'est pas enregistrée : elle ne "
               "sert qu'à un changement de régime ou de numéros.")

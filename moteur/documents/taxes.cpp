@@ -309,19 +309,13 @@ Regime regime_a_la_date(bd::Connexion& conn, const std::string& date_iso) {
 
 namespace {
 
-// A stretch of the regime's history, from its first day until the next one's.
-struct Periode {
-    std::string debut;
-    bool inscrit;
-};
-
 // The journal as the regime of a date reads it: each date of effect starts
 // the regime in force that day; following stretches of one regime are one.
-std::vector<Periode> periodes_regime(bd::Connexion& conn) {
+std::vector<PeriodeRegime> periodes_regime(bd::Connexion& conn) {
     std::vector<std::string> dates;
     conn.pour_chaque("SELECT DISTINCT date_effet FROM regime_historique ORDER BY date_effet", {},
                      [&](const bd::Ligne& l) { dates.push_back(l[0].texte()); });
-    std::vector<Periode> periodes;
+    std::vector<PeriodeRegime> periodes;
     for (const std::string& d : dates) {
         const bool inscrit = (*regime_au(conn, d))["regime"].texte() == "inscrit";
         if (periodes.empty() || periodes.back().inscrit != inscrit) periodes.push_back({d, inscrit});
@@ -332,11 +326,11 @@ std::vector<Periode> periodes_regime(bd::Connexion& conn) {
 }  // namespace
 
 std::string phrase_sans_taxes(bd::Connexion& conn, const std::string& date_iso) {
-    const std::vector<Periode> periodes = periodes_regime(conn);
+    const std::vector<PeriodeRegime> periodes = periodes_regime(conn);
     // The first stretch after the date, and the one holding it.
     const auto suivante = std::upper_bound(periodes.begin(), periodes.end(), date_iso,
-                                           [](const std::string& d, const Periode& p) { return d < p.debut; });
-    const auto inscription = std::find_if(suivante, periodes.end(), [](const Periode& p) { return p.inscrit; });
+                                           [](const std::string& d, const PeriodeRegime& p) { return d < p.debut; });
+    const auto inscription = std::find_if(suivante, periodes.end(), [](const PeriodeRegime& p) { return p.inscrit; });
     const bool sortie = suivante - periodes.begin() >= 2 && !(suivante - 1)->inscrit;
     const std::optional<std::string> depuis = sortie ? std::optional<std::string>((suivante - 1)->debut) : std::nullopt;
     const std::optional<std::string> jusqu =
@@ -353,16 +347,10 @@ std::string phrase_sans_taxes(bd::Connexion& conn, const std::string& date_iso) 
     return "Aucune taxe (petit fournisseur).";
 }
 
-std::optional<std::string> debut_regime_actuel(bd::Connexion& conn) {
-    const std::vector<Periode> periodes = periodes_regime(conn);
+std::optional<PeriodeRegime> regime_en_cours(bd::Connexion& conn) {
+    const std::vector<PeriodeRegime> periodes = periodes_regime(conn);
     if (periodes.empty()) return std::nullopt;
-    return periodes.back().debut;
-}
-
-std::optional<std::string> inscrit_depuis(bd::Connexion& conn) {
-    const std::vector<Periode> periodes = periodes_regime(conn);
-    if (periodes.empty() || !periodes.back().inscrit) return std::nullopt;
-    return periodes.back().debut;
+    return periodes.back();
 }
 
 std::string phrase_regime_inconnu(const std::string& date_iso, const std::string& avant) {

@@ -142,11 +142,15 @@ std::optional<std::string> regime_inconnu_avant(bd::Connexion& conn);
 // the two; "Aucune taxe (petit fournisseur)." for a company never registered.
 std::string phrase_sans_taxes(bd::Connexion& conn, const std::string& date_iso);
 
-// The first day of the regime in force last, as the journal tells it:
+// A stretch of the regime's history, from its first day until the next one's.
+struct PeriodeRegime {
+    std::string debut;
+    bool inscrit = false;
+};
+
+// The regime in force last, as the journal tells it, from its first day:
 // since when the company is registered, or not; none without a journal.
-std::optional<std::string> debut_regime_actuel(bd::Connexion& conn);
-// The same when that regime is a registration; none otherwise.
-std::optional<std::string> inscrit_depuis(bd::Connexion& conn);
+std::optional<PeriodeRegime> regime_en_cours(bd::Connexion& conn);
 
 // The sentence that refuses a document dated `date_iso`, before `avant`,
 // when the regime of that day is unknown: it asks for the registration date
