@@ -16,6 +16,7 @@
 
 #include "moteur/demarrage/demo.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QLabel>

@@ -15,6 +15,7 @@
 // done() override: it runs on every way out that the guard allowed.
 
 #include <QString>
+#include <QWidget>
 
 #include <functional>
 #include <optional>

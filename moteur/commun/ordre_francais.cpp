@@ -1,6 +1,8 @@
 #include "moteur/commun/ordre_francais.h"
 
 #include <QChar>
+#include <QList>
+#include <QString>
 
 #include <algorithm>
 #include <array>
