@@ -182,6 +182,51 @@ TEST_F(Xlsx, PaquetMinimalFaitALaMain) {
     EXPECT_EQ(f.lignes[1][1], Cellule(xlsx_lecture::ErreurCellule{"#DIV/0!"}));
 }
 
+// A sheet is read as a stream: the progress moves forward from the shared
+// strings to the end of the sheet, an answer of false stops the reading at
+// once, and the texts read are those of the cells.
+TEST_F(Xlsx, LectureSuivieEtArretable) {
+    std::string lignes, chaines;
+    for (int i = 1; i <= 2000; ++i) {
+        const std::string r = std::to_string(i);
+        lignes += "<row r=\"" + r + "\"><c r=\"A" + r + "\" t=\"s\"><v>" + std::to_string(i - 1) + "</v></c><c r=\"C" + r +
+                  "\"><v>" + r + ".5</v></c></row>";
+        chaines += "<si><t>Client " + r + "</t></si>";
+    }
+    const fs::path p = paquet(test::classeur_minimal(lignes, chaines));
+    const Classeur c(p);
+
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> appels;
+    const auto textes_lus = c.lire_textes(0, [&](std::uint64_t fait, std::uint64_t total) {
+        appels.emplace_back(fait, total);
+        return true;
+    });
+    ASSERT_EQ(textes_lus.size(), 2000u);
+    EXPECT_EQ(textes_lus[1999], (std::vector<std::string>{"Client 2000", "", "2000.5"}));
+    EXPECT_EQ(textes_lus, textes(c.lire(0)));
+    ASSERT_GT(appels.size(), 4u);
+    for (std::size_t i = 1; i < appels.size(); ++i) {
+        EXPECT_LE(appels[i - 1].first, appels[i].first);
+        EXPECT_EQ(appels[i].second, appels.front().second);
+    }
+    EXPECT_EQ(appels.back().first, appels.back().second);
+
+    // Stopped half way: TravailAnnule, while the shared strings are read or
+    // once they are.
+    for (const bool chaines_lues : {false, true}) {
+        std::uint64_t dernier = 0;
+        const Classeur lu(p);
+        if (chaines_lues) (void)lu.lire(0);
+        EXPECT_THROW(lu.lire_textes(0,
+                                    [&](std::uint64_t fait, std::uint64_t total) {
+                                        dernier = fait;
+                                        return fait < total / 2;
+                                    }),
+                     TravailAnnule);
+        EXPECT_LT(dernier, appels.back().second);
+    }
+}
+
 TEST_F(Xlsx, SystemesDeDates) {
     const std::string styles = "<cellXfs><xf numFmtId=\"0\"/><xf numFmtId=\"14\"/></cellXfs>";
     struct Cas {
