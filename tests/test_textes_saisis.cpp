@@ -4,14 +4,11 @@
 // the card's save and by the company page; each refusal is a sentence and
 // nothing is written.
 
-#include "app/fiches/fiche_client.h"
 #include "app/parametres/dialogue_parametres.h"
 
-#include "app/commun/gestion.h"
-
 #include "support/base_active.h"
-#include "support/base_societe.h"
 #include "support/demandes_scriptees.h"
+#include "support/fiche_client_ouverte.h"
 
 #include <QLineEdit>
 #include <QListWidget>
@@ -25,27 +22,7 @@ namespace {
 using app::fiches::DialogueClient;
 namespace bd = moteur::bd;
 
-class CarteClient : public test::BaseSociete {
-protected:
-    void TearDown() override {
-        fiche_.reset();
-        BaseSociete::TearDown();
-    }
-    DialogueClient& ouvrir(std::optional<std::int64_t> id = std::nullopt) {
-        c().commit();
-        fiche_ = std::make_unique<DialogueClient>(c(), id);
-        app::gestion::surveiller_modifications(fiche_.get());
-        return *fiche_;
-    }
-    std::int64_t clients() { return compter("SELECT COUNT(*) FROM client"); }
-    static QStringList lignes(const QListWidget* liste) {
-        QStringList t;
-        for (int i = 0; i < liste->count(); ++i) t << liste->item(i)->text();
-        return t;
-    }
-
-    std::unique_ptr<DialogueClient> fiche_;
-};
+using CarteClient = test::FicheClientOuverte;
 
 class PageEntreprise : public test::BaseActive {
 protected:
