@@ -311,6 +311,25 @@ TEST_F(Xlsx, FautesClaires) {
         EXPECT_EQ(m.rfind(classeur + "est abîmé : la partie « xl/worksheets/sheet1.xml » est illisible (", 0), 0u) << m;
         EXPECT_NE(m.find(detail), std::string::npos) << m;
     }
+
+    // A part whose checksum does not match is refused, even when its XML
+    // ends before the bytes that differ.
+    const fs::path p = paquet(test::classeur_minimal("<row r=\"1\"><c r=\"A1\"><v>3</v></c></row>"));
+    std::string octets = test::lire_fichier(p);
+    // The checksum of the part in both of the archive's headers (local: at
+    // 14, name at 30; central: at 16, name at 46).
+    for (const auto& [signature, crc, nom] : {std::tuple{std::string("PK\x03\x04", 4), 14, 30},
+                                              std::tuple{std::string("PK\x01\x02", 4), 16, 46}}) {
+        for (std::size_t i = octets.find(signature); i != std::string::npos; i = octets.find(signature, i + 1)) {
+            if (octets.compare(i + nom, 24, "xl/worksheets/sheet1.xml") == 0) octets[i + crc] ^= '\x5A';
+        }
+    }
+    test::ecrire_fichier(chemin("somme.xlsx"), octets);
+    const std::string m = message_de([&] { Classeur(chemin("somme.xlsx")).lire_active(); });
+    EXPECT_NE(m.find("« somme.xlsx » est abîmé : la partie « xl/worksheets/sheet1.xml » est illisible (somme de contrôle "
+                     "incorrecte)"),
+              std::string::npos)
+        << m;
 }
 
 TEST_F(Xlsx, EntitesEtDtdRefusees) {

@@ -267,7 +267,8 @@ bool debut_de_formule(char c) { return c == '=' || c == '+' || c == '-' || c == 
 bool autre_separateur(char c) { return c == ',' || c == '\t'; }
 
 bool doit_etre_cite(std::string_view champ, char separateur) {
-    return champ.find_first_of(std::string{separateur, '"', '\r', '\n', ',', '\t'}) != std::string_view::npos;
+    const char a_citer[] = {separateur, '"', '\r', '\n', ',', '\t'};
+    return champ.find_first_of(std::string_view(a_citer, sizeof a_citer)) != std::string_view::npos;
 }
 
 bool coupe_ailleurs(std::string_view champ) { return std::any_of(champ.begin(), champ.end(), autre_separateur); }
@@ -346,9 +347,14 @@ std::string enregistrement(const Enregistrement& champs, char separateur) {
             continue;
         }
         ligne.push_back('"');
-        for (const char c : champ) {
-            if (c == '"') ligne.push_back('"');
-            ligne.push_back(c);
+        for (std::size_t debut = 0;;) {
+            const std::size_t guillemet = champ.find('"', debut);
+            if (guillemet == std::string::npos) {
+                ligne.append(champ, debut);
+                break;
+            }
+            ligne.append(champ, debut, guillemet - debut + 1).push_back('"');
+            debut = guillemet + 1;
         }
         ligne.push_back('"');
     }

@@ -224,6 +224,13 @@ public:
 
     bool isSequential() const override { return true; }
     bool atEnd() const override { return fin_; }
+    // Reads what the XML reader left (past the document's end) so that the
+    // part is checked to its last byte, checksum included.
+    void finir() {
+        std::array<char, 65536> tampon{};
+        while (!fin_ && !faute_) readData(tampon.data(), static_cast<qint64>(tampon.size()));
+        relancer_faute();
+    }
     // Rethrows what stopped the reading, if anything did.
     void relancer_faute() const {
         if (faute_) std::rethrow_exception(faute_);
@@ -403,6 +410,7 @@ struct Classeur::Interne {
             r.push_back({a.value(QLatin1String("Id")).toString(), a.value(QLatin1String("Type")).toString(),
                          resoudre(dossier_source, a.value(QLatin1String("Target")).toString())});
         }
+        flux->finir();
         return r;
     }
 
@@ -440,6 +448,7 @@ struct Classeur::Interne {
                 parties.push_back(cible == cibles.end() ? std::string() : cible->second);
             }
         }
+        flux->finir();
         if (noms.empty()) throw ErreurClasseur("Le classeur « " + fichier + " » ne contient aucune feuille.");
         active = onglet && *onglet < noms.size() ? static_cast<std::size_t>(*onglet) : 0;
         lire_styles(partie_styles);
@@ -456,6 +465,7 @@ struct Classeur::Interne {
                 }
                 lues.ajouter(texte_riche(xml, partie_chaines));
             }
+            flux->finir();
         }
         chaines = std::move(lues);
     }
@@ -482,6 +492,7 @@ struct Classeur::Interne {
                                                                         : id < 1000 && format_integre_de_date(static_cast<int>(id)));
             }
         }
+        flux->finir();
     }
 
     Cellule valeur(QStringView type, const std::optional<QString>& v, const std::optional<std::string>& en_ligne,
@@ -594,6 +605,7 @@ struct Classeur::Interne {
                 trop_grande(nom, derniere_ligne, derniere_colonne);
             recevoir(ligne, colonne, std::move(c));
         }
+        flux->finir();
         avancer(suivi, total, total);
     }
 
