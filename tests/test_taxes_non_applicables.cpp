@@ -406,6 +406,9 @@ class BaseAvantLesGenres : public test::EnvironnementTest {};
 
 TEST_F(BaseAvantLesGenres, CeQuiNeSAppliquePasEstReconnuALOuverture) {
     namespace mig = moteur::migrations_moteur;
+    // The program's scripts up to the one before, as an older program had
+    // them (asking for the highest number first makes them readable).
+    ASSERT_GT(mig::version_max(), 13);
     const fs::path scripts = chemin("scripts");
     fs::create_directories(scripts);
     for (const QString& nom : QDir(mig::DOSSIER_MIGRATIONS).entryList(QDir::Files)) {
