@@ -11,7 +11,9 @@
 // on another day, and the occurrences an older base issued without a due
 // date.
 
+#include "support/configuration.h"
 #include "support/fenetre_test.h"
+#include "support/liste_documents.h"
 
 #include "app/apercu/apercu_facture.h"
 #include "app/apercu/rendu.h"
@@ -59,14 +61,7 @@ class DocumentsDerives : public test::FenetreTest {
 protected:
     void SetUp() override {
         FenetreTest::SetUp();
-        Json d = Json::object();
-        d["entreprise"] = Json{{"nom_legal", "Atelier Céramique inc."}, {"nom_commercial", "Atelier Céramique"}};
-        d["regime"] = "tps_tvq";
-        d["taux_tps"] = "5";
-        d["taux_tvq"] = "9,975";
-        d["no_tps"] = "123456789 RT0001";
-        d["no_tvq"] = "1234567890 TQ0001";
-        d["date_inscription"] = "2020-01-01";
+        Json d = test::configuration_assistant("tps_tvq", "2020-01-01");
         d["textes"] = Json{{"conditions_paiement", "Net 30"}, {"instructions_paiement", "Virement Interac"}};
         moteur::premier_demarrage::appliquer_configuration(base(), d);
         roy_ = client("Roy");
@@ -115,12 +110,7 @@ protected:
         onglet_ = std::make_unique<OngletFactures>(base());
         return *onglet_;
     }
-    int rangee_de(std::int64_t id) {
-        for (int r = 0; r < onglet_->tbl()->rowCount(); ++r) {
-            if (onglet_->tbl()->item(r, 0)->data(app::onglets::ROLE_ID).toLongLong() == id) return r;
-        }
-        return -1;
-    }
+    int rangee_de(std::int64_t id) { return test::rangee_du_document(*onglet_->tbl(), id); }
     void choisir(std::int64_t id) {
         onglet();
         onglet_->tbl()->setCurrentCell(rangee_de(id), 1);

@@ -6,7 +6,9 @@
 // footer, reminder, clients list) nets it against what the other invoice
 // still owes.
 
+#include "support/configuration.h"
 #include "support/fenetre_test.h"
+#include "support/liste_documents.h"
 
 #include "app/apercu/apercu_facture.h"
 #include "app/apercu/paiement.h"
@@ -44,14 +46,7 @@ class TropPercu : public test::FenetreTest {
 protected:
     void SetUp() override {
         FenetreTest::SetUp();
-        Json d = Json::object();
-        d["entreprise"] = Json{{"nom_legal", "Atelier Céramique inc."}, {"nom_commercial", "Atelier Céramique"}};
-        d["regime"] = "tps_tvq";
-        d["taux_tps"] = "5";
-        d["taux_tvq"] = "9,975";
-        d["no_tps"] = "123456789 RT0001";
-        d["no_tvq"] = "1234567890 TQ0001";
-        d["date_inscription"] = "2020-01-01";
+        Json d = test::configuration_assistant("tps_tvq", "2020-01-01");
         d["textes"] = Json{{"conditions_paiement", "Net 30"}};
         moteur::premier_demarrage::appliquer_configuration(base(), d);
         roy_ = client("Roy");
@@ -81,11 +76,9 @@ protected:
 
 // A list row: its status code and its status cell.
 std::pair<QString, QString> rangee(const OngletFactures& onglet, std::int64_t id) {
-    for (int r = 0; r < onglet.tbl()->rowCount(); ++r) {
-        if (onglet.tbl()->item(r, 0)->data(app::onglets::ROLE_ID).toLongLong() != id) continue;
-        return {onglet.tbl()->item(r, 0)->data(app::onglets::ROLE_STATUT).toString(), onglet.tbl()->item(r, 6)->text()};
-    }
-    return {};
+    const int r = test::rangee_du_document(*onglet.tbl(), id);
+    if (r < 0) return {};
+    return {onglet.tbl()->item(r, 0)->data(app::onglets::ROLE_STATUT).toString(), onglet.tbl()->item(r, 6)->text()};
 }
 
 TEST_F(TropPercu, LeTropPercuSeMontreSansJamaisReduireCeQuiEstDu) {
@@ -159,9 +152,7 @@ TEST_F(TropPercu, LeTropPercuSeMontreSansJamaisReduireCeQuiEstDu) {
     EXPECT_TRUE(pied->text().contains(Q("TOTAL 322.05 $"))) << pied->text().toStdString();
 
     // The reminder of the late invoice asks for what it owes, all of it.
-    for (int r = 0; r < onglet.tbl()->rowCount(); ++r) {
-        if (onglet.tbl()->item(r, 0)->data(app::onglets::ROLE_ID).toLongLong() == impayee_) onglet.tbl()->setCurrentCell(r, 1);
-    }
+    onglet.tbl()->setCurrentCell(test::rangee_du_document(*onglet.tbl(), impayee_), 1);
     QSignalSpy relance(&onglet, &OngletFactures::courriel_relance);
     onglet.relancer_sel();
     ASSERT_EQ(relance.size(), 1);
