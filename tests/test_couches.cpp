@@ -16,6 +16,7 @@ namespace fs = std::filesystem;
 namespace {
 
 const fs::path MOTEUR = fs::path(ZELO_SOURCES) / "moteur";
+const fs::path APP = fs::path(ZELO_SOURCES) / "app";
 
 std::string lire(const fs::path& chemin) {
     std::ifstream f(chemin, std::ios::binary);
@@ -51,25 +52,84 @@ std::vector<Inclusion> inclusions(const std::string& texte) {
     return r;
 }
 
-// The folder of the engine an include names; empty for a file of the same
-// folder written without one.
-std::string dossier_inclus(const std::string& cible) {
-    static const std::regex motif(R"(^moteur/([a-z_]+)/)");
+// The folder of a tree (`moteur` or `app`) an include names; empty for a
+// file of the same folder written without one.
+std::string dossier_inclus(const std::string& cible, const std::string& arbre = "moteur") {
+    const std::regex motif("^" + arbre + "/([a-z_]+)/");
     std::smatch m;
     return std::regex_search(cible, m, motif) ? std::string(m[1]) : std::string();
+}
+
+// What breaks the order in one file of `arbre`, found in folder `dossier`:
+// an include of a folder listed after it, of an unlisted folder, or of a
+// tree it may not use (the engine never includes the windows).
+std::vector<std::string> ecarts(const std::string& arbre, const std::string& dossier, const std::string& texte,
+                                const std::map<std::string, int>& rangs, const fs::path& fichier) {
+    std::vector<std::string> r;
+    for (const auto& [ligne, cible] : inclusions(texte)) {
+        const std::string ou = fichier.string() + ":" + std::to_string(ligne) + " inclut " + cible;
+        if (arbre == "moteur" && cible.rfind("app/", 0) == 0) {
+            r.push_back(ou + " : le moteur n'inclut jamais l'interface");
+            continue;
+        }
+        const std::string inclus = dossier_inclus(cible, arbre);
+        if (inclus.empty()) {
+            const bool autre_arbre = cible.rfind("moteur/", 0) == 0 || cible.rfind("app/", 0) == 0;
+            if (!autre_arbre && !fs::exists(fichier.parent_path() / cible)) r.push_back(ou + " : fichier introuvable à côté");
+            continue;
+        }
+        if (!rangs.count(inclus)) {
+            r.push_back(ou + " : " + inclus + "/ n'a pas de rang dans " + arbre + "/README.md");
+        } else if (rangs.at(inclus) > rangs.at(dossier)) {
+            r.push_back(ou + " : " + inclus + "/ vient après " + dossier + "/ dans " + arbre + "/README.md");
+        }
+    }
+    return r;
+}
+
+// Every break of the order under `racine`, whose folders the README ranks;
+// `fichiers` counts the sources read.
+std::vector<std::string> ecarts_de_l_arbre(const fs::path& racine, int& fichiers) {
+    const std::string arbre = racine.filename().string();
+    const auto rangs = couches_du_readme(lire(racine / "README.md"));
+    std::vector<std::string> r;
+    for (const auto& entree : fs::recursive_directory_iterator(racine)) {
+        const fs::path& p = entree.path();
+        if (!entree.is_regular_file() || (p.extension() != ".cpp" && p.extension() != ".h")) continue;
+        // The program's entry point sits above every family.
+        if (p.parent_path() == racine) continue;
+        ++fichiers;
+        const std::string dossier = p.parent_path().filename().string();
+        if (!rangs.count(dossier)) {
+            r.push_back(p.string() + " : " + dossier + "/ n'a pas de rang dans " + arbre + "/README.md");
+            continue;
+        }
+        const auto e = ecarts(arbre, dossier, lire(p), rangs, p);
+        r.insert(r.end(), e.begin(), e.end());
+    }
+    return r;
+}
+
+std::vector<std::string> dossiers_de(const fs::path& racine) {
+    std::vector<std::string> dossiers;
+    for (const auto& entree : fs::directory_iterator(racine)) {
+        if (entree.is_directory()) dossiers.push_back(entree.path().filename().string());
+    }
+    return dossiers;
 }
 
 }  // namespace
 
 TEST(Couches, LeReadmeNommeChaqueDossierUneFois) {
-    const auto rangs = couches_du_readme(lire(MOTEUR / "README.md"));
-    std::vector<std::string> dossiers;
-    for (const auto& entree : fs::directory_iterator(MOTEUR)) {
-        if (entree.is_directory()) dossiers.push_back(entree.path().filename().string());
+    for (const fs::path& racine : {MOTEUR, APP}) {
+        const auto rangs = couches_du_readme(lire(racine / "README.md"));
+        const auto dossiers = dossiers_de(racine);
+        ASSERT_GE(dossiers.size(), 8u) << racine;
+        for (const auto& d : dossiers) {
+            EXPECT_TRUE(rangs.count(d)) << d << " n'a pas de rang dans " << racine.filename() << "/README.md";
+        }
+        EXPECT_EQ(rangs.size(), dossiers.size()) << racine;
     }
-    ASSERT_GE(dossiers.size(), 8u);
-    for (const auto& d : dossiers) EXPECT_TRUE(rangs.count(d)) << d << " n'a pas de couche dans moteur/README.md";
-    EXPECT_EQ(rangs.size(), dossiers.size());
 }
 
 TEST(Couches, AucunSourceALaRacineDuMoteur) {
@@ -81,29 +141,11 @@ TEST(Couches, AucunSourceALaRacineDuMoteur) {
 }
 
 TEST(Couches, ChaqueInclusionDescendOuResteDansSonDossier) {
-    const auto rangs = couches_du_readme(lire(MOTEUR / "README.md"));
-    ASSERT_FALSE(rangs.empty());
-    int fichiers = 0;
-    for (const auto& entree : fs::recursive_directory_iterator(MOTEUR)) {
-        const fs::path& p = entree.path();
-        if (!entree.is_regular_file() || (p.extension() != ".cpp" && p.extension() != ".h")) continue;
-        ++fichiers;
-        const std::string dossier = p.parent_path().filename().string();
-        ASSERT_TRUE(rangs.count(dossier)) << p;
-        for (const auto& [ligne, cible] : inclusions(lire(p))) {
-            const std::string ou = p.string() + ":" + std::to_string(ligne) + " inclut " + cible;
-            EXPECT_NE(cible.rfind("app/", 0), 0u) << ou << " : le moteur n'inclut jamais l'interface";
-            const std::string inclus = dossier_inclus(cible);
-            if (inclus.empty()) {
-                EXPECT_TRUE(fs::exists(p.parent_path() / cible)) << ou << " : fichier introuvable à côté";
-                continue;
-            }
-            ASSERT_TRUE(rangs.count(inclus)) << ou;
-            EXPECT_LE(rangs.at(inclus), rangs.at(dossier)) << ou << " : " << inclus << "/ vient après " << dossier
-                                                          << "/ dans moteur/README.md";
-        }
+    for (const fs::path& racine : {MOTEUR, APP}) {
+        int fichiers = 0;
+        for (const auto& e : ecarts_de_l_arbre(racine, fichiers)) ADD_FAILURE() << e;
+        EXPECT_GT(fichiers, 50) << racine;
     }
-    EXPECT_GT(fichiers, 50);
 }
 
 TEST(Couches, LaLectureDesInclusionsTrouveCeQuiRemonte) {
@@ -116,4 +158,20 @@ TEST(Couches, LaLectureDesInclusionsTrouveCeQuiRemonte) {
     EXPECT_EQ(lues[1].cible, "x.h");
     EXPECT_GT(rangs.at(dossier_inclus(lues[0].cible)), rangs.at("commun"));
     EXPECT_EQ(couches_du_readme("1. `commun/` — a\n2. `stockage/` — b\n").at("stockage"), 2);
+}
+
+TEST(Couches, UneInclusionQuiRemonteDansLesFenetresEstTrouvee) {
+    const fs::path racine = APP;
+    const auto rangs = couches_du_readme(lire(racine / "README.md"));
+    const fs::path sequence = racine / "demarrage" / "sequence.cpp";
+    // The start-up sequence is handed the main window; it never includes it.
+    const auto remonte = ecarts("app", "demarrage", "#include \"app/principale/fenetre_principale.h\"\n", rangs, sequence);
+    ASSERT_EQ(remonte.size(), 1u);
+    EXPECT_NE(remonte[0].find("principale/ vient après demarrage/"), std::string::npos) << remonte[0];
+    EXPECT_TRUE(ecarts("app", "principale", "#include \"app/demarrage/sequence.h\"\n#include \"moteur/stockage/bd.h\"\n",
+                       rangs, racine / "principale" / "menus.cpp")
+                    .empty());
+    const auto du_moteur = ecarts("moteur", "stockage", "#include \"app/commun/filet.h\"\n",
+                                  couches_du_readme(lire(MOTEUR / "README.md")), MOTEUR / "stockage" / "bd.cpp");
+    ASSERT_EQ(du_moteur.size(), 1u);
 }

@@ -3,7 +3,7 @@
 
 #include "support/fenetre_test.h"
 
-#include "app/formation/modules.h"
+#include "app/principale/lecons.h"
 #include "app/main.h"
 #include "app/commun/widgets_dates.h"
 #include "app/onglets/onglet_factures.h"
@@ -354,11 +354,11 @@ TEST_F(Fenetre, MenusSelonLeModeEtLesLecons) {
     EXPECT_FALSE(barre.last()->menu());
 
     const QList<QAction*> lecons = entree(QStringLiteral("🎓 &Montrez-moi"))->menu()->actions();
-    ASSERT_EQ(lecons.size(), 2 + static_cast<qsizetype>(app::formation::MODULES.size()));
+    ASSERT_EQ(lecons.size(), 2 + static_cast<qsizetype>(app::LECONS.size()));
     EXPECT_TRUE(lecons[0]->font().bold());
     EXPECT_TRUE(lecons[1]->isSeparator());
-    for (std::size_t i = 0; i < app::formation::MODULES.size(); ++i) {
-        EXPECT_EQ(lecons[static_cast<qsizetype>(i) + 2]->text(), QString::fromUtf8(app::formation::MODULES[i].second));
+    for (std::size_t i = 0; i < app::LECONS.size(); ++i) {
+        EXPECT_EQ(lecons[static_cast<qsizetype>(i) + 2]->text(), QString::fromUtf8(app::LECONS[i].second));
     }
     for (QAction* a : entree(QStringLiteral("&Aide"))->menu()->actions()) EXPECT_FALSE(a->isSeparator());
     const QList<QAction*> rapports = entree(QStringLiteral("&Rapports"))->menu()->actions();

@@ -10,7 +10,7 @@
 #include "app/formation/bulle.h"
 #include "app/formation/fleche.h"
 #include "app/formation/formation.h"
-#include "app/formation/modules.h"
+#include "app/principale/lecons.h"
 #include "app/formation/scenarios.h"
 #include "app/parametres/dialogue_parametres.h"
 
@@ -32,7 +32,7 @@
 using app::formation::Etape;
 using app::formation::ETAPES;
 using app::formation::Formation;
-using app::formation::MODULES;
+using app::LECONS;
 
 namespace {
 
@@ -81,7 +81,7 @@ protected:
 
     Formation& demarrer(const QString& cle) {
         fen->_formation(cle);
-        return *fen->_form;
+        return dynamic_cast<Formation&>(*fen->_form);
     }
     moteur::Json faites() { return moteur::config::lire(base(), "formation_faite"); }
     QRect ecran() const { return fen->screen()->geometry(); }
@@ -197,7 +197,7 @@ TEST_F(VisiteFormation, UneLeconAtteintLesOngletsDeLaFenetrePrincipaleSeulement)
 TEST_F(VisiteFormation, ChaqueLeconSeJoueJusquAuBoutEtSeNoteUneFois) {
     test::DemandesScriptees demandes;
     moteur::Json attendues = moteur::Json::array();
-    for (const auto& [cle, titre] : MODULES) {
+    for (const auto& [cle, titre] : LECONS) {
         jouer_jusqu_a_la_fin(QString::fromUtf8(cle));
         attendues.push_back(cle);
         EXPECT_EQ(faites(), attendues);
@@ -209,7 +209,7 @@ TEST_F(VisiteFormation, ChaqueLeconSeJoueJusquAuBoutEtSeNoteUneFois) {
 
 TEST_F(VisiteFormation, ChaqueLeconPasseSonPremierEcranPuisSeQuitte) {
     test::DemandesScriptees demandes;
-    for (const auto& [cle, titre] : MODULES) {
+    for (const auto& [cle, titre] : LECONS) {
         SCOPED_TRACE(cle);
         Formation& f = demarrer(QString::fromUtf8(cle));
         const app::formation::ListeEtapes& etapes = f.etapes;

@@ -9,7 +9,7 @@
 #include "app/editeur/editeur_facture.h"
 #include "app/fiches/fiche_client.h"
 #include "app/formation/legende.h"
-#include "app/formation/modules.h"
+#include "app/principale/lecons.h"
 #include "app/formation/scenarios.h"
 #include "app/parametres/dialogue_parametres.h"
 
@@ -45,7 +45,7 @@ using app::formation::BLOCS_TOUT;
 using app::formation::Etape;
 using app::formation::ETAPES;
 using app::formation::ListeEtapes;
-using app::formation::MODULES;
+using app::LECONS;
 using app::formation::ou_suis_je;
 
 namespace {
@@ -70,9 +70,9 @@ std::vector<std::pair<QString, const Etape*>> toutes_les_etapes() {
 // ---------------------------------------------------------------- shape
 
 TEST(CatalogueFormation, MenuEtLecons) {
-    ASSERT_EQ(MODULES.size(), 11u);
-    EXPECT_STREQ(MODULES.front().first, "tout");
-    EXPECT_STREQ(MODULES.front().second, "🌟 Tout de A à Z");
+    ASSERT_EQ(LECONS.size(), 11u);
+    EXPECT_STREQ(LECONS.front().first, "tout");
+    EXPECT_STREQ(LECONS.front().second, "🌟 Tout de A à Z");
 
     const std::map<QString, std::size_t> attendus{
         {"tout", 68},      {"accueil", 3},    {"clients", 9},     {"facture", 9},     {"soumission", 2},
@@ -83,8 +83,8 @@ TEST(CatalogueFormation, MenuEtLecons) {
     for (const auto& [cle, liste] : ETAPES()) lus[cle] = liste.size();
     EXPECT_EQ(lus, attendus);
     // Every menu row has its lesson; the welcome has no row of its own.
-    for (const auto& [cle, titre] : MODULES) EXPECT_TRUE(ETAPES().count(QString::fromUtf8(cle))) << cle;
-    for (const auto& [cle, titre] : MODULES) EXPECT_NE(QString::fromUtf8(cle), ACCUEIL);
+    for (const auto& [cle, titre] : LECONS) EXPECT_TRUE(ETAPES().count(QString::fromUtf8(cle))) << cle;
+    for (const auto& [cle, titre] : LECONS) EXPECT_NE(QString::fromUtf8(cle), ACCUEIL);
 }
 
 TEST(CatalogueFormation, ToutPartageLesEtapesDansLOrdreDuTour) {
@@ -191,8 +191,8 @@ TEST(LegendeFormation, TroisFormes) {
 }
 
 TEST(LegendeFormation, ChaqueEtapeDeChaqueLecon) {
-    const QString titre_tout = QString::fromUtf8(MODULES.front().second);
-    for (const auto& [cle, titre] : MODULES) {
+    const QString titre_tout = QString::fromUtf8(LECONS.front().second);
+    for (const auto& [cle, titre] : LECONS) {
         const QString lecon_cle = QString::fromUtf8(cle);
         const ListeEtapes& etapes = lecon(lecon_cle);
         for (int i = 0; i < static_cast<int>(etapes.size()); ++i) {

@@ -152,3 +152,11 @@ void Formation::_noter_termine() {
 QString Formation::_ou_suis_je() const { return ou_suis_je(cle, etapes, i); }
 
 }  // namespace app::formation
+
+namespace app {
+
+std::unique_ptr<Visites> creer_visites(FenetrePrincipale& principale) {
+    return std::make_unique<formation::Formation>(principale);
+}
+
+}  // namespace app

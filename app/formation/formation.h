@@ -10,6 +10,8 @@
 
 #include "scenarios.h"
 
+#include "app/principale/visites.h"
+
 #include <QPoint>
 #include <QPointer>
 #include <QString>
@@ -20,27 +22,23 @@
 #include <utility>
 #include <vector>
 
-namespace app {
-class FenetrePrincipale;
-}
-
 namespace app::formation {
 
 class Bulle;
 class Fleche;
 class _Vigie;
 
-class Formation {
+class Formation final : public Visites {
 public:
     explicit Formation(FenetrePrincipale& principale);
     // The bubble, the arrow and the watch go with the engine; the windows it
     // opened belong to the main window.
-    ~Formation();
+    ~Formation() override;
     Formation(const Formation&) = delete;
     Formation& operator=(const Formation&) = delete;
 
     // --- Steps (formation.cpp) -------------------------------------------------
-    void demarrer(const QString& cle);
+    void demarrer(const QString& cle) override;
     void suivant();
     void passer_module();
     void quitter();
@@ -48,7 +46,7 @@ public:
     QString tr_fin();
     // Ends the tour and closes the windows it opened, before the main window
     // lets go of its connection; false when one of them stays open.
-    bool fermer_tout();
+    bool fermer_tout() override;
 
     // --- Windows of the steps (ecrans.cpp) -------------------------------------
     QWidget* _fenetre(const QString& ecran);

@@ -1,6 +1,6 @@
 #include "legende.h"
 
-#include "modules.h"
+#include "app/principale/lecons.h"
 
 namespace app::formation {
 
@@ -10,7 +10,7 @@ const QString CLE_TOUT = QStringLiteral("tout");
 
 // The menu title of a lesson, emoji included.
 QString titre(const QString& cle) {
-    for (const auto& [c, t] : MODULES) {
+    for (const auto& [c, t] : LECONS) {
         if (cle == QLatin1String(c)) return QString::fromUtf8(t);
     }
     return {};

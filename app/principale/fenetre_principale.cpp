@@ -4,7 +4,6 @@
 
 #include "app/commun/demandes.h"
 #include "app/commun/style.h"
-#include "app/formation/formation.h"
 
 #include "moteur/commun/horloge.h"
 #include "moteur/stockage/chemins.h"

@@ -14,6 +14,7 @@
 #endif
 
 #include "a_propos.h"
+#include "visites.h"
 
 #include <QDate>
 #include <QLabel>
@@ -38,10 +39,6 @@ class QHBoxLayout;
 class QTimer;
 class QListWidgetItem;
 class QVBoxLayout;
-
-namespace app::formation {
-class Formation;
-}
 
 namespace app {
 
@@ -114,7 +111,7 @@ public:
     void _remerciements();
     // Starts a guided tour on the window's one tour engine, made on first use.
     void _formation(const QString& cle);
-    std::unique_ptr<formation::Formation> _form;
+    std::unique_ptr<Visites> _form;
     void _ouvrir_dossier_visible();
     void _tutoriel();
 

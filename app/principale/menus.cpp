@@ -4,7 +4,7 @@
 #include "fenetre_principale.h"
 
 #include "app/commun/filet.h"
-#include "app/formation/modules.h"
+#include "lecons.h"
 
 #include "moteur/stockage/chemins.h"
 
@@ -88,7 +88,7 @@ void FenetrePrincipale::_menus() {
                        [this] { _basculer_demo(QStringLiteral("complete")); }));
     }
     montrez->addSeparator();
-    for (const auto& [cle, titre] : formation::MODULES) {
+    for (const auto& [cle, titre] : LECONS) {
         const QString lecon = QString::fromUtf8(cle);
         entree(montrez, QString::fromUtf8(titre), this, [this, lecon] { _formation(lecon); });
     }

@@ -3,12 +3,11 @@
 
 #include "fenetre_principale.h"
 
-#include "app/formation/formation.h"
 
 namespace app {
 
 void FenetrePrincipale::_formation(const QString& cle) {
-    if (!_form) _form = std::make_unique<formation::Formation>(*this);
+    if (!_form) _form = creer_visites(*this);
     _form->demarrer(cle);
 }
 

@@ -38,7 +38,7 @@ bool capturer_formation(const fs::path& dossier) {
     fenetre.setGeometry(20, 30, 1100, 700);
     captures::laisser_peindre();
     fenetre._formation(QStringLiteral("tout"));
-    app::formation::Formation& tour = *fenetre._form;
+    auto& tour = dynamic_cast<app::formation::Formation&>(*fenetre._form);
     bool ok = true;
     for (const int etape : ETAPES_MONTREES) {
         while (tour.i < etape - 1) tour.suivant();

@@ -1,13 +1,13 @@
 #pragma once
-// The lesson catalogue of the guided tours: (lesson key, menu title), in
+// The lessons the "Montrez-moi" menu offers: (lesson key, menu title), in
 // menu order.
 
 #include <array>
 #include <utility>
 
-namespace app::formation {
+namespace app {
 
-inline constexpr std::array<std::pair<const char*, const char*>, 11> MODULES{{
+inline constexpr std::array<std::pair<const char*, const char*>, 11> LECONS{{
     {"tout", "🌟 Tout de A à Z"},
     {"clients", "👤 Mes clients"},
     {"facture", "🧾 Ma première facture"},
@@ -21,4 +21,4 @@ inline constexpr std::array<std::pair<const char*, const char*>, 11> MODULES{{
     {"aide", "🆘 Quand j'ai besoin d'aide"},
 }};
 
-}  // namespace app::formation
+}  // namespace app
