@@ -594,7 +594,13 @@ namespace fs = std::filesystem;
 const std::vector<fs::path> RACINES_AMOVIBLES = {"/media", "/run/media", "/mnt"};
 const std::vector<fs::path> RACINES_DES_COMPTES = {"/home", "/Users"};
 
+std::optional<std::vector<fs::path>> detail::racines_amovibles;
+
 namespace {
+
+const std::vector<fs::path>& racines_amovibles() {
+    return detail::racines_amovibles ? *detail::racines_amovibles : RACINES_AMOVIBLES;
+}
 
 // Mount points are written with octal escapes for blanks and backslashes.
 std::string sans_echappements(const std::string& brut) {
@@ -685,7 +691,7 @@ namespace {
 // parent's is a mount point.
 std::set<fs::path> montages_par_peripherique(const fs::path& chemin) {
     std::set<fs::path> points;
-    for (const auto& racine : RACINES_AMOVIBLES) {
+    for (const auto& racine : racines_amovibles()) {
         for (const auto& d : dossiers_sous(racine, chemin)) {
             struct stat ici {}, parent {};
             if (::stat(d.c_str(), &ici) != 0 || ::stat(d.parent_path().c_str(), &parent) != 0) break;
@@ -702,7 +708,7 @@ bool support_amovible_absent(const fs::path& chemin) {
     if (ec) absolu = fs::absolute(chemin).lexically_normal();
     auto montages = points_de_montage();
     if (montages.empty()) montages = montages_par_peripherique(absolu);
-    return hors_montage(absolu, RACINES_AMOVIBLES, montages);
+    return hors_montage(absolu, racines_amovibles(), montages);
 }
 
 }  // namespace moteur::plateforme

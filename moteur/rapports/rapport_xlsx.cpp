@@ -205,7 +205,7 @@ void abandonner_fichier(const fs::path& chemin) {
 }
 
 fs::path nom_temporaire(const fs::path& cible) {
-    return cible.parent_path() / (cible.filename().string() + ".en_cours");
+    return cible.parent_path() / noms_fichiers::nom_en_cours(cible.filename().string());
 }
 
 void remplacer_par(const fs::path& temporaire, const fs::path& cible) {
