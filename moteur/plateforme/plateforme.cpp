@@ -274,11 +274,12 @@ public:
     }
 
     // Flushes, then renames over the destination, or beside it only when
-    // the name is free (false when it was taken). The folder is flushed too.
+    // the name is free (false when it was taken). The folder is flushed too,
+    // unless the file need not outlive a power cut (`durable` false).
     bool mettre_en_place(std::filesystem::perms droits, bool remplacer = true,
-                         std::optional<std::filesystem::file_time_type> date = std::nullopt) {
+                         std::optional<std::filesystem::file_time_type> date = std::nullopt, bool durable = true) {
         couper("écrit", destination_);
-        if (::fchmod(fd_, static_cast<mode_t>(droits)) != 0 || ::fsync(fd_) != 0) {
+        if (::fchmod(fd_, static_cast<mode_t>(droits)) != 0 || (durable && ::fsync(fd_) != 0)) {
             throw erreur_systeme("écriture impossible", destination_);
         }
         const int fd = fd_;
@@ -292,6 +293,7 @@ public:
         }
         en_place_ = true;
         couper("renommé", destination_);
+        if (!durable) return true;
         synchroniser(destination_.has_parent_path() ? destination_.parent_path() : ".");
         couper("dossier synchronisé", destination_);
         return true;
@@ -358,6 +360,12 @@ void ecrire_fichier_atomique(const std::filesystem::path& chemin, std::string_vi
     FichierTemporaire fichier(chemin);
     fichier.ecrire(contenu);
     fichier.mettre_en_place(droits);
+}
+
+void ecrire_fichier_remplacable(const std::filesystem::path& chemin, std::string_view contenu) {
+    FichierTemporaire fichier(chemin);
+    fichier.ecrire(contenu);
+    fichier.mettre_en_place(DROITS_PRIVES, true, std::nullopt, false);
 }
 
 bool ecrire_fichier_nouveau(const std::filesystem::path& chemin, std::string_view contenu) {

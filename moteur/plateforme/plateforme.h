@@ -103,8 +103,13 @@ void preparer_fichier_prive(const std::filesystem::path& fichier) noexcept;
 void ecrire_fichier_atomique(const std::filesystem::path& chemin, std::string_view contenu,
                              std::filesystem::perms droits = DROITS_PRIVES);
 
-// Same, but never replaces: false, and nothing written, when a file of that
-// name already exists.
+// Same, private, without waiting for the disk: for a file rewritten often
+// whose loss at a power cut costs nothing (its reader takes a missing or
+// empty one for none). Failures raise the system's error.
+void ecrire_fichier_remplacable(const std::filesystem::path& chemin, std::string_view contenu);
+
+// Same as ecrire_fichier_atomique, but never replaces: false, and nothing
+// written, when a file of that name already exists.
 bool ecrire_fichier_nouveau(const std::filesystem::path& chemin, std::string_view contenu);
 
 // Copies a file the same way, with its modification time; the copy keeps

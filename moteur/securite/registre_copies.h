@@ -19,7 +19,7 @@ inline constexpr char NOM_REGISTRE[] = "registre_des_copies.json";
 struct Copie {
     std::string nom;
     std::uintmax_t octets = 0;
-    std::string empreinte;  // SHA-256 of the content, lower-case hexadecimal
+    std::string empreinte;  // see `empreinte`
     bool operator==(const Copie&) const = default;
 };
 
@@ -48,7 +48,11 @@ bool fichier_simple(const std::filesystem::path& chemin);
 // True for a folder that is not a link.
 bool dossier_simple(const std::filesystem::path& chemin);
 
-// The SHA-256 of a file's content; failures raise the system's error.
+// What a file holds, in a few bytes: the SHA-256 (lower-case hexadecimal) of
+// its size, its first and its last mebibyte, so that a copy of a large base is
+// told from any other file without reading it whole. A database copy's first
+// page alone carries its change counter and page count. Failures raise the
+// system's error.
 std::string empreinte(const std::filesystem::path& fichier);
 
 // The copy as it was written: a plain file of the recorded size and content.
@@ -61,17 +65,22 @@ bool de_la_bonne_taille(const std::filesystem::path& dossier, const Copie& copie
 // replacing an entry of the same name.
 void noter_copie(const std::filesystem::path& fichier);
 
-// A temporary file (or the model of its name) recorded in its folder's
-// record for as long as the run writing it lives.
+// A copy being written: its temporary file (or the model of its name)
+// recorded in the folder's record before anything is written, until the copy
+// is recorded in its place (`terminer`) or the run gives up (the object's end).
 class Ecriture {
 public:
     explicit Ecriture(const std::filesystem::path& temporaire);
+    // Records `fichier` as the copy written last and forgets the temporary
+    // file, in one write of the record.
+    void terminer(const std::filesystem::path& fichier);
     ~Ecriture();
     Ecriture(const Ecriture&) = delete;
     Ecriture& operator=(const Ecriture&) = delete;
 
 private:
     std::filesystem::path temporaire_;
+    bool termine_ = false;
 };
 
 // Removes the temporary files that runs recorded more than an hour ago

@@ -247,10 +247,12 @@ plateforme::VerrouDossier reserver(const fs::path& entreprise) {
 }
 
 // Written whole under a temporary name recorded in its folder's record, so
-// that a run killed meanwhile leaves nothing a later clean-up has to guess.
+// that a run killed meanwhile leaves nothing a later clean-up has to guess;
+// then recorded itself.
 void ecrire_instantane(const fs::path& fichier, const std::string& contenu) {
-    const registre_copies::Ecriture en_cours(fichier.parent_path() / ("." + nom_de(fichier) + ".XXXXXX"));
+    registre_copies::Ecriture en_cours(fichier.parent_path() / ("." + nom_de(fichier) + ".XXXXXX"));
     plateforme::ecrire_fichier_atomique(fichier, contenu);
+    en_cours.terminer(fichier);
 }
 
 }  // namespace
@@ -308,7 +310,7 @@ ResultatSauvegarde sauvegarder_tout(bd::Connexion& conn, const fs::path& dossier
             conn, donnees / ("donnees_" + stamp + ".db"),
             [&](const fs::path& copie) { r.documents = bd::decompter_sauvegarde(copie); },
             [&](const fs::path& temporaire) { en_cours.emplace(temporaire); });
-        registre_copies::noter_copie(r.donnees);
+        en_cours->terminer(r.donnees);
     }
 
     try {
@@ -321,7 +323,6 @@ ResultatSauvegarde sauvegarder_tout(bd::Connexion& conn, const fs::path& dossier
 
     r.configuration = configuration / ("configuration_" + stamp + ".json");
     ecrire_instantane(r.configuration, json_texte(exporter_configuration(conn), FormeJson{2, false}));
-    registre_copies::noter_copie(r.configuration);
     copier_coffre(configuration, stamp);
 
     config::ecrire(conn, "derniere_sauvegarde_ok", Json{{"date", stamp}, {"dossier", entreprise.string()}});
