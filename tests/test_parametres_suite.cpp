@@ -13,6 +13,7 @@
 #include "moteur/demarrage/desinstallation.h"
 #include "moteur/documents/fermeture.h"
 #include "moteur/fiches/listes.h"
+#include "moteur/plateforme/plateforme.h"
 #include "moteur/securite/coffre.h"
 #include "moteur/securite/reglages_sauvegarde.h"
 #include "moteur/securite/sauvegarde.h"
@@ -409,6 +410,51 @@ TEST_F(Sauvegardes, UnPremierEndroitDUnAutreSystemeNEstJamaisCree) {
     }
     std::filesystem::current_path(avant);
     EXPECT_TRUE(std::filesystem::is_empty(ici));
+    // Never stored either: the next closing does not try it.
+    EXPECT_EQ(sauvegarde::lire_reglages(conn()).dossier, "");
+}
+
+// A USB key unplugged from its mount folder (/media/<user>/CLE), the empty
+// folder left on the system disk: the page names the place absent, "Sauvegarder
+// maintenant" backs up to the first place only and says so, and nothing is
+// written in the mount folder. As the first place, it is refused in words
+// and never stored. The media's root is a folder of the test; which folders
+// are mounted is the system's own table.
+TEST_F(Sauvegardes, UneCleDebrancheeNEstJamaisRemplaceeParLeDisqueDuSysteme) {
+    const std::filesystem::path media = chemin("media");
+    const std::filesystem::path cle = media / "marie" / "CLE";
+    std::filesystem::create_directories(cle);
+    plateforme::detail::racines_amovibles = std::vector<std::filesystem::path>{media};
+    ouvrir();
+    d().dossier->setText(texte(chemin("S")));
+    d().dossier2->setText(texte(cle));
+    EXPECT_TRUE(d().lbl_deux->text().startsWith(QStringLiteral("⚠ Le 2e endroit est introuvable sur cet ordinateur")))
+        << d().lbl_deux->text().toStdString();
+    DemandesScriptees q;
+    q.cliquer(QMessageBox::Ok);
+    d()._sauver_maintenant();
+    EXPECT_TRUE(q.boites().back().texte.endsWith(
+        QStringLiteral("\n\n2e endroit introuvable (clé débranchée?) — sauvegardé au premier endroit seulement, sans souci.")))
+        << q.boites().back().texte.toStdString();
+    EXPECT_GT(sauvegarde::compter_notres(chemin("S")), 0);
+    EXPECT_TRUE(std::filesystem::is_empty(cle));
+    EXPECT_EQ(sauvegarde::dernier_resultat(conn(), sauvegarde::Endroit::second)->issue, sauvegarde::Issue::absente);
+
+    d().dossier->setText(texte(cle));
+    d().dossier2->clear();
+    EXPECT_TRUE(d().lbl_deux->text().startsWith(QStringLiteral("⚠ Le 1er endroit n'existe pas sur cet ordinateur")));
+    const QString refus = QStringLiteral("Le 1er endroit de sauvegarde n'existe pas sur cet ordinateur : « %1 ». "
+                                         "Choisissez-en un autre dans ⚙ Paramètres → Sauvegarde.")
+                              .arg(texte(cle));
+    q.cliquer(QMessageBox::Ok).cliquer(QMessageBox::Ok).cliquer(QMessageBox::Ok);
+    EXPECT_FALSE(d()._sauver_reglages());
+    d()._sauver_maintenant();
+    d()._tester_sauvegarde();
+    const auto boites = q.boites();
+    ASSERT_EQ(boites.size(), 4u);
+    for (std::size_t i = 1; i < boites.size(); ++i) EXPECT_EQ(boites[i].texte, refus) << i;
+    EXPECT_TRUE(std::filesystem::is_empty(cle));
+    EXPECT_EQ(sauvegarde::lire_reglages(conn()).dossier, chemin("S").string());
 }
 
 // "Tester ma sauvegarde" is not fooled by names: a copy planted with a later
@@ -434,8 +480,8 @@ TEST_F(Sauvegardes, TesterMaSauvegardeNeSeFiePasAuxNoms) {
     const app::Boite b = q.boites().back();
     EXPECT_EQ(b.icone, QMessageBox::Warning);
     EXPECT_EQ(b.texte, QStringLiteral("La sauvegarde la plus récente, « %1 », n'est plus celle que Zelo a écrite : elle a "
-                                      "été modifiée ou coupée depuis, et ne peut pas servir à restaurer vos données. "
-                                      "Faites une nouvelle sauvegarde (« Sauvegarder maintenant »), puis testez-la.")
+                                      "été modifiée, coupée ou remplacée depuis, et ne peut pas servir à restaurer vos "
+                                      "données. Faites une nouvelle sauvegarde (« Sauvegarder maintenant »), puis testez-la.")
                            .arg(QString::fromStdString(copie.filename().string())));
 }
 

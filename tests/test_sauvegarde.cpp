@@ -636,14 +636,23 @@ TEST_F(EssaiRestauration, CopieAbimee) {
     horloge::fixer(QDateTime(QDate(2026, 8, 7), QTime(8, 0, 0)));
     const auto faite = sv::sauvegarder_tout(c, chemin("S"));
     const std::string entiere = test::lire_fichier(faite.donnees);
+    const std::string refus = "La sauvegarde la plus récente, « donnees_2026-08-07_080000.db », n'est plus celle que "
+                              "Zelo a écrite : elle a été modifiée, coupée ou remplacée depuis, et ne peut pas servir à "
+                              "restaurer vos données. Faites une nouvelle sauvegarde (« Sauvegarder maintenant »), puis "
+                              "testez-la.";
     for (const std::string& alteree : {entiere.substr(0, entiere.size() / 2), std::string(entiere.size(), 'Z')}) {
         test::ecrire_fichier(faite.donnees, alteree);
-        EXPECT_EQ(test::refus([&] { sv::tester_restauration(c, chemin("S")); }),
-                  "La sauvegarde la plus récente, « donnees_2026-08-07_080000.db », n'est plus celle que Zelo a "
-                  "écrite : elle a été modifiée ou coupée depuis, et ne peut pas servir à restaurer vos données. Faites "
-                  "une nouvelle sauvegarde (« Sauvegarder maintenant »), puis testez-la.");
+        EXPECT_EQ(test::refus([&] { sv::tester_restauration(c, chemin("S")); }), refus);
         EXPECT_TRUE(fs::is_empty(tmp()));
     }
+    // Replaced by a link to a whole copy of its own bytes: never read
+    // through it, never passed over for the older one.
+    test::ecrire_fichier(chemin("ailleurs/entiere.db"), entiere);
+    fs::remove(faite.donnees);
+    fs::create_symlink(chemin("ailleurs/entiere.db"), faite.donnees);
+    EXPECT_EQ(test::refus([&] { sv::tester_restauration(c, chemin("S")); }), refus);
+    EXPECT_TRUE(fs::is_empty(tmp()));
+    fs::remove(faite.donnees);
     EXPECT_TRUE(fs::exists(ancienne.donnees));
 
     // Written so, and recorded so: the base's own check refuses it.
@@ -810,6 +819,19 @@ TEST_F(Demenagement, AncienDossierAbsentOuVide) {
     test::ecrire_fichier(nouveau() / "LISEZMOI.txt", "le mien");
     sv::demenager_sauvegardes(ancien(), nouveau());
     EXPECT_EQ(test::lire_fichier(nouveau() / "LISEZMOI.txt"), "le mien");
+}
+
+// A file of the former folder is erased only when the new folder holds the
+// same content under its name: one changed since the move (the same size,
+// other bytes) stays.
+TEST_F(Demenagement, UnFichierChangeDepuisLeDemenagementResteLa) {
+    fichier("Acme/Donnees/donnees_2026-08-01_080000.db", "copie A");
+    fichier("Acme/Donnees/donnees_2026-08-02_080000.db", "copie B");
+    sv::demenager_sauvegardes(ancien(), nouveau());
+    test::ecrire_fichier(ancien() / "Acme/Donnees/donnees_2026-08-02_080000.db", "copie C");
+    EXPECT_EQ(sv::effacer_notres(ancien(), nouveau()), 1);
+    EXPECT_EQ(arbre(ancien()), (std::set<std::string>{"Acme/Donnees/donnees_2026-08-02_080000.db"}));
+    EXPECT_EQ(test::lire_fichier(ancien() / "Acme/Donnees/donnees_2026-08-02_080000.db"), "copie C");
 }
 
 TEST_F(Demenagement, DossiersIdentiquesOuImbriques) {

@@ -378,6 +378,11 @@ bool DialogueParametres::_sauver_reglages() {
 }
 
 void DialogueParametres::_sauver_maintenant() {
+    // Refused before the place shown is stored, as "Enregistrer" refuses it.
+    if (const auto refus = premier_endroit_refuse(premier_endroit(dossier))) {
+        avertissement(this, tr("Sauvegarde"), *refus);
+        return;
+    }
     const auto r = reglages_affiches(mode, dossier, dossier2);
     if (!agir(this, conn(), tr("Sauvegarde"), [&] { moteur::sauvegarde::ecrire_reglages(conn(), r); })) return;
     noter_sauve(QStringLiteral("sauvegarde"));
@@ -405,6 +410,12 @@ void DialogueParametres::_sauver_maintenant() {
 }
 
 void DialogueParametres::_tester_sauvegarde() {
+    // A medium that is away leaves an empty folder: "nothing to test" there
+    // would be untrue.
+    if (const auto refus = premier_endroit_refuse(premier_endroit(dossier))) {
+        avertissement(this, tr("Tester ma sauvegarde"), *refus);
+        return;
+    }
     moteur::sauvegarde::ResultatEssai essai;
     try {
         essai = moteur::sauvegarde::tester_restauration(conn(), premier_endroit(dossier));

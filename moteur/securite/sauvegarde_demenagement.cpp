@@ -235,12 +235,16 @@ bool compagnon_libre(const fs::path& fichier) {
     return true;
 }
 
-// The file stands in the new folder, where the move put it, at its size.
+// The file stands in the new folder, where the move put it, with its
+// content: judged by what both hold, never by the name alone.
 bool deja_demenage(const Trouve& t, const fs::path& nouveau) {
     const fs::path copie = nouveau / t.destination / t.fichier.filename();
-    std::error_code ec, ec_copie;
-    return registre_copies::fichier_simple(copie) && fs::file_size(copie, ec_copie) == fs::file_size(t.fichier, ec) &&
-           !ec && !ec_copie;
+    if (!registre_copies::fichier_simple(copie)) return false;
+    try {
+        return registre_copies::empreinte(copie) == registre_copies::empreinte(t.fichier);
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 }  // namespace

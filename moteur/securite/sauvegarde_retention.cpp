@@ -152,20 +152,23 @@ std::vector<fs::path> appliquer_retention(const fs::path& dossier, const Json& r
 
 namespace {
 
-// The newest copy the record lists that is still a plain file there.
+// The newest copy the record lists that is still there, under its name:
+// one the user deleted is passed over, one replaced by anything else (a
+// link, a folder) is not.
 std::optional<registre_copies::Copie> derniere_copie_ecrite(const fs::path& donnees) {
     const registre_copies::Registre registre = registre_copies::lire(donnees);
     for (auto it = registre.copies.rbegin(); it != registre.copies.rend(); ++it) {
-        if (registre_copies::fichier_simple(donnees / it->nom)) return *it;
+        std::error_code ec;
+        if (fs::symlink_status(donnees / it->nom, ec).type() != fs::file_type::not_found) return *it;
     }
     return std::nullopt;
 }
 
 ErreurValidation copie_alteree(const std::string& nom) {
     return ErreurValidation("La sauvegarde la plus récente, « " + nom +
-                            " », n'est plus celle que Zelo a écrite : elle a été modifiée ou coupée depuis, et ne "
-                            "peut pas servir à restaurer vos données. Faites une nouvelle sauvegarde (« Sauvegarder "
-                            "maintenant »), puis testez-la.");
+                            " », n'est plus celle que Zelo a écrite : elle a été modifiée, coupée ou remplacée "
+                            "depuis, et ne peut pas servir à restaurer vos données. Faites une nouvelle sauvegarde "
+                            "(« Sauvegarder maintenant »), puis testez-la.");
 }
 
 }  // namespace
@@ -176,6 +179,8 @@ ResultatEssai tester_restauration(bd::Connexion& conn, const fs::path& dossier_s
     const auto copie = derniere_copie_ecrite(donnees);
     if (!copie) throw AucuneSauvegarde();
     const fs::path fichier = donnees / copie->nom;
+    // Never read through a link: what it leads to was not written here.
+    if (!registre_copies::fichier_simple(fichier)) throw copie_alteree(copie->nom);
 
     ResultatEssai r{fichier, {}};
     {
