@@ -136,14 +136,16 @@ const std::vector<FigureClasseur> FIGURES_CLASSEUR{
     {"Taxes", Place::Libelle, "TVQ payée sur vos achats (dépenses)", "34.92"},
     {"Taxes", Place::Libelle, "TVQ — à remettre (négatif = remboursement)", "294.26"},
     {"Taxes", Place::Libelle, "TOTAL à payer (négatif = à recevoir)", "531.76"},
-    {"Taxes", Place::Libelle, "Chiffre d'affaires (fournitures)", "5800.00"},
+    // The return counts the sales dated from the registration on: the
+    // invoice of January (500.00) is shown apart, outside it.
+    {"Taxes", Place::Libelle, "Chiffre d'affaires (fournitures)", "5300.00"},
     {"Taxes", Place::Libelle, "TPS perçue", "255.00"},
     {"Taxes", Place::Libelle, "TVQ perçue", "329.18"},
-    {"Taxes", Place::Libelle, "Total non taxé", "700.00"},
-    {"Taxes", Place::Libelle, "Petit fournisseur (sans taxes)", "500.00"},
+    {"Taxes", Place::Libelle, "Total non taxé", "200.00"},
+    {"Taxes", Place::Libelle, "Ventes (sans taxes)", "500.00"},
     {"Taxes", Place::Libelle, "Lignes détaxées", "200.00"},
     // Beta's sales, less the credit: taxed with the TPS, not the TVQ. The
-    // TVQ's base is then 5800 − 700 − 1800 = 3300.00, and 9.975 % of it is
+    // TVQ's base is then 5300 − 200 − 1800 = 3300.00, and 9.975 % of it is
     // the TVQ collected.
     {"Taxes", Place::Libelle, "Client exonéré de la TVQ seulement", "1800.00"},
     {"État des résultats", Place::Libelle, "Ventes (factures moins notes de crédit)", "5800.00"},
@@ -481,10 +483,12 @@ TEST_F(Rapprochement, ChaqueChiffreDeLAnneeSeLitPareilPartout) {
     // The period figures every sheet shares.
     const rapport::Totaux t = rapport::_totaux(conn(), DU, AU);
     c.push_back({"chiffres de la période", "ventes", t.ventes, "5800.00"});
-    c.push_back({"chiffres de la période", "TPS perçue", t.percue("TPS"), "255.00"});
-    c.push_back({"chiffres de la période", "TVQ perçue", t.percue("TVQ"), "329.18"});
-    c.push_back({"chiffres de la période", "TPS payée", t.dep_tps, "17.50"});
-    c.push_back({"chiffres de la période", "TVQ payée", t.dep_tvq, "34.92"});
+    c.push_back({"chiffres de la période", "ventes déclarées", t.declaration.ventes, "5300.00"});
+    c.push_back({"chiffres de la période", "ventes hors déclaration", t.hors_declaration.ventes, "500.00"});
+    c.push_back({"chiffres de la période", "TPS perçue", t.declaration.percue("TPS"), "255.00"});
+    c.push_back({"chiffres de la période", "TVQ perçue", t.declaration.percue("TVQ"), "329.18"});
+    c.push_back({"chiffres de la période", "TPS payée", t.declaration.dep_tps, "17.50"});
+    c.push_back({"chiffres de la période", "TVQ payée", t.declaration.dep_tvq, "34.92"});
     c.push_back({"chiffres de la période", "dépenses avant taxes", t.dep_avant_taxes, "350.00"});
 
     // The accountant's CSV pack: what it says and what its files hold.
@@ -684,8 +688,8 @@ TEST_F(Rapprochement, UneNoteDeCreditRendLesTaxesDeSaFacture) {
     c.push_back({"note de crédit", "total", (*n)["total"].decimal(), "500.00"});
     const rapport::Totaux t = rapport::_totaux(conn(), DU, AU);
     c.push_back({"chiffres de la période", "ventes", t.ventes, "5300.00"});
-    c.push_back({"chiffres de la période", "TPS perçue", t.percue("TPS"), "255.00"});
-    c.push_back({"chiffres de la période", "TVQ perçue", t.percue("TVQ"), "329.18"});
+    c.push_back({"chiffres de la période", "TPS perçue", t.declaration.percue("TPS"), "255.00"});
+    c.push_back({"chiffres de la période", "TVQ perçue", t.declaration.percue("TVQ"), "329.18"});
     c.push_back({"tableau de bord", "facturé 2026", factures::tableau_bord(conn(), std::string(JOUR)).facture_annee,
                  "5884.18"});
     // Paid in full, then credited in full: all of it owed back.
