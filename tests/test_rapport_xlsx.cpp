@@ -1,4 +1,5 @@
 #include "support/classeur_lu.h"
+#include "support/lecture_rapports.h"
 #include "support/environnement.h"
 #include "support/societe_exemple.h"
 
@@ -16,6 +17,7 @@
 using namespace moteur;
 using test::Depense;
 using test::Document;
+using test::verifier_feuille;
 using Rangee = std::vector<std::string>;
 
 namespace fs = std::filesystem;
@@ -28,16 +30,6 @@ const std::string PRIX = "#,##0.00##\\ $;[RED]\\-#,##0.00##\\ $";
 const std::string INFO =
     "À titre informatif — préparé par Zelo à partir de vos données. Votre comptable (et vos reçus) demeurent la "
     "référence.";
-
-// Every row of the sheet, from row 1 to the last written one: the rows not
-// given must be empty.
-void verifier_feuille(const test::FeuilleLue& f, const std::map<int, Rangee>& attendu) {
-    const int derniere = std::max(f.derniere_ligne(), attendu.empty() ? 0 : attendu.rbegin()->first);
-    for (int r = 1; r <= derniere; ++r) {
-        const auto it = attendu.find(r);
-        EXPECT_EQ(f.rangee(r), it == attendu.end() ? Rangee{} : it->second) << f.nom << ", rangée " << r;
-    }
-}
 
 void verifier_largeurs(const test::FeuilleLue& f, const std::vector<double>& largeurs) {
     for (std::size_t i = 0; i < largeurs.size(); ++i)
@@ -368,8 +360,8 @@ TEST_F(Classeur, FeuilleDesDepenses) {
     // what was paid, their taxes included, and say why in their own column;
     // the totals split by regime below.
     const std::string note =
-        "Coût : le total payé moins les taxes récupérables. Les taxes payées quand l'entreprise n'était pas inscrite "
-        "aux taxes ne se récupèrent pas : elles font partie du coût.";
+        "Les taxes payées quand l'entreprise n'était pas inscrite aux taxes ne se récupèrent pas : elles font partie "
+        "du coût.";
     verifier_feuille(
         f, {{1, {"A1=Atelier Lune"}},
             {2, {"A2=Dépenses", "L2=du 2025-01-01 au 2025-12-31"}},
@@ -389,7 +381,8 @@ TEST_F(Classeur, FeuilleDesDepenses) {
             {11, {"F11=dont Inscrit (3) :", "G11=340", "H11=10", "I11=20", "J11=370"}},
             {12, {"F12=dont Petit fournisseur (2) — taxes non récupérables :", "G12=344.93", "H12=15", "I12=29.93",
                   "J12=344.93"}},
-            {14, {"A14=" + note}}});
+            {14, {"A14=Coût : le total payé moins les taxes récupérables."}},
+            {15, {"A15=" + note}}});
     const std::vector<std::pair<const char*, double>> caches{{"G5", 114.98}, {"G6", 229.95}, {"G7", 50},
                                                              {"G8", 270},    {"G10", 684.93}, {"H10", 25},
                                                              {"I10", 49.93}, {"J10", 714.93}};
@@ -417,8 +410,8 @@ TEST_F(Classeur, FeuilleDesTaxes) {
     // 25 and 49.93); the small supplier's months are shown apart, below.
     verifier_feuille(f, {{1, {"A1=Atelier Lune"}},
                          {2, {"A2=Taxes — TPS et TVQ, toujours détaillées", "D2=du 2025-01-01 au 2025-12-31"}},
-                         {3, {"A3=⚠ La déclaration couvre la partie inscrite aux taxes seulement : du 2025-04-01 au "
-                              "2025-12-31. La partie non inscrite est montrée à part, plus bas."}},
+                         {3, {"A3=⚠ Déclaration de la partie inscrite aux taxes seulement : du 2025-04-01 au "
+                              "2025-12-31 — le reste plus bas."}},
                          {4, {"B4=TPS perçue sur vos ventes", "C4=50"}},
                          {5, {"B5=TPS payée sur vos achats (dépenses)", "C5=10"}},
                          {6, {"B6=TPS — à remettre (négatif = remboursement)", "C6==C4-C5"}},
@@ -447,11 +440,12 @@ TEST_F(Classeur, FeuilleDesTaxes) {
                          {32, {"B32=   TPS payée — non récupérable", "C32=15"}},
                          {33, {"B33=   TVQ payée — non récupérable", "C33=29.93"}},
                          {34, {"B34=L'entreprise n'était pas inscrite aux taxes à ces dates : ces ventes n'entrent pas "
-                               "à la case 101, et les taxes payées sur ces dépenses ne se réclament pas — elles font "
-                               "partie de leur coût (État des résultats)."}},
-                         {36, {"B36=Numéros de cases usuels de la déclaration combinée — vérifiez sur VOTRE "
+                               "à la case 101,"}},
+                         {35, {"B35=et les taxes payées sur ces dépenses ne se réclament pas — elles font partie de leur "
+                               "coût."}},
+                         {37, {"B37=Numéros de cases usuels de la déclaration combinée — vérifiez sur VOTRE "
                                "formulaire, ils peuvent changer."}},
-                         {37, {"B37=" + INFO}}});
+                         {38, {"B38=" + INFO}}});
     const std::vector<std::pair<const char*, double>> caches{{"C6", 40}, {"C10", 79.75}, {"C11", 119.75},
                                                              {"C24", 40}, {"C27", 79.75}};
     for (const auto& [ref, v] : caches) EXPECT_DOUBLE_EQ(f.nombre(ref), v) << ref;
@@ -472,7 +466,8 @@ TEST_F(Classeur, FeuilleDesTaxes) {
     verifier_style(f.style("B30"), "Arial", false, false, 11);
     verifier_style(f.style("C33"), "Arial", false, false, 11, ARGENT);
     verifier_style(f.style("B34"), "Arial", false, true, 9);
-    verifier_style(f.style("B37"), "Arial", false, true, 9);
+    verifier_style(f.style("B35"), "Arial", false, true, 9);
+    verifier_style(f.style("B38"), "Arial", false, true, 9);
 }
 
 TEST_F(Classeur, EtatDesResultats) {
@@ -501,8 +496,9 @@ TEST_F(Classeur, EtatDesResultats) {
                          {20, {"B20=TOTAL DÉPENSES", "C20==C12+C18"}},
                          {22, {"B22=BÉNÉFICE NET", "C22==C7-C20"}},
                          {24, {"B24=Les taxes payées quand l'entreprise n'était pas inscrite aux taxes (du 2025-01-01 au "
-                               "2025-03-31) ne se récupèrent pas : elles font partie du coût des dépenses."}},
-                         {25, {"B25=" + INFO}}});
+                               "2025-03-31)"}},
+                         {25, {"B25=ne se récupèrent pas : elles font partie du coût des dépenses."}},
+                         {26, {"B26=" + INFO}}});
     const std::vector<std::pair<const char*, double>> caches{{"C7", 2550},    {"C12", 229.95}, {"C18", 454.98},
                                                              {"C20", 684.93}, {"C22", 1865.07}};
     for (const auto& [ref, v] : caches) EXPECT_DOUBLE_EQ(f.nombre(ref), v) << ref;
@@ -513,7 +509,7 @@ TEST_F(Classeur, EtatDesResultats) {
     verifier_style(f.style("B22"), "Arial", true, false, 11);
     verifier_style(f.style("C22"), "Arial", true, false, 11, ARGENT);
     verifier_style(f.style("B24"), "Arial", false, true, 9);
-    verifier_style(f.style("B25"), "Arial", false, true, 9);
+    verifier_style(f.style("B26"), "Arial", false, true, 9);
 }
 
 TEST_F(Classeur, PeriodeVide) {
@@ -705,7 +701,7 @@ TEST_F(Classeur, TaxesDUnPetitFournisseurEtAutreCode) {
     EXPECT_EQ(lu.onglets(), (std::vector<std::string>{"Sommaire", "Taxes"}));
     const test::FeuilleLue& f = lu.feuille("Taxes");
     EXPECT_EQ(f.rangee(3), Rangee{"A3=⚠ L'entreprise n'était pas inscrite aux taxes durant la période : rien à "
-                                  "déclarer. Ses ventes et ses dépenses sont montrées à part, plus bas."});
+                                  "déclarer (détails plus bas)."});
     EXPECT_EQ(f.rangee(4), (Rangee{"B4=TPS perçue sur vos ventes", "C4=0"}));
     EXPECT_EQ(f.rangee(5), (Rangee{"B5=TPS payée sur vos achats (dépenses)", "C5=0"}));
     for (const char* ref : {"C6", "C10", "C11"}) EXPECT_DOUBLE_EQ(f.nombre(ref), 0) << ref;
@@ -719,7 +715,7 @@ TEST_F(Classeur, TaxesDUnPetitFournisseurEtAutreCode) {
     EXPECT_EQ(f.rangee(25), (Rangee{"B25=   Dépenses (total payé)", "C25=115"}));
     EXPECT_EQ(f.rangee(26), (Rangee{"B26=   TPS payée — non récupérable", "C26=5"}));
     EXPECT_EQ(f.rangee(27), (Rangee{"B27=   TVQ payée — non récupérable", "C27=10"}));
-    EXPECT_EQ(f.derniere_ligne(), 31);
+    EXPECT_EQ(f.derniere_ligne(), 32);
     const test::FeuilleLue& sommaire = lu.feuille("Sommaire");
     EXPECT_EQ(sommaire.rangee(5), (Rangee{"A5=Dépenses (sans les taxes récupérables)", "B5=115"}));
     EXPECT_EQ(sommaire.texte("B8"), "0");

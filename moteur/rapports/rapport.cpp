@@ -542,7 +542,8 @@ void resumer_declaration(Rangees& resume, bd::Connexion& conn, const Totaux& t, 
     resume.push_back({"Partie non inscrite (hors déclaration)", t.regimes.dates(false)});
     resume.push_back({"Ventes de la partie non inscrite (sans taxes)", fmt_decimal(hors.ventes)});
     for (const auto& [code, montant] : en_ordre(conn, hors.percues)) {
-        if (!montant.est_zero()) resume.push_back({code + " facturée sans inscription — à vérifier", fmt_decimal(montant)});
+        if (montant.est_zero()) continue;
+        resume.push_back({code + " facturée sans inscription — à vérifier", fmt_decimal(montant)});
     }
     resume.push_back({"Dépenses de la partie non inscrite (total)", fmt_decimal(hors.dep_total)});
     resume.push_back({"TPS payée non récupérable (partie non inscrite)", fmt_decimal(hors.dep_tps)});

@@ -273,9 +273,11 @@ struct CumulDepenses {
     std::vector<std::pair<int, Decimal>> colonnes() const { return {{7, cout}, {8, tps}, {9, tvq}, {10, total}}; }
 };
 
-constexpr char NOTE_COUT[] =
-    "Coût : le total payé moins les taxes récupérables. Les taxes payées quand l'entreprise n'était pas inscrite "
-    "aux taxes ne se récupèrent pas : elles font partie du coût.";
+// Two rows, each short enough to print on the sheet's page.
+constexpr std::array<const char*, 2> NOTE_COUT{
+    "Coût : le total payé moins les taxes récupérables.",
+    "Les taxes payées quand l'entreprise n'était pas inscrite aux taxes ne se récupèrent pas : elles font partie du "
+    "coût."};
 
 ResultatDepenses _onglet_depenses(Classeur& wb, bd::Connexion& conn, const std::string& debut,
                                   const std::string& fin, const std::string& entreprise, const Totaux& t) {
@@ -353,7 +355,10 @@ ResultatDepenses _onglet_depenses(Classeur& wb, bd::Connexion& conn, const std::
             for (const auto& [col, valeur] : c.colonnes()) ws.montant(r, col, valeur, italique_argent);
         }
     }
-    if (cout) ws.texte(r + 2, 1, NOTE_COUT, NOTE);
+    if (cout) {
+        ws.texte(r + 2, 1, NOTE_COUT[0], NOTE);
+        ws.texte(r + 3, 1, NOTE_COUT[1], NOTE);
+    }
     return {static_cast<int>(depenses.taille())};
 }
 }  // namespace
@@ -368,10 +373,9 @@ void avertir_declaration_partielle(Feuille& ws, const rapport::RegimesPeriode& r
     if (!regimes.partielle()) return;
     const std::string texte =
         regimes.aucune_declaree()
-            ? "⚠ L'entreprise n'était pas inscrite aux taxes durant la période : rien à déclarer. Ses ventes et ses "
-              "dépenses sont montrées à part, plus bas."
-            : "⚠ La déclaration couvre la partie inscrite aux taxes seulement : " + regimes.dates(true) +
-                  ". La partie non inscrite est montrée à part, plus bas.";
+            ? "⚠ L'entreprise n'était pas inscrite aux taxes durant la période : rien à déclarer (détails plus bas)."
+            : "⚠ Déclaration de la partie inscrite aux taxes seulement : " + regimes.dates(true) +
+                  " — le reste plus bas.";
     Style avertissement = arial(false, true);
     avertissement.couleur = 0xB45309;
     ws.texte(3, 1, texte, avertissement);
@@ -393,11 +397,10 @@ int ecrire_hors_declaration(Feuille& ws, int r, bd::Connexion& conn, const Totau
     valeur("Dépenses (total payé)", hors.dep_total);
     valeur("TPS payée — non récupérable", hors.dep_tps);
     valeur("TVQ payée — non récupérable", hors.dep_tvq);
-    ws.texte(r, 2,
-             "L'entreprise n'était pas inscrite aux taxes à ces dates : ces ventes n'entrent pas à la case 101, et "
-             "les taxes payées sur ces dépenses ne se réclament pas — elles font partie de leur coût (État des "
-             "résultats).",
+    ws.texte(r++, 2,
+             "L'entreprise n'était pas inscrite aux taxes à ces dates : ces ventes n'entrent pas à la case 101,",
              NOTE);
+    ws.texte(r, 2, "et les taxes payées sur ces dépenses ne se réclament pas — elles font partie de leur coût.", NOTE);
     return r + 2;
 }
 
@@ -572,9 +575,9 @@ void _onglet_etat(Classeur& wb, bd::Connexion&, const std::string& debut, const 
     r += 2;
     if (t.taxes_non_recuperables()) {
         ws.texte(r++, 2,
-                 "Les taxes payées quand l'entreprise n'était pas inscrite aux taxes (" + t.regimes.dates(false) +
-                     ") ne se récupèrent pas : elles font partie du coût des dépenses.",
+                 "Les taxes payées quand l'entreprise n'était pas inscrite aux taxes (" + t.regimes.dates(false) + ")",
                  NOTE);
+        ws.texte(r++, 2, "ne se récupèrent pas : elles font partie du coût des dépenses.", NOTE);
     }
     ws.texte(r, 2, INFO, NOTE);
 }
