@@ -90,6 +90,45 @@ Decimal percue_de(const std::map<std::string, Decimal>& percues, const std::stri
 
 Decimal PartiePeriode::percue(const std::string& code) const { return percue_de(percues, code); }
 
+namespace {
+
+// What a date adds to: the return's figures, or those shown apart.
+PartiePeriode& partie_de(Totaux& t, const std::string& date) {
+    return t.regimes.declare_le(date) ? t.declaration : t.hors_declaration;
+}
+
+// A counted document's subtotal, signed as a sale.
+void compter_document(Totaux& t, const std::string& date, const std::string& type_doc, const Decimal& sous_total) {
+    const Decimal vente = signe_de(type_doc, sous_total);
+    PartiePeriode& p = partie_de(t, date);
+    t.ventes += vente;
+    p.ventes += vente;
+    ++p.nb_documents;
+}
+
+void compter_taxe(Totaux& t, const std::string& date, const std::string& type_doc, const std::string& code,
+                  const Decimal& montant) {
+    partie_de(t, date).percues[code] += signe_de(type_doc, montant);
+}
+
+// An expense; returns its cost: only a registrant recovers the taxes it paid.
+Decimal compter_depense(Totaux& t, const std::string& date, const Decimal& total, const Decimal& tps,
+                        const Decimal& tvq) {
+    PartiePeriode& p = partie_de(t, date);
+    p.dep_total += total;
+    p.dep_tps += tps;
+    p.dep_tvq += tvq;
+    ++p.nb_depenses;
+    t.dep_total += total;
+    return &p == &t.declaration ? total - tps - tvq : total;
+}
+
+constexpr char TAXES_COMPTEES[] =
+    "SELECT ft.code_fige, f.type_doc, ft.montant, f.date_emission FROM facture_taxe ft "
+    "JOIN facture f ON f.id = ft.facture_id WHERE ";
+
+}  // namespace
+
 bool Totaux::taxes_non_recuperables() const {
     return !hors_declaration.dep_tps.est_zero() || !hors_declaration.dep_tvq.est_zero();
 }
@@ -98,27 +137,15 @@ Totaux _totaux(bd::Connexion& conn, const std::string& debut, const std::string&
     Totaux t;
     t.regimes = regimes_periode(conn, debut, fin);
     const bd::Parametres periode{debut, fin};
-    // The side of the return a date falls on.
-    const auto partie = [&](const bd::Valeur& date) -> PartiePeriode& {
-        return t.regimes.declare_le(date.texte()) ? t.declaration : t.hors_declaration;
-    };
 
     conn.pour_chaque(std::string("SELECT f.type_doc, f.sous_total, f.date_emission FROM facture f WHERE ") +
                          DOCUMENTS_COMPTES,
                      periode, [&](const bd::Ligne& l) {
-                         const Decimal vente = signe_de(l[0].texte(), l[1].decimal());
-                         PartiePeriode& p = partie(l[2]);
-                         t.ventes += vente;
-                         p.ventes += vente;
-                         ++p.nb_documents;
+                         compter_document(t, l[2].texte(), l[0].texte(), l[1].decimal());
                      });
-
-    conn.pour_chaque(std::string("SELECT ft.code_fige, f.type_doc, ft.montant, f.date_emission FROM facture_taxe ft "
-                                 "JOIN facture f ON f.id = ft.facture_id WHERE ") +
-                         DOCUMENTS_COMPTES,
-                     periode, [&](const bd::Ligne& l) {
-                         partie(l[3]).percues[l[0].texte()] += signe_de(l[1].texte(), l[2].decimal());
-                     });
+    conn.pour_chaque(std::string(TAXES_COMPTEES) + DOCUMENTS_COMPTES, periode, [&](const bd::Ligne& l) {
+        compter_taxe(t, l[3].texte(), l[1].texte(), l[0].texte(), l[2].decimal());
+    });
 
     // Categories are matched by name (unique), an expense keeping its category
     // as text: one row per expense, which also gives the period's totals.
@@ -136,16 +163,8 @@ Totaux _totaux(bd::Connexion& conn, const std::string& debut, const std::string&
         "FROM depense d LEFT JOIN categorie_depense cd ON cd.nom = d.categorie "
         "WHERE d.date_depense BETWEEN ? AND ?",
         {SANS_CATEGORIE, debut, fin}, [&](const bd::Ligne& l) {
-            const Decimal total = l[3].decimal(), tps = l[4].decimal(), tvq = l[5].decimal();
-            PartiePeriode& p = partie(l[6]);
-            p.dep_total += total;
-            p.dep_tps += tps;
-            p.dep_tvq += tvq;
-            ++p.nb_depenses;
-            t.dep_total += total;
-            // Only a registrant recovers the taxes it paid.
-            const Decimal recuperees = &p == &t.declaration ? tps + tvq : Decimal();
-            par_categorie[Cle{l[0].texte(), l[2].texte_opt(), l[1].texte()}] += total - recuperees;
+            par_categorie[Cle{l[0].texte(), l[2].texte_opt(), l[1].texte()}] +=
+                compter_depense(t, l[6].texte(), l[3].decimal(), l[4].decimal(), l[5].decimal());
         });
     t.dep_avant_taxes = t.dep_total - t.declaration.dep_tps - t.declaration.dep_tvq;
     for (const auto& [cle, montant] : par_categorie)
@@ -558,7 +577,9 @@ ResumePaquet generer(bd::Connexion& conn, const std::string& debut, const std::s
     r.dossier = dossier / ("Rapport " + debut + " au " + fin);
     plateforme::creer_dossier_prive(r.dossier);
     const bd::Parametres periode{debut, fin};
-    const Totaux t = _totaux(conn, debut, fin);
+    // The return's figures, added up from the rows the files are made of.
+    Totaux t;
+    t.regimes = regimes_periode(conn, debut, fin);
     const RegimesPeriode& regimes = t.regimes;
 
     // 1. Issued invoices by their number within the series, then the credit
@@ -575,6 +596,7 @@ ResumePaquet generer(bd::Connexion& conn, const std::string& debut, const std::s
             const auto signe = [&](const bd::Valeur& v) { return fmt_decimal(signe_de(type_doc, v.decimal())); };
             factures.push_back({l[0].texte(), l[1].texte(), l[2].texte(), l[3].texte(), signe(l[4]), signe(l[5]),
                                 signe(l[6]), regimes.regime_le(l[1].texte())});
+            compter_document(t, l[1].texte(), type_doc, l[4].decimal());
             r.total_facture += signe_de(type_doc, l[6].decimal());
             if (type_doc == "facture") ++r.nb_factures;
         });
@@ -583,10 +605,9 @@ ResumePaquet generer(bd::Connexion& conn, const std::string& debut, const std::s
                                   "Régime à la date"},
                                  factures));
 
-    // Only what the return counts: a registrant's taxes.
-    r.taxes_percues = t.declaration.percues;
-    r.taxes_payees = {t.declaration.dep_tps, t.declaration.dep_tvq};
-    r.hors_declaration = t.hors_declaration;
+    conn.pour_chaque(std::string(TAXES_COMPTEES) + DOCUMENTS_COMPTES, periode, [&](const bd::Ligne& l) {
+        compter_taxe(t, l[3].texte(), l[1].texte(), l[0].texte(), l[2].decimal());
+    });
 
     // 2. Expenses.
     const Rangees depenses = lire_rangees(
@@ -596,10 +617,15 @@ ResumePaquet generer(bd::Connexion& conn, const std::string& debut, const std::s
             "FROM depense d LEFT JOIN fournisseur fo ON fo.id = d.fournisseur_id "
             "WHERE d.date_depense BETWEEN ? AND ? ORDER BY d.date_depense, d.id",
         periode, [&](const bd::Ligne& l) -> Rangee {
+            compter_depense(t, l[1].texte(), l[6].decimal(), l[7].decimal(), l[8].decimal());
             return {l[0].texte(),      l[1].texte(),      l[2].texte(), l[3].texte(),
                     l[4].texte(),      l[5].texte(),      _fmt(l[6]),   fmt_ou_vide(l[7]),
                     fmt_ou_vide(l[8]), l[9].texte(),      regimes.regime_le(l[1].texte())};
         });
+    // Only what the return counts: a registrant's taxes.
+    r.taxes_percues = t.declaration.percues;
+    r.taxes_payees = {t.declaration.dep_tps, t.declaration.dep_tvq};
+    r.hors_declaration = t.hors_declaration;
     r.fichiers.push_back(_ecrire(r.dossier / "depenses.csv",
                                  {"No", "Date", "Fournisseur", "No facture", "Description", "Catégorie",
                                   "Montant total", "TPS payée", "TVQ payée", "Méthode", "Régime à la date"},
