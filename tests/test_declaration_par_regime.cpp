@@ -8,6 +8,7 @@
 // registered; the taxes paid while not registered stay in the expenses'
 // cost; the unregistered part is shown apart, labelled.
 
+#include "support/ajout_tvh.h"
 #include "support/base_active.h"
 #include "support/classeur_lu.h"
 #include "support/configuration.h"
@@ -412,8 +413,7 @@ TEST_F(DeclarationParRegime, UneInscriptionEnCoursDAnnee) {
     const Rangees taxes{
         {1, {"A1=Atelier"}},
         {2, {"A2=Taxes — TPS et TVQ, toujours détaillées", "D2=du 2025-01-01 au 2025-12-31"}},
-        {3, {"A3=⚠ Déclaration de la partie inscrite aux taxes seulement : du 2025-10-14 au 2025-12-31 — le reste plus "
-             "bas."}},
+        {3, {"A3=⚠ Déclaration de la partie inscrite seulement : du 2025-10-14 au 2025-12-31"}},
         {4, {"B4=TPS perçue sur vos ventes", "C4=235"}},
         {5, {"B5=TPS payée sur vos achats (dépenses)", "C5=65"}},
         {6, {"B6=TPS — à remettre (négatif = remboursement)", "C6==C4-C5"}},
@@ -436,16 +436,17 @@ TEST_F(DeclarationParRegime, UneInscriptionEnCoursDAnnee) {
         {26, {"A26=205", "B26=TVQ perçue", "C26=319.21"}},
         {27, {"A27=208", "B27=TVQ payée (RTI)", "C27=129.68"}},
         {28, {"A28=213", "B28=TVQ nette", "C28==C10"}},
-        {30, {"B30=Partie non inscrite — hors déclaration : du 2025-01-01 au 2025-10-13"}},
-        {31, {"B31=   Ventes (sans taxes)", "C31=29000"}},
-        {32, {"B32=   Dépenses (total payé)", "C32=2177.3"}},
-        {33, {"B33=   TPS payée — non récupérable", "C33=42.5"}},
-        {34, {"B34=   TVQ payée — non récupérable", "C34=84.8"}},
-        {35, {"B35=L'entreprise n'était pas inscrite aux taxes à ces dates : ces ventes n'entrent pas à la case 101,"}},
-        {36, {"B36=et les taxes payées sur ces dépenses ne se réclament pas — elles font partie de leur coût."}},
-        {38, {"B38=Numéros de cases usuels de la déclaration combinée — vérifiez sur VOTRE formulaire, ils peuvent "
+        {30, {"B30=Partie non inscrite — hors déclaration"}},
+        {31, {"B31=   du 2025-01-01 au 2025-10-13"}},
+        {32, {"B32=   Ventes (sans taxes)", "C32=29000"}},
+        {33, {"B33=   Dépenses (total payé)", "C33=2177.3"}},
+        {34, {"B34=   TPS payée — non récupérable", "C34=42.5"}},
+        {35, {"B35=   TVQ payée — non récupérable", "C35=84.8"}},
+        {36, {"B36=L'entreprise n'était pas inscrite aux taxes à ces dates : ces ventes n'entrent pas à la case 101,"}},
+        {37, {"B37=et les taxes payées sur ces dépenses ne se réclament pas — elles font partie de leur coût."}},
+        {39, {"B39=Numéros de cases usuels de la déclaration combinée — vérifiez sur VOTRE formulaire, ils peuvent "
               "changer."}},
-        {39, {"B39=" + std::string(INFO)}}};
+        {40, {"B40=" + std::string(INFO)}}};
     // The income statement, by hand: sales 29 000 + 7 200 = 36 200.00;
     // each expense at its cost, taxes included before 2025-10-14 and
     // without them after:
@@ -574,8 +575,7 @@ TEST_F(DeclarationParRegime, UneSortieDInscriptionEnCoursDAnnee) {
     const Rangees taxes{
         {1, {"A1=Atelier"}},
         {2, {"A2=Taxes — TPS et TVQ, toujours détaillées", "D2=du 2025-01-01 au 2025-12-31"}},
-        {3, {"A3=⚠ Déclaration de la partie inscrite aux taxes seulement : du 2025-01-01 au 2025-06-30 — le reste plus "
-             "bas."}},
+        {3, {"A3=⚠ Déclaration de la partie inscrite seulement : du 2025-01-01 au 2025-06-30"}},
         {4, {"B4=TPS perçue sur vos ventes", "C4=230"}},
         {5, {"B5=TPS payée sur vos achats (dépenses)", "C5=30"}},
         {6, {"B6=TPS — à remettre (négatif = remboursement)", "C6==C4-C5"}},
@@ -591,16 +591,17 @@ TEST_F(DeclarationParRegime, UneSortieDInscriptionEnCoursDAnnee) {
         {18, {"A18=205", "B18=TVQ perçue", "C18=458.85"}},
         {19, {"A19=208", "B19=TVQ payée (RTI)", "C19=59.86"}},
         {20, {"A20=213", "B20=TVQ nette", "C20==C10"}},
-        {22, {"B22=Partie non inscrite — hors déclaration : du 2025-07-01 au 2025-12-31"}},
-        {23, {"B23=   Ventes (sans taxes)", "C23=3000"}},
-        {24, {"B24=   Dépenses (total payé)", "C24=287.44"}},
-        {25, {"B25=   TPS payée — non récupérable", "C25=12.5"}},
-        {26, {"B26=   TVQ payée — non récupérable", "C26=24.94"}},
-        {27, {"B27=L'entreprise n'était pas inscrite aux taxes à ces dates : ces ventes n'entrent pas à la case 101,"}},
-        {28, {"B28=et les taxes payées sur ces dépenses ne se réclament pas — elles font partie de leur coût."}},
-        {30, {"B30=Numéros de cases usuels de la déclaration combinée — vérifiez sur VOTRE formulaire, ils peuvent "
+        {22, {"B22=Partie non inscrite — hors déclaration"}},
+        {23, {"B23=   du 2025-07-01 au 2025-12-31"}},
+        {24, {"B24=   Ventes (sans taxes)", "C24=3000"}},
+        {25, {"B25=   Dépenses (total payé)", "C25=287.44"}},
+        {26, {"B26=   TPS payée — non récupérable", "C26=12.5"}},
+        {27, {"B27=   TVQ payée — non récupérable", "C27=24.94"}},
+        {28, {"B28=L'entreprise n'était pas inscrite aux taxes à ces dates : ces ventes n'entrent pas à la case 101,"}},
+        {29, {"B29=et les taxes payées sur ces dépenses ne se réclament pas — elles font partie de leur coût."}},
+        {31, {"B31=Numéros de cases usuels de la déclaration combinée — vérifiez sur VOTRE formulaire, ils peuvent "
               "changer."}},
-        {31, {"B31=" + std::string(INFO)}}};
+        {32, {"B32=" + std::string(INFO)}}};
     // The income statement, by hand: sales 4 600 + 3 000 = 7 600.00;
     //   Publicité 574.88 − 74.88 = 500.00; Frais de bureau 114.98 − 14.98 + 229.95 = 329.95;
     //   Téléphone 57.49; total 887.44 (paid 977.30 less the 89.86 claimed); profit 6 712.56.
@@ -678,40 +679,75 @@ TEST_F(DeclarationParRegime, UneSortieDInscriptionEnCoursDAnnee) {
 }
 
 // The untaxed sales of the return, each under the one heading that
-// describes it: a client of another province charged the TVH is exempt of
-// nothing, a Quebec client whose card exempts it of the TVH and the credit
-// note of its invoice neither; only the client taxed with the TPS alone is
-// shown, as exempt of the TVQ.
+// describes it. The TVH is added through Paramètres → Taxes with "Exempter
+// les N clients…": it does not apply to the clients of Quebec, which is no
+// exemption; a client of Ontario, whose card says the TPS and the TVQ do not
+// apply, is charged the TVH and exempt of nothing. Only the client taxed
+// with the TPS alone, and the credit note of its invoice, are shown as
+// exempt of the TVQ; the body exempt of both taxes is among the untaxed
+// sales, under one heading.
 TEST_F(DeclarationParRegime, ChaqueVenteNonTaxeeSousUnSeulTitre) {
     configurer("2024-12-15", "tps_tvq", "2024-01-01");
-    // Paramètres → Taxes → « Ajouter une taxe… », then its rate.
-    taxes::creer_taxe(conn(), "TVH", "Taxe de vente harmonisée", 3);
-    taxes::saisir_taux(conn(), "TVH", Decimal(13), "sous_total", "2024-01-01");
-    conn().commit();
-    const std::int64_t luc = client("Luc", {"TVH"}, "Client au Québec");
-    const std::int64_t ontario = client("Constructions Ltd", {"TPS", "TVQ"}, "Client en Ontario");
-    const std::int64_t beta = client("Coop Beta", {"TVQ", "TVH"}, "Coopérative");
+    const std::int64_t luc = client("Luc");
+    const std::int64_t beta = client("Coop Beta", {"TVQ"}, "Coopérative");
+    const std::int64_t musee = client("Musée Gamma", {"TPS", "TVQ"});
+    // The walk-in client and the three clients of Quebec.
+    test::ajouter_tvh(*source_, "Exempter les 4 clients…", QDate(2024, 1, 1));
+    const std::int64_t ontario = [&] {
+        clients::Fiche fiche;
+        fiche.type_cli = "entreprise";
+        fiche.compagnie = "Constructions Ltd";
+        fiche.adresse = "88 King Street, Cornwall ON";
+        fiche.taxes_non_applicables = {"TPS", "TVQ"};
+        const std::int64_t id = clients::enregistrer(conn(), fiche);
+        conn().commit();
+        return id;
+    }();
 
     const std::int64_t f1 = emettre(luc, "2025-02-01", {ligne("Enseigne", "1000.00")});  // TPS 50.00, TVQ 99.75
     emettre(ontario, "2025-02-02", {ligne("Vitrine", "2000.00")});                        // TVH 260.00
-    emettre(beta, "2025-02-03", {ligne("Affiches", "500.00")});                           // TPS 25.00
-    crediter(f1, luc, "2025-03-01");
-    emettre(luc, "2025-04-01", {ligne("Lettrage", "300.00")});  // TPS 15.00, TVQ 29.93
+    const std::int64_t f3 = emettre(beta, "2025-02-03", {ligne("Affiches", "500.00")});   // TPS 25.00
+    crediter(f1, luc, "2025-03-01");                                                      // −50.00, −99.75
+    crediter(f3, beta, "2025-03-02", std::vector{ligne("Affiches retournées", "100.00")});  // TPS −5.00
+    emettre(musee, "2025-03-10", {ligne("Panneaux", "1200.00")});                         // none
+    emettre(luc, "2025-04-01", {ligne("Lettrage", "300.00")});                            // TPS 15.00, TVQ 29.93
 
     le("2026-01-15");
+    // By hand: line 101 = 1 000 + 2 000 + 500 − 1 000 − 100 + 1 200 + 300 = 3 900.00;
+    // TPS 50 + 25 − 50 − 5 + 15 = 35.00 and TVH 260.00 on the federal line;
+    // TVQ 99.75 − 99.75 + 29.93 = 29.93; untaxed: the exempt body 1 200;
+    // taxed with the TPS only: 500 − 100 = 400 (TVQ base 3 900 − 1 200 −
+    // 2 000 − 400 = 300, 9.975 % = 29.93).
+    const Rangees attendu{
+        {1, {"A1=Atelier"}},
+        {2, {"A2=Taxes — TPS et TVQ, toujours détaillées", "D2=du 2025-01-01 au 2025-12-31"}},
+        {4, {"B4=TPS perçue sur vos ventes", "C4=35"}},
+        {5, {"B5=TVH perçue sur vos ventes", "C5=260"}},
+        {6, {"B6=TPS payée sur vos achats (dépenses)", "C6=0"}},
+        {7, {"B7=TPS et TVH — à remettre (négatif = remboursement)", "C7==C4+C5-C6"}},
+        {9, {"B9=TVQ perçue sur vos ventes", "C9=29.93"}},
+        {10, {"B10=TVQ payée sur vos achats (dépenses)", "C10=0"}},
+        {11, {"B11=TVQ — à remettre (négatif = remboursement)", "C11==C9-C10"}},
+        {12, {"B12=TOTAL à payer (négatif = à recevoir)", "C12==C7+C11"}},
+        {14, {"B14=Ventes qui n'ont pas porté de taxes"}},
+        {15, {"B15=   Client exonéré", "C15=1200"}},
+        {16, {"B16=   Total non taxé", "C16=1200"}},
+        {17, {"B17=   Client exonéré de la TVQ seulement", "C17=400"}},
+        {18, {"B18=C'est l'écart entre votre chiffre d'affaires et la base sur laquelle les taxes ont été calculées."}},
+        {20, {"B20=Chiffres pour votre déclaration TPS-TVQ, case par case"}},
+        {21, {"A21=101", "B21=Chiffre d'affaires (fournitures)", "C21=3900"}},
+        {22, {"A22=105", "B22=TPS et TVH perçues", "C22=295"}},
+        {23, {"A23=108", "B23=TPS payée (CTI)", "C23=0"}},
+        {24, {"A24=113", "B24=TPS nette", "C24==C7"}},
+        {25, {"A25=205", "B25=TVQ perçue", "C25=29.93"}},
+        {26, {"A26=208", "B26=TVQ payée (RTI)", "C26=0"}},
+        {27, {"A27=213", "B27=TVQ nette", "C27==C11"}},
+        {29, {"B29=Numéros de cases usuels de la déclaration combinée — vérifiez sur VOTRE formulaire, ils peuvent "
+              "changer."}},
+        {30, {"B30=" + std::string(INFO)}}};
     const test::ClasseurLu classeur(rapport_xlsx::generer(conn(), DU, AU, chemin("rapports"), {"taxes"}));
     const test::FeuilleLue& t = classeur.feuille("Taxes");
-    // TPS 50 + 25 − 50 + 15 = 40.00 and the TVH 260.00 on the federal line.
-    EXPECT_EQ(t.rangee(4), (std::vector<std::string>{"B4=TPS perçue sur vos ventes", "C4=40"}));
-    EXPECT_EQ(t.rangee(5), (std::vector<std::string>{"B5=TVH perçue sur vos ventes", "C5=260"}));
-    EXPECT_EQ(t.rangee(14), std::vector<std::string>{"B14=Ventes qui n'ont pas porté de taxes"});
-    EXPECT_EQ(t.rangee(15), (std::vector<std::string>{"B15=   Total non taxé", "C15=0"}));
-    EXPECT_EQ(t.rangee(16), (std::vector<std::string>{"B16=   Client exonéré de la TVQ seulement", "C16=500"}));
-    EXPECT_EQ(t.rangee(17), std::vector<std::string>{"B17=C'est l'écart entre votre chiffre d'affaires et la base sur "
-                                                     "laquelle les taxes ont été calculées."});
-    for (const std::string& ref : t.references()) {
-        EXPECT_EQ(t.texte(ref).find("TVH seulement"), std::string::npos) << ref;
-        EXPECT_EQ(t.texte(ref).find("TPS seulement"), std::string::npos) << ref;
-    }
-    EXPECT_EQ(t.rangee(20), (std::vector<std::string>{"A20=101", "B20=Chiffre d'affaires (fournitures)", "C20=2800"}));
+    test::verifier_feuille(t, attendu);
+    for (const auto& [ref, v] : std::vector<std::pair<const char*, double>>{{"C7", 295}, {"C11", 29.93}, {"C12", 324.93}})
+        EXPECT_DOUBLE_EQ(t.nombre(ref), v) << ref;
 }

@@ -360,9 +360,6 @@ TEST_F(Classeur, FeuilleDesDepenses) {
     // Registered from 2025-04-01: the expenses of January and March cost
     // what was paid, their taxes included, and say why in their own column;
     // the totals split by regime below.
-    const std::string note =
-        "Les taxes payées quand l'entreprise n'était pas inscrite aux taxes ne se récupèrent pas : elles font partie "
-        "du coût.";
     verifier_feuille(
         f, {{1, {"A1=Atelier Lune"}},
             {2, {"A2=Dépenses", "L2=du 2025-01-01 au 2025-12-31"}},
@@ -383,7 +380,8 @@ TEST_F(Classeur, FeuilleDesDepenses) {
             {12, {"F12=dont Petit fournisseur (2) — taxes non récupérables :", "G12=344.93", "H12=15", "I12=29.93",
                   "J12=344.93"}},
             {14, {"A14=Coût : le total payé moins les taxes récupérables."}},
-            {15, {"A15=" + note}}});
+            {15, {"A15=Les taxes payées quand l'entreprise n'était pas inscrite"}},
+            {16, {"A16=ne se récupèrent pas : elles font partie du coût."}}});
     const std::vector<std::pair<const char*, double>> caches{{"G5", 114.98}, {"G6", 229.95}, {"G7", 50},
                                                              {"G8", 270},    {"G10", 684.93}, {"H10", 25},
                                                              {"I10", 49.93}, {"J10", 714.93}};
@@ -398,6 +396,7 @@ TEST_F(Classeur, FeuilleDesDepenses) {
     EXPECT_EQ(f.style("F12").alignement, "right");
     verifier_style(f.style("J12"), "Arial", false, true, 11, ARGENT);
     verifier_style(f.style("A14"), "Arial", false, true, 9);
+    verifier_style(f.style("A16"), "Arial", false, true, 9);
 }
 
 TEST_F(Classeur, FeuilleDesTaxes) {
@@ -411,8 +410,7 @@ TEST_F(Classeur, FeuilleDesTaxes) {
     // 25 and 49.93); the small supplier's months are shown apart, below.
     verifier_feuille(f, {{1, {"A1=Atelier Lune"}},
                          {2, {"A2=Taxes — TPS et TVQ, toujours détaillées", "D2=du 2025-01-01 au 2025-12-31"}},
-                         {3, {"A3=⚠ Déclaration de la partie inscrite aux taxes seulement : du 2025-04-01 au "
-                              "2025-12-31 — le reste plus bas."}},
+                         {3, {"A3=⚠ Déclaration de la partie inscrite seulement : du 2025-04-01 au 2025-12-31"}},
                          {4, {"B4=TPS perçue sur vos ventes", "C4=50"}},
                          {5, {"B5=TPS payée sur vos achats (dépenses)", "C5=10"}},
                          {6, {"B6=TPS — à remettre (négatif = remboursement)", "C6==C4-C5"}},
@@ -435,18 +433,19 @@ TEST_F(Classeur, FeuilleDesTaxes) {
                          {25, {"A25=205", "B25=TVQ perçue", "C25=99.75"}},
                          {26, {"A26=208", "B26=TVQ payée (RTI)", "C26=20"}},
                          {27, {"A27=213", "B27=TVQ nette", "C27==C10"}},
-                         {29, {"B29=Partie non inscrite — hors déclaration : du 2025-01-01 au 2025-03-31"}},
-                         {30, {"B30=   Ventes (sans taxes)", "C30=500"}},
-                         {31, {"B31=   Dépenses (total payé)", "C31=344.93"}},
-                         {32, {"B32=   TPS payée — non récupérable", "C32=15"}},
-                         {33, {"B33=   TVQ payée — non récupérable", "C33=29.93"}},
-                         {34, {"B34=L'entreprise n'était pas inscrite aux taxes à ces dates : ces ventes n'entrent pas "
+                         {29, {"B29=Partie non inscrite — hors déclaration"}},
+                         {30, {"B30=   du 2025-01-01 au 2025-03-31"}},
+                         {31, {"B31=   Ventes (sans taxes)", "C31=500"}},
+                         {32, {"B32=   Dépenses (total payé)", "C32=344.93"}},
+                         {33, {"B33=   TPS payée — non récupérable", "C33=15"}},
+                         {34, {"B34=   TVQ payée — non récupérable", "C34=29.93"}},
+                         {35, {"B35=L'entreprise n'était pas inscrite aux taxes à ces dates : ces ventes n'entrent pas "
                                "à la case 101,"}},
-                         {35, {"B35=et les taxes payées sur ces dépenses ne se réclament pas — elles font partie de leur "
+                         {36, {"B36=et les taxes payées sur ces dépenses ne se réclament pas — elles font partie de leur "
                                "coût."}},
-                         {37, {"B37=Numéros de cases usuels de la déclaration combinée — vérifiez sur VOTRE "
+                         {38, {"B38=Numéros de cases usuels de la déclaration combinée — vérifiez sur VOTRE "
                                "formulaire, ils peuvent changer."}},
-                         {38, {"B38=" + INFO}}});
+                         {39, {"B39=" + INFO}}});
     const std::vector<std::pair<const char*, double>> caches{{"C6", 40}, {"C10", 79.75}, {"C11", 119.75},
                                                              {"C24", 40}, {"C27", 79.75}};
     for (const auto& [ref, v] : caches) EXPECT_DOUBLE_EQ(f.nombre(ref), v) << ref;
@@ -465,9 +464,10 @@ TEST_F(Classeur, FeuilleDesTaxes) {
     verifier_style(f.style("C24"), "Arial", false, false, 11, ARGENT);
     verifier_style(f.style("B29"), "Arial", true, false, 12);
     verifier_style(f.style("B30"), "Arial", false, false, 11);
-    verifier_style(f.style("C33"), "Arial", false, false, 11, ARGENT);
-    verifier_style(f.style("B34"), "Arial", false, true, 9);
+    verifier_style(f.style("B31"), "Arial", false, false, 11);
+    verifier_style(f.style("C34"), "Arial", false, false, 11, ARGENT);
     verifier_style(f.style("B35"), "Arial", false, true, 9);
+    verifier_style(f.style("B36"), "Arial", false, true, 9);
     verifier_style(f.style("B38"), "Arial", false, true, 9);
 }
 
@@ -701,22 +701,22 @@ TEST_F(Classeur, TaxesDUnPetitFournisseurEtAutreCode) {
     const test::ClasseurLu lu(rapport(c, {"taxes", "sommaire", "inconnu"}));
     EXPECT_EQ(lu.onglets(), (std::vector<std::string>{"Sommaire", "Taxes"}));
     const test::FeuilleLue& f = lu.feuille("Taxes");
-    EXPECT_EQ(f.rangee(3), Rangee{"A3=⚠ L'entreprise n'était pas inscrite aux taxes durant la période : rien à "
-                                  "déclarer (détails plus bas)."});
+    EXPECT_EQ(f.rangee(3), Rangee{"A3=⚠ Pas inscrite aux taxes durant la période : rien à déclarer (voir plus bas)."});
     EXPECT_EQ(f.rangee(4), (Rangee{"B4=TPS perçue sur vos ventes", "C4=0"}));
     EXPECT_EQ(f.rangee(5), (Rangee{"B5=TPS payée sur vos achats (dépenses)", "C5=0"}));
     for (const char* ref : {"C6", "C10", "C11"}) EXPECT_DOUBLE_EQ(f.nombre(ref), 0) << ref;
     EXPECT_EQ(f.rangee(13), Rangee{"B13=Chiffres pour votre déclaration TPS-TVQ, case par case"});
     EXPECT_EQ(f.rangee(14), (Rangee{"A14=101", "B14=Chiffre d'affaires (fournitures)", "C14=0"}));
     EXPECT_EQ(f.rangee(16), (Rangee{"A16=108", "B16=TPS payée (CTI)", "C16=0"}));
-    EXPECT_EQ(f.rangee(22), Rangee{"B22=Partie non inscrite — hors déclaration : du 2025-01-01 au 2025-12-31"});
-    EXPECT_EQ(f.rangee(23), (Rangee{"B23=   Ventes (sans taxes)", "C23=1010"}));
+    EXPECT_EQ(f.rangee(22), Rangee{"B22=Partie non inscrite — hors déclaration"});
+    EXPECT_EQ(f.rangee(23), Rangee{"B23=   du 2025-01-01 au 2025-12-31"});
+    EXPECT_EQ(f.rangee(24), (Rangee{"B24=   Ventes (sans taxes)", "C24=1010"}));
     // A tax frozen on a document of a day not registered: to look at.
-    EXPECT_EQ(f.rangee(24), (Rangee{"B24=   ECO facturée sans inscription — à vérifier", "C24=0.5"}));
-    EXPECT_EQ(f.rangee(25), (Rangee{"B25=   Dépenses (total payé)", "C25=115"}));
-    EXPECT_EQ(f.rangee(26), (Rangee{"B26=   TPS payée — non récupérable", "C26=5"}));
-    EXPECT_EQ(f.rangee(27), (Rangee{"B27=   TVQ payée — non récupérable", "C27=10"}));
-    EXPECT_EQ(f.derniere_ligne(), 32);
+    EXPECT_EQ(f.rangee(25), (Rangee{"B25=   ECO facturée sans inscription — à vérifier", "C25=0.5"}));
+    EXPECT_EQ(f.rangee(26), (Rangee{"B26=   Dépenses (total payé)", "C26=115"}));
+    EXPECT_EQ(f.rangee(27), (Rangee{"B27=   TPS payée — non récupérable", "C27=5"}));
+    EXPECT_EQ(f.rangee(28), (Rangee{"B28=   TVQ payée — non récupérable", "C28=10"}));
+    EXPECT_EQ(f.derniere_ligne(), 33);
     const test::FeuilleLue& sommaire = lu.feuille("Sommaire");
     EXPECT_EQ(sommaire.rangee(5), (Rangee{"A5=Dépenses (sans les taxes récupérables)", "B5=115"}));
     EXPECT_EQ(sommaire.texte("B8"), "0");

@@ -408,19 +408,6 @@ VentesNonTaxees _ventes_non_taxees(bd::Connexion& conn, const std::string& debut
 
 namespace {
 
-// The taxes a document was due: the codes the period's documents bear, less
-// those of the other tax system (TVH, or TPS and TVQ).
-std::set<std::string> codes_dus(const std::set<std::string>& codes, const DocumentPeriode& d) {
-    std::set<std::string> dus = codes;
-    if (d.taxes.count(CODE_TVH)) {
-        dus.erase("TPS");
-        dus.erase("TVQ");
-    } else if (d.taxes.count("TPS") || d.taxes.count("TVQ")) {
-        dus.erase(CODE_TVH);
-    }
-    return dus;
-}
-
 // "Client exonéré de la TPS et de la TVQ seulement".
 std::string libelle_exonere_de(const std::vector<std::string>& codes) {
     std::string libelle = std::string(MOTIF_CLIENT_EXONERE) + " de ";
@@ -448,15 +435,25 @@ std::vector<std::pair<std::string, Decimal>> exonerees_en_partie(bd::Connexion& 
     for (const DocumentPeriode& d : docs) {
         for (const auto& [code, montant] : d.taxes) codes.insert(code);
     }
-    // Each document under the set of taxes it was not charged, the codes
-    // by their place in the order of taxes.
+    // Each document under the set of taxes its client is exempt of and it
+    // was not charged, the codes by their place in the order of taxes. A tax
+    // that does not apply to the client (another province's) is no
+    // exemption: it names no heading.
     const std::vector<std::string> ordre = taxes::codes_en_ordre(conn);
+    std::map<std::optional<std::int64_t>, taxes::ExemptionsClient> clients;
+    const auto exemptions_de = [&](std::optional<std::int64_t> id) -> const taxes::ExemptionsClient& {
+        auto it = clients.find(id);
+        if (it == clients.end()) it = clients.emplace(id, taxes::exemptions_client(conn, id)).first;
+        return it->second;
+    };
     std::map<std::vector<std::pair<std::size_t, std::string>>, Decimal> par_titre;
     for (const DocumentPeriode& d : docs) {
         if (!exoneres.count(d.id) || d.taxes.empty() || !d.lignes || d.regime_fige == "petit_fournisseur") continue;
+        const taxes::ExemptionsClient& client = exemptions_de(d.client_id);
         std::vector<std::pair<std::size_t, std::string>> manquantes;
-        for (const std::string& code : codes_dus(codes, d)) {
-            if (!d.taxes.count(code)) manquantes.emplace_back(taxes::rang_code(ordre, code), code);
+        for (const std::string& code : codes) {
+            if (!d.taxes.count(code) && client.situation(code) == taxes::SituationTaxe::exoneree)
+                manquantes.emplace_back(taxes::rang_code(ordre, code), code);
         }
         if (manquantes.empty()) continue;
         std::sort(manquantes.begin(), manquantes.end());

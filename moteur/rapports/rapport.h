@@ -174,13 +174,12 @@ std::vector<DocumentPeriode> documents_comptes(bd::Connexion& conn, const std::s
 // The untaxed sales among those documents.
 VentesNonTaxees ventes_non_taxees(const std::vector<DocumentPeriode>& docs);
 
-// The taxable sales of a client exempt of some of the taxes due only
-// (taxed with the others), among those documents, signed as sales: each
-// document under the one heading that names every tax it was not charged
-// ("Client exonéré de la TVQ seulement"), headings in the order of taxes.
-// They explain why a tax's base is below the taxed sales. The harmonised
-// TVH of another province stands for TPS and TVQ: a document that bears it
-// is not due them, one that bears either is not due it.
+// The taxable sales of a client exempt of some taxes only (taxed with the
+// others), among those documents, signed as sales: each document under the
+// one heading that names every tax it was not charged and its client is
+// exempt of ("Client exonéré de la TVQ seulement"), headings in the order
+// of taxes. They explain why a tax's base is below the taxed sales. A tax
+// that does not apply to the client (another province's) is no exemption.
 std::vector<std::pair<std::string, Decimal>> exonerees_en_partie(bd::Connexion& conn,
                                                                  const std::vector<DocumentPeriode>& docs,
                                                                  const std::string& debut, const std::string& fin);

@@ -273,11 +273,10 @@ struct CumulDepenses {
     std::vector<std::pair<int, Decimal>> colonnes() const { return {{7, cout}, {8, tps}, {9, tvq}, {10, total}}; }
 };
 
-// Two rows, each short enough to print on the sheet's page.
-constexpr std::array<const char*, 2> NOTE_COUT{
-    "Coût : le total payé moins les taxes récupérables.",
-    "Les taxes payées quand l'entreprise n'était pas inscrite aux taxes ne se récupèrent pas : elles font partie du "
-    "coût."};
+// Rows short enough to print on the sheet's first page, columns A to C.
+constexpr std::array<const char*, 3> NOTE_COUT{"Coût : le total payé moins les taxes récupérables.",
+                                               "Les taxes payées quand l'entreprise n'était pas inscrite",
+                                               "ne se récupèrent pas : elles font partie du coût."};
 
 ResultatDepenses _onglet_depenses(Classeur& wb, bd::Connexion& conn, const std::string& debut,
                                   const std::string& fin, const std::string& entreprise, const Totaux& t) {
@@ -356,8 +355,8 @@ ResultatDepenses _onglet_depenses(Classeur& wb, bd::Connexion& conn, const std::
         }
     }
     if (cout) {
-        ws.texte(r + 2, 1, NOTE_COUT[0], NOTE);
-        ws.texte(r + 3, 1, NOTE_COUT[1], NOTE);
+        r += 1;
+        for (const char* ligne : NOTE_COUT) ws.texte(++r, 1, ligne, NOTE);
     }
     return {static_cast<int>(depenses.taille())};
 }
@@ -373,9 +372,8 @@ void avertir_declaration_partielle(Feuille& ws, const rapport::RegimesPeriode& r
     if (!regimes.partielle()) return;
     const std::string texte =
         regimes.aucune_declaree()
-            ? "⚠ L'entreprise n'était pas inscrite aux taxes durant la période : rien à déclarer (détails plus bas)."
-            : "⚠ Déclaration de la partie inscrite aux taxes seulement : " + regimes.dates(true) +
-                  " — le reste plus bas.";
+            ? "⚠ Pas inscrite aux taxes durant la période : rien à déclarer (voir plus bas)."
+            : "⚠ Déclaration de la partie inscrite seulement : " + regimes.dates(true);
     Style avertissement = arial(false, true);
     avertissement.couleur = 0xB45309;
     ws.texte(3, 1, texte, avertissement);
@@ -385,7 +383,9 @@ void avertir_declaration_partielle(Feuille& ws, const rapport::RegimesPeriode& r
 // after it.
 int ecrire_hors_declaration(Feuille& ws, int r, bd::Connexion& conn, const Totaux& t) {
     const rapport::PartiePeriode& hors = t.hors_declaration;
-    ws.texte(r++, 2, "Partie non inscrite — hors déclaration : " + t.regimes.dates(false), arial(true, false, 12));
+    // Short rows, so that the sheet prints on the width of a page.
+    ws.texte(r++, 2, "Partie non inscrite — hors déclaration", arial(true, false, 12));
+    ws.texte(r++, 2, "   " + t.regimes.dates(false), arial());
     const auto valeur = [&](const std::string& libelle, const Decimal& v) {
         ws.texte(r, 2, "   " + libelle, arial());
         ws.montant(r++, 3, v, avec_format(arial(), ARGENT));
