@@ -4,6 +4,7 @@
 #include "moteur/commun/noms_fichiers.h"
 #include "moteur/documents/fermeture.h"
 #include "moteur/plateforme/plateforme.h"
+#include "moteur/plateforme/verrou.h"
 #include "moteur/rapports/pdf.h"
 #include "moteur/rapports/rapport_xlsx.h"
 #include "moteur/securite/reglages_sauvegarde.h"
@@ -226,29 +227,15 @@ bool fichier_en_cours(const std::string& nom) {
     return nom.ends_with(".en_cours") || nom.ends_with(".en_cours-journal") || std::regex_match(nom, lisezmoi);
 }
 
-// A base copy under its final name, with its rollback journal.
-bool copie_de_base(const std::string& nom) {
-    static const std::regex copie(R"(Donnees au [0-9]{4}-[0-9]{2}-[0-9]{2}(_[0-9]+)?\.db(-journal)?)");
-    return std::regex_match(nom, copie);
-}
-
 }  // namespace
 
 void retirer_restes(const fs::path& dossier_paquet) {
-    // The read-me is written last: where it stands, a package was completed
-    // and its copy may already be in the accountant's hands, so no copy goes.
-    // Without it, every copy there is an interrupted run's.
-    std::error_code ec_lisezmoi;
-    const bool paquet_complet = fs::is_regular_file(fs::symlink_status(dossier_paquet / LISEZMOI, ec_lisezmoi));
     for (const fs::path& d : {dossier_paquet, dossier_paquet / fs::path(SOUS_DOSSIER_PDF)}) {
         std::error_code ec;
         for (fs::directory_iterator it(d, ec), fin; !ec && it != fin; it.increment(ec)) {
             std::error_code ec_type;
             if (!it->is_regular_file(ec_type) || it->is_symlink(ec_type)) continue;
-            const std::string nom = it->path().filename().string();
-            if (fichier_en_cours(nom) || (!paquet_complet && d == dossier_paquet && copie_de_base(nom))) {
-                fs::remove(it->path(), ec_type);
-            }
+            if (fichier_en_cours(it->path().filename().string())) fs::remove(it->path(), ec_type);
         }
     }
 }
@@ -291,8 +278,26 @@ fs::path dossier(bd::Connexion& conn, const std::string& du, const std::string& 
     return fermetures_de(conn, entreprise) / fs::path(fermeture::nom_paquet(entreprise, du, au));
 }
 
+namespace {
+
+// Which part of the period the return covers, when not all of it.
+std::string paragraphe_regimes(const rapport::RegimesPeriode& regimes) {
+    if (!regimes.partielle()) return {};
+    if (regimes.aucune_declaree()) {
+        return "Taxes : l'entreprise n'était pas inscrite aux taxes durant cette période (petit fournisseur) — "
+               "aucune déclaration TPS-TVQ. Les taxes payées sur les dépenses ne se récupèrent pas : elles font "
+               "partie de leur coût.\n\n";
+    }
+    return "Taxes : l'entreprise était inscrite aux taxes " + regimes.dates(true) + " seulement. L'onglet Taxes "
+           "donne la déclaration TPS-TVQ de cette partie; les ventes et les dépenses de la partie non inscrite (" +
+           regimes.dates(false) + ") y sont montrées à part, hors déclaration, et les taxes payées sur ces dépenses "
+           "font partie de leur coût.\n\n";
+}
+
+}  // namespace
+
 std::string texte_lisezmoi(const std::string& nom_paquet, const std::string& jour, bool annee_fermee,
-                           const std::string& nom_copie) {
+                           const std::string& nom_copie, const rapport::RegimesPeriode& regimes) {
     const auto nb_caracteres = QString::fromStdString(nom_paquet).size();
     const std::string tirets(static_cast<std::size_t>(std::min<qsizetype>(nb_caracteres, 70)), '=');
     const std::string etat =
@@ -308,7 +313,7 @@ std::string texte_lisezmoi(const std::string& nom_paquet, const std::string& jou
            "résultats et Inventaire (photo du moment) — TPS et TVQ toujours détaillées.\n"
            "• « Factures PDF » : chaque document émis de la période, tel que remis au client.\n"
            "• « " + (nom_copie.empty() ? "Donnees au " + jour + ".db" : nom_copie) +
-           " » : une copie des données au moment du paquet.\n\n" + etat +
+           " » : une copie des données au moment du paquet.\n\n" + paragraphe_regimes(regimes) + etat +
            "\n\nPréparé par Zelo le " + jour +
            " — à titre informatif; vos reçus et votre comptable demeurent la référence.\n";
 }
@@ -322,6 +327,12 @@ Paquet preparer(bd::Connexion& conn, const std::string& du, const std::string& a
     const fs::path dossier_pdf = p.dossier / fs::path(SOUS_DOSSIER_PDF);
     // Never in another computer's folders (a company restored here).
     sauvegarde::exiger_premier_endroit(sauvegarde::lire_reglages(conn).premier_endroit());
+    // One package of the company at a time: another run would take this
+    // one's files being written for leftovers.
+    const fs::path fermetures = p.dossier.parent_path();
+    plateforme::creer_dossier_prive(fermetures);
+    const std::optional<plateforme::VerrouDossier> verrou = plateforme::VerrouDossier::prendre(fermetures);
+    if (!verrou) throw PaquetEnCours();
     // A run after one that stopped half way starts clean of its leftovers.
     retirer_restes(p.dossier);
     plateforme::creer_dossier_prive(dossier_pdf);
@@ -376,7 +387,7 @@ Paquet preparer(bd::Connexion& conn, const std::string& du, const std::string& a
     p.lisezmoi = p.dossier / fs::path(LISEZMOI);
     plateforme::ecrire_fichier_atomique(
         p.lisezmoi, "\xEF\xBB\xBF" + texte_lisezmoi(nom, jour, fermeture::est_exercice_ferme(conn, du, au),
-                                             p.copie.filename().string()),
+                                             p.copie.filename().string(), rapport::regimes_periode(conn, du, au)),
         fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
 
     a.etape = Avancement::Etape::Fini;
