@@ -160,8 +160,8 @@ std::string ApercuFacture::nom_pdf() const {
 }
 
 void ApercuFacture::_pdf() {
-    const QString chemin = demandes().fichier_a_enregistrer(this, tr("Enregistrer en PDF"),
-                                                            QString::fromStdString(nom_pdf()), tr("PDF (*.pdf)"));
+    const QString depart = depart_enregistrement(moteur::chemins::dossier_factures, QString::fromStdString(nom_pdf()));
+    const QString chemin = demandes().fichier_a_enregistrer(this, tr("Enregistrer en PDF"), depart, tr("PDF (*.pdf)"));
     if (chemin.isEmpty()) return;
     try {
         _ecrire_pdf(chemin.toStdString());

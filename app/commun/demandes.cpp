@@ -171,6 +171,14 @@ bool Demandes::lancer_programme(const QString& programme, const QStringList& arg
     return QProcess::startDetached(programme, arguments);
 }
 
+QString depart_enregistrement(const std::function<std::filesystem::path()>& dossier, const QString& nom) {
+    try {
+        return QString::fromStdString((dossier() / nom.toStdString()).string());
+    } catch (const std::exception&) {
+        return nom;
+    }
+}
+
 namespace {
 
 Demandes*& remplacante() {

@@ -12,6 +12,8 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <filesystem>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -95,6 +97,11 @@ public:
     // detached; false when it could not be started.
     virtual bool lancer_programme(const QString& programme, const QStringList& arguments);
 };
+
+// Where a save chooser opens: the file name `nom` inside the folder that
+// `dossier` gives (made when missing), or the name alone when that folder
+// cannot be had.
+QString depart_enregistrement(const std::function<std::filesystem::path()>& dossier, const QString& nom);
 
 // The door in force: the real dialogs unless a test installed its own.
 Demandes& demandes();

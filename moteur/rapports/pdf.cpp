@@ -2,6 +2,7 @@
 
 #include "moteur/commun/erreurs.h"
 #include "moteur/commun/json.h"
+#include "moteur/plateforme/plateforme.h"
 #include "moteur/rapports/rapport_xlsx.h"
 #include "moteur/stockage/config.h"
 
@@ -194,6 +195,8 @@ void ecrire(const fs::path& chemin, const QTextDocument& document, const MiseEnP
 void ecrire(const fs::path& chemin, const MiseEnPage& mise_en_page, const std::function<void(QPrinter&)>& dessiner) {
     const fs::path temporaire = rapport_xlsx::nom_temporaire(chemin);
     rapport_xlsx::abandonner_fichier(temporaire);
+    // Private from its first byte: the printer writes into this file as it is.
+    plateforme::preparer_fichier_prive(temporaire);
 
     QPrinter imprimante(QPrinter::HighResolution);
     imprimante.setOutputFormat(QPrinter::PdfFormat);

@@ -210,7 +210,8 @@ fs::path nom_temporaire(const fs::path& cible) {
 
 void remplacer_par(const fs::path& temporaire, const fs::path& cible) {
     std::error_code err;
-    fs::rename(temporaire, cible, err);
+    fs::permissions(temporaire, plateforme::DROITS_PRIVES, err);
+    if (!err) fs::rename(temporaire, cible, err);
     if (err) {
         abandonner_fichier(temporaire);
         echec_ecriture(cible, err.message());
