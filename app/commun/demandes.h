@@ -19,6 +19,7 @@
 
 class QAbstractButton;
 class QDialog;
+class QInputDialog;
 class QPrinter;
 class QWidget;
 
@@ -58,8 +59,11 @@ struct Boite {
 };
 
 // Gives `mb` the icon, title, texts, style and buttons of `boite`; the
-// buttons made, in the order of `boite.boutons`.
+// buttons made, in the order of `boite.boutons`. The texts are shown as they
+// are written: a name or a path typed by the user is never read as markup.
 std::vector<QAbstractButton*> garnir_boite(QMessageBox& mb, const Boite& boite);
+// Gives an input dialog its title and its label, shown as written likewise.
+void garnir_saisie(QInputDialog& dialogue, const QString& titre, const QString& libelle);
 
 class Demandes {
 public:

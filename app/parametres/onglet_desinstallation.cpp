@@ -170,6 +170,7 @@ QWidget* DialogueParametres::_onglet_desinstallation() {
         lay->addWidget(etiquette(tr(c.explication), "color:#475569;font-size:9pt;margin-left:22px", true));
         QLabel* inventaire = etiquette(QString(), "color:#334155;font-size:9pt;margin-left:22px;margin-bottom:6px", true);
         inventaire->setObjectName(QStringLiteral("inventaire_") + QString::fromLatin1(c.cle));
+        inventaire->setTextFormat(Qt::PlainText);  // folders the user named
         _explications.emplace_back(c.cle, inventaire);
         lay->addWidget(inventaire);
     }
