@@ -4,6 +4,7 @@
 
 #include "app/commun/action.h"
 #include "app/commun/demandes.h"
+#include "app/commun/filet.h"
 #include "app/commun/style.h"
 
 #include "moteur/commun/erreurs.h"
@@ -166,7 +167,7 @@ void ApercuFacture::_pdf() {
     try {
         _ecrire_pdf(chemin.toStdString());
     } catch (const moteur::ErreurFichier& e) {
-        avertissement(this, tr("PDF"), QString::fromStdString(e.what()));
+        avertissement(this, tr("PDF"), texte_echec(e));
         return;
     }
     information(this, tr("PDF"), tr("Enregistré :\n%1").arg(chemin));

@@ -207,7 +207,7 @@ void DialogueParametres::_preparer_demenagement() {
         });
     } catch (const std::exception& e) {
         if (conn().transaction_ouverte()) conn().rollback();
-        avertissement(this, tr("Déménagement"), QString::fromUtf8(e.what()));
+        avertissement(this, tr("Déménagement"), texte_echec(e));
         return;
     }
     demandes().ouvrir_url(QUrl::fromLocalFile(kit));
@@ -360,7 +360,7 @@ void DialogueParametres::_derniere_copie() {
         });
     } catch (const std::exception& e) {
         if (conn().transaction_ouverte()) conn().rollback();
-        avertissement(this, tr("Copie"), QString::fromUtf8(e.what()));
+        avertissement(this, tr("Copie"), texte_echec(e));
         return;
     }
     _dossier_derniere_copie = choisi;

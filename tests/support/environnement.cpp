@@ -8,6 +8,7 @@
 #include "moteur/demarrage/desinstallation.h"
 #include "moteur/securite/coffre.h"
 #include "moteur/securite/restauration.h"
+#include "moteur/plateforme/pannes_disque.h"
 #include "moteur/stockage/chemins.h"
 #include "moteur/stockage/migrations_moteur.h"
 
@@ -28,6 +29,7 @@ void reinitialiser_etat_processus() {
     moteur::desinstallation::detail::lanceur = [](const std::string&, const std::vector<std::string>&) {
         return false;
     };
+    moteur::plateforme::detail::ecriture_refusee = nullptr;
     moteur::horloge::liberer();
     app::reinitialiser_demandes();
 }
