@@ -110,10 +110,11 @@ QString rangee_taxe(const TaxeImprimee& t) {
     return r + QStringLiteral("</td><td align='right'>") + chiffre(t.montant) + QStringLiteral("</td></tr>");
 }
 
-// Under the total of a credited invoice, in the totals' own columns: what
-// its credit notes and the payments took off, and what is left or owed back.
+// Under the total of a credited or overpaid invoice, in the totals' own
+// columns: what its credit notes and the payments took off, and what is left
+// or owed back.
 QString reglement(const PageDocument& p) {
-    if (p.credits.empty()) return {};
+    if (p.credits.empty() && p.solde >= moteur::Decimal()) return {};
     const auto rangee = [](const QString& libelle, const QString& montant) {
         return QStringLiteral("\n<tr><td colspan='3' align='right'>") + libelle +
                QStringLiteral("</td><td align='right' style='white-space:nowrap'>") + montant + QStringLiteral("</td></tr>");
@@ -188,6 +189,12 @@ QString pied(const PageDocument& p) {
 
 }  // namespace
 
+QString destinataire(const std::string& type_doc) {
+    if (type_doc == "soumission") return tr("Soumission pour :");
+    if (type_doc == "note_credit") return tr("Crédité à :");
+    return tr("Facturé à :");
+}
+
 QString titre_document(const std::string& type_doc) {
     if (type_doc == "soumission") return tr("SOUMISSION");
     if (type_doc == "note_credit") return tr("NOTE DE CRÉDIT");
@@ -233,7 +240,7 @@ QString assembler(const PageDocument& p) {
            QStringLiteral("</b><br>") + tr("Date : ") + _e(p.date_document) + QStringLiteral("\n") + due +
            QStringLiteral("\n") + po + facture_creditee(p) +
            QStringLiteral("\n</td></tr></table>\n<hr style=\"border:none;border-top:2px solid #2563EB\">\n<p><b>") +
-           tr("Facturé à :") + QStringLiteral("</b><br>") + _e(p.nom_client) + QStringLiteral("<br>") +
+           destinataire(p.type_doc) + QStringLiteral("</b><br>") + _e(p.nom_client) + QStringLiteral("<br>") +
            _e(p.adresse_client) + QStringLiteral("</p>\n") + bloc_livraison(p) + tableau_lignes(p) +
            note_client(p) + signature(p) + pied(p) + bande_demo(p.demo) + QStringLiteral("</div>");
 }

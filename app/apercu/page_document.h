@@ -19,6 +19,9 @@ namespace app::apercu {
 // subjects and messages; an unknown kind reads as an invoice.
 QString titre_document(const std::string& type_doc);
 QString nom_type(const std::string& type_doc);
+// Whom the document is addressed to, in its kind's words: "Facturé à :",
+// "Soumission pour :", "Crédité à :".
+QString destinataire(const std::string& type_doc);
 
 // One value of the data made safe for the page: & < > escaped, line feeds
 // as line breaks, nothing for an absent value.
@@ -92,7 +95,7 @@ struct PageDocument {
     // A draft whose issue would be refused on its date (its regime or a rate
     // unknown): why, printed in place of its total.
     std::optional<std::string> refus;
-    // An issued invoice that credit notes credit: each of them, the payments
+    // An issued invoice: the credit notes that credit it, the payments
     // received, and what is left (below zero: owed back to the client).
     std::vector<DocumentNomme> credits;
     moteur::Decimal paye;
