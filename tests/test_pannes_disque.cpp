@@ -8,12 +8,17 @@
 #include "support/petit_disque.h"
 
 #include "app/apercu/apercu_facture.h"
+#include "app/apercu/paiement.h"
 #include "app/commun/page_differee.h"
 #include "app/demarrage/cluf.h"
 #include "app/demarrage/sequence.h"
 #include "app/editeur/editeur_facture.h"
+#include "app/fiches/fiche_article.h"
 #include "app/fiches/fiche_client.h"
+#include "app/fiches/fiche_depense.h"
+#include "app/fiches/fiche_fournisseur.h"
 #include "app/parametres/dialogue_parametres.h"
+#include "app/rapports/dialogue_rapport.h"
 
 #include "moteur/demarrage/demarrage.h"
 #include "moteur/demarrage/poste.h"
@@ -105,6 +110,14 @@ protected:
         base().executer("INSERT INTO emetteur (nom_commercial, nom_legal) VALUES ('Plomberie Roy', 'Plomberie Roy inc.')");
         client_ = client("Tremblay");
     }
+    // An invoice issued to the client; its id.
+    std::int64_t facture_emise() {
+        const std::int64_t facture = moteur::factures::creer_brouillon(base(), client_);
+        moteur::factures::ajouter_ligne(base(), facture, std::string("Réparation"), Decimal(1), Decimal(85));
+        moteur::factures::finaliser(base(), facture, std::string("2026-06-01"));
+        base().commit();
+        return facture;
+    }
     std::int64_t compter(const std::string& sql) {
         return bd::connexion(moteur::chemins::chemin_bd(), true).valeur(sql).entier();
     }
@@ -164,19 +177,91 @@ TEST_F(PannesDisque, BrouillonEnregistreSurUnDisqueQuiRefuse) {
     EXPECT_EQ(compter("SELECT COUNT(*) FROM facture"), avant + 1);
 }
 
+// Every other save of the company's data (the cards, a payment) met by a
+// full disk: the same words as the draft's, nothing of it in the base, and
+// the window keeps what was typed, so the same save goes through once space
+// is back.
+TEST_F(PannesDisque, FichesEtPaiementSurUnDisquePlein) {
+    base().executer("INSERT INTO fournisseur (nom, actif) VALUES ('Acier Beauce', 1)");
+    const std::int64_t facture = facture_emise();
+
+    app::fiches::DialogueClient fiche_client(base(), client_);
+    fiche_client.nom_famille->setText(QStringLiteral("Tremblay-Roy"));
+    app::fiches::DialogueArticle fiche_article(base());
+    test::trouver<QLineEdit>(fiche_article, QStringLiteral("code"))->setText(QStringLiteral("T-1"));
+    test::trouver<QLineEdit>(fiche_article, QStringLiteral("libelle"))->setText(QStringLiteral("Tuyau de cuivre"));
+    test::trouver<QLineEdit>(fiche_article, QStringLiteral("prix"))->setText(QStringLiteral("12,50"));
+    app::fiches::DialogueFournisseur fiche_fournisseur(base());
+    test::trouver<QLineEdit>(fiche_fournisseur, QStringLiteral("nom"))->setText(QStringLiteral("Zinc et fils"));
+    app::fiches::DialogueDepense fiche_depense(base());
+    test::trouver<QComboBox>(fiche_depense, QStringLiteral("fournisseur"))->setCurrentText(QStringLiteral("Acier Beauce"));
+    test::trouver<QLineEdit>(fiche_depense, QStringLiteral("montant"))->setText(QStringLiteral("57,49"));
+    QWidget apercu;
+
+    // The payment's dialog, accepted as it opens.
+    const auto accepter = [](test::DemandesScriptees& d) { d.executer_avec([](QDialog&) { return int(QDialog::Accepted); }); };
+    struct Cas {
+        const char* quoi;
+        std::function<bool()> sauver;
+        std::string ecrit;  // counts what the save writes
+        std::function<void(test::DemandesScriptees&)> dialogue = {};
+        bool dit_sauve = false;  // a box says the save went through
+    };
+    const std::vector<Cas> cas{
+        {"fiche client", [&] { return fiche_client._sauver(); },
+         "SELECT COUNT(*) FROM client WHERE nom_famille='Tremblay-Roy'"},
+        {"fiche article", [&] { return fiche_article._sauver(); }, "SELECT COUNT(*) FROM article WHERE code='T-1'"},
+        {"fiche fournisseur", [&] { return fiche_fournisseur._sauver(); },
+         "SELECT COUNT(*) FROM fournisseur WHERE nom='Zinc et fils'"},
+        {"fiche dépense", [&] { return fiche_depense._sauver(); }, "SELECT COUNT(*) FROM depense"},
+        {"paiement", [&] { return app::apercu::marquer_payee(&apercu, base(), facture).has_value(); },
+         "SELECT COUNT(*) FROM paiement", accepter, true},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.quoi);
+        {
+            test::DemandesScriptees d;
+            if (c.dialogue) c.dialogue(d);
+            d.cliquer(QMessageBox::Ok);
+            bool sauve = true;
+            {
+                const DisqueRefuse disque(ENOSPC, DisqueRefuse::Ou::ecriture);
+                sauve = c.sauver();
+            }
+            EXPECT_FALSE(sauve);
+            ASSERT_EQ(d.boites().size(), 1u);
+            const app::Boite b = d.boite_no(0);
+            EXPECT_EQ(b.titre, QStringLiteral("Zelo — enregistrement impossible"));
+            EXPECT_TRUE(b.texte.startsWith(QStringLiteral("Le disque de vos données est plein : votre dernière "
+                                                          "modification n'a PAS été enregistrée.")))
+                << b.texte.toStdString();
+            EXPECT_TRUE(b.texte.contains(QStringLiteral("Libérez de l'espace"))) << b.texte.toStdString();
+            EXPECT_FALSE(b.texte.contains(QStringLiteral("vos données sont sauves"))) << b.texte.toStdString();
+            EXPECT_FALSE(parle_anglais(b.texte)) << b.texte.toStdString();
+            EXPECT_FALSE(base().transaction_ouverte());
+            EXPECT_EQ(compter(c.ecrit), 0);
+        }
+        // Space back: the same window saves what it kept.
+        test::DemandesScriptees d;
+        if (c.dialogue) c.dialogue(d);
+        if (c.dit_sauve) d.cliquer(QMessageBox::Ok);
+        EXPECT_TRUE(c.sauver());
+        EXPECT_EQ(compter(c.ecrit), 1);
+    }
+}
+
 // ------------------------------------------------------------ written where space ran out
 
 // Each way the user writes a file outside the base, into a place that is
 // full: the box names the place and the cause in French, says nothing was
 // saved there, and no partial file is left.
 TEST_F(PannesDisque, FichiersEcritsOuLaPlaceManque) {
-    const std::int64_t facture = moteur::factures::creer_brouillon(base(), client_);
-    moteur::factures::ajouter_ligne(base(), facture, std::string("Réparation"), Decimal(1), Decimal(85));
-    moteur::factures::finaliser(base(), facture, std::string("2026-06-01"));
-    base().commit();
+    const std::int64_t facture = facture_emise();
     auto& fenetre = ouvrir();
     test::PetitDisque disque(chemin("petit"), 4 * 1024 * 1024);
-    RecordProperty("tmpfs", disque.monte() ? "oui" : "non");
+    // A file-size limit would meet the company's own file as well: only a
+    // disk of its own fills where the user writes and nowhere else.
+    if (!disque.monte()) GTEST_SKIP() << "un disque plein n'est possible qu'avec un tmpfs";
     const fs::path plein = disque.dossier() / "ici";
     fs::create_directories(plein);
     disque.remplir_sauf(0);
@@ -215,6 +300,12 @@ TEST_F(PannesDisque, FichiersEcritsOuLaPlaceManque) {
              app::apercu::ApercuFacture(base(), facture)._pdf();
          },
          QStringLiteral("PDF")},
+        {"rapport pour le comptable",
+         [&](test::DemandesScriptees& d) {
+             d.executer_avec([](QDialog&) { return int(QDialog::Accepted); }).choisir(cible).cliquer(QMessageBox::Ok);
+             fenetre.rapport_comptable();
+         },
+         QStringLiteral("Rapport")},
         {"exporter les clients",
          [&](test::DemandesScriptees& d) {
              d.choisir(cible + QStringLiteral("/clients.csv")).cliquer(QMessageBox::Ok);
@@ -225,17 +316,15 @@ TEST_F(PannesDisque, FichiersEcritsOuLaPlaceManque) {
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.quoi);
         test::DemandesScriptees d;
-        disque.ecrire([&] { c.agir(d); }, 16 * 1024);
+        c.agir(d);
         const std::vector<app::Boite> boites = d.boites();
         ASSERT_FALSE(boites.empty());
         const app::Boite& b = boites.back();
         EXPECT_EQ(b.titre, c.titre);
         EXPECT_EQ(b.icone, QMessageBox::Warning);
         EXPECT_FALSE(parle_anglais(b.texte)) << b.texte.toStdString();
-        if (disque.monte()) {
-            EXPECT_TRUE(b.texte.contains(QStringLiteral("le disque est plein"))) << b.texte.toStdString();
-            EXPECT_TRUE(b.texte.contains(QStringLiteral("Libérez de l'espace"))) << b.texte.toStdString();
-        }
+        EXPECT_TRUE(b.texte.contains(QStringLiteral("le disque est plein"))) << b.texte.toStdString();
+        EXPECT_TRUE(b.texte.contains(QStringLiteral("Libérez de l'espace"))) << b.texte.toStdString();
         // Nothing half written was left behind.
         for (const auto& e : fs::recursive_directory_iterator(plein)) {
             if (e.is_regular_file()) {
