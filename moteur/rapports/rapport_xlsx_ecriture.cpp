@@ -5,6 +5,7 @@
 
 #include "moteur/commun/erreurs.h"
 #include "moteur/commun/horloge.h"
+#include "moteur/commun/noms_fichiers.h"
 #include "moteur/plateforme/pannes_disque.h"
 #include "moteur/plateforme/plateforme.h"
 #include "moteur/rapports/xlsx_nombres.h"
@@ -210,7 +211,7 @@ void abandonner_fichier(const fs::path& chemin) {
 }
 
 fs::path nom_temporaire(const fs::path& cible) {
-    return cible.parent_path() / (cible.filename().string() + ".en_cours");
+    return cible.parent_path() / noms_fichiers::nom_en_cours(cible.filename().string());
 }
 
 void remplacer_par(const fs::path& temporaire, const fs::path& cible) {

@@ -6,6 +6,7 @@
 
 #include "moteur/commun/horloge.h"
 #include "moteur/demarrage/desinstallation.h"
+#include "moteur/plateforme/plateforme.h"
 #include "moteur/securite/coffre.h"
 #include "moteur/securite/restauration.h"
 #include "moteur/plateforme/pannes_disque.h"
@@ -33,6 +34,7 @@ void reinitialiser_etat_processus() {
     };
     moteur::plateforme::detail::ecriture_refusee = nullptr;
     moteur::horloge::liberer();
+    moteur::plateforme::detail::racines_amovibles.reset();
     app::reinitialiser_demandes();
 }
 
