@@ -28,6 +28,8 @@
 
 #include <regex>
 
+#include <sys/stat.h>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -239,6 +241,31 @@ TEST_F(Apercu, EnregistrerEnPdfParLaPorte) {
     EXPECT_EQ(b.nom_pdf(), QString::fromUtf8("DÉMO — Facture %1.pdf")
                                .arg(c().valeur("SELECT numero FROM facture WHERE id=?", {emise}).qtexte())
                                .toStdString());
+}
+
+// "Enregistrer en PDF…" opens in the company's invoices folder and leaves a
+// file its owner alone can read, as a CSV export does, whatever the umask;
+// an earlier file of that name readable by all is narrowed as it is replaced.
+TEST_F(Apercu, PdfEnregistrePriveDansLesFactures) {
+    const std::int64_t id = document("facture", 1, true);
+    ApercuFacture a(c(), id);
+    const mode_t masque = ::umask(022);
+    const fs::path choisi = chemin("ailleurs/facture.pdf");
+    fs::create_directories(choisi.parent_path());
+    test::ecrire_fichier(choisi, "ancien");
+    fs::permissions(choisi, fs::perms(0644));
+    for (const fs::path& cible : {choisi, chemin("ailleurs/nouvelle.pdf")}) {
+        SCOPED_TRACE(cible.filename().string());
+        test::DemandesScriptees d;
+        d.choisir(QString::fromStdString(cible.string())).cliquer(QMessageBox::Ok);
+        a._pdf();
+        ASSERT_EQ(d.posees().size(), 2u);
+        const fs::path depart = d.posees()[0].depart.toStdString();
+        EXPECT_EQ(depart, moteur::chemins::dossier_factures() / a.nom_pdf());
+        EXPECT_TRUE(moteur::pdf::pdf_complet(cible));
+        EXPECT_EQ(fs::status(cible).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    }
+    ::umask(masque);
 }
 
 TEST_F(Apercu, ImprimerPasseParLaPorteEtSuitLesReglages) {

@@ -3,6 +3,8 @@
 #include "moteur/commun/erreurs.h"
 #include "moteur/stockage/chemins.h"
 
+#include <QString>
+
 #include <set>
 
 using namespace moteur;
@@ -298,12 +300,15 @@ TEST_F(Chemins, PortraitEnDemo) {
     EXPECT_EQ(e[2].ou, (demo / "Documents de la démo").string());
 }
 
-TEST_F(Chemins, PortraitHtmlInsereLesCheminsTelsQuels) {
+// The folders go into the portrait's markup as they are written: a "<" or
+// a "&" in a folder's name is shown, never read as markup.
+TEST_F(Chemins, PortraitHtmlMontreLesCheminsTelsQuels) {
     const fs::path donnees = chemin("a&b<c");
     chemins::definir_dossier_donnees(donnees);
     const auto e = chemins::emplacements();
     std::string attendu = "<b>Où sont mes affaires</b><table cellspacing='0'>";
-    const std::string ou[] = {chemins::dossier_programme().string(), donnees.string(), (maison() / "Zelo").string(),
+    const auto echappe = [](const fs::path& p) { return QString::fromStdString(p.string()).toHtmlEscaped().toStdString(); };
+    const std::string ou[] = {echappe(chemins::dossier_programme()), echappe(donnees), echappe(maison() / "Zelo"),
                               "2 raccourcis seulement"};
     for (std::size_t i = 0; i < 4; ++i) {
         attendu += "<tr><td style='padding:2px 10px 2px 0'><b>" + e[i].quoi +
@@ -312,6 +317,7 @@ TEST_F(Chemins, PortraitHtmlInsereLesCheminsTelsQuels) {
     }
     attendu += "</table>";
     EXPECT_EQ(chemins::emplacements_html(), attendu);
+    EXPECT_NE(attendu.find("a&amp;b&lt;c</i>"), std::string::npos);
 }
 
 // --- Pre-release notice -------------------------------------------------------------------

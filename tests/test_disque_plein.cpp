@@ -7,6 +7,7 @@
 // ZELO_DISQUE_PLEIN_SANS_MONTAGE=1 forces the file-size limit.
 
 #include "support/environnement.h"
+#include "support/petit_disque.h"
 #include "tests/pannes/entreprise.h"
 #include "tests/pannes/traces.h"
 
@@ -26,86 +27,20 @@
 #include "moteur/stockage/chemins.h"
 
 #include <sys/mount.h>
-#include <sys/resource.h>
-#include <sys/statvfs.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <optional>
 
 namespace fs = std::filesystem;
 namespace bd = moteur::bd;
 using moteur::Decimal;
+using test::PetitDisque;
 
 namespace {
 
 constexpr int DOCUMENTS = 300;
-
-// The small file system: a tmpfs of `taille` bytes when it can be mounted,
-// else a file-size limit of `taille` bytes set around each write.
-class PetitDisque {
-public:
-    PetitDisque(fs::path dossier, std::uintmax_t taille) : dossier_(std::move(dossier)), taille_(taille) {
-        ::umount2(dossier_.c_str(), MNT_DETACH);  // left by an interrupted run
-        fs::create_directories(dossier_);
-        const bool force = std::getenv("ZELO_DISQUE_PLEIN_SANS_MONTAGE") != nullptr;
-        const std::string options = "size=" + std::to_string(taille_) + ",mode=0700";
-        monte_ = !force && ::getuid() == 0 &&
-                 ::mount("tmpfs", dossier_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0;
-    }
-    ~PetitDisque() {
-        if (monte_) ::umount2(dossier_.c_str(), MNT_DETACH);
-    }
-    PetitDisque(const PetitDisque&) = delete;
-    PetitDisque& operator=(const PetitDisque&) = delete;
-
-    bool monte() const { return monte_; }
-    const fs::path& dossier() const { return dossier_; }
-
-    // Runs a write as if on the small disk: with a file-size limit (the
-    // disk's size unless given) when no tmpfs is mounted; SIGXFSZ is
-    // ignored, so the write fails with EFBIG.
-    void ecrire(const std::function<void()>& ecriture, std::optional<std::uintmax_t> limite = {}) const {
-        if (monte_) return ecriture();
-        rlimit avant{};
-        getrlimit(RLIMIT_FSIZE, &avant);
-        const auto signal_avant = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit borne = avant;
-        borne.rlim_cur = std::min<rlim_t>(avant.rlim_cur, limite.value_or(taille_));
-        setrlimit(RLIMIT_FSIZE, &borne);
-        try {
-            ecriture();
-        } catch (...) {
-            setrlimit(RLIMIT_FSIZE, &avant);
-            std::signal(SIGXFSZ, signal_avant);
-            throw;
-        }
-        setrlimit(RLIMIT_FSIZE, &avant);
-        std::signal(SIGXFSZ, signal_avant);
-    }
-
-    // Takes all but `libre` bytes of the tmpfs with a filler file; nothing
-    // to do under the file-size limit, where each file meets the limit alone.
-    void remplir_sauf(std::uintmax_t libre) const {
-        if (!monte_) return;
-        struct statvfs etat {};
-        ASSERT_EQ(::statvfs(dossier_.c_str(), &etat), 0);
-        const std::uintmax_t disponible = etat.f_bavail * etat.f_frsize;
-        ASSERT_GT(disponible, libre);
-        std::ofstream f(dossier_ / "remplissage", std::ios::binary | std::ios::app);
-        f << std::string(disponible - libre, 'r');
-    }
-
-private:
-    fs::path dossier_;
-    std::uintmax_t taille_;
-    bool monte_ = false;
-};
 
 // The message of the error an action raised; empty when it succeeded.
 std::string erreur_de(const std::function<void()>& action) {
@@ -266,15 +201,17 @@ TEST_F(DisquePlein, Sauvegardes) {
 
     if (disque.monte()) {
         // The second place runs out: each run still succeeds in the first one
-        // and says the second could not be used.
-        bool absente = false;
-        for (int essai = 0; essai < 10 && !absente; ++essai) {
+        // and says the second refused the copy because it is full, not that
+        // it is away.
+        std::string refus;
+        for (int essai = 0; essai < 10 && refus.empty(); ++essai) {
             moteur::horloge::fixer(moteur::horloge::maintenant().addSecs(1));
             const auto r = sauvegarde::sauvegarder_destinations(conn(), traces_ / "principale", disque.dossier());
             ASSERT_TRUE(r.principale);
-            absente = r.secondaire_absente;
+            EXPECT_FALSE(r.secondaire_absente);
+            refus = r.secondaire_refus;
         }
-        EXPECT_TRUE(absente) << "l'espace n'a jamais manqué";
+        EXPECT_EQ(refus, "le disque est plein") << "l'espace n'a jamais manqué";
     } else {
         sauvegarde::sauvegarder_tout(conn(), disque.dossier());
     }

@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTextDocumentFragment>
 
 namespace {
 
@@ -79,8 +80,12 @@ TEST_F(CarteDepense, ListesEtLigneDeCategorie) {
     QComboBox* cat = combo(d, "categorie");
     EXPECT_EQ(cat->itemText(0), "");
     EXPECT_EQ(cat->itemText(1), "Achats de marchandises");
-    EXPECT_EQ(cat->itemData(1, Qt::ToolTipRole).toString(), "5000 — Marchandises achetées pour être revendues.");
-    EXPECT_EQ(cat->itemData(cat->findText("Sans explication"), Qt::ToolTipRole).toString(), "9 — ");
+    // The tooltip shows the category's words as written, whatever they hold.
+    const auto bulle = [&](int i) {
+        return QTextDocumentFragment::fromHtml(cat->itemData(i, Qt::ToolTipRole).toString()).toPlainText();
+    };
+    EXPECT_EQ(bulle(1), "5000 — Marchandises achetées pour être revendues.");
+    EXPECT_EQ(bulle(cat->findText("Sans explication")), "9 — ");
 
     auto* info = champ<QLabel>(d, "lbl_cat_info");
     const struct {

@@ -408,6 +408,8 @@ TEST_F(Rapports, ExportsCsv) {
         test::DemandesScriptees d;
         d.choisir(q(chemin)).cliquer(QMessageBox::Ok);
         f._exporter(QString::fromLatin1(c.quoi));
+        // The chooser opens in the company's reports folder.
+        EXPECT_EQ(fs::path(d.posees()[0].depart.toStdString()).parent_path(), chemins::dossier_rapports()) << c.quoi;
         const std::string contenu = test::lire_fichier(chemin);
         EXPECT_EQ(contenu.rfind("\xEF\xBB\xBF" + std::string(c.entete), 0), 0u) << c.quoi;
         EXPECT_EQ(d.boite_no(0).titre, QStringLiteral("Exporté"));

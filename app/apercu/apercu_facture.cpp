@@ -4,6 +4,7 @@
 
 #include "app/commun/action.h"
 #include "app/commun/demandes.h"
+#include "app/commun/filet.h"
 #include "app/commun/style.h"
 
 #include "moteur/commun/erreurs.h"
@@ -163,13 +164,13 @@ std::string ApercuFacture::nom_pdf() const {
 }
 
 void ApercuFacture::_pdf() {
-    const QString chemin = demandes().fichier_a_enregistrer(this, tr("Enregistrer en PDF"),
-                                                            QString::fromStdString(nom_pdf()), tr("PDF (*.pdf)"));
+    const QString depart = depart_enregistrement(moteur::chemins::dossier_factures, QString::fromStdString(nom_pdf()));
+    const QString chemin = demandes().fichier_a_enregistrer(this, tr("Enregistrer en PDF"), depart, tr("PDF (*.pdf)"));
     if (chemin.isEmpty()) return;
     try {
         _ecrire_pdf(chemin.toStdString());
     } catch (const moteur::ErreurFichier& e) {
-        avertissement(this, tr("PDF"), QString::fromStdString(e.what()));
+        avertissement(this, tr("PDF"), texte_echec(e));
         return;
     }
     information(this, tr("PDF"), tr("Enregistré :\n%1").arg(chemin));

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLabel>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
@@ -96,8 +97,15 @@ int Boite::position(QMessageBox::StandardButton standard) const {
 std::vector<QAbstractButton*> garnir_boite(QMessageBox& mb, const Boite& b) {
     mb.setIcon(b.icone);
     mb.setWindowTitle(b.titre);
+    // Read as markup, an <img src=…> in a supplier's name would load a file.
+    mb.setTextFormat(Qt::PlainText);
     mb.setText(b.texte);
-    if (!b.texte_informatif.isEmpty()) mb.setInformativeText(b.texte_informatif);
+    if (!b.texte_informatif.isEmpty()) {
+        mb.setInformativeText(b.texte_informatif);
+        for (QLabel* l : mb.findChildren<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
+            l->setTextFormat(Qt::PlainText);
+        }
+    }
     if (!b.feuille_style.isEmpty()) mb.setStyleSheet(b.feuille_style);
     std::vector<QAbstractButton*> crees;
     for (const BoutonBoite& bouton : b.boutons) {
@@ -120,28 +128,48 @@ int Demandes::boite(const Boite& b) {
     return -1;
 }
 
+void garnir_saisie(QInputDialog& dialogue, const QString& titre, const QString& libelle) {
+    dialogue.setWindowTitle(titre);
+    dialogue.setLabelText(libelle);
+    for (QLabel* l : dialogue.findChildren<QLabel*>()) l->setTextFormat(Qt::PlainText);
+}
+
+namespace {
+
+// Runs the input dialog; its text when confirmed.
+std::optional<QString> saisie(QInputDialog& dialogue) {
+    if (dialogue.exec() != QDialog::Accepted) return std::nullopt;
+    return dialogue.textValue();
+}
+
+}  // namespace
+
 std::optional<QString> Demandes::saisir_texte(QWidget* parent, const QString& titre, const QString& libelle,
                                               const QString& valeur, QLineEdit::EchoMode mode) {
-    bool ok = false;
-    const QString texte = QInputDialog::getText(parent, titre, libelle, mode, valeur, &ok);
-    if (!ok) return std::nullopt;
-    return texte;
+    QInputDialog dialogue(parent);
+    garnir_saisie(dialogue, titre, libelle);
+    dialogue.setTextEchoMode(mode);
+    dialogue.setTextValue(valeur);
+    return saisie(dialogue);
 }
 
 std::optional<QString> Demandes::saisir_texte_multiligne(QWidget* parent, const QString& titre,
                                                          const QString& libelle, const QString& valeur) {
-    bool ok = false;
-    const QString texte = QInputDialog::getMultiLineText(parent, titre, libelle, valeur, &ok);
-    if (!ok) return std::nullopt;
-    return texte;
+    QInputDialog dialogue(parent);
+    garnir_saisie(dialogue, titre, libelle);
+    dialogue.setOptions(QInputDialog::UsePlainTextEditForTextInput);
+    dialogue.setTextValue(valeur);
+    return saisie(dialogue);
 }
 
 std::optional<QString> Demandes::choisir_element(QWidget* parent, const QString& titre, const QString& libelle,
                                                  const QStringList& elements, int courant, bool modifiable) {
-    bool ok = false;
-    const QString choisi = QInputDialog::getItem(parent, titre, libelle, elements, courant, modifiable, &ok);
-    if (!ok) return std::nullopt;
-    return choisi;
+    QInputDialog dialogue(parent);
+    garnir_saisie(dialogue, titre, libelle);
+    dialogue.setComboBoxItems(elements);
+    dialogue.setComboBoxEditable(modifiable);
+    if (courant >= 0 && courant < elements.size()) dialogue.setTextValue(elements.at(courant));
+    return saisie(dialogue);
 }
 
 QString Demandes::fichier_a_ouvrir(QWidget* parent, const QString& titre, const QString& depart,
@@ -169,6 +197,14 @@ bool Demandes::ouvrir_url(const QUrl& url) { return QDesktopServices::openUrl(ur
 
 bool Demandes::lancer_programme(const QString& programme, const QStringList& arguments) {
     return QProcess::startDetached(programme, arguments);
+}
+
+QString depart_enregistrement(const std::function<std::filesystem::path()>& dossier, const QString& nom) {
+    try {
+        return QString::fromStdString((dossier() / nom.toStdString()).string());
+    } catch (const std::exception&) {
+        return nom;
+    }
 }
 
 namespace {

@@ -12,11 +12,14 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <filesystem>
+#include <functional>
 #include <optional>
 #include <vector>
 
 class QAbstractButton;
 class QDialog;
+class QInputDialog;
 class QPrinter;
 class QWidget;
 
@@ -56,8 +59,11 @@ struct Boite {
 };
 
 // Gives `mb` the icon, title, texts, style and buttons of `boite`; the
-// buttons made, in the order of `boite.boutons`.
+// buttons made, in the order of `boite.boutons`. The texts are shown as they
+// are written: a name or a path typed by the user is never read as markup.
 std::vector<QAbstractButton*> garnir_boite(QMessageBox& mb, const Boite& boite);
+// Gives an input dialog its title and its label, shown as written likewise.
+void garnir_saisie(QInputDialog& dialogue, const QString& titre, const QString& libelle);
 
 class Demandes {
 public:
@@ -95,6 +101,11 @@ public:
     // detached; false when it could not be started.
     virtual bool lancer_programme(const QString& programme, const QStringList& arguments);
 };
+
+// Where a save chooser opens: the file name `nom` inside the folder that
+// `dossier` gives (made when missing), or the name alone when that folder
+// cannot be had.
+QString depart_enregistrement(const std::function<std::filesystem::path()>& dossier, const QString& nom);
 
 // The door in force: the real dialogs unless a test installed its own.
 Demandes& demandes();

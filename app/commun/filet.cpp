@@ -3,7 +3,9 @@
 #include "demandes.h"
 
 #include "moteur/commun/horloge.h"
+#include "moteur/plateforme/pannes_disque.h"
 #include "moteur/plateforme/plateforme.h"
+#include "moteur/stockage/bd.h"
 #include "moteur/stockage/chemins.h"
 
 #include <QClipboard>
@@ -21,6 +23,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <system_error>
 #include <typeinfo>
 
 namespace app {
@@ -117,6 +120,110 @@ void montrer_boite(const QString& valeur, const std::optional<std::filesystem::p
 
 std::filesystem::path chemin_journal_erreurs() { return moteur::chemins::dossier_donnees() / "erreurs.log"; }
 
+// ------------------------------------------------------------ failures of the disk
+
+namespace {
+
+using moteur::PanneDisque;
+
+QString chemin_affiche(const std::filesystem::path& chemin) {
+    return QDir::toNativeSeparators(QString::fromStdString(chemin.string()));
+}
+
+// What became of the company's data file, as the first words of the box.
+QString panne_des_donnees(PanneDisque panne) {
+    switch (panne) {
+    case PanneDisque::plein:
+        return tr_("Le disque de vos données est plein");
+    case PanneDisque::trop_gros:
+        return tr_("Le fichier de vos données a atteint la taille que son disque accepte");
+    case PanneDisque::lecture_seule:
+        return tr_("Le fichier de vos données est en lecture seule");
+    case PanneDisque::acces_refuse:
+        return tr_("Zelo ne peut pas écrire dans le dossier de vos données");
+    case PanneDisque::introuvable:
+        return tr_("Le dossier de vos données est introuvable");
+    case PanneDisque::defaillant:
+    case PanneDisque::aucune:
+        break;
+    }
+    return tr_("Le disque de vos données ne répond pas correctement");
+}
+
+// What to do about it.
+QString conseil(PanneDisque panne, bool donnees) {
+    switch (panne) {
+    case PanneDisque::plein:
+        return tr_("Libérez de l'espace sur ce disque (videz la corbeille, déplacez de gros fichiers), puis "
+                   "recommencez.");
+    case PanneDisque::trop_gros:
+        return tr_("Choisissez un autre disque, puis recommencez.");
+    case PanneDisque::lecture_seule:
+    case PanneDisque::acces_refuse:
+        return donnees ? tr_("Redonnez-vous le droit d'écrire dans le dossier de vos données (ou copiez-le sur un disque "
+                             "qui le permet), puis relancez Zelo.")
+                       : tr_("Choisissez un dossier où vous avez le droit d'écrire, puis recommencez.");
+    case PanneDisque::introuvable:
+        return tr_("Vérifiez que le disque est branché et que le dossier existe, puis recommencez.");
+    case PanneDisque::defaillant:
+    case PanneDisque::aucune:
+        break;
+    }
+    return tr_("Vérifiez que le disque est bien branché, puis recommencez. Si cela se répète, faites sans tarder une "
+               "sauvegarde sur un autre disque.");
+}
+
+QString cause(PanneDisque panne) { return QString::fromStdString(moteur::plateforme::cause_en_francais(panne)); }
+
+}  // namespace
+
+std::optional<EchecDisque> echec_disque(const std::exception& e) {
+    std::optional<EchecDisque> echec;
+    const auto retenir = [&](PanneDisque panne, const std::filesystem::path& chemin) {
+        if (panne != PanneDisque::aucune) echec = EchecDisque{panne, chemin};
+    };
+    if (const auto* bd = dynamic_cast<const moteur::ErreurBD*>(&e)) {
+        retenir(moteur::bd::panne_disque(*bd), bd->chemin());
+    } else if (const auto* fichier = dynamic_cast<const moteur::ErreurFichier*>(&e)) {
+        retenir(fichier->panne(), fichier->chemin());
+    } else if (const auto* fs = dynamic_cast<const std::filesystem::filesystem_error*>(&e)) {
+        retenir(moteur::plateforme::panne_disque(fs->code()), fs->path1());
+    } else if (const auto* systeme = dynamic_cast<const std::system_error*>(&e)) {
+        retenir(moteur::plateforme::panne_disque(systeme->code()), {});
+    }
+    return echec;
+}
+
+QString texte_echec_disque(const EchecDisque& echec) {
+    if (echec.chemin.empty()) {
+        return panne_des_donnees(echec.panne) +
+               tr_(" : votre dernière modification n'a PAS été enregistrée. Ce qui était déjà enregistré reste "
+                   "intact.\n\n") +
+               conseil(echec.panne, true);
+    }
+    return tr_("L'écriture dans « %1 » a échoué : %2. Rien n'y a été enregistré ; vos données, elles, restent "
+               "intactes.\n\n")
+               .arg(chemin_affiche(echec.chemin), cause(echec.panne)) +
+           conseil(echec.panne, false);
+}
+
+QString texte_echec(const std::exception& e) {
+    const std::optional<EchecDisque> echec = echec_disque(e);
+    if (!echec) return QString::fromUtf8(e.what());
+    // A writer's own sentence names the file and the cause already.
+    if (dynamic_cast<const moteur::ErreurFichier*>(&e) != nullptr) {
+        return QString::fromUtf8(e.what()) + QStringLiteral("\n\n") + conseil(echec->panne, false);
+    }
+    return texte_echec_disque(*echec);
+}
+
+QString cause_echec(const std::exception& e) {
+    const std::optional<EchecDisque> echec = echec_disque(e);
+    if (!echec || dynamic_cast<const moteur::ErreurFichier*>(&e) != nullptr) return QString::fromUtf8(e.what());
+    if (echec->chemin.empty()) return panne_des_donnees(echec->panne).toLower();
+    return cause(echec->panne) + QStringLiteral(" : « ") + chemin_affiche(echec->chemin) + QStringLiteral(" »");
+}
+
 std::pair<QString, QString> _texte_erreur(const QString& valeur, const std::optional<std::filesystem::path>& chemin_log) {
     const QString message = tr_("Une erreur imprévue est survenue — vos données sont sauves\n"
                                 "(tout est enregistré au fur et à mesure).\n\n") +
@@ -126,6 +233,27 @@ std::pair<QString, QString> _texte_erreur(const QString& valeur, const std::opti
                                 QDir::toNativeSeparators(QString::fromStdString(chemin_log->string()));
     return {message, information};
 }
+
+namespace {
+
+// A failure of the disk is no fault of the program: said as what it is, with
+// nothing to send; the log keeps its trace all the same, when it can.
+void filet_disque(const QString& type_, const QString& valeur, const QStringList& tb, const EchecDisque& echec) {
+    const QString rapport = rapport_technique(type_, valeur, tb);
+    journaliser(rapport);
+    try {
+        Boite b;
+        b.icone = QMessageBox::Warning;
+        b.titre = tr_("Zelo — enregistrement impossible");
+        b.texte = texte_echec_disque(echec);
+        b.boutons.push_back(BoutonBoite::standard_(QMessageBox::Ok));
+        demandes().boite(b);
+    } catch (...) {
+    }
+    std::cerr << rapport.toStdString() << std::flush;
+}
+
+}  // namespace
 
 void _filet_erreurs(const QString& type_, const QString& valeur, const QStringList& tb) {
     const QString rapport = rapport_technique(type_, valeur, tb);
@@ -152,13 +280,19 @@ void signaler_exception_courante() noexcept {
         const std::type_info* type = abi::__cxa_current_exception_type();
         const QString nom_type = type ? demangler(type->name()) : QStringLiteral("exception inconnue");
         QString message;
+        std::optional<EchecDisque> disque;
         try {
             throw;
         } catch (const std::exception& e) {
             message = QString::fromUtf8(e.what());
+            disque = echec_disque(e);
         } catch (...) {
         }
-        _filet_erreurs(nom_type, message, tb);
+        if (disque) {
+            filet_disque(nom_type, message, tb, *disque);
+        } else {
+            _filet_erreurs(nom_type, message, tb);
+        }
     } catch (...) {
     }
 }

@@ -23,6 +23,29 @@ std::pair<QString, QString> _texte_erreur(const QString& valeur, const std::opti
 // The error log: erreurs.log in the data folder (the folder is made when missing).
 std::filesystem::path chemin_journal_erreurs();
 
+// A failure of the disk under a write: its kind, and the file or folder it
+// concerns (empty: the company's own data file).
+struct EchecDisque {
+    moteur::PanneDisque panne = moteur::PanneDisque::aucune;
+    std::filesystem::path chemin;
+};
+
+// The disk's failure behind `e`, whatever library met it (SQLite, the file
+// system, a writer of the program); none for any other failure.
+std::optional<EchecDisque> echec_disque(const std::exception& e);
+// The words of a box for a failure of the disk, in French whatever language
+// the library spoke: what happened and where, that the change was not saved
+// and what was kept, and what to do.
+QString texte_echec_disque(const EchecDisque& echec);
+// The words for a failure shown in a box of its own: a failure of the disk as
+// above (after the file's own sentence, when the writer gave one), any other
+// failure's own message.
+QString texte_echec(const std::exception& e);
+// The failure in a few words, to stand inside a sentence: a failure of the
+// disk named with its place ("le disque est plein : « … »"), any other
+// failure's own message.
+QString cause_echec(const std::exception& e);
+
 // Handles one unexpected error: appends an entry to erreurs.log in the data
 // folder, shows the critical box, then writes the report on the standard
 // error stream. `type_` is the error's kind, `valeur` its message and `tb` the

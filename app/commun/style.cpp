@@ -172,6 +172,10 @@ QDialog* agrandissable(QDialog* dlg) {
     return dlg;
 }
 
+QString bulle_brute(const QString& texte) {
+    return texte.isEmpty() ? texte : Qt::convertFromPlainText(texte, Qt::WhiteSpaceNormal);
+}
+
 // --- Please-wait indicator --------------------------------------------------
 
 Patience::Patience(QWidget* parent, const QString& message, std::optional<int> delai_ms)

@@ -54,6 +54,9 @@ Bouton* compact(Bouton* bouton) {
 QPushButton* danger(QPushButton* bouton);
 // Maximise and minimise buttons and a size grip for dialogs with much content.
 QDialog* agrandissable(QDialog* dlg);
+// A tooltip made of text the user typed, shown as written: the toolkit reads
+// a tooltip that looks like markup as markup.
+QString bulle_brute(const QString& texte);
 
 // Please-wait indicator around work that keeps the graphical thread busy:
 // entering shows the wait cursor at once and, once the delay has run out and

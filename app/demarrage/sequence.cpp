@@ -2,6 +2,7 @@
 
 #include "avis.h"
 #include "cluf.h"
+#include "lecture_seule.h"
 #include "premier_lancement.h"
 #include "verifications.h"
 #include "verrou_ouverture.h"
@@ -16,6 +17,7 @@
 #include "moteur/demarrage/demo.h"
 #include "moteur/demarrage/premier_demarrage.h"
 #include "moteur/securite/coffre.h"
+#include "moteur/stockage/bd.h"
 #include "moteur/stockage/chemins.h"
 #include "moteur/stockage/migrations_moteur.h"
 
@@ -68,31 +70,36 @@ void marquer_consultation() {
     if (QCoreApplication* application = QCoreApplication::instance()) application->setProperty("lecture_seule", true);
 }
 
-void dire_consultation_impossible() {
+void dire_consultation_impossible(bool sans_ecriture) {
     Boite b;
     b.icone = QMessageBox::Warning;
-    b.titre = tr_("Zelo — quelqu'un d'autre est dedans");
+    b.titre = sans_ecriture ? tr_("Zelo — vos données en lecture seule") : tr_("Zelo — quelqu'un d'autre est dedans");
     b.texte = tr_("Consultation impossible pour l'instant : vos données doivent d'abord être mises à jour pour "
-                  "cette version de Zelo, et une mise à jour écrit dans le fichier.\n\n"
-                  "Attendez que l'autre poste ait terminé, puis relancez Zelo.");
+                  "cette version de Zelo, et une mise à jour écrit dans le fichier.\n\n") +
+              (sans_ecriture ? tr_("Redonnez-vous le droit d'écrire dans le dossier de vos données, puis relancez Zelo.")
+                             : tr_("Attendez que l'autre poste ait terminé, puis relancez Zelo."));
     b.boutons = {BoutonBoite::propre(tr_("Fermer"), QMessageBox::RejectRole)};
     demandes().boite(b);
 }
 
-// How this run holds the company: the lock taken, or a consultation.
+// How this run holds the company: the lock taken, or a consultation and
+// the sentence its writes are refused with.
 struct Tenue {
     std::optional<Sortie> sortie;
     bool consultation = false;
+    std::string_view motif = moteur::bd::MESSAGE_CONSULTATION;
 };
 
 // A consultation needs a file that is up to date: no upgrade may write.
-Tenue consulter(const md::Analyse& a) {
+// `sans_ecriture`: the folder refuses writing (else another computer holds
+// the company).
+Tenue consulter(const md::Analyse& a, bool sans_ecriture = false) {
     if (a.schema < a.schema_max) {
-        dire_consultation_impossible();
+        dire_consultation_impossible(sans_ecriture);
         return {Sortie{0}, false};
     }
     marquer_consultation();
-    return {std::nullopt, true};
+    return {std::nullopt, true, sans_ecriture ? moteur::bd::MESSAGE_LECTURE_SEULE : moteur::bd::MESSAGE_CONSULTATION};
 }
 
 // The lock, read before anything is written; the update dialog comes after
@@ -100,6 +107,10 @@ Tenue consulter(const md::Analyse& a) {
 // first write. Another computer that took it meanwhile is asked about again.
 Tenue tenir_la_compagnie(const md::Analyse& a, VerrouOuverture& verrou) {
     const std::filesystem::path bd = moteur::chemins::chemin_bd();
+    // A folder that refuses writing can neither be upgraded nor locked.
+    if (const ChoixVerrou droit = lire_droit_d_ecriture(bd); droit != ChoixVerrou::ouvrir) {
+        return droit == ChoixVerrou::consulter ? consulter(a, true) : Tenue{Sortie{0}, false};
+    }
     ChoixVerrou choix = lire_verrou_ouverture(bd);
     if (choix == ChoixVerrou::fermer) return {Sortie{0}, false};
     if (choix == ChoixVerrou::consulter) return consulter(a);
@@ -170,7 +181,7 @@ int executer_sequence(const QStringList& arguments, const Boucle& boucle) {
 
     moteur::chemins::preparer_dossier_visible();
     moteur::bd::ConnexionActive source(
-        tenue.consultation ? moteur::bd::connexion_consultation(moteur::chemins::chemin_bd(), cle)
+        tenue.consultation ? moteur::bd::connexion_consultation(moteur::chemins::chemin_bd(), cle, tenue.motif)
                            : moteur::migrations_moteur::ouvrir_et_migrer(std::nullopt, cle));
     if (!tenue.consultation) {
         if (const auto sortie = verifier_ouverture(source)) return sortie->code;

@@ -125,6 +125,7 @@ bool confirmer_emission(QWidget* parent, const std::string& type_doc, bool& paye
     QMessageBox boite(parent);
     boite.setIcon(QMessageBox::NoIcon);
     boite.setWindowTitle(tr("Finaliser"));
+    boite.setTextFormat(Qt::PlainText);
     boite.setText(texte_confirmation(type_doc));
     // The button names the act it confirms; Escape and the close box cancel.
     QPushButton* emettre = style::primaire(boite.addButton(tr("Émettre"), QMessageBox::AcceptRole));

@@ -1,5 +1,7 @@
 #include "modele_entrees.h"
 
+#include "app/commun/style.h"
+
 #include <QComboBox>
 
 namespace app::editeur {
@@ -14,7 +16,7 @@ QVariant ModeleEntrees::data(const QModelIndex& index, int role) const {
     case Qt::UserRole:
         return e.donnee;
     case Qt::ToolTipRole:
-        return e.infobulle.isEmpty() ? QVariant() : QVariant(e.infobulle);
+        return e.infobulle.isEmpty() ? QVariant() : QVariant(style::bulle_brute(e.infobulle));
     case ROLE_RECHERCHE:
         return e.recherche.isEmpty() ? e.texte : e.recherche;
     default:

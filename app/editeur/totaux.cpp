@@ -67,7 +67,7 @@ QString texte_totaux(const TotauxAffiches& t) {
                                     .arg(QString::fromStdString(*t.refus).toHtmlEscaped());
     }
     for (const auto& [code, montant] : t.taxes) {
-        pieces << QString::fromStdString(code) + QStringLiteral(" : ") + deux_decimales(montant) + QStringLiteral(" $");
+        pieces << QString::fromStdString(code).toHtmlEscaped() + QStringLiteral(" : ") + deux_decimales(montant) + QStringLiteral(" $");
     }
     pieces << QStringLiteral("<span style='font-size:13pt;font-weight:bold'>%1</span>")
                   .arg(QObject::tr("TOTAL : %1 $").arg(deux_decimales(t.total)));

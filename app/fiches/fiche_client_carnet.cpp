@@ -119,7 +119,7 @@ void DialogueClient::_ajouter_adresse() {
         } catch (const moteur::Erreur& e) {
             detail::annuler_action(conn);
             avertissement(this, tr("Carnet"),
-                          tr("L'adresse n'a pas pu être ajoutée au carnet :\n%1").arg(QString::fromUtf8(e.what())));
+                          tr("L'adresse n'a pas pu être ajoutée au carnet :\n%1").arg(texte_echec(e)));
         }
     }
     _recharger_carnet_liv();

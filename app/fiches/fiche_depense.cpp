@@ -60,6 +60,7 @@ void DialogueDepense::construire(QFormLayout* form) {
     remplir_categories();
     lbl_cat_info_ = nomme(new QLabel(this), "lbl_cat_info");
     lbl_cat_info_->setWordWrap(true);
+    lbl_cat_info_->setTextFormat(Qt::PlainText);  // the category's own words, from the list the user keeps
     lbl_cat_info_->setStyleSheet(QStringLiteral("color:#64748B;font-size:11px"));
     tps_ = nomme(new QLineEdit(this), "tps");
     tvq_ = nomme(new QLineEdit(this), "tvq");
@@ -112,7 +113,7 @@ void DialogueDepense::remplir_categories() {
                           const QString compte = texte_stocke(l["no_compte"]);
                           categorie_->addItem(l["nom"].qtexte());
                           const QString bulle = compte.isEmpty() ? info : tr("%1 — %2").arg(compte, info);
-                          categorie_->setItemData(categorie_->count() - 1, bulle, Qt::ToolTipRole);
+                          categorie_->setItemData(categorie_->count() - 1, style::bulle_brute(bulle), Qt::ToolTipRole);
                       });
 }
 

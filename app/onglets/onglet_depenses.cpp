@@ -88,7 +88,7 @@ void OngletDepenses::supprimer_depense_sel() {
         ecrire("suppression_depense", [&] { moteur::depenses::supprimer_depense(conn(), *id); });
     } catch (const std::exception& e) {
         // A closed year or a refused write: the list stays as it was.
-        avertissement(this, tr("Supprimer"), QString::fromStdString(e.what()));
+        avertissement(this, tr("Supprimer"), texte_echec(e));
         return;
     }
     recharger();

@@ -171,6 +171,7 @@ QWidget* DialogueParametres::_onglet_desinstallation() {
         lay->addWidget(etiquette(tr(c.explication), "color:#475569;font-size:9pt;margin-left:22px", true));
         QLabel* inventaire = etiquette(QString(), "color:#334155;font-size:9pt;margin-left:22px;margin-bottom:6px", true);
         inventaire->setObjectName(QStringLiteral("inventaire_") + QString::fromLatin1(c.cle));
+        inventaire->setTextFormat(Qt::PlainText);  // folders the user named
         _explications.emplace_back(c.cle, inventaire);
         lay->addWidget(inventaire);
     }
@@ -207,7 +208,7 @@ void DialogueParametres::_preparer_demenagement() {
         });
     } catch (const std::exception& e) {
         if (conn().transaction_ouverte()) conn().rollback();
-        avertissement(this, tr("Déménagement"), QString::fromUtf8(e.what()));
+        avertissement(this, tr("Déménagement"), texte_echec(e));
         return;
     }
     demandes().ouvrir_url(QUrl::fromLocalFile(kit));
@@ -360,7 +361,7 @@ void DialogueParametres::_derniere_copie() {
         });
     } catch (const std::exception& e) {
         if (conn().transaction_ouverte()) conn().rollback();
-        avertissement(this, tr("Copie"), QString::fromUtf8(e.what()));
+        avertissement(this, tr("Copie"), texte_echec(e));
         return;
     }
     _dossier_derniere_copie = choisi;

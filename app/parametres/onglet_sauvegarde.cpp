@@ -357,7 +357,7 @@ bool DialogueParametres::_sauver_reglages() {
         try {
             fait = moteur::sauvegarde::demenager_sauvegardes(ancien, nouveau);
         } catch (const std::exception& e) {
-            avertissement(this, tr("Déménagement"), QString::fromUtf8(e.what()));
+            avertissement(this, tr("Déménagement"), texte_echec(e));
             return false;
         }
         const QString texte = (selon(fait.fichiers, tr("%1 fichier copié et VÉRIFIÉ (%2 Mo)."),
@@ -392,7 +392,7 @@ void DialogueParametres::_sauver_maintenant() {
         res = moteur::sauvegarde::sauvegarder_destinations(conn(), premier_endroit(dossier), second);
     } catch (const std::exception& e) {
         if (conn().transaction_ouverte()) conn().rollback();
-        avertissement(this, tr("Sauvegarde"), QString::fromUtf8(e.what()));
+        avertissement(this, tr("Sauvegarde"), tr("La sauvegarde n'a pas été faite.\n\n") + texte_echec(e));
         return;
     }
     const moteur::sauvegarde::ResultatSauvegarde& p = *res.principale;
@@ -403,6 +403,10 @@ void DialogueParametres::_sauver_maintenant() {
                                QString::fromStdString(p.configuration.filename().string()));
     if (res.secondaire) {
         rapport += tr("\n\n2e endroit : copie déposée aussi ✅");
+    } else if (!res.secondaire_refus.empty()) {
+        rapport += tr("\n\n2e endroit : la copie n'a PAS pu y être faite — %1 (%2). Sauvegardé au premier endroit "
+                      "seulement : réglez ce problème pour retrouver vos deux copies.")
+                       .arg(QString::fromStdString(res.secondaire_refus), QString::fromStdString(second.string()));
     } else if (res.secondaire_absente) {
         rapport += tr("\n\n2e endroit introuvable (clé débranchée?) — sauvegardé au premier endroit seulement, sans souci.");
     }
@@ -424,7 +428,7 @@ void DialogueParametres::_tester_sauvegarde() {
                       tr("Aucune sauvegarde trouvée dans ce dossier — cliquez d'abord « Sauvegarder maintenant »."));
         return;
     } catch (const std::exception& e) {
-        avertissement(this, tr("Tester ma sauvegarde"), QString::fromUtf8(e.what()));
+        avertissement(this, tr("Tester ma sauvegarde"), texte_echec(e));
         return;
     }
     information(this, tr("Tester ma sauvegarde"),

@@ -36,6 +36,10 @@ QString q(const std::string& s) { return QString::fromStdString(s); }
 
 QString sans_blancs(const std::string& s) { return q(s).trimmed(); }
 
+// Text of the user's (a name, a folder) inside the page's markup: shown as
+// written, never read as markup.
+QString brut(const QString& s) { return s.toHtmlEscaped(); }
+
 QString ligne_entreprise(moteur::bd::Connexion& conn) {
     const std::optional<moteur::bd::Ligne> e = conn.premiere("SELECT * FROM emetteur");
     const QString legal = e ? sans_blancs(e->operator[]("nom_legal").texte()) : QString();
@@ -43,7 +47,7 @@ QString ligne_entreprise(moteur::bd::Connexion& conn) {
     if (affiche.isEmpty()) affiche = legal;
     if (affiche.isEmpty()) affiche = QObject::tr("(à venir)");
     const QString suffixe = !legal.isEmpty() && legal != affiche ? QObject::tr(" (nom légal : %1)").arg(legal) : QString();
-    return QObject::tr("Entreprise : <b>%1</b>%2").arg(affiche, suffixe);
+    return QObject::tr("Entreprise : <b>%1</b>%2").arg(brut(affiche), brut(suffixe));
 }
 
 QString ligne_regime(moteur::bd::Connexion& conn) {
@@ -93,7 +97,7 @@ QString ligne_second_resultat(moteur::bd::Connexion& conn, const QString& dossie
     case sv::Issue::echouee:
         break;
     }
-    return QObject::tr("⚠ <b>2e endroit : la dernière copie a échoué</b> (%1) — %2").arg(q(r->date), q(r->message).toHtmlEscaped());
+    return QObject::tr("⚠ <b>2e endroit : la dernière copie a échoué</b> (%1) — %2").arg(q(r->date), brut(q(r->message)));
 }
 
 QString ligne_nuage(moteur::bd::Connexion& conn) {
@@ -142,7 +146,7 @@ _FenetreAPropos::_FenetreAPropos(const QString& html, QWidget* parent) : QDialog
 QString FenetrePrincipale::_bilan_sauvegarde(const std::string& derniere, const sv::Reglages& cfg) {
     QStringList lignes{tr("<b>Mes sauvegardes</b>"), ligne_derniere(derniere)};
     const QString premier = sans_blancs(cfg.dossier);
-    lignes << tr("1er endroit : %1").arg(premier.isEmpty() ? tr("aucun") : premier);
+    lignes << tr("1er endroit : %1").arg(premier.isEmpty() ? tr("aucun") : brut(premier));
     if (const std::optional<std::string> second = cfg.second_endroit()) {
         QString nuage;
         try {
@@ -150,7 +154,7 @@ QString FenetrePrincipale::_bilan_sauvegarde(const std::string& derniere, const 
         } catch (...) {
             // An unreadable path is simply not in a cloud folder.
         }
-        lignes << tr("2e endroit : %1%2").arg(q(*second), nuage) << ligne_second_resultat(conn(), q(*second));
+        lignes << tr("2e endroit : %1%2").arg(brut(q(*second)), nuage) << ligne_second_resultat(conn(), q(*second));
     } else {
         lignes << tr("⚠ <b>2e endroit : AUCUN</b> — vos données n'ont qu'une seule copie,<br>et elle est sur cet "
                      "ordinateur. ⚙ Paramètres → Sauvegarde.");
@@ -167,7 +171,7 @@ QString FenetrePrincipale::_page_a_propos() {
     // in words, as the report below says it.
     QStringList config{tr("<b>Ma configuration</b>"), ligne_entreprise(conn()),
                        tr("Numérotation : %1 (fixée au départ — renseignement, pas un réglage)")
-                           .arg(q(moteur::config::format_numerotation(conn()))),
+                           .arg(brut(q(moteur::config::format_numerotation(conn())))),
                        ligne_regime(conn()), ligne_seuil(conn()),
                        tr("Sauvegarde : %1").arg(cfg.mode_effectif() == sv::MODE_AUTO ? tr("automatique")
                                                                                       : libelle_mode(cfg.mode_effectif())),

@@ -62,12 +62,20 @@ bool FenetrePrincipale::sauvegarder_en_fermant(const moteur::sauvegarde::Reglage
         if (r != QMessageBox::Yes) return false;
     }
     const auto premier_avant = sv::dernier_resultat(conn(), sv::Endroit::premier);
+    // Only the second place failed: the data are copied, say it quietly.
+    const auto second_echoue = [&](const QString& cause) {
+        information(this, tr("Sauvegarde"),
+                    tr("Copie faite au 1er endroit. Le 2e endroit (%1) a échoué (%2) — vérifiez-le dans Paramètres.")
+                        .arg(QString::fromStdString(second.value_or(std::string())), cause));
+    };
     try {
         const sv::ResultatDestinations r =
             style::Patience(this, tr("Sauvegarde de vos données avant de fermer — un instant…"), 0).executer([&] {
                 return sv::sauvegarder_destinations(conn(), premier, second.value_or(std::string()));
             });
-        if (second && r.secondaire_absente) {
+        if (second && !r.secondaire_refus.empty()) {
+            second_echoue(QString::fromStdString(r.secondaire_refus));
+        } else if (second && r.secondaire_absente) {
             information(this, tr("Sauvegarde"),
                         tr("Copie faite au 1er endroit. Le 2e endroit (%1) n'était pas joignable — branchez-le : la "
                            "prochaine copie s'y fera.")
@@ -77,14 +85,11 @@ bool FenetrePrincipale::sauvegarder_en_fermant(const moteur::sauvegarde::Reglage
         const auto premier_apres = sv::dernier_resultat(conn(), sv::Endroit::premier);
         const bool premier_fait = premier_apres && premier_apres->issue == sv::Issue::reussie && premier_apres != premier_avant;
         if (second && premier_fait) {
-            // Only the second place failed: the data are copied, say it quietly.
-            information(this, tr("Sauvegarde"),
-                        tr("Copie faite au 1er endroit. Le 2e endroit (%1) a échoué (%2) — vérifiez-le dans Paramètres.")
-                            .arg(QString::fromStdString(*second), QString::fromUtf8(e.what())));
+            second_echoue(cause_echec(e));
         } else {
             avertissement(this, tr("Sauvegarde"),
                           tr("La sauvegarde a échoué (%1) — fermeture quand même. Vérifiez le dossier dans Paramètres.")
-                              .arg(QString::fromUtf8(e.what())));
+                              .arg(cause_echec(e)));
         }
     }
     return true;

@@ -7,6 +7,7 @@
 #include "app/commun/demandes.h"
 
 #include "moteur/commun/saisies.h"
+#include "moteur/stockage/chemins.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -137,8 +138,9 @@ void exporter(QWidget* parent, moteur::bd::Connexion& conn, const QString& quoi)
     const QString defaut = quoi == QLatin1String("clients")    ? tr("Mes clients.csv")
                            : quoi == QLatin1String("articles") ? tr("Mon catalogue.csv")
                                                                : tr("Mes factures.csv");
-    const QString chemin = demandes().fichier_a_enregistrer(parent, tr("Enregistrer sous"), defaut,
-                                                            QStringLiteral("CSV (*.csv)"));
+    const QString chemin = demandes().fichier_a_enregistrer(
+        parent, tr("Enregistrer sous"), depart_enregistrement(moteur::chemins::dossier_rapports, defaut),
+        QStringLiteral("CSV (*.csv)"));
     if (chemin.isEmpty()) return;
     std::filesystem::path ecrit;
     // Years of invoices take a second or more without a pause: the box is up first.

@@ -38,7 +38,7 @@ void avertir_echec(QWidget* parent, const QString& titre, std::exception_ptr ech
         std::rethrow_exception(echec);
     } catch (const std::exception& e) {
         try {
-            avertissement(parent, titre, QString::fromUtf8(e.what()));
+            avertissement(parent, titre, texte_echec(e));
         } catch (...) {
             signaler_exception_courante();
         }

@@ -29,28 +29,41 @@ public:
     using ErreurValidation::ErreurValidation;
 };
 
-// A refusal of the database library, with SQLite's own code and message.
+// What a failed write says of the disk under it, in the few kinds a person
+// can act on; `aucune` when the failure is not the disk's.
+enum class PanneDisque { aucune, plein, trop_gros, lecture_seule, acces_refuse, introuvable, defaillant };
+
+// A refusal of the database library, with SQLite's own code and message, and
+// the file it concerns when that is not the connection's own database (a
+// copy being written).
 class ErreurBD : public Erreur {
 public:
-    ErreurBD(const std::string& message, int code = 1) : Erreur(message), code_(code) {}
+    ErreurBD(const std::string& message, int code = 1, std::filesystem::path chemin = {})
+        : Erreur(message), code_(code), chemin_(std::move(chemin)) {}
     int code() const { return code_; }
+    const std::filesystem::path& chemin() const { return chemin_; }
 
 private:
     int code_;
+    std::filesystem::path chemin_;
 };
 
 // A file that could not be read or written: the sentence for the user, the
-// path concerned and the system's own reason (empty when it gave none).
+// path concerned, the system's own reason (empty when it gave none) and what
+// it says of the disk.
 class ErreurFichier : public Erreur {
 public:
-    ErreurFichier(const std::string& phrase, std::filesystem::path chemin, std::string raison = {})
-        : Erreur(phrase), chemin_(std::move(chemin)), raison_(std::move(raison)) {}
+    ErreurFichier(const std::string& phrase, std::filesystem::path chemin, std::string raison = {},
+                  PanneDisque panne = PanneDisque::aucune)
+        : Erreur(phrase), chemin_(std::move(chemin)), raison_(std::move(raison)), panne_(panne) {}
     const std::filesystem::path& chemin() const { return chemin_; }
     const std::string& raison() const { return raison_; }
+    PanneDisque panne() const { return panne_; }
 
 private:
     std::filesystem::path chemin_;
     std::string raison_;
+    PanneDisque panne_;
 };
 
 }  // namespace moteur

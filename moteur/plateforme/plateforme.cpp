@@ -195,6 +195,7 @@ std::string raison_en_francais(const std::error_code& code) {
         {std::errc::too_many_files_open, "trop de fichiers sont ouverts"},
         {std::errc::io_error, "le disque ne répond pas correctement"},
         {std::errc::device_or_resource_busy, "le fichier est occupé par un autre programme"},
+        {std::errc::file_too_large, "le fichier dépasse la taille que ce disque accepte"},
     };
     for (const Raison& r : RAISONS) {
         if (code == r.erreur) return r.phrase;

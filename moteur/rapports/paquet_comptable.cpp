@@ -3,6 +3,7 @@
 #include "moteur/commun/horloge.h"
 #include "moteur/commun/noms_fichiers.h"
 #include "moteur/documents/fermeture.h"
+#include "moteur/plateforme/pannes_disque.h"
 #include "moteur/plateforme/plateforme.h"
 #include "moteur/plateforme/verrou.h"
 #include "moteur/rapports/pdf.h"
@@ -240,8 +241,11 @@ void retirer_restes(const fs::path& dossier_paquet) {
     }
 }
 
-PaquetIncomplet::PaquetIncomplet(std::vector<std::string> manquants)
-    : Erreur("Le paquet est incomplet : ces fichiers manquent." + joindre(manquants)),
+PaquetIncomplet::PaquetIncomplet(std::vector<std::string> manquants, PanneDisque panne)
+    : Erreur(panne == PanneDisque::aucune
+                 ? "Le paquet est incomplet : ces fichiers manquent." + joindre(manquants)
+                 : "Le paquet est incomplet : " + plateforme::cause_en_francais(panne) + ". Ces fichiers manquent :" +
+                       joindre(manquants)),
       manquants_(std::move(manquants)) {}
 
 std::string nom_fichier_pdf(const std::string& type_doc, const std::string& numero) {
@@ -373,7 +377,7 @@ Paquet preparer(bd::Connexion& conn, const std::string& du, const std::string& a
     if (!manquants.empty()) {
         manquants.push_back(nom_copie);
         manquants.push_back(LISEZMOI);
-        throw PaquetIncomplet(std::move(manquants));
+        throw PaquetIncomplet(std::move(manquants), plateforme::constater_panne(p.dossier));
     }
 
     a.etape = Avancement::Etape::Copie;

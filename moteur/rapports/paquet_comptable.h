@@ -97,7 +97,9 @@ struct Paquet {
 // A package that could not be completed: the names of the files missing.
 class PaquetIncomplet : public Erreur {
 public:
-    explicit PaquetIncomplet(std::vector<std::string> manquants);
+    // `panne`: what the package's folder said of its disk when the files
+    // were found missing; named in the message when it is one.
+    explicit PaquetIncomplet(std::vector<std::string> manquants, PanneDisque panne = PanneDisque::aucune);
     const std::vector<std::string>& manquants() const { return manquants_; }
 
 private:

@@ -2,6 +2,8 @@
 
 #include "moteur/commun/erreurs.h"
 #include "moteur/commun/json.h"
+#include "moteur/plateforme/pannes_disque.h"
+#include "moteur/plateforme/plateforme.h"
 #include "moteur/rapports/rapport_xlsx.h"
 #include "moteur/stockage/config.h"
 
@@ -194,6 +196,8 @@ void ecrire(const fs::path& chemin, const QTextDocument& document, const MiseEnP
 void ecrire(const fs::path& chemin, const MiseEnPage& mise_en_page, const std::function<void(QPrinter&)>& dessiner) {
     const fs::path temporaire = rapport_xlsx::nom_temporaire(chemin);
     rapport_xlsx::abandonner_fichier(temporaire);
+    // Private from its first byte: the printer writes into this file as it is.
+    plateforme::preparer_fichier_prive(temporaire);
 
     QPrinter imprimante(QPrinter::HighResolution);
     imprimante.setOutputFormat(QPrinter::PdfFormat);
@@ -207,13 +211,17 @@ void ecrire(const fs::path& chemin, const MiseEnPage& mise_en_page, const std::f
         throw;
     }
 
-    // The printer reports nothing when it cannot write: check the file itself.
+    // The printer reports nothing when it cannot write: check the file itself,
+    // and ask the folder why while what was written still takes its room.
     std::error_code ignore;
     if (imprimante.printerState() == QPrinter::Error || !fs::is_regular_file(temporaire, ignore) ||
         !pdf_complet(temporaire)) {
+        const PanneDisque panne = plateforme::constater_panne(chemin.parent_path());
         rapport_xlsx::abandonner_fichier(temporaire);
-        throw ErreurFichier("Le PDF n'a pas pu être écrit : « " + chemin.string() + " ».", chemin,
-                            "impression refusée ou fichier incomplet");
+        const std::string raison =
+            panne == PanneDisque::aucune ? "impression refusée ou fichier incomplet" : plateforme::cause_en_francais(panne);
+        throw ErreurFichier("Le PDF n'a pas pu être écrit : " + raison + " (« " + chemin.string() + " »).", chemin,
+                            raison, panne);
     }
     rapport_xlsx::remplacer_par(temporaire, chemin);
 }

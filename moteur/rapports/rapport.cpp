@@ -5,6 +5,7 @@
 #include "moteur/documents/notes_credit.h"
 #include "moteur/documents/taxes.h"
 #include "moteur/echange/csv.h"
+#include "moteur/plateforme/pannes_disque.h"
 #include "moteur/plateforme/plateforme.h"
 
 #include <algorithm>
@@ -526,7 +527,9 @@ fs::path _ecrire(const fs::path& chemin, const std::vector<std::string>& entetes
     try {
         plateforme::ecrire_fichier_atomique(chemin, contenu);
     } catch (const fs::filesystem_error& e) {
-        throw ErreurFichier("Impossible d'écrire « " + chemin.string() + " ».", chemin, e.code().message());
+        const std::string raison = plateforme::raison_en_francais(e.code());
+        throw ErreurFichier("Impossible d'écrire « " + chemin.string() + " » : " + raison + ".", chemin, raison,
+                            plateforme::panne_disque(e.code()));
     }
     return chemin;
 }

@@ -6,6 +6,8 @@
 #include "moteur/commun/erreurs.h"
 #include "moteur/commun/horloge.h"
 #include "moteur/commun/noms_fichiers.h"
+#include "moteur/plateforme/pannes_disque.h"
+#include "moteur/plateforme/plateforme.h"
 #include "moteur/rapports/xlsx_nombres.h"
 
 #include <xlsxwriter.h>
@@ -25,8 +27,12 @@ namespace moteur::rapport_xlsx {
 
 namespace {
 
-[[noreturn]] void echec_ecriture(const fs::path& cible, const std::string& raison) {
-    throw ErreurFichier("Impossible d'enregistrer « " + cible.string() + " » : " + raison, cible, raison);
+// The library's reason is English and vague: what the disk says, when it
+// says something, is the reason given.
+[[noreturn]] void echec_ecriture(const fs::path& cible, const std::string& raison,
+                                 PanneDisque panne = PanneDisque::aucune) {
+    const std::string dite = panne == PanneDisque::aucune ? raison : plateforme::cause_en_francais(panne);
+    throw ErreurFichier("Impossible d'enregistrer « " + cible.string() + " » : " + dite + ".", cible, dite, panne);
 }
 
 void verifier(lxw_error e, const fs::path& cible) {
@@ -184,14 +190,16 @@ fs::path Classeur::enregistrer() {
     }();
     wb_ = nullptr;
     if (e != LXW_NO_ERROR) {
+        const PanneDisque panne = plateforme::constater_panne(cible_.parent_path());
         abandonner_fichier(temporaire_);
-        echec_ecriture(cible_, lxw_strerror(e));
+        echec_ecriture(cible_, lxw_strerror(e), panne);
     }
     try {
         xlsx_nombres::reecrire(temporaire_);
     } catch (const ErreurFichier& e) {
+        const PanneDisque panne = plateforme::constater_panne(cible_.parent_path());
         abandonner_fichier(temporaire_);
-        echec_ecriture(cible_, e.raison());
+        echec_ecriture(cible_, e.raison(), panne);
     }
     remplacer_par(temporaire_, cible_);
     return cible_;
@@ -208,10 +216,11 @@ fs::path nom_temporaire(const fs::path& cible) {
 
 void remplacer_par(const fs::path& temporaire, const fs::path& cible) {
     std::error_code err;
-    fs::rename(temporaire, cible, err);
+    fs::permissions(temporaire, plateforme::DROITS_PRIVES, err);
+    if (!err) fs::rename(temporaire, cible, err);
     if (err) {
         abandonner_fichier(temporaire);
-        echec_ecriture(cible, err.message());
+        echec_ecriture(cible, plateforme::raison_en_francais(err), plateforme::panne_disque(err));
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "moteur/commun/horloge.h"
 #include "moteur/commun/noms_fichiers.h"
+#include "moteur/plateforme/pannes_disque.h"
 #include "moteur/plateforme/plateforme.h"
 #include "moteur/plateforme/verrou.h"
 #include "moteur/securite/coffre.h"
@@ -197,6 +198,12 @@ bool echec_du_support(const ErreurBD& e) {
         return false;
     }
 }
+
+// Why a place that is there refused the copy, in French; empty when the
+// failure only says the place is away (a medium unplugged, a folder gone).
+std::string refus_du_support(PanneDisque panne) {
+    return panne == PanneDisque::introuvable ? std::string() : plateforme::cause_en_francais(panne);
+}
 }  // namespace
 
 namespace interne {
@@ -374,14 +381,21 @@ ResultatDestinations sauvegarder_destinations(bd::Connexion& conn, const fs::pat
                 }
                 plateforme::creer_dossier_prive(secondaire);
                 return sauvegarder_tout(conn, secondaire);
-            } catch (const std::system_error&) {
+            } catch (const std::system_error& e) {
+                r.secondaire_refus = refus_du_support(plateforme::panne_disque(e.code()));
                 return std::nullopt;
             } catch (const ErreurBD& e) {
                 if (!echec_du_support(e)) throw;
+                r.secondaire_refus = refus_du_support(bd::panne_disque(e));
                 return std::nullopt;
             }
         });
-        r.secondaire_absente = !r.secondaire;
+        if (!r.secondaire_refus.empty()) {
+            // A place that refused is a failure to mend, not a medium away.
+            noter_resultat(conn, Endroit::second,
+                           {Issue::echouee, horodatage_sauvegarde(), secondaire.string(), r.secondaire_refus});
+        }
+        r.secondaire_absente = !r.secondaire && r.secondaire_refus.empty();
     }
     try {
         std::string detail = principale.string();

@@ -73,6 +73,9 @@ struct ResultatDestinations {
     std::optional<ResultatSauvegarde> secondaire;
     // A second place was given and could not be used.
     bool secondaire_absente = false;
+    // The second place was there but refused the copy (full, read-only,
+    // failing): why, in French. Such a place is not counted absent.
+    std::string secondaire_refus;
 };
 
 // One backup into `dossier`: copy, check, thinning, settings snapshot, vault

@@ -3,6 +3,7 @@
 #include "moteur/commun/noms_fichiers.h"
 
 #include "moteur/commun/ordre_francais.h"
+#include "moteur/plateforme/pannes_disque.h"
 #include "moteur/plateforme/plateforme.h"
 #include "moteur/stockage/sqlite.h"
 
@@ -251,7 +252,7 @@ public:
         }
         if (conn.consultation_ && st_ != nullptr && sqlite3_stmt_readonly(st_) == 0) {
             sqlite3_finalize(st_);
-            throw ErreurValidation(MESSAGE_CONSULTATION);
+            throw ErreurValidation(conn.motif_consultation_);
         }
         const char* fin = sql.data() + sql.size();
         if (reste != nullptr && reste < fin && !reste_vide(std::string(reste, fin).c_str())) {
@@ -378,6 +379,7 @@ Connexion::Connexion(Connexion&& autre) noexcept
       chemin_(std::move(autre.chemin_)),
       lecture_seule_(autre.lecture_seule_),
       consultation_(autre.consultation_),
+      motif_consultation_(std::move(autre.motif_consultation_)),
       cle_(std::move(autre.cle_)) {}
 
 Connexion& Connexion::operator=(Connexion&& autre) noexcept {
@@ -387,6 +389,7 @@ Connexion& Connexion::operator=(Connexion&& autre) noexcept {
         chemin_ = std::move(autre.chemin_);
         lecture_seule_ = autre.lecture_seule_;
         consultation_ = autre.consultation_;
+        motif_consultation_ = std::move(autre.motif_consultation_);
         cle_ = std::move(autre.cle_);
     }
     return *this;
@@ -435,12 +438,28 @@ namespace {
 
 bool est_doublon(const ErreurBD& erreur) { return erreur.code() == SQLITE_CONSTRAINT_UNIQUE; }
 
+PanneDisque panne_disque(const ErreurBD& erreur) {
+    switch (erreur.code() & 0xff) {
+    case SQLITE_FULL:
+        return PanneDisque::plein;
+    case SQLITE_READONLY:
+        return PanneDisque::lecture_seule;
+    case SQLITE_PERM:
+    case SQLITE_CANTOPEN:
+        return PanneDisque::acces_refuse;
+    case SQLITE_IOERR:
+        return PanneDisque::defaillant;
+    default:
+        return PanneDisque::aucune;
+    }
+}
+
 void Connexion::echouer() const { lever_erreur(sqlite3_errmsg(db_), sqlite3_extended_errcode(db_)); }
 
 // In a consultation the library's read-only refusals, whatever path a write
 // took, all read as the one sentence.
 void Connexion::lever_erreur(const std::string& message, int code) const {
-    if (consultation_ && (code & 0xff) == SQLITE_READONLY) throw ErreurValidation(MESSAGE_CONSULTATION);
+    if (consultation_ && (code & 0xff) == SQLITE_READONLY) throw ErreurValidation(motif_consultation_);
     lever(message, code);
 }
 
@@ -457,7 +476,7 @@ void Connexion::executer_brut(const char* sql) {
 void Connexion::preparer_transaction_implicite(std::string_view sql) {
     const bool ecrit = modifie_des_lignes(sql);
     // Refused before the implicit BEGIN, so a refusal leaves nothing open.
-    if (ecrit && consultation_) throw ErreurValidation(MESSAGE_CONSULTATION);
+    if (ecrit && consultation_) throw ErreurValidation(motif_consultation_);
     if (ecrit && !transaction_ouverte()) executer_brut("BEGIN");
 }
 
@@ -609,13 +628,23 @@ struct HandleCopie {
     ~HandleCopie() { sqlite3_close_v2(db); }
 };
 
+// A copy that could not be written, said in French with what the disk
+// answered; SQLite's code is kept, so callers tell a full or failing medium
+// by it, and the copy's path, so nobody takes it for the company's own file.
+[[noreturn]] void echec_copie(const fs::path& cible, int code, const std::string& message) {
+    const PanneDisque panne = panne_disque(ErreurBD(message, code));
+    const std::string raison = panne == PanneDisque::aucune ? message : plateforme::cause_en_francais(panne);
+    throw ErreurBD("La copie n'a pas pu être écrite dans « " + cible.parent_path().string() + " » : " + raison + ".",
+                   code, cible);
+}
+
 // Page by page through SQLite's online backup; the way for a database whose
 // committed content may sit outside its file (write-ahead log).
 void copier_par_sauvegarde_en_ligne(Connexion& source, const fs::path& cible) {
     HandleCopie dest;
     int rc = sqlite3_open_v2(cible.string().c_str(), &dest.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     auto echec = [&](sqlite3* db, int code) {
-        throw ErreurBD(db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(code), code);
+        echec_copie(cible, code, db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(code));
     };
     if (rc != SQLITE_OK) echec(dest.db, rc);
     if (auto cle = source.cle_hex()) {
@@ -659,11 +688,16 @@ private:
 };
 
 // The disk's refusal carries SQLite's code for it, as the online backup's
-// would: callers tell a full or failing medium by it.
+// would.
 [[noreturn]] void echec_ecriture_copie(const fs::path& cible, int erreur) {
-    const bool plein = erreur == ENOSPC || erreur == EDQUOT || erreur == EFBIG;
-    throw ErreurBD("copie impossible : écriture de « " + cible.string() + " » refusée",
-                   plein ? SQLITE_FULL : SQLITE_IOERR_WRITE);
+    const PanneDisque panne = plateforme::panne_disque(std::error_code(erreur, std::generic_category()));
+    const int code = panne == PanneDisque::plein || panne == PanneDisque::trop_gros ? SQLITE_FULL
+                     : panne == PanneDisque::lecture_seule                         ? SQLITE_READONLY
+                     : panne == PanneDisque::acces_refuse                          ? SQLITE_PERM
+                                                                                   : SQLITE_IOERR_WRITE;
+    const std::string raison = panne == PanneDisque::aucune ? "écriture refusée" : plateforme::cause_en_francais(panne);
+    throw ErreurBD("La copie n'a pas pu être écrite dans « " + cible.parent_path().string() + " » : " + raison + ".",
+                   code, cible);
 }
 
 // The file's bytes, read while a read transaction holds the shared lock: in
@@ -870,10 +904,11 @@ Connexion connexion_chiffree(const fs::path& chemin, const std::string& maitre_h
     return c;
 }
 
-Connexion connexion_consultation(const fs::path& chemin, const std::optional<std::string>& cle) {
+Connexion connexion_consultation(const fs::path& chemin, const std::optional<std::string>& cle, std::string_view motif) {
     Connexion c = connexion(chemin, true, cle);
     c.executer("PRAGMA query_only = ON");
     c.consultation_ = true;
+    c.motif_consultation_ = motif;
     return c;
 }
 

@@ -164,8 +164,9 @@ public:
     bool est_ouverte() const { return db_ != nullptr; }
     bool transaction_ouverte() const;
     bool lecture_seule() const { return lecture_seule_; }
-    // Opened for consultation while another computer holds the company:
-    // every write is refused with MESSAGE_CONSULTATION.
+    // Opened for consultation (another computer holds the company, or its
+    // folder refuses writing): every write is refused with the sentence that
+    // says why.
     bool consultation() const { return consultation_; }
     bool est_chiffree() const { return cle_ != nullptr; }
     std::int64_t dernier_id() const;
@@ -198,11 +199,13 @@ private:
     std::filesystem::path chemin_;
     bool lecture_seule_ = false;
     bool consultation_ = false;
+    std::string motif_consultation_;
     std::unique_ptr<Cle> cle_;
     friend class Requete;
     friend class PointSauvegarde;
     friend Connexion connexion_chiffree(const std::filesystem::path&, const std::string&, bool);
-    friend Connexion connexion_consultation(const std::filesystem::path&, const std::optional<std::string>&);
+    friend Connexion connexion_consultation(const std::filesystem::path&, const std::optional<std::string>&,
+                                            std::string_view);
 };
 
 // The collation every connection carries for lists of names: French order
@@ -216,14 +219,17 @@ inline constexpr char COLLATION_FRANCAISE[] = "FRANCAIS";
 Connexion connexion(const std::filesystem::path& chemin, bool lecture_seule = false,
                     const std::optional<std::string>& cle = std::nullopt);
 
-// The one sentence every write meets in a consultation.
+// The one sentence every write meets in a consultation, by its reason.
 inline constexpr char MESSAGE_CONSULTATION[] = "Consultation seulement : un autre poste a cette compagnie ouverte.";
+inline constexpr char MESSAGE_LECTURE_SEULE[] =
+    "Consultation seulement : le dossier de vos données ne permet pas l'écriture. Rien n'a été modifié.";
 
-// Opens an existing company to look at it only (another computer holds it):
-// a read-only open, plain or encrypted with `cle`, with query_only set, no
-// file created and no byte of the file written. Every write, whatever its
-// form, raises ErreurValidation(MESSAGE_CONSULTATION).
-Connexion connexion_consultation(const std::filesystem::path& chemin, const std::optional<std::string>& cle);
+// Opens an existing company to look at it only (another computer holds it,
+// or its folder refuses writing): a read-only open, plain or encrypted with
+// `cle`, with query_only set, no file created and no byte of the file
+// written. Every write, whatever its form, raises ErreurValidation(motif).
+Connexion connexion_consultation(const std::filesystem::path& chemin, const std::optional<std::string>& cle,
+                                 std::string_view motif = MESSAGE_CONSULTATION);
 
 // A savepoint that rolls back unless validated: every engine operation that
 // writes more than one row runs inside one, so a failure part way leaves
@@ -266,6 +272,10 @@ std::int64_t verifier_sauvegarde(const std::filesystem::path& chemin, const std:
 // True when the store refused a write because a UNIQUE column already holds
 // the value (and for no other constraint).
 bool est_doublon(const ErreurBD& erreur);
+
+// What a refusal of SQLite says of the disk under the file it wrote: full,
+// read-only, refused, failing; `aucune` for any other refusal.
+PanneDisque panne_disque(const ErreurBD& erreur);
 
 // True when the text is a raw key: 64 hexadecimal digits.
 bool cle_hex_valide(std::string_view cle);

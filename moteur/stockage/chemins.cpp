@@ -321,7 +321,8 @@ std::string emplacements_html() {
     std::string html = "<b>Où sont mes affaires</b><table cellspacing='0'>";
     for (const auto& e : emplacements()) {
         html += "<tr><td style='padding:2px 10px 2px 0'><b>" + e.quoi +
-                "</b></td><td style='padding:2px 10px 2px 0'><i>" + e.ou + "</i></td><td style='color:#64748B'>" +
+                "</b></td><td style='padding:2px 10px 2px 0'><i>" + QString::fromStdString(e.ou).toHtmlEscaped().toStdString() +
+                "</i></td><td style='color:#64748B'>" +
                 e.pourquoi + "</td></tr>";
     }
     return html + "</table>";

@@ -46,6 +46,8 @@ struct Demande {
     // The items offered by a choice; the arguments of a program (whose path
     // is in `titre`).
     QStringList elements;
+    // Where a file or folder chooser opens (a folder, or a file name in it).
+    QString depart;
 };
 
 // The one widget named `nom` (object name) under `racine`, of type T, the
@@ -158,7 +160,7 @@ public:
     bool reste_des_reponses() const { return !reponses_.empty(); }
 
     int boite(const app::Boite& b) override {
-        Demande d{Demande::Genre::Boite, b, b.parent, b.titre, b.texte, {}, {}};
+        Demande d{Demande::Genre::Boite, b, b.parent, b.titre, b.texte, {}, {}, {}};
         posees_.push_back(d);
         const std::optional<Reponse> r = prendre(Sorte::Texte, Sorte::Standard, Sorte::Echap, b.titre);
         if (!r) return b.bouton_echappement();
@@ -194,14 +196,15 @@ public:
         }
         return r->saisie;
     }
-    QString fichier_a_ouvrir(QWidget* parent, const QString& titre, const QString&, const QString&) override {
-        return chemin_choisi(Demande::Genre::FichierOuvrir, parent, titre);
+    QString fichier_a_ouvrir(QWidget* parent, const QString& titre, const QString& depart, const QString&) override {
+        return chemin_choisi(Demande::Genre::FichierOuvrir, parent, titre, depart);
     }
-    QString fichier_a_enregistrer(QWidget* parent, const QString& titre, const QString&, const QString&) override {
-        return chemin_choisi(Demande::Genre::FichierEnregistrer, parent, titre);
+    QString fichier_a_enregistrer(QWidget* parent, const QString& titre, const QString& depart,
+                                  const QString&) override {
+        return chemin_choisi(Demande::Genre::FichierEnregistrer, parent, titre, depart);
     }
-    QString dossier(QWidget* parent, const QString& titre, const QString&) override {
-        return chemin_choisi(Demande::Genre::Dossier, parent, titre);
+    QString dossier(QWidget* parent, const QString& titre, const QString& depart) override {
+        return chemin_choisi(Demande::Genre::Dossier, parent, titre, depart);
     }
     bool imprimer(QWidget* parent, QPrinter& imprimante) override {
         noter(Demande::Genre::Impression, parent, QStringLiteral("impression"), {});
@@ -271,8 +274,9 @@ private:
         reponses_.pop_front();
         return r;
     }
-    QString chemin_choisi(Demande::Genre genre, QWidget* parent, const QString& titre) {
+    QString chemin_choisi(Demande::Genre genre, QWidget* parent, const QString& titre, const QString& depart) {
         noter(genre, parent, titre, {});
+        posees_.back().depart = depart;
         const std::optional<Reponse> r = prendre(Sorte::Chemin, Sorte::Chemin, Sorte::Chemin, titre);
         return r ? r->texte : QString();
     }

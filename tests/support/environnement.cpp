@@ -9,6 +9,7 @@
 #include "moteur/plateforme/plateforme.h"
 #include "moteur/securite/coffre.h"
 #include "moteur/securite/restauration.h"
+#include "moteur/plateforme/pannes_disque.h"
 #include "moteur/stockage/chemins.h"
 #include "moteur/stockage/migrations_moteur.h"
 
@@ -31,6 +32,7 @@ void reinitialiser_etat_processus() {
     moteur::desinstallation::detail::lanceur = [](const std::string&, const std::vector<std::string>&) {
         return false;
     };
+    moteur::plateforme::detail::ecriture_refusee = nullptr;
     moteur::horloge::liberer();
     moteur::plateforme::detail::racines_amovibles.reset();
     app::reinitialiser_demandes();
