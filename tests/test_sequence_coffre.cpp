@@ -24,8 +24,9 @@ protected:
     fs::path fichier_coffre() const { return dossier() / coffre::NOM_COFFRE; }
     fs::path fichier_journal() const { return dossier() / coffre::NOM_JOURNAL; }
 
-    // One start unlocked by the password, the boxes answered by `reponses`;
-    // the boxes asked, and how many of them came before the main window.
+    // One start unlocked by the password, the boxes answered by `reponses`,
+    // then the main window closed; the boxes asked, and how many of them
+    // came before the main window.
     struct Demarrage {
         int code = 0;
         std::vector<app::Boite> boites;
@@ -39,6 +40,8 @@ protected:
         r.code = lancer([&](app::FenetrePrincipale& f) {
             r.avant_la_fenetre = d.boites().size();
             vu.cle = f._cle_coffre;
+            // Then quit, as the user does: the closing seals too.
+            f.close();
             return 42;
         });
         r.boites = d.boites();
@@ -239,9 +242,9 @@ TEST_F(SequenceCoffre, SceauRetoucheLaisseLaCleServir) {
 // On a new computer, a backup that cannot come back is refused, from the
 // welcome dialog, for what is wrong with it: a copy cut short whose vault
 // lies beside it or in its Configuration folder is damaged (its vault opens
-// its first page, or it ends within a page and no secret is asked), and a
-// text named like a backup is no database at all (no secret is asked for
-// it). Nothing is written.
+// its first page, or it ends within a page and no secret is asked), so is a
+// plain copy cut short, and a text named like a backup is no database at all
+// (no secret is asked for it). Nothing is written.
 TEST_F(SequenceCoffre, SauvegardeIrrecuperableRefuseePourSaVraieRaison) {
     const QString abimee = QStringLiteral(
         "Cette sauvegarde est abîmée (fichier coupé ou endommagé) : son contenu ne se lit plus en entier. Elle n'est pas "
@@ -249,6 +252,9 @@ TEST_F(SequenceCoffre, SauvegardeIrrecuperableRefuseePourSaVraieRaison) {
     const QString pas_une_base = QStringLiteral(
         "Ce fichier n'est pas une sauvegarde de Zelo : il ne contient aucune base de données, ni en clair ni chiffrée. "
         "Il n'est pas restauré, et rien n'a été touché.");
+    preparer_normale();
+    const std::string claire = octets();
+    fs::remove_all(dossier());
     const fs::path ailleurs = compagnie_chiffree_ailleurs("Bouleau inc.", "Bouleau");
     const std::string base = test::lire_fichier(ailleurs / "donnees.db");
     ASSERT_GT(base.size(), 3 * 4096U);
@@ -269,6 +275,8 @@ TEST_F(SequenceCoffre, SauvegardeIrrecuperableRefuseePourSaVraieRaison) {
         {"coupée d'une page, son coffre à côté", base.substr(0, base.size() - 4096), "Donnees", true, abimee},
         {"coupée au milieu d'une page", base.substr(0, 4096 + 100), "Configuration", false, abimee},
         {"coupée dans sa première page", base.substr(0, 4000), "Configuration", false, abimee},
+        {"en clair, coupée de moitié", claire.substr(0, claire.size() / 2), nullptr, false, abimee},
+        {"en clair, coupée dans sa première page", claire.substr(0, 300), nullptr, false, abimee},
         {"8 Ko de texte", texte, nullptr, false, pas_une_base},
         {"8 Ko de texte et un coffre", texte, "Configuration", false, pas_une_base},
     };
@@ -299,6 +307,47 @@ TEST_F(SequenceCoffre, SauvegardeIrrecuperableRefuseePourSaVraieRaison) {
         EXPECT_FALSE(fs::exists(fichier_coffre()));
         EXPECT_FALSE(fs::exists(fichier_journal()));
         EXPECT_EQ(test::lire_fichier(copie), k.contenu);
+    }
+}
+
+// ------------------------------------------------------------ a data file cut short
+
+// The company's own data file cut short, under the vault or in the clear:
+// the start says the file is damaged and where the backups are, ends with
+// code 1 and touches nothing, rather than failing on an unexpected error.
+TEST_F(SequenceCoffre, DonneesCoupeesDitesAbimees) {
+    struct Coupe {
+        const char* nom;
+        std::function<std::size_t(std::size_t)> taille;
+    };
+    const std::vector<Coupe> coupes{
+        {"de moitié", [](std::size_t n) { return n / 2; }},
+        {"d'une page", [](std::size_t n) { return n - 4096; }},
+        {"au milieu de la deuxième page", [](std::size_t) { return std::size_t{4096 + 100}; }},
+    };
+    for (const bool sous_coffre : {true, false}) {
+        for (const Coupe& k : coupes) {
+            SCOPED_TRACE(std::string(sous_coffre ? "chiffrée, coupée " : "en clair, coupée ") + k.nom);
+            fs::remove_all(dossier());
+            preparer_normale();
+            if (sous_coffre) chiffrer();
+            std::string o = octets();
+            o.resize(k.taille(o.size()));
+            test::ecrire_fichier(bd(), o);
+            test::DemandesScriptees d;
+            if (sous_coffre) d.executer_avec(deverrouiller({{MDP, ""}}));
+            d.cliquer(QStringLiteral("Fermer"));
+            EXPECT_EQ(lancer(), 1);
+            EXPECT_FALSE(vu.fenetre);
+            ASSERT_EQ(d.boites().size(), 1U);
+            EXPECT_EQ(d.boite_no(0).icone, QMessageBox::Critical);
+            EXPECT_TRUE(d.boite_no(0).texte.startsWith(
+                QStringLiteral("Le FICHIER de données de Zelo est abîmé et ne peut pas être ouvert.")))
+                << d.boite_no(0).texte.toStdString();
+            EXPECT_EQ(octets(), o);
+            EXPECT_FALSE(fs::exists(verrou()));
+            bd::CLE_SESSION.effacer();
+        }
     }
 }
 

@@ -133,6 +133,11 @@ Analyse analyser(const fs::path& chemin_bd, const std::string& version_courante,
     std::optional<bd::Connexion> c;
     try {
         c.emplace(bd::connexion(chemin_bd, !avec_cle, cle));
+    } catch (const ErreurBD& e) {
+        // The key opened its first page, but the file is cut short or
+        // damaged further on.
+        if (bd::est_abimee(e)) return analyse_vide(ABIMEE, 0, max);
+        return analyse_vide(EXISTANTE, max, max);
     } catch (...) {
         return analyse_vide(EXISTANTE, max, max);
     }
@@ -294,6 +299,17 @@ std::optional<std::int64_t> ouvre_avec(const fs::path& source, const std::string
     }
 }
 
+// A plain copy's documents. One that begins as a base but does not read to
+// its end is damaged, not foreign.
+std::int64_t ouvre_en_clair(const fs::path& source) {
+    try {
+        return bd::verifier_sauvegarde(source);
+    } catch (const ErreurBD& e) {
+        if (bd::est_abimee(e)) throw ErreurValidation(MESSAGE_COPIE_ABIMEE);
+        throw;
+    }
+}
+
 // What goes in with a copy: its document count, and the vault that opens it
 // with that vault's key, when it needs one.
 struct CopieValidee {
@@ -322,7 +338,7 @@ CopieValidee valider_copie(const fs::path& source, const std::optional<CoffreDeC
     refuser_ce_qui_ne_peut_revenir(source);
     // A plain copy goes in alone: no vault file stays beside a plain base.
     if (!bd::est_chiffree(source)) {
-        v.documents = bd::verifier_sauvegarde(source);
+        v.documents = ouvre_en_clair(source);
         return v;
     }
     std::vector<CoffreChoisi> coffres = coffres_a_portee(source);

@@ -721,7 +721,7 @@ std::int64_t compter_si_intacte(Connexion& c) {
         if (est_abimee(e)) throw ErreurBD(COPIE_ABIMEE, e.code());
         throw;
     }
-    if (verdict.texte() != "ok") throw ErreurBD(COPIE_ABIMEE);
+    if (verdict.texte() != "ok") throw ErreurBD(COPIE_ABIMEE, SQLITE_CORRUPT);
     return c.valeur("SELECT COUNT(*) FROM facture").entier();
 }
 
