@@ -208,6 +208,34 @@ TEST_F(Connexion, BaseChiffree) {
     creer_table_montants(plain);
     plain.fermer();
     EXPECT_EQ(message_de([&] { bd::connexion(chemin("p.db"), false, CLE_A); }), "Clé invalide pour cette base chiffrée");
+    // Cut short by whole pages or in the middle of one: its key still opens
+    // it, and finds it damaged; another key is refused as before.
+    const fs::path grande = chemin("grande.db");
+    {
+        auto g = bd::connexion(grande, false, CLE_A);
+        // A schema of several pages, as a company's is.
+        for (int i = 0; i < 40; ++i) {
+            g.executer("CREATE TABLE table_" + std::to_string(i) + " (id INTEGER PRIMARY KEY, une_colonne_au_long_nom "
+                       "TEXT, une_autre_colonne_au_long_nom DECIMAL, encore_une TEXT DEFAULT 'abcdefghijklmnopqrstuvw')");
+        }
+        g.commit();
+    }
+    const std::string octets = test::lire_fichier(grande);
+    ASSERT_GT(octets.size(), 3 * 4096U);
+    for (const std::size_t taille : {std::size_t{2 * 4096}, octets.size() / 2 + 100}) {
+        SCOPED_TRACE(taille);
+        test::ecrire_fichier(chemin("coupee.db"), octets.substr(0, taille));
+        try {
+            bd::connexion(chemin("coupee.db"), true, CLE_A);
+            ADD_FAILURE() << "ouverte";
+        } catch (const ErreurBD& e) {
+            EXPECT_TRUE(bd::est_abimee(e)) << e.what();
+        }
+        EXPECT_EQ(message_de([&] { bd::verifier_sauvegarde(chemin("coupee.db"), CLE_A); }),
+                  "cette copie est abîmée (structure invalide)");
+        EXPECT_EQ(message_de([&] { bd::verifier_sauvegarde(chemin("coupee.db"), CLE_B); }),
+                  "Clé invalide pour cette base chiffrée");
+    }
 }
 
 TEST_F(Connexion, CleMalFormeeRefuseeSansApparaitre) {
@@ -424,6 +452,36 @@ TEST_F(Copie, EstChiffree) {
     EXPECT_TRUE(bd::est_chiffree(chemin("512")));
     nouvelle_base("plain.db").fermer();
     EXPECT_FALSE(bd::est_chiffree(chemin("plain.db")));
+}
+
+// Only random bytes read as an encrypted base's content: not a text nor a
+// file of one byte, however long.
+TEST_F(Copie, ContenuAleatoire) {
+    std::mt19937 hasard(7);
+    const auto bruit = [&](std::size_t n) {
+        std::string o(n, '\0');
+        for (char& c : o) c = static_cast<char>(hasard());
+        return o;
+    };
+    std::string texte;
+    while (texte.size() < 8192) texte += "Facture 2026-001, Émile Côté : 1 234,56 $ payée le 3 mars.\n";
+    {
+        auto c = bd::connexion(chemin("chiffree.db"), false, CLE_A);
+        c.executer("CREATE TABLE t (x)");
+    }
+    const struct {
+        const char* nom;
+        std::string contenu;
+        bool aleatoire;
+    } cas[] = {{"512 octets au hasard", bruit(512), true},     {"64 Ko au hasard", bruit(65536), true},
+               {"511 octets au hasard", bruit(511), false},   {"8 Ko de texte", texte, false},
+               {"512 fois la même lettre", std::string(512, 'z'), false}};
+    for (const auto& k : cas) {
+        test::ecrire_fichier(chemin(k.nom), k.contenu);
+        EXPECT_EQ(bd::contenu_aleatoire(chemin(k.nom)), k.aleatoire) << k.nom;
+    }
+    EXPECT_TRUE(bd::contenu_aleatoire(chemin("chiffree.db")));
+    EXPECT_FALSE(bd::contenu_aleatoire(chemin("absent")));
 }
 
 namespace {

@@ -391,3 +391,38 @@ TEST_F(Sceau, ScellementArreteAChaqueEtapeSansFausseAlerte) {
     }
     EXPECT_TRUE(finie);
 }
+
+// ---------------------------------------------------------------- a seal edited by hand
+
+// The journal's seal edited in the vault file proves nothing about a key:
+// the key the company's base opens with is this vault's, and a new password
+// or a first sheet is sealed with it; another vault's key is refused in
+// words, and the vault file stays as it was.
+TEST_F(Sceau, SceauRetoucheLaBaseDitSiLaCleEstCelleDuCoffre) {
+    const std::string maitre = preparer();
+    ouverture(maitre);
+    Json v = coffre_lu();
+    v["feuille_a_confirmer"] = true;
+    std::string sceau = v["ancre_journal"]["sceau"].get<std::string>();
+    sceau[5] = sceau[5] == 'a' ? 'b' : 'a';
+    v["ancre_journal"]["sceau"] = sceau;
+    test::ecrire_fichier(fichier_coffre(), json_texte(v, FormeJson{1, true}));
+    const std::string retouche = test::lire_fichier(fichier_coffre());
+
+    const fs::path ailleurs = chemin("ailleurs");
+    coffre::creer(MDP, ailleurs);
+    const std::string etrangere = *coffre::deverrouiller(MDP, std::nullopt, ailleurs);
+    constexpr char REFUS[] = "Cette clé n'est pas celle de ce coffre : elle n'ouvre pas vos données, et le sceau du "
+                             "fichier du coffre ne la reconnaît pas. Rien n'a été changé.";
+    EXPECT_EQ(test::refus([&] { coffre::changer_mot_de_passe_par_cle(etrangere, "Érable-rouge-2027!", dossier()); }),
+              REFUS);
+    EXPECT_EQ(test::refus([&] { coffre::reprendre_feuille(etrangere, dossier()); }), REFUS);
+    EXPECT_EQ(test::lire_fichier(fichier_coffre()), retouche);
+
+    const auto feuille = coffre::reprendre_feuille(maitre, dossier());
+    ASSERT_TRUE(feuille);
+    EXPECT_TRUE(coffre::confirmer_cle_secours(*feuille, dossier()));
+    EXPECT_EQ(coffre::deverrouiller(std::nullopt, *feuille, dossier()), maitre);
+    EXPECT_TRUE(coffre::changer_mot_de_passe_par_cle(maitre, "Érable-rouge-2027!", dossier()));
+    EXPECT_EQ(coffre::deverrouiller("Érable-rouge-2027!", std::nullopt, dossier()), maitre);
+}

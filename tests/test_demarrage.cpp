@@ -770,8 +770,8 @@ TEST_F(Restauration, CleDeSessionEtCoffreDeLaCopie) {
     EXPECT_EQ(test::lire_fichier(dest_), en_place);
 }
 
-// A copy the session's key opens but that is damaged is refused as such,
-// never put in place unverified with another vault.
+// A copy the session's key opens but that is damaged is refused as such, in
+// words, never put in place unverified with another vault.
 TEST_F(Restauration, CopieChiffreeAbimeeRefusee) {
     base("donnees/donnees.db", 5);
     test::ecrire_fichier(chemin("donnees/coffre.json"), coffre_cree_le("2024-03-01T00:00:00"));
@@ -783,7 +783,9 @@ TEST_F(Restauration, CopieChiffreeAbimeeRefusee) {
     for (std::size_t i = octets.size() - 4096; i < octets.size(); i += 7) octets[i] = static_cast<char>(octets[i] ^ 0x5A);
     test::ecrire_fichier(copie_, octets);
     test::ecrire_fichier(configuration_ / "coffre.json", coffre_cree_le("2024-01-01T00:00:00"));
-    EXPECT_THROW(demarrage::restaurer(copie_, dest_, true), ErreurBD);
+    EXPECT_EQ(test::refus([&] { demarrage::restaurer(copie_, dest_, true); }),
+              "Cette sauvegarde est abîmée (fichier coupé ou endommagé) : son contenu ne se lit plus en entier. Elle "
+              "n'est pas restaurée, et rien n'a été touché : prenez une sauvegarde plus ancienne.");
     EXPECT_EQ(documents(), 5);
 }
 

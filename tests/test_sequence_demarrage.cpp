@@ -4,36 +4,14 @@
 // were, and a lock lost at a refresh turns the window to consultation.
 
 #include "app/assistant/assistant.h"
-#include "app/coffre/dialogue_deverrouillage.h"
-#include "app/demarrage/cluf.h"
 #include "app/demarrage/dialogue_bienvenue.h"
-#include "app/demarrage/sequence.h"
 #include "app/demarrage/verrou_ouverture.h"
-#include "app/principale/fenetre_principale.h"
 
-#include "support/demandes_scriptees.h"
-#include "support/environnement.h"
+#include "support/sequence.h"
 
-#include "moteur/commun/horloge.h"
-#include "moteur/commun/json.h"
-#include "moteur/demarrage/demarrage.h"
-#include "moteur/demarrage/poste.h"
-#include "moteur/demarrage/premier_demarrage.h"
-#include "moteur/securite/activation.h"
-#include "moteur/securite/coffre.h"
 #include "moteur/securite/restauration.h"
-#include "moteur/stockage/chemins.h"
-#include "moteur/stockage/config.h"
 #include "moteur/stockage/migrations_moteur.h"
 
-#include <QApplication>
-#include <QCheckBox>
-#include <QRegularExpression>
-#include <QTextBrowser>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QPushButton>
-#include <QScrollBar>
 #include <QTimer>
 
 #include <sys/wait.h>
@@ -45,159 +23,14 @@
 
 using namespace moteur;
 using app::coffre::DialogueDeverrouillage;
-using app::demarrage::DialogueCLUF;
 namespace fs = std::filesystem;
 namespace pd = moteur::premier_demarrage;
 
 namespace {
 
-constexpr const char* MDP = "Bouleau-2026!";
 const QString TITRE_VERROU = QStringLiteral("Zelo — quelqu'un d'autre est dedans");
 
-// What the main window found when the sequence reached it.
-struct Vu {
-    bool fenetre = false;
-    bool lecture_seule = false;
-    bool consultation = false;
-    std::optional<std::string> cle;
-    std::optional<std::string> verrou;  // the lock file's content meanwhile
-};
-
-class Sequence : public test::EnvironnementTest {
-protected:
-    void SetUp() override {
-        EnvironnementTest::SetUp();
-        horloge::fixer(QDateTime(QDate(2026, 3, 14), QTime(10, 0)));
-        attente_ = DialogueDeverrouillage::attente();
-        DialogueDeverrouillage::attente() = [this](DialogueDeverrouillage&, int s) { attentes.push_back(s); };
-    }
-    void TearDown() override {
-        DialogueDeverrouillage::attente() = attente_;
-        qApp->setProperty("lecture_seule", QVariant());
-        qApp->setProperty("_minuteur_verrou", QVariant());
-        EnvironnementTest::TearDown();
-    }
-
-    fs::path dossier() const { return chemin("societe"); }
-    fs::path bd() const { return dossier() / "donnees.db"; }
-    fs::path verrou() const { return dossier() / poste::NOM_VERROU; }
-    std::string octets() const { return test::lire_fichier(bd()); }
-
-    // A company as an earlier run of this version left it: configured, the
-    // agreement accepted, the light-mode offer made, this computer recorded.
-    void preparer_normale() {
-        chemins::definir_dossier_donnees(dossier());
-        bd::Connexion c = nouvelle_base("societe/donnees.db");
-        pd::appliquer_configuration(c, {{"entreprise", {{"nom_legal", "Bouleau inc."}, {"nom_commercial", "Bouleau"}}}});
-        pd::enregistrer_acceptation(c, pd::VERSION_CLUF, app::demarrage::CLUF_TEXTE, "Marie");
-        demarrage::marquer_version(c, chemins::VERSION);
-        config::ecrire(c, "allegement_propose", true);
-        c.commit();
-        poste::verifier_et_marquer(c);
-    }
-    // A company of the same kind under its vault in the folder "ailleurs",
-    // as another computer left it; the data folder is set there meanwhile.
-    fs::path compagnie_chiffree_ailleurs(const std::string& nom_legal, const std::string& nom_commercial) {
-        const fs::path ailleurs = chemin("ailleurs");
-        chemins::definir_dossier_donnees(ailleurs);
-        bd::Connexion c = nouvelle_base("ailleurs/donnees.db");
-        pd::appliquer_configuration(c, {{"entreprise", {{"nom_legal", nom_legal}, {"nom_commercial", nom_commercial}}}});
-        pd::enregistrer_acceptation(c, pd::VERSION_CLUF, app::demarrage::CLUF_TEXTE, "Marie");
-        demarrage::marquer_version(c, chemins::VERSION);
-        config::ecrire(c, "allegement_propose", true);
-        poste::verifier_et_marquer(c);
-        std::string mdp = MDP;
-        EXPECT_TRUE(coffre::confirmer_cle_secours(activation::activer(c, mdp)));
-        c.fermer();
-        bd::CLE_SESSION.effacer();
-        return ailleurs;
-    }
-    // The same company under its vault, its first sheet confirmed unless
-    // told otherwise; the recovery key.
-    std::string chiffrer(bool feuille_confirmee = true) {
-        bd::Connexion c = bd::connexion(bd());
-        std::string mdp = MDP;
-        const std::string secours = activation::activer(c, mdp);
-        if (feuille_confirmee) {
-            EXPECT_TRUE(coffre::confirmer_cle_secours(secours));
-        }
-        c.fermer();
-        bd::CLE_SESSION.effacer();
-        return secours;
-    }
-    void ecrire_config(const std::string& cle, const Json& valeur) {
-        bd::Connexion c = bd::connexion(bd());
-        config::ecrire(c, cle, valeur);
-        c.commit();
-    }
-    Json lire_config(const std::string& cle, const std::optional<std::string>& cle_coffre = {}) {
-        bd::Connexion c = bd::connexion(bd(), true, cle_coffre);
-        return config::lire(c, cle);
-    }
-    // Another computer's lock, last refreshed `minutes` ago.
-    void verrou_d_autrui(int minutes) {
-        const QDateTime vu = horloge::maintenant().addSecs(-60 * minutes);
-        const Json v{{"poste", "AUTRE-PC"},
-                     {"session", "quelquun"},
-                     {"systeme", "Windows 11"},
-                     {"depuis", vu.toString("yyyy-MM-dd HH:mm").toStdString()},
-                     {"vu", vu.toString("yyyy-MM-ddTHH:mm:ss").toStdString()}};
-        test::ecrire_fichier(verrou(), v.dump());
-    }
-    bool verrou_a_nous() const {
-        const auto v = poste::lire_verrou(bd());
-        return v && poste::_meme_poste(*v, poste::identite().en_json());
-    }
-
-    int lancer(const app::demarrage::Boucle& boucle = {}) {
-        const QStringList arguments{QStringLiteral("--donnees"), QString::fromStdString(dossier().string())};
-        return app::demarrage::executer_sequence(arguments, boucle ? boucle : [this](app::FenetrePrincipale& f) {
-            vu.fenetre = true;
-            vu.lecture_seule = qApp->property("lecture_seule").toBool();
-            vu.consultation = f.conn().consultation();
-            vu.cle = f._cle_coffre;
-            if (fs::exists(verrou())) vu.verrou = test::lire_fichier(verrou());
-            return 42;
-        });
-    }
-
-    // Answers of the dialogs.
-    static std::function<int(QDialog&)> accepter_cluf(const QString& nom) {
-        return [nom](QDialog& d) {
-            auto& c = dynamic_cast<DialogueCLUF&>(d);
-            QScrollBar* barre = c.texte->verticalScrollBar();
-            barre->setValue(barre->maximum());
-            c.case_->setChecked(true);
-            c.nom->setText(nom);
-            c.b_accepter->click();
-            return c.result();
-        };
-    }
-    static std::function<int(QDialog&)> cliquer(const char* bouton) {
-        return [bouton](QDialog& d) {
-            test::trouver<QPushButton>(d, QString::fromLatin1(bouton))->click();
-            return d.result();
-        };
-    }
-    // The unlock dialog: each pair (password, recovery key) tried in turn.
-    static std::function<int(QDialog&)> deverrouiller(std::vector<std::pair<QString, QString>> essais) {
-        return [essais](QDialog& d) {
-            auto& dlg = dynamic_cast<DialogueDeverrouillage&>(d);
-            for (const auto& [mdp, secours] : essais) {
-                dlg.mdp->setText(mdp);
-                dlg.secours->setText(secours);
-                dlg.b_ouvrir->click();
-            }
-            return dlg.result();
-        };
-    }
-
-    Vu vu;
-    std::vector<int> attentes;
-
-private:
-    DialogueDeverrouillage::Attente attente_;
-};
+class Sequence : public test::SequenceDemarrage {};
 
 // ------------------------------------------------------------ plain data
 
@@ -369,17 +202,6 @@ TEST_F(Sequence, ChiffreeSelonCeQueLUtilisateurDonne) {
 // ------------------------------------------------------------ what a stop left to the vault
 
 namespace {
-
-// A recovery sheet of the start: its key goes to `cle`, then "Terminé".
-std::function<int(QDialog&)> confirmer_feuille(std::string& cle) {
-    return [&cle](QDialog& feuille) {
-        const QString texte = test::trouver<QTextBrowser>(feuille, QStringLiteral("vue"))->toPlainText();
-        cle = QRegularExpression(QStringLiteral("[A-Z2-7]{4}(-[A-Z2-7]{4}){7}")).match(texte).captured(0).toStdString();
-        test::trouver<QCheckBox>(feuille, QStringLiteral("case"))->setChecked(true);
-        test::trouver<QPushButton>(feuille, QStringLiteral("b_termine"))->click();
-        return feuille.result();
-    };
-}
 
 bool porte(const fs::path& dossier, const char* membre) {
     return json_lire(test::lire_fichier(dossier / coffre::NOM_COFFRE)).contains(membre);

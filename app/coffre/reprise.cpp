@@ -3,6 +3,7 @@
 #include "feuille_secours.h"
 
 #include "app/commun/demandes.h"
+#include "app/commun/filet.h"
 
 #include "moteur/commun/erreurs.h"
 #include "moteur/securite/coffre.h"
@@ -70,6 +71,28 @@ void proposer_nouveau_mot_de_passe(const std::string& cle) {
     }
 }
 
+// What was found, in the user's words, with what each choice does.
+Boite boite_donnees_en_arriere(const cf::VerdictJournal& constat) {
+    Boite b;
+    b.icone = QMessageBox::Warning;
+    const bool remise = constat.atteinte == cf::AtteinteJournal::base_remise;
+    b.titre = remise ? tr_("Zelo — données remises en arrière") : tr_("Zelo — fichier du coffre modifié");
+    const QString quoi =
+        remise ? QString::fromStdString(cf::constat(constat))
+               : tr_("Le sceau du journal dans le fichier du coffre est absent ou altéré : le fichier coffre.json a été "
+                     "modifié hors de Zelo. Vos données s'ouvrent normalement, mais Zelo ne peut plus vérifier qu'elles "
+                     "n'ont pas été remplacées par une copie plus ancienne.");
+    b.texte = quoi + QStringLiteral("\n\n") +
+              tr_("Zelo vous le redira à chaque démarrage. Si ces données sont bien les vôtres (c'est vous qui avez "
+                  "remis ce fichier en place), dites-le : Zelo le notera au journal et n'en parlera plus. Sinon, "
+                  "gardez vos sauvegardes intactes et communiquez avec nous avant de continuer à travailler.");
+    b.boutons = {BoutonBoite::propre(tr_("Ce sont bien mes données — ne plus le signaler"), QMessageBox::ActionRole),
+                 BoutonBoite::propre(tr_("Continuer"), QMessageBox::RejectRole)};
+    b.defaut = 1;
+    b.echappement = 1;
+    return b;
+}
+
 }  // namespace
 
 std::optional<std::string> secret_saisi(QWidget* parent, const QString& titre, const QString& libelle) {
@@ -109,6 +132,13 @@ void reprendre_coffre(const std::string& cle, bool par_secours) {
     if (moteur::bd::est_chiffree(moteur::chemins::chemin_bd())) cf::oublier_desactivation();
     refaire_feuille(cle);
     if (par_secours) proposer_nouveau_mot_de_passe(cle);
+}
+
+void signaler_donnees_en_arriere(moteur::bd::Connexion& conn) {
+    const std::optional<cf::VerdictJournal> constat = cf::donnees_en_arriere(conn);
+    if (!constat) return;
+    if (demandes().boite(boite_donnees_en_arriere(*constat)) != 0) return;
+    sous_filet([&] { cf::garder_donnees(conn, constat->atteinte); });
 }
 
 }  // namespace app::coffre

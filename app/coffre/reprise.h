@@ -13,6 +13,10 @@
 
 class QWidget;
 
+namespace moteur::bd {
+class Connexion;
+}
+
 namespace app::coffre {
 
 // A secret typed in a prompt, taken out of the text that held it; none when
@@ -34,5 +38,11 @@ bool montrer_premiere_feuille(QWidget* parent, const std::string& secours);
 // deactivation stopped before the base changed is forgotten, and after an
 // unlock by the recovery key a new password is offered at once.
 void reprendre_coffre(const std::string& cle, bool par_secours);
+
+// At the start of the company's holder, once the journal is sealed and
+// before the main window: a base put back in place of a later one, or a
+// vault file whose seal was edited, is said at every start until the user
+// says these data are theirs.
+void signaler_donnees_en_arriere(moteur::bd::Connexion& conn);
 
 }  // namespace app::coffre

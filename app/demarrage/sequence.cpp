@@ -185,8 +185,10 @@ int executer_sequence(const QStringList& arguments, const Boucle& boucle) {
                            : moteur::migrations_moteur::ouvrir_et_migrer(std::nullopt, cle));
     if (!tenue.consultation) {
         if (const auto sortie = verifier_ouverture(source)) return sortie->code;
-        // The holder of the company seals the journal, unlock included.
+        // The holder of the company seals the journal, unlock included, and
+        // hears, before the main window, of a base put back behind it.
         moteur::coffre::sceller_journal(source.courante());
+        app::coffre::signaler_donnees_en_arriere(source.courante());
     }
 
     FenetrePrincipale fenetre(source);

@@ -117,6 +117,11 @@ Analyse analyser(const fs::path& chemin_bd, const std::string& version_courante,
     std::optional<bd::Connexion> c;
     try {
         c.emplace(bd::connexion(chemin_bd, !avec_cle, cle));
+    } catch (const ErreurBD& e) {
+        // The key opened its first page, but the file is cut short or
+        // damaged further on.
+        if (bd::est_abimee(e)) return analyse_vide(ABIMEE, 0, max);
+        return analyse_vide(EXISTANTE, max, max);
     } catch (...) {
         return analyse_vide(EXISTANTE, max, max);
     }
@@ -213,6 +218,14 @@ constexpr char MESSAGE_SANS_COFFRE[] =
 constexpr char MESSAGE_AUCUN_COFFRE_N_OUVRE[] =
     "Ce secret ouvre un coffre rangé avec vos sauvegardes, mais pas celui qui a chiffré cette copie : le fichier "
     "de son coffre n'est plus dans le dossier de sauvegarde. Elle n'est pas restaurée, et rien n'a été touché.";
+constexpr char MESSAGE_COPIE_ABIMEE[] =
+    "Cette sauvegarde est abîmée (fichier coupé ou endommagé) : son contenu ne se lit plus en entier. Elle n'est pas "
+    "restaurée, et rien n'a été touché : prenez une sauvegarde plus ancienne.";
+// Every page size a base can have is a multiple of this one.
+constexpr std::uintmax_t PLUS_PETITE_PAGE = 512;
+constexpr char MESSAGE_PAS_UNE_BASE[] =
+    "Ce fichier n'est pas une sauvegarde de Zelo : il ne contient aucune base de données, ni en clair ni chiffrée. "
+    "Il n'est pas restauré, et rien n'a été touché.";
 
 // A vault file kept with the backups and the journal copy that goes with it.
 struct CoffreChoisi {
@@ -257,12 +270,27 @@ std::vector<CoffreChoisi> coffres_a_portee(const fs::path& source) {
 }
 
 // The copy opened with a key: its documents, or nothing when that key does
-// not open it. A copy the key opens but that is damaged is refused as such.
+// not open it. A copy whose first page the key opens but that does not read
+// to its end (cut short, damaged, without its documents) is refused as such:
+// its vault is the right one.
 std::optional<std::int64_t> ouvre_avec(const fs::path& source, const std::string& cle) {
     try {
         return bd::verifier_sauvegarde(source, cle);
     } catch (const bd::CleRefusee&) {
         return std::nullopt;
+    } catch (const ErreurBD&) {
+        throw ErreurValidation(MESSAGE_COPIE_ABIMEE);
+    }
+}
+
+// A plain copy's documents. One that begins as a base but does not read to
+// its end is damaged, not foreign.
+std::int64_t ouvre_en_clair(const fs::path& source) {
+    try {
+        return bd::verifier_sauvegarde(source);
+    } catch (const ErreurBD& e) {
+        if (bd::est_abimee(e)) throw ErreurValidation(MESSAGE_COPIE_ABIMEE);
+        throw;
     }
 }
 
@@ -278,11 +306,23 @@ struct CopieValidee {
     }
 };
 
+// What no vault can bring back, said before any secret is asked: neither a
+// plain base nor random bytes, as an encrypted one is; or an encrypted one
+// cut short within a page, since a base only ever holds whole pages.
+void refuser_ce_qui_ne_peut_revenir(const fs::path& source) {
+    if (!bd::est_chiffree(source)) return;
+    if (!bd::contenu_aleatoire(source)) throw ErreurValidation(MESSAGE_PAS_UNE_BASE);
+    std::error_code ec;
+    const std::uintmax_t taille = fs::file_size(source, ec);
+    if (!ec && taille % PLUS_PETITE_PAGE != 0) throw ErreurValidation(MESSAGE_COPIE_ABIMEE);
+}
+
 CopieValidee valider_copie(const fs::path& source, const std::optional<CoffreDeCopie>& donne) {
     CopieValidee v;
+    refuser_ce_qui_ne_peut_revenir(source);
     // A plain copy goes in alone: no vault file stays beside a plain base.
     if (!bd::est_chiffree(source)) {
-        v.documents = bd::verifier_sauvegarde(source);
+        v.documents = ouvre_en_clair(source);
         return v;
     }
     std::vector<CoffreChoisi> coffres = coffres_a_portee(source);
@@ -291,7 +331,9 @@ CopieValidee valider_copie(const fs::path& source, const std::optional<CoffreDeC
         const auto c = std::find_if(coffres.begin(), coffres.end(),
                                     [&](const CoffreChoisi& k) { return k.coffre == donne->coffre; });
         if (c == coffres.end()) throw ErreurValidation(MESSAGE_AUCUN_COFFRE_N_OUVRE);
-        v.documents = bd::verifier_sauvegarde(source, donne->maitre);
+        const std::optional<std::int64_t> n = ouvre_avec(source, donne->maitre);
+        if (!n) throw bd::CleRefusee();
+        v.documents = *n;
         v.coffre = *c;
         v.maitre = donne->maitre;
         v.par_secours = donne->par_secours;
@@ -359,6 +401,7 @@ void finir_restauration(const fs::path& chemin_bd) {
 
 std::optional<CoffreDeCopie> ouvrir_copie(const fs::path& source, std::optional<std::string_view> mdp,
                                           std::optional<std::string_view> secours) {
+    refuser_ce_qui_ne_peut_revenir(source);
     bool un_coffre_ouvert = false;
     for (const CoffreChoisi& c : coffres_a_portee(source)) {
         std::optional<coffre::Ouverture> o = coffre::essayer_coffre(c.coffre, mdp, secours);

@@ -583,11 +583,29 @@ void renoncer_cle_secours(const fs::path& dossier) {
 }
 
 namespace {
+constexpr char MESSAGE_CLE_ETRANGERE[] =
+    "Cette clé n'est pas celle de ce coffre : elle n'ouvre pas vos données, et le sceau du fichier du coffre ne la "
+    "reconnaît pas. Rien n'a été changé.";
+
+// The company's base beside the vault file opens with the key.
+bool ouvre_la_base(const std::string& maitre_hex, const fs::path& dossier) {
+    try {
+        bd::connexion_chiffree(chemin_coffre(dossier).parent_path() / chemins::chemin_bd().filename(), maitre_hex, true);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 // The master key given is the one this vault file seals: its journal's
-// seal, when it has one, verifies under it.
-OctetsSecrets cle_de_ce_coffre(const Json& contenu, const std::string& maitre_hex) {
+// seal, when it has one, verifies under it; a seal edited by hand proves
+// nothing either way, and the company's base, which only this vault's key
+// opens, then says.
+OctetsSecrets cle_de_ce_coffre(const Json& contenu, const std::string& maitre_hex, const fs::path& dossier) {
     OctetsSecrets maitre = depuis_hex(maitre_hex);
-    if (!cle_du_coffre(contenu, maitre)) throw ErreurValidation(bd::MESSAGE_CLE_INVALIDE);
+    if (!cle_du_coffre(contenu, maitre) && !ouvre_la_base(maitre_hex, dossier)) {
+        throw ErreurValidation(MESSAGE_CLE_ETRANGERE);
+    }
     return maitre;
 }
 }  // namespace
@@ -604,7 +622,7 @@ std::optional<std::string> reprendre_feuille(const std::string& maitre_hex, cons
     contenu.erase(MEMBRE_SECOURS_EN_ATTENTE);
     std::optional<std::string> nouvelle;
     if (a_confirmer) {
-        const OctetsSecrets maitre = cle_de_ce_coffre(contenu, maitre_hex);
+        const OctetsSecrets maitre = cle_de_ce_coffre(contenu, maitre_hex, dossier);
         nouvelle = generer_secours();
         std::string canonique = normaliser_secours(*nouvelle);
         const Effaceur efface(canonique);
@@ -620,7 +638,7 @@ bool changer_mot_de_passe_par_cle(const std::string& maitre_hex, const std::stri
     const fs::path chemin = chemin_coffre(dossier);
     Json contenu = lire_coffre(chemin);
     if (!contenu.is_object()) return false;
-    const OctetsSecrets maitre = cle_de_ce_coffre(contenu, maitre_hex);
+    const OctetsSecrets maitre = cle_de_ce_coffre(contenu, maitre_hex, dossier);
     std::string nouveau_nfc = mot_de_passe_nfc(nouveau);
     const Effaceur efface_nfc(nouveau_nfc);
     contenu["env_mdp"] = _envelopper(maitre, nouveau_nfc);

@@ -114,13 +114,16 @@ void renoncer_cle_secours(const std::filesystem::path& dossier = {});
 // the vault's first sheet was never confirmed, a new key is sealed beside
 // the one in place and returned, to show on a sheet and confirm
 // (`confirmer_cle_secours`) or drop (`renoncer_cle_secours`). Nothing when
-// there is nothing to redo. `maitre_hex` is the key the vault just gave.
+// there is nothing to redo. `maitre_hex` is the key the vault just gave; a
+// key that is not this vault's (the journal's seal does not know it, nor does
+// the company's base beside the vault file open with it) is refused.
 std::optional<std::string> reprendre_feuille(const std::string& maitre_hex, const std::filesystem::path& dossier = {});
 
 // A new password sealed with the master key in hand (after an unlock by
 // the recovery key), without asking for the current secret again: the
 // journal gains the change and no refused unlock. Refuses a password that
-// breaks the rule. False when there is no readable vault file.
+// breaks the rule, and a key that is not this vault's, as above. False when
+// there is no readable vault file.
 bool changer_mot_de_passe_par_cle(const std::string& maitre_hex, const std::string& nouveau,
                                   const std::filesystem::path& dossier = {});
 

@@ -255,6 +255,15 @@ Parcours parcourir(const fs::path& chemin, const std::set<std::int64_t>& rangs =
     return p;
 }
 
+// The same walk, a journal that cannot be read counting as none.
+Parcours parcourir_sans_echec(const fs::path& chemin, const std::set<std::int64_t>& rangs) {
+    try {
+        return parcourir(chemin, rangs);
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
 // ---------------------------------------------------------------- appending
 
 // A detail goes on one line of seven TAB-separated fields: TABs and line
@@ -483,6 +492,23 @@ void ecrire_ancre_coffre(Json& coffre, const Parcours& p, const std::optional<An
     reecrire_coffre(chemin_coffre(dossier), coffre);
 }
 
+// Seals the journal as `p` found it into the vault file and the base: the
+// vault file first, with `record` as its record of the base; then the base;
+// then the record of it. A stop between two steps leaves the base at most
+// ahead of the record, never behind it. Never commits what the caller left
+// pending: the base then keeps its seal.
+void sceller_sur(bd::Connexion& conn, Json& coffre, const Parcours& p, const Ancre& record,
+                 const std::string& record_le, const OctetsSecrets& maitre, const fs::path& dossier) {
+    ecrire_ancre_coffre(coffre, p, record, record_le, maitre, dossier);
+    couper("sceau:coffre");
+    if (conn.transaction_ouverte()) return;
+    const Ancre a{p.lignes, p.derniere_empreinte, sceller(maitre, p.lignes, p.derniere_empreinte)};
+    config::ecrire(conn, CLE_ANCRE_BASE, en_json(a));
+    conn.commit();
+    couper("sceau:base");
+    ecrire_ancre_coffre(coffre, p, a, horodatage_iso(), maitre, dossier);
+}
+
 }  // namespace
 
 void interne::ancrer_journal(const OctetsSecrets& maitre, const fs::path& dossier) noexcept {
@@ -546,9 +572,6 @@ void sceller_journal(bd::Connexion& conn, const fs::path& dossier) noexcept {
         const Parcours p = parcourir(chemin, rangs_de(du_coffre, de_la_base));
         if ((du_coffre && !prolonge(p, du_coffre->journal)) || (de_la_base && !prolonge(p, *de_la_base))) return;
         if (du_coffre && base_en_arriere(*du_coffre, de_la_base)) return;
-        // The vault file first, with its record of the base as it was; then
-        // the base; then the record. A stop between two steps leaves the
-        // base at most ahead of the record, never behind it.
         std::optional<Ancre> record = du_coffre ? du_coffre->base : std::nullopt;
         std::string record_le = du_coffre ? du_coffre->base_le : std::string();
         if (!record) {
@@ -556,15 +579,7 @@ void sceller_journal(bd::Connexion& conn, const fs::path& dossier) noexcept {
             record = de_la_base.value_or(Ancre{});
             record_le = horodatage_iso();
         }
-        ecrire_ancre_coffre(*coffre, p, record, record_le, *maitre, dossier);
-        couper("sceau:coffre");
-        // Never commits what the caller left pending.
-        if (conn.transaction_ouverte()) return;
-        const Ancre a{p.lignes, p.derniere_empreinte, sceller(*maitre, p.lignes, p.derniere_empreinte)};
-        config::ecrire(conn, CLE_ANCRE_BASE, en_json(a));
-        conn.commit();
-        couper("sceau:base");
-        ecrire_ancre_coffre(*coffre, p, a, horodatage_iso(), *maitre, dossier);
+        sceller_sur(conn, *coffre, p, *record, record_le, *maitre, dossier);
     } catch (...) {
         // The seal never stops the opening or the closing it follows.
     }
@@ -587,6 +602,20 @@ std::string coffre_accorde(const fs::path& fichier, bd::Connexion& base, const s
 }
 
 namespace {
+
+// The verdict on a base put back: when the copy was sealed, by the journal's
+// line of that seal, and when the base the vault knows was.
+VerdictJournal base_remise(const Parcours& p, const AncreCoffre& ancre, const std::optional<Ancre>& de_la_base) {
+    VerdictJournal v{false, p.lignes, AtteinteJournal::base_remise};
+    // The copy's date is that of the line it sealed, when the journal still
+    // holds that very line.
+    if (de_la_base && prolonge(p, *de_la_base)) {
+        const auto h = p.horodatages.find(de_la_base->lignes);
+        if (h != p.horodatages.end()) v.base_depuis = h->second;
+    }
+    v.base_scellee_le = ancre.base_le;
+    return v;
+}
 
 // `conn`, when given, is the base whose own seal is compared too.
 VerdictJournal verdict(const fs::path& dossier, const std::optional<std::string>& maitre_hex, bd::Connexion* conn) {
@@ -619,15 +648,46 @@ VerdictJournal verdict(const fs::path& dossier, const std::optional<std::string>
         if (!prolonge(p, a)) return rompu(AtteinteJournal::reecrit, a.lignes);
     }
     // The base itself: the one the vault last sealed, or an earlier copy.
-    if (cle && conn && base_en_arriere(*ancre, de_la_base)) {
-        if (de_la_base) v.base_depuis = p.horodatages.count(de_la_base->lignes) ? p.horodatages.at(de_la_base->lignes) : "";
-        v.base_scellee_le = ancre->base_le;
-        return rompu(AtteinteJournal::base_remise);
-    }
+    if (cle && conn && base_en_arriere(*ancre, de_la_base)) return base_remise(p, *ancre, de_la_base);
     return v;
 }
 
 }  // namespace
+
+std::optional<VerdictJournal> donnees_en_arriere(bd::Connexion& conn, const fs::path& dossier) noexcept {
+    try {
+        if (conn.consultation() || !actif(dossier)) return std::nullopt;
+        const std::optional<OctetsSecrets> cle = cle_de(conn.cle_hex());
+        const std::optional<Json> coffre = coffre_lisible(dossier);
+        if (!cle || !coffre) return std::nullopt;
+        const std::optional<AncreCoffre> ancre = ancre_de(*coffre);
+        const std::optional<Ancre> de_la_base = ancre_de_la_base(conn, *cle);
+        // Whatever became of the journal: only the two seals say it.
+        const Parcours p = parcourir_sans_echec(chemin_journal(dossier), rangs_de(ancre, de_la_base));
+        if (!ancre || !sceau_valide(*ancre, *cle)) return VerdictJournal{false, p.lignes, AtteinteJournal::ancre_invalide};
+        if (base_en_arriere(*ancre, de_la_base)) return base_remise(p, *ancre, de_la_base);
+    } catch (...) {
+        // Nothing to say that can be relied on.
+    }
+    return std::nullopt;
+}
+
+void garder_donnees(bd::Connexion& conn, AtteinteJournal constatee, const fs::path& dossier) {
+    if (conn.consultation() || !actif(dossier)) return;
+    const std::optional<OctetsSecrets> maitre = cle_de(conn.cle_hex());
+    if (!maitre) return;
+    journal("sceau_refait",
+            constatee == AtteinteJournal::base_remise ? "données remises en arrière" : "sceau du coffre absent ou altéré",
+            dossier);
+    const fs::path chemin = chemin_journal(dossier);
+    const Descripteur verrou = ouvrir_verrouille(chemin, O_RDONLY);
+    Json coffre = lire_coffre(chemin_coffre(dossier));
+    if (!coffre.is_object()) return;
+    // The journal and the base as they stand become the sealed state, from
+    // the base's own seal as it is.
+    sceller_sur(conn, coffre, parcourir(chemin), ancre_de_la_base(conn, *maitre).value_or(Ancre{}), horodatage_iso(),
+                *maitre, dossier);
+}
 
 VerdictJournal verifier_journal(const fs::path& dossier) { return verifier_journal(dossier, bd::CLE_SESSION.valeur()); }
 

@@ -76,6 +76,18 @@ VerdictJournal verifier_journal(bd::Connexion& conn, const std::filesystem::path
 // The verdict as a sentence for the user.
 std::string constat(const VerdictJournal& verdict);
 
+// What the holder of the company is told at each start, once the journal is
+// sealed: its base put back in place of a later one (seen whatever became of
+// the journal), or a seal in the vault file that no longer verifies, so that
+// a base put back could no longer be seen. Nothing otherwise, in a
+// consultation, or without the connection's key. Reads only; never fails.
+std::optional<VerdictJournal> donnees_en_arriere(bd::Connexion& conn, const std::filesystem::path& dossier = {}) noexcept;
+// The user, told so, keeps the company as it stands: the choice is
+// journaled (`sceau_refait`, with what was found), the vault file's seal is
+// made again over the journal and the base as they are, and the base is
+// sealed. Nothing in a consultation or without the connection's key.
+void garder_donnees(bd::Connexion& conn, AtteinteJournal constatee, const std::filesystem::path& dossier = {});
+
 // The computer's host name, "?" when it cannot be had.
 std::string _hote();
 

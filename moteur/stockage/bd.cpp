@@ -745,18 +745,19 @@ void copier_en_ligne(Connexion& source, const fs::path& cible) {
     if (!copier_sous_verrou(source, cible)) copier_par_sauvegarde_en_ligne(source, cible);
 }
 
+constexpr char COPIE_ABIMEE[] = "cette copie est abîmée (structure invalide)";
+
 // Quick check, on an open connection.
 void exiger_intacte(Connexion& c) {
-    static const char ABIMEE[] = "cette copie est abîmée (structure invalide)";
     Valeur verdict;
     try {
         verdict = c.valeur("PRAGMA quick_check");
     } catch (const ErreurBD& e) {
         // The check itself stumbling on a malformed page is the same verdict.
-        if ((e.code() & 0xff) == SQLITE_CORRUPT) throw ErreurBD(ABIMEE, e.code());
+        if (est_abimee(e)) throw ErreurBD(COPIE_ABIMEE, e.code());
         throw;
     }
-    if (verdict.texte() != "ok") throw ErreurBD(ABIMEE);
+    if (verdict.texte() != "ok") throw ErreurBD(COPIE_ABIMEE, SQLITE_CORRUPT);
 }
 
 // Quick check then document count.
@@ -819,9 +820,18 @@ decompte::DecompteDocuments decompter_sauvegarde(const fs::path& chemin) {
 }
 
 std::int64_t verifier_sauvegarde(const fs::path& chemin, const std::string& maitre_hex) {
-    Connexion c = connexion_chiffree(chemin, maitre_hex, true);
-    return compter_si_intacte(c);
+    std::optional<Connexion> c;
+    try {
+        c.emplace(connexion_chiffree(chemin, maitre_hex, true));
+    } catch (const ErreurBD& e) {
+        // The key opened it, but its pages do not hold together.
+        if (est_abimee(e)) throw ErreurBD(COPIE_ABIMEE, e.code());
+        throw;
+    }
+    return compter_si_intacte(*c);
 }
+
+bool est_abimee(const ErreurBD& erreur) { return (erreur.code() & 0xff) == SQLITE_CORRUPT; }
 
 // ---------------------------------------------------------------- encrypted database
 
@@ -868,6 +878,25 @@ bool est_chiffree(const fs::path& chemin) {
     return std::memcmp(entete.data(), SQLITE_ENTETE, 16) != 0;
 }
 
+bool contenu_aleatoire(const fs::path& chemin) {
+    std::ifstream f(chemin, std::ios::binary);
+    std::array<char, 4096> page{};
+    f.read(page.data(), page.size());
+    const auto n = static_cast<std::size_t>(f.gcount());
+    if (n < TAILLE_MINIMALE_BASE) return false;
+    std::array<std::size_t, 256> comptes{};
+    for (std::size_t i = 0; i < n; ++i) ++comptes[static_cast<unsigned char>(page[i])];
+    // Pearson's statistic over the 256 byte values: about 255 (within a few
+    // tens) for random bytes, thousands for a text or a structured file.
+    const double attendu = static_cast<double>(n) / 256.0;
+    double ecart = 0;
+    for (const std::size_t c : comptes) {
+        const double d = static_cast<double>(c) - attendu;
+        ecart += d * d / attendu;
+    }
+    return ecart < 3 * 256;
+}
+
 void retirer_residus_conversion(const fs::path& chemin) {
     std::error_code ec;
     if (!fs::is_regular_file(chemin, ec)) return;
@@ -895,9 +924,13 @@ Connexion connexion_chiffree(const fs::path& chemin, const std::string& maitre_h
     }
     try {
         c.valeur("SELECT count(*) FROM sqlite_master");
-    } catch (const ErreurBD&) {
+    } catch (const ErreurBD& e) {
         c.fermer();
-        throw CleRefusee();
+        // A first page that does not decrypt: another key, or no encrypted
+        // base. One that does, on a file cut short or damaged further on,
+        // is a damaged base, whose key is the right one.
+        if ((e.code() & 0xff) == SQLITE_NOTADB) throw CleRefusee();
+        throw;
     }
     if (!lecture_seule) c.executer("PRAGMA foreign_keys = ON");
     c.retenir_cle(maitre_hex);

@@ -266,8 +266,11 @@ std::int64_t verifier_sauvegarde(const std::filesystem::path& chemin);
 // The same check, then the copy's documents counted by kind.
 decompte::DecompteDocuments decompter_sauvegarde(const std::filesystem::path& chemin);
 // The same for an encrypted copy with a given key, opened read-only; a key
-// that does not open it gives CleRefusee.
+// that does not open it gives CleRefusee, a copy that the key opens but that
+// is cut short or damaged "cette copie est abîmée (structure invalide)".
 std::int64_t verifier_sauvegarde(const std::filesystem::path& chemin, const std::string& maitre_hex);
+// True when the store found the file's pages malformed.
+bool est_abimee(const ErreurBD& erreur);
 
 // True when the store refused a write because a UNIQUE column already holds
 // the value (and for no other constraint).
@@ -335,6 +338,11 @@ private:
 // the SQLite header. Never fails.
 bool est_chiffree(const std::filesystem::path& chemin);
 
+// True when the file's first page reads as random bytes, as every page of
+// an encrypted base does: a text or any structured file named like a base is
+// none, whatever its size. Never fails.
+bool contenu_aleatoire(const std::filesystem::path& chemin);
+
 // Removes what an interrupted conversion of the base (encrypting or
 // decrypting it in place) left beside it: partial encrypted or plain copies,
 // a plain one holding company data in the clear. Nothing is removed while the
@@ -342,7 +350,9 @@ bool est_chiffree(const std::filesystem::path& chemin);
 void retirer_residus_conversion(const std::filesystem::path& chemin);
 
 // Opens the encrypted database with the raw master key; a key that does not
-// open it gives "Clé invalide pour cette base chiffrée". Read-only refuses
+// open it gives "Clé invalide pour cette base chiffrée" (CleRefusee), a file
+// the key opens but whose pages are malformed the store's own failure
+// (`est_abimee`). Read-only refuses
 // every write, as on a plain base, and never creates the file.
 Connexion connexion_chiffree(const std::filesystem::path& chemin, const std::string& maitre_hex,
                              bool lecture_seule = false);

@@ -108,11 +108,58 @@ bool capturer_reprise(const fs::path& dossier) {
     return moteur::coffre::desactiver(std::string(MDP_CAPTURE), std::nullopt, moteur::chemins::chemin_bd()) && ok;
 }
 
+// What a start says of a base put back in place of a later one, then of a
+// vault file whose seal was edited; both answered "Continuer".
+bool capturer_donnees_remises(const fs::path& dossier) {
+    const fs::path base = moteur::chemins::chemin_bd();
+    fs::path copie = base;
+    copie += ".copie";
+    std::string cle;
+    {
+        moteur::bd::ConnexionActive source(moteur::migrations_moteur::ouvrir_et_migrer());
+        std::string mdp = MDP_CAPTURE;
+        moteur::activation::activer(source.courante(), mdp);
+        cle = *moteur::bd::CLE_SESSION.valeur();
+        moteur::coffre::sceller_journal(source.courante());
+    }
+    // The base set aside, then an opening sealed after it; the copy put back.
+    fs::copy_file(base, copie, fs::copy_options::overwrite_existing);
+    moteur::coffre::journal("ouverture", "mot de passe");
+    {
+        moteur::bd::Connexion conn = moteur::bd::connexion(base, false, cle);
+        moteur::coffre::sceller_journal(conn);
+    }
+    fs::copy_file(copie, base, fs::copy_options::overwrite_existing);
+    fs::remove(copie);
+    const auto continuer = [](const app::Boite& b) { return b.position(QStringLiteral("Continuer")); };
+    bool ok = false;
+    {
+        moteur::bd::Connexion conn = moteur::bd::connexion(base, false, cle);
+        captures::BoitesCapturees boites({dossier / "coffre_donnees_remises.png"}, continuer);
+        app::coffre::signaler_donnees_en_arriere(conn);
+        ok = boites.ok();
+    }
+    const fs::path coffre = moteur::coffre::chemin_coffre();
+    moteur::Json v = moteur::json_lire(moteur::plateforme::lire_fichier_borne(coffre, 1 << 20));
+    v.erase("ancre_journal");
+    moteur::plateforme::ecrire_fichier_atomique(coffre, moteur::json_texte(v, moteur::FormeJson{1, true}));
+    {
+        moteur::bd::Connexion conn = moteur::bd::connexion(base, false, cle);
+        captures::BoitesCapturees boites({dossier / "coffre_sceau_modifie.png"}, continuer);
+        app::coffre::signaler_donnees_en_arriere(conn);
+        ok = boites.ok() && ok;
+    }
+    moteur::bd::CLE_SESSION.effacer();
+    return moteur::coffre::desactiver(std::string(MDP_CAPTURE), std::nullopt, base) && ok;
+}
+
 const captures::Inscription ceremonie{{"coffre_ceremonie", captures::Compagnie::demonstration, capturer_ceremonie}};
 const captures::Inscription securite{
     {"coffre_securite_actif", captures::Compagnie::demonstration, capturer_securite_active}};
 const captures::Inscription desactivation{
     {"coffre_desactivation_inachevee", captures::Compagnie::demonstration, capturer_desactivation_inachevee}};
 const captures::Inscription reprise{{"coffre_reprise", captures::Compagnie::demonstration, capturer_reprise}};
+const captures::Inscription remises{
+    {"coffre_donnees_remises", captures::Compagnie::demonstration, capturer_donnees_remises}};
 
 }  // namespace

@@ -1,0 +1,354 @@
+// The start-up sequence against someone who can copy, put back and edit the
+// company's files but not open them: a base put back in place of a later
+// one is said at every start, before the main window, and a restore the
+// program made itself never is; a vault file whose seal was edited byte by
+// byte keeps its key usable; a backup that cannot come back is refused for
+// what is really wrong with it.
+
+#include "support/sequence.h"
+
+#include "moteur/securite/sauvegarde.h"
+
+using namespace moteur;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char TITRE_REMISE[] = "Zelo — données remises en arrière";
+constexpr char TITRE_SCEAU[] = "Zelo — fichier du coffre modifié";
+constexpr char GARDER[] = "Ce sont bien mes données — ne plus le signaler";
+constexpr char CONTINUER[] = "Continuer";
+
+class SequenceCoffre : public test::SequenceDemarrage {
+protected:
+    fs::path fichier_coffre() const { return dossier() / coffre::NOM_COFFRE; }
+    fs::path fichier_journal() const { return dossier() / coffre::NOM_JOURNAL; }
+
+    // One start unlocked by the password, the boxes answered by `reponses`,
+    // then the main window closed; the boxes asked, and how many of them
+    // came before the main window.
+    struct Demarrage {
+        int code = 0;
+        std::vector<app::Boite> boites;
+        std::size_t avant_la_fenetre = 0;
+    };
+    Demarrage demarrer(const std::vector<QString>& reponses = {}) {
+        test::DemandesScriptees d;
+        d.executer_avec(deverrouiller({{MDP, ""}}));
+        for (const QString& r : reponses) d.cliquer(r);
+        Demarrage r;
+        r.code = lancer([&](app::FenetrePrincipale& f) {
+            r.avant_la_fenetre = d.boites().size();
+            vu.cle = f._cle_coffre;
+            // Then quit, as the user does: the closing seals too.
+            f.close();
+            return 42;
+        });
+        r.boites = d.boites();
+        bd::CLE_SESSION.effacer();
+        return r;
+    }
+
+    coffre::VerdictJournal verdict() {
+        const std::string maitre = *coffre::deverrouiller(std::string(MDP));
+        bd::Connexion c = bd::connexion_chiffree(bd(), maitre, true);
+        return coffre::verifier_journal(c);
+    }
+
+    // A company under its vault, opened once by its holder.
+    void compagnie_ouverte() {
+        preparer_normale();
+        chiffrer();
+        ASSERT_EQ(demarrer().code, 42);
+    }
+
+    // The vault file's text with one character of its seal's member
+    // `membre` changed, as an editor would.
+    void alterer_sceau(const std::string& membre) const {
+        std::string texte = test::lire_fichier(fichier_coffre());
+        const std::size_t ancre = texte.find("\"ancre_journal\"");
+        ASSERT_NE(ancre, std::string::npos);
+        const std::size_t cle = texte.find("\"" + membre + "\": ", ancre);
+        ASSERT_NE(cle, std::string::npos);
+        std::size_t i = cle + membre.size() + 4;
+        if (texte[i] == '"') ++i;
+        texte[i] = texte[i] == '1' ? '2' : '1';
+        test::ecrire_fichier(fichier_coffre(), texte);
+    }
+};
+
+// ------------------------------------------------------------ a base put back
+
+// The base copied aside, a start, the copy put back: that start and every
+// later one say so before the main window, whatever else the attacker
+// edited to hide it (the journal gone, the vault file's seal removed or
+// edited), until the user says these data are theirs; from then on the
+// start is silent again, the journal keeps the choice and its check holds.
+TEST_F(SequenceCoffre, BaseRemiseEnArriereDiteAChaqueDemarrage) {
+    struct Cas {
+        const char* nom;
+        std::function<void()> cacher;
+        const char* titre;
+        QString debut;
+    };
+    const QString remise = QStringLiteral(
+        "Données remises en arrière : le fichier de données (donnees.db) est une copie de leur état du 2026-03-14 à "
+        "10 h 00, alors que Zelo les avait laissées dans leur état du 2026-03-15 à 09 h 00.");
+    const QString sceau = QStringLiteral("Le sceau du journal dans le fichier du coffre est absent ou altéré");
+    const std::vector<Cas> cas{
+        {"la copie seule", [] {}, TITRE_REMISE, remise},
+        {"le journal supprimé", [this] { fs::remove(fichier_journal()); }, TITRE_REMISE,
+         QStringLiteral("Données remises en arrière : le fichier de données (donnees.db) est une copie d'un état plus "
+                        "ancien, alors que Zelo les avait laissées dans leur état du 2026-03-15 à 09 h 00.")},
+        {"le sceau retiré du coffre", [this] {
+             Json v = json_lire(test::lire_fichier(fichier_coffre()));
+             v.erase("ancre_journal");
+             test::ecrire_fichier(fichier_coffre(), json_texte(v, FormeJson{1, true}));
+         }, TITRE_SCEAU, sceau},
+        {"le sceau du coffre retouché", [this] { alterer_sceau("sceau"); }, TITRE_SCEAU, sceau},
+    };
+    for (const Cas& k : cas) {
+        SCOPED_TRACE(k.nom);
+        fs::remove_all(dossier());
+        horloge::fixer(QDateTime(QDate(2026, 3, 14), QTime(10, 0)));
+        compagnie_ouverte();
+        const std::string copie = octets();
+        horloge::fixer(QDateTime(QDate(2026, 3, 15), QTime(9, 0)));
+        ASSERT_EQ(demarrer().code, 42);
+        test::ecrire_fichier(bd(), copie);
+        k.cacher();
+
+        for (int jour = 16; jour <= 17; ++jour) {
+            SCOPED_TRACE(jour);
+            horloge::fixer(QDateTime(QDate(2026, 3, jour), QTime(8, 0)));
+            const Demarrage r = demarrer({CONTINUER});
+            EXPECT_EQ(r.code, 42);
+            ASSERT_EQ(r.boites.size(), 1U);
+            EXPECT_EQ(r.avant_la_fenetre, 1U);
+            EXPECT_EQ(r.boites[0].titre, QString::fromUtf8(k.titre));
+            EXPECT_EQ(r.boites[0].icone, QMessageBox::Warning);
+            EXPECT_TRUE(r.boites[0].texte.startsWith(k.debut)) << r.boites[0].texte.toStdString();
+            // Nothing sealed over the evidence.
+            EXPECT_FALSE(verdict().intact);
+        }
+        EXPECT_EQ(demarrer({GARDER}).boites.size(), 1U);
+        EXPECT_NE(test::lire_fichier(fichier_journal()).find("\tsceau_refait\t"), std::string::npos);
+        for (int i = 0; i < 2; ++i) {
+            const Demarrage r = demarrer();
+            EXPECT_EQ(r.code, 42);
+            EXPECT_TRUE(r.boites.empty());
+        }
+        const coffre::VerdictJournal v = verdict();
+        EXPECT_TRUE(v.intact) << coffre::constat(v);
+    }
+}
+
+// The program's own ways of putting another base in place never raise it:
+// an older backup restored over a base that was lost (the vault still
+// there), and a backup restored on a new computer. The starts after each
+// are silent.
+TEST_F(SequenceCoffre, RestaurationVoulueJamaisSignalee) {
+    for (const bool ordinateur_neuf : {false, true}) {
+        SCOPED_TRACE(ordinateur_neuf ? "ordinateur neuf" : "base perdue");
+        fs::remove_all(dossier());
+        fs::remove_all(chemin("usb"));
+        compagnie_ouverte();
+        fs::path copie;
+        {
+            const std::string maitre = *coffre::deverrouiller(std::string(MDP));
+            bd::CLE_SESSION.definir(maitre);
+            bd::Connexion c = bd::connexion_chiffree(bd(), maitre);
+            copie = sauvegarde::sauvegarder_tout(c, chemin("usb")).donnees;
+            bd::CLE_SESSION.effacer();
+        }
+        // The base goes on after the backup.
+        horloge::fixer(QDateTime(QDate(2026, 3, 15), QTime(9, 0)));
+        ASSERT_EQ(demarrer().code, 42);
+        ASSERT_EQ(demarrer().code, 42);
+        if (ordinateur_neuf) fs::remove_all(dossier());
+        else fs::remove(bd());
+
+        const QString libelle = QString::fromStdString(copie.parent_path().parent_path().filename().string()) +
+                                QStringLiteral(" — sauvegarde du ") +
+                                QString::fromStdString(copie.stem().string().substr(8)).replace('_', ' ');
+        test::DemandesScriptees d;
+        if (!ordinateur_neuf) d.executer_avec(deverrouiller({{MDP, ""}}));
+        d.executer_avec(cliquer("b_restaurer")).choisir(QString::fromStdString(chemin("usb").string())).selectionner(libelle);
+        if (ordinateur_neuf) d.executer_avec(deverrouiller({{MDP, ""}}));
+        d.cliquer(QMessageBox::Ok);
+        EXPECT_EQ(lancer(), 42);
+        ASSERT_EQ(d.boites().size(), 1U);
+        EXPECT_EQ(d.boite_no(0).titre, QStringLiteral("Restauré ✅"));
+        bd::CLE_SESSION.effacer();
+
+        for (int i = 0; i < 2; ++i) {
+            const Demarrage r = demarrer();
+            EXPECT_EQ(r.code, 42);
+            EXPECT_TRUE(r.boites.empty()) << r.boites.front().texte.toStdString();
+        }
+        EXPECT_TRUE(verdict().intact) << coffre::constat(verdict());
+    }
+}
+
+// ------------------------------------------------------------ a seal edited by hand
+
+// The journal's seal in the vault file edited byte by byte, the vault
+// itself intact: its key still opens the company, so a company opened by the
+// recovery key takes a new password, and a first sheet never confirmed is
+// shown again to confirm. The start says the vault file was edited.
+TEST_F(SequenceCoffre, SceauRetoucheLaisseLaCleServir) {
+    constexpr char NOUVEAU[] = "Érable-rouge-2027!";
+    for (const char* membre : {"sceau", "lignes", "empreinte"}) {
+        for (const bool premiere_feuille : {false, true}) {
+            SCOPED_TRACE(std::string(membre) + (premiere_feuille ? ", première feuille" : ", clé de secours"));
+            fs::remove_all(dossier());
+            preparer_normale();
+            const std::string secours = chiffrer(!premiere_feuille);
+            alterer_sceau(membre);
+            std::string montree;
+            test::DemandesScriptees d;
+            if (premiere_feuille) {
+                d.executer_avec(deverrouiller({{MDP, ""}})).cliquer(QMessageBox::Ok).executer_avec(confirmer_feuille(montree));
+            } else {
+                d.executer_avec(deverrouiller({{"", QString::fromStdString(secours)}}))
+                    .cliquer(QMessageBox::Yes)
+                    .saisir(QString::fromUtf8(NOUVEAU))
+                    .saisir(QString::fromUtf8(NOUVEAU))
+                    .cliquer(QMessageBox::Ok);
+            }
+            d.cliquer(QString::fromUtf8(CONTINUER));
+            EXPECT_EQ(lancer(), 42);
+            ASSERT_TRUE(vu.cle);
+            const std::vector<app::Boite> boites = d.boites();
+            ASSERT_EQ(boites.size(), premiere_feuille ? 2U : 3U);
+            if (premiere_feuille) {
+                EXPECT_TRUE(boites[0].texte.startsWith("Votre feuille de secours n'a jamais été confirmée"));
+                EXPECT_EQ(d.posees()[2].titre, "Votre feuille de secours — à imprimer MAINTENANT");
+                EXPECT_EQ(coffre::deverrouiller(std::nullopt, montree), vu.cle);
+                EXPECT_EQ(coffre::deverrouiller(std::nullopt, secours), std::nullopt);
+            } else {
+                EXPECT_EQ(boites[1].texte, "Mot de passe changé ✅ — la feuille de secours, elle, reste la même.");
+                EXPECT_EQ(coffre::deverrouiller(std::string(NOUVEAU)), vu.cle);
+                EXPECT_EQ(coffre::deverrouiller(std::nullopt, secours), vu.cle);
+            }
+            EXPECT_EQ(boites.back().titre, QString::fromUtf8(TITRE_SCEAU));
+            bd::CLE_SESSION.effacer();
+        }
+    }
+}
+
+// ------------------------------------------------------------ backups that cannot come back
+
+// On a new computer, a backup that cannot come back is refused, from the
+// welcome dialog, for what is wrong with it: a copy cut short whose vault
+// lies beside it or in its Configuration folder is damaged (its vault opens
+// its first page, or it ends within a page and no secret is asked), so is a
+// plain copy cut short, and a text named like a backup is no database at all
+// (no secret is asked for it). Nothing is written.
+TEST_F(SequenceCoffre, SauvegardeIrrecuperableRefuseePourSaVraieRaison) {
+    const QString abimee = QStringLiteral(
+        "Cette sauvegarde est abîmée (fichier coupé ou endommagé) : son contenu ne se lit plus en entier. Elle n'est pas "
+        "restaurée, et rien n'a été touché : prenez une sauvegarde plus ancienne.");
+    const QString pas_une_base = QStringLiteral(
+        "Ce fichier n'est pas une sauvegarde de Zelo : il ne contient aucune base de données, ni en clair ni chiffrée. "
+        "Il n'est pas restauré, et rien n'a été touché.");
+    preparer_normale();
+    const std::string claire = octets();
+    fs::remove_all(dossier());
+    const fs::path ailleurs = compagnie_chiffree_ailleurs("Bouleau inc.", "Bouleau");
+    const std::string base = test::lire_fichier(ailleurs / "donnees.db");
+    ASSERT_GT(base.size(), 3 * 4096U);
+    std::string texte;
+    while (texte.size() < 8192) texte += "Facture 2026-001, Bouleau inc. : 1 234,56 $ payée le 3 mars.\n";
+    texte.resize(8192);
+    chemins::detail::reinitialiser();
+
+    struct Cas {
+        const char* nom;
+        std::string contenu;
+        const char* coffre_dans;  // the folder of the copy's vault, beside its Donnees folder
+        bool secret_demande;
+        QString refus;
+    };
+    const std::vector<Cas> cas{
+        {"coupée de moitié", base.substr(0, base.size() / 2), "Configuration", true, abimee},
+        {"coupée d'une page, son coffre à côté", base.substr(0, base.size() - 4096), "Donnees", true, abimee},
+        {"coupée au milieu d'une page", base.substr(0, 4096 + 100), "Configuration", false, abimee},
+        {"coupée dans sa première page", base.substr(0, 4000), "Configuration", false, abimee},
+        {"en clair, coupée de moitié", claire.substr(0, claire.size() / 2), nullptr, false, abimee},
+        {"en clair, coupée dans sa première page", claire.substr(0, 300), nullptr, false, abimee},
+        {"8 Ko de texte", texte, nullptr, false, pas_une_base},
+        {"8 Ko de texte et un coffre", texte, "Configuration", false, pas_une_base},
+    };
+    for (const Cas& k : cas) {
+        SCOPED_TRACE(k.nom);
+        fs::remove_all(chemin("usb"));
+        fs::remove_all(dossier());
+        const fs::path copie = chemin("usb/Bouleau/Donnees/donnees_2026-03-01_100000.db");
+        test::ecrire_fichier(copie, k.contenu);
+        if (k.coffre_dans) {
+            const fs::path d = chemin("usb/Bouleau") / k.coffre_dans;
+            fs::create_directories(d);
+            fs::copy_file(ailleurs / coffre::NOM_COFFRE, d / coffre::NOM_COFFRE);
+            fs::copy_file(ailleurs / coffre::NOM_JOURNAL, d / coffre::NOM_JOURNAL);
+        }
+        test::DemandesScriptees d;
+        d.executer_avec(cliquer("b_restaurer"))
+            .choisir(QString::fromStdString(chemin("usb").string()))
+            .selectionner(QStringLiteral("Bouleau — sauvegarde du 2026-03-01 100000"));
+        if (k.secret_demande) d.executer_avec(deverrouiller({{MDP, ""}}));
+        d.cliquer(QMessageBox::Ok);
+        // The welcome dialog stays open; the user then leaves it.
+        EXPECT_EQ(lancer(), 0);
+        ASSERT_EQ(d.boites().size(), 1U);
+        EXPECT_EQ(d.boite_no(0).titre, QStringLiteral("Restaurer"));
+        EXPECT_EQ(d.boite_no(0).texte.toStdString(), k.refus.toStdString());
+        EXPECT_FALSE(fs::exists(bd()));
+        EXPECT_FALSE(fs::exists(fichier_coffre()));
+        EXPECT_FALSE(fs::exists(fichier_journal()));
+        EXPECT_EQ(test::lire_fichier(copie), k.contenu);
+    }
+}
+
+// ------------------------------------------------------------ a data file cut short
+
+// The company's own data file cut short, under the vault or in the clear:
+// the start says the file is damaged and where the backups are, ends with
+// code 1 and touches nothing, rather than failing on an unexpected error.
+TEST_F(SequenceCoffre, DonneesCoupeesDitesAbimees) {
+    struct Coupe {
+        const char* nom;
+        std::function<std::size_t(std::size_t)> taille;
+    };
+    const std::vector<Coupe> coupes{
+        {"de moitié", [](std::size_t n) { return n / 2; }},
+        {"d'une page", [](std::size_t n) { return n - 4096; }},
+        {"au milieu de la deuxième page", [](std::size_t) { return std::size_t{4096 + 100}; }},
+    };
+    for (const bool sous_coffre : {true, false}) {
+        for (const Coupe& k : coupes) {
+            SCOPED_TRACE(std::string(sous_coffre ? "chiffrée, coupée " : "en clair, coupée ") + k.nom);
+            fs::remove_all(dossier());
+            preparer_normale();
+            if (sous_coffre) chiffrer();
+            std::string o = octets();
+            o.resize(k.taille(o.size()));
+            test::ecrire_fichier(bd(), o);
+            test::DemandesScriptees d;
+            if (sous_coffre) d.executer_avec(deverrouiller({{MDP, ""}}));
+            d.cliquer(QStringLiteral("Fermer"));
+            EXPECT_EQ(lancer(), 1);
+            EXPECT_FALSE(vu.fenetre);
+            ASSERT_EQ(d.boites().size(), 1U);
+            EXPECT_EQ(d.boite_no(0).icone, QMessageBox::Critical);
+            EXPECT_TRUE(d.boite_no(0).texte.startsWith(
+                QStringLiteral("Le FICHIER de données de Zelo est abîmé et ne peut pas être ouvert.")))
+                << d.boite_no(0).texte.toStdString();
+            EXPECT_EQ(octets(), o);
+            EXPECT_FALSE(fs::exists(verrou()));
+            bd::CLE_SESSION.effacer();
+        }
+    }
+}
+
+}  // namespace
