@@ -2,7 +2,7 @@
 
 #include "app/commun/filet.h"
 #include "app/commun/style.h"
-#include "app/demarrage/sequence.h"
+#include "app/principale/lancement.h"
 #include "app/principale/fenetre_principale.h"
 
 #include "moteur/stockage/chemins.h"
@@ -50,7 +50,7 @@ int principal(int argc, char** argv) {
         parler_francais_canadien(application);
         style::appliquer(application);
         poser_icone(application);
-        return demarrage::executer_sequence(QApplication::arguments().mid(1), montrer_et_attendre);
+        return lancer(QApplication::arguments().mid(1), montrer_et_attendre);
     } catch (...) {
         signaler_exception_courante();
         return 1;

@@ -12,7 +12,7 @@
 #include "app/coffre/dialogue_deverrouillage.h"
 #include "app/commun/demandes.h"
 #include "app/demarrage/cluf.h"
-#include "app/demarrage/sequence.h"
+#include "app/principale/lancement.h"
 #include "app/principale/fenetre_principale.h"
 
 #include "moteur/demarrage/demarrage.h"
@@ -102,7 +102,7 @@ void preparer_compagnie(const fs::path& base) {
 void sequence_jusqu_a_la_fenetre(const fs::path& dossier) {
     moteur::chemins::detail::reinitialiser();
     moteur::bd::CLE_SESSION.effacer();
-    const int code = app::demarrage::executer_sequence(
+    const int code = app::lancer(
         {QStringLiteral("--donnees"), QString::fromStdString(dossier.string())}, [](app::FenetrePrincipale& f) {
             f.show();
             QCoreApplication::processEvents();

@@ -21,7 +21,7 @@
 #include "app/demarrage/cluf.h"
 #include "app/demarrage/dialogue_bienvenue.h"
 #include "app/demarrage/premier_lancement.h"
-#include "app/demarrage/sequence.h"
+#include "app/principale/lancement.h"
 #include "app/principale/fenetre_principale.h"
 
 #include "support/environnement.h"
@@ -308,7 +308,7 @@ protected:
         {
             Utilisateur u(mdps);
             const QStringList arguments{QStringLiteral("--donnees"), QString::fromStdString(dossier().string())};
-            r.code = app::demarrage::executer_sequence(arguments, [&](app::FenetrePrincipale& f) {
+            r.code = app::lancer(arguments, [&](app::FenetrePrincipale& f) {
                 r.fenetre = true;
                 r.cle = f._cle_coffre;
                 return 42;

@@ -11,7 +11,7 @@
 #include "app/apercu/paiement.h"
 #include "app/commun/page_differee.h"
 #include "app/demarrage/cluf.h"
-#include "app/demarrage/sequence.h"
+#include "app/principale/lancement.h"
 #include "app/editeur/editeur_facture.h"
 #include "app/fiches/fiche_article.h"
 #include "app/fiches/fiche_client.h"
@@ -437,8 +437,8 @@ protected:
     fs::path dossier() const { return chemin("societe"); }
     fs::path bd_() const { return dossier() / "donnees.db"; }
 
-    int lancer(const app::demarrage::Boucle& boucle) {
-        return app::demarrage::executer_sequence(
+    int lancer(const app::Boucle& boucle) {
+        return app::lancer(
             {QStringLiteral("--donnees"), QString::fromStdString(dossier().string())}, boucle);
     }
 

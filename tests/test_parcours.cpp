@@ -7,7 +7,7 @@
 #include "app/assistant/assistant.h"
 #include "app/coffre/dialogue_deverrouillage.h"
 #include "app/demarrage/cluf.h"
-#include "app/demarrage/sequence.h"
+#include "app/principale/lancement.h"
 #include "app/editeur/editeur_facture.h"
 #include "app/fiches/fiche_article.h"
 #include "app/fiches/fiche_client.h"
@@ -89,9 +89,9 @@ protected:
     fs::path dossier() const { return chemin("societe"); }
     fs::path bd() const { return dossier() / "donnees.db"; }
 
-    int lancer(const app::demarrage::Boucle& boucle) {
+    int lancer(const app::Boucle& boucle) {
         const QStringList arguments{QStringLiteral("--donnees"), QString::fromStdString(dossier().string())};
-        return app::demarrage::executer_sequence(arguments, boucle);
+        return app::lancer(arguments, boucle);
     }
 
     // What the committed base holds, read by a connection of our own.
@@ -598,7 +598,7 @@ TEST_F(Parcours, DemonstrationCompleteLaisseLaSocieteIntacte) {
     {
         test::DemandesScriptees d;
         relance.clear();
-        const int code = app::demarrage::executer_sequence(
+        const int code = app::lancer(
             app::FenetrePrincipale::_args_relance(QStringLiteral("complete"), reelle), [&](app::FenetrePrincipale& f) {
                 EXPECT_TRUE(chemins::est_demo());
                 EXPECT_EQ(f.conn().valeur("SELECT COUNT(*) FROM client WHERE nom_famille='Gagnon'").entier(), 0);
@@ -619,7 +619,7 @@ TEST_F(Parcours, DemonstrationCompleteLaisseLaSocieteIntacte) {
     {
         test::DemandesScriptees d;
         relance.clear();
-        app::demarrage::executer_sequence(
+        app::lancer(
             app::FenetrePrincipale::_args_relance(QStringLiteral("complete"), reelle), [&](app::FenetrePrincipale& f) {
                 EXPECT_EQ(f.conn().valeur("SELECT COUNT(*) FROM client WHERE nom_famille='Pratique'").entier(), 0);
                 d.cliquer(QMessageBox::Ok);

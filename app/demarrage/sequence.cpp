@@ -10,7 +10,6 @@
 #include "app/coffre/reprise.h"
 #include "app/commun/demandes.h"
 #include "app/commun/filet.h"
-#include "app/principale/fenetre_principale.h"
 
 #include "moteur/demarrage/connexion_active.h"
 #include "moteur/demarrage/demarrage.h"
@@ -141,27 +140,18 @@ std::optional<Sortie> verifier_ouverture(moteur::bd::ConnexionActive& source) {
 
 }  // namespace
 
-void passer_en_consultation(FenetrePrincipale& fenetre) {
-    moteur::bd::ConnexionActive& source = fenetre.source();
+void basculer_en_consultation(moteur::bd::ConnexionActive& source) {
     const std::optional<std::string> cle = source.courante().cle_hex();
     try {
-        // The writable connection goes (what it had pending is rolled back).
         source.remplacer(moteur::bd::connexion_consultation(moteur::chemins::chemin_bd(), cle));
     } catch (...) {
         source.fermer();
         throw;
     }
     marquer_consultation();
-    avertissement(&fenetre, tr_("Zelo — quelqu'un d'autre est dedans"),
-                  tr_("Un autre poste vient de prendre cette compagnie. Ce que vous avez enregistré jusqu'ici est "
-                      "conservé.\n\nPour ne pas abîmer le fichier, cette fenêtre passe en CONSULTATION : vous pouvez "
-                      "tout regarder et imprimer, mais plus rien modifier. Fermez Zelo et rouvrez-le quand l'autre "
-                      "poste aura terminé."));
-    fenetre._maj_titre();
-    fenetre.rafraichir();
 }
 
-int executer_sequence(const QStringList& arguments, const Boucle& boucle) {
+int executer_sequence(const QStringList& arguments, const Ouvrir& ouvrir) {
     appliquer_ligne_de_commande(arguments);
     ResultatCoffre coffre = verifier_coffre();
     if (coffre.sortie) return coffre.sortie->code;
@@ -191,11 +181,7 @@ int executer_sequence(const QStringList& arguments, const Boucle& boucle) {
         app::coffre::signaler_donnees_en_arriere(source.courante());
     }
 
-    FenetrePrincipale fenetre(source);
-    // The first run may have created the vault: its key is the session's.
-    fenetre._cle_coffre = moteur::bd::CLE_SESSION.valeur();
-    verrou->sur_perte = [&fenetre] { passer_en_consultation(fenetre); };
-    return boucle(fenetre);
+    return ouvrir(source, *verrou);
 }
 
 }  // namespace app::demarrage

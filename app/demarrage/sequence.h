@@ -1,30 +1,35 @@
 #pragma once
-// The start-up sequence from the command line to the main window: the
+// The start-up sequence from the command line to an open company: the
 // vault, the data file's situation and its doors, the opening lock read
 // before anything is written, the opening (or a read-only consultation), the
-// notices, the agreement and the first run, then the main window.
+// notices, the agreement and the first run. It hands the open company to
+// whoever shows it (the main window, built above this family).
 
 #include <QStringList>
 
 #include <functional>
 
-namespace app {
-class FenetrePrincipale;
+namespace moteur::bd {
+class ConnexionActive;
 }
 
 namespace app::demarrage {
 
-// Shows the built window and runs the event loop; returns its result.
-using Boucle = std::function<int(FenetrePrincipale&)>;
+class VerrouOuverture;
+
+// Shows the open company and runs the event loop; returns its result. The
+// opening lock tells, through its `sur_perte`, that another computer took
+// the company.
+using Ouvrir = std::function<int(moteur::bd::ConnexionActive& source, VerrouOuverture& verrou)>;
 
 // Runs the sequence with the process's arguments (without the program
 // path) and returns the exit code: 0 when a check ended start-up at the
-// user's choice, 1 for damaged or newer data, else what `boucle` returns.
+// user's choice, 1 for damaged or newer data, else what `ouvrir` returns.
 // Errors pass on to the caller.
-int executer_sequence(const QStringList& arguments, const Boucle& boucle);
+int executer_sequence(const QStringList& arguments, const Ouvrir& ouvrir);
 
-// The window's company was taken over by another computer: the window goes
-// on read-only, says so, and is rebuilt.
-void passer_en_consultation(FenetrePrincipale& fenetre);
+// Another computer took the company: the connection goes read-only (what it
+// had pending is rolled back) and the session is marked as a consultation.
+void basculer_en_consultation(moteur::bd::ConnexionActive& source);
 
 }  // namespace app::demarrage

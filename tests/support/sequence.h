@@ -8,7 +8,7 @@
 
 #include "app/coffre/dialogue_deverrouillage.h"
 #include "app/demarrage/cluf.h"
-#include "app/demarrage/sequence.h"
+#include "app/principale/lancement.h"
 #include "app/principale/fenetre_principale.h"
 
 #include "moteur/commun/horloge.h"
@@ -131,9 +131,9 @@ protected:
         return v && moteur::poste::_meme_poste(*v, moteur::poste::identite().en_json());
     }
 
-    int lancer(const app::demarrage::Boucle& boucle = {}) {
+    int lancer(const app::Boucle& boucle = {}) {
         const QStringList arguments{QStringLiteral("--donnees"), QString::fromStdString(dossier().string())};
-        return app::demarrage::executer_sequence(arguments, boucle ? boucle : [this](app::FenetrePrincipale& f) {
+        return app::lancer(arguments, boucle ? boucle : [this](app::FenetrePrincipale& f) {
             vu.fenetre = true;
             vu.lecture_seule = qApp->property("lecture_seule").toBool();
             vu.consultation = f.conn().consultation();
