@@ -11,6 +11,7 @@
 #include "app/commun/filet.h"
 #include "app/fiches/fiche_client.h"
 
+#include "moteur/documents/document_lu.h"
 #include "moteur/documents/enregistrement.h"
 #include "moteur/fiches/clients.h"
 
@@ -24,7 +25,6 @@
 #include <QTextEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
-
 
 namespace app::editeur {
 
