@@ -80,7 +80,7 @@ void EditeurFacture::_charger() {
                          const std::string type = l["type_fige"].est_nul() ? std::string("service") : l["type_fige"].texte();
                          const std::string nature = l["nature"].est_nul() ? std::string("taxable") : l["nature"].texte();
                          _ajouter_rangee(l["description"].qtexte(), depuis(l["quantite"].decimal().texte()),
-                                         prix_texte(l["prix_unitaire"].decimal()), l["article_id"].entier_opt(),
+                                         _prix_montre(l["prix_unitaire"].decimal()), l["article_id"].entier_opt(),
                                          nature, type);
                      });
 }
