@@ -30,13 +30,13 @@
 #include "support/classeur_lu.h"
 #include "support/demandes_scriptees.h"
 #include "support/liste_factures.h"
+#include "support/texte_pdf.h"
 
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QMessageBox>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QTableWidget>
 
@@ -54,13 +54,6 @@ Decimal D(const char* t) { return Decimal::depuis_texte(t); }
 
 bool contient(const std::string& texte, const std::string& morceau) { return texte.find(morceau) != std::string::npos; }
 bool contient(const QString& texte, const QString& morceau) { return texte.contains(morceau); }
-
-std::string texte_pdf(const fs::path& pdf) {
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QString::fromStdString(pdf.string()), "-"});
-    if (!p.waitForFinished(60000) || p.exitCode() != 0) return "<pdftotext a échoué>";
-    return p.readAllStandardOutput().toStdString();
-}
 
 const char* const CONDITIONS = "Net 30";
 const char* const INSTRUCTIONS = "Virement Interac : paiements@atelier.example";
@@ -336,7 +329,7 @@ TEST_P(NoteCreditParcours, LaNoteReglesaFacturePartout) {
     // to pay nor to sign.
     const fs::path pdf = chemin("note.pdf");
     app::apercu::ApercuFacture(c(), note)._ecrire_pdf(pdf);
-    const std::string papier = texte_pdf(pdf);
+    const std::string papier = test::texte_pdf(pdf);
     for (const std::string& present :
          {std::string("NOTE DE CRÉDIT"), std::string("NC-2025-001"),
           std::string("Note de crédit sur la facture 2025-001 du 2025-06-30"), std::string("-100.00"),

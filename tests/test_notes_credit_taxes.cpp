@@ -32,6 +32,7 @@
 #include "support/configuration.h"
 #include "support/demandes_scriptees.h"
 #include "support/liste_factures.h"
+#include "support/texte_pdf.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -323,19 +324,25 @@ TEST_P(NoteCreditTaxes, LaNoteRendCeQueLaFactureAFacture) {
         }
         credite += montant(note, "total");
 
-        // The printed note gives back those very taxes.
-        const QString page = app::apercu::construire_html(conn(), note);
-        conn().pour_chaque("SELECT code_fige, taux_fige, montant FROM facture_taxe WHERE facture_id=?", {note},
-                           [&](const moteur::bd::Ligne& l) {
-                               const QString taxe = QString::fromStdString(l[0].texte() + " (" +
-                                                                           l[1].decimal().normaliser().texte() + " %)");
-                               EXPECT_TRUE(page.contains(taxe)) << taxe.toStdString();
-                               EXPECT_TRUE(page.contains(QString::fromStdString("-" + cents(l[2].decimal()))));
-                           });
-        if (taxes_figees(note).empty()) {
-            EXPECT_FALSE(page.contains(QStringLiteral(" %)"))) << page.toStdString();
+        // The printed note, in the preview and in its PDF, gives back those
+        // very taxes.
+        const fs::path pdf = chemin("note " + std::to_string(note) + ".pdf");
+        app::apercu::ApercuFacture(conn(), note)._ecrire_pdf(pdf);
+        const std::string papier = test::texte_pdf(pdf);
+        const std::string page = app::apercu::construire_html(conn(), note).toStdString();
+        for (const std::string& imprime : {page, papier}) {
+            conn().pour_chaque("SELECT code_fige, taux_fige, montant FROM facture_taxe WHERE facture_id=?", {note},
+                               [&](const moteur::bd::Ligne& l) {
+                                   const std::string taxe =
+                                       l[0].texte() + " (" + l[1].decimal().normaliser().texte() + " %)";
+                                   EXPECT_NE(imprime.find(taxe), std::string::npos) << taxe << "\n" << imprime;
+                                   EXPECT_NE(imprime.find("-" + cents(l[2].decimal())), std::string::npos);
+                               });
+            if (taxes_figees(note).empty()) {
+                EXPECT_EQ(imprime.find(" %)"), std::string::npos) << imprime;
+            }
+            EXPECT_NE(imprime.find("-" + cents(montant(note, "total")) + " $"), std::string::npos) << imprime;
         }
-        EXPECT_TRUE(page.contains(QString::fromStdString("-" + cents(montant(note, "total")) + " $")));
     }
 
     // The invoice: what is owed on it, and its status.
