@@ -1,8 +1,9 @@
 // Adding a tax from the settings' Taxes page never charges the existing
 // clients unasked: the dialog says how many active clients would pay it and
-// lets the user exempt them all with one reason, go on, or stay; then the
-// rate step it announces opens on the new tax. What lands in the base, and
-// what an invoice of a Quebec client then totals, for each answer.
+// lets the user say it does not apply to them (one note for all, never
+// printed), go on, or stay; then the rate step it announces opens on the new
+// tax. What lands in the base, and what an invoice of a Quebec client then
+// totals, for each answer.
 
 #include "app/parametres/dialogue_nouveau_taux.h"
 #include "app/parametres/dialogue_nouvelle_taxe.h"
@@ -11,8 +12,8 @@
 
 #include "support/base_active.h"
 #include "support/demandes_scriptees.h"
+#include "support/societe_exemple.h"
 
-#include "moteur/demarrage/premier_demarrage.h"
 #include "moteur/documents/factures.h"
 #include "moteur/documents/taxes.h"
 
@@ -22,6 +23,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -39,15 +41,7 @@ class AjoutTaxe : public test::BaseActive {
 protected:
     void SetUp() override {
         BaseActive::SetUp();
-        Json d = Json::object();
-        d["entreprise"] = Json{{"nom_legal", "Atelier inc."}, {"nom_commercial", "Atelier"}};
-        d["regime"] = "tps_tvq";
-        d["taux_tps"] = "5";
-        d["taux_tvq"] = "9,975";
-        d["no_tps"] = "123456789 RT0001";
-        d["no_tvq"] = "1234567890 TQ0001";
-        d["date_inscription"] = "2020-01-01";
-        premier_demarrage::appliquer_configuration(conn(), d);
+        test::atelier_par_l_assistant(conn());
         roy_ = client("Roy", 0);
         tremblay_ = client("Tremblay", 0);
         taxes::poser_exemptions(conn(), "client", tremblay_, {"TVQ"}, std::string("Certificat TVQ 44"));
@@ -111,12 +105,13 @@ protected:
     std::int64_t roy_ = 0, tremblay_ = 0, bande_ = 0, ancien_ = 0, occasionnel_ = 0;
 };
 
-const QString QUESTION_TVH =
-    QStringLiteral("Dès qu'elle aura un taux, la taxe TVH s'ajoutera aux factures de 3 de vos 4 clients actifs (le "
-                   "client occasionnel compris) : votre autre client actif en est déjà exempté.\n\nSi elle ne les concerne pas tous (la TVH de "
-                   "l'Ontario ne s'applique pas à un client du Québec, par exemple), exemptez-les maintenant, avec un "
-                   "seul motif pour tous; vous retirerez ensuite l'exemption dans la fiche de chaque client qui la "
-                   "doit.");
+const QString QUESTION_TVH = QStringLiteral(
+    "Dès qu'elle aura un taux, la taxe TVH s'ajoutera aux factures de 3 de vos 4 clients actifs (le client "
+    "occasionnel compris) : votre autre client actif en est déjà exempté.\n\nSi elle ne s'applique pas à eux (la TVH "
+    "de l'Ontario ne s'applique pas à un client du Québec, par exemple), exemptez-les maintenant : elle ne leur sera "
+    "pas facturée et leurs factures n'en diront rien. Vous la décocherez ensuite dans la fiche de chaque client qui "
+    "la doit (« Ne s'applique pas à ce client »).\n\nUn client exonéré par son statut (une bande, un organisme) se "
+    "déclare dans sa fiche, avec le motif qui s'imprime sur ses factures.");
 
 }  // namespace
 
@@ -134,17 +129,20 @@ TEST_F(AjoutTaxe, LesClientsActifsSontExemptesDUnSeulMotif) {
     EXPECT_EQ(lu("SELECT taux || ' ' || date_debut FROM taux_taxe r JOIN taxe t ON t.id=r.taxe_id WHERE t.code='TVH'")
                   .texte(),
               "13 2020-01-01");
-    // One row per client who would have paid it, with the reason trimmed;
-    // the exemption Tremblay had keeps its own reason.
+    // One row per client who would have paid it, with the note trimmed: the
+    // tax does not apply to them, which is no exemption; the exemption
+    // Tremblay had keeps its kind and its own reason.
     std::vector<std::int64_t> exemptes;
-    conn().pour_chaque("SELECT cible_id, motif FROM exemption_taxe WHERE code_taxe='TVH' ORDER BY cible_id", {},
+    conn().pour_chaque("SELECT cible_id, motif, genre FROM exemption_taxe WHERE code_taxe='TVH' ORDER BY cible_id", {},
                        [&](const bd::Ligne& l) {
                            exemptes.push_back(l[0].entier());
                            EXPECT_EQ(l[1].texte(), "Client au Québec — la TVH ne s'applique pas");
+                           EXPECT_EQ(l[2].texte(), taxes::GENRE_NON_APPLICABLE);
                        });
     EXPECT_EQ(exemptes, (std::vector<std::int64_t>{occasionnel_, roy_, tremblay_}));
-    EXPECT_EQ(lu("SELECT motif FROM exemption_taxe WHERE cible_id=? AND code_taxe='TVQ'", {tremblay_}).texte(),
-              "Certificat TVQ 44");
+    EXPECT_EQ(lu("SELECT motif || ' ' || genre FROM exemption_taxe WHERE cible_id=? AND code_taxe='TVQ'", {tremblay_})
+                  .texte(),
+              "Certificat TVQ 44 exoneration");
     EXPECT_EQ(lu("SELECT COUNT(*) FROM exemption_taxe WHERE cible_id IN (?,?)", {bande_, ancien_}).entier(), 0);
 
     // The Quebec clients pay what they paid before; the exempt of all, nothing.
@@ -163,13 +161,13 @@ TEST_F(AjoutTaxe, ContinuerFacturelaTaxeEnConnaissanceDeCause) {
     EXPECT_EQ(facture(roy_), D("127.98"));
 }
 
-TEST_F(AjoutTaxe, AnnulerOuUnMotifVideNEcriventRien) {
+TEST_F(AjoutTaxe, AnnulerNEcritRien) {
     DemandesScriptees q;
-    // Cancel at the question, cancel at the reason, a blank reason: the tax
-    // dialog stays open each time, and the rate step never opens.
+    // Cancel at the question, cancel at the note: the tax dialog stays open
+    // each time, and the rate step never opens.
     q.executer_avec([](QDialog& dlg) {
         auto& t = dynamic_cast<DialogueNouvelleTaxe&>(dlg);
-        for (int essai = 0; essai < 3; ++essai) {
+        for (int essai = 0; essai < 2; ++essai) {
             nouvelle("TVH", "TVH")(dlg);
             EXPECT_NE(t.result(), int(QDialog::Accepted));
             EXPECT_FALSE(t.code_cree());
@@ -178,14 +176,32 @@ TEST_F(AjoutTaxe, AnnulerOuUnMotifVideNEcriventRien) {
     });
     q.cliquer(QStringLiteral("Annuler"));
     q.cliquer(QStringLiteral("Exempter les 3 clients…")).saisir(std::nullopt);
-    q.cliquer(QStringLiteral("Exempter les 3 clients…")).saisir(QStringLiteral("   ")).cliquer(QMessageBox::Ok);
     cliquer_ajouter();
-    EXPECT_EQ(q.boite_no(3).texte,
-              QStringLiteral("Le motif de l'exemption est requis : il s'imprime sur les factures de ces clients."));
     EXPECT_EQ(lu("SELECT COUNT(*) FROM taxe WHERE code='TVH'").entier(), 0);
     EXPECT_EQ(exemptions("TVH"), 0);
     EXPECT_EQ(lu("SELECT COUNT(*) FROM audit_taux WHERE taxe_code='TVH'").entier(), 0);
     EXPECT_FALSE(conn().transaction_ouverte());
+}
+
+// The note is never printed: none may be given.
+TEST_F(AjoutTaxe, UneNoteVideEstPermise) {
+    DemandesScriptees q;
+    q.executer_avec(nouvelle("TVH", "TVH"))
+        .cliquer(QStringLiteral("Exempter les 3 clients…"))
+        .saisir(QStringLiteral("   "))
+        .executer_avec([](QDialog&) { return int(QDialog::Rejected); });
+    cliquer_ajouter();
+    const auto saisie = std::find_if(q.posees().begin(), q.posees().end(),
+                                     [](const test::Demande& d) { return d.genre == test::Demande::Genre::Texte; });
+    ASSERT_NE(saisie, q.posees().end());
+    EXPECT_EQ(saisie->libelle,
+              QStringLiteral("Pourquoi la taxe TVH ne s'applique pas à ces clients (noté dans leur fiche, jamais "
+                             "imprimé) :"));
+    EXPECT_EQ(exemptions("TVH"), 3);
+    EXPECT_EQ(lu("SELECT COUNT(*) FROM exemption_taxe WHERE code_taxe='TVH' AND motif IS NULL AND genre=?",
+                 {std::string(taxes::GENRE_NON_APPLICABLE)})
+                  .entier(),
+              3);
 }
 
 TEST_F(AjoutTaxe, SansClientAssujettiNiQuestionNiExemption) {
@@ -218,9 +234,12 @@ TEST_F(AjoutTaxe, UnSeulClientEstNommeAuSingulier) {
     cliquer_ajouter();
     EXPECT_EQ(q.boite_no(0).texte,
               QStringLiteral("Dès qu'elle aura un taux, la taxe TVH s'ajoutera aux factures d'un de vos 2 clients "
-                             "actifs : votre autre client actif en est déjà exempté.\n\nS'il ne la doit pas (la TVH de l'Ontario ne s'applique pas à un "
-                             "client du Québec, par exemple), exemptez-le maintenant; vous pourrez retirer "
-                             "l'exemption dans sa fiche."));
+                             "actifs : votre autre client actif en est déjà exempté.\n\nSi elle ne s'applique pas à "
+                             "lui (la TVH de l'Ontario ne s'applique pas à un client du Québec, par exemple), "
+                             "exemptez-le maintenant : elle ne lui sera pas facturée et ses factures n'en diront "
+                             "rien. Vous pourrez changer cela dans sa fiche (« Ne s'applique pas à ce client »)."
+                             "\n\nUn client exonéré par son statut (une bande, un organisme) se déclare dans sa "
+                             "fiche, avec le motif qui s'imprime sur ses factures."));
     EXPECT_EQ(lu("SELECT cible_id FROM exemption_taxe WHERE code_taxe='TVH'").entier(), roy_);
 }
 

@@ -129,7 +129,8 @@ TEST_F(Apercu, TitreEtBoutonsSelonLaSorteEtLeStatut) {
 TEST_F(Apercu, LeBrouillonDUnClientExempteNeMontreQueSesTaxes) {
     moteur::taxes::creer_taxe(c(), "TVH", "TVH", 3);
     moteur::taxes::saisir_taux(c(), "TVH", D("13"), "sous_total", "2020-01-01");
-    moteur::taxes::poser_exemptions(c(), "client", client_, {"TVH"}, std::string("Client au Québec"));
+    moteur::taxes::poser_exemptions(c(), "client", client_, {"TVH"}, std::string("Client au Québec"),
+                                    moteur::taxes::GENRE_NON_APPLICABLE);
     const std::int64_t bande = s().client("Conseil de bande", std::string("Statut autochtone"));
     c().commit();
     const std::int64_t quebec = document("facture", 19, false);  // 190.00
@@ -142,12 +143,12 @@ TEST_F(Apercu, LeBrouillonDUnClientExempteNeMontreQueSesTaxes) {
     EXPECT_FALSE(page.contains("TVH ("));
     EXPECT_TRUE(page.contains(QString::fromUtf8("TPS (5 %) estimée")));
     EXPECT_TRUE(page.contains("218.45 $"));
-    // The tax it does not bear is named with its reason instead.
-    EXPECT_TRUE(page.contains(QString::fromUtf8("Client exonéré de la TVH — Client au Québec")));
+    // A tax that does not apply to the client is no exemption: not a word.
+    EXPECT_FALSE(page.contains(QString::fromUtf8("exonéré")));
     a._ecrire_pdf(chemin("quebec.pdf"));
     const std::string pdf = pdftotext(chemin("quebec.pdf"));
     EXPECT_EQ(pdf.find("TVH ("), std::string::npos);
-    EXPECT_NE(pdf.find("Client exonéré de la TVH — Client au Québec"), std::string::npos);
+    EXPECT_EQ(pdf.find("exonéré"), std::string::npos);
     EXPECT_NE(pdf.find("218.45 $"), std::string::npos);
 
     ApercuFacture b(c(), exempt);

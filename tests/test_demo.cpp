@@ -178,22 +178,32 @@ TEST_F(DemoComplete, ClientsNotesEtExemptions) {
     }
     EXPECT_TRUE(vu);
 
+    // Another province's tax does not apply to a client (nothing printed);
+    // the two bodies are exempt of the taxes that do (their reason printed).
     std::map<std::string, std::string> exemptions;
     for (const auto& l : lignes(
-             "SELECT c.nom, group_concat(e.code_taxe, ',') AS codes, max(e.motif) AS motif FROM exemption_taxe e "
-             "JOIN client c ON c.id = e.cible_id WHERE e.portee = 'client' GROUP BY c.id")) {
-        exemptions[l["nom"].texte()] = l["codes"].texte() + " | " + l["motif"].texte();
+             "SELECT c.nom, group_concat(e.code_taxe || ' ' || e.genre || ' : ' || e.motif, ' | ') AS rangees "
+             "FROM (SELECT * FROM exemption_taxe ORDER BY id) e JOIN client c ON c.id = e.cible_id "
+             "WHERE e.portee = 'client' GROUP BY c.id")) {
+        exemptions[l["nom"].texte()] = l["rangees"].texte();
     }
-    const std::string quebec = "TVH | Client au Québec — la TVH (Ontario) ne s'applique pas";
-    EXPECT_EQ(exemptions, (std::map<std::string, std::string>{
-                              {"Luc Exemple", quebec},
-                              {"Dépanneur Exemple", quebec},
-                              {"Conseil de bande Exemple", "TPS,TVQ,TVH | Exonéré — statut autochtone, certificat R-458-2024"},
-                              {"Garderie Exemple (OBNL)", "TPS,TVQ,TVH | Exonéré — OBNL (entente au dossier)"},
-                              {"Constructions Exemple Ltd", "TPS,TVQ | Client en Ontario — la TVH remplace TPS/TVQ"},
-                              {"Épicerie Exemple", quebec},
-                              {"Example Consulting", quebec},
-                          }));
+    const std::string quebec = "TVH non_applicable : Client au Québec — la TVH (Ontario) ne s'applique pas";
+    EXPECT_EQ(exemptions,
+              (std::map<std::string, std::string>{
+                  {"Luc Exemple", quebec},
+                  {"Dépanneur Exemple", quebec},
+                  {"Conseil de bande Exemple",
+                   "TPS exoneration : Exonéré — statut autochtone, certificat R-458-2024 | "
+                   "TVQ exoneration : Exonéré — statut autochtone, certificat R-458-2024 | " +
+                       quebec},
+                  {"Garderie Exemple (OBNL)", "TPS exoneration : Exonéré — OBNL (entente au dossier) | "
+                                              "TVQ exoneration : Exonéré — OBNL (entente au dossier) | " +
+                                                  quebec},
+                  {"Constructions Exemple Ltd", "TPS non_applicable : Client en Ontario — la TVH remplace TPS/TVQ | "
+                                                "TVQ non_applicable : Client en Ontario — la TVH remplace TPS/TVQ"},
+                  {"Épicerie Exemple", quebec},
+                  {"Example Consulting", quebec},
+              }));
 }
 
 TEST_F(DemoComplete, Catalogue) {

@@ -289,30 +289,30 @@ TEST_F(Rendu, UnBrouillonEstimeSesTaxesEtMontreLeLogoCourant) {
                 c().valeur("SELECT total FROM facture WHERE id=?", {id}).decimal().est_zero());
 }
 
-// A draft prints the taxes its issue will charge: the client's exemptions
-// tax by tax, no line for a tax it does not owe, the same total.
+// A draft prints the taxes its issue will charge: no line for a tax the
+// client does not owe, the same total; only a true exemption is named, with
+// its reason, never a tax that does not apply to the client.
 TEST_F(Rendu, UnBrouillonNEstimeQueLesTaxesQueLEmissionCharge) {
     moteur::taxes::creer_taxe(c(), "TVH", "TVH", 3);
     moteur::taxes::saisir_taux(c(), "TVH", D("13"), "sous_total", "2020-01-01");
     const std::int64_t quebec = s().client("Luc Exemple");
-    moteur::taxes::poser_exemptions(c(), "client", quebec, {"TVH"}, std::string("Client au Québec"));
+    moteur::taxes::poser_exemptions(c(), "client", quebec, {"TVH"}, std::string("Client au Québec"),
+                                    moteur::taxes::GENRE_NON_APPLICABLE);
     const std::int64_t ontario = s().client("Constructions Ltd");
-    moteur::taxes::poser_exemptions(c(), "client", ontario, {"TPS", "TVQ"}, std::string("Client en Ontario"));
+    moteur::taxes::poser_exemptions(c(), "client", ontario, {"TPS", "TVQ"}, std::string("Client en Ontario"),
+                                    moteur::taxes::GENRE_NON_APPLICABLE);
     const std::int64_t bande = s().client("Conseil de bande", std::string("Statut autochtone"));
     c().executer("UPDATE client SET exonere=1 WHERE id=?", {bande});
     c().commit();
-    // Each tax an exemption takes off is named on the page, with its reason.
     const struct {
         std::int64_t client;
         std::vector<const char*> estimees;
         std::vector<const char*> absentes;
         const char* total;
-        const char* exoneration;
+        const char* exoneration;  // "" for none
     } cas[] = {
-        {quebec, {"TPS (5 %) ", "TVQ (9.975 %) "}, {"TVH ("}, "<b>295.62 $</b>",
-         "<i>Client exonéré de la TVH — Client au Québec</i>"},
-        {ontario, {"TVH (13 %) "}, {"TPS (", "TVQ ("}, "<b>290.86 $</b>",
-         "<i>Client exonéré de la TPS et de la TVQ — Client en Ontario</i>"},
+        {quebec, {"TPS (5 %) ", "TVQ (9.975 %) "}, {"TVH (", "exonéré"}, "<b>295.62 $</b>", ""},
+        {ontario, {"TVH (13 %) "}, {"TPS (", "TVQ (", "exonéré"}, "<b>290.86 $</b>", ""},
         {bande, {}, {"TPS (", "TVQ (", "TVH (", "estimée"}, "<b>259.53 $</b>",
          "<i>Client exonéré de taxes — Statut autochtone</i>"},
     };
@@ -328,7 +328,8 @@ TEST_F(Rendu, UnBrouillonNEstimeQueLesTaxesQueLEmissionCharge) {
         emis(id);
         const QString emise = construire_html(c(), id);
         EXPECT_TRUE(contient(emise, QString::fromUtf8(k.total)));
-        EXPECT_TRUE(contient(emise, QString::fromUtf8(k.exoneration)));
+        if (*k.exoneration) EXPECT_TRUE(contient(emise, QString::fromUtf8(k.exoneration)));
+        else EXPECT_FALSE(contient(emise, QString::fromUtf8("exonéré")));
     }
     // Dated where no rate is in force: no tax line at all, and in place of a
     // total the sentence its issue is refused with.

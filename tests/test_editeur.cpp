@@ -475,9 +475,11 @@ TEST_F(Editeur, LesTotauxEnDirectSontCeuxQueLEmissionFige) {
     const std::int64_t bande = client("Conseil de bande", "");
     c().executer("UPDATE client SET exonere=1, motif_exoneration='Statut autochtone' WHERE id=?", {bande});
     const std::int64_t quebec = client("Québec", "Luc");
-    moteur::taxes::poser_exemptions(c(), "client", quebec, {"TVH"}, std::string("Client au Québec"));
+    moteur::taxes::poser_exemptions(c(), "client", quebec, {"TVH"}, std::string("Client au Québec"),
+                                    moteur::taxes::GENRE_NON_APPLICABLE);
     const std::int64_t ontario = client("Ontario", "Ann");
-    moteur::taxes::poser_exemptions(c(), "client", ontario, {"TPS", "TVQ"}, std::string("Client en Ontario"));
+    moteur::taxes::poser_exemptions(c(), "client", ontario, {"TPS", "TVQ"}, std::string("Client en Ontario"),
+                                    moteur::taxes::GENRE_NON_APPLICABLE);
     c().commit();
     const struct {
         std::int64_t client;

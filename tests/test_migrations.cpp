@@ -5,6 +5,10 @@
 #include "moteur/stockage/chemins.h"
 #include "moteur/stockage/migrations_moteur.h"
 
+#include <QDir>
+
+#include <map>
+
 using namespace moteur;
 namespace fs = std::filesystem;
 
@@ -94,6 +98,21 @@ TEST_F(Migrations, NumerosAvecTrousEtDoublons) {
     std::vector<std::string> ordre;
     for (const auto& l : c2.executer("SELECT x FROM journal ORDER BY rowid")) ordre.push_back(l[0].texte());
     EXPECT_EQ(ordre, (std::vector<std::string>{"a", "b"}));
+}
+
+// A base brought up to a number never runs another script of that number:
+// the program's own scripts each have theirs (one added on a branch while
+// another took the same number elsewhere is renumbered when they meet).
+TEST_F(Migrations, ChaqueScriptDuProgrammeASonNumero) {
+    // Asked first, the highest number makes the scripts readable.
+    const int derniere = migrations_moteur::version_max();
+    std::map<int, QString> numeros;
+    for (const QString& nom : QDir(migrations_moteur::DOSSIER_MIGRATIONS).entryList(QDir::Files)) {
+        const auto [place, neuf] = numeros.emplace(nom.left(3).toInt(), nom);
+        EXPECT_TRUE(neuf) << nom.toStdString() << " et " << place->second.toStdString();
+    }
+    ASSERT_FALSE(numeros.empty());
+    EXPECT_EQ(numeros.rbegin()->first, derniere);
 }
 
 TEST_F(Migrations, NomsIgnores) {

@@ -84,7 +84,7 @@ TEST_F(Schema, ToutesLesTablesEtColonnes) {
         {"taxe", {"id", "code", "nom", "ordre"}},
         {"taux_taxe", {"taxe_id", "taux", "base", "date_debut", "date_fin"}},
         {"audit_taux", {"utilisateur", "action", "taxe_code", "detail"}},
-        {"exemption_taxe", {"portee", "cible_id", "code_taxe", "motif"}},
+        {"exemption_taxe", {"portee", "cible_id", "code_taxe", "motif", "genre"}},
         {"exercice", {"id", "date_debut", "date_fin", "ferme_le"}},
         {"exercice_evenement", {"exercice_id", "evenement", "note", "horodatage"}},
         {"logo_archive", {"id", "donnees", "mime"}},

@@ -5,6 +5,7 @@
 #include "moteur/plateforme/plateforme.h"
 #include "moteur/stockage/config.h"
 
+#include <algorithm>
 #include <optional>
 
 using namespace moteur;
@@ -365,6 +366,90 @@ TEST_F(Taxes, CalculAvecExemptionsExempleDuClientEtDeLArticle) {
             EXPECT_EQ(resultat[i].montant.texte(), std::get<2>(c.attendu[i]));
         }
     }
+}
+
+// A tax that does not apply to a client (another province's) is not charged
+// and is no exemption: nothing is printed of it, and a client to whom only
+// such taxes are left off is not an exempt client. Its general flag exempts
+// it of the taxes that apply to it.
+TEST_F(Taxes, UneTaxeQuiNeSAppliquePasNEstPasUneExoneration) {
+    taxes_quebec();
+    emetteur("inscrit");
+    creer_taxe(conn(), "TVH", "TVH", 3, "test");
+    saisir_taux(conn(), "TVH", D("13"), "sous_total", "2026-01-01", std::nullopt, "test");
+    const auto non_applicables = [&](std::int64_t id, const std::vector<std::string>& codes) {
+        poser_exemptions(conn(), "client", id, codes, std::string("Autre province"), GENRE_NON_APPLICABLE);
+        return id;
+    };
+    const std::int64_t quebec = non_applicables(client(), {"TVH"});
+    const std::int64_t ontario = non_applicables(client(), {"TPS", "TVQ"});
+    const std::int64_t drapeau = non_applicables(client(true, "Bande 12"), {"TVH"});
+    std::int64_t tvq = client(true, "Certificat TVQ");
+    poser_exemptions(conn(), "client", tvq, {"TVQ"}, std::string("Certificat TVQ"));
+    non_applicables(tvq, {"TVH"});
+    const std::int64_t deux = client(true);
+    poser_exemptions(conn(), "client", deux, {"TPS", "TVQ"}, std::string("OBNL"));
+    non_applicables(deux, {"TVH"});
+
+    using S = SituationTaxe;
+    const struct {
+        const char* nom;
+        std::int64_t client;
+        const char* date;
+        std::vector<S> situations;  // TPS, TVQ, TVH
+        const char* taxes;
+        const char* phrase;  // "" for none
+        bool exonere;        // a sale without tax for its exemption
+    } cas[] = {
+        {"Québec", quebec, "2026-05-10", {S::due, S::due, S::non_applicable}, "TPS TVQ", "", false},
+        {"Ontario", ontario, "2026-05-10", {S::non_applicable, S::non_applicable, S::due}, "TVH", "", false},
+        // Before the TVH has a rate, nothing is charged: a tax missing, not
+        // an exemption.
+        {"Ontario avant la TVH", ontario, "2025-06-01", {S::non_applicable, S::non_applicable, S::due}, "", "", false},
+        {"drapeau seul", drapeau, "2026-05-10", {S::exoneree, S::exoneree, S::non_applicable}, "",
+         "Client exonéré de taxes — Bande 12", true},
+        {"exonéré de la TVQ", tvq, "2026-05-10", {S::due, S::exoneree, S::non_applicable}, "TPS",
+         "Client exonéré de la TVQ — Certificat TVQ", false},
+        {"exonéré des deux", deux, "2026-05-10", {S::exoneree, S::exoneree, S::non_applicable}, "",
+         "Client exonéré de taxes — OBNL", true},
+    };
+    const std::vector<LigneTaxable> lignes{{"taxable", D("100.00"), std::nullopt}};
+    for (const auto& k : cas) {
+        SCOPED_TRACE(k.nom);
+        const ExemptionsClient e = exemptions_client(conn(), k.client);
+        EXPECT_EQ((std::vector<S>{e.situation("TPS"), e.situation("TVQ"), e.situation("TVH")}), k.situations);
+        const TaxesDocument d = taxes_document(conn(), lignes, k.date, k.client);
+        std::string codes;
+        for (const TaxeCalculee& t : d.taxes) codes += (codes.empty() ? "" : " ") + t.code;
+        EXPECT_EQ(codes, k.taxes);
+        EXPECT_EQ(d.exoneration ? phrase_exoneration(*d.exoneration) : std::string(), k.phrase);
+        EXPECT_EQ(client_exonere_au(conn(), k.client, k.date), k.exonere);
+    }
+    // The walk-in client and the clients without rows owe the TVH; those it
+    // does not apply to and the exempt ones do not.
+    const std::vector<std::int64_t> assujettis = clients_assujettis(conn(), "TVH");
+    for (const std::int64_t id : {quebec, drapeau, tvq, deux})
+        EXPECT_EQ(std::count(assujettis.begin(), assujettis.end(), id), 0) << id;
+    EXPECT_EQ(std::count(assujettis.begin(), assujettis.end(), ontario), 1);
+}
+
+// One kind per tax; the taxes that do not apply keep their note when the
+// card writes them back, and an exemption written later takes the tax over.
+TEST_F(Taxes, NonApplicablesGardentLeurNote) {
+    const std::int64_t id = client();
+    poser_exemptions(conn(), "client", id, {"TVH"}, std::string("Client au Québec"), GENRE_NON_APPLICABLE);
+    poser_non_applicables(conn(), id, {"TVH", "ECO"});
+    EXPECT_EQ(exemptions(conn(), "client", id, std::string(GENRE_NON_APPLICABLE)),
+              (CarteExemptions{{"ECO", ""}, {"TVH", "Client au Québec"}}));
+    poser_exemptions(conn(), "client", id, {"ECO"}, std::string("Certificat"));
+    EXPECT_EQ(exemptions(conn(), "client", id, std::string(GENRE_EXONERATION)), (CarteExemptions{{"ECO", "Certificat"}}));
+    EXPECT_EQ(exemptions(conn(), "client", id, std::string(GENRE_NON_APPLICABLE)),
+              (CarteExemptions{{"TVH", "Client au Québec"}}));
+    // Replacing the exemptions leaves what does not apply.
+    poser_exemptions(conn(), "client", id, {});
+    EXPECT_EQ(exemptions(conn(), "client", id), (CarteExemptions{{"TVH", "Client au Québec"}}));
+    poser_non_applicables(conn(), id, {});
+    EXPECT_TRUE(exemptions(conn(), "client", id).empty());
 }
 
 TEST_F(Taxes, CalculAvecExemptionsLignesEtBases) {

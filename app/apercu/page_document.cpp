@@ -188,6 +188,12 @@ QString pied(const PageDocument& p) {
 
 }  // namespace
 
+QString destinataire(const std::string& type_doc) {
+    if (type_doc == "soumission") return tr("Soumission pour :");
+    if (type_doc == "note_credit") return tr("Crédité à :");
+    return tr("Facturé à :");
+}
+
 QString titre_document(const std::string& type_doc) {
     if (type_doc == "soumission") return tr("SOUMISSION");
     if (type_doc == "note_credit") return tr("NOTE DE CRÉDIT");
@@ -233,7 +239,7 @@ QString assembler(const PageDocument& p) {
            QStringLiteral("</b><br>") + tr("Date : ") + _e(p.date_document) + QStringLiteral("\n") + due +
            QStringLiteral("\n") + po + facture_creditee(p) +
            QStringLiteral("\n</td></tr></table>\n<hr style=\"border:none;border-top:2px solid #2563EB\">\n<p><b>") +
-           tr("Facturé à :") + QStringLiteral("</b><br>") + _e(p.nom_client) + QStringLiteral("<br>") +
+           destinataire(p.type_doc) + QStringLiteral("</b><br>") + _e(p.nom_client) + QStringLiteral("<br>") +
            _e(p.adresse_client) + QStringLiteral("</p>\n") + bloc_livraison(p) + tableau_lignes(p) +
            note_client(p) + signature(p) + pied(p) + bande_demo(p.demo) + QStringLiteral("</div>");
 }

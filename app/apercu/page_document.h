@@ -19,6 +19,9 @@ namespace app::apercu {
 // subjects and messages; an unknown kind reads as an invoice.
 QString titre_document(const std::string& type_doc);
 QString nom_type(const std::string& type_doc);
+// Whom the document is addressed to, in its kind's words: "Facturé à :",
+// "Soumission pour :", "Crédité à :".
+QString destinataire(const std::string& type_doc);
 
 // One value of the data made safe for the page: & < > escaped, line feeds
 // as line breaks, nothing for an absent value.

@@ -143,10 +143,50 @@ void DialogueClient::construire_exemptions(QFormLayout* form) {
     avis->setStyleSheet(QStringLiteral("color:#475569;font-size:9pt"));
     connect(exonere, &QCheckBox::toggled, this, [this](bool on) { _bascule_exo(on); });
 
+    boite_taxes_hors = new QWidget(this);
+    boite_taxes_hors->setObjectName(QStringLiteral("boite_taxes_hors"));
+    auto* bande_hors = new QHBoxLayout(boite_taxes_hors);
+    bande_hors->setContentsMargins(0, 0, 0, 0);
+    bande_hors->addWidget(new QLabel(tr("Ne s'applique pas à ce client :"), boite_taxes_hors));
+    for (const auto& [code, boite_exo] : exo_taxes) {
+        auto* boite = new QCheckBox(QString::fromStdString(code), boite_taxes_hors);
+        taxes_hors.emplace_back(code, boite);
+        bande_hors->addWidget(boite);
+        connect(boite, &QCheckBox::toggled, this, [this, code = code](bool on) { _bascule_hors(code, on); });
+    }
+    bande_hors->addStretch();
+    auto* avis_hors = new QLabel(
+        tr("Une taxe d'une autre province (la TVH de l'Ontario pour un client du Québec, la TPS et la TVQ pour\n"
+           "un client de l'Ontario) : cochée ici, elle ne lui est pas facturée et ses factures n'en disent rien.\n"
+           "Ce n'est pas une exonération."),
+        this);
+    avis_hors->setStyleSheet(QStringLiteral("color:#475569;font-size:9pt"));
+
     form->addRow(QString(), exonere);
     form->addRow(QString(), boite_exo_taxes);
     form->addRow(tr("Motif d'exonération"), motif_exo);
     form->addRow(QString(), avis);
+    form->addRow(QString(), boite_taxes_hors);
+    form->addRow(QString(), avis_hors);
+}
+
+bool DialogueClient::hors(const std::string& code) const {
+    for (const auto& [c, boite] : taxes_hors) {
+        if (c == code) return boite->isChecked();
+    }
+    return false;
+}
+
+void DialogueClient::activer_cases_exo() {
+    for (const auto& [code, boite] : exo_taxes) boite->setEnabled(exonere->isChecked() && !hors(code));
+}
+
+void DialogueClient::_bascule_hors(const std::string& code, bool est_hors) {
+    // A tax that does not apply is no exemption: its box gives way.
+    for (const auto& [c, boite] : exo_taxes) {
+        if (c == code && est_hors) boite->setChecked(false);
+    }
+    activer_cases_exo();
 }
 
 void DialogueClient::construire_notes(QFormLayout* form) {
@@ -190,16 +230,16 @@ void DialogueClient::_bascule_exo(bool on) {
         if (motif_exo->text().isEmpty()) motif_exo->setText(exemption_retenue_->motif);
         for (const auto& [code, boite] : exo_taxes) {
             const auto& t = exemption_retenue_->taxes;
-            if (std::find(t.begin(), t.end(), code) != t.end()) boite->setChecked(true);
+            if (std::find(t.begin(), t.end(), code) != t.end() && !hors(code)) boite->setChecked(true);
         }
         exemption_retenue_.reset();
     }
     bool aucune = true;
     for (const auto& [code, boite] : exo_taxes) aucune = aucune && !boite->isChecked();
     for (const auto& [code, boite] : exo_taxes) {
-        boite->setEnabled(on);
-        if (on && aucune) boite->setChecked(true);
+        if (on && aucune && !hors(code)) boite->setChecked(true);
     }
+    activer_cases_exo();
     if (on) motif_exo->setFocus();
 }
 
@@ -241,12 +281,18 @@ void DialogueClient::charger(std::int64_t id, bool vides_seulement) {
 }
 
 void DialogueClient::charger_exemptions(std::int64_t id, bool garder_cases) {
-    const moteur::taxes::CarteExemptions carte = moteur::taxes::exemptions(conn, "client", id);
+    const moteur::taxes::ExemptionsClient e = moteur::taxes::exemptions_client(conn, id);
+    const moteur::taxes::CarteExemptions& carte = e.exonerations;
     if (!garder_cases) {
-        for (const auto& [code, boite] : exo_taxes) {
-            boite->setChecked(carte.empty() ? exonere->isChecked() : carte.count(code) != 0);
-            boite->setEnabled(exonere->isChecked());
+        for (const auto& [code, boite] : taxes_hors) {
+            const auto note = e.non_applicables.find(code);
+            boite->setChecked(note != e.non_applicables.end());
+            boite->setToolTip(note == e.non_applicables.end() ? QString() : QString::fromStdString(note->second));
         }
+        for (const auto& [code, boite] : exo_taxes) {
+            boite->setChecked(carte.empty() ? exonere->isChecked() && !hors(code) : carte.count(code) != 0);
+        }
+        activer_cases_exo();
     }
     if (carte.empty()) return;
     exonere->setChecked(true);
@@ -273,6 +319,9 @@ moteur::clients::Fiche DialogueClient::fiche() const {
     f.note_facture = note_facture->text().toStdString();
     for (const auto& [code, boite] : exo_taxes) {
         if (boite->isChecked()) f.taxes_exonerees.push_back(code);
+    }
+    for (const auto& [code, boite] : taxes_hors) {
+        if (boite->isChecked()) f.taxes_non_applicables.push_back(code);
     }
     return f;
 }

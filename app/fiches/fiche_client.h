@@ -80,6 +80,11 @@ public:
     std::vector<std::pair<std::string, QCheckBox*>> exo_taxes;
     QWidget* boite_exo_taxes = nullptr;
     QLineEdit* motif_exo = nullptr;
+    // One box per tax that may not apply to the client (another province's
+    // tax): ticked, the tax is neither charged nor printed, and cannot be an
+    // exemption as well.
+    std::vector<std::pair<std::string, QCheckBox*>> taxes_hors;
+    QWidget* boite_taxes_hors = nullptr;
     QLineEdit* note_facture = nullptr;
     QLineEdit* saisie_note = nullptr;
     QListWidget* liste_notes = nullptr;
@@ -96,6 +101,8 @@ public:
 
     // The exemption switch, run on every change of `exonere`.
     void _bascule_exo(bool on);
+    // Run when a tax is ticked or unticked as not applying to the client.
+    void _bascule_hors(const std::string& code, bool hors);
     // True only when the client was written and committed; a refusal keeps
     // the card open with what was typed.
     bool _sauver();
@@ -129,6 +136,11 @@ private:
     // user left empty (a reactivated look-alike never blanks what is stored).
     void charger(std::int64_t id, bool vides_seulement);
     void charger_exemptions(std::int64_t id, bool vides_seulement);
+    // True when `code` is ticked as not applying to the client.
+    bool hors(const std::string& code) const;
+    // Each exemption box usable exactly when the client is exempt and its
+    // tax applies.
+    void activer_cases_exo();
     bool reactiver(std::int64_t id);
 
     OuvertureDocuments documents_;

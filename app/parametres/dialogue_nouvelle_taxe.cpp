@@ -88,11 +88,16 @@ std::optional<DialogueNouvelleTaxe::Exemption> DialogueNouvelleTaxe::demander_ex
     b.titre = tr("Taxe");
     b.texte = tr("Dès qu'elle aura un taux, la taxe %1 s'ajoutera aux factures %2 : %3").arg(code, qui, exemptes) +
               QStringLiteral("\n\n") +
-              (un ? tr("S'il ne la doit pas (la TVH de l'Ontario ne s'applique pas à un client du Québec, par "
-                       "exemple), exemptez-le maintenant; vous pourrez retirer l'exemption dans sa fiche.")
-                  : tr("Si elle ne les concerne pas tous (la TVH de l'Ontario ne s'applique pas à un client du "
-                       "Québec, par exemple), exemptez-les maintenant, avec un seul motif pour tous; vous retirerez "
-                       "ensuite l'exemption dans la fiche de chaque client qui la doit."));
+              (un ? tr("Si elle ne s'applique pas à lui (la TVH de l'Ontario ne s'applique pas à un client du Québec, "
+                       "par exemple), exemptez-le maintenant : elle ne lui sera pas facturée et ses factures n'en "
+                       "diront rien. Vous pourrez changer cela dans sa fiche (« Ne s'applique pas à ce client »).")
+                  : tr("Si elle ne s'applique pas à eux (la TVH de l'Ontario ne s'applique pas à un client du "
+                       "Québec, par exemple), exemptez-les maintenant : elle ne leur sera pas facturée et leurs "
+                       "factures n'en diront rien. Vous la décocherez ensuite dans la fiche de chaque client qui la "
+                       "doit (« Ne s'applique pas à ce client »).")) +
+              QStringLiteral("\n\n") +
+              tr("Un client exonéré par son statut (une bande, un organisme) se déclare dans sa fiche, avec le motif "
+                 "qui s'imprime sur ses factures.");
     b.boutons = {BoutonBoite::propre(un ? tr("Exempter ce client…") : tr("Exempter les %1 clients…").arg(clients.size()),
                                      QMessageBox::ActionRole),
                  BoutonBoite::propre(un ? tr("Continuer : il la paiera") : tr("Continuer : ils la paieront"),
@@ -103,14 +108,13 @@ std::optional<DialogueNouvelleTaxe::Exemption> DialogueNouvelleTaxe::demander_ex
     const int choix = demandes().boite(b);
     if (choix == 1) return Exemption{};
     if (choix != 0) return std::nullopt;
-    const std::optional<QString> motif =
-        demandes().saisir_texte(this, tr("Taxe"),
-                                tr("Motif de l'exemption de la taxe %1 — il s'imprime sur les factures de ces "
-                                   "clients :")
-                                    .arg(code),
-                                tr("Client non assujetti à la taxe %1").arg(code));
-    // Cancelled: back to the dialog, nothing written. A blank reason is the
-    // engine's to refuse, in its own words.
+    const std::optional<QString> motif = demandes().saisir_texte(
+        this, tr("Taxe"),
+        (un ? tr("Pourquoi la taxe %1 ne s'applique pas à ce client (noté dans sa fiche, jamais imprimé) :")
+            : tr("Pourquoi la taxe %1 ne s'applique pas à ces clients (noté dans leur fiche, jamais imprimé) :"))
+            .arg(code),
+        tr("Client non assujetti à la taxe %1").arg(code));
+    // Cancelled: back to the dialog, nothing written.
     if (!motif) return std::nullopt;
     return Exemption{true, *motif};
 }
@@ -137,7 +141,7 @@ bool DialogueNouvelleTaxe::_sauver() {
     const bool cree = agir(this, conn, tr("Taxe"), [&] {
         moteur::taxes::creer_taxe(conn, c.toStdString(), n.toStdString(), ordre->value());
         if (exemption.exempter) {
-            moteur::taxes::exempter_clients_assujettis(conn, c.toStdString(), exemption.motif.toStdString());
+            moteur::taxes::declarer_non_applicable(conn, c.toStdString(), exemption.motif.toStdString());
         }
     });
     if (!cree) return false;

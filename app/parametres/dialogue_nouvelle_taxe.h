@@ -1,8 +1,8 @@
 #pragma once
 // Adds a tax (code, name, order of application), the two Quebec taxes
 // offered as ready-made models. Its rate is entered afterwards. The active
-// clients it would be charged to are told in words, and can be exempted of
-// it all at once, with one reason.
+// clients it would be charged to are told in words, and can be told at once
+// that it does not apply to them (it is then neither charged nor printed).
 
 #include <QDialog>
 #include <QString>
@@ -38,8 +38,8 @@ public:
     std::optional<QString> code_cree() const { return code_cree_; }
 
 private:
-    // Asked when active clients would be charged the new tax: exempt them of
-    // it with the reason typed, or charge them; none to stay here.
+    // Asked when active clients would be charged the new tax: it does not
+    // apply to them (with the note typed), or charge them; none to stay here.
     struct Exemption {
         bool exempter = false;
         QString motif;

@@ -303,8 +303,9 @@ private:
     void clients() {
         const std::string quebec = "Client au Québec — la TVH (Ontario) ne s'applique pas";
         c_[1] = client("Luc Exemple", "fr", "particulier", "45 rue des Érables, Longueuil QC J4H 2B2",
-                       "CAS DE DÉMO — client NORMAL : il paie TPS + TVQ. (Il est exempté de la TVH, taxe ontarienne, "
-                       "comme tout client du Québec de cette démo.)");
+                       "CAS DE DÉMO — client NORMAL : il paie TPS + TVQ. (La TVH, taxe ontarienne, ne s'applique "
+                       "pas à lui, comme à tout client du Québec de cette démo : sa fiche la coche sous « Ne "
+                       "s'applique pas à ce client », et ses factures n'en disent rien.)");
         c_[2] = client("Dépanneur Exemple", "fr", "entreprise", "200 ch. de Chambly, Longueuil QC",
                        "CAS DE DÉMO — client d'AFFAIRES régulier (taxable) avec une facture RÉCURRENTE mensuelle. "
                        "Regardez l'écran À faire : elle est due.");
@@ -320,8 +321,9 @@ private:
                        1, "Exonéré — organisme à but non lucratif (entente au dossier)");
         c_[5] = client("Constructions Exemple Ltd", "en", "entreprise", "88 King Street, Cornwall ON K6H 1A1",
                        "CAS DE DÉMO — client HORS PROVINCE (Ontario) : pas de TPS/TVQ, mais la TVH (13 %) s'applique. "
-                       "Ouvrez sa fiche pour voir les cases d'exemption par taxe — c'est là que tout se joue. ⚖ Les "
-                       "règles interprovinciales sont un cas à valider avec votre comptable.");
+                       "Ouvrez sa fiche : la TPS et la TVQ y sont cochées sous « Ne s'applique pas à ce client » — "
+                       "c'est là que tout se joue. Ce n'est pas une exonération : rien ne s'imprime à ce sujet. ⚖ "
+                       "Les règles interprovinciales sont un cas à valider avec votre comptable.");
         c_[6] = client("Épicerie Exemple", "fr", "entreprise", "310 rue Saint-Jean, Longueuil QC",
                        "CAS DE DÉMO — sa facture mélange une ligne TAXABLE et une ligne DÉTAXÉE (aliments de base, "
                        "taux 0 %). Regardez la facture : les taxes ne portent que sur la partie taxable.");
@@ -333,12 +335,18 @@ private:
         conn_.executer("UPDATE client SET courriel_affiche=? WHERE id=?", {courriel, c_[1]});
         clients::ecrire_courriel_principal(conn_, c_[1], courriel);
 
-        for (int n : {1, 2, 6, 7}) taxes::poser_exemptions(conn_, "client", c_[n], {"TVH"}, quebec);
-        taxes::poser_exemptions(conn_, "client", c_[5], {"TPS", "TVQ"}, std::string("Client en Ontario — la TVH remplace TPS/TVQ"));
-        taxes::poser_exemptions(conn_, "client", c_[3], {"TPS", "TVQ", "TVH"},
+        // Another province's tax does not apply: no exemption, nothing printed.
+        const auto non_applicable = [&](int n, const std::vector<std::string>& codes, const std::string& motif) {
+            taxes::poser_exemptions(conn_, "client", c_[n], codes, motif, taxes::GENRE_NON_APPLICABLE);
+        };
+        for (int n : {1, 2, 6, 7}) non_applicable(n, {"TVH"}, quebec);
+        non_applicable(5, {"TPS", "TVQ"}, "Client en Ontario — la TVH remplace TPS/TVQ");
+        // The exempt bodies, in Quebec too: exempt of the two taxes that apply.
+        taxes::poser_exemptions(conn_, "client", c_[3], {"TPS", "TVQ"},
                                 std::string("Exonéré — statut autochtone, certificat R-458-2024"));
-        taxes::poser_exemptions(conn_, "client", c_[4], {"TPS", "TVQ", "TVH"},
+        taxes::poser_exemptions(conn_, "client", c_[4], {"TPS", "TVQ"},
                                 std::string("Exonéré — OBNL (entente au dossier)"));
+        for (int n : {3, 4}) non_applicable(n, {"TVH"}, quebec);
     }
 
     void articles() {
@@ -398,8 +406,8 @@ private:
                 "CAS DE DÉMO — facture SANS taxes : le motif d'exonération s'imprime au bas.");
         facture(4, {MAIN_OEUVRE_2}, 45, true);
         facture(5, LIGNES_STANDARD, 30, false,
-                "CAS DE DÉMO — regardez les taxes : TVH 13 %, pas de TPS/TVQ (exemptions par taxe sur la fiche "
-                "client).");
+                "CAS DE DÉMO — regardez les taxes : TVH 13 %, pas de TPS/TVQ (elles ne s'appliquent pas à ce "
+                "client : voyez sa fiche).");
         facture(6,
                 {MAIN_OEUVRE_2,
                  {"Produits alimentaires de base — DÉTAXÉS", "10", "20", "detaxee"},

@@ -111,29 +111,81 @@ std::optional<Decimal> taux_qc_suggere(const std::optional<std::string>& code) {
 
 // ------------------------------------------------------------ exemptions
 
-CarteExemptions exemptions(bd::Connexion& conn, const std::string& portee, std::optional<std::int64_t> cible_id) {
-    CarteExemptions carte;
-    if (!cible_id || *cible_id == 0) return carte;
+namespace {
+
+// A row's kind; a base from before kinds holds exemptions only.
+std::string genre_de(const bd::Ligne& l) {
+    const std::string genre = l.contient("genre") ? l["genre"].texte() : std::string();
+    return genre.empty() ? GENRE_EXONERATION : genre;
+}
+
+// The target's rows: its kind, its code and its reason each; none when they
+// cannot be read (an older base without the table).
+std::vector<std::pair<std::string, std::pair<std::string, std::string>>> rangees_de(
+    bd::Connexion& conn, const std::string& portee, std::optional<std::int64_t> cible_id) {
+    std::vector<std::pair<std::string, std::pair<std::string, std::string>>> rangees;
+    if (!cible_id || *cible_id == 0) return rangees;
     try {
-        conn.pour_chaque("SELECT code_taxe, motif FROM exemption_taxe WHERE portee=? AND cible_id=? ORDER BY id",
-                         {portee, *cible_id},
-                         [&](const bd::Ligne& l) { carte[l["code_taxe"].texte()] = l["motif"].texte(); });
+        conn.pour_chaque("SELECT * FROM exemption_taxe WHERE portee=? AND cible_id=? ORDER BY id", {portee, *cible_id},
+                         [&](const bd::Ligne& l) {
+                             rangees.push_back({genre_de(l), {l["code_taxe"].texte(), l["motif"].texte()}});
+                         });
     } catch (const std::exception&) {
-        // An older base without the table: exempt of nothing.
         return {};
+    }
+    return rangees;
+}
+
+}  // namespace
+
+CarteExemptions exemptions(bd::Connexion& conn, const std::string& portee, std::optional<std::int64_t> cible_id,
+                           const std::optional<std::string>& genre) {
+    CarteExemptions carte;
+    for (const auto& [g, rangee] : rangees_de(conn, portee, cible_id)) {
+        if (!genre || g == *genre) carte[rangee.first] = rangee.second;
     }
     return carte;
 }
 
-void poser_exemptions(bd::Connexion& conn, const std::string& portee, std::int64_t cible_id,
-                      const std::vector<std::string>& codes, const std::optional<std::string>& motif) {
+namespace {
+
+// Writes the rows of one kind, each code with its reason, after the rows of
+// that kind and every row of those codes are gone.
+void remplacer_rangees(bd::Connexion& conn, const std::string& portee, std::int64_t cible_id, const std::string& genre,
+                       const std::vector<std::pair<std::string, std::optional<std::string>>>& rangees) {
     bd::PointSauvegarde sp(conn, "exemptions");
-    conn.executer("DELETE FROM exemption_taxe WHERE portee=? AND cible_id=?", {portee, cible_id});
-    std::vector<bd::Parametres> lignes;
-    for (const std::string& code : codes) lignes.push_back({portee, cible_id, code, motif});
-    conn.executer_plusieurs("INSERT INTO exemption_taxe (portee, cible_id, code_taxe, motif) VALUES (?,?,?,?)",
-                            lignes);
+    conn.executer("DELETE FROM exemption_taxe WHERE portee=? AND cible_id=? AND COALESCE(NULLIF(genre, ''), ?)=?",
+                  {portee, cible_id, std::string(GENRE_EXONERATION), genre});
+    std::vector<bd::Parametres> suppressions, lignes;
+    for (const auto& [code, motif] : rangees) {
+        suppressions.push_back({portee, cible_id, code});
+        lignes.push_back({portee, cible_id, code, motif, genre});
+    }
+    conn.executer_plusieurs("DELETE FROM exemption_taxe WHERE portee=? AND cible_id=? AND code_taxe=?", suppressions);
+    conn.executer_plusieurs(
+        "INSERT INTO exemption_taxe (portee, cible_id, code_taxe, motif, genre) VALUES (?,?,?,?,?)", lignes);
     sp.valider();
+}
+
+}  // namespace
+
+void poser_exemptions(bd::Connexion& conn, const std::string& portee, std::int64_t cible_id,
+                      const std::vector<std::string>& codes, const std::optional<std::string>& motif,
+                      const std::string& genre) {
+    std::vector<std::pair<std::string, std::optional<std::string>>> rangees;
+    for (const std::string& code : codes) rangees.emplace_back(code, motif);
+    remplacer_rangees(conn, portee, cible_id, genre, rangees);
+}
+
+void poser_non_applicables(bd::Connexion& conn, std::int64_t client_id, const std::vector<std::string>& codes) {
+    const CarteExemptions avant = exemptions(conn, "client", client_id, std::string(GENRE_NON_APPLICABLE));
+    std::vector<std::pair<std::string, std::optional<std::string>>> rangees;
+    for (const std::string& code : codes) {
+        const auto it = avant.find(code);
+        rangees.emplace_back(code, it == avant.end() || it->second.empty() ? std::nullopt
+                                                                           : std::optional<std::string>(it->second));
+    }
+    remplacer_rangees(conn, "client", client_id, GENRE_NON_APPLICABLE, rangees);
 }
 
 std::vector<LigneTaxable> lignes_taxables(const std::vector<bd::Ligne>& lignes) {
@@ -150,45 +202,45 @@ std::vector<LigneTaxable> lignes_taxables(const std::vector<bd::Ligne>& lignes) 
     return resultat;
 }
 
-namespace {
-
-// A client's exemptions: its per-tax rows, else, when it has none, its
-// general flag for every tax.
-struct ExemptionsClient {
-    CarteExemptions par_taxe;
-    bool de_tout = false;
-    std::string motif;  // the card's reason, "" when none
-
-    bool exempte(const std::string& code) const { return de_tout || par_taxe.count(code) > 0; }
-};
+SituationTaxe ExemptionsClient::situation(const std::string& code) const {
+    if (non_applicables.count(code) != 0) return SituationTaxe::non_applicable;
+    if (de_toutes || exonerations.count(code) != 0) return SituationTaxe::exoneree;
+    return SituationTaxe::due;
+}
 
 ExemptionsClient exemptions_client(bd::Connexion& conn, std::optional<std::int64_t> client_id) {
-    ExemptionsClient e{exemptions(conn, "client", client_id), false, {}};
+    ExemptionsClient e;
+    for (const auto& [genre, rangee] : rangees_de(conn, "client", client_id)) {
+        (genre == GENRE_NON_APPLICABLE ? e.non_applicables : e.exonerations)[rangee.first] = rangee.second;
+    }
     if (!client_id) return e;
     try {
         const auto client = conn.premiere("SELECT * FROM client WHERE id=?", {*client_id});
         if (!client) return e;
-        e.de_tout = e.par_taxe.empty() && client->contient("exonere") && (*client)["exonere"].vrai();
+        e.de_toutes = e.exonerations.empty() && client->contient("exonere") && (*client)["exonere"].vrai();
         if (client->contient("motif_exoneration")) e.motif = texte::rogner((*client)["motif_exoneration"].texte());
     } catch (const std::exception&) {
         // A client table without the flag: the per-tax rows alone govern.
     }
-    // The card writes its reason on every exempt tax as well.
-    for (const auto& [code, motif] : e.par_taxe) {
+    // The card writes its reason on every exempt tax as well; a tax that
+    // does not apply gives none: nothing is printed of it.
+    for (const auto& [code, motif] : e.exonerations) {
         if (e.motif.empty()) e.motif = texte::rogner(motif);
     }
     return e;
 }
 
+namespace {
+
 // What a document's lines give each tax as its base: the taxable lines whose
 // article is not exempt of it, each article's exemptions read once; no tax at
-// all of which the client is exempt.
+// all that the client does not owe.
 class Assiettes {
 public:
     Assiettes(bd::Connexion& conn, const std::vector<LigneTaxable>& lignes, std::optional<std::int64_t> client_id)
         : conn_(conn), lignes_(lignes), client_(exemptions_client(conn, client_id)) {}
 
-    bool client_exempte(const std::string& code) const { return client_.exempte(code); }
+    bool client_doit(const std::string& code) const { return client_.facturee(code); }
 
     Decimal base(const std::string& code) {
         Decimal base;
@@ -201,15 +253,17 @@ public:
     }
 
     // The taxes in force that the client's exemption takes off; none when
-    // it takes off none of them.
+    // it takes off none of them. A tax that does not apply to the client is
+    // neither taken off nor left to pay: "de toutes" reads the others.
     std::optional<Exoneration> exoneration(const std::vector<TauxApplicable>& taux) const {
-        Exoneration e{{}, false, client_.motif};
+        Exoneration e{{}, true, client_.motif};
         for (const TauxApplicable& t : par_ordre(taux)) {
-            if (client_exempte(t.code) && std::find(e.codes.begin(), e.codes.end(), t.code) == e.codes.end())
+            const SituationTaxe s = client_.situation(t.code);
+            if (s == SituationTaxe::due) e.de_toutes = false;
+            if (s == SituationTaxe::exoneree && std::find(e.codes.begin(), e.codes.end(), t.code) == e.codes.end())
                 e.codes.push_back(t.code);
         }
         if (e.codes.empty()) return std::nullopt;
-        e.de_toutes = std::all_of(taux.begin(), taux.end(), [&](const TauxApplicable& t) { return client_exempte(t.code); });
         return e;
     }
 
@@ -218,7 +272,7 @@ public:
     std::vector<TaxeCalculee> calculer(const std::vector<TauxApplicable>& taux) {
         std::vector<TaxeCalculee> resultat;
         for (const TauxApplicable& t : taux) {
-            if (client_exempte(t.code)) continue;
+            if (!client_doit(t.code)) continue;
             const Decimal b = base(t.code);
             if (b <= Decimal()) continue;
             resultat.push_back(taxes::calculer(b, {t}).front());
@@ -260,30 +314,36 @@ bool client_exonere_au(bd::Connexion& conn, std::optional<std::int64_t> client_i
         conn.pour_chaque("SELECT code FROM taxe", {}, [&](const bd::Ligne& l) { codes.push_back(l[0].texte()); });
     }
     const ExemptionsClient client = exemptions_client(conn, client_id);
-    if (codes.empty()) return client.exempte("");
-    return std::all_of(codes.begin(), codes.end(), [&](const std::string& code) { return client.exempte(code); });
+    if (codes.empty()) return client.de_toutes;
+    bool une = false;
+    for (const std::string& code : codes) {
+        const SituationTaxe s = client.situation(code);
+        if (s == SituationTaxe::due) return false;
+        une = une || s == SituationTaxe::exoneree;
+    }
+    return une;
 }
 
 std::vector<std::int64_t> clients_assujettis(bd::Connexion& conn, const std::string& code) {
     std::vector<std::int64_t> actifs;
     conn.pour_chaque("SELECT id FROM client WHERE actif=1 ORDER BY id", {},
                      [&](const bd::Ligne& l) { actifs.push_back(l[0].entier()); });
-    std::erase_if(actifs, [&](std::int64_t id) { return exemptions_client(conn, id).exempte(code); });
+    std::erase_if(actifs, [&](std::int64_t id) { return !exemptions_client(conn, id).facturee(code); });
     return actifs;
 }
 
-std::int64_t exempter_clients_assujettis(bd::Connexion& conn, const std::string& code, const std::string& motif) {
+std::int64_t declarer_non_applicable(bd::Connexion& conn, const std::string& code, const std::string& motif) {
     const std::string raison = texte::rogner(motif);
-    if (raison.empty()) {
-        throw ErreurValidation("Le motif de l'exemption est requis : il s'imprime sur les factures de ces clients.");
-    }
-    saisies::texte(raison, "Le motif de l'exemption", saisies::LONGUEUR_LIGNE);
+    saisies::texte(raison, "Le motif", saisies::LONGUEUR_LIGNE);
     const std::vector<std::int64_t> clients = clients_assujettis(conn, code);
-    bd::PointSauvegarde sp(conn, "exemption_clients");
+    bd::PointSauvegarde sp(conn, "non_applicable");
     std::vector<bd::Parametres> lignes;
-    for (const std::int64_t id : clients) lignes.push_back({std::string("client"), id, code, raison});
-    conn.executer_plusieurs("INSERT INTO exemption_taxe (portee, cible_id, code_taxe, motif) VALUES (?,?,?,?)",
-                            lignes);
+    for (const std::int64_t id : clients) {
+        lignes.push_back({std::string("client"), id, code, raison.empty() ? bd::Valeur() : bd::Valeur(raison),
+                          std::string(GENRE_NON_APPLICABLE)});
+    }
+    conn.executer_plusieurs(
+        "INSERT INTO exemption_taxe (portee, cible_id, code_taxe, motif, genre) VALUES (?,?,?,?,?)", lignes);
     sp.valider();
     return static_cast<std::int64_t>(clients.size());
 }
@@ -390,7 +450,7 @@ TaxesDocument taxes_document(bd::Connexion& conn, const std::vector<LigneTaxable
     std::set<std::string> connus;
     for (const TauxApplicable& t : taux) connus.insert(t.code);
     for (const TauxApplicable& t : taux_en_vigueur(conn, aujourdhui)) {
-        if (!connus.insert(t.code).second || assiettes.client_exempte(t.code)) continue;
+        if (!connus.insert(t.code).second || !assiettes.client_doit(t.code)) continue;
         if (assiettes.base(t.code) > Decimal()) r.sans_taux.push_back(t.code);
     }
     if (!r.sans_taux.empty()) r.refus = phrase_sans_taux(r.sans_taux, date_iso);

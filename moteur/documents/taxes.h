@@ -78,12 +78,52 @@ std::optional<Decimal> taux_qc_suggere(const std::optional<std::string>& code);
 // Tax code -> reason ("" when none).
 using CarteExemptions = std::map<std::string, std::string>;
 
-// Never fails: anything that goes wrong reads as "exempt of nothing".
-CarteExemptions exemptions(bd::Connexion& conn, const std::string& portee, std::optional<std::int64_t> cible_id);
+// The two kinds of a per-tax row. An exemption is the client's own status
+// (a band council, an exempt body): the tax is not charged and its documents
+// print why. A tax that does not apply to the client (the Ontario TVH for a
+// client in Quebec, the TPS and TVQ for one in Ontario) is not charged
+// either, and its documents say nothing of it: it is no exemption.
+inline constexpr char GENRE_EXONERATION[] = "exoneration";
+inline constexpr char GENRE_NON_APPLICABLE[] = "non_applicable";
 
-// Replaces the target's exemptions by `codes`, each with the same reason.
+// The target's rows of `genre`, of every kind when none. Never fails:
+// anything that goes wrong reads as "exempt of nothing".
+CarteExemptions exemptions(bd::Connexion& conn, const std::string& portee, std::optional<std::int64_t> cible_id,
+                           const std::optional<std::string>& genre = std::nullopt);
+
+// Replaces the target's rows of `genre` by `codes`, each with the same
+// reason; a tax has one kind: a row of the other kind for one of `codes`
+// gives way.
 void poser_exemptions(bd::Connexion& conn, const std::string& portee, std::int64_t cible_id,
-                      const std::vector<std::string>& codes, const std::optional<std::string>& motif = std::nullopt);
+                      const std::vector<std::string>& codes, const std::optional<std::string>& motif = std::nullopt,
+                      const std::string& genre = GENRE_EXONERATION);
+
+// Replaces the taxes that do not apply to the client by `codes`: each keeps
+// the reason it was recorded with, a new one has none; an exemption of one
+// of them gives way.
+void poser_non_applicables(bd::Connexion& conn, std::int64_t client_id, const std::vector<std::string>& codes);
+
+// How a client stands toward one tax.
+enum class SituationTaxe { due, exoneree, non_applicable };
+
+// A client's per-tax rows and general flag, as every reader of them (the
+// computation, the printed sentence, the client card, the reports) sees
+// them. A tax that does not apply comes first; then its exemption rows, or,
+// when it has none, its flag exempts it of every tax that applies.
+struct ExemptionsClient {
+    CarteExemptions exonerations;
+    CarteExemptions non_applicables;
+    bool de_toutes = false;  // the flag, without any exemption row
+    // What its documents print after the sentence: the card's reason, else
+    // the first reason of its exemption rows; "" when none.
+    std::string motif;
+
+    SituationTaxe situation(const std::string& code) const;
+    bool facturee(const std::string& code) const { return situation(code) == SituationTaxe::due; }
+};
+
+// Never fails: a client without rows or flag, or none at all, owes every tax.
+ExemptionsClient exemptions_client(bd::Connexion& conn, std::optional<std::int64_t> client_id);
 
 // A line as the computation with exemptions sees it.
 struct LigneTaxable {
@@ -106,18 +146,21 @@ std::vector<TaxeCalculee> calculer_avec_exemptions(bd::Connexion& conn, const st
 // not exempt of it (a client's exemptions aside).
 Decimal base_de_taxe(bd::Connexion& conn, const std::vector<LigneTaxable>& lignes, const std::string& code);
 
-// True when the client is exempt of every tax in force on the date (of every
-// tax the company has when none is in force, of all by its general flag when
-// it has none): why a registered issuer's document for it carries no tax.
+// True when the client is exempt of every tax in force on the date that
+// applies to it, one at least (of every tax the company has when none is in
+// force, of all by its general flag when it has none): why a registered
+// issuer's document for it carries no tax. A client to whom none of them
+// applies is not exempt.
 bool client_exonere_au(bd::Connexion& conn, std::optional<std::int64_t> client_id, const std::string& date_iso);
 
-// Active clients (the walk-in client included) who would be charged `code`: no
-// exemption row for it, and not exempt of everything by their flag alone.
+// Active clients (the walk-in client included) who would be charged `code`:
+// it applies to them and they are not exempt of it.
 std::vector<std::int64_t> clients_assujettis(bd::Connexion& conn, const std::string& code);
 
-// Exempts those clients of `code` with one reason, each keeping its other
-// exemptions (and their reasons); returns how many. Does not commit.
-std::int64_t exempter_clients_assujettis(bd::Connexion& conn, const std::string& code, const std::string& motif);
+// Records that `code` does not apply to those clients, with one reason
+// (optional: it is never printed), each keeping its other rows; returns how
+// many. Does not commit.
+std::int64_t declarer_non_applicable(bd::Connexion& conn, const std::string& code, const std::string& motif);
 
 // ------------------------------------------------------------ the regime of a date
 
@@ -164,10 +207,11 @@ std::string phrase_regime_inconnu(const std::string& date_iso, const std::string
 // ------------------------------------------------------------ a document's taxes
 
 // The taxes in force that a client's exemption takes off a document, and
-// the reason the client card gives for it.
+// the reason the client card gives for it. A tax that does not apply to the
+// client is none of them.
 struct Exoneration {
     std::vector<std::string> codes;  // in order of application
-    bool de_toutes = false;          // every tax in force on the date
+    bool de_toutes = false;          // every tax in force on the date that applies to it
     std::string motif;               // "" when the card gives none
 };
 
@@ -183,8 +227,9 @@ struct TaxesDocument {
     bool inscrit = false;             // the company charges taxes on that date
     std::vector<TaxeCalculee> taxes;  // as the issue freezes them
     Decimal total;                    // their sum
-    // Set when the client's exemption takes a tax in force off the document:
-    // what its page prints, the issue freezing it.
+    // Set when the client's exemption takes a tax in force off the document
+    // (never a tax that does not apply to it): what its page prints, the
+    // issue freezing it.
     std::optional<Exoneration> exoneration;
     // The sentence a document repeats rather than says anew: a credit note
     // prints what its invoice froze ("" for nothing).

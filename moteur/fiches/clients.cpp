@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <set>
 #include <utility>
 
@@ -85,12 +86,18 @@ std::int64_t ecrire_ligne(bd::Connexion& conn, const Colonnes& colonnes, std::op
 }
 
 void ecrire_exemptions(bd::Connexion& conn, std::int64_t id, const Fiche& f) {
-    const std::vector<std::string> codes = f.exonere ? f.taxes_exonerees : std::vector<std::string>{};
+    std::vector<std::string> codes;
+    for (const std::string& code : f.exonere ? f.taxes_exonerees : std::vector<std::string>{}) {
+        const auto& hors = f.taxes_non_applicables;
+        if (std::find(hors.begin(), hors.end(), code) == hors.end()) codes.push_back(code);
+    }
     const std::string motif = texte::rogner(f.motif_exoneration);
     try {
-        // Its own savepoint: the exemptions are replaced whole or not at all.
+        // Its own savepoints: each kind is replaced whole or not at all, and
+        // the client's with it.
         taxes::poser_exemptions(conn, "client", id, codes,
                                 motif.empty() ? std::nullopt : std::optional<std::string>(motif));
+        taxes::poser_non_applicables(conn, id, f.taxes_non_applicables);
     } catch (const ErreurBD&) {
         // An older base without exemption rows: the client row alone tells.
     }

@@ -38,6 +38,9 @@ struct Fiche {
     std::string note_facture;
     // Taxes the client is exempt of, by code; ignored while not exempt.
     std::vector<std::string> taxes_exonerees;
+    // Taxes that do not apply to the client (another province's), whether
+    // it is exempt or not; never an exemption of it as well.
+    std::vector<std::string> taxes_non_applicables;
 };
 
 // The display name: the company, else first and family name.

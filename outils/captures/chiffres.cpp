@@ -22,15 +22,17 @@ namespace fs = std::filesystem;
 namespace f = moteur::factures;
 using moteur::Decimal;
 
-// A Quebec client exempt of the TVQ (and, like the demonstration's other
-// Quebec clients, of the Ontario TVH), saved as its card saves it.
+// A Quebec client exempt of the TVQ (the Ontario TVH not applying to it,
+// like to the demonstration's other Quebec clients), saved as its card saves
+// it.
 std::int64_t client_exonere_tvq(moteur::bd::Connexion& conn) {
     moteur::clients::Fiche fiche;
     fiche.compagnie = "Résidence Exemple";
     fiche.adresse = "8 rue des Pins, Longueuil QC J4H 3C3";
     fiche.exonere = true;
     fiche.motif_exoneration = "Certificat d'exemption no Q-4471";
-    fiche.taxes_exonerees = {"TVQ", "TVH"};
+    fiche.taxes_exonerees = {"TVQ"};
+    fiche.taxes_non_applicables = {"TVH"};
     const std::int64_t id = moteur::clients::enregistrer(conn, fiche);
     conn.commit();
     return id;

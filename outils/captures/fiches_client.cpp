@@ -1,6 +1,7 @@
 // Capture of the client card, filled: a demonstration client with its
 // exemption (and with it unticked), its notes journal, its delivery addresses and its recurring
-// model; and of its new delivery address dialog.
+// model; and of its new delivery address dialog; then a client in Ontario,
+// the taxes that do not apply to it ticked.
 
 #include "commun.h"
 
@@ -77,7 +78,11 @@ bool capturer_fiche_client(const fs::path& dossier) {
     app::reinitialiser_demandes();
     ok = adresse.ok && ok;
     conn.rollback();
-    return ok;
+    // A client in Ontario: the TPS and TVQ do not apply to it, no exemption.
+    const std::int64_t ontario =
+        conn.valeur("SELECT id FROM client WHERE adresse LIKE '% ON %' ORDER BY id LIMIT 1").entier();
+    app::fiches::DialogueClient fiche_ontario(conn, ontario);
+    return captures::enregistrer(fiche_ontario, dossier / "fiche_client_ontario.png", TAILLE) && ok;
 }
 
 const captures::Inscription fiche{{"fiche_client", captures::Compagnie::demonstration, capturer_fiche_client}};

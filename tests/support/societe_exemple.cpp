@@ -1,5 +1,6 @@
 #include "societe_exemple.h"
 
+#include "moteur/demarrage/premier_demarrage.h"
 #include "moteur/documents/factures.h"
 #include "moteur/documents/taxes.h"
 #include "moteur/fiches/depenses.h"
@@ -102,6 +103,19 @@ void entreprise_inscrite_quebec(moteur::bd::Connexion& conn) {
     taxes::creer_taxe(conn, "TVQ", "TVQ", 2);
     taxes::saisir_taux(conn, "TPS", D("5"), "sous_total", "2020-01-01");
     taxes::saisir_taux(conn, "TVQ", D("9.975"), "sous_total", "2020-01-01");
+    conn.commit();
+}
+
+void atelier_par_l_assistant(moteur::bd::Connexion& conn) {
+    moteur::Json d = moteur::Json::object();
+    d["entreprise"] = moteur::Json{{"nom_legal", "Atelier inc."}, {"nom_commercial", "Atelier"}};
+    d["regime"] = "tps_tvq";
+    d["taux_tps"] = "5";
+    d["taux_tvq"] = "9,975";
+    d["no_tps"] = "123456789 RT0001";
+    d["no_tvq"] = "1234567890 TQ0001";
+    d["date_inscription"] = "2020-01-01";
+    moteur::premier_demarrage::appliquer_configuration(conn, d);
     conn.commit();
 }
 

@@ -109,6 +109,10 @@ private:
 // TVQ 9.975 %) in force since 2020, committed.
 void entreprise_inscrite_quebec(moteur::bd::Connexion& conn);
 
+// The same company set up by the first-run assistant's own function:
+// "Atelier", registered since 2020-01-01 with both numbers, committed.
+void atelier_par_l_assistant(moteur::bd::Connexion& conn);
+
 // The example company "Atelier Lune" and its year 2025 (figures in the .cpp).
 // Returns the ids of its documents in issue order.
 std::vector<std::int64_t> remplir_atelier_lune(moteur::bd::Connexion& conn);
