@@ -464,19 +464,23 @@ TEST_F(Rapprochement, ChaqueChiffreDeLAnneeSeLitPareilPartout) {
     c.push_back({"liste des dépenses", "TVQ", dep.tvq, "34.92"});
     c.push_back({"liste des dépenses", "avant taxes", dep.avant_taxes, "350.00"});
 
-    // Each client's balance, and what they add up to: the receivables less
-    // what is owed back.
+    // Each client's balance and what is owed back to it, never netted: the
+    // balances add up to the dashboard's receivables.
     const auto lignes_clients = rapport_listes::_lignes_clients(conn(), false);
-    // Invoiced, net of the credit notes, less what each paid: the balance.
-    const std::vector<std::tuple<const char*, const char*, const char*>> par_client{
-        {"Boulangerie Alpha", "3689.36", "2474.38"}, {"Coop Beta", "1890.00", "-210.00"},
-        {"Studio Gamma", "1204.82", "904.82"}};
-    for (const auto& [nom, facture, solde] : par_client) {
+    const std::vector<std::tuple<const char*, const char*, const char*, const char*>> par_client{
+        {"Boulangerie Alpha", "3689.36", "2474.38", "0.00"}, {"Coop Beta", "1890.00", "0.00", "210.00"},
+        {"Studio Gamma", "1204.82", "904.82", "0.00"}};
+    Decimal soldes_clients;
+    for (const auto& [nom, facture, solde, rembourser] : par_client) {
         c.push_back({"liste des clients", std::string("total facturé ") + nom,
                      figure_client(lignes_clients, nom, "total_facture"), facture});
         c.push_back({"liste des clients", std::string("solde ") + nom, figure_client(lignes_clients, nom, "solde"),
                      solde});
+        c.push_back({"liste des clients", std::string("à rembourser ") + nom,
+                     figure_client(lignes_clients, nom, "a_rembourser"), rembourser});
+        soldes_clients += figure_client(lignes_clients, nom, "solde").value_or(Decimal());
     }
+    c.push_back({"liste des clients", "soldes ajoutés", soldes_clients, "3379.20"});
 
     // The period figures every sheet shares.
     const rapport::Totaux t = rapport::_totaux(conn(), DU, AU);
