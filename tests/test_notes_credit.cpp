@@ -29,7 +29,7 @@
 #include "support/base_societe.h"
 #include "support/classeur_lu.h"
 #include "support/demandes_scriptees.h"
-#include "support/liste_factures.h"
+#include "support/liste_documents.h"
 #include "support/texte_pdf.h"
 
 #include <QComboBox>
@@ -118,7 +118,7 @@ protected:
         onglet_ = std::make_unique<OngletFactures>(c());
         return *onglet_;
     }
-    int rangee_de(std::int64_t id) { return test::rangee_de(*onglet_, id); }
+    int rangee_de(std::int64_t id) { return test::rangee_du_document(*onglet_->tbl(), id); }
     void choisir(std::int64_t id) {
         onglet();
         onglet_->tbl()->setCurrentCell(rangee_de(id), 1);

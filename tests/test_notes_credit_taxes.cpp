@@ -31,7 +31,7 @@
 #include "support/classeur_lu.h"
 #include "support/configuration.h"
 #include "support/demandes_scriptees.h"
-#include "support/liste_factures.h"
+#include "support/liste_documents.h"
 #include "support/texte_pdf.h"
 
 #include <QComboBox>
@@ -365,7 +365,7 @@ TEST_P(NoteCreditTaxes, LaNoteRendCeQueLaFactureAFacture) {
     // The list: each credit note's total, negative; the period's taxes.
     onglet();
     for (const std::int64_t note : notes)
-        EXPECT_EQ(onglet_->tbl()->item(test::rangee_de(*onglet_, note), 5)->text(),
+        EXPECT_EQ(onglet_->tbl()->item(test::rangee_du_document(*onglet_->tbl(), note), 5)->text(),
                   QString::fromStdString("-" + cents(montant(note, "total")) + " $"));
     const QString pied = onglet_->lbl_tot_f()->text();
     EXPECT_TRUE(pied.contains(QString::fromUtf8(k.pied))) << pied.toStdString();
