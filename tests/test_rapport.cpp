@@ -1,5 +1,6 @@
 #include "support/environnement.h"
 #include "support/societe_exemple.h"
+#include "support/tableur_virgules.h"
 
 #include "moteur/rapports/rapport.h"
 
@@ -290,37 +291,38 @@ TEST_F(PaquetCsv, CinqFichiersOctetParOctet) {
     // invoice shows the walk-in record's name.
     EXPECT_EQ(test::lire_fichier(dossier / "factures.csv"),
               fichier({"Numéro;Date;Client;Statut;Sous-total;Taxes;Total",
-                       "2025-001;2025-02-10;Boulangerie Soleil;payee;500,00;0,00;500,00",
-                       "2025-002;2025-04-15;Boulangerie Soleil;emise;1200,00;149,75;1349,75",
-                       "2025-003;2025-05-02;Musée du Fjord;emise;800,00;0,00;800,00",
-                       "2025-004;2025-06-15;Client occasionnel;payee;150,00;14,98;164,98",
-                       "NC-2025-001;2025-06-01;Boulangerie Soleil;emise;-100,00;-14,98;-114,98"}));
+                       "2025-001;2025-02-10;Boulangerie Soleil;payee;\"500,00\";\"0,00\";\"500,00\"",
+                       "2025-002;2025-04-15;Boulangerie Soleil;emise;\"1200,00\";\"149,75\";\"1349,75\"",
+                       "2025-003;2025-05-02;Musée du Fjord;emise;\"800,00\";\"0,00\";\"800,00\"",
+                       "2025-004;2025-06-15;Client occasionnel;payee;\"150,00\";\"14,98\";\"164,98\"",
+                       "NC-2025-001;2025-06-01;Boulangerie Soleil;emise;\"-100,00\";\"-14,98\";\"-114,98\""}));
     // No GST entered: an empty field; a GST of zero: 0,00.
     EXPECT_EQ(test::lire_fichier(dossier / "depenses.csv"),
               fichier({"No;Date;Fournisseur;No facture;Description;Catégorie;Montant total;TPS payée;TVQ payée;Méthode",
-                       "1;2025-01-15;Bureau en Gros;A-1;Papier;Frais de bureau;114,98;5,00;9,98;Visa",
-                       "2;2025-03-10;Quincaillerie Lapointe;;;Achats de marchandises;229,95;10,00;19,95;",
-                       "3;2025-05-05;;;;;50,00;;;",
-                       "4;2025-06-20;Costco;;\"Achats; divers\";;300,00;10,00;20,00;",
-                       "5;2025-12-31;Kiosque;;;Catégorie inconnue;20,00;0,00;0,00;"}));
+                       "1;2025-01-15;Bureau en Gros;A-1;Papier;Frais de bureau;\"114,98\";\"5,00\";\"9,98\";Visa",
+                       "2;2025-03-10;Quincaillerie Lapointe;;;Achats de marchandises;\"229,95\";\"10,00\";\"19,95\";",
+                       "3;2025-05-05;;;;;\"50,00\";;;",
+                       "4;2025-06-20;Costco;;\"Achats; divers\";;\"300,00\";\"10,00\";\"20,00\";",
+                       "5;2025-12-31;Kiosque;;;Catégorie inconnue;\"20,00\";\"0,00\";\"0,00\";"}));
     EXPECT_EQ(test::lire_fichier(dossier / "depenses_ventilation.csv"),
               fichier({"No dépense;Date;Fournisseur;Description;Catégorie;Montant",
-                       "4;2025-06-20;Costco;Cartouches;Fournitures;150,00",
-                       "4;2025-06-20;Costco;\"Dîner \"\"client\"\"\";Repas et représentation;120,00"}));
+                       "4;2025-06-20;Costco;Cartouches;Fournitures;\"150,00\"",
+                       "4;2025-06-20;Costco;\"Dîner \"\"client\"\"\";Repas et représentation;\"120,00\""}));
     // The split expense counts by its lines; the 30.00 they leave unplaced
     // (its taxes) under its own category, here none: the totals add up to
     // what was paid.
     EXPECT_EQ(test::lire_fichier(dossier / "depenses_totaux_categories.csv"),
-              fichier({"Catégorie;Montant", "(sans catégorie);80,00", "Achats de marchandises;229,95",
-                       "Catégorie inconnue;20,00", "Fournitures;150,00", "Frais de bureau;114,98",
-                       "Repas et représentation;120,00"}));
+              fichier({"Catégorie;Montant", "(sans catégorie);\"80,00\"", "Achats de marchandises;\"229,95\"",
+                       "Catégorie inconnue;\"20,00\"", "Fournitures;\"150,00\"", "Frais de bureau;\"114,98\"",
+                       "Repas et représentation;\"120,00\""}));
     EXPECT_EQ(test::lire_fichier(dossier / "resume.csv"),
               fichier({"Élément;Valeur", "Période;2025-01-01 au 2025-12-31", "Factures émises;4",
-                       "Total facturé;2699,75", "TPS perçue;50,00", "TVQ perçue;99,75", "Dépenses (total);714,93",
-                       "TPS payée (selon vos saisies);25,00", "TVQ payée (selon vos saisies);49,93",
-                       "TPS — à remettre (négatif = remboursement);25,00",
-                       "TVQ — à remettre (négatif = remboursement);49,82",
-                       "TOTAL à payer (négatif = à recevoir);74,82",
+                       "Total facturé;\"2699,75\"", "TPS perçue;\"50,00\"", "TVQ perçue;\"99,75\"",
+                       "Dépenses (total);\"714,93\"",
+                       "TPS payée (selon vos saisies);\"25,00\"", "TVQ payée (selon vos saisies);\"49,93\"",
+                       "TPS — à remettre (négatif = remboursement);\"25,00\"",
+                       "TVQ — à remettre (négatif = remboursement);\"49,82\"",
+                       "TOTAL à payer (négatif = à recevoir);\"74,82\"",
                        "Note;Quoi réclamer reste la décision du client et de son comptable."}));
 
     EXPECT_EQ(r.nb_factures, 4);
@@ -335,10 +337,11 @@ TEST_F(PaquetCsv, PeriodeVideInverseeEtReecriture) {
     auto c = nouvelle_base();
     test::remplir_atelier_lune(c);
     const std::string resume_vide = fichier(
-        {"Élément;Valeur", "Période;2030-01-01 au 2030-12-31", "Factures émises;0", "Total facturé;0,00",
-         "Dépenses (total);0,00", "TPS payée (selon vos saisies);0,00", "TVQ payée (selon vos saisies);0,00",
-         "TPS — à remettre (négatif = remboursement);0,00", "TVQ — à remettre (négatif = remboursement);0,00",
-         "TOTAL à payer (négatif = à recevoir);0,00",
+        {"Élément;Valeur", "Période;2030-01-01 au 2030-12-31", "Factures émises;0", "Total facturé;\"0,00\"",
+         "Dépenses (total);\"0,00\"", "TPS payée (selon vos saisies);\"0,00\"",
+         "TVQ payée (selon vos saisies);\"0,00\"",
+         "TPS — à remettre (négatif = remboursement);\"0,00\"", "TVQ — à remettre (négatif = remboursement);\"0,00\"",
+         "TOTAL à payer (négatif = à recevoir);\"0,00\"",
          "Note;Quoi réclamer reste la décision du client et de son comptable."});
     const rapport::ResumePaquet r = rapport::generer(c, "2030-01-01", "2030-12-31", racine());
     EXPECT_EQ(test::lire_fichier(r.fichiers[0]), fichier({"Numéro;Date;Client;Statut;Sous-total;Taxes;Total"}));
@@ -375,6 +378,26 @@ TEST_F(PaquetCsv, SeriesAnnuellesEntrelacees) {
     EXPECT_LT(position("2024-002"), position("2025-002"));
 }
 
+// A spreadsheet that reads commas sees no formula in the accountant's files
+// and keeps a client's name with a comma in one piece.
+TEST_F(PaquetCsv, LuParUnTableurAVirgules) {
+    auto c = nouvelle_base();
+    test::Societe s(c);
+    const auto dupont = s.client("Dupont, Marie");
+    const auto piege = s.client("x,=1+1");
+    s.document(Document("facture", "2025-001", 1, "2025-01-05").de(dupont).montants("10", "10"));
+    s.document(Document("facture", "2025-002", 2, "2025-01-06").de(piege).montants("20", "20"));
+    const rapport::ResumePaquet r = rapport::generer(c, "2025-01-01", "2025-12-31", racine());
+    for (const fs::path& f : r.fichiers) {
+        EXPECT_EQ(test::formules_a_la_virgule(test::lire_fichier(f)), std::vector<std::string>{}) << f;
+    }
+    const auto factures = moteur::csv::lire(test::lire_fichier(r.fichiers[0]).substr(3), ';');
+    ASSERT_EQ(factures.size(), 3u);
+    EXPECT_EQ(factures[1][2], "Dupont, Marie");
+    EXPECT_EQ(moteur::csv::retirer_protection(factures[2][2]), "x,=1+1");
+    EXPECT_EQ(factures[1][4], "10,00");
+}
+
 TEST_F(PaquetCsv, FormatDesMontants) {
     const std::vector<std::pair<bd::Valeur, const char*>> cas{
         {D("9998.5"), "9998,50"},   {9998.5, "9998,50"},          {D("1234567.891"), "1234567,89"},
@@ -400,6 +423,6 @@ TEST_F(PaquetCsv, FormulesNeutraliseesNombresIntacts) {
     const fs::path chemin = this->chemin("ventes.csv");
     rapport::_ecrire(chemin, {"Client", "Montant"}, {{"=HYPERLINK(\"x\")", "-12,50"}, {"@Roy", "1250,00"}});
     const std::string texte = test::lire_fichier(chemin);
-    EXPECT_NE(texte.find("'=HYPERLINK(\"\"x\"\")\";-12,50\r\n"), std::string::npos) << texte;
-    EXPECT_NE(texte.find("'@Roy;1250,00\r\n"), std::string::npos) << texte;
+    EXPECT_NE(texte.find("'=HYPERLINK(\"\"x\"\")\";\"-12,50\"\r\n"), std::string::npos) << texte;
+    EXPECT_NE(texte.find("'@Roy;\"1250,00\"\r\n"), std::string::npos) << texte;
 }

@@ -3,6 +3,7 @@
 #include "support/societe_exemple.h"
 
 #include "moteur/commun/horloge.h"
+#include "moteur/echange/csv.h"
 #include "moteur/echange/xlsx_lecture.h"
 #include "moteur/rapports/rapport.h"
 #include "moteur/rapports/rapport_xlsx.h"
@@ -864,10 +865,13 @@ TEST_F(Classeur, LArgentDuClasseurEtDesCsvEstAuCent) {
     const QRegularExpression au_cent_csv(QStringLiteral("^-?[0-9]+,[0-9]{2}$"));
     int montants = 0;
     for (const fs::path& fichier : paquet.fichiers) {
-        for (const QString& champ : QString::fromStdString(test::lire_fichier(fichier)).split(QRegularExpression("[;\\r\\n]"))) {
-            if (!montant_csv.match(champ).hasMatch()) continue;
-            ++montants;
-            EXPECT_TRUE(au_cent_csv.match(champ).hasMatch()) << fichier << " : " << champ.toStdString();
+        for (const auto& enregistrement : csv::lire(test::lire_fichier(fichier).substr(3), ';')) {
+            for (const std::string& texte : enregistrement) {
+                const QString champ = QString::fromStdString(texte);
+                if (!montant_csv.match(champ).hasMatch()) continue;
+                ++montants;
+                EXPECT_TRUE(au_cent_csv.match(champ).hasMatch()) << fichier << " : " << texte;
+            }
         }
     }
     EXPECT_GT(montants, 20);

@@ -533,6 +533,8 @@ void _audit(bd::Connexion& conn, const std::optional<std::string>& utilisateur, 
 
 std::int64_t creer_taxe(bd::Connexion& conn, const std::string& code, const std::string& nom, std::int64_t ordre,
                         const std::optional<std::string>& utilisateur) {
+    saisies::texte(code, "Le code de la taxe", saisies::LONGUEUR_NOM);
+    saisies::texte(nom, "Le nom de la taxe", saisies::LONGUEUR_NOM);
     bd::PointSauvegarde sp(conn, "creation_taxe");
     std::int64_t id = 0;
     try {
@@ -669,8 +671,8 @@ constexpr TaxeInscription TAXES_INSCRIPTION[] = {
     {"TVQ", "Taxe de vente du Québec", 2},
 };
 
-std::optional<std::string> numero_propre(const std::optional<std::string>& numero) {
-    const std::string t = texte::rogner(numero);
+std::optional<std::string> numero_propre(const std::optional<std::string>& numero, const std::string& quoi) {
+    const std::string t = saisies::texte(texte::rogner(numero), quoi, saisies::LONGUEUR_LIGNE);
     return t.empty() ? std::nullopt : std::optional<std::string>(t);
 }
 
@@ -686,8 +688,8 @@ std::vector<std::string> changer_regime(bd::Connexion& conn, const ChangementReg
             "Aucune entreprise n'est configurée : terminez d'abord la configuration, puis changez de régime.");
     }
     const bool inscrit = c.regime == "inscrit";
-    const auto tps = inscrit ? numero_propre(c.no_tps) : std::nullopt;
-    const auto tvq = inscrit ? numero_propre(c.no_tvq) : std::nullopt;
+    const auto tps = inscrit ? numero_propre(c.no_tps, "Le numéro de TPS") : std::nullopt;
+    const auto tvq = inscrit ? numero_propre(c.no_tvq, "Le numéro de TVQ") : std::nullopt;
 
     bd::PointSauvegarde sp(conn, "changement_regime");
     conn.executer("UPDATE emetteur SET regime=?, no_tps=?, no_tvq=?", {c.regime, tps, tvq});
@@ -716,6 +718,8 @@ void enregistrer_numeros_taxes(bd::Connexion& conn, const std::optional<std::str
     const std::string tps = texte::rogner(no_tps);
     const std::string tvq = texte::rogner(no_tvq);
     if (tps.empty() || tvq.empty()) throw ErreurValidation("Les deux numéros (TPS et TVQ) sont requis.");
+    saisies::texte(tps, "Le numéro de TPS", saisies::LONGUEUR_LIGNE);
+    saisies::texte(tvq, "Le numéro de TVQ", saisies::LONGUEUR_LIGNE);
     bd::PointSauvegarde sp(conn, "numeros_taxes");
     conn.executer("UPDATE emetteur SET no_tps=?, no_tvq=?", {tps, tvq});
     enregistrer_changement_regime(conn, "inscrit", horloge::aujourdhui_iso(), tps, tvq,
