@@ -134,6 +134,22 @@ protected:
         EXPECT_EQ(e.result(), int(QDialog::Accepted));
     }
 
+    // The editor's issue refused: "Émettre" in its question, then the
+    // refusal, shown live beside the totals, in its warning; nothing issued.
+    static void emission_refusee(EditeurFacture& e, const std::string& refus) {
+        EXPECT_EQ(e.totaux().refus.value_or(""), refus);
+        EXPECT_TRUE(e.lbl_totaux->text().contains(QString::fromStdString(refus).toHtmlEscaped()))
+            << e.lbl_totaux->text().toStdString();
+        EXPECT_FALSE(e.lbl_totaux->text().contains(QStringLiteral("TOTAL")));
+        test::DemandesScriptees q;
+        q.executer_avec([](QDialog& d) { return test::cliquer_bouton(dynamic_cast<QMessageBox&>(d), QStringLiteral("Émettre")); });
+        q.cliquer(QMessageBox::Ok);
+        e._finaliser();
+        EXPECT_EQ(q.boite_no(0).titre, "Finaliser");
+        EXPECT_EQ(q.boite_no(0).texte.toStdString(), refus);
+        EXPECT_NE(e.result(), int(QDialog::Accepted));
+    }
+
     std::int64_t facture_tapee(const std::vector<LigneTapee>& lignes) {
         EditeurFacture e(conn());
         e.combo_client->setCurrentIndex(e.combo_client->findData(QVariant::fromValue<qlonglong>(roy_)));
@@ -299,6 +315,11 @@ TEST_P(NoteCreditTaxes, LaNoteRendCeQueLaFactureAFacture) {
             }
             montres = e.totaux();
             EXPECT_FALSE(montres.refus) << *montres.refus;
+            // Why none, when none: the invoice's own words, not the regime's.
+            if (k.taxes_notes[n][0] == '\0' && std::string(k.regime_notes) == "petit_fournisseur") {
+                EXPECT_EQ(e.lbl_note->text().toStdString(),
+                          "Aucune taxe : la facture 2025-001 a été émise sans taxes, sa note de crédit n'en rend aucune.");
+            }
             // The draft's preview shows what the editor shows.
             e._enregistrer();
             const QString brouillon = app::apercu::construire_html(conn(), note);
@@ -462,17 +483,7 @@ TEST_F(Parcours, RienAuDelaDUneTaxeFacturee) {
     ASSERT_NE(seconde, 0);
     {
         EditeurFacture e(conn(), seconde);
-        EXPECT_EQ(e.totaux().refus.value_or(""), refus);
-        EXPECT_TRUE(e.lbl_totaux->text().contains(QString::fromStdString(refus).toHtmlEscaped()))
-            << e.lbl_totaux->text().toStdString();
-        EXPECT_FALSE(e.lbl_totaux->text().contains(QStringLiteral("TOTAL")));
-        test::DemandesScriptees q;
-        q.executer_avec([](QDialog& d) { return test::cliquer_bouton(dynamic_cast<QMessageBox&>(d), QStringLiteral("Émettre")); });
-        q.cliquer(QMessageBox::Ok);
-        e._finaliser();
-        EXPECT_EQ(q.boite_no(0).titre, "Finaliser");
-        EXPECT_EQ(q.boite_no(0).texte.toStdString(), refus);
-        EXPECT_NE(e.result(), int(QDialog::Accepted));
+        emission_refusee(e, refus);
     }
     EXPECT_EQ(champ(seconde, "statut"), "brouillon");
     EXPECT_EQ(champ(seconde, "numero"), "");
@@ -495,11 +506,26 @@ TEST_F(Parcours, RienAuDelaDUneTaxeFacturee) {
 }
 
 // A credit note that names no invoice bears the taxes of its own date, as
-// any document does: the rate in force that day, in the editor as issued.
-// A catalogue article chosen from the code box shows its price as the note
-// prints it; both lines are stored as an invoice's are.
-TEST_F(Parcours, UneNoteSansFactureGardeLesTaxesDeSaDate) {
-    configurer("tps_tvq");
+// any document does: the regime and the rate in force that day, in the
+// editor as issued. A catalogue article chosen from the code box shows its
+// price as the note prints it; both lines are stored as an invoice's are.
+struct CasNoteSeule {
+    const char* nom;
+    const char* regime;  // as set up
+    Entre entre;         // recorded on 2025-09-15, before the note is made
+    QDate date;          // the note's
+    const char* taxes;   // its frozen rows
+    const char* total;
+    const char* regime_fige;
+};
+
+std::ostream& operator<<(std::ostream& os, const CasNoteSeule& k) { return os << k.nom; }
+
+class NoteSansFacture : public Parcours, public ::testing::WithParamInterface<CasNoteSeule> {};
+
+TEST_P(NoteSansFacture, GardeLesTaxesDeSaDate) {
+    const CasNoteSeule& k = GetParam();
+    configurer(k.regime);
     fiche_client(false);
     moteur::catalogue::Article boite;
     boite.code = "BOI-1";
@@ -509,45 +535,95 @@ TEST_F(Parcours, UneNoteSansFactureGardeLesTaxesDeSaDate) {
     const std::int64_t article = moteur::catalogue::enregistrer_article(conn(), std::nullopt, boite);
     conn().commit();
     moteur::horloge::fixer(QDateTime(QDate(2025, 9, 15), QTime(10, 0)));
-    nouveau_taux_tps("6", QDate(2025, 8, 1));
-    const struct {
-        QDate date;
-        const char* taxes;
-        const char* total;
-    } cas[] = {
-        {QDate(2025, 7, 15), "TPS 5 140.00 7.00 · TVQ 9.975 140.00 13.97", "160.97"},
-        {QDate(2025, 9, 15), "TPS 6 140.00 8.40 · TVQ 9.975 140.00 13.97", "162.37"},
-    };
-    for (const auto& k : cas) {
-        SCOPED_TRACE(k.total);
-        std::optional<std::int64_t> note;
-        {
-            EditeurFacture e(conn(), std::nullopt, "note_credit");
-            e.combo_client->setCurrentIndex(e.combo_client->findData(QVariant::fromValue<qlonglong>(roy_)));
-            e.date_em->setDate(k.date);
-            e.table->item(0, 1)->setText(QStringLiteral("Retour de marchandise"));
-            e.table->item(0, 3)->setText(QStringLiteral("-100.00"));
-            EXPECT_EQ(e.table->item(0, 4)->text(), QStringLiteral("-100.00"));
-            e._ajouter_rangee();
-            auto* code = qobject_cast<QComboBox*>(e.table->cellWidget(1, 0));
-            ASSERT_NE(code, nullptr);
-            code->setCurrentIndex(code->findData(QVariant::fromValue<qlonglong>(article)));
-            EXPECT_EQ(e.table->item(1, 3)->text(), QStringLiteral("-40.00"));
-            EXPECT_EQ(e.table->item(1, 4)->text(), QStringLiteral("-40.00"));
-            EXPECT_EQ(e.totaux().total, -D(k.total));
-            emettre(e);
-            note = e.facture_id;
-        }
-        ASSERT_TRUE(note);
-        EXPECT_TRUE(champ(*note, "facture_liee_id").empty());
-        EXPECT_EQ(taxes_figees(*note), k.taxes);
-        EXPECT_EQ(montant(*note, "total"), D(k.total));
-        EXPECT_EQ(conn().valeur("SELECT group_concat(prix_unitaire, ' ') FROM (SELECT prix_unitaire FROM "
-                                "ligne_facture WHERE facture_id=? ORDER BY position)",
-                                {*note})
-                      .texte(),
-                  "100 40");
+    entre(k.entre);
+
+    std::optional<std::int64_t> note;
+    {
+        EditeurFacture e(conn(), std::nullopt, "note_credit");
+        e.combo_client->setCurrentIndex(e.combo_client->findData(QVariant::fromValue<qlonglong>(roy_)));
+        e.date_em->setDate(k.date);
+        e.table->item(0, 1)->setText(QStringLiteral("Retour de marchandise"));
+        e.table->item(0, 3)->setText(QStringLiteral("-100.00"));
+        EXPECT_EQ(e.table->item(0, 4)->text(), QStringLiteral("-100.00"));
+        e._ajouter_rangee();
+        auto* code = qobject_cast<QComboBox*>(e.table->cellWidget(1, 0));
+        ASSERT_NE(code, nullptr);
+        code->setCurrentIndex(code->findData(QVariant::fromValue<qlonglong>(article)));
+        EXPECT_EQ(e.table->item(1, 3)->text(), QStringLiteral("-40.00"));
+        EXPECT_EQ(e.table->item(1, 4)->text(), QStringLiteral("-40.00"));
+        EXPECT_EQ(e.totaux().total, -D(k.total));
+        // Untaxed, it says why as the regime of its date has it.
+        const std::string pourquoi = k.taxes[0] == '\0' ? moteur::taxes::phrase_sans_taxes(conn(), "2025-05-15") : "";
+        EXPECT_EQ(e.lbl_note->text().toStdString(), pourquoi);
+        emettre(e);
+        note = e.facture_id;
     }
+    ASSERT_TRUE(note);
+    EXPECT_TRUE(champ(*note, "facture_liee_id").empty());
+    EXPECT_EQ(taxes_figees(*note), k.taxes);
+    EXPECT_EQ(montant(*note, "total"), D(k.total));
+    EXPECT_EQ(champ(*note, "regime_fige"), k.regime_fige);
+    EXPECT_EQ(conn().valeur("SELECT group_concat(prix_unitaire, ' ') FROM (SELECT prix_unitaire FROM "
+                            "ligne_facture WHERE facture_id=? ORDER BY position)",
+                            {*note})
+                  .texte(),
+              "100 40");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cas, NoteSansFacture,
+    ::testing::Values(
+        CasNoteSeule{"avant_changement_de_taux", "tps_tvq", Entre::taux_tps_change, QDate(2025, 7, 15),
+                     "TPS 5 140.00 7.00 · TVQ 9.975 140.00 13.97", "160.97", "inscrit"},
+        CasNoteSeule{"apres_changement_de_taux", "tps_tvq", Entre::taux_tps_change, QDate(2025, 9, 15),
+                     "TPS 6 140.00 8.40 · TVQ 9.975 140.00 13.97", "162.37", "inscrit"},
+        // The registration recorded from 2025-06-01: before it, no tax.
+        CasNoteSeule{"avant_l_inscription", "sans", Entre::inscription_anterieure, QDate(2025, 5, 15), "", "140.00",
+                     "petit_fournisseur"},
+        CasNoteSeule{"apres_l_inscription", "sans", Entre::inscription_anterieure, QDate(2025, 9, 15),
+                     "TPS 5 140.00 7.00 · TVQ 9.975 140.00 13.97", "160.97", "inscrit"}),
+    [](const ::testing::TestParamInfo<CasNoteSeule>& i) { return std::string(i.param.nom); });
+
+// A price typed positive, as on an invoice, would make the credit note
+// charge the client: refused in its own words, live in the editor and at
+// the issue, which writes nothing; typed as the note prints it, it goes.
+// The same for a credit note of an invoice and for one that names none.
+TEST_F(Parcours, UnPrixTapeEnPositifNeRendRien) {
+    configurer("tps_tvq");
+    fiche_client(false);
+    moteur::horloge::fixer(QDateTime(QDate(2025, 6, 30), QTime(9, 0)));
+    const std::int64_t facture = facture_tapee({{"Pose de céramique", "2", "100.00"}});
+    moteur::horloge::fixer(QDateTime(QDate(2025, 9, 15), QTime(10, 0)));
+    const std::string refus = "Cette note de crédit ne rend rien au client : telle quelle, elle lui ferait payer "
+                              "100.00 $ avant taxes. Tapez ses prix en négatif, comme la note les imprime.";
+    for (const bool liee : {true, false}) {
+        SCOPED_TRACE(liee ? "note de la facture" : "note sans facture");
+        std::optional<std::int64_t> note;
+        if (liee) note = note_par_la_liste(facture);
+        auto e = note ? std::make_unique<EditeurFacture>(conn(), *note)
+                      : std::make_unique<EditeurFacture>(conn(), std::nullopt, "note_credit");
+        if (!liee) {
+            e->combo_client->setCurrentIndex(e->combo_client->findData(QVariant::fromValue<qlonglong>(roy_)));
+            e->table->item(0, 1)->setText(QStringLiteral("Pose de céramique"));
+        }
+        e->table->item(0, 2)->setText(QStringLiteral("1"));
+        e->table->item(0, 3)->setText(QStringLiteral("100.00"));
+        EXPECT_EQ(e->table->item(0, 4)->text(), QStringLiteral("100.00"));
+        emission_refusee(*e, refus);
+        ASSERT_TRUE(e->facture_id);
+        EXPECT_EQ(champ(*e->facture_id, "statut"), "brouillon");
+        EXPECT_EQ(taxes_figees(*e->facture_id), "");
+        EXPECT_EQ(factures::solde(conn(), facture), D(liee ? "229.95" : "114.97"));
+        EXPECT_FALSE(conn().transaction_ouverte());
+
+        e->table->item(0, 3)->setText(QStringLiteral("-100.00"));
+        EXPECT_FALSE(e->totaux().refus);
+        EXPECT_EQ(e->totaux().total, D("-114.98"));
+        emettre(*e);
+        EXPECT_EQ(taxes_figees(*e->facture_id), "TPS 5 100.00 5.00 · TVQ 9.975 100.00 9.98");
+    }
+    EXPECT_EQ(champ(facture, "statut"), "emise");
+    EXPECT_EQ(factures::solde(conn(), facture), D("114.97"));
 }
 
 }  // namespace

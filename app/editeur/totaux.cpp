@@ -115,7 +115,7 @@ void EditeurFacture::_recalculer() {
     // on the document's date; a credit note's, what its invoice charged.
     const std::string date = date_em->date().toString(QStringLiteral("yyyy-MM-dd")).toStdString();
     const moteur::taxes::TaxesDocument taxes =
-        moteur::notes_credit::taxes_du_document(conn, facture_id, calcul.lignes, date, _client_id());
+        moteur::notes_credit::taxes_du_document(conn, type_doc, facture_id, calcul.lignes, date, _client_id());
     totaux_ = {montre(calcul.sous_total), {}, montre(calcul.sous_total + taxes.total), taxes.refus};
     for (const moteur::taxes::TaxeCalculee& t : taxes.taxes) totaux_.taxes.emplace_back(t.code, montre(t.montant));
     lbl_totaux->setText(texte_totaux(totaux_));

@@ -310,7 +310,7 @@ Emission emettre(bd::Connexion& conn, std::int64_t facture_id, const std::option
     // to credit, refuses the issue before a number is taken.
     const auto client_id = client ? std::optional<std::int64_t>((*client)["id"].entier()) : std::nullopt;
     const taxes::TaxesDocument calcul =
-        notes_credit::taxes_du_document(conn, facture_id, taxes::lignes_taxables(lignes), date, client_id);
+        notes_credit::taxes_du_document(conn, type_doc, facture_id, taxes::lignes_taxables(lignes), date, client_id);
     if (calcul.refus) throw ErreurValidation(*calcul.refus);
     const Decimal total = sous_total + calcul.total;
 
@@ -438,8 +438,8 @@ Totaux recalculer_totaux(bd::Connexion& conn, std::int64_t facture_id) {
         conn.executer("SELECT nature, montant, article_id FROM ligne_facture WHERE facture_id=?", {facture_id}).lignes;
     const Decimal sous_total = somme_montants(lignes);
     const std::string date = date_ou_aujourdhui(doc["date_emission"].texte_opt());
-    const taxes::TaxesDocument calcul =
-        notes_credit::taxes_du_document(conn, facture_id, taxes::lignes_taxables(lignes), date, client_id);
+    const taxes::TaxesDocument calcul = notes_credit::taxes_du_document(
+        conn, doc["type_doc"].texte(), facture_id, taxes::lignes_taxables(lignes), date, client_id);
     // Neither taxed nor left untaxed by guess: the refusal its issue meets.
     if (calcul.refus) throw ErreurValidation(*calcul.refus);
     const Totaux totaux{sous_total, calcul.total, sous_total + calcul.total};

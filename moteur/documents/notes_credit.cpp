@@ -69,6 +69,17 @@ std::optional<std::string> refus_avant_taxes(bd::Connexion& conn, std::int64_t f
            " (avant taxes) à créditer : réduisez cette note de crédit avant de l'émettre.";
 }
 
+// Why a credit note that gives nothing back is not issued: its lines, as
+// stored, sum below zero (prices typed positive, as on an invoice), so that
+// it would charge the client rather than credit them.
+std::optional<std::string> refus_sans_credit(const std::vector<taxes::LigneTaxable>& lignes) {
+    Decimal credit;
+    for (const taxes::LigneTaxable& l : lignes) credit += l.montant;
+    if (credit >= Decimal()) return std::nullopt;
+    return "Cette note de crédit ne rend rien au client : telle quelle, elle lui ferait payer " + en_dollars(-credit) +
+           " avant taxes. Tapez ses prix en négatif, comme la note les imprime.";
+}
+
 // One tax as the invoice froze it, and what its issued credit notes already
 // gave back of it.
 struct TaxeFacturee {
@@ -169,9 +180,17 @@ std::optional<Reference> facture_creditee(bd::Connexion& conn, std::int64_t note
     return reference_de(*l);
 }
 
-taxes::TaxesDocument taxes_du_document(bd::Connexion& conn, std::optional<std::int64_t> document_id,
+taxes::TaxesDocument taxes_du_document(bd::Connexion& conn, std::string_view type_doc,
+                                       std::optional<std::int64_t> document_id,
                                        const std::vector<taxes::LigneTaxable>& lignes, const std::string& date,
                                        std::optional<std::int64_t> client_id) {
+    if (type_doc == "note_credit") {
+        if (auto refus = refus_sans_credit(lignes)) {
+            taxes::TaxesDocument r;
+            r.refus = std::move(refus);
+            return r;
+        }
+    }
     if (document_id) {
         if (const std::optional<bd::Ligne> facture = lien(conn, *document_id))
             return taxes_rendues(conn, *facture, lignes);

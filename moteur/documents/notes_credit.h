@@ -46,8 +46,11 @@ std::optional<Reference> facture_creditee(bd::Connexion& conn, std::int64_t note
 // left to credit, before taxes or of a tax, is the refusal its issue meets.
 // Read on a draft: the invoice's issued credit notes are the others. Any
 // other document (a credit note that names no invoice included): its taxes
-// on `date` (`taxes::taxes_document`).
-taxes::TaxesDocument taxes_du_document(bd::Connexion& conn, std::optional<std::int64_t> document_id,
+// on `date` (`taxes::taxes_document`). A credit note, linked or not, whose
+// lines would charge rather than credit (their sum below zero as stored) is
+// refused in its own words.
+taxes::TaxesDocument taxes_du_document(bd::Connexion& conn, std::string_view type_doc,
+                                       std::optional<std::int64_t> document_id,
                                        const std::vector<taxes::LigneTaxable>& lignes, const std::string& date,
                                        std::optional<std::int64_t> client_id);
 
