@@ -38,6 +38,7 @@ protected:
 TEST_F(RemiseDesTaxes, LaTvhPercueSeRemetAvecLaTpsDansLeClasseurEtLePaquet) {
     auto c = nouvelle_base();
     test::Societe s(c);
+    s.emetteur("Atelier", "Atelier inc.");
     int ordre = 0;
     for (const char* code : {"TPS", "TVQ", "TVH"}) s.taxe(code, ++ordre);
     taxes::saisir_taux(c, "TPS", Decimal(5), "sous_total", "2020-01-01");

@@ -417,6 +417,30 @@ std::optional<PeriodeRegime> regime_en_cours(bd::Connexion& conn) {
     return periodes.back();
 }
 
+std::vector<PartieRegime> parties_regime(bd::Connexion& conn, const std::string& debut, const std::string& fin) {
+    if (fin < debut) return {};
+    // The regime of a date only changes on a journal date of effect, or on
+    // the day before which it is unknown.
+    std::set<std::string> jours{debut};
+    for (const PeriodeRegime& p : periodes_regime(conn)) {
+        if (p.debut > debut && p.debut <= fin) jours.insert(p.debut);
+    }
+    const std::optional<std::string> inconnu_avant = regime_inconnu_avant(conn);
+    if (inconnu_avant && *inconnu_avant > debut && *inconnu_avant <= fin) jours.insert(*inconnu_avant);
+
+    std::vector<PartieRegime> parties;
+    for (const std::string& jour : jours) {
+        const Regime regime = regime_a_la_date(conn, jour);
+        if (!parties.empty() && parties.back().regime == regime) continue;
+        if (!parties.empty()) {
+            parties.back().fin =
+                QDate::fromString(QString::fromStdString(jour), Qt::ISODate).addDays(-1).toString(Qt::ISODate).toStdString();
+        }
+        parties.push_back({jour, fin, regime});
+    }
+    return parties;
+}
+
 std::string phrase_regime_inconnu(const std::string& date_iso, const std::string& avant) {
     return "Ce document est daté du " + date_iso + ", avant le " + avant +
            ", jour où vous avez configuré Zelo comme inscrit aux taxes sans dire depuis quand vous l'êtes : il ne "
