@@ -29,13 +29,14 @@
 #include "support/base_societe.h"
 #include "support/classeur_lu.h"
 #include "support/demandes_scriptees.h"
+#include "support/liste_documents.h"
+#include "support/texte_pdf.h"
 
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QMessageBox>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QTableWidget>
 
@@ -53,13 +54,6 @@ Decimal D(const char* t) { return Decimal::depuis_texte(t); }
 
 bool contient(const std::string& texte, const std::string& morceau) { return texte.find(morceau) != std::string::npos; }
 bool contient(const QString& texte, const QString& morceau) { return texte.contains(morceau); }
-
-std::string texte_pdf(const fs::path& pdf) {
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QString::fromStdString(pdf.string()), "-"});
-    if (!p.waitForFinished(60000) || p.exitCode() != 0) return "<pdftotext a échoué>";
-    return p.readAllStandardOutput().toStdString();
-}
 
 const char* const CONDITIONS = "Net 30";
 const char* const INSTRUCTIONS = "Virement Interac : paiements@atelier.example";
@@ -124,12 +118,7 @@ protected:
         onglet_ = std::make_unique<OngletFactures>(c());
         return *onglet_;
     }
-    int rangee_de(std::int64_t id) {
-        for (int r = 0; r < onglet_->tbl()->rowCount(); ++r) {
-            if (onglet_->tbl()->item(r, 0)->data(app::onglets::ROLE_ID).toLongLong() == id) return r;
-        }
-        return -1;
-    }
+    int rangee_de(std::int64_t id) { return test::rangee_du_document(*onglet_->tbl(), id); }
     void choisir(std::int64_t id) {
         onglet();
         onglet_->tbl()->setCurrentCell(rangee_de(id), 1);
@@ -138,14 +127,7 @@ protected:
     // The invoices list's own "Note de crédit…" action on the invoice; the
     // draft it hands to the editor.
     std::int64_t note_par_la_liste(std::int64_t facture) {
-        choisir(facture);
-        QSignalSpy editeur(onglet_.get(), &OngletFactures::ouvrir_editeur);
-        onglet_->note_credit_sel();
-        if (editeur.size() != 1) {
-            ADD_FAILURE() << "aucun brouillon remis à l'éditeur";
-            return 0;
-        }
-        return editeur[0][0].toLongLong();
+        return test::brouillon_par_la_liste(onglet(), facture, &OngletFactures::note_credit_sel);
     }
 
     // What the list shows of a document: its status code, its status cell.
@@ -251,7 +233,7 @@ TEST_P(NoteCreditParcours, LaNoteReglesaFacturePartout) {
         EXPECT_TRUE(e.lbl_totaux->text().contains(QString::fromUtf8("TOTAL : -") + k.total_note + " $"))
             << e.lbl_totaux->text().toStdString();
         EXPECT_EQ(e.table->item(0, 4)->text(), "-" + QString::fromUtf8(k.quantite) + "00.00");
-        EXPECT_EQ(e.table->item(0, 3)->text(), "100.00") << "le prix reste tel que tapé";
+        EXPECT_EQ(e.table->item(0, 3)->text(), "-100.00") << "le prix se lit comme sur la note imprimée";
         emettre(e);
     }
 
@@ -351,7 +333,7 @@ TEST_P(NoteCreditParcours, LaNoteReglesaFacturePartout) {
     // to pay nor to sign.
     const fs::path pdf = chemin("note.pdf");
     app::apercu::ApercuFacture(c(), note)._ecrire_pdf(pdf);
-    const std::string papier = texte_pdf(pdf);
+    const std::string papier = test::texte_pdf(pdf);
     for (const std::string& present :
          {std::string("NOTE DE CRÉDIT"), std::string("NC-2025-001"),
           std::string("Note de crédit sur la facture 2025-001 du 2025-06-30"), std::string("-100.00"),
@@ -404,11 +386,8 @@ TEST_P(CopieNoteCredit, LaCopieCrediteLaMemeFacture) {
         emettre(e);
     }
 
-    choisir(note);
-    QSignalSpy editeur(onglet_.get(), &OngletFactures::ouvrir_editeur);
-    onglet_->copier_sel();
-    ASSERT_EQ(editeur.size(), 1);
-    const std::int64_t copie = editeur[0][0].toLongLong();
+    const std::int64_t copie = test::brouillon_par_la_liste(onglet(), note, &OngletFactures::copier_sel);
+    ASSERT_NE(copie, 0);
     EXPECT_NE(copie, note);
     EXPECT_EQ(champ(copie, "type_doc"), "note_credit");
     EXPECT_EQ(champ(copie, "facture_liee_id"), std::to_string(facture));
@@ -436,14 +415,16 @@ TEST_P(CopieNoteCredit, LaCopieCrediteLaMemeFacture) {
 INSTANTIATE_TEST_SUITE_P(
     Cas, CopieNoteCredit,
     ::testing::Values(
-        // Half, twice: a cent over the invoice, its taxes being rounded on each.
-        CasCopie{"moitie_deux_fois", "1", "-0.01", "↩️ Créditée · ↩️ NC-2025-001, NC-2025-002 · à rembourser 0.01 $"}),
+        // Half, twice: the second takes what the first left of each tax, so
+        // the two give back what the invoice charged, to the cent.
+        CasCopie{"moitie_deux_fois", "1", "0.00", "↩️ Créditée · ↩️ NC-2025-001, NC-2025-002"}),
     [](const ::testing::TestParamInfo<CasCopie>& i) { return std::string(i.param.nom); });
 
 // ------------------------------------------------------------ what is left to credit
 
 // A credit note as adjusted in the editor's grid: how many of the two tiles,
-// at what price; nothing leaves the grid as it was made.
+// at what price (typed as the note shows it, negative); nothing leaves the
+// grid as it was made.
 struct Credit {
     const char* quantite = nullptr;
     const char* prix = nullptr;
@@ -492,13 +473,7 @@ TEST_P(ResteACrediter, RienAuDelaDeLaFacture) {
     }
     ASSERT_EQ(champ(premiere, "numero"), "NC-2025-001");
     if (k.faite == Faite::liste_apres) seconde = note_par_la_liste(facture);
-    if (k.faite == Faite::copie) {
-        choisir(premiere);
-        QSignalSpy editeur(onglet_.get(), &OngletFactures::ouvrir_editeur);
-        onglet_->copier_sel();
-        ASSERT_EQ(editeur.size(), 1);
-        seconde = editeur[0][0].toLongLong();
-    }
+    if (k.faite == Faite::copie) seconde = test::brouillon_par_la_liste(onglet(), premiere, &OngletFactures::copier_sel);
     ASSERT_NE(seconde, 0);
     ASSERT_EQ(champ(seconde, "facture_liee_id"), std::to_string(facture));
 
@@ -550,20 +525,20 @@ INSTANTIATE_TEST_SUITE_P(
                  "↩️ Créditée · ↩️ NC-2025-001"},
         CasReste{"copie_d_un_credit_total", false, {"2"}, Faite::copie, {}, DEJA_CREDITEE, {}, "payee", "0.00",
                  "↩️ Créditée · ↩️ NC-2025-001"},
-        // Each half rounds its own taxes: a cent more than the invoice's, yet
-        // nothing beyond what was billed.
-        CasReste{"deux_moities", false, {"1"}, Faite::liste_apres, {"1"}, nullptr, {}, "payee", "-0.01",
-                 "↩️ Créditée · ↩️ NC-2025-001, NC-2025-002 · à rembourser 0.01 $"},
-        CasReste{"partiel_puis_plus_que_le_reste", false, {"1", "29.00"}, Faite::liste_apres, {},
+        // The second half takes what the first left of each tax: never a
+        // cent more than the invoice charged.
+        CasReste{"deux_moities", false, {"1"}, Faite::liste_apres, {"1"}, nullptr, {}, "payee", "0.00",
+                 "↩️ Créditée · ↩️ NC-2025-001, NC-2025-002"},
+        CasReste{"partiel_puis_plus_que_le_reste", false, {"1", "-29.00"}, Faite::liste_apres, {},
                  "La facture 2025-001 n'a plus que 171.00 $ (avant taxes) à créditer : réduisez cette note de crédit "
                  "avant de l'émettre.",
-                 {"1", "171.00"}, "payee", "0.00", "↩️ Créditée · ↩️ NC-2025-001, NC-2025-002"},
-        CasReste{"un_cent_de_trop", false, {"1"}, Faite::liste_apres, {"1", "100.01"},
+                 {"1", "-171.00"}, "payee", "0.00", "↩️ Créditée · ↩️ NC-2025-001, NC-2025-002"},
+        CasReste{"un_cent_de_trop", false, {"1"}, Faite::liste_apres, {"1", "-100.01"},
                  "La facture 2025-001 n'a plus que 100.00 $ (avant taxes) à créditer : réduisez cette note de crédit "
                  "avant de l'émettre.",
                  {}, "emise", "114.97", "🛑 En retard · ↩️ NC-2025-001"},
         // Paid, then credited in full in two steps: all of it owed back.
-        CasReste{"apres_paiement", true, {"1", "50.00"}, Faite::liste_apres, {"1", "150.00"}, nullptr, {}, "payee",
+        CasReste{"apres_paiement", true, {"1", "-50.00"}, Faite::liste_apres, {"1", "-150.00"}, nullptr, {}, "payee",
                  "-229.95", "✅ Payée · 2025-07-05 · ↩️ NC-2025-001, NC-2025-002 · à rembourser 229.95 $"}),
     [](const ::testing::TestParamInfo<CasReste>& i) { return std::string(i.param.nom); });
 

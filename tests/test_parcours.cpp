@@ -400,8 +400,8 @@ TEST_F(Parcours, SoumissionConvertieNoteDeCreditEtClasseurConcordent) {
         EXPECT_EQ(lu("SELECT COUNT(*) FROM facture WHERE type_doc='facture' AND statut='emise' AND total=1149.75").entier(), 1);
         EXPECT_EQ(lu("SELECT COUNT(*) FROM facture WHERE id=?", {soumission}).entier(), 1);
 
-        // The credit note for part of it.
-        d.executer_avec(editeur("Gagnon", {{"", "Crédit — plans révisés", "1", "100"}}, emettre))
+        // The credit note for part of it, its price typed as the note prints it.
+        d.executer_avec(editeur("Gagnon", {{"", "Crédit — plans révisés", "1", "-100"}}, emettre))
             .executer_avec(confirmer())
             .executer_avec(rejeter());
         f._ouvrir<app::editeur::EditeurFacture>(std::optional<std::int64_t>(), std::string("note_credit"));

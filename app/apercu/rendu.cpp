@@ -139,8 +139,9 @@ std::optional<std::string> exemption(moteur::bd::Connexion& conn, const dl::Docu
                                      const std::optional<moteur::taxes::TaxesDocument>& estimee) {
     const std::string motif = motif_exoneration(conn, doc.client.id);
     if (estimee) {
-        if (!estimee->exoneration) return std::nullopt;
-        return moteur::taxes::phrase_exoneration(*estimee->exoneration);
+        const std::string phrase = moteur::taxes::exoneration_imprimee(*estimee);
+        if (phrase.empty()) return std::nullopt;
+        return phrase;
     }
     const dl::Texte& figee = doc.entete.exoneration_figee;
     if (figee) return figee->empty() ? std::nullopt : figee;

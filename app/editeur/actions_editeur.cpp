@@ -8,7 +8,11 @@
 
 #include "app/apercu/apercu_facture.h"
 #include "app/commun/demandes.h"
+#include "app/commun/montant_texte.h"
 #include "app/commun/widgets_dates.h"
+
+#include "moteur/commun/nombres_qc.h"
+#include "moteur/documents/notes_credit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -51,6 +55,15 @@ Saisie saisie_de(const ContenuEditeur& c) {
     return s;
 }
 
+// A Prix cell's text as the catalogue would keep the price: a credit note's
+// sign taken off; a text that does not read, as it is.
+QString prix_catalogue(const EditeurFacture& e, const QTableWidgetItem* prix) {
+    const QString texte = prix ? prix->text().trimmed() : QString();
+    const std::optional<moteur::Decimal> lu = moteur::nombres_qc::lire_qc(texte.toStdString());
+    if (!lu) return texte;
+    return prix_texte(moteur::notes_credit::montant_stocke(e.type_doc, *lu));
+}
+
 // Every row's code box as the grid shows it, for the new-articles question.
 std::vector<CodeSaisi> codes_de(const EditeurFacture& e) {
     std::vector<CodeSaisi> codes;
@@ -58,11 +71,10 @@ std::vector<CodeSaisi> codes_de(const EditeurFacture& e) {
         const auto* combo = qobject_cast<const QComboBox*>(e.table->cellWidget(r, 0));
         if (combo == nullptr) continue;
         const QTableWidgetItem* desc = e.table->item(r, 1);
-        const QTableWidgetItem* prix = e.table->item(r, 3);
         const MetaLigne meta = meta_de(desc);
         const QString code = combo->currentText().trimmed();
         codes.push_back({code, combo->findText(code, Qt::MatchExactly) >= 0, desc ? desc->text() : QString(),
-                         prix ? prix->text() : QString(), meta.type_ligne, meta.nature});
+                         prix_catalogue(e, e.table->item(r, 3)), meta.type_ligne, meta.nature});
     }
     return codes;
 }

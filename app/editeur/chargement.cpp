@@ -60,7 +60,7 @@ void EditeurFacture::_charger() {
         poser_date(rec_date, f.prochaine_echeance);
     }
     for (const moteur::document_lu::Ligne& l : moteur::document_lu::lire_lignes(conn, *facture_id)) {
-        _ajouter_rangee(depuis(l.description), depuis(l.quantite.texte()), prix_texte(l.prix_unitaire), l.article_id,
+        _ajouter_rangee(depuis(l.description), depuis(l.quantite.texte()), _prix_montre(l.prix_unitaire), l.article_id,
                         l.nature, l.type_ligne);
     }
 }

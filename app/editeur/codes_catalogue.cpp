@@ -146,7 +146,7 @@ void EditeurFacture::_code_choisi(int rangee, QComboBox* combo) {
         table->item(rangee, 3)->setText(QString());
     } else {
         if (table->item(rangee, 2)->text().trimmed().isEmpty()) table->item(rangee, 2)->setText(QStringLiteral("1"));
-        table->item(rangee, 3)->setText(prix_texte(a->prix_unitaire));
+        table->item(rangee, 3)->setText(_prix_montre(a->prix_unitaire));
     }
     _recalc_en_cours = false;
     _recalculer();

@@ -208,6 +208,9 @@ public:
     void _inserer_visible(int delta);
     void _entree_ligne();
     std::vector<LigneSaisie> _lignes_saisies() const;
+    // A stored price as the Prix cell shows it: with the sign the printed
+    // document gives it (a credit note's negative); read back as stored.
+    QString _prix_montre(const moteur::Decimal& prix) const;
     std::vector<moteur::catalogue::ArticleLigne> _articles();
     QComboBox* _combo_code(int rangee);
     void _code_choisi(int rangee, QComboBox* combo);

@@ -27,7 +27,7 @@ struct CodeSaisi {
     QString code;              // the box's current text
     bool au_catalogue = false; // the text is one of the box's items
     QString description;       // the Description cell as shown (nature mark included)
-    QString prix;              // the Prix cell's text
+    QString prix;              // the Prix cell's text, as the catalogue would keep it
     std::string type_ligne = "service";
     std::string nature = "taxable";
 };

@@ -11,6 +11,7 @@
 
 #include "moteur/commun/nombres_qc.h"
 #include "moteur/commun/saisies.h"
+#include "moteur/documents/notes_credit.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -184,6 +185,10 @@ void EditeurFacture::_quantite_par_defaut(QTableWidgetItem* item) {
     qte->setText(QStringLiteral("1"));
 }
 
+QString EditeurFacture::_prix_montre(const moteur::Decimal& prix) const {
+    return prix_texte(moteur::notes_credit::montant_montre(type_doc, prix));
+}
+
 std::vector<LigneSaisie> EditeurFacture::_lignes_saisies() const {
     using moteur::nombres_qc::decimal_qc;
     std::vector<LigneSaisie> lignes;
@@ -202,7 +207,7 @@ std::vector<LigneSaisie> EditeurFacture::_lignes_saisies() const {
                 return decimal_qc(t.isEmpty() ? std::string(defaut) : t.toStdString());
             };
             l.quantite = lire(2, "1");
-            l.prix_unitaire = lire(3, "0");
+            l.prix_unitaire = moteur::notes_credit::montant_stocke(type_doc, lire(3, "0"));
         }
         lignes.push_back(std::move(l));
     }

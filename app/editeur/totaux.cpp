@@ -19,14 +19,16 @@ namespace app::editeur {
 
 namespace {
 
-std::optional<moteur::Decimal> montant_de(const RangeeTapee& r) {
+// A row's amount as stored: its price typed as the document shows it (a
+// credit note's negative), times its quantity.
+std::optional<moteur::Decimal> montant_de(const RangeeTapee& r, std::string_view type_doc) {
     using moteur::nombres_qc::lire_qc;
     // The raw text decides: only a truly empty cell takes its default.
     const std::optional<moteur::Decimal> qte = lire_qc((r.qte.isEmpty() ? QStringLiteral("1") : r.qte).toStdString());
     const std::optional<moteur::Decimal> prix = lire_qc((r.prix.isEmpty() ? QStringLiteral("0") : r.prix).toStdString());
     if (!qte || !prix) return std::nullopt;
     try {
-        return moteur::taxes::arrondir(*qte * *prix);
+        return moteur::taxes::arrondir(*qte * moteur::notes_credit::montant_stocke(type_doc, *prix));
     } catch (...) {
         return std::nullopt;
     }
@@ -34,7 +36,7 @@ std::optional<moteur::Decimal> montant_de(const RangeeTapee& r) {
 
 }  // namespace
 
-CalculLive calculer_live(const std::vector<RangeeTapee>& rangees) {
+CalculLive calculer_live(const std::vector<RangeeTapee>& rangees, std::string_view type_doc) {
     CalculLive c;
     c.sous_total = moteur::Decimal(0);
     c.montants.reserve(rangees.size());
@@ -43,7 +45,7 @@ CalculLive calculer_live(const std::vector<RangeeTapee>& rangees) {
             c.montants.push_back(std::nullopt);
             continue;
         }
-        const moteur::Decimal montant = montant_de(r).value_or(moteur::taxes::arrondir(moteur::Decimal(0)));
+        const moteur::Decimal montant = montant_de(r, type_doc).value_or(moteur::taxes::arrondir(moteur::Decimal(0)));
         c.montants.push_back(montant);
         c.sous_total += montant;
         c.lignes.push_back({r.nature, montant, r.article_id});
@@ -100,29 +102,28 @@ void EditeurFacture::_recalculer() {
         rangees.push_back({qte ? qte->text() : QString(), prix ? prix->text() : QString(), m.type_ligne, m.nature,
                            m.article_id});
     }
-    const CalculLive calcul = calculer_live(rangees);
-    // A credit note's figures read negative, as on paper and in the lists;
-    // the prices stay as typed.
+    const CalculLive calcul = calculer_live(rangees, type_doc);
+    // A credit note's figures read negative, as on paper and in the lists.
     const auto montre = [this](const moteur::Decimal& m) { return moteur::notes_credit::montant_montre(type_doc, m); };
     for (int r = 0; r < table->rowCount(); ++r) {
         QTableWidgetItem* montant = table->item(r, 4);
         const std::optional<moteur::Decimal>& m = calcul.montants[static_cast<std::size_t>(r)];
         if (montant) montant->setText(!m ? QStringLiteral("—") : rangee_vide(r) ? QString() : deux_decimales(montre(*m)));
     }
-    // The taxes the issue would freeze: this client's exemptions, each
-    // line's nature and article, the rates in force on the document's date
-    // (a credit note's: its invoice's).
-    std::string date = date_em->date().toString(QStringLiteral("yyyy-MM-dd")).toStdString();
-    if (facture_id) date = moteur::notes_credit::date_des_taxes(conn, *facture_id, date);
+    // The taxes the issue would freeze, by the engine's one computation: this
+    // client's exemptions, each line's nature and article, the rates in force
+    // on the document's date; a credit note's, what its invoice charged.
+    const std::string date = date_em->date().toString(QStringLiteral("yyyy-MM-dd")).toStdString();
     const moteur::taxes::TaxesDocument taxes =
-        moteur::taxes::taxes_document(conn, calcul.lignes, date, _client_id());
+        moteur::notes_credit::taxes_du_document(conn, type_doc, facture_id, calcul.lignes, date, _client_id());
     totaux_ = {montre(calcul.sous_total), {}, montre(calcul.sous_total + taxes.total), taxes.refus};
     for (const moteur::taxes::TaxeCalculee& t : taxes.taxes) totaux_.taxes.emplace_back(t.code, montre(t.montant));
     lbl_totaux->setText(texte_totaux(totaux_));
     // Why no tax, in the engine's words: a registered company says its dates.
     // Read here only: the issue and the preview have no use for the sentence.
     const bool sans_taxes = !taxes.inscrit && !taxes.refus;
-    lbl_note->setText(sans_taxes ? QString::fromStdString(moteur::taxes::phrase_sans_taxes(conn, date)) : QString());
+    lbl_note->setText(sans_taxes ? QString::fromStdString(moteur::notes_credit::phrase_sans_taxes(conn, facture_id, date))
+                                 : QString());
 }
 
 void EditeurFacture::_relier_totaux() {

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace app::editeur {
@@ -37,8 +38,9 @@ struct CalculLive {
 };
 
 // An empty Qté counts as 1 and an empty Prix as 0; a row that does not read
-// counts 0.00.
-CalculLive calculer_live(const std::vector<RangeeTapee>& rangees);
+// counts 0.00. Prices are read as a document of `type_doc` shows them (a
+// credit note's negative); the amounts come out as stored.
+CalculLive calculer_live(const std::vector<RangeeTapee>& rangees, std::string_view type_doc);
 
 // Two decimals, a point, a leading minus, no separator: "1234.50".
 QString deux_decimales(const moteur::Decimal& montant);

@@ -238,8 +238,8 @@ taxes::TaxesDocument taxes_estimees(bd::Connexion& conn, const Document& doc, co
     for (const Ligne& l : doc.lignes) {
         if (!l.est_texte()) lignes.push_back({l.nature, l.montant, l.article_id});
     }
-    return taxes::taxes_document(conn, lignes, notes_credit::date_des_taxes(conn, doc.entete.id, date_iso),
-                                 doc.entete.client_id);
+    const Entete& e = doc.entete;
+    return notes_credit::taxes_du_document(conn, e.type_doc, e.id, lignes, date_iso, e.client_id);
 }
 
 Document lire(bd::Connexion& conn, std::int64_t id) {

@@ -163,7 +163,8 @@ struct Document {
 Document lire(bd::Connexion& conn, std::int64_t id);
 
 // The document's taxes on a date as its issue would freeze them: a draft's
-// estimate, with its client's exemptions and each line's nature and article.
+// estimate, with its client's exemptions and each line's nature and article
+// (a credit note of an issued invoice: what that invoice froze).
 taxes::TaxesDocument taxes_estimees(bd::Connexion& conn, const Document& doc, const std::string& date_iso);
 
 // The pieces, for a reader that needs only one.

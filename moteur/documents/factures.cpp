@@ -87,8 +87,7 @@ void inserer_taxes(bd::Connexion& conn, std::int64_t facture_id, const std::vect
 // What the printed document says of its client's exemption, frozen with its
 // taxes: "" when no exemption takes a tax off it.
 void figer_exoneration(bd::Connexion& conn, std::int64_t facture_id, const taxes::TaxesDocument& calcul) {
-    const std::string phrase = calcul.exoneration ? taxes::phrase_exoneration(*calcul.exoneration) : std::string();
-    conn.executer("UPDATE facture SET exoneration_figee=? WHERE id=?", {phrase, facture_id});
+    conn.executer("UPDATE facture SET exoneration_figee=? WHERE id=?", {taxes::exoneration_imprimee(calcul), facture_id});
 }
 
 Decimal somme_montants(const std::vector<bd::Ligne>& lignes) {
@@ -276,6 +275,15 @@ RegimeFige regime_du_document(bd::Connexion& conn, const bd::Ligne& emetteur, co
     return {"inscrit", numeros ? (*numeros)["no_tps"] : bd::Valeur(), numeros ? (*numeros)["no_tvq"] : bd::Valeur()};
 }
 
+// A credit note of an issued invoice corrects that invoice: it is issued
+// under its regime and numbers, whatever the journal says of any day since.
+RegimeFige regime_emis(bd::Connexion& conn, const bd::Ligne& emetteur, std::int64_t facture_id,
+                       const std::string& date, bool fiscal) {
+    if (const auto credite = notes_credit::regime_credite(conn, facture_id))
+        return {credite->regime, credite->no_tps, credite->no_tvq};
+    return regime_du_document(conn, emetteur, date, fiscal);
+}
+
 // The whole issue under its savepoint, without the final commit. The
 // savepoint takes the write lock before the document is read, so a second
 // connection issuing at the same moment waits, then sees this number.
@@ -290,21 +298,19 @@ Emission emettre(bd::Connexion& conn, std::int64_t facture_id, const std::option
     const std::string type_doc = doc["type_doc"].texte();
     const bool fiscal = type_doc == "facture" || type_doc == "note_credit";
     const bool note_credit = type_doc == "note_credit";
-    // A credit note gives back the taxes its invoice charged, on that day.
-    const std::string date_taxes = notes_credit::date_des_taxes(conn, facture_id, date);
-    const RegimeFige regime = regime_du_document(conn, *emetteur, date_taxes, fiscal);
+    const RegimeFige regime = regime_emis(conn, *emetteur, facture_id, date, fiscal);
     const auto client = conn.premiere("SELECT * FROM client WHERE id=?", {doc["client_id"]});
     const std::vector<bd::Ligne> lignes =
         conn.executer("SELECT nature, montant, article_id FROM ligne_facture WHERE facture_id=?", {facture_id}).lignes;
     const Decimal sous_total = somme_montants(lignes);
-    // Checked on the very subtotal this issue freezes.
-    if (note_credit) notes_credit::verifier_avant_emission(conn, facture_id, sous_total);
+    if (note_credit) notes_credit::verifier_avant_emission(conn, facture_id);
 
     // The taxes first, as the editor and the preview showed them: a tax that
-    // has no rate on the issue date refuses the issue before a number is taken.
+    // has no rate on the issue date, or a credit beyond what its invoice left
+    // to credit, refuses the issue before a number is taken.
     const auto client_id = client ? std::optional<std::int64_t>((*client)["id"].entier()) : std::nullopt;
     const taxes::TaxesDocument calcul =
-        taxes::taxes_document(conn, taxes::lignes_taxables(lignes), date_taxes, client_id);
+        notes_credit::taxes_du_document(conn, type_doc, facture_id, taxes::lignes_taxables(lignes), date, client_id);
     if (calcul.refus) throw ErreurValidation(*calcul.refus);
     const Decimal total = sous_total + calcul.total;
 
@@ -432,7 +438,8 @@ Totaux recalculer_totaux(bd::Connexion& conn, std::int64_t facture_id) {
         conn.executer("SELECT nature, montant, article_id FROM ligne_facture WHERE facture_id=?", {facture_id}).lignes;
     const Decimal sous_total = somme_montants(lignes);
     const std::string date = date_ou_aujourdhui(doc["date_emission"].texte_opt());
-    const taxes::TaxesDocument calcul = taxes::taxes_document(conn, taxes::lignes_taxables(lignes), date, client_id);
+    const taxes::TaxesDocument calcul = notes_credit::taxes_du_document(
+        conn, doc["type_doc"].texte(), facture_id, taxes::lignes_taxables(lignes), date, client_id);
     // Neither taxed nor left untaxed by guess: the refusal its issue meets.
     if (calcul.refus) throw ErreurValidation(*calcul.refus);
     const Totaux totaux{sous_total, calcul.total, sous_total + calcul.total};

@@ -58,8 +58,10 @@ struct Emission {
 };
 
 // Issues a draft: next number of its kind and series, frozen issuer values,
-// taxes with exemptions at the issue date; commits the connection. Two
-// connections issuing at once are serialised by the database's write lock.
+// taxes with exemptions at the issue date (a credit note of an issued
+// invoice: that invoice's regime and the taxes it froze); commits the
+// connection. Two connections issuing at once are serialised by the
+// database's write lock.
 Emission finaliser(bd::Connexion& conn, std::int64_t facture_id,
                    const std::optional<std::string>& date_emission = std::nullopt);
 

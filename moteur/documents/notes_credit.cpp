@@ -3,6 +3,8 @@
 #include "moteur/commun/erreurs.h"
 #include "moteur/documents/factures.h"
 
+#include <algorithm>
+
 namespace moteur::notes_credit {
 
 namespace {
@@ -11,14 +13,26 @@ Reference reference_de(const bd::Ligne& l) {
     return {l["id"].entier(), l["numero"].texte(), l["date_emission"].texte(), l["total"].decimal()};
 }
 
-// The credited invoice's row with the credit note's client beside it.
+// The credited invoice's row, with what its credit note repeats of it and
+// the credit note's client beside it.
 std::optional<bd::Ligne> lien(bd::Connexion& conn, std::int64_t note_id) {
     return conn.premiere(
-        "SELECT f.id, f.numero, f.date_emission, f.total, f.statut, f.client_id, n.client_id AS client_note "
+        "SELECT f.id, f.numero, f.date_emission, f.total, f.statut, f.client_id, f.regime_fige, "
+        "f.no_tps_fige, f.no_tvq_fige, f.exoneration_figee, n.client_id AS client_note, "
+        "EXISTS (SELECT 1 FROM facture_taxe t WHERE t.facture_id = f.id) AS taxee "
         "FROM facture n JOIN facture f ON f.id = n.facture_liee_id "
         "WHERE n.id=? AND n.type_doc='note_credit' AND f.type_doc='facture' AND f.statut IN ('emise','payee')",
         {note_id});
 }
+
+std::string regime_de(const bd::Ligne& facture) {
+    const std::string regime = facture["regime_fige"].texte();
+    if (!regime.empty()) return regime;
+    // Issued before its regime was frozen: its taxes tell.
+    return facture["taxee"].vrai() ? "inscrit" : "petit_fournisseur";
+}
+
+std::string en_dollars(const Decimal& montant) { return montant.quantize(-2, Arrondi::DemiEloigne).texte_fixe() + " $"; }
 
 // What an invoice's issued credit notes already take off its subtotal.
 Decimal sous_total_credite(bd::Connexion& conn, std::int64_t facture_id) {
@@ -32,28 +46,116 @@ std::string phrase_entierement_creditee(const std::string& numero) {
     return "La facture " + numero + " est déjà entièrement créditée";
 }
 
-// Nothing is credited beyond what was billed: compared before taxes, since
-// each credit note rounds its own taxes and two halves may then add up to a
-// cent more than the invoice's. `credit` is the credit note's subtotal; none
-// before its draft exists, when only an invoice with nothing left is refused.
-void verifier_reste(bd::Connexion& conn, std::int64_t facture_id, const std::optional<Decimal>& credit) {
+// Why crediting `credit` before taxes goes beyond what the invoice billed,
+// its issued credit notes counted; none when it does not. Without `credit`
+// (before its draft exists) only an invoice with nothing left is refused.
+std::optional<std::string> refus_avant_taxes(bd::Connexion& conn, std::int64_t facture_id,
+                                             const std::optional<Decimal>& credit) {
     const bd::Ligne f = *conn.premiere("SELECT numero, sous_total FROM facture WHERE id=?", {facture_id});
     // An invoice without a frozen subtotal gives nothing to compare with: the
     // credit is then taken on the user's word rather than refused for nothing.
-    if (f["sous_total"].est_nul()) return;
+    if (f["sous_total"].est_nul()) return std::nullopt;
     const std::string numero = f["numero"].texte();
     const Decimal reste = f["sous_total"].decimal() - sous_total_credite(conn, facture_id);
     if (!credit) {
-        if (reste <= Decimal()) throw ErreurValidation(phrase_entierement_creditee(numero) + ".");
-        return;
+        if (reste <= Decimal()) return phrase_entierement_creditee(numero) + ".";
+        return std::nullopt;
     }
-    if (*credit <= reste) return;
+    if (*credit <= reste) return std::nullopt;
     if (reste <= Decimal())
-        throw ErreurValidation(phrase_entierement_creditee(numero) +
-                               " : supprimez ce brouillon de note de crédit plutôt que de l'émettre.");
-    throw ErreurValidation("La facture " + numero + " n'a plus que " +
-                           reste.quantize(-2, Arrondi::DemiEloigne).texte_fixe() +
-                           " $ (avant taxes) à créditer : réduisez cette note de crédit avant de l'émettre.");
+        return phrase_entierement_creditee(numero) +
+               " : supprimez ce brouillon de note de crédit plutôt que de l'émettre.";
+    return "La facture " + numero + " n'a plus que " + en_dollars(reste) +
+           " (avant taxes) à créditer : réduisez cette note de crédit avant de l'émettre.";
+}
+
+// Why a credit note that gives nothing back is not issued: its lines, as
+// stored, sum below zero (prices typed positive, as on an invoice), so that
+// it would charge the client rather than credit them.
+std::optional<std::string> refus_sans_credit(const std::vector<taxes::LigneTaxable>& lignes) {
+    Decimal credit;
+    for (const taxes::LigneTaxable& l : lignes) credit += l.montant;
+    if (credit >= Decimal()) return std::nullopt;
+    return "Cette note de crédit ne rend rien au client : telle quelle, elle lui ferait payer " + en_dollars(-credit) +
+           " avant taxes. Tapez ses prix en négatif, comme la note les imprime.";
+}
+
+// One tax as the invoice froze it, and what its issued credit notes already
+// gave back of it.
+struct TaxeFacturee {
+    taxes::TauxApplicable taux;
+    std::optional<Decimal> base;  // absent on a row frozen without it
+    Decimal montant;
+    Decimal base_rendue;
+    Decimal rendu;
+
+    Decimal reste() const { return std::max(Decimal(), montant - rendu); }
+
+    // What a credit note that computes `calcule` on `sur` gives back of it.
+    // Every credit note rounds its own taxes: the one that credits the rest
+    // of the tax's base gives back exactly what is left, and none gives back
+    // more. None at all when it would give back more on more than is left.
+    std::optional<Decimal> rendu_sur(const Decimal& sur, const Decimal& calcule) const {
+        if (!base) return std::min(calcule, reste());
+        const Decimal reste_base = *base - base_rendue;
+        if (sur > reste_base && calcule > reste()) return std::nullopt;
+        return sur >= reste_base ? reste() : std::min(calcule, reste());
+    }
+};
+
+std::vector<TaxeFacturee> taxes_facturees(bd::Connexion& conn, std::int64_t facture_id) {
+    std::vector<TaxeFacturee> taxes;
+    conn.pour_chaque(
+        "SELECT code_fige, taux_fige, base_figee, montant_base, montant FROM facture_taxe WHERE facture_id=? "
+        "ORDER BY id",
+        {facture_id}, [&](const bd::Ligne& l) {
+            taxes.push_back({{l[0].texte(), l[1].decimal(), l[2].texte(), 0}, l[3].decimal_opt(), l[4].decimal(), {}, {}});
+        });
+    static const std::string sql = "SELECT t.code_fige, t.montant_base, t.montant FROM facture n "
+                                   "JOIN facture_taxe t ON t.facture_id = n.id WHERE " + condition_credits("?");
+    conn.pour_chaque(sql, {facture_id}, [&](const bd::Ligne& l) {
+        const auto t = std::find_if(taxes.begin(), taxes.end(),
+                                    [&](const TaxeFacturee& f) { return f.taux.code == l[0].texte(); });
+        if (t == taxes.end()) return;
+        t->base_rendue += l[1].decimal();
+        t->rendu += l[2].decimal();
+    });
+    return taxes;
+}
+
+std::string phrase_taxe_depassee(const std::string& numero, const TaxeFacturee& t, const Decimal& calcule) {
+    return "La facture " + numero + " n'a plus que " + en_dollars(t.reste()) + " de " + t.taux.code +
+           " à créditer (sur " + en_dollars(t.montant) + " facturés), et cette note de crédit en rendrait " +
+           en_dollars(calcule) + " : réduisez-la avant de l'émettre.";
+}
+
+// A credit note's taxes from what its invoice froze: each tax the invoice
+// charged, on the credited lines that bear it, within what is left of it.
+taxes::TaxesDocument taxes_rendues(bd::Connexion& conn, const bd::Ligne& facture,
+                                   const std::vector<taxes::LigneTaxable>& lignes) {
+    taxes::TaxesDocument r;
+    r.inscrit = regime_de(facture) == "inscrit";
+    r.exoneration_figee = facture["exoneration_figee"].texte_opt().value_or(std::string());
+    const std::int64_t id = facture["id"].entier();
+    Decimal credit;
+    for (const taxes::LigneTaxable& l : lignes) credit += l.montant;
+    r.refus = refus_avant_taxes(conn, id, credit);
+    if (r.refus) return r;
+    for (const TaxeFacturee& t : taxes_facturees(conn, id)) {
+        const Decimal base = taxes::base_de_taxe(conn, lignes, t.taux.code);
+        if (base <= Decimal()) continue;
+        taxes::TaxeCalculee rendue = taxes::calculer(base, {t.taux}).front();
+        const std::optional<Decimal> montant = t.rendu_sur(base, rendue.montant);
+        if (!montant) {
+            r.refus = phrase_taxe_depassee(facture["numero"].texte(), t, rendue.montant);
+            r.taxes.clear();
+            return r;
+        }
+        rendue.montant = *montant;
+        r.taxes.push_back(std::move(rendue));
+    }
+    r.total = taxes::total_taxes(r.taxes);
+    return r;
 }
 
 }  // namespace
@@ -64,7 +166,7 @@ std::int64_t creer(bd::Connexion& conn, std::int64_t facture_id) {
     const std::string statut = (*source)["statut"].texte();
     if ((*source)["type_doc"].texte() != "facture" || (statut != "emise" && statut != "payee"))
         throw ErreurValidation("Une note de crédit se fait contre une facture émise.");
-    verifier_reste(conn, facture_id, std::nullopt);
+    if (const auto refus = refus_avant_taxes(conn, facture_id, std::nullopt)) throw ErreurValidation(*refus);
     bd::PointSauvegarde sp(conn, "note_credit");
     const std::int64_t note = factures::dupliquer(conn, facture_id, std::string("note_credit"));
     conn.executer("UPDATE facture SET facture_liee_id=? WHERE id=?", {facture_id, note});
@@ -78,9 +180,39 @@ std::optional<Reference> facture_creditee(bd::Connexion& conn, std::int64_t note
     return reference_de(*l);
 }
 
-std::string date_des_taxes(bd::Connexion& conn, std::int64_t document_id, const std::string& date) {
-    const std::optional<bd::Ligne> l = lien(conn, document_id);
-    return l ? (*l)["date_emission"].texte() : date;
+taxes::TaxesDocument taxes_du_document(bd::Connexion& conn, std::string_view type_doc,
+                                       std::optional<std::int64_t> document_id,
+                                       const std::vector<taxes::LigneTaxable>& lignes, const std::string& date,
+                                       std::optional<std::int64_t> client_id) {
+    if (type_doc == "note_credit") {
+        if (auto refus = refus_sans_credit(lignes)) {
+            taxes::TaxesDocument r;
+            r.refus = std::move(refus);
+            return r;
+        }
+    }
+    if (document_id) {
+        if (const std::optional<bd::Ligne> facture = lien(conn, *document_id))
+            return taxes_rendues(conn, *facture, lignes);
+    }
+    return taxes::taxes_document(conn, lignes, date, client_id);
+}
+
+std::string phrase_sans_taxes(bd::Connexion& conn, std::optional<std::int64_t> document_id, const std::string& date) {
+    if (document_id) {
+        if (const std::optional<bd::Ligne> facture = lien(conn, *document_id))
+            return "Aucune taxe : la facture " + (*facture)["numero"].texte() +
+                   " a été émise sans taxes, sa note de crédit n'en rend aucune.";
+    }
+    return taxes::phrase_sans_taxes(conn, date);
+}
+
+std::optional<RegimeCredite> regime_credite(bd::Connexion& conn, std::int64_t note_id) {
+    const std::optional<bd::Ligne> facture = lien(conn, note_id);
+    if (!facture) return std::nullopt;
+    const std::string regime = regime_de(*facture);
+    if (regime != "inscrit") return RegimeCredite{regime, {}, {}};
+    return RegimeCredite{regime, (*facture)["no_tps_fige"], (*facture)["no_tvq_fige"]};
 }
 
 std::string condition_credits(std::string_view facture) {
@@ -95,6 +227,8 @@ std::string condition_credits(std::string_view facture) {
 Decimal montant_montre(std::string_view type_doc, const Decimal& montant) {
     return type_doc == "note_credit" && !montant.est_zero() ? -montant : montant;
 }
+
+Decimal montant_stocke(std::string_view type_doc, const Decimal& montre) { return montant_montre(type_doc, montre); }
 
 std::string statut_montre() {
     return "CASE WHEN f.statut = 'payee' AND f.type_doc = 'facture' "
@@ -111,13 +245,12 @@ std::vector<Reference> credits(bd::Connexion& conn, std::int64_t facture_id) {
     return r;
 }
 
-void verifier_avant_emission(bd::Connexion& conn, std::int64_t note_id, const Decimal& sous_total) {
+void verifier_avant_emission(bd::Connexion& conn, std::int64_t note_id) {
     const std::optional<bd::Ligne> l = lien(conn, note_id);
     if (!l) return;
     if ((*l)["client_id"].entier() != (*l)["client_note"].entier())
         throw ErreurValidation("Cette note de crédit crédite la facture " + (*l)["numero"].texte() +
                                ", d'un autre client : remettez-la au nom du client de la facture avant de l'émettre.");
-    verifier_reste(conn, (*l)["id"].entier(), sous_total);
 }
 
 void regler(bd::Connexion& conn, std::int64_t note_id) {

@@ -7,6 +7,7 @@
 // longer is settled (`payee`) without any payment being recorded.
 
 #include "moteur/commun/decimal.h"
+#include "moteur/documents/taxes.h"
 #include "moteur/stockage/bd.h"
 
 #include <cstdint>
@@ -35,16 +36,44 @@ struct Reference {
 // names no invoice.
 std::optional<Reference> facture_creditee(bd::Connexion& conn, std::int64_t note_id);
 
-// The day whose taxes a document bears: for a credit note of an issued
-// invoice, that invoice's issue date (its regime, its rates and the client's
-// exemptions of that day: the credit gives back what was charged); for any
-// other document, `date`.
-std::string date_des_taxes(bd::Connexion& conn, std::int64_t document_id, const std::string& date);
+// The taxes of a document, as its editor shows them live, its draft prints
+// them and its issue freezes them. A credit note of an issued invoice gives
+// back, tax by tax, what that invoice froze at its issue on the lines it
+// credits: at the invoice's rate, never more than what the invoice's issued
+// credit notes left of that tax, and all of what is left once it credits the
+// rest of that tax's base; an invoice issued untaxed gives back none, whatever
+// the regime or the rates of any date say since. What goes beyond what is
+// left to credit, before taxes or of a tax, is the refusal its issue meets.
+// Read on a draft: the invoice's issued credit notes are the others. Any
+// other document (a credit note that names no invoice included): its taxes
+// on `date` (`taxes::taxes_document`). A credit note, linked or not, whose
+// lines would charge rather than credit (their sum below zero as stored) is
+// refused in its own words.
+taxes::TaxesDocument taxes_du_document(bd::Connexion& conn, std::string_view type_doc,
+                                       std::optional<std::int64_t> document_id,
+                                       const std::vector<taxes::LigneTaxable>& lignes, const std::string& date,
+                                       std::optional<std::int64_t> client_id);
+
+// Why a document without taxes bears none, in the editor's words: a credit
+// note of an invoice issued untaxed says so; any other document, as the
+// regime of `date` has it (`taxes::phrase_sans_taxes`).
+std::string phrase_sans_taxes(bd::Connexion& conn, std::optional<std::int64_t> document_id, const std::string& date);
+
+// The regime a credit note of an issued invoice is issued under: that
+// invoice's, with the tax numbers it froze, since it corrects that invoice.
+struct RegimeCredite {
+    std::string regime;  // inscrit or petit_fournisseur
+    bd::Valeur no_tps;
+    bd::Valeur no_tvq;
+};
+std::optional<RegimeCredite> regime_credite(bd::Connexion& conn, std::int64_t note_id);
 
 // An amount of a document as the user sees it, on screen as on paper: a
 // credit note gives money back, so its amounts read negative (a zero stays
 // unsigned). What is stored stays positive.
 Decimal montant_montre(std::string_view type_doc, const Decimal& montant);
+// The amount stored for one the user typed as shown.
+Decimal montant_stocke(std::string_view type_doc, const Decimal& montre);
 
 // The issued credit notes that credit an invoice, by issue date.
 std::vector<Reference> credits(bd::Connexion& conn, std::int64_t facture_id);
@@ -64,12 +93,11 @@ std::string statut_montre();
 
 // The part of issuing a credit note that touches the invoice it credits,
 // inside the issue's own savepoint; neither commits. Before the number is
-// taken, with the subtotal the issue freezes: a credit note in another
-// client's name than its invoice's is refused, and so is one whose subtotal,
-// with those of the invoice's issued credit notes, goes beyond the invoice's.
-// Once the credit note is issued: the invoice, when nothing is owed on it any
-// longer, is settled.
-void verifier_avant_emission(bd::Connexion& conn, std::int64_t note_id, const Decimal& sous_total);
+// taken: a credit note in another client's name than its invoice's is
+// refused (what it credits beyond what is left is refused by its taxes,
+// `taxes_du_document`). Once the credit note is issued: the invoice, when
+// nothing is owed on it any longer, is settled.
+void verifier_avant_emission(bd::Connexion& conn, std::int64_t note_id);
 void regler(bd::Connexion& conn, std::int64_t note_id);
 
 }  // namespace moteur::notes_credit

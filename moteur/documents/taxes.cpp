@@ -302,6 +302,10 @@ std::vector<TaxeCalculee> calculer_avec_exemptions(bd::Connexion& conn, const st
     return Assiettes(conn, lignes, client_id).calculer(taux);
 }
 
+Decimal base_de_taxe(bd::Connexion& conn, const std::vector<LigneTaxable>& lignes, const std::string& code) {
+    return Assiettes(conn, lignes, std::nullopt).base(code);
+}
+
 bool client_exonere_au(bd::Connexion& conn, std::optional<std::int64_t> client_id, const std::string& date_iso) {
     std::vector<std::string> codes;
     for (const TauxApplicable& t : taux_en_vigueur(conn, date_iso)) codes.push_back(t.code);
@@ -519,6 +523,11 @@ std::string phrase_exoneration(const Exoneration& exoneration) {
     const std::string motif = motif_sans_redite(exoneration.motif);
     if (!motif.empty()) phrase += " — " + motif;
     return phrase;
+}
+
+std::string exoneration_imprimee(const TaxesDocument& taxes) {
+    if (taxes.exoneration_figee) return *taxes.exoneration_figee;
+    return taxes.exoneration ? phrase_exoneration(*taxes.exoneration) : std::string();
 }
 
 std::string phrase_sans_taux(const std::vector<std::string>& codes, const std::string& date_iso) {

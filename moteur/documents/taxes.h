@@ -142,6 +142,10 @@ std::vector<TaxeCalculee> calculer_avec_exemptions(bd::Connexion& conn, const st
                                                    const std::string& date_iso,
                                                    std::optional<std::int64_t> client_id = std::nullopt);
 
+// What the lines give `code` as its base: the taxable lines whose article is
+// not exempt of it (a client's exemptions aside).
+Decimal base_de_taxe(bd::Connexion& conn, const std::vector<LigneTaxable>& lignes, const std::string& code);
+
 // True when the client is exempt of every tax in force on the date that
 // applies to it, one at least (of every tax the company has when none is in
 // force, of all by its general flag when it has none): why a registered
@@ -241,6 +245,9 @@ struct TaxesDocument {
     // (never a tax that does not apply to it): what its page prints, the
     // issue freezing it.
     std::optional<Exoneration> exoneration;
+    // The sentence a document repeats rather than says anew: a credit note
+    // prints what its invoice froze ("" for nothing).
+    std::optional<std::string> exoneration_figee;
     // Taxes the company charges today that these lines would bear but that
     // have no rate in force on the date: the issue refuses them.
     std::vector<std::string> sans_taux;
@@ -255,6 +262,10 @@ struct TaxesDocument {
 // (`calculer_avec_exemptions`).
 TaxesDocument taxes_document(bd::Connexion& conn, const std::vector<LigneTaxable>& lignes,
                              const std::string& date_iso, std::optional<std::int64_t> client_id);
+
+// What the document prints of its client's exemption: the sentence it
+// repeats, else the one its exemption makes; "" for none.
+std::string exoneration_imprimee(const TaxesDocument& taxes);
 
 // The sentence that refuses an issue for `codes` without a rate on the date.
 std::string phrase_sans_taux(const std::vector<std::string>& codes, const std::string& date_iso);

@@ -19,6 +19,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
+#include <QTableWidget>
 
 #include <filesystem>
 
@@ -139,6 +140,9 @@ bool capturer_note_credit(const fs::path& dossier) {
     {
         app::editeur::EditeurFacture editeur(conn, note);
         ok = enregistrer(editeur, dossier / "note_credit_editeur.png", QSize(captures::LARGEUR, 980));
+        // Prices typed positive, as on an invoice: the refusal in place of the totals.
+        for (int r = 0; r < 2; ++r) editeur.table->item(r, 3)->setText(QStringLiteral("85.50"));
+        ok = enregistrer(editeur, dossier / "note_credit_editeur_refus.png", QSize(captures::LARGEUR, 980)) && ok;
     }
     emis(conn, note);
     ok = capturer(conn, note, dossier / "note_credit_apercu.png") && ok;
