@@ -1,5 +1,6 @@
 #include "page_differee.h"
 
+#include "clavier.h"
 #include "filet.h"
 
 #include <QTabWidget>
@@ -12,6 +13,7 @@ PageDifferee::PageDifferee(std::function<QWidget*()> fabrique, QWidget* parent)
     : QScrollArea(parent), fabrique_(std::move(fabrique)) {
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
+    clavier::zone_de_champs(this);
 }
 
 void PageDifferee::construire() {

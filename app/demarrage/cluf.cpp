@@ -1,5 +1,6 @@
 #include "cluf.h"
 
+#include "app/commun/clavier.h"
 #include "app/commun/filet.h"
 #include "app/commun/impression.h"
 
@@ -38,10 +39,16 @@ DialogueCLUF::DialogueCLUF(moteur::bd::Connexion& connexion, QWidget* parent) : 
     texte = new QPlainTextEdit(this);
     texte->setObjectName(QStringLiteral("texte"));
     texte->setReadOnly(true);
+    // Read with the keys as with the wheel: the arrows, Page Down and
+    // Ctrl+End move a caret through the text and take the view with it.
+    texte->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     texte->setPlainText(QString::fromUtf8(CLUF_TEXTE));
+    texte->setAccessibleName(tr_("Texte du contrat de licence"));
     lay->addWidget(texte, 1);
-    lay->addWidget(new QLabel(tr_("Nom de la personne qui accepte :"), this));
+    auto* libelle_nom = new QLabel(tr_("Nom de la personne qui accepte :"), this);
+    lay->addWidget(libelle_nom);
     nom = new QLineEdit(this);
+    libelle_nom->setBuddy(nom);
     nom->setObjectName(QStringLiteral("nom"));
     nom->setPlaceholderText(tr_("Votre nom complet"));
     lay->addWidget(nom);
@@ -67,6 +74,8 @@ DialogueCLUF::DialogueCLUF(moteur::bd::Connexion& connexion, QWidget* parent) : 
     connect(b_imprimer, &QPushButton::clicked, this, garde([this] { _imprimer(); }));
     connect(boutons, &QDialogButtonBox::accepted, this, garde([this] { _accepter(); }));
     connect(boutons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    // The text comes first: it is read before anything is signed.
+    clavier::commencer_par(texte);
 }
 
 void DialogueCLUF::_defile(int valeur) {

@@ -4,6 +4,7 @@
 #include "editeur_facture.h"
 
 #include "app/aide/aide.h"
+#include "app/commun/clavier.h"
 #include "app/commun/filet.h"
 #include "app/commun/gestion.h"
 #include "app/commun/style.h"
@@ -67,6 +68,7 @@ EditeurFacture::EditeurFacture(moteur::bd::Connexion& conn_, std::optional<std::
     auto* defilement = new QScrollArea(this);
     defilement->setWidgetResizable(true);
     defilement->setFrameShape(QFrame::NoFrame);
+    clavier::zone_de_champs(defilement);
     auto* contenu = new QWidget(defilement);
     auto* lay = new QVBoxLayout(contenu);
     defilement->setWidget(contenu);
@@ -99,6 +101,8 @@ EditeurFacture::EditeurFacture(moteur::bd::Connexion& conn_, std::optional<std::
     _recalculer();
     // After the loading, so that what the document held never counts as a change.
     _prendre_instantane();
+    // Typing starts with the client.
+    clavier::commencer_au_premier_champ(this);
 }
 
 EditeurFacture::~EditeurFacture() = default;

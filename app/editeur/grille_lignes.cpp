@@ -5,6 +5,7 @@
 #include "meta_ligne.h"
 #include "modele_entrees.h"
 
+#include "app/commun/clavier.h"
 #include "app/commun/filet.h"
 #include "app/commun/montant_texte.h"
 #include "app/commun/style.h"
@@ -29,7 +30,7 @@
 namespace app::editeur {
 
 void EditeurFacture::_construire_grille(QVBoxLayout* lay) {
-    table = new QTableWidget(0, 5, this);
+    table = new clavier::GrilleSaisie(0, 5, this);
     table->setObjectName(QStringLiteral("table"));
     table->setHorizontalHeaderLabels({tr("Code"), tr("Description"), tr("Qté"), tr("Prix"), tr("Montant")});
     QHeaderView* entete = table->horizontalHeader();

@@ -2,6 +2,7 @@
 
 #include "moteur/documents/vues_listes.h"
 
+#include "app/commun/clavier.h"
 #include "app/commun/filet.h"
 #include "app/commun/style.h"
 
@@ -67,6 +68,7 @@ QTableWidget* table_liste(const QStringList& colonnes, int etirer, QWidget* pare
     table->setColumnWidth(0, LARGEUR_ICONE);
     if (etirer >= 0) table->horizontalHeader()->setSectionResizeMode(etirer + 1, QHeaderView::Stretch);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    clavier::liste(table);
     table->setAlternatingRowColors(true);
     table->verticalHeader()->setVisible(false);
     // A line of text and the cell's padding: a dozen rows fit on a laptop's screen.
@@ -157,6 +159,7 @@ void relier_ouverture(QTableWidget* table, QPushButton* modifier, const std::fun
                      }));
     QObject::connect(table, &QTableWidget::doubleClicked, table,
                      garde([ouvrir](const QModelIndex& index) { ouvrir(index.row()); }));
+    clavier::liste(table, garde(ouvrir));
     QObject::connect(modifier, &QPushButton::clicked, table, garde([table, ouvrir] {
                          if (table->currentRow() >= 0) ouvrir(table->currentRow());
                      }));

@@ -7,6 +7,7 @@
 #include "dialogue_nouvelle_taxe.h"
 
 #include "app/aide/aide.h"
+#include "app/commun/clavier.h"
 #include "app/commun/demandes.h"
 #include "app/commun/filet.h"
 #include "app/commun/montant_texte.h"
@@ -171,6 +172,7 @@ QWidget* DialogueParametres::_onglet_taxes() {
     _tbl_taxes->setHorizontalHeaderLabels({tr("Taxe"), tr("Taux (%)"), tr("Base"), tr("Du"), tr("Au")});
     _tbl_taxes->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     _tbl_taxes->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    clavier::liste(_tbl_taxes);
     _tbl_taxes->verticalHeader()->setVisible(false);
     _tbl_taxes->setMinimumHeight(160);
     lay->addWidget(_tbl_taxes);
