@@ -267,6 +267,10 @@ QWidget* info_de(QLayoutItem* item) {
 
 QToolButton* bouton_info(const std::string& cle, QWidget* parent) {
     QToolButton* bouton = signe_info(parent);
+    // Heard as what it explains, not as its sign.
+    for (const auto& [sujet, titre] : TITRES) {
+        if (sujet == cle) bouton->setAccessibleName(QStringLiteral("Explication : ") + QString::fromStdString(titre));
+    }
     bouton->setToolTip(QStringLiteral("Cliquez : je vous explique"));
     bouton->setCursor(Qt::PointingHandCursor);
     QObject::connect(bouton, &QToolButton::clicked, bouton,

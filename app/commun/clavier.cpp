@@ -15,11 +15,20 @@ QWidget* destinataire(QWidget* w) {
     return w;
 }
 
+// Whether `w` shows with its window. A widget just placed is hidden until
+// its window or its layout shows it, without being hidden by the program.
+bool montre_avec(const QWidget* w, const QWidget* fenetre) {
+    for (; w != nullptr && w != fenetre; w = w->parentWidget()) {
+        if (w->isHidden() && w->testAttribute(Qt::WA_WState_ExplicitShowHide)) return false;
+    }
+    return true;
+}
+
 // A widget Tab stops on, seen from its window.
 bool atteint_par_tab(QWidget* w, const QWidget* fenetre) {
     const QWidget* cible = destinataire(w);
     return cible->isEnabled() && (cible->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && w->window() == fenetre &&
-           w->isVisibleTo(fenetre) && cible->isVisibleTo(fenetre);
+           montre_avec(w, fenetre) && montre_avec(cible, fenetre);
 }
 
 bool tab_avec_ctrl(const QKeyEvent* e) {

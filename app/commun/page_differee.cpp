@@ -1,5 +1,6 @@
 #include "page_differee.h"
 
+#include "accessibilite.h"
 #include "clavier.h"
 #include "filet.h"
 
@@ -26,6 +27,7 @@ void PageDifferee::construire() {
         fabrique_ = std::move(fabrique);
         throw;
     }
+    accessibilite::nommer_les_rangees(widget());
 }
 
 void construire_page(QTabWidget& onglets, int index) {

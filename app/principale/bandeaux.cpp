@@ -62,6 +62,11 @@ void FenetrePrincipale::_bandeau(QVBoxLayout*) {
     connect(bug, &QPushButton::clicked, this, garde([this] { _signaler_probleme(); }));
     lay->addWidget(bug);
     menuBar()->setCornerWidget(coin, Qt::TopRightCorner);
+    // A screen reader sees only the menus of a menu bar, never its corner:
+    // the corner is the window's own child, still placed by the menu bar,
+    // whose top left is the window's.
+    coin->setParent(this);
+    coin->show();
     coin_barre_ = coin;
     coin_bug_ = bug;
 }
