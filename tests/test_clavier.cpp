@@ -9,14 +9,25 @@
 #include "app/apercu/apercu_facture.h"
 #include "app/commun/clavier.h"
 #include "app/apercu/paiement.h"
+#include "app/commun/style.h"
+#include "app/demarrage/cluf.h"
 #include "app/editeur/editeur_facture.h"
+#include "app/parametres/dialogue_parametres.h"
+
+#include "moteur/demarrage/premier_demarrage.h"
+#include "support/theme.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QPointer>
 #include <QApplication>
 #include <QComboBox>
+#include <QCheckBox>
 #include <QLineEdit>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTabWidget>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTableWidget>
@@ -179,6 +190,127 @@ TEST_F(Clavier, UneFactureFaiteEmiseEtPayeeAuClavierSeulement) {
     touche(Qt::Key_Return);
     EXPECT_FALSE(s.reste_des_reponses()) << "Entrée n'a rien ouvert";
     EXPECT_EQ(ouverte, emise);
+}
+
+// The licence read to its end with the keys alone, each way a reader goes
+// down a text, then accepted with them: the text has the focus at first.
+TEST_F(Clavier, LeContratSeLitJusquAuBoutEtSAccepteAuClavier) {
+    const struct {
+        const char* geste;
+        Qt::Key touche;
+        Qt::KeyboardModifiers modificateurs;
+    } cas[] = {{"Ctrl+Fin", Qt::Key_End, Qt::ControlModifier},
+               {"Page suivante", Qt::Key_PageDown, Qt::NoModifier},
+               {"Flèche vers le bas", Qt::Key_Down, Qt::NoModifier}};
+    for (const auto& k : cas) {
+        SCOPED_TRACE(k.geste);
+        app::demarrage::DialogueCLUF d(base());
+        d.resize(640, 560);
+        activer(d);
+        ASSERT_EQ(QApplication::focusWidget(), d.texte);
+        ASSERT_FALSE(d.case_->isEnabled());
+        for (int i = 0; i < 2000 && !d.case_->isEnabled(); ++i) touche(k.touche, k.modificateurs);
+        EXPECT_TRUE(d.case_->isEnabled());
+        EXPECT_GE(d.texte->verticalScrollBar()->value(), d.texte->verticalScrollBar()->maximum() - 2);
+        touche(Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), d.nom);
+        taper("Marie Tremblay");
+        touche(Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), d.case_);
+        touche(Qt::Key_Space);
+        EXPECT_TRUE(d.case_->isChecked());
+        touche(Qt::Key_Return);
+        EXPECT_EQ(d.result(), QDialog::Accepted);
+    }
+    EXPECT_TRUE(moteur::premier_demarrage::cluf_accepte(base()));
+}
+
+// The settings start in a field of their first page, not on the page.
+TEST_F(Clavier, LesParametresCommencentParLeurPremierChamp) {
+    ouvrir();
+    app::parametres::DialogueParametres parametres(*source);
+    activer(parametres);
+    QWidget* champ = QApplication::focusWidget();
+    ASSERT_TRUE(champ);
+    EXPECT_TRUE(parametres.onglets->currentWidget()->isAncestorOf(champ))
+        << champ->metaObject()->className() << " " << champ->objectName().toStdString();
+    EXPECT_EQ(qobject_cast<QAbstractScrollArea*>(champ), nullptr) << "une zone qui défile n'est pas un champ";
+}
+
+// The focused control shows it, the same size: the blue primary button gets
+// a dark ring, an ordinary button and the licence's text a blue one.
+TEST_F(Clavier, LeControleQuiALeFocusLeMontre) {
+    const test::Theme theme;
+    app::demarrage::DialogueCLUF d(base());
+    d.resize(640, 560);
+    activer(d);
+    auto* principal = app::style::primaire(new QPushButton(QStringLiteral("Finaliser…"), &d));
+    auto* ordinaire = new QPushButton(QStringLiteral("Enregistrer"), &d);
+    principal->show();
+    ordinaire->show();
+    for (QWidget* w : std::initializer_list<QWidget*>{principal, ordinaire, d.texte}) {
+        SCOPED_TRACE(w->metaObject()->className());
+        d.nom->setFocus();
+        QCoreApplication::processEvents();
+        const QSize taille = w->size();
+        const QImage sans = w->grab().toImage();
+        w->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(w->hasFocus());
+        const QImage avec = w->grab().toImage();
+        EXPECT_EQ(w->size(), taille);
+        // The ring: the pixels along the middle of the left edge change.
+        int changes = 0;
+        for (int x = 0; x < 3; ++x) changes += sans.pixel(x, sans.height() / 2) != avec.pixel(x, avec.height() / 2);
+        EXPECT_GT(changes, 0);
+    }
+}
+
+// The letters Alt gives in a window: the menu titles and each control in
+// sight that shows one.
+QStringList lettres(QWidget& fenetre) {
+    QStringList l;
+    const auto lettre = [](const QString& texte) {
+        const QKeySequence m = QKeySequence::mnemonic(texte);
+        return m.isEmpty() ? QString() : m.toString();
+    };
+    if (auto* principale = qobject_cast<QMainWindow*>(&fenetre)) {
+        for (QAction* a : principale->menuBar()->actions()) l << lettre(a->text());
+    }
+    for (QAbstractButton* b : fenetre.findChildren<QAbstractButton*>()) {
+        if (b->isVisible()) l << lettre(b->text());
+    }
+    for (QLabel* e : fenetre.findChildren<QLabel*>()) {
+        if (e->isVisible() && e->buddy() != nullptr) l << lettre(e->text());
+    }
+    l.removeAll(QString());
+    return l;
+}
+
+QStringList doublons(QStringList l) {
+    QStringList d;
+    l.sort();
+    for (int i = 1; i < l.size(); ++i) {
+        if (l[i] == l[i - 1] && !d.contains(l[i])) d << l[i];
+    }
+    return d;
+}
+
+// No letter presses two things at once, in each tab of the main window and
+// in the editor, whose main buttons have one.
+TEST_F(Clavier, UneLettreAltNeDesigneQuUnSeulBouton) {
+    ouvrir();
+    activer(*fen);
+    for (int i = 0; i < fen->onglets()->count(); ++i) {
+        fen->onglets()->setCurrentIndex(i);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(doublons(lettres(*fen)), QStringList()) << fen->onglets()->tabText(i).toStdString();
+    }
+    app::editeur::EditeurFacture editeur(base());
+    activer(editeur);
+    const QStringList dans_l_editeur = lettres(editeur);
+    EXPECT_EQ(doublons(dans_l_editeur), QStringList());
+    for (const char* l : {"Alt+F", "Alt+E", "Alt+V", "Alt+S"}) EXPECT_TRUE(dans_l_editeur.contains(QString::fromLatin1(l))) << l;
 }
 
 }  // namespace

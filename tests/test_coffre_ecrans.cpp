@@ -5,6 +5,7 @@
 #include "support/fenetre_test.h"
 
 #include "app/coffre/ceremonie.h"
+#include "app/coffre/reprise.h"
 
 #include "moteur/securite/activation.h"
 #include "moteur/securite/coffre.h"
@@ -182,7 +183,23 @@ TEST_F(CoffreEcrans, PremiereFeuilleNonConfirmeeResteAFaire) {
         }
         EXPECT_EQ(b.back().titre, QStringLiteral("Coffre actif ✅"));
         EXPECT_EQ(lire(cf::chemin_coffre()).find("feuille_a_confirmer") != std::string::npos, !confirmee);
-        EXPECT_TRUE(cf::deverrouiller(std::nullopt, secours.toStdString()));
+        const std::optional<std::string> cle = cf::deverrouiller(std::nullopt, secours.toStdString());
+        EXPECT_TRUE(cle);
+        if (!confirmee && cle) {
+            // The next start says the sheet was closed, not that the program stopped.
+            test::DemandesScriptees r;
+            r.cliquer(QMessageBox::Ok)
+                .executer_avec([](QDialog& feuille) {
+                    QTest::keyClick(&feuille, Qt::Key_Escape);
+                    return feuille.result();
+                })
+                .cliquer(QMessageBox::Ok);
+            app::coffre::reprendre_coffre(*cle, false);
+            ASSERT_FALSE(r.boites().empty());
+            const QString dit = r.boite_no(0).texte;
+            EXPECT_TRUE(dit.contains(QStringLiteral("vous l'avez fermée sans cocher"))) << dit.toStdString();
+            EXPECT_FALSE(dit.contains(QStringLiteral("s'est arrêté"))) << dit.toStdString();
+        }
         fen.reset();
         source.reset();
         fs::remove_all(moteur::chemins::dossier_donnees());

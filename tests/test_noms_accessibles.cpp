@@ -5,8 +5,10 @@
 
 #include "support/fenetre_test.h"
 
+#include "app/assistant/assistant.h"
 #include "app/commun/accessibilite.h"
 #include "app/commun/style.h"
+#include "app/demarrage/cluf.h"
 #include "app/editeur/editeur_facture.h"
 #include "app/parametres/dialogue_parametres.h"
 
@@ -17,6 +19,8 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
+#include <QPlainTextEdit>
+#include <QSpinBox>
 #include <QLineEdit>
 #include <QTabWidget>
 
@@ -146,6 +150,32 @@ TEST_F(NomsAccessibles, FenetrePrincipaleEditeurEtParametresSontNommes) {
     laisser_placer();
     f << fautes_page_par_page(parametres, QStringLiteral("paramètres"));
     EXPECT_TRUE(f.isEmpty()) << f.join(QLatin1Char('\n')).toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+QString nom_entendu(QWidget* w) { return QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name); }
+
+// The start-up's own windows: the licence's text and signature, the
+// assistant's backup places, year end and password fields.
+TEST_F(NomsAccessibles, ContratEtAssistantSontNommes) {
+    app::demarrage::DialogueCLUF cluf(base());
+    EXPECT_EQ(nom_entendu(cluf.texte), QStringLiteral("Texte du contrat de licence"));
+    EXPECT_EQ(nom_entendu(cluf.nom), QStringLiteral("Nom de la personne qui accepte :"));
+
+    app::assistant::AssistantConfiguration a(base());
+    const struct {
+        QWidget* champ;
+        const char* nom;
+    } cas[] = {{a.dossier_sv, "Dossier de sauvegarde"},
+               {a.dossier_sv2, "2e endroit"},
+               {a.coffre_m1, "Mot de passe"},
+               {a.coffre_m2, "Confirmez-le"},
+               {a.fin_jour, "Jour de la fin de votre année"},
+               {a.fin_mois, "Mois de la fin de votre année"}};
+    for (const auto& k : cas) EXPECT_EQ(nom_entendu(k.champ), QString::fromUtf8(k.nom)) << k.nom;
 }
 
 }  // namespace

@@ -220,7 +220,8 @@ QToolButton* signe_info(QWidget* parent) {
     bouton->setText(QString::fromUtf8(SIGNE_INFO));
     bouton->setStyleSheet(QStringLiteral(
         "QToolButton{border:none;color:#94A3B8;font-size:11pt;padding:0 4px;background:transparent}"
-        "QToolButton:hover{color:#2563EB}"));
+        "QToolButton:hover{color:#2563EB}"
+        "QToolButton:focus{color:#2563EB;text-decoration:underline}"));
     return bouton;
 }
 

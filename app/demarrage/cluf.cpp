@@ -68,6 +68,9 @@ DialogueCLUF::DialogueCLUF(moteur::bd::Connexion& connexion, QWidget* parent) : 
     // The range is known only once the text is laid out: a text that turns
     // out to fit is then read to its end.
     connect(barre, &QScrollBar::rangeChanged, this, [this, barre](int, int) { _defile(barre->value()); });
+    // The keys move the view without a word from the bar: every redraw of
+    // the text after it moved is checked too, whatever moved it.
+    connect(texte, &QPlainTextEdit::updateRequest, this, [this, barre] { _defile(barre->value()); });
     _defile(barre->value());
     connect(case_, &QCheckBox::toggled, this, [this] { _maj_accepter(); });
     connect(nom, &QLineEdit::textChanged, this, [this] { _maj_accepter(); });

@@ -61,7 +61,8 @@ void EditeurFacture::_construire_notes(QVBoxLayout* lay) {
     b_notes = new QPushButton(tr("＋ Ajouter des n&otes"), this);
     b_notes->setObjectName(QStringLiteral("b_notes"));
     b_notes->setStyleSheet(
-        QStringLiteral("QPushButton{border:none;color:#2563EB;text-align:left;padding:2px;background:transparent}"));
+        QStringLiteral("QPushButton{border:none;color:#2563EB;text-align:left;padding:2px;background:transparent}"
+                       "QPushButton:focus{text-decoration:underline}"));
     b_notes->setCursor(Qt::PointingHandCursor);
     connect(b_notes, &QPushButton::clicked, this, garde([this] { _basculer_notes(); }));
     ligne_bn->addWidget(b_notes);
