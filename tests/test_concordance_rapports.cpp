@@ -95,13 +95,16 @@ TEST_F(ConcordanceRapports, ClasseurPaquetEtListeDesClientsConcordent) {
     EXPECT_DOUBLE_EQ(total_factures(feuille, "TVQ"), paquet.taxes_percues.at("TVQ").en_double());
 
     // Every document and payment falls in the period: what the clients still
-    // owe plus what they paid is what was invoiced, credit notes deducted.
+    // owe, less what is owed back to them, plus what they paid is what was
+    // invoiced, credit notes deducted.
     Decimal soldes;
     for (const auto& ligne : rapport_listes::_lignes_clients(conn(), true)) {
-        soldes += std::get<Decimal>(ligne.at("solde"));
+        soldes += std::get<Decimal>(ligne.at("solde")) - std::get<Decimal>(ligne.at("a_rembourser"));
     }
     const Decimal paye = D("50.00") + D("57.49");
     EXPECT_EQ(soldes + paye, paquet.total_facture);
+    // Alpha's credit note credits no invoice: owed back, never netted.
     const auto alpha = rapport_listes::_lignes_clients(conn(), true).front();
-    EXPECT_EQ(std::get<Decimal>(alpha.at("solde")), D("114.98") + D("200.00") - D("45.99") - D("50.00"));
+    EXPECT_EQ(std::get<Decimal>(alpha.at("solde")), D("114.98") + D("200.00") - D("50.00"));
+    EXPECT_EQ(std::get<Decimal>(alpha.at("a_rembourser")), D("45.99"));
 }

@@ -61,34 +61,56 @@ TEST(CsvLecture, NombreDeChampsBorne) {
     EXPECT_EQ(csv::lire(std::string(9, ';'), ';', 10).front().size(), 10u);
 }
 
-TEST(CsvLecture, Utf8AvecOuSansBom) {
-    EXPECT_EQ(csv::decoder_utf8(QByteArray("\xEF\xBB\xBF" "Pr\xC3\xA9nom")), "Prénom");
-    EXPECT_EQ(csv::decoder_utf8(QByteArray("Pr\xC3\xA9nom")), "Prénom");
-    // A Windows code page byte is replaced, never fatal.
-    EXPECT_EQ(csv::decoder_utf8(QByteArray("Pr\xE9nom")), "Pr\uFFFDnom");
-    // Only a mark at the very start is dropped.
-    EXPECT_EQ(csv::decoder_utf8(QByteArray("a\xEF\xBB\xBF")), "a\uFEFF");
-}
-
 // Files from anywhere keep their accents: UTF-8 with or without its mark,
-// UTF-16 with its mark, else Windows-1252.
+// UTF-16 with its mark, else Windows-1252 when the whole file is that.
 TEST(CsvLecture, CodagesDesTableurs) {
     struct Cas {
         const char* nom;
-        QByteArray octets;
+        std::string octets;
         const char* texte;
     };
     const Cas cas[] = {
-        {"UTF-8 avec marque", QByteArray("\xEF\xBB\xBFPr\xC3\xA9nom;\xC3\x89mile"), "Prénom;Émile"},
-        {"UTF-8 sans marque", QByteArray("Pr\xC3\xA9nom;\xC3\x89mile"), "Prénom;Émile"},
-        {"Windows-1252", QByteArray("Pr\xE9nom;\xC9mile;\x80 \x92 \x9C \xA0"), "Prénom;Émile;€ ’ œ \u00A0"},
-        {"Windows-1252 sans accent", QByteArray("Nom;Ville"), "Nom;Ville"},
-        {"UTF-16 petit-boutien", QByteArray("\xFF\xFEP\0r\0\xE9\0;\0\xAC\x20", 12), "Pré;€"},
-        {"UTF-16 gros-boutien", QByteArray("\xFE\xFF\0P\0r\0\xE9\0;\x20\xAC", 12), "Pré;€"},
-        {"UTF-8 tronqué à la fin", QByteArray("Caf\xC3"), "CafÃ"},
-        {"vide", QByteArray(), ""},
+        {"UTF-8 avec marque", "\xEF\xBB\xBFPr\xC3\xA9nom;\xC3\x89mile", "Prénom;Émile"},
+        {"UTF-8 sans marque", "Pr\xC3\xA9nom;\xC3\x89mile", "Prénom;Émile"},
+        {"marque ailleurs qu'au début", "a\xEF\xBB\xBF", "a\uFEFF"},
+        {"Windows-1252", "Pr\xE9nom;\xC9mile;\x80 \x92 \x9C \xA0", "Prénom;Émile;€ ’ œ \u00A0"},
+        {"Windows-1252 sans accent", "Nom;Ville", "Nom;Ville"},
+        {"UTF-16 petit-boutien", std::string("\xFF\xFEP\0r\0\xE9\0;\0\xAC\x20", 12), "Pré;€"},
+        {"UTF-16 gros-boutien", std::string("\xFE\xFF\0P\0r\0\xE9\0;\x20\xAC", 12), "Pré;€"},
+        {"UTF-8 tronqué à la fin", "Caf\xC3", "CafÃ"},
+        {"vide", "", ""},
     };
     for (const Cas& c : cas) EXPECT_EQ(csv::decoder_texte(c.octets), c.texte) << c.nom;
+}
+
+// A file that is UTF-8 in part only, or that holds bytes no encoding of
+// ours reads, is refused at its first line at fault: never guessed.
+TEST(CsvLecture, EncodagesMelangesOuIllisiblesRefuses) {
+    struct Cas {
+        const char* nom;
+        std::string octets;
+        std::size_t ligne;
+        bool melange;
+    };
+    const Cas cas[] = {
+        {"ligne Windows-1252 après de l'UTF-8", "Nom\nB\xC3\xA9land\nC\xF4t\xE9\n", 3, true},
+        {"ligne UTF-8 après du Windows-1252", "Nom\r\nC\xF4t\xE9\r\nB\xC3\xA9land\r\n", 2, true},
+        {"marque UTF-8 puis Windows-1252", "\xEF\xBB\xBFNom\rRoy\rC\xF4t\xE9", 3, true},
+        {"surrogate encodé", "Nom\n\xC3\xA9\n\xED\xA0\x80\n", 3, true},
+        {"octet que Windows-1252 ne définit pas", "Nom\nRoy\nA\x81" "B\n", 3, false},
+        {"octet nul", std::string("Nom\nR\xE9my\0\n", 11), 2, false},
+        {"vieux classeur binaire", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1\0\0", 10), 1, false},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        try {
+            csv::decoder_texte(c.octets);
+            ADD_FAILURE() << "accepté";
+        } catch (const csv::EncodageIllisible& e) {
+            EXPECT_EQ(e.ligne(), c.ligne);
+            EXPECT_EQ(e.melange(), c.melange);
+        }
+    }
 }
 
 TEST(CsvEcriture, GuillemetsSeulementAuBesoin) {
@@ -101,7 +123,8 @@ TEST(CsvEcriture, GuillemetsSeulementAuBesoin) {
         {{"x;y"}, "\"x;y\"\r\n"},
         {{"dit \"oui\""}, "\"dit \"\"oui\"\"\"\r\n"},
         {{"l1\nl2", "r\r"}, "\"l1\nl2\";\"r\r\"\r\n"},
-        {{"a,b", "1250.5"}, "a,b;1250.5\r\n"},
+        {{"a,b", "1250.5"}, "\"a,b\";1250.5\r\n"},
+        {{"a\tb"}, "\"a\tb\"\r\n"},
         {{"Émile"}, "Émile\r\n"},
     };
     for (const auto& c : cas) EXPECT_EQ(csv::enregistrement(c.champs), c.attendu);
@@ -132,6 +155,16 @@ TEST(CsvEcriture, FormulesNeutralisees) {
         {"-", "'-"},
         {"a=b", "a=b"},
         {"", ""},
+        // What follows a comma or a tab is a cell's start for a reader that splits there.
+        {"x,=1+1", "x,'=1+1"},
+        {"Rabais,-10 %", "Rabais,'-10 %"},
+        {"a\t@SUM(A1)", "a\t'@SUM(A1)"},
+        {"=1,+A2", "'=1,'+A2"},
+        {"x,'=1", "x,''=1"},
+        {"x, =1", "x, =1"},
+        {"-12,50", "-12,50"},
+        {"1,-5", "1,-5"},
+        {"Dupont, Marie", "Dupont, Marie"},
     };
     for (const auto& c : cas) {
         EXPECT_EQ(csv::proteger_formule(c.champ), c.ecrit) << c.champ;

@@ -1,5 +1,6 @@
 #include "support/environnement.h"
 #include "support/paquet_zip.h"
+#include "support/tableur_virgules.h"
 
 #include "moteur/commun/erreurs.h"
 #include "moteur/echange/echange.h"
@@ -85,8 +86,11 @@ TEST_F(Echange, TexteDelimite) {
     t = texte("Nom;Tel\n");
     EXPECT_EQ(t.entetes.size(), 2u);
     EXPECT_TRUE(t.lignes.empty());
-    // An old binary workbook is read as text: no failure, no usable column.
-    EXPECT_NO_THROW(texte(std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1\0\0", 10), "vieux.xls"));
+    // An old binary workbook is no text: refused in words, never imported as garbage.
+    EXPECT_EQ(message_de([&] { texte(std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1\0\0", 10), "vieux.xls"); }),
+              "Le fichier « vieux.xls » n'est pas un texte lisible : sa ligne 1 contient des octets qui ne sont ni de "
+              "l'UTF-8 ni du Windows-1252. Enregistrez-le depuis votre tableur en classeur (.xlsx) ou en « CSV UTF-8 », "
+              "puis importez-le.");
     EXPECT_THROW(echange::lire_tableau(chemin("absent.csv")), fs::filesystem_error);
 }
 
@@ -335,6 +339,30 @@ TEST_F(Echange, UnImportQuiEchoueNeLaisseRienEnSuspens) {
     conn.commit();
     EXPECT_EQ(conn.valeur("SELECT COUNT(*) FROM client WHERE nom IN ('Avant', 'Apres')").entier(), 0);
     EXPECT_EQ(conn.valeur("SELECT COUNT(*) FROM article WHERE code='A1'").entier(), 0);
+}
+
+// An import stopped part way (its Suivi answering false) leaves nothing
+// pending, as a failure does; a reading stopped part way gives no table.
+TEST_F(Echange, UnImportArreteNeLaisseRienEnSuspens) {
+    const auto arret_a = [](std::uint64_t seuil) {
+        return [seuil](std::uint64_t fait, std::uint64_t) { return fait < seuil; };
+    };
+    Lignes clients, articles;
+    for (int i = 0; i < 10; ++i) {
+        clients.push_back({"Importé " + std::to_string(i)});
+        articles.push_back({"A" + std::to_string(i)});
+    }
+    EXPECT_THROW(echange::importer_clients(conn, {"Nom"}, clients, {}, true, arret_a(6)), TravailAnnule);
+    EXPECT_THROW(echange::importer_articles(conn, {"Code"}, articles, {}, arret_a(3)), TravailAnnule);
+    conn.commit();
+    EXPECT_EQ(conn.valeur("SELECT COUNT(*) FROM client WHERE nom LIKE 'Importé %'").entier(), 0);
+    EXPECT_EQ(conn.valeur("SELECT COUNT(*) FROM article").entier(), 0);
+
+    std::string csv = "Nom\n";
+    for (int i = 0; i < 1000; ++i) csv += "Importé " + std::to_string(i) + "\n";
+    test::ecrire_fichier(chemin("long.csv"), csv);
+    EXPECT_THROW(echange::lire_tableau(chemin("long.csv"), arret_a(csv.size() / 2)), TravailAnnule);
+    EXPECT_EQ(echange::lire_tableau(chemin("long.csv"), arret_a(csv.size() + 1)).lignes.size(), 1000u);
 }
 
 // ---------------------------------------------------------------- article import
@@ -622,6 +650,35 @@ TEST_F(Echange, ExportNeutraliseLesFormules) {
     for (const char* attendu : {"=cmd|calc", "+1 514 555 1234", "@SUM(1)"}) {
         EXPECT_NE(std::find(t.lignes[0].begin(), t.lignes[0].end(), attendu), t.lignes[0].end()) << attendu;
     }
+}
+
+// Opened by a spreadsheet that reads commas, an export still holds no
+// formula and keeps a name with a comma in one piece; read back by the
+// import, every text is what was exported.
+TEST_F(Echange, ExportLuParUnTableurAVirgules) {
+    conn.executer("INSERT INTO client (nom, nom_famille, note_facture) VALUES ('x,=1+1', 'x,=1+1', 'Payé,@SUM(A1),')");
+    conn.executer("INSERT INTO client (nom, nom_famille, prenom, compagnie) "
+                  "VALUES ('Dupont, Marie', 'Dupont, Marie', 'a,-b', 'Roy\t=2+2')");
+    conn.executer("INSERT INTO article (code, libelle_court, description, prix_unitaire) "
+                  "VALUES ('V-1', 'Vis,-10 %', 'a,\"=1+1', '0')");
+    const auto comptoir = conn.valeur("SELECT id FROM client WHERE systeme=1").entier();
+    conn.executer("INSERT INTO facture (client_id, type_doc, statut, numero, date_emission, nom_occasionnel, "
+                  "sous_total, total_taxes, total) VALUES (?, 'facture', 'emise', 'F-1', '2025-01-15', "
+                  "'Passant,=1+1', '10', '0', '10')",
+                  {comptoir});
+    for (const char* quoi : {"clients", "articles", "factures"}) {
+        EXPECT_EQ(test::formules_a_la_virgule(exporte(quoi)), std::vector<std::string>{}) << quoi;
+    }
+    const auto a_la_virgule = test::lu_a_la_virgule(test::lire_fichier(chemin("clients.csv")));
+    ASSERT_EQ(a_la_virgule.size(), 3u);
+    EXPECT_EQ(a_la_virgule[1][0].rfind("Dupont, Marie;", 0), 0u) << a_la_virgule[1][0];
+
+    const auto clients = echange::lire_tableau(chemin("clients.csv"));
+    EXPECT_EQ(clients.lignes, (Lignes{{"Dupont, Marie", "a,-b", "Roy\t=2+2", "", "", "", "", "", ""},
+                                      {"x,=1+1", "", "", "", "", "", "", "", "Payé,@SUM(A1),"}}));
+    const auto articles = echange::lire_tableau(chemin("articles.csv"));
+    EXPECT_EQ(articles.lignes, (Lignes{{"V-1", "Vis,-10 %", "a,\"=1+1", "", "0", "", "", "", ""}}));
+    EXPECT_EQ(echange::lire_tableau(chemin("factures.csv")).lignes.at(0).at(2), "Passant,=1+1");
 }
 
 // Delimited text has the workbook's bounds: an oversized file or one of

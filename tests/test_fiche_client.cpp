@@ -13,8 +13,8 @@
 #include "moteur/fiches/clients.h"
 #include "moteur/stockage/chemins.h"
 
-#include "support/base_societe.h"
 #include "support/demandes_scriptees.h"
+#include "support/fiche_client_ouverte.h"
 #include "support/fenetre_test.h"
 
 #include <QCheckBox>
@@ -34,23 +34,13 @@ namespace {
 using app::fiches::DialogueClient;
 namespace bd = moteur::bd;
 
-class FicheClient : public test::BaseSociete {
+class FicheClient : public test::FicheClientOuverte {
 protected:
     void SetUp() override {
-        BaseSociete::SetUp();
+        FicheClientOuverte::SetUp();
         moteur::taxes::creer_taxe(c(), "TPS", "TPS", 1);
         moteur::taxes::creer_taxe(c(), "TVQ", "TVQ", 2);
         c().commit();
-    }
-    void TearDown() override {
-        fiche_.reset();
-        BaseSociete::TearDown();
-    }
-    DialogueClient& ouvrir(std::optional<std::int64_t> id = std::nullopt) {
-        c().commit();
-        fiche_ = std::make_unique<DialogueClient>(c(), id);
-        app::gestion::surveiller_modifications(fiche_.get());
-        return *fiche_;
     }
     std::int64_t stocker(const std::string& colonnes, const bd::Parametres& valeurs) {
         std::string marques;
@@ -60,7 +50,6 @@ protected:
         c().commit();
         return id;
     }
-    std::int64_t clients() { return compter("SELECT COUNT(*) FROM client"); }
     bool coche(const DialogueClient& f, const std::string& code) {
         for (const auto& [c, boite] : f.exo_taxes) {
             if (c == code) return boite->isChecked();
@@ -74,13 +63,6 @@ protected:
         }
         return nullptr;
     }
-    static QStringList lignes(const QListWidget* liste) {
-        QStringList t;
-        for (int i = 0; i < liste->count(); ++i) t << liste->item(i)->text();
-        return t;
-    }
-
-    std::unique_ptr<DialogueClient> fiche_;
 };
 
 // ---------------------------------------------------------------- window and loading

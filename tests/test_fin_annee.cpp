@@ -14,6 +14,7 @@
 #include "moteur/commun/horloge.h"
 #include "moteur/documents/factures.h"
 #include "moteur/documents/fermeture.h"
+#include "moteur/documents/taxes.h"
 #include "moteur/rapports/paquet_comptable.h"
 #include "moteur/securite/reglages_sauvegarde.h"
 #include "moteur/securite/sauvegarde.h"
@@ -461,6 +462,37 @@ TEST(LisezMoi, TiretsLimitesA70) {
     const std::string nom(90, 'x');
     const std::string t = paquet_comptable::texte_lisezmoi(nom, "2026-06-15", true);
     EXPECT_EQ(t.substr(nom.size() + 1, 71), std::string(70, '=') + "\n");
+}
+
+// What the read-me says of the taxes: nothing for a period wholly
+// registered; which part the return covers when only part of it is; that
+// there is nothing to declare when none is.
+TEST(LisezMoi, LaPartieDeLaPeriodeQueCouvreLaDeclaration) {
+    using P = taxes::PartieRegime;
+    const auto texte = [](std::vector<P> parties) {
+        return paquet_comptable::texte_lisezmoi("Paquet", "2026-01-15", false, {}, {std::move(parties)});
+    };
+    const std::string inscrite = texte({P{"2025-01-01", "2025-12-31", taxes::Regime::inscrit}});
+    EXPECT_EQ(inscrite.find("Taxes :"), std::string::npos) << inscrite;
+    EXPECT_EQ(inscrite, paquet_comptable::texte_lisezmoi("Paquet", "2026-01-15", false));
+
+    const std::string sortie = texte({P{"2025-01-01", "2025-03-31", taxes::Regime::inscrit},
+                                      P{"2025-04-01", "2025-08-31", taxes::Regime::petit_fournisseur},
+                                      P{"2025-09-01", "2025-12-31", taxes::Regime::inscrit}});
+    EXPECT_NE(sortie.find("\n\nTaxes : l'entreprise était inscrite aux taxes du 2025-01-01 au 2025-03-31 · du "
+                          "2025-09-01 au 2025-12-31 seulement. L'onglet Taxes donne la déclaration TPS-TVQ de cette "
+                          "partie; les ventes et les dépenses de la partie non inscrite (du 2025-04-01 au 2025-08-31) "
+                          "y sont montrées à part, hors déclaration, et les taxes payées sur ces dépenses font partie "
+                          "de leur coût.\n\nCette période n'est pas une année fermée"),
+              std::string::npos)
+        << sortie;
+
+    const std::string aucune = texte({P{"2025-01-01", "2025-12-31", taxes::Regime::petit_fournisseur}});
+    EXPECT_NE(aucune.find("\n\nTaxes : l'entreprise n'était pas inscrite aux taxes durant cette période (petit "
+                          "fournisseur) — aucune déclaration TPS-TVQ. Les taxes payées sur les dépenses ne se "
+                          "récupèrent pas : elles font partie de leur coût.\n\n"),
+              std::string::npos)
+        << aucune;
 }
 
 }  // namespace

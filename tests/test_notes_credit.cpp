@@ -296,13 +296,17 @@ TEST_P(NoteCreditParcours, LaNoteReglesaFacturePartout) {
         }
     }
 
-    // The client's balance in the clients list.
+    // The client's balance in the clients list, and what is owed back to it.
     std::optional<Decimal> solde_client;
+    Decimal rembourser_client;
     for (const auto& l : moteur::rapport_listes::_lignes_clients(c(), false)) {
-        if (std::get<std::string>(l.at("nom")) == "Roy") solde_client = std::get<Decimal>(l.at("solde"));
+        if (std::get<std::string>(l.at("nom")) != "Roy") continue;
+        solde_client = std::get<Decimal>(l.at("solde"));
+        rembourser_client = std::get<Decimal>(l.at("a_rembourser"));
     }
     ASSERT_TRUE(solde_client.has_value());
     EXPECT_EQ(*solde_client, D(k.solde_client));
+    EXPECT_EQ(rembourser_client, std::max(-D(k.solde), Decimal()));
 
     // The accountant's workbook: the credit is no money received.
     const fs::path classeur =
@@ -370,7 +374,7 @@ INSTANTIATE_TEST_SUITE_P(
         Cas{"credit_partiel", false, "1", "114.98", "emise", "114.97", "114.97", "114.97", 1, "en_retard",
             "🛑 En retard · ↩️ NC-2025-001", "114.97", "Émise", "", "", "emise", "<b>114.97 $</b>"},
         Cas{"credit_apres_paiement", true, "1", "114.98", "payee", "-114.98", "0", "0", 0, "payee",
-            "✅ Payée · 2025-07-05 · ↩️ NC-2025-001 · à rembourser 114.98 $", "-114.98", "Payée", "2025-07-05",
+            "✅ Payée · 2025-07-05 · ↩️ NC-2025-001 · à rembourser 114.98 $", "0.00", "Payée", "2025-07-05",
             "Interac", "payee", "À rembourser au client"}),
     [](const ::testing::TestParamInfo<Cas>& i) { return std::string(i.param.nom); });
 

@@ -1,5 +1,6 @@
 #include "support/environnement.h"
 #include "support/societe_exemple.h"
+#include "support/tableur_virgules.h"
 
 #include "moteur/rapports/rapport.h"
 
@@ -29,11 +30,24 @@ TEST_F(ChiffresPeriode, AnneeDeLAtelierLune) {
 
     // Invoices minus the credit note; the cancelled invoice, the draft and the quote stay out.
     EXPECT_EQ(t.ventes, D("2550"));
-    EXPECT_EQ(t.percues, (std::map<std::string, Decimal>{{"TPS", D("50")}, {"TVQ", D("99.75")}}));
     EXPECT_EQ(t.dep_total, D("714.93"));
-    EXPECT_EQ(t.dep_tps, D("25"));
-    EXPECT_EQ(t.dep_tvq, D("49.93"));
-    EXPECT_EQ(t.dep_avant_taxes, D("640"));
+    // Registered from 2025-04-01: the return counts what is dated from then
+    // on; the invoice of February and the expenses of January and March
+    // (taxes 5.00 + 9.98 and 10.00 + 19.95) stay out of it.
+    EXPECT_EQ(t.regimes.parties, (std::vector<taxes::PartieRegime>{
+                                     {"2025-01-01", "2025-03-31", taxes::Regime::petit_fournisseur},
+                                     {"2025-04-01", "2025-12-31", taxes::Regime::inscrit}}));
+    EXPECT_EQ(t.declaration.ventes, D("2050"));
+    EXPECT_EQ(t.declaration.percues, (std::map<std::string, Decimal>{{"TPS", D("50")}, {"TVQ", D("99.75")}}));
+    EXPECT_EQ(t.declaration.dep_tps, D("10"));
+    EXPECT_EQ(t.declaration.dep_tvq, D("20"));
+    EXPECT_EQ(t.hors_declaration.ventes, D("500"));
+    EXPECT_TRUE(t.hors_declaration.percues.empty());
+    EXPECT_EQ(t.hors_declaration.dep_total, D("344.93"));
+    EXPECT_EQ(t.hors_declaration.dep_tps, D("15"));
+    EXPECT_EQ(t.hors_declaration.dep_tvq, D("29.93"));
+    // The taxes paid while not registered stay in the cost: 714.93 − 10 − 20.
+    EXPECT_EQ(t.dep_avant_taxes, D("684.93"));
 
     // Cost of goods first, then by account number with the missing ones first.
     ASSERT_EQ(t.par_categorie.size(), 4u);
@@ -43,10 +57,12 @@ TEST_F(ChiffresPeriode, AnneeDeLAtelierLune) {
         std::optional<std::string> compte;
         const char* montant;
     };
-    const std::vector<Attendu> attendus{{"cmv", "Achats de marchandises", "5000", "200"},
+    // Bought while not registered: the goods and the office supplies cost
+    // what was paid, taxes included.
+    const std::vector<Attendu> attendus{{"cmv", "Achats de marchandises", "5000", "229.95"},
                                         {"frais_generaux", "(Sans catégorie)", std::nullopt, "320"},
                                         {"frais_generaux", "Catégorie inconnue", std::nullopt, "20"},
-                                        {"frais_generaux", "Frais de bureau", "5400", "100"}};
+                                        {"frais_generaux", "Frais de bureau", "5400", "114.98"}};
     for (std::size_t i = 0; i < attendus.size(); ++i) {
         SCOPED_TRACE(attendus[i].categorie);
         EXPECT_EQ(t.par_categorie[i].groupe, attendus[i].groupe);
@@ -60,11 +76,12 @@ TEST_F(ChiffresPeriode, PeriodeVideEtBornesIncluses) {
     auto c = nouvelle_base();
     test::remplir_atelier_lune(c);
     const rapport::Totaux vide = rapport::_totaux(c, "2030-01-01", "2030-12-31");
-    for (const Decimal& v : {vide.ventes, vide.dep_total, vide.dep_tps, vide.dep_tvq, vide.dep_avant_taxes})
+    for (const Decimal& v : {vide.ventes, vide.dep_total, vide.declaration.dep_tps, vide.declaration.dep_tvq,
+                             vide.dep_avant_taxes, vide.hors_declaration.ventes, vide.hors_declaration.dep_total})
         EXPECT_TRUE(v.est_zero());
-    EXPECT_TRUE(vide.percues.empty());
+    EXPECT_TRUE(vide.declaration.percues.empty());
     EXPECT_TRUE(vide.par_categorie.empty());
-    EXPECT_TRUE(vide.percue("TPS").est_zero());
+    EXPECT_TRUE(vide.declaration.percue("TPS").est_zero());
 
     // A document or an expense on either bound counts.
     const rapport::Totaux jour = rapport::_totaux(c, "2025-02-10", "2025-02-10");
@@ -76,17 +93,18 @@ TEST_F(ChiffresPeriode, PeriodeVideEtBornesIncluses) {
 TEST_F(ChiffresPeriode, NoteDeCreditNegativeEtCodeAnnuleGarde) {
     auto c = nouvelle_base();
     test::Societe s(c);
+    s.emetteur("Atelier", "Atelier inc.");
     s.document(Document("note_credit", "NC-1", 1, "2025-03-01").montants("40", "46").taxe("TPS", "2").taxe("TVQ", "4"));
     rapport::Totaux t = rapport::_totaux(c, "2025-01-01", "2025-12-31");
     EXPECT_EQ(t.ventes, D("-40"));
-    EXPECT_EQ(t.percues, (std::map<std::string, Decimal>{{"TPS", D("-2")}, {"TVQ", D("-4")}}));
+    EXPECT_EQ(t.declaration.percues, (std::map<std::string, Decimal>{{"TPS", D("-2")}, {"TVQ", D("-4")}}));
 
     // An invoice of the same taxes leaves the codes present, at zero.
     s.document(Document("facture", "F-1", 1, "2025-03-02").montants("40", "46").taxe("TPS", "2").taxe("TVQ", "4"));
     t = rapport::_totaux(c, "2025-01-01", "2025-12-31");
-    ASSERT_EQ(t.percues.size(), 2u);
-    EXPECT_TRUE(t.percue("TPS").est_zero());
-    EXPECT_TRUE(t.percue("TVQ").est_zero());
+    ASSERT_EQ(t.declaration.percues.size(), 2u);
+    EXPECT_TRUE(t.declaration.percue("TPS").est_zero());
+    EXPECT_TRUE(t.declaration.percue("TVQ").est_zero());
 }
 
 TEST_F(ChiffresPeriode, SommesExactesSurDesMilliersDeCents) {
@@ -94,6 +112,7 @@ TEST_F(ChiffresPeriode, SommesExactesSurDesMilliersDeCents) {
     // up to exactly 1000.00, not to a neighbour of it.
     auto c = nouvelle_base();
     test::Societe s(c);
+    s.emetteur("Atelier", "Atelier inc.");
     for (int i = 0; i < 10000; ++i) s.depense(Depense("2025-05-01", "0.1").taxes("0.01", "0.02"));
     const rapport::Totaux t = rapport::_totaux(c, "2025-01-01", "2025-12-31");
     EXPECT_TRUE(t.dep_total.identique(D("1000.0"))) << t.dep_total.texte();
@@ -289,59 +308,76 @@ TEST_F(PaquetCsv, CinqFichiersOctetParOctet) {
     // Invoices by sequence, then the credit notes, negative; the walk-in
     // invoice shows the walk-in record's name.
     EXPECT_EQ(test::lire_fichier(dossier / "factures.csv"),
-              fichier({"Numéro;Date;Client;Statut;Sous-total;Taxes;Total",
-                       "2025-001;2025-02-10;Boulangerie Soleil;payee;500,00;0,00;500,00",
-                       "2025-002;2025-04-15;Boulangerie Soleil;emise;1200,00;149,75;1349,75",
-                       "2025-003;2025-05-02;Musée du Fjord;emise;800,00;0,00;800,00",
-                       "2025-004;2025-06-15;Client occasionnel;payee;150,00;14,98;164,98",
-                       "NC-2025-001;2025-06-01;Boulangerie Soleil;emise;-100,00;-14,98;-114,98"}));
+              fichier({"Numéro;Date;Client;Statut;Sous-total;Taxes;Total;Régime à la date",
+                       "2025-001;2025-02-10;Boulangerie Soleil;payee;\"500,00\";\"0,00\";\"500,00\";Petit fournisseur",
+                       "2025-002;2025-04-15;Boulangerie Soleil;emise;\"1200,00\";\"149,75\";\"1349,75\";Inscrit",
+                       "2025-003;2025-05-02;Musée du Fjord;emise;\"800,00\";\"0,00\";\"800,00\";Inscrit",
+                       "2025-004;2025-06-15;Client occasionnel;payee;\"150,00\";\"14,98\";\"164,98\";Inscrit",
+                       "NC-2025-001;2025-06-01;Boulangerie Soleil;emise;\"-100,00\";\"-14,98\";\"-114,98\";Inscrit"}));
     // No GST entered: an empty field; a GST of zero: 0,00.
     EXPECT_EQ(test::lire_fichier(dossier / "depenses.csv"),
-              fichier({"No;Date;Fournisseur;No facture;Description;Catégorie;Montant total;TPS payée;TVQ payée;Méthode",
-                       "1;2025-01-15;Bureau en Gros;A-1;Papier;Frais de bureau;114,98;5,00;9,98;Visa",
-                       "2;2025-03-10;Quincaillerie Lapointe;;;Achats de marchandises;229,95;10,00;19,95;",
-                       "3;2025-05-05;;;;;50,00;;;",
-                       "4;2025-06-20;Costco;;\"Achats; divers\";;300,00;10,00;20,00;",
-                       "5;2025-12-31;Kiosque;;;Catégorie inconnue;20,00;0,00;0,00;"}));
+              fichier({"No;Date;Fournisseur;No facture;Description;Catégorie;Montant total;TPS payée;TVQ payée;Méthode;"
+                       "Régime à la date",
+                       "1;2025-01-15;Bureau en Gros;A-1;Papier;Frais de bureau;\"114,98\";\"5,00\";\"9,98\";Visa;"
+                       "Petit fournisseur",
+                       "2;2025-03-10;Quincaillerie Lapointe;;;Achats de marchandises;\"229,95\";\"10,00\";\"19,95\";;"
+                       "Petit fournisseur",
+                       "3;2025-05-05;;;;;\"50,00\";;;;Inscrit",
+                       "4;2025-06-20;Costco;;\"Achats; divers\";;\"300,00\";\"10,00\";\"20,00\";;Inscrit",
+                       "5;2025-12-31;Kiosque;;;Catégorie inconnue;\"20,00\";\"0,00\";\"0,00\";;Inscrit"}));
     EXPECT_EQ(test::lire_fichier(dossier / "depenses_ventilation.csv"),
               fichier({"No dépense;Date;Fournisseur;Description;Catégorie;Montant",
-                       "4;2025-06-20;Costco;Cartouches;Fournitures;150,00",
-                       "4;2025-06-20;Costco;\"Dîner \"\"client\"\"\";Repas et représentation;120,00"}));
+                       "4;2025-06-20;Costco;Cartouches;Fournitures;\"150,00\"",
+                       "4;2025-06-20;Costco;\"Dîner \"\"client\"\"\";Repas et représentation;\"120,00\""}));
     // The split expense counts by its lines; the 30.00 they leave unplaced
     // (its taxes) under its own category, here none: the totals add up to
     // what was paid.
     EXPECT_EQ(test::lire_fichier(dossier / "depenses_totaux_categories.csv"),
-              fichier({"Catégorie;Montant", "(sans catégorie);80,00", "Achats de marchandises;229,95",
-                       "Catégorie inconnue;20,00", "Fournitures;150,00", "Frais de bureau;114,98",
-                       "Repas et représentation;120,00"}));
+              fichier({"Catégorie;Montant", "(sans catégorie);\"80,00\"", "Achats de marchandises;\"229,95\"",
+                       "Catégorie inconnue;\"20,00\"", "Fournitures;\"150,00\"", "Frais de bureau;\"114,98\"",
+                       "Repas et représentation;\"120,00\""}));
     EXPECT_EQ(test::lire_fichier(dossier / "resume.csv"),
+              // Registered from 2025-04-01: the return's rows count from then on
+              // (sales 2550 − 500, taxes paid 10 and 20 of 25 and 49.93), the
+              // rest is shown apart.
               fichier({"Élément;Valeur", "Période;2025-01-01 au 2025-12-31", "Factures émises;4",
-                       "Total facturé;2699,75", "TPS perçue;50,00", "TVQ perçue;99,75", "Dépenses (total);714,93",
-                       "TPS payée (selon vos saisies);25,00", "TVQ payée (selon vos saisies);49,93",
-                       "TPS — à remettre (négatif = remboursement);25,00",
-                       "TVQ — à remettre (négatif = remboursement);49,82",
-                       "TOTAL à payer (négatif = à recevoir);74,82",
+                       "Total facturé;\"2699,75\"", "Dépenses (total);\"714,93\"",
+                       "Partie inscrite aux taxes (déclaration);du 2025-04-01 au 2025-12-31",
+                       "Chiffre d'affaires (fournitures);\"2050,00\"", "TPS perçue;\"50,00\"", "TVQ perçue;\"99,75\"",
+                       "TPS payée (selon vos saisies);\"10,00\"", "TVQ payée (selon vos saisies);\"20,00\"",
+                       "TPS — à remettre (négatif = remboursement);\"40,00\"",
+                       "TVQ — à remettre (négatif = remboursement);\"79,75\"",
+                       "TOTAL à payer (négatif = à recevoir);\"119,75\"",
+                       "Partie non inscrite (hors déclaration);du 2025-01-01 au 2025-03-31",
+                       "Ventes de la partie non inscrite (sans taxes);\"500,00\"",
+                       "Dépenses de la partie non inscrite (total);\"344,93\"",
+                       "TPS payée non récupérable (partie non inscrite);\"15,00\"",
+                       "TVQ payée non récupérable (partie non inscrite);\"29,93\"",
                        "Note;Quoi réclamer reste la décision du client et de son comptable."}));
 
     EXPECT_EQ(r.nb_factures, 4);
     EXPECT_EQ(r.total_facture, D("2699.75"));
     EXPECT_EQ(r.total_depenses, D("714.93"));
     EXPECT_EQ(r.taxes_percues, (std::map<std::string, Decimal>{{"TPS", D("50")}, {"TVQ", D("99.75")}}));
-    EXPECT_EQ(r.taxes_payees.tps, D("25"));
-    EXPECT_EQ(r.taxes_payees.tvq, D("49.93"));
+    EXPECT_EQ(r.taxes_payees.tps, D("10"));
+    EXPECT_EQ(r.taxes_payees.tvq, D("20"));
+    EXPECT_EQ(r.hors_declaration.dep_tps, D("15"));
+    EXPECT_EQ(r.hors_declaration.dep_tvq, D("29.93"));
 }
 
 TEST_F(PaquetCsv, PeriodeVideInverseeEtReecriture) {
     auto c = nouvelle_base();
     test::remplir_atelier_lune(c);
     const std::string resume_vide = fichier(
-        {"Élément;Valeur", "Période;2030-01-01 au 2030-12-31", "Factures émises;0", "Total facturé;0,00",
-         "Dépenses (total);0,00", "TPS payée (selon vos saisies);0,00", "TVQ payée (selon vos saisies);0,00",
-         "TPS — à remettre (négatif = remboursement);0,00", "TVQ — à remettre (négatif = remboursement);0,00",
-         "TOTAL à payer (négatif = à recevoir);0,00",
+        {"Élément;Valeur", "Période;2030-01-01 au 2030-12-31", "Factures émises;0", "Total facturé;\"0,00\"",
+         "Dépenses (total);\"0,00\"", "Chiffre d'affaires (fournitures);\"0,00\"",
+         "TPS payée (selon vos saisies);\"0,00\"", "TVQ payée (selon vos saisies);\"0,00\"",
+         "TPS — à remettre (négatif = remboursement);\"0,00\"", "TVQ — à remettre (négatif = remboursement);\"0,00\"",
+         "TOTAL à payer (négatif = à recevoir);\"0,00\"",
          "Note;Quoi réclamer reste la décision du client et de son comptable."});
     const rapport::ResumePaquet r = rapport::generer(c, "2030-01-01", "2030-12-31", racine());
-    EXPECT_EQ(test::lire_fichier(r.fichiers[0]), fichier({"Numéro;Date;Client;Statut;Sous-total;Taxes;Total"}));
+    EXPECT_EQ(test::lire_fichier(r.fichiers[0]),
+              fichier({"Numéro;Date;Client;Statut;Sous-total;Taxes;Total;Régime à la date"}));
     EXPECT_EQ(test::lire_fichier(r.fichiers[3]), fichier({"Catégorie;Montant"}));
     EXPECT_EQ(test::lire_fichier(r.fichiers[4]), resume_vide);
     EXPECT_EQ(r.nb_factures, 0);
@@ -356,7 +392,8 @@ TEST_F(PaquetCsv, PeriodeVideInverseeEtReecriture) {
     const rapport::ResumePaquet inverse = rapport::generer(c, "2025-12-31", "2025-01-01", racine());
     EXPECT_EQ(inverse.dossier.filename(), "Rapport 2025-12-31 au 2025-01-01");
     EXPECT_EQ(test::lire_fichier(inverse.fichiers[1]),
-              fichier({"No;Date;Fournisseur;No facture;Description;Catégorie;Montant total;TPS payée;TVQ payée;Méthode"}));
+              fichier({"No;Date;Fournisseur;No facture;Description;Catégorie;Montant total;TPS payée;TVQ payée;Méthode;"
+                       "Régime à la date"}));
     EXPECT_TRUE(inverse.total_depenses.est_zero());
 }
 
@@ -373,6 +410,26 @@ TEST_F(PaquetCsv, SeriesAnnuellesEntrelacees) {
     EXPECT_LT(position("2024-001"), position("2025-001"));
     EXPECT_LT(position("2025-001"), position("2024-002"));
     EXPECT_LT(position("2024-002"), position("2025-002"));
+}
+
+// A spreadsheet that reads commas sees no formula in the accountant's files
+// and keeps a client's name with a comma in one piece.
+TEST_F(PaquetCsv, LuParUnTableurAVirgules) {
+    auto c = nouvelle_base();
+    test::Societe s(c);
+    const auto dupont = s.client("Dupont, Marie");
+    const auto piege = s.client("x,=1+1");
+    s.document(Document("facture", "2025-001", 1, "2025-01-05").de(dupont).montants("10", "10"));
+    s.document(Document("facture", "2025-002", 2, "2025-01-06").de(piege).montants("20", "20"));
+    const rapport::ResumePaquet r = rapport::generer(c, "2025-01-01", "2025-12-31", racine());
+    for (const fs::path& f : r.fichiers) {
+        EXPECT_EQ(test::formules_a_la_virgule(test::lire_fichier(f)), std::vector<std::string>{}) << f;
+    }
+    const auto factures = moteur::csv::lire(test::lire_fichier(r.fichiers[0]).substr(3), ';');
+    ASSERT_EQ(factures.size(), 3u);
+    EXPECT_EQ(factures[1][2], "Dupont, Marie");
+    EXPECT_EQ(moteur::csv::retirer_protection(factures[2][2]), "x,=1+1");
+    EXPECT_EQ(factures[1][4], "10,00");
 }
 
 TEST_F(PaquetCsv, FormatDesMontants) {
@@ -400,6 +457,6 @@ TEST_F(PaquetCsv, FormulesNeutraliseesNombresIntacts) {
     const fs::path chemin = this->chemin("ventes.csv");
     rapport::_ecrire(chemin, {"Client", "Montant"}, {{"=HYPERLINK(\"x\")", "-12,50"}, {"@Roy", "1250,00"}});
     const std::string texte = test::lire_fichier(chemin);
-    EXPECT_NE(texte.find("'=HYPERLINK(\"\"x\"\")\";-12,50\r\n"), std::string::npos) << texte;
-    EXPECT_NE(texte.find("'@Roy;1250,00\r\n"), std::string::npos) << texte;
+    EXPECT_NE(texte.find("'=HYPERLINK(\"\"x\"\")\";\"-12,50\"\r\n"), std::string::npos) << texte;
+    EXPECT_NE(texte.find("'@Roy;\"1250,00\"\r\n"), std::string::npos) << texte;
 }

@@ -144,11 +144,14 @@ TEST_F(Listes, Clients) {
     EXPECT_EQ(champ(vivants, "cellulaire"), (Rangee{"", "", ""}));
     EXPECT_EQ(champ(vivants, "courriel"), (Rangee{"a@b.ca", "a@b.ca", "a@b.ca"}));
     // A cancelled invoice counts in the number, not in the total; its payment
-    // still lowers the balance. The issued credit note lowers both: the total
-    // invoiced is net of it (114.99 − 11.50), as the dashboard counts sales.
+    // is owed back. The issued credit note lowers the total invoiced (114.99 −
+    // 11.50), as the dashboard counts sales; crediting no invoice, it is owed
+    // back whole. What is owed back never nets what another invoice still
+    // owes (0.01): 10 + 11.50 for Beta, Zeta's 5.005 paid beyond its 20.
     EXPECT_EQ(champ(vivants, "nb_factures"), (Rangee{"#0", "#3", "#1"}));
     EXPECT_EQ(champ(vivants, "total_facture"), (Rangee{"$0", "$103.49", "$20"}));
-    EXPECT_EQ(champ(vivants, "solde"), (Rangee{"$0.00", "$-21.49", "$-5.00"}));
+    EXPECT_EQ(champ(vivants, "solde"), (Rangee{"$0.00", "$0.01", "$0.00"}));
+    EXPECT_EQ(champ(vivants, "a_rembourser"), (Rangee{"$0.00", "$21.50", "$5.00"}));
     EXPECT_EQ(champ(vivants, "etat"), (Rangee{"Actif", "Actif", "Actif"}));
 
     const auto tous = rl::_lignes_clients(c, true);
@@ -195,7 +198,7 @@ TEST_F(Listes, ChoixDesColonnes) {
     remplir(c);
     EXPECT_EQ(cles(rl::COLONNES.at("clients")),
               (Rangee{"nom", "contact", "telephone", "cellulaire", "courriel", "adresse", "nb_factures", "total_facture",
-                      "solde", "etat"}));
+                      "solde", "a_rembourser", "etat"}));
 
     struct Cas {
         std::optional<std::vector<std::string>> colonnes;
@@ -267,12 +270,15 @@ TEST_F(Listes, ClasseurDesClients) {
     EXPECT_EQ(f.rangee(2), Rangee{"A2=Liste des clients au 2026-02-03"});
     EXPECT_EQ(f.rangee(3), Rangee{});
     EXPECT_EQ(f.rangee(4), (Rangee{"A4=Client", "B4=Personne-contact", "C4=Téléphone", "D4=Cellulaire", "E4=Courriel",
-                                   "F4=Adresse", "G4=Nb factures", "H4=Total facturé", "I4=Solde à recevoir", "J4=État"}));
+                                   "F4=Adresse", "G4=Nb factures", "H4=Total facturé", "I4=Solde à recevoir",
+                                   "J4=À rembourser", "K4=État"}));
     EXPECT_EQ(f.rangee(6), (Rangee{"A6=Boulangerie Beta", "B6=Marie Tremblay", "C6=418-555-0101", "E6=a@b.ca",
-                                   "F6=12 rue Principale Québec QC", "G6=3", "H6=103.49", "I6=-21.49", "J6=Actif"}));
-    EXPECT_EQ(f.rangee(10), (Rangee{"H10==SUM(H5:H9)", "I10==SUM(I5:I9)"}));
+                                   "F6=12 rue Principale Québec QC", "G6=3", "H6=103.49", "I6=0.01", "J6=21.5",
+                                   "K6=Actif"}));
+    EXPECT_EQ(f.rangee(10), (Rangee{"H10==SUM(H5:H9)", "I10==SUM(I5:I9)", "J10==SUM(J5:J9)"}));
     EXPECT_DOUBLE_EQ(f.nombre("H10"), 123.49);
-    EXPECT_DOUBLE_EQ(f.nombre("I10"), -26.49);
+    EXPECT_DOUBLE_EQ(f.nombre("I10"), 0.01);
+    EXPECT_DOUBLE_EQ(f.nombre("J10"), 26.5);
     EXPECT_EQ(f.derniere_ligne(), 10);
 
     const test::StyleLu& titre = f.style("A4");
@@ -283,10 +289,11 @@ TEST_F(Listes, ClasseurDesClients) {
     EXPECT_EQ(f.style("A6").police, "Calibri");
     EXPECT_EQ(f.style("G6").format, "#,##0.##");
     EXPECT_EQ(f.style("H6").format, ARGENT);
-    EXPECT_EQ(f.style("J6").format, "General");
+    EXPECT_EQ(f.style("J6").format, ARGENT);
+    EXPECT_EQ(f.style("K6").format, "General");
     EXPECT_TRUE(f.style("H10").gras);
     EXPECT_EQ(f.style("H10").format, ARGENT);
-    const std::vector<double> largeurs{28, 22, 16, 16, 26, 34, 12, 15, 16, 12};
+    const std::vector<double> largeurs{26, 20, 16, 16, 22, 26, 12, 15, 16, 17, 10};
     for (std::size_t i = 0; i < largeurs.size(); ++i) EXPECT_DOUBLE_EQ(f.largeur(static_cast<int>(i) + 1), largeurs[i]);
 
     // The program's own reader, the one the import uses, finds the same rows:
@@ -298,8 +305,8 @@ TEST_F(Listes, ClasseurDesClients) {
     for (const auto& c : lue.lignes[5]) rangee6.push_back(xlsx_lecture::texte(c));
     for (const auto& c : lue.lignes[9]) rangee10.push_back(xlsx_lecture::texte(c));
     EXPECT_EQ(rangee6, (Rangee{"Boulangerie Beta", "Marie Tremblay", "418-555-0101", "", "a@b.ca",
-                               "12 rue Principale Québec QC", "3", "103.49", "-21.49", "Actif"}));
-    EXPECT_EQ(rangee10, (Rangee{"", "", "", "", "", "", "", "123.49", "-26.49", ""}));
+                               "12 rue Principale Québec QC", "3", "103.49", "0.01", "21.5", "Actif"}));
+    EXPECT_EQ(rangee10, (Rangee{"", "", "", "", "", "", "", "123.49", "0.01", "26.5", ""}));
     EXPECT_TRUE(std::holds_alternative<double>(lue.lignes[5][6]));
 }
 
@@ -560,7 +567,7 @@ TEST_F(Listes, PdfDesClientsDeLaCompagnie) {
     std::string mots_des_titres;
     for (const std::string& t : titres) mots_des_titres += t + " ";
     for (const char* t : {"Client", "Personne-", "contact", "Téléphone", "Cellulaire", "Courriel", "Adresse", "Nb",
-                          "factures", "Total", "facturé", "Solde à", "recevoir", "État"})
+                          "factures", "Total", "facturé", "Solde à", "recevoir", "À", "rembourser", "État"})
         EXPECT_NE(mots_des_titres.find(t), std::string::npos) << t;
 
     std::map<std::string, int> clients;
@@ -580,7 +587,7 @@ TEST_F(Listes, PdfDesClientsDeLaCompagnie) {
             const std::string& r = rangs[i];
             if (r.starts_with("Client ")) {
                 ++clients[r.substr(0, 10)];
-                EXPECT_TRUE(r.ends_with(" 0 0.00 $ 0.00 $ Actif")) << r;
+                EXPECT_TRUE(r.ends_with(" 0 0.00 $ 0.00 $ 0.00 $ Actif")) << r;
             }
         }
     }
@@ -591,9 +598,9 @@ TEST_F(Listes, PdfDesClientsDeLaCompagnie) {
     // Boulangerie Beta's row; the totals of the money columns, then the note, close the list.
     const auto beta = std::find_if(suite.begin(), suite.end(), [](const std::string& l) { return l.starts_with("Boulangerie"); });
     ASSERT_NE(beta, suite.end());
-    EXPECT_EQ(*beta, "Boulangerie Beta Marie Tremblay 418-555-010 a@b.ca 12 rue Principale Québec 3 103.49 $ -21.49 $ Actif");
+    EXPECT_EQ(*beta, "Boulangerie Beta Marie Tremblay 418-555-010 a@b.ca 12 rue Principale 3 103.49 $ 0.01 $ 21.50 $ Actif");
     ASSERT_GE(suite.size(), 2u);
-    EXPECT_EQ(suite[suite.size() - 2], "123.49 $ -26.49 $");
+    EXPECT_EQ(suite[suite.size() - 2], "123.49 $ 0.01 $ 26.50 $");
     EXPECT_TRUE(suite.back().starts_with("Généré par Zelo le 2026-02-03")) << suite.back();
 }
 

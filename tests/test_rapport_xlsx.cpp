@@ -1,8 +1,10 @@
 #include "support/classeur_lu.h"
+#include "support/lecture_rapports.h"
 #include "support/environnement.h"
 #include "support/societe_exemple.h"
 
 #include "moteur/commun/horloge.h"
+#include "moteur/echange/csv.h"
 #include "moteur/echange/xlsx_lecture.h"
 #include "moteur/rapports/rapport.h"
 #include "moteur/rapports/rapport_xlsx.h"
@@ -16,6 +18,7 @@
 using namespace moteur;
 using test::Depense;
 using test::Document;
+using test::verifier_feuille;
 using Rangee = std::vector<std::string>;
 
 namespace fs = std::filesystem;
@@ -28,16 +31,6 @@ const std::string PRIX = "#,##0.00##\\ $;[RED]\\-#,##0.00##\\ $";
 const std::string INFO =
     "À titre informatif — préparé par Zelo à partir de vos données. Votre comptable (et vos reçus) demeurent la "
     "référence.";
-
-// Every row of the sheet, from row 1 to the last written one: the rows not
-// given must be empty.
-void verifier_feuille(const test::FeuilleLue& f, const std::map<int, Rangee>& attendu) {
-    const int derniere = std::max(f.derniere_ligne(), attendu.empty() ? 0 : attendu.rbegin()->first);
-    for (int r = 1; r <= derniere; ++r) {
-        const auto it = attendu.find(r);
-        EXPECT_EQ(f.rangee(r), it == attendu.end() ? Rangee{} : it->second) << f.nom << ", rangée " << r;
-    }
-}
 
 void verifier_largeurs(const test::FeuilleLue& f, const std::vector<double>& largeurs) {
     for (std::size_t i = 0; i < largeurs.size(); ++i)
@@ -266,23 +259,29 @@ TEST_F(Classeur, AnneeComplete) {
     EXPECT_EQ(lu.onglets(), (std::vector<std::string>{"Sommaire", "Factures", "Dépenses", "Taxes",
                                                       "État des résultats", "Inventaire"}));
 
-    // Summary: values, not formulas.
+    // Summary: values, not formulas. Registered from 2025-04-01: the taxes
+    // paid on the expenses of January and March (15.00 and 29.93) stay in
+    // their cost (640 + 44.93), the net taxes are the registered part's
+    // (50 − 10 and 99.75 − 20).
     const test::FeuilleLue& s = lu.feuille("Sommaire");
     verifier_entete(s, "Atelier Lune", "Sommaire", "C2");
     verifier_feuille(s, {{1, {"A1=Atelier Lune"}},
                          {2, {"A2=Sommaire", "C2=du 2025-01-01 au 2025-12-31"}},
                          {4, {"A4=Ventes (avant taxes)", "B4=2550"}},
-                         {5, {"A5=Dépenses (avant taxes)", "B5=640"}},
-                         {6, {"A6=Bénéfice (avant autres revenus)", "B6=1910"}},
-                         {7, {"A7=TPS nette (perçue − payée)", "B7=25"}},
-                         {8, {"A8=TVQ nette (perçue − payée)", "B8=49.82"}},
-                         {10, {"A10=Généré le 2026-02-03 — chiffres calculés par Zelo à partir de vos données."}},
-                         {11, {"A11=" + INFO}}});
+                         {5, {"A5=Dépenses (sans les taxes récupérables)", "B5=684.93"}},
+                         {6, {"A6=Bénéfice (avant autres revenus)", "B6=1865.07"}},
+                         {7, {"A7=TPS nette (perçue − payée)", "B7=40"}},
+                         {8, {"A8=TVQ nette (perçue − payée)", "B8=79.75"}},
+                         {9, {"A9=TPS et TVQ : partie inscrite aux taxes seulement, du 2025-04-01 au 2025-12-31 — "
+                              "voir l'onglet Taxes."}},
+                         {11, {"A11=Généré le 2026-02-03 — chiffres calculés par Zelo à partir de vos données."}},
+                         {12, {"A12=" + INFO}}});
     verifier_largeurs(s, {44, 16, 4});
     verifier_style(s.style("A4"), "Arial", false, false, 11);
     verifier_style(s.style("B8"), "Calibri", false, false, 11, ARGENT);
-    verifier_style(s.style("A10"), "Arial", false, true, 9);
+    verifier_style(s.style("A9"), "Arial", false, true, 9);
     verifier_style(s.style("A11"), "Arial", false, true, 9);
+    verifier_style(s.style("A12"), "Arial", false, true, 9);
 }
 
 TEST_F(Classeur, FeuilleDesFactures) {
@@ -357,31 +356,47 @@ TEST_F(Classeur, FeuilleDesDepenses) {
     test::remplir_atelier_lune(c);
     const test::ClasseurLu lu(rapport(c, {"depenses"}));
     const test::FeuilleLue& f = lu.feuille("Dépenses");
-    verifier_entete(f, "Atelier Lune", "Dépenses", "K2");
+    verifier_entete(f, "Atelier Lune", "Dépenses", "L2");
+    // Registered from 2025-04-01: the expenses of January and March cost
+    // what was paid, their taxes included, and say why in their own column;
+    // the totals split by regime below.
     verifier_feuille(
         f, {{1, {"A1=Atelier Lune"}},
-            {2, {"A2=Dépenses", "K2=du 2025-01-01 au 2025-12-31"}},
+            {2, {"A2=Dépenses", "L2=du 2025-01-01 au 2025-12-31"}},
             {4, {"A4=Date", "B4=Fournisseur", "C4=No facture", "D4=Description", "E4=Catégorie", "F4=No compte",
-                 "G4=Avant taxes", "H4=TPS payée", "I4=TVQ payée", "J4=Total payé", "K4=Méthode"}},
+                 "G4=Coût", "H4=TPS payée", "I4=TVQ payée", "J4=Total payé", "K4=Méthode", "L4=Régime"}},
             // The supplier record's name wins over the text typed on the expense.
             {5, {"A5=2025-01-15", "B5=Bureau en Gros", "C5=A-1", "D5=Papier", "E5=Frais de bureau", "F5=5400",
-                 "G5==J5-H5-I5", "H5=5", "I5=9.98", "J5=114.98", "K5=Visa"}},
-            {6, {"A6=2025-03-10", "B6=Quincaillerie Lapointe", "E6=Achats de marchandises", "F6=5000", "G6==J6-H6-I6",
-                 "H6=10", "I6=19.95", "J6=229.95"}},
-            {7, {"A7=2025-05-05", "E7=(Sans catégorie)", "G7==J7-H7-I7", "H7=0", "I7=0", "J7=50"}},
+                 "G5==J5", "H5=5", "I5=9.98", "J5=114.98", "K5=Visa", "L5=Petit fournisseur"}},
+            {6, {"A6=2025-03-10", "B6=Quincaillerie Lapointe", "E6=Achats de marchandises", "F6=5000", "G6==J6",
+                 "H6=10", "I6=19.95", "J6=229.95", "L6=Petit fournisseur"}},
+            {7, {"A7=2025-05-05", "E7=(Sans catégorie)", "G7==J7-H7-I7", "H7=0", "I7=0", "J7=50", "L7=Inscrit"}},
             {8, {"A8=2025-06-20", "B8=Costco", "D8=Achats; divers", "E8=(Sans catégorie)", "G8==J8-H8-I8", "H8=10",
-                 "I8=20", "J8=300"}},
-            {9, {"A9=2025-12-31", "B9=Kiosque", "E9=Catégorie inconnue", "G9==J9-H9-I9", "H9=0", "I9=0", "J9=20"}},
-            {10, {"F10=TOTAL", "G10==SUM(G5:G9)", "H10==SUM(H5:H9)", "I10==SUM(I5:I9)", "J10==SUM(J5:J9)"}}});
-    const std::vector<std::pair<const char*, double>> caches{{"G5", 100}, {"G7", 50},     {"G8", 270},
-                                                             {"G10", 640}, {"H10", 25}, {"I10", 49.93}, {"J10", 714.93}};
+                 "I8=20", "J8=300", "L8=Inscrit"}},
+            {9, {"A9=2025-12-31", "B9=Kiosque", "E9=Catégorie inconnue", "G9==J9-H9-I9", "H9=0", "I9=0", "J9=20",
+                 "L9=Inscrit"}},
+            {10, {"F10=TOTAL", "G10==SUM(G5:G9)", "H10==SUM(H5:H9)", "I10==SUM(I5:I9)", "J10==SUM(J5:J9)"}},
+            {11, {"F11=dont Inscrit (3) :", "G11=340", "H11=10", "I11=20", "J11=370"}},
+            {12, {"F12=dont Petit fournisseur (2) — taxes non récupérables :", "G12=344.93", "H12=15", "I12=29.93",
+                  "J12=344.93"}},
+            {14, {"A14=Coût : le total payé moins les taxes récupérables."}},
+            {15, {"A15=Les taxes payées quand l'entreprise n'était pas inscrite"}},
+            {16, {"A16=ne se récupèrent pas : elles font partie du coût."}}});
+    const std::vector<std::pair<const char*, double>> caches{{"G5", 114.98}, {"G6", 229.95}, {"G7", 50},
+                                                             {"G8", 270},    {"G10", 684.93}, {"H10", 25},
+                                                             {"I10", 49.93}, {"J10", 714.93}};
     for (const auto& [ref, v] : caches) EXPECT_DOUBLE_EQ(f.nombre(ref), v) << ref;
-    verifier_largeurs(f, {12, 24, 13, 30, 24, 10, 13, 12, 12, 13, 14});
+    verifier_largeurs(f, {12, 24, 13, 30, 24, 10, 13, 12, 12, 13, 14, 16});
     verifier_style(f.style("B5"), "Calibri", false, false, 11);
     for (const char* ref : {"G5", "H5", "I5", "J5"}) verifier_style(f.style(ref), "Calibri", false, false, 11, ARGENT);
     EXPECT_EQ(f.style("K5").format, "General");
     verifier_style(f.style("F10"), "Arial", true, false, 11);
     verifier_style(f.style("J10"), "Arial", true, false, 11, ARGENT);
+    verifier_style(f.style("F12"), "Arial", false, true, 11);
+    EXPECT_EQ(f.style("F12").alignement, "right");
+    verifier_style(f.style("J12"), "Arial", false, true, 11, ARGENT);
+    verifier_style(f.style("A14"), "Arial", false, true, 9);
+    verifier_style(f.style("A16"), "Arial", false, true, 9);
 }
 
 TEST_F(Classeur, FeuilleDesTaxes) {
@@ -390,49 +405,70 @@ TEST_F(Classeur, FeuilleDesTaxes) {
     const test::ClasseurLu lu(rapport(c, {"taxes"}));
     const test::FeuilleLue& f = lu.feuille("Taxes");
     verifier_entete(f, "Atelier Lune", "Taxes — TPS et TVQ, toujours détaillées", "D2");
+    // Registered from 2025-04-01: the return counts the documents and the
+    // expenses dated from then on (sales 2550 − 500; taxes paid 10 and 20 of
+    // 25 and 49.93); the small supplier's months are shown apart, below.
     verifier_feuille(f, {{1, {"A1=Atelier Lune"}},
                          {2, {"A2=Taxes — TPS et TVQ, toujours détaillées", "D2=du 2025-01-01 au 2025-12-31"}},
+                         {3, {"A3=⚠ Déclaration de la partie inscrite seulement : du 2025-04-01 au 2025-12-31"}},
                          {4, {"B4=TPS perçue sur vos ventes", "C4=50"}},
-                         {5, {"B5=TPS payée sur vos achats (dépenses)", "C5=25"}},
+                         {5, {"B5=TPS payée sur vos achats (dépenses)", "C5=10"}},
                          {6, {"B6=TPS — à remettre (négatif = remboursement)", "C6==C4-C5"}},
                          {8, {"B8=TVQ perçue sur vos ventes", "C8=99.75"}},
-                         {9, {"B9=TVQ payée sur vos achats (dépenses)", "C9=49.93"}},
+                         {9, {"B9=TVQ payée sur vos achats (dépenses)", "C9=20"}},
                          {10, {"B10=TVQ — à remettre (négatif = remboursement)", "C10==C8-C9"}},
                          {11, {"B11=TOTAL à payer (négatif = à recevoir)", "C11==C6+C10"}},
                          {13, {"B13=Ventes qui n'ont pas porté de taxes"}},
                          {14, {"B14=   Client exonéré", "C14=800"}},
-                         {15, {"B15=   Petit fournisseur (sans taxes)", "C15=500"}},
-                         {16, {"B16=   Lignes détaxées", "C16=200"}},
-                         {17, {"B17=   Lignes exonérées", "C17=50"}},
-                         {18, {"B18=   Total non taxé", "C18=1550"}},
-                         {19, {"B19=C'est l'écart entre votre chiffre d'affaires et la base sur laquelle les taxes ont "
+                         {15, {"B15=   Lignes détaxées", "C15=200"}},
+                         {16, {"B16=   Lignes exonérées", "C16=50"}},
+                         {17, {"B17=   Total non taxé", "C17=1050"}},
+                         {18, {"B18=C'est l'écart entre votre chiffre d'affaires et la base sur laquelle les taxes ont "
                                "été calculées."}},
-                         {21, {"B21=Chiffres pour votre déclaration TPS-TVQ, case par case"}},
-                         {22, {"A22=101", "B22=Chiffre d'affaires (fournitures)", "C22=2550"}},
-                         {23, {"A23=105", "B23=TPS perçue", "C23=50"}},
-                         {24, {"A24=108", "B24=TPS payée (CTI)", "C24=25"}},
-                         {25, {"A25=113", "B25=TPS nette", "C25==C6"}},
-                         {26, {"A26=205", "B26=TVQ perçue", "C26=99.75"}},
-                         {27, {"A27=208", "B27=TVQ payée (RTI)", "C27=49.93"}},
-                         {28, {"A28=213", "B28=TVQ nette", "C28==C10"}},
-                         {30, {"B30=Numéros de cases usuels de la déclaration combinée — vérifiez sur VOTRE "
+                         {20, {"B20=Chiffres pour votre déclaration TPS-TVQ, case par case"}},
+                         {21, {"A21=101", "B21=Chiffre d'affaires (fournitures)", "C21=2050"}},
+                         {22, {"A22=105", "B22=TPS perçue", "C22=50"}},
+                         {23, {"A23=108", "B23=TPS payée (CTI)", "C23=10"}},
+                         {24, {"A24=113", "B24=TPS nette", "C24==C6"}},
+                         {25, {"A25=205", "B25=TVQ perçue", "C25=99.75"}},
+                         {26, {"A26=208", "B26=TVQ payée (RTI)", "C26=20"}},
+                         {27, {"A27=213", "B27=TVQ nette", "C27==C10"}},
+                         {29, {"B29=Partie non inscrite — hors déclaration"}},
+                         {30, {"B30=   du 2025-01-01 au 2025-03-31"}},
+                         {31, {"B31=   Ventes (sans taxes)", "C31=500"}},
+                         {32, {"B32=   Dépenses (total payé)", "C32=344.93"}},
+                         {33, {"B33=   TPS payée — non récupérable", "C33=15"}},
+                         {34, {"B34=   TVQ payée — non récupérable", "C34=29.93"}},
+                         {35, {"B35=L'entreprise n'était pas inscrite aux taxes à ces dates : ces ventes n'entrent pas "
+                               "à la case 101,"}},
+                         {36, {"B36=et les taxes payées sur ces dépenses ne se réclament pas — elles font partie de leur "
+                               "coût."}},
+                         {38, {"B38=Numéros de cases usuels de la déclaration combinée — vérifiez sur VOTRE "
                                "formulaire, ils peuvent changer."}},
-                         {31, {"B31=" + INFO}}});
-    const std::vector<std::pair<const char*, double>> caches{{"C6", 25}, {"C10", 49.82}, {"C11", 74.82},
-                                                             {"C25", 25}, {"C28", 49.82}};
+                         {39, {"B39=" + INFO}}});
+    const std::vector<std::pair<const char*, double>> caches{{"C6", 40}, {"C10", 79.75}, {"C11", 119.75},
+                                                             {"C24", 40}, {"C27", 79.75}};
     for (const auto& [ref, v] : caches) EXPECT_DOUBLE_EQ(f.nombre(ref), v) << ref;
     verifier_largeurs(f, {8, 44, 16, 16});
+    verifier_style(f.style("A3"), "Arial", false, true, 11);
+    EXPECT_EQ(f.style("A3").couleur, "B45309");
     verifier_style(f.style("B4"), "Arial", false, false, 11);
     verifier_style(f.style("C4"), "Arial", false, false, 11, ARGENT);
     verifier_style(f.style("B6"), "Arial", true, false, 11);
     verifier_style(f.style("C11"), "Arial", true, false, 11, ARGENT);
     verifier_style(f.style("B13"), "Arial", true, false, 12);
     verifier_style(f.style("C14"), "Arial", false, false, 11, ARGENT);
-    verifier_style(f.style("C18"), "Arial", true, false, 11, ARGENT);
-    verifier_style(f.style("B19"), "Arial", false, true, 9);
-    verifier_style(f.style("A22"), "Arial", true, false, 11);
-    verifier_style(f.style("C25"), "Arial", false, false, 11, ARGENT);
-    verifier_style(f.style("B31"), "Arial", false, true, 9);
+    verifier_style(f.style("C17"), "Arial", true, false, 11, ARGENT);
+    verifier_style(f.style("B18"), "Arial", false, true, 9);
+    verifier_style(f.style("A21"), "Arial", true, false, 11);
+    verifier_style(f.style("C24"), "Arial", false, false, 11, ARGENT);
+    verifier_style(f.style("B29"), "Arial", true, false, 12);
+    verifier_style(f.style("B30"), "Arial", false, false, 11);
+    verifier_style(f.style("B31"), "Arial", false, false, 11);
+    verifier_style(f.style("C34"), "Arial", false, false, 11, ARGENT);
+    verifier_style(f.style("B35"), "Arial", false, true, 9);
+    verifier_style(f.style("B36"), "Arial", false, true, 9);
+    verifier_style(f.style("B38"), "Arial", false, true, 9);
 }
 
 TEST_F(Classeur, EtatDesResultats) {
@@ -447,20 +483,25 @@ TEST_F(Classeur, EtatDesResultats) {
                          {5, {"B5=Ventes (factures moins notes de crédit)", "C5=2550"}},
                          {6, {"B6=Autres revenus (pourboires, etc.) — à compléter au besoin", "C6=0"}},
                          {7, {"B7=VENTES NETTES", "C7==C5+C6"}},
-                         {9, {"B9=DÉPENSES (montants avant taxes — le reçu fait foi)"}},
+                         // Bought before the registration of 2025-04-01: the goods
+                         // and the office supplies cost what was paid, taxes included.
+                         {9, {"B9=DÉPENSES (sans les taxes récupérables — le reçu fait foi)"}},
                          {10, {"B10=Coût des marchandises vendues"}},
-                         {11, {"A11=5000", "B11=Achats de marchandises", "C11=200"}},
+                         {11, {"A11=5000", "B11=Achats de marchandises", "C11=229.95"}},
                          {12, {"B12=Total — Coût des marchandises vendues", "C12==SUM(C11:C11)"}},
                          {14, {"B14=Frais généraux"}},
                          {15, {"B15=(Sans catégorie)", "C15=320"}},
                          {16, {"B16=Catégorie inconnue", "C16=20"}},
-                         {17, {"A17=5400", "B17=Frais de bureau", "C17=100"}},
+                         {17, {"A17=5400", "B17=Frais de bureau", "C17=114.98"}},
                          {18, {"B18=Total — Frais généraux", "C18==SUM(C15:C17)"}},
                          {20, {"B20=TOTAL DÉPENSES", "C20==C12+C18"}},
                          {22, {"B22=BÉNÉFICE NET", "C22==C7-C20"}},
-                         {24, {"B24=" + INFO}}});
-    const std::vector<std::pair<const char*, double>> caches{{"C7", 2550}, {"C12", 200}, {"C18", 440},
-                                                             {"C20", 640}, {"C22", 1910}};
+                         {24, {"B24=Les taxes payées quand l'entreprise n'était pas inscrite aux taxes (du 2025-01-01 au "
+                               "2025-03-31)"}},
+                         {25, {"B25=ne se récupèrent pas : elles font partie du coût des dépenses."}},
+                         {26, {"B26=" + INFO}}});
+    const std::vector<std::pair<const char*, double>> caches{{"C7", 2550},    {"C12", 229.95}, {"C18", 454.98},
+                                                             {"C20", 684.93}, {"C22", 1865.07}};
     for (const auto& [ref, v] : caches) EXPECT_DOUBLE_EQ(f.nombre(ref), v) << ref;
     verifier_largeurs(f, {10, 44, 16, 4});
     verifier_style(f.style("A11"), "Calibri", false, false, 11);  // the account number keeps the default font
@@ -469,6 +510,7 @@ TEST_F(Classeur, EtatDesResultats) {
     verifier_style(f.style("B22"), "Arial", true, false, 11);
     verifier_style(f.style("C22"), "Arial", true, false, 11, ARGENT);
     verifier_style(f.style("B24"), "Arial", false, true, 9);
+    verifier_style(f.style("B26"), "Arial", false, true, 9);
 }
 
 TEST_F(Classeur, PeriodeVide) {
@@ -510,10 +552,11 @@ TEST_F(Classeur, RelectureParLeLecteurDuProgramme) {
     // viewer that does not recalculate shows them.
     const xlsx_lecture::Classeur classeur(p);
     const std::vector<std::tuple<std::size_t, const char*, const char*>> attendus{
-        {0, "B4", "2550"},       {0, "B8", "49.82"},     {1, "I11", "2550"},   {1, "O11", "2699.75"},
+        {0, "B4", "2550"},       {0, "B8", "79.75"},     {1, "I11", "2550"},   {1, "O11", "2699.75"},
         {1, "O8", "-114.98"},    {1, "O13", "2199.75"},  {2, "G8", "270"},     {2, "J10", "714.93"},
-        {3, "C6", "25"},         {3, "C11", "74.82"},    {3, "C18", "1550"},   {3, "C28", "49.82"},
-        {4, "C7", "2550"},       {4, "C20", "640"},      {4, "C22", "1910"},   {5, "H5", "123.45"},
+        {2, "G10", "684.93"},    {3, "C6", "40"},        {3, "C11", "119.75"}, {3, "C17", "1050"},
+        {3, "C27", "79.75"},     {4, "C7", "2550"},      {4, "C20", "684.93"}, {4, "C22", "1865.07"},
+        {5, "H5", "123.45"},
         {5, "H6", "123.45"},     {5, "A2", "Inventaire au 2026-02-03"}};
     std::vector<xlsx_lecture::Feuille> feuilles;
     for (std::size_t i = 0; i < classeur.feuilles().size(); ++i) feuilles.push_back(classeur.lire(i));
@@ -536,7 +579,7 @@ TEST_F(Classeur, LocaleAVirguleSansEffetSurLesNombres) {
     const fs::path p = rapport(c, {"sommaire", "factures"});
     relire_avec_le_lecteur(p);
     const test::ClasseurLu lu(p);
-    EXPECT_EQ(lu.feuille("Sommaire").texte("B8"), "49.82");
+    EXPECT_EQ(lu.feuille("Sommaire").texte("B8"), "79.75");
     EXPECT_DOUBLE_EQ(lu.feuille("Factures").nombre("O11"), 2699.75);
     EXPECT_DOUBLE_EQ(lu.feuille("Sommaire").largeur(1), 44);
 }
@@ -644,9 +687,12 @@ TEST_F(FeuilleFactures, UnSeulRegimeEtAnnuleeHorsSousTotaux) {
 // ---------------------------------------------------------------------------
 // Variations of the taxes sheet and the income statement
 
+// A small supplier the whole year: nothing to declare, no tax to claim; its
+// sales, a tax frozen on one of them and its expenses are shown apart.
 TEST_F(Classeur, TaxesDUnPetitFournisseurEtAutreCode) {
     auto c = nouvelle_base();
     test::Societe s(c);
+    s.emetteur("Atelier", "Atelier inc.", "petit_fournisseur");
     s.document(Document("facture", "F-1", 1, "2025-02-01").sous("petit_fournisseur").montants("1000", "1000")
                    .ligne("taxable", "1000"));
     s.document(Document("facture", "F-2", 2, "2025-02-02").sous("petit_fournisseur").montants("10", "10.50")
@@ -655,20 +701,33 @@ TEST_F(Classeur, TaxesDUnPetitFournisseurEtAutreCode) {
     const test::ClasseurLu lu(rapport(c, {"taxes", "sommaire", "inconnu"}));
     EXPECT_EQ(lu.onglets(), (std::vector<std::string>{"Sommaire", "Taxes"}));
     const test::FeuilleLue& f = lu.feuille("Taxes");
+    EXPECT_EQ(f.rangee(3), Rangee{"A3=⚠ Pas inscrite aux taxes durant la période : rien à déclarer (voir plus bas)."});
     EXPECT_EQ(f.rangee(4), (Rangee{"B4=TPS perçue sur vos ventes", "C4=0"}));
-    EXPECT_DOUBLE_EQ(f.nombre("C6"), -5);
-    EXPECT_DOUBLE_EQ(f.nombre("C10"), -10);
-    EXPECT_DOUBLE_EQ(f.nombre("C11"), -15);
-    // Another code right after the empty row under the total, outside the total.
-    EXPECT_EQ(f.rangee(13), (Rangee{"B13=ECO perçue sur vos ventes", "C13=0.5"}));
-    EXPECT_EQ(f.rangee(14), Rangee{"B14=Ventes qui n'ont pas porté de taxes"});
-    EXPECT_EQ(f.rangee(15), (Rangee{"B15=   Petit fournisseur (sans taxes)", "C15=1010"}));
-    EXPECT_EQ(lu.feuille("Sommaire").texte("B8"), "-10");
+    EXPECT_EQ(f.rangee(5), (Rangee{"B5=TPS payée sur vos achats (dépenses)", "C5=0"}));
+    for (const char* ref : {"C6", "C10", "C11"}) EXPECT_DOUBLE_EQ(f.nombre(ref), 0) << ref;
+    EXPECT_EQ(f.rangee(13), Rangee{"B13=Chiffres pour votre déclaration TPS-TVQ, case par case"});
+    EXPECT_EQ(f.rangee(14), (Rangee{"A14=101", "B14=Chiffre d'affaires (fournitures)", "C14=0"}));
+    EXPECT_EQ(f.rangee(16), (Rangee{"A16=108", "B16=TPS payée (CTI)", "C16=0"}));
+    EXPECT_EQ(f.rangee(22), Rangee{"B22=Partie non inscrite — hors déclaration"});
+    EXPECT_EQ(f.rangee(23), Rangee{"B23=   du 2025-01-01 au 2025-12-31"});
+    EXPECT_EQ(f.rangee(24), (Rangee{"B24=   Ventes (sans taxes)", "C24=1010"}));
+    // A tax frozen on a document of a day not registered: to look at.
+    EXPECT_EQ(f.rangee(25), (Rangee{"B25=   ECO facturée sans inscription — à vérifier", "C25=0.5"}));
+    EXPECT_EQ(f.rangee(26), (Rangee{"B26=   Dépenses (total payé)", "C26=115"}));
+    EXPECT_EQ(f.rangee(27), (Rangee{"B27=   TPS payée — non récupérable", "C27=5"}));
+    EXPECT_EQ(f.rangee(28), (Rangee{"B28=   TVQ payée — non récupérable", "C28=10"}));
+    EXPECT_EQ(f.derniere_ligne(), 33);
+    const test::FeuilleLue& sommaire = lu.feuille("Sommaire");
+    EXPECT_EQ(sommaire.rangee(5), (Rangee{"A5=Dépenses (sans les taxes récupérables)", "B5=115"}));
+    EXPECT_EQ(sommaire.texte("B8"), "0");
+    EXPECT_EQ(sommaire.texte("A9"),
+              "TPS et TVQ : aucune partie de la période n'est inscrite aux taxes — voir l'onglet Taxes.");
 }
 
 TEST_F(Classeur, TaxesDeNotesDeCreditSeulementSansEcart) {
     auto c = nouvelle_base();
     test::Societe s(c);
+    s.emetteur("Atelier", "Atelier inc.");
     s.document(Document("note_credit", "NC-1", 1, "2025-02-01").montants("100", "114.98").ligne("taxable", "100")
                    .taxe("TPS", "5").taxe("TVQ", "9.98"));
     s.document(Document("facture", "F-1", 1, "2025-02-02").montants("30", "30").ligne("detaxee", "30").taxe("TPS", "0"));
@@ -685,6 +744,7 @@ TEST_F(Classeur, TaxesDeNotesDeCreditSeulementSansEcart) {
 TEST_F(Classeur, EtatDeFraisGenerauxSeulement) {
     auto c = nouvelle_base();
     test::Societe s(c);
+    s.emetteur("Atelier", "Atelier inc.");
     s.depense(Depense("2025-03-01", "100").dans("Loyer"));
     s.depense(Depense("2025-03-02", "50").dans("Assurances").taxes(std::nullopt, "2"));
     const test::ClasseurLu lu(rapport(c, {"etat_resultats"}));
@@ -864,10 +924,13 @@ TEST_F(Classeur, LArgentDuClasseurEtDesCsvEstAuCent) {
     const QRegularExpression au_cent_csv(QStringLiteral("^-?[0-9]+,[0-9]{2}$"));
     int montants = 0;
     for (const fs::path& fichier : paquet.fichiers) {
-        for (const QString& champ : QString::fromStdString(test::lire_fichier(fichier)).split(QRegularExpression("[;\\r\\n]"))) {
-            if (!montant_csv.match(champ).hasMatch()) continue;
-            ++montants;
-            EXPECT_TRUE(au_cent_csv.match(champ).hasMatch()) << fichier << " : " << champ.toStdString();
+        for (const auto& enregistrement : csv::lire(test::lire_fichier(fichier).substr(3), ';')) {
+            for (const std::string& texte : enregistrement) {
+                const QString champ = QString::fromStdString(texte);
+                if (!montant_csv.match(champ).hasMatch()) continue;
+                ++montants;
+                EXPECT_TRUE(au_cent_csv.match(champ).hasMatch()) << fichier << " : " << texte;
+            }
         }
     }
     EXPECT_GT(montants, 20);

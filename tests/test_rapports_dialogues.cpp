@@ -216,7 +216,7 @@ TEST_F(Rapports, ExportEtImportMontrentLeurBoiteAvantDeCommencer) {
              d.choisir(q(csv)).cliquer(QMessageBox::Yes).cliquer(QMessageBox::Ok);
              f._importer(QStringLiteral("clients"));
          },
-         QStringLiteral("Importation en cours — un instant…"),
+         QStringLiteral("Lecture du fichier — un instant…"),
          [&] { return base().valeur("SELECT COUNT(*) FROM client WHERE nom='Gagnon'").entier() > 0; }},
     };
     for (const Cas& c : cas) {

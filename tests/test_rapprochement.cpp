@@ -8,6 +8,7 @@
 // cent.
 
 #include "support/classeur_lu.h"
+#include "support/lecture_rapports.h"
 #include "support/environnement.h"
 
 #include "app/commun/widgets_dates.h"
@@ -43,6 +44,14 @@
 #include <vector>
 
 using namespace moteur;
+using test::a_cote;
+using test::Controle;
+using test::lire_csv;
+using test::reference;
+using test::somme_colonne;
+using test::total_colonne;
+using test::valeur_resume;
+using test::verifier;
 namespace fs = std::filesystem;
 namespace enr = moteur::enregistrement;
 
@@ -54,51 +63,6 @@ constexpr char DU[] = "2026-01-01";
 constexpr char AU[] = "2026-12-31";
 // The day everything is read: the last day of the year.
 constexpr char JOUR[] = "2026-12-31";
-
-// A figure as read somewhere, and what it must be.
-struct Controle {
-    std::string ou;
-    std::string chiffre;
-    std::optional<Decimal> lu;  // none: not found where it should be
-    const char* attendu;
-};
-
-// A money cell read back as the text the workbook holds: to the cent, with
-// no stray digit of a binary sum.
-std::optional<Decimal> cellule_argent(const test::FeuilleLue& f, const std::string& ref) {
-    const test::CelluleLue& c = f.cellule(ref);
-    if (!c.presente || !c.numerique) return std::nullopt;
-    try {
-        return Decimal::depuis_texte(c.texte);
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-}
-
-std::string reference(int ligne, int colonne) { return rapport_xlsx::lettre_colonne(colonne) + std::to_string(ligne); }
-
-// The figure beside a label: the first cell of `colonne_libelle` whose text
-// (trimmed) is `libelle`, and the cell `decalage` columns to its right.
-std::optional<Decimal> a_cote(const test::FeuilleLue& f, const std::string& libelle, int decalage = 1) {
-    for (const std::string& ref : f.references()) {
-        if (QString::fromStdString(f.texte(ref)).trimmed().toStdString() != libelle) continue;
-        const auto [ligne, colonne] = test::position_cellule(ref);
-        return cellule_argent(f, reference(ligne, colonne + decalage));
-    }
-    return std::nullopt;
-}
-
-// The invoices sheet's TOTAL row, under a column title.
-std::optional<Decimal> total_colonne(const test::FeuilleLue& f, const std::string& titre) {
-    int ligne_total = 0, colonne = 0;
-    for (const std::string& ref : f.references()) {
-        const auto [ligne, col] = test::position_cellule(ref);
-        if (f.texte(ref) == "TOTAL" && ligne_total == 0) ligne_total = ligne;
-        if (f.texte(ref) == titre && colonne == 0) colonne = col;
-    }
-    if (ligne_total == 0 || colonne == 0) return std::nullopt;
-    return cellule_argent(f, reference(ligne_total, colonne));
-}
 
 // Where a workbook figure is read: beside its label, or in the TOTAL row
 // under its column title.
@@ -136,14 +100,16 @@ const std::vector<FigureClasseur> FIGURES_CLASSEUR{
     {"Taxes", Place::Libelle, "TVQ payée sur vos achats (dépenses)", "34.92"},
     {"Taxes", Place::Libelle, "TVQ — à remettre (négatif = remboursement)", "294.26"},
     {"Taxes", Place::Libelle, "TOTAL à payer (négatif = à recevoir)", "531.76"},
-    {"Taxes", Place::Libelle, "Chiffre d'affaires (fournitures)", "5800.00"},
+    // The return counts the sales dated from the registration on: the
+    // invoice of January (500.00) is shown apart, outside it.
+    {"Taxes", Place::Libelle, "Chiffre d'affaires (fournitures)", "5300.00"},
     {"Taxes", Place::Libelle, "TPS perçue", "255.00"},
     {"Taxes", Place::Libelle, "TVQ perçue", "329.18"},
-    {"Taxes", Place::Libelle, "Total non taxé", "700.00"},
-    {"Taxes", Place::Libelle, "Petit fournisseur (sans taxes)", "500.00"},
+    {"Taxes", Place::Libelle, "Total non taxé", "200.00"},
+    {"Taxes", Place::Libelle, "Ventes (sans taxes)", "500.00"},
     {"Taxes", Place::Libelle, "Lignes détaxées", "200.00"},
     // Beta's sales, less the credit: taxed with the TPS, not the TVQ. The
-    // TVQ's base is then 5800 − 700 − 1800 = 3300.00, and 9.975 % of it is
+    // TVQ's base is then 5300 − 200 − 1800 = 3300.00, and 9.975 % of it is
     // the TVQ collected.
     {"Taxes", Place::Libelle, "Client exonéré de la TVQ seulement", "1800.00"},
     {"État des résultats", Place::Libelle, "Ventes (factures moins notes de crédit)", "5800.00"},
@@ -162,65 +128,12 @@ void controler_classeur(std::vector<Controle>& c, const std::string& ou, const f
     }
 }
 
-// A CSV file of the program: its rows, the heading first.
-std::vector<csv::Enregistrement> lire_csv(const fs::path& chemin) {
-    std::string texte = test::lire_fichier(chemin);
-    if (texte.rfind("\xEF\xBB\xBF", 0) == 0) texte.erase(0, 3);
-    return csv::lire(texte, ';');
-}
-
-// An amount written the Quebec way ("6384,18").
-std::optional<Decimal> montant_csv(std::string texte) {
-    std::replace(texte.begin(), texte.end(), ',', '.');
-    try {
-        return Decimal::depuis_texte(texte);
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-}
-
-// The column of a CSV heading added over every row.
-std::optional<Decimal> somme_colonne(const std::vector<csv::Enregistrement>& rangees, const std::string& titre) {
-    if (rangees.empty()) return std::nullopt;
-    const auto it = std::find(rangees.front().begin(), rangees.front().end(), titre);
-    if (it == rangees.front().end()) return std::nullopt;
-    const auto colonne = static_cast<std::size_t>(it - rangees.front().begin());
-    Decimal somme;
-    for (std::size_t i = 1; i < rangees.size(); ++i) {
-        const std::optional<Decimal> m = montant_csv(rangees[i].at(colonne));
-        if (!m) return std::nullopt;
-        somme += *m;
-    }
-    return somme;
-}
-
-// The value of a two-column summary row.
-std::optional<Decimal> valeur_resume(const std::vector<csv::Enregistrement>& rangees, const std::string& element) {
-    for (const auto& r : rangees) {
-        if (r.size() == 2 && r[0] == element) return montant_csv(r[1]);
-    }
-    return std::nullopt;
-}
-
 // A PDF's text as its reader shows it, laid out.
 std::string texte_pdf(const fs::path& pdf) {
     QProcess p;
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QString::fromStdString(pdf.string()), "-"});
     if (!p.waitForFinished(60000) || p.exitCode() != 0) return "<pdftotext a échoué>";
     return p.readAllStandardOutput().toStdString();
-}
-
-// Every figure checked: found, equal to what it must be, and to the cent.
-void verifier(const std::vector<Controle>& c) {
-    for (const Controle& k : c) {
-        SCOPED_TRACE(k.ou + " — " + k.chiffre);
-        if (!k.lu) {
-            ADD_FAILURE() << "introuvable";
-            continue;
-        }
-        EXPECT_TRUE(*k.lu == D(k.attendu)) << "lu " << k.lu->texte_fixe() << ", attendu " << k.attendu;
-        EXPECT_TRUE(*k.lu == k.lu->quantize(-2)) << "pas au cent : " << k.lu->texte_fixe();
-    }
 }
 
 // The dashboard's figures on the last day of the year.
@@ -464,27 +377,33 @@ TEST_F(Rapprochement, ChaqueChiffreDeLAnneeSeLitPareilPartout) {
     c.push_back({"liste des dépenses", "TVQ", dep.tvq, "34.92"});
     c.push_back({"liste des dépenses", "avant taxes", dep.avant_taxes, "350.00"});
 
-    // Each client's balance, and what they add up to: the receivables less
-    // what is owed back.
+    // Each client's balance and what is owed back to it, never netted: the
+    // balances add up to the dashboard's receivables.
     const auto lignes_clients = rapport_listes::_lignes_clients(conn(), false);
-    // Invoiced, net of the credit notes, less what each paid: the balance.
-    const std::vector<std::tuple<const char*, const char*, const char*>> par_client{
-        {"Boulangerie Alpha", "3689.36", "2474.38"}, {"Coop Beta", "1890.00", "-210.00"},
-        {"Studio Gamma", "1204.82", "904.82"}};
-    for (const auto& [nom, facture, solde] : par_client) {
+    const std::vector<std::tuple<const char*, const char*, const char*, const char*>> par_client{
+        {"Boulangerie Alpha", "3689.36", "2474.38", "0.00"}, {"Coop Beta", "1890.00", "0.00", "210.00"},
+        {"Studio Gamma", "1204.82", "904.82", "0.00"}};
+    Decimal soldes_clients;
+    for (const auto& [nom, facture, solde, rembourser] : par_client) {
         c.push_back({"liste des clients", std::string("total facturé ") + nom,
                      figure_client(lignes_clients, nom, "total_facture"), facture});
         c.push_back({"liste des clients", std::string("solde ") + nom, figure_client(lignes_clients, nom, "solde"),
                      solde});
+        c.push_back({"liste des clients", std::string("à rembourser ") + nom,
+                     figure_client(lignes_clients, nom, "a_rembourser"), rembourser});
+        soldes_clients += figure_client(lignes_clients, nom, "solde").value_or(Decimal());
     }
+    c.push_back({"liste des clients", "soldes ajoutés", soldes_clients, "3379.20"});
 
     // The period figures every sheet shares.
     const rapport::Totaux t = rapport::_totaux(conn(), DU, AU);
     c.push_back({"chiffres de la période", "ventes", t.ventes, "5800.00"});
-    c.push_back({"chiffres de la période", "TPS perçue", t.percue("TPS"), "255.00"});
-    c.push_back({"chiffres de la période", "TVQ perçue", t.percue("TVQ"), "329.18"});
-    c.push_back({"chiffres de la période", "TPS payée", t.dep_tps, "17.50"});
-    c.push_back({"chiffres de la période", "TVQ payée", t.dep_tvq, "34.92"});
+    c.push_back({"chiffres de la période", "ventes déclarées", t.declaration.ventes, "5300.00"});
+    c.push_back({"chiffres de la période", "ventes hors déclaration", t.hors_declaration.ventes, "500.00"});
+    c.push_back({"chiffres de la période", "TPS perçue", t.declaration.percue("TPS"), "255.00"});
+    c.push_back({"chiffres de la période", "TVQ perçue", t.declaration.percue("TVQ"), "329.18"});
+    c.push_back({"chiffres de la période", "TPS payée", t.declaration.dep_tps, "17.50"});
+    c.push_back({"chiffres de la période", "TVQ payée", t.declaration.dep_tvq, "34.92"});
     c.push_back({"chiffres de la période", "dépenses avant taxes", t.dep_avant_taxes, "350.00"});
 
     // The accountant's CSV pack: what it says and what its files hold.
@@ -684,8 +603,8 @@ TEST_F(Rapprochement, UneNoteDeCreditRendLesTaxesDeSaFacture) {
     c.push_back({"note de crédit", "total", (*n)["total"].decimal(), "500.00"});
     const rapport::Totaux t = rapport::_totaux(conn(), DU, AU);
     c.push_back({"chiffres de la période", "ventes", t.ventes, "5300.00"});
-    c.push_back({"chiffres de la période", "TPS perçue", t.percue("TPS"), "255.00"});
-    c.push_back({"chiffres de la période", "TVQ perçue", t.percue("TVQ"), "329.18"});
+    c.push_back({"chiffres de la période", "TPS perçue", t.declaration.percue("TPS"), "255.00"});
+    c.push_back({"chiffres de la période", "TVQ perçue", t.declaration.percue("TVQ"), "329.18"});
     c.push_back({"tableau de bord", "facturé 2026", factures::tableau_bord(conn(), std::string(JOUR)).facture_annee,
                  "5884.18"});
     // Paid in full, then credited in full: all of it owed back.

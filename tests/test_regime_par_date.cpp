@@ -19,6 +19,7 @@
 #include "moteur/documents/factures.h"
 #include "moteur/documents/fermeture.h"
 #include "moteur/documents/taxes.h"
+#include "moteur/rapports/rapport.h"
 #include "moteur/stockage/config.h"
 
 #include <QLabel>
@@ -306,4 +307,77 @@ TEST_F(RegimeParDate, JamaisDeRappelPourUneAnneeFinieAvantLeDepart) {
     bd::Connexion veille = nouvelle_base("veille.db");
     premier_demarrage::appliquer_configuration(veille, configuration("tps_tvq"));
     EXPECT_EQ(apres(veille, "2026-01-20"), annee_2025);
+}
+
+// A report period cut where the regime of a date changes, as the reports
+// count it: a change on the first day cuts nothing, one on the last day
+// leaves a one-day stretch, a change dated back takes over from its date,
+// and before the set-up of a company set up as registered without its
+// registration date the regime is unknown.
+TEST_F(RegimeParDate, UnePeriodeSeCoupeAuxChangementsDeRegime) {
+    using P = taxes::PartieRegime;
+    constexpr auto petit = taxes::Regime::petit_fournisseur;
+    constexpr auto inscrit = taxes::Regime::inscrit;
+    constexpr auto inconnu = taxes::Regime::inconnu;
+    struct Cas {
+        const char* nom;
+        std::function<void(bd::Connexion&)> ecrire;
+        const char* debut;
+        const char* fin;
+        std::vector<P> parties;
+    };
+    const auto petit_puis_inscrit = [](bd::Connexion& c) {
+        premier_demarrage::appliquer_configuration(c, configuration("sans"));
+        changer(c, "inscrit", "2025-10-14");
+    };
+    const std::vector<Cas> cas{
+        {"sans changement",
+         [](bd::Connexion& c) {
+             premier_demarrage::appliquer_configuration(c, configuration("tps_tvq", "2020-01-01"));
+         },
+         "2025-01-01", "2025-12-31", {P{"2025-01-01", "2025-12-31", inscrit}}},
+        {"inscription en cours d'année", petit_puis_inscrit, "2025-01-01", "2025-12-31",
+         {P{"2025-01-01", "2025-10-13", petit}, P{"2025-10-14", "2025-12-31", inscrit}}},
+        {"changement le premier jour", petit_puis_inscrit, "2025-10-14", "2025-12-31",
+         {P{"2025-10-14", "2025-12-31", inscrit}}},
+        {"changement le dernier jour", petit_puis_inscrit, "2025-07-01", "2025-10-14",
+         {P{"2025-07-01", "2025-10-13", petit}, P{"2025-10-14", "2025-10-14", inscrit}}},
+        {"période inversée", petit_puis_inscrit, "2025-12-31", "2025-01-01", {}},
+        {"sortie puis retour",
+         [](bd::Connexion& c) {
+             premier_demarrage::appliquer_configuration(c, configuration("tps_tvq", "2020-01-01"));
+             changer(c, "petit_fournisseur", "2025-04-01");
+             changer(c, "inscrit", "2025-09-01");
+         },
+         "2025-01-01", "2025-12-31",
+         {P{"2025-01-01", "2025-03-31", inscrit}, P{"2025-04-01", "2025-08-31", petit},
+          P{"2025-09-01", "2025-12-31", inscrit}}},
+        // An earlier date of registration recorded last (numbers corrected)
+        // governs from then on, as it does the documents' taxes.
+        {"inscription datée en arrière",
+         [](bd::Connexion& c) {
+             premier_demarrage::appliquer_configuration(c, configuration("sans"));
+             changer(c, "inscrit", "2025-10-14");
+             taxes::enregistrer_changement_regime(c, "inscrit", "2025-08-01", std::string("987654321 RT0001"),
+                                                  std::string(TVQ));
+         },
+         "2025-01-01", "2025-12-31", {P{"2025-01-01", "2025-07-31", petit}, P{"2025-08-01", "2025-12-31", inscrit}}},
+        // Set up on 2025-06-30 as registered, since an unknown day.
+        {"inscrit sans date",
+         [](bd::Connexion& c) { premier_demarrage::appliquer_configuration(c, configuration("tps_tvq")); },
+         "2025-01-01", "2025-12-31", {P{"2025-01-01", "2025-06-29", inconnu}, P{"2025-06-30", "2025-12-31", inscrit}}},
+    };
+    for (const Cas& k : cas) {
+        SCOPED_TRACE(k.nom);
+        auto c = nouvelle_base(std::string(k.nom) + "/donnees.db");
+        k.ecrire(c);
+        c.commit();
+        EXPECT_EQ(taxes::parties_regime(c, k.debut, k.fin), k.parties);
+        // What the return covers: an unknown regime counts as registered.
+        const rapport::RegimesPeriode regimes{taxes::parties_regime(c, k.debut, k.fin)};
+        for (const P& p : k.parties) {
+            EXPECT_EQ(regimes.declare_le(p.debut), p.regime != petit) << p.debut;
+            EXPECT_EQ(regimes.declare_le(p.fin), p.regime != petit) << p.fin;
+        }
+    }
 }

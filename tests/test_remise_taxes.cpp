@@ -38,6 +38,7 @@ protected:
 TEST_F(RemiseDesTaxes, LaTvhPercueSeRemetAvecLaTpsDansLeClasseurEtLePaquet) {
     auto c = nouvelle_base();
     test::Societe s(c);
+    s.emetteur("Atelier", "Atelier inc.");
     int ordre = 0;
     for (const char* code : {"TPS", "TVQ", "TVH"}) s.taxe(code, ++ordre);
     taxes::saisir_taux(c, "TPS", Decimal(5), "sous_total", "2020-01-01");
@@ -86,8 +87,9 @@ TEST_F(RemiseDesTaxes, LaTvhPercueSeRemetAvecLaTpsDansLeClasseurEtLePaquet) {
 
     const rapport::ResumePaquet paquet = rapport::generer(c, "2025-01-01", "2025-12-31", chemin("paquet"));
     const std::string resume = test::lire_fichier(paquet.fichiers.back());
-    EXPECT_NE(resume.find("TPS et TVH — à remettre (négatif = remboursement);13,00\r\n"), std::string::npos) << resume;
-    EXPECT_NE(resume.find("TVQ — à remettre (négatif = remboursement);-0,02\r\n"), std::string::npos);
-    EXPECT_NE(resume.find("TOTAL à payer (négatif = à recevoir);12,98\r\n"), std::string::npos);
+    EXPECT_NE(resume.find("TPS et TVH — à remettre (négatif = remboursement);\"13,00\"\r\n"), std::string::npos)
+        << resume;
+    EXPECT_NE(resume.find("TVQ — à remettre (négatif = remboursement);\"-0,02\"\r\n"), std::string::npos);
+    EXPECT_NE(resume.find("TOTAL à payer (négatif = à recevoir);\"12,98\"\r\n"), std::string::npos);
 }
 

@@ -14,6 +14,7 @@
 #include "moteur/fiches/depenses.h"
 #include "moteur/fiches/fournisseurs.h"
 #include "moteur/fiches/listes.h"
+#include "moteur/fiches/notes_client.h"
 
 #include <functional>
 #include <optional>
@@ -187,6 +188,72 @@ protected:
 private:
     std::optional<bd::Connexion> base_;
 };
+
+// The invisible direction controls (embeddings, overrides, isolates and the
+// three marks) are refused where a control character is, and in the texts
+// printed on every document: the issuer's, the tax numbers and names.
+TEST_F(EntreesMoteur, ControlesDeDirectionRefusesPartout) {
+    const std::string rlo = "\u202E", lri = "\u2066", rlm = "\u200F", alm = "\u061C";
+    const std::string sens = " contient un caractère invisible qui inverse le sens du texte (contrôle de direction) : "
+                             "retirez-le.";
+    const auto message = [&](const char* quoi) { return std::string(quoi) + sens; };
+    const std::string m_adresse = message("L'adresse"), m_nom = message("Le nom"), m_tps = message("Le numéro de TPS"),
+                      m_tvq = message("Le numéro de TVQ"), m_note = message("La note"),
+                      m_taxe = message("Le nom de la taxe");
+    for (const std::string& c : {rlo, lri, rlm, alm, std::string("\u202A"), std::string("\u2069"), std::string("\u200E")}) {
+        EXPECT_EQ(refus([&] { saisies::texte("12 rue A" + c, "L'adresse", saisies::LONGUEUR_TEXTE); }), m_adresse);
+    }
+    clients::Fiche f;
+    f.nom_famille = "Roy" + rlo;
+    taxes::ChangementRegime inscription;
+    inscription.regime = "inscrit";
+    inscription.date_effet = "2026-05-01";
+    inscription.no_tps = "123456789 RT0001" + rlo;
+    inscription.no_tvq = "1234567890 TQ0001";
+    verifier({
+        {"entreprise, adresse", [&] {
+             premier_demarrage::enregistrer_entreprise(
+                 conn(), {{"nom_legal", "Atelier"}, {"nom_commercial", "Atelier"}, {"adresse", "12 rue A\nLaval" + rlo}});
+         },
+         m_adresse.c_str(), "emetteur"},
+        {"client", [&] { clients::enregistrer(conn(), f); }, m_nom.c_str(), "client"},
+        {"régime", [&] { taxes::changer_regime(conn(), inscription); }, m_tps.c_str(), "regime_historique"},
+        {"numéros", [&] { taxes::enregistrer_numeros_taxes(conn(), "123", "456" + lri, std::nullopt); },
+         m_tvq.c_str(), "regime_historique"},
+        {"taxe", [&] { taxes::creer_taxe(conn(), "TX", "Taxe" + rlm, 3); }, m_taxe.c_str(), "taxe"},
+        {"note à savoir", [&] { notes_client::ecrire_a_savoir(conn(), client_, "Quai" + alm); }, m_note.c_str(),
+         "note_client"},
+        {"note du journal", [&] { notes_client::ajouter(conn(), client_, "Rappeler" + rlo); }, m_note.c_str(),
+         "note_client"},
+    });
+    EXPECT_TRUE(conn().valeur("SELECT no_tps FROM emetteur").est_nul());
+    EXPECT_TRUE(conn().valeur("SELECT a_savoir FROM client WHERE id=?", {client_}).est_nul());
+    // Letters of right-to-left scripts stay welcome: only the invisible controls are refused.
+    EXPECT_NO_THROW(saisies::texte(std::string("Café مرحبا שלום"), "Le nom", saisies::LONGUEUR_NOM));
+}
+
+// A client's notes are bounded like every other text of several lines.
+TEST_F(EntreesMoteur, NotesDuClientBornees) {
+    const std::string enorme(1'000'000, 'x');
+    const auto note = notes_client::ajouter(conn(), client_, "Rappeler lundi");
+    verifier({
+        {"à savoir", [&] { notes_client::ecrire_a_savoir(conn(), client_, enorme); },
+         "La note : 5 000 caractères au plus.", "note_client"},
+        {"ajout", [&] { notes_client::ajouter(conn(), client_, enorme); }, "La note : 5 000 caractères au plus.",
+         "note_client"},
+        {"modification", [&] { notes_client::modifier(conn(), note, std::string(5001, 'y')); },
+         "La note : 5 000 caractères au plus.", "note_client"},
+        {"contrôle", [&] { notes_client::modifier(conn(), note, "Rappeler\x1b[2J"); },
+         "La note contient un caractère invisible (caractère de contrôle) : retirez-le.", "note_client"},
+    });
+    EXPECT_TRUE(conn().valeur("SELECT a_savoir FROM client WHERE id=?", {client_}).est_nul());
+    EXPECT_EQ(conn().valeur("SELECT texte FROM note_client WHERE id=?", {note}).texte(), "Rappeler lundi");
+    EXPECT_TRUE(conn().valeur("SELECT modifie_le FROM note_client WHERE id=?", {note}).est_nul());
+    // At the bound, with its line breaks, a note is kept whole.
+    const std::string limite = std::string(4990, 'n') + "\nfin\tici";
+    notes_client::ecrire_a_savoir(conn(), client_, "  " + limite + "  ");
+    EXPECT_EQ(notes_client::a_savoir(conn(), client_), limite);
+}
 
 TEST_F(EntreesMoteur, DatesRefuseesPartout) {
     const auto facture = brouillon();

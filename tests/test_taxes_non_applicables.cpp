@@ -28,6 +28,7 @@
 #include "moteur/stockage/chemins.h"
 #include "moteur/stockage/migrations_moteur.h"
 
+#include "support/ajout_tvh.h"
 #include "support/base_active.h"
 #include "support/demandes_scriptees.h"
 #include "support/societe_exemple.h"
@@ -104,31 +105,8 @@ protected:
         return f.cid.value_or(0);
     }
 
-    // Paramètres → Taxes → "Ajouter une taxe": the TVH, said not to apply to
-    // the clients who would pay it, then its rate of 13 %.
-    void ajouter_tvh(const char* bouton) {
-        test::DemandesScriptees q;
-        q.executer_avec([](QDialog& dlg) {
-             auto& t = dynamic_cast<app::parametres::DialogueNouvelleTaxe&>(dlg);
-             t.modele->setCurrentIndex(2);
-             t.code->setText(QStringLiteral("TVH"));
-             t.nom->setText(QStringLiteral("TVH (Ontario)"));
-             t.ordre->setValue(3);
-             t._sauver();
-             return t.result();
-         })
-            .cliquer(QString::fromUtf8(bouton))
-            .saisir(QStringLiteral("Client au Québec"))
-            .executer_avec([](QDialog& dlg) {
-                auto& t = dynamic_cast<app::parametres::DialogueNouveauTaux&>(dlg);
-                t.taux->setText(QStringLiteral("13"));
-                t.debut->setDate(QDate(2020, 1, 1));
-                return t._sauver() ? int(QDialog::Accepted) : int(QDialog::Rejected);
-            });
-        conn().commit();
-        app::parametres::DialogueParametres parametres(*source_, nullptr, QStringLiteral("taxes"));
-        test::trouver<QPushButton>(parametres, QStringLiteral("b_nouvelle_taxe"))->click();
-    }
+    // The TVH, said not to apply to the clients who would pay it.
+    void ajouter_tvh(const char* bouton) { test::ajouter_tvh(*source_, bouton, QDate(2020, 1, 1)); }
 
     // 100.00 $ of work for the client, saved and issued as the editor does.
     std::int64_t emettre(std::int64_t client_id, const std::string& type_doc = "facture") {

@@ -182,6 +182,51 @@ TEST_F(Xlsx, PaquetMinimalFaitALaMain) {
     EXPECT_EQ(f.lignes[1][1], Cellule(xlsx_lecture::ErreurCellule{"#DIV/0!"}));
 }
 
+// A sheet is read as a stream: the progress moves forward from the shared
+// strings to the end of the sheet, an answer of false stops the reading at
+// once, and the texts read are those of the cells.
+TEST_F(Xlsx, LectureSuivieEtArretable) {
+    std::string lignes, chaines;
+    for (int i = 1; i <= 2000; ++i) {
+        const std::string r = std::to_string(i);
+        lignes += "<row r=\"" + r + "\"><c r=\"A" + r + "\" t=\"s\"><v>" + std::to_string(i - 1) + "</v></c><c r=\"C" + r +
+                  "\"><v>" + r + ".5</v></c></row>";
+        chaines += "<si><t>Client " + r + "</t></si>";
+    }
+    const fs::path p = paquet(test::classeur_minimal(lignes, chaines));
+    const Classeur c(p);
+
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> appels;
+    const auto textes_lus = c.lire_textes(0, [&](std::uint64_t fait, std::uint64_t total) {
+        appels.emplace_back(fait, total);
+        return true;
+    });
+    ASSERT_EQ(textes_lus.size(), 2000u);
+    EXPECT_EQ(textes_lus[1999], (std::vector<std::string>{"Client 2000", "", "2000.5"}));
+    EXPECT_EQ(textes_lus, textes(c.lire(0)));
+    ASSERT_GT(appels.size(), 4u);
+    for (std::size_t i = 1; i < appels.size(); ++i) {
+        EXPECT_LE(appels[i - 1].first, appels[i].first);
+        EXPECT_EQ(appels[i].second, appels.front().second);
+    }
+    EXPECT_EQ(appels.back().first, appels.back().second);
+
+    // Stopped half way: TravailAnnule, while the shared strings are read or
+    // once they are.
+    for (const bool chaines_lues : {false, true}) {
+        std::uint64_t dernier = 0;
+        const Classeur lu(p);
+        if (chaines_lues) (void)lu.lire(0);
+        EXPECT_THROW(lu.lire_textes(0,
+                                    [&](std::uint64_t fait, std::uint64_t total) {
+                                        dernier = fait;
+                                        return fait < total / 2;
+                                    }),
+                     TravailAnnule);
+        EXPECT_LT(dernier, appels.back().second);
+    }
+}
+
 TEST_F(Xlsx, SystemesDeDates) {
     const std::string styles = "<cellXfs><xf numFmtId=\"0\"/><xf numFmtId=\"14\"/></cellXfs>";
     struct Cas {
@@ -266,6 +311,25 @@ TEST_F(Xlsx, FautesClaires) {
         EXPECT_EQ(m.rfind(classeur + "est abîmé : la partie « xl/worksheets/sheet1.xml » est illisible (", 0), 0u) << m;
         EXPECT_NE(m.find(detail), std::string::npos) << m;
     }
+
+    // A part whose checksum does not match is refused, even when its XML
+    // ends before the bytes that differ.
+    const fs::path p = paquet(test::classeur_minimal("<row r=\"1\"><c r=\"A1\"><v>3</v></c></row>"));
+    std::string octets = test::lire_fichier(p);
+    // The checksum of the part in both of the archive's headers (local: at
+    // 14, name at 30; central: at 16, name at 46).
+    for (const auto& [signature, crc, nom] : {std::tuple{std::string("PK\x03\x04", 4), 14, 30},
+                                              std::tuple{std::string("PK\x01\x02", 4), 16, 46}}) {
+        for (std::size_t i = octets.find(signature); i != std::string::npos; i = octets.find(signature, i + 1)) {
+            if (octets.compare(i + nom, 24, "xl/worksheets/sheet1.xml") == 0) octets[i + crc] ^= '\x5A';
+        }
+    }
+    test::ecrire_fichier(chemin("somme.xlsx"), octets);
+    const std::string m = message_de([&] { Classeur(chemin("somme.xlsx")).lire_active(); });
+    EXPECT_NE(m.find("« somme.xlsx » est abîmé : la partie « xl/worksheets/sheet1.xml » est illisible (somme de contrôle "
+                     "incorrecte)"),
+              std::string::npos)
+        << m;
 }
 
 TEST_F(Xlsx, EntitesEtDtdRefusees) {

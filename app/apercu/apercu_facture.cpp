@@ -8,6 +8,7 @@
 
 #include "moteur/commun/erreurs.h"
 #include "moteur/commun/noms_fichiers.h"
+#include "moteur/commun/saisies.h"
 #include "moteur/rapports/pdf.h"
 #include "moteur/stockage/chemins.h"
 
@@ -125,8 +126,10 @@ void ApercuFacture::_construire_boutons() {
 void ApercuFacture::_sauver_note() {
     const QString texte = note_interne->toPlainText().trimmed();
     const moteur::bd::Valeur valeur = texte.isEmpty() ? moteur::bd::Valeur() : moteur::bd::Valeur(texte);
-    agir(this, conn, tr("Note interne"),
-         [&] { conn.executer("UPDATE facture SET note_interne=? WHERE id=?", {valeur, fid}); });
+    agir(this, conn, tr("Note interne"), [&] {
+        moteur::saisies::texte(texte.toStdString(), "La note interne", moteur::saisies::LONGUEUR_TEXTE);
+        conn.executer("UPDATE facture SET note_interne=? WHERE id=?", {valeur, fid});
+    });
 }
 
 std::unique_ptr<QTextDocument> ApercuFacture::_doc() const {

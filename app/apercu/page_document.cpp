@@ -110,10 +110,11 @@ QString rangee_taxe(const TaxeImprimee& t) {
     return r + QStringLiteral("</td><td align='right'>") + chiffre(t.montant) + QStringLiteral("</td></tr>");
 }
 
-// Under the total of a credited invoice, in the totals' own columns: what
-// its credit notes and the payments took off, and what is left or owed back.
+// Under the total of a credited or overpaid invoice, in the totals' own
+// columns: what its credit notes and the payments took off, and what is left
+// or owed back.
 QString reglement(const PageDocument& p) {
-    if (p.credits.empty()) return {};
+    if (p.credits.empty() && p.solde >= moteur::Decimal()) return {};
     const auto rangee = [](const QString& libelle, const QString& montant) {
         return QStringLiteral("\n<tr><td colspan='3' align='right'>") + libelle +
                QStringLiteral("</td><td align='right' style='white-space:nowrap'>") + montant + QStringLiteral("</td></tr>");

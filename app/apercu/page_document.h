@@ -95,7 +95,7 @@ struct PageDocument {
     // A draft whose issue would be refused on its date (its regime or a rate
     // unknown): why, printed in place of its total.
     std::optional<std::string> refus;
-    // An issued invoice that credit notes credit: each of them, the payments
+    // An issued invoice: the credit notes that credit it, the payments
     // received, and what is left (below zero: owed back to the client).
     std::vector<DocumentNomme> credits;
     moteur::Decimal paye;

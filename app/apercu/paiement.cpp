@@ -169,7 +169,13 @@ std::optional<factures::ResultatPaiement> marquer_payee(QWidget* parent, moteur:
     });
     if (!inscrit) return std::nullopt;
     if (apres) apres(*r);
-    if (r->statut == "payee") {
+    if (r->statut == "payee" && r->reste < Decimal()) {
+        // Paid beyond what was owed: the user hears it now, not at the client's call.
+        information(parent, DialoguePaiement::tr("Payée"),
+                    DialoguePaiement::tr("Facture marquée payée — le tampon est sur le document.\n\nLe paiement "
+                                         "dépasse ce qui était dû : %1 à rembourser au client.")
+                        .arg(argent(-r->reste)));
+    } else if (r->statut == "payee") {
         information(parent, DialoguePaiement::tr("Payée"),
                     DialoguePaiement::tr("Facture marquée payée — le tampon est sur le document."));
     } else {

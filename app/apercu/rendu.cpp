@@ -184,8 +184,9 @@ void remplir_lignes_et_totaux(moteur::bd::Connexion& conn, const dl::Document& d
 DocumentNomme nomme(const moteur::notes_credit::Reference& r) { return {r.numero, r.date_emission, r.total}; }
 
 // What ties the document to another: the invoice a credit note credits; the
-// credit notes of an issued invoice with what they leave on it. An invoice
-// settled by its credit notes alone is stamped so, never as paid.
+// credit notes of an issued invoice with what they leave on it, and what an
+// invoice paid beyond its total owes back. An invoice settled by its credit
+// notes alone is stamped so, never as paid.
 void remplir_credits(moteur::bd::Connexion& conn, const dl::Document& doc, PageDocument& p) {
     const dl::Entete& f = doc.entete;
     if (f.type_doc == "note_credit") {
@@ -194,9 +195,11 @@ void remplir_credits(moteur::bd::Connexion& conn, const dl::Document& doc, PageD
     }
     if (f.type_doc != "facture" || f.est_brouillon()) return;
     for (const moteur::notes_credit::Reference& c : moteur::notes_credit::credits(conn, f.id)) p.credits.push_back(nomme(c));
-    if (p.credits.empty()) return;
+    // An older base may hold an issued invoice without a total: no balance then.
+    if (!f.total) return;
     p.paye = doc.total_paye();
     p.solde = moteur::factures::solde(conn, f.id);
+    if (p.credits.empty()) return;
     if (f.statut == "payee" && doc.paiements.empty()) {
         p.payee.reset();
         p.creditee = true;

@@ -86,6 +86,7 @@ EditeurFacture::EditeurFacture(moteur::bd::Connexion& conn_, std::optional<std::
     _lot_codes(true);
     if (facture_id) {
         _charger();
+        _completer_conditions();
         if (!note_client->toPlainText().isEmpty() || !note_interne->toPlainText().isEmpty()) _basculer_notes(true);
     } else {
         for (int i = 0; i < 20; ++i) _ajouter_rangee();

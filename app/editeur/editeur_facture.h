@@ -245,6 +245,8 @@ private:
     void _construire_notes(QVBoxLayout* lay);
     void _construire_bas(QVBoxLayout* lay);
     void _condition_par_defaut();
+    void _choisir_condition_usuelle();
+    void _completer_conditions();
     // A credit note's word on the invoice it credits, in the dates row.
     QLabel* _libelle_facture_creditee();
     void _prendre_instantane();

@@ -12,6 +12,7 @@
 #include "app/commun/widgets_dates.h"
 
 #include "moteur/commun/horloge.h"
+#include "moteur/documents/derivation.h"
 #include "moteur/documents/notes_credit.h"
 
 #include <QComboBox>
@@ -83,16 +84,33 @@ QLabel* EditeurFacture::_libelle_facture_creditee() {
 }
 
 void EditeurFacture::_condition_par_defaut() {
+    _choisir_condition_usuelle();
+    _condition_choisie();
+}
+
+// The company's usual condition when the list has it, else the list's first.
+void EditeurFacture::_choisir_condition_usuelle() {
     QString usuelle;
-    sans_bruit([&] {
-        usuelle = conn.valeur("SELECT conditions_paiement FROM emetteur LIMIT 1").qtexte().trimmed();
-    });
+    sans_bruit([&] { usuelle = QString::fromStdString(moteur::derivation::condition_usuelle(conn)); });
     const int index = condition->findText(usuelle, Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (condition->count() > 0) {
         const QSignalBlocker bloque(condition);
         condition->setCurrentIndex(index >= 0 ? index : 0);
     }
-    _condition_choisie();
+}
+
+// A document stored without a condition or a due date shows what a new one
+// would, the due date following the condition shown: never the list's first
+// entry beside a date that no condition gave.
+void EditeurFacture::_completer_conditions() {
+    if (type_doc == "note_credit") return;
+    std::optional<moteur::bd::Ligne> f;
+    sans_bruit([&] {
+        f = conn.premiere("SELECT condition_paiement, date_echeance FROM facture WHERE id=?", {*facture_id});
+    });
+    if (!f) return;
+    if (QString::fromStdString((*f)[0].texte()).trimmed().isEmpty()) _choisir_condition_usuelle();
+    if ((*f)[1].texte().empty()) _condition_choisie();
 }
 
 void EditeurFacture::_condition_choisie() {

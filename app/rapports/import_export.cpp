@@ -6,6 +6,7 @@
 #include "app/commun/action.h"
 #include "app/commun/demandes.h"
 
+#include "moteur/commun/saisies.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -19,6 +20,9 @@ namespace {
 
 QString tr(const char* texte) { return QCoreApplication::translate("ImportExport", texte); }
 QString q(const std::string& texte) { return QString::fromStdString(texte); }
+// A heading of the file as the confirmation quotes it: an invisible
+// character of its own would turn the sentence around.
+QString entete(const std::string& texte) { return q(moteur::saisies::sans_invisibles(texte)); }
 
 QString joindre_debut(const std::vector<std::string>& elements, std::size_t maximum, const QString& separateur) {
     QStringList premiers;
@@ -36,12 +40,12 @@ QString texte_confirmation_import(const std::vector<std::string>& entetes, std::
         for (const auto& [champ, colonne] : mappage) {
             if (champ != cle) continue;
             prises.insert(colonne);
-            reconnues << QStringLiteral("   • « ") + q(entetes.at(colonne)) + QStringLiteral(" » → ") + q(libelle);
+            reconnues << QStringLiteral("   • « ") + entete(entetes.at(colonne)) + QStringLiteral(" » → ") + q(libelle);
         }
     }
     QStringList ignorees;
     for (std::size_t i = 0; i < entetes.size(); ++i) {
-        if (!prises.count(i) && !q(entetes[i]).trimmed().isEmpty()) ignorees << q(entetes[i]);
+        if (!prises.count(i) && !q(entetes[i]).trimmed().isEmpty()) ignorees << entete(entetes[i]);
     }
     QString texte = nombre_de(static_cast<qint64>(nb_lignes), tr("ligne trouvée"), tr("lignes trouvées")) +
                     tr(" dans ce fichier.") +
@@ -77,10 +81,11 @@ void importer(QWidget* parent, moteur::bd::Connexion& conn, const QString& quoi,
                                                        tr("Excel ou CSV (*.xlsx *.xlsm *.csv);;Tous les fichiers (*)"));
     if (chemin.isEmpty()) return;
     moteur::echange::Tableau tableau;
-    try {
-        tableau = moteur::echange::lire_tableau(chemin_de(chemin));
-    } catch (...) {
-        avertir_echec(parent, tr("Importer"), std::current_exception());
+    // A large workbook takes seconds to read: under its bar, and the user may stop it.
+    if (sous_progression(parent, QStringLiteral("progression_lecture"), tr("Importer"),
+                         tr("Lecture du fichier — un instant…"), [&](const moteur::Suivi& suivi) {
+                             tableau = moteur::echange::lire_tableau(chemin_de(chemin), suivi);
+                         }) != Issue::Faite) {
         return;
     }
     if (tableau.lignes.empty()) {
@@ -97,24 +102,31 @@ void importer(QWidget* parent, moteur::bd::Connexion& conn, const QString& quoi,
         return;
     }
     QString bilan;
-    // Thousands of rows take a second or more without a pause: the box is up first.
-    const bool fait = sous_patience(parent, tr("Importer"), tr("Importation en cours — un instant…"), [&] {
-        try {
-            if (clients) {
-                const auto r = moteur::echange::importer_clients(conn, tableau.entetes, tableau.lignes, mappage);
-                bilan = texte_rapport_import(r.importes, r.doublons, r.lignes_vides, r.refusees);
-            } else {
-                const auto r = moteur::echange::importer_articles(conn, tableau.entetes, tableau.lignes, mappage);
-                bilan = texte_rapport_import(r.importes, r.existants, r.lignes_vides, r.refusees);
+    const Issue issue = sous_progression(
+        parent, QStringLiteral("progression_import"), tr("Importer"), tr("Importation en cours — un instant…"),
+        [&](const moteur::Suivi& suivi) {
+            try {
+                if (clients) {
+                    const auto r = moteur::echange::importer_clients(conn, tableau.entetes, tableau.lignes, mappage,
+                                                                     true, suivi);
+                    bilan = texte_rapport_import(r.importes, r.doublons, r.lignes_vides, r.refusees);
+                } else {
+                    const auto r =
+                        moteur::echange::importer_articles(conn, tableau.entetes, tableau.lignes, mappage, suivi);
+                    bilan = texte_rapport_import(r.importes, r.existants, r.lignes_vides, r.refusees);
+                }
+                conn.commit();
+            } catch (...) {
+                // Nothing of a stopped or failed import may wait for a later commit.
+                app::detail::annuler_action(conn);
+                throw;
             }
-            conn.commit();
-        } catch (...) {
-            // Nothing of a failed import may wait for a later commit.
-            app::detail::annuler_action(conn);
-            throw;
-        }
-    }, 0);
-    if (!fait) return;
+        });
+    if (issue == Issue::Annulee) {
+        information(parent, tr("Importer"), tr("Importation annulée : aucune fiche n'a été importée."));
+        return;
+    }
+    if (issue != Issue::Faite) return;
     information(parent, tr("Importation terminée"), bilan);
     if (rafraichir) rafraichir();
 }

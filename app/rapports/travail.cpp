@@ -2,6 +2,7 @@
 
 #include "app/commun/demandes.h"
 #include "app/commun/filet.h"
+#include "app/commun/progression.h"
 #include "app/commun/style.h"
 
 #include <QCoreApplication>
@@ -57,6 +58,22 @@ bool sous_patience(QWidget* parent, const QString& titre, const QString& message
     if (!echec) return true;
     avertir_echec(parent, titre, echec);
     return false;
+}
+
+Issue sous_progression(QWidget* parent, const QString& nom, const QString& titre, const QString& message,
+                       const std::function<void(const moteur::Suivi&)>& travail) noexcept {
+    std::exception_ptr echec;
+    try {
+        Progression progression(parent, nom, titre, message);
+        travail(progression.suivi());
+        return Issue::Faite;
+    } catch (const moteur::TravailAnnule&) {
+        return Issue::Annulee;
+    } catch (...) {
+        echec = std::current_exception();
+    }
+    avertir_echec(parent, titre, echec);
+    return Issue::Echouee;
 }
 
 widgets_dates::ChampDate* champ_date(QDate date, QWidget* parent) {

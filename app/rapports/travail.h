@@ -6,6 +6,8 @@
 
 #include "app/commun/widgets_dates.h"
 
+#include "moteur/commun/avancement.h"
+
 #include <QCheckBox>
 #include <QDate>
 #include <QDialog>
@@ -47,6 +49,17 @@ private:
 // box is up before it starts.
 bool sous_patience(QWidget* parent, const QString& titre, const QString& message,
                    const std::function<void()>& travail, std::optional<int> delai_ms = std::nullopt) noexcept;
+
+// How work run under a progress box ended.
+enum class Issue { Faite, Annulee, Echouee };
+
+// Runs `travail` under a progress box with "Annuler" (`nom` its object
+// name, `titre` its title) that it tells how far it has gone through the
+// Suivi it is given. A failure is shown after the box has gone, in a warning
+// titled `titre` with the failure's own message; a cancel shows nothing;
+// nothing escapes.
+Issue sous_progression(QWidget* parent, const QString& nom, const QString& titre, const QString& message,
+                       const std::function<void(const moteur::Suivi&)>& travail) noexcept;
 
 // The warning titled `titre` for the exception being handled.
 void avertir_echec(QWidget* parent, const QString& titre, std::exception_ptr echec) noexcept;

@@ -128,6 +128,15 @@ bool controle_refuse(char32_t c) {
     return (c < 0x20 && c != U'\t' && c != U'\n' && c != U'\r') || (c >= 0x7F && c <= 0x9F);
 }
 
+// The invisible characters that turn the direction of what follows: the
+// embeddings and overrides, the isolates and the three marks. One left at the
+// end of an address reverses the lines printed after it; no French text needs
+// any of them.
+bool direction_refusee(char32_t c) {
+    return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || c == 0x200E || c == 0x200F ||
+           c == 0x061C;
+}
+
 }  // namespace
 
 const std::string& texte(const std::string& t, const std::string& quoi, std::size_t max) {
@@ -140,8 +149,23 @@ const std::string& texte(const std::string& t, const std::string& quoi, std::siz
         if (controle_refuse(c)) {
             throw ErreurValidation(quoi + " contient un caractère invisible (caractère de contrôle) : retirez-le.");
         }
+        if (direction_refusee(c)) {
+            throw ErreurValidation(quoi +
+                                   " contient un caractère invisible qui inverse le sens du texte (contrôle de "
+                                   "direction) : retirez-le.");
+        }
     }
     return t;
+}
+
+std::string sans_invisibles(std::string_view t) {
+    const QString q = QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size()));
+    QString propre;
+    propre.reserve(q.size());
+    for (const char32_t c : q.toUcs4()) {
+        if (!controle_refuse(c) && !direction_refusee(c)) propre.append(QString::fromUcs4(&c, 1));
+    }
+    return propre.toStdString();
 }
 
 const std::optional<std::string>& texte(const std::optional<std::string>& t, const std::string& quoi, std::size_t max) {

@@ -4,6 +4,7 @@
 #include "moteur/commun/horloge.h"
 #include "moteur/commun/saisies.h"
 #include "moteur/commun/texte.h"
+#include "moteur/documents/derivation.h"
 #include "moteur/documents/notes_credit.h"
 #include "moteur/documents/taxes.h"
 #include "moteur/stockage/config.h"
@@ -469,6 +470,8 @@ std::int64_t dupliquer(bd::Connexion& conn, std::int64_t facture_id, const std::
     if (source.contient("note_client") && !est_vide(source["note_client"])) {
         conn.executer("UPDATE facture SET note_client=? WHERE id=?", {source["note_client"], copie});
     }
+    // Dated today, on the source's condition (else the company's), due when it says.
+    derivation::poser_echeance(conn, copie, source, type, horloge::aujourdhui_iso());
     // A copy of a credit note credits the same invoice: without the link it
     // would settle nothing once issued and name no invoice on paper.
     if (type == "note_credit") {
@@ -485,6 +488,7 @@ std::int64_t convertir_soumission(bd::Connexion& conn, std::int64_t facture_id, 
     if (type.texte() != "soumission") throw ErreurValidation("Seule une soumission se convertit");
     bd::PointSauvegarde sp(conn, "conversion");
     const std::int64_t facture = dupliquer(conn, facture_id, "facture");
+    derivation::reprendre_bon_commande(conn, facture_id, facture);
     if (supprimer_source) supprimer_document(conn, facture_id);
     sp.valider();
     return facture;
@@ -577,6 +581,7 @@ std::int64_t executer_recurrente(bd::Connexion& conn, std::int64_t facture_id) {
 
     bd::PointSauvegarde sp(conn, "recurrente");
     const std::int64_t copie = dupliquer(conn, facture_id);
+    derivation::reprendre_bon_commande(conn, facture_id, copie);
     conn.executer("UPDATE facture SET facture_liee_id=? WHERE id=? AND facture_liee_id IS NULL", {facture_id, copie});
     conn.executer("UPDATE facture SET prochaine_echeance=? WHERE id=?", {prochaine, facture_id});
     sp.valider();
@@ -585,11 +590,16 @@ std::int64_t executer_recurrente(bd::Connexion& conn, std::int64_t facture_id) {
 
 Emission executer_recurrente_emettre(bd::Connexion& conn, std::int64_t facture_id,
                                      const std::optional<std::string>& date_emission) {
+    const std::string date = date_ou_aujourdhui(saisies::date_iso(date_emission, "Date d'émission"));
     std::int64_t copie = 0;
     const Emission emission = puis_commettre(conn, [&] {
         bd::PointSauvegarde sp(conn, "recurrente_emission", bd::PointSauvegarde::Debut::Immediat);
         copie = executer_recurrente(conn, facture_id);
-        Emission e = emettre(conn, copie, date_emission);
+        // Due from the day it is issued, which may not be today.
+        const bd::Ligne modele = lire_modele(conn, facture_id);
+        derivation::poser_echeance(conn, copie, modele, modele["type_doc"].texte(), date);
+        derivation::exiger_bon_commande(conn, copie);
+        Emission e = emettre(conn, copie, date);
         sp.valider();
         return e;
     });
@@ -664,8 +674,10 @@ void ouvertes(bd::Connexion& conn, const std::string& jour, TableauBord& tb) {
         "(SELECT CASE WHEN SUM(" + inexact("n.total") + ") THEN NULL ELSE COALESCE(SUM(" + cents("n.total") +
         "), 0) END " + CREDITS_OUVERTE + ") AS credite "
         "FROM facture f WHERE f.statut='emise' AND f.type_doc='facture')";
+    // An invoice paid or credited beyond its total owes nothing: what is owed
+    // back to its client never nets what other invoices still owe.
     static const std::string sommes =
-        "SELECT SUM(solde), SUM(CASE WHEN echeance <> '' AND echeance < ? THEN solde END), "
+        "SELECT SUM(MAX(solde, 0)), SUM(CASE WHEN echeance <> '' AND echeance < ? THEN MAX(solde, 0) END), "
         "COUNT(CASE WHEN echeance <> '' AND echeance < ? THEN 1 END), SUM(inexacts) FROM (" + par_facture + ")";
     const auto r = conn.premiere(sommes, {jour, jour});
     if ((*r)[3].entier() == 0) {
@@ -693,9 +705,10 @@ void ouvertes(bd::Connexion& conn, const std::string& jour, TableauBord& tb) {
                          " WHERE f.statut='emise' AND f.type_doc='facture'",
                      {}, [&](const bd::Ligne& l) { soldes[l[0].entier()].solde -= l[1].decimal(); });
     for (const auto& [id, facture] : soldes) {
-        tb.a_recevoir += facture.solde;
+        const Decimal du = std::max(facture.solde, Decimal());
+        tb.a_recevoir += du;
         if (!facture.echeance.empty() && facture.echeance < jour) {
-            tb.en_retard += facture.solde;
+            tb.en_retard += du;
             ++tb.nb_retard;
         }
     }

@@ -413,6 +413,30 @@ std::optional<PeriodeRegime> regime_en_cours(bd::Connexion& conn) {
     return periodes.back();
 }
 
+std::vector<PartieRegime> parties_regime(bd::Connexion& conn, const std::string& debut, const std::string& fin) {
+    if (fin < debut) return {};
+    // The regime of a date only changes on a journal date of effect, or on
+    // the day before which it is unknown.
+    std::set<std::string> jours{debut};
+    for (const PeriodeRegime& p : periodes_regime(conn)) {
+        if (p.debut > debut && p.debut <= fin) jours.insert(p.debut);
+    }
+    const std::optional<std::string> inconnu_avant = regime_inconnu_avant(conn);
+    if (inconnu_avant && *inconnu_avant > debut && *inconnu_avant <= fin) jours.insert(*inconnu_avant);
+
+    std::vector<PartieRegime> parties;
+    for (const std::string& jour : jours) {
+        const Regime regime = regime_a_la_date(conn, jour);
+        if (!parties.empty() && parties.back().regime == regime) continue;
+        if (!parties.empty()) {
+            parties.back().fin =
+                QDate::fromString(QString::fromStdString(jour), Qt::ISODate).addDays(-1).toString(Qt::ISODate).toStdString();
+        }
+        parties.push_back({jour, fin, regime});
+    }
+    return parties;
+}
+
 std::string phrase_regime_inconnu(const std::string& date_iso, const std::string& avant) {
     return "Ce document est daté du " + date_iso + ", avant le " + avant +
            ", jour où vous avez configuré Zelo comme inscrit aux taxes sans dire depuis quand vous l'êtes : il ne "
@@ -524,6 +548,8 @@ void _audit(bd::Connexion& conn, const std::optional<std::string>& utilisateur, 
 
 std::int64_t creer_taxe(bd::Connexion& conn, const std::string& code, const std::string& nom, std::int64_t ordre,
                         const std::optional<std::string>& utilisateur) {
+    saisies::texte(code, "Le code de la taxe", saisies::LONGUEUR_NOM);
+    saisies::texte(nom, "Le nom de la taxe", saisies::LONGUEUR_NOM);
     bd::PointSauvegarde sp(conn, "creation_taxe");
     std::int64_t id = 0;
     try {
@@ -660,8 +686,8 @@ constexpr TaxeInscription TAXES_INSCRIPTION[] = {
     {"TVQ", "Taxe de vente du Québec", 2},
 };
 
-std::optional<std::string> numero_propre(const std::optional<std::string>& numero) {
-    const std::string t = texte::rogner(numero);
+std::optional<std::string> numero_propre(const std::optional<std::string>& numero, const std::string& quoi) {
+    const std::string t = saisies::texte(texte::rogner(numero), quoi, saisies::LONGUEUR_LIGNE);
     return t.empty() ? std::nullopt : std::optional<std::string>(t);
 }
 
@@ -677,8 +703,8 @@ std::vector<std::string> changer_regime(bd::Connexion& conn, const ChangementReg
             "Aucune entreprise n'est configurée : terminez d'abord la configuration, puis changez de régime.");
     }
     const bool inscrit = c.regime == "inscrit";
-    const auto tps = inscrit ? numero_propre(c.no_tps) : std::nullopt;
-    const auto tvq = inscrit ? numero_propre(c.no_tvq) : std::nullopt;
+    const auto tps = inscrit ? numero_propre(c.no_tps, "Le numéro de TPS") : std::nullopt;
+    const auto tvq = inscrit ? numero_propre(c.no_tvq, "Le numéro de TVQ") : std::nullopt;
 
     bd::PointSauvegarde sp(conn, "changement_regime");
     conn.executer("UPDATE emetteur SET regime=?, no_tps=?, no_tvq=?", {c.regime, tps, tvq});
@@ -707,6 +733,8 @@ void enregistrer_numeros_taxes(bd::Connexion& conn, const std::optional<std::str
     const std::string tps = texte::rogner(no_tps);
     const std::string tvq = texte::rogner(no_tvq);
     if (tps.empty() || tvq.empty()) throw ErreurValidation("Les deux numéros (TPS et TVQ) sont requis.");
+    saisies::texte(tps, "Le numéro de TPS", saisies::LONGUEUR_LIGNE);
+    saisies::texte(tvq, "Le numéro de TVQ", saisies::LONGUEUR_LIGNE);
     bd::PointSauvegarde sp(conn, "numeros_taxes");
     conn.executer("UPDATE emetteur SET no_tps=?, no_tvq=?", {tps, tvq});
     enregistrer_changement_regime(conn, "inscrit", horloge::aujourdhui_iso(), tps, tvq,

@@ -195,6 +195,20 @@ struct PeriodeRegime {
 // since when the company is registered, or not; none without a journal.
 std::optional<PeriodeRegime> regime_en_cours(bd::Connexion& conn);
 
+// A stretch of a report period under one regime, both days included.
+struct PartieRegime {
+    std::string debut;
+    std::string fin;
+    Regime regime = Regime::petit_fournisseur;
+
+    bool operator==(const PartieRegime&) const = default;
+};
+
+// The period from `debut` to `fin` cut where the regime of a date
+// (`regime_a_la_date`) changes: one stretch when it holds no change, none
+// for an inverted period.
+std::vector<PartieRegime> parties_regime(bd::Connexion& conn, const std::string& debut, const std::string& fin);
+
 // The sentence that refuses a document dated `date_iso`, before `avant`,
 // when the regime of that day is unknown: it asks for the registration date
 // and says where to give it.

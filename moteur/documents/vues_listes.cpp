@@ -41,7 +41,10 @@ const std::string COLONNES_DOCUMENT =
     "(SELECT l.numero FROM facture l WHERE l.id = f.facture_liee_id AND f.type_doc = 'note_credit' "
     "AND l.type_doc = 'facture' AND l.statut IN ('emise','payee')) AS creditee, "
     "(SELECT GROUP_CONCAT(n.numero, ', ') FROM facture n WHERE " + notes_credit::condition_credits("f.id") +
-    ") AS credits, " + notes_credit::statut_montre() + " AS statut_montre "
+    ") AS credits, " + notes_credit::statut_montre() + " AS statut_montre, "
+    // Paid beyond its total, in whole cents (payments are): owed back.
+    "(f.type_doc = 'facture' AND (SELECT SUM(CAST(ROUND(p.montant * 100) AS INTEGER)) FROM paiement p "
+    "WHERE p.facture_id = f.id) > CAST(ROUND(COALESCE(f.total, 0) * 100) AS INTEGER)) AS trop_paye "
     "FROM facture f JOIN client c ON c.id = f.client_id WHERE ";
 
 // The parameters of a list query, with the client's id in the middle when
@@ -72,7 +75,7 @@ LigneDocument lire_document(bd::Connexion& conn, const bd::Ligne& l, const std::
                                                             : factures::statut_document(l, jour);
     d.facture_creditee = l["creditee"].texte_opt();
     d.credits = texte_ou_vide(l["credits"]);
-    if (!d.credits.empty()) {
+    if (!d.credits.empty() || l["trop_paye"].vrai()) {
         const Decimal solde = factures::solde(conn, d.id);
         if (solde < Decimal()) d.a_rembourser = -solde;
     }

@@ -46,8 +46,8 @@ struct LigneDocument {
     // A credit note: the number of the invoice it credits, when it names one.
     std::optional<std::string> facture_creditee;
     // An invoice: the numbers of the issued credit notes that credit it,
-    // joined by ", " (empty when none), and what they took off beyond what
-    // was owed, owed back to the client (none unless it is above zero).
+    // joined by ", " (empty when none), and what they and the payments took
+    // off beyond its total, owed back to the client (none unless above zero).
     std::string credits;
     std::optional<Decimal> a_rembourser;
 

@@ -99,42 +99,52 @@ const std::set<std::string> CLIENT_JAMAIS_ECRIT = {"id",   "type_cli",    "po_ob
 constexpr std::uint64_t OCTETS_TEXTE_MAX = xlsx_lecture::Limites{}.octets_par_partie;
 constexpr std::uint64_t CHAMPS_MAX = xlsx_lecture::Limites{}.cellules;
 
-QByteArray lire_octets(const fs::path& chemin) {
+std::string nom_de(const fs::path& chemin) { return chemin.filename().string(); }
+
+std::string lire_octets(const fs::path& chemin) {
     try {
-        return QByteArray::fromStdString(plateforme::lire_fichier_borne(chemin, OCTETS_TEXTE_MAX));
+        return plateforme::lire_fichier_borne(chemin, OCTETS_TEXTE_MAX);
     } catch (const plateforme::FichierTropVolumineux&) {
-        throw ErreurValidation("Le fichier « " + chemin.filename().string() +
-                               " » est trop volumineux pour être lu (plus de " +
+        throw ErreurValidation("Le fichier « " + nom_de(chemin) + " » est trop volumineux pour être lu (plus de " +
                                std::to_string(OCTETS_TEXTE_MAX / (1024 * 1024)) + " Mo).");
     }
 }
 
-std::vector<std::vector<std::string>> lire_classeur(const fs::path& chemin) {
-    const auto feuille = xlsx_lecture::Classeur(chemin).lire_active();
-    std::vector<std::vector<std::string>> lignes;
-    lignes.reserve(feuille.lignes.size());
-    for (const auto& ligne : feuille.lignes) {
-        std::vector<std::string> textes;
-        textes.reserve(ligne.size());
-        for (const auto& c : ligne) textes.push_back(xlsx_lecture::texte(c));
-        lignes.push_back(std::move(textes));
+// The text of a delimited file, or a refusal naming the first line at fault:
+// a guessed encoding would import mangled names.
+std::string texte_du_fichier(const fs::path& chemin) {
+    try {
+        return csv::decoder_texte(lire_octets(chemin));
+    } catch (const csv::EncodageIllisible& e) {
+        const std::string ligne = std::to_string(e.ligne());
+        if (e.melange()) {
+            throw ErreurValidation("Le fichier « " + nom_de(chemin) + " » mélange deux encodages : sa ligne " + ligne +
+                                   " n'est pas en UTF-8 comme le reste du fichier. Ouvrez-le dans votre tableur, "
+                                   "enregistrez-le de nouveau en « CSV UTF-8 », puis importez-le.");
+        }
+        throw ErreurValidation("Le fichier « " + nom_de(chemin) + " » n'est pas un texte lisible : sa ligne " + ligne +
+                               " contient des octets qui ne sont ni de l'UTF-8 ni du Windows-1252. Enregistrez-le "
+                               "depuis votre tableur en classeur (.xlsx) ou en « CSV UTF-8 », puis importez-le.");
     }
-    return lignes;
+}
+
+std::vector<std::vector<std::string>> lire_classeur(const fs::path& chemin, const Suivi& suivi) {
+    const xlsx_lecture::Classeur classeur(chemin);
+    return classeur.lire_textes(classeur.active(), suivi);
 }
 
 bool ligne_blanche(const std::vector<std::string>& ligne) {
     return std::all_of(ligne.begin(), ligne.end(), [](const std::string& c) { return texte::rogner(c).empty(); });
 }
 
-std::vector<std::vector<std::string>> lire_texte_delimite(const fs::path& chemin) {
-    const std::string texte = csv::decoder_texte(lire_octets(chemin));
+std::vector<std::vector<std::string>> lire_texte_delimite(const fs::path& chemin, const Suivi& suivi) {
+    const std::string texte = texte_du_fichier(chemin);
     std::vector<std::vector<std::string>> lignes;
     try {
-        lignes = csv::lire(texte, csv::deviner_separateur(texte), CHAMPS_MAX);
+        lignes = csv::lire(texte, csv::deviner_separateur(texte), CHAMPS_MAX, suivi);
     } catch (const csv::TropDeChamps&) {
-        throw ErreurValidation("Le fichier « " + chemin.filename().string() +
-                               " » contient trop de cellules pour être lu (plus de " + std::to_string(CHAMPS_MAX) +
-                               ").");
+        throw ErreurValidation("Le fichier « " + nom_de(chemin) + " » contient trop de cellules pour être lu (plus de " +
+                               std::to_string(CHAMPS_MAX) + ").");
     }
     std::erase_if(lignes, ligne_blanche);
     // Our exports guard formula-like texts with an apostrophe: it goes again.
@@ -244,9 +254,10 @@ void verifier_cellules(const ValeursLigne& v, const Champs& champs) {
     }
 }
 
-// A row's name as a refusal shows it: never the whole of a huge cell.
+// A row's name as a refusal shows it: never the whole of a huge cell, nor an
+// invisible character that would turn the sentence around.
 std::string nom_montre(const std::string& nom) {
-    const QString q = texte::depuis_utf8(std::string_view(nom));
+    const QString q = texte::depuis_utf8(std::string_view(saisies::sans_invisibles(nom)));
     return q.size() > 60 ? (q.left(60) + QStringLiteral("…")).toStdString() : q.toStdString();
 }
 
@@ -379,8 +390,8 @@ std::string montant_exporte(const bd::Ligne& r, const std::string& colonne) {
 
 // ---------------------------------------------------------------- reading
 
-Tableau lire_tableau(const fs::path& chemin) {
-    auto lignes = est_classeur(chemin) ? lire_classeur(chemin) : lire_texte_delimite(chemin);
+Tableau lire_tableau(const fs::path& chemin, const Suivi& suivi) {
+    auto lignes = est_classeur(chemin) ? lire_classeur(chemin, suivi) : lire_texte_delimite(chemin, suivi);
     if (lignes.empty()) return {};
     Tableau t;
     t.entetes = std::move(lignes.front());
@@ -437,7 +448,7 @@ std::string adresse_importee(const std::string& adresse, const std::string& vill
 
 RapportClients importer_clients(bd::Connexion& conn, const std::vector<std::string>& entetes,
                                 const std::vector<std::vector<std::string>>& lignes, const Mappage& mappage,
-                                bool sauter_doublons) {
+                                bool sauter_doublons, const Suivi& suivi) {
     const Mappage carte = mappage_effectif(mappage, entetes, CHAMPS_CLIENT_IMPORT);
     if (!colonne_de(carte, "nom_famille") && !colonne_de(carte, "compagnie")) {
         throw ErreurValidation("Impossible de trouver la colonne des noms. Votre fichier doit avoir au moins une "
@@ -448,8 +459,9 @@ RapportClients importer_clients(bd::Connexion& conn, const std::vector<std::stri
     std::optional<IndexSemblables> semblables;
     if (sauter_doublons) semblables.emplace(conn);
     RapportClients rapport;
-    for (const auto& ligne : lignes) {
-        ValeursLigne v(ligne, carte);
+    for (std::size_t i = 0; i < lignes.size(); ++i) {
+        avancer(suivi, i, lignes.size());
+        ValeursLigne v(lignes[i], carte);
         const std::string nom = v["nom_famille"], compagnie = v["compagnie"];
         if (nom.empty() && compagnie.empty()) {
             ++rapport.lignes_vides;
@@ -474,12 +486,14 @@ RapportClients importer_clients(bd::Connexion& conn, const std::vector<std::stri
         if (semblables) semblables->ajouter(v);
         ++rapport.importes;
     }
+    avancer(suivi, lignes.size(), lignes.size());
     point.valider();
     return rapport;
 }
 
 RapportArticles importer_articles(bd::Connexion& conn, const std::vector<std::string>& entetes,
-                                  const std::vector<std::vector<std::string>>& lignes, const Mappage& mappage) {
+                                  const std::vector<std::vector<std::string>>& lignes, const Mappage& mappage,
+                                  const Suivi& suivi) {
     const Mappage carte = mappage_effectif(mappage, entetes, CHAMPS_ARTICLE);
     if (!colonne_de(carte, "code")) {
         throw ErreurValidation(
@@ -487,8 +501,9 @@ RapportArticles importer_articles(bd::Connexion& conn, const std::vector<std::st
     }
     bd::PointSauvegarde point(conn, "importer_articles");
     RapportArticles rapport;
-    for (const auto& ligne : lignes) {
-        const ValeursLigne v(ligne, carte);
+    for (std::size_t i = 0; i < lignes.size(); ++i) {
+        avancer(suivi, i, lignes.size());
+        const ValeursLigne v(lignes[i], carte);
         const std::string code = texte::depuis_utf8(std::string_view(v["code"])).trimmed().toUpper().toStdString();
         if (code.empty()) {
             ++rapport.lignes_vides;
@@ -507,11 +522,12 @@ RapportArticles importer_articles(bd::Connexion& conn, const std::vector<std::st
         try {
             inserer_article(conn, code, v);
         } catch (const ErreurValidation& e) {
-            rapport.refusees.push_back("Article « " + code + " » non importé — " + e.what());
+            rapport.refusees.push_back("Article « " + nom_montre(code) + " » non importé — " + e.what());
             continue;
         }
         ++rapport.importes;
     }
+    avancer(suivi, lignes.size(), lignes.size());
     point.valider();
     return rapport;
 }

@@ -4,6 +4,7 @@
 // field, importing (adding only, never merging), and CSV export of clients,
 // articles and issued documents.
 
+#include "moteur/commun/avancement.h"
 #include "moteur/commun/decimal.h"
 #include "moteur/stockage/bd.h"
 
@@ -39,8 +40,11 @@ struct Tableau {
 };
 
 // Reads a .xlsx/.xlsm workbook's active sheet or a delimited text file (any
-// other extension). A file that cannot be read fails with the reader's error.
-Tableau lire_tableau(const std::filesystem::path& chemin);
+// other extension). A file that cannot be read fails with the reader's error;
+// a text file that mixes UTF-8 with another encoding, or that neither UTF-8
+// nor Windows-1252 reads, is refused in a sentence naming its line. `suivi`
+// hears how far the reading has gone and may stop it (TravailAnnule).
+Tableau lire_tableau(const std::filesystem::path& chemin, const Suivi& suivi = {});
 
 // Field key → zero-based column index, in field-list order.
 using Mappage = std::vector<std::pair<std::string, std::size_t>>;
@@ -79,15 +83,18 @@ std::string adresse_importee(const std::string& adresse, const std::string& vill
 
 // Inserts the rows as new clients; an empty map is guessed from the headers
 // with CHAMPS_CLIENT_IMPORT.
-// Runs as one step: a failure part way leaves nothing pending.
+// Runs as one step: a failure part way, or a stop asked by `suivi` (which
+// hears of the rows done), leaves nothing pending.
 RapportClients importer_clients(bd::Connexion& conn, const std::vector<std::string>& entetes,
                                 const std::vector<std::vector<std::string>>& lignes, const Mappage& mappage = {},
-                                bool sauter_doublons = true);
+                                bool sauter_doublons = true, const Suivi& suivi = {});
 
 // Inserts the rows as new articles; an empty map is guessed from the headers.
-// Runs as one step: a failure part way leaves nothing pending.
+// Runs as one step: a failure part way, or a stop asked by `suivi`, leaves
+// nothing pending.
 RapportArticles importer_articles(bd::Connexion& conn, const std::vector<std::string>& entetes,
-                                  const std::vector<std::vector<std::string>>& lignes, const Mappage& mappage = {});
+                                  const std::vector<std::vector<std::string>>& lignes, const Mappage& mappage = {},
+                                  const Suivi& suivi = {});
 
 // Writes `clients`, `articles` or `factures` as CSV (UTF-8 with BOM, ';',
 // CR LF) and returns the path. Any other kind is refused before anything is

@@ -2,16 +2,19 @@
 
 #include <minizip/unzip.h>
 
-#include <QByteArray>
+#include <QIODevice>
 #include <QString>
 #include <QXmlStreamReader>
 
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <exception>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
+#include <string_view>
 
 namespace fs = std::filesystem;
 
@@ -178,6 +181,119 @@ struct Relation {
     std::string cible;
 };
 
+// ---------------------------------------------------------------- shared strings
+
+// The workbook's shared strings in one block of text: a string per cell
+// reference costs eight bytes, not a string object of its own.
+class Chaines {
+public:
+    void ajouter(const std::string& t) {
+        texte_ += t;
+        fins_.push_back(texte_.size());
+    }
+    std::size_t size() const { return fins_.size(); }
+    std::string_view operator[](std::size_t i) const {
+        const std::uint64_t debut = i == 0 ? 0 : fins_[i - 1];
+        return std::string_view(texte_).substr(debut, fins_[i] - debut);
+    }
+
+private:
+    std::string texte_;
+    std::vector<std::uint64_t> fins_;
+};
+
+// ---------------------------------------------------------------- a part as a stream
+
+// One part of the archive read as the XML reader asks for it, never held
+// whole: its size is bounded while it inflates, each piece read is told to
+// `lu`, and a fault (a damaged archive, a part past the limit, the work
+// stopped) is kept for the reader's caller, since nothing may be thrown
+// through the XML reader.
+class PartieLue : public QIODevice {
+public:
+    using Lu = std::function<void(std::uint64_t octets)>;
+
+    PartieLue(void* zip, std::function<void(const std::string&)> abime, std::function<void()> trop_gros,
+              std::uint64_t limite, Lu lu)
+        : zip_(zip), abime_(std::move(abime)), trop_gros_(std::move(trop_gros)), limite_(limite), lu_(std::move(lu)) {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    ~PartieLue() override {
+        if (!fin_) unzCloseCurrentFile(zip_);
+    }
+
+    bool isSequential() const override { return true; }
+    bool atEnd() const override { return fin_; }
+    // Reads what the XML reader left (past the document's end) so that the
+    // part is checked to its last byte, checksum included.
+    void finir() {
+        std::array<char, 65536> tampon{};
+        while (!fin_ && !faute_) readData(tampon.data(), static_cast<qint64>(tampon.size()));
+        relancer_faute();
+    }
+    // Rethrows what stopped the reading, if anything did.
+    void relancer_faute() const {
+        if (faute_) std::rethrow_exception(faute_);
+    }
+
+protected:
+    qint64 readData(char* donnees, qint64 taille) override {
+        if (fin_ || faute_) return -1;
+        try {
+            const int n = unzReadCurrentFile(zip_, donnees, static_cast<unsigned>(std::min<qint64>(taille, 1 << 20)));
+            if (n < 0) abime_("données compressées invalides");
+            if (n == 0) {
+                fin_ = true;
+                if (unzCloseCurrentFile(zip_) != UNZ_OK) abime_("somme de contrôle incorrecte");
+                return 0;
+            }
+            lus_ += static_cast<std::uint64_t>(n);
+            if (lus_ > limite_) trop_gros_();
+            if (lu_) lu_(static_cast<std::uint64_t>(n));
+            return n;
+        } catch (...) {
+            faute_ = std::current_exception();
+            return -1;
+        }
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    void* zip_;
+    std::function<void(const std::string&)> abime_;
+    std::function<void()> trop_gros_;
+    std::uint64_t limite_;
+    Lu lu_;
+    std::uint64_t lus_ = 0;
+    bool fin_ = false;
+    std::exception_ptr faute_;
+};
+
+// The rows of a sheet built as its cells come, in any order; every row is
+// given the sheet's width at the end.
+template <class T>
+class Grille {
+public:
+    void poser(std::uint64_t ligne, std::uint64_t colonne, T&& valeur) {
+        if (lignes_.size() < ligne) lignes_.resize(static_cast<std::size_t>(ligne));
+        auto& rangee = lignes_[static_cast<std::size_t>(ligne - 1)];
+        // Each row takes the width seen so far at once: grown cell by cell,
+        // it would keep room for half as many cells again.
+        if (rangee.capacity() < largeur_) rangee.reserve(static_cast<std::size_t>(largeur_));
+        if (rangee.size() < colonne) rangee.resize(static_cast<std::size_t>(colonne));
+        rangee[static_cast<std::size_t>(colonne - 1)] = std::move(valeur);
+        largeur_ = std::max(largeur_, colonne);
+    }
+    std::vector<std::vector<T>> finir() {
+        for (auto& rangee : lignes_) rangee.resize(static_cast<std::size_t>(largeur_));
+        return std::move(lignes_);
+    }
+
+private:
+    std::vector<std::vector<T>> lignes_;
+    std::uint64_t largeur_ = 0;
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------- the workbook
@@ -190,53 +306,58 @@ struct Classeur::Interne {
     std::vector<std::string> parties;  // the sheets' parts, parallel to `noms`
     std::size_t active = 0;
     bool dates_1904 = false;
-    std::vector<std::string> chaines;
+    std::string partie_chaines;
+    // Read with the first sheet, under its progress.
+    mutable std::optional<Chaines> chaines;
     std::vector<bool> styles_de_date;
+
+    using Cellules = std::function<void(std::uint64_t ligne, std::uint64_t colonne, Cellule&& valeur)>;
 
     [[noreturn]] void abime(const std::string& partie, const std::string& detail) const {
         throw ErreurClasseur("Le classeur « " + fichier + " » est abîmé : la partie « " + partie +
                              " » est illisible (" + detail + ").");
     }
 
-    std::optional<QByteArray> extraire(const std::string& partie) const {
-        void* z = zip.get();
-        if (unzLocateFile(z, partie.c_str(), 2) != UNZ_OK) return std::nullopt;
-        unz_file_info64 info{};
-        if (unzGetCurrentFileInfo64(z, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
-            abime(partie, "entrée d'archive invalide");
-        const std::uint64_t limite = limites.octets_par_partie;
-        auto trop_gros = [&] {
-            throw ErreurClasseur("Le classeur « " + fichier + " » est trop volumineux : la partie « " + partie +
-                                 " » dépasse " + mo(limite) + " Mo une fois décompressée.");
-        };
-        if (info.uncompressed_size > limite) trop_gros();
-        if (unzOpenCurrentFile(z) != UNZ_OK) abime(partie, "compression inconnue ou chiffrée");
-        QByteArray donnees;
-        std::array<char, 65536> tampon{};
-        for (;;) {
-            const int n = unzReadCurrentFile(z, tampon.data(), static_cast<unsigned>(tampon.size()));
-            if (n < 0) {
-                unzCloseCurrentFile(z);
-                abime(partie, "données compressées invalides");
-            }
-            if (n == 0) break;
-            if (static_cast<std::uint64_t>(donnees.size()) + static_cast<std::uint64_t>(n) > limite) {
-                unzCloseCurrentFile(z);
-                trop_gros();
-            }
-            donnees.append(tampon.data(), n);
-        }
-        if (unzCloseCurrentFile(z) != UNZ_OK) abime(partie, "somme de contrôle incorrecte");
-        return donnees;
+    [[noreturn]] void trop_gros(const std::string& partie) const {
+        throw ErreurClasseur("Le classeur « " + fichier + " » est trop volumineux : la partie « " + partie +
+                             " » dépasse " + mo(limites.octets_par_partie) + " Mo une fois décompressée.");
     }
 
-    QByteArray exiger(const std::string& partie) const {
-        auto d = extraire(partie);
-        if (!d) {
+    // The part's size as the archive declares it (not trusted: the reading
+    // bounds what really comes); none when the part is absent.
+    std::optional<std::uint64_t> taille_declaree(const std::string& partie) const {
+        if (unzLocateFile(zip.get(), partie.c_str(), 2) != UNZ_OK) return std::nullopt;
+        unz_file_info64 info{};
+        if (unzGetCurrentFileInfo64(zip.get(), &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+            abime(partie, "entrée d'archive invalide");
+        return info.uncompressed_size;
+    }
+
+    // The part opened for reading; none when it is absent.
+    std::unique_ptr<PartieLue> ouvrir(const std::string& partie, PartieLue::Lu lu = {}) const {
+        const auto taille = taille_declaree(partie);
+        if (!taille) return nullptr;
+        if (*taille > limites.octets_par_partie) trop_gros(partie);
+        if (unzOpenCurrentFile(zip.get()) != UNZ_OK) abime(partie, "compression inconnue ou chiffrée");
+        return std::make_unique<PartieLue>(
+            zip.get(), [this, partie](const std::string& detail) { abime(partie, detail); },
+            [this, partie] { trop_gros(partie); }, limites.octets_par_partie, std::move(lu));
+    }
+
+    std::unique_ptr<PartieLue> exiger(const std::string& partie, PartieLue::Lu lu = {}) const {
+        auto flux = ouvrir(partie, std::move(lu));
+        if (!flux) {
             throw ErreurClasseur("Le classeur « " + fichier + " » est incomplet : la partie « " + partie +
                                  " » est absente.");
         }
-        return *d;
+        return flux;
+    }
+
+    // What stopped the reader: the part's own fault, else the XML's.
+    void verifier(const QXmlStreamReader& xml, const std::string& partie, const std::string& contexte) const {
+        if (!xml.hasError()) return;
+        if (const auto* flux = dynamic_cast<const PartieLue*>(xml.device())) flux->relancer_faute();
+        abime(partie, contexte + xml.errorString().toStdString());
     }
 
     // The next token; a DTD (never in a workbook, and a door to entity
@@ -245,17 +366,19 @@ struct Classeur::Interne {
         const auto jeton = xml.readNext();
         if (jeton == QXmlStreamReader::DTD || jeton == QXmlStreamReader::EntityReference)
             abime(partie, "déclaration de type de document refusée");
-        if (xml.hasError()) {
-            abime(partie, "XML invalide à la ligne " + std::to_string(xml.lineNumber()) + " : " +
-                              xml.errorString().toStdString());
-        }
+        verifier(xml, partie, "XML invalide à la ligne " + std::to_string(xml.lineNumber()) + " : ");
         return !xml.atEnd();
     }
 
     QString texte_element(QXmlStreamReader& xml, const std::string& partie) const {
         const QString t = xml.readElementText();
-        if (xml.hasError()) abime(partie, "XML invalide : " + xml.errorString().toStdString());
+        verifier(xml, partie, "XML invalide : ");
         return t;
+    }
+
+    void sauter(QXmlStreamReader& xml, const std::string& partie) const {
+        xml.skipCurrentElement();
+        verifier(xml, partie, "XML invalide : ");
     }
 
     // Text of a string item (<si> or <is>): its runs joined, phonetic guides left out.
@@ -266,7 +389,7 @@ struct Classeur::Interne {
             if (xml.isEndElement() && xml.name() == element) break;
             if (!xml.isStartElement()) continue;
             if (xml.name() == QLatin1String("rPh")) {
-                xml.skipCurrentElement();
+                sauter(xml, partie);
             } else if (xml.name() == QLatin1String("t")) {
                 resultat += texte_element(xml, partie);
             }
@@ -277,9 +400,9 @@ struct Classeur::Interne {
     // The relationships of a part, their targets resolved from the part's folder.
     std::vector<Relation> relations(const std::string& partie_rels, const std::string& dossier_source) const {
         std::vector<Relation> r;
-        const auto donnees = extraire(partie_rels);
-        if (!donnees) return r;
-        QXmlStreamReader xml(*donnees);
+        const auto flux = ouvrir(partie_rels);
+        if (!flux) return r;
+        QXmlStreamReader xml(flux.get());
         while (suivant(xml, partie_rels)) {
             if (!xml.isStartElement() || xml.name() != QLatin1String("Relationship")) continue;
             const auto a = xml.attributes();
@@ -287,6 +410,7 @@ struct Classeur::Interne {
             r.push_back({a.value(QLatin1String("Id")).toString(), a.value(QLatin1String("Type")).toString(),
                          resoudre(dossier_source, a.value(QLatin1String("Target")).toString())});
         }
+        flux->finir();
         return r;
     }
 
@@ -297,14 +421,16 @@ struct Classeur::Interne {
         }
         const std::string dossier = dossier_de(partie_classeur);
         std::map<QString, std::string> cibles;
-        std::string partie_chaines = dossier + "sharedStrings.xml", partie_styles = dossier + "styles.xml";
+        partie_chaines = dossier + "sharedStrings.xml";
+        std::string partie_styles = dossier + "styles.xml";
         for (const auto& rel : relations(dossier + "_rels/" + partie_classeur.substr(dossier.size()) + ".rels", dossier)) {
             cibles[rel.id] = rel.cible;
             if (rel.type.endsWith(QLatin1String("/sharedStrings"))) partie_chaines = rel.cible;
             if (rel.type.endsWith(QLatin1String("/styles"))) partie_styles = rel.cible;
         }
 
-        QXmlStreamReader xml(exiger(partie_classeur));
+        const auto flux = exiger(partie_classeur);
+        QXmlStreamReader xml(flux.get());
         bool vue_lue = false;
         std::optional<std::uint64_t> onglet;
         while (suivant(xml, partie_classeur)) {
@@ -322,30 +448,33 @@ struct Classeur::Interne {
                 parties.push_back(cible == cibles.end() ? std::string() : cible->second);
             }
         }
+        flux->finir();
         if (noms.empty()) throw ErreurClasseur("Le classeur « " + fichier + " » ne contient aucune feuille.");
         active = onglet && *onglet < noms.size() ? static_cast<std::size_t>(*onglet) : 0;
-        lire_chaines(partie_chaines);
         lire_styles(partie_styles);
     }
 
-    void lire_chaines(const std::string& partie) {
-        const auto donnees = extraire(partie);
-        if (!donnees) return;
-        QXmlStreamReader xml(*donnees);
-        while (suivant(xml, partie)) {
-            if (!xml.isStartElement() || xml.name() != QLatin1String("si")) continue;
-            if (chaines.size() >= limites.cellules) {
-                throw ErreurClasseur("Le classeur « " + fichier + " » contient trop de textes pour être lu.");
+    void lire_chaines(const PartieLue::Lu& lu) const {
+        Chaines lues;
+        if (const auto flux = ouvrir(partie_chaines, lu)) {
+            QXmlStreamReader xml(flux.get());
+            while (suivant(xml, partie_chaines)) {
+                if (!xml.isStartElement() || xml.name() != QLatin1String("si")) continue;
+                if (lues.size() >= limites.cellules) {
+                    throw ErreurClasseur("Le classeur « " + fichier + " » contient trop de textes pour être lu.");
+                }
+                lues.ajouter(texte_riche(xml, partie_chaines));
             }
-            chaines.push_back(texte_riche(xml, partie));
+            flux->finir();
         }
+        chaines = std::move(lues);
     }
 
     void lire_styles(const std::string& partie) {
-        const auto donnees = extraire(partie);
-        if (!donnees) return;
+        const auto flux = ouvrir(partie);
+        if (!flux) return;
         std::map<std::uint64_t, bool> formats_de_date;
-        QXmlStreamReader xml(*donnees);
+        QXmlStreamReader xml(flux.get());
         bool dans_cellules = false;
         while (suivant(xml, partie)) {
             if (xml.isEndElement() && xml.name() == QLatin1String("cellXfs")) dans_cellules = false;
@@ -363,6 +492,7 @@ struct Classeur::Interne {
                                                                         : id < 1000 && format_integre_de_date(static_cast<int>(id)));
             }
         }
+        flux->finir();
     }
 
     Cellule valeur(QStringView type, const std::optional<QString>& v, const std::optional<std::string>& en_ligne,
@@ -374,8 +504,8 @@ struct Classeur::Interne {
         if (!v) return {};
         if (type == QLatin1String("s")) {
             const auto index = entier(QStringView(*v).trimmed());
-            if (!index || *index >= chaines.size()) abime(partie, "texte partagé inexistant");
-            return chaines[static_cast<std::size_t>(*index)];
+            if (!index || *index >= chaines->size()) abime(partie, "texte partagé inexistant");
+            return std::string((*chaines)[static_cast<std::size_t>(*index)]);
         }
         if (type == QLatin1String("str")) return sans_echappements(*v).toStdString();
         if (type == QLatin1String("b")) {
@@ -400,19 +530,27 @@ struct Classeur::Interne {
         return *n;
     }
 
-    Feuille lire(std::size_t index) const {
+    // Hands every cell that holds a value to `recevoir`, in the order of the
+    // file, after the shared strings the first time; each bound is checked
+    // as the cells come, before any of them is kept. `suivi` hears of the
+    // bytes inflated out of what the archive declares.
+    void parcourir(std::size_t index, const Suivi& suivi, const Cellules& recevoir) const {
         if (index >= noms.size()) throw std::out_of_range("feuille inexistante");
-        Feuille feuille{noms[index], {}};
+        const std::string& nom = noms[index];
         const std::string& partie = parties[index];
         if (partie.empty()) abime("xl/workbook.xml", "feuille sans partie");
-        struct Place {
-            std::uint64_t ligne, colonne;
-            Cellule valeur;
+        const std::uint64_t total = (chaines ? 0 : taille_declaree(partie_chaines).value_or(0)) +
+                                    taille_declaree(partie).value_or(0);
+        std::uint64_t fait = 0;
+        const PartieLue::Lu lu = [&](std::uint64_t n) {
+            fait += n;
+            avancer(suivi, fait, total);
         };
-        std::vector<Place> cellules;
-        std::uint64_t derniere_ligne = 0, derniere_colonne = 0, octets_de_texte = 0;
+        if (!chaines) lire_chaines(lu);
 
-        QXmlStreamReader xml(exiger(partie));
+        std::uint64_t derniere_ligne = 0, derniere_colonne = 0, octets_de_texte = 0, nombre = 0;
+        const auto flux = exiger(partie, lu);
+        QXmlStreamReader xml(flux.get());
         std::uint64_t ligne = 0, colonne = 0;
         while (suivant(xml, partie)) {
             if (!xml.isStartElement()) continue;
@@ -448,28 +586,27 @@ struct Classeur::Interne {
                 } else if (xml.name() == QLatin1String("is")) {
                     en_ligne = texte_riche(xml, partie);
                 } else {
-                    xml.skipCurrentElement();
+                    sauter(xml, partie);
                 }
             }
             Cellule c = valeur(type, v, en_ligne, style, partie);
             if (std::holds_alternative<std::monostate>(c)) continue;
-            if (cellules.size() >= limites.cellules) trop_grande(feuille.nom, ligne, colonne);
+            if (++nombre > limites.cellules) trop_grande(nom, ligne, colonne);
             // A shared string is copied into every cell that names it: bound the copies too.
             if (const auto* t = std::get_if<std::string>(&c)) octets_de_texte += t->size();
             if (octets_de_texte > limites.octets_par_partie) {
-                throw ErreurClasseur("La feuille « " + feuille.nom + " » du classeur « " + fichier +
+                throw ErreurClasseur("La feuille « " + nom + " » du classeur « " + fichier +
                                      " » contient trop de texte pour être lue.");
             }
             derniere_ligne = std::max(derniere_ligne, ligne);
             derniere_colonne = std::max(derniere_colonne, colonne);
-            cellules.push_back({ligne, colonne, std::move(c)});
+            // The used area is the grid every row is widened to: bounded before it grows.
+            if (derniere_ligne * derniere_colonne > limites.cellules)
+                trop_grande(nom, derniere_ligne, derniere_colonne);
+            recevoir(ligne, colonne, std::move(c));
         }
-        if (derniere_ligne * derniere_colonne > limites.cellules)
-            trop_grande(feuille.nom, derniere_ligne, derniere_colonne);
-        feuille.lignes.assign(static_cast<std::size_t>(derniere_ligne),
-                              std::vector<Cellule>(static_cast<std::size_t>(derniere_colonne)));
-        for (auto& p : cellules) feuille.lignes[p.ligne - 1][p.colonne - 1] = std::move(p.valeur);
-        return feuille;
+        flux->finir();
+        avancer(suivi, total, total);
     }
 
     [[noreturn]] void trop_grande(const std::string& nom, std::uint64_t lignes, std::uint64_t colonnes) const {
@@ -499,7 +636,17 @@ Classeur& Classeur::operator=(Classeur&&) noexcept = default;
 const std::vector<std::string>& Classeur::feuilles() const { return d_->noms; }
 std::size_t Classeur::active() const { return d_->active; }
 bool Classeur::dates_1904() const { return d_->dates_1904; }
-Feuille Classeur::lire(std::size_t index) const { return d_->lire(index); }
+Feuille Classeur::lire(std::size_t index, const Suivi& suivi) const {
+    Grille<Cellule> grille;
+    d_->parcourir(index, suivi, [&](std::uint64_t l, std::uint64_t c, Cellule&& v) { grille.poser(l, c, std::move(v)); });
+    return {d_->noms[index], grille.finir()};
+}
+
+std::vector<std::vector<std::string>> Classeur::lire_textes(std::size_t index, const Suivi& suivi) const {
+    Grille<std::string> grille;
+    d_->parcourir(index, suivi, [&](std::uint64_t l, std::uint64_t c, Cellule&& v) { grille.poser(l, c, texte(v)); });
+    return grille.finir();
+}
 
 // ---------------------------------------------------------------- text form
 

@@ -2,10 +2,11 @@
 // Reading the stored values of an Office Open XML workbook (.xlsx, .xlsm):
 // the sheets' names, the active sheet, and a sheet's cells over its used area
 // from A1. Formulas are not evaluated: a formula cell gives the result saved
-// with the file. Outside files are untrusted: every part is decompressed
-// under a size limit, the used area under a cell limit, and every fault is a
-// clear ErreurClasseur, never a crash.
+// with the file. Outside files are untrusted: every part is inflated as it is
+// parsed, never held whole, under a size limit, the used area under a cell
+// limit, and every fault is a clear ErreurClasseur, never a crash.
 
+#include "moteur/commun/avancement.h"
 #include "moteur/commun/erreurs.h"
 
 #include <QDateTime>
@@ -71,8 +72,14 @@ public:
     // True for the 1904 date system.
     bool dates_1904() const;
 
-    Feuille lire(std::size_t index) const;
-    Feuille lire_active() const { return lire(active()); }
+    // The sheet read as a stream, each bound checked as its cells come;
+    // `suivi` hears of the bytes inflated (the shared strings the first
+    // time, then the sheet) and may stop the reading.
+    Feuille lire(std::size_t index, const Suivi& suivi = {}) const;
+    Feuille lire_active(const Suivi& suivi = {}) const { return lire(active(), suivi); }
+    // The same rows as the plain texts of their cells (`texte`), without
+    // keeping the values: what an import reads, in a third of the memory.
+    std::vector<std::vector<std::string>> lire_textes(std::size_t index, const Suivi& suivi = {}) const;
 
 private:
     struct Interne;

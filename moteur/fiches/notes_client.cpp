@@ -2,15 +2,20 @@
 
 #include "moteur/commun/erreurs.h"
 #include "moteur/commun/horloge.h"
+#include "moteur/commun/saisies.h"
 #include "moteur/commun/texte.h"
 
 namespace moteur::notes_client {
 
 namespace {
 
+// A note is held to the rule of every other text of several lines.
+void verifier_note(const std::string& propre) { saisies::texte(propre, "La note", saisies::LONGUEUR_TEXTE); }
+
 std::string texte_de_note(const std::string& texte) {
     std::string propre = texte::rogner(texte);
     if (propre.empty()) throw ErreurValidation("Note vide");
+    verifier_note(propre);
     return propre;
 }
 
@@ -24,6 +29,7 @@ std::string a_savoir(bd::Connexion& conn, std::int64_t client_id) {
 
 void ecrire_a_savoir(bd::Connexion& conn, std::int64_t client_id, const std::string& texte) {
     const std::string propre = texte::rogner(texte);
+    verifier_note(propre);
     conn.executer("UPDATE client SET a_savoir=? WHERE id=?",
                   {propre.empty() ? bd::Valeur() : bd::Valeur(propre), client_id});
 }

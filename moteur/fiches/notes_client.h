@@ -14,7 +14,9 @@ namespace moteur::notes_client {
 
 // The permanent note; the empty text when there is none or no such client.
 std::string a_savoir(bd::Connexion& conn, std::int64_t client_id);
-// Stores the note trimmed; a blank note is stored as no note (null).
+// Stores the note trimmed; a blank note is stored as no note (null). Every
+// note, here and in the journal, is refused past LONGUEUR_TEXTE characters or
+// with an invisible character, as every other text of several lines.
 void ecrire_a_savoir(bd::Connexion& conn, std::int64_t client_id, const std::string& texte);
 
 // Adds a journal entry (trimmed) and returns its id; a blank text is refused with "Note vide".

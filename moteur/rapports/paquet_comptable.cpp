@@ -291,8 +291,26 @@ fs::path dossier(bd::Connexion& conn, const std::string& du, const std::string& 
     return fermetures_de(conn, entreprise) / fs::path(fermeture::nom_paquet(entreprise, du, au));
 }
 
+namespace {
+
+// Which part of the period the return covers, when not all of it.
+std::string paragraphe_regimes(const rapport::RegimesPeriode& regimes) {
+    if (!regimes.partielle()) return {};
+    if (regimes.aucune_declaree()) {
+        return "Taxes : l'entreprise n'était pas inscrite aux taxes durant cette période (petit fournisseur) — "
+               "aucune déclaration TPS-TVQ. Les taxes payées sur les dépenses ne se récupèrent pas : elles font "
+               "partie de leur coût.\n\n";
+    }
+    return "Taxes : l'entreprise était inscrite aux taxes " + regimes.dates(true) + " seulement. L'onglet Taxes "
+           "donne la déclaration TPS-TVQ de cette partie; les ventes et les dépenses de la partie non inscrite (" +
+           regimes.dates(false) + ") y sont montrées à part, hors déclaration, et les taxes payées sur ces dépenses "
+           "font partie de leur coût.\n\n";
+}
+
+}  // namespace
+
 std::string texte_lisezmoi(const std::string& nom_paquet, const std::string& jour, bool annee_fermee,
-                           const std::string& nom_copie) {
+                           const std::string& nom_copie, const rapport::RegimesPeriode& regimes) {
     const auto nb_caracteres = QString::fromStdString(nom_paquet).size();
     const std::string tirets(static_cast<std::size_t>(std::min<qsizetype>(nb_caracteres, 70)), '=');
     const std::string etat =
@@ -308,7 +326,7 @@ std::string texte_lisezmoi(const std::string& nom_paquet, const std::string& jou
            "résultats et Inventaire (photo du moment) — TPS et TVQ toujours détaillées.\n"
            "• « Factures PDF » : chaque document émis de la période, tel que remis au client.\n"
            "• « " + (nom_copie.empty() ? "Donnees au " + jour + ".db" : nom_copie) +
-           " » : une copie des données au moment du paquet.\n\n" + etat +
+           " » : une copie des données au moment du paquet.\n\n" + paragraphe_regimes(regimes) + etat +
            "\n\nPréparé par Zelo le " + jour +
            " — à titre informatif; vos reçus et votre comptable demeurent la référence.\n";
 }
@@ -376,7 +394,7 @@ Paquet preparer(bd::Connexion& conn, const std::string& du, const std::string& a
     p.lisezmoi = p.dossier / fs::path(LISEZMOI);
     plateforme::ecrire_fichier_atomique(
         p.lisezmoi, "\xEF\xBB\xBF" + texte_lisezmoi(nom, jour, fermeture::est_exercice_ferme(conn, du, au),
-                                             p.copie.filename().string()),
+                                             p.copie.filename().string(), rapport::regimes_periode(conn, du, au)),
         fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
 
     a.etape = Avancement::Etape::Fini;

@@ -10,6 +10,7 @@
 // announced complete.
 
 #include "moteur/commun/erreurs.h"
+#include "moteur/rapports/rapport.h"
 #include "moteur/stockage/bd.h"
 
 #include <QDate>
@@ -55,10 +56,11 @@ std::filesystem::path dossier(bd::Connexion& conn, const std::string& du, const 
 void retirer_restes(const std::filesystem::path& dossier_paquet);
 
 // The read-me text (lines ended by "\n"). It says the year is closed only
-// when `annee_fermee`, and names the base copy `nom_copie` ("Donnees au
-// <jour>.db" when empty).
+// when `annee_fermee`, names the base copy `nom_copie` ("Donnees au
+// <jour>.db" when empty), and, when part of the period lies outside the
+// GST-QST return (`regimes`), which part the return covers.
 std::string texte_lisezmoi(const std::string& nom_paquet, const std::string& jour, bool annee_fermee,
-                           const std::string& nom_copie = {});
+                           const std::string& nom_copie = {}, const rapport::RegimesPeriode& regimes = {});
 
 // Where the work stands, for a progress display: `valeur` out of `maximum`
 // (the workbook counts one, each PDF one, then two for the copy and the

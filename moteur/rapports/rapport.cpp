@@ -37,6 +37,45 @@ Decimal signe_de(const std::string& type_doc, const Decimal& montant) {
 }  // namespace
 
 // ---------------------------------------------------------------------------
+// The period cut by regime
+
+namespace {
+
+bool declaree(const taxes::PartieRegime& p) { return p.regime != taxes::Regime::petit_fournisseur; }
+
+}  // namespace
+
+bool RegimesPeriode::declare_le(const std::string& date_iso) const {
+    // The last stretch starting on or before the date; a date before the
+    // period follows its first stretch.
+    const auto apres = std::upper_bound(parties.begin(), parties.end(), date_iso,
+                                        [](const std::string& d, const taxes::PartieRegime& p) { return d < p.debut; });
+    if (parties.empty()) return true;
+    return declaree(apres == parties.begin() ? *apres : *(apres - 1));
+}
+
+bool RegimesPeriode::partielle() const { return std::any_of(parties.begin(), parties.end(), std::not_fn(declaree)); }
+
+bool RegimesPeriode::aucune_declaree() const { return std::none_of(parties.begin(), parties.end(), declaree); }
+
+std::string RegimesPeriode::regime_le(const std::string& date_iso) const {
+    return declare_le(date_iso) ? "Inscrit" : "Petit fournisseur";
+}
+
+std::string RegimesPeriode::dates(bool declarees) const {
+    std::string texte;
+    for (const taxes::PartieRegime& p : parties) {
+        if (declaree(p) != declarees) continue;
+        texte += (texte.empty() ? "" : " · ") + std::string("du ") + p.debut + " au " + p.fin;
+    }
+    return texte;
+}
+
+RegimesPeriode regimes_periode(bd::Connexion& conn, const std::string& debut, const std::string& fin) {
+    return {taxes::parties_regime(conn, debut, fin)};
+}
+
+// ---------------------------------------------------------------------------
 // Period figures
 
 namespace {
@@ -49,23 +88,64 @@ Decimal percue_de(const std::map<std::string, Decimal>& percues, const std::stri
 
 }  // namespace
 
-Decimal Totaux::percue(const std::string& code) const { return percue_de(percues, code); }
+Decimal PartiePeriode::percue(const std::string& code) const { return percue_de(percues, code); }
+
+namespace {
+
+// What a date adds to: the return's figures, or those shown apart.
+PartiePeriode& partie_de(Totaux& t, const std::string& date) {
+    return t.regimes.declare_le(date) ? t.declaration : t.hors_declaration;
+}
+
+// A counted document's subtotal, signed as a sale.
+void compter_document(Totaux& t, const std::string& date, const std::string& type_doc, const Decimal& sous_total) {
+    const Decimal vente = signe_de(type_doc, sous_total);
+    PartiePeriode& p = partie_de(t, date);
+    t.ventes += vente;
+    p.ventes += vente;
+    ++p.nb_documents;
+}
+
+void compter_taxe(Totaux& t, const std::string& date, const std::string& type_doc, const std::string& code,
+                  const Decimal& montant) {
+    partie_de(t, date).percues[code] += signe_de(type_doc, montant);
+}
+
+// An expense; returns its cost: only a registrant recovers the taxes it paid.
+Decimal compter_depense(Totaux& t, const std::string& date, const Decimal& total, const Decimal& tps,
+                        const Decimal& tvq) {
+    PartiePeriode& p = partie_de(t, date);
+    p.dep_total += total;
+    p.dep_tps += tps;
+    p.dep_tvq += tvq;
+    ++p.nb_depenses;
+    t.dep_total += total;
+    return &p == &t.declaration ? total - tps - tvq : total;
+}
+
+constexpr char TAXES_COMPTEES[] =
+    "SELECT ft.code_fige, f.type_doc, ft.montant, f.date_emission FROM facture_taxe ft "
+    "JOIN facture f ON f.id = ft.facture_id WHERE ";
+
+}  // namespace
+
+bool Totaux::taxes_non_recuperables() const {
+    return !hors_declaration.dep_tps.est_zero() || !hors_declaration.dep_tvq.est_zero();
+}
 
 Totaux _totaux(bd::Connexion& conn, const std::string& debut, const std::string& fin) {
     Totaux t;
+    t.regimes = regimes_periode(conn, debut, fin);
     const bd::Parametres periode{debut, fin};
 
-    conn.pour_chaque(std::string("SELECT f.type_doc, f.sous_total FROM facture f WHERE ") + DOCUMENTS_COMPTES,
-                     periode, [&](const bd::Ligne& l) {
-                         t.ventes += signe_de(l[0].texte(), l[1].decimal());
-                     });
-
-    conn.pour_chaque(std::string("SELECT ft.code_fige, f.type_doc, ft.montant FROM facture_taxe ft "
-                                 "JOIN facture f ON f.id = ft.facture_id WHERE ") +
+    conn.pour_chaque(std::string("SELECT f.type_doc, f.sous_total, f.date_emission FROM facture f WHERE ") +
                          DOCUMENTS_COMPTES,
                      periode, [&](const bd::Ligne& l) {
-                         t.percues[l[0].texte()] += signe_de(l[1].texte(), l[2].decimal());
+                         compter_document(t, l[2].texte(), l[0].texte(), l[1].decimal());
                      });
+    conn.pour_chaque(std::string(TAXES_COMPTEES) + DOCUMENTS_COMPTES, periode, [&](const bd::Ligne& l) {
+        compter_taxe(t, l[3].texte(), l[1].texte(), l[0].texte(), l[2].decimal());
+    });
 
     // Categories are matched by name (unique), an expense keeping its category
     // as text: one row per expense, which also gives the period's totals.
@@ -79,17 +159,14 @@ Totaux _totaux(bd::Connexion& conn, const std::string& debut, const std::string&
     std::map<Cle, Decimal, decltype(avant)> par_categorie(avant);
     conn.pour_chaque(
         "SELECT COALESCE(cd.groupe, 'frais_generaux'), COALESCE(d.categorie, ?), cd.no_compte, "
-        "d.montant_total, d.tps_payee, d.tvq_payee "
+        "d.montant_total, d.tps_payee, d.tvq_payee, d.date_depense "
         "FROM depense d LEFT JOIN categorie_depense cd ON cd.nom = d.categorie "
         "WHERE d.date_depense BETWEEN ? AND ?",
         {SANS_CATEGORIE, debut, fin}, [&](const bd::Ligne& l) {
-            const Cle cle{l[0].texte(), l[2].texte_opt(), l[1].texte()};
-            par_categorie[cle] += l[3].decimal() - l[4].decimal() - l[5].decimal();
-            t.dep_total += l[3].decimal();
-            t.dep_tps += l[4].decimal();
-            t.dep_tvq += l[5].decimal();
+            par_categorie[Cle{l[0].texte(), l[2].texte_opt(), l[1].texte()}] +=
+                compter_depense(t, l[6].texte(), l[3].decimal(), l[4].decimal(), l[5].decimal());
         });
-    t.dep_avant_taxes = t.dep_total - t.dep_tps - t.dep_tvq;
+    t.dep_avant_taxes = t.dep_total - t.declaration.dep_tps - t.declaration.dep_tvq;
     for (const auto& [cle, montant] : par_categorie)
         t.par_categorie.push_back({std::get<0>(cle), std::get<2>(cle), std::get<1>(cle), montant});
     return t;
@@ -329,6 +406,20 @@ VentesNonTaxees _ventes_non_taxees(bd::Connexion& conn, const std::string& debut
     return ventes_non_taxees(documents_comptes(conn, debut, fin));
 }
 
+namespace {
+
+// "Client exonéré de la TPS et de la TVQ seulement".
+std::string libelle_exonere_de(const std::vector<std::string>& codes) {
+    std::string libelle = std::string(MOTIF_CLIENT_EXONERE) + " de ";
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+        if (i > 0) libelle += i + 1 == codes.size() ? " et de " : ", de ";
+        libelle += "la " + codes[i];
+    }
+    return libelle + " seulement";
+}
+
+}  // namespace
+
 std::vector<std::pair<std::string, Decimal>> exonerees_en_partie(bd::Connexion& conn,
                                                                  const std::vector<DocumentPeriode>& docs,
                                                                  const std::string& debut, const std::string& fin) {
@@ -344,17 +435,37 @@ std::vector<std::pair<std::string, Decimal>> exonerees_en_partie(bd::Connexion& 
     for (const DocumentPeriode& d : docs) {
         for (const auto& [code, montant] : d.taxes) codes.insert(code);
     }
-    std::map<std::string, Decimal> sans_taxe;
+    // Each document under the set of taxes its client is exempt of and it
+    // was not charged, the codes by their place in the order of taxes. A tax
+    // that does not apply to the client (another province's) is no
+    // exemption: it names no heading.
+    const std::vector<std::string> ordre = taxes::codes_en_ordre(conn);
+    std::map<std::optional<std::int64_t>, taxes::ExemptionsClient> clients;
+    const auto exemptions_de = [&](std::optional<std::int64_t> id) -> const taxes::ExemptionsClient& {
+        auto it = clients.find(id);
+        if (it == clients.end()) it = clients.emplace(id, taxes::exemptions_client(conn, id)).first;
+        return it->second;
+    };
+    std::map<std::vector<std::pair<std::size_t, std::string>>, Decimal> par_titre;
     for (const DocumentPeriode& d : docs) {
         if (!exoneres.count(d.id) || d.taxes.empty() || !d.lignes || d.regime_fige == "petit_fournisseur") continue;
-        const Decimal taxable = montant_taxable(*d.lignes);
+        const taxes::ExemptionsClient& client = exemptions_de(d.client_id);
+        std::vector<std::pair<std::size_t, std::string>> manquantes;
         for (const std::string& code : codes) {
-            if (!d.taxes.count(code)) sans_taxe[code] += d.signe() < 0 ? -taxable : taxable;
+            if (!d.taxes.count(code) && client.situation(code) == taxes::SituationTaxe::exoneree)
+                manquantes.emplace_back(taxes::rang_code(ordre, code), code);
         }
+        if (manquantes.empty()) continue;
+        std::sort(manquantes.begin(), manquantes.end());
+        const Decimal taxable = montant_taxable(*d.lignes);
+        par_titre[manquantes] += d.signe() < 0 ? -taxable : taxable;
     }
     std::vector<std::pair<std::string, Decimal>> liste;
-    for (const auto& [code, montant] : en_ordre(conn, sans_taxe)) {
-        if (!montant.est_zero()) liste.emplace_back(code, montant);
+    for (const auto& [manquantes, montant] : par_titre) {
+        if (montant.est_zero()) continue;
+        std::vector<std::string> noms;
+        for (const auto& [rang, code] : manquantes) noms.push_back(code);
+        liste.emplace_back(libelle_exonere_de(noms), montant);
     }
     return liste;
 }
@@ -420,15 +531,57 @@ fs::path _ecrire(const fs::path& chemin, const std::vector<std::string>& entetes
     return chemin;
 }
 
+namespace {
+
+// The summary's rows of the return, and of what stays out of it.
+void resumer_declaration(Rangees& resume, bd::Connexion& conn, const Totaux& t, const ResumePaquet& r) {
+    if (t.regimes.partielle()) {
+        const std::string dates = t.regimes.dates(true);
+        resume.push_back({"Partie inscrite aux taxes (déclaration)", dates.empty() ? "aucune" : dates});
+    }
+    resume.push_back({"Chiffre d'affaires (fournitures)", fmt_decimal(t.declaration.ventes)});
+    for (const auto& [code, montant] : en_ordre(conn, r.taxes_percues)) {
+        resume.push_back({code + " perçue", fmt_decimal(montant)});
+    }
+    resume.push_back({"TPS payée (selon vos saisies)", fmt_decimal(r.taxes_payees.tps)});
+    resume.push_back({"TVQ payée (selon vos saisies)", fmt_decimal(r.taxes_payees.tvq)});
+    // The return's figures, as the workbook's Taxes sheet gives them.
+    const ARemettre remise = a_remettre(r.taxes_percues, r.taxes_payees.tps, r.taxes_payees.tvq);
+    resume.push_back({remise.avec_tvh ? "TPS et TVH — à remettre (négatif = remboursement)"
+                                      : "TPS — à remettre (négatif = remboursement)",
+                      fmt_decimal(remise.federal)});
+    resume.push_back({"TVQ — à remettre (négatif = remboursement)", fmt_decimal(remise.tvq)});
+    resume.push_back({"TOTAL à payer (négatif = à recevoir)", fmt_decimal(remise.total)});
+    if (!t.regimes.partielle()) return;
+
+    const PartiePeriode& hors = t.hors_declaration;
+    resume.push_back({"Partie non inscrite (hors déclaration)", t.regimes.dates(false)});
+    resume.push_back({"Ventes de la partie non inscrite (sans taxes)", fmt_decimal(hors.ventes)});
+    for (const auto& [code, montant] : en_ordre(conn, hors.percues)) {
+        if (montant.est_zero()) continue;
+        resume.push_back({code + " facturée sans inscription — à vérifier", fmt_decimal(montant)});
+    }
+    resume.push_back({"Dépenses de la partie non inscrite (total)", fmt_decimal(hors.dep_total)});
+    resume.push_back({"TPS payée non récupérable (partie non inscrite)", fmt_decimal(hors.dep_tps)});
+    resume.push_back({"TVQ payée non récupérable (partie non inscrite)", fmt_decimal(hors.dep_tvq)});
+}
+
+}  // namespace
+
 ResumePaquet generer(bd::Connexion& conn, const std::string& debut, const std::string& fin,
                      const fs::path& dossier) {
     ResumePaquet r;
     r.dossier = dossier / ("Rapport " + debut + " au " + fin);
     plateforme::creer_dossier_prive(r.dossier);
     const bd::Parametres periode{debut, fin};
+    // The return's figures, added up from the rows the files are made of.
+    Totaux t;
+    t.regimes = regimes_periode(conn, debut, fin);
+    const RegimesPeriode& regimes = t.regimes;
 
     // 1. Issued invoices by their number within the series, then the credit
-    // notes, negative, as the workbook counts them.
+    // notes, negative, as the workbook counts them; each with the regime of
+    // its date, which says whether it is in the return.
     Rangees factures;
     conn.pour_chaque(
         "SELECT f.numero, f.date_emission, c.nom, " + notes_credit::statut_montre() +
@@ -439,19 +592,19 @@ ResumePaquet generer(bd::Connexion& conn, const std::string& debut, const std::s
             const std::string type_doc = l[7].texte();
             const auto signe = [&](const bd::Valeur& v) { return fmt_decimal(signe_de(type_doc, v.decimal())); };
             factures.push_back({l[0].texte(), l[1].texte(), l[2].texte(), l[3].texte(), signe(l[4]), signe(l[5]),
-                                signe(l[6])});
+                                signe(l[6]), regimes.regime_le(l[1].texte())});
+            compter_document(t, l[1].texte(), type_doc, l[4].decimal());
             r.total_facture += signe_de(type_doc, l[6].decimal());
             if (type_doc == "facture") ++r.nb_factures;
         });
     r.fichiers.push_back(_ecrire(r.dossier / "factures.csv",
-                                 {"Numéro", "Date", "Client", "Statut", "Sous-total", "Taxes", "Total"}, factures));
+                                 {"Numéro", "Date", "Client", "Statut", "Sous-total", "Taxes", "Total",
+                                  "Régime à la date"},
+                                 factures));
 
-    conn.pour_chaque(std::string("SELECT ft.code_fige, f.type_doc, ft.montant FROM facture_taxe ft "
-                                 "JOIN facture f ON f.id = ft.facture_id WHERE ") +
-                         DOCUMENTS_COMPTES,
-                     periode, [&](const bd::Ligne& l) {
-                         r.taxes_percues[l[0].texte()] += signe_de(l[1].texte(), l[2].decimal());
-                     });
+    conn.pour_chaque(std::string(TAXES_COMPTEES) + DOCUMENTS_COMPTES, periode, [&](const bd::Ligne& l) {
+        compter_taxe(t, l[3].texte(), l[1].texte(), l[0].texte(), l[2].decimal());
+    });
 
     // 2. Expenses.
     const Rangees depenses = lire_rangees(
@@ -460,14 +613,19 @@ ResumePaquet generer(bd::Connexion& conn, const std::string& debut, const std::s
             ", d.no_facture, d.description, d.categorie, d.montant_total, d.tps_payee, d.tvq_payee, d.methode "
             "FROM depense d LEFT JOIN fournisseur fo ON fo.id = d.fournisseur_id "
             "WHERE d.date_depense BETWEEN ? AND ? ORDER BY d.date_depense, d.id",
-        periode, [](const bd::Ligne& l) -> Rangee {
-            return {l[0].texte(),      l[1].texte(), l[2].texte(), l[3].texte(),
-                    l[4].texte(), l[5].texte(), _fmt(l[6]),        fmt_ou_vide(l[7]),
-                    fmt_ou_vide(l[8]),   l[9].texte()};
+        periode, [&](const bd::Ligne& l) -> Rangee {
+            compter_depense(t, l[1].texte(), l[6].decimal(), l[7].decimal(), l[8].decimal());
+            return {l[0].texte(),      l[1].texte(),      l[2].texte(), l[3].texte(),
+                    l[4].texte(),      l[5].texte(),      _fmt(l[6]),   fmt_ou_vide(l[7]),
+                    fmt_ou_vide(l[8]), l[9].texte(),      regimes.regime_le(l[1].texte())};
         });
+    // Only what the return counts: a registrant's taxes.
+    r.taxes_percues = t.declaration.percues;
+    r.taxes_payees = {t.declaration.dep_tps, t.declaration.dep_tvq};
+    r.hors_declaration = t.hors_declaration;
     r.fichiers.push_back(_ecrire(r.dossier / "depenses.csv",
                                  {"No", "Date", "Fournisseur", "No facture", "Description", "Catégorie",
-                                  "Montant total", "TPS payée", "TVQ payée", "Méthode"},
+                                  "Montant total", "TPS payée", "TVQ payée", "Méthode", "Régime à la date"},
                                  depenses));
 
     // 3. Split lines.
@@ -498,25 +656,13 @@ ResumePaquet generer(bd::Connexion& conn, const std::string& debut, const std::s
         _ecrire(r.dossier / "depenses_totaux_categories.csv", {"Catégorie", "Montant"}, lignes_categories));
 
     // 5. Summary.
-    r.taxes_payees = depenses::taxes_payees(conn, debut, fin);
     Rangees resume{
         {"Période", debut + " au " + fin},
         {"Factures émises", std::to_string(r.nb_factures)},
         {"Total facturé", fmt_decimal(r.total_facture)},
+        {"Dépenses (total)", fmt_decimal(r.total_depenses)},
     };
-    for (const auto& [code, montant] : en_ordre(conn, r.taxes_percues)) {
-        resume.push_back({code + " perçue", fmt_decimal(montant)});
-    }
-    resume.push_back({"Dépenses (total)", fmt_decimal(r.total_depenses)});
-    resume.push_back({"TPS payée (selon vos saisies)", fmt_decimal(r.taxes_payees.tps)});
-    resume.push_back({"TVQ payée (selon vos saisies)", fmt_decimal(r.taxes_payees.tvq)});
-    // The return's figures, as the workbook's Taxes sheet gives them.
-    const ARemettre remise = a_remettre(r.taxes_percues, r.taxes_payees.tps, r.taxes_payees.tvq);
-    resume.push_back({remise.avec_tvh ? "TPS et TVH — à remettre (négatif = remboursement)"
-                                      : "TPS — à remettre (négatif = remboursement)",
-                      fmt_decimal(remise.federal)});
-    resume.push_back({"TVQ — à remettre (négatif = remboursement)", fmt_decimal(remise.tvq)});
-    resume.push_back({"TOTAL à payer (négatif = à recevoir)", fmt_decimal(remise.total)});
+    resumer_declaration(resume, conn, t, r);
     resume.push_back({"Note", "Quoi réclamer reste la décision du client et de son comptable."});
     r.fichiers.push_back(_ecrire(r.dossier / "resume.csv", {"Élément", "Valeur"}, resume));
     return r;

@@ -6,6 +6,7 @@
 // at the cell only.
 
 #include "moteur/commun/decimal.h"
+#include "moteur/documents/taxes.h"
 #include "moteur/fiches/depenses.h"
 #include "moteur/stockage/bd.h"
 
@@ -21,6 +22,29 @@
 namespace moteur::rapport {
 
 // ---------------------------------------------------------------------------
+// The period cut by regime: what the GST-QST return covers.
+
+struct RegimesPeriode {
+    std::vector<taxes::PartieRegime> parties;  // in date order
+
+    // A document or an expense dated while registered enters the return. A
+    // day of unknown regime (a company set up as registered without saying
+    // since when) counts as registered, as the company says it is.
+    bool declare_le(const std::string& date_iso) const;
+    // Some days of the period lie outside the return.
+    bool partielle() const;
+    // No day of the period lies in the return.
+    bool aucune_declaree() const;
+    // "Inscrit" or "Petit fournisseur", as the workbook names a regime.
+    std::string regime_le(const std::string& date_iso) const;
+    // The stretches in the return (or outside it), "du 2025-10-14 au
+    // 2025-12-31", joined by " · "; empty when there is none.
+    std::string dates(bool declarees) const;
+};
+
+RegimesPeriode regimes_periode(bd::Connexion& conn, const std::string& debut, const std::string& fin);
+
+// ---------------------------------------------------------------------------
 // Period figures, computed once per workbook.
 
 // Expenses before taxes of one category of the chart of accounts.
@@ -28,24 +52,40 @@ struct CategorieDepense {
     std::string groupe;                    // "cmv" or "frais_generaux"
     std::string categorie;                 // "(Sans catégorie)" when the expense has none
     std::optional<std::string> no_compte;  // absent when no category row bears that name
-    Decimal avant_taxes;
+    Decimal avant_taxes;                   // paid, less the taxes recovered
 };
 
-struct Totaux {
+// The documents and expenses dated on one side of the return.
+struct PartiePeriode {
     Decimal ventes;                          // invoices minus credit notes, before taxes
     std::map<std::string, Decimal> percues;  // frozen tax code -> collected (credit notes negative)
-    Decimal dep_total;
-    Decimal dep_tps;
+    Decimal dep_total;                       // expenses, taxes included
+    Decimal dep_tps;                         // taxes paid on them, as entered
     Decimal dep_tvq;
-    Decimal dep_avant_taxes;
-    std::vector<CategorieDepense> par_categorie;  // cmv first, then by account number, then name
+    std::int64_t nb_documents = 0;
+    std::int64_t nb_depenses = 0;
 
     // The amount collected under `code`, 0 when no counted document carries it.
     Decimal percue(const std::string& code) const;
 };
 
+struct Totaux {
+    RegimesPeriode regimes;
+    Decimal ventes;           // every counted document: the period's sales
+    Decimal dep_total;        // every expense, taxes included
+    // The expenses' cost: paid, less the taxes recovered. Taxes paid while
+    // not registered are not recovered: they stay in the cost.
+    Decimal dep_avant_taxes;
+    PartiePeriode declaration;       // dated while registered: the return's figures
+    PartiePeriode hors_declaration;  // dated while not registered: shown apart
+    std::vector<CategorieDepense> par_categorie;  // cmv first, then by account number, then name
+
+    // Taxes paid on expenses that are part of their cost.
+    bool taxes_non_recuperables() const;
+};
+
 // Four queries over the documents issued (emise, payee) and the expenses of
-// the period, both bounds included.
+// the period, both bounds included, each counted on its side of the return.
 Totaux _totaux(bd::Connexion& conn, const std::string& debut, const std::string& fin);
 
 // ---------------------------------------------------------------------------
@@ -135,9 +175,11 @@ std::vector<DocumentPeriode> documents_comptes(bd::Connexion& conn, const std::s
 VentesNonTaxees ventes_non_taxees(const std::vector<DocumentPeriode>& docs);
 
 // The taxable sales of a client exempt of some taxes only (taxed with the
-// others), among those documents: by tax code not charged, in the order of
-// taxes, signed as sales. They explain why a tax's base is below the taxed
-// sales.
+// others), among those documents, signed as sales: each document under the
+// one heading that names every tax it was not charged and its client is
+// exempt of ("Client exonéré de la TVQ seulement"), headings in the order
+// of taxes. They explain why a tax's base is below the taxed sales. A tax
+// that does not apply to the client (another province's) is no exemption.
 std::vector<std::pair<std::string, Decimal>> exonerees_en_partie(bd::Connexion& conn,
                                                                  const std::vector<DocumentPeriode>& docs,
                                                                  const std::string& debut, const std::string& fin);
@@ -171,8 +213,11 @@ struct ResumePaquet {
     std::int64_t nb_factures = 0;
     Decimal total_facture;
     Decimal total_depenses;
+    // The return's: documents and expenses dated while registered.
     std::map<std::string, Decimal> taxes_percues;
     depenses::TaxesPayees taxes_payees;
+    // Dated while not registered, outside the return.
+    PartiePeriode hors_declaration;
 };
 
 // Writes "Rapport <debut> au <fin>" inside `dossier` with its five files and

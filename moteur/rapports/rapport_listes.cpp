@@ -25,16 +25,17 @@ using rapport_xlsx::Feuille;
 
 const std::map<std::string, std::vector<Colonne>> COLONNES{
     {"clients",
-     {{"nom", "Client", 28, "texte"},
-      {"contact", "Personne-contact", 22, "texte"},
+     {{"nom", "Client", 26, "texte"},
+      {"contact", "Personne-contact", 20, "texte"},
       {"telephone", "Téléphone", 16, "texte"},
       {"cellulaire", "Cellulaire", 16, "texte"},
-      {"courriel", "Courriel", 26, "texte"},
-      {"adresse", "Adresse", 34, "texte"},
+      {"courriel", "Courriel", 22, "texte"},
+      {"adresse", "Adresse", 26, "texte"},
       {"nb_factures", "Nb factures", 12, "nombre"},
       {"total_facture", "Total facturé", 15, "argent"},
       {"solde", "Solde à recevoir", 16, "argent"},
-      {"etat", "État", 12, "texte"}}},
+      {"a_rembourser", "À rembourser", 17, "argent"},
+      {"etat", "État", 10, "texte"}}},
     {"inventaire",
      {{"code", "Code", 14, "texte"},
       {"description", "Description", 30, "texte"},
@@ -106,45 +107,75 @@ std::vector<LigneListe> _lignes_clients(bd::Connexion& conn, bool avec_archives)
                 "AND c.archive_le IS NULL AND COALESCE(c.actif,1)=1",
                 "ORDER BY c.archive_le IS NOT NULL, c.nom COLLATE FRANCAIS", avec_archives));
 
-    // Invoiced, credited and paid sums of every listed client, added exactly,
-    // by the client's place in the list. The documents are read once in the
-    // table's order (the invoices are nearly all of them: reached through an
-    // index, each would be one more look-up), and a payment finds its client
-    // through that reading rather than through a look-up of its invoice.
+    // Invoiced and credited sums of every listed client, added exactly, by
+    // the client's place in the list, and the balance of each of its issued
+    // invoices: what is still owed on one is never netted against what
+    // another was paid or credited beyond its total, which is owed back. The
+    // documents are read once in the table's order (the invoices are nearly
+    // all of them: reached through an index, each would be one more look-up),
+    // and a payment or a credit note finds its invoice through that reading.
     struct Sommes {
         std::int64_t nb = 0;
         Decimal facture;
         Decimal credite;
-        Decimal paye;
+        Decimal solde;
+        Decimal a_rembourser;
+    };
+    struct DocumentLu {
+        std::int64_t id = 0;
+        std::size_t client = 0;  // the client's place
+        bool facture = false;    // an issued invoice: it has a balance
+        Decimal du;
+    };
+    struct Credit {
+        std::optional<std::int64_t> facture;
+        std::size_t client = 0;
+        Decimal montant;
     };
     std::unordered_map<std::int64_t, std::size_t> rang_du_client;
     rang_du_client.reserve(clients.taille());
     for (std::size_t i = 0; i < clients.taille(); ++i) rang_du_client.emplace(clients.lignes[i][0].entier(), i);
     std::vector<Sommes> sommes(clients.taille());
-    // (document, client's place), in the order of the documents' ids.
-    std::vector<std::pair<std::int64_t, std::size_t>> client_du_document;
-    conn.pour_chaque("SELECT id, client_id, type_doc, statut, total FROM facture ORDER BY id", {},
+    std::vector<DocumentLu> documents;  // in the order of their ids
+    std::vector<Credit> credits;
+    conn.pour_chaque("SELECT id, client_id, type_doc, statut, total, facture_liee_id FROM facture ORDER BY id", {},
                      [&](const bd::Ligne& l) {
                          const auto client = rang_du_client.find(l[1].entier());
                          if (client == rang_du_client.end()) return;
-                         client_du_document.emplace_back(l[0].entier(), client->second);
+                         DocumentLu& d = documents.emplace_back(DocumentLu{l[0].entier(), client->second, false, Decimal()});
                          if (l[3].est_nul()) return;
                          Sommes& s = sommes[client->second];
                          const std::string type = l[2].texte();
                          const std::string statut = l[3].texte();
                          if (type == "facture" && statut != "brouillon") {
                              ++s.nb;
-                             if (statut != "annulee") s.facture += l[4].decimal();
+                             d.facture = true;
+                             // A cancelled invoice is owed nothing; a payment on it is owed back.
+                             if (statut != "annulee") d.du = l[4].decimal();
+                             s.facture += d.du;
                          } else if (type == "note_credit" && (statut == "emise" || statut == "payee")) {
                              s.credite += l[4].decimal();
+                             credits.push_back({l[5].entier_opt(), client->second, l[4].decimal()});
                          }
                      });
+    const auto document_lu = [&](std::int64_t id) -> DocumentLu* {
+        const auto trouve = std::lower_bound(documents.begin(), documents.end(), id,
+                                             [](const DocumentLu& d, std::int64_t x) { return d.id < x; });
+        return trouve != documents.end() && trouve->id == id && trouve->facture ? &*trouve : nullptr;
+    };
     conn.pour_chaque("SELECT facture_id, montant FROM paiement", {}, [&](const bd::Ligne& l) {
-        const std::int64_t document = l[0].entier();
-        const auto trouve = std::lower_bound(client_du_document.begin(), client_du_document.end(),
-                                             std::pair{document, std::size_t{0}});
-        if (trouve != client_du_document.end() && trouve->first == document) sommes[trouve->second].paye += l[1].decimal();
+        if (DocumentLu* d = document_lu(l[0].entier())) d->du -= l[1].decimal();
     });
+    for (const Credit& c : credits) {
+        // A credit note that credits no invoice of the list is owed back whole.
+        if (DocumentLu* d = c.facture ? document_lu(*c.facture) : nullptr) d->du -= c.montant;
+        else sommes[c.client].a_rembourser += c.montant;
+    }
+    for (const DocumentLu& d : documents) {
+        if (!d.facture) continue;
+        if (d.du > Decimal()) sommes[d.client].solde += d.du;
+        else sommes[d.client].a_rembourser -= d.du;
+    }
 
     std::vector<LigneListe> lignes;
     lignes.reserve(clients.taille());
@@ -165,10 +196,10 @@ std::vector<LigneListe> _lignes_clients(bd::Connexion& conn, bool avec_archives)
             {"courriel", c["courriel_affiche"].texte()},
             {"adresse", sur_une_ligne(c["adresse"].texte())},
             {"nb_factures", s.nb},
-            // Net of the credit notes, as the dashboard counts sales: what
-            // was invoiced less the balance is then what the client paid.
+            // Net of the credit notes, as the dashboard counts sales.
             {"total_facture", s.facture - s.credite},
-            {"solde", deux_decimales(s.facture - s.credite - s.paye)},
+            {"solde", deux_decimales(s.solde)},
+            {"a_rembourser", deux_decimales(s.a_rembourser)},
             {"etat", etat_archivable(c)},
         });
     }

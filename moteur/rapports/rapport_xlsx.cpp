@@ -5,217 +5,14 @@
 #include "moteur/commun/noms_fichiers.h"
 #include "moteur/documents/taxes.h"
 #include "moteur/plateforme/plateforme.h"
-#include "moteur/rapports/xlsx_nombres.h"
-
-#include <xlsxwriter.h>
-
-#include <QString>
 
 #include <algorithm>
-#include <clocale>
-#include <locale.h>
 #include <set>
 #include <stdexcept>
-#include <system_error>
 
 namespace fs = std::filesystem;
 
 namespace moteur::rapport_xlsx {
-
-// ---------------------------------------------------------------------------
-// Writer
-
-namespace {
-
-[[noreturn]] void echec_ecriture(const fs::path& cible, const std::string& raison) {
-    throw ErreurFichier("Impossible d'enregistrer « " + cible.string() + " » : " + raison, cible, raison);
-}
-
-void verifier(lxw_error e, const fs::path& cible) {
-    if (e != LXW_NO_ERROR) echec_ecriture(cible, lxw_strerror(e));
-}
-
-// libxlsxwriter prints the numbers of the file with printf: under a French
-// locale, which the graphical toolkit sets from the environment, "49.82"
-// would become "49,82" and the workbook would be damaged. While alive, this
-// thread formats numbers the C way; the other categories stay as they are.
-class NombresALaC {
-public:
-    NombresALaC()
-        : c_(newlocale(LC_NUMERIC_MASK, "C", duplocale(LC_GLOBAL_LOCALE))),
-          precedente_(c_ != nullptr ? uselocale(c_) : nullptr) {}
-    ~NombresALaC() {
-        if (c_ == nullptr) return;
-        uselocale(precedente_);
-        freelocale(c_);
-    }
-    NombresALaC(const NombresALaC&) = delete;
-    NombresALaC& operator=(const NombresALaC&) = delete;
-
-private:
-    locale_t c_;
-    locale_t precedente_;
-};
-
-lxw_row_t rangee(int ligne) { return static_cast<lxw_row_t>(ligne - 1); }
-lxw_col_t colonne_lxw(int colonne) { return static_cast<lxw_col_t>(colonne - 1); }
-
-}  // namespace
-
-Style arial(bool gras, bool italique, double taille) {
-    Style s;
-    s.arial = true;
-    s.gras = gras;
-    s.italique = italique;
-    s.taille = taille;
-    return s;
-}
-
-Style avec_format(Style s, std::string format) {
-    s.format = std::move(format);
-    return s;
-}
-
-std::string lettre_colonne(int colonne) {
-    std::string lettres;
-    for (int n = colonne; n > 0; n = (n - 1) / 26) lettres.insert(lettres.begin(), static_cast<char>('A' + (n - 1) % 26));
-    return lettres;
-}
-
-std::string texte_cellule(std::string_view valeur) {
-    // Counted in UTF-16 units, as the spreadsheet counts; this also keeps the
-    // writer's own count of code points within the limit.
-    const QString texte = QString::fromUtf8(valeur.data(), static_cast<qsizetype>(valeur.size()));
-    if (texte.size() <= CARACTERES_CELLULE_MAX) return std::string(valeur);
-    const QString marque = QString::fromUtf8(MARQUE_COUPE);
-    qsizetype garde = CARACTERES_CELLULE_MAX - marque.size();
-    if (texte[garde - 1].isHighSurrogate()) --garde;
-    return (texte.left(garde) + marque).toStdString();
-}
-
-void Feuille::texte(int ligne, int colonne, std::string_view valeur, const Style& style) {
-    verifier(worksheet_write_string(ws_, rangee(ligne), colonne_lxw(colonne), texte_cellule(valeur).c_str(),
-                                    classeur_->format(style)),
-             classeur_->cible_);
-}
-
-void Feuille::nombre(int ligne, int colonne, double valeur, const Style& style) {
-    verifier(worksheet_write_number(ws_, rangee(ligne), colonne_lxw(colonne), valeur, classeur_->format(style)),
-             classeur_->cible_);
-}
-
-namespace {
-
-// The number a cell holds: a money figure to the cent, so that the
-// spreadsheet's own sums never meet a fraction of a cent; a zero unsigned.
-double valeur_cellule(const Decimal& valeur, const Style& style) {
-    const Decimal d = style.format == ARGENT ? valeur.quantize(-2, Arrondi::DemiEloigne) : valeur;
-    return d.est_zero() ? 0.0 : d.en_double();
-}
-
-}  // namespace
-
-void Feuille::montant(int ligne, int colonne, const Decimal& valeur, const Style& style) {
-    nombre(ligne, colonne, valeur_cellule(valeur, style), style);
-}
-
-void Feuille::formule(int ligne, int colonne, const std::string& formule, const Decimal& resultat,
-                      const Style& style) {
-    verifier(worksheet_write_formula_num(ws_, rangee(ligne), colonne_lxw(colonne), formule.c_str(),
-                                         classeur_->format(style), valeur_cellule(resultat, style)),
-             classeur_->cible_);
-}
-
-void Feuille::largeur(int colonne, double largeur) {
-    verifier(worksheet_set_column(ws_, colonne_lxw(colonne), colonne_lxw(colonne), largeur, nullptr), classeur_->cible_);
-}
-
-Classeur::Classeur(fs::path cible)
-    : cible_(std::move(cible)),
-      temporaire_(nom_temporaire(cible_)),
-      wb_(workbook_new(temporaire_.c_str())) {
-    if (wb_ == nullptr) echec_ecriture(cible_, "mémoire insuffisante");
-    // Made at the program's moment, like everything it dates: the same data
-    // on the same day give the same bytes.
-    lxw_doc_properties proprietes{};
-    proprietes.created = static_cast<time_t>(horloge::maintenant().toSecsSinceEpoch());
-    verifier(workbook_set_properties(wb_, &proprietes), cible_);
-}
-
-Classeur::~Classeur() {
-    if (wb_ != nullptr) lxw_workbook_free(wb_);
-}
-
-Feuille Classeur::ajouter_feuille(const std::string& nom) {
-    const std::string court = QString::fromStdString(nom).left(31).toStdString();
-    lxw_worksheet* ws = workbook_add_worksheet(wb_, court.c_str());
-    if (ws == nullptr) echec_ecriture(cible_, "onglet refusé « " + court + " »");
-    ++nb_feuilles_;
-    return Feuille(*this, ws);
-}
-
-lxw_format* Classeur::format(const Style& style) {
-    if (style == Style{}) return nullptr;
-    const auto trouve = formats_.find(style);
-    if (trouve != formats_.end()) return trouve->second;
-
-    lxw_format* f = workbook_add_format(wb_);
-    if (style.arial) format_set_font_name(f, "Arial");
-    if (style.gras) format_set_bold(f);
-    if (style.italique) format_set_italic(f);
-    if (style.taille > 0) format_set_font_size(f, style.taille);
-    if (style.couleur) format_set_font_color(f, *style.couleur);
-    if (style.fond) {
-        format_set_pattern(f, LXW_PATTERN_SOLID);
-        format_set_bg_color(f, *style.fond);
-    }
-    if (style.bordure_bas) {
-        format_set_bottom(f, LXW_BORDER_THIN);
-        format_set_bottom_color(f, *style.bordure_bas);
-    }
-    if (style.a_droite) format_set_align(f, LXW_ALIGN_RIGHT);
-    if (!style.format.empty()) format_set_num_format(f, style.format.c_str());
-    formats_.emplace(style, f);
-    return f;
-}
-
-fs::path Classeur::enregistrer() {
-    const lxw_error e = [this] {
-        const NombresALaC nombres;
-        return workbook_close(wb_);  // frees the workbook whatever happens
-    }();
-    wb_ = nullptr;
-    if (e != LXW_NO_ERROR) {
-        abandonner_fichier(temporaire_);
-        echec_ecriture(cible_, lxw_strerror(e));
-    }
-    try {
-        xlsx_nombres::reecrire(temporaire_);
-    } catch (const ErreurFichier& e) {
-        abandonner_fichier(temporaire_);
-        echec_ecriture(cible_, e.raison());
-    }
-    remplacer_par(temporaire_, cible_);
-    return cible_;
-}
-
-void abandonner_fichier(const fs::path& chemin) {
-    std::error_code ignore;
-    if (fs::is_regular_file(chemin, ignore)) fs::remove(chemin, ignore);
-}
-
-fs::path nom_temporaire(const fs::path& cible) {
-    return cible.parent_path() / (cible.filename().string() + ".en_cours");
-}
-
-void remplacer_par(const fs::path& temporaire, const fs::path& cible) {
-    std::error_code err;
-    fs::rename(temporaire, cible, err);
-    if (err) {
-        abandonner_fichier(temporaire);
-        echec_ecriture(cible, err.message());
-    }
-}
 
 // ---------------------------------------------------------------------------
 // Sheet conventions
@@ -460,13 +257,44 @@ void _onglet_factures(Classeur& wb, bd::Connexion& conn, const std::string& debu
 // Expenses sheet
 
 namespace {
+
+// What the expenses of one regime add up to.
+struct CumulDepenses {
+    int nb = 0;
+    Decimal cout, tps, tvq, total;
+
+    void ajouter(const Decimal& c, const Decimal& t, const Decimal& q, const Decimal& p) {
+        ++nb;
+        cout += c;
+        tps += t;
+        tvq += q;
+        total += p;
+    }
+    std::vector<std::pair<int, Decimal>> colonnes() const { return {{7, cout}, {8, tps}, {9, tvq}, {10, total}}; }
+};
+
+// Rows short enough to print on the sheet's first page, columns A to C.
+constexpr std::array<const char*, 3> NOTE_COUT{"Coût : le total payé moins les taxes récupérables.",
+                                               "Les taxes payées quand l'entreprise n'était pas inscrite",
+                                               "ne se récupèrent pas : elles font partie du coût."};
+
 ResultatDepenses _onglet_depenses(Classeur& wb, bd::Connexion& conn, const std::string& debut,
-                                  const std::string& fin, const std::string& entreprise) {
+                                  const std::string& fin, const std::string& entreprise, const Totaux& t) {
+    // Expenses dated while not registered say so: their taxes stay in their cost.
+    const bool avec_regime = t.hors_declaration.nb_depenses > 0;
+    const bool cout = t.taxes_non_recuperables();
     Feuille ws = wb.ajouter_feuille("Dépenses");
-    int r = _entete(ws, entreprise, "Dépenses", debut, fin, 11);
-    _rangee_titres(ws, r, {"Date", "Fournisseur", "No facture", "Description", "Catégorie", "No compte",
-                           "Avant taxes", "TPS payée", "TVQ payée", "Total payé", "Méthode"});
-    _largeurs(ws, {12, 24, 13, 30, 24, 10, 13, 12, 12, 13, 14});
+    int r = _entete(ws, entreprise, "Dépenses", debut, fin, avec_regime ? 12 : 11);
+    std::vector<std::string> titres{"Date",      "Fournisseur", "No facture", "Description",
+                                    "Catégorie", "No compte",   cout ? "Coût" : "Avant taxes",
+                                    "TPS payée", "TVQ payée",   "Total payé", "Méthode"};
+    std::vector<double> largeurs{12, 24, 13, 30, 24, 10, 13, 12, 12, 13, 14};
+    if (avec_regime) {
+        titres.emplace_back("Régime");
+        largeurs.push_back(16);
+    }
+    _rangee_titres(ws, r, titres);
+    _largeurs(ws, largeurs);
 
     const bd::Resultat depenses = conn.executer(
         "SELECT d.date_depense, COALESCE(fo.nom, d.fournisseur_texte, '') AS fournisseur, d.no_facture, "
@@ -477,39 +305,58 @@ ResultatDepenses _onglet_depenses(Classeur& wb, bd::Connexion& conn, const std::
         {debut, fin});
 
     const int premiere = r + 1;
-    Decimal avant, tps, tvq, total;
+    CumulDepenses tout;
+    std::map<std::string, CumulDepenses> par_regime;
     for (const bd::Ligne& l : depenses) {
         ++r;
+        const std::string date = l["date_depense"].texte();
+        const bool recuperees = t.regimes.declare_le(date);
         const Decimal m_tps = l["tps_payee"].decimal();
         const Decimal m_tvq = l["tvq_payee"].decimal();
         const Decimal m_total = l["montant_total"].decimal();
+        const Decimal m_cout = recuperees ? m_total - m_tps - m_tvq : m_total;
         const std::string categorie = l["categorie"].texte();
         const std::string ligne = std::to_string(r);
 
-        ws.texte(r, 1, l["date_depense"].texte());
+        ws.texte(r, 1, date);
         ws.texte(r, 2, l["fournisseur"].texte());
         ws.texte(r, 3, l["no_facture"].texte());
         ws.texte(r, 4, l["description"].texte());
         ws.texte(r, 5, categorie.empty() ? "(Sans catégorie)" : categorie);
         ws.texte(r, 6, l["no_compte"].texte());
-        ws.formule(r, 7, "=J" + ligne + "-H" + ligne + "-I" + ligne, m_total - m_tps - m_tvq, MONEY);
+        ws.formule(r, 7, recuperees ? "=J" + ligne + "-H" + ligne + "-I" + ligne : "=J" + ligne, m_cout, MONEY);
         ws.montant(r, 8, m_tps, MONEY);
         ws.montant(r, 9, m_tvq, MONEY);
         ws.montant(r, 10, m_total, MONEY);
         ws.texte(r, 11, l["methode"].texte());
-        avant += m_total - m_tps - m_tvq;
-        tps += m_tps;
-        tvq += m_tvq;
-        total += m_total;
+        if (avec_regime) ws.texte(r, 12, t.regimes.regime_le(date));
+        tout.ajouter(m_cout, m_tps, m_tvq, m_total);
+        par_regime[t.regimes.regime_le(date)].ajouter(m_cout, m_tps, m_tvq, m_total);
     }
 
     ++r;
     ws.texte(r, 6, "TOTAL", arial(true));
     const Style gras_argent = avec_format(arial(true), ARGENT);
-    const std::vector<std::pair<int, Decimal>> colonnes{{7, avant}, {8, tps}, {9, tvq}, {10, total}};
-    for (const auto& [col, valeur] : colonnes) {
+    for (const auto& [col, valeur] : tout.colonnes()) {
         if (depenses.vide()) ws.montant(r, col, Decimal(), gras_argent);
         else ws.formule(r, col, somme(col, premiere, r - 1), valeur, gras_argent);
+    }
+    // Under the total, each regime's part: the taxes the return claims, and
+    // those that stay in the cost.
+    if (par_regime.size() > 1) {
+        Style italique = arial(false, true);
+        italique.a_droite = true;
+        const Style italique_argent = avec_format(arial(false, true), ARGENT);
+        for (const auto& [regime, suite] : {std::pair{"Inscrit", ""}, {"Petit fournisseur", " — taxes non récupérables"}}) {
+            const CumulDepenses& c = par_regime[regime];
+            ++r;
+            ws.texte(r, 6, std::string("dont ") + regime + " (" + std::to_string(c.nb) + ")" + suite + " :", italique);
+            for (const auto& [col, valeur] : c.colonnes()) ws.montant(r, col, valeur, italique_argent);
+        }
+    }
+    if (cout) {
+        r += 1;
+        for (const char* ligne : NOTE_COUT) ws.texte(++r, 1, ligne, NOTE);
     }
     return {static_cast<int>(depenses.taille())};
 }
@@ -519,11 +366,50 @@ ResultatDepenses _onglet_depenses(Classeur& wb, bd::Connexion& conn, const std::
 // Taxes sheet
 
 namespace {
+
+// Row 3 of the Taxes sheet when part of the period lies outside the return.
+void avertir_declaration_partielle(Feuille& ws, const rapport::RegimesPeriode& regimes) {
+    if (!regimes.partielle()) return;
+    const std::string texte =
+        regimes.aucune_declaree()
+            ? "⚠ Pas inscrite aux taxes durant la période : rien à déclarer (voir plus bas)."
+            : "⚠ Déclaration de la partie inscrite seulement : " + regimes.dates(true);
+    Style avertissement = arial(false, true);
+    avertissement.couleur = 0xB45309;
+    ws.texte(3, 1, texte, avertissement);
+}
+
+// What the period holds outside the return, from row `r`; returns the row
+// after it.
+int ecrire_hors_declaration(Feuille& ws, int r, bd::Connexion& conn, const Totaux& t) {
+    const rapport::PartiePeriode& hors = t.hors_declaration;
+    // Short rows, so that the sheet prints on the width of a page.
+    ws.texte(r++, 2, "Partie non inscrite — hors déclaration", arial(true, false, 12));
+    ws.texte(r++, 2, "   " + t.regimes.dates(false), arial());
+    const auto valeur = [&](const std::string& libelle, const Decimal& v) {
+        ws.texte(r, 2, "   " + libelle, arial());
+        ws.montant(r++, 3, v, avec_format(arial(), ARGENT));
+    };
+    valeur("Ventes (sans taxes)", hors.ventes);
+    for (const auto& [code, montant] : rapport::en_ordre(conn, hors.percues)) {
+        if (!montant.est_zero()) valeur(code + " facturée sans inscription — à vérifier", montant);
+    }
+    valeur("Dépenses (total payé)", hors.dep_total);
+    valeur("TPS payée — non récupérable", hors.dep_tps);
+    valeur("TVQ payée — non récupérable", hors.dep_tvq);
+    ws.texte(r++, 2,
+             "L'entreprise n'était pas inscrite aux taxes à ces dates : ces ventes n'entrent pas à la case 101,",
+             NOTE);
+    ws.texte(r, 2, "et les taxes payées sur ces dépenses ne se réclament pas — elles font partie de leur coût.", NOTE);
+    return r + 2;
+}
+
 void _onglet_taxes(Classeur& wb, bd::Connexion& conn, const std::string& debut, const std::string& fin,
                    const std::string& entreprise, const Totaux& t) {
     Feuille ws = wb.ajouter_feuille("Taxes");
     int r = _entete(ws, entreprise, "Taxes — TPS et TVQ, toujours détaillées", debut, fin, 4);
     _largeurs(ws, {8, 44, 16, 16});
+    avertir_declaration_partielle(ws, t.regimes);
 
     const auto valeur = [&](int ligne, const std::string& libelle, const Decimal& v, bool gras = false) {
         ws.texte(ligne, 2, libelle, arial(gras));
@@ -535,9 +421,11 @@ void _onglet_taxes(Classeur& wb, bd::Connexion& conn, const std::string& debut, 
         ws.formule(ligne, 3, f, resultat, avec_format(arial(gras), ARGENT));
     };
 
-    const Decimal tps_p = t.percue("TPS");
-    const Decimal tvq_p = t.percue("TVQ");
-    const rapport::ARemettre remise = rapport::a_remettre(t.percues, t.dep_tps, t.dep_tvq);
+    // The return: documents and expenses dated while registered.
+    const rapport::PartiePeriode& d = t.declaration;
+    const Decimal tps_p = d.percue("TPS");
+    const Decimal tvq_p = d.percue("TVQ");
+    const rapport::ARemettre remise = rapport::a_remettre(d.percues, d.dep_tps, d.dep_tvq);
 
     // One tax's block: what was collected (one row per code), what was paid,
     // and what is left to remit; returns the row of the last.
@@ -554,22 +442,23 @@ void _onglet_taxes(Classeur& wb, bd::Connexion& conn, const std::string& debut, 
     };
     // The harmonised tax of another province is remitted with the TPS.
     std::vector<std::pair<std::string, Decimal>> federales{{"TPS", tps_p}};
-    if (remise.avec_tvh) federales.emplace_back(rapport::CODE_TVH, t.percue(rapport::CODE_TVH));
-    const int ltps_n = bloc(federales, "TPS", t.dep_tps, remise.avec_tvh ? "TPS et TVH" : "TPS", remise.federal);
+    if (remise.avec_tvh) federales.emplace_back(rapport::CODE_TVH, d.percue(rapport::CODE_TVH));
+    const int ltps_n = bloc(federales, "TPS", d.dep_tps, remise.avec_tvh ? "TPS et TVH" : "TPS", remise.federal);
     r = ltps_n + 2;
-    const int ltvq_n = bloc({{"TVQ", tvq_p}}, "TVQ", t.dep_tvq, "TVQ", remise.tvq);
+    const int ltvq_n = bloc({{"TVQ", tvq_p}}, "TVQ", d.dep_tvq, "TVQ", remise.tvq);
     r = ltvq_n + 1;
 
     formule(r, "TOTAL à payer (négatif = à recevoir)", "=" + cellule_c(ltps_n) + "+" + cellule_c(ltvq_n),
             remise.total, true);
     r += 2;
 
-    for (const auto& [code, montant] : rapport::en_ordre(conn, t.percues)) {
+    for (const auto& [code, montant] : rapport::en_ordre(conn, d.percues)) {
         if (code == "TPS" || code == "TVQ" || code == rapport::CODE_TVH) continue;
         valeur(r++, code + " perçue sur vos ventes", montant);
     }
 
-    const std::vector<rapport::DocumentPeriode> comptes = rapport::documents_comptes(conn, debut, fin);
+    std::vector<rapport::DocumentPeriode> comptes = rapport::documents_comptes(conn, debut, fin);
+    std::erase_if(comptes, [&](const rapport::DocumentPeriode& doc) { return !t.regimes.declare_le(doc.date_emission); });
     const rapport::VentesNonTaxees ecarts = rapport::ventes_non_taxees(comptes);
     const auto en_partie = rapport::exonerees_en_partie(conn, comptes, debut, fin);
     if (!ecarts.total.est_zero() || !en_partie.empty()) {
@@ -580,8 +469,7 @@ void _onglet_taxes(Classeur& wb, bd::Connexion& conn, const std::string& debut, 
         for (const auto& [famille, montant] : familles) valeur(r++, "   " + famille, montant);
         valeur(r++, "   Total non taxé", ecarts.total, true);
         // Taxed, but not with every tax: that tax's base is lower by as much.
-        for (const auto& [code, montant] : en_partie)
-            valeur(r++, "   " + std::string(rapport::MOTIF_CLIENT_EXONERE) + " de la " + code + " seulement", montant);
+        for (const auto& [libelle, montant] : en_partie) valeur(r++, "   " + libelle, montant);
         ws.texte(r, 2,
                  "C'est l'écart entre votre chiffre d'affaires et la base sur laquelle les taxes ont été calculées.",
                  NOTE);
@@ -598,12 +486,12 @@ void _onglet_taxes(Classeur& wb, bd::Connexion& conn, const std::string& debut, 
         int renvoi = 0;
     };
     const std::vector<Case> cases{
-        {"101", "Chiffre d'affaires (fournitures)", t.ventes},
+        {"101", "Chiffre d'affaires (fournitures)", d.ventes},
         {"105", remise.avec_tvh ? "TPS et TVH perçues" : "TPS perçue", remise.federal_percu},
-        {"108", "TPS payée (CTI)", t.dep_tps},
+        {"108", "TPS payée (CTI)", d.dep_tps},
         {"113", "TPS nette", remise.federal, ltps_n},
         {"205", "TVQ perçue", tvq_p},
-        {"208", "TVQ payée (RTI)", t.dep_tvq},
+        {"208", "TVQ payée (RTI)", d.dep_tvq},
         {"213", "TVQ nette", remise.tvq, ltvq_n},
     };
     for (const Case& c : cases) {
@@ -614,6 +502,7 @@ void _onglet_taxes(Classeur& wb, bd::Connexion& conn, const std::string& debut, 
     }
 
     ++r;
+    if (t.regimes.partielle()) r = ecrire_hors_declaration(ws, r, conn, t);
     ws.texte(r, 2,
              "Numéros de cases usuels de la déclaration combinée — vérifiez sur VOTRE formulaire, ils peuvent "
              "changer.",
@@ -652,7 +541,8 @@ void _onglet_etat(Classeur& wb, bd::Connexion&, const std::string& debut, const 
     formule(r, "VENTES NETTES", "=" + cellule_c(ligne_ventes) + "+" + cellule_c(ligne_ventes + 1), t.ventes);
     r += 2;
 
-    titre(r++, "DÉPENSES (montants avant taxes — le reçu fait foi)");
+    titre(r++, t.taxes_non_recuperables() ? "DÉPENSES (sans les taxes récupérables — le reçu fait foi)"
+                                          : "DÉPENSES (montants avant taxes — le reçu fait foi)");
     std::vector<int> lignes_totaux;
     Decimal depenses;
     const std::vector<std::pair<std::string, std::string>> groupes{{"cmv", "Coût des marchandises vendues"},
@@ -683,6 +573,12 @@ void _onglet_etat(Classeur& wb, bd::Connexion&, const std::string& debut, const 
     r += 2;
     formule(r, "BÉNÉFICE NET", "=" + cellule_c(ligne_nettes) + "-" + cellule_c(ligne_depenses), t.ventes - depenses);
     r += 2;
+    if (t.taxes_non_recuperables()) {
+        ws.texte(r++, 2,
+                 "Les taxes payées quand l'entreprise n'était pas inscrite aux taxes (" + t.regimes.dates(false) + ")",
+                 NOTE);
+        ws.texte(r++, 2, "ne se récupèrent pas : elles font partie du coût des dépenses.", NOTE);
+    }
     ws.texte(r, 2, INFO, NOTE);
 }
 }  // namespace
@@ -771,10 +667,12 @@ void onglet_sommaire(Classeur& wb, const std::string& debut, const std::string& 
     Feuille ws = wb.ajouter_feuille("Sommaire");
     int r = _entete(ws, entreprise, "Sommaire", debut, fin, 3);
     _largeurs(ws, {44, 16, 4});
-    const rapport::ARemettre remise = rapport::a_remettre(t.percues, t.dep_tps, t.dep_tvq);
+    const rapport::PartiePeriode& d = t.declaration;
+    const rapport::ARemettre remise = rapport::a_remettre(d.percues, d.dep_tps, d.dep_tvq);
     const std::vector<std::pair<std::string, Decimal>> chiffres{
         {"Ventes (avant taxes)", t.ventes},
-        {"Dépenses (avant taxes)", t.dep_avant_taxes},
+        {t.taxes_non_recuperables() ? "Dépenses (sans les taxes récupérables)" : "Dépenses (avant taxes)",
+         t.dep_avant_taxes},
         {"Bénéfice (avant autres revenus)", t.ventes - t.dep_avant_taxes},
         {remise.avec_tvh ? "TPS et TVH nettes (perçues − TPS payée)" : "TPS nette (perçue − payée)",
          remise.federal},
@@ -784,6 +682,13 @@ void onglet_sommaire(Classeur& wb, const std::string& debut, const std::string& 
         ws.texte(r, 1, libelle, arial());
         ws.montant(r, 2, montant, MONEY);
         ++r;
+    }
+    if (t.regimes.partielle()) {
+        const std::string dates = t.regimes.dates(true);
+        ws.texte(r++, 1,
+                 dates.empty() ? "TPS et TVQ : aucune partie de la période n'est inscrite aux taxes — voir l'onglet Taxes."
+                               : "TPS et TVQ : partie inscrite aux taxes seulement, " + dates + " — voir l'onglet Taxes.",
+                 NOTE);
     }
     ++r;
     ws.texte(r, 1,
@@ -811,7 +716,7 @@ fs::path generer(bd::Connexion& conn, const std::string& debut, const std::strin
     Classeur wb(dossier / nom);
     if (choisi("sommaire")) onglet_sommaire(wb, debut, fin, entreprise, t);
     if (choisi("factures")) _onglet_factures(wb, conn, debut, fin, entreprise);
-    if (choisi("depenses")) _onglet_depenses(wb, conn, debut, fin, entreprise);
+    if (choisi("depenses")) _onglet_depenses(wb, conn, debut, fin, entreprise, t);
     if (choisi("taxes")) _onglet_taxes(wb, conn, debut, fin, entreprise, t);
     if (choisi("etat_resultats")) _onglet_etat(wb, conn, debut, fin, entreprise, t);
     if (choisi("inventaire")) _onglet_inventaire(wb, conn, entreprise);

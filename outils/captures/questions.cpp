@@ -1,13 +1,18 @@
 // Captures of questions as the program asks them: the question of an editor
-// closed with changes not saved, and the summary of an import, whose counts
-// agree with their nouns.
+// closed with changes not saved, the summary of an import, whose counts
+// agree with their nouns, and the progress box of an import, which the user
+// may stop.
 
 #include "boites.h"
 
 #include "app/commun/demandes.h"
 #include "app/commun/gestion.h"
+#include "app/commun/progression.h"
 #include "app/rapports/import_export.h"
 
+#include "commun.h"
+
+#include <QApplication>
 #include <QDialog>
 
 #include <filesystem>
@@ -28,6 +33,19 @@ bool capturer_questions(const fs::path& dossier) {
     return boites.ok();
 }
 
+bool capturer_progression(const fs::path& dossier) {
+    app::Progression progression(nullptr, QStringLiteral("progression_import"), QStringLiteral("Importer"),
+                                 QStringLiteral("Importation en cours — un instant…"));
+    progression(420, 1000);
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->objectName() == QLatin1String("progression_import")) {
+            return captures::enregistrer(*w, dossier / "import_progression.png", w->sizeHint().expandedTo(QSize(420, 0)));
+        }
+    }
+    return false;
+}
+
 const captures::Inscription questions{{"boites", captures::Compagnie::neuve, capturer_questions}};
+const captures::Inscription progression{{"import_progression", captures::Compagnie::neuve, capturer_progression}};
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include "moteur/stockage/chemins.h"
 #include "moteur/stockage/migrations_moteur.h"
 
+#include <QProcess>
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -71,6 +73,13 @@ std::string lire_fichier(const fs::path& chemin) {
     std::ostringstream s;
     s << f.rdbuf();
     return s.str();
+}
+
+std::string texte_pdf(const fs::path& pdf) {
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QString::fromStdString(pdf.string()), "-"});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0) return "<pdftotext a échoué>";
+    return p.readAllStandardOutput().toStdString();
 }
 
 std::string refus(const std::function<void()>& action) {
