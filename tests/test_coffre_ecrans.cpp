@@ -200,6 +200,19 @@ TEST_F(CoffreEcrans, PremiereFeuilleNonConfirmeeResteAFaire) {
             EXPECT_TRUE(dit.contains(QStringLiteral("vous l'avez fermée sans cocher"))) << dit.toStdString();
             EXPECT_FALSE(dit.contains(QStringLiteral("s'est arrêté"))) << dit.toStdString();
         }
+        if (confirmee && cle) {
+            // Opened with the recovery key: the new password is offered without
+            // claiming the sheet is needed at every start, the old password
+            // opening the data still; the whole rule stands in the prompt.
+            test::DemandesScriptees r;
+            r.cliquer(QMessageBox::Yes).saisir(std::nullopt);
+            app::coffre::reprendre_coffre(*cle, true);
+            const QString offre = r.boite_no(0).texte;
+            EXPECT_TRUE(offre.contains(QStringLiteral("il ouvre toujours vos données"))) << offre.toStdString();
+            EXPECT_FALSE(offre.contains(QStringLiteral("il faudra votre feuille de secours à chaque démarrage")));
+            ASSERT_EQ(r.posees().back().genre, test::Demande::Genre::Texte);
+            EXPECT_TRUE(r.posees().back().libelle.contains(QString::fromUtf8(cf::CONSIGNE_MOT_DE_PASSE)));
+        }
         fen.reset();
         source.reset();
         fs::remove_all(moteur::chemins::dossier_donnees());
