@@ -11,6 +11,8 @@
 #include <csignal>
 #include <fstream>
 #include <random>
+#include <set>
+#include <vector>
 
 using namespace moteur;
 namespace fs = std::filesystem;
@@ -320,15 +322,30 @@ TEST_F(Copie, DisquePleinDitPlein) {
     EXPECT_TRUE(fs::is_empty(chemin("s")));
 }
 
-TEST_F(Copie, ResteTemporaireRemplaceEtTransactionOuverteRefusee) {
+// Each copy goes through a temporary name of its own, announced before it
+// is written: another run's file being written under a like name is never
+// removed nor taken, and a refused copy leaves nothing.
+TEST_F(Copie, NomTemporairePropreAChaqueCopieEtTransactionOuverteRefusee) {
     auto c = nouvelle_base("p.db");
-    test::ecrire_fichier(chemin("s/x.db.en_cours"), "déchet");
-    EXPECT_EQ(bd::verifier_sauvegarde(bd::sauvegarder(c, chemin("s/x.db"))), 0);
-    EXPECT_FALSE(fs::exists(chemin("s/x.db.en_cours")));
+    test::ecrire_fichier(chemin("s/x.db.en_cours"), "l'autre copie en cours");
+    std::vector<fs::path> annonces;
+    const auto annoncer = [&](const fs::path& t) { annonces.push_back(t); };
+    EXPECT_EQ(bd::verifier_sauvegarde(bd::sauvegarder(c, chemin("s/x.db"), {}, annoncer)), 0);
+    EXPECT_EQ(bd::sauvegarder(c, chemin("s/x.db"), {}, annoncer).filename(), "x_2.db");
+    ASSERT_EQ(annonces.size(), 2u);
+    EXPECT_NE(annonces[0], annonces[1]);
+    for (std::size_t i = 0; i < annonces.size(); ++i) {
+        const std::string nom = annonces[i].filename().string();
+        EXPECT_EQ(annonces[i].parent_path(), chemin("s"));
+        EXPECT_TRUE(nom.starts_with(i == 0 ? "x.db." : "x_2.db.") && nom.ends_with(".en_cours")) << nom;
+        EXPECT_FALSE(fs::exists(annonces[i]));
+    }
+    EXPECT_EQ(test::lire_fichier(chemin("s/x.db.en_cours")), "l'autre copie en cours");
     c.executer("INSERT INTO facture (client_id, type_doc) VALUES (1, 'facture')");
     EXPECT_THROW(bd::sauvegarder(c, chemin("s/y.db")), ErreurBD);
-    EXPECT_FALSE(fs::exists(chemin("s/y.db")));
-    EXPECT_FALSE(fs::exists(chemin("s/y.db.en_cours")));
+    std::set<std::string> restes;
+    for (const auto& e : fs::directory_iterator(chemin("s"))) restes.insert(e.path().filename().string());
+    EXPECT_EQ(restes, (std::set<std::string>{"x.db", "x_2.db", "x.db.en_cours"}));
 }
 
 TEST_F(Copie, CopieCoherenteSansLesEcrituresNonValideesEtVerrouRendu) {

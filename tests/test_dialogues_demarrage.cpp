@@ -344,7 +344,7 @@ TEST(MiseAJour, MessageSelonLaVersionConnue) {
 // Each count names what it counts, its noun agreeing with it.
 TEST(MiseAJour, ChaqueSorteDeDocumentParSonNom) {
     const struct {
-        demarrage::DecompteDocuments documents;
+        decompte::DecompteDocuments documents;
         std::int64_t clients;
         const char* reconnu;
     } cas[] = {

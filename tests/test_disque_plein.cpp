@@ -20,6 +20,7 @@
 #include "moteur/rapports/rapport_listes.h"
 #include "moteur/rapports/rapport_xlsx.h"
 #include "moteur/securite/coffre.h"
+#include "moteur/securite/registre_copies.h"
 #include "moteur/securite/sauvegarde.h"
 #include "moteur/stockage/bd.h"
 #include "moteur/stockage/chemins.h"
@@ -299,6 +300,8 @@ TEST_F(DisquePlein, Sauvegardes) {
             EXPECT_TRUE(coffre::verifier_journal(f.parent_path()).intact) << f;
         } else if (nom == sauvegarde::NOM_IDENTITE) {
             EXPECT_GT(fs::file_size(f), 1U) << f;
+        } else if (nom == moteur::registre_copies::NOM_REGISTRE) {
+            EXPECT_NO_THROW(moteur::json_lire(test::lire_fichier(f)).at("copies")) << f;
         } else {
             EXPECT_EQ(nom, sauvegarde::NOM_LISEZMOI) << "fichier laissé : " << f;
         }

@@ -97,17 +97,18 @@ TEST_F(Ecrivain, UnEchecSeVoitEtNeLaisseRien) {
     // A folder that is a file.
     test::ecrire_fichier(chemin("fichier"), "x");
     EXPECT_THROW(pdf::ecrire_html(chemin("fichier/doc.pdf"), html), ErreurFichier);
-    // The temporary name taken: the earlier file stays as it was.
-    test::ecrire_fichier(chemin("doc.pdf"), "ancien");
-    fs::create_directories(chemin("doc.pdf.en_cours"));
+    // No temporary name can be made beside it (a name so long that the
+    // system refuses anything longer): the earlier file stays as it was.
+    const std::string long_nom = std::string(240, 'd') + ".pdf";
+    test::ecrire_fichier(chemin(long_nom), "ancien");
     try {
-        pdf::ecrire_html(chemin("doc.pdf"), html);
+        pdf::ecrire_html(chemin(long_nom), html);
         ADD_FAILURE() << "aucune erreur";
     } catch (const ErreurFichier& e) {
-        EXPECT_EQ(e.chemin(), chemin("doc.pdf"));
-        EXPECT_NE(std::string(e.what()).find("doc.pdf"), std::string::npos);
+        EXPECT_EQ(e.chemin(), chemin(long_nom));
+        EXPECT_NE(std::string(e.what()).find(long_nom), std::string::npos);
     }
-    EXPECT_EQ(test::lire_fichier(chemin("doc.pdf")), "ancien");
+    EXPECT_EQ(test::lire_fichier(chemin(long_nom)), "ancien");
     // The target is a folder: the complete temporary file is not left behind.
     fs::create_directories(chemin("dossier.pdf"));
     EXPECT_THROW(pdf::ecrire_html(chemin("dossier.pdf"), html), ErreurFichier);

@@ -26,6 +26,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <set>
 
@@ -73,6 +74,14 @@ protected:
     fs::path dossier_paquet(const std::string& entreprise = "Atelier Lune") const {
         return chemins::destination_sauvegarde_defaut() / fs::path(entreprise) / fs::path("Fermetures d'année") /
                fs::path("Fermeture année — " + entreprise + " — " + DU + " au " + AU);
+    }
+    // The package made from the Rapports menu for the year, announced ready.
+    static void paquet_du_menu(app::FenetrePrincipale& f) {
+        test::DemandesScriptees d;
+        d.executer_avec(periode(DU, AU)).cliquer(QMessageBox::Ok);
+        f._paquet_comptable();
+        ASSERT_EQ(d.boites().size(), 1u);
+        EXPECT_EQ(d.boites().back().titre, QStringLiteral("Paquet prêt 📦"));
     }
     std::int64_t nb_exercices_fermes() {
         return base().valeur("SELECT COUNT(*) FROM exercice WHERE ferme_le IS NOT NULL").entier();
@@ -355,8 +364,8 @@ TEST_F(FinAnnee, NomDEntrepriseAvecBarreObliqueDonneUnSeulDossier) {
 }
 
 // A run after one that stopped half way starts by removing that run's
-// leftovers: one base copy in the end, no file being written, the user's own
-// files untouched.
+// files being written; a base copy under its final name is whole and stays
+// beside the new one; the user's own files are untouched.
 TEST_F(FinAnnee, PaquetRepriseApresUnArretRetireSesRestes) {
     const fs::path d = dossier_paquet();
     const fs::path pdf = d / "Factures PDF";
@@ -380,9 +389,10 @@ TEST_F(FinAnnee, PaquetRepriseApresUnArretRetireSesRestes) {
         if (nom.starts_with("Donnees au ") && nom.ends_with(".db")) copies.push_back(nom);
         if (nom.ends_with(".en_cours") || nom.starts_with(".")) en_cours.push_back(nom);
     }
-    EXPECT_EQ(copies, std::vector<std::string>{p.copie.filename().string()});
+    std::sort(copies.begin(), copies.end());
+    EXPECT_EQ(copies, (std::vector<std::string>{"Donnees au 2026-01-03.db", p.copie.filename().string()}));
     EXPECT_TRUE(en_cours.empty()) << en_cours.front();
-    EXPECT_FALSE(fs::exists(d / "Donnees au 2026-01-03.db-journal"));
+    EXPECT_EQ(test::lire_fichier(d / "Donnees au 2026-01-03.db"), "reste");
     EXPECT_EQ(test::lire_fichier(d / "notes du comptable.txt"), "à moi");
     EXPECT_EQ(test::lire_fichier(pdf / "Donnees au 2026-01-03.db.txt"), "à moi aussi");
 }
@@ -393,15 +403,8 @@ TEST_F(FinAnnee, PaquetRepriseApresUnArretRetireSesRestes) {
 // way leaves the complete packages' copies as they were.
 TEST_F(FinAnnee, UnNouveauPaquetGardeLesCopiesDesPaquetsComplets) {
     auto& f = ouvrir();
-    const auto paquet_du_menu = [&] {
-        test::DemandesScriptees d;
-        d.executer_avec(periode(DU, AU)).cliquer(QMessageBox::Ok);
-        f._paquet_comptable();
-        ASSERT_EQ(d.boites().size(), 1u);
-        EXPECT_EQ(d.boites().back().titre, QStringLiteral("Paquet prêt 📦"));
-    };
     const fs::path d = dossier_paquet();
-    paquet_du_menu();
+    paquet_du_menu(f);
     const std::string premiere = test::lire_fichier(d / "Donnees au 2026-06-15.db");
     ASSERT_FALSE(premiere.empty());
 
@@ -419,9 +422,9 @@ TEST_F(FinAnnee, UnNouveauPaquetGardeLesCopiesDesPaquetsComplets) {
                                             }),
                  Arret);
     EXPECT_TRUE(fs::exists(d / "Donnees au 2026-06-15_2.db"));
-    paquet_du_menu();
+    paquet_du_menu(f);
     horloge::fixer(QDateTime(QDate(2026, 7, 2), QTime(9, 0)));
-    paquet_du_menu();
+    paquet_du_menu(f);
 
     EXPECT_EQ(test::lire_fichier(d / "Donnees au 2026-06-15.db"), premiere);
     std::set<std::string> copies;
@@ -435,6 +438,27 @@ TEST_F(FinAnnee, UnNouveauPaquetGardeLesCopiesDesPaquetsComplets) {
     const std::string lisez = test::lire_fichier(d / "LISEZMOI.txt");
     EXPECT_NE(lisez.find("« Donnees au 2026-07-02.db » : une copie des données au moment du paquet."), std::string::npos)
         << lisez;
+}
+
+// The user tidies the package folder and deletes its read-me: the next
+// package keeps every earlier copy of the data, whole, beside its own.
+TEST_F(FinAnnee, UnPaquetSansSonLisezmoiGardeSesCopies) {
+    auto& f = ouvrir();
+    const fs::path d = dossier_paquet();
+    paquet_du_menu(f);
+    const std::string premiere = test::lire_fichier(d / "Donnees au 2026-06-15.db");
+    fs::remove(d / "LISEZMOI.txt");
+    horloge::fixer(QDateTime(QDate(2026, 7, 2), QTime(9, 0)));
+    paquet_du_menu(f);
+    fs::remove(d / "LISEZMOI.txt");
+    paquet_du_menu(f);
+    EXPECT_EQ(test::lire_fichier(d / "Donnees au 2026-06-15.db"), premiere);
+    std::set<std::string> copies;
+    for (const std::string& nom : noms_dans(d)) {
+        if (nom.starts_with("Donnees au ")) copies.insert(nom);
+    }
+    EXPECT_EQ(copies, (std::set<std::string>{"Donnees au 2026-06-15.db", "Donnees au 2026-07-02.db",
+                                             "Donnees au 2026-07-02_2.db"}));
 }
 
 // A company restored from another computer whose first backup place is

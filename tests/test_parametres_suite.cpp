@@ -5,12 +5,15 @@
 
 #include "app/parametres/dialogue_parametres.h"
 
+#include "app/demarrage/dialogue_bienvenue.h"
+
 #include "support/base_active.h"
 #include "support/demandes_scriptees.h"
 
 #include "moteur/demarrage/desinstallation.h"
 #include "moteur/documents/fermeture.h"
 #include "moteur/fiches/listes.h"
+#include "moteur/plateforme/plateforme.h"
 #include "moteur/securite/coffre.h"
 #include "moteur/securite/reglages_sauvegarde.h"
 #include "moteur/securite/sauvegarde.h"
@@ -334,9 +337,13 @@ TEST_F(Sauvegardes, PageLueEtDeuxCopiesEnDirect) {
     } cas[] = {{a, "", "⚠ UNE SEULE COPIE.", true},
                {a, "   ", "⚠ UNE SEULE COPIE.", true},
                {"", b, "⚠ UNE SEULE COPIE.", true},
-               {"C:\\Sauvegardes", "c:/sauvegardes/", "⚠ Les deux endroits sont le MÊME dossier.", true},
-               {"C:\\Sauvegardes", "C:\\Sauvegardes2", "✅ Deux copies, à deux endroits. C'est ce qu'il faut.", false},
+               {a, a + "/", "⚠ Les deux endroits sont le MÊME dossier.", true},
                {a, b, "✅ Deux copies, à deux endroits. C'est ce qu'il faut.", false},
+               // Places written on a Windows computer, or with no full path.
+               {"C:\\Users\\Bob\\Sauvegardes", b, premier_absent, true},
+               {"Sauvegardes", b, premier_absent, true},
+               {a, "\\\\NAS\\Zelo", second_absent, true},
+               {a, "E:\\Zelo", second_absent, true},
                {autre_compte, b, premier_absent, true},
                {autre_compte, "", premier_absent, true},
                {a, autre_cle, second_absent, true},
@@ -374,6 +381,108 @@ TEST_F(Sauvegardes, PageLueEtDeuxCopiesEnDirect) {
     q.choisir(QString());
     d()._choisir_dossier();
     EXPECT_EQ(d().dossier->text(), texte(chemins::destination_sauvegarde_defaut()));
+}
+
+// A first place restored from a Windows computer, or typed as a bare name:
+// storing it, backing up to it and opening it are refused in words, and no
+// folder named after it is ever made where the program runs.
+TEST_F(Sauvegardes, UnPremierEndroitDUnAutreSystemeNEstJamaisCree) {
+    const std::filesystem::path ici = chemin("dossier courant");
+    std::filesystem::create_directories(ici);
+    const std::filesystem::path avant = std::filesystem::current_path();
+    std::filesystem::current_path(ici);
+    ouvrir();
+    for (const QString& endroit : {QStringLiteral("C:\\Users\\Bob\\Documents\\Zelo\\Sauvegardes"),
+                                  QStringLiteral("\\\\NAS\\Zelo"), QStringLiteral("Sauvegardes")}) {
+        SCOPED_TRACE(endroit.toStdString());
+        const QString refus = QStringLiteral("Le 1er endroit de sauvegarde n'existe pas sur cet ordinateur : « %1 ». "
+                                             "Choisissez-en un autre dans ⚙ Paramètres → Sauvegarde.")
+                                  .arg(endroit);
+        d().dossier->setText(endroit);
+        DemandesScriptees q;
+        q.cliquer(QMessageBox::Ok).cliquer(QMessageBox::Ok).cliquer(QMessageBox::Ok);
+        EXPECT_FALSE(d()._sauver_reglages());
+        d()._sauver_maintenant();
+        d()._ouvrir_dossier_sauvegarde();
+        ASSERT_EQ(q.boites().size(), 3u);
+        for (const auto& b : q.boites()) EXPECT_EQ(b.texte, refus);
+        EXPECT_TRUE(q.urls().empty());
+    }
+    std::filesystem::current_path(avant);
+    EXPECT_TRUE(std::filesystem::is_empty(ici));
+    // Never stored either: the next closing does not try it.
+    EXPECT_EQ(sauvegarde::lire_reglages(conn()).dossier, "");
+}
+
+// A USB key unplugged from its mount folder (/media/<user>/CLE), the empty
+// folder left on the system disk: the page names the place absent, "Sauvegarder
+// maintenant" backs up to the first place only and says so, and nothing is
+// written in the mount folder. As the first place, it is refused in words
+// and never stored. The media's root is a folder of the test; which folders
+// are mounted is the system's own table.
+TEST_F(Sauvegardes, UneCleDebrancheeNEstJamaisRemplaceeParLeDisqueDuSysteme) {
+    const std::filesystem::path media = chemin("media");
+    const std::filesystem::path cle = media / "marie" / "CLE";
+    std::filesystem::create_directories(cle);
+    plateforme::detail::racines_amovibles = std::vector<std::filesystem::path>{media};
+    ouvrir();
+    d().dossier->setText(texte(chemin("S")));
+    d().dossier2->setText(texte(cle));
+    EXPECT_TRUE(d().lbl_deux->text().startsWith(QStringLiteral("⚠ Le 2e endroit est introuvable sur cet ordinateur")))
+        << d().lbl_deux->text().toStdString();
+    DemandesScriptees q;
+    q.cliquer(QMessageBox::Ok);
+    d()._sauver_maintenant();
+    EXPECT_TRUE(q.boites().back().texte.endsWith(
+        QStringLiteral("\n\n2e endroit introuvable (clé débranchée?) — sauvegardé au premier endroit seulement, sans souci.")))
+        << q.boites().back().texte.toStdString();
+    EXPECT_GT(sauvegarde::compter_notres(chemin("S")), 0);
+    EXPECT_TRUE(std::filesystem::is_empty(cle));
+    EXPECT_EQ(sauvegarde::dernier_resultat(conn(), sauvegarde::Endroit::second)->issue, sauvegarde::Issue::absente);
+
+    d().dossier->setText(texte(cle));
+    d().dossier2->clear();
+    EXPECT_TRUE(d().lbl_deux->text().startsWith(QStringLiteral("⚠ Le 1er endroit n'existe pas sur cet ordinateur")));
+    const QString refus = QStringLiteral("Le 1er endroit de sauvegarde n'existe pas sur cet ordinateur : « %1 ». "
+                                         "Choisissez-en un autre dans ⚙ Paramètres → Sauvegarde.")
+                              .arg(texte(cle));
+    q.cliquer(QMessageBox::Ok).cliquer(QMessageBox::Ok).cliquer(QMessageBox::Ok);
+    EXPECT_FALSE(d()._sauver_reglages());
+    d()._sauver_maintenant();
+    d()._tester_sauvegarde();
+    const auto boites = q.boites();
+    ASSERT_EQ(boites.size(), 4u);
+    for (std::size_t i = 1; i < boites.size(); ++i) EXPECT_EQ(boites[i].texte, refus) << i;
+    EXPECT_TRUE(std::filesystem::is_empty(cle));
+    EXPECT_EQ(sauvegarde::lire_reglages(conn()).dossier, chemin("S").string());
+}
+
+// "Tester ma sauvegarde" is not fooled by names: a copy planted with a later
+// name beside the newest copy, cut in half, leaves that copy tested and
+// refused in words.
+TEST_F(Sauvegardes, TesterMaSauvegardeNeSeFiePasAuxNoms) {
+    ouvrir();
+    d().dossier->setText(texte(chemin("S")));
+    DemandesScriptees q;
+    q.cliquer(QMessageBox::Ok);
+    d()._sauver_maintenant();
+    const std::filesystem::path donnees = chemin("S/Acme/Donnees");
+    std::filesystem::path copie;
+    for (const auto& e : std::filesystem::directory_iterator(donnees)) {
+        if (e.path().extension() == ".db") copie = e.path();
+    }
+    ASSERT_FALSE(copie.empty());
+    std::filesystem::copy_file(copie, donnees / "donnees_zzz.db");
+    const std::string entiere = test::lire_fichier(copie);
+    test::ecrire_fichier(copie, entiere.substr(0, entiere.size() / 2));
+    q.cliquer(QMessageBox::Ok);
+    d()._tester_sauvegarde();
+    const app::Boite b = q.boites().back();
+    EXPECT_EQ(b.icone, QMessageBox::Warning);
+    EXPECT_EQ(b.texte, QStringLiteral("La sauvegarde la plus récente, « %1 », n'est plus celle que Zelo a écrite : elle a "
+                                      "été modifiée, coupée ou remplacée depuis, et ne peut pas servir à restaurer vos "
+                                      "données. Faites une nouvelle sauvegarde (« Sauvegarder maintenant »), puis testez-la.")
+                           .arg(QString::fromStdString(copie.filename().string())));
 }
 
 TEST_F(Sauvegardes, EnregistrerEtDemenagerLesAnciennes) {
@@ -438,7 +547,7 @@ TEST_F(Sauvegardes, SauvegarderMaintenantAuxDeuxEndroitsEtTester) {
     q.cliquer(QMessageBox::Ok);
     d()._tester_sauvegarde();
     EXPECT_TRUE(q.boite_no(2).texte.startsWith(QStringLiteral("Restauration d'essai réussie ✅\n\nFichier : donnees_")));
-    EXPECT_TRUE(q.boite_no(2).texte.contains(QStringLiteral("\n0 facture lisible.")));
+    EXPECT_TRUE(q.boite_no(2).texte.contains(QStringLiteral("\nDocuments lisibles : 0 facture.")));
 
     // An empty first place means the default destination, as at closing.
     d().dossier->clear();
@@ -499,10 +608,55 @@ TEST_F(Menage, KitDeDemenagement) {
                                     "2026-06-15\r\n",
                             0),
               0u);
-    EXPECT_NE(feuille.find("     · 1 client\r\n     · 0 facture émise\r\n"), std::string::npos);
-    EXPECT_NE(feuille.find("      Le nombre doit correspondre : 0 facture.\r\n"), std::string::npos);
+    EXPECT_NE(feuille.find("     · 1 client\r\n     · 0 facture\r\n"), std::string::npos);
+    EXPECT_NE(feuille.find("      Le décompte doit correspondre : 0 facture.\r\n"), std::string::npos);
     EXPECT_EQ(feuille.substr(feuille.size() - 66), regle + "\r\n");
     EXPECT_EQ(feuille.find("\n\n"), std::string::npos);
+}
+
+// The documents the user is told to compare are counted one way, by kind,
+// wherever they are told: "Sauvegarder maintenant", "Tester ma sauvegarde",
+// the last copy, the moving kit's sheet, and the restore of that kit on
+// the new computer.
+TEST_F(Menage, LesDecomptesAComparerSeCorrespondent) {
+    conn().executer("INSERT INTO client (nom) VALUES ('Tremblay')");
+    for (const auto& [type, statut] : {std::pair{"facture", "emise"}, std::pair{"facture", "payee"},
+                                       std::pair{"note_credit", "emise"}, std::pair{"facture", "brouillon"}}) {
+        conn().executer("INSERT INTO facture (client_id, type_doc, statut) VALUES (1, ?, ?)",
+                        {std::string(type), std::string(statut)});
+    }
+    ouvrir();
+    const QString decompte = QStringLiteral("2 factures, 1 note de crédit et 1 brouillon");
+    DemandesScriptees q;
+    d().dossier->setText(texte(chemin("S")));
+    q.cliquer(QMessageBox::Ok);
+    d()._sauver_maintenant();
+    EXPECT_EQ(d()._lbl_derniere->text(), QStringLiteral("Dernière sauvegarde : à l'instant (copie vérifiée : %1)").arg(decompte));
+    q.cliquer(QMessageBox::Ok);
+    d()._tester_sauvegarde();
+    EXPECT_TRUE(q.boites().back().texte.contains(QStringLiteral("\nDocuments lisibles : %1.\n").arg(decompte)))
+        << q.boites().back().texte.toStdString();
+    q.choisir(texte(chemin("cle"))).cliquer(QMessageBox::Ok);
+    d()._derniere_copie();
+    EXPECT_TRUE(q.boites().back().texte.startsWith(QStringLiteral("Copie vérifiée : %1.\n").arg(decompte)));
+
+    q.choisir(texte(chemin("kit"))).cliquer(QMessageBox::Ok);
+    d()._preparer_demenagement();
+    const std::filesystem::path kit = chemin("kit") / "Demenagement Zelo 2026-06-15";
+    const QString feuille = QString::fromStdString(test::lire_fichier(kit / "LISEZ-MOI - Mon nouvel ordinateur.txt"));
+    EXPECT_TRUE(feuille.contains(QStringLiteral("     · 1 client\r\n     · %1\r\n").arg(decompte))) << feuille.toStdString();
+    EXPECT_TRUE(feuille.contains(QStringLiteral("   ➜ Il vous annonce combien de documents il a trouvés.\r\n"
+                                                "      Le décompte doit correspondre : %1.\r\n")
+                                     .arg(decompte)));
+
+    // On the new computer, the kit restored from the welcome dialog.
+    app::demarrage::DialogueBienvenue bienvenue(chemin("nouvel_ordi/donnees.db"));
+    DemandesScriptees r;
+    r.choisir(texte(kit)).selectionner(QStringLiteral("Acme — sauvegarde du 2026-06-15 100000")).cliquer(QMessageBox::Ok);
+    bienvenue.b_restaurer->click();
+    ASSERT_FALSE(r.boites().empty());
+    EXPECT_TRUE(r.boites().back().texte.startsWith(QStringLiteral("Sauvegarde restaurée : %1 — ").arg(decompte)))
+        << r.boites().back().texte.toStdString();
 }
 
 TEST_F(Menage, InventaireEtDerniereCopie) {

@@ -618,11 +618,10 @@ TEST_F(Listes, PdfOrientationEtEchecs) {
 
     // A PDF that cannot be written is a failure, never a path to nothing, and
     // an earlier file of that name stays as it was.
-    test::ecrire_fichier(chemin("liste.pdf"), "ancien");
-    fs::create_directories(chemin("liste.pdf.en_cours"));
-    EXPECT_THROW(rl::_ecrire_pdf(chemin("liste.pdf"), "Lune", "Liste", rl::COLONNES.at("clients"), {}),
-                 ErreurFichier);
-    EXPECT_EQ(test::lire_fichier(chemin("liste.pdf")), "ancien");
+    const std::string long_nom = std::string(240, 'l') + ".pdf";
+    test::ecrire_fichier(chemin(long_nom), "ancien");
+    EXPECT_THROW(rl::_ecrire_pdf(chemin(long_nom), "Lune", "Liste", rl::COLONNES.at("clients"), {}), ErreurFichier);
+    EXPECT_EQ(test::lire_fichier(chemin(long_nom)), "ancien");
     EXPECT_THROW(rl::_ecrire_pdf(chemin("absent/liste.pdf"), "Lune", "Liste", rl::COLONNES.at("clients"), {}),
                  ErreurFichier);
     EXPECT_FALSE(fs::exists(chemin("absent")));

@@ -220,18 +220,20 @@ TEST_F(Classeur, EnteteTitresEtLargeurs) {
 TEST_F(Classeur, EchecSansFichierPartielNiPerteDeLAncien) {
     const fs::path cible = chemin("sortie/rapport.xlsx");
     test::ecrire_fichier(cible, "rapport précédent");
-    // The temporary name is taken by a folder: the workbook cannot be written.
-    fs::create_directories(chemin("sortie/rapport.xlsx.en_cours"));
+    // No temporary name can be made beside it (a name so long that the
+    // system refuses anything longer): the workbook cannot be written.
+    const fs::path long_nom = chemin("sortie/" + std::string(240, 'r') + ".xlsx");
+    test::ecrire_fichier(long_nom, "rapport précédent");
     {
-        rx::Classeur wb(cible);
+        rx::Classeur wb(long_nom);
         rx::Feuille f = wb.ajouter_feuille("Sommaire");
         f.texte(1, 1, "nouveau");
         EXPECT_THROW(wb.enregistrer(), ErreurFichier);
     }
-    EXPECT_EQ(test::lire_fichier(cible), "rapport précédent");
+    EXPECT_EQ(test::lire_fichier(long_nom), "rapport précédent");
 
     // A failure while building never touches the earlier file either.
-    fs::remove(chemin("sortie/rapport.xlsx.en_cours"));
+    fs::remove(long_nom);
     auto c = nouvelle_base();
     test::remplir_atelier_lune(c);
     c.script("ALTER TABLE depense RENAME TO depense_ancienne");

@@ -173,10 +173,18 @@ TEST_F(Rapports, ListePdfLaissePasserLesEvenementsPendantLeDessin) {
     const fs::path dossier = racine() / "listes";
     fs::create_directories(dossier);
     const fs::path pdf = dossier / fs::path("Liste des clients — Plomberie AB — 2026-06-15.pdf");
+    // The file being drawn, under the temporary name of this one write.
+    const auto en_cours = [&] {
+        for (const auto& e : fs::directory_iterator(dossier)) {
+            const std::string nom = e.path().filename().string();
+            if (nom.starts_with(pdf.filename().string() + ".") && nom.ends_with(".en_cours")) return true;
+        }
+        return false;
+    };
     int pendant_le_dessin = 0;
     QTimer veille;
     QObject::connect(&veille, &QTimer::timeout, [&] {
-        if (fs::exists(rapport_xlsx::nom_temporaire(pdf))) ++pendant_le_dessin;
+        if (en_cours()) ++pendant_le_dessin;
     });
     veille.start(0);
     test::DemandesScriptees d;
@@ -190,7 +198,7 @@ TEST_F(Rapports, ListePdfLaissePasserLesEvenementsPendantLeDessin) {
     veille.stop();
     EXPECT_GT(pendant_le_dessin, 0);
     EXPECT_NE(texte_pdf(pdf).find("Tremblay"), std::string::npos);
-    EXPECT_FALSE(fs::exists(rapport_xlsx::nom_temporaire(pdf)));
+    EXPECT_FALSE(en_cours());
 }
 
 // An export or an import lets no event through while it runs, for a second

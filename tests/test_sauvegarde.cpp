@@ -4,6 +4,7 @@
 #include "moteur/commun/json.h"
 #include "moteur/plateforme/plateforme.h"
 #include "moteur/securite/coffre.h"
+#include "moteur/securite/registre_copies.h"
 #include "moteur/securite/sauvegarde.h"
 #include "moteur/stockage/chemins.h"
 #include "moteur/stockage/config.h"
@@ -36,6 +37,13 @@ std::set<std::string> arbre(const fs::path& dossier) {
         if (e.is_regular_file()) r.insert(fs::relative(e.path(), dossier).generic_string());
     }
     return r;
+}
+
+// The database copies of a folder (its record and other files aside).
+std::size_t nb_copies(const fs::path& dossier) {
+    std::size_t n = 0;
+    for (const auto& f : arbre(dossier)) n += f.ends_with(".db") ? 1 : 0;
+    return n;
 }
 
 std::vector<std::string> noms(const std::vector<fs::path>& chemins) {
@@ -125,11 +133,23 @@ TEST_F(Sauvegarde, CheminsNomsEtReglage) {
     ASSERT_TRUE(r.principale);
     EXPECT_EQ(r.principale->donnees, d / "Acme" / "Donnees" / "donnees_2026-08-06_191607.db");
     EXPECT_EQ(r.principale->configuration, d / "Acme" / "Configuration" / "configuration_2026-08-06_191607.json");
-    EXPECT_EQ(r.principale->nb_factures, 6);
+    // Six drafts, counted as the restore will count them.
+    EXPECT_EQ(r.principale->documents, (decompte::DecompteDocuments{0, 0, 0, 6}));
     EXPECT_FALSE(r.secondaire);
     EXPECT_FALSE(r.secondaire_absente);
     EXPECT_EQ(arbre(d), (std::set<std::string>{"LISEZMOI.txt", "Acme/entreprise.id", "Acme/Donnees/donnees_2026-08-06_191607.db",
-                                               "Acme/Configuration/configuration_2026-08-06_191607.json"}));
+                                               "Acme/Donnees/registre_des_copies.json",
+                                               "Acme/Configuration/configuration_2026-08-06_191607.json",
+                                               "Acme/Configuration/registre_des_copies.json"}));
+    // Each folder records what was written in it, as written.
+    const auto registre = registre_copies::lire(d / "Acme" / "Donnees");
+    ASSERT_EQ(registre.copies.size(), 1u);
+    EXPECT_EQ(registre.copies[0].nom, "donnees_2026-08-06_191607.db");
+    EXPECT_EQ(registre.copies[0].octets, fs::file_size(r.principale->donnees));
+    EXPECT_EQ(registre.copies[0].empreinte, registre_copies::empreinte(r.principale->donnees));
+    EXPECT_TRUE(registre.en_cours.empty());
+    EXPECT_EQ(registre_copies::lire(d / "Acme" / "Configuration").copies.at(0).nom,
+              "configuration_2026-08-06_191607.json");
     EXPECT_EQ(test::lire_fichier(d / "LISEZMOI.txt"), BOM + sv::LISEZMOI_SAUVEGARDE);
     EXPECT_FALSE(c.transaction_ouverte());
     EXPECT_EQ(config::lire(c, "derniere_sauvegarde_ok"),
@@ -166,7 +186,8 @@ TEST_F(Sauvegarde, DeuxFoisDansLaMemeSeconde) {
     // The second snapshot holds the setting the first run wrote.
     const Json snapshot = json_lire(test::lire_fichier(seconde.configuration));
     EXPECT_EQ(json_lire(snapshot["config"]["derniere_sauvegarde_ok"].get<std::string>())["date"], "2026-08-06_191607");
-    EXPECT_EQ(arbre(d / "Acme" / "Configuration").size(), 1u);
+    EXPECT_EQ(registre_copies::lire(d / "Acme" / "Configuration").copies.size(), 1u);
+    EXPECT_EQ(registre_copies::lire(d / "Acme" / "Donnees").copies.size(), 2u);
 }
 
 TEST_F(Sauvegarde, InstantaneDesReglages) {
@@ -300,12 +321,12 @@ TEST_F(Sauvegarde, BaseChiffree) {
     bd::CLE_SESSION.definir(CLE);
     const auto r = sv::sauvegarder_tout(c, chemin("S"));
     EXPECT_TRUE(bd::est_chiffree(r.donnees));
-    EXPECT_EQ(r.nb_factures, 1);
+    EXPECT_EQ(r.documents.brouillons, 1);
     // The settings snapshot is never encrypted.
     EXPECT_NE(test::lire_fichier(r.configuration).find("\"nom_commercial\": \"Acme\""), std::string::npos);
     const auto essai = sv::tester_restauration(c, chemin("S"));
     EXPECT_EQ(essai.fichier, r.donnees);
-    EXPECT_EQ(essai.nb_factures, 1);
+    EXPECT_EQ(essai.documents, r.documents);
     bd::CLE_SESSION.effacer();
     EXPECT_THROW(sv::tester_restauration(c, chemin("S")), ErreurBD);
 }
@@ -342,10 +363,10 @@ TEST_F(Sauvegarde, HomonymesSepares) {
         sv::sauvegarder_tout(a, d);
     }
     // The first to back up keeps the plain name.
-    EXPECT_EQ(arbre(d / "Acme" / "Donnees").size(), 9u);
-    EXPECT_LT(arbre(d / "Acme (2)" / "Donnees").size(), 9u);
-    EXPECT_EQ(sv::tester_restauration(b, d).nb_factures, 7);
-    EXPECT_EQ(sv::tester_restauration(a, d).nb_factures, 6);
+    EXPECT_EQ(nb_copies(d / "Acme" / "Donnees"), 9u);
+    EXPECT_LT(nb_copies(d / "Acme (2)" / "Donnees"), 9u);
+    EXPECT_EQ(sv::tester_restauration(b, d).documents.brouillons, 7);
+    EXPECT_EQ(sv::tester_restauration(a, d).documents.brouillons, 6);
     EXPECT_EQ(sv::tester_restauration(b, d).fichier.parent_path().parent_path(), d / "Acme");
     EXPECT_EQ(sv::tester_restauration(a, d).fichier.parent_path().parent_path(), d / "Acme (2)");
 
@@ -360,9 +381,15 @@ TEST_F(Sauvegarde, HomonymesSepares) {
 TEST_F(Sauvegarde, RetentionDuReglage) {
     auto c = base();
     const fs::path donnees = chemin("S/Acme/Donnees");
-    for (int jour = 1; jour <= 7; ++jour) {
-        test::ecrire_fichier(donnees / ("donnees_2024-0" + std::to_string(jour) + "-01_120000.db"), "ancienne");
-    }
+    // Copies the program wrote in 2024, as its record says.
+    const auto ancienne = [&](int mois) {
+        const fs::path f = donnees / ("donnees_2024-0" + std::to_string(mois) + "-01_120000.db");
+        test::ecrire_fichier(f, "ancienne");
+        registre_copies::noter_copie(f);
+    };
+    sv::sauvegarder_tout(c, chemin("S"));
+    fs::remove(donnees / "donnees_2026-08-06_191607.db");
+    for (int mois = 1; mois <= 7; ++mois) ancienne(mois);
     const struct {
         Json regle;
         std::size_t restantes;
@@ -380,12 +407,11 @@ TEST_F(Sauvegarde, RetentionDuReglage) {
         c.commit();
         const auto r = sv::sauvegarder_tout(c, chemin("S"));
         EXPECT_TRUE(fs::exists(r.donnees));
-        EXPECT_EQ(arbre(donnees).size(), k.restantes) << k.regle.dump();
+        EXPECT_EQ(nb_copies(donnees), k.restantes) << k.regle.dump();
         fs::remove(r.donnees);
         // Put the thinned old copies back for the next case.
-        for (int jour = 1; jour <= 7; ++jour) {
-            const fs::path f = donnees / ("donnees_2024-0" + std::to_string(jour) + "-01_120000.db");
-            if (!fs::exists(f)) test::ecrire_fichier(f, "ancienne");
+        for (int mois = 1; mois <= 7; ++mois) {
+            if (!fs::exists(donnees / ("donnees_2024-0" + std::to_string(mois) + "-01_120000.db"))) ancienne(mois);
         }
     }
 }
@@ -413,7 +439,14 @@ TEST(DateDuNom, Table) {
 class Retention : public test::EnvironnementTest {
 protected:
     fs::path dossier() const { return chemin("Donnees"); }
-    void copie(const std::string& nom) const { test::ecrire_fichier(dossier() / nom, "x"); }
+    // A copy the backup run wrote: in the folder and in its record.
+    void copie(const std::string& nom) const {
+        test::ecrire_fichier(dossier() / nom, "x");
+        registre_copies::noter_copie(dossier() / nom);
+    }
+    // Any other file: the user's, or a run's file being written.
+    void autre(const std::string& nom) const { test::ecrire_fichier(dossier() / nom, "x"); }
+    std::size_t nb_fichiers() const { return arbre(dossier()).size() - 1; }  // the record aside
     static std::string nom(const char* date, const char* heure = "170000") {
         return std::string("donnees_") + date + "_" + heure + ".db";
     }
@@ -427,16 +460,18 @@ TEST_F(Retention, ExempleComplet) {
                           "2025-08-25", "2025-07-15"}) {
         copie(nom(d));
     }
-    copie("notes sans date.txt");
+    autre("notes sans date.txt");
     // A copy still being written late on 12 August is no copy: 12 August stays
     // the newest of its week.
-    copie(nom("2026-08-12", "230000") + ".en_cours");
+    autre(nom("2026-08-12", "230000") + ".0123456789abcdef.en_cours");
     ASSERT_EQ(test::lire_fichier(dossier() / "notes sans date.txt"), "x");
 
     const auto retires = sv::appliquer_retention(dossier(), nullptr, reference);
     EXPECT_EQ(noms(retires), (std::vector<std::string>{nom("2025-07-15"), nom("2026-05-02"), nom("2026-07-01"),
                                                         nom("2026-08-10"), nom("2026-08-11")}));
-    EXPECT_EQ(arbre(dossier()).size(), 16u + 2u);
+    EXPECT_EQ(nb_fichiers(), 16u + 2u);
+    // The record forgets what was removed.
+    EXPECT_EQ(registre_copies::lire(dossier()).copies.size(), 16u);
     EXPECT_TRUE(fs::exists(dossier() / "notes sans date.txt"));
     EXPECT_TRUE(fs::exists(dossier() / nom("2026-08-12")));
 }
@@ -450,17 +485,30 @@ TEST_F(Retention, Plancher) {
 
 TEST_F(Retention, PlancherEtRestesDeCopie) {
     for (int mois = 1; mois <= 5; ++mois) copie(nom(("2024-0" + std::to_string(mois) + "-01").c_str()));
-    // Left-over temporaries never count toward the floor.
-    copie(nom("2026-08-19") + ".en_cours");
-    copie("." + nom("2026-08-18") + ".Ab12Cd");
-    copie(nom("2026-08-17") + ".en_cours");
-    vieillir(dossier() / (nom("2026-08-17") + ".en_cours"), std::chrono::hours(2));
-    vieillir(dossier() / ("." + nom("2026-08-18") + ".Ab12Cd"), std::chrono::hours(3));
+    // Files of runs under way: recorded before they were begun, two hours ago
+    // (a run that died) or just now (a run that may still be writing).
+    const std::int64_t maintenant =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    const std::string fraiche = nom("2026-08-19") + ".00000000000000aa.en_cours";
+    const std::string morte = nom("2026-08-17") + ".00000000000000bb.en_cours";
+    const std::string morte_systeme = "." + nom("2026-08-18") + ".Ab12Cd";
+    for (const auto& f : {fraiche, morte, morte_systeme}) autre(f);
+    // Not recorded: whatever its name, no run of ours wrote it.
+    const std::string etrangere = nom("2026-08-16") + ".00000000000000cc.en_cours";
+    autre(etrangere);
+    auto registre = registre_copies::lire(dossier());
+    registre.en_cours = {{fraiche, maintenant}, {morte, maintenant - 7200}, {"." + nom("2026-08-18") + ".XXXXXX", maintenant - 7200}};
+    registre_copies::ecrire(dossier(), registre);
+    // They never count toward the floor.
     EXPECT_EQ(sv::appliquer_retention(dossier(), nullptr, reference), std::vector<fs::path>{});
-    // The stale ones are removed apart; the fresh one may still be written.
-    EXPECT_EQ(arbre(dossier()).size(), 6u);
-    EXPECT_TRUE(fs::exists(dossier() / (nom("2026-08-19") + ".en_cours")));
-    EXPECT_FALSE(fs::exists(dossier() / (nom("2026-08-17") + ".en_cours")));
+    // The dead run's are removed and forgotten; the fresh one may still be
+    // written; the stranger's stays.
+    EXPECT_TRUE(fs::exists(dossier() / fraiche));
+    EXPECT_TRUE(fs::exists(dossier() / etrangere));
+    EXPECT_FALSE(fs::exists(dossier() / morte));
+    EXPECT_FALSE(fs::exists(dossier() / morte_systeme));
+    EXPECT_EQ(registre_copies::lire(dossier()).en_cours.size(), 1u);
+    EXPECT_EQ(nb_fichiers(), 7u);
 
     copie(nom("2024-06-01"));
     EXPECT_EQ(noms(sv::appliquer_retention(dossier(), nullptr, reference)), std::vector<std::string>{nom("2024-01-01")});
@@ -474,8 +522,8 @@ TEST_F(Retention, CasParticuliers) {
     EXPECT_TRUE(fs::exists(dossier() / nom("2024-06-01")));
     copie(nom("2026-09-30"));
     copie(nom("2024-07-01"));
-    copie("coffre.json");
-    copie("journal_acces.log");
+    autre("coffre.json");
+    autre("journal_acces.log");
     copie("configuration_2024-01-01_120000.json");
     // Only `plancher` given: the other keys keep their defaults.
     const auto retires = sv::appliquer_retention(dossier(), Json{{"plancher", 3}, {"inconnue", "x"}}, reference);
@@ -517,38 +565,39 @@ private:
     std::optional<std::string> ancien_tmp_;
 };
 
-TEST_F(EssaiRestauration, LaPlusRecenteDeLEntreprise) {
+// The copy tested is the newest the backup run wrote, whatever the names
+// beside it: files of another company, of an older layout, or planted with
+// later names, are never looked at; file times play no part.
+TEST_F(EssaiRestauration, LaPlusRecenteEcriteParLeProgramme) {
     auto c = base();
     const fs::path d = chemin("S");
-    const auto faite = sv::sauvegarder_tout(c, d);
     const fs::path donnees = d / "Acme" / "Donnees";
-    // Other companies and older layouts are never looked at.
-    fs::copy_file(faite.donnees, d / "donnees_2099-01-01_000000.db");
+    horloge::fixer(QDateTime(QDate(2026, 8, 6), QTime(23, 59, 59)));
+    const auto veille = sv::sauvegarder_tout(c, d);
+    c.executer("INSERT INTO facture (client_id, type_doc, statut) VALUES (1, 'facture', 'emise')");
+    c.commit();
+    horloge::fixer(QDateTime(QDate(2026, 8, 7), QTime(0, 0, 1)));
+    const auto faite = sv::sauvegarder_tout(c, d);
+    fs::copy_file(veille.donnees, d / "donnees_2099-01-01_000000.db");
     fs::create_directories(d / "Autre" / "Donnees");
-    fs::copy_file(faite.donnees, d / "Autre" / "Donnees" / "donnees_2099-01-01_000000.db");
-    // 23:59:59 on one day comes before 00:00:01 on the next.
-    fs::rename(faite.donnees, donnees / "donnees_2026-08-06_235959.db");
-    test::ecrire_fichier(donnees / "donnees_2026-08-07_000001.db", "");
-    fs::copy_file(donnees / "donnees_2026-08-06_235959.db", donnees / "donnees_2026-08-07_000001.db",
-                  fs::copy_options::overwrite_existing);
-    const auto date = fs::last_write_time(donnees / "donnees_2026-08-07_000001.db");
-    const std::string octets = test::lire_fichier(donnees / "donnees_2026-08-07_000001.db");
-    // File times play no part.
-    vieillir(donnees / "donnees_2026-08-06_235959.db", std::chrono::hours(-5));
+    fs::copy_file(veille.donnees, d / "Autre" / "Donnees" / "donnees_2099-01-01_000000.db");
+    for (const char* plante : {"donnees_zzz.db", "DONNEES_2099-12-31_235959.DB", "donnees_copie.db"}) {
+        fs::copy_file(veille.donnees, donnees / plante);
+    }
+    vieillir(faite.donnees, std::chrono::hours(48));
+    const std::string octets = test::lire_fichier(faite.donnees);
+    const auto date = fs::last_write_time(faite.donnees);
 
-    auto r = sv::tester_restauration(c, d);
-    EXPECT_EQ(r.fichier, donnees / "donnees_2026-08-07_000001.db");
-    EXPECT_EQ(r.nb_factures, 6);
+    const auto r = sv::tester_restauration(c, d);
+    EXPECT_EQ(r.fichier, faite.donnees);
+    EXPECT_EQ(r.documents, (decompte::DecompteDocuments{1, 0, 0, 6}));
     EXPECT_EQ(test::lire_fichier(r.fichier), octets);
     EXPECT_EQ(fs::last_write_time(r.fichier), date);
     EXPECT_TRUE(fs::is_empty(tmp()));
 
-    // Letter case does not order names; letters come after digits.
-    fs::rename(donnees / "donnees_2026-08-07_000001.db", donnees / "DONNEES_2026-08-07_000001.DB");
-    r = sv::tester_restauration(c, d);
-    EXPECT_EQ(r.fichier, donnees / "DONNEES_2026-08-07_000001.DB");
-    fs::copy_file(donnees / "donnees_2026-08-06_235959.db", donnees / "donnees_copie.db");
-    EXPECT_EQ(sv::tester_restauration(c, d).fichier, donnees / "donnees_copie.db");
+    // The newest gone (the user deleted it): the one before it is tested.
+    fs::remove(faite.donnees);
+    EXPECT_EQ(sv::tester_restauration(c, d).fichier, veille.donnees);
     EXPECT_TRUE(fs::is_empty(tmp()));
 }
 
@@ -571,18 +620,51 @@ TEST_F(EssaiRestauration, RienATester) {
     fs::create_directories(d / "Acme" / "Donnees");
     test::ecrire_fichier(d / "Acme" / "Donnees" / "notes.txt", "x");
     EXPECT_TRUE(introuvable());
+    // Copies named as the program names them, but none written by it.
+    const auto faite = sv::sauvegarder_tout(c, chemin("ailleurs"));
+    fs::copy_file(faite.donnees, d / "Acme" / "Donnees" / "donnees_2026-08-06_191607.db");
+    EXPECT_TRUE(introuvable());
     EXPECT_TRUE(fs::is_empty(tmp()));
 }
 
+// A copy altered or cut since it was written is refused in words, never
+// passed over for an older one; a copy written whole but that is no base
+// fails the base's own check.
 TEST_F(EssaiRestauration, CopieAbimee) {
     auto c = base();
+    const auto ancienne = sv::sauvegarder_tout(c, chemin("S"));
+    horloge::fixer(QDateTime(QDate(2026, 8, 7), QTime(8, 0, 0)));
+    const auto faite = sv::sauvegarder_tout(c, chemin("S"));
+    const std::string entiere = test::lire_fichier(faite.donnees);
+    const std::string refus = "La sauvegarde la plus récente, « donnees_2026-08-07_080000.db », n'est plus celle que "
+                              "Zelo a écrite : elle a été modifiée, coupée ou remplacée depuis, et ne peut pas servir à "
+                              "restaurer vos données. Faites une nouvelle sauvegarde (« Sauvegarder maintenant »), puis "
+                              "testez-la.";
+    for (const std::string& alteree : {entiere.substr(0, entiere.size() / 2), std::string(entiere.size(), 'Z')}) {
+        test::ecrire_fichier(faite.donnees, alteree);
+        EXPECT_EQ(test::refus([&] { sv::tester_restauration(c, chemin("S")); }), refus);
+        EXPECT_TRUE(fs::is_empty(tmp()));
+    }
+    // Replaced by a link to a whole copy of its own bytes: never read
+    // through it, never passed over for the older one.
+    test::ecrire_fichier(chemin("ailleurs/entiere.db"), entiere);
+    fs::remove(faite.donnees);
+    fs::create_symlink(chemin("ailleurs/entiere.db"), faite.donnees);
+    EXPECT_EQ(test::refus([&] { sv::tester_restauration(c, chemin("S")); }), refus);
+    EXPECT_TRUE(fs::is_empty(tmp()));
+    fs::remove(faite.donnees);
+    EXPECT_TRUE(fs::exists(ancienne.donnees));
+
+    // Written so, and recorded so: the base's own check refuses it.
     const fs::path donnees = chemin("S/Acme/Donnees");
-    test::ecrire_fichier(donnees / "donnees_2026-08-06_191607.db", std::string(4096, 'Z'));
+    test::ecrire_fichier(donnees / "donnees_2026-08-08_080000.db", std::string(4096, 'Z'));
+    registre_copies::noter_copie(donnees / "donnees_2026-08-08_080000.db");
     EXPECT_THROW(sv::tester_restauration(c, chemin("S")), ErreurBD);
     EXPECT_TRUE(fs::is_empty(tmp()));
     // A database without the documents table.
-    fs::remove(donnees / "donnees_2026-08-06_191607.db");
-    { auto autre = bd::connexion(donnees / "donnees_2026-08-06_191607.db"); autre.executer("CREATE TABLE t (x)"); }
+    fs::remove(donnees / "donnees_2026-08-08_080000.db");
+    { auto autre = bd::connexion(donnees / "donnees_2026-08-09_080000.db"); autre.executer("CREATE TABLE t (x)"); }
+    registre_copies::noter_copie(donnees / "donnees_2026-08-09_080000.db");
     EXPECT_THROW(sv::tester_restauration(c, chemin("S")), ErreurBD);
     EXPECT_TRUE(fs::is_empty(tmp()));
 }
@@ -723,6 +805,9 @@ TEST_F(Demenagement, AncienDossierAbsentOuVide) {
     fichier("Acme/Donnees/donnees_avant_ma_migration.db");
     fichier("Acme/Configuration/coffre.json", "coffre");
     fichier("Acme/Configuration/Thumbs.db", "vignettes");
+    // Nothing moved yet: nothing is erased.
+    EXPECT_EQ(sv::effacer_notres(ancien(), nouveau()), 0);
+    sv::demenager_sauvegardes(ancien(), nouveau());
     EXPECT_EQ(sv::effacer_notres(ancien(), nouveau()), 1);
     EXPECT_EQ(arbre(ancien()), (std::set<std::string>{"Acme/Donnees/donnees_avant_ma_migration.db",
                                                       "Acme/Configuration/coffre.json", "Acme/Configuration/Thumbs.db"}));
@@ -734,6 +819,19 @@ TEST_F(Demenagement, AncienDossierAbsentOuVide) {
     test::ecrire_fichier(nouveau() / "LISEZMOI.txt", "le mien");
     sv::demenager_sauvegardes(ancien(), nouveau());
     EXPECT_EQ(test::lire_fichier(nouveau() / "LISEZMOI.txt"), "le mien");
+}
+
+// A file of the former folder is erased only when the new folder holds the
+// same content under its name: one changed since the move (the same size,
+// other bytes) stays.
+TEST_F(Demenagement, UnFichierChangeDepuisLeDemenagementResteLa) {
+    fichier("Acme/Donnees/donnees_2026-08-01_080000.db", "copie A");
+    fichier("Acme/Donnees/donnees_2026-08-02_080000.db", "copie B");
+    sv::demenager_sauvegardes(ancien(), nouveau());
+    test::ecrire_fichier(ancien() / "Acme/Donnees/donnees_2026-08-02_080000.db", "copie C");
+    EXPECT_EQ(sv::effacer_notres(ancien(), nouveau()), 1);
+    EXPECT_EQ(arbre(ancien()), (std::set<std::string>{"Acme/Donnees/donnees_2026-08-02_080000.db"}));
+    EXPECT_EQ(test::lire_fichier(ancien() / "Acme/Donnees/donnees_2026-08-02_080000.db"), "copie C");
 }
 
 TEST_F(Demenagement, DossiersIdentiquesOuImbriques) {
@@ -763,20 +861,25 @@ TEST_F(Demenagement, DossiersIdentiquesOuImbriques) {
     EXPECT_NO_THROW(sv::demenager_sauvegardes(ancien(), chemin("ancien2")));
 }
 
-TEST_F(Demenagement, CopieDUneAutreTaille) {
+// A link named like a copy, or a company's Donnees replaced by a link, is
+// never followed: nothing behind it is moved, counted or erased, and the
+// link itself stays.
+TEST_F(Demenagement, UnLienNEstJamaisSuivi) {
     fichier("Acme/Donnees/donnees_2026-08-01_080000.db", "bonne");
-    // A system file that announces 0 bytes but reads as more: its copy
-    // cannot match the size taken before copying.
-    fs::create_directories(ancien() / "Acme" / "Donnees");
-    fs::create_symlink("/proc/version", ancien() / "Acme" / "Donnees" / "donnees_2026-08-02_080000.db");
-    ASSERT_EQ(fs::file_size(ancien() / "Acme" / "Donnees" / "donnees_2026-08-02_080000.db"), 0u);
-    try {
-        sv::demenager_sauvegardes(ancien(), nouveau());
-        FAIL();
-    } catch (const ErreurFichier& e) {
-        EXPECT_STREQ(e.what(), "Vérification échouée : la copie de « donnees_2026-08-02_080000.db » est incomplète.");
-        EXPECT_EQ(e.chemin().filename(), "donnees_2026-08-02_080000.db");
-    }
-    EXPECT_FALSE(fs::exists(nouveau() / "LISEZMOI.txt"));
-    EXPECT_EQ(arbre(ancien()).count("Acme/Donnees/donnees_2026-08-01_080000.db"), 1u);
+    test::ecrire_fichier(chemin("ailleurs/donnees_2026-08-02_080000.db"), "à moi");
+    test::ecrire_fichier(chemin("ailleurs/Thumbs.db"), "à moi aussi");
+    fs::create_symlink(chemin("ailleurs/donnees_2026-08-02_080000.db"),
+                       ancien() / "Acme" / "Donnees" / "donnees_2026-08-02_080000.db");
+    fs::create_directories(ancien() / "Beta");
+    fs::create_directory_symlink(chemin("ailleurs"), ancien() / "Beta" / "Donnees");
+    fs::create_directory_symlink(chemin("ailleurs"), ancien() / "Gamma");
+    EXPECT_EQ(sv::compter_notres(ancien()), 1);
+    EXPECT_EQ(sv::demenager_sauvegardes(ancien(), nouveau()).fichiers, 1);
+    EXPECT_FALSE(fs::exists(nouveau() / "Acme" / "Donnees" / "donnees_2026-08-02_080000.db"));
+    EXPECT_EQ(sv::effacer_notres(ancien(), nouveau()), 1);
+    EXPECT_EQ(test::lire_fichier(chemin("ailleurs/donnees_2026-08-02_080000.db")), "à moi");
+    EXPECT_EQ(test::lire_fichier(chemin("ailleurs/Thumbs.db")), "à moi aussi");
+    EXPECT_TRUE(fs::is_symlink(ancien() / "Acme" / "Donnees" / "donnees_2026-08-02_080000.db"));
+    EXPECT_TRUE(fs::is_symlink(ancien() / "Beta" / "Donnees"));
+    EXPECT_TRUE(fs::is_symlink(ancien() / "Gamma"));
 }

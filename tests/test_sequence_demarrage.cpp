@@ -41,6 +41,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <iterator>
 
 using namespace moteur;
 using app::coffre::DialogueDeverrouillage;
@@ -575,63 +576,83 @@ TEST_F(Sequence, RestaurationChiffreeDepuisLaBienvenueDeverrouillePuisOuvre) {
     EXPECT_EQ(test::lire_fichier(dossier() / coffre::NOM_JOURNAL).find("echec_deverrouillage"), std::string::npos);
 }
 
+namespace {
+
 // A company restored on a new computer: its backup places name the old
-// computer's folders (the old account's home, its USB key). The start names
-// them as places this computer does not have and the user chooses again;
-// a chooser cancelled leaves that place as it was, and no copy goes there.
-TEST_F(Sequence, RestaurationSurUnAutreOrdinateurFaitChoisirLesEndroits) {
-    const std::string compte = std::getenv("USERNAME") ? std::getenv("USERNAME") : "";
+// computer's folders. The start names them as places this computer does
+// not have and the user chooses again; a chooser cancelled leaves that place
+// as it was, and no copy goes there.
+class Voyage : public Sequence {
+protected:
+    void restaurer_venant_de(const std::string& ancien_premier, const std::string& ancienne_cle) {
+        const std::string compte = std::getenv("USERNAME") ? std::getenv("USERNAME") : "";
+        // On the old computer (another account): the company and its places.
+        setenv("USERNAME", "ancien-compte", 1);
+        chemins::definir_dossier_donnees(chemin("ailleurs"));
+        {
+            bd::Connexion c = nouvelle_base("ailleurs/donnees.db");
+            pd::appliquer_configuration(c, {{"entreprise", {{"nom_legal", "Bouleau inc."}, {"nom_commercial", "Bouleau"}}}});
+            pd::enregistrer_acceptation(c, pd::VERSION_CLUF, app::demarrage::CLUF_TEXTE, "Marie");
+            demarrage::marquer_version(c, chemins::VERSION);
+            config::ecrire(c, "allegement_propose", true);
+            config::ecrire(c, "sauvegarde", Json{{"mode", "auto"}, {"dossier", ancien_premier}, {"dossier2", ancienne_cle}});
+            c.commit();
+            poste::verifier_et_marquer(c);
+        }
+        fs::create_directories(chemin("usb/Bouleau/Donnees"));
+        fs::copy_file(chemin("ailleurs/donnees.db"), chemin("usb/Bouleau/Donnees/donnees_2026-03-01_100000.db"));
+        chemins::detail::reinitialiser();
+
+        // On this computer.
+        setenv("USERNAME", "nouveau-compte", 1);
+        const fs::path ici = chemin("home/Zelo/Mes sauvegardes");
+        test::DemandesScriptees d;
+        d.executer_avec(cliquer("b_restaurer"))
+            .choisir(QString::fromStdString(chemin("usb").string()))
+            .selectionner(QStringLiteral("Bouleau — sauvegarde du 2026-03-01 100000"))
+            .cliquer(QMessageBox::Ok)
+            .cliquer(QMessageBox::Ok)
+            .cliquer(QStringLiteral("Choisir maintenant…"))
+            .choisir(QString::fromStdString(ici.string()))
+            .choisir(QString());
+        EXPECT_EQ(lancer(), 42);
+        if (compte.empty()) unsetenv("USERNAME");
+        else setenv("USERNAME", compte.c_str(), 1);
+
+        const auto boites = d.boites();
+        ASSERT_EQ(boites.size(), 3u);
+        EXPECT_EQ(boites[1].titre, QStringLiteral("Zelo — vos données ont voyagé"));
+        EXPECT_EQ(boites[2].titre, QStringLiteral("Zelo — vos sauvegardes"));
+        EXPECT_EQ(boites[2].icone, QMessageBox::Warning);
+        EXPECT_TRUE(boites[2].texte.startsWith(
+            QStringLiteral("Vos données viennent d'un autre ordinateur : ces endroits de sauvegarde n'existent pas sur "
+                           "celui-ci.\n• 1er endroit : ") + QString::fromStdString(ancien_premier) +
+            QStringLiteral("\n• 2e endroit : ") + QString::fromStdString(ancienne_cle) +
+            QStringLiteral("\n\nAucune copie n'y sera écrite.")))
+            << boites[2].texte.toStdString();
+        const Json reglage = lire_config("sauvegarde");
+        EXPECT_EQ(reglage["dossier"], ici.string());
+        EXPECT_EQ(reglage["dossier2"], ancienne_cle);
+        EXPECT_TRUE(fs::is_directory(ici));
+    }
+};
+
+}  // namespace
+
+TEST_F(Voyage, RestaurationSurUnAutreOrdinateurFaitChoisirLesEndroits) {
     const fs::path ancien_premier =
         fs::path("/home") / ("zelo-ancien-" + std::to_string(::getpid())) / "Zelo" / "Sauvegardes";
-    const std::string ancienne_cle = "/media/ancien/CLE USB " + std::to_string(::getpid()) + "/Zelo";
-    // On the old computer (another account): the company and its places.
-    setenv("USERNAME", "ancien-compte", 1);
-    chemins::definir_dossier_donnees(chemin("ailleurs"));
-    {
-        bd::Connexion c = nouvelle_base("ailleurs/donnees.db");
-        pd::appliquer_configuration(c, {{"entreprise", {{"nom_legal", "Bouleau inc."}, {"nom_commercial", "Bouleau"}}}});
-        pd::enregistrer_acceptation(c, pd::VERSION_CLUF, app::demarrage::CLUF_TEXTE, "Marie");
-        demarrage::marquer_version(c, chemins::VERSION);
-        config::ecrire(c, "allegement_propose", true);
-        config::ecrire(c, "sauvegarde", Json{{"mode", "auto"}, {"dossier", ancien_premier.string()}, {"dossier2", ancienne_cle}});
-        c.commit();
-        poste::verifier_et_marquer(c);
-    }
-    fs::create_directories(chemin("usb/Bouleau/Donnees"));
-    fs::copy_file(chemin("ailleurs/donnees.db"), chemin("usb/Bouleau/Donnees/donnees_2026-03-01_100000.db"));
-    chemins::detail::reinitialiser();
-
-    // On this computer.
-    setenv("USERNAME", "nouveau-compte", 1);
-    const fs::path ici = chemin("home/Zelo/Mes sauvegardes");
-    test::DemandesScriptees d;
-    d.executer_avec(cliquer("b_restaurer"))
-        .choisir(QString::fromStdString(chemin("usb").string()))
-        .selectionner(QStringLiteral("Bouleau — sauvegarde du 2026-03-01 100000"))
-        .cliquer(QMessageBox::Ok)
-        .cliquer(QMessageBox::Ok)
-        .cliquer(QStringLiteral("Choisir maintenant…"))
-        .choisir(QString::fromStdString(ici.string()))
-        .choisir(QString());
-    EXPECT_EQ(lancer(), 42);
-    if (compte.empty()) unsetenv("USERNAME");
-    else setenv("USERNAME", compte.c_str(), 1);
-
-    const auto boites = d.boites();
-    ASSERT_EQ(boites.size(), 3u);
-    EXPECT_EQ(boites[1].titre, QStringLiteral("Zelo — vos données ont voyagé"));
-    EXPECT_EQ(boites[2].titre, QStringLiteral("Zelo — vos sauvegardes"));
-    EXPECT_EQ(boites[2].icone, QMessageBox::Warning);
-    EXPECT_TRUE(boites[2].texte.startsWith(
-        QStringLiteral("Vos données viennent d'un autre ordinateur : ces endroits de sauvegarde n'existent pas sur "
-                       "celui-ci.\n• 1er endroit : ") + QString::fromStdString(ancien_premier.string()) +
-        QStringLiteral("\n• 2e endroit : ") + QString::fromStdString(ancienne_cle) + QStringLiteral("\n\nAucune copie n'y sera écrite.")))
-        << boites[2].texte.toStdString();
-    const Json reglage = lire_config("sauvegarde");
-    EXPECT_EQ(reglage["dossier"], ici.string());
-    EXPECT_EQ(reglage["dossier2"], ancienne_cle);
-    EXPECT_TRUE(fs::is_directory(ici));
+    restaurer_venant_de(ancien_premier.string(), "/media/ancien/CLE USB " + std::to_string(::getpid()) + "/Zelo");
     EXPECT_FALSE(fs::exists(ancien_premier.parent_path().parent_path()));
+}
+
+// The same company coming from a Windows computer: its places name drives
+// and a network share, none of which this system has.
+TEST_F(Voyage, RestaurationVenantDeWindowsFaitChoisirLesEndroits) {
+    const fs::path courant = fs::current_path();
+    const auto avant = std::distance(fs::directory_iterator(courant), fs::directory_iterator());
+    restaurer_venant_de("C:\\Users\\Bob\\Documents\\Zelo\\Sauvegardes", "\\\\NAS\\Sauvegardes\\Zelo");
+    EXPECT_EQ(std::distance(fs::directory_iterator(courant), fs::directory_iterator()), avant);
 }
 
 // ------------------------------------------------------------ a restore cut short

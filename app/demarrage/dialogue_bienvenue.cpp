@@ -1,8 +1,8 @@
 #include "dialogue_bienvenue.h"
 
-#include "decompte.h"
 
 #include "app/coffre/dialogue_deverrouillage.h"
+#include "app/commun/decompte.h"
 #include "app/commun/demandes.h"
 #include "app/commun/filet.h"
 #include "app/commun/pluriel.h"
@@ -185,7 +185,7 @@ std::optional<moteur::demarrage::CoffreDeCopie> DialogueBienvenue::ouvrir_la_cop
 QString DialogueBienvenue::message_restauration() const {
     try {
         return tr_("Sauvegarde restaurée : %1 — vos données et votre configuration du départ sont revenues. On ouvre!")
-            .arg(enumerer(decompte_en_mots(moteur::demarrage::decompter_fichier(chemin_bd, cle))));
+            .arg(decompte_en_phrase(moteur::demarrage::decompter_fichier(chemin_bd, cle)));
     } catch (const std::exception&) {
         // The copy is in place and was checked: only its count is missing.
         return tr_("Vos données et votre configuration du départ sont revenues. On ouvre!");

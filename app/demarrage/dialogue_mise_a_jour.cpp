@@ -1,7 +1,6 @@
 #include "dialogue_mise_a_jour.h"
 
-#include "decompte.h"
-
+#include "app/commun/decompte.h"
 #include "app/commun/pluriel.h"
 #include "app/commun/style.h"
 

@@ -39,6 +39,10 @@ class Connexion;
 class ConnexionActive;
 }  // namespace moteur::bd
 
+namespace moteur::decompte {
+struct DecompteDocuments;
+}
+
 namespace app::widgets_dates {
 class ChampDate;
 }
@@ -190,7 +194,7 @@ public:
     void _preparer_demenagement();
     // The kit folder inside `dossier`: the commit, a full backup, the sheet.
     QString fabriquer_kit_demenagement(const QString& dossier);
-    QString _feuille_demenagement(std::int64_t nb_factures);
+    QString _feuille_demenagement(const moteur::decompte::DecompteDocuments& documents);
     void _inventaire_menage(bool silencieux = false);
     void _derniere_copie();
     void _desinstaller();

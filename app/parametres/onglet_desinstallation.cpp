@@ -6,6 +6,7 @@
 
 #include "dialogue_parametres.h"
 
+#include "app/commun/decompte.h"
 #include "app/commun/pluriel.h"
 #include "app/commun/demandes.h"
 #include "app/commun/filet.h"
@@ -228,7 +229,7 @@ QString DialogueParametres::fabriquer_kit_demenagement(const QString& dossier) {
                          ("Demenagement Zelo " + moteur::horloge::aujourdhui_iso());
     moteur::plateforme::creer_dossier_prive(kit);
     const moteur::sauvegarde::ResultatSauvegarde r = moteur::sauvegarde::sauvegarder_tout(conn(), kit);
-    const QByteArray feuille = _feuille_demenagement(r.nb_factures).toUtf8();
+    const QByteArray feuille = _feuille_demenagement(r.documents).toUtf8();
     QSaveFile f(q(kit / NOM_FEUILLE));
     if (!f.open(QIODevice::WriteOnly) || f.write(feuille) != feuille.size() || !f.commit()) {
         throw moteur::ErreurFichier("La feuille d'instructions n'a pas pu être écrite.", kit / NOM_FEUILLE,
@@ -237,19 +238,20 @@ QString DialogueParametres::fabriquer_kit_demenagement(const QString& dossier) {
     return q(kit);
 }
 
-QString DialogueParametres::_feuille_demenagement(std::int64_t nb_factures) {
+QString DialogueParametres::_feuille_demenagement(const moteur::decompte::DecompteDocuments& documents) {
     QString nom;
     if (const auto e = conn().premiere("SELECT nom_legal, nom_commercial FROM emetteur LIMIT 1")) {
         nom = (*e)["nom_commercial"].qtexte().isEmpty() ? (*e)["nom_legal"].qtexte() : (*e)["nom_commercial"].qtexte();
     }
-    QString n_fac = QStringLiteral("? factures émises"), n_cli = QStringLiteral("? clients");
+    // The documents as the copy holds them and as the restore will announce
+    // them: the user compares the two.
+    const QString n_doc = decompte_en_phrase(documents);
+    QString n_cli = QStringLiteral("? clients");
     try {
-        const auto f = conn().valeur("SELECT COUNT(*) FROM facture WHERE statut IN ('emise','payee')").entier();
         const auto c = conn().valeur("SELECT COUNT(*) FROM client WHERE COALESCE(systeme,0)=0").entier();
-        n_fac = nombre_de(f, QStringLiteral("facture émise"), QStringLiteral("factures émises"));
         n_cli = nombre_de(c, QStringLiteral("client"), QStringLiteral("clients"));
     } catch (const std::exception&) {
-        // Both counts read "?"; the kit itself stands.
+        // The count reads "?"; the kit itself stands.
     }
     const QString date = QString::fromStdString(moteur::horloge::aujourdhui_iso());
     const QString egal(64, QLatin1Char('=')), tiret(64, QLatin1Char('-'));
@@ -258,7 +260,7 @@ QString DialogueParametres::_feuille_demenagement(std::int64_t nb_factures) {
       << QStringLiteral("   Dossier préparé le ") + date << egal << QString()
       << QStringLiteral("CE QUE CONTIENT CE DOSSIER") << QStringLiteral("   Toutes vos données au ") + date + QStringLiteral(" :")
       << QStringLiteral("     · ") + n_cli
-      << QStringLiteral("     · ") + n_fac
+      << QStringLiteral("     · ") + n_doc
       << QStringLiteral("     · vos réglages, vos taxes, votre logo, votre catalogue") << QString()
       << QStringLiteral("   Gardez ce dossier au complet. Ne renommez rien, ne déplacez")
       << QStringLiteral("   aucun fichier à l'intérieur.") << QString() << tiret << QStringLiteral("AVANT DE COMMENCER")
@@ -283,9 +285,8 @@ QString DialogueParametres::_feuille_demenagement(std::int64_t nb_factures) {
       << QStringLiteral("   repartiriez à zéro, et il faudrait recommencer.") << QString()
       << QStringLiteral("ÉTAPE 4 — Pointer vos données") << QStringLiteral("   Le logiciel vous demande où est la sauvegarde.")
       << QStringLiteral("   Pointez le dossier « Demenagement Zelo … » du Bureau.")
-      << QStringLiteral("   ➜ Il vous annonce combien de factures il a trouvées.")
-      << QStringLiteral("      Le nombre doit correspondre : ") +
-             nombre_de(nb_factures, QStringLiteral("facture"), QStringLiteral("factures")) + QStringLiteral(".")
+      << QStringLiteral("   ➜ Il vous annonce combien de documents il a trouvés.")
+      << QStringLiteral("      Le décompte doit correspondre : ") + n_doc + QStringLiteral(".")
       << QString() << QStringLiteral("ÉTAPE 5 — Vérifier (ne sautez pas cette étape)")
       << QStringLiteral("   [ ] Vos clients sont là (onglet Clients)")
       << QStringLiteral("   [ ] Vos factures sont là, avec les bons montants")
@@ -364,9 +365,8 @@ void DialogueParametres::_derniere_copie() {
     }
     _dossier_derniere_copie = choisi;
     information(this, tr("Copie faite"),
-                selon(r.nb_factures, tr("%1 facture vérifiée.\n%2\n%3"), tr("%1 factures vérifiées.\n%2\n%3"))
-                    .arg(r.nb_factures)
-                    .arg(QString::fromStdString(r.donnees.filename().string()),
+                tr("Copie vérifiée : %1.\n%2\n%3")
+                    .arg(decompte_en_phrase(r.documents), QString::fromStdString(r.donnees.filename().string()),
                          QString::fromStdString(r.configuration.filename().string())));
 }
 

@@ -6,12 +6,14 @@
 #include "dialogue_parametres.h"
 
 #include "app/aide/aide.h"
+#include "app/commun/decompte.h"
 #include "app/commun/pluriel.h"
 #include "app/commun/action.h"
 #include "app/commun/demandes.h"
 #include "app/commun/filet.h"
 #include "app/commun/style.h"
 
+#include "moteur/commun/erreurs.h"
 #include "moteur/plateforme/plateforme.h"
 #include "moteur/demarrage/poste.h"
 #include "moteur/demarrage/raccourcis.h"
@@ -31,6 +33,7 @@
 #include <QUrl>
 
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 namespace app::parametres {
@@ -71,6 +74,18 @@ QString forme_comparable(QString dossier) {
 std::filesystem::path premier_endroit(const QLineEdit* champ) {
     const QString texte = champ->text().trimmed();
     return texte.isEmpty() ? moteur::chemins::destination_sauvegarde_defaut() : std::filesystem::path(texte.toStdString());
+}
+
+// The sentence of a first place this computer does not have (a Windows
+// path, a bare name, another computer's folder, a medium that is away),
+// or nothing: such a place is never made, wherever the program runs.
+std::optional<QString> premier_endroit_refuse(const std::filesystem::path& d) {
+    try {
+        moteur::sauvegarde::exiger_premier_endroit(d);
+        return std::nullopt;
+    } catch (const moteur::ErreurValidation& e) {
+        return QString::fromUtf8(e.what());
+    }
 }
 
 QHBoxLayout* ligne_dossier(QLineEdit* champ, QPushButton* parcourir) {
@@ -283,6 +298,10 @@ void DialogueParametres::_raccourci_bureau() {
 
 void DialogueParametres::_ouvrir_dossier_sauvegarde() {
     const std::filesystem::path d = premier_endroit(dossier);
+    if (const auto refus = premier_endroit_refuse(d)) {
+        avertissement(this, tr("Ouvrir"), *refus);
+        return;
+    }
     std::error_code ec;
     try {
         moteur::plateforme::creer_dossier_prive(d);
@@ -312,6 +331,10 @@ moteur::sauvegarde::Reglages reglages_affiches(const QComboBox* mode, const QLin
 bool DialogueParametres::_sauver_reglages() {
     const std::filesystem::path nouveau = premier_endroit(dossier);
     const std::string ancien = moteur::sauvegarde::lire_reglages(conn()).dossier;
+    if (const auto refus = premier_endroit_refuse(nouveau)) {
+        avertissement(this, tr("Dossier"), *refus);
+        return false;
+    }
     std::error_code ec;
     try {
         moteur::plateforme::creer_dossier_prive(nouveau);
@@ -322,8 +345,10 @@ bool DialogueParametres::_sauver_reglages() {
         avertissement(this, tr("Dossier"), tr("Impossible de créer ce dossier :\n%1").arg(QString::fromStdString(ec.message())));
         return false;
     }
-    const bool autre = !ancien.empty() && forme_comparable(QString::fromStdString(ancien)) !=
-                                              forme_comparable(QString::fromStdString(nouveau.string()));
+    // A former place this computer does not have holds nothing to move.
+    const bool autre = !ancien.empty() && !moteur::sauvegarde::endroit_introuvable(ancien) &&
+                       forme_comparable(QString::fromStdString(ancien)) !=
+                           forme_comparable(QString::fromStdString(nouveau.string()));
     const std::int64_t n = autre ? moteur::sauvegarde::compter_notres(ancien) : 0;
     if (n > 0 && question(this, tr("Déménager les sauvegardes"),
                           selon(n, tr("Déplacer la sauvegarde existante vers le nouvel emplacement?"),
@@ -354,6 +379,11 @@ bool DialogueParametres::_sauver_reglages() {
 }
 
 void DialogueParametres::_sauver_maintenant() {
+    // Refused before the place shown is stored, as "Enregistrer" refuses it.
+    if (const auto refus = premier_endroit_refuse(premier_endroit(dossier))) {
+        avertissement(this, tr("Sauvegarde"), *refus);
+        return;
+    }
     const auto r = reglages_affiches(mode, dossier, dossier2);
     if (!agir(this, conn(), tr("Sauvegarde"), [&] { moteur::sauvegarde::ecrire_reglages(conn(), r); })) return;
     noter_sauve(QStringLiteral("sauvegarde"));
@@ -367,8 +397,7 @@ void DialogueParametres::_sauver_maintenant() {
         return;
     }
     const moteur::sauvegarde::ResultatSauvegarde& p = *res.principale;
-    _lbl_derniere->setText(tr("Dernière sauvegarde : à l'instant (%1)")
-                               .arg(nombre_de(p.nb_factures, tr("facture vérifiée"), tr("factures vérifiées"))));
+    _lbl_derniere->setText(tr("Dernière sauvegarde : à l'instant (copie vérifiée : %1)").arg(decompte_en_phrase(p.documents)));
     QString rapport = tr("Deux fichiers déposés et vérifiés dans :\n%1\n· Donnees/%2\n· Configuration/%3")
                           .arg(QString::fromStdString(p.donnees.parent_path().parent_path().string()),
                                QString::fromStdString(p.donnees.filename().string()),
@@ -382,6 +411,12 @@ void DialogueParametres::_sauver_maintenant() {
 }
 
 void DialogueParametres::_tester_sauvegarde() {
+    // A medium that is away leaves an empty folder: "nothing to test" there
+    // would be untrue.
+    if (const auto refus = premier_endroit_refuse(premier_endroit(dossier))) {
+        avertissement(this, tr("Tester ma sauvegarde"), *refus);
+        return;
+    }
     moteur::sauvegarde::ResultatEssai essai;
     try {
         essai = moteur::sauvegarde::tester_restauration(conn(), premier_endroit(dossier));
@@ -394,10 +429,9 @@ void DialogueParametres::_tester_sauvegarde() {
         return;
     }
     information(this, tr("Tester ma sauvegarde"),
-                tr("Restauration d'essai réussie ✅\n\nFichier : %1\n%2\n\nVotre sauvegarde est "
+                tr("Restauration d'essai réussie ✅\n\nFichier : %1\nDocuments lisibles : %2.\n\nVotre sauvegarde est "
                    "RESTAURABLE — c'est ça, une vraie sauvegarde.")
-                    .arg(QString::fromStdString(essai.fichier.filename().string()),
-                         nombre_de(essai.nb_factures, tr("facture lisible"), tr("factures lisibles")) + QStringLiteral(".")));
+                    .arg(QString::fromStdString(essai.fichier.filename().string()), decompte_en_phrase(essai.documents)));
 }
 
 }  // namespace app::parametres

@@ -1,5 +1,6 @@
 #include "moteur/commun/noms_fichiers.h"
 
+#include <QRandomGenerator>
 #include <QString>
 
 namespace moteur::noms_fichiers {
@@ -57,6 +58,11 @@ std::string nom_pdf_document(std::string_view nom_type, const std::optional<std:
     const std::string marque = !n.isEmpty() ? n.toStdString() : brouillon ? "(brouillon)" : "(sans numéro)";
     const std::string nom = std::string(demo ? "DÉMO — " : "") + std::string(nom_type) + " " + marque;
     return nettoyer_nom_fichier(nom, "Document") + ".pdf";
+}
+
+std::string nom_en_cours(const std::string& final) {
+    const quint64 jeton = QRandomGenerator::system()->generate64();
+    return final + "." + QString::number(jeton, 16).rightJustified(16, u'0').toStdString() + ".en_cours";
 }
 
 }  // namespace moteur::noms_fichiers

@@ -34,4 +34,10 @@ std::string nettoyer_nom_fichier(std::string_view nom, std::string_view si_vide 
 std::string nom_pdf_document(std::string_view nom_type, const std::optional<std::string>& numero, bool brouillon,
                              bool demo);
 
+// The name of a file being written before it takes `final`'s name, unique to
+// this write: "<final>.<16 hexadecimal digits>.en_cours". Two runs writing
+// the same file at the same moment never share it, so neither removes or
+// renames the other's work.
+std::string nom_en_cours(const std::string& final);
+
 }  // namespace moteur::noms_fichiers

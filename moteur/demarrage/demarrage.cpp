@@ -43,7 +43,7 @@ void compter(bd::Connexion& c, Analyse& a) {
     try {
         a.nb_factures = c.valeur("SELECT COUNT(*) FROM facture").entier();
         try {
-            a.documents = decompter_documents(c);
+            a.documents = decompte::decompter_documents(c);
         } catch (const ErreurBD&) {
             // A schema from before the kinds and statuses knew invoices only.
             a.documents.factures = a.nb_factures;
@@ -94,27 +94,11 @@ bool integre(bd::Connexion& c) {
 
 }  // namespace
 
-DecompteDocuments decompter_documents(bd::Connexion& conn) {
-    DecompteDocuments d;
-    const bd::Resultat r = conn.executer(
-        "SELECT CASE WHEN statut = 'brouillon' THEN 'brouillon' ELSE type_doc END AS sorte, COUNT(*) "
-        "FROM facture GROUP BY sorte");
-    for (const bd::Ligne& l : r.lignes) {
-        const std::string sorte = l[0].texte();
-        const std::int64_t n = l[1].entier();
-        if (sorte == "brouillon") d.brouillons += n;
-        else if (sorte == "facture") d.factures += n;
-        else if (sorte == "note_credit") d.notes_credit += n;
-        else if (sorte == "soumission") d.soumissions += n;
-    }
-    return d;
-}
-
-DecompteDocuments decompter_fichier(const fs::path& chemin_bd, const std::optional<std::string>& cle) {
+decompte::DecompteDocuments decompter_fichier(const fs::path& chemin_bd, const std::optional<std::string>& cle) {
     const std::optional<std::string> a_utiliser =
         !bd::est_chiffree(chemin_bd) ? std::nullopt : cle ? cle : bd::CLE_SESSION.valeur();
     bd::Connexion c = bd::connexion(chemin_bd, true, a_utiliser);
-    return decompter_documents(c);
+    return decompte::decompter_documents(c);
 }
 
 Analyse analyser(const fs::path& chemin_bd, const std::string& version_courante, std::optional<int> schema_max,

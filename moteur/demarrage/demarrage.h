@@ -6,6 +6,7 @@
 #include "moteur/commun/erreurs.h"
 #include "moteur/commun/json.h"
 #include "moteur/stockage/bd.h"
+#include "moteur/stockage/decompte.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -26,26 +27,17 @@ inline constexpr char RETROGRADE[] = "retrograde";    // written by a newer prog
 inline constexpr char MISE_A_JOUR[] = "mise_a_jour";  // older schema or other version
 inline constexpr char NORMALE[] = "normale";
 
-// A company's documents by kind, each under the name the user knows it by:
-// issued invoices (cancelled ones included), issued credit notes, issued
-// quotes, and the drafts of every kind (recurring models among them).
-struct DecompteDocuments {
-    std::int64_t factures = 0;
-    std::int64_t notes_credit = 0;
-    std::int64_t soumissions = 0;
-    std::int64_t brouillons = 0;
-};
-DecompteDocuments decompter_documents(bd::Connexion& conn);
-// The same for a company file, opened read-only (when it is encrypted, with
-// `cle`, else the session's key).
-DecompteDocuments decompter_fichier(const std::filesystem::path& chemin_bd,
+// A company file's documents by kind (decompte::decompter_documents), the
+// file opened read-only (when it is encrypted, with `cle`, else the session's
+// key).
+decompte::DecompteDocuments decompter_fichier(const std::filesystem::path& chemin_bd,
                                     const std::optional<std::string>& cle = std::nullopt);
 
 struct Analyse {
     std::string situation;
     Json version_avant;  // the recorded program version as decoded; null when none
     std::int64_t nb_factures = 0;  // documents of every kind
-    DecompteDocuments documents;
+    decompte::DecompteDocuments documents;
     std::int64_t nb_clients = 0;  // system clients left out
     int schema = 0;
     int schema_max = 0;

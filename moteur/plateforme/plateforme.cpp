@@ -274,11 +274,12 @@ public:
     }
 
     // Flushes, then renames over the destination, or beside it only when
-    // the name is free (false when it was taken). The folder is flushed too.
+    // the name is free (false when it was taken). The folder is flushed too,
+    // unless the file need not outlive a power cut (`durable` false).
     bool mettre_en_place(std::filesystem::perms droits, bool remplacer = true,
-                         std::optional<std::filesystem::file_time_type> date = std::nullopt) {
+                         std::optional<std::filesystem::file_time_type> date = std::nullopt, bool durable = true) {
         couper("écrit", destination_);
-        if (::fchmod(fd_, static_cast<mode_t>(droits)) != 0 || ::fsync(fd_) != 0) {
+        if (::fchmod(fd_, static_cast<mode_t>(droits)) != 0 || (durable && ::fsync(fd_) != 0)) {
             throw erreur_systeme("écriture impossible", destination_);
         }
         const int fd = fd_;
@@ -292,6 +293,7 @@ public:
         }
         en_place_ = true;
         couper("renommé", destination_);
+        if (!durable) return true;
         synchroniser(destination_.has_parent_path() ? destination_.parent_path() : ".");
         couper("dossier synchronisé", destination_);
         return true;
@@ -358,6 +360,12 @@ void ecrire_fichier_atomique(const std::filesystem::path& chemin, std::string_vi
     FichierTemporaire fichier(chemin);
     fichier.ecrire(contenu);
     fichier.mettre_en_place(droits);
+}
+
+void ecrire_fichier_remplacable(const std::filesystem::path& chemin, std::string_view contenu) {
+    FichierTemporaire fichier(chemin);
+    fichier.ecrire(contenu);
+    fichier.mettre_en_place(DROITS_PRIVES, true, std::nullopt, false);
 }
 
 bool ecrire_fichier_nouveau(const std::filesystem::path& chemin, std::string_view contenu) {
@@ -594,7 +602,13 @@ namespace fs = std::filesystem;
 const std::vector<fs::path> RACINES_AMOVIBLES = {"/media", "/run/media", "/mnt"};
 const std::vector<fs::path> RACINES_DES_COMPTES = {"/home", "/Users"};
 
+std::optional<std::vector<fs::path>> detail::racines_amovibles;
+
 namespace {
+
+const std::vector<fs::path>& racines_amovibles() {
+    return detail::racines_amovibles ? *detail::racines_amovibles : RACINES_AMOVIBLES;
+}
 
 // Mount points are written with octal escapes for blanks and backslashes.
 std::string sans_echappements(const std::string& brut) {
@@ -685,7 +699,7 @@ namespace {
 // parent's is a mount point.
 std::set<fs::path> montages_par_peripherique(const fs::path& chemin) {
     std::set<fs::path> points;
-    for (const auto& racine : RACINES_AMOVIBLES) {
+    for (const auto& racine : racines_amovibles()) {
         for (const auto& d : dossiers_sous(racine, chemin)) {
             struct stat ici {}, parent {};
             if (::stat(d.c_str(), &ici) != 0 || ::stat(d.parent_path().c_str(), &parent) != 0) break;
@@ -702,7 +716,7 @@ bool support_amovible_absent(const fs::path& chemin) {
     if (ec) absolu = fs::absolute(chemin).lexically_normal();
     auto montages = points_de_montage();
     if (montages.empty()) montages = montages_par_peripherique(absolu);
-    return hors_montage(absolu, RACINES_AMOVIBLES, montages);
+    return hors_montage(absolu, racines_amovibles(), montages);
 }
 
 }  // namespace moteur::plateforme

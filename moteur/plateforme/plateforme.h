@@ -103,8 +103,13 @@ void preparer_fichier_prive(const std::filesystem::path& fichier) noexcept;
 void ecrire_fichier_atomique(const std::filesystem::path& chemin, std::string_view contenu,
                              std::filesystem::perms droits = DROITS_PRIVES);
 
-// Same, but never replaces: false, and nothing written, when a file of that
-// name already exists.
+// Same, private, without waiting for the disk: for a file rewritten often
+// whose loss at a power cut costs nothing (its reader takes a missing or
+// empty one for none). Failures raise the system's error.
+void ecrire_fichier_remplacable(const std::filesystem::path& chemin, std::string_view contenu);
+
+// Same as ecrire_fichier_atomique, but never replaces: false, and nothing
+// written, when a file of that name already exists.
 bool ecrire_fichier_nouveau(const std::filesystem::path& chemin, std::string_view contenu);
 
 // Copies a file the same way, with its modification time; the copy keeps
@@ -159,7 +164,9 @@ std::set<std::filesystem::path> points_de_montage();
 bool hors_montage(const std::filesystem::path& chemin, const std::vector<std::filesystem::path>& racines,
                   const std::set<std::filesystem::path>& montages);
 
-// True when `chemin` belongs on a removable medium that is not mounted now.
+// True when `chemin` belongs on a removable medium that is not mounted now,
+// whether or not the folder exists: the empty folder a medium leaves at its
+// mount point lies on the system disk.
 bool support_amovible_absent(const std::filesystem::path& chemin);
 
 // The running program's executable file.
@@ -170,6 +177,10 @@ namespace detail {
 // flushed and renamed, then its folder flushed), with the destination; tests
 // stop the process there to see what every moment leaves.
 extern std::function<void(std::string_view etape, const std::filesystem::path& fichier)> point_de_coupure;
+// The folders removable media are mounted below, in place of
+// RACINES_AMOVIBLES when set: tests lay out a medium's mount folder in a
+// folder of their own, the mount table itself staying the system's.
+extern std::optional<std::vector<std::filesystem::path>> racines_amovibles;
 }  // namespace detail
 
 // --- Desktop shortcuts (freedesktop .desktop files, no shell) -------------

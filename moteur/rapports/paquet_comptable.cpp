@@ -4,6 +4,7 @@
 #include "moteur/commun/noms_fichiers.h"
 #include "moteur/documents/fermeture.h"
 #include "moteur/plateforme/plateforme.h"
+#include "moteur/plateforme/verrou.h"
 #include "moteur/rapports/pdf.h"
 #include "moteur/rapports/rapport_xlsx.h"
 #include "moteur/securite/reglages_sauvegarde.h"
@@ -226,29 +227,15 @@ bool fichier_en_cours(const std::string& nom) {
     return nom.ends_with(".en_cours") || nom.ends_with(".en_cours-journal") || std::regex_match(nom, lisezmoi);
 }
 
-// A base copy under its final name, with its rollback journal.
-bool copie_de_base(const std::string& nom) {
-    static const std::regex copie(R"(Donnees au [0-9]{4}-[0-9]{2}-[0-9]{2}(_[0-9]+)?\.db(-journal)?)");
-    return std::regex_match(nom, copie);
-}
-
 }  // namespace
 
 void retirer_restes(const fs::path& dossier_paquet) {
-    // The read-me is written last: where it stands, a package was completed
-    // and its copy may already be in the accountant's hands, so no copy goes.
-    // Without it, every copy there is an interrupted run's.
-    std::error_code ec_lisezmoi;
-    const bool paquet_complet = fs::is_regular_file(fs::symlink_status(dossier_paquet / LISEZMOI, ec_lisezmoi));
     for (const fs::path& d : {dossier_paquet, dossier_paquet / fs::path(SOUS_DOSSIER_PDF)}) {
         std::error_code ec;
         for (fs::directory_iterator it(d, ec), fin; !ec && it != fin; it.increment(ec)) {
             std::error_code ec_type;
             if (!it->is_regular_file(ec_type) || it->is_symlink(ec_type)) continue;
-            const std::string nom = it->path().filename().string();
-            if (fichier_en_cours(nom) || (!paquet_complet && d == dossier_paquet && copie_de_base(nom))) {
-                fs::remove(it->path(), ec_type);
-            }
+            if (fichier_en_cours(it->path().filename().string())) fs::remove(it->path(), ec_type);
         }
     }
 }
@@ -340,6 +327,12 @@ Paquet preparer(bd::Connexion& conn, const std::string& du, const std::string& a
     const fs::path dossier_pdf = p.dossier / fs::path(SOUS_DOSSIER_PDF);
     // Never in another computer's folders (a company restored here).
     sauvegarde::exiger_premier_endroit(sauvegarde::lire_reglages(conn).premier_endroit());
+    // One package of the company at a time: another run would take this
+    // one's files being written for leftovers.
+    const fs::path fermetures = p.dossier.parent_path();
+    plateforme::creer_dossier_prive(fermetures);
+    const std::optional<plateforme::VerrouDossier> verrou = plateforme::VerrouDossier::prendre(fermetures);
+    if (!verrou) throw PaquetEnCours();
     // A run after one that stopped half way starts clean of its leftovers.
     retirer_restes(p.dossier);
     plateforme::creer_dossier_prive(dossier_pdf);

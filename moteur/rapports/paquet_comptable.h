@@ -11,6 +11,7 @@
 
 #include "moteur/commun/erreurs.h"
 #include "moteur/rapports/rapport.h"
+#include "moteur/securite/sauvegarde.h"
 #include "moteur/stockage/bd.h"
 
 #include <QDate>
@@ -26,7 +27,7 @@ namespace moteur::paquet_comptable {
 
 inline constexpr char SOUS_DOSSIER_PDF[] = "Factures PDF";
 inline constexpr char LISEZMOI[] = "LISEZMOI.txt";
-inline constexpr char FERMETURES[] = "Fermetures d'année";
+inline constexpr const char* FERMETURES = sauvegarde::NOM_FERMETURES;
 
 // One document of the package: its id and the name of its PDF.
 struct DocumentPaquet {
@@ -50,9 +51,10 @@ std::filesystem::path dossier_fermetures(bd::Connexion& conn);
 std::filesystem::path dossier(bd::Connexion& conn, const std::string& du, const std::string& au);
 
 // Removes what an interrupted run left in a package folder under the run's
-// own names: files being written, the read-me's temporary file, and base
-// copies when no package was ever completed there (no read-me). A complete
-// package's copy is never removed, nor any other file. A run starts with it.
+// own temporary names: files being written and the read-me's temporary
+// file. A base copy under its final name is whole (it takes that name only
+// once written) and is never removed, whether or not the read-me is still
+// there, nor is any other file or a link. A run starts with it.
 void retirer_restes(const std::filesystem::path& dossier_paquet);
 
 // The read-me text (lines ended by "\n"). It says the year is closed only
@@ -100,6 +102,16 @@ public:
 
 private:
     std::vector<std::string> manquants_;
+};
+
+// A second package of the same company while one is being prepared (the
+// program open twice): refused before anything is written.
+class PaquetEnCours : public ErreurValidation {
+public:
+    PaquetEnCours()
+        : ErreurValidation("Un paquet pour le comptable de cette entreprise est déjà en préparation (Zelo est "
+                           "peut-être ouvert dans une autre fenêtre) : celui-ci n'a pas été commencé, et rien de "
+                           "l'autre n'a été touché. Attendez qu'il soit prêt, puis recommencez.") {}
 };
 
 // Writes the whole package and returns what it holds. Every PDF is tried

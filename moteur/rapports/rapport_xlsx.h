@@ -127,8 +127,9 @@ private:
     int nb_feuilles_ = 0;
 };
 
-// A file is written under `nom_temporaire(cible)` and put in place by
-// `remplacer_par`, so a failure never leaves half a file under its real name.
+// A file is written under `nom_temporaire(cible)`, a name of this write's
+// own, and put in place by `remplacer_par`, so a failure never leaves half a
+// file under its real name and two writes of one file never meet.
 std::filesystem::path nom_temporaire(const std::filesystem::path& cible);
 void remplacer_par(const std::filesystem::path& temporaire, const std::filesystem::path& cible);
 // Removes a temporary file, if it is one; never fails.

@@ -5,6 +5,7 @@
 
 #include "moteur/commun/erreurs.h"
 #include "moteur/commun/horloge.h"
+#include "moteur/commun/noms_fichiers.h"
 #include "moteur/rapports/xlsx_nombres.h"
 
 #include <xlsxwriter.h>
@@ -202,7 +203,7 @@ void abandonner_fichier(const fs::path& chemin) {
 }
 
 fs::path nom_temporaire(const fs::path& cible) {
-    return cible.parent_path() / (cible.filename().string() + ".en_cours");
+    return cible.parent_path() / noms_fichiers::nom_en_cours(cible.filename().string());
 }
 
 void remplacer_par(const fs::path& temporaire, const fs::path& cible) {

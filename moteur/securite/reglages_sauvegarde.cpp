@@ -60,11 +60,18 @@ std::optional<std::string> Reglages::second_endroit() const {
 
 bool endroit_introuvable(const std::filesystem::path& dossier) {
     namespace fs = std::filesystem;
-    std::error_code ec;
-    if (dossier.empty() || fs::is_directory(dossier, ec)) return false;
+    if (dossier.empty()) return false;
+    // A place written on another system (C:\Users\…, \\NAS\…) or named
+    // from no folder at all ("Sauvegardes") would be made under whatever
+    // folder the program happens to run in.
+    if (!dossier.is_absolute()) return true;
     const fs::path lieu = plateforme::forme_canonique(dossier);
     if (lieu == plateforme::forme_canonique(chemins::destination_sauvegarde_defaut())) return false;
+    // Before the folder's presence: an unplugged medium leaves its empty
+    // mount folder behind, on the system disk.
     if (plateforme::support_amovible_absent(lieu)) return true;
+    std::error_code ec;
+    if (fs::is_directory(dossier, ec)) return false;
     fs::path existant = lieu.parent_path();
     while (existant != existant.root_path() && !fs::is_directory(existant, ec)) existant = existant.parent_path();
     const auto& comptes = plateforme::RACINES_DES_COMPTES;

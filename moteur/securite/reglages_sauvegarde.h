@@ -37,13 +37,15 @@ struct Reglages {
 };
 
 // True when `dossier` names a folder this computer does not have and that
-// making it would invent: it is missing, and it lies on a removable medium
-// that is not mounted, or the nearest folder above it that exists is the
-// root or the folder of the accounts' homes (another account's home, a
-// top-level folder). The places of a company restored from another computer
-// may name that computer's folders: no copy is ever written into such a
-// path. This computer's default destination is never one (the program
-// makes it).
+// making it would invent: a path that is not a full one of this system (a
+// Windows form such as C:\Users\… or \\NAS\…, or a bare name); a place
+// on a removable medium that is not mounted, even where its empty mount
+// folder remains; or a missing folder whose nearest existing folder above it
+// is the root or the folder of the accounts' homes (another account's home,
+// a top-level folder). The places of a company restored from another
+// computer may name that computer's folders: no copy is ever written into
+// such a path. This computer's default destination is never one (the
+// program makes it).
 bool endroit_introuvable(const std::filesystem::path& dossier);
 
 // Refuses (ErreurValidation) a first place that `endroit_introuvable` says

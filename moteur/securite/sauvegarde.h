@@ -9,11 +9,15 @@
 // (plus, while the vault is on, copies of coffre.json and journal_acces.log).
 // The stamp is the local time of the run, yyyy-MM-dd_HHmmss. C carries the
 // company's mark (entreprise.id); a company of the same name but another
-// mark takes "C (2)", "C (3)"…
+// mark takes "C (2)", "C (3)"…, and so does the company when C is a link, a
+// file or a folder of someone else's. Donnees and Configuration each keep
+// the record of the copies written there (registre_copies): the thinning,
+// its clean-up and the test restore act on nothing else.
 
 #include "moteur/commun/erreurs.h"
 #include "moteur/commun/json.h"
 #include "moteur/stockage/bd.h"
+#include "moteur/stockage/decompte.h"
 
 #include <QDate>
 
@@ -31,6 +35,8 @@ inline constexpr char NOM_LISEZMOI[] = "LISEZMOI.txt";
 // The mark a company leaves in its backup folder (its identity, kept in its
 // base), so that two companies of the same name never share a folder.
 inline constexpr char NOM_IDENTITE[] = "entreprise.id";
+// The folder of a company's year-end packages, beside its backups.
+inline constexpr char NOM_FERMETURES[] = "Fermetures d'année";
 
 // The read-me of a backup destination (written with a byte-order mark).
 inline constexpr char LISEZMOI_SAUVEGARDE[] =
@@ -49,7 +55,17 @@ inline constexpr char LISEZMOI_SAUVEGARDE[] =
 struct ResultatSauvegarde {
     std::filesystem::path donnees;        // the database copy actually written
     std::filesystem::path configuration;  // the settings snapshot
-    std::int64_t nb_factures = 0;         // documents in the verified copy
+    decompte::DecompteDocuments documents;  // in the verified copy, by kind
+};
+
+// Another run is backing this company up into the same place right now
+// (the program open twice): this one is refused rather than meet it.
+class SauvegardeEnCours : public ErreurValidation {
+public:
+    explicit SauvegardeEnCours(const std::filesystem::path& dossier)
+        : ErreurValidation("Une autre sauvegarde de cette entreprise est en cours dans « " + dossier.string() +
+                           " » (Zelo est peut-être ouvert dans une autre fenêtre) : celle-ci n'a pas été faite, et "
+                           "rien de l'autre n'a été touché. Attendez qu'elle se termine, puis recommencez.") {}
 };
 
 struct ResultatDestinations {
@@ -61,7 +77,9 @@ struct ResultatDestinations {
 
 // One backup into `dossier`: copy, check, thinning, settings snapshot, vault
 // copies, the setting derniere_sauvegarde_ok; commits at the end. The caller
-// has nothing pending (the copy refuses an open transaction).
+// has nothing pending (the copy refuses an open transaction). A run of the
+// same company into the same place already under way is SauvegardeEnCours;
+// a Donnees or Configuration that is a link or a file is refused in words.
 ResultatSauvegarde sauvegarder_tout(bd::Connexion& conn, const std::filesystem::path& dossier);
 
 // Commits, backs up to the main folder, then to the second place when one
@@ -100,12 +118,12 @@ extern const Json RETENTION;
 // The date in a file's name: its leftmost yyyy-mm-dd, when a valid date.
 std::optional<QDate> _date_du_nom(const std::filesystem::path& f);
 
-// Thins the complete copies of one folder (database copies and settings
-// snapshots whose names carry the run's stamp) and returns the files
-// removed, oldest first. `regles` overrides the defaults key by key; a value
-// that is not a number fails before anything is removed. Left-over
-// temporary copies are never counted: those older than an hour are removed
-// apart. Other files are never touched.
+// Thins the copies the backup run wrote in one folder (those its record
+// lists, still as written) and returns the files removed, oldest first.
+// `regles` overrides the defaults key by key; a value that is not a number
+// fails before anything is removed. Temporary files that a run recorded more
+// than an hour ago are removed apart. Other files, links and a folder that
+// is itself a link are never touched.
 std::vector<std::filesystem::path> appliquer_retention(const std::filesystem::path& dossier,
                                                        const Json& regles = nullptr,
                                                        std::optional<QDate> aujourd_hui = std::nullopt);
@@ -120,11 +138,15 @@ public:
 
 struct ResultatEssai {
     std::filesystem::path fichier;  // the backup tested
-    std::int64_t nb_factures = 0;
+    decompte::DecompteDocuments documents;
 };
 
-// Restores the company's newest database backup into a scratch folder,
-// checks it and counts its documents; the scratch folder is always removed.
+// Restores the newest database copy the backup run wrote for the company
+// (the last its record lists that is still there) into a scratch folder,
+// checks that it is still the copy written, checks it as a base and counts
+// its documents; the scratch folder is always removed. A copy altered or
+// cut since it was written is refused in words, never passed over for an
+// older one or for another file.
 ResultatEssai tester_restauration(bd::Connexion& conn, const std::filesystem::path& dossier_sauvegarde);
 
 // ---------------------------------------------------------------- moving and erasing
@@ -141,10 +163,12 @@ struct Trouve {
 };
 
 // Our backup files in a folder, in the three layouts (loose, root Donnees
-// and Configuration, per company), by the exact names the backup run gives.
+// and Configuration, per company), by the exact names the backup run gives:
+// plain files only, found without following a link below the folder given.
 std::vector<Trouve> _fichiers_a_nous(const std::filesystem::path& dossier);
-// What travels with them: the vault copies of each Configuration folder and
-// each company folder's mark.
+// What travels with them: the vault copies of each Configuration folder,
+// the record of the copies of each Donnees and Configuration, and each
+// company folder's mark.
 std::vector<Trouve> _compagnons(const std::filesystem::path& dossier);
 std::int64_t compter_notres(const std::filesystem::path& dossier);
 
@@ -155,15 +179,17 @@ struct ResultatDemenagement {
 
 // Copies our backup files, with the vault copies and company marks that go
 // with them, from `ancien` into `nouveau`, each checked by size, and leaves
-// the read-me there. Never changes `ancien`. Refuses two folders
-// that are the same or nested.
+// the read-me there; the records of the copies written are merged into those
+// of `nouveau`, so the copies moved are thinned and tested there. Never
+// changes `ancien`. Refuses two folders that are the same or nested.
 ResultatDemenagement demenager_sauvegardes(const std::filesystem::path& ancien, const std::filesystem::path& nouveau);
 
-// Deletes our backup files, then their vault copies and company marks, from
-// `ancien` and the folders they leave empty; returns how many files were
-// deleted. A user's file is never touched, whatever its name looks like. `nouveau` is where they were moved:
-// two folders that are the same or nested are refused, so a moved copy is
-// never the one erased.
+// Deletes our backup files, then their vault copies, records and company
+// marks, from `ancien` and the folders they leave empty; returns how many
+// files were deleted. Only a file whose copy stands in `nouveau` (where they
+// were moved) with the same size is deleted; a user's file and a link are
+// never touched, whatever their names look like. Two folders that are the
+// same or nested are refused, so a moved copy is never the one erased.
 std::int64_t effacer_notres(const std::filesystem::path& ancien, const std::filesystem::path& nouveau);
 
 }  // namespace moteur::sauvegarde

@@ -1,5 +1,7 @@
 #include "moteur/stockage/bd.h"
 
+#include "moteur/commun/noms_fichiers.h"
+
 #include "moteur/commun/ordre_francais.h"
 #include "moteur/plateforme/plateforme.h"
 #include "moteur/stockage/sqlite.h"
@@ -709,8 +711,8 @@ void copier_en_ligne(Connexion& source, const fs::path& cible) {
     if (!copier_sous_verrou(source, cible)) copier_par_sauvegarde_en_ligne(source, cible);
 }
 
-// Quick check then document count, on an open connection.
-std::int64_t compter_si_intacte(Connexion& c) {
+// Quick check, on an open connection.
+void exiger_intacte(Connexion& c) {
     static const char ABIMEE[] = "cette copie est abîmée (structure invalide)";
     Valeur verdict;
     try {
@@ -721,21 +723,42 @@ std::int64_t compter_si_intacte(Connexion& c) {
         throw;
     }
     if (verdict.texte() != "ok") throw ErreurBD(ABIMEE);
+}
+
+// Quick check then document count.
+std::int64_t compter_si_intacte(Connexion& c) {
+    exiger_intacte(c);
     return c.valeur("SELECT COUNT(*) FROM facture").entier();
+}
+
+// A copy opened read-only, plain or else with the session's key, handed to
+// `lire`.
+template <class Lire>
+auto lire_copie(const fs::path& chemin, Lire&& lire) {
+    try {
+        Connexion c = Connexion::ouvrir(chemin, true);
+        return lire(c);
+    } catch (const ErreurBD&) {
+        const auto cle = CLE_SESSION.valeur();
+        if (!cle || !est_chiffree(chemin)) throw;
+    }
+    Connexion c = connexion_chiffree(chemin, *CLE_SESSION.valeur());
+    return lire(c);
 }
 
 }  // namespace
 
-fs::path sauvegarder(Connexion& conn, const fs::path& destination, const std::function<void(const fs::path&)>& verifier) {
+fs::path sauvegarder(Connexion& conn, const fs::path& destination, const std::function<void(const fs::path&)>& verifier,
+                     const std::function<void(const fs::path&)>& avant_ecriture) {
     if (conn.transaction_ouverte()) {
         throw ErreurBD("copie impossible : une transaction est ouverte sur la base");
     }
     if (destination.has_parent_path()) plateforme::creer_dossier_prive(destination.parent_path());
     const fs::path choisi = nom_libre(destination);
-    fs::path temporaire = choisi;
-    temporaire += ".en_cours";
-    std::error_code ec;
-    fs::remove(temporaire, ec);
+    // This run's own name: another run copying to the same name at the same
+    // moment never meets it.
+    const fs::path temporaire = choisi.parent_path() / noms_fichiers::nom_en_cours(choisi.filename().string());
+    if (avant_ecriture) avant_ecriture(temporaire);
     try {
         plateforme::preparer_fichier_prive(temporaire);
         copier_en_ligne(conn, temporaire);
@@ -746,21 +769,19 @@ fs::path sauvegarder(Connexion& conn, const fs::path& destination, const std::fu
         while (!plateforme::renommer_sans_ecraser(temporaire, cible)) cible = nom_libre(destination);
         return cible;
     } catch (...) {
+        std::error_code ec;
         fs::remove(temporaire, ec);
         throw;
     }
 }
 
-std::int64_t verifier_sauvegarde(const fs::path& chemin) {
-    try {
-        Connexion c = Connexion::ouvrir(chemin, true);
-        return compter_si_intacte(c);
-    } catch (const ErreurBD&) {
-        const auto cle = CLE_SESSION.valeur();
-        if (!cle || !est_chiffree(chemin)) throw;
-    }
-    Connexion c = connexion_chiffree(chemin, *CLE_SESSION.valeur());
-    return compter_si_intacte(c);
+std::int64_t verifier_sauvegarde(const fs::path& chemin) { return lire_copie(chemin, compter_si_intacte); }
+
+decompte::DecompteDocuments decompter_sauvegarde(const fs::path& chemin) {
+    return lire_copie(chemin, [](Connexion& c) {
+        exiger_intacte(c);
+        return decompte::decompter_documents(c);
+    });
 }
 
 std::int64_t verifier_sauvegarde(const fs::path& chemin, const std::string& maitre_hex) {

@@ -11,6 +11,7 @@
 
 #include "moteur/commun/decimal.h"
 #include "moteur/commun/erreurs.h"
+#include "moteur/stockage/decompte.h"
 
 #include <array>
 #include <cstdint>
@@ -245,14 +246,19 @@ private:
 
 // Consistent copy of the open database to `destination`, never overwriting an
 // existing file (a free name with _2, _3… is taken). Returns the path written.
-// `verifier`, when given, checks the copy while it is still under its
-// temporary name: a copy it refuses is removed and never gets the final name.
+// The copy is written under a temporary name of its own
+// (noms_fichiers::nom_en_cours), given to `avant_ecriture` before anything is
+// written there. `verifier`, when given, checks the copy while it is still
+// under that name: a copy it refuses is removed and never gets the final name.
 std::filesystem::path sauvegarder(Connexion& conn, const std::filesystem::path& destination,
-                                  const std::function<void(const std::filesystem::path&)>& verifier = {});
+                                  const std::function<void(const std::filesystem::path&)>& verifier = {},
+                                  const std::function<void(const std::filesystem::path&)>& avant_ecriture = {});
 
 // Reopens a copy read-only, checks its structure and returns its number of
 // documents; an encrypted copy is tried with the session key.
 std::int64_t verifier_sauvegarde(const std::filesystem::path& chemin);
+// The same check, then the copy's documents counted by kind.
+decompte::DecompteDocuments decompter_sauvegarde(const std::filesystem::path& chemin);
 // The same for an encrypted copy with a given key, opened read-only; a key
 // that does not open it gives CleRefusee.
 std::int64_t verifier_sauvegarde(const std::filesystem::path& chemin, const std::string& maitre_hex);

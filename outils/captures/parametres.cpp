@@ -100,11 +100,12 @@ bool capturer_parametres(const fs::path& dossier) {
         ok = enregistrer(dlg, dossier / nom_bas, captures::TAILLE_PARAMETRES) && ok;
     }
     {
-        // Places of a company restored from another computer: said in red.
+        // Places of a company restored from another computer (here a
+        // Windows one, then a USB key): said in red.
         app::parametres::DialogueParametres dlg(source);
         dlg.onglets->setCurrentIndex(3);
         app::construire_pages_differees(dlg);
-        dlg.dossier->setText(QStringLiteral("/home/ancien-poste/Zelo/Sauvegardes"));
+        dlg.dossier->setText(QStringLiteral("C:\\Users\\Bob\\Documents\\Zelo\\Sauvegardes"));
         dlg.dossier2->setText(QStringLiteral("/media/ancien-poste/CLE USB/Zelo"));
         ok = enregistrer(dlg, dossier / "parametres_sauvegarde_introuvable.png", captures::TAILLE_PARAMETRES) && ok;
     }

@@ -8,6 +8,7 @@
 #include "moteur/rapports/paquet_comptable.h"
 #include "moteur/rapports/pdf.h"
 #include "moteur/securite/coffre.h"
+#include "moteur/securite/registre_copies.h"
 #include "moteur/securite/restauration.h"
 #include "moteur/securite/sauvegarde.h"
 #include "moteur/stockage/chemins.h"
@@ -250,6 +251,13 @@ void Inspection::verifier_sauvegardes(const fs::path& dossier, std::vector<std::
             reglages[f.parent_path()].push_back(f);
         } else if (parent == "Configuration" && nom == coffre::NOM_COFFRE) {
             verifier_coffre(f.parent_path(), false, fautes);
+        } else if (nom == moteur::registre_copies::NOM_REGISTRE && (parent == "Donnees" || parent == "Configuration")) {
+            // The record of the copies written: written whole or not at all.
+            try {
+                (void)lire_json(f).at("copies");
+            } catch (const std::exception& e) {
+                fautes.push_back("registre des copies illisible " + f.string() + " : " + e.what());
+            }
         } else if (nom == sauvegarde::NOM_IDENTITE) {
             // The company's mark: written whole or not at all.
             if (fs::file_size(f) < 2) fautes.push_back("marque d'entreprise vide : " + f.string());

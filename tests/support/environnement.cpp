@@ -6,6 +6,7 @@
 
 #include "moteur/commun/horloge.h"
 #include "moteur/demarrage/desinstallation.h"
+#include "moteur/plateforme/plateforme.h"
 #include "moteur/securite/coffre.h"
 #include "moteur/securite/restauration.h"
 #include "moteur/stockage/chemins.h"
@@ -31,6 +32,7 @@ void reinitialiser_etat_processus() {
         return false;
     };
     moteur::horloge::liberer();
+    moteur::plateforme::detail::racines_amovibles.reset();
     app::reinitialiser_demandes();
 }
 

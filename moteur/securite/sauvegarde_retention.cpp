@@ -1,0 +1,202 @@
+// The thinning of a company's backup folders and the test restore of its
+// newest copy: both act only on what the backup run recorded as written.
+
+#include "moteur/securite/sauvegarde.h"
+
+#include "moteur/commun/horloge.h"
+#include "moteur/plateforme/plateforme.h"
+#include "moteur/securite/registre_copies.h"
+#include "moteur/securite/sauvegarde_interne.h"
+
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <regex>
+#include <set>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace moteur::sauvegarde {
+
+using namespace interne;
+
+const Json RETENTION = {{"jours_complets", 7}, {"semaines", 9}, {"mois", 12}, {"plancher", 5}};
+
+namespace {
+
+double nombre(const Json& regle, const char* cle) {
+    const Json& v = regle.at(cle);
+    if (!v.is_number()) throw Erreur(std::string("La règle de rétention « ") + cle + " » n'est pas un nombre.");
+    return v.get<double>();
+}
+
+struct Regle {
+    double jours_complets;
+    double semaines;
+    double plancher;
+};
+
+Regle regle_effective(const Json& regles) {
+    Json r = RETENTION;
+    if (!regles.is_null()) {
+        if (!regles.is_object()) throw Erreur("Les règles de rétention sont illisibles : ce n'est pas un objet.");
+        for (auto& [cle, valeur] : r.items()) {
+            if (regles.contains(cle)) valeur = regles.at(cle);
+        }
+    }
+    return {nombre(r, "jours_complets"), nombre(r, "semaines"), nombre(r, "plancher")};
+}
+
+struct CopieDatee {
+    registre_copies::Copie copie;
+    QDate date;
+};
+
+// The copies the record lists that are still there as written (by size;
+// the content is read before a deletion), oldest first. The others are
+// forgotten: a file gone, or put in its place by someone else, is no copy
+// of ours any more.
+std::vector<CopieDatee> copies_datees(const fs::path& dossier, registre_copies::Registre& registre) {
+    std::vector<CopieDatee> r;
+    std::erase_if(registre.copies, [&](const registre_copies::Copie& c) {
+        return !registre_copies::de_la_bonne_taille(dossier, c);
+    });
+    for (const auto& c : registre.copies) {
+        if (const auto d = _date_du_nom(c.nom)) r.push_back({c, *d});
+    }
+    std::sort(r.begin(), r.end(), [](const CopieDatee& a, const CopieDatee& b) {
+        if (a.date != b.date) return a.date < b.date;
+        return a.copie.nom < b.copie.nom;
+    });
+    return r;
+}
+
+// Which copies the windows keep, newest first: all recent ones, then the
+// newest of each ISO week, then the newest of each month up to a year.
+std::vector<bool> gardees(const std::vector<CopieDatee>& copies, const Regle& r, const QDate& reference) {
+    std::vector<bool> garde(copies.size(), false);
+    garde.back() = true;
+    std::set<std::pair<int, int>> semaines_vues;
+    std::set<std::pair<int, int>> mois_vus;
+    for (std::size_t i = copies.size(); i-- > 0;) {
+        const QDate& d = copies[i].date;
+        const auto age = static_cast<double>(d.daysTo(reference));
+        if (age <= r.jours_complets) {
+            garde[i] = true;
+        } else if (age <= r.jours_complets + 7 * r.semaines) {
+            int annee_iso = 0;
+            const int semaine = d.weekNumber(&annee_iso);
+            if (semaines_vues.insert({annee_iso, semaine}).second) garde[i] = true;
+        } else if (age <= 365) {
+            if (mois_vus.insert({d.year(), d.month()}).second) garde[i] = true;
+        }
+    }
+    return garde;
+}
+
+// Deletes a copy only while it is still the one written; true when it is
+// gone from the record (deleted, or found changed and no longer ours).
+bool retirer_copie(const fs::path& dossier, const registre_copies::Copie& c, std::vector<fs::path>& retires) {
+    if (!registre_copies::intacte(dossier, c)) return true;
+    std::error_code ec;
+    // A copy held open elsewhere stays, and is tried again next time.
+    if (!fs::remove(dossier / c.nom, ec) || ec) return false;
+    retires.push_back(dossier / c.nom);
+    return true;
+}
+
+}  // namespace
+
+std::optional<QDate> _date_du_nom(const fs::path& f) {
+    static const std::regex DATE(R"(([0-9]{4})-([0-9]{2})-([0-9]{2}))");
+    const std::string nom = nom_de(f);
+    std::smatch m;
+    if (!std::regex_search(nom, m, DATE)) return std::nullopt;
+    const QDate d(std::stoi(m[1].str()), std::stoi(m[2].str()), std::stoi(m[3].str()));
+    if (!d.isValid()) return std::nullopt;
+    return d;
+}
+
+std::vector<fs::path> appliquer_retention(const fs::path& dossier, const Json& regles, std::optional<QDate> aujourd_hui) {
+    const Regle r = regle_effective(regles);
+    const QDate reference = aujourd_hui.value_or(horloge::aujourdhui());
+    if (!registre_copies::dossier_simple(dossier)) return {};
+    registre_copies::retirer_restes(dossier);
+
+    registre_copies::Registre registre = registre_copies::lire(dossier);
+    const std::size_t listees = registre.copies.size();
+    const std::vector<CopieDatee> copies = copies_datees(dossier, registre);
+    std::vector<const registre_copies::Copie*> a_retirer;
+    if (static_cast<double>(copies.size()) > r.plancher) {
+        const std::vector<bool> garde = gardees(copies, r, reference);
+        for (std::size_t i = 0; i < copies.size(); ++i) {
+            if (!garde[i]) a_retirer.push_back(&copies[i].copie);
+        }
+        while (!a_retirer.empty() && static_cast<double>(copies.size() - a_retirer.size()) < r.plancher) {
+            a_retirer.pop_back();
+        }
+    }
+
+    std::vector<fs::path> retires;
+    std::set<std::string> oubliees;
+    for (const registre_copies::Copie* c : a_retirer) {
+        if (retirer_copie(dossier, *c, retires)) oubliees.insert(c->nom);
+    }
+    std::erase_if(registre.copies, [&](const registre_copies::Copie& c) { return oubliees.count(c.nom) != 0; });
+    if (!oubliees.empty() || registre.copies.size() != listees) registre_copies::ecrire(dossier, registre);
+    return retires;
+}
+
+// ---------------------------------------------------------------- test restore
+
+namespace {
+
+// The newest copy the record lists that is still there, under its name:
+// one the user deleted is passed over, one replaced by anything else (a
+// link, a folder) is not.
+std::optional<registre_copies::Copie> derniere_copie_ecrite(const fs::path& donnees) {
+    const registre_copies::Registre registre = registre_copies::lire(donnees);
+    for (auto it = registre.copies.rbegin(); it != registre.copies.rend(); ++it) {
+        std::error_code ec;
+        if (fs::symlink_status(donnees / it->nom, ec).type() != fs::file_type::not_found) return *it;
+    }
+    return std::nullopt;
+}
+
+ErreurValidation copie_alteree(const std::string& nom) {
+    return ErreurValidation("La sauvegarde la plus récente, « " + nom +
+                            " », n'est plus celle que Zelo a écrite : elle a été modifiée, coupée ou remplacée "
+                            "depuis, et ne peut pas servir à restaurer vos données. Faites une nouvelle sauvegarde "
+                            "(« Sauvegarder maintenant »), puis testez-la.");
+}
+
+}  // namespace
+
+ResultatEssai tester_restauration(bd::Connexion& conn, const fs::path& dossier_sauvegarde) {
+    const fs::path donnees = dossier_de_l_entreprise(conn, dossier_sauvegarde, false) / DONNEES;
+    if (!registre_copies::dossier_simple(donnees)) throw AucuneSauvegarde();
+    const auto copie = derniere_copie_ecrite(donnees);
+    if (!copie) throw AucuneSauvegarde();
+    const fs::path fichier = donnees / copie->nom;
+    // Never read through a link: what it leads to was not written here.
+    if (!registre_copies::fichier_simple(fichier)) throw copie_alteree(copie->nom);
+
+    ResultatEssai r{fichier, {}};
+    {
+        QTemporaryDir brouillon;
+        if (!brouillon.isValid()) {
+            throw fs::filesystem_error("dossier temporaire impossible", std::make_error_code(std::errc::io_error));
+        }
+        const fs::path essai = fs::path(brouillon.path().toStdString()) / "essai.db";
+        plateforme::copier_fichier_atomique(fichier, essai);
+        // The bytes restored are those written, or the test says so.
+        if (fs::file_size(essai) != copie->octets || registre_copies::empreinte(essai) != copie->empreinte) {
+            throw copie_alteree(copie->nom);
+        }
+        r.documents = bd::decompter_sauvegarde(essai);
+    }
+    return r;
+}
+
+}  // namespace moteur::sauvegarde

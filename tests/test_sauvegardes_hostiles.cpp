@@ -1,0 +1,291 @@
+// Backups against a hostile or unlucky user: a company folder replaced by a
+// link, links and files planted under a copy's name, a second run of the
+// same company while one is under way, places written for another system,
+// a removable disk unplugged from its mount point. A backup never writes
+// where it was not meant to, and never deletes what it did not write.
+
+#include "support/environnement.h"
+
+#include "moteur/commun/horloge.h"
+#include "moteur/plateforme/plateforme.h"
+#include "moteur/plateforme/verrou.h"
+#include "moteur/rapports/paquet_comptable.h"
+#include "moteur/securite/registre_copies.h"
+#include "moteur/securite/reglages_sauvegarde.h"
+#include "moteur/securite/sauvegarde.h"
+#include "moteur/stockage/config.h"
+
+#include <QDateTime>
+
+#include <unistd.h>
+
+#include <map>
+#include <set>
+#include <string>
+
+using namespace moteur;
+namespace fs = std::filesystem;
+namespace sv = moteur::sauvegarde;
+
+namespace {
+
+// Every file below a folder (links as links), by relative path, with its
+// content; a link's content is its target.
+std::map<std::string, std::string> contenu(const fs::path& dossier) {
+    std::map<std::string, std::string> r;
+    for (const auto& e : fs::recursive_directory_iterator(dossier)) {
+        const std::string relatif = fs::relative(e.path(), dossier).generic_string();
+        if (e.is_symlink()) r[relatif] = "-> " + fs::read_symlink(e.path()).string();
+        else if (e.is_regular_file()) r[relatif] = test::lire_fichier(e.path());
+    }
+    return r;
+}
+
+std::size_t nb_copies(const fs::path& donnees) {
+    std::size_t n = 0;
+    for (const auto& e : fs::directory_iterator(donnees)) n += e.path().extension() == ".db" ? 1 : 0;
+    return n;
+}
+
+class Hostile : public test::EnvironnementTest {
+protected:
+    void SetUp() override {
+        EnvironnementTest::SetUp();
+        c.emplace(nouvelle_base());
+        base().executer("INSERT INTO emetteur (id, nom_legal, nom_commercial) VALUES (1, 'Acme inc.', 'Acme')");
+        base().executer("INSERT INTO client (nom) VALUES ('Tremblay')");
+        base().executer("INSERT INTO facture (client_id, type_doc, statut) VALUES (1, 'facture', 'emise')");
+        base().commit();
+        a_la_date(QDate(2026, 8, 6));
+    }
+    void TearDown() override {
+        c.reset();
+        EnvironnementTest::TearDown();
+    }
+    bd::Connexion& base() { return *c; }
+    void a_la_date(const QDate& jour, const QTime& heure = QTime(19, 16, 7)) {
+        horloge::fixer(QDateTime(jour, heure));
+    }
+    // The thinning at its sharpest: one copy kept.
+    void retention_minimale() {
+        config::ecrire(base(), "retention", Json{{"jours_complets", 0}, {"semaines", 0}, {"plancher", 1}});
+        base().commit();
+    }
+    std::optional<bd::Connexion> c;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------- links and planted files
+
+// The company's backup folder replaced by a link to a folder of the user's
+// holding six old bases named like copies: the backup never writes there,
+// the thinning deletes none of them, and the link stays. The copies go to a
+// folder of the company's own beside it.
+TEST_F(Hostile, LeDossierDeLEntrepriseRemplaceParUnLien) {
+    const fs::path d = chemin("S");
+    sv::sauvegarder_destinations(base(), d);
+    retention_minimale();
+    const fs::path a_moi = chemin("mes bases");
+    for (int mois = 1; mois <= 6; ++mois) {
+        test::ecrire_fichier(a_moi / ("donnees_2025-0" + std::to_string(mois) + "-01_120000.db"),
+                             "ma base n° " + std::to_string(mois));
+    }
+    fs::rename(d / "Acme", chemin("Acme mise de côté"));
+    fs::create_directory_symlink(a_moi, d / "Acme");
+    const auto avant = contenu(a_moi);
+
+    for (int jour = 7; jour <= 9; ++jour) {
+        a_la_date(QDate(2026, 8, jour));
+        const auto r = sv::sauvegarder_destinations(base(), d);
+        EXPECT_EQ(r.principale->donnees.parent_path(), d / "Acme (2)" / "Donnees");
+    }
+    EXPECT_EQ(contenu(a_moi), avant);
+    EXPECT_TRUE(fs::is_symlink(d / "Acme"));
+    EXPECT_EQ(nb_copies(d / "Acme (2)" / "Donnees"), 2u);  // thinned, in its own folder
+    // The test restore looks where the copies are.
+    EXPECT_EQ(sv::tester_restauration(base(), d).fichier.parent_path(), d / "Acme (2)" / "Donnees");
+
+    // Its Donnees replaced by a link in turn: refused in words, nothing
+    // written or deleted behind it.
+    fs::rename(d / "Acme (2)" / "Donnees", chemin("Donnees mises de côté"));
+    fs::create_directory_symlink(a_moi, d / "Acme (2)" / "Donnees");
+    EXPECT_EQ(test::refus([&] { sv::sauvegarder_destinations(base(), d); }),
+              "« " + (d / "Acme (2)" / "Donnees").string() +
+                  " » n'est pas un vrai dossier (c'est un lien vers un autre endroit, ou un fichier) : aucune copie n'y "
+                  "a été écrite et rien n'y a été effacé. Remplacez-le par un dossier, ou choisissez un autre endroit "
+                  "dans ⚙ Paramètres → Sauvegarde.");
+    EXPECT_EQ(contenu(a_moi), avant);
+    EXPECT_TRUE(fs::is_symlink(d / "Acme (2)" / "Donnees"));
+    EXPECT_EQ(sv::dernier_resultat(base(), sv::Endroit::premier)->issue, sv::Issue::echouee);
+}
+
+// A folder of the same name holding the user's own things is never taken
+// for the company's: its files stay, the company gets a folder of its own.
+TEST_F(Hostile, UnDossierDuMemeNomQuiNEstPasLeSienNEstPasPris) {
+    const fs::path d = chemin("S");
+    test::ecrire_fichier(d / "Acme" / "Donnees" / "donnees_2025-01-01_120000.db", "à moi");
+    test::ecrire_fichier(d / "Acme" / "factures 2025.xlsx", "à moi aussi");
+    const auto avant = contenu(d / "Acme");
+    retention_minimale();
+    for (int jour = 7; jour <= 8; ++jour) {
+        a_la_date(QDate(2026, 8, jour));
+        EXPECT_EQ(sv::sauvegarder_destinations(base(), d).principale->donnees.parent_path(), d / "Acme (2)" / "Donnees");
+    }
+    EXPECT_EQ(contenu(d / "Acme"), avant);
+}
+
+// Links planted under the names of later copies, one in each month, and
+// files of the user's named like copies: the thinning counts none of them,
+// keeps the monthly copies it wrote, and deletes neither a link nor what a
+// link points to nor a file it did not write.
+TEST_F(Hostile, DesLiensEtDesFichiersNommesCommeDesCopies) {
+    const fs::path d = chemin("S");
+    for (int mois = 1; mois <= 12; ++mois) {
+        a_la_date(QDate(2025, mois, 15));
+        sv::sauvegarder_destinations(base(), d);
+    }
+    const fs::path donnees = d / "Acme" / "Donnees";
+    std::set<std::string> ecrites;
+    for (const auto& e : fs::directory_iterator(donnees)) {
+        if (e.path().extension() == ".db") ecrites.insert(e.path().filename().string());
+    }
+    ASSERT_EQ(ecrites.size(), 12u);
+    const fs::path leurre = chemin("ailleurs/leurre.db");
+    test::ecrire_fichier(leurre, "une base à moi");
+    for (int mois = 1; mois <= 12; ++mois) {
+        const std::string m = (mois < 10 ? "0" : "") + std::to_string(mois);
+        fs::create_symlink(leurre, donnees / ("donnees_2025-" + m + "-28_235959.db"));
+        test::ecrire_fichier(donnees / ("donnees_2025-" + m + "-27_120000.db"), "à moi");
+    }
+    const auto avant = contenu(donnees);
+
+    a_la_date(QDate(2026, 1, 10));
+    const auto r = sv::sauvegarder_destinations(base(), d);
+    auto apres = contenu(donnees);
+    apres.erase(r.principale->donnees.filename().string());
+    apres.erase(registre_copies::NOM_REGISTRE);
+    auto attendu = avant;
+    attendu.erase(registre_copies::NOM_REGISTRE);
+    EXPECT_EQ(apres, attendu);
+    EXPECT_EQ(test::lire_fichier(leurre), "une base à moi");
+}
+
+// ---------------------------------------------------------------- two runs at once
+
+// A run of the company's backup under way into a place (its folder held):
+// a second is refused in words and writes nothing; once the first is done,
+// the next run is made. The same for the year-end package.
+TEST_F(Hostile, UneSecondeSauvegardeEnMemeTempsEstRefusee) {
+    const fs::path d = chemin("S");
+    sv::sauvegarder_destinations(base(), d);
+    const auto avant = contenu(d);
+    {
+        const auto premiere = plateforme::VerrouDossier::prendre(d / "Acme");
+        ASSERT_TRUE(premiere);
+        EXPECT_EQ(test::refus([&] { sv::sauvegarder_destinations(base(), d); }),
+                  "Une autre sauvegarde de cette entreprise est en cours dans « " + (d / "Acme").string() +
+                      " » (Zelo est peut-être ouvert dans une autre fenêtre) : celle-ci n'a pas été faite, et rien de "
+                      "l'autre n'a été touché. Attendez qu'elle se termine, puis recommencez.");
+        EXPECT_EQ(contenu(d), avant);
+    }
+    EXPECT_EQ(sv::sauvegarder_destinations(base(), d).principale->donnees,
+              d / "Acme" / "Donnees" / "donnees_2026-08-06_191607_2.db");
+
+    config::ecrire(base(), "sauvegarde", Json{{"dossier", d.string()}});
+    base().commit();
+    const auto pdf = [](bd::Connexion&, std::int64_t, const fs::path& chemin) {
+        test::ecrire_fichier(chemin, "%PDF-1.4\n%%EOF\n");
+    };
+    const fs::path paquet = paquet_comptable::dossier(base(), "2026-01-01", "2026-12-31");
+    fs::create_directories(paquet.parent_path());
+    {
+        const auto premier = plateforme::VerrouDossier::prendre(paquet.parent_path());
+        ASSERT_TRUE(premier);
+        EXPECT_EQ(test::refus([&] { paquet_comptable::preparer(base(), "2026-01-01", "2026-12-31", pdf); }),
+                  "Un paquet pour le comptable de cette entreprise est déjà en préparation (Zelo est peut-être ouvert "
+                  "dans une autre fenêtre) : celui-ci n'a pas été commencé, et rien de l'autre n'a été touché. "
+                  "Attendez qu'il soit prêt, puis recommencez.");
+        EXPECT_FALSE(fs::exists(paquet));
+    }
+    EXPECT_TRUE(fs::exists(paquet_comptable::preparer(base(), "2026-01-01", "2026-12-31", pdf).lisezmoi));
+}
+
+// ---------------------------------------------------------------- places of another system
+
+// Places restored from a Windows computer, or typed without a full path:
+// flagged as places this computer does not have, and no folder named after
+// them is ever made in the folder the program runs in.
+TEST_F(Hostile, EndroitsEnFormeWindowsOuRelatifs) {
+    const fs::path ici = chemin("dossier courant");
+    fs::create_directories(ici);
+    const fs::path avant = fs::current_path();
+    fs::current_path(ici);
+    const fs::path d = chemin("S");
+    for (const char* endroit : {"C:\\Users\\Bob\\Documents\\Zelo\\Sauvegardes", "\\\\NAS\\Sauvegardes\\Zelo",
+                                "Sauvegardes", "C:/Users/Bob/Zelo", "./Sauvegardes"}) {
+        SCOPED_TRACE(endroit);
+        EXPECT_TRUE(sv::endroit_introuvable(endroit));
+        EXPECT_EQ(test::refus([&] { sv::sauvegarder_destinations(base(), endroit); }),
+                  std::string("Le 1er endroit de sauvegarde n'existe pas sur cet ordinateur : « ") + endroit +
+                      " ». Choisissez-en un autre dans ⚙ Paramètres → Sauvegarde.");
+        const auto r = sv::sauvegarder_destinations(base(), d, endroit);
+        EXPECT_TRUE(r.principale);
+        EXPECT_TRUE(r.secondaire_absente);
+        EXPECT_FALSE(r.secondaire);
+    }
+    fs::current_path(avant);
+    EXPECT_TRUE(fs::is_empty(ici));
+    EXPECT_FALSE(sv::endroit_introuvable(d));
+}
+
+// ---------------------------------------------------------------- a removable disk unplugged
+
+// The second place at a medium's mount folder itself (/media/<user>/CLE):
+// the medium unplugged, the empty mount folder stays on the system disk.
+// The place is reported absent and nothing is written there; the same
+// folder with a medium mounted receives the copy. Which folders are mount
+// points is the system's own table: the medium's root is laid out in a
+// folder of the test, and the mounted medium is a real mount point.
+TEST_F(Hostile, UneCleDebrancheeDeSonPointDeMontage) {
+    const fs::path media = chemin("media");
+    const fs::path cle = media / "marie" / "CLE";
+    fs::create_directories(cle);
+    plateforme::detail::racines_amovibles = std::vector<fs::path>{media};
+    ASSERT_TRUE(plateforme::support_amovible_absent(cle));
+    EXPECT_TRUE(sv::endroit_introuvable(cle));
+    const fs::path d = chemin("S");
+    const auto r = sv::sauvegarder_destinations(base(), d, cle);
+    EXPECT_TRUE(r.principale);
+    EXPECT_FALSE(r.secondaire);
+    EXPECT_TRUE(r.secondaire_absente);
+    EXPECT_TRUE(fs::is_empty(cle));
+    EXPECT_EQ(sv::dernier_resultat(base(), sv::Endroit::second)->issue, sv::Issue::absente);
+    // As the first place, it is refused in words.
+    EXPECT_EQ(test::refus([&] { sv::sauvegarder_destinations(base(), cle); }),
+              "Le 1er endroit de sauvegarde n'existe pas sur cet ordinateur : « " + cle.string() +
+                  " ». Choisissez-en un autre dans ⚙ Paramètres → Sauvegarde.");
+    EXPECT_TRUE(fs::is_empty(cle));
+
+    // A medium that is mounted: a real mount point of this system below a
+    // folder other than the root, where a folder can be made, taken as the
+    // removable medium.
+    std::optional<fs::path> monte;
+    const std::string essai = "zelo-essai-" + std::to_string(::getpid());
+    for (const fs::path& m : plateforme::points_de_montage()) {
+        std::error_code ec;
+        if (!m.parent_path().has_relative_path() || !fs::create_directory(m / essai, ec) || ec) continue;
+        fs::remove(m / essai, ec);
+        monte = m;
+        break;
+    }
+    ASSERT_TRUE(monte) << "aucun point de montage où écrire";
+    plateforme::detail::racines_amovibles = std::vector<fs::path>{monte->parent_path()};
+    const fs::path sur_la_cle = *monte / essai;
+    EXPECT_FALSE(sv::endroit_introuvable(*monte));
+    const auto branchee = sv::sauvegarder_destinations(base(), d, sur_la_cle);
+    const bool copie = branchee.secondaire && fs::exists(branchee.secondaire->donnees);
+    std::error_code ec;
+    fs::remove_all(sur_la_cle, ec);
+    EXPECT_TRUE(copie);
+}
