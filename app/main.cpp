@@ -1,5 +1,6 @@
 #include "main.h"
 
+#include "app/commun/accessibilite.h"
 #include "app/commun/filet.h"
 #include "app/commun/style.h"
 #include "app/principale/lancement.h"
@@ -49,6 +50,7 @@ int principal(int argc, char** argv) {
     try {
         parler_francais_canadien(application);
         style::appliquer(application);
+        accessibilite::installer();
         poser_icone(application);
         return lancer(QApplication::arguments().mid(1), montrer_et_attendre);
     } catch (...) {

@@ -101,7 +101,12 @@ TEST(Aide, LeBoutonInfoExpliqueSaCleAuClic) {
         EXPECT_EQ(b->cursor().shape(), Qt::PointingHandCursor);
         EXPECT_EQ(b->styleSheet(),
                   QStringLiteral("QToolButton{border:none;color:#94A3B8;font-size:11pt;padding:0 4px;"
-                                 "background:transparent}QToolButton:hover{color:#2563EB}"));
+                                 "background:transparent}QToolButton:hover{color:#2563EB}"
+                                 "QToolButton:focus{color:#2563EB;text-decoration:underline}"));
+        // A screen reader hears what it explains, not its sign.
+        if (cle == "finaliser") {
+            EXPECT_EQ(b->accessibleName(), QStringLiteral("Explication : Finaliser vs Enregistrer"));
+        }
         EXPECT_TRUE(script.posees().empty()) << "rien avant le clic";
         b->click();
         const app::Boite boite = script.boite_no(0);

@@ -91,9 +91,10 @@ TEST_F(Apercu, TitreEtBoutonsSelonLaSorteEtLeStatut) {
     const std::int64_t credit = document("note_credit", 1, true);
     c().commit();
     const QString numero_emise = c().valeur("SELECT numero FROM facture WHERE id=?", {emise}).qtexte();
-    const QStringList quatre{"Enregistrer en PDF…", "Imprimer…", "Envoyer par courriel…", "Sortir"};
+    // Each with its Alt letter.
+    const QStringList quatre{"Enregistrer en &PDF…", "&Imprimer…", "Envoyer par &courriel…", "&Sortir"};
     QStringList cinq = quatre;
-    cinq << QString::fromUtf8("Marquer payée…");
+    cinq << QString::fromUtf8("&Marquer payée…");
     cinq.sort();
     const QStringList quatre_tries = [&] { QStringList l = quatre; l.sort(); return l; }();
 

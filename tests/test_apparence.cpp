@@ -301,7 +301,7 @@ TEST_F(Principale1280, UnSeulBoutonPrincipalParFenetre) {
     laisser_placer();
     const QList<QPushButton*> apercu_principaux = principaux(apercu);
     ASSERT_EQ(apercu_principaux.size(), 1);
-    EXPECT_EQ(apercu_principaux.front()->text(), QStringLiteral("Enregistrer en PDF…"));
+    EXPECT_EQ(apercu_principaux.front()->text(), QStringLiteral("Enregistrer en &PDF…"));
     EXPECT_EQ(fond(apercu_principaux.front()), accent);
 
     app::parametres::DialogueParametres parametres(*source);

@@ -566,3 +566,62 @@ TEST_F(Assistant, QuitterApresUneSaisieDemandeAvant) {
     EXPECT_TRUE(d.posees().empty());
     EXPECT_FALSE(a().isVisible());
 }
+
+namespace {
+
+// On the year and backups page, with the keys: Return in "Mot de passe"
+// moves to its confirmation, never to the next page; a password refused is
+// said under its fields, on that page, which stays; accepted, Return moves
+// on to the next field. The whole rule stands beside the fields.
+TEST_F(Assistant, LeMotDePasseRefuseEstDitSurSaPageEtEntreeVaAuChampSuivant) {
+    test::DemandesScriptees d;
+    d.cliquer(QMessageBox::Yes);  // the name is right
+    taper_nom_legal("Bouleau");
+    a().show();
+    QApplication::setActiveWindow(&a());
+    int cible = -1;
+    for (const int id : a().pageIds()) {
+        if (a().page(id)->objectName() == QStringLiteral("page_annee_sauvegarde")) cible = id;
+    }
+    ASSERT_GE(cible, 0);
+    for (int i = 0; i < 12 && a().currentId() != cible; ++i) {
+        const int avant = a().currentId();
+        a().next();
+        ASSERT_NE(a().currentId(), avant) << a().currentPage()->objectName().toStdString();
+    }
+    ASSERT_EQ(a().currentId(), cible);
+    a().cb_coffre->setChecked(true);
+    bool consigne = false;
+    for (const QLabel* l : a().page(cible)->findChildren<QLabel*>()) {
+        consigne = consigne || l->text() == QString::fromUtf8(coffre::CONSIGNE_MOT_DE_PASSE);
+    }
+    EXPECT_TRUE(consigne) << "la règle entière près des champs";
+    EXPECT_TRUE(QString::fromUtf8(coffre::CONSIGNE_MOT_DE_PASSE).contains(QStringLiteral("caractère spécial")));
+
+    a().coffre_m1->setFocus();
+    QTest::keyClicks(a().coffre_m1, QStringLiteral("court"));
+    QTest::keyClick(a().coffre_m1, Qt::Key_Return);
+    EXPECT_EQ(a().currentId(), cible);
+    EXPECT_EQ(QApplication::focusWidget(), a().coffre_m2);
+    QTest::keyClicks(a().coffre_m2, QStringLiteral("court"));
+    QTest::keyClick(a().coffre_m2, Qt::Key_Return);
+    EXPECT_EQ(a().currentId(), cible);
+    EXPECT_FALSE(a().lbl_refus_mdp->isHidden());
+    EXPECT_TRUE(a().lbl_refus_mdp->text().startsWith(QStringLiteral("Au moins 12 caractères")));
+    EXPECT_EQ(QApplication::focusWidget(), a().coffre_m1);
+    // "Suivant" is refused the same way, on the same page.
+    a().next();
+    EXPECT_EQ(a().currentId(), cible);
+
+    a().coffre_m1->setText(QStringLiteral("Bouleau-2026!"));
+    a().coffre_m2->setText(QStringLiteral("Bouleau-2026!"));
+    a().coffre_m2->setFocus();
+    QTest::keyClick(a().coffre_m2, Qt::Key_Return);
+    EXPECT_EQ(a().currentId(), cible);
+    EXPECT_TRUE(a().lbl_refus_mdp->isHidden());
+    EXPECT_EQ(QApplication::focusWidget(), a().cb_racc_dossier);
+    a().next();
+    EXPECT_NE(a().currentId(), cible);
+}
+
+}  // namespace

@@ -5,6 +5,7 @@
 #include "support/fenetre_test.h"
 
 #include "app/coffre/ceremonie.h"
+#include "app/coffre/reprise.h"
 
 #include "moteur/securite/activation.h"
 #include "moteur/securite/coffre.h"
@@ -182,7 +183,36 @@ TEST_F(CoffreEcrans, PremiereFeuilleNonConfirmeeResteAFaire) {
         }
         EXPECT_EQ(b.back().titre, QStringLiteral("Coffre actif ✅"));
         EXPECT_EQ(lire(cf::chemin_coffre()).find("feuille_a_confirmer") != std::string::npos, !confirmee);
-        EXPECT_TRUE(cf::deverrouiller(std::nullopt, secours.toStdString()));
+        const std::optional<std::string> cle = cf::deverrouiller(std::nullopt, secours.toStdString());
+        EXPECT_TRUE(cle);
+        if (!confirmee && cle) {
+            // The next start says the sheet was closed, not that the program stopped.
+            test::DemandesScriptees r;
+            r.cliquer(QMessageBox::Ok)
+                .executer_avec([](QDialog& feuille) {
+                    QTest::keyClick(&feuille, Qt::Key_Escape);
+                    return feuille.result();
+                })
+                .cliquer(QMessageBox::Ok);
+            app::coffre::reprendre_coffre(*cle, false);
+            ASSERT_FALSE(r.boites().empty());
+            const QString dit = r.boite_no(0).texte;
+            EXPECT_TRUE(dit.contains(QStringLiteral("vous l'avez fermée sans cocher"))) << dit.toStdString();
+            EXPECT_FALSE(dit.contains(QStringLiteral("s'est arrêté"))) << dit.toStdString();
+        }
+        if (confirmee && cle) {
+            // Opened with the recovery key: the new password is offered without
+            // claiming the sheet is needed at every start, the old password
+            // opening the data still; the whole rule stands in the prompt.
+            test::DemandesScriptees r;
+            r.cliquer(QMessageBox::Yes).saisir(std::nullopt);
+            app::coffre::reprendre_coffre(*cle, true);
+            const QString offre = r.boite_no(0).texte;
+            EXPECT_TRUE(offre.contains(QStringLiteral("il ouvre toujours vos données"))) << offre.toStdString();
+            EXPECT_FALSE(offre.contains(QStringLiteral("il faudra votre feuille de secours à chaque démarrage")));
+            ASSERT_EQ(r.posees().back().genre, test::Demande::Genre::Texte);
+            EXPECT_TRUE(r.posees().back().libelle.contains(QString::fromUtf8(cf::CONSIGNE_MOT_DE_PASSE)));
+        }
         fen.reset();
         source.reset();
         fs::remove_all(moteur::chemins::dossier_donnees());

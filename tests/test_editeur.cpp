@@ -125,7 +125,7 @@ TEST_F(Editeur, UneFactureEtUneSoumissionNeuvesOuvrentAvecLeursDefauts) {
     EXPECT_FALSE(f.po->isHidden());
     EXPECT_FALSE(f.rec->isHidden());
     EXPECT_FALSE(f.b_finaliser->isHidden());
-    EXPECT_EQ(f.b_finaliser->text(), QStringLiteral("Finaliser…"));
+    EXPECT_EQ(f.b_finaliser->text(), QStringLiteral("&Finaliser…"));
     EXPECT_EQ(f.lbl_statut->text(), QString());
     EXPECT_EQ(f.mode_liv->currentText(), QStringLiteral("Ramassage"));
     EXPECT_TRUE(f.zone_livraison->isHidden());
@@ -180,7 +180,7 @@ TEST_F(Editeur, LeClientOccasionnelMontreSonNomEtRefuseLaRecurrence) {
     EXPECT_EQ(e.combo_client->itemText(0), QStringLiteral("🚶 Client occasionnel (sans fiche)"));
     e.combo_client->setCurrentIndex(entree_client(roy));
     e.rec->setChecked(true);
-    EXPECT_EQ(e.b_finaliser->text(), QStringLiteral("Enregistrer le modèle"));
+    EXPECT_EQ(e.b_finaliser->text(), QStringLiteral("Enregistrer le &modèle"));
     EXPECT_TRUE(e.rec_freq->isEnabled());
 
     e.combo_client->setCurrentIndex(entree_client(occ_));
@@ -191,7 +191,7 @@ TEST_F(Editeur, LeClientOccasionnelMontreSonNomEtRefuseLaRecurrence) {
     EXPECT_TRUE(e.rec->toolTip().startsWith(QStringLiteral("Impossible avec un client occasionnel")));
     EXPECT_FALSE(e.lbl_rec_raison->isHidden());
     EXPECT_FALSE(e.rec_freq->isEnabled());
-    EXPECT_EQ(e.b_finaliser->text(), QStringLiteral("Finaliser…"));
+    EXPECT_EQ(e.b_finaliser->text(), QStringLiteral("&Finaliser…"));
     e.nom_occ->setText(QStringLiteral("  Passant  "));
     EXPECT_EQ(e.contenu().nom_occasionnel, "Passant");
     EXPECT_EQ(e.contenu().client_id, occ_);
@@ -769,7 +769,7 @@ TEST_F(Editeur, UnBrouillonEnregistreSeRouvreTelQuel) {
     EXPECT_FALSE(e.zone_notes->isHidden());
     EXPECT_TRUE(e.rec->isChecked());
     EXPECT_EQ(e.rec_freq->currentData().toString(), QStringLiteral("trimestrielle"));
-    EXPECT_EQ(e.b_finaliser->text(), QStringLiteral("Enregistrer le modèle"));
+    EXPECT_EQ(e.b_finaliser->text(), QStringLiteral("Enregistrer le &modèle"));
     EXPECT_TRUE(d.posees().empty());
 
     // What the editor would save is what was stored.
@@ -802,7 +802,7 @@ TEST_F(Editeur, LaGardeDeFermetureDemandeQuandLaGrilleAChange) {
     const auto sortir = [this] {
         ed_->setResult(QDialog::Rejected);
         for (QPushButton* b : ed_->findChildren<QPushButton*>()) {
-            if (b->text() == QStringLiteral("Sortir")) b->click();
+            if (QString(b->text()).remove(QLatin1Char('&')) == QStringLiteral("Sortir")) b->click();
         }
         return ed_->result() == QDialog::Accepted;
     };
@@ -851,7 +851,7 @@ TEST_F(Editeur, LaBarreDeTitreRetientLaTailleEtSortirNon) {
     {
         EditeurFacture& e = ouvrir();
         for (QPushButton* b : e.findChildren<QPushButton*>()) {
-            if (b->text() == QStringLiteral("Sortir")) b->click();
+            if (QString(b->text()).remove(QLatin1Char('&')) == QStringLiteral("Sortir")) b->click();
         }
         EXPECT_FALSE(geometrie());
     }

@@ -61,7 +61,7 @@ public:
     }
     QPushButton* bouton(const QString& texte) {
         for (QAbstractButton* b : boutons->buttons()) {
-            if (b->text() == texte) return qobject_cast<QPushButton*>(b);
+            if (QString(b->text()).remove(QLatin1Char('&')) == texte) return qobject_cast<QPushButton*>(b);
         }
         return nullptr;
     }
@@ -353,7 +353,7 @@ TEST_F(Garde, PlusieursRangeesDeBoutons) {
     app::gestion::surveiller_modifications(&dlg);
     champ->setText(QStringLiteral("x"));
     for (QAbstractButton* b : rangee1->buttons()) {
-        if (b->text() == QStringLiteral("Sortir")) b->click();
+        if (QString(b->text()).remove(QLatin1Char('&')) == QStringLiteral("Sortir")) b->click();
     }
     EXPECT_EQ(page1, 1);
     EXPECT_EQ(page2, 0);

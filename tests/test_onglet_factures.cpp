@@ -76,7 +76,7 @@ protected:
     }
     QPushButton* bouton(const QString& texte) {
         for (QPushButton* b : onglet_->findChildren<QPushButton*>()) {
-            if (b->text() == texte) return b;
+            if (QString(b->text()).remove(QLatin1Char('&')) == texte) return b;
         }
         ADD_FAILURE() << "pas de bouton " << texte.toStdString();
         return nullptr;

@@ -38,7 +38,7 @@ class Fiches : public test::BaseSociete {
 protected:
     static QPushButton* bouton(QWidget* page, const QString& texte) {
         for (QPushButton* b : page->findChildren<QPushButton*>()) {
-            if (b->text() == texte) return b;
+            if (QString(b->text()).remove(QLatin1Char('&')) == texte) return b;
         }
         ADD_FAILURE() << "pas de bouton " << texte.toStdString();
         return nullptr;

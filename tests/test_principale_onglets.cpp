@@ -44,7 +44,7 @@ protected:
     }
     QPushButton* bouton(QWidget* page, const QString& texte) const {
         for (QPushButton* b : page->findChildren<QPushButton*>()) {
-            if (b->text() == texte) return b;
+            if (QString(b->text()).remove(QLatin1Char('&')) == texte) return b;
         }
         return nullptr;
     }

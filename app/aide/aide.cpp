@@ -221,7 +221,8 @@ QToolButton* signe_info(QWidget* parent) {
     bouton->setText(QString::fromUtf8(SIGNE_INFO));
     bouton->setStyleSheet(QStringLiteral(
         "QToolButton{border:none;color:#94A3B8;font-size:11pt;padding:0 4px;background:transparent}"
-        "QToolButton:hover{color:#2563EB}"));
+        "QToolButton:hover{color:#2563EB}"
+        "QToolButton:focus{color:#2563EB;text-decoration:underline}"));
     return bouton;
 }
 
@@ -268,6 +269,10 @@ QWidget* info_de(QLayoutItem* item) {
 
 QToolButton* bouton_info(const std::string& cle, QWidget* parent) {
     QToolButton* bouton = signe_info(parent);
+    // Heard as what it explains, not as its sign.
+    for (const auto& [sujet, titre] : TITRES) {
+        if (sujet == cle) bouton->setAccessibleName(QStringLiteral("Explication : ") + QString::fromStdString(titre));
+    }
     bouton->setToolTip(QStringLiteral("Cliquez : je vous explique"));
     bouton->setCursor(Qt::PointingHandCursor);
     QObject::connect(bouton, &QToolButton::clicked, bouton,

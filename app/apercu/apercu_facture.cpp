@@ -88,7 +88,7 @@ ApercuFacture::ApercuFacture(moteur::bd::Connexion& conn_, std::int64_t facture_
     auto* rangee = new QHBoxLayout();
     rangee->addWidget(new QLabel(tr("Note interne :"), this));
     rangee->addWidget(note_interne, 1);
-    auto* b_note = new QPushButton(tr("Enregistrer la note"), this);
+    auto* b_note = new QPushButton(tr("Enregistrer la &note"), this);
     b_note->setObjectName(QStringLiteral("b_note"));
     connect(b_note, &QPushButton::clicked, this, garde([this] { _sauver_note(); }));
     rangee->addWidget(b_note);
@@ -101,20 +101,20 @@ ApercuFacture::~ApercuFacture() = default;
 void ApercuFacture::_construire_boutons() {
     auto* boite = new QDialogButtonBox(this);
     // Marked before the box takes it in: the box styles a button as it adds it.
-    auto* b_pdf = style::primaire(new QPushButton(tr("Enregistrer en PDF…"), this));
+    auto* b_pdf = style::primaire(new QPushButton(tr("Enregistrer en &PDF…"), this));
     b_pdf->setObjectName(QStringLiteral("b_pdf"));
     boite->addButton(b_pdf, QDialogButtonBox::ActionRole);
     connect(b_pdf, &QPushButton::clicked, this, garde([this] { _pdf(); }));
-    auto* b_imprimer = boite->addButton(tr("Imprimer…"), QDialogButtonBox::ActionRole);
+    auto* b_imprimer = boite->addButton(tr("&Imprimer…"), QDialogButtonBox::ActionRole);
     connect(b_imprimer, &QPushButton::clicked, this, garde([this] { _imprimer(); }));
-    auto* b_courriel = boite->addButton(tr("Envoyer par courriel…"), QDialogButtonBox::ActionRole);
+    auto* b_courriel = boite->addButton(tr("Envoyer par &courriel…"), QDialogButtonBox::ActionRole);
     connect(b_courriel, &QPushButton::clicked, this, garde([this] { _courriel(); }));
     if (statut == "emise" && type_doc == "facture") {
-        b_payee = boite->addButton(tr("Marquer payée…"), QDialogButtonBox::ActionRole);
+        b_payee = boite->addButton(tr("&Marquer payée…"), QDialogButtonBox::ActionRole);
         b_payee->setObjectName(QStringLiteral("b_payee"));
         connect(b_payee, &QPushButton::clicked, this, garde([this] { _marquer_payee(); }));
     }
-    boite->addButton(tr("Sortir"), QDialogButtonBox::RejectRole);
+    boite->addButton(tr("&Sortir"), QDialogButtonBox::RejectRole);
     connect(boite, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout()->addWidget(boite);
 }

@@ -113,19 +113,30 @@ Json AssistantConfiguration::donnees() const {
     return d;
 }
 
-// Checked before anything is written, so a refused password never leaves
-// half a configuration behind and a second Finish starts clean.
-bool AssistantConfiguration::mot_de_passe_accepte() {
-    if (!cb_coffre->isChecked()) return true;
-    if (const auto reproche = moteur::coffre::valider_mot_de_passe(coffre_m1->text().toStdString())) {
-        avertissement(this, tr("Coffre"), QString::fromStdString(*reproche));
-        return false;
+std::optional<QString> AssistantConfiguration::refus_mot_de_passe(QLineEdit** fautif) const {
+    if (!cb_coffre->isChecked()) return std::nullopt;
+    std::string texte = coffre_m1->text().toStdString();
+    const auto reproche = moteur::coffre::valider_mot_de_passe(texte);
+    moteur::coffre::effacer_texte(texte);
+    if (reproche) {
+        if (fautif) *fautif = coffre_m1;
+        return QString::fromStdString(*reproche);
     }
     if (coffre_m1->text() != coffre_m2->text()) {
-        avertissement(this, tr("Coffre"), tr("Les deux mots de passe ne concordent pas."));
-        return false;
+        if (fautif) *fautif = coffre_m2;
+        return tr("Les deux mots de passe ne concordent pas.");
     }
-    return true;
+    return std::nullopt;
+}
+
+// Checked before anything is written, so a refused password never leaves
+// half a configuration behind and a second Finish starts clean. Its page
+// says it first; this holds for a Finish reached some other way.
+bool AssistantConfiguration::mot_de_passe_accepte() {
+    const std::optional<QString> refus = refus_mot_de_passe();
+    if (!refus) return true;
+    avertissement(this, tr("Coffre"), *refus);
+    return false;
 }
 
 void AssistantConfiguration::accept() {

@@ -97,6 +97,8 @@ public:
     QLineEdit* coffre_m1 = nullptr;
     QLineEdit* coffre_m2 = nullptr;
     QCheckBox* cb_racc_dossier = nullptr;
+    // Under the password fields: why the password is refused.
+    QLabel* lbl_refus_mdp = nullptr;
     QLabel* _logo_apercu = nullptr;
 
     // Handlers, public so that tests drive them as a click would.
@@ -111,6 +113,9 @@ public:
     void _maj_apercu();
     void _tic_compteur();
     bool _valide_numerotation();
+    // Leaving the year and backups page: a password refused is said under
+    // its fields, which takes the focus back; false then.
+    bool _valide_mot_de_passe();
     void _choisir_dossier_sv();
     void _choisir_dossier_sv2();
     void _choisir_logo();
@@ -132,6 +137,9 @@ private:
     moteur::Json saisie() const;
     bool abandon_confirme();
     bool mot_de_passe_accepte();
+    // Why the vault password typed is refused, and the field at fault.
+    std::optional<QString> refus_mot_de_passe(QLineEdit** fautif = nullptr) const;
+    bool eventFilter(QObject* objet, QEvent* evenement) override;
     // The name that prints: the commercial name, else the legal name.
     QString nom_entreprise() const;
 

@@ -6,12 +6,14 @@
 #include "app/commun/demandes.h"
 #include "app/commun/filet.h"
 #include "moteur/demarrage/premier_demarrage.h"
+#include "moteur/securite/coffre.h"
 #include "moteur/stockage/chemins.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -28,6 +30,13 @@ QLabel* note(const QString& texte, const QString& style, Qt::TextFormat format =
     auto* label = new QLabel(texte);
     label->setTextFormat(format);
     label->setStyleSheet(style);
+    return label;
+}
+
+// A form's label that names its field, for the keyboard and screen readers.
+QLabel* libelle(const QString& texte, QWidget* champ) {
+    auto* label = new QLabel(texte);
+    label->setBuddy(champ);
     return label;
 }
 
@@ -50,8 +59,9 @@ QLineEdit* champ_mot_de_passe(const char* nom, const QString& exemple) {
 }  // namespace
 
 void AssistantConfiguration::_p_annee_sauvegarde() {
-    QWizardPage* page = _page(tr("Votre année et vos sauvegardes"),
-                              tr("Deux réglages qui vous éviteront des soucis — modifiables dans ⚙."));
+    auto* page = new PageValidee([this] { return _valide_mot_de_passe(); });
+    page->setTitle(tr("Votre année et vos sauvegardes"));
+    page->setSubTitle(tr("Deux réglages qui vous éviteront des soucis — modifiables dans ⚙."));
     page->setObjectName("page_annee_sauvegarde");
     auto* formulaire = new QFormLayout(page);
 
@@ -72,7 +82,9 @@ void AssistantConfiguration::_p_annee_sauvegarde() {
     auto* annee = new QHBoxLayout;
     annee->addWidget(fin_jour);
     annee->addWidget(fin_mois, 1);
-    formulaire->addRow(tr("Fin de votre année"), annee);
+    formulaire->addRow(libelle(tr("Fin de votre année"), fin_jour), annee);
+    fin_jour->setAccessibleName(tr("Jour de la fin de votre année"));
+    fin_mois->setAccessibleName(tr("Mois de la fin de votre année"));
     formulaire->addRow(QString(), note(tr("Travailleur autonome (non incorporé) : laissez le 31 décembre — c'est "
                                           "obligatoire.\nIncorporé : votre compagnie a SA date de fin d'exercice."),
                                        "color:#64748B;font-size:11px"));
@@ -81,14 +93,16 @@ void AssistantConfiguration::_p_annee_sauvegarde() {
     dossier_sv->setObjectName("dossier_sv");
     auto* parcourir = new QPushButton(tr("Parcourir…"));
     connect(parcourir, &QPushButton::clicked, this, garde([this] { _choisir_dossier_sv(); }));
-    formulaire->addRow(tr("Dossier de sauvegarde"), rangee(dossier_sv, parcourir));
+    parcourir->setAccessibleName(tr("Parcourir — dossier de sauvegarde"));
+    formulaire->addRow(libelle(tr("Dossier de sauvegarde"), dossier_sv), rangee(dossier_sv, parcourir));
 
     dossier_sv2 = new QLineEdit;
     dossier_sv2->setObjectName("dossier_sv2");
     dossier_sv2->setPlaceholderText(tr("branchez une clé USB et cliquez Parcourir — fortement recommandé"));
     auto* parcourir2 = new QPushButton(tr("Parcourir…"));
     connect(parcourir2, &QPushButton::clicked, this, garde([this] { _choisir_dossier_sv2(); }));
-    formulaire->addRow(tr("2e endroit"), rangee(dossier_sv2, parcourir2));
+    parcourir2->setAccessibleName(tr("Parcourir — 2e endroit"));
+    formulaire->addRow(libelle(tr("2e endroit"), dossier_sv2), rangee(dossier_sv2, parcourir2));
 
     formulaire->addRow(
         QString(),
@@ -107,10 +121,23 @@ void AssistantConfiguration::_p_annee_sauvegarde() {
     cb_coffre = new QCheckBox(tr("🔐 Protéger mes données par mot de passe (recommandé)"));
     cb_coffre->setObjectName("cb_coffre");
     formulaire->addRow(QString(), cb_coffre);
-    coffre_m1 = champ_mot_de_passe("coffre_m1", tr("12+ caractères : lettres, chiffres, caractère"));
-    coffre_m2 = champ_mot_de_passe("coffre_m2", tr("Confirmez-le"));
+    coffre_m1 = champ_mot_de_passe("coffre_m1", tr("Votre mot de passe"));
+    coffre_m2 = champ_mot_de_passe("coffre_m2", tr("Le même, une 2e fois"));
     formulaire->addRow(tr("Mot de passe"), coffre_m1);
-    formulaire->addRow(QString(), coffre_m2);
+    formulaire->addRow(tr("Confirmez-le"), coffre_m2);
+    formulaire->addRow(QString(), note(QString::fromUtf8(moteur::coffre::CONSIGNE_MOT_DE_PASSE), "color:#64748B;font-size:11px"));
+    // A refused password is said here, under its fields, before the page is left.
+    lbl_refus_mdp = note(QString(), "color:#B42318;font-weight:600");
+    lbl_refus_mdp->setObjectName("lbl_refus_mdp");
+    lbl_refus_mdp->setWordWrap(true);
+    lbl_refus_mdp->hide();
+    formulaire->addRow(QString(), lbl_refus_mdp);
+    // Return in a password field moves on, as in every form: never to the next page.
+    coffre_m1->installEventFilter(this);
+    coffre_m2->installEventFilter(this);
+    for (QLineEdit* champ : {coffre_m1, coffre_m2}) {
+        connect(champ, &QLineEdit::textEdited, lbl_refus_mdp, &QLabel::hide);
+    }
     formulaire->addRow(QString(),
                        note(tr("Vos factures contiennent les noms et adresses de VOS clients : volé,\n"
                                "l'ordinateur les expose. Le coffre chiffre tout — en échange, personne\n"
@@ -126,8 +153,39 @@ void AssistantConfiguration::_p_annee_sauvegarde() {
     connect(cb_coffre, &QCheckBox::toggled, this, [this](bool coche) {
         coffre_m1->setEnabled(coche);
         coffre_m2->setEnabled(coche);
+        if (!coche) lbl_refus_mdp->hide();
     });
     addPage(page);
+}
+
+bool AssistantConfiguration::_valide_mot_de_passe() {
+    QLineEdit* fautif = nullptr;
+    const std::optional<QString> refus = refus_mot_de_passe(&fautif);
+    if (!refus) {
+        lbl_refus_mdp->hide();
+        return true;
+    }
+    lbl_refus_mdp->setText(*refus);
+    lbl_refus_mdp->show();
+    fautif->setFocus(Qt::OtherFocusReason);
+    fautif->selectAll();
+    return false;
+}
+
+bool AssistantConfiguration::eventFilter(QObject* objet, QEvent* evenement) {
+    const bool champ = objet == coffre_m1 || objet == coffre_m2;
+    if (!champ || evenement->type() != QEvent::KeyPress) return QWizard::eventFilter(objet, evenement);
+    const int touche = static_cast<QKeyEvent*>(evenement)->key();
+    if (touche != Qt::Key_Return && touche != Qt::Key_Enter) return QWizard::eventFilter(objet, evenement);
+    if (objet == coffre_m1) {
+        coffre_m2->setFocus(Qt::TabFocusReason);
+    } else {
+        // The second field checks both at once; accepted, the next field follows.
+        sous_filet([this] {
+            if (_valide_mot_de_passe()) cb_racc_dossier->setFocus(Qt::TabFocusReason);
+        });
+    }
+    return true;
 }
 
 void AssistantConfiguration::_choisir_dossier_sv() {

@@ -3,6 +3,7 @@
 #include "assistant.h"
 
 #include "app/commun/action.h"
+#include "app/commun/clavier.h"
 #include "app/commun/demandes.h"
 #include "app/commun/filet.h"
 #include "app/commun/libelles.h"
@@ -97,7 +98,7 @@ void AssistantConfiguration::_p_regime() {
     bloc_perso->setObjectName("bloc_perso");
     auto* colonne_perso = new QVBoxLayout(bloc_perso);
     colonne_perso->setContentsMargins(0, 0, 0, 0);
-    table_perso = new QTableWidget(0, 4);
+    table_perso = new clavier::GrilleSaisie(0, 4);
     table_perso->setObjectName("table_perso");
     table_perso->setHorizontalHeaderLabels({tr("Code"), tr("Nom"), tr("Taux (%)"), tr("Base")});
     // The name takes the room; the base is as wide as its menu.

@@ -55,10 +55,11 @@ DialogueCeremonie::DialogueCeremonie(QWidget* parent) : QDialog(parent) {
     // One form for the three fields, so the password fields and the
     // "JE COMPRENDS" field line up; the tip and the contract span it.
     auto* form = new QFormLayout;
-    form->addRow(tr("Mot de passe (12+ : lettres, chiffres, caractère)"), m1);
+    form->addRow(tr("Mot de passe"), m1);
     form->addRow(tr("Confirmez-le"), m2);
 
-    auto* astuce = new QLabel(tr("Astuce : quatre mots collés font une phrase plus solide qu'un mot compliqué."));
+    auto* astuce = new QLabel(QString::fromUtf8(moteur::coffre::CONSIGNE_MOT_DE_PASSE) + QLatin1Char('\n') +
+                              tr("Astuce : quatre mots collés font une phrase plus solide qu'un mot compliqué."));
     astuce->setStyleSheet(QStringLiteral("color:#64748B"));
     form->addRow(astuce);
 

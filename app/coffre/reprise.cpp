@@ -32,26 +32,42 @@ void dire_feuille_non_confirmee(QWidget* parent) {
                       "D'ici là, seul votre mot de passe ouvre vos données à coup sûr."));
 }
 
-// A sheet shown again because the last one was never confirmed.
+// The first sheet closed without confirming it: said now, and at the next
+// start, which shows a new one.
+void feuille_non_confirmee(QWidget* parent) {
+    cf::noter_feuille_fermee();
+    dire_feuille_non_confirmee(parent);
+}
+
+// A sheet shown again because the last one was never confirmed, saying how
+// the last one ended.
 void refaire_feuille(const std::string& cle) {
+    const bool fermee = cf::feuille_fermee();
     std::optional<std::string> secours = cf::reprendre_feuille(cle);
     if (!secours) return;
     const Effaceur efface{*secours};
+    const QString pourquoi =
+        fermee ? tr_("Votre feuille de secours n'a pas été confirmée : vous l'avez fermée sans cocher « Je l'ai "
+                     "imprimée ou notée en lieu sûr ».")
+               : tr_("Votre feuille de secours n'a jamais été confirmée : Zelo s'est arrêté pendant qu'elle était "
+                     "affichée.");
     information(nullptr, tr_("Coffre"),
-                tr_("Votre feuille de secours n'a jamais été confirmée : Zelo s'est arrêté pendant qu'elle était "
-                    "affichée.\n\nVoici une NOUVELLE feuille. Imprimez-la avant d'aller plus loin : dès que vous "
-                    "l'aurez confirmée, c'est elle qui ouvrira vos données si vous oubliez votre mot de passe."));
+                pourquoi + tr_("\n\nVoici une NOUVELLE feuille. Imprimez-la avant d'aller plus loin : dès que vous "
+                               "l'aurez confirmée, c'est elle qui ouvrira vos données si vous oubliez votre mot de "
+                               "passe."));
     if (feuille_secours(nullptr, QString::fromStdString(*secours)) && cf::confirmer_cle_secours(*secours)) return;
     cf::renoncer_cle_secours();
-    dire_feuille_non_confirmee(nullptr);
+    feuille_non_confirmee(nullptr);
 }
 
 // After an unlock by the recovery key: a new password at once, so the sheet
 // is not needed at every start.
 void proposer_nouveau_mot_de_passe(const std::string& cle) {
     if (question(nullptr, tr_("Coffre"),
-                 tr_("Vous avez ouvert vos données avec votre clé de secours.\n\nChoisir un nouveau mot de passe "
-                     "maintenant? Sinon, il faudra votre feuille de secours à chaque démarrage.")) != QMessageBox::Yes) {
+                 tr_("Vous avez ouvert vos données avec votre clé de secours. Votre mot de passe, lui, n'a pas "
+                     "changé : il ouvre toujours vos données.\n\nChoisir un nouveau mot de passe maintenant? "
+                     "Utile si vous avez oublié l'ancien : sans mot de passe connu, il vous faudrait la feuille de "
+                     "secours à chaque démarrage.")) != QMessageBox::Yes) {
         return;
     }
     const QString titre = tr_("Nouveau mot de passe");
@@ -105,10 +121,11 @@ std::optional<std::string> secret_saisi(QWidget* parent, const QString& titre, c
 
 std::optional<std::string> nouveau_mot_de_passe_saisi(QWidget* parent, const QString& titre) {
     std::optional<std::string> nouveau =
-        secret_saisi(parent, titre, tr_("NOUVEAU mot de passe (12+, lettres + chiffres + caractère) :"));
+        secret_saisi(parent, titre,
+                     tr_("Nouveau mot de passe :") + QLatin1Char('\n') + QString::fromUtf8(cf::CONSIGNE_MOT_DE_PASSE));
     if (!nouveau) return std::nullopt;
     // A typo in a password nobody can recover is found before anything changes.
-    std::optional<std::string> confirmation = secret_saisi(parent, titre, tr_("Confirmez le NOUVEAU mot de passe :"));
+    std::optional<std::string> confirmation = secret_saisi(parent, titre, tr_("Confirmez le nouveau mot de passe :"));
     if (!confirmation) {
         cf::effacer_texte(*nouveau);
         return std::nullopt;
@@ -124,7 +141,7 @@ std::optional<std::string> nouveau_mot_de_passe_saisi(QWidget* parent, const QSt
 
 bool montrer_premiere_feuille(QWidget* parent, const std::string& secours) {
     if (feuille_secours(parent, QString::fromStdString(secours)) && cf::confirmer_cle_secours(secours)) return true;
-    dire_feuille_non_confirmee(parent);
+    feuille_non_confirmee(parent);
     return false;
 }
 

@@ -191,9 +191,10 @@ QDialogButtonBox* boutons_sauver_sortir(QDialog* dlg, SurSauver sur_sauver) {
     g->statut = statut;
 
     auto* boite = new QDialogButtonBox(dlg);
-    QPushButton* enregistrer = style::primaire(boite->addButton(tr_("Enregistrer"), QDialogButtonBox::ActionRole));
+    QPushButton* enregistrer = style::primaire(boite->addButton(tr_("&Enregistrer"), QDialogButtonBox::ActionRole));
+    enregistrer->setObjectName(QStringLiteral("b_enregistrer"));
     QObject::connect(enregistrer, &QPushButton::clicked, dlg, garde([sur_sauver] { sur_sauver(); }));
-    boite->addButton(tr_("Sortir"), QDialogButtonBox::RejectRole);
+    boite->addButton(tr_("&Sortir"), QDialogButtonBox::RejectRole)->setObjectName(QStringLiteral("b_sortir"));
     QObject::connect(boite, &QDialogButtonBox::rejected, dlg, garde([dlg, sur_sauver] {
                          if (confirmer_fermeture(dlg, sur_sauver)) dlg->accept();
                      }));

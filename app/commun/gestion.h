@@ -63,7 +63,8 @@ Reponse _demander_sauver(QDialog* dlg);
 // the window open and goes to the error net.
 bool confirmer_fermeture(QDialog* dlg, const SurSauver& sur_sauver);
 
-// "Enregistrer" and "Sortir" for the caller to place, the status label
+// "Enregistrer" and "Sortir" (Alt+E, Alt+S; objects `b_enregistrer` and
+// `b_sortir`) for the caller to place, the status label
 // (lbl_statut) and the guard on the close button and Escape. A second call
 // on the same dialog makes a new label and replaces the close handling.
 // Return in the dialog's fields never presses a button (sans_bouton_par_defaut).

@@ -1,5 +1,7 @@
 #include "page_differee.h"
 
+#include "accessibilite.h"
+#include "clavier.h"
 #include "filet.h"
 
 #include <QTabWidget>
@@ -12,6 +14,7 @@ PageDifferee::PageDifferee(std::function<QWidget*()> fabrique, QWidget* parent)
     : QScrollArea(parent), fabrique_(std::move(fabrique)) {
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
+    clavier::zone_de_champs(this);
 }
 
 void PageDifferee::construire() {
@@ -24,6 +27,7 @@ void PageDifferee::construire() {
         fabrique_ = std::move(fabrique);
         throw;
     }
+    accessibilite::nommer_les_rangees(widget());
 }
 
 void construire_page(QTabWidget& onglets, int index) {

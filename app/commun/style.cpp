@@ -43,6 +43,14 @@ QString composer_feuille() {
                "padding: 8px 18px; }\n"
                "QPushButton[classe=\"primaire\"]:hover { background: %2; }\n"
                "QPushButton[classe=\"primaire\"]:disabled { background: #93B4F5; }\n"
+               // The focused control shows a ring, the width of its border taken from its padding so that
+               // nothing moves: a dark one on the blue primary button, the accent elsewhere.
+               "QPushButton:focus { border: 2px solid %1; padding: 6px 13px; }\n"
+               "QPushButton[classe=\"primaire\"]:focus { border: 2px solid #0B2A6F; padding: 6px 16px; }\n"
+               "QToolButton[classe=\"menu\"]:focus { border: 2px solid %1; padding: 6px 27px 6px 13px; }\n"
+               "QPlainTextEdit, QTextBrowser { border: 1px solid #D1D5DB; border-radius: 6px; }\n"
+               "QPlainTextEdit:focus, QTextBrowser:focus { border: 2px solid %1; }\n"
+               "QTableWidget:focus, QListWidget:focus, QTreeWidget:focus { border: 1px solid %1; }\n"
                "QTableWidget QLineEdit { padding: 1px 6px; border-radius: 4px; }\n"
                "QLineEdit, QTextEdit, QComboBox, QSpinBox, QDateEdit { background: white; border: 1px solid #D1D5DB; "
                "border-radius: 6px; padding: 6px 8px; selection-background-color: %3; selection-color: #111827; }\n"
@@ -70,6 +78,9 @@ QString composer_feuille() {
                "QPushButton[compact=\"true\"] { padding: 2px 12px; }\n"
                "QPushButton[classe=\"primaire\"][compact=\"true\"] { padding: 3px 14px; }\n"
                "QToolButton[classe=\"menu\"][compact=\"true\"] { padding: 2px 26px 2px 12px; }\n"
+               "QPushButton[compact=\"true\"]:focus { padding: 1px 11px; }\n"
+               "QPushButton[classe=\"primaire\"][compact=\"true\"]:focus { padding: 1px 12px; }\n"
+               "QToolButton[classe=\"menu\"][compact=\"true\"]:focus { padding: 1px 25px 1px 11px; }\n"
                "QToolButton[classe=\"menu\"]::menu-indicator { image: url(:/fleches/bas.png); subcontrol-origin: padding; "
                "subcontrol-position: center right; right: 10px; }\n"
                "QComboBox QAbstractItemView { background: white; border: 1px solid #E3E7EE; "
@@ -161,7 +172,8 @@ QAbstractButton* compact(QAbstractButton* bouton) {
 QPushButton* danger(QPushButton* bouton) {
     bouton->setStyleSheet(QStringLiteral(
         "QPushButton{background:#B42318;color:white;border:none;font-weight:600;padding:8px 18px;border-radius:6px}"
-        "QPushButton:hover{background:#8A1F11}"));
+        "QPushButton:hover{background:#8A1F11}"
+        "QPushButton:focus{border:2px solid #450A0A;padding:6px 16px}"));
     return bouton;
 }
 

@@ -1,5 +1,6 @@
 #include "cluf.h"
 
+#include "app/commun/clavier.h"
 #include "app/commun/filet.h"
 #include "app/commun/impression.h"
 
@@ -38,10 +39,16 @@ DialogueCLUF::DialogueCLUF(moteur::bd::Connexion& connexion, QWidget* parent) : 
     texte = new QPlainTextEdit(this);
     texte->setObjectName(QStringLiteral("texte"));
     texte->setReadOnly(true);
+    // Read with the keys as with the wheel: the arrows, Page Down and
+    // Ctrl+End move a caret through the text and take the view with it.
+    texte->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     texte->setPlainText(QString::fromUtf8(CLUF_TEXTE));
+    texte->setAccessibleName(tr_("Texte du contrat de licence"));
     lay->addWidget(texte, 1);
-    lay->addWidget(new QLabel(tr_("Nom de la personne qui accepte :"), this));
+    auto* libelle_nom = new QLabel(tr_("Nom de la personne qui accepte :"), this);
+    lay->addWidget(libelle_nom);
     nom = new QLineEdit(this);
+    libelle_nom->setBuddy(nom);
     nom->setObjectName(QStringLiteral("nom"));
     nom->setPlaceholderText(tr_("Votre nom complet"));
     lay->addWidget(nom);
@@ -61,12 +68,17 @@ DialogueCLUF::DialogueCLUF(moteur::bd::Connexion& connexion, QWidget* parent) : 
     // The range is known only once the text is laid out: a text that turns
     // out to fit is then read to its end.
     connect(barre, &QScrollBar::rangeChanged, this, [this, barre](int, int) { _defile(barre->value()); });
+    // The keys move the view without a word from the bar: every redraw of
+    // the text after it moved is checked too, whatever moved it.
+    connect(texte, &QPlainTextEdit::updateRequest, this, [this, barre] { _defile(barre->value()); });
     _defile(barre->value());
     connect(case_, &QCheckBox::toggled, this, [this] { _maj_accepter(); });
     connect(nom, &QLineEdit::textChanged, this, [this] { _maj_accepter(); });
     connect(b_imprimer, &QPushButton::clicked, this, garde([this] { _imprimer(); }));
     connect(boutons, &QDialogButtonBox::accepted, this, garde([this] { _accepter(); }));
     connect(boutons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    // The text comes first: it is read before anything is signed.
+    clavier::commencer_par(texte);
 }
 
 void DialogueCLUF::_defile(int valeur) {

@@ -4,6 +4,7 @@
 #include "editeur_facture.h"
 
 #include "app/aide/aide.h"
+#include "app/commun/clavier.h"
 #include "app/commun/filet.h"
 #include "app/commun/gestion.h"
 #include "app/commun/style.h"
@@ -66,6 +67,7 @@ EditeurFacture::EditeurFacture(moteur::bd::Connexion& conn_, std::optional<std::
     auto* defilement = new QScrollArea(this);
     defilement->setWidgetResizable(true);
     defilement->setFrameShape(QFrame::NoFrame);
+    clavier::zone_de_champs(defilement);
     auto* contenu = new QWidget(defilement);
     auto* lay = new QVBoxLayout(contenu);
     defilement->setWidget(contenu);
@@ -99,6 +101,8 @@ EditeurFacture::EditeurFacture(moteur::bd::Connexion& conn_, std::optional<std::
     _recalculer();
     // After the loading, so that what the document held never counts as a change.
     _prendre_instantane();
+    // Typing starts with the client.
+    clavier::commencer_au_premier_champ(this);
 }
 
 EditeurFacture::~EditeurFacture() = default;
@@ -118,15 +122,12 @@ void EditeurFacture::_construire_bas(QVBoxLayout* lay) {
     boite->setObjectName(QStringLiteral("boutons"));
     lbl_statut = gestion::lbl_statut(this);
     lbl_statut->setObjectName(QStringLiteral("lbl_statut"));
-    for (QAbstractButton* b : boite->buttons()) {
-        // "Finaliser…" is the editor's one primary action.
-        if (b->text() == tr("Enregistrer")) b_enregistrer = style::ordinaire(qobject_cast<QPushButton*>(b));
-        b->setObjectName(b->text() == tr("Enregistrer") ? QStringLiteral("b_enregistrer") : QStringLiteral("b_sortir"));
-    }
-    b_visualiser = boite->addButton(tr("👁 Visualiser"), QDialogButtonBox::ActionRole);
+    // "Finaliser…" is the editor's one primary action.
+    b_enregistrer = style::ordinaire(boite->findChild<QPushButton*>(QStringLiteral("b_enregistrer")));
+    b_visualiser = boite->addButton(tr("👁 &Visualiser"), QDialogButtonBox::ActionRole);
     b_visualiser->setObjectName(QStringLiteral("b_visualiser"));
     connect(b_visualiser, &QPushButton::clicked, this, garde([this] { _visualiser(); }));
-    b_finaliser = style::primaire(boite->addButton(tr("Finaliser…"), QDialogButtonBox::ActionRole));
+    b_finaliser = style::primaire(boite->addButton(tr("&Finaliser…"), QDialogButtonBox::ActionRole));
     b_finaliser->setObjectName(QStringLiteral("b_finaliser"));
     connect(b_finaliser, &QPushButton::clicked, this, garde([this] { _finaliser(); }));
 

@@ -52,6 +52,8 @@ void EditeurFacture::_construire_ligne_client(QVBoxLayout* lay) {
     combo_client = new QComboBox(this);
     libelle->setBuddy(combo_client);
     combo_client->setObjectName(QStringLiteral("combo_client"));
+    // The label's red mark is no word a reader can say.
+    combo_client->setAccessibleName(tr("Client (obligatoire)"));
     combo_client->setEditable(true);
     combo_client->setInsertPolicy(QComboBox::NoInsert);
     // A stored document fills the list once, with its client, when it loads.
@@ -62,7 +64,7 @@ void EditeurFacture::_construire_ligne_client(QVBoxLayout* lay) {
     completion->setCompletionMode(QCompleter::PopupCompletion);
     combo_client->setCompleter(completion);
     ligne->addWidget(combo_client, 1);
-    auto* nouveau = new QPushButton(tr("+ Nouveau client"), this);
+    auto* nouveau = new QPushButton(tr("+ &Nouveau client"), this);
     nouveau->setObjectName(QStringLiteral("b_nouveau_client"));
     ligne->addWidget(nouveau);
     // The room of the "ⓘ" that ends the purchase-order row below.

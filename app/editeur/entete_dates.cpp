@@ -7,6 +7,7 @@
 #include "totaux.h"
 
 #include "app/aide/aide.h"
+#include "app/commun/accessibilite.h"
 #include "app/commun/filet.h"
 #include "app/commun/widgets_dates.h"
 
@@ -29,12 +30,11 @@ using widgets_dates::ChampDate;
 
 void EditeurFacture::_construire_ligne_dates(QVBoxLayout* lay) {
     auto* ligne = new QHBoxLayout;
-    auto* lbl_date_em = new QLabel(tr("Date d'émission :"), this);
-    ligne->addWidget(lbl_date_em);
     const QDate aujourdhui = moteur::horloge::aujourdhui();
     date_em = new ChampDate(aujourdhui, this);
     date_em->setObjectName(QStringLiteral("date_em"));
     date_em->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    ligne->addWidget(accessibilite::libelle(tr("Date d'émission :"), date_em));
     ligne->addWidget(date_em);
     condition = new QComboBox(this);
     condition->setObjectName(QStringLiteral("condition"));
@@ -49,9 +49,9 @@ void EditeurFacture::_construire_ligne_dates(QVBoxLayout* lay) {
         date_ech->hide();
         ligne->addWidget(_libelle_facture_creditee());
     } else {
-        ligne->addWidget(new QLabel(tr("Conditions :"), this));
+        ligne->addWidget(accessibilite::libelle(tr("Conditions :"), condition));
         ligne->addWidget(condition);
-        ligne->addWidget(new QLabel(tr("Échéance (payer avant le) :"), this));
+        ligne->addWidget(accessibilite::libelle(tr("Échéance (payer avant le) :"), date_ech));
         ligne->addWidget(date_ech);
         ligne->addWidget(aide::bouton_info("echeance", this));
     }

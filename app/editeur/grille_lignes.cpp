@@ -5,6 +5,7 @@
 #include "meta_ligne.h"
 #include "modele_entrees.h"
 
+#include "app/commun/clavier.h"
 #include "app/commun/filet.h"
 #include "app/commun/montant_texte.h"
 #include "app/commun/style.h"
@@ -30,8 +31,9 @@
 namespace app::editeur {
 
 void EditeurFacture::_construire_grille(QVBoxLayout* lay) {
-    table = new QTableWidget(0, 5, this);
+    table = new clavier::GrilleSaisie(0, 5, this);
     table->setObjectName(QStringLiteral("table"));
+    table->setAccessibleName(tr("Lignes du document"));
     table->setHorizontalHeaderLabels({tr("Code"), tr("Description"), tr("Qté"), tr("Prix"), tr("Montant")});
     QHeaderView* entete = table->horizontalHeader();
     entete->setStretchLastSection(false);
@@ -64,7 +66,7 @@ void EditeurFacture::_construire_grille(QVBoxLayout* lay) {
     lay->addWidget(lbl_saisie);
 
     auto* ligne_b = new QHBoxLayout;
-    auto* b_add = new QPushButton(tr("Ajouter une ligne"), this);
+    auto* b_add = new QPushButton(tr("&Ajouter une ligne"), this);
     b_add->setObjectName(QStringLiteral("b_add"));
     connect(b_add, &QPushButton::clicked, this, garde([this] { _ajouter_rangee(); }));
     auto* b_del = new QPushButton(tr("Supprimer la ligne"), this);
@@ -72,7 +74,7 @@ void EditeurFacture::_construire_grille(QVBoxLayout* lay) {
     connect(b_del, &QPushButton::clicked, this, garde([this] { _supprimer_rangee(); }));
     auto* b_ins = style::bouton_menu(new QToolButton(this));
     b_ins->setObjectName(QStringLiteral("b_ins"));
-    b_ins->setText(tr("➕ Insérer une ligne"));
+    b_ins->setText(tr("➕ &Insérer une ligne"));
     b_ins->setPopupMode(QToolButton::InstantPopup);
     auto* m_ins = new QMenu(b_ins);
     connect(m_ins->addAction(tr("Au-dessus de la ligne choisie")), &QAction::triggered, this,
@@ -94,6 +96,7 @@ void EditeurFacture::_ajouter_rangee(const QString& desc, const QString& qte, co
     const int r = position ? *position : table->rowCount();
     table->insertRow(r);
     QComboBox* code = _combo_code(r);
+    code->setAccessibleName(tr("Code de l'article"));
     table->setCellWidget(r, 0, code);
     auto* description = new QTableWidgetItem(desc);
     poser_meta(description, {article_id, type_ligne, nature});

@@ -4,6 +4,7 @@
 #include "editeur_facture.h"
 
 #include "app/aide/aide.h"
+#include "app/commun/accessibilite.h"
 #include "app/commun/filet.h"
 #include "app/commun/libelles.h"
 #include "app/commun/widgets_dates.h"
@@ -42,9 +43,9 @@ void EditeurFacture::_construire_recurrence(QVBoxLayout* lay) {
     auto* ligne_r = new QHBoxLayout;
     ligne_r->addWidget(rec);
     ligne_r->addWidget(aide::bouton_info("recurrente", this));
-    ligne_r->addWidget(new QLabel(tr("Fréquence :"), this));
+    ligne_r->addWidget(accessibilite::libelle(tr("Fréquence :"), rec_freq));
     ligne_r->addWidget(rec_freq);
-    ligne_r->addWidget(new QLabel(tr("Prochaine :"), this));
+    ligne_r->addWidget(accessibilite::libelle(tr("Prochaine :"), rec_date));
     ligne_r->addWidget(rec_date);
     lbl_rec_raison = new QLabel(tr("⚠ Il faut une fiche client pour une récurrente"), this);
     lbl_rec_raison->setObjectName(QStringLiteral("lbl_rec_raison"));
@@ -57,10 +58,11 @@ void EditeurFacture::_construire_recurrence(QVBoxLayout* lay) {
 
 void EditeurFacture::_construire_notes(QVBoxLayout* lay) {
     auto* ligne_bn = new QHBoxLayout;
-    b_notes = new QPushButton(tr("＋ Ajouter des notes"), this);
+    b_notes = new QPushButton(tr("＋ Ajouter des n&otes"), this);
     b_notes->setObjectName(QStringLiteral("b_notes"));
     b_notes->setStyleSheet(
-        QStringLiteral("QPushButton{border:none;color:#2563EB;text-align:left;padding:2px;background:transparent}"));
+        QStringLiteral("QPushButton{border:none;color:#2563EB;text-align:left;padding:2px;background:transparent}"
+                       "QPushButton:focus{text-decoration:underline}"));
     b_notes->setCursor(Qt::PointingHandCursor);
     connect(b_notes, &QPushButton::clicked, this, garde([this] { _basculer_notes(); }));
     ligne_bn->addWidget(b_notes);
@@ -76,6 +78,7 @@ void EditeurFacture::_construire_notes(QVBoxLayout* lay) {
     note_client->setObjectName(QStringLiteral("note_client"));
     note_client->setAcceptRichText(false);
     note_client->setMaximumHeight(56);
+    note_client->setAccessibleName(tr("Note au client, imprimée sur le document"));
     note_client->setPlaceholderText(
         tr("Note IMPRIMÉE sur la %1 — ex. « Merci de votre confiance! » (figée à l'émission)")
             .arg(titre_type(type_doc).toLower()));
@@ -83,6 +86,7 @@ void EditeurFacture::_construire_notes(QVBoxLayout* lay) {
     note_interne->setObjectName(QStringLiteral("note_interne"));
     note_interne->setAcceptRichText(false);
     note_interne->setMaximumHeight(56);
+    note_interne->setAccessibleName(tr("Note interne, jamais vue par le client"));
     note_interne->setPlaceholderText(
         tr("Note INTERNE — jamais visible au client (modifiable même après l'émission)"));
     note_interne->setStyleSheet(QStringLiteral("QTextEdit{background:#FFFBEB}"));
@@ -110,13 +114,13 @@ void EditeurFacture::_maj_recurrente() {
     const bool actif = rec->isChecked();
     rec_freq->setEnabled(actif);
     rec_date->setEnabled(actif);
-    b_finaliser->setText(actif ? tr("Enregistrer le modèle") : tr("Finaliser…"));
+    b_finaliser->setText(actif ? tr("Enregistrer le &modèle") : tr("&Finaliser…"));
 }
 
 void EditeurFacture::_basculer_notes(bool forcer) {
     const bool visible = forcer || zone_notes->isHidden();
     zone_notes->setVisible(visible);
-    b_notes->setText(visible ? tr("－ Masquer les notes") : tr("＋ Ajouter des notes"));
+    b_notes->setText(visible ? tr("－ Masquer les n&otes") : tr("＋ Ajouter des n&otes"));
 }
 
 }  // namespace app::editeur

@@ -42,7 +42,7 @@ DialogueNumerosTaxes::DialogueNumerosTaxes(QWidget* editeur) : QDialog(editeur),
     form->addRow(rangee);
     connect(b_plus_tard, &QPushButton::clicked, this, &QDialog::reject);
     connect(b_valider, &QPushButton::clicked, this, garde([this] { _valider(); }));
-    setStyleSheet(QStringLiteral("QPushButton{padding:6px 18px}"));
+    setStyleSheet(QStringLiteral("QPushButton{padding:6px 18px}QPushButton:focus{padding:5px 17px}"));
 }
 
 void DialogueNumerosTaxes::_valider() {

@@ -1,6 +1,7 @@
 #include "fiche_cadre.h"
 
 #include "app/aide/aide.h"
+#include "app/commun/clavier.h"
 #include "app/commun/montant_texte.h"
 
 #include "moteur/commun/texte.h"
@@ -48,6 +49,7 @@ QFormLayout* cadre_fiche(QDialog* dlg) {
     auto* zone = new ZoneFiche(dlg);
     zone->setWidgetResizable(true);
     zone->setFrameShape(QFrame::NoFrame);
+    clavier::zone_de_champs(zone);
     auto* interieur = new QWidget(zone);
     auto* formulaire = new QFormLayout(interieur);
     zone->setWidget(interieur);

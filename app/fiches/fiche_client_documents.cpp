@@ -3,6 +3,7 @@
 
 #include "fiche_client.h"
 
+#include "app/commun/clavier.h"
 #include "app/commun/filet.h"
 #include "app/commun/libelles.h"
 
@@ -49,6 +50,7 @@ void DialogueClient::construire_modeles(QFormLayout* form) {
     }
     connect(liste_rec, &QListWidget::itemDoubleClicked, this,
             garde([this](QListWidgetItem* item) { _ouvrir_modele(item); }));
+    clavier::liste(liste_rec, garde([this](int) { _ouvrir_modele(liste_rec->currentItem()); }));
     form->addRow(tr("Récurrences\nde ce client"), liste_rec);
 }
 

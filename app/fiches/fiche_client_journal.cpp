@@ -3,6 +3,7 @@
 
 #include "fiche_client.h"
 
+#include "app/commun/clavier.h"
 #include "app/commun/action.h"
 #include "app/commun/demandes.h"
 #include "app/commun/filet.h"
@@ -60,6 +61,7 @@ QWidget* DialogueClient::construire_journal() {
     connect(b_ajout, &QPushButton::clicked, this, garde([this] { _ajouter_note(); }));
     connect(liste_notes, &QListWidget::itemDoubleClicked, this,
             garde([this](QListWidgetItem* item) { _modifier_note(item); }));
+    clavier::liste(liste_notes, garde([this](int) { _modifier_note(liste_notes->currentItem()); }));
     connect(b_modif, &QPushButton::clicked, this, garde([this] { _modifier_note(liste_notes->currentItem()); }));
     connect(b_supp, &QPushButton::clicked, this, garde([this] { _supprimer_note(); }));
     return zone;

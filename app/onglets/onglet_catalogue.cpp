@@ -16,10 +16,11 @@ namespace vues = moteur::vues_listes;
 
 OngletCatalogue::OngletCatalogue(moteur::bd::Connexion& conn, QWidget* parent) : OngletListe(conn, parent) {
     auto* page = new QVBoxLayout(this);
-    const BarreFiches barre = barre_fiches(this, tr("Nouvel article"));
+    const BarreFiches barre = barre_fiches(this, tr("&Nouvel article"));
     connect(barre.nouveau, &QPushButton::clicked, this, garde([this] { demander(&OngletCatalogue::nouvel_article); }));
     tbl_art_ = table_liste({tr("Code"), tr("Libellé"), tr("Type"), tr("Prix"), tr("Nature"), tr("Actif")}, 1, this);
     tbl_art_->setObjectName(QStringLiteral("tbl_art"));
+    tbl_art_->setAccessibleName(tr("Articles du catalogue"));
     relier_fiches(tbl_art_, barre.modifier, &OngletCatalogue::ouvrir_article);
     page->addLayout(barre.disposition);
     page->addWidget(tbl_art_);

@@ -27,19 +27,21 @@ namespace vues = moteur::vues_listes;
 OngletClients::OngletClients(moteur::bd::Connexion& conn, QWidget* parent) : OngletListe(conn, parent) {
     auto* page = new QVBoxLayout(this);
     auto* barre = new QHBoxLayout;
-    auto* nouveau = style::primaire(new QPushButton(tr("Nouveau client"), this));
+    auto* nouveau = style::primaire(new QPushButton(tr("&Nouveau client"), this));
     connect(nouveau, &QPushButton::clicked, this, garde([this] { demander(&OngletClients::nouveau_client); }));
     cli_filtre_ = new QLineEdit(this);
     cli_filtre_->setObjectName(QStringLiteral("cli_filtre"));
+    cli_filtre_->setAccessibleName(tr("Rechercher un client"));
     cli_filtre_->setPlaceholderText(tr("🔎 Nom, prénom ou compagnie…"));
     barre->addWidget(nouveau);
     barre->addWidget(cli_filtre_, 1);
 
     tbl_cli_ = table_liste({tr("Nom"), tr("Prénom"), tr("Téléphone"), tr("Cellulaire"), tr("Courriel"), tr("Bon de commande")}, 0, this);
     tbl_cli_->setObjectName(QStringLiteral("tbl_cli"));
-    auto* modifier = new QPushButton(tr("Modifier ✏"), this);
+    tbl_cli_->setAccessibleName(tr("Clients"));
+    auto* modifier = new QPushButton(tr("Mo&difier ✏"), this);
     relier_fiches(tbl_cli_, modifier, &OngletClients::ouvrir_client);
-    auto* archiver = new QPushButton(tr("📦 Archiver"), this);
+    auto* archiver = new QPushButton(tr("📦 Arc&hiver"), this);
     connect(archiver, &QPushButton::clicked, this, garde([this] { archiver_client_sel(); }));
     cli_archives_ = new QCheckBox(tr("Voir les archivés"), this);
     cli_archives_->setObjectName(QStringLiteral("cli_archives"));

@@ -32,9 +32,9 @@ QString dollars_ou_vide(const std::optional<moteur::Decimal>& d) {
 
 OngletDepenses::OngletDepenses(moteur::bd::Connexion& conn, QWidget* parent) : OngletListe(conn, parent) {
     auto* page = new QVBoxLayout(this);
-    const BarreFiches barre = barre_fiches(this, tr("Nouvelle dépense"));
+    const BarreFiches barre = barre_fiches(this, tr("&Nouvelle dépense"));
     connect(barre.nouveau, &QPushButton::clicked, this, garde([this] { demander(&OngletDepenses::nouvelle_depense); }));
-    auto* supprimer = new QPushButton(QStringLiteral("🗑 ") + tr("Supprimer"), this);
+    auto* supprimer = new QPushButton(QStringLiteral("🗑 ") + tr("S&upprimer"), this);
     connect(supprimer, &QPushButton::clicked, this, garde([this] { supprimer_depense_sel(); }));
     barre.disposition->addWidget(supprimer);
     page->addLayout(barre.disposition);
@@ -48,6 +48,7 @@ OngletDepenses::OngletDepenses(moteur::bd::Connexion& conn, QWidget* parent) : O
 
     tbl_dep_ = table_liste({tr("Date"), tr("Fournisseur"), tr("Catégorie"), tr("Montant"), tr("TPS"), tr("TVQ")}, 1, this);
     tbl_dep_->setObjectName(QStringLiteral("tbl_dep"));
+    tbl_dep_->setAccessibleName(tr("Dépenses"));
     relier_fiches(tbl_dep_, barre.modifier, &OngletDepenses::ouvrir_depense);
     page->addWidget(tbl_dep_);
     lbl_tot_d_ = new QLabel(this);

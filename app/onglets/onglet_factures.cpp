@@ -2,6 +2,7 @@
 
 #include "moteur/documents/vues_listes.h"
 
+#include "app/commun/accessibilite.h"
 #include "app/commun/pluriel.h"
 #include "app/commun/filet.h"
 #include "app/commun/montant_texte.h"
@@ -95,9 +96,10 @@ constexpr char ORANGE[] = "color:#B45309;font-weight:600";
 OngletFactures::OngletFactures(moteur::bd::Connexion& conn, QWidget* parent) : OngletListe(conn, parent) {
     auto* page = new QVBoxLayout(this);
     auto* haut = new QHBoxLayout;
-    auto* facture = style::primaire(new QPushButton(tr("Nouvelle facture"), this));
+    auto* facture = style::primaire(new QPushButton(tr("&Nouvelle facture"), this));
+    facture->setObjectName(QStringLiteral("b_nouvelle_facture"));
     connect(facture, &QPushButton::clicked, this, garde([this] { demander(&OngletFactures::nouvelle_facture); }));
-    auto* soumission = new QPushButton(tr("Nouvelle soumission"), this);
+    auto* soumission = new QPushButton(tr("Nouvelle &soumission"), this);
     connect(soumission, &QPushButton::clicked, this,
             garde([this] { demander(&OngletFactures::nouvelle_soumission); }));
     haut->addWidget(facture);
@@ -114,7 +116,8 @@ OngletFactures::OngletFactures(moteur::bd::Connexion& conn, QWidget* parent) : O
 
     tbl_ = table_liste({tr("Numéro"), tr("Type"), tr("Client"), tr("Date"), tr("Total"), tr("Statut")}, 2, this);
     tbl_->setObjectName(QStringLiteral("tbl"));
-    auto* ouvrir = new QPushButton(tr("Ouvrir"), this);
+    tbl_->setAccessibleName(tr("Factures et soumissions"));
+    auto* ouvrir = new QPushButton(tr("&Ouvrir"), this);
     relier_ouverture(tbl_, ouvrir, [this](int rangee) { ligne_facture(rangee); });
     haut->addWidget(ouvrir);
 
@@ -145,7 +148,7 @@ void OngletFactures::construire_filtres(QHBoxLayout* barre) {
     filtre_statut_->setToolTip(
         tr("Choisir le type de document à afficher : en retard, à recevoir, payées, créditées, brouillons, "
            "soumissions…"));
-    auto* libelle_statut = new QLabel(tr("Statut :"), this);
+    auto* libelle_statut = accessibilite::libelle(tr("Statut :"), filtre_statut_);
     libelle_statut->setToolTip(filtre_statut_->toolTip());
     barre->insertWidget(barre->count() - 1, libelle_statut);
     barre->insertWidget(barre->count() - 1, filtre_statut_);
@@ -160,7 +163,7 @@ void OngletFactures::construire_filtres(QHBoxLayout* barre) {
     }
     filtre_client_->addItem(tr("Tous les clients"), QVariant());
     connect(filtre_client_, &QComboBox::currentIndexChanged, this, garde([this] { recharger(); }));
-    barre->insertWidget(barre->count() - 1, new QLabel(tr("Client :"), this));
+    barre->insertWidget(barre->count() - 1, accessibilite::libelle(tr("Client :"), filtre_client_));
     barre->insertWidget(barre->count() - 1, filtre_client_);
 }
 
@@ -171,15 +174,15 @@ QHBoxLayout* OngletFactures::construire_actions() {
         QString infobulle;
         void (OngletFactures::*action)();
     } boutons[] = {
-        {QStringLiteral("👁 ") + tr("Visualiser"), tr("Voir le document, même en brouillon"), &OngletFactures::visualiser_sel},
-        {QStringLiteral("📋 ") + tr("Créer une copie"), tr("Nouveau brouillon identique"), &OngletFactures::copier_sel},
-        {QStringLiteral("✉ ") + tr("Relancer"), tr("Courriel de rappel poli (factures en retard)"), &OngletFactures::relancer_sel},
-        {QStringLiteral("🗑 ") + tr("Supprimer"), tr("Brouillons et soumissions seulement"), &OngletFactures::supprimer_sel},
-        {tr("Note de crédit…"),
+        {QStringLiteral("👁 ") + tr("&Visualiser"), tr("Voir le document, même en brouillon"), &OngletFactures::visualiser_sel},
+        {QStringLiteral("📋 ") + tr("Créer une &copie"), tr("Nouveau brouillon identique"), &OngletFactures::copier_sel},
+        {QStringLiteral("✉ ") + tr("Re&lancer"), tr("Courriel de rappel poli (factures en retard)"), &OngletFactures::relancer_sel},
+        {QStringLiteral("🗑 ") + tr("S&upprimer"), tr("Brouillons et soumissions seulement"), &OngletFactures::supprimer_sel},
+        {tr("Note de cré&dit…"),
          tr("Facture émise choisie → brouillon de note de crédit, avec ses lignes, à ajuster; une fois émise, elle "
             "réduit d'autant le solde de la facture"),
          &OngletFactures::note_credit_sel},
-        {tr("Convertir en facture…"),
+        {tr("Convertir en fac&ture…"),
          tr("Soumission choisie → brouillon de facture (la boîte offre de garder ou supprimer la soumission)"),
          &OngletFactures::choisir_conversion},
     };

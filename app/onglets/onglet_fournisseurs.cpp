@@ -14,11 +14,12 @@ namespace vues = moteur::vues_listes;
 
 OngletFournisseurs::OngletFournisseurs(moteur::bd::Connexion& conn, QWidget* parent) : OngletListe(conn, parent) {
     auto* page = new QVBoxLayout(this);
-    const BarreFiches barre = barre_fiches(this, tr("Nouveau fournisseur"));
+    const BarreFiches barre = barre_fiches(this, tr("&Nouveau fournisseur"));
     connect(barre.nouveau, &QPushButton::clicked, this,
             garde([this] { demander(&OngletFournisseurs::nouveau_fournisseur); }));
     tbl_fo_ = table_liste({tr("Nom"), tr("Téléphone"), tr("Courriel"), tr("Catégorie par défaut"), tr("Actif")}, 0, this);
     tbl_fo_->setObjectName(QStringLiteral("tbl_fo"));
+    tbl_fo_->setAccessibleName(tr("Fournisseurs"));
     relier_fiches(tbl_fo_, barre.modifier, &OngletFournisseurs::ouvrir_fournisseur);
     page->addLayout(barre.disposition);
     page->addWidget(tbl_fo_);

@@ -2,6 +2,8 @@
 
 #include "moteur/documents/vues_listes.h"
 
+#include "app/commun/accessibilite.h"
+#include "app/commun/clavier.h"
 #include "app/commun/filet.h"
 #include "app/commun/style.h"
 
@@ -67,6 +69,7 @@ QTableWidget* table_liste(const QStringList& colonnes, int etirer, QWidget* pare
     table->setColumnWidth(0, LARGEUR_ICONE);
     if (etirer >= 0) table->horizontalHeader()->setSectionResizeMode(etirer + 1, QHeaderView::Stretch);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    clavier::liste(table);
     table->setAlternatingRowColors(true);
     table->verticalHeader()->setVisible(false);
     // A line of text and the cell's padding: a dozen rows fit on a laptop's screen.
@@ -142,7 +145,7 @@ BarreFiches barre_fiches(QWidget* parent, const QString& nouveau) {
     BarreFiches barre;
     barre.disposition = new QHBoxLayout;
     barre.nouveau = style::primaire(new QPushButton(nouveau, parent));
-    barre.modifier = new QPushButton(tr("Modifier ✏"), parent);
+    barre.modifier = new QPushButton(tr("Mo&difier ✏"), parent);
     barre.disposition->addWidget(barre.nouveau);
     barre.disposition->addStretch(1);
     barre.disposition->addWidget(barre.modifier);
@@ -157,6 +160,7 @@ void relier_ouverture(QTableWidget* table, QPushButton* modifier, const std::fun
                      }));
     QObject::connect(table, &QTableWidget::doubleClicked, table,
                      garde([ouvrir](const QModelIndex& index) { ouvrir(index.row()); }));
+    clavier::liste(table, garde(ouvrir));
     QObject::connect(modifier, &QPushButton::clicked, table, garde([table, ouvrir] {
                          if (table->currentRow() >= 0) ouvrir(table->currentRow());
                      }));
@@ -174,12 +178,14 @@ BarrePeriode barre_periode(QWidget* parent, const std::function<void()>& recharg
     }
     barre.du = champ_date(parent, QDate(aujourdhui.year(), 1, 1), infobulle);
     barre.au = champ_date(parent, aujourdhui, infobulle);
-    barre.appliquer = new QPushButton(tr("Appliquer"), parent);
+    barre.appliquer = new QPushButton(tr("Appl&iquer"), parent);
     barre.appliquer->setToolTip(infobulle);
     QObject::connect(barre.appliquer, &QPushButton::clicked, barre.appliquer, garde([recharger] { recharger(); }));
-    barre.disposition->addWidget(new QLabel(tr("Du"), parent));
+    barre.du->setAccessibleName(tr("Début de la période"));
+    barre.au->setAccessibleName(tr("Fin de la période"));
+    barre.disposition->addWidget(accessibilite::libelle(tr("Du"), barre.du));
     barre.disposition->addWidget(barre.du);
-    barre.disposition->addWidget(new QLabel(tr("au"), parent));
+    barre.disposition->addWidget(accessibilite::libelle(tr("au"), barre.au));
     barre.disposition->addWidget(barre.au);
     barre.disposition->addWidget(barre.appliquer);
     barre.disposition->addStretch(1);

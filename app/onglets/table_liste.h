@@ -40,7 +40,8 @@ inline constexpr int ROLE_STATUT = Qt::UserRole + 2;  // a document's status cod
 inline constexpr int LARGEUR_ICONE = 34;
 
 // A table with an untitled icon column before `colonnes`; the caller's column
-// `etirer` takes the spare width. No editing, alternating rows, no row numbers.
+// `etirer` takes the spare width. No editing, alternating rows, no row
+// numbers; Tab leaves it.
 QTableWidget* table_liste(const QStringList& colonnes, int etirer = 1, QWidget* parent = nullptr);
 
 // A plain read-only cell.
@@ -54,9 +55,9 @@ void remplir_rangee(QTableWidget* table, int rangee, QTableWidgetItem* tete, con
 // The record id held by the leading cell of a row; none outside the table.
 std::optional<qint64> id_de_ligne(const QTableWidget* table, int rangee);
 
-// The three ways a record row opens: a click on its icon cell, a
-// double-click anywhere on it, and `modifier` on the current row (nothing
-// without one). `ouvrir` receives the row.
+// The ways a record row opens: a click on its icon cell, a double-click
+// anywhere on it, Return or Enter on the current row, and `modifier` on the
+// current row (nothing without one). `ouvrir` receives the row.
 void relier_ouverture(QTableWidget* table, QPushButton* modifier, const std::function<void(int)>& ouvrir);
 
 // Empties the table and gives it `lignes` rows to fill.

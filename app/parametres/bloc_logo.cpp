@@ -67,6 +67,7 @@ void DialogueParametres::_bloc_logo(QFormLayout* f) {
 
     logo_taille = new QSlider(Qt::Horizontal);
     logo_taille->setObjectName(QStringLiteral("logo_taille"));
+    logo_taille->setAccessibleName(tr("Taille du logo"));
     logo_taille->setRange(15, 45);
     logo_taille->setValue(membre<int>(lg, "hauteur_mm", 25));
     logo_pos = new QComboBox;

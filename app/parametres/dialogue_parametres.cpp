@@ -4,6 +4,7 @@
 
 #include "dialogue_parametres.h"
 
+#include "app/commun/clavier.h"
 #include "app/commun/filet.h"
 #include "app/commun/gestion.h"
 #include "app/commun/page_differee.h"
@@ -94,6 +95,7 @@ DialogueParametres::DialogueParametres(moteur::bd::ConnexionActive& source, QWid
     gestion::garder_par_test(this, [this] { return _a_change(); }, [this] { return _sauver_tout(); });
     // Return in a field never presses a button ("+ Ajouter…", a page's save).
     gestion::sans_bouton_par_defaut(this);
+    clavier::commencer_au_premier_champ(onglets->currentWidget());
 }
 
 moteur::bd::Connexion& DialogueParametres::conn() { return source_.courante(); }

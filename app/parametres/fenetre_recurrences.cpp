@@ -2,6 +2,7 @@
 
 #include "execution_recurrente.h"
 
+#include "app/commun/clavier.h"
 #include "app/commun/filet.h"
 #include "app/commun/libelles.h"
 #include "app/commun/style.h"
@@ -56,6 +57,7 @@ FenetreRecurrences::FenetreRecurrences(moteur::bd::ConnexionActive& source, Ouvr
     table->horizontalHeader()->setStretchLastSection(true);
     table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    clavier::liste(table, garde([this](int) { _ouvrir(); }));
     table->verticalHeader()->setVisible(false);
     lay->addWidget(table);
 

@@ -1,5 +1,7 @@
 #include "formulaire_defilant.h"
 
+#include "app/commun/clavier.h"
+
 #include <QDialog>
 #include <QFormLayout>
 #include <QScrollArea>
@@ -14,6 +16,7 @@ QFormLayout* formulaire_defilant(QDialog* dlg) {
     auto* zone = new QScrollArea;
     zone->setWidgetResizable(true);
     zone->setFrameShape(QFrame::NoFrame);
+    clavier::zone_de_champs(zone);
     auto* interieur = new QWidget;
     auto* f = new QFormLayout(interieur);
     zone->setWidget(interieur);

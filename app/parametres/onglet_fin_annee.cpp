@@ -51,6 +51,8 @@ QWidget* DialogueParametres::_onglet_fin_annee() {
     fin_mois->setCurrentIndex(mois - 1);
     fin_jour = new QSpinBox;
     fin_jour->setObjectName(QStringLiteral("fin_jour"));
+    fin_jour->setAccessibleName(tr("Jour de la fin de votre année"));
+    fin_mois->setAccessibleName(tr("Mois de la fin de votre année"));
     fin_jour->setRange(1, 31);
     fin_jour->setValue(jour);
     auto* rangee = new QHBoxLayout;

@@ -67,6 +67,7 @@ QWidget* DialogueParametres::_onglet_mes_listes() {
         auto* v = new QVBoxLayout(boite);
         auto* vivants = new QListWidget;
         vivants->setObjectName(QStringLiteral("vivants"));
+        vivants->setAccessibleName(tr(l.titre));
         vivants->setMaximumHeight(110);
         v->addWidget(vivants);
         auto* rangee = new QHBoxLayout;
@@ -76,6 +77,7 @@ QWidget* DialogueParametres::_onglet_mes_listes() {
         archiver->setObjectName(QStringLiteral("b_archiver"));
         auto* archives = new QComboBox;
         archives->setObjectName(QStringLiteral("archives"));
+        archives->setAccessibleName(tr("Archivés : %1").arg(tr(l.titre)));
         archives->setPlaceholderText(tr("(aucune entrée archivée)"));
         auto* reactiver = new QPushButton(tr("↩ Réactiver"));
         reactiver->setObjectName(QStringLiteral("b_reactiver"));
@@ -98,6 +100,7 @@ QWidget* DialogueParametres::_onglet_mes_listes() {
     rangee->addWidget(new QLabel(tr("Mode de livraison PRÉSÉLECTIONNÉ sur une nouvelle facture :")));
     defaut_livraison = new QComboBox;
     defaut_livraison->setObjectName(QStringLiteral("defaut_livraison"));
+    defaut_livraison->setAccessibleName(tr("Mode de livraison choisi d'office sur une nouvelle facture"));
     rangee->addWidget(defaut_livraison, 1);
     lay->addLayout(rangee);
     auto* note = new QLabel(tr("« Ramassage » d'office — changez-le pour celui que vous utilisez le plus souvent."));

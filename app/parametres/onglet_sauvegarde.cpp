@@ -151,6 +151,7 @@ QWidget* DialogueParametres::_onglet_sauvegarde() {
 
     cb_infonuagique = new QComboBox;
     cb_infonuagique->setObjectName(QStringLiteral("cb_infonuagique"));
+    cb_infonuagique->setAccessibleName(tr("Avez-vous une sauvegarde infonuagique indépendante?"));
     cb_infonuagique->addItem(tr("Je ne sais pas"), QStringLiteral("inconnu"));
     cb_infonuagique->addItem(tr("Oui — un service de sauvegarde gardé à part"), QStringLiteral("oui"));
     cb_infonuagique->addItem(tr("Non"), QStringLiteral("non"));

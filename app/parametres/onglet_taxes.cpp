@@ -7,6 +7,7 @@
 #include "dialogue_nouvelle_taxe.h"
 
 #include "app/aide/aide.h"
+#include "app/commun/clavier.h"
 #include "app/commun/demandes.h"
 #include "app/commun/filet.h"
 #include "app/commun/montant_texte.h"
@@ -152,6 +153,7 @@ QWidget* DialogueParametres::_onglet_taxes() {
     ligne_a->addWidget(new QLabel(tr("MON alarme personnelle (orange) :")));
     alerte_montant = new QLineEdit(alerte_stockee(conn()));
     alerte_montant->setObjectName(QStringLiteral("alerte_montant"));
+    alerte_montant->setAccessibleName(tr("Mon alarme personnelle, en dollars"));
     ecrire_a_la_sortie(alerte_montant, SorteNombre::montant);
     alerte_montant->setMaximumWidth(90);
     ligne_a->addWidget(alerte_montant);
@@ -168,9 +170,11 @@ QWidget* DialogueParametres::_onglet_taxes() {
 
     _tbl_taxes = new QTableWidget(0, 5);
     _tbl_taxes->setObjectName(QStringLiteral("_tbl_taxes"));
+    _tbl_taxes->setAccessibleName(tr("Taxes"));
     _tbl_taxes->setHorizontalHeaderLabels({tr("Taxe"), tr("Taux (%)"), tr("Base"), tr("Du"), tr("Au")});
     _tbl_taxes->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     _tbl_taxes->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    clavier::liste(_tbl_taxes);
     _tbl_taxes->verticalHeader()->setVisible(false);
     _tbl_taxes->setMinimumHeight(160);
     lay->addWidget(_tbl_taxes);

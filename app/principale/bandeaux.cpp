@@ -58,10 +58,15 @@ void FenetrePrincipale::_bandeau(QVBoxLayout*) {
     bug->setCursor(Qt::PointingHandCursor);
     bug->setToolTip(tr("Signaler un problème à Varnel — avec une capture d'écran prise pour vous"));
     bug->setStyleSheet(QStringLiteral("QPushButton{color:#1D4ED8;font-size:11px;padding:2px 10px;border:none;"
-                                      "background:transparent}QPushButton:hover{text-decoration:underline}"));
+                                      "background:transparent}QPushButton:hover,QPushButton:focus{text-decoration:underline}"));
     connect(bug, &QPushButton::clicked, this, garde([this] { _signaler_probleme(); }));
     lay->addWidget(bug);
     menuBar()->setCornerWidget(coin, Qt::TopRightCorner);
+    // A screen reader sees only the menus of a menu bar, never its corner:
+    // the corner is the window's own child, still placed by the menu bar,
+    // whose top left is the window's.
+    coin->setParent(this);
+    coin->show();
     coin_barre_ = coin;
     coin_bug_ = bug;
 }
@@ -80,7 +85,8 @@ void FenetrePrincipale::_bandeau_demo(QVBoxLayout* lay) {
     retour->setCursor(Qt::PointingHandCursor);
     retour->setStyleSheet(QStringLiteral("QPushButton{background:#B42318;color:white;border:none;font-weight:bold;"
                                          "padding:3px 14px;border-radius:6px}"
-                                         "QPushButton:hover{background:#912018}"));
+                                         "QPushButton:hover{background:#912018}"
+                                         "QPushButton:focus{border:2px solid #450A0A;padding:1px 12px}"));
     retour->setToolTip(tr("Fermer la démonstration et rouvrir vos vraies données, telles que vous les avez laissées."));
     connect(retour, &QPushButton::clicked, this, garde([this] { _basculer_demo(std::nullopt); }));
     rangee->addWidget(retour);

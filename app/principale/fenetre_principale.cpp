@@ -2,6 +2,7 @@
 
 #include "a_propos.h"
 
+#include "app/commun/clavier.h"
 #include "app/commun/demandes.h"
 #include "app/commun/style.h"
 
@@ -11,6 +12,7 @@
 #include <QDialog>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QScreen>
 #include <QScrollArea>
 #include <QTabWidget>
@@ -61,6 +63,9 @@ void FenetrePrincipale::_maj_titre() {
 }
 
 void FenetrePrincipale::rafraichir() {
+    // The field the user was in (a tab's button, its list) is kept when it
+    // comes into the new area; else the area starts in its first field.
+    const QPointer<QWidget> avant = focusWidget();
     jour_affiche_ = moteur::horloge::aujourdhui();
     // The seeded walk-in client is no client of the user's: a company with
     // only that row still gets its welcome screen.
@@ -74,6 +79,7 @@ void FenetrePrincipale::rafraichir() {
     defilement->setObjectName(QStringLiteral("zone_centrale"));
     defilement->setWidgetResizable(true);
     defilement->setFrameShape(QFrame::NoFrame);
+    clavier::zone_de_champs(defilement);
     defilement->setWidget(contenu);
     // Often called from a handler of a widget inside the area being replaced:
     // the former area goes once that handler has returned.
@@ -82,6 +88,11 @@ void FenetrePrincipale::rafraichir() {
         ancienne->deleteLater();
     }
     setCentralWidget(defilement);
+    if (avant && defilement->isAncestorOf(avant) && avant->isVisibleTo(this)) {
+        avant->setFocus(Qt::OtherFocusReason);
+    } else {
+        clavier::commencer_au_premier_champ(onglets_ ? onglets_->currentWidget() : contenu);
+    }
 }
 
 void FenetrePrincipale::_ouvrir_dialogue(const std::function<std::unique_ptr<QDialog>(QWidget*)>& fabrique) {

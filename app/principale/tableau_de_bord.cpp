@@ -5,6 +5,7 @@
 
 #include "onglets_fabrique.h"
 
+#include "app/commun/clavier.h"
 #include "app/commun/pluriel.h"
 #include "app/commun/demandes.h"
 #include "app/commun/filet.h"
@@ -107,6 +108,7 @@ void FenetrePrincipale::_a_faire(QHBoxLayout* rangee, QVBoxLayout* lay) {
     liste->setVisible(a_faire_deplie_);
     connect(liste, &QListWidget::itemDoubleClicked, this,
             garde([this](QListWidgetItem* item) { _executer_due(item); }));
+    clavier::liste(liste, garde([this, liste](int) { _executer_due(liste->currentItem()); }));
     connect(bascule, &QToolButton::toggled, this, [this, bascule, liste](bool deplie) {
         a_faire_deplie_ = deplie;
         bascule->setArrowType(deplie ? Qt::DownArrow : Qt::RightArrow);

@@ -167,6 +167,9 @@ constexpr char MEMBRE_SECOURS_EN_ATTENTE[] = "env_secours_en_attente";
 // The recovery key in place was never confirmed by the user (the first
 // sheet of a new vault was not closed with "Terminé").
 constexpr char MEMBRE_FEUILLE_A_CONFIRMER[] = "feuille_a_confirmer";
+// That first sheet was closed by the user without confirming it, not lost
+// in a stop while it was open.
+constexpr char MEMBRE_FEUILLE_FERMEE[] = "feuille_fermee";
 // A deactivation was under way: the base may already be plain while the
 // vault file is still there.
 constexpr char MEMBRE_DESACTIVATION[] = "desactivation_en_cours";
@@ -561,6 +564,7 @@ bool confirmer_cle_secours(std::string_view secours, const fs::path& dossier) {
         contenu["env_secours"] = contenu.at(MEMBRE_SECOURS_EN_ATTENTE);
         contenu.erase(MEMBRE_SECOURS_EN_ATTENTE);
         contenu.erase(MEMBRE_FEUILLE_A_CONFIRMER);
+        contenu.erase(MEMBRE_FEUILLE_FERMEE);
         reecrire_coffre(chemin, contenu);
         couper("nouvelle_cle_secours:confirmee");
         journal("nouvelle_cle_secours", {}, dossier);
@@ -569,6 +573,7 @@ bool confirmer_cle_secours(std::string_view secours, const fs::path& dossier) {
     // The first sheet of a new vault shows the key already in place.
     if (!porte(contenu, MEMBRE_FEUILLE_A_CONFIRMER) || !ouvrir_membre(contenu, "env_secours", canonique)) return false;
     contenu.erase(MEMBRE_FEUILLE_A_CONFIRMER);
+    contenu.erase(MEMBRE_FEUILLE_FERMEE);
     reecrire_coffre(chemin, contenu);
     couper("premiere_feuille:confirmee");
     return true;
@@ -579,6 +584,14 @@ void renoncer_cle_secours(const fs::path& dossier) {
     Json contenu = lire_coffre(chemin);
     if (!contenu.is_object() || !contenu.contains(MEMBRE_SECOURS_EN_ATTENTE)) return;
     contenu.erase(MEMBRE_SECOURS_EN_ATTENTE);
+    reecrire_coffre(chemin, contenu);
+}
+
+void noter_feuille_fermee(const fs::path& dossier) {
+    const fs::path chemin = chemin_coffre(dossier);
+    Json contenu = lire_coffre(chemin);
+    if (!porte(contenu, MEMBRE_FEUILLE_A_CONFIRMER) || porte(contenu, MEMBRE_FEUILLE_FERMEE)) return;
+    contenu[MEMBRE_FEUILLE_FERMEE] = true;
     reecrire_coffre(chemin, contenu);
 }
 
@@ -618,8 +631,10 @@ std::optional<std::string> reprendre_feuille(const std::string& maitre_hex, cons
     const bool a_confirmer = porte(contenu, MEMBRE_FEUILLE_A_CONFIRMER);
     if (!en_attente && !a_confirmer) return std::nullopt;
     // A key shown on a sheet nobody confirmed is dropped: it never stays
-    // valid beside the one the user holds.
+    // valid beside the one the user holds. How the last sheet ended is told
+    // once, before this one is shown.
     contenu.erase(MEMBRE_SECOURS_EN_ATTENTE);
+    contenu.erase(MEMBRE_FEUILLE_FERMEE);
     std::optional<std::string> nouvelle;
     if (a_confirmer) {
         const OctetsSecrets maitre = cle_de_ce_coffre(contenu, maitre_hex, dossier);
@@ -665,6 +680,11 @@ std::optional<Json> coffre_si_lisible(const fs::path& dossier) {
     }
 }
 }  // namespace
+
+bool feuille_fermee(const fs::path& dossier) {
+    const auto contenu = coffre_si_lisible(dossier);
+    return contenu && porte(*contenu, MEMBRE_FEUILLE_FERMEE);
+}
 
 bool desactivation_inachevee(const fs::path& dossier) {
     const auto contenu = coffre_si_lisible(dossier);

@@ -40,6 +40,9 @@ inline constexpr ParametresScrypt PARAMS_SCRYPT{32768, 8, 1};
 
 // The reproach of the first password rule broken, or nothing.
 std::optional<std::string> valider_mot_de_passe(std::optional<std::string_view> mdp);
+// The whole rule in one sentence, shown wherever a password is chosen.
+inline constexpr char CONSIGNE_MOT_DE_PASSE[] =
+    "Au moins 12 caractères, dont une lettre, un chiffre et un caractère spécial (- ! ? $ …).";
 
 // scrypt over the secret's bytes; every derivation of the vault goes through it.
 OctetsSecrets deriver_scrypt(std::string_view secret, const std::vector<unsigned char>& sel,
@@ -108,6 +111,13 @@ bool confirmer_cle_secours(std::string_view secours, const std::filesystem::path
 // The new sheet was not confirmed: the key waiting is dropped, the old one
 // stays.
 void renoncer_cle_secours(const std::filesystem::path& dossier = {});
+
+// The user closed the vault's first sheet without confirming it: the next
+// start, which shows a new one, says so rather than speak of a stop.
+void noter_feuille_fermee(const std::filesystem::path& dossier = {});
+// Whether the last first sheet shown was closed that way. Read only, never
+// fails.
+bool feuille_fermee(const std::filesystem::path& dossier = {});
 
 // At the start of the company's holder, once unlocked: a key shown on a
 // sheet that was never confirmed (a stop while it was open) is dropped; when

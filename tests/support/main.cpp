@@ -1,6 +1,8 @@
 // Test entry: a QApplication (offscreen) so widget and engine tests alike
 // find the Qt machinery they need.
 
+#include "app/commun/accessibilite.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -29,6 +31,8 @@ int main(int argc, char** argv) {
         setenv("XDG_RUNTIME_DIR", dossier.constData(), 1);
     }
     QApplication application(argc, argv);
+    // As the program does: drop-downs named by their label.
+    app::accessibilite::installer();
     // As the program does: the C library keeps the decimal point.
     std::setlocale(LC_NUMERIC, "C");
     ::testing::InitGoogleTest(&argc, argv);
