@@ -43,4 +43,7 @@ struct Article {
 std::int64_t enregistrer_article(bd::Connexion& conn, const std::optional<std::int64_t>& article_id,
                                  const Article& article);
 
+// The whole stored row of an article, archived or not; none when no row has that id.
+std::optional<bd::Ligne> lire(bd::Connexion& conn, std::int64_t article_id);
+
 }  // namespace moteur::catalogue
