@@ -211,6 +211,49 @@ TEST_F(Clients, UneBaseAncienneGardeCeQuElleConnait) {
     EXPECT_FALSE(r.contient("cellulaire"));
 }
 
+TEST_F(Clients, LesClientsQueLEditeurOffre) {
+    using moteur::clients::ClientOffert;
+    const auto fiche = [](const char* prenom, const char* famille, const char* compagnie) {
+        Fiche f;
+        f.prenom = prenom;
+        f.nom_famille = famille;
+        f.compagnie = compagnie;
+        return f;
+    };
+    const std::int64_t zoe = enregistrer(fiche("Zoé", "Ébert", ""));
+    const std::int64_t acme = enregistrer(fiche("", "", "Acmé ltée"));
+    const std::int64_t andre = enregistrer(fiche("André", "Eaton", ""));
+    const std::int64_t archive = enregistrer(fiche("Luc", "Archambault", ""));
+    const std::int64_t inactif = enregistrer(fiche("Ève", "Inactive", ""));
+    c().executer("UPDATE client SET actif=0, archive_le='2025-01-01' WHERE id=?", {archive});
+    c().executer("UPDATE client SET actif=0 WHERE id=?", {inactif});
+    const std::int64_t occasionnel = c().valeur("SELECT id FROM client WHERE systeme=1").entier();
+    c().commit();
+
+    // Living clients only, the walk-in client left out, in French order of
+    // family name or company (accents folded).
+    const std::vector<ClientOffert> vivants = {
+        {acme, "Acmé ltée", false}, {andre, "Eaton, André", false}, {zoe, "Ébert, Zoé", false}};
+    const struct {
+        const char* quoi;
+        std::optional<std::int64_t> client_du_document;
+        std::vector<ClientOffert> attendu;
+    } cas[] = {
+        {"aucun document", std::nullopt, vivants},
+        {"un client vivant", andre, vivants},
+        {"le client occasionnel", occasionnel, vivants},
+        {"un client disparu", 9999, vivants},
+    };
+    for (const auto& k : cas) EXPECT_EQ(moteur::clients::pour_editeur(c(), k.client_du_document), k.attendu) << k.quoi;
+
+    // A document keeps its archived or inactive client, after the living ones.
+    for (const auto& [id, nom] : {std::pair{archive, "Archambault, Luc"}, std::pair{inactif, "Inactive, Ève"}}) {
+        std::vector<ClientOffert> attendu = vivants;
+        attendu.push_back({id, nom, true});
+        EXPECT_EQ(moteur::clients::pour_editeur(c(), id), attendu) << nom;
+    }
+}
+
 TEST_F(Clients, CarnetDeLivraison) {
     const std::int64_t id = enregistrer(personne());
     const std::int64_t premiere = moteur::clients::ajouter_adresse(c(), id, " Entrepôt ", "12, rue du Port\nRimouski");

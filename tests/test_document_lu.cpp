@@ -8,6 +8,7 @@
 
 using namespace moteur;
 namespace lu = moteur::document_lu;
+namespace bd = moteur::bd;
 
 namespace {
 
@@ -137,6 +138,49 @@ TEST_F(DocumentLu, SansEmetteurLeDocumentSeLitQuandMeme) {
     c().executer("DELETE FROM emetteur");
     const std::int64_t id = brouillon();
     EXPECT_FALSE(lu::lire(c(), id).emetteur.has_value());
+}
+
+TEST_F(DocumentLu, LeMotifDExonerationDuClientEtLeNomDeLEntreprise) {
+    EXPECT_EQ(lu::lire_client(c(), client_)->motif_exoneration, std::nullopt);
+    const std::int64_t exonere = s().client("Bande", "Bande indienne");
+    EXPECT_EQ(lu::lire_client(c(), exonere)->motif_exoneration, "Bande indienne");
+
+    const struct {
+        const char* commercial;
+        const char* legal;
+        const char* nom;
+    } cas[] = {
+        {"Boulangerie Roy", "9999-0000 Québec inc.", "Boulangerie Roy"},
+        {"", "9999-0000 Québec inc.", "9999-0000 Québec inc."},
+        {nullptr, "9999-0000 Québec inc.", "9999-0000 Québec inc."},
+        {nullptr, nullptr, ""},
+    };
+    for (const auto& k : cas) {
+        c().executer("UPDATE emetteur SET nom_commercial=?, nom_legal=?",
+                     {k.commercial ? bd::Valeur(k.commercial) : bd::Valeur(), k.legal ? bd::Valeur(k.legal) : bd::Valeur()});
+        EXPECT_EQ(lu::lire_emetteur(c())->nom_affiche(), k.nom) << k.nom;
+    }
+}
+
+TEST_F(DocumentLu, LesMontantsNulsQueLEmissionSignale) {
+    const struct {
+        const char* quoi;
+        std::vector<std::pair<const char*, const char*>> lignes;  // description, price (quantity 1)
+        lu::MontantsNuls attendu;
+    } cas[] = {
+        {"aucune ligne", {}, {0, true}},
+        {"tout facturé", {{"Pose", "10"}, {"Vis", "2.50"}}, {0, false}},
+        {"une ligne à zéro", {{"Pose", "10"}, {"Gratuit", "0"}}, {1, false}},
+        {"une ligne vide ne compte pas", {{"Pose", "10"}, {"  ", "0"}}, {0, false}},
+        {"un crédit qui annule tout", {{"Pose", "5"}, {"Rabais", "-5"}}, {0, true}},
+        {"tout à zéro", {{"A", "0"}, {"B", "0"}}, {2, true}},
+    };
+    for (const auto& k : cas) {
+        const std::int64_t id = factures::creer_brouillon(c(), client_, "facture");
+        for (const auto& [description, prix] : k.lignes) factures::ajouter_ligne(c(), id, description, D("1"), D(prix));
+        EXPECT_EQ(lu::montants_nuls(c(), id), k.attendu) << k.quoi;
+    }
+    EXPECT_EQ(lu::montants_nuls(c(), 999), (lu::MontantsNuls{0, true}));
 }
 
 }  // namespace

@@ -296,6 +296,46 @@ TEST_F(EnregistrerEmettreTest, ApprendUneFoisConditionModeEtAdresse) {
     EXPECT_EQ(compter("SELECT COUNT(*) FROM condition_paiement WHERE nom='Net 90'"), 1);
 }
 
+TEST_F(EnregistrerEmettreTest, LaNoteInterneSEcritSeuleQuelQueSoitLeStatut) {
+    const std::int64_t brouillon = enr::enregistrer_brouillon(c(), document({ligne("Pose", "1", "10")})).facture_id;
+    const std::int64_t emise = enr::enregistrer_brouillon(c(), document({ligne("Pose", "1", "10")})).facture_id;
+    factures::finaliser(c(), emise, "2025-06-30");
+    c().commit();
+    for (const std::int64_t id : {brouillon, emise}) {
+        SCOPED_TRACE(id);
+        const std::string total = champ(id, "total");
+        enr::ecrire_note_interne(c(), id, "  Appeler avant \n");
+        EXPECT_TRUE(c().transaction_ouverte()) << "the caller commits";
+        c().commit();
+        EXPECT_EQ(champ(id, "note_interne"), "Appeler avant");
+        enr::ecrire_note_interne(c(), id, " \n\t ");
+        c().commit();
+        EXPECT_TRUE(nul(id, "note_interne"));
+        EXPECT_EQ(champ(id, "total"), total);
+    }
+    EXPECT_EQ(champ(emise, "statut"), "emise");
+
+    const struct {
+        std::int64_t id;
+        std::string note;
+        const char* phrase;
+    } refus[] = {
+        {brouillon, std::string(5001, 'x'), "La note interne : 5 000 caractères au plus."},
+        {brouillon, "Appeler\x07", "La note interne contient un caractère invisible (caractère de contrôle) : retirez-le."},
+        {9999, "Appeler", "Document inconnu"},
+    };
+    for (const auto& k : refus) {
+        try {
+            enr::ecrire_note_interne(c(), k.id, k.note);
+            ADD_FAILURE() << "accepté : " << k.phrase;
+        } catch (const moteur::ErreurValidation& e) {
+            EXPECT_EQ(std::string(e.what()), k.phrase);
+        }
+    }
+    c().commit();
+    EXPECT_EQ(compter("SELECT COUNT(*) FROM facture WHERE note_interne IS NOT NULL"), 0);
+}
+
 // ------------------------------------------------------------ the editor's save
 
 class SaveFenetreTest : public EnregistrerEmettreTest {

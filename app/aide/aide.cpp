@@ -11,6 +11,7 @@
 #include "app/commun/produit.h"
 #include "app/commun/style.h"
 
+#include "moteur/documents/document_lu.h"
 #include "moteur/documents/fermeture.h"
 #include "moteur/stockage/bd.h"
 #include "moteur/stockage/chemins.h"
@@ -377,14 +378,9 @@ QString jour_et_mois(const std::string& mmjj) {
 }
 
 // The trade name when the table has one, else the legal name.
-QString nom_entreprise(const std::optional<moteur::bd::Ligne>& emetteur) {
-    if (emetteur) {
-        const QString commercial = emetteur->contient("nom_commercial") ? (*emetteur)["nom_commercial"].qtexte() : QString();
-        if (!commercial.isEmpty()) return commercial;
-        const QString legal = (*emetteur)["nom_legal"].qtexte();
-        if (!legal.isEmpty()) return legal;
-    }
-    return QStringLiteral("votre entreprise");
+QString nom_entreprise(const std::optional<moteur::document_lu::Emetteur>& emetteur) {
+    const std::string nom = emetteur ? emetteur->nom_affiche() : std::string();
+    return nom.empty() ? QStringLiteral("votre entreprise") : QString::fromStdString(nom);
 }
 
 // The locations table, with the folder paths escaped: a folder may be named
@@ -400,8 +396,8 @@ QString emplacements_echappes() {
     return html + QStringLiteral("</table>");
 }
 
-QString texte_regime(const std::optional<moteur::bd::Ligne>& emetteur) {
-    if (emetteur && (*emetteur)["regime"].qtexte() == QLatin1String("inscrit")) {
+QString texte_regime(const std::optional<moteur::document_lu::Emetteur>& emetteur) {
+    if (emetteur && emetteur->est_inscrit()) {
         return QStringLiteral("<b>inscrit TPS/TVQ</b> : vos factures portent la TPS et la TVQ, et vos numéros "
                               "d'inscription y sont imprimés.");
     }
@@ -420,7 +416,7 @@ FenetrePetitGuide::FenetrePetitGuide(QWidget* parent, moteur::bd::Connexion* con
 QString FenetrePetitGuide::_bloc_perso(moteur::bd::Connexion* conn) {
     if (conn == nullptr) return QString();
     try {
-        const std::optional<moteur::bd::Ligne> emetteur = conn->premiere("SELECT * FROM emetteur LIMIT 1");
+        const std::optional<moteur::document_lu::Emetteur> emetteur = moteur::document_lu::lire_emetteur(*conn);
         const QString nom = nom_entreprise(emetteur);
         const QString regime = texte_regime(emetteur);
         const QString fin = jour_et_mois(moteur::fermeture::fin_annee_mmjj(*conn));

@@ -8,7 +8,8 @@
 
 #include "moteur/commun/erreurs.h"
 #include "moteur/commun/noms_fichiers.h"
-#include "moteur/commun/saisies.h"
+#include "moteur/documents/document_lu.h"
+#include "moteur/documents/enregistrement.h"
 #include "moteur/rapports/pdf.h"
 #include "moteur/stockage/chemins.h"
 
@@ -60,11 +61,11 @@ std::unique_ptr<QPrinter> imprimante_choisie(const std::string& nom) {
 ApercuFacture::ApercuFacture(moteur::bd::Connexion& conn_, std::int64_t facture_id, QWidget* parent)
     : QDialog(parent), conn(conn_), fid(facture_id) {
     style::agrandissable(this);
-    const auto tete = conn.premiere("SELECT numero, type_doc, statut FROM facture WHERE id=?", {fid});
+    const std::optional<moteur::document_lu::Entete> tete = moteur::document_lu::lire_entete(conn, fid);
     if (!tete) throw moteur::ErreurValidation("Document inconnu");
-    numero = (*tete)["numero"].texte_opt();
-    type_doc = (*tete)["type_doc"].texte();
-    statut = (*tete)["statut"].texte();
+    numero = tete->numero;
+    type_doc = tete->type_doc;
+    statut = tete->statut;
     nom_type = apercu::nom_type(type_doc);
     setWindowTitle(titre_document(type_doc) + QStringLiteral(" ") + libelle_numero(numero, statut));
     resize(720, 760);
@@ -82,13 +83,7 @@ ApercuFacture::ApercuFacture(moteur::bd::Connexion& conn_, std::int64_t facture_
     note_interne->setMaximumHeight(52);
     note_interne->setStyleSheet(QStringLiteral("QTextEdit{background:#FFFBEB}"));
     note_interne->setPlaceholderText(tr("Note interne — jamais imprimée ni visible au client"));
-    // A note that cannot be read leaves the box empty; the window opens all the same.
-    try {
-        note_interne->setPlainText(QString::fromStdString(
-            conn.valeur("SELECT note_interne FROM facture WHERE id=?", {fid}).texte_opt().value_or(std::string())));
-    } catch (...) {
-        note_interne->clear();
-    }
+    note_interne->setPlainText(QString::fromStdString(tete->note_interne.value_or(std::string())));
     auto* rangee = new QHBoxLayout();
     rangee->addWidget(new QLabel(tr("Note interne :"), this));
     rangee->addWidget(note_interne, 1);
@@ -124,12 +119,8 @@ void ApercuFacture::_construire_boutons() {
 }
 
 void ApercuFacture::_sauver_note() {
-    const QString texte = note_interne->toPlainText().trimmed();
-    const moteur::bd::Valeur valeur = texte.isEmpty() ? moteur::bd::Valeur() : moteur::bd::Valeur(texte);
-    agir(this, conn, tr("Note interne"), [&] {
-        moteur::saisies::texte(texte.toStdString(), "La note interne", moteur::saisies::LONGUEUR_TEXTE);
-        conn.executer("UPDATE facture SET note_interne=? WHERE id=?", {valeur, fid});
-    });
+    const std::string texte = note_interne->toPlainText().toStdString();
+    agir(this, conn, tr("Note interne"), [&] { moteur::enregistrement::ecrire_note_interne(conn, fid, texte); });
 }
 
 std::unique_ptr<QTextDocument> ApercuFacture::_doc() const {
@@ -179,8 +170,8 @@ void ApercuFacture::_rendre_a_nouveau() {
     html = construire_html(conn, fid);
     _vue->setHtml(html);
     moteur::pdf::etirer_images(*_vue->document());
-    const auto etat = conn.premiere("SELECT statut FROM facture WHERE id=?", {fid});
-    if (b_payee != nullptr && etat && (*etat)["statut"].texte() == "payee") b_payee->hide();
+    const std::optional<moteur::document_lu::Entete> etat = moteur::document_lu::lire_entete(conn, fid);
+    if (b_payee != nullptr && etat && etat->statut == "payee") b_payee->hide();
 }
 
 }  // namespace app::apercu

@@ -31,13 +31,7 @@ const char* const LISTE = "methode_paiement";
 
 QStringList methodes(moteur::bd::Connexion& conn) {
     QStringList noms;
-    try {
-        for (const std::string& n : moteur::listes::actives(conn, LISTE)) noms << QString::fromStdString(n);
-    } catch (const std::exception&) {
-        noms.clear();
-        conn.pour_chaque("SELECT nom FROM methode_paiement WHERE actif=1 ORDER BY ordre, nom COLLATE FRANCAIS", {},
-                         [&](const moteur::bd::Ligne& l) { noms << QString::fromStdString(l[0].texte()); });
-    }
+    for (const std::string& n : moteur::listes::actives(conn, LISTE)) noms << QString::fromStdString(n);
     return noms;
 }
 

@@ -91,7 +91,7 @@ void remplir_tete(moteur::bd::Connexion& conn, const dl::Document& doc, PageDocu
         p.position_logo = reglage.position;
         p.nom_emetteur_visible = reglage.afficher_nom;
     }
-    p.nom_emetteur = rempli(e.nom_commercial) ? *e.nom_commercial : ou_vide(e.nom_legal);
+    p.nom_emetteur = e.nom_affiche();
     if (f.statut == "payee") p.payee = moteur::factures::date_payee(conn, f.id);
 
     p.coordonnees = coordonnees(e);
@@ -117,10 +117,9 @@ void remplir_tete(moteur::bd::Connexion& conn, const dl::Document& doc, PageDocu
 // The exemption reason, from the client row itself (an older base may lack
 // the column); a document whose client is gone cannot be printed.
 std::string motif_exoneration(moteur::bd::Connexion& conn, std::int64_t client_id) {
-    const auto c = conn.premiere("SELECT * FROM client WHERE id=?", {client_id});
+    const std::optional<dl::Client> c = dl::lire_client(conn, client_id);
     if (!c) throw moteur::ErreurValidation("Client inconnu");
-    if (!c->contient("motif_exoneration")) return {};
-    return (*c)["motif_exoneration"].texte_opt().value_or(std::string());
+    return c->motif_exoneration.value_or(std::string());
 }
 
 // A draft's taxes as its issue would freeze them on its date (today when it
@@ -255,11 +254,11 @@ QString construire_html(moteur::bd::Connexion& conn, std::int64_t facture_id) {
 }
 
 moteur::pdf::MiseEnPage mise_en_page(moteur::bd::Connexion& conn, std::int64_t facture_id) {
-    const auto tete = conn.premiere("SELECT numero, type_doc, statut FROM facture WHERE id=?", {facture_id});
+    const std::optional<dl::Entete> tete = dl::lire_entete(conn, facture_id);
     if (!tete) throw moteur::ErreurValidation("Document inconnu");
-    const std::string type_doc = (*tete)["type_doc"].texte();
-    const std::string numero = (*tete)["numero"].texte();
-    const bool brouillon = (*tete)["statut"].texte() == "brouillon";
+    const std::string& type_doc = tete->type_doc;
+    const std::string numero = tete->numero.value_or(std::string());
+    const bool brouillon = tete->est_brouillon();
     moteur::pdf::MiseEnPage m{static_cast<double>(moteur::pdf::lire_reglages(conn).marges_mm)};
     const QString nom = nom_type(type_doc);
     const QString titre = titre_document(type_doc);

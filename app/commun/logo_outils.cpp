@@ -2,7 +2,7 @@
 
 #include "demandes.h"
 
-#include "moteur/stockage/config.h"
+#include "moteur/documents/logos.h"
 
 #include <QCoreApplication>
 
@@ -15,7 +15,6 @@ namespace {
 
 constexpr int HAUTEUR_MAX = 600;
 constexpr int QUALITE_JPEG = 85;
-constexpr char CLE_LOGO[] = "logo";
 
 QByteArray octets_qt(const moteur::bd::Octets& octets) {
     return QByteArray(reinterpret_cast<const char*>(octets.data()), static_cast<qsizetype>(octets.size()));
@@ -25,16 +24,7 @@ moteur::bd::Octets octets_bd(const QByteArray& octets) {
     return moteur::bd::Octets(octets.begin(), octets.end());
 }
 
-// The stored `logo` object, or an empty one when absent or empty.
-moteur::Json reglage_logo(moteur::bd::Connexion& conn) {
-    moteur::Json logo = moteur::config::lire(conn, CLE_LOGO);
-    if (!logo.is_object() || logo.empty()) return moteur::Json::object();
-    return logo;
-}
-
 }  // namespace
-
-const moteur::Json DEFAUTS = moteur::Json{{"hauteur_mm", 25}, {"position", "gauche"}, {"afficher_nom", true}};
 
 std::pair<QByteArray, QString> _compresser(const QImage& image) {
     const QImage reduite =
@@ -55,17 +45,7 @@ std::optional<std::int64_t> enregistrer(moteur::bd::Connexion& conn, const std::
     // An image that cannot be encoded is refused like an unreadable one:
     // an empty logo would print as nothing on every document.
     if (octets.isEmpty()) return std::nullopt;
-    // The image row and the setting go in together or not at all.
-    moteur::bd::PointSauvegarde point(conn, "import_logo");
-    const std::int64_t id =
-        conn.executer("INSERT INTO logo_archive (donnees, mime) VALUES (?,?)", {octets_bd(octets), mime}).dernier_id;
-    moteur::Json logo = reglage_logo(conn);
-    logo["logo_id"] = id;
-    for (auto it = DEFAUTS.begin(); it != DEFAUTS.end(); ++it) {
-        if (!logo.contains(it.key())) logo[it.key()] = it.value();
-    }
-    moteur::config::ecrire(conn, CLE_LOGO, logo);
-    point.valider();
+    const std::int64_t id = moteur::logos::ajouter(conn, octets_bd(octets), mime.toStdString());
     conn.commit();
     return id;
 }
@@ -80,25 +60,23 @@ std::optional<std::int64_t> choisir(QWidget* parent, moteur::bd::Connexion& conn
 }
 
 void retirer(moteur::bd::Connexion& conn) {
-    moteur::Json logo = reglage_logo(conn);
-    logo["logo_id"] = nullptr;
-    moteur::config::ecrire(conn, CLE_LOGO, logo);
+    moteur::logos::retirer(conn);
     conn.commit();
 }
 
 std::optional<QPixmap> pixmap(moteur::bd::Connexion& conn, std::int64_t logo_id, int hauteur_px) {
-    const auto ligne = conn.premiere("SELECT donnees FROM logo_archive WHERE id=?", {logo_id});
-    if (!ligne) return std::nullopt;
+    const std::optional<moteur::logos::Image> logo = moteur::logos::image(conn, logo_id);
+    if (!logo) return std::nullopt;
     QPixmap image;
-    if (!image.loadFromData(octets_qt((*ligne)[0].octets()))) return QPixmap();
+    if (!image.loadFromData(octets_qt(logo->donnees))) return QPixmap();
     return image.scaledToHeight(hauteur_px, Qt::SmoothTransformation);
 }
 
 QString html_img(moteur::bd::Connexion& conn, std::int64_t logo_id, int hauteur_mm, bool pleine_largeur) {
-    const auto ligne = conn.premiere("SELECT donnees, mime FROM logo_archive WHERE id=?", {logo_id});
-    if (!ligne) return QString();
-    const QString source = QStringLiteral("<img src='data:") + (*ligne)[1].qtexte() + QStringLiteral(";base64,") +
-                           QString::fromLatin1(octets_qt((*ligne)[0].octets()).toBase64());
+    const std::optional<moteur::logos::Image> logo = moteur::logos::image(conn, logo_id);
+    if (!logo) return QString();
+    const QString source = QStringLiteral("<img src='data:") + QString::fromStdString(logo->mime) +
+                           QStringLiteral(";base64,") + QString::fromLatin1(octets_qt(logo->donnees).toBase64());
     if (pleine_largeur) return source + QStringLiteral("' width='100%'>");
     const int hauteur_px = static_cast<int>(hauteur_mm * 3.78);
     return source + QStringLiteral("' height='") + QString::number(hauteur_px) + QStringLiteral("'>");

@@ -1,10 +1,7 @@
 #pragma once
-// The business's logo, kept light inside the company database and rendered
-// for the screen and for printed documents. Every imported image becomes a
-// new row of logo_archive that is never rewritten nor deleted, so a logo
-// frozen on an issued document stays readable.
+// The business's logo, kept light inside the company database
+// (moteur::logos) and rendered for the screen and for printed documents.
 
-#include "moteur/commun/json.h"
 #include "moteur/stockage/bd.h"
 
 #include <QByteArray>
@@ -20,11 +17,6 @@
 class QWidget;
 
 namespace app::logo_outils {
-
-// Presentation defaults of the `logo` setting, in this order: printed height
-// in millimetres, position (gauche, centre, droite, banniere), business name
-// printed beside it.
-extern const moteur::Json DEFAUTS;
 
 // At most 600 pixels high (never enlarged), PNG when the image has an alpha
 // channel, JPEG at quality 85 otherwise: (bytes, mime). The bytes are empty

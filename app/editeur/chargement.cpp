@@ -17,16 +17,8 @@ namespace app::editeur {
 
 namespace {
 
-// The stored text of a column the row may lack; empty for NULL.
-std::optional<QString> colonne(const moteur::bd::Ligne& f, const char* nom) {
-    if (!f.contient(nom)) return std::nullopt;
-    return f[nom].qtexte();
-}
-
-QDate date_iso(const QString& texte) { return QDate::fromString(texte, QStringLiteral("yyyy-MM-dd")); }
-
-void poser_date(widgets_dates::ChampDate* champ, const QString& texte) {
-    const QDate d = date_iso(texte);
+void poser_date(widgets_dates::ChampDate* champ, const std::optional<std::string>& texte) {
+    const QDate d = QDate::fromString(depuis(texte), QStringLiteral("yyyy-MM-dd"));
     if (d.isValid()) champ->setDate(d);
 }
 
@@ -39,50 +31,38 @@ void EditeurFacture::_charger() {
         ~Fin() { drapeau = false; }
     } fin{_en_chargement};
 
-    const std::optional<moteur::bd::Ligne> ligne = conn.premiere("SELECT * FROM facture WHERE id=?", {*facture_id});
-    if (!ligne) throw moteur::ErreurValidation("Document inconnu");
-    const moteur::bd::Ligne& f = *ligne;
+    const std::optional<moteur::document_lu::Entete> entete = moteur::document_lu::lire_entete(conn, *facture_id);
+    if (!entete) throw moteur::ErreurValidation("Document inconnu");
+    const moteur::document_lu::Entete& f = *entete;
 
-    _charger_clients(f["client_id"].entier_opt());
-    if (const auto t = colonne(f, "bon_commande")) po->setText(*t);
-    if (const auto t = colonne(f, "condition_paiement"); t && !t->isEmpty()) {
+    _charger_clients(f.client_id);
+    po->setText(depuis(f.bon_commande));
+    if (const QString t = depuis(f.condition_paiement); !t.isEmpty()) {
         const QSignalBlocker bloque(condition);
-        condition->setCurrentText(*t);
+        condition->setCurrentText(t);
     }
-    if (const auto t = colonne(f, "livre_note")) livre_note->setText(*t);
-    if (const auto t = colonne(f, "nom_occasionnel")) nom_occ->setText(*t);
-    if (f.contient("livre_a_nom")) {
-        const QString nom = f["livre_a_nom"].qtexte();
-        const QString adresse = colonne(f, "livre_a_adresse").value_or(QString());
-        const QString mode = colonne(f, "mode_livraison").value_or(QString());
-        const QString note = colonne(f, "livre_note").value_or(QString());
-        if (!nom.isEmpty() || !adresse.isEmpty() || !mode.isEmpty() || !note.isEmpty()) {
-            cb_livraison->setChecked(true);
-            livre_nom->setText(nom);
-            livre_adresse->setPlainText(adresse);
-            mode_liv->setCurrentText(mode);
-        }
+    livre_note->setText(depuis(f.livre_note));
+    nom_occ->setText(depuis(f.nom_occasionnel));
+    if (f.a_livraison()) {
+        cb_livraison->setChecked(true);
+        livre_nom->setText(depuis(f.livre_a_nom));
+        livre_adresse->setPlainText(depuis(f.livre_a_adresse));
+        mode_liv->setCurrentText(depuis(f.mode_livraison));
     }
-    if (const QString d = f["date_emission"].qtexte(); !d.isEmpty()) poser_date(date_em, d);
-    if (const QString d = f["date_echeance"].qtexte(); !d.isEmpty()) poser_date(date_ech, d);
-    if (f.contient("note_client")) {
-        note_client->setPlainText(f["note_client"].qtexte());
-        note_interne->setPlainText(colonne(f, "note_interne").value_or(QString()));
-    }
-    if (f.contient("est_recurrente") && f["est_recurrente"].vrai()) {
+    poser_date(date_em, f.date_emission);
+    poser_date(date_ech, f.date_echeance);
+    note_client->setPlainText(depuis(f.note_client));
+    note_interne->setPlainText(depuis(f.note_interne));
+    if (f.est_recurrente) {
         rec->setChecked(true);
-        const int index = rec_freq->findData(colonne(f, "frequence").value_or(QString()));
+        const int index = rec_freq->findData(depuis(f.frequence));
         if (index >= 0) rec_freq->setCurrentIndex(index);
-        if (const auto d = colonne(f, "prochaine_echeance"); d && !d->isEmpty()) poser_date(rec_date, *d);
+        poser_date(rec_date, f.prochaine_echeance);
     }
-    conn.pour_chaque("SELECT * FROM ligne_facture WHERE facture_id=? ORDER BY position", {*facture_id},
-                     [this](const moteur::bd::Ligne& l) {
-                         const std::string type = l["type_fige"].est_nul() ? std::string("service") : l["type_fige"].texte();
-                         const std::string nature = l["nature"].est_nul() ? std::string("taxable") : l["nature"].texte();
-                         _ajouter_rangee(l["description"].qtexte(), depuis(l["quantite"].decimal().texte()),
-                                         prix_texte(l["prix_unitaire"].decimal()), l["article_id"].entier_opt(),
-                                         nature, type);
-                     });
+    for (const moteur::document_lu::Ligne& l : moteur::document_lu::lire_lignes(conn, *facture_id)) {
+        _ajouter_rangee(depuis(l.description), depuis(l.quantite.texte()), prix_texte(l.prix_unitaire), l.article_id,
+                        l.nature, l.type_ligne);
+    }
 }
 
 }  // namespace app::editeur

@@ -20,16 +20,16 @@ namespace app::editeur {
 
 namespace {
 
-QAbstractItemModel* modele_codes(const std::vector<moteur::bd::Ligne>& articles, QObject* parent) {
+QAbstractItemModel* modele_codes(const std::vector<moteur::catalogue::ArticleLigne>& articles, QObject* parent) {
     std::vector<Entree> entrees;
     entrees.reserve(articles.size() + 1);
     entrees.push_back({});
-    for (const moteur::bd::Ligne& a : articles) {
-        const QString code = a["code"].qtexte();
-        const QString libelle = a["libelle_court"].qtexte();
+    for (const moteur::catalogue::ArticleLigne& a : articles) {
+        const QString code = QString::fromStdString(a.code);
+        const QString libelle = QString::fromStdString(a.libelle_court);
         const QString infobulle = code + QStringLiteral(" — ") + libelle + QStringLiteral(" : ") +
-                                  a["description"].qtexte().left(80);
-        entrees.push_back({code, QVariant::fromValue<qlonglong>(a["id"].entier()), infobulle,
+                                  QString::fromStdString(a.description).left(80);
+        entrees.push_back({code, QVariant::fromValue<qlonglong>(a.id), infobulle,
                            libelle.isEmpty() ? code : code + QStringLiteral(" — ") + libelle});
     }
     return new ModeleEntrees(std::move(entrees), parent);
@@ -95,12 +95,7 @@ private:
 
 }  // namespace
 
-std::vector<moteur::bd::Ligne> EditeurFacture::_articles() {
-    return conn
-        .executer("SELECT id, code, libelle_court, description, prix_unitaire, nature, type_art FROM article "
-                  "WHERE actif=1 ORDER BY code COLLATE FRANCAIS")
-        .lignes;
-}
+std::vector<moteur::catalogue::ArticleLigne> EditeurFacture::_articles() { return moteur::catalogue::actifs(conn); }
 
 QComboBox* EditeurFacture::_combo_code(int) {
     auto* combo = new BoiteCode;
@@ -140,21 +135,18 @@ int EditeurFacture::_rangee_du_combo(const QComboBox* combo) const {
 void EditeurFacture::_code_choisi(int rangee, QComboBox* combo) {
     const QVariant donnee = combo->currentData();
     if (!donnee.isValid()) return;
-    const std::optional<moteur::bd::Ligne> a =
-        conn.premiere("SELECT * FROM article WHERE id=?", {static_cast<std::int64_t>(donnee.toLongLong())});
+    const std::optional<moteur::catalogue::ArticleLigne> a =
+        moteur::catalogue::pour_ligne(conn, static_cast<std::int64_t>(donnee.toLongLong()));
     if (!a) return;
     _recalc_en_cours = true;
-    const QString description = (*a)["description"].qtexte();
-    table->item(rangee, 1)->setText(description.isEmpty() ? (*a)["libelle_court"].qtexte() : description);
-    const std::string type = (*a)["type_art"].est_nul() ? std::string("service") : (*a)["type_art"].texte();
-    const std::string nature = (*a)["nature"].est_nul() ? std::string("taxable") : (*a)["nature"].texte();
-    poser_meta(table->item(rangee, 1), {(*a)["id"].entier(), type, nature});
-    if (type == "texte") {
+    table->item(rangee, 1)->setText(QString::fromStdString(a->texte_ligne()));
+    poser_meta(table->item(rangee, 1), {a->id, a->type_art, a->nature});
+    if (a->type_art == "texte") {
         table->item(rangee, 2)->setText(QString());
         table->item(rangee, 3)->setText(QString());
     } else {
         if (table->item(rangee, 2)->text().trimmed().isEmpty()) table->item(rangee, 2)->setText(QStringLiteral("1"));
-        table->item(rangee, 3)->setText(prix_texte((*a)["prix_unitaire"].decimal()));
+        table->item(rangee, 3)->setText(prix_texte(a->prix_unitaire));
     }
     _recalc_en_cours = false;
     _recalculer();

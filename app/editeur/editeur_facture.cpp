@@ -45,12 +45,11 @@ EditeurFacture::EditeurFacture(moteur::bd::Connexion& conn_, std::optional<std::
     if (id && *id != 0) facture_id = id;
     type_doc = type;
     if (facture_id) {
-        const std::optional<moteur::bd::Ligne> l =
-            conn.premiere("SELECT type_doc, statut, numero FROM facture WHERE id=?", {*facture_id});
-        if (!l) throw moteur::ErreurValidation("Document inconnu");
-        type_doc = (*l)["type_doc"].texte();
-        statut = (*l)["statut"].est_nul() ? std::string("brouillon") : (*l)["statut"].texte();
-        numero = (*l)["numero"].texte_opt();
+        const std::optional<moteur::document_lu::Entete> e = moteur::document_lu::lire_entete(conn, *facture_id);
+        if (!e) throw moteur::ErreurValidation("Document inconnu");
+        type_doc = e->type_doc;
+        statut = e->statut;
+        numero = e->numero;
     }
     const QString mot = titre_type(type_doc);
     if (statut == "brouillon") {
@@ -59,7 +58,7 @@ EditeurFacture::EditeurFacture(moteur::bd::Connexion& conn_, std::optional<std::
         setWindowTitle(tr("%1 %2 (émise — modifiable)").arg(mot, QString::fromStdString(numero.value_or(""))));
     }
     resize(860, 640);
-    _emetteur = conn.premiere("SELECT * FROM emetteur LIMIT 1");
+    _emetteur = moteur::document_lu::lire_emetteur(conn);
     _recalc_en_cours = false;
 
     auto* externe = new QVBoxLayout(this);

@@ -11,6 +11,8 @@
 
 #ifndef Q_MOC_RUN
 #include "moteur/commun/decimal.h"
+#include "moteur/documents/document_lu.h"
+#include "moteur/fiches/catalogue.h"
 #include "moteur/stockage/bd.h"
 #endif
 
@@ -138,7 +140,7 @@ public:
     std::string type_doc = "facture";
     std::string statut = "brouillon";
     std::optional<std::string> numero;
-    std::optional<moteur::bd::Ligne> _emetteur;
+    std::optional<moteur::document_lu::Emetteur> _emetteur;
     bool _recalc_en_cours = false;
     bool _en_chargement = false;
     bool _livraison_demandee = false;
@@ -206,7 +208,7 @@ public:
     void _inserer_visible(int delta);
     void _entree_ligne();
     std::vector<LigneSaisie> _lignes_saisies() const;
-    std::vector<moteur::bd::Ligne> _articles();
+    std::vector<moteur::catalogue::ArticleLigne> _articles();
     QComboBox* _combo_code(int rangee);
     void _code_choisi(int rangee, QComboBox* combo);
     void _menu_lignes(const QPoint& pos);

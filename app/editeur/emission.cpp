@@ -9,6 +9,7 @@
 #include "app/commun/libelles.h"
 #include "app/commun/style.h"
 
+#include "moteur/documents/document_lu.h"
 #include "moteur/documents/enregistrement.h"
 #include "moteur/documents/factures.h"
 
@@ -22,7 +23,6 @@ namespace app::editeur {
 namespace {
 
 namespace factures = moteur::factures;
-using moteur::Decimal;
 
 QString tr(const char* texte) { return QCoreApplication::translate("EditeurFacture", texte); }
 
@@ -67,20 +67,11 @@ bool question_modele(const HoteEmission& h) {
 
 // Lines at 0 $ or a total of 0: one question; false to stop.
 bool accepter_zeros(const HoteEmission& h, std::int64_t fid) {
-    int zeros = 0;
-    Decimal total;
-    h.conn->pour_chaque("SELECT description, montant FROM ligne_facture WHERE facture_id=?", {fid},
-                        [&](const moteur::bd::Ligne& l) {
-                            const Decimal montant = l["montant"].decimal();
-                            total += montant;
-                            if (montant.est_zero() && !QString::fromStdString(l["description"].texte()).trimmed().isEmpty()) {
-                                ++zeros;
-                            }
-                        });
-    if (zeros == 0 && !total.est_zero()) return true;
-    const QString texte = zeros != 0
+    const moteur::document_lu::MontantsNuls nuls = moteur::document_lu::montants_nuls(*h.conn, fid);
+    if (nuls.lignes == 0 && !nuls.total_nul) return true;
+    const QString texte = nuls.lignes != 0
                               ? tr("%1 à 0 $ — êtes-vous certain? Émettre quand même?")
-                                    .arg(nombre_de(zeros, tr("ligne"), tr("lignes")))
+                                    .arg(nombre_de(nuls.lignes, tr("ligne"), tr("lignes")))
                               : tr("Le TOTAL est à 0 $ — êtes-vous certain? Émettre quand même?");
     return question(h.fenetre, tr("Montants à zéro"), texte) == QMessageBox::Yes;
 }

@@ -11,7 +11,9 @@
 #include "app/commun/filet.h"
 #include "app/fiches/fiche_client.h"
 
-#include "moteur/documents/vues_listes.h"
+#include "moteur/documents/document_lu.h"
+#include "moteur/documents/enregistrement.h"
+#include "moteur/fiches/clients.h"
 
 #include <QComboBox>
 #include <QCompleter>
@@ -23,8 +25,6 @@
 #include <QTextEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-#include <algorithm>
 
 namespace app::editeur {
 
@@ -104,29 +104,16 @@ void EditeurFacture::_construire_ligne_po(QVBoxLayout* lay) {
 
 void EditeurFacture::_charger_clients(std::optional<std::int64_t> selection) {
     const QSignalBlocker bloque(combo_client);
-    _occ_id = conn.valeur("SELECT id FROM client WHERE systeme=1").entier_opt();
+    _occ_id = moteur::enregistrement::client_occasionnel(conn);
     std::vector<Entree> entrees;
     if (_occ_id && *_occ_id != 0) {
         entrees.push_back({tr("🚶 Client occasionnel (sans fiche)"), QVariant::fromValue<qlonglong>(*_occ_id), {}, {}});
     }
     const std::size_t debut = entrees.size();
-    conn.pour_chaque(
-        "SELECT id, nom, prenom, nom_famille, compagnie FROM client WHERE COALESCE(systeme,0)=0 AND actif=1 "
-        "ORDER BY COALESCE(NULLIF(nom_famille,''), NULLIF(compagnie,''), nom) COLLATE FRANCAIS, prenom COLLATE FRANCAIS",
-        {}, [&](const moteur::bd::Ligne& l) {
-            entrees.push_back({depuis(moteur::vues_listes::affichage_client(l)),
-                               QVariant::fromValue<qlonglong>(l["id"].entier()), {}, {}});
-        });
     // A document keeps its client even once that client was archived.
-    const bool trouve = selection && std::any_of(entrees.begin(), entrees.end(), [&](const Entree& e) {
-                            return e.donnee.toLongLong() == *selection;
-                        });
-    if (selection && !trouve) {
-        if (const std::optional<moteur::bd::Ligne> l =
-                conn.premiere("SELECT id, nom, prenom, nom_famille, compagnie FROM client WHERE id=?", {*selection})) {
-            entrees.push_back({depuis(moteur::vues_listes::affichage_client(*l)) + tr(" (archivé)"),
-                               QVariant::fromValue<qlonglong>(*selection), {}, {}});
-        }
+    for (const moteur::clients::ClientOffert& c : moteur::clients::pour_editeur(conn, selection)) {
+        entrees.push_back({depuis(c.affichage) + (c.archive ? tr(" (archivé)") : QString()),
+                           QVariant::fromValue<qlonglong>(c.id), {}, {}});
     }
     distinguer_homonymes(entrees, debut);
     // The combo deletes the list it owned before.
@@ -172,9 +159,10 @@ void EditeurFacture::_maj_occasionnel() {
     const std::optional<std::int64_t> client = _client_id();
     if (!client) return;
     sans_bruit([&] {
-        const std::optional<std::string> note =
-            conn.valeur("SELECT note_facture FROM client WHERE id=?", {*client}).texte_opt();
-        if (note && !note->empty()) note_client->setPlainText(depuis(*note));
+        const std::optional<moteur::document_lu::Client> fiche = moteur::document_lu::lire_client(conn, *client);
+        if (fiche && fiche->note_facture && !fiche->note_facture->empty()) {
+            note_client->setPlainText(depuis(fiche->note_facture));
+        }
     });
 }
 
@@ -182,9 +170,8 @@ void EditeurFacture::_maj_po() {
     if (type_doc != "facture") return;
     bool obligatoire = false;
     if (const std::optional<std::int64_t> client = _client_id()) {
-        if (const std::optional<moteur::bd::Ligne> l = conn.premiere("SELECT * FROM client WHERE id=?", {*client})) {
-            obligatoire = l->contient("po_obligatoire") && (*l)["po_obligatoire"].vrai();
-        }
+        const std::optional<moteur::document_lu::Client> fiche = moteur::document_lu::lire_client(conn, *client);
+        obligatoire = fiche && fiche->po_obligatoire;
     }
     _po_obligatoire = obligatoire;
     po->setStyleSheet(obligatoire ? QStringLiteral("border:2px solid #B42318") : QString());

@@ -11,7 +11,10 @@
 #include "app/commun/widgets_dates.h"
 
 #include "moteur/commun/horloge.h"
+#include "moteur/commun/texte.h"
 #include "moteur/documents/derivation.h"
+#include "moteur/documents/document_lu.h"
+#include "moteur/fiches/listes.h"
 #include "moteur/documents/notes_credit.h"
 
 #include <QComboBox>
@@ -56,12 +59,10 @@ void EditeurFacture::_construire_ligne_dates(QVBoxLayout* lay) {
     lay->addLayout(ligne);
 
     sans_bruit([this] {
-        conn.pour_chaque("SELECT nom, jours FROM condition_paiement WHERE actif=1 ORDER BY ordre, nom COLLATE FRANCAIS", {},
-                         [this](const moteur::bd::Ligne& l) {
-                             condition->addItem(l["nom"].qtexte(), l["jours"].est_nul()
-                                                                       ? QVariant()
-                                                                       : QVariant::fromValue<qlonglong>(l["jours"].entier()));
-                         });
+        for (const moteur::listes::Condition& c : moteur::listes::conditions_paiement(conn)) {
+            condition->addItem(QString::fromStdString(c.nom),
+                               c.jours ? QVariant::fromValue<qlonglong>(*c.jours) : QVariant());
+        }
     });
     connect(condition, &QComboBox::currentIndexChanged, this, garde([this] { _condition_choisie(); }));
     connect(date_em, &QDateEdit::dateChanged, this, garde([this] { _condition_choisie(); }));
@@ -104,13 +105,11 @@ void EditeurFacture::_choisir_condition_usuelle() {
 // entry beside a date that no condition gave.
 void EditeurFacture::_completer_conditions() {
     if (type_doc == "note_credit") return;
-    std::optional<moteur::bd::Ligne> f;
-    sans_bruit([&] {
-        f = conn.premiere("SELECT condition_paiement, date_echeance FROM facture WHERE id=?", {*facture_id});
-    });
+    std::optional<moteur::document_lu::Entete> f;
+    sans_bruit([&] { f = moteur::document_lu::lire_entete(conn, *facture_id); });
     if (!f) return;
-    if (QString::fromStdString((*f)[0].texte()).trimmed().isEmpty()) _choisir_condition_usuelle();
-    if ((*f)[1].texte().empty()) _condition_choisie();
+    if (moteur::texte::rogner(f->condition_paiement).empty()) _choisir_condition_usuelle();
+    if (!f->date_echeance || f->date_echeance->empty()) _condition_choisie();
 }
 
 void EditeurFacture::_condition_choisie() {
@@ -121,9 +120,9 @@ void EditeurFacture::_condition_choisie() {
     if (courant >= 0 && condition->itemText(courant) == texte && condition->itemData(courant).isValid()) {
         jours = condition->itemData(courant).toLongLong();
     } else {
-        const moteur::bd::Valeur v =
-            conn.valeur("SELECT jours FROM condition_paiement WHERE nom=?", {texte.trimmed().toStdString()});
-        if (!v.est_nul()) jours = v.entier();
+        if (const std::optional<std::int64_t> j = moteur::derivation::jours_condition(conn, texte.toStdString())) {
+            jours = *j;
+        }
     }
     if (!jours) return;
     date_ech->setDate(date_em->date().addDays(*jours));

@@ -8,6 +8,8 @@
 #include "app/commun/demandes.h"
 #include "app/commun/filet.h"
 
+#include "moteur/documents/document_lu.h"
+#include "moteur/fiches/clients.h"
 #include "moteur/fiches/listes.h"
 
 #include <QCheckBox>
@@ -23,10 +25,12 @@ namespace app::editeur {
 
 namespace {
 
+// The book's menu shows the most recent addresses only.
+constexpr std::size_t ADRESSES_AU_MENU = 30;
+
 // An address book entry: name, address and carrier, each possibly empty.
-QVariant entree_carnet(const moteur::bd::Valeur& nom, const moteur::bd::Valeur& adresse,
-                       const moteur::bd::Valeur& mode) {
-    return QStringList{nom.qtexte(), adresse.qtexte(), mode.qtexte()};
+QVariant entree_carnet(const std::string& nom, const std::string& adresse, const std::string& mode) {
+    return QStringList{depuis(nom), depuis(adresse), depuis(mode)};
 }
 
 QString premiere_ligne(const QString& texte) { return texte.section(QLatin1Char('\n'), 0, 0).trimmed(); }
@@ -68,8 +72,7 @@ void EditeurFacture::_construire_livraison(QVBoxLayout* lay) {
     mode_liv->setEditable(true);
     mode_liv->addItem(QString());
     sans_bruit([this] {
-        conn.pour_chaque("SELECT nom FROM mode_livraison WHERE actif=1 ORDER BY ordre, nom COLLATE FRANCAIS", {},
-                         [this](const moteur::bd::Ligne& l) { mode_liv->addItem(l["nom"].qtexte()); });
+        for (const std::string& mode : moteur::listes::actives(conn, "mode_livraison")) mode_liv->addItem(depuis(mode));
     });
     if (!facture_id) {
         sans_bruit([this] { mode_liv->setCurrentText(depuis(moteur::listes::defaut_livraison(conn))); });
@@ -95,9 +98,9 @@ void EditeurFacture::_basculer_livraison(bool actif) {
     if (!livre_nom->text().trimmed().isEmpty()) return;
     const std::optional<std::int64_t> client = _client_id();
     if (!client || client == _occ_id) return;
-    if (const std::optional<moteur::bd::Ligne> l = conn.premiere("SELECT nom, adresse FROM client WHERE id=?", {*client})) {
-        livre_nom->setText((*l)["nom"].qtexte());
-        livre_adresse->setPlainText((*l)["adresse"].qtexte());
+    if (const std::optional<moteur::document_lu::Client> fiche = moteur::document_lu::lire_client(conn, *client)) {
+        livre_nom->setText(depuis(fiche->nom));
+        livre_adresse->setPlainText(depuis(fiche->adresse));
     }
 }
 
@@ -109,24 +112,24 @@ void EditeurFacture::_charger_carnet() {
     const std::optional<std::int64_t> client = _client_id();
     if (!client || client == _occ_id) return;
     sans_bruit([&] {
-        const std::optional<moteur::bd::Ligne> l = conn.premiere("SELECT nom, adresse FROM client WHERE id=?", {*client});
-        if (l && !(*l)["adresse"].qtexte().trimmed().isEmpty()) {
+        const std::optional<moteur::document_lu::Client> fiche = moteur::document_lu::lire_client(conn, *client);
+        if (fiche && !depuis(fiche->adresse).trimmed().isEmpty()) {
             carnet->addItem(tr("📍 Adresse de la fiche client"),
-                            entree_carnet((*l)["nom"], (*l)["adresse"], moteur::bd::Valeur()));
+                            entree_carnet(fiche->nom, fiche->adresse.value_or(std::string()), std::string()));
         }
     });
     sans_bruit([&] {
-        conn.pour_chaque("SELECT nom, adresse, mode FROM adresse_livraison WHERE client_id=? AND actif=1 "
-                         "ORDER BY id DESC LIMIT 30",
-                         {*client}, [&](const moteur::bd::Ligne& l) {
-                             QStringList parties;
-                             const QString nom = l["nom"].qtexte().trimmed();
-                             const QString adresse = premiere_ligne(l["adresse"].qtexte());
-                             if (!nom.isEmpty()) parties << nom;
-                             if (!adresse.isEmpty()) parties << adresse;
-                             carnet->addItem(parties.isEmpty() ? tr("(sans nom)") : parties.join(QStringLiteral(" — ")),
-                                             entree_carnet(l["nom"], l["adresse"], l["mode"]));
-                         });
+        std::vector<moteur::clients::AdresseLivraison> adresses = moteur::clients::carnet(conn, *client);
+        if (adresses.size() > ADRESSES_AU_MENU) adresses.resize(ADRESSES_AU_MENU);
+        for (const moteur::clients::AdresseLivraison& a : adresses) {
+            QStringList parties;
+            const QString nom = depuis(a.nom).trimmed();
+            const QString adresse = premiere_ligne(depuis(a.adresse));
+            if (!nom.isEmpty()) parties << nom;
+            if (!adresse.isEmpty()) parties << adresse;
+            carnet->addItem(parties.isEmpty() ? tr("(sans nom)") : parties.join(QStringLiteral(" — ")),
+                            entree_carnet(a.nom, a.adresse, a.mode));
+        }
     });
 }
 

@@ -242,10 +242,7 @@ QString DialogueParametres::fabriquer_kit_demenagement(const QString& dossier) {
 
 QString DialogueParametres::_feuille_demenagement(const moteur::decompte::DecompteDocuments& documents) {
     QString nom;
-    if (const auto e = moteur::document_lu::lire_emetteur(conn())) {
-        const std::string commercial = e->nom_commercial.value_or(std::string());
-        nom = QString::fromStdString(commercial.empty() ? e->nom_legal.value_or(std::string()) : commercial);
-    }
+    if (const auto e = moteur::document_lu::lire_emetteur(conn())) nom = QString::fromStdString(e->nom_affiche());
     // The documents as the copy holds them and as the restore will announce
     // them: the user compares the two.
     const QString n_doc = decompte_en_phrase(documents);

@@ -1,6 +1,7 @@
 #include "moteur/documents/document_lu.h"
 
 #include "moteur/commun/erreurs.h"
+#include "moteur/commun/texte.h"
 #include "moteur/documents/notes_credit.h"
 
 namespace moteur::document_lu {
@@ -89,6 +90,7 @@ Client client_de(const bd::Ligne& l) {
     c.telephone = texte(l, "telephone");
     c.langue = texte(l, "langue");
     c.note_facture = texte(l, "note_facture");
+    c.motif_exoneration = texte(l, "motif_exoneration");
     c.po_obligatoire = vrai(l, "po_obligatoire");
     c.exonere = vrai(l, "exonere");
     c.systeme = vrai(l, "systeme");
@@ -137,6 +139,10 @@ Ligne ligne_de(const bd::Ligne& l) {
 
 bool Entete::a_livraison() const {
     return rempli(livre_a_nom) || rempli(livre_a_adresse) || rempli(mode_livraison) || rempli(livre_note);
+}
+
+std::string Emetteur::nom_affiche() const {
+    return rempli(nom_commercial) ? *nom_commercial : nom_legal.value_or(std::string());
 }
 
 std::string marque_nature(const std::string& nature) {
@@ -214,6 +220,17 @@ std::vector<Paiement> lire_paiements(bd::Connexion& conn, std::int64_t facture_i
                                               texte(l, "reference")});
                      });
     return paiements;
+}
+
+MontantsNuls montants_nuls(bd::Connexion& conn, std::int64_t facture_id) {
+    MontantsNuls m;
+    Decimal total(0);
+    for (const Ligne& l : lire_lignes(conn, facture_id)) {
+        total += l.montant;
+        if (l.montant.est_zero() && !texte::rogner(l.description).empty()) ++m.lignes;
+    }
+    m.total_nul = total.est_zero();
+    return m;
 }
 
 taxes::TaxesDocument taxes_estimees(bd::Connexion& conn, const Document& doc, const std::string& date_iso) {

@@ -71,6 +71,7 @@ struct Client {
     Texte telephone;
     Texte langue;
     Texte note_facture;
+    Texte motif_exoneration;
     Texte courriel_principal;  // the living address marked main, when one is
     bool po_obligatoire = false;
     bool exonere = false;
@@ -97,6 +98,9 @@ struct Emetteur {
     Texte langue_defaut;
 
     bool est_inscrit() const { return regime == "inscrit"; }
+    // The name the business goes by: its trade name, else its legal name;
+    // empty when it has neither.
+    std::string nom_affiche() const;
 };
 
 struct Ligne {
@@ -169,5 +173,14 @@ std::optional<Emetteur> lire_emetteur(bd::Connexion& conn);
 std::vector<Ligne> lire_lignes(bd::Connexion& conn, std::int64_t facture_id);
 std::vector<Taxe> lire_taxes(bd::Connexion& conn, std::int64_t facture_id);
 std::vector<Paiement> lire_paiements(bd::Connexion& conn, std::int64_t facture_id);
+
+// What issuing a document asks about before it goes: its lines that say
+// something and come to 0 $, and whether its lines add up to 0 $.
+struct MontantsNuls {
+    int lignes = 0;
+    bool total_nul = true;
+    bool operator==(const MontantsNuls&) const = default;
+};
+MontantsNuls montants_nuls(bd::Connexion& conn, std::int64_t facture_id);
 
 }  // namespace moteur::document_lu

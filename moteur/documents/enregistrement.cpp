@@ -117,6 +117,16 @@ void verifier_entete(const Entete& e) {
     for (const auto& c : champs) saisies::texte(texte::rogner(c.texte), c.quoi, c.max);
 }
 
+void ecrire_note_interne(bd::Connexion& conn, std::int64_t facture_id, const std::string& note) {
+    Entete entete;
+    entete.note_interne = texte::rogner_ou_rien(note);
+    verifier_entete(entete);
+    const int ecrites = conn.executer("UPDATE facture SET note_interne=? WHERE id=?",
+                                      {bd::Valeur(entete.note_interne), facture_id})
+                            .changements;
+    if (ecrites == 0) throw ErreurValidation("Document inconnu");
+}
+
 std::optional<std::int64_t> client_occasionnel(bd::Connexion& conn) {
     return conn.valeur("SELECT id FROM client WHERE systeme=1").entier_opt();
 }

@@ -74,6 +74,12 @@ struct Resultat {
 // they are stored.
 void verifier_entete(const Entete& entete);
 
+// Writes a document's internal note alone (the preview's box), whatever the
+// document's status: trimmed, NULL when blank, checked as the editor checks
+// it (`verifier_entete`). A document that no longer exists is refused with
+// "Document inconnu".
+void ecrire_note_interne(bd::Connexion& conn, std::int64_t facture_id, const std::string& note);
+
 // The walk-in client's id, absent when the base has none.
 std::optional<std::int64_t> client_occasionnel(bd::Connexion& conn);
 

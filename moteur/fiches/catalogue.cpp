@@ -94,4 +94,35 @@ std::optional<bd::Ligne> lire(bd::Connexion& conn, std::int64_t article_id) {
     return conn.premiere("SELECT * FROM article WHERE id=?", {article_id});
 }
 
+// ------------------------------------------------------------ an article on a document line
+
+namespace {
+
+constexpr char COLONNES_LIGNE[] = "SELECT id, code, libelle_court, description, type_art, nature, prix_unitaire FROM article";
+
+ArticleLigne article_ligne(const bd::Ligne& l) {
+    return {l["id"].entier(),
+            l["code"].texte(),
+            l["libelle_court"].texte(),
+            l["description"].texte(),
+            l["type_art"].texte_opt().value_or("service"),
+            l["nature"].texte_opt().value_or("taxable"),
+            l["prix_unitaire"].decimal()};
+}
+
+}  // namespace
+
+std::vector<ArticleLigne> actifs(bd::Connexion& conn) {
+    std::vector<ArticleLigne> articles;
+    conn.pour_chaque(std::string(COLONNES_LIGNE) + " WHERE actif=1 ORDER BY code COLLATE FRANCAIS", {},
+                     [&](const bd::Ligne& l) { articles.push_back(article_ligne(l)); });
+    return articles;
+}
+
+std::optional<ArticleLigne> pour_ligne(bd::Connexion& conn, std::int64_t article_id) {
+    const std::optional<bd::Ligne> l = conn.premiere(std::string(COLONNES_LIGNE) + " WHERE id=?", {article_id});
+    if (!l) return std::nullopt;
+    return article_ligne(*l);
+}
+
 }  // namespace moteur::catalogue

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace moteur::catalogue {
 
@@ -45,5 +46,28 @@ std::int64_t enregistrer_article(bd::Connexion& conn, const std::optional<std::i
 
 // The whole stored row of an article, archived or not; none when no row has that id.
 std::optional<bd::Ligne> lire(bd::Connexion& conn, std::int64_t article_id);
+
+// ------------------------------------------------------------ an article on a document line
+
+// What a document line takes from an article.
+struct ArticleLigne {
+    std::int64_t id = 0;
+    std::string code;
+    std::string libelle_court;
+    std::string description;
+    std::string type_art = "service";  // an article without a kind is a service
+    std::string nature = "taxable";    // an article without a nature is taxable
+    Decimal prix_unitaire;             // 0 when the article has none
+
+    // The line's text: the description, else the short label.
+    const std::string& texte_ligne() const { return description.empty() ? libelle_court : description; }
+    bool operator==(const ArticleLigne&) const = default;
+};
+
+// The active articles by code, in French order: the codes a line offers.
+std::vector<ArticleLigne> actifs(bd::Connexion& conn);
+// One article, active or not (a stored line may name an archived one); none
+// when no article has that id.
+std::optional<ArticleLigne> pour_ligne(bd::Connexion& conn, std::int64_t article_id);
 
 }  // namespace moteur::catalogue

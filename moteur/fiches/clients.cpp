@@ -3,7 +3,9 @@
 #include "moteur/commun/erreurs.h"
 #include "moteur/commun/saisies.h"
 #include "moteur/commun/texte.h"
+#include "moteur/documents/enregistrement.h"
 #include "moteur/documents/taxes.h"
+#include "moteur/documents/vues_listes.h"
 #include "moteur/stockage/sqlite.h"
 
 #include <QRegularExpression>
@@ -192,6 +194,28 @@ std::string ligne_carnet(const AdresseLivraison& a) {
         if (!partie.isEmpty()) parties << partie;
     }
     return parties.join(QStringLiteral(" — ")).toStdString();
+}
+
+// ------------------------------------------------------------ the editor's client list
+
+std::vector<ClientOffert> pour_editeur(bd::Connexion& conn, std::optional<std::int64_t> client_du_document) {
+    // The living clients as every filter lists them, less the walk-in client
+    // (the editor offers it under its own words).
+    const std::optional<std::int64_t> occasionnel = enregistrement::client_occasionnel(conn);
+    std::vector<ClientOffert> clients;
+    for (vues_listes::ClientFiltre& c : vues_listes::clients_filtre(conn)) {
+        if (c.id != occasionnel) clients.push_back({c.id, std::move(c.affichage), false});
+    }
+    if (!client_du_document || client_du_document == occasionnel) return clients;
+    const bool offert = std::any_of(clients.begin(), clients.end(),
+                                    [&](const ClientOffert& c) { return c.id == *client_du_document; });
+    if (offert) return clients;
+    if (const std::optional<bd::Ligne> l = conn.premiere(
+            "SELECT id, nom, prenom, nom_famille, compagnie FROM client WHERE id=? AND COALESCE(systeme,0)=0",
+            {*client_du_document})) {
+        clients.push_back({*client_du_document, vues_listes::affichage_client(*l), true});
+    }
+    return clients;
 }
 
 // ------------------------------------------------------------ recurring models

@@ -61,6 +61,27 @@ std::int64_t enregistrer(bd::Connexion& conn, const Fiche& fiche, std::optional<
 // is added. A blank address writes nothing.
 void ecrire_courriel_principal(bd::Connexion& conn, std::int64_t client_id, const std::string& courriel);
 
+// ------------------------------------------------------------ the editor's client list
+
+// A client a document can be made out to: its id and its label in every
+// list (`vues_listes::affichage_client`). `archive` marks the one offered
+// only because the document already names it.
+struct ClientOffert {
+    std::int64_t id = 0;
+    std::string affichage;
+    bool archive = false;
+    bool operator==(const ClientOffert&) const = default;
+};
+
+// The living clients as every filter lists them (`vues_listes::clients_filtre`:
+// by family name, else company, else stored name, then first name, in French
+// order), the walk-in client left out; then
+// `client_du_document` when it is none of them (archived or inactive), so a
+// document keeps its client. The walk-in client and an unknown id are never
+// added.
+std::vector<ClientOffert> pour_editeur(bd::Connexion& conn,
+                                       std::optional<std::int64_t> client_du_document = std::nullopt);
+
 // ------------------------------------------------------------ delivery address book
 
 struct AdresseLivraison {
