@@ -322,4 +322,23 @@ TEST_F(Clients, ModelesRecurrentsDuClient) {
     EXPECT_EQ(modeles[1].prochaine_echeance, "");
 }
 
+TEST_F(Clients, LesComptesDistinguentLeClientOccasionnelEtLesInactifs) {
+    // A new company: only the walk-in client, active.
+    EXPECT_EQ(moteur::clients::nombre_actifs(c()), 1);
+    EXPECT_EQ(moteur::clients::nombre_fiches(c()), 0);
+    const std::int64_t marie = moteur::clients::enregistrer(c(), personne());
+    Fiche ancienne;
+    ancienne.compagnie = "Ancienne cie";
+    const std::int64_t inactif = moteur::clients::enregistrer(c(), ancienne);
+    c().executer("UPDATE client SET actif=0 WHERE id=?", {inactif});
+    EXPECT_EQ(moteur::clients::nombre_actifs(c()), 2);
+    EXPECT_EQ(moteur::clients::nombre_fiches(c()), 2);
+
+    const std::optional<moteur::bd::Ligne> lu = moteur::clients::lire(c(), marie);
+    ASSERT_TRUE(lu);
+    EXPECT_EQ((*lu)["prenom"].texte(), "Marie");
+    EXPECT_EQ((*lu)["nom_famille"].texte(), "Tremblay");
+    EXPECT_FALSE(moteur::clients::lire(c(), marie + 100));
+}
+
 }  // namespace

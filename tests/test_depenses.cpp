@@ -3,6 +3,8 @@
 #include "moteur/commun/erreurs.h"
 #include "moteur/fiches/depenses.h"
 
+#include <algorithm>
+
 using namespace moteur;
 using depenses::LigneVentilee;
 
@@ -169,4 +171,50 @@ TEST_F(Depenses, SupprimerEmporteLesLignes) {
     EXPECT_EQ(conn.valeur("SELECT COUNT(*) FROM depense").entier(), 0);
     EXPECT_EQ(conn.valeur("SELECT COUNT(*) FROM depense_ligne").entier(), 0);
     EXPECT_NO_THROW(depenses::supprimer_depense(conn, 12345));
+}
+
+TEST_F(Depenses, LePlanComptableOffreLesCategoriesVivantesDansSonOrdre) {
+    conn.executer("INSERT INTO categorie_depense (nom, groupe, no_compte) VALUES ('Autre achat', 'cmv', '5000')");
+    conn.executer("INSERT INTO categorie_depense (nom, groupe) VALUES ('Abonnements', 'frais_generaux')");
+    conn.executer("UPDATE categorie_depense SET actif=0 WHERE nom='Loyer'");
+    conn.executer("UPDATE categorie_depense SET archive_le='2025-01-01' WHERE nom='Assurances'");
+    const std::vector<depenses::Categorie> plan = depenses::plan_comptable(conn);
+    std::vector<std::string> tete;
+    for (std::size_t i = 0; i < 4; ++i) tete.push_back(plan[i].nom);
+    // Cost of goods sold first, then by account (one without any first), then by name.
+    EXPECT_EQ(tete, (std::vector<std::string>{"Achats de marchandises", "Autre achat",
+                                              "Matériaux et fournitures de production", "Sous-traitance"}));
+    EXPECT_EQ(plan[4].nom, "Abonnements");
+    EXPECT_EQ(plan[4].no_compte, "");
+    const auto nomme = [&](const std::string& nom) {
+        return std::count_if(plan.begin(), plan.end(), [&](const depenses::Categorie& c) { return c.nom == nom; });
+    };
+    EXPECT_EQ(nomme("Loyer"), 0);
+    EXPECT_EQ(nomme("Assurances"), 0);
+
+    // The supplier card's menu: the same categories, by name.
+    const std::vector<std::string> noms = depenses::noms_categories(conn);
+    EXPECT_EQ(noms.front(), "Abonnements");
+    std::vector<std::string> du_plan;
+    for (const depenses::Categorie& c : plan) du_plan.push_back(c.nom);
+    EXPECT_TRUE(std::is_permutation(noms.begin(), noms.end(), du_plan.begin(), du_plan.end()));
+    EXPECT_EQ(noms.size(), du_plan.size());
+}
+
+TEST_F(Depenses, UneCategorieSeLitParSonNomMemeRetireeEtUneDepenseParSonId) {
+    conn.executer("UPDATE categorie_depense SET archive_le='2025-01-01' WHERE nom='Loyer'");
+    const std::optional<depenses::Categorie> loyer = depenses::categorie(conn, "Loyer");
+    ASSERT_TRUE(loyer);
+    EXPECT_EQ(loyer->groupe, "frais_generaux");
+    EXPECT_EQ(loyer->no_compte, "5600");
+    EXPECT_FALSE(loyer->info.empty());
+    EXPECT_FALSE(depenses::categorie(conn, "loyer"));
+    EXPECT_FALSE(depenses::categorie(conn, "Inconnue"));
+
+    const auto id = depense("2025-02-10", "114.98", {.description = "Vis", .tps_payee = d("5.00")});
+    const std::optional<bd::Ligne> lue = depenses::lire(conn, id);
+    ASSERT_TRUE(lue);
+    EXPECT_EQ((*lue)["description"].texte(), "Vis");
+    EXPECT_EQ((*lue)["montant_total"].decimal(), d("114.98"));
+    EXPECT_FALSE(depenses::lire(conn, id + 1));
 }

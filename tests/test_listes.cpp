@@ -223,3 +223,20 @@ TEST_F(Listes, ModeDeLivraisonParDefaut) {
     conn.executer("UPDATE mode_livraison SET archive_le='2025-01-01'");
     EXPECT_EQ(listes::defaut_livraison(conn), "");
 }
+
+TEST_F(Listes, LesCartesOffrentLesVivantsParNomLesMenusDansLeurOrdre) {
+    conn.executer("UPDATE methode_paiement SET actif=0 WHERE nom='Visa'");
+    listes::archiver(conn, "methode_paiement", "PayPal");
+    const std::vector<std::string> par_nom = listes::actives_par_nom(conn, "methode_paiement");
+    EXPECT_EQ(par_nom, (std::vector<std::string>{"American Express", "Autre", "Carte de crédit", "Chèque", "Comptant",
+                                                 "Débit", "Interac", "MasterCard", "Prélèvement automatique",
+                                                 "Virement bancaire"}));
+    // The same entries as the menus, only in another order.
+    std::vector<std::string> menus = listes::actives(conn, "methode_paiement");
+    EXPECT_EQ(menus.front(), "Interac");
+    std::sort(menus.begin(), menus.end());
+    std::vector<std::string> tries = par_nom;
+    std::sort(tries.begin(), tries.end());
+    EXPECT_EQ(menus, tries);
+    EXPECT_THROW(listes::actives_par_nom(conn, "categorie_depense"), std::out_of_range);
+}

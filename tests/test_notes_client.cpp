@@ -112,3 +112,12 @@ TEST_F(NotesClient, SupprimerEtIdsInconnus) {
     EXPECT_NO_THROW(notes_client::modifier(conn, 999, "x"));
     EXPECT_EQ(textes(client), (std::vector<std::string>{"reste"}));
 }
+
+TEST_F(NotesClient, LeTexteDUneNoteTelQuEcritEtAucunPourUnIdInconnu) {
+    const auto id = notes_client::ajouter(conn, client, "  Appeler avant\nde passer ");
+    EXPECT_EQ(notes_client::texte(conn, id), std::optional<std::string>("Appeler avant\nde passer"));
+    notes_client::modifier(conn, id, "Passer le matin");
+    EXPECT_EQ(notes_client::texte(conn, id), std::optional<std::string>("Passer le matin"));
+    notes_client::supprimer(conn, id);
+    EXPECT_EQ(notes_client::texte(conn, id), std::nullopt);
+}

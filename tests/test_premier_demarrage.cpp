@@ -335,6 +335,25 @@ TEST_F(Entreprise, EnregistreLesChampsRognesEtRefuseLesNomsIllisibles) {
     EXPECT_EQ((*ligne())[1].texte(), "Nord");
 }
 
+TEST_F(Entreprise, LaPageSeRelitTelleQuEnregistreeEtRienAvantLaConfiguration) {
+    auto c = nouvelle_base();
+    EXPECT_EQ(pd::lire_entreprise(c), std::nullopt);
+    pd::appliquer_configuration(c, {{"entreprise", entreprise()}});
+    pd::enregistrer_entreprise(c, {{"nom_legal", "  Nord inc. "}, {"nom_commercial", "Nord"},
+                                   {"adresse", " 1 rue A\n  Québec "}, {"site_web", "  "}});
+    const auto lue = pd::lire_entreprise(c);
+    ASSERT_TRUE(lue);
+    EXPECT_EQ(lue->at("nom_legal"), "Nord inc.");
+    EXPECT_EQ(lue->at("adresse"), "1 rue A\n  Québec");
+    EXPECT_EQ(lue->at("site_web"), "");
+    // Every column the page may write is read back, and nothing else.
+    pd::ChampsEmetteur tout;
+    for (const auto& [colonne, valeur] : *lue) tout.emplace_back(colonne, valeur);
+    EXPECT_NO_THROW(pd::enregistrer_entreprise(c, tout));
+    EXPECT_EQ(lue->count("regime"), 0u);
+    EXPECT_EQ(lue->size(), 14u);
+}
+
 TEST(FinAnnee, UnJourQueLeMoisNaPasEstRefuse) {
     struct Cas {
         int mois, jour;

@@ -49,6 +49,20 @@ protected:
 
 // ------------------------------------------------------------ documents
 
+TEST_F(VuesListes, LEntrepriseEstVideSansClientASoiNiDocument) {
+    // The walk-in client alone is no client of the user's.
+    EXPECT_TRUE(vues::entreprise_vide(c()));
+    const std::int64_t occasionnel = c().valeur("SELECT id FROM client WHERE systeme=1").entier();
+    const std::int64_t doc = brouillon(occasionnel, "soumission");
+    EXPECT_FALSE(vues::entreprise_vide(c()));
+    c().executer("DELETE FROM facture WHERE id=?", {doc});
+    EXPECT_TRUE(vues::entreprise_vide(c()));
+    // An archived client of the user's is one.
+    const std::int64_t client = s().client("Roy");
+    c().executer("UPDATE client SET actif=0, archive_le='2025-01-01' WHERE id=?", {client});
+    EXPECT_FALSE(vues::entreprise_vide(c()));
+}
+
 TEST_F(VuesListes, DocumentsBrouillonsDAbordPuisLaPeriodeParIdDecroissant) {
     const auto roy = s().client("Roy");
     const auto avant = s().document(Document("facture", "2024-001", 1, "2024-12-31").de(roy));

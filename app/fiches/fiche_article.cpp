@@ -13,6 +13,7 @@
 #include "moteur/commun/texte.h"
 #include "moteur/demarrage/premier_demarrage.h"
 #include "moteur/fiches/catalogue.h"
+#include "moteur/fiches/fournisseurs.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -117,15 +118,13 @@ void DialogueArticle::construire(QFormLayout* form) {
 // Living suppliers of the user's own (not the built-in one), by name.
 void DialogueArticle::remplir_fournisseurs() {
     fournisseur_art_->addItem(tr("(aucun)"));
-    conn_.pour_chaque("SELECT id, nom FROM fournisseur WHERE actif=1 AND archive_le IS NULL "
-                      "AND COALESCE(systeme,0)=0 ORDER BY nom COLLATE FRANCAIS",
-                      {}, [this](const moteur::bd::Ligne& l) {
-                          fournisseur_art_->addItem(l[1].qtexte(), QVariant::fromValue<qlonglong>(l[0].entier()));
-                      });
+    for (const moteur::fournisseurs::FournisseurOffert& f : moteur::fournisseurs::pour_article(conn_)) {
+        fournisseur_art_->addItem(QString::fromStdString(f.nom), QVariant::fromValue<qlonglong>(f.id));
+    }
 }
 
 void DialogueArticle::charger(std::int64_t id) {
-    const std::optional<moteur::bd::Ligne> ligne = conn_.premiere("SELECT * FROM article WHERE id=?", {id});
+    const std::optional<moteur::bd::Ligne> ligne = moteur::catalogue::lire(conn_, id);
     if (!ligne) return;  // gone since the list was shown: the card starts a new article
     const moteur::bd::Ligne& a = *ligne;
     article_id_ = id;

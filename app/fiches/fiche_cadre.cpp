@@ -17,7 +17,6 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-#include <stdexcept>
 
 namespace app::fiches {
 
@@ -64,15 +63,10 @@ QHBoxLayout* avec_aide(QWidget* champ, const std::string& cle, QWidget* parent) 
     return rangee;
 }
 
-QStringList _liste(moteur::bd::Connexion& conn, const std::string& table) {
-    // The table name is written into the statement: only these two reach it.
-    if (table != "methode_paiement" && table != "categorie_depense") {
-        throw std::invalid_argument("liste inconnue : " + table);
-    }
-    QStringList noms;
-    conn.pour_chaque("SELECT nom FROM " + table + " WHERE actif=1 AND archive_le IS NULL ORDER BY nom COLLATE FRANCAIS", {},
-                     [&](const moteur::bd::Ligne& l) { noms << l[0].qtexte(); });
-    return noms;
+QStringList en_qstrings(const std::vector<std::string>& noms) {
+    QStringList liste;
+    for (const std::string& nom : noms) liste << QString::fromStdString(nom);
+    return liste;
 }
 
 std::optional<std::string> saisi(const QString& texte) {

@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 class QDialog;
 class QFormLayout;
@@ -41,10 +42,8 @@ W* nomme(W* w, const char* nom) {
 // A row of the form: `champ` stretched, then the help button of `cle`.
 QHBoxLayout* avec_aide(QWidget* champ, const std::string& cle, QWidget* parent);
 
-// The names of the living entries of `table`, by name. Only the payment
-// methods ("methode_paiement") and the expense categories
-// ("categorie_depense") are asked for; any other name is a programming fault.
-QStringList _liste(moteur::bd::Connexion& conn, const std::string& table);
+// Names as a combo box takes them.
+QStringList en_qstrings(const std::vector<std::string>& noms);
 
 // A field's text trimmed; none when nothing is left.
 std::optional<std::string> saisi(const QString& texte);

@@ -6,6 +6,7 @@
 #include "app/commun/style.h"
 
 #include "moteur/documents/taxes.h"
+#include "moteur/fiches/clients.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -42,7 +43,7 @@ void choisir_donnee(QComboBox* combo, const QString& donnee) {
 std::vector<std::string> codes_taxes(moteur::bd::Connexion& conn) {
     std::vector<std::string> codes;
     try {
-        for (const auto& r : conn.executer("SELECT code FROM taxe ORDER BY ordre")) codes.push_back(r["code"].texte());
+        for (const moteur::taxes::TaxeDefinie& t : moteur::taxes::definies(conn)) codes.push_back(t.code);
     } catch (const moteur::Erreur&) {
         return {};
     }
@@ -244,7 +245,7 @@ void DialogueClient::_bascule_exo(bool on) {
 }
 
 void DialogueClient::charger(std::int64_t id, bool vides_seulement) {
-    const auto ligne = conn.premiere("SELECT * FROM client WHERE id=?", {id});
+    const auto ligne = moteur::clients::lire(conn, id);
     if (!ligne) return;
     const moteur::bd::Ligne& r = *ligne;
     const auto remplir = [vides_seulement](QLineEdit* champ, const QString& valeur) {

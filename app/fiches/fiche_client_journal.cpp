@@ -108,11 +108,11 @@ void DialogueClient::_modifier_note(QListWidgetItem* item) {
     if (item == nullptr) return;
     const QVariant id = item->data(ROLE_NOTE);
     if (!id.isValid()) return;
-    const auto ligne = conn.premiere("SELECT texte FROM note_client WHERE id=?", {id.toLongLong()});
-    if (!ligne) return;
+    const std::optional<std::string> note = moteur::notes_client::texte(conn, id.toLongLong());
+    if (!note) return;
     const std::optional<QString> texte = demandes().saisir_texte_multiligne(
         this, tr("Modifier la note"), tr("La note portera « modifiée le … » — votre historique ne vous ment jamais."),
-        (*ligne)["texte"].qtexte());
+        QString::fromStdString(*note));
     if (!texte || texte->trimmed().isEmpty()) return;
     if (!agir(this, conn, tr("Historique"),
               [&] { moteur::notes_client::modifier(conn, id.toLongLong(), texte->toStdString()); })) {

@@ -10,6 +10,9 @@
 #include "app/commun/widgets_liste.h"
 
 #include "moteur/commun/horloge.h"
+#include "moteur/fiches/depenses.h"
+#include "moteur/fiches/fournisseurs.h"
+#include "moteur/fiches/listes.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -67,7 +70,7 @@ void DialogueDepense::construire(QFormLayout* form) {
     methode_ = nomme(new QComboBox(this), "methode");
     methode_->setEditable(true);
     methode_->addItem(QString());
-    methode_->addItems(_liste(conn_, "methode_paiement"));
+    methode_->addItems(en_qstrings(moteur::listes::actives_par_nom(conn_, "methode_paiement")));
     connect(categorie_, &QComboBox::currentTextChanged, this, garde([this] { _maj_cat_info(); }));
 
     form->addRow(tr("Fournisseur"), fournisseur_);
@@ -95,34 +98,29 @@ void DialogueDepense::construire(QFormLayout* form) {
 // Living suppliers by name, the built-in "Divers" last.
 void DialogueDepense::remplir_fournisseurs() {
     fournisseur_->addItem(QString());
-    conn_.pour_chaque("SELECT id, nom FROM fournisseur WHERE actif=1 AND archive_le IS NULL "
-                      "ORDER BY (nom='Divers'), nom COLLATE FRANCAIS",
-                      {}, [this](const moteur::bd::Ligne& l) {
-                          fournisseur_->addItem(l[1].qtexte(), QVariant::fromValue<qlonglong>(l[0].entier()));
-                      });
+    for (const moteur::fournisseurs::FournisseurOffert& f : moteur::fournisseurs::pour_depense(conn_)) {
+        fournisseur_->addItem(QString::fromStdString(f.nom), QVariant::fromValue<qlonglong>(f.id));
+    }
 }
 
 // The chart of accounts: cost of goods sold first, then by account number
 // and name; each entry explains itself in its tooltip.
 void DialogueDepense::remplir_categories() {
     categorie_->addItem(QString());
-    conn_.pour_chaque("SELECT nom, groupe, no_compte, info FROM categorie_depense WHERE actif=1 "
-                      "AND archive_le IS NULL ORDER BY (groupe='cmv') DESC, no_compte, nom COLLATE FRANCAIS",
-                      {}, [this](const moteur::bd::Ligne& l) {
-                          const QString info = texte_stocke(l["info"]);
-                          const QString compte = texte_stocke(l["no_compte"]);
-                          categorie_->addItem(l["nom"].qtexte());
-                          const QString bulle = compte.isEmpty() ? info : tr("%1 — %2").arg(compte, info);
-                          categorie_->setItemData(categorie_->count() - 1, style::bulle_brute(bulle), Qt::ToolTipRole);
-                      });
+    for (const moteur::depenses::Categorie& c : moteur::depenses::plan_comptable(conn_)) {
+        const QString info = QString::fromStdString(c.info);
+        const QString compte = QString::fromStdString(c.no_compte);
+        categorie_->addItem(QString::fromStdString(c.nom));
+        const QString bulle = compte.isEmpty() ? info : tr("%1 — %2").arg(compte, info);
+        categorie_->setItemData(categorie_->count() - 1, style::bulle_brute(bulle), Qt::ToolTipRole);
+    }
 }
 
 void DialogueDepense::_maj_cat_info() {
     const QString nom = categorie_->currentText().trimmed();
-    const std::optional<moteur::bd::Ligne> l =
-        conn_.premiere("SELECT no_compte, info FROM categorie_depense WHERE nom=?", {nom});
-    const QString compte = l ? texte_stocke((*l)["no_compte"]) : QString();
-    const QString info = l ? texte_stocke((*l)["info"]) : QString();
+    const std::optional<moteur::depenses::Categorie> c = moteur::depenses::categorie(conn_, nom.toStdString());
+    const QString compte = c ? QString::fromStdString(c->no_compte) : QString();
+    const QString info = c ? QString::fromStdString(c->info) : QString();
     if (compte.isEmpty() && info.isEmpty()) {
         lbl_cat_info_->setText(nom.isEmpty() ? QString()
                                              : tr("Votre comptable pourra toujours reclasser — l'important, "
@@ -133,7 +131,7 @@ void DialogueDepense::_maj_cat_info() {
 }
 
 void DialogueDepense::charger(std::int64_t id) {
-    const std::optional<moteur::bd::Ligne> ligne = conn_.premiere("SELECT * FROM depense WHERE id=?", {id});
+    const std::optional<moteur::bd::Ligne> ligne = moteur::depenses::lire(conn_, id);
     if (!ligne) return;  // gone since the list was shown: the card starts a new expense
     const moteur::bd::Ligne& d = *ligne;
     did_ = id;

@@ -8,6 +8,7 @@
 #include "app/commun/montant_texte.h"
 #include "app/commun/widgets_liste.h"
 
+#include "moteur/fiches/depenses.h"
 #include "moteur/fiches/fournisseurs.h"
 
 #include <QCheckBox>
@@ -46,7 +47,7 @@ void DialogueFournisseur::construire(QFormLayout* form) {
     categorie_ = nomme(new QComboBox(this), "categorie");
     categorie_->setEditable(true);
     categorie_->addItem(QString());
-    categorie_->addItems(_liste(conn_, "categorie_depense"));
+    categorie_->addItems(en_qstrings(moteur::depenses::noms_categories(conn_)));
     notes_ = nomme(new QTextEdit(this), "notes");
     notes_->setAcceptRichText(false);
     notes_->setMinimumHeight(90);
@@ -73,7 +74,7 @@ void DialogueFournisseur::construire(QFormLayout* form) {
 }
 
 void DialogueFournisseur::charger(std::int64_t id) {
-    const std::optional<moteur::bd::Ligne> ligne = conn_.premiere("SELECT * FROM fournisseur WHERE id=?", {id});
+    const std::optional<moteur::bd::Ligne> ligne = moteur::fournisseurs::lire(conn_, id);
     if (!ligne) return;  // gone since the list was shown: the card starts a new supplier
     const moteur::bd::Ligne& f = *ligne;
     fid_ = id;

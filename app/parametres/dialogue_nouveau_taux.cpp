@@ -30,9 +30,10 @@ DialogueNouveauTaux::DialogueNouveauTaux(moteur::bd::Connexion& conn_, QWidget* 
     QFormLayout* f = formulaire_defilant(this);
     taxe = new QComboBox;
     taxe->setObjectName(QStringLiteral("taxe"));
-    conn.pour_chaque("SELECT id, code, nom FROM taxe ORDER BY ordre", {}, [this](const moteur::bd::Ligne& r) {
-        taxe->addItem(r["code"].qtexte() + QStringLiteral(" — ") + r["nom"].qtexte(), r["code"].qtexte());
-    });
+    for (const moteur::taxes::TaxeDefinie& t : moteur::taxes::definies(conn)) {
+        const QString code_taxe = QString::fromStdString(t.code);
+        taxe->addItem(code_taxe + QStringLiteral(" — ") + QString::fromStdString(t.nom), code_taxe);
+    }
     taux = new QLineEdit;
     taux->setObjectName(QStringLiteral("taux"));
     taux->setPlaceholderText(tr("ex. 9.975"));

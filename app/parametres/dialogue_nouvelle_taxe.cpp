@@ -5,7 +5,9 @@
 #include "app/commun/gestion.h"
 #include "formulaire_defilant.h"
 
+#include "moteur/documents/enregistrement.h"
 #include "moteur/documents/taxes.h"
+#include "moteur/fiches/clients.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -67,11 +69,10 @@ void DialogueNouvelleTaxe::_modele_change() {
 std::optional<DialogueNouvelleTaxe::Exemption> DialogueNouvelleTaxe::demander_exemption(
     const QString& code, const std::vector<std::int64_t>& clients) {
     const bool un = clients.size() == 1;
-    const moteur::bd::Valeur comptoir = conn.valeur("SELECT id FROM client WHERE systeme=1");
-    const bool occasionnel =
-        !comptoir.est_nul() && std::find(clients.begin(), clients.end(), comptoir.entier()) != clients.end();
+    const std::optional<std::int64_t> comptoir = moteur::enregistrement::client_occasionnel(conn);
+    const bool occasionnel = comptoir && std::find(clients.begin(), clients.end(), *comptoir) != clients.end();
     // Out of how many active clients: the others are exempt already.
-    const auto actifs = static_cast<std::size_t>(conn.valeur("SELECT COUNT(*) FROM client WHERE actif=1").entier());
+    const auto actifs = static_cast<std::size_t>(moteur::clients::nombre_actifs(conn));
     const std::size_t autres = actifs > clients.size() ? actifs - clients.size() : 0;
     const QString compris = occasionnel && !un ? tr(" (le client occasionnel compris)") : QString();
     const QString qui = un && occasionnel ? tr("de votre client occasionnel (ventes sans fiche)")
@@ -126,7 +127,7 @@ bool DialogueNouvelleTaxe::_sauver() {
         return false;
     }
     const QString n = nom->text().trimmed().isEmpty() ? c : nom->text().trimmed();
-    if (conn.valeur("SELECT EXISTS (SELECT 1 FROM taxe WHERE code=?)", {c.toStdString()}).vrai()) {
+    if (moteur::taxes::code_existe(conn, c.toStdString())) {
         avertissement(this, tr("Taxe"), tr("Ce code existe déjà."));
         return false;
     }

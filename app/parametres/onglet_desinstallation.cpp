@@ -15,6 +15,8 @@
 #include "moteur/plateforme/plateforme.h"
 #include "moteur/commun/horloge.h"
 #include "moteur/demarrage/desinstallation.h"
+#include "moteur/documents/document_lu.h"
+#include "moteur/fiches/clients.h"
 #include "moteur/securite/reglages_sauvegarde.h"
 #include "moteur/securite/sauvegarde.h"
 #include "moteur/stockage/chemins.h"
@@ -241,15 +243,13 @@ QString DialogueParametres::fabriquer_kit_demenagement(const QString& dossier) {
 
 QString DialogueParametres::_feuille_demenagement(const moteur::decompte::DecompteDocuments& documents) {
     QString nom;
-    if (const auto e = conn().premiere("SELECT nom_legal, nom_commercial FROM emetteur LIMIT 1")) {
-        nom = (*e)["nom_commercial"].qtexte().isEmpty() ? (*e)["nom_legal"].qtexte() : (*e)["nom_commercial"].qtexte();
-    }
+    if (const auto e = moteur::document_lu::lire_emetteur(conn())) nom = QString::fromStdString(e->nom_affiche());
     // The documents as the copy holds them and as the restore will announce
     // them: the user compares the two.
     const QString n_doc = decompte_en_phrase(documents);
     QString n_cli = QStringLiteral("? clients");
     try {
-        const auto c = conn().valeur("SELECT COUNT(*) FROM client WHERE COALESCE(systeme,0)=0").entier();
+        const auto c = moteur::clients::nombre_fiches(conn());
         n_cli = nombre_de(c, QStringLiteral("client"), QStringLiteral("clients"));
     } catch (const std::exception&) {
         // The count reads "?"; the kit itself stands.

@@ -11,6 +11,7 @@
 #include "app/commun/style.h"
 
 #include "moteur/demarrage/premier_demarrage.h"
+#include "moteur/documents/taxes.h"
 #include "moteur/stockage/config.h"
 
 #include <QCheckBox>
@@ -89,17 +90,17 @@ QString exemple_entreprise(const QString& colonne) {
 QWidget* DialogueParametres::_onglet_entreprise() {
     auto* page = new QWidget;
     auto* f = new QFormLayout(page);
-    const auto emetteur = conn().premiere("SELECT * FROM emetteur LIMIT 1");
-    const QString regime = emetteur ? (*emetteur)["regime"].qtexte() : QStringLiteral("petit_fournisseur");
+    const auto emetteur = moteur::premier_demarrage::lire_entreprise(conn());
+    const bool inscrit = moteur::taxes::inscrit_declare(conn());
 
     _champs.clear();
     std::vector<QWidget*> champs;
     for (const ChampEntreprise& ch : CHAMPS_ENTREPRISE) {
         const QString colonne = QString::fromLatin1(ch.colonne);
-        if (!emetteur || !emetteur->contient(ch.colonne)) continue;
+        if (!emetteur) continue;
         const bool numero = colonne == QLatin1String("no_tps") || colonne == QLatin1String("no_tvq");
-        if (numero && regime != QLatin1String("inscrit")) continue;
-        const QString valeur = (*emetteur)[ch.colonne].qtexte();
+        if (numero && !inscrit) continue;
+        const QString valeur = QString::fromStdString(emetteur->at(ch.colonne));
         if (colonne == QLatin1String("conditions_paiement")) {
             QComboBox* c = _bloc_conditions(f, valeur);
             _champs.emplace_back(colonne, c);

@@ -71,10 +71,7 @@ QString regime_actuel(moteur::bd::Connexion& conn, bool petit) {
 }
 
 // No taxes to charge: no issuer yet, or a small supplier.
-bool sans_taxes(moteur::bd::Connexion& conn) {
-    const std::optional<moteur::bd::Ligne> emetteur = conn.premiere("SELECT regime FROM emetteur LIMIT 1");
-    return !emetteur || (*emetteur)["regime"].texte() == "petit_fournisseur";
-}
+bool sans_taxes(moteur::bd::Connexion& conn) { return !moteur::taxes::inscrit_declare(conn); }
 
 // The Au cell of a rate still open while the company charges no tax: kept
 // for the documents of its registered days, charged on nothing now.
@@ -218,34 +215,31 @@ void DialogueParametres::_recharger_taxes() {
     const QString pourquoi =
         petit ? QString::fromStdString(moteur::taxes::phrase_sans_taxes(conn(), moteur::horloge::aujourdhui_iso()))
               : QString();
-    conn().pour_chaque(
-        "SELECT taxe.code, taxe.nom, taux_taxe.taux, taux_taxe.base, taux_taxe.date_debut, taux_taxe.date_fin "
-        "FROM taxe LEFT JOIN taux_taxe ON taux_taxe.taxe_id = taxe.id "
-        "ORDER BY taxe.ordre, taux_taxe.date_debut DESC, taxe.id",
-        {}, [&](const moteur::bd::Ligne& r) {
-            const int ligne = _tbl_taxes->rowCount();
-            _tbl_taxes->insertRow(ligne);
-            const bool sans_taux = r["taux"].est_nul();
-            const bool actif = !sans_taux && r["date_fin"].texte().empty();
-            const QStringList cellules{
-                r["code"].qtexte() + QStringLiteral(" — ") + r["nom"].qtexte(),
-                sans_taux ? tr("aucun taux") : texte_taux(r["taux"].decimal()),
-                sans_taux ? QString() : (r["base"].qtexte().contains(QLatin1String("avant")) ? tr("cascade") : tr("sous-total")),
-                r["date_debut"].qtexte(),
-                sans_taux ? tr("— cliquez « Saisir »")
-                          : (!actif ? r["date_fin"].qtexte() : petit ? non_percue : tr("(en vigueur)")),
-            };
-            for (int col = 0; col < cellules.size(); ++col) {
-                auto* item = new QTableWidgetItem(cellules[col]);
-                if (actif && !petit) item->setForeground(QBrush(QColor(QStringLiteral("#067647"))));
-                if (actif && petit) {
-                    item->setForeground(QBrush(QColor(QStringLiteral("#94A3B8"))));
-                    item->setToolTip(pourquoi);
-                }
-                if (sans_taux) item->setForeground(QBrush(QColor(QStringLiteral("#B45309"))));
-                _tbl_taxes->setItem(ligne, col, item);
+    for (const moteur::taxes::TauxSaisi& r : moteur::taxes::taux_saisis(conn())) {
+        const int ligne = _tbl_taxes->rowCount();
+        _tbl_taxes->insertRow(ligne);
+        const bool sans_taux = !r.taux;
+        const bool actif = !sans_taux && r.date_fin.empty();
+        const QString base = QString::fromStdString(r.base);
+        const QStringList cellules{
+            QString::fromStdString(r.code) + QStringLiteral(" — ") + QString::fromStdString(r.nom),
+            sans_taux ? tr("aucun taux") : texte_taux(*r.taux),
+            sans_taux ? QString() : (base.contains(QLatin1String("avant")) ? tr("cascade") : tr("sous-total")),
+            QString::fromStdString(r.date_debut),
+            sans_taux ? tr("— cliquez « Saisir »")
+                      : (!actif ? QString::fromStdString(r.date_fin) : petit ? non_percue : tr("(en vigueur)")),
+        };
+        for (int col = 0; col < cellules.size(); ++col) {
+            auto* item = new QTableWidgetItem(cellules[col]);
+            if (actif && !petit) item->setForeground(QBrush(QColor(QStringLiteral("#067647"))));
+            if (actif && petit) {
+                item->setForeground(QBrush(QColor(QStringLiteral("#94A3B8"))));
+                item->setToolTip(pourquoi);
             }
-        });
+            if (sans_taux) item->setForeground(QBrush(QColor(QStringLiteral("#B45309"))));
+            _tbl_taxes->setItem(ligne, col, item);
+        }
+    }
     // "non perçue depuis le …" reads whole; the tax's name takes what is left.
     _tbl_taxes->resizeColumnToContents(4);
 }

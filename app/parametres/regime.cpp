@@ -12,6 +12,7 @@
 
 #include "moteur/commun/horloge.h"
 #include "moteur/demarrage/premier_demarrage.h"
+#include "moteur/documents/document_lu.h"
 #include "moteur/documents/taxes.h"
 #include "moteur/stockage/config.h"
 
@@ -59,7 +60,8 @@ QLineEdit* ligne(const QString& texte, const char* nom) {
     return l;
 }
 
-ChampsRegime construire_dialogue_regime(QDialog& dlg, bool petit, const std::optional<moteur::bd::Ligne>& emetteur) {
+ChampsRegime construire_dialogue_regime(QDialog& dlg, bool petit,
+                                        const std::optional<moteur::document_lu::Emetteur>& emetteur) {
     const auto tr = [](const char* t) { return QCoreApplication::translate("DialogueParametres", t); };
     dlg.setWindowTitle(tr("Changer de régime de taxes"));
     auto* f = new QFormLayout(&dlg);
@@ -73,8 +75,8 @@ ChampsRegime construire_dialogue_regime(QDialog& dlg, bool petit, const std::opt
     c.d_effet->setObjectName(QStringLiteral("d_effet"));
     c.d_effet->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     c.d_effet->setToolTip(tr("La date d'effet selon Revenu Québec — c'est ELLE qui découpe vos rapports en deux périodes"));
-    c.tps = ligne(emetteur ? (*emetteur)["no_tps"].qtexte() : QString(), "tps");
-    c.tvq = ligne(emetteur ? (*emetteur)["no_tvq"].qtexte() : QString(), "tvq");
+    c.tps = ligne(emetteur ? QString::fromStdString(emetteur->no_tps.value_or(std::string())) : QString(), "tps");
+    c.tvq = ligne(emetteur ? QString::fromStdString(emetteur->no_tvq.value_or(std::string())) : QString(), "tvq");
     c.t_tps = ligne(taux_suggere("TPS"), "t_tps");
     c.t_tvq = ligne(taux_suggere("TVQ"), "t_tvq");
     for (QLineEdit* taux : {c.t_tps, c.t_tvq}) ecrire_a_la_sortie(taux, SorteNombre::nombre);
@@ -104,15 +106,6 @@ ChampsRegime construire_dialogue_regime(QDialog& dlg, bool petit, const std::opt
     activer(c.r_inscrit->isChecked());
     QObject::connect(c.r_inscrit, &QRadioButton::toggled, &dlg, activer);
     return c;
-}
-
-// What a regime change can alter: the issuer's regime and numbers, and the
-// journal, which only grows.
-std::string empreinte_regime(moteur::bd::Connexion& conn) {
-    const auto e = conn.premiere("SELECT regime, no_tps, no_tvq FROM emetteur LIMIT 1");
-    const std::string emetteur = e ? (*e)["regime"].texte() + '|' + (*e)["no_tps"].texte() + '|' + (*e)["no_tvq"].texte()
-                                 : std::string();
-    return emetteur + '|' + std::to_string(conn.valeur("SELECT COUNT(*) FROM regime_historique").entier());
 }
 
 // A change that changed nothing: said as such, never as a change, with the
@@ -156,8 +149,8 @@ bool DialogueParametres::_sauver_taxes() {
 }
 
 void DialogueParametres::_changer_regime() {
-    const auto emetteur = conn().premiere("SELECT * FROM emetteur LIMIT 1");
-    const bool petit = !emetteur || (*emetteur)["regime"].texte() == "petit_fournisseur";
+    const std::optional<moteur::document_lu::Emetteur> emetteur = moteur::document_lu::lire_emetteur(conn());
+    const bool petit = !moteur::taxes::inscrit_declare(conn());
     QDialog dlg(this);
     const ChampsRegime c = construire_dialogue_regime(dlg, petit, emetteur);
     if (demandes().executer(dlg) != QDialog::Accepted) return;
@@ -166,7 +159,7 @@ void DialogueParametres::_changer_regime() {
     changement.date_effet = c.d_effet->date().toString(QStringLiteral("yyyy-MM-dd")).toStdString();
     changement.note = tr("Changement via ⚙ Paramètres").toStdString();
     const QString date_fx = QString::fromStdString(changement.date_effet);
-    const std::string avant = empreinte_regime(conn());
+    const std::string avant = moteur::taxes::empreinte_regime(conn());
     QString message;
     if (c.r_inscrit->isChecked()) {
         const QString tps = c.tps->text().trimmed();
@@ -192,7 +185,7 @@ void DialogueParametres::_changer_regime() {
         changement.utilisateur = "⚙ Changement de régime";
         std::vector<std::string> poses;
         if (!agir(this, conn(), tr("Régime"), [&] { poses = moteur::taxes::changer_regime(conn(), changement); })) return;
-        if (poses.empty() && empreinte_regime(conn()) == avant) {
+        if (poses.empty() && moteur::taxes::empreinte_regime(conn()) == avant) {
             information(this, tr("Régime"), rien_a_changer(conn(), true, date_fx));
             return;
         }
@@ -208,7 +201,7 @@ void DialogueParametres::_changer_regime() {
     } else {
         changement.regime = "petit_fournisseur";
         if (!agir(this, conn(), tr("Régime"), [&] { moteur::taxes::changer_regime(conn(), changement); })) return;
-        if (empreinte_regime(conn()) == avant) {
+        if (moteur::taxes::empreinte_regime(conn()) == avant) {
             information(this, tr("Régime"), rien_a_changer(conn(), false, date_fx));
             return;
         }

@@ -14,6 +14,7 @@
 #include "moteur/commun/json.h"
 #include "moteur/commun/nombres_qc.h"
 #include "moteur/demarrage/poste.h"
+#include "moteur/documents/document_lu.h"
 #include "moteur/documents/taxes.h"
 #include "moteur/stockage/chemins.h"
 #include "moteur/stockage/config.h"
@@ -41,9 +42,9 @@ QString sans_blancs(const std::string& s) { return q(s).trimmed(); }
 QString brut(const QString& s) { return s.toHtmlEscaped(); }
 
 QString ligne_entreprise(moteur::bd::Connexion& conn) {
-    const std::optional<moteur::bd::Ligne> e = conn.premiere("SELECT * FROM emetteur");
-    const QString legal = e ? sans_blancs(e->operator[]("nom_legal").texte()) : QString();
-    QString affiche = e && e->contient("nom_commercial") ? sans_blancs(e->operator[]("nom_commercial").texte()) : QString();
+    const std::optional<moteur::document_lu::Emetteur> e = moteur::document_lu::lire_emetteur(conn);
+    const QString legal = e ? sans_blancs(e->nom_legal.value_or(std::string())) : QString();
+    QString affiche = e ? sans_blancs(e->nom_commercial.value_or(std::string())) : QString();
     if (affiche.isEmpty()) affiche = legal;
     if (affiche.isEmpty()) affiche = QObject::tr("(à venir)");
     const QString suffixe = !legal.isEmpty() && legal != affiche ? QObject::tr(" (nom légal : %1)").arg(legal) : QString();
@@ -51,8 +52,7 @@ QString ligne_entreprise(moteur::bd::Connexion& conn) {
 }
 
 QString ligne_regime(moteur::bd::Connexion& conn) {
-    const moteur::bd::Valeur regime = conn.valeur("SELECT regime FROM emetteur");
-    const bool petit = regime.est_nul() || regime.texte() == "petit_fournisseur";
+    const bool petit = !moteur::taxes::inscrit_declare(conn);
     return QObject::tr("Régime : %1").arg(petit ? QObject::tr("petit fournisseur") : QObject::tr("inscrit TPS/TVQ"));
 }
 

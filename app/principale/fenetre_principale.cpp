@@ -7,6 +7,7 @@
 #include "app/commun/style.h"
 
 #include "moteur/commun/horloge.h"
+#include "moteur/documents/vues_listes.h"
 #include "moteur/stockage/chemins.h"
 
 #include <QDialog>
@@ -67,12 +68,8 @@ void FenetrePrincipale::rafraichir() {
     // comes into the new area; else the area starts in its first field.
     const QPointer<QWidget> avant = focusWidget();
     jour_affiche_ = moteur::horloge::aujourdhui();
-    // The seeded walk-in client is no client of the user's: a company with
-    // only that row still gets its welcome screen.
-    // Only whether a row exists matters: counting every document would read
-    // the whole table of a company with years of history.
-    const bool vide = conn().valeur("SELECT EXISTS (SELECT 1 FROM client WHERE COALESCE(systeme,0)=0)").entier() == 0 &&
-                      conn().valeur("SELECT EXISTS (SELECT 1 FROM facture)").entier() == 0;
+    // A company with only the seeded walk-in client still gets its welcome screen.
+    const bool vide = moteur::vues_listes::entreprise_vide(conn());
     if (vide) onglets_ = nullptr;  // the welcome screen has no tabs; they go with the former area
     QWidget* contenu = vide ? _accueil_vide() : _tableau_de_bord();
     auto* defilement = new QScrollArea;
@@ -111,8 +108,7 @@ QLabel* FenetrePrincipale::_lbl_bande(const QString& cle) const {
 }
 
 bool FenetrePrincipale::_ecriture_permise() {
-    if (!conn().est_ouverte() || conn().lecture_seule() || conn().consultation()) return false;
-    return conn().valeur("PRAGMA query_only").entier() == 0;
+    return moteur::bd::ecriture_permise(conn());
 }
 
 }  // namespace app

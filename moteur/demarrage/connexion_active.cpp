@@ -23,4 +23,9 @@ void ConnexionActive::fermer() noexcept {
     }
 }
 
+bool ecriture_permise(Connexion& conn) {
+    if (!conn.est_ouverte() || conn.lecture_seule() || conn.consultation()) return false;
+    return conn.valeur("PRAGMA query_only").entier() == 0;
+}
+
 }  // namespace moteur::bd

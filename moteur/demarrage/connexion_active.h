@@ -31,4 +31,8 @@ private:
     std::uint64_t generation_ = 0;
 };
 
+// Whether the windows may write through the connection: it is open, neither
+// read-only nor a consultation, and not set to answer queries only.
+bool ecriture_permise(Connexion& conn);
+
 }  // namespace moteur::bd

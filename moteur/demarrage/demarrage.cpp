@@ -1,5 +1,6 @@
 #include "moteur/demarrage/demarrage.h"
 
+#include "moteur/fiches/clients.h"
 #include "moteur/plateforme/plateforme.h"
 #include "moteur/securite/coffre.h"
 #include "moteur/securite/restauration.h"
@@ -49,7 +50,7 @@ void compter(bd::Connexion& c, Analyse& a) {
             a.documents.factures = a.nb_factures;
         }
         try {
-            a.nb_clients = c.valeur("SELECT COUNT(*) FROM client WHERE COALESCE(systeme,0)=0").entier();
+            a.nb_clients = clients::nombre_fiches(c);
         } catch (const ErreurBD&) {
             // An older schema without the system client.
             a.nb_clients = c.valeur("SELECT COUNT(*) FROM client").entier();

@@ -327,4 +327,12 @@ void enregistrer_entreprise(bd::Connexion& conn, const ChampsEmetteur& champs) {
     conn.executer("UPDATE emetteur SET " + affectations, parametres);
 }
 
+std::optional<std::map<std::string, std::string>> lire_entreprise(bd::Connexion& conn) {
+    const std::optional<bd::Ligne> emetteur = conn.premiere("SELECT * FROM emetteur LIMIT 1");
+    if (!emetteur) return std::nullopt;
+    std::map<std::string, std::string> champs;
+    for (const auto& [colonne, regle] : REGLE_EMETTEUR) champs[colonne] = (*emetteur)[colonne].texte();
+    return champs;
+}
+
 }  // namespace moteur::premier_demarrage

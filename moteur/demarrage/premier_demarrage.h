@@ -7,6 +7,7 @@
 #include "moteur/commun/nombres_qc.h"
 #include "moteur/stockage/bd.h"
 
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -77,5 +78,9 @@ using ChampsEmetteur = std::vector<std::pair<std::string, std::optional<std::str
 // hold (the issuer's names, addresses, numbers and printed texts) is a
 // programming error (std::invalid_argument). Does not commit.
 void enregistrer_entreprise(bd::Connexion& conn, const ChampsEmetteur& champs);
+
+// The company page's columns as stored, by column name, "" for none; none
+// before the company is set up.
+std::optional<std::map<std::string, std::string>> lire_entreprise(bd::Connexion& conn);
 
 }  // namespace moteur::premier_demarrage

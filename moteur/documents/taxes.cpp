@@ -483,8 +483,7 @@ TaxesDocument taxes_document(bd::Connexion& conn, const std::vector<LigneTaxable
 
 std::vector<std::string> codes_en_ordre(bd::Connexion& conn) {
     std::vector<std::string> codes;
-    conn.pour_chaque("SELECT code FROM taxe ORDER BY ordre, id", {},
-                     [&](const bd::Ligne& l) { codes.push_back(l[0].texte()); });
+    for (const TaxeDefinie& t : definies(conn)) codes.push_back(t.code);
     std::set<std::string> figes;
     conn.pour_chaque("SELECT DISTINCT code_fige FROM facture_taxe WHERE code_fige IS NOT NULL", {},
                      [&](const bd::Ligne& l) { figes.insert(l[0].texte()); });
@@ -781,8 +780,7 @@ Seuil seuil_petit_fournisseur(bd::Connexion& conn) {
 }
 
 EtatSeuil etat_seuil(bd::Connexion& conn, const std::optional<std::string>& aujourd_hui) {
-    const bd::Valeur regime = conn.valeur("SELECT regime FROM emetteur LIMIT 1");
-    if (regime.est_nul() || regime.texte() != "petit_fournisseur") return {};
+    if (regime_declare(conn) != "petit_fournisseur") return {};
 
     const std::string reference = date_ou_aujourdhui(aujourd_hui);
     // Added exactly here: a floating sum could put the level one cent off.

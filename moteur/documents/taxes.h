@@ -180,6 +180,19 @@ enum class Regime { petit_fournisseur, inscrit, inconnu };
 // entry follows the issuer's current regime; no issuer, no taxes.
 Regime regime_a_la_date(bd::Connexion& conn, const std::string& date_iso);
 
+// The regime the issuer declares now ("inscrit" or "petit_fournisseur");
+// none before the company is set up, or when it declares none.
+std::optional<std::string> regime_declare(bd::Connexion& conn);
+
+// Whether the company declares itself registered now, so charges taxes on
+// today's documents: not set up yet, or a small supplier, charges none.
+bool inscrit_declare(bd::Connexion& conn);
+
+// What a change of regime can alter, as one text: the issuer's regime and
+// numbers, and the size of the journal, which only grows. The same text
+// before and after a change: it changed nothing.
+std::string empreinte_regime(bd::Connexion& conn);
+
 // The day before which the regime is unknown, when it is.
 std::optional<std::string> regime_inconnu_avant(bd::Connexion& conn);
 
@@ -276,6 +289,37 @@ std::string phrase_sans_taux(const std::vector<std::string>& codes, const std::s
 std::vector<std::string> codes_en_ordre(bd::Connexion& conn);
 // The place of `code` in `ordre`; a code absent from it comes after all.
 std::size_t rang_code(const std::vector<std::string>& ordre, const std::string& code);
+
+// ------------------------------------------------------------ the taxes as defined
+
+// A tax the company defined.
+struct TaxeDefinie {
+    std::int64_t id = 0;
+    std::string code;
+    std::string nom;
+    bool operator==(const TaxeDefinie&) const = default;
+};
+
+// Every tax the company defined, in order of application (then by id).
+std::vector<TaxeDefinie> definies(bd::Connexion& conn);
+
+// Whether a tax of that exact code is defined.
+bool code_existe(bd::Connexion& conn, const std::string& code);
+
+// One rate entered for a tax, or a tax without any rate yet (`taux` none).
+struct TauxSaisi {
+    std::string code;
+    std::string nom;
+    std::optional<Decimal> taux;
+    std::string base;        // "" without a rate
+    std::string date_debut;  // "" without a rate
+    std::string date_fin;    // "" while the rate is open
+    bool operator==(const TauxSaisi&) const = default;
+};
+
+// Every tax with each of its rates, the taxes in order of application and
+// each tax's rates latest first; a tax without a rate comes once, with none.
+std::vector<TauxSaisi> taux_saisis(bd::Connexion& conn);
 
 // ------------------------------------------------------------ administration
 

@@ -306,4 +306,9 @@ std::vector<LigneFournisseur> fournisseurs(bd::Connexion& conn) {
     return liste;
 }
 
+bool entreprise_vide(bd::Connexion& conn) {
+    return !conn.valeur("SELECT EXISTS (SELECT 1 FROM client WHERE COALESCE(systeme,0)=0)").vrai() &&
+           !conn.valeur("SELECT EXISTS (SELECT 1 FROM facture)").vrai();
+}
+
 }  // namespace moteur::vues_listes

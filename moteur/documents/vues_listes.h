@@ -197,4 +197,11 @@ struct LigneFournisseur {
 // Every supplier, the living ones first, each group by name.
 std::vector<LigneFournisseur> fournisseurs(bd::Connexion& conn);
 
+// ------------------------------------------------------------ the welcome screen
+
+// No client of the user's (the walk-in client is none) and no document of
+// any kind: the company has nothing to show yet. Only whether a row exists
+// is read, so a company with years of history answers at once.
+bool entreprise_vide(bd::Connexion& conn);
+
 }  // namespace moteur::vues_listes

@@ -90,6 +90,10 @@ std::int64_t enregistrer_article(bd::Connexion& conn, const std::optional<std::i
     return id;
 }
 
+std::optional<bd::Ligne> lire(bd::Connexion& conn, std::int64_t article_id) {
+    return conn.premiere("SELECT * FROM article WHERE id=?", {article_id});
+}
+
 // ------------------------------------------------------------ an article on a document line
 
 namespace {

@@ -44,6 +44,9 @@ struct Article {
 std::int64_t enregistrer_article(bd::Connexion& conn, const std::optional<std::int64_t>& article_id,
                                  const Article& article);
 
+// The whole stored row of an article, archived or not; none when no row has that id.
+std::optional<bd::Ligne> lire(bd::Connexion& conn, std::int64_t article_id);
+
 // ------------------------------------------------------------ an article on a document line
 
 // What a document line takes from an article.

@@ -231,4 +231,18 @@ std::vector<ModeleRecurrent> modeles_recurrents(bd::Connexion& conn, std::int64_
     return modeles;
 }
 
+// ------------------------------------------------------------ the client card and the counts
+
+std::optional<bd::Ligne> lire(bd::Connexion& conn, std::int64_t client_id) {
+    return conn.premiere("SELECT * FROM client WHERE id=?", {client_id});
+}
+
+std::int64_t nombre_actifs(bd::Connexion& conn) {
+    return conn.valeur("SELECT COUNT(*) FROM client WHERE actif=1").entier();
+}
+
+std::int64_t nombre_fiches(bd::Connexion& conn) {
+    return conn.valeur("SELECT COUNT(*) FROM client WHERE COALESCE(systeme,0)=0").entier();
+}
+
 }  // namespace moteur::clients

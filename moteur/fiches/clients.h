@@ -114,4 +114,13 @@ struct ModeleRecurrent {
 // The client's recurring models (drafts marked recurring), in id order.
 std::vector<ModeleRecurrent> modeles_recurrents(bd::Connexion& conn, std::int64_t client_id);
 
+// ------------------------------------------------------------ the client card and the counts
+
+// The whole stored row of a client, archived or not; none when no row has that id.
+std::optional<bd::Ligne> lire(bd::Connexion& conn, std::int64_t client_id);
+// The active clients, the walk-in client included.
+std::int64_t nombre_actifs(bd::Connexion& conn);
+// The user's own clients, active or not, the walk-in client left out.
+std::int64_t nombre_fiches(bd::Connexion& conn);
+
 }  // namespace moteur::clients

@@ -157,4 +157,45 @@ void supprimer_depense(bd::Connexion& conn, std::int64_t depense_id) {
     conn.executer("DELETE FROM depense WHERE id=?", {depense_id});
 }
 
+// ------------------------------------------------------------ the chart of accounts
+
+namespace {
+
+constexpr char CATEGORIES_VIVANTES[] =
+    "SELECT nom, groupe, no_compte, info FROM categorie_depense WHERE actif=1 AND archive_le IS NULL ";
+
+Categorie categorie_de(const bd::Ligne& l) {
+    return {l["nom"].texte(), l["groupe"].texte(), l["no_compte"].texte(), l["info"].texte()};
+}
+
+std::vector<Categorie> categories_vivantes(bd::Connexion& conn, const std::string& ordre) {
+    std::vector<Categorie> categories;
+    conn.pour_chaque(CATEGORIES_VIVANTES + ordre, {},
+                     [&](const bd::Ligne& l) { categories.push_back(categorie_de(l)); });
+    return categories;
+}
+
+}  // namespace
+
+std::vector<Categorie> plan_comptable(bd::Connexion& conn) {
+    return categories_vivantes(conn, "ORDER BY (groupe='cmv') DESC, no_compte, nom COLLATE FRANCAIS");
+}
+
+std::vector<std::string> noms_categories(bd::Connexion& conn) {
+    std::vector<std::string> noms;
+    for (const Categorie& c : categories_vivantes(conn, "ORDER BY nom COLLATE FRANCAIS")) noms.push_back(c.nom);
+    return noms;
+}
+
+std::optional<Categorie> categorie(bd::Connexion& conn, const std::string& nom) {
+    const std::optional<bd::Ligne> l =
+        conn.premiere("SELECT nom, groupe, no_compte, info FROM categorie_depense WHERE nom=?", {nom});
+    if (!l) return std::nullopt;
+    return categorie_de(*l);
+}
+
+std::optional<bd::Ligne> lire(bd::Connexion& conn, std::int64_t depense_id) {
+    return conn.premiere("SELECT * FROM depense WHERE id=?", {depense_id});
+}
+
 }  // namespace moteur::depenses

@@ -98,4 +98,27 @@ TaxesPayees taxes_payees(bd::Connexion& conn, const std::string& debut, const st
 // Deletes an expense and, through the cascade, its lines.
 void supprimer_depense(bd::Connexion& conn, std::int64_t depense_id);
 
+// ------------------------------------------------------------ the chart of accounts
+
+// A living expense category: its group ("cmv" for the cost of goods sold),
+// its account number and what it is for ("" when none).
+struct Categorie {
+    std::string nom;
+    std::string groupe;
+    std::string no_compte;
+    std::string info;
+    bool operator==(const Categorie&) const = default;
+};
+
+// The living categories in the chart's order: cost of goods sold first, then
+// by account number and French name.
+std::vector<Categorie> plan_comptable(bd::Connexion& conn);
+// The living categories' names in French order.
+std::vector<std::string> noms_categories(bd::Connexion& conn);
+// The category of that exact name, living or not; none when unknown.
+std::optional<Categorie> categorie(bd::Connexion& conn, const std::string& nom);
+
+// The whole stored row of an expense; none when no row has that id.
+std::optional<bd::Ligne> lire(bd::Connexion& conn, std::int64_t depense_id);
+
 }  // namespace moteur::depenses

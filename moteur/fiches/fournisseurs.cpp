@@ -60,4 +60,28 @@ Historique historique(bd::Connexion& conn, std::int64_t fournisseur_id) {
     return h;
 }
 
+namespace {
+
+// Living: active and not archived, whatever the menu.
+std::vector<FournisseurOffert> vivants(bd::Connexion& conn, const std::string& filtre_et_ordre) {
+    std::vector<FournisseurOffert> offerts;
+    conn.pour_chaque("SELECT id, nom FROM fournisseur WHERE actif=1 AND archive_le IS NULL " + filtre_et_ordre, {},
+                     [&](const bd::Ligne& l) { offerts.push_back({l[0].entier(), l[1].texte()}); });
+    return offerts;
+}
+
+}  // namespace
+
+std::vector<FournisseurOffert> pour_depense(bd::Connexion& conn) {
+    return vivants(conn, "ORDER BY (nom='Divers'), nom COLLATE FRANCAIS");
+}
+
+std::vector<FournisseurOffert> pour_article(bd::Connexion& conn) {
+    return vivants(conn, "AND COALESCE(systeme,0)=0 ORDER BY nom COLLATE FRANCAIS");
+}
+
+std::optional<bd::Ligne> lire(bd::Connexion& conn, std::int64_t fournisseur_id) {
+    return conn.premiere("SELECT * FROM fournisseur WHERE id=?", {fournisseur_id});
+}
+
 }  // namespace moteur::fournisseurs

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace moteur::fournisseurs {
 
@@ -42,5 +43,24 @@ struct Historique {
 
 // Every expense and every catalogue article (living or not) that names the supplier.
 Historique historique(bd::Connexion& conn, std::int64_t fournisseur_id);
+
+// ------------------------------------------------------------ what the cards offer
+
+// A living supplier as a card's menu offers it.
+struct FournisseurOffert {
+    std::int64_t id = 0;
+    std::string nom;
+    bool operator==(const FournisseurOffert&) const = default;
+};
+
+// The living suppliers an expense can name, in French order, the built-in
+// "Divers" last.
+std::vector<FournisseurOffert> pour_depense(bd::Connexion& conn);
+// The user's own living suppliers (the built-in one left out) an article can
+// name, in French order.
+std::vector<FournisseurOffert> pour_article(bd::Connexion& conn);
+
+// The whole stored row of a supplier, archived or not; none when no row has that id.
+std::optional<bd::Ligne> lire(bd::Connexion& conn, std::int64_t fournisseur_id);
 
 }  // namespace moteur::fournisseurs

@@ -81,14 +81,26 @@ std::pair<std::string, std::string> _colnom(std::string_view cle) {
     return {l.table, l.colonne_nom};
 }
 
+namespace {
+
+// The living entries' names, in the given order.
+std::vector<std::string> vivantes(bd::Connexion& conn, const Liste& l, const std::string& ordre) {
+    const std::string actif = l.actif ? " AND COALESCE(" + nom_sql(*l.actif) + ", 1) <> 0" : "";
+    return premiere_colonne(conn, "SELECT " + nom_sql(l.colonne_nom) + de_la_table(l) + " WHERE archive_le IS NULL" +
+                                      actif + " ORDER BY " + ordre);
+}
+
+}  // namespace
+
 std::vector<std::string> actives(bd::Connexion& conn, std::string_view cle) {
     const Liste& l = liste(cle);
-    const std::string& nom = nom_sql(l.colonne_nom);
-    const std::string par_nom = nom + " COLLATE FRANCAIS";
-    const std::string ordre = l.ordre ? nom_sql(*l.ordre) + ", " + par_nom : par_nom;
-    const std::string actif = l.actif ? " AND COALESCE(" + nom_sql(*l.actif) + ", 1) <> 0" : "";
-    return premiere_colonne(conn, "SELECT " + nom + de_la_table(l) + " WHERE archive_le IS NULL" + actif +
-                                      " ORDER BY " + ordre);
+    const std::string par_nom = nom_sql(l.colonne_nom) + " COLLATE FRANCAIS";
+    return vivantes(conn, l, l.ordre ? nom_sql(*l.ordre) + ", " + par_nom : par_nom);
+}
+
+std::vector<std::string> actives_par_nom(bd::Connexion& conn, std::string_view cle) {
+    const Liste& l = liste(cle);
+    return vivantes(conn, l, nom_sql(l.colonne_nom) + " COLLATE FRANCAIS");
 }
 
 std::vector<std::string> archivees(bd::Connexion& conn, std::string_view cle) {

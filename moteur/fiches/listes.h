@@ -48,6 +48,8 @@ std::pair<std::string, std::string> _colnom(std::string_view cle);
 // entries by name.
 std::vector<std::string> actives(bd::Connexion& conn, std::string_view cle);
 std::vector<std::string> archivees(bd::Connexion& conn, std::string_view cle);
+// The same living entries by name alone, in French order: the cards' menus.
+std::vector<std::string> actives_par_nom(bd::Connexion& conn, std::string_view cle);
 
 struct Semblable {
     std::string nom;  // as stored

@@ -58,4 +58,10 @@ std::vector<bd::Ligne> lister(bd::Connexion& conn, std::int64_t client_id) {
         .lignes;
 }
 
+std::optional<std::string> texte(bd::Connexion& conn, std::int64_t note_id) {
+    const std::optional<bd::Ligne> l = conn.premiere("SELECT texte FROM note_client WHERE id=?", {note_id});
+    if (!l) return std::nullopt;
+    return (*l)[0].texte();
+}
+
 }  // namespace moteur::notes_client

@@ -7,6 +7,7 @@
 #include "moteur/stockage/bd.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,5 +27,8 @@ void modifier(bd::Connexion& conn, std::int64_t note_id, const std::string& text
 void supprimer(bd::Connexion& conn, std::int64_t note_id);
 // Every entry of the client (all columns), newest stamp first, then higher id first.
 std::vector<bd::Ligne> lister(bd::Connexion& conn, std::int64_t client_id);
+
+// The text of a journal entry; none when no entry has that id.
+std::optional<std::string> texte(bd::Connexion& conn, std::int64_t note_id);
 
 }  // namespace moteur::notes_client
