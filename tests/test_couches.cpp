@@ -175,3 +175,36 @@ TEST(Couches, UneInclusionQuiRemonteDansLesFenetresEstTrouvee) {
                                   couches_du_readme(lire(MOTEUR / "README.md")), MOTEUR / "stockage" / "bd.cpp");
     ASSERT_EQ(du_moteur.size(), 1u);
 }
+
+// The windows ask the engine: no statement text and no query on a
+// connection under app/, so each rule about the base lives once.
+std::vector<std::string> sql_dans(const std::string& texte) {
+    static const std::regex requete(
+        R"re("\s*(SELECT|INSERT INTO|INSERT OR \w+ INTO|DELETE FROM|REPLACE INTO|PRAGMA|CREATE TABLE|ALTER TABLE)\b|"\s*UPDATE \w+ SET\b|(\.|->)\s*(premiere|pour_chaque)\s*\()re");
+    std::vector<std::string> r;
+    std::istringstream flux(texte);
+    std::string l;
+    for (int n = 1; std::getline(flux, l); ++n) {
+        if (std::regex_search(l, requete)) r.push_back(std::to_string(n) + " : " + l);
+    }
+    return r;
+}
+
+TEST(Couches, AucuneRequeteDansLesFenetres) {
+    int fichiers = 0;
+    for (const auto& entree : fs::recursive_directory_iterator(APP)) {
+        const fs::path& p = entree.path();
+        if (!entree.is_regular_file() || (p.extension() != ".cpp" && p.extension() != ".h")) continue;
+        ++fichiers;
+        for (const auto& ligne : sql_dans(lire(p))) ADD_FAILURE() << p.string() << ":" << ligne;
+    }
+    EXPECT_GT(fichiers, 100);
+}
+
+TEST(Couches, LaRechercheDeRequetesLesTrouve) {
+    EXPECT_EQ(sql_dans("auto l = conn.premiere(\"SELECT nom FROM client WHERE id=?\", {id});\n").size(), 1u);
+    EXPECT_EQ(sql_dans("conn.executer(\"UPDATE facture SET note_interne=? WHERE id=?\", {v, id});\n").size(), 1u);
+    EXPECT_EQ(sql_dans("h.conn->pour_chaque(q, {}, f);\n").size(), 1u);
+    EXPECT_EQ(sql_dans("conn().valeur(\"PRAGMA query_only\");\n").size(), 1u);
+    EXPECT_TRUE(sql_dans("demandes().executer(dlg);\nQString t = tr(\"Sélectionnez une facture\");\n").empty());
+}
