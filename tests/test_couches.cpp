@@ -176,6 +176,8 @@ TEST(Couches, UneInclusionQuiRemonteDansLesFenetresEstTrouvee) {
     ASSERT_EQ(du_moteur.size(), 1u);
 }
 
+namespace {
+
 // The windows ask the engine: no statement text and no query on a
 // connection under app/, so each rule about the base lives once.
 std::vector<std::string> sql_dans(const std::string& texte) {
@@ -189,6 +191,8 @@ std::vector<std::string> sql_dans(const std::string& texte) {
     }
     return r;
 }
+
+}  // namespace
 
 TEST(Couches, AucuneRequeteDansLesFenetres) {
     int fichiers = 0;

@@ -13,6 +13,10 @@
 
 namespace app {
 
+namespace {
+
+// The window's company was taken over by another computer: the window goes
+// on read-only, says so, and is rebuilt.
 void passer_en_consultation(FenetrePrincipale& fenetre) {
     demarrage::basculer_en_consultation(fenetre.source());
     avertissement(&fenetre, QCoreApplication::translate("demarrage", "Zelo — quelqu'un d'autre est dedans"),
@@ -25,6 +29,8 @@ void passer_en_consultation(FenetrePrincipale& fenetre) {
     fenetre._maj_titre();
     fenetre.rafraichir();
 }
+
+}  // namespace
 
 int lancer(const QStringList& arguments, const Boucle& boucle) {
     return demarrage::executer_sequence(

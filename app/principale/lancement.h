@@ -17,8 +17,4 @@ using Boucle = std::function<int(FenetrePrincipale&)>;
 // The exit code of the start-up sequence, or what `boucle` returns.
 int lancer(const QStringList& arguments, const Boucle& boucle);
 
-// The window's company was taken over by another computer: the window goes
-// on read-only, says so, and is rebuilt.
-void passer_en_consultation(FenetrePrincipale& fenetre);
-
 }  // namespace app
