@@ -575,6 +575,42 @@ TEST_F(Listes, PdfDePlusieursPages) {
     EXPECT_EQ(avances.back().first, avances.back().second);
 }
 
+// A phone number stays on one line, its column taking the width it needs
+// from the others, where the same number in a text column as narrow wraps;
+// a sentence typed in a phone field wraps like any text.
+TEST_F(Listes, PdfGardeLesTelephonesSurUneLigne) {
+    const std::vector<rl::Colonne> colonnes{{"nom", "Client", 5, "texte"}, {"tel", "Téléphone", 5, "telephone"},
+                                            {"note", "Note", 5, "texte"}, {"remarque", "Remarque", 35, "texte"}};
+    const std::string numero = "418 555-0101";
+    const std::string phrase = "Demander Paul au comptoir, après 17 h seulement";
+    const std::vector<rl::LigneListe> lignes{
+        {{"nom", std::string("a")}, {"tel", numero}, {"note", numero}, {"remarque", std::string("x")}},
+        {{"nom", std::string("b")}, {"tel", phrase}, {"remarque", std::string("y")}}};
+    const fs::path pdf = chemin("telephones.pdf");
+    rl::_ecrire_pdf(pdf, "Atelier Lune", "Liste des clients", colonnes, lignes);
+    const std::vector<Mot> mots = mots_du_pdf(pdf);
+    const auto trouve = [&](const std::string& texte) {
+        std::vector<Mot> r;
+        std::copy_if(mots.begin(), mots.end(), std::back_inserter(r), [&](const Mot& m) { return m.texte == texte; });
+        return r;
+    };
+    // The two numbers: one whole on its line, one broken at its blank.
+    const std::vector<Mot> debuts = trouve("418");
+    const std::vector<Mot> fins = trouve("555-0101");
+    ASSERT_EQ(debuts.size(), 2u);
+    ASSERT_EQ(fins.size(), 2u);
+    int entiers = 0;
+    for (const Mot& d : debuts)
+        for (const Mot& f : fins)
+            if (std::abs(d.y1 - f.y1) < 1 && d.x1 < f.x0 && f.x0 - d.x1 < 6) ++entiers;
+    EXPECT_EQ(entiers, 1);
+    const std::vector<Mot> premier = trouve("Demander");
+    const std::vector<Mot> dernier = trouve("seulement");
+    ASSERT_EQ(premier.size(), 1u);
+    ASSERT_EQ(dernier.size(), 1u);
+    EXPECT_GT(dernier[0].y1, premier[0].y1 + 1);
+}
+
 // The clients' list as the window asks for it (every column, the archived
 // clients too) on a company of many clients: the headings on every page,
 // every client on exactly one row with its figures and " $", each phone
