@@ -1,5 +1,6 @@
 #include "planchers.h"
 
+#include "moteur/commun/polices.h"
 #include "moteur/plateforme/memoire.h"
 #include "moteur/plateforme/plateforme.h"
 #include "moteur/securite/coffre.h"
@@ -72,8 +73,7 @@ void tableau_au_peintre(const fs::path& pdf, const std::vector<std::vector<QStri
     imprimante.setPageOrientation(paysage ? QPageLayout::Landscape : QPageLayout::Portrait);
     imprimante.setPageMargins(QMarginsF(12, 12, 12, 12), QPageLayout::Millimeter);
     QPainter peintre(&imprimante);
-    QFont police(QStringLiteral("Arial"));
-    police.setPointSizeF(9);
+    const QFont police = moteur::polices::police(9);
     peintre.setFont(police);
     const QFontMetricsF fm(police, &imprimante);
     const QSizeF page = imprimante.pageLayout().paintRectPixels(imprimante.resolution()).size();

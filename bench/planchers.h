@@ -40,7 +40,7 @@ void exporter(const std::filesystem::path& source, const std::optional<std::stri
               const std::filesystem::path& cible, const std::string& cle_cible);
 
 // The texts of a table drawn one by one by the painter into a PDF of Letter
-// pages with margins of 12 mm, in Arial 9 pt: each on one line at its
+// pages with margins of 12 mm, in the program's font at 9 pt: each on one line at its
 // column's left edge (the columns of equal width), the rows at a fixed
 // height, a new page when one is full. Nothing measured, nothing wrapped, no
 // lines; `paysage` turns the pages. Freed memory is kept meanwhile, as the

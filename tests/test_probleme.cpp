@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -342,6 +343,7 @@ TEST_F(Probleme, LaPhotoEstPriseBoiteCachee) {
 }
 
 TEST_F(Probleme, LApercuMontreLeTexteEtLaPhoto) {
+    const test::Theme theme;
     cible_.resize(1000, 700);
     DialogueProbleme d(nullptr, nullptr, &cible_);
     d.details->setPlainText(QStringLiteral("Plantage"));
@@ -352,6 +354,10 @@ TEST_F(Probleme, LApercuMontreLeTexteEtLaPhoto) {
         script.executer_avec([&](QDialog& apercu) {
             EXPECT_EQ(apercu.windowTitle(), QStringLiteral("Voici exactement ce qui sera envoyé"));
             const QString texte = apercu.findChild<QTextBrowser*>()->toPlainText();
+            // Fixed-width under the program's theme too, so the sheet's columns line up.
+            const QFontInfo police(apercu.findChild<QTextBrowser*>()->font());
+            EXPECT_TRUE(police.fixedPitch()) << police.family().toStdString();
+            EXPECT_EQ(police.family(), QStringLiteral("DejaVu Sans Mono"));
             EXPECT_TRUE(texte.startsWith(QStringLiteral("Plantage\n")));
             EXPECT_FALSE(texte.contains(QStringLiteral("Sujet jamais montré")));
             const auto* vignette = apercu.findChild<QLabel*>(QStringLiteral("apercu_photo"));

@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 
+#include <cmath>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -406,6 +407,43 @@ TEST_F(Listes, TableauDuPdf) {
     EXPECT_EQ(long_.lignes.at(0).at(0), QString(1000, u'W') + QStringLiteral("…"));
 }
 
+// A column that no row fills is left out of the page, its totals cell with
+// it, in every list; a phone number is kept on one line. With no row, or no
+// column filled, every chosen column stays.
+TEST_F(Listes, TableauDuPdfSansColonnesVides) {
+    const std::vector<rl::Colonne> colonnes{{"nom", "Nom", 20, "texte"}, {"tel", "Téléphone", 16, "telephone"},
+                                            {"cell", "Cellulaire", 16, "telephone"}, {"m", "Montant", 12, "argent"},
+                                            {"q", "Qté", 8, "nombre"}};
+    const std::vector<rl::LigneListe> lignes{{{"nom", std::string("a")}, {"tel", std::string("418 555-0101")},
+                                              {"cell", std::string()}, {"m", rl::Champ()}, {"q", std::int64_t(2)}},
+                                             {{"nom", std::string("b")}, {"cell", std::string()}}};
+    const auto t = rl::_tableau_pdf("Lune", "Liste", colonnes, lignes);
+    std::vector<QString> titres;
+    for (const auto& c : t.colonnes) titres.push_back(c.titre);
+    EXPECT_EQ(titres, (std::vector<QString>{"Nom", "Téléphone", "Qté"}));
+    EXPECT_FALSE(t.colonnes[1].a_droite);
+    EXPECT_TRUE(t.colonnes[1].insecable);
+    EXPECT_FALSE(t.colonnes[0].insecable);
+    EXPECT_TRUE(t.colonnes[2].a_droite);
+    EXPECT_EQ(t.lignes, (std::vector<std::vector<QString>>{{"a", "418 555-0101", "2"}, {"b", {}, {}}}));
+    EXPECT_EQ(t.totaux, (std::vector<QString>{{}, {}, {}}));
+
+    EXPECT_EQ(rl::_tableau_pdf("Lune", "Liste", colonnes, {}).colonnes.size(), 5u);
+    const std::vector<rl::LigneListe> vides{{{"cell", std::string()}}};
+    const auto rien = rl::_tableau_pdf("Lune", "Liste", {colonnes[2], colonnes[3]}, vides);
+    EXPECT_EQ(rien.colonnes.size(), 2u);
+    EXPECT_EQ(rien.lignes, (std::vector<std::vector<QString>>{{{}, {}}}));
+
+    // The three lists declare their phone numbers so.
+    for (const auto& [liste, cles] : std::map<std::string, std::set<std::string>>{
+             {"clients", {"telephone", "cellulaire"}}, {"inventaire", {}}, {"fournisseurs", {"telephone"}}}) {
+        std::set<std::string> telephones;
+        for (const rl::Colonne& c : rl::COLONNES.at(liste))
+            if (c.type == "telephone") telephones.insert(c.cle);
+        EXPECT_EQ(telephones, cles) << liste;
+    }
+}
+
 namespace {
 
 // The words of a PDF page by page, with their boxes, as poppler reads them
@@ -537,17 +575,54 @@ TEST_F(Listes, PdfDePlusieursPages) {
     EXPECT_EQ(avances.back().first, avances.back().second);
 }
 
+// A phone number stays on one line, its column taking the width it needs
+// from the others, where the same number in a text column as narrow wraps;
+// a sentence typed in a phone field wraps like any text.
+TEST_F(Listes, PdfGardeLesTelephonesSurUneLigne) {
+    const std::vector<rl::Colonne> colonnes{{"nom", "Client", 5, "texte"}, {"tel", "Téléphone", 5, "telephone"},
+                                            {"note", "Note", 5, "texte"}, {"remarque", "Remarque", 35, "texte"}};
+    const std::string numero = "418 555-0101";
+    const std::string phrase = "Demander Paul au comptoir, après 17 h seulement";
+    const std::vector<rl::LigneListe> lignes{
+        {{"nom", std::string("a")}, {"tel", numero}, {"note", numero}, {"remarque", std::string("x")}},
+        {{"nom", std::string("b")}, {"tel", phrase}, {"remarque", std::string("y")}}};
+    const fs::path pdf = chemin("telephones.pdf");
+    rl::_ecrire_pdf(pdf, "Atelier Lune", "Liste des clients", colonnes, lignes);
+    const std::vector<Mot> mots = mots_du_pdf(pdf);
+    const auto trouve = [&](const std::string& texte) {
+        std::vector<Mot> r;
+        std::copy_if(mots.begin(), mots.end(), std::back_inserter(r), [&](const Mot& m) { return m.texte == texte; });
+        return r;
+    };
+    // The two numbers: one whole on its line, one broken at its blank.
+    const std::vector<Mot> debuts = trouve("418");
+    const std::vector<Mot> fins = trouve("555-0101");
+    ASSERT_EQ(debuts.size(), 2u);
+    ASSERT_EQ(fins.size(), 2u);
+    int entiers = 0;
+    for (const Mot& d : debuts)
+        for (const Mot& f : fins)
+            if (std::abs(d.y1 - f.y1) < 1 && d.x1 < f.x0 && f.x0 - d.x1 < 6) ++entiers;
+    EXPECT_EQ(entiers, 1);
+    const std::vector<Mot> premier = trouve("Demander");
+    const std::vector<Mot> dernier = trouve("seulement");
+    ASSERT_EQ(premier.size(), 1u);
+    ASSERT_EQ(dernier.size(), 1u);
+    EXPECT_GT(dernier[0].y1, premier[0].y1 + 1);
+}
+
 // The clients' list as the window asks for it (every column, the archived
 // clients too) on a company of many clients: the headings on every page,
-// every client on exactly one row with its figures and " $", the totals and
-// the page numbers.
+// every client on exactly one row with its figures and " $", each phone
+// number on one line, no column that no client fills, the totals and the
+// page numbers.
 TEST_F(Listes, PdfDesClientsDeLaCompagnie) {
     auto c = nouvelle_base();
     remplir(c);
     for (int i = 1; i <= 120; ++i) {
         char nom[16];
         std::snprintf(nom, sizeof nom, "Client %03d", i);
-        c.executer("INSERT INTO client (nom, cellulaire, adresse) VALUES (?, '581 555-0199', '5 rue du Port, Gaspé (Québec)')",
+        c.executer("INSERT INTO client (nom, telephone, adresse) VALUES (?, '581 555-0199', '5 rue du Port, Gaspé (Québec)')",
                    {std::string(nom)});
     }
     c.commit();
@@ -566,9 +641,11 @@ TEST_F(Listes, PdfDesClientsDeLaCompagnie) {
     const std::vector<std::string> titres{premiere[2], premiere[3]};
     std::string mots_des_titres;
     for (const std::string& t : titres) mots_des_titres += t + " ";
-    for (const char* t : {"Client", "Personne-", "contact", "Téléphone", "Cellulaire", "Courriel", "Adresse", "Nb",
-                          "factures", "Total", "facturé", "Solde à", "recevoir", "À", "rembourser", "État"})
+    for (const char* t : {"Client", "Personne-", "contact", "Téléphone", "Courriel", "Adresse", "Nb", "factures",
+                          "Total", "facturé", "Solde à", "recevoir", "À", "rembourser", "État"})
         EXPECT_NE(mots_des_titres.find(t), std::string::npos) << t;
+    // No client has a cell phone: that column is left out.
+    EXPECT_EQ(mots_des_titres.find("Cellulaire"), std::string::npos) << mots_des_titres;
 
     std::map<std::string, int> clients;
     std::vector<std::string> suite;  // every line but the page numbers
@@ -593,12 +670,32 @@ TEST_F(Listes, PdfDesClientsDeLaCompagnie) {
     }
     EXPECT_EQ(clients.size(), 120u);
     for (const auto& [nom, fois] : clients) EXPECT_EQ(fois, 1) << nom;
-    // A number too wide for its column goes on at its blank, never within it.
-    EXPECT_EQ(std::count_if(mots.begin(), mots.end(), [](const Mot& m) { return m.texte == "555-0199"; }), 120);
-    // Boulangerie Beta's row; the totals of the money columns, then the note, close the list.
+    // A phone number stays on one line: each "555-0199" just after its "581".
+    std::size_t sur_une_ligne = 0;
+    for (const Mot& fin : mots) {
+        if (fin.texte != "555-0199") continue;
+        sur_une_ligne += std::count_if(mots.begin(), mots.end(), [&](const Mot& debut) {
+            return debut.texte == "581" && debut.page == fin.page && std::abs(debut.y1 - fin.y1) < 1 &&
+                   debut.x1 < fin.x0 && fin.x0 - debut.x1 < 6;
+        });
+    }
+    EXPECT_EQ(sur_une_ligne, 120u);
+    EXPECT_EQ(std::count_if(mots.begin(), mots.end(), [](const Mot& m) { return m.texte == "418-555-0101"; }), 5);
+    // Boulangerie Beta's row, whatever lines its cells take: its words up to
+    // the next client's row.
     const auto beta = std::find_if(suite.begin(), suite.end(), [](const std::string& l) { return l.starts_with("Boulangerie"); });
-    ASSERT_NE(beta, suite.end());
-    EXPECT_EQ(*beta, "Boulangerie Beta Marie Tremblay 418-555-010 a@b.ca 12 rue Principale 3 103.49 $ 0.01 $ 21.50 $ Actif");
+    const auto apres = std::find_if(beta, suite.end(), [](const std::string& l) { return l.starts_with("Client 001"); });
+    ASSERT_NE(apres, suite.end());
+    std::multiset<std::string> mots_de_beta;
+    for (auto l = beta; l != apres; ++l)
+        for (const QString& m : QString::fromStdString(*l).split(u' ')) mots_de_beta.insert(m.toStdString());
+    std::multiset<std::string> attendus;
+    for (const QString& m : QStringLiteral("Boulangerie Beta Marie Tremblay 418-555-0101 a@b.ca 12 rue Principale "
+                                           "Québec QC 3 103.49 $ 0.01 $ 21.50 $ Actif")
+                                .split(u' '))
+        attendus.insert(m.toStdString());
+    EXPECT_EQ(mots_de_beta, attendus);
+    // The totals of the money columns, then the note, close the list.
     ASSERT_GE(suite.size(), 2u);
     EXPECT_EQ(suite[suite.size() - 2], "123.49 $ 0.01 $ 26.50 $");
     EXPECT_TRUE(suite.back().starts_with("Généré par Zelo le 2026-02-03")) << suite.back();

@@ -5,6 +5,7 @@
 
 #include "support/environnement.h"
 
+#include "moteur/commun/polices.h"
 #include "moteur/stockage/config.h"
 
 #include <QApplication>
@@ -37,9 +38,9 @@ protected:
     }
 };
 
-TEST_F(Theme, ApplicationEnFusionSegoeUI10Points) {
+TEST_F(Theme, ApplicationEnFusionNotoSans10Points) {
     EXPECT_EQ(qApp->styleSheet(), app::style::FEUILLE);
-    EXPECT_EQ(QApplication::font().family(), QStringLiteral("Segoe UI"));
+    EXPECT_EQ(QApplication::font().families(), moteur::polices::familles());
     EXPECT_EQ(QApplication::font().pointSize(), 10);
     qApp->setStyleSheet(QString());  // the style under the sheet
     const auto* sous_la_feuille = qobject_cast<QProxyStyle*>(QApplication::style());

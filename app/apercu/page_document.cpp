@@ -1,6 +1,7 @@
 #include "page_document.h"
 
 #include "moteur/commun/nombres_qc.h"
+#include "moteur/commun/polices.h"
 
 #include <QCoreApplication>
 
@@ -230,7 +231,8 @@ QString assembler(const PageDocument& p) {
     QString po;
     if (!p.bon_commande.empty()) po = QStringLiteral("<br>") + tr("Bon de commande : ") + _e(p.bon_commande);
 
-    return QStringLiteral("\n<div style=\"font-family:'Segoe UI';font-size:10pt;color:#1F2937\">\n") +
+    return QStringLiteral("\n<div style=\"font-family:") + moteur::polices::familles_css() +
+           QStringLiteral(";font-size:10pt;color:#1F2937\">\n") +
            bande_demo(p.demo) + banniere(p) + logo_aligne(p) + tampon(p) + marque_brouillon(p) +
            QStringLiteral("<table width=\"100%\"><tr>\n<td>") + logo_gauche(p) + nom_emetteur(p) +
            QStringLiteral("\n<br>") + _e(p.coordonnees) + QStringLiteral("<br><span style=\"color:#475569\">") +

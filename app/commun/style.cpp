@@ -1,5 +1,6 @@
 #include "style.h"
 
+#include "moteur/commun/polices.h"
 #include "moteur/stockage/bd.h"
 #include "moteur/stockage/config.h"
 
@@ -24,7 +25,7 @@ namespace {
 QString composer_feuille() {
     // Later rules win over earlier ones of equal weight.
     return QStringLiteral(
-               "* { font-family: \"Segoe UI\"; font-size: 10pt; color: #111827; }\n"
+               "* { font-family: %4; font-size: 10pt; color: #111827; }\n"
                "QMainWindow, QDialog, QWizard { background: #F4F6F9; }\n"
                "QMenuBar { background: white; border-bottom: 1px solid #E3E7EE; padding: 2px; }\n"
                "QMenuBar::item { padding: 6px 10px; border-radius: 6px; }\n"
@@ -105,7 +106,7 @@ QString composer_feuille() {
                "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }\n"
                "QMessageBox QPushButton { min-width: 88px; }\n"
                "QStatusBar { background: white; border-top: 1px solid #E3E7EE; }\n")
-        .arg(QLatin1String(ACCENT), QLatin1String(ACCENT_FONCE), QLatin1String(ACCENT_PALE));
+        .arg(QLatin1String(ACCENT), QLatin1String(ACCENT_FONCE), QLatin1String(ACCENT_PALE), moteur::polices::familles_css());
 }
 
 // Fusion, with two corrections the whole program shares.
@@ -145,7 +146,7 @@ const QString FEUILLE = composer_feuille();
 
 void appliquer(QApplication& app) {
     app.setStyle(new StyleZelo);
-    app.setFont(QFont(QStringLiteral("Segoe UI"), 10));
+    app.setFont(moteur::polices::police(10));
     app.setStyleSheet(FEUILLE);
 }
 

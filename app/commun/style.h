@@ -31,7 +31,8 @@ inline constexpr char ACCENT_PALE[] = "#DBEAFE";
 // The application-wide style sheet, composed once from the accent values.
 extern const QString FEUILLE;
 
-// Fusion style, "Segoe UI" 10 pt and FEUILLE; once, before the first window.
+// Fusion style, the program's own chain of families (moteur::polices) at
+// 10 pt and FEUILLE; once, before the first window.
 // Text centred in a button, a tab or a label sits on its own font's baseline
 // whatever emoji it holds, and standard buttons carry no icons.
 void appliquer(QApplication& app);

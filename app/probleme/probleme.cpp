@@ -4,8 +4,9 @@
 #include "app/commun/filet.h"
 #include "app/commun/style.h"
 
+#include "moteur/commun/polices.h"
+
 #include <QCheckBox>
-#include <QFontDatabase>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -148,8 +149,10 @@ void DialogueProbleme::_voir_contenu() {
                                       "de votre comptabilité n'est jointe."),
                                    &d));
     auto* vue = new QTextBrowser(&d);
-    // A fixed-width font keeps the technical sheet's columns aligned.
-    vue->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    // A fixed-width font keeps the technical sheet's columns aligned; named
+    // in a sheet of its own, as the theme's sheet names every widget's family.
+    vue->setFont(moteur::polices::en_famille_fixe(vue->font()));
+    vue->setStyleSheet(QStringLiteral("QTextBrowser { font-family: %1; }").arg(moteur::polices::familles_fixes_css()));
     vue->setPlainText(texte_courriel());
     lay->addWidget(vue, 1);
     if (cb_capture->isChecked()) {

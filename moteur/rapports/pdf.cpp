@@ -2,6 +2,7 @@
 
 #include "moteur/commun/erreurs.h"
 #include "moteur/commun/json.h"
+#include "moteur/commun/polices.h"
 #include "moteur/plateforme/pannes_disque.h"
 #include "moteur/plateforme/plateforme.h"
 #include "moteur/rapports/rapport_xlsx.h"
@@ -84,10 +85,10 @@ constexpr double BORD_PX = 4;
 // Set on an image once stretched: its percentage is gone from the format.
 constexpr int PLEINE_LARGEUR = QTextFormat::UserProperty + 1;
 
-QFont police_marges(const QTextDocument& document) {
+QFont police_marges() {
     // In pixels of the layout: a font in points would follow the printer's
     // resolution on top of the scale.
-    QFont police = document.defaultFont();
+    QFont police = polices::police(9);
     police.setPixelSize(12);
     return police;
 }
@@ -161,7 +162,7 @@ void imprimer(const QTextDocument& document, QPrinter& imprimante, const MiseEnP
     QPainter peintre;
     if (!peintre.begin(&imprimante)) return;
     peintre.scale(echelle, echelle);
-    peintre.setFont(police_marges(*copie));
+    peintre.setFont(police_marges());
     const int pages = copie->pageCount();
     for (int i = 0; i < pages; ++i) {
         if (i > 0) imprimante.newPage();
@@ -177,13 +178,11 @@ void imprimer(const QTextDocument& document, QPrinter& imprimante, const MiseEnP
     peintre.end();
 }
 
-void numeroter(QPainter& peintre, const QPrinter& imprimante, const QFont& police, int numero, int pages) {
+void numeroter(QPainter& peintre, const QPrinter& imprimante, int numero, int pages) {
     const double echelle = echelle_de(imprimante);
     peintre.save();
     peintre.scale(echelle, echelle);
-    QFont marges = police;
-    marges.setPixelSize(12);
-    peintre.setFont(marges);
+    peintre.setFont(police_marges());
     peintre.setPen(Qt::black);
     dessiner_pied(peintre, zone_de(imprimante), BORD_PX, numero, pages);
     peintre.restore();
@@ -228,12 +227,14 @@ void ecrire(const fs::path& chemin, const MiseEnPage& mise_en_page, const std::f
 
 void ecrire_html(const fs::path& chemin, const QString& html, const MiseEnPage& mise_en_page) {
     QTextDocument document;
+    document.setDefaultFont(polices::en_famille(document.defaultFont()));
     document.setHtml(html);
     ecrire(chemin, document, mise_en_page);
 }
 
 void ecrire_texte(const fs::path& chemin, const QString& texte, const MiseEnPage& mise_en_page) {
     QTextDocument document;
+    document.setDefaultFont(polices::en_famille(document.defaultFont()));
     document.setPlainText(texte);
     ecrire(chemin, document, mise_en_page);
 }

@@ -15,7 +15,6 @@
 #include <functional>
 #include <string>
 
-class QFont;
 class QPainter;
 class QPrinter;
 class QTextDocument;
@@ -62,10 +61,10 @@ QPrinter& page_lettre(QPrinter& imprimante, const MiseEnPage& mise_en_page = {})
 // the PDF.
 void imprimer(const QTextDocument& document, QPrinter& imprimante, const MiseEnPage& mise_en_page = {});
 
-// "page x / n" at the foot of the page being drawn on `imprimante`, in
-// `police`, right-aligned as `imprimer` writes it; `peintre` is in the
-// printer's own pixels.
-void numeroter(QPainter& peintre, const QPrinter& imprimante, const QFont& police, int numero, int pages);
+// "page x / n" at the foot of the page being drawn on `imprimante`,
+// right-aligned and in the same font as `imprimer` writes it; `peintre` is
+// in the printer's own pixels.
+void numeroter(QPainter& peintre, const QPrinter& imprimante, int numero, int pages);
 
 // Lays the document out on Letter pages into `chemin`, replacing a file of
 // that name only once the new one is complete. The folder must exist: none

@@ -1,11 +1,11 @@
 #include "moteur/rapports/pdf_tableau.h"
 
+#include "moteur/commun/polices.h"
 #include "moteur/plateforme/memoire.h"
 
 #include <QColor>
 #include <QFont>
 #include <QFontMetricsF>
-#include <QGuiApplication>
 #include <QPainter>
 #include <QPen>
 #include <QPrinter>
@@ -34,13 +34,6 @@ constexpr std::size_t PAS_PROGRESSION = 256;
 const QColor FOND_TITRES(0xEC, 0xF2, 0xF8);
 const QColor COULEUR_TRAIT(0x80, 0x80, 0x80);
 const QColor COULEUR_NOTE(0x55, 0x55, 0x55);
-
-QFont arial(double points, bool gras = false) {
-    QFont police(QStringLiteral("Arial"));
-    police.setPointSizeF(points);
-    police.setBold(gras);
-    return police;
-}
 
 // The ranges (start, length) of the lines of a text.
 using Coupe = std::vector<std::pair<qsizetype, qsizetype>>;
@@ -133,11 +126,11 @@ public:
           t_(tableau),
           progression_(progression),
           e_(imprimante.resolution() / 96.0),
-          corps_(arial(9)),
-          gras_(arial(9, true)),
-          titre_(arial(15, true)),
-          sous_titre_(arial(12, true)),
-          note_(arial(8)),
+          corps_(polices::police(9)),
+          gras_(polices::police(9, true)),
+          titre_(polices::police(15, true)),
+          sous_titre_(polices::police(12, true)),
+          note_(polices::police(8)),
           mc_(corps_, &imprimante),
           mg_(gras_, &imprimante),
           mesure_corps_(mc_),
@@ -167,6 +160,8 @@ private:
     const QFontMetricsF& metriques(std::size_t rangee) const { return rangee < t_.lignes.size() ? mc_ : mg_; }
     Mesure& mesure(std::size_t rangee) { return rangee < t_.lignes.size() ? mesure_corps_ : mesure_gras_; }
     double interieur(std::size_t c) const { return largeurs_[c] - 2 * retrait_; }
+    // Figures and the texts kept on one line: measured first, widened if need be.
+    bool entiere(std::size_t c) const { return t_.colonnes[c].a_droite || t_.colonnes[c].insecable; }
 
     void avancer(std::size_t fait, bool toujours = false) {
         if (!progression_ || (!toujours && fait < annonce_ + PAS_PROGRESSION)) return;
@@ -175,7 +170,8 @@ private:
     }
 
     // Widths: each column its share, but a figure is never broken: a column
-    // of figures takes from the others the width its longest one needs.
+    // of figures takes from the others the width its longest one needs, and
+    // so does a column kept on one line, up to twice its share.
     void mesurer() {
         const std::size_t n = nb_colonnes();
         const std::size_t rangees = t_.lignes.size() + 1;
@@ -188,11 +184,12 @@ private:
         // The figures first, for the widths; then the texts, in those widths.
         std::vector<double> besoin(n, 0);
         for (std::size_t c = 0; c < n; ++c) {
-            if (!t_.colonnes[c].a_droite) continue;
+            if (!entiere(c)) continue;
+            const double plafond = t_.colonnes[c].a_droite ? largeur_ : 2 * largeurs_[c];
             for (std::size_t r = 0; r < rangees; ++r) {
                 const float a = static_cast<float>(mesure(r).largeur(cellule(r, c)));
                 avances_[r * n + c] = a;
-                besoin[c] = std::max(besoin[c], a + 2 * retrait_);
+                if (a + 2 * retrait_ <= plafond) besoin[c] = std::max(besoin[c], a + 2 * retrait_);
             }
         }
         elargir(besoin);
@@ -203,7 +200,7 @@ private:
                 const QString& texte = cellule(r, c);
                 if (texte.isEmpty()) continue;
                 float& a = avances_[r * n + c];
-                if (!t_.colonnes[c].a_droite) a = static_cast<float>(mesure(r).largeur(texte));
+                if (!entiere(c)) a = static_cast<float>(mesure(r).largeur(texte));
                 if (a <= interieur(c)) continue;
                 const Coupe& coupe = coupes_[r * n + c] = mesure(r).couper(texte, interieur(c));
                 a = -1;  // drawn line by line
@@ -219,19 +216,19 @@ private:
         }
     }
 
-    // Takes the width the figures lack from the text columns, in proportion
-    // to what each has.
+    // Takes the width the figures and the one-line texts lack from the other
+    // text columns, in proportion to what each has.
     void elargir(const std::vector<double>& besoin) {
         double manque = 0;
         double textes = 0;
         for (std::size_t c = 0; c < nb_colonnes(); ++c) {
             if (besoin[c] > largeurs_[c]) manque += besoin[c] - largeurs_[c];
-            else if (!t_.colonnes[c].a_droite) textes += largeurs_[c];
+            else if (!entiere(c)) textes += largeurs_[c];
         }
         if (manque <= 0 || textes <= manque) return;
         for (std::size_t c = 0; c < nb_colonnes(); ++c) {
             if (besoin[c] > largeurs_[c]) largeurs_[c] = besoin[c];
-            else if (!t_.colonnes[c].a_droite) largeurs_[c] -= manque * largeurs_[c] / textes;
+            else if (!entiere(c)) largeurs_[c] -= manque * largeurs_[c] / textes;
         }
     }
 
@@ -301,7 +298,7 @@ private:
                 peintre.setPen(COULEUR_NOTE);
                 peintre.drawText(QRectF(gauche_, note_y_, largeur_, bas_ - note_y_), Qt::TextWordWrap, t_.note);
             }
-            if (nb_pages > 1) pdf::numeroter(peintre, imprimante_, QGuiApplication::font(), p + 1, nb_pages);
+            if (nb_pages > 1) pdf::numeroter(peintre, imprimante_, p + 1, nb_pages);
         }
         peintre.end();
     }

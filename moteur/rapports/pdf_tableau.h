@@ -24,6 +24,10 @@ struct Colonne {
     int part = 1;
     // Figures are set against the right edge; a heading always on the left.
     bool a_droite = false;
+    // Its texts are kept on one line, as figures are (a phone number): the
+    // column takes from the others the width they need, up to twice its
+    // share; a longer text wraps as any other.
+    bool insecable = false;
 };
 
 struct Tableau {

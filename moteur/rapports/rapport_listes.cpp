@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <stdexcept>
 #include <unordered_map>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -27,8 +28,8 @@ const std::map<std::string, std::vector<Colonne>> COLONNES{
     {"clients",
      {{"nom", "Client", 26, "texte"},
       {"contact", "Personne-contact", 20, "texte"},
-      {"telephone", "Téléphone", 16, "texte"},
-      {"cellulaire", "Cellulaire", 16, "texte"},
+      {"telephone", "Téléphone", 16, "telephone"},
+      {"cellulaire", "Cellulaire", 16, "telephone"},
       {"courriel", "Courriel", 22, "texte"},
       {"adresse", "Adresse", 26, "texte"},
       {"nb_factures", "Nb factures", 12, "nombre"},
@@ -49,7 +50,7 @@ const std::map<std::string, std::vector<Colonne>> COLONNES{
       {"etat", "État", 12, "texte"}}},
     {"fournisseurs",
      {{"nom", "Fournisseur", 26, "texte"},
-      {"telephone", "Téléphone", 16, "texte"},
+      {"telephone", "Téléphone", 16, "telephone"},
       {"courriel", "Courriel", 26, "texte"},
       {"adresse", "Adresse", 30, "texte"},
       {"ville", "Ville", 16, "texte"},
@@ -421,6 +422,27 @@ QString avec_dollar(const std::string& chiffre) { return QString::fromStdString(
 QString en_argent(const Decimal& montant) { return avec_dollar(texte_argent(montant)); }
 QString en_prix(const Decimal& prix) { return avec_dollar(texte_prix(prix)); }
 
+// The columns that no row fills leave the page: they would only take width
+// from the others. With no row, or none filled, the page shows them all.
+void sans_colonnes_vides(pdf_tableau::Tableau& t) {
+    std::vector<bool> remplie(t.colonnes.size(), false);
+    for (const std::vector<QString>& cellules : t.lignes)
+        for (std::size_t c = 0; c < cellules.size(); ++c) remplie[c] = remplie[c] || !cellules[c].isEmpty();
+    if (std::find(remplie.begin(), remplie.end(), true) == remplie.end()) return;
+    const auto garder = [&](auto& rangee) {
+        std::size_t gardees = 0;
+        for (std::size_t c = 0; c < rangee.size(); ++c) {
+            if (!remplie[c]) continue;
+            if (gardees != c) rangee[gardees] = std::move(rangee[c]);
+            ++gardees;
+        }
+        rangee.resize(gardees);
+    };
+    garder(t.colonnes);
+    for (std::vector<QString>& cellules : t.lignes) garder(cellules);
+    garder(t.totaux);
+}
+
 }  // namespace
 
 pdf_tableau::Tableau _tableau_pdf(const std::string& entreprise, const std::string& titre,
@@ -429,8 +451,10 @@ pdf_tableau::Tableau _tableau_pdf(const std::string& entreprise, const std::stri
     pdf_tableau::Tableau t;
     t.titre = QString::fromStdString(entreprise);
     t.sous_titre = QString::fromStdString(titre) + QStringLiteral(" au ") + date;
-    for (const Colonne& c : choisies)
-        t.colonnes.push_back({QString::fromStdString(c.titre), c.largeur, c.type != "texte"});
+    for (const Colonne& c : choisies) {
+        const bool chiffres = c.type == "argent" || c.type == "prix" || c.type == "nombre";
+        t.colonnes.push_back({QString::fromStdString(c.titre), c.largeur, chiffres, c.type == "telephone"});
+    }
     t.lignes.reserve(lignes.size());
     for (const LigneListe& ligne : lignes) {
         std::vector<QString>& cellules = t.lignes.emplace_back();
@@ -447,6 +471,7 @@ pdf_tableau::Tableau _tableau_pdf(const std::string& entreprise, const std::stri
     for (const Colonne& c : choisies)
         t.totaux.push_back(c.type == "argent" ? en_argent(total_colonne(lignes, c.cle)) : QString());
     t.note = QStringLiteral("Généré par Zelo le ") + date + QStringLiteral(" — chiffres calculés à partir de vos données.");
+    sans_colonnes_vides(t);
     return t;
 }
 

@@ -25,8 +25,9 @@ namespace moteur::rapport_listes {
 inline constexpr char NOMBRE[] = "#,##0.##";
 
 // One column of a list: the row field it shows, its heading, its width in
-// spreadsheet characters and its type (`texte`, `nombre`, `argent`, or
-// `prix`: a unit price, its digits beyond the cent kept and never summed).
+// spreadsheet characters and its type (`texte`, `nombre`, `argent`,
+// `prix`: a unit price, its digits beyond the cent kept and never summed, or
+// `telephone`: a text that the PDF keeps on one line).
 struct Colonne {
     std::string cle;
     std::string titre;
@@ -71,8 +72,9 @@ void _ecrire_pdf(const std::filesystem::path& chemin, const std::string& entrepr
                  const pdf_tableau::Progression& progression = {});
 
 // The table that the PDF writer draws: the company as its title, the list's
-// title and today's date under it, the chosen columns (figures to the right),
-// one row per record, the totals of the money columns, and the closing note.
+// title and today's date under it, the chosen columns (figures to the right,
+// phone numbers on one line) but those that no record fills, one row per
+// record, the totals of the money columns, and the closing note.
 pdf_tableau::Tableau _tableau_pdf(const std::string& entreprise, const std::string& titre,
                                   const std::vector<Colonne>& choisies, const std::vector<LigneListe>& lignes);
 

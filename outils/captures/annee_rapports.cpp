@@ -1,6 +1,7 @@
 // Captures of the year-end screens (the closing ceremony's period dialog and
 // explanation, the closed-years register) and of the report dialogs (the
-// accountant's report, the list export, the package's period).
+// accountant's report, the list export, the package's period), and the
+// list exports' PDFs.
 
 #include "commun.h"
 
@@ -13,6 +14,7 @@
 #include "moteur/demarrage/connexion_active.h"
 #include "moteur/documents/fermeture.h"
 #include "moteur/rapports/paquet_comptable.h"
+#include "moteur/rapports/rapport_listes.h"
 #include "moteur/stockage/migrations_moteur.h"
 
 #include <QAbstractButton>
@@ -69,8 +71,25 @@ bool capturer_dialogues(const fs::path& dossier) {
     return ok;
 }
 
+// The three lists with every column and the archived records, as PDFs,
+// their pages drawn; the clients given phone numbers, which the
+// demonstration lacks (nothing of it is kept).
+bool capturer_listes_pdf(const fs::path& dossier) {
+    auto conn = moteur::migrations_moteur::ouvrir_et_migrer();
+    conn.executer("UPDATE client SET telephone='450 555-0' || (100 + id) WHERE COALESCE(systeme, 0)=0");
+    bool ok = true;
+    for (const std::string liste : {"clients", "inventaire", "fournisseurs"}) {
+        const fs::path pdf = moteur::rapport_listes::generer(conn, liste, dossier, std::nullopt, true, "pdf",
+                                                             "rapport_liste_" + liste + "_pdf.pdf");
+        ok = captures::pages_en_png(pdf, dossier / ("rapport_liste_" + liste + "_pdf")) && ok;
+    }
+    conn.rollback();
+    return ok;
+}
+
 const captures::Inscription ceremonie{{"annee_fermer", captures::Compagnie::demonstration, capturer_ceremonie}};
 const captures::Inscription registre{{"annee_registre", captures::Compagnie::demonstration, capturer_registre}};
 const captures::Inscription dialogues{{"rapport_dialogues", captures::Compagnie::demonstration, capturer_dialogues}};
+const captures::Inscription listes_pdf{{"rapport_listes_pdf", captures::Compagnie::demonstration, capturer_listes_pdf}};
 
 }  // namespace

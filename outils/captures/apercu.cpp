@@ -18,7 +18,6 @@
 
 #include <QImage>
 #include <QPainter>
-#include <QProcess>
 #include <QTableWidget>
 
 #include <filesystem>
@@ -79,10 +78,7 @@ bool capturer_pdf(moteur::bd::Connexion& conn, std::int64_t id, const fs::path& 
     app::apercu::ApercuFacture apercu(conn, id);
     const fs::path pdf = dossier / (nom + ".pdf");
     apercu._ecrire_pdf(pdf);
-    QProcess dessin;
-    dessin.start("pdftoppm", {"-png", "-r", "70", QString::fromStdString(pdf.string()),
-                              QString::fromStdString((dossier / nom).string())});
-    return dessin.waitForFinished(60000) && dessin.exitCode() == 0;
+    return captures::pages_en_png(pdf, dossier / nom);
 }
 
 bool capturer_apercus(const fs::path& dossier) {

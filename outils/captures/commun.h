@@ -27,6 +27,9 @@ void laisser_peindre();
 // Shows `fenetre` at `taille`, lets it paint and saves it to `fichier`.
 bool enregistrer(QWidget& fenetre, const fs::path& fichier, QSize taille = QSize(LARGEUR, HAUTEUR));
 
+// Each page of `pdf` drawn by pdftoppm as `<prefixe>-<page>.png`.
+bool pages_en_png(const fs::path& pdf, const fs::path& prefixe);
+
 // On which company a capture runs: a fresh one (first start) or the complete
 // demonstration company.
 enum class Compagnie { neuve, demonstration };

@@ -15,6 +15,7 @@
 
 #include <QElapsedTimer>
 #include <QPixmap>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QWidget>
@@ -40,6 +41,15 @@ bool enregistrer(QWidget& fenetre, const fs::path& fichier, QSize taille) {
     laisser_peindre();
     const bool ok = fenetre.grab().save(QString::fromStdString(fichier.string()), "PNG");
     std::cout << (ok ? "" : "ÉCHEC ") << fichier.string() << '\n';
+    return ok;
+}
+
+bool pages_en_png(const fs::path& pdf, const fs::path& prefixe) {
+    QProcess dessin;
+    dessin.start("pdftoppm", {"-png", "-r", "70", QString::fromStdString(pdf.string()),
+                              QString::fromStdString(prefixe.string())});
+    const bool ok = dessin.waitForFinished(60000) && dessin.exitCode() == 0;
+    std::cout << (ok ? "" : "ÉCHEC ") << prefixe.string() << "-*.png\n";
     return ok;
 }
 
