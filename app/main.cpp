@@ -2,6 +2,7 @@
 
 #include "app/commun/accessibilite.h"
 #include "app/commun/filet.h"
+#include "app/commun/langue.h"
 #include "app/commun/style.h"
 #include "app/principale/lancement.h"
 #include "app/principale/fenetre_principale.h"
@@ -9,9 +10,6 @@
 #include "moteur/stockage/chemins.h"
 
 #include <QIcon>
-#include <QLibraryInfo>
-#include <QLocale>
-#include <QTranslator>
 
 namespace app {
 
@@ -28,19 +26,6 @@ int montrer_et_attendre(FenetrePrincipale& fenetre) {
 }
 
 }  // namespace
-
-void traduire_boite_a_outils(QApplication& application) {
-    auto* traducteur = new QTranslator(&application);
-    if (traducteur->load(QLocale(QStringLiteral("fr_CA")), QStringLiteral("qtbase"), QStringLiteral("_"),
-                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-        QApplication::installTranslator(traducteur);
-    }
-}
-
-void parler_francais_canadien(QApplication& application) {
-    QLocale::setDefault(QLocale(QLocale::French, QLocale::Canada));
-    traduire_boite_a_outils(application);
-}
 
 std::filesystem::path racine() { return moteur::chemins::dossier_programme(); }
 

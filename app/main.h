@@ -3,8 +3,6 @@
 
 #include <filesystem>
 
-class QApplication;
-
 namespace app {
 
 // Item data roles of every list of the main window: a row's record id, its
@@ -15,14 +13,6 @@ inline constexpr int ROLE_STATUT = 258;
 
 // The program folder, where the window icon app/icone.ico is looked for.
 std::filesystem::path racine();
-
-// Qt's own Canadian-French texts (Annuler, Oui, Non…), when the catalogue is there.
-void traduire_boite_a_outils(QApplication& application);
-
-// The program's own language, whatever the system's: French (Canada) for
-// numbers, dates and calendars (so a date field reads and writes
-// yyyy-MM-dd), and Qt's own texts in French. Runs before any window exists.
-void parler_francais_canadien(QApplication& application);
 
 int principal(int argc, char** argv);
 

@@ -191,6 +191,32 @@ TEST_F(Bandeaux, FinDAnnee) {
     EXPECT_FALSE(dans_page(QStringLiteral("bande_apres")));
 }
 
+TEST_F(Bandeaux, FinDAnneeDitQuandElleArrive) {
+    // The countdown's last days: never "dans 0 jour" nor "dans 1 jour".
+    const struct {
+        int jour;
+        const char* quand;
+    } cas[] = {{29, "arrive dans 2 jours"}, {30, "arrive demain"}, {31, "arrive aujourd'hui"}};
+    jour(2026, 12, 1);
+    ouvrir();
+    for (const auto& k : cas) {
+        jour(2026, 12, k.jour);
+        fen->rafraichir();
+        ASSERT_TRUE(fen->_lbl_bande(QStringLiteral("avant"))) << k.jour;
+        EXPECT_EQ(fen->_lbl_bande(QStringLiteral("avant"))->text(),
+                  QStringLiteral("📅 Votre fin d'année (2026-12-31) %1 — un bon moment pour rassembler vos reçus et "
+                                 "prévenir votre comptable. 📸 Pensez à noter votre odomètre!")
+                      .arg(QString::fromUtf8(k.quand)));
+    }
+    // A reminder set one day ahead comes back "demain".
+    config::ecrire(base(), fermeture::CLE_RAPPEL_AVANT, 1);
+    base().commit();
+    jour(2027, 1, 14);
+    fen->rafraichir();
+    ASSERT_TRUE(fen->_lbl_bande(QStringLiteral("apres")));
+    EXPECT_TRUE(fen->_lbl_bande(QStringLiteral("apres"))->text().endsWith(QStringLiteral(" Je vous en reparle demain.")));
+}
+
 TEST_F(Bandeaux, PasDeRappelPourUneAnneeAvantLaCompagnie) {
     // A company created today, three weeks after the end of its first
     // calendar year: nothing to close.

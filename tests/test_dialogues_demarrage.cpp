@@ -60,13 +60,17 @@ protected:
         EnvironnementTest::SetUp();
         chemins::definir_dossier_donnees(chemin("donnees"));
         attente_ = DialogueDeverrouillage::attente();
-        DialogueDeverrouillage::attente() = [this](DialogueDeverrouillage&, int s) { attentes.push_back(s); };
+        DialogueDeverrouillage::attente() = [this](DialogueDeverrouillage& d, int s) {
+            attentes.push_back(s);
+            pendant_attentes.push_back(d.lbl_etat->text());
+        };
     }
     void TearDown() override {
         DialogueDeverrouillage::attente() = attente_;
         EnvironnementTest::TearDown();
     }
     std::vector<int> attentes;
+    std::vector<QString> pendant_attentes;  // what the dialog says while each wait runs
 
 private:
     DialogueDeverrouillage::Attente attente_;
@@ -281,7 +285,7 @@ TEST_F(Dialogues, BienvenueCopieChiffreeSelonCeQueSonSecretOuvre) {
                 d.mdp->setText(MDP);
                 d.b_ouvrir->click();
                 EXPECT_EQ(d.lbl_etat->text(),
-                          "Mot de passe ou clé refusé (1) — vous pouvez réessayer. Il n'ouvre aucun coffre rangé avec "
+                          "Mot de passe ou clé refusé (1er refus) — vous pouvez réessayer. Il n'ouvre aucun coffre rangé avec "
                           "cette sauvegarde : si c'est bien le sien, le fichier de son coffre manque dans son dossier "
                           "Configuration, et elle ne peut pas être restaurée. Rien n'a été touché.");
                 return QDialog::Rejected;
@@ -390,8 +394,13 @@ TEST_F(Dialogues, DeverrouillageAvecSonAttenteCroissante) {
         d.b_ouvrir->click();
     }
     EXPECT_EQ(attentes, (std::vector<int>{2, 4, 8, 16, 30, 30}));
+    // Each refusal says its rank, which is what its wait follows.
+    const QString pendant = QStringLiteral("Mot de passe ou clé refusé (%1 refus) — réessai dans %2 s. L'échec est noté au journal.");
+    EXPECT_EQ(pendant_attentes, (std::vector<QString>{pendant.arg("1er").arg(2), pendant.arg("2e").arg(4),
+                                                      pendant.arg("3e").arg(8), pendant.arg("4e").arg(16),
+                                                      pendant.arg("5e").arg(30), pendant.arg("6e").arg(30)}));
     // Once waited out, the message no longer counts down.
-    EXPECT_EQ(d.lbl_etat->text(), "Mot de passe ou clé refusé (6) — vous pouvez réessayer. L'échec est noté au journal.");
+    EXPECT_EQ(d.lbl_etat->text(), "Mot de passe ou clé refusé (6e refus) — vous pouvez réessayer. L'échec est noté au journal.");
     EXPECT_GT(lignes_journal(), avant);
     EXPECT_TRUE(d.b_ouvrir->isEnabled());
     // The key typed in lower case, spaced out: opens, and the fields are emptied.
@@ -443,8 +452,8 @@ TEST_F(Dialogues, DeverrouillageUneEntreeEstUnEssai) {
     EXPECT_EQ(d._echecs, 1);
     EXPECT_EQ(attentes, std::vector<int>{2});
     EXPECT_EQ(lignes_journal(), avant + 1);
-    EXPECT_EQ(pendant, std::vector<QString>{"Mot de passe ou clé refusé (1) — réessai dans 2 s. L'échec est noté au journal."});
-    EXPECT_EQ(d.lbl_etat->text(), "Mot de passe ou clé refusé (1) — vous pouvez réessayer. L'échec est noté au journal.");
+    EXPECT_EQ(pendant, std::vector<QString>{"Mot de passe ou clé refusé (1er refus) — réessai dans 2 s. L'échec est noté au journal."});
+    EXPECT_EQ(d.lbl_etat->text(), "Mot de passe ou clé refusé (1er refus) — vous pouvez réessayer. L'échec est noté au journal.");
     // The recovery key's field likewise, with the keypad's Enter.
     d.mdp->clear();
     d.secours->setText(QStringLiteral("AAAA-BBBB-CCCC"));

@@ -8,6 +8,7 @@
 #include "app/editeur/totaux.h"
 #include "app/fiches/fiche_client.h"
 #include "app/commun/style.h"
+#include "app/commun/montant_texte.h"
 #include "app/commun/widgets_dates.h"
 
 #include "moteur/commun/nombres_qc.h"
@@ -417,7 +418,7 @@ TEST_F(Editeur, LesTotauxEnDirectEgalentLeCalculDuMoteur) {
         EXPECT_EQ(taxes, moteur_.total_taxes);
         EXPECT_EQ(e.lbl_note->text().isEmpty(), std::string(k.regime) == "inscrit");
         EXPECT_TRUE(e.lbl_totaux->text().contains(
-            QStringLiteral("TOTAL : %1 $").arg(app::editeur::deux_decimales(moteur_.total))));
+            QStringLiteral("TOTAL : %1 $").arg(app::deux_decimales(moteur_.total))));
     }
 }
 

@@ -8,6 +8,7 @@
 #include "app/commun/widgets_dates.h"
 #include "app/onglets/onglet_factures.h"
 
+#include "moteur/demarrage/demo.h"
 #include "moteur/documents/factures.h"
 #include "moteur/stockage/config.h"
 
@@ -57,6 +58,18 @@ TEST_F(Fenetre, TitreSelonLeMode) {
     source.reset();
     chemins::activer_mode_demo("vierge");
     EXPECT_EQ(ouvrir().windowTitle(), QStringLiteral("Zelo 1.0.0-da64 — 🎭 MODE DÉMONSTRATION (données fictives)"));
+    // The demonstration company is named like any other: its trade name, else its legal one.
+    base().executer("INSERT INTO emetteur (nom_legal, nom_commercial) VALUES ('9123-4567 Québec inc.', ' ')");
+    base().commit();
+    fen->_maj_titre();
+    EXPECT_EQ(fen->windowTitle(),
+              QStringLiteral("Zelo 1.0.0-da64 — 9123-4567 Québec inc. — 🎭 MODE DÉMONSTRATION (données fictives)"));
+    fen.reset();
+    source.reset();
+    chemins::activer_mode_demo("complete");
+    demo::preparer("complete");
+    EXPECT_EQ(ouvrir().windowTitle(), QStringLiteral("Zelo 1.0.0-da64 — %1 — 🎭 MODE DÉMONSTRATION (données fictives)")
+                                          .arg(QString::fromUtf8(demo::NOM_DEMO_COMPLETE)));
 }
 
 TEST_F(Fenetre, AccueilOuTableauDeBord) {

@@ -5,7 +5,7 @@
 
 #include "app/coffre/feuille_secours.h"
 #include "app/commun/style.h"
-#include "app/main.h"
+#include "app/commun/langue.h"
 #include "app/parametres/dialogue_parametres.h"
 #include "app/rapports/dialogue_rapport.h"
 

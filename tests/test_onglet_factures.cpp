@@ -2,6 +2,7 @@
 // footer, the opening of a row and the actions on the chosen document.
 
 #include "app/onglets/onglet_factures.h"
+#include "app/commun/montant_texte.h"
 #include "app/commun/widgets_dates.h"
 
 #include "moteur/commun/horloge.h"
@@ -536,12 +537,12 @@ TEST_F(OngletFacturesDemo, ListeEtPiedEgauxAuxRangeesMontrees) {
     QStringList pieces;
     for (const auto& l : c.executer("SELECT code FROM taxe ORDER BY ordre")) {
         const auto m = taxes.find(l[0].texte());
-        if (m != taxes.end()) pieces << QString::fromStdString(m->first + " " + app::onglets::deux_decimales(m->second).toStdString() + " $");
+        if (m != taxes.end()) pieces << QString::fromStdString(m->first + " " + app::deux_decimales(m->second).toStdString() + " $");
     }
     EXPECT_EQ(pieces.size(), static_cast<qsizetype>(taxes.size()));
     const QString attendu = QString("%1 émises — Sous-total %2 $ · %3 · TOTAL %4 $")
-                                .arg(QString::number(emises), app::onglets::deux_decimales(sous_total),
-                                     pieces.join(" · "), app::onglets::deux_decimales(total));
+                                .arg(QString::number(emises), app::deux_decimales(sous_total),
+                                     pieces.join(" · "), app::deux_decimales(total));
     EXPECT_TRUE(onglet.lbl_tot_f()->text().startsWith(attendu)) << onglet.lbl_tot_f()->text().toStdString();
 }
 

@@ -130,8 +130,8 @@ TEST_F(Fiches, DepensesListeEtTotauxDuMoteur) {
     const moteur::vues_listes::TotauxDepenses tot = moteur::vues_listes::totaux_depenses(c(), {"2025-01-01", "2025-06-30"});
     EXPECT_EQ(onglet.lbl_tot_d()->text(),
               QString("Total %1 $ · TPS %2 $ · TVQ %3 $ · Avant taxes %4 $")
-                  .arg(onglets::deux_decimales(tot.total), onglets::deux_decimales(tot.tps),
-                       onglets::deux_decimales(tot.tvq), onglets::deux_decimales(tot.avant_taxes)));
+                  .arg(app::deux_decimales(tot.total), app::deux_decimales(tot.tps),
+                       app::deux_decimales(tot.tvq), app::deux_decimales(tot.avant_taxes)));
     EXPECT_EQ(onglet.lbl_tot_d()->text(), "Total 164.98 $ · TPS 5.00 $ · TVQ 9.98 $ · Avant taxes 150.00 $");
 }
 

@@ -403,6 +403,11 @@ TEST_F(Parametres, ConditionsAvecLeurDelaiEtLeDefaut) {
     EXPECT_EQ(d().cond->itemText(0), QStringLiteral("Comptant"));
     EXPECT_EQ(d().cond->currentText(), QStringLiteral("Net 30"));
     EXPECT_TRUE(d().lbl_cond->text().contains(QStringLiteral("date de la facture + 30 jours.")));
+    // No delay: the due date is the invoice's own, not "+ 0 jour".
+    d().cond->setCurrentIndex(0);
+    EXPECT_TRUE(d().lbl_cond->text().endsWith(QStringLiteral("« payer avant le » sera la date de la facture elle-même.\n"
+                                                             "Vous pourrez toujours la changer facture par facture.")))
+        << d().lbl_cond->text().toStdString();
     d().cond->setCurrentIndex(1);
     EXPECT_TRUE(d().lbl_cond->text().contains(QStringLiteral("« Conditions : Sur réception »")));
     EXPECT_FALSE(d().lbl_cond->text().contains(QStringLiteral("échéance")));

@@ -371,6 +371,27 @@ TEST_F(Parcours, PremierDemarrageJusquAuRedemarrage) {
     EXPECT_TRUE(d.boites().empty());
 }
 
+// The main window names the company the assistant created, and its new
+// name once the company page of the settings saved it.
+TEST_F(Parcours, LeTitreNommeLaCompagnieEtSuitSonNom) {
+    test::DemandesScriptees d;
+    premier_depart(d);
+    const int code = lancer([&](app::FenetrePrincipale& f) {
+        EXPECT_EQ(f.windowTitle(), QStringLiteral("Zelo 1.0.0-da64 — Bouleau"));
+        d.executer_avec([](QDialog& parametres) {
+            test::trouver<QLineEdit>(parametres, QStringLiteral("nom_commercial"))->setText(QStringLiteral("  Bouleau & fils "));
+            test::trouver<QPushButton>(parametres, QStringLiteral("b_sauver_entreprise"))->click();
+            test::trouver<QPushButton>(parametres, QStringLiteral("b_fermer"))->click();
+            return parametres.result();
+        });
+        f._parametres();
+        EXPECT_EQ(f.windowTitle(), QStringLiteral("Zelo 1.0.0-da64 — Bouleau & fils"));
+        return 0;
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(lu("SELECT nom_commercial FROM emetteur").texte(), "Bouleau & fils");
+}
+
 // A quote turned into an invoice, a credit note: the invoices tab's footer and
 // the accountant's workbook give the same sales and taxes.
 TEST_F(Parcours, SoumissionConvertieNoteDeCreditEtClasseurConcordent) {

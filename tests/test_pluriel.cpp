@@ -38,6 +38,8 @@ TEST(Pluriel, UnePhraseQuiPlaceElleMemeLeNombre) {
     EXPECT_EQ(app::selon(1, QStringLiteral("son document"), QStringLiteral("ses documents")), QStringLiteral("son document"));
     EXPECT_EQ(app::selon(0, QStringLiteral("son document"), QStringLiteral("ses documents")), QStringLiteral("son document"));
     EXPECT_EQ(app::enumerer({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}), QStringLiteral("a, b et c"));
+    EXPECT_EQ(app::rang(1), QStringLiteral("1er"));
+    EXPECT_EQ(app::rang(21), QStringLiteral("21e"));
 }
 
 TEST(Pluriel, UneBoiteNumeriqueAccordeSonUnite) {

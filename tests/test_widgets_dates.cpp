@@ -1,7 +1,7 @@
 // The date field opens its calendar on a left click anywhere in its text.
 
 #include "app/commun/widgets_dates.h"
-#include "app/main.h"
+#include "app/commun/langue.h"
 
 #include <gtest/gtest.h>
 

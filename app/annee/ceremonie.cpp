@@ -4,6 +4,7 @@
 #include "app/commun/pluriel.h"
 #include "app/commun/action.h"
 #include "app/commun/demandes.h"
+#include "app/commun/montant_texte.h"
 #include "app/rapports/travail.h"
 
 
@@ -18,11 +19,6 @@ namespace {
 
 QString tr(const char* texte) { return QCoreApplication::translate("FenetrePrincipale", texte); }
 QString q(const std::string& texte) { return QString::fromStdString(texte); }
-
-// Two decimals, a decimal point, no thousands separator.
-QString montant(const moteur::Decimal& d) {
-    return q(d.quantize(-2, moteur::Arrondi::DemiEloigne).texte());
-}
 
 std::optional<std::string> note_propre(const QString& saisie) {
     const QString t = saisie.trimmed();
@@ -63,9 +59,9 @@ QString texte_comprendre(const std::string& du, const std::string& au, const mot
         .replace(QStringLiteral("{du}"), q(du))
         .replace(QStringLiteral("{au}"), q(au))
         .replace(QStringLiteral("{nf}"), nombre_de(c.nb_documents, tr("document émis"), tr("documents émis")))
-        .replace(QStringLiteral("{tf}"), montant(c.total_documents))
+        .replace(QStringLiteral("{tf}"), deux_decimales(c.total_documents))
         .replace(QStringLiteral("{nd}"), nombre_de(c.nb_depenses, tr("dépense"), tr("dépenses")))
-        .replace(QStringLiteral("{td}"), montant(c.total_depenses));
+        .replace(QStringLiteral("{td}"), deux_decimales(c.total_depenses));
 }
 
 void fermer_annee(const ContexteAnnee& ctx) {

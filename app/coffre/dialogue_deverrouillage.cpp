@@ -2,6 +2,7 @@
 
 #include "app/commun/demandes.h"
 #include "app/commun/filet.h"
+#include "app/commun/pluriel.h"
 #include "app/commun/style.h"
 
 #include "moteur/securite/coffre.h"
@@ -164,8 +165,9 @@ void DialogueDeverrouillage::_essayer() {
 void DialogueDeverrouillage::refuser() {
     ++_echecs;
     const int secondes = attente_pour(_echecs);
-    lbl_etat->setText(tr_("Mot de passe ou clé refusé (%1) — réessai dans %2 s. %3")
-                          .arg(_echecs)
+    // The rank of this refusal, which sets the wait.
+    lbl_etat->setText(tr_("Mot de passe ou clé refusé (%1 refus) — réessai dans %2 s. %3")
+                          .arg(rang(_echecs))
                           .arg(secondes)
                           .arg(apres_refus));
     b_ouvrir->setEnabled(false);
@@ -173,7 +175,8 @@ void DialogueDeverrouillage::refuser() {
     attente()(*this, secondes);
     b_ouvrir->setEnabled(true);
     // The wait is over: the message no longer counts down.
-    lbl_etat->setText(tr_("Mot de passe ou clé refusé (%1) — vous pouvez réessayer. %2").arg(_echecs).arg(apres_refus));
+    lbl_etat->setText(
+        tr_("Mot de passe ou clé refusé (%1 refus) — vous pouvez réessayer. %2").arg(rang(_echecs)).arg(apres_refus));
 }
 
 std::optional<std::string> DialogueDeverrouillage::demander(QWidget* parent, bool* par_secours) {

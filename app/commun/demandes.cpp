@@ -1,5 +1,7 @@
 #include "demandes.h"
 
+#include "langue.h"
+
 #include <QAbstractButton>
 #include <QDesktopServices>
 #include <QDialog>
@@ -172,18 +174,44 @@ std::optional<QString> Demandes::choisir_element(QWidget* parent, const QString&
     return saisie(dialogue);
 }
 
+std::unique_ptr<QFileDialog> Demandes::selecteur(QWidget* parent, const QString& titre, const QString& depart,
+                                                 const QString& filtre, Selection selection) {
+    auto dialogue = std::make_unique<QFileDialog>(parent, titre, depart, filtre);
+    switch (selection) {
+    case Selection::fichier_a_ouvrir: dialogue->setFileMode(QFileDialog::ExistingFile); break;
+    case Selection::fichier_a_enregistrer:
+        dialogue->setFileMode(QFileDialog::AnyFile);
+        dialogue->setAcceptMode(QFileDialog::AcceptSave);
+        break;
+    case Selection::dossier:
+        dialogue->setFileMode(QFileDialog::Directory);
+        dialogue->setOption(QFileDialog::ShowDirsOnly);
+        break;
+    }
+    franciser(*dialogue);
+    return dialogue;
+}
+
+namespace {
+
+QString choisi(QFileDialog& dialogue) {
+    return dialogue.exec() == QDialog::Accepted ? dialogue.selectedFiles().value(0) : QString();
+}
+
+}  // namespace
+
 QString Demandes::fichier_a_ouvrir(QWidget* parent, const QString& titre, const QString& depart,
                                    const QString& filtre) {
-    return QFileDialog::getOpenFileName(parent, titre, depart, filtre);
+    return choisi(*selecteur(parent, titre, depart, filtre, Selection::fichier_a_ouvrir));
 }
 
 QString Demandes::fichier_a_enregistrer(QWidget* parent, const QString& titre, const QString& depart,
                                         const QString& filtre) {
-    return QFileDialog::getSaveFileName(parent, titre, depart, filtre);
+    return choisi(*selecteur(parent, titre, depart, filtre, Selection::fichier_a_enregistrer));
 }
 
 QString Demandes::dossier(QWidget* parent, const QString& titre, const QString& depart) {
-    return QFileDialog::getExistingDirectory(parent, titre, depart);
+    return choisi(*selecteur(parent, titre, depart, QString(), Selection::dossier));
 }
 
 bool Demandes::imprimer(QWidget* parent, QPrinter& imprimante) {

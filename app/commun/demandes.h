@@ -14,11 +14,13 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 class QAbstractButton;
 class QDialog;
+class QFileDialog;
 class QInputDialog;
 class QPrinter;
 class QWidget;
@@ -90,6 +92,11 @@ public:
     virtual QString fichier_a_enregistrer(QWidget* parent, const QString& titre, const QString& depart,
                                           const QString& filtre);
     virtual QString dossier(QWidget* parent, const QString& titre, const QString& depart);
+    // The chooser those three run, built and not yet shown: Qt's own when the
+    // system offers none, speaking the program's language.
+    enum class Selection { fichier_a_ouvrir, fichier_a_enregistrer, dossier };
+    static std::unique_ptr<QFileDialog> selecteur(QWidget* parent, const QString& titre, const QString& depart,
+                                                  const QString& filtre, Selection selection);
     // The system print dialog for `imprimante`; true when the user confirmed.
     virtual bool imprimer(QWidget* parent, QPrinter& imprimante);
     // Runs one of our dialogs modally and returns its result.

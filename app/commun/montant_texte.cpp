@@ -14,9 +14,9 @@ QString montant_texte(const moteur::Decimal& montant) {
     return QString::fromStdString(affiche.texte_fixe());
 }
 
-QString argent(const moteur::Decimal& montant) {
-    return QString::fromStdString(nq::texte_montant(montant)) + QStringLiteral(" $");
-}
+QString deux_decimales(const moteur::Decimal& montant) { return QString::fromStdString(nq::texte_montant(montant)); }
+
+QString argent(const moteur::Decimal& montant) { return deux_decimales(montant) + QStringLiteral(" $"); }
 
 QString prix_texte(const moteur::Decimal& prix) { return QString::fromStdString(nq::texte_prix(prix)); }
 

@@ -15,6 +15,9 @@ namespace app {
 // "12.50" for 12.5, "50.00" for 50, "0.125" for 0.125: a figure to edit,
 // whose digits beyond the cent are the user's and stay.
 QString montant_texte(const moteur::Decimal& montant);
+// "372.90" for 372.9, "-3.00", "0.00" for -0.001: an amount shown, to the
+// cent (half away from zero), the form of every total, cell and figure.
+QString deux_decimales(const moteur::Decimal& montant);
 // "372.90 $" for 372.9: an amount shown, to the cent.
 QString argent(const moteur::Decimal& montant);
 // "0.0125" or "12.50": a unit price, its digits beyond the cent kept.

@@ -14,6 +14,13 @@ QString nombre_de(qint64 n, const QString& singulier, const QString& pluriel);
 // refusées : %2")).arg(n).arg(…).
 QString selon(qint64 n, const QString& singulier, const QString& pluriel);
 
+// When something comes, seen from today: "aujourd'hui", "demain", "dans 2
+// jours", never "dans 0 jour".
+QString dans_jours(qint64 n);
+
+// "1er", "2e", "21e": a rank written short, as in "(2e refus)".
+QString rang(qint64 n);
+
 // "a", "a et b", "a, b et c".
 QString enumerer(const QStringList& parties);
 

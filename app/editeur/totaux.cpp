@@ -6,6 +6,7 @@
 #include "meta_ligne.h"
 
 #include "app/commun/filet.h"
+#include "app/commun/montant_texte.h"
 #include "app/commun/widgets_dates.h"
 
 #include "moteur/commun/nombres_qc.h"
@@ -51,12 +52,6 @@ CalculLive calculer_live(const std::vector<RangeeTapee>& rangees, std::string_vi
         c.lignes.push_back({r.nature, montant, r.article_id});
     }
     return c;
-}
-
-QString deux_decimales(const moteur::Decimal& montant) {
-    // A zero that carries a sign (-1 × 0) still reads 0.00.
-    if (montant == moteur::Decimal(0)) return QStringLiteral("0.00");
-    return QString::fromStdString(montant.quantize(-2, moteur::Arrondi::DemiEloigne).texte());
 }
 
 QString texte_totaux(const TotauxAffiches& t) {

@@ -42,9 +42,6 @@ struct CalculLive {
 // credit note's negative); the amounts come out as stored.
 CalculLive calculer_live(const std::vector<RangeeTapee>& rangees, std::string_view type_doc);
 
-// Two decimals, a point, a leading minus, no separator: "1234.50".
-QString deux_decimales(const moteur::Decimal& montant);
-
 // "Sous-total : … $   ·   TPS : … $   ·   TOTAL : … $" with its spans.
 QString texte_totaux(const TotauxAffiches& t);
 

@@ -7,9 +7,9 @@
 #include "app/commun/action.h"
 #include "app/commun/demandes.h"
 #include "app/commun/gestion.h"
+#include "app/commun/montant_texte.h"
 #include "app/commun/widgets_dates.h"
 
-#include "moteur/commun/nombres_qc.h"
 #include "moteur/demarrage/premier_demarrage.h"
 #include "moteur/documents/taxes.h"
 #include "moteur/fiches/listes.h"
@@ -27,11 +27,6 @@ const QString ZELO = QStringLiteral("Zelo");
 
 bool oui(QWidget* parent, const QString& titre, const QString& texte) {
     return question(parent, titre, texte) == QMessageBox::Yes;
-}
-
-// A suggested tax as the field shows it, like every amount: two decimals.
-QString montant_suggere(const moteur::Decimal& montant) {
-    return QString::fromStdString(moteur::nombres_qc::texte_montant(montant));
 }
 
 }  // namespace
@@ -140,8 +135,8 @@ void DialogueDepense::_suggerer_taxes() {
     const std::string date = date_->date().toString(QStringLiteral("yyyy-MM-dd")).toStdString();
     std::pair<QString, QString> suggere;
     for (const auto& [code, montant] : moteur::taxes::suggerer_taxes_incluses(conn_, date, total)) {
-        if (code == "TPS") suggere.first = montant_suggere(montant);
-        if (code == "TVQ") suggere.second = montant_suggere(montant);
+        if (code == "TPS") suggere.first = deux_decimales(montant);
+        if (code == "TVQ") suggere.second = deux_decimales(montant);
     }
     tps_->setText(suggere.first);
     tvq_->setText(suggere.second);

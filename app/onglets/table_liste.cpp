@@ -204,8 +204,4 @@ moteur::vues_listes::Periode periode(widgets_dates::ChampDate* du, widgets_dates
     return {du->date().toString(format).toStdString(), au->date().toString(format).toStdString()};
 }
 
-QString deux_decimales(const moteur::Decimal& montant) {
-    return QString::fromStdString(montant.quantize(-2, moteur::Arrondi::DemiEloigne).texte_fixe());
-}
-
 }  // namespace app::onglets

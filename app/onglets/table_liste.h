@@ -111,7 +111,4 @@ BarrePeriode barre_periode_factures(QWidget* parent, const std::function<void()>
 // starts its own 1 January); a date the user set stays.
 moteur::vues_listes::Periode periode(widgets_dates::ChampDate* du, widgets_dates::ChampDate* au);
 
-// An amount with two decimals and a point, as totals lines show it.
-QString deux_decimales(const moteur::Decimal& montant);
-
 }  // namespace app::onglets

@@ -86,7 +86,9 @@ void DialogueParametres::_decrire_condition() {
     }
     // Every line of the note starts at the same place.
     QString texte = tr("🖨️ Voici ce qui apparaîtra sur vos NOUVELLES factures : « Conditions : %1 »").arg(nom);
-    if (jours) {
+    if (jours == 0) {
+        texte += tr("\nL'échéance « payer avant le » sera la date de la facture elle-même.");
+    } else if (jours) {
         texte += tr("\nL'échéance « payer avant le » se calculera toute seule : date de la facture + %1.")
                      .arg(nombre_de(*jours, tr("jour"), tr("jours")));
     }

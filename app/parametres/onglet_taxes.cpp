@@ -154,7 +154,8 @@ QWidget* DialogueParametres::_onglet_taxes() {
     ecrire_a_la_sortie(alerte_montant, SorteNombre::montant);
     alerte_montant->setMaximumWidth(90);
     ligne_a->addWidget(alerte_montant);
-    ligne_a->addWidget(new QLabel(tr("$ — à VOTRE goût (20 000, 29 000…)")));
+    ligne_a->addWidget(new QLabel(tr("$ — à VOTRE goût (%1, %2…)")
+                                      .arg(deux_decimales(moteur::Decimal(20000)), deux_decimales(moteur::Decimal(29000)))));
     ligne_a->addStretch(1);
     lay->addLayout(ligne_a);
     surveiller(QStringLiteral("taxes"), {seuil_montant, seuil_date, alerte_montant}, [this] { return _sauver_taxes(); });

@@ -46,14 +46,14 @@ void FenetrePrincipale::_bandes_fin_annee(QVBoxLayout* lay) {
     std::vector<std::pair<QString, QString>> bandes;
     if (r.avant && !rappels_caches_.contains(QStringLiteral("avant"))) {
         bandes.emplace_back(QStringLiteral("avant"),
-                            tr("📅 Votre fin d'année ({fin}) arrive dans {j} — un bon moment pour rassembler vos "
+                            tr("📅 Votre fin d'année ({fin}) arrive {quand} — un bon moment pour rassembler vos "
                                "reçus et prévenir votre comptable. 📸 Pensez à noter votre odomètre!")
                                 .replace(QStringLiteral("{fin}"), QString::fromStdString(r.avant->fin))
-                                .replace(QStringLiteral("{j}"), nombre_de(r.avant->jours, tr("jour"), tr("jours"))));
+                                .replace(QStringLiteral("{quand}"), dans_jours(r.avant->jours)));
     }
     if (r.apres && !rappels_caches_.contains(QStringLiteral("apres"))) {
         const int intervalle = moteur::fermeture::rappel_avant_jours(conn());
-        const QString suite = intervalle > 0 ? tr(" Je vous en reparle dans %1.").arg(nombre_de(intervalle, tr("jour"), tr("jours")))
+        const QString suite = intervalle > 0 ? tr(" Je vous en reparle %1.").arg(dans_jours(intervalle))
                                              : tr(" Je ne vous en reparlerai plus (rappels désactivés dans ⚙).");
         bandes.emplace_back(QStringLiteral("apres"),
                             tr("🗓 Votre année du {du} au {au} est terminée — quand votre comptable aura tout reçu, pensez à "

@@ -7,6 +7,7 @@
 #include "app/commun/style.h"
 
 #include "moteur/commun/horloge.h"
+#include "moteur/documents/document_lu.h"
 #include "moteur/documents/vues_listes.h"
 #include "moteur/stockage/chemins.h"
 
@@ -27,6 +28,15 @@ constexpr int HAUTEUR_MAX = 700;
 constexpr int MARGE_LARGEUR = 40;
 constexpr int MARGE_HAUTEUR = 60;
 const QString CLE_GEOMETRIE = QStringLiteral("principale");
+
+// The name the company goes by, on one line: its trade name, else its legal
+// name; empty before the first-run configuration.
+QString nom_entreprise(moteur::bd::Connexion& conn) {
+    const std::optional<moteur::document_lu::Emetteur> e = moteur::document_lu::lire_emetteur(conn);
+    if (!e) return {};
+    const QString commercial = QString::fromStdString(e->nom_commercial.value_or(std::string())).simplified();
+    return commercial.isEmpty() ? QString::fromStdString(e->nom_legal.value_or(std::string())).simplified() : commercial;
+}
 
 }  // namespace
 
@@ -59,6 +69,9 @@ void FenetrePrincipale::_maj_titre() {
     QString titre = QString::fromUtf8(moteur::chemins::NOM_APP) + QLatin1Char(' ') +
                     QString::fromUtf8(moteur::chemins::VERSION);
     if (moteur::chemins::est_version_beta()) titre += tr(" · VERSION D'ESSAI (bêta)");
+    // Which company this window holds, when two are open side by side.
+    const QString entreprise = nom_entreprise(conn());
+    if (!entreprise.isEmpty()) titre += QStringLiteral(" — ") + entreprise;
     if (moteur::chemins::est_demo()) titre += tr(" — 🎭 MODE DÉMONSTRATION (données fictives)");
     setWindowTitle(titre);
 }

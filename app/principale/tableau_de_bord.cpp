@@ -9,6 +9,7 @@
 #include "app/commun/pluriel.h"
 #include "app/commun/demandes.h"
 #include "app/commun/filet.h"
+#include "app/commun/montant_texte.h"
 #include "app/commun/produit.h"
 #include "app/commun/style.h"
 #include "app/main.h"
@@ -30,11 +31,6 @@
 namespace app {
 
 namespace {
-
-// Two decimals, a point, no thousands separator; the sign kept.
-QString montant(const moteur::Decimal& d) {
-    return QString::fromStdString(d.quantize(-2, moteur::Arrondi::DemiPair).texte_fixe());
-}
 
 QListWidget* liste_a_faire(moteur::bd::Connexion& conn) {
     auto* liste = new QListWidget;
@@ -147,11 +143,11 @@ QString FenetrePrincipale::_texte_stats() {
               " &nbsp;·&nbsp; <span style='color:#B42318'>🛑 En retard : <b>{e} $</b> ({n})</span>"
               " &nbsp;·&nbsp; 💸 Dépenses {a} : <b>{d} $</b>")
         .replace(QStringLiteral("{a}"), a)
-        .replace(QStringLiteral("{f}"), montant(tb.facture_annee))
-        .replace(QStringLiteral("{r}"), montant(tb.a_recevoir))
-        .replace(QStringLiteral("{e}"), montant(tb.en_retard))
+        .replace(QStringLiteral("{f}"), deux_decimales(tb.facture_annee))
+        .replace(QStringLiteral("{r}"), deux_decimales(tb.a_recevoir))
+        .replace(QStringLiteral("{e}"), deux_decimales(tb.en_retard))
         .replace(QStringLiteral("{n}"), QString::number(tb.nb_retard))
-        .replace(QStringLiteral("{d}"), montant(tb.depenses_annee));
+        .replace(QStringLiteral("{d}"), deux_decimales(tb.depenses_annee));
 }
 
 void FenetrePrincipale::_bandeau_stats(QVBoxLayout* lay) {

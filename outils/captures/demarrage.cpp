@@ -48,13 +48,22 @@ bool capturer_mise_a_jour(const fs::path& dossier) {
     return enregistrer(maj, dossier / "mise_a_jour.png", maj.sizeHint());
 }
 
+// After a refusal, as the wait that follows it begins.
 bool capturer_deverrouillage(const fs::path& dossier) {
-    app::coffre::DialogueDeverrouillage d;
+    using app::coffre::DialogueDeverrouillage;
+    DialogueDeverrouillage d;
+    d.essai = [](std::optional<std::string_view>, std::optional<std::string_view>) {
+        return std::optional<std::string>();
+    };
     d.mdp->setText(QStringLiteral("motdepasse"));
-    d._echecs = 1;
-    d.lbl_etat->setText(QCoreApplication::translate(
-        "coffre", "Mot de passe ou clé refusé (1) — réessai dans 2 s. L'échec est noté au journal."));
-    return enregistrer(d, dossier / "deverrouillage.png", d.sizeHint());
+    bool ok = false;
+    const DialogueDeverrouillage::Attente attente = DialogueDeverrouillage::attente();
+    DialogueDeverrouillage::attente() = [&](DialogueDeverrouillage& dlg, int) {
+        ok = enregistrer(dlg, dossier / "deverrouillage.png", dlg.sizeHint());
+    };
+    d._essayer();
+    DialogueDeverrouillage::attente() = attente;
+    return ok;
 }
 
 // The secret of an encrypted copy, asked by the restore before anything is written.

@@ -1,6 +1,6 @@
 // Captures of the article, supplier and expense cards on the demonstration
 // company: each card on a stored record that fills most of its rows, and the
-// expense card new with its taxes suggested from a total.
+// expense card new with its taxes suggested from a total typed the Quebec way.
 
 #include "commun.h"
 
@@ -55,8 +55,12 @@ bool capturer_fiches(const fs::path& dossier) {
     }
     {
         app::fiches::DialogueDepense d(conn);
-        if (auto* montant = d.findChild<QLineEdit*>(QStringLiteral("montant"))) montant->setText(QStringLiteral("114,98"));
-        d._suggerer_taxes();
+        // Typed the Quebec way, then left as the user leaves it: the field
+        // reads like the suggested taxes beside it.
+        if (auto* montant = d.findChild<QLineEdit*>(QStringLiteral("montant"))) {
+            montant->setText(QStringLiteral("114,98"));
+            emit montant->editingFinished();
+        }
         ok = enregistrer(d, dossier / "fiche_depense_nouvelle.png", taille_fiche(d)) && ok;
     }
     return ok;

@@ -7,8 +7,8 @@
 #include "commun.h"
 
 #include "app/commun/filet.h"
+#include "app/commun/langue.h"
 #include "app/commun/style.h"
-#include "app/main.h"
 
 #include "moteur/demarrage/demo.h"
 #include "moteur/stockage/chemins.h"
@@ -95,8 +95,8 @@ int main(int argc, char** argv) {
     int argc_qt = 1;
     app::Application application(argc_qt, argv);
     app::style::appliquer(application);
-    // The windows as the program shows them, Qt's own buttons in French.
-    app::traduire_boite_a_outils(application);
+    // The windows as the program shows them: its language, Qt's own texts in French.
+    app::parler_francais_canadien(application);
     bool ok = capturer(captures::Compagnie::neuve, sortie, filtres);
     moteur::chemins::activer_mode_demo("complete");
     moteur::demo::preparer("complete");

@@ -10,17 +10,21 @@
 #include "app/principale/fenetre_principale.h"
 #include "app/principale/onglets_fabrique.h"
 
+#include "moteur/commun/horloge.h"
 #include "moteur/demarrage/connexion_active.h"
+#include "moteur/documents/fermeture.h"
 #include "moteur/securite/reglages_sauvegarde.h"
 #include "moteur/stockage/chemins.h"
 #include "moteur/stockage/migrations_moteur.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -59,6 +63,50 @@ bool capturer_onglets(const fs::path& dossier) {
         const std::string nom = app::ONGLETS[static_cast<std::size_t>(i)].nom;
         ok = enregistrer(fenetre, dossier / ("principale_" + nom + ".png")) && ok;
     }
+    return ok;
+}
+
+// The main window with its title drawn above it as a title bar would (the
+// capture's X server has no window manager to draw one).
+bool capturer_titre(const fs::path& dossier) {
+    moteur::bd::ConnexionActive source(moteur::migrations_moteur::ouvrir_et_migrer());
+    app::FenetrePrincipale fenetre(source);
+    fenetre.showNormal();
+    fenetre.resize(captures::LARGEUR, captures::HAUTEUR);
+    captures::laisser_peindre();
+    QWidget cadre;
+    auto* lay = new QVBoxLayout(&cadre);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->setSpacing(0);
+    auto* titre = new QLabel(fenetre.windowTitle(), &cadre);
+    titre->setStyleSheet(QStringLiteral("background:#1E293B;color:white;padding:6px 10px;font-weight:600"));
+    lay->addWidget(titre);
+    auto* vue = new QLabel(&cadre);
+    vue->setPixmap(fenetre.grab());
+    lay->addWidget(vue);
+    return enregistrer(cadre, dossier / "principale_titre.png", cadre.sizeHint());
+}
+
+// The dashboard on the last day of the demonstration company's year: its
+// countdown band says the year end comes today. The reminder the window
+// records as seen is put back for the captures that follow.
+bool capturer_fin_annee_dernier_jour(const fs::path& dossier) {
+    moteur::bd::ConnexionActive source(moteur::migrations_moteur::ouvrir_et_migrer());
+    moteur::bd::Connexion& conn = source.courante();
+    const std::optional<std::string> vu =
+        conn.valeur("SELECT valeur FROM config WHERE cle = ?", {moteur::fermeture::CLE_VU_APRES}).texte_opt();
+    const QDate aujourdhui = moteur::horloge::aujourdhui();
+    const QDate fin = moteur::fermeture::_date_fin(aujourdhui.year(), moteur::fermeture::fin_annee_mmjj(conn));
+    moteur::horloge::fixer(QDateTime(fin, QTime(9, 0)));
+    bool ok = false;
+    {
+        app::FenetrePrincipale fenetre(source);
+        ok = enregistrer(fenetre, dossier / "principale_fin_annee_dernier_jour.png");
+    }
+    moteur::horloge::liberer();
+    conn.executer("DELETE FROM config WHERE cle = ?", {moteur::fermeture::CLE_VU_APRES});
+    if (vu) conn.executer("INSERT INTO config (cle, valeur) VALUES (?, ?)", {moteur::fermeture::CLE_VU_APRES, *vu});
+    conn.commit();
     return ok;
 }
 
@@ -174,5 +222,8 @@ const captures::Inscription questions{{"assistant_questions", captures::Compagni
 const captures::Inscription fermeture{
     {"principale_fermeture", captures::Compagnie::demonstration, capturer_question_fermeture}};
 const captures::Inscription onglets{{"principale_onglets", captures::Compagnie::demonstration, capturer_onglets}};
+const captures::Inscription titre{{"principale_titre", captures::Compagnie::demonstration, capturer_titre}};
+const captures::Inscription fin_annee{
+    {"principale_fin_annee", captures::Compagnie::demonstration, capturer_fin_annee_dernier_jour}};
 
 }  // namespace

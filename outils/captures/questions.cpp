@@ -1,7 +1,7 @@
 // Captures of questions as the program asks them: the question of an editor
 // closed with changes not saved, the summary of an import, whose counts
 // agree with their nouns, and the progress box of an import, which the user
-// may stop.
+// may stop; the file chooser Qt draws itself, in French.
 
 #include "boites.h"
 
@@ -10,12 +10,16 @@
 #include "app/commun/progression.h"
 #include "app/rapports/import_export.h"
 
+#include "moteur/stockage/chemins.h"
+
 #include "commun.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QFileDialog>
 
 #include <filesystem>
+#include <memory>
 
 namespace {
 
@@ -45,7 +49,18 @@ bool capturer_progression(const fs::path& dossier) {
     return false;
 }
 
+// In the data folder, its columns shown: names, sizes, types and dates.
+bool capturer_selecteur(const fs::path& dossier) {
+    const std::unique_ptr<QFileDialog> selecteur = app::Demandes::selecteur(
+        nullptr, QStringLiteral("Choisir un fichier"), QString::fromStdString(moteur::chemins::dossier_donnees().string()),
+        QStringLiteral("Tous les fichiers (*)"), app::Demandes::Selection::fichier_a_ouvrir);
+    selecteur->setOption(QFileDialog::DontUseNativeDialog);
+    selecteur->setViewMode(QFileDialog::Detail);
+    return captures::enregistrer(*selecteur, dossier / "selecteur_fichier.png", QSize(980, 460));
+}
+
 const captures::Inscription questions{{"boites", captures::Compagnie::neuve, capturer_questions}};
 const captures::Inscription progression{{"import_progression", captures::Compagnie::neuve, capturer_progression}};
+const captures::Inscription selecteur{{"selecteur_fichier", captures::Compagnie::demonstration, capturer_selecteur}};
 
 }  // namespace
