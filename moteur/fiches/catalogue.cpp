@@ -100,6 +100,13 @@ namespace {
 
 constexpr char COLONNES_LIGNE[] = "SELECT id, code, libelle_court, description, type_art, nature, prix_unitaire FROM article";
 
+// Appended to a named string: GCC 12 warns falsely on a temporary's operator+.
+std::string requete_lignes(const char* condition) {
+    std::string requete(COLONNES_LIGNE);
+    requete.append(condition);
+    return requete;
+}
+
 ArticleLigne article_ligne(const bd::Ligne& l) {
     return {l["id"].entier(),
             l["code"].texte(),
@@ -114,13 +121,13 @@ ArticleLigne article_ligne(const bd::Ligne& l) {
 
 std::vector<ArticleLigne> actifs(bd::Connexion& conn) {
     std::vector<ArticleLigne> articles;
-    conn.pour_chaque(std::string(COLONNES_LIGNE) + " WHERE actif=1 ORDER BY code COLLATE FRANCAIS", {},
+    conn.pour_chaque(requete_lignes(" WHERE actif=1 ORDER BY code COLLATE FRANCAIS"), {},
                      [&](const bd::Ligne& l) { articles.push_back(article_ligne(l)); });
     return articles;
 }
 
 std::optional<ArticleLigne> pour_ligne(bd::Connexion& conn, std::int64_t article_id) {
-    const std::optional<bd::Ligne> l = conn.premiere(std::string(COLONNES_LIGNE) + " WHERE id=?", {article_id});
+    const std::optional<bd::Ligne> l = conn.premiere(requete_lignes(" WHERE id=?"), {article_id});
     if (!l) return std::nullopt;
     return article_ligne(*l);
 }
