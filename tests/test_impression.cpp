@@ -48,9 +48,16 @@ public:
         copies_vues = imprimante.copyCount();
         return file;
     }
+    // The first answer is the one before the job is sent; the last one
+    // stands for every later question.
     std::optional<std::vector<Travail>> travaux(const std::string& nom) override {
         EXPECT_EQ(nom, file.value_or(""));
-        return questions_travaux++ == 0 ? avant : apres;
+        if (listes.empty()) return std::nullopt;
+        return listes[std::min<std::size_t>(questions_travaux++, listes.size() - 1)];
+    }
+    void attendre(std::chrono::milliseconds duree) override {
+        EXPECT_EQ(duree, impression::PAUSE_SUIVI);
+        ++attentes;
     }
     std::optional<impression::EtatFile> etat_file(const std::string& nom) override {
         EXPECT_EQ(nom, file.value_or(""));
@@ -58,9 +65,10 @@ public:
     }
 
     std::optional<std::string> file = "Bureau";
-    std::optional<std::vector<Travail>> avant, apres;
+    std::vector<std::optional<std::vector<Travail>>> listes;
     std::optional<impression::EtatFile> etat;
-    int questions_travaux = 0;
+    std::size_t questions_travaux = 0;
+    int attentes = 0;
     std::optional<QPageLayout> page_vue;
     int copies_vues = 0;
 };
@@ -88,40 +96,53 @@ protected:
     std::int64_t id_ = 0;
 };
 
+using Listes = std::vector<std::optional<std::vector<Travail>>>;
+
+Travail travail(int id, EtatTravail etat, const char* message = "") { return {id, etat, message}; }
+
 TEST_F(Impression, CeQueLeSystemeAFaitDuTravailEstDitSeulementQuandIlLeRefuse) {
     const QString refus = "L'impression n'a pas pu être envoyée à l'imprimante.";
+    const std::vector<Travail> aucun;
+    const auto ancien = travail(3, EtatTravail::termine);
+    const int suivi = impression::QUESTIONS_SUIVI - 1;  // pauses while a job stays on its way
     const struct {
         const char* nom;
-        std::optional<std::vector<Travail>> avant, apres;
+        Listes listes;  // before the job is sent, then each question after
         std::optional<impression::EtatFile> etat;
         QString dit;  // empty: nothing is said
+        int attentes;
     } cas[] = {
-        {"en attente", {{{3, EtatTravail::termine, ""}}}, {{{3, EtatTravail::termine, ""}, {4, EtatTravail::en_attente, ""}}},
-         OUVERTE, ""},
-        {"imprimé et encore listé", {{}}, {{{1, EtatTravail::termine, ""}}}, OUVERTE, ""},
-        {"abandonné", {{{3, EtatTravail::termine, ""}}},
-         {{{3, EtatTravail::termine, ""}, {4, EtatTravail::abandonne, "Filtre en échec"}}}, OUVERTE,
-         refus + "\n\nLe système d'impression a abandonné le travail. Raison donnée : « Filtre en échec »."},
-        {"annulé", {{}}, {{{9, EtatTravail::annule, ""}}}, OUVERTE,
-         refus + "\n\nLe système d'impression a annulé le travail."},
-        {"refusé par une file fermée", {{}}, {{}}, impression::EtatFile{false, "Bac à papier retiré"},
-         refus + "\n\nL'imprimante « Bureau » refuse les travaux pour l'instant. Raison donnée : « Bac à papier retiré »."},
-        {"file fermée sans raison", {{}}, {{}}, impression::EtatFile{false, ""},
-         refus + "\n\nL'imprimante « Bureau » refuse les travaux pour l'instant."},
-        {"file fermée, les travaux jamais listés", std::nullopt, std::nullopt, impression::EtatFile{false, ""},
-         refus + "\n\nL'imprimante « Bureau » refuse les travaux pour l'instant."},
+        {"imprimé", {{{ancien}}, {{ancien, travail(4, EtatTravail::termine)}}}, OUVERTE, "", 0},
+        {"retenu", {{aucun}, {{travail(1, EtatTravail::retenu)}}}, OUVERTE, "", 0},
+        {"abandonné", {{{ancien}}, {{ancien, travail(4, EtatTravail::abandonne, "Filtre en échec")}}}, OUVERTE,
+         refus + "\n\nLe système d'impression a abandonné le travail. Raison donnée : « Filtre en échec ».", 0},
+        {"annulé", {{aucun}, {{travail(9, EtatTravail::annule)}}}, OUVERTE,
+         refus + "\n\nLe système d'impression a annulé le travail.", 0},
+        // The system gives up on it a moment later: followed until then.
+        {"abandonné après un moment",
+         {{aucun}, {{travail(5, EtatTravail::en_attente)}}, {{travail(5, EtatTravail::en_cours)}},
+          {{travail(5, EtatTravail::abandonne, "Imprimante injoignable")}}},
+         OUVERTE, refus + "\n\nLe système d'impression a abandonné le travail. Raison donnée : « Imprimante injoignable ».",
+         2},
+        // Still printing after the follow-up: left to print, nothing said.
+        {"toujours en cours", {{aucun}, {{travail(5, EtatTravail::en_cours)}}}, OUVERTE, "", suivi},
+        {"refusé par une file fermée", {{aucun}, {aucun}}, impression::EtatFile{false, "Bac à papier retiré"},
+         refus + "\n\nL'imprimante « Bureau » refuse les travaux pour l'instant. Raison donnée : « Bac à papier retiré ».",
+         0},
+        {"file fermée sans raison", {{aucun}, {aucun}}, impression::EtatFile{false, ""},
+         refus + "\n\nL'imprimante « Bureau » refuse les travaux pour l'instant.", 0},
+        {"file fermée, les travaux jamais listés", {}, impression::EtatFile{false, ""},
+         refus + "\n\nL'imprimante « Bureau » refuse les travaux pour l'instant.", 0},
         // An older job of the user, aborted long ago, is not this one.
-        {"un ancien travail abandonné", {{{7, EtatTravail::abandonne, "vieux"}}},
-         {{{7, EtatTravail::abandonne, "vieux"}}}, OUVERTE, ""},
+        {"un ancien travail abandonné", {{{travail(7, EtatTravail::abandonne, "vieux")}}}, OUVERTE, "", 0},
         // Printed and already forgotten by a queue that takes jobs.
-        {"déjà oublié", {{{7, EtatTravail::termine, ""}}}, {{}}, OUVERTE, ""},
-        {"aucun système ne répond", std::nullopt, std::nullopt, std::nullopt, ""},
+        {"déjà oublié", {{{ancien}}, {aucun}}, OUVERTE, "", 0},
+        {"aucun système ne répond", {}, std::nullopt, "", 0},
     };
     for (const auto& k : cas) {
         SCOPED_TRACE(k.nom);
         FauxSysteme systeme;
-        systeme.avant = k.avant;
-        systeme.apres = k.apres;
+        systeme.listes = k.listes;
         systeme.etat = k.etat;
         app::apercu::ApercuFacture apercu(c(), id_);
         test::DemandesScriptees d;
@@ -131,6 +152,7 @@ TEST_F(Impression, CeQueLeSystemeAFaitDuTravailEstDitSeulementQuandIlLeRefuse) {
         if (!k.dit.isEmpty()) d.cliquer(QMessageBox::Ok);
         apercu._imprimer();
         EXPECT_TRUE(moteur::pdf::pdf_complet(sortie));
+        EXPECT_EQ(systeme.attentes, k.attentes);
         if (k.dit.isEmpty()) {
             EXPECT_TRUE(d.boites().empty()) << d.boite_no(0).texte.toStdString();
             continue;
@@ -171,8 +193,7 @@ TEST_F(Impression, UneImprimanteEnErreurSeDitAussi) {
 // the same way.
 TEST_F(Impression, LesAutresImpressionsDisentLeRefusAussi) {
     FauxSysteme systeme;
-    systeme.avant.emplace();
-    systeme.apres.emplace();
+    systeme.listes = {std::vector<Travail>{}};
     systeme.etat = impression::EtatFile{false, ""};
     QTextDocument document;
     document.setPlainText("Contrat de licence");

@@ -48,15 +48,19 @@ bool envoyer_a_l_imprimante(QWidget* parent, QPrinter& imprimante, const QString
     impression::SystemeImpression& systeme = impression::systeme();
     const std::optional<std::string> file = systeme.file_de(imprimante);
     const std::optional<int> marque = file ? impression::marquer(systeme, *file) : std::nullopt;
-    style::Patience(parent, message).executer([&] { imprimer(imprimante); });
+    // The job is followed under the same indicator: the system may take a
+    // moment to give up on it.
+    std::optional<impression::Constat> constat;
+    style::Patience(parent, message).executer([&] {
+        imprimer(imprimante);
+        if (file && imprimante.printerState() != QPrinter::Error) constat = impression::constater(systeme, *file, marque);
+    });
     if (imprimante.printerState() == QPrinter::Error) {
         avertissement(parent, tr("Imprimer"), texte_impression_refusee({}, {}));
         return false;
     }
-    if (!file) return true;
-    const impression::Constat constat = impression::constater(systeme, *file, marque);
-    if (!impression::refusee(constat)) return true;
-    avertissement(parent, tr("Imprimer"), texte_impression_refusee(constat, QString::fromStdString(*file)));
+    if (!constat || !impression::refusee(*constat)) return true;
+    avertissement(parent, tr("Imprimer"), texte_impression_refusee(*constat, QString::fromStdString(*file)));
     return false;
 }
 

@@ -2,7 +2,10 @@
 
 #include <cups/cups.h>
 
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QPrinter>
+#include <QThread>
 
 #include <algorithm>
 #include <initializer_list>
@@ -78,6 +81,14 @@ std::vector<Travail> lire_travaux(ipp_t* reponse) {
     return travaux;
 }
 
+// This user's newest job numbered above `marque`; nullptr when there is none.
+const Travail* plus_recent(const std::vector<Travail>& travaux, int marque) {
+    const Travail* nouveau = nullptr;
+    for (const Travail& t : travaux)
+        if (t.id > marque && (nouveau == nullptr || t.id > nouveau->id)) nouveau = &t;
+    return nouveau;
+}
+
 SystemeImpression systeme_reel;
 SystemeImpression* en_place = nullptr;
 
@@ -110,6 +121,11 @@ std::optional<EtatFile> SystemeImpression::etat_file(const std::string& file) {
                     texte(ippFindAttribute(reponse.get(), "printer-state-message", IPP_TAG_ZERO))};
 }
 
+void SystemeImpression::attendre(std::chrono::milliseconds duree) {
+    QThread::msleep(static_cast<unsigned long>(duree.count()));
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
 SystemeImpression& systeme() { return en_place != nullptr ? *en_place : systeme_reel; }
 
 void installer_systeme(SystemeImpression* remplacant) { en_place = remplacant; }
@@ -123,17 +139,15 @@ std::optional<int> marquer(SystemeImpression& s, const std::string& file) {
 }
 
 Constat constater(SystemeImpression& s, const std::string& file, const std::optional<int>& marque) {
-    if (marque) {
-        if (const std::optional<std::vector<Travail>> travaux = s.travaux(file)) {
-            const Travail* nouveau = nullptr;
-            for (const Travail& t : *travaux)
-                if (t.id > *marque && (nouveau == nullptr || t.id > nouveau->id)) nouveau = &t;
-            if (nouveau != nullptr) {
-                if (nouveau->etat == EtatTravail::annule) return {Issue::annulee, nouveau->message};
-                if (nouveau->etat == EtatTravail::abandonne) return {Issue::abandonnee, nouveau->message};
-                return {Issue::acceptee, {}};
-            }
-        }
+    for (int question = 1; marque; ++question) {
+        const std::optional<std::vector<Travail>> travaux = s.travaux(file);
+        const Travail* nouveau = travaux ? plus_recent(*travaux, *marque) : nullptr;
+        if (nouveau == nullptr) break;
+        if (nouveau->etat == EtatTravail::annule) return {Issue::annulee, nouveau->message};
+        if (nouveau->etat == EtatTravail::abandonne) return {Issue::abandonnee, nouveau->message};
+        const bool en_route = nouveau->etat == EtatTravail::en_attente || nouveau->etat == EtatTravail::en_cours;
+        if (!en_route || question >= QUESTIONS_SUIVI) return {Issue::acceptee, {}};
+        s.attendre(PAUSE_SUIVI);
     }
     // No new job: refused on arrival when the queue takes none. A queue that
     // takes jobs may have printed and forgotten it already: nothing is claimed.

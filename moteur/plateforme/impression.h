@@ -6,6 +6,7 @@
 // sending, then asks what became of the new one. Where no print system
 // answers (none installed, a queue it does not know), nothing is claimed.
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -41,7 +42,17 @@ public:
     virtual std::optional<std::vector<Travail>> travaux(const std::string& file);
     // Nothing when the system does not answer or knows no such queue.
     virtual std::optional<EtatFile> etat_file(const std::string& file);
+    // Lets the system work a moment before it is asked again; the windows
+    // keep painting meanwhile.
+    virtual void attendre(std::chrono::milliseconds duree);
 };
+
+// A new job still queued or printing is asked after again, this often at
+// the most: a job the system gives up on at once (a driver that fails, a
+// printer that cannot be reached) is then seen, and one that prints is left
+// to print after a short while.
+inline constexpr int QUESTIONS_SUIVI = 8;
+inline constexpr std::chrono::milliseconds PAUSE_SUIVI{200};
 
 SystemeImpression& systeme();
 // Tests: puts a fake print system in place (not owned); nullptr restores the real one.
@@ -66,8 +77,9 @@ struct Constat {
 std::optional<int> marquer(SystemeImpression& systeme, const std::string& file);
 
 // What became of the job sent to `file` after `marque` was taken: the
-// newest of this user's jobs numbered above it, else, when there is none,
-// the queue's own refusal if it refuses jobs.
+// newest of this user's jobs numbered above it, followed while it is queued
+// or printing (see QUESTIONS_SUIVI); else, when there is none, the queue's
+// own refusal if it refuses jobs.
 Constat constater(SystemeImpression& systeme, const std::string& file, const std::optional<int>& marque);
 
 // True for the outcomes where the job will not print.
