@@ -23,8 +23,8 @@ int fermer(const app::Boite& b) { return b.bouton_echappement(); }
 // The system answers as told; Thunderbird is never started.
 class SansThunderbird : public captures::BoitesCapturees {
 public:
-    SansThunderbird(fs::path fichier, bool courriel, bool dossier)
-        : BoitesCapturees({std::move(fichier)}, fermer), courriel_(courriel), dossier_(dossier) {}
+    SansThunderbird(std::vector<fs::path> fichiers, Reponse reponse, bool courriel, bool dossier)
+        : BoitesCapturees(std::move(fichiers), std::move(reponse)), courriel_(courriel), dossier_(dossier) {}
     bool ouvrir_url(const QUrl& url) override { return url.scheme() == QLatin1String("mailto") ? courriel_ : dossier_; }
     bool lancer_programme(const QString&, const QStringList&) override { return false; }
 
@@ -42,17 +42,24 @@ bool capturer_courriel(const fs::path& dossier) {
     const struct {
         const char* nom;
         bool courriel, dossier;
-    } cas[] = {{"courriel_mailto_tout_ouvert.png", true, true},
-               {"courriel_mailto_sans_dossier.png", true, false},
+    } cas[] = {{"courriel_mailto_sans_dossier.png", true, false},
                {"courriel_sans_programme.png", false, true},
                {"courriel_rien_ouvert.png", false, false}};
     bool ok = true;
     for (const auto& k : cas) {
-        SansThunderbird boites(dossier / k.nom, k.courriel, k.dossier);
+        SansThunderbird boites({dossier / k.nom}, fermer, k.courriel, k.dossier);
         app::courriel::ouvrir_message(nullptr, message);
         ok = boites.ok() && ok;
     }
-    return ok;
+    // The box again once the user has copied the path.
+    int boites_vues = 0;
+    const auto copier_puis_fermer = [&](const app::Boite& b) {
+        return boites_vues++ == 0 ? b.position(QStringLiteral("&Copier le chemin du PDF")) : fermer(b);
+    };
+    SansThunderbird copie({dossier / "courriel_mailto_tout_ouvert.png", dossier / "courriel_chemin_copie.png"},
+                          copier_puis_fermer, true, true);
+    app::courriel::ouvrir_message(nullptr, message);
+    return copie.ok() && ok;
 }
 
 bool capturer_impression_refusee(const fs::path& dossier) {
