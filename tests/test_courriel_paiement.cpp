@@ -361,6 +361,25 @@ TEST_F(CourrielTest, SansThunderbirdLesBoutonsOuvrentLeDossierEtRecopientLeChemi
     EXPECT_EQ(q.presse_papiers, (QStringList{chemin_pdf, "autre chose", chemin_pdf}));
 }
 
+TEST_F(CourrielTest, SansPieceJointeNiProgrammeRienNEstPromis) {
+    sans_thunderbird();
+    plateforme::Message m;
+    m.destinataire = "a@b.ca";
+    m.sujet = "Bonjour";
+    for (const bool courriel : {true, false}) {
+        SCOPED_TRACE(courriel);
+        test::DemandesScriptees q;
+        q.urls_ouvertes([&](const QUrl&) { return courriel; });
+        q.cliquer(QMessageBox::Ok);
+        EXPECT_EQ(app::courriel::ouvrir_message(&apercu_, m), app::courriel::Voie::mailto);
+        ASSERT_EQ(q.urls().size(), 1U);
+        EXPECT_EQ(q.urls()[0].scheme(), "mailto");
+        EXPECT_EQ(q.boite_no(0).texte, courriel ? "Votre message s'ouvre dans votre programme de courriel."
+                                                : "Aucun programme de courriel ne s'est ouvert : cet ordinateur n'en a "
+                                                  "pas pour les liens « mailto ».");
+    }
+}
+
 TEST_F(CourrielTest, PdfNonEcritRienNOuvre) {
     faux_thunderbird();
     test::DemandesScriptees q;

@@ -25,29 +25,32 @@ QString chemin_texte(const fs::path& chemin) { return QString::fromStdString(che
 
 QUrl dossier_de(const fs::path& fichier) { return QUrl::fromLocalFile(chemin_texte(fichier.parent_path())); }
 
+Boite boite_sans_thunderbird(QWidget* parent, const plateforme::Message& message, const Ouvertures& ouvertures,
+                             bool copie) {
+    Boite boite;
+    boite.parent = parent;
+    boite.icone = QMessageBox::Information;
+    boite.titre = tr("Courriel");
+    boite.texte = texte_sans_thunderbird(ouvertures, QString::fromStdString(message.destinataire),
+                                         chemin_texte(*message.piece_jointe), copie);
+    boite.boutons = {BoutonBoite::propre(tr("Ouvrir le &dossier"), QMessageBox::ActionRole),
+                     BoutonBoite::propre(tr("&Copier le chemin du PDF"), QMessageBox::ActionRole),
+                     BoutonBoite::standard_(QMessageBox::Ok)};
+    boite.defaut = 2;
+    boite.echappement = 2;
+    return boite;
+}
+
 // Shown again after each of its actions, so that it tells what they did,
 // until the user closes it.
 void annoncer_sans_thunderbird(QWidget* parent, const plateforme::Message& message, Ouvertures ouvertures) {
-    const fs::path& pdf = *message.piece_jointe;
-    bool copie = false;
-    for (;;) {
-        Boite boite;
-        boite.parent = parent;
-        boite.icone = QMessageBox::Information;
-        boite.titre = tr("Courriel");
-        boite.texte = texte_sans_thunderbird(ouvertures, QString::fromStdString(message.destinataire), chemin_texte(pdf),
-                                             copie);
-        boite.boutons = {BoutonBoite::propre(tr("Ouvrir le &dossier"), QMessageBox::ActionRole),
-                         BoutonBoite::propre(tr("&Copier le chemin du PDF"), QMessageBox::ActionRole),
-                         BoutonBoite::standard_(QMessageBox::Ok)};
-        boite.defaut = 2;
-        boite.echappement = 2;
-        const int choix = demandes().boite(boite);
+    for (bool copie = false;;) {
+        const int choix = demandes().boite(boite_sans_thunderbird(parent, message, ouvertures, copie));
         copie = choix == 1;
         if (choix == 0) {
-            ouvertures.dossier = demandes().ouvrir_url(dossier_de(pdf));
+            ouvertures.dossier = demandes().ouvrir_url(dossier_de(*message.piece_jointe));
         } else if (copie) {
-            copier_fichier(pdf);
+            copier_fichier(*message.piece_jointe);
         } else {
             return;
         }

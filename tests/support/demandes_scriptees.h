@@ -125,6 +125,13 @@ public:
         return ajouter(r);
     }
     DemandesScriptees& annuler_impression() { return ajouter(Reponse::de(Sorte::Impression)); }
+    // Confirms the print dialog on the printer it opened with (a real queue).
+    DemandesScriptees& imprimer_sur_l_imprimante(std::function<void(QPrinter&)> reglages = {}) {
+        Reponse r = Reponse::de(Sorte::Impression);
+        r.sur_l_imprimante = true;
+        r.reglages = std::move(reglages);
+        return ajouter(r);
+    }
     // Answer of a modal run of one of our dialogs: `jouer` acts on it and
     // gives the result.
     DemandesScriptees& executer_avec(std::function<int(QDialog&)> jouer) {
@@ -217,9 +224,11 @@ public:
     bool imprimer(QWidget* parent, QPrinter& imprimante) override {
         noter(Demande::Genre::Impression, parent, QStringLiteral("impression"), {});
         const std::optional<Reponse> r = prendre(Sorte::Impression, Sorte::Impression, Sorte::Impression, "impression");
-        if (!r || r->texte.isEmpty()) return false;
-        imprimante.setOutputFormat(QPrinter::PdfFormat);
-        imprimante.setOutputFileName(r->texte);
+        if (!r || (r->texte.isEmpty() && !r->sur_l_imprimante)) return false;
+        if (!r->sur_l_imprimante) {
+            imprimante.setOutputFormat(QPrinter::PdfFormat);
+            imprimante.setOutputFileName(r->texte);
+        }
         if (r->reglages) r->reglages(imprimante);
         return true;
     }
@@ -250,6 +259,7 @@ private:
         std::optional<QString> saisie;
         std::function<int(QDialog&)> jouer;
         std::function<void(QPrinter&)> reglages;
+        bool sur_l_imprimante = false;
 
         static Reponse de(Sorte sorte, const QString& texte = {}) {
             Reponse r;
