@@ -50,8 +50,7 @@ bool automation_courriel_disponible();
 // (its straight apostrophes too) except that an apostrophe before a comma
 // becomes a right single quotation mark and the control characters U+0000
 // and U+0001 are dropped, so no field ends early and none can bring in
-// another field. The
-// attachment is a file: URI, where neither can appear.
+// another field. The attachment is a file: URI, where neither can appear.
 std::string texte_compose(const Message& message);
 // The arguments Thunderbird is started with (without the program itself):
 // "-compose" and the compose text as one argument.
