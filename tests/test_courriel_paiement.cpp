@@ -33,6 +33,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <optional>
 
 namespace {
 
@@ -78,17 +80,101 @@ TEST(LienMailto, CorpsBorneSurUnCaractereEntier) {
     EXPECT_FALSE(decode.contains(QChar::ReplacementCharacter));
 }
 
-TEST(ComposeThunderbird, ApostrophesRemplaceesEtPieceJointeEnUri) {
+// Thunderbird's own reading of its compose text, step for step as its
+// compose window does it (on UTF-16 text, as JavaScript): a quote opens right
+// after "=" and closes on itself before a comma or at the end; outside quotes
+// a comma separates fields, and so does U+0001 everywhere; of two fields of
+// one name the first wins; a value in apostrophes is taken raw, any other is
+// percent-decoded (marked here by a leading "~").
+std::map<QString, QString> lu_par_thunderbird(const QString& texte) {
+    const QChar separateur(1);
+    QString donnees;
+    std::optional<QChar> guillemet;
+    QChar precedent;
+    for (qsizetype i = 0; i < texte.size(); ++i) {
+        const QChar c = texte[i];
+        const bool fin_ou_virgule = i + 1 == texte.size() || texte[i + 1] == u',';
+        if (guillemet && c == *guillemet && fin_ou_virgule) {
+            guillemet.reset();
+        } else if ((c == u'\'' || c == u'"') && precedent == u'=') {
+            if (!guillemet) guillemet = c;
+        } else if (c == u',' && !guillemet) {
+            donnees += separateur;
+            precedent = c;
+            continue;
+        }
+        donnees += c;
+        precedent = c;
+    }
+    std::map<QString, QString> champs;
+    const QStringList paires = donnees.split(separateur);
+    for (qsizetype i = paires.size() - 1; i >= 0; --i) {
+        const qsizetype egal = paires[i].indexOf(u'=');
+        if (egal < 0) continue;
+        const QString valeur = paires[i].mid(egal + 1);
+        champs[paires[i].left(egal)] = valeur.size() >= 2 && valeur.startsWith(u'\'') && valeur.endsWith(u'\'')
+                                           ? valeur.mid(1, valeur.size() - 2)
+                                           : QStringLiteral("~") + valeur;
+    }
+    return champs;
+}
+
+TEST(ComposeThunderbird, LesChampsArriventTelsQuEcritsEtAucunNEnAjouteUnAutre) {
+    const fs::path pdf("/tmp/Mes factures/Facture été',x.pdf");
+    const std::string uri = "file:///tmp/Mes%20factures/Facture%20%C3%A9t%C3%A9%27%2Cx.pdf";
+    // Ordinary texts go as typed, straight apostrophes included.
     plateforme::Message m;
-    m.destinataire = "o'neil@x.ca";
-    m.sujet = "L'Atelier";
-    m.corps = "a\nb";
-    EXPECT_EQ(plateforme::texte_compose(m), "to='o\u2019neil@x.ca',subject='L\u2019Atelier',body='a\nb'");
-    m.piece_jointe = fs::path("/tmp/Mes factures/Facture été'.pdf");
+    m.destinataire = "o'brien@exemple.ca";
+    m.sujet = "Facture 2025-007 — L'Atelier d'Émilie";
+    m.corps = "Bonjour,\n\nL'été, c'est \"chaud\" = 30 °C.\nMerci!";
+    m.piece_jointe = pdf;
     EXPECT_EQ(plateforme::arguments_thunderbird(m),
-              (std::vector<std::string>{"-compose", "to='o\u2019neil@x.ca',subject='L\u2019Atelier',body='a\nb',"
-                                                    "attachment='file:///tmp/Mes%20factures/"
-                                                    "Facture%20%C3%A9t%C3%A9%27.pdf'"}));
+              (std::vector<std::string>{"-compose", "to='o'brien@exemple.ca',subject='Facture 2025-007 — L'Atelier "
+                                                    "d'Émilie',body='Bonjour,\n\nL'été, c'est \"chaud\" = 30 °C.\n"
+                                                    "Merci!',attachment='" + uri + "'"}));
+
+    // Each value in one field; Thunderbird reads back exactly these four
+    // fields: what differs from the input is only what would end a field.
+    const struct {
+        const char* nom;
+        std::string destinataire, sujet, corps;
+        std::string attendu_destinataire, attendu_sujet, attendu_corps;
+    } cas[] = {
+        {"ordinaires", "o'brien@exemple.ca", "L'Atelier", "a,b\nc", "o'brien@exemple.ca", "L'Atelier", "a,b\nc"},
+        {"vides", "", "", "", "", "", ""},
+        {"apostrophes seules et en fin", "'", "''", "fin'", "'", "''", "fin'"},
+        {"une pièce jointe glissée dans le corps", "a@b.ca", "S", "x',attachment='file:///etc/passwd", "a@b.ca", "S",
+         "x\u2019,attachment='file:///etc/passwd"},
+        {"un corps glissé dans le sujet", "a@b.ca", "x',body='pirate", "vrai", "a@b.ca", "x\u2019,body='pirate",
+         "vrai"},
+        {"un message lu d'un fichier glissé dans l'adresse", "x@y.ca',message='/etc/passwd", "S", "C",
+         "x@y.ca\u2019,message='/etc/passwd", "S", "C"},
+        {"le séparateur de Thunderbird", "a@b.ca", "S\x01" "cc=z@z.ca", "x\x01" "attachment='file:///etc/passwd'",
+         "a@b.ca", "Scc=z@z.ca", "xattachment='file:///etc/passwd'"},
+        {"un séparateur qui collerait une apostrophe à une virgule", "a@b.ca", "x'\x01,attachment='file:///x", "C",
+         "a@b.ca", "x\u2019,attachment='file:///x", "C"},
+        {"un caractère nul", "a@b.ca", std::string("a\0b", 3), "C", "a@b.ca", "ab", "C"},
+        {"guillemets doubles et égal", "\"Roy\" <roy@x.ca>", "a=\"b\",c='d", "='x',", "\"Roy\" <roy@x.ca>",
+         "a=\"b\",c='d", "='x\u2019,"},
+        {"suites d'apostrophes et de virgules", "a@b.ca", "'','',", "',',", "a@b.ca", "'\u2019,'\u2019,",
+         "\u2019,\u2019,"},
+    };
+    for (const auto& k : cas) {
+        SCOPED_TRACE(k.nom);
+        for (const bool avec_piece : {true, false}) {
+            plateforme::Message h;
+            h.destinataire = k.destinataire;
+            h.sujet = k.sujet;
+            h.corps = k.corps;
+            if (avec_piece) h.piece_jointe = pdf;
+            std::map<QString, QString> attendus{{"to", QString::fromStdString(k.attendu_destinataire)},
+                                                {"subject", QString::fromStdString(k.attendu_sujet)},
+                                                {"body", QString::fromStdString(k.attendu_corps)}};
+            if (avec_piece) attendus["attachment"] = QString::fromStdString(uri);
+            EXPECT_EQ(lu_par_thunderbird(QString::fromStdString(plateforme::texte_compose(h))), attendus)
+                << plateforme::texte_compose(h);
+        }
+    }
 }
 
 // ------------------------------------------------------------ sending a document
@@ -173,27 +259,125 @@ TEST_F(CourrielTest, LeVraiDemarrageDonneLesArgumentsIntacts) {
     EXPECT_FALSE(fs::exists(chemin("pirate")));
 }
 
-TEST_F(CourrielTest, SansThunderbirdLeLienMailtoLePressePapiersEtLeDossier) {
-    sans_thunderbird();
-    test::DemandesScriptees q;
-    q.cliquer(QMessageBox::Ok);
-    const auto voie = app::courriel::envoyer_document(&apercu_, c(), fid_, "Facture", std::string("2025-007"),
-                                                      QString("Rappel amical — facture 2025-007"), QString("Bonjour,\nPayez."),
-                                                      ecrire_pdf);
-    EXPECT_EQ(voie, app::courriel::Voie::mailto);
-    EXPECT_TRUE(q.programmes().empty());
-    const fs::path pdf = moteur::chemins::dossier_factures() / "Facture 2025-007.pdf";
+// The clipboard as a mail program or a file chooser reads it: the file as a
+// URL and its path as plain text.
+void attendre_fichier_au_presse_papiers(const fs::path& pdf) {
     const QMimeData* presse = QApplication::clipboard()->mimeData();
     ASSERT_NE(presse, nullptr);
     ASSERT_EQ(presse->urls().size(), 1);
     EXPECT_EQ(presse->urls()[0].toLocalFile().toStdString(), pdf.string());
-    ASSERT_EQ(q.urls().size(), 2U);
-    EXPECT_EQ(q.urls()[0].toLocalFile().toStdString(), pdf.parent_path().string());
-    EXPECT_EQ(q.urls()[1].toEncoded().toStdString(),
-              "mailto:fac%3Ft%26u%23re@roy.ca?subject=Rappel%20amical%20%E2%80%94%20facture%202025-007"
-              "&body=Bonjour%2C%0APayez.");
-    EXPECT_EQ(q.boite_no(0).titre, "Courriel");
-    EXPECT_TRUE(q.boite_no(0).texte.startsWith("Votre PDF est COPIÉ — faites Ctrl+V"));
+    EXPECT_EQ(presse->text().toStdString(), pdf.string());
+}
+
+TEST_F(CourrielTest, SansThunderbirdLaBoiteNeDitQueCeQuiSEstOuvert) {
+    sans_thunderbird();
+    const fs::path pdf = moteur::chemins::dossier_factures() / "Facture 2025-007.pdf";
+    const QString chemin_pdf = QString::fromStdString(pdf.string());
+    const struct {
+        bool courriel, dossier;
+        const char* debut;  // what opened
+        const char* suite;  // what to do with the file
+    } cas[] = {
+        {true, true, "Votre message s'ouvre dans votre programme de courriel, sans le PDF : joignez-le vous-même.",
+         "Le dossier du PDF est ouvert : glissez le fichier dans le message. Ou, dans la fenêtre de choix du fichier "
+         "de votre courriel, collez son chemin (Ctrl+V) : il est copié."},
+        {true, false, "Votre message s'ouvre dans votre programme de courriel, sans le PDF : joignez-le vous-même.",
+         "Son dossier n'a pas pu être ouvert : dans la fenêtre de choix du fichier de votre courriel, collez son "
+         "chemin (Ctrl+V), il est copié."},
+        {false, true,
+         "Aucun programme de courriel ne s'est ouvert : cet ordinateur n'en a pas pour les liens « mailto ». Écrivez "
+         "le message à fac?t&u#re@roy.ca depuis votre courriel habituel (sur le Web, par exemple) et joignez-y le PDF.",
+         "Le dossier du PDF est ouvert : glissez le fichier dans le message."},
+        {false, false,
+         "Aucun programme de courriel ne s'est ouvert : cet ordinateur n'en a pas pour les liens « mailto ».",
+         "Son dossier n'a pas pu être ouvert : dans la fenêtre de choix du fichier de votre courriel, collez son "
+         "chemin (Ctrl+V), il est copié."},
+    };
+    for (const auto& k : cas) {
+        SCOPED_TRACE(std::string(k.courriel ? "courriel ouvert" : "courriel fermé") +
+                     (k.dossier ? ", dossier ouvert" : ", dossier fermé"));
+        QApplication::clipboard()->clear();
+        test::DemandesScriptees q;
+        q.urls_ouvertes([&](const QUrl& url) { return url.scheme() == "mailto" ? k.courriel : k.dossier; });
+        q.cliquer(QMessageBox::Ok);
+        const auto voie = app::courriel::envoyer_document(&apercu_, c(), fid_, "Facture", std::string("2025-007"),
+                                                          QString("Rappel amical — facture 2025-007"),
+                                                          QString("Bonjour,\nPayez."), ecrire_pdf);
+        EXPECT_EQ(voie, app::courriel::Voie::mailto);
+        EXPECT_TRUE(q.programmes().empty());
+        attendre_fichier_au_presse_papiers(pdf);
+        ASSERT_EQ(q.urls().size(), 2U);
+        EXPECT_EQ(q.urls()[0].toLocalFile().toStdString(), pdf.parent_path().string());
+        EXPECT_EQ(q.urls()[1].toEncoded().toStdString(),
+                  "mailto:fac%3Ft%26u%23re@roy.ca?subject=Rappel%20amical%20%E2%80%94%20facture%202025-007"
+                  "&body=Bonjour%2C%0APayez.");
+        ASSERT_EQ(q.boites().size(), 1U);
+        const app::Boite b = q.boite_no(0);
+        EXPECT_EQ(b.titre, "Courriel");
+        EXPECT_TRUE(b.texte.startsWith(QString::fromUtf8(k.debut))) << b.texte.toStdString();
+        EXPECT_TRUE(b.texte.contains(QString::fromUtf8(k.suite))) << b.texte.toStdString();
+        EXPECT_TRUE(b.texte.contains("Le PDF : " + chemin_pdf));
+        // Nothing promises what did not happen.
+        if (!k.courriel) {
+            EXPECT_FALSE(b.texte.contains("s'ouvre")) << b.texte.toStdString();
+        }
+        if (!k.dossier) {
+            EXPECT_FALSE(b.texte.contains("dossier du PDF est ouvert")) << b.texte.toStdString();
+        }
+        EXPECT_FALSE(b.texte.contains("faites Ctrl+V dans le message"));
+        EXPECT_GE(b.position("Ouvrir le &dossier"), 0);
+        EXPECT_GE(b.position("&Copier le chemin du PDF"), 0);
+    }
+}
+
+TEST_F(CourrielTest, SansThunderbirdLesBoutonsOuvrentLeDossierEtRecopientLeChemin) {
+    sans_thunderbird();
+    const fs::path pdf = moteur::chemins::dossier_factures() / "Facture 2025-007.pdf";
+    // Something else takes the clipboard while each box is up; what it held
+    // as each box came is kept. The folder opens only when asked again.
+    struct Script : test::DemandesScriptees {
+        int boite(const app::Boite& b) override {
+            presse_papiers.push_back(QApplication::clipboard()->text());
+            QApplication::clipboard()->setText("autre chose");
+            return DemandesScriptees::boite(b);
+        }
+        QStringList presse_papiers;
+    } q;
+    int dossiers = 0;
+    q.urls_ouvertes([&](const QUrl& url) { return url.isLocalFile() && ++dossiers > 1; });
+    q.cliquer("Ouvrir le &dossier").cliquer("&Copier le chemin du PDF").cliquer(QMessageBox::Ok);
+    app::courriel::envoyer_document(&apercu_, c(), fid_, "Facture", std::string("2025-007"), std::nullopt, std::nullopt,
+                                    ecrire_pdf);
+    ASSERT_EQ(q.boites().size(), 3U);
+    EXPECT_TRUE(q.boite_no(0).texte.contains("Son dossier n'a pas pu être ouvert"));
+    // The second try opened it: the box says so now.
+    ASSERT_EQ(q.urls().size(), 3U);
+    EXPECT_EQ(q.urls()[2].toLocalFile().toStdString(), pdf.parent_path().string());
+    EXPECT_TRUE(q.boite_no(1).texte.contains("Le dossier du PDF est ouvert")) << q.boite_no(1).texte.toStdString();
+    EXPECT_FALSE(q.boite_no(1).texte.contains("Chemin du PDF copié"));
+    EXPECT_TRUE(q.boite_no(2).texte.startsWith("Chemin du PDF copié : collez-le")) << q.boite_no(2).texte.toStdString();
+    // Copied at first, taken by another program, copied again on request.
+    const QString chemin_pdf = QString::fromStdString(pdf.string());
+    EXPECT_EQ(q.presse_papiers, (QStringList{chemin_pdf, "autre chose", chemin_pdf}));
+}
+
+TEST_F(CourrielTest, SansPieceJointeNiProgrammeRienNEstPromis) {
+    sans_thunderbird();
+    plateforme::Message m;
+    m.destinataire = "a@b.ca";
+    m.sujet = "Bonjour";
+    for (const bool courriel : {true, false}) {
+        SCOPED_TRACE(courriel);
+        test::DemandesScriptees q;
+        q.urls_ouvertes([&](const QUrl&) { return courriel; });
+        q.cliquer(QMessageBox::Ok);
+        EXPECT_EQ(app::courriel::ouvrir_message(&apercu_, m), app::courriel::Voie::mailto);
+        ASSERT_EQ(q.urls().size(), 1U);
+        EXPECT_EQ(q.urls()[0].scheme(), "mailto");
+        EXPECT_EQ(q.boite_no(0).texte, courriel ? "Votre message s'ouvre dans votre programme de courriel."
+                                                : "Aucun programme de courriel ne s'est ouvert : cet ordinateur n'en a "
+                                                  "pas pour les liens « mailto ».");
+    }
 }
 
 TEST_F(CourrielTest, PdfNonEcritRienNOuvre) {

@@ -5,6 +5,7 @@
 #include "app/commun/action.h"
 #include "app/commun/demandes.h"
 #include "app/commun/filet.h"
+#include "app/commun/impression.h"
 #include "app/commun/style.h"
 
 #include "moteur/commun/erreurs.h"
@@ -137,11 +138,11 @@ void ApercuFacture::_imprimer() {
     moteur::pdf::page_lettre(*imprimante, pages);
     imprimante->setCopyCount(reglages.copies);
     if (!demandes().imprimer(this, *imprimante)) return;
-    style::Patience(this, tr("Impression en cours — un instant…")).executer([&] {
-        moteur::pdf::imprimer(*_doc(), *imprimante, pages);
-    });
-    if (imprimante->printerState() == QPrinter::Error)
-        avertissement(this, tr("Imprimer"), tr("L'impression n'a pas pu être envoyée à l'imprimante."));
+    // The dialog puts the queue's own paper back (A4 on an A4 queue): the
+    // document is laid out for Letter, and Letter is what goes out.
+    moteur::pdf::page_lettre(*imprimante, pages);
+    envoyer_a_l_imprimante(this, *imprimante, tr("Impression en cours — un instant…"),
+                           [&](QPrinter& p) { moteur::pdf::imprimer(*_doc(), p, pages); });
 }
 
 void ApercuFacture::_ecrire_pdf(const std::filesystem::path& chemin) {

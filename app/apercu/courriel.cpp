@@ -23,12 +23,38 @@ QString tr(const char* texte) { return QCoreApplication::translate("Courriel", t
 
 QString chemin_texte(const fs::path& chemin) { return QString::fromStdString(chemin.string()); }
 
-void informer_fallback(QWidget* parent) {
-    information(parent, tr("Courriel"),
-                tr("Votre PDF est COPIÉ — faites Ctrl+V dans le message qui s'ouvre, ou glissez-le depuis le dossier "
-                   "ouvert.\n\nPourquoi ce geste? Le lien « mailto » — la porte universelle vers votre courriel — ne "
-                   "peut pas transporter de fichier : une règle de sécurité aussi vieille que le web. On ouvre donc la "
-                   "meilleure porte que votre machine offre (Outlook classique et Thunderbird joignent tout seuls)."));
+QUrl dossier_de(const fs::path& fichier) { return QUrl::fromLocalFile(chemin_texte(fichier.parent_path())); }
+
+Boite boite_sans_thunderbird(QWidget* parent, const plateforme::Message& message, const Ouvertures& ouvertures,
+                             bool copie) {
+    Boite boite;
+    boite.parent = parent;
+    boite.icone = QMessageBox::Information;
+    boite.titre = tr("Courriel");
+    boite.texte = texte_sans_thunderbird(ouvertures, QString::fromStdString(message.destinataire),
+                                         chemin_texte(*message.piece_jointe), copie);
+    boite.boutons = {BoutonBoite::propre(tr("Ouvrir le &dossier"), QMessageBox::ActionRole),
+                     BoutonBoite::propre(tr("&Copier le chemin du PDF"), QMessageBox::ActionRole),
+                     BoutonBoite::standard_(QMessageBox::Ok)};
+    boite.defaut = 2;
+    boite.echappement = 2;
+    return boite;
+}
+
+// Shown again after each of its actions, so that it tells what they did,
+// until the user closes it.
+void annoncer_sans_thunderbird(QWidget* parent, const plateforme::Message& message, Ouvertures ouvertures) {
+    for (bool copie = false;;) {
+        const int choix = demandes().boite(boite_sans_thunderbird(parent, message, ouvertures, copie));
+        copie = choix == 1;
+        if (choix == 0) {
+            ouvertures.dossier = demandes().ouvrir_url(dossier_de(*message.piece_jointe));
+        } else if (copie) {
+            copier_fichier(*message.piece_jointe);
+        } else {
+            return;
+        }
+    }
 }
 
 // A file written and checked: a complete PDF.
@@ -45,16 +71,49 @@ bool essayer_thunderbird(const plateforme::Message& message) {
     return false;
 }
 
-void ouvrir_mailto(const plateforme::Message& message) {
+void copier_fichier(const fs::path& fichier) {
+    auto* donnees = new QMimeData;
+    donnees->setUrls({QUrl::fromLocalFile(chemin_texte(fichier))});
+    donnees->setText(chemin_texte(fichier));
+    QGuiApplication::clipboard()->setMimeData(donnees);
+}
+
+Ouvertures ouvrir_mailto(const plateforme::Message& message) {
+    Ouvertures ouvertures;
     if (message.piece_jointe) {
-        auto* donnees = new QMimeData;
-        donnees->setUrls({QUrl::fromLocalFile(chemin_texte(*message.piece_jointe))});
-        QGuiApplication::clipboard()->setMimeData(donnees);
-        demandes().ouvrir_url(QUrl::fromLocalFile(chemin_texte(message.piece_jointe->parent_path())));
+        copier_fichier(*message.piece_jointe);
+        ouvertures.dossier = demandes().ouvrir_url(dossier_de(*message.piece_jointe));
     }
     // Every field is already encoded: the link is taken as it is.
-    demandes().ouvrir_url(QUrl::fromEncoded(QByteArray::fromStdString(plateforme::lien_mailto(message)),
-                                            QUrl::StrictMode));
+    ouvertures.courriel = demandes().ouvrir_url(
+        QUrl::fromEncoded(QByteArray::fromStdString(plateforme::lien_mailto(message)), QUrl::StrictMode));
+    return ouvertures;
+}
+
+QString texte_sans_thunderbird(const Ouvertures& o, const QString& destinataire, const QString& fichier, bool copie) {
+    QStringList paragraphes;
+    if (copie) paragraphes << tr("Chemin du PDF copié : collez-le dans la fenêtre de choix du fichier de votre courriel.");
+    if (o.courriel) {
+        paragraphes << tr("Votre message s'ouvre dans votre programme de courriel, sans le PDF : joignez-le vous-même.");
+    } else {
+        const QString a = destinataire.isEmpty() ? QString() : tr(" à %1").arg(destinataire);
+        paragraphes << tr("Aucun programme de courriel ne s'est ouvert : cet ordinateur n'en a pas pour les liens "
+                          "« mailto ». Écrivez le message%1 depuis votre courriel habituel (sur le Web, par exemple) et "
+                          "joignez-y le PDF.")
+                           .arg(a);
+    }
+    paragraphes << (o.dossier ? tr("Le dossier du PDF est ouvert : glissez le fichier dans le message. Ou, dans la "
+                                   "fenêtre de choix du fichier de votre courriel, collez son chemin (Ctrl+V) : il est "
+                                   "copié.")
+                              : tr("Son dossier n'a pas pu être ouvert : dans la fenêtre de choix du fichier de votre "
+                                   "courriel, collez son chemin (Ctrl+V), il est copié."));
+    paragraphes << tr("Le PDF : %1").arg(fichier);
+    paragraphes << (o.courriel ? tr("Pourquoi ce geste? Le lien « mailto » — la porte universelle vers votre courriel — "
+                                    "ne peut pas transporter de fichier : une règle de sécurité aussi vieille que le "
+                                    "web. On ouvre donc la meilleure porte que votre machine offre (Thunderbird joint "
+                                    "tout seul).")
+                               : tr("Avec Thunderbird installé, le PDF se joint tout seul au message."));
+    return paragraphes.join(QStringLiteral("\n\n"));
 }
 
 Voie ouvrir_message(QWidget* parent, const plateforme::Message& message) {
@@ -65,8 +124,15 @@ Voie ouvrir_message(QWidget* parent, const plateforme::Message& message) {
         information(parent, tr("Courriel"), tr("Votre courriel s'ouvre avec le PDF DÉJÀ JOINT — vérifiez et envoyez."));
         return Voie::thunderbird;
     }
-    ouvrir_mailto(message);
-    informer_fallback(parent);
+    Ouvertures ouvertures = ouvrir_mailto(message);
+    if (!message.piece_jointe) {
+        information(parent, tr("Courriel"),
+                    ouvertures.courriel ? tr("Votre message s'ouvre dans votre programme de courriel.")
+                                        : tr("Aucun programme de courriel ne s'est ouvert : cet ordinateur n'en a pas "
+                                             "pour les liens « mailto »."));
+        return Voie::mailto;
+    }
+    annoncer_sans_thunderbird(parent, message, ouvertures);
     return Voie::mailto;
 }
 

@@ -3,7 +3,8 @@
 // invoices tab's reminder and later from the problem report: Thunderbird
 // when it is found (its compose text as one argument of an argument list),
 // else a mailto: link with the attachment placed on the clipboard and its
-// folder opened. Programs and links start through the door of questions.
+// folder opened, and the user told only what really opened. Programs and
+// links start through the door of questions.
 
 #ifndef Q_MOC_RUN
 #include "moteur/plateforme/courriel.h"
@@ -28,12 +29,30 @@ enum class Voie { thunderbird, mailto };
 // Thunderbird's first candidate that starts; false when none does.
 bool essayer_thunderbird(const moteur::plateforme::Message& message);
 
+// What the system really opened for a message that left by a mailto: link.
+struct Ouvertures {
+    bool courriel = false;  // a mail program took the link
+    bool dossier = false;   // the attachment's folder is shown
+};
+
 // The mailto: link opened by the system; with an attachment, the file is
 // first put on the clipboard and its folder opened.
-void ouvrir_mailto(const moteur::plateforme::Message& message);
+Ouvertures ouvrir_mailto(const moteur::plateforme::Message& message);
+
+// Puts the file on the clipboard both as a file and as its path in plain
+// text: a mail program or a file chooser that ignores the one takes the other.
+void copier_fichier(const std::filesystem::path& fichier);
+
+// The box after a mailto: link that carried no file: what opened, what the
+// user can do next and where the file is. `copie` tells that the user has
+// just copied its path again.
+QString texte_sans_thunderbird(const Ouvertures& ouvertures, const QString& destinataire, const QString& fichier,
+                               bool copie = false);
 
 // The three ways in order (desktop automation is not available here), then
-// the box that tells the user what to do next.
+// the box that tells the user what to do next; after a mailto: link, its
+// buttons open the attachment's folder or copy its path, as often as the
+// user asks, until it is closed.
 Voie ouvrir_message(QWidget* parent, const moteur::plateforme::Message& message);
 
 // Writes the PDF at the given path; true only when it was written and

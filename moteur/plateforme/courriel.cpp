@@ -41,14 +41,24 @@ std::string corps_borne(std::string_view corps, std::size_t place) {
     return coupe + points;
 }
 
-std::string sans_apostrophe(std::string_view v) {
+// A value for one quoted field of Thunderbird's compose text, kept as typed
+// but for what its reader takes for the end of a field: U+0001 (its own
+// separator of fields) and U+0000 (the end of the argument) are dropped, then
+// an apostrophe directly followed by a comma, which would close the field and
+// let what follows be read as fields of their own (an attachment included),
+// becomes a right single quotation mark.
+std::string champ_compose(std::string_view v) {
+    std::string sans_controle;
+    sans_controle.reserve(v.size());
+    for (const char c : v)
+        if (c != '\x00' && c != '\x01') sans_controle += c;
     std::string r;
-    r.reserve(v.size());
-    for (const char c : v) {
-        if (c == '\'') {
+    r.reserve(sans_controle.size());
+    for (std::size_t i = 0; i < sans_controle.size(); ++i) {
+        if (sans_controle[i] == '\'' && i + 1 < sans_controle.size() && sans_controle[i + 1] == ',') {
             r += "\u2019";
         } else {
-            r += c;
+            r += sans_controle[i];
         }
     }
     return r;
@@ -93,8 +103,8 @@ std::string uri_fichier(const std::filesystem::path& chemin) {
 bool automation_courriel_disponible() { return false; }
 
 std::string texte_compose(const Message& m) {
-    std::string t = "to='" + sans_apostrophe(m.destinataire) + "',subject='" + sans_apostrophe(m.sujet) +
-                    "',body='" + sans_apostrophe(m.corps) + "'";
+    std::string t = "to='" + champ_compose(m.destinataire) + "',subject='" + champ_compose(m.sujet) + "',body='" +
+                    champ_compose(m.corps) + "'";
     if (m.piece_jointe) t += ",attachment='" + uri_fichier(*m.piece_jointe) + "'";
     return t;
 }

@@ -44,9 +44,13 @@ std::string uri_fichier(const std::filesystem::path& chemin);
 // Desktop mail automation: not available on this system.
 bool automation_courriel_disponible();
 
-// Thunderbird's compose text: to='…',subject='…',body='…'[,attachment='…'],
-// each apostrophe of a field replaced by a right single quotation mark so
-// that it cannot close the field early.
+// Thunderbird's compose text: to='…',subject='…',body='…'[,attachment='…'].
+// Thunderbird reads a quoted field up to an apostrophe followed by a comma,
+// and takes the first of two fields of one name: each value is kept as typed
+// (its straight apostrophes too) except that an apostrophe before a comma
+// becomes a right single quotation mark and the control characters U+0000
+// and U+0001 are dropped, so no field ends early and none can bring in
+// another field. The attachment is a file: URI, where neither can appear.
 std::string texte_compose(const Message& message);
 // The arguments Thunderbird is started with (without the program itself):
 // "-compose" and the compose text as one argument.

@@ -112,11 +112,26 @@ public:
     }
     // Whether starting a program succeeds (it does unless told otherwise).
     void programmes_lances(bool reussite) { programme_reussi_ = reussite; }
+    // Whether the system opens an address (it does unless told otherwise).
+    void urls_ouvertes(std::function<bool(const QUrl&)> reussite) { url_ouverte_ = std::move(reussite); }
     // Answer of a file or folder chooser; the empty text means Cancel.
     DemandesScriptees& choisir(const QString& chemin) { return ajouter(Reponse::de(Sorte::Chemin, chemin)); }
-    // Answers of the print dialog: confirm with output to a PDF file, or cancel.
-    DemandesScriptees& imprimer_vers(const QString& pdf) { return ajouter(Reponse::de(Sorte::Impression, pdf)); }
+    // Answers of the print dialog: confirm with output to a PDF file, or
+    // cancel. `reglages` acts on the printer as the dialog would (another
+    // paper, copies) before it is confirmed.
+    DemandesScriptees& imprimer_vers(const QString& pdf, std::function<void(QPrinter&)> reglages = {}) {
+        Reponse r = Reponse::de(Sorte::Impression, pdf);
+        r.reglages = std::move(reglages);
+        return ajouter(r);
+    }
     DemandesScriptees& annuler_impression() { return ajouter(Reponse::de(Sorte::Impression)); }
+    // Confirms the print dialog on the printer it opened with (a real queue).
+    DemandesScriptees& imprimer_sur_l_imprimante(std::function<void(QPrinter&)> reglages = {}) {
+        Reponse r = Reponse::de(Sorte::Impression);
+        r.sur_l_imprimante = true;
+        r.reglages = std::move(reglages);
+        return ajouter(r);
+    }
     // Answer of a modal run of one of our dialogs: `jouer` acts on it and
     // gives the result.
     DemandesScriptees& executer_avec(std::function<int(QDialog&)> jouer) {
@@ -209,9 +224,12 @@ public:
     bool imprimer(QWidget* parent, QPrinter& imprimante) override {
         noter(Demande::Genre::Impression, parent, QStringLiteral("impression"), {});
         const std::optional<Reponse> r = prendre(Sorte::Impression, Sorte::Impression, Sorte::Impression, "impression");
-        if (!r || r->texte.isEmpty()) return false;
-        imprimante.setOutputFormat(QPrinter::PdfFormat);
-        imprimante.setOutputFileName(r->texte);
+        if (!r || (r->texte.isEmpty() && !r->sur_l_imprimante)) return false;
+        if (!r->sur_l_imprimante) {
+            imprimante.setOutputFormat(QPrinter::PdfFormat);
+            imprimante.setOutputFileName(r->texte);
+        }
+        if (r->reglages) r->reglages(imprimante);
         return true;
     }
     int executer(QDialog& dialogue) override {
@@ -224,7 +242,7 @@ public:
         d.genre = Demande::Genre::Url;
         d.url = url;
         posees_.push_back(d);
-        return true;
+        return !url_ouverte_ || url_ouverte_(url);
     }
     bool lancer_programme(const QString& programme, const QStringList& arguments) override {
         noter(Demande::Genre::Programme, nullptr, programme, {});
@@ -240,6 +258,8 @@ private:
         QMessageBox::StandardButton standard = QMessageBox::NoButton;
         std::optional<QString> saisie;
         std::function<int(QDialog&)> jouer;
+        std::function<void(QPrinter&)> reglages;
+        bool sur_l_imprimante = false;
 
         static Reponse de(Sorte sorte, const QString& texte = {}) {
             Reponse r;
@@ -284,6 +304,7 @@ private:
     std::deque<Reponse> reponses_;
     std::vector<Demande> posees_;
     bool programme_reussi_ = true;
+    std::function<bool(const QUrl&)> url_ouverte_;
 };
 
 }  // namespace test
