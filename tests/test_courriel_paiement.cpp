@@ -151,7 +151,7 @@ TEST_F(CourrielTest, ThunderbirdTrouveSurLeCheminRecoitLeMessage) {
                                "\n\nVous trouverez votre facture 2025-007 en pièce jointe.\n\nMerci!',attachment='") +
                            QString::fromStdString(plateforme::uri_fichier(pdf)) + "'");
     EXPECT_EQ(q.boite_no(0).titre, "Courriel");
-    EXPECT_EQ(q.boite_no(0).texte, "Votre courriel s'ouvre avec le PDF DÉJÀ JOINT — vérifiez et envoyez.");
+    EXPECT_EQ(q.boite_no(0).texte, "Votre courriel s'ouvre avec le PDF déjà joint — vérifiez et envoyez.");
     EXPECT_TRUE(q.urls().empty());
 }
 
@@ -193,7 +193,7 @@ TEST_F(CourrielTest, SansThunderbirdLeLienMailtoLePressePapiersEtLeDossier) {
               "mailto:fac%3Ft%26u%23re@roy.ca?subject=Rappel%20amical%20%E2%80%94%20facture%202025-007"
               "&body=Bonjour%2C%0APayez.");
     EXPECT_EQ(q.boite_no(0).titre, "Courriel");
-    EXPECT_TRUE(q.boite_no(0).texte.startsWith("Votre PDF est COPIÉ — faites Ctrl+V"));
+    EXPECT_TRUE(q.boite_no(0).texte.startsWith("Votre PDF est copié — faites Ctrl+V"));
 }
 
 TEST_F(CourrielTest, PdfNonEcritRienNOuvre) {

@@ -287,7 +287,7 @@ TEST_F(Editeur, NouveauClientOuvreLaFicheEtChoisitLeClientEnregistre) {
     // The walk-in name hides; the new client's rules and printed note apply.
     EXPECT_TRUE(f.nom_occ->isHidden());
     EXPECT_TRUE(f._po_obligatoire);
-    EXPECT_EQ(f.po->placeholderText(), QStringLiteral("OBLIGATOIRE — exigé par ce client"));
+    EXPECT_EQ(f.po->placeholderText(), QStringLiteral("obligatoire — exigé par ce client"));
     EXPECT_EQ(f.note_client->toPlainText(), QStringLiteral("Merci Luc!"));
 }
 
@@ -802,7 +802,7 @@ TEST_F(Editeur, LaGardeDeFermetureDemandeQuandLaGrilleAChange) {
     const auto sortir = [this] {
         ed_->setResult(QDialog::Rejected);
         for (QPushButton* b : ed_->findChildren<QPushButton*>()) {
-            if (QString(b->text()).remove(QLatin1Char('&')) == QStringLiteral("Sortir")) b->click();
+            if (QString(b->text()).remove(QLatin1Char('&')) == QStringLiteral("Fermer")) b->click();
         }
         return ed_->result() == QDialog::Accepted;
     };
@@ -851,7 +851,7 @@ TEST_F(Editeur, LaBarreDeTitreRetientLaTailleEtSortirNon) {
     {
         EditeurFacture& e = ouvrir();
         for (QPushButton* b : e.findChildren<QPushButton*>()) {
-            if (QString(b->text()).remove(QLatin1Char('&')) == QStringLiteral("Sortir")) b->click();
+            if (QString(b->text()).remove(QLatin1Char('&')) == QStringLiteral("Fermer")) b->click();
         }
         EXPECT_FALSE(geometrie());
     }

@@ -446,7 +446,7 @@ TEST_F(OngletFacturesTest, RelanceDUneFactureEnRetard) {
     d.cliquer(QMessageBox::Ok);
     choisir(recevoir);
     onglet_->relancer_sel();
-    EXPECT_EQ(d.boite_no(0).texte, "La relance sert aux factures 🛑 EN RETARD — celle-ci n'en est pas une.");
+    EXPECT_EQ(d.boite_no(0).texte, "La relance sert aux factures 🛑 en retard — celle-ci n'en est pas une.");
     EXPECT_EQ(relance.size(), 1);
 }
 
@@ -468,7 +468,7 @@ TEST_F(OngletFacturesTest, UneNoteDeCreditEchueNEstNiEnRetardNiRelancee) {
     d.cliquer(QMessageBox::Ok);
     choisir(credit);
     onglet_->relancer_sel();
-    EXPECT_EQ(d.boite_no(0).texte, "La relance sert aux factures 🛑 EN RETARD — celle-ci n'en est pas une.");
+    EXPECT_EQ(d.boite_no(0).texte, "La relance sert aux factures 🛑 en retard — celle-ci n'en est pas une.");
     EXPECT_EQ(relance.size(), 0);
     // Nor does the dashboard count it as owed.
     const moteur::factures::TableauBord tb = moteur::factures::tableau_bord(c());

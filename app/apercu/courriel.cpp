@@ -25,7 +25,7 @@ QString chemin_texte(const fs::path& chemin) { return QString::fromStdString(che
 
 void informer_fallback(QWidget* parent) {
     information(parent, tr("Courriel"),
-                tr("Votre PDF est COPIÉ — faites Ctrl+V dans le message qui s'ouvre, ou glissez-le depuis le dossier "
+                tr("Votre PDF est copié — faites Ctrl+V dans le message qui s'ouvre, ou glissez-le depuis le dossier "
                    "ouvert.\n\nPourquoi ce geste? Le lien « mailto » — la porte universelle vers votre courriel — ne "
                    "peut pas transporter de fichier : une règle de sécurité aussi vieille que le web. On ouvre donc la "
                    "meilleure porte que votre machine offre (Outlook classique et Thunderbird joignent tout seuls)."));
@@ -62,7 +62,7 @@ Voie ouvrir_message(QWidget* parent, const plateforme::Message& message) {
         return plateforme::automation_courriel_disponible() || essayer_thunderbird(message);
     });
     if (ouvert) {
-        information(parent, tr("Courriel"), tr("Votre courriel s'ouvre avec le PDF DÉJÀ JOINT — vérifiez et envoyez."));
+        information(parent, tr("Courriel"), tr("Votre courriel s'ouvre avec le PDF déjà joint — vérifiez et envoyez."));
         return Voie::thunderbird;
     }
     ouvrir_mailto(message);
