@@ -208,6 +208,10 @@ TEST_F(CoffreEcrans, PremiereFeuilleNonConfirmeeResteAFaire) {
             r.cliquer(QMessageBox::Yes).saisir(std::nullopt);
             app::coffre::reprendre_coffre(*cle, true);
             const QString offre = r.boite_no(0).texte;
+            // Its buttons say what they do, not "Oui" and "Non".
+            ASSERT_EQ(r.boite_no(0).boutons.size(), 2U);
+            EXPECT_EQ(r.boite_no(0).boutons[0].texte, QStringLiteral("Choisir un nouveau mot de passe"));
+            EXPECT_EQ(r.boite_no(0).boutons[1].texte, QStringLiteral("Garder l'ancien"));
             EXPECT_TRUE(offre.contains(QStringLiteral("il ouvre toujours vos données"))) << offre.toStdString();
             EXPECT_FALSE(offre.contains(QStringLiteral("il faudra votre feuille de secours à chaque démarrage")));
             ASSERT_EQ(r.posees().back().genre, test::Demande::Genre::Texte);

@@ -43,9 +43,9 @@ void EditeurFacture::_construire_recurrence(QVBoxLayout* lay) {
     auto* ligne_r = new QHBoxLayout;
     ligne_r->addWidget(rec);
     ligne_r->addWidget(aide::bouton_info("recurrente", this));
-    ligne_r->addWidget(accessibilite::libelle(tr("Fréquence :"), rec_freq));
+    ligne_r->addWidget(accessibilite::libelle(tr("Fréquence"), rec_freq));
     ligne_r->addWidget(rec_freq);
-    ligne_r->addWidget(accessibilite::libelle(tr("Prochaine :"), rec_date));
+    ligne_r->addWidget(accessibilite::libelle(tr("Prochaine"), rec_date));
     ligne_r->addWidget(rec_date);
     lbl_rec_raison = new QLabel(tr("⚠ Il faut une fiche client pour une récurrente"), this);
     lbl_rec_raison->setObjectName(QStringLiteral("lbl_rec_raison"));

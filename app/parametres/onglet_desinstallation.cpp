@@ -100,7 +100,7 @@ QString resume_cible(const QString& puce, const EtatCible& e) {
 QWidget* DialogueParametres::_onglet_desinstallation() {
     auto* page = new QWidget;
     auto* lay = new QVBoxLayout(page);
-    lay->addWidget(etiquette(tr("JE RÉINSTALLE ZELO"), "color:#1D4ED8;font-weight:700;font-size:12pt"));
+    lay->addWidget(etiquette(tr("Je réinstalle Zelo"), "color:#1D4ED8;font-weight:700;font-size:12pt"));
     auto* reinstaller = etiquette(
         tr("<b>Vos données ne bougent pas.</b> Installer une nouvelle version par-dessus l'ancienne, ou désinstaller "
            "puis réinstaller, ne touche à rien : le logiciel retrouve vos clients et vos factures là où ils "
@@ -124,7 +124,7 @@ QWidget* DialogueParametres::_onglet_desinstallation() {
     lay->addWidget(reinstaller);
     lay->addWidget(new QLabel);
 
-    lay->addWidget(etiquette(tr("JE CHANGE D'ORDINATEUR"), "color:#166534;font-weight:700;font-size:12pt"));
+    lay->addWidget(etiquette(tr("Je change d'ordinateur"), "color:#166534;font-weight:700;font-size:12pt"));
     lay->addWidget(etiquette(tr("Nouveau poste, ordinateur remplacé, portable qui lâche? Préparez tout d'un clic :\nvos "
                                 "données, vos réglages, et la feuille d'instructions pas-à-pas.\n\nLe logiciel crée un "
                                 "dossier « Demenagement Zelo » suivi de la date, que vous copiez sur une clé USB.\nSur le nouvel "
