@@ -295,7 +295,7 @@ TEST_F(Fenetres, TitresTaillesEtRangeeDuBas) {
         ASSERT_NE(imprimer, nullptr);
         EXPECT_FALSE(imprimer->autoDefault());
         c.fenetre->show();
-        bouton(*c.fenetre, QStringLiteral("Sortir"))->click();
+        bouton(*c.fenetre, QStringLiteral("Fermer"))->click();
         EXPECT_FALSE(c.fenetre->isVisible());
         EXPECT_EQ(c.fenetre->result(), QDialog::Accepted);
     }

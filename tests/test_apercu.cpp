@@ -92,7 +92,7 @@ TEST_F(Apercu, TitreEtBoutonsSelonLaSorteEtLeStatut) {
     c().commit();
     const QString numero_emise = c().valeur("SELECT numero FROM facture WHERE id=?", {emise}).qtexte();
     // Each with its Alt letter.
-    const QStringList quatre{"Enregistrer en &PDF…", "&Imprimer…", "Envoyer par &courriel…", "&Sortir"};
+    const QStringList quatre{"Enregistrer en &PDF…", "&Imprimer…", "Envoyer par &courriel…", "Fe&rmer"};
     QStringList cinq = quatre;
     cinq << QString::fromUtf8("&Marquer payée…");
     cinq.sort();

@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QImage>
 #include <QLabel>
+#include <QTextDocumentFragment>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -157,7 +158,7 @@ TEST_F(Assistant, SeulLeNomLegalPorteLAsterisque) {
     ASSERT_TRUE(formulaire);
     const auto libelle = [formulaire](QWidget* champ) {
         auto* l = qobject_cast<QLabel*>(formulaire->labelForField(champ));
-        return l ? l->text() : QString();
+        return l ? QTextDocumentFragment::fromHtml(l->text()).toPlainText() : QString();
     };
     EXPECT_EQ(page->subTitle(), "Seul le nom légal est requis.");
     EXPECT_EQ(libelle(a().nom_legal), "Nom légal *");
@@ -177,7 +178,7 @@ TEST_F(Assistant, LaPageEntrepriseExigeUnNomConfirme) {
     EXPECT_TRUE(a()._valide_entreprise());
     EXPECT_EQ(d.boite_no(1).titre, "Vérifiez votre nom");
     EXPECT_EQ(d.boite_no(1).texte, "Votre nom d'entreprise :\n\n    « Bouleau inc. »\n\n"
-                                   "Ce nom paraîtra sur TOUTES vos factures.\n\nEst-il exact, lettre pour lettre?");
+                                   "Ce nom paraîtra sur toutes vos factures.\n\nEst-il exact, lettre pour lettre?");
 }
 
 // The question quotes the name that will print; when it is not the legal
@@ -191,7 +192,7 @@ TEST_F(Assistant, LaVerificationCiteLeNomQuiSImprime) {
         {" 9123-4567 Québec inc.", "", "Votre nom d'entreprise :\n\n    « 9123-4567 Québec inc. »\n\n"},
         {"9123-4567 Québec inc.", " 9123-4567 Québec inc. ", "Votre nom d'entreprise :\n\n    « 9123-4567 Québec inc. »\n\n"},
         {"9123-4567 Québec inc.", " Atelier Tremblay ",
-         "Le nom qui paraîtra sur TOUTES vos factures :\n\n    « Atelier Tremblay »\n\n"
+         "Le nom qui paraîtra sur toutes vos factures :\n\n    « Atelier Tremblay »\n\n"
          "Votre nom légal :\n\n    « 9123-4567 Québec inc. »\n\nSont-ils exacts, lettre pour lettre?"},
     };
     for (const auto& k : cas) {

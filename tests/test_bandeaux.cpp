@@ -21,7 +21,7 @@ protected:
         client();
     }
     bool montre(const char* texte) const { return textes_page().contains(QString::fromUtf8(texte)); }
-    bool bande_copies() const { return montre("UNE copie de vos données"); }
+    bool bande_copies() const { return montre("une copie de vos données"); }
     void jour(int a, int m, int j) { horloge::fixer(QDateTime(QDate(a, m, j), QTime(9, 0, 0))); }
     // Issued invoices of the last twelve months, and the regime.
     void ventes(const std::string& total, const std::string& regime = "petit_fournisseur") {

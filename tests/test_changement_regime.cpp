@@ -67,7 +67,7 @@ TEST_F(ChangementRegime, UnChangementQuiNeChangeRienLeDit) {
          "choisie (2026-07-01) n'est pas enregistrée : elle ne sert qu'à un changement de régime ou de numéros.",
          false, "2026-06-15 petit_fournisseur -"},
         {"inscrit, un numéro corrigé", "tps_tvq", "2024-01-01", true, "999999999 RT0001",
-         "Vous êtes maintenant INSCRIT.\nVos taux déjà saisis s'appliquent (Paramètres → Taxes pour les voir).", true,
+         "Vous êtes maintenant inscrit.\nVos taux déjà saisis s'appliquent (Paramètres → Taxes pour les voir).", true,
          "2024-01-01 inscrit 123456789 RT0001, 2026-07-01 inscrit 999999999 RT0001"},
         {"inscrit, sorti", "tps_tvq", "2024-01-01", false, "",
          "Régime « petit fournisseur ».\nLes nouvelles factures partent sans taxes; les factures émises gardent leurs "

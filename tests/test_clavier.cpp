@@ -184,7 +184,7 @@ TEST_F(Clavier, UneFactureFaiteEmiseEtPayeeAuClavierSeulement) {
     s.executer_avec([&](QDialog& d) {
         ouverte = dynamic_cast<app::apercu::ApercuFacture&>(d).fid;
         activer(d);
-        alt('s');
+        alt('r');
         return d.result();
     });
     touche(Qt::Key_Return);
@@ -310,7 +310,7 @@ TEST_F(Clavier, UneLettreAltNeDesigneQuUnSeulBouton) {
     activer(editeur);
     const QStringList dans_l_editeur = lettres(editeur);
     EXPECT_EQ(doublons(dans_l_editeur), QStringList());
-    for (const char* l : {"Alt+F", "Alt+E", "Alt+V", "Alt+S"}) EXPECT_TRUE(dans_l_editeur.contains(QString::fromLatin1(l))) << l;
+    for (const char* l : {"Alt+F", "Alt+E", "Alt+V", "Alt+R"}) EXPECT_TRUE(dans_l_editeur.contains(QString::fromLatin1(l))) << l;
 }
 
 }  // namespace

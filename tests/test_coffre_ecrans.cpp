@@ -208,6 +208,10 @@ TEST_F(CoffreEcrans, PremiereFeuilleNonConfirmeeResteAFaire) {
             r.cliquer(QMessageBox::Yes).saisir(std::nullopt);
             app::coffre::reprendre_coffre(*cle, true);
             const QString offre = r.boite_no(0).texte;
+            // Its buttons say what they do, not "Oui" and "Non".
+            ASSERT_EQ(r.boite_no(0).boutons.size(), 2U);
+            EXPECT_EQ(r.boite_no(0).boutons[0].texte, QStringLiteral("Choisir un nouveau mot de passe"));
+            EXPECT_EQ(r.boite_no(0).boutons[1].texte, QStringLiteral("Garder l'ancien"));
             EXPECT_TRUE(offre.contains(QStringLiteral("il ouvre toujours vos données"))) << offre.toStdString();
             EXPECT_FALSE(offre.contains(QStringLiteral("il faudra votre feuille de secours à chaque démarrage")));
             ASSERT_EQ(r.posees().back().genre, test::Demande::Genre::Texte);
@@ -289,7 +293,7 @@ TEST_F(CoffreEcrans, TerminerLActivationMontreUneNouvelleFeuilleAvantCoffreActif
     ASSERT_EQ(q.posees().size(), 3u);
     EXPECT_EQ(q.posees()[0].genre, test::Demande::Genre::Texte);
     EXPECT_EQ(q.posees()[1].genre, test::Demande::Genre::Dialogue);
-    EXPECT_EQ(q.posees()[1].titre, QStringLiteral("Votre feuille de secours — à imprimer MAINTENANT"));
+    EXPECT_EQ(q.posees()[1].titre, QStringLiteral("Votre feuille de secours — à imprimer maintenant"));
     EXPECT_EQ(q.posees()[1].parent, &f);
     EXPECT_EQ(q.posees()[2].titre, QStringLiteral("Coffre actif ✅"));
     // The sheet's key is the vault's only recovery key; the base is encrypted.
@@ -387,7 +391,7 @@ TEST_F(CoffreActif, VerificationSignaleUneLigneRetouchee) {
         test::DemandesScriptees q;
         q.cliquer(QStringLiteral("📋 Copier le chemin"));
         f._coffre_verifier_journal();
-        EXPECT_TRUE(q.boite_no(0).texte.startsWith(QStringLiteral("Chaîne INTACTE ✅")));
+        EXPECT_TRUE(q.boite_no(0).texte.startsWith(QStringLiteral("Chaîne intacte ✅")));
         EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromStdString(cf::chemin_journal().string()));
     }
     std::string journal = lire(cf::chemin_journal());
@@ -398,7 +402,7 @@ TEST_F(CoffreActif, VerificationSignaleUneLigneRetouchee) {
     test::DemandesScriptees q;
     q.cliquer(QMessageBox::Ok);
     f._coffre_verifier_journal();
-    EXPECT_TRUE(q.boite_no(0).texte.startsWith(QStringLiteral("⚠ Chaîne BRISÉE")));
+    EXPECT_TRUE(q.boite_no(0).texte.startsWith(QStringLiteral("⚠ Chaîne brisée")));
     EXPECT_EQ(q.boite_no(0).icone, QMessageBox::Warning);
 }
 
@@ -467,7 +471,7 @@ TEST_F(CoffreActif, VerificationNommeLesDonneesRemisesEnArriere) {
     test::DemandesScriptees q;
     q.cliquer(QMessageBox::Ok);
     f._coffre_verifier_journal();
-    EXPECT_TRUE(q.boite_no(0).texte.startsWith(QStringLiteral("⚠ Données REMISES EN ARRIÈRE")));
+    EXPECT_TRUE(q.boite_no(0).texte.startsWith(QStringLiteral("⚠ Données remises en arrière")));
     EXPECT_TRUE(q.boite_no(0).texte_informatif.startsWith(QStringLiteral(
         "Données remises en arrière : le fichier de données (donnees.db) est une copie de leur état du 2026-06-01 à "
         "08 h 30, alors que Zelo les avait laissées dans leur état du 2026-06-15 à 16 h 05.")));

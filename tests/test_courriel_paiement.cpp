@@ -237,7 +237,7 @@ TEST_F(CourrielTest, ThunderbirdTrouveSurLeCheminRecoitLeMessage) {
                                "\n\nVous trouverez votre facture 2025-007 en pièce jointe.\n\nMerci!',attachment='") +
                            QString::fromStdString(plateforme::uri_fichier(pdf)) + "'");
     EXPECT_EQ(q.boite_no(0).titre, "Courriel");
-    EXPECT_EQ(q.boite_no(0).texte, "Votre courriel s'ouvre avec le PDF DÉJÀ JOINT — vérifiez et envoyez.");
+    EXPECT_EQ(q.boite_no(0).texte, "Votre courriel s'ouvre avec le PDF déjà joint — vérifiez et envoyez.");
     EXPECT_TRUE(q.urls().empty());
 }
 

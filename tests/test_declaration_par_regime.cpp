@@ -444,7 +444,7 @@ TEST_F(DeclarationParRegime, UneInscriptionEnCoursDAnnee) {
         {35, {"B35=   TVQ payée — non récupérable", "C35=84.8"}},
         {36, {"B36=L'entreprise n'était pas inscrite aux taxes à ces dates : ces ventes n'entrent pas à la case 101,"}},
         {37, {"B37=et les taxes payées sur ces dépenses ne se réclament pas — elles font partie de leur coût."}},
-        {39, {"B39=Numéros de cases usuels de la déclaration combinée — vérifiez sur VOTRE formulaire, ils peuvent "
+        {39, {"B39=Numéros de cases usuels de la déclaration combinée — vérifiez sur votre formulaire, ils peuvent "
               "changer."}},
         {40, {"B40=" + std::string(INFO)}}};
     // The income statement, by hand: sales 29 000 + 7 200 = 36 200.00;
@@ -599,7 +599,7 @@ TEST_F(DeclarationParRegime, UneSortieDInscriptionEnCoursDAnnee) {
         {27, {"B27=   TVQ payée — non récupérable", "C27=24.94"}},
         {28, {"B28=L'entreprise n'était pas inscrite aux taxes à ces dates : ces ventes n'entrent pas à la case 101,"}},
         {29, {"B29=et les taxes payées sur ces dépenses ne se réclament pas — elles font partie de leur coût."}},
-        {31, {"B31=Numéros de cases usuels de la déclaration combinée — vérifiez sur VOTRE formulaire, ils peuvent "
+        {31, {"B31=Numéros de cases usuels de la déclaration combinée — vérifiez sur votre formulaire, ils peuvent "
               "changer."}},
         {32, {"B32=" + std::string(INFO)}}};
     // The income statement, by hand: sales 4 600 + 3 000 = 7 600.00;
@@ -742,7 +742,7 @@ TEST_F(DeclarationParRegime, ChaqueVenteNonTaxeeSousUnSeulTitre) {
         {25, {"A25=205", "B25=TVQ perçue", "C25=29.93"}},
         {26, {"A26=208", "B26=TVQ payée (RTI)", "C26=0"}},
         {27, {"A27=213", "B27=TVQ nette", "C27==C11"}},
-        {29, {"B29=Numéros de cases usuels de la déclaration combinée — vérifiez sur VOTRE formulaire, ils peuvent "
+        {29, {"B29=Numéros de cases usuels de la déclaration combinée — vérifiez sur votre formulaire, ils peuvent "
               "changer."}},
         {30, {"B30=" + std::string(INFO)}}};
     const test::ClasseurLu classeur(rapport_xlsx::generer(conn(), DU, AU, chemin("rapports"), {"taxes"}));

@@ -57,19 +57,37 @@ TEST(Demandes, BoutonDEchappementChoisiCommeLeFaitLaBoiteDuToolkit) {
     }
 }
 
-TEST(Demandes, QuestionRendLeBoutonStandardChoisi) {
+// A question's buttons say what they do; each still answers as its standard
+// button, so a script answers by the verb or by Yes/No/Cancel alike, and
+// Escape gives Cancel when offered, else No.
+TEST(Demandes, QuestionNommeSesBoutonsEtRendLeStandardChoisi) {
     test::DemandesScriptees script;
-    script.cliquer(QMessageBox::Yes).echapper();
-    EXPECT_EQ(app::question(nullptr, QStringLiteral("Zelo"), QStringLiteral("Continuer?")), QMessageBox::Yes);
-    EXPECT_EQ(app::question(nullptr, QStringLiteral("Zelo"), QStringLiteral("Continuer?")), QMessageBox::No);
+    script.cliquer(QMessageBox::Yes).echapper().cliquer(QStringLiteral("Quitter sans sauvegarder")).echapper();
+    const app::Verbes deux{QStringLiteral("Fermer l'année"), QStringLiteral("Annuler")};
+    const app::Verbes trois{QStringLiteral("Sauvegarder et quitter"), QStringLiteral("Quitter sans sauvegarder"),
+                            QStringLiteral("Annuler")};
+    EXPECT_EQ(app::question(nullptr, QStringLiteral("Zelo"), QStringLiteral("Continuer?"), deux), QMessageBox::Yes);
+    EXPECT_EQ(app::question(nullptr, QStringLiteral("Zelo"), QStringLiteral("Continuer?"), deux), QMessageBox::No);
+    EXPECT_EQ(app::question(nullptr, QStringLiteral("Zelo"), QStringLiteral("Quitter?"), trois), QMessageBox::No);
+    EXPECT_EQ(app::question(nullptr, QStringLiteral("Zelo"), QStringLiteral("Quitter?"), trois), QMessageBox::Cancel);
 
     const app::Boite b = script.boite_no(0);
     EXPECT_EQ(b.icone, QMessageBox::Question);
     EXPECT_EQ(b.titre, QStringLiteral("Zelo"));
     ASSERT_EQ(b.boutons.size(), 2u);
     EXPECT_EQ(b.boutons[0].standard, QMessageBox::Yes);
+    EXPECT_EQ(b.boutons[0].texte, QStringLiteral("Fermer l'année"));
     EXPECT_EQ(b.boutons[1].standard, QMessageBox::No);
+    EXPECT_EQ(b.boutons[1].texte, QStringLiteral("Annuler"));
     EXPECT_EQ(b.defaut, -1);
+    ASSERT_EQ(script.boite_no(2).boutons.size(), 3u);
+    EXPECT_EQ(script.boite_no(2).boutons[2].standard, QMessageBox::Cancel);
+
+    // The real box shows the verbs, not the toolkit's words.
+    QMessageBox mb;
+    QStringList textes;
+    for (QAbstractButton* bouton : app::garnir_boite(mb, script.boite_no(2))) textes << bouton->text();
+    EXPECT_EQ(textes, (QStringList{trois.oui, trois.non, trois.annuler}));
 }
 
 TEST(Demandes, LesMessagesPortentLeurIcone) {

@@ -132,7 +132,7 @@ TEST_F(DepartInscrit, AvantLeDepartOnDemandeLaDateDInscriptionPuisOnLaSuit) {
     EditeurFacture& jour = brouillon(QDate(2026, 1, 20));
     EXPECT_FALSE(jour.totaux().refus);
     EXPECT_EQ(jour.totaux().total, D("114.98"));
-    EXPECT_TRUE(jour.lbl_totaux->text().contains(QStringLiteral("TOTAL : 114.98 $")));
+    EXPECT_TRUE(jour.lbl_totaux->text().contains(QStringLiteral("Total : 114.98 $")));
     editeur_.reset();
 
     // The registration date, given where the sentence says.

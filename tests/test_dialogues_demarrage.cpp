@@ -267,7 +267,7 @@ TEST_F(Dialogues, BienvenueCopieChiffreeSelonCeQueSonSecretOuvre) {
         return [mdp](QDialog& dlg) {
             auto& d = dynamic_cast<DialogueDeverrouillage&>(dlg);
             EXPECT_TRUE(d.lbl_message->text().contains("mot de passe de votre coffre tel qu'il était à votre "
-                                                       "DERNIÈRE sauvegarde"));
+                                                       "dernière sauvegarde"));
             d.mdp->setText(mdp);
             d.b_ouvrir->click();
             return d.result();
@@ -321,7 +321,7 @@ TEST_F(Dialogues, BienvenueCopieChiffreeSelonCeQueSonSecretOuvre) {
         EXPECT_EQ(s.boite_no(0).texte,
                   "Sauvegarde restaurée : 1 facture — vos données et votre configuration du départ sont revenues. On "
                   "ouvre!\n\nElles s'ouvrent avec le mot de passe que vous venez de taper (celui de votre coffre à "
-                  "votre dernière sauvegarde, pas forcément celui du jour de cette copie) ou avec votre feuille de "
+                  "votre dernière sauvegarde, pas forcément celui du jour de cette copie) ou avec votre clé de "
                   "secours.");
     }
     EXPECT_EQ(d.mode, QStringLiteral("restaure"));
@@ -484,7 +484,7 @@ TEST_F(Dialogues, FeuilleDeSecours) {
     std::unique_ptr<QDialog> f(app::coffre::construire_feuille_secours(nullptr, cle));
     auto* termine = test::trouver<QPushButton>(*f, "b_termine");
     auto* coche = test::trouver<QCheckBox>(*f, "case");
-    EXPECT_EQ(f->windowTitle(), "Votre feuille de secours — à imprimer MAINTENANT");
+    EXPECT_EQ(f->windowTitle(), "Votre feuille de secours — à imprimer maintenant");
     EXPECT_FALSE(termine->isEnabled());
     coche->setChecked(true);
     EXPECT_TRUE(termine->isEnabled());

@@ -140,7 +140,7 @@ protected:
 void emettre_par_l_editeur(bd::Connexion& conn, std::int64_t id, bool de_recurrente) {
     app::editeur::EditeurFacture e(conn, id);
     test::DemandesScriptees q;
-    if (de_recurrente) q.cliquer(Q("Finaliser — GARDER la récurrence"));
+    if (de_recurrente) q.cliquer(Q("Finaliser et garder la récurrence"));
     q.executer_avec([](QDialog& d) {
          return test::cliquer_bouton(dynamic_cast<QMessageBox&>(d), Q("Émettre"));
      }).executer_avec([](QDialog&) { return int(QDialog::Rejected); });
@@ -202,7 +202,7 @@ protected:
             EXPECT_NE(a_faire, nullptr);
             if (!a_faire) return {modele, 0};
             test::DemandesScriptees q;
-            q.cliquer(Q("Créer ET émettre maintenant")).cliquer(QMessageBox::Ok);
+            q.cliquer(Q("Créer et émettre maintenant")).cliquer(QMessageBox::Ok);
             fen->_executer_due(a_faire->item(0));
             EXPECT_EQ(q.boites().back().titre, Q("Émise"));
             return {modele, base().valeur("SELECT id FROM facture WHERE facture_liee_id=?", {modele}).entier()};
@@ -340,7 +340,7 @@ TEST_F(DocumentsDerives, UneOccurrenceEmiseExigeLeBonDeCommandeDuClient) {
     const auto executer = [&] {
         fenetre.table->setCurrentCell(0, 0);
         test::DemandesScriptees q;
-        q.cliquer(Q("Créer ET émettre maintenant")).cliquer(QMessageBox::Ok);
+        q.cliquer(Q("Créer et émettre maintenant")).cliquer(QMessageBox::Ok);
         fenetre._executer();
         return q.boites().back();
     };

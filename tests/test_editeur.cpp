@@ -288,7 +288,7 @@ TEST_F(Editeur, NouveauClientOuvreLaFicheEtChoisitLeClientEnregistre) {
     // The walk-in name hides; the new client's rules and printed note apply.
     EXPECT_TRUE(f.nom_occ->isHidden());
     EXPECT_TRUE(f._po_obligatoire);
-    EXPECT_EQ(f.po->placeholderText(), QStringLiteral("OBLIGATOIRE — exigé par ce client"));
+    EXPECT_EQ(f.po->placeholderText(), QStringLiteral("obligatoire — exigé par ce client"));
     EXPECT_EQ(f.note_client->toPlainText(), QStringLiteral("Merci Luc!"));
 }
 
@@ -312,7 +312,7 @@ TEST_F(Editeur, UnNouveauClientExonereRetireLesTaxesAffichees) {
     // The figures shown are the ones the issue would charge: none.
     EXPECT_TRUE(f.totaux().taxes.empty());
     EXPECT_EQ(f.totaux().total, D("100"));
-    EXPECT_TRUE(f.lbl_totaux->text().contains(QStringLiteral("TOTAL : 100.00 $"))) << f.lbl_totaux->text().toStdString();
+    EXPECT_TRUE(f.lbl_totaux->text().contains(QStringLiteral("Total : 100.00 $"))) << f.lbl_totaux->text().toStdString();
 }
 
 // ---------------------------------------------------------------- catalogue
@@ -418,7 +418,7 @@ TEST_F(Editeur, LesTotauxEnDirectEgalentLeCalculDuMoteur) {
         EXPECT_EQ(taxes, moteur_.total_taxes);
         EXPECT_EQ(e.lbl_note->text().isEmpty(), std::string(k.regime) == "inscrit");
         EXPECT_TRUE(e.lbl_totaux->text().contains(
-            QStringLiteral("TOTAL : %1 $").arg(app::deux_decimales(moteur_.total))));
+            QStringLiteral("Total : %1 $").arg(app::deux_decimales(moteur_.total))));
     }
 }
 
@@ -536,7 +536,7 @@ TEST_F(Editeur, LaDateDuDocumentChoisitSesTauxEtUnTauxManquantSAnnonce) {
     // The totals say why, in place of a total the issue would refuse.
     EXPECT_EQ(e.totaux().refus, phrase);
     EXPECT_FALSE(e.lbl_totaux->text().contains(QStringLiteral("TPS : ")));
-    EXPECT_FALSE(e.lbl_totaux->text().contains(QStringLiteral("TOTAL")));
+    EXPECT_FALSE(e.lbl_totaux->text().contains(QStringLiteral("Total :")));
     EXPECT_TRUE(e.lbl_totaux->text().contains(QStringLiteral("Sous-total : 100.00 $")));
     EXPECT_TRUE(e.lbl_totaux->text().contains(QString::fromStdString(phrase).toHtmlEscaped()));
     EXPECT_TRUE(e.lbl_note->text().isEmpty());
@@ -555,7 +555,7 @@ TEST_F(Editeur, LaDateDuDocumentChoisitSesTauxEtUnTauxManquantSAnnonce) {
     EXPECT_EQ(compter("SELECT COUNT(*) FROM facture_taxe"), 0);
     e.date_em->setDate(QDate(2025, 6, 30));
     EXPECT_FALSE(e.totaux().refus);
-    EXPECT_TRUE(e.lbl_totaux->text().contains(QStringLiteral("TOTAL : 114.98 $")));
+    EXPECT_TRUE(e.lbl_totaux->text().contains(QStringLiteral("Total : 114.98 $")));
 }
 
 TEST_F(Editeur, UnPrixOuUneQuantiteTropFinEstRefuseSousLaGrille) {
@@ -803,7 +803,7 @@ TEST_F(Editeur, LaGardeDeFermetureDemandeQuandLaGrilleAChange) {
     const auto sortir = [this] {
         ed_->setResult(QDialog::Rejected);
         for (QPushButton* b : ed_->findChildren<QPushButton*>()) {
-            if (QString(b->text()).remove(QLatin1Char('&')) == QStringLiteral("Sortir")) b->click();
+            if (QString(b->text()).remove(QLatin1Char('&')) == QStringLiteral("Fermer")) b->click();
         }
         return ed_->result() == QDialog::Accepted;
     };
@@ -852,7 +852,7 @@ TEST_F(Editeur, LaBarreDeTitreRetientLaTailleEtSortirNon) {
     {
         EditeurFacture& e = ouvrir();
         for (QPushButton* b : e.findChildren<QPushButton*>()) {
-            if (QString(b->text()).remove(QLatin1Char('&')) == QStringLiteral("Sortir")) b->click();
+            if (QString(b->text()).remove(QLatin1Char('&')) == QStringLiteral("Fermer")) b->click();
         }
         EXPECT_FALSE(geometrie());
     }

@@ -532,7 +532,7 @@ TEST_F(EmissionTest, NumerosDeTaxesDemandesUneFoisPuisReessai) {
     });
     q.cliquer(QMessageBox::Ok);
     app::editeur::finaliser(h);
-    EXPECT_EQ(q.boite_no(0).texte, "Les DEUX numéros sont requis pour émettre — ou cliquez « Plus tard ».");
+    EXPECT_EQ(q.boite_no(0).texte, "Les deux numéros sont requis pour émettre — ou cliquez « Plus tard ».");
     EXPECT_EQ(q.boite_no(0).parent, &fenetre_);
     EXPECT_EQ(champ(*fid_, "statut"), "emise");
     EXPECT_EQ(champ(*fid_, "no_tps_fige"), "123456789RT0001");
@@ -637,7 +637,7 @@ TEST_F(EmissionTest, ArretsAvantLEmission) {
          "1 ligne à 0 $ — êtes-vous certain? Émettre quand même?"},
         {"total zéro", {ligne("A", "1", "5"), ligne("B", "1", "-5")}, false,
          [](auto& q) { q.cliquer(QMessageBox::No); }, "Montants à zéro",
-         "Le TOTAL est à 0 $ — êtes-vous certain? Émettre quand même?"},
+         "Le total est à 0 $ — êtes-vous certain? Émettre quand même?"},
     };
     for (const Cas& k : cas) {
         SCOPED_TRACE(k.nom);
@@ -682,13 +682,13 @@ TEST_F(EmissionTest, QuestionDuModeleRecurrent) {
     };
     const std::vector<Cas> cas = {
         {"annuler", [](auto& q) { q.cliquer("Annuler"); }, false, 1},
-        {"supprimer puis non", [](auto& q) { q.cliquer("Finaliser et SUPPRIMER la récurrence").cliquer(QMessageBox::No); },
+        {"supprimer puis non", [](auto& q) { q.cliquer("Finaliser et supprimer la récurrence").cliquer(QMessageBox::No); },
          false, 1},
-        {"garder", [](auto& q) { q.cliquer("Finaliser — GARDER la récurrence").executer_avec(confirmer(false)); }, true,
+        {"garder", [](auto& q) { q.cliquer("Finaliser et garder la récurrence").executer_avec(confirmer(false)); }, true,
          1},
         {"supprimer puis non à la confirmation",
          [](auto& q) {
-             q.cliquer("Finaliser et SUPPRIMER la récurrence").cliquer(QMessageBox::Yes).executer_avec(
+             q.cliquer("Finaliser et supprimer la récurrence").cliquer(QMessageBox::Yes).executer_avec(
                  [](QDialog& d) { return test::cliquer_bouton(dynamic_cast<QMessageBox&>(d), QStringLiteral("Annuler")); });
          },
          false, 0},
@@ -706,7 +706,7 @@ TEST_F(EmissionTest, QuestionDuModeleRecurrent) {
         app::editeur::finaliser(h);
         EXPECT_EQ(q.boite_no(0).titre, "Facture récurrente");
         EXPECT_EQ(q.boite_no(0).texte,
-                  "Ce brouillon vient d'une facture RÉCURRENTE (mensuelle).\n\nQue fait-on du modèle après la "
+                  "Ce brouillon vient d'une facture récurrente (mensuelle).\n\nQue fait-on du modèle après la "
                   "finalisation?");
         EXPECT_EQ(champ(copie, "statut"), k.emise ? "emise" : "brouillon");
         EXPECT_EQ(champ(modele, "est_recurrente"), std::to_string(k.recurrente));

@@ -200,7 +200,7 @@ TEST_F(Fenetre, CreerEtEmettre) {
     {
         // Refused: no phantom draft and no skipped period.
         test::DemandesScriptees d;
-        d.cliquer(QStringLiteral("Créer ET émettre maintenant")).cliquer(QMessageBox::Ok);
+        d.cliquer(QStringLiteral("Créer et émettre maintenant")).cliquer(QMessageBox::Ok);
         fen->_executer_due(a_faire()->item(0));
         EXPECT_EQ(d.boite_no(1).titre, QStringLiteral("Récurrente"));
         EXPECT_TRUE(d.boite_no(1).texte.contains(QStringLiteral("numéros de TPS et de TVQ")));
@@ -212,7 +212,7 @@ TEST_F(Fenetre, CreerEtEmettre) {
     base().executer("UPDATE emetteur SET no_tps='123456789RT0001', no_tvq='1234567890TQ0001'");
     base().commit();
     test::DemandesScriptees d;
-    d.cliquer(QStringLiteral("Créer ET émettre maintenant")).cliquer(QMessageBox::Ok);
+    d.cliquer(QStringLiteral("Créer et émettre maintenant")).cliquer(QMessageBox::Ok);
     fen->_executer_due(a_faire()->item(0));
     const std::string numero = base().valeur("SELECT numero FROM facture WHERE facture_liee_id=?", {id}).texte();
     ASSERT_FALSE(numero.empty());
@@ -315,9 +315,9 @@ TEST_F(Fenetre, ChaqueEntreeExisteEtFaitSonTravail) {
         {"&Fichier/📤 Exporter/Mes factures…", Demande::Genre::FichierEnregistrer, "Enregistrer sous"},
         {"&Fichier/📂 &Ouvrir mon dossier Zelo", Demande::Genre::Url, nullptr},
         {"&Fichier/&Paramètres…", Demande::Genre::Dialogue, "Paramètres"},
-        {"&Fichier/🎭 M'EXERCER SANS RISQUE (compagnies de démonstration)/Compagnie DÉJÀ REMPLIE — « Plomberie Exemple » (choix recommandé)",
+        {"&Fichier/🎭 M'exercer sans risque (compagnies de démonstration)/Compagnie déjà remplie — « Plomberie Exemple » (choix recommandé)",
          Demande::Genre::Boite, "Démonstration"},
-        {"&Fichier/🎭 M'EXERCER SANS RISQUE (compagnies de démonstration)/Compagnie VIDE — pratiquer le départ à zéro",
+        {"&Fichier/🎭 M'exercer sans risque (compagnies de démonstration)/Compagnie vide — pratiquer le départ à zéro",
          Demande::Genre::Boite, "Démonstration"},
         {"&Rapports/&Rapport pour mon comptable (Excel)…", Demande::Genre::Dialogue, "Rapport pour mon comptable"},
         {"&Rapports/📋 Listes (clients, inventaire, fournisseurs)…", Demande::Genre::Dialogue, "Liste à exporter"},
@@ -325,7 +325,7 @@ TEST_F(Fenetre, ChaqueEntreeExisteEtFaitSonTravail) {
          "Préparer le paquet pour le comptable"},
         {"&Rapports/Fermer l'année…", Demande::Genre::Dialogue, "Fermer l'année"},
         {"&Rapports/Années fermées…", Demande::Genre::Dialogue, "Années fermées"},
-        {"🎓 &Montrez-moi/🎭 M'EXERCER dans une compagnie de démonstration (sans aucun risque)", Demande::Genre::Boite,
+        {"🎓 &Montrez-moi/🎭 M'exercer dans une compagnie de démonstration (sans aucun risque)", Demande::Genre::Boite,
          "Démonstration"},
         {"&Aide/Questions fréquentes (FAQ)…", Demande::Genre::Dialogue, "Questions fréquentes (FAQ)"},
         {"&Aide/Petit guide…", Demande::Genre::Dialogue, "Petit guide"},
@@ -358,9 +358,9 @@ TEST_F(Fenetre, ChaqueEntreeExisteEtFaitSonTravail) {
 
 TEST_F(Fenetre, MenusSelonLeModeEtLesLecons) {
     ouvrir();
-    EXPECT_FALSE(entree(QStringLiteral("&Fichier/🔴 REVENIR À MA COMPAGNIE")));
+    EXPECT_FALSE(entree(QStringLiteral("&Fichier/🔴 Revenir à ma compagnie")));
     EXPECT_FALSE(entree(QStringLiteral("&Fichier/♻ Recommencer cette démo à neuf…")));
-    EXPECT_TRUE(entree(QStringLiteral("&Fichier/🎭 M'EXERCER SANS RISQUE (compagnies de démonstration)"))->font().bold());
+    EXPECT_TRUE(entree(QStringLiteral("&Fichier/🎭 M'exercer sans risque (compagnies de démonstration)"))->font().bold());
     const QList<QAction*> barre = fen->menuBar()->actions();
     ASSERT_EQ(barre.size(), 5);
     EXPECT_EQ(barre.last()->text(), QStringLiteral("⚙ Paramètres"));
@@ -382,13 +382,13 @@ TEST_F(Fenetre, MenusSelonLeModeEtLesLecons) {
     source.reset();
     chemins::activer_mode_demo("complete");
     ouvrir();
-    QAction* retour_fichier = entree(QStringLiteral("&Fichier/🔴 REVENIR À MA COMPAGNIE"));
+    QAction* retour_fichier = entree(QStringLiteral("&Fichier/🔴 Revenir à ma compagnie"));
     ASSERT_TRUE(retour_fichier);
     EXPECT_TRUE(retour_fichier->font().bold());
     EXPECT_TRUE(entree(QStringLiteral("&Fichier/♻ Recommencer cette démo à neuf…")));
-    EXPECT_FALSE(entree(QStringLiteral("&Fichier/🎭 M'EXERCER SANS RISQUE (compagnies de démonstration)")));
+    EXPECT_FALSE(entree(QStringLiteral("&Fichier/🎭 M'exercer sans risque (compagnies de démonstration)")));
     EXPECT_EQ(entree(QStringLiteral("🎓 &Montrez-moi"))->menu()->actions().first()->text(),
-              QStringLiteral("🔴 REVENIR À MA COMPAGNIE"));
+              QStringLiteral("🔴 Revenir à ma compagnie"));
 }
 
 TEST_F(Fenetre, ModuleSurDemandeEtDossierVisible) {

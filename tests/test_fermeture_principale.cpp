@@ -356,7 +356,7 @@ TEST_F(FermetureFenetre, AgeDeLaDerniereSauvegarde) {
     }
     const QString jamais = fen->_bilan_sauvegarde("", {"", "  ", " "});
     EXPECT_EQ(jamais, QStringLiteral("<b>Mes sauvegardes</b><br>⚠ <b>Aucune sauvegarde réussie</b> — jamais.<br>1er endroit : aucun<br>"
-                                     "⚠ <b>2e endroit : AUCUN</b> — vos données n'ont qu'une seule copie,<br>et elle est sur "
+                                     "⚠ <b>2e endroit : aucun</b> — vos données n'ont qu'une seule copie,<br>et elle est sur "
                                      "cet ordinateur. ⚙ Paramètres → Sauvegarde.<br>Sauvegarde infonuagique indépendante : "
                                      "<b>non renseignée</b><br>(⚙ Paramètres → Sauvegarde)"));
 }

@@ -335,7 +335,7 @@ TEST_F(FicheClient, UnSemblableVivant) {
         const app::Boite b = d.boite_no(0);
         EXPECT_EQ(b.titre, QStringLiteral("Ce client existe peut-être déjà"));
         EXPECT_EQ(b.texte, QStringLiteral("« Roy » lui ressemble beaucoup (même téléphone).\n\nEnregistrer quand même une "
-                                          "NOUVELLE fiche?\n(Répondre Non vous ramène à votre saisie.)"));
+                                          "nouvelle fiche?"));
         EXPECT_EQ(b.defaut, b.position(QMessageBox::No));
         EXPECT_EQ(clients(), avant + (k.sauve ? 1 : 0));
         EXPECT_EQ(f.cid.has_value(), k.sauve);
@@ -369,7 +369,7 @@ TEST_F(FicheClient, UnSemblableArchive) {
         EXPECT_FALSE(f._sauver());
         const app::Boite b = d.boite_no(0);
         EXPECT_EQ(b.titre, QStringLiteral("Ce client existe déjà"));
-        EXPECT_EQ(b.texte, QStringLiteral("« Roy, Jean » est déjà dans vos fiches, ARCHIVÉ (même téléphone, même nom et "
+        EXPECT_EQ(b.texte, QStringLiteral("« Roy, Jean » est déjà dans vos fiches, archivé (même téléphone, même nom et "
                                           "prénom).\n\nLe réactiver plutôt que d'en créer un deuxième?\nVous garderez "
                                           "tout son historique."));
         EXPECT_EQ(b.defaut, b.position(QMessageBox::Yes));

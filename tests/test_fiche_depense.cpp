@@ -179,7 +179,7 @@ TEST_F(CarteDepense, FournisseurSemblableArchiveOuNouveau) {
         {"divers", {}, 0, nullptr, nullptr},
         {"quincaillerie cote", {}, cote, nullptr, nullptr},
         {"leveille", {QMessageBox::No}, std::nullopt, "leveille",
-         "« L'Éveillé » existe déjà dans vos fournisseurs, mais il est ARCHIVÉ.\n\nLe réactiver?"},
+         "« L'Éveillé » existe déjà dans vos fournisseurs, mais il est archivé.\n\nLe réactiver?"},
         {"Boulangerie", {QMessageBox::No}, std::nullopt, "Boulangerie",
          "Ajouter « Boulangerie » à votre liste de fournisseurs pour la prochaine fois?"},
         {"LEVEILLE", {QMessageBox::Yes}, eveille, nullptr, nullptr},
@@ -229,7 +229,7 @@ TEST_F(CarteDepense, ModeDePaiementNouveauOuArchive) {
         remplir(d, QStringLiteral("Divers"), QStringLiteral("5"));
         combo(d, "methode")->setCurrentText(QStringLiteral("paypal"));
         ASSERT_TRUE(d._sauver());
-        EXPECT_EQ(q.boite_no(0).texte, "« PayPal » existe déjà dans vos modes de paiement, mais il est ARCHIVÉ.\n\nLe réactiver?");
+        EXPECT_EQ(q.boite_no(0).texte, "« PayPal » existe déjà dans vos modes de paiement, mais il est archivé.\n\nLe réactiver?");
         const bool oui = reponse == QMessageBox::Yes;
         EXPECT_EQ(autre().valeur("SELECT methode FROM depense WHERE id=?", {*d.did()}).texte(), oui ? "PayPal" : "paypal");
         EXPECT_EQ(autre().valeur("SELECT archive_le FROM methode_paiement WHERE nom='PayPal'").est_nul(), oui);

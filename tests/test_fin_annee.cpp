@@ -213,7 +213,7 @@ TEST_F(FinAnnee, RegistreRouvreAvecRaisonEtRefermeAvecJournal) {
         d.cliquer(QMessageBox::Yes).saisir(QStringLiteral("  reçu en retard  "));
         reg.rouvrir();
     }
-    EXPECT_EQ(t->item(0, 2)->text(), QStringLiteral("🔓 ROUVERTE"));
+    EXPECT_EQ(t->item(0, 2)->text(), QStringLiteral("🔓 Rouverte"));
     EXPECT_EQ(t->item(0, 3)->text(), QStringLiteral("1"));
     EXPECT_EQ(rafraichi, 1);
     EXPECT_EQ(bd::connexion(chemins::chemin_bd())

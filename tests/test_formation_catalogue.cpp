@@ -363,7 +363,7 @@ TEST_F(AncresFormation, ChaqueAncreEstDansSaFenetreEtSonOnglet) {
     EXPECT_EQ(test::trouver<QTableWidget>(*fenetre("editeur"), "table")->columnCount(), 5);
     EXPECT_EQ(test::trouver<QPushButton>(*fen, "_coin_bug")->text(), QStringLiteral("✉ Un problème?"));
     EXPECT_EQ(test::trouver<QCheckBox>(*fenetre("fiche_client"), "exonere")->text(),
-              QStringLiteral("Ce client est EXONÉRÉ de taxes"));
+              QStringLiteral("Ce client est exonéré de taxes"));
     EXPECT_EQ(test::trouver<QPushButton>(*fenetre("fiche_client"), "b_fac")->text(), QStringLiteral("🧾 Nouvelle facture"));
     EXPECT_EQ(test::trouver<QGroupBox>(*fenetre("parametres"), "listes_livraison")->title(),
               QStringLiteral("Modes de livraison"));

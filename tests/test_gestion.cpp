@@ -99,7 +99,7 @@ TEST_F(Garde, LeStatutEtLesBoutons) {
     ASSERT_NE(e.bouton(QStringLiteral("Enregistrer")), nullptr);
     EXPECT_EQ(e.bouton(QStringLiteral("Enregistrer"))->property("classe").toString(), QStringLiteral("primaire"));
     EXPECT_EQ(e.boutons->buttonRole(e.bouton(QStringLiteral("Enregistrer"))), QDialogButtonBox::ActionRole);
-    EXPECT_EQ(e.boutons->buttonRole(e.bouton(QStringLiteral("Sortir"))), QDialogButtonBox::RejectRole);
+    EXPECT_EQ(e.boutons->buttonRole(e.bouton(QStringLiteral("Fermer"))), QDialogButtonBox::RejectRole);
 }
 
 TEST_F(Garde, EnregistrerSauveResteOuvertEtMarqueLHeure) {
@@ -112,7 +112,7 @@ TEST_F(Garde, EnregistrerSauveResteOuvertEtMarqueLHeure) {
     EXPECT_TRUE(ouvert(e));
     EXPECT_EQ(app::gestion::lbl_statut(&e)->text(), QStringLiteral("Sauvegardé ✓ 14:05"));
     // Saved: closing asks nothing.
-    e.bouton(QStringLiteral("Sortir"))->click();
+    e.bouton(QStringLiteral("Fermer"))->click();
     EXPECT_FALSE(ouvert(e));
     EXPECT_EQ(e.result(), QDialog::Accepted);
     EXPECT_TRUE(script.posees().empty());
@@ -215,7 +215,7 @@ struct CasFermeture {
 };
 
 TEST_F(Garde, LesTroisReponsesSurChaqueFaconDeFermer) {
-    const auto sortir = [](Editeur& e) { e.bouton(QStringLiteral("Sortir"))->click(); };
+    const auto sortir = [](Editeur& e) { e.bouton(QStringLiteral("Fermer"))->click(); };
     const auto croix = [](Editeur& e) { e.close(); };
     const auto echap = [](Editeur& e) { QTest::keyClick(&e, Qt::Key_Escape); };
     const auto echap_dans_un_champ = [](Editeur& e) { QTest::keyClick(e.nom, Qt::Key_Escape); };
@@ -258,7 +258,7 @@ TEST_F(Garde, LesTroisReponsesSurChaqueFaconDeFermer) {
 TEST_F(Garde, SansChangementSortirAccepteEtLaCroixOuEchapRejettent) {
     test::DemandesScriptees script;
     const std::vector<std::pair<std::function<void(Editeur&)>, QDialog::DialogCode>> cas = {
-        {[](Editeur& e) { e.bouton(QStringLiteral("Sortir"))->click(); }, QDialog::Accepted},
+        {[](Editeur& e) { e.bouton(QStringLiteral("Fermer"))->click(); }, QDialog::Accepted},
         {[](Editeur& e) { e.close(); }, QDialog::Rejected},
         {[](Editeur& e) { QTest::keyClick(&e, Qt::Key_Escape); }, QDialog::Rejected},
     };
@@ -295,7 +295,7 @@ TEST_F(Garde, UneSauvegardeQuiPlanteGardeLaFenetreEtVaAuFiletDErreurs) {
     e.ouvrir();
     e.comportement = []() -> bool { throw moteur::ErreurBD("database is locked"); };
     e.nom->setText(QStringLiteral("Gagnon"));
-    e.bouton(QStringLiteral("Sortir"))->click();
+    e.bouton(QStringLiteral("Fermer"))->click();
 
     EXPECT_TRUE(ouvert(e));
     ASSERT_EQ(script.boites().size(), 2u);
@@ -353,7 +353,7 @@ TEST_F(Garde, PlusieursRangeesDeBoutons) {
     app::gestion::surveiller_modifications(&dlg);
     champ->setText(QStringLiteral("x"));
     for (QAbstractButton* b : rangee1->buttons()) {
-        if (QString(b->text()).remove(QLatin1Char('&')) == QStringLiteral("Sortir")) b->click();
+        if (QString(b->text()).remove(QLatin1Char('&')) == QStringLiteral("Fermer")) b->click();
     }
     EXPECT_EQ(page1, 1);
     EXPECT_EQ(page2, 0);

@@ -230,7 +230,7 @@ TEST_P(NoteCreditParcours, LaNoteReglesaFacturePartout) {
             taxes += montant;
         }
         EXPECT_EQ(e.totaux().sous_total + taxes, -total);
-        EXPECT_TRUE(e.lbl_totaux->text().contains(QString::fromUtf8("TOTAL : -") + k.total_note + " $"))
+        EXPECT_TRUE(e.lbl_totaux->text().contains(QString::fromUtf8("Total : -") + k.total_note + " $"))
             << e.lbl_totaux->text().toStdString();
         EXPECT_EQ(e.table->item(0, 4)->text(), "-" + QString::fromUtf8(k.quantite) + "00.00");
         EXPECT_EQ(e.table->item(0, 3)->text(), "-100.00") << "le prix se lit comme sur la note imprimée";

@@ -390,7 +390,7 @@ TEST_P(NoteCreditTaxes, LaNoteRendCeQueLaFactureAFacture) {
                   QString::fromStdString("-" + cents(montant(note, "total")) + " $"));
     const QString pied = onglet_->lbl_tot_f()->text();
     EXPECT_TRUE(pied.contains(QString::fromUtf8(k.pied))) << pied.toStdString();
-    EXPECT_TRUE(pied.contains(QString::fromStdString("TOTAL " + cents(D(k.solde)) + " $"))) << pied.toStdString();
+    EXPECT_TRUE(pied.contains(QString::fromStdString("Total " + cents(D(k.solde)) + " $"))) << pied.toStdString();
 
     // The workbook's Taxes sheet: what the period collected.
     const test::ClasseurLu classeur(

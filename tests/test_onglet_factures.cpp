@@ -143,7 +143,7 @@ TEST_F(OngletFacturesTest, PiedAvecNotesDeCreditNegativesQuelsQueSoientLesFiltre
                      .taxe("TPS", "5").taxe("TVQ", "9.98"));
     brouillon();
     onglet();
-    const QString attendu = "2 émises — Sous-total 900.00 $ · TPS 45.00 $ · TVQ 89.77 $ · TOTAL 1034.77 $";
+    const QString attendu = "2 émises — Sous-total 900.00 $ · TPS 45.00 $ · TVQ 89.77 $ · Total 1034.77 $";
     EXPECT_EQ(onglet_->lbl_tot_f()->text(), attendu);
     EXPECT_EQ(onglet_->lbl_tot_f()->styleSheet(), "");
 
@@ -164,7 +164,7 @@ TEST_F(OngletFacturesTest, PiedAvecNotesDeCreditNegativesQuelsQueSoientLesFiltre
     EXPECT_EQ(onglet_->tbl()->rowCount(), 3) << "a date alone reloads nothing";
     bouton("Appliquer")->click();
     EXPECT_EQ(onglet_->tbl()->rowCount(), 1);
-    EXPECT_EQ(onglet_->lbl_tot_f()->text(), "0 émise — Sous-total 0.00 $ · Taxes 0.00 $ · TOTAL 0.00 $");
+    EXPECT_EQ(onglet_->lbl_tot_f()->text(), "0 émise — Sous-total 0.00 $ · Taxes 0.00 $ · Total 0.00 $");
 }
 
 TEST_F(OngletFacturesTest, SeuilDuPetitFournisseur) {
@@ -447,7 +447,7 @@ TEST_F(OngletFacturesTest, RelanceDUneFactureEnRetard) {
     d.cliquer(QMessageBox::Ok);
     choisir(recevoir);
     onglet_->relancer_sel();
-    EXPECT_EQ(d.boite_no(0).texte, "La relance sert aux factures 🛑 EN RETARD — celle-ci n'en est pas une.");
+    EXPECT_EQ(d.boite_no(0).texte, "La relance sert aux factures 🛑 en retard — celle-ci n'en est pas une.");
     EXPECT_EQ(relance.size(), 1);
 }
 
@@ -469,7 +469,7 @@ TEST_F(OngletFacturesTest, UneNoteDeCreditEchueNEstNiEnRetardNiRelancee) {
     d.cliquer(QMessageBox::Ok);
     choisir(credit);
     onglet_->relancer_sel();
-    EXPECT_EQ(d.boite_no(0).texte, "La relance sert aux factures 🛑 EN RETARD — celle-ci n'en est pas une.");
+    EXPECT_EQ(d.boite_no(0).texte, "La relance sert aux factures 🛑 en retard — celle-ci n'en est pas une.");
     EXPECT_EQ(relance.size(), 0);
     // Nor does the dashboard count it as owed.
     const moteur::factures::TableauBord tb = moteur::factures::tableau_bord(c());
@@ -540,7 +540,7 @@ TEST_F(OngletFacturesDemo, ListeEtPiedEgauxAuxRangeesMontrees) {
         if (m != taxes.end()) pieces << QString::fromStdString(m->first + " " + app::deux_decimales(m->second).toStdString() + " $");
     }
     EXPECT_EQ(pieces.size(), static_cast<qsizetype>(taxes.size()));
-    const QString attendu = QString("%1 émises — Sous-total %2 $ · %3 · TOTAL %4 $")
+    const QString attendu = QString("%1 émises — Sous-total %2 $ · %3 · Total %4 $")
                                 .arg(QString::number(emises), app::deux_decimales(sous_total),
                                      pieces.join(" · "), app::deux_decimales(total));
     EXPECT_TRUE(onglet.lbl_tot_f()->text().startsWith(attendu)) << onglet.lbl_tot_f()->text().toStdString();

@@ -254,7 +254,7 @@ TEST_F(Fiches, ArchiverEtReactiverUnClient) {
     t->setCurrentCell(1, 1);
     onglet.archiver_client_sel();
     EXPECT_EQ(d.boite_no(1).texte,
-              "Archiver ce client?\n\nIl disparaît de vos listes, mais RIEN n'est effacé :\nses 2 documents "
+              "Archiver ce client?\n\nIl disparaît de vos listes, mais rien n'est effacé :\nses 2 documents "
               "restent intacts, et vous pourrez le\nréactiver en tout temps (case « Voir les archivés »).");
     EXPECT_EQ(t->rowCount(), 2);
     onglet.archiver_client_sel();

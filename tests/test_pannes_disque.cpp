@@ -161,7 +161,7 @@ TEST_F(PannesDisque, BrouillonEnregistreSurUnDisqueQuiRefuse) {
         const app::Boite b = d.boite_no(0);
         EXPECT_EQ(b.titre, QStringLiteral("Zelo — enregistrement impossible"));
         EXPECT_TRUE(b.texte.startsWith(QString::fromUtf8(c.debut) +
-                                       QStringLiteral(" : votre dernière modification n'a PAS été enregistrée.")))
+                                       QStringLiteral(" : votre dernière modification n'a pas été enregistrée.")))
             << b.texte.toStdString();
         EXPECT_FALSE(b.texte.contains(QStringLiteral("vos données sont sauves"))) << b.texte.toStdString();
         EXPECT_FALSE(parle_anglais(b.texte)) << b.texte.toStdString();
@@ -233,7 +233,7 @@ TEST_F(PannesDisque, FichesEtPaiementSurUnDisquePlein) {
             const app::Boite b = d.boite_no(0);
             EXPECT_EQ(b.titre, QStringLiteral("Zelo — enregistrement impossible"));
             EXPECT_TRUE(b.texte.startsWith(QStringLiteral("Le disque de vos données est plein : votre dernière "
-                                                          "modification n'a PAS été enregistrée.")))
+                                                          "modification n'a pas été enregistrée.")))
                 << b.texte.toStdString();
             EXPECT_TRUE(b.texte.contains(QStringLiteral("Libérez de l'espace"))) << b.texte.toStdString();
             EXPECT_FALSE(b.texte.contains(QStringLiteral("vos données sont sauves"))) << b.texte.toStdString();
@@ -353,7 +353,7 @@ TEST_F(PannesDisque, DeuxiemeEndroitPlein) {
     p._sauver_maintenant();
     ASSERT_EQ(d.boites().size(), 1u);
     const QString texte = d.boite_no(0).texte;
-    EXPECT_TRUE(texte.contains(QStringLiteral("2e endroit : la copie n'a PAS pu y être faite — le disque est plein")))
+    EXPECT_TRUE(texte.contains(QStringLiteral("2e endroit : la copie n'a pas pu y être faite — le disque est plein")))
         << texte.toStdString();
     EXPECT_FALSE(texte.contains(QStringLiteral("introuvable"))) << texte.toStdString();
     const auto note = moteur::sauvegarde::dernier_resultat(base(), moteur::sauvegarde::Endroit::second);
@@ -475,7 +475,7 @@ TEST_F(LectureSeule, DossierEnLectureSeuleOuvertEnConsultation) {
         EXPECT_TRUE(question.texte.startsWith(QStringLiteral("Le dossier de vos données ne permet pas l'écriture (%1) :\n%2")
                                                   .arg(lecture_seule.cause(), QString::fromStdString(dossier().string()))))
             << question.texte.toStdString();
-        EXPECT_TRUE(question.texte.contains(QStringLiteral("CONSULTATION")));
+        EXPECT_TRUE(question.texte.contains(QStringLiteral("consultation")));
         EXPECT_EQ(d.boite_no(1).texte, QString::fromUtf8(bd::MESSAGE_LECTURE_SEULE));
     }
     EXPECT_EQ(test::lire_fichier(bd_()), avant);

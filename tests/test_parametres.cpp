@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QStackedWidget>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTabBar>
@@ -305,11 +306,13 @@ TEST_F(Parametres, EntrepriseEnregistreCeQuElleMontre) {
     EXPECT_FALSE(d()._sauver_entreprise());
     EXPECT_EQ(q.boite_no(0).titre, QStringLiteral("Entreprise"));
     EXPECT_EQ(q.boite_no(0).texte, QStringLiteral("Le nom légal est requis."));
-    w<QLineEdit>("nom_legal")->setText("X");
-    q.cliquer(QMessageBox::Ok);
-    EXPECT_FALSE(d()._sauver_entreprise());
-    EXPECT_EQ(q.boite_no(1).texte, QStringLiteral("Le nom commercial est requis — c'est LUI qui s'imprime sur vos factures."));
     EXPECT_EQ(lu("SELECT nom_legal FROM emetteur").texte(), "9123 Québec inc.");
+    // The trade name is optional, as in the assistant: left empty, the legal
+    // name is printed.
+    w<QLineEdit>("nom_legal")->setText("X");
+    EXPECT_TRUE(d()._sauver_entreprise());
+    EXPECT_EQ(q.boites().size(), 1U);
+    EXPECT_EQ(lu("SELECT nom_commercial FROM emetteur").texte(), "X");
 }
 
 // The company page saves with one button at its foot and is left with the
@@ -319,8 +322,9 @@ TEST_F(Parametres, LaPageEntrepriseSEnregistreDUnSeulBoutonEtDemandeEnSortant) {
     ouvrir();
     QStringList textes;
     for (QPushButton* b : d().onglets->widget(0)->findChildren<QPushButton*>()) textes << b->text();
+    for (QPushButton* b : w<QStackedWidget>("pieds")->widget(0)->findChildren<QPushButton*>()) textes << b->text();
     EXPECT_EQ(textes.count(QStringLiteral("Enregistrer")), 1) << textes.join(QLatin1Char('|')).toStdString();
-    EXPECT_FALSE(textes.contains(QStringLiteral("Sortir")));
+    EXPECT_FALSE(textes.contains(QStringLiteral("Fermer")));
     EXPECT_FALSE(textes.contains(QStringLiteral("Enregistrer le logo")));
     EXPECT_EQ(w<QLabel>("lbl_logo_taille")->text(), QStringLiteral("25 mm"));
 
@@ -716,7 +720,7 @@ TEST_F(Parametres, DePetitFournisseurAInscritEtRetour) {
     d()._changer_regime();
     EXPECT_EQ(d().result(), QDialog::Accepted);
     EXPECT_EQ(q.boite_no(0).texte,
-              QStringLiteral("Vous êtes maintenant INSCRIT.\nTaux en vigueur au 2026-07-01 : TPS 5 % · TVQ 9.975 %\n"
+              QStringLiteral("Vous êtes maintenant inscrit.\nTaux en vigueur au 2026-07-01 : TPS 5 % · TVQ 9.975 %\n"
                              "(modifiables dans Paramètres → Taxes)."));
     EXPECT_EQ(lu("SELECT regime FROM emetteur").texte(), "inscrit");
     EXPECT_EQ(lu("SELECT no_tps FROM emetteur").texte(), "123 RT");
@@ -746,7 +750,7 @@ TEST_F(Parametres, DePetitFournisseurAInscritEtRetour) {
     ouvrir(QStringLiteral("taxes"));
     q.executer_avec(regime(true, QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("6"))).cliquer(QMessageBox::Ok);
     d()._changer_regime();
-    EXPECT_EQ(q.boite_no(2).texte, QStringLiteral("Vous êtes maintenant INSCRIT.\nVos taux déjà saisis s'appliquent "
+    EXPECT_EQ(q.boite_no(2).texte, QStringLiteral("Vous êtes maintenant inscrit.\nVos taux déjà saisis s'appliquent "
                                                   "(Paramètres → Taxes pour les voir)."));
     EXPECT_EQ(lu("SELECT COUNT(*) FROM taux_taxe").entier(), 2);
 }

@@ -167,7 +167,7 @@ TEST_F(Suite, ListesAjouterArchiverReactiver) {
     choisir("methode_paiement", QStringLiteral("Chèque"));
     q.cliquer(QMessageBox::Ok);
     d()._liste_archiver("methode_paiement");
-    EXPECT_TRUE(q.boites().back().texte.startsWith(QStringLiteral("« Chèque » est ARCHIVÉ — pas effacé.")));
+    EXPECT_TRUE(q.boites().back().texte.startsWith(QStringLiteral("« Chèque » est archivé — pas effacé.")));
     EXPECT_EQ(archives("methode_paiement"), QStringList{"Chèque"});
     EXPECT_FALSE(vivants("methode_paiement").contains(QStringLiteral("Chèque")));
     EXPECT_EQ(lu("SELECT actif FROM methode_paiement WHERE nom='Chèque'").entier(), 0);
@@ -176,7 +176,7 @@ TEST_F(Suite, ListesAjouterArchiverReactiver) {
     // A look-alike of an archived entry: No keeps it archived, Yes brings it back.
     q.saisir(QStringLiteral("cheque")).cliquer(QMessageBox::No);
     d()._liste_ajouter("methode_paiement");
-    EXPECT_EQ(q.boites().back().texte, QStringLiteral("« Chèque » existe déjà, ARCHIVÉ. Le réactiver?"));
+    EXPECT_EQ(q.boites().back().texte, QStringLiteral("« Chèque » existe déjà, archivé. Le réactiver?"));
     EXPECT_EQ(archives("methode_paiement"), QStringList{"Chèque"});
     q.saisir(QStringLiteral("cheque")).cliquer(QMessageBox::Yes);
     d()._liste_ajouter("methode_paiement");
@@ -262,7 +262,7 @@ TEST_F(Suite, SecuriteDitLEtatReel) {
     // No vault file: off, one action.
     ouvrir();
     EXPECT_EQ(d()._etat_coffre, DialogueParametres::EtatCoffre::inactif);
-    EXPECT_TRUE(test::trouver<QLabel>(d(), QStringLiteral("lbl_coffre"))->text().startsWith(QStringLiteral("🔓 Coffre INACTIF")));
+    EXPECT_TRUE(test::trouver<QLabel>(d(), QStringLiteral("lbl_coffre"))->text().startsWith(QStringLiteral("🔓 Coffre inactif")));
     EXPECT_TRUE(test::trouver<QPushButton>(d(), QStringLiteral("_coffre_activer")));
     EXPECT_TRUE(d().findChildren<QPushButton*>(QStringLiteral("_coffre_desactiver")).isEmpty());
 
@@ -271,7 +271,7 @@ TEST_F(Suite, SecuriteDitLEtatReel) {
     ASSERT_TRUE(coffre::actif()) << coffre::chemin_coffre();
     ouvrir();
     EXPECT_EQ(d()._etat_coffre, DialogueParametres::EtatCoffre::inacheve) << chemins::dossier_donnees();
-    EXPECT_TRUE(test::trouver<QLabel>(d(), QStringLiteral("lbl_coffre"))->text().contains(QStringLiteral("PAS encore chiffrées")));
+    EXPECT_TRUE(test::trouver<QLabel>(d(), QStringLiteral("lbl_coffre"))->text().contains(QStringLiteral("pas encore chiffrées")));
     EXPECT_TRUE(test::trouver<QPushButton>(d(), QStringLiteral("_coffre_terminer_activation")));
     EXPECT_TRUE(d().findChildren<QPushButton*>(QStringLiteral("_coffre_changer_mdp")).isEmpty());
 
@@ -292,7 +292,7 @@ TEST_F(Suite, SecuriteActiveAvecSesQuatreActions) {
     ouvrir();
     EXPECT_EQ(d()._etat_coffre, DialogueParametres::EtatCoffre::actif);
     EXPECT_EQ(test::trouver<QLabel>(d(), QStringLiteral("lbl_coffre"))->text(),
-              QStringLiteral("🔐 Coffre ACTIF — vos données et vos sauvegardes sont chiffrées.\nJournal d'accès : %1")
+              QStringLiteral("🔐 Coffre actif — vos données et vos sauvegardes sont chiffrées.\nJournal d'accès : %1")
                   .arg(QString::fromStdString(coffre::chemin_journal().string())));
     QStringList noms;
     for (QPushButton* b : d().onglets->widget(4)->findChildren<QPushButton*>()) noms << b->objectName();
@@ -334,10 +334,10 @@ TEST_F(Sauvegardes, PageLueEtDeuxCopiesEnDirect) {
         std::string d2;
         std::string debut;
         bool rouge;
-    } cas[] = {{a, "", "⚠ UNE SEULE COPIE.", true},
-               {a, "   ", "⚠ UNE SEULE COPIE.", true},
-               {"", b, "⚠ UNE SEULE COPIE.", true},
-               {a, a + "/", "⚠ Les deux endroits sont le MÊME dossier.", true},
+    } cas[] = {{a, "", "⚠ Une seule copie.", true},
+               {a, "   ", "⚠ Une seule copie.", true},
+               {"", b, "⚠ Une seule copie.", true},
+               {a, a + "/", "⚠ Les deux endroits sont le même dossier.", true},
                {a, b, "✅ Deux copies, à deux endroits. C'est ce qu'il faut.", false},
                // Places written on a Windows computer, or with no full path.
                {"C:\\Users\\Bob\\Sauvegardes", b, premier_absent, true},
@@ -510,7 +510,7 @@ TEST_F(Sauvegardes, EnregistrerEtDemenagerLesAnciennes) {
     EXPECT_TRUE(d()._sauver_reglages());
     EXPECT_EQ(q.boite_no(1).texte,
               QStringLiteral("Déplacer les %1 sauvegardes existantes vers le nouvel emplacement?").arg(n));
-    EXPECT_TRUE(q.boite_no(2).texte.contains(QStringLiteral(" fichiers copiés et VÉRIFIÉS un à un ("))) << q.boite_no(2).texte.toStdString();
+    EXPECT_TRUE(q.boite_no(2).texte.contains(QStringLiteral(" fichiers copiés et vérifiés un à un ("))) << q.boite_no(2).texte.toStdString();
     EXPECT_EQ(sauvegarde::compter_notres(nouveau), n);
     EXPECT_EQ(sauvegarde::compter_notres(ancien), 0);
     EXPECT_TRUE(std::filesystem::exists(ancien / "a_moi.txt"));
@@ -676,8 +676,8 @@ TEST_F(Menage, InventaireEtDerniereCopie) {
     DemandesScriptees q;
     q.cliquer(QMessageBox::Ok);
     d()._inventaire_menage();
-    EXPECT_TRUE(q.boites().back().texte.endsWith(QStringLiteral("❗ AUCUNE sauvegarde réussie n'est enregistrée. Faites-en une "
-                                                                "AVANT d'effacer quoi que ce soit.")));
+    EXPECT_TRUE(q.boites().back().texte.endsWith(QStringLiteral("❗ Aucune sauvegarde réussie n'est enregistrée. Faites-en une "
+                                                                "avant d'effacer quoi que ce soit.")));
 
     // A last copy inside a wipe target is refused; elsewhere it is made.
     q.choisir(texte(chemin("donnees/copie"))).cliquer(QMessageBox::Ok);

@@ -432,7 +432,7 @@ TEST_F(Parcours, SoumissionConvertieNoteDeCreditEtClasseurConcordent) {
         if (!onglet) return 1;
         onglet->recharger();
         const QString pied = onglet->lbl_tot_f()->text();
-        EXPECT_EQ(pied, QStringLiteral("2 émises — Sous-total 900.00 $ · TPS 45.00 $ · TVQ 89.77 $ · TOTAL 1034.77 $"));
+        EXPECT_EQ(pied, QStringLiteral("2 émises — Sous-total 900.00 $ · TPS 45.00 $ · TVQ 89.77 $ · Total 1034.77 $"));
 
         d.executer_avec([](QDialog& dlg) {
              EXPECT_NE(dynamic_cast<app::rapports::DialogueRapport*>(&dlg), nullptr);

@@ -28,8 +28,8 @@ std::string hote() {
 std::string majuscules(const std::string& s) { return QString::fromStdString(s).toUpper().toStdString(); }
 
 const std::string TEXTE_TRANSPORT =
-    "C'est correct de transporter vos données d'un ordinateur à l'autre — mais travaillez à UN SEUL endroit à la "
-    "fois.\n\nSi vous avez fait des factures sur l'autre ordinateur depuis, elles ne sont PAS ici : reprenez la "
+    "C'est correct de transporter vos données d'un ordinateur à l'autre — mais travaillez à un seul endroit à la "
+    "fois.\n\nSi vous avez fait des factures sur l'autre ordinateur depuis, elles ne sont pas ici : reprenez la "
     "sauvegarde la plus récente avant de continuer, sinon vous risquez deux factures portant le même numéro.";
 
 }  // namespace
@@ -216,13 +216,13 @@ TEST(Nuage, ServiceReconnuParDossier) {
 TEST(Nuage, DeuxTons) {
     EXPECT_EQ(poste::message_nuage("Dropbox", true),
               "Bon choix : une copie dans Dropbox vous protège même d'un vol ou d'un feu.\n\n"
-              "Rappel : c'est la SAUVEGARDE qui va dans le nuage, jamais le dossier de travail.");
+              "Rappel : c'est la sauvegarde qui va dans le nuage, jamais le dossier de travail.");
     EXPECT_EQ(poste::message_nuage("un service de synchronisation"),
               "⚠ Ce dossier est synchronisé par un service de synchronisation.\n\n"
-              "Vos données de travail ne doivent JAMAIS vivre dans un dossier synchronisé : pendant que vous "
+              "Vos données de travail ne doivent jamais vivre dans un dossier synchronisé : pendant que vous "
               "facturez, le service copie le fichier en arrière-plan et peut l'abîmer — souvent sans que ça "
               "paraisse avant des semaines.\n\n"
-              "La bonne façon : gardez vos données là où Zelo les a mises, et envoyez vos SAUVEGARDES dans "
+              "La bonne façon : gardez vos données là où Zelo les a mises, et envoyez vos sauvegardes dans "
               "un service de synchronisation. Vous avez alors le meilleur des deux : rapidité et protection.");
 }
 
@@ -417,7 +417,7 @@ TEST_F(Verrou, Textes) {
               "⚠ L'ordinateur « PORTABLE-LUC » utilise ces données en ce moment depuis 2025-03-14 10:05.\n\n"
               "Deux personnes qui écrivent en même temps peuvent abîmer le fichier — c'est pour ça qu'on vous "
               "arrête ici.\n\n"
-              "Attendez que l'autre poste ait terminé, ou ouvrez en CONSULTATION : vous pourrez tout regarder et "
+              "Attendez que l'autre poste ait terminé, ou ouvrez en consultation : vous pourrez tout regarder et "
               "imprimer, mais rien modifier.");
     poste::EtatVerrou vide;
     vide.perime = true;

@@ -120,6 +120,13 @@ TEST_F(Configuration, SansTaxesParDefaut) {
     EXPECT_EQ(empreinte(c), (std::vector<std::int64_t>{1, 1, 0, 0, 0, 0}));
 }
 
+// Without a trade name the company is set up under its legal name.
+TEST_F(Configuration, SansNomCommercialLeNomLegal) {
+    auto c = nouvelle_base();
+    pd::appliquer_configuration(c, {{"entreprise", {{"nom_legal", " Nord inc. "}, {"nom_commercial", " "}}}});
+    EXPECT_EQ(c.valeur("SELECT nom_commercial FROM emetteur").texte(), "Nord inc.");
+}
+
 TEST_F(Configuration, TpsTvq) {
     auto c = nouvelle_base();
     pd::appliquer_configuration(
@@ -218,9 +225,8 @@ TEST_F(Configuration, RefusSansRienEcrire) {
     };
     auto perso = [&](Json liste) { return avec(avec(tps_tvq, "regime", "personnalise"), "taxes_perso", std::move(liste)); };
     const std::vector<Cas> cas{
-        {Json::object(), "Le nom commercial est requis — c'est LUI qui s'imprime sur vos factures"},
-        {{{"entreprise", {{"nom_legal", " "}, {"nom_commercial", " "}}}},
-         "Le nom commercial est requis — c'est LUI qui s'imprime sur vos factures"},
+        {Json::object(), "Le nom légal de l'entreprise est requis."},
+        {{{"entreprise", {{"nom_legal", " "}, {"nom_commercial", " "}}}}, "Le nom légal de l'entreprise est requis."},
         {{{"entreprise", {{"nom_commercial", "X"}, {"nom_legal", "\t"}}}}, "Le nom légal de l'entreprise est requis."},
         {{{"entreprise", {{"nom_commercial", std::string("Nord\0Sud", 8)}, {"nom_legal", "X"}}}},
          "Le nom commercial ne peut pas contenir de saut de ligne, de tabulation ni d'autre caractère invisible."},
@@ -314,8 +320,6 @@ TEST_F(Entreprise, EnregistreLesChampsRognesEtRefuseLesNomsIllisibles) {
     const std::vector<Cas> cas{
         {{{"nom_commercial", "X"}}, "Le nom légal est requis."},
         {{{"nom_legal", " "}, {"nom_commercial", " "}}, "Le nom légal est requis."},
-        {{{"nom_legal", "X"}, {"nom_commercial", std::nullopt}},
-         "Le nom commercial est requis — c'est LUI qui s'imprime sur vos factures."},
         {{{"nom_legal", std::string("Sud\0inc", 8)}, {"nom_commercial", "Sud"}}, "Le nom légal" + invisible},
         {{{"nom_legal", "Sud"}, {"nom_commercial", "Sud\r\nEst"}}, "Le nom commercial" + invisible},
         {{{"nom_legal", "Sud"}, {"nom_commercial", "Sud\x7f"}}, "Le nom commercial" + invisible},
@@ -333,6 +337,14 @@ TEST_F(Entreprise, EnregistreLesChampsRognesEtRefuseLesNomsIllisibles) {
                  std::invalid_argument);
     EXPECT_FALSE(c.transaction_ouverte());
     EXPECT_EQ((*ligne())[1].texte(), "Nord");
+
+    // The trade name is optional, here as in the assistant: left empty, it
+    // is the legal name.
+    for (const std::optional<std::string>& vide : {std::optional<std::string>(), std::optional<std::string>("  ")}) {
+        pd::enregistrer_entreprise(c, {{"nom_legal", " Sud inc. "}, {"nom_commercial", vide}});
+        EXPECT_EQ((*ligne())[0].texte(), "Sud inc.");
+        EXPECT_EQ((*ligne())[1].texte(), "Sud inc.");
+    }
 }
 
 TEST_F(Entreprise, LaPageSeRelitTelleQuEnregistreeEtRienAvantLaConfiguration) {

@@ -445,7 +445,7 @@ TEST_F(Classeur, FeuilleDesTaxes) {
                                "à la case 101,"}},
                          {36, {"B36=et les taxes payées sur ces dépenses ne se réclament pas — elles font partie de leur "
                                "coût."}},
-                         {38, {"B38=Numéros de cases usuels de la déclaration combinée — vérifiez sur VOTRE "
+                         {38, {"B38=Numéros de cases usuels de la déclaration combinée — vérifiez sur votre "
                                "formulaire, ils peuvent changer."}},
                          {39, {"B39=" + INFO}}});
     const std::vector<std::pair<const char*, double>> caches{{"C6", 40}, {"C10", 79.75}, {"C11", 119.75},
@@ -804,7 +804,7 @@ TEST_F(Classeur, Inventaire) {
                  "J9=archivé, RUPTURE, à recommander"}},
             {10, {"C10=TOTAL", "H10==SUM(H5:H9)"}},
             {12, {"A12=Photo du moment présent — un inventaire ne dépend pas de la période du rapport."}},
-            {13, {"A13=Le prix coûtant ne s'imprime JAMAIS sur une facture : il est ici pour vous et votre "
+            {13, {"A13=Le prix coûtant ne s'imprime jamais sur une facture : il est ici pour vous et votre "
                   "comptable."}},
             {14, {"A14=" + INFO}}});
     EXPECT_DOUBLE_EQ(i.nombre("H10"), 20);

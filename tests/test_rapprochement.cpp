@@ -540,7 +540,7 @@ TEST_F(Rapprochement, LaFenetrePrincipaleMontreLesMemesChiffres) {
     onglet->f_au()->setDate(QDate(2026, 12, 31));
     onglet->recharger();
     EXPECT_EQ(onglet->lbl_tot_f()->text().toStdString(),
-              "10 émises — Sous-total 5800.00 $ · TPS 255.00 $ · TVQ 329.18 $ · TOTAL 6384.18 $");
+              "10 émises — Sous-total 5800.00 $ · TPS 255.00 $ · TVQ 329.18 $ · Total 6384.18 $");
 }
 
 

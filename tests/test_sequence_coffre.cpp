@@ -223,7 +223,7 @@ TEST_F(SequenceCoffre, SceauRetoucheLaisseLaCleServir) {
             ASSERT_EQ(boites.size(), premiere_feuille ? 2U : 3U);
             if (premiere_feuille) {
                 EXPECT_TRUE(boites[0].texte.startsWith("Votre feuille de secours n'a jamais été confirmée"));
-                EXPECT_EQ(d.posees()[2].titre, "Votre feuille de secours — à imprimer MAINTENANT");
+                EXPECT_EQ(d.posees()[2].titre, "Votre feuille de secours — à imprimer maintenant");
                 EXPECT_EQ(coffre::deverrouiller(std::nullopt, montree), vu.cle);
                 EXPECT_EQ(coffre::deverrouiller(std::nullopt, secours), std::nullopt);
             } else {
@@ -342,7 +342,7 @@ TEST_F(SequenceCoffre, DonneesCoupeesDitesAbimees) {
             ASSERT_EQ(d.boites().size(), 1U);
             EXPECT_EQ(d.boite_no(0).icone, QMessageBox::Critical);
             EXPECT_TRUE(d.boite_no(0).texte.startsWith(
-                QStringLiteral("Le FICHIER de données de Zelo est abîmé et ne peut pas être ouvert.")))
+                QStringLiteral("Le fichier de données de Zelo est abîmé et ne peut pas être ouvert.")))
                 << d.boite_no(0).texte.toStdString();
             EXPECT_EQ(octets(), o);
             EXPECT_FALSE(fs::exists(verrou()));

@@ -231,7 +231,7 @@ TEST_F(Sequence, PremiereFeuilleJamaisConfirmeeRefaiteAvantTout) {
         EXPECT_EQ(lancer(), 42);
         ASSERT_EQ(d.posees().size(), 4u);
         EXPECT_TRUE(d.boite_no(0).texte.startsWith("Votre feuille de secours n'a jamais été confirmée"));
-        EXPECT_EQ(d.posees()[2].titre, "Votre feuille de secours — à imprimer MAINTENANT");
+        EXPECT_EQ(d.posees()[2].titre, "Votre feuille de secours — à imprimer maintenant");
         EXPECT_TRUE(d.boite_no(1).texte.startsWith("Feuille de secours non confirmée"));
     }
     bd::CLE_SESSION.effacer();

@@ -350,7 +350,7 @@ TEST_F(Recurrences, PreparerAnnulerEtEmettre) {
     conn().executer("INSERT INTO emetteur (nom_legal, nom_commercial, regime) VALUES ('A', 'A', 'inscrit')");
     conn().commit();
     fen->table->setCurrentCell(0, 0);
-    q.cliquer(QStringLiteral("Créer ET émettre maintenant")).cliquer(QMessageBox::Ok);
+    q.cliquer(QStringLiteral("Créer et émettre maintenant")).cliquer(QMessageBox::Ok);
     fen->_executer();
     EXPECT_EQ(q.boites().back().titre, QStringLiteral("Récurrente"));
     EXPECT_TRUE(q.boites().back().texte.contains(QStringLiteral("numéros de TPS et de TVQ")));
@@ -361,7 +361,7 @@ TEST_F(Recurrences, PreparerAnnulerEtEmettre) {
     conn().executer("UPDATE emetteur SET no_tps='1', no_tvq='2'");
     conn().commit();
     fen->table->setCurrentCell(0, 0);
-    q.cliquer(QStringLiteral("Créer ET émettre maintenant")).cliquer(QMessageBox::Ok);
+    q.cliquer(QStringLiteral("Créer et émettre maintenant")).cliquer(QMessageBox::Ok);
     fen->_executer();
     const std::string numero = t("SELECT numero FROM facture WHERE facture_liee_id=? AND statut='emise'", {id});
     ASSERT_FALSE(numero.empty());

@@ -149,7 +149,7 @@ TEST_F(TropPercu, LeTropPercuSeMontreSansJamaisReduireCeQuiEstDu) {
     EXPECT_EQ(rangee(onglet, impayee_), std::make_pair(Q("en_retard"), Q("🛑 En retard")));
     const auto* pied = onglet.findChild<QLabel*>(QStringLiteral("lbl_tot_f"));
     ASSERT_NE(pied, nullptr);
-    EXPECT_TRUE(pied->text().contains(Q("TOTAL 322.05 $"))) << pied->text().toStdString();
+    EXPECT_TRUE(pied->text().contains(Q("Total 322.05 $"))) << pied->text().toStdString();
 
     // The reminder of the late invoice asks for what it owes, all of it.
     onglet.tbl()->setCurrentCell(test::rangee_du_document(*onglet.tbl(), impayee_), 1);

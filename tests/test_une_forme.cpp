@@ -97,7 +97,7 @@ TEST_F(UneForme, LaPageDesTaxesEcritSeuilAlarmeEtExemplesCommeLeReste) {
     QWidget* page = d.onglets->widget(1);
     QStringList etiquettes;
     for (const QLabel* l : page->findChildren<QLabel*>()) etiquettes << l->text();
-    const QString exemples = etiquettes.filter(QStringLiteral("VOTRE goût")).value(0);
+    const QString exemples = etiquettes.filter(QStringLiteral("votre goût")).value(0);
     verifier({
         {"seuil", d.seuil_montant->text(), "%1", "30000.00", "30000"},
         {"alarme", d.alerte_montant->text(), "%1", "26000.00", "26000"},
@@ -145,7 +145,7 @@ TEST_F(UneForme, LEditeurEtLePaiementEcriventLeursMontantsCommeLeReste) {
         {"éditeur, montant", e.table->item(0, 4)->text(), "%1", "1073.70", "1073.7"},
         {"éditeur, sous-total", e.lbl_totaux->text(), "Sous-total : %1 $", "1073.70", "1073.7"},
         {"éditeur, TPS", e.lbl_totaux->text(), "TPS : %1 $", "53.69", "53.69"},
-        {"éditeur, total", e.lbl_totaux->text(), "TOTAL : %1 $", "1234.49", "1234.49"},
+        {"éditeur, total", e.lbl_totaux->text(), "Total : %1 $", "1234.49", "1234.49"},
     });
     aucune_autre_forme("éditeur", e);
 
@@ -164,7 +164,7 @@ TEST_F(UneForme, LesListesEcriventLeursMontantsCommeLeReste) {
         {"dépenses, TPS", depenses.tbl_dep()->item(0, 5)->text(), "%1 $", "53.70", "53.7"},
         {"dépenses, pied", depenses.lbl_tot_d()->text(), "Total %1 $", "1234.50", "1234.5"},
         {"factures, total", factures.tbl()->item(0, 5)->text(), "%1 $", "1234.50", "1234.5"},
-        {"factures, pied", factures.lbl_tot_f()->text(), "TOTAL %1 $", "1234.50", "1234.5"},
+        {"factures, pied", factures.lbl_tot_f()->text(), "Total %1 $", "1234.50", "1234.5"},
         {"factures, pied", factures.lbl_tot_f()->text(), "Sous-total %1 $", "1073.70", "1073.7"},
     });
     aucune_autre_forme("dépenses", depenses);

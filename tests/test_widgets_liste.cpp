@@ -110,7 +110,7 @@ TEST_F(Combo, UneEntreeArchiveeEstOfferteALaReactivation) {
         EXPECT_EQ(b.parent, &combo);
         EXPECT_EQ(b.titre, QStringLiteral("Zelo"));
         EXPECT_EQ(b.texte, QStringLiteral("« Courrier » existe déjà dans vos catégories de fournisseurs, mais il est "
-                                          "ARCHIVÉ.\n\nLe réactiver? (Rien n'a jamais été effacé — l'archive garde tout.)"));
+                                          "archivé.\n\nLe réactiver? (Rien n'a jamais été effacé — l'archive garde tout.)"));
         ASSERT_EQ(b.boutons.size(), 2u);
         EXPECT_EQ(b.boutons[0].standard, QMessageBox::Yes);
         EXPECT_EQ(b.boutons[1].standard, QMessageBox::No);

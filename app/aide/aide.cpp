@@ -337,7 +337,7 @@ QPushButton* _bouton_imprimer(QDialog* dialogue, QTextBrowser* navigateur) {
 
 namespace {
 
-// The text browser and the bottom row (print, stretch, "Sortir") of a help window.
+// The text browser and the bottom row (print, stretch, "Fermer") of a help window.
 void garnir(QDialog* fenetre, const QString& html) {
     auto* colonne = new QVBoxLayout(fenetre);
     auto* page = new QTextBrowser(fenetre);
@@ -350,7 +350,7 @@ void garnir(QDialog* fenetre, const QString& html) {
     auto* rangee = new QHBoxLayout();
     rangee->addWidget(_bouton_imprimer(fenetre, page));
     rangee->addStretch(1);
-    auto* sortir = new QPushButton(QStringLiteral("Sortir"), fenetre);
+    auto* sortir = new QPushButton(QStringLiteral("Fermer"), fenetre);
     QObject::connect(sortir, &QPushButton::clicked, fenetre, &QDialog::accept);
     rangee->addWidget(sortir);
     colonne->addLayout(rangee);

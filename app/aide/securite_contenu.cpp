@@ -36,7 +36,7 @@ du fichier des clés est détectée.</li>
 dedans.</li>
 </ul>
 <p><b>La contrepartie, dite franchement :</b> personne, pas même nous,
-ne peut récupérer une base dont le mot de passe ET la feuille de secours
+ne peut récupérer une base dont le mot de passe et la clé de secours
 sont perdus tous les deux. C'est pourquoi Zelo vous fait confirmer que
 la feuille de secours a été imprimée ou notée avant d'activer le
 coffre.</p>

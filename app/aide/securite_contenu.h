@@ -14,7 +14,7 @@ extern const std::string TEXTE;
 // The advice on whole-disk encryption shown under the vault's actions and at
 // the bottom of its activation, unchanged (no translation call).
 inline constexpr char TEXTE_CHIFFREMENT_DISQUE[] =
-    "💡 Pendant qu'on parle protection…\n\nLe coffre protège votre base Zelo. Pour protéger TOUT l'ordinateur en cas "
+    "💡 Pendant qu'on parle protection…\n\nLe coffre protège votre base Zelo. Pour protéger tout l'ordinateur en cas "
     "de vol (photos, courriels, documents), chiffrez le disque au complet : votre système l'offre (LUKS, le "
     "chiffrement de disque de Linux).\n\nPour l'activer : choisissez « Chiffrer le disque » à l'installation du "
     "système; sur un poste déjà installé, demandez-le à la personne qui s'occupe de votre ordinateur. Vous choisirez "

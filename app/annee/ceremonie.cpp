@@ -41,7 +41,7 @@ DialogueFermerAnnee::DialogueFermerAnnee(const moteur::fermeture::Periode& sugge
     rangee->addWidget(note_, 1);
     rangee->addWidget(aide::bouton_info("fermeture_annee", this));
     form_->addRow(tr("Note"), rangee);
-    ajouter_ok_annuler();
+    ajouter_boutons(tr("Continuer"));
     aide::aligner_sur_les_infos(form_);
 }
 
@@ -75,12 +75,12 @@ void fermer_annee(const ContexteAnnee& ctx) {
     const std::optional<std::string> note = note_propre(dlg.note()->text());
 
     const auto chiffres = moteur::fermeture::chiffres_periode(conn, du, au);
-    if (question(ctx.parent, tr("Fermer l'année — comprendre"), texte_comprendre(du, au, chiffres)) !=
-        QMessageBox::Yes) {
+    if (question(ctx.parent, tr("Fermer l'année — comprendre"), texte_comprendre(du, au, chiffres),
+                 {tr("Continuer"), tr("Annuler")}) != QMessageBox::Yes) {
         return;
     }
-    if (question(ctx.parent, tr("Fermer l'année"), tr("Fermer l'année du %1 au %2 maintenant?").arg(q(du), q(au))) !=
-        QMessageBox::Yes) {
+    if (question(ctx.parent, tr("Fermer l'année"), tr("Fermer l'année du %1 au %2 maintenant?").arg(q(du), q(au)),
+                 {tr("Fermer l'année"), tr("Annuler")}) != QMessageBox::Yes) {
         return;
     }
     if (!agir(ctx.parent, conn, tr("Fermer l'année"), [&] { moteur::fermeture::fermer(conn, du, au, note); })) return;
@@ -88,7 +88,10 @@ void fermer_annee(const ContexteAnnee& ctx) {
     const QString offre = tr("L'année du %1 au %2 est fermée.").arg(q(du), q(au)) + QStringLiteral("\n\n") +
                           tr("Préparer tout de suite le paquet pour le comptable (rapport Excel, PDF des factures, "
                              "copie des données)?");
-    if (question(ctx.parent, tr("Année fermée ✅"), offre) == QMessageBox::Yes) ctx.paquet(q(du), q(au));
+    if (question(ctx.parent, tr("Année fermée ✅"), offre, {tr("Préparer le paquet"), tr("Plus tard")}) ==
+        QMessageBox::Yes) {
+        ctx.paquet(q(du), q(au));
+    }
 }
 
 }  // namespace app::annee

@@ -21,7 +21,7 @@ namespace {
 QString tr(const char* texte) { return QCoreApplication::translate("FenetrePrincipale", texte); }
 
 QString etat(const std::string& ferme_le) {
-    if (ferme_le.empty()) return tr("🔓 ROUVERTE");
+    if (ferme_le.empty()) return tr("🔓 Rouverte");
     return tr("🔒 Fermée le %1").arg(QString::fromStdString(ferme_le.substr(0, 10)));
 }
 
@@ -62,7 +62,7 @@ RegistreAnnees::RegistreAnnees(std::function<moteur::bd::Connexion&()> conn, std
     bouton(tr("Journal…"), "btn_journal", &RegistreAnnees::journal);
     bouton(tr("Rouvrir…"), "btn_rouvrir", &RegistreAnnees::rouvrir);
     bouton(tr("Refermer…"), "btn_refermer", &RegistreAnnees::refermer);
-    boutons->addButton(tr("Sortir"), QDialogButtonBox::RejectRole)->setAutoDefault(false);
+    boutons->addButton(tr("Fermer"), QDialogButtonBox::RejectRole)->setAutoDefault(false);
     connect(boutons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     lay->addWidget(boutons);
 }
@@ -115,11 +115,12 @@ void RegistreAnnees::rouvrir() {
     b.titre = tr("Rouvrir une année fermée");
     b.texte = tr("Rouvrir l'année du {du} au {au}?\n\n"
                  "C'est la soupape — pour le reçu de février arrivé en retard, pas pour l'usage courant. La "
-                 "réouverture sera inscrite AU JOURNAL de façon permanente, avec votre raison.\n\n"
+                 "réouverture sera inscrite au journal de façon permanente, avec votre raison.\n\n"
                  "Si le paquet a déjà été remis au comptable, prévenez-le des changements.")
                   .replace(QStringLiteral("{du}"), a->du)
                   .replace(QStringLiteral("{au}"), a->au);
-    b.boutons = {BoutonBoite::standard_(QMessageBox::Yes), BoutonBoite::standard_(QMessageBox::No)};
+    b.boutons = {BoutonBoite::nomme(QMessageBox::Yes, tr("Rouvrir l'année")),
+                 BoutonBoite::nomme(QMessageBox::No, tr("Annuler"))};
     if (demandes().boite(b) != 0) return;
     const std::optional<QString> raison =
         demandes().saisir_texte(this, tr("La raison (obligatoire)"), tr("Pourquoi rouvrir? (inscrit au journal)"));

@@ -87,7 +87,7 @@ ApercuFacture::ApercuFacture(moteur::bd::Connexion& conn_, std::int64_t facture_
     note_interne->setPlaceholderText(tr("Note interne — jamais imprimée ni visible au client"));
     note_interne->setPlainText(QString::fromStdString(tete->note_interne.value_or(std::string())));
     auto* rangee = new QHBoxLayout();
-    rangee->addWidget(new QLabel(tr("Note interne :"), this));
+    rangee->addWidget(new QLabel(tr("Note interne"), this));
     rangee->addWidget(note_interne, 1);
     auto* b_note = new QPushButton(tr("Enregistrer la &note"), this);
     b_note->setObjectName(QStringLiteral("b_note"));
@@ -115,7 +115,7 @@ void ApercuFacture::_construire_boutons() {
         b_payee->setObjectName(QStringLiteral("b_payee"));
         connect(b_payee, &QPushButton::clicked, this, garde([this] { _marquer_payee(); }));
     }
-    boite->addButton(tr("&Sortir"), QDialogButtonBox::RejectRole);
+    boite->addButton(tr("Fe&rmer"), QDialogButtonBox::RejectRole);
     connect(boite, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout()->addWidget(boite);
 }

@@ -35,7 +35,7 @@ Boite boite_sans_thunderbird(QWidget* parent, const plateforme::Message& message
                                          chemin_texte(*message.piece_jointe), copie);
     boite.boutons = {BoutonBoite::propre(tr("Ouvrir le &dossier"), QMessageBox::ActionRole),
                      BoutonBoite::propre(tr("&Copier le chemin du PDF"), QMessageBox::ActionRole),
-                     BoutonBoite::standard_(QMessageBox::Ok)};
+                     BoutonBoite::nomme(QMessageBox::Ok, tr("Fermer"))};
     boite.defaut = 2;
     boite.echappement = 2;
     return boite;
@@ -121,7 +121,7 @@ Voie ouvrir_message(QWidget* parent, const plateforme::Message& message) {
         return plateforme::automation_courriel_disponible() || essayer_thunderbird(message);
     });
     if (ouvert) {
-        information(parent, tr("Courriel"), tr("Votre courriel s'ouvre avec le PDF DÉJÀ JOINT — vérifiez et envoyez."));
+        information(parent, tr("Courriel"), tr("Votre courriel s'ouvre avec le PDF déjà joint — vérifiez et envoyez."));
         return Voie::thunderbird;
     }
     Ouvertures ouvertures = ouvrir_mailto(message);

@@ -72,7 +72,7 @@ DialoguePaiement::DialoguePaiement(moteur::bd::Connexion& conn, std::int64_t fac
     explication->addWidget(aide::bouton_info("paye", parent), 0, Qt::AlignBottom);
     form->addRow(explication);
     bb = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    bb->button(QDialogButtonBox::Ok)->setText(tr("OK"));
+    bb->button(QDialogButtonBox::Ok)->setText(tr("Enregistrer le paiement"));
     bb->button(QDialogButtonBox::Cancel)->setText(tr("Annuler"));
     connect(bb, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(bb, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -120,7 +120,8 @@ void DialoguePaiement::_choix_mode(const QString& texte) {
     const auto deja = moteur::listes::chercher_semblable(conn_, LISTE, nom.toStdString());
     if (deja && deja->archivee &&
         question(this, tr("Mode archivé"),
-                 tr("« %1 » existe déjà mais est archivé. Le réactiver?").arg(QString::fromStdString(deja->nom))) !=
+                 tr("« %1 » existe déjà mais est archivé. Le réactiver?").arg(QString::fromStdString(deja->nom)),
+                 {tr("Réactiver"), tr("Annuler")}) !=
             QMessageBox::Yes) {
         _remplir();
         return;

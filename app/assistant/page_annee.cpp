@@ -139,7 +139,7 @@ void AssistantConfiguration::_p_annee_sauvegarde() {
         connect(champ, &QLineEdit::textEdited, lbl_refus_mdp, &QLabel::hide);
     }
     formulaire->addRow(QString(),
-                       note(tr("Vos factures contiennent les noms et adresses de VOS clients : volé,\n"
+                       note(tr("Vos factures contiennent les noms et adresses de vos clients : volé,\n"
                                "l'ordinateur les expose. Le coffre chiffre tout — en échange, personne\n"
                                "(pas même nous) ne peut récupérer ce mot de passe. Vous imprimerez\n"
                                "une feuille de secours. Activable plus tard dans ⚙ Sécurité.\n"

@@ -77,7 +77,7 @@ void AssistantConfiguration::_p_regime() {
 
     auto* avis = new QLabel(
         tr("<b>Obligatoires si vous êtes inscrit — mais pas tout de suite.</b> Pas vos numéros sous la main?<br>"
-           "Continuez : Zelo vous les demandera à votre PREMIÈRE facture, et aucune facture ne<br>"
+           "Continuez : Zelo vous les demandera à votre première facture, et aucune facture ne<br>"
            "sortira sans eux. Ils doivent paraître sur vos factures : sans eux, votre client ne peut pas<br>"
            "réclamer ses crédits de taxes, et il vous les redemandera. Une fois saisis, Zelo les imprime<br>"
            "automatiquement.<br>⚖ Sous toute réserve — en cas de doute, votre comptable."));
@@ -85,7 +85,7 @@ void AssistantConfiguration::_p_regime() {
     avis->setStyleSheet("color:#334155;font-size:9pt");
     colonne_tps->addWidget(avis);
     auto* note = new QLabel(tr("💡 Les taux du Québec sont déjà écrits pour vous (TPS 5 %, TVQ 9.975 %).\n"
-                               "Vérifiez-les et modifiez-les si votre situation diffère — c'est VOUS qui confirmez,\n"
+                               "Vérifiez-les et modifiez-les si votre situation diffère — c'est vous qui confirmez,\n"
                                "et chaque taux est journalisé.\n"
                                "⚖ Sous toute réserve — en cas de doute, parlez-en à votre comptable."));
     note->setTextFormat(Qt::PlainText);

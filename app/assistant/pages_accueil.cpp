@@ -3,6 +3,7 @@
 
 #include "assistant.h"
 
+#include "app/commun/libelles.h"
 #include "app/commun/demandes.h"
 #include "app/commun/filet.h"
 
@@ -37,7 +38,7 @@ void AssistantConfiguration::_p_bienvenue() {
                                   "remplit<br>plus tard dans ⚙ Paramètres, et vous pouvez déjà faire des factures en "
                                   "attendant."),
                                Qt::RichText, "color:#166534"));
-    boite->addWidget(etiquette(tr("Un rappel : la NUMÉROTATION de vos factures ne change pas toute seule par la suite.\n"
+    boite->addWidget(etiquette(tr("Un rappel : la numérotation de vos factures ne change pas toute seule par la suite.\n"
                                   "Elle est figée dès votre première facture émise; au besoin, on peut encore\n"
                                   "la corriger pour vous si vous nous contactez.\n"
                                   "\n"
@@ -71,15 +72,16 @@ void AssistantConfiguration::_p_entreprise() {
     // and the user's own typing there starts from a blank field.
     connect(nom_legal, &QLineEdit::textChanged, this, garde([this](const QString& t) { _miroir_commercial(t); }));
     _miroir_commercial(QString());
-    formulaire->addRow(tr("Nom légal *"), nom_legal);
+    formulaire->addRow(libelles::obligatoire(tr("Nom légal"), nom_legal), nom_legal);
     formulaire->addRow(tr("Nom commercial"), nom_commercial);
     formulaire->addRow(QString(),
-                       etiquette(tr("🖨️ C'est LUI qui S'IMPRIME sur vos factures — laissé vide, c'est votre nom légal."),
+                       etiquette(tr("🖨️ C'est lui qui s'imprime sur vos factures — laissé vide, c'est votre nom légal."),
                                  Qt::AutoText, "color:#64748B;font-size:11px"));
     formulaire->addRow(tr("Adresse"), adresse);
     formulaire->addRow(tr("Téléphone"), telephone);
     formulaire->addRow(tr("Courriel"), courriel);
     formulaire->addRow(tr("NEQ"), neq);
+    formulaire->addRow(QString(), libelles::legende_obligatoire(page));
     addPage(page);
 }
 
@@ -99,14 +101,14 @@ bool AssistantConfiguration::_valide_entreprise() {
     const QString texte =
         imprime == legal
             ? tr("Votre nom d'entreprise :\n\n    « %1 »\n\n"
-                 "Ce nom paraîtra sur TOUTES vos factures.\n\n"
+                 "Ce nom paraîtra sur toutes vos factures.\n\n"
                  "Est-il exact, lettre pour lettre?")
                   .arg(legal)
-            : tr("Le nom qui paraîtra sur TOUTES vos factures :\n\n    « %1 »\n\n"
+            : tr("Le nom qui paraîtra sur toutes vos factures :\n\n    « %1 »\n\n"
                  "Votre nom légal :\n\n    « %2 »\n\n"
                  "Sont-ils exacts, lettre pour lettre?")
                   .arg(imprime, legal);
-    return question(this, tr("Vérifiez votre nom"), texte) == QMessageBox::Yes;
+    return question(this, tr("Vérifiez votre nom"), texte, {tr("C'est exact"), tr("Corriger")}) == QMessageBox::Yes;
 }
 
 }  // namespace app::assistant

@@ -46,7 +46,7 @@ DialogueCeremonie::DialogueCeremonie(QWidget* parent) : QDialog(parent) {
     setWindowTitle(tr("Protéger mes données — coffre"));
     auto* lay = new QVBoxLayout(this);
     lay->addWidget(new QLabel(
-        tr("🔐 Vos factures contiennent les noms, adresses et achats de VOS clients.\nLe coffre chiffre votre base : "
+        tr("🔐 Vos factures contiennent les noms, adresses et achats de vos clients.\nLe coffre chiffre votre base : "
            "volée, elle est illisible — et vos sauvegardes aussi.\n\n⚠ En échange : personne, pas même Varnel, ne "
            "peut récupérer ce mot de passe.")));
 
@@ -65,7 +65,7 @@ DialogueCeremonie::DialogueCeremonie(QWidget* parent) : QDialog(parent) {
 
     c1 = case_contrat(QStringLiteral("c1"), tr("Personne, pas même Varnel, ne peut récupérer ce mot de passe."));
     c2 = case_contrat(QStringLiteral("c2"),
-                      tr("Sans lui (ou la feuille de secours), mes données ET mes sauvegardes sont illisibles."));
+                      tr("Sans lui (ou la clé de secours), mes données et mes sauvegardes sont illisibles."));
     c3 = case_contrat(QStringLiteral("c3"), tr("J'imprimerai ma feuille de secours et je la rangerai en lieu sûr."));
     for (QCheckBox* c : {c1, c2, c3}) form->addRow(c);
 
@@ -81,6 +81,7 @@ DialogueCeremonie::DialogueCeremonie(QWidget* parent) : QDialog(parent) {
     lay->addWidget(note);
 
     auto* boutons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    boutons->button(QDialogButtonBox::Ok)->setText(tr("Activer le coffre"));
     boutons->button(QDialogButtonBox::Cancel)->setText(tr("Annuler"));
     connect(boutons, &QDialogButtonBox::accepted, this, [this] { _valider(); });
     connect(boutons, &QDialogButtonBox::rejected, this, &QDialog::reject);

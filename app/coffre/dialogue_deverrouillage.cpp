@@ -183,7 +183,7 @@ std::optional<std::string> DialogueDeverrouillage::demander(QWidget* parent, boo
     if (!moteur::coffre::actif()) {
         critique(parent, QStringLiteral("Zelo"),
                  QStringLiteral("La base est chiffrée mais le fichier coffre.json est introuvable.\n"
-                                "Restaurez une sauvegarde COMPLÈTE (dossier Configuration inclus) — sans lui, même le "
+                                "Restaurez une sauvegarde complète (dossier Configuration inclus) — sans lui, même le "
                                 "bon mot de passe ne peut rien."));
         return std::nullopt;
     }

@@ -35,13 +35,13 @@ constexpr double MARGE_CM = 2.0;
 
 QString html_feuille(const QString& secours, int taille_cle) {
     return QStringLiteral(
-               "<h2>Zelo — clé de secours</h2><p>Si vous oubliez votre mot de passe, cette clé est le SEUL autre "
+               "<h2>Zelo — clé de secours</h2><p>Si vous oubliez votre mot de passe, cette clé est le <b>seul</b> autre "
                "moyen d'ouvrir vos données :</p><p style='font-size:%1pt;letter-spacing:2px'><b>")
                .arg(taille_cle) +
            secours +
            QStringLiteral(
                "</b></p><p>• Imprimez cette feuille et rangez-la avec vos papiers importants (pas collée sur "
-               "l'écran).<br>• Elle n'est conservée NULLE PART ailleurs — pas chez Varnel, pas dans le "
+               "l'écran).<br>• Elle n'est conservée <b>nulle part</b> ailleurs — pas chez Varnel, pas dans le "
                "logiciel.<br>• Mot de passe oublié + feuille perdue = données perdues, pour tout le monde, pour "
                "toujours.</p><p style='color:#94A3B8'>") +
            QString::fromUtf8(moteur::chemins::NOM_APP) + QLatin1Char(' ') +
@@ -82,7 +82,7 @@ QDialog* construire_feuille_secours(QWidget* parent, const QString& secours) {
     auto* dlg = new QDialog(parent);
     style::agrandissable(dlg);
     dlg->setObjectName(QStringLiteral("feuille_secours"));
-    dlg->setWindowTitle(QStringLiteral("Votre feuille de secours — à imprimer MAINTENANT"));
+    dlg->setWindowTitle(QStringLiteral("Votre feuille de secours — à imprimer maintenant"));
     auto* lay = new QVBoxLayout(dlg);
     auto* vue = new QTextBrowser(dlg);
     vue->setObjectName(QStringLiteral("vue"));

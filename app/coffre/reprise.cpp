@@ -52,7 +52,7 @@ void refaire_feuille(const std::string& cle) {
                : tr_("Votre feuille de secours n'a jamais été confirmée : Zelo s'est arrêté pendant qu'elle était "
                      "affichée.");
     information(nullptr, tr_("Coffre"),
-                pourquoi + tr_("\n\nVoici une NOUVELLE feuille. Imprimez-la avant d'aller plus loin : dès que vous "
+                pourquoi + tr_("\n\nVoici une nouvelle feuille. Imprimez-la avant d'aller plus loin : dès que vous "
                                "l'aurez confirmée, c'est elle qui ouvrira vos données si vous oubliez votre mot de "
                                "passe."));
     if (feuille_secours(nullptr, QString::fromStdString(*secours)) && cf::confirmer_cle_secours(*secours)) return;
@@ -66,8 +66,9 @@ void proposer_nouveau_mot_de_passe(const std::string& cle) {
     if (question(nullptr, tr_("Coffre"),
                  tr_("Vous avez ouvert vos données avec votre clé de secours. Votre mot de passe, lui, n'a pas "
                      "changé : il ouvre toujours vos données.\n\nChoisir un nouveau mot de passe maintenant? "
-                     "Utile si vous avez oublié l'ancien : sans mot de passe connu, il vous faudrait la feuille de "
-                     "secours à chaque démarrage.")) != QMessageBox::Yes) {
+                     "Utile si vous avez oublié l'ancien : sans mot de passe connu, il vous faudrait la clé de "
+                     "secours à chaque démarrage."),
+                 {tr_("Choisir un nouveau mot de passe"), tr_("Garder l'ancien")}) != QMessageBox::Yes) {
         return;
     }
     const QString titre = tr_("Nouveau mot de passe");

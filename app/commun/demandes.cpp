@@ -28,6 +28,13 @@ BoutonBoite BoutonBoite::standard_(QMessageBox::StandardButton bouton) {
     return b;
 }
 
+BoutonBoite BoutonBoite::nomme(QMessageBox::StandardButton bouton, const QString& texte) {
+    BoutonBoite b;
+    b.standard = bouton;
+    b.texte = texte;
+    return b;
+}
+
 QMessageBox::ButtonRole BoutonBoite::role_effectif() const {
     switch (standard) {
     case QMessageBox::NoButton:
@@ -83,7 +90,7 @@ int Boite::bouton_echappement() const {
 
 int Boite::position(const QString& texte_bouton) const {
     for (std::size_t i = 0; i < boutons.size(); ++i) {
-        if (boutons[i].standard == QMessageBox::NoButton && boutons[i].texte == texte_bouton) return static_cast<int>(i);
+        if (!boutons[i].texte.isEmpty() && boutons[i].texte == texte_bouton) return static_cast<int>(i);
     }
     return -1;
 }
@@ -111,8 +118,13 @@ std::vector<QAbstractButton*> garnir_boite(QMessageBox& mb, const Boite& b) {
     if (!b.feuille_style.isEmpty()) mb.setStyleSheet(b.feuille_style);
     std::vector<QAbstractButton*> crees;
     for (const BoutonBoite& bouton : b.boutons) {
-        crees.push_back(bouton.standard != QMessageBox::NoButton ? mb.addButton(bouton.standard)
-                                                                 : mb.addButton(bouton.texte, bouton.role));
+        if (bouton.standard == QMessageBox::NoButton) {
+            crees.push_back(mb.addButton(bouton.texte, bouton.role));
+            continue;
+        }
+        QAbstractButton* fait = mb.addButton(bouton.standard);
+        if (!bouton.texte.isEmpty()) fait->setText(bouton.texte);
+        crees.push_back(fait);
     }
     const auto valide = [&](int i) { return i >= 0 && i < static_cast<int>(crees.size()); };
     if (valide(b.defaut)) mb.setDefaultButton(qobject_cast<QPushButton*>(crees[static_cast<std::size_t>(b.defaut)]));
@@ -277,8 +289,17 @@ void message(QWidget* parent, QMessageBox::Icon icone, const QString& titre, con
 }  // namespace
 
 QMessageBox::StandardButton question(QWidget* parent, const QString& titre, const QString& texte,
-                                     QMessageBox::StandardButtons boutons, QMessageBox::StandardButton defaut) {
-    Boite b = boite_simple(parent, QMessageBox::Question, titre, texte, boutons);
+                                     const Verbes& verbes, QMessageBox::StandardButton defaut) {
+    std::vector<BoutonBoite> boutons = {BoutonBoite::nomme(QMessageBox::Yes, verbes.oui),
+                                        BoutonBoite::nomme(QMessageBox::No, verbes.non)};
+    if (!verbes.annuler.isEmpty()) boutons.push_back(BoutonBoite::nomme(QMessageBox::Cancel, verbes.annuler));
+    return question(parent, titre, texte, boutons, defaut);
+}
+
+QMessageBox::StandardButton question(QWidget* parent, const QString& titre, const QString& texte,
+                                     const std::vector<BoutonBoite>& boutons, QMessageBox::StandardButton defaut) {
+    Boite b = boite_simple(parent, QMessageBox::Question, titre, texte, {});
+    b.boutons = boutons;
     b.defaut = b.position(defaut);
     const int choisi = demandes().boite(b);
     if (choisi < 0) return QMessageBox::NoButton;

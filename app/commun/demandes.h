@@ -27,8 +27,9 @@ class QWidget;
 
 namespace app {
 
-// One button of a message box: a text of our own with its role, or one of
-// the toolkit's standard buttons (then `texte` stays empty).
+// One button of a message box: a text of our own with its role, one of the
+// toolkit's standard buttons (then `texte` stays empty), or a standard button
+// that reads a verb of our own (both set).
 struct BoutonBoite {
     QString texte;
     QMessageBox::ButtonRole role = QMessageBox::AcceptRole;
@@ -36,6 +37,9 @@ struct BoutonBoite {
 
     static BoutonBoite propre(const QString& texte, QMessageBox::ButtonRole role);
     static BoutonBoite standard_(QMessageBox::StandardButton bouton);
+    // Answers as `bouton` (its role, Escape, a script's standard answer) but
+    // says what it does: "Fermer l'année" rather than "Oui".
+    static BoutonBoite nomme(QMessageBox::StandardButton bouton, const QString& texte);
     QMessageBox::ButtonRole role_effectif() const;
 };
 
@@ -55,7 +59,8 @@ struct Boite {
     // The button that Escape or the box's own close button gives, chosen the
     // way the toolkit chooses it; -1 when there is none.
     int bouton_echappement() const;
-    // Position of the button with this text or standard value; -1 when absent.
+    // Position of the button with this text (its own) or standard value; -1
+    // when absent.
     int position(const QString& texte) const;
     int position(QMessageBox::StandardButton standard) const;
 };
@@ -120,10 +125,22 @@ Demandes& demandes();
 void installer_demandes(Demandes* remplacante);
 void reinitialiser_demandes();
 
+// The buttons of a question, each named for what it does, never "Oui" or
+// "Non": `oui` answers Yes, `non` answers No, `annuler`, when given, adds a
+// third button that answers Cancel ("Annuler": it stops the act under way).
+struct Verbes {
+    QString oui;
+    QString non;
+    QString annuler = {};
+};
+
 // The usual boxes, through the door. `question` returns the standard button
-// clicked; Escape gives what the toolkit gives (No for Yes/No).
+// clicked; Escape gives Cancel when there is one, else No.
 QMessageBox::StandardButton question(QWidget* parent, const QString& titre, const QString& texte,
-                                     QMessageBox::StandardButtons boutons = QMessageBox::Yes | QMessageBox::No,
+                                     const Verbes& verbes, QMessageBox::StandardButton defaut = QMessageBox::NoButton);
+// The same with other standard buttons, each named (BoutonBoite::nomme).
+QMessageBox::StandardButton question(QWidget* parent, const QString& titre, const QString& texte,
+                                     const std::vector<BoutonBoite>& boutons,
                                      QMessageBox::StandardButton defaut = QMessageBox::NoButton);
 void information(QWidget* parent, const QString& titre, const QString& texte);
 void avertissement(QWidget* parent, const QString& titre, const QString& texte);

@@ -197,7 +197,7 @@ std::optional<EchecDisque> echec_disque(const std::exception& e) {
 QString texte_echec_disque(const EchecDisque& echec) {
     if (echec.chemin.empty()) {
         return panne_des_donnees(echec.panne) +
-               tr_(" : votre dernière modification n'a PAS été enregistrée. Ce qui était déjà enregistré reste "
+               tr_(" : votre dernière modification n'a pas été enregistrée. Ce qui était déjà enregistré reste "
                    "intact.\n\n") +
                conseil(echec.panne, true);
     }

@@ -194,7 +194,7 @@ QDialogButtonBox* boutons_sauver_sortir(QDialog* dlg, SurSauver sur_sauver) {
     QPushButton* enregistrer = style::primaire(boite->addButton(tr_("&Enregistrer"), QDialogButtonBox::ActionRole));
     enregistrer->setObjectName(QStringLiteral("b_enregistrer"));
     QObject::connect(enregistrer, &QPushButton::clicked, dlg, garde([sur_sauver] { sur_sauver(); }));
-    boite->addButton(tr_("&Sortir"), QDialogButtonBox::RejectRole)->setObjectName(QStringLiteral("b_sortir"));
+    boite->addButton(tr_("Fe&rmer"), QDialogButtonBox::RejectRole)->setObjectName(QStringLiteral("b_sortir"));
     QObject::connect(boite, &QDialogButtonBox::rejected, dlg, garde([dlg, sur_sauver] {
                          if (confirmer_fermeture(dlg, sur_sauver)) dlg->accept();
                      }));

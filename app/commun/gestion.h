@@ -1,6 +1,6 @@
 #pragma once
 // The save-and-close protocol of every record editor: "Enregistrer" saves
-// and stays, "Sortir" leaves, and no way of closing discards typed changes
+// and stays, "Fermer" leaves, and no way of closing discards typed changes
 // without asking. Changes are found by comparing a snapshot of every input
 // field taken at opening with one taken when the window is about to close.
 //
@@ -63,7 +63,7 @@ Reponse _demander_sauver(QDialog* dlg);
 // the window open and goes to the error net.
 bool confirmer_fermeture(QDialog* dlg, const SurSauver& sur_sauver);
 
-// "Enregistrer" and "Sortir" (Alt+E, Alt+S; objects `b_enregistrer` and
+// "Enregistrer" and "Fermer" (Alt+E, Alt+R; objects `b_enregistrer` and
 // `b_sortir`) for the caller to place, the status label
 // (lbl_statut) and the guard on the close button and Escape. A second call
 // on the same dialog makes a new label and replaces the close handling.

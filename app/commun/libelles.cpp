@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QLabel>
 
 namespace app::libelles {
 
@@ -55,6 +56,24 @@ std::vector<Libelle> bases_taxe() {
 
 void remplir(QComboBox* liste, const std::vector<Libelle>& libelles) {
     for (const Libelle& l : libelles) liste->addItem(l.texte, QString::fromLatin1(l.code));
+}
+
+QString marque_obligatoire() { return QStringLiteral("<span style='color:#B42318'>*</span>"); }
+
+QLabel* obligatoire(const QString& nom, QWidget* champ) {
+    auto* l = new QLabel(nom.toHtmlEscaped() + QStringLiteral(" ") + marque_obligatoire(), champ->parentWidget());
+    l->setTextFormat(Qt::RichText);
+    l->setBuddy(champ);
+    champ->setAccessibleName(tr("%1 (obligatoire)").arg(nom));
+    return l;
+}
+
+QLabel* legende_obligatoire(QWidget* parent) {
+    auto* l = new QLabel(marque_obligatoire() + QStringLiteral(" ") + tr("champ obligatoire"), parent);
+    l->setObjectName(QStringLiteral("legende_obligatoire"));
+    l->setTextFormat(Qt::RichText);
+    l->setStyleSheet(QStringLiteral("color:#475569;font-size:9pt"));
+    return l;
 }
 
 }  // namespace app::libelles

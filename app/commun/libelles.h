@@ -10,6 +10,8 @@
 #include <vector>
 
 class QComboBox;
+class QLabel;
+class QWidget;
 
 namespace app::libelles {
 
@@ -39,5 +41,15 @@ std::vector<Libelle> bases_taxe();
 
 // A drop-down list of those words, each carrying its code as item data.
 void remplir(QComboBox* liste, const std::vector<Libelle>& libelles);
+
+// A required field: one mark, "*" in one colour, after the field's name,
+// and one legend wherever that mark appears. The mark means that the window
+// will not save without the field.
+QString marque_obligatoire();
+// The label of `champ`, its buddy; the field is named "… (obligatoire)" for
+// screen readers, since the red mark is no word a reader can say.
+QLabel* obligatoire(const QString& nom, QWidget* champ);
+// "* champ obligatoire", named `legende_obligatoire`.
+QLabel* legende_obligatoire(QWidget* parent = nullptr);
 
 }  // namespace app::libelles

@@ -72,17 +72,17 @@ void ComboListe::_proposer_ajout() {
     }
     if (semblable) {
         const QString stocke = QString::fromStdString(semblable->nom);
-        const QString texte = tr("« %1 » existe déjà dans vos %2, mais il est ARCHIVÉ.\n\n"
+        const QString texte = tr("« %1 » existe déjà dans vos %2, mais il est archivé.\n\n"
                                  "Le réactiver? (Rien n'a jamais été effacé — l'archive garde tout.)")
                                   .arg(stocke, etiquette);
-        if (question(this, titre, texte) != QMessageBox::Yes) return;
+        if (question(this, titre, texte, {tr("Réactiver"), tr("Ne pas réactiver")}) != QMessageBox::Yes) return;
         if (agir(this, conn_, titre, [&] { moteur::listes::reactiver(conn_, cle, semblable->nom); })) montrer(stocke);
         return;
     }
     const QString texte = tr("Ajouter « %1 » à votre liste de %2 pour la prochaine fois?\n\n"
                              "(Vous pourrez l'archiver dans ⚙ Paramètres → Mes listes.)")
                               .arg(nom, etiquette);
-    if (question(this, titre, texte) != QMessageBox::Yes) return;
+    if (question(this, titre, texte, {tr("Ajouter à la liste"), tr("Pas cette fois")}) != QMessageBox::Yes) return;
     std::string stocke;
     if (agir(this, conn_, titre, [&] { stocke = moteur::listes::ajouter(conn_, cle, nom.toStdString()); })) {
         montrer(QString::fromStdString(stocke));

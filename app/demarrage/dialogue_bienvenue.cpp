@@ -44,10 +44,10 @@ QString qui_ouvre(bool par_secret, bool par_secours) {
     }
     if (par_secret) {
         return tr_("Elles s'ouvrent avec le mot de passe que vous venez de taper (celui de votre coffre à votre "
-                   "dernière sauvegarde, pas forcément celui du jour de cette copie) ou avec votre feuille de secours.");
+                   "dernière sauvegarde, pas forcément celui du jour de cette copie) ou avec votre clé de secours.");
     }
     if (moteur::bd::CLE_SESSION.presente() && moteur::coffre::actif()) {
-        return tr_("Elles s'ouvrent avec votre mot de passe actuel ou votre feuille de secours, comme avant.");
+        return tr_("Elles s'ouvrent avec votre mot de passe actuel ou votre clé de secours, comme avant.");
     }
     return tr_("Cette copie n'est pas chiffrée : aucun mot de passe ne la protège (le coffre se réactive dans ⚙ "
                "Paramètres → 🔐 Sécurité).");
@@ -74,7 +74,7 @@ DialogueBienvenue::DialogueBienvenue(const std::filesystem::path& chemin, QWidge
             "neuve ou<br>établie depuis vingt ans, c'est pareil : on part d'une page blanche et on<br>configure "
             "votre entreprise en quelques minutes.<br><br>▸ <b>Oui, j'ai déjà utilisé Zelo</b> (autre ordinateur, "
             "réinstallation).<br>Reprenez votre sauvegarde (clé USB, dossier de sauvegarde) : factures,<br>clients "
-            "ET configuration reviennent d'un coup."),
+            "et configuration reviennent d'un coup."),
         this);
     message->setWordWrap(true);
     lay->addWidget(message);
@@ -129,7 +129,8 @@ std::filesystem::path DialogueBienvenue::choisir_source() {
     if (liste.empty()) {
         if (question(this, tr_("Rien trouvé ici"),
                      tr_("Aucune sauvegarde Zelo dans ce dossier (on cherche\n<Entreprise>\\Donnees\\donnees_*.db).\n\n"
-                         "Choisir un fichier .db directement?")) != QMessageBox::Yes) {
+                         "Choisir un fichier .db directement?"),
+                     {tr_("Choisir un fichier .db"), tr_("Annuler")}) != QMessageBox::Yes) {
             return {};
         }
         const QString fichier =
@@ -155,7 +156,7 @@ void DialogueBienvenue::preparer_secret_de_copie(coffre::DialogueDeverrouillage&
     // changed since the copy's day is the one that opens it.
     dialogue.lbl_message->setText(
         tr_("🔐 Cette sauvegarde est chiffrée par votre coffre.\nTapez le mot de passe de votre coffre tel qu'il était "
-            "à votre DERNIÈRE sauvegarde (même pour une copie plus ancienne), ou votre clé de secours."));
+            "à votre dernière sauvegarde (même pour une copie plus ancienne), ou votre clé de secours."));
     // Nothing at hand opened with it: a typo, or a vault file missing from
     // the backup folder. Nothing is written either way.
     dialogue.apres_refus = tr_("Il n'ouvre aucun coffre rangé avec cette sauvegarde : si c'est bien le sien, le "

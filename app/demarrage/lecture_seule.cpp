@@ -31,7 +31,7 @@ ChoixVerrou lire_droit_d_ecriture(const std::filesystem::path& chemin_bd) {
     b.icone = QMessageBox::Warning;
     b.titre = tr_("Zelo — vos données en lecture seule");
     b.texte = tr_("Le dossier de vos données ne permet pas l'écriture (%1) :\n%2\n\n"
-                  "Zelo peut ouvrir votre compagnie en CONSULTATION : vous pourrez tout regarder et imprimer, mais "
+                  "Zelo peut ouvrir votre compagnie en consultation : vous pourrez tout regarder et imprimer, mais "
                   "ne rien modifier — rien ne sera enregistré.\n\n"
                   "Pour travailler normalement, redonnez-vous le droit d'écrire dans ce dossier (ou copiez-le sur un "
                   "disque qui le permet), puis relancez Zelo.")

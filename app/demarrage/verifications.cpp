@@ -33,14 +33,14 @@ void avertir_coffre_incomplet() {
         b.texte = QStringLiteral(
             "La désactivation de votre coffre ne s'est pas terminée : vos données sont\n"
             "déjà en clair, mais le fichier du coffre est encore là.\n\n"
-            "VOS DONNÉES SONT INTACTES — le logiciel s'ouvre normalement.\n\n"
+            "Vos données sont intactes — le logiciel s'ouvre normalement.\n\n"
             "Pour finir, ouvrez ⚙ Paramètres → 🔐 Sécurité → « Terminer la désactivation… »\n"
             "(votre mot de passe ou votre clé de secours vous sera demandé).");
     } else {
         b.texte = QStringLiteral(
             "L'activation de votre coffre ne s'est pas terminée : les clés existent,\n"
             "mais vos données sont restées en clair.\n\n"
-            "VOS DONNÉES SONT INTACTES — le logiciel s'ouvre normalement.\n\n"
+            "Vos données sont intactes — le logiciel s'ouvre normalement.\n\n"
             "Pour protéger vos données, terminez l'activation dans ⚙ Paramètres → 🔐 Sécurité :\n"
             "une feuille de secours vous sera alors montrée, à imprimer.");
     }
@@ -73,8 +73,8 @@ void dire_abimee() {
     Boite b;
     b.icone = QMessageBox::Critical;
     b.titre = titre();
-    b.texte = tr_("Le FICHIER de données de Zelo est abîmé et ne peut pas être ouvert.\n\n"
-                  "C'est le fichier qui est en cause — pas vos factures : elles sont dans vos SAUVEGARDES.\n\n"
+    b.texte = tr_("Le fichier de données de Zelo est abîmé et ne peut pas être ouvert.\n\n"
+                  "C'est le fichier qui est en cause — pas vos factures : elles sont dans vos sauvegardes.\n\n"
                   "Quoi faire :\n"
                   "1. Ouvrez votre dossier de sauvegardes (bouton ci-dessous).\n"
                   "2. Prenez la plus récente (dossier Donnees, fichier donnees_DATE.db).\n"
@@ -87,10 +87,10 @@ void dire_abimee() {
 
 void dire_retrograde(const moteur::demarrage::Analyse& a) {
     critique(nullptr, titre(),
-             tr_("Vous venez d'ouvrir une ANCIENNE version de Zelo.\n\n"
+             tr_("Vous venez d'ouvrir une ancienne version de Zelo.\n\n"
                  "Vos données ont déjà servi avec une version plus récente\n"
                  "(données : v%1 — cette copie du logiciel : v%2).\n"
-                 "Elles sont INTACTES : par prudence, cette ancienne copie\n"
+                 "Elles sont intactes : par prudence, cette ancienne copie\n"
                  "n'y a pas touché.\n\n"
                  "Cause habituelle : un vieux raccourci, ou une copie portable\n"
                  "oubliée sur une clé USB.\n\n"

@@ -4,6 +4,7 @@
 #include "editeur_facture.h"
 
 #include "app/aide/aide.h"
+#include "app/commun/libelles.h"
 #include "app/commun/clavier.h"
 #include "app/commun/filet.h"
 #include "app/commun/gestion.h"
@@ -116,7 +117,7 @@ void EditeurFacture::_construire_bas(QVBoxLayout* lay) {
     lbl_note = new QLabel(this);
     lbl_note->setObjectName(QStringLiteral("lbl_note"));
     lay->addWidget(lbl_note);
-    lay->addWidget(new QLabel(tr("<span style='color:#B42318'>*</span> = champ obligatoire"), this));
+    lay->addWidget(libelles::legende_obligatoire(this));
 
     QDialogButtonBox* boite = gestion::boutons_sauver_sortir(this, [this] { return _enregistrer(); });
     boite->setObjectName(QStringLiteral("boutons"));

@@ -41,18 +41,19 @@ bool question_modele(const HoteEmission& h) {
     b.parent = h.fenetre;
     b.icone = QMessageBox::Question;
     b.titre = tr("Facture récurrente");
-    b.texte = tr("Ce brouillon vient d'une facture RÉCURRENTE (%1).\n\nQue fait-on du modèle après la finalisation?")
+    b.texte = tr("Ce brouillon vient d'une facture récurrente (%1).\n\nQue fait-on du modèle après la finalisation?")
                   .arg(libelles::frequence(modele->frequence.value_or("")).toLower());
-    b.boutons = {BoutonBoite::propre(tr("Finaliser — GARDER la récurrence"), QMessageBox::AcceptRole),
-                 BoutonBoite::propre(tr("Finaliser et SUPPRIMER la récurrence"), QMessageBox::DestructiveRole),
+    b.boutons = {BoutonBoite::propre(tr("Finaliser et garder la récurrence"), QMessageBox::AcceptRole),
+                 BoutonBoite::propre(tr("Finaliser et supprimer la récurrence"), QMessageBox::DestructiveRole),
                  BoutonBoite::propre(tr("Annuler"), QMessageBox::RejectRole)};
     const int choix = demandes().boite(b);
     if (choix == 0) return true;
     if (choix != 1) return false;
     if (question(h.fenetre, tr("Êtes-vous sûr?"),
-                 tr("Êtes-vous sûr de SUPPRIMER cette récurrence?\n\nLes prochaines factures ne se prépareront plus "
+                 tr("Êtes-vous sûr de supprimer cette récurrence?\n\nLes prochaines factures ne se prépareront plus "
                     "toutes seules. Les factures déjà émises, elles, ne bougent pas.\n\n(Le modèle est désactivé, pas "
-                    "effacé : on peut le remettre depuis la fiche du client.)")) != QMessageBox::Yes) {
+                    "effacé : on peut le remettre depuis la fiche du client.)"),
+                 {tr("Supprimer la récurrence"), tr("Annuler")}) != QMessageBox::Yes) {
         return false;
     }
     // Committed at once; a failure leaves the template recurring and the issue goes on.
@@ -72,8 +73,9 @@ bool accepter_zeros(const HoteEmission& h, std::int64_t fid) {
     const QString texte = nuls.lignes != 0
                               ? tr("%1 à 0 $ — êtes-vous certain? Émettre quand même?")
                                     .arg(nombre_de(nuls.lignes, tr("ligne"), tr("lignes")))
-                              : tr("Le TOTAL est à 0 $ — êtes-vous certain? Émettre quand même?");
-    return question(h.fenetre, tr("Montants à zéro"), texte) == QMessageBox::Yes;
+                              : tr("Le total est à 0 $ — êtes-vous certain? Émettre quand même?");
+    return question(h.fenetre, tr("Montants à zéro"), texte, {tr("Émettre quand même"), tr("Annuler")}) ==
+           QMessageBox::Yes;
 }
 
 void emettre(const HoteEmission& h, std::int64_t fid) {
@@ -104,7 +106,7 @@ bool emettre_avec_numeros(const HoteEmission& h, std::int64_t fid) {
 
 QString texte_confirmation(const std::string& type_doc) {
     if (type_doc == "soumission") {
-        return tr("Émettre cette soumission?\n\nElle recevra son numéro, et vous pourrez ENCORE la modifier ou la "
+        return tr("Émettre cette soumission?\n\nElle recevra son numéro, et vous pourrez encore la modifier ou la "
                   "supprimer ensuite — une soumission n'est pas une facture.");
     }
     return tr("Émettre cette %1?\n\nLe numéro attribué sera définitif et le document deviendra non modifiable "

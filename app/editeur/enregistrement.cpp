@@ -38,7 +38,10 @@ std::vector<enr::NouvelArticle> proposer_nouveaux_articles(QWidget* fenetre, con
         const Decimal prix = prix_lu(c.prix.trimmed());
         const QString texte = tr("« %1 » n'est pas au catalogue.\nCréer cet article (%2, %3)?")
                                   .arg(code, desc.left(40), prix_texte(prix) + QStringLiteral(" $"));
-        if (question(fenetre, tr("Nouveau code"), texte) != QMessageBox::Yes) continue;
+        if (question(fenetre, tr("Nouveau code"), texte, {tr("Créer l'article"), tr("Ne pas le créer")}) !=
+            QMessageBox::Yes) {
+            continue;
+        }
         retenus.push_back({code.toStdString(), desc.toStdString(), c.type_ligne, prix, c.nature});
     }
     return retenus;

@@ -7,6 +7,7 @@
 #include "outils_editeur.h"
 
 #include "app/aide/aide.h"
+#include "app/commun/libelles.h"
 #include "app/commun/demandes.h"
 #include "app/commun/filet.h"
 #include "app/fiches/fiche_client.h"
@@ -47,13 +48,9 @@ void distinguer_homonymes(std::vector<Entree>& entrees, std::size_t debut) {
 
 void EditeurFacture::_construire_ligne_client(QVBoxLayout* lay) {
     auto* ligne = new QHBoxLayout;
-    auto* libelle = new QLabel(tr("Client <span style='color:#B42318'>*</span> :"), this);
-    ligne->addWidget(libelle);
     combo_client = new QComboBox(this);
-    libelle->setBuddy(combo_client);
+    ligne->addWidget(libelles::obligatoire(tr("Client"), combo_client));
     combo_client->setObjectName(QStringLiteral("combo_client"));
-    // The label's red mark is no word a reader can say.
-    combo_client->setAccessibleName(tr("Client (obligatoire)"));
     combo_client->setEditable(true);
     combo_client->setInsertPolicy(QComboBox::NoInsert);
     // A stored document fills the list once, with its client, when it loads.
@@ -84,7 +81,7 @@ void EditeurFacture::_construire_ligne_client(QVBoxLayout* lay) {
 }
 
 void EditeurFacture::_construire_ligne_po(QVBoxLayout* lay) {
-    lbl_po = new QLabel(tr("Bon de commande :"), this);
+    lbl_po = new QLabel(tr("Bon de commande"), this);
     po = new QLineEdit(this);
     po->setObjectName(QStringLiteral("po"));
     po->setMaxLength(20);
@@ -177,7 +174,7 @@ void EditeurFacture::_maj_po() {
     }
     _po_obligatoire = obligatoire;
     po->setStyleSheet(obligatoire ? QStringLiteral("border:2px solid #B42318") : QString());
-    po->setPlaceholderText(obligatoire ? tr("OBLIGATOIRE — exigé par ce client") : tr("facultatif"));
+    po->setPlaceholderText(obligatoire ? tr("obligatoire — exigé par ce client") : tr("facultatif"));
     lbl_po->setStyleSheet(obligatoire ? QStringLiteral("color:#B42318;font-weight:600") : QString());
 }
 

@@ -35,7 +35,7 @@ void EditeurFacture::_construire_ligne_dates(QVBoxLayout* lay) {
     date_em = new ChampDate(aujourdhui, this);
     date_em->setObjectName(QStringLiteral("date_em"));
     date_em->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    ligne->addWidget(accessibilite::libelle(tr("Date d'émission :"), date_em));
+    ligne->addWidget(accessibilite::libelle(tr("Date d'émission"), date_em));
     ligne->addWidget(date_em);
     condition = new QComboBox(this);
     condition->setObjectName(QStringLiteral("condition"));
@@ -50,9 +50,9 @@ void EditeurFacture::_construire_ligne_dates(QVBoxLayout* lay) {
         date_ech->hide();
         ligne->addWidget(_libelle_facture_creditee());
     } else {
-        ligne->addWidget(accessibilite::libelle(tr("Conditions :"), condition));
+        ligne->addWidget(accessibilite::libelle(tr("Conditions"), condition));
         ligne->addWidget(condition);
-        ligne->addWidget(accessibilite::libelle(tr("Échéance (payer avant le) :"), date_ech));
+        ligne->addWidget(accessibilite::libelle(tr("Échéance (payer avant le)"), date_ech));
         ligne->addWidget(date_ech);
         ligne->addWidget(aide::bouton_info("echeance", this));
     }

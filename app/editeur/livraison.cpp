@@ -165,10 +165,13 @@ void EditeurFacture::_demander_tarif_livraison(const QString& texte) {
     if (_livraison_demandee) return;
     _livraison_demandee = true;
     const QString question_ =
-        tr("Facturez-vous la livraison au client?\n\nOui — une ligne « Livraison — %1 » s'ajoute et vous entrez le "
-           "tarif.\nNon — le transporteur reste indiqué sur la facture, sans frais.")
+        tr("Facturez-vous la livraison au client?\n\nFacturer la livraison — une ligne « Livraison — %1 » s'ajoute "
+           "et vous entrez le tarif.\nSans frais — le transporteur reste indiqué sur la facture, sans frais.")
             .arg(mode);
-    if (question(this, tr("Livraison"), question_) != QMessageBox::Yes) return;
+    if (question(this, tr("Livraison"), question_, {tr("Facturer la livraison"), tr("Sans frais")}) !=
+        QMessageBox::Yes) {
+        return;
+    }
     int cible = -1;
     for (int r = 0; r < table->rowCount() && cible < 0; ++r) {
         const QTableWidgetItem* desc = table->item(r, 1);

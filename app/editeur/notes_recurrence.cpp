@@ -43,9 +43,9 @@ void EditeurFacture::_construire_recurrence(QVBoxLayout* lay) {
     auto* ligne_r = new QHBoxLayout;
     ligne_r->addWidget(rec);
     ligne_r->addWidget(aide::bouton_info("recurrente", this));
-    ligne_r->addWidget(accessibilite::libelle(tr("Fréquence :"), rec_freq));
+    ligne_r->addWidget(accessibilite::libelle(tr("Fréquence"), rec_freq));
     ligne_r->addWidget(rec_freq);
-    ligne_r->addWidget(accessibilite::libelle(tr("Prochaine :"), rec_date));
+    ligne_r->addWidget(accessibilite::libelle(tr("Prochaine"), rec_date));
     ligne_r->addWidget(rec_date);
     lbl_rec_raison = new QLabel(tr("⚠ Il faut une fiche client pour une récurrente"), this);
     lbl_rec_raison->setObjectName(QStringLiteral("lbl_rec_raison"));
@@ -80,7 +80,7 @@ void EditeurFacture::_construire_notes(QVBoxLayout* lay) {
     note_client->setMaximumHeight(56);
     note_client->setAccessibleName(tr("Note au client, imprimée sur le document"));
     note_client->setPlaceholderText(
-        tr("Note IMPRIMÉE sur la %1 — ex. « Merci de votre confiance! » (figée à l'émission)")
+        tr("Note imprimée sur la %1 — ex. « Merci de votre confiance! » (figée à l'émission)")
             .arg(titre_type(type_doc).toLower()));
     note_interne = new QTextEdit(zone_notes);
     note_interne->setObjectName(QStringLiteral("note_interne"));
@@ -88,7 +88,7 @@ void EditeurFacture::_construire_notes(QVBoxLayout* lay) {
     note_interne->setMaximumHeight(56);
     note_interne->setAccessibleName(tr("Note interne, jamais vue par le client"));
     note_interne->setPlaceholderText(
-        tr("Note INTERNE — jamais visible au client (modifiable même après l'émission)"));
+        tr("Note interne — jamais visible au client (modifiable même après l'émission)"));
     note_interne->setStyleSheet(QStringLiteral("QTextEdit{background:#FFFBEB}"));
     zn->addWidget(note_client);
     zn->addWidget(note_interne);
@@ -103,7 +103,7 @@ void EditeurFacture::_maj_recurrente() {
             rec->setChecked(false);
         }
         rec->setEnabled(false);
-        rec->setToolTip(tr("Impossible avec un client occasionnel : une facture récurrente doit savoir à QUI elle "
+        rec->setToolTip(tr("Impossible avec un client occasionnel : une facture récurrente doit savoir à qui elle "
                            "revient.\nCréez une fiche client (+ Nouveau client) pour l'activer."));
         if (lbl_rec_raison) lbl_rec_raison->show();
     } else {

@@ -30,8 +30,8 @@ DialogueNumerosTaxes::DialogueNumerosTaxes(QWidget* editeur) : QDialog(editeur),
     tvq = new QLineEdit(this);
     tvq->setObjectName(QStringLiteral("tvq"));
     tvq->setPlaceholderText(tr("ex. 1234567890TQ0001"));
-    form->addRow(tr("Numéro de TPS :"), tps);
-    form->addRow(tr("Numéro de TVQ :"), tvq);
+    form->addRow(tr("Numéro de TPS"), tps);
+    form->addRow(tr("Numéro de TVQ"), tvq);
     auto* rangee = new QHBoxLayout;
     rangee->addStretch();
     b_plus_tard = new QPushButton(tr("Plus tard (ne pas émettre)"), this);
@@ -48,7 +48,7 @@ DialogueNumerosTaxes::DialogueNumerosTaxes(QWidget* editeur) : QDialog(editeur),
 void DialogueNumerosTaxes::_valider() {
     if (tps->text().trimmed().isEmpty() || tvq->text().trimmed().isEmpty()) {
         avertissement(editeur_, tr("Vos numéros de taxes"),
-                      tr("Les DEUX numéros sont requis pour émettre — ou cliquez « Plus tard »."));
+                      tr("Les deux numéros sont requis pour émettre — ou cliquez « Plus tard »."));
         return;
     }
     accept();

@@ -67,7 +67,7 @@ QString texte_totaux(const TotauxAffiches& t) {
         pieces << QString::fromStdString(code).toHtmlEscaped() + QStringLiteral(" : ") + deux_decimales(montant) + QStringLiteral(" $");
     }
     pieces << QStringLiteral("<span style='font-size:13pt;font-weight:bold'>%1</span>")
-                  .arg(QObject::tr("TOTAL : %1 $").arg(deux_decimales(t.total)));
+                  .arg(QObject::tr("Total : %1 $").arg(deux_decimales(t.total)));
     return pieces.join(QStringLiteral("   ·   "));
 }
 

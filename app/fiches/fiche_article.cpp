@@ -3,6 +3,7 @@
 #include "fiche_cadre.h"
 
 #include "app/aide/aide.h"
+#include "app/commun/libelles.h"
 #include "app/commun/action.h"
 #include "app/commun/demandes.h"
 #include "app/commun/gestion.h"
@@ -94,11 +95,11 @@ void DialogueArticle::construire(QFormLayout* form) {
     }
     auto* stock = new QHBoxLayout;
     stock->addWidget(qte_stock_, 1);
-    stock->addWidget(new QLabel(tr("Alerte sous :"), this));
+    stock->addWidget(new QLabel(tr("Alerte sous"), this));
     stock->addWidget(seuil_stock_, 1);
 
-    form->addRow(tr("Code *"), code_);
-    form->addRow(tr("Libellé court *"), libelle_);
+    form->addRow(libelles::obligatoire(tr("Code"), code_), code_);
+    form->addRow(libelles::obligatoire(tr("Libellé court"), libelle_), libelle_);
     form->addRow(tr("Description imprimée"), description_);
     form->addRow(tr("Type"), type_art_);
     form->addRow(tr("Unité"), unite_);
@@ -111,6 +112,7 @@ void DialogueArticle::construire(QFormLayout* form) {
     form->addRow(tr("Code-barres interne"), cb_interne_);
     form->addRow(QString(), avec_aide(rupture_, "rupture", this));
     form->addRow(QString(), actif_);
+    form->addRow(QString(), libelles::legende_obligatoire(this));
     form->addRow(QString(), gestion::boutons_sauver_sortir(this, [this] { return _sauver(); }));
     form->addRow(QString(), gestion::lbl_statut(this));
 }

@@ -2,6 +2,7 @@
 #include "fiche_cadre.h"
 
 #include "app/aide/aide.h"
+#include "app/commun/libelles.h"
 #include "app/commun/gestion.h"
 #include "app/commun/style.h"
 
@@ -76,6 +77,7 @@ DialogueClient::DialogueClient(moteur::bd::Connexion& conn_, std::optional<std::
     auto* pied = new QWidget(this);
     auto* rangee = new QHBoxLayout(pied);
     rangee->setContentsMargins(9, 6, 9, 9);
+    rangee->addWidget(libelles::legende_obligatoire(this));
     rangee->addWidget(gestion::lbl_statut(this), 1);
     rangee->addWidget(boutons);
     layout()->addWidget(pied);
@@ -107,7 +109,7 @@ void DialogueClient::construire_identite(QFormLayout* form) {
 
     form->addRow(tr("Type"), type_cli);
     form->addRow(tr("Prénom"), prenom);
-    form->addRow(tr("Nom *"), nom_famille);
+    form->addRow(libelles::obligatoire(tr("Nom"), nom_famille), nom_famille);
     form->addRow(tr("Compagnie"), compagnie);
     form->addRow(tr("Adresse"), adresse);
     form->addRow(tr("Téléphone"), telephone);
@@ -118,13 +120,13 @@ void DialogueClient::construire_identite(QFormLayout* form) {
 }
 
 void DialogueClient::construire_exemptions(QFormLayout* form) {
-    exonere = new QCheckBox(tr("Ce client est EXONÉRÉ de taxes"), this);
+    exonere = new QCheckBox(tr("Ce client est exonéré de taxes"), this);
     exonere->setObjectName(QStringLiteral("exonere"));
     exonere->setStyleSheet(QStringLiteral("font-weight:600"));
     boite_exo_taxes = new QWidget(this);
     auto* bande = new QHBoxLayout(boite_exo_taxes);
     bande->setContentsMargins(22, 0, 0, 0);
-    bande->addWidget(new QLabel(tr("Exonéré de :"), boite_exo_taxes));
+    bande->addWidget(new QLabel(tr("Exonéré de"), boite_exo_taxes));
     for (const std::string& code : codes_taxes(conn)) {
         auto* boite = new QCheckBox(QString::fromStdString(code), boite_exo_taxes);
         boite->setEnabled(false);
@@ -136,8 +138,8 @@ void DialogueClient::construire_exemptions(QFormLayout* form) {
     motif_exo->setPlaceholderText(tr("ex. Bande XYZ — certificat d'exemption no 1234"));
     motif_exo->setEnabled(false);
     auto* avis = new QLabel(
-        tr("Décochez une taxe si le client n'est exonéré QUE de l'autre (ex. exonéré de TVQ mais\npaie la TPS).\n"
-           "⚠ Le motif s'IMPRIME sur chaque facture de ce client — c'est ce qui justifie\nl'absence de taxes en cas "
+        tr("Décochez une taxe si le client n'est exonéré que de l'autre (ex. exonéré de TVQ mais\npaie la TPS).\n"
+           "⚠ Le motif s'imprime sur chaque facture de ce client — c'est ce qui justifie\nl'absence de taxes en cas "
            "de vérification. Ne cochez que si vous avez la preuve\n(certificat, numéro d'exemption).\n"
            "⚖ Sous toute réserve — en cas de doute, parlez-en à votre comptable."),
         this);
@@ -148,7 +150,7 @@ void DialogueClient::construire_exemptions(QFormLayout* form) {
     boite_taxes_hors->setObjectName(QStringLiteral("boite_taxes_hors"));
     auto* bande_hors = new QHBoxLayout(boite_taxes_hors);
     bande_hors->setContentsMargins(0, 0, 0, 0);
-    bande_hors->addWidget(new QLabel(tr("Ne s'applique pas à ce client :"), boite_taxes_hors));
+    bande_hors->addWidget(new QLabel(tr("Ne s'applique pas à ce client"), boite_taxes_hors));
     for (const auto& [code, boite_exo] : exo_taxes) {
         auto* boite = new QCheckBox(QString::fromStdString(code), boite_taxes_hors);
         taxes_hors.emplace_back(code, boite);
@@ -201,15 +203,15 @@ void DialogueClient::construire_notes(QFormLayout* form) {
     note->setAcceptRichText(false);
     note->setMaximumHeight(56);
     note->setStyleSheet(QStringLiteral("QTextEdit{background:#FFFBEB}"));
-    note->setPlaceholderText(tr("Notes internes — JAMAIS sur la facture. Ex. : fermé de midi à 13 h; toujours "
+    note->setPlaceholderText(tr("Notes internes — jamais sur la facture. Ex. : fermé de midi à 13 h; toujours "
                                 "utiliser Purolator; la comptable est là le lundi."));
 
     auto* libelle_note_facture = new QLabel(tr("Note sur\nses factures"), this);
-    libelle_note_facture->setToolTip(tr("Cette phrase se préremplit sur chaque NOUVEAU document de ce client — "
+    libelle_note_facture->setToolTip(tr("Cette phrase se préremplit sur chaque nouveau document de ce client — "
                                         "modifiable au cas par cas dans l'éditeur."));
     note_facture = new QLineEdit(this);
     note_facture->setObjectName(QStringLiteral("note_facture"));
-    note_facture->setPlaceholderText(tr("ex. Merci de votre confiance! (imprimée sur SES factures)"));
+    note_facture->setPlaceholderText(tr("ex. Merci de votre confiance! (imprimée sur ses factures)"));
     note_facture->setToolTip(libelle_note_facture->toolTip());
 
     form->addRow(libelle_notes, note);

@@ -101,7 +101,8 @@ void DialogueClient::_ajouter_adresse() {
     if (!cid) {
         const auto reponse = question(this, QString::fromUtf8(moteur::chemins::NOM_APP),
                                       tr("Pour garnir le carnet, la fiche du client doit d'abord exister.\n\nOn "
-                                         "enregistre la fiche maintenant, puis on ajoute votre adresse?"));
+                                         "enregistre la fiche maintenant, puis on ajoute votre adresse?"),
+                                      {tr("Enregistrer la fiche"), tr("Annuler")});
         if (reponse != QMessageBox::Yes) return;
         _sauver();
         if (!cid) return;
@@ -132,7 +133,8 @@ void DialogueClient::_retirer_adresse() {
     if (!id.isValid()) return;
     if (question(this, tr("Carnet"),
                  tr("Retirer cette adresse du carnet?\n\nLes factures déjà faites ne changent pas — l'adresse y reste "
-                    "imprimée.")) != QMessageBox::Yes) {
+                    "imprimée."),
+                 {tr("Retirer l'adresse"), tr("Annuler")}) != QMessageBox::Yes) {
         return;
     }
     agir(this, conn, tr("Carnet"), [&] { moteur::clients::retirer_adresse(conn, id.toLongLong()); });

@@ -92,7 +92,7 @@ void DialogueClient::_ajouter_note() {
             question(this, tr("Enregistrer d'abord?"),
                      tr("Pour attacher une note à ce client, sa fiche doit d'abord exister.\n\nOn enregistre la fiche "
                         "maintenant, puis on ajoute votre note?"),
-                     QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+                     {tr("Enregistrer la fiche"), tr("Annuler")}, QMessageBox::Yes);
         if (reponse != QMessageBox::Yes) return;
         _sauver();
         if (!cid) return;
@@ -124,7 +124,10 @@ void DialogueClient::_modifier_note(QListWidgetItem* item) {
 void DialogueClient::_supprimer_note() {
     QListWidgetItem* item = liste_notes->currentItem();
     if (item == nullptr) return;
-    if (question(this, tr("Supprimer"), tr("Supprimer cette note de l'historique?")) != QMessageBox::Yes) return;
+    if (question(this, tr("Supprimer"), tr("Supprimer cette note de l'historique?"),
+                 {tr("Supprimer la note"), tr("Annuler")}) != QMessageBox::Yes) {
+        return;
+    }
     const QVariant id = item->data(ROLE_NOTE);
     if (id.isValid() &&
         !agir(this, conn, tr("Historique"), [&] { moteur::notes_client::supprimer(conn, id.toLongLong()); })) {

@@ -63,17 +63,16 @@ bool DialogueClient::_verifier_doublons() {
     if (d.archive) {
         const auto reponse = question(
             this, tr("Ce client existe déjà"),
-            remplir(tr("« {0} » est déjà dans vos fiches, ARCHIVÉ ({1}).\n\nLe réactiver plutôt que d'en créer un "
+            remplir(tr("« {0} » est déjà dans vos fiches, archivé ({1}).\n\nLe réactiver plutôt que d'en créer un "
                        "deuxième?\nVous garderez tout son historique.")),
-            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+            {tr("Réactiver"), tr("Créer une deuxième fiche"), tr("Annuler")}, QMessageBox::Yes);
         if (reponse == QMessageBox::Yes) return reactiver(d.id);
         return reponse == QMessageBox::No;
     }
     const auto reponse = question(
         this, tr("Ce client existe peut-être déjà"),
-        remplir(tr("« {0} » lui ressemble beaucoup ({1}).\n\nEnregistrer quand même une NOUVELLE fiche?\n"
-                   "(Répondre Non vous ramène à votre saisie.)")),
-        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        remplir(tr("« {0} » lui ressemble beaucoup ({1}).\n\nEnregistrer quand même une nouvelle fiche?")),
+        {tr("Créer une nouvelle fiche"), tr("Revenir à la saisie")}, QMessageBox::No);
     return reponse == QMessageBox::Yes;
 }
 

@@ -3,6 +3,7 @@
 #include "fiche_cadre.h"
 
 #include "app/aide/aide.h"
+#include "app/commun/libelles.h"
 #include "app/commun/gestion.h"
 #include "app/commun/montant_texte.h"
 #include "app/commun/style.h"
@@ -26,11 +27,6 @@ namespace app::fiches {
 namespace {
 
 const char FORMAT_DATE[] = "yyyy-MM-dd";
-
-// A label whose red asterisk marks a value without which nothing is saved.
-QLabel* obligatoire(const QString& texte, QWidget* parent) {
-    return new QLabel(texte + QStringLiteral(" <span style='color:#B42318'>*</span>"), parent);
-}
 
 }  // namespace
 
@@ -74,8 +70,8 @@ void DialogueDepense::construire(QFormLayout* form) {
     connect(categorie_, &QComboBox::currentTextChanged, this, garde([this] { _maj_cat_info(); }));
 
     form->addRow(tr("Fournisseur"), fournisseur_);
-    form->addRow(obligatoire(tr("Montant total"), this), montant_);
-    form->addRow(obligatoire(tr("Date"), this), date_);
+    form->addRow(libelles::obligatoire(tr("Montant total"), montant_), montant_);
+    form->addRow(libelles::obligatoire(tr("Date"), date_), date_);
     form->addRow(tr("No de facture"), no_facture_);
     form->addRow(tr("Description"), description_);
     form->addRow(tr("Catégorie"), avec_aide(categorie_, "categorie_depense", this));
@@ -86,9 +82,7 @@ void DialogueDepense::construire(QFormLayout* form) {
     for (QLineEdit* champ : {montant_, tps_, tvq_}) ecrire_a_la_sortie(champ, SorteNombre::montant);
     connect(montant_, &QLineEdit::editingFinished, this, garde([this] { _suggerer_taxes(); }));
 
-    auto* legende = new QLabel(QStringLiteral("<span style='color:#B42318'>*</span> ") + tr("= champ obligatoire"), this);
-    legende->setStyleSheet(QStringLiteral("color:#64748B;font-size:11px"));
-    form->addRow(QString(), legende);
+    form->addRow(QString(), libelles::legende_obligatoire(this));
     form->addRow(QString(), aide::avis_fiscal(true, this));
     form->addRow(QString(), gestion::boutons_sauver_sortir(this, [this] { return _sauver(); }));
     QTimer::singleShot(0, this, [this] { gestion::surveiller_modifications(this); });

@@ -25,8 +25,8 @@ namespace {
 
 const QString ZELO = QStringLiteral("Zelo");
 
-bool oui(QWidget* parent, const QString& titre, const QString& texte) {
-    return question(parent, titre, texte) == QMessageBox::Yes;
+bool oui(QWidget* parent, const QString& titre, const QString& texte, const Verbes& verbes) {
+    return question(parent, titre, texte, verbes) == QMessageBox::Yes;
 }
 
 }  // namespace
@@ -36,7 +36,8 @@ std::optional<DialogueDepense::Fournisseur> DialogueDepense::_choisir_fournisseu
     if (nom.isEmpty()) {
         if (!oui(this, tr("Dépense"),
                  tr("Le nom du fournisseur est obligatoire — c'est lui qui dit au comptable d'où vient la "
-                    "dépense.\n\nPetite dépense sans vrai fournisseur (stationnement, café)? On inscrit « Divers »?"))) {
+                    "dépense.\n\nPetite dépense sans vrai fournisseur (stationnement, café)? On inscrit « Divers »?"),
+                 {tr("Inscrire « Divers »"), tr("Annuler")})) {
             fournisseur_->setFocus();
             return std::nullopt;
         }
@@ -53,12 +54,14 @@ std::optional<DialogueDepense::Fournisseur> DialogueDepense::_choisir_fournisseu
         const QString stocke = semblable ? QString::fromStdString(semblable->nom) : QString();
         if (semblable && semblable->archivee) {
             if (oui(this, ZELO,
-                    tr("« %1 » existe déjà dans vos fournisseurs, mais il est ARCHIVÉ.\n\nLe réactiver?").arg(stocke))) {
+                    tr("« %1 » existe déjà dans vos fournisseurs, mais il est archivé.\n\nLe réactiver?").arg(stocke),
+                    {tr("Réactiver"), tr("Ne pas réactiver")})) {
                 saisi = {semblable->nom, depenses::GesteListe::reactiver};
             }
         } else if (semblable) {
             saisi.nom = semblable->nom;
-        } else if (oui(this, ZELO, tr("Ajouter « %1 » à votre liste de fournisseurs pour la prochaine fois?").arg(nom))) {
+        } else if (oui(this, ZELO, tr("Ajouter « %1 » à votre liste de fournisseurs pour la prochaine fois?").arg(nom),
+                       {tr("Ajouter à la liste"), tr("Pas cette fois")})) {
             saisi.geste = depenses::GesteListe::ajouter;
         }
     } catch (const moteur::Erreur&) {
@@ -76,7 +79,8 @@ std::optional<depenses::NomSaisi> DialogueDepense::_choisir_methode() {
         if (!semblable || !semblable->archivee) return depenses::NomSaisi{nom.toStdString(), depenses::GesteListe::ajouter};
         const QString stocke = QString::fromStdString(semblable->nom);
         if (!oui(this, ZELO,
-                 tr("« %1 » existe déjà dans vos modes de paiement, mais il est ARCHIVÉ.\n\nLe réactiver?").arg(stocke))) {
+                 tr("« %1 » existe déjà dans vos modes de paiement, mais il est archivé.\n\nLe réactiver?").arg(stocke),
+                 {tr("Réactiver"), tr("Ne pas réactiver")})) {
             return std::nullopt;
         }
         methode_->setCurrentText(stocke);

@@ -2,6 +2,7 @@
 
 #include "fiche_cadre.h"
 
+#include "app/commun/libelles.h"
 #include "app/commun/pluriel.h"
 #include "app/commun/action.h"
 #include "app/commun/gestion.h"
@@ -57,7 +58,7 @@ void DialogueFournisseur::construire(QFormLayout* form) {
     actif_ = nomme(new QCheckBox(tr("Actif"), this), "actif");
     actif_->setChecked(true);
 
-    form->addRow(tr("Nom *"), nom_);
+    form->addRow(libelles::obligatoire(tr("Nom"), nom_), nom_);
     form->addRow(tr("Téléphone"), tel_);
     form->addRow(tr("Courriel"), courriel_);
     form->addRow(tr("Adresse"), adresse_);
@@ -69,6 +70,7 @@ void DialogueFournisseur::construire(QFormLayout* form) {
     form->addRow(tr("Notes"), notes_);
     form->addRow(tr("Historique"), historique_);
     form->addRow(QString(), actif_);
+    form->addRow(QString(), libelles::legende_obligatoire(this));
     form->addRow(QString(), gestion::boutons_sauver_sortir(this, [this] { return _sauver(); }));
     form->addRow(QString(), gestion::lbl_statut(this));
 }

@@ -64,7 +64,7 @@ const std::vector<Lecon>& lecons() {
                        "bas, l'<b>historique des notes</b> date chacune de vos notes."},
              {.ecran = "fiche_client",
               .widget = "exonere",
-              .texte = "Si ce client ne paie PAS de taxes (une bande, certains organismes), cochez ici et écrivez le "
+              .texte = "Si ce client ne paie pas de taxes (une bande, certains organismes), cochez ici et écrivez le "
                        "motif — le numéro de son certificat, par exemple. Le motif s'imprimera sur ses factures : c'est "
                        "ce qui justifie l'absence de taxes si quelqu'un pose la question un jour."},
              {.ecran = "fiche_client",
@@ -100,7 +100,7 @@ const std::vector<Lecon>& lecons() {
               .texte = "Une livraison? Cochez cette case. L'adresse (gardée dans le carnet de livraison du client), le "
                        "mode de livraison et le numéro de suivi s'impriment sous « Livré à »."},
              {.ecran = "editeur",
-              .texte = "Enregistrer = brouillon modifiable (totaux et taxes ESTIMÉS à l'aperçu). <b>Finaliser</b> = le "
+              .texte = "Enregistrer = brouillon modifiable (totaux et taxes estimés à l'aperçu). <b>Finaliser</b> = le "
                        "numéro tombe, le document gèle — c'est la règle fiscale. Ensuite : PDF, imprimer ou courriel. "
                        "Essayez!"},
              {.ecran = "editeur",
@@ -127,7 +127,7 @@ const std::vector<Lecon>& lecons() {
          {
              {.ecran = "editeur_soumission",
               .widget = "combo_client",
-              .texte = "Une soumission se remplit comme une facture — même client, mêmes lignes — mais SANS numéro de "
+              .texte = "Une soumission se remplit comme une facture — même client, mêmes lignes — mais sans numéro de "
                        "facture ni taxes dues : c'est une proposition."},
              {.ecran = "editeur_soumission",
               .texte = "Le client accepte? Dans l'onglet <b>Factures et soumissions</b>, choisissez la soumission, "
@@ -190,7 +190,7 @@ const std::vector<Lecon>& lecons() {
              {.ecran = "main",
               .onglet = 3,
               .texte = "La <b>quantité en stock</b> et l'alerte « à recommander ». Astuce : laissez la quantité "
-                       "<b>VIDE</b> pour ce que vous ne suivez pas (un service, par exemple). Vide et zéro ne veulent "
+                       "<b>Vide</b> pour ce que vous ne suivez pas (un service, par exemple). Vide et zéro ne veulent "
                        "pas dire la même chose : zéro, c'est « il n'en reste plus »."},
              {.ecran = "main",
               .onglet = 3,
@@ -216,7 +216,7 @@ const std::vector<Lecon>& lecons() {
              {.ecran = "main",
               .texte = "Vous changez d'ordinateur? Sauvegardez ici, puis, au premier démarrage sur le nouveau poste, "
                        "choisissez « J'ai déjà des données Zelo — les reprendre d'une sauvegarde… ». ⚠ Travaillez à "
-                       "<b>UN SEUL endroit à la fois</b> : si vos données ont servi ailleurs, Zelo vous avertit, et "
+                       "<b>Un seul endroit à la fois</b> : si vos données ont servi ailleurs, Zelo vous avertit, et "
                        "un verrou empêche deux ordinateurs d'écrire en même temps."},
              {.ecran = "main",
               .texte = "Menu <b>Fichier</b> → « 📥 Importer » : vos clients et votre catalogue, depuis Excel ou un "
@@ -264,7 +264,7 @@ const std::vector<Lecon>& lecons() {
               .onglet = 1,
               .texte = "Le bouton <b>Changer de régime</b> vous demande la date d'effet de Revenu Québec, pis propose "
                        "les taux du Québec (TPS 5 %, TVQ 9.975 %) — déjà remplis, à vous de confirmer. Vos factures "
-                       "déjà émises ne changent JAMAIS."},
+                       "déjà émises ne changent jamais."},
              {.ecran = "parametres",
               .onglet = 2,
               .widget = "imp_nom",
@@ -287,8 +287,8 @@ const std::vector<Lecon>& lecons() {
              {.ecran = "parametres",
               .onglet = 5,
               .widget = "listes_livraison",
-              .texte = "Prenons la <b>livraison</b>. « Archiver » sort une entrée des menus SANS l'effacer : vos "
-                       "vieilles factures qui s'en servent ne bougent pas. Et le menu <b>Archivés :</b> juste à côté la "
+              .texte = "Prenons la <b>livraison</b>. « Archiver » sort une entrée des menus sans l'effacer : vos "
+                       "vieilles factures qui s'en servent ne bougent pas. Et le menu <b>Archivés</b> juste à côté la "
                        "ramène quand vous voulez — bouton ↩ Réactiver."},
              {.ecran = "parametres",
               .onglet = 5,
@@ -334,7 +334,7 @@ const std::vector<Lecon>& lecons() {
                        "d'écran, les détails techniques et le courriel tout prêt."},
              {.ecran = "main",
               .widget = "_coin_bug",
-              .texte = "Ce qui NOUS aide le plus : <b>ce que vous faisiez juste avant</b>, et si ça arrive à chaque "
+              .texte = "Ce qui nous aide le plus : <b>ce que vous faisiez juste avant</b>, et si ça arrive à chaque "
                        "fois ou une seule fois. Aucune donnée de vos clients n'est envoyée — seulement la version du "
                        "logiciel, votre système et le journal des erreurs."},
              {.ecran = "main",

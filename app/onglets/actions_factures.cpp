@@ -110,7 +110,8 @@ void OngletFactures::supprimer_sel() {
         return;
     }
     const QString nom = sel->type_doc == QStringLiteral("soumission") ? tr("cette soumission") : tr("ce brouillon");
-    if (question(this, tr("Supprimer"), tr("Supprimer %1? Ce geste est définitif.").arg(nom)) != QMessageBox::Yes) {
+    if (question(this, tr("Supprimer"), tr("Supprimer %1? Ce geste est définitif.").arg(nom),
+                 {tr("Supprimer"), tr("Annuler")}) != QMessageBox::Yes) {
         return;
     }
     try {
@@ -128,7 +129,7 @@ void OngletFactures::relancer_sel() {
     // The status the row was listed with decides: a list loaded before the
     // due date passed is reloaded first.
     if (sel->statut != QStringLiteral("en_retard")) {
-        information(this, tr("Relancer"), tr("La relance sert aux factures 🛑 EN RETARD — celle-ci n'en est pas une."));
+        information(this, tr("Relancer"), tr("La relance sert aux factures 🛑 en retard — celle-ci n'en est pas une."));
         return;
     }
     const factures::Relance r = moteur::vues_listes::relance(conn(), sel->id);

@@ -90,8 +90,8 @@ void OngletClients::archiver_client_sel() {
         return;
     }
     if (etat->archive) {
-        if (question(this, tr("Réactiver"), tr("Ce client est archivé. Le remettre dans vos listes?")) !=
-            QMessageBox::Yes)
+        if (question(this, tr("Réactiver"), tr("Ce client est archivé. Le remettre dans vos listes?"),
+                     {tr("Réactiver"), tr("Annuler")}) != QMessageBox::Yes)
             return;
         ecrire("reactivation_client", [&] { moteur::archivage::reactiver(conn(), "client", *id); });
     } else {
@@ -99,11 +99,11 @@ void OngletClients::archiver_client_sel() {
             etat->documents == 0 ? tr("sa fiche reste intacte")
                                  : selon(etat->documents, tr("son document reste intact"),
                                          tr("ses %1 documents restent intacts").arg(etat->documents));
-        const QString texte = tr("Archiver ce client?\n\nIl disparaît de vos listes, mais RIEN n'est effacé :\n"
+        const QString texte = tr("Archiver ce client?\n\nIl disparaît de vos listes, mais rien n'est effacé :\n"
                                  "{0}, et vous pourrez le\n"
                                  "réactiver en tout temps (case « Voir les archivés »).")
                                   .replace(QStringLiteral("{0}"), documents);
-        if (question(this, tr("Archiver"), texte) != QMessageBox::Yes) return;
+        if (question(this, tr("Archiver"), texte, {tr("Archiver"), tr("Annuler")}) != QMessageBox::Yes) return;
         ecrire("archivage_client", [&] { moteur::archivage::archiver(conn(), "client", *id); });
     }
     recharger();

@@ -82,9 +82,12 @@ void OngletDepenses::supprimer_depense_sel() {
     const std::optional<qint64> id = id_de_ligne(tbl_dep_, tbl_dep_->currentRow());
     if (!id) return;
     const QString texte = tr("Supprimer cette dépense?") + QStringLiteral("\n\n") +
-                          tr("Rappel ami : gardez le reçu papier 6 ans (c'est LA pièce). Et si elle a déjà été "
-                             "transmise à votre comptable, mieux vaut la CORRIGER que la faire disparaître.");
-    if (question(this, tr("Supprimer la dépense"), texte) != QMessageBox::Yes) return;
+                          tr("Rappel ami : gardez le reçu papier 6 ans (c'est la pièce). Et si elle a déjà été "
+                             "transmise à votre comptable, mieux vaut la corriger que la faire disparaître.");
+    if (question(this, tr("Supprimer la dépense"), texte, {tr("Supprimer la dépense"), tr("Annuler")}) !=
+        QMessageBox::Yes) {
+        return;
+    }
     try {
         ecrire("suppression_depense", [&] { moteur::depenses::supprimer_depense(conn(), *id); });
     } catch (const std::exception& e) {

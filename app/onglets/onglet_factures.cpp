@@ -270,7 +270,7 @@ void OngletFactures::ecrire_pied(const vues::Periode& periode, const QString& fi
     for (const vues::TaxePeriode& t : pied.taxes) {
         taxes << q(t.code) + QStringLiteral(" ") + deux_decimales(t.montant) + QStringLiteral(" $");
     }
-    QString ligne = tr("%1 — Sous-total %2 $ · %3 · TOTAL %4 $")
+    QString ligne = tr("%1 — Sous-total %2 $ · %3 · Total %4 $")
                         .arg(nombre_de(pied.emises, tr("émise"), tr("émises")),
                              deux_decimales(pied.sous_total),
                              taxes.isEmpty() ? tr("Taxes 0.00 $") : taxes.join(QStringLiteral(" · ")),

@@ -3,6 +3,7 @@
 
 #include "dialogue_parametres.h"
 
+#include "app/commun/libelles.h"
 #include "app/commun/pluriel.h"
 #include "app/commun/action.h"
 #include "app/commun/demandes.h"
@@ -85,7 +86,7 @@ void DialogueParametres::_decrire_condition() {
         jours = moteur::listes::jours_condition(conn(), nom.toStdString());
     }
     // Every line of the note starts at the same place.
-    QString texte = tr("🖨️ Voici ce qui apparaîtra sur vos NOUVELLES factures : « Conditions : %1 »").arg(nom);
+    QString texte = tr("🖨️ Voici ce qui apparaîtra sur vos nouvelles factures : « Conditions : %1 »").arg(nom);
     if (jours == 0) {
         texte += tr("\nL'échéance « payer avant le » sera la date de la facture elle-même.");
     } else if (jours) {
@@ -112,13 +113,14 @@ void DialogueParametres::_ajouter_condition() {
                                       "immédiat (comptant, Interac…)."));
     explication->setStyleSheet(QStringLiteral("color:#475569;font-size:9pt"));
     auto* boutons = new QDialogButtonBox;
-    boutons->addButton(tr("OK"), QDialogButtonBox::AcceptRole);
+    boutons->addButton(tr("Enregistrer"), QDialogButtonBox::AcceptRole);
     boutons->addButton(tr("Annuler"), QDialogButtonBox::RejectRole);
     connect(boutons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
     connect(boutons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
-    f->addRow(tr("Nom *"), nom);
+    f->addRow(libelles::obligatoire(tr("Nom"), nom), nom);
     f->addRow(tr("Délai de paiement"), jours);
     f->addRow(QString(), explication);
+    f->addRow(QString(), libelles::legende_obligatoire(&dlg));
     f->addRow(QString(), boutons);
 
     if (demandes().executer(dlg) != QDialog::Accepted) return;

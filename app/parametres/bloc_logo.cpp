@@ -127,7 +127,8 @@ bool DialogueParametres::_sauver_logo() {
                              "envoyer.\n\nOn garde ces réglages?")
                               .arg(logo_pos->currentText())
                               .arg(logo_taille->value());
-    if (question(this, tr("Votre en-tête"), texte) != QMessageBox::Yes) return false;
+    if (question(this, tr("Votre en-tête"), texte, {tr("Garder ces réglages"), tr("Revenir aux réglages")}) !=
+        QMessageBox::Yes) return false;
     const bool ecrit = agir(this, conn(), tr("Logo"), [&] {
         moteur::Json lg = reglage_logo(conn());
         lg["hauteur_mm"] = logo_taille->value();

@@ -49,14 +49,15 @@ DialogueNouveauTaux::DialogueNouveauTaux(moteur::bd::Connexion& conn_, QWidget* 
     lbl_sugg->setStyleSheet(QStringLiteral("color:#166534;font-size:9pt"));
 
     f->addRow(tr("Taxe"), taxe);
-    f->addRow(tr("Taux (%) *"), taux);
+    f->addRow(libelles::obligatoire(tr("Taux (%)"), taux), taux);
     f->addRow(QString(), lbl_sugg);
     f->addRow(tr("Base de calcul"), base);
     f->addRow(tr("En vigueur à partir du"), debut);
     f->addRow(new QLabel(tr("Le taux actuel sera fermé la veille — l'historique et les\nfactures déjà émises ne changent "
                             "jamais. Saisie journalisée.\n⚖ Sous toute réserve : les taux et leur date d'entrée en\n"
-                            "vigueur viennent de Revenu Québec. En cas de doute pour\nVOTRE situation, parlez-en à "
+                            "vigueur viennent de Revenu Québec. En cas de doute pour\nvotre situation, parlez-en à "
                             "votre comptable.")));
+    f->addRow(QString(), libelles::legende_obligatoire(this));
     f->addRow(QString(), gestion::boutons_sauver_sortir(this, [this] { return _sauver(); }));
     QTimer::singleShot(0, this, [this] { gestion::surveiller_modifications(this); });
     f->addRow(QString(), gestion::lbl_statut(this));

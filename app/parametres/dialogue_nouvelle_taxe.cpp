@@ -1,5 +1,6 @@
 #include "dialogue_nouvelle_taxe.h"
 
+#include "app/commun/libelles.h"
 #include "app/commun/action.h"
 #include "app/commun/demandes.h"
 #include "app/commun/gestion.h"
@@ -40,14 +41,16 @@ DialogueNouvelleTaxe::DialogueNouvelleTaxe(moteur::bd::Connexion& conn_, QWidget
     ordre->setRange(1, 9);
 
     f->addRow(tr("Modèle"), modele);
-    f->addRow(tr("Code * (ex. TVH)"), code);
+    code->setPlaceholderText(tr("ex. TVH"));
+    f->addRow(libelles::obligatoire(tr("Code"), code), code);
     f->addRow(tr("Nom"), nom);
     f->addRow(tr("Ordre d'application"), ordre);
     auto* note = new QLabel(tr("Au Québec : TPS en premier, TVQ ensuite — les deux sur le\nsous-total. Vous saisirez le "
-                               "taux à l'étape suivante.\n⚖ Sous toute réserve — pour VOTRE situation, parlez-en à\n"
+                               "taux à l'étape suivante.\n⚖ Sous toute réserve — pour votre situation, parlez-en à\n"
                                "votre comptable."));
     note->setStyleSheet(QStringLiteral("color:#475569;font-size:9pt"));
     f->addRow(QString(), note);
+    f->addRow(QString(), libelles::legende_obligatoire(this));
     f->addRow(QString(), gestion::boutons_sauver_sortir(this, [this] { return _sauver(); }));
     QTimer::singleShot(0, this, [this] { gestion::surveiller_modifications(this); });
     f->addRow(QString(), gestion::lbl_statut(this));

@@ -25,6 +25,7 @@
 #include <QShowEvent>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTextEdit>
@@ -78,19 +79,32 @@ DialogueParametres::DialogueParametres(moteur::bd::ConnexionActive& source, QWid
     // backups' history, the printers) wait until their tab is reached.
     for (std::size_t i = 0; i < TITRES_ONGLETS.size(); ++i)
         onglets->addTab(new PageDifferee([this, i] { return construire_onglet(i); }), titre_onglet(i));
-    onglets->setCurrentIndex(index_onglet(onglet));
-    construire_a_l_affichage(*onglets);
     lay->addWidget(onglets, 1);
 
-    auto* fermer = new QPushButton(tr("Fermer les paramètres"));
+    // The bottom bar: the current page's foot (its status and its
+    // "Enregistrer"), then the dialog's one way out.
+    pieds_ = new QStackedWidget;
+    pieds_->setObjectName(QStringLiteral("pieds"));
+    for (std::size_t i = 0; i < TITRES_ONGLETS.size(); ++i) {
+        auto* place = new QWidget;
+        new QVBoxLayout(place);
+        place->layout()->setContentsMargins(0, 0, 0, 0);
+        pieds_->addWidget(place);
+    }
+    connect(onglets, &QTabWidget::currentChanged, pieds_, &QStackedWidget::setCurrentIndex);
+    auto* fermer = new QPushButton(tr("Fermer"));
     fermer->setObjectName(QStringLiteral("b_fermer"));
     connect(fermer, &QPushButton::clicked, this, garde([this] {
                 if (gestion::confirmer_fermeture(this, [this] { return _sauver_tout(); })) accept();
             }));
     auto* rangee = new QHBoxLayout;
-    rangee->addStretch(1);
+    rangee->addWidget(pieds_, 1);
     rangee->addWidget(fermer);
     lay->addLayout(rangee);
+
+    onglets->setCurrentIndex(index_onglet(onglet));
+    pieds_->setCurrentIndex(onglets->currentIndex());
+    construire_a_l_affichage(*onglets);
 
     gestion::garder_par_test(this, [this] { return _a_change(); }, [this] { return _sauver_tout(); });
     // Return in a field never presses a button ("+ Ajouter…", a page's save).
@@ -102,7 +116,9 @@ moteur::bd::Connexion& DialogueParametres::conn() { return source_.courante(); }
 
 QWidget* DialogueParametres::construire_onglet(std::size_t index) {
     const std::size_t avant = groupes_.size();
+    en_construction_ = index;
     QWidget* page = _onglet(index);
+    if (pieds_->widget(static_cast<int>(index))->layout()->isEmpty()) pied_sans_enregistrer();
     // The page is filled: what its fields hold now is what is stored.
     for (std::size_t i = avant; i < groupes_.size(); ++i) noter_groupe(i);
     // Made after the dialog was shown: its buttons are taken out of Return's reach here.
@@ -150,16 +166,30 @@ void DialogueParametres::closeEvent(QCloseEvent* ev) {
 
 // ------------------------------------------------------------ a page's save row
 
-QHBoxLayout* DialogueParametres::pied_page(const QString& nom, std::function<bool()> sauver, QLabel*& statut) {
-    // Leaving is the dialog's own button, under the tabs: a page only saves.
+void DialogueParametres::pied_page(const QString& nom, std::function<bool()> sauver, QLabel*& statut) {
+    // Leaving is the dialog's own button, beside it: a page only saves.
     auto* enregistrer = style::primaire(new QPushButton(tr("Enregistrer")));
     enregistrer->setObjectName(QStringLiteral("b_sauver_") + nom);
     connect(enregistrer, &QPushButton::clicked, this, garde([sauver = std::move(sauver)] { sauver(); }));
     statut = statut_page(nom);
-    auto* rangee = new QHBoxLayout;
+    auto* pied = new QWidget;
+    auto* rangee = new QHBoxLayout(pied);
+    rangee->setContentsMargins(0, 0, 0, 0);
     rangee->addWidget(statut, 1);
     rangee->addWidget(enregistrer);
-    return rangee;
+    poser_pied(pied);
+}
+
+void DialogueParametres::pied_sans_enregistrer() {
+    auto* note = new QLabel(tr("Rien à enregistrer sur cette page : chaque changement s'applique dès qu'il est fait."));
+    note->setObjectName(QStringLiteral("lbl_sans_enregistrer"));
+    note->setWordWrap(true);
+    note->setStyleSheet(QStringLiteral("color:#475569"));
+    poser_pied(note);
+}
+
+void DialogueParametres::poser_pied(QWidget* pied) {
+    pieds_->widget(static_cast<int>(en_construction_))->layout()->addWidget(pied);
 }
 
 QLabel* DialogueParametres::statut_page(const QString& nom) {

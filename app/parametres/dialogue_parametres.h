@@ -30,6 +30,7 @@ class QLineEdit;
 class QListWidget;
 class QSlider;
 class QSpinBox;
+class QStackedWidget;
 class QTabWidget;
 class QTableWidget;
 class QWidget;
@@ -50,11 +51,12 @@ class ChampDate;
 namespace app::parametres {
 
 // The issuer rows of the company page, in form order: column, label,
-// multi-line.
+// multi-line, required (the page does not save without it).
 struct ChampEntreprise {
     const char* colonne;
     const char* libelle;
     bool multiligne;
+    bool obligatoire = false;
 };
 extern const std::vector<ChampEntreprise> CHAMPS_ENTREPRISE;
 // The example shown in an empty field of that column; empty when none.
@@ -225,9 +227,15 @@ private:
         std::function<bool()> sauver;
         QStringList etat;
     };
-    // A page's foot: its own save-status label, made current and given back
-    // in `statut`, and its "Enregistrer".
-    QHBoxLayout* pied_page(const QString& nom, std::function<bool()> sauver, QLabel*& statut);
+    // A page's foot, shown in the dialog's bottom bar while its tab is the
+    // current one, so that every page's "Enregistrer" stands in the same
+    // place, beside "Fermer": its own save-status label, made current and
+    // given back in `statut`, and its "Enregistrer".
+    void pied_page(const QString& nom, std::function<bool()> sauver, QLabel*& statut);
+    // The foot of a page that has nothing to save: it says so.
+    void pied_sans_enregistrer();
+    // Puts `pied` in the bottom bar's place of the page being built.
+    void poser_pied(QWidget* pied);
     QLabel* statut_page(const QString& nom);
     // Shows the save mark in that page's label.
     void marquer_page(QLabel* statut);
@@ -246,6 +254,9 @@ private:
 
     moteur::bd::ConnexionActive& source_;
     std::vector<Groupe> groupes_;
+    // One place per tab in the bottom bar; the page being built.
+    QStackedWidget* pieds_ = nullptr;
+    std::size_t en_construction_ = 0;
 };
 
 }  // namespace app::parametres

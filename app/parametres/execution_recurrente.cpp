@@ -21,8 +21,8 @@ ExecutionRecurrente executer_recurrente(QWidget* parent, moteur::bd::Connexion& 
     b.titre = tr("Récurrente");
     b.texte = tr("Préparer cette facture récurrente?");
     b.boutons = {BoutonBoite::propre(tr("Préparer le brouillon"), QMessageBox::ActionRole),
-                 BoutonBoite::propre(tr("Créer ET émettre maintenant"), QMessageBox::ActionRole),
-                 BoutonBoite::standard_(QMessageBox::Cancel)};
+                 BoutonBoite::propre(tr("Créer et émettre maintenant"), QMessageBox::ActionRole),
+                 BoutonBoite::nomme(QMessageBox::Cancel, tr("Annuler"))};
     const int choix = demandes().boite(b);
 
     ExecutionRecurrente r;

@@ -68,7 +68,7 @@ FenetreRecurrences::FenetreRecurrences(moteur::bd::ConnexionActive& source, Ouvr
     auto* ouvrir = new QPushButton(tr("Ouvrir le modèle ✏"));
     ouvrir->setObjectName(QStringLiteral("b_ouvrir"));
     connect(ouvrir, &QPushButton::clicked, this, garde([this] { _ouvrir(); }));
-    auto* sortir = new QPushButton(tr("Sortir"));
+    auto* sortir = new QPushButton(tr("Fermer"));
     sortir->setObjectName(QStringLiteral("b_sortir"));
     connect(sortir, &QPushButton::clicked, this, &QDialog::accept);
     rangee->addWidget(executer);

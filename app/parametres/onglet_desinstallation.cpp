@@ -100,31 +100,31 @@ QString resume_cible(const QString& puce, const EtatCible& e) {
 QWidget* DialogueParametres::_onglet_desinstallation() {
     auto* page = new QWidget;
     auto* lay = new QVBoxLayout(page);
-    lay->addWidget(etiquette(tr("JE RÉINSTALLE ZELO"), "color:#1D4ED8;font-weight:700;font-size:12pt"));
+    lay->addWidget(etiquette(tr("Je réinstalle Zelo"), "color:#1D4ED8;font-weight:700;font-size:12pt"));
     auto* reinstaller = etiquette(
         tr("<b>Vos données ne bougent pas.</b> Installer une nouvelle version par-dessus l'ancienne, ou désinstaller "
            "puis réinstaller, ne touche à rien : le logiciel retrouve vos clients et vos factures là où ils "
-           "étaient.<br><br>Vous ne perdez quelque chose que si vous répondez OUI au grand ménage plus bas — et trois "
+           "étaient.<br><br>Vous ne perdez quelque chose que si vous répondez « Continuer » au grand ménage plus bas — et trois "
            "avertissements vous le rappellent avant.<br><br>⚠ <b>Vous allez formater ou réinstaller votre système?</b> Là, "
-           "c'est différent : le formatage efface AUSSI vos données. Préparez votre kit ci-dessous <b>avant</b> — "
-           "jamais sur le disque qui va être formaté.<br><br><b>Faites-en DEUX copies, à deux endroits "
+           "c'est différent : le formatage efface <b>aussi</b> vos données. Préparez votre kit ci-dessous <b>avant</b> — "
+           "jamais sur le disque qui va être formaté.<br><br><b>Faites-en deux copies, à deux endroits "
            "différents.</b> Une clé USB peut se briser, se perdre, ou être oubliée dans un manteau. Deux copies ne se "
            "perdent presque jamais le même jour :<br>&nbsp;&nbsp;▸ deux clés USB, rangées séparément (une chez vous, "
            "une au bureau ou chez un proche);<br>&nbsp;&nbsp;▸ ou une clé USB <b>et</b> une copie sur un autre "
            "ordinateur;<br>&nbsp;&nbsp;▸ ou une clé USB <b>et</b> une copie dans votre nuage (une sauvegarde dans le "
-           "nuage, c'est une bonne idée — c'est le dossier de TRAVAIL qui n'y a pas sa place).<br><br>🔐 <b>Vous avez "
-           "un coffre (mot de passe)?</b> Ne copiez JAMAIS le fichier de base à la main.<br><i>Pourquoi :</i> votre "
+           "nuage, c'est une bonne idée — c'est le dossier de <b>travail</b> qui n'y a pas sa place).<br><br>🔐 <b>Vous avez "
+           "un coffre (mot de passe)?</b> Ne copiez <b>jamais</b> le fichier de base à la main.<br><i>Pourquoi :</i> votre "
            "mot de passe n'ouvre pas la base directement. Il sert à déverrouiller une <b>clé</b>, et cette clé est "
            "gardée dans un petit fichier à part (<code>coffre.json</code>). C'est comme un coffret de banque : votre "
            "NIP ne vaut rien si le coffret lui-même a disparu. Sans ce fichier, il n'y a plus rien à déverrouiller — "
            "le bon mot de passe ne suffit pas, et personne au monde ne peut rouvrir la base, nous compris.<br>Le kit "
-           "ci-dessous emporte les deux : la base ET le fichier de clés."),
+           "ci-dessous emporte les deux : la base et le fichier de clés."),
         nullptr, true);
     reinstaller->setTextFormat(Qt::RichText);
     lay->addWidget(reinstaller);
     lay->addWidget(new QLabel);
 
-    lay->addWidget(etiquette(tr("JE CHANGE D'ORDINATEUR"), "color:#166534;font-weight:700;font-size:12pt"));
+    lay->addWidget(etiquette(tr("Je change d'ordinateur"), "color:#166534;font-weight:700;font-size:12pt"));
     lay->addWidget(etiquette(tr("Nouveau poste, ordinateur remplacé, portable qui lâche? Préparez tout d'un clic :\nvos "
                                 "données, vos réglages, et la feuille d'instructions pas-à-pas.\n\nLe logiciel crée un "
                                 "dossier « Demenagement Zelo » suivi de la date, que vous copiez sur une clé USB.\nSur le nouvel "
@@ -133,12 +133,12 @@ QWidget* DialogueParametres::_onglet_desinstallation() {
     demenager->setObjectName(QStringLiteral("b_demenagement"));
     connect(demenager, &QPushButton::clicked, this, garde([this] { _preparer_demenagement(); }));
     lay->addWidget(demenager);
-    lay->addWidget(etiquette(tr("💡 Faites-le AVANT de vous débarrasser du vieux poste. Et gardez l'ancien\nordinateur "
+    lay->addWidget(etiquette(tr("💡 Faites-le avant de vous débarrasser du vieux poste. Et gardez l'ancien\nordinateur "
                                 "intact jusqu'à ce que vous ayez vérifié vos factures sur le neuf."),
                              "color:#475569;font-size:9pt"));
     lay->addWidget(etiquette(QString(), "border-top:1px solid #E3E7EE;margin:12px 0"));
 
-    lay->addWidget(etiquette(tr("ZONE DANGEREUSE — irréversible"), "color:#B42318;font-weight:700;font-size:12pt"));
+    lay->addWidget(etiquette(tr("Zone dangereuse — irréversible"), "color:#B42318;font-weight:700;font-size:12pt"));
     lay->addWidget(etiquette(tr("Rappel fiscal : au Québec, vos registres et pièces (vos factures émises!)\ndoivent être "
                                 "conservés 6 ans (info en date du 2026-07-31 — vérifiez\nRevenu Québec). Effacer sans "
                                 "copie peut détruire des documents exigés.")));
@@ -152,12 +152,12 @@ QWidget* DialogueParametres::_onglet_desinstallation() {
     } cibles[] = {
         {"donnees", &DialogueParametres::d_donnees, QT_TR_NOOP("Données actives (base, configuration locale)"), true,
          nullptr,
-         QT_TR_NOOP("Vos clients, vos factures, vos dépenses, vos réglages — TOUT votre travail.\n❗ Irremplaçable : sans "
+         QT_TR_NOOP("Vos clients, vos factures, vos dépenses, vos réglages — tout votre travail.\n❗ Irremplaçable : sans "
                     "sauvegarde, c'est perdu pour de bon.")},
         {"pdf", &DialogueParametres::d_pdf, QT_TR_NOOP("PDF générés (Zelo/Factures)"), true, nullptr,
          QT_TR_NOOP("Les PDF déjà imprimés ou envoyés. Ils se regénèrent depuis vos factures —\ntant que les données "
                     "existent encore.")},
-        {"sauv", &DialogueParametres::d_sauv, QT_TR_NOOP("Sauvegardes — DÉCONSEILLÉ (conservation 6 ans)"), false,
+        {"sauv", &DialogueParametres::d_sauv, QT_TR_NOOP("Sauvegardes — déconseillé (conservation 6 ans)"), false,
          "color:#B42318;font-weight:600",
          QT_TR_NOOP("Vos copies de secours, y compris celles d'années passées.\n❗ C'est votre filet : Revenu Québec peut "
                     "réclamer vos pièces jusqu'à 6 ans.")},
@@ -215,7 +215,7 @@ void DialogueParametres::_preparer_demenagement() {
     }
     demandes().ouvrir_url(QUrl::fromLocalFile(kit));
     information(this, tr("Votre déménagement est prêt"),
-                tr("Tout est dans :\n%1\n\n1. Copiez ce dossier au COMPLET sur une clé USB.\n2. Sur le nouvel ordinateur, "
+                tr("Tout est dans :\n%1\n\n1. Copiez ce dossier au complet sur une clé USB.\n2. Sur le nouvel ordinateur, "
                    "ouvrez le fichier\n   « LISEZ-MOI - Mon nouvel ordinateur.txt ».\n3. Suivez les étapes, dans "
                    "l'ordre.\n\nGardez ce vieil ordinateur intact jusqu'à ce que vous ayez\nvérifié vos factures sur le "
                    "nouveau.")
@@ -266,7 +266,7 @@ QString DialogueParametres::_feuille_demenagement(const moteur::decompte::Decomp
       << QStringLiteral("   Gardez ce dossier au complet. Ne renommez rien, ne déplacez")
       << QStringLiteral("   aucun fichier à l'intérieur.") << QString() << tiret << QStringLiteral("AVANT DE COMMENCER")
       << tiret << QStringLiteral("   [ ] Copiez ce dossier sur une clé USB ou un disque externe.")
-      << QStringLiteral("   [ ] NE VOUS DÉBARRASSEZ PAS du vieil ordinateur tout de suite.")
+      << QStringLiteral("   [ ] Ne vous débarrassez pas du vieil ordinateur tout de suite.")
       << QStringLiteral("       Gardez-le intact jusqu'à ce que tout soit vérifié sur le")
       << QStringLiteral("       nouveau. C'est votre filet.") << QString() << QString() << tiret
       << QStringLiteral("SUR LE NOUVEL ORDINATEUR — 6 ÉTAPES") << tiret << QString()
@@ -281,8 +281,8 @@ QString DialogueParametres::_feuille_demenagement(const moteur::decompte::Decomp
       << QStringLiteral("   Double-cliquez l'icône. Comme c'est un ordinateur neuf, le")
       << QStringLiteral("   logiciel vous demande :")
       << QStringLiteral("       « nouvelle installation, ou restaurer une sauvegarde? »")
-      << QStringLiteral("   ➜ Choisissez RESTAURER UNE SAUVEGARDE.") << QString()
-      << QStringLiteral("   ATTENTION : ne choisissez PAS « nouvelle installation ». Vous")
+      << QStringLiteral("   ➜ Choisissez « Restaurer une sauvegarde ».") << QString()
+      << QStringLiteral("   Attention : ne choisissez pas « nouvelle installation ». Vous")
       << QStringLiteral("   repartiriez à zéro, et il faudrait recommencer.") << QString()
       << QStringLiteral("ÉTAPE 4 — Pointer vos données") << QStringLiteral("   Le logiciel vous demande où est la sauvegarde.")
       << QStringLiteral("   Pointez le dossier « Demenagement Zelo … » du Bureau.")
@@ -294,7 +294,7 @@ QString DialogueParametres::_feuille_demenagement(const moteur::decompte::Decomp
       << QStringLiteral("   [ ] Ouvrez une facture au hasard et imprimez-la :")
       << QStringLiteral("       votre nom, votre adresse et votre logo doivent paraître")
       << QStringLiteral("   [ ] ⚙ Paramètres → Taxes : vos taux sont les bons")
-      << QStringLiteral("   [ ] ⚙ Paramètres → Sauvegarde : REPOINTEZ votre dossier de")
+      << QStringLiteral("   [ ] ⚙ Paramètres → Sauvegarde : repointez votre dossier de")
       << QStringLiteral("       sauvegarde (le chemin de l'ancien ordinateur n'existe")
       << QStringLiteral("       plus sur celui-ci)") << QString() << QStringLiteral("ÉTAPE 6 — Fermer l'ancien poste")
       << QStringLiteral("   Une fois que tout est vérifié :")
@@ -334,7 +334,7 @@ void DialogueParametres::_inventaire_menage(bool silencieux) {
     }
     if (silencieux) return;
     const QString date = derniere_reussie(conn());
-    const QString note = date.isEmpty() ? tr("\n\n❗ AUCUNE sauvegarde réussie n'est enregistrée. Faites-en une AVANT "
+    const QString note = date.isEmpty() ? tr("\n\n❗ Aucune sauvegarde réussie n'est enregistrée. Faites-en une avant "
                                              "d'effacer quoi que ce soit.")
                                          : tr("\n\nDernière sauvegarde réussie : %1").arg(date);
     information(this, tr("Ce qui sera effacé"),
@@ -344,7 +344,7 @@ void DialogueParametres::_inventaire_menage(bool silencieux) {
 
 void DialogueParametres::_derniere_copie() {
     const QString choisi =
-        demandes().dossier(this, tr("Dossier de la copie (choisissez HORS des éléments à effacer — ex. clé USB)"), QString());
+        demandes().dossier(this, tr("Dossier de la copie (choisissez hors des éléments à effacer — ex. clé USB)"), QString());
     if (choisi.isEmpty()) return;
     std::vector<fs::path> cibles;
     for (const auto& c : moteur::desinstallation::cibles_menage(conn())) cibles.push_back(c.second);
@@ -381,9 +381,10 @@ void DialogueParametres::_desinstaller() {
         b.parent = this;
         b.icone = QMessageBox::Warning;
         b.titre = tr("Sauvegardes");
-        b.texte = tr("Vous vous apprêtez à détruire AUSSI vos sauvegardes.\nRevenu Québec exige 6 ans de conservation. "
+        b.texte = tr("Vous vous apprêtez à détruire aussi vos sauvegardes.\nRevenu Québec exige 6 ans de conservation. "
                      "Continuer quand même?");
-        b.boutons = {BoutonBoite::standard_(QMessageBox::Yes), BoutonBoite::standard_(QMessageBox::No)};
+        b.boutons = {BoutonBoite::nomme(QMessageBox::Yes, tr("Effacer aussi les sauvegardes")),
+                     BoutonBoite::nomme(QMessageBox::No, tr("Garder les sauvegardes"))};
         if (demandes().boite(b) != 0) return;
         liste.push_back(cibles[2].second);
     }
@@ -402,7 +403,7 @@ void DialogueParametres::_desinstaller() {
         lignes << resume_cible(QStringLiteral("•"), etat_cible(d));
     }
     const QString date = derniere_reussie(conn());
-    const QString note = date.isEmpty() ? tr("❗ AUCUNE sauvegarde réussie enregistrée.")
+    const QString note = date.isEmpty() ? tr("❗ Aucune sauvegarde réussie enregistrée.")
                                         : tr("Dernière sauvegarde réussie : %1").arg(date);
     Boite b;
     b.parent = this;
@@ -410,7 +411,7 @@ void DialogueParametres::_desinstaller() {
     b.titre = tr("Dernière vérification");
     b.texte = tr("Ceci va effacer, pour de bon :\n\n") + lignes.join(QLatin1Char('\n')) + QStringLiteral("\n\n") + note +
               tr("\n\nContinuer?");
-    b.boutons = {BoutonBoite::standard_(QMessageBox::Yes), BoutonBoite::standard_(QMessageBox::No)};
+    b.boutons = {BoutonBoite::nomme(QMessageBox::Yes, tr("Continuer")), BoutonBoite::nomme(QMessageBox::No, tr("Annuler"))};
     b.defaut = 1;
     if (demandes().boite(b) != 0) return;
     const auto mot = demandes().saisir_texte(this, tr("Confirmation finale"), tr("Irréversible. Tapez SUPPRIMER pour confirmer :"));

@@ -4,6 +4,7 @@
 #include "dialogue_parametres.h"
 
 #include "app/aide/aide.h"
+#include "app/commun/libelles.h"
 #include "app/commun/action.h"
 #include "app/commun/demandes.h"
 #include "app/commun/filet.h"
@@ -28,8 +29,8 @@
 namespace app::parametres {
 
 const std::vector<ChampEntreprise> CHAMPS_ENTREPRISE = {
-    {"nom_legal", QT_TRANSLATE_NOOP("DialogueParametres", "Nom légal *"), false},
-    {"nom_commercial", QT_TRANSLATE_NOOP("DialogueParametres", "Nom commercial *"), false},
+    {"nom_legal", QT_TRANSLATE_NOOP("DialogueParametres", "Nom légal"), false, true},
+    {"nom_commercial", QT_TRANSLATE_NOOP("DialogueParametres", "Nom commercial"), false},
     {"adresse", QT_TRANSLATE_NOOP("DialogueParametres", "Adresse"), true},
     {"telephone", QT_TRANSLATE_NOOP("DialogueParametres", "Téléphone"), false},
     {"cellulaire", QT_TRANSLATE_NOOP("DialogueParametres", "Cellulaire"), false},
@@ -37,8 +38,8 @@ const std::vector<ChampEntreprise> CHAMPS_ENTREPRISE = {
     {"site_web", QT_TRANSLATE_NOOP("DialogueParametres", "Site web"), false},
     {"neq", QT_TRANSLATE_NOOP("DialogueParametres", "NEQ"), false},
     {"rbq", QT_TRANSLATE_NOOP("DialogueParametres", "Licence RBQ"), false},
-    {"no_tps", QT_TRANSLATE_NOOP("DialogueParametres", "No TPS *"), false},
-    {"no_tvq", QT_TRANSLATE_NOOP("DialogueParametres", "No TVQ *"), false},
+    {"no_tps", QT_TRANSLATE_NOOP("DialogueParametres", "No TPS"), false},
+    {"no_tvq", QT_TRANSLATE_NOOP("DialogueParametres", "No TVQ"), false},
     {"conditions_paiement", QT_TRANSLATE_NOOP("DialogueParametres", "Conditions de paiement"), false},
     {"instructions_paiement", QT_TRANSLATE_NOOP("DialogueParametres", "Instructions de paiement"), true},
     {"texte_pied", QT_TRANSLATE_NOOP("DialogueParametres", "Texte au pied des factures"), true},
@@ -123,13 +124,18 @@ QWidget* DialogueParametres::_onglet_entreprise() {
         champ->setObjectName(colonne);
         _champs.emplace_back(colonne, champ);
         champs.push_back(champ);
-        f->addRow(tr(ch.libelle), champ);
+        if (ch.obligatoire) {
+            f->addRow(libelles::obligatoire(tr(ch.libelle), champ), champ);
+        } else {
+            f->addRow(tr(ch.libelle), champ);
+        }
         if (colonne == QLatin1String("nom_commercial")) {
-            f->addRow(QString(), note(tr("🖨️ C'est LUI qui s'imprime en haut de vos factures."),
+            f->addRow(QString(), note(tr("🖨️ C'est lui qui s'imprime en haut de vos factures — laissé vide, c'est "
+                                         "votre nom légal."),
                                       "color:#64748B;font-size:11px"));
         } else if (colonne == QLatin1String("no_tvq")) {
-            QLabel* n = note(tr("<span style='color:#B42318'>*</span> <b>Obligatoires tant que vous êtes inscrit aux "
-                                "taxes.</b> Ils s'impriment sur<br>chaque facture : sans eux, votre client ne "
+            QLabel* n = note(tr("<b>Exigés pour émettre tant que vous êtes inscrit aux taxes.</b> Ils s'impriment "
+                                "sur<br>chaque facture : sans eux, votre client ne "
                                 "peut pas réclamer ses crédits de taxes.<br>⚖ Sous toute réserve — en cas de "
                                 "doute, votre comptable."),
                              "color:#334155;font-size:9pt");
@@ -137,7 +143,7 @@ QWidget* DialogueParametres::_onglet_entreprise() {
             f->addRow(QString(), n);
         } else if (colonne == QLatin1String("instructions_paiement")) {
             f->addRow(QString(),
-                      note(tr("🖨️ Ce texte s'imprime sur CHAQUE facture, sous le total — c'est là que le client\n"
+                      note(tr("🖨️ Ce texte s'imprime sur chaque facture, sous le total — c'est là que le client\n"
                               "regarde pour vous payer. Voici un exemple :\n« Virement Interac : %1 (question : "
                               "le nom de votre chien)\nChèque au nom de Salon Exemple enr. — merci ! »")
                                .arg(QLatin1String(COURRIEL_EXEMPLE)),
@@ -161,9 +167,10 @@ QWidget* DialogueParametres::_onglet_entreprise() {
     f->addRow(tr("Signature"), rangee);
     surveiller(QStringLiteral("signature"), {sig_client}, [this] { return _sauver_signature(); });
 
-    // One save for the whole page, at its foot; the dialog's own button
-    // leaves, asking first when something typed is not saved.
-    f->addRow(QString(), pied_page(QStringLiteral("entreprise"), [this] { return _sauver_page_entreprise(); }, _lbl_e));
+    // One save for the whole page, in the bottom bar; the dialog's own
+    // button leaves, asking first when something typed is not saved.
+    f->addRow(QString(), libelles::legende_obligatoire());
+    pied_page(QStringLiteral("entreprise"), [this] { return _sauver_page_entreprise(); }, _lbl_e);
 
     _maj_apercu_logo();
     return page;

@@ -88,7 +88,7 @@ QWidget* DialogueParametres::_onglet_fin_annee() {
     f->addRow(menu);
     // At the left edge, as the page's other texts.
     f->addRow(aide::avis_fiscal());
-    f->addRow(QString(), pied_page(QStringLiteral("fin_annee"), [this] { return _sauver_fin_annee(); }, _lbl_fin));
+    pied_page(QStringLiteral("fin_annee"), [this] { return _sauver_fin_annee(); }, _lbl_fin);
     surveiller(QStringLiteral("fin_annee"), {fin_mois, fin_jour, rappel_jours}, [this] { return _sauver_fin_annee(); });
     return page;
 }

@@ -66,10 +66,6 @@ QWidget* DialogueParametres::_onglet_impression() {
     imp_marges->addItem(tr("Étroites (plus de largeur)"), MARGES_ETROITES);
     imp_marges->setCurrentIndex(std::max(0, imp_marges->findData(entier_ou(cfg, "marges_mm", MARGES_NORMALES))));
 
-    auto* sauver = style::primaire(new QPushButton(tr("Enregistrer")));
-    sauver->setObjectName(QStringLiteral("b_sauver_impression"));
-    connect(sauver, &QPushButton::clicked, this, garde([this] { _sauver_impression(); }));
-
     // The help tells of the printer and the copies: its ⓘ right after the
     // printer, the two choices as wide as what they offer, not as the page.
     auto* imprimante_info = new QHBoxLayout;
@@ -82,17 +78,15 @@ QWidget* DialogueParametres::_onglet_impression() {
     f->addRow(tr("Imprimante par défaut"), imprimante_info);
     f->addRow(tr("Copies par défaut"), imp_copies);
     f->addRow(tr("Marges"), marges);
-    auto* rangee = new QHBoxLayout;
-    rangee->addWidget(sauver);
-    rangee->addStretch(1);
-    f->addRow(QString(), rangee);
-    f->addRow(new QLabel(tr("La fenêtre d'impression s'ouvrira PRÉ-REMPLIE avec ces choix\n— vous confirmez d'un "
+    f->addRow(new QLabel(tr("La fenêtre d'impression s'ouvrira préremplie avec ces choix\n— vous confirmez d'un "
                             "Entrée. Jamais d'impression silencieuse.")));
     f->addRow(new QLabel);
     auto* section = new QLabel(tr("<b>Affichage</b>"));
     section->setTextFormat(Qt::RichText);
     f->addRow(section);
     surveiller(QStringLiteral("impression"), {imp_nom, imp_copies, imp_marges}, [this] { return _sauver_impression(); });
+    QLabel* statut = nullptr;
+    pied_page(QStringLiteral("impression"), [this] { return _sauver_impression(); }, statut);
 
     const moteur::machine::Profil p = moteur::machine::profil();
     cb_allege = new QCheckBox(tr("Mode allégé — pour un ordinateur plus modeste"));

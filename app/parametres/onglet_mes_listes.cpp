@@ -52,8 +52,8 @@ QString q(const std::string& texte) { return QString::fromStdString(texte); }
 QWidget* DialogueParametres::_onglet_mes_listes() {
     auto* page = new QWidget;
     auto* lay = new QVBoxLayout(page);
-    auto* entete = new QLabel(tr("Vos menus déroulants, tous au même endroit. Ici on ARCHIVE (rien ne s'efface jamais — "
-                                 "une vieille dépense pointe encore vers son fournisseur), et on RÉACTIVE quand quelqu'un "
+    auto* entete = new QLabel(tr("Vos menus déroulants, tous au même endroit. Ici on archive (rien ne s'efface jamais — "
+                                 "une vieille dépense pointe encore vers son fournisseur), et on réactive quand quelqu'un "
                                  "revient. L'ajout rapide, lui, se fait directement dans les menus, pendant que vous "
                                  "travaillez."));
     entete->setWordWrap(true);
@@ -84,7 +84,7 @@ QWidget* DialogueParametres::_onglet_mes_listes() {
         rangee->addWidget(ajouter);
         rangee->addWidget(archiver);
         rangee->addStretch(1);
-        rangee->addWidget(new QLabel(tr("Archivés :")));
+        rangee->addWidget(new QLabel(tr("Archivés")));
         rangee->addWidget(archives, 1);
         rangee->addWidget(reactiver);
         v->addLayout(rangee);
@@ -97,7 +97,7 @@ QWidget* DialogueParametres::_onglet_mes_listes() {
     }
 
     auto* rangee = new QHBoxLayout;
-    rangee->addWidget(new QLabel(tr("Mode de livraison PRÉSÉLECTIONNÉ sur une nouvelle facture :")));
+    rangee->addWidget(new QLabel(tr("Mode de livraison présélectionné sur une nouvelle facture")));
     defaut_livraison = new QComboBox;
     defaut_livraison->setObjectName(QStringLiteral("defaut_livraison"));
     defaut_livraison->setAccessibleName(tr("Mode de livraison choisi d'office sur une nouvelle facture"));
@@ -140,7 +140,8 @@ void DialogueParametres::_liste_ajouter(const std::string& cle) {
     if (!texte || texte->trimmed().isEmpty()) return;
     const auto deja = moteur::listes::chercher_semblable(conn(), cle, texte->toStdString());
     if (deja && deja->archivee &&
-        question(this, ZELO, tr("« %1 » existe déjà, ARCHIVÉ. Le réactiver?").arg(q(deja->nom))) != QMessageBox::Yes) {
+        question(this, ZELO, tr("« %1 » existe déjà, archivé. Le réactiver?").arg(q(deja->nom)),
+                 {tr("Réactiver"), tr("Annuler")}) != QMessageBox::Yes) {
         return;
     }
     if (agir(this, conn(), ZELO, [&] { moteur::listes::ajouter(conn(), cle, texte->trimmed().toStdString()); })) {
@@ -161,7 +162,7 @@ void DialogueParametres::_liste_archiver(const std::string& cle) {
     const QString nom = courant->text();
     if (!agir(this, conn(), ZELO, [&] { moteur::listes::archiver(conn(), cle, nom.toStdString()); })) return;
     information(this, ZELO,
-                tr("« %1 » est ARCHIVÉ — pas effacé. Vos anciens documents qui s'en servent ne bougent pas, et vous "
+                tr("« %1 » est archivé — pas effacé. Vos anciens documents qui s'en servent ne bougent pas, et vous "
                    "pouvez le réactiver ici n'importe quand.")
                     .arg(nom));
     _listes_recharger();

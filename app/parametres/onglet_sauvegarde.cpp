@@ -115,7 +115,7 @@ QWidget* DialogueParametres::_onglet_sauvegarde() {
     parcourir1->setObjectName(QStringLiteral("b_parcourir"));
     dossier2 = new QLineEdit(QString::fromStdString(r.dossier2));
     dossier2->setObjectName(QStringLiteral("dossier2"));
-    dossier2->setPlaceholderText(tr("OBLIGATOIRE en pratique — clé USB, disque externe, autre poste ou nuage"));
+    dossier2->setPlaceholderText(tr("Obligatoire en pratique — clé USB, disque externe, autre poste ou nuage"));
     auto* parcourir2 = new QPushButton(tr("Parcourir…"));
     parcourir2->setObjectName(QStringLiteral("b_parcourir2"));
     connect(parcourir1, &QPushButton::clicked, this, garde([this] { _choisir_dossier(); }));
@@ -123,9 +123,9 @@ QWidget* DialogueParametres::_onglet_sauvegarde() {
 
     f->addRow(tr("À la fermeture"), mode);
     f->addRow(tr("1er endroit (sur ce PC)"), ligne_dossier(dossier, parcourir1));
-    f->addRow(tr("2e endroit (À L'EXTÉRIEUR)"), ligne_dossier(dossier2, parcourir2));
+    f->addRow(tr("2e endroit (à l'extérieur)"), ligne_dossier(dossier2, parcourir2));
     ligne_entiere(f,
-                  bloc(tr("<b>Pourquoi deux endroits, et pourquoi l'un DEHORS.</b><br>Le 1er est sur votre disque : parfait "
+                  bloc(tr("<b>Pourquoi deux endroits, et pourquoi l'un dehors.</b><br>Le 1er est sur votre disque : parfait "
                           "pour revenir en arrière après une fausse manœuvre, inutile si le disque meurt ou si on vous vole "
                           "l'ordinateur — la copie part avec l'original.<br>Le 2e doit donc être <b>ailleurs</b> : une clé "
                           "USB, un disque externe, un autre ordinateur, ou votre nuage. N'importe quoi fait l'affaire, en "
@@ -142,10 +142,10 @@ QWidget* DialogueParametres::_onglet_sauvegarde() {
 
     f->addRow(new QLabel(tr("Si la clé est débranchée, on sauvegarde quand même au premier endroit —\net aux deux dès "
                             "qu'elle revient. Aucune erreur, aucun drame.")));
-    f->addRow(new QLabel(tr("Chaque sauvegarde produit DEUX fichiers : vos données (donnees_*.db, vérifiée)\net votre "
+    f->addRow(new QLabel(tr("Chaque sauvegarde produit deux fichiers : vos données (donnees_*.db, vérifiée)\net votre "
                             "paramétrage (configuration_*.json) — indépendants.")));
     f->addRow(new QLabel);
-    auto* question_nuage = new QLabel(tr("<b>Avez-vous une sauvegarde infonuagique INDÉPENDANTE?</b>"));
+    auto* question_nuage = new QLabel(tr("<b>Avez-vous une sauvegarde infonuagique indépendante?</b>"));
     question_nuage->setTextFormat(Qt::RichText);
     f->addRow(question_nuage);
 
@@ -166,7 +166,7 @@ QWidget* DialogueParametres::_onglet_sauvegarde() {
     ligne_entiere(f,
                   bloc(tr("<i>C'est quoi, « indépendante »?</i> Un service qui conserve <b>plusieurs versions datées</b> de "
                           "vos fichiers, hors de votre ordinateur, et que vous pouvez remonter dans le temps : la version "
-                          "d'hier, de la semaine passée, du mois dernier.<br>Ce n'est PAS la même chose qu'un nuage "
+                          "d'hier, de la semaine passée, du mois dernier.<br>Ce n'est <b>pas</b> la même chose qu'un nuage "
                           "ordinaire, qui <b>synchronise</b> : lui, il copie fidèlement ce qui change — y compris une "
                           "version abîmée par un rançongiciel, ou un dossier que vous venez d'effacer par erreur. Vos deux "
                           "copies deviennent mauvaises en même temps.<br><b>La question à se poser :</b> « si mes fichiers "
@@ -175,7 +175,7 @@ QWidget* DialogueParametres::_onglet_sauvegarde() {
                        STYLE_EXPLICATION));
     ligne_entiere(f,
                   bloc(tr("<b>Vous voulez une vraie sauvegarde infonuagique?</b><br>Un service de sauvegarde garde des "
-                          "versions <b>indépendantes</b> — celle d'hier, de la semaine passée — et vous laisse revenir AVANT "
+                          "versions <b>indépendantes</b> — celle d'hier, de la semaine passée — et vous laisse revenir avant "
                           "un dégât. Un nuage ordinaire, lui, synchronise : si un rançongiciel chiffre vos fichiers, la "
                           "version abîmée se copie par-dessus la bonne.<br>Parlez-en à votre technicien informatique, ou "
                           "<b>communiquez avec nous</b> : c'est notre métier."),
@@ -211,7 +211,7 @@ QWidget* DialogueParametres::_onglet_sauvegarde() {
     _lbl_derniere = new QLabel(tr("Dernière sauvegarde : %1").arg(derniere.empty() ? tr("jamais") : QString::fromStdString(derniere)));
     _lbl_derniere->setObjectName(QStringLiteral("_lbl_derniere"));
     f->addRow(QString(), _lbl_derniere);
-    f->addRow(QString(), pied_page(QStringLiteral("sauvegarde"), [this] { return _sauver_reglages(); }, _lbl_sauvegarde));
+    pied_page(QStringLiteral("sauvegarde"), [this] { return _sauver_reglages(); }, _lbl_sauvegarde);
     surveiller(QStringLiteral("sauvegarde"), {mode, dossier, dossier2}, [this] { return _sauver_reglages(); });
     return page;
 }
@@ -235,20 +235,20 @@ void DialogueParametres::_maj_deux_copies() {
     if (!introuvables.isEmpty()) {
         texte = introuvables.join(QLatin1Char('\n'));
     } else if (d1.isEmpty() || d2.isEmpty()) {
-        texte = tr("⚠ UNE SEULE COPIE. Un vol, un feu, un disque qui lâche — et tout part avec.\nAjoutez un 2e endroit : "
+        texte = tr("⚠ Une seule copie. Un vol, un feu, un disque qui lâche — et tout part avec.\nAjoutez un 2e endroit : "
                    "une clé USB, un disque externe, un autre ordinateur\nou votre nuage. Deux copies ne disparaissent "
                    "presque jamais le même jour.");
     } else if (forme_comparable(d1) == forme_comparable(d2)) {
-        texte = tr("⚠ Les deux endroits sont le MÊME dossier. Une seule copie ne protège\nni du vol, ni du feu, ni d'un "
+        texte = tr("⚠ Les deux endroits sont le même dossier. Une seule copie ne protège\nni du vol, ni du feu, ni d'un "
                    "disque qui lâche.");
     } else {
         style = STYLE_VERT;
         texte = tr("✅ Deux copies, à deux endroits. C'est ce qu'il faut.");
         if (moteur::poste::dossier_synchronise(std::optional<std::string>(d2.toStdString()))) {
             texte += tr("\n💡 Votre 2e endroit est dans le nuage — bon réflexe : vos fichiers sont ailleurs.\n   ⚠ Sachez "
-                        "toutefois qu'un nuage SYNCHRONISE : si un rançongiciel chiffre vos\n   fichiers, la version "
+                        "toutefois qu'un nuage synchronise : si un rançongiciel chiffre vos\n   fichiers, la version "
                         "abîmée se copie par-dessus la bonne. Un vrai logiciel\n   de sauvegarde garde des versions "
-                        "INDÉPENDANTES (hier, la semaine passée)\n   et permet de revenir AVANT le dégât. Parlez-nous-en "
+                        "indépendantes (hier, la semaine passée)\n   et permet de revenir avant le dégât. Parlez-nous-en "
                         "si ça vous intéresse.");
         }
     }
@@ -287,7 +287,7 @@ void DialogueParametres::_raccourci_bureau() {
     if (raccourci) {
         information(this, tr("Raccourci"),
                     tr("« %1 » est sur votre Bureau — il ouvre votre dossier Zelo (factures, rapports, sauvegardes).\n\nLe "
-                       "supprimer ne supprime AUCUNE donnée : c'est juste une porte.")
+                       "supprimer ne supprime aucune donnée : c'est juste une porte.")
                         .arg(QString::fromStdString(raccourci->stem().string())));
     } else {
         information(this, tr("Raccourci"),
@@ -352,7 +352,8 @@ bool DialogueParametres::_sauver_reglages() {
     const std::int64_t n = autre ? moteur::sauvegarde::compter_notres(ancien) : 0;
     if (n > 0 && question(this, tr("Déménager les sauvegardes"),
                           selon(n, tr("Déplacer la sauvegarde existante vers le nouvel emplacement?"),
-                                tr("Déplacer les %1 sauvegardes existantes vers le nouvel emplacement?").arg(n))) ==
+                                tr("Déplacer les %1 sauvegardes existantes vers le nouvel emplacement?").arg(n)),
+                          {tr("Déplacer"), tr("Laisser à l'ancien endroit")}) ==
                      QMessageBox::Yes) {
         moteur::sauvegarde::ResultatDemenagement fait;
         try {
@@ -361,13 +362,14 @@ bool DialogueParametres::_sauver_reglages() {
             avertissement(this, tr("Déménagement"), texte_echec(e));
             return false;
         }
-        const QString texte = (selon(fait.fichiers, tr("%1 fichier copié et VÉRIFIÉ (%2 Mo)."),
-                                     tr("%1 fichiers copiés et VÉRIFIÉS un à un (%2 Mo)."))
+        const QString texte = (selon(fait.fichiers, tr("%1 fichier copié et vérifié (%2 Mo)."),
+                                     tr("%1 fichiers copiés et vérifiés un à un (%2 Mo)."))
                                    .arg(fait.fichiers) +
-                               tr("\n\nEffacer les sauvegardes de l'ANCIEN emplacement pour éviter les doublons?\n(Seuls "
-                                  "NOS fichiers seront touchés — jamais le dossier ni son autre contenu.)"))
+                               tr("\n\nEffacer les sauvegardes de l'ancien emplacement pour éviter les doublons?\n(Seuls "
+                                  "nos fichiers seront touchés — jamais le dossier ni son autre contenu.)"))
                                   .arg(static_cast<double>(fait.octets) / 1048576.0, 0, 'f', 1);
-        if (question(this, tr("Transfert vérifié"), texte) == QMessageBox::Yes) {
+        if (question(this, tr("Transfert vérifié"), texte, {tr("Effacer à l'ancien endroit"), tr("Garder les deux")}) ==
+            QMessageBox::Yes) {
             moteur::sauvegarde::effacer_notres(ancien, nouveau);
         }
     }
@@ -405,7 +407,7 @@ void DialogueParametres::_sauver_maintenant() {
     if (res.secondaire) {
         rapport += tr("\n\n2e endroit : copie déposée aussi ✅");
     } else if (!res.secondaire_refus.empty()) {
-        rapport += tr("\n\n2e endroit : la copie n'a PAS pu y être faite — %1 (%2). Sauvegardé au premier endroit "
+        rapport += tr("\n\n2e endroit : la copie n'a pas pu y être faite — %1 (%2). Sauvegardé au premier endroit "
                       "seulement : réglez ce problème pour retrouver vos deux copies.")
                        .arg(QString::fromStdString(res.secondaire_refus), QString::fromStdString(second.string()));
     } else if (res.secondaire_absente) {
@@ -434,7 +436,7 @@ void DialogueParametres::_tester_sauvegarde() {
     }
     information(this, tr("Tester ma sauvegarde"),
                 tr("Restauration d'essai réussie ✅\n\nFichier : %1\nDocuments lisibles : %2.\n\nVotre sauvegarde est "
-                   "RESTAURABLE — c'est ça, une vraie sauvegarde.")
+                   "Restaurable — c'est ça, une vraie sauvegarde.")
                     .arg(QString::fromStdString(essai.fichier.filename().string()), decompte_en_phrase(essai.documents)));
 }
 

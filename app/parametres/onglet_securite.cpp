@@ -61,23 +61,23 @@ QWidget* DialogueParametres::_onglet_securite() {
     std::vector<ActionCoffre> actions;
     switch (_etat_coffre) {
     case EtatCoffre::actif:
-        texte = tr("🔐 Coffre ACTIF — vos données et vos sauvegardes sont chiffrées.\nJournal d'accès : %1")
+        texte = tr("🔐 Coffre actif — vos données et vos sauvegardes sont chiffrées.\nJournal d'accès : %1")
                     .arg(QString::fromStdString(moteur::coffre::chemin_journal().string()));
         actions.assign(std::begin(ACTIONS_ACTIF), std::end(ACTIONS_ACTIF));
         break;
     case EtatCoffre::inacheve:
         if (moteur::coffre::desactivation_inachevee()) {
-            texte = tr("⚠ Désactivation INACHEVÉE — vos données sont déjà en clair, mais le fichier du coffre "
+            texte = tr("⚠ Désactivation inachevée — vos données sont déjà en clair, mais le fichier du coffre "
                        "existe encore.\nTerminez la désactivation : votre mot de passe (ou votre clé de secours).");
             actions.assign(std::begin(ACTIONS_DESACTIVATION_INACHEVEE), std::end(ACTIONS_DESACTIVATION_INACHEVEE));
             break;
         }
-        texte = tr("⚠ Coffre INACHEVÉ — le fichier du coffre existe, mais vos données ne sont PAS encore "
+        texte = tr("⚠ Coffre inachevé — le fichier du coffre existe, mais vos données ne sont pas encore "
                    "chiffrées.\nTerminez l'activation : votre mot de passe, puis le chiffrement de vos données.");
         actions.assign(std::begin(ACTIONS_INACHEVE), std::end(ACTIONS_INACHEVE));
         break;
     case EtatCoffre::inactif:
-        texte = tr("🔓 Coffre INACTIF — vos données sont lisibles par quiconque a accès à\nl'ordinateur. Recommandé si "
+        texte = tr("🔓 Coffre inactif — vos données sont lisibles par quiconque a accès à\nl'ordinateur. Recommandé si "
                    "vous facturez des particuliers (Loi 25).");
         actions.assign(std::begin(ACTIONS_INACTIF), std::end(ACTIONS_INACTIF));
         break;

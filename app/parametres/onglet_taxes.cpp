@@ -120,7 +120,7 @@ QWidget* DialogueParametres::_onglet_taxes() {
 
     const moteur::taxes::Seuil seuil = moteur::taxes::seuil_petit_fournisseur(conn());
     auto* ligne_s = new QHBoxLayout;
-    ligne_s->addWidget(new QLabel(tr("Seuil petit fournisseur :")));
+    ligne_s->addWidget(new QLabel(tr("Seuil petit fournisseur")));
     seuil_montant = new QLineEdit(montant_texte(seuil.montant));
     seuil_montant->setObjectName(QStringLiteral("seuil_montant"));
     ecrire_a_la_sortie(seuil_montant, SorteNombre::montant);
@@ -139,7 +139,7 @@ QWidget* DialogueParametres::_onglet_taxes() {
     seuil_date->setEnabled(petit);
     lay->addLayout(ligne_s);
 
-    lbl_seuil_inutile = new QLabel(tr("Ce seuil ne vous concerne plus : il sert à savoir QUAND s'inscrire aux taxes,\net "
+    lbl_seuil_inutile = new QLabel(tr("Ce seuil ne vous concerne plus : il sert à savoir quand s'inscrire aux taxes,\net "
                                       "vous l'êtes déjà. Il redeviendra actif si vous repassez petit fournisseur."));
     lbl_seuil_inutile->setObjectName(QStringLiteral("lbl_seuil_inutile"));
     lbl_seuil_inutile->setStyleSheet(QStringLiteral("color:#94A3B8;font-size:9pt;font-style:italic"));
@@ -147,23 +147,23 @@ QWidget* DialogueParametres::_onglet_taxes() {
     lay->addWidget(lbl_seuil_inutile);
 
     auto* ligne_a = new QHBoxLayout;
-    ligne_a->addWidget(new QLabel(tr("MON alarme personnelle (orange) :")));
+    ligne_a->addWidget(new QLabel(tr("Mon alarme personnelle (orange)")));
     alerte_montant = new QLineEdit(alerte_stockee(conn()));
     alerte_montant->setObjectName(QStringLiteral("alerte_montant"));
     alerte_montant->setAccessibleName(tr("Mon alarme personnelle, en dollars"));
     ecrire_a_la_sortie(alerte_montant, SorteNombre::montant);
     alerte_montant->setMaximumWidth(90);
     ligne_a->addWidget(alerte_montant);
-    ligne_a->addWidget(new QLabel(tr("$ — à VOTRE goût (%1, %2…)")
+    ligne_a->addWidget(new QLabel(tr("$ — à votre goût (%1, %2…)")
                                       .arg(deux_decimales(moteur::Decimal(20000)), deux_decimales(moteur::Decimal(29000)))));
     ligne_a->addStretch(1);
     lay->addLayout(ligne_a);
     surveiller(QStringLiteral("taxes"), {seuil_montant, seuil_date, alerte_montant}, [this] { return _sauver_taxes(); });
 
-    lay->addWidget(new QLabel(tr("Le seuil est une information datée que VOUS pouvez ajuster si la loi change\n— le "
+    lay->addWidget(new QLabel(tr("Le seuil est une information datée que vous pouvez ajuster si la loi change\n— le "
                                  "logiciel ne donne pas de conseil fiscal (vérifiez Revenu Québec).")));
     if (petit) lay->addWidget(new QLabel(tr("Profil « sans taxes » (petit fournisseur) — aucune taxe à gérer.")));
-    lay->addWidget(new QLabel(tr("Pour vendre du NON-TAXABLE, utilisez la nature de l'article au Catalogue\n(Détaxée 0 % "
+    lay->addWidget(new QLabel(tr("Pour vendre du non-taxable, utilisez la nature de l'article au Catalogue\n(Détaxée 0 % "
                                  "ou Exonérée) — pas une taxe à 0.")));
 
     _tbl_taxes = new QTableWidget(0, 5);
@@ -179,8 +179,8 @@ QWidget* DialogueParametres::_onglet_taxes() {
     lay->addWidget(new QLabel(tr("L'historique ne se modifie jamais : un nouveau taux ferme l'ancien la veille;\nchaque "
                                  "saisie est journalisée.")));
     lay->addWidget(aide::avis_fiscal());
-    // One save for the page, at its foot, as on the company page.
-    lay->addLayout(pied_page(QStringLiteral("taxes"), [this] { return _sauver_taxes(); }, _lbl_t));
+    // One save for the page, in the bottom bar, as on every page.
+    pied_page(QStringLiteral("taxes"), [this] { return _sauver_taxes(); }, _lbl_t);
     _recharger_taxes();
     return page;
 }

@@ -74,7 +74,7 @@ ChampsRegime construire_dialogue_regime(QDialog& dlg, bool petit,
     c.d_effet = new widgets_dates::ChampDate(moteur::horloge::aujourdhui());
     c.d_effet->setObjectName(QStringLiteral("d_effet"));
     c.d_effet->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    c.d_effet->setToolTip(tr("La date d'effet selon Revenu Québec — c'est ELLE qui découpe vos rapports en deux périodes"));
+    c.d_effet->setToolTip(tr("La date d'effet selon Revenu Québec — c'est elle qui découpe vos rapports en deux périodes"));
     c.tps = ligne(emetteur ? QString::fromStdString(emetteur->no_tps.value_or(std::string())) : QString(), "tps");
     c.tvq = ligne(emetteur ? QString::fromStdString(emetteur->no_tvq.value_or(std::string())) : QString(), "tvq");
     c.t_tps = ligne(taux_suggere("TPS"), "t_tps");
@@ -84,17 +84,17 @@ ChampsRegime construire_dialogue_regime(QDialog& dlg, bool petit,
     f->addRow(c.r_petit);
     f->addRow(c.r_inscrit);
     f->addRow(tr("Date d'effet"), c.d_effet);
-    f->addRow(tr("No TPS *"), c.tps);
-    f->addRow(tr("No TVQ *"), c.tvq);
+    f->addRow(tr("No TPS"), c.tps);
+    f->addRow(tr("No TVQ"), c.tvq);
     f->addRow(tr("Taux TPS (%)"), c.t_tps);
     f->addRow(tr("Taux TVQ (%)"), c.t_tvq);
-    f->addRow(new QLabel(tr("Vers « inscrit » : les numéros sont OBLIGATOIRES sur vos\nfactures — pas sous la main? "
-                            "Continuez : Zelo les exigera\nà la PROCHAINE facture émise, aucune ne sortira sans eux.\n"
+    f->addRow(new QLabel(tr("Vers « inscrit » : les numéros sont obligatoires sur vos\nfactures — pas sous la main? "
+                            "Continuez : Zelo les exigera\nà la prochaine facture émise, aucune ne sortira sans eux.\n"
                             "Les taux du Québec sont proposés — vérifiez-les.\nLes factures déjà émises ne changent "
-                            "JAMAIS.")));
+                            "jamais.")));
     f->addRow(aide::avis_fiscal());
     auto* boutons = new QDialogButtonBox;
-    boutons->addButton(tr("OK"), QDialogButtonBox::AcceptRole);
+    boutons->addButton(tr("Enregistrer"), QDialogButtonBox::AcceptRole);
     boutons->addButton(tr("Annuler"), QDialogButtonBox::RejectRole);
     QObject::connect(boutons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
     QObject::connect(boutons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
@@ -166,9 +166,10 @@ void DialogueParametres::_changer_regime() {
         const QString tvq = c.tvq->text().trimmed();
         if ((tps.isEmpty() || tvq.isEmpty()) &&
             question(this, tr("Régime"),
-                     tr("Vous devenez INSCRIT sans vos numéros TPS/TVQ.\n\nVous pouvez continuer — mais AUCUNE facture "
+                     tr("Vous devenez inscrit sans vos numéros TPS/TVQ.\n\nVous pouvez continuer — mais aucune facture "
                         "ne pourra être émise tant qu'ils ne seront pas entrés (Zelo vous les demandera à ce "
-                        "moment-là).\n\nContinuer sans les numéros?")) != QMessageBox::Yes) {
+                        "moment-là).\n\nContinuer sans les numéros?"),
+                     {tr("Continuer sans les numéros"), tr("Entrer les numéros")}) != QMessageBox::Yes) {
             return;
         }
         const QString texte_tps = c.t_tps->text().isEmpty() ? QStringLiteral("0") : c.t_tps->text();
@@ -195,8 +196,8 @@ void DialogueParametres::_changer_regime() {
                           QStringLiteral(" %");
         }
         message = textes.isEmpty()
-                      ? tr("Vous êtes maintenant INSCRIT.\nVos taux déjà saisis s'appliquent (Paramètres → Taxes pour les voir).")
-                      : tr("Vous êtes maintenant INSCRIT.\nTaux en vigueur au %1 : %2\n(modifiables dans Paramètres → Taxes).")
+                      ? tr("Vous êtes maintenant inscrit.\nVos taux déjà saisis s'appliquent (Paramètres → Taxes pour les voir).")
+                      : tr("Vous êtes maintenant inscrit.\nTaux en vigueur au %1 : %2\n(modifiables dans Paramètres → Taxes).")
                             .arg(date_fx, textes.join(QStringLiteral(" · ")));
     } else {
         changement.regime = "petit_fournisseur";

@@ -106,7 +106,7 @@ QString ligne_nuage(moteur::bd::Connexion& conn) {
     if (valeur == "oui") return QObject::tr("Sauvegarde infonuagique indépendante : <b>oui</b>");
     if (valeur == "non") return QObject::tr("⚠ Sauvegarde infonuagique indépendante : <b>non</b>");
     if (valeur == "synchro") {
-        return QObject::tr("⚠ Nuage qui SYNCHRONISE seulement — un fichier abîmé se copie<br>par-dessus le bon. Ce "
+        return QObject::tr("⚠ Nuage qui synchronise seulement — un fichier abîmé se copie<br>par-dessus le bon. Ce "
                            "n'est pas une sauvegarde indépendante.");
     }
     return QObject::tr("Sauvegarde infonuagique indépendante : <b>non renseignée</b><br>(⚙ Paramètres → Sauvegarde)");
@@ -137,7 +137,7 @@ _FenetreAPropos::_FenetreAPropos(const QString& html, QWidget* parent) : QDialog
     auto* rangee = new QHBoxLayout;
     rangee->addWidget(aide::_bouton_imprimer(this, nav));
     rangee->addStretch(1);
-    auto* sortir = new QPushButton(tr("Sortir"), this);
+    auto* sortir = new QPushButton(tr("Fermer"), this);
     connect(sortir, &QPushButton::clicked, this, &QDialog::accept);
     rangee->addWidget(sortir);
     lay->addLayout(rangee);
@@ -156,7 +156,7 @@ QString FenetrePrincipale::_bilan_sauvegarde(const std::string& derniere, const 
         }
         lignes << tr("2e endroit : %1%2").arg(brut(q(*second)), nuage) << ligne_second_resultat(conn(), q(*second));
     } else {
-        lignes << tr("⚠ <b>2e endroit : AUCUN</b> — vos données n'ont qu'une seule copie,<br>et elle est sur cet "
+        lignes << tr("⚠ <b>2e endroit : aucun</b> — vos données n'ont qu'une seule copie,<br>et elle est sur cet "
                      "ordinateur. ⚙ Paramètres → Sauvegarde.");
     }
     lignes << ligne_nuage(conn());

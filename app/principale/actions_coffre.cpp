@@ -117,7 +117,7 @@ void FenetrePrincipale::convertir_puis_rouvrir(const std::function<void()>& conv
 
 void FenetrePrincipale::annoncer_coffre_actif() {
     information(this, tr("Coffre actif ✅"),
-                tr("Vos données et vos PROCHAINES sauvegardes sont chiffrées.\nVos anciennes sauvegardes, elles, "
+                tr("Vos données et vos prochaines sauvegardes sont chiffrées.\nVos anciennes sauvegardes, elles, "
                    "restent lisibles —\npensez à refaire « Sauvegarder maintenant » dans ⚙."));
 }
 
@@ -224,7 +224,7 @@ void FenetrePrincipale::_coffre_desactiver() {
 void FenetrePrincipale::_coffre_changer_mdp() {
     sous_filet([this] {
         const QString titre = tr("Changer le mot de passe");
-        std::optional<std::string> actuel = secret_saisi(this, titre, tr("Mot de passe ACTUEL (ou clé de secours) :"));
+        std::optional<std::string> actuel = secret_saisi(this, titre, tr("Mot de passe actuel (ou clé de secours) :"));
         if (!actuel) return;
         const Effaceur efface_actuel{*actuel};
         std::optional<std::string> nouveau = coffre::nouveau_mot_de_passe_saisi(this, titre);
@@ -252,7 +252,7 @@ void FenetrePrincipale::_coffre_nouvelle_feuille() {
     sous_filet([this] {
         std::optional<std::string> mdp =
             secret_saisi(this, tr("Nouvelle feuille de secours"),
-                         tr("Votre mot de passe (l'ANCIENNE feuille mourra dès que la nouvelle sera confirmée) :"));
+                         tr("Votre mot de passe (l'ancienne feuille mourra dès que la nouvelle sera confirmée) :"));
         if (!mdp) return;
         const Effaceur efface_mdp{*mdp};
         switch (nouvelle_feuille(this, *mdp)) {
@@ -260,7 +260,7 @@ void FenetrePrincipale::_coffre_nouvelle_feuille() {
             avertissement(this, tr("Coffre"), tr("Mot de passe refusé — l'ancienne feuille reste valide."));
             break;
         case NouvelleFeuille::confirmee:
-            information(this, tr("Coffre"), tr("Nouvelle feuille en place ✅ — l'ANCIENNE feuille ne sert plus : "
+            information(this, tr("Coffre"), tr("Nouvelle feuille en place ✅ — l'ancienne feuille ne sert plus : "
                                                "détruisez-la."));
             break;
         case NouvelleFeuille::annulee:
@@ -281,9 +281,9 @@ void FenetrePrincipale::_coffre_verifier_journal() {
         b.icone = verdict.intact ? QMessageBox::Information : QMessageBox::Warning;
         const bool base_remise = verdict.atteinte == cf::AtteinteJournal::base_remise;
         const QString entrees = nombre_de(verdict.lignes, tr("entrée"), tr("entrées"));
-        b.texte = verdict.intact ? tr("Chaîne INTACTE ✅ — %1.").arg(entrees)
-                  : base_remise  ? tr("⚠ Données REMISES EN ARRIÈRE — %1 au journal.").arg(entrees)
-                                 : tr("⚠ Chaîne BRISÉE — %1.").arg(entrees);
+        b.texte = verdict.intact ? tr("Chaîne intacte ✅ — %1.").arg(entrees)
+                  : base_remise  ? tr("⚠ Données remises en arrière — %1 au journal.").arg(entrees)
+                                 : tr("⚠ Chaîne brisée — %1.").arg(entrees);
         QString explication;
         if (verdict.intact) {
             explication = tr("Personne n'a retouché ce journal : chaque ligne porte l'empreinte de la précédente, "

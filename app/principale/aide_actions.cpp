@@ -61,9 +61,9 @@ void FenetrePrincipale::_remerciements() {
     page->setOpenExternalLinks(true);
     page->setHtml(QString::fromStdString(remerciements::texte_html()));
     lay->addWidget(page);
-    // "Sortir", as every window that is only read (help, FAQ, About).
+    // "Fermer", as every window that is only read (help, FAQ, About).
     auto* boutons = new QDialogButtonBox(&dialogue);
-    boutons->addButton(tr("Sortir"), QDialogButtonBox::RejectRole);
+    boutons->addButton(tr("Fermer"), QDialogButtonBox::RejectRole);
     connect(boutons, &QDialogButtonBox::rejected, &dialogue, &QDialog::reject);
     lay->addWidget(boutons);
     demandes().executer(dialogue);

@@ -74,13 +74,13 @@ void FenetrePrincipale::_bandeau(QVBoxLayout*) {
 void FenetrePrincipale::_bandeau_demo(QVBoxLayout* lay) {
     if (!moteur::chemins::est_demo()) return;
     auto* rangee = new QHBoxLayout;
-    auto* texte = new QLabel(tr("🎭 <b>MODE DÉMONSTRATION</b> — compagnie fictive pour vous exercer. Cliquez partout, "
-                                "testez tout : vos VRAIES données ne sont pas ici, il n'y a AUCUN risque."));
+    auto* texte = new QLabel(tr("🎭 <b>Mode démonstration</b> — compagnie fictive pour vous exercer. Cliquez partout, "
+                                "testez tout : vos <b>vraies</b> données ne sont pas ici, il n'y a <b>aucun</b> risque."));
     texte->setObjectName(QStringLiteral("bandeau_demo"));
     texte->setWordWrap(true);
     texte->setStyleSheet(QStringLiteral("background:#FEF3C7;border:1px solid #F59E0B;color:#92400E;padding:3px 8px;border-radius:4px"));
     rangee->addWidget(texte, 1);
-    auto* retour = new QPushButton(tr("🔴 REVENIR À MA COMPAGNIE"));
+    auto* retour = new QPushButton(tr("🔴 Revenir à ma compagnie"));
     retour->setObjectName(QStringLiteral("b_revenir"));
     retour->setCursor(Qt::PointingHandCursor);
     retour->setStyleSheet(QStringLiteral("QPushButton{background:#B42318;color:white;border:none;font-weight:bold;"
@@ -103,9 +103,9 @@ void FenetrePrincipale::_bandeau_deux_copies(QVBoxLayout* lay) {
     bande->setStyleSheet(QStringLiteral("#bande_deux_copies{background:#FEF2F2;border:1px solid #FCA5A5;border-radius:6px}"));
     auto* rangee = new QHBoxLayout(bande);
     rangee->setContentsMargins(8, 2, 4, 2);
-    auto* texte = new QLabel(tr("⚠ <b>Vous n'avez qu'UNE copie de vos données, et elle est SUR cet ordinateur.</b> "
+    auto* texte = new QLabel(tr("⚠ <b>Vous n'avez qu'une copie de vos données, et elle est sur cet ordinateur.</b> "
                                 "Un vol, un feu, un disque qui lâche — et tout part avec, la copie comprise. "
-                                "<b>Il vous faut un 2e endroit EN DEHORS de l'ordinateur</b> : clé USB, disque externe, "
+                                "<b>Il vous faut un 2e endroit en dehors de l'ordinateur</b> : clé USB, disque externe, "
                                 "autre poste ou votre nuage."));
     texte->setObjectName(QStringLiteral("bandeau_deux_copies"));
     texte->setTextFormat(Qt::RichText);
@@ -148,7 +148,7 @@ void FenetrePrincipale::_taire_rappel_copies() {
            "vole votre ordinateur, vos factures\ndes six dernières années partent avec — et nous n'y pourrons rien : "
            "elles ne sont\nnulle part ailleurs, c'est le prix de la confidentialité.\n\nVous pourrez toujours ajouter "
            "un 2e endroit dans ⚙ Paramètres → Sauvegarde.\n\nMasquer l'avertissement quand même?"),
-        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        {tr("Masquer l'avertissement"), tr("Garder l'avertissement")}, QMessageBox::No);
     if (r != QMessageBox::Yes) return;
     moteur::config::ecrire(conn(), CLE_FERME, true);
     conn().commit();

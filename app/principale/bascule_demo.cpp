@@ -53,18 +53,22 @@ void FenetrePrincipale::_relancer(const QStringList& args) { lanceur()(QCoreAppl
 void FenetrePrincipale::_basculer_demo(const std::optional<QString>& sorte) {
     QString texte;
     if (!sorte || sorte->isEmpty()) {
-        texte = tr("Retour à VOS données.\n\nLe logiciel va se fermer et se rouvrir sur vos vraies affaires, exactement "
+        texte = tr("Retour à vos données.\n\nLe logiciel va se fermer et se rouvrir sur vos vraies affaires, exactement "
                    "comme vous les avez laissées.");
     } else if (*sorte == QLatin1String("vierge")) {
-        texte = tr("Compagnie d'exercice VIDE.\n\nLe logiciel va se rouvrir comme à une PREMIÈRE installation : vous "
+        texte = tr("Compagnie d'exercice vide.\n\nLe logiciel va se rouvrir comme à une première installation : vous "
                    "pratiquerez le départ à zéro (assistant compris).\n\nVos vraies données restent intactes — vous "
                    "reviendrez par le menu Fichier.");
     } else {
-        texte = tr("Compagnie d'exercice DÉJÀ REMPLIE.\n\nVous allez ouvrir « Plomberie Exemple » : clients, factures, "
-                   "dépenses et TOUS les cas de taxes, avec des notes qui expliquent chaque exemple.\n\nVos vraies "
+        texte = tr("Compagnie d'exercice déjà remplie.\n\nVous allez ouvrir « Plomberie Exemple » : clients, factures, "
+                   "dépenses et tous les cas de taxes, avec des notes qui expliquent chaque exemple.\n\nVos vraies "
                    "données restent intactes — vous reviendrez par le menu Fichier.");
     }
-    if (question(this, tr("Démonstration"), texte, QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok) return;
+    if (question(this, tr("Démonstration"), texte,
+                 {BoutonBoite::nomme(QMessageBox::Ok, tr("Ouvrir la démonstration")),
+                  BoutonBoite::nomme(QMessageBox::Cancel, tr("Annuler"))}) != QMessageBox::Ok) {
+        return;
+    }
     const QStringList args = _args_relance(sorte);
     // Closed first: a cancelled backup question must not leave two instances.
     if (!close()) return;
@@ -74,9 +78,10 @@ void FenetrePrincipale::_basculer_demo(const std::optional<QString>& sorte) {
 void FenetrePrincipale::_reinitialiser_demo() {
     if (!moteur::chemins::est_demo()) return;
     if (question(this, tr("Recommencer la démo"),
-                 tr("Effacer cette compagnie d'exercice et la recréer à neuf?\n\nSeule la DÉMO est effacée — vos vraies "
+                 tr("Effacer cette compagnie d'exercice et la recréer à neuf?\n\nSeule la démo est effacée — vos vraies "
                     "données ne sont pas ici."),
-                 QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok) {
+                 {BoutonBoite::nomme(QMessageBox::Ok, tr("Effacer et recréer")),
+                  BoutonBoite::nomme(QMessageBox::Cancel, tr("Annuler"))}) != QMessageBox::Ok) {
         return;
     }
     const std::string sorte = moteur::chemins::MODE_DEMO.value_or("complete");

@@ -57,7 +57,7 @@ bool FenetrePrincipale::sauvegarder_en_fermant(const moteur::sauvegarde::Reglage
     if (mode == sv::MODE_DEMANDER) {
         const QMessageBox::StandardButton r =
             question(this, tr("Sauvegarde"), question_sauvegarde(premier, second),
-                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+                     {tr("Sauvegarder et quitter"), tr("Quitter sans sauvegarder"), tr("Annuler")});
         if (r == QMessageBox::No) return true;
         if (r != QMessageBox::Yes) return false;
     }

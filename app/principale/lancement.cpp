@@ -23,7 +23,7 @@ void passer_en_consultation(FenetrePrincipale& fenetre) {
                   QCoreApplication::translate(
                       "demarrage",
                       "Un autre poste vient de prendre cette compagnie. Ce que vous avez enregistré jusqu'ici est "
-                      "conservé.\n\nPour ne pas abîmer le fichier, cette fenêtre passe en CONSULTATION : vous pouvez "
+                      "conservé.\n\nPour ne pas abîmer le fichier, cette fenêtre passe en consultation : vous pouvez "
                       "tout regarder et imprimer, mais plus rien modifier. Fermez Zelo et rouvrez-le quand l'autre "
                       "poste aura terminé."));
     fenetre._maj_titre();

@@ -59,14 +59,14 @@ void FenetrePrincipale::_menus() {
     entree(fichier, tr("&Paramètres…"), this, [this] { _parametres(); });
     fichier->addSeparator();
     if (moteur::chemins::est_demo()) {
-        en_gras(entree(fichier, tr("🔴 REVENIR À MA COMPAGNIE"), this, [this] { _basculer_demo(std::nullopt); }));
+        en_gras(entree(fichier, tr("🔴 Revenir à ma compagnie"), this, [this] { _basculer_demo(std::nullopt); }));
         entree(fichier, tr("♻ Recommencer cette démo à neuf…"), this, [this] { _reinitialiser_demo(); });
     } else {
-        QMenu* demos = fichier->addMenu(tr("🎭 M'EXERCER SANS RISQUE (compagnies de démonstration)"));
+        QMenu* demos = fichier->addMenu(tr("🎭 M'exercer sans risque (compagnies de démonstration)"));
         en_gras(demos->menuAction());
-        entree(demos, tr("Compagnie DÉJÀ REMPLIE — « Plomberie Exemple » (choix recommandé)"), this,
+        entree(demos, tr("Compagnie déjà remplie — « Plomberie Exemple » (choix recommandé)"), this,
                [this] { _basculer_demo(QStringLiteral("complete")); });
-        entree(demos, tr("Compagnie VIDE — pratiquer le départ à zéro"), this,
+        entree(demos, tr("Compagnie vide — pratiquer le départ à zéro"), this,
                [this] { _basculer_demo(QStringLiteral("vierge")); });
     }
     fichier->addSeparator();
@@ -82,9 +82,9 @@ void FenetrePrincipale::_menus() {
 
     QMenu* montrez = barre->addMenu(tr("🎓 &Montrez-moi"));
     if (moteur::chemins::est_demo()) {
-        en_gras(entree(montrez, tr("🔴 REVENIR À MA COMPAGNIE"), this, [this] { _basculer_demo(std::nullopt); }));
+        en_gras(entree(montrez, tr("🔴 Revenir à ma compagnie"), this, [this] { _basculer_demo(std::nullopt); }));
     } else {
-        en_gras(entree(montrez, tr("🎭 M'EXERCER dans une compagnie de démonstration (sans aucun risque)"), this,
+        en_gras(entree(montrez, tr("🎭 M'exercer dans une compagnie de démonstration (sans aucun risque)"), this,
                        [this] { _basculer_demo(QStringLiteral("complete")); }));
     }
     montrez->addSeparator();

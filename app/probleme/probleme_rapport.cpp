@@ -70,8 +70,8 @@ std::optional<fs::path> ecrire_extrait(const QString& extrait) {
 QString liste_a_glisser(const std::vector<fs::path>& joints, bool dossier_ouvert) {
     if (joints.empty()) return {};
     QString texte = dossier_ouvert
-                        ? DialogueProbleme::tr("GLISSEZ les fichiers du dossier qui vient de s'ouvrir dans votre courriel :")
-                        : DialogueProbleme::tr("GLISSEZ dans votre courriel les fichiers de ce dossier :\n%1")
+                        ? DialogueProbleme::tr("Glissez les fichiers du dossier qui vient de s'ouvrir dans votre courriel :")
+                        : DialogueProbleme::tr("Glissez dans votre courriel les fichiers de ce dossier :\n%1")
                               .arg(chemin_texte(joints.front().parent_path()));
     for (const fs::path& p : joints) texte += QStringLiteral("\n   • ") + QString::fromStdString(p.filename().string());
     return texte + QStringLiteral("\n\n");
@@ -144,11 +144,11 @@ void DialogueProbleme::annoncer_courriel(const std::optional<fs::path>& fichier,
     if (!fichier) {
         suite = non_enregistre();
     } else if (dossier_ouvert) {
-        suite = tr("Votre courriel ne s'est pas ouvert, ou ce poste n'a pas Internet? TOUT est enregistré dans le "
+        suite = tr("Votre courriel ne s'est pas ouvert, ou ce poste n'a pas Internet? Tout est enregistré dans le "
                    "dossier qui vient de s'ouvrir : copiez-le sur une clé USB et envoyez-le-nous depuis un autre "
                    "ordinateur. Le message est aussi copié dans le presse-papiers (Ctrl + V).");
     } else {
-        suite = tr("Votre courriel ne s'est pas ouvert, ou ce poste n'a pas Internet? TOUT est enregistré dans ce "
+        suite = tr("Votre courriel ne s'est pas ouvert, ou ce poste n'a pas Internet? Tout est enregistré dans ce "
                    "dossier : copiez-le sur une clé USB et envoyez-le-nous depuis un autre ordinateur. Le message est "
                    "aussi copié dans le presse-papiers (Ctrl + V).");
     }

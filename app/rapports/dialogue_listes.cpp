@@ -8,6 +8,7 @@
 #include "moteur/stockage/chemins.h"
 
 #include <QCoreApplication>
+#include <QPushButton>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -39,7 +40,7 @@ DialogueListes::DialogueListes(QWidget* parent) : QDialog(parent) {
     arch_->setObjectName(QStringLiteral("arch"));
     lay->addWidget(arch_);
     auto* ligne_fmt = new QHBoxLayout;
-    ligne_fmt->addWidget(new QLabel(tr("Format :"), this));
+    ligne_fmt->addWidget(new QLabel(tr("Format"), this));
     fmt_ = new QComboBox(this);
     fmt_->setObjectName(QStringLiteral("fmt"));
     fmt_->addItem(tr("Excel (recommandé)"), QStringLiteral("xlsx"));
@@ -47,6 +48,8 @@ DialogueListes::DialogueListes(QWidget* parent) : QDialog(parent) {
     ligne_fmt->addWidget(fmt_, 1);
     lay->addLayout(ligne_fmt);
     auto* boutons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    boutons->button(QDialogButtonBox::Ok)->setText(tr("Exporter"));
+    boutons->button(QDialogButtonBox::Cancel)->setText(tr("Annuler"));
     connect(boutons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(boutons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     lay->addWidget(boutons);

@@ -9,6 +9,7 @@
 #include "moteur/stockage/chemins.h"
 
 #include <QCoreApplication>
+#include <QPushButton>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 
@@ -52,6 +53,8 @@ DialogueRapport::DialogueRapport(QWidget* parent) : QDialog(parent) {
         form->addRow(QString(), boite);
     }
     auto* boutons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    boutons->button(QDialogButtonBox::Ok)->setText(tr("Créer le rapport"));
+    boutons->button(QDialogButtonBox::Cancel)->setText(tr("Annuler"));
     connect(boutons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(boutons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     form->addRow(boutons);

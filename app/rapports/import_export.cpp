@@ -98,7 +98,7 @@ void importer(QWidget* parent, moteur::bd::Connexion& conn, const QString& quoi,
         clients ? moteur::echange::CHAMPS_CLIENT_IMPORT : moteur::echange::CHAMPS_ARTICLE;
     const moteur::echange::Mappage mappage = moteur::echange::deviner_colonnes(tableau.entetes, champs);
     const QString confirmation = texte_confirmation_import(tableau.entetes, tableau.lignes.size(), champs, mappage);
-    if (question(parent, tr("Importer"), confirmation, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) !=
+    if (question(parent, tr("Importer"), confirmation, {tr("Importer"), tr("Annuler")}, QMessageBox::Yes) !=
         QMessageBox::Yes) {
         return;
     }

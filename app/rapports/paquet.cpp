@@ -53,7 +53,7 @@ DialoguePeriodePaquet::DialoguePeriodePaquet(const moteur::fermeture::Periode& s
                       tr("Un rapport Excel, le PDF de chaque document et une copie de vos données, rangés sous un "
                          "seul nom dans : %1")
                           .arg(texte_chemin(ou))) {
-    ajouter_ok_annuler();
+    ajouter_boutons(tr("Préparer le paquet"));
 }
 
 moteur::fermeture::Periode periode_paquet_suggeree(moteur::bd::Connexion& conn) {

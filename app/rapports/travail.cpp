@@ -6,6 +6,7 @@
 #include "app/commun/style.h"
 
 #include <QCoreApplication>
+#include <QPushButton>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QLabel>
@@ -113,8 +114,10 @@ DialoguePeriode::DialoguePeriode(const QString& titre, const std::string& du, co
     form_->addRow(QCoreApplication::translate("FenetrePrincipale", "Au"), au_);
 }
 
-void DialoguePeriode::ajouter_ok_annuler() {
+void DialoguePeriode::ajouter_boutons(const QString& verbe) {
     auto* boutons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    boutons->button(QDialogButtonBox::Ok)->setText(verbe);
+    boutons->button(QDialogButtonBox::Cancel)->setText(QCoreApplication::translate("FenetrePrincipale", "Annuler"));
     connect(boutons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(boutons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     form_->addRow(boutons);

@@ -78,7 +78,7 @@ std::vector<std::string> cles_cochees(const std::vector<std::pair<std::string, Q
 
 // A dialog asking for a period: an optional explanation across the form,
 // then "Du" and "Au" set on `suggestion` (ISO texts); the caller adds its own
-// rows, then `ajouter_ok_annuler`.
+// rows, then `ajouter_boutons` with the verb of its act and "Annuler".
 class DialoguePeriode : public QDialog {
 public:
     DialoguePeriode(const QString& titre, const std::string& du, const std::string& au, QWidget* parent,
@@ -87,7 +87,7 @@ public:
     widgets_dates::ChampDate* au() const { return au_; }
 
 protected:
-    void ajouter_ok_annuler();
+    void ajouter_boutons(const QString& verbe);
     QFormLayout* form_;
 
 private:

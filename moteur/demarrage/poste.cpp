@@ -102,10 +102,10 @@ std::string message_changement(const ResultatPoste& info) {
     const std::string ou = info.precedent && !info.precedent->empty() ? *info.precedent : AUTRE_ORDINATEUR;
     const std::string quand = info.date && !info.date->empty() ? " (le " + *info.date + ")" : "";
     return "Ces données ont été utilisées sur « " + ou + " »" + quand + "." + "\n\n" +
-           "C'est correct de transporter vos données d'un ordinateur à l'autre — mais travaillez à UN SEUL "
+           "C'est correct de transporter vos données d'un ordinateur à l'autre — mais travaillez à un seul "
            "endroit à la fois." +
            "\n\n" +
-           "Si vous avez fait des factures sur l'autre ordinateur depuis, elles ne sont PAS ici : reprenez la "
+           "Si vous avez fait des factures sur l'autre ordinateur depuis, elles ne sont pas ici : reprenez la "
            "sauvegarde la plus récente avant de continuer, sinon vous risquez deux factures portant le même "
            "numéro.";
 }
@@ -164,13 +164,13 @@ std::optional<std::string> dossier_synchronise(const fs::path& chemin) {
 std::string message_nuage(const std::string& service, bool pour_sauvegarde) {
     if (pour_sauvegarde) {
         return "Bon choix : une copie dans " + service + " vous protège même d'un vol ou d'un feu." + "\n\n" +
-               "Rappel : c'est la SAUVEGARDE qui va dans le nuage, jamais le dossier de travail.";
+               "Rappel : c'est la sauvegarde qui va dans le nuage, jamais le dossier de travail.";
     }
     return "⚠ Ce dossier est synchronisé par " + service + "." + "\n\n" +
-           "Vos données de travail ne doivent JAMAIS vivre dans un dossier synchronisé : pendant que vous "
+           "Vos données de travail ne doivent jamais vivre dans un dossier synchronisé : pendant que vous "
            "facturez, le service copie le fichier en arrière-plan et peut l'abîmer — souvent sans que ça "
            "paraisse avant des semaines." +
-           "\n\n" + "La bonne façon : gardez vos données là où Zelo les a mises, et envoyez vos SAUVEGARDES dans " +
+           "\n\n" + "La bonne façon : gardez vos données là où Zelo les a mises, et envoyez vos sauvegardes dans " +
            service + ". Vous avez alors le meilleur des deux : rapidité et protection.";
 }
 
@@ -513,7 +513,7 @@ std::string message_verrou(const EtatVerrou& etat) {
            "Deux personnes qui écrivent en même temps peuvent abîmer le fichier — c'est pour ça qu'on vous arrête "
            "ici." +
            "\n\n" +
-           "Attendez que l'autre poste ait terminé, ou ouvrez en CONSULTATION : vous pourrez tout regarder et "
+           "Attendez que l'autre poste ait terminé, ou ouvrez en consultation : vous pourrez tout regarder et "
            "imprimer, mais rien modifier.";
 }
 

@@ -131,11 +131,12 @@ struct Configuration {
 Configuration valider(const Json& d) {
     Configuration c;
     c.entreprise = sous_record(d, "entreprise");
-    if (rogner(json_membre_texte(c.entreprise, "nom_commercial").value_or("")).empty()) {
-        throw ErreurValidation("Le nom commercial est requis — c'est LUI qui s'imprime sur vos factures");
-    }
     if (rogner(json_membre_texte(c.entreprise, "nom_legal").value_or("")).empty()) {
         throw ErreurValidation("Le nom légal de l'entreprise est requis.");
+    }
+    // Left empty, the trade name is the legal name.
+    if (rogner(json_membre_texte(c.entreprise, "nom_commercial").value_or("")).empty()) {
+        c.entreprise["nom_commercial"] = rogner(json_membre_texte(c.entreprise, "nom_legal"));
     }
     // As stored: the trade name unchanged, the legal name trimmed.
     verifier_nom_entreprise(json_membre_texte(c.entreprise, "nom_commercial"), "nom commercial");
@@ -308,9 +309,12 @@ void enregistrer_entreprise(bd::Connexion& conn, const ChampsEmetteur& champs) {
         propres.emplace_back(colonne, t.empty() ? std::nullopt : std::optional<std::string>(t));
     }
     const auto legal = valeur_de(propres, "nom_legal");
-    const auto commercial = valeur_de(propres, "nom_commercial");
     if (!legal) throw ErreurValidation("Le nom légal est requis.");
-    if (!commercial) throw ErreurValidation("Le nom commercial est requis — c'est LUI qui s'imprime sur vos factures.");
+    // Left empty, the trade name is the legal name, as the assistant has it.
+    for (auto& [colonne, valeur] : propres) {
+        if (colonne == "nom_commercial" && !valeur) valeur = legal;
+    }
+    const auto commercial = valeur_de(propres, "nom_commercial");
     verifier_nom_entreprise(legal, "nom légal");
     verifier_nom_entreprise(commercial, "nom commercial");
     for (const auto& [colonne, valeur] : propres) {

@@ -72,9 +72,9 @@ void verifier_nom_entreprise(const std::optional<std::string>& nom, const std::s
 using ChampsEmetteur = std::vector<std::pair<std::string, std::optional<std::string>>>;
 
 // The company page's save: each value trimmed (an empty one stored as NULL),
-// all in one UPDATE of the issuer row, in the given order. Refuses a missing
-// legal name, then a missing trade name, then a name holding a control
-// character, before writing anything. A column the company page does not
+// all in one UPDATE of the issuer row, in the given order; an empty trade
+// name is stored as the legal name. Refuses a missing legal name, then a
+// name holding a control character, before writing anything. A column the company page does not
 // hold (the issuer's names, addresses, numbers and printed texts) is a
 // programming error (std::invalid_argument). Does not commit.
 void enregistrer_entreprise(bd::Connexion& conn, const ChampsEmetteur& champs);

@@ -504,7 +504,7 @@ void _onglet_taxes(Classeur& wb, bd::Connexion& conn, const std::string& debut, 
     ++r;
     if (t.regimes.partielle()) r = ecrire_hors_declaration(ws, r, conn, t);
     ws.texte(r, 2,
-             "Numéros de cases usuels de la déclaration combinée — vérifiez sur VOTRE formulaire, ils peuvent "
+             "Numéros de cases usuels de la déclaration combinée — vérifiez sur votre formulaire, ils peuvent "
              "changer.",
              NOTE);
     ws.texte(r + 1, 2, INFO, NOTE);
@@ -651,7 +651,7 @@ void _onglet_inventaire(Classeur& wb, bd::Connexion& conn, const std::string& en
     }
     r += 2;
     ws.texte(r, 1, "Photo du moment présent — un inventaire ne dépend pas de la période du rapport.", NOTE);
-    ws.texte(r + 1, 1, "Le prix coûtant ne s'imprime JAMAIS sur une facture : il est ici pour vous et votre comptable.",
+    ws.texte(r + 1, 1, "Le prix coûtant ne s'imprime jamais sur une facture : il est ici pour vous et votre comptable.",
              NOTE);
     ws.texte(r + 2, 1, INFO, NOTE);
 }

@@ -35,8 +35,8 @@ bool capturer_ceremonie(const fs::path& dossier) {
                                                         moteur::fermeture::chiffres_periode(conn, periode.debut,
                                                                                             periode.fin)),
                            QMessageBox::Yes | QMessageBox::No);
-    comprendre.button(QMessageBox::Yes)->setText(QStringLiteral("&Oui"));
-    comprendre.button(QMessageBox::No)->setText(QStringLiteral("&Non"));
+    comprendre.button(QMessageBox::Yes)->setText(QObject::tr("Continuer"));
+    comprendre.button(QMessageBox::No)->setText(QObject::tr("Annuler"));
     comprendre.adjustSize();
     ok = enregistrer(comprendre, dossier / "annee_comprendre.png", comprendre.sizeHint()) && ok;
     return ok;
