@@ -26,6 +26,9 @@ void laisser_peindre();
 
 // Shows `fenetre` at `taille`, lets it paint and saves it to `fichier`.
 bool enregistrer(QWidget& fenetre, const fs::path& fichier, QSize taille = QSize(LARGEUR, HAUTEUR));
+// Lets every window paint and saves the whole screen to `fichier`: for
+// windows that stand apart, as a box over its window or a tour's bubble.
+bool enregistrer_ecran(const fs::path& fichier);
 
 // On which company a capture runs: a fresh one (first start) or the complete
 // demonstration company.

@@ -14,7 +14,9 @@
 #include "moteur/stockage/chemins.h"
 
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QPixmap>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QWidget>
@@ -39,6 +41,14 @@ bool enregistrer(QWidget& fenetre, const fs::path& fichier, QSize taille) {
     fenetre.resize(taille);
     laisser_peindre();
     const bool ok = fenetre.grab().save(QString::fromStdString(fichier.string()), "PNG");
+    std::cout << (ok ? "" : "ÉCHEC ") << fichier.string() << '\n';
+    return ok;
+}
+
+bool enregistrer_ecran(const fs::path& fichier) {
+    laisser_peindre();
+    QScreen* ecran = QGuiApplication::primaryScreen();
+    const bool ok = ecran && ecran->grabWindow(0).save(QString::fromStdString(fichier.string()), "PNG");
     std::cout << (ok ? "" : "ÉCHEC ") << fichier.string() << '\n';
     return ok;
 }
