@@ -14,7 +14,6 @@
 #include "app/formation/scenarios.h"
 #include "app/parametres/dialogue_parametres.h"
 
-#include "moteur/demarrage/premier_demarrage.h"
 #include "moteur/stockage/config.h"
 
 #include <QApplication>
@@ -63,11 +62,7 @@ protected:
     void SetUp() override {
         FenetreTest::SetUp();
         ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "ce test veut un vrai serveur X";
-        moteur::premier_demarrage::appliquer_configuration(
-            base(), {{"entreprise", {{"nom_legal", "Plomberie Tremblay inc."}, {"nom_commercial", "Plomberie Tremblay"}}},
-                     {"textes", {{"conditions_paiement", "Net 30"}}}});
-        client();
-        ouvrir();
+        ouvrir_avec_onglets();
         fen->setWindowState(Qt::WindowNoState);
         fen->setGeometry(40, 40, 900, 600);
         fen->show();

@@ -104,27 +104,3 @@ TEST_F(MiseEnPage, LesBoutonsDeQtSontEnFrancais) {
 }
 
 }  // namespace
-#include <QToolButton>
-#include <QPainter>
-#include <iostream>
-TEST_F(MiseEnPage, ZZExperience) {
-    DialogueParametres& d = ouvrir();
-    d.onglets->setCurrentIndex(1);
-    QCoreApplication::processEvents();
-    for (QToolButton* b : d.findChildren<QToolButton*>()) {
-        if (b->text() != QStringLiteral("ⓘ") || !b->isVisible()) continue;
-        QRect g(b->mapTo(&d, QPoint(0,0)), b->size());
-        QImage img(b->size(), QImage::Format_ARGB32);
-        img.fill(Qt::white);
-        b->render(&img);
-        int top=-1,bot=-1;
-        for (int y=0;y<img.height();++y) for(int x=0;x<img.width();++x) if (qGray(img.pixel(x,y))<200){ if(top<0)top=y; bot=y; }
-        std::cout << "bouton " << g.x() << "," << g.y() << " " << g.width() << "x" << g.height() << " encre " << top << "-" << bot << " policy " << b->sizePolicy().verticalPolicy() << " font " << b->font().family().toStdString() << " " << b->font().pointSizeF() << "\n";
-        QWidget* p = b->parentWidget();
-        for (QWidget* w : p->findChildren<QWidget*>()) {
-            if (w->parentWidget()!=p || !w->isVisible()) continue;
-            QRect r(w->mapTo(&d, QPoint(0,0)), w->size());
-            if (std::abs(r.center().y()-g.center().y())<30) std::cout << "   voisin " << w->metaObject()->className() << " " << w->objectName().toStdString() << " " << r.x()<<","<<r.y()<<" "<<r.width()<<"x"<<r.height()<<"\n";
-        }
-    }
-}
