@@ -2,6 +2,7 @@
 // common laptop size, controls that cannot be changed looking so, one height
 // and one baseline per row of buttons, and one primary action per window.
 
+#include "support/encre.h"
 #include "support/fenetre_test.h"
 
 #include "app/apercu/apercu_facture.h"
@@ -160,15 +161,7 @@ TEST_F(Theme, UnTexteReplieResteDansSonCadre) {
     texte.show();
     laisser_placer();
     const QImage image = texte.grab().toImage();
-    int haut = -1;
-    int bas = -1;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            if (qGray(image.pixel(x, y)) >= 128) continue;
-            if (haut < 0) haut = y;
-            bas = y;
-        }
-    }
+    const auto [haut, bas] = test::rangees_d_encre(image, 128);
     EXPECT_GE(haut, 0);
     EXPECT_LT(haut, texte.fontMetrics().height());
     EXPECT_LT(bas, image.height() - 1) << "the last line runs out of the label";

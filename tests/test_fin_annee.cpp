@@ -2,6 +2,7 @@
 // the closed-years register (reopening with a reason, closing again, the
 // journal), and the year-end package for the accountant on disk.
 
+#include "support/annuler_patience.h"
 #include "support/classeur_lu.h"
 #include "support/fenetre_test.h"
 #include "support/societe_exemple.h"
@@ -16,6 +17,7 @@
 #include "moteur/documents/fermeture.h"
 #include "moteur/documents/taxes.h"
 #include "moteur/rapports/paquet_comptable.h"
+#include "moteur/rapports/pdf.h"
 #include "moteur/securite/reglages_sauvegarde.h"
 #include "moteur/securite/sauvegarde.h"
 #include "moteur/stockage/chemins.h"
@@ -322,6 +324,53 @@ TEST_F(FinAnnee, PaquetDuMenuPourUnePeriodeOuverteResteNeutre) {
     const std::string lisez = test::lire_fichier(dossier_paquet() / "LISEZMOI.txt");
     EXPECT_EQ(lisez.find("FERMÉE"), std::string::npos);
     EXPECT_NE(lisez.find("n'est pas une année fermée"), std::string::npos);
+}
+
+// The package counts its steps under its bar; "Annuler" midway through the
+// PDFs lets those being drawn finish and writes nothing more: every file
+// there is whole, no copy nor read-me makes it look complete, no folder
+// opens, and the user is told. Made again, it is whole.
+TEST_F(FinAnnee, PaquetAnnuleNeLaisseRienAMoitie) {
+    auto& f = ouvrir();
+    const auto docs = paquet_comptable::documents(base(), DU, AU);
+    ASSERT_EQ(docs.size(), 6u);
+    {
+        test::AnnulerAMiChemin annuleur(QStringLiteral("Préparation du paquet — patientez…"));
+        test::DemandesScriptees d;
+        d.executer_avec(periode(DU, AU)).cliquer(QMessageBox::Ok);
+        f._paquet_comptable();
+        ASSERT_TRUE(annuleur.annule());
+        EXPECT_EQ(annuleur.comptes.front(), QStringLiteral("0 sur 8"));
+        EXPECT_EQ(annuleur.comptes.back(), QStringLiteral("4 sur 8"));
+        ASSERT_EQ(d.boites().size(), 1u);
+        EXPECT_EQ(d.boite_no(0).titre, QStringLiteral("Paquet"));
+        EXPECT_EQ(d.boite_no(0).texte, QStringLiteral("Paquet annulé : il n'est pas complet. Préparez-le de nouveau "
+                                                      "avant de l'envoyer à votre comptable."));
+        EXPECT_TRUE(d.urls().empty());
+    }
+    const fs::path d = dossier_paquet();
+    std::size_t pdfs = 0;
+    for (const auto& e : fs::recursive_directory_iterator(d)) {
+        if (!e.is_regular_file()) continue;
+        const std::string nom = e.path().filename().string();
+        EXPECT_FALSE(nom.starts_with(".") || nom.ends_with(".en_cours")) << nom;
+        if (e.path().extension() == ".pdf") {
+            ++pdfs;
+            EXPECT_TRUE(pdf::pdf_complet(e.path())) << nom;
+        } else {
+            EXPECT_EQ(e.path().extension(), ".xlsx") << nom;
+        }
+    }
+    // The three announced, and those the drawing threads had begun.
+    EXPECT_GE(pdfs, 3u);
+    EXPECT_LE(pdfs, docs.size());
+    EXPECT_FALSE(fs::exists(d / "LISEZMOI.txt"));
+    EXPECT_FALSE(fs::exists(d / "Donnees au 2026-06-15.db"));
+    EXPECT_FALSE(base().transaction_ouverte());
+
+    paquet_du_menu(f);
+    EXPECT_EQ(noms_dans(d / "Factures PDF").size(), docs.size());
+    EXPECT_TRUE(fs::exists(d / "LISEZMOI.txt"));
 }
 
 TEST_F(FinAnnee, PdfManquantSignaleSansAnnoncerUnPaquetComplet) {

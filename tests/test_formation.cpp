@@ -4,6 +4,7 @@
 // and their closing with the main window's connection.
 
 #include "support/fenetre_test.h"
+#include "support/theme.h"
 
 #include "app/editeur/editeur_facture.h"
 #include "app/fiches/fiche_client.h"
@@ -14,10 +15,11 @@
 #include "app/formation/scenarios.h"
 #include "app/parametres/dialogue_parametres.h"
 
-#include "moteur/demarrage/premier_demarrage.h"
 #include "moteur/stockage/config.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -60,14 +62,14 @@ QTabWidget* onglets(QWidget* fenetre) {
 
 class VisiteFormation : public test::FenetreTest {
 protected:
+    // The windows as the user sees them: what the arrow must keep clear of
+    // is where the theme puts it.
+    test::Theme theme_;
+
     void SetUp() override {
         FenetreTest::SetUp();
         ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "ce test veut un vrai serveur X";
-        moteur::premier_demarrage::appliquer_configuration(
-            base(), {{"entreprise", {{"nom_legal", "Plomberie Tremblay inc."}, {"nom_commercial", "Plomberie Tremblay"}}},
-                     {"textes", {{"conditions_paiement", "Net 30"}}}});
-        client();
-        ouvrir();
+        ouvrir_avec_onglets();
         fen->setWindowState(Qt::WindowNoState);
         fen->setGeometry(40, 40, 900, 600);
         fen->show();
@@ -138,16 +140,60 @@ protected:
     }
 
     // Neither the halo, the shaft nor the head covers the target or the
-    // text of its label.
+    // text of its label; the shaft and the head cross no other label nor
+    // any button on screen. The threshold's field alone has labels closer
+    // than the arrow is wide on its four sides: its arrow may run over its
+    // own row (the unit after it, its ⓘ), never elsewhere.
     static void verifier_rien_ne_couvre(const Formation& f) {
         QWidget* c = f._cible_courante.second;
         ASSERT_TRUE(c && f.fleche);
-        const QRegion dessin = f.fleche->_region_dessin().translated(f.fleche->geometry().topLeft());
+        const QPoint origine = f.fleche->geometry().topLeft();
+        const QRegion dessin = f.fleche->_region_dessin().translated(origine);
         ASSERT_FALSE(dessin.isEmpty());
         EXPECT_FALSE(dessin.intersects(Formation::_rect_global(*c))) << c->objectName().toStdString();
         if (const std::optional<QRect> libelle = Formation::_libelle_global(c)) {
             EXPECT_FALSE(dessin.intersects(*libelle)) << c->objectName().toStdString();
         }
+        const QRegion trait = f.fleche->_region_trait().translated(origine);
+        const std::vector<QWidget*> rangee =
+            c->objectName() == QLatin1String("seuil_montant") ? Formation::_voisins_de_rangee(c) : std::vector<QWidget*>{};
+        for (const auto& [w, vu] : lus_ou_cliques(f)) {
+            if (std::find(rangee.begin(), rangee.end(), w) != rangee.end()) continue;
+            EXPECT_FALSE(trait.intersects(vu)) << "la flèche vers " << c->objectName().toStdString() << " passe sur "
+                                               << w->metaObject()->className() << " « " << texte_de(*w) << " »";
+        }
+    }
+
+    // What shows on screen of every label's text and every button but the
+    // target and what it holds: a window under the step's window shows only
+    // around it, and nothing under the bubble.
+    static std::vector<std::pair<const QWidget*, QRegion>> lus_ou_cliques(const Formation& f) {
+        const QWidget* fenetre = f._cible_courante.first;
+        const QWidget* cible = f._cible_courante.second;
+        std::vector<std::pair<const QWidget*, QRegion>> vus;
+        for (const QWidget* haut : QApplication::topLevelWidgets()) {
+            if (!haut->isVisible() || haut == f.bulle || haut == f.fleche) continue;
+            QRegion cache(f.bulle->frameGeometry());
+            if (haut != fenetre) cache += fenetre->frameGeometry();
+            for (const QWidget* w : haut->findChildren<QWidget*>()) {
+                if (!w->isVisible() || w == cible || cible->isAncestorOf(w)) continue;
+                QRect dessin = w->rect();
+                if (const auto* l = qobject_cast<const QLabel*>(w)) {
+                    if (l->text().isEmpty() && l->pixmap().isNull()) continue;
+                    dessin = Formation::_texte_local(*l);
+                } else if (qobject_cast<const QAbstractButton*>(w) == nullptr) {
+                    continue;
+                }
+                const QRegion vu = w->visibleRegion().intersected(dessin).translated(w->mapToGlobal(QPoint(0, 0))) - cache;
+                if (!vu.isEmpty()) vus.emplace_back(w, vu);
+            }
+        }
+        return vus;
+    }
+    static std::string texte_de(const QWidget& w) {
+        if (const auto* l = qobject_cast<const QLabel*>(&w)) return l->text().left(40).toStdString();
+        if (const auto* b = qobject_cast<const QAbstractButton*>(&w)) return b->text().toStdString();
+        return {};
     }
 
     // Plays a lesson to its end text with "Suivant →", checking every step.
@@ -205,6 +251,15 @@ TEST_F(VisiteFormation, ChaqueLeconSeJoueJusquAuBoutEtSeNoteUneFois) {
     // Finished again: still once, in the order first finished.
     jouer_jusqu_a_la_fin(QStringLiteral("aide"));
     EXPECT_EQ(faites(), attendues);
+}
+
+// The full tour again in a larger window, as the screen captures show it:
+// every step's arrow clear of what the user reads or clicks there too.
+TEST_F(VisiteFormation, ToutLeTourDansUneFenetrePlusGrande) {
+    test::DemandesScriptees demandes;
+    fen->setGeometry(20, 30, 1100, 700);
+    QApplication::processEvents();
+    jouer_jusqu_a_la_fin(QStringLiteral("tout"));
 }
 
 TEST_F(VisiteFormation, ChaqueLeconPasseSonPremierEcranPuisSeQuitte) {
@@ -322,6 +377,7 @@ TEST_F(VisiteFormation, UneBulleAGaucheNeFaitPasPasserLaFlecheSurLeLibelle) {
 TEST(TrajetFleche, LaPointeResteHorsDuHaloEtLeTraitEviteLeLibelle) {
     const QRect cible(300, 200, 200, 30);
     const QRect libelle(200, 206, 80, 18);
+    const QRect ecran(0, 0, 1600, 1000);
     const auto touche = [](const Formation::Trajet& t, const QRect& r) {
         // The shaft and its head: its points, every pixel, grown by 6.
         const QPointF d = t.pointe - t.depart;
@@ -344,7 +400,8 @@ TEST(TrajetFleche, LaPointeResteHorsDuHaloEtLeTraitEviteLeLibelle) {
     };
     for (const auto& k : cas) {
         SCOPED_TRACE(k.cas);
-        const Formation::Trajet t = Formation::_trajet(k.bulle, cible, libelle);
+        const Formation::Trajet t = Formation::_trajet(k.bulle, cible, QRegion(libelle), ecran);
+        EXPECT_TRUE(t.coudes.empty());
         EXPECT_EQ(t.depart == Formation::_depart(k.bulle, cible), k.depart_du_milieu);
         EXPECT_FALSE(touche(t, cible));
         EXPECT_FALSE(touche(t, libelle));
@@ -353,6 +410,38 @@ TEST(TrajetFleche, LaPointeResteHorsDuHaloEtLeTraitEviteLeLibelle) {
         EXPECT_TRUE(cible.adjusted(-14, -14, 14, 14).contains(t.pointe));
         EXPECT_TRUE(k.bulle.contains(t.depart));
     }
+}
+
+// A wall of buttons between the bubble and the target, open only above:
+// no straight arrow is clear, so it bends over the wall, every stretch clear
+// of it, the last one heading into the target.
+TEST(TrajetFleche, SansVoieDroiteLaFlecheContourneCeQuiBarreLeChemin) {
+    const QRect ecran(0, 0, 1600, 1000);
+    const QRect cible(300, 200, 200, 30);
+    const QRect bulle(700, 120, 300, 200);
+    const QRect mur(550, 100, 50, 700);
+    const Formation::Trajet t = Formation::_trajet(bulle, cible, QRegion(mur), ecran);
+    ASSERT_FALSE(t.coudes.empty());
+    std::vector<QPointF> points{QPointF(t.depart)};
+    for (const QPoint& c : t.coudes) points.emplace_back(c);
+    points.emplace_back(t.pointe);
+    for (std::size_t i = 1; i < points.size(); ++i) {
+        const QPointF d = points[i] - points[i - 1];
+        const int pas = std::max(1, static_cast<int>(std::hypot(d.x(), d.y())));
+        for (int k = 0; k <= pas; ++k) {
+            const QPointF p = points[i - 1] + d * (double(k) / pas);
+            EXPECT_FALSE(QRectF(mur).adjusted(-6, -6, 6, 6).contains(p)) << i << " : " << p.x() << "," << p.y();
+            EXPECT_FALSE(QRectF(cible).adjusted(-10, -10, 10, 10).contains(p)) << i;
+            EXPECT_TRUE(QRectF(ecran).contains(p));
+        }
+    }
+    EXPECT_TRUE(bulle.adjusted(-1, -1, 1, 1).contains(t.depart));
+    EXPECT_FALSE(cible.adjusted(-11, -11, 11, 11).contains(t.pointe));
+    EXPECT_TRUE(cible.adjusted(-14, -14, 14, 14).contains(t.pointe));
+    // Carried on past the tip, the last stretch meets the target.
+    const QPointF dernier = points[points.size() - 1] - points[points.size() - 2];
+    const QPointF plus_loin = QPointF(t.pointe) + dernier / std::hypot(dernier.x(), dernier.y()) * 15;
+    EXPECT_TRUE(QRectF(cible).adjusted(-1, -1, 1, 1).contains(plus_loin)) << plus_loin.x() << "," << plus_loin.y();
 }
 
 TEST_F(VisiteFormation, LaFlecheSuitLaFenetreDeplacee) {
@@ -384,7 +473,9 @@ TEST_F(VisiteFormation, LaBulleSeGlisseEtLaFlecheLaSuit) {
     QTest::mouseRelease(b, Qt::LeftButton, {}, prise);
     const QRect bulle = f.bulle->geometry();
     EXPECT_EQ(f._pos_bulle, QPoint(bulle.x(), bulle.y() + bulle.height()));
-    EXPECT_EQ(f.fleche->_depart, Formation::_depart(bulle, f.fleche->_cible.value()));
+    // Aimed again from the bubble where it now stands, still clear.
+    EXPECT_TRUE(bulle.adjusted(-1, -1, 1, 1).contains(f.fleche->_depart.value()));
+    verifier_rien_ne_couvre(f);
     // The next step shows the bubble where the user left it.
     QTest::mouseClick(f.bulle->b_suivant, Qt::LeftButton);
     EXPECT_EQ(f.bulle->x(), bulle.x());
@@ -399,7 +490,8 @@ TEST_F(VisiteFormation, LaFlecheLaissePasserLesClicsEtNeCouvrePasLEcran) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(f.fleche));
     const QPoint depart = f.fleche->_depart.value();
     const QPoint cible = f.fleche->_cible->center();
-    const QPoint milieu = (depart + cible) / 2;
+    // Half way along the shaft's first stretch.
+    const QPoint milieu = (depart + (f.fleche->_coudes.empty() ? f.fleche->_pointe.value() : f.fleche->_coudes.front())) / 2;
 
     // A button right under the shaft gets the click the user aims at it.
     QPushButton bouton(QStringLiteral("Sous la flèche"));

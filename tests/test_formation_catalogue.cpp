@@ -13,7 +13,6 @@
 #include "app/formation/scenarios.h"
 #include "app/parametres/dialogue_parametres.h"
 
-#include "moteur/demarrage/premier_demarrage.h"
 #include "moteur/rapports/paquet_comptable.h"
 #include "moteur/rapports/rapport_xlsx.h"
 #include "moteur/stockage/chemins.h"
@@ -267,13 +266,7 @@ class AncresFormation : public test::FenetreTest {
 protected:
     void SetUp() override {
         FenetreTest::SetUp();
-        // A company as the first-run assistant leaves it, with one client
-        // of the user's, so that the main window shows its tabs.
-        moteur::premier_demarrage::appliquer_configuration(
-            base(), {{"entreprise", {{"nom_legal", "Plomberie Tremblay inc."}, {"nom_commercial", "Plomberie Tremblay"}}},
-                     {"textes", {{"conditions_paiement", "Net 30"}}}});
-        client();
-        ouvrir();
+        ouvrir_avec_onglets();
         editeur_ = std::make_unique<app::editeur::EditeurFacture>(base(), std::nullopt, "facture");
         soumission_ = std::make_unique<app::editeur::EditeurFacture>(base(), std::nullopt, "soumission");
         fiche_ = std::make_unique<app::fiches::DialogueClient>(base());

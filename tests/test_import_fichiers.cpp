@@ -3,17 +3,12 @@
 // invisible direction control; a large workbook read and imported under a
 // progress box that the user stops midway.
 
+#include "support/annuler_patience.h"
 #include "support/fenetre_test.h"
 #include "support/paquet_zip.h"
 
 #include "moteur/stockage/chemins.h"
 
-#include <QApplication>
-#include <QEvent>
-#include <QProgressBar>
-#include <QProgressDialog>
-
-#include <functional>
 
 using namespace moteur;
 namespace fs = std::filesystem;
@@ -21,45 +16,6 @@ namespace fs = std::filesystem;
 namespace {
 
 QString q(const fs::path& p) { return QString::fromStdString(p.string()); }
-
-// Stops the progress box named `nom` once its bar has passed half way, as a
-// user clicking "Annuler" would, and runs `au_moment` then.
-class AnnulerAMiChemin : public QObject {
-public:
-    AnnulerAMiChemin(QString nom, std::function<void()> au_moment = {})
-        : nom_(std::move(nom)), au_moment_(std::move(au_moment)) {
-        qApp->installEventFilter(this);
-    }
-    ~AnnulerAMiChemin() override { qApp->removeEventFilter(this); }
-    bool annule() const { return annule_; }
-    // The box's text when it showed, and what `au_ouvrir` saw then.
-    QString texte_montre;
-    std::function<void()> au_ouvrir;
-
-    bool eventFilter(QObject* objet, QEvent* ev) override {
-        auto* boite = qobject_cast<QProgressDialog*>(objet);
-        if (ev->type() != QEvent::Show || boite == nullptr || boite->objectName() != nom_ || suivie_ == boite) {
-            return false;
-        }
-        suivie_ = boite;
-        texte_montre = boite->labelText();
-        if (au_ouvrir) au_ouvrir();
-        auto* barre = boite->findChild<QProgressBar*>();
-        connect(barre, &QProgressBar::valueChanged, this, [this, boite, barre](int valeur) {
-            if (annule_ || valeur < (barre->maximum() + barre->minimum()) / 2) return;
-            annule_ = true;
-            if (au_moment_) au_moment_();
-            boite->cancel();
-        });
-        return false;
-    }
-
-private:
-    QString nom_;
-    std::function<void()> au_moment_;
-    QProgressDialog* suivie_ = nullptr;
-    bool annule_ = false;
-};
 
 class ImportFichiers : public test::FenetreTest {
 protected:
@@ -196,18 +152,23 @@ TEST_F(ImportFichiers, GrandClasseurLuEtImporteSousUneBarreQuOnPeutArreter) {
     auto& f = ouvrir();
     const std::int64_t avant = clients_engages();
     {
-        AnnulerAMiChemin annuleur(QStringLiteral("progression_lecture"));
+        test::AnnulerAMiChemin annuleur(QStringLiteral("Lecture du fichier — un instant…"));
         test::DemandesScriptees d;
-        d.choisir(q(xlsx));
+        d.choisir(q(xlsx)).cliquer(QMessageBox::Ok);
         f._importer(QStringLiteral("clients"));
         EXPECT_TRUE(annuleur.annule());
-        EXPECT_EQ(annuleur.texte_montre, QStringLiteral("Lecture du fichier — un instant…"));
-        EXPECT_TRUE(d.boites().empty());
+        // Bytes are no count of the user's: the bar reads as a share.
+        ASSERT_FALSE(annuleur.comptes.empty());
+        EXPECT_TRUE(annuleur.comptes.back().endsWith(QStringLiteral("\u00A0%"))) << annuleur.comptes.back().toStdString();
+        // Told it stopped, and asked nothing more.
+        ASSERT_EQ(d.boites().size(), 1u);
+        EXPECT_EQ(d.boite_no(0).titre, QStringLiteral("Importer"));
+        EXPECT_EQ(d.boite_no(0).texte, QStringLiteral("Lecture annulée : aucune fiche n'a été importée."));
     }
     {
         std::int64_t ecrits_au_moment = 0;
         std::int64_t au_debut = -1;
-        AnnulerAMiChemin annuleur(QStringLiteral("progression_import"), [&] {
+        test::AnnulerAMiChemin annuleur(QStringLiteral("Importation en cours — un instant…"), [&] {
             ecrits_au_moment = base().valeur("SELECT COUNT(*) FROM client WHERE nom LIKE 'Importé %'").entier();
         });
         annuleur.au_ouvrir = [&] {
@@ -217,9 +178,11 @@ TEST_F(ImportFichiers, GrandClasseurLuEtImporteSousUneBarreQuOnPeutArreter) {
         d.choisir(q(xlsx)).cliquer(QMessageBox::Yes).cliquer(QMessageBox::Ok);
         f._importer(QStringLiteral("clients"));
         ASSERT_TRUE(annuleur.annule());
-        // The box was up before the first row, and the stop came midway.
-        EXPECT_EQ(annuleur.texte_montre, QStringLiteral("Importation en cours — un instant…"));
+        // The box was up before the first row, and the stop came midway;
+        // its bar counted the rows.
         EXPECT_EQ(au_debut, 0);
+        ASSERT_FALSE(annuleur.comptes.empty());
+        EXPECT_TRUE(annuleur.comptes.back().endsWith(QStringLiteral(" sur 3000"))) << annuleur.comptes.back().toStdString();
         EXPECT_GT(ecrits_au_moment, LIGNES / 3);
         EXPECT_LT(ecrits_au_moment, LIGNES);
         ASSERT_EQ(d.boites().size(), 2u);

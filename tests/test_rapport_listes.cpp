@@ -518,7 +518,10 @@ TEST_F(Listes, PdfDePlusieursPages) {
     std::vector<std::pair<std::size_t, std::size_t>> avances;
     const fs::path pdf = chemin("longue.pdf");
     rl::_ecrire_pdf(pdf, "Atelier Lune", "Liste des clients", colonnes, lignes,
-                    [&](std::size_t fait, std::size_t total) { avances.emplace_back(fait, total); });
+                    [&](std::uint64_t fait, std::uint64_t total) {
+                        avances.emplace_back(fait, total);
+                        return true;
+                    });
 
     const std::vector<Mot> mots = mots_du_pdf(pdf);
     ASSERT_FALSE(mots.empty());
@@ -567,7 +570,8 @@ TEST_F(Listes, PdfDePlusieursPages) {
 
     ASSERT_GE(avances.size(), 2u);
     for (std::size_t i = 0; i < avances.size(); ++i) {
-        EXPECT_EQ(avances[i].second, avances[0].second);
+        // Told in the table's rows, the totals row with them.
+        EXPECT_EQ(avances[i].second, lignes.size() + 1);
         if (i > 0) {
             EXPECT_GT(avances[i].first, avances[i - 1].first);
         }

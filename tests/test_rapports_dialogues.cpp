@@ -2,6 +2,7 @@
 // chosen tabs, the list export as a workbook or a PDF, the import of clients
 // and articles from CSV or a workbook, the CSV exports, and one run at a time.
 
+#include "support/annuler_patience.h"
 #include "support/classeur_lu.h"
 #include "support/fenetre_test.h"
 
@@ -18,9 +19,12 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QLabel>
 #include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QTimer>
 
 using namespace moteur;
@@ -201,6 +205,75 @@ TEST_F(Rapports, ListePdfLaissePasserLesEvenementsPendantLeDessin) {
     EXPECT_FALSE(en_cours());
 }
 
+// A long list drawn as a PDF, and the accountant's workbook, count under
+// their bar; "Annuler" midway stops them: nothing is written, an earlier
+// file of the same name stays as it was, no folder opens, and the user is
+// told.
+TEST_F(Rapports, AnnulerUneListePdfOuUnRapportNeLaisseAucunFichier) {
+    for (int i = 0; i < 2000; ++i) {
+        base().executer("INSERT INTO client (nom, nom_famille) VALUES (?, ?)",
+                        {"Client " + std::to_string(i), "Client " + std::to_string(i)});
+    }
+    base().commit();
+    auto& f = ouvrir();
+    const fs::path dossier = racine() / "sortie";
+    fs::create_directories(dossier);
+    const struct {
+        const char* cas;
+        std::function<void(test::DemandesScriptees&)> lancer;
+        QString message;
+        std::string fichier;
+        QString titre;
+        QString annule;
+        QString dernier_compte;
+    } cas[] = {
+        {"liste PDF",
+         [&](test::DemandesScriptees& d) {
+             d.executer_avec([](QDialog& dlg) {
+                 dynamic_cast<app::rapports::DialogueListes&>(dlg).fmt()->setCurrentIndex(1);
+                 return int(QDialog::Accepted);
+             });
+             d.choisir(q(dossier)).cliquer(QMessageBox::Ok);
+             f._rapport_listes();
+         },
+         QStringLiteral("Préparation de votre liste — un instant…"), "Liste des clients — Plomberie AB — 2026-06-15.pdf",
+         QStringLiteral("Liste"), QStringLiteral("Liste annulée : aucun fichier n'a été écrit."), {}},
+        {"rapport",
+         [&](test::DemandesScriptees& d) {
+             d.executer_avec([](QDialog&) { return int(QDialog::Accepted); });
+             d.choisir(q(dossier)).cliquer(QMessageBox::Ok);
+             f.rapport_comptable();
+         },
+         QStringLiteral("Préparation de votre rapport Excel — un instant…"),
+         "Rapport Plomberie AB — 2026-01-01 au 2026-06-15.xlsx", QStringLiteral("Rapport"),
+         QStringLiteral("Rapport annulé : aucun fichier n'a été écrit."), QStringLiteral("3 sur 6")},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.cas);
+        const fs::path fichier = dossier / fs::path(c.fichier);
+        test::ecrire_fichier(fichier, "la version d'hier");
+        test::AnnulerAMiChemin annuleur(c.message);
+        test::DemandesScriptees d;
+        c.lancer(d);
+        ASSERT_TRUE(annuleur.annule());
+        ASSERT_FALSE(annuleur.comptes.empty());
+        const QRegularExpression compte(QStringLiteral("^(\\d+) sur (\\d+)$"));
+        const QRegularExpressionMatch m = compte.match(annuleur.comptes.back());
+        ASSERT_TRUE(m.hasMatch()) << annuleur.comptes.back().toStdString();
+        EXPECT_LT(m.captured(1).toInt(), m.captured(2).toInt());
+        if (!c.dernier_compte.isEmpty()) {
+            EXPECT_EQ(annuleur.comptes.back(), c.dernier_compte);
+        }
+        EXPECT_EQ(test::lire_fichier(fichier), "la version d'hier");
+        EXPECT_EQ(std::distance(fs::directory_iterator(dossier), fs::directory_iterator()), 1);
+        EXPECT_TRUE(d.urls().empty());
+        ASSERT_EQ(d.boites().size(), 1u);
+        EXPECT_EQ(d.boite_no(0).titre, c.titre);
+        EXPECT_EQ(d.boite_no(0).texte, c.annule);
+        fs::remove(fichier);
+    }
+}
+
 // An export or an import lets no event through while it runs, for a second
 // or more on years of invoices or thousands of rows: its please-wait box is
 // up before the work begins.
@@ -242,17 +315,57 @@ TEST_F(Rapports, ExportEtImportMontrentLeurBoiteAvantDeCommencer) {
     }
 }
 
-TEST_F(Rapports, ListeSansColonneDemandeAuMoinsUneColonne) {
+// OK with no column ticked says so over the dialog, which stays open with
+// every choice as the user left it; one box ticked, OK goes on to the folder
+// and the list.
+TEST_F(Rapports, ListeSansColonneDemandeAuMoinsUneColonneLeDialogueOuvert) {
     auto& f = ouvrir();
+    const fs::path dossier = racine() / "listes";
+    fs::create_directories(dossier);
+    // A box is clicked on its square, as the user clicks it.
+    const auto cocher = [](QCheckBox* boite) { QTest::mouseClick(boite, Qt::LeftButton, {}, QPoint(8, boite->height() / 2)); };
     test::DemandesScriptees d;
-    d.executer_avec([](QDialog& dlg) {
-        for (const auto& [cle, boite] : dynamic_cast<app::rapports::DialogueListes&>(dlg).cases()) boite->setChecked(false);
-        return int(QDialog::Accepted);
-    });
-    d.cliquer(QMessageBox::Ok);
+    d.executer_avec([&](QDialog& dlg) {
+         auto& l = dynamic_cast<app::rapports::DialogueListes&>(dlg);
+         dlg.show();
+         l.choix()->setCurrentIndex(1);
+         l.fmt()->setCurrentIndex(1);
+         QApplication::processEvents();
+         cocher(l.arch());
+         for (const auto& [cle, boite] : l.cases()) cocher(boite);
+         const auto cases = l.cases();
+         QPushButton* ok = l.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+         QTest::mouseClick(ok, Qt::LeftButton);
+         EXPECT_TRUE(dlg.isVisible());
+         EXPECT_EQ(dlg.result(), 0);
+         const std::vector<app::Boite> boites = d.boites();
+         EXPECT_EQ(boites.size(), 1u);
+         if (!boites.empty()) {
+             EXPECT_EQ(boites[0].parent, &dlg);
+             EXPECT_EQ(boites[0].titre, QStringLiteral("Liste"));
+             EXPECT_EQ(boites[0].texte, QStringLiteral("Choisissez au moins une colonne."));
+         }
+         EXPECT_EQ(d.posees().size(), 2u) << "no folder asked";
+         // Nothing the user chose is lost.
+         EXPECT_EQ(l.choix()->currentIndex(), 1);
+         EXPECT_EQ(l.fmt()->currentIndex(), 1);
+         EXPECT_TRUE(l.arch()->isChecked());
+         EXPECT_EQ(l.cases(), cases);
+         for (const auto& [cle, boite] : l.cases()) EXPECT_FALSE(boite->isChecked()) << cle;
+
+         cocher(test::trouver<QCheckBox>(dlg, QStringLiteral("description")));
+         QTest::mouseClick(ok, Qt::LeftButton);
+         EXPECT_FALSE(dlg.isVisible());
+         return dlg.result();
+     })
+        .cliquer(QMessageBox::Ok)
+        .choisir(q(dossier))
+        .cliquer(QMessageBox::Ok);
     f._rapport_listes();
-    EXPECT_EQ(d.boite_no(0).texte, QStringLiteral("Choisissez au moins une colonne."));
-    EXPECT_EQ(d.posees().size(), 2u);  // the dialog and the box: no folder asked
+    EXPECT_EQ(d.boites().back().titre, QStringLiteral("Liste prête"));
+    const std::string texte = texte_pdf(dossier / fs::path("Liste d'inventaire — Plomberie AB — 2026-06-15.pdf"));
+    EXPECT_NE(texte.find("Tuyau"), std::string::npos) << texte;
+    EXPECT_EQ(texte.find("A-1"), std::string::npos) << "only the ticked column: " << texte;
 }
 
 TEST_F(Rapports, ImportCsvMontreLesColonnesEtEngage) {

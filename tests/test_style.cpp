@@ -1,6 +1,7 @@
 // The theme and its button marks, the please-wait indicator and the memory
 // of window sizes.
 
+#include "app/commun/patience.h"
 #include "app/commun/style.h"
 
 #include "support/environnement.h"
@@ -9,14 +10,17 @@
 #include "moteur/stockage/config.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDialog>
 #include <QLabel>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QStyle>
 #include <QTest>
 
+#include <functional>
 #include <stdexcept>
 
 namespace {
@@ -220,6 +224,97 @@ TEST(Patience, UneBoiteDetruiteAvecSaFenetreNEstPasFermeeDeNouveau) {
         EXPECT_EQ(p.boite(), nullptr);
     });
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// Work that counts tells the box: the bar shows where it stands, as a
+// count or, for a unit the user never counts, as a share; the last count
+// always shows.
+TEST(Patience, LesComptesArriventAuTexteDeLaBarre) {
+    using Compte = Patience::Compte;
+    const struct {
+        Compte compte;
+        std::uint64_t fait, total;
+        QString texte;
+        int valeur;
+    } cas[] = {
+        {Compte::nombre, 3, 12, QStringLiteral("3 sur 12"), 250},
+        {Compte::nombre, 12, 12, QStringLiteral("12 sur 12"), 1000},
+        {Compte::nombre, 20, 12, QStringLiteral("12 sur 12"), 1000},
+        {Compte::nombre, 1500, 3001, QStringLiteral("1500 sur 3001"), 499},
+        {Compte::pourcentage, 420, 1000, QStringLiteral("42\u00A0%"), 420},
+        {Compte::pourcentage, 0, 0, QStringLiteral("0\u00A0%"), 0},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.texte.toStdString());
+        Patience p(nullptr, QString(), 0);
+        p.compter_en(c.compte);
+        p.executer([&] {
+            ASSERT_NE(p.barre(), nullptr);
+            EXPECT_TRUE(p.barre()->isHidden()) << "pas de barre sans compte";
+            EXPECT_TRUE(p.avancer(c.fait, c.total));
+            EXPECT_TRUE(p.barre()->isVisible());
+            EXPECT_EQ(p.barre()->text(), c.texte);
+            EXPECT_EQ(p.barre()->value(), c.valeur);
+        });
+    }
+    // Told before the box is up: the box shows the count when it comes.
+    Patience tardive(nullptr, QString(), 60000);
+    tardive.executer([&] {
+        EXPECT_TRUE(tardive.avancer(7, 9));
+        tardive._montrer();
+        EXPECT_EQ(tardive.barre()->text(), QStringLiteral("7 sur 9"));
+    });
+}
+
+// Only work that can stop offers "Annuler"; the button, Escape or the box's
+// own close stop it at its next count, and the box stays up until the work
+// is over. Elsewhere Escape and the close do nothing.
+TEST(Patience, AnnulerArreteLeTravailQuiLePermetSeulement) {
+    const auto fermer = [](QDialog* boite) {
+        QCloseEvent fermeture;
+        QApplication::sendEvent(boite, &fermeture);
+    };
+    const struct {
+        const char* comment;
+        std::function<void(Patience&)> annuler;
+    } facons[] = {
+        {"bouton", [](Patience& p) { QTest::mouseClick(p.bouton_annuler(), Qt::LeftButton); }},
+        {"Échap", [](Patience& p) { QTest::keyClick(p.boite(), Qt::Key_Escape); }},
+        {"fermeture", [&](Patience& p) { fermer(p.boite()); }},
+    };
+    for (const auto& f : facons) {
+        SCOPED_TRACE(f.comment);
+        Patience p(nullptr, QString(), 0);
+        p.annulable();
+        std::uint64_t fait = 0;
+        p.executer([&] {
+            ASSERT_NE(p.bouton_annuler(), nullptr);
+            EXPECT_EQ(p.bouton_annuler()->text(), QStringLiteral("Annuler"));
+            const moteur::Suivi suivi = p.suivi();
+            EXPECT_TRUE(suivi(++fait, 10));
+            f.annuler(p);
+            EXPECT_TRUE(p.annulee());
+            EXPECT_TRUE(p.boite()->isVisible());
+            EXPECT_FALSE(p.bouton_annuler()->isEnabled());
+            EXPECT_FALSE(suivi(++fait, 10));
+            EXPECT_THROW(moteur::avancer(suivi, ++fait, 10), moteur::TravailAnnule);
+        });
+        EXPECT_EQ(boites_visibles(), 0);
+    }
+    Patience sans(nullptr, QString(), 0);
+    sans.executer([&] {
+        EXPECT_EQ(sans.bouton_annuler(), nullptr);
+        QTest::keyClick(sans.boite(), Qt::Key_Escape);
+        fermer(sans.boite());
+        EXPECT_TRUE(sans.boite()->isVisible());
+        EXPECT_FALSE(sans.annulee());
+        EXPECT_TRUE(sans.avancer(1, 2));
+    });
+    // Entered again, the work starts afresh.
+    Patience p(nullptr, QString(), 0);
+    p.annulable();
+    p.executer([&] { QTest::mouseClick(p.bouton_annuler(), Qt::LeftButton); });
+    p.executer([&] { EXPECT_TRUE(p.avancer(1, 2)); });
 }
 
 // --- Window size memory ---

@@ -18,6 +18,10 @@
 #include "moteur/stockage/config.h"
 
 #include <QEvent>
+#include <QImage>
+#include <QPainter>
+#include <QStyleOptionToolButton>
+#include <QStylePainter>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -215,9 +219,62 @@ namespace {
 
 constexpr char SIGNE_INFO[] = "ⓘ";
 
+// The sign is drawn from a symbol font whose glyph stands lower on the line
+// than text does, by some pixels that depend on the fonts at hand: it is
+// drawn as the style draws it, moved so that its ink is centred on the
+// button, and so on the field the row centres the button on.
+class SigneInfo : public QToolButton {
+public:
+    using QToolButton::QToolButton;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QStylePainter peintre(this);
+        QStyleOptionToolButton option;
+        initStyleOption(&option);
+        peintre.translate(0, -decalage(option));
+        peintre.drawComplexControl(QStyle::CC_ToolButton, option);
+    }
+    void changeEvent(QEvent* ev) override {
+        if (ev->type() == QEvent::FontChange || ev->type() == QEvent::StyleChange) mesure_ = QSize();
+        QToolButton::changeEvent(ev);
+    }
+
+private:
+    // How far below the button's middle the style draws the middle of the
+    // sign's ink; measured once per size, on the sign drawn without focus
+    // (its underline would count as ink).
+    int decalage(QStyleOptionToolButton option) {
+        if (mesure_ == size()) return decalage_;
+        option.state &= ~QStyle::State_HasFocus;
+        QImage essai(size(), QImage::Format_ARGB32_Premultiplied);
+        essai.fill(Qt::transparent);
+        {
+            QPainter peintre(&essai);
+            style()->drawComplexControl(QStyle::CC_ToolButton, &option, &peintre, this);
+        }
+        int haut = -1;
+        int bas = -1;
+        for (int y = 0; y < essai.height(); ++y) {
+            const auto* ligne = reinterpret_cast<const QRgb*>(essai.constScanLine(y));
+            if (!std::any_of(ligne, ligne + essai.width(), [](QRgb p) { return qAlpha(p) > ENCRE; })) continue;
+            if (haut < 0) haut = y;
+            bas = y;
+        }
+        mesure_ = size();
+        decalage_ = haut < 0 ? 0 : (haut + bas + 1 - height()) / 2;
+        return decalage_;
+    }
+
+    // The opacity from which a drawn pixel counts as ink, its soft edge not.
+    static constexpr int ENCRE = 100;
+    QSize mesure_;
+    int decalage_ = 0;
+};
+
 // The grey sign itself, its look and size.
 QToolButton* signe_info(QWidget* parent) {
-    auto* bouton = new QToolButton(parent);
+    auto* bouton = new SigneInfo(parent);
     bouton->setText(QString::fromUtf8(SIGNE_INFO));
     bouton->setStyleSheet(QStringLiteral(
         "QToolButton{border:none;color:#94A3B8;font-size:11pt;padding:0 4px;background:transparent}"

@@ -6,6 +6,7 @@
 #include "app/commun/demandes.h"
 #include "app/commun/filet.h"
 #include "app/commun/impression.h"
+#include "app/commun/patience.h"
 #include "app/commun/style.h"
 
 #include "moteur/commun/erreurs.h"

@@ -1,7 +1,7 @@
 #include "courriel.h"
 
 #include "app/commun/demandes.h"
-#include "app/commun/style.h"
+#include "app/commun/patience.h"
 
 #include "moteur/documents/envoi.h"
 #include "moteur/rapports/pdf.h"

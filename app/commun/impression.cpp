@@ -1,7 +1,7 @@
 #include "impression.h"
 
 #include "demandes.h"
-#include "style.h"
+#include "patience.h"
 
 #include <QCoreApplication>
 #include <QPrinter>

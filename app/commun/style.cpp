@@ -5,18 +5,13 @@
 #include "moteur/stockage/config.h"
 
 #include <QApplication>
-#include <QCoreApplication>
-#include <QDialog>
 #include <QFont>
 #include <QFontMetrics>
-#include <QLabel>
 #include <QPainter>
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QStyleFactory>
 #include <QToolButton>
-#include <QTimer>
-#include <QVBoxLayout>
 
 namespace app::style {
 
@@ -187,67 +182,6 @@ QDialog* agrandissable(QDialog* dlg) {
 
 QString bulle_brute(const QString& texte) {
     return texte.isEmpty() ? texte : Qt::convertFromPlainText(texte, Qt::WhiteSpaceNormal);
-}
-
-// --- Please-wait indicator --------------------------------------------------
-
-Patience::Patience(QWidget* parent, const QString& message, std::optional<int> delai_ms)
-    : parent_(parent),
-      message_(message.isEmpty() ? QCoreApplication::translate("Patience", "Veuillez patienter un instant…") : message),
-      delai_ms_(delai_ms.value_or(DELAI_MS)) {}
-
-Patience::~Patience() { sortir(); }
-
-Patience& Patience::entrer() {
-    if (QApplication::instance() == nullptr) return *this;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    curseur_pose_ = true;
-    if (delai_ms_ > 0) {
-        minuteur_ = std::make_unique<QTimer>();
-        minuteur_->setSingleShot(true);
-        QObject::connect(minuteur_.get(), &QTimer::timeout, minuteur_.get(), [this] { _montrer(); });
-        minuteur_->start(delai_ms_);
-    } else {
-        _montrer();
-    }
-    QCoreApplication::processEvents();
-    return *this;
-}
-
-void Patience::_montrer() {
-    if (boite_ || QApplication::instance() == nullptr) return;
-    auto* boite = new QDialog(parent_.data());
-    boite->setWindowFlag(Qt::FramelessWindowHint, true);
-    boite->setModal(true);
-    auto* colonne = new QVBoxLayout(boite);
-    auto* libelle = new QLabel(QStringLiteral("⏳  ") + message_, boite);
-    libelle->setStyleSheet(QStringLiteral("font-size:11pt;padding:18px 26px"));
-    colonne->addWidget(libelle);
-    boite->setStyleSheet(QStringLiteral("QDialog{background:white;border:2px solid ") + QLatin1String(ACCENT) +
-                         QStringLiteral(";border-radius:8px}"));
-    boite->show();
-    QCoreApplication::processEvents();
-    boite_ = boite;
-}
-
-void Patience::sortir() noexcept {
-    try {
-        if (minuteur_) {
-            minuteur_->stop();
-            minuteur_.reset();
-        }
-        if (boite_) {
-            boite_->close();
-            boite_->deleteLater();
-        }
-        boite_ = nullptr;
-        if (curseur_pose_ && QApplication::instance() != nullptr) {
-            curseur_pose_ = false;
-            QApplication::restoreOverrideCursor();
-            QCoreApplication::processEvents();
-        }
-    } catch (...) {
-    }
 }
 
 // --- Window size memory -------------------------------------------------------

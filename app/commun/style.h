@@ -1,18 +1,13 @@
 #pragma once
-// One look for every window: the theme and its button marks, the
-// please-wait indicator for long work, and the memory of window sizes.
+// One look for every window: the theme and its button marks, and the
+// memory of window sizes.
 
 #include <QDialog>
-#include <QPointer>
 #include <QString>
-
-#include <memory>
-#include <optional>
 
 class QAbstractButton;
 class QApplication;
 class QPushButton;
-class QTimer;
 class QToolButton;
 class QWidget;
 
@@ -58,51 +53,6 @@ QDialog* agrandissable(QDialog* dlg);
 // A tooltip made of text the user typed, shown as written: the toolkit reads
 // a tooltip that looks like markup as markup.
 QString bulle_brute(const QString& texte);
-
-// Please-wait indicator around work that keeps the graphical thread busy:
-// entering shows the wait cursor at once and, once the delay has run out and
-// events are processed, a small box with the message; leaving removes box,
-// timer and cursor on every way out, and lets the work's error pass.
-//
-//   Patience(this, tr("Impression en cours — un instant…")).executer([&] { … });
-class Patience {
-public:
-    static constexpr int DELAI_MS = 250;
-
-    explicit Patience(QWidget* parent = nullptr, const QString& message = {}, std::optional<int> delai_ms = std::nullopt);
-    ~Patience();
-    Patience(const Patience&) = delete;
-    Patience& operator=(const Patience&) = delete;
-
-    Patience& entrer();
-    void sortir() noexcept;
-    void _montrer();
-
-    // Runs `travail` inside the scope and gives back its result.
-    template <class F>
-    decltype(auto) executer(F&& travail) {
-        struct Portee {
-            Patience& p;
-            ~Portee() { p.sortir(); }
-        } portee{entrer()};
-        return std::forward<F>(travail)();
-    }
-
-    QWidget* parent() const { return parent_; }
-    const QString& message() const { return message_; }
-    int delai_ms() const { return delai_ms_; }
-    // The box while it is shown, else nullptr.
-    QDialog* boite() const { return boite_; }
-    bool attend() const { return minuteur_ != nullptr; }
-
-private:
-    QPointer<QWidget> parent_;
-    QString message_;
-    int delai_ms_;
-    QPointer<QDialog> boite_;
-    std::unique_ptr<QTimer> minuteur_;
-    bool curseur_pose_ = false;
-};
 
 // Opens a window at the size it had when last closed, maximised the first
 // time or when that memory cannot be used. Never raises.

@@ -46,8 +46,12 @@ QWidget* Formation::_fenetre(const QString& ecran) {
     _fermer_ecrans_precedents(ecran);
     if (ecran == MAIN) return &p;
     QPointer<QWidget>* stockee = fenetre_stockee(ecran);
-    // A window the user closed is gone: the step gets a fresh one.
-    if (stockee && *stockee && (*stockee)->isVisible()) return *stockee;
+    // A window the user closed is gone: the step gets a fresh one. One still
+    // open comes back in front of the main window just raised.
+    if (stockee && *stockee && (*stockee)->isVisible()) {
+        (*stockee)->raise();
+        return *stockee;
+    }
     QWidget* nouvelle = _creer(ecran);
     if (!nouvelle) return &p;
     nouvelle->setAttribute(Qt::WA_DeleteOnClose);

@@ -42,8 +42,8 @@ QPolygon segment_epais(QPointF a, QPointF b, double demi) {
 }  // namespace
 
 struct Fleche::Trace {
-    QPointF depart;
-    QPointF pointe;
+    // From the start through the bends to the tip.
+    QPolygonF chemin;
     QRectF cible;
     QPolygonF tete;
 };
@@ -90,8 +90,10 @@ Fleche::Fleche()
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
-void Fleche::viser(QPoint depart, QPoint pointe, QRect cible_rect, QScreen* ecran) {
+void Fleche::viser(QPoint depart, const std::vector<QPoint>& coudes, QPoint pointe, QRect cible_rect,
+                   QScreen* ecran) {
     _depart = depart;
+    _coudes = coudes;
     _pointe = pointe;
     _cible = cible_rect;
     if (ecran) setGeometry(ecran->geometry());
@@ -104,14 +106,18 @@ void Fleche::viser(QPoint depart, QPoint pointe, QRect cible_rect, QScreen* ecra
 std::optional<Fleche::Trace> Fleche::trace() const {
     if (!_depart || !_pointe || !_cible) return std::nullopt;
     const QPointF o = geometry().topLeft();
-    const QPointF d = QPointF(*_depart) - o;
+    QPolygonF chemin{QPointF(*_depart) - o};
+    for (const QPoint& coude : _coudes) chemin << QPointF(coude) - o;
     const QPointF t = QPointF(*_pointe) - o;
+    // The head points along the last stretch.
+    const QPointF d = chemin.back();
+    chemin << t;
     const QRectF r(_cible->x() - o.x(), _cible->y() - o.y(), _cible->width(), _cible->height());
     const double ang = std::atan2(t.y() - d.y(), t.x() - d.x());
     const QPolygonF tete({t,
                           t - LONGUEUR_POINTE * QPointF(std::cos(ang - OUVERTURE_POINTE), std::sin(ang - OUVERTURE_POINTE)),
                           t - LONGUEUR_POINTE * QPointF(std::cos(ang + OUVERTURE_POINTE), std::sin(ang + OUVERTURE_POINTE))});
-    return Trace{d, t, r, tete};
+    return Trace{chemin, r, tete};
 }
 
 QRegion Fleche::_region_dessin() const {
@@ -120,10 +126,16 @@ QRegion Fleche::_region_dessin() const {
     // The halo's outline only: its faint fill cannot be shown without a
     // compositor, and the taught widget must stay visible inside it.
     const QRect halo = t->cible.toAlignedRect().adjusted(-BORD_HALO, -BORD_HALO, BORD_HALO, BORD_HALO);
-    QRegion region = QRegion(halo.adjusted(-DEMI_HALO, -DEMI_HALO, DEMI_HALO, DEMI_HALO)) -
-                     QRegion(halo.adjusted(DEMI_HALO, DEMI_HALO, -DEMI_HALO, -DEMI_HALO));
-    region += QRegion(segment_epais(t->depart, t->pointe, DEMI_TRAIT));
-    region += QRegion(t->tete.toPolygon());
+    const QRegion region = QRegion(halo.adjusted(-DEMI_HALO, -DEMI_HALO, DEMI_HALO, DEMI_HALO)) -
+                           QRegion(halo.adjusted(DEMI_HALO, DEMI_HALO, -DEMI_HALO, -DEMI_HALO));
+    return region + _region_trait();
+}
+
+QRegion Fleche::_region_trait() const {
+    const std::optional<Trace> t = trace();
+    if (!t) return {};
+    QRegion region(t->tete.toPolygon());
+    for (qsizetype i = 1; i < t->chemin.size(); ++i) region += QRegion(segment_epais(t->chemin[i - 1], t->chemin[i], DEMI_TRAIT));
     return region;
 }
 
@@ -147,10 +159,11 @@ void Fleche::paintEvent(QPaintEvent*) {
     peintre.setBrush(QColor(30, 58, 138, 28));
     peintre.drawRoundedRect(t->cible.adjusted(-BORD_HALO, -BORD_HALO, BORD_HALO, BORD_HALO), 6, 6);
 
-    peintre.setPen(QPen(QColor(255, 255, 255, 220), 8, Qt::SolidLine, Qt::RoundCap));
-    peintre.drawLine(t->depart, t->pointe);
-    peintre.setPen(QPen(BLEU, 4, Qt::SolidLine, Qt::RoundCap));
-    peintre.drawLine(t->depart, t->pointe);
+    peintre.setBrush(Qt::NoBrush);
+    peintre.setPen(QPen(QColor(255, 255, 255, 220), 8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    peintre.drawPolyline(t->chemin);
+    peintre.setPen(QPen(BLEU, 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    peintre.drawPolyline(t->chemin);
 
     peintre.setPen(Qt::NoPen);
     peintre.setBrush(BLEU);

@@ -5,15 +5,17 @@
 //
 // Its parts live in their own files: the steps (formation.cpp), the windows
 // it opens and switches (ecrans.cpp), the bubble's placement and the aim of
-// the arrow (placement.cpp), the watch that keeps the arrow on its target
-// (vigie.cpp).
+// the arrow (placement.cpp), the arrow's way around what is in it
+// (trajet.cpp), the watch that keeps the arrow on its target (vigie.cpp).
 
 #include "scenarios.h"
+#include "trajet.h"
 
 #include "app/principale/visites.h"
 
 #include <QPoint>
 #include <QPointer>
+#include <QRegion>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
@@ -21,6 +23,8 @@
 #include <optional>
 #include <utility>
 #include <vector>
+
+class QLabel;
 
 namespace app::formation {
 
@@ -69,19 +73,26 @@ public:
     void _placer(QWidget* fenetre, QWidget* cible);
     static void _garder_dans_l_ecran(QWidget* b, QWidget* fenetre = nullptr);
     void _viser(QWidget* fenetre, QWidget* cible);
-    // Where the arrow leaves the bubble `bulle` for a target at `cible`.
+    // Where the arrow leaves the bubble `bulle` for a target at `cible` when
+    // nothing is in the way.
     static QPoint _depart(const QRect& bulle, const QRect& cible);
-    // The arrow's start and tip: the tip outside the halo, on the way to the
-    // target's middle, or to an edge's middle when that way would cross the
-    // target's label (`libelle`, where its text is drawn).
-    struct Trajet {
-        QPoint depart;
-        QPoint pointe;
-    };
-    static Trajet _trajet(const QRect& bulle, const QRect& cible, const std::optional<QRect>& libelle);
+    // The arrow's way (trajet.h): clear of `obstacles` on `ecran`, else the
+    // direct one.
+    using Trajet = ::app::formation::Trajet;
+    static Trajet _trajet(const QRect& bulle, const QRect& cible, const QRegion& obstacles, const QRect& ecran);
+    // The other widgets of the row that holds `cible` (its label, a unit,
+    // its ⓘ); none when it stands in no row.
+    static std::vector<QWidget*> _voisins_de_rangee(const QWidget* cible);
+    // What the arrow must keep clear of, in global coordinates: the text of
+    // every label and every button on screen, but the target and what it
+    // holds; a window under the target's shows only around it, and nothing
+    // shows under the bubble.
+    static QRegion _obstacles(const QWidget* fenetre, const QWidget* cible, const QWidget* bulle);
     // Where the text of the label that names `cible` in its form (or whose
     // buddy it is) is drawn, in global coordinates; nothing when none.
     static std::optional<QRect> _libelle_global(QWidget* cible);
+    // Where a label's text (or its picture) is drawn, in its own coordinates.
+    static QRect _texte_local(const QLabel& libelle);
     // A widget's rectangle in global coordinates.
     static QRect _rect_global(const QWidget& w);
 

@@ -1,6 +1,7 @@
 // Where the bubble stands and where the arrow points. The bubble's place is
 // computed once per tour, beside the main window, and the bubble stays
-// there, anchored by its bottom-left corner, while the arrow moves.
+// there, anchored by its bottom-left corner, while the arrow moves, clear of
+// what the user reads or clicks on screen.
 
 #include "formation.h"
 
@@ -9,8 +10,11 @@
 
 #include "app/principale/fenetre_principale.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QFormLayout>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QScreen>
 #include <QStyle>
@@ -22,17 +26,8 @@ namespace app::formation {
 namespace {
 
 constexpr int MARGE = 12;
-// The halo's outline reaches 6 pixels out of the target and the shaft's
-// round end 4 pixels past its tip: the tip stops beyond both, so the arrow
-// never covers the widget it points at.
-constexpr int RETRAIT_POINTE = 12;
-// Half the width of what is drawn along the shaft: the head spreads 13
-// pixels at π/7 on either side (about 5.6), the white stroke 4.
-constexpr double DEMI_TRAIT = 6.0;
 // The bubble's first place, below the top of the main window's client area.
 constexpr int DECALAGE_HAUT = 80;
-// How far inside the bubble's top and bottom edges the arrow may leave.
-constexpr int RETRAIT_DEPART = 10;
 const QRect ECRAN_INCONNU(0, 0, 1280, 800);
 
 // Beside the main window `g`: on its right, else its left, else below it.
@@ -49,40 +44,24 @@ QPoint premiere_position(const QRect& geo, const QRect& g, QSize b) {
     return {x, y};
 }
 
-// Where the ray from `vise` (inside `zone`) towards `depart` leaves `zone`;
-// `depart` itself when it lies inside.
-QPointF sortie(const QRectF& zone, QPointF vise, QPointF depart) {
-    if (zone.contains(depart)) return depart;
-    const QPointF v = depart - vise;
-    double t = 1.0;
-    if (v.x() > 0) t = std::min(t, (zone.right() - vise.x()) / v.x());
-    if (v.x() < 0) t = std::min(t, (zone.left() - vise.x()) / v.x());
-    if (v.y() > 0) t = std::min(t, (zone.bottom() - vise.y()) / v.y());
-    if (v.y() < 0) t = std::min(t, (zone.top() - vise.y()) / v.y());
-    return vise + v * t;
+// The layout that holds `w` itself, `racine` or one inside it.
+QLayout* tenant(QLayout* racine, const QWidget* w) {
+    if (racine == nullptr) return nullptr;
+    for (int i = 0; i < racine->count(); ++i) {
+        QLayoutItem* item = racine->itemAt(i);
+        if (item->widget() == w) return racine;
+        if (QLayout* l = tenant(item->layout(), w)) return l;
+    }
+    return nullptr;
 }
 
-// Whether the segment from `a` to `b`, `demi` pixels thick on either side,
-// touches `r` (the segment clipped to the grown rectangle, Liang–Barsky).
-bool touche(QPointF a, QPointF b, const QRectF& r, double demi) {
-    const QRectF z = r.adjusted(-demi, -demi, demi, demi);
-    const QPointF d = b - a;
-    double debut = 0.0;
-    double fin = 1.0;
-    const auto couper = [&](double p, double q) {
-        if (p == 0.0) return q >= 0.0;
-        const double t = q / p;
-        if (p < 0.0) {
-            if (t > fin) return false;
-            debut = std::max(debut, t);
-        } else {
-            if (t < debut) return false;
-            fin = std::min(fin, t);
-        }
-        return true;
-    };
-    return couper(-d.x(), a.x() - z.left()) && couper(d.x(), z.right() - a.x()) && couper(-d.y(), a.y() - z.top()) &&
-           couper(d.y(), z.bottom() - a.y());
+// Every widget an item holds, at any depth of its layouts.
+void widgets_de(QLayoutItem* item, std::vector<QWidget*>& widgets) {
+    if (item == nullptr) return;
+    if (QWidget* w = item->widget()) widgets.push_back(w);
+    if (QLayout* l = item->layout()) {
+        for (int i = 0; i < l->count(); ++i) widgets_de(l->itemAt(i), widgets);
+    }
 }
 
 // Whether `racine` is `cible` or holds it, at any depth.
@@ -97,12 +76,21 @@ bool contient(QLayoutItem* racine, const QWidget* cible) {
     return false;
 }
 
-// Where a label's text is drawn, in global coordinates.
 QRect texte_global(const QLabel& libelle) {
-    const QRect dedans = libelle.contentsRect();
-    const QRect texte = QStyle::alignedRect(libelle.layoutDirection(), libelle.alignment(),
-                                            libelle.sizeHint().boundedTo(dedans.size()), dedans);
+    const QRect texte = Formation::_texte_local(libelle);
     return {libelle.mapToGlobal(texte.topLeft()), texte.size()};
+}
+
+// Where the arrow would run over what the user reads or clicks, in the
+// widget's own coordinates: a label's text or picture, a button; nothing
+// for any other widget.
+std::optional<QRect> trace_de(const QWidget& w) {
+    if (const auto* libelle = qobject_cast<const QLabel*>(&w)) {
+        if (libelle->text().isEmpty() && libelle->pixmap().isNull()) return std::nullopt;
+        return Formation::_texte_local(*libelle);
+    }
+    if (qobject_cast<const QAbstractButton*>(&w) != nullptr) return w.rect();
+    return std::nullopt;
 }
 
 }  // namespace
@@ -124,31 +112,53 @@ std::optional<QRect> Formation::_libelle_global(QWidget* cible) {
     return std::nullopt;
 }
 
-Formation::Trajet Formation::_trajet(const QRect& bulle, const QRect& cible, const std::optional<QRect>& libelle) {
-    const QRectF zone = QRectF(cible).adjusted(-RETRAIT_POINTE, -RETRAIT_POINTE, RETRAIT_POINTE, RETRAIT_POINTE);
-    const QPoint c = cible.center();
-    // Aimed at the middle first, the arrow as it always leaves the bubble;
-    // then at the edges and corners, from the bubble's own height or from
-    // near its top or bottom, for an arrow that would cross the label.
-    const QPoint visees[] = {c,
-                             {c.x(), cible.top()},
-                             {c.x(), cible.bottom()},
-                             cible.topLeft(),
-                             cible.bottomLeft(),
-                             cible.topRight(),
-                             cible.bottomRight()};
-    const std::optional<int> hauteurs[] = {std::nullopt, bulle.top() + RETRAIT_DEPART, bulle.bottom() - RETRAIT_DEPART};
-    std::optional<Trajet> premier;
-    for (const std::optional<int>& hauteur : hauteurs) {
-        for (const QPoint& vise : visees) {
-            QPoint depart = _depart(bulle, QRect(vise, QSize(1, 1)));
-            if (hauteur) depart.setY(*hauteur);
-            const Trajet t{depart, sortie(zone, QPointF(vise), QPointF(depart)).toPoint()};
-            if (!premier) premier = t;
-            if (!libelle || !touche(QPointF(t.depart), QPointF(t.pointe), QRectF(*libelle), DEMI_TRAIT)) return t;
+QRect Formation::_texte_local(const QLabel& libelle) {
+    const QRect dedans = libelle.contentsRect();
+    if (!libelle.pixmap().isNull()) return dedans;
+    // A wrapped text fills the width it is given, as many lines as it needs.
+    const QSize taille = libelle.wordWrap() && libelle.heightForWidth(dedans.width()) > 0
+                             ? QSize(dedans.width(), libelle.heightForWidth(dedans.width()))
+                             : libelle.sizeHint();
+    return QStyle::alignedRect(libelle.layoutDirection(), libelle.alignment(), taille.boundedTo(dedans.size()), dedans);
+}
+
+QRegion Formation::_obstacles(const QWidget* fenetre, const QWidget* cible, const QWidget* bulle) {
+    QRegion obstacles;
+    for (QWidget* haut : QApplication::topLevelWidgets()) {
+        if (!haut->isVisible() || haut == bulle || dynamic_cast<Fleche*>(haut) != nullptr) continue;
+        const QRegion dessus = fenetre == nullptr || haut == fenetre ? QRegion() : QRegion(fenetre->frameGeometry());
+        for (const QWidget* w : haut->findChildren<QWidget*>()) {
+            if (!w->isVisible() || w == cible || (cible != nullptr && (cible->isAncestorOf(w) || w->isAncestorOf(cible))))
+                continue;
+            const std::optional<QRect> trace = trace_de(*w);
+            if (!trace) continue;
+            obstacles += w->visibleRegion().intersected(*trace).translated(w->mapToGlobal(QPoint(0, 0))) - dessus;
         }
     }
-    return *premier;
+    if (bulle != nullptr) obstacles -= bulle->frameGeometry();
+    return obstacles;
+}
+
+Formation::Trajet Formation::_trajet(const QRect& bulle, const QRect& cible, const QRegion& obstacles,
+                                     const QRect& ecran) {
+    return trajet_libre(bulle, cible, obstacles, ecran).value_or(trajet_direct(bulle, cible));
+}
+
+std::vector<QWidget*> Formation::_voisins_de_rangee(const QWidget* cible) {
+    const QWidget* parent = cible ? cible->parentWidget() : nullptr;
+    QLayout* rangee = parent ? tenant(parent->layout(), cible) : nullptr;
+    std::vector<QWidget*> voisins;
+    if (auto* formulaire = qobject_cast<QFormLayout*>(rangee)) {
+        int ligne = -1;
+        QFormLayout::ItemRole role{};
+        formulaire->getWidgetPosition(const_cast<QWidget*>(cible), &ligne, &role);
+        for (const QFormLayout::ItemRole r : {QFormLayout::LabelRole, QFormLayout::FieldRole, QFormLayout::SpanningRole})
+            widgets_de(formulaire->itemAt(ligne, r), voisins);
+    } else if (qobject_cast<QHBoxLayout*>(rangee) != nullptr) {
+        for (int i = 0; i < rangee->count(); ++i) widgets_de(rangee->itemAt(i), voisins);
+    }
+    std::erase(voisins, cible);
+    return voisins;
 }
 
 void Formation::_placer(QWidget* fenetre, QWidget* cible) {
@@ -187,12 +197,7 @@ void Formation::_garder_dans_l_ecran(QWidget* b, QWidget* fenetre) {
 
 QRect Formation::_rect_global(const QWidget& w) { return {w.mapToGlobal(w.rect().topLeft()), w.size()}; }
 
-QPoint Formation::_depart(const QRect& bulle, const QRect& cible) {
-    // The arrow leaves by the side that faces the target, at its height.
-    const int x = cible.center().x() < bulle.center().x() ? bulle.left() : bulle.right();
-    const int y = std::max(bulle.top() + RETRAIT_DEPART, std::min(cible.center().y(), bulle.bottom() - RETRAIT_DEPART));
-    return {x, y};
-}
+QPoint Formation::_depart(const QRect& bulle, const QRect& cible) { return depart_vers(bulle, cible); }
 
 void Formation::_viser(QWidget* fenetre, QWidget* cible) {
     if (!cible) {
@@ -212,8 +217,19 @@ void Formation::_viser(QWidget* fenetre, QWidget* cible) {
     if (!bulle) return;
     if (!fleche) fleche = new Fleche;
     const QRect rect = _rect_global(*garde_cible);
-    const Trajet t = _trajet(bulle->geometry(), rect, _libelle_global(garde_cible));
-    fleche->viser(t.depart, t.pointe, rect, garde_fenetre ? garde_fenetre->screen() : nullptr);
+    QScreen* ecran = garde_fenetre ? garde_fenetre->screen() : nullptr;
+    const QRect sur_l_ecran = ecran ? ecran->geometry() : ECRAN_INCONNU;
+    const QRegion obstacles = _obstacles(garde_fenetre, garde_cible, bulle);
+    std::optional<Trajet> t = trajet_libre(bulle->geometry(), rect, obstacles, sur_l_ecran);
+    if (!t) {
+        // Boxed in by its neighbours closer than the arrow is wide: the way
+        // may run over the target's own row, never elsewhere.
+        QRegion hors_rangee = obstacles;
+        for (const QWidget* w : _voisins_de_rangee(garde_cible)) hors_rangee -= _rect_global(*w);
+        t = trajet_libre(bulle->geometry(), rect, hors_rangee, sur_l_ecran);
+    }
+    const Trajet choisi = t.value_or(trajet_direct(bulle->geometry(), rect));
+    fleche->viser(choisi.depart, choisi.coudes, choisi.pointe, rect, ecran);
     bulle->raise();
 }
 

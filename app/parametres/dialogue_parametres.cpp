@@ -7,6 +7,7 @@
 #include "app/commun/clavier.h"
 #include "app/commun/filet.h"
 #include "app/commun/gestion.h"
+#include "app/commun/onglets.h"
 #include "app/commun/page_differee.h"
 #include "app/commun/style.h"
 
@@ -69,7 +70,7 @@ DialogueParametres::DialogueParametres(moteur::bd::ConnexionActive& source, QWid
     setWindowTitle(tr("Paramètres"));
     resize(720, 640);
     auto* lay = new QVBoxLayout(this);
-    onglets = new QTabWidget;
+    onglets = new Onglets;
     onglets->setObjectName(QStringLiteral("onglets"));
     // Eight titles, one of them long: narrower tabs keep them all in sight
     // on a modest screen instead of behind scrolling arrows.
@@ -153,7 +154,7 @@ void DialogueParametres::showEvent(QShowEvent* ev) {
     int titres = 0;
     for (int i = 0; i < barre->count(); ++i) titres += barre->tabRect(i).width();
     const QMargins marges = layout()->contentsMargins();
-    // A bold selected title is a little wider than when drawn plain.
+    // Each tab already keeps the room of its bold title; a little to spare.
     setMinimumWidth(titres + marges.left() + marges.right() + 24);
     QDialog::showEvent(ev);
 }

@@ -10,6 +10,7 @@
 #include "app/commun/pluriel.h"
 #include "app/commun/demandes.h"
 #include "app/commun/filet.h"
+#include "app/commun/patience.h"
 #include "app/commun/style.h"
 
 #include "moteur/plateforme/plateforme.h"

@@ -7,6 +7,7 @@
 
 #include "app/commun/demandes.h"
 #include "app/commun/filet.h"
+#include "app/commun/patience.h"
 #include "app/commun/style.h"
 
 #include "moteur/plateforme/plateforme.h"

@@ -10,6 +10,7 @@
 #include "app/commun/demandes.h"
 #include "app/commun/filet.h"
 #include "app/commun/montant_texte.h"
+#include "app/commun/onglets.h"
 #include "app/commun/produit.h"
 #include "app/commun/style.h"
 #include "app/main.h"
@@ -121,7 +122,7 @@ QTabWidget* FenetrePrincipale::_onglets_a_jour() {
         return onglets_;
     }
     if (onglets_) onglets_->deleteLater();
-    auto* tabs = new QTabWidget;
+    auto* tabs = new Onglets;
     tabs->setObjectName(QStringLiteral("onglets"));
     onglets_ = tabs;
     generation_onglets_ = source_.generation();

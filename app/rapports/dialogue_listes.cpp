@@ -3,6 +3,7 @@
 #include "travail.h"
 
 #include "app/commun/demandes.h"
+#include "app/commun/filet.h"
 
 #include "moteur/rapports/rapport_listes.h"
 #include "moteur/stockage/chemins.h"
@@ -50,7 +51,7 @@ DialogueListes::DialogueListes(QWidget* parent) : QDialog(parent) {
     auto* boutons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     boutons->button(QDialogButtonBox::Ok)->setText(tr("Exporter"));
     boutons->button(QDialogButtonBox::Cancel)->setText(tr("Annuler"));
-    connect(boutons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(boutons, &QDialogButtonBox::accepted, this, garde([this] { _valider(); }));
     connect(boutons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     lay->addWidget(boutons);
     _remplir();
@@ -78,6 +79,15 @@ void DialogueListes::_remplir() {
     }
 }
 
+void DialogueListes::_valider() {
+    // Refused with the dialog still open: every choice stays as the user left it.
+    if (colonnes().empty()) {
+        information(this, tr("Liste"), tr("Choisissez au moins une colonne."));
+        return;
+    }
+    accept();
+}
+
 std::string DialogueListes::quoi() const { return choix_->currentData().toString().toStdString(); }
 std::string DialogueListes::format() const { return fmt_->currentData().toString().toStdString(); }
 
@@ -89,23 +99,22 @@ void rapport_listes(QWidget* parent, moteur::bd::Connexion& conn) {
     DialogueListes dlg(parent);
     if (demandes().executer(dlg) != QDialog::Accepted) return;
     const std::vector<std::string> colonnes = dlg.colonnes();
-    if (colonnes.empty()) {
-        information(parent, tr("Liste"), tr("Choisissez au moins une colonne."));
-        return;
-    }
     const std::filesystem::path depart = moteur::chemins::dossier_rapports();
     const QString dossier = demandes().dossier(parent, tr("Dossier où déposer la liste"), texte_chemin(depart));
     if (dossier.isEmpty()) return;
     std::filesystem::path chemin;
-    // The drawing of a long PDF lets the events through now and then, so the
-    // please-wait box comes up and stays painted; the user's clicks wait.
-    const auto laisser_passer = [](std::size_t, std::size_t) {
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    const auto generer = [&](const moteur::Suivi& suivi) {
+        chemin = moteur::rapport_listes::generer(conn, dlg.quoi(), chemin_de(dossier), colonnes, dlg.arch()->isChecked(),
+                                                 dlg.format(), std::nullopt, suivi);
     };
-    const bool fait = sous_patience(parent, tr("Liste"), tr("Préparation de votre liste — un instant…"), [&] {
-        chemin = moteur::rapport_listes::generer(conn, dlg.quoi(), chemin_de(dossier), colonnes,
-                                                 dlg.arch()->isChecked(), dlg.format(), std::nullopt, laisser_passer);
-    });
+    const QString message = tr("Préparation de votre liste — un instant…");
+    // A PDF is drawn row by row: its box counts them and may stop it. A
+    // workbook is written in one go at its end.
+    const bool fait =
+        dlg.format() == "pdf"
+            ? sous_progression(parent, tr("Liste"), message, tr("Liste annulée : aucun fichier n'a été écrit."),
+                               [&](style::Patience& patience) { generer(patience.suivi()); }) == Issue::Faite
+            : sous_patience(parent, tr("Liste"), message, [&] { generer({}); });
     if (!fait) return;
     ouvrir_dossier_de(chemin);
     information(parent, tr("Liste prête"),

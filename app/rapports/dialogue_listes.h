@@ -33,6 +33,8 @@ public:
     std::string format() const;
     // The ticked keys, in catalogue order.
     std::vector<std::string> colonnes() const;
+    // OK: accepts once at least one column is ticked, else says so and stays open.
+    void _valider();
 
 private:
     QComboBox* choix_;

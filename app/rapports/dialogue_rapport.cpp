@@ -73,10 +73,14 @@ void rapport_comptable(QWidget* parent, moteur::bd::Connexion& conn) {
     const QString dossier = demandes().dossier(parent, tr("Dossier où déposer le rapport"), texte_chemin(depart));
     if (dossier.isEmpty()) return;
     std::filesystem::path chemin;
-    const bool fait = sous_patience(parent, tr("Rapport"), tr("Préparation de votre rapport Excel — un instant…"), [&] {
-        chemin = moteur::rapport_xlsx::generer(conn, iso(dlg.debut()), iso(dlg.fin()), chemin_de(dossier), inclure);
-    });
-    if (!fait) return;
+    if (sous_progression(parent, tr("Rapport"), tr("Préparation de votre rapport Excel — un instant…"),
+                         tr("Rapport annulé : aucun fichier n'a été écrit."), [&](style::Patience& patience) {
+                             chemin = moteur::rapport_xlsx::generer(conn, iso(dlg.debut()), iso(dlg.fin()),
+                                                                    chemin_de(dossier), inclure, std::nullopt,
+                                                                    patience.suivi());
+                         }) != Issue::Faite) {
+        return;
+    }
     ouvrir_dossier_de(chemin);
     information(parent, tr("Rapport prêt"),
                 tr("UN classeur Excel, tous vos onglets dedans :\n%1\n\nTPS et TVQ y sont toujours détaillées — et "

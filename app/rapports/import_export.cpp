@@ -83,10 +83,11 @@ void importer(QWidget* parent, moteur::bd::Connexion& conn, const QString& quoi,
     if (chemin.isEmpty()) return;
     moteur::echange::Tableau tableau;
     // A large workbook takes seconds to read: under its bar, and the user may stop it.
-    if (sous_progression(parent, QStringLiteral("progression_lecture"), tr("Importer"),
-                         tr("Lecture du fichier — un instant…"), [&](const moteur::Suivi& suivi) {
-                             tableau = moteur::echange::lire_tableau(chemin_de(chemin), suivi);
-                         }) != Issue::Faite) {
+    if (sous_progression(
+            parent, tr("Importer"), tr("Lecture du fichier — un instant…"),
+            tr("Lecture annulée : aucune fiche n'a été importée."),
+            [&](style::Patience& patience) { tableau = moteur::echange::lire_tableau(chemin_de(chemin), patience.suivi()); },
+            style::Patience::Compte::pourcentage) != Issue::Faite) {
         return;
     }
     if (tableau.lignes.empty()) {
@@ -104,8 +105,9 @@ void importer(QWidget* parent, moteur::bd::Connexion& conn, const QString& quoi,
     }
     QString bilan;
     const Issue issue = sous_progression(
-        parent, QStringLiteral("progression_import"), tr("Importer"), tr("Importation en cours — un instant…"),
-        [&](const moteur::Suivi& suivi) {
+        parent, tr("Importer"), tr("Importation en cours — un instant…"),
+        tr("Importation annulée : aucune fiche n'a été importée."), [&](style::Patience& patience) {
+            const moteur::Suivi suivi = patience.suivi();
             try {
                 if (clients) {
                     const auto r = moteur::echange::importer_clients(conn, tableau.entetes, tableau.lignes, mappage,
@@ -123,10 +125,6 @@ void importer(QWidget* parent, moteur::bd::Connexion& conn, const QString& quoi,
                 throw;
             }
         });
-    if (issue == Issue::Annulee) {
-        information(parent, tr("Importer"), tr("Importation annulée : aucune fiche n'a été importée."));
-        return;
-    }
     if (issue != Issue::Faite) return;
     information(parent, tr("Importation terminée"), bilan);
     if (rafraichir) rafraichir();

@@ -5,9 +5,6 @@
 #include "app/commun/demandes.h"
 
 #include <QCoreApplication>
-#include <QProgressDialog>
-
-#include <memory>
 
 namespace app::rapports {
 
@@ -16,19 +13,6 @@ namespace {
 QString tr(const char* texte) { return QCoreApplication::translate("Paquet", texte); }
 
 using moteur::paquet_comptable::Avancement;
-
-// The progress display: shown at once, modal to the main window, no cancel.
-std::unique_ptr<QProgressDialog> afficheur(QWidget* parent, int maximum) {
-    auto p = std::make_unique<QProgressDialog>(tr("Préparation du paquet — patientez…"), QString(), 0, maximum, parent);
-    p->setObjectName(QStringLiteral("progression_paquet"));
-    p->setCancelButton(nullptr);
-    p->setWindowTitle(tr("Paquet pour le comptable"));
-    p->setWindowModality(Qt::WindowModal);
-    p->setMinimumDuration(0);
-    p->setValue(0);
-    QCoreApplication::processEvents();
-    return p;
-}
 
 QString libelle(const Avancement& a) {
     switch (a.etape) {
@@ -80,21 +64,24 @@ void paquet_comptable(QWidget* parent, moteur::bd::Connexion& conn, const std::o
     }
     const std::string nom = moteur::paquet_comptable::dossier(conn, debut, fin).filename().string();
 
-    std::unique_ptr<QProgressDialog> progres;
     moteur::paquet_comptable::Paquet paquet;
-    try {
-        paquet = moteur::paquet_comptable::preparer(conn, debut, fin, ecrire_pdf, [&](const Avancement& a) {
-            if (!progres) progres = afficheur(parent, a.maximum);
-            progres->setLabelText(libelle(a));
-            progres->setValue(a.valeur);
-            QCoreApplication::processEvents();
-        });
-    } catch (...) {
-        progres.reset();
-        avertir_echec(parent, tr("Paquet"), std::current_exception());
+    // A cancel lets the PDFs being drawn finish and writes nothing more: the
+    // files there are whole, but without the copy and the read-me the
+    // package is not one to send.
+    if (sous_progression(parent, tr("Paquet"), tr("Préparation du paquet — patientez…"),
+                         tr("Paquet annulé : il n'est pas complet. Préparez-le de nouveau avant de l'envoyer à votre "
+                            "comptable."),
+                         [&](style::Patience& patience) {
+                             paquet = moteur::paquet_comptable::preparer(
+                                 conn, debut, fin, ecrire_pdf, [&](const Avancement& a) {
+                                     patience.changer_message(libelle(a));
+                                     // Once the last file is written, the package is whole whatever is asked.
+                                     const bool suite = patience.avancer(a.valeur, a.maximum);
+                                     if (!suite && a.etape != Avancement::Etape::Fini) throw moteur::TravailAnnule();
+                                 });
+                         }) != Issue::Faite) {
         return;
     }
-    progres.reset();
     ouvrir_dossier_de(paquet.dossier, true);
     information(parent, tr("Paquet prêt 📦"),
                 tr("Tout est rangé sous UN nom :\n%1\n\nLe dossier s'ouvre — un clic droit → Compresser, et c'est "

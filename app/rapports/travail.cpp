@@ -2,8 +2,6 @@
 
 #include "app/commun/demandes.h"
 #include "app/commun/filet.h"
-#include "app/commun/progression.h"
-#include "app/commun/style.h"
 
 #include <QCoreApplication>
 #include <QPushButton>
@@ -61,14 +59,20 @@ bool sous_patience(QWidget* parent, const QString& titre, const QString& message
     return false;
 }
 
-Issue sous_progression(QWidget* parent, const QString& nom, const QString& titre, const QString& message,
-                       const std::function<void(const moteur::Suivi&)>& travail) noexcept {
+Issue sous_progression(QWidget* parent, const QString& titre, const QString& message, const QString& si_annule,
+                       const std::function<void(style::Patience&)>& travail, style::Patience::Compte compte) noexcept {
     std::exception_ptr echec;
     try {
-        Progression progression(parent, nom, titre, message);
-        travail(progression.suivi());
+        style::Patience patience(parent, message, 0);
+        patience.annulable().compter_en(compte);
+        patience.executer([&] { travail(patience); });
         return Issue::Faite;
     } catch (const moteur::TravailAnnule&) {
+        try {
+            information(parent, titre, si_annule);
+        } catch (...) {
+            signaler_exception_courante();
+        }
         return Issue::Annulee;
     } catch (...) {
         echec = std::current_exception();

@@ -4,9 +4,8 @@
 // whose failure becomes a warning titled with the action, and the opening of
 // the folder that holds a written file.
 
+#include "app/commun/patience.h"
 #include "app/commun/widgets_dates.h"
-
-#include "moteur/commun/avancement.h"
 
 #include <QCheckBox>
 #include <QDate>
@@ -50,16 +49,18 @@ private:
 bool sous_patience(QWidget* parent, const QString& titre, const QString& message,
                    const std::function<void()>& travail, std::optional<int> delai_ms = std::nullopt) noexcept;
 
-// How work run under a progress box ended.
+// How work run under a counting please-wait box ended.
 enum class Issue { Faite, Annulee, Echouee };
 
-// Runs `travail` under a progress box with "Annuler" (`nom` its object
-// name, `titre` its title) that it tells how far it has gone through the
-// Suivi it is given. A failure is shown after the box has gone, in a warning
-// titled `titre` with the failure's own message; a cancel shows nothing;
-// nothing escapes.
-Issue sous_progression(QWidget* parent, const QString& nom, const QString& titre, const QString& message,
-                       const std::function<void(const moteur::Suivi&)>& travail) noexcept;
+// Runs `travail` under the please-wait box, up at once, with its bar and
+// "Annuler": the work tells the box how far it has gone (`avancer`, or the
+// engine's Suivi from `suivi`) and stops at its next count once the user
+// has cancelled. A failure is shown after the box has gone, in a warning
+// titled `titre` with the failure's own message; a cancel, in a box titled
+// `titre` saying `si_annule`; nothing escapes.
+Issue sous_progression(QWidget* parent, const QString& titre, const QString& message, const QString& si_annule,
+                       const std::function<void(style::Patience&)>& travail,
+                       style::Patience::Compte compte = style::Patience::Compte::nombre) noexcept;
 
 // The warning titled `titre` for the exception being handled.
 void avertir_echec(QWidget* parent, const QString& titre, std::exception_ptr echec) noexcept;

@@ -121,10 +121,10 @@ struct Page {
 
 class Dessin {
 public:
-    Dessin(QPrinter& imprimante, const Tableau& tableau, const Progression& progression)
+    Dessin(QPrinter& imprimante, const Tableau& tableau, const Suivi& suivi)
         : imprimante_(imprimante),
           t_(tableau),
-          progression_(progression),
+          suivi_(suivi),
           e_(imprimante.resolution() / 96.0),
           corps_(polices::police(9)),
           gras_(polices::police(9, true)),
@@ -135,7 +135,8 @@ public:
           mg_(gras_, &imprimante),
           mesure_corps_(mc_),
           mesure_gras_(mg_),
-          total_(2 * (t_.lignes.size() + 1)) {
+          rangees_(t_.lignes.size() + 1),
+          total_(2 * rangees_) {
         const QSizeF zone = imprimante.pageLayout().paintRectPixels(imprimante.resolution()).size();
         gauche_ = MARGE_PX * e_;
         largeur_ = zone.width() - 2 * MARGE_PX * e_;
@@ -148,7 +149,7 @@ public:
         mesurer();
         planifier();
         dessiner();
-        avancer(total_, true);
+        annoncer(total_, true);
     }
 
 private:
@@ -163,10 +164,11 @@ private:
     // Figures and the texts kept on one line: measured first, widened if need be.
     bool entiere(std::size_t c) const { return t_.colonnes[c].a_droite || t_.colonnes[c].insecable; }
 
-    void avancer(std::size_t fait, bool toujours = false) {
-        if (!progression_ || (!toujours && fait < annonce_ + PAS_PROGRESSION)) return;
-        annonce_ = fait;
-        progression_(std::min(fait, total_), total_);
+    // `etapes` of the 2 per row are done.
+    void annoncer(std::size_t etapes, bool toujours = false) {
+        if (!suivi_ || (!toujours && etapes < annonce_ + PAS_PROGRESSION)) return;
+        annonce_ = etapes;
+        avancer(suivi_, std::min(etapes, total_) / 2, rangees_);
     }
 
     // Widths: each column its share, but a figure is never broken: a column
@@ -206,7 +208,7 @@ private:
                 a = -1;  // drawn line by line
                 lignes_[r] = std::max(lignes_[r], static_cast<int>(coupe.size()));
             }
-            avancer(r + 1);
+            annoncer(r + 1);
         }
         titres_.assign(n, {});
         lignes_titres_ = 1;
@@ -333,7 +335,7 @@ private:
             dessiner_morceau(peintre, m, y);
             y += hauteur(m.nb);
             bords.push_back(y);
-            avancer(t_.lignes.size() + 1 + m.rangee + 1);
+            annoncer(rangees_ + m.rangee + 1);
         }
         // The grid over the whole piece of table.
         peintre.setPen(QPen(COULEUR_TRAIT, TRAIT_PX * e_));
@@ -387,11 +389,12 @@ private:
 
     QPrinter& imprimante_;
     const Tableau& t_;
-    const Progression& progression_;
+    const Suivi& suivi_;
     const double e_;
     const QFont corps_, gras_, titre_, sous_titre_, note_;
     const QFontMetricsF mc_, mg_;
     Mesure mesure_corps_, mesure_gras_;
+    const std::size_t rangees_;
     const std::size_t total_;
     double gauche_ = 0, largeur_ = 0, bas_ = 0, retrait_ = 0, hligne_ = 0;
     std::vector<double> largeurs_;
@@ -411,9 +414,9 @@ private:
 }  // namespace
 
 void ecrire(const std::filesystem::path& chemin, const Tableau& tableau, const pdf::MiseEnPage& mise_en_page,
-            const Progression& progression) {
+            const Suivi& suivi) {
     const plateforme::MemoireGardee memoire;
-    pdf::ecrire(chemin, mise_en_page, [&](QPrinter& imprimante) { Dessin(imprimante, tableau, progression).ecrire(); });
+    pdf::ecrire(chemin, mise_en_page, [&](QPrinter& imprimante) { Dessin(imprimante, tableau, suivi).ecrire(); });
 }
 
 }  // namespace moteur::pdf_tableau

@@ -7,13 +7,13 @@
 // the rows for lists of thousands; this one costs little more than drawing
 // the text itself.
 
+#include "moteur/commun/avancement.h"
 #include "moteur/rapports/pdf.h"
 
 #include <QString>
 
 #include <cstddef>
 #include <filesystem>
-#include <functional>
 #include <vector>
 
 namespace moteur::pdf_tableau {
@@ -42,13 +42,13 @@ struct Tableau {
     QString note;
 };
 
-// Called now and then while a table is written with the work done out of the
-// whole (`fait` ≤ `total`), the last time with both equal.
-using Progression = std::function<void(std::size_t fait, std::size_t total)>;
-
 // Writes the table as pdf::ecrire writes a document, and fails the same way.
-// A row too tall for a page goes on over the next one.
+// A row too tall for a page goes on over the next one. `suivi` is told now
+// and then how many of the table's rows (the totals row included) are done,
+// each counting half once measured and half once drawn, the last time all
+// of them; when it answers false the writing stops with TravailAnnule and
+// leaves no file behind (an earlier file of that name stays as it was).
 void ecrire(const std::filesystem::path& chemin, const Tableau& tableau, const pdf::MiseEnPage& mise_en_page,
-            const Progression& progression = {});
+            const Suivi& suivi = {});
 
 }  // namespace moteur::pdf_tableau

@@ -477,9 +477,9 @@ pdf_tableau::Tableau _tableau_pdf(const std::string& entreprise, const std::stri
 
 void _ecrire_pdf(const fs::path& chemin, const std::string& entreprise, const std::string& titre,
                  const std::vector<Colonne>& choisies, const std::vector<LigneListe>& lignes,
-                 const pdf_tableau::Progression& progression) {
+                 const Suivi& suivi) {
     const pdf::MiseEnPage page{12, choisies.size() > 6 ? QPageLayout::Landscape : QPageLayout::Portrait};
-    pdf_tableau::ecrire(chemin, _tableau_pdf(entreprise, titre, choisies, lignes), page, progression);
+    pdf_tableau::ecrire(chemin, _tableau_pdf(entreprise, titre, choisies, lignes), page, suivi);
 }
 
 // ---------------------------------------------------------------------------
@@ -488,7 +488,7 @@ void _ecrire_pdf(const fs::path& chemin, const std::string& entreprise, const st
 fs::path generer(bd::Connexion& conn, const std::string& quoi, const fs::path& dossier,
                  const std::optional<std::vector<std::string>>& colonnes, bool avec_archives,
                  const std::string& format_, const std::optional<std::string>& nom_fichier,
-                 const pdf_tableau::Progression& progression) {
+                 const Suivi& suivi) {
     const auto defs = COLONNES.find(quoi);
     if (defs == COLONNES.end()) throw ErreurValidation(quoi);
     std::vector<Colonne> choisies;
@@ -510,7 +510,7 @@ fs::path generer(bd::Connexion& conn, const std::string& quoi, const fs::path& d
                                 : titre + " — " + noms_fichiers::nettoyer_nom_fichier(entreprise) + " — " +
                                       horloge::aujourdhui_iso() + "." + format_;
     const fs::path chemin = dossier / nom;
-    if (format_ == "pdf") _ecrire_pdf(chemin, entreprise, titre, choisies, lignes, progression);
+    if (format_ == "pdf") _ecrire_pdf(chemin, entreprise, titre, choisies, lignes, suivi);
     else _ecrire_xlsx(chemin, entreprise, titre, choisies, lignes);
     return chemin;
 }

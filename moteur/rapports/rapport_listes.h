@@ -54,13 +54,13 @@ std::vector<LigneListe> _lignes_fournisseurs(bd::Connexion& conn, bool avec_arch
 // wanted keys (absent: all); `format_` "pdf" gives a PDF, anything else a
 // workbook. The default name is "<title> — <company> — <today>.<format_>".
 // An unknown list fails with its own name, no column with "aucune colonne
-// choisie", both before anything is read or created. A PDF tells
-// `progression` how far its drawing has gone.
+// choisie", both before anything is read or created. A PDF tells `suivi`
+// how far its drawing has gone, and stops as pdf_tableau::ecrire does.
 std::filesystem::path generer(bd::Connexion& conn, const std::string& quoi, const std::filesystem::path& dossier,
                               const std::optional<std::vector<std::string>>& colonnes = std::nullopt,
                               bool avec_archives = false, const std::string& format_ = "xlsx",
                               const std::optional<std::string>& nom_fichier = std::nullopt,
-                              const pdf_tableau::Progression& progression = {});
+                              const Suivi& suivi = {});
 
 // The two writers; an existing file at `chemin` is replaced only once the
 // new one is complete.
@@ -69,7 +69,7 @@ void _ecrire_xlsx(const std::filesystem::path& chemin, const std::string& entrep
 // Letter pages, landscape past six columns; fails as the PDF writer does.
 void _ecrire_pdf(const std::filesystem::path& chemin, const std::string& entreprise, const std::string& titre,
                  const std::vector<Colonne>& choisies, const std::vector<LigneListe>& lignes,
-                 const pdf_tableau::Progression& progression = {});
+                 const Suivi& suivi = {});
 
 // The table that the PDF writer draws: the company as its title, the list's
 // title and today's date under it, the chosen columns (figures to the right,

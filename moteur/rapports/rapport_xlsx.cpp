@@ -700,26 +700,36 @@ void onglet_sommaire(Classeur& wb, const std::string& debut, const std::string& 
 }  // namespace
 
 fs::path generer(bd::Connexion& conn, const std::string& debut, const std::string& fin, const fs::path& dossier,
-                 const std::vector<std::string>& inclure, const std::optional<std::string>& nom_fichier) {
+                 const std::vector<std::string>& inclure, const std::optional<std::string>& nom_fichier,
+                 const Suivi& suivi) {
     const auto choisi = [&](std::string_view cle) {
         return std::find(inclure.begin(), inclure.end(), cle) != inclure.end();
     };
-    if (std::none_of(TOUS.begin(), TOUS.end(), choisi)) throw ErreurValidation("Aucun onglet choisi.");
+    const auto nb_choisis = static_cast<std::uint64_t>(std::count_if(TOUS.begin(), TOUS.end(), choisi));
+    if (nb_choisis == 0) throw ErreurValidation("Aucun onglet choisi.");
 
     plateforme::creer_dossier_prive(dossier);
     const std::string entreprise = _entreprise(conn);
-    const Totaux t = _totaux(conn, debut, fin);
     const std::string nom = nom_fichier && !nom_fichier->empty()
                                 ? *nom_fichier
                                 : "Rapport " + noms_fichiers::nettoyer_nom_fichier(entreprise) + " — " + debut + " au " + fin + ".xlsx";
+    avancer(suivi, 0, nb_choisis);
+    const Totaux t = _totaux(conn, debut, fin);
 
     Classeur wb(dossier / nom);
-    if (choisi("sommaire")) onglet_sommaire(wb, debut, fin, entreprise, t);
-    if (choisi("factures")) _onglet_factures(wb, conn, debut, fin, entreprise);
-    if (choisi("depenses")) _onglet_depenses(wb, conn, debut, fin, entreprise, t);
-    if (choisi("taxes")) _onglet_taxes(wb, conn, debut, fin, entreprise, t);
-    if (choisi("etat_resultats")) _onglet_etat(wb, conn, debut, fin, entreprise, t);
-    if (choisi("inventaire")) _onglet_inventaire(wb, conn, entreprise);
+    std::uint64_t faits = 0;
+    // Each sheet in the order of TOUS; the workbook is only written once all are made.
+    const auto onglet = [&](std::string_view cle, const auto& faire) {
+        if (!choisi(cle)) return;
+        faire();
+        avancer(suivi, ++faits, nb_choisis);
+    };
+    onglet("sommaire", [&] { onglet_sommaire(wb, debut, fin, entreprise, t); });
+    onglet("factures", [&] { _onglet_factures(wb, conn, debut, fin, entreprise); });
+    onglet("depenses", [&] { _onglet_depenses(wb, conn, debut, fin, entreprise, t); });
+    onglet("taxes", [&] { _onglet_taxes(wb, conn, debut, fin, entreprise, t); });
+    onglet("etat_resultats", [&] { _onglet_etat(wb, conn, debut, fin, entreprise, t); });
+    onglet("inventaire", [&] { _onglet_inventaire(wb, conn, entreprise); });
     return wb.enregistrer();
 }
 

@@ -6,6 +6,7 @@
 // Amounts stay exact decimals until the cell; every formula is written with
 // its computed result, so a viewer that does not recalculate still shows it.
 
+#include "moteur/commun/avancement.h"
 #include "moteur/commun/decimal.h"
 #include "moteur/rapports/rapport.h"
 #include "moteur/stockage/bd.h"
@@ -167,10 +168,14 @@ struct ResultatDepenses {
 
 // Writes the workbook of the period with the chosen sheets (in the order of
 // `TOUS`, unknown keys ignored) and returns its path. The default name is
-// "Rapport <company> — <debut> au <fin>.xlsx".
+// "Rapport <company> — <debut> au <fin>.xlsx". `suivi` is told how many of
+// the chosen sheets are made; when it answers false the writing stops with
+// TravailAnnule and leaves no file behind (an earlier file of that name
+// stays as it was).
 std::filesystem::path generer(bd::Connexion& conn, const std::string& debut, const std::string& fin,
                               const std::filesystem::path& dossier,
                               const std::vector<std::string>& inclure = {TOUS.begin(), TOUS.end()},
-                              const std::optional<std::string>& nom_fichier = std::nullopt);
+                              const std::optional<std::string>& nom_fichier = std::nullopt,
+                              const Suivi& suivi = {});
 
 }  // namespace moteur::rapport_xlsx

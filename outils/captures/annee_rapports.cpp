@@ -1,8 +1,9 @@
 // Captures of the year-end screens (the closing ceremony's period dialog and
 // explanation, the closed-years register) and of the report dialogs (the
-// accountant's report, the list export, the package's period), and the
-// list exports' PDFs.
+// accountant's report, the list export and its refusal of no column, the
+// package's period), and the list exports' PDFs.
 
+#include "boites.h"
 #include "commun.h"
 
 #include "app/annee/ceremonie.h"
@@ -18,6 +19,8 @@
 #include "moteur/stockage/migrations_moteur.h"
 
 #include <QAbstractButton>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QMessageBox>
 
 namespace {
@@ -59,12 +62,22 @@ bool capturer_registre(const fs::path& dossier) {
     return ok;
 }
 
+// Every column unticked, then OK: the message over the dialog, which stays open.
+bool capturer_refus_listes(app::rapports::DialogueListes& listes, const fs::path& fichier) {
+    for (const auto& [cle, boite] : listes.cases()) boite->setChecked(false);
+    captures::BoitesCapturees boites({fichier}, [](const app::Boite&) { return 0; });
+    boites.ecran_entier = true;
+    listes.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    return boites.ok() && listes.isVisible();
+}
+
 bool capturer_dialogues(const fs::path& dossier) {
     auto conn = moteur::migrations_moteur::ouvrir_et_migrer();
     app::rapports::DialogueRapport rapport;
     bool ok = enregistrer(rapport, dossier / "rapport_comptable.png", rapport.sizeHint().expandedTo(QSize(420, 0)));
     app::rapports::DialogueListes listes;
     ok = enregistrer(listes, dossier / "rapport_listes.png", listes.sizeHint()) && ok;
+    ok = capturer_refus_listes(listes, dossier / "rapport_listes_refus.png") && ok;
     app::rapports::DialoguePeriodePaquet paquet(app::rapports::periode_paquet_suggeree(conn),
                                                 moteur::paquet_comptable::dossier_fermetures(conn));
     ok = enregistrer(paquet, dossier / "rapport_paquet.png", paquet.sizeHint().expandedTo(QSize(520, 0))) && ok;

@@ -25,7 +25,7 @@ int BoitesCapturees::boite(const app::Boite& b) {
             ok_ = false;
             return;
         }
-        ok_ = enregistrer(*boite, fichier, boite->sizeHint()) && ok_;
+        ok_ = (ecran_entier ? enregistrer_ecran(fichier) : enregistrer(*boite, fichier, boite->sizeHint())) && ok_;
         boite->done(QDialog::Rejected);
     });
     app::Demandes::boite(b);

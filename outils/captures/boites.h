@@ -31,6 +31,8 @@ public:
                                            int courant, bool) override;
 
     QString dossier_choisi;
+    // The whole screen is saved, the window the box stands over with it.
+    bool ecran_entier = false;
     // Every box that was to be saved was saved.
     bool ok() const { return ok_ && suivant_ == fichiers_.size(); }
 

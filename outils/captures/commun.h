@@ -26,6 +26,9 @@ void laisser_peindre();
 
 // Shows `fenetre` at `taille`, lets it paint and saves it to `fichier`.
 bool enregistrer(QWidget& fenetre, const fs::path& fichier, QSize taille = QSize(LARGEUR, HAUTEUR));
+// Lets every window paint and saves the whole screen to `fichier`: for
+// windows that stand apart, as a box over its window or a tour's bubble.
+bool enregistrer_ecran(const fs::path& fichier);
 
 // Each page of `pdf` drawn by pdftoppm as `<prefixe>-<page>.png`.
 bool pages_en_png(const fs::path& pdf, const fs::path& prefixe);

@@ -9,12 +9,6 @@
 #include "moteur/demarrage/connexion_active.h"
 #include "moteur/stockage/migrations_moteur.h"
 
-#include <QGuiApplication>
-#include <QPixmap>
-#include <QScreen>
-
-#include <iostream>
-
 namespace {
 
 namespace fs = std::filesystem;
@@ -22,14 +16,6 @@ namespace fs = std::filesystem;
 // Steps of the full tour, from 1: the clients' search box on the main
 // window, the invoice editor's client, the settings' backup folder.
 constexpr int ETAPES_MONTREES[] = {4, 13, 39};
-
-bool enregistrer_ecran(const fs::path& fichier) {
-    captures::laisser_peindre();
-    QScreen* ecran = QGuiApplication::primaryScreen();
-    const bool ok = ecran && ecran->grabWindow(0).save(QString::fromStdString(fichier.string()), "PNG");
-    std::cout << (ok ? "" : "ÉCHEC ") << fichier.string() << '\n';
-    return ok;
-}
 
 bool capturer_formation(const fs::path& dossier) {
     moteur::bd::ConnexionActive source(moteur::migrations_moteur::ouvrir_et_migrer());
@@ -42,7 +28,7 @@ bool capturer_formation(const fs::path& dossier) {
     bool ok = true;
     for (const int etape : ETAPES_MONTREES) {
         while (tour.i < etape - 1) tour.suivant();
-        ok = enregistrer_ecran(dossier / ("formation_etape_" + std::to_string(etape) + ".png")) && ok;
+        ok = captures::enregistrer_ecran(dossier / ("formation_etape_" + std::to_string(etape) + ".png")) && ok;
     }
     tour.quitter();
     return ok;

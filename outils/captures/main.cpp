@@ -14,8 +14,10 @@
 #include "moteur/stockage/chemins.h"
 
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QPixmap>
 #include <QProcess>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QWidget>
@@ -50,6 +52,14 @@ bool pages_en_png(const fs::path& pdf, const fs::path& prefixe) {
                               QString::fromStdString(prefixe.string())});
     const bool ok = dessin.waitForFinished(60000) && dessin.exitCode() == 0;
     std::cout << (ok ? "" : "ÉCHEC ") << prefixe.string() << "-*.png\n";
+    return ok;
+}
+
+bool enregistrer_ecran(const fs::path& fichier) {
+    laisser_peindre();
+    QScreen* ecran = QGuiApplication::primaryScreen();
+    const bool ok = ecran && ecran->grabWindow(0).save(QString::fromStdString(fichier.string()), "PNG");
+    std::cout << (ok ? "" : "ÉCHEC ") << fichier.string() << '\n';
     return ok;
 }
 

@@ -1,20 +1,19 @@
 // Captures of questions as the program asks them: the question of an editor
 // closed with changes not saved, the summary of an import, whose counts
-// agree with their nouns, and the progress box of an import, which the user
-// may stop; the file chooser Qt draws itself, in French.
+// agree with their nouns, the please-wait box of work that counts as it
+// goes, which the user may stop, and the file chooser Qt draws itself, in French.
 
 #include "boites.h"
 
 #include "app/commun/demandes.h"
 #include "app/commun/gestion.h"
-#include "app/commun/progression.h"
+#include "app/commun/patience.h"
 #include "app/rapports/import_export.h"
 
 #include "moteur/stockage/chemins.h"
 
 #include "commun.h"
 
-#include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
 
@@ -37,16 +36,30 @@ bool capturer_questions(const fs::path& dossier) {
     return boites.ok();
 }
 
-bool capturer_progression(const fs::path& dossier) {
-    app::Progression progression(nullptr, QStringLiteral("progression_import"), QStringLiteral("Importer"),
-                                 QStringLiteral("Importation en cours — un instant…"));
-    progression(420, 1000);
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (w->objectName() == QLatin1String("progression_import")) {
-            return captures::enregistrer(*w, dossier / "import_progression.png", w->sizeHint().expandedTo(QSize(420, 0)));
-        }
+// The box as a list PDF and the reading of a file show it, part way.
+bool capturer_patience(const fs::path& dossier) {
+    using app::style::Patience;
+    const struct {
+        const char* fichier;
+        const char* message;
+        Patience::Compte compte;
+        std::uint64_t fait, total;
+    } cas[] = {
+        {"patience_lignes.png", "Préparation de votre liste — un instant…", Patience::Compte::nombre, 1234, 3001},
+        {"patience_pourcentage.png", "Lecture du fichier — un instant…", Patience::Compte::pourcentage, 420, 1000},
+    };
+    bool ok = true;
+    for (const auto& c : cas) {
+        Patience patience(nullptr, QString::fromUtf8(c.message), 0);
+        patience.annulable().compter_en(c.compte);
+        patience.executer([&] {
+            patience.avancer(c.fait, c.total);
+            QDialog* boite = patience.boite();
+            ok = boite != nullptr &&
+                 captures::enregistrer(*boite, dossier / c.fichier, boite->sizeHint().expandedTo(QSize(420, 0))) && ok;
+        });
     }
-    return false;
+    return ok;
 }
 
 // In the data folder, its columns shown: names, sizes, types and dates.
@@ -60,7 +73,7 @@ bool capturer_selecteur(const fs::path& dossier) {
 }
 
 const captures::Inscription questions{{"boites", captures::Compagnie::neuve, capturer_questions}};
-const captures::Inscription progression{{"import_progression", captures::Compagnie::neuve, capturer_progression}};
+const captures::Inscription patience{{"patience", captures::Compagnie::neuve, capturer_patience}};
 const captures::Inscription selecteur{{"selecteur_fichier", captures::Compagnie::demonstration, capturer_selecteur}};
 
 }  // namespace

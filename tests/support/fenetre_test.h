@@ -9,6 +9,7 @@
 #include "app/principale/fenetre_principale.h"
 
 #include "moteur/commun/horloge.h"
+#include "moteur/demarrage/premier_demarrage.h"
 #include "moteur/demarrage/connexion_active.h"
 #include "moteur/stockage/chemins.h"
 #include "moteur/stockage/migrations_moteur.h"
@@ -44,6 +45,16 @@ protected:
         base().commit();
         fen = std::make_unique<app::FenetrePrincipale>(*source);
         return *fen;
+    }
+
+    // A company as the first-run assistant leaves it, with one client of
+    // the user's, so that the main window shows its tabs; the window built.
+    app::FenetrePrincipale& ouvrir_avec_onglets() {
+        moteur::premier_demarrage::appliquer_configuration(
+            base(), {{"entreprise", {{"nom_legal", "Plomberie Tremblay inc."}, {"nom_commercial", "Plomberie Tremblay"}}},
+                     {"textes", {{"conditions_paiement", "Net 30"}}}});
+        client();
+        return ouvrir();
     }
 
     // A client of the user's (not the walk-in one); its id.
