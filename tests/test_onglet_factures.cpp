@@ -328,7 +328,7 @@ TEST_F(OngletFacturesTest, CopieEtConversion) {
 
     {
         test::DemandesScriptees d;
-        d.cliquer("Convertir (garder la soumission)").cliquer(QMessageBox::Ok);
+        d.cliquer("Convertir et garder la soumission").cliquer(QMessageBox::Ok);
         choisir(emise);
         onglet_->choisir_conversion();
         EXPECT_EQ(d.boite_no(1).texte, "Seules les soumissions se convertissent en facture.");
@@ -343,7 +343,7 @@ TEST_F(OngletFacturesTest, CopieEtConversion) {
     EXPECT_EQ(editeur.size(), 1);
     {
         test::DemandesScriptees d;
-        d.cliquer("Convertir (garder la soumission)");
+        d.cliquer("Convertir et garder la soumission");
         choisir(soumission);
         onglet_->choisir_conversion();
     }
