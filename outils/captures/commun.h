@@ -26,6 +26,8 @@ void laisser_peindre();
 
 // Shows `fenetre` at `taille`, lets it paint and saves it to `fichier`.
 bool enregistrer(QWidget& fenetre, const fs::path& fichier, QSize taille = QSize(LARGEUR, HAUTEUR));
+// The same at the size the window takes as it is shown, as the program opens it.
+bool enregistrer_ouverte(QWidget& fenetre, const fs::path& fichier);
 
 // On which company a capture runs: a fresh one (first start) or the complete
 // demonstration company.

@@ -43,6 +43,12 @@ bool enregistrer(QWidget& fenetre, const fs::path& fichier, QSize taille) {
     return ok;
 }
 
+bool enregistrer_ouverte(QWidget& fenetre, const fs::path& fichier) {
+    fenetre.show();
+    laisser_peindre();
+    return enregistrer(fenetre, fichier, fenetre.size());
+}
+
 std::vector<Capture>& toutes() {
     static std::vector<Capture> liste;
     return liste;
