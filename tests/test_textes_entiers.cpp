@@ -9,7 +9,6 @@
 #include "support/textes_entiers.h"
 #include "support/theme.h"
 
-#include "app/commun/chemin_affiche.h"
 #include "app/commun/largeur_ligne.h"
 #include "app/commun/logo_outils.h"
 #include "app/main.h"
@@ -28,7 +27,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -71,6 +69,29 @@ std::unique_ptr<QMessageBox> montrer_boite(const app::Boite& boite) {
     mb->show();
     laisser_placer();
     return mb;
+}
+
+// Called on a window once it is shown.
+using Voir = std::function<void(const QWidget&)>;
+
+// The dialog the seam runs, shown as its modal run shows it.
+std::function<int(QDialog&)> montrer_puis(const Voir& voir, int resultat = QDialog::Rejected) {
+    return [voir, resultat](QDialog& d) {
+        d.show();
+        laisser_placer();
+        voir(d);
+        return resultat;
+    };
+}
+
+// A card opens showing all its rows: its legal note is in sight without scrolling.
+Voir carte_entiere(const Voir& voir) {
+    return [voir](const QWidget& fiche) {
+        const auto* zone = fiche.findChild<QScrollArea*>();
+        ASSERT_TRUE(zone);
+        EXPECT_EQ(zone->verticalScrollBar()->maximum(), 0) << fiche.height();
+        voir(fiche);
+    };
 }
 
 class TextesEntiers : public test::FenetreTest {
@@ -153,34 +174,9 @@ protected:
     }
 
     std::optional<test::Theme> theme_;
-};
 
-// Called on a window once it is shown.
-using Voir = std::function<void(const QWidget&)>;
-
-// The dialog the seam runs, shown as its modal run shows it.
-std::function<int(QDialog&)> montrer_puis(const Voir& voir, int resultat = QDialog::Rejected) {
-    return [voir, resultat](QDialog& d) {
-        d.show();
-        laisser_placer();
-        voir(d);
-        return resultat;
-    };
-}
-
-// A card opens showing all its rows: its legal note is in sight without scrolling.
-Voir carte_entiere(const Voir& voir) {
-    return [voir](const QWidget& fiche) {
-        const auto* zone = fiche.findChild<QScrollArea*>();
-        ASSERT_TRUE(zone);
-        EXPECT_EQ(zone->verticalScrollBar()->maximum(), 0) << fiche.height();
-        voir(fiche);
-    };
-}
-
-// Each window opened the user's way.
-class TextesEntiersFenetres : public TextesEntiers {
 public:
+    // Each window opened the user's way; `voir` is called on it once shown.
     void depense(const Voir& voir) {
         auto* o = onglet<app::onglets::OngletDepenses>();
         ASSERT_TRUE(o);
@@ -254,11 +250,11 @@ public:
 
 struct Fenetre {
     const char* nom;
-    void (TextesEntiersFenetres::*ouvrir)(const Voir&);
+    void (TextesEntiers::*ouvrir)(const Voir&);
 };
 
-TEST_F(TextesEntiersFenetres, ChaqueFenetreMontreSesTextesEntiers) {
-    using T = TextesEntiersFenetres;
+TEST_F(TextesEntiers, ChaqueFenetreMontreSesTextesEntiers) {
+    using T = TextesEntiers;
     const Fenetre fenetres[] = {
         {"fiche d'une dépense de la liste", &T::depense},
         {"nouvelle dépense", &T::nouvelle_depense},
@@ -374,7 +370,8 @@ const Sorte SORTES[] = {
      }},
 };
 
-TEST(VerificationDesTextes, VoitChaqueSorteDeCoupureAvecOuSansLeTheme) {
+TEST_F(TextesEntiers, LaVerificationVoitChaqueSorteDeCoupureAvecOuSansLeTheme) {
+    theme_.reset();
     for (const bool theme : {false, true}) {
         std::optional<test::Theme> avec;
         if (theme) avec.emplace();

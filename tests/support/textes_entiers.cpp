@@ -131,7 +131,9 @@ void liste(const QComboBox& c, Releve& r) {
     opt.currentIcon = c.itemIcon(c.currentIndex());
     opt.iconSize = c.iconSize();
     const QRect champ = c.style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, &c);
-    int besoin = QFontMetrics(c.font()).horizontalAdvance(c.currentText());
+    // Measured by its ink, as the list measures its entries: the blank after
+    // the last letter may fall outside.
+    int besoin = QFontMetrics(c.font()).boundingRect(c.currentText()).width();
     if (!opt.currentIcon.isNull()) besoin += c.iconSize().width() + ECART_ICONE;
     // The toolkit draws the text one pixel in from each side of the field.
     r.comparer(c, c.currentText(), "largeur", besoin, champ.width() - 2);
