@@ -117,7 +117,9 @@ TEST_F(Apercu, TitreEtBoutonsSelonLaSorteEtLeStatut) {
         EXPECT_EQ(boutons(a), k.boutons);
         EXPECT_EQ(a.b_payee != nullptr, k.id == emise);
         EXPECT_EQ(a.nom_type, k.nom_type);
-        EXPECT_EQ(a.size(), QSize(720, 760));
+        // As tall as ever; wide enough for a printed page's text.
+        EXPECT_EQ(a.height(), 760);
+        EXPECT_GT(a.width(), moteur::pdf::largeur_texte({}));
         EXPECT_EQ(a.html, app::apercu::construire_html(c(), k.id));
         EXPECT_EQ(a._vue->toPlainText(), [&] {
             QTextBrowser vue;

@@ -172,7 +172,7 @@ protected:
         case Voie::conversion: {
             const std::int64_t quote = emis("soumission", k.condition_source, k.delai_source);
             test::DemandesScriptees q;
-            q.cliquer(Q("Convertir (garder la soumission)"));
+            q.cliquer(Q("Convertir et garder la soumission"));
             return {quote, par_la_liste(quote, [&] { onglet_->choisir_conversion(); })};
         }
         case Voie::copie: {

@@ -3,6 +3,7 @@
 
 #include "support/fenetre_test.h"
 
+#include "app/commun/chemin_affiche.h"
 #include "app/parametres/dialogue_parametres.h"
 #include "app/principale/a_propos.h"
 
@@ -109,7 +110,7 @@ TEST_F(FermetureFenetre, ModesDeSauvegarde) {
         if (k.reponse) {
             ASSERT_FALSE(d.boites().empty());
             EXPECT_EQ(d.boite_no(0).texte,
-                      QStringLiteral("Sauvegarder vos données avant de quitter?\n(%1)").arg(QString::fromStdString(dossier.string())));
+                      QStringLiteral("Sauvegarder vos données avant de quitter?\n(%1)").arg(app::chemin_affiche(dossier)));
         } else {
             EXPECT_TRUE(d.boites().empty());
         }
@@ -124,7 +125,7 @@ TEST_F(FermetureFenetre, SansReglageLaQuestionNommeLeDossierParDefaut) {
     d.cliquer(QMessageBox::No);
     EXPECT_TRUE(fen->close());
     EXPECT_TRUE(d.boite_no(0).texte.endsWith(
-        QStringLiteral("(%1)").arg(QString::fromStdString(chemins::destination_sauvegarde_defaut().string()))));
+        QStringLiteral("(%1)").arg(app::chemin_affiche(chemins::destination_sauvegarde_defaut()))));
 }
 
 // The question names each place the backup will write to; a removable
@@ -152,9 +153,8 @@ TEST_F(FermetureFenetre, LaQuestionNommeChaqueEndroitEcrit) {
         d.cliquer(QMessageBox::Yes);
         if (!k.copie_au_second) d.cliquer(QMessageBox::Ok);  // then told it was not reachable
         EXPECT_TRUE(fen->close());
-        EXPECT_EQ(d.boite_no(0).texte, QString::fromUtf8(k.modele)
-                                           .arg(QString::fromStdString(premier.string()),
-                                                QString::fromStdString(k.second.string())));
+        EXPECT_EQ(d.boite_no(0).texte,
+                  QString::fromUtf8(k.modele).arg(app::chemin_affiche(premier), app::chemin_affiche(k.second)));
         EXPECT_FALSE(copies(premier).empty());
         EXPECT_EQ(!copies(k.second).empty(), k.copie_au_second);
     }

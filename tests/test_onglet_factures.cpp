@@ -329,7 +329,7 @@ TEST_F(OngletFacturesTest, CopieEtConversion) {
 
     {
         test::DemandesScriptees d;
-        d.cliquer("Convertir (garder la soumission)").cliquer(QMessageBox::Ok);
+        d.cliquer("Convertir et garder la soumission").cliquer(QMessageBox::Ok);
         choisir(emise);
         onglet_->choisir_conversion();
         EXPECT_EQ(d.boite_no(1).texte, "Seules les soumissions se convertissent en facture.");
@@ -344,7 +344,7 @@ TEST_F(OngletFacturesTest, CopieEtConversion) {
     EXPECT_EQ(editeur.size(), 1);
     {
         test::DemandesScriptees d;
-        d.cliquer("Convertir (garder la soumission)");
+        d.cliquer("Convertir et garder la soumission");
         choisir(soumission);
         onglet_->choisir_conversion();
     }
@@ -354,7 +354,7 @@ TEST_F(OngletFacturesTest, CopieEtConversion) {
     EXPECT_EQ(compter("SELECT COUNT(*) FROM facture WHERE id=?", {soumission}), 1);
     {
         test::DemandesScriptees d;
-        d.cliquer("Convertir et SUPPRIMER la soumission");
+        d.cliquer("Convertir et supprimer la soumission");
         choisir(soumission);
         onglet_->choisir_conversion();
     }

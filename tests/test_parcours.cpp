@@ -413,7 +413,7 @@ TEST_F(Parcours, SoumissionConvertieNoteDeCreditEtClasseurConcordent) {
         // Converted from the invoices tab; the editor it opens issues the invoice.
         app::onglets::OngletFactures* onglet = onglet_factures(f);
         if (!onglet || !choisir_rangee(*onglet, soumission)) return 1;
-        d.cliquer(QStringLiteral("Convertir (garder la soumission)"))
+        d.cliquer(QStringLiteral("Convertir et garder la soumission"))
             .executer_avec(editeur("Gagnon", {}, emettre))
             .executer_avec(confirmer())
             .executer_avec(rejeter());

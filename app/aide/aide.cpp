@@ -367,7 +367,9 @@ void aligner_sur_les_infos(QFormLayout* formulaire) {
         } else {
             rangee->addItem(pris.fieldItem);
         }
-        rangee->addWidget(place);
+        // Aligned, the slot leaves the row as tall as its field needs: a
+        // wrapped text's lines are not cut to the height of one button.
+        rangee->addWidget(place, 0, Qt::AlignTop);
         QWidget* libelle = pris.labelItem ? pris.labelItem->widget() : nullptr;
         delete pris.labelItem;
         formulaire->insertRow(r, libelle, rangee);

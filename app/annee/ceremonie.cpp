@@ -5,6 +5,7 @@
 #include "app/commun/action.h"
 #include "app/commun/demandes.h"
 #include "app/commun/montant_texte.h"
+#include "app/commun/largeur_ligne.h"
 #include "app/rapports/travail.h"
 
 
@@ -36,6 +37,7 @@ DialogueFermerAnnee::DialogueFermerAnnee(const moteur::fermeture::Periode& sugge
     note_ = new QLineEdit(this);
     note_->setObjectName(QStringLiteral("note"));
     note_->setPlaceholderText(tr("Note (facultative) — ex. « remis à ma comptable »"));
+    largeur_ligne::tenir_indication(note_);
     // The help button beside the note, not on a row of its own.
     auto* rangee = new QHBoxLayout;
     rangee->addWidget(note_, 1);

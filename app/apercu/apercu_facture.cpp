@@ -22,10 +22,14 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace app::apercu {
 
@@ -36,18 +40,53 @@ QString libelle_numero(const std::optional<std::string>& numero, const std::stri
     return statut == "brouillon" ? QObject::tr("(brouillon — non émis)") : QObject::tr("(sans numéro)");
 }
 
-// The rendered page. A banner logo keeps the width of the view as it is
-// resized, as it keeps the width of the paper.
+// The rendered page. It asks for the width of the printed page's text, its
+// frame and the scroll bar a long page shows, so that it opens showing the
+// page's whole width; narrower or wider, the text follows the view, and a
+// banner logo keeps the width of the view as it keeps the width of the paper.
 class VueDocument : public QTextBrowser {
 public:
-    using QTextBrowser::QTextBrowser;
+    VueDocument(double largeur_page, QWidget* parent)
+        : QTextBrowser(parent), largeur_page_(static_cast<int>(std::ceil(largeur_page))) {}
+
+    QSize sizeHint() const override {
+        const int largeur = largeur_page_ + 2 * frameWidth() + verticalScrollBar()->sizeHint().width();
+        return {largeur, QTextBrowser::sizeHint().height()};
+    }
 
 protected:
     void resizeEvent(QResizeEvent* evenement) override {
         QTextBrowser::resizeEvent(evenement);
-        moteur::pdf::etirer_images(*document());
+        // A banner stretched at this width can make the page longer than the
+        // view: the scroll bar that comes then narrows the text, and the view
+        // sends no second resize from inside this one. Stretched again at the
+        // narrower width, or the page is wider than the view; a page that
+        // would grow and shrink with its banner for ever stops after a few.
+        for (int passe = 0; passe < 3; ++passe) {
+            const qreal avant = document()->textWidth();
+            moteur::pdf::etirer_images(*document());
+            if (document()->textWidth() == avant) break;
+        }
     }
+
+private:
+    int largeur_page_;
 };
+
+constexpr int HAUTEUR = 760;
+
+// The width of the page's text at the configured margins. A setting that
+// cannot be read is refused when printing; the preview keeps the usual ones.
+double largeur_page(moteur::bd::Connexion& conn) {
+    moteur::pdf::MiseEnPage page;
+    try {
+        page.marges_mm = moteur::pdf::lire_reglages(conn).marges_mm;
+    } catch (const moteur::ErreurBD&) {
+        throw;
+    } catch (const moteur::Erreur&) {
+    }
+    return moteur::pdf::largeur_texte(page);
+}
 
 // The configured printer when the system still lists it under exactly that
 // name, else the system's default one.
@@ -71,11 +110,10 @@ ApercuFacture::ApercuFacture(moteur::bd::Connexion& conn_, std::int64_t facture_
     statut = tete->statut;
     nom_type = apercu::nom_type(type_doc);
     setWindowTitle(titre_document(type_doc) + QStringLiteral(" ") + libelle_numero(numero, statut));
-    resize(720, 760);
 
     html = construire_html(conn, fid);
     auto* lay = new QVBoxLayout(this);
-    _vue = new VueDocument(this);
+    _vue = new VueDocument(largeur_page(conn), this);
     _vue->setObjectName(QStringLiteral("_vue"));
     _vue->setHtml(html);
     moteur::pdf::etirer_images(*_vue->document());
@@ -96,6 +134,16 @@ ApercuFacture::ApercuFacture(moteur::bd::Connexion& conn_, std::int64_t facture_
     rangee->addWidget(b_note);
     lay->addLayout(rangee);
     _construire_boutons();
+    ouvrir_a_la_page();
+}
+
+// As wide as the page and everything around it, within the screen. Its size
+// is not remembered: each document opens showing its whole width.
+void ApercuFacture::ouvrir_a_la_page() {
+    ensurePolished();
+    QSize taille(layout()->sizeHint().width(), HAUTEUR);
+    if (const QScreen* ecran = screen()) taille = taille.boundedTo(ecran->availableGeometry().size());
+    resize(taille);
 }
 
 ApercuFacture::~ApercuFacture() = default;

@@ -64,6 +64,7 @@ public:
 
 private:
     void _construire_boutons();
+    void ouvrir_a_la_page();
 };
 
 }  // namespace app::apercu

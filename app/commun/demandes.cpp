@@ -13,6 +13,8 @@
 #include <QProcess>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace app {
 
 BoutonBoite BoutonBoite::propre(const QString& texte, QMessageBox::ButtonRole role) {
@@ -103,6 +105,18 @@ int Boite::position(QMessageBox::StandardButton standard) const {
     return -1;
 }
 
+namespace {
+
+// The style sheet's floor for a box's buttons is a minimum width that
+// replaces the button's own: the box then sized itself on that floor and
+// squeezed a long text out of its button. The floor stays, under the text's.
+void tenir_son_texte(QAbstractButton* bouton) {
+    bouton->ensurePolished();
+    bouton->setMinimumWidth(std::max(bouton->minimumWidth(), bouton->sizeHint().width()));
+}
+
+}  // namespace
+
 std::vector<QAbstractButton*> garnir_boite(QMessageBox& mb, const Boite& b) {
     mb.setIcon(b.icone);
     mb.setWindowTitle(b.titre);
@@ -120,11 +134,11 @@ std::vector<QAbstractButton*> garnir_boite(QMessageBox& mb, const Boite& b) {
     for (const BoutonBoite& bouton : b.boutons) {
         if (bouton.standard == QMessageBox::NoButton) {
             crees.push_back(mb.addButton(bouton.texte, bouton.role));
-            continue;
+        } else {
+            crees.push_back(mb.addButton(bouton.standard));
+            if (!bouton.texte.isEmpty()) crees.back()->setText(bouton.texte);
         }
-        QAbstractButton* fait = mb.addButton(bouton.standard);
-        if (!bouton.texte.isEmpty()) fait->setText(bouton.texte);
-        crees.push_back(fait);
+        tenir_son_texte(crees.back());
     }
     const auto valide = [&](int i) { return i >= 0 && i < static_cast<int>(crees.size()); };
     if (valide(b.defaut)) mb.setDefaultButton(qobject_cast<QPushButton*>(crees[static_cast<std::size_t>(b.defaut)]));

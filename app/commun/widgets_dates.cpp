@@ -1,7 +1,10 @@
 #include "widgets_dates.h"
 
+#include "largeur_ligne.h"
+
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -18,6 +21,22 @@ ChampDate::ChampDate(QDate date, QWidget* parent) : QDateEdit(date, parent) { in
 void ChampDate::installer() {
     setCalendarPopup(true);
     if (QLineEdit* ligne = lineEdit()) ligne->installEventFilter(this);
+}
+
+QSize ChampDate::sizeHint() const { return pour_dates(QDateEdit::sizeHint()); }
+
+QSize ChampDate::minimumSizeHint() const { return pour_dates(QDateEdit::minimumSizeHint()); }
+
+// The style sheet leaves the line inside the field the width of the text
+// alone: the date scrolled a pixel or two out of sight.
+QSize ChampDate::pour_dates(QSize taille) const {
+    const QLineEdit* ligne = lineEdit();
+    if (ligne == nullptr) return taille;
+    const int place = largeur_ligne::place_du_champ(*this, taille, calendarPopup());
+    const QFontMetrics mesure(ligne->font());
+    const QString a = textFromDateTime(minimumDateTime());
+    const QString b = textFromDateTime(maximumDateTime());
+    return largeur_ligne::elargie(taille, place, *ligne, mesure.horizontalAdvance(a) > mesure.horizontalAdvance(b) ? a : b);
 }
 
 void ChampDate::armer_calendrier() {

@@ -20,6 +20,9 @@ public:
     explicit ChampDate(QDate date, QWidget* parent = nullptr);
 
     bool eventFilter(QObject* obj, QEvent* ev) override;
+    // Wide enough for its widest date in its line, margins and cursor included.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
     void keyPressEvent(QKeyEvent* ev) override;
@@ -27,6 +30,7 @@ protected:
 
 private:
     void installer();
+    QSize pour_dates(QSize taille) const;
     // The calendar is made when it first opens (a list of date fields opens
     // sooner), and takes the field's handling of typed keys then.
     void armer_calendrier();

@@ -8,6 +8,7 @@
 #include "app/commun/clavier.h"
 #include "app/commun/filet.h"
 #include "app/commun/gestion.h"
+#include "app/commun/largeur_ligne.h"
 #include "app/commun/style.h"
 #include "app/commun/widgets_dates.h"
 
@@ -91,6 +92,8 @@ EditeurFacture::EditeurFacture(moteur::bd::Connexion& conn_, std::optional<std::
     } else {
         for (int i = 0; i < 20; ++i) _ajouter_rangee();
     }
+    // Once loaded: the condition shows whole, the list's longest one or the document's own.
+    largeur_ligne::tenir_entrees(condition);
     _lot_codes(false);
     _maj_po();
     _maj_occasionnel();

@@ -8,6 +8,7 @@
 #include "moteur/demarrage/premier_demarrage.h"
 
 #include <QDialog>
+#include <QEvent>
 #include <QFormLayout>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -40,6 +41,30 @@ public:
     }
 };
 
+// The toolkit opens a window at most two thirds of the screen high: the card
+// takes, as it is first shown, the height its form asks for (already bounded
+// by the screen). Shown before the window is, it opens at that size.
+class OuvertureEntiere : public QObject {
+public:
+    OuvertureEntiere(QDialog* dlg, const ZoneFiche* zone) : QObject(dlg), dlg_(dlg), zone_(zone) {
+        dlg->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* objet, QEvent* evenement) override {
+        if (objet == dlg_ && evenement->type() == QEvent::Show) {
+            dlg_->removeEventFilter(this);
+            const QMargins marges = dlg_->layout()->contentsMargins();
+            const QSize voulue = zone_->sizeHint().grownBy(marges);
+            dlg_->resize(dlg_->size().expandedTo(voulue));
+        }
+        return false;
+    }
+
+private:
+    QDialog* dlg_;
+    const ZoneFiche* zone_;
+};
+
 }  // namespace
 
 QFormLayout* cadre_fiche(QDialog* dlg) {
@@ -53,6 +78,7 @@ QFormLayout* cadre_fiche(QDialog* dlg) {
     auto* formulaire = new QFormLayout(interieur);
     zone->setWidget(interieur);
     lay->addWidget(zone);
+    new OuvertureEntiere(dlg, zone);
     return formulaire;
 }
 

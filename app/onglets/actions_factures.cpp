@@ -59,8 +59,8 @@ void OngletFactures::choisir_conversion() {
     boite.parent = this;
     boite.titre = tr("Convertir en facture");
     boite.texte = tr("Convertir cette soumission en brouillon de facture?");
-    boite.boutons = {BoutonBoite::propre(tr("Convertir (garder la soumission)"), QMessageBox::ActionRole),
-                     BoutonBoite::propre(tr("Convertir et SUPPRIMER la soumission"), QMessageBox::ActionRole),
+    boite.boutons = {BoutonBoite::propre(tr("Convertir et garder la soumission"), QMessageBox::ActionRole),
+                     BoutonBoite::propre(tr("Convertir et supprimer la soumission"), QMessageBox::ActionRole),
                      BoutonBoite::standard_(QMessageBox::Cancel)};
     const int choix = demandes().boite(boite);
     if (choix == 0 || choix == 1) convertir_sel(choix == 1);

@@ -88,6 +88,9 @@ QString texte_statut(const vues::LigneDocument& d) {
     return statut;
 }
 
+// "Statut", after the icon column and five others.
+constexpr int COLONNE_STATUT = 6;
+
 constexpr char ROUGE[] = "color:#B42318;font-weight:600";
 constexpr char ORANGE[] = "color:#B45309;font-weight:600";
 
@@ -261,6 +264,7 @@ void OngletFactures::remplir_table(const vues::ListeDocuments& liste) {
         ++r;
     }
     ajuster_colonnes(tbl_);
+    colonne_entiere(tbl_, COLONNE_STATUT);
     tbl_->setUpdatesEnabled(true);
 }
 

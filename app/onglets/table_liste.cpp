@@ -13,6 +13,7 @@
 #include "moteur/commun/horloge.h"
 
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -110,6 +111,25 @@ void ajuster_colonnes(QTableWidget* table) {
         table->resizeColumnToContents(c);
         table->setColumnWidth(c, std::clamp(table->columnWidth(c), LARGEUR_MIN, LARGEUR_MAX));
     }
+}
+
+void colonne_entiere(QTableWidget* table, int colonne) {
+    // The text is measured on every row, the cell with its padding on the widest one only.
+    const QFontMetrics mesure(table->font());
+    int plus_large = -1;
+    int rangee = -1;
+    for (int r = 0; r < table->rowCount(); ++r) {
+        const QTableWidgetItem* item = table->item(r, colonne);
+        const int largeur = item != nullptr ? mesure.horizontalAdvance(item->text()) : -1;
+        if (largeur > plus_large) {
+            plus_large = largeur;
+            rangee = r;
+        }
+    }
+    if (rangee < 0) return;
+    const int grille = table->showGrid() ? 1 : 0;
+    const int besoin = table->sizeHintForIndex(table->model()->index(rangee, colonne)).width() + grille;
+    table->setColumnWidth(colonne, std::max(table->columnWidth(colonne), besoin));
 }
 
 void vider_et_dimensionner(QTableWidget* table, int lignes) {

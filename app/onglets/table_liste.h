@@ -78,6 +78,10 @@ void ecrire_fiche(QTableWidget* table, int rangee, qint64 id, std::initializer_l
 // user may still resize them.
 void ajuster_colonnes(QTableWidget* table);
 
+// A column whose texts must show whole, a status: at least as wide as its
+// widest cell, every row counted (the columns above measure the first rows).
+void colonne_entiere(QTableWidget* table, int colonne);
+
 // The top bar of a record tab: the primary creation button, a stretch, then
 // "Modifier ✏" at the right end.
 struct BarreFiches {

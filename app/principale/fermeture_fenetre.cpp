@@ -5,6 +5,7 @@
 
 #include "fenetre_principale.h"
 
+#include "app/commun/chemin_affiche.h"
 #include "app/commun/demandes.h"
 #include "app/commun/filet.h"
 #include "app/commun/patience.h"
@@ -37,9 +38,9 @@ void FenetrePrincipale::journaliser_fermeture() {
 
 QString FenetrePrincipale::question_sauvegarde(const std::filesystem::path& premier,
                                               const std::optional<std::string>& second) {
-    const QString un = QString::fromStdString(premier.string());
+    const QString un = chemin_affiche(premier);
     if (!second) return tr("Sauvegarder vos données avant de quitter?\n(%1)").arg(un);
-    const QString deux = QString::fromStdString(*second);
+    const QString deux = chemin_affiche(QString::fromStdString(*second));
     // A medium that is away gets nothing now: the question says so.
     if (moteur::plateforme::support_amovible_absent(*second)) {
         return tr("Sauvegarder vos données avant de quitter?\n(1er endroit : %1)\n\nLe 2e endroit (%2) n'est pas "
@@ -67,7 +68,7 @@ bool FenetrePrincipale::sauvegarder_en_fermant(const moteur::sauvegarde::Reglage
     const auto second_echoue = [&](const QString& cause) {
         information(this, tr("Sauvegarde"),
                     tr("Copie faite au 1er endroit. Le 2e endroit (%1) a échoué (%2) — vérifiez-le dans Paramètres.")
-                        .arg(QString::fromStdString(second.value_or(std::string())), cause));
+                        .arg(chemin_affiche(QString::fromStdString(second.value_or(std::string()))), cause));
     };
     try {
         const sv::ResultatDestinations r =
@@ -80,7 +81,7 @@ bool FenetrePrincipale::sauvegarder_en_fermant(const moteur::sauvegarde::Reglage
             information(this, tr("Sauvegarde"),
                         tr("Copie faite au 1er endroit. Le 2e endroit (%1) n'était pas joignable — branchez-le : la "
                            "prochaine copie s'y fera.")
-                            .arg(QString::fromStdString(*second)));
+                            .arg(chemin_affiche(QString::fromStdString(*second))));
         }
     } catch (const std::exception& e) {
         const auto premier_apres = sv::dernier_resultat(conn(), sv::Endroit::premier);

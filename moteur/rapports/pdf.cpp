@@ -57,6 +57,15 @@ ReglagesImpression lire_reglages(bd::Connexion& conn) {
     return r;
 }
 
+double largeur_texte(const MiseEnPage& mise_en_page) {
+    // A printer's resolution: the width at 96 pixels keeps its fraction.
+    constexpr int RESOLUTION = 1200;
+    const double m = mise_en_page.marges_mm;
+    const QPageLayout page(QPageSize(QPageSize::Letter), mise_en_page.orientation, QMarginsF(m, m, m, m),
+                           QPageLayout::Millimeter);
+    return page.paintRectPixels(RESOLUTION).width() * 96.0 / RESOLUTION;
+}
+
 QPrinter& page_lettre(QPrinter& imprimante, const MiseEnPage& mise_en_page) {
     imprimante.setPageSize(QPageSize(QPageSize::Letter));
     imprimante.setPageOrientation(mise_en_page.orientation);

@@ -51,6 +51,11 @@ struct MiseEnPage {
 // changes (a view resized).
 void etirer_images(QTextDocument& document);
 
+// The width a document is laid out at on a Letter page inside the margins
+// of `mise_en_page`, in the screen's 96 pixels to the inch, as `imprimer`
+// lays it out.
+double largeur_texte(const MiseEnPage& mise_en_page);
+
 // Letter paper with the same margin in millimetres on the four sides.
 QPrinter& page_lettre(QPrinter& imprimante, const MiseEnPage& mise_en_page = {});
 

@@ -32,7 +32,7 @@ bool capturer_ceremonie(const fs::path& dossier) {
     auto conn = moteur::migrations_moteur::ouvrir_et_migrer();
     const auto periode = moteur::fermeture::periode_suggeree(conn);
     app::annee::DialogueFermerAnnee dlg(periode);
-    bool ok = enregistrer(dlg, dossier / "annee_fermer.png", dlg.sizeHint().expandedTo(QSize(520, 0)));
+    bool ok = captures::enregistrer_ouverte(dlg, dossier / "annee_fermer.png");
     QMessageBox comprendre(QMessageBox::Question, QObject::tr("Fermer l'année — comprendre"),
                            app::annee::texte_comprendre(periode.debut, periode.fin,
                                                         moteur::fermeture::chiffres_periode(conn, periode.debut,

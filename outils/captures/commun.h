@@ -33,6 +33,9 @@ bool enregistrer_ecran(const fs::path& fichier);
 // Each page of `pdf` drawn by pdftoppm as `<prefixe>-<page>.png`.
 bool pages_en_png(const fs::path& pdf, const fs::path& prefixe);
 
+// The same at the size the window takes as it is shown, as the program opens it.
+bool enregistrer_ouverte(QWidget& fenetre, const fs::path& fichier);
+
 // On which company a capture runs: a fresh one (first start) or the complete
 // demonstration company.
 enum class Compagnie { neuve, demonstration };

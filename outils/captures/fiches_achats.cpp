@@ -1,6 +1,7 @@
 // Captures of the article, supplier and expense cards on the demonstration
 // company: each card on a stored record that fills most of its rows, and the
-// expense card new with its taxes suggested from a total typed the Quebec way.
+// expense card new with its taxes suggested from a total typed the Quebec way,
+// at the size it opens with.
 
 #include "commun.h"
 
@@ -51,7 +52,7 @@ bool capturer_fiches(const fs::path& dossier) {
         app::fiches::DialogueDepense d(
             conn, premier(conn, "SELECT id FROM depense WHERE categorie IS NOT NULL AND tps_payee IS NOT NULL "
                                 "ORDER BY date_depense DESC LIMIT 1"));
-        ok = enregistrer(d, dossier / "fiche_depense.png", taille_fiche(d)) && ok;
+        ok = captures::enregistrer_ouverte(d, dossier / "fiche_depense.png") && ok;
     }
     {
         app::fiches::DialogueDepense d(conn);
@@ -61,7 +62,7 @@ bool capturer_fiches(const fs::path& dossier) {
             montant->setText(QStringLiteral("114,98"));
             emit montant->editingFinished();
         }
-        ok = enregistrer(d, dossier / "fiche_depense_nouvelle.png", taille_fiche(d)) && ok;
+        ok = captures::enregistrer_ouverte(d, dossier / "fiche_depense_nouvelle.png") && ok;
     }
     return ok;
 }

@@ -63,6 +63,12 @@ bool enregistrer_ecran(const fs::path& fichier) {
     return ok;
 }
 
+bool enregistrer_ouverte(QWidget& fenetre, const fs::path& fichier) {
+    fenetre.show();
+    laisser_peindre();
+    return enregistrer(fenetre, fichier, fenetre.size());
+}
+
 std::vector<Capture>& toutes() {
     static std::vector<Capture> liste;
     return liste;

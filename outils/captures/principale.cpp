@@ -180,7 +180,8 @@ bool capturer_questions_assistant(const fs::path& dossier) {
     return boites.ok();
 }
 
-// The question at closing, with the two backup places it will write to.
+// The question at closing, with the two backup places it will write to,
+// long enough to wrap, with spaces and hyphens in their names.
 // The demonstration company's settings are put back afterwards, for the
 // captures that follow.
 bool capturer_question_fermeture(const fs::path& dossier) {
@@ -189,7 +190,8 @@ bool capturer_question_fermeture(const fs::path& dossier) {
     const moteur::sauvegarde::Reglages avant = moteur::sauvegarde::lire_reglages(conn);
     const fs::path racine = moteur::chemins::dossier_donnees() / "Copies de la capture";
     moteur::sauvegarde::ecrire_reglages(
-        conn, {"demander", (racine / "Sauvegardes Zelo").string(), (racine / "Disque externe" / "Zelo").string()});
+        conn, {"demander", (racine / "Sauvegardes quotidiennes de l'entreprise" / "Copies-du-bureau" / "Zelo").string(),
+               (racine / "Disque externe de secours" / "Dossier-des-copies de sécurité" / "Zelo").string()});
     conn.commit();
     bool ok = false;
     {

@@ -4,10 +4,17 @@
 
 #include <QByteArray>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <stdexcept>
 #include <cctype>
 #include <fstream>
 #include <iterator>
+#include <set>
 
 namespace fs = std::filesystem;
 
@@ -25,12 +32,29 @@ std::string contenu(const fs::path& fichier) {
     return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }
 
+// Two runs of one test in one build folder (a ctest beside a hand-made run)
+// would empty and fill the same folder under each other, and report the
+// other's half-written files as losses: the second waits for the first.
+// The lock is held until the process ends.
+void attendre_son_tour(const fs::path& dossier) {
+    static std::set<fs::path> tenus;  // a repeated test of this process holds it already
+    if (!tenus.insert(dossier).second) return;
+    fs::create_directories(dossier.parent_path());
+    const fs::path verrou = dossier.parent_path() / (dossier.filename().string() + ".verrou");
+    const int fd = ::open(verrou.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) throw std::runtime_error("verrou du harnais impossible : " + verrou.string());
+    while (::flock(fd, LOCK_EX) != 0) {
+        if (errno != EINTR) throw std::runtime_error("verrou du harnais refusé : " + verrou.string());
+    }
+}
+
 }  // namespace
 
 fs::path racine_traces() { return fs::path(ZELO_DOSSIER_PANNES); }
 
 fs::path dossier_de_test(const std::string& nom) {
     const fs::path dossier = racine_traces() / nom;
+    attendre_son_tour(dossier);
     fs::remove_all(dossier);
     fs::create_directories(dossier);
     return dossier;

@@ -1,0 +1,79 @@
+#include "largeur_ligne.h"
+
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionFrame>
+#include <QStyleOptionSpinBox>
+#include <QStringList>
+
+#include <algorithm>
+
+namespace app::largeur_ligne {
+
+namespace {
+
+// On each side of its text, a line keeps this much inside its contents; the
+// cursor after the last letter takes one pixel more.
+constexpr int MARGE_INTERIEURE = 2;
+constexpr int CURSEUR = 1;
+// Any width: what a frame and padding take does not depend on it.
+constexpr int LARGEUR_ESSAI = 1000;
+
+}  // namespace
+
+int pour_texte(const QLineEdit& ligne, const QString& texte) {
+    ligne.ensurePolished();
+    QStyleOptionFrame opt;
+    opt.initFrom(&ligne);
+    opt.rect = QRect(0, 0, LARGEUR_ESSAI, ligne.sizeHint().height());
+    opt.lineWidth = ligne.hasFrame() ? ligne.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, &ligne) : 0;
+    const QRect contenu = ligne.style()->subElementRect(QStyle::SE_LineEditContents, &opt, &ligne);
+    const QMargins marges = ligne.textMargins();
+    const int cadre = LARGEUR_ESSAI - contenu.width() + marges.left() + marges.right();
+    return QFontMetrics(ligne.font()).horizontalAdvance(texte) + CURSEUR + 2 * MARGE_INTERIEURE + cadre;
+}
+
+QSize elargie(QSize taille, int ligne_a_taille, const QLineEdit& ligne, const QString& texte) {
+    taille.rwidth() += std::max(0, pour_texte(ligne, texte) - ligne_a_taille);
+    return taille;
+}
+
+int place_du_champ(const QWidget& champ, QSize taille, bool en_liste) {
+    if (en_liste) {
+        QStyleOptionComboBox opt;
+        opt.initFrom(&champ);
+        opt.editable = true;
+        opt.subControls = QStyle::SC_ComboBoxEditField;
+        opt.rect = QRect(QPoint(), taille);
+        return champ.style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, &champ).width();
+    }
+    QStyleOptionSpinBox opt;
+    opt.initFrom(&champ);
+    opt.subControls = QStyle::SC_SpinBoxEditField;
+    opt.rect = QRect(QPoint(), taille);
+    return champ.style()->subControlRect(QStyle::CC_SpinBox, &opt, QStyle::SC_SpinBoxEditField, &champ).width();
+}
+
+void tenir_indication(QLineEdit* ligne) {
+    ligne->setMinimumWidth(std::max(ligne->minimumWidth(), pour_texte(*ligne, ligne->placeholderText())));
+}
+
+void tenir_entrees(QComboBox* liste) {
+    const QLineEdit* ligne = liste->lineEdit();
+    if (ligne == nullptr) return;
+    liste->ensurePolished();
+    QStringList textes{liste->currentText()};
+    for (int i = 0; i < liste->count(); ++i) textes << liste->itemText(i);
+    const QFontMetrics mesure(ligne->font());
+    const QString plus_longue = *std::max_element(textes.cbegin(), textes.cend(), [&](const QString& a, const QString& b) {
+        return mesure.horizontalAdvance(a) < mesure.horizontalAdvance(b);
+    });
+    const QSize taille = liste->sizeHint();
+    const int place = place_du_champ(*liste, taille, true);
+    liste->setMinimumWidth(std::max(liste->minimumWidth(), elargie(taille, place, *ligne, plus_longue).width()));
+}
+
+}  // namespace app::largeur_ligne

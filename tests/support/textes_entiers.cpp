@@ -1,0 +1,206 @@
+#include "textes_entiers.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionFrame>
+#include <QTableView>
+
+namespace test::textes {
+
+namespace {
+
+// Space the toolkit leaves between a button's icon and its text.
+constexpr int ECART_ICONE = 4;
+// Space a line keeps on each side of its text inside its contents.
+constexpr int MARGE_LIGNE = 2;
+// The cursor after a line's last letter.
+constexpr int CURSEUR = 1;
+
+QString chemin(const QWidget& w) {
+    QStringList noms;
+    for (const QWidget* p = &w; p != nullptr; p = p->isWindow() ? nullptr : p->parentWidget()) {
+        noms.prepend(p->objectName().isEmpty() ? QString::fromLatin1(p->metaObject()->className()) : p->objectName());
+    }
+    return noms.join(QLatin1Char('/'));
+}
+
+class Releve {
+public:
+    void noter(const QWidget& w, const QString& texte, const QString& cause) {
+        liste_.push_back({&w, chemin(w), texte, cause});
+    }
+    // A need wider than the room: noted with both figures.
+    void comparer(const QWidget& w, const QString& texte, const char* quoi, int besoin, int place) {
+        if (besoin > place) noter(w, texte, QStringLiteral("%1 %2 > %3").arg(QLatin1String(quoi)).arg(besoin).arg(place));
+    }
+    std::vector<Coupure> liste_;
+};
+
+// A shown text cut with "…" whose whole form is in the tooltip: the parts
+// around the mark are pieces of the tooltip.
+bool abrege(const QString& texte, const QString& bulle) {
+    const qsizetype marque = texte.indexOf(QChar(0x2026));
+    if (marque < 0 || bulle.isEmpty() || bulle == texte) return false;
+    const QString avant = texte.left(marque).trimmed();
+    const QString apres = texte.mid(marque + 1).trimmed();
+    return bulle.size() > texte.size() && bulle.startsWith(avant) && bulle.endsWith(apres);
+}
+
+void libelle(const QLabel& l, Releve& r) {
+    const QString t = l.text();
+    if (t.isEmpty()) return;
+    if (l.wordWrap()) {
+        r.comparer(l, t, "hauteur", l.heightForWidth(l.width()), l.height());
+        r.comparer(l, t, "mot le plus long", l.minimumSizeHint().width(), l.width());
+    } else {
+        const QSize voulue = l.sizeHint();
+        r.comparer(l, t, "largeur", voulue.width(), l.width());
+        r.comparer(l, t, "hauteur", voulue.height(), l.height());
+    }
+    if (abrege(t, l.toolTip())) r.noter(l, t, QStringLiteral("abrégé (le tout en infobulle)"));
+}
+
+// The width a button's text and icon take, its mnemonic mark left out.
+int largeur_contenu(const QAbstractButton& b) {
+    int largeur = QFontMetrics(b.font()).size(Qt::TextShowMnemonic, b.text()).width();
+    if (!b.icon().isNull()) largeur += b.iconSize().width() + ECART_ICONE;
+    return largeur;
+}
+
+void bouton_pousse(const QPushButton& b, Releve& r) {
+    QStyleOptionButton opt;
+    opt.initFrom(&b);
+    opt.text = b.text();
+    opt.icon = b.icon();
+    opt.iconSize = b.iconSize();
+    if (b.isFlat()) opt.features |= QStyleOptionButton::Flat;
+    if (b.menu() != nullptr) opt.features |= QStyleOptionButton::HasMenu;
+    if (b.isDefault()) opt.features |= QStyleOptionButton::DefaultButton;
+    const QRect interieur = b.style()->subElementRect(QStyle::SE_PushButtonContents, &opt, &b);
+    int besoin = largeur_contenu(b);
+    if (b.menu() != nullptr) besoin += b.style()->pixelMetric(QStyle::PM_MenuButtonIndicator, &opt, &b);
+    r.comparer(b, b.text(), "largeur", besoin, interieur.width());
+    r.comparer(b, b.text(), "hauteur", QFontMetrics(b.font()).height(), b.height());
+}
+
+void bouton(const QAbstractButton& b, Releve& r) {
+    if (b.text().isEmpty()) return;
+    if (const auto* p = qobject_cast<const QPushButton*>(&b)) {
+        bouton_pousse(*p, r);
+        return;
+    }
+    // Boxes and tool buttons ask for their text, their mark and their margins.
+    const QSize voulue = b.sizeHint();
+    r.comparer(b, b.text(), "largeur", voulue.width(), b.width());
+    r.comparer(b, b.text(), "hauteur", QFontMetrics(b.font()).height(), b.height());
+}
+
+// A line scrolls its text once the text and the cursor after it do not fit;
+// it elides its placeholder once the placeholder alone does not.
+void ligne(const QLineEdit& l, Releve& r) {
+    const bool indication = l.text().isEmpty();
+    const QString t = indication ? l.placeholderText() : l.displayText();
+    if (t.isEmpty()) return;
+    QStyleOptionFrame opt;
+    opt.initFrom(&l);
+    opt.lineWidth = l.hasFrame() ? l.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, &l) : 0;
+    opt.features = QStyleOptionFrame::None;
+    const QRect interieur =
+        l.style()->subElementRect(QStyle::SE_LineEditContents, &opt, &l).marginsRemoved(l.textMargins());
+    const int besoin = QFontMetrics(l.font()).horizontalAdvance(t) + (indication ? 0 : CURSEUR);
+    r.comparer(l, t, "largeur", besoin, interieur.width() - 2 * MARGE_LIGNE);
+}
+
+// A closed list that cannot be typed in draws its current text in its field;
+// an editable one holds a line, checked as a line.
+void liste(const QComboBox& c, Releve& r) {
+    if (c.isEditable() || c.currentText().isEmpty()) return;
+    QStyleOptionComboBox opt;
+    opt.initFrom(&c);
+    opt.editable = false;
+    opt.frame = c.hasFrame();
+    opt.currentText = c.currentText();
+    opt.currentIcon = c.itemIcon(c.currentIndex());
+    opt.iconSize = c.iconSize();
+    const QRect champ = c.style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, &c);
+    // Measured by its ink, as the list measures its entries: the blank after
+    // the last letter may fall outside.
+    int besoin = QFontMetrics(c.font()).boundingRect(c.currentText()).width();
+    if (!opt.currentIcon.isNull()) besoin += c.iconSize().width() + ECART_ICONE;
+    // The toolkit draws the text one pixel in from each side of the field.
+    r.comparer(c, c.currentText(), "largeur", besoin, champ.width() - 2);
+}
+
+// A column's title narrower than the toolkit's own measure of it (margins,
+// the weight a style sheet gives it, a sort mark) shows elided. Row headers
+// are as wide as their widest number.
+void entete(const QHeaderView& h, Releve& r) {
+    const QAbstractItemModel* modele = h.model();
+    if (modele == nullptr || h.orientation() != Qt::Horizontal) return;
+    for (int i = 0; i < h.count(); ++i) {
+        if (h.isSectionHidden(i)) continue;
+        const QString t = modele->headerData(i, h.orientation(), Qt::DisplayRole).toString();
+        if (t.isEmpty()) continue;
+        r.comparer(h, t, "section", h.sectionSizeHint(i), h.sectionSize(i));
+    }
+}
+
+// A cell needs what its delegate asks for its text; the grid takes a pixel.
+void cellules(const QTableView& v, Releve& r) {
+    const QAbstractItemModel* modele = v.model();
+    if (modele == nullptr) return;
+    const int grille = v.showGrid() ? 1 : 0;
+    for (int c = 0; c < modele->columnCount(); ++c) {
+        if (v.isColumnHidden(c)) continue;
+        for (int rangee = 0; rangee < modele->rowCount(); ++rangee) {
+            if (v.isRowHidden(rangee)) continue;
+            const QModelIndex index = modele->index(rangee, c);
+            const QString t = index.data(Qt::DisplayRole).toString();
+            if (t.isEmpty()) continue;
+            const int besoin = v.sizeHintForIndex(index).width() + grille;
+            if (besoin > v.columnWidth(c)) {
+                r.noter(v, t, QStringLiteral("cellule (%1, %2) : largeur %3 > %4")
+                                  .arg(rangee).arg(c).arg(besoin).arg(v.columnWidth(c)));
+            }
+        }
+    }
+}
+
+void verifier(const QWidget& w, Releve& r) {
+    if (const auto* l = qobject_cast<const QLabel*>(&w)) libelle(*l, r);
+    if (const auto* b = qobject_cast<const QAbstractButton*>(&w)) bouton(*b, r);
+    if (const auto* l = qobject_cast<const QLineEdit*>(&w)) ligne(*l, r);
+    if (const auto* c = qobject_cast<const QComboBox*>(&w)) liste(*c, r);
+    if (const auto* h = qobject_cast<const QHeaderView*>(&w)) entete(*h, r);
+    if (const auto* v = qobject_cast<const QTableView*>(&w)) cellules(*v, r);
+}
+
+}  // namespace
+
+std::vector<Coupure> coupures(const QWidget& racine) {
+    Releve r;
+    if (racine.isVisible()) verifier(racine, r);
+    for (const QWidget* w : racine.findChildren<QWidget*>()) {
+        if (w->isVisible()) verifier(*w, r);
+    }
+    return r.liste_;
+}
+
+std::string decrire(const std::vector<Coupure>& liste) {
+    std::string texte;
+    for (const Coupure& c : liste) {
+        texte += (c.ou + QStringLiteral(" « ") + c.texte.left(80) + QStringLiteral(" » : ") + c.cause).toStdString();
+        texte += '\n';
+    }
+    return texte;
+}
+
+}  // namespace test::textes

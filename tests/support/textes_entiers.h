@@ -1,0 +1,41 @@
+#pragma once
+// Whether every text of a shown window can be read whole: walks the widgets
+// under a window and names each label, button, line, list, header section
+// or table cell whose text is elided or clipped at its present size. It
+// measures with each widget's own font and style, so it holds whatever font
+// the system gives the program's font family.
+
+#include <QString>
+
+#include <string>
+#include <vector>
+
+class QWidget;
+
+namespace test::textes {
+
+// One text the user cannot read whole.
+struct Coupure {
+    const QWidget* widget = nullptr;
+    // The object names from the window down to the widget, for the message.
+    QString ou;
+    QString texte;
+    // What is short, in pixels ("largeur 212 < 240").
+    QString cause;
+};
+
+// Every visible text under `racine` (itself included) that does not fit:
+// - a one-line label wider or taller than its place, a wrapped label whose
+//   height for its width exceeds its height or whose longest word is wider
+//   than it, a label showing an elided form of its tooltip;
+// - a button's text wider than the space inside its frame and padding;
+// - a line's text (or placeholder, when empty) wider than its text area;
+// - a closed list's current text wider than its field;
+// - a column title narrower than the header's own measure of it;
+// - a table cell whose text needs more than its column's width.
+std::vector<Coupure> coupures(const QWidget& racine);
+
+// The cuts, one per line, for a test's message; empty when there is none.
+std::string decrire(const std::vector<Coupure>& coupures);
+
+}  // namespace test::textes
