@@ -38,7 +38,7 @@ protected:
 };
 
 TEST_F(Theme, ApplicationEnFusionSegoeUI10Points) {
-    EXPECT_EQ(qApp->styleSheet(), app::style::FEUILLE);
+    EXPECT_EQ(qApp->styleSheet(), app::style::feuille(10));
     EXPECT_EQ(QApplication::font().family(), QStringLiteral("Segoe UI"));
     EXPECT_EQ(QApplication::font().pointSize(), 10);
     qApp->setStyleSheet(QString());  // the style under the sheet

@@ -5,6 +5,7 @@
 
 #include "app/commun/demandes.h"
 #include "app/commun/filet.h"
+#include "app/commun/style.h"
 
 #include <QFormLayout>
 #include <QLabel>
@@ -75,7 +76,7 @@ void AssistantConfiguration::_p_entreprise() {
     formulaire->addRow(tr("Nom commercial"), nom_commercial);
     formulaire->addRow(QString(),
                        etiquette(tr("🖨️ C'est LUI qui S'IMPRIME sur vos factures — laissé vide, c'est votre nom légal."),
-                                 Qt::AutoText, "color:#64748B;font-size:11px"));
+                                 Qt::AutoText, "color:#64748B;" + style::police(style::PETIT)));
     formulaire->addRow(tr("Adresse"), adresse);
     formulaire->addRow(tr("Téléphone"), telephone);
     formulaire->addRow(tr("Courriel"), courriel);

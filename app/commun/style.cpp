@@ -17,14 +17,17 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
+
 namespace app::style {
 
 namespace {
 
-QString composer_feuille() {
+QString composer_feuille(qreal base) {
     // Later rules win over earlier ones of equal weight.
     return QStringLiteral(
-               "* { font-family: \"Segoe UI\"; font-size: 10pt; color: #111827; }\n"
+               "* { font-family: \"Segoe UI\"; %4; color: #111827; }\n"
                "QMainWindow, QDialog, QWizard { background: #F4F6F9; }\n"
                "QMenuBar { background: white; border-bottom: 1px solid #E3E7EE; padding: 2px; }\n"
                "QMenuBar::item { padding: 6px 10px; border-radius: 6px; }\n"
@@ -95,7 +98,7 @@ QString composer_feuille() {
                "QTabBar { qproperty-drawBase: 0; }\n"
                "QTabBar::tab { background: #DDE3EC; padding: 8px 22px; margin-right: 3px; border: 1px solid #C8D0DC; "
                "border-bottom: 3px solid transparent; border-top-left-radius: 6px; border-top-right-radius: 6px; "
-               "color: #475569; font-size: 10pt; }\n"
+               "color: #475569; %4; }\n"
                "QTabBar::tab:selected { background: #BBD3FA; border-color: #8FB6F2; border-bottom: 3px solid %2; "
                "color: #16307C; font-weight: 700; }\n"
                "QTabBar::tab:hover:!selected { background: #CBD5E1; color: #111827; }\n"
@@ -105,7 +108,7 @@ QString composer_feuille() {
                "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }\n"
                "QMessageBox QPushButton { min-width: 88px; }\n"
                "QStatusBar { background: white; border-top: 1px solid #E3E7EE; }\n")
-        .arg(QLatin1String(ACCENT), QLatin1String(ACCENT_FONCE), QLatin1String(ACCENT_PALE));
+        .arg(QLatin1String(ACCENT), QLatin1String(ACCENT_FONCE), QLatin1String(ACCENT_PALE), police(1.0, base));
 }
 
 // Fusion, with two corrections the whole program shares.
@@ -141,12 +144,70 @@ public:
 
 }  // namespace
 
-const QString FEUILLE = composer_feuille();
+// --- Text size ------------------------------------------------------------------
+
+namespace {
+
+qreal base_courante = TAILLE_PAR_DEFAUT;
+
+// Qt's own stand-in when the desktop names no font: not a choice of the user's.
+bool est_repli_de_qt(const QFont& police) {
+    return police.family() == QLatin1String("Sans Serif") && police.pointSizeF() == 9.0;
+}
+
+// The size asked by ZELO_TAILLE_TEXTE (points), where it is a sensible one.
+std::optional<qreal> taille_demandee() {
+    bool ok = false;
+    const qreal taille = qEnvironmentVariable("ZELO_TAILLE_TEXTE").toDouble(&ok);
+    if (!ok || taille < TAILLE_MIN || taille > TAILLE_MAX) return std::nullopt;
+    return taille;
+}
+
+}  // namespace
+
+std::optional<qreal> taille_de(const QFont& police) {
+    if (police.pointSizeF() <= 0 || est_repli_de_qt(police)) return std::nullopt;
+    return police.pointSizeF();
+}
+
+std::optional<qreal> taille_du_bureau() {
+    // Read at the first application of the theme, before it sets its own font.
+    static const std::optional<qreal> taille = taille_de(QApplication::font());
+    return taille;
+}
+
+qreal taille_choisie(std::optional<qreal> bureau) {
+    return bureau.value_or(taille_demandee().value_or(TAILLE_PAR_DEFAUT));
+}
+
+qreal taille_choisie() { return taille_choisie(taille_du_bureau()); }
+
+qreal taille_base() { return base_courante; }
+
+QString police(qreal rapport, qreal base) {
+    // A tenth of a point is finer than any font renders.
+    return QStringLiteral("font-size: %1pt").arg(std::round(base * rapport * 10) / 10);
+}
+
+QString police(qreal rapport) { return police(rapport, base_courante); }
+
+int a_l_echelle(int pixels) { return qRound(pixels * std::max<qreal>(1, base_courante / TAILLE_PAR_DEFAUT)); }
+
+QString feuille(qreal base) { return composer_feuille(base); }
 
 void appliquer(QApplication& app) {
+    taille_du_bureau();
+    appliquer(app, taille_choisie());
+}
+
+void appliquer(QApplication& app, qreal base) {
+    taille_du_bureau();
+    base_courante = base;
     app.setStyle(new StyleZelo);
-    app.setFont(QFont(QStringLiteral("Segoe UI"), 10));
-    app.setStyleSheet(FEUILLE);
+    QFont police_base(QStringLiteral("Segoe UI"));
+    police_base.setPointSizeF(base);
+    app.setFont(police_base);
+    app.setStyleSheet(feuille(base));
 }
 
 QPushButton* primaire(QPushButton* bouton) {
@@ -220,7 +281,7 @@ void Patience::_montrer() {
     boite->setModal(true);
     auto* colonne = new QVBoxLayout(boite);
     auto* libelle = new QLabel(QStringLiteral("⏳  ") + message_, boite);
-    libelle->setStyleSheet(QStringLiteral("font-size:11pt;padding:18px 26px"));
+    libelle->setStyleSheet(police(FORT) + QStringLiteral(";padding:18px 26px"));
     colonne->addWidget(libelle);
     boite->setStyleSheet(QStringLiteral("QDialog{background:white;border:2px solid ") + QLatin1String(ACCENT) +
                          QStringLiteral(";border-radius:8px}"));

@@ -64,7 +64,7 @@ void DialogueDepense::construire(QFormLayout* form) {
     lbl_cat_info_ = nomme(new QLabel(this), "lbl_cat_info");
     lbl_cat_info_->setWordWrap(true);
     lbl_cat_info_->setTextFormat(Qt::PlainText);  // the category's own words, from the list the user keeps
-    lbl_cat_info_->setStyleSheet(QStringLiteral("color:#64748B;font-size:11px"));
+    lbl_cat_info_->setStyleSheet("color:#64748B;" + style::police(style::PETIT));
     tps_ = nomme(new QLineEdit(this), "tps");
     tvq_ = nomme(new QLineEdit(this), "tvq");
     methode_ = nomme(new QComboBox(this), "methode");
@@ -87,7 +87,7 @@ void DialogueDepense::construire(QFormLayout* form) {
     connect(montant_, &QLineEdit::editingFinished, this, garde([this] { _suggerer_taxes(); }));
 
     auto* legende = new QLabel(QStringLiteral("<span style='color:#B42318'>*</span> ") + tr("= champ obligatoire"), this);
-    legende->setStyleSheet(QStringLiteral("color:#64748B;font-size:11px"));
+    legende->setStyleSheet("color:#64748B;" + style::police(style::PETIT));
     form->addRow(QString(), legende);
     form->addRow(QString(), aide::avis_fiscal(true, this));
     form->addRow(QString(), gestion::boutons_sauver_sortir(this, [this] { return _sauver(); }));

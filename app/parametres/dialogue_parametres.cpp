@@ -22,6 +22,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QShowEvent>
 #include <QSlider>
 #include <QSpinBox>
@@ -50,6 +51,14 @@ namespace {
 
 QString titre_onglet(std::size_t i) { return QCoreApplication::translate("DialogueParametres", TITRES_ONGLETS[i]); }
 
+// Eight titles, one of them long: narrower tabs keep them all in sight on a
+// modest screen instead of behind scrolling arrows, and narrower still with
+// bigger text.
+constexpr int MARGE_ONGLET = 12;
+constexpr int MARGE_ONGLET_SERREE = 5;
+
+QString feuille_onglets(int marge) { return QStringLiteral("QTabBar::tab { padding: 10px %1px; }").arg(marge); }
+
 }  // namespace
 
 int index_onglet(const QString& onglet) {
@@ -70,9 +79,8 @@ DialogueParametres::DialogueParametres(moteur::bd::ConnexionActive& source, QWid
     auto* lay = new QVBoxLayout(this);
     onglets = new QTabWidget;
     onglets->setObjectName(QStringLiteral("onglets"));
-    // Eight titles, one of them long: narrower tabs keep them all in sight
-    // on a modest screen instead of behind scrolling arrows.
-    onglets->tabBar()->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 10px 12px; }"));
+    marge_onglets_ = MARGE_ONGLET;
+    onglets->tabBar()->setStyleSheet(feuille_onglets(marge_onglets_));
 
     // Only the page asked for is built now: the others (a disk inventory, the
     // backups' history, the printers) wait until their tab is reached.
@@ -129,17 +137,34 @@ void DialogueParametres::construire_page(int index) { app::construire_page(*ongl
 
 void DialogueParametres::construire_pages() { construire_pages_differees(*onglets); }
 
-void DialogueParametres::showEvent(QShowEvent* ev) {
-    // Never narrower than its row of tabs: every title whole, no scrolling
-    // arrows, however the dialog was sized before or by a guided tour. The
-    // titles are measured once styled, that is when shown.
-    QTabBar* barre = onglets->tabBar();
+int DialogueParametres::largeur_onglets(int marge) const {
+    const QTabBar* barre = onglets->tabBar();
     int titres = 0;
     for (int i = 0; i < barre->count(); ++i) titres += barre->tabRect(i).width();
+    titres += barre->count() * 2 * (marge - marge_onglets_);
     const QMargins marges = layout()->contentsMargins();
     // A bold selected title is a little wider than when drawn plain.
-    setMinimumWidth(titres + marges.left() + marges.right() + 24);
+    return titres + marges.left() + marges.right() + 24;
+}
+
+void DialogueParametres::ajuster_onglets(int largeur) {
+    const int marge = largeur >= largeur_onglets(MARGE_ONGLET) ? MARGE_ONGLET : MARGE_ONGLET_SERREE;
+    if (marge == marge_onglets_) return;
+    marge_onglets_ = marge;
+    onglets->tabBar()->setStyleSheet(feuille_onglets(marge));
+}
+
+void DialogueParametres::showEvent(QShowEvent* ev) {
+    // Never narrower than its row of tabs: every title whole, no scrolling
+    // arrows, however the dialog was sized before or by a guided tour.
+    setMinimumWidth(largeur_onglets(MARGE_ONGLET_SERREE));
+    ajuster_onglets(width());
     QDialog::showEvent(ev);
+}
+
+void DialogueParametres::resizeEvent(QResizeEvent* ev) {
+    if (isVisible()) ajuster_onglets(ev->size().width());
+    QDialog::resizeEvent(ev);
 }
 
 void DialogueParametres::closeEvent(QCloseEvent* ev) {
