@@ -11,6 +11,7 @@
 #include "app/aide/aide.h"
 #include "app/assistant/assistant.h"
 #include "app/commun/logo_outils.h"
+#include "app/commun/rangee_souple.h"
 #include "app/commun/style.h"
 #include "app/editeur/editeur_facture.h"
 #include "app/parametres/dialogue_parametres.h"
@@ -207,6 +208,61 @@ TEST(TailleDuTexte, LeThemeEtLesPetitsTextesSuiventLaBase) {
     }
 }
 
+// ------------------------------------------------------------ a row that wraps
+
+TEST(RangeeSouple, UneRangeeTropLonguePasseALaLigneSansRienCouper) {
+    QWidget fenetre;
+    auto* rangee = new app::RangeeSouple(&fenetre);
+    rangee->setContentsMargins(0, 0, 0, 0);
+    rangee->setSpacing(6);
+    QList<QWidget*> elements;
+    for (int i = 1; i <= 6; ++i) {
+        auto* b = new QPushButton(QStringLiteral("Bouton numéro %1").arg(i));
+        rangee->addWidget(b);
+        elements << b;
+    }
+    auto* libelle = new QLabel(QStringLiteral("Client :"));
+    auto* champ = new QComboBox;
+    champ->addItem(QStringLiteral("Tous les clients"));
+    rangee->addGroupe({libelle, champ});
+    rangee->addStretch();
+    auto* fin = new QPushButton(QStringLiteral("Ouvrir"));
+    rangee->addWidget(fin);
+    elements << libelle << champ << fin;
+    const auto placer = [&](int largeur) {
+        fenetre.resize(largeur, rangee->heightForWidth(largeur));
+        fenetre.show();
+        laisser_placer();
+    };
+
+    // Room for all: one line, the last button pushed to the right end.
+    const int une_ligne = rangee->sizeHint().width();
+    placer(une_ligne + 100);
+    for (QWidget* w : elements) EXPECT_EQ(w->geometry().center().y(), fin->geometry().center().y());
+    EXPECT_EQ(fin->geometry().right(), fenetre.width() - 1);
+    const int hauteur_une_ligne = fenetre.height();
+
+    // Half the room: more lines, every element whole, inside, and on its own
+    // ground; the label stays with its field.
+    const int etroite = une_ligne / 2;
+    placer(etroite);
+    EXPECT_GT(fenetre.height(), hauteur_une_ligne);
+    for (QWidget* w : elements) {
+        EXPECT_GE(w->width(), w->sizeHint().width()) << nom_de(*w, QString());
+        EXPECT_LE(w->geometry().right(), etroite - 1) << nom_de(*w, QString());
+        for (QWidget* autre : elements) {
+            if (autre != w) {
+                EXPECT_FALSE(w->geometry().intersects(autre->geometry()));
+            }
+        }
+    }
+    EXPECT_EQ(libelle->geometry().center().y(), champ->geometry().center().y());
+    EXPECT_LT(libelle->x(), champ->x());
+    // As narrow as its widest element, which then has a line of its own.
+    EXPECT_GE(rangee->minimumSize().width(), elements.front()->sizeHint().width());
+    EXPECT_LT(rangee->minimumSize().width(), etroite);
+}
+
 // ------------------------------------------------------------ 1280 × 800, text × 1.5
 
 // The main window on the complete demonstration company, on a busy day, at
@@ -340,7 +396,7 @@ TEST(Densite, LesFlechesOntUnDessinPourChaqueDensite) {
     EXPECT_EQ(qApp->devicePixelRatio(), densite_attendue());
     EXPECT_TRUE(
         app::style::feuille(10).contains(QStringLiteral("image: url(:/fleches/bas.png); width: 10px; height: 6px;")));
-    for (const QString nom : {QStringLiteral("bas"), QStringLiteral("haut")}) {
+    for (const QString& nom : {QStringLiteral("bas"), QStringLiteral("haut")}) {
         for (const int densite : {1, 2, 3}) {
             const QString fichier = QStringLiteral(":/fleches/") + nom +
                                     (densite == 1 ? QString() : QStringLiteral("@%1x").arg(densite)) +

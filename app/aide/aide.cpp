@@ -320,7 +320,8 @@ void aligner_sur_les_infos(QFormLayout* formulaire) {
 QLabel* avis_fiscal(bool court, QWidget* parent) {
     auto* libelle = new QLabel(QString::fromUtf8(court ? AVIS_FISCAL_COURT : AVIS_FISCAL), parent);
     libelle->setWordWrap(true);
-    libelle->setStyleSheet("color:#64748B;border-left:3px solid #CBD5E1;padding-left:8px;" + style::police(style::NOTE));
+    libelle->setStyleSheet("color:#64748B;" + style::police(style::NOTE) +
+                           ";border-left:3px solid #CBD5E1;padding-left:8px");
     return libelle;
 }
 

@@ -195,12 +195,10 @@ int a_l_echelle(int pixels) { return qRound(pixels * std::max<qreal>(1, base_cou
 
 QString feuille(qreal base) { return composer_feuille(base); }
 
-void appliquer(QApplication& app) {
-    taille_du_bureau();
-    appliquer(app, taille_choisie());
-}
+void appliquer(QApplication& app) { appliquer(app, taille_choisie()); }
 
 void appliquer(QApplication& app, qreal base) {
+    // The desktop's size is read before the theme's font hides it.
     taille_du_bureau();
     base_courante = base;
     app.setStyle(new StyleZelo);

@@ -127,10 +127,14 @@ void EditeurFacture::_dimensionner_grille() {
     boite.rect = QRect(0, 0, ESSAI, sonde->sizeHint().height());
     const QRect zone = sonde->style()->subControlRect(QStyle::CC_ComboBox, &boite, QStyle::SC_ComboBoxEditField, sonde.get());
     const int place = place_du_texte(*champ, zone.size());
-    // The cell holds its box inside its own padding, the grid's line beside it.
+    // The cell holds its box inside its own padding, the grid's line beside
+    // it: where the grid's delegate places a cell's widget (once the grid
+    // has its style sheet).
+    table->ensurePolished();
     QStyleOptionViewItem cellule;
     cellule.initFrom(table);
     cellule.rect = QRect(0, 0, ESSAI, ESSAI);
+    cellule.showDecorationSelected = true;
     const QRect dedans = table->style()->subElementRect(QStyle::SE_ItemViewItemText, &cellule, table);
     const QSize autour(ESSAI - dedans.width() + 1, ESSAI - dedans.height() + 1);
     table->setColumnWidth(0, std::max(ESSAI - place + texte + autour.width(), entete->sectionSizeHint(0)));
