@@ -6,6 +6,7 @@
 #include "app/aide/faq_contenu.h"
 #include "app/aide/securite_contenu.h"
 #include "app/commun/produit.h"
+#include "app/commun/style.h"
 
 #include "support/demandes_scriptees.h"
 #include "support/environnement.h"
@@ -99,10 +100,11 @@ TEST(Aide, LeBoutonInfoExpliqueSaCleAuClic) {
         EXPECT_EQ(b->text(), QStringLiteral("ⓘ"));
         EXPECT_EQ(b->toolTip(), QStringLiteral("Cliquez : je vous explique"));
         EXPECT_EQ(b->cursor().shape(), Qt::PointingHandCursor);
+        // Its sign a little larger than the text, whatever the text's size.
         EXPECT_EQ(b->styleSheet(),
-                  QStringLiteral("QToolButton{border:none;color:#94A3B8;font-size:11pt;padding:0 4px;"
-                                 "background:transparent}QToolButton:hover{color:#2563EB}"
-                                 "QToolButton:focus{color:#2563EB;text-decoration:underline}"));
+                  "QToolButton{border:none;color:#94A3B8;" + app::style::police(app::style::FORT) +
+                      ";padding:0 4px;background:transparent}QToolButton:hover{color:#2563EB}"
+                      "QToolButton:focus{color:#2563EB;text-decoration:underline}");
         // A screen reader hears what it explains, not its sign.
         if (cle == "finaliser") {
             EXPECT_EQ(b->accessibleName(), QStringLiteral("Explication : Finaliser vs Enregistrer"));
@@ -129,8 +131,8 @@ TEST(Aide, AvisFiscal) {
                              "pour votre situation, validez avec les autorités ou votre comptable."));
     for (QLabel* l : {long_, court}) {
         EXPECT_TRUE(l->wordWrap());
-        EXPECT_EQ(l->styleSheet(),
-                  QStringLiteral("color:#64748B;font-size:9pt;border-left:3px solid #CBD5E1;padding-left:8px"));
+        EXPECT_EQ(l->styleSheet(), "color:#64748B;" + app::style::police(app::style::NOTE) +
+                                       ";border-left:3px solid #CBD5E1;padding-left:8px");
     }
     delete court;
 }

@@ -2,6 +2,7 @@
 // the list table and period bar they share.
 
 #include "app/commun/montant_texte.h"
+#include "app/commun/rangee_souple.h"
 #include "app/commun/widgets_dates.h"
 #include "app/onglets/onglet_catalogue.h"
 #include "app/onglets/onglet_clients.h"
@@ -78,7 +79,8 @@ TEST_F(Fiches, TableEtBarreDePeriode) {
     EXPECT_EQ(b.du->date(), QDate(2026, 1, 1));
     EXPECT_EQ(b.au->date(), QDate(2026, 1, 1));
     EXPECT_EQ(b.du->displayFormat(), "yyyy-MM-dd");
-    auto* tete = qobject_cast<QLabel*>(b.disposition->itemAt(0)->widget());
+    // The bar's first group: the label, "Du" and its field stay on one line.
+    auto* tete = qobject_cast<QLabel*>(b.disposition->itemAt(0)->layout()->itemAt(0)->widget());
     ASSERT_NE(tete, nullptr);
     EXPECT_EQ(tete->text(), "🔎 Retrouver :");
     EXPECT_EQ(tete->styleSheet(), "color:#64748B");
@@ -90,7 +92,7 @@ TEST_F(Fiches, TableEtBarreDePeriode) {
 
     // Without a label the bar begins with "Du"; a start after the end is passed on.
     const onglets::BarrePeriode simple = onglets::barre_periode(&page, [] {});
-    auto* du = qobject_cast<QLabel*>(simple.disposition->itemAt(0)->widget());
+    auto* du = qobject_cast<QLabel*>(simple.disposition->itemAt(0)->layout()->itemAt(0)->widget());
     ASSERT_NE(du, nullptr);
     EXPECT_EQ(du->text(), "Du");
     simple.du->setDate(QDate(2026, 12, 31));

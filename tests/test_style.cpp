@@ -43,7 +43,7 @@ protected:
 };
 
 TEST_F(Theme, ApplicationEnFusionNotoSans10Points) {
-    EXPECT_EQ(qApp->styleSheet(), app::style::FEUILLE);
+    EXPECT_EQ(qApp->styleSheet(), app::style::feuille(10));
     EXPECT_EQ(QApplication::font().families(), moteur::polices::familles());
     EXPECT_EQ(QApplication::font().pointSize(), 10);
     qApp->setStyleSheet(QString());  // the style under the sheet

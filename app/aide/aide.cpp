@@ -1,7 +1,7 @@
 #include "aide.h"
 
-#include "app/commun/pluriel.h"
 #include "app/commun/impression.h"
+#include "app/commun/pluriel.h"
 
 #include "faq_contenu.h"
 #include "securite_contenu.h"
@@ -276,10 +276,10 @@ private:
 QToolButton* signe_info(QWidget* parent) {
     auto* bouton = new SigneInfo(parent);
     bouton->setText(QString::fromUtf8(SIGNE_INFO));
-    bouton->setStyleSheet(QStringLiteral(
-        "QToolButton{border:none;color:#94A3B8;font-size:11pt;padding:0 4px;background:transparent}"
-        "QToolButton:hover{color:#2563EB}"
-        "QToolButton:focus{color:#2563EB;text-decoration:underline}"));
+    bouton->setStyleSheet("QToolButton{border:none;color:#94A3B8;" + style::police(style::FORT) +
+                          ";padding:0 4px;background:transparent}"
+                          "QToolButton:hover{color:#2563EB}"
+                          "QToolButton:focus{color:#2563EB;text-decoration:underline}");
     return bouton;
 }
 
@@ -379,8 +379,8 @@ void aligner_sur_les_infos(QFormLayout* formulaire) {
 QLabel* avis_fiscal(bool court, QWidget* parent) {
     auto* libelle = new QLabel(QString::fromUtf8(court ? AVIS_FISCAL_COURT : AVIS_FISCAL), parent);
     libelle->setWordWrap(true);
-    libelle->setStyleSheet(
-        QStringLiteral("color:#64748B;font-size:9pt;border-left:3px solid #CBD5E1;padding-left:8px"));
+    libelle->setStyleSheet("color:#64748B;" + style::police(style::NOTE) +
+                           ";border-left:3px solid #CBD5E1;padding-left:8px");
     return libelle;
 }
 

@@ -5,6 +5,7 @@
 
 #include "app/commun/demandes.h"
 #include "app/commun/filet.h"
+#include "app/commun/style.h"
 #include "moteur/demarrage/premier_demarrage.h"
 #include "moteur/securite/coffre.h"
 #include "moteur/stockage/chemins.h"
@@ -87,7 +88,7 @@ void AssistantConfiguration::_p_annee_sauvegarde() {
     fin_mois->setAccessibleName(tr("Mois de la fin de votre année"));
     formulaire->addRow(QString(), note(tr("Travailleur autonome (non incorporé) : laissez le 31 décembre — c'est "
                                           "obligatoire.\nIncorporé : votre compagnie a SA date de fin d'exercice."),
-                                       "color:#64748B;font-size:11px"));
+                                       "color:#64748B;" + style::police(style::PETIT)));
 
     dossier_sv = new QLineEdit(QString::fromStdString(moteur::chemins::destination_sauvegarde_defaut().string()));
     dossier_sv->setObjectName("dossier_sv");
@@ -112,7 +113,7 @@ void AssistantConfiguration::_p_annee_sauvegarde() {
                 "quoi fait l'affaire, en autant que ce soit <b>ailleurs</b>.<br><br>Vous n'avez rien sous la main? "
                 "Laissez vide et continuez — mais<br>revenez-y : ⚙ Paramètres → Sauvegarde. Le logiciel vous le "
                 "rappellera."),
-             "color:#334155;font-size:11px;border-left:3px solid #B42318;padding-left:8px", Qt::RichText));
+             "color:#334155;border-left:3px solid #B42318;padding-left:8px;" + style::police(style::PETIT), Qt::RichText));
 
     cb_raccourci = new QCheckBox(tr("Raccourci du logiciel sur le Bureau — « Zelo — [votre compagnie] »"));
     cb_raccourci->setObjectName("cb_raccourci");
@@ -125,7 +126,7 @@ void AssistantConfiguration::_p_annee_sauvegarde() {
     coffre_m2 = champ_mot_de_passe("coffre_m2", tr("Le même, une 2e fois"));
     formulaire->addRow(tr("Mot de passe"), coffre_m1);
     formulaire->addRow(tr("Confirmez-le"), coffre_m2);
-    formulaire->addRow(QString(), note(QString::fromUtf8(moteur::coffre::CONSIGNE_MOT_DE_PASSE), "color:#64748B;font-size:11px"));
+    formulaire->addRow(QString(), note(QString::fromUtf8(moteur::coffre::CONSIGNE_MOT_DE_PASSE), "color:#64748B;" + style::police(style::PETIT)));
     // A refused password is said here, under its fields, before the page is left.
     lbl_refus_mdp = note(QString(), "color:#B42318;font-weight:600");
     lbl_refus_mdp->setObjectName("lbl_refus_mdp");
@@ -144,7 +145,7 @@ void AssistantConfiguration::_p_annee_sauvegarde() {
                                "(pas même nous) ne peut récupérer ce mot de passe. Vous imprimerez\n"
                                "une feuille de secours. Activable plus tard dans ⚙ Sécurité.\n"
                                "💡 Pour tout l'ordinateur : le chiffrement du disque (voir l'aide)."),
-                            "color:#64748B;font-size:11px"));
+                            "color:#64748B;" + style::police(style::PETIT)));
     cb_racc_dossier = new QCheckBox(tr("Un raccourci vers mon dossier Zelo aussi (factures, rapports, sauvegardes)"));
     cb_racc_dossier->setObjectName("cb_racc_dossier");
     cb_racc_dossier->setChecked(true);

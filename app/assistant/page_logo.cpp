@@ -34,7 +34,7 @@ void AssistantConfiguration::_p_logo() {
 void AssistantConfiguration::_choisir_logo() {
     const auto id = logo_outils::choisir(this, conn);
     if (!id) return;
-    if (const auto image = logo_outils::pixmap(conn, *id, HAUTEUR_APERCU_PX); image && !image->isNull()) {
+    if (const auto image = logo_outils::pixmap_pour(*_logo_apercu, conn, *id, HAUTEUR_APERCU_PX); image && !image->isNull()) {
         _logo_apercu->setPixmap(*image);
     }
     _logo_apercu->setToolTip(tr("Ajouté ✓"));

@@ -6,6 +6,7 @@
 #include "app/commun/action.h"
 #include "app/commun/demandes.h"
 #include "app/commun/filet.h"
+#include "app/commun/style.h"
 #include "moteur/commun/erreurs.h"
 #include "moteur/commun/horloge.h"
 #include "moteur/stockage/config.h"
@@ -40,7 +41,7 @@ void AssistantConfiguration::_p_numerotation() {
     page->setTitle(tr("Numérotation des factures"));
     page->setSubTitle(tr("Une fois votre première facture émise, la numérotation ne peut plus être modifiée."));
     page->setObjectName("page_numerotation");
-    page->setStyleSheet("QLabel,QLineEdit,QSpinBox,QCheckBox{font-size:11pt}");
+    page->setStyleSheet("QLabel,QLineEdit,QSpinBox,QCheckBox{" + style::police(style::FORT) + '}');
     auto* boite = new QVBoxLayout(page);
 
     QLabel* intro = etiquette_riche(tr("Chaque facture reçoit son numéro <b>automatiquement</b> — vous n'aurez "
@@ -72,7 +73,7 @@ void AssistantConfiguration::_p_numerotation() {
 
     apercu = etiquette_riche();
     apercu->setObjectName("apercu");
-    apercu->setStyleSheet("font-size:13pt;background:#EEF2F7;border-radius:6px;padding:10px 14px");
+    apercu->setStyleSheet(style::police(style::GRAND) + ";background:#EEF2F7;border-radius:6px;padding:10px 14px");
     boite->addWidget(apercu);
     compteur = etiquette_riche();
     compteur->setObjectName("compteur");
@@ -128,9 +129,9 @@ void AssistantConfiguration::_maj_apercu() {
     QStringList lignes;
     for (int position = 0; position < 3; ++position) {
         lignes << "<b>" + numero_decale(cfg, position) +
-                      "</b>&nbsp;&nbsp;<span style='font-size:10pt;color:#475569'>" + legendes[position] + "</span>";
+                      "</b>&nbsp;&nbsp;<span style='" + style::police(1.0) + ";color:#475569'>" + legendes[position] + "</span>";
     }
-    apercu->setText("<span style='font-size:10pt'>" + tr("Voici à quoi ressembleront vos numéros :") +
+    apercu->setText("<span style='" + style::police(1.0) + "'>" + tr("Voici à quoi ressembleront vos numéros :") +
                     "</span><br>" + lignes.join("<br>"));
     _tic_pos = 0;
     _tic_compteur();

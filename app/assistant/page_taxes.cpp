@@ -8,6 +8,7 @@
 #include "app/commun/filet.h"
 #include "app/commun/libelles.h"
 #include "app/commun/montant_texte.h"
+#include "app/commun/style.h"
 #include "app/commun/taux_texte.h"
 #include "moteur/commun/erreurs.h"
 #include "moteur/demarrage/premier_demarrage.h"
@@ -82,14 +83,14 @@ void AssistantConfiguration::_p_regime() {
            "réclamer ses crédits de taxes, et il vous les redemandera. Une fois saisis, Zelo les imprime<br>"
            "automatiquement.<br>⚖ Sous toute réserve — en cas de doute, votre comptable."));
     avis->setTextFormat(Qt::RichText);
-    avis->setStyleSheet("color:#334155;font-size:9pt");
+    avis->setStyleSheet("color:#334155;" + style::police(style::NOTE));
     colonne_tps->addWidget(avis);
     auto* note = new QLabel(tr("💡 Les taux du Québec sont déjà écrits pour vous (TPS 5 %, TVQ 9.975 %).\n"
                                "Vérifiez-les et modifiez-les si votre situation diffère — c'est vous qui confirmez,\n"
                                "et chaque taux est journalisé.\n"
                                "⚖ Sous toute réserve — en cas de doute, parlez-en à votre comptable."));
     note->setTextFormat(Qt::PlainText);
-    note->setStyleSheet("color:#475569;font-size:9pt");
+    note->setStyleSheet("color:#475569;" + style::police(style::NOTE));
     colonne_tps->addWidget(note);
     boite->addWidget(bloc_tps);
 

@@ -6,6 +6,7 @@
 #include "app/commun/libelles.h"
 #include "app/commun/demandes.h"
 #include "app/commun/filet.h"
+#include "app/commun/style.h"
 
 #include <QFormLayout>
 #include <QLabel>
@@ -76,7 +77,7 @@ void AssistantConfiguration::_p_entreprise() {
     formulaire->addRow(tr("Nom commercial"), nom_commercial);
     formulaire->addRow(QString(),
                        etiquette(tr("🖨️ C'est lui qui s'imprime sur vos factures — laissé vide, c'est votre nom légal."),
-                                 Qt::AutoText, "color:#64748B;font-size:11px"));
+                                 Qt::AutoText, "color:#64748B;" + style::police(style::PETIT)));
     formulaire->addRow(tr("Adresse"), adresse);
     formulaire->addRow(tr("Téléphone"), telephone);
     formulaire->addRow(tr("Courriel"), courriel);

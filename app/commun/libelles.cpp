@@ -1,5 +1,7 @@
 #include "libelles.h"
 
+#include "style.h"
+
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLabel>
@@ -72,7 +74,7 @@ QLabel* legende_obligatoire(QWidget* parent) {
     auto* l = new QLabel(marque_obligatoire() + QStringLiteral(" ") + tr("champ obligatoire"), parent);
     l->setObjectName(QStringLiteral("legende_obligatoire"));
     l->setTextFormat(Qt::RichText);
-    l->setStyleSheet(QStringLiteral("color:#475569;font-size:9pt"));
+    l->setStyleSheet(QStringLiteral("color:#475569;") + style::police(style::NOTE));
     return l;
 }
 

@@ -8,6 +8,7 @@
 
 #include <QBuffer>
 #include <QImageReader>
+#include <QWidget>
 
 namespace app::logo_outils {
 
@@ -64,12 +65,19 @@ void retirer(moteur::bd::Connexion& conn) {
     conn.commit();
 }
 
-std::optional<QPixmap> pixmap(moteur::bd::Connexion& conn, std::int64_t logo_id, int hauteur_px) {
+std::optional<QPixmap> pixmap(moteur::bd::Connexion& conn, std::int64_t logo_id, int hauteur_px, qreal densite) {
     const std::optional<moteur::logos::Image> logo = moteur::logos::image(conn, logo_id);
     if (!logo) return std::nullopt;
     QPixmap image;
     if (!image.loadFromData(octets_qt(logo->donnees))) return QPixmap();
-    return image.scaledToHeight(hauteur_px, Qt::SmoothTransformation);
+    QPixmap reduite = image.scaledToHeight(qRound(hauteur_px * densite), Qt::SmoothTransformation);
+    reduite.setDevicePixelRatio(densite);
+    return reduite;
+}
+
+std::optional<QPixmap> pixmap_pour(const QWidget& cible, moteur::bd::Connexion& conn, std::int64_t logo_id,
+                                   int hauteur_px) {
+    return pixmap(conn, logo_id, hauteur_px, cible.devicePixelRatioF());
 }
 
 QString html_img(moteur::bd::Connexion& conn, std::int64_t logo_id, int hauteur_mm, bool pleine_largeur) {

@@ -35,8 +35,14 @@ std::optional<std::int64_t> choisir(QWidget* parent, moteur::bd::Connexion& conn
 void retirer(moteur::bd::Connexion& conn);
 
 // The stored logo exactly `hauteur_px` high, proportions kept; nothing when
-// no row has that id.
-std::optional<QPixmap> pixmap(moteur::bd::Connexion& conn, std::int64_t logo_id, int hauteur_px = 90);
+// no row has that id. `densite` is the screen's device pixel ratio: the image
+// is scaled to as many physical pixels and keeps its size in logical ones, so
+// it stays sharp on a dense screen.
+std::optional<QPixmap> pixmap(moteur::bd::Connexion& conn, std::int64_t logo_id, int hauteur_px = 90,
+                              qreal densite = 1.0);
+// The same for a preview shown in `cible`, at the density of its screen.
+std::optional<QPixmap> pixmap_pour(const QWidget& cible, moteur::bd::Connexion& conn, std::int64_t logo_id,
+                                   int hauteur_px);
 // One inline <img> for a document: at the height in millimetres, or across
 // the page's width (width='100%', which the preview and the PDF writer
 // stretch to the text width they lay out: moteur::pdf::etirer_images); the

@@ -40,7 +40,7 @@ public:
         setModal(true);
         auto* colonne = new QVBoxLayout(this);
         libelle = new QLabel(avec_sablier(message), this);
-        libelle->setStyleSheet(QStringLiteral("font-size:11pt;padding:18px 26px"));
+        libelle->setStyleSheet(police(FORT) + QStringLiteral(";padding:18px 26px"));
         colonne->addWidget(libelle);
         barre = new QProgressBar(this);
         barre->setObjectName(QStringLiteral("barre"));

@@ -13,14 +13,17 @@
 #include <QStyleFactory>
 #include <QToolButton>
 
+#include <algorithm>
+#include <cmath>
+
 namespace app::style {
 
 namespace {
 
-QString composer_feuille() {
+QString composer_feuille(qreal base) {
     // Later rules win over earlier ones of equal weight.
     return QStringLiteral(
-               "* { font-family: %4; font-size: 10pt; color: #111827; }\n"
+               "* { font-family: %4; %5; color: #111827; }\n"
                "QMainWindow, QDialog, QWizard { background: #F4F6F9; }\n"
                "QMenuBar { background: white; border-bottom: 1px solid #E3E7EE; padding: 2px; }\n"
                "QMenuBar::item { padding: 6px 10px; border-radius: 6px; }\n"
@@ -91,7 +94,7 @@ QString composer_feuille() {
                "QTabBar { qproperty-drawBase: 0; }\n"
                "QTabBar::tab { background: #DDE3EC; padding: 8px 22px; margin-right: 3px; border: 1px solid #C8D0DC; "
                "border-bottom: 3px solid transparent; border-top-left-radius: 6px; border-top-right-radius: 6px; "
-               "color: #475569; font-size: 10pt; }\n"
+               "color: #475569; %5; }\n"
                "QTabBar::tab:selected { background: #BBD3FA; border-color: #8FB6F2; border-bottom: 3px solid %2; "
                "color: #16307C; font-weight: 700; }\n"
                "QTabBar::tab:hover:!selected { background: #CBD5E1; color: #111827; }\n"
@@ -101,7 +104,8 @@ QString composer_feuille() {
                "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }\n"
                "QMessageBox QPushButton { min-width: 88px; }\n"
                "QStatusBar { background: white; border-top: 1px solid #E3E7EE; }\n")
-        .arg(QLatin1String(ACCENT), QLatin1String(ACCENT_FONCE), QLatin1String(ACCENT_PALE), moteur::polices::familles_css());
+        .arg(QLatin1String(ACCENT), QLatin1String(ACCENT_FONCE), QLatin1String(ACCENT_PALE), moteur::polices::familles_css(),
+             police(1.0, base));
 }
 
 // Fusion, with two corrections the whole program shares.
@@ -137,12 +141,66 @@ public:
 
 }  // namespace
 
-const QString FEUILLE = composer_feuille();
+// --- Text size ------------------------------------------------------------------
 
-void appliquer(QApplication& app) {
+namespace {
+
+qreal base_courante = TAILLE_PAR_DEFAUT;
+
+// Qt's own stand-in when the desktop names no font: not a choice of the user's.
+bool est_repli_de_qt(const QFont& police) {
+    return police.family() == QLatin1String("Sans Serif") && police.pointSizeF() == 9.0;
+}
+
+// The size asked by ZELO_TAILLE_TEXTE (points), where it is a sensible one.
+std::optional<qreal> taille_demandee() {
+    bool ok = false;
+    const qreal taille = qEnvironmentVariable("ZELO_TAILLE_TEXTE").toDouble(&ok);
+    if (!ok || taille < TAILLE_MIN || taille > TAILLE_MAX) return std::nullopt;
+    return taille;
+}
+
+}  // namespace
+
+std::optional<qreal> taille_de(const QFont& police) {
+    if (police.pointSizeF() <= 0 || est_repli_de_qt(police)) return std::nullopt;
+    return police.pointSizeF();
+}
+
+std::optional<qreal> taille_du_bureau() {
+    // Read at the first application of the theme, before it sets its own font.
+    static const std::optional<qreal> taille = taille_de(QApplication::font());
+    return taille;
+}
+
+qreal taille_choisie(std::optional<qreal> bureau) {
+    return bureau.value_or(taille_demandee().value_or(TAILLE_PAR_DEFAUT));
+}
+
+qreal taille_choisie() { return taille_choisie(taille_du_bureau()); }
+
+qreal taille_base() { return base_courante; }
+
+QString police(qreal rapport, qreal base) {
+    // A tenth of a point is finer than any font renders.
+    return QStringLiteral("font-size: %1pt").arg(std::round(base * rapport * 10) / 10);
+}
+
+QString police(qreal rapport) { return police(rapport, base_courante); }
+
+int a_l_echelle(int pixels) { return qRound(pixels * std::max<qreal>(1, base_courante / TAILLE_PAR_DEFAUT)); }
+
+QString feuille(qreal base) { return composer_feuille(base); }
+
+void appliquer(QApplication& app) { appliquer(app, taille_choisie()); }
+
+void appliquer(QApplication& app, qreal base) {
+    // The desktop's size is read before the theme's font hides it.
+    taille_du_bureau();
+    base_courante = base;
     app.setStyle(new StyleZelo);
-    app.setFont(moteur::polices::police(10));
-    app.setStyleSheet(FEUILLE);
+    app.setFont(moteur::polices::police(base));
+    app.setStyleSheet(feuille(base));
 }
 
 QPushButton* primaire(QPushButton* bouton) {

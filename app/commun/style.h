@@ -7,6 +7,7 @@
 
 class QAbstractButton;
 class QApplication;
+class QFont;
 class QPushButton;
 class QToolButton;
 class QWidget;
@@ -23,14 +24,50 @@ inline constexpr char ACCENT[] = "#2563EB";
 inline constexpr char ACCENT_FONCE[] = "#1D4ED8";
 inline constexpr char ACCENT_PALE[] = "#DBEAFE";
 
-// The application-wide style sheet, composed once from the accent values.
-extern const QString FEUILLE;
+// --- Text size ---------------------------------------------------------------
+// Every text size follows one base, the desktop's own: a user who chose bigger
+// text gets it in every window. Sizes are given as a share of that base.
+inline constexpr qreal TAILLE_PAR_DEFAUT = 10;  // points, where the desktop tells none
+inline constexpr qreal TAILLE_MIN = 6;
+inline constexpr qreal TAILLE_MAX = 40;
+inline constexpr qreal PETIT = 0.85;  // a hint under a field
+inline constexpr qreal NOTE = 0.9;    // small print: notes, statuses, explanations
+inline constexpr qreal FORT = 1.1;    // a figure or a line that stands out
+inline constexpr qreal TITRE = 1.2;   // a section's title
+inline constexpr qreal GRAND = 1.3;   // the one line a page is about
 
-// Fusion style, the program's own chain of families (moteur::polices) at
-// 10 pt and FEUILLE; once, before the first window.
-// Text centred in a button, a tab or a label sits on its own font's baseline
-// whatever emoji it holds, and standard buttons carry no icons.
+// The text size in points of a font the platform gives; nothing for Qt's
+// stand-in where the desktop names none ("Sans Serif", 9 pt) or for a size
+// in pixels.
+std::optional<qreal> taille_de(const QFont& police);
+// That of the application's font, read once, before the theme sets its own.
+std::optional<qreal> taille_du_bureau();
+// The base the theme takes: the desktop's size `bureau`; where it gives none,
+// the size in points that ZELO_TAILLE_TEXTE asks (between TAILLE_MIN and
+// TAILLE_MAX: tests and captures), else TAILLE_PAR_DEFAUT.
+qreal taille_choisie(std::optional<qreal> bureau);
+qreal taille_choisie();
+// The base the theme was last applied with (TAILLE_PAR_DEFAUT before).
+qreal taille_base();
+// A style-sheet font size declaration, `rapport` times the base (13.5 points
+// for NOTE at 15), to the tenth of a point. Goes in a widget's style sheet or
+// an HTML style attribute.
+QString police(qreal rapport);
+QString police(qreal rapport, qreal base);
+// A length in pixels that suits 10-point text, grown in proportion with a
+// bigger base (never shrunk): a column or a list that holds lines of text.
+int a_l_echelle(int pixels);
+
+// The application-wide style sheet for a base text size, in points.
+QString feuille(qreal base);
+
+// Fusion style, the program's own chain of families (moteur::polices) at the
+// chosen base size and its style sheet; once, before the first window. Text centred in a button, a tab or a label sits on
+// its own font's baseline whatever emoji it holds, and standard buttons carry
+// no icons.
 void appliquer(QApplication& app);
+// The same at a given base size in points: tests and captures, bigger text.
+void appliquer(QApplication& app, qreal base);
 // Marks the button of a dialog's primary action; call it while building.
 QPushButton* primaire(QPushButton* bouton);
 // Takes the primary mark back from a button a shared builder marked, where the

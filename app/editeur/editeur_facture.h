@@ -17,6 +17,7 @@
 #endif
 
 #include <QDialog>
+#include <QSize>
 #include <QString>
 #include <QVariant>
 
@@ -51,6 +52,10 @@ namespace app::editeur {
 inline constexpr int ROLE_META = 256;
 // Item data role of a Qté or Prix cell's last text that kept the rule.
 inline constexpr int ROLE_VALIDE = 257;
+
+// The width a line edit `taille` big leaves to its text, inside its frame,
+// padding and margins: a code box's field must hold the longest code.
+int place_du_texte(const QLineEdit& champ, QSize taille);
 
 // The word that starts the window title for a document kind ("Facture" for
 // a kind that has none).
@@ -213,6 +218,9 @@ public:
     QString _prix_montre(const moteur::Decimal& prix) const;
     std::vector<moteur::catalogue::ArticleLigne> _articles();
     QComboBox* _combo_code(int rangee);
+    // The columns and rows of the grid sized to its text: the longest code of
+    // the catalogue whole in its box, the figures' columns grown with the text.
+    void _dimensionner_grille();
     void _code_choisi(int rangee, QComboBox* combo);
     void _menu_lignes(const QPoint& pos);
     // Shows the lines menu and gives the chosen action (tests answer here).

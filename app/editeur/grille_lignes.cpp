@@ -24,11 +24,30 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QShortcut>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionFrame>
+#include <QStyleOptionViewItem>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <memory>
+#include <utility>
+
 namespace app::editeur {
+
+int place_du_texte(const QLineEdit& champ, QSize taille) {
+    QStyleOptionFrame cadre;
+    cadre.initFrom(&champ);
+    cadre.rect = QRect(QPoint(0, 0), taille);
+    cadre.lineWidth = champ.hasFrame() ? champ.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &cadre, &champ) : 0;
+    const QRect contenu = champ.style()->subElementRect(QStyle::SE_LineEditContents, &cadre, &champ);
+    // Qt's line edit keeps 2 pixels clear each side of its text.
+    constexpr int MARGE_TEXTE = 2;
+    const QMargins marges = champ.textMargins();
+    return contenu.width() - marges.left() - marges.right() - 2 * MARGE_TEXTE;
+}
 
 void EditeurFacture::_construire_grille(QVBoxLayout* lay) {
     table = new clavier::GrilleSaisie(0, 5, this);
@@ -38,11 +57,7 @@ void EditeurFacture::_construire_grille(QVBoxLayout* lay) {
     QHeaderView* entete = table->horizontalHeader();
     entete->setStretchLastSection(false);
     entete->setSectionResizeMode(1, QHeaderView::Stretch);
-    table->setColumnWidth(0, 130);
-    table->setColumnWidth(2, 70);
-    table->setColumnWidth(3, 90);
-    table->setColumnWidth(4, 100);
-    table->verticalHeader()->setDefaultSectionSize(34);
+    _dimensionner_grille();
     table->setMinimumHeight(260);
     montrer_natures(table);
     // The check comes first: a refused value never reaches the totals.
@@ -87,6 +102,43 @@ void EditeurFacture::_construire_grille(QVBoxLayout* lay) {
     ligne_b->addWidget(b_ins);
     ligne_b->addStretch(1);
     lay->addLayout(ligne_b);
+}
+
+void EditeurFacture::_dimensionner_grille() {
+    QHeaderView* entete = table->horizontalHeader();
+    for (const auto& [colonne, largeur] : {std::pair{2, 70}, std::pair{3, 90}, std::pair{4, 100}}) {
+        table->setColumnWidth(colonne, std::max(style::a_l_echelle(largeur), entete->sectionSizeHint(colonne)));
+    }
+    // A box like those of the rows, styled as they are, measured around the
+    // longest code it offers: the box gives its edit field what its frame,
+    // padding and arrow leave, and the field draws its text inside its own.
+    const std::unique_ptr<QComboBox> sonde(_combo_code(-1));
+    sonde->setParent(table->viewport());
+    QLineEdit* champ = sonde->lineEdit();
+    sonde->ensurePolished();
+    champ->ensurePolished();
+    const QFontMetrics mesure = champ->fontMetrics();
+    int texte = mesure.horizontalAdvance(QStringLiteral("0000000"));
+    for (int i = 0; i < sonde->count(); ++i) texte = std::max(texte, mesure.horizontalAdvance(sonde->itemText(i)));
+    constexpr int ESSAI = 1000;
+    QStyleOptionComboBox boite;
+    boite.initFrom(sonde.get());
+    boite.editable = true;
+    boite.rect = QRect(0, 0, ESSAI, sonde->sizeHint().height());
+    const QRect zone = sonde->style()->subControlRect(QStyle::CC_ComboBox, &boite, QStyle::SC_ComboBoxEditField, sonde.get());
+    const int place = place_du_texte(*champ, zone.size());
+    // The cell holds its box inside its own padding, the grid's line beside
+    // it: where the grid's delegate places a cell's widget (once the grid
+    // has its style sheet).
+    table->ensurePolished();
+    QStyleOptionViewItem cellule;
+    cellule.initFrom(table);
+    cellule.rect = QRect(0, 0, ESSAI, ESSAI);
+    cellule.showDecorationSelected = true;
+    const QRect dedans = table->style()->subElementRect(QStyle::SE_ItemViewItemText, &cellule, table);
+    const QSize autour(ESSAI - dedans.width() + 1, ESSAI - dedans.height() + 1);
+    table->setColumnWidth(0, std::max(ESSAI - place + texte + autour.width(), entete->sectionSizeHint(0)));
+    table->verticalHeader()->setDefaultSectionSize(std::max(34, sonde->sizeHint().height() + autour.height()));
 }
 
 void EditeurFacture::_ajouter_rangee(const QString& desc, const QString& qte, const QString& prix,

@@ -7,6 +7,7 @@
 #include "app/commun/accessibilite.h"
 #include "app/commun/filet.h"
 #include "app/commun/libelles.h"
+#include "app/commun/style.h"
 #include "app/commun/widgets_dates.h"
 
 #include "moteur/commun/horloge.h"
@@ -49,7 +50,7 @@ void EditeurFacture::_construire_recurrence(QVBoxLayout* lay) {
     ligne_r->addWidget(rec_date);
     lbl_rec_raison = new QLabel(tr("⚠ Il faut une fiche client pour une récurrente"), this);
     lbl_rec_raison->setObjectName(QStringLiteral("lbl_rec_raison"));
-    lbl_rec_raison->setStyleSheet(QStringLiteral("color:#B42318;font-size:9pt"));
+    lbl_rec_raison->setStyleSheet("color:#B42318;" + style::police(style::NOTE));
     lbl_rec_raison->hide();
     ligne_r->addWidget(lbl_rec_raison);
     ligne_r->addStretch(1);

@@ -7,6 +7,7 @@
 
 #include "app/commun/filet.h"
 #include "app/commun/montant_texte.h"
+#include "app/commun/style.h"
 #include "app/commun/widgets_dates.h"
 
 #include "moteur/commun/nombres_qc.h"
@@ -56,8 +57,8 @@ CalculLive calculer_live(const std::vector<RangeeTapee>& rangees, std::string_vi
 
 QString texte_totaux(const TotauxAffiches& t) {
     QStringList pieces;
-    pieces << QStringLiteral("<span style='font-size:11pt;font-weight:bold'>%1</span>")
-                  .arg(QObject::tr("Sous-total : %1 $").arg(deux_decimales(t.sous_total)));
+    pieces << QStringLiteral("<span style='%1;font-weight:bold'>%2</span>")
+                  .arg(style::police(style::FORT), QObject::tr("Sous-total : %1 $").arg(deux_decimales(t.sous_total)));
     // No total that the issue would refuse: the refusal instead, on its own line.
     if (t.refus) {
         return pieces.front() + QStringLiteral("<br><span style='color:#B42318'>%1</span>")
@@ -66,8 +67,8 @@ QString texte_totaux(const TotauxAffiches& t) {
     for (const auto& [code, montant] : t.taxes) {
         pieces << QString::fromStdString(code).toHtmlEscaped() + QStringLiteral(" : ") + deux_decimales(montant) + QStringLiteral(" $");
     }
-    pieces << QStringLiteral("<span style='font-size:13pt;font-weight:bold'>%1</span>")
-                  .arg(QObject::tr("Total : %1 $").arg(deux_decimales(t.total)));
+    pieces << QStringLiteral("<span style='%1;font-weight:bold'>%2</span>")
+                  .arg(style::police(style::GRAND), QObject::tr("Total : %1 $").arg(deux_decimales(t.total)));
     return pieces.join(QStringLiteral("   ·   "));
 }
 

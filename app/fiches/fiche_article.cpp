@@ -8,6 +8,7 @@
 #include "app/commun/demandes.h"
 #include "app/commun/gestion.h"
 #include "app/commun/montant_texte.h"
+#include "app/commun/rangee_souple.h"
 #include "app/commun/widgets_liste.h"
 
 #include "moteur/commun/nombres_qc.h"
@@ -93,10 +94,10 @@ void DialogueArticle::construire(QFormLayout* form) {
     for (QLineEdit* champ : {qte_stock_, seuil_stock_}) {
         champ->setMinimumWidth(champ->fontMetrics().horizontalAdvance(champ->placeholderText()) + 24);
     }
-    auto* stock = new QHBoxLayout;
-    stock->addWidget(qte_stock_, 1);
-    stock->addWidget(new QLabel(tr("Alerte sous"), this));
-    stock->addWidget(seuil_stock_, 1);
+    // With bigger text the alert goes under the quantity rather than widening the card.
+    auto* stock = new RangeeSouple;
+    stock->addWidget(qte_stock_);
+    stock->addGroupe({new QLabel(tr("Alerte sous"), this), seuil_stock_});
 
     form->addRow(libelles::obligatoire(tr("Code"), code_), code_);
     form->addRow(libelles::obligatoire(tr("Libellé court"), libelle_), libelle_);

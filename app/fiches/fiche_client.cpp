@@ -143,7 +143,7 @@ void DialogueClient::construire_exemptions(QFormLayout* form) {
            "de vérification. Ne cochez que si vous avez la preuve\n(certificat, numéro d'exemption).\n"
            "⚖ Sous toute réserve — en cas de doute, parlez-en à votre comptable."),
         this);
-    avis->setStyleSheet(QStringLiteral("color:#475569;font-size:9pt"));
+    avis->setStyleSheet("color:#475569;" + style::police(style::NOTE));
     connect(exonere, &QCheckBox::toggled, this, [this](bool on) { _bascule_exo(on); });
 
     boite_taxes_hors = new QWidget(this);
@@ -163,7 +163,7 @@ void DialogueClient::construire_exemptions(QFormLayout* form) {
            "un client de l'Ontario) : cochée ici, elle ne lui est pas facturée et ses factures n'en disent rien.\n"
            "Ce n'est pas une exonération."),
         this);
-    avis_hors->setStyleSheet(QStringLiteral("color:#475569;font-size:9pt"));
+    avis_hors->setStyleSheet("color:#475569;" + style::police(style::NOTE));
 
     form->addRow(QString(), exonere);
     form->addRow(QString(), boite_exo_taxes);

@@ -6,6 +6,7 @@
 #include "app/commun/action.h"
 #include "app/commun/demandes.h"
 #include "app/commun/filet.h"
+#include "app/commun/style.h"
 
 #include "moteur/stockage/chemins.h"
 
@@ -61,7 +62,7 @@ QWidget* DialogueClient::construire_carnet() {
     auto* note_carn = new QLabel(tr("Ces adresses se retiennent toutes seules quand vous en tapez une dans « Livré à »\n"
                                     "sur une facture de ce client. Elles vous seront reproposées la prochaine fois."),
                                  zone_carn);
-    note_carn->setStyleSheet(QStringLiteral("color:#475569;font-size:9pt"));
+    note_carn->setStyleSheet("color:#475569;" + style::police(style::NOTE));
     b_carn_sup = new QPushButton(tr("🗑 Retirer"), zone_carn);
     colonne->addWidget(carnet_liv);
     colonne->addWidget(b_carn_ajout);

@@ -60,7 +60,7 @@ void DialogueDepense::construire(QFormLayout* form) {
     lbl_cat_info_ = nomme(new QLabel(this), "lbl_cat_info");
     lbl_cat_info_->setWordWrap(true);
     lbl_cat_info_->setTextFormat(Qt::PlainText);  // the category's own words, from the list the user keeps
-    lbl_cat_info_->setStyleSheet(QStringLiteral("color:#64748B;font-size:11px"));
+    lbl_cat_info_->setStyleSheet("color:#64748B;" + style::police(style::PETIT));
     tps_ = nomme(new QLineEdit(this), "tps");
     tvq_ = nomme(new QLineEdit(this), "tvq");
     methode_ = nomme(new QComboBox(this), "methode");

@@ -2,6 +2,8 @@
 
 #include "formation.h"
 
+#include "app/commun/style.h"
+
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QVBoxLayout>
@@ -29,7 +31,7 @@ Bulle::Bulle(Formation& formation)
     auto* colonne = new QVBoxLayout(this);
     colonne->setContentsMargins(14, 12, 14, 12);
     lbl_ou = new QLabel;
-    lbl_ou->setStyleSheet(QStringLiteral("color:#BFDBFE;font-size:11px"));
+    lbl_ou->setStyleSheet("color:#BFDBFE;" + style::police(style::PETIT));
     lbl = new QLabel;
     lbl->setWordWrap(true);
     lbl->setTextFormat(Qt::RichText);

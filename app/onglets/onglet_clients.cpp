@@ -5,6 +5,7 @@
 #include "app/commun/pluriel.h"
 #include "app/commun/demandes.h"
 #include "app/commun/filet.h"
+#include "app/commun/rangee_souple.h"
 #include "app/commun/style.h"
 
 #include <QDialog>
@@ -26,7 +27,9 @@ namespace vues = moteur::vues_listes;
 
 OngletClients::OngletClients(moteur::bd::Connexion& conn, QWidget* parent) : OngletListe(conn, parent) {
     auto* page = new QVBoxLayout(this);
-    auto* barre = new QHBoxLayout;
+    // The search field takes the room the buttons leave; with bigger text
+    // they go on to a second line rather than widening the window.
+    auto* barre = new RangeeSouple;
     auto* nouveau = style::primaire(new QPushButton(tr("&Nouveau client"), this));
     connect(nouveau, &QPushButton::clicked, this, garde([this] { demander(&OngletClients::nouveau_client); }));
     cli_filtre_ = new QLineEdit(this);
@@ -34,7 +37,7 @@ OngletClients::OngletClients(moteur::bd::Connexion& conn, QWidget* parent) : Ong
     cli_filtre_->setAccessibleName(tr("Rechercher un client"));
     cli_filtre_->setPlaceholderText(tr("🔎 Nom, prénom ou compagnie…"));
     barre->addWidget(nouveau);
-    barre->addWidget(cli_filtre_, 1);
+    barre->addWidget(cli_filtre_);
 
     tbl_cli_ = table_liste({tr("Nom"), tr("Prénom"), tr("Téléphone"), tr("Cellulaire"), tr("Courriel"), tr("Bon de commande")}, 0, this);
     tbl_cli_->setObjectName(QStringLiteral("tbl_cli"));

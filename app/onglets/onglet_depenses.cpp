@@ -5,6 +5,7 @@
 #include "app/commun/demandes.h"
 #include "app/commun/filet.h"
 #include "app/commun/montant_texte.h"
+#include "app/commun/rangee_souple.h"
 #include "app/commun/widgets_dates.h"
 
 #include "moteur/fiches/depenses.h"

@@ -6,6 +6,7 @@
 #include "app/commun/pluriel.h"
 #include "app/commun/filet.h"
 #include "app/commun/montant_texte.h"
+#include "app/commun/rangee_souple.h"
 #include "app/commun/widgets_dates.h"
 #include "app/commun/style.h"
 
@@ -134,7 +135,7 @@ OngletFactures::OngletFactures(moteur::bd::Connexion& conn, QWidget* parent) : O
     premier_chargement();
 }
 
-void OngletFactures::construire_filtres(QHBoxLayout* barre) {
+void OngletFactures::construire_filtres(RangeeSouple* barre) {
     // Each filter is filled before its change is connected, so that building
     // the page reloads the list once.
     filtre_statut_ = new QComboBox(this);
@@ -153,8 +154,7 @@ void OngletFactures::construire_filtres(QHBoxLayout* barre) {
            "soumissions…"));
     auto* libelle_statut = accessibilite::libelle(tr("Statut :"), filtre_statut_);
     libelle_statut->setToolTip(filtre_statut_->toolTip());
-    barre->insertWidget(barre->count() - 1, libelle_statut);
-    barre->insertWidget(barre->count() - 1, filtre_statut_);
+    barre->insertGroupe(barre->count() - 1, {libelle_statut, filtre_statut_});
 
     filtre_client_ = new FiltreClients([this] { remplir_filtre_client(); }, this);
     filtre_client_->setObjectName(QStringLiteral("filtre_client"));
@@ -166,12 +166,11 @@ void OngletFactures::construire_filtres(QHBoxLayout* barre) {
     }
     filtre_client_->addItem(tr("Tous les clients"), QVariant());
     connect(filtre_client_, &QComboBox::currentIndexChanged, this, garde([this] { recharger(); }));
-    barre->insertWidget(barre->count() - 1, accessibilite::libelle(tr("Client :"), filtre_client_));
-    barre->insertWidget(barre->count() - 1, filtre_client_);
+    barre->insertGroupe(barre->count() - 1, {accessibilite::libelle(tr("Client :"), filtre_client_), filtre_client_});
 }
 
-QHBoxLayout* OngletFactures::construire_actions() {
-    auto* actions = new QHBoxLayout;
+RangeeSouple* OngletFactures::construire_actions() {
+    auto* actions = new RangeeSouple;
     const struct {
         QString texte;
         QString infobulle;
@@ -197,7 +196,7 @@ QHBoxLayout* OngletFactures::construire_actions() {
         b_convertir_ = bouton;  // the last one
     }
     b_convertir_->setObjectName(QStringLiteral("b_convertir"));
-    actions->addStretch(1);
+    actions->addStretch();
     return actions;
 }
 

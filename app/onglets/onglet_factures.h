@@ -67,8 +67,8 @@ signals:
     void courriel_relance(qint64 id, const QString& sujet, const QString& corps);
 
 private:
-    void construire_filtres(QHBoxLayout* barre);
-    QHBoxLayout* construire_actions();
+    void construire_filtres(RangeeSouple* barre);
+    RangeeSouple* construire_actions();
     void remplir_table(const moteur::vues_listes::ListeDocuments& liste);
     void remplir_filtre_client();
     void ecrire_pied(const moteur::vues_listes::Periode& periode, const QString& filtre, int masquees);

@@ -5,6 +5,7 @@
 #include "app/commun/accessibilite.h"
 #include "app/commun/clavier.h"
 #include "app/commun/filet.h"
+#include "app/commun/rangee_souple.h"
 #include "app/commun/style.h"
 
 #include <QDialog>
@@ -190,11 +191,11 @@ BarrePeriode barre_periode(QWidget* parent, const std::function<void()>& recharg
     const QString infobulle = tr("Plage de dates de recherche d'un document — la liste montre cette période");
     const QDate aujourdhui = moteur::horloge::aujourdhui();
     BarrePeriode barre;
-    barre.disposition = new QHBoxLayout;
+    barre.disposition = new RangeeSouple;
+    QLabel* tete = nullptr;
     if (!libelle.isEmpty()) {
-        auto* tete = new QLabel(libelle, parent);
+        tete = new QLabel(libelle, parent);
         tete->setStyleSheet(QStringLiteral("color:#64748B"));
-        barre.disposition->addWidget(tete);
     }
     barre.du = champ_date(parent, QDate(aujourdhui.year(), 1, 1), infobulle);
     barre.au = champ_date(parent, aujourdhui, infobulle);
@@ -203,12 +204,14 @@ BarrePeriode barre_periode(QWidget* parent, const std::function<void()>& recharg
     QObject::connect(barre.appliquer, &QPushButton::clicked, barre.appliquer, garde([recharger] { recharger(); }));
     barre.du->setAccessibleName(tr("Début de la période"));
     barre.au->setAccessibleName(tr("Fin de la période"));
-    barre.disposition->addWidget(accessibilite::libelle(tr("Du"), barre.du));
-    barre.disposition->addWidget(barre.du);
-    barre.disposition->addWidget(accessibilite::libelle(tr("au"), barre.au));
-    barre.disposition->addWidget(barre.au);
-    barre.disposition->addWidget(barre.appliquer);
-    barre.disposition->addStretch(1);
+    QLabel* du = accessibilite::libelle(tr("Du"), barre.du);
+    if (tete) {
+        barre.disposition->addGroupe({tete, du, barre.du});
+    } else {
+        barre.disposition->addGroupe({du, barre.du});
+    }
+    barre.disposition->addGroupe({accessibilite::libelle(tr("au"), barre.au), barre.au, barre.appliquer});
+    barre.disposition->addStretch();
     return barre;
 }
 

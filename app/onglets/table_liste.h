@@ -26,6 +26,9 @@ struct Periode;
 struct ListeDocuments;
 }
 
+namespace app {
+class RangeeSouple;
+}
 namespace app::widgets_dates {
 class ChampDate;
 }
@@ -94,9 +97,10 @@ BarreFiches barre_fiches(QWidget* parent, const QString& nouveau);
 // "Oui" or "non", as the "Actif" columns read.
 QString oui_non(bool vrai);
 
-// "Du" start "au" end "Appliquer": the period bar above a dated list.
+// "Du" start "au" end "Appliquer": the period bar above a dated list. It goes
+// on to a second line where bigger text no longer lets it fit.
 struct BarrePeriode {
-    QHBoxLayout* disposition = nullptr;
+    RangeeSouple* disposition = nullptr;
     widgets_dates::ChampDate* du = nullptr;
     widgets_dates::ChampDate* au = nullptr;
     QPushButton* appliquer = nullptr;

@@ -4,10 +4,11 @@
 #include "dialogue_parametres.h"
 
 #include "app/commun/libelles.h"
-#include "app/commun/pluriel.h"
 #include "app/commun/action.h"
 #include "app/commun/demandes.h"
 #include "app/commun/filet.h"
+#include "app/commun/pluriel.h"
+#include "app/commun/style.h"
 #include "app/commun/suffixe_accorde.h"
 
 #include "moteur/fiches/listes.h"
@@ -44,7 +45,7 @@ QComboBox* DialogueParametres::_bloc_conditions(QFormLayout* f, const QString& v
 
     lbl_cond = new QLabel;
     lbl_cond->setObjectName(QStringLiteral("lbl_cond"));
-    lbl_cond->setStyleSheet(QStringLiteral("color:#475569;font-size:9pt"));
+    lbl_cond->setStyleSheet("color:#475569;" + style::police(style::NOTE));
     lbl_cond->setWordWrap(true);
     f->addRow(QString(), lbl_cond);
     connect(cond, &QComboBox::currentTextChanged, this, garde([this] { _decrire_condition(); }));
@@ -111,7 +112,7 @@ void DialogueParametres::_ajouter_condition() {
     suffixe_accorde(jours, tr(" jour"), tr(" jours"));
     auto* explication = new QLabel(tr("Le délai sert à calculer l'échéance toute seule.\nMettez 0 pour un paiement "
                                       "immédiat (comptant, Interac…)."));
-    explication->setStyleSheet(QStringLiteral("color:#475569;font-size:9pt"));
+    explication->setStyleSheet("color:#475569;" + style::police(style::NOTE));
     auto* boutons = new QDialogButtonBox;
     boutons->addButton(tr("Enregistrer"), QDialogButtonBox::AcceptRole);
     boutons->addButton(tr("Annuler"), QDialogButtonBox::RejectRole);

@@ -101,7 +101,7 @@ void DialogueParametres::_bloc_logo(QFormLayout* f) {
 void DialogueParametres::_maj_apercu_logo() {
     const moteur::Json lg = reglage_logo(conn());
     const auto id = membre<std::int64_t>(lg, "logo_id", 0);
-    const auto image = id != 0 ? logo_outils::pixmap(conn(), id, HAUTEUR_APERCU_PX) : std::nullopt;
+    const auto image = id != 0 ? logo_outils::pixmap_pour(*logo_apercu, conn(), id, HAUTEUR_APERCU_PX) : std::nullopt;
     if (image && !image->isNull()) {
         logo_apercu->setPixmap(*image);
     } else {

@@ -7,6 +7,7 @@
 #include "app/commun/gestion.h"
 #include "app/commun/libelles.h"
 #include "app/commun/montant_texte.h"
+#include "app/commun/style.h"
 #include "app/commun/taux_texte.h"
 #include "app/commun/widgets_dates.h"
 
@@ -46,7 +47,7 @@ DialogueNouveauTaux::DialogueNouveauTaux(moteur::bd::Connexion& conn_, QWidget* 
     debut->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     lbl_sugg = new QLabel;
     lbl_sugg->setObjectName(QStringLiteral("lbl_sugg"));
-    lbl_sugg->setStyleSheet(QStringLiteral("color:#166534;font-size:9pt"));
+    lbl_sugg->setStyleSheet("color:#166534;" + style::police(style::NOTE));
 
     f->addRow(tr("Taxe"), taxe);
     f->addRow(libelles::obligatoire(tr("Taux (%)"), taux), taux);

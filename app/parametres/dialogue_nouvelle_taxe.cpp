@@ -4,6 +4,7 @@
 #include "app/commun/action.h"
 #include "app/commun/demandes.h"
 #include "app/commun/gestion.h"
+#include "app/commun/style.h"
 #include "formulaire_defilant.h"
 
 #include "moteur/documents/enregistrement.h"
@@ -48,7 +49,7 @@ DialogueNouvelleTaxe::DialogueNouvelleTaxe(moteur::bd::Connexion& conn_, QWidget
     auto* note = new QLabel(tr("Au Québec : TPS en premier, TVQ ensuite — les deux sur le\nsous-total. Vous saisirez le "
                                "taux à l'étape suivante.\n⚖ Sous toute réserve — pour votre situation, parlez-en à\n"
                                "votre comptable."));
-    note->setStyleSheet(QStringLiteral("color:#475569;font-size:9pt"));
+    note->setStyleSheet("color:#475569;" + style::police(style::NOTE));
     f->addRow(QString(), note);
     f->addRow(QString(), libelles::legende_obligatoire(this));
     f->addRow(QString(), gestion::boutons_sauver_sortir(this, [this] { return _sauver(); }));

@@ -23,6 +23,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QShowEvent>
 #include <QSlider>
 #include <QSpinBox>
@@ -33,6 +34,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <array>
 #include <iterator>
 
 namespace app::parametres {
@@ -51,6 +53,17 @@ const std::vector<const char*> TITRES_ONGLETS = {
 namespace {
 
 QString titre_onglet(std::size_t i) { return QCoreApplication::translate("DialogueParametres", TITRES_ONGLETS[i]); }
+
+// Eight titles, one of them long: narrower tabs keep them all in sight on a
+// modest screen instead of behind scrolling arrows, and narrower still with
+// bigger text.
+// Each tab keeps the room of its bold title, so the widest margin that fits
+// is taken among these, the last one being the floor of the dialog's width.
+constexpr std::array<int, 4> MARGES_ONGLETS = {12, 8, 5, 2};
+constexpr int MARGE_ONGLET = MARGES_ONGLETS.front();
+constexpr int MARGE_ONGLET_SERREE = MARGES_ONGLETS.back();
+
+QString feuille_onglets(int marge) { return QStringLiteral("QTabBar::tab { padding: 10px %1px; }").arg(marge); }
 
 }  // namespace
 
@@ -72,9 +85,8 @@ DialogueParametres::DialogueParametres(moteur::bd::ConnexionActive& source, QWid
     auto* lay = new QVBoxLayout(this);
     onglets = new Onglets;
     onglets->setObjectName(QStringLiteral("onglets"));
-    // Eight titles, one of them long: narrower tabs keep them all in sight
-    // on a modest screen instead of behind scrolling arrows.
-    onglets->tabBar()->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 10px 12px; }"));
+    marge_onglets_ = MARGE_ONGLET;
+    onglets->tabBar()->setStyleSheet(feuille_onglets(marge_onglets_));
 
     // Only the page asked for is built now: the others (a disk inventory, the
     // backups' history, the printers) wait until their tab is reached.
@@ -146,17 +158,40 @@ void DialogueParametres::construire_page(int index) { app::construire_page(*ongl
 
 void DialogueParametres::construire_pages() { construire_pages_differees(*onglets); }
 
-void DialogueParametres::showEvent(QShowEvent* ev) {
-    // Never narrower than its row of tabs: every title whole, no scrolling
-    // arrows, however the dialog was sized before or by a guided tour. The
-    // titles are measured once styled, that is when shown.
-    QTabBar* barre = onglets->tabBar();
+int DialogueParametres::largeur_onglets(int marge) const {
+    const QTabBar* barre = onglets->tabBar();
     int titres = 0;
     for (int i = 0; i < barre->count(); ++i) titres += barre->tabRect(i).width();
+    titres += barre->count() * 2 * (marge - marge_onglets_);
     const QMargins marges = layout()->contentsMargins();
     // Each tab already keeps the room of its bold title; a little to spare.
-    setMinimumWidth(titres + marges.left() + marges.right() + 24);
+    return titres + marges.left() + marges.right() + 24;
+}
+
+void DialogueParametres::ajuster_onglets(int largeur) {
+    int marge = MARGE_ONGLET_SERREE;
+    for (const int essai : MARGES_ONGLETS) {
+        if (largeur >= largeur_onglets(essai)) {
+            marge = essai;
+            break;
+        }
+    }
+    if (marge == marge_onglets_) return;
+    marge_onglets_ = marge;
+    onglets->tabBar()->setStyleSheet(feuille_onglets(marge));
+}
+
+void DialogueParametres::showEvent(QShowEvent* ev) {
+    // Never narrower than its row of tabs: every title whole, no scrolling
+    // arrows, however the dialog was sized before or by a guided tour.
+    setMinimumWidth(largeur_onglets(MARGE_ONGLET_SERREE));
+    ajuster_onglets(width());
     QDialog::showEvent(ev);
+}
+
+void DialogueParametres::resizeEvent(QResizeEvent* ev) {
+    if (isVisible()) ajuster_onglets(ev->size().width());
+    QDialog::resizeEvent(ev);
 }
 
 void DialogueParametres::closeEvent(QCloseEvent* ev) {

@@ -217,9 +217,17 @@ public:
 
 protected:
     void showEvent(QShowEvent* ev) override;
+    void resizeEvent(QResizeEvent* ev) override;
     void closeEvent(QCloseEvent* ev) override;
 
 private:
+    // The dialog's width that shows every tab's title whole with `marge`
+    // pixels each side of it (once shown: titles are measured styled).
+    int largeur_onglets(int marge) const;
+    // The tabs' room each side of their titles for a dialog `largeur` wide:
+    // tighter where the row would not fit otherwise (bigger text).
+    void ajuster_onglets(int largeur);
+    int marge_onglets_ = 0;
     // A group of fields saved together by one button.
     struct Groupe {
         QString cle;

@@ -7,10 +7,10 @@
 #include "dialogue_parametres.h"
 
 #include "app/commun/decompte.h"
-#include "app/commun/pluriel.h"
 #include "app/commun/demandes.h"
 #include "app/commun/filet.h"
 #include "app/commun/patience.h"
+#include "app/commun/pluriel.h"
 #include "app/commun/style.h"
 
 #include "moteur/plateforme/plateforme.h"
@@ -43,9 +43,9 @@ namespace {
 constexpr char COURRIEL_SOUTIEN[] = "soutien@varnel.ca";
 constexpr char NOM_FEUILLE[] = "LISEZ-MOI - Mon nouvel ordinateur.txt";
 
-QLabel* etiquette(const QString& texte, const char* style = nullptr, bool retour = false) {
+QLabel* etiquette(const QString& texte, const QString& feuille = {}, bool retour = false) {
     auto* l = new QLabel(texte);
-    if (style) l->setStyleSheet(QString::fromLatin1(style));
+    if (!feuille.isEmpty()) l->setStyleSheet(feuille);
     l->setWordWrap(retour);
     return l;
 }
@@ -101,7 +101,7 @@ QString resume_cible(const QString& puce, const EtatCible& e) {
 QWidget* DialogueParametres::_onglet_desinstallation() {
     auto* page = new QWidget;
     auto* lay = new QVBoxLayout(page);
-    lay->addWidget(etiquette(tr("Je réinstalle Zelo"), "color:#1D4ED8;font-weight:700;font-size:12pt"));
+    lay->addWidget(etiquette(tr("Je réinstalle Zelo"), "color:#1D4ED8;font-weight:700;" + style::police(style::TITRE)));
     auto* reinstaller = etiquette(
         tr("<b>Vos données ne bougent pas.</b> Installer une nouvelle version par-dessus l'ancienne, ou désinstaller "
            "puis réinstaller, ne touche à rien : le logiciel retrouve vos clients et vos factures là où ils "
@@ -120,12 +120,12 @@ QWidget* DialogueParametres::_onglet_desinstallation() {
            "NIP ne vaut rien si le coffret lui-même a disparu. Sans ce fichier, il n'y a plus rien à déverrouiller — "
            "le bon mot de passe ne suffit pas, et personne au monde ne peut rouvrir la base, nous compris.<br>Le kit "
            "ci-dessous emporte les deux : la base et le fichier de clés."),
-        nullptr, true);
+        {}, true);
     reinstaller->setTextFormat(Qt::RichText);
     lay->addWidget(reinstaller);
     lay->addWidget(new QLabel);
 
-    lay->addWidget(etiquette(tr("Je change d'ordinateur"), "color:#166534;font-weight:700;font-size:12pt"));
+    lay->addWidget(etiquette(tr("Je change d'ordinateur"), "color:#166534;font-weight:700;" + style::police(style::TITRE)));
     lay->addWidget(etiquette(tr("Nouveau poste, ordinateur remplacé, portable qui lâche? Préparez tout d'un clic :\nvos "
                                 "données, vos réglages, et la feuille d'instructions pas-à-pas.\n\nLe logiciel crée un "
                                 "dossier « Demenagement Zelo » suivi de la date, que vous copiez sur une clé USB.\nSur le nouvel "
@@ -136,10 +136,10 @@ QWidget* DialogueParametres::_onglet_desinstallation() {
     lay->addWidget(demenager);
     lay->addWidget(etiquette(tr("💡 Faites-le avant de vous débarrasser du vieux poste. Et gardez l'ancien\nordinateur "
                                 "intact jusqu'à ce que vous ayez vérifié vos factures sur le neuf."),
-                             "color:#475569;font-size:9pt"));
+                             "color:#475569;" + style::police(style::NOTE)));
     lay->addWidget(etiquette(QString(), "border-top:1px solid #E3E7EE;margin:12px 0"));
 
-    lay->addWidget(etiquette(tr("Zone dangereuse — irréversible"), "color:#B42318;font-weight:700;font-size:12pt"));
+    lay->addWidget(etiquette(tr("Zone dangereuse — irréversible"), "color:#B42318;font-weight:700;" + style::police(style::TITRE)));
     lay->addWidget(etiquette(tr("Rappel fiscal : au Québec, vos registres et pièces (vos factures émises!)\ndoivent être "
                                 "conservés 6 ans (info en date du 2026-07-31 — vérifiez\nRevenu Québec). Effacer sans "
                                 "copie peut détruire des documents exigés.")));
@@ -171,8 +171,8 @@ QWidget* DialogueParametres::_onglet_desinstallation() {
         if (c.style) boite->setStyleSheet(QString::fromLatin1(c.style));
         this->*(c.case_) = boite;
         lay->addWidget(boite);
-        lay->addWidget(etiquette(tr(c.explication), "color:#475569;font-size:9pt;margin-left:22px", true));
-        QLabel* inventaire = etiquette(QString(), "color:#334155;font-size:9pt;margin-left:22px;margin-bottom:6px", true);
+        lay->addWidget(etiquette(tr(c.explication), "color:#475569;margin-left:22px;" + style::police(style::NOTE), true));
+        QLabel* inventaire = etiquette(QString(), "color:#334155;margin-left:22px;margin-bottom:6px;" + style::police(style::NOTE), true);
         inventaire->setObjectName(QStringLiteral("inventaire_") + QString::fromLatin1(c.cle));
         inventaire->setTextFormat(Qt::PlainText);  // folders the user named
         _explications.emplace_back(c.cle, inventaire);

@@ -56,9 +56,9 @@ QString texte_champ(QWidget* w) {
     return {};
 }
 
-QLabel* note(const QString& texte, const char* feuille) {
+QLabel* note(const QString& texte, const QString& feuille) {
     auto* l = new QLabel(texte);
-    l->setStyleSheet(QString::fromLatin1(feuille));
+    l->setStyleSheet(feuille);
     return l;
 }
 
@@ -132,13 +132,13 @@ QWidget* DialogueParametres::_onglet_entreprise() {
         if (colonne == QLatin1String("nom_commercial")) {
             f->addRow(QString(), note(tr("🖨️ C'est lui qui s'imprime en haut de vos factures — laissé vide, c'est "
                                          "votre nom légal."),
-                                      "color:#64748B;font-size:11px"));
+                                      "color:#64748B;" + style::police(style::PETIT)));
         } else if (colonne == QLatin1String("no_tvq")) {
             QLabel* n = note(tr("<b>Exigés pour émettre tant que vous êtes inscrit aux taxes.</b> Ils s'impriment "
                                 "sur<br>chaque facture : sans eux, votre client ne "
                                 "peut pas réclamer ses crédits de taxes.<br>⚖ Sous toute réserve — en cas de "
                                 "doute, votre comptable."),
-                             "color:#334155;font-size:9pt");
+                             "color:#334155;" + style::police(style::NOTE));
             n->setTextFormat(Qt::RichText);
             f->addRow(QString(), n);
         } else if (colonne == QLatin1String("instructions_paiement")) {
@@ -147,7 +147,7 @@ QWidget* DialogueParametres::_onglet_entreprise() {
                               "regarde pour vous payer. Voici un exemple :\n« Virement Interac : %1 (question : "
                               "le nom de votre chien)\nChèque au nom de Salon Exemple enr. — merci ! »")
                                .arg(QLatin1String(COURRIEL_EXEMPLE)),
-                           "color:#475569;font-size:9pt"));
+                           "color:#475569;" + style::police(style::NOTE)));
         }
     }
 

@@ -4,10 +4,10 @@
 #include "dialogue_parametres.h"
 
 #include "app/aide/aide.h"
-#include "app/commun/pluriel.h"
 #include "app/commun/action.h"
 #include "app/commun/demandes.h"
 #include "app/commun/filet.h"
+#include "app/commun/pluriel.h"
 #include "app/commun/style.h"
 
 #include "moteur/stockage/config.h"
@@ -103,7 +103,7 @@ QWidget* DialogueParametres::_onglet_impression() {
     }
     auto* detail = new QLabel(lignes.join(QLatin1Char('\n')));
     detail->setObjectName(QStringLiteral("lbl_allege"));
-    detail->setStyleSheet(QStringLiteral("color:#475569;font-size:9pt"));
+    detail->setStyleSheet("color:#475569;" + style::police(style::NOTE));
     f->addRow(QString(), cb_allege);
     f->addRow(QString(), detail);
     return page;

@@ -6,11 +6,11 @@
 #include "dialogue_parametres.h"
 
 #include "app/aide/aide.h"
-#include "app/commun/decompte.h"
-#include "app/commun/pluriel.h"
 #include "app/commun/action.h"
+#include "app/commun/decompte.h"
 #include "app/commun/demandes.h"
 #include "app/commun/filet.h"
+#include "app/commun/pluriel.h"
 #include "app/commun/style.h"
 
 #include "moteur/commun/erreurs.h"
@@ -41,17 +41,19 @@ namespace app::parametres {
 
 namespace {
 
-constexpr char STYLE_EXPLICATION[] = "color:#334155;font-size:9pt;border-left:3px solid #CBD5E1;padding-left:8px";
-constexpr char STYLE_CONSEIL[] =
-    "color:#334155;font-size:9pt;border-left:3px solid #2E8B6F;padding-left:8px;margin-top:6px";
-constexpr char STYLE_ROUGE[] = "color:#B42318;font-size:9pt;font-weight:600";
-constexpr char STYLE_VERT[] = "color:#166534;font-size:9pt";
+// All in small print (style::NOTE), added where they are set.
+constexpr char STYLE_EXPLICATION[] = "color:#334155;border-left:3px solid #CBD5E1;padding-left:8px";
+constexpr char STYLE_CONSEIL[] = "color:#334155;border-left:3px solid #2E8B6F;padding-left:8px;margin-top:6px";
+constexpr char STYLE_ROUGE[] = "color:#B42318;font-weight:600";
+constexpr char STYLE_VERT[] = "color:#166534";
+
+QString en_petit(const char* feuille) { return QString::fromLatin1(feuille) + ';' + style::police(style::NOTE); }
 
 QLabel* bloc(const QString& texte, const char* style) {
     auto* l = new QLabel(texte);
     l->setTextFormat(Qt::RichText);
     l->setWordWrap(true);
-    l->setStyleSheet(QString::fromLatin1(style));
+    l->setStyleSheet(en_petit(style));
     // The text wraps to the page's width instead of widening the page.
     l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     return l;
@@ -253,7 +255,7 @@ void DialogueParametres::_maj_deux_copies() {
         }
     }
     lbl_deux->setText(texte);
-    lbl_deux->setStyleSheet(QString::fromLatin1(style));
+    lbl_deux->setStyleSheet(en_petit(style));
 }
 
 void DialogueParametres::_sauver_infonuagique() {

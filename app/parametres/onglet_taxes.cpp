@@ -11,6 +11,7 @@
 #include "app/commun/demandes.h"
 #include "app/commun/filet.h"
 #include "app/commun/montant_texte.h"
+#include "app/commun/style.h"
 #include "app/commun/taux_texte.h"
 #include "app/commun/widgets_dates.h"
 
@@ -142,7 +143,7 @@ QWidget* DialogueParametres::_onglet_taxes() {
     lbl_seuil_inutile = new QLabel(tr("Ce seuil ne vous concerne plus : il sert à savoir quand s'inscrire aux taxes,\net "
                                       "vous l'êtes déjà. Il redeviendra actif si vous repassez petit fournisseur."));
     lbl_seuil_inutile->setObjectName(QStringLiteral("lbl_seuil_inutile"));
-    lbl_seuil_inutile->setStyleSheet(QStringLiteral("color:#94A3B8;font-size:9pt;font-style:italic"));
+    lbl_seuil_inutile->setStyleSheet("color:#94A3B8;font-style:italic;" + style::police(style::NOTE));
     lbl_seuil_inutile->setVisible(!petit);
     lay->addWidget(lbl_seuil_inutile);
 

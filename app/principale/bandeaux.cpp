@@ -57,8 +57,9 @@ void FenetrePrincipale::_bandeau(QVBoxLayout*) {
     bug->setFlat(true);
     bug->setCursor(Qt::PointingHandCursor);
     bug->setToolTip(tr("Signaler un problème à Varnel — avec une capture d'écran prise pour vous"));
-    bug->setStyleSheet(QStringLiteral("QPushButton{color:#1D4ED8;font-size:11px;padding:2px 10px;border:none;"
-                                      "background:transparent}QPushButton:hover,QPushButton:focus{text-decoration:underline}"));
+    bug->setStyleSheet("QPushButton{color:#1D4ED8;" + style::police(style::PETIT) +
+                       ";padding:2px 10px;border:none;background:transparent}"
+                       "QPushButton:hover,QPushButton:focus{text-decoration:underline}");
     connect(bug, &QPushButton::clicked, this, garde([this] { _signaler_probleme(); }));
     lay->addWidget(bug);
     menuBar()->setCornerWidget(coin, Qt::TopRightCorner);

@@ -47,7 +47,8 @@ QListWidget* liste_a_faire(moteur::bd::Connexion& conn) {
         new QListWidgetItem(QObject::tr("Impayée 30+ jours — {n}").replace(QStringLiteral("{n}"), r["numero"].qtexte()),
                             liste);
     }
-    liste->setMaximumHeight(84);
+    // Three lines in sight, whatever the text's size.
+    liste->setMaximumHeight(style::a_l_echelle(84));
     return liste;
 }
 
@@ -155,6 +156,9 @@ void FenetrePrincipale::_bandeau_stats(QVBoxLayout* lay) {
     auto* label = new QLabel(_texte_stats());
     label->setObjectName(QStringLiteral("lbl_stats"));
     label->setTextFormat(Qt::RichText);
+    // With bigger text the figures go on to a second line beside "À faire"
+    // rather than widening the window past its screen.
+    label->setWordWrap(true);
     label->setStyleSheet(QStringLiteral("QLabel{background:#F8FAFC;border:1px solid #E2E8F0;border-radius:6px;padding:3px 8px}"));
     lbl_stats_ = label;
     auto* rangee = new QHBoxLayout;

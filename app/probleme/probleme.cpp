@@ -41,7 +41,7 @@ QLabel* etiquette_riche(const QString& texte, QWidget* parent) {
 // Height given to the description beyond its least, about four lines.
 constexpr int LIGNES_DESCRIPTION = 80;
 
-const char STYLE_ENCADRE[] = "color:%1;font-size:9pt;border-left:3px solid #CBD5E1;padding-left:8px";
+const char STYLE_ENCADRE[] = "color:%1;%2;border-left:3px solid #CBD5E1;padding-left:8px";
 
 }  // namespace
 
@@ -91,7 +91,7 @@ DialogueProbleme::DialogueProbleme(QWidget* parent, moteur::bd::Connexion* conn_
            "l'envoyer (bouton « Voir » ci-dessous), ou décochez-la.<br>Rien d'autre de votre comptabilité n'est "
            "joint."),
         this);
-    quoi->setStyleSheet(QString::fromLatin1(STYLE_ENCADRE).arg(QStringLiteral("#334155")));
+    quoi->setStyleSheet(QString::fromLatin1(STYLE_ENCADRE).arg(QStringLiteral("#334155"), style::police(style::NOTE)));
     // Never squeezed: what leaves the computer is read whole.
     quoi->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     quoi->setObjectName(QStringLiteral("quoi"));
@@ -99,7 +99,7 @@ DialogueProbleme::DialogueProbleme(QWidget* parent, moteur::bd::Connexion* conn_
 
     auto* aide = etiquette_riche(tr(COMMENT_CAPTURE), this);
     aide->setWordWrap(true);
-    aide->setStyleSheet(QString::fromLatin1(STYLE_ENCADRE).arg(QStringLiteral("#475569")));
+    aide->setStyleSheet(QString::fromLatin1(STYLE_ENCADRE).arg(QStringLiteral("#475569"), style::police(style::NOTE)));
     lay->addWidget(aide);
 
     auto* b_voir = new QPushButton(tr("🔍 Voir exactement ce qui sera envoyé"), this);

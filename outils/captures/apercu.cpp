@@ -18,6 +18,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QProcess>
 #include <QTableWidget>
 
 #include <filesystem>
@@ -28,18 +29,9 @@ namespace fs = std::filesystem;
 using captures::enregistrer;
 namespace f = moteur::factures;
 
-// A small wide logo drawn here, imported through the logo store.
+// The logo drawn here, imported through the logo store.
 void importer_logo(moteur::bd::Connexion& conn, const fs::path& dossier, const std::string& position) {
-    QImage image(900, 240, QImage::Format_RGB32);
-    image.fill(QColor("#1E3A8A"));
-    QPainter p(&image);
-    p.setPen(Qt::white);
-    p.setFont(QFont("DejaVu Sans", 72, QFont::Bold));
-    p.drawText(image.rect(), Qt::AlignCenter, "PLOMBERIE");
-    p.end();
-    const fs::path fichier = dossier / "logo_capture.png";
-    image.save(QString::fromStdString(fichier.string()));
-    app::logo_outils::enregistrer(conn, fichier);
+    app::logo_outils::enregistrer(conn, captures::dessiner_logo(dossier));
     moteur::Json logo = moteur::config::lire(conn, "logo", moteur::Json::object());
     logo["position"] = position;
     logo["hauteur_mm"] = 18;

@@ -27,12 +27,14 @@ public:
     int boite(const app::Boite& b) override;
     // Folder and list choices, for a window that asks one before its box.
     QString dossier(QWidget*, const QString&, const QString&) override { return dossier_choisi; }
+    QString fichier_a_ouvrir(QWidget*, const QString&, const QString&, const QString&) override { return fichier_choisi; }
     std::optional<QString> choisir_element(QWidget*, const QString&, const QString&, const QStringList& elements,
                                            int courant, bool) override;
 
     QString dossier_choisi;
     // The whole screen is saved, the window the box stands over with it.
     bool ecran_entier = false;
+    QString fichier_choisi;
     // Every box that was to be saved was saved.
     bool ok() const { return ok_ && suivant_ == fichiers_.size(); }
 

@@ -48,6 +48,9 @@ struct Capture {
 
 std::vector<Capture>& toutes();
 
+// A small wide logo drawn here, saved in `dossier`; its file.
+fs::path dessiner_logo(const fs::path& dossier);
+
 // Adds a capture at start-up: `static captures::Inscription i{{"nom", Compagnie::…, fonction}};`
 struct Inscription {
     explicit Inscription(Capture capture) { toutes().push_back(std::move(capture)); }

@@ -24,8 +24,12 @@ using captures::enregistrer;
 
 // A card at the size it asks for, at least this wide.
 QSize taille_fiche(const QWidget& fiche) {
+    // Never wider than the screen the captures stand for: with bigger text a
+    // row that wraps takes the height it then needs.
     const QSize voulue = fiche.sizeHint();
-    return {std::max(voulue.width(), 640), voulue.height()};
+    const int largeur = std::clamp(voulue.width(), 640, std::max(captures::LARGEUR, fiche.minimumSizeHint().width()));
+    const int hauteur = fiche.hasHeightForWidth() ? fiche.heightForWidth(largeur) : voulue.height();
+    return {largeur, std::max(hauteur, voulue.height())};
 }
 
 // The first id the query gives, or none (a new card is captured then).

@@ -15,6 +15,8 @@
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
 #include <QPixmap>
 #include <QProcess>
 #include <QScreen>
@@ -72,6 +74,19 @@ bool enregistrer_ouverte(QWidget& fenetre, const fs::path& fichier) {
 std::vector<Capture>& toutes() {
     static std::vector<Capture> liste;
     return liste;
+}
+
+fs::path dessiner_logo(const fs::path& dossier) {
+    QImage image(900, 240, QImage::Format_RGB32);
+    image.fill(QColor("#1E3A8A"));
+    QPainter p(&image);
+    p.setPen(Qt::white);
+    p.setFont(QFont("DejaVu Sans", 72, QFont::Bold));
+    p.drawText(image.rect(), Qt::AlignCenter, "PLOMBERIE");
+    p.end();
+    const fs::path fichier = dossier / "logo_capture.png";
+    image.save(QString::fromStdString(fichier.string()));
+    return fichier;
 }
 
 }  // namespace captures

@@ -56,6 +56,21 @@ void descendre(QTabWidget& onglets) {
     }
 }
 
+// The company page's logo block with a logo chosen as the user chooses it,
+// at the end of the page (on a dense screen, the logo stays sharp); the logo
+// is then removed, for the captures that follow.
+bool capturer_logo(moteur::bd::ConnexionActive& source, const fs::path& dossier) {
+    app::parametres::DialogueParametres dlg(source);
+    dlg.onglets->setCurrentIndex(0);
+    captures::BoitesCapturees boites({}, captures::repondre_oui);
+    boites.fichier_choisi = QString::fromStdString(captures::dessiner_logo(dossier).string());
+    dlg._choisir_logo();
+    descendre(*dlg.onglets);
+    const bool ok = enregistrer(dlg, dossier / "parametres_logo.png", captures::TAILLE_PARAMETRES);
+    dlg._retirer_logo();
+    return ok;
+}
+
 // The small dialogs the pages open: adding a payment term, changing the tax
 // status. Each is saved and answered "cancel", so nothing is written.
 bool capturer_questions(moteur::bd::ConnexionActive& source, const fs::path& dossier) {
@@ -109,6 +124,7 @@ bool capturer_parametres(const fs::path& dossier) {
         dlg.dossier2->setText(QStringLiteral("/media/ancien-poste/CLE USB/Zelo"));
         ok = enregistrer(dlg, dossier / "parametres_sauvegarde_introuvable.png", captures::TAILLE_PARAMETRES) && ok;
     }
+    ok = capturer_logo(source, dossier) && ok;
     ok = capturer_questions(source, dossier) && ok;
     app::parametres::DialogueNouvelleTaxe taxe(source.courante());
     ok = enregistrer(taxe, dossier / "parametres_nouvelle_taxe.png", taxe.size()) && ok;

@@ -163,7 +163,11 @@ bool capturer_assistant(const fs::path& dossier) {
         }
     }
     app::reinitialiser_demandes();
-    return ok;
+    // The last page once a logo is chosen: on a dense screen, it stays sharp.
+    captures::BoitesCapturees logo({}, captures::repondre_oui);
+    logo.fichier_choisi = QString::fromStdString(captures::dessiner_logo(dossier).string());
+    assistant._choisir_logo();
+    return enregistrer(assistant, dossier / "assistant_7_logo.png", assistant.size()) && ok;
 }
 
 // The assistant's questions: the check of the name that prints, and leaving
