@@ -359,7 +359,7 @@ private:
                  "taxable"},
                 {"PIECE-STD", "Pièce standard", "Pièce de remplacement standard", "bien", "unité", dec("35.00"),
                  "taxable"},
-                {"ALIM-BASE", "Aliments de base (détaxé)", "Produits alimentaires de base — DÉTAXÉS (taux 0 %)", "bien",
+                {"ALIM-BASE", "Aliments de base (détaxé)", "Produits alimentaires de base — détaxés (taux 0 %)", "bien",
                  "unité", dec("20.00"), "detaxee"},
                 {"SANTE-EXO", "Service exonéré (exemple)", "Service exonéré de taxes (exemple pédagogique)", "service",
                  "forfait", dec("60.00"), "exoneree"},
@@ -410,7 +410,7 @@ private:
                 "client : voyez sa fiche).");
         facture(6,
                 {MAIN_OEUVRE_2,
-                 {"Produits alimentaires de base — DÉTAXÉS", "10", "20", "detaxee"},
+                 {"Produits alimentaires de base — détaxés", "10", "20", "detaxee"},
                  {"Service exonéré de taxes (exemple pédagogique)", "1", "60", "exoneree"}},
                 20, false,
                 "CAS DE DÉMO — lignes détaxée ET exonérée : les taxes ne portent que sur la main-d'œuvre (190 $).");
