@@ -90,6 +90,20 @@ TEST(Demandes, QuestionNommeSesBoutonsEtRendLeStandardChoisi) {
     EXPECT_EQ(textes, (QStringList{trois.oui, trois.non, trois.annuler}));
 }
 
+// A wrapped line of a real box never begins with ":" or "?" nor ends with "«".
+TEST(Demandes, LaPonctuationDoubleNeCommenceJamaisUneLigne) {
+    Boite b;
+    b.texte = QStringLiteral("Votre message s'ouvre, sans le PDF : joignez-le vous-même. Prêt ? Le fichier « a.pdf » !");
+    b.texte_informatif = QStringLiteral("Chemin : /tmp/a b");
+    QMessageBox mb;
+    app::garnir_boite(mb, b);
+    const QChar insecable(0x00A0);
+    EXPECT_EQ(mb.text(), QStringLiteral("Votre message s'ouvre, sans le PDF") + insecable + QStringLiteral(": joignez-le vous-même. Prêt") +
+                             insecable + QStringLiteral("? Le fichier «") + insecable + QStringLiteral("a.pdf") + insecable +
+                             QStringLiteral("»") + insecable + QStringLiteral("!"));
+    EXPECT_EQ(mb.informativeText(), QStringLiteral("Chemin") + insecable + QStringLiteral(": /tmp/a b"));
+}
+
 TEST(Demandes, LesMessagesPortentLeurIcone) {
     test::DemandesScriptees script;
     script.cliquer(QMessageBox::Ok).cliquer(QMessageBox::Ok).cliquer(QMessageBox::Ok);

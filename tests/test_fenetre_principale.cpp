@@ -57,18 +57,18 @@ TEST_F(Fenetre, TitreSelonLeMode) {
     fen.reset();
     source.reset();
     chemins::activer_mode_demo("vierge");
-    EXPECT_EQ(ouvrir().windowTitle(), QStringLiteral("Zelo 1.0.0-da64 — 🎭 MODE DÉMONSTRATION (données fictives)"));
+    EXPECT_EQ(ouvrir().windowTitle(), QStringLiteral("Zelo 1.0.0-da64 — 🎭 Mode démonstration (données fictives)"));
     // The demonstration company is named like any other: its trade name, else its legal one.
     base().executer("INSERT INTO emetteur (nom_legal, nom_commercial) VALUES ('9123-4567 Québec inc.', ' ')");
     base().commit();
     fen->_maj_titre();
     EXPECT_EQ(fen->windowTitle(),
-              QStringLiteral("Zelo 1.0.0-da64 — 9123-4567 Québec inc. — 🎭 MODE DÉMONSTRATION (données fictives)"));
+              QStringLiteral("Zelo 1.0.0-da64 — 9123-4567 Québec inc. — 🎭 Mode démonstration (données fictives)"));
     fen.reset();
     source.reset();
     chemins::activer_mode_demo("complete");
     demo::preparer("complete");
-    EXPECT_EQ(ouvrir().windowTitle(), QStringLiteral("Zelo 1.0.0-da64 — %1 — 🎭 MODE DÉMONSTRATION (données fictives)")
+    EXPECT_EQ(ouvrir().windowTitle(), QStringLiteral("Zelo 1.0.0-da64 — %1 — 🎭 Mode démonstration (données fictives)")
                                           .arg(QString::fromUtf8(demo::NOM_DEMO_COMPLETE)));
 }
 

@@ -82,7 +82,7 @@ TEST_F(Fiches, TableEtBarreDePeriode) {
     // The bar's first group: the label, "Du" and its field stay on one line.
     auto* tete = qobject_cast<QLabel*>(b.disposition->itemAt(0)->layout()->itemAt(0)->widget());
     ASSERT_NE(tete, nullptr);
-    EXPECT_EQ(tete->text(), "🔎 Retrouver :");
+    EXPECT_EQ(tete->text(), "🔎 Retrouver");
     EXPECT_EQ(tete->styleSheet(), "color:#64748B");
     b.du->setDate(QDate(2026, 5, 1));
     EXPECT_EQ(rechargements, 0);

@@ -194,7 +194,8 @@ TEST_F(TexteBrut, BoitesEtSaisiesDeLaPorte) {
     QMessageBox mb;
     app::garnir_boite(mb, b);
     EXPECT_EQ(lignes(balisage_lu(mb)), "");
-    EXPECT_EQ(mb.text(), b.texte);
+    // Shown as written, but for the no-break spaces of French punctuation.
+    EXPECT_EQ(QString(mb.text()).replace(QChar(0x00A0), QLatin1Char(' ')), b.texte);
 
     QInputDialog saisie;
     app::garnir_saisie(saisie, QStringLiteral("Renommer"), QStringLiteral("Nouveau nom de « %1 » :").arg(PIEGE));

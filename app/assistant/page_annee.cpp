@@ -87,7 +87,7 @@ void AssistantConfiguration::_p_annee_sauvegarde() {
     fin_jour->setAccessibleName(tr("Jour de la fin de votre année"));
     fin_mois->setAccessibleName(tr("Mois de la fin de votre année"));
     formulaire->addRow(QString(), note(tr("Travailleur autonome (non incorporé) : laissez le 31 décembre — c'est "
-                                          "obligatoire.\nIncorporé : votre compagnie a SA date de fin d'exercice."),
+                                          "obligatoire.\nIncorporé : votre compagnie a sa propre date de fin d'exercice."),
                                        "color:#64748B;" + style::police(style::PETIT)));
 
     dossier_sv = new QLineEdit(QString::fromStdString(moteur::chemins::destination_sauvegarde_defaut().string()));

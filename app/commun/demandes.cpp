@@ -12,6 +12,7 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -115,6 +116,15 @@ void tenir_son_texte(QAbstractButton* bouton) {
     bouton->setMinimumWidth(std::max(bouton->minimumWidth(), bouton->sizeHint().width()));
 }
 
+// French sets a space before : ; ? ! » and after «: a line of the box must
+// never begin with the sign, so those spaces do not break.
+QString sans_coupure_typographique(QString texte) {
+    static const QRegularExpression avant(QStringLiteral(" ([:;?!\u00BB])"));
+    texte.replace(avant, QString(QChar(0x00A0)) + QStringLiteral("\\1"));
+    texte.replace(QString(QChar(0x00AB)) + QLatin1Char(' '), QString(QChar(0x00AB)) + QChar(0x00A0));
+    return texte;
+}
+
 }  // namespace
 
 std::vector<QAbstractButton*> garnir_boite(QMessageBox& mb, const Boite& b) {
@@ -122,9 +132,9 @@ std::vector<QAbstractButton*> garnir_boite(QMessageBox& mb, const Boite& b) {
     mb.setWindowTitle(b.titre);
     // Read as markup, an <img src=…> in a supplier's name would load a file.
     mb.setTextFormat(Qt::PlainText);
-    mb.setText(b.texte);
+    mb.setText(sans_coupure_typographique(b.texte));
     if (!b.texte_informatif.isEmpty()) {
-        mb.setInformativeText(b.texte_informatif);
+        mb.setInformativeText(sans_coupure_typographique(b.texte_informatif));
         for (QLabel* l : mb.findChildren<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
             l->setTextFormat(Qt::PlainText);
         }

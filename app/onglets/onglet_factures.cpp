@@ -152,7 +152,7 @@ void OngletFactures::construire_filtres(RangeeSouple* barre) {
     filtre_statut_->setToolTip(
         tr("Choisir le type de document à afficher : en retard, à recevoir, payées, créditées, brouillons, "
            "soumissions…"));
-    auto* libelle_statut = accessibilite::libelle(tr("Statut :"), filtre_statut_);
+    auto* libelle_statut = accessibilite::libelle(tr("Statut"), filtre_statut_);
     libelle_statut->setToolTip(filtre_statut_->toolTip());
     barre->insertGroupe(barre->count() - 1, {libelle_statut, filtre_statut_});
 
@@ -166,7 +166,7 @@ void OngletFactures::construire_filtres(RangeeSouple* barre) {
     }
     filtre_client_->addItem(tr("Tous les clients"), QVariant());
     connect(filtre_client_, &QComboBox::currentIndexChanged, this, garde([this] { recharger(); }));
-    barre->insertGroupe(barre->count() - 1, {accessibilite::libelle(tr("Client :"), filtre_client_), filtre_client_});
+    barre->insertGroupe(barre->count() - 1, {accessibilite::libelle(tr("Client"), filtre_client_), filtre_client_});
 }
 
 RangeeSouple* OngletFactures::construire_actions() {

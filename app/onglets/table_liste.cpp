@@ -216,7 +216,7 @@ BarrePeriode barre_periode(QWidget* parent, const std::function<void()>& recharg
 }
 
 BarrePeriode barre_periode_factures(QWidget* parent, const std::function<void()>& recharger) {
-    return barre_periode(parent, recharger, tr("🔎 Retrouver :"));
+    return barre_periode(parent, recharger, tr("🔎 Retrouver"));
 }
 
 moteur::vues_listes::Periode periode(widgets_dates::ChampDate* du, widgets_dates::ChampDate* au) {

@@ -110,7 +110,7 @@ struct BarrePeriode {
 // calendar until the user changes them (see `periode`); only "Appliquer"
 // runs `recharger`. `libelle`, when not empty, leads the bar in grey.
 BarrePeriode barre_periode(QWidget* parent, const std::function<void()>& recharger, const QString& libelle = {});
-// The invoices tab's bar, led by "🔎 Retrouver :".
+// The invoices tab's bar, led by "🔎 Retrouver".
 BarrePeriode barre_periode_factures(QWidget* parent, const std::function<void()>& recharger);
 
 // The period the two fields of a period bar show, read at each reload. A

@@ -79,7 +79,7 @@ QWidget* DialogueParametres::_onglet_fin_annee() {
     f->addRow(tr("Fin de votre année"), rangee);
     f->addRow(tr("Me le rappeler"), rappel_jours);
     auto* autonome = new QLabel(tr("Travailleur autonome (non incorporé) : c'est le <b>31 décembre</b>, "
-                                   "obligatoirement.<br>Incorporé : votre compagnie a SA date de fin d'exercice — "
+                                   "obligatoirement.<br>Incorporé : votre compagnie a sa propre date de fin d'exercice — "
                                    "mettez-la ici."));
     autonome->setTextFormat(Qt::RichText);
     f->addRow(autonome);

@@ -68,11 +68,11 @@ void FenetrePrincipale::noter_base_changements() {
 void FenetrePrincipale::_maj_titre() {
     QString titre = QString::fromUtf8(moteur::chemins::NOM_APP) + QLatin1Char(' ') +
                     QString::fromUtf8(moteur::chemins::VERSION);
-    if (moteur::chemins::est_version_beta()) titre += tr(" · VERSION D'ESSAI (bêta)");
+    if (moteur::chemins::est_version_beta()) titre += tr(" · version d'essai (bêta)");
     // Which company this window holds, when two are open side by side.
     const QString entreprise = nom_entreprise(conn());
     if (!entreprise.isEmpty()) titre += QStringLiteral(" — ") + entreprise;
-    if (moteur::chemins::est_demo()) titre += tr(" — 🎭 MODE DÉMONSTRATION (données fictives)");
+    if (moteur::chemins::est_demo()) titre += tr(" — 🎭 Mode démonstration (données fictives)");
     setWindowTitle(titre);
 }
 
