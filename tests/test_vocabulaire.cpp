@@ -193,6 +193,27 @@ TEST_F(Vocabulaire, LesFenetresParlentDUneSeuleFacon) {
 // Each page's "Enregistrer" stands in the dialog's bottom bar, at one place
 // beside "Fermer"; a page with nothing to save says so there; the trade name
 // is not marked required, the legal name is, with its legend.
+// The pages made as the user reaches them, the dialog already shown (as a
+// guided tour does): each foot still holds its "Enregistrer" or its note.
+TEST_F(Vocabulaire, UnePageFaiteDialogueOuvertGardeUnSeulPied) {
+    app::parametres::DialogueParametres d(*source);
+    d.show();
+    QCoreApplication::processEvents();
+    auto* pieds = test::trouver<QStackedWidget>(d, QStringLiteral("pieds"));
+    ASSERT_NE(pieds, nullptr);
+    for (int i = d.onglets->count() - 1; i >= 0; --i) {
+        SCOPED_TRACE(d.onglets->tabText(i).toStdString());
+        d.onglets->setCurrentIndex(i);
+        QCoreApplication::processEvents();
+        int enregistrer = 0;
+        for (QPushButton* b : pieds->widget(i)->findChildren<QPushButton*>()) {
+            if (b->text() == QStringLiteral("Enregistrer")) ++enregistrer;
+        }
+        const auto notes = pieds->widget(i)->findChildren<QLabel*>(QStringLiteral("lbl_sans_enregistrer")).size();
+        EXPECT_EQ(enregistrer + notes, 1) << "un « Enregistrer » ou la note, jamais les deux ni aucun";
+    }
+}
+
 TEST_F(Vocabulaire, LesParametresEnregistrentAuMemeEndroitSurChaquePage) {
     app::parametres::DialogueParametres d(*source);
     d.construire_pages();

@@ -36,6 +36,7 @@
 
 #include <array>
 #include <iterator>
+#include <utility>
 
 namespace app::parametres {
 
@@ -129,9 +130,13 @@ moteur::bd::Connexion& DialogueParametres::conn() { return source_.courante(); }
 
 QWidget* DialogueParametres::construire_onglet(std::size_t index) {
     const std::size_t avant = groupes_.size();
-    en_construction_ = index;
+    // A page may reach for another while it is made: each foot goes to its own page.
+    const std::size_t englobante = std::exchange(en_construction_, index);
     QWidget* page = _onglet(index);
-    if (pieds_->widget(static_cast<int>(index))->layout()->isEmpty()) pied_sans_enregistrer();
+    en_construction_ = index;
+    // Counted, not isEmpty(): a foot made while its page is hidden holds only hidden widgets.
+    if (pieds_->widget(static_cast<int>(index))->layout()->count() == 0) pied_sans_enregistrer();
+    en_construction_ = englobante;
     // The page is filled: what its fields hold now is what is stored.
     for (std::size_t i = avant; i < groupes_.size(); ++i) noter_groupe(i);
     // Made after the dialog was shown: its buttons are taken out of Return's reach here.
