@@ -169,6 +169,22 @@ TEST_F(UneForme, LesListesEcriventLeursMontantsCommeLeReste) {
     });
     aucune_autre_forme("dépenses", depenses);
     aucune_autre_forme("factures", factures);
+    // Figures line up on their last digit; words and dates keep to the left.
+    const struct {
+        const char* ou;
+        const QTableWidgetItem* cellule;
+        bool a_droite;
+    } alignements[] = {
+        {"dépenses, total", depenses.tbl_dep()->item(0, 4), true},
+        {"dépenses, TPS", depenses.tbl_dep()->item(0, 5), true},
+        {"factures, total", factures.tbl()->item(0, 5), true},
+        {"factures, client", factures.tbl()->item(0, 3), false},
+        {"factures, date", factures.tbl()->item(0, 4), false},
+    };
+    for (const auto& a : alignements) {
+        ASSERT_NE(a.cellule, nullptr) << a.ou;
+        EXPECT_EQ((a.cellule->textAlignment() & Qt::AlignRight) != 0, a.a_droite) << a.ou;
+    }
 }
 
 }  // namespace

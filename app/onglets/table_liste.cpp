@@ -19,6 +19,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableWidget>
 
 #include <algorithm>
@@ -83,7 +84,21 @@ QTableWidget* table_liste(const QStringList& colonnes, int etirer, QWidget* pare
     return table;
 }
 
-QTableWidgetItem* cellule(const QString& texte) { return new QTableWidgetItem(texte); }
+namespace {
+
+bool est_un_nombre(const QString& texte) {
+    static const QRegularExpression nombre(QStringLiteral("^-?\\d+(\\.\\d+)?( \\$)?$"));
+    return nombre.match(texte).hasMatch();
+}
+
+}  // namespace
+
+QTableWidgetItem* cellule(const QString& texte) {
+    auto* item = new QTableWidgetItem(texte);
+    // Figures line up on their last digit, as on the printed document.
+    if (est_un_nombre(texte)) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return item;
+}
 
 QTableWidgetItem* cellule_modifier(qint64 id) {
     auto* item = new QTableWidgetItem(QStringLiteral("✏"));

@@ -47,7 +47,7 @@ inline constexpr int LARGEUR_ICONE = 34;
 // numbers; Tab leaves it.
 QTableWidget* table_liste(const QStringList& colonnes, int etirer = 1, QWidget* parent = nullptr);
 
-// A plain read-only cell.
+// A plain read-only cell; a figure (an amount, a count) is aligned right.
 QTableWidgetItem* cellule(const QString& texte);
 // The leading "✏" cell of a record row, holding its id.
 QTableWidgetItem* cellule_modifier(qint64 id);
