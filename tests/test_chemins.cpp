@@ -349,7 +349,7 @@ TEST_F(Chemins, VersionBeta) {
 
 TEST_F(Chemins, AvisBeta) {
     const std::string attendu =
-        "Zelo 9.9 est une VERSION D'ESSAI (bêta).\n"
+        "Zelo 9.9 est une version d'essai (bêta).\n"
         "\n"
         "\n"
         "\n"
@@ -361,7 +361,7 @@ TEST_F(Chemins, AvisBeta) {
         "Un pépin, une question, une idée? Dites-le-nous : c'est exactement à ça que sert une bêta.\n"
         "\n";
     EXPECT_EQ(chemins::avis_beta("9.9"), attendu);
-    const std::string courant = "Zelo 1.0.0-da64 est une VERSION D'ESSAI (bêta).\n";
+    const std::string courant = "Zelo 1.0.0-da64 est une version d'essai (bêta).\n";
     EXPECT_EQ(chemins::avis_beta().substr(0, courant.size()), courant);
     EXPECT_EQ(chemins::avis_beta(""), chemins::avis_beta());
 }

@@ -344,7 +344,7 @@ bool est_version_beta(const std::optional<std::string>& version) {
 
 std::string avis_beta(const std::optional<std::string>& version) {
     const std::vector<std::string> lignes = {
-        std::string(NOM_APP) + " " + version_ou_courante(version) + " est une VERSION D'ESSAI (bêta).",
+        std::string(NOM_APP) + " " + version_ou_courante(version) + " est une version d'essai (bêta).",
         "",
         "",
         "",
