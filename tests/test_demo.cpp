@@ -149,7 +149,7 @@ TEST_F(DemoComplete, ClientsNotesEtExemptions) {
     for (std::size_t i = 0; i < 7; ++i) {
         EXPECT_EQ(cl[i]["nom"].texte(), noms_clients[i]);
         // Every client explains the case it shows.
-        EXPECT_EQ(cl[i]["note_interne"].texte().rfind("CAS DE DÉMO — ", 0), 0U) << noms_clients[i];
+        EXPECT_EQ(cl[i]["note_interne"].texte().rfind("Cas de démo — ", 0), 0U) << noms_clients[i];
     }
     EXPECT_EQ(cl[0]["type_cli"].texte(), "particulier");
     EXPECT_EQ(cl[4]["langue"].texte(), "en");
@@ -160,7 +160,7 @@ TEST_F(DemoComplete, ClientsNotesEtExemptions) {
     EXPECT_EQ(cl[0]["exonere"].entier(), 0);
     EXPECT_TRUE(cl[0]["motif_exoneration"].est_nul());
     EXPECT_EQ(cl[1]["note_interne"].texte(),
-              "CAS DE DÉMO — client d'AFFAIRES régulier (taxable) avec une facture RÉCURRENTE mensuelle. Regardez "
+              "Cas de démo — client d'affaires régulier (taxable) avec une facture récurrente mensuelle. Regardez "
               "l'écran À faire : elle est due.");
 
     const auto courriel = lignes("SELECT client_id, courriel, principal FROM client_courriel");
@@ -278,9 +278,10 @@ TEST_F(DemoComplete, DocumentsEmisAvecLeursTotauxFiges) {
             EXPECT_EQ(factures::solde(c(), id), Decimal::depuis_texte(a.total));
         }
     }
-    EXPECT_EQ(docs[3]["note_interne"].texte().rfind("CAS DE DÉMO — cette facture est EN RETARD", 0), 0U);
+    EXPECT_EQ(docs[3]["note_interne"].texte().rfind("Cas de démo — cette facture est en retard", 0), 0U);
     EXPECT_EQ(docs[7]["note_interne"].texte(),
-              "CAS DE DÉMO — lignes détaxée ET exonérée : les taxes ne portent que sur la main-d'œuvre (190 $).");
+              "Cas de démo — une ligne détaxée et une ligne exonérée : les taxes ne portent que sur la main-d'œuvre "
+              "(190 $).");
     EXPECT_TRUE(docs[0]["note_interne"].est_nul());
     EXPECT_EQ(docs[7]["sous_total"].decimal(), Decimal(450));
     // Lines are typed, not taken from the catalogue.
@@ -294,7 +295,7 @@ TEST_F(DemoComplete, BrouillonEtModeleRecurrent) {
     EXPECT_EQ(brouillon["statut"].texte(), "brouillon");
     EXPECT_TRUE(brouillon["numero"].est_nul());
     EXPECT_EQ(brouillon["note_interne"].texte(),
-              "CAS DE DÉMO — un BROUILLON : ouvrez-le, ajoutez une ligne, émettez-le. C'est ici qu'on s'exerce sans "
+              "Cas de démo — un brouillon : ouvrez-le, ajoutez une ligne, émettez-le. C'est ici qu'on s'exerce sans "
               "risque!");
     EXPECT_EQ(brouillon["est_recurrente"].entier(), 0);
 

@@ -1,7 +1,8 @@
 // One way of speaking across the windows: every question's buttons name
 // what they do, one verb closes a window, field labels carry no colon, a
 // required mark always comes with its legend, no word is shouted in
-// capitals, and the settings save from one place on every page.
+// capitals (nor the demonstration company's data), and the settings save
+// from one place on every page.
 
 #include "support/fenetre_test.h"
 #include "support/societe_exemple.h"
@@ -23,6 +24,7 @@
 #include "app/rapports/dialogue_listes.h"
 #include "app/rapports/dialogue_rapport.h"
 
+#include "moteur/demarrage/demo.h"
 #include "moteur/documents/fermeture.h"
 #include "moteur/securite/reglages_sauvegarde.h"
 
@@ -302,6 +304,51 @@ TEST_F(Vocabulaire, LesQuestionsNommentLeursActes) {
         EXPECT_EQ(d.boite_no(0).titre, QStringLiteral("Vérifiez votre nom"));
         EXPECT_EQ(boutons_muets(d.boites()), QStringList());
     }
+}
+
+// The demonstration company as the program builds it at its first start:
+// what its cards, lists, editor and printed documents show of its data
+// does not shout either.
+class VocabulaireDemo : public test::FenetreTest {
+protected:
+    void SetUp() override {
+        FenetreTest::SetUp();
+        moteur::chemins::activer_mode_demo("complete");
+        moteur::demo::preparer("complete");
+    }
+};
+
+TEST_F(VocabulaireDemo, LaCompagnieDeDemonstrationNeCriePas) {
+    const std::vector<std::pair<const char*, const char*>> textes{
+        {"note du client", "SELECT nom, note_interne FROM client"},
+        {"note de facturation", "SELECT nom, note_facture FROM client"},
+        {"motif d'exonération", "SELECT nom, motif_exoneration FROM client"},
+        {"motif d'exemption", "SELECT cible_id, motif FROM exemption_taxe"},
+        {"article", "SELECT code, libelle_court FROM article"},
+        {"description d'article", "SELECT code, description FROM article"},
+        {"note de document", "SELECT id, note_interne FROM facture"},
+        {"note au client", "SELECT id, note_client FROM facture"},
+        {"ligne de document", "SELECT facture_id, description FROM ligne_facture"},
+        {"note du fournisseur", "SELECT nom, notes FROM fournisseur"},
+        {"dépense", "SELECT id, description FROM depense"},
+        {"ligne de dépense", "SELECT depense_id, description FROM depense_ligne"},
+    };
+    QStringList f;
+    int notes = 0;
+    for (const auto& [quoi, sql] : textes) {
+        for (const moteur::bd::Ligne& l : base().executer(sql).lignes) {
+            if (l[1].est_nul()) continue;
+            const QString t = l[1].qtexte();
+            notes += t.startsWith(QStringLiteral("Cas de démo — ")) ? 1 : 0;
+            const QStringList m = majuscules(t);
+            if (m.isEmpty()) continue;
+            f << QString::fromUtf8(quoi) + " " + l[0].qtexte() + " · en capitales : " + m.join(", ") + " — « " +
+                     t.left(60) + " »";
+        }
+    }
+    EXPECT_TRUE(f.isEmpty()) << f.join(QLatin1Char('\n')).toStdString();
+    // Every client and every case document explains itself: all were read.
+    EXPECT_EQ(notes, 7 + 5);
 }
 
 }  // namespace

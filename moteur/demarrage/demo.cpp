@@ -303,32 +303,32 @@ private:
     void clients() {
         const std::string quebec = "Client au Québec — la TVH (Ontario) ne s'applique pas";
         c_[1] = client("Luc Exemple", "fr", "particulier", "45 rue des Érables, Longueuil QC J4H 2B2",
-                       "CAS DE DÉMO — client NORMAL : il paie TPS + TVQ. (La TVH, taxe ontarienne, ne s'applique "
-                       "pas à lui, comme à tout client du Québec de cette démo : sa fiche la coche sous « Ne "
-                       "s'applique pas à ce client », et ses factures n'en disent rien.)");
+                       "Cas de démo — client ordinaire : il paie la TPS et la TVQ. (La TVH, taxe ontarienne, ne "
+                       "s'applique pas à lui, comme à tout client du Québec de cette démo : sa fiche la coche sous "
+                       "« Ne s'applique pas à ce client », et ses factures n'en disent rien.)");
         c_[2] = client("Dépanneur Exemple", "fr", "entreprise", "200 ch. de Chambly, Longueuil QC",
-                       "CAS DE DÉMO — client d'AFFAIRES régulier (taxable) avec une facture RÉCURRENTE mensuelle. "
+                       "Cas de démo — client d'affaires régulier (taxable) avec une facture récurrente mensuelle. "
                        "Regardez l'écran À faire : elle est due.");
         c_[3] = client("Conseil de bande Exemple", "fr", "entreprise", "Communauté Exemple (territoire autochtone)",
-                       "CAS DE DÉMO — client EXONÉRÉ de toutes les taxes (statut autochtone, certificat au dossier). "
-                       "Le MOTIF s'imprime sur la facture : sans lui, personne ne peut justifier l'absence de taxes. "
-                       "⚖ Validez chaque situation réelle avec les autorités ou votre comptable.",
+                       "Cas de démo — client exonéré de toutes les taxes (statut autochtone, certificat au dossier). "
+                       "Le motif de l'exonération s'imprime sur la facture : sans lui, personne ne peut justifier "
+                       "l'absence de taxes. ⚖ Validez chaque situation réelle avec les autorités ou votre comptable.",
                        1, "Exonéré — statut autochtone, certificat R-458-2024 au dossier");
         c_[4] = client("Garderie Exemple (OBNL)", "fr", "entreprise", "12 rue du Parc, Longueuil QC",
-                       "CAS DE DÉMO — ORGANISME À BUT NON LUCRATIF exonéré au dossier. ⚖ Attention, cas ILLUSTRATIF : "
-                       "dans la vraie vie, beaucoup d'OBNL PAIENT les taxes — validez avec les autorités ou votre "
-                       "comptable avant d'exonérer qui que ce soit.",
+                       "Cas de démo — organisme à but non lucratif exonéré au dossier. ⚖ Attention, ce n'est qu'un "
+                       "exemple : dans la vraie vie, beaucoup d'OBNL paient bel et bien les taxes — validez avec "
+                       "les autorités ou votre comptable avant d'exonérer qui que ce soit.",
                        1, "Exonéré — organisme à but non lucratif (entente au dossier)");
         c_[5] = client("Constructions Exemple Ltd", "en", "entreprise", "88 King Street, Cornwall ON K6H 1A1",
-                       "CAS DE DÉMO — client HORS PROVINCE (Ontario) : pas de TPS/TVQ, mais la TVH (13 %) s'applique. "
+                       "Cas de démo — client hors province (Ontario) : pas de TPS/TVQ, mais la TVH (13 %) s'applique. "
                        "Ouvrez sa fiche : la TPS et la TVQ y sont cochées sous « Ne s'applique pas à ce client » — "
                        "c'est là que tout se joue. Ce n'est pas une exonération : rien ne s'imprime à ce sujet. ⚖ "
                        "Les règles interprovinciales sont un cas à valider avec votre comptable.");
         c_[6] = client("Épicerie Exemple", "fr", "entreprise", "310 rue Saint-Jean, Longueuil QC",
-                       "CAS DE DÉMO — sa facture mélange une ligne TAXABLE et une ligne DÉTAXÉE (aliments de base, "
+                       "Cas de démo — sa facture mélange une ligne taxable et une ligne détaxée (aliments de base, "
                        "taux 0 %). Regardez la facture : les taxes ne portent que sur la partie taxable.");
         c_[7] = client("Example Consulting", "en", "entreprise", "1500 Trans-Canada Hwy, Pointe-Claire QC",
-                       "CAS DE DÉMO — client servi en ANGLAIS (sa langue suit sur les documents), taxes normales.");
+                       "Cas de démo — client servi en anglais (sa langue suit sur les documents), taxes normales.");
 
         // Shown in the clients list and used to send him his documents.
         const std::string courriel = "luc@courriel-exemple.example";
@@ -400,20 +400,21 @@ private:
         facture(2, LIGNES_STANDARD, 190, true);
         facture(2, LIGNES_STANDARD, 100, true);
         facture(1, LIGNES_STANDARD, 75, false,
-                "CAS DE DÉMO — cette facture est EN RETARD (échéance dépassée) : voyez la couleur dans la liste et "
+                "Cas de démo — cette facture est en retard (échéance dépassée) : voyez la couleur dans la liste et "
                 "l'écran À faire.");
         facture(3, LIGNES_STANDARD, 60, false,
-                "CAS DE DÉMO — facture SANS taxes : le motif d'exonération s'imprime au bas.");
+                "Cas de démo — facture sans taxes : le motif d'exonération s'imprime au bas.");
         facture(4, {MAIN_OEUVRE_2}, 45, true);
         facture(5, LIGNES_STANDARD, 30, false,
-                "CAS DE DÉMO — regardez les taxes : TVH 13 %, pas de TPS/TVQ (elles ne s'appliquent pas à ce "
+                "Cas de démo — regardez les taxes : TVH 13 %, pas de TPS/TVQ (elles ne s'appliquent pas à ce "
                 "client : voyez sa fiche).");
         facture(6,
                 {MAIN_OEUVRE_2,
                  {"Produits alimentaires de base — détaxés", "10", "20", "detaxee"},
                  {"Service exonéré de taxes (exemple pédagogique)", "1", "60", "exoneree"}},
                 20, false,
-                "CAS DE DÉMO — lignes détaxée ET exonérée : les taxes ne portent que sur la main-d'œuvre (190 $).");
+                "Cas de démo — une ligne détaxée et une ligne exonérée : les taxes ne portent que sur la "
+                "main-d'œuvre (190 $).");
         facture(7, LIGNES_STANDARD, 15, true);
 
         const std::int64_t soumission =
@@ -422,7 +423,7 @@ private:
 
         const std::int64_t exercice = brouillon(c_[1], {MAIN_OEUVRE_2});
         conn_.executer("UPDATE facture SET note_interne=? WHERE id=?",
-                       {"CAS DE DÉMO — un BROUILLON : ouvrez-le, ajoutez une ligne, émettez-le. C'est ici qu'on "
+                       {"Cas de démo — un brouillon : ouvrez-le, ajoutez une ligne, émettez-le. C'est ici qu'on "
                         "s'exerce sans risque!",
                         exercice});
 
