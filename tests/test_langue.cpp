@@ -132,7 +132,7 @@ TEST_F(Langue, LeSelecteurDeFichiersDeQtParleFrancais) {
 
     // Every size, type, date and heading whole; the names take the room left.
     auto* vue = dialogue->findChild<QTreeView*>();
-    EXPECT_EQ(textes_coupes(*vue), QStringList());
+    EXPECT_EQ(textes_coupes(*vue).join(QStringLiteral(" · ")).toStdString(), "");
     int largeur = 0;
     for (int c = 0; c < vue->header()->count(); ++c) largeur += vue->columnWidth(c);
     EXPECT_EQ(largeur, vue->viewport()->width());
