@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <clocale>
 #include <cstdlib>
 #include <set>
 
@@ -27,17 +28,24 @@ TEST(TailleLisible, Table) {
         {1, "1 octet"},
         {2, "2 octets"},
         {1023, "1023 octets"},
-        {1024, "1,0 Ko"},
-        {1280, "1,2 Ko"},
-        {1536, "1,5 Ko"},
-        {4404019, "4,2 Mo"},
-        {1048575, "1024,0 Ko"},
-        {1048576, "1,0 Mo"},
-        {1073741824, "1,0 Go"},
-        {1099511627776, "1024,0 Go"},
-        {1099511627776 * 3 / 2, "1536,0 Go"},
+        {1024, "1.0 Ko"},
+        {1280, "1.2 Ko"},
+        {1536, "1.5 Ko"},
+        {4404019, "4.2 Mo"},
+        {1048575, "1024.0 Ko"},
+        {1048576, "1.0 Mo"},
+        {1073741824, "1.0 Go"},
+        {1099511627776, "1024.0 Go"},
+        {1099511627776 * 3 / 2, "1536.0 Go"},
     };
     for (const auto& c : cas) EXPECT_EQ(des::taille_lisible(c.octets), c.texte) << c.octets.value_or(-1);
+
+    // The same point under a system locale that writes a comma, as Qt's
+    // start-up leaves the C library's.
+    const std::string avant = std::setlocale(LC_NUMERIC, nullptr);
+    if (std::setlocale(LC_NUMERIC, "fr_CA.utf8") == nullptr) GTEST_SKIP() << "pas de locale fr_CA";
+    for (const auto& c : cas) EXPECT_EQ(des::taille_lisible(c.octets), c.texte) << c.octets.value_or(-1);
+    std::setlocale(LC_NUMERIC, avant.c_str());
 }
 
 class Inventaire : public test::EnvironnementTest {};
@@ -72,7 +80,7 @@ TEST_F(Inventaire, CompteLesFichiersAToutesProfondeurs) {
     EXPECT_TRUE(inv.existe);
     EXPECT_EQ(inv.fichiers, 3);
     EXPECT_EQ(inv.octets, 4400);
-    EXPECT_EQ(inv.lisible, "4,3 Ko");
+    EXPECT_EQ(inv.lisible, "4.3 Ko");
 
     const auto vide = des::inventorier(chemin("d/vide"));
     EXPECT_TRUE(vide.existe);

@@ -23,6 +23,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTextBrowser>
 #include <QTextEdit>
 
@@ -362,15 +364,43 @@ TEST_F(Probleme, LApercuMontreLeTexteEtLaPhoto) {
             EXPECT_FALSE(texte.contains(QStringLiteral("Sujet jamais montré")));
             const auto* vignette = apercu.findChild<QLabel*>(QStringLiteral("apercu_photo"));
             EXPECT_EQ(vignette != nullptr, photo);
-            // At the window's own size, so names and amounts can be read.
-            if (vignette) {
-                EXPECT_EQ(vignette->pixmap().size(), cible_.grab().size());
-            }
             return int(QDialog::Accepted);
         });
         d._voir_contenu();
     }
     EXPECT_TRUE(fichiers().empty());
+}
+
+// The photo at the preview's opening size: a wide window is scaled down to
+// the room there is, its proportions kept, with nothing to scroll sideways;
+// a small one keeps its own size, never enlarged.
+TEST_F(Probleme, LaPhotoDeLApercuTientDansSaLargeur) {
+    const test::Theme theme;
+    DialogueProbleme d(nullptr, nullptr, &cible_);
+    for (const QSize fenetre : {QSize(1600, 1000), QSize(300, 200)}) {
+        cible_.resize(fenetre);
+        test::DemandesScriptees script;
+        script.executer_avec([&](QDialog& apercu) {
+            apercu.show();
+            QApplication::processEvents();
+            const auto* vignette = apercu.findChild<QLabel*>(QStringLiteral("apercu_photo"));
+            const auto* defilement = apercu.findChild<QScrollArea*>(QStringLiteral("defilement_photo"));
+            EXPECT_TRUE(vignette && defilement);
+            if (!vignette || !defilement) return int(QDialog::Rejected);
+            EXPECT_EQ(defilement->horizontalScrollBar()->maximum(), 0) << fenetre.width();
+            const QSizeF vue = vignette->pixmap().deviceIndependentSize();
+            const int place = defilement->viewport()->width();
+            EXPECT_LE(vue.width(), place) << fenetre.width();
+            if (fenetre.width() > place) {
+                EXPECT_GE(vue.width(), place - 1) << "the whole width, not less";
+            } else {
+                EXPECT_EQ(vue.toSize(), fenetre);
+            }
+            EXPECT_NEAR(vue.height() / vue.width(), double(fenetre.height()) / fenetre.width(), 0.01);
+            return int(QDialog::Accepted);
+        });
+        d._voir_contenu();
+    }
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <tuple>
 
 using namespace moteur;
 using test::Depense;
@@ -27,7 +28,6 @@ namespace {
 
 // The lists take the workbook's money format.
 const std::string ARGENT = moteur::rapport_xlsx::ARGENT;
-const std::string NNBSP = "\u202F";
 
 Decimal D(const char* t) { return Decimal::depuis_texte(t); }
 
@@ -348,15 +348,24 @@ TEST_F(Listes, ClasseurSansLignesSansArgentOuSansValeur) {
 // PDF writer
 
 TEST_F(Listes, TextesDesCellulesPdf) {
-    const std::vector<std::pair<const char*, std::string>> argent{
-        {"1234567.891", "1" + NNBSP + "234" + NNBSP + "567.89"},
-        {"-1234.5", "-1" + NNBSP + "234.50"},
-        {"0", "0.00"},
-        {"999.995", "1" + NNBSP + "000.00"},
-        {"0.125", "0.12"},
-        {"-0.5", "-0.50"},
-        {"123456", "123" + NNBSP + "456.00"}};
-    for (const auto& [v, attendu] : argent) EXPECT_EQ(rl::texte_argent(D(v)), attendu) << v;
+    // Money and prices as every screen writes them: a point, no thousands
+    // separator, to the cent half away from zero.
+    const std::vector<rl::Colonne> colonnes{{"m", "Montant", 12, "argent"}, {"p", "Prix", 12, "prix"}};
+    const std::vector<std::tuple<const char*, const char*, const char*>> cas{
+        {"1234567.891", "1234567.89", "1234567.891"},
+        {"-1234.5", "-1234.50", "-1234.50"},
+        {"0", "0.00", "0.00"},
+        {"999.995", "1000.00", "999.995"},
+        {"0.125", "0.13", "0.125"},
+        {"-0.5", "-0.50", "-0.50"},
+        {"123456", "123456.00", "123456.00"},
+        {"0.01255", "0.01", "0.0126"}};
+    const QString dollar = QStringLiteral("\u00A0$");
+    for (const auto& [v, argent, prix] : cas) {
+        const auto t = rl::_tableau_pdf("Lune", "Liste", colonnes, {{{"m", D(v)}, {"p", D(v)}}});
+        EXPECT_EQ(t.lignes.at(0), (std::vector<QString>{argent + dollar, prix + dollar})) << v;
+        EXPECT_EQ(t.totaux, (std::vector<QString>{argent + dollar, {}})) << v;
+    }
 
     const std::vector<std::pair<double, const char*>> nombres{
         {12, "12"}, {2.5, "2.5"}, {10.0, "10"}, {123456, "123456"}, {1234567, "1.23457e+06"}, {1e6, "1e+06"},
@@ -386,21 +395,21 @@ TEST_F(Listes, TableauDuPdf) {
     const QString dollar = QStringLiteral("\u00A0$");
     // Texts as they are (nothing escaped), blanks gathered as a page shows them.
     const std::vector<std::vector<QString>> attendues{
-        {Q("A&B <c> \"d\" 'e'"), Q("1.23457e+06"), Q("1" + NNBSP + "234.50") + dollar},
+        {Q("A&B <c> \"d\" 'e'"), Q("1.23457e+06"), Q("1234.50") + dollar},
         {{}, {}, {}},
         {{}, Q("2.5"), Q("-0.50") + dollar},
         {Q("12 rue Principale Québec QC"), {}, {}},
         {Q("Café\u00A0Lune"), {}, {}}};
     EXPECT_EQ(t.lignes, attendues);
-    EXPECT_EQ(t.totaux, (std::vector<QString>{{}, {}, Q("1" + NNBSP + "234.00") + dollar}));
+    EXPECT_EQ(t.totaux, (std::vector<QString>{{}, {}, Q("1234.00") + dollar}));
     EXPECT_EQ(t.note, QStringLiteral("Généré par Zelo le 2026-02-03 — chiffres calculés à partir de vos données."));
 
     // No row: a totals row all the same, at 0.00 $ under the money columns;
-    // none of them: a row of blanks.
+    // none of them: no totals row at all.
     const auto vide = rl::_tableau_pdf("Lune", "Liste", colonnes, {});
     EXPECT_TRUE(vide.lignes.empty());
     EXPECT_EQ(vide.totaux, (std::vector<QString>{{}, {}, QStringLiteral("0.00") + dollar}));
-    EXPECT_EQ(rl::_tableau_pdf("Lune", "Liste", {colonnes[0]}, {}).totaux, std::vector<QString>{QString()});
+    EXPECT_TRUE(rl::_tableau_pdf("Lune", "Liste", {colonnes[0]}, {}).totaux.empty());
 
     // A pasted novel is cut short with a mark.
     const auto long_ = rl::_tableau_pdf("Lune", "Liste", {colonnes[0]}, {{{"nom", std::string(100000, 'W')}}});
@@ -426,7 +435,8 @@ TEST_F(Listes, TableauDuPdfSansColonnesVides) {
     EXPECT_FALSE(t.colonnes[0].insecable);
     EXPECT_TRUE(t.colonnes[2].a_droite);
     EXPECT_EQ(t.lignes, (std::vector<std::vector<QString>>{{"a", "418 555-0101", "2"}, {"b", {}, {}}}));
-    EXPECT_EQ(t.totaux, (std::vector<QString>{{}, {}, {}}));
+    // Its money column gone, the totals row has nothing left to say.
+    EXPECT_TRUE(t.totaux.empty());
 
     EXPECT_EQ(rl::_tableau_pdf("Lune", "Liste", colonnes, {}).colonnes.size(), 5u);
     const std::vector<rl::LigneListe> vides{{{"cell", std::string()}}};
@@ -577,6 +587,35 @@ TEST_F(Listes, PdfDePlusieursPages) {
         }
     }
     EXPECT_EQ(avances.back().first, avances.back().second);
+}
+
+// The written page shows amounts as the screens do, cells and totals alike
+// ("3268.45 $", never "3 268.45 $"); a list without a money column left on
+// the page ends on its last record, with no empty totals row under it.
+TEST_F(Listes, PdfMontantsEcritsCommeALEcranSansRangeeVide) {
+    const std::vector<rl::Colonne> colonnes{{"nom", "Client", 20, "texte"}, {"solde", "Solde dû", 10, "argent"}};
+    const std::vector<rl::LigneListe> lignes{{{"nom", std::string("Beta")}, {"solde", D("1234.56")}},
+                                             {{"nom", std::string("Zeta")}, {"solde", D("2033.89")}}};
+    const fs::path pdf = chemin("montants.pdf");
+    rl::_ecrire_pdf(pdf, "Atelier Lune", "Liste des clients", colonnes, lignes);
+    const std::vector<std::string> rangs = lignes_de_page(mots_du_pdf(pdf), 1);
+    EXPECT_EQ(std::vector<std::string>(rangs.begin() + 3, rangs.end()),
+              (std::vector<std::string>{"Beta 1234.56 $", "Zeta 2033.89 $", "3268.45 $",
+                                        "Généré par Zelo le 2026-02-03 — chiffres calculés à partir de vos données."}));
+
+    // The company's inventory, its value column filled by no article: one
+    // row per article, the totals row gone.
+    auto c = nouvelle_base();
+    remplir(c);
+    c.executer("UPDATE article SET prix_coutant = NULL");
+    c.commit();
+    std::uint64_t rangees = 0;
+    rl::generer(c, "inventaire", racine(), std::nullopt, false, "pdf", "inventaire.pdf",
+                [&](std::uint64_t, std::uint64_t total) {
+                    rangees = total;
+                    return true;
+                });
+    EXPECT_EQ(rangees, rl::_lignes_inventaire(c, false).size());
 }
 
 // A phone number stays on one line, its column taking the width it needs
@@ -746,7 +785,8 @@ TEST_F(Listes, PrixUnitairesPlusFinsQueLeCent) {
     const QString dollar = QStringLiteral("\u00A0$");
     EXPECT_TRUE(t.colonnes.at(1).a_droite);
     EXPECT_EQ(t.lignes.at(0).at(1), QStringLiteral("0.0125") + dollar);
-    EXPECT_EQ(t.lignes.at(1).at(1), QString::fromStdString("1" + NNBSP + "234.50") + dollar);
+    EXPECT_EQ(t.lignes.at(1).at(1), QStringLiteral("1234.50") + dollar);
     EXPECT_EQ(t.totaux, (std::vector<QString>{{}, {}, QStringLiteral("15.50") + dollar}));
-    EXPECT_EQ(rl::texte_prix(D("-0.0333")), "-0.0333");
+    EXPECT_EQ(rl::_tableau_pdf("Lune", "Liste", colonnes, {{{"code", std::string("X")}, {"p", D("-0.0333")}}}).lignes.at(0).at(1),
+              QStringLiteral("-0.0333") + dollar);
 }

@@ -6,6 +6,7 @@
 #include <QDesktopServices>
 #include <QDialog>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QInputDialog>
 #include <QLabel>
 #include <QPrintDialog>
@@ -13,6 +14,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTreeView>
 
 #include <algorithm>
 
@@ -210,6 +212,23 @@ std::optional<QString> Demandes::choisir_element(QWidget* parent, const QString&
     return saisie(dialogue);
 }
 
+namespace {
+
+// Qt's chooser gives its detail columns set widths that cut sizes, types,
+// dates and the heading "Dernière modification" while the names leave half
+// the pane empty: each detail column takes what its texts need, as the
+// folder is read, and the names the rest.
+void colonnes_a_leur_mesure(QFileDialog& dialogue) {
+    auto* vue = dialogue.findChild<QTreeView*>();
+    if (!vue) return;
+    QHeaderView* entete = vue->header();
+    entete->setStretchLastSection(false);
+    entete->setSectionResizeMode(QHeaderView::ResizeToContents);
+    if (entete->count() > 0) entete->setSectionResizeMode(0, QHeaderView::Stretch);
+}
+
+}  // namespace
+
 std::unique_ptr<QFileDialog> Demandes::selecteur(QWidget* parent, const QString& titre, const QString& depart,
                                                  const QString& filtre, Selection selection) {
     auto dialogue = std::make_unique<QFileDialog>(parent, titre, depart, filtre);
@@ -225,6 +244,7 @@ std::unique_ptr<QFileDialog> Demandes::selecteur(QWidget* parent, const QString&
         break;
     }
     franciser(*dialogue);
+    colonnes_a_leur_mesure(*dialogue);
     return dialogue;
 }
 

@@ -39,15 +39,21 @@ public:
         const auto* fichiers = qobject_cast<const QFileSystemModel*>(sourceModel());
         if (fichiers && role == Qt::DisplayRole) {
             const QModelIndex source = mapToSource(index);
-            if (index.column() == COLONNE_TAILLE && !fichiers->isDir(source)) {
-                return QLocale().formattedDataSize(fichiers->size(source));
-            }
+            if (index.column() == COLONNE_TAILLE && !fichiers->isDir(source)) return taille(fichiers->size(source));
             if (index.column() == COLONNE_DATE) return QLocale().toString(fichiers->lastModified(source), QLocale::ShortFormat);
         }
         return QIdentityProxyModel::data(index, role);
     }
 
 private:
+    // The units in the program's language, the figure written as every
+    // other on screen: a point, no thousands separator ("3.05 Kio").
+    static QString taille(qint64 octets) {
+        QLocale langue;
+        langue.setNumberOptions(langue.numberOptions() | QLocale::OmitGroupSeparator);
+        return langue.formattedDataSize(octets).replace(langue.decimalPoint(), QStringLiteral("."));
+    }
+
     static constexpr int COLONNE_TAILLE = 1;
     static constexpr int COLONNE_DATE = 3;
 };

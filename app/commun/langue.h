@@ -18,7 +18,7 @@ void traduire_boite_a_outils(QApplication& application);
 void parler_francais_canadien(QApplication& application);
 
 // A file chooser drawn by Qt (no system one at hand): its sizes and dates in
-// the program's language, not the system's ("4,2 Kio", "2026-03-14 10 h 05").
+// the program's language, not the system's ("4.2 Kio", "2026-03-14 10 h 05").
 void franciser(QFileDialog& dialogue);
 
 }  // namespace app

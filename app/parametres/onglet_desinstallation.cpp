@@ -156,7 +156,7 @@ QWidget* DialogueParametres::_onglet_desinstallation() {
          QT_TR_NOOP("Vos clients, vos factures, vos dépenses, vos réglages — tout votre travail.\n❗ Irremplaçable : sans "
                     "sauvegarde, c'est perdu pour de bon.")},
         {"pdf", &DialogueParametres::d_pdf, QT_TR_NOOP("PDF générés (Zelo/Factures)"), true, nullptr,
-         QT_TR_NOOP("Les PDF déjà imprimés ou envoyés. Ils se regénèrent depuis vos factures —\ntant que les données "
+         QT_TR_NOOP("Les PDF déjà imprimés ou envoyés. Ils se régénèrent depuis vos factures —\ntant que les données "
                     "existent encore.")},
         {"sauv", &DialogueParametres::d_sauv, QT_TR_NOOP("Sauvegardes — déconseillé (conservation 6 ans)"), false,
          "color:#B42318;font-weight:600",

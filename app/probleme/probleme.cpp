@@ -12,6 +12,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QResizeEvent>
+#include <QtMath>
 #include <QScrollArea>
 #include <QTextBrowser>
 #include <QTextEdit>
@@ -42,6 +44,42 @@ QLabel* etiquette_riche(const QString& texte, QWidget* parent) {
 constexpr int LIGNES_DESCRIPTION = 80;
 
 const char STYLE_ENCADRE[] = "color:%1;%2;border-left:3px solid #CBD5E1;padding-left:8px";
+
+// The window's photo across the width it is given, its proportions kept and
+// never enlarged: the whole window in view, scrolled only down when it is
+// taller than the room left.
+class PhotoALaLargeur : public QLabel {
+public:
+    PhotoALaLargeur(const QPixmap& photo, QWidget* parent) : QLabel(parent), photo_(photo) {
+        QSizePolicy politique(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        politique.setHeightForWidth(true);
+        setSizePolicy(politique);
+        setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int largeur) const override {
+        const QSizeF taille = photo_.deviceIndependentSize();
+        if (taille.width() <= 0) return 0;
+        return qCeil(largeur_vue(largeur) * taille.height() / taille.width());
+    }
+    QSize sizeHint() const override { return photo_.deviceIndependentSize().toSize(); }
+    QSize minimumSizeHint() const override { return {}; }
+
+protected:
+    void resizeEvent(QResizeEvent* e) override {
+        QLabel::resizeEvent(e);
+        const qreal densite = photo_.devicePixelRatio();
+        QPixmap vue = photo_.scaledToWidth(qRound(largeur_vue(width()) * densite), Qt::SmoothTransformation);
+        vue.setDevicePixelRatio(densite);
+        setPixmap(vue);
+    }
+
+private:
+    qreal largeur_vue(int largeur) const { return std::min<qreal>(largeur, photo_.deviceIndependentSize().width()); }
+
+    const QPixmap photo_;
+};
 
 }  // namespace
 
@@ -161,12 +199,12 @@ void DialogueProbleme::_voir_contenu() {
                                      "de la retirer."),
                                   &d));
         if (_cible != nullptr) {
-            // At its own size, scrolled: a reduced photo hides the very names
-            // and amounts the user is asked to look for.
-            auto* apercu = new QLabel(&d);
+            auto* apercu = new PhotoALaLargeur(_cible->grab(), &d);
             apercu->setObjectName(QStringLiteral("apercu_photo"));
-            apercu->setPixmap(_cible->grab());
             auto* defilement = new QScrollArea(&d);
+            defilement->setObjectName(QStringLiteral("defilement_photo"));
+            defilement->setWidgetResizable(true);
+            defilement->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
             defilement->setWidget(apercu);
             lay->addWidget(defilement, 2);
         }

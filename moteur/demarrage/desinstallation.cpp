@@ -18,6 +18,7 @@
 #include <array>
 #include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <regex>
 #include <set>
 #include <cstdio>
@@ -41,13 +42,10 @@ std::string taille_lisible(std::optional<std::int64_t> octets) {
                 const auto entier = static_cast<std::int64_t>(o);
                 return std::to_string(entier) + " octet" + (o == 1 ? "" : "s");
             }
+            // to_chars: a point whatever the system's C locale says.
             std::array<char, 64> b{};
-            std::snprintf(b.data(), b.size(), "%.1f", o);
-            std::string texte = b.data();
-            for (char& c : texte) {
-                if (c == '.') c = ',';
-            }
-            return texte + " " + UNITES[i];
+            const auto fin = std::to_chars(b.data(), b.data() + b.size(), o, std::chars_format::fixed, 1).ptr;
+            return std::string(b.data(), fin) + " " + UNITES[i];
         }
         o /= 1024;
     }

@@ -28,7 +28,7 @@ struct Inventaire {
     std::string lisible = "0 octets";
 };
 
-// "4,2 Mo": base 1024, one decimal with a comma, up to Go.
+// "4.2 Mo": base 1024, one decimal with a point as every figure on screen, up to Go.
 std::string taille_lisible(std::optional<std::int64_t> octets);
 
 // Counts the files of a folder; never raises.

@@ -107,7 +107,7 @@ private:
 };
 
 // A piece of one row on one page: its lines [premiere, premiere + nb).
-// Row index `lignes.size()` is the totals row.
+// Row index `lignes.size()` is the totals row, when there is one.
 struct Morceau {
     std::size_t rangee;
     int premiere;
@@ -135,7 +135,7 @@ public:
           mg_(gras_, &imprimante),
           mesure_corps_(mc_),
           mesure_gras_(mg_),
-          rangees_(t_.lignes.size() + 1),
+          rangees_(t_.lignes.size() + (t_.totaux.empty() ? 0 : 1)),
           total_(2 * rangees_) {
         const QSizeF zone = imprimante.pageLayout().paintRectPixels(imprimante.resolution()).size();
         gauche_ = MARGE_PX * e_;
@@ -176,7 +176,7 @@ private:
     // so does a column kept on one line, up to twice its share.
     void mesurer() {
         const std::size_t n = nb_colonnes();
-        const std::size_t rangees = t_.lignes.size() + 1;
+        const std::size_t rangees = rangees_;
         avances_.assign(rangees * n, 0.f);
         int parts = 0;
         for (const Colonne& c : t_.colonnes) parts += std::max(c.part, 1);
@@ -294,7 +294,8 @@ private:
             const Page& page = pages_[p];
             double y = MARGE_PX * e_;
             if (p == 0) y = dessiner_titres(peintre);
-            if (!page.morceaux.empty()) dessiner_tableau(peintre, page, y);
+            // The headings stand on the first page even over no row at all.
+            if (!page.morceaux.empty() || p == 0) dessiner_tableau(peintre, page, y);
             if (page.note) {
                 peintre.setFont(note_);
                 peintre.setPen(COULEUR_NOTE);

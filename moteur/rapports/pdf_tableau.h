@@ -37,14 +37,14 @@ struct Tableau {
     // One text per column; an empty text leaves its cell blank. A text is
     // drawn as it is: the caller gives it on one line, at a sensible length.
     std::vector<std::vector<QString>> lignes;
-    // The last row, in bold, one text per column.
+    // The last row, in bold, one text per column; none when empty.
     std::vector<QString> totaux;
     QString note;
 };
 
 // Writes the table as pdf::ecrire writes a document, and fails the same way.
 // A row too tall for a page goes on over the next one. `suivi` is told now
-// and then how many of the table's rows (the totals row included) are done,
+// and then how many of the table's rows (the totals row included, if any) are done,
 // each counting half once measured and half once drawn, the last time all
 // of them; when it answers false the writing stops with TravailAnnule and
 // leaves no file behind (an earlier file of that name stays as it was).

@@ -323,30 +323,6 @@ Decimal total_colonne(const std::vector<LigneListe>& lignes, const std::string& 
 
 }  // namespace
 
-namespace {
-
-// A fixed figure with narrow no-break spaces between its thousands.
-std::string groupe_milliers(const std::string& fixe) {
-    const bool negatif = !fixe.empty() && fixe[0] == '-';
-    const std::string chiffres = negatif ? fixe.substr(1) : fixe;
-    const std::size_t point = chiffres.find('.');
-    const std::string entiers = chiffres.substr(0, point);
-    std::string groupe;
-    for (std::size_t i = 0; i < entiers.size(); ++i) {
-        if (i > 0 && (entiers.size() - i) % 3 == 0) groupe += "\u202F";
-        groupe += entiers[i];
-    }
-    return (negatif ? "-" : "") + groupe + chiffres.substr(point);
-}
-
-}  // namespace
-
-std::string texte_argent(const Decimal& montant) {
-    return groupe_milliers(montant.quantize(-2, Arrondi::DemiPair).texte_fixe());
-}
-
-std::string texte_prix(const Decimal& prix) { return groupe_milliers(nombres_qc::texte_prix(prix)); }
-
 std::string texte_nombre(double valeur) { return QString::number(valeur, 'g', 6).toStdString(); }
 
 void _ecrire_xlsx(const fs::path& chemin, const std::string& entreprise, const std::string& titre,
@@ -419,8 +395,8 @@ QString texte_de_cellule(const std::string& texte) {
 }
 
 QString avec_dollar(const std::string& chiffre) { return QString::fromStdString(chiffre) + u'\u00A0' + u'$'; }
-QString en_argent(const Decimal& montant) { return avec_dollar(texte_argent(montant)); }
-QString en_prix(const Decimal& prix) { return avec_dollar(texte_prix(prix)); }
+QString en_argent(const Decimal& montant) { return avec_dollar(nombres_qc::texte_montant(montant)); }
+QString en_prix(const Decimal& prix) { return avec_dollar(nombres_qc::texte_prix(prix)); }
 
 // The columns that no row fills leave the page: they would only take width
 // from the others. With no row, or none filled, the page shows them all.
@@ -472,6 +448,9 @@ pdf_tableau::Tableau _tableau_pdf(const std::string& entreprise, const std::stri
         t.totaux.push_back(c.type == "argent" ? en_argent(total_colonne(lignes, c.cle)) : QString());
     t.note = QStringLiteral("Généré par Zelo le ") + date + QStringLiteral(" — chiffres calculés à partir de vos données.");
     sans_colonnes_vides(t);
+    // Once the empty columns are gone, a totals row may have nothing left in it.
+    if (std::all_of(t.totaux.begin(), t.totaux.end(), [](const QString& total) { return total.isEmpty(); }))
+        t.totaux.clear();
     return t;
 }
 

@@ -74,15 +74,13 @@ void _ecrire_pdf(const std::filesystem::path& chemin, const std::string& entrepr
 // The table that the PDF writer draws: the company as its title, the list's
 // title and today's date under it, the chosen columns (figures to the right,
 // phone numbers on one line) but those that no record fills, one row per
-// record, the totals of the money columns, and the closing note.
+// record, the totals of the money columns (no totals row where none is left),
+// and the closing note.
 pdf_tableau::Tableau _tableau_pdf(const std::string& entreprise, const std::string& titre,
                                   const std::vector<Colonne>& choisies, const std::vector<LigneListe>& lignes);
 
-// PDF cell texts: money with two decimals and narrow no-break spaces between
-// thousands ("1 234 567.89"), a unit price the same way with its digits
-// beyond the cent ("1 234.0125"), numbers in general notation ("1e+06").
-std::string texte_argent(const Decimal& montant);
-std::string texte_prix(const Decimal& prix);
+// PDF cell text of a number column, in general notation ("1e+06"). Money
+// and prices are written as every screen writes them (nombres_qc).
 std::string texte_nombre(double valeur);
 
 }  // namespace moteur::rapport_listes
