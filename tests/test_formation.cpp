@@ -402,7 +402,7 @@ TEST(TrajetFleche, LaPointeResteHorsDuHaloEtLeTraitEviteLeLibelle) {
         SCOPED_TRACE(k.cas);
         const Formation::Trajet t = Formation::_trajet(k.bulle, cible, QRegion(libelle), ecran);
         EXPECT_TRUE(t.coudes.empty());
-        EXPECT_EQ(t.depart == Formation::_depart(k.bulle, cible), k.depart_du_milieu);
+        EXPECT_EQ(t.depart == app::formation::depart_vers(k.bulle, cible), k.depart_du_milieu);
         EXPECT_FALSE(touche(t, cible));
         EXPECT_FALSE(touche(t, libelle));
         // The tip stops just beyond the halo, a dozen pixels from the target.

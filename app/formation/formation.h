@@ -73,9 +73,6 @@ public:
     void _placer(QWidget* fenetre, QWidget* cible);
     static void _garder_dans_l_ecran(QWidget* b, QWidget* fenetre = nullptr);
     void _viser(QWidget* fenetre, QWidget* cible);
-    // Where the arrow leaves the bubble `bulle` for a target at `cible` when
-    // nothing is in the way.
-    static QPoint _depart(const QRect& bulle, const QRect& cible);
     // The arrow's way (trajet.h): clear of `obstacles` on `ecran`, else the
     // direct one.
     using Trajet = ::app::formation::Trajet;

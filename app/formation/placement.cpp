@@ -116,9 +116,8 @@ QRect Formation::_texte_local(const QLabel& libelle) {
     const QRect dedans = libelle.contentsRect();
     if (!libelle.pixmap().isNull()) return dedans;
     // A wrapped text fills the width it is given, as many lines as it needs.
-    const QSize taille = libelle.wordWrap() && libelle.heightForWidth(dedans.width()) > 0
-                             ? QSize(dedans.width(), libelle.heightForWidth(dedans.width()))
-                             : libelle.sizeHint();
+    const int hauteur = libelle.wordWrap() ? libelle.heightForWidth(dedans.width()) : 0;
+    const QSize taille = hauteur > 0 ? QSize(dedans.width(), hauteur) : libelle.sizeHint();
     return QStyle::alignedRect(libelle.layoutDirection(), libelle.alignment(), taille.boundedTo(dedans.size()), dedans);
 }
 
@@ -141,7 +140,8 @@ QRegion Formation::_obstacles(const QWidget* fenetre, const QWidget* cible, cons
 
 Formation::Trajet Formation::_trajet(const QRect& bulle, const QRect& cible, const QRegion& obstacles,
                                      const QRect& ecran) {
-    return trajet_libre(bulle, cible, obstacles, ecran).value_or(trajet_direct(bulle, cible));
+    if (std::optional<Trajet> libre = trajet_libre(bulle, cible, obstacles, ecran)) return *libre;
+    return trajet_direct(bulle, cible);
 }
 
 std::vector<QWidget*> Formation::_voisins_de_rangee(const QWidget* cible) {
@@ -197,8 +197,6 @@ void Formation::_garder_dans_l_ecran(QWidget* b, QWidget* fenetre) {
 
 QRect Formation::_rect_global(const QWidget& w) { return {w.mapToGlobal(w.rect().topLeft()), w.size()}; }
 
-QPoint Formation::_depart(const QRect& bulle, const QRect& cible) { return depart_vers(bulle, cible); }
-
 void Formation::_viser(QWidget* fenetre, QWidget* cible) {
     if (!cible) {
         if (fleche) fleche->hide();
@@ -220,15 +218,15 @@ void Formation::_viser(QWidget* fenetre, QWidget* cible) {
     QScreen* ecran = garde_fenetre ? garde_fenetre->screen() : nullptr;
     const QRect sur_l_ecran = ecran ? ecran->geometry() : ECRAN_INCONNU;
     const QRegion obstacles = _obstacles(garde_fenetre, garde_cible, bulle);
-    std::optional<Trajet> t = trajet_libre(bulle->geometry(), rect, obstacles, sur_l_ecran);
-    if (!t) {
+    std::optional<Trajet> libre = trajet_libre(bulle->geometry(), rect, obstacles, sur_l_ecran);
+    if (!libre) {
         // Boxed in by its neighbours closer than the arrow is wide: the way
         // may run over the target's own row, never elsewhere.
         QRegion hors_rangee = obstacles;
         for (const QWidget* w : _voisins_de_rangee(garde_cible)) hors_rangee -= _rect_global(*w);
-        t = trajet_libre(bulle->geometry(), rect, hors_rangee, sur_l_ecran);
+        libre = _trajet(bulle->geometry(), rect, hors_rangee, sur_l_ecran);
     }
-    const Trajet choisi = t.value_or(trajet_direct(bulle->geometry(), rect));
+    const Trajet& choisi = *libre;
     fleche->viser(choisi.depart, choisi.coudes, choisi.pointe, rect, ecran);
     bulle->raise();
 }
