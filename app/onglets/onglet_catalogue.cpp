@@ -19,6 +19,7 @@ OngletCatalogue::OngletCatalogue(moteur::bd::Connexion& conn, QWidget* parent) :
     const BarreFiches barre = barre_fiches(this, tr("&Nouvel article"));
     connect(barre.nouveau, &QPushButton::clicked, this, garde([this] { demander(&OngletCatalogue::nouvel_article); }));
     tbl_art_ = table_liste({tr("Code"), tr("Libellé"), tr("Type"), tr("Prix"), tr("Nature"), tr("Actif")}, 1, this);
+    colonnes_de_chiffres(tbl_art_, {4});
     tbl_art_->setObjectName(QStringLiteral("tbl_art"));
     tbl_art_->setAccessibleName(tr("Articles du catalogue"));
     relier_fiches(tbl_art_, barre.modifier, &OngletCatalogue::ouvrir_article);

@@ -19,7 +19,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QTableWidget>
 
 #include <algorithm>
@@ -84,21 +83,24 @@ QTableWidget* table_liste(const QStringList& colonnes, int etirer, QWidget* pare
     return table;
 }
 
+QTableWidgetItem* cellule(const QString& texte) { return new QTableWidgetItem(texte); }
+
+void colonnes_de_chiffres(QTableWidget* table, const QList<int>& colonnes) {
+    table->setProperty("colonnes_chiffres", QVariant::fromValue(colonnes));
+}
+
 namespace {
 
-bool est_un_nombre(const QString& texte) {
-    static const QRegularExpression nombre(QStringLiteral("^-?\\d+(\\.\\d+)?( \\$)?$"));
-    return nombre.match(texte).hasMatch();
+// A cell of `colonne`: a figure column's lines up on its last digit, as on
+// the printed document.
+QTableWidgetItem* cellule_de(const QTableWidget* table, int colonne, const QString& texte) {
+    QTableWidgetItem* item = cellule(texte);
+    if (table->property("colonnes_chiffres").value<QList<int>>().contains(colonne))
+        item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return item;
 }
 
 }  // namespace
-
-QTableWidgetItem* cellule(const QString& texte) {
-    auto* item = new QTableWidgetItem(texte);
-    // Figures line up on their last digit, as on the printed document.
-    if (est_un_nombre(texte)) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    return item;
-}
 
 QTableWidgetItem* cellule_modifier(qint64 id) {
     auto* item = new QTableWidgetItem(QStringLiteral("✏"));
@@ -109,7 +111,7 @@ QTableWidgetItem* cellule_modifier(qint64 id) {
 
 void remplir_rangee(QTableWidget* table, int rangee, QTableWidgetItem* tete, const QStringList& textes) {
     table->setItem(rangee, 0, tete);
-    for (int k = 0; k < textes.size(); ++k) table->setItem(rangee, k + 1, cellule(textes[k]));
+    for (int k = 0; k < textes.size(); ++k) table->setItem(rangee, k + 1, cellule_de(table, k + 1, textes[k]));
 }
 
 std::optional<qint64> id_de_ligne(const QTableWidget* table, int rangee) {
@@ -171,7 +173,7 @@ void ecrire_fiche(QTableWidget* table, int rangee, qint64 id, std::initializer_l
         if (QTableWidgetItem* item = table->item(rangee, colonne)) {
             if (!QAnyStringView::equal(item->text(), texte)) item->setText(texte.toString());
         } else {
-            table->setItem(rangee, colonne, cellule(texte.toString()));
+            table->setItem(rangee, colonne, cellule_de(table, colonne, texte.toString()));
         }
         ++colonne;
     }

@@ -47,8 +47,11 @@ inline constexpr int LARGEUR_ICONE = 34;
 // numbers; Tab leaves it.
 QTableWidget* table_liste(const QStringList& colonnes, int etirer = 1, QWidget* parent = nullptr);
 
-// A plain read-only cell; a figure (an amount, a count) is aligned right.
+// A plain read-only cell.
 QTableWidgetItem* cellule(const QString& texte);
+// The columns of `table` (as its items count them, the icon column being 0)
+// that hold figures: remplir_rangee and ecrire_fiche align their cells right.
+void colonnes_de_chiffres(QTableWidget* table, const QList<int>& colonnes);
 // The leading "✏" cell of a record row, holding its id.
 QTableWidgetItem* cellule_modifier(qint64 id);
 
