@@ -210,6 +210,7 @@ TEST_F(Vocabulaire, UnePageFaiteDialogueOuvertGardeUnSeulPied) {
         int enregistrer = 0;
         for (QPushButton* b : pieds->widget(i)->findChildren<QPushButton*>()) {
             if (b->text() == QStringLiteral("Enregistrer")) ++enregistrer;
+            EXPECT_FALSE(b->autoDefault()) << "Entrée dans un champ ne doit pas l'enfoncer";
         }
         const auto notes = pieds->widget(i)->findChildren<QLabel*>(QStringLiteral("lbl_sans_enregistrer")).size();
         EXPECT_EQ(enregistrer + notes, 1) << "un « Enregistrer » ou la note, jamais les deux ni aucun";

@@ -133,14 +133,14 @@ QWidget* DialogueParametres::construire_onglet(std::size_t index) {
     // A page may reach for another while it is made: each foot goes to its own page.
     const std::size_t englobante = std::exchange(en_construction_, index);
     QWidget* page = _onglet(index);
-    en_construction_ = index;
     // Counted, not isEmpty(): a foot made while its page is hidden holds only hidden widgets.
     if (pieds_->widget(static_cast<int>(index))->layout()->count() == 0) pied_sans_enregistrer();
     en_construction_ = englobante;
     // The page is filled: what its fields hold now is what is stored.
     for (std::size_t i = avant; i < groupes_.size(); ++i) noter_groupe(i);
-    // Made after the dialog was shown: its buttons are taken out of Return's reach here.
+    // Made after the dialog was shown: its buttons, and its foot's, are taken out of Return's reach here.
     gestion::retirer_defauts(*page);
+    gestion::retirer_defauts(*pieds_->widget(static_cast<int>(index)));
     return page;
 }
 
