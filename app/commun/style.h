@@ -5,6 +5,8 @@
 #include <QDialog>
 #include <QString>
 
+#include <optional>
+
 class QAbstractButton;
 class QApplication;
 class QFont;

@@ -438,7 +438,7 @@ void DialogueParametres::_tester_sauvegarde() {
     }
     information(this, tr("Tester ma sauvegarde"),
                 tr("Restauration d'essai réussie ✅\n\nFichier : %1\nDocuments lisibles : %2.\n\nVotre sauvegarde est "
-                   "Restaurable — c'est ça, une vraie sauvegarde.")
+                   "restaurable — c'est ça, une vraie sauvegarde.")
                     .arg(QString::fromStdString(essai.fichier.filename().string()), decompte_en_phrase(essai.documents)));
 }
 
