@@ -19,7 +19,6 @@
 #include "support/demandes_scriptees.h"
 
 #include <QDialogButtonBox>
-#include <QProcess>
 #include <QPushButton>
 #include <QTextBrowser>
 #include <QTextEdit>
@@ -38,20 +37,6 @@ using app::apercu::ApercuFacture;
 using moteur::Decimal;
 
 Decimal D(const char* texte) { return Decimal::depuis_texte(texte); }
-
-std::string pdftotext(const fs::path& fichier) {
-    QProcess p;
-    p.start("pdftotext", {"-layout", QString::fromStdString(fichier.string()), "-"});
-    if (!p.waitForFinished(60000) || p.exitCode() != 0) return "<pdftotext a échoué>";
-    return p.readAllStandardOutput().toStdString();
-}
-
-std::string pdfinfo(const fs::path& fichier) {
-    QProcess p;
-    p.start("pdfinfo", {QString::fromStdString(fichier.string())});
-    p.waitForFinished(60000);
-    return p.readAllStandardOutput().toStdString();
-}
 
 QStringList boutons(const ApercuFacture& a) {
     QStringList textes;
@@ -151,7 +136,7 @@ TEST_F(Apercu, LeBrouillonDUnClientExempteNeMontreQueSesTaxes) {
     // A tax that does not apply to the client is no exemption: not a word.
     EXPECT_FALSE(page.contains(QString::fromUtf8("exonéré")));
     a._ecrire_pdf(chemin("quebec.pdf"));
-    const std::string pdf = pdftotext(chemin("quebec.pdf"));
+    const std::string pdf = test::texte_pdf(chemin("quebec.pdf"));
     EXPECT_EQ(pdf.find("TVH ("), std::string::npos);
     EXPECT_EQ(pdf.find("exonéré"), std::string::npos);
     EXPECT_NE(pdf.find("218.45 $"), std::string::npos);
@@ -193,14 +178,14 @@ TEST_F(Apercu, UnPdfDeTroisPagesSurLettre) {
     test::ecrire_fichier(pdf, "ancien");
     a._ecrire_pdf(pdf);
 
-    const std::string texte = pdftotext(pdf);
+    const std::string texte = test::texte_pdf(pdf);
     const std::string numero = c().valeur("SELECT numero FROM facture WHERE id=?", {id}).texte();
     EXPECT_NE(texte.find(numero), std::string::npos);
     EXPECT_NE(texte.find("Boulangerie Soleil"), std::string::npos);
     for (int i = 1; i <= 75; ++i)
         EXPECT_TRUE(std::regex_search(texte, std::regex("Travaux ligne " + std::to_string(i) + "\\b"))) << i;
     EXPECT_NE(texte.find("862.31 $"), std::string::npos);
-    const std::string info = pdfinfo(pdf);
+    const std::string info = test::info_pdf(pdf);
     EXPECT_NE(info.find("Pages:           3"), std::string::npos) << info;
     EXPECT_NE(info.find("612 x 792 pts (letter)"), std::string::npos) << info;
 }
@@ -288,8 +273,8 @@ TEST_F(Apercu, ImprimerPasseParLaPorteEtSuitLesReglages) {
     a._imprimer();
     EXPECT_EQ(d.posees().size(), 1u);
     EXPECT_EQ(d.posees()[0].parent, &a);
-    EXPECT_NE(pdftotext(sortie).find("Boulangerie Soleil"), std::string::npos);
-    EXPECT_NE(pdfinfo(sortie).find("612 x 792 pts (letter)"), std::string::npos);
+    EXPECT_NE(test::texte_pdf(sortie).find("Boulangerie Soleil"), std::string::npos);
+    EXPECT_NE(test::info_pdf(sortie).find("612 x 792 pts (letter)"), std::string::npos);
 }
 
 TEST_F(Apercu, LOngletDesFacturesOuvreLApercuDeLaFenetrePrincipale) {

@@ -18,7 +18,6 @@
 
 #include <QPageSize>
 #include <QPrinter>
-#include <QProcess>
 #include <QTextDocument>
 
 #include <gtest/gtest.h>
@@ -72,13 +71,6 @@ public:
     std::optional<QPageLayout> page_vue;
     int copies_vues = 0;
 };
-
-std::string pdfinfo(const fs::path& fichier) {
-    QProcess p;
-    p.start("pdfinfo", {QString::fromStdString(fichier.string())});
-    p.waitForFinished(60000);
-    return p.readAllStandardOutput().toStdString();
-}
 
 const impression::EtatFile OUVERTE{true, ""};
 
@@ -230,7 +222,7 @@ TEST_F(Impression, LaLettreTientMalgreLePapierQueLeDialogueRemet) {
     EXPECT_EQ(systeme.page_vue->pageSize().id(), QPageSize::Letter);
     EXPECT_EQ(systeme.page_vue->margins(QPageLayout::Millimeter), QMarginsF(6, 6, 6, 6));
     EXPECT_EQ(systeme.copies_vues, 3);
-    const std::string info = pdfinfo(sortie);
+    const std::string info = test::info_pdf(sortie);
     EXPECT_NE(info.find("612 x 792 pts (letter)"), std::string::npos) << info;
 }
 

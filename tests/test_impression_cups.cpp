@@ -51,13 +51,6 @@ std::string commande(const char* nom, const QStringList& arguments, bool* reussi
     return p.readAll().toStdString();
 }
 
-std::string pdfinfo(const fs::path& fichier) {
-    QProcess p;
-    p.start("pdfinfo", {QString::fromStdString(fichier.string())});
-    p.waitForFinished(60000);
-    return p.readAllStandardOutput().toStdString();
-}
-
 class CupsPrive : public test::BaseSociete {
 protected:
     void SetUp() override {
@@ -208,7 +201,7 @@ TEST_F(CupsPrive, LeVraiSystemeDitCeQuIlAFaitDesTravaux) {
         // The document the queue received is on Letter paper.
         char nom[32];
         std::snprintf(nom, sizeof nom, "d%05d-001", t.id);
-        const std::string info = pdfinfo(dossier_ / "spool" / nom);
+        const std::string info = test::info_pdf(dossier_ / "spool" / nom);
         EXPECT_NE(info.find("612 x 792 pts (letter)"), std::string::npos) << info;
     }
     {

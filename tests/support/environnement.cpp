@@ -86,6 +86,13 @@ std::string texte_pdf(const fs::path& pdf) {
     return p.readAllStandardOutput().toStdString();
 }
 
+std::string info_pdf(const fs::path& pdf) {
+    QProcess p;
+    p.start(QStringLiteral("pdfinfo"), {QString::fromStdString(pdf.string())});
+    p.waitForFinished(60000);
+    return p.readAllStandardOutput().toStdString();
+}
+
 std::string refus(const std::function<void()>& action) {
     try {
         action();

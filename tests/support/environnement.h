@@ -39,6 +39,8 @@ void ecrire_fichier(const std::filesystem::path& chemin, const std::string& cont
 std::string lire_fichier(const std::filesystem::path& chemin);
 // The text of a PDF as pdftotext lays it out; a marked text when it fails.
 std::string texte_pdf(const std::filesystem::path& pdf);
+// What pdfinfo says of a PDF (pages, page size).
+std::string info_pdf(const std::filesystem::path& pdf);
 
 // The sentence an action is refused with (a validation failure), or "(accepté)".
 std::string refus(const std::function<void()>& action);
