@@ -43,6 +43,7 @@ RegistreAnnees::RegistreAnnees(std::function<moteur::bd::Connexion&()> conn, std
     auto* lay = new QVBoxLayout(this);
     table_ = new QTableWidget(0, 4, this);
     table_->setObjectName(QStringLiteral("table_annees"));
+    table_->setAccessibleName(tr("Années fermées"));
     table_->setHorizontalHeaderLabels({tr("Du"), tr("Au"), tr("État"), tr("Réouvertures")});
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -101,6 +101,7 @@ void AssistantConfiguration::_p_regime() {
     colonne_perso->setContentsMargins(0, 0, 0, 0);
     table_perso = new clavier::GrilleSaisie(0, 4);
     table_perso->setObjectName("table_perso");
+    table_perso->setAccessibleName(tr("Vos taxes"));
     table_perso->setHorizontalHeaderLabels({tr("Code"), tr("Nom"), tr("Taux (%)"), tr("Base")});
     // The name takes the room; the base is as wide as its menu.
     QHeaderView* entete = table_perso->horizontalHeader();
@@ -160,6 +161,7 @@ void AssistantConfiguration::_ajout_taxe_perso() {
     const int ligne = table_perso->rowCount();
     table_perso->insertRow(ligne);
     auto* base = new QComboBox;
+    base->setAccessibleName(tr("Base de la taxe, ligne %1").arg(ligne + 1));
     libelles::remplir(base, libelles::bases_taxe());
     table_perso->setCellWidget(ligne, 3, base);
     table_perso->setCurrentCell(ligne, 0);

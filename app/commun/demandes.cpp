@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QDesktopServices>
 #include <QDialog>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QInputDialog>
@@ -227,6 +228,16 @@ void colonnes_a_leur_mesure(QFileDialog& dialogue) {
     if (entete->count() > 0) entete->setSectionResizeMode(0, QHeaderView::Stretch);
 }
 
+// Qt's chooser names its two drop-downs by the folder and the filter they
+// hold: a reader hears what each one is for.
+void nommer_ses_listes(QFileDialog& dialogue) {
+    const std::pair<const char*, QString> listes[] = {{"lookInCombo", QObject::tr("Regarder dans le dossier")},
+                                                      {"fileTypeCombo", QObject::tr("Type de fichier")}};
+    for (const auto& [objet, nom] : listes) {
+        if (auto* liste = dialogue.findChild<QComboBox*>(QLatin1String(objet))) liste->setAccessibleName(nom);
+    }
+}
+
 }  // namespace
 
 std::unique_ptr<QFileDialog> Demandes::selecteur(QWidget* parent, const QString& titre, const QString& depart,
@@ -245,6 +256,7 @@ std::unique_ptr<QFileDialog> Demandes::selecteur(QWidget* parent, const QString&
     }
     franciser(*dialogue);
     colonnes_a_leur_mesure(*dialogue);
+    nommer_ses_listes(*dialogue);
     return dialogue;
 }
 

@@ -130,6 +130,7 @@ void DialogueClient::construire_exemptions(QFormLayout* form) {
     for (const std::string& code : codes_taxes(conn)) {
         auto* boite = new QCheckBox(QString::fromStdString(code), boite_exo_taxes);
         boite->setEnabled(false);
+        boite->setAccessibleName(tr("Exonéré de %1").arg(QString::fromStdString(code)));
         exo_taxes.emplace_back(code, boite);
         bande->addWidget(boite);
     }
@@ -153,6 +154,7 @@ void DialogueClient::construire_exemptions(QFormLayout* form) {
     bande_hors->addWidget(new QLabel(tr("Ne s'applique pas à ce client"), boite_taxes_hors));
     for (const auto& [code, boite_exo] : exo_taxes) {
         auto* boite = new QCheckBox(QString::fromStdString(code), boite_taxes_hors);
+        boite->setAccessibleName(tr("%1 ne s'applique pas à ce client").arg(QString::fromStdString(code)));
         taxes_hors.emplace_back(code, boite);
         bande_hors->addWidget(boite);
         connect(boite, &QCheckBox::toggled, this, [this, code = code](bool on) { _bascule_hors(code, on); });

@@ -58,6 +58,7 @@ QWidget* DialogueClient::construire_carnet() {
     colonne->setContentsMargins(0, 0, 0, 0);
     carnet_liv = new QListWidget(zone_carn);
     carnet_liv->setMaximumHeight(80);
+    carnet_liv->setAccessibleName(tr("Adresses de livraison du client"));
     b_carn_ajout = new QPushButton(tr("➕ Ajouter une adresse"), zone_carn);
     auto* note_carn = new QLabel(tr("Ces adresses se retiennent toutes seules quand vous en tapez une dans « Livré à »\n"
                                     "sur une facture de ce client. Elles vous seront reproposées la prochaine fois."),

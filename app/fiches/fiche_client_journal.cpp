@@ -44,10 +44,15 @@ QWidget* DialogueClient::construire_journal() {
     entree->addWidget(b_ajout);
 
     liste_notes = new QListWidget(zone);
+    saisie_note->setAccessibleName(tr("Nouvelle note au journal du client"));
+    b_ajout->setAccessibleName(tr("Ajouter la note au journal"));
+    liste_notes->setAccessibleName(tr("Journal du client"));
     liste_notes->setMaximumHeight(110);
 
     auto* b_modif = new QPushButton(tr("✏️ Modifier"), zone);
     auto* b_supp = new QPushButton(tr("🗑 Supprimer"), zone);
+    b_modif->setAccessibleName(tr("Modifier la note choisie"));
+    b_supp->setAccessibleName(tr("Supprimer la note choisie"));
     auto* actions = new QHBoxLayout;
     actions->addWidget(b_modif);
     actions->addWidget(b_supp);

@@ -53,6 +53,7 @@ FenetreRecurrences::FenetreRecurrences(moteur::bd::ConnexionActive& source, Ouvr
     auto* lay = new QVBoxLayout(this);
     table = new QTableWidget(0, 3);
     table->setObjectName(QStringLiteral("table"));
+    table->setAccessibleName(tr("Factures récurrentes"));
     table->setHorizontalHeaderLabels({tr("Client"), tr("Fréquence"), tr("Prochaine")});
     table->horizontalHeader()->setStretchLastSection(true);
     table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);

@@ -107,6 +107,7 @@ DialogueProbleme::DialogueProbleme(QWidget* parent, moteur::bd::Connexion* conn_
     lay->addLayout(f);
 
     details = new QTextEdit(this);
+    details->setAccessibleName(tr("Ce qui s'est passé"));
     details->setAcceptRichText(false);
     details->setPlaceholderText(tr("ex. J'ai cliqué sur « Payée », j'ai choisi Interac, et le message d'erreur rouge est "
                                    "apparu.\nÇa arrive à chaque fois / c'est arrivé une seule fois."));
@@ -187,6 +188,7 @@ void DialogueProbleme::_voir_contenu() {
                                       "de votre comptabilité n'est jointe."),
                                    &d));
     auto* vue = new QTextBrowser(&d);
+    vue->setAccessibleName(tr("Ce qui sera envoyé"));
     // A fixed-width font keeps the technical sheet's columns aligned; named
     // in a sheet of its own, as the theme's sheet names every widget's family.
     vue->setFont(moteur::polices::en_famille_fixe(vue->font()));
@@ -203,6 +205,7 @@ void DialogueProbleme::_voir_contenu() {
             apercu->setObjectName(QStringLiteral("apercu_photo"));
             auto* defilement = new QScrollArea(&d);
             defilement->setObjectName(QStringLiteral("defilement_photo"));
+            defilement->setAccessibleName(tr("Photo de la fenêtre jointe"));
             defilement->setWidgetResizable(true);
             defilement->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
             defilement->setWidget(apercu);
