@@ -114,9 +114,15 @@ namespace {
 // The style sheet's floor for a box's buttons is a minimum width that
 // replaces the button's own: the box then sized itself on that floor and
 // squeezed a long text out of its button. The floor stays, under the text's.
+// A button the box makes its default is drawn bold once shown: its width
+// holds the bold text too.
 void tenir_son_texte(QAbstractButton* bouton) {
     bouton->ensurePolished();
-    bouton->setMinimumWidth(std::max(bouton->minimumWidth(), bouton->sizeHint().width()));
+    QFont gras = bouton->font();
+    gras.setBold(true);
+    const QString texte = QString(bouton->text()).remove(QLatin1Char('&'));
+    const int en_gras = QFontMetrics(gras).horizontalAdvance(texte) - bouton->fontMetrics().horizontalAdvance(texte);
+    bouton->setMinimumWidth(std::max(bouton->minimumWidth(), bouton->sizeHint().width() + std::max(0, en_gras)));
 }
 
 // French sets a space before : ; ? ! » and after «: a line of the box must

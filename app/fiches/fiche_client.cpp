@@ -139,11 +139,13 @@ void DialogueClient::construire_exemptions(QFormLayout* form) {
     motif_exo->setPlaceholderText(tr("ex. Bande XYZ — certificat d'exemption no 1234"));
     motif_exo->setEnabled(false);
     auto* avis = new QLabel(
-        tr("Décochez une taxe si le client n'est exonéré que de l'autre (ex. exonéré de TVQ mais\npaie la TPS).\n"
-           "⚠ Le motif s'imprime sur chaque facture de ce client — c'est ce qui justifie\nl'absence de taxes en cas "
-           "de vérification. Ne cochez que si vous avez la preuve\n(certificat, numéro d'exemption).\n"
+        tr("Décochez une taxe si le client n'est exonéré que de l'autre (ex. exonéré de TVQ mais paie la TPS).\n"
+           "⚠ Le motif s'imprime sur chaque facture de ce client — c'est ce qui justifie l'absence de taxes en cas "
+           "de vérification. Ne cochez que si vous avez la preuve (certificat, numéro d'exemption).\n"
            "⚖ Sous toute réserve — en cas de doute, parlez-en à votre comptable."),
         this);
+    // The card's width is the window's, whatever the text's size: notes wrap.
+    avis->setWordWrap(true);
     avis->setStyleSheet("color:#475569;" + style::police(style::NOTE));
     connect(exonere, &QCheckBox::toggled, this, [this](bool on) { _bascule_exo(on); });
 
@@ -161,10 +163,11 @@ void DialogueClient::construire_exemptions(QFormLayout* form) {
     }
     bande_hors->addStretch();
     auto* avis_hors = new QLabel(
-        tr("Une taxe d'une autre province (la TVH de l'Ontario pour un client du Québec, la TPS et la TVQ pour\n"
+        tr("Une taxe d'une autre province (la TVH de l'Ontario pour un client du Québec, la TPS et la TVQ pour "
            "un client de l'Ontario) : cochée ici, elle ne lui est pas facturée et ses factures n'en disent rien.\n"
            "Ce n'est pas une exonération."),
         this);
+    avis_hors->setWordWrap(true);
     avis_hors->setStyleSheet("color:#475569;" + style::police(style::NOTE));
 
     form->addRow(QString(), exonere);

@@ -7,6 +7,7 @@
 #include "app/commun/action.h"
 #include "app/commun/demandes.h"
 #include "app/commun/filet.h"
+#include "app/commun/largeur_ligne.h"
 
 #include "moteur/fiches/notes_client.h"
 
@@ -76,6 +77,7 @@ void DialogueClient::_recharger_journal() {
     saisie_note->setEnabled(true);
     saisie_note->setPlaceholderText(cid ? tr("Une note sur ce client… (Entrée pour ajouter)")
                                         : tr("Écrivez votre note — on enregistrera la fiche pour vous"));
+    largeur_ligne::tenir_indication(saisie_note);
     liste_notes->clear();
     if (!cid) {
         liste_notes->addItem(tr("(l'historique s'ouvre dès que la fiche existe)"));

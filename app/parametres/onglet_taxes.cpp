@@ -174,6 +174,8 @@ QWidget* DialogueParametres::_onglet_taxes() {
     _tbl_taxes->setObjectName(QStringLiteral("_tbl_taxes"));
     _tbl_taxes->setAccessibleName(tr("Historique des taux de taxes"));
     _tbl_taxes->setHorizontalHeaderLabels({tr("Taxe"), tr("Taux (%)"), tr("Base"), tr("Du"), tr("Au")});
+    // Rates, bases and dates keep their width; the tax's name takes the rest.
+    _tbl_taxes->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     _tbl_taxes->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     _tbl_taxes->setEditTriggers(QAbstractItemView::NoEditTriggers);
     clavier::liste(_tbl_taxes);

@@ -87,7 +87,6 @@ DialogueProbleme::DialogueProbleme(QWidget* parent, moteur::bd::Connexion* conn_
     : QDialog(parent), conn(conn_), _cible(fenetre_a_photographier ? fenetre_a_photographier : parent) {
     setWindowTitle(tr("Signaler un problème"));
     style::agrandissable(this);
-    resize(640, 620);
     auto* lay = new QVBoxLayout(this);
 
     auto* intro = etiquette_riche(
@@ -175,14 +174,16 @@ DialogueProbleme::DialogueProbleme(QWidget* parent, moteur::bd::Connexion* conn_
     lay->addLayout(ligne);
     // Tall enough to show every line of the notices from the first look,
     // with a few lines left to the description.
-    resize(640, std::max(620, minimumSizeHint().height() + LIGNES_DESCRIPTION));
+    style::ouvrir_a_l_echelle(this, QSize(640, 620));
+    const int haut = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width()) : minimumSizeHint().height();
+    resize(width(), std::max(height(), haut + LIGNES_DESCRIPTION));
 }
 
 void DialogueProbleme::_voir_contenu() {
     QDialog d(this);
     d.setWindowTitle(tr("Voici exactement ce qui sera envoyé"));
     style::agrandissable(&d);
-    d.resize(900, 780);
+    style::ouvrir_a_l_echelle(&d, QSize(900, 780));
     auto* lay = new QVBoxLayout(&d);
     lay->addWidget(etiquette_riche(tr("<b>Rien d'autre que ceci ne sort de votre ordinateur.</b><br>Aucune autre donnée "
                                       "de votre comptabilité n'est jointe."),
