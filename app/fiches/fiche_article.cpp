@@ -114,9 +114,7 @@ void DialogueArticle::construire(QFormLayout* form) {
     form->addRow(tr("Code-barres interne"), cb_interne_);
     form->addRow(QString(), avec_aide(rupture_, "rupture", this));
     form->addRow(QString(), actif_);
-    form->addRow(QString(), libelles::legende_obligatoire(this));
-    form->addRow(QString(), gestion::boutons_sauver_sortir(this, [this] { return _sauver(); }));
-    form->addRow(QString(), gestion::lbl_statut(this));
+    pied_de_fiche(this, [this] { return _sauver(); });
 }
 
 // Living suppliers of the user's own (not the built-in one), by name.

@@ -70,17 +70,7 @@ DialogueClient::DialogueClient(moteur::bd::Connexion& conn_, std::optional<std::
     form->addRow(tr("Carnet de livraison"), construire_carnet());
     form->addRow(tr("Documents"), zone_doc);
     if (cid) construire_modeles(form);
-    // The card is taller than a screen: its buttons stay in sight under the
-    // scrolling form instead of waiting at its bottom. Their own widget takes
-    // them in, which styles them with their class.
-    QDialogButtonBox* boutons = gestion::boutons_sauver_sortir(this, [this] { return _sauver(); });
-    auto* pied = new QWidget(this);
-    auto* rangee = new QHBoxLayout(pied);
-    rangee->setContentsMargins(9, 6, 9, 9);
-    rangee->addWidget(libelles::legende_obligatoire(this));
-    rangee->addWidget(gestion::lbl_statut(this), 1);
-    rangee->addWidget(boutons);
-    layout()->addWidget(pied);
+    pied_de_fiche(this, [this] { return _sauver(); });
     QTimer::singleShot(0, this, [this] { gestion::surveiller_modifications(this); });
     if (cid) charger(*cid, false);
     type_ouverture_ = type_cli->currentData();

@@ -92,6 +92,8 @@ public:
         return false;
     }
     void ajuster() {
+        // A list not yet on screen has no width of its own to compare with.
+        if (!table_->isVisible()) return;
         QHeaderView* entete = table_->horizontalHeader();
         int autres = 0;
         for (int c = 0; c < table_->columnCount(); ++c) {

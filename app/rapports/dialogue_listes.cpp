@@ -118,9 +118,9 @@ void rapport_listes(QWidget* parent, moteur::bd::Connexion& conn) {
                                [&](style::Patience& patience) { generer(patience.suivi()); }) == Issue::Faite
             : sous_patience(parent, tr("Liste"), message, [&] { generer({}); });
     if (!fait) return;
-    ouvrir_dossier_de(chemin);
+    const QString ou = ouvrir_dossier_de(chemin);
     information(parent, tr("Liste prête"),
-                tr("Votre liste est déposée :\n%1").arg(QString::fromStdString(chemin.filename().string())));
+                tr("Votre liste est déposée :\n%1\n\n%2").arg(QString::fromStdString(chemin.filename().string()), ou));
 }
 
 }  // namespace app::rapports
