@@ -397,6 +397,16 @@ TEST_F(Probleme, LaPhotoDeLApercuTientDansSaLargeur) {
                 EXPECT_EQ(vue.toSize(), fenetre);
             }
             EXPECT_NEAR(vue.height() / vue.width(), double(fenetre.height()) / fenetre.width(), 0.01);
+            // A change of height alone keeps the picture; a change of width scales a wide one again.
+            auto* photo = apercu.findChild<QLabel*>(QStringLiteral("apercu_photo"));
+            const qint64 avant = photo->pixmap().cacheKey();
+            for (const int hauteur : {photo->height() + 150, photo->height() - 60}) {
+                photo->resize(photo->width(), hauteur);
+                EXPECT_EQ(photo->pixmap().cacheKey(), avant) << hauteur;
+            }
+            photo->resize(photo->width() - 80, photo->height());
+            EXPECT_EQ(photo->pixmap().cacheKey() != avant, fenetre.width() > place) << fenetre.width();
+            EXPECT_LE(photo->pixmap().deviceIndependentSize().width(), photo->width());
             return int(QDialog::Accepted);
         });
         d._voir_contenu();
