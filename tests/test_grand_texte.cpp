@@ -33,6 +33,7 @@
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyleFactory>
 #include <QStyleOptionButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -214,9 +215,11 @@ TEST(TailleDuTexte, LeThemeEtLesPetitsTextesSuiventLaBase) {
 }
 
 // A check box's and a radio button's marks grow with their text: at 10
-// points Fusion's own size, one and a half times as large at 15, drawn in
-// the room each widget gives them.
+// points Fusion's own size, one and a half times as large at 15, and the
+// widget gives them that room.
 TEST(TailleDuTexte, LesCasesEtLesBoutonsRadioSuiventLaTaille) {
+    const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+    ASSERT_EQ(fusion->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth), fusion->pixelMetric(QStyle::PM_IndicatorWidth));
     for (const qreal base : {10.0, GRAND}) {
         const test::Theme theme(base);
         QWidget fenetre;
@@ -225,8 +228,7 @@ TEST(TailleDuTexte, LesCasesEtLesBoutonsRadioSuiventLaTaille) {
         fenetre.ensurePolished();
         coche.ensurePolished();
         radio.ensurePolished();
-        // Fusion's 13 pixels at the usual size.
-        const int attendu = qRound(13 * base / 10);
+        const int attendu = qRound(fusion->pixelMetric(QStyle::PM_IndicatorWidth) * base / 10);
         const QStyle* style = coche.style();
         for (const auto mesure : {QStyle::PM_IndicatorWidth, QStyle::PM_IndicatorHeight}) {
             EXPECT_EQ(style->pixelMetric(mesure, nullptr, &coche), attendu) << base;

@@ -182,9 +182,10 @@ bool AssistantConfiguration::eventFilter(QObject* objet, QEvent* evenement) {
     if (objet == coffre_m1) {
         coffre_m2->setFocus(Qt::TabFocusReason);
     } else {
-        // The second field checks both at once; accepted, what follows it gets the focus, as with Tab.
+        // The second field checks both at once; accepted, the page is done:
+        // nothing follows on it but "Suivant".
         sous_filet([this] {
-            if (_valide_mot_de_passe()) focusNextPrevChild(true);
+            if (_valide_mot_de_passe()) button(QWizard::NextButton)->setFocus(Qt::TabFocusReason);
         });
     }
     return true;
