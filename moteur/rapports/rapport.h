@@ -70,7 +70,11 @@ struct PartiePeriode {
 };
 
 struct Totaux {
-    RegimesPeriode regimes;
+    RegimesPeriode regimes;  // the period's days: an expense sits by its date
+    // The regimes from the earliest to the latest supply a counted document
+    // belongs to (`notes_credit::date_de_fourniture`): a credit note sits on
+    // its invoice's side of the return, though its period is its own date's.
+    RegimesPeriode fournitures;
     Decimal ventes;           // every counted document: the period's sales
     Decimal dep_total;        // every expense, taxes included
     // The expenses' cost: paid, less the taxes recovered. Taxes paid while
@@ -82,7 +86,22 @@ struct Totaux {
 
     // Taxes paid on expenses that are part of their cost.
     bool taxes_non_recuperables() const;
+    // A document supplied on `date_fourniture` enters the return.
+    bool declare(const std::string& date_fourniture) const;
+    // Something of the period lies outside the return: days not registered,
+    // or credit notes of invoices dated while not registered.
+    bool hors_declaration_montree() const;
+    // The stretches outside the return, "du … au …"; when every day is
+    // registered, what stands there all the same.
+    std::string dates_hors_declaration() const;
+    // Nothing enters the return: no day registered, and no credit note of
+    // an invoice dated while registered.
+    bool rien_a_declarer() const;
 };
+
+// The regimes of the period's counted documents' supplies, both bounds
+// included (`Totaux::fournitures`).
+RegimesPeriode regimes_fournitures(bd::Connexion& conn, const std::string& debut, const std::string& fin);
 
 // Four queries over the documents issued (emise, payee) and the expenses of
 // the period, both bounds included, each counted on its side of the return.
@@ -137,6 +156,7 @@ struct DocumentPeriode {
     std::string type_doc;
     std::string numero;
     std::string date_emission;
+    std::string date_fourniture;  // whose regime says its side of the return
     std::string statut;
     std::string regime_fige;
     std::string client;         // the walk-in name when there is one, else the client's
