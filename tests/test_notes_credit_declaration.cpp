@@ -45,6 +45,11 @@ constexpr char INFO[] =
     "À titre informatif — préparé par Zelo à partir de vos données. Votre comptable (et vos reçus) demeurent la "
     "référence.";
 constexpr char AUCUNE_A_DECLARER[] = "⚠ Pas inscrite aux taxes durant la période : rien à déclarer (voir plus bas).";
+// No day registered, and credit notes of invoices dated while registered.
+constexpr char SEULES_NOTES_A_DECLARER[] =
+    "⚠ Pas inscrite aux taxes durant la période : la déclaration ne porte que sur les notes de crédit de factures "
+    "datées d'une partie inscrite.";
+constexpr char NOTES_INSCRITES[] = "notes de crédit de factures datées d'une partie inscrite";
 
 // The return of a period, by hand.
 struct Retour {
@@ -86,6 +91,7 @@ struct Periode {
     const char* total_facture;     // invoices less credit notes, taxes included
     const char* total_depenses;    // expenses paid
     Etat etat;
+    const char* redige_le = "2026-04-15";  // the day the reports are written
 };
 
 // A money figure as the workbook stores its number: "2177.3", "-50", "0".
@@ -201,19 +207,23 @@ protected:
         alpha_ = client("Boulangerie Alpha");
     }
 
-    // Every report of the period, written on 2026-04-15, checked against
-    // its table.
-    void verifier_periode(const Periode& p, bool avec_paquet = false) {
+    // Every report of the period, written on its day, checked against its
+    // table; the year-end package's read-me, when asked, must hold
+    // `lisezmoi`.
+    void verifier_periode(const Periode& p, const char* lisezmoi = nullptr) {
         SCOPED_TRACE(std::string(p.du) + " au " + p.au);
-        le("2026-04-15");
+        le(p.redige_le);
         const std::string nom = std::string(p.du) + "_" + p.au;
         const fs::path classeur = rapport_xlsx::generer(conn(), p.du, p.au, chemin("rapports " + nom));
         verifier_classeur(classeur, p);
-        if (avec_paquet) {
+        if (lisezmoi) {
             const paquet_comptable::Paquet paquet = paquet_comptable::preparer(
-                conn(), p.du, p.au, app::rapports::ecrire_pdf_document, {}, QDate(2026, 4, 15), 2);
+                conn(), p.du, p.au, app::rapports::ecrire_pdf_document, {}, QDate::fromString(p.redige_le, Qt::ISODate),
+                2);
             SCOPED_TRACE("paquet de fin d'année");
             verifier_classeur(paquet.classeur, p);
+            const std::string texte = test::lire_fichier(paquet.lisezmoi);
+            EXPECT_NE(texte.find(lisezmoi), std::string::npos) << texte;
         }
 
         const rapport::ResumePaquet pack = rapport::generer(conn(), p.du, p.au, chemin("comptable " + nom));
@@ -381,7 +391,10 @@ TEST_F(NotesCreditDeclaration, UneInscriptionEnCoursDExercice) {
                   "1729.95",
                   "50630.15"}},
     };
-    for (const Periode& p : periodes) verifier_periode(p, &p == &periodes[4]);
+    for (const Periode& p : periodes) {
+        verifier_periode(p, &p != &periodes[4] ? nullptr
+                            : "Taxes : l'entreprise était inscrite aux taxes du 2025-09-15 au 2026-03-31 seulement.");
+    }
 }
 
 // A company registered since 2024 whose registration ends on 2025-10-01.
@@ -391,7 +404,7 @@ TEST_F(NotesCreditDeclaration, UneInscriptionEnCoursDExercice) {
 // line 101 6 000, 105 300.00, 205 598.50, TOTAL à payer 748.75.
 TEST_F(NotesCreditDeclaration, UneSortieDInscriptionEnCoursDExercice) {
     configurer_avril("tps_tvq", "2024-01-01");
-    emettre(alpha_, "2025-04-15", {ligne("Enseigne", "4000.00")});                          // 200.00, 399.00
+    const std::int64_t avril = emettre(alpha_, "2025-04-15", {ligne("Enseigne", "4000.00")});  // 200.00, 399.00
     const std::int64_t mai = emettre(alpha_, "2025-05-10", {ligne("Vitrine", "1000.00")});  // 50.00, 99.75
     crediter(mai, alpha_, "2025-06-01");                                                    // −50.00, −99.75
     depense("2025-07-02", "1149.75", "50.00", "99.75", "Publicité et promotion");
@@ -438,9 +451,8 @@ TEST_F(NotesCreditDeclaration, UneSortieDInscriptionEnCoursDExercice) {
          .etat = {"3000.00", {{"Publicité et promotion", "1000.00"}}, "1000.00", "2000.00"}},
         {.du = "2025-10-01",
          .au = "2025-12-31",
-         .avertissement = "⚠ Pas inscrite aux taxes durant la période : la déclaration ne porte que sur les notes "
-                          "de crédit de factures datées d'une partie inscrite.",
-         .partie_inscrite = "notes de crédit de factures datées d'une partie inscrite",
+         .avertissement = SEULES_NOTES_A_DECLARER,
+         .partie_inscrite = NOTES_INSCRITES,
          .retour = {"-1000.00", "-50.00", "0.00", "-99.75", "0.00", "-50.00", "-99.75", "-149.75"},
          .hors = {"du 2025-10-01 au 2025-12-31", "2000.00", "229.95", "10.00", "19.95"},
          .factures = "1",
@@ -471,7 +483,29 @@ TEST_F(NotesCreditDeclaration, UneSortieDInscriptionEnCoursDExercice) {
                   "1229.95",
                   "8070.05"}},
     };
-    for (const Periode& p : periodes) verifier_periode(p, &p == &periodes[4]);
+    for (const Periode& p : periodes) {
+        verifier_periode(p, &p != &periodes[4] ? nullptr
+                            : "Taxes : l'entreprise était inscrite aux taxes du 2025-04-01 au 2025-09-30 seulement.");
+    }
+
+    // The next year, wholly outside registration: a credit note of the
+    // invoice of 2025-04-15 still adjusts its return, by 400 − 20.00 − 39.90.
+    crediter(avril, alpha_, "2026-05-04", std::vector{ligne("Enseigne retournée", "400.00")});
+    verifier_periode(
+        {.du = "2026-04-01",
+         .au = "2027-03-31",
+         .avertissement = SEULES_NOTES_A_DECLARER,
+         .partie_inscrite = NOTES_INSCRITES,
+         .retour = {"-400.00", "-20.00", "0.00", "-39.90", "0.00", "-20.00", "-39.90", "-59.90"},
+         .hors = {"du 2026-04-01 au 2027-03-31"},
+         .factures = "0",
+         .total_facture = "-459.90",
+         .total_depenses = "0.00",
+         .etat = {"-400.00", {}, "0.00", "-400.00"},
+         .redige_le = "2027-04-15"},
+        "Taxes : l'entreprise n'était pas inscrite aux taxes durant cette période (petit fournisseur) — sa "
+        "déclaration TPS-TVQ ne porte que sur les notes de crédit de factures datées d'une partie inscrite (voir "
+        "l'onglet Taxes).");
 }
 
 // A credit note dated before the invoice it credits would adjust a return
