@@ -526,6 +526,7 @@ TEST_F(NotesCreditDeclaration, UneNoteDeCreditNePrecedeJamaisSaFacture) {
     app::editeur::EditeurFacture e(conn(), note);
     e.date_em->setDate(QDate(2025, 9, 30));
     EXPECT_EQ(e.totaux().refus, phrase);
+    EXPECT_TRUE(e.lbl_totaux->text().contains(QString::fromStdString(phrase))) << e.lbl_totaux->text().toStdString();
     {
         test::DemandesScriptees q;
         q.executer_avec([](QDialog& d) {
