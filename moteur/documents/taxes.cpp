@@ -3,6 +3,7 @@
 #include "moteur/commun/horloge.h"
 #include "moteur/commun/saisies.h"
 #include "moteur/commun/texte.h"
+#include "moteur/documents/fermeture.h"
 #include "moteur/plateforme/plateforme.h"
 #include "moteur/stockage/config.h"
 
@@ -26,6 +27,27 @@ std::string date_ou_aujourdhui(const std::optional<std::string>& date) {
 }
 
 bool vide(const std::optional<std::string>& texte) { return !texte || texte->empty(); }
+
+// Runs `ecrire` inside one savepoint, refused when it moved the figures of
+// a closed year; `quoi` names the change.
+template <typename Ecriture>
+auto sous_garde(bd::Connexion& conn, const std::string& quoi, Ecriture&& ecrire) {
+    const fermeture::GardeAnneesFermees garde(conn, quoi);
+    const bool deja_ouverte = conn.transaction_ouverte();
+    try {
+        bd::PointSauvegarde sp(conn, "garde_annees_fermees");
+        auto resultat = ecrire();
+        garde.verifier();
+        sp.valider();
+        return resultat;
+    } catch (...) {
+        // A refusal leaves nothing pending, not even the transaction that
+        // the savepoint opened.
+        if (!deja_ouverte && conn.transaction_ouverte()) conn.rollback();
+        throw;
+    }
+}
+
 
 // A settings amount, written as text or as a JSON number.
 Decimal decimal_json(const Json& valeur) {
@@ -196,10 +218,39 @@ std::vector<LigneTaxable> lignes_taxables(const std::vector<bd::Ligne>& lignes) 
         if (l.contient("article_id")) article = l["article_id"].entier_opt();
         // A line stored without a nature is taxable, as the editor and the
         // printed estimate read it.
+        std::optional<CodesExemptes> figees;
+        if (l.contient("exemptions_figees") && !l["exemptions_figees"].est_nul())
+            figees = lire_exemptions(l["exemptions_figees"].texte());
         const std::string nature = l["nature"].texte();
-        resultat.push_back({nature.empty() ? "taxable" : nature, l["montant"].decimal(), article});
+        resultat.push_back({nature.empty() ? "taxable" : nature, l["montant"].decimal(), article, std::move(figees)});
     }
     return resultat;
+}
+
+std::string texte_exemptions(const CodesExemptes& codes) {
+    std::string texte;
+    for (const std::string& code : codes) texte += (texte.empty() ? "" : ",") + code;
+    return texte;
+}
+
+CodesExemptes lire_exemptions(const std::string& stocke) {
+    CodesExemptes codes;
+    std::size_t debut = 0;
+    while (debut <= stocke.size()) {
+        const std::size_t virgule = std::min(stocke.find(',', debut), stocke.size());
+        const std::string code = texte::rogner(stocke.substr(debut, virgule - debut));
+        if (!code.empty()) codes.insert(code);
+        debut = virgule + 1;
+    }
+    return codes;
+}
+
+CodesExemptes exemptions_de_ligne(bd::Connexion& conn, const LigneTaxable& ligne) {
+    if (ligne.exemptions_figees) return *ligne.exemptions_figees;
+    CodesExemptes codes;
+    if (!ligne.article_id || *ligne.article_id == 0) return codes;
+    for (const auto& [code, motif] : exemptions(conn, "article", ligne.article_id)) codes.insert(code);
+    return codes;
 }
 
 SituationTaxe ExemptionsClient::situation(const std::string& code) const {
@@ -245,8 +296,7 @@ public:
     Decimal base(const std::string& code) {
         Decimal base;
         for (const LigneTaxable& l : lignes_) {
-            if (l.nature != "taxable") continue;
-            if (l.article_id && *l.article_id != 0 && article_exempte(*l.article_id, code)) continue;
+            if (l.nature != "taxable" || exempte(l, code)) continue;
             base += l.montant;
         }
         return base;
@@ -281,6 +331,12 @@ public:
     }
 
 private:
+    // A frozen line keeps what its article was exempt of at issue.
+    bool exempte(const LigneTaxable& l, const std::string& code) {
+        if (l.exemptions_figees) return l.exemptions_figees->count(code) > 0;
+        return l.article_id && *l.article_id != 0 && article_exempte(*l.article_id, code);
+    }
+
     bool article_exempte(std::int64_t article_id, const std::string& code) {
         auto it = articles_.find(article_id);
         if (it == articles_.end()) it = articles_.emplace(article_id, exemptions(conn_, "article", article_id)).first;
@@ -336,16 +392,16 @@ std::int64_t declarer_non_applicable(bd::Connexion& conn, const std::string& cod
     const std::string raison = texte::rogner(motif);
     saisies::texte(raison, "Le motif", saisies::LONGUEUR_LIGNE);
     const std::vector<std::int64_t> clients = clients_assujettis(conn, code);
-    bd::PointSauvegarde sp(conn, "non_applicable");
     std::vector<bd::Parametres> lignes;
     for (const std::int64_t id : clients) {
         lignes.push_back({std::string("client"), id, code, raison.empty() ? bd::Valeur() : bd::Valeur(raison),
                           std::string(GENRE_NON_APPLICABLE)});
     }
-    conn.executer_plusieurs(
-        "INSERT INTO exemption_taxe (portee, cible_id, code_taxe, motif, genre) VALUES (?,?,?,?,?)", lignes);
-    sp.valider();
-    return static_cast<std::int64_t>(clients.size());
+    return sous_garde(conn, "La " + code + " déclarée non applicable à vos clients", [&] {
+        conn.executer_plusieurs(
+            "INSERT INTO exemption_taxe (portee, cible_id, code_taxe, motif, genre) VALUES (?,?,?,?,?)", lignes);
+        return static_cast<std::int64_t>(clients.size());
+    });
 }
 
 // ------------------------------------------------------------ the regime of a date
@@ -554,8 +610,12 @@ void _audit(bd::Connexion& conn, const std::optional<std::string>& utilisateur, 
 }
 }  // namespace
 
-std::int64_t creer_taxe(bd::Connexion& conn, const std::string& code, const std::string& nom, std::int64_t ordre,
-                        const std::optional<std::string>& utilisateur) {
+namespace {
+
+// The writes of the settings below, each public one guarding the closed
+// years once around them.
+std::int64_t inserer_taxe(bd::Connexion& conn, const std::string& code, const std::string& nom, std::int64_t ordre,
+                          const std::optional<std::string>& utilisateur) {
     saisies::texte(code, "Le code de la taxe", saisies::LONGUEUR_NOM);
     saisies::texte(nom, "Le nom de la taxe", saisies::LONGUEUR_NOM);
     bd::PointSauvegarde sp(conn, "creation_taxe");
@@ -570,8 +630,6 @@ std::int64_t creer_taxe(bd::Connexion& conn, const std::string& code, const std:
     sp.valider();
     return id;
 }
-
-namespace {
 
 // A new period must start after every period already entered for the tax,
 // otherwise two rates would be in force on the same days.
@@ -591,11 +649,9 @@ void refuser_chevauchement(bd::Connexion& conn, std::int64_t taxe_id, const std:
     }
 }
 
-}  // namespace
-
-std::int64_t saisir_taux(bd::Connexion& conn, const std::string& code, const Decimal& taux, const std::string& base,
-                         const std::string& date_debut, const std::optional<std::string>& date_fin,
-                         const std::optional<std::string>& utilisateur) {
+std::int64_t poser_taux(bd::Connexion& conn, const std::string& code, const Decimal& taux, const std::string& base,
+                        const std::string& date_debut, const std::optional<std::string>& date_fin,
+                        const std::optional<std::string>& utilisateur) {
     const bd::Valeur taxe_id = conn.valeur("SELECT id FROM taxe WHERE code=?", {code});
     if (taxe_id.est_nul()) throw ErreurValidation("Taxe inconnue : " + code);
     saisies::date_iso(date_debut, "Date de début");
@@ -629,8 +685,9 @@ std::int64_t saisir_taux(bd::Connexion& conn, const std::string& code, const Dec
     return id;
 }
 
-bool assurer_taux(bd::Connexion& conn, const std::string& code, const Decimal& taux, const std::string& date_debut,
-                  const std::string& base, const std::optional<std::string>& utilisateur) {
+bool poser_taux_manquant(bd::Connexion& conn, const std::string& code, const Decimal& taux,
+                         const std::string& date_debut, const std::string& base,
+                         const std::optional<std::string>& utilisateur) {
     for (const TauxApplicable& t : taux_en_vigueur(conn, date_debut)) {
         if (t.code == code) return false;
     }
@@ -642,8 +699,32 @@ bool assurer_taux(bd::Connexion& conn, const std::string& code, const Decimal& t
         conn.valeur("SELECT COUNT(*) FROM taux_taxe r JOIN taxe t ON t.id = r.taxe_id WHERE t.code=?", {code})
             .entier() == 0;
     if (connu && *connu < date_debut && base == SOUS_TOTAL && premier_taux) debut = *connu;
-    saisir_taux(conn, code, taux, base, debut, std::nullopt, utilisateur);
+    poser_taux(conn, code, taux, base, debut, std::nullopt, utilisateur);
     return true;
+}
+
+std::string phrase_taux(const std::string& code, const std::string& date_debut) {
+    return "Ce taux de " + code + " en vigueur le " + date_debut;
+}
+
+}  // namespace
+
+std::int64_t creer_taxe(bd::Connexion& conn, const std::string& code, const std::string& nom, std::int64_t ordre,
+                        const std::optional<std::string>& utilisateur) {
+    return sous_garde(conn, "La nouvelle taxe " + code, [&] { return inserer_taxe(conn, code, nom, ordre, utilisateur); });
+}
+
+std::int64_t saisir_taux(bd::Connexion& conn, const std::string& code, const Decimal& taux, const std::string& base,
+                         const std::string& date_debut, const std::optional<std::string>& date_fin,
+                         const std::optional<std::string>& utilisateur) {
+    return sous_garde(conn, phrase_taux(code, date_debut),
+                      [&] { return poser_taux(conn, code, taux, base, date_debut, date_fin, utilisateur); });
+}
+
+bool assurer_taux(bd::Connexion& conn, const std::string& code, const Decimal& taux, const std::string& date_debut,
+                  const std::string& base, const std::optional<std::string>& utilisateur) {
+    return sous_garde(conn, phrase_taux(code, date_debut),
+                      [&] { return poser_taux_manquant(conn, code, taux, date_debut, base, utilisateur); });
 }
 
 // ------------------------------------------------------------ regime history
@@ -659,14 +740,10 @@ std::optional<std::string> sans_vide(const std::optional<std::string>& texte) {
     return vide(texte) ? std::nullopt : texte;
 }
 
-
-}  // namespace
-
-std::optional<std::int64_t> enregistrer_changement_regime(bd::Connexion& conn, const std::string& regime,
-                                                          const std::string& date_effet,
-                                                          const std::optional<std::string>& no_tps,
-                                                          const std::optional<std::string>& no_tvq,
-                                                          const std::optional<std::string>& note) {
+std::optional<std::int64_t> journaliser_regime(bd::Connexion& conn, const std::string& regime,
+                                               const std::string& date_effet, const std::optional<std::string>& no_tps,
+                                               const std::optional<std::string>& no_tvq,
+                                               const std::optional<std::string>& note) {
     const auto dernier = conn.premiere(
         "SELECT regime, no_tps, no_tvq FROM regime_historique ORDER BY date_effet DESC, id DESC LIMIT 1");
     // A date before the whole journal tells a past it did not hold: never noise.
@@ -679,6 +756,21 @@ std::optional<std::int64_t> enregistrer_changement_regime(bd::Connexion& conn, c
         .executer("INSERT INTO regime_historique (date_effet, regime, no_tps, no_tvq, note) VALUES (?,?,?,?,?)",
                   {date_effet, regime, sans_vide(no_tps), sans_vide(no_tvq), note})
         .dernier_id;
+}
+
+std::string phrase_regime(const std::string& date_effet) {
+    return "Ce changement de régime en vigueur le " + date_effet;
+}
+
+}  // namespace
+
+std::optional<std::int64_t> enregistrer_changement_regime(bd::Connexion& conn, const std::string& regime,
+                                                          const std::string& date_effet,
+                                                          const std::optional<std::string>& no_tps,
+                                                          const std::optional<std::string>& no_tvq,
+                                                          const std::optional<std::string>& note) {
+    return sous_garde(conn, phrase_regime(date_effet),
+                      [&] { return journaliser_regime(conn, regime, date_effet, no_tps, no_tvq, note); });
 }
 
 namespace {
@@ -714,24 +806,27 @@ std::vector<std::string> changer_regime(bd::Connexion& conn, const ChangementReg
     const auto tps = inscrit ? numero_propre(c.no_tps, "Le numéro de TPS") : std::nullopt;
     const auto tvq = inscrit ? numero_propre(c.no_tvq, "Le numéro de TVQ") : std::nullopt;
 
+    const fermeture::GardeAnneesFermees garde(conn, phrase_regime(c.date_effet));
     bd::PointSauvegarde sp(conn, "changement_regime");
     conn.executer("UPDATE emetteur SET regime=?, no_tps=?, no_tvq=?", {c.regime, tps, tvq});
     std::vector<std::string> poses;
     if (inscrit) {
         for (const TaxeInscription& t : TAXES_INSCRIPTION) {
             if (conn.valeur("SELECT id FROM taxe WHERE code=?", {t.code}).est_nul()) {
-                creer_taxe(conn, t.code, t.nom, t.ordre);
+                inserer_taxe(conn, t.code, t.nom, t.ordre, std::nullopt);
             }
             const Decimal& taux = std::string(t.code) == "TPS" ? c.taux_tps : c.taux_tvq;
-            if (assurer_taux(conn, t.code, taux, c.date_effet, SOUS_TOTAL, c.utilisateur)) poses.push_back(t.code);
+            if (poser_taux_manquant(conn, t.code, taux, c.date_effet, SOUS_TOTAL, c.utilisateur))
+                poses.push_back(t.code);
         }
     }
-    enregistrer_changement_regime(conn, c.regime, c.date_effet, tps, tvq, c.note);
+    journaliser_regime(conn, c.regime, c.date_effet, tps, tvq, c.note);
     // The registration date the set-up lacked: the regime is known from it on.
     const auto inconnu_avant = regime_inconnu_avant(conn);
     if (inscrit && inconnu_avant && c.date_effet <= *inconnu_avant) {
         config::ecrire(conn, CLE_REGIME_INCONNU_AVANT, nullptr);
     }
+    garde.verifier();
     sp.valider();
     return poses;
 }
@@ -743,11 +838,12 @@ void enregistrer_numeros_taxes(bd::Connexion& conn, const std::optional<std::str
     if (tps.empty() || tvq.empty()) throw ErreurValidation("Les deux numéros (TPS et TVQ) sont requis.");
     saisies::texte(tps, "Le numéro de TPS", saisies::LONGUEUR_LIGNE);
     saisies::texte(tvq, "Le numéro de TVQ", saisies::LONGUEUR_LIGNE);
-    bd::PointSauvegarde sp(conn, "numeros_taxes");
-    conn.executer("UPDATE emetteur SET no_tps=?, no_tvq=?", {tps, tvq});
-    enregistrer_changement_regime(conn, "inscrit", horloge::aujourdhui_iso(), tps, tvq,
+    const std::string aujourdhui = horloge::aujourdhui_iso();
+    sous_garde(conn, "L'entrée de vos numéros de taxes au " + aujourdhui, [&] {
+        conn.executer("UPDATE emetteur SET no_tps=?, no_tvq=?", {tps, tvq});
+        return journaliser_regime(conn, "inscrit", aujourdhui, tps, tvq,
                                   vide(note) ? std::string("Numéros entrés à la première facture") : *note);
-    sp.valider();
+    });
 }
 
 std::optional<bd::Ligne> regime_au(bd::Connexion& conn, const std::string& date_iso) {
