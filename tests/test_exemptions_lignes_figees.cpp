@@ -8,6 +8,7 @@
 // issued before lines were frozen reads its invoice's frozen tax bases.
 
 #include "app/apercu/apercu_facture.h"
+#include "app/apercu/rendu.h"
 #include "app/editeur/editeur_facture.h"
 #include "app/onglets/onglet_factures.h"
 
@@ -46,6 +47,7 @@ struct Cas {
     const char* taxes_facture;
     const char* taxes_note;
     const char* total_note;
+    const char* taxes_copie;  // a copy of the invoice issued after the change
 };
 
 std::ostream& operator<<(std::ostream& os, const Cas& k) { return os << k.nom; }
@@ -172,24 +174,31 @@ TEST_P(ExemptionsLignesFigees, LaNoteRendLesTaxesQueSaLigneAPortees) {
     EXPECT_EQ(cents(lu("SELECT total FROM facture WHERE id=?", {note}).decimal()), k.total_note);
     // The credit note freezes what it read: its invoice's exemption.
     EXPECT_EQ(exemptions_figees(note), std::string("Livre [") + (k.exempt_a_l_emission ? "TVQ" : "") + "]");
-    // A new invoice of the same lines takes the catalogue of its own day.
+    // Reprinted, the invoice shows the taxes it froze.
+    const QString page = app::apercu::construire_html(conn(), f);
+    for (const QString& taxe : QString::fromUtf8(k.taxes_facture).split(QStringLiteral(" · ")))
+        EXPECT_TRUE(page.contains(taxe.section(' ', 1))) << taxe.toStdString();
+    // The list's own copy of the invoice is a new sale: it takes the
+    // catalogue of its own day.
     moteur::horloge::fixer(QDateTime(QDate(2025, 9, 16), QTime(10, 0)));
-    const std::int64_t suivante = moteur::factures::creer_brouillon(conn(), roy_);
-    moteur::factures::ajouter_ligne_saisie(conn(), suivante, {"Livre", Decimal(1), D("100"), livre_});
-    moteur::factures::finaliser(conn(), suivante, std::string("2025-09-16"));
-    EXPECT_EQ(taxes_figees(suivante), k.exempt_ensuite ? "TPS 5.00" : "TPS 5.00 · TVQ 9.98");
+    const std::int64_t copie = test::brouillon_par_la_liste(*onglet_, f, &OngletFactures::copier_sel);
+    ASSERT_NE(copie, 0);
+    EXPECT_EQ(exemptions_figees(copie), "Livre [non figée] · Service [non figée]");
+    moteur::factures::finaliser(conn(), copie, std::string("2025-09-16"));
+    EXPECT_EQ(taxes_figees(copie), k.taxes_copie);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cas, ExemptionsLignesFigees,
     ::testing::Values(
         Cas{"exempté à l'émission, exemption retirée ensuite", true, false, false, "100", "TPS 10.00 · TVQ 9.98",
-            "TPS 5.00", "105.00"},
+            "TPS 5.00", "105.00", "TPS 10.00 · TVQ 19.95"},
         Cas{"pas exempté à l'émission, exemption ajoutée ensuite", false, true, false, "100", "TPS 10.00 · TVQ 19.95",
-            "TPS 5.00 · TVQ 9.98", "114.98"},
-        Cas{"exempté, toujours exempté", true, true, false, "100", "TPS 10.00 · TVQ 9.98", "TPS 5.00", "105.00"},
+            "TPS 5.00 · TVQ 9.98", "114.98", "TPS 10.00 · TVQ 9.98"},
+        Cas{"exempté, toujours exempté", true, true, false, "100", "TPS 10.00 · TVQ 9.98", "TPS 5.00", "105.00",
+            "TPS 10.00 · TVQ 9.98"},
         Cas{"base ancienne : exemption retirée ensuite", true, false, true, "150", "TPS 12.50 · TVQ 14.96",
-            "TPS 5.00", "105.00"},
+            "TPS 5.00", "105.00", "TPS 12.50 · TVQ 24.94"},
         Cas{"base ancienne : exemption ajoutée ensuite", false, true, true, "150", "TPS 12.50 · TVQ 24.94",
-            "TPS 5.00 · TVQ 9.98", "114.98"}),
+            "TPS 5.00 · TVQ 9.98", "114.98", "TPS 12.50 · TVQ 14.96"}),
     [](const ::testing::TestParamInfo<Cas>& i) { return "cas" + std::to_string(i.index); });
