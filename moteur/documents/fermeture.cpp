@@ -193,6 +193,9 @@ std::string lu_hors_verrou(bd::Connexion& conn, const Periode& annee) {
     std::string lu;
     for (const taxes::PartieRegime& p : taxes::parties_regime(conn, annee.debut, annee.fin))
         lu += p.debut + ' ' + p.fin + ' ' + std::to_string(static_cast<int>(p.regime)) + ';';
+    // The workbook's warning names the changes the journal holds in it.
+    for (const bd::Ligne& c : taxes::changements_regime(conn, annee.debut, annee.fin))
+        lu += c["date_effet"].texte() + ' ' + c["regime"].texte() + ';';
     const bd::Parametres periode{annee.debut, annee.fin};
     std::set<std::string> codes;
     conn.pour_chaque(std::string("SELECT DISTINCT t.code_fige FROM facture_taxe t JOIN facture f ON f.id = t.facture_id "

@@ -75,7 +75,8 @@ bool est_fermee(bd::Connexion& conn, const std::string& date_iso);
 bool est_exercice_ferme(bd::Connexion& conn, const std::string& debut, const std::string& fin);
 
 // What a closed year's reports read beside its own dated rows (which the
-// schema locks): the regime of each of its days, and, for its documents
+// schema locks): the regime of each of its days and the changes of regime
+// the journal holds in it, and, for its documents
 // that bore no tax or printed a client exemption, whether their client was
 // exempt of the taxes in force on their date. A change of the regime
 // journal, of the taxes and their rates, or of a client's taxes can move
