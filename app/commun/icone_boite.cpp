@@ -9,7 +9,6 @@
 #include <QPainterPath>
 #include <QStyle>
 
-#include <cmath>
 
 namespace app {
 
