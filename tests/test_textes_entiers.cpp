@@ -4,6 +4,7 @@
 // closing question breaks its backup paths only after a separator, and the
 // preview shows a page's whole width without a horizontal scroll bar.
 
+#include "support/placer.h"
 #include "support/demandes_scriptees.h"
 #include "support/fenetre_test.h"
 #include "support/textes_entiers.h"
@@ -12,7 +13,6 @@
 #include "app/commun/largeur_ligne.h"
 #include "app/commun/logo_outils.h"
 #include "app/commun/langue.h"
-#include "app/main.h"
 #include "app/onglets/onglet_depenses.h"
 #include "app/onglets/onglet_factures.h"
 #include "app/onglets/table_liste.h"
@@ -54,9 +54,7 @@ using app::onglets::ROLE_TYPE;
 
 const QSize ECRAN(1280, 800);
 
-void laisser_placer() {
-    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
-}
+using test::laisser_placer;
 
 void attendre_entier(const QWidget& fenetre) {
     const std::vector<textes::Coupure> coupees = textes::coupures(fenetre);

@@ -144,8 +144,9 @@ QWidget* DialogueParametres::_onglet_taxes() {
                                       "vous l'êtes déjà. Il redeviendra actif si vous repassez petit fournisseur."));
     lbl_seuil_inutile->setObjectName(QStringLiteral("lbl_seuil_inutile"));
     lbl_seuil_inutile->setStyleSheet("color:#94A3B8;font-style:italic;" + style::police(style::NOTE));
-    lbl_seuil_inutile->setVisible(!petit);
+    // Hidden only once placed: a widget without a parent shown is a window of its own.
     lay->addWidget(lbl_seuil_inutile);
+    lbl_seuil_inutile->setVisible(!petit);
 
     auto* ligne_a = new QHBoxLayout;
     ligne_a->addWidget(new QLabel(tr("Mon alarme personnelle (orange)")));
