@@ -616,7 +616,7 @@ TEST_F(Parametres, UnSeulEnregistrerPourLeSeuilEtLAlarme) {
     // neither when one of them does not read as a number.
     emetteur("petit_fournisseur");
     ouvrir(QStringLiteral("taxes"));
-    EXPECT_EQ(test::trouver<QPushButton>(d(), QStringLiteral("b_sauver_taxes"))->text(), QStringLiteral("Enregistrer"));
+    EXPECT_EQ(test::trouver<QPushButton>(d(), QStringLiteral("b_sauver_taxes"))->text(), QStringLiteral("&Enregistrer"));
     for (const char* ancien : {"b_sauver_seuil", "b_sauver_alerte"}) {
         EXPECT_EQ(d().findChild<QPushButton*>(QString::fromLatin1(ancien)), nullptr) << ancien;
     }

@@ -94,9 +94,9 @@ QWidget* DialogueParametres::_onglet_taxes() {
     auto* lay = new QVBoxLayout(page);
     auto* barre = new QHBoxLayout;
     // The page's one primary button is its save, at its foot.
-    QPushButton* nouveau_taux = bouton(tr("Saisir un nouveau taux"), "b_nouveau_taux");
-    QPushButton* nouvelle_taxe = bouton(tr("Ajouter une taxe"), "b_nouvelle_taxe");
-    QPushButton* changer = bouton(tr("Changer de régime…"), "b_changer_regime");
+    QPushButton* nouveau_taux = bouton(tr("Saisir un &nouveau taux"), "b_nouveau_taux");
+    QPushButton* nouvelle_taxe = bouton(tr("&Ajouter une taxe"), "b_nouvelle_taxe");
+    QPushButton* changer = bouton(tr("C&hanger de régime…"), "b_changer_regime");
     nouveau_taux->setEnabled(!petit);
     nouvelle_taxe->setEnabled(!petit);
     connect(nouveau_taux, &QPushButton::clicked, this, garde([this] {

@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QMainWindow>
@@ -28,6 +29,15 @@ inline void touche(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
     QWindow* w = destinataire();
     ASSERT_NE(w, nullptr) << "aucune fenêtre active";
     QTest::keyClick(w, k, m);
+}
+
+// The menu key: the system turns it into a keyboard context menu for the
+// window, which gives it to its focused widget.
+inline void touche_menu() {
+    QWindow* w = destinataire();
+    ASSERT_NE(w, nullptr) << "aucune fenêtre active";
+    QContextMenuEvent menu(QContextMenuEvent::Keyboard, QPoint(), QPoint());
+    QApplication::sendEvent(w, &menu);
 }
 
 inline void taper(const char* texte) {
