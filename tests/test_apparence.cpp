@@ -184,9 +184,7 @@ class Principale1280 : public test::FenetreTest {
 protected:
     void SetUp() override {
         FenetreTest::SetUp();
-        moteur::horloge::fixer(QDateTime(QDate(2026, 12, 17), QTime(10, 0, 0)));
-        moteur::chemins::activer_mode_demo("complete");
-        moteur::demo::preparer("complete");
+        demonstration_complete();
         ouvrir();
         fen->showNormal();
         fen->resize(1280, 800);

@@ -20,9 +20,7 @@
 #include "app/onglets/onglet_liste.h"
 #include "app/parametres/dialogue_parametres.h"
 
-#include "moteur/demarrage/demo.h"
 #include "moteur/documents/factures.h"
-#include "moteur/stockage/chemins.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -317,10 +315,8 @@ bool apres(const QRect& a, const QRect& b) {
 // Tab from the first field of each list tab, to its last: each field Tab
 // reaches is further on the screen than the one before.
 TEST_F(ClavierPoints, LOrdreDeTabDesListesSuitLEcran) {
-    moteur::horloge::fixer(QDateTime(QDate(2026, 12, 17), QTime(10, 0, 0)));
-    moteur::chemins::activer_mode_demo("complete");
-    moteur::demo::preparer("complete");
     source.reset();
+    demonstration_complete();
     ouvrir();
     fen->resize(1280, 800);
     activer(*fen);

@@ -19,8 +19,6 @@
 #include "app/parametres/dialogue_parametres.h"
 #include "app/probleme/probleme.h"
 
-#include "moteur/demarrage/demo.h"
-#include "moteur/stockage/chemins.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -79,9 +77,7 @@ class FenetresParcourues : public test::FenetreTest {
 protected:
     void SetUp() override {
         FenetreTest::SetUp();
-        moteur::horloge::fixer(QDateTime(QDate(2026, 12, 17), QTime(10, 0, 0)));
-        moteur::chemins::activer_mode_demo("complete");
-        moteur::demo::preparer("complete");
+        demonstration_complete();
     }
 
     std::int64_t premier(const char* requete) { return base().valeur(requete).entier(); }

@@ -273,9 +273,7 @@ protected:
     void SetUp() override {
         FenetreTest::SetUp();
         theme_ = std::make_unique<test::Theme>(GRAND);
-        moteur::horloge::fixer(QDateTime(QDate(2026, 12, 17), QTime(10, 0, 0)));
-        moteur::chemins::activer_mode_demo("complete");
-        moteur::demo::preparer("complete");
+        demonstration_complete();
     }
     void TearDown() override {
         FenetreTest::TearDown();

@@ -99,10 +99,7 @@ protected:
         FenetreTest::SetUp();
         theme_.emplace();
         app::traduire_boite_a_outils(*qApp);
-        // A day when the whole demonstration year is in the lists.
-        moteur::horloge::fixer(QDateTime(QDate(2026, 12, 17), QTime(10, 0, 0)));
-        moteur::chemins::activer_mode_demo("complete");
-        moteur::demo::preparer("complete");
+        demonstration_complete();
         ASSERT_EQ(QGuiApplication::primaryScreen()->availableGeometry().size(), ECRAN)
             << "lancer par ctest : l'écran de l'essai est réglé dans tests/CMakeLists.txt";
     }

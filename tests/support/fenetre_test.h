@@ -9,6 +9,7 @@
 #include "app/principale/fenetre_principale.h"
 
 #include "moteur/commun/horloge.h"
+#include "moteur/demarrage/demo.h"
 #include "moteur/demarrage/premier_demarrage.h"
 #include "moteur/demarrage/connexion_active.h"
 #include "moteur/stockage/chemins.h"
@@ -34,6 +35,14 @@ protected:
         fen.reset();
         source.reset();
         EnvironnementTest::TearDown();
+    }
+
+    // The complete demonstration company as the data folder, on a day when
+    // its whole year is in the lists.
+    void demonstration_complete() {
+        moteur::horloge::fixer(QDateTime(QDate(2026, 12, 17), QTime(10, 0, 0)));
+        moteur::chemins::activer_mode_demo("complete");
+        moteur::demo::preparer("complete");
     }
 
     // The company base of the data folder, opened and migrated.
