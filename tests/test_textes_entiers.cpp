@@ -161,8 +161,7 @@ protected:
             base(), {"demander", chemin("Sauvegardes de l'entreprise/Copies-quotidiennes du bureau/Zelo-2026").string(),
                      chemin("Clé de secours/Dossier-des-copies de sécurité/Compagnie exemple").string()});
         ouvrir();
-        base().executer("INSERT INTO client (nom) VALUES ('Nouveau')");
-        base().commit();
+        changer_apres_ouverture();
         test::DemandesScriptees d;
         d.cliquer(QMessageBox::Cancel);
         EXPECT_FALSE(fen->close());

@@ -286,8 +286,7 @@ TEST_F(Vocabulaire, LesQuestionsNommentLeursActes) {
         EXPECT_EQ(base().valeur("SELECT COUNT(*) FROM exercice").entier(), 1);
     }
     {
-        base().executer("INSERT INTO client (nom) VALUES ('Nouveau')");
-        base().commit();
+        changer_apres_ouverture();
         DemandesScriptees d;
         d.cliquer(QStringLiteral("Annuler"));
         EXPECT_FALSE(f.close());

@@ -66,6 +66,12 @@ protected:
         return ouvrir();
     }
 
+    // A row written once the window is open: closing it has something to save.
+    void changer_apres_ouverture() {
+        base().executer("INSERT INTO client (nom) VALUES ('Nouveau')");
+        base().commit();
+    }
+
     // A client of the user's (not the walk-in one); its id.
     std::int64_t client(const std::string& nom = "Tremblay") {
         base().executer("INSERT INTO client (nom, actif) VALUES (?, 1)", {nom});
