@@ -177,4 +177,21 @@ TEST_F(FenetresParcourues, TabQuitteLesTextesDePlusieursLignes) {
     }
 }
 
+// The article's printed description typed, Tab, then Alt+E: the base holds
+// the text typed, no tab in it.
+TEST_F(FenetresParcourues, LaDescriptionImprimeeGardeCeQuiEstTape) {
+    const std::int64_t id = premier("SELECT MIN(id) FROM article");
+    app::fiches::DialogueArticle article(base(), id);
+    activer(article);
+    auto* description = article.findChild<QTextEdit*>(QStringLiteral("description"));
+    ASSERT_TRUE(description);
+    description->setFocus(Qt::OtherFocusReason);
+    description->selectAll();
+    taper("Pose soignee");
+    touche(Qt::Key_Tab);
+    EXPECT_NE(QApplication::focusWidget(), description);
+    alt('e');
+    EXPECT_EQ(base().valeur("SELECT description FROM article WHERE id=?", {id}).texte(), "Pose soignee");
+}
+
 }  // namespace

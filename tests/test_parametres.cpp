@@ -321,8 +321,10 @@ TEST_F(Parametres, LaPageEntrepriseSEnregistreDUnSeulBoutonEtDemandeEnSortant) {
     emetteur();
     ouvrir();
     QStringList textes;
-    for (QPushButton* b : d().onglets->widget(0)->findChildren<QPushButton*>()) textes << b->text();
-    for (QPushButton* b : w<QStackedWidget>("pieds")->widget(0)->findChildren<QPushButton*>()) textes << b->text();
+    // As read, the Alt letters' marks aside.
+    for (QPushButton* b : d().onglets->widget(0)->findChildren<QPushButton*>()) textes << QString(b->text()).remove(QLatin1Char('&'));
+    for (QPushButton* b : w<QStackedWidget>("pieds")->widget(0)->findChildren<QPushButton*>())
+        textes << QString(b->text()).remove(QLatin1Char('&'));
     EXPECT_EQ(textes.count(QStringLiteral("Enregistrer")), 1) << textes.join(QLatin1Char('|')).toStdString();
     EXPECT_FALSE(textes.contains(QStringLiteral("Fermer")));
     EXPECT_FALSE(textes.contains(QStringLiteral("Enregistrer le logo")));

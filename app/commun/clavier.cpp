@@ -18,7 +18,6 @@
 #include <QToolButton>
 
 #include <algorithm>
-#include <tuple>
 
 namespace app::clavier {
 
@@ -279,6 +278,8 @@ void garder_rangees(QWidget* racine, const std::function<void()>& remplir) {
     std::vector<RangeeRetenue> retenues;
     const QWidget* focus = QApplication::focusWidget();
     for (QAbstractItemView* vue : racine->findChildren<QAbstractItemView*>()) {
+        // A drop-down's or a completion's list belongs to its own popup.
+        if (vue->window() != racine->window()) continue;
         const QModelIndex ici = vue->currentIndex();
         if (!ici.isValid()) continue;
         const QModelIndex tete = ici.siblingAtColumn(0);
