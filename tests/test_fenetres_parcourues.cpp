@@ -8,16 +8,28 @@
 #include "support/fenetre_test.h"
 #include "support/placer.h"
 
+#include "app/annee/registre.h"
 #include "app/apercu/apercu_facture.h"
 #include "app/apercu/paiement.h"
 #include "app/assistant/assistant.h"
+#include "app/coffre/ceremonie.h"
+#include "app/coffre/dialogue_deverrouillage.h"
+#include "app/demarrage/cluf.h"
+#include "app/demarrage/dialogue_bienvenue.h"
 #include "app/editeur/editeur_facture.h"
 #include "app/fiches/fiche_article.h"
 #include "app/fiches/fiche_client.h"
 #include "app/fiches/fiche_depense.h"
 #include "app/fiches/fiche_fournisseur.h"
+#include "app/parametres/dialogue_nouveau_taux.h"
+#include "app/parametres/dialogue_nouvelle_taxe.h"
 #include "app/parametres/dialogue_parametres.h"
+#include "app/parametres/fenetre_recurrences.h"
 #include "app/probleme/probleme.h"
+#include "app/rapports/dialogue_listes.h"
+#include "app/rapports/dialogue_rapport.h"
+
+#include "moteur/stockage/chemins.h"
 
 
 #include <QApplication>
@@ -131,6 +143,16 @@ TEST_F(FenetresParcourues, AucunWidgetNeSeMontreEnFenetreEtChaqueTexteLongLaisse
         {"fiche dépense", [&] { return std::make_unique<app::fiches::DialogueDepense>(base(), premier("SELECT MIN(id) FROM depense")); }},
         {"assistant", [&] { return std::make_unique<app::assistant::AssistantConfiguration>(base()); }},
         {"problème", [&] { return std::make_unique<app::probleme::DialogueProbleme>(nullptr, &base()); }},
+        {"récurrences", [&] { return std::make_unique<app::parametres::FenetreRecurrences>(*source, [](QWidget*, std::int64_t) {}); }},
+        {"années fermées", [&] { return std::make_unique<app::annee::RegistreAnnees>([this]() -> moteur::bd::Connexion& { return base(); }, [] {}); }},
+        {"nouvelle taxe", [&] { return std::make_unique<app::parametres::DialogueNouvelleTaxe>(base()); }},
+        {"nouveau taux", [&] { return std::make_unique<app::parametres::DialogueNouveauTaux>(base()); }},
+        {"rapport", [&] { return std::make_unique<app::rapports::DialogueRapport>(); }},
+        {"listes", [&] { return std::make_unique<app::rapports::DialogueListes>(); }},
+        {"contrat", [&] { return std::make_unique<app::demarrage::DialogueCLUF>(base()); }},
+        {"bienvenue", [&] { return std::make_unique<app::demarrage::DialogueBienvenue>(moteur::chemins::chemin_bd()); }},
+        {"coffre", [&] { return std::make_unique<app::coffre::DialogueCeremonie>(); }},
+        {"déverrouillage", [&] { return std::make_unique<app::coffre::DialogueDeverrouillage>(); }},
     };
     for (const auto& f : fenetres) {
         SCOPED_TRACE(f.nom);
