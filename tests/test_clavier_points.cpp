@@ -301,6 +301,21 @@ TEST_F(ClavierPoints, UneDateEstUnSeulArretDeTab) {
     EXPECT_EQ(QApplication::focusWidget(), date);
     touche(Qt::Key_Backtab, Qt::ShiftModifier);
     EXPECT_EQ(QApplication::focusWidget(), avant) << focus_decrit();
+
+    // The editor's row of dates: the issue date, the condition, the due
+    // date, one stop each.
+    app::editeur::EditeurFacture editeur(base());
+    activer(editeur);
+    editeur.date_em->setFocus(Qt::TabFocusReason);
+    touche(Qt::Key_Tab);
+    EXPECT_TRUE(editeur.condition->isAncestorOf(QApplication::focusWidget()) ||
+                QApplication::focusWidget() == editeur.condition)
+        << focus_decrit();
+    touche(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), editeur.date_ech) << focus_decrit();
+    touche(Qt::Key_Tab);
+    EXPECT_NE(QApplication::focusWidget(), editeur.date_ech) << focus_decrit();
+    EXPECT_NE(QApplication::focusWidget(), editeur.date_em) << focus_decrit();
 }
 
 // ------------------------------------------------------------ the list tabs' order
