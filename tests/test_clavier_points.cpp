@@ -228,7 +228,10 @@ TEST_F(GrilleAuClavier, LaToucheMenuDUnCodeOuvreLeMenuDesLignes) {
     int menus = 0;
     e()._executer_menu = [&](QMenu& menu, const QPoint&) -> QAction* {
         ++menus;
-        EXPECT_FALSE(menu.actions().isEmpty());
+        // The row's own entries: its taxes, for the row of the code box.
+        bool taxes = false;
+        for (const QAction* a : menu.actions()) taxes = taxes || a->menu() != nullptr;
+        EXPECT_TRUE(taxes) << "le menu ne vise pas la ligne du code";
         return nullptr;
     };
     aller(0, 0);
