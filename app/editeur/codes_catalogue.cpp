@@ -133,19 +133,18 @@ void EditeurFacture::_lot_codes(bool ouvrir) {
 }
 
 void EditeurFacture::_dire_code(const QString& code, bool connu) {
-    const bool dit = lbl_saisie->property("code_inconnu").toBool();
     if (connu) {
-        if (dit) {
+        if (code_inconnu_dit) {
             lbl_saisie->clear();
             lbl_saisie->hide();
-            lbl_saisie->setProperty("code_inconnu", false);
+            code_inconnu_dit = false;
         }
         return;
     }
     lbl_saisie->setText(
         tr("« %1 » n'est pas au catalogue : la ligne garde ce code, et l'enregistrement offrira de créer l'article.")
             .arg(code));
-    lbl_saisie->setProperty("code_inconnu", true);
+    code_inconnu_dit = true;
     lbl_saisie->show();
 }
 

@@ -172,6 +172,8 @@ public:
     QTextEdit* note_client = nullptr;
     QTextEdit* note_interne = nullptr;
     QLabel* lbl_saisie = nullptr;
+    // lbl_saisie says a code that is not in the catalogue (not a refusal).
+    bool code_inconnu_dit = false;
     QLabel* lbl_totaux = nullptr;
     QLabel* lbl_note = nullptr;
     QLabel* lbl_statut = nullptr;

@@ -213,14 +213,14 @@ void EditeurFacture::_verifier_saisie(QTableWidgetItem* item) {
     if (refus) {
         item->setText(item->data(ROLE_VALIDE).toString());
         lbl_saisie->setText(QString::fromStdString(*refus));
-        lbl_saisie->setProperty("code_inconnu", false);
+        code_inconnu_dit = false;
         lbl_saisie->show();
         return;
     }
     // Kept, the figure reads like the ones the grid computes beside it.
     item->setText(nombre_ecrit(item->text().trimmed(), item->column() == 2 ? SorteNombre::nombre : SorteNombre::montant));
     item->setData(ROLE_VALIDE, item->text());
-    if (lbl_saisie->property("code_inconnu").toBool()) return;
+    if (code_inconnu_dit) return;
     lbl_saisie->clear();
     lbl_saisie->hide();
 }
