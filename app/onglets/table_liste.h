@@ -43,6 +43,8 @@ using app::ROLE_STATUT;
 using app::ROLE_TYPE;
 
 inline constexpr int LARGEUR_ICONE = 34;
+// The icon column's width at the present text size.
+int largeur_icone();
 
 // A table with an untitled icon column before `colonnes`; the caller's column
 // `etirer` takes the spare width. No editing, alternating rows, no row
