@@ -184,8 +184,10 @@ TEST_F(TaxesNonApplicables, SeuleUneVraieExonerationSImprime) {
         f.exonere->setChecked(true);
         f.motif_exo->setText(QString::fromUtf8("Exonéré — statut autochtone, certificat R-458"));
     });
-    // The walk-in client and the three Quebec clients: the TVH applies to none.
-    ajouter_tvh("Exempter les 4 clients…");
+    // The walk-in client and the three Quebec clients: the TVH applies to
+    // none. The cards put the three in Quebec: only the walk-in client is
+    // asked about.
+    ajouter_tvh("Exempter ce client…");
     EXPECT_EQ(conn().valeur("SELECT COUNT(*) FROM exemption_taxe WHERE code_taxe='TVH' AND genre='non_applicable'")
                   .entier(),
               4);

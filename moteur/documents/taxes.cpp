@@ -1,4 +1,5 @@
 #include "moteur/documents/taxes.h"
+#include "moteur/documents/provinces.h"
 
 #include "moteur/commun/horloge.h"
 #include "moteur/commun/saisies.h"
@@ -237,8 +238,8 @@ namespace {
 // all that the client does not owe.
 class Assiettes {
 public:
-    Assiettes(bd::Connexion& conn, const std::vector<LigneTaxable>& lignes, std::optional<std::int64_t> client_id)
-        : conn_(conn), lignes_(lignes), client_(exemptions_client(conn, client_id)) {}
+    Assiettes(bd::Connexion& conn, const std::vector<LigneTaxable>& lignes, ExemptionsClient client)
+        : conn_(conn), lignes_(lignes), client_(std::move(client)) {}
 
     bool client_doit(const std::string& code) const { return client_.facturee(code); }
 
@@ -299,11 +300,11 @@ std::vector<TaxeCalculee> calculer_avec_exemptions(bd::Connexion& conn, const st
                                                    const std::string& date_iso,
                                                    std::optional<std::int64_t> client_id) {
     const std::vector<TauxApplicable> taux = taux_en_vigueur(conn, date_iso);
-    return Assiettes(conn, lignes, client_id).calculer(taux);
+    return Assiettes(conn, lignes, exemptions_client(conn, client_id)).calculer(taux);
 }
 
 Decimal base_de_taxe(bd::Connexion& conn, const std::vector<LigneTaxable>& lignes, const std::string& code) {
-    return Assiettes(conn, lignes, std::nullopt).base(code);
+    return Assiettes(conn, lignes, ExemptionsClient{}).base(code);
 }
 
 bool client_exonere_au(bd::Connexion& conn, std::optional<std::int64_t> client_id, const std::string& date_iso) {
@@ -322,30 +323,6 @@ bool client_exonere_au(bd::Connexion& conn, std::optional<std::int64_t> client_i
         une = une || s == SituationTaxe::exoneree;
     }
     return une;
-}
-
-std::vector<std::int64_t> clients_assujettis(bd::Connexion& conn, const std::string& code) {
-    std::vector<std::int64_t> actifs;
-    conn.pour_chaque("SELECT id FROM client WHERE actif=1 ORDER BY id", {},
-                     [&](const bd::Ligne& l) { actifs.push_back(l[0].entier()); });
-    std::erase_if(actifs, [&](std::int64_t id) { return !exemptions_client(conn, id).facturee(code); });
-    return actifs;
-}
-
-std::int64_t declarer_non_applicable(bd::Connexion& conn, const std::string& code, const std::string& motif) {
-    const std::string raison = texte::rogner(motif);
-    saisies::texte(raison, "Le motif", saisies::LONGUEUR_LIGNE);
-    const std::vector<std::int64_t> clients = clients_assujettis(conn, code);
-    bd::PointSauvegarde sp(conn, "non_applicable");
-    std::vector<bd::Parametres> lignes;
-    for (const std::int64_t id : clients) {
-        lignes.push_back({std::string("client"), id, code, raison.empty() ? bd::Valeur() : bd::Valeur(raison),
-                          std::string(GENRE_NON_APPLICABLE)});
-    }
-    conn.executer_plusieurs(
-        "INSERT INTO exemption_taxe (portee, cible_id, code_taxe, motif, genre) VALUES (?,?,?,?,?)", lignes);
-    sp.valider();
-    return static_cast<std::int64_t>(clients.size());
 }
 
 // ------------------------------------------------------------ the regime of a date
@@ -453,6 +430,11 @@ std::string phrase_regime_inconnu(const std::string& date_iso, const std::string
 
 TaxesDocument taxes_document(bd::Connexion& conn, const std::vector<LigneTaxable>& lignes,
                              const std::string& date_iso, std::optional<std::int64_t> client_id) {
+    return taxes_document(conn, lignes, date_iso, exemptions_client(conn, client_id));
+}
+
+TaxesDocument taxes_document(bd::Connexion& conn, const std::vector<LigneTaxable>& lignes,
+                             const std::string& date_iso, const ExemptionsClient& client) {
     TaxesDocument r;
     const Regime regime = regime_a_la_date(conn, date_iso);
     if (regime == Regime::inconnu) {
@@ -462,7 +444,7 @@ TaxesDocument taxes_document(bd::Connexion& conn, const std::vector<LigneTaxable
     r.inscrit = regime == Regime::inscrit;
     if (!r.inscrit) return r;
     const std::vector<TauxApplicable> taux = taux_en_vigueur(conn, date_iso);
-    Assiettes assiettes(conn, lignes, client_id);
+    Assiettes assiettes(conn, lignes, client);
     r.taxes = assiettes.calculer(taux);
     r.total = total_taxes(r.taxes);
     r.exoneration = assiettes.exoneration(taux);
@@ -567,6 +549,8 @@ std::int64_t creer_taxe(bd::Connexion& conn, const std::string& code, const std:
         throw;
     }
     _audit(conn, utilisateur, "creation_taxe", code, Json{{"nom", nom}, {"ordre", ordre}});
+    // Never charged to a client whose province it does not apply to.
+    provinces::poser_pour_nouvelle_taxe(conn, code);
     sp.valider();
     return id;
 }
