@@ -7,34 +7,29 @@
 // their province was kept keep the taxes they had.
 
 #include "app/fiches/fiche_client.h"
-#include "app/parametres/dialogue_nouveau_taux.h"
-#include "app/parametres/dialogue_nouvelle_taxe.h"
-#include "app/parametres/dialogue_parametres.h"
 #include "app/rapports/import_export.h"
 
-#include "moteur/demarrage/demo.h"
 #include "moteur/documents/enregistrement.h"
 #include "moteur/documents/factures.h"
 #include "moteur/documents/provinces.h"
 #include "moteur/documents/taxes.h"
-#include "moteur/stockage/chemins.h"
 #include "moteur/stockage/migrations_moteur.h"
 
 #include "support/ajout_tvh.h"
+#include "support/base_ancienne.h"
 #include "support/base_active.h"
+#include "support/cases_taxes.h"
 #include "support/demandes_scriptees.h"
+#include "support/demo_ouverte.h"
 #include "support/societe_exemple.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTest>
 
-#include <functional>
 #include <map>
 
 namespace {
@@ -50,13 +45,7 @@ using moteur::Decimal;
 
 Decimal D(const char* t) { return Decimal::depuis_texte(t); }
 
-QCheckBox* boite(const std::vector<std::pair<std::string, QCheckBox*>>& boites, const std::string& code) {
-    for (const auto& [c, b] : boites) {
-        if (c == code) return b;
-    }
-    ADD_FAILURE() << "pas de case " << code;
-    return nullptr;
-}
+using test::case_taxe;
 
 // Typed key by key, accented letters too.
 void taper(QWidget* champ, const char* texte) {
@@ -84,11 +73,13 @@ std::string figees(bd::Connexion& c, std::int64_t id) {
     return r + " = " + c.valeur("SELECT total FROM facture WHERE id=?", {id}).decimal().quantize(-2).texte_fixe();
 }
 
-// 100.00 $ of work for the client, saved and issued as the editor does.
-std::int64_t facturer(bd::Connexion& c, std::int64_t client_id, const std::optional<std::string>& occasionnel = {}) {
+// 100.00 $ of work for the client, saved and issued as the editor does (a
+// quote is sent the same way).
+std::int64_t facturer(bd::Connexion& c, std::int64_t client_id, const std::optional<std::string>& occasionnel = {},
+                      const std::string& type_doc = "facture") {
     enr::Document d;
     d.client_id = client_id;
-    d.type_doc = "facture";
+    d.type_doc = type_doc;
     d.entete.nom_occasionnel = occasionnel;
     d.lignes = {{"Travaux", D("1"), D("100.00"), std::nullopt, "service", "taxable"}};
     d.entete.date_emission = "2026-06-15";
@@ -155,6 +146,17 @@ TEST_F(TaxesProvince, UneNouvelleFicheSuitLaProvinceDeSonAdresse) {
     EXPECT_EQ(ligne(cornwall), ONTARIO);
     const std::int64_t smith = sauver(cornwall);
     EXPECT_EQ(figees(conn(), facturer(conn(), smith)), "TVH 13.00 = 113.00");
+    EXPECT_EQ(figees(conn(), facturer(conn(), smith, std::nullopt, "soumission")), "TVH 13.00 = 113.00");
+    // Its monthly model, due today, issued as the to-do list does.
+    enr::Document modele;
+    modele.client_id = smith;
+    modele.lignes = {{"Entretien", D("1"), D("100.00"), std::nullopt, "service", "taxable"}};
+    modele.entete.recurrente = true;
+    modele.entete.frequence = "mensuelle";
+    modele.entete.prochaine_echeance = "2026-06-15";
+    const std::int64_t id_modele = enr::enregistrer_brouillon(conn(), modele).facture_id;
+    conn().commit();
+    EXPECT_EQ(factures::executer_recurrente_emettre(conn(), id_modele).total, D("113.00"));
 
     // Reopened, the card shows what was saved, the line the same figures.
     DialogueClient rouverte(conn(), smith);
@@ -183,7 +185,7 @@ TEST_F(TaxesProvince, LaFicheDitQuellesTaxesEtLUtilisateurLesChange) {
     // Back in Quebec, then the TVH charged after all, by the user's own box.
     QTest::keyClick(f.province, Qt::Key_Up);
     EXPECT_EQ(hors(f), "TVH");
-    boite(f.taxes_hors, "TVH")->setChecked(false);
+    case_taxe(f.taxes_hors, "TVH")->setChecked(false);
     EXPECT_EQ(ligne(f), "Client au Québec : TPS, TVQ et TVH lui seront facturées (sur 100.00 $ : TPS 5.00 + TVQ "
                         "9.98 + TVH 13.00 = 127.98 $).");
     // An exemption is said too.
@@ -204,37 +206,20 @@ TEST_F(TaxesProvince, UneTaxeAjouteeSuitLaProvinceDesClients) {
     const std::int64_t smith = sauver(cornwall);
     fiche_.reset();
 
-    test::DemandesScriptees q;
-    q.executer_avec([](QDialog& dlg) {
-         auto& t = dynamic_cast<app::parametres::DialogueNouvelleTaxe&>(dlg);
-         t.modele->setCurrentIndex(2);
-         t.code->setText(QStringLiteral("TVH"));
-         t.ordre->setValue(3);
-         t._sauver();
-         return t.result();
-     })
-        .cliquer(QStringLiteral("Exempter les 2 clients…"))
-        .saisir(QStringLiteral("Client au Québec"))
-        .executer_avec([](QDialog& dlg) {
-            auto& t = dynamic_cast<app::parametres::DialogueNouveauTaux&>(dlg);
-            t.taux->setText(QStringLiteral("13"));
-            t.debut->setDate(QDate(2020, 1, 1));
-            return t._sauver() ? int(QDialog::Accepted) : int(QDialog::Rejected);
-        });
-    conn().commit();
-    app::parametres::DialogueParametres parametres(*source_, nullptr, QStringLiteral("taxes"));
-    test::trouver<QPushButton>(parametres, QStringLiteral("b_nouvelle_taxe"))->click();
-    ASSERT_FALSE(q.boites().empty());
-    EXPECT_TRUE(q.boite_no(0).texte.startsWith(
+    const QString question = test::ajouter_tvh(*source_, "Exempter les 2 clients…", QDate(2020, 1, 1),
+                                               QStringLiteral("Comptoir et anciens clients"));
+    EXPECT_TRUE(question.startsWith(
         QStringLiteral("Dès qu'elle aura un taux, la taxe TVH s'ajoutera aux factures de 2 de vos 4 clients actifs "
                        "(le client occasionnel compris) : aucun n'en est exempté. Elle ne s'applique pas à un autre, "
                        "vu sa province. Un autre la paiera, vu sa province.\n\n")))
-        << q.boite_no(0).texte.toStdString();
+        << question.toStdString();
 
     EXPECT_EQ(lu("SELECT motif || ' ' || genre FROM exemption_taxe WHERE cible_id=? AND code_taxe='TVH'", {begin})
                   .texte(),
               "Client au Québec non_applicable");
     EXPECT_EQ(lu("SELECT COUNT(*) FROM exemption_taxe WHERE cible_id=? AND code_taxe='TVH'", {smith}).entier(), 0);
+    EXPECT_EQ(lu("SELECT motif FROM exemption_taxe WHERE cible_id=? AND code_taxe='TVH'", {roy_}).texte(),
+              "Comptoir et anciens clients");
     const std::map<std::int64_t, std::string> attendus{{begin, "TPS 5.00, TVQ 9.98 = 114.98"},
                                                        {smith, "TVH 13.00 = 113.00"},
                                                        {roy_, "TPS 5.00, TVQ 9.98 = 114.98"},
@@ -320,27 +305,18 @@ TEST(ProvinceDAdresse, LesTaxesQuiSAppliquent) {
 
 // ------------------------------------------------------------ the demonstration company
 
-class DemoProvinces : public test::EnvironnementTest {
+class DemoProvinces : public test::DemoOuverte {
 protected:
     void SetUp() override {
-        EnvironnementTest::SetUp();
-        moteur::horloge::fixer(QDateTime(QDate(2026, 6, 15), QTime(10, 30)));
-        moteur::chemins::definir_dossier_donnees(chemin("reel"));
-        const fs::path base = chemin("reel/demo/complete/donnees.db");
-        moteur::demo::creer_complete(base);
-        conn_.emplace(bd::connexion(base));
+        DemoOuverte::SetUp();
+        ouvrir_demo(QDateTime(QDate(2026, 6, 15), QTime(10, 30)));
     }
-    void TearDown() override {
-        conn_.reset();
-        EnvironnementTest::TearDown();
-    }
-    std::optional<bd::Connexion> conn_;
 };
 
 // Every client of the demonstration, the walk-in one too, is where its
 // address says and pays that place's taxes.
 TEST_F(DemoProvinces, ChaqueClientPaieLesTaxesDeSaProvince) {
-    bd::Connexion& c = *conn_;
+    bd::Connexion& conn = c();
     const std::map<std::string, std::pair<std::string, std::string>> attendus{
         {"Client occasionnel", {"QC", "TPS 5.00, TVQ 9.98 = 114.98"}},
         {"Luc Exemple", {"QC", "TPS 5.00, TVQ 9.98 = 114.98"}},
@@ -350,9 +326,9 @@ TEST_F(DemoProvinces, ChaqueClientPaieLesTaxesDeSaProvince) {
     };
     for (const auto& [nom, attendu] : attendus) {
         SCOPED_TRACE(nom);
-        const std::int64_t id = c.valeur("SELECT id FROM client WHERE nom=?", {nom}).entier();
-        EXPECT_EQ(c.valeur("SELECT province FROM client WHERE id=?", {id}).texte(), attendu.first);
-        EXPECT_EQ(figees(c, facturer(c, id)), attendu.second);
+        const std::int64_t id = conn.valeur("SELECT id FROM client WHERE nom=?", {nom}).entier();
+        EXPECT_EQ(conn.valeur("SELECT province FROM client WHERE id=?", {id}).texte(), attendu.first);
+        EXPECT_EQ(figees(conn, facturer(conn, id)), attendu.second);
     }
 }
 
@@ -365,29 +341,17 @@ class BaseSansProvince : public test::EnvironnementTest {};
 // themselves; a tax added later asks about them as before.
 TEST_F(BaseSansProvince, SesClientsGardentLeursTaxes) {
     moteur::horloge::fixer(QDateTime(QDate(2026, 6, 15), QTime(10, 0)));
-    const QDir dossier(moteur::migrations_moteur::DOSSIER_MIGRATIONS);
-    const QStringList script = dossier.entryList({QStringLiteral("*_province_client.sql")}, QDir::Files);
-    ASSERT_EQ(script.size(), 1);
-    const int avant = script.front().left(3).toInt() - 1;
-    const fs::path scripts = chemin("scripts");
-    fs::create_directories(scripts);
-    for (const QString& nom : dossier.entryList(QDir::Files)) {
-        if (nom.left(3).toInt() > avant) continue;
-        ASSERT_TRUE(QFile::copy(dossier.filePath(nom), QString::fromStdString((scripts / nom.toStdString()).string())));
-    }
     {
         bd::Connexion ancienne = bd::connexion(chemin("donnees.db"));
-        moteur::migrations_moteur::appliquer_migrations(ancienne, QString::fromStdString(scripts.string()),
-                                                        chemin("copies"));
-        ASSERT_EQ(moteur::migrations_moteur::version_schema(ancienne), avant);
+        ASSERT_GT(test::migrer_avant(ancienne, QStringLiteral("_province_client.sql"), chemin("scripts"), chemin("copies")),
+                  0);
         test::atelier_par_l_assistant(ancienne);
         taxes::creer_taxe(ancienne, "TVH", "TVH", 3);
         taxes::saisir_taux(ancienne, "TVH", D("13"), "sous_total", "2020-01-01");
         const std::int64_t quebec = ancienne.executer("INSERT INTO client (nom) VALUES ('Québec')").dernier_id;
-        const std::int64_t tous = ancienne.executer("INSERT INTO client (nom) VALUES ('Tous')").dernier_id;
+        ancienne.executer("INSERT INTO client (nom) VALUES ('Tous')");
         taxes::poser_exemptions(ancienne, "client", quebec, {"TVH"}, std::nullopt, taxes::GENRE_NON_APPLICABLE);
         ancienne.commit();
-        EXPECT_EQ(tous, quebec + 1);
     }
     bd::Connexion c = moteur::migrations_moteur::ouvrir_et_migrer(chemin("donnees.db"));
     const std::int64_t quebec = c.valeur("SELECT id FROM client WHERE nom='Québec'").entier();

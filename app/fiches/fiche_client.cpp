@@ -232,7 +232,7 @@ void DialogueClient::construire_exemptions(QFormLayout* form) {
     auto* avis_hors = new QLabel(
         tr("Une taxe d'une autre province (la TVH de l'Ontario pour un client du Québec, la TPS et la TVQ pour\n"
            "un client de l'Ontario) : cochée ici, elle ne lui est pas facturée et ses factures n'en disent rien.\n"
-           "Ce n'est pas une exonération."),
+           "Ce n'est pas une exonération. La province du client les coche d'elle-même; vous pouvez les changer."),
         this);
     avis_hors->setStyleSheet("color:#475569;" + style::police(style::NOTE));
 
