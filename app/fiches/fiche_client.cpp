@@ -64,7 +64,6 @@ DialogueClient::DialogueClient(moteur::bd::Connexion& conn_, std::optional<std::
     QFormLayout* form = cadre_fiche(this);
 
     construire_identite(form);
-    construire_province(form);
     construire_exemptions(form);
     construire_notes(form);
     form->addRow(tr("Historique\ndes notes"), construire_journal());
@@ -117,6 +116,7 @@ void DialogueClient::construire_identite(QFormLayout* form) {
     form->addRow(tr("Compagnie"), compagnie);
     form->addRow(tr("Adresse"), adresse);
     adresse->setObjectName(QStringLiteral("adresse"));
+    construire_province(form);
     form->addRow(tr("Téléphone"), telephone);
     form->addRow(tr("Cellulaire"), cellulaire);
     form->addRow(tr("Courriel"), courriel);
