@@ -6,9 +6,12 @@
 // editor's engine calls, what the issue froze checked. Clients made before
 // their province was kept keep the taxes they had.
 
+#include "app/commun/widgets_dates.h"
 #include "app/fiches/fiche_client.h"
+#include "app/parametres/dialogue_parametres.h"
 #include "app/rapports/import_export.h"
 
+#include "moteur/demarrage/premier_demarrage.h"
 #include "moteur/documents/enregistrement.h"
 #include "moteur/documents/factures.h"
 #include "moteur/documents/provinces.h"
@@ -19,6 +22,7 @@
 #include "support/base_ancienne.h"
 #include "support/base_active.h"
 #include "support/cases_taxes.h"
+#include "support/configuration.h"
 #include "support/demandes_scriptees.h"
 #include "support/demo_ouverte.h"
 #include "support/societe_exemple.h"
@@ -28,6 +32,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QRadioButton>
 #include <QTest>
 
 #include <map>
@@ -90,9 +95,9 @@ std::int64_t facturer(bd::Connexion& c, std::int64_t client_id, const std::optio
     return r.facture_id;
 }
 
-const char* const LEVIS = "Client au Québec : TPS et TVQ lui seront facturées (sur 100.00 $ : TPS 5.00 + TVQ 9.98 = "
+const char* const LEVIS = "Client au Québec — taxes facturées : TPS et TVQ (sur 100.00 $ : TPS 5.00 + TVQ 9.98 = "
                           "114.98 $).";
-const char* const ONTARIO = "Client en Ontario : TVH lui sera facturée (sur 100.00 $ : TVH 13.00 = 113.00 $).";
+const char* const ONTARIO = "Client en Ontario — taxe facturée : TVH (sur 100.00 $ : TVH 13.00 = 113.00 $).";
 
 class TaxesProvince : public test::BaseActive {
 protected:
@@ -172,8 +177,8 @@ TEST_F(TaxesProvince, LaFicheDitQuellesTaxesEtLUtilisateurLesChange) {
     test::ajouter_tvh(*source_, "Exempter les 2 clients…", QDate(2020, 1, 1));
     DialogueClient& f = nouvelle_fiche("Ouellet", "12 rue Principale");
     EXPECT_EQ(province(f), "QC");
-    EXPECT_EQ(ligne(f), "Client au Québec (la province de l'entreprise : l'adresse n'en nomme aucune) : TPS et TVQ "
-                        "lui seront facturées (sur 100.00 $ : TPS 5.00 + TVQ 9.98 = 114.98 $).");
+    EXPECT_EQ(ligne(f), "Client au Québec (la province de l'entreprise : l'adresse n'en nomme aucune) — taxes "
+                        "facturées : TPS et TVQ (sur 100.00 $ : TPS 5.00 + TVQ 9.98 = 114.98 $).");
 
     QTest::keyClick(f.province, Qt::Key_Down);
     EXPECT_EQ(province(f), "ON");
@@ -186,12 +191,12 @@ TEST_F(TaxesProvince, LaFicheDitQuellesTaxesEtLUtilisateurLesChange) {
     QTest::keyClick(f.province, Qt::Key_Up);
     EXPECT_EQ(hors(f), "TVH");
     case_taxe(f.taxes_hors, "TVH")->setChecked(false);
-    EXPECT_EQ(ligne(f), "Client au Québec : TPS, TVQ et TVH lui seront facturées (sur 100.00 $ : TPS 5.00 + TVQ "
+    EXPECT_EQ(ligne(f), "Client au Québec — taxes facturées : TPS, TVQ et TVH (sur 100.00 $ : TPS 5.00 + TVQ "
                         "9.98 + TVH 13.00 = 127.98 $).");
     // An exemption is said too.
     f.exonere->setChecked(true);
     f.motif_exo->setText(QStringLiteral("Certificat 12"));
-    EXPECT_EQ(ligne(f), "Client au Québec : aucune taxe ne lui sera facturée.");
+    EXPECT_EQ(ligne(f), "Client au Québec — aucune taxe facturée.");
     f.exonere->setChecked(false);
     EXPECT_EQ(figees(conn(), facturer(conn(), sauver(f))), "TPS 5.00, TVQ 9.98, TVH 13.00 = 127.98");
 }
@@ -227,6 +232,45 @@ TEST_F(TaxesProvince, UneTaxeAjouteeSuitLaProvinceDesClients) {
     for (const auto& [client, taxes_figees] : attendus) EXPECT_EQ(figees(conn(), facturer(conn(), client)), taxes_figees);
 }
 
+// A small supplier's client of Ontario, made before the company had any tax,
+// then the registration through Paramètres → Taxes: the TPS and the TVQ it
+// creates do not apply to that client; the TVH added next does.
+TEST_F(TaxesProvince, UneInscriptionSuitLaProvinceDesClients) {
+    conn().script("DELETE FROM audit_taux; DELETE FROM taux_taxe; DELETE FROM taxe; DELETE FROM regime_historique; "
+                  "DELETE FROM emetteur; DELETE FROM config;");
+    conn().commit();
+    moteur::premier_demarrage::appliquer_configuration(conn(), test::configuration_assistant("sans"));
+    conn().commit();
+    DialogueClient& cornwall = nouvelle_fiche("Smith", "88 King Street, Cornwall ON K6H 1A1");
+    EXPECT_TRUE(cornwall.taxes_hors.empty());
+    EXPECT_EQ(ligne(cornwall),
+              "Client en Ontario — aucune taxe facturée : l'entreprise n'est pas inscrite aux taxes.");
+    const std::int64_t smith = sauver(cornwall);
+    fiche_.reset();
+    {
+        app::parametres::DialogueParametres parametres(*source_, nullptr, QStringLiteral("taxes"));
+        test::DemandesScriptees q;
+        q.executer_avec([](QDialog& dlg) {
+            test::trouver<QRadioButton>(dlg, QStringLiteral("r_inscrit"))->setChecked(true);
+            test::trouver<QLineEdit>(dlg, QStringLiteral("tps"))->setText(QString::fromUtf8(test::NO_TPS));
+            test::trouver<QLineEdit>(dlg, QStringLiteral("tvq"))->setText(QString::fromUtf8(test::NO_TVQ));
+            test::trouver<app::widgets_dates::ChampDate>(dlg, QStringLiteral("d_effet"))->setDate(QDate(2026, 6, 15));
+            return int(QDialog::Accepted);
+        });
+        q.cliquer(QMessageBox::Ok);
+        parametres._changer_regime();
+    }
+    EXPECT_EQ(lu("SELECT group_concat(code_taxe || ' ' || genre, ', ') FROM "
+                 "(SELECT * FROM exemption_taxe WHERE cible_id=? ORDER BY code_taxe)",
+                 {smith})
+                  .texte(),
+              "TPS non_applicable, TVQ non_applicable");
+    EXPECT_EQ(figees(conn(), facturer(conn(), smith)), " = 100.00");
+    EXPECT_EQ(figees(conn(), facturer(conn(), roy_)), "TPS 5.00, TVQ 9.98 = 114.98");
+    test::ajouter_tvh(*source_, "Exempter les 2 clients…", QDate(2020, 1, 1));
+    EXPECT_EQ(figees(conn(), facturer(conn(), smith)), "TVH 13.00 = 113.00");
+}
+
 // An import puts each client where its address (or its province column)
 // says, the company's province when nothing does.
 TEST_F(TaxesProvince, UnImportMetChaqueClientDansSaProvince) {
@@ -260,7 +304,7 @@ TEST_F(TaxesProvince, LeClientOccasionnelPaieLesTaxesDuComptoir) {
     EXPECT_EQ(figees(conn(), facturer(conn(), occasionnel_, std::string("Passant"))), "TPS 5.00, TVQ 9.98 = 114.98");
     DialogueClient comptoir(conn(), occasionnel_);
     EXPECT_EQ(province(comptoir), "");
-    EXPECT_EQ(ligne(comptoir), "Province non précisée : TPS et TVQ lui seront facturées (sur 100.00 $ : TPS 5.00 + "
+    EXPECT_EQ(ligne(comptoir), "Province non précisée — taxes facturées : TPS et TVQ (sur 100.00 $ : TPS 5.00 + "
                                "TVQ 9.98 = 114.98 $).");
 }
 
@@ -364,7 +408,7 @@ TEST_F(BaseSansProvince, SesClientsGardentLeursTaxes) {
         taper(f.adresse, "Cornwall ON");
         EXPECT_EQ(hors(f), "TVH");
         EXPECT_EQ(f.lbl_taxes->text().toStdString(),
-                  "Province non précisée : TPS et TVQ lui seront facturées (sur 100.00 $ : TPS 5.00 + TVQ 9.98 = "
+                  "Province non précisée — taxes facturées : TPS et TVQ (sur 100.00 $ : TPS 5.00 + TVQ 9.98 = "
                   "114.98 $).");
     }
     EXPECT_EQ(figees(c, facturer(c, quebec)), "TPS 5.00, TVQ 9.98 = 114.98");

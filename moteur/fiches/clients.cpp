@@ -164,8 +164,8 @@ std::string phrase_taxes(bd::Connexion& conn, const Fiche& fiche, bool supposee)
     const taxes::TaxesDocument t = taxes::taxes_document(conn, {{"taxable", cent, std::nullopt}},
                                                          horloge::aujourdhui_iso(), exemptions_prevues(fiche));
     if (t.refus) return qui + ". " + *t.refus;
-    if (!t.inscrit) return qui + " : aucune taxe ne lui sera facturée, l'entreprise n'étant pas inscrite aux taxes.";
-    if (t.taxes.empty()) return qui + " : aucune taxe ne lui sera facturée.";
+    if (!t.inscrit) return qui + " — aucune taxe facturée : l'entreprise n'est pas inscrite aux taxes.";
+    if (t.taxes.empty()) return qui + " — aucune taxe facturée.";
     std::vector<std::string> codes;
     std::string detail;
     for (const taxes::TaxeCalculee& taxe : t.taxes) {
@@ -173,7 +173,7 @@ std::string phrase_taxes(bd::Connexion& conn, const Fiche& fiche, bool supposee)
         detail += (detail.empty() ? "" : " + ") + taxe.code + " " + taxe.montant.texte_fixe();
     }
     const auto montant = [](const Decimal& d) { return d.quantize(-2, Arrondi::DemiEloigne).texte_fixe() + " $"; };
-    return qui + " : " + enumeration(codes) + (codes.size() == 1 ? " lui sera facturée" : " lui seront facturées") +
+    return qui + (codes.size() == 1 ? " — taxe facturée : " : " — taxes facturées : ") + enumeration(codes) +
            " (sur " + montant(cent) + " : " + detail + " = " + montant(cent + t.total) + ").";
 }
 
