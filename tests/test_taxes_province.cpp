@@ -319,6 +319,8 @@ TEST(ProvinceDAdresse, CodePostalPuisAbreviationPuisNom) {
         {"1200 rue Ontario Est, Montréal QC", "QC"},
         {"Cornwall (Ont.)", "ON"},
         {"Moncton, Nouveau-Brunswick", "NB"},
+        {"Corner Brook, Terre-Neuve-et-Labrador", "NL"},
+        {"Vancouver, British Columbia", "BC"},
         {"Halifax NS B3H 1A1", "NS"},
         {"Iqaluit X0A 0H0", "NU"},
         {"Yellowknife X1A 2L9", "NT"},

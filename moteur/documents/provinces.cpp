@@ -62,15 +62,14 @@ std::string de_code_postal(const QString& code) {
     return {};
 }
 
-// The last match of `motif` in `texte`: its position and the province it
-// names; none without a match.
-std::optional<std::pair<qsizetype, std::string>> dernier(const QString& texte, const QRegularExpression& motif,
-                                                         const std::function<std::string(const QString&)>& province) {
-    std::optional<std::pair<qsizetype, std::string>> trouve;
+// The province that the last match of `motif` in `texte` names, its first
+// group read by `province`; none without a match.
+std::optional<std::string> dernier(const QString& texte, const QRegularExpression& motif,
+                                   const std::function<std::string(const QString&)>& province) {
+    std::optional<std::string> trouve;
     for (auto it = motif.globalMatch(texte); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        const std::string p = province(m.captured(1));
-        if (!p.empty()) trouve = {m.capturedStart(1), p};
+        const std::string p = province(it.next().captured(1));
+        if (!p.empty()) trouve = p;
     }
     return trouve;
 }
@@ -84,8 +83,10 @@ std::string d_abreviation(const QString& abreviation) {
     return p && p->code != HORS_CANADA ? p->code : std::string();
 }
 
-std::string du_nom(const QString& nom) {
-    static const std::vector<std::pair<QString, std::string>> NOMS{
+// Province and country names as an address writes them, flattened
+// (`plat`): no accents, lower case, hyphens as spaces.
+const std::vector<std::pair<QString, std::string>>& noms() {
+    static const std::vector<std::pair<QString, std::string>> liste{
         {QStringLiteral("quebec"), "QC"},
         {QStringLiteral("ontario"), "ON"},
         {QStringLiteral("nouveau brunswick"), "NB"},
@@ -109,10 +110,19 @@ std::string du_nom(const QString& nom) {
         {QStringLiteral("etats unis"), "HC"},
         {QStringLiteral("united states"), "HC"},
     };
-    for (const auto& [texte, province] : NOMS) {
-        if (nom.startsWith(texte)) return province;
+    return liste;
+}
+
+std::string du_nom(const QString& nom) {
+    for (const auto& [texte, province] : noms()) {
+        if (nom == texte) return province;
     }
     return {};
+}
+
+QString plat(const QString& texte) {
+    QString p = texte::sans_accents(texte).toLower();
+    return p.replace(u'-', u' ').replace(u'.', QString());
 }
 
 }  // namespace
@@ -122,22 +132,19 @@ std::optional<std::string> de_adresse(const std::string& adresse) {
     static const QRegularExpression postal(
         QStringLiteral("(?<![A-Za-z0-9])([ABCEGHJ-NPRSTVXY][0-9][A-Z][ -]?[0-9][A-Z][0-9])(?![A-Za-z0-9])"),
         QRegularExpression::CaseInsensitiveOption);
-    if (const auto p = dernier(texte, postal, de_code_postal)) return p->second;
+    if (const auto p = dernier(texte, postal, de_code_postal)) return p;
     // Capitals only: "on" and "ab" are French words, "Qc" and "Ont." are
     // how Quebec writes two of them.
     static const QRegularExpression abreviation(QStringLiteral(
         "(?<![\\p{L}\\p{N}])(QC|Qc|PQ|ON|Ont|ONT|NB|NS|PE|PEI|NL|MB|SK|AB|BC|YT|NT|NU)(?![\\p{L}\\p{N}])"));
-    if (const auto p = dernier(texte, abreviation, d_abreviation)) return p->second;
+    if (const auto p = dernier(texte, abreviation, d_abreviation)) return p;
     // Names, accents, case and hyphens aside.
-    QString plat = texte::sans_accents(texte).toLower();
-    plat.replace(u'-', u' ').replace(u'.', QString());
-    static const QRegularExpression nom(
-        QStringLiteral("(?<![a-z0-9])((?:quebec|ontario|nouveau brunswick|new brunswick|nouvelle ecosse|nova scotia|"
-                       "ile du prince edouard|prince edward island|terre neuve|newfoundland|manitoba|saskatchewan|"
-                       "alberta|colombie britannique|british columbia|yukon|nunavut|territoires du nord ouest|"
-                       "northwest territories|usa|etats unis|united states))(?![a-z0-9])"));
-    if (const auto p = dernier(plat, nom, du_nom)) return p->second;
-    return std::nullopt;
+    static const QRegularExpression nom([] {
+        QStringList choix;
+        for (const auto& n : noms()) choix << n.first;
+        return QStringLiteral("(?<![a-z0-9])(") + choix.join(u'|') + QStringLiteral(")(?![a-z0-9])");
+    }());
+    return dernier(plat(texte), nom, du_nom);
 }
 
 std::string de_l_entreprise(bd::Connexion& conn) {
