@@ -143,6 +143,9 @@ TEST_F(TaxesProvince, UneNouvelleFicheSuitLaProvinceDeSonAdresse) {
     EXPECT_EQ(ligne(levis), LEVIS);
     const std::int64_t begin = sauver(levis);
     EXPECT_EQ(lu("SELECT province FROM client WHERE id=?", {begin}).texte(), "QC");
+    EXPECT_EQ(lu("SELECT code_taxe || ' ' || genre || ' ' || motif FROM exemption_taxe WHERE cible_id=?", {begin})
+                  .texte(),
+              "TVH non_applicable Client au Québec");
     EXPECT_EQ(figees(conn(), facturer(conn(), begin)), "TPS 5.00, TVQ 9.98 = 114.98");
 
     DialogueClient& cornwall = nouvelle_fiche("Smith", "88 King Street, Cornwall ON K6H 1A1");
@@ -150,6 +153,11 @@ TEST_F(TaxesProvince, UneNouvelleFicheSuitLaProvinceDeSonAdresse) {
     EXPECT_EQ(hors(cornwall), "TPS TVQ");
     EXPECT_EQ(ligne(cornwall), ONTARIO);
     const std::int64_t smith = sauver(cornwall);
+    EXPECT_EQ(lu("SELECT group_concat(code_taxe || ' ' || motif, ', ') FROM "
+                 "(SELECT * FROM exemption_taxe WHERE cible_id=? AND genre='non_applicable' ORDER BY code_taxe)",
+                 {smith})
+                  .texte(),
+              "TPS Client en Ontario, TVQ Client en Ontario");
     EXPECT_EQ(figees(conn(), facturer(conn(), smith)), "TVH 13.00 = 113.00");
     EXPECT_EQ(figees(conn(), facturer(conn(), smith, std::nullopt, "soumission")), "TVH 13.00 = 113.00");
     // Its monthly model, due today, issued as the to-do list does.

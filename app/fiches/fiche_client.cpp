@@ -117,6 +117,9 @@ void DialogueClient::construire_identite(QFormLayout* form) {
     form->addRow(tr("Adresse"), adresse);
     adresse->setObjectName(QStringLiteral("adresse"));
     construire_province(form);
+    // Its place on the form, not its making, puts the province after the address.
+    setTabOrder(adresse, province);
+    setTabOrder(province, telephone);
     form->addRow(tr("Téléphone"), telephone);
     form->addRow(tr("Cellulaire"), cellulaire);
     form->addRow(tr("Courriel"), courriel);

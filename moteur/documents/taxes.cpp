@@ -178,13 +178,17 @@ void poser_exemptions(bd::Connexion& conn, const std::string& portee, std::int64
     remplacer_rangees(conn, portee, cible_id, genre, rangees);
 }
 
-void poser_non_applicables(bd::Connexion& conn, std::int64_t client_id, const std::vector<std::string>& codes) {
+void poser_non_applicables(bd::Connexion& conn, std::int64_t client_id, const std::vector<std::string>& codes,
+                           const CarteExemptions& motifs) {
     const CarteExemptions avant = exemptions(conn, "client", client_id, std::string(GENRE_NON_APPLICABLE));
     std::vector<std::pair<std::string, std::optional<std::string>>> rangees;
     for (const std::string& code : codes) {
         const auto it = avant.find(code);
-        rangees.emplace_back(code, it == avant.end() || it->second.empty() ? std::nullopt
-                                                                           : std::optional<std::string>(it->second));
+        const auto nouveau = motifs.find(code);
+        const std::string raison = texte::rogner(it != avant.end()        ? it->second
+                                                 : nouveau != motifs.end() ? nouveau->second
+                                                                           : std::string());
+        rangees.emplace_back(code, raison.empty() ? std::nullopt : std::optional<std::string>(raison));
     }
     remplacer_rangees(conn, "client", client_id, GENRE_NON_APPLICABLE, rangees);
 }

@@ -99,9 +99,10 @@ void poser_exemptions(bd::Connexion& conn, const std::string& portee, std::int64
                       const std::string& genre = GENRE_EXONERATION);
 
 // Replaces the taxes that do not apply to the client by `codes`: each keeps
-// the reason it was recorded with, a new one has none; an exemption of one
-// of them gives way.
-void poser_non_applicables(bd::Connexion& conn, std::int64_t client_id, const std::vector<std::string>& codes);
+// the reason it was recorded with, a new one its reason in `motifs` (none
+// when it has none there); an exemption of one of them gives way.
+void poser_non_applicables(bd::Connexion& conn, std::int64_t client_id, const std::vector<std::string>& codes,
+                           const CarteExemptions& motifs = {});
 
 // How a client stands toward one tax.
 enum class SituationTaxe { due, exoneree, non_applicable };

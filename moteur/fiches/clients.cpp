@@ -109,7 +109,13 @@ void ecrire_exemptions(bd::Connexion& conn, std::int64_t id, const Fiche& f) {
         // the client's with it.
         taxes::poser_exemptions(conn, "client", id, codes,
                                 motif.empty() ? std::nullopt : std::optional<std::string>(motif));
-        taxes::poser_non_applicables(conn, id, f.taxes_non_applicables);
+        // A tax newly said not to apply: where the client is says why, when
+        // it is why.
+        taxes::CarteExemptions motifs;
+        for (const std::string& code : f.taxes_non_applicables) {
+            if (provinces::s_applique(code, f.province) == false) motifs[code] = provinces::motif(f.province);
+        }
+        taxes::poser_non_applicables(conn, id, f.taxes_non_applicables, motifs);
     } catch (const ErreurBD&) {
         // An older base without exemption rows: the client row alone tells.
     }
