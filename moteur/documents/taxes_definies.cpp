@@ -1,12 +1,6 @@
 // The taxes as the company defined them and the regime it declares now: what
 // the settings, the cards and the about box read.
 #include "moteur/documents/taxes.h"
-#include "moteur/documents/provinces.h"
-
-#include "moteur/commun/saisies.h"
-#include "moteur/commun/texte.h"
-
-#include <algorithm>
 
 namespace moteur::taxes {
 
@@ -46,38 +40,6 @@ std::string empreinte_regime(bd::Connexion& conn) {
     const std::string emetteur =
         e ? (*e)["regime"].texte() + '|' + (*e)["no_tps"].texte() + '|' + (*e)["no_tvq"].texte() : std::string();
     return emetteur + '|' + std::to_string(conn.valeur("SELECT COUNT(*) FROM regime_historique").entier());
-}
-
-std::vector<std::int64_t> clients_assujettis(bd::Connexion& conn, const std::string& code) {
-    std::vector<std::int64_t> actifs;
-    conn.pour_chaque("SELECT id FROM client WHERE actif=1 ORDER BY id", {},
-                     [&](const bd::Ligne& l) { actifs.push_back(l[0].entier()); });
-    // Where they are decides for the clients whose province is known.
-    const provinces::Repartition situes = provinces::selon_province(conn, code);
-    const auto situe = [&](std::int64_t id) {
-        for (const auto* liste : {&situes.assujettis, &situes.hors}) {
-            if (std::find(liste->begin(), liste->end(), id) != liste->end()) return true;
-        }
-        return false;
-    };
-    std::erase_if(actifs, [&](std::int64_t id) { return situe(id) || !exemptions_client(conn, id).facturee(code); });
-    return actifs;
-}
-
-std::int64_t declarer_non_applicable(bd::Connexion& conn, const std::string& code, const std::string& motif) {
-    const std::string raison = texte::rogner(motif);
-    saisies::texte(raison, "Le motif", saisies::LONGUEUR_LIGNE);
-    const std::vector<std::int64_t> clients = clients_assujettis(conn, code);
-    bd::PointSauvegarde sp(conn, "non_applicable");
-    std::vector<bd::Parametres> lignes;
-    for (const std::int64_t id : clients) {
-        lignes.push_back({std::string("client"), id, code, raison.empty() ? bd::Valeur() : bd::Valeur(raison),
-                          std::string(GENRE_NON_APPLICABLE)});
-    }
-    conn.executer_plusieurs(
-        "INSERT INTO exemption_taxe (portee, cible_id, code_taxe, motif, genre) VALUES (?,?,?,?,?)", lignes);
-    sp.valider();
-    return static_cast<std::int64_t>(clients.size());
 }
 
 }  // namespace moteur::taxes
