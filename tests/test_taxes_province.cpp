@@ -3,7 +3,7 @@
 // into new cards (the province following the address, the line under it
 // saying which taxes and what 100 $ becomes), imported from a file, the
 // walk-in client and the demonstration's; each billed 100 $ through the
-// editor's engine calls, what the issue froze checked. Clients made before
+// editor's engine calls, what issuing froze checked. Clients made before
 // their province was kept keep the taxes they had.
 
 #include "app/commun/widgets_dates.h"

@@ -73,7 +73,7 @@ public:
     // Where the client is: "Non précisée" (no data) then each province by
     // its code. A new card follows the address until the user picks one.
     QComboBox* province = nullptr;
-    // Which taxes its invoices will bear, as the issue would compute them.
+    // Which taxes its invoices will bear, as issuing one would compute them.
     QLabel* lbl_taxes = nullptr;
     QLineEdit* telephone = nullptr;
     QLineEdit* cellulaire = nullptr;

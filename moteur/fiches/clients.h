@@ -63,9 +63,9 @@ std::int64_t enregistrer(bd::Connexion& conn, const Fiche& fiche, std::optional<
 taxes::ExemptionsClient exemptions_prevues(const Fiche& fiche);
 
 // What the card says of the taxes the client will be charged on an invoice
-// of today, in the issue's own figures on 100 $: where the client is (with
-// `supposee`, the company's province, the address naming none), then the
-// taxes and the total, or why none.
+// of today, in the figures issuing one freezes, on 100 $: where the client
+// is (with `supposee`, the company's province, the address naming none),
+// then the taxes and the total, or why none.
 std::string phrase_taxes(bd::Connexion& conn, const Fiche& fiche, bool supposee);
 
 // Makes `courriel` (trimmed) the client's principal address, the one a
