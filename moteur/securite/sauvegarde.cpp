@@ -90,6 +90,29 @@ std::optional<std::string> identite_du_dossier(const fs::path& dossier) {
     }
 }
 
+// The mark a copy or snapshot carries for its company, or, made before there
+// was a mark, the company's name.
+bool de_l_entreprise(const Json& marque, const std::string& nom_copie, const std::optional<std::string>& moi,
+                     const std::string& nom) {
+    if (marque.is_string() && !marque.get<std::string>().empty()) return moi && marque.get<std::string>() == *moi;
+    return nom_copie == nom;
+}
+
+// A snapshot is a few hundred kilobytes at most.
+constexpr std::uintmax_t TAILLE_MAX_INSTANTANE = 16 * 1024 * 1024;
+
+bool instantane_de(const fs::path& f, const std::optional<std::string>& moi, const std::string& nom) {
+    const Json j = json_lire(plateforme::lire_fichier_borne(f, TAILLE_MAX_INSTANTANE));
+    const Json reglages = json_membre(j, "config");
+    const auto stockee = json_membre_texte(reglages, CLE_IDENTITE);
+    const Json marque = stockee ? json_lire(*stockee) : Json(nullptr);
+    const Json emetteur = json_membre(j, "emetteur");
+    const std::string commercial = json_membre_texte(emetteur, "nom_commercial").value_or("");
+    const std::string nom_copie =
+        noms_fichiers::nettoyer_nom_fichier(commercial.empty() ? json_membre_texte(emetteur, "nom_legal").value_or("") : commercial);
+    return de_l_entreprise(marque, nom_copie, moi, nom);
+}
+
 // A folder an earlier version (before the mark) or the year-end package made
 // for the company: it holds nothing but the folders they write.
 bool dossier_d_entreprise_sans_marque(const fs::path& dossier) {
@@ -212,23 +235,63 @@ fs::path dossier_de_l_entreprise(bd::Connexion& conn, const fs::path& destinatio
     const std::string nom = _nom_dossier_entreprise(conn);
     const auto moi = identite(conn, creer);
     const auto candidat = [&](int n) { return destination / (n == 1 ? nom : nom + " (" + std::to_string(n) + ")"); };
+    std::optional<fs::path> sans_marque;
     for (int n = 1; n <= MAX_HOMONYMES; ++n) {
         const fs::path c = candidat(n);
         const EtatDossier etat = etat_du_dossier(c, moi);
         if (etat == EtatDossier::a_nous) return c;
-        if (!creer || etat == EtatDossier::a_un_autre) continue;
+        if (etat == EtatDossier::a_un_autre) continue;
+        if (!creer) {
+            if (!sans_marque) sans_marque = c;
+            continue;
+        }
         plateforme::creer_dossier_prive(c);
         plateforme::ecrire_fichier_nouveau(c / NOM_IDENTITE, *moi + "\n");
         // Marked by another company meanwhile, or not a plain folder after all.
         if (etat_du_dossier(c, moi) == EtatDossier::a_nous) return c;
     }
-    if (!creer) return candidat(1);
+    // Another company's folder is never looked into for this one's copies.
+    if (!creer) return sans_marque.value_or(candidat(MAX_HOMONYMES + 1));
     throw std::runtime_error("trop d'entreprises du même nom dans " + destination.string());
 }
 
-}  // namespace interne
+std::optional<fs::path> dossier_marque(bd::Connexion& conn, const fs::path& destination) {
+    const auto moi = identite(conn, false);
+    if (!moi) return std::nullopt;
+    const fs::path c = dossier_de_l_entreprise(conn, destination, false);
+    if (etat_du_dossier(c, moi) != EtatDossier::a_nous) return std::nullopt;
+    return c;
+}
 
-namespace {
+std::function<bool(const fs::path&)> copie_de_l_entreprise(bd::Connexion& conn) {
+    return [moi = identite(conn, false), nom = _nom_dossier_entreprise(conn)](const fs::path& f) {
+        try {
+            if (f.extension() == ".json") return instantane_de(f, moi, nom);
+            bool r = false;
+            bd::lire_sauvegarde(f, [&](bd::Connexion& copie) {
+                r = de_l_entreprise(config::lire(copie, CLE_IDENTITE), _nom_dossier_entreprise(copie), moi, nom);
+            });
+            return r;
+        } catch (const std::exception&) {
+            return false;
+        }
+    };
+}
+
+std::vector<std::string> avis_de_reprise(const fs::path& dossier, const registre_copies::Reprise& reprise) {
+    std::vector<std::string> r;
+    if (reprise.illisible) {
+        r.push_back("Le registre des copies de « " + dossier.string() +
+                    " » était illisible (coupé, vidé ou abîmé) : Zelo l'a refait avec les copies de cette entreprise "
+                    "qu'il a trouvées dans ce dossier (" + std::to_string(reprise.retrouvees) +
+                    "). Aucun autre fichier n'a été touché.");
+    } else if (reprise.altere) {
+        r.push_back("Le registre des copies de « " + dossier.string() +
+                    " » avait été modifié à la main : les noms qui n'y désignaient pas une copie de Zelo dans ce "
+                    "dossier ont été ignorés, et aucun des fichiers qu'ils nommaient n'a été ouvert ni effacé.");
+    }
+    return r;
+}
 
 // One of the company folder's two sub-folders, made when missing. One that
 // is a link or a file is refused: the copies would land elsewhere, and the
@@ -252,6 +315,10 @@ plateforme::VerrouDossier reserver(const fs::path& entreprise) {
     if (!verrou) throw SauvegardeEnCours(entreprise);
     return std::move(*verrou);
 }
+
+}  // namespace interne
+
+namespace {
 
 // Written whole under a temporary name recorded in its folder's record, so
 // that a run killed meanwhile leaves nothing a later clean-up has to guess;
@@ -309,6 +376,13 @@ ResultatSauvegarde sauvegarder_tout(bd::Connexion& conn, const fs::path& dossier
     const std::string stamp = horodatage_sauvegarde();
 
     ResultatSauvegarde r;
+    // The records as found, before anything is written: entries of another
+    // form dropped and said, the company's copies they miss listed again.
+    const auto est_a_nous = copie_de_l_entreprise(conn);
+    for (const fs::path& d : {donnees, configuration}) {
+        const auto avis = avis_de_reprise(d, registre_copies::reprendre(d, est_a_nous));
+        r.avis.insert(r.avis.end(), avis.begin(), avis.end());
+    }
     {
         std::optional<registre_copies::Ecriture> en_cours;
         // Checked before it takes a backup's name: a copy that fails is never
@@ -405,6 +479,14 @@ ResultatDestinations sauvegarder_destinations(bd::Connexion& conn, const fs::pat
         // The journal never costs a backup.
     }
     return r;
+}
+
+std::vector<std::string> avis(const ResultatDestinations& r) {
+    std::vector<std::string> tous;
+    for (const auto& endroit : {r.principale, r.secondaire}) {
+        if (endroit) tous.insert(tous.end(), endroit->avis.begin(), endroit->avis.end());
+    }
+    return tous;
 }
 
 std::string nom_journal_du_coffre(const std::string& nom_coffre) {
