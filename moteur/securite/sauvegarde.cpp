@@ -367,7 +367,10 @@ Json exporter_configuration(bd::Connexion& conn) {
     return r;
 }
 
-ResultatSauvegarde sauvegarder_tout(bd::Connexion& conn, const fs::path& dossier) {
+namespace {
+
+// The backup run, its setting written but left for the caller to commit.
+ResultatSauvegarde sauvegarder_sans_valider(bd::Connexion& conn, const fs::path& dossier) {
     const fs::path entreprise = dossier_de_l_entreprise(conn, dossier, true);
     const plateforme::VerrouDossier verrou = reserver(entreprise);
     const fs::path donnees = sous_dossier(entreprise, DONNEES);
@@ -407,6 +410,13 @@ ResultatSauvegarde sauvegarder_tout(bd::Connexion& conn, const fs::path& dossier
     copier_coffre(configuration, stamp);
 
     config::ecrire(conn, "derniere_sauvegarde_ok", Json{{"date", stamp}, {"dossier", entreprise.string()}});
+    return r;
+}
+
+}  // namespace
+
+ResultatSauvegarde sauvegarder_tout(bd::Connexion& conn, const fs::path& dossier) {
+    ResultatSauvegarde r = sauvegarder_sans_valider(conn, dossier);
     conn.commit();
     return r;
 }
@@ -442,7 +452,8 @@ ResultatDestinations sauvegarder_destinations(bd::Connexion& conn, const fs::pat
     conn.commit();
     r.principale = sauvegarder_et_noter(conn, Endroit::premier, principale, [&] {
         exiger_premier_endroit(principale);
-        return std::optional<ResultatSauvegarde>(sauvegarder_tout(conn, principale));
+        // Committed with the place's result: one write to the disk, not two.
+        return std::optional<ResultatSauvegarde>(sauvegarder_sans_valider(conn, principale));
     });
     if (!secondaire.empty()) {
         r.secondaire = sauvegarder_et_noter(conn, Endroit::second, secondaire, [&]() -> std::optional<ResultatSauvegarde> {
@@ -454,7 +465,7 @@ ResultatDestinations sauvegarder_destinations(bd::Connexion& conn, const fs::pat
                                                std::make_error_code(std::errc::no_such_file_or_directory));
                 }
                 plateforme::creer_dossier_prive(secondaire);
-                return sauvegarder_tout(conn, secondaire);
+                return sauvegarder_sans_valider(conn, secondaire);
             } catch (const std::system_error& e) {
                 r.secondaire_refus = refus_du_support(plateforme::panne_disque(e.code()));
                 return std::nullopt;
