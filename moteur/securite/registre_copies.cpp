@@ -41,7 +41,9 @@ Json en_json(const Registre& r) {
     for (const Copie& c : r.copies) copies.push_back(Json{{"nom", c.nom}, {"octets", c.octets}, {"empreinte", c.empreinte}});
     Json en_cours = Json::array();
     for (const EnCours& e : r.en_cours) en_cours.push_back(Json{{"nom", e.nom}, {"depuis", e.depuis}});
-    return Json{{"copies", copies}, {"en_cours", en_cours}};
+    Json j{{"copies", copies}, {"en_cours", en_cours}};
+    if (!r.entreprise.empty()) j["entreprise"] = r.entreprise;
+    return j;
 }
 
 // Entries of another form are left out and said (`altere`): a name with a
@@ -59,6 +61,7 @@ Registre depuis_json(const Json& j) {
         if (nom_temporaire(en_cours.nom)) r.en_cours.push_back(std::move(en_cours));
         else r.altere = true;
     }
+    if (j.contains("entreprise")) r.entreprise = j.at("entreprise").get<std::string>();
     return r;
 }
 
@@ -315,11 +318,30 @@ bool ecriture_interrompue(const Registre& registre, const std::string& nom) {
     });
 }
 
-Reprise reprendre(const fs::path& dossier, const std::function<bool(const fs::path&)>& est_a_nous) {
+Registre lire_pour(const fs::path& dossier, const std::string& marque,
+                   const std::function<bool(const fs::path&)>& est_a_nous) {
     Registre r = lire(dossier);
+    if (!r.entreprise.empty() && r.entreprise != marque) {
+        r.altere = r.altere || !r.copies.empty() || !r.en_cours.empty();
+        r.copies.clear();
+        r.en_cours.clear();
+    } else if (r.entreprise.empty()) {
+        // Written before records named their company.
+        std::erase_if(r.copies, [&](const Copie& c) {
+            return fichier_du_dossier(dossier, c.nom) && !est_a_nous(dossier / c.nom);
+        });
+    }
+    return r;
+}
+
+Reprise reprendre(const fs::path& dossier, const std::string& marque,
+                  const std::function<bool(const fs::path&)>& est_a_nous) {
+    Registre r = lire_pour(dossier, marque, est_a_nous);
+    const bool a_nommer = r.entreprise != marque;
+    r.entreprise = marque;
     const std::vector<Copie> retrouvees = non_listees(dossier, r, est_a_nous);
     const Reprise reprise{r.altere, r.illisible, retrouvees.size()};
-    if (!r.altere && !r.illisible && retrouvees.empty()) return reprise;
+    if (!r.altere && !r.illisible && retrouvees.empty() && !a_nommer) return reprise;
     r.copies.insert(r.copies.begin(), retrouvees.begin(), retrouvees.end());
     ecrire(dossier, r);
     return reprise;

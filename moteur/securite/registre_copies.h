@@ -37,6 +37,9 @@ struct EnCours {
 struct Registre {
     std::vector<Copie> copies;  // oldest first
     std::vector<EnCours> en_cours;
+    // The mark of the company whose copies it lists; empty in a record
+    // written before records carried it.
+    std::string entreprise;
     // As read: entries were left out, their names not of the program's own
     // form (a path, a user's file, a copy named as a file being written).
     bool altere = false;
@@ -125,6 +128,14 @@ std::vector<Copie> non_listees(const std::filesystem::path& dossier, const Regis
 // in place.
 bool ecriture_interrompue(const Registre& registre, const std::string& nom);
 
+// The record as the company `marque` may trust it: read as `lire` reads
+// it, nothing kept when it names another company (its folder's mark removed
+// or changed by hand, and the folder taken over since; said as altered),
+// and, in a record that names no company, only the copies `est_a_nous`
+// accepts.
+Registre lire_pour(const std::filesystem::path& dossier, const std::string& marque,
+                   const std::function<bool(const std::filesystem::path&)>& est_a_nous);
+
 // What `reprendre` found in a folder's record.
 struct Reprise {
     bool altere = false;
@@ -132,10 +143,12 @@ struct Reprise {
     std::size_t retrouvees = 0;  // copies listed again from the folder
 };
 
-// At the start of a run: the record read (entries of another form dropped),
-// the copies it misses listed again (`non_listees`, before those it lists),
-// and written back when that changed anything.
-Reprise reprendre(const std::filesystem::path& dossier,
+// At the start of a run of the company `marque`: the record read (entries
+// of another form dropped, all of them when it names another company; a
+// record that names none keeps only the copies `est_a_nous` accepts), the
+// copies it misses listed again (`non_listees`, before those it lists), and
+// written back, naming the company, when that changed anything.
+Reprise reprendre(const std::filesystem::path& dossier, const std::string& marque,
                   const std::function<bool(const std::filesystem::path&)>& est_a_nous);
 
 }  // namespace moteur::registre_copies

@@ -255,6 +255,16 @@ fs::path dossier_de_l_entreprise(bd::Connexion& conn, const fs::path& destinatio
     throw std::runtime_error("trop d'entreprises du même nom dans " + destination.string());
 }
 
+std::optional<std::string> marque_connue(bd::Connexion& conn) { return identite(conn, false); }
+
+}  // namespace interne
+
+fs::path dossier_entreprise(bd::Connexion& conn, const fs::path& destination) {
+    return dossier_de_l_entreprise(conn, destination, false);
+}
+
+namespace interne {
+
 std::optional<fs::path> dossier_marque(bd::Connexion& conn, const fs::path& destination) {
     const auto moi = identite(conn, false);
     if (!moi) return std::nullopt;
@@ -382,8 +392,9 @@ ResultatSauvegarde sauvegarder_sans_valider(bd::Connexion& conn, const fs::path&
     // The records as found, before anything is written: entries of another
     // form dropped and said, the company's copies they miss listed again.
     const auto est_a_nous = copie_de_l_entreprise(conn);
+    const std::string marque = identite(conn, false).value_or(std::string());
     for (const fs::path& d : {donnees, configuration}) {
-        const auto avis = avis_de_reprise(d, registre_copies::reprendre(d, est_a_nous));
+        const auto avis = avis_de_reprise(d, registre_copies::reprendre(d, marque, est_a_nous));
         r.avis.insert(r.avis.end(), avis.begin(), avis.end());
     }
     {

@@ -102,6 +102,12 @@ ResultatDestinations sauvegarder_destinations(bd::Connexion& conn, const std::fi
 // categories_depense, methodes_paiement, gabarits_courriel.
 Json exporter_configuration(bd::Connexion& conn);
 
+// The company's folder in a backup place, as its backups use it, nothing
+// made: the one carrying its mark, else the first of its names that
+// carries none (nothing there yet, or a folder an earlier version made);
+// never another company's folder nor a link.
+std::filesystem::path dossier_entreprise(bd::Connexion& conn, const std::filesystem::path& destination);
+
 // The company's folder name: its trade name, else its legal name, cleaned
 // for a file name; "Entreprise" when nothing is left.
 std::string _nom_dossier_entreprise(bd::Connexion& conn);

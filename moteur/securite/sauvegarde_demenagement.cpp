@@ -150,13 +150,14 @@ struct Piece {
     std::optional<registre_copies::Copie> copie;  // none for a vault copy
 };
 
-std::vector<Piece> pieces_de(const fs::path& entreprise, const std::function<bool(const fs::path&)>& est_a_nous,
-                             bool avec_coffre) {
+std::vector<Piece> pieces_de(bd::Connexion& conn, const fs::path& entreprise, bool avec_coffre) {
+    const auto est_a_nous = copie_de_l_entreprise(conn);
+    const std::string marque = marque_connue(conn).value_or(std::string());
     std::vector<Piece> r;
     for (const char* sous : {DONNEES, CONFIGURATION}) {
         const fs::path d = entreprise / sous;
         if (!registre_copies::dossier_simple(d)) continue;
-        const registre_copies::Registre registre = registre_copies::lire(d);
+        const registre_copies::Registre registre = registre_copies::lire_pour(d, marque, est_a_nous);
         for (const registre_copies::Copie& c : registre.copies) {
             if (registre_copies::intacte(d, c)) r.push_back({d / c.nom, sous, c});
         }
@@ -213,9 +214,11 @@ bool place_prise_par_un_autre(const fs::path& cible, const std::function<bool(co
 // The copies moved join the record of the folder they went to, in the
 // order of their stamps: the thinning and the test restore there know them
 // as written.
-void noter_arrivees(const fs::path& cible, const std::vector<registre_copies::Copie>& venues) {
+void noter_arrivees(bd::Connexion& conn, const fs::path& cible, const std::vector<registre_copies::Copie>& venues) {
     if (venues.empty()) return;
-    registre_copies::Registre r = registre_copies::lire(cible);
+    const std::string marque = marque_connue(conn).value_or(std::string());
+    registre_copies::Registre r = registre_copies::lire_pour(cible, marque, copie_de_l_entreprise(conn));
+    r.entreprise = marque;
     for (const registre_copies::Copie& c : venues) {
         if (!registre_copies::intacte(cible, c)) continue;
         std::erase_if(r.copies, [&](const registre_copies::Copie& k) { return k.nom == c.nom; });
@@ -231,7 +234,7 @@ void noter_arrivees(const fs::path& cible, const std::vector<registre_copies::Co
 std::int64_t compter_notres(bd::Connexion& conn, const fs::path& dossier) {
     const auto entreprise = dossier_marque(conn, dossier);
     if (!entreprise) return 0;
-    return static_cast<std::int64_t>(pieces_de(*entreprise, copie_de_l_entreprise(conn), false).size());
+    return static_cast<std::int64_t>(pieces_de(conn, *entreprise, false).size());
 }
 
 ResultatDemenagement demenager_sauvegardes(bd::Connexion& conn, const fs::path& ancien, const fs::path& nouveau) {
@@ -241,7 +244,7 @@ ResultatDemenagement demenager_sauvegardes(bd::Connexion& conn, const fs::path& 
     if (d.ancien) {
         const auto est_a_nous = copie_de_l_entreprise(conn);
         std::map<std::string, std::vector<registre_copies::Copie>> venues;
-        for (const Piece& p : pieces_de(*d.ancien, est_a_nous, true)) {
+        for (const Piece& p : pieces_de(conn, *d.ancien, true)) {
             const fs::path cible = *d.nouveau / p.sous / p.fichier.filename();
             if (place_prise_par_un_autre(cible, est_a_nous)) continue;
             const auto taille = fs::file_size(p.fichier);
@@ -255,7 +258,7 @@ ResultatDemenagement demenager_sauvegardes(bd::Connexion& conn, const fs::path& 
             ++r.fichiers;
             r.octets += taille;
         }
-        for (const auto& [sous, copies] : venues) noter_arrivees(*d.nouveau / sous, copies);
+        for (const auto& [sous, copies] : venues) noter_arrivees(conn, *d.nouveau / sous, copies);
     }
     ecrire_lisezmoi(nouveau);
     return r;
@@ -343,7 +346,7 @@ std::int64_t effacer_notres(bd::Connexion& conn, const fs::path& ancien, const f
     if (!d.ancien || !d.nouveau) return 0;
     std::int64_t n = 0;
     std::vector<Piece> effacees;
-    for (const Piece& p : pieces_de(*d.ancien, copie_de_l_entreprise(conn), true)) {
+    for (const Piece& p : pieces_de(conn, *d.ancien, true)) {
         if (!p.copie || !deja_demenage(p, *d.nouveau)) continue;
         fs::remove(p.fichier);
         effacees.push_back(p);
@@ -351,7 +354,7 @@ std::int64_t effacer_notres(bd::Connexion& conn, const fs::path& ancien, const f
     }
     oublier(*d.ancien, effacees);
     if (coffre_libre(*d.ancien)) {
-        for (const Piece& p : pieces_de(*d.ancien, copie_de_l_entreprise(conn), true)) {
+        for (const Piece& p : pieces_de(conn, *d.ancien, true)) {
             if (p.copie || !deja_demenage(p, *d.nouveau)) continue;
             fs::remove(p.fichier);
             ++n;

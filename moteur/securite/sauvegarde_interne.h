@@ -43,6 +43,9 @@ void ecrire_lisezmoi(const std::filesystem::path& dossier);
 std::filesystem::path dossier_de_l_entreprise(bd::Connexion& conn, const std::filesystem::path& destination,
                                               bool creer);
 
+// The company's mark, when it has one (made at its first backup).
+std::optional<std::string> marque_connue(bd::Connexion& conn);
+
 // The folder of a destination that carries the company's mark, when one
 // does: the only one a move takes from or erases in.
 std::optional<std::filesystem::path> dossier_marque(bd::Connexion& conn, const std::filesystem::path& destination);

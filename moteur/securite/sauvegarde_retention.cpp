@@ -204,8 +204,10 @@ ErreurValidation copie_alteree(const std::string& nom) {
 ResultatEssai tester_restauration(bd::Connexion& conn, const fs::path& dossier_sauvegarde) {
     const fs::path donnees = dossier_de_l_entreprise(conn, dossier_sauvegarde, false) / DONNEES;
     if (!registre_copies::dossier_simple(donnees)) throw AucuneSauvegarde();
-    const registre_copies::Registre registre = registre_copies::lire(donnees);
-    const auto copie = derniere_copie_ecrite(donnees, registre, copie_de_l_entreprise(conn));
+    const auto est_a_nous = copie_de_l_entreprise(conn);
+    const registre_copies::Registre registre =
+        registre_copies::lire_pour(donnees, marque_connue(conn).value_or(std::string()), est_a_nous);
+    const auto copie = derniere_copie_ecrite(donnees, registre, est_a_nous);
     if (!copie) throw AucuneSauvegarde();
     const fs::path fichier = donnees / copie->nom;
     // Never read through a link: what it leads to was not written here.
