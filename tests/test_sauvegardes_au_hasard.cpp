@@ -203,7 +203,9 @@ protected:
         for (const auto& [entreprise, marque] : dossiers_marques()) {
             const fs::path donnees = entreprise / "Donnees";
             if (!registre_copies::dossier_simple(donnees)) continue;
-            for (const auto& c : registre_copies::lire(donnees).copies) {
+            // A record naming another company lists nothing of this one's.
+            const auto tout = [](const fs::path&) { return true; };
+            for (const auto& c : registre_copies::lire_pour(donnees, marque, tout).copies) {
                 // A name listed by hand for a link is never opened.
                 if (!registre_copies::fichier_du_dossier(donnees, c.nom)) continue;
                 EXPECT_TRUE(registre_copies::intacte(donnees, c)) << etape << " : " << donnees / c.nom;
@@ -396,6 +398,16 @@ protected:
         const std::string marque_autre = marque_de(*autre.conn);
         const auto a_l_autre = ecrits_de(marque_autre);
         const int tirage = std::uniform_int_distribution<int>(0, 99)(alea_);
+        const char* quoi = tirage < 40   ? "sauvegarde"
+                           : tirage < 55 ? "essai"
+                           : tirage < 65 ? "déménagement"
+                           : tirage < 70 ? "paquet"
+                           : tirage < 75 ? "export"
+                           : tirage < 93 ? "registre retouché"
+                                         : "marque retouchée";
+        historique_.push_back(std::to_string(n) + " " + quoi + " (société " + std::to_string(qui) + ", E" +
+                              std::to_string(s.premier) + ")");
+        const int arretes_avant = arretes_;
         bool du_programme = true;
         if (tirage < 40) {
             jour_ = jour_.addDays(std::uniform_int_distribution<int>(0, 9)(alea_));
@@ -416,6 +428,7 @@ protected:
             retoucher_marque();
             du_programme = false;
         }
+        if (arretes_ != arretes_avant) historique_.back() += " arrêtée";
         verifier_a_moi(etape);
         verifier_copies_listees(etape, du_programme ? marque_de(*s.conn) : std::string());
         // Another company's run never changes what this one wrote; the
@@ -436,11 +449,17 @@ protected:
     std::map<fs::path, std::string> a_moi_;
     std::set<fs::path> deja_plante_;
     std::vector<std::string> refus_;
+    std::vector<std::string> historique_;
     int arretes_ = 0;
 };
 
 TEST_P(AuHasard, RienDAutreQueSesCopies) {
     for (int n = 0; n < ETAPES && !HasFailure(); ++n) une_etape(n);
+    if (HasFailure()) {
+        std::string texte;
+        for (const std::string& h : historique_) texte += "\n  " + h;
+        FAIL() << "étapes :" << texte;
+    }
     // One whole run of each company's backup after it all: its folders are
     // free of the record's own leftovers.
     for (Societe& s : societes_) {

@@ -283,6 +283,50 @@ TEST_F(Hostile, UnRegistreModifieNeFaitPasTesterUneAutreBase) {
     EXPECT_TRUE(essai.avis[0].find("a été modifié à la main") != std::string::npos) << essai.avis[0];
 }
 
+// Two companies of the same name in one place; the user removes the
+// first one's mark, or writes the second's in its place. The second never
+// takes the first's folder over, and a folder whose record names another
+// company has none of its copies thinned, moved or tested.
+TEST_F(Hostile, UneMarqueRetoucheeNeLivrePasLesCopiesDUneAutre) {
+    const fs::path d = chemin("S");
+    auto autre = nouvelle_base("autre.db");
+    autre.executer("INSERT INTO emetteur (id, nom_legal, nom_commercial) VALUES (1, 'Acme voisine inc.', 'Acme')");
+    autre.commit();
+    config::ecrire(autre, "retention", Json{{"jours_complets", 0}, {"semaines", 0}, {"plancher", 1}});
+    autre.commit();
+    retention_minimale();
+    for (int jour = 1; jour <= 3; ++jour) {
+        a_la_date(QDate(2026, 8, jour));
+        sv::sauvegarder_destinations(base(), d);
+        sv::sauvegarder_destinations(autre, d);
+    }
+    ASSERT_TRUE(fs::exists(d / "Acme (2)" / sv::NOM_IDENTITE));
+    fs::remove(d / "Acme" / sv::NOM_IDENTITE);
+    const auto sans_marque = contenu(d / "Acme");
+    for (int jour = 4; jour <= 5; ++jour) {
+        a_la_date(QDate(2026, 8, jour));
+        const auto r = sv::sauvegarder_destinations(autre, d);
+        EXPECT_EQ(r.principale->donnees.parent_path(), d / "Acme (2)" / "Donnees");
+    }
+    EXPECT_EQ(contenu(d / "Acme"), sans_marque);
+
+    // Its mark made the other's: the other's runs there forget this one's
+    // copies, and leave them.
+    const std::string marque_autre = test::lire_fichier(d / "Acme (2)" / sv::NOM_IDENTITE);
+    test::ecrire_fichier(d / "Acme" / sv::NOM_IDENTITE, marque_autre);
+    const auto avant = contenu(d / "Acme" / "Donnees");
+    a_la_date(QDate(2026, 8, 6));
+    const auto r = sv::sauvegarder_destinations(autre, d);
+    EXPECT_EQ(r.principale->donnees.parent_path(), d / "Acme" / "Donnees");
+    EXPECT_EQ(sv::avis(r).size(), 2u) << ::testing::PrintToString(sv::avis(r));
+    for (const auto& [f, octets] : avant) {
+        if (f != registre_copies::NOM_REGISTRE) {
+            EXPECT_EQ(contenu(d / "Acme" / "Donnees").at(f), octets) << f;
+        }
+    }
+    EXPECT_EQ(sv::tester_restauration(autre, d).fichier, r.principale->donnees);
+}
+
 // The names the record trusts, and those it never does.
 TEST(RegistreDesCopies, NomsDeLaFormeDuProgramme) {
     for (const char* nom : {"donnees_2026-08-06_191607.db", "donnees_2026-08-06_191607_2.db",

@@ -241,9 +241,10 @@ void noter_copie(const fs::path& fichier) {
     modifier(fichier.parent_path(), [&](Registre& r) { ajouter(r, c); });
 }
 
-Ecriture::Ecriture(const fs::path& temporaire) : temporaire_(temporaire) {
+Ecriture::Ecriture(const fs::path& temporaire, const std::string& entreprise) : temporaire_(temporaire) {
     modifier(temporaire_.parent_path(), [&](Registre& r) {
         r.en_cours.push_back({temporaire_.filename().string(), maintenant()});
+        if (!entreprise.empty()) r.entreprise = entreprise;
     });
 }
 
@@ -337,7 +338,8 @@ Registre lire_pour(const fs::path& dossier, const std::string& marque,
 Reprise reprendre(const fs::path& dossier, const std::string& marque,
                   const std::function<bool(const fs::path&)>& est_a_nous) {
     Registre r = lire_pour(dossier, marque, est_a_nous);
-    const bool a_nommer = r.entreprise != marque;
+    // A record of copies written before records named their company.
+    const bool a_nommer = r.entreprise != marque && !r.copies.empty();
     r.entreprise = marque;
     const std::vector<Copie> retrouvees = non_listees(dossier, r, est_a_nous);
     const Reprise reprise{r.altere, r.illisible, retrouvees.size()};

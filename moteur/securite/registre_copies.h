@@ -94,9 +94,10 @@ void noter_copie(const std::filesystem::path& fichier);
 // A copy being written: its temporary file (or the model of its name)
 // recorded in the folder's record before anything is written, until the copy
 // is recorded in its place (`terminer`) or the run gives up (the object's end).
+// The record then names `entreprise` (the company's mark) when given.
 class Ecriture {
 public:
-    explicit Ecriture(const std::filesystem::path& temporaire);
+    explicit Ecriture(const std::filesystem::path& temporaire, const std::string& entreprise = {});
     // Records `fichier` as the copy written last and forgets the temporary
     // file, in one write of the record.
     void terminer(const std::filesystem::path& fichier);

@@ -235,16 +235,20 @@ fs::path dossier_de_l_entreprise(bd::Connexion& conn, const fs::path& destinatio
     const std::string nom = _nom_dossier_entreprise(conn);
     const auto moi = identite(conn, creer);
     const auto candidat = [&](int n) { return destination / (n == 1 ? nom : nom + " (" + std::to_string(n) + ")"); };
+    // Its own folder first, wherever it stands among the names: a folder
+    // without a mark before it is never taken over meanwhile.
     std::optional<fs::path> sans_marque;
     for (int n = 1; n <= MAX_HOMONYMES; ++n) {
         const fs::path c = candidat(n);
         const EtatDossier etat = etat_du_dossier(c, moi);
         if (etat == EtatDossier::a_nous) return c;
+        if (etat != EtatDossier::a_un_autre && !sans_marque) sans_marque = c;
+    }
+    for (int n = 1; creer && n <= MAX_HOMONYMES; ++n) {
+        const fs::path c = candidat(n);
+        const EtatDossier etat = etat_du_dossier(c, moi);
+        if (etat == EtatDossier::a_nous) return c;
         if (etat == EtatDossier::a_un_autre) continue;
-        if (!creer) {
-            if (!sans_marque) sans_marque = c;
-            continue;
-        }
         plateforme::creer_dossier_prive(c);
         plateforme::ecrire_fichier_nouveau(c / NOM_IDENTITE, *moi + "\n");
         // Marked by another company meanwhile, or not a plain folder after all.
@@ -333,8 +337,8 @@ namespace {
 // Written whole under a temporary name recorded in its folder's record, so
 // that a run killed meanwhile leaves nothing a later clean-up has to guess;
 // then recorded itself.
-void ecrire_instantane(const fs::path& fichier, const std::string& contenu) {
-    registre_copies::Ecriture en_cours(fichier.parent_path() / ("." + nom_de(fichier) + ".XXXXXX"));
+void ecrire_instantane(const fs::path& fichier, const std::string& contenu, const std::string& marque) {
+    registre_copies::Ecriture en_cours(fichier.parent_path() / ("." + nom_de(fichier) + ".XXXXXX"), marque);
     plateforme::ecrire_fichier_atomique(fichier, contenu);
     en_cours.terminer(fichier);
 }
@@ -404,7 +408,7 @@ ResultatSauvegarde sauvegarder_sans_valider(bd::Connexion& conn, const fs::path&
         r.donnees = bd::sauvegarder(
             conn, donnees / ("donnees_" + stamp + ".db"),
             [&](const fs::path& copie) { r.documents = bd::decompter_sauvegarde(copie); },
-            [&](const fs::path& temporaire) { en_cours.emplace(temporaire); });
+            [&](const fs::path& temporaire) { en_cours.emplace(temporaire, marque); });
         en_cours->terminer(r.donnees);
     }
 
@@ -417,7 +421,7 @@ ResultatSauvegarde sauvegarder_sans_valider(bd::Connexion& conn, const fs::path&
     }
 
     r.configuration = configuration / ("configuration_" + stamp + ".json");
-    ecrire_instantane(r.configuration, json_texte(exporter_configuration(conn), FormeJson{2, false}));
+    ecrire_instantane(r.configuration, json_texte(exporter_configuration(conn), FormeJson{2, false}), marque);
     copier_coffre(configuration, stamp);
 
     config::ecrire(conn, "derniere_sauvegarde_ok", Json{{"date", stamp}, {"dossier", entreprise.string()}});
