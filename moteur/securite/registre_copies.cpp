@@ -144,12 +144,9 @@ bool fichier_du_dossier(const fs::path& dossier, const std::string& nom) {
     if (nom.empty() || nom == "." || nom == ".." || nom.find('/') != std::string::npos || nom.find('\0') != std::string::npos) {
         return false;
     }
-    const fs::path f = dossier / nom;
-    if (!fichier_simple(f)) return false;
-    std::error_code ec, ec_dossier;
-    const fs::path resolu = fs::canonical(f, ec);
-    const fs::path lieu = fs::canonical(dossier, ec_dossier);
-    return !ec && !ec_dossier && resolu.parent_path() == lieu;
+    // One component, not a link: the system resolves it in the folder
+    // itself, wherever the folder lies.
+    return fichier_simple(dossier / nom);
 }
 
 Registre lire(const fs::path& dossier) {
@@ -248,8 +245,8 @@ Ecriture::Ecriture(const fs::path& temporaire, const std::string& entreprise) : 
     });
 }
 
-void Ecriture::terminer(const fs::path& fichier) {
-    const Copie c = decrire(fichier);
+void Ecriture::terminer(const fs::path& fichier, const std::optional<std::string>& empreinte_lue) {
+    const Copie c = empreinte_lue ? Copie{fichier.filename().string(), fs::file_size(fichier), *empreinte_lue} : decrire(fichier);
     modifier(temporaire_.parent_path(), [&](Registre& r) {
         ajouter(r, c);
         std::erase_if(r.en_cours, [&](const EnCours& e) { return e.nom == temporaire_.filename().string(); });

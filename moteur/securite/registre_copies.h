@@ -99,8 +99,9 @@ class Ecriture {
 public:
     explicit Ecriture(const std::filesystem::path& temporaire, const std::string& entreprise = {});
     // Records `fichier` as the copy written last and forgets the temporary
-    // file, in one write of the record.
-    void terminer(const std::filesystem::path& fichier);
+    // file, in one write of the record; `empreinte_lue` when the caller
+    // already read it (from the temporary file, the same bytes).
+    void terminer(const std::filesystem::path& fichier, const std::optional<std::string>& empreinte_lue = std::nullopt);
     ~Ecriture();
     Ecriture(const Ecriture&) = delete;
     Ecriture& operator=(const Ecriture&) = delete;

@@ -16,6 +16,7 @@
 #include <QUuid>
 
 #include <fstream>
+#include <future>
 #include <regex>
 #include <sstream>
 #include <system_error>
@@ -403,13 +404,19 @@ ResultatSauvegarde sauvegarder_sans_valider(bd::Connexion& conn, const fs::path&
     }
     {
         std::optional<registre_copies::Ecriture> en_cours;
+        std::string empreinte;
         // Checked before it takes a backup's name: a copy that fails is never
-        // listed, tested or counted by the thinning as a good one.
+        // listed, tested or counted by the thinning as a good one. Its
+        // fingerprint is read meanwhile, on another core.
         r.donnees = bd::sauvegarder(
             conn, donnees / ("donnees_" + stamp + ".db"),
-            [&](const fs::path& copie) { r.documents = bd::decompter_sauvegarde(copie); },
+            [&](const fs::path& copie) {
+                auto lue = std::async(std::launch::async, [copie] { return registre_copies::empreinte(copie); });
+                r.documents = bd::decompter_sauvegarde(copie);
+                empreinte = lue.get();
+            },
             [&](const fs::path& temporaire) { en_cours.emplace(temporaire, marque); });
-        en_cours->terminer(r.donnees);
+        en_cours->terminer(r.donnees, empreinte);
     }
 
     try {
