@@ -29,8 +29,6 @@
 #include "moteur/documents/notes_credit.h"
 
 #include <QComboBox>
-#include <QDir>
-#include <QFile>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QSignalSpy>
@@ -41,7 +39,6 @@ namespace {
 namespace bd = moteur::bd;
 namespace enr = moteur::enregistrement;
 namespace factures = moteur::factures;
-namespace fs = std::filesystem;
 using app::onglets::OngletFactures;
 using moteur::Decimal;
 using moteur::Json;
@@ -400,19 +397,7 @@ class OccurrencesBaseAncienne : public test::EnvironnementTest {};
 TEST_F(OccurrencesBaseAncienne, LesOccurrencesDuesRecoiventLeurEcheance) {
     // The program's scripts before the one that gives them, as an older
     // program had them.
-    const QDir dossier(moteur::migrations_moteur::DOSSIER_MIGRATIONS);
-    const QStringList script = dossier.entryList({QStringLiteral("*_echeance_occurrences.sql")}, QDir::Files);
-    ASSERT_EQ(script.size(), 1);
-    const int avant = script.front().left(3).toInt() - 1;
-    const fs::path scripts = chemin("scripts");
-    fs::create_directories(scripts);
-    for (const QString& nom : dossier.entryList(QDir::Files)) {
-        if (nom.left(3).toInt() > avant) continue;
-        ASSERT_TRUE(QFile::copy(dossier.filePath(nom), QString::fromStdString((scripts / nom.toStdString()).string())));
-    }
-    bd::Connexion c = bd::connexion(chemin("donnees.db"));
-    moteur::migrations_moteur::appliquer_migrations(c, QString::fromStdString(scripts.string()), chemin("copies"));
-    ASSERT_EQ(moteur::migrations_moteur::version_schema(c), avant);
+    bd::Connexion c = base_avant_le_script("_echeance_occurrences.sql");
 
     c.executer("INSERT INTO emetteur (nom_legal, regime, conditions_paiement) VALUES ('A', 'petit_fournisseur', 'Net 30')");
     const std::int64_t modele =

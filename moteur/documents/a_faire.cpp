@@ -3,6 +3,7 @@
 #include "moteur/commun/erreurs.h"
 #include "moteur/commun/horloge.h"
 #include "moteur/commun/pluriel.h"
+#include "moteur/documents/factures.h"
 
 #include <QDate>
 #include <QString>
@@ -21,8 +22,8 @@ QDate date_iso(const std::string& texte) {
     return d;
 }
 
-// Each question once, for its list and for its count: the summary only
-// counts, so that it reads the index alone, however long the history.
+// Each question once, for its list and for its count: the summary counts
+// the templates from the index alone, however long the history.
 const std::string RECURRENTES_DUES =
     " FROM facture WHERE est_recurrente=1 AND prochaine_echeance IS NOT NULL AND prochaine_echeance <= ?";
 const std::string EN_RETARD =
@@ -41,6 +42,19 @@ std::int64_t compter(bd::Connexion& conn, const std::string& question, const std
     return conn.valeur("SELECT COUNT(*)" + question, {borne}).entier();
 }
 
+// The issued invoices due on or before `borne` that still owe money: paid or
+// credited in full, or issued at 0 $ by an older version that left it
+// issued, an invoice is nobody's to chase. The balance is added exactly, on
+// the few open invoices the index finds.
+std::vector<bd::Ligne> retards(bd::Connexion& conn, const std::string& borne) {
+    std::vector<bd::Ligne> lignes =
+        conn.executer("SELECT id, numero, date_echeance, total" + EN_RETARD + " ORDER BY date_echeance", {borne}).lignes;
+    std::erase_if(lignes, [&](const bd::Ligne& l) {
+        return !l["total"].est_nul() && factures::solde(conn, l["id"].entier()) <= Decimal();
+    });
+    return lignes;
+}
+
 }  // namespace
 
 std::vector<bd::Ligne> recurrentes_dues(bd::Connexion& conn, const std::optional<std::string>& date_ref) {
@@ -51,15 +65,12 @@ std::vector<bd::Ligne> recurrentes_dues(bd::Connexion& conn, const std::optional
 }
 
 std::vector<bd::Ligne> factures_en_retard(bd::Connexion& conn, int jours, const std::optional<std::string>& date_ref) {
-    return conn
-        .executer("SELECT id, numero, date_echeance, total" + EN_RETARD + " ORDER BY date_echeance",
-                  {limite_retard(jours, date_ref)})
-        .lignes;
+    return retards(conn, limite_retard(jours, date_ref));
 }
 
 Resume resume(bd::Connexion& conn, const std::optional<std::string>& date_ref) {
     const std::int64_t recurrentes = compter(conn, RECURRENTES_DUES, reference_recurrentes(date_ref));
-    return {recurrentes, compter(conn, EN_RETARD, limite_retard(30, date_ref))};
+    return {recurrentes, static_cast<std::int64_t>(retards(conn, limite_retard(30, date_ref)).size())};
 }
 
 std::optional<std::string> message_notification(const Resume& r) {

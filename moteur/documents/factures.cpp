@@ -7,6 +7,7 @@
 #include "moteur/documents/derivation.h"
 #include "moteur/documents/notes_credit.h"
 #include "moteur/documents/taxes.h"
+#include "moteur/documents/vraisemblance.h"
 #include "moteur/stockage/config.h"
 
 #include <QString>
@@ -313,6 +314,8 @@ Emission emettre(bd::Connexion& conn, std::int64_t facture_id, const std::option
         notes_credit::taxes_du_document(conn, type_doc, facture_id, taxes::lignes_taxables(lignes), date, client_id);
     if (calcul.refus) throw ErreurValidation(*calcul.refus);
     const Decimal total = sous_total + calcul.total;
+    if (const auto refus = vraisemblance::refus_total(type_doc, total)) throw ErreurValidation(*refus);
+    const std::string statut = vraisemblance::reglee_a_l_emission(type_doc, total) ? "payee" : "emise";
 
     const Json cfg = config::lire_numerotation(conn);
     const std::string serie = json_vrai(cfg.at("inclure_annee")) ? date.substr(0, 4) : "";
@@ -331,10 +334,10 @@ Emission emettre(bd::Connexion& conn, std::int64_t facture_id, const std::option
     // Written while still a draft: once issued, the lock holds it.
     figer_exoneration(conn, facture_id, calcul);
     conn.executer(
-        "UPDATE facture SET statut='emise', numero=?, sequence=?, serie=?, date_emission=?, emis_le=?, "
+        "UPDATE facture SET statut=?, numero=?, sequence=?, serie=?, date_emission=?, emis_le=?, "
         "regime_fige=?, no_tps_fige=?, no_tvq_fige=?, langue_figee=?, texte_pied_fige=?, "
         "sous_total=?, total_taxes=?, total=? WHERE id=?",
-        {numero, sequence, serie, date, horloge::horodatage_local(), regime.regime, regime.no_tps, regime.no_tvq,
+        {statut, numero, sequence, serie, date, horloge::horodatage_local(), regime.regime, regime.no_tps, regime.no_tvq,
          langue_document(doc, client, *emetteur), (*emetteur)["texte_pied"], sous_total,
          calcul.total, total, facture_id});
     inserer_taxes(conn, facture_id, calcul.taxes);
@@ -342,7 +345,7 @@ Emission emettre(bd::Connexion& conn, std::int64_t facture_id, const std::option
     // The invoice it credits owes that much less, within the same issue.
     if (note_credit) notes_credit::regler(conn, facture_id);
     sp.valider();
-    return {numero, sequence, sous_total, calcul.total, total};
+    return {numero, sequence, sous_total, calcul.total, total, statut};
 }
 
 }  // namespace
@@ -682,10 +685,12 @@ void ouvertes(bd::Connexion& conn, const std::string& jour, TableauBord& tb) {
         "), 0) END " + CREDITS_OUVERTE + ") AS credite "
         "FROM facture f WHERE f.statut='emise' AND f.type_doc='facture')";
     // An invoice paid or credited beyond its total owes nothing: what is owed
-    // back to its client never nets what other invoices still owe.
+    // back to its client never nets what other invoices still owe, and one
+    // that owes nothing is never counted late.
     static const std::string sommes =
         "SELECT SUM(MAX(solde, 0)), SUM(CASE WHEN echeance <> '' AND echeance < ? THEN MAX(solde, 0) END), "
-        "COUNT(CASE WHEN echeance <> '' AND echeance < ? THEN 1 END), SUM(inexacts) FROM (" + par_facture + ")";
+        "COUNT(CASE WHEN echeance <> '' AND echeance < ? AND solde > 0 THEN 1 END), SUM(inexacts) FROM (" +
+        par_facture + ")";
     const auto r = conn.premiere(sommes, {jour, jour});
     if ((*r)[3].entier() == 0) {
         tb.a_recevoir = depuis_cents((*r)[0]);
@@ -714,7 +719,7 @@ void ouvertes(bd::Connexion& conn, const std::string& jour, TableauBord& tb) {
     for (const auto& [id, facture] : soldes) {
         const Decimal du = std::max(facture.solde, Decimal());
         tb.a_recevoir += du;
-        if (!facture.echeance.empty() && facture.echeance < jour) {
+        if (du > Decimal() && !facture.echeance.empty() && facture.echeance < jour) {
             tb.en_retard += du;
             ++tb.nb_retard;
         }
