@@ -10,6 +10,7 @@
 #include "support/societe_exemple.h"
 
 #include "app/apercu/paiement.h"
+#include "app/apercu/rendu.h"
 #include "app/commun/widgets_dates.h"
 #include "app/editeur/editeur_facture.h"
 #include "app/onglets/onglet_factures.h"
@@ -304,19 +305,29 @@ TEST_F(Vraisemblance, UneFactureAZeroEstRegleeDesSonEmission) {
 
 TEST_F(Vraisemblance, UneFactureNegativeEstRefuseeVersLaNoteDeCredit) {
     EditeurFacture& e = brouillon(QDate(2026, 6, 15), {{"Vente", "100"}, {"Retour", "-300"}});
+    const std::string refus = *moteur::vraisemblance::refus_total("facture", D("-200.00"));
+    // Shown in the totals' place before any issue, never a total of -200 $
+    // that would give back the price without its taxes.
+    EXPECT_EQ(e.totaux().refus, refus);
+    EXPECT_TRUE(e.lbl_totaux->text().contains(QString::fromStdString(refus).toHtmlEscaped()));
+    EXPECT_FALSE(e.lbl_totaux->text().contains(QStringLiteral("Total :"))) << e.lbl_totaux->text().toStdString();
     test::DemandesScriptees q;
     QString confirmation;
     q.executer_avec(emettre_en_lisant(confirmation)).cliquer(QMessageBox::Ok);
     e._finaliser();
     ASSERT_EQ(q.boites().size(), 1u);
     EXPECT_EQ(q.boite_no(0).titre, QStringLiteral("Finaliser"));
-    EXPECT_EQ(q.boite_no(0).texte.toStdString(), *moteur::vraisemblance::refus_total("facture", D("-200.00")));
+    EXPECT_EQ(q.boite_no(0).texte.toStdString(), refus);
     EXPECT_TRUE(q.boite_no(0).texte.contains(QStringLiteral("(-200.00 $)")));
     EXPECT_TRUE(q.boite_no(0).texte.contains(QStringLiteral("note de crédit")));
     ASSERT_TRUE(e.facture_id);
     EXPECT_EQ(champ(*e.facture_id, "statut"), "brouillon");
     EXPECT_EQ(lu("SELECT COUNT(*) FROM facture WHERE numero IS NOT NULL").entier(), 0);
     EXPECT_EQ(lu("SELECT COUNT(*) FROM facture_taxe").entier(), 0);
+    // The saved draft previews with the same sentence in place of its total.
+    const QString page = app::apercu::construire_html(base(), *e.facture_id);
+    EXPECT_TRUE(page.contains(QString::fromStdString(refus).toHtmlEscaped())) << page.toStdString();
+    EXPECT_FALSE(page.contains(QStringLiteral("TOTAL")));
     // A credit note below zero is refused in its own words, a quote never.
     EXPECT_FALSE(moteur::vraisemblance::refus_total("note_credit", D("-1")));
     EXPECT_FALSE(moteur::vraisemblance::refus_total("soumission", D("-1")));

@@ -310,11 +310,11 @@ Emission emettre(bd::Connexion& conn, std::int64_t facture_id, const std::option
     // has no rate on the issue date, or a credit beyond what its invoice left
     // to credit, refuses the issue before a number is taken.
     const auto client_id = client ? std::optional<std::int64_t>((*client)["id"].entier()) : std::nullopt;
-    const taxes::TaxesDocument calcul =
+    taxes::TaxesDocument calcul =
         notes_credit::taxes_du_document(conn, type_doc, facture_id, taxes::lignes_taxables(lignes), date, client_id);
+    vraisemblance::controler_total(type_doc, sous_total, calcul);
     if (calcul.refus) throw ErreurValidation(*calcul.refus);
     const Decimal total = sous_total + calcul.total;
-    if (const auto refus = vraisemblance::refus_total(type_doc, total)) throw ErreurValidation(*refus);
     const std::string statut = vraisemblance::reglee_a_l_emission(type_doc, total) ? "payee" : "emise";
 
     const Json cfg = config::lire_numerotation(conn);

@@ -35,6 +35,11 @@ std::optional<std::string> refus_total(std::string_view type_doc, const Decimal&
            "factures, « Note de crédit… ») : elle rend le prix et ses taxes.";
 }
 
+void controler_total(std::string_view type_doc, const Decimal& sous_total, taxes::TaxesDocument& calcul) {
+    if (calcul.refus) return;
+    calcul.refus = refus_total(type_doc, sous_total + calcul.total);
+}
+
 bool reglee_a_l_emission(std::string_view type_doc, const Decimal& total) {
     return type_doc == "facture" && total.est_zero();
 }

@@ -5,6 +5,7 @@
 // such a date is frozen; the issue refuses such an amount.
 
 #include "moteur/commun/decimal.h"
+#include "moteur/documents/taxes.h"
 #include "moteur/stockage/bd.h"
 
 #include <cstdint>
@@ -31,6 +32,10 @@ std::optional<EmissionPosterieure> paiement_avant_emission(bd::Connexion& conn, 
 // invoice below zero would give back its price without its taxes, where a
 // credit note gives back both. None otherwise.
 std::optional<std::string> refus_total(std::string_view type_doc, const Decimal& total);
+// The same on a document's computed taxes, as the editor shows them, its
+// draft prints them and its issue freezes them: a refusal already there
+// stays; else, below 0 $, that one takes the total's place.
+void controler_total(std::string_view type_doc, const Decimal& sous_total, taxes::TaxesDocument& calcul);
 
 // An invoice issued at 0 $ owes nothing: it is settled at its issue.
 bool reglee_a_l_emission(std::string_view type_doc, const Decimal& total);
