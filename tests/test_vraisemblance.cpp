@@ -166,6 +166,7 @@ TEST_F(Vraisemblance, LaConfirmationMontreLaDateEtUneDateLointaineEstRedemandee)
         {"vraiment si tard", QDate(2207, 1, 15), "15 janvier 2207 (2207-01-15)", true, "Émettre à cette date", true},
         {"plus d'un an avant", QDate(2025, 1, 15), "15 janvier 2025 (2025-01-15)", true, "Émettre à cette date",
          true},
+        {"siècle d'avant", QDate(1926, 6, 1), "1er juin 1926 (1926-06-01)", true, "Corriger la date", false},
     };
     for (const auto& k : cas) {
         SCOPED_TRACE(k.nom);
@@ -198,7 +199,7 @@ TEST_F(Vraisemblance, LaConfirmationMontreLaDateEtUneDateLointaineEstRedemandee)
         }
     }
     // Corrected, the draft issues on the date meant, without a second question.
-    const std::int64_t corrige = lu("SELECT id FROM facture WHERE statut='brouillon'").entier();
+    const std::int64_t corrige = lu("SELECT id FROM facture WHERE statut='brouillon' ORDER BY id LIMIT 1").entier();
     editeur_ = std::make_unique<EditeurFacture>(base(), corrige);
     editeur_->date_em->setDate(QDate(2027, 1, 15));
     test::DemandesScriptees q;

@@ -8,6 +8,7 @@
 #include <QDate>
 #include <QString>
 
+#include <memory>
 #include <stdexcept>
 
 namespace moteur::a_faire {
@@ -26,8 +27,6 @@ QDate date_iso(const std::string& texte) {
 // the templates from the index alone, however long the history.
 const std::string RECURRENTES_DUES =
     " FROM facture WHERE est_recurrente=1 AND prochaine_echeance IS NOT NULL AND prochaine_echeance <= ?";
-const std::string EN_RETARD =
-    " FROM facture WHERE type_doc='facture' AND statut='emise' AND date_echeance IS NOT NULL AND date_echeance <= ?";
 
 std::string reference_recurrentes(const std::optional<std::string>& date_ref) {
     return donnee(date_ref) ? *date_ref : horloge::aujourdhui_iso();
@@ -44,14 +43,21 @@ std::int64_t compter(bd::Connexion& conn, const std::string& question, const std
 
 // The issued invoices due on or before `borne` that still owe money: paid or
 // credited in full, or issued at 0 $ by an older version that left it
-// issued, an invoice is nobody's to chase. The balance is added exactly, on
-// the few open invoices the index finds.
+// issued, an invoice is nobody's to chase. Each balance is exact: in whole
+// cents, else added by `solde`.
 std::vector<bd::Ligne> retards(bd::Connexion& conn, const std::string& borne) {
-    std::vector<bd::Ligne> lignes =
-        conn.executer("SELECT id, numero, date_echeance, total" + EN_RETARD + " ORDER BY date_echeance", {borne}).lignes;
-    std::erase_if(lignes, [&](const bd::Ligne& l) {
-        return !l["total"].est_nul() && factures::solde(conn, l["id"].entier()) <= Decimal();
-    });
+    static const auto colonnes = std::make_shared<const std::vector<std::string>>(
+        std::vector<std::string>{"id", "numero", "date_echeance", "total"});
+    static const std::string sql =
+        factures::sql_ouvertes(*colonnes, "AND f.date_echeance IS NOT NULL AND f.date_echeance <= ?") +
+        " ORDER BY date_echeance, id";
+    std::vector<bd::Ligne> lignes;
+    for (const bd::Ligne& l : conn.executer(sql, {borne}).lignes) {
+        const bool doit = l["inexacts"].entier_opt().value_or(0) == 0
+                              ? l["reste"].entier_opt().value_or(0) > 0
+                              : factures::solde(conn, l["id"].entier()) > Decimal();
+        if (doit) lignes.emplace_back(colonnes, std::vector<bd::Valeur>{l[0], l[1], l[2], l[3]});
+    }
     return lignes;
 }
 
