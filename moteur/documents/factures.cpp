@@ -669,9 +669,6 @@ Decimal facture_annee(bd::Connexion& conn, const std::string& annee) {
     return total;
 }
 
-// The issued credit notes that credit the open invoice f.
-const std::string CREDITS_OUVERTE = "FROM facture n WHERE " + notes_credit::condition_credits("f.id");
-
 // What is still owed on the issued invoices, and on those past due.
 void ouvertes(bd::Connexion& conn, const std::string& jour, TableauBord& tb) {
     // An invoice paid or credited beyond its total owes nothing: what is owed
@@ -743,7 +740,7 @@ std::string sql_ouvertes(const std::vector<std::string>& colonnes, const std::st
            "(SELECT CASE WHEN SUM(" + inexact("p.montant") + ") THEN NULL ELSE COALESCE(SUM(" + cents("p.montant") +
            "), 0) END FROM paiement p WHERE p.facture_id = f.id) AS paye, "
            "(SELECT CASE WHEN SUM(" + inexact("n.total") + ") THEN NULL ELSE COALESCE(SUM(" + cents("n.total") +
-           "), 0) END " + CREDITS_OUVERTE + ") AS credite "
+           "), 0) END FROM facture n WHERE " + notes_credit::condition_credits("f.id") + ") AS credite "
            "FROM facture f WHERE f.statut='emise' AND f.type_doc='facture' " + condition + ")";
 }
 
