@@ -446,12 +446,12 @@ TEST_F(BaseAncienne, LesFacturesSansSoldeSontRegleesEtNeComptentPlus) {
     const std::int64_t zero = facture("2025-001", "0");
     const std::int64_t negative = facture("2025-002", "-200");
     const std::int64_t due = facture("2025-003", "114.98");
-    const std::int64_t reglee = facture("2025-004", "50");
-    c.executer("INSERT INTO paiement (facture_id, date_paiement, montant) VALUES (?, '2025-01-10', '50.00')",
-               {reglee});
     const std::int64_t partielle = facture("2025-005", "100");
-    c.executer("INSERT INTO paiement (facture_id, date_paiement, montant) VALUES (?, '2025-01-10', '99.99')",
-               {partielle});
+    const auto payer = [&](std::int64_t id, const char* montant) {
+        c.executer("INSERT INTO paiement (facture_id, date_paiement, montant) VALUES (?, '2025-01-10', ?)",
+                   {id, montant});
+    };
+    payer(partielle, "99.99");
     c.commit();
 
     const auto verifier = [&](const char* quand) {
@@ -468,6 +468,12 @@ TEST_F(BaseAncienne, LesFacturesSansSoldeSontRegleesEtNeComptentPlus) {
         EXPECT_EQ(en_retard, (std::set<std::int64_t>{due, partielle}));
     };
     verifier("lue avant la mise à jour");
+
+    // Paid in full and left issued (no version did so, but the upgrade asks
+    // only what is owed): settled too.
+    const std::int64_t reglee = facture("2025-004", "50");
+    payer(reglee, "50.00");
+    c.commit();
 
     moteur::migrations_moteur::appliquer_migrations(c, moteur::migrations_moteur::DOSSIER_MIGRATIONS, chemin("copies"));
     for (const std::int64_t id : {zero, negative, reglee})

@@ -3,12 +3,10 @@
 #include "moteur/commun/erreurs.h"
 #include "moteur/commun/horloge.h"
 #include "moteur/commun/pluriel.h"
-#include "moteur/documents/factures.h"
 
 #include <QDate>
 #include <QString>
 
-#include <memory>
 #include <stdexcept>
 
 namespace moteur::a_faire {
@@ -23,10 +21,18 @@ QDate date_iso(const std::string& texte) {
     return d;
 }
 
-// Each question once, for its list and for its count: the summary counts
-// the templates from the index alone, however long the history.
+// Each question once, for its list and for its count: the summary only
+// counts, so that it reads the index alone, however long the history.
 const std::string RECURRENTES_DUES =
     " FROM facture WHERE est_recurrente=1 AND prochaine_echeance IS NOT NULL AND prochaine_echeance <= ?";
+// An issued invoice still owes money: paying or crediting it in full settles
+// it, as its issue does at 0 $, and the upgrade settled those an older
+// version left issued. A base another computer holds may not be upgraded
+// yet: an invoice of 0 $ or less owes nothing there either (its total is in
+// the index, so the count still reads the index alone).
+const std::string EN_RETARD =
+    " FROM facture WHERE type_doc='facture' AND statut='emise' AND date_echeance IS NOT NULL AND date_echeance <= ?"
+    " AND total > 0";
 
 std::string reference_recurrentes(const std::optional<std::string>& date_ref) {
     return donnee(date_ref) ? *date_ref : horloge::aujourdhui_iso();
@@ -41,26 +47,6 @@ std::int64_t compter(bd::Connexion& conn, const std::string& question, const std
     return conn.valeur("SELECT COUNT(*)" + question, {borne}).entier();
 }
 
-// The issued invoices due on or before `borne` that still owe money: paid or
-// credited in full, or issued at 0 $ by an older version that left it
-// issued, an invoice is nobody's to chase. Each balance is exact: in whole
-// cents, else added by `solde`.
-std::vector<bd::Ligne> retards(bd::Connexion& conn, const std::string& borne) {
-    static const auto colonnes = std::make_shared<const std::vector<std::string>>(
-        std::vector<std::string>{"id", "numero", "date_echeance", "total"});
-    static const std::string sql =
-        factures::sql_ouvertes(*colonnes, "AND f.date_echeance IS NOT NULL AND f.date_echeance <= ?") +
-        " ORDER BY date_echeance, id";
-    std::vector<bd::Ligne> lignes;
-    for (const bd::Ligne& l : conn.executer(sql, {borne}).lignes) {
-        const bool doit = l["inexacts"].entier_opt().value_or(0) == 0
-                              ? l["reste"].entier_opt().value_or(0) > 0
-                              : factures::solde(conn, l["id"].entier()) > Decimal();
-        if (doit) lignes.emplace_back(colonnes, std::vector<bd::Valeur>{l[0], l[1], l[2], l[3]});
-    }
-    return lignes;
-}
-
 }  // namespace
 
 std::vector<bd::Ligne> recurrentes_dues(bd::Connexion& conn, const std::optional<std::string>& date_ref) {
@@ -71,12 +57,15 @@ std::vector<bd::Ligne> recurrentes_dues(bd::Connexion& conn, const std::optional
 }
 
 std::vector<bd::Ligne> factures_en_retard(bd::Connexion& conn, int jours, const std::optional<std::string>& date_ref) {
-    return retards(conn, limite_retard(jours, date_ref));
+    return conn
+        .executer("SELECT id, numero, date_echeance, total" + EN_RETARD + " ORDER BY date_echeance, id",
+                  {limite_retard(jours, date_ref)})
+        .lignes;
 }
 
 Resume resume(bd::Connexion& conn, const std::optional<std::string>& date_ref) {
     const std::int64_t recurrentes = compter(conn, RECURRENTES_DUES, reference_recurrentes(date_ref));
-    return {recurrentes, static_cast<std::int64_t>(retards(conn, limite_retard(30, date_ref)).size())};
+    return {recurrentes, compter(conn, EN_RETARD, limite_retard(30, date_ref))};
 }
 
 std::optional<std::string> message_notification(const Resume& r) {

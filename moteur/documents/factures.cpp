@@ -669,15 +669,30 @@ Decimal facture_annee(bd::Connexion& conn, const std::string& annee) {
     return total;
 }
 
+// The issued credit notes that credit the open invoice f.
+const std::string CREDITS_OUVERTE = "FROM facture n WHERE " + notes_credit::condition_credits("f.id");
+
 // What is still owed on the issued invoices, and on those past due.
 void ouvertes(bd::Connexion& conn, const std::string& jour, TableauBord& tb) {
+    // Per invoice, one look at its payments and one at its credit notes; each
+    // sum is null when one of its amounts is not exact in cents. "LIMIT -1"
+    // keeps SQLite from flattening it into the sums below, which would look
+    // again for each use of the balance.
+    static const std::string par_facture =
+        "SELECT echeance, " + cents("COALESCE(total, 0)") + " - paye - credite AS solde, " + inexact("total") +
+        " + (paye IS NULL) + (credite IS NULL) AS inexacts FROM (SELECT f.date_echeance AS echeance, f.total AS total, "
+        "(SELECT CASE WHEN SUM(" + inexact("p.montant") + ") THEN NULL ELSE COALESCE(SUM(" + cents("p.montant") +
+        "), 0) END FROM paiement p WHERE p.facture_id = f.id) AS paye, "
+        "(SELECT CASE WHEN SUM(" + inexact("n.total") + ") THEN NULL ELSE COALESCE(SUM(" + cents("n.total") +
+        "), 0) END " + CREDITS_OUVERTE + ") AS credite "
+        "FROM facture f WHERE f.statut='emise' AND f.type_doc='facture' LIMIT -1)";
     // An invoice paid or credited beyond its total owes nothing: what is owed
     // back to its client never nets what other invoices still owe, and one
     // that owes nothing is never counted late.
     static const std::string sommes =
-        "SELECT SUM(MAX(reste, 0)), SUM(CASE WHEN date_echeance <> '' AND date_echeance < ? THEN MAX(reste, 0) END), "
-        "COUNT(CASE WHEN date_echeance <> '' AND date_echeance < ? AND reste > 0 THEN 1 END), SUM(inexacts) FROM (" +
-        sql_ouvertes({"date_echeance"}) + ")";
+        "SELECT SUM(MAX(solde, 0)), SUM(CASE WHEN echeance <> '' AND echeance < ? THEN MAX(solde, 0) END), "
+        "COUNT(CASE WHEN echeance <> '' AND echeance < ? AND solde > 0 THEN 1 END), SUM(inexacts) FROM (" +
+        par_facture + ")";
     const auto r = conn.premiere(sommes, {jour, jour});
     if ((*r)[3].entier() == 0) {
         tb.a_recevoir = depuis_cents((*r)[0]);
@@ -725,24 +740,6 @@ Decimal depenses_annee(bd::Connexion& conn, const std::string& annee) {
 }
 
 }  // namespace
-
-std::string sql_ouvertes(const std::vector<std::string>& colonnes, const std::string& condition) {
-    // Per invoice, one look at its payments and one at its credit notes; each
-    // sum is null when one of its amounts is not exact in cents.
-    std::string dedans;
-    std::string dehors;
-    for (const std::string& c : colonnes) {
-        dedans += "f." + c + " AS " + c + ", ";
-        dehors += c + ", ";
-    }
-    return "SELECT " + dehors + cents("COALESCE(total_du, 0)") + " - paye - credite AS reste, " + inexact("total_du") +
-           " + (paye IS NULL) + (credite IS NULL) AS inexacts FROM (SELECT " + dedans + "f.total AS total_du, "
-           "(SELECT CASE WHEN SUM(" + inexact("p.montant") + ") THEN NULL ELSE COALESCE(SUM(" + cents("p.montant") +
-           "), 0) END FROM paiement p WHERE p.facture_id = f.id) AS paye, "
-           "(SELECT CASE WHEN SUM(" + inexact("n.total") + ") THEN NULL ELSE COALESCE(SUM(" + cents("n.total") +
-           "), 0) END FROM facture n WHERE " + notes_credit::condition_credits("f.id") + ") AS credite "
-           "FROM facture f WHERE f.statut='emise' AND f.type_doc='facture' " + condition + ")";
-}
 
 TableauBord tableau_bord(bd::Connexion& conn, const std::optional<std::string>& aujourd_hui) {
     const std::string jour = date_ou_aujourdhui(aujourd_hui);

@@ -14,7 +14,6 @@
 #include <map>
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace moteur::factures {
 
@@ -157,13 +156,6 @@ struct TableauBord {
 };
 
 TableauBord tableau_bord(bd::Connexion& conn, const std::optional<std::string>& aujourd_hui = std::nullopt);
-
-// SQL over the issued invoices not yet settled, one row each: the columns
-// `colonnes` of the invoice, then `reste`, what it still owes in whole cents,
-// and `inexacts`, above zero when one of its amounts is not exact in cents
-// (`reste` then stands for nothing and `solde` decides). `condition` goes on
-// in their WHERE clause, on the alias f ("AND f.date_echeance <= ?").
-std::string sql_ouvertes(const std::vector<std::string>& colonnes, const std::string& condition = "");
 
 struct Relance {
     std::string sujet;
