@@ -63,8 +63,8 @@ struct Emission {
 // taxes with exemptions at the issue date (a credit note of an issued
 // invoice: that invoice's regime and the taxes it froze); commits the
 // connection. An invoice below 0 $ is refused (a credit note gives money
-// back); one of 0 $ owes nothing and is settled at once. Two connections issuing at once are serialised by the
-// database's write lock.
+// back); one of 0 $ owes nothing and is settled at once. Two connections
+// issuing at once are serialised by the database's write lock.
 Emission finaliser(bd::Connexion& conn, std::int64_t facture_id,
                    const std::optional<std::string>& date_emission = std::nullopt);
 
