@@ -11,6 +11,7 @@
 // on another day, and the occurrences an older base issued without a due
 // date.
 
+#include "support/base_ancienne.h"
 #include "support/configuration.h"
 #include "support/fenetre_test.h"
 #include "support/liste_documents.h"
@@ -29,6 +30,8 @@
 #include "moteur/documents/notes_credit.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QSignalSpy>
@@ -39,6 +42,7 @@ namespace {
 namespace bd = moteur::bd;
 namespace enr = moteur::enregistrement;
 namespace factures = moteur::factures;
+namespace fs = std::filesystem;
 using app::onglets::OngletFactures;
 using moteur::Decimal;
 using moteur::Json;
@@ -397,7 +401,8 @@ class OccurrencesBaseAncienne : public test::EnvironnementTest {};
 TEST_F(OccurrencesBaseAncienne, LesOccurrencesDuesRecoiventLeurEcheance) {
     // The program's scripts before the one that gives them, as an older
     // program had them.
-    bd::Connexion c = base_avant_le_script("_echeance_occurrences.sql");
+    bd::Connexion c = bd::connexion(chemin("donnees.db"));
+    ASSERT_GT(test::migrer_avant(c, QStringLiteral("_echeance_occurrences.sql"), chemin("scripts"), chemin("copies")), 0);
 
     c.executer("INSERT INTO emetteur (nom_legal, regime, conditions_paiement) VALUES ('A', 'petit_fournisseur', 'Net 30')");
     const std::int64_t modele =

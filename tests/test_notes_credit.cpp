@@ -26,6 +26,7 @@
 #include "moteur/rapports/rapport_xlsx.h"
 #include "moteur/stockage/migrations_moteur.h"
 
+#include "support/base_ancienne.h"
 #include "support/base_societe.h"
 #include "support/classeur_lu.h"
 #include "support/demandes_scriptees.h"
@@ -672,7 +673,8 @@ class NotesCreditBaseAncienne : public test::EnvironnementTest {};
 
 TEST_F(NotesCreditBaseAncienne, LesFacturesCrediteesSontRegleesALOuverture) {
     // The program's scripts up to the one before, as an older program had them.
-    bd::Connexion c = base_avant_le_script("_notes_credit_reglent.sql");
+    bd::Connexion c = bd::connexion(chemin("donnees.db"));
+    ASSERT_GT(test::migrer_avant(c, QStringLiteral("_notes_credit_reglent.sql"), chemin("scripts"), chemin("copies")), 0);
 
     const auto inserer = [&](const char* type, const char* statut, const char* total, std::optional<std::int64_t> lie,
                              std::optional<std::string> echeance) {

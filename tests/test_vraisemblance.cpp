@@ -5,6 +5,7 @@
 // about; and the dashboard, the to-do list, the invoices list and its
 // reminder count only what is still owed, on a new base as on an older one.
 
+#include "support/base_ancienne.h"
 #include "support/fenetre_test.h"
 #include "support/liste_documents.h"
 #include "support/societe_exemple.h"
@@ -434,7 +435,8 @@ class BaseAncienne : public test::EnvironnementTest {};
 
 TEST_F(BaseAncienne, LesFacturesSansSoldeSontRegleesEtNeComptentPlus) {
     moteur::horloge::fixer(QDateTime(QDate(2026, 6, 15), QTime(10, 0)));
-    bd::Connexion c = base_avant_le_script("_factures_sans_solde.sql");
+    bd::Connexion c = bd::connexion(chemin("donnees.db"));
+    ASSERT_GT(test::migrer_avant(c, QStringLiteral("_factures_sans_solde.sql"), chemin("scripts"), chemin("copies")), 0);
     const std::int64_t client = c.executer("INSERT INTO client (nom) VALUES ('Roy')").dernier_id;
     const auto facture = [&](const char* numero, const char* total, const char* statut = "emise") {
         return c

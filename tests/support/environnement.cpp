@@ -13,8 +13,6 @@
 #include "moteur/stockage/chemins.h"
 #include "moteur/stockage/migrations_moteur.h"
 
-#include <QDir>
-#include <QFile>
 #include <QProcess>
 
 #include <cstdlib>
@@ -65,27 +63,6 @@ moteur::bd::Connexion EnvironnementTest::nouvelle_base(const std::string& relati
     fs::create_directories(p.parent_path());
     moteur::bd::Connexion c = moteur::bd::connexion(p);
     moteur::migrations_moteur::appliquer_migrations(c);
-    return c;
-}
-
-moteur::bd::Connexion EnvironnementTest::base_avant_le_script(const std::string& fin_script,
-                                                              const std::string& relatif) const {
-    const QDir dossier(moteur::migrations_moteur::DOSSIER_MIGRATIONS);
-    const QStringList script =
-        dossier.entryList({QStringLiteral("*") + QString::fromStdString(fin_script)}, QDir::Files);
-    EXPECT_EQ(script.size(), 1) << fin_script;
-    const int avant = script.isEmpty() ? 0 : script.front().left(3).toInt() - 1;
-    const fs::path scripts = chemin("scripts_avant_" + std::to_string(avant));
-    fs::create_directories(scripts);
-    for (const QString& nom : dossier.entryList(QDir::Files)) {
-        if (nom.left(3).toInt() > avant) continue;
-        EXPECT_TRUE(QFile::copy(dossier.filePath(nom), QString::fromStdString((scripts / nom.toStdString()).string())));
-    }
-    const fs::path p = chemin(relatif);
-    fs::create_directories(p.parent_path());
-    moteur::bd::Connexion c = moteur::bd::connexion(p);
-    moteur::migrations_moteur::appliquer_migrations(c, QString::fromStdString(scripts.string()), chemin("copies"));
-    EXPECT_LE(moteur::migrations_moteur::version_schema(c), avant);
     return c;
 }
 

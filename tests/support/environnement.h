@@ -29,11 +29,6 @@ protected:
 
     // A new company database, migrated, at `relatif` inside the test folder.
     moteur::bd::Connexion nouvelle_base(const std::string& relatif = "donnees.db") const;
-    // The same as an older program left it: migrated by the program's scripts
-    // numbered below the one whose name ends with `fin_script`
-    // ("_echeance_occurrences.sql"); a later `appliquer_migrations` runs the rest.
-    moteur::bd::Connexion base_avant_le_script(const std::string& fin_script,
-                                               const std::string& relatif = "donnees.db") const;
 
 private:
     QTemporaryDir dossier_;
