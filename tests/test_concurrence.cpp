@@ -141,5 +141,6 @@ TEST_F(Concurrence, DeuxPaquetsCommencesEnsemble) {
         ++copies;
         EXPECT_NO_THROW(bd::decompter_sauvegarde(paquet / nom)) << nom;
     }
-    EXPECT_EQ(copies, faits);
+    // However many runs completed, the package holds one copy of the base.
+    EXPECT_EQ(copies, 1);
 }

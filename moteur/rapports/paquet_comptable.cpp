@@ -221,23 +221,39 @@ unsigned nombre_de_fils(unsigned demande, std::size_t nb_docs) {
 }
 
 // What a run leaves under its own names when it stops half way: files being
-// written ("….en_cours", with the rollback journal of a base copy), and a
+// written ("<name>.<16 hexadecimal digits>.en_cours", with the rollback
+// journal of a base copy and the workbook's rewritten numbers), and a
 // read-me being written whole (".LISEZMOI.txt.XXXXXX").
 bool fichier_en_cours(const std::string& nom) {
-    static const std::regex lisezmoi(std::string(R"(\.)") + LISEZMOI + R"(\.[A-Za-z0-9]{6})");
-    return nom.ends_with(".en_cours") || nom.ends_with(".en_cours-journal") || std::regex_match(nom, lisezmoi);
+    static const std::regex en_cours(R"(.+\.[0-9a-f]{16}\.en_cours(-journal|\.nombres\.en_cours)?)");
+    return std::regex_match(nom, en_cours) || plateforme::est_temporaire_de(nom, LISEZMOI);
+}
+
+// A copy of the base a run of the package wrote: "Donnees au 2026-01-05.db",
+// or with the "_2" a copy beside an earlier one took.
+bool copie_de_base(const std::string& nom) {
+    static const std::regex copie(R"(Donnees au \d{4}-\d{2}-\d{2}(_\d+)?\.db)");
+    return std::regex_match(nom, copie);
+}
+
+// The package holds one copy of the base: the new one is written first, so a
+// stop never leaves none, then the earlier runs' copies go, and the new one
+// takes the plain name when it had to take another.
+fs::path copier_la_base(bd::Connexion& conn, const fs::path& dossier, const std::string& nom_copie) {
+    fs::path copie = bd::sauvegarder(conn, dossier / fs::path(nom_copie));
+    const std::string ecrite = copie.filename().string();
+    plateforme::retirer_restes(copie, [&](const std::string& nom) { return nom != ecrite && copie_de_base(nom); });
+    if (ecrite != nom_copie && plateforme::renommer_sans_ecraser(copie, dossier / fs::path(nom_copie))) {
+        copie = dossier / fs::path(nom_copie);
+    }
+    return copie;
 }
 
 }  // namespace
 
 void retirer_restes(const fs::path& dossier_paquet) {
     for (const fs::path& d : {dossier_paquet, dossier_paquet / fs::path(SOUS_DOSSIER_PDF)}) {
-        std::error_code ec;
-        for (fs::directory_iterator it(d, ec), fin; !ec && it != fin; it.increment(ec)) {
-            std::error_code ec_type;
-            if (!it->is_regular_file(ec_type) || it->is_symlink(ec_type)) continue;
-            if (fichier_en_cours(it->path().filename().string())) fs::remove(it->path(), ec_type);
-        }
+        plateforme::retirer_restes(d / fs::path(LISEZMOI), fichier_en_cours);
     }
 }
 
@@ -384,7 +400,7 @@ Paquet preparer(bd::Connexion& conn, const std::string& du, const std::string& a
     a.valeur = n_docs + 1;
     avancer(progression, a);
     conn.commit();
-    p.copie = bd::sauvegarder(conn, p.dossier / fs::path(nom_copie));
+    p.copie = copier_la_base(conn, p.dossier, nom_copie);
 
     a.etape = Avancement::Etape::Lisezmoi;
     avancer(progression, a);
