@@ -90,14 +90,19 @@ std::set<std::string> noms_dans(const fs::path& dossier) {
 }
 
 // One job as the user runs it, writing into `dossier`; what it leaves there
-// when it ends.
+// when it ends, from what was there before it ran.
 struct Travail {
     const char* nom;
     std::string cible;  // the file whose leftovers the user's look alike
     std::function<void(bd::Connexion&, const fs::path& dossier)> faire;
-    std::function<std::set<std::string>(bd::Connexion&, const fs::path& dossier)> produits;
+    std::function<std::set<std::string>(bd::Connexion&, const fs::path& dossier, const std::set<std::string>& avant)>
+        produits;
     bool paquet = false;
 };
+
+auto seul(const std::string& nom) {
+    return [nom](bd::Connexion&, const fs::path&, const std::set<std::string>&) { return std::set<std::string>{nom}; };
+}
 
 class RestesEcriture : public test::EnvironnementTest {
 protected:
@@ -153,12 +158,13 @@ protected:
     void verifier_apres(const Travail& t, const fs::path& dossier, const std::vector<FichierUtilisateur>& siens,
                         std::int64_t n) {
         SCOPED_TRACE(std::string(t.nom) + ", arrêt à l'appel " + std::to_string(n));
+        const std::set<std::string> avant = noms_dans(dossier);
         {
             bd::Connexion c = ouvrir();
             ASSERT_NO_THROW(t.faire(c, dossier));
         }
         bd::Connexion c = ouvrir();
-        std::set<std::string> attendus = t.produits(c, dossier);
+        std::set<std::string> attendus = t.produits(c, dossier, avant);
         for (const FichierUtilisateur& f : siens) {
             attendus.insert(f.nom);
             const fs::path chemin = dossier / f.nom;
@@ -208,7 +214,7 @@ TEST_F(RestesEcriture, ClasseurArreteAChaqueAppel) {
                                 rapport_xlsx::generer(c, DU, AU, d, {rapport_xlsx::TOUS.begin(), rapport_xlsx::TOUS.end()},
                                                       "Rapport.xlsx");
                             },
-                            [](bd::Connexion&, const fs::path&) { return std::set<std::string>{"Rapport.xlsx"}; }});
+                            seul("Rapport.xlsx")});
 }
 
 TEST_F(RestesEcriture, PdfDeLApercuArreteAChaqueAppel) {
@@ -218,34 +224,43 @@ TEST_F(RestesEcriture, PdfDeLApercuArreteAChaqueAppel) {
                                 app::apercu::ApercuFacture apercu(c, facture);
                                 apercu._ecrire_pdf(d / "Facture.pdf");
                             },
-                            [](bd::Connexion&, const fs::path&) { return std::set<std::string>{"Facture.pdf"}; }});
+                            seul("Facture.pdf")});
 }
 
 TEST_F(RestesEcriture, CsvArreteAChaqueAppel) {
     arreter_a_chaque_appel({"CSV", "Mes clients.csv",
                             [](bd::Connexion& c, const fs::path& d) { echange::exporter(c, "clients", d / "Mes clients.csv"); },
-                            [](bd::Connexion&, const fs::path&) { return std::set<std::string>{"Mes clients.csv"}; }});
+                            seul("Mes clients.csv")});
 }
 
-// The package also holds one copy of the base, whatever run wrote it, and
-// its PDFs folder holds the documents' PDFs alone.
+// The package's copy of the base: a run stopped before the end leaves none
+// beside the one of a package made whole (which the accountant may hold),
+// and every copy there opens; its PDFs folder holds the documents' PDFs
+// alone.
 TEST_F(RestesEcriture, PaquetArreteAChaqueAppel) {
     arreter_a_chaque_appel(
         {"paquet", "LISEZMOI.txt",
          [](bd::Connexion& c, const fs::path&) { paquet_comptable::preparer(c, DU, AU, app::rapports::ecrire_pdf_document); },
-         [](bd::Connexion& c, const fs::path& d) {
-             const std::string nom = d.filename().string();
+         [](bd::Connexion& c, const fs::path& d, const std::set<std::string>& avant) {
              std::set<std::string> pdfs;
              for (const auto& doc : paquet_comptable::documents(c, DU, AU)) pdfs.insert(doc.fichier);
              EXPECT_EQ(noms_dans(d / paquet_comptable::SOUS_DOSSIER_PDF), pdfs);
-             std::string copie;
-             for (const std::string& n : noms_dans(d)) {
-                 if (n.starts_with("Donnees au " + horloge::aujourdhui().toString(Qt::ISODate).toStdString())) copie = n;
+             const std::string copie = "Donnees au " + horloge::aujourdhui().toString(Qt::ISODate).toStdString();
+             // The copies of packages made whole before stay; this run's goes beside them.
+             std::set<std::string> attendus{d.filename().string() + " — Rapport.xlsx",
+                                            std::string(paquet_comptable::SOUS_DOSSIER_PDF), "LISEZMOI.txt"};
+             std::string libre = copie + ".db";
+             for (int n = 2; avant.count(libre) != 0; ++n) {
+                 attendus.insert(libre);
+                 libre = copie + "_" + std::to_string(n) + ".db";
              }
-             EXPECT_NO_THROW(bd::verifier_sauvegarde(d / copie)) << copie;
-             return std::set<std::string>{nom + " — Rapport.xlsx", std::string(paquet_comptable::SOUS_DOSSIER_PDF),
-                                          "Donnees au " + horloge::aujourdhui().toString(Qt::ISODate).toStdString() + ".db",
-                                          "LISEZMOI.txt"};
+             attendus.insert(libre);
+             for (const std::string& n : attendus) {
+                 if (n.starts_with(copie)) {
+                     EXPECT_NO_THROW(bd::verifier_sauvegarde(d / n)) << n;
+                 }
+             }
+             return attendus;
          },
          true});
 }

@@ -195,7 +195,8 @@ TEST_F(SequenceCoffre, CoffreRemisEnArriereDitAChaqueDemarrage) {
     };
     const auto changer = [&](test::DemandesScriptees& d) {
         d.saisir(QString::fromUtf8(MDP)).saisir(QString::fromUtf8(NOUVEAU)).saisir(QString::fromUtf8(NOUVEAU));
-        d.cliquer(QMessageBox::Ok);
+        // Then quit without the backup offered at closing.
+        d.cliquer(QMessageBox::Ok).cliquer(QMessageBox::No);
     };
     for (const Cas& k : cas) {
         SCOPED_TRACE(k.nom);
@@ -208,7 +209,7 @@ TEST_F(SequenceCoffre, CoffreRemisEnArriereDitAChaqueDemarrage) {
         if (k.mot_de_passe_change) {
             const Demarrage r = demarrer({}, [](app::FenetrePrincipale& f) { f._coffre_changer_mdp(); }, changer);
             ASSERT_EQ(r.code, 42);
-            ASSERT_EQ(r.boites.size(), 1U);
+            ASSERT_EQ(r.boites.size(), 2U);
             EXPECT_EQ(r.boites[0].texte, "Mot de passe changé ✅ — la feuille de secours, elle, reste la même.");
             ASSERT_FALSE(coffre::deverrouiller(std::string(MDP)));
         } else {

@@ -229,24 +229,15 @@ bool fichier_en_cours(const std::string& nom) {
     return std::regex_match(nom, en_cours) || plateforme::est_temporaire_de(nom, LISEZMOI);
 }
 
-// A copy of the base a run of the package wrote: "Donnees au 2026-01-05.db",
-// or with the "_2" a copy beside an earlier one took.
-bool copie_de_base(const std::string& nom) {
-    static const std::regex copie(R"(Donnees au \d{4}-\d{2}-\d{2}(_\d+)?\.db)");
-    return std::regex_match(nom, copie);
-}
-
-// The package holds one copy of the base: the new one is written first, so a
-// stop never leaves none, then the earlier runs' copies go, and the new one
-// takes the plain name when it had to take another.
-fs::path copier_la_base(bd::Connexion& conn, const fs::path& dossier, const std::string& nom_copie) {
-    fs::path copie = bd::sauvegarder(conn, dossier / fs::path(nom_copie));
-    const std::string ecrite = copie.filename().string();
-    plateforme::retirer_restes(copie, [&](const std::string& nom) { return nom != ecrite && copie_de_base(nom); });
-    if (ecrite != nom_copie && plateforme::renommer_sans_ecraser(copie, dossier / fs::path(nom_copie))) {
-        copie = dossier / fs::path(nom_copie);
+// The first free name for the copy: "Donnees au 2026-01-05.db", else with
+// "_2", "_3"… beside the copies of the packages made before.
+fs::path copie_libre(const fs::path& dossier, const std::string& nom_copie) {
+    const fs::path voulu = dossier / fs::path(nom_copie);
+    if (!plateforme::existe(voulu)) return voulu;
+    for (unsigned long n = 2;; ++n) {
+        fs::path candidat = dossier / fs::path(voulu.stem().string() + "_" + std::to_string(n) + voulu.extension().string());
+        if (!plateforme::existe(candidat)) return candidat;
     }
-    return copie;
 }
 
 }  // namespace
@@ -400,7 +391,11 @@ Paquet preparer(bd::Connexion& conn, const std::string& du, const std::string& a
     a.valeur = n_docs + 1;
     avancer(progression, a);
     conn.commit();
-    p.copie = copier_la_base(conn, p.dossier, nom_copie);
+    // The copy takes its name last, once the read-me that names it is
+    // written: a run stopped before leaves it under a name of its own, which
+    // the next run removes, and never a second copy beside a package's own.
+    const fs::path provisoire = bd::sauvegarder(conn, p.dossier / fs::path(noms_fichiers::nom_en_cours(nom_copie)));
+    p.copie = copie_libre(p.dossier, nom_copie);
 
     a.etape = Avancement::Etape::Lisezmoi;
     avancer(progression, a);
@@ -409,6 +404,10 @@ Paquet preparer(bd::Connexion& conn, const std::string& du, const std::string& a
         p.lisezmoi, "\xEF\xBB\xBF" + texte_lisezmoi(nom, jour, fermeture::est_exercice_ferme(conn, du, au),
                                              p.copie.filename().string(), rapport::regimes_periode(conn, du, au)),
         fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+    if (!plateforme::renommer_sans_ecraser(provisoire, p.copie)) {
+        throw ErreurFichier("La copie des données n'a pas pu prendre son nom dans le paquet.", p.copie);
+    }
+    plateforme::synchroniser(p.dossier);
 
     a.etape = Avancement::Etape::Fini;
     a.valeur = n_docs + 2;

@@ -397,6 +397,15 @@ Connexion& Connexion::operator=(Connexion&& autre) noexcept {
 
 Connexion::~Connexion() { fermer(); }
 
+namespace {
+// SQLite counts every allocation under one lock of the whole process unless
+// told not to: threads that each read through their own connection (the
+// year-end package's PDFs) would wait on one another at every statement.
+// Set before SQLite's first use, as the library loads; nothing reads those
+// counts.
+const bool sans_statistiques_memoire = [] { return sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK; }();
+}  // namespace
+
 Connexion Connexion::ouvrir(const fs::path& chemin, bool lecture_seule) {
     sqlite3* db = nullptr;
     // An in-memory base has no file to protect; preparing one would leave
