@@ -217,6 +217,28 @@ TEST_F(SequenceCoffre, CoffreRemisEnArriereDitAChaqueDemarrage) {
         }
         test::ecrire_fichier(fichier_coffre(), coffre_copie);
         if (k.avec_la_base) test::ecrire_fichier(bd(), base_copie);
+        if (k.mot_de_passe_change) {
+            // The new password refused says what the journal knows, before the old one opens.
+            QString refus;
+            test::DemandesScriptees d;
+            d.executer_avec([&](QDialog& dlg) {
+                auto& u = dynamic_cast<DialogueDeverrouillage&>(dlg);
+                u.mdp->setText(QString::fromUtf8(NOUVEAU));
+                u.b_ouvrir->click();
+                refus = u.lbl_etat->text();
+                u.mdp->setText(QString::fromUtf8(MDP));
+                u.b_ouvrir->click();
+                return u.result();
+            });
+            d.cliquer(QString::fromUtf8(CONTINUER));
+            EXPECT_EQ(lancer(), 42);
+            bd::CLE_SESSION.effacer();
+            EXPECT_TRUE(refus.endsWith(QStringLiteral(
+                "\nLe journal note un changement de mot de passe le 2026-03-15 à 09 h 00 que le fichier du coffre ne "
+                "connaît pas : ce fichier a peut-être été remis en arrière. Essayez votre ancien mot de passe, ou votre "
+                "clé de secours.")))
+                << refus.toStdString();
+        }
         dit_jusqu_a_confirmation(TITRE_COFFRE, k.texte + QStringLiteral("\n\n"), "fichier du coffre remis en arrière\t",
                                  [&] {
                                      // The password chosen since stays refused; the old one opened.

@@ -139,16 +139,28 @@ Classeur::Classeur(fs::path cible)
       temporaire_(nom_temporaire(cible_)),
       tenu_(temporaire_),
       wb_(workbook_new(temporaire_.c_str())) {
-    if (wb_ == nullptr) echec_ecriture(cible_, "mémoire insuffisante");
+    if (wb_ == nullptr) {
+        abandonner_fichier(temporaire_);
+        echec_ecriture(cible_, "mémoire insuffisante");
+    }
     // Made at the program's moment, like everything it dates: the same data
     // on the same day give the same bytes.
     lxw_doc_properties proprietes{};
     proprietes.created = static_cast<time_t>(horloge::maintenant().toSecsSinceEpoch());
-    verifier(workbook_set_properties(wb_, &proprietes), cible_);
+    try {
+        verifier(workbook_set_properties(wb_, &proprietes), cible_);
+    } catch (...) {
+        lxw_workbook_free(wb_);
+        abandonner_fichier(temporaire_);
+        throw;
+    }
 }
 
 Classeur::~Classeur() {
-    if (wb_ != nullptr) lxw_workbook_free(wb_);
+    if (wb_ == nullptr) return;
+    // Never saved (a cancel, a failure): nothing of it stays.
+    lxw_workbook_free(wb_);
+    abandonner_fichier(temporaire_);
 }
 
 Feuille Classeur::ajouter_feuille(const std::string& nom) {

@@ -815,6 +815,20 @@ std::string date_lisible(const std::string& iso) {
 }
 }  // namespace
 
+std::optional<std::string> changement_inconnu_du_coffre(const fs::path& dossier) noexcept {
+    try {
+        if (!actif(dossier)) return std::nullopt;
+        const std::optional<Json> coffre = coffre_lisible(dossier);
+        const std::optional<AncreCoffre> ancre = coffre ? ancre_de(*coffre) : std::nullopt;
+        if (!ancre) return std::nullopt;
+        const Parcours p = parcourir_sans_echec(chemin_journal(dossier), {}, ancre->journal.lignes);
+        if (!p.suite.mot_de_passe_le.empty()) return date_lisible(p.suite.mot_de_passe_le);
+    } catch (...) {
+        // No hint then.
+    }
+    return std::nullopt;
+}
+
 std::string constat(const VerdictJournal& v) {
     const std::string n = std::to_string(v.ligne);
     switch (v.atteinte) {

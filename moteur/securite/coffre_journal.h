@@ -97,6 +97,13 @@ void journaliser_fermeture(bd::Connexion& conn, const std::filesystem::path& dos
 // a base put back could no longer be seen. Nothing otherwise, in a
 // consultation, or without the connection's key. Reads only; never fails.
 std::optional<VerdictJournal> donnees_en_arriere(bd::Connexion& conn, const std::filesystem::path& dossier = {}) noexcept;
+// Before any secret opened the vault: when (as "2026-05-10 à 17 h 40") a
+// password change the journal holds past the vault file's seal was made, when a vault file put back does
+// not know the password chosen since (the new one is refused, the old one
+// opens). Nothing otherwise. The journal's text alone says it, so it is a
+// hint to give with a refusal, never a proof. Reads only; never fails.
+std::optional<std::string> changement_inconnu_du_coffre(const std::filesystem::path& dossier = {}) noexcept;
+
 // The user, told so, keeps the company as it stands: the choice is
 // journaled (`sceau_refait`, with what was found), the vault file's seal is
 // made again over the journal and the base as they are, and the base is
