@@ -4,6 +4,7 @@
 #include "moteur/documents/factures.h"
 
 #include <algorithm>
+#include <map>
 
 namespace moteur::notes_credit {
 
@@ -18,7 +19,7 @@ Reference reference_de(const bd::Ligne& l) {
 std::optional<bd::Ligne> lien(bd::Connexion& conn, std::int64_t note_id) {
     return conn.premiere(
         "SELECT f.id, f.numero, f.date_emission, f.total, f.statut, f.client_id, f.regime_fige, "
-        "f.no_tps_fige, f.no_tvq_fige, f.exoneration_figee, n.client_id AS client_note, "
+        "f.no_tps_fige, f.no_tvq_fige, f.exoneration_figee, n.client_id AS client_note, n.statut AS statut_note, "
         "EXISTS (SELECT 1 FROM facture_taxe t WHERE t.facture_id = f.id) AS taxee "
         "FROM facture n JOIN facture f ON f.id = n.facture_liee_id "
         "WHERE n.id=? AND n.type_doc='note_credit' AND f.type_doc='facture' AND f.statut IN ('emise','payee')",
@@ -80,6 +81,17 @@ std::optional<std::string> refus_sans_credit(const std::vector<taxes::LigneTaxab
            " avant taxes. Tapez ses prix en négatif, comme la note les imprime.";
 }
 
+// Why a credit-note draft dated `date` cannot be issued against its
+// invoice: it would adjust, in an earlier return, a sale not yet made. An
+// issued credit note is left as it was issued.
+std::optional<std::string> refus_date(const bd::Ligne& facture, const std::string& date) {
+    const std::string emise = facture["date_emission"].texte();
+    if (facture["statut_note"].texte() != "brouillon" || date.empty() || date >= emise) return std::nullopt;
+    return "Cette note de crédit est datée du " + date + ", avant la facture " + facture["numero"].texte() +
+           " qu'elle crédite, émise le " + emise + " : une note de crédit ne précède jamais sa facture. Datez-la du " +
+           emise + " ou d'après.";
+}
+
 // One tax as the invoice froze it, and what its issued credit notes already
 // gave back of it.
 struct TaxeFacturee {
@@ -129,6 +141,99 @@ std::string phrase_taxe_depassee(const std::string& numero, const TaxeFacturee& 
            en_dollars(calcule) + " : réduisez-la avant de l'émettre.";
 }
 
+// What the invoice's taxable lines of articles bore, by article, with what
+// each article was exempt of at the invoice's issue.
+struct ArticleFacture {
+    Decimal montant;
+    taxes::CodesExemptes codes;
+    bool figee = false;
+};
+
+// For an invoice issued before its lines were frozen: the articles whose
+// exemption of `code` the frozen base of that tax tells, the fewest changes
+// from today's exemptions that give exactly that base. Today's stay when
+// no choice gives it (or when too many articles make the search long).
+void deduire_de_la_base(const std::vector<taxes::LigneTaxable>& lignes, std::map<std::int64_t, ArticleFacture>& articles,
+                        const std::string& code, const Decimal& base) {
+    std::vector<ArticleFacture*> inconnus;
+    Decimal connue;
+    for (const taxes::LigneTaxable& l : lignes) {
+        if (l.nature != "taxable") continue;
+        if (!l.article_id || *l.article_id == 0) connue += l.montant;
+    }
+    for (auto& [id, a] : articles) {
+        if (!a.figee) inconnus.push_back(&a);
+        else if (a.codes.count(code) == 0) connue += a.montant;
+    }
+    constexpr std::size_t PLUS_GRAND = 16;
+    if (inconnus.empty() || inconnus.size() > PLUS_GRAND) return;
+    std::optional<std::uint32_t> meilleur;
+    int moins_de_changements = 0;
+    for (std::uint32_t choix = 0; choix < (1u << inconnus.size()); ++choix) {
+        Decimal somme = connue;
+        int changements = 0;
+        for (std::size_t i = 0; i < inconnus.size(); ++i) {
+            const bool exempte = (choix >> i) & 1u;
+            if (!exempte) somme += inconnus[i]->montant;
+            if (exempte != (inconnus[i]->codes.count(code) > 0)) ++changements;
+        }
+        if (somme != base || (meilleur && changements >= moins_de_changements)) continue;
+        meilleur = choix;
+        moins_de_changements = changements;
+    }
+    if (!meilleur) return;
+    for (std::size_t i = 0; i < inconnus.size(); ++i) {
+        if ((*meilleur >> i) & 1u) inconnus[i]->codes.insert(code);
+        else inconnus[i]->codes.erase(code);
+    }
+}
+
+// What each article an invoice bore was exempt of at its issue: as its lines
+// froze it; for lines issued before that, as its frozen tax bases show it.
+std::map<std::int64_t, taxes::CodesExemptes> exemptions_facturees(bd::Connexion& conn, std::int64_t facture_id) {
+    const std::vector<taxes::LigneTaxable> lignes = taxes::lignes_taxables(
+        conn.executer("SELECT nature, montant, article_id, exemptions_figees FROM ligne_facture WHERE facture_id=?",
+                      {facture_id})
+            .lignes);
+    std::map<std::int64_t, ArticleFacture> articles;
+    for (const taxes::LigneTaxable& l : lignes) {
+        if (!l.article_id || *l.article_id == 0) continue;
+        ArticleFacture& a = articles[*l.article_id];
+        if (l.exemptions_figees) {
+            a.codes = *l.exemptions_figees;
+            a.figee = true;
+        }
+        if (l.nature == "taxable") a.montant += l.montant;
+    }
+    bool a_deduire = false;
+    for (auto& [id, a] : articles) {
+        if (a.figee) continue;
+        a.codes = taxes::exemptions_de_ligne(conn, {"taxable", Decimal(), id});
+        a_deduire = true;
+    }
+    if (a_deduire) {
+        conn.pour_chaque("SELECT code_fige, montant_base FROM facture_taxe WHERE facture_id=? AND montant_base IS NOT NULL",
+                         {facture_id}, [&](const bd::Ligne& l) {
+                             deduire_de_la_base(lignes, articles, l[0].texte(), l[1].decimal());
+                         });
+    }
+    std::map<std::int64_t, taxes::CodesExemptes> codes;
+    for (const auto& [id, a] : articles) codes.emplace(id, a.codes);
+    return codes;
+}
+
+// The credit note's lines, each of an article its invoice bore carrying what
+// that article was exempt of on the invoice.
+std::vector<taxes::LigneTaxable> lignes_de_la_facture(bd::Connexion& conn, std::int64_t facture_id,
+                                                      std::vector<taxes::LigneTaxable> lignes) {
+    const std::map<std::int64_t, taxes::CodesExemptes> facturees = exemptions_facturees(conn, facture_id);
+    for (taxes::LigneTaxable& l : lignes) {
+        if (!l.article_id) continue;
+        if (const auto it = facturees.find(*l.article_id); it != facturees.end()) l.exemptions_figees = it->second;
+    }
+    return lignes;
+}
+
 // A credit note's taxes from what its invoice froze: each tax the invoice
 // charged, on the credited lines that bear it, within what is left of it.
 taxes::TaxesDocument taxes_rendues(bd::Connexion& conn, const bd::Ligne& facture,
@@ -141,8 +246,9 @@ taxes::TaxesDocument taxes_rendues(bd::Connexion& conn, const bd::Ligne& facture
     for (const taxes::LigneTaxable& l : lignes) credit += l.montant;
     r.refus = refus_avant_taxes(conn, id, credit);
     if (r.refus) return r;
+    const std::vector<taxes::LigneTaxable> credites = lignes_de_la_facture(conn, id, lignes);
     for (const TaxeFacturee& t : taxes_facturees(conn, id)) {
-        const Decimal base = taxes::base_de_taxe(conn, lignes, t.taux.code);
+        const Decimal base = taxes::base_de_taxe(conn, credites, t.taux.code);
         if (base <= Decimal()) continue;
         taxes::TaxeCalculee rendue = taxes::calculer(base, {t.taux}).front();
         const std::optional<Decimal> montant = t.rendu_sur(base, rendue.montant);
@@ -184,18 +290,28 @@ taxes::TaxesDocument taxes_du_document(bd::Connexion& conn, std::string_view typ
                                        std::optional<std::int64_t> document_id,
                                        const std::vector<taxes::LigneTaxable>& lignes, const std::string& date,
                                        std::optional<std::int64_t> client_id) {
+    const auto refuse = [](std::string refus) {
+        taxes::TaxesDocument r;
+        r.refus = std::move(refus);
+        return r;
+    };
     if (type_doc == "note_credit") {
-        if (auto refus = refus_sans_credit(lignes)) {
-            taxes::TaxesDocument r;
-            r.refus = std::move(refus);
-            return r;
-        }
+        if (auto refus = refus_sans_credit(lignes)) return refuse(std::move(*refus));
     }
     if (document_id) {
-        if (const std::optional<bd::Ligne> facture = lien(conn, *document_id))
+        if (const std::optional<bd::Ligne> facture = lien(conn, *document_id)) {
+            if (auto refus = refus_date(*facture, date)) return refuse(std::move(*refus));
             return taxes_rendues(conn, *facture, lignes);
+        }
     }
     return taxes::taxes_document(conn, lignes, date, client_id);
+}
+
+std::vector<taxes::LigneTaxable> lignes_a_taxer(bd::Connexion& conn, std::int64_t document_id,
+                                               std::vector<taxes::LigneTaxable> lignes) {
+    const std::optional<bd::Ligne> facture = lien(conn, document_id);
+    if (!facture) return lignes;
+    return lignes_de_la_facture(conn, (*facture)["id"].entier(), std::move(lignes));
 }
 
 std::string phrase_sans_taxes(bd::Connexion& conn, std::optional<std::int64_t> document_id, const std::string& date) {
@@ -222,6 +338,13 @@ std::string condition_credits(std::string_view facture) {
     // type's or the status's index instead.
     return "n.facture_liee_id = " + std::string(facture) + " AND +n.type_doc = 'note_credit' "
            "AND +n.statut IN ('emise','payee')";
+}
+
+std::string date_de_fourniture(std::string_view document) {
+    const std::string d(document);
+    return "COALESCE((SELECT fi.date_emission FROM facture fi WHERE fi.id = " + d + ".facture_liee_id AND " + d +
+           ".type_doc = 'note_credit' AND fi.type_doc = 'facture' AND fi.statut <> 'brouillon'), " + d +
+           ".date_emission)";
 }
 
 Decimal montant_montre(std::string_view type_doc, const Decimal& montant) {
