@@ -1,0 +1,789 @@
+// Years of a company lived at random, with fixed seeds, through the engine's
+// own operations: registrations that start and end (the settings' change of
+// regime), invoices and credit notes on both sides of each change, rates
+// that change on a date, exemptions of clients and articles changed after
+// issue, payments, expenses, fiscal years of any start month closed and
+// reopened. After each year, every report of the year and of its quarters
+// is read back from its file and each figure is checked against a small
+// model of the rules (tests/support/modele_fiscal), which never calls the
+// engine's tax code: every report must then tell the same story.
+//
+// ZELO_VIE_GRAINES=N lives N seeds rather than the suite's few, and
+// ZELO_VIE_ANNEES=N that many years each (bench/README.md).
+
+#include "support/configuration.h"
+#include "support/environnement.h"
+#include "support/lecture_rapports.h"
+#include "support/modele_fiscal.h"
+
+#include "moteur/commun/erreurs.h"
+#include "moteur/commun/horloge.h"
+#include "moteur/demarrage/premier_demarrage.h"
+#include "moteur/documents/enregistrement.h"
+#include "moteur/documents/factures.h"
+#include "moteur/documents/fermeture.h"
+#include "moteur/documents/notes_credit.h"
+#include "moteur/documents/taxes.h"
+#include "moteur/documents/vues_listes.h"
+#include "moteur/fiches/catalogue.h"
+#include "moteur/fiches/clients.h"
+#include "moteur/fiches/depenses.h"
+#include "moteur/rapports/rapport.h"
+#include "moteur/rapports/rapport_xlsx.h"
+
+#include <QDate>
+
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace moteur;
+namespace fs = std::filesystem;
+namespace m = test::modele;
+
+namespace {
+
+Decimal D(const char* texte) { return Decimal::depuis_texte(texte); }
+std::string iso(const QDate& d) { return d.toString(Qt::ISODate).toStdString(); }
+QDate jour_de(const std::string& d) { return QDate::fromString(QString::fromStdString(d), Qt::ISODate); }
+
+// Cases the program still gets wrong, being mended apart: the generator
+// leaves each out while its switch is off.
+struct Cas {
+    // A credit note dated on the other side of a change of regime than its invoice.
+    bool notes_de_part_et_d_autre = false;
+    // An article's exemptions changed once it is on an issued invoice.
+    bool articles_changes_apres_emission = false;
+    // A change of regime dated inside a closed year, which must be refused.
+    bool regime_dans_annee_fermee = false;
+};
+
+// The same draws on every machine: splitmix64.
+class Hasard {
+public:
+    explicit Hasard(std::uint64_t graine) : etat_(graine) {}
+    std::uint64_t suivant() {
+        std::uint64_t z = (etat_ += 0x9E3779B97F4A7C15ULL);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+        return z ^ (z >> 31);
+    }
+    // From a to b, both included.
+    int entre(int a, int b) { return a + static_cast<int>(suivant() % static_cast<std::uint64_t>(b - a + 1)); }
+    bool chance(int pourcent) { return entre(1, 100) <= pourcent; }
+    // An amount in cents, from a to b cents.
+    Decimal cents(std::int64_t a, std::int64_t b) {
+        const std::int64_t c = a + static_cast<std::int64_t>(suivant() % static_cast<std::uint64_t>(b - a + 1));
+        return Decimal(c) / Decimal(100);
+    }
+    template <class T> const T& parmi(const std::vector<T>& v) { return v.at(suivant() % v.size()); }
+
+private:
+    std::uint64_t etat_;
+};
+
+std::string texte_codes(const std::set<std::string>& codes) {
+    std::string t;
+    for (const std::string& c : codes) t += (t.empty() ? "" : "+") + c;
+    return t.empty() ? "aucune" : t;
+}
+
+struct Client {
+    std::int64_t id = 0;
+    clients::Fiche fiche;
+    std::set<std::string> exempt;
+};
+
+struct Article {
+    std::int64_t id = 0;
+    std::string code;
+    std::set<std::string> exempt;
+    bool sur_une_facture = false;
+};
+
+struct Annee {
+    std::string debut;
+    std::string fin;
+    std::optional<std::int64_t> fermee;  // the closed year's id
+};
+
+// One figure as a report gives it, and what the model says.
+struct Releve {
+    std::vector<std::string> ecarts;
+
+    void comparer(const std::string& ou, const std::optional<Decimal>& lu, const Decimal& attendu,
+                  bool absent_si_zero = false) {
+        if (!lu) {
+            if (absent_si_zero && attendu.est_zero()) return;
+            ecarts.push_back(ou + " : introuvable, attendu " + attendu.texte_fixe());
+            return;
+        }
+        if (*lu != attendu) ecarts.push_back(ou + " : lu " + lu->texte_fixe() + ", attendu " + attendu.texte_fixe());
+    }
+};
+
+// The figure of a return line, by its box number in column A.
+std::optional<Decimal> case_declaration(const test::FeuilleLue& f, const std::string& numero) {
+    for (const std::string& ref : f.references()) {
+        const auto [ligne, colonne] = test::position_cellule(ref);
+        if (colonne == 1 && f.texte(ref) == numero) return test::cellule_argent(f, test::reference(ligne, 3));
+    }
+    return std::nullopt;
+}
+
+class Vie {
+public:
+    Vie(bd::Connexion& conn, std::uint64_t graine, const fs::path& dossier, Cas cas)
+        : conn_(conn), hasard_(graine), graine_(graine), dossier_(dossier), cas_(cas) {}
+
+    // Lives `annees` fiscal years; returns what went wrong, with the
+    // operations that led there.
+    std::string vivre(int annees) {
+        try {
+            demarrer();
+            while (true) {
+                aujourdhui_ = aujourdhui_.addDays(hasard_.entre(1, 9));
+                if (aujourdhui_ > jour_de(annees_.back().fin)) {
+                    bilan_annee(annees_.size() - 1);
+                    if (!releve_.ecarts.empty() || static_cast<int>(annees_.size()) == annees) break;
+                    nouvelle_annee();
+                }
+                horloge::fixer(QDateTime(aujourdhui_, QTime(10, 0)));
+                agir();
+                if (!releve_.ecarts.empty()) break;
+            }
+        } catch (const std::exception& e) {
+            releve_.ecarts.push_back(std::string("exception : ") + e.what());
+        }
+        if (releve_.ecarts.empty() && !std::getenv("ZELO_VIE_JOURNAL")) return {};
+        std::ostringstream o;
+        o << "graine " << graine_ << "\n";
+        for (const std::string& e : releve_.ecarts) o << "  ÉCART " << e << "\n";
+        o << "opérations :\n";
+        for (const std::string& j : journal_) o << "  " << j << "\n";
+        return o.str();
+    }
+
+private:
+    std::string aujourd() const { return iso(aujourdhui_); }
+    void noter(const std::string& texte) { journal_.push_back(aujourd() + " " + texte); }
+
+    // ------------------------------------------------------------ set-up
+
+    void demarrer() {
+        const int mois_fin = hasard_.entre(1, 12);
+        const QDate fin = QDate(2021, mois_fin, 1).addMonths(1).addDays(-1);
+        aujourdhui_ = fin.addDays(1);
+        annees_.push_back({aujourd(), iso(aujourdhui_.addYears(1).addDays(-1)), {}});
+        horloge::fixer(QDateTime(aujourdhui_, QTime(10, 0)));
+        const bool inscrit = hasard_.chance(50);
+        premier_demarrage::ReglagesDepart reglages;
+        reglages.mois_fin = fin.month();
+        reglages.jour_fin = fin.day();
+        premier_demarrage::appliquer_configuration(
+            conn_, test::configuration_assistant(inscrit ? "tps_tvq" : "sans", inscrit ? aujourd().c_str() : ""),
+            reglages);
+        conn_.commit();
+        monde_.regime_depuis(aujourd(), inscrit);
+        for (const taxes::TauxSaisi& t : taxes::taux_saisis(conn_)) {
+            if (t.taux) monde_.taux_depuis(t.code, t.date_debut, *t.taux);
+        }
+        noter(std::string("démarrage, ") + (inscrit ? "inscrite" : "petit fournisseur") + ", fin d'année " +
+              iso(fin).substr(5));
+        for (const std::set<std::string>& exempt :
+             std::vector<std::set<std::string>>{{}, {}, {"TVQ"}, {"TPS", "TVQ"}, {"TPS"}})
+            nouveau_client(exempt);
+        for (const std::set<std::string>& exempt : std::vector<std::set<std::string>>{{}, {"TVQ"}, {"TPS"}})
+            nouvel_article(exempt);
+    }
+
+    void nouvelle_annee() {
+        const QDate debut = jour_de(annees_.back().fin).addDays(1);
+        annees_.push_back({iso(debut), iso(debut.addYears(1).addDays(-1)), {}});
+    }
+
+    void ecrire_client(Client& c) {
+        c.fiche.exonere = !c.exempt.empty();
+        c.fiche.motif_exoneration = c.exempt.empty() ? "" : "Organisme public";
+        c.fiche.taxes_exonerees.assign(c.exempt.begin(), c.exempt.end());
+        c.id = clients::enregistrer(conn_, c.fiche, c.id ? std::optional(c.id) : std::nullopt);
+        conn_.commit();
+    }
+
+    void nouveau_client(const std::set<std::string>& exempt) {
+        Client c;
+        c.fiche.type_cli = "entreprise";
+        c.fiche.compagnie = "Client " + std::to_string(clients_.size() + 1);
+        c.fiche.adresse = "12 rue Principale, Lévis QC";
+        c.exempt = exempt;
+        ecrire_client(c);
+        clients_.push_back(c);
+        noter(c.fiche.compagnie + " exempt de " + texte_codes(exempt));
+    }
+
+    void nouvel_article(const std::set<std::string>& exempt) {
+        Article a;
+        a.code = "ART" + std::to_string(articles_.size() + 1);
+        catalogue::Article fiche;
+        fiche.code = a.code;
+        fiche.libelle_court = "Article " + a.code;
+        fiche.prix_unitaire = D("10.00");
+        a.id = catalogue::enregistrer_article(conn_, std::nullopt, fiche);
+        a.exempt = exempt;
+        taxes::poser_exemptions(conn_, "article", a.id, {exempt.begin(), exempt.end()}, std::string("Exempté"));
+        conn_.commit();
+        articles_.push_back(a);
+        noter("article " + a.code + " exempt de " + texte_codes(exempt));
+    }
+
+    // ------------------------------------------------------------ operations
+
+    void agir() {
+        struct Action {
+            int poids;
+            std::function<void()> faire;
+        };
+        const std::vector<Action> actions{
+            {34, [&] { facturer(); }},
+            {12, [&] { crediter(); }},
+            {3, [&] { crediter_sans_facture(); }},
+            {14, [&] { payer(); }},
+            {14, [&] { depenser(); }},
+            {3, [&] { changer_regime(); }},
+            {2, [&] { changer_taux(); }},
+            {4, [&] { changer_exemptions_client(); }},
+            {3, [&] { changer_exemptions_article(); }},
+            {2, [&] { rouvrir_une_annee(); }},
+            {2, [&] { ecrire_dans_une_annee_fermee(); }},
+        };
+        int total = 0;
+        for (const Action& a : actions) total += a.poids;
+        int tirage = hasard_.entre(1, total);
+        for (const Action& a : actions) {
+            if ((tirage -= a.poids) <= 0) return a.faire();
+        }
+    }
+
+    // A line of an invoice, as the editor saves it, and as the model sees it.
+    std::pair<factures::LigneSaisie, m::Ligne> ligne_au_hasard(int n) {
+        factures::LigneSaisie l;
+        l.description = "Travaux " + std::to_string(n);
+        const int sorte = hasard_.entre(1, 100);
+        if (sorte <= 20) {
+            // Sub-cent prices: the amount rounds to the cent.
+            l.quantite = Decimal(hasard_.entre(2, 7));
+            l.prix_unitaire = hasard_.cents(1, 20000) + D("0.005");
+        } else {
+            l.prix_unitaire = hasard_.cents(100, 300000);
+        }
+        m::Ligne ml;
+        if (sorte > 20 && sorte <= 55) {
+            Article& a = articles_.at(hasard_.suivant() % articles_.size());
+            l.article_id = a.id;
+            a.sur_une_facture = true;
+            ml.exemptions = a.exempt;
+        } else if (sorte > 90) {
+            l.nature = hasard_.chance(50) ? "detaxee" : "exoneree";
+        }
+        ml.taxable = l.nature == "taxable";
+        ml.montant = m::au_cent(l.quantite * l.prix_unitaire);
+        return {l, ml};
+    }
+
+    std::int64_t rediger(std::optional<std::int64_t> id, std::int64_t client_id, const std::string& type_doc,
+                         const std::vector<factures::LigneSaisie>& lignes) {
+        enregistrement::Document doc;
+        doc.facture_id = id;
+        doc.client_id = client_id;
+        doc.type_doc = type_doc;
+        doc.lignes = lignes;
+        const std::int64_t r = enregistrement::enregistrer_brouillon(conn_, doc).facture_id;
+        conn_.commit();
+        return r;
+    }
+
+    // The issue, checked document by document against the model: where a
+    // figure first goes wrong.
+    void emettre(std::int64_t id, m::Document attendu, const std::string& quoi) {
+        const factures::Emission e = factures::finaliser(conn_, id, aujourd());
+        attendu.echeance =
+            conn_.valeur("SELECT date_echeance FROM facture WHERE id=?", {id}).texte_opt().value_or("");
+        std::string taxes;
+        for (const auto& [code, t] : attendu.taxes) taxes += " " + code + " " + t.montant.texte_fixe();
+        noter(quoi + " " + e.numero + " (id " + std::to_string(id) + ") : " + attendu.sous_total.texte_fixe() +
+              taxes + " = " + attendu.total.texte_fixe());
+        releve_.comparer(e.numero + " sous-total", e.sous_total, attendu.sous_total);
+        releve_.comparer(e.numero + " total", e.total, attendu.total);
+        std::map<std::string, Decimal> figees;
+        conn_.pour_chaque("SELECT code_fige, montant FROM facture_taxe WHERE facture_id=?", {id},
+                          [&](const bd::Ligne& l) { figees[l[0].texte()] += l[1].decimal(); });
+        for (const std::string& code : m::CODES) {
+            const auto it = attendu.taxes.find(code);
+            const auto f = figees.find(code);
+            releve_.comparer(e.numero + " " + code, f == figees.end() ? std::nullopt : std::optional(f->second),
+                             it == attendu.taxes.end() ? Decimal() : it->second.montant, true);
+        }
+        monde_.ajouter(std::move(attendu));
+    }
+
+    void facturer() {
+        Client& c = clients_.at(hasard_.suivant() % clients_.size());
+        std::vector<factures::LigneSaisie> lignes;
+        std::vector<m::Ligne> modele;
+        for (int i = 0, n = hasard_.entre(1, 4); i < n; ++i) {
+            auto [l, ml] = ligne_au_hasard(i + 1);
+            lignes.push_back(l);
+            modele.push_back(ml);
+        }
+        const std::int64_t id = rediger(std::nullopt, c.id, "facture", lignes);
+        emettre(id, monde_.emettre(id, false, aujourd(), modele, c.exempt),
+                "facture à " + c.fiche.compagnie + " exempt de " + texte_codes(c.exempt));
+    }
+
+    // The invoices list's "Note de crédit…": the whole invoice, or some of
+    // its lines, each in part, as adjusted in the editor.
+    void crediter() {
+        std::vector<const m::Document*> candidates;
+        for (const m::Document& d : monde_.documents()) {
+            if (d.note) continue;
+            if (!cas_.notes_de_part_et_d_autre && monde_.inscrit_le(aujourd()) != monde_.inscrit_le(d.date)) continue;
+            for (std::size_t i = 0; i < d.lignes.size(); ++i) {
+                if (monde_.reste_ligne(d.id, static_cast<int>(i)) > Decimal()) {
+                    candidates.push_back(&d);
+                    break;
+                }
+            }
+        }
+        if (candidates.empty()) return facturer();
+        const m::Document& f = *hasard_.parmi(candidates);
+        const std::int64_t facture = f.id;
+        const std::int64_t client_id = *conn_.valeur("SELECT client_id FROM facture WHERE id=?", {facture}).entier_opt();
+        bool entiere = true;
+        for (std::size_t i = 0; i < f.lignes.size(); ++i)
+            entiere = entiere && monde_.reste_ligne(facture, static_cast<int>(i)) == f.lignes[i].montant;
+        const std::int64_t note = notes_credit::creer(conn_, facture);
+        conn_.commit();
+        std::vector<m::Ligne> modele;
+        if (entiere && hasard_.chance(40)) {
+            for (std::size_t i = 0; i < f.lignes.size(); ++i) {
+                m::Ligne l;
+                l.montant = f.lignes[i].montant;
+                l.origine = static_cast<int>(i);
+                modele.push_back(l);
+            }
+        } else {
+            const auto lues = conn_.executer("SELECT description, article_id, nature FROM ligne_facture "
+                                             "WHERE facture_id=? ORDER BY position, id",
+                                             {facture})
+                                  .lignes;
+            std::vector<factures::LigneSaisie> lignes;
+            for (std::size_t i = 0; i < f.lignes.size(); ++i) {
+                const Decimal reste = monde_.reste_ligne(facture, static_cast<int>(i));
+                if (reste <= Decimal() || (hasard_.chance(40) && !(lignes.empty() && i + 1 == f.lignes.size())))
+                    continue;
+                const std::int64_t cents = (reste * Decimal(100)).quantize(0).en_entier();
+                factures::LigneSaisie l;
+                l.description = lues.at(i)["description"].texte() + " (crédit)";
+                l.prix_unitaire = hasard_.chance(50) ? reste : hasard_.cents(1, cents);
+                l.article_id = lues.at(i)["article_id"].entier_opt();
+                l.nature = lues.at(i)["nature"].texte();
+                lignes.push_back(l);
+                m::Ligne ml;
+                ml.montant = l.prix_unitaire;
+                ml.origine = static_cast<int>(i);
+                modele.push_back(ml);
+            }
+            if (lignes.empty()) {
+                factures::supprimer_document(conn_, note);
+                conn_.commit();
+                return;
+            }
+            rediger(note, client_id, "note_credit", lignes);
+        }
+        emettre(note, monde_.crediter(note, facture, aujourd(), modele),
+                "note de crédit de la facture id " + std::to_string(facture));
+    }
+
+    // A credit note that names no invoice: taxes of its own date.
+    void crediter_sans_facture() {
+        Client& c = clients_.at(hasard_.suivant() % clients_.size());
+        auto [l, ml] = ligne_au_hasard(1);
+        l.quantite = Decimal(1);
+        l.prix_unitaire = hasard_.cents(100, 20000);
+        ml.montant = l.prix_unitaire;
+        const std::int64_t id = rediger(std::nullopt, c.id, "note_credit", {l});
+        emettre(id, monde_.emettre(id, true, aujourd(), {ml}, c.exempt),
+                "note de crédit sans facture à " + c.fiche.compagnie);
+    }
+
+    void payer() {
+        std::vector<std::int64_t> dues;
+        for (const m::Document& d : monde_.documents())
+            if (!d.note && monde_.solde(d.id) > Decimal()) dues.push_back(d.id);
+        if (dues.empty()) return depenser();
+        const std::int64_t id = hasard_.parmi(dues);
+        const Decimal solde = monde_.solde(id);
+        const std::int64_t cents = (solde * Decimal(100)).quantize(0).en_entier();
+        const std::optional<Decimal> montant =
+            hasard_.chance(50) ? std::nullopt : std::optional(hasard_.cents(1, cents));
+        factures::marquer_payee(conn_, id, aujourd(), std::string("Interac"), montant);
+        conn_.commit();
+        monde_.document(id).paye += montant.value_or(solde);
+        noter("paiement de l'id " + std::to_string(id) + " : " + montant.value_or(solde).texte_fixe());
+    }
+
+    void depenser(std::optional<std::string> date = std::nullopt) {
+        const std::string jour = date.value_or(aujourd());
+        const Decimal base = hasard_.cents(500, 200000);
+        m::Depense d{jour, base, Decimal(), Decimal()};
+        if (hasard_.chance(70)) {
+            d.tps = m::au_cent(base * D("0.05"));
+            d.tvq = m::au_cent(base * D("0.09975"));
+            d.total = base + d.tps + d.tvq;
+        }
+        depenses::Details details;
+        details.fournisseur_texte = "Fournisseur";
+        details.categorie = hasard_.parmi(std::vector<std::string>{"Frais de bureau", "Loyer", "Publicité et promotion"});
+        details.tps_payee = d.tps;
+        details.tvq_payee = d.tvq;
+        depenses::enregistrer_depense(conn_, std::nullopt, jour, d.total, details);
+        conn_.commit();
+        noter("dépense du " + jour + " : " + d.total.texte_fixe() + " dont TPS " + d.tps.texte_fixe() + " TVQ " +
+              d.tvq.texte_fixe());
+        monde_.depense(d);
+    }
+
+    // The latest day a change may take effect from without changing what a
+    // document already issued was issued under.
+    QDate premier_effet_possible() const {
+        QDate d = aujourdhui_.addDays(-10);
+        for (const m::Document& doc : monde_.documents()) d = std::max(d, jour_de(doc.date).addDays(1));
+        for (const Annee& a : annees_)
+            if (a.fermee) d = std::max(d, jour_de(a.fin).addDays(1));
+        if (!monde_.dernier_effet().empty()) d = std::max(d, jour_de(monde_.dernier_effet()).addDays(30));
+        return d;
+    }
+
+    taxes::ChangementRegime changement(bool inscrire, const std::string& effet) const {
+        taxes::ChangementRegime c;
+        c.regime = inscrire ? "inscrit" : "petit_fournisseur";
+        c.date_effet = effet;
+        if (inscrire) {
+            c.no_tps = test::NO_TPS;
+            c.no_tvq = test::NO_TVQ;
+        }
+        return c;
+    }
+
+    // Paramètres → Taxes → « Changer de régime… », as the dialog calls it.
+    void changer_regime() {
+        const QDate premier = premier_effet_possible();
+        const QDate dernier = aujourdhui_.addDays(20);
+        if (premier > dernier) return depenser();
+        const QDate effet = premier.addDays(hasard_.entre(0, static_cast<int>(premier.daysTo(dernier))));
+        const bool inscrire = !monde_.inscrit_le(iso(effet));
+        taxes::changer_regime(conn_, changement(inscrire, iso(effet)));
+        conn_.commit();
+        monde_.regime_depuis(iso(effet), inscrire);
+        if (inscrire) {
+            for (const auto& [code, taux] : {std::pair{"TPS", D("5")}, std::pair{"TVQ", D("9.975")}})
+                if (!monde_.taux_le(code, iso(effet))) monde_.taux_depuis(code, iso(effet), taux);
+        }
+        noter(std::string(inscrire ? "inscription" : "fin de l'inscription") + " à compter du " + iso(effet));
+    }
+
+    void changer_taux() {
+        const std::string code = hasard_.parmi(m::CODES);
+        if (!monde_.a_taux(code)) return depenser();
+        const std::string debut = iso(aujourdhui_.addDays(hasard_.entre(1, 40)));
+        for (const taxes::TauxSaisi& t : taxes::taux_saisis(conn_))
+            if (t.code == code && t.date_debut >= debut) return depenser();
+        const std::vector<Decimal> possibles =
+            code == "TPS" ? std::vector<Decimal>{D("5"), D("6"), D("7")}
+                          : std::vector<Decimal>{D("9.975"), D("10.5"), D("9.5")};
+        Decimal taux = hasard_.parmi(possibles);
+        if (monde_.taux_le(code, debut) == taux) taux = possibles.at(0) == taux ? possibles.at(1) : possibles.at(0);
+        taxes::saisir_taux(conn_, code, taux, "sous_total", debut);
+        conn_.commit();
+        monde_.taux_depuis(code, debut, taux);
+        noter(code + " à " + taux.texte() + " % à compter du " + debut);
+    }
+
+    std::set<std::string> exemptions_au_hasard() {
+        std::set<std::string> e;
+        for (const std::string& code : m::CODES)
+            if (hasard_.chance(35)) e.insert(code);
+        return e;
+    }
+
+    void changer_exemptions_client() {
+        Client& c = clients_.at(hasard_.suivant() % clients_.size());
+        c.exempt = exemptions_au_hasard();
+        ecrire_client(c);
+        noter(c.fiche.compagnie + " désormais exempt de " + texte_codes(c.exempt));
+    }
+
+    void changer_exemptions_article() {
+        std::vector<std::size_t> libres;
+        for (std::size_t i = 0; i < articles_.size(); ++i)
+            if (cas_.articles_changes_apres_emission || !articles_[i].sur_une_facture) libres.push_back(i);
+        if (libres.empty()) return nouvel_article(exemptions_au_hasard());
+        Article& a = articles_.at(hasard_.parmi(libres));
+        a.exempt = exemptions_au_hasard();
+        taxes::poser_exemptions(conn_, "article", a.id, {a.exempt.begin(), a.exempt.end()}, std::string("Exempté"));
+        conn_.commit();
+        noter("article " + a.code + " désormais exempt de " + texte_codes(a.exempt));
+    }
+
+    // A receipt found late: the year is reopened, the expense entered, the
+    // year checked and closed again.
+    void rouvrir_une_annee() {
+        std::vector<std::size_t> fermees;
+        for (std::size_t i = 0; i < annees_.size(); ++i)
+            if (annees_[i].fermee) fermees.push_back(i);
+        if (fermees.empty()) return depenser();
+        const std::size_t i = hasard_.parmi(fermees);
+        Annee& a = annees_[i];
+        fermeture::rouvrir(conn_, *a.fermee, std::string("Reçu retrouvé"));
+        conn_.commit();
+        noter("réouverture de l'année " + a.debut + " – " + a.fin);
+        const QDate debut = jour_de(a.debut);
+        depenser(iso(debut.addDays(hasard_.entre(0, static_cast<int>(debut.daysTo(jour_de(a.fin)))))));
+        bilan_annee(i);
+    }
+
+    // What a closed year refuses: an expense dated inside it, a change of
+    // regime taking effect inside it.
+    void ecrire_dans_une_annee_fermee() {
+        std::vector<std::size_t> fermees;
+        for (std::size_t i = 0; i < annees_.size(); ++i)
+            if (annees_[i].fermee) fermees.push_back(i);
+        if (fermees.empty()) return payer();
+        const Annee& a = annees_[hasard_.parmi(fermees)];
+        const std::string dedans = iso(jour_de(a.fin).addDays(-hasard_.entre(0, 200)));
+        const auto refusee = [&](const std::string& quoi, const std::function<void()>& action) {
+            const std::string avant = taxes::empreinte_regime(conn_);
+            try {
+                action();
+                conn_.commit();
+                releve_.ecarts.push_back(quoi + " daté du " + dedans + " accepté dans l'année fermée " + a.debut +
+                                         " – " + a.fin);
+            } catch (const Erreur&) {
+                conn_.rollback();
+            }
+            if (taxes::empreinte_regime(conn_) != avant) releve_.ecarts.push_back(quoi + " : le régime a changé");
+            noter(quoi + " daté du " + dedans + " dans l'année fermée " + a.debut + " – " + a.fin);
+        };
+        refusee("dépense", [&] {
+            depenses::Details details;
+            details.fournisseur_texte = "Fournisseur";
+            depenses::enregistrer_depense(conn_, std::nullopt, dedans, D("114.98"), details);
+        });
+        if (cas_.regime_dans_annee_fermee)
+            refusee("changement de régime",
+                    [&] { taxes::changer_regime(conn_, changement(!monde_.inscrit_le(dedans), dedans)); });
+    }
+
+    // ------------------------------------------------------------ what the reports say
+
+    fs::path dossier_neuf() { return dossier_ / ("r" + std::to_string(++rapports_)); }
+
+    // The return's lines in a Taxes sheet, and what lies outside it.
+    void verifier_taxes(const std::string& ou, const test::FeuilleLue& t, const m::Chiffres& c) {
+        releve_.comparer(ou + " Taxes 101", case_declaration(t, "101"), c.declarees);
+        releve_.comparer(ou + " Taxes 105", case_declaration(t, "105"), c.percue("TPS"));
+        releve_.comparer(ou + " Taxes 108", case_declaration(t, "108"), c.tps_payee);
+        releve_.comparer(ou + " Taxes 113", case_declaration(t, "113"), c.tps_nette());
+        releve_.comparer(ou + " Taxes 205", case_declaration(t, "205"), c.percue("TVQ"));
+        releve_.comparer(ou + " Taxes 208", case_declaration(t, "208"), c.tvq_payee);
+        releve_.comparer(ou + " Taxes 213", case_declaration(t, "213"), c.tvq_nette());
+        releve_.comparer(ou + " Taxes TPS perçue", test::a_cote(t, "TPS perçue sur vos ventes"), c.percue("TPS"));
+        releve_.comparer(ou + " Taxes TVQ perçue", test::a_cote(t, "TVQ perçue sur vos ventes"), c.percue("TVQ"));
+        releve_.comparer(ou + " Taxes TOTAL à payer", test::a_cote(t, "TOTAL à payer (négatif = à recevoir)"),
+                         c.a_payer());
+        for (const std::string& code : m::CODES) {
+            const auto it = c.percues_hors.find(code);
+            releve_.comparer(ou + " Taxes " + code + " facturée sans inscription",
+                             test::a_cote(t, code + " facturée sans inscription — à vérifier"),
+                             it == c.percues_hors.end() ? Decimal() : it->second, true);
+        }
+        if (!c.partielle) return;
+        releve_.comparer(ou + " Taxes hors déclaration ventes", test::a_cote(t, "Ventes (sans taxes)"), c.ventes_hors);
+        releve_.comparer(ou + " Taxes hors déclaration dépenses", test::a_cote(t, "Dépenses (total payé)"), c.dep_hors);
+        releve_.comparer(ou + " Taxes hors déclaration TPS", test::a_cote(t, "TPS payée — non récupérable"),
+                         c.dep_hors_tps);
+        releve_.comparer(ou + " Taxes hors déclaration TVQ", test::a_cote(t, "TVQ payée — non récupérable"),
+                         c.dep_hors_tvq);
+    }
+
+    // The CSV pack's summary and its files added up by the regime they say.
+    void verifier_paquet_csv(const std::string& ou, const std::string& debut, const std::string& fin,
+                             const m::Chiffres& c) {
+        const rapport::ResumePaquet pack = rapport::generer(conn_, debut, fin, dossier_neuf());
+        const auto resume = test::lire_csv(pack.dossier / "resume.csv");
+        const auto r = [&](const std::string& element, const Decimal& attendu, bool absent_si_zero = false) {
+            releve_.comparer(ou + " resume.csv " + element, test::valeur_resume(resume, element), attendu,
+                             absent_si_zero);
+        };
+        r("Total facturé", c.total_facture);
+        r("Dépenses (total)", c.depenses);
+        r("Chiffre d'affaires (fournitures)", c.declarees);
+        r("TPS perçue", c.percue("TPS"), true);
+        r("TVQ perçue", c.percue("TVQ"), true);
+        r("TPS payée (selon vos saisies)", c.tps_payee);
+        r("TVQ payée (selon vos saisies)", c.tvq_payee);
+        r("TPS — à remettre (négatif = remboursement)", c.tps_nette());
+        r("TVQ — à remettre (négatif = remboursement)", c.tvq_nette());
+        r("TOTAL à payer (négatif = à recevoir)", c.a_payer());
+        if (c.partielle) {
+            r("Ventes de la partie non inscrite (sans taxes)", c.ventes_hors);
+            r("Dépenses de la partie non inscrite (total)", c.dep_hors);
+            r("TPS payée non récupérable (partie non inscrite)", c.dep_hors_tps);
+            r("TVQ payée non récupérable (partie non inscrite)", c.dep_hors_tvq);
+        }
+        Decimal taxes_declarees, taxes_hors;
+        for (const auto& [code, v] : c.percues) taxes_declarees += v;
+        for (const auto& [code, v] : c.percues_hors) taxes_hors += v;
+        const auto factures = test::lire_csv(pack.dossier / "factures.csv");
+        const auto depenses = test::lire_csv(pack.dossier / "depenses.csv");
+        const auto somme = [&](const std::string& fichier, const std::vector<moteur::csv::Enregistrement>& rangees,
+                               const std::string& titre, const std::string& regime, const Decimal& attendu) {
+            releve_.comparer(ou + " " + fichier + " " + titre + " " + regime,
+                             test::somme_colonne(rangees, titre, "Régime à la date", regime), attendu);
+        };
+        somme("factures.csv", factures, "Sous-total", "Inscrit", c.declarees);
+        somme("factures.csv", factures, "Taxes", "Inscrit", taxes_declarees);
+        somme("factures.csv", factures, "Sous-total", "Petit fournisseur", c.ventes_hors);
+        somme("factures.csv", factures, "Taxes", "Petit fournisseur", taxes_hors);
+        somme("depenses.csv", depenses, "TPS payée", "Inscrit", c.tps_payee);
+        somme("depenses.csv", depenses, "TVQ payée", "Inscrit", c.tvq_payee);
+        somme("depenses.csv", depenses, "Montant total", "Petit fournisseur", c.dep_hors);
+    }
+
+    void verifier_trimestre(const std::string& debut, const std::string& fin) {
+        const std::string ou = "trimestre " + debut + " – " + fin;
+        const m::Chiffres c = monde_.chiffres(debut, fin);
+        const test::ClasseurLu classeur(rapport_xlsx::generer(conn_, debut, fin, dossier_neuf(), {"taxes"}));
+        verifier_taxes(ou, classeur.feuille("Taxes"), c);
+        verifier_paquet_csv(ou, debut, fin, c);
+    }
+
+    void verifier_annee(const Annee& a) {
+        const std::string ou = "année " + a.debut + " – " + a.fin;
+        const m::Chiffres c = monde_.chiffres(a.debut, a.fin);
+        const test::ClasseurLu classeur(rapport_xlsx::generer(conn_, a.debut, a.fin, dossier_neuf()));
+        verifier_taxes(ou, classeur.feuille("Taxes"), c);
+        const test::FeuilleLue& f = classeur.feuille("Factures");
+        releve_.comparer(ou + " Factures TOTAL Sous-total", test::total_colonne(f, "Sous-total"), c.ventes);
+        for (const std::string& code : m::CODES) {
+            const auto it = c.taxes.find(code);
+            releve_.comparer(ou + " Factures TOTAL " + code, test::total_colonne(f, code),
+                             it == c.taxes.end() ? Decimal() : it->second, true);
+        }
+        releve_.comparer(ou + " Factures TOTAL Total", test::total_colonne(f, "Total"), c.total_facture);
+        const test::FeuilleLue& e = classeur.feuille("État des résultats");
+        releve_.comparer(ou + " État des résultats ventes", test::a_cote(e, "Ventes (factures moins notes de crédit)"),
+                         c.ventes);
+        releve_.comparer(ou + " État des résultats dépenses", test::a_cote(e, "TOTAL DÉPENSES"), c.cout, true);
+        releve_.comparer(ou + " État des résultats bénéfice", test::a_cote(e, "BÉNÉFICE NET"), c.benefice);
+        const test::FeuilleLue& s = classeur.feuille("Sommaire");
+        releve_.comparer(ou + " Sommaire ventes", test::cellule_argent(s, "B4"), c.ventes);
+        releve_.comparer(ou + " Sommaire dépenses", test::cellule_argent(s, "B5"), c.cout);
+        releve_.comparer(ou + " Sommaire bénéfice", test::cellule_argent(s, "B6"), c.benefice);
+        releve_.comparer(ou + " Sommaire TPS nette", test::cellule_argent(s, "B7"), c.tps_nette());
+        releve_.comparer(ou + " Sommaire TVQ nette", test::cellule_argent(s, "B8"), c.tvq_nette());
+        verifier_paquet_csv(ou, a.debut, a.fin, c);
+
+        const vues_listes::PiedDocuments pied = vues_listes::pied_documents(conn_, {a.debut, a.fin}, aujourd());
+        releve_.comparer(ou + " pied de liste sous-total", pied.sous_total, c.ventes);
+        releve_.comparer(ou + " pied de liste total", pied.total, c.total_facture);
+        for (const std::string& code : m::CODES) {
+            std::optional<Decimal> lu;
+            for (const vues_listes::TaxePeriode& t : pied.taxes)
+                if (t.code == code) lu = t.montant;
+            const auto it = c.taxes.find(code);
+            releve_.comparer(ou + " pied de liste " + code, lu, it == c.taxes.end() ? Decimal() : it->second, true);
+        }
+        const fermeture::ChiffresPeriode fermeture = fermeture::chiffres_periode(conn_, a.debut, a.fin);
+        releve_.comparer(ou + " fermeture documents", fermeture.total_documents, c.total_facture);
+        releve_.comparer(ou + " fermeture dépenses", fermeture.total_depenses, c.depenses);
+    }
+
+    void verifier_tableau_de_bord() {
+        const factures::TableauBord tb = factures::tableau_bord(conn_, aujourd());
+        const std::string ou = "tableau de bord du " + aujourd();
+        releve_.comparer(ou + " facturé de l'année", tb.facture_annee, monde_.facture_annee(tb.annee));
+        releve_.comparer(ou + " dépenses de l'année", tb.depenses_annee, monde_.depenses_annee(tb.annee));
+        releve_.comparer(ou + " à recevoir", tb.a_recevoir, monde_.a_recevoir());
+        std::int64_t nombre = 0;
+        releve_.comparer(ou + " en retard", tb.en_retard, monde_.en_retard(aujourd(), nombre));
+        if (tb.nb_retard != nombre)
+            releve_.ecarts.push_back(ou + " factures en retard : " + std::to_string(tb.nb_retard) + ", attendu " +
+                                     std::to_string(nombre));
+    }
+
+    // The year and its quarters, then, most often, its closing.
+    void bilan_annee(std::size_t i) {
+        Annee& a = annees_.at(i);
+        horloge::fixer(QDateTime(aujourdhui_, QTime(10, 0)));
+        noter("bilan de l'année " + a.debut + " – " + a.fin);
+        for (int t = 0; t < 4; ++t) {
+            const QDate debut = jour_de(a.debut).addMonths(3 * t);
+            verifier_trimestre(iso(debut), iso(debut.addMonths(3).addDays(-1)));
+        }
+        verifier_annee(a);
+        verifier_tableau_de_bord();
+        if (!releve_.ecarts.empty()) return;
+        if (!a.fermee && !hasard_.chance(75)) return;
+        a.fermee = fermeture::fermer(conn_, a.debut, a.fin);
+        conn_.commit();
+        noter("fermeture de l'année " + a.debut + " – " + a.fin);
+        if (!fermeture::est_exercice_ferme(conn_, a.debut, a.fin))
+            releve_.ecarts.push_back("l'année " + a.debut + " – " + a.fin + " ne se lit pas fermée");
+    }
+
+    bd::Connexion& conn_;
+    Hasard hasard_;
+    std::uint64_t graine_;
+    fs::path dossier_;
+    Cas cas_;
+    m::Monde monde_;
+    QDate aujourdhui_;
+    std::vector<Annee> annees_;
+    std::vector<Client> clients_;
+    std::vector<Article> articles_;
+    std::vector<std::string> journal_;
+    Releve releve_;
+    int rapports_ = 0;
+};
+
+int entier_env(const char* nom, int defaut) {
+    const char* v = std::getenv(nom);
+    return v && *v ? std::atoi(v) : defaut;
+}
+
+class VieAleatoire : public test::EnvironnementTest {
+protected:
+    void vivre(std::uint64_t graine, int annees, Cas cas) {
+        SCOPED_TRACE("graine " + std::to_string(graine));
+        bd::Connexion conn = nouvelle_base("graine" + std::to_string(graine) + ".db");
+        Vie vie(conn, graine, chemin("rapports" + std::to_string(graine)), cas);
+        const std::string ecarts = vie.vivre(annees);
+        EXPECT_EQ(ecarts, "");
+    }
+};
+
+}  // namespace
+
+// A few seeds, a few years each: every report of every year and quarter
+// agrees with the model.
+TEST_F(VieAleatoire, ChaqueRapportSuitLesRegles) {
+    const int graines = entier_env("ZELO_VIE_GRAINES", 3);
+    const int annees = entier_env("ZELO_VIE_ANNEES", 3);
+    for (int g = 1; g <= graines; ++g) vivre(static_cast<std::uint64_t>(g), annees, Cas{});
+}
