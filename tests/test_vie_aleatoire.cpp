@@ -97,6 +97,20 @@ struct Client {
     std::int64_t id = 0;
     clients::Fiche fiche;
     std::set<std::string> exempt;
+    std::set<std::string> non_applicables;  // another province's taxes
+
+    std::set<std::string> non_facturees() const {
+        std::set<std::string> r = exempt;
+        r.insert(non_applicables.begin(), non_applicables.end());
+        return r;
+    }
+};
+
+// A quote waiting to become an invoice: its lines, as saved.
+struct Soumission {
+    std::int64_t id = 0;
+    std::size_t client = 0;
+    std::vector<m::Ligne> lignes;
 };
 
 struct Article {
@@ -211,19 +225,37 @@ private:
         c.fiche.exonere = !c.exempt.empty();
         c.fiche.motif_exoneration = c.exempt.empty() ? "" : "Organisme public";
         c.fiche.taxes_exonerees.assign(c.exempt.begin(), c.exempt.end());
+        c.fiche.taxes_non_applicables.assign(c.non_applicables.begin(), c.non_applicables.end());
         c.id = clients::enregistrer(conn_, c.fiche, c.id ? std::optional(c.id) : std::nullopt);
         conn_.commit();
     }
 
-    void nouveau_client(const std::set<std::string>& exempt) {
+    void nouveau_client(const std::set<std::string>& exempt, bool ontario = false) {
         Client c;
         c.fiche.type_cli = "entreprise";
         c.fiche.compagnie = "Client " + std::to_string(clients_.size() + 1);
-        c.fiche.adresse = "12 rue Principale, Lévis QC";
-        c.exempt = exempt;
+        c.fiche.adresse = ontario ? "88 King Street, Cornwall ON" : "12 rue Principale, Lévis QC";
+        if (tvh_) c.non_applicables = ontario ? std::set<std::string>{"TPS", "TVQ"} : std::set<std::string>{"TVH"};
+        for (const std::string& code : exempt)
+            if (!c.non_applicables.count(code)) c.exempt.insert(code);
         ecrire_client(c);
         clients_.push_back(c);
-        noter(c.fiche.compagnie + " exempt de " + texte_codes(exempt));
+        noter(c.fiche.compagnie + (ontario ? " (Ontario)" : "") + " exempt de " + texte_codes(c.exempt));
+    }
+
+    // Paramètres → Taxes → « Ajouter une taxe… »: the Ontario TVH, which the
+    // clients of Quebec are not charged, then a client in Ontario.
+    void ajouter_tvh() {
+        if (tvh_) return nouveau_client(exemptions_au_hasard(), true);
+        taxes::creer_taxe(conn_, "TVH", "TVH (Ontario)", 3);
+        taxes::declarer_non_applicable(conn_, "TVH", "Client au Québec");
+        taxes::saisir_taux(conn_, "TVH", D("13"), "sous_total", aujourd());
+        conn_.commit();
+        tvh_ = true;
+        monde_.taux_depuis("TVH", aujourd(), D("13"));
+        for (Client& c : clients_) c.non_applicables.insert("TVH");
+        noter("TVH à 13 % à compter d'aujourd'hui, non applicable aux clients existants");
+        nouveau_client({}, true);
     }
 
     void nouvel_article(const std::set<std::string>& exempt) {
@@ -256,6 +288,10 @@ private:
             {14, [&] { depenser(); }},
             {3, [&] { changer_regime(); }},
             {2, [&] { changer_taux(); }},
+            {2, [&] { ajouter_tvh(); }},
+            {4, [&] { dupliquer(); }},
+            {3, [&] { soumettre(); }},
+            {3, [&] { convertir(); }},
             {4, [&] { changer_exemptions_client(); }},
             {3, [&] { changer_exemptions_article(); }},
             {2, [&] { rouvrir_une_annee(); }},
@@ -285,8 +321,7 @@ private:
         if (sorte > 20 && sorte <= 55) {
             Article& a = articles_.at(hasard_.suivant() % articles_.size());
             l.article_id = a.id;
-            a.sur_une_facture = true;
-            ml.exemptions = a.exempt;
+            ml.article = a.id;
         } else if (sorte > 90) {
             l.nature = hasard_.chance(50) ? "detaxee" : "exoneree";
         }
@@ -331,8 +366,31 @@ private:
         monde_.ajouter(std::move(attendu));
     }
 
-    void facturer() {
-        Client& c = clients_.at(hasard_.suivant() % clients_.size());
+    Article& article(std::int64_t id) {
+        for (Article& a : articles_)
+            if (a.id == id) return a;
+        throw std::out_of_range("article inconnu");
+    }
+
+    // An invoice's lines bear their articles' exemptions as they are at its issue.
+    std::vector<m::Ligne> a_l_emission(std::vector<m::Ligne> lignes) {
+        for (m::Ligne& l : lignes) {
+            if (!l.article) continue;
+            Article& a = article(*l.article);
+            a.sur_une_facture = true;
+            l.exemptions = a.exempt;
+        }
+        return lignes;
+    }
+
+    void emettre_facture(std::int64_t id, const Client& c, const std::vector<m::Ligne>& lignes,
+                         const std::string& comment) {
+        emettre(id, monde_.emettre(id, false, aujourd(), a_l_emission(lignes), c.non_facturees()),
+                comment + " à " + c.fiche.compagnie + " exempt de " + texte_codes(c.exempt) + ", non applicables " +
+                    texte_codes(c.non_applicables));
+    }
+
+    std::pair<std::vector<factures::LigneSaisie>, std::vector<m::Ligne>> lignes_au_hasard() {
         std::vector<factures::LigneSaisie> lignes;
         std::vector<m::Ligne> modele;
         for (int i = 0, n = hasard_.entre(1, 4); i < n; ++i) {
@@ -340,9 +398,50 @@ private:
             lignes.push_back(l);
             modele.push_back(ml);
         }
-        const std::int64_t id = rediger(std::nullopt, c.id, "facture", lignes);
-        emettre(id, monde_.emettre(id, false, aujourd(), modele, c.exempt),
-                "facture à " + c.fiche.compagnie + " exempt de " + texte_codes(c.exempt));
+        return {lignes, modele};
+    }
+
+    void facturer() {
+        const Client& c = clients_.at(hasard_.suivant() % clients_.size());
+        const auto [lignes, modele] = lignes_au_hasard();
+        emettre_facture(rediger(std::nullopt, c.id, "facture", lignes), c, modele, "facture");
+    }
+
+    // The list's "Dupliquer" of an invoice, issued as it comes.
+    void dupliquer() {
+        std::vector<const m::Document*> factures;
+        for (const m::Document& d : monde_.documents())
+            if (!d.note) factures.push_back(&d);
+        if (factures.empty()) return facturer();
+        const m::Document& source = *hasard_.parmi(factures);
+        const std::int64_t client_id =
+            *conn_.valeur("SELECT client_id FROM facture WHERE id=?", {source.id}).entier_opt();
+        std::vector<m::Ligne> lignes = source.lignes;
+        const std::int64_t id = factures::dupliquer(conn_, source.id);
+        conn_.commit();
+        for (const Client& c : clients_)
+            if (c.id == client_id) return emettre_facture(id, c, lignes, "copie de l'id " + std::to_string(source.id));
+    }
+
+    // A quote, converted into an invoice some day later.
+    void soumettre() {
+        Soumission s;
+        s.client = hasard_.suivant() % clients_.size();
+        auto [lignes, modele] = lignes_au_hasard();
+        s.lignes = modele;
+        s.id = rediger(std::nullopt, clients_.at(s.client).id, "soumission", lignes);
+        soumissions_.push_back(s);
+        noter("soumission id " + std::to_string(s.id) + " à " + clients_.at(s.client).fiche.compagnie);
+    }
+
+    void convertir() {
+        if (soumissions_.empty()) return soumettre();
+        const std::size_t i = hasard_.suivant() % soumissions_.size();
+        const Soumission s = soumissions_[i];
+        soumissions_.erase(soumissions_.begin() + static_cast<std::ptrdiff_t>(i));
+        const std::int64_t id = factures::convertir_soumission(conn_, s.id, hasard_.chance(50));
+        conn_.commit();
+        emettre_facture(id, clients_.at(s.client), s.lignes, "soumission id " + std::to_string(s.id) + " convertie");
     }
 
     // The invoices list's "Note de crédit…": the whole invoice, or some of
@@ -417,7 +516,7 @@ private:
         l.prix_unitaire = hasard_.cents(100, 20000);
         ml.montant = l.prix_unitaire;
         const std::int64_t id = rediger(std::nullopt, c.id, "note_credit", {l});
-        emettre(id, monde_.emettre(id, true, aujourd(), {ml}, c.exempt),
+        emettre(id, monde_.emettre(id, true, aujourd(), a_l_emission({ml}), c.non_facturees()),
                 "note de crédit sans facture à " + c.fiche.compagnie);
     }
 
@@ -429,8 +528,10 @@ private:
         const std::int64_t id = hasard_.parmi(dues);
         const Decimal solde = monde_.solde(id);
         const std::int64_t cents = (solde * Decimal(100)).quantize(0).en_entier();
-        const std::optional<Decimal> montant =
-            hasard_.chance(50) ? std::nullopt : std::optional(hasard_.cents(1, cents));
+        // Sometimes more than is owed: the rest is owed back to the client.
+        const std::optional<Decimal> montant = hasard_.chance(45)   ? std::nullopt
+                                               : hasard_.chance(10) ? std::optional(solde + hasard_.cents(1, 5000))
+                                                                    : std::optional(hasard_.cents(1, cents));
         factures::marquer_payee(conn_, id, aujourd(), std::string("Interac"), montant);
         conn_.commit();
         monde_.document(id).paye += montant.value_or(solde);
@@ -504,8 +605,9 @@ private:
         for (const taxes::TauxSaisi& t : taxes::taux_saisis(conn_))
             if (t.code == code && t.date_debut >= debut) return depenser();
         const std::vector<Decimal> possibles =
-            code == "TPS" ? std::vector<Decimal>{D("5"), D("6"), D("7")}
-                          : std::vector<Decimal>{D("9.975"), D("10.5"), D("9.5")};
+            code == "TPS"   ? std::vector<Decimal>{D("5"), D("6"), D("7")}
+            : code == "TVQ" ? std::vector<Decimal>{D("9.975"), D("10.5"), D("9.5")}
+                            : std::vector<Decimal>{D("13"), D("15")};
         Decimal taux = hasard_.parmi(possibles);
         if (monde_.taux_le(code, debut) == taux) taux = possibles.at(0) == taux ? possibles.at(1) : possibles.at(0);
         taxes::saisir_taux(conn_, code, taux, "sous_total", debut);
@@ -517,13 +619,15 @@ private:
     std::set<std::string> exemptions_au_hasard() {
         std::set<std::string> e;
         for (const std::string& code : m::CODES)
-            if (hasard_.chance(35)) e.insert(code);
+            if ((code != "TVH" || tvh_) && hasard_.chance(35)) e.insert(code);
         return e;
     }
 
     void changer_exemptions_client() {
         Client& c = clients_.at(hasard_.suivant() % clients_.size());
-        c.exempt = exemptions_au_hasard();
+        c.exempt.clear();
+        for (const std::string& code : exemptions_au_hasard())
+            if (!c.non_applicables.count(code)) c.exempt.insert(code);
         ecrire_client(c);
         noter(c.fiche.compagnie + " désormais exempt de " + texte_codes(c.exempt));
     }
@@ -596,7 +700,7 @@ private:
     // The return's lines in a Taxes sheet, and what lies outside it.
     void verifier_taxes(const std::string& ou, const test::FeuilleLue& t, const m::Chiffres& c) {
         releve_.comparer(ou + " Taxes 101", case_declaration(t, "101"), c.declarees);
-        releve_.comparer(ou + " Taxes 105", case_declaration(t, "105"), c.percue("TPS"));
+        releve_.comparer(ou + " Taxes 105", case_declaration(t, "105"), c.federale());
         releve_.comparer(ou + " Taxes 108", case_declaration(t, "108"), c.tps_payee);
         releve_.comparer(ou + " Taxes 113", case_declaration(t, "113"), c.tps_nette());
         releve_.comparer(ou + " Taxes 205", case_declaration(t, "205"), c.percue("TVQ"));
@@ -604,6 +708,8 @@ private:
         releve_.comparer(ou + " Taxes 213", case_declaration(t, "213"), c.tvq_nette());
         releve_.comparer(ou + " Taxes TPS perçue", test::a_cote(t, "TPS perçue sur vos ventes"), c.percue("TPS"));
         releve_.comparer(ou + " Taxes TVQ perçue", test::a_cote(t, "TVQ perçue sur vos ventes"), c.percue("TVQ"));
+        releve_.comparer(ou + " Taxes TVH perçue", test::a_cote(t, "TVH perçue sur vos ventes"), c.percue("TVH"),
+                         !c.avec_tvh());
         releve_.comparer(ou + " Taxes TOTAL à payer", test::a_cote(t, "TOTAL à payer (négatif = à recevoir)"),
                          c.a_payer());
         for (const std::string& code : m::CODES) {
@@ -635,9 +741,12 @@ private:
         r("Chiffre d'affaires (fournitures)", c.declarees);
         r("TPS perçue", c.percue("TPS"), true);
         r("TVQ perçue", c.percue("TVQ"), true);
+        r("TVH perçue", c.percue("TVH"), true);
         r("TPS payée (selon vos saisies)", c.tps_payee);
         r("TVQ payée (selon vos saisies)", c.tvq_payee);
-        r("TPS — à remettre (négatif = remboursement)", c.tps_nette());
+        r(c.avec_tvh() ? "TPS et TVH — à remettre (négatif = remboursement)"
+                       : "TPS — à remettre (négatif = remboursement)",
+          c.tps_nette());
         r("TVQ — à remettre (négatif = remboursement)", c.tvq_nette());
         r("TOTAL à payer (négatif = à recevoir)", c.a_payer());
         if (c.partielle) {
@@ -757,10 +866,23 @@ private:
     std::vector<Annee> annees_;
     std::vector<Client> clients_;
     std::vector<Article> articles_;
+    std::vector<Soumission> soumissions_;
+    bool tvh_ = false;
     std::vector<std::string> journal_;
     Releve releve_;
     int rapports_ = 0;
 };
+
+// ZELO_VIE_CAS="notes,articles,regime" turns switches on.
+Cas cas_env() {
+    Cas c;
+    const char* v = std::getenv("ZELO_VIE_CAS");
+    const std::string t = v ? v : "";
+    c.notes_de_part_et_d_autre = t.find("notes") != std::string::npos;
+    c.articles_changes_apres_emission = t.find("articles") != std::string::npos;
+    c.regime_dans_annee_fermee = t.find("regime") != std::string::npos;
+    return c;
+}
 
 int entier_env(const char* nom, int defaut) {
     const char* v = std::getenv(nom);
@@ -774,7 +896,7 @@ protected:
         bd::Connexion conn = nouvelle_base("graine" + std::to_string(graine) + ".db");
         Vie vie(conn, graine, chemin("rapports" + std::to_string(graine)), cas);
         const std::string ecarts = vie.vivre(annees);
-        EXPECT_EQ(ecarts, "");
+        if (!ecarts.empty()) ADD_FAILURE() << ecarts;
     }
 };
 
@@ -785,5 +907,5 @@ protected:
 TEST_F(VieAleatoire, ChaqueRapportSuitLesRegles) {
     const int graines = entier_env("ZELO_VIE_GRAINES", 3);
     const int annees = entier_env("ZELO_VIE_ANNEES", 3);
-    for (int g = 1; g <= graines; ++g) vivre(static_cast<std::uint64_t>(g), annees, Cas{});
+    for (int g = 1; g <= graines; ++g) vivre(static_cast<std::uint64_t>(g), annees, cas_env());
 }

@@ -21,7 +21,7 @@ using moteur::Decimal;
 // To the cent, half away from zero: how a tax and a line amount round.
 Decimal au_cent(const Decimal& montant);
 
-inline const std::vector<std::string> CODES{"TPS", "TVQ"};
+inline const std::vector<std::string> CODES{"TPS", "TVQ", "TVH"};
 
 struct Taux {
     std::string debut;
@@ -33,6 +33,7 @@ struct Ligne {
     Decimal montant;
     bool taxable = true;
     std::set<std::string> exemptions;  // the article's, as they were at issue
+    std::optional<std::int64_t> article;
     int origine = -1;                  // a credit note's line: the invoice line it credits
 };
 
@@ -88,7 +89,10 @@ struct Chiffres {
     Decimal benefice;
 
     Decimal percue(const std::string& code) const;
-    Decimal tps_nette() const { return percue("TPS") - tps_payee; }
+    // The harmonised tax of another province is remitted with the TPS.
+    bool avec_tvh() const { return percues.count("TVH") > 0; }
+    Decimal federale() const { return percue("TPS") + percue("TVH"); }
+    Decimal tps_nette() const { return federale() - tps_payee; }
     Decimal tvq_nette() const { return percue("TVQ") - tvq_payee; }
     Decimal a_payer() const { return tps_nette() + tvq_nette(); }
 };
@@ -105,7 +109,8 @@ public:
     bool a_taux(const std::string& code) const { return taux_.count(code) > 0; }
 
     // An invoice or a credit note of no invoice, issued on its date: its
-    // lines, the taxes its client is exempt of at issue.
+    // lines, the taxes its client is not charged at issue (exempt of them,
+    // or they are another province's).
     Document emettre(std::int64_t id, bool note, const std::string& date, std::vector<Ligne> lignes,
                      const std::set<std::string>& client_exempt);
     // A credit note of an invoice: each of its lines credits an invoice line.
