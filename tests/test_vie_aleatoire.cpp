@@ -61,6 +61,8 @@ struct Cas {
     bool articles_changes_apres_emission = false;
     // A change of regime dated inside a closed year, which must be refused.
     bool regime_dans_annee_fermee = false;
+    // An invoice of 0 $ (a 100 % discount): it owes nothing.
+    bool factures_a_zero = false;
 };
 
 // The same draws on every machine: splitmix64.
@@ -345,12 +347,12 @@ private:
     // The issue, checked document by document against the model: where a
     // figure first goes wrong.
     void emettre(std::int64_t id, m::Document attendu, const std::string& quoi) {
-        const factures::Emission e = factures::finaliser(conn_, id, aujourd());
+        const factures::Emission e = factures::finaliser(conn_, id, attendu.date);
         attendu.echeance =
             conn_.valeur("SELECT date_echeance FROM facture WHERE id=?", {id}).texte_opt().value_or("");
         std::string taxes;
         for (const auto& [code, t] : attendu.taxes) taxes += " " + code + " " + t.montant.texte_fixe();
-        noter(quoi + " " + e.numero + " (id " + std::to_string(id) + ") : " + attendu.sous_total.texte_fixe() +
+        noter(quoi + " " + e.numero + " (id " + std::to_string(id) + ") du " + attendu.date + " : " + attendu.sous_total.texte_fixe() +
               taxes + " = " + attendu.total.texte_fixe());
         releve_.comparer(e.numero + " sous-total", e.sous_total, attendu.sous_total);
         releve_.comparer(e.numero + " total", e.total, attendu.total);
@@ -364,6 +366,14 @@ private:
                              it == attendu.taxes.end() ? Decimal() : it->second.montant, true);
         }
         monde_.ajouter(std::move(attendu));
+    }
+
+    // The issue date typed: most often today, else a few days back, never
+    // before `pas_avant` nor in a year already checked.
+    std::string date_emission(const std::string& pas_avant = {}) {
+        QDate d = hasard_.chance(60) ? aujourdhui_ : aujourdhui_.addDays(-hasard_.entre(1, 6));
+        d = std::max({d, jour_de(annees_.back().debut), pas_avant.empty() ? d : jour_de(pas_avant)});
+        return iso(d);
     }
 
     Article& article(std::int64_t id) {
@@ -385,7 +395,7 @@ private:
 
     void emettre_facture(std::int64_t id, const Client& c, const std::vector<m::Ligne>& lignes,
                          const std::string& comment) {
-        emettre(id, monde_.emettre(id, false, aujourd(), a_l_emission(lignes), c.non_facturees()),
+        emettre(id, monde_.emettre(id, false, date_emission(), a_l_emission(lignes), c.non_facturees()),
                 comment + " à " + c.fiche.compagnie + " exempt de " + texte_codes(c.exempt) + ", non applicables " +
                     texte_codes(c.non_applicables));
     }
@@ -393,8 +403,22 @@ private:
     std::pair<std::vector<factures::LigneSaisie>, std::vector<m::Ligne>> lignes_au_hasard() {
         std::vector<factures::LigneSaisie> lignes;
         std::vector<m::Ligne> modele;
+        Decimal somme;
         for (int i = 0, n = hasard_.entre(1, 4); i < n; ++i) {
             auto [l, ml] = ligne_au_hasard(i + 1);
+            lignes.push_back(l);
+            modele.push_back(ml);
+            somme += ml.montant;
+        }
+        // A discount line: the whole price with a 0 $ invoice, else some of it.
+        const bool gratuite = cas_.factures_a_zero && hasard_.chance(4);
+        if (gratuite || hasard_.chance(12)) {
+            const std::int64_t cents = (somme * Decimal(100)).quantize(0).en_entier();
+            factures::LigneSaisie l;
+            l.description = gratuite ? "Rabais 100 %" : "Rabais";
+            l.prix_unitaire = gratuite ? -somme : -hasard_.cents(1, std::max<std::int64_t>(1, cents / 3));
+            m::Ligne ml;
+            ml.montant = l.prix_unitaire;
             lignes.push_back(l);
             modele.push_back(ml);
         }
@@ -444,13 +468,26 @@ private:
         emettre_facture(id, clients_.at(s.client), s.lignes, "soumission id " + std::to_string(s.id) + " convertie");
     }
 
+    static bool rabais(const m::Document& f) {
+        for (const m::Ligne& l : f.lignes)
+            if (l.montant < Decimal()) return true;
+        return false;
+    }
+    bool entiere(const m::Document& f) const {
+        for (std::size_t i = 0; i < f.lignes.size(); ++i)
+            if (monde_.reste_ligne(f.id, static_cast<int>(i)) != f.lignes[i].montant) return false;
+        return true;
+    }
+
     // The invoices list's "Note de crédit…": the whole invoice, or some of
     // its lines, each in part, as adjusted in the editor.
     void crediter() {
+        const std::string date = date_emission();
         std::vector<const m::Document*> candidates;
         for (const m::Document& d : monde_.documents()) {
-            if (d.note) continue;
-            if (!cas_.notes_de_part_et_d_autre && monde_.inscrit_le(aujourd()) != monde_.inscrit_le(d.date)) continue;
+            if (d.note || d.date > date) continue;
+            if (!cas_.notes_de_part_et_d_autre && monde_.inscrit_le(date) != monde_.inscrit_le(d.date)) continue;
+            if (d.sous_total <= Decimal() || (rabais(d) && !entiere(d))) continue;
             for (std::size_t i = 0; i < d.lignes.size(); ++i) {
                 if (monde_.reste_ligne(d.id, static_cast<int>(i)) > Decimal()) {
                     candidates.push_back(&d);
@@ -462,13 +499,11 @@ private:
         const m::Document& f = *hasard_.parmi(candidates);
         const std::int64_t facture = f.id;
         const std::int64_t client_id = *conn_.valeur("SELECT client_id FROM facture WHERE id=?", {facture}).entier_opt();
-        bool entiere = true;
-        for (std::size_t i = 0; i < f.lignes.size(); ++i)
-            entiere = entiere && monde_.reste_ligne(facture, static_cast<int>(i)) == f.lignes[i].montant;
         const std::int64_t note = notes_credit::creer(conn_, facture);
         conn_.commit();
         std::vector<m::Ligne> modele;
-        if (entiere && hasard_.chance(40)) {
+        // A discount spreads over the lines: such an invoice is credited whole.
+        if (entiere(f) && (rabais(f) || hasard_.chance(40))) {
             for (std::size_t i = 0; i < f.lignes.size(); ++i) {
                 m::Ligne l;
                 l.montant = f.lignes[i].montant;
@@ -504,7 +539,7 @@ private:
             }
             rediger(note, client_id, "note_credit", lignes);
         }
-        emettre(note, monde_.crediter(note, facture, aujourd(), modele),
+        emettre(note, monde_.crediter(note, facture, date, modele),
                 "note de crédit de la facture id " + std::to_string(facture));
     }
 
@@ -516,7 +551,7 @@ private:
         l.prix_unitaire = hasard_.cents(100, 20000);
         ml.montant = l.prix_unitaire;
         const std::int64_t id = rediger(std::nullopt, c.id, "note_credit", {l});
-        emettre(id, monde_.emettre(id, true, aujourd(), a_l_emission({ml}), c.non_facturees()),
+        emettre(id, monde_.emettre(id, true, date_emission(), a_l_emission({ml}), c.non_facturees()),
                 "note de crédit sans facture à " + c.fiche.compagnie);
     }
 
@@ -881,6 +916,7 @@ Cas cas_env() {
     c.notes_de_part_et_d_autre = t.find("notes") != std::string::npos;
     c.articles_changes_apres_emission = t.find("articles") != std::string::npos;
     c.regime_dans_annee_fermee = t.find("regime") != std::string::npos;
+    c.factures_a_zero = t.find("zero") != std::string::npos;
     return c;
 }
 
