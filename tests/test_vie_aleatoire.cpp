@@ -294,6 +294,7 @@ private:
             {4, [&] { dupliquer(); }},
             {3, [&] { soumettre(); }},
             {3, [&] { convertir(); }},
+            {3, [&] { occurrence(); }},
             {4, [&] { changer_exemptions_client(); }},
             {3, [&] { changer_exemptions_article(); }},
             {2, [&] { rouvrir_une_annee(); }},
@@ -333,12 +334,21 @@ private:
     }
 
     std::int64_t rediger(std::optional<std::int64_t> id, std::int64_t client_id, const std::string& type_doc,
-                         const std::vector<factures::LigneSaisie>& lignes) {
+                         const std::vector<factures::LigneSaisie>& lignes, bool recurrente = false) {
         enregistrement::Document doc;
         doc.facture_id = id;
         doc.client_id = client_id;
         doc.type_doc = type_doc;
         doc.lignes = lignes;
+        if (type_doc != "note_credit") {
+            doc.entete.condition_paiement = "Net 30";
+            doc.entete.date_echeance = iso(aujourdhui_.addDays(30));
+        }
+        if (recurrente) {
+            doc.entete.recurrente = true;
+            doc.entete.frequence = "mensuelle";
+            doc.entete.prochaine_echeance = aujourd();
+        }
         const std::int64_t r = enregistrement::enregistrer_brouillon(conn_, doc).facture_id;
         conn_.commit();
         return r;
@@ -348,12 +358,17 @@ private:
     // figure first goes wrong.
     void emettre(std::int64_t id, m::Document attendu, const std::string& quoi) {
         const factures::Emission e = factures::finaliser(conn_, id, attendu.date);
+        constater(id, e, std::move(attendu), quoi);
+    }
+    void constater(std::int64_t id, const factures::Emission& e, m::Document attendu, const std::string& quoi) {
         attendu.echeance =
             conn_.valeur("SELECT date_echeance FROM facture WHERE id=?", {id}).texte_opt().value_or("");
         std::string taxes;
         for (const auto& [code, t] : attendu.taxes) taxes += " " + code + " " + t.montant.texte_fixe();
         noter(quoi + " " + e.numero + " (id " + std::to_string(id) + ") du " + attendu.date + " : " + attendu.sous_total.texte_fixe() +
               taxes + " = " + attendu.total.texte_fixe());
+        const std::string date = conn_.valeur("SELECT date_emission FROM facture WHERE id=?", {id}).texte();
+        if (date != attendu.date) releve_.ecarts.push_back(e.numero + " daté du " + date + ", attendu " + attendu.date);
         releve_.comparer(e.numero + " sous-total", e.sous_total, attendu.sous_total);
         releve_.comparer(e.numero + " total", e.total, attendu.total);
         std::map<std::string, Decimal> figees;
@@ -445,6 +460,29 @@ private:
         conn_.commit();
         for (const Client& c : clients_)
             if (c.id == client_id) return emettre_facture(id, c, lignes, "copie de l'id " + std::to_string(source.id));
+    }
+
+    // A recurring invoice: its template, then each occurrence issued from it.
+    void occurrence() {
+        if (modeles_.empty() || hasard_.chance(15)) {
+            Soumission s;
+            s.client = hasard_.suivant() % clients_.size();
+            auto [lignes, modele] = lignes_au_hasard();
+            s.lignes = modele;
+            s.id = rediger(std::nullopt, clients_.at(s.client).id, "facture", lignes, true);
+            modeles_.push_back(s);
+            noter("modèle récurrent id " + std::to_string(s.id) + " à " + clients_.at(s.client).fiche.compagnie);
+            return;
+        }
+        const Soumission& s = hasard_.parmi(modeles_);
+        const Client& c = clients_.at(s.client);
+        m::Document attendu = monde_.emettre(0, false, date_emission(), a_l_emission(s.lignes), c.non_facturees());
+        const factures::Emission e = factures::executer_recurrente_emettre(conn_, s.id, attendu.date);
+        conn_.commit();
+        attendu.id = *conn_.valeur("SELECT id FROM facture WHERE numero=? AND type_doc='facture'", {e.numero}).entier_opt();
+        const std::int64_t id = attendu.id;
+        constater(id, e, std::move(attendu), "occurrence du modèle id " + std::to_string(s.id) + " à " +
+                                                         c.fiche.compagnie + " exempt de " + texte_codes(c.exempt));
     }
 
     // A quote, converted into an invoice some day later.
@@ -902,6 +940,7 @@ private:
     std::vector<Client> clients_;
     std::vector<Article> articles_;
     std::vector<Soumission> soumissions_;
+    std::vector<Soumission> modeles_;
     bool tvh_ = false;
     std::vector<std::string> journal_;
     Releve releve_;
