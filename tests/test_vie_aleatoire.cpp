@@ -288,6 +288,7 @@ private:
             {3, [&] { crediter_sans_facture(); }},
             {14, [&] { payer(); }},
             {14, [&] { depenser(); }},
+            {3, [&] { corriger_depense(); }},
             {3, [&] { changer_regime(); }},
             {2, [&] { changer_taux(); }},
             {2, [&] { ajouter_tvh(); }},
@@ -611,25 +612,63 @@ private:
         noter("paiement de l'id " + std::to_string(id) + " : " + montant.value_or(solde).texte_fixe());
     }
 
-    void depenser(std::optional<std::string> date = std::nullopt) {
-        const std::string jour = date.value_or(aujourd());
+    // A receipt as the expense card takes it: taxes as printed, or none.
+    m::Depense recu(const std::string& jour) {
         const Decimal base = hasard_.cents(500, 200000);
-        m::Depense d{jour, base, Decimal(), Decimal()};
+        m::Depense d;
+        d.date = jour;
+        d.total = base;
+        d.categorie = hasard_.parmi(std::vector<std::string>{"Frais de bureau", "Loyer", "Publicité et promotion"});
         if (hasard_.chance(70)) {
             d.tps = m::au_cent(base * D("0.05"));
             d.tvq = m::au_cent(base * D("0.09975"));
             d.total = base + d.tps + d.tvq;
         }
+        return d;
+    }
+
+    std::int64_t enregistrer_depense(std::optional<std::int64_t> id, const m::Depense& d) {
         depenses::Details details;
         details.fournisseur_texte = "Fournisseur";
-        details.categorie = hasard_.parmi(std::vector<std::string>{"Frais de bureau", "Loyer", "Publicité et promotion"});
+        details.categorie = d.categorie;
         details.tps_payee = d.tps;
         details.tvq_payee = d.tvq;
-        depenses::enregistrer_depense(conn_, std::nullopt, jour, d.total, details);
+        return depenses::enregistrer_depense(conn_, id, d.date, d.total, details).id;
+    }
+
+    void depenser(std::optional<std::string> date = std::nullopt) {
+        m::Depense d = recu(date.value_or(aujourd()));
+        d.id = enregistrer_depense(std::nullopt, d);
         conn_.commit();
-        noter("dépense du " + jour + " : " + d.total.texte_fixe() + " dont TPS " + d.tps.texte_fixe() + " TVQ " +
-              d.tvq.texte_fixe());
+        noter("dépense id " + std::to_string(d.id) + " du " + d.date + " : " + d.total.texte_fixe() + " dont TPS " +
+              d.tps.texte_fixe() + " TVQ " + d.tvq.texte_fixe() + " (" + d.categorie + ")");
         monde_.depense(d);
+    }
+
+    // The expense card reopened: another date inside the running year,
+    // other amounts; or the expense deleted.
+    void corriger_depense() {
+        std::vector<std::int64_t> ouvertes;
+        for (const m::Depense& d : monde_.depenses())
+            if (d.date >= annees_.back().debut) ouvertes.push_back(d.id);
+        if (ouvertes.empty()) return depenser();
+        const std::int64_t id = hasard_.parmi(ouvertes);
+        if (hasard_.chance(25)) {
+            depenses::supprimer_depense(conn_, id);
+            conn_.commit();
+            monde_.retirer_depense(id);
+            noter("dépense id " + std::to_string(id) + " supprimée");
+            return;
+        }
+        const QDate debut = jour_de(annees_.back().debut);
+        m::Depense d = recu(iso(debut.addDays(hasard_.entre(0, static_cast<int>(debut.daysTo(aujourdhui_))))));
+        d.id = id;
+        enregistrer_depense(id, d);
+        conn_.commit();
+        for (m::Depense& e : monde_.depenses())
+            if (e.id == id) e = d;
+        noter("dépense id " + std::to_string(id) + " corrigée : du " + d.date + ", " + d.total.texte_fixe() +
+              " dont TPS " + d.tps.texte_fixe() + " TVQ " + d.tvq.texte_fixe());
     }
 
     // The latest day a change may take effect from without changing what a
@@ -756,10 +795,37 @@ private:
             if (taxes::empreinte_regime(conn_) != avant) releve_.ecarts.push_back(quoi + " : le régime a changé");
             noter(quoi + " daté du " + dedans + " dans l'année fermée " + a.debut + " – " + a.fin);
         };
-        refusee("dépense", [&] {
-            depenses::Details details;
-            details.fournisseur_texte = "Fournisseur";
-            depenses::enregistrer_depense(conn_, std::nullopt, dedans, D("114.98"), details);
+        refusee("dépense", [&] { enregistrer_depense(std::nullopt, recu(dedans)); });
+        std::vector<std::int64_t> fermees_ids, ouvertes_ids;
+        for (const m::Depense& d : monde_.depenses())
+            (d.date >= a.debut && d.date <= a.fin ? fermees_ids : ouvertes_ids).push_back(d.id);
+        if (!fermees_ids.empty()) {
+            const std::int64_t id = hasard_.parmi(fermees_ids);
+            refusee("correction de la dépense id " + std::to_string(id),
+                    [&] { enregistrer_depense(id, recu(dedans)); });
+            refusee("suppression de la dépense id " + std::to_string(id),
+                    [&] { depenses::supprimer_depense(conn_, id); });
+        }
+        if (!ouvertes_ids.empty()) {
+            const std::int64_t id = hasard_.parmi(ouvertes_ids);
+            refusee("déplacement de la dépense id " + std::to_string(id),
+                    [&] { enregistrer_depense(id, recu(dedans)); });
+        }
+        for (const m::Document& d : monde_.documents()) {
+            if (d.note || d.date < a.debut || d.date > a.fin || monde_.solde(d.id) <= Decimal()) continue;
+            refusee("paiement de l'id " + std::to_string(d.id),
+                    [&] { factures::marquer_payee(conn_, d.id, std::max(dedans, d.date), std::string("Chèque")); });
+            break;
+        }
+        refusee("facture", [&] {
+            const std::int64_t id = rediger(std::nullopt, clients_.front().id, "facture", {ligne_au_hasard(1).first});
+            try {
+                factures::finaliser(conn_, id, dedans);
+            } catch (...) {
+                factures::supprimer_document(conn_, id);
+                conn_.commit();
+                throw;
+            }
         });
         if (cas_.regime_dans_annee_fermee)
             refusee("changement de régime",
@@ -873,6 +939,8 @@ private:
                          c.ventes);
         releve_.comparer(ou + " État des résultats dépenses", test::a_cote(e, "TOTAL DÉPENSES"), c.cout, true);
         releve_.comparer(ou + " État des résultats bénéfice", test::a_cote(e, "BÉNÉFICE NET"), c.benefice);
+        for (const auto& [categorie, cout] : c.cout_par_categorie)
+            releve_.comparer(ou + " État des résultats " + categorie, test::a_cote(e, categorie), cout);
         const test::FeuilleLue& s = classeur.feuille("Sommaire");
         releve_.comparer(ou + " Sommaire ventes", test::cellule_argent(s, "B4"), c.ventes);
         releve_.comparer(ou + " Sommaire dépenses", test::cellule_argent(s, "B5"), c.cout);

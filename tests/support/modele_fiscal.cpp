@@ -182,19 +182,26 @@ Chiffres Monde::chiffres(const std::string& debut, const std::string& fin) const
         c.depenses += d.total;
         c.depenses_tps += d.tps;
         c.depenses_tvq += d.tvq;
-        if (inscrit_le(d.date)) {
+        // Taxes paid while not registered are not recovered: they stay in the cost.
+        const bool recuperees = inscrit_le(d.date);
+        if (recuperees) {
             c.tps_payee += d.tps;
             c.tvq_payee += d.tvq;
-            c.cout += d.total - d.tps - d.tvq;
         } else {
             c.dep_hors += d.total;
             c.dep_hors_tps += d.tps;
             c.dep_hors_tvq += d.tvq;
-            c.cout += d.total;
         }
+        const Decimal cout = recuperees ? d.total - d.tps - d.tvq : d.total;
+        c.cout += cout;
+        c.cout_par_categorie[d.categorie] += cout;
     }
     c.benefice = c.ventes - c.cout;
     return c;
+}
+
+void Monde::retirer_depense(std::int64_t id) {
+    std::erase_if(depenses_, [&](const Depense& d) { return d.id == id; });
 }
 
 Decimal Monde::facture_annee(const std::string& annee) const {

@@ -60,6 +60,8 @@ struct Document {
 };
 
 struct Depense {
+    std::int64_t id = 0;
+    std::string categorie;
     std::string date;
     Decimal total;
     Decimal tps;
@@ -86,6 +88,7 @@ struct Chiffres {
     Decimal dep_hors_tps;
     Decimal dep_hors_tvq;
     Decimal cout;                  // expenses, less the taxes recovered
+    std::map<std::string, Decimal> cout_par_categorie;
     Decimal benefice;
 
     Decimal percue(const std::string& code) const;
@@ -119,6 +122,8 @@ public:
     Document& document(std::int64_t id);
     const std::vector<Document>& documents() const { return documents_; }
     void depense(Depense d) { depenses_.push_back(std::move(d)); }
+    std::vector<Depense>& depenses() { return depenses_; }
+    void retirer_depense(std::int64_t id);
 
     // What is left to credit of an invoice line.
     Decimal reste_ligne(std::int64_t facture, int ligne) const;
