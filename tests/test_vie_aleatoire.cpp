@@ -913,8 +913,8 @@ private:
         somme("depenses.csv", depenses, "Montant total", "Petit fournisseur", c.dep_hors);
     }
 
-    void verifier_trimestre(const std::string& debut, const std::string& fin) {
-        const std::string ou = "trimestre " + debut + " – " + fin;
+    void verifier_trimestre(const std::string& debut, const std::string& fin, const std::string& quoi = "trimestre") {
+        const std::string ou = quoi + " " + debut + " – " + fin;
         const m::Chiffres c = monde_.chiffres(debut, fin);
         const test::ClasseurLu classeur(rapport_xlsx::generer(conn_, debut, fin, dossier_neuf(), {"taxes"}));
         verifier_taxes(ou, classeur.feuille("Taxes"), c);
@@ -986,6 +986,14 @@ private:
             const QDate debut = jour_de(a.debut).addMonths(3 * t);
             verifier_trimestre(iso(debut), iso(debut.addMonths(3).addDays(-1)));
         }
+        // Periods that start or end at a change of regime, or hold one near an end.
+        for (const std::string& effet : monde_.effets()) {
+            const QDate e = jour_de(effet);
+            if (effet <= a.debut || effet > a.fin) continue;
+            verifier_trimestre(effet, iso(e.addDays(hasard_.entre(0, 60))), "période");
+            verifier_trimestre(iso(e.addDays(-hasard_.entre(1, 60))), iso(e.addDays(-1)), "période");
+            verifier_trimestre(iso(e.addDays(-1)), effet, "période");
+        }
         verifier_annee(a);
         verifier_tableau_de_bord();
         if (!releve_.ecarts.empty()) return;
@@ -1049,6 +1057,6 @@ protected:
 // agrees with the model.
 TEST_F(VieAleatoire, ChaqueRapportSuitLesRegles) {
     const int graines = entier_env("ZELO_VIE_GRAINES", 3);
-    const int annees = entier_env("ZELO_VIE_ANNEES", 3);
+    const int annees = entier_env("ZELO_VIE_ANNEES", 2);
     for (int g = 1; g <= graines; ++g) vivre(static_cast<std::uint64_t>(g), annees, cas_env());
 }

@@ -38,6 +38,12 @@ bool Monde::inscrit_le(const std::string& date) const {
     return inscrit;
 }
 
+std::vector<std::string> Monde::effets() const {
+    std::vector<std::string> r;
+    for (const auto& [effet, inscrit] : regimes_) r.push_back(effet);
+    return r;
+}
+
 std::string Monde::dernier_effet() const { return regimes_.empty() ? std::string() : regimes_.back().first; }
 
 namespace {

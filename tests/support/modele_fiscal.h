@@ -109,6 +109,7 @@ public:
     bool inscrit_le(const std::string& date) const;
     // The latest recorded change's date of effect, "" without any.
     std::string dernier_effet() const;
+    std::vector<std::string> effets() const;
     bool a_taux(const std::string& code) const { return taux_.count(code) > 0; }
 
     // An invoice or a credit note of no invoice, issued on its date: its
