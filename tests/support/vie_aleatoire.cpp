@@ -2,6 +2,7 @@
 
 #include "configuration.h"
 #include "releve_rapports.h"
+#include "vie_aleatoire_etat.h"
 
 #include "moteur/commun/erreurs.h"
 #include "moteur/commun/horloge.h"
@@ -34,72 +35,11 @@ namespace test {
 
 namespace {
 
+using namespace vie;
+
 Decimal D(const char* texte) { return Decimal::depuis_texte(texte); }
 std::string iso(const QDate& d) { return d.toString(Qt::ISODate).toStdString(); }
 QDate jour_de(const std::string& d) { return QDate::fromString(QString::fromStdString(d), Qt::ISODate); }
-
-// The same draws on every machine: splitmix64.
-class Hasard {
-public:
-    explicit Hasard(std::uint64_t graine) : etat_(graine) {}
-    std::uint64_t suivant() {
-        std::uint64_t z = (etat_ += 0x9E3779B97F4A7C15ULL);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-        return z ^ (z >> 31);
-    }
-    // From a to b, both included.
-    int entre(int a, int b) { return a + static_cast<int>(suivant() % static_cast<std::uint64_t>(b - a + 1)); }
-    bool chance(int pourcent) { return entre(1, 100) <= pourcent; }
-    // An amount in cents, from a to b cents.
-    Decimal cents(std::int64_t a, std::int64_t b) {
-        const std::int64_t c = a + static_cast<std::int64_t>(suivant() % static_cast<std::uint64_t>(b - a + 1));
-        return Decimal(c) / Decimal(100);
-    }
-    template <class T> const T& parmi(const std::vector<T>& v) { return v.at(suivant() % v.size()); }
-
-private:
-    std::uint64_t etat_;
-};
-
-std::string texte_codes(const std::set<std::string>& codes) {
-    std::string t;
-    for (const std::string& c : codes) t += (t.empty() ? "" : "+") + c;
-    return t.empty() ? "aucune" : t;
-}
-
-struct Client {
-    std::int64_t id = 0;
-    clients::Fiche fiche;
-    std::set<std::string> exempt;
-    std::set<std::string> non_applicables;  // another province's taxes
-
-    std::set<std::string> non_facturees() const {
-        std::set<std::string> r = exempt;
-        r.insert(non_applicables.begin(), non_applicables.end());
-        return r;
-    }
-};
-
-// A quote waiting to become an invoice: its lines, as saved.
-struct Soumission {
-    std::int64_t id = 0;
-    std::size_t client = 0;
-    std::vector<m::Ligne> lignes;
-};
-
-struct Article {
-    std::int64_t id = 0;
-    std::string code;
-    std::set<std::string> exempt;
-    bool sur_une_facture = false;
-};
-
-struct Annee {
-    std::string debut;
-    std::string fin;
-    std::optional<std::int64_t> fermee;  // the closed year's id
-};
 
 class Vie {
 public:
@@ -112,7 +52,7 @@ public:
         try {
             demarrer();
             while (true) {
-                aujourdhui_ = aujourdhui_.addDays(hasard_.entre(1, 9));
+                aujourdhui_ = aujourdhui_.addDays(hasard_.entier(1, 9));
                 if (aujourdhui_ > jour_de(annees_.back().fin)) {
                     bilan_annee(annees_.size() - 1);
                     if (!releve_.ecarts.empty() || static_cast<int>(annees_.size()) == annees) break;
@@ -141,12 +81,12 @@ private:
     // ------------------------------------------------------------ set-up
 
     void demarrer() {
-        const int mois_fin = hasard_.entre(1, 12);
+        const int mois_fin = hasard_.entier(1, 12);
         const QDate fin = QDate(2021, mois_fin, 1).addMonths(1).addDays(-1);
         aujourdhui_ = fin.addDays(1);
         annees_.push_back({aujourd(), iso(aujourdhui_.addYears(1).addDays(-1)), {}});
         horloge::fixer(QDateTime(aujourdhui_, QTime(10, 0)));
-        const bool inscrit = hasard_.chance(50);
+        const bool inscrit = chance(hasard_, 50);
         premier_demarrage::ReglagesDepart reglages;
         reglages.mois_fin = fin.month();
         reglages.jour_fin = fin.day();
@@ -253,7 +193,7 @@ private:
         };
         int total = 0;
         for (const Action& a : actions) total += a.poids;
-        int tirage = hasard_.entre(1, total);
+        int tirage = hasard_.entier(1, total);
         for (const Action& a : actions) {
             if ((tirage -= a.poids) <= 0) return a.faire();
         }
@@ -263,13 +203,13 @@ private:
     std::pair<factures::LigneSaisie, m::Ligne> ligne_au_hasard(int n) {
         factures::LigneSaisie l;
         l.description = "Travaux " + std::to_string(n);
-        const int sorte = hasard_.entre(1, 100);
+        const int sorte = hasard_.entier(1, 100);
         if (sorte <= 20) {
             // Sub-cent prices: the amount rounds to the cent.
-            l.quantite = Decimal(hasard_.entre(2, 7));
-            l.prix_unitaire = hasard_.cents(1, 20000) + D("0.005");
+            l.quantite = Decimal(hasard_.entier(2, 7));
+            l.prix_unitaire = en_cents(hasard_, 1, 20000) + D("0.005");
         } else {
-            l.prix_unitaire = hasard_.cents(100, 300000);
+            l.prix_unitaire = en_cents(hasard_, 100, 300000);
         }
         m::Ligne ml;
         if (sorte > 20 && sorte <= 55) {
@@ -277,7 +217,7 @@ private:
             l.article_id = a.id;
             ml.article = a.id;
         } else if (sorte > 90) {
-            l.nature = hasard_.chance(50) ? "detaxee" : "exoneree";
+            l.nature = chance(hasard_, 50) ? "detaxee" : "exoneree";
         }
         ml.taxable = l.nature == "taxable";
         ml.montant = m::au_cent(l.quantite * l.prix_unitaire);
@@ -337,7 +277,7 @@ private:
     // The issue date typed: most often today, else a few days back, never
     // before `pas_avant` nor in a year already checked.
     std::string date_emission(const std::string& pas_avant = {}) {
-        QDate d = hasard_.chance(60) ? aujourdhui_ : aujourdhui_.addDays(-hasard_.entre(1, 6));
+        QDate d = chance(hasard_, 60) ? aujourdhui_ : aujourdhui_.addDays(-hasard_.entier(1, 6));
         d = std::max({d, jour_de(annees_.back().debut), pas_avant.empty() ? d : jour_de(pas_avant)});
         return iso(d);
     }
@@ -370,19 +310,19 @@ private:
         std::vector<factures::LigneSaisie> lignes;
         std::vector<m::Ligne> modele;
         Decimal somme;
-        for (int i = 0, n = hasard_.entre(1, 4); i < n; ++i) {
+        for (int i = 0, n = hasard_.entier(1, 4); i < n; ++i) {
             auto [l, ml] = ligne_au_hasard(i + 1);
             lignes.push_back(l);
             modele.push_back(ml);
             somme += ml.montant;
         }
         // A discount line: the whole price with a 0 $ invoice, else some of it.
-        const bool gratuite = cas_.factures_a_zero && hasard_.chance(4);
-        if (gratuite || hasard_.chance(12)) {
+        const bool gratuite = cas_.factures_a_zero && chance(hasard_, 4);
+        if (gratuite || chance(hasard_, 12)) {
             const std::int64_t cents = (somme * Decimal(100)).quantize(0).en_entier();
             factures::LigneSaisie l;
             l.description = gratuite ? "Rabais 100 %" : "Rabais";
-            l.prix_unitaire = gratuite ? -somme : -hasard_.cents(1, std::max<std::int64_t>(1, cents / 3));
+            l.prix_unitaire = gratuite ? -somme : -en_cents(hasard_, 1, std::max<std::int64_t>(1, cents / 3));
             m::Ligne ml;
             ml.montant = l.prix_unitaire;
             lignes.push_back(l);
@@ -413,15 +353,20 @@ private:
             if (c.id == client_id) return emettre_facture(id, c, lignes, "copie de l'id " + std::to_string(source.id));
     }
 
+    // A draft of some kind for a client, its lines drawn, saved as the editor saves it.
+    Soumission ecrire_au_hasard(const std::string& type_doc, bool recurrente = false) {
+        Soumission s;
+        s.client = hasard_.suivant() % clients_.size();
+        auto [lignes, modele] = lignes_au_hasard();
+        s.lignes = modele;
+        s.id = rediger(std::nullopt, clients_.at(s.client).id, type_doc, lignes, recurrente);
+        return s;
+    }
+
     // A recurring invoice: its template, then each occurrence issued from it.
     void occurrence() {
-        if (modeles_.empty() || hasard_.chance(15)) {
-            Soumission s;
-            s.client = hasard_.suivant() % clients_.size();
-            auto [lignes, modele] = lignes_au_hasard();
-            s.lignes = modele;
-            s.id = rediger(std::nullopt, clients_.at(s.client).id, "facture", lignes, true);
-            modeles_.push_back(s);
+        if (modeles_.empty() || chance(hasard_, 15)) {
+            const Soumission& s = modeles_.emplace_back(ecrire_au_hasard("facture", true));
             noter("modèle récurrent id " + std::to_string(s.id) + " à " + clients_.at(s.client).fiche.compagnie);
             return;
         }
@@ -439,12 +384,8 @@ private:
     // A quote, converted into an invoice some day later.
     // Sent to the client (issued) or not: a quote counts in no report.
     void soumettre() {
-        Soumission s;
-        s.client = hasard_.suivant() % clients_.size();
-        auto [lignes, modele] = lignes_au_hasard();
-        s.lignes = modele;
-        s.id = rediger(std::nullopt, clients_.at(s.client).id, "soumission", lignes);
-        const bool envoyee = hasard_.chance(50);
+        const Soumission s = ecrire_au_hasard("soumission");
+        const bool envoyee = chance(hasard_, 50);
         if (envoyee) factures::finaliser(conn_, s.id, aujourd());
         soumissions_.push_back(s);
         noter(std::string(envoyee ? "soumission émise" : "soumission") + " id " + std::to_string(s.id) + " à " +
@@ -453,13 +394,8 @@ private:
 
     // A draft written today, issued some days later as it then stands.
     void brouillon() {
-        if (brouillons_.empty() || hasard_.chance(40)) {
-            Soumission s;
-            s.client = hasard_.suivant() % clients_.size();
-            auto [lignes, modele] = lignes_au_hasard();
-            s.lignes = modele;
-            s.id = rediger(std::nullopt, clients_.at(s.client).id, "facture", lignes);
-            brouillons_.push_back(s);
+        if (brouillons_.empty() || chance(hasard_, 40)) {
+            const Soumission& s = brouillons_.emplace_back(ecrire_au_hasard("facture"));
             noter("brouillon id " + std::to_string(s.id) + " à " + clients_.at(s.client).fiche.compagnie);
             return;
         }
@@ -474,7 +410,7 @@ private:
         const std::size_t i = hasard_.suivant() % soumissions_.size();
         const Soumission s = soumissions_[i];
         soumissions_.erase(soumissions_.begin() + static_cast<std::ptrdiff_t>(i));
-        const std::int64_t id = factures::convertir_soumission(conn_, s.id, hasard_.chance(50));
+        const std::int64_t id = factures::convertir_soumission(conn_, s.id, chance(hasard_, 50));
         conn_.commit();
         emettre_facture(id, clients_.at(s.client), s.lignes, "soumission id " + std::to_string(s.id) + " convertie");
     }
@@ -514,7 +450,7 @@ private:
         conn_.commit();
         std::vector<m::Ligne> modele;
         // A discount spreads over the lines: such an invoice is credited whole.
-        if (entiere(f) && (rabais(f) || hasard_.chance(40))) {
+        if (entiere(f) && (rabais(f) || chance(hasard_, 40))) {
             for (std::size_t i = 0; i < f.lignes.size(); ++i) {
                 m::Ligne l;
                 l.montant = f.lignes[i].montant;
@@ -529,12 +465,12 @@ private:
             std::vector<factures::LigneSaisie> lignes;
             for (std::size_t i = 0; i < f.lignes.size(); ++i) {
                 const Decimal reste = monde_.reste_ligne(facture, static_cast<int>(i));
-                if (reste <= Decimal() || (hasard_.chance(40) && !(lignes.empty() && i + 1 == f.lignes.size())))
+                if (reste <= Decimal() || (chance(hasard_, 40) && !(lignes.empty() && i + 1 == f.lignes.size())))
                     continue;
                 const std::int64_t cents = (reste * Decimal(100)).quantize(0).en_entier();
                 factures::LigneSaisie l;
                 l.description = lues.at(i)["description"].texte() + " (crédit)";
-                l.prix_unitaire = hasard_.chance(50) ? reste : hasard_.cents(1, cents);
+                l.prix_unitaire = chance(hasard_, 50) ? reste : en_cents(hasard_, 1, cents);
                 l.article_id = lues.at(i)["article_id"].entier_opt();
                 l.nature = lues.at(i)["nature"].texte();
                 lignes.push_back(l);
@@ -559,7 +495,7 @@ private:
         Client& c = clients_.at(hasard_.suivant() % clients_.size());
         auto [l, ml] = ligne_au_hasard(1);
         l.quantite = Decimal(1);
-        l.prix_unitaire = hasard_.cents(100, 20000);
+        l.prix_unitaire = en_cents(hasard_, 100, 20000);
         ml.montant = l.prix_unitaire;
         const std::int64_t id = rediger(std::nullopt, c.id, "note_credit", {l});
         emettre(id, monde_.emettre(id, true, date_emission(), a_l_emission({ml}), c.non_facturees()),
@@ -575,9 +511,9 @@ private:
         const Decimal solde = monde_.solde(id);
         const std::int64_t cents = (solde * Decimal(100)).quantize(0).en_entier();
         // Sometimes more than is owed: the rest is owed back to the client.
-        const std::optional<Decimal> montant = hasard_.chance(45)   ? std::nullopt
-                                               : hasard_.chance(10) ? std::optional(solde + hasard_.cents(1, 5000))
-                                                                    : std::optional(hasard_.cents(1, cents));
+        const std::optional<Decimal> montant = chance(hasard_, 45)   ? std::nullopt
+                                               : chance(hasard_, 10) ? std::optional(solde + en_cents(hasard_, 1, 5000))
+                                                                    : std::optional(en_cents(hasard_, 1, cents));
         factures::marquer_payee(conn_, id, aujourd(), std::string("Interac"), montant);
         conn_.commit();
         monde_.document(id).paye += montant.value_or(solde);
@@ -586,12 +522,12 @@ private:
 
     // A receipt as the expense card takes it: taxes as printed, or none.
     m::Depense recu(const std::string& jour) {
-        const Decimal base = hasard_.cents(500, 200000);
+        const Decimal base = en_cents(hasard_, 500, 200000);
         m::Depense d;
         d.date = jour;
         d.total = base;
         d.categorie = hasard_.parmi(std::vector<std::string>{"Frais de bureau", "Loyer", "Publicité et promotion"});
-        if (hasard_.chance(70)) {
+        if (chance(hasard_, 70)) {
             d.tps = m::au_cent(base * D("0.05"));
             d.tvq = m::au_cent(base * D("0.09975"));
             d.total = base + d.tps + d.tvq;
@@ -625,7 +561,7 @@ private:
             if (d.date >= annees_.back().debut) ouvertes.push_back(d.id);
         if (ouvertes.empty()) return depenser();
         const std::int64_t id = hasard_.parmi(ouvertes);
-        if (hasard_.chance(25)) {
+        if (chance(hasard_, 25)) {
             depenses::supprimer_depense(conn_, id);
             conn_.commit();
             monde_.retirer_depense(id);
@@ -633,7 +569,7 @@ private:
             return;
         }
         const QDate debut = jour_de(annees_.back().debut);
-        m::Depense d = recu(iso(debut.addDays(hasard_.entre(0, static_cast<int>(debut.daysTo(aujourdhui_))))));
+        m::Depense d = recu(iso(debut.addDays(hasard_.entier(0, static_cast<int>(debut.daysTo(aujourdhui_))))));
         d.id = id;
         enregistrer_depense(id, d);
         conn_.commit();
@@ -670,7 +606,7 @@ private:
         const QDate premier = premier_effet_possible();
         const QDate dernier = aujourdhui_.addDays(20);
         if (premier > dernier) return depenser();
-        const QDate effet = premier.addDays(hasard_.entre(0, static_cast<int>(premier.daysTo(dernier))));
+        const QDate effet = premier.addDays(hasard_.entier(0, static_cast<int>(premier.daysTo(dernier))));
         const bool inscrire = !monde_.inscrit_le(iso(effet));
         taxes::changer_regime(conn_, changement(inscrire, iso(effet)));
         conn_.commit();
@@ -685,7 +621,7 @@ private:
     void changer_taux() {
         const std::string code = hasard_.parmi(m::CODES);
         if (!monde_.a_taux(code)) return depenser();
-        const std::string debut = iso(aujourdhui_.addDays(hasard_.entre(1, 40)));
+        const std::string debut = iso(aujourdhui_.addDays(hasard_.entier(1, 40)));
         for (const taxes::TauxSaisi& t : taxes::taux_saisis(conn_))
             if (t.code == code && t.date_debut >= debut) return depenser();
         const std::vector<Decimal> possibles =
@@ -703,7 +639,7 @@ private:
     std::set<std::string> exemptions_au_hasard() {
         std::set<std::string> e;
         for (const std::string& code : m::CODES)
-            if ((code != "TVH" || tvh_) && hasard_.chance(35)) e.insert(code);
+            if ((code != "TVH" || tvh_) && chance(hasard_, 35)) e.insert(code);
         return e;
     }
 
@@ -741,7 +677,7 @@ private:
         conn_.commit();
         noter("réouverture de l'année " + a.debut + " – " + a.fin);
         const QDate debut = jour_de(a.debut);
-        depenser(iso(debut.addDays(hasard_.entre(0, static_cast<int>(debut.daysTo(jour_de(a.fin)))))));
+        depenser(iso(debut.addDays(hasard_.entier(0, static_cast<int>(debut.daysTo(jour_de(a.fin)))))));
         bilan_annee(i);
     }
 
@@ -753,7 +689,7 @@ private:
             if (annees_[i].fermee) fermees.push_back(i);
         if (fermees.empty()) return payer();
         const Annee& a = annees_[hasard_.parmi(fermees)];
-        const std::string dedans = iso(jour_de(a.fin).addDays(-hasard_.entre(0, 200)));
+        const std::string dedans = iso(jour_de(a.fin).addDays(-hasard_.entier(0, 200)));
         const auto refusee = [&](const std::string& quoi, const std::function<void()>& action) {
             const std::string avant = taxes::empreinte_regime(conn_);
             try {
@@ -817,14 +753,14 @@ private:
         for (const std::string& effet : monde_.effets()) {
             const QDate e = jour_de(effet);
             if (effet <= a.debut || effet > a.fin) continue;
-            lecture_.periode(effet, iso(e.addDays(hasard_.entre(0, 60))), "période");
-            lecture_.periode(iso(e.addDays(-hasard_.entre(1, 60))), iso(e.addDays(-1)), "période");
+            lecture_.periode(effet, iso(e.addDays(hasard_.entier(0, 60))), "période");
+            lecture_.periode(iso(e.addDays(-hasard_.entier(1, 60))), iso(e.addDays(-1)), "période");
             lecture_.periode(iso(e.addDays(-1)), effet, "période");
         }
         lecture_.annee(a.debut, a.fin, aujourd());
         lecture_.tableau_de_bord(aujourd());
         if (!releve_.ecarts.empty()) return;
-        if (!a.fermee && !hasard_.chance(75)) return;
+        if (!a.fermee && !chance(hasard_, 75)) return;
         a.fermee = fermeture::fermer(conn_, a.debut, a.fin);
         conn_.commit();
         noter("fermeture de l'année " + a.debut + " – " + a.fin);
