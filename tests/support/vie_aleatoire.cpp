@@ -643,12 +643,24 @@ private:
         return e;
     }
 
+    // A closed year's untaxed sales are told by their client's exemption:
+    // a change that would move them is refused until the year is reopened.
     void changer_exemptions_client() {
         Client& c = clients_.at(hasard_.suivant() % clients_.size());
+        const std::set<std::string> avant = c.exempt;
         c.exempt.clear();
         for (const std::string& code : exemptions_au_hasard())
             if (!c.non_applicables.count(code)) c.exempt.insert(code);
-        ecrire_client(c);
+        try {
+            ecrire_client(c);
+        } catch (const ErreurValidation& e) {
+            conn_.rollback();
+            c.exempt = avant;
+            const bool fermee = std::any_of(annees_.begin(), annees_.end(), [](const Annee& a) { return a.fermee; });
+            if (!fermee || std::string(e.what()).find("année fermée") == std::string::npos) throw;
+            noter(c.fiche.compagnie + " : exemptions inchangées, refusé (" + e.what() + ")");
+            return;
+        }
         noter(c.fiche.compagnie + " désormais exempt de " + texte_codes(c.exempt));
     }
 
