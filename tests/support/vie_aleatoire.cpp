@@ -747,9 +747,15 @@ private:
                 throw;
             }
         });
-        if (cas_.regime_dans_annee_fermee)
-            refusee("changement de régime",
-                    [&] { taxes::changer_regime(conn_, changement(!monde_.inscrit_le(dedans), dedans)); });
+        // A real change only (another regime than the latest, or other
+        // numbers): a small supplier's "no longer registered" changes nothing.
+        const bool inscrire = !monde_.inscrit_le(dedans);
+        const bool inscrite = monde_.inscrit_le(monde_.dernier_effet());
+        if (cas_.regime_dans_annee_fermee && (inscrire || inscrite)) {
+            taxes::ChangementRegime c = changement(inscrire, dedans);
+            if (inscrire && inscrite) c.no_tvq = "1234567890 TQ0002";
+            refusee("changement de régime", [&] { taxes::changer_regime(conn_, c); });
+        }
     }
 
     // The year and its quarters, then, most often, its closing.
