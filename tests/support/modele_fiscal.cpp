@@ -9,6 +9,15 @@ namespace test::modele {
 
 Decimal au_cent(const Decimal& montant) { return montant.quantize(-2, moteur::Arrondi::DemiEloigne); }
 
+bool s_applique(const std::string& code, const std::string& province) {
+    static const std::set<std::string> harmonisees{"ON", "NB", "NS", "PE", "NL"};
+    const bool harmonisee = harmonisees.count(province) > 0;
+    if (code == "TPS") return !harmonisee;
+    if (code == "TVQ") return province == "QC";
+    if (code == "TVH") return harmonisee;
+    return true;
+}
+
 Decimal Chiffres::percue(const std::string& code) const {
     const auto it = percues.find(code);
     return it == percues.end() ? Decimal() : it->second;

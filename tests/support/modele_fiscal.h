@@ -23,6 +23,11 @@ Decimal au_cent(const Decimal& montant);
 
 inline const std::vector<std::string> CODES{"TPS", "TVQ", "TVH"};
 
+// The place of supply: whether a client in `province` ("QC", "ON") is
+// charged `code`. The TPS everywhere but where the harmonised TVH replaces
+// it, the TVQ in Quebec only, the TVH in the harmonised provinces only.
+bool s_applique(const std::string& code, const std::string& province);
+
 struct Taux {
     std::string debut;
     Decimal taux;  // percent

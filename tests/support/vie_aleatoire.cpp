@@ -116,6 +116,9 @@ private:
         c.fiche.exonere = !c.exempt.empty();
         c.fiche.motif_exoneration = c.exempt.empty() ? "" : "Organisme public";
         c.fiche.taxes_exonerees.assign(c.exempt.begin(), c.exempt.end());
+        c.non_applicables.clear();
+        for (const std::string& code : m::CODES)
+            if ((code != "TVH" || tvh_) && !m::s_applique(code, c.province)) c.non_applicables.insert(code);
         c.fiche.taxes_non_applicables.assign(c.non_applicables.begin(), c.non_applicables.end());
         c.id = clients::enregistrer(conn_, c.fiche, c.id ? std::optional(c.id) : std::nullopt);
         conn_.commit();
@@ -126,9 +129,9 @@ private:
         c.fiche.type_cli = "entreprise";
         c.fiche.compagnie = "Client " + std::to_string(clients_.size() + 1);
         c.fiche.adresse = ontario ? "88 King Street, Cornwall ON" : "12 rue Principale, Lévis QC";
-        if (tvh_) c.non_applicables = ontario ? std::set<std::string>{"TPS", "TVQ"} : std::set<std::string>{"TVH"};
+        c.province = ontario ? "ON" : "QC";
         for (const std::string& code : exempt)
-            if (!c.non_applicables.count(code)) c.exempt.insert(code);
+            if (m::s_applique(code, c.province)) c.exempt.insert(code);
         ecrire_client(c);
         clients_.push_back(c);
         noter(c.fiche.compagnie + (ontario ? " (Ontario)" : "") + " exempt de " + texte_codes(c.exempt));
@@ -144,7 +147,8 @@ private:
         conn_.commit();
         tvh_ = true;
         monde_.taux_depuis("TVH", aujourd(), D("13"));
-        for (Client& c : clients_) c.non_applicables.insert("TVH");
+        for (Client& c : clients_)
+            if (!m::s_applique("TVH", c.province)) c.non_applicables.insert("TVH");
         noter("TVH à 13 % à compter d'aujourd'hui, non applicable aux clients existants");
         nouveau_client({}, true);
     }
@@ -650,7 +654,7 @@ private:
         const std::set<std::string> avant = c.exempt;
         c.exempt.clear();
         for (const std::string& code : exemptions_au_hasard())
-            if (!c.non_applicables.count(code)) c.exempt.insert(code);
+            if (m::s_applique(code, c.province)) c.exempt.insert(code);
         try {
             ecrire_client(c);
         } catch (const ErreurValidation& e) {

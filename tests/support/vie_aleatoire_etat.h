@@ -33,7 +33,8 @@ struct Client {
     std::int64_t id = 0;
     moteur::clients::Fiche fiche;
     std::set<std::string> exempt;
-    std::set<std::string> non_applicables;  // another province's taxes
+    std::string province;                   // "QC" or "ON"
+    std::set<std::string> non_applicables;  // the company's taxes its province is not charged
 
     std::set<std::string> non_facturees() const {
         std::set<std::string> r = exempt;
