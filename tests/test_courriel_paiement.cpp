@@ -237,8 +237,36 @@ TEST_F(CourrielTest, ThunderbirdTrouveSurLeCheminRecoitLeMessage) {
                                "\n\nVous trouverez votre facture 2025-007 en pièce jointe.\n\nMerci!',attachment='") +
                            QString::fromStdString(plateforme::uri_fichier(pdf)) + "'");
     EXPECT_EQ(q.boite_no(0).titre, "Courriel");
-    EXPECT_EQ(q.boite_no(0).texte, "Votre courriel s'ouvre avec le PDF déjà joint — vérifiez et envoyez.");
+    // This home holds no Thunderbird profile: whether it has an account is not known.
+    EXPECT_EQ(q.boite_no(0).texte, app::courriel::texte_thunderbird_ouvert(std::nullopt));
     EXPECT_TRUE(q.urls().empty());
+}
+
+// Thunderbird without an account opens its set-up wizard, not the message:
+// the box says so where its profiles show it, and does not promise a message
+// it cannot know of where they are elsewhere.
+TEST_F(CourrielTest, ThunderbirdSansCompteEstDitTelQuel) {
+    const fs::path personnel = chemin("maison");
+    EXPECT_EQ(plateforme::thunderbird_a_un_compte(personnel), std::nullopt);
+    const fs::path racine = personnel / ".thunderbird";
+    test::ecrire_fichier(racine / "profiles.ini",
+                         "[Install4F96D1932A9F858E]\r\nDefault=abcd.default-release\r\n\r\n[Profile0]\r\nName=default-release\r\n"
+                         "IsRelative=1\r\nPath=abcd.default-release\r\nDefault=1\r\n");
+    test::ecrire_fichier(racine / "abcd.default-release/prefs.js",
+                         "user_pref(\"mail.accountmanager.accounts\", \"\");\nuser_pref(\"mail.shell.checkDefaultClient\", false);\n");
+    EXPECT_EQ(plateforme::thunderbird_a_un_compte(personnel), std::optional<bool>(false));
+    // A second profile, given by its full path, holds an account.
+    const fs::path autre = chemin("ailleurs/profil");
+    test::ecrire_fichier(racine / "profiles.ini", "[Profile0]\nIsRelative=1\nPath=abcd.default-release\n[Profile1]\n"
+                                                  "IsRelative=0\nPath=" + autre.string() + "\n");
+    test::ecrire_fichier(autre / "prefs.js", "user_pref(\"mail.accountmanager.accounts\", \"account1,account2\");\n");
+    EXPECT_EQ(plateforme::thunderbird_a_un_compte(personnel), std::optional<bool>(true));
+
+    EXPECT_EQ(app::courriel::texte_thunderbird_ouvert(true),
+              "Votre courriel s'ouvre avec le PDF déjà joint — vérifiez et envoyez.");
+    const QString sans = app::courriel::texte_thunderbird_ouvert(false);
+    EXPECT_TRUE(sans.contains("aucune adresse courriel n'y est encore configurée")) << sans.toStdString();
+    EXPECT_FALSE(sans.startsWith("Votre courriel s'ouvre")) << sans.toStdString();
 }
 
 TEST_F(CourrielTest, LeVraiDemarrageDonneLesArgumentsIntacts) {
@@ -282,16 +310,16 @@ TEST_F(CourrielTest, SansThunderbirdLaBoiteNeDitQueCeQuiSEstOuvert) {
          "Le dossier du PDF est ouvert : glissez le fichier dans le message. Ou, dans la fenêtre de choix du fichier "
          "de votre courriel, collez son chemin (Ctrl+V) : il est copié."},
         {true, false, "Votre message s'ouvre dans votre programme de courriel, sans le PDF : joignez-le vous-même.",
-         "Son dossier n'a pas pu être ouvert : dans la fenêtre de choix du fichier de votre courriel, collez son "
-         "chemin (Ctrl+V), il est copié."},
+         "Le dossier du PDF n'a pas pu s'ouvrir sur cet ordinateur. Son chemin est copié : dans la fenêtre de choix "
+         "du fichier de votre courriel, collez-le (Ctrl+V)."},
         {false, true,
          "Aucun programme de courriel ne s'est ouvert : cet ordinateur n'en a pas pour les liens « mailto ». Écrivez "
          "le message à fac?t&u#re@roy.ca depuis votre courriel habituel (sur le Web, par exemple) et joignez-y le PDF.",
          "Le dossier du PDF est ouvert : glissez le fichier dans le message."},
         {false, false,
          "Aucun programme de courriel ne s'est ouvert : cet ordinateur n'en a pas pour les liens « mailto ».",
-         "Son dossier n'a pas pu être ouvert : dans la fenêtre de choix du fichier de votre courriel, collez son "
-         "chemin (Ctrl+V), il est copié."},
+         "Le dossier du PDF n'a pas pu s'ouvrir sur cet ordinateur. Son chemin est copié : dans la fenêtre de choix "
+         "du fichier de votre courriel, collez-le (Ctrl+V)."},
     };
     for (const auto& k : cas) {
         SCOPED_TRACE(std::string(k.courriel ? "courriel ouvert" : "courriel fermé") +
@@ -349,7 +377,7 @@ TEST_F(CourrielTest, SansThunderbirdLesBoutonsOuvrentLeDossierEtRecopientLeChemi
     app::courriel::envoyer_document(&apercu_, c(), fid_, "Facture", std::string("2025-007"), std::nullopt, std::nullopt,
                                     ecrire_pdf);
     ASSERT_EQ(q.boites().size(), 3U);
-    EXPECT_TRUE(q.boite_no(0).texte.contains("Son dossier n'a pas pu être ouvert"));
+    EXPECT_TRUE(q.boite_no(0).texte.contains("Le dossier du PDF n'a pas pu s'ouvrir"));
     // The second try opened it: the box says so now.
     ASSERT_EQ(q.urls().size(), 3U);
     EXPECT_EQ(q.urls()[2].toLocalFile().toStdString(), pdf.parent_path().string());

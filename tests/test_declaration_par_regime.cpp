@@ -9,29 +9,17 @@
 // cost; the unregistered part is shown apart, labelled.
 
 #include "support/ajout_tvh.h"
-#include "support/base_active.h"
+#include "support/annee_vecue.h"
 #include "support/classeur_lu.h"
-#include "support/configuration.h"
-#include "support/demandes_scriptees.h"
 #include "support/lecture_rapports.h"
 
-#include "app/commun/widgets_dates.h"
-#include "app/parametres/dialogue_parametres.h"
 #include "app/rapports/document_pdf.h"
-#include "moteur/demarrage/premier_demarrage.h"
-#include "moteur/documents/enregistrement.h"
 #include "moteur/documents/factures.h"
 #include "moteur/documents/fermeture.h"
-#include "moteur/documents/notes_credit.h"
 #include "moteur/fiches/clients.h"
-#include "moteur/fiches/depenses.h"
 #include "moteur/rapports/paquet_comptable.h"
 #include "moteur/rapports/rapport.h"
 #include "moteur/rapports/rapport_xlsx.h"
-
-#include <QLineEdit>
-#include <QMessageBox>
-#include <QRadioButton>
 
 #include <map>
 #include <optional>
@@ -43,8 +31,6 @@ namespace fs = std::filesystem;
 using Rangees = std::map<int, std::vector<std::string>>;
 
 namespace {
-
-Decimal D(const char* texte) { return Decimal::depuis_texte(texte); }
 
 constexpr char DU[] = "2025-01-01";
 constexpr char AU[] = "2025-12-31";
@@ -204,103 +190,8 @@ std::map<std::string, const char*> ou_se_lit(const Annee& a) {
     return t;
 }
 
-class DeclarationParRegime : public test::BaseActive {
+class DeclarationParRegime : public test::AnneeVecue {
 protected:
-    // The assistant's set-up, on its day: registered since a date, or a
-    // small supplier.
-    void configurer(const char* jour, const char* regime, const char* inscrit_depuis = "") {
-        le(jour);
-        premier_demarrage::appliquer_configuration(conn(), test::configuration_assistant(regime, inscrit_depuis),
-                                                   premier_demarrage::ReglagesDepart{});
-        conn().commit();
-    }
-    void le(const char* jour) { horloge::fixer(QDateTime(QDate::fromString(jour, Qt::ISODate), QTime(10, 0))); }
-
-    // The client card's save, with the taxes the client is exempt of.
-    std::int64_t client(const char* compagnie, std::vector<std::string> exemptions = {},
-                        const char* motif = "Organisme public") {
-        clients::Fiche fiche;
-        fiche.type_cli = "entreprise";
-        fiche.compagnie = compagnie;
-        if (!exemptions.empty()) {
-            fiche.exonere = true;
-            fiche.motif_exoneration = motif;
-            fiche.taxes_exonerees = std::move(exemptions);
-        }
-        const std::int64_t id = clients::enregistrer(conn(), fiche);
-        conn().commit();
-        return id;
-    }
-    static factures::LigneSaisie ligne(const char* description, const char* prix, const char* nature = "taxable") {
-        factures::LigneSaisie l;
-        l.description = description;
-        l.prix_unitaire = D(prix);
-        l.nature = nature;
-        return l;
-    }
-    // The editor's save of a draft, as typed.
-    std::int64_t rediger(std::optional<std::int64_t> id, std::int64_t client_id, const char* type_doc,
-                         const std::vector<factures::LigneSaisie>& lignes) {
-        enregistrement::Document doc;
-        doc.facture_id = id;
-        doc.client_id = client_id;
-        doc.type_doc = type_doc;
-        doc.lignes = lignes;
-        const std::int64_t r = enregistrement::enregistrer_brouillon(conn(), doc).facture_id;
-        conn().commit();
-        return r;
-    }
-    // Written and issued on its day.
-    std::int64_t emettre(std::int64_t client_id, const char* date, const std::vector<factures::LigneSaisie>& lignes) {
-        le(date);
-        const std::int64_t id = rediger(std::nullopt, client_id, "facture", lignes);
-        factures::finaliser(conn(), id, std::string(date));
-        return id;
-    }
-    // The invoices list's "Note de crédit…", its lines adjusted in the
-    // editor when given, then issued.
-    std::int64_t crediter(std::int64_t facture, std::int64_t client_id, const char* date,
-                          const std::optional<std::vector<factures::LigneSaisie>>& lignes = std::nullopt) {
-        le(date);
-        const std::int64_t note = notes_credit::creer(conn(), facture);
-        conn().commit();
-        if (lignes) rediger(note, client_id, "note_credit", *lignes);
-        factures::finaliser(conn(), note, std::string(date));
-        return note;
-    }
-    // The expense card's save.
-    void depense(const char* date, const char* total, const char* tps, const char* tvq, const char* categorie) {
-        le(date);
-        depenses::Details details;
-        details.fournisseur_texte = "Fournisseur";
-        details.categorie = categorie;
-        details.tps_payee = D(tps);
-        details.tvq_payee = D(tvq);
-        depenses::enregistrer_depense(conn(), std::nullopt, date, D(total), details);
-        conn().commit();
-    }
-    // Paramètres → Taxes → « Changer de régime… », answered on its day:
-    // registered from `effet` with both numbers, or no longer.
-    void changer_de_regime(const char* jour, bool inscrit, const char* effet) {
-        le(jour);
-        app::parametres::DialogueParametres parametres(*source_, nullptr, QStringLiteral("taxes"));
-        test::DemandesScriptees q;
-        q.executer_avec([&](QDialog& dlg) {
-            test::trouver<QRadioButton>(dlg, inscrit ? QStringLiteral("r_inscrit") : QStringLiteral("r_petit"))
-                ->setChecked(true);
-            test::trouver<app::widgets_dates::ChampDate>(dlg, QStringLiteral("d_effet"))
-                ->setDate(QDate::fromString(effet, Qt::ISODate));
-            if (inscrit) {
-                test::trouver<QLineEdit>(dlg, QStringLiteral("tps"))->setText(test::NO_TPS);
-                test::trouver<QLineEdit>(dlg, QStringLiteral("tvq"))->setText(test::NO_TVQ);
-            }
-            return int(QDialog::Accepted);
-        });
-        q.cliquer(QMessageBox::Ok);
-        parametres._changer_regime();
-        EXPECT_EQ(parametres.result(), QDialog::Accepted);
-    }
-
     // Every report of the year, written on 2026-01-15 as the user would.
     Rapports lire_rapports() {
         le("2026-01-15");

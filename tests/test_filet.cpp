@@ -1,6 +1,7 @@
 // The error net (log entry, box, buttons, failures of the log) and the
 // guard of the handlers.
 
+#include "app/commun/chemin_affiche.h"
 #include "app/commun/filet.h"
 
 #include "support/demandes_scriptees.h"
@@ -86,7 +87,7 @@ TEST_F(FiletErreurs, LaBoiteDitQueLesDonneesSontSauvesEtNommeLeJournal) {
     EXPECT_EQ(b.texte, QStringLiteral("Une erreur imprévue est survenue — vos données sont sauves\n"
                                       "(tout est enregistré au fur et à mesure).\n\nbase verrouillée"));
     EXPECT_EQ(b.texte_informatif, QStringLiteral("Le détail est noté ici — envoyez-nous le fichier, on règle ça :\n") +
-                                      QDir::toNativeSeparators(QString::fromStdString(journal().string())));
+                                      app::chemin_affiche(journal()));
     ASSERT_EQ(b.boutons.size(), 3u);
     EXPECT_EQ(b.boutons[0].texte, QStringLiteral("📂 Ouvrir le dossier"));
     EXPECT_EQ(b.boutons[0].role, QMessageBox::ActionRole);
@@ -126,7 +127,7 @@ TEST_F(FiletErreurs, UnJournalQuiNePeutEtreEcritNEmpechePasLaBoite) {
     app::_filet_erreurs(QStringLiteral("E"), QStringLiteral("x"), {});
     ASSERT_EQ(script.boites().size(), 1u);
     const app::Boite b = script.boite_no(0);
-    EXPECT_TRUE(b.texte_informatif.contains(QStringLiteral("erreurs.log")));
+    EXPECT_TRUE(b.texte_informatif.contains(app::chemin_affiche(journal())));
     EXPECT_EQ(b.boutons.size(), 3u);
     EXPECT_TRUE(fs::is_directory(journal()));
 }

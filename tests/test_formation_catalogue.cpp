@@ -471,7 +471,7 @@ TEST_F(AncresFormation, ChaqueCommandeNommeeParUneLeconExiste) {
     EXPECT_GT(cites, 30);
 
     // The workbook's tabs, as many and as named as the lesson says.
-    const QRegularExpression classeur_dit(QStringLiteral("UN classeur, (\\w+) onglets — ([^.]+)\\."));
+    const QRegularExpression classeur_dit(QStringLiteral("un seul classeur, (\\w+) onglets — ([^.]+)\\."));
     const QRegularExpressionMatch dit = classeur_dit.match(lu(lecon(QStringLiteral("rapports"))[1]->texte));
     ASSERT_TRUE(dit.hasMatch());
     QStringList onglets;

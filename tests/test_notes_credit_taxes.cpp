@@ -428,11 +428,12 @@ INSTANTIATE_TEST_SUITE_P(
             {"TPS 5 176.90 8.85 · TVQ 9.975 176.90 17.65", "TPS 5 176.90 8.84 · TVQ 9.975 176.90 17.64"}, "inscrit",
             "0.00", "payee", "TPS 0.00 · TVQ 0.00", "TPS 0.00 $ · TVQ 0.00 $"},
         // Out of registration since: the credit still gives back what was
-        // charged. The return counts documents by the regime of their date,
-        // so the credit, dated after leaving, is shown apart from it.
+        // charged. It adjusts the sale it corrects, so it sits on its
+        // invoice's side of the return, dated after leaving as it is: the
+        // return gives back what it collected.
         Cas{"apres_sortie_du_regime", "tps_tvq", false, {{"Pose de céramique", "2", "100.00"}},
             "TPS 5 200.00 10.00 · TVQ 9.975 200.00 19.95", Entre::sortie_du_regime, {{"2"}},
-            {"TPS 5 200.00 10.00 · TVQ 9.975 200.00 19.95"}, "inscrit", "0.00", "payee", "TPS 10.00 · TVQ 19.95",
+            {"TPS 5 200.00 10.00 · TVQ 9.975 200.00 19.95"}, "inscrit", "0.00", "payee", "TPS 0.00 · TVQ 0.00",
             "TPS 0.00 $ · TVQ 0.00 $"},
         // Issued untaxed, the registration then recorded from an earlier
         // date: no tax was charged, none is given back.

@@ -507,14 +507,18 @@ TEST_F(Parametres, ImpressionEtModeAllege) {
     d().imp_copies->setValue(2);
     d().imp_marges->setCurrentIndex(0);
     DemandesScriptees q;
-    q.cliquer(QMessageBox::Ok);
     EXPECT_TRUE(d()._sauver_impression());
     EXPECT_EQ(reglage("impression").dump(), R"({"imprimante":null,"copies":2,"marges_mm":15})");
+    // Said as every page says it, in its foot, without a box.
+    auto* statut = d().findChild<QLabel*>(QStringLiteral("lbl_statut_impression"));
+    ASSERT_NE(statut, nullptr);
+    EXPECT_TRUE(statut->text().startsWith(QStringLiteral("Sauvegardé ✓"))) << statut->text().toStdString();
+    EXPECT_TRUE(q.boites().empty());
 
     EXPECT_FALSE(d().cb_allege->isChecked());
     q.cliquer(QMessageBox::Ok);
     d().cb_allege->setChecked(true);
-    EXPECT_EQ(q.boite_no(1).titre, QStringLiteral("Affichage"));
+    EXPECT_EQ(q.boite_no(0).titre, QStringLiteral("Affichage"));
     EXPECT_TRUE(reglage("mode_allege").get<bool>());
     ouvrir();
     EXPECT_TRUE(d().cb_allege->isChecked());

@@ -85,7 +85,7 @@ TEST_F(Probleme, SOuvreAssezGrandPourToutLireDeCeQuiPart) {
     QApplication::processEvents();
     const auto* quoi = d.findChild<QLabel*>(QStringLiteral("quoi"));
     ASSERT_NE(quoi, nullptr);
-    EXPECT_GE(quoi->height(), quoi->sizeHint().height());
+    EXPECT_GE(quoi->height(), quoi->heightForWidth(quoi->width()));
     EXPECT_TRUE(d.rect().contains(quoi->geometry()));
     EXPECT_GE(d.width(), 640);
     EXPECT_GE(d.height(), 620);

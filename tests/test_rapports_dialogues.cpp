@@ -7,6 +7,7 @@
 #include "support/fenetre_test.h"
 
 #include "app/apercu/rendu.h"
+#include "app/commun/chemin_affiche.h"
 #include "app/rapports/dialogue_listes.h"
 #include "app/rapports/dialogue_rapport.h"
 #include "app/rapports/import_export.h"
@@ -89,6 +90,27 @@ TEST_F(Rapports, RapportEcritLesOngletsChoisisDansLOrdreDuClasseur) {
     const app::Boite b = d.boites().back();
     EXPECT_EQ(b.titre, QStringLiteral("Rapport prêt"));
     EXPECT_EQ(b.texte.split(QLatin1Char('\n'))[1], QString::fromStdString(nom));
+    EXPECT_TRUE(b.texte.contains(QStringLiteral("Son dossier s'ouvre :"))) << b.texte.toStdString();
+}
+
+// Where the desktop opens no folder, every box that announces a file names
+// the folder it lies in.
+TEST_F(Rapports, SansBureauQuiOuvreLeDossierLaBoiteDitOuEstLeFichier) {
+    auto& f = ouvrir();
+    const fs::path dossier = racine() / "sortie";
+    fs::create_directories(dossier);
+    const auto annonce = [&](const std::function<void()>& action) {
+        test::DemandesScriptees d;
+        d.urls_ouvertes([](const QUrl&) { return false; });
+        d.executer_avec([](QDialog&) { return int(QDialog::Accepted); }).choisir(q(dossier)).cliquer(QMessageBox::Ok);
+        action();
+        return d.boites().empty() ? QString() : d.boites().back().texte;
+    };
+    for (const QString& texte : {annonce([&] { f.rapport_comptable(); }), annonce([&] { f._rapport_listes(); })}) {
+        EXPECT_TRUE(texte.contains(QStringLiteral("Vous le trouverez dans ce dossier :"))) << texte.toStdString();
+        EXPECT_TRUE(texte.contains(app::chemin_affiche(dossier))) << texte.toStdString();
+        EXPECT_FALSE(texte.contains(QStringLiteral("s'ouvre"))) << texte.toStdString();
+    }
 }
 
 TEST_F(Rapports, RapportSansOngletOuSansDossierNeFaitRien) {
@@ -140,7 +162,9 @@ TEST_F(Rapports, ListeEnClasseurPuisEnPdf) {
         d.executer_avec([](QDialog&) { return int(QDialog::Accepted); }).choisir(q(dossier)).cliquer(QMessageBox::Ok);
         f._rapport_listes();
         EXPECT_EQ(d.boites().back().texte,
-                  QStringLiteral("Votre liste est déposée :\nListe des clients — Plomberie AB — 2026-06-15.xlsx"));
+                  QStringLiteral("Votre liste est déposée :\nListe des clients — Plomberie AB — 2026-06-15.xlsx\n\n"
+                                 "Son dossier s'ouvre :\n") +
+                      app::chemin_affiche(dossier));
     }
     const test::ClasseurLu xlsx(dossier / fs::path("Liste des clients — Plomberie AB — 2026-06-15.xlsx"));
     const auto& feuille = xlsx.feuille(xlsx.onglets().front());

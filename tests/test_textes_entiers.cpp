@@ -366,6 +366,8 @@ const Sorte SORTES[] = {
          t->show();
          t->resize(900, 200);
          t->resizeColumnsToContents();
+         // A text the column cuts cannot wrap onto a second line.
+         t->setWordWrap(false);
          if (!entier) t->setColumnWidth(1, t->columnWidth(1) - 6);
          return t;
      }},

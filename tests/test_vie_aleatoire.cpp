@@ -23,12 +23,11 @@ int entier_env(const char* nom, int defaut) {
     return v && *v ? std::atoi(v) : defaut;
 }
 
-// ZELO_VIE_CAS="notes,articles,regime" turns switches on.
+// ZELO_VIE_CAS="articles,regime,zero" turns switches on.
 test::Cas cas_env() {
     test::Cas c;
     const char* v = std::getenv("ZELO_VIE_CAS");
     const std::string t = v ? v : "";
-    c.notes_de_part_et_d_autre = t.find("notes") != std::string::npos;
     c.articles_changes_apres_emission = t.find("articles") != std::string::npos;
     c.regime_dans_annee_fermee = t.find("regime") != std::string::npos;
     c.factures_a_zero = t.find("zero") != std::string::npos;

@@ -1,6 +1,7 @@
 #include "registre.h"
 
 #include "app/commun/clavier.h"
+#include "app/commun/style.h"
 #include "app/commun/action.h"
 #include "app/commun/demandes.h"
 #include "app/commun/filet.h"
@@ -39,10 +40,11 @@ RegistreAnnees::RegistreAnnees(std::function<moteur::bd::Connexion&()> conn, std
                                QWidget* parent)
     : QDialog(parent), conn_(std::move(conn)), rafraichir_(std::move(rafraichir)) {
     setWindowTitle(tr("Années fermées"));
-    resize(560, 360);
+    style::ouvrir_a_l_echelle(this, QSize(560, 360));
     auto* lay = new QVBoxLayout(this);
     table_ = new QTableWidget(0, 4, this);
     table_->setObjectName(QStringLiteral("table_annees"));
+    table_->setAccessibleName(tr("Années fermées"));
     table_->setHorizontalHeaderLabels({tr("Du"), tr("Au"), tr("État"), tr("Réouvertures")});
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -2,6 +2,7 @@
 
 #include "rendu.h"
 
+#include "app/commun/accessibilite.h"
 #include "app/commun/action.h"
 #include "app/commun/demandes.h"
 #include "app/commun/filet.h"
@@ -115,6 +116,7 @@ ApercuFacture::ApercuFacture(moteur::bd::Connexion& conn_, std::int64_t facture_
     auto* lay = new QVBoxLayout(this);
     _vue = new VueDocument(largeur_page(conn), this);
     _vue->setObjectName(QStringLiteral("_vue"));
+    _vue->setAccessibleName(tr("Aperçu du document"));
     _vue->setHtml(html);
     moteur::pdf::etirer_images(*_vue->document());
     lay->addWidget(_vue, 1);
@@ -126,7 +128,7 @@ ApercuFacture::ApercuFacture(moteur::bd::Connexion& conn_, std::int64_t facture_
     note_interne->setPlaceholderText(tr("Note interne — jamais imprimée ni visible au client"));
     note_interne->setPlainText(QString::fromStdString(tete->note_interne.value_or(std::string())));
     auto* rangee = new QHBoxLayout();
-    rangee->addWidget(new QLabel(tr("Note interne"), this));
+    rangee->addWidget(accessibilite::libelle(tr("Note interne"), note_interne));
     rangee->addWidget(note_interne, 1);
     auto* b_note = new QPushButton(tr("Enregistrer la &note"), this);
     b_note->setObjectName(QStringLiteral("b_note"));

@@ -4,6 +4,7 @@
 #include "app/commun/patience.h"
 
 #include "moteur/documents/envoi.h"
+#include "moteur/plateforme/plateforme.h"
 #include "moteur/rapports/pdf.h"
 
 #include <QApplication>
@@ -105,8 +106,8 @@ QString texte_sans_thunderbird(const Ouvertures& o, const QString& destinataire,
     paragraphes << (o.dossier ? tr("Le dossier du PDF est ouvert : glissez le fichier dans le message. Ou, dans la "
                                    "fenêtre de choix du fichier de votre courriel, collez son chemin (Ctrl+V) : il est "
                                    "copié.")
-                              : tr("Son dossier n'a pas pu être ouvert : dans la fenêtre de choix du fichier de votre "
-                                   "courriel, collez son chemin (Ctrl+V), il est copié."));
+                              : tr("Le dossier du PDF n'a pas pu s'ouvrir sur cet ordinateur. Son chemin est copié : "
+                                   "dans la fenêtre de choix du fichier de votre courriel, collez-le (Ctrl+V)."));
     paragraphes << tr("Le PDF : %1").arg(fichier);
     paragraphes << (o.courriel ? tr("Pourquoi ce geste? Le lien « mailto » — la porte universelle vers votre courriel — "
                                     "ne peut pas transporter de fichier : une règle de sécurité aussi vieille que le "
@@ -116,12 +117,26 @@ QString texte_sans_thunderbird(const Ouvertures& o, const QString& destinataire,
     return paragraphes.join(QStringLiteral("\n\n"));
 }
 
+QString texte_thunderbird_ouvert(std::optional<bool> a_un_compte) {
+    if (a_un_compte == false) {
+        return tr("Thunderbird s'ouvre, mais aucune adresse courriel n'y est encore configurée : il vous demande "
+                  "d'abord la vôtre. Configurez-la, puis cliquez de nouveau « Envoyer par courriel… » : le message "
+                  "s'ouvrira avec le PDF déjà joint.");
+    }
+    if (!a_un_compte) {
+        return tr("Votre courriel s'ouvre avec le PDF déjà joint — vérifiez et envoyez. Si Thunderbird vous demande "
+                  "d'abord de configurer votre adresse, faites-le, puis cliquez de nouveau « Envoyer par courriel… ».");
+    }
+    return tr("Votre courriel s'ouvre avec le PDF déjà joint — vérifiez et envoyez.");
+}
+
 Voie ouvrir_message(QWidget* parent, const plateforme::Message& message) {
     const bool ouvert = style::Patience(parent, tr("Ouverture de votre courriel — un instant…")).executer([&] {
         return plateforme::automation_courriel_disponible() || essayer_thunderbird(message);
     });
     if (ouvert) {
-        information(parent, tr("Courriel"), tr("Votre courriel s'ouvre avec le PDF déjà joint — vérifiez et envoyez."));
+        information(parent, tr("Courriel"), texte_thunderbird_ouvert(plateforme::thunderbird_a_un_compte(
+                                                plateforme::dossier_personnel())));
         return Voie::thunderbird;
     }
     Ouvertures ouvertures = ouvrir_mailto(message);

@@ -49,6 +49,10 @@ void copier_fichier(const std::filesystem::path& fichier);
 QString texte_sans_thunderbird(const Ouvertures& ouvertures, const QString& destinataire, const QString& fichier,
                                bool copie = false);
 
+// The box once Thunderbird took the message, by whether it has an account
+// (unknown: empty); without one it first asks for the user's address.
+QString texte_thunderbird_ouvert(std::optional<bool> a_un_compte);
+
 // The three ways in order (desktop automation is not available here), then
 // the box that tells the user what to do next; after a mailto: link, its
 // buttons open the attachment's folder or copy its path, as often as the

@@ -3,6 +3,7 @@
 #include "app/commun/action.h"
 #include "app/commun/demandes.h"
 #include "app/commun/filet.h"
+#include "app/commun/style.h"
 #include "moteur/commun/erreurs.h"
 #include "moteur/demarrage/premier_demarrage.h"
 #include "moteur/demarrage/raccourcis.h"
@@ -42,7 +43,7 @@ AssistantConfiguration::AssistantConfiguration(moteur::bd::Connexion& conn_, QWi
     setWindowTitle(tr("Configuration — première utilisation"));
     setWizardStyle(QWizard::ModernStyle);
     // Wide and tall enough for the longest page's hints and fields.
-    resize(820, 700);
+    style::ouvrir_a_l_echelle(this, QSize(820, 700));
     // French buttons even where the toolkit's own catalogue is missing.
     setButtonText(QWizard::BackButton, tr("< Précédent"));
     setButtonText(QWizard::NextButton, tr("Suivant >"));

@@ -41,7 +41,6 @@ void AssistantConfiguration::_p_numerotation() {
     page->setTitle(tr("Numérotation des factures"));
     page->setSubTitle(tr("Une fois votre première facture émise, la numérotation ne peut plus être modifiée."));
     page->setObjectName("page_numerotation");
-    page->setStyleSheet("QLabel,QLineEdit,QSpinBox,QCheckBox{" + style::police(style::FORT) + '}');
     auto* boite = new QVBoxLayout(page);
 
     QLabel* intro = etiquette_riche(tr("Chaque facture reçoit son numéro <b>automatiquement</b> — vous n'aurez "

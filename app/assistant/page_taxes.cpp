@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -30,6 +31,24 @@ namespace app::assistant {
 namespace {
 // Taxes the custom table shows without scrolling.
 constexpr int LIGNES_TAXES_VISIBLES = 4;
+
+// The page's contents, which scroll where a bigger text makes them taller
+// than the window: the custom choice shows both the numbers and its table.
+QWidget* contenu_defilant(QWidget* page) {
+    auto* zone = new QScrollArea(page);
+    zone->setObjectName(QStringLiteral("defilement_taxes"));
+    zone->setWidgetResizable(true);
+    zone->setFrameShape(QFrame::NoFrame);
+    zone->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Tab goes from field to field; the area itself is no stop of its own.
+    zone->setFocusPolicy(Qt::NoFocus);
+    auto* contenu = new QWidget(zone);
+    zone->setWidget(contenu);
+    auto* cadre = new QVBoxLayout(page);
+    cadre->setContentsMargins(0, 0, 0, 0);
+    cadre->addWidget(zone);
+    return contenu;
+}
 }  // namespace
 
 void AssistantConfiguration::_p_regime() {
@@ -37,7 +56,7 @@ void AssistantConfiguration::_p_regime() {
     page->setTitle(tr("Taxes"));
     page->setSubTitle(tr("En cas de doute sur votre situation, validez avec votre comptable ou Revenu Québec."));
     page->setObjectName("page_taxes");
-    auto* boite = new QVBoxLayout(page);
+    auto* boite = new QVBoxLayout(contenu_defilant(page));
 
     r_sans = new QRadioButton(tr("Sans taxes — petit fournisseur (choix par défaut)"));
     r_tpstvq = new QRadioButton(tr("Inscrit TPS/TVQ — je saisis mes taux et mes numéros"));
@@ -77,12 +96,13 @@ void AssistantConfiguration::_p_regime() {
     colonne_tps->addLayout(formulaire);
 
     auto* avis = new QLabel(
-        tr("<b>Obligatoires si vous êtes inscrit — mais pas tout de suite.</b> Pas vos numéros sous la main?<br>"
-           "Continuez : Zelo vous les demandera à votre première facture, et aucune facture ne<br>"
-           "sortira sans eux. Ils doivent paraître sur vos factures : sans eux, votre client ne peut pas<br>"
-           "réclamer ses crédits de taxes, et il vous les redemandera. Une fois saisis, Zelo les imprime<br>"
+        tr("<b>Obligatoires si vous êtes inscrit — mais pas tout de suite.</b> Pas vos numéros sous la main? "
+           "Continuez : Zelo vous les demandera à votre première facture, et aucune facture ne "
+           "sortira sans eux. Ils doivent paraître sur vos factures : sans eux, votre client ne peut pas "
+           "réclamer ses crédits de taxes, et il vous les redemandera. Une fois saisis, Zelo les imprime "
            "automatiquement.<br>⚖ Sous toute réserve — en cas de doute, votre comptable."));
     avis->setTextFormat(Qt::RichText);
+    avis->setWordWrap(true);
     avis->setStyleSheet("color:#334155;" + style::police(style::NOTE));
     colonne_tps->addWidget(avis);
     auto* note = new QLabel(tr("💡 Les taux du Québec sont déjà écrits pour vous (TPS 5 %, TVQ 9.975 %).\n"
@@ -101,6 +121,7 @@ void AssistantConfiguration::_p_regime() {
     colonne_perso->setContentsMargins(0, 0, 0, 0);
     table_perso = new clavier::GrilleSaisie(0, 4);
     table_perso->setObjectName("table_perso");
+    table_perso->setAccessibleName(tr("Vos taxes"));
     table_perso->setHorizontalHeaderLabels({tr("Code"), tr("Nom"), tr("Taux (%)"), tr("Base")});
     // The name takes the room; the base is as wide as its menu.
     QHeaderView* entete = table_perso->horizontalHeader();
@@ -160,6 +181,7 @@ void AssistantConfiguration::_ajout_taxe_perso() {
     const int ligne = table_perso->rowCount();
     table_perso->insertRow(ligne);
     auto* base = new QComboBox;
+    base->setAccessibleName(tr("Base de la taxe, ligne %1").arg(ligne + 1));
     libelles::remplir(base, libelles::bases_taxe());
     table_perso->setCellWidget(ligne, 3, base);
     table_perso->setCurrentCell(ligne, 0);

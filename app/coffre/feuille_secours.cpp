@@ -86,6 +86,7 @@ QDialog* construire_feuille_secours(QWidget* parent, const QString& secours) {
     auto* lay = new QVBoxLayout(dlg);
     auto* vue = new QTextBrowser(dlg);
     vue->setObjectName(QStringLiteral("vue"));
+    vue->setAccessibleName(QStringLiteral("Votre feuille de secours"));
     vue->setHtml(html_feuille_secours(secours));
     lay->addWidget(vue, 1);
     auto* rangee = new QHBoxLayout;

@@ -4,11 +4,18 @@
 #include <QAccessibleWidget>
 #include <QAbstractItemView>
 #include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabBar>
 #include <QTextDocumentFragment>
+#include <QToolButton>
 
 namespace app::accessibilite {
 
@@ -85,11 +92,139 @@ QWidget* premier_champ(const QLayout* rangee) {
     return nullptr;
 }
 
-QAccessibleInterface* fabrique(const QString& classe, QObject* objet) {
-    if (classe != QLatin1String("QComboBox")) return nullptr;
-    auto* liste = qobject_cast<QComboBox*>(objet);
-    return liste != nullptr ? new ListeDeroulante(liste) : nullptr;
+QAccessible::Role role_de(const QAbstractButton* bouton) {
+    if (qobject_cast<const QCheckBox*>(bouton)) return QAccessible::CheckBox;
+    if (qobject_cast<const QRadioButton*>(bouton)) return QAccessible::RadioButton;
+    if (const auto* outil = qobject_cast<const QToolButton*>(bouton); outil && outil->menu()) return QAccessible::ButtonMenu;
+    return QAccessible::Button;
 }
+
+// A button is heard by what it does: the pictograph that opens its text on
+// screen ("👁 Visualiser") is not read aloud. Otherwise it is heard as Qt's
+// own button: pressed or toggled, checked, its Alt letter.
+class Bouton : public QAccessibleWidget {
+public:
+    explicit Bouton(QAbstractButton* bouton) : QAccessibleWidget(bouton, role_de(bouton)) {
+        addControllingSignal(QStringLiteral("clicked(bool)"));
+    }
+
+    QString text(QAccessible::Text quoi) const override {
+        if (quoi == QAccessible::Name) {
+            if (!bouton()->accessibleName().isEmpty()) return bouton()->accessibleName();
+            const QString nom = texte_entendu(bouton()->text());
+            return nom.isEmpty() ? texte_entendu(bouton()->toolTip()) : nom;
+        }
+        if (quoi == QAccessible::Accelerator) return QKeySequence::mnemonic(bouton()->text()).toString(QKeySequence::NativeText);
+        return QAccessibleWidget::text(quoi);
+    }
+
+    QAccessible::State state() const override {
+        QAccessible::State etat = QAccessibleWidget::state();
+        if (bouton()->isCheckable()) {
+            etat.checkable = true;
+            etat.checked = bouton()->isChecked();
+            if (const auto* coche = qobject_cast<const QCheckBox*>(bouton())) {
+                etat.checked = coche->checkState() == Qt::Checked;
+                etat.checkStateMixed = coche->checkState() == Qt::PartiallyChecked;
+            }
+        }
+        etat.pressed = bouton()->isDown();
+        if (const auto* poussoir = qobject_cast<const QPushButton*>(bouton())) {
+            etat.defaultButton = poussoir->isDefault();
+            if (poussoir->menu() != nullptr) etat.hasPopup = true;
+        }
+        return etat;
+    }
+
+    QStringList actionNames() const override {
+        const bool bascule = bouton()->isCheckable() && role() != QAccessible::Button;
+        return QStringList{bascule ? toggleAction() : pressAction()} + QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString& action) override {
+        if (!bouton()->isEnabled()) return;
+        if (action == pressAction() || action == toggleAction()) {
+            bouton()->click();
+            return;
+        }
+        QAccessibleWidget::doAction(action);
+    }
+    QStringList keyBindingsForAction(const QString& action) const override {
+        if (action != pressAction() && action != toggleAction()) return QAccessibleWidget::keyBindingsForAction(action);
+        const QKeySequence touche = QKeySequence::mnemonic(bouton()->text());
+        return touche.isEmpty() ? QStringList() : QStringList{touche.toString(QKeySequence::NativeText)};
+    }
+
+private:
+    QAbstractButton* bouton() const { return static_cast<QAbstractButton*>(widget()); }
+};
+
+QAccessibleInterface* fabrique(const QString& classe, QObject* objet) {
+    if (classe == QLatin1String("QComboBox")) {
+        auto* liste = qobject_cast<QComboBox*>(objet);
+        return liste != nullptr ? new ListeDeroulante(liste) : nullptr;
+    }
+    if (classe == QLatin1String("QPushButton") || classe == QLatin1String("QCheckBox") ||
+        classe == QLatin1String("QRadioButton") || classe == QLatin1String("QToolButton")) {
+        auto* bouton = qobject_cast<QAbstractButton*>(objet);
+        return bouton != nullptr ? new Bouton(bouton) : nullptr;
+    }
+    return nullptr;
+}
+
+// A pictograph, or a mark that only dresses a text, that a reader would say aloud.
+bool pictogramme(char32_t c) {
+    const QChar::Category sorte = QChar::category(c);
+    return sorte == QChar::Symbol_Other || c == 0xFE0F || c == 0x200D || (c >= 0x1F3FB && c <= 0x1F3FF);
+}
+
+QString sans_pictogrammes(const QString& texte) {
+    QString garde;
+    for (const char32_t c : texte.toUcs4()) {
+        if (!pictogramme(c)) garde += QString::fromUcs4(&c, 1);
+    }
+    garde = garde.simplified();
+    // Qt's own "< Précédent" and "Suivant >": arrows drawn with text.
+    if (garde.startsWith(QLatin1String("< "))) garde.remove(0, 2);
+    if (garde.endsWith(QLatin1String(" >"))) garde.chop(2);
+    return garde;
+}
+
+// The names a window's parts get once it shows: each field of a form row,
+// the editable line of a drop-down (its owner's name), a tab without its
+// pictograph, a bar of tabs by what it is rather than by its current tab.
+void nommer_la_ligne(QComboBox* liste) {
+    QLineEdit* ligne = liste->lineEdit();
+    if (ligne != nullptr && ligne->accessibleName().isEmpty()) ligne->setAccessibleName(nom(liste));
+}
+
+void nommer_la_fenetre(QWidget* fenetre) {
+    nommer_les_rangees(fenetre);
+    for (QComboBox* liste : fenetre->findChildren<QComboBox*>()) nommer_la_ligne(liste);
+    for (QTabBar* barre : fenetre->findChildren<QTabBar*>()) {
+        if (barre->accessibleName().isEmpty()) barre->setAccessibleName(QObject::tr("Onglets"));
+        for (int i = 0; i < barre->count(); ++i) {
+            const QString entendu = texte_entendu(barre->tabText(i));
+            if (entendu != barre->tabText(i)) barre->setAccessibleTabName(i, entendu);
+        }
+    }
+}
+
+// Names each window as it shows, and each drop-down or bar of tabs as it
+// shows: rows and lines added later (a new line of a grid) are named too.
+class Nommeur : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* objet, QEvent* evenement) override {
+        if (evenement->type() != QEvent::Show || !objet->isWidgetType()) return false;
+        auto* w = static_cast<QWidget*>(objet);
+        if (w->isWindow()) {
+            nommer_la_fenetre(w);
+        } else if (auto* liste = qobject_cast<QComboBox*>(w)) {
+            nommer_la_ligne(liste);
+        }
+        return false;
+    }
+};
 
 }  // namespace
 
@@ -98,6 +233,7 @@ void installer() {
     if (fait) return;
     fait = true;
     QAccessible::installFactory(fabrique);
+    qApp->installEventFilter(new Nommeur(qApp));
 }
 
 QString texte_entendu(const QString& libelle) {
@@ -106,7 +242,7 @@ QString texte_entendu(const QString& libelle) {
     texte.replace(QLatin1String("&&"), QStringLiteral("\u0001"));
     texte.remove(QLatin1Char('&'));
     texte.replace(QChar(0x0001), QLatin1Char('&'));
-    return texte.simplified();
+    return sans_pictogrammes(texte);
 }
 
 QLabel* libelle(const QString& texte, QWidget* champ) {
@@ -120,11 +256,18 @@ void nommer_les_rangees(const QWidget* racine) {
         for (int r = 0; r < formulaire->rowCount(); ++r) {
             QLayoutItem* tete = formulaire->itemAt(r, QFormLayout::LabelRole);
             QLayoutItem* champs = formulaire->itemAt(r, QFormLayout::FieldRole);
-            auto* etiquette = tete != nullptr ? qobject_cast<QLabel*>(tete->widget()) : nullptr;
-            if (etiquette == nullptr || etiquette->buddy() != nullptr || champs == nullptr || champs->layout() == nullptr) {
-                continue;
+            if (tete == nullptr || tete->widget() == nullptr || champs == nullptr) continue;
+            QWidget* champ = champs->layout() != nullptr ? premier_champ(champs->layout()) : champs->widget();
+            if (champ == nullptr || (champ->focusPolicy() & Qt::TabFocus) != Qt::TabFocus) continue;
+            if (auto* etiquette = qobject_cast<QLabel*>(tete->widget())) {
+                if (etiquette->buddy() == nullptr) etiquette->setBuddy(champ);
+                if (libelle_de(champ).isEmpty() && champ->accessibleName().isEmpty()) {
+                    champ->setAccessibleName(texte_entendu(etiquette->text()));
+                }
+            } else if (const auto* dedans = tete->widget()->findChild<QLabel*>(); dedans && champ->accessibleName().isEmpty()) {
+                // A label dressed with its help sign: the field is named by its words.
+                champ->setAccessibleName(texte_entendu(dedans->text()));
             }
-            if (QWidget* champ = premier_champ(champs->layout())) etiquette->setBuddy(champ);
         }
     }
 }

@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QDesktopServices>
 #include <QDialog>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QInputDialog>
@@ -113,9 +114,15 @@ namespace {
 // The style sheet's floor for a box's buttons is a minimum width that
 // replaces the button's own: the box then sized itself on that floor and
 // squeezed a long text out of its button. The floor stays, under the text's.
+// A button the box makes its default is drawn bold once shown: its width
+// holds the bold text too.
 void tenir_son_texte(QAbstractButton* bouton) {
     bouton->ensurePolished();
-    bouton->setMinimumWidth(std::max(bouton->minimumWidth(), bouton->sizeHint().width()));
+    QFont gras = bouton->font();
+    gras.setBold(true);
+    const QString texte = QString(bouton->text()).remove(QLatin1Char('&'));
+    const int en_gras = QFontMetrics(gras).horizontalAdvance(texte) - bouton->fontMetrics().horizontalAdvance(texte);
+    bouton->setMinimumWidth(std::max(bouton->minimumWidth(), bouton->sizeHint().width() + std::max(0, en_gras)));
 }
 
 // French sets a space before : ; ? ! » and after «: a line of the box must
@@ -227,6 +234,16 @@ void colonnes_a_leur_mesure(QFileDialog& dialogue) {
     if (entete->count() > 0) entete->setSectionResizeMode(0, QHeaderView::Stretch);
 }
 
+// Qt's chooser names its two drop-downs by the folder and the filter they
+// hold: a reader hears what each one is for.
+void nommer_ses_listes(QFileDialog& dialogue) {
+    const std::pair<const char*, QString> listes[] = {{"lookInCombo", QObject::tr("Regarder dans le dossier")},
+                                                      {"fileTypeCombo", QObject::tr("Type de fichier")}};
+    for (const auto& [objet, nom] : listes) {
+        if (auto* liste = dialogue.findChild<QComboBox*>(QLatin1String(objet))) liste->setAccessibleName(nom);
+    }
+}
+
 }  // namespace
 
 std::unique_ptr<QFileDialog> Demandes::selecteur(QWidget* parent, const QString& titre, const QString& depart,
@@ -245,6 +262,7 @@ std::unique_ptr<QFileDialog> Demandes::selecteur(QWidget* parent, const QString&
     }
     franciser(*dialogue);
     colonnes_a_leur_mesure(*dialogue);
+    nommer_ses_listes(*dialogue);
     return dialogue;
 }
 

@@ -1,5 +1,7 @@
 #include "filet.h"
 
+#include "chemin_affiche.h"
+
 #include "demandes.h"
 
 #include "moteur/commun/horloge.h"
@@ -126,9 +128,6 @@ namespace {
 
 using moteur::PanneDisque;
 
-QString chemin_affiche(const std::filesystem::path& chemin) {
-    return QDir::toNativeSeparators(QString::fromStdString(chemin.string()));
-}
 
 // What became of the company's data file, as the first words of the box.
 QString panne_des_donnees(PanneDisque panne) {
@@ -230,7 +229,7 @@ std::pair<QString, QString> _texte_erreur(const QString& valeur, const std::opti
                             valeur;
     if (!chemin_log) return {message, QString()};
     const QString information = tr_("Le détail est noté ici — envoyez-nous le fichier, on règle ça :") + QLatin1Char('\n') +
-                                QDir::toNativeSeparators(QString::fromStdString(chemin_log->string()));
+                                chemin_affiche(*chemin_log);
     return {message, information};
 }
 

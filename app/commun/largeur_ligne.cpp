@@ -61,6 +61,12 @@ void tenir_indication(QLineEdit* ligne) {
     ligne->setMinimumWidth(std::max(ligne->minimumWidth(), pour_texte(*ligne, ligne->placeholderText())));
 }
 
+void tenir_un_montant(QLineEdit* ligne) {
+    const int largeur = pour_texte(*ligne, QStringLiteral("9999999.99"));
+    ligne->setMinimumWidth(largeur);
+    ligne->setMaximumWidth(largeur);
+}
+
 void tenir_entrees(QComboBox* liste) {
     const QLineEdit* ligne = liste->lineEdit();
     if (ligne == nullptr) return;

@@ -29,6 +29,10 @@ int place_du_champ(const QWidget& champ, QSize taille, bool en_liste);
 // placeholder is set.
 void tenir_indication(QLineEdit* ligne);
 
+// A field of money as wide as the largest amount it takes needs, at the
+// text's size: a fixed width in pixels cuts it once the text grows.
+void tenir_un_montant(QLineEdit* ligne);
+
 // An editable list at least as wide as its longest entry, or the text it
 // shows, needs in its line. Call it once the entries and text are set.
 void tenir_entrees(QComboBox* liste);

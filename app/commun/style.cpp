@@ -9,6 +9,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QProxyStyle>
+#include <QScreen>
 #include <QPushButton>
 #include <QStyleFactory>
 #include <QToolButton>
@@ -189,6 +190,12 @@ QString police(qreal rapport, qreal base) {
 QString police(qreal rapport) { return police(rapport, base_courante); }
 
 int a_l_echelle(int pixels) { return qRound(pixels * std::max<qreal>(1, base_courante / TAILLE_PAR_DEFAUT)); }
+
+void ouvrir_a_l_echelle(QWidget* fenetre, QSize taille) {
+    QSize voulue(a_l_echelle(taille.width()), a_l_echelle(taille.height()));
+    if (const QScreen* ecran = fenetre->screen()) voulue = voulue.boundedTo(ecran->availableGeometry().size() * 9 / 10);
+    fenetre->resize(voulue);
+}
 
 QString feuille(qreal base) { return composer_feuille(base); }
 

@@ -3,6 +3,7 @@
 // memory of window sizes.
 
 #include <QDialog>
+#include <QSize>
 #include <QString>
 
 #include <optional>
@@ -59,6 +60,9 @@ QString police(qreal rapport, qreal base);
 // A length in pixels that suits 10-point text, grown in proportion with a
 // bigger base (never shrunk): a column or a list that holds lines of text.
 int a_l_echelle(int pixels);
+// Gives `fenetre` the size `taille` suits at 10 points, grown in proportion
+// with a bigger text, within nine tenths of its screen.
+void ouvrir_a_l_echelle(QWidget* fenetre, QSize taille);
 
 // The application-wide style sheet for a base text size, in points.
 QString feuille(qreal base);

@@ -79,7 +79,7 @@ DialogueBienvenue::DialogueBienvenue(const std::filesystem::path& chemin, QWidge
     message->setWordWrap(true);
     lay->addWidget(message);
     b_nouvelle = style::primaire(
-        bouton(this, tr_("🆕 Première fois avec Zelo — partir d'une page blanche"), "b_nouvelle"));
+        bouton(this, tr_("✨ Première fois avec Zelo — partir d'une page blanche"), "b_nouvelle"));
     connect(b_nouvelle, &QPushButton::clicked, this, garde([this] { _nouvelle(); }));
     lay->addWidget(b_nouvelle);
     b_restaurer = bouton(this, tr_("📦 J'ai déjà des données Zelo — les reprendre d'une sauvegarde…"), "b_restaurer");

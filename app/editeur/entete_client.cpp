@@ -75,6 +75,7 @@ void EditeurFacture::_construire_ligne_client(QVBoxLayout* lay) {
 
     nom_occ = new QLineEdit(this);
     nom_occ->setObjectName(QStringLiteral("nom_occ"));
+    nom_occ->setAccessibleName(tr("Nom à imprimer du client d'un coup"));
     nom_occ->setPlaceholderText(tr("Nom à imprimer (client d'un coup — aucune fiche créée)"));
     nom_occ->hide();
     lay->addWidget(nom_occ);

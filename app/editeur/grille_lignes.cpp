@@ -138,7 +138,11 @@ void EditeurFacture::_dimensionner_grille() {
     const QRect dedans = table->style()->subElementRect(QStyle::SE_ItemViewItemText, &cellule, table);
     const QSize autour(ESSAI - dedans.width() + 1, ESSAI - dedans.height() + 1);
     table->setColumnWidth(0, std::max(ESSAI - place + texte + autour.width(), entete->sectionSizeHint(0)));
-    table->verticalHeader()->setDefaultSectionSize(std::max(34, sonde->sizeHint().height() + autour.height()));
+    const int hauteur = std::max(34, sonde->sizeHint().height() + autour.height());
+    table->verticalHeader()->setDefaultSectionSize(hauteur);
+    // A long description wraps in its cell, its row as tall as it needs.
+    table->verticalHeader()->setMinimumSectionSize(hauteur);
+    table->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
 }
 
 void EditeurFacture::_ajouter_rangee(const QString& desc, const QString& qte, const QString& prix,

@@ -63,6 +63,7 @@ void EditeurFacture::_construire_livraison(QVBoxLayout* lay) {
     livre_nom->setPlaceholderText(tr("ex. Boutique Exemple — succursale Centre-ville"));
     livre_adresse = new QTextEdit(zone_livraison);
     livre_adresse->setObjectName(QStringLiteral("livre_adresse"));
+    livre_adresse->setAccessibleName(tr("Adresse de livraison"));
     livre_adresse->setAcceptRichText(false);
     livre_adresse->setMaximumHeight(52);
     livre_adresse->setPlaceholderText(tr("ex. 123, rue de l'Exemple\nVille-Exemple (Québec)  Z9Z 9Z9"));

@@ -3,6 +3,7 @@
 #include "fiche_cadre.h"
 
 #include "app/aide/aide.h"
+#include "app/commun/accessibilite.h"
 #include "app/commun/libelles.h"
 #include "app/commun/action.h"
 #include "app/commun/demandes.h"
@@ -97,7 +98,7 @@ void DialogueArticle::construire(QFormLayout* form) {
     // With bigger text the alert goes under the quantity rather than widening the card.
     auto* stock = new RangeeSouple;
     stock->addWidget(qte_stock_);
-    stock->addGroupe({new QLabel(tr("Alerte sous"), this), seuil_stock_});
+    stock->addGroupe({accessibilite::libelle(tr("Alerte sous"), seuil_stock_), seuil_stock_});
 
     form->addRow(libelles::obligatoire(tr("Code"), code_), code_);
     form->addRow(libelles::obligatoire(tr("Libellé court"), libelle_), libelle_);
@@ -113,9 +114,7 @@ void DialogueArticle::construire(QFormLayout* form) {
     form->addRow(tr("Code-barres interne"), cb_interne_);
     form->addRow(QString(), avec_aide(rupture_, "rupture", this));
     form->addRow(QString(), actif_);
-    form->addRow(QString(), libelles::legende_obligatoire(this));
-    form->addRow(QString(), gestion::boutons_sauver_sortir(this, [this] { return _sauver(); }));
-    form->addRow(QString(), gestion::lbl_statut(this));
+    pied_de_fiche(this, [this] { return _sauver(); });
 }
 
 // Living suppliers of the user's own (not the built-in one), by name.

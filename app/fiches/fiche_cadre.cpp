@@ -2,12 +2,15 @@
 
 #include "app/aide/aide.h"
 #include "app/commun/clavier.h"
+#include "app/commun/gestion.h"
+#include "app/commun/libelles.h"
 #include "app/commun/montant_texte.h"
 
 #include "moteur/commun/texte.h"
 #include "moteur/demarrage/premier_demarrage.h"
 
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QEvent>
 #include <QFormLayout>
 #include <QFrame>
@@ -53,8 +56,13 @@ public:
     bool eventFilter(QObject* objet, QEvent* evenement) override {
         if (objet == dlg_ && evenement->type() == QEvent::Show) {
             dlg_->removeEventFilter(this);
+            // The form's room, and the foot's under it where the card has one.
             const QMargins marges = dlg_->layout()->contentsMargins();
-            const QSize voulue = zone_->sizeHint().grownBy(marges);
+            QSize voulue = zone_->sizeHint().grownBy(marges);
+            for (int i = 0; i < dlg_->layout()->count(); ++i) {
+                const QWidget* w = dlg_->layout()->itemAt(i)->widget();
+                if (w != nullptr && w != zone_) voulue.rheight() += w->sizeHint().height() + dlg_->layout()->spacing();
+            }
             dlg_->resize(dlg_->size().expandedTo(voulue));
         }
         return false;
@@ -80,6 +88,18 @@ QFormLayout* cadre_fiche(QDialog* dlg) {
     lay->addWidget(zone);
     new OuvertureEntiere(dlg, zone);
     return formulaire;
+}
+
+void pied_de_fiche(QDialog* dlg, std::function<bool()> sauver) {
+    // Their own widget takes the buttons in, which styles them with their class.
+    QDialogButtonBox* boutons = gestion::boutons_sauver_sortir(dlg, std::move(sauver));
+    auto* pied = new QWidget(dlg);
+    auto* rangee = new QHBoxLayout(pied);
+    rangee->setContentsMargins(9, 6, 9, 9);
+    rangee->addWidget(libelles::legende_obligatoire(dlg));
+    rangee->addWidget(gestion::lbl_statut(dlg), 1);
+    rangee->addWidget(boutons);
+    dlg->layout()->addWidget(pied);
 }
 
 QHBoxLayout* avec_aide(QWidget* champ, const std::string& cle, QWidget* parent) {

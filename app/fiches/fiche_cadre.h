@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <functional>
 #include <vector>
 
 class QDialog;
@@ -30,6 +31,11 @@ namespace app::fiches {
 // frameless scroll area whose inner widget carries the returned form. No
 // button of the card is pressed by Return.
 QFormLayout* cadre_fiche(QDialog* dlg);
+
+// The card's foot, under its scrolling form and always in sight: the
+// required-field legend, the saved status and the save and close buttons.
+// The same in every card, whatever its length.
+void pied_de_fiche(QDialog* dlg, std::function<bool()> sauver);
 
 // `w` under the object name `nom`, the card's member name, for the tests and
 // the guided tours.

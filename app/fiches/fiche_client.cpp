@@ -70,17 +70,7 @@ DialogueClient::DialogueClient(moteur::bd::Connexion& conn_, std::optional<std::
     form->addRow(tr("Carnet de livraison"), construire_carnet());
     form->addRow(tr("Documents"), zone_doc);
     if (cid) construire_modeles(form);
-    // The card is taller than a screen: its buttons stay in sight under the
-    // scrolling form instead of waiting at its bottom. Their own widget takes
-    // them in, which styles them with their class.
-    QDialogButtonBox* boutons = gestion::boutons_sauver_sortir(this, [this] { return _sauver(); });
-    auto* pied = new QWidget(this);
-    auto* rangee = new QHBoxLayout(pied);
-    rangee->setContentsMargins(9, 6, 9, 9);
-    rangee->addWidget(libelles::legende_obligatoire(this));
-    rangee->addWidget(gestion::lbl_statut(this), 1);
-    rangee->addWidget(boutons);
-    layout()->addWidget(pied);
+    pied_de_fiche(this, [this] { return _sauver(); });
     QTimer::singleShot(0, this, [this] { gestion::surveiller_modifications(this); });
     if (cid) charger(*cid, false);
     type_ouverture_ = type_cli->currentData();
@@ -130,6 +120,7 @@ void DialogueClient::construire_exemptions(QFormLayout* form) {
     for (const std::string& code : codes_taxes(conn)) {
         auto* boite = new QCheckBox(QString::fromStdString(code), boite_exo_taxes);
         boite->setEnabled(false);
+        boite->setAccessibleName(tr("Exonéré de %1").arg(QString::fromStdString(code)));
         exo_taxes.emplace_back(code, boite);
         bande->addWidget(boite);
     }
@@ -138,11 +129,13 @@ void DialogueClient::construire_exemptions(QFormLayout* form) {
     motif_exo->setPlaceholderText(tr("ex. Bande XYZ — certificat d'exemption no 1234"));
     motif_exo->setEnabled(false);
     auto* avis = new QLabel(
-        tr("Décochez une taxe si le client n'est exonéré que de l'autre (ex. exonéré de TVQ mais\npaie la TPS).\n"
-           "⚠ Le motif s'imprime sur chaque facture de ce client — c'est ce qui justifie\nl'absence de taxes en cas "
-           "de vérification. Ne cochez que si vous avez la preuve\n(certificat, numéro d'exemption).\n"
+        tr("Décochez une taxe si le client n'est exonéré que de l'autre (ex. exonéré de TVQ mais paie la TPS).\n"
+           "⚠ Le motif s'imprime sur chaque facture de ce client — c'est ce qui justifie l'absence de taxes en cas "
+           "de vérification. Ne cochez que si vous avez la preuve (certificat, numéro d'exemption).\n"
            "⚖ Sous toute réserve — en cas de doute, parlez-en à votre comptable."),
         this);
+    // The card's width is the window's, whatever the text's size: notes wrap.
+    avis->setWordWrap(true);
     avis->setStyleSheet("color:#475569;" + style::police(style::NOTE));
     connect(exonere, &QCheckBox::toggled, this, [this](bool on) { _bascule_exo(on); });
 
@@ -153,16 +146,18 @@ void DialogueClient::construire_exemptions(QFormLayout* form) {
     bande_hors->addWidget(new QLabel(tr("Ne s'applique pas à ce client"), boite_taxes_hors));
     for (const auto& [code, boite_exo] : exo_taxes) {
         auto* boite = new QCheckBox(QString::fromStdString(code), boite_taxes_hors);
+        boite->setAccessibleName(tr("%1 ne s'applique pas à ce client").arg(QString::fromStdString(code)));
         taxes_hors.emplace_back(code, boite);
         bande_hors->addWidget(boite);
         connect(boite, &QCheckBox::toggled, this, [this, code = code](bool on) { _bascule_hors(code, on); });
     }
     bande_hors->addStretch();
     auto* avis_hors = new QLabel(
-        tr("Une taxe d'une autre province (la TVH de l'Ontario pour un client du Québec, la TPS et la TVQ pour\n"
+        tr("Une taxe d'une autre province (la TVH de l'Ontario pour un client du Québec, la TPS et la TVQ pour "
            "un client de l'Ontario) : cochée ici, elle ne lui est pas facturée et ses factures n'en disent rien.\n"
            "Ce n'est pas une exonération."),
         this);
+    avis_hors->setWordWrap(true);
     avis_hors->setStyleSheet("color:#475569;" + style::police(style::NOTE));
 
     form->addRow(QString(), exonere);

@@ -58,10 +58,12 @@ QWidget* DialogueClient::construire_carnet() {
     colonne->setContentsMargins(0, 0, 0, 0);
     carnet_liv = new QListWidget(zone_carn);
     carnet_liv->setMaximumHeight(80);
+    carnet_liv->setAccessibleName(tr("Adresses de livraison du client"));
     b_carn_ajout = new QPushButton(tr("➕ Ajouter une adresse"), zone_carn);
-    auto* note_carn = new QLabel(tr("Ces adresses se retiennent toutes seules quand vous en tapez une dans « Livré à »\n"
+    auto* note_carn = new QLabel(tr("Ces adresses se retiennent toutes seules quand vous en tapez une dans « Livré à » "
                                     "sur une facture de ce client. Elles vous seront reproposées la prochaine fois."),
                                  zone_carn);
+    note_carn->setWordWrap(true);
     note_carn->setStyleSheet("color:#475569;" + style::police(style::NOTE));
     b_carn_sup = new QPushButton(tr("🗑 Retirer"), zone_carn);
     colonne->addWidget(carnet_liv);

@@ -38,6 +38,7 @@ void DialogueClient::construire_modeles(QFormLayout* form) {
     if (modeles.empty()) return;
     liste_rec = new QListWidget(this);
     liste_rec->setMaximumHeight(70);
+    liste_rec->setAccessibleName(tr("Factures récurrentes du client"));
     for (const auto& m : modeles) {
         const QString echeance =
             m.prochaine_echeance.empty() ? QStringLiteral("?") : QString::fromStdString(m.prochaine_echeance);

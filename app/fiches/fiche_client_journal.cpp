@@ -7,6 +7,7 @@
 #include "app/commun/action.h"
 #include "app/commun/demandes.h"
 #include "app/commun/filet.h"
+#include "app/commun/largeur_ligne.h"
 
 #include "moteur/fiches/notes_client.h"
 
@@ -44,10 +45,15 @@ QWidget* DialogueClient::construire_journal() {
     entree->addWidget(b_ajout);
 
     liste_notes = new QListWidget(zone);
+    saisie_note->setAccessibleName(tr("Nouvelle note au journal du client"));
+    b_ajout->setAccessibleName(tr("Ajouter la note au journal"));
+    liste_notes->setAccessibleName(tr("Journal du client"));
     liste_notes->setMaximumHeight(110);
 
     auto* b_modif = new QPushButton(tr("✏️ Modifier"), zone);
     auto* b_supp = new QPushButton(tr("🗑 Supprimer"), zone);
+    b_modif->setAccessibleName(tr("Modifier la note choisie"));
+    b_supp->setAccessibleName(tr("Supprimer la note choisie"));
     auto* actions = new QHBoxLayout;
     actions->addWidget(b_modif);
     actions->addWidget(b_supp);
@@ -71,6 +77,7 @@ void DialogueClient::_recharger_journal() {
     saisie_note->setEnabled(true);
     saisie_note->setPlaceholderText(cid ? tr("Une note sur ce client… (Entrée pour ajouter)")
                                         : tr("Écrivez votre note — on enregistrera la fiche pour vous"));
+    largeur_ligne::tenir_indication(saisie_note);
     liste_notes->clear();
     if (!cid) {
         liste_notes->addItem(tr("(l'historique s'ouvre dès que la fiche existe)"));

@@ -82,11 +82,9 @@ void DialogueDepense::construire(QFormLayout* form) {
     for (QLineEdit* champ : {montant_, tps_, tvq_}) ecrire_a_la_sortie(champ, SorteNombre::montant);
     connect(montant_, &QLineEdit::editingFinished, this, garde([this] { _suggerer_taxes(); }));
 
-    form->addRow(QString(), libelles::legende_obligatoire(this));
     form->addRow(QString(), aide::avis_fiscal(true, this));
-    form->addRow(QString(), gestion::boutons_sauver_sortir(this, [this] { return _sauver(); }));
+    pied_de_fiche(this, [this] { return _sauver(); });
     QTimer::singleShot(0, this, [this] { gestion::surveiller_modifications(this); });
-    form->addRow(QString(), gestion::lbl_statut(this));
 }
 
 // Living suppliers by name, the built-in "Divers" last.
@@ -119,9 +117,14 @@ void DialogueDepense::_maj_cat_info() {
         lbl_cat_info_->setText(nom.isEmpty() ? QString()
                                              : tr("Votre comptable pourra toujours reclasser — l'important, "
                                                   "c'est de tout noter."));
-        return;
+    } else {
+        lbl_cat_info_->setText((compte.isEmpty() ? QString() : tr("Compte %1 — ").arg(compte)) + info);
     }
-    lbl_cat_info_->setText((compte.isEmpty() ? QString() : tr("Compte %1 — ").arg(compte)) + info);
+    // No category yet: no empty row where its note will go.
+    auto* form = qobject_cast<QFormLayout*>(lbl_cat_info_->parentWidget()->layout());
+    if (form != nullptr && form->indexOf(lbl_cat_info_) >= 0) {
+        form->setRowVisible(lbl_cat_info_, !lbl_cat_info_->text().isEmpty());
+    }
 }
 
 void DialogueDepense::charger(std::int64_t id) {

@@ -70,9 +70,7 @@ void DialogueFournisseur::construire(QFormLayout* form) {
     form->addRow(tr("Notes"), notes_);
     form->addRow(tr("Historique"), historique_);
     form->addRow(QString(), actif_);
-    form->addRow(QString(), libelles::legende_obligatoire(this));
-    form->addRow(QString(), gestion::boutons_sauver_sortir(this, [this] { return _sauver(); }));
-    form->addRow(QString(), gestion::lbl_statut(this));
+    pied_de_fiche(this, [this] { return _sauver(); });
 }
 
 void DialogueFournisseur::charger(std::int64_t id) {

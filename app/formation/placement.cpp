@@ -164,6 +164,10 @@ std::vector<QWidget*> Formation::_voisins_de_rangee(const QWidget* cible) {
 void Formation::_placer(QWidget* fenetre, QWidget* cible) {
     Bulle* b = bulle;
     if (!b) return;
+    // Its style's font first, or the text's height is measured in another;
+    // the whole text's height at its set width, whatever the layout cached.
+    b->ensurePolished();
+    b->lbl->setMinimumHeight(b->lbl->heightForWidth(b->lbl->width()));
     b->adjustSize();
     if (_pos_bulle) {
         // A longer text grows the bubble upward: its bottom edge stays.

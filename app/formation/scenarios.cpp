@@ -154,7 +154,7 @@ const std::vector<Lecon>& lecons() {
                        "les colonnes de votre choix — en Excel (les montants s'additionnent tout seuls) ou en PDF à "
                        "imprimer."},
              {.ecran = "main",
-              .texte = "Menu <b>Rapports</b> → « Rapport pour mon comptable (Excel) » : UN classeur, six onglets — "
+              .texte = "Menu <b>Rapports</b> → « Rapport pour mon comptable (Excel) » : un seul classeur, six onglets — "
                        "Sommaire, Factures, Dépenses, Taxes, État des résultats, Inventaire."},
              {.ecran = "main",
               .texte = "Dans le même menu, « 📦 Préparer le paquet pour le comptable » : le rapport et les PDF de la "

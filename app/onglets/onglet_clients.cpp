@@ -41,7 +41,7 @@ OngletClients::OngletClients(moteur::bd::Connexion& conn, QWidget* parent) : Ong
 
     tbl_cli_ = table_liste({tr("Nom"), tr("Prénom"), tr("Téléphone"), tr("Cellulaire"), tr("Courriel"), tr("Bon de commande")}, 0, this);
     tbl_cli_->setObjectName(QStringLiteral("tbl_cli"));
-    tbl_cli_->setAccessibleName(tr("Clients"));
+    tbl_cli_->setAccessibleName(tr("Liste des clients"));
     auto* modifier = new QPushButton(tr("Mo&difier ✏"), this);
     relier_fiches(tbl_cli_, modifier, &OngletClients::ouvrir_client);
     auto* archiver = new QPushButton(tr("📦 Arc&hiver"), this);

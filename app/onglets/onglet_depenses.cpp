@@ -50,7 +50,7 @@ OngletDepenses::OngletDepenses(moteur::bd::Connexion& conn, QWidget* parent) : O
     tbl_dep_ = table_liste({tr("Date"), tr("Fournisseur"), tr("Catégorie"), tr("Montant"), tr("TPS"), tr("TVQ")}, 1, this);
     colonnes_de_chiffres(tbl_dep_, {4, 5, 6});
     tbl_dep_->setObjectName(QStringLiteral("tbl_dep"));
-    tbl_dep_->setAccessibleName(tr("Dépenses"));
+    tbl_dep_->setAccessibleName(tr("Liste des dépenses"));
     relier_fiches(tbl_dep_, barre.modifier, &OngletDepenses::ouvrir_depense);
     page->addWidget(tbl_dep_);
     lbl_tot_d_ = new QLabel(this);

@@ -121,7 +121,7 @@ OngletFactures::OngletFactures(moteur::bd::Connexion& conn, QWidget* parent) : O
     tbl_ = table_liste({tr("Numéro"), tr("Type"), tr("Client"), tr("Date"), tr("Total"), tr("Statut")}, 2, this);
     colonnes_de_chiffres(tbl_, {5});
     tbl_->setObjectName(QStringLiteral("tbl"));
-    tbl_->setAccessibleName(tr("Factures et soumissions"));
+    tbl_->setAccessibleName(tr("Liste des factures et soumissions"));
     auto* ouvrir = new QPushButton(tr("&Ouvrir"), this);
     relier_ouverture(tbl_, ouvrir, [this](int rangee) { ligne_facture(rangee); });
     haut->addWidget(ouvrir);

@@ -19,7 +19,7 @@ OngletFournisseurs::OngletFournisseurs(moteur::bd::Connexion& conn, QWidget* par
             garde([this] { demander(&OngletFournisseurs::nouveau_fournisseur); }));
     tbl_fo_ = table_liste({tr("Nom"), tr("Téléphone"), tr("Courriel"), tr("Catégorie par défaut"), tr("Actif")}, 0, this);
     tbl_fo_->setObjectName(QStringLiteral("tbl_fo"));
-    tbl_fo_->setAccessibleName(tr("Fournisseurs"));
+    tbl_fo_->setAccessibleName(tr("Liste des fournisseurs"));
     relier_fiches(tbl_fo_, barre.modifier, &OngletFournisseurs::ouvrir_fournisseur);
     page->addLayout(barre.disposition);
     page->addWidget(tbl_fo_);

@@ -14,6 +14,7 @@
 #include "moteur/commun/horloge.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -59,7 +60,66 @@ widgets_dates::ChampDate* champ_date(QWidget* parent, const QDate& date, const Q
     return champ;
 }
 
+// The width `colonne`'s longest text needs, its cell's padding included.
+int largeur_du_contenu(const QTableWidget& table, int colonne) {
+    const QFontMetrics mesure(table.font());
+    int plus_large = -1;
+    int rangee = -1;
+    for (int r = 0; r < table.rowCount(); ++r) {
+        const QTableWidgetItem* item = table.item(r, colonne);
+        const int largeur = item != nullptr ? mesure.horizontalAdvance(item->text()) : -1;
+        if (largeur > plus_large) {
+            plus_large = largeur;
+            rangee = r;
+        }
+    }
+    if (rangee < 0) return 0;
+    const int grille = table.showGrid() ? 1 : 0;
+    return table.sizeHintForIndex(table.model()->index(rangee, colonne)).width() + grille;
+}
+
+// The stretched column takes the room the others leave, but never less than
+// its longest text: where the window is too narrow for it (a bigger text),
+// the list scrolls sideways rather than cutting names.
+class ColonneEtiree : public QObject {
+public:
+    ColonneEtiree(QTableWidget* table, int colonne) : QObject(table), table_(table), colonne_(colonne) {
+        setObjectName(QStringLiteral("colonne_etiree"));
+        table->viewport()->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* evenement) override {
+        if (evenement->type() == QEvent::Resize) ajuster();
+        return false;
+    }
+    void ajuster() {
+        // A list not yet on screen has no width of its own to compare with.
+        if (!table_->isVisible()) return;
+        QHeaderView* entete = table_->horizontalHeader();
+        int autres = 0;
+        for (int c = 0; c < table_->columnCount(); ++c) {
+            if (c != colonne_ && !entete->isSectionHidden(c)) autres += entete->sectionSize(c);
+        }
+        const int besoin = largeur_du_contenu(*table_, colonne_);
+        if (table_->viewport()->width() - autres >= besoin) {
+            if (entete->sectionResizeMode(colonne_) != QHeaderView::Stretch) {
+                entete->setSectionResizeMode(colonne_, QHeaderView::Stretch);
+            }
+            return;
+        }
+        entete->setSectionResizeMode(colonne_, QHeaderView::Interactive);
+        table_->setColumnWidth(colonne_, besoin);
+    }
+
+    int colonne() const { return colonne_; }
+
+private:
+    QTableWidget* table_;
+    int colonne_;
+};
+
 }  // namespace
+
+int largeur_icone() { return style::a_l_echelle(LARGEUR_ICONE); }
 
 QTableWidget* table_liste(const QStringList& colonnes, int etirer, QWidget* parent) {
     QStringList entetes{QString()};
@@ -67,9 +127,12 @@ QTableWidget* table_liste(const QStringList& colonnes, int etirer, QWidget* pare
     auto* table = new QTableWidget(0, static_cast<int>(entetes.size()), parent);
     table->setHorizontalHeaderLabels(entetes);
     // The header's own minimum follows its font and would widen the icon column.
-    table->horizontalHeader()->setMinimumSectionSize(std::min(table->horizontalHeader()->minimumSectionSize(), LARGEUR_ICONE));
-    table->setColumnWidth(0, LARGEUR_ICONE);
-    if (etirer >= 0) table->horizontalHeader()->setSectionResizeMode(etirer + 1, QHeaderView::Stretch);
+    table->horizontalHeader()->setMinimumSectionSize(std::min(table->horizontalHeader()->minimumSectionSize(), largeur_icone()));
+    table->setColumnWidth(0, largeur_icone());
+    if (etirer >= 0) {
+        table->horizontalHeader()->setSectionResizeMode(etirer + 1, QHeaderView::Stretch);
+        new ColonneEtiree(table, etirer + 1);
+    }
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     clavier::liste(table);
     table->setAlternatingRowColors(true);
@@ -121,33 +184,22 @@ std::optional<qint64> id_de_ligne(const QTableWidget* table, int rangee) {
 }
 
 void ajuster_colonnes(QTableWidget* table) {
-    constexpr int LARGEUR_MIN = 70;
-    constexpr int LARGEUR_MAX = 260;
+    // Bounds of the usual text size, grown with a bigger text.
+    const int largeur_min = style::a_l_echelle(70);
+    const int largeur_max = style::a_l_echelle(260);
     const QHeaderView* entete = table->horizontalHeader();
+    auto* etiree = static_cast<ColonneEtiree*>(
+        table->findChild<QObject*>(QStringLiteral("colonne_etiree"), Qt::FindDirectChildrenOnly));
     for (int c = 1; c < table->columnCount(); ++c) {
-        if (entete->sectionResizeMode(c) == QHeaderView::Stretch) continue;
+        if (entete->sectionResizeMode(c) == QHeaderView::Stretch || (etiree && etiree->colonne() == c)) continue;
         table->resizeColumnToContents(c);
-        table->setColumnWidth(c, std::clamp(table->columnWidth(c), LARGEUR_MIN, LARGEUR_MAX));
+        table->setColumnWidth(c, std::clamp(table->columnWidth(c), largeur_min, largeur_max));
     }
+    if (etiree) etiree->ajuster();
 }
 
 void colonne_entiere(QTableWidget* table, int colonne) {
-    // The text is measured on every row, the cell with its padding on the widest one only.
-    const QFontMetrics mesure(table->font());
-    int plus_large = -1;
-    int rangee = -1;
-    for (int r = 0; r < table->rowCount(); ++r) {
-        const QTableWidgetItem* item = table->item(r, colonne);
-        const int largeur = item != nullptr ? mesure.horizontalAdvance(item->text()) : -1;
-        if (largeur > plus_large) {
-            plus_large = largeur;
-            rangee = r;
-        }
-    }
-    if (rangee < 0) return;
-    const int grille = table->showGrid() ? 1 : 0;
-    const int besoin = table->sizeHintForIndex(table->model()->index(rangee, colonne)).width() + grille;
-    table->setColumnWidth(colonne, std::max(table->columnWidth(colonne), besoin));
+    table->setColumnWidth(colonne, std::max(table->columnWidth(colonne), largeur_du_contenu(*table, colonne)));
 }
 
 void vider_et_dimensionner(QTableWidget* table, int lignes) {

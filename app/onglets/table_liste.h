@@ -41,6 +41,8 @@ inline constexpr int ROLE_TYPE = Qt::UserRole + 1;    // a document's type
 inline constexpr int ROLE_STATUT = Qt::UserRole + 2;  // a document's status code, as listed
 
 inline constexpr int LARGEUR_ICONE = 34;
+// The icon column's width at the present text size.
+int largeur_icone();
 
 // A table with an untitled icon column before `colonnes`; the caller's column
 // `etirer` takes the spare width. No editing, alternating rows, no row

@@ -95,6 +95,7 @@ public:
     QLineEdit* alerte_montant = nullptr;
     QTableWidget* _tbl_taxes = nullptr;
     QLabel* _lbl_t = nullptr;
+    QLabel* _lbl_impression = nullptr;
     // The threshold concerns a small supplier only; registered, it is shown
     // greyed and not saved.
     bool _seuil_actif = false;

@@ -49,13 +49,14 @@ FenetreRecurrences::FenetreRecurrences(moteur::bd::ConnexionActive& source, Ouvr
     : QDialog(parent), source_(source), ouvrir_editeur_(std::move(ouvrir_editeur)) {
     style::agrandissable(this);
     setWindowTitle(tr("Factures récurrentes"));
-    resize(640, 420);
+    style::ouvrir_a_l_echelle(this, QSize(640, 420));
     auto* lay = new QVBoxLayout(this);
     table = new QTableWidget(0, 3);
     table->setObjectName(QStringLiteral("table"));
+    table->setAccessibleName(tr("Factures récurrentes"));
     table->setHorizontalHeaderLabels({tr("Client"), tr("Fréquence"), tr("Prochaine")});
     table->horizontalHeader()->setStretchLastSection(true);
-    table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     clavier::liste(table, garde([this](int) { _ouvrir(); }));
     table->verticalHeader()->setVisible(false);

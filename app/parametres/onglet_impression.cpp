@@ -85,8 +85,7 @@ QWidget* DialogueParametres::_onglet_impression() {
     section->setTextFormat(Qt::RichText);
     f->addRow(section);
     surveiller(QStringLiteral("impression"), {imp_nom, imp_copies, imp_marges}, [this] { return _sauver_impression(); });
-    QLabel* statut = nullptr;
-    pied_page(QStringLiteral("impression"), [this] { return _sauver_impression(); }, statut);
+    pied_page(QStringLiteral("impression"), [this] { return _sauver_impression(); }, _lbl_impression);
 
     const moteur::machine::Profil p = moteur::machine::profil();
     cb_allege = new QCheckBox(tr("Mode allégé — pour un ordinateur plus modeste"));
@@ -120,7 +119,7 @@ bool DialogueParametres::_sauver_impression() {
     });
     if (!ecrit) return false;
     noter_sauve(QStringLiteral("impression"));
-    information(this, tr("Impression"), tr("Réglages enregistrés."));
+    marquer_page(_lbl_impression);
     return true;
 }
 

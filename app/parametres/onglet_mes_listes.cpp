@@ -73,14 +73,17 @@ QWidget* DialogueParametres::_onglet_mes_listes() {
         auto* rangee = new QHBoxLayout;
         auto* ajouter = new QPushButton(tr("➕ Ajouter"));
         ajouter->setObjectName(QStringLiteral("b_ajouter"));
+        ajouter->setAccessibleName(tr("Ajouter : %1").arg(tr(l.titre)));
         auto* archiver = new QPushButton(tr("📦 Archiver"));
         archiver->setObjectName(QStringLiteral("b_archiver"));
+        archiver->setAccessibleName(tr("Archiver l'entrée choisie : %1").arg(tr(l.titre)));
         auto* archives = new QComboBox;
         archives->setObjectName(QStringLiteral("archives"));
         archives->setAccessibleName(tr("Archivés : %1").arg(tr(l.titre)));
         archives->setPlaceholderText(tr("(aucune entrée archivée)"));
         auto* reactiver = new QPushButton(tr("↩ Réactiver"));
         reactiver->setObjectName(QStringLiteral("b_reactiver"));
+        reactiver->setAccessibleName(tr("Réactiver l'archivée choisie : %1").arg(tr(l.titre)));
         rangee->addWidget(ajouter);
         rangee->addWidget(archiver);
         rangee->addStretch(1);

@@ -115,11 +115,13 @@ QWidget* DialogueParametres::_onglet_sauvegarde() {
     dossier->setObjectName(QStringLiteral("dossier"));
     auto* parcourir1 = new QPushButton(tr("Parcourir…"));
     parcourir1->setObjectName(QStringLiteral("b_parcourir"));
+    parcourir1->setAccessibleName(tr("Parcourir — dossier de sauvegarde"));
     dossier2 = new QLineEdit(QString::fromStdString(r.dossier2));
     dossier2->setObjectName(QStringLiteral("dossier2"));
     dossier2->setPlaceholderText(tr("Obligatoire en pratique — clé USB, disque externe, autre poste ou nuage"));
     auto* parcourir2 = new QPushButton(tr("Parcourir…"));
     parcourir2->setObjectName(QStringLiteral("b_parcourir2"));
+    parcourir2->setAccessibleName(tr("Parcourir — 2e endroit"));
     connect(parcourir1, &QPushButton::clicked, this, garde([this] { _choisir_dossier(); }));
     connect(parcourir2, &QPushButton::clicked, this, garde([this] { _choisir_dossier2(); }));
 

@@ -7,7 +7,9 @@
 #include "dialogue_nouvelle_taxe.h"
 
 #include "app/aide/aide.h"
+#include "app/commun/accessibilite.h"
 #include "app/commun/clavier.h"
+#include "app/commun/largeur_ligne.h"
 #include "app/commun/demandes.h"
 #include "app/commun/filet.h"
 #include "app/commun/montant_texte.h"
@@ -121,15 +123,16 @@ QWidget* DialogueParametres::_onglet_taxes() {
 
     const moteur::taxes::Seuil seuil = moteur::taxes::seuil_petit_fournisseur(conn());
     auto* ligne_s = new QHBoxLayout;
-    ligne_s->addWidget(new QLabel(tr("Seuil petit fournisseur")));
     seuil_montant = new QLineEdit(montant_texte(seuil.montant));
     seuil_montant->setObjectName(QStringLiteral("seuil_montant"));
+    ligne_s->addWidget(accessibilite::libelle(tr("Seuil petit fournisseur"), seuil_montant));
     ecrire_a_la_sortie(seuil_montant, SorteNombre::montant);
-    seuil_montant->setMaximumWidth(90);
+    largeur_ligne::tenir_un_montant(seuil_montant);
     ligne_s->addWidget(seuil_montant);
-    ligne_s->addWidget(new QLabel(tr("$   info en date du")));
     seuil_date = new widgets_dates::ChampDate(
         QDate::fromString(QString::fromStdString(seuil.en_date_du), QStringLiteral("yyyy-MM-dd")));
+    ligne_s->addWidget(new QLabel(tr("$")));
+    ligne_s->addWidget(accessibilite::libelle(tr("info en date du"), seuil_date));
     seuil_date->setObjectName(QStringLiteral("seuil_date"));
     seuil_date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     ligne_s->addWidget(seuil_date);
@@ -153,7 +156,7 @@ QWidget* DialogueParametres::_onglet_taxes() {
     alerte_montant->setObjectName(QStringLiteral("alerte_montant"));
     alerte_montant->setAccessibleName(tr("Mon alarme personnelle, en dollars"));
     ecrire_a_la_sortie(alerte_montant, SorteNombre::montant);
-    alerte_montant->setMaximumWidth(90);
+    largeur_ligne::tenir_un_montant(alerte_montant);
     ligne_a->addWidget(alerte_montant);
     ligne_a->addWidget(new QLabel(tr("$ — à votre goût (%1, %2…)")
                                       .arg(deux_decimales(moteur::Decimal(20000)), deux_decimales(moteur::Decimal(29000)))));
@@ -169,8 +172,10 @@ QWidget* DialogueParametres::_onglet_taxes() {
 
     _tbl_taxes = new QTableWidget(0, 5);
     _tbl_taxes->setObjectName(QStringLiteral("_tbl_taxes"));
-    _tbl_taxes->setAccessibleName(tr("Taxes"));
+    _tbl_taxes->setAccessibleName(tr("Historique des taux de taxes"));
     _tbl_taxes->setHorizontalHeaderLabels({tr("Taxe"), tr("Taux (%)"), tr("Base"), tr("Du"), tr("Au")});
+    // Rates, bases and dates keep their width; the tax's name takes the rest.
+    _tbl_taxes->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     _tbl_taxes->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     _tbl_taxes->setEditTriggers(QAbstractItemView::NoEditTriggers);
     clavier::liste(_tbl_taxes);

@@ -130,6 +130,7 @@ _FenetreAPropos::_FenetreAPropos(const QString& html, QWidget* parent) : QDialog
     auto* lay = new QVBoxLayout(this);
     nav = new QTextBrowser(this);
     nav->setObjectName(QStringLiteral("nav"));
+    nav->setAccessibleName(tr("À propos de Zelo"));
     nav->setOpenLinks(false);
     nav->setHtml(html);
     connect(nav, &QTextBrowser::anchorClicked, this, [](const QUrl& url) { demandes().ouvrir_url(url); });

@@ -120,6 +120,7 @@ void FenetrePrincipale::_bandeau_deux_copies(QVBoxLayout* lay) {
     auto* plus_tard = style::compact(style::bouton_menu(new QToolButton));
     plus_tard->setObjectName(QStringLiteral("b_plus_tard_copies"));
     plus_tard->setText(tr("Plus tard"));
+    plus_tard->setAccessibleName(tr("Plus tard : 2e endroit de sauvegarde"));
     plus_tard->setPopupMode(QToolButton::InstantPopup);
     auto* menu = new QMenu(plus_tard);
     connect(menu->addAction(tr("Me le rappeler plus tard")), &QAction::triggered, this,

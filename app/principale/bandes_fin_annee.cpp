@@ -32,6 +32,7 @@ QWidget* FenetrePrincipale::bande_fin_annee(const QString& cle, const QString& t
     label->setStyleSheet(QStringLiteral("border:none"));
     rangee->addWidget(label, 1);
     auto* plus_tard = style::compact(new QPushButton(tr("Plus tard"), bande));
+    plus_tard->setAccessibleName(tr("Plus tard : rappel de fin d'année"));
     connect(plus_tard, &QPushButton::clicked, this, [this, cle, bande] {
         rappels_caches_.insert(cle);
         bande->hide();

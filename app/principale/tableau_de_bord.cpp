@@ -36,6 +36,7 @@ namespace {
 QListWidget* liste_a_faire(moteur::bd::Connexion& conn) {
     auto* liste = new QListWidget;
     liste->setObjectName(QStringLiteral("liste_a_faire"));
+    liste->setAccessibleName(QObject::tr("À faire"));
     for (const moteur::bd::Ligne& r : moteur::a_faire::recurrentes_dues(conn)) {
         auto* item = new QListWidgetItem(
             QObject::tr("Récurrente due depuis le {d} — double-clic : préparer la facture")

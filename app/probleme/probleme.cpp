@@ -1,5 +1,6 @@
 #include "probleme.h"
 
+#include "app/commun/chemin_affiche.h"
 #include "app/commun/demandes.h"
 #include "app/commun/filet.h"
 #include "app/commun/style.h"
@@ -15,6 +16,7 @@
 #include <QResizeEvent>
 #include <QtMath>
 #include <QScrollArea>
+#include <QStandardPaths>
 #include <QTextBrowser>
 #include <QTextEdit>
 #include <QVBoxLayout>
@@ -25,12 +27,21 @@ namespace app::probleme {
 
 const char* const DESTINATAIRE = "soutien@varnel.example";
 
+// %1: the folder where the desktop files its screenshots.
 const char* const COMMENT_CAPTURE =
     "<b>Comment faire une capture d'écran vous-même</b> (si vous préférez, ou si le logiciel est figé) :<br>"
-    "• <b>Touche « Impr. écran »</b> (en haut à droite du clavier) : l'outil de capture de votre système s'ouvre — "
-    "choisissez la zone ou tout l'écran; l'image se colle dans votre courriel avec <b>Ctrl + V</b>, et une copie "
-    "se range dans votre dossier Images.<br>"
+    "• <b>Touche «&nbsp;Impr. écran&nbsp;»</b> (en haut à droite du clavier) : selon votre bureau, son outil de "
+    "capture s'ouvre (choisissez la zone ou tout l'écran) ou l'image est prise aussitôt. Elle se range dans "
+    "le dossier %1 — joignez-la à votre courriel de là, ou collez-la avec <b>Ctrl&nbsp;+&nbsp;V</b> si votre "
+    "bureau l'a aussi copiée.<br>"
     "• Ou tout simplement : <b>prenez une photo de l'écran avec votre téléphone</b> — ça marche très bien aussi.";
+
+// The desktop's pictures folder, where its screenshots go (its own folder
+// for them inside, on most desktops).
+QString dossier_des_captures() {
+    const QString images = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    return QStringLiteral("«&nbsp;") + chemin_affiche(images).toHtmlEscaped() + QStringLiteral("&nbsp;»");
+}
 
 namespace {
 
@@ -87,7 +98,6 @@ DialogueProbleme::DialogueProbleme(QWidget* parent, moteur::bd::Connexion* conn_
     : QDialog(parent), conn(conn_), _cible(fenetre_a_photographier ? fenetre_a_photographier : parent) {
     setWindowTitle(tr("Signaler un problème"));
     style::agrandissable(this);
-    resize(640, 620);
     auto* lay = new QVBoxLayout(this);
 
     auto* intro = etiquette_riche(
@@ -107,6 +117,7 @@ DialogueProbleme::DialogueProbleme(QWidget* parent, moteur::bd::Connexion* conn_
     lay->addLayout(f);
 
     details = new QTextEdit(this);
+    details->setAccessibleName(tr("Ce qui s'est passé"));
     details->setAcceptRichText(false);
     details->setPlaceholderText(tr("ex. J'ai cliqué sur « Payée », j'ai choisi Interac, et le message d'erreur rouge est "
                                    "apparu.\nÇa arrive à chaque fois / c'est arrivé une seule fois."));
@@ -125,17 +136,18 @@ DialogueProbleme::DialogueProbleme(QWidget* parent, moteur::bd::Connexion* conn_
            "▸ la version de Zelo, votre système, le nom de votre poste<br>▸ les modules de formation que vous avez "
            "terminés<br>▸ si votre poste a Internet ou non<br>▸ les dernières lignes du journal d'erreurs (si coché "
            "ci-dessus)<br>▸ une photo de la fenêtre (si coché ci-dessus)<br><br><b>Attention à la photo :</b> elle "
-           "montre tout ce que la fenêtre affiche — des noms de clients,<br>des montants. Regardez-la avant de "
+           "montre tout ce que la fenêtre affiche — des noms de clients, des montants. Regardez-la avant de "
            "l'envoyer (bouton « Voir » ci-dessous), ou décochez-la.<br>Rien d'autre de votre comptabilité n'est "
            "joint."),
         this);
     quoi->setStyleSheet(QString::fromLatin1(STYLE_ENCADRE).arg(QStringLiteral("#334155"), style::police(style::NOTE)));
-    // Never squeezed: what leaves the computer is read whole.
+    // Never squeezed: what leaves the computer is read whole, at any text size.
+    quoi->setWordWrap(true);
     quoi->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     quoi->setObjectName(QStringLiteral("quoi"));
     lay->addWidget(quoi);
 
-    auto* aide = etiquette_riche(tr(COMMENT_CAPTURE), this);
+    auto* aide = etiquette_riche(tr(COMMENT_CAPTURE).arg(dossier_des_captures()), this);
     aide->setWordWrap(true);
     aide->setStyleSheet(QString::fromLatin1(STYLE_ENCADRE).arg(QStringLiteral("#475569"), style::police(style::NOTE)));
     lay->addWidget(aide);
@@ -174,19 +186,22 @@ DialogueProbleme::DialogueProbleme(QWidget* parent, moteur::bd::Connexion* conn_
     lay->addLayout(ligne);
     // Tall enough to show every line of the notices from the first look,
     // with a few lines left to the description.
-    resize(640, std::max(620, minimumSizeHint().height() + LIGNES_DESCRIPTION));
+    style::ouvrir_a_l_echelle(this, QSize(640, 620));
+    const int haut = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width()) : minimumSizeHint().height();
+    resize(width(), std::max(height(), haut + LIGNES_DESCRIPTION));
 }
 
 void DialogueProbleme::_voir_contenu() {
     QDialog d(this);
     d.setWindowTitle(tr("Voici exactement ce qui sera envoyé"));
     style::agrandissable(&d);
-    d.resize(900, 780);
+    style::ouvrir_a_l_echelle(&d, QSize(900, 780));
     auto* lay = new QVBoxLayout(&d);
     lay->addWidget(etiquette_riche(tr("<b>Rien d'autre que ceci ne sort de votre ordinateur.</b><br>Aucune autre donnée "
                                       "de votre comptabilité n'est jointe."),
                                    &d));
     auto* vue = new QTextBrowser(&d);
+    vue->setAccessibleName(tr("Ce qui sera envoyé"));
     // A fixed-width font keeps the technical sheet's columns aligned; named
     // in a sheet of its own, as the theme's sheet names every widget's family.
     vue->setFont(moteur::polices::en_famille_fixe(vue->font()));
@@ -194,15 +209,18 @@ void DialogueProbleme::_voir_contenu() {
     vue->setPlainText(texte_courriel());
     lay->addWidget(vue, 1);
     if (cb_capture->isChecked()) {
-        lay->addWidget(new QLabel(tr("📷 Cette photo de la fenêtre sera jointe — regardez ce qu'elle montre (noms, "
-                                     "montants).\nVous la retrouverez dans le dossier avant de l'envoyer — libre à vous "
-                                     "de la retirer."),
-                                  &d));
+        auto* photo = new QLabel(tr("📷 Cette photo de la fenêtre sera jointe — regardez ce qu'elle montre (noms, "
+                                    "montants). Vous la retrouverez dans le dossier avant de l'envoyer — libre à vous "
+                                    "de la retirer."),
+                                 &d);
+        photo->setWordWrap(true);
+        lay->addWidget(photo);
         if (_cible != nullptr) {
             auto* apercu = new PhotoALaLargeur(_cible->grab(), &d);
             apercu->setObjectName(QStringLiteral("apercu_photo"));
             auto* defilement = new QScrollArea(&d);
             defilement->setObjectName(QStringLiteral("defilement_photo"));
+            defilement->setAccessibleName(tr("Photo de la fenêtre jointe"));
             defilement->setWidgetResizable(true);
             defilement->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
             defilement->setWidget(apercu);

@@ -2,6 +2,7 @@
 
 #include "travail.h"
 
+#include "app/commun/accessibilite.h"
 #include "app/commun/demandes.h"
 #include "app/commun/filet.h"
 
@@ -28,6 +29,7 @@ DialogueListes::DialogueListes(QWidget* parent) : QDialog(parent) {
                               this));
     choix_ = new QComboBox(this);
     choix_->setObjectName(QStringLiteral("choix"));
+    choix_->setAccessibleName(tr("Quelle liste"));
     choix_->addItem(tr("Clients"), QStringLiteral("clients"));
     choix_->addItem(tr("Inventaire"), QStringLiteral("inventaire"));
     choix_->addItem(tr("Fournisseurs"), QStringLiteral("fournisseurs"));
@@ -41,8 +43,8 @@ DialogueListes::DialogueListes(QWidget* parent) : QDialog(parent) {
     arch_->setObjectName(QStringLiteral("arch"));
     lay->addWidget(arch_);
     auto* ligne_fmt = new QHBoxLayout;
-    ligne_fmt->addWidget(new QLabel(tr("Format"), this));
     fmt_ = new QComboBox(this);
+    ligne_fmt->addWidget(accessibilite::libelle(tr("Format"), fmt_));
     fmt_->setObjectName(QStringLiteral("fmt"));
     fmt_->addItem(tr("Excel (recommandé)"), QStringLiteral("xlsx"));
     fmt_->addItem(tr("PDF (pour imprimer)"), QStringLiteral("pdf"));
@@ -116,9 +118,9 @@ void rapport_listes(QWidget* parent, moteur::bd::Connexion& conn) {
                                [&](style::Patience& patience) { generer(patience.suivi()); }) == Issue::Faite
             : sous_patience(parent, tr("Liste"), message, [&] { generer({}); });
     if (!fait) return;
-    ouvrir_dossier_de(chemin);
+    const QString ou = ouvrir_dossier_de(chemin);
     information(parent, tr("Liste prête"),
-                tr("Votre liste est déposée :\n%1").arg(QString::fromStdString(chemin.filename().string())));
+                tr("Votre liste est déposée :\n%1\n\n%2").arg(QString::fromStdString(chemin.filename().string()), ou));
 }
 
 }  // namespace app::rapports

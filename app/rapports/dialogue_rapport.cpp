@@ -81,11 +81,11 @@ void rapport_comptable(QWidget* parent, moteur::bd::Connexion& conn) {
                          }) != Issue::Faite) {
         return;
     }
-    ouvrir_dossier_de(chemin);
+    const QString ou = ouvrir_dossier_de(chemin);
     information(parent, tr("Rapport prêt"),
-                tr("UN classeur Excel, tous vos onglets dedans :\n%1\n\nTPS et TVQ y sont toujours détaillées — et "
-                   "l'onglet Taxes donne les chiffres case par case pour la déclaration.")
-                    .arg(QString::fromStdString(chemin.filename().string())));
+                tr("Un seul classeur Excel, tous vos onglets dedans :\n%1\n\n%2\n\nTPS et TVQ y sont toujours "
+                   "détaillées — et l'onglet Taxes donne les chiffres case par case pour la déclaration.")
+                    .arg(QString::fromStdString(chemin.filename().string()), ou));
 }
 
 }  // namespace app::rapports

@@ -82,11 +82,11 @@ void paquet_comptable(QWidget* parent, moteur::bd::Connexion& conn, const std::o
                          }) != Issue::Faite) {
         return;
     }
-    ouvrir_dossier_de(paquet.dossier, true);
+    const QString ou = ouvrir_dossier_de(paquet.dossier, true);
     information(parent, tr("Paquet prêt 📦"),
-                tr("Tout est rangé sous UN nom :\n%1\n\nLe dossier s'ouvre — un clic droit → Compresser, et c'est "
-                   "prêt à envoyer.")
-                    .arg(QString::fromStdString(nom)));
+                tr("Tout est rangé sous un seul nom :\n%1\n\n%2\n\nUn clic droit sur le dossier → Compresser, et "
+                   "c'est prêt à envoyer.")
+                    .arg(QString::fromStdString(nom), ou));
 }
 
 }  // namespace app::rapports

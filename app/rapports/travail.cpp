@@ -1,5 +1,6 @@
 #include "travail.h"
 
+#include "app/commun/chemin_affiche.h"
 #include "app/commun/demandes.h"
 #include "app/commun/filet.h"
 
@@ -130,9 +131,11 @@ void DialoguePeriode::ajouter_boutons(const QString& verbe) {
 QString texte_chemin(const std::filesystem::path& chemin) { return QString::fromStdString(chemin.string()); }
 std::filesystem::path chemin_de(const QString& texte) { return std::filesystem::path(texte.toStdString()); }
 
-void ouvrir_dossier_de(const std::filesystem::path& fichier, bool est_dossier) {
+QString ouvrir_dossier_de(const std::filesystem::path& fichier, bool est_dossier) {
     const std::filesystem::path dossier = est_dossier ? fichier : fichier.parent_path();
-    demandes().ouvrir_url(QUrl::fromLocalFile(texte_chemin(dossier)));
+    const bool ouvert = demandes().ouvrir_url(QUrl::fromLocalFile(texte_chemin(dossier)));
+    const char* phrase = ouvert ? "Son dossier s'ouvre :\n%1" : "Vous le trouverez dans ce dossier :\n%1";
+    return QCoreApplication::translate("rapports", phrase).arg(chemin_affiche(dossier));
 }
 
 }  // namespace app::rapports

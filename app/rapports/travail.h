@@ -65,9 +65,10 @@ Issue sous_progression(QWidget* parent, const QString& titre, const QString& mes
 // The warning titled `titre` for the exception being handled.
 void avertir_echec(QWidget* parent, const QString& titre, std::exception_ptr echec) noexcept;
 
-// Opens the folder that holds `fichier` (or the folder itself); the answer
-// of the desktop is not looked at.
-void ouvrir_dossier_de(const std::filesystem::path& fichier, bool est_dossier = false);
+// Opens the folder that holds `fichier` (or the folder itself) and says where
+// it lies, as the end of a box's text: that it opens, or, where the desktop
+// opened none, the folder to look in.
+QString ouvrir_dossier_de(const std::filesystem::path& fichier, bool est_dossier = false);
 
 // A date field in ISO form with its calendar, set on `date`.
 widgets_dates::ChampDate* champ_date(QDate date, QWidget* parent);

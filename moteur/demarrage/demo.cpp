@@ -359,9 +359,9 @@ private:
                  "taxable"},
                 {"PIECE-STD", "Pièce standard", "Pièce de remplacement standard", "bien", "unité", dec("35.00"),
                  "taxable"},
-                {"ALIM-BASE", "Aliments de base (détaxé)", "Produits alimentaires de base — détaxés (taux 0 %)", "bien",
+                {"ALIM-BASE", "Aliments de base (détaxé)", "Produits alimentaires de base", "bien",
                  "unité", dec("20.00"), "detaxee"},
-                {"SANTE-EXO", "Service exonéré (exemple)", "Service exonéré de taxes (exemple pédagogique)", "service",
+                {"SANTE-EXO", "Service exonéré (exemple)", "Service de santé (exemple pédagogique)", "service",
                  "forfait", dec("60.00"), "exoneree"},
             });
         conn_.executer("INSERT INTO article (code, libelle_court, description, type_art) VALUES (?,?,?,?)",
@@ -411,7 +411,7 @@ private:
         facture(6,
                 {MAIN_OEUVRE_2,
                  {"Produits alimentaires de base — détaxés", "10", "20", "detaxee"},
-                 {"Service exonéré de taxes (exemple pédagogique)", "1", "60", "exoneree"}},
+                 {"Service de santé (exemple pédagogique)", "1", "60", "exoneree"}},
                 20, false,
                 "Cas de démo — une ligne détaxée et une ligne exonérée : les taxes ne portent que sur la "
                 "main-d'œuvre (190 $).");

@@ -18,7 +18,7 @@ Reference reference_de(const bd::Ligne& l) {
 std::optional<bd::Ligne> lien(bd::Connexion& conn, std::int64_t note_id) {
     return conn.premiere(
         "SELECT f.id, f.numero, f.date_emission, f.total, f.statut, f.client_id, f.regime_fige, "
-        "f.no_tps_fige, f.no_tvq_fige, f.exoneration_figee, n.client_id AS client_note, "
+        "f.no_tps_fige, f.no_tvq_fige, f.exoneration_figee, n.client_id AS client_note, n.statut AS statut_note, "
         "EXISTS (SELECT 1 FROM facture_taxe t WHERE t.facture_id = f.id) AS taxee "
         "FROM facture n JOIN facture f ON f.id = n.facture_liee_id "
         "WHERE n.id=? AND n.type_doc='note_credit' AND f.type_doc='facture' AND f.statut IN ('emise','payee')",
@@ -78,6 +78,17 @@ std::optional<std::string> refus_sans_credit(const std::vector<taxes::LigneTaxab
     if (credit >= Decimal()) return std::nullopt;
     return "Cette note de crédit ne rend rien au client : telle quelle, elle lui ferait payer " + en_dollars(-credit) +
            " avant taxes. Tapez ses prix en négatif, comme la note les imprime.";
+}
+
+// Why a credit-note draft dated `date` cannot be issued against its
+// invoice: it would adjust, in an earlier return, a sale not yet made. An
+// issued credit note is left as it was issued.
+std::optional<std::string> refus_date(const bd::Ligne& facture, const std::string& date) {
+    const std::string emise = facture["date_emission"].texte();
+    if (facture["statut_note"].texte() != "brouillon" || date.empty() || date >= emise) return std::nullopt;
+    return "Cette note de crédit est datée du " + date + ", avant la facture " + facture["numero"].texte() +
+           " qu'elle crédite, émise le " + emise + " : une note de crédit ne précède jamais sa facture. Datez-la du " +
+           emise + " ou d'après.";
 }
 
 // One tax as the invoice froze it, and what its issued credit notes already
@@ -184,16 +195,19 @@ taxes::TaxesDocument taxes_du_document(bd::Connexion& conn, std::string_view typ
                                        std::optional<std::int64_t> document_id,
                                        const std::vector<taxes::LigneTaxable>& lignes, const std::string& date,
                                        std::optional<std::int64_t> client_id) {
+    const auto refuse = [](std::string refus) {
+        taxes::TaxesDocument r;
+        r.refus = std::move(refus);
+        return r;
+    };
     if (type_doc == "note_credit") {
-        if (auto refus = refus_sans_credit(lignes)) {
-            taxes::TaxesDocument r;
-            r.refus = std::move(refus);
-            return r;
-        }
+        if (auto refus = refus_sans_credit(lignes)) return refuse(std::move(*refus));
     }
     if (document_id) {
-        if (const std::optional<bd::Ligne> facture = lien(conn, *document_id))
+        if (const std::optional<bd::Ligne> facture = lien(conn, *document_id)) {
+            if (auto refus = refus_date(*facture, date)) return refuse(std::move(*refus));
             return taxes_rendues(conn, *facture, lignes);
+        }
     }
     return taxes::taxes_document(conn, lignes, date, client_id);
 }
@@ -222,6 +236,13 @@ std::string condition_credits(std::string_view facture) {
     // type's or the status's index instead.
     return "n.facture_liee_id = " + std::string(facture) + " AND +n.type_doc = 'note_credit' "
            "AND +n.statut IN ('emise','payee')";
+}
+
+std::string date_de_fourniture(std::string_view document) {
+    const std::string d(document);
+    return "COALESCE((SELECT fi.date_emission FROM facture fi WHERE fi.id = " + d + ".facture_liee_id AND " + d +
+           ".type_doc = 'note_credit' AND fi.type_doc = 'facture' AND fi.statut <> 'brouillon'), " + d +
+           ".date_emission)";
 }
 
 Decimal montant_montre(std::string_view type_doc, const Decimal& montant) {

@@ -48,7 +48,8 @@ std::optional<Reference> facture_creditee(bd::Connexion& conn, std::int64_t note
 // other document (a credit note that names no invoice included): its taxes
 // on `date` (`taxes::taxes_document`). A credit note, linked or not, whose
 // lines would charge rather than credit (their sum below zero as stored) is
-// refused in its own words.
+// refused in its own words; so is the draft of a credit note dated `date`
+// before the invoice it credits, which cannot adjust a sale not yet made.
 taxes::TaxesDocument taxes_du_document(bd::Connexion& conn, std::string_view type_doc,
                                        std::optional<std::int64_t> document_id,
                                        const std::vector<taxes::LigneTaxable>& lignes, const std::string& date,
@@ -67,6 +68,15 @@ struct RegimeCredite {
     bd::Valeur no_tvq;
 };
 std::optional<RegimeCredite> regime_credite(bd::Connexion& conn, std::int64_t note_id);
+
+// The date whose regime puts an issued document on its side of the GST-QST
+// return (registered or small supplier), as an SQL expression over the
+// alias `document`. A credit note of an invoice adjusts that supply: it sits
+// where its invoice sits, by the invoice's issue date, though it is reported
+// in the period of its own date. Any other document, a credit note that
+// names no invoice included, sits by its own date. Both dates and the link
+// are locked at issue; every report of a period reads the side from here.
+std::string date_de_fourniture(std::string_view document);
 
 // An amount of a document as the user sees it, on screen as on paper: a
 // credit note gives money back, so its amounts read negative (a zero stays
@@ -94,8 +104,8 @@ std::string statut_montre();
 // The part of issuing a credit note that touches the invoice it credits,
 // inside the issue's own savepoint; neither commits. Before the number is
 // taken: a credit note in another client's name than its invoice's is
-// refused (what it credits beyond what is left is refused by its taxes,
-// `taxes_du_document`). Once the credit note is issued: the invoice, when
+// refused (what it credits beyond what is left, or a date before its
+// invoice's, is refused by its taxes, `taxes_du_document`). Once the credit note is issued: the invoice, when
 // nothing is owed on it any longer, is settled.
 void verifier_avant_emission(bd::Connexion& conn, std::int64_t note_id);
 void regler(bd::Connexion& conn, std::int64_t note_id);

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <array>
+#include <fstream>
+#include <string>
 
 namespace moteur::plateforme {
 
@@ -110,6 +112,57 @@ std::string texte_compose(const Message& m) {
 }
 
 std::vector<std::string> arguments_thunderbird(const Message& m) { return {"-compose", texte_compose(m)}; }
+
+namespace {
+
+// The profile folders profiles.ini lists in `racine`.
+std::vector<std::filesystem::path> profils(const std::filesystem::path& racine) {
+    std::ifstream ini(racine / "profiles.ini");
+    std::vector<std::filesystem::path> dossiers;
+    bool relatif = true;
+    std::string chemin;
+    const auto retenir = [&] {
+        if (!chemin.empty()) dossiers.push_back(relatif ? racine / chemin : std::filesystem::path(chemin));
+        chemin.clear();
+        relatif = true;
+    };
+    for (std::string ligne; std::getline(ini, ligne);) {
+        if (!ligne.empty() && ligne.back() == '\r') ligne.pop_back();
+        if (ligne.starts_with('[')) retenir();
+        if (ligne.starts_with("IsRelative=")) relatif = ligne != "IsRelative=0";
+        if (ligne.starts_with("Path=")) chemin = ligne.substr(5);
+    }
+    retenir();
+    return dossiers;
+}
+
+// Whether the profile's preferences name at least one account.
+bool profil_a_un_compte(const std::filesystem::path& profil) {
+    static const std::string CLE = "user_pref(\"mail.accountmanager.accounts\", \"";
+    std::ifstream prefs(profil / "prefs.js");
+    for (std::string ligne; std::getline(prefs, ligne);) {
+        const std::size_t ou = ligne.find(CLE);
+        if (ou != std::string::npos && ligne.size() > ou + CLE.size() && ligne[ou + CLE.size()] != '"') return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::optional<bool> thunderbird_a_un_compte(const std::filesystem::path& personnel) {
+    // Its own folder, and those of its snap and flatpak packagings.
+    const std::filesystem::path racines[] = {personnel / ".thunderbird", personnel / "snap/thunderbird/common/.thunderbird",
+                                             personnel / ".var/app/org.mozilla.Thunderbird/.thunderbird"};
+    bool vu = false;
+    for (const std::filesystem::path& racine : racines) {
+        for (const std::filesystem::path& profil : profils(racine)) {
+            vu = true;
+            if (profil_a_un_compte(profil)) return true;
+        }
+    }
+    if (!vu) return std::nullopt;
+    return false;
+}
 
 std::vector<std::filesystem::path> candidats_thunderbird() {
     std::vector<std::filesystem::path> candidats;

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <optional>
 #include <vector>
 
 namespace moteur::plateforme {
@@ -59,5 +60,11 @@ std::vector<std::string> arguments_thunderbird(const Message& message);
 // Where Thunderbird may be, in the order to try: the executables named
 // "thunderbird" on the search path. Empty when there is none.
 std::vector<std::filesystem::path> candidats_thunderbird();
+
+// Whether Thunderbird has a mail account set up: read from the profiles of
+// its usual folders under `personnel` (the user's home), their prefs.js
+// naming the accounts. Without an account it opens its set-up wizard, not
+// the message. Empty when no profile is found: it may keep them elsewhere.
+std::optional<bool> thunderbird_a_un_compte(const std::filesystem::path& personnel);
 
 }  // namespace moteur::plateforme

@@ -285,8 +285,14 @@ fs::path dossier(bd::Connexion& conn, const std::string& du, const std::string& 
 namespace {
 
 // Which part of the period the return covers, when not all of it.
-std::string paragraphe_regimes(const rapport::RegimesPeriode& regimes) {
+std::string paragraphe_regimes(const rapport::RegimesPeriode& regimes, bool notes_declarees) {
     if (!regimes.partielle()) return {};
+    if (regimes.aucune_declaree() && notes_declarees) {
+        return "Taxes : l'entreprise n'était pas inscrite aux taxes durant cette période (petit fournisseur) — sa "
+               "déclaration TPS-TVQ ne porte que sur les notes de crédit de factures datées d'une partie inscrite "
+               "(voir l'onglet Taxes). Les taxes payées sur les dépenses ne se récupèrent pas : elles font partie de "
+               "leur coût.\n\n";
+    }
     if (regimes.aucune_declaree()) {
         return "Taxes : l'entreprise n'était pas inscrite aux taxes durant cette période (petit fournisseur) — "
                "aucune déclaration TPS-TVQ. Les taxes payées sur les dépenses ne se récupèrent pas : elles font "
@@ -301,7 +307,8 @@ std::string paragraphe_regimes(const rapport::RegimesPeriode& regimes) {
 }  // namespace
 
 std::string texte_lisezmoi(const std::string& nom_paquet, const std::string& jour, bool annee_fermee,
-                           const std::string& nom_copie, const rapport::RegimesPeriode& regimes) {
+                           const std::string& nom_copie, const rapport::RegimesPeriode& regimes,
+                           bool notes_declarees) {
     const auto nb_caracteres = QString::fromStdString(nom_paquet).size();
     const std::string tirets(static_cast<std::size_t>(std::min<qsizetype>(nb_caracteres, 70)), '=');
     const std::string etat =
@@ -317,7 +324,7 @@ std::string texte_lisezmoi(const std::string& nom_paquet, const std::string& jou
            "résultats et Inventaire (photo du moment) — TPS et TVQ toujours détaillées.\n"
            "• « Factures PDF » : chaque document émis de la période, tel que remis au client.\n"
            "• « " + (nom_copie.empty() ? "Donnees au " + jour + ".db" : nom_copie) +
-           " » : une copie des données au moment du paquet.\n\n" + paragraphe_regimes(regimes) + etat +
+           " » : une copie des données au moment du paquet.\n\n" + paragraphe_regimes(regimes, notes_declarees) + etat +
            "\n\nPréparé par Zelo le " + jour +
            " — à titre informatif; vos reçus et votre comptable demeurent la référence.\n";
 }
@@ -389,9 +396,10 @@ Paquet preparer(bd::Connexion& conn, const std::string& du, const std::string& a
     a.etape = Avancement::Etape::Lisezmoi;
     avancer(progression, a);
     p.lisezmoi = p.dossier / fs::path(LISEZMOI);
+    const rapport::Totaux t = rapport::_totaux(conn, du, au);
     plateforme::ecrire_fichier_atomique(
         p.lisezmoi, "\xEF\xBB\xBF" + texte_lisezmoi(nom, jour, fermeture::est_exercice_ferme(conn, du, au),
-                                             p.copie.filename().string(), rapport::regimes_periode(conn, du, au)),
+                                             p.copie.filename().string(), t.regimes, !t.rien_a_declarer()),
         fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
 
     a.etape = Avancement::Etape::Fini;

@@ -60,9 +60,12 @@ void retirer_restes(const std::filesystem::path& dossier_paquet);
 // The read-me text (lines ended by "\n"). It says the year is closed only
 // when `annee_fermee`, names the base copy `nom_copie` ("Donnees au
 // <jour>.db" when empty), and, when part of the period lies outside the
-// GST-QST return (`regimes`), which part the return covers.
+// GST-QST return (`regimes`), which part the return covers; a period with no
+// day registered still has one when credit notes of invoices dated while
+// registered adjust it (`notes_declarees`).
 std::string texte_lisezmoi(const std::string& nom_paquet, const std::string& jour, bool annee_fermee,
-                           const std::string& nom_copie = {}, const rapport::RegimesPeriode& regimes = {});
+                           const std::string& nom_copie = {}, const rapport::RegimesPeriode& regimes = {},
+                           bool notes_declarees = false);
 
 // Where the work stands, for a progress display: `valeur` out of `maximum`
 // (the workbook counts one, each PDF one, then two for the copy and the

@@ -76,6 +76,16 @@ RegimesPeriode regimes_periode(bd::Connexion& conn, const std::string& debut, co
     return {taxes::parties_regime(conn, debut, fin)};
 }
 
+RegimesPeriode regimes_fournitures(bd::Connexion& conn, const std::string& debut, const std::string& fin) {
+    const std::string date = notes_credit::date_de_fourniture("f");
+    const std::optional<bd::Ligne> bornes = conn.premiere(
+        "SELECT MIN(" + date + "), MAX(" + date + ") FROM facture f WHERE " + DOCUMENTS_COMPTES, {debut, fin});
+    const std::string premiere = bornes ? (*bornes)[0].texte() : std::string();
+    const std::string derniere = bornes ? (*bornes)[1].texte() : std::string();
+    return regimes_periode(conn, !premiere.empty() && premiere < debut ? premiere : debut,
+                           derniere > fin ? derniere : fin);
+}
+
 // ---------------------------------------------------------------------------
 // Period figures
 
@@ -93,29 +103,32 @@ Decimal PartiePeriode::percue(const std::string& code) const { return percue_de(
 
 namespace {
 
-// What a date adds to: the return's figures, or those shown apart.
-PartiePeriode& partie_de(Totaux& t, const std::string& date) {
-    return t.regimes.declare_le(date) ? t.declaration : t.hors_declaration;
+// What a document adds to, by its supply's date: the return's figures, or
+// those shown apart.
+PartiePeriode& partie_document(Totaux& t, const std::string& date_fourniture) {
+    return t.declare(date_fourniture) ? t.declaration : t.hors_declaration;
 }
 
 // A counted document's subtotal, signed as a sale.
-void compter_document(Totaux& t, const std::string& date, const std::string& type_doc, const Decimal& sous_total) {
+void compter_document(Totaux& t, const std::string& date_fourniture, const std::string& type_doc,
+                      const Decimal& sous_total) {
     const Decimal vente = signe_de(type_doc, sous_total);
-    PartiePeriode& p = partie_de(t, date);
+    PartiePeriode& p = partie_document(t, date_fourniture);
     t.ventes += vente;
     p.ventes += vente;
     ++p.nb_documents;
 }
 
-void compter_taxe(Totaux& t, const std::string& date, const std::string& type_doc, const std::string& code,
-                  const Decimal& montant) {
-    partie_de(t, date).percues[code] += signe_de(type_doc, montant);
+void compter_taxe(Totaux& t, const std::string& date_fourniture, const std::string& type_doc,
+                  const std::string& code, const Decimal& montant) {
+    partie_document(t, date_fourniture).percues[code] += signe_de(type_doc, montant);
 }
 
-// An expense; returns its cost: only a registrant recovers the taxes it paid.
+// An expense, on the side of its date; returns its cost: only a registrant
+// recovers the taxes it paid.
 Decimal compter_depense(Totaux& t, const std::string& date, const Decimal& total, const Decimal& tps,
                         const Decimal& tvq) {
-    PartiePeriode& p = partie_de(t, date);
+    PartiePeriode& p = t.regimes.declare_le(date) ? t.declaration : t.hors_declaration;
     p.dep_total += total;
     p.dep_tps += tps;
     p.dep_tvq += tvq;
@@ -124,9 +137,24 @@ Decimal compter_depense(Totaux& t, const std::string& date, const Decimal& total
     return &p == &t.declaration ? total - tps - tvq : total;
 }
 
-constexpr char TAXES_COMPTEES[] =
-    "SELECT ft.code_fige, f.type_doc, ft.montant, f.date_emission FROM facture_taxe ft "
-    "JOIN facture f ON f.id = ft.facture_id WHERE ";
+// Every tax row of the period's counted documents, with its supply's date.
+std::string taxes_comptees() {
+    return "SELECT ft.code_fige, f.type_doc, ft.montant, " + notes_credit::date_de_fourniture("f") +
+           " FROM facture_taxe ft JOIN facture f ON f.id = ft.facture_id WHERE " + DOCUMENTS_COMPTES;
+}
+
+// The period's regimes, of its days and of its documents' supplies.
+Totaux totaux_vides(bd::Connexion& conn, const std::string& debut, const std::string& fin) {
+    Totaux t;
+    t.regimes = regimes_periode(conn, debut, fin);
+    t.fournitures = regimes_fournitures(conn, debut, fin);
+    return t;
+}
+
+// What shows in place of dates where every day of the period is registered
+// (or none is) and credit notes still sit on the other side.
+constexpr char NOTES_HORS_DECLARATION[] = "notes de crédit de factures datées d'une partie non inscrite";
+constexpr char NOTES_EN_DECLARATION[] = "notes de crédit de factures datées d'une partie inscrite";
 
 }  // namespace
 
@@ -134,17 +162,27 @@ bool Totaux::taxes_non_recuperables() const {
     return !hors_declaration.dep_tps.est_zero() || !hors_declaration.dep_tvq.est_zero();
 }
 
+bool Totaux::declare(const std::string& date_fourniture) const { return fournitures.declare_le(date_fourniture); }
+
+bool Totaux::hors_declaration_montree() const { return regimes.partielle() || hors_declaration.nb_documents > 0; }
+
+std::string Totaux::dates_hors_declaration() const {
+    const std::string dates = regimes.dates(false);
+    return dates.empty() ? NOTES_HORS_DECLARATION : dates;
+}
+
+bool Totaux::rien_a_declarer() const { return regimes.aucune_declaree() && declaration.nb_documents == 0; }
+
 Totaux _totaux(bd::Connexion& conn, const std::string& debut, const std::string& fin) {
-    Totaux t;
-    t.regimes = regimes_periode(conn, debut, fin);
+    Totaux t = totaux_vides(conn, debut, fin);
     const bd::Parametres periode{debut, fin};
 
-    conn.pour_chaque(std::string("SELECT f.type_doc, f.sous_total, f.date_emission FROM facture f WHERE ") +
-                         DOCUMENTS_COMPTES,
+    conn.pour_chaque("SELECT f.type_doc, f.sous_total, " + notes_credit::date_de_fourniture("f") +
+                         " FROM facture f WHERE " + DOCUMENTS_COMPTES,
                      periode, [&](const bd::Ligne& l) {
                          compter_document(t, l[2].texte(), l[0].texte(), l[1].decimal());
                      });
-    conn.pour_chaque(std::string(TAXES_COMPTEES) + DOCUMENTS_COMPTES, periode, [&](const bd::Ligne& l) {
+    conn.pour_chaque(taxes_comptees(), periode, [&](const bd::Ligne& l) {
         compter_taxe(t, l[3].texte(), l[1].texte(), l[0].texte(), l[2].decimal());
     });
 
@@ -298,8 +336,8 @@ std::vector<DocumentPeriode> lire_documents(bd::Connexion& conn, const std::stri
         "(SELECT GROUP_CONCAT(DISTINCT p.methode) FROM paiement p WHERE p.facture_id = f.id), "
         "f.sous_total, f.total, c.id, "
         "(SELECT GROUP_CONCAT(n.numero, ', ') FROM facture n WHERE f.type_doc = 'facture' AND " +
-            notes_credit::condition_credits("f.id") + ") "
-        "FROM facture f LEFT JOIN client c ON c.id = f.client_id WHERE " +
+            notes_credit::condition_credits("f.id") + "), " + notes_credit::date_de_fourniture("f") +
+            " FROM facture f LEFT JOIN client c ON c.id = f.client_id WHERE " +
             conditions + " ORDER BY f.date_emission, f.sequence",
         periode, [&](const bd::Ligne& l) {
             DocumentPeriode d;
@@ -319,6 +357,7 @@ std::vector<DocumentPeriode> lire_documents(bd::Connexion& conn, const std::stri
             d.total = l[11].decimal();
             d.client_id = l[12].entier_opt();
             d.credits = l[13].texte();
+            d.date_fourniture = l[14].texte();
             docs.push_back(std::move(d));
         });
     return docs;
@@ -538,9 +577,10 @@ namespace {
 
 // The summary's rows of the return, and of what stays out of it.
 void resumer_declaration(Rangees& resume, bd::Connexion& conn, const Totaux& t, const ResumePaquet& r) {
-    if (t.regimes.partielle()) {
+    if (t.hors_declaration_montree()) {
         const std::string dates = t.regimes.dates(true);
-        resume.push_back({"Partie inscrite aux taxes (déclaration)", dates.empty() ? "aucune" : dates});
+        resume.push_back({"Partie inscrite aux taxes (déclaration)",
+                          !dates.empty() ? dates : t.rien_a_declarer() ? "aucune" : NOTES_EN_DECLARATION});
     }
     resume.push_back({"Chiffre d'affaires (fournitures)", fmt_decimal(t.declaration.ventes)});
     for (const auto& [code, montant] : en_ordre(conn, r.taxes_percues)) {
@@ -555,10 +595,10 @@ void resumer_declaration(Rangees& resume, bd::Connexion& conn, const Totaux& t, 
                       fmt_decimal(remise.federal)});
     resume.push_back({"TVQ — à remettre (négatif = remboursement)", fmt_decimal(remise.tvq)});
     resume.push_back({"TOTAL à payer (négatif = à recevoir)", fmt_decimal(remise.total)});
-    if (!t.regimes.partielle()) return;
+    if (!t.hors_declaration_montree()) return;
 
     const PartiePeriode& hors = t.hors_declaration;
-    resume.push_back({"Partie non inscrite (hors déclaration)", t.regimes.dates(false)});
+    resume.push_back({"Partie non inscrite (hors déclaration)", t.dates_hors_declaration()});
     resume.push_back({"Ventes de la partie non inscrite (sans taxes)", fmt_decimal(hors.ventes)});
     for (const auto& [code, montant] : en_ordre(conn, hors.percues)) {
         if (montant.est_zero()) continue;
@@ -578,25 +618,26 @@ ResumePaquet generer(bd::Connexion& conn, const std::string& debut, const std::s
     plateforme::creer_dossier_prive(r.dossier);
     const bd::Parametres periode{debut, fin};
     // The return's figures, added up from the rows the files are made of.
-    Totaux t;
-    t.regimes = regimes_periode(conn, debut, fin);
+    Totaux t = totaux_vides(conn, debut, fin);
     const RegimesPeriode& regimes = t.regimes;
 
     // 1. Issued invoices by their number within the series, then the credit
     // notes, negative, as the workbook counts them; each with the regime of
-    // its date, which says whether it is in the return.
+    // its supply, which says whether it is in the return: a credit note's
+    // invoice's.
     Rangees factures;
     conn.pour_chaque(
         "SELECT f.numero, f.date_emission, c.nom, " + notes_credit::statut_montre() +
-            ", f.sous_total, f.total_taxes, f.total, f.type_doc FROM facture f LEFT JOIN client c ON c.id = "
-            "f.client_id WHERE " +
-            DOCUMENTS_COMPTES + " ORDER BY f.type_doc, f.sequence, f.id",
+            ", f.sous_total, f.total_taxes, f.total, f.type_doc, " + notes_credit::date_de_fourniture("f") +
+            " FROM facture f LEFT JOIN client c ON c.id = f.client_id WHERE " + DOCUMENTS_COMPTES +
+            " ORDER BY f.type_doc, f.sequence, f.id",
         periode, [&](const bd::Ligne& l) {
             const std::string type_doc = l[7].texte();
+            const std::string fourniture = l[8].texte();
             const auto signe = [&](const bd::Valeur& v) { return fmt_decimal(signe_de(type_doc, v.decimal())); };
             factures.push_back({l[0].texte(), l[1].texte(), l[2].texte(), l[3].texte(), signe(l[4]), signe(l[5]),
-                                signe(l[6]), regimes.regime_le(l[1].texte())});
-            compter_document(t, l[1].texte(), type_doc, l[4].decimal());
+                                signe(l[6]), t.fournitures.regime_le(fourniture)});
+            compter_document(t, fourniture, type_doc, l[4].decimal());
             r.total_facture += signe_de(type_doc, l[6].decimal());
             if (type_doc == "facture") ++r.nb_factures;
         });
@@ -605,7 +646,7 @@ ResumePaquet generer(bd::Connexion& conn, const std::string& debut, const std::s
                                   "Régime à la date"},
                                  factures));
 
-    conn.pour_chaque(std::string(TAXES_COMPTEES) + DOCUMENTS_COMPTES, periode, [&](const bd::Ligne& l) {
+    conn.pour_chaque(taxes_comptees(), periode, [&](const bd::Ligne& l) {
         compter_taxe(t, l[3].texte(), l[1].texte(), l[0].texte(), l[2].decimal());
     });
 

@@ -27,9 +27,10 @@ namespace moteur::rapport {
 struct RegimesPeriode {
     std::vector<taxes::PartieRegime> parties;  // in date order
 
-    // A document or an expense dated while registered enters the return. A
-    // day of unknown regime (a company set up as registered without saying
-    // since when) counts as registered, as the company says it is.
+    // An expense, or a document supplied (`Totaux::declare`), on a day
+    // registered enters the return. A day of unknown regime (a company set
+    // up as registered without saying since when) counts as registered, as
+    // the company says it is.
     bool declare_le(const std::string& date_iso) const;
     // Some days of the period lie outside the return.
     bool partielle() const;
@@ -55,7 +56,8 @@ struct CategorieDepense {
     Decimal avant_taxes;                   // paid, less the taxes recovered
 };
 
-// The documents and expenses dated on one side of the return.
+// The documents and expenses on one side of the return: an expense by its
+// date, a document by its supply's (a credit note by its invoice's).
 struct PartiePeriode {
     Decimal ventes;                          // invoices minus credit notes, before taxes
     std::map<std::string, Decimal> percues;  // frozen tax code -> collected (credit notes negative)
@@ -70,21 +72,40 @@ struct PartiePeriode {
 };
 
 struct Totaux {
-    RegimesPeriode regimes;
+    RegimesPeriode regimes;  // the period's days: an expense sits by its date
+    // The regimes from the earliest to the latest supply a counted document
+    // belongs to (`notes_credit::date_de_fourniture`): a credit note sits on
+    // its invoice's side of the return, though its period is its own date's.
+    RegimesPeriode fournitures;
     Decimal ventes;           // every counted document: the period's sales
     Decimal dep_total;        // every expense, taxes included
     // The expenses' cost: paid, less the taxes recovered. Taxes paid while
     // not registered are not recovered: they stay in the cost.
     Decimal dep_avant_taxes;
-    PartiePeriode declaration;       // dated while registered: the return's figures
-    PartiePeriode hors_declaration;  // dated while not registered: shown apart
+    PartiePeriode declaration;       // on a registered day: the return's figures
+    PartiePeriode hors_declaration;  // on a day not registered: shown apart
     std::vector<CategorieDepense> par_categorie;  // cmv first, then by account number, then name
 
     // Taxes paid on expenses that are part of their cost.
     bool taxes_non_recuperables() const;
+    // A document supplied on `date_fourniture` enters the return.
+    bool declare(const std::string& date_fourniture) const;
+    // Something of the period lies outside the return: days not registered,
+    // or credit notes of invoices dated while not registered.
+    bool hors_declaration_montree() const;
+    // The stretches outside the return, "du … au …"; when every day is
+    // registered, what stands there all the same.
+    std::string dates_hors_declaration() const;
+    // Nothing enters the return: no day registered, and no credit note of
+    // an invoice dated while registered.
+    bool rien_a_declarer() const;
 };
 
-// Four queries over the documents issued (emise, payee) and the expenses of
+// The regimes of the period's counted documents' supplies, both bounds
+// included (`Totaux::fournitures`).
+RegimesPeriode regimes_fournitures(bd::Connexion& conn, const std::string& debut, const std::string& fin);
+
+// A few queries over the documents issued (emise, payee) and the expenses of
 // the period, both bounds included, each counted on its side of the return.
 Totaux _totaux(bd::Connexion& conn, const std::string& debut, const std::string& fin);
 
@@ -137,6 +158,7 @@ struct DocumentPeriode {
     std::string type_doc;
     std::string numero;
     std::string date_emission;
+    std::string date_fourniture;  // whose regime says its side of the return
     std::string statut;
     std::string regime_fige;
     std::string client;         // the walk-in name when there is one, else the client's
@@ -213,7 +235,7 @@ struct ResumePaquet {
     std::int64_t nb_factures = 0;
     Decimal total_facture;
     Decimal total_depenses;
-    // The return's: documents and expenses dated while registered.
+    // The return's: documents and expenses on a registered day (`Totaux`).
     std::map<std::string, Decimal> taxes_percues;
     depenses::TaxesPayees taxes_payees;
     // Dated while not registered, outside the return.

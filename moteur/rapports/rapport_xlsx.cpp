@@ -368,11 +368,14 @@ ResultatDepenses _onglet_depenses(Classeur& wb, bd::Connexion& conn, const std::
 namespace {
 
 // Row 3 of the Taxes sheet when part of the period lies outside the return.
-void avertir_declaration_partielle(Feuille& ws, const rapport::RegimesPeriode& regimes) {
+void avertir_declaration_partielle(Feuille& ws, const Totaux& t) {
+    const rapport::RegimesPeriode& regimes = t.regimes;
     if (!regimes.partielle()) return;
     const std::string texte =
-        regimes.aucune_declaree()
-            ? "⚠ Pas inscrite aux taxes durant la période : rien à déclarer (voir plus bas)."
+        t.rien_a_declarer() ? "⚠ Pas inscrite aux taxes durant la période : rien à déclarer (voir plus bas)."
+        : regimes.aucune_declaree()
+            ? "⚠ Pas inscrite aux taxes durant la période : la déclaration ne porte que sur les notes de crédit de "
+              "factures datées d'une partie inscrite."
             : "⚠ Déclaration de la partie inscrite seulement : " + regimes.dates(true);
     Style avertissement = arial(false, true);
     avertissement.couleur = 0xB45309;
@@ -385,7 +388,7 @@ int ecrire_hors_declaration(Feuille& ws, int r, bd::Connexion& conn, const Totau
     const rapport::PartiePeriode& hors = t.hors_declaration;
     // Short rows, so that the sheet prints on the width of a page.
     ws.texte(r++, 2, "Partie non inscrite — hors déclaration", arial(true, false, 12));
-    ws.texte(r++, 2, "   " + t.regimes.dates(false), arial());
+    ws.texte(r++, 2, "   " + t.dates_hors_declaration(), arial());
     const auto valeur = [&](const std::string& libelle, const Decimal& v) {
         ws.texte(r, 2, "   " + libelle, arial());
         ws.montant(r++, 3, v, avec_format(arial(), ARGENT));
@@ -409,7 +412,7 @@ void _onglet_taxes(Classeur& wb, bd::Connexion& conn, const std::string& debut, 
     Feuille ws = wb.ajouter_feuille("Taxes");
     int r = _entete(ws, entreprise, "Taxes — TPS et TVQ, toujours détaillées", debut, fin, 4);
     _largeurs(ws, {8, 44, 16, 16});
-    avertir_declaration_partielle(ws, t.regimes);
+    avertir_declaration_partielle(ws, t);
 
     const auto valeur = [&](int ligne, const std::string& libelle, const Decimal& v, bool gras = false) {
         ws.texte(ligne, 2, libelle, arial(gras));
@@ -458,7 +461,7 @@ void _onglet_taxes(Classeur& wb, bd::Connexion& conn, const std::string& debut, 
     }
 
     std::vector<rapport::DocumentPeriode> comptes = rapport::documents_comptes(conn, debut, fin);
-    std::erase_if(comptes, [&](const rapport::DocumentPeriode& doc) { return !t.regimes.declare_le(doc.date_emission); });
+    std::erase_if(comptes, [&](const rapport::DocumentPeriode& doc) { return !t.declare(doc.date_fourniture); });
     const rapport::VentesNonTaxees ecarts = rapport::ventes_non_taxees(comptes);
     const auto en_partie = rapport::exonerees_en_partie(conn, comptes, debut, fin);
     if (!ecarts.total.est_zero() || !en_partie.empty()) {
@@ -502,7 +505,7 @@ void _onglet_taxes(Classeur& wb, bd::Connexion& conn, const std::string& debut, 
     }
 
     ++r;
-    if (t.regimes.partielle()) r = ecrire_hors_declaration(ws, r, conn, t);
+    if (t.hors_declaration_montree()) r = ecrire_hors_declaration(ws, r, conn, t);
     ws.texte(r, 2,
              "Numéros de cases usuels de la déclaration combinée — vérifiez sur votre formulaire, ils peuvent "
              "changer.",

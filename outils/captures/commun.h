@@ -48,6 +48,16 @@ struct Capture {
 
 std::vector<Capture>& toutes();
 
+// Runs the captures made on `compagnie` whose name holds one of `filtres`
+// (all of them when there is none), into `sortie`; false if one failed.
+bool capturer(Compagnie compagnie, const fs::path& sortie, const std::vector<std::string>& filtres);
+
+// Who looks at each window once it is laid out, in place of saving it: a
+// test's checks. It gets the window and the file the capture would have
+// written; false counts as a failed capture. An empty one saves again.
+using Regard = std::function<bool(QWidget& fenetre, const fs::path& fichier)>;
+void regarder_avec(Regard regard);
+
 // A small wide logo drawn here, saved in `dossier`; its file.
 fs::path dessiner_logo(const fs::path& dossier);
 

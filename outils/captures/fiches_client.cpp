@@ -26,6 +26,9 @@ namespace fs = std::filesystem;
 
 const QSize TAILLE(780, 980);
 
+// Tall enough for the whole card; as wide as it opens, which a bigger text widens.
+QSize taille_carte(const QWidget& fiche) { return TAILLE.expandedTo(QSize(fiche.sizeHint().width(), 0)); }
+
 // The client billed by a recurring model, else the first of the user's.
 std::int64_t client_montre(moteur::bd::Connexion& conn) {
     const auto modele = conn.valeur("SELECT client_id FROM facture WHERE est_recurrente=1 AND statut='brouillon' LIMIT 1");
@@ -61,16 +64,16 @@ bool capturer_fiche_client(const fs::path& dossier) {
                   {id});
     moteur::taxes::poser_exemptions(conn, "client", id, {"TVQ"}, std::string("Bande XYZ — certificat 1234"));
     app::fiches::DialogueClient fiche(conn, id);
-    bool ok = captures::enregistrer(fiche, dossier / "fiche_client.png", TAILLE);
+    bool ok = captures::enregistrer(fiche, dossier / "fiche_client.png", taille_carte(fiche));
     // Unticked, the exemption shows what would be saved; ticked again, it is back.
     fiche.exonere->setChecked(false);
-    ok = captures::enregistrer(fiche, dossier / "fiche_client_exoneration_decochee.png", TAILLE) && ok;
+    ok = captures::enregistrer(fiche, dossier / "fiche_client_exoneration_decochee.png", taille_carte(fiche)) && ok;
     fiche.exonere->setChecked(true);
     // The lower half: the documents, the save buttons and the recurring models.
     if (auto* defilement = fiche.findChild<QScrollArea*>()) {
         defilement->verticalScrollBar()->setValue(defilement->verticalScrollBar()->maximum());
     }
-    ok = captures::enregistrer(fiche, dossier / "fiche_client_bas.png", TAILLE) && ok;
+    ok = captures::enregistrer(fiche, dossier / "fiche_client_bas.png", taille_carte(fiche)) && ok;
     // The dialog of a new delivery address.
     DemandesCapture adresse(dossier / "fiche_client_adresse.png");
     app::installer_demandes(&adresse);
@@ -82,7 +85,7 @@ bool capturer_fiche_client(const fs::path& dossier) {
     const std::int64_t ontario =
         conn.valeur("SELECT id FROM client WHERE adresse LIKE '% ON %' ORDER BY id LIMIT 1").entier();
     app::fiches::DialogueClient fiche_ontario(conn, ontario);
-    return captures::enregistrer(fiche_ontario, dossier / "fiche_client_ontario.png", TAILLE) && ok;
+    return captures::enregistrer(fiche_ontario, dossier / "fiche_client_ontario.png", taille_carte(fiche_ontario)) && ok;
 }
 
 const captures::Inscription fiche{{"fiche_client", captures::Compagnie::demonstration, capturer_fiche_client}};

@@ -1,6 +1,8 @@
 #include "textes_entiers.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemDelegate>
+#include <QStyleOptionViewItem>
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QHeaderView>
@@ -153,6 +155,20 @@ void entete(const QHeaderView& h, Releve& r) {
     }
 }
 
+// A cell of a grid that wraps its texts holds a long one on several lines
+// when its row is as tall as the text needs at the column's width.
+bool tient_sur_plusieurs_lignes(const QTableView& v, const QModelIndex& index, int grille) {
+    if (!v.wordWrap()) return false;
+    QStyleOptionViewItem option;
+    option.initFrom(&v);
+    option.font = v.font();
+    option.fontMetrics = v.fontMetrics();
+    option.features |= QStyleOptionViewItem::WrapText;
+    option.rect = QRect(0, 0, v.columnWidth(index.column()) - grille, v.rowHeight(index.row()));
+    const QSize besoin = v.itemDelegateForIndex(index)->sizeHint(option, index);
+    return besoin.width() <= option.rect.width() && besoin.height() <= v.rowHeight(index.row());
+}
+
 // A cell needs what its delegate asks for its text; the grid takes a pixel.
 void cellules(const QTableView& v, Releve& r) {
     const QAbstractItemModel* modele = v.model();
@@ -166,7 +182,7 @@ void cellules(const QTableView& v, Releve& r) {
             const QString t = index.data(Qt::DisplayRole).toString();
             if (t.isEmpty()) continue;
             const int besoin = v.sizeHintForIndex(index).width() + grille;
-            if (besoin > v.columnWidth(c)) {
+            if (besoin > v.columnWidth(c) && !tient_sur_plusieurs_lignes(v, index, grille)) {
                 r.noter(v, t, QStringLiteral("cellule (%1, %2) : largeur %3 > %4")
                                   .arg(rangee).arg(c).arg(besoin).arg(v.columnWidth(c)));
             }

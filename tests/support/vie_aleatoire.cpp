@@ -437,7 +437,6 @@ private:
         std::vector<const m::Document*> candidates;
         for (const m::Document& d : monde_.documents()) {
             if (d.note || d.date > date) continue;
-            if (!cas_.notes_de_part_et_d_autre && monde_.inscrit_le(date) != monde_.inscrit_le(d.date)) continue;
             if (d.sous_total <= Decimal() || (rabais(d) && !entiere(d))) continue;
             for (std::size_t i = 0; i < d.lignes.size(); ++i) {
                 if (monde_.reste_ligne(d.id, static_cast<int>(i)) > Decimal()) {

@@ -26,8 +26,6 @@ namespace test {
 // Cases the program still gets wrong, being mended apart: the generator
 // leaves each out while its switch is off.
 struct Cas {
-    // A credit note dated on the other side of a change of regime than its invoice.
-    bool notes_de_part_et_d_autre = false;
     // An article's exemptions changed once it is on an issued invoice.
     bool articles_changes_apres_emission = false;
     // A change of regime dated inside a closed year, which must be refused.

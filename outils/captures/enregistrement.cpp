@@ -1,0 +1,120 @@
+// What every capture shares: letting a window paint, saving it (or handing it
+// to whoever looks at it instead, as the tests do), the list of captures.
+
+#include "commun.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPixmap>
+#include <QProcess>
+#include <QScreen>
+#include <QThread>
+#include <QWidget>
+
+#include <algorithm>
+#include <iostream>
+
+namespace captures {
+
+namespace {
+
+Regard& regard_courant() {
+    static Regard regard;
+    return regard;
+}
+
+bool choisie(const Capture& capture, const std::vector<std::string>& filtres) {
+    return filtres.empty() || std::any_of(filtres.begin(), filtres.end(), [&](const std::string& f) {
+               return capture.nom.find(f) != std::string::npos;
+           });
+}
+
+}  // namespace
+
+void regarder_avec(Regard regard) { regard_courant() = std::move(regard); }
+
+void laisser_peindre() {
+    if (regard_courant()) {
+        // A look needs the layout done, not the pixels on screen.
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+        return;
+    }
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 400) {
+        QCoreApplication::processEvents();
+        QThread::msleep(20);
+    }
+}
+
+bool enregistrer(QWidget& fenetre, const fs::path& fichier, QSize taille) {
+    fenetre.showNormal();
+    fenetre.resize(taille);
+    laisser_peindre();
+    if (regard_courant()) return regard_courant()(fenetre, fichier);
+    const bool ok = fenetre.grab().save(QString::fromStdString(fichier.string()), "PNG");
+    std::cout << (ok ? "" : "ÉCHEC ") << fichier.string() << '\n';
+    return ok;
+}
+
+bool pages_en_png(const fs::path& pdf, const fs::path& prefixe) {
+    if (regard_courant()) return fs::exists(pdf);
+    QProcess dessin;
+    dessin.start("pdftoppm", {"-png", "-r", "70", QString::fromStdString(pdf.string()),
+                              QString::fromStdString(prefixe.string())});
+    const bool ok = dessin.waitForFinished(60000) && dessin.exitCode() == 0;
+    std::cout << (ok ? "" : "ÉCHEC ") << prefixe.string() << "-*.png\n";
+    return ok;
+}
+
+bool enregistrer_ecran(const fs::path& fichier) {
+    laisser_peindre();
+    if (regard_courant()) {
+        bool ok = true;
+        for (QWidget* fenetre : QApplication::topLevelWidgets()) {
+            if (fenetre->isVisible()) ok = regard_courant()(*fenetre, fichier) && ok;
+        }
+        return ok;
+    }
+    QScreen* ecran = QGuiApplication::primaryScreen();
+    const bool ok = ecran && ecran->grabWindow(0).save(QString::fromStdString(fichier.string()), "PNG");
+    std::cout << (ok ? "" : "ÉCHEC ") << fichier.string() << '\n';
+    return ok;
+}
+
+bool enregistrer_ouverte(QWidget& fenetre, const fs::path& fichier) {
+    fenetre.show();
+    laisser_peindre();
+    return enregistrer(fenetre, fichier, fenetre.size());
+}
+
+std::vector<Capture>& toutes() {
+    static std::vector<Capture> liste;
+    return liste;
+}
+
+fs::path dessiner_logo(const fs::path& dossier) {
+    QImage image(900, 240, QImage::Format_RGB32);
+    image.fill(QColor("#1E3A8A"));
+    QPainter p(&image);
+    p.setPen(Qt::white);
+    p.setFont(QFont("DejaVu Sans", 72, QFont::Bold));
+    p.drawText(image.rect(), Qt::AlignCenter, "PLOMBERIE");
+    p.end();
+    const fs::path fichier = dossier / "logo_capture.png";
+    image.save(QString::fromStdString(fichier.string()));
+    return fichier;
+}
+
+bool capturer(Compagnie compagnie, const fs::path& sortie, const std::vector<std::string>& filtres) {
+    bool ok = true;
+    for (const Capture& capture : toutes()) {
+        if (capture.compagnie == compagnie && choisie(capture, filtres)) ok = capture.faire(sortie) && ok;
+    }
+    return ok;
+}
+
+}  // namespace captures

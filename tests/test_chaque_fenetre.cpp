@@ -1,0 +1,107 @@
+// Every window the program shows, opened as the captures open them (the
+// fresh company's, then the complete demonstration company's), at the size
+// it opens with on a 1280 × 800 screen, at the usual text size and at
+// 15 points: each control the keyboard reaches has a name of its own in plain
+// words, and no text is cut.
+
+#include "support/environnement.h"
+#include "support/noms_entendus.h"
+#include "support/textes_entiers.h"
+#include "support/theme.h"
+
+#include "commun.h"
+
+#include "app/commun/langue.h"
+
+#include "moteur/demarrage/demo.h"
+#include "moteur/stockage/chemins.h"
+
+#include <QApplication>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWidget>
+
+#include <optional>
+#include <set>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A window of its own, not a tooltip or an open list standing over one.
+bool est_une_fenetre(const QWidget& w) {
+    const Qt::WindowType sorte = w.windowType();
+    return sorte != Qt::ToolTip && sorte != Qt::Popup && sorte != Qt::SplashScreen;
+}
+
+// A form that scrolls sideways hides the end of its rows: each area of a
+// window holds its page's width.
+QStringList defilent_de_cote(const QWidget& fenetre, const QString& ou) {
+    QStringList f;
+    for (const QScrollArea* zone : fenetre.findChildren<QScrollArea*>()) {
+        if (zone->isVisible() && zone->horizontalScrollBar()->maximum() > 0) {
+            f << ou + QStringLiteral(" · ") + zone->objectName() + QStringLiteral(" défile de côté de ") +
+                     QString::number(zone->horizontalScrollBar()->maximum()) + QStringLiteral(" px");
+        }
+    }
+    return f;
+}
+
+class ChaqueFenetre : public test::EnvironnementTest {
+protected:
+    void SetUp() override {
+        EnvironnementTest::SetUp();
+        app::traduire_boite_a_outils(*qApp);
+    }
+
+    // Runs every capture with `taille` points of text; the faults seen.
+    QStringList regarder_tout(std::optional<qreal> taille) {
+        std::optional<test::Theme> theme;
+        if (taille) {
+            theme.emplace(*taille);
+        } else {
+            theme.emplace();
+        }
+        QStringList fautes;
+        std::set<std::string> vues;
+        captures::regarder_avec([&](QWidget& fenetre, const fs::path& fichier) {
+            if (!est_une_fenetre(fenetre)) return true;
+            const QString ou = QString::fromStdString(fichier.filename().string());
+            vues.insert(fichier.filename().string());
+            fautes << test::noms::fautes(fenetre, ou);
+            fautes << defilent_de_cote(fenetre, ou);
+            for (const test::textes::Coupure& c : test::textes::coupures(fenetre)) {
+                // A path is the user's own value, as long as the folder's: this
+                // test's temporary folder is far longer than a user's.
+                if (c.texte.contains(QString::fromStdString(racine().string()))) continue;
+                fautes << ou + QStringLiteral(" · ") + c.ou + QStringLiteral(" « ") + c.texte + QStringLiteral(" » coupé : ") +
+                              c.cause;
+            }
+            return true;
+        });
+        const fs::path sortie = chemin("captures");
+        fs::create_directories(sortie);
+        bool ok = captures::capturer(captures::Compagnie::neuve, sortie, {});
+        moteur::chemins::activer_mode_demo("complete");
+        moteur::demo::preparer("complete");
+        ok = captures::capturer(captures::Compagnie::demonstration, sortie, {}) && ok;
+        captures::regarder_avec({});
+        EXPECT_TRUE(ok) << "une fenêtre ne s'est pas ouverte";
+        // Every family of windows was looked at.
+        EXPECT_GT(vues.size(), 100u);
+        fautes.removeDuplicates();
+        return fautes;
+    }
+};
+
+TEST_F(ChaqueFenetre, ChaqueControleEstNommeEtChaqueTexteEntier) {
+    const QStringList fautes = regarder_tout(std::nullopt);
+    EXPECT_TRUE(fautes.isEmpty()) << fautes.size() << " fautes\n" << fautes.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(ChaqueFenetre, AQuinzePointsAussi) {
+    const QStringList fautes = regarder_tout(15);
+    EXPECT_TRUE(fautes.isEmpty()) << fautes.size() << " fautes\n" << fautes.join(QLatin1Char('\n')).toStdString();
+}
+
+}  // namespace
