@@ -11,7 +11,6 @@
 
 #include "app/apercu/apercu_facture.h"
 #include "app/apercu/rendu.h"
-#include "app/commun/widgets_dates.h"
 #include "app/editeur/editeur_facture.h"
 #include "app/onglets/onglet_factures.h"
 #include "app/parametres/dialogue_nouveau_taux.h"
@@ -28,6 +27,7 @@
 #include "moteur/rapports/rapport_xlsx.h"
 
 #include "support/base_active.h"
+#include "support/changement_regime.h"
 #include "support/classeur_lu.h"
 #include "support/configuration.h"
 #include "support/demandes_scriptees.h"
@@ -38,7 +38,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QRadioButton>
 #include <QSignalSpy>
 #include <QTableWidget>
 
@@ -168,21 +167,9 @@ protected:
 
     // Paramètres → Taxes → "Changer de régime…", answered as the user does.
     void changer_regime(bool inscrit, const QDate& effet) {
-        app::parametres::DialogueParametres parametres(*source_, nullptr, QStringLiteral("taxes"));
-        test::DemandesScriptees q;
-        q.executer_avec([&](QDialog& dlg) {
-            test::trouver<QRadioButton>(dlg, inscrit ? QStringLiteral("r_inscrit") : QStringLiteral("r_petit"))
-                ->setChecked(true);
-            if (inscrit) {
-                test::trouver<QLineEdit>(dlg, QStringLiteral("tps"))->setText(QString::fromUtf8(test::NO_TPS));
-                test::trouver<QLineEdit>(dlg, QStringLiteral("tvq"))->setText(QString::fromUtf8(test::NO_TVQ));
-            }
-            test::trouver<app::widgets_dates::ChampDate>(dlg, QStringLiteral("d_effet"))->setDate(effet);
-            return int(QDialog::Accepted);
-        });
-        q.cliquer(QMessageBox::Ok);
-        parametres._changer_regime();
-        EXPECT_EQ(parametres.result(), int(QDialog::Accepted)) << q.boite_no(0).texte.toStdString();
+        bool ferme = false;
+        const std::vector<app::Boite> boites = test::changer_regime(*source_, inscrit, effet, &ferme);
+        EXPECT_TRUE(ferme) << (boites.empty() ? std::string() : boites.front().texte.toStdString());
     }
 
     void nouveau_taux_tps(const char* taux, const QDate& debut) {

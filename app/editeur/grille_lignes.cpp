@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -49,6 +50,54 @@ int place_du_texte(const QLineEdit& champ, QSize taille) {
     return contenu.width() - marges.left() - marges.right() - 2 * MARGE_TEXTE;
 }
 
+namespace {
+
+// The height `index`'s text takes wrapped at its column's width, with the
+// padding its cell draws around one line.
+int hauteur_repliee(const QTableView& vue, const QModelIndex& index) {
+    const QString texte = index.data(Qt::DisplayRole).toString();
+    if (texte.isEmpty()) return 0;
+    const QSize une_ligne = vue.sizeHintForIndex(index);
+    const QFontMetrics mesure(vue.font());
+    const int place = vue.columnWidth(index.column()) - (une_ligne.width() - mesure.horizontalAdvance(texte));
+    const QRect replie = mesure.boundingRect(QRect(0, 0, std::max(1, place), 100000), Qt::TextWordWrap, texte);
+    return replie.height() + une_ligne.height() - mesure.height();
+}
+
+// A long description wraps in its cell, its row as tall as the wrapped text
+// needs at the column's width; the other rows keep the height of the code's box.
+class HauteursSelonDescription : public QObject {
+public:
+    HauteursSelonDescription(QTableWidget* table, int colonne) : QObject(table), table_(table), colonne_(colonne) {
+        connect(table->model(), &QAbstractItemModel::dataChanged, this, [this] { ajuster(); });
+        connect(table->model(), &QAbstractItemModel::rowsInserted, this, [this] { ajuster(); });
+        connect(table->horizontalHeader(), &QHeaderView::sectionResized, this, [this] { ajuster(); });
+        // Shown, or given its width: its columns take theirs.
+        table->viewport()->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject*, QEvent* evenement) override {
+        if (evenement->type() == QEvent::Resize || evenement->type() == QEvent::Show) ajuster();
+        return false;
+    }
+
+private:
+    void ajuster() {
+        // A grid not yet on screen has no column width of its own yet.
+        if (!table_->isVisible()) return;
+        const int base = table_->verticalHeader()->defaultSectionSize();
+        for (int r = 0; r < table_->rowCount(); ++r) {
+            const int hauteur = std::max(base, hauteur_repliee(*table_, table_->model()->index(r, colonne_)));
+            if (table_->rowHeight(r) != hauteur) table_->setRowHeight(r, hauteur);
+        }
+    }
+
+    QTableWidget* table_;
+    int colonne_;
+};
+
+}  // namespace
+
 void EditeurFacture::_construire_grille(QVBoxLayout* lay) {
     table = new clavier::GrilleSaisie(0, 5, this);
     table->setObjectName(QStringLiteral("table"));
@@ -58,6 +107,7 @@ void EditeurFacture::_construire_grille(QVBoxLayout* lay) {
     entete->setStretchLastSection(false);
     entete->setSectionResizeMode(1, QHeaderView::Stretch);
     _dimensionner_grille();
+    new HauteursSelonDescription(table, 1);
     table->setMinimumHeight(260);
     montrer_natures(table);
     // The check comes first: a refused value never reaches the totals.
@@ -138,11 +188,7 @@ void EditeurFacture::_dimensionner_grille() {
     const QRect dedans = table->style()->subElementRect(QStyle::SE_ItemViewItemText, &cellule, table);
     const QSize autour(ESSAI - dedans.width() + 1, ESSAI - dedans.height() + 1);
     table->setColumnWidth(0, std::max(ESSAI - place + texte + autour.width(), entete->sectionSizeHint(0)));
-    const int hauteur = std::max(34, sonde->sizeHint().height() + autour.height());
-    table->verticalHeader()->setDefaultSectionSize(hauteur);
-    // A long description wraps in its cell, its row as tall as it needs.
-    table->verticalHeader()->setMinimumSectionSize(hauteur);
-    table->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    table->verticalHeader()->setDefaultSectionSize(std::max(34, sonde->sizeHint().height() + autour.height()));
 }
 
 void EditeurFacture::_ajouter_rangee(const QString& desc, const QString& qte, const QString& prix,

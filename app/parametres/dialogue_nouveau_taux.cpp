@@ -102,8 +102,9 @@ bool DialogueNouveauTaux::_sauver() {
                                    debut->date().toString(QStringLiteral("yyyy-MM-dd")).toStdString());
         conn.commit();
     } catch (const moteur::ErreurValidation& e) {
-        // The engine refuses before writing; nothing is left pending. Its
-        // sentence says what is wrong: the start date, or the rate itself.
+        // The engine's refusal leaves nothing written. Its sentence says
+        // what is wrong: the start date, the rate itself, or the closed year
+        // it would change.
         if (conn.transaction_ouverte()) conn.rollback();
         avertissement(this, tr("Taux"), QString::fromUtf8(e.what()));
         return false;

@@ -90,6 +90,22 @@ void figer_exoneration(bd::Connexion& conn, std::int64_t facture_id, const taxes
     conn.executer("UPDATE facture SET exoneration_figee=? WHERE id=?", {taxes::exoneration_imprimee(calcul), facture_id});
 }
 
+// What each line's article was exempt of for the taxes this issue freezes
+// (a credit note's, what its invoice's article was), so that a credit note
+// of it gives back what the line bore.
+void figer_exemptions_lignes(bd::Connexion& conn, std::int64_t facture_id) {
+    const std::vector<bd::Ligne> rangees =
+        conn.executer("SELECT id, nature, montant, article_id FROM ligne_facture WHERE facture_id=? ORDER BY id",
+                      {facture_id})
+            .lignes;
+    const std::vector<taxes::LigneTaxable> lignes =
+        notes_credit::lignes_a_taxer(conn, facture_id, taxes::lignes_taxables(rangees));
+    std::vector<bd::Parametres> ecritures;
+    for (std::size_t i = 0; i < rangees.size(); ++i)
+        ecritures.push_back({taxes::texte_exemptions(taxes::exemptions_de_ligne(conn, lignes[i])), rangees[i]["id"]});
+    conn.executer_plusieurs("UPDATE ligne_facture SET exemptions_figees=? WHERE id=?", ecritures);
+}
+
 Decimal somme_montants(const std::vector<bd::Ligne>& lignes) {
     Decimal somme;
     for (const bd::Ligne& l : lignes) somme += l["montant"].decimal();
@@ -330,6 +346,7 @@ Emission emettre(bd::Connexion& conn, std::int64_t facture_id, const std::option
         conn.executer("UPDATE facture SET date_echeance=NULL, condition_paiement=NULL WHERE id=?", {facture_id});
     // Written while still a draft: once issued, the lock holds it.
     figer_exoneration(conn, facture_id, calcul);
+    if (fiscal) figer_exemptions_lignes(conn, facture_id);
     conn.executer(
         "UPDATE facture SET statut='emise', numero=?, sequence=?, serie=?, date_emission=?, emis_le=?, "
         "regime_fige=?, no_tps_fige=?, no_tvq_fige=?, langue_figee=?, texte_pied_fige=?, "

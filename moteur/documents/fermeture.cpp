@@ -4,9 +4,11 @@
 #include "moteur/commun/horloge.h"
 #include "moteur/commun/noms_fichiers.h"
 #include "moteur/commun/saisies.h"
+#include "moteur/documents/taxes.h"
 #include "moteur/stockage/config.h"
 
 #include <charconv>
+#include <set>
 #include <stdexcept>
 
 namespace moteur::fermeture {
@@ -177,6 +179,76 @@ bool est_exercice_ferme(bd::Connexion& conn, const std::string& debut, const std
                        "AND date_debut=? AND date_fin=?)",
                        {debut, fin})
                .entier() == 1;
+}
+
+namespace {
+
+// The documents of a period its reports count.
+constexpr char DOCUMENTS_COMPTES[] = "f.type_doc IN ('facture','note_credit') AND f.statut IN ('emise','payee') "
+                                     "AND f.date_emission BETWEEN ? AND ?";
+
+// What the reports of a closed year read that its lock does not hold, as
+// one text: the same text before and after a change that moved none of it.
+std::string lu_hors_verrou(bd::Connexion& conn, const Periode& annee) {
+    std::string lu;
+    for (const taxes::PartieRegime& p : taxes::parties_regime(conn, annee.debut, annee.fin))
+        lu += p.debut + ' ' + p.fin + ' ' + std::to_string(static_cast<int>(p.regime)) + ';';
+    // The workbook's warning names the changes the journal holds in it.
+    for (const bd::Ligne& c : taxes::changements_regime(conn, annee.debut, annee.fin))
+        lu += c["date_effet"].texte() + ' ' + c["regime"].texte() + ';';
+    const bd::Parametres periode{annee.debut, annee.fin};
+    std::set<std::string> codes;
+    conn.pour_chaque(std::string("SELECT DISTINCT t.code_fige FROM facture_taxe t JOIN facture f ON f.id = t.facture_id "
+                                 "WHERE ") + DOCUMENTS_COMPTES,
+                     periode, [&](const bd::Ligne& l) { codes.insert(l[0].texte()); });
+    // A document without taxes is told apart by its client's exemption of
+    // the taxes of its date; one that printed an exemption, by the taxes the
+    // client is exempt of among those it was not charged.
+    conn.pour_chaque(
+        std::string("SELECT f.id, f.client_id, f.date_emission, "
+                    "(SELECT ',' || group_concat(t.code_fige, ',') || ',' FROM facture_taxe t WHERE t.facture_id = f.id) "
+                    "FROM facture f WHERE ") + DOCUMENTS_COMPTES +
+            " AND COALESCE(f.regime_fige, '') <> 'petit_fournisseur' AND (COALESCE(f.exoneration_figee, '') <> '' "
+            "OR NOT EXISTS (SELECT 1 FROM facture_taxe t WHERE t.facture_id = f.id)) ORDER BY f.id",
+        periode, [&](const bd::Ligne& l) {
+            const std::optional<std::int64_t> client = l[1].entier_opt();
+            lu += std::to_string(l[0].entier());
+            if (l[3].est_nul()) {
+                lu += taxes::client_exonere_au(conn, client, l[2].texte()) ? "E;" : "D;";
+                return;
+            }
+            const taxes::ExemptionsClient exemptions = taxes::exemptions_client(conn, client);
+            const std::string facturees = l[3].texte();
+            for (const std::string& code : codes) {
+                if (facturees.find(',' + code + ',') != std::string::npos) continue;
+                lu += ' ' + code + std::to_string(static_cast<int>(exemptions.situation(code)));
+            }
+            lu += ';';
+        });
+    return lu;
+}
+
+}  // namespace
+
+GardeAnneesFermees::GardeAnneesFermees(bd::Connexion& conn, std::string quoi) : conn_(conn), quoi_(std::move(quoi)) {
+    std::vector<Periode> fermees;
+    conn.pour_chaque("SELECT date_debut, date_fin FROM exercice WHERE ferme_le IS NOT NULL ORDER BY date_debut", {},
+                     [&](const bd::Ligne& l) { fermees.push_back({l[0].texte(), l[1].texte()}); });
+    for (Periode& p : fermees) {
+        std::string lu = lu_hors_verrou(conn, p);
+        avant_.emplace_back(std::move(p), std::move(lu));
+    }
+}
+
+void GardeAnneesFermees::verifier() const {
+    for (const auto& [annee, lu] : avant_) {
+        if (lu_hors_verrou(conn_, annee) != lu) throw ErreurValidation(phrase_annee_fermee(quoi_, annee));
+    }
+}
+
+std::string phrase_annee_fermee(const std::string& quoi, const Periode& annee) {
+    return quoi + " changerait les chiffres de l'année fermée " + annee.debut + " – " + annee.fin +
+           " : rouvrez d'abord cette année dans Rapports → « Années fermées… », puis recommencez.";
 }
 
 ChiffresPeriode chiffres_periode(bd::Connexion& conn, const std::string& debut, const std::string& fin) {

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace moteur::fermeture {
@@ -72,6 +73,32 @@ bool est_fermee(bd::Connexion& conn, const std::string& date_iso);
 
 // True when the period is exactly a fiscal year that is closed now.
 bool est_exercice_ferme(bd::Connexion& conn, const std::string& debut, const std::string& fin);
+
+// What a closed year's reports read beside its own dated rows (which the
+// schema locks): the regime of each of its days and the changes of regime
+// the journal holds in it, and, for its documents
+// that bore no tax or printed a client exemption, whether their client was
+// exempt of the taxes in force on their date. A change of the regime
+// journal, of the taxes and their rates, or of a client's taxes can move
+// those: the guard, taken before such a change and checked after it inside
+// the same savepoint, refuses it when it moved any closed year's, naming the
+// first such year. Without any closed year it reads nothing.
+class GardeAnneesFermees {
+public:
+    // `quoi` starts the sentence: "Ce changement de régime en vigueur le …".
+    GardeAnneesFermees(bd::Connexion& conn, std::string quoi);
+    void verifier() const;
+
+private:
+    bd::Connexion& conn_;
+    std::string quoi_;
+    std::vector<std::pair<Periode, std::string>> avant_;
+};
+
+// "<quoi> changerait les chiffres de l'année fermée 2025-04-01 – 2026-03-31 :
+// rouvrez d'abord cette année dans Rapports → « Années fermées… », puis
+// recommencez."
+std::string phrase_annee_fermee(const std::string& quoi, const Periode& annee);
 
 // What a period holds, as the reports count it: the invoices and credit notes
 // issued or paid in it (a credit note counts one and its total subtracts) and

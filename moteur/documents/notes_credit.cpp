@@ -4,6 +4,7 @@
 #include "moteur/documents/factures.h"
 
 #include <algorithm>
+#include <map>
 
 namespace moteur::notes_credit {
 
@@ -140,6 +141,99 @@ std::string phrase_taxe_depassee(const std::string& numero, const TaxeFacturee& 
            en_dollars(calcule) + " : réduisez-la avant de l'émettre.";
 }
 
+// What the invoice's taxable lines of articles bore, by article, with what
+// each article was exempt of at the invoice's issue.
+struct ArticleFacture {
+    Decimal montant;
+    taxes::CodesExemptes codes;
+    bool figee = false;
+};
+
+// For an invoice issued before its lines were frozen: the articles whose
+// exemption of `code` the frozen base of that tax tells, the fewest changes
+// from today's exemptions that give exactly that base. Today's stay when
+// no choice gives it (or when too many articles make the search long).
+void deduire_de_la_base(const std::vector<taxes::LigneTaxable>& lignes, std::map<std::int64_t, ArticleFacture>& articles,
+                        const std::string& code, const Decimal& base) {
+    std::vector<ArticleFacture*> inconnus;
+    Decimal connue;
+    for (const taxes::LigneTaxable& l : lignes) {
+        if (l.nature != "taxable") continue;
+        if (!l.article_id || *l.article_id == 0) connue += l.montant;
+    }
+    for (auto& [id, a] : articles) {
+        if (!a.figee) inconnus.push_back(&a);
+        else if (a.codes.count(code) == 0) connue += a.montant;
+    }
+    constexpr std::size_t PLUS_GRAND = 16;
+    if (inconnus.empty() || inconnus.size() > PLUS_GRAND) return;
+    std::optional<std::uint32_t> meilleur;
+    int moins_de_changements = 0;
+    for (std::uint32_t choix = 0; choix < (1u << inconnus.size()); ++choix) {
+        Decimal somme = connue;
+        int changements = 0;
+        for (std::size_t i = 0; i < inconnus.size(); ++i) {
+            const bool exempte = (choix >> i) & 1u;
+            if (!exempte) somme += inconnus[i]->montant;
+            if (exempte != (inconnus[i]->codes.count(code) > 0)) ++changements;
+        }
+        if (somme != base || (meilleur && changements >= moins_de_changements)) continue;
+        meilleur = choix;
+        moins_de_changements = changements;
+    }
+    if (!meilleur) return;
+    for (std::size_t i = 0; i < inconnus.size(); ++i) {
+        if ((*meilleur >> i) & 1u) inconnus[i]->codes.insert(code);
+        else inconnus[i]->codes.erase(code);
+    }
+}
+
+// What each article an invoice bore was exempt of at its issue: as its lines
+// froze it; for lines issued before that, as its frozen tax bases show it.
+std::map<std::int64_t, taxes::CodesExemptes> exemptions_facturees(bd::Connexion& conn, std::int64_t facture_id) {
+    const std::vector<taxes::LigneTaxable> lignes = taxes::lignes_taxables(
+        conn.executer("SELECT nature, montant, article_id, exemptions_figees FROM ligne_facture WHERE facture_id=?",
+                      {facture_id})
+            .lignes);
+    std::map<std::int64_t, ArticleFacture> articles;
+    for (const taxes::LigneTaxable& l : lignes) {
+        if (!l.article_id || *l.article_id == 0) continue;
+        ArticleFacture& a = articles[*l.article_id];
+        if (l.exemptions_figees) {
+            a.codes = *l.exemptions_figees;
+            a.figee = true;
+        }
+        if (l.nature == "taxable") a.montant += l.montant;
+    }
+    bool a_deduire = false;
+    for (auto& [id, a] : articles) {
+        if (a.figee) continue;
+        a.codes = taxes::exemptions_de_ligne(conn, {"taxable", Decimal(), id});
+        a_deduire = true;
+    }
+    if (a_deduire) {
+        conn.pour_chaque("SELECT code_fige, montant_base FROM facture_taxe WHERE facture_id=? AND montant_base IS NOT NULL",
+                         {facture_id}, [&](const bd::Ligne& l) {
+                             deduire_de_la_base(lignes, articles, l[0].texte(), l[1].decimal());
+                         });
+    }
+    std::map<std::int64_t, taxes::CodesExemptes> codes;
+    for (const auto& [id, a] : articles) codes.emplace(id, a.codes);
+    return codes;
+}
+
+// The credit note's lines, each of an article its invoice bore carrying what
+// that article was exempt of on the invoice.
+std::vector<taxes::LigneTaxable> lignes_de_la_facture(bd::Connexion& conn, std::int64_t facture_id,
+                                                      std::vector<taxes::LigneTaxable> lignes) {
+    const std::map<std::int64_t, taxes::CodesExemptes> facturees = exemptions_facturees(conn, facture_id);
+    for (taxes::LigneTaxable& l : lignes) {
+        if (!l.article_id) continue;
+        if (const auto it = facturees.find(*l.article_id); it != facturees.end()) l.exemptions_figees = it->second;
+    }
+    return lignes;
+}
+
 // A credit note's taxes from what its invoice froze: each tax the invoice
 // charged, on the credited lines that bear it, within what is left of it.
 taxes::TaxesDocument taxes_rendues(bd::Connexion& conn, const bd::Ligne& facture,
@@ -152,8 +246,9 @@ taxes::TaxesDocument taxes_rendues(bd::Connexion& conn, const bd::Ligne& facture
     for (const taxes::LigneTaxable& l : lignes) credit += l.montant;
     r.refus = refus_avant_taxes(conn, id, credit);
     if (r.refus) return r;
+    const std::vector<taxes::LigneTaxable> credites = lignes_de_la_facture(conn, id, lignes);
     for (const TaxeFacturee& t : taxes_facturees(conn, id)) {
-        const Decimal base = taxes::base_de_taxe(conn, lignes, t.taux.code);
+        const Decimal base = taxes::base_de_taxe(conn, credites, t.taux.code);
         if (base <= Decimal()) continue;
         taxes::TaxeCalculee rendue = taxes::calculer(base, {t.taux}).front();
         const std::optional<Decimal> montant = t.rendu_sur(base, rendue.montant);
@@ -210,6 +305,13 @@ taxes::TaxesDocument taxes_du_document(bd::Connexion& conn, std::string_view typ
         }
     }
     return taxes::taxes_document(conn, lignes, date, client_id);
+}
+
+std::vector<taxes::LigneTaxable> lignes_a_taxer(bd::Connexion& conn, std::int64_t document_id,
+                                               std::vector<taxes::LigneTaxable> lignes) {
+    const std::optional<bd::Ligne> facture = lien(conn, document_id);
+    if (!facture) return lignes;
+    return lignes_de_la_facture(conn, (*facture)["id"].entier(), std::move(lignes));
 }
 
 std::string phrase_sans_taxes(bd::Connexion& conn, std::optional<std::int64_t> document_id, const std::string& date) {

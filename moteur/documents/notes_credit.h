@@ -55,6 +55,14 @@ taxes::TaxesDocument taxes_du_document(bd::Connexion& conn, std::string_view typ
                                        const std::vector<taxes::LigneTaxable>& lignes, const std::string& date,
                                        std::optional<std::int64_t> client_id);
 
+// The lines as the document's taxes read them: a credit note of an issued
+// invoice gives each line of an article that invoice bore what the article
+// was exempt of at the invoice's issue, whatever it is exempt of since (as
+// the invoice's lines froze it; issued before they did, as its frozen tax
+// bases show it). Any other line, and any other document's, as given.
+std::vector<taxes::LigneTaxable> lignes_a_taxer(bd::Connexion& conn, std::int64_t document_id,
+                                               std::vector<taxes::LigneTaxable> lignes);
+
 // Why a document without taxes bears none, in the editor's words: a credit
 // note of an invoice issued untaxed says so; any other document, as the
 // regime of `date` has it (`taxes::phrase_sans_taxes`).

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -125,16 +126,31 @@ struct ExemptionsClient {
 // Never fails: a client without rows or flag, or none at all, owes every tax.
 ExemptionsClient exemptions_client(bd::Connexion& conn, std::optional<std::int64_t> client_id);
 
+// The taxes a line's article was exempt of when its document was issued.
+using CodesExemptes = std::set<std::string>;
+
 // A line as the computation with exemptions sees it.
 struct LigneTaxable {
     std::string nature;
     Decimal montant;
     std::optional<std::int64_t> article_id;  // absent or 0: not from the catalogue
+    // Its article's exemptions as its document (or the invoice it credits)
+    // froze them; none: its article's exemptions of today.
+    std::optional<CodesExemptes> exemptions_figees = std::nullopt;
 };
 
 // Lines read from the database (columns `nature`, `montant`, optionally
-// `article_id`); a line without a nature is taxable.
+// `article_id` and `exemptions_figees`); a line without a nature is taxable.
 std::vector<LigneTaxable> lignes_taxables(const std::vector<bd::Ligne>& lignes);
+
+// The stored form of frozen exemptions: the codes joined by ",", "" for
+// none; NULL stays for a line not frozen.
+std::string texte_exemptions(const CodesExemptes& codes);
+CodesExemptes lire_exemptions(const std::string& texte);
+
+// What the line's article is exempt of: as frozen, else as its article is
+// today; nothing for a line not from the catalogue.
+CodesExemptes exemptions_de_ligne(bd::Connexion& conn, const LigneTaxable& ligne);
 
 // Each tax in force on its own base: taxable lines whose article is not
 // exempt of it, unless the client is; a base of zero or less gives no entry.

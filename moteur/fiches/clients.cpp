@@ -4,6 +4,7 @@
 #include "moteur/commun/saisies.h"
 #include "moteur/commun/texte.h"
 #include "moteur/documents/enregistrement.h"
+#include "moteur/documents/fermeture.h"
 #include "moteur/documents/taxes.h"
 #include "moteur/documents/vues_listes.h"
 #include "moteur/stockage/sqlite.h"
@@ -146,6 +147,9 @@ void valider(const Fiche& f) {
 
 std::int64_t enregistrer(bd::Connexion& conn, const Fiche& fiche, std::optional<std::int64_t> id) {
     valider(fiche);
+    // A new client has no document yet: nothing of a closed year reads it.
+    std::optional<fermeture::GardeAnneesFermees> garde;
+    if (id && *id != 0) garde.emplace(conn, "Ce changement des taxes du client");
     bd::PointSauvegarde sp(conn, "client");
     std::int64_t client_id = 0;
     try {
@@ -156,6 +160,7 @@ std::int64_t enregistrer(bd::Connexion& conn, const Fiche& fiche, std::optional<
     }
     ecrire_exemptions(conn, client_id, fiche);
     ecrire_courriel_principal(conn, client_id, fiche.courriel);
+    if (garde) garde->verifier();
     sp.valider();
     return client_id;
 }

@@ -159,14 +159,13 @@ void entete(const QHeaderView& h, Releve& r) {
 // when its row is as tall as the text needs at the column's width.
 bool tient_sur_plusieurs_lignes(const QTableView& v, const QModelIndex& index, int grille) {
     if (!v.wordWrap()) return false;
-    QStyleOptionViewItem option;
-    option.initFrom(&v);
-    option.font = v.font();
-    option.fontMetrics = v.fontMetrics();
-    option.features |= QStyleOptionViewItem::WrapText;
-    option.rect = QRect(0, 0, v.columnWidth(index.column()) - grille, v.rowHeight(index.row()));
-    const QSize besoin = v.itemDelegateForIndex(index)->sizeHint(option, index);
-    return besoin.width() <= option.rect.width() && besoin.height() <= v.rowHeight(index.row());
+    const QString texte = index.data(Qt::DisplayRole).toString();
+    const QSize une_ligne = v.sizeHintForIndex(index);
+    const QFontMetrics mesure(v.font());
+    // The text wraps at the width the cell's padding leaves, as it is drawn.
+    const int place = v.columnWidth(index.column()) - grille - (une_ligne.width() - mesure.horizontalAdvance(texte));
+    const QRect replie = mesure.boundingRect(QRect(0, 0, std::max(1, place), 100000), Qt::TextWordWrap, texte);
+    return replie.width() <= place && replie.height() + une_ligne.height() - mesure.height() <= v.rowHeight(index.row());
 }
 
 // A cell needs what its delegate asks for its text; the grid takes a pixel.
