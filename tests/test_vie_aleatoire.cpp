@@ -23,13 +23,11 @@ int entier_env(const char* nom, int defaut) {
     return v && *v ? std::atoi(v) : defaut;
 }
 
-// ZELO_VIE_CAS="articles,regime,zero" turns switches on.
+// ZELO_VIE_CAS="zero" turns the switches on.
 test::Cas cas_env() {
     test::Cas c;
     const char* v = std::getenv("ZELO_VIE_CAS");
     const std::string t = v ? v : "";
-    c.articles_changes_apres_emission = t.find("articles") != std::string::npos;
-    c.regime_dans_annee_fermee = t.find("regime") != std::string::npos;
     c.factures_a_zero = t.find("zero") != std::string::npos;
     return c;
 }
@@ -39,6 +37,9 @@ protected:
     void vivre(std::uint64_t graine, int annees, const test::Cas& cas) {
         SCOPED_TRACE("graine " + std::to_string(graine));
         moteur::bd::Connexion conn = nouvelle_base("graine" + std::to_string(graine) + ".db");
+        // Figures, not durability, are looked at: a flush per commit would
+        // take most of the time.
+        conn.executer("PRAGMA synchronous = OFF");
         const std::string ecarts = test::vivre(conn, graine, annees, chemin("rapports" + std::to_string(graine)), cas);
         if (!ecarts.empty()) ADD_FAILURE() << ecarts;
     }

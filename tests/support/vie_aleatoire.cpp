@@ -296,9 +296,7 @@ private:
     std::vector<m::Ligne> a_l_emission(std::vector<m::Ligne> lignes) {
         for (m::Ligne& l : lignes) {
             if (!l.article) continue;
-            Article& a = article(*l.article);
-            a.sur_une_facture = true;
-            l.exemptions = a.exempt;
+            l.exemptions = article(*l.article).exempt;
         }
         return lignes;
     }
@@ -667,12 +665,10 @@ private:
         noter(c.fiche.compagnie + " désormais exempt de " + texte_codes(c.exempt));
     }
 
+    // Its invoices keep the exemptions their lines were issued with.
     void changer_exemptions_article() {
-        std::vector<std::size_t> libres;
-        for (std::size_t i = 0; i < articles_.size(); ++i)
-            if (cas_.articles_changes_apres_emission || !articles_[i].sur_une_facture) libres.push_back(i);
-        if (libres.empty()) return nouvel_article(exemptions_au_hasard());
-        Article& a = articles_.at(hasard_.parmi(libres));
+        if (chance(hasard_, 20)) return nouvel_article(exemptions_au_hasard());
+        Article& a = articles_.at(hasard_.suivant() % articles_.size());
         a.exempt = exemptions_au_hasard();
         taxes::poser_exemptions(conn_, "article", a.id, {a.exempt.begin(), a.exempt.end()}, std::string("Exempté"));
         conn_.commit();
@@ -754,7 +750,7 @@ private:
         // numbers): a small supplier's "no longer registered" changes nothing.
         const bool inscrire = !monde_.inscrit_le(dedans);
         const bool inscrite = monde_.inscrit_le(monde_.dernier_effet());
-        if (cas_.regime_dans_annee_fermee && (inscrire || inscrite)) {
+        if (inscrire || inscrite) {
             taxes::ChangementRegime c = changement(inscrire, dedans);
             if (inscrire && inscrite) c.no_tvq = "1234567890 TQ0002";
             refusee("changement de régime", [&] { taxes::changer_regime(conn_, c); });

@@ -26,10 +26,6 @@ namespace test {
 // Cases the program still gets wrong, being mended apart: the generator
 // leaves each out while its switch is off.
 struct Cas {
-    // An article's exemptions changed once it is on an issued invoice.
-    bool articles_changes_apres_emission = false;
-    // A change of regime dated inside a closed year, which must be refused.
-    bool regime_dans_annee_fermee = false;
     // An invoice of 0 $ (a 100 % discount): it owes nothing.
     bool factures_a_zero = false;
 };

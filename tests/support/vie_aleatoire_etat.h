@@ -54,7 +54,6 @@ struct Article {
     std::int64_t id = 0;
     std::string code;
     std::set<std::string> exempt;
-    bool sur_une_facture = false;
 };
 
 struct Annee {
