@@ -1,6 +1,7 @@
 #include "main.h"
 
 #include "app/commun/accessibilite.h"
+#include "app/commun/clavier.h"
 #include "app/commun/filet.h"
 #include "app/commun/langue.h"
 #include "app/commun/style.h"
@@ -36,6 +37,7 @@ int principal(int argc, char** argv) {
         parler_francais_canadien(application);
         style::appliquer(application);
         accessibilite::installer();
+        clavier::installer();
         poser_icone(application);
         return lancer(QApplication::arguments().mid(1), montrer_et_attendre);
     } catch (...) {

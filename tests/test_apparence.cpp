@@ -2,8 +2,10 @@
 // common laptop size, controls that cannot be changed looking so, one height
 // and one baseline per row of buttons, and one primary action per window.
 
+#include "support/placer.h"
 #include "support/encre.h"
 #include "support/fenetre_test.h"
+#include "support/theme.h"
 
 #include "app/apercu/apercu_facture.h"
 #include "app/coffre/ceremonie.h"
@@ -87,14 +89,11 @@ void verifier_rangees(QWidget& fenetre, const std::string& nom) {
 }
 
 // Lets shown windows lay themselves out.
-void laisser_placer() {
-    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-}
+using test::laisser_placer;
 
 class Theme : public ::testing::Test {
 protected:
-    void SetUp() override { app::style::appliquer(*qApp); }
-    void TearDown() override { qApp->setStyleSheet(QString()); }
+    const test::Theme theme_;
 };
 
 // A control the user cannot change shows it: its text greys, and a field's
@@ -185,19 +184,13 @@ class Principale1280 : public test::FenetreTest {
 protected:
     void SetUp() override {
         FenetreTest::SetUp();
-        app::style::appliquer(*qApp);
-        moteur::horloge::fixer(QDateTime(QDate(2026, 12, 17), QTime(10, 0, 0)));
-        moteur::chemins::activer_mode_demo("complete");
-        moteur::demo::preparer("complete");
+        demonstration_complete();
         ouvrir();
         fen->showNormal();
         fen->resize(1280, 800);
         laisser_placer();
     }
-    void TearDown() override {
-        FenetreTest::TearDown();
-        qApp->setStyleSheet(QString());
-    }
+    const test::Theme theme_;
 };
 
 TEST_F(Principale1280, ChaqueListeMontreDouzeLignesEtSonTotalSansDefilerLaPage) {

@@ -3,6 +3,7 @@
 // field, Tab leaving every table, the licence read to its end with the keys,
 // and no two controls of a window sharing one Alt letter.
 
+#include "support/clavier.h"
 #include "support/fenetre_test.h"
 #include "support/societe_exemple.h"
 
@@ -35,60 +36,7 @@
 
 namespace {
 
-// The keys as the system hands them out: to the completion list while one
-// is open, else to the active window, where the focus takes them.
-QWindow* destinataire() {
-    QWidget* cible = QApplication::activePopupWidget();
-    if (cible == nullptr) cible = QApplication::activeWindow();
-    return cible != nullptr ? cible->windowHandle() : nullptr;
-}
-void touche(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
-    QWindow* w = destinataire();
-    ASSERT_NE(w, nullptr) << "aucune fenêtre active";
-    QTest::keyClick(w, k, m);
-}
-void taper(const char* texte) {
-    for (const char* c = texte; *c != 0; ++c) {
-        QWindow* w = destinataire();
-        ASSERT_NE(w, nullptr) << "aucune fenêtre active";
-        QTest::keyClick(w, *c);
-    }
-}
-// Alt and a button's letter: the button shows pressed for a moment, then
-// clicks, as it does under the user's fingers.
-void alt(char lettre) {
-    QWidget* fenetre = QApplication::activeWindow();
-    ASSERT_NE(fenetre, nullptr) << "aucune fenêtre active";
-    touche(Qt::Key(Qt::Key_A + (lettre - 'a')), Qt::AltModifier);
-    QList<QPointer<QAbstractButton>> enfonces;
-    for (QAbstractButton* b : fenetre->findChildren<QAbstractButton*>()) {
-        if (b->isDown()) enfonces << b;
-    }
-    ASSERT_FALSE(enfonces.isEmpty()) << "Alt+" << lettre << " n'atteint aucun bouton";
-    for (const QPointer<QAbstractButton>& b : enfonces) {
-        while (b && b->isDown()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-}
-
-// A window shown, then made the active one, as the window manager does once
-// it has appeared.
-void activer(QWidget& fenetre) {
-    fenetre.show();
-    QCoreApplication::processEvents();
-    QApplication::setActiveWindow(&fenetre);
-    QCoreApplication::processEvents();
-}
-
-// Tab until the focus is inside `cible`; false when a round of the window
-// never gets there.
-bool tab_jusqu_a(const QWidget& cible, int au_plus = 60) {
-    for (int i = 0; i < au_plus; ++i) {
-        QWidget* f = QApplication::focusWidget();
-        if (f == &cible || cible.isAncestorOf(f)) return true;
-        touche(Qt::Key_Tab);
-    }
-    return false;
-}
+using namespace test::clavier;
 
 class Clavier : public test::FenetreTest {
 protected:
@@ -264,36 +212,6 @@ TEST_F(Clavier, LeControleQuiALeFocusLeMontre) {
         for (int x = 0; x < 3; ++x) changes += sans.pixel(x, sans.height() / 2) != avec.pixel(x, avec.height() / 2);
         EXPECT_GT(changes, 0);
     }
-}
-
-// The letters Alt gives in a window: the menu titles and each control in
-// sight that shows one.
-QStringList lettres(QWidget& fenetre) {
-    QStringList l;
-    const auto lettre = [](const QString& texte) {
-        const QKeySequence m = QKeySequence::mnemonic(texte);
-        return m.isEmpty() ? QString() : m.toString();
-    };
-    if (auto* principale = qobject_cast<QMainWindow*>(&fenetre)) {
-        for (QAction* a : principale->menuBar()->actions()) l << lettre(a->text());
-    }
-    for (QAbstractButton* b : fenetre.findChildren<QAbstractButton*>()) {
-        if (b->isVisible()) l << lettre(b->text());
-    }
-    for (QLabel* e : fenetre.findChildren<QLabel*>()) {
-        if (e->isVisible() && e->buddy() != nullptr) l << lettre(e->text());
-    }
-    l.removeAll(QString());
-    return l;
-}
-
-QStringList doublons(QStringList l) {
-    QStringList d;
-    l.sort();
-    for (int i = 1; i < l.size(); ++i) {
-        if (l[i] == l[i - 1] && !d.contains(l[i])) d << l[i];
-    }
-    return d;
 }
 
 // No letter presses two things at once, in each tab of the main window and

@@ -17,6 +17,7 @@
 #include "moteur/stockage/config.h"
 
 #include "support/base_societe.h"
+#include "support/theme.h"
 
 #include <QApplication>
 #include <QImage>
@@ -64,15 +65,11 @@ class Papier : public test::BaseSociete {
 protected:
     void SetUp() override {
         BaseSociete::SetUp();
-        app::style::appliquer(*qApp);
         test::entreprise_inscrite_quebec(c());
         client_ = s().client("Boulangerie Soleil");
         c().commit();
     }
-    void TearDown() override {
-        qApp->setStyleSheet(QString());
-        BaseSociete::TearDown();
-    }
+    const test::Theme theme_;
     std::int64_t document(const std::string& type_doc, int lignes, bool emettre) {
         const std::int64_t id = f::creer_brouillon(c(), client_, type_doc);
         for (int i = 1; i <= lignes; ++i)

@@ -4,7 +4,7 @@
 #include "support/fenetre_test.h"
 
 #include "app/principale/lecons.h"
-#include "app/main.h"
+#include "app/commun/roles.h"
 #include "app/commun/widgets_dates.h"
 #include "app/onglets/onglet_factures.h"
 

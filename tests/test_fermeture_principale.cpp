@@ -36,8 +36,7 @@ protected:
     void ouvrir_et_changer(const sv::Reglages& r) {
         sv::ecrire_reglages(base(), r);
         ouvrir();
-        base().executer("INSERT INTO client (nom) VALUES ('Nouveau')");
-        base().commit();
+        changer_apres_ouverture();
     }
     std::vector<fs::path> copies(const fs::path& dossier) const {
         std::vector<fs::path> r;
@@ -119,8 +118,7 @@ TEST_F(FermetureFenetre, ModesDeSauvegarde) {
 
 TEST_F(FermetureFenetre, SansReglageLaQuestionNommeLeDossierParDefaut) {
     ouvrir();
-    base().executer("INSERT INTO client (nom) VALUES ('Nouveau')");
-    base().commit();
+    changer_apres_ouverture();
     test::DemandesScriptees d;
     d.cliquer(QMessageBox::No);
     EXPECT_TRUE(fen->close());

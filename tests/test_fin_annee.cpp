@@ -9,7 +9,7 @@
 
 #include "app/annee/ceremonie.h"
 #include "app/annee/registre.h"
-#include "app/main.h"
+#include "app/commun/roles.h"
 #include "app/rapports/paquet.h"
 
 #include "moteur/commun/horloge.h"

@@ -19,6 +19,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -641,3 +642,39 @@ TEST_F(VisiteFormation, FermerLaPrincipaleFermeLesFenetresDeVisite) {
     EXPECT_FALSE(editeur);
     EXPECT_FALSE(f.bulle);
 }
+
+namespace {
+
+// The bubble dragged by its body: the moves of one turn of the event loop
+// leave the arrow as it was (its whole way is found again once a frame, not
+// on each move), and the arrow starts from the bubble's new place once the
+// bubble is let go.
+TEST_F(VisiteFormation, LaBulleGlisseeReviseLaFlecheUneFoisParImage) {
+    test::DemandesScriptees demandes;
+    Formation& f = demarrer(QStringLiteral("clients"));
+    ASSERT_TRUE(f.bulle && f.fleche && f.fleche->isVisible());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(f.bulle));
+    const QPoint prise(12, 12);
+    const QPoint depart_avant = f.fleche->_depart.value();
+    const auto envoyer = [&](QEvent::Type sorte, QPoint ici, Qt::MouseButtons boutons) {
+        QMouseEvent ev(sorte, QPointF(f.bulle->mapFromGlobal(ici)), QPointF(ici), Qt::LeftButton, boutons, Qt::NoModifier);
+        QApplication::sendEvent(f.bulle, &ev);
+    };
+    QPoint ici = f.bulle->mapToGlobal(prise);
+    envoyer(QEvent::MouseButtonPress, ici, Qt::LeftButton);
+    for (int pas = 0; pas < 10; ++pas) {
+        ici += QPoint(6, 4);
+        envoyer(QEvent::MouseMove, ici, Qt::LeftButton);
+    }
+    EXPECT_EQ(f.fleche->_depart.value(), depart_avant) << "la flèche recalculée à chaque mouvement";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return f.fleche->_depart.value() != depart_avant; })) << "la flèche ne suit plus";
+    envoyer(QEvent::MouseButtonRelease, ici, Qt::NoButton);
+    const QPoint depart_lache = f.fleche->_depart.value();
+    ici += QPoint(30, 0);
+    envoyer(QEvent::MouseButtonPress, f.bulle->mapToGlobal(prise), Qt::LeftButton);
+    envoyer(QEvent::MouseMove, ici, Qt::LeftButton);
+    envoyer(QEvent::MouseButtonRelease, ici, Qt::NoButton);
+    EXPECT_NE(f.fleche->_depart.value(), depart_lache) << "lâchée, la bulle n'a pas fait viser la flèche";
+}
+
+}  // namespace

@@ -4,6 +4,7 @@
 // scrolling sideways; the logo and the arrows are drawn at the screen's
 // density.
 
+#include "support/placer.h"
 #include "support/demandes_scriptees.h"
 #include "support/fenetre_test.h"
 #include "support/theme.h"
@@ -13,6 +14,7 @@
 #include "app/commun/logo_outils.h"
 #include "app/commun/rangee_souple.h"
 #include "app/commun/style.h"
+#include "app/commun/largeur_ligne.h"
 #include "app/editeur/editeur_facture.h"
 #include "app/parametres/dialogue_parametres.h"
 
@@ -47,9 +49,7 @@ using app::parametres::DialogueParametres;
 constexpr qreal GRAND = 15;  // the usual 10 points, one and a half times
 constexpr QSize ECRAN(1280, 800);
 
-void laisser_placer() {
-    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-}
+using test::laisser_placer;
 
 std::string nom_de(const QWidget& w, const QString& texte) {
     const QString nom = w.objectName().isEmpty() ? QString() : w.objectName() + QLatin1Char(' ');
@@ -273,9 +273,7 @@ protected:
     void SetUp() override {
         FenetreTest::SetUp();
         theme_ = std::make_unique<test::Theme>(GRAND);
-        moteur::horloge::fixer(QDateTime(QDate(2026, 12, 17), QTime(10, 0, 0)));
-        moteur::chemins::activer_mode_demo("complete");
-        moteur::demo::preparer("complete");
+        demonstration_complete();
     }
     void TearDown() override {
         FenetreTest::TearDown();
@@ -325,10 +323,10 @@ TEST_F(GrandTexte, LaFenetrePrincipaleNeDefilePasDeCoteEtNeCoupeAucunTexte) {
 // A code of the catalogue longer than the old fixed column held.
 constexpr char CODE_LONG[] = "PLOMBERIE-URGENCE-24H";
 
-// The room the code box of grid row `r` leaves to its text.
-int place_code(app::editeur::EditeurFacture& e, int r) {
+// Whether the code box of grid row `r` shows `code` whole, its cursor after it.
+bool code_entier(app::editeur::EditeurFacture& e, int r, const QString& code) {
     auto* boite = qobject_cast<QComboBox*>(e.table->cellWidget(r, 0));
-    return boite ? app::editeur::place_du_texte(*boite->lineEdit(), boite->lineEdit()->size()) : -1;
+    return boite != nullptr && app::largeur_ligne::pour_texte(*boite->lineEdit(), code) <= boite->lineEdit()->width();
 }
 
 TEST_F(GrandTexte, LEditeurMontreLesCodesEntiersEtTousSesTextes) {
@@ -355,7 +353,8 @@ TEST_F(GrandTexte, LEditeurMontreLesCodesEntiersEtTousSesTextes) {
         for (int i = 0; i < boite->count(); ++i)
             plus_long = std::max(plus_long, mesure.horizontalAdvance(boite->itemText(i)));
         EXPECT_EQ(plus_long, mesure.horizontalAdvance(QString::fromLatin1(CODE_LONG)));
-        for (int r = 0; r < e.table->rowCount(); ++r) EXPECT_GE(place_code(e, r), plus_long) << "row " << r;
+        for (int r = 0; r < e.table->rowCount(); ++r)
+            EXPECT_TRUE(code_entier(e, r, QString::fromLatin1(CODE_LONG))) << "row " << r;
         // The box is as tall as its row lets it be.
         EXPECT_GE(boite->height(), boite->sizeHint().height());
         if (taille == GRAND) verifier_textes(e, e, "éditeur");

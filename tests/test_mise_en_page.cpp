@@ -10,6 +10,7 @@
 #include "app/rapports/dialogue_rapport.h"
 
 #include "support/base_active.h"
+#include "support/theme.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -33,15 +34,11 @@ constexpr QSize TAILLE_MODESTE(1024, 900);
 
 class MiseEnPage : public test::BaseActive {
 protected:
-    void SetUp() override {
-        BaseActive::SetUp();
-        app::style::appliquer(*qApp);
-    }
     void TearDown() override {
         dlg_.reset();
-        qApp->setStyleSheet(QString());
         BaseActive::TearDown();
     }
+    const test::Theme theme_;
     DialogueParametres& ouvrir() {
         conn().commit();
         dlg_ = std::make_unique<DialogueParametres>(*source_);

@@ -3,7 +3,9 @@
 // or what it does), a drop-down is named by its label and not by its value,
 // and every one is in the tree the reader walks.
 
+#include "support/placer.h"
 #include "support/fenetre_test.h"
+#include "support/theme.h"
 
 #include "app/assistant/assistant.h"
 #include "app/commun/accessibilite.h"
@@ -28,9 +30,7 @@
 
 namespace {
 
-void laisser_placer() {
-    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-}
+using test::laisser_placer;
 
 // A control the keyboard reaches in its window as it shows now.
 bool atteint(const QWidget* w) {
@@ -103,15 +103,9 @@ class NomsAccessibles : public test::FenetreTest {
 protected:
     void SetUp() override {
         FenetreTest::SetUp();
-        app::style::appliquer(*qApp);
-        moteur::horloge::fixer(QDateTime(QDate(2026, 12, 17), QTime(10, 0, 0)));
-        moteur::chemins::activer_mode_demo("complete");
-        moteur::demo::preparer("complete");
+        demonstration_complete();
     }
-    void TearDown() override {
-        FenetreTest::TearDown();
-        qApp->setStyleSheet(QString());
-    }
+    const test::Theme theme_;
 };
 
 TEST_F(NomsAccessibles, FenetrePrincipaleEditeurEtParametresSontNommes) {

@@ -321,8 +321,10 @@ TEST_F(Parametres, LaPageEntrepriseSEnregistreDUnSeulBoutonEtDemandeEnSortant) {
     emetteur();
     ouvrir();
     QStringList textes;
-    for (QPushButton* b : d().onglets->widget(0)->findChildren<QPushButton*>()) textes << b->text();
-    for (QPushButton* b : w<QStackedWidget>("pieds")->widget(0)->findChildren<QPushButton*>()) textes << b->text();
+    // As read, the Alt letters' marks aside.
+    for (QPushButton* b : d().onglets->widget(0)->findChildren<QPushButton*>()) textes << QString(b->text()).remove(QLatin1Char('&'));
+    for (QPushButton* b : w<QStackedWidget>("pieds")->widget(0)->findChildren<QPushButton*>())
+        textes << QString(b->text()).remove(QLatin1Char('&'));
     EXPECT_EQ(textes.count(QStringLiteral("Enregistrer")), 1) << textes.join(QLatin1Char('|')).toStdString();
     EXPECT_FALSE(textes.contains(QStringLiteral("Fermer")));
     EXPECT_FALSE(textes.contains(QStringLiteral("Enregistrer le logo")));
@@ -620,7 +622,7 @@ TEST_F(Parametres, UnSeulEnregistrerPourLeSeuilEtLAlarme) {
     // neither when one of them does not read as a number.
     emetteur("petit_fournisseur");
     ouvrir(QStringLiteral("taxes"));
-    EXPECT_EQ(test::trouver<QPushButton>(d(), QStringLiteral("b_sauver_taxes"))->text(), QStringLiteral("Enregistrer"));
+    EXPECT_EQ(test::trouver<QPushButton>(d(), QStringLiteral("b_sauver_taxes"))->text(), QStringLiteral("&Enregistrer"));
     for (const char* ancien : {"b_sauver_seuil", "b_sauver_alerte"}) {
         EXPECT_EQ(d().findChild<QPushButton*>(QString::fromLatin1(ancien)), nullptr) << ancien;
     }

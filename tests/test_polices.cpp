@@ -12,6 +12,7 @@
 #include "moteur/rapports/rapport_listes.h"
 
 #include "support/base_societe.h"
+#include "support/theme.h"
 
 #include <QApplication>
 #include <QFontInfo>
@@ -67,10 +68,6 @@ protected:
         f::finaliser(c(), facture_, std::string("2025-06-15"));
         c().commit();
     }
-    void TearDown() override {
-        qApp->setStyleSheet(QString());
-        BaseSociete::TearDown();
-    }
     std::int64_t facture_ = 0;
 };
 
@@ -96,7 +93,7 @@ TEST(ChaineDePolices, NotoSansPuisDejaVuPuisLaPoliceDuSysteme) {
 // The windows under the program's theme, the preview's page and its PDF,
 // printed the same way, and the year-end package's copy of it.
 TEST_F(Polices, LesFenetresLApercuEtLeDocumentSontEnNotoSans) {
-    app::style::appliquer(*qApp);
+    const test::Theme theme;
     EXPECT_EQ(QFontInfo(QApplication::font()).family(), NOTO);
 
     app::apercu::ApercuFacture apercu(c(), facture_);

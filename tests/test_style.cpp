@@ -5,6 +5,7 @@
 #include "app/commun/style.h"
 
 #include "support/environnement.h"
+#include "support/theme.h"
 
 #include "moteur/commun/polices.h"
 #include "moteur/stockage/config.h"
@@ -31,8 +32,7 @@ using app::style::Patience;
 
 class Theme : public ::testing::Test {
 protected:
-    void SetUp() override { app::style::appliquer(*qApp); }
-    void TearDown() override { qApp->setStyleSheet(QString()); }
+    const test::Theme theme_;
 
     // The colour drawn in the middle of a button without text.
     static QColor fond(QPushButton& bouton) {

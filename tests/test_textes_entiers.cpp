@@ -4,6 +4,7 @@
 // closing question breaks its backup paths only after a separator, and the
 // preview shows a page's whole width without a horizontal scroll bar.
 
+#include "support/placer.h"
 #include "support/demandes_scriptees.h"
 #include "support/fenetre_test.h"
 #include "support/textes_entiers.h"
@@ -12,7 +13,6 @@
 #include "app/commun/largeur_ligne.h"
 #include "app/commun/logo_outils.h"
 #include "app/commun/langue.h"
-#include "app/main.h"
 #include "app/onglets/onglet_depenses.h"
 #include "app/onglets/onglet_factures.h"
 #include "app/onglets/table_liste.h"
@@ -54,9 +54,7 @@ using app::onglets::ROLE_TYPE;
 
 const QSize ECRAN(1280, 800);
 
-void laisser_placer() {
-    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
-}
+using test::laisser_placer;
 
 void attendre_entier(const QWidget& fenetre) {
     const std::vector<textes::Coupure> coupees = textes::coupures(fenetre);
@@ -101,10 +99,7 @@ protected:
         FenetreTest::SetUp();
         theme_.emplace();
         app::traduire_boite_a_outils(*qApp);
-        // A day when the whole demonstration year is in the lists.
-        moteur::horloge::fixer(QDateTime(QDate(2026, 12, 17), QTime(10, 0, 0)));
-        moteur::chemins::activer_mode_demo("complete");
-        moteur::demo::preparer("complete");
+        demonstration_complete();
         ASSERT_EQ(QGuiApplication::primaryScreen()->availableGeometry().size(), ECRAN)
             << "lancer par ctest : l'écran de l'essai est réglé dans tests/CMakeLists.txt";
     }
@@ -166,8 +161,7 @@ protected:
             base(), {"demander", chemin("Sauvegardes de l'entreprise/Copies-quotidiennes du bureau/Zelo-2026").string(),
                      chemin("Clé de secours/Dossier-des-copies de sécurité/Compagnie exemple").string()});
         ouvrir();
-        base().executer("INSERT INTO client (nom) VALUES ('Nouveau')");
-        base().commit();
+        changer_apres_ouverture();
         test::DemandesScriptees d;
         d.cliquer(QMessageBox::Cancel);
         EXPECT_FALSE(fen->close());

@@ -209,7 +209,7 @@ TEST_F(Vocabulaire, UnePageFaiteDialogueOuvertGardeUnSeulPied) {
         QCoreApplication::processEvents();
         int enregistrer = 0;
         for (QPushButton* b : pieds->widget(i)->findChildren<QPushButton*>()) {
-            if (b->text() == QStringLiteral("Enregistrer")) ++enregistrer;
+            if (QString(b->text()).remove(QLatin1Char('&')) == QStringLiteral("Enregistrer")) ++enregistrer;
             EXPECT_FALSE(b->autoDefault()) << "Entrée dans un champ ne doit pas l'enfoncer";
         }
         const auto notes = pieds->widget(i)->findChildren<QLabel*>(QStringLiteral("lbl_sans_enregistrer")).size();
@@ -234,11 +234,11 @@ TEST_F(Vocabulaire, LesParametresEnregistrentAuMemeEndroitSurChaquePage) {
         QCoreApplication::processEvents();
         EXPECT_EQ(pieds->currentIndex(), i);
         for (QPushButton* b : d.onglets->widget(i)->findChildren<QPushButton*>()) {
-            EXPECT_NE(b->text(), QStringLiteral("Enregistrer")) << "dans la page même";
+            EXPECT_NE(QString(b->text()).remove(QLatin1Char('&')), QStringLiteral("Enregistrer")) << "dans la page même";
         }
         QList<QPushButton*> enregistrer;
         for (QPushButton* b : pieds->widget(i)->findChildren<QPushButton*>()) {
-            if (b->text() == QStringLiteral("Enregistrer")) enregistrer << b;
+            if (QString(b->text()).remove(QLatin1Char('&')) == QStringLiteral("Enregistrer")) enregistrer << b;
         }
         const bool note = !pieds->widget(i)->findChildren<QLabel*>(QStringLiteral("lbl_sans_enregistrer")).isEmpty();
         EXPECT_NE(enregistrer.size() == 1, note) << "un « Enregistrer » ou la note, jamais les deux ni aucun";
@@ -286,8 +286,7 @@ TEST_F(Vocabulaire, LesQuestionsNommentLeursActes) {
         EXPECT_EQ(base().valeur("SELECT COUNT(*) FROM exercice").entier(), 1);
     }
     {
-        base().executer("INSERT INTO client (nom) VALUES ('Nouveau')");
-        base().commit();
+        changer_apres_ouverture();
         DemandesScriptees d;
         d.cliquer(QStringLiteral("Annuler"));
         EXPECT_FALSE(f.close());

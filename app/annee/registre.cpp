@@ -5,7 +5,7 @@
 #include "app/commun/action.h"
 #include "app/commun/demandes.h"
 #include "app/commun/filet.h"
-#include "app/main.h"
+#include "app/commun/roles.h"
 
 #include "moteur/documents/fermeture.h"
 

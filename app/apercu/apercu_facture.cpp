@@ -2,6 +2,7 @@
 
 #include "rendu.h"
 
+#include "app/commun/clavier.h"
 #include "app/commun/accessibilite.h"
 #include "app/commun/action.h"
 #include "app/commun/demandes.h"
@@ -121,7 +122,7 @@ ApercuFacture::ApercuFacture(moteur::bd::Connexion& conn_, std::int64_t facture_
     moteur::pdf::etirer_images(*_vue->document());
     lay->addWidget(_vue, 1);
 
-    note_interne = new QTextEdit(this);
+    note_interne = clavier::multiligne(new QTextEdit(this));
     note_interne->setObjectName(QStringLiteral("note_interne"));
     note_interne->setMaximumHeight(52);
     note_interne->setStyleSheet(QStringLiteral("QTextEdit{background:#FFFBEB}"));

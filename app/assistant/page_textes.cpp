@@ -2,6 +2,7 @@
 
 #include "assistant.h"
 
+#include "app/commun/clavier.h"
 #include "app/commun/filet.h"
 #include "moteur/fiches/listes.h"
 
@@ -63,7 +64,7 @@ void AssistantConfiguration::_p_textes() {
     instructions->setPlaceholderText(
         tr("ex. Virement Interac : paiements@exemple.ca (question : le nom de votre chien)"));
 
-    pied = new QTextEdit;
+    pied = clavier::multiligne(new QTextEdit);
     pied->setObjectName("pied");
     pied->setAcceptRichText(false);
     pied->setPlainText("Merci de votre confiance!");

@@ -1,9 +1,23 @@
 #include "clavier.h"
 
+#include "roles.h"
+
 #include <QAbstractItemView>
+#include <QApplication>
+#include <QBoxLayout>
+#include <QFormLayout>
+#include <QGridLayout>
 #include <QGuiApplication>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
 #include <QShortcut>
+#include <QTextEdit>
+#include <QToolButton>
+
+#include <algorithm>
 
 namespace app::clavier {
 
@@ -22,6 +36,127 @@ bool montre_avec(const QWidget* w, const QWidget* fenetre) {
         if (w->isHidden() && w->testAttribute(Qt::WA_WState_ExplicitShowHide)) return false;
     }
     return true;
+}
+
+bool retour(const QKeyEvent& e) {
+    return (e.key() == Qt::Key_Return || e.key() == Qt::Key_Enter) && (e.modifiers() & ~Qt::KeypadModifier) == 0;
+}
+
+// A button Return presses here: Qt's own default and auto-default buttons
+// answer it themselves.
+QAbstractButton* bouton_pour_retour(QObject* cible) {
+    auto* bouton = qobject_cast<QAbstractButton*>(cible);
+    if (bouton == nullptr || !bouton->hasFocus() || !bouton->isEnabled() || bouton->isCheckable()) return nullptr;
+    if (auto* pousser = qobject_cast<QPushButton*>(bouton)) {
+        return pousser->autoDefault() || pousser->isDefault() ? nullptr : pousser;
+    }
+    return qobject_cast<QToolButton*>(bouton);
+}
+
+class RetourSurBouton : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* cible, QEvent* ev) override {
+        if (ev->type() != QEvent::KeyPress && ev->type() != QEvent::ShortcutOverride) return false;
+        const auto* touche = static_cast<QKeyEvent*>(ev);
+        if (!retour(*touche)) return false;
+        QAbstractButton* bouton = bouton_pour_retour(cible);
+        if (bouton == nullptr) return false;
+        // The button takes the key before any shortcut of its window does.
+        if (ev->type() == QEvent::ShortcutOverride) {
+            ev->accept();
+            return false;
+        }
+        if (touche->isAutoRepeat()) return true;
+        auto* outil = qobject_cast<QToolButton*>(bouton);
+        if (outil != nullptr && outil->menu() != nullptr && outil->popupMode() != QToolButton::DelayedPopup) {
+            outil->showMenu();
+        } else {
+            bouton->click();
+        }
+        return true;
+    }
+};
+
+// The place of a layout item on the screen's reading order: rows, then columns.
+using Rang = std::pair<int, int>;
+
+std::vector<std::pair<Rang, QLayoutItem*>> elements_dans_l_ordre(QLayout* disposition) {
+    std::vector<std::pair<Rang, QLayoutItem*>> elements;
+    auto* grille = qobject_cast<QGridLayout*>(disposition);
+    auto* formulaire = qobject_cast<QFormLayout*>(disposition);
+    auto* boite = qobject_cast<QBoxLayout*>(disposition);
+    const bool a_rebours = boite != nullptr && (boite->direction() == QBoxLayout::RightToLeft ||
+                                                 boite->direction() == QBoxLayout::BottomToTop);
+    for (int i = 0; i < disposition->count(); ++i) {
+        Rang rang{0, a_rebours ? -i : i};
+        if (grille != nullptr) {
+            int rangee = 0, colonne = 0, hauteur = 0, largeur = 0;
+            grille->getItemPosition(i, &rangee, &colonne, &hauteur, &largeur);
+            rang = {rangee, colonne};
+        } else if (formulaire != nullptr) {
+            int rangee = 0;
+            QFormLayout::ItemRole role = QFormLayout::LabelRole;
+            formulaire->getItemPosition(i, &rangee, &role);
+            rang = {rangee, static_cast<int>(role)};
+        }
+        elements.emplace_back(rang, disposition->itemAt(i));
+    }
+    std::stable_sort(elements.begin(), elements.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    return elements;
+}
+
+// The fields Tab stops on under `disposition`, in its order; a widget that
+// takes the focus itself counts as one, whatever it holds.
+void champs_dans_l_ordre(QLayout* disposition, std::vector<QWidget*>& champs) {
+    for (const auto& [rang, element] : elements_dans_l_ordre(disposition)) {
+        if (QLayout* interieure = element->layout()) {
+            champs_dans_l_ordre(interieure, champs);
+            continue;
+        }
+        QWidget* w = element->widget();
+        if (w == nullptr) continue;
+        if ((w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus || w->focusProxy() != nullptr) {
+            champs.push_back(w);
+        } else if (w->layout() != nullptr) {
+            champs_dans_l_ordre(w->layout(), champs);
+        }
+    }
+}
+
+// A row found again by its record: the first cell's id and type.
+struct RangeeRetenue {
+    QPointer<QAbstractItemView> vue;
+    QVariant id;
+    QVariant type;
+    int rangee = -1;
+    int colonne = 0;
+    bool focus = false;
+};
+
+void rendre_rangee(const RangeeRetenue& r) {
+    QAbstractItemView* vue = r.vue.data();
+    if (vue == nullptr || vue->model() == nullptr || vue->model()->rowCount() == 0) return;
+    const QAbstractItemModel* modele = vue->model();
+    int rangee = -1;
+    for (int i = 0; r.id.isValid() && i < modele->rowCount() && rangee < 0; ++i) {
+        const QModelIndex tete = modele->index(i, 0);
+        if (tete.data(ROLE_ID) == r.id && tete.data(ROLE_TYPE) == r.type) rangee = i;
+    }
+    if (rangee < 0) rangee = std::min(r.rangee, modele->rowCount() - 1);
+    const QModelIndex ici = modele->index(rangee, std::min(r.colonne, modele->columnCount() - 1));
+    vue->selectionModel()->setCurrentIndex(ici, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    if (r.focus && se_montre(vue)) vue->setFocus(Qt::OtherFocusReason);
+}
+
+void choisir_rangee(QAbstractItemView* vue) {
+    const QModelIndex ici = vue->currentIndex();
+    if (ici.isValid() && vue->selectionModel() != nullptr) {
+        vue->selectionModel()->select(ici, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
 }
 
 // A widget Tab stops on, seen from its window.
@@ -47,6 +182,27 @@ bool GrilleSaisie::au_bord(bool suivant) {
     if (!apres.isValid()) return true;
     const auto rang = [](const QModelIndex& i) { return std::pair{i.row(), i.column()}; };
     return suivant ? rang(apres) <= rang(ici) : rang(apres) >= rang(ici);
+}
+
+QModelIndex GrilleSaisie::moveCursor(CursorAction action, Qt::KeyboardModifiers modificateurs) {
+    const QModelIndex ici = currentIndex();
+    const int colonnes = columnCount();
+    const int cellules = rowCount() * colonnes;
+    if ((action != MoveNext && action != MovePrevious) || !ici.isValid() || cellules == 0) {
+        return QTableWidget::moveCursor(action, modificateurs);
+    }
+    // Row after row, round from the last cell to the first, as Qt goes.
+    const int pas = action == MoveNext ? 1 : -1;
+    int rang = ici.row() * colonnes + ici.column();
+    for (int i = 0; i < cellules; ++i) {
+        rang = (rang + pas + cellules) % cellules;
+        const int rangee = rang / colonnes;
+        const int colonne = rang % colonnes;
+        if (isRowHidden(rangee) || isColumnHidden(colonne)) continue;
+        const QModelIndex index = model()->index(rangee, colonne);
+        if (indexWidget(index) != nullptr || (model()->flags(index) & Qt::ItemIsEditable) != 0) return index;
+    }
+    return ici;
 }
 
 bool GrilleSaisie::focusNextPrevChild(bool suivant) {
@@ -87,10 +243,54 @@ void liste(QAbstractItemView* vue, const std::function<void(int)>& ouvrir) {
         raccourci->setContext(Qt::WidgetWithChildrenShortcut);
         QObject::connect(raccourci, &QShortcut::activated, vue, [vue, ouvrir] {
             const int rangee = vue->currentIndex().row();
-            if (rangee >= 0) ouvrir(rangee);
+            if (rangee < 0) return;
+            choisir_rangee(vue);
+            ouvrir(rangee);
         });
     }
 }
+
+void installer() {
+    static bool installe = false;
+    if (installe || qApp == nullptr) return;
+    installe = true;
+    qApp->installEventFilter(new RetourSurBouton(qApp));
+}
+
+QTextEdit* multiligne(QTextEdit* texte) {
+    texte->setTabChangesFocus(true);
+    return texte;
+}
+
+QPlainTextEdit* multiligne(QPlainTextEdit* texte) {
+    texte->setTabChangesFocus(true);
+    return texte;
+}
+
+void suivre_l_ecran(QWidget* racine) {
+    if (racine->layout() == nullptr) return;
+    std::vector<QWidget*> champs;
+    champs_dans_l_ordre(racine->layout(), champs);
+    for (std::size_t i = 1; i < champs.size(); ++i) QWidget::setTabOrder(champs[i - 1], champs[i]);
+}
+
+void garder_rangees(QWidget* racine, const std::function<void()>& remplir) {
+    std::vector<RangeeRetenue> retenues;
+    const QWidget* focus = QApplication::focusWidget();
+    for (QAbstractItemView* vue : racine->findChildren<QAbstractItemView*>()) {
+        // A drop-down's or a completion's list belongs to its own popup.
+        if (vue->window() != racine->window()) continue;
+        const QModelIndex ici = vue->currentIndex();
+        if (!ici.isValid()) continue;
+        const QModelIndex tete = ici.siblingAtColumn(0);
+        retenues.push_back({vue, tete.data(ROLE_ID), tete.data(ROLE_TYPE), ici.row(), ici.column(),
+                            focus != nullptr && (focus == vue || vue->isAncestorOf(focus))});
+    }
+    remplir();
+    for (const RangeeRetenue& r : retenues) rendre_rangee(r);
+}
+
+bool se_montre(const QWidget* w) { return montre_avec(w, nullptr); }
 
 void zone_de_champs(QAbstractScrollArea* zone) { zone->setFocusPolicy(Qt::NoFocus); }
 

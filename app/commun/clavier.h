@@ -1,17 +1,46 @@
 #pragma once
-// The keyboard in every window: Tab leaves every table, Return opens a
-// list's row, and a window starts in its first field.
+// The keyboard in every window: Tab leaves every table and every text,
+// Return opens a list's row and presses the button that has the focus, the
+// Tab order follows the screen, and a window starts in its first field.
 
 #include <QTableWidget>
 
 #include <functional>
+#include <vector>
 
 class QAbstractItemView;
 class QAbstractScrollArea;
 class QKeyEvent;
+class QPlainTextEdit;
+class QTextEdit;
 class QWidget;
 
 namespace app::clavier {
+
+// Once per program, before the first window: Return and Enter press the
+// push or tool button that has the focus, in every window, as Space does.
+// No button becomes a default one: Return in a field still does the
+// field's own job.
+void installer();
+
+// A text of several lines takes no tab: Tab and Shift+Tab go on to the
+// next or previous field, as from any other field.
+QTextEdit* multiligne(QTextEdit* texte);
+QPlainTextEdit* multiligne(QPlainTextEdit* texte);
+
+// The Tab order of the fields under `racine` made the order of its layouts:
+// top to bottom, left to right, as the screen reads. Call it once the
+// widgets are placed in their layouts.
+void suivre_l_ecran(QWidget* racine);
+
+// Runs `remplir` (which fills the lists under `racine` anew) and gives each
+// list its current row back, found by the record of its first cell (else by
+// its place), selected.
+void garder_rangees(QWidget* racine, const std::function<void()>& remplir);
+
+// Whether `w` shows once its window does: not hidden by the program, nor
+// any of its parents (a widget just placed in a layout is not shown yet).
+bool se_montre(const QWidget* w);
 
 // A grid typed in as a spreadsheet is: Tab and Shift+Tab go from cell to
 // cell and, past the last cell or before the first, leave the grid for the
@@ -25,6 +54,8 @@ protected:
     bool focusNextPrevChild(bool suivant) override;
     void keyPressEvent(QKeyEvent* evenement) override;
     void closeEditor(QWidget* editeur, QAbstractItemDelegate::EndEditHint indice) override;
+    // Tab steps over the cells that cannot be typed in (a computed amount).
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modificateurs) override;
 
 private:
     // Tab (Shift+Tab) from the current cell would go round to the first
@@ -33,7 +64,8 @@ private:
 };
 
 // A read-only list: Tab leaves it at once (the arrows move in it) and, with
-// `ouvrir`, Return or Enter opens the current row as a double-click does.
+// `ouvrir`, Return or Enter opens the current row as a double-click does,
+// the row selected first so that the list's actions find it afterwards.
 void liste(QAbstractItemView* vue, const std::function<void(int)>& ouvrir = {});
 
 // Gives the focus to the field after (before) `depuis` in its window's Tab

@@ -71,7 +71,8 @@ bool confirmer_fermeture(QDialog* dlg, const SurSauver& sur_sauver);
 QDialogButtonBox* boutons_sauver_sortir(QDialog* dlg, SurSauver sur_sauver);
 // A form's Return belongs to its fields: no push button of `dlg` is its
 // default or becomes one by itself, those it holds now and those it holds
-// when it is shown. A button reached with Tab still answers Space.
+// when it is shown. A button reached with Tab still answers Space, and
+// Return (clavier::installer).
 void sans_bouton_par_defaut(QDialog* dlg);
 // The same for the buttons under `racine` now: for a part of a dialog made
 // after it was shown.

@@ -36,9 +36,21 @@ int pour_texte(const QLineEdit& ligne, const QString& texte) {
     return QFontMetrics(ligne.font()).horizontalAdvance(texte) + CURSEUR + 2 * MARGE_INTERIEURE + cadre;
 }
 
+int ajustee(int largeur, int ligne_a_taille, const QLineEdit& ligne, const QString& texte) {
+    return largeur - ligne_a_taille + pour_texte(ligne, texte);
+}
+
 QSize elargie(QSize taille, int ligne_a_taille, const QLineEdit& ligne, const QString& texte) {
-    taille.rwidth() += std::max(0, pour_texte(ligne, texte) - ligne_a_taille);
+    taille.setWidth(std::max(taille.width(), ajustee(taille.width(), ligne_a_taille, ligne, texte)));
     return taille;
+}
+
+QString la_plus_longue(const QLineEdit& ligne, const QStringList& textes) {
+    if (textes.isEmpty()) return {};
+    const QFontMetrics mesure(ligne.font());
+    return *std::max_element(textes.cbegin(), textes.cend(), [&](const QString& a, const QString& b) {
+        return mesure.horizontalAdvance(a) < mesure.horizontalAdvance(b);
+    });
 }
 
 int place_du_champ(const QWidget& champ, QSize taille, bool en_liste) {
@@ -73,13 +85,10 @@ void tenir_entrees(QComboBox* liste) {
     liste->ensurePolished();
     QStringList textes{liste->currentText()};
     for (int i = 0; i < liste->count(); ++i) textes << liste->itemText(i);
-    const QFontMetrics mesure(ligne->font());
-    const QString plus_longue = *std::max_element(textes.cbegin(), textes.cend(), [&](const QString& a, const QString& b) {
-        return mesure.horizontalAdvance(a) < mesure.horizontalAdvance(b);
-    });
     const QSize taille = liste->sizeHint();
     const int place = place_du_champ(*liste, taille, true);
-    liste->setMinimumWidth(std::max(liste->minimumWidth(), elargie(taille, place, *ligne, plus_longue).width()));
+    liste->setMinimumWidth(
+        std::max(liste->minimumWidth(), elargie(taille, place, *ligne, la_plus_longue(*ligne, textes)).width()));
 }
 
 }  // namespace app::largeur_ligne

@@ -6,6 +6,7 @@
 
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 class QComboBox;
 class QLineEdit;
@@ -17,9 +18,16 @@ namespace app::largeur_ligne {
 // the text, the line's own margins, its frame and padding.
 int pour_texte(const QLineEdit& ligne, const QString& texte);
 
+// The width a field needs for its line to show `texte` whole: at
+// `largeur`, its line is `ligne_a_taille` wide.
+int ajustee(int largeur, int ligne_a_taille, const QLineEdit& ligne, const QString& texte);
+
 // `taille` (a field's size hint, at which its line is `ligne_a_taille` wide)
 // widened so that the line shows `texte` whole.
 QSize elargie(QSize taille, int ligne_a_taille, const QLineEdit& ligne, const QString& texte);
+
+// The widest of `textes` in `ligne`'s font (an empty text when there is none).
+QString la_plus_longue(const QLineEdit& ligne, const QStringList& textes);
 
 // The width of the line inside `champ` (a spin box, or a list when
 // `en_liste`, as a date field with its calendar is drawn) at `taille`.

@@ -26,6 +26,8 @@ constexpr int MARGE_TEXTE = 26;
 
 QString avec_sablier(const QString& message) { return QStringLiteral("⏳  ") + message; }
 
+int millieme(std::uint64_t fait, std::uint64_t total) { return total == 0 ? 0 : static_cast<int>(fait * MILLE / total); }
+
 }  // namespace
 
 // The box: the message, then the bar once a count is known, then "Annuler"
@@ -102,8 +104,8 @@ Patience& Patience::compter_en(Compte compte) {
 Patience& Patience::entrer() {
     annulee_ = false;
     compte_connu_.reset();
-    millieme_ = -1;
     if (QApplication::instance() == nullptr) return *this;
+    retenir_fenetre();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     curseur_pose_ = true;
     if (delai_ms_ > 0) {
@@ -137,6 +139,7 @@ void Patience::sortir() noexcept {
         if (boite_) {
             boite_->hide();
             boite_->deleteLater();
+            rendre_fenetre();
         }
         boite_ = nullptr;
         if (curseur_pose_ && QApplication::instance() != nullptr) {
@@ -152,12 +155,11 @@ bool Patience::avancer(std::uint64_t fait, std::uint64_t total) {
     if (annulee_) return false;
     if (!curseur_pose_) return true;
     fait = std::min(fait, total);
-    const int millieme = total == 0 ? 0 : static_cast<int>(fait * MILLE / total);
-    const bool nouveau = !compte_connu_ || compte_connu_->second != total || millieme != millieme_ ||
+    const bool nouveau = !compte_connu_ || compte_connu_->second != total ||
+                         millieme(fait, total) != millieme(compte_connu_->first, total) ||
                          (fait == total && compte_connu_->first != fait);
     if (!nouveau) return true;
     compte_connu_ = {fait, total};
-    millieme_ = millieme;
     montrer_compte();
     // Until the box is up, and in a box that cannot be stopped, the user's
     // clicks wait: they would reach the window the work is changing.
@@ -182,13 +184,31 @@ QPushButton* Patience::bouton_annuler() const { return boite_ ? boite_->annuler 
 void Patience::montrer_compte() {
     if (!boite_ || !compte_connu_) return;
     const auto [fait, total] = *compte_connu_;
+    const int mille = millieme(fait, total);
     // Written as the program writes every count, whatever the system's locale.
     const QString texte = compte_ == Compte::pourcentage
-                              ? QString::number(millieme_ / 10) + QStringLiteral("\u00A0%")
+                              ? QString::number(mille / 10) + QStringLiteral("\u00A0%")
                               : tr("%1 sur %2").arg(QString::number(fait), QString::number(total));
     boite_->barre->setFormat(texte);
-    boite_->barre->setValue(millieme_);
+    boite_->barre->setValue(mille);
     boite_->barre->show();
+}
+
+void Patience::retenir_fenetre() {
+    // Just after a system box (the printer's) closed, the system may not
+    // have made the window under it active yet: the work's window stands in.
+    QWidget* fenetre = QApplication::activeWindow();
+    if (fenetre == nullptr && parent_) fenetre = parent_->window();
+    fenetre_avant_ = fenetre;
+    champ_avant_ = fenetre != nullptr ? fenetre->focusWidget() : nullptr;
+}
+
+void Patience::rendre_fenetre() {
+    QWidget* fenetre = fenetre_avant_.data();
+    if (fenetre == nullptr || !fenetre->isVisible()) return;
+    fenetre->activateWindow();
+    QWidget* champ = champ_avant_.data();
+    if (champ != nullptr && champ->window() == fenetre && champ->isVisible()) champ->setFocus(Qt::OtherFocusReason);
 }
 
 void Patience::annuler() {

@@ -88,6 +88,8 @@ private:
     class Boite;
     void montrer_compte();
     void annuler();
+    void retenir_fenetre();
+    void rendre_fenetre();
 
     QPointer<QWidget> parent_;
     QString message_;
@@ -95,11 +97,14 @@ private:
     bool annulable_ = false;
     Compte compte_ = Compte::nombre;
     bool annulee_ = false;
-    // The last count told, in thousandths of the total: the bar moves, and
-    // events pass, once per thousandth.
+    // The last count told: the bar moves, and events pass, once per
+    // thousandth of the total.
     std::optional<std::pair<std::uint64_t, std::uint64_t>> compte_connu_;
-    int millieme_ = -1;
     QPointer<Boite> boite_;
+    // The window the user was in, and its field: the box takes the
+    // activation while it shows, and they get it back when it goes.
+    QPointer<QWidget> fenetre_avant_;
+    QPointer<QWidget> champ_avant_;
     std::unique_ptr<QTimer> minuteur_;
     bool curseur_pose_ = false;
 };

@@ -64,13 +64,6 @@ RangeeSouple::~RangeeSouple() {
     while (QLayoutItem* element = takeAt(0)) delete element;
 }
 
-void RangeeSouple::insertWidget(int index, QWidget* widget) {
-    addChildWidget(widget);
-    const int position = index < 0 || index > elements_.size() ? static_cast<int>(elements_.size()) : index;
-    elements_.insert(position, new QWidgetItem(widget));
-    invalidate();
-}
-
 void RangeeSouple::addGroupe(std::initializer_list<QWidget*> widgets) { insertGroupe(-1, widgets); }
 
 void RangeeSouple::insertGroupe(int index, std::initializer_list<QWidget*> widgets) {

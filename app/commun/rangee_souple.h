@@ -16,9 +16,8 @@ public:
     explicit RangeeSouple(QWidget* parent = nullptr);
     ~RangeeSouple() override;
 
-    // Inserted at `index` (a negative one: at the end), as QBoxLayout does.
-    void insertWidget(int index, QWidget* widget);
-    // A group of widgets kept on one line together: a label and its field.
+    // A group of widgets kept on one line together: a label and its field;
+    // inserted at `index` (a negative one: at the end), as QBoxLayout does.
     void addGroupe(std::initializer_list<QWidget*> widgets);
     void insertGroupe(int index, std::initializer_list<QWidget*> widgets);
     // Pushes what follows on its line to the line's right end.

@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QCalendarWidget>
-#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -33,10 +32,15 @@ QSize ChampDate::pour_dates(QSize taille) const {
     const QLineEdit* ligne = lineEdit();
     if (ligne == nullptr) return taille;
     const int place = largeur_ligne::place_du_champ(*this, taille, calendarPopup());
-    const QFontMetrics mesure(ligne->font());
-    const QString a = textFromDateTime(minimumDateTime());
-    const QString b = textFromDateTime(maximumDateTime());
-    return largeur_ligne::elargie(taille, place, *ligne, mesure.horizontalAdvance(a) > mesure.horizontalAdvance(b) ? a : b);
+    const QString plus_longue =
+        largeur_ligne::la_plus_longue(*ligne, {textFromDateTime(minimumDateTime()), textFromDateTime(maximumDateTime())});
+    return largeur_ligne::elargie(taille, place, *ligne, plus_longue);
+}
+
+bool ChampDate::focusNextPrevChild(bool suivant) {
+    // Tab leaves the date, a stop like any field; the arrows and the typed
+    // separators go from year to month to day.
+    return QWidget::focusNextPrevChild(suivant);
 }
 
 void ChampDate::armer_calendrier() {

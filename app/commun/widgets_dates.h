@@ -3,7 +3,8 @@
 // a left click anywhere in the field, not only on its small arrow. A date
 // typed while the calendar is open goes into the field, and a separator typed
 // where the field has already moved past it is not counted twice, so the
-// date typed as the program writes it (2025-03-04) is the date kept.
+// date typed as the program writes it (2025-03-04) is the date kept. The
+// date is one Tab stop, not one per part.
 
 #include <QDate>
 #include <QDateEdit>
@@ -25,6 +26,7 @@ public:
     QSize minimumSizeHint() const override;
 
 protected:
+    bool focusNextPrevChild(bool suivant) override;
     void keyPressEvent(QKeyEvent* ev) override;
     void mousePressEvent(QMouseEvent* ev) override;
 

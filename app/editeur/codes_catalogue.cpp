@@ -56,15 +56,17 @@ public:
 
 // A typed code that names an entry (letter case aside), or the completion's
 // "code — label" of one, chooses it when the user leaves the box or presses
-// Enter; the box then shows the code alone.
-void choisir_code_tape(QComboBox* combo) {
+// Enter; the box then shows the code alone. False for a code the catalogue
+// does not have.
+bool choisir_code_tape(QComboBox* combo) {
     const QString texte = combo->currentText().trimmed();
-    if (texte.isEmpty()) return;
+    if (texte.isEmpty()) return true;
     int index = combo->findText(texte, Qt::MatchFixedString);
     if (index <= 0) index = combo->findData(texte, ROLE_RECHERCHE, Qt::MatchFixedString);
-    if (index <= 0) return;
+    if (index <= 0) return false;
     if (index != combo->currentIndex()) combo->setCurrentIndex(index);
     else combo->setEditText(combo->itemText(index));
+    return true;
 }
 
 // Enter in a code box, before the grid's Enter (a shortcut, which moves
@@ -110,7 +112,12 @@ QComboBox* EditeurFacture::_combo_code(int) {
     completion->setCaseSensitivity(Qt::CaseInsensitive);
     completion->setCompletionMode(QCompleter::PopupCompletion);
     combo->setCompleter(completion);
-    connect(combo->lineEdit(), &QLineEdit::editingFinished, combo, [combo] { choisir_code_tape(combo); });
+    connect(combo->lineEdit(), &QLineEdit::editingFinished, this,
+            garde([this, combo] { _dire_code(combo->currentText().trimmed(), choisir_code_tape(combo)); }));
+    // The menu key in the box opens the grid's menu of lines, not the
+    // field's Cut and Copy.
+    combo->setContextMenuPolicy(Qt::NoContextMenu);
+    combo->lineEdit()->setContextMenuPolicy(Qt::NoContextMenu);
     // The box is the focus of its row and the parent of its completion list:
     // the grid's shortcut is tried on it first, whichever has the key.
     combo->installEventFilter(new EntreeDansLaBoite(combo));
@@ -123,6 +130,22 @@ QComboBox* EditeurFacture::_combo_code(int) {
 
 void EditeurFacture::_lot_codes(bool ouvrir) {
     modele_codes_lot_ = ouvrir ? modele_codes(_articles(), this) : nullptr;
+}
+
+void EditeurFacture::_dire_code(const QString& code, bool connu) {
+    if (connu) {
+        if (code_inconnu_dit) {
+            lbl_saisie->clear();
+            lbl_saisie->hide();
+            code_inconnu_dit = false;
+        }
+        return;
+    }
+    lbl_saisie->setText(
+        tr("« %1 » n'est pas au catalogue : la ligne garde ce code, et l'enregistrement offrira de créer l'article.")
+            .arg(code));
+    code_inconnu_dit = true;
+    lbl_saisie->show();
 }
 
 int EditeurFacture::_rangee_du_combo(const QComboBox* combo) const {

@@ -75,6 +75,8 @@ EditeurFacture::EditeurFacture(moteur::bd::Connexion& conn_, std::optional<std::
     defilement->setWidget(contenu);
     externe->addWidget(defilement);
 
+    // The catalogue is read once for the grid's measure and all its rows.
+    _lot_codes(true);
     _construire_ligne_client(lay);
     _construire_ligne_dates(lay);
     _construire_livraison(lay);
@@ -84,7 +86,6 @@ EditeurFacture::EditeurFacture(moteur::bd::Connexion& conn_, std::optional<std::
     _construire_notes(lay);
     _construire_bas(lay);
 
-    _lot_codes(true);
     if (facture_id) {
         _charger();
         _completer_conditions();

@@ -53,10 +53,6 @@ inline constexpr int ROLE_META = 256;
 // Item data role of a Qté or Prix cell's last text that kept the rule.
 inline constexpr int ROLE_VALIDE = 257;
 
-// The width a line edit `taille` big leaves to its text, inside its frame,
-// padding and margins: a code box's field must hold the longest code.
-int place_du_texte(const QLineEdit& champ, QSize taille);
-
 // The word that starts the window title for a document kind ("Facture" for
 // a kind that has none).
 QString titre_type(const std::string& type_doc);
@@ -176,6 +172,8 @@ public:
     QTextEdit* note_client = nullptr;
     QTextEdit* note_interne = nullptr;
     QLabel* lbl_saisie = nullptr;
+    // lbl_saisie says a code that is not in the catalogue (not a refusal).
+    bool code_inconnu_dit = false;
     QLabel* lbl_totaux = nullptr;
     QLabel* lbl_note = nullptr;
     QLabel* lbl_statut = nullptr;
@@ -222,6 +220,9 @@ public:
     // the catalogue whole in its box, the figures' columns grown with the text.
     void _dimensionner_grille();
     void _code_choisi(int rangee, QComboBox* combo);
+    // Says, under the grid, that a code typed is not in the catalogue; a
+    // known code takes that word back.
+    void _dire_code(const QString& code, bool connu);
     void _menu_lignes(const QPoint& pos);
     // Shows the lines menu and gives the chosen action (tests answer here).
     std::function<QAction*(QMenu&, const QPoint&)> _executer_menu;

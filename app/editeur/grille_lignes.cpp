@@ -7,6 +7,7 @@
 
 #include "app/commun/clavier.h"
 #include "app/commun/filet.h"
+#include "app/commun/largeur_ligne.h"
 #include "app/commun/montant_texte.h"
 #include "app/commun/style.h"
 
@@ -25,8 +26,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QShortcut>
-#include <QStyleOptionComboBox>
-#include <QStyleOptionFrame>
 #include <QStyleOptionViewItem>
 #include <QTableWidget>
 #include <QToolButton>
@@ -37,18 +36,6 @@
 #include <utility>
 
 namespace app::editeur {
-
-int place_du_texte(const QLineEdit& champ, QSize taille) {
-    QStyleOptionFrame cadre;
-    cadre.initFrom(&champ);
-    cadre.rect = QRect(QPoint(0, 0), taille);
-    cadre.lineWidth = champ.hasFrame() ? champ.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &cadre, &champ) : 0;
-    const QRect contenu = champ.style()->subElementRect(QStyle::SE_LineEditContents, &cadre, &champ);
-    // Qt's line edit keeps 2 pixels clear each side of its text.
-    constexpr int MARGE_TEXTE = 2;
-    const QMargins marges = champ.textMargins();
-    return contenu.width() - marges.left() - marges.right() - 2 * MARGE_TEXTE;
-}
 
 namespace {
 
@@ -129,14 +116,24 @@ void EditeurFacture::_construire_grille(QVBoxLayout* lay) {
     lbl_saisie->setWordWrap(true);
     lbl_saisie->hide();
     lay->addWidget(lbl_saisie);
+    // Tab goes from cell to cell through every row: the way out is said.
+    auto* sortie = new QLabel(tr("Tab passe d'une case à l'autre; Ctrl+Tab sort de la grille."), this);
+    sortie->setObjectName(QStringLiteral("lbl_sortie_grille"));
+    sortie->setStyleSheet(QStringLiteral("color:#64748B;") + style::police(style::NOTE));
+    sortie->setWordWrap(true);
+    lay->addWidget(sortie);
 
     auto* ligne_b = new QHBoxLayout;
     auto* b_add = new QPushButton(tr("&Ajouter une ligne"), this);
     b_add->setObjectName(QStringLiteral("b_add"));
     connect(b_add, &QPushButton::clicked, this, garde([this] { _ajouter_rangee(); }));
-    auto* b_del = new QPushButton(tr("Supprimer la ligne"), this);
+    auto* b_del = new QPushButton(tr("S&upprimer la ligne"), this);
     b_del->setObjectName(QStringLiteral("b_del"));
+    b_del->setToolTip(tr("Supprime la ligne choisie (Ctrl+Suppr dans la grille)"));
     connect(b_del, &QPushButton::clicked, this, garde([this] { _supprimer_rangee(); }));
+    auto* supprimer = new QShortcut(QKeySequence(Qt::ControlModifier | Qt::Key_Delete), table);
+    supprimer->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(supprimer, &QShortcut::activated, this, garde([this] { _supprimer_rangee(); }));
     auto* b_ins = style::bouton_menu(new QToolButton(this));
     b_ins->setObjectName(QStringLiteral("b_ins"));
     b_ins->setText(tr("➕ &Insérer une ligne"));
@@ -167,16 +164,11 @@ void EditeurFacture::_dimensionner_grille() {
     QLineEdit* champ = sonde->lineEdit();
     sonde->ensurePolished();
     champ->ensurePolished();
-    const QFontMetrics mesure = champ->fontMetrics();
-    int texte = mesure.horizontalAdvance(QStringLiteral("0000000"));
-    for (int i = 0; i < sonde->count(); ++i) texte = std::max(texte, mesure.horizontalAdvance(sonde->itemText(i)));
+    QStringList codes{QStringLiteral("0000000")};
+    for (int i = 0; i < sonde->count(); ++i) codes << sonde->itemText(i);
     constexpr int ESSAI = 1000;
-    QStyleOptionComboBox boite;
-    boite.initFrom(sonde.get());
-    boite.editable = true;
-    boite.rect = QRect(0, 0, ESSAI, sonde->sizeHint().height());
-    const QRect zone = sonde->style()->subControlRect(QStyle::CC_ComboBox, &boite, QStyle::SC_ComboBoxEditField, sonde.get());
-    const int place = place_du_texte(*champ, zone.size());
+    const int place = largeur_ligne::place_du_champ(*sonde, QSize(ESSAI, sonde->sizeHint().height()), true);
+    const int boite = largeur_ligne::ajustee(ESSAI, place, *champ, largeur_ligne::la_plus_longue(*champ, codes));
     // The cell holds its box inside its own padding, the grid's line beside
     // it: where the grid's delegate places a cell's widget (once the grid
     // has its style sheet).
@@ -187,7 +179,7 @@ void EditeurFacture::_dimensionner_grille() {
     cellule.showDecorationSelected = true;
     const QRect dedans = table->style()->subElementRect(QStyle::SE_ItemViewItemText, &cellule, table);
     const QSize autour(ESSAI - dedans.width() + 1, ESSAI - dedans.height() + 1);
-    table->setColumnWidth(0, std::max(ESSAI - place + texte + autour.width(), entete->sectionSizeHint(0)));
+    table->setColumnWidth(0, std::max(boite + autour.width(), entete->sectionSizeHint(0)));
     table->verticalHeader()->setDefaultSectionSize(std::max(34, sonde->sizeHint().height() + autour.height()));
 }
 
@@ -271,12 +263,14 @@ void EditeurFacture::_verifier_saisie(QTableWidgetItem* item) {
     if (refus) {
         item->setText(item->data(ROLE_VALIDE).toString());
         lbl_saisie->setText(QString::fromStdString(*refus));
+        code_inconnu_dit = false;
         lbl_saisie->show();
         return;
     }
     // Kept, the figure reads like the ones the grid computes beside it.
     item->setText(nombre_ecrit(item->text().trimmed(), item->column() == 2 ? SorteNombre::nombre : SorteNombre::montant));
     item->setData(ROLE_VALIDE, item->text());
+    if (code_inconnu_dit) return;
     lbl_saisie->clear();
     lbl_saisie->hide();
 }

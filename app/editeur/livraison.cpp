@@ -5,6 +5,7 @@
 #include "editeur_facture.h"
 #include "outils_editeur.h"
 
+#include "app/commun/clavier.h"
 #include "app/commun/demandes.h"
 #include "app/commun/filet.h"
 
@@ -61,7 +62,7 @@ void EditeurFacture::_construire_livraison(QVBoxLayout* lay) {
     livre_nom = new QLineEdit(zone_livraison);
     livre_nom->setObjectName(QStringLiteral("livre_nom"));
     livre_nom->setPlaceholderText(tr("ex. Boutique Exemple — succursale Centre-ville"));
-    livre_adresse = new QTextEdit(zone_livraison);
+    livre_adresse = clavier::multiligne(new QTextEdit(zone_livraison));
     livre_adresse->setObjectName(QStringLiteral("livre_adresse"));
     livre_adresse->setAccessibleName(tr("Adresse de livraison"));
     livre_adresse->setAcceptRichText(false);

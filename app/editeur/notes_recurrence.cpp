@@ -4,6 +4,7 @@
 #include "editeur_facture.h"
 
 #include "app/aide/aide.h"
+#include "app/commun/clavier.h"
 #include "app/commun/accessibilite.h"
 #include "app/commun/filet.h"
 #include "app/commun/libelles.h"
@@ -75,7 +76,7 @@ void EditeurFacture::_construire_notes(QVBoxLayout* lay) {
     zone_notes->setObjectName(QStringLiteral("zone_notes"));
     auto* zn = new QVBoxLayout(zone_notes);
     zn->setContentsMargins(0, 0, 0, 0);
-    note_client = new QTextEdit(zone_notes);
+    note_client = clavier::multiligne(new QTextEdit(zone_notes));
     note_client->setObjectName(QStringLiteral("note_client"));
     note_client->setAcceptRichText(false);
     note_client->setMaximumHeight(56);
@@ -83,7 +84,7 @@ void EditeurFacture::_construire_notes(QVBoxLayout* lay) {
     note_client->setPlaceholderText(
         tr("Note imprimée sur la %1 — ex. « Merci de votre confiance! » (figée à l'émission)")
             .arg(titre_type(type_doc).toLower()));
-    note_interne = new QTextEdit(zone_notes);
+    note_interne = clavier::multiligne(new QTextEdit(zone_notes));
     note_interne->setObjectName(QStringLiteral("note_interne"));
     note_interne->setAcceptRichText(false);
     note_interne->setMaximumHeight(56);

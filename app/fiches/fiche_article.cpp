@@ -3,6 +3,7 @@
 #include "fiche_cadre.h"
 
 #include "app/aide/aide.h"
+#include "app/commun/clavier.h"
 #include "app/commun/accessibilite.h"
 #include "app/commun/libelles.h"
 #include "app/commun/action.h"
@@ -61,7 +62,7 @@ DialogueArticle::DialogueArticle(moteur::bd::Connexion& conn, std::optional<std:
 void DialogueArticle::construire(QFormLayout* form) {
     code_ = nomme(new QLineEdit(this), "code");
     libelle_ = nomme(new QLineEdit(this), "libelle");
-    description_ = nomme(new QTextEdit(this), "description");
+    description_ = nomme(clavier::multiligne(new QTextEdit(this)), "description");
     description_->setAcceptRichText(false);
     description_->setMaximumHeight(70);
     type_art_ = nomme(new QComboBox(this), "type_art");

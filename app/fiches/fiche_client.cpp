@@ -2,6 +2,7 @@
 #include "fiche_cadre.h"
 
 #include "app/aide/aide.h"
+#include "app/commun/clavier.h"
 #include "app/commun/libelles.h"
 #include "app/commun/gestion.h"
 #include "app/commun/style.h"
@@ -193,7 +194,7 @@ void DialogueClient::construire_notes(QFormLayout* form) {
     ligne->setContentsMargins(0, 0, 0, 0);
     ligne->addWidget(new QLabel(tr("Notes"), libelle_notes));
     ligne->addWidget(aide::bouton_info("notes_client", this));
-    note = new QTextEdit(this);
+    note = clavier::multiligne(new QTextEdit(this));
     note->setObjectName(QStringLiteral("note"));
     note->setAcceptRichText(false);
     note->setMaximumHeight(56);

@@ -3,6 +3,7 @@
 
 #include "fiche_client.h"
 
+#include "app/commun/clavier.h"
 #include "app/commun/action.h"
 #include "app/commun/demandes.h"
 #include "app/commun/filet.h"
@@ -33,7 +34,7 @@ public:
         auto* form = new QFormLayout(this);
         nom = new QLineEdit(this);
         nom->setPlaceholderText(tr("ex. Succursale Rimouski"));
-        adresse = new QPlainTextEdit(this);
+        adresse = clavier::multiligne(new QPlainTextEdit(this));
         adresse->setMaximumHeight(60);
         adresse->setPlaceholderText(tr("ex. 123, rue Principale\nRimouski (Québec) G5L 1A1"));
         auto* boutons = new QDialogButtonBox(this);

@@ -2,6 +2,7 @@
 
 #include "fiche_cadre.h"
 
+#include "app/commun/clavier.h"
 #include "app/commun/libelles.h"
 #include "app/commun/pluriel.h"
 #include "app/commun/action.h"
@@ -49,7 +50,7 @@ void DialogueFournisseur::construire(QFormLayout* form) {
     categorie_->setEditable(true);
     categorie_->addItem(QString());
     categorie_->addItems(en_qstrings(moteur::depenses::noms_categories(conn_)));
-    notes_ = nomme(new QTextEdit(this), "notes");
+    notes_ = nomme(clavier::multiligne(new QTextEdit(this)), "notes");
     notes_->setAcceptRichText(false);
     notes_->setMinimumHeight(90);
     historique_ = nomme(new QLabel(this), "historique");

@@ -24,6 +24,10 @@ constexpr int LARGEUR_TEXTE = 380;
 Bulle::Bulle(Formation& formation)
     : QFrame(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), _formation(formation) {
     setAttribute(Qt::WA_ShowWithoutActivating);
+    constexpr int UNE_IMAGE_MS = 16;
+    _reviser.setSingleShot(true);
+    _reviser.setInterval(UNE_IMAGE_MS);
+    connect(&_reviser, &QTimer::timeout, this, [this] { suivre_deplacement(); });
     setCursor(Qt::OpenHandCursor);
     setToolTip(tr("Glissez-moi où vous voulez — la flèche continue de pointer la bonne case."));
     setStyleSheet(QString::fromUtf8(STYLE_BULLE));
@@ -74,7 +78,9 @@ void Bulle::mouseMoveEvent(QMouseEvent* ev) {
         return;
     }
     move(ev->globalPosition().toPoint() - *_prise);
-    suivre_deplacement();
+    // The arrow's whole way takes milliseconds to find: while the bubble is
+    // dragged it is found again once a frame, not on every move.
+    if (!_reviser.isActive()) _reviser.start();
     ev->accept();
 }
 
@@ -84,6 +90,7 @@ void Bulle::mouseReleaseEvent(QMouseEvent* ev) {
         return;
     }
     _prise.reset();
+    _reviser.stop();
     setCursor(Qt::OpenHandCursor);
     // The screen that now holds the bubble is the one it must stay in.
     Formation::_garder_dans_l_ecran(this, this);

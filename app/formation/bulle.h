@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPoint>
 #include <QPushButton>
+#include <QTimer>
 
 #include <optional>
 
@@ -38,6 +39,8 @@ private:
     Formation& _formation;
     // Cursor minus the frame's corner while a drag is under way.
     std::optional<QPoint> _prise;
+    // Re-aims the arrow once a frame during a drag.
+    QTimer _reviser;
 };
 
 }  // namespace app::formation

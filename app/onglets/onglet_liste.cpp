@@ -1,8 +1,25 @@
 #include "onglet_liste.h"
 
+#include "app/commun/clavier.h"
+
 #include "moteur/stockage/bd.h"
 
 namespace app::onglets {
+
+void OngletListe::assurer_a_jour() {
+    if (a_jour_) return;
+    a_jour_ = true;
+    clavier::garder_rangees(this, [this] { recharger(); });
+}
+
+void OngletListe::premier_chargement() {
+    clavier::suivre_l_ecran(this);
+    if (differes_ > 0) {
+        a_jour_ = false;
+    } else {
+        recharger();
+    }
+}
 
 void OngletListe::ecrire(const char* nom, const std::function<void()>& travail) {
     try {

@@ -26,11 +26,8 @@ public:
     // A window shows one tab at a time: the others are filled when they are
     // shown, not each time the window is built or refreshed.
     void perimer() { a_jour_ = false; }
-    void assurer_a_jour() {
-        if (a_jour_) return;
-        a_jour_ = true;
-        recharger();
-    }
+    // The current row of the tab's lists, and the focus in one, are kept.
+    void assurer_a_jour();
 
     // While one lives, tabs made are left empty until they are shown.
     class ChargementDiffere {
@@ -44,15 +41,10 @@ public:
 protected:
     moteur::bd::Connexion& conn() const { return conn_; }
 
-    // The end of every tab's construction: fills the list, unless tabs are
-    // being made for later.
-    void premier_chargement() {
-        if (differes_ > 0) {
-            a_jour_ = false;
-        } else {
-            recharger();
-        }
-    }
+    // The end of every tab's construction: Tab goes through the tab as its
+    // screen reads, and the list is filled, unless tabs are being made for
+    // later.
+    void premier_chargement();
 
     // Runs an engine write inside a savepoint and commits it. On any failure
     // nothing of it stays pending for a later commit, and the error goes on

@@ -3,6 +3,8 @@
 // column, the period bar of the dated lists, the item roles that carry a
 // row's identity, and the ways a row opens.
 
+#include "app/commun/roles.h"
+
 #include <QAnyStringView>
 #include <QString>
 #include <QStringList>
@@ -36,9 +38,9 @@ class ChampDate;
 namespace app::onglets {
 
 // Item data roles of the leading cell of a row.
-inline constexpr int ROLE_ID = Qt::UserRole;          // the record id
-inline constexpr int ROLE_TYPE = Qt::UserRole + 1;    // a document's type
-inline constexpr int ROLE_STATUT = Qt::UserRole + 2;  // a document's status code, as listed
+using app::ROLE_ID;
+using app::ROLE_STATUT;
+using app::ROLE_TYPE;
 
 inline constexpr int LARGEUR_ICONE = 34;
 // The icon column's width at the present text size.

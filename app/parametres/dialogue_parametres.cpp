@@ -106,7 +106,7 @@ DialogueParametres::DialogueParametres(moteur::bd::ConnexionActive& source, QWid
         pieds_->addWidget(place);
     }
     connect(onglets, &QTabWidget::currentChanged, pieds_, &QStackedWidget::setCurrentIndex);
-    auto* fermer = new QPushButton(tr("Fermer"));
+    auto* fermer = new QPushButton(tr("Fe&rmer"));
     fermer->setObjectName(QStringLiteral("b_fermer"));
     connect(fermer, &QPushButton::clicked, this, garde([this] {
                 if (gestion::confirmer_fermeture(this, [this] { return _sauver_tout(); })) accept();
@@ -209,7 +209,7 @@ void DialogueParametres::closeEvent(QCloseEvent* ev) {
 
 void DialogueParametres::pied_page(const QString& nom, std::function<bool()> sauver, QLabel*& statut) {
     // Leaving is the dialog's own button, beside it: a page only saves.
-    auto* enregistrer = style::primaire(new QPushButton(tr("Enregistrer")));
+    auto* enregistrer = style::primaire(new QPushButton(tr("&Enregistrer")));
     enregistrer->setObjectName(QStringLiteral("b_sauver_") + nom);
     connect(enregistrer, &QPushButton::clicked, this, garde([sauver = std::move(sauver)] { sauver(); }));
     statut = statut_page(nom);

@@ -130,7 +130,7 @@ QWidget* DialogueParametres::_onglet_desinstallation() {
                                 "données, vos réglages, et la feuille d'instructions pas-à-pas.\n\nLe logiciel crée un "
                                 "dossier « Demenagement Zelo » suivi de la date, que vous copiez sur une clé USB.\nSur le nouvel "
                                 "ordinateur, vous ouvrez la feuille et vous suivez les étapes — rien à deviner.")));
-    auto* demenager = style::primaire(new QPushButton(tr("🚚 Préparer mon déménagement…")));
+    auto* demenager = style::primaire(new QPushButton(tr("🚚 &Préparer mon déménagement…")));
     demenager->setObjectName(QStringLiteral("b_demenagement"));
     connect(demenager, &QPushButton::clicked, this, garde([this] { _preparer_demenagement(); }));
     lay->addWidget(demenager);
@@ -178,16 +178,16 @@ QWidget* DialogueParametres::_onglet_desinstallation() {
         _explications.emplace_back(c.cle, inventaire);
         lay->addWidget(inventaire);
     }
-    auto* voir = new QPushButton(tr("🔍 Voir exactement ce qui sera effacé"));
+    auto* voir = new QPushButton(tr("🔍 &Voir exactement ce qui sera effacé"));
     voir->setObjectName(QStringLiteral("b_inventaire"));
     connect(voir, &QPushButton::clicked, this, garde([this] { _inventaire_menage(); }));
     lay->addWidget(voir);
     _inventaire_menage(true);
-    auto* copie = new QPushButton(tr("Faire une dernière copie de secours…"));
+    auto* copie = new QPushButton(tr("Faire une dernière &copie de secours…"));
     copie->setObjectName(QStringLiteral("b_derniere_copie"));
     connect(copie, &QPushButton::clicked, this, garde([this] { _derniere_copie(); }));
     lay->addWidget(copie);
-    auto* tout = style::danger(new QPushButton(tr("Tout supprimer et désinstaller…")));
+    auto* tout = style::danger(new QPushButton(tr("Tout &supprimer et désinstaller…")));
     tout->setObjectName(QStringLiteral("b_desinstaller"));
     connect(tout, &QPushButton::clicked, this, garde([this] { _desinstaller(); }));
     lay->addWidget(tout);

@@ -4,6 +4,7 @@
 #include "dialogue_parametres.h"
 
 #include "app/aide/aide.h"
+#include "app/commun/clavier.h"
 #include "app/commun/libelles.h"
 #include "app/commun/action.h"
 #include "app/commun/demandes.h"
@@ -110,7 +111,7 @@ QWidget* DialogueParametres::_onglet_entreprise() {
         }
         QWidget* champ = nullptr;
         if (ch.multiligne) {
-            auto* t = new QTextEdit;
+            auto* t = clavier::multiligne(new QTextEdit);
             t->setAcceptRichText(false);
             t->setMaximumHeight(64);
             t->setPlainText(valeur);

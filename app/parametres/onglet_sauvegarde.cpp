@@ -113,13 +113,13 @@ QWidget* DialogueParametres::_onglet_sauvegarde() {
 
     dossier = new QLineEdit(QString::fromStdString(r.premier_endroit().string()));
     dossier->setObjectName(QStringLiteral("dossier"));
-    auto* parcourir1 = new QPushButton(tr("Parcourir…"));
+    auto* parcourir1 = new QPushButton(tr("&Parcourir…"));
     parcourir1->setObjectName(QStringLiteral("b_parcourir"));
     parcourir1->setAccessibleName(tr("Parcourir — dossier de sauvegarde"));
     dossier2 = new QLineEdit(QString::fromStdString(r.dossier2));
     dossier2->setObjectName(QStringLiteral("dossier2"));
     dossier2->setPlaceholderText(tr("Obligatoire en pratique — clé USB, disque externe, autre poste ou nuage"));
-    auto* parcourir2 = new QPushButton(tr("Parcourir…"));
+    auto* parcourir2 = new QPushButton(tr("Parcour&ir…"));
     parcourir2->setObjectName(QStringLiteral("b_parcourir2"));
     parcourir2->setAccessibleName(tr("Parcourir — 2e endroit"));
     connect(parcourir1, &QPushButton::clicked, this, garde([this] { _choisir_dossier(); }));
@@ -187,13 +187,13 @@ QWidget* DialogueParametres::_onglet_sauvegarde() {
 
     auto* actions = new QHBoxLayout;
     // The page's one primary action is its "Enregistrer".
-    auto* maintenant = new QPushButton(tr("Sauvegarder maintenant"));
+    auto* maintenant = new QPushButton(tr("&Sauvegarder maintenant"));
     maintenant->setObjectName(QStringLiteral("b_sauver_maintenant"));
-    auto* tester = new QPushButton(tr("🧪 Tester ma sauvegarde"));
+    auto* tester = new QPushButton(tr("🧪 &Tester ma sauvegarde"));
     tester->setObjectName(QStringLiteral("b_tester"));
-    auto* ouvrir = new QPushButton(tr("📂 Ouvrir le dossier"));
+    auto* ouvrir = new QPushButton(tr("📂 &Ouvrir le dossier"));
     ouvrir->setObjectName(QStringLiteral("b_ouvrir_dossier"));
-    auto* raccourci = new QPushButton(tr("📌 Raccourci sur le Bureau"));
+    auto* raccourci = new QPushButton(tr("📌 Raccourci sur le &Bureau"));
     raccourci->setObjectName(QStringLiteral("b_raccourci"));
     raccourci->setToolTip(tr("Un raccourci vers votre dossier Zelo — vos sauvegardes restent au chaud, mais elles sont à "
                              "un clic"));

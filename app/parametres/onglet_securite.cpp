@@ -28,24 +28,24 @@ struct ActionCoffre {
 };
 
 const ActionCoffre ACTIONS_ACTIF[] = {
-    {QT_TRANSLATE_NOOP("DialogueParametres", "Changer le mot de passe…"), "_coffre_changer_mdp"},
-    {QT_TRANSLATE_NOOP("DialogueParametres", "Nouvelle feuille de secours…"), "_coffre_nouvelle_feuille"},
-    {QT_TRANSLATE_NOOP("DialogueParametres", "Vérifier le journal"), "_coffre_verifier_journal"},
-    {QT_TRANSLATE_NOOP("DialogueParametres", "Désactiver…"), "_coffre_desactiver"},
+    {QT_TRANSLATE_NOOP("DialogueParametres", "Changer le &mot de passe…"), "_coffre_changer_mdp"},
+    {QT_TRANSLATE_NOOP("DialogueParametres", "&Nouvelle feuille de secours…"), "_coffre_nouvelle_feuille"},
+    {QT_TRANSLATE_NOOP("DialogueParametres", "&Vérifier le journal"), "_coffre_verifier_journal"},
+    {QT_TRANSLATE_NOOP("DialogueParametres", "&Désactiver…"), "_coffre_desactiver"},
 };
 const ActionCoffre ACTIONS_INACTIF[] = {
-    {QT_TRANSLATE_NOOP("DialogueParametres", "🔐 Activer le coffre…"), "_coffre_activer"},
+    {QT_TRANSLATE_NOOP("DialogueParametres", "🔐 &Activer le coffre…"), "_coffre_activer"},
 };
 // A vault file beside a plain base: the activation stopped before the
 // encryption; finishing it asks the password, unlocks and encrypts.
 const ActionCoffre ACTIONS_INACHEVE[] = {
-    {QT_TRANSLATE_NOOP("DialogueParametres", "🔐 Terminer l'activation…"), "_coffre_terminer_activation"},
-    {QT_TRANSLATE_NOOP("DialogueParametres", "Désactiver…"), "_coffre_desactiver"},
+    {QT_TRANSLATE_NOOP("DialogueParametres", "🔐 &Terminer l'activation…"), "_coffre_terminer_activation"},
+    {QT_TRANSLATE_NOOP("DialogueParametres", "&Désactiver…"), "_coffre_desactiver"},
 };
 // A vault file beside a plain base that a deactivation already decrypted:
 // finishing it removes the vault file.
 const ActionCoffre ACTIONS_DESACTIVATION_INACHEVEE[] = {
-    {QT_TRANSLATE_NOOP("DialogueParametres", "Terminer la désactivation…"), "_coffre_desactiver"},
+    {QT_TRANSLATE_NOOP("DialogueParametres", "Terminer la &désactivation…"), "_coffre_desactiver"},
 };
 
 }  // namespace

@@ -96,9 +96,9 @@ QWidget* DialogueParametres::_onglet_taxes() {
     auto* lay = new QVBoxLayout(page);
     auto* barre = new QHBoxLayout;
     // The page's one primary button is its save, at its foot.
-    QPushButton* nouveau_taux = bouton(tr("Saisir un nouveau taux"), "b_nouveau_taux");
-    QPushButton* nouvelle_taxe = bouton(tr("Ajouter une taxe"), "b_nouvelle_taxe");
-    QPushButton* changer = bouton(tr("Changer de régime…"), "b_changer_regime");
+    QPushButton* nouveau_taux = bouton(tr("Saisir un &nouveau taux"), "b_nouveau_taux");
+    QPushButton* nouvelle_taxe = bouton(tr("&Ajouter une taxe"), "b_nouvelle_taxe");
+    QPushButton* changer = bouton(tr("C&hanger de régime…"), "b_changer_regime");
     nouveau_taux->setEnabled(!petit);
     nouvelle_taxe->setEnabled(!petit);
     connect(nouveau_taux, &QPushButton::clicked, this, garde([this] {
@@ -147,8 +147,9 @@ QWidget* DialogueParametres::_onglet_taxes() {
                                       "vous l'êtes déjà. Il redeviendra actif si vous repassez petit fournisseur."));
     lbl_seuil_inutile->setObjectName(QStringLiteral("lbl_seuil_inutile"));
     lbl_seuil_inutile->setStyleSheet("color:#94A3B8;font-style:italic;" + style::police(style::NOTE));
-    lbl_seuil_inutile->setVisible(!petit);
+    // Hidden only once placed: a widget without a parent shown is a window of its own.
     lay->addWidget(lbl_seuil_inutile);
+    lbl_seuil_inutile->setVisible(!petit);
 
     auto* ligne_a = new QHBoxLayout;
     ligne_a->addWidget(new QLabel(tr("Mon alarme personnelle (orange)")));

@@ -8,7 +8,6 @@
 #include "app/commun/montant_texte.h"
 #include "app/commun/produit.h"
 #include "app/commun/style.h"
-#include "app/main.h"
 
 #include "moteur/commun/horloge.h"
 #include "moteur/commun/json.h"

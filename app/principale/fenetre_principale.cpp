@@ -98,7 +98,7 @@ void FenetrePrincipale::rafraichir() {
         ancienne->deleteLater();
     }
     setCentralWidget(defilement);
-    if (avant && defilement->isAncestorOf(avant) && avant->isVisibleTo(this)) {
+    if (avant && defilement->isAncestorOf(avant) && clavier::se_montre(avant)) {
         avant->setFocus(Qt::OtherFocusReason);
     } else {
         clavier::commencer_au_premier_champ(onglets_ ? onglets_->currentWidget() : contenu);

@@ -13,7 +13,7 @@
 #include "app/commun/onglets.h"
 #include "app/commun/produit.h"
 #include "app/commun/style.h"
-#include "app/main.h"
+#include "app/commun/roles.h"
 #include "app/parametres/execution_recurrente.h"
 
 #include "moteur/commun/erreurs.h"

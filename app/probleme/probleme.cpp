@@ -1,5 +1,6 @@
 #include "probleme.h"
 
+#include "app/commun/clavier.h"
 #include "app/commun/chemin_affiche.h"
 #include "app/commun/demandes.h"
 #include "app/commun/filet.h"
@@ -116,7 +117,7 @@ DialogueProbleme::DialogueProbleme(QWidget* parent, moteur::bd::Connexion* conn_
     f->addRow(tr("Votre courriel"), courriel);
     lay->addLayout(f);
 
-    details = new QTextEdit(this);
+    details = clavier::multiligne(new QTextEdit(this));
     details->setAccessibleName(tr("Ce qui s'est passé"));
     details->setAcceptRichText(false);
     details->setPlaceholderText(tr("ex. J'ai cliqué sur « Payée », j'ai choisi Interac, et le message d'erreur rouge est "

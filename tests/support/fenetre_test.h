@@ -9,6 +9,7 @@
 #include "app/principale/fenetre_principale.h"
 
 #include "moteur/commun/horloge.h"
+#include "moteur/demarrage/demo.h"
 #include "moteur/demarrage/premier_demarrage.h"
 #include "moteur/demarrage/connexion_active.h"
 #include "moteur/stockage/chemins.h"
@@ -36,6 +37,14 @@ protected:
         EnvironnementTest::TearDown();
     }
 
+    // The complete demonstration company as the data folder, on a day when
+    // its whole year is in the lists.
+    void demonstration_complete() {
+        moteur::horloge::fixer(QDateTime(QDate(2026, 12, 17), QTime(10, 0, 0)));
+        moteur::chemins::activer_mode_demo("complete");
+        moteur::demo::preparer("complete");
+    }
+
     // The company base of the data folder, opened and migrated.
     moteur::bd::Connexion& base() {
         if (!source) source = std::make_unique<moteur::bd::ConnexionActive>(moteur::migrations_moteur::ouvrir_et_migrer());
@@ -55,6 +64,12 @@ protected:
                      {"textes", {{"conditions_paiement", "Net 30"}}}});
         client();
         return ouvrir();
+    }
+
+    // A row written once the window is open: closing it has something to save.
+    void changer_apres_ouverture() {
+        base().executer("INSERT INTO client (nom) VALUES ('Nouveau')");
+        base().commit();
     }
 
     // A client of the user's (not the walk-in one); its id.

@@ -2,6 +2,7 @@
 // find the Qt machinery they need.
 
 #include "app/commun/accessibilite.h"
+#include "app/commun/clavier.h"
 
 #include <gtest/gtest.h>
 
@@ -33,6 +34,8 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     // As the program does: drop-downs named by their label.
     app::accessibilite::installer();
+    // As the program does: Return presses the focused button.
+    app::clavier::installer();
     // As the program does: the C library keeps the decimal point.
     std::setlocale(LC_NUMERIC, "C");
     ::testing::InitGoogleTest(&argc, argv);
