@@ -203,6 +203,7 @@ TEST_F(DemoComplete, ClientsNotesEtExemptions) {
                                                 "TVQ non_applicable : Client en Ontario — la TVH remplace TPS/TVQ"},
                   {"Épicerie Exemple", quebec},
                   {"Example Consulting", quebec},
+                  {"Client occasionnel", quebec},
               }));
 }
 

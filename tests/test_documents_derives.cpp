@@ -11,6 +11,7 @@
 // on another day, and the occurrences an older base issued without a due
 // date.
 
+#include "support/base_ancienne.h"
 #include "support/configuration.h"
 #include "support/fenetre_test.h"
 #include "support/liste_documents.h"
@@ -400,19 +401,8 @@ class OccurrencesBaseAncienne : public test::EnvironnementTest {};
 TEST_F(OccurrencesBaseAncienne, LesOccurrencesDuesRecoiventLeurEcheance) {
     // The program's scripts before the one that gives them, as an older
     // program had them.
-    const QDir dossier(moteur::migrations_moteur::DOSSIER_MIGRATIONS);
-    const QStringList script = dossier.entryList({QStringLiteral("*_echeance_occurrences.sql")}, QDir::Files);
-    ASSERT_EQ(script.size(), 1);
-    const int avant = script.front().left(3).toInt() - 1;
-    const fs::path scripts = chemin("scripts");
-    fs::create_directories(scripts);
-    for (const QString& nom : dossier.entryList(QDir::Files)) {
-        if (nom.left(3).toInt() > avant) continue;
-        ASSERT_TRUE(QFile::copy(dossier.filePath(nom), QString::fromStdString((scripts / nom.toStdString()).string())));
-    }
     bd::Connexion c = bd::connexion(chemin("donnees.db"));
-    moteur::migrations_moteur::appliquer_migrations(c, QString::fromStdString(scripts.string()), chemin("copies"));
-    ASSERT_EQ(moteur::migrations_moteur::version_schema(c), avant);
+    ASSERT_GT(test::migrer_avant(c, QStringLiteral("_echeance_occurrences.sql"), chemin("scripts"), chemin("copies")), 0);
 
     c.executer("INSERT INTO emetteur (nom_legal, regime, conditions_paiement) VALUES ('A', 'petit_fournisseur', 'Net 30')");
     const std::int64_t modele =

@@ -30,7 +30,9 @@
 
 #include "support/ajout_tvh.h"
 #include "support/base_active.h"
+#include "support/cases_taxes.h"
 #include "support/demandes_scriptees.h"
+#include "support/demo_ouverte.h"
 #include "support/societe_exemple.h"
 
 #include <QCheckBox>
@@ -75,14 +77,7 @@ std::string texte_pdf(const fs::path& pdf) {
 
 bool contient(const std::string& texte, const std::string& morceau) { return texte.find(morceau) != std::string::npos; }
 
-// A box of the card's strip, by its tax code.
-QCheckBox* boite(const std::vector<std::pair<std::string, QCheckBox*>>& boites, const std::string& code) {
-    for (const auto& [c, b] : boites) {
-        if (c == code) return b;
-    }
-    ADD_FAILURE() << "pas de case " << code;
-    return nullptr;
-}
+using test::case_taxe;
 
 class TaxesNonApplicables : public test::BaseActive {
 protected:
@@ -177,27 +172,29 @@ TEST_F(TaxesNonApplicables, SeuleUneVraieExonerationSImprime) {
     const std::int64_t quebec = fiche("Roy", "45 rue des Érables, Longueuil QC");
     const std::int64_t tvq_seule = fiche("Tremblay", "12 rue du Parc, Longueuil QC", [](DialogueClient& f) {
         f.exonere->setChecked(true);
-        boite(f.exo_taxes, "TPS")->setChecked(false);
+        case_taxe(f.exo_taxes, "TPS")->setChecked(false);
         f.motif_exo->setText(QStringLiteral("Certificat TVQ 44"));
     });
     const std::int64_t bande = fiche("Conseil de bande", "Communauté Exemple", [](DialogueClient& f) {
         f.exonere->setChecked(true);
         f.motif_exo->setText(QString::fromUtf8("Exonéré — statut autochtone, certificat R-458"));
     });
-    // The walk-in client and the three Quebec clients: the TVH applies to none.
-    ajouter_tvh("Exempter les 4 clients…");
+    // The walk-in client and the three Quebec clients: the TVH applies to
+    // none. The cards put the three in Quebec: only the walk-in client is
+    // asked about.
+    ajouter_tvh("Exempter ce client…");
     EXPECT_EQ(conn().valeur("SELECT COUNT(*) FROM exemption_taxe WHERE code_taxe='TVH' AND genre='non_applicable'")
                   .entier(),
               4);
     // A client in Ontario, made once the TVH exists: its card says the TPS
     // and the TVQ do not apply to it, which takes their exemption boxes away.
     const std::int64_t ontario = fiche("Constructions Ltd", "88 King Street, Cornwall ON", [](DialogueClient& f) {
-        boite(f.taxes_hors, "TPS")->setChecked(true);
-        boite(f.taxes_hors, "TVQ")->setChecked(true);
+        case_taxe(f.taxes_hors, "TPS")->setChecked(true);
+        case_taxe(f.taxes_hors, "TVQ")->setChecked(true);
         f.exonere->setChecked(true);
-        EXPECT_FALSE(boite(f.exo_taxes, "TPS")->isEnabled());
-        EXPECT_FALSE(boite(f.exo_taxes, "TVQ")->isChecked());
-        EXPECT_TRUE(boite(f.exo_taxes, "TVH")->isChecked());
+        EXPECT_FALSE(case_taxe(f.exo_taxes, "TPS")->isEnabled());
+        EXPECT_FALSE(case_taxe(f.exo_taxes, "TVQ")->isChecked());
+        EXPECT_TRUE(case_taxe(f.exo_taxes, "TVH")->isChecked());
         f.exonere->setChecked(false);
     });
     EXPECT_EQ(conn().valeur("SELECT group_concat(code_taxe || ' ' || genre, ', ') FROM "
@@ -261,25 +258,15 @@ TEST_F(TaxesNonApplicables, UneSoumissionEstPourSonClient) {
 
 // ------------------------------------------------------------ the demonstration company
 
-class DemoSansExonerationDeProvince : public test::EnvironnementTest {
+class DemoSansExonerationDeProvince : public test::DemoOuverte {
 protected:
     void SetUp() override {
-        EnvironnementTest::SetUp();
-        moteur::horloge::fixer(QDateTime(QDate(2025, 6, 15), QTime(10, 30)));
-        moteur::chemins::definir_dossier_donnees(chemin("reel"));
-        const fs::path base = chemin("reel/demo/complete/donnees.db");
-        moteur::demo::creer_complete(base);
-        conn_.emplace(bd::connexion(base));
+        DemoOuverte::SetUp();
+        ouvrir_demo(QDateTime(QDate(2025, 6, 15), QTime(10, 30)));
     }
-    void TearDown() override {
-        conn_.reset();
-        EnvironnementTest::TearDown();
-    }
-    bd::Connexion& c() { return *conn_; }
     std::int64_t client(const char* nom) {
         return c().valeur("SELECT id FROM client WHERE nom=?", {std::string(nom)}).entier();
     }
-    std::optional<bd::Connexion> conn_;
 };
 
 // Every document of the demonstration, issued or draft, prints an exemption
@@ -341,10 +328,10 @@ TEST_F(DemoSansExonerationDeProvince, LaFicheMontreCeQuiNeSAppliquePas) {
     {
         DialogueClient f(c(), luc);
         EXPECT_FALSE(f.exonere->isChecked());
-        for (const char* code : {"TPS", "TVQ", "TVH"}) EXPECT_FALSE(boite(f.exo_taxes, code)->isChecked()) << code;
-        EXPECT_TRUE(boite(f.taxes_hors, "TVH")->isChecked());
-        EXPECT_FALSE(boite(f.taxes_hors, "TPS")->isChecked());
-        EXPECT_EQ(boite(f.taxes_hors, "TVH")->toolTip(),
+        for (const char* code : {"TPS", "TVQ", "TVH"}) EXPECT_FALSE(case_taxe(f.exo_taxes, code)->isChecked()) << code;
+        EXPECT_TRUE(case_taxe(f.taxes_hors, "TVH")->isChecked());
+        EXPECT_FALSE(case_taxe(f.taxes_hors, "TPS")->isChecked());
+        EXPECT_EQ(case_taxe(f.taxes_hors, "TVH")->toolTip(),
                   QString::fromUtf8("Client au Québec — la TVH (Ontario) ne s'applique pas"));
         EXPECT_TRUE(f.motif_exo->text().isEmpty());
         ASSERT_TRUE(f._sauver());
@@ -355,18 +342,18 @@ TEST_F(DemoSansExonerationDeProvince, LaFicheMontreCeQuiNeSAppliquePas) {
     const std::int64_t bande = client("Conseil de bande Exemple");
     DialogueClient f(c(), bande);
     EXPECT_TRUE(f.exonere->isChecked());
-    EXPECT_TRUE(boite(f.exo_taxes, "TPS")->isChecked());
-    EXPECT_TRUE(boite(f.exo_taxes, "TVQ")->isChecked());
-    EXPECT_FALSE(boite(f.exo_taxes, "TVH")->isChecked());
-    EXPECT_FALSE(boite(f.exo_taxes, "TVH")->isEnabled());
-    EXPECT_TRUE(boite(f.taxes_hors, "TVH")->isChecked());
+    EXPECT_TRUE(case_taxe(f.exo_taxes, "TPS")->isChecked());
+    EXPECT_TRUE(case_taxe(f.exo_taxes, "TVQ")->isChecked());
+    EXPECT_FALSE(case_taxe(f.exo_taxes, "TVH")->isChecked());
+    EXPECT_FALSE(case_taxe(f.exo_taxes, "TVH")->isEnabled());
+    EXPECT_TRUE(case_taxe(f.taxes_hors, "TVH")->isChecked());
     // The TVH said to apply after all: it becomes a tax it may be exempt of.
-    boite(f.taxes_hors, "TVH")->setChecked(false);
-    EXPECT_TRUE(boite(f.exo_taxes, "TVH")->isEnabled());
-    boite(f.exo_taxes, "TVH")->setChecked(true);
+    case_taxe(f.taxes_hors, "TVH")->setChecked(false);
+    EXPECT_TRUE(case_taxe(f.exo_taxes, "TVH")->isEnabled());
+    case_taxe(f.exo_taxes, "TVH")->setChecked(true);
     // The TVQ said not to apply: its exemption gives way.
-    boite(f.taxes_hors, "TVQ")->setChecked(true);
-    EXPECT_FALSE(boite(f.exo_taxes, "TVQ")->isChecked());
+    case_taxe(f.taxes_hors, "TVQ")->setChecked(true);
+    EXPECT_FALSE(case_taxe(f.exo_taxes, "TVQ")->isChecked());
     ASSERT_TRUE(f._sauver());
     EXPECT_EQ(rangees(bande),
               "TPS exoneration Exonéré — statut autochtone, certificat R-458-2024 au dossier | "

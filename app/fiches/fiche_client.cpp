@@ -7,6 +7,7 @@
 #include "app/commun/gestion.h"
 #include "app/commun/style.h"
 
+#include "moteur/documents/provinces.h"
 #include "moteur/documents/taxes.h"
 #include "moteur/fiches/clients.h"
 
@@ -74,6 +75,8 @@ DialogueClient::DialogueClient(moteur::bd::Connexion& conn_, std::optional<std::
     pied_de_fiche(this, [this] { return _sauver(); });
     QTimer::singleShot(0, this, [this] { gestion::surveiller_modifications(this); });
     if (cid) charger(*cid, false);
+    province_suit_adresse_ = !cid;
+    suivre_changements();
     type_ouverture_ = type_cli->currentData();
     langue_ouverture_ = langue->currentData();
     _recharger_carnet_liv();
@@ -103,11 +106,82 @@ void DialogueClient::construire_identite(QFormLayout* form) {
     form->addRow(libelles::obligatoire(tr("Nom"), nom_famille), nom_famille);
     form->addRow(tr("Compagnie"), compagnie);
     form->addRow(tr("Adresse"), adresse);
+    adresse->setObjectName(QStringLiteral("adresse"));
+    construire_province(form);
+    // Its place on the form, not its making, puts the province after the address.
+    setTabOrder(adresse, province);
+    setTabOrder(province, telephone);
     form->addRow(tr("Téléphone"), telephone);
     form->addRow(tr("Cellulaire"), cellulaire);
     form->addRow(tr("Courriel"), courriel);
     form->addRow(tr("Langue des factures"), langue);
     form->addRow(QString(), po);
+}
+
+void DialogueClient::construire_province(QFormLayout* form) {
+    province = new QComboBox(this);
+    province->setObjectName(QStringLiteral("province"));
+    province->addItem(tr("Non précisée"), QString());
+    for (const moteur::provinces::Province& p : moteur::provinces::toutes()) {
+        province->addItem(QString::fromStdString(p.nom), QString::fromStdString(p.code));
+    }
+    lbl_taxes = new QLabel(this);
+    lbl_taxes->setObjectName(QStringLiteral("lbl_taxes"));
+    lbl_taxes->setWordWrap(true);
+    lbl_taxes->setStyleSheet("color:#475569;" + style::police(style::NOTE));
+    form->addRow(tr("Province"), province);
+    form->addRow(QString(), lbl_taxes);
+}
+
+void DialogueClient::suivre_changements() {
+    connect(adresse, &QLineEdit::textChanged, this, [this] { _adresse_changee(); });
+    connect(province, &QComboBox::currentIndexChanged, this, [this] { _province_changee(); });
+    connect(province, &QComboBox::activated, this, [this] {
+        province_suit_adresse_ = false;
+        province_supposee_ = false;
+        _actualiser_taxes();
+    });
+    connect(exonere, &QCheckBox::toggled, this, [this] { _actualiser_taxes(); });
+    for (const auto* boites : {&exo_taxes, &taxes_hors}) {
+        for (const auto& [code, boite] : *boites) {
+            connect(boite, &QCheckBox::toggled, this, [this] { _actualiser_taxes(); });
+        }
+    }
+    _adresse_changee();
+    _actualiser_taxes();
+}
+
+void DialogueClient::_adresse_changee() {
+    if (!province_suit_adresse_) return;
+    const std::optional<std::string> lue = moteur::provinces::de_adresse(adresse->text().toStdString());
+    province_supposee_ = !lue;
+    const std::string code = lue ? *lue : moteur::provinces::de_l_entreprise(conn);
+    const int i = province->findData(QString::fromStdString(code));
+    if (i == province->currentIndex()) {
+        _actualiser_taxes();
+    } else {
+        province->setCurrentIndex(i);
+    }
+}
+
+void DialogueClient::_province_changee() {
+    const std::string code = province->currentData().toString().toStdString();
+    if (!chargement_ && !code.empty()) {
+        for (const auto& [taxe, boite] : taxes_hors) {
+            const std::optional<bool> applique = moteur::provinces::s_applique(taxe, code);
+            if (applique) boite->setChecked(!*applique);
+        }
+    }
+    _actualiser_taxes();
+}
+
+void DialogueClient::_actualiser_taxes() {
+    if (!lbl_taxes) return;
+    try {
+        lbl_taxes->setText(QString::fromStdString(moteur::clients::phrase_taxes(conn, fiche(), province_supposee_)));
+    } catch (const moteur::Erreur&) {
+        lbl_taxes->clear();
+    }
 }
 
 void DialogueClient::construire_exemptions(QFormLayout* form) {
@@ -156,7 +230,7 @@ void DialogueClient::construire_exemptions(QFormLayout* form) {
     auto* avis_hors = new QLabel(
         tr("Une taxe d'une autre province (la TVH de l'Ontario pour un client du Québec, la TPS et la TVQ pour "
            "un client de l'Ontario) : cochée ici, elle ne lui est pas facturée et ses factures n'en disent rien.\n"
-           "Ce n'est pas une exonération."),
+           "Ce n'est pas une exonération. La province du client les coche d'elle-même; vous pouvez les changer."),
         this);
     avis_hors->setWordWrap(true);
     avis_hors->setStyleSheet("color:#475569;" + style::police(style::NOTE));
@@ -261,6 +335,11 @@ void DialogueClient::charger(std::int64_t id, bool vides_seulement) {
     remplir(nom_famille, famille);
     remplir(compagnie, colonne(r, "compagnie"));
     remplir(adresse, colonne(r, "adresse"));
+    if (!vides_seulement) {
+        chargement_ = true;
+        province->setCurrentIndex(std::max(0, province->findData(colonne(r, "province"))));
+        chargement_ = false;
+    }
     remplir(telephone, colonne(r, "telephone"));
     remplir(cellulaire, colonne(r, "cellulaire"));
     remplir(courriel, colonne(r, "courriel_affiche"));
@@ -316,6 +395,7 @@ moteur::clients::Fiche DialogueClient::fiche() const {
     f.motif_exoneration = motif_exo->text().toStdString();
     f.note = note->toPlainText().toStdString();
     f.note_facture = note_facture->text().toStdString();
+    f.province = province->currentData().toString().toStdString();
     for (const auto& [code, boite] : exo_taxes) {
         if (boite->isChecked()) f.taxes_exonerees.push_back(code);
     }

@@ -29,6 +29,7 @@
 class QCheckBox;
 class QComboBox;
 class QFormLayout;
+class QLabel;
 class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
@@ -69,6 +70,11 @@ public:
     QLineEdit* nom_famille = nullptr;
     QLineEdit* compagnie = nullptr;
     QLineEdit* adresse = nullptr;
+    // Where the client is: "Non précisée" (no data) then each province by
+    // its code. A new card follows the address until the user picks one.
+    QComboBox* province = nullptr;
+    // Which taxes its invoices will bear, as issuing one would compute them.
+    QLabel* lbl_taxes = nullptr;
     QLineEdit* telephone = nullptr;
     QLineEdit* cellulaire = nullptr;
     QLineEdit* courriel = nullptr;
@@ -103,6 +109,14 @@ public:
     void _bascule_exo(bool on);
     // Run when a tax is ticked or unticked as not applying to the client.
     void _bascule_hors(const std::string& code, bool hors);
+    // Run on every change of the address: a new card's province follows it.
+    void _adresse_changee();
+    // Run when the province changes: the taxes of other places are ticked
+    // as not applying, the others unticked; a tax the program knows nothing
+    // of keeps its box.
+    void _province_changee();
+    // The line under the province, anew.
+    void _actualiser_taxes();
     // True only when the client was written and committed; a refusal keeps
     // the card open with what was typed.
     bool _sauver();
@@ -127,6 +141,8 @@ public:
 private:
     void construire_identite(QFormLayout* form);
     void construire_exemptions(QFormLayout* form);
+    void construire_province(QFormLayout* form);
+    void suivre_changements();
     void construire_notes(QFormLayout* form);
     QWidget* construire_journal();
     QWidget* construire_carnet();
@@ -154,6 +170,12 @@ private:
         std::vector<std::string> taxes;
     };
     std::optional<ExemptionRetenue> exemption_retenue_;
+    // A new card's province follows the address until the user picks one.
+    bool province_suit_adresse_ = false;
+    // The province shown is the company's: the address names none.
+    bool province_supposee_ = false;
+    // A stored client is being shown: its boxes are its own.
+    bool chargement_ = false;
 };
 
 }  // namespace app::fiches

@@ -8,6 +8,7 @@
 #include "formulaire_defilant.h"
 
 #include "moteur/documents/enregistrement.h"
+#include "moteur/documents/provinces.h"
 #include "moteur/documents/taxes.h"
 #include "moteur/fiches/clients.h"
 
@@ -75,23 +76,34 @@ std::optional<DialogueNouvelleTaxe::Exemption> DialogueNouvelleTaxe::demander_ex
     const bool un = clients.size() == 1;
     const std::optional<std::int64_t> comptoir = moteur::enregistrement::client_occasionnel(conn);
     const bool occasionnel = comptoir && std::find(clients.begin(), clients.end(), *comptoir) != clients.end();
-    // Out of how many active clients: the others are exempt already.
+    // Out of how many active clients: the province of some decides, the
+    // others are exempt already.
+    const moteur::provinces::Repartition situes = moteur::provinces::selon_province(conn, code.toStdString());
+    const std::size_t decides = situes.assujettis.size() + situes.hors.size();
     const auto actifs = static_cast<std::size_t>(moteur::clients::nombre_actifs(conn));
-    const std::size_t autres = actifs > clients.size() ? actifs - clients.size() : 0;
+    const bool seuls = actifs <= clients.size();
+    const std::size_t autres = actifs > clients.size() + decides ? actifs - clients.size() - decides : 0;
     const QString compris = occasionnel && !un ? tr(" (le client occasionnel compris)") : QString();
     const QString qui = un && occasionnel ? tr("de votre client occasionnel (ventes sans fiche)")
-                        : un && autres == 0 ? tr("de votre client actif")
-                        : un               ? tr("d'un de vos %1 clients actifs").arg(actifs)
-                        : autres == 0      ? tr("de vos %1 clients actifs%2").arg(clients.size()).arg(compris)
-                                      : tr("de %1 de vos %2 clients actifs%3").arg(clients.size()).arg(actifs).arg(compris);
+                        : un && seuls     ? tr("de votre client actif")
+                        : un              ? tr("d'un de vos %1 clients actifs").arg(actifs)
+                        : seuls           ? tr("de vos %1 clients actifs%2").arg(clients.size()).arg(compris)
+                                          : tr("de %1 de vos %2 clients actifs%3").arg(clients.size()).arg(actifs).arg(compris);
     const QString exemptes = autres == 0 ? (un ? tr("il n'en est pas exempté.") : tr("aucun n'en est exempté."))
-                             : autres == 1 ? tr("votre autre client actif en est déjà exempté.")
+                             : autres == 1 && decides == 0 ? tr("votre autre client actif en est déjà exempté.")
+                             : autres == 1 ? tr("un autre de vos clients actifs en est déjà exempté.")
                                            : tr("vos %1 autres clients actifs en sont déjà exemptés.").arg(autres);
+    QString province;
+    const std::size_t hors = situes.hors.size(), assujettis = situes.assujettis.size();
+    if (hors == 1) province += tr(" Elle ne s'applique pas à un autre, vu sa province.");
+    if (hors > 1) province += tr(" Elle ne s'applique pas à %1 autres, vu leur province.").arg(hors);
+    if (assujettis == 1) province += tr(" Un autre la paiera, vu sa province.");
+    if (assujettis > 1) province += tr(" %1 autres la paieront, vu leur province.").arg(assujettis);
     Boite b;
     b.parent = this;
     b.icone = QMessageBox::Question;
     b.titre = tr("Taxe");
-    b.texte = tr("Dès qu'elle aura un taux, la taxe %1 s'ajoutera aux factures %2 : %3").arg(code, qui, exemptes) +
+    b.texte = tr("Dès qu'elle aura un taux, la taxe %1 s'ajoutera aux factures %2 : %3").arg(code, qui, exemptes) + province +
               QStringLiteral("\n\n") +
               (un ? tr("Si elle ne s'applique pas à lui (la TVH de l'Ontario ne s'applique pas à un client du Québec, "
                        "par exemple), exemptez-le maintenant : elle ne lui sera pas facturée et ses factures n'en "

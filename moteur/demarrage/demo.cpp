@@ -6,7 +6,9 @@
 #include "moteur/demarrage/desinstallation.h"
 #include "moteur/demarrage/poste.h"
 #include "moteur/demarrage/premier_demarrage.h"
+#include "moteur/documents/enregistrement.h"
 #include "moteur/documents/factures.h"
+#include "moteur/documents/provinces.h"
 #include "moteur/documents/taxes.h"
 #include "moteur/fiches/clients.h"
 #include "moteur/fiches/depenses.h"
@@ -291,12 +293,14 @@ private:
         }
     }
 
+    // A client of Quebec unless its address says otherwise.
     std::int64_t client(const std::string& nom, const std::string& langue, const std::string& type_cli,
                         const Texte& adresse, const Texte& note, int exonere = 0, const Texte& motif = std::nullopt) {
+        const std::string province = provinces::de_adresse(adresse.value_or("")).value_or(provinces::QUEBEC);
         return conn_
-            .executer("INSERT INTO client (nom, langue, type_cli, adresse, note_interne, exonere, motif_exoneration) "
-                      "VALUES (?,?,?,?,?,?,?)",
-                      {nom, langue, type_cli, adresse, note, exonere, motif})
+            .executer("INSERT INTO client (nom, langue, type_cli, adresse, note_interne, exonere, motif_exoneration, "
+                      "province) VALUES (?,?,?,?,?,?,?,?)",
+                      {nom, langue, type_cli, adresse, note, exonere, motif, province})
             .dernier_id;
     }
 
@@ -347,6 +351,11 @@ private:
         taxes::poser_exemptions(conn_, "client", c_[4], {"TPS", "TVQ"},
                                 std::string("Exonéré — OBNL (entente au dossier)"));
         for (int n : {3, 4}) non_applicable(n, {"TVH"}, quebec);
+        // The counter is in Quebec: its sales do not bear the TVH either.
+        if (const auto comptoir = enregistrement::client_occasionnel(conn_)) {
+            conn_.executer("UPDATE client SET province=? WHERE id=?", {std::string(provinces::QUEBEC), *comptoir});
+            taxes::poser_exemptions(conn_, "client", *comptoir, {"TVH"}, quebec, taxes::GENRE_NON_APPLICABLE);
+        }
     }
 
     void articles() {

@@ -1,4 +1,5 @@
 #include "moteur/documents/taxes.h"
+#include "moteur/documents/provinces.h"
 
 #include "moteur/commun/horloge.h"
 #include "moteur/commun/texte.h"
@@ -172,13 +173,17 @@ void poser_exemptions(bd::Connexion& conn, const std::string& portee, std::int64
     remplacer_rangees(conn, portee, cible_id, genre, rangees);
 }
 
-void poser_non_applicables(bd::Connexion& conn, std::int64_t client_id, const std::vector<std::string>& codes) {
+void poser_non_applicables(bd::Connexion& conn, std::int64_t client_id, const std::vector<std::string>& codes,
+                           const CarteExemptions& motifs) {
     const CarteExemptions avant = exemptions(conn, "client", client_id, std::string(GENRE_NON_APPLICABLE));
     std::vector<std::pair<std::string, std::optional<std::string>>> rangees;
     for (const std::string& code : codes) {
         const auto it = avant.find(code);
-        rangees.emplace_back(code, it == avant.end() || it->second.empty() ? std::nullopt
-                                                                           : std::optional<std::string>(it->second));
+        const auto nouveau = motifs.find(code);
+        const std::string raison = texte::rogner(it != avant.end()        ? it->second
+                                                 : nouveau != motifs.end() ? nouveau->second
+                                                                           : std::string());
+        rangees.emplace_back(code, raison.empty() ? std::nullopt : std::optional<std::string>(raison));
     }
     remplacer_rangees(conn, "client", client_id, GENRE_NON_APPLICABLE, rangees);
 }
@@ -261,8 +266,8 @@ namespace {
 // all that the client does not owe.
 class Assiettes {
 public:
-    Assiettes(bd::Connexion& conn, const std::vector<LigneTaxable>& lignes, std::optional<std::int64_t> client_id)
-        : conn_(conn), lignes_(lignes), client_(exemptions_client(conn, client_id)) {}
+    Assiettes(bd::Connexion& conn, const std::vector<LigneTaxable>& lignes, ExemptionsClient client)
+        : conn_(conn), lignes_(lignes), client_(std::move(client)) {}
 
     bool client_doit(const std::string& code) const { return client_.facturee(code); }
 
@@ -328,11 +333,11 @@ std::vector<TaxeCalculee> calculer_avec_exemptions(bd::Connexion& conn, const st
                                                    const std::string& date_iso,
                                                    std::optional<std::int64_t> client_id) {
     const std::vector<TauxApplicable> taux = taux_en_vigueur(conn, date_iso);
-    return Assiettes(conn, lignes, client_id).calculer(taux);
+    return Assiettes(conn, lignes, exemptions_client(conn, client_id)).calculer(taux);
 }
 
 Decimal base_de_taxe(bd::Connexion& conn, const std::vector<LigneTaxable>& lignes, const std::string& code) {
-    return Assiettes(conn, lignes, std::nullopt).base(code);
+    return Assiettes(conn, lignes, ExemptionsClient{}).base(code);
 }
 
 bool client_exonere_au(bd::Connexion& conn, std::optional<std::int64_t> client_id, const std::string& date_iso) {
@@ -357,7 +362,15 @@ std::vector<std::int64_t> clients_assujettis(bd::Connexion& conn, const std::str
     std::vector<std::int64_t> actifs;
     conn.pour_chaque("SELECT id FROM client WHERE actif=1 ORDER BY id", {},
                      [&](const bd::Ligne& l) { actifs.push_back(l[0].entier()); });
-    std::erase_if(actifs, [&](std::int64_t id) { return !exemptions_client(conn, id).facturee(code); });
+    // Where they are decides for the clients whose province is known.
+    const provinces::Repartition situes = provinces::selon_province(conn, code);
+    const auto situe = [&](std::int64_t id) {
+        for (const auto* liste : {&situes.assujettis, &situes.hors}) {
+            if (std::find(liste->begin(), liste->end(), id) != liste->end()) return true;
+        }
+        return false;
+    };
+    std::erase_if(actifs, [&](std::int64_t id) { return situe(id) || !exemptions_client(conn, id).facturee(code); });
     return actifs;
 }
 
@@ -466,6 +479,11 @@ std::string phrase_regime_inconnu(const std::string& date_iso, const std::string
 
 TaxesDocument taxes_document(bd::Connexion& conn, const std::vector<LigneTaxable>& lignes,
                              const std::string& date_iso, std::optional<std::int64_t> client_id) {
+    return taxes_document(conn, lignes, date_iso, exemptions_client(conn, client_id));
+}
+
+TaxesDocument taxes_document(bd::Connexion& conn, const std::vector<LigneTaxable>& lignes,
+                             const std::string& date_iso, const ExemptionsClient& client) {
     TaxesDocument r;
     const Regime regime = regime_a_la_date(conn, date_iso);
     if (regime == Regime::inconnu) {
@@ -475,7 +493,7 @@ TaxesDocument taxes_document(bd::Connexion& conn, const std::vector<LigneTaxable
     r.inscrit = regime == Regime::inscrit;
     if (!r.inscrit) return r;
     const std::vector<TauxApplicable> taux = taux_en_vigueur(conn, date_iso);
-    Assiettes assiettes(conn, lignes, client_id);
+    Assiettes assiettes(conn, lignes, client);
     r.taxes = assiettes.calculer(taux);
     r.total = total_taxes(r.taxes);
     r.exoneration = assiettes.exoneration(taux);

@@ -100,9 +100,10 @@ void poser_exemptions(bd::Connexion& conn, const std::string& portee, std::int64
                       const std::string& genre = GENRE_EXONERATION);
 
 // Replaces the taxes that do not apply to the client by `codes`: each keeps
-// the reason it was recorded with, a new one has none; an exemption of one
-// of them gives way.
-void poser_non_applicables(bd::Connexion& conn, std::int64_t client_id, const std::vector<std::string>& codes);
+// the reason it was recorded with, a new one its reason in `motifs` (none
+// when it has none there); an exemption of one of them gives way.
+void poser_non_applicables(bd::Connexion& conn, std::int64_t client_id, const std::vector<std::string>& codes,
+                           const CarteExemptions& motifs = {});
 
 // How a client stands toward one tax.
 enum class SituationTaxe { due, exoneree, non_applicable };
@@ -170,7 +171,8 @@ Decimal base_de_taxe(bd::Connexion& conn, const std::vector<LigneTaxable>& ligne
 bool client_exonere_au(bd::Connexion& conn, std::optional<std::int64_t> client_id, const std::string& date_iso);
 
 // Active clients (the walk-in client included) who would be charged `code`:
-// it applies to them and they are not exempt of it.
+// it applies to them and they are not exempt of it, and their province does
+// not decide it (`provinces::selon_province`): what adding a tax asks about.
 std::vector<std::int64_t> clients_assujettis(bd::Connexion& conn, const std::string& code);
 
 // Records that `code` does not apply to those clients, with one reason
@@ -291,6 +293,9 @@ struct TaxesDocument {
 // (`calculer_avec_exemptions`).
 TaxesDocument taxes_document(bd::Connexion& conn, const std::vector<LigneTaxable>& lignes,
                              const std::string& date_iso, std::optional<std::int64_t> client_id);
+// The same for a client as a card would save it, before it is.
+TaxesDocument taxes_document(bd::Connexion& conn, const std::vector<LigneTaxable>& lignes,
+                             const std::string& date_iso, const ExemptionsClient& client);
 
 // What the document prints of its client's exemption: the sentence it
 // repeats, else the one its exemption makes; "" for none.

@@ -9,6 +9,7 @@
 #include "moteur/commun/saisies.h"
 #include "moteur/commun/texte.h"
 #include "moteur/documents/fermeture.h"
+#include "moteur/documents/provinces.h"
 #include "moteur/plateforme/plateforme.h"
 #include "moteur/stockage/config.h"
 
@@ -89,6 +90,8 @@ std::int64_t inserer_taxe(bd::Connexion& conn, const std::string& code, const st
         throw;
     }
     _audit(conn, utilisateur, "creation_taxe", code, Json{{"nom", nom}, {"ordre", ordre}});
+    // Never charged to a client whose province it does not apply to.
+    provinces::poser_pour_nouvelle_taxe(conn, code);
     sp.valider();
     return id;
 }

@@ -4,6 +4,7 @@
 #include "moteur/commun/saisies.h"
 #include "moteur/commun/texte.h"
 #include "moteur/documents/notes_credit.h"
+#include "moteur/documents/provinces.h"
 #include "moteur/echange/csv.h"
 #include "moteur/echange/xlsx_lecture.h"
 #include "moteur/fiches/archivage.h"
@@ -272,7 +273,7 @@ std::string code_postal_ecrit(const std::string& code) {
 
 // The row, then its address as the principal e-mail, as the card records it:
 // the one a document is sent to.
-void inserer_client(bd::Connexion& conn, const ValeursLigne& valeurs, const std::set<std::string>& colonnes) {
+std::int64_t inserer_client(bd::Connexion& conn, const ValeursLigne& valeurs, const std::set<std::string>& colonnes) {
     std::string noms, marques;
     bd::Parametres parametres;
     for (const auto& [cle, valeur] : valeurs.toutes()) {
@@ -284,6 +285,7 @@ void inserer_client(bd::Connexion& conn, const ValeursLigne& valeurs, const std:
     const std::int64_t id =
         conn.executer("INSERT INTO client (" + noms + ") VALUES (" + marques + ")", parametres).dernier_id;
     clients::ecrire_courriel_principal(conn, id, valeurs["courriel_affiche"]);
+    return id;
 }
 
 // A price cell: none when empty, else a valid unit price (up to four
@@ -456,6 +458,9 @@ RapportClients importer_clients(bd::Connexion& conn, const std::vector<std::stri
     }
     bd::PointSauvegarde point(conn, "importer_clients");
     const std::set<std::string> colonnes = colonnes_de(conn, "client");
+    // A client whose address names no province is where the company is, as
+    // on a new card.
+    const std::string province_defaut = provinces::de_l_entreprise(conn);
     std::optional<IndexSemblables> semblables;
     if (sauter_doublons) semblables.emplace(conn);
     RapportClients rapport;
@@ -482,7 +487,11 @@ RapportClients importer_clients(bd::Connexion& conn, const std::vector<std::stri
         }
         v.mettre("langue", langue(v["langue"]));
         v.mettre("nom", nom.empty() ? compagnie : nom);
-        inserer_client(conn, v, colonnes);
+        // The province cell is in the address already; the client keeps its code.
+        const std::string province = provinces::de_adresse(v["adresse"]).value_or(province_defaut);
+        v.mettre("province", province);
+        const std::int64_t id = inserer_client(conn, v, colonnes);
+        if (colonnes.contains("province")) provinces::poser_pour_client(conn, id, province);
         if (semblables) semblables->ajouter(v);
         ++rapport.importes;
     }

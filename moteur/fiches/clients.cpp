@@ -1,10 +1,12 @@
 #include "moteur/fiches/clients.h"
 
 #include "moteur/commun/erreurs.h"
+#include "moteur/commun/horloge.h"
 #include "moteur/commun/saisies.h"
 #include "moteur/commun/texte.h"
 #include "moteur/documents/enregistrement.h"
 #include "moteur/documents/fermeture.h"
+#include "moteur/documents/provinces.h"
 #include "moteur/documents/taxes.h"
 #include "moteur/documents/vues_listes.h"
 #include "moteur/stockage/sqlite.h"
@@ -50,6 +52,7 @@ Colonnes colonnes_voulues(const Fiche& f) {
     c.emplace_back("a_savoir", note);
     c.emplace_back("note_interne", note);
     c.emplace_back("note_facture", texte_ou_nul(f.note_facture));
+    c.emplace_back("province", provinces::trouver(f.province) ? bd::Valeur(f.province) : bd::Valeur());
     return c;
 }
 
@@ -88,19 +91,32 @@ std::int64_t ecrire_ligne(bd::Connexion& conn, const Colonnes& colonnes, std::op
         .dernier_id;
 }
 
-void ecrire_exemptions(bd::Connexion& conn, std::int64_t id, const Fiche& f) {
+// The taxes the card exempts the client of: none while it is not exempt,
+// never one that does not apply to it.
+std::vector<std::string> codes_exoneres(const Fiche& f) {
     std::vector<std::string> codes;
     for (const std::string& code : f.exonere ? f.taxes_exonerees : std::vector<std::string>{}) {
         const auto& hors = f.taxes_non_applicables;
         if (std::find(hors.begin(), hors.end(), code) == hors.end()) codes.push_back(code);
     }
+    return codes;
+}
+
+void ecrire_exemptions(bd::Connexion& conn, std::int64_t id, const Fiche& f) {
+    const std::vector<std::string> codes = codes_exoneres(f);
     const std::string motif = texte::rogner(f.motif_exoneration);
     try {
         // Its own savepoints: each kind is replaced whole or not at all, and
         // the client's with it.
         taxes::poser_exemptions(conn, "client", id, codes,
                                 motif.empty() ? std::nullopt : std::optional<std::string>(motif));
-        taxes::poser_non_applicables(conn, id, f.taxes_non_applicables);
+        // A tax newly said not to apply: where the client is says why, when
+        // it is why.
+        taxes::CarteExemptions motifs;
+        for (const std::string& code : f.taxes_non_applicables) {
+            if (provinces::s_applique(code, f.province) == false) motifs[code] = provinces::motif(f.province);
+        }
+        taxes::poser_non_applicables(conn, id, f.taxes_non_applicables, motifs);
     } catch (const ErreurBD&) {
         // An older base without exemption rows: the client row alone tells.
     }
@@ -122,6 +138,50 @@ void ecrire_courriel_principal(bd::Connexion& conn, std::int64_t id, const std::
     } else {
         conn.executer("INSERT INTO client_courriel (client_id, courriel, principal) VALUES (?,?,1)", {id, e});
     }
+}
+
+taxes::ExemptionsClient exemptions_prevues(const Fiche& f) {
+    taxes::ExemptionsClient e;
+    const std::string motif = f.exonere ? texte::rogner(f.motif_exoneration) : std::string();
+    for (const std::string& code : codes_exoneres(f)) e.exonerations[code] = motif;
+    for (const std::string& code : f.taxes_non_applicables) e.non_applicables[code] = std::string();
+    e.de_toutes = f.exonere && e.exonerations.empty();
+    e.motif = motif;
+    return e;
+}
+
+namespace {
+
+// "TPS", "TPS et TVQ", "TPS, TVQ et TVH".
+std::string enumeration(const std::vector<std::string>& noms) {
+    std::string texte;
+    for (std::size_t i = 0; i < noms.size(); ++i) {
+        texte += (i == 0 ? "" : i + 1 == noms.size() ? " et " : ", ") + noms[i];
+    }
+    return texte;
+}
+
+}  // namespace
+
+std::string phrase_taxes(bd::Connexion& conn, const Fiche& fiche, bool supposee) {
+    const provinces::Province* p = provinces::trouver(fiche.province);
+    std::string qui = p ? "Client " + p->dans : std::string("Province non précisée");
+    if (p && supposee) qui += " (la province de l'entreprise : l'adresse n'en nomme aucune)";
+    const Decimal cent(100);
+    const taxes::TaxesDocument t = taxes::taxes_document(conn, {{"taxable", cent, std::nullopt}},
+                                                         horloge::aujourdhui_iso(), exemptions_prevues(fiche));
+    if (t.refus) return qui + ". " + *t.refus;
+    if (!t.inscrit) return qui + " — aucune taxe facturée : l'entreprise n'est pas inscrite aux taxes.";
+    if (t.taxes.empty()) return qui + " — aucune taxe facturée.";
+    std::vector<std::string> codes;
+    std::string detail;
+    for (const taxes::TaxeCalculee& taxe : t.taxes) {
+        codes.push_back(taxe.code);
+        detail += (detail.empty() ? "" : " + ") + taxe.code + " " + taxe.montant.texte_fixe();
+    }
+    const auto montant = [](const Decimal& d) { return d.quantize(-2, Arrondi::DemiEloigne).texte_fixe() + " $"; };
+    return qui + (codes.size() == 1 ? " — taxe facturée : " : " — taxes facturées : ") + enumeration(codes) +
+           " (sur " + montant(cent) + " : " + detail + " = " + montant(cent + t.total) + ").";
 }
 
 std::string nom_affiche(const Fiche& f) {

@@ -3,6 +3,7 @@
 // its tax exemptions, in one savepoint; its delivery address book; and the
 // recurring models that bill it. Nothing here commits.
 
+#include "moteur/documents/taxes.h"
 #include "moteur/stockage/bd.h"
 
 #include <cstdint>
@@ -41,6 +42,8 @@ struct Fiche {
     // Taxes that do not apply to the client (another province's), whether
     // it is exempt or not; never an exemption of it as well.
     std::vector<std::string> taxes_non_applicables;
+    // Where the client is (`provinces`, "QC", "ON"…); empty when unknown.
+    std::string province;
 };
 
 // The display name: the company, else first and family name.
@@ -55,6 +58,15 @@ void valider(const Fiche& fiche);
 // failure nothing of it stays pending; a UNIQUE violation is refused with
 // CLIENT_EN_DOUBLE.
 std::int64_t enregistrer(bd::Connexion& conn, const Fiche& fiche, std::optional<std::int64_t> id = std::nullopt);
+
+// How the client stands toward each tax once the card is saved, before it is.
+taxes::ExemptionsClient exemptions_prevues(const Fiche& fiche);
+
+// What the card says of the taxes the client will be charged on an invoice
+// of today, in the figures issuing one freezes, on 100 $: where the client
+// is (with `supposee`, the company's province, the address naming none),
+// then the taxes and the total, or why none.
+std::string phrase_taxes(bd::Connexion& conn, const Fiche& fiche, bool supposee);
 
 // Makes `courriel` (trimmed) the client's principal address, the one a
 // document is e-mailed to: the living principal row is rewritten, else one

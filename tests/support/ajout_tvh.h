@@ -2,7 +2,8 @@
 // Paramètres → Taxes → « Ajouter une taxe… », as the user adds the TVH of
 // another province: the tax, the question about the clients who would pay
 // it answered with `bouton` (and, when the answer asks one, the reason
-// typed), then its rate of 13 % from `debut`.
+// typed), then its rate of 13 % from `debut`. Returns the question's text
+// (empty when none was asked).
 
 #include "demandes_scriptees.h"
 
@@ -21,7 +22,7 @@
 
 namespace test {
 
-inline void ajouter_tvh(moteur::bd::ConnexionActive& source, const char* bouton, const QDate& debut,
+inline QString ajouter_tvh(moteur::bd::ConnexionActive& source, const char* bouton, const QDate& debut,
                         const QString& motif = QStringLiteral("Client au Québec")) {
     DemandesScriptees q;
     q.executer_avec([](QDialog& dlg) {
@@ -44,6 +45,7 @@ inline void ajouter_tvh(moteur::bd::ConnexionActive& source, const char* bouton,
     source.courante().commit();
     app::parametres::DialogueParametres parametres(source, nullptr, QStringLiteral("taxes"));
     trouver<QPushButton>(parametres, QStringLiteral("b_nouvelle_taxe"))->click();
+    return q.boites().empty() ? QString() : q.boite_no(0).texte;
 }
 
 }  // namespace test

@@ -1,0 +1,75 @@
+#pragma once
+// Where a client is, and which of the company's taxes that place takes:
+// the TPS everywhere in Canada but in the provinces whose harmonised tax
+// replaces it, the TVQ in Quebec only, the TVH in the harmonised provinces
+// only, none of them outside Canada. A tax of another code is the user's
+// own: nothing is known of where it applies. A client's taxes stay its
+// per-tax rows (`taxes::exemptions_client`); its province only decides the
+// rows it starts with, and the rows of a tax added later.
+
+#include "moteur/stockage/bd.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace moteur::provinces {
+
+struct Province {
+    std::string code;  // "QC", "ON", … ; "HC" outside Canada
+    std::string nom;   // "Québec"
+    std::string dans;  // "au Québec", as a sentence says where a client is
+};
+
+inline constexpr char QUEBEC[] = "QC";
+inline constexpr char HORS_CANADA[] = "HC";
+
+// Quebec first, then Ontario, the other provinces and territories, and
+// outside Canada last.
+const std::vector<Province>& toutes();
+// None for an unknown code.
+const Province* trouver(const std::string& code);
+
+// The province an address names: its Canadian postal code first, else the
+// last province abbreviation written in capitals (QC, ON…), else the last
+// province or country name; none when it names none.
+std::optional<std::string> de_adresse(const std::string& adresse);
+
+// Where the company is, read from its address; Quebec when it says nothing.
+std::string de_l_entreprise(bd::Connexion& conn);
+
+// Whether the tax `code` applies to a client in `province`; none for a tax
+// the program knows nothing of (a code of the user's own) or an unknown
+// province.
+std::optional<bool> s_applique(const std::string& code, const std::string& province);
+
+// The company's taxes known not to apply in `province`, in order of
+// application.
+std::vector<std::string> taxes_hors(bd::Connexion& conn, const std::string& province);
+
+// The reason kept (never printed) on such a row: "Client en Ontario".
+std::string motif(const std::string& province);
+
+// The province stored on the client; none when unknown (a client made
+// before provinces were kept, or an older base).
+std::optional<std::string> du_client(bd::Connexion& conn, std::int64_t client_id);
+
+// The active clients whose province decides whether `code` will be charged
+// to them (a province known, a tax the program knows, no row of it yet).
+struct Repartition {
+    std::vector<std::int64_t> assujettis;  // it applies where they are
+    std::vector<std::int64_t> hors;        // it does not
+};
+Repartition selon_province(bd::Connexion& conn, const std::string& code);
+
+// For a tax just created: every client (archived ones too) whose province
+// it does not apply to gets the row saying so. Does not commit.
+void poser_pour_nouvelle_taxe(bd::Connexion& conn, const std::string& code);
+
+// Records where a client is made without a card (an import, the
+// demonstration) and that the taxes of other places do not apply to it.
+// Does not commit.
+void poser_pour_client(bd::Connexion& conn, std::int64_t client_id, const std::string& province);
+
+}  // namespace moteur::provinces

@@ -1,0 +1,34 @@
+#pragma once
+// A base as an older program left it: the program's own scripts up to the
+// one before the script whose file name ends with `suffixe`, copied into
+// `scripts` and applied to `conn`. Returns the version reached.
+
+#include "moteur/stockage/migrations_moteur.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QString>
+
+#include <filesystem>
+
+namespace test {
+
+inline int migrer_avant(moteur::bd::Connexion& conn, const QString& suffixe, const std::filesystem::path& scripts,
+                        const std::filesystem::path& copies) {
+    const QDir dossier(moteur::migrations_moteur::DOSSIER_MIGRATIONS);
+    const QStringList script = dossier.entryList({QStringLiteral("*") + suffixe}, QDir::Files);
+    EXPECT_EQ(script.size(), 1);
+    if (script.size() != 1) return -1;
+    const int avant = script.front().left(3).toInt() - 1;
+    std::filesystem::create_directories(scripts);
+    for (const QString& nom : dossier.entryList(QDir::Files)) {
+        if (nom.left(3).toInt() > avant) continue;
+        EXPECT_TRUE(QFile::copy(dossier.filePath(nom), QString::fromStdString((scripts / nom.toStdString()).string())));
+    }
+    moteur::migrations_moteur::appliquer_migrations(conn, QString::fromStdString(scripts.string()), copies);
+    return moteur::migrations_moteur::version_schema(conn);
+}
+
+}  // namespace test
