@@ -130,6 +130,7 @@ private:
         c.fiche.compagnie = "Client " + std::to_string(clients_.size() + 1);
         c.fiche.adresse = ontario ? "88 King Street, Cornwall ON" : "12 rue Principale, Lévis QC";
         c.province = ontario ? "ON" : "QC";
+        c.fiche.province = c.province;
         for (const std::string& code : exempt)
             if (m::s_applique(code, c.province)) c.exempt.insert(code);
         ecrire_client(c);
@@ -141,8 +142,11 @@ private:
     // clients of Quebec are not charged, then a client in Ontario.
     void ajouter_tvh() {
         if (tvh_) return nouveau_client(exemptions_au_hasard(), true);
+        // The dialog asks about the clients it would be charged to, and the
+        // answer "Exempter les N clients…" declares it does not apply to them.
+        const bool demande = !taxes::clients_assujettis(conn_, "TVH").empty();
         taxes::creer_taxe(conn_, "TVH", "TVH (Ontario)", 3);
-        taxes::declarer_non_applicable(conn_, "TVH", "Client au Québec");
+        if (demande) taxes::declarer_non_applicable(conn_, "TVH", "Client au Québec");
         taxes::saisir_taux(conn_, "TVH", D("13"), "sous_total", aujourd());
         conn_.commit();
         tvh_ = true;
