@@ -47,11 +47,19 @@ public:
         barre = new QProgressBar(this);
         barre->setObjectName(QStringLiteral("barre"));
         barre->setRange(0, static_cast<int>(MILLE));
-        barre->setAlignment(Qt::AlignCenter);
+        // The count beside the bar, not over it: drawn on the bar, it
+        // straddles the edge between its two colours.
+        barre->setTextVisible(false);
         barre->hide();
+        compte = new QLabel(this);
+        compte->setObjectName(QStringLiteral("compte"));
+        compte->hide();
+        auto* rangee_barre = new QHBoxLayout;
+        rangee_barre->addWidget(barre, 1);
+        rangee_barre->addWidget(compte);
         auto* sous_le_texte = new QVBoxLayout;
         sous_le_texte->setContentsMargins(MARGE_TEXTE, 0, MARGE_TEXTE, 0);
-        sous_le_texte->addWidget(barre);
+        sous_le_texte->addLayout(rangee_barre);
         if (si_annule_) {
             annuler = new QPushButton(tr("Annuler"), this);
             annuler->setObjectName(QStringLiteral("b_annuler"));
@@ -69,6 +77,7 @@ public:
 
     QLabel* libelle;
     QProgressBar* barre;
+    QLabel* compte;
     QPushButton* annuler = nullptr;
 
 protected:
@@ -192,6 +201,8 @@ void Patience::montrer_compte() {
     boite_->barre->setFormat(texte);
     boite_->barre->setValue(mille);
     boite_->barre->show();
+    boite_->compte->setText(texte);
+    boite_->compte->show();
 }
 
 void Patience::retenir_fenetre() {
