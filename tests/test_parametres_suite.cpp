@@ -525,6 +525,70 @@ TEST_F(Sauvegardes, EnregistrerEtDemenagerLesAnciennes) {
     EXPECT_TRUE(d()._sauver_reglages());
 }
 
+// Two companies back up into one place, each in its folder; one of them
+// moves its backups through Paramètres → Sauvegarde: the other's copies,
+// snapshots, records and mark stay where its settings point, byte for byte,
+// and "Tester ma sauvegarde" finds each company's copies where they are.
+TEST_F(Sauvegardes, DeuxEntreprisesDansUnEndroitEtUnDemenagement) {
+    const std::filesystem::path ancien = chemin("partage"), nouveau = chemin("cle/S");
+    auto autre = nouvelle_base("autre.db");
+    autre.executer("INSERT INTO emetteur (nom_legal, nom_commercial) VALUES ('Acme Voisine inc.', 'Acme')");
+    autre.commit();
+    sauvegarde::sauvegarder_destinations(autre, ancien);
+    const auto a_l_autre = [&] {
+        std::map<std::string, std::string> r;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(ancien / "Acme")) {
+            if (e.is_regular_file()) r[e.path().lexically_relative(ancien).string()] = test::lire_fichier(e.path());
+        }
+        return r;
+    };
+    ouvrir();
+    d().dossier->setText(texte(ancien));
+    DemandesScriptees q;
+    q.cliquer(QMessageBox::Ok);
+    d()._sauver_maintenant();
+    ASSERT_TRUE(std::filesystem::exists(ancien / "Acme (2)" / "entreprise.id"));
+    const auto avant = a_l_autre();
+
+    d().dossier->setText(texte(nouveau));
+    q.cliquer(QMessageBox::Yes).cliquer(QMessageBox::Yes);
+    EXPECT_TRUE(d()._sauver_reglages());
+    EXPECT_EQ(q.boite_no(1).texte, QStringLiteral("Déplacer les 2 sauvegardes existantes vers le nouvel emplacement?"));
+    EXPECT_EQ(a_l_autre(), avant);
+    EXPECT_FALSE(std::filesystem::exists(ancien / "Acme (2)"));
+    EXPECT_TRUE(std::filesystem::exists(ancien / "LISEZMOI.txt"));
+    EXPECT_EQ(sauvegarde::tester_restauration(autre, ancien).fichier.parent_path(), ancien / "Acme" / "Donnees");
+    EXPECT_EQ(sauvegarde::tester_restauration(conn(), nouveau).fichier.parent_path(), nouveau / "Acme" / "Donnees");
+    q.cliquer(QMessageBox::Ok);
+    d()._tester_sauvegarde();
+    EXPECT_TRUE(q.boites().back().texte.startsWith(QStringLiteral("Restauration d'essai réussie ✅")));
+}
+
+// A record of the copies edited by hand is said once, in the report of the
+// backup that sets it right.
+TEST_F(Sauvegardes, UnRegistreModifieEstDitUneFois) {
+    const std::filesystem::path d1 = chemin("S");
+    ouvrir();
+    d().dossier->setText(texte(d1));
+    DemandesScriptees q;
+    q.cliquer(QMessageBox::Ok).cliquer(QMessageBox::Ok).cliquer(QMessageBox::Ok);
+    d()._sauver_maintenant();
+    const std::filesystem::path registre = d1 / "Acme" / "Donnees" / "registre_des_copies.json";
+    std::string texte_registre = test::lire_fichier(registre);
+    texte_registre.replace(texte_registre.find("\"en_cours\": []"), 14,
+                           "\"en_cours\": [{\"nom\": \"../../../Mes notes.txt\", \"depuis\": 0}]");
+    test::ecrire_fichier(registre, texte_registre);
+    test::ecrire_fichier(chemin("Mes notes.txt"), "à moi");
+    d()._sauver_maintenant();
+    d()._sauver_maintenant();
+    const QString dit = QStringLiteral("\n\n⚠ Le registre des copies de « %1 » avait été modifié à la main")
+                            .arg(texte(d1 / "Acme" / "Donnees"));
+    EXPECT_FALSE(q.boite_no(0).texte.contains(dit));
+    EXPECT_TRUE(q.boite_no(1).texte.contains(dit)) << q.boite_no(1).texte.toStdString();
+    EXPECT_FALSE(q.boite_no(2).texte.contains(dit));
+    EXPECT_EQ(test::lire_fichier(chemin("Mes notes.txt")), "à moi");
+}
+
 TEST_F(Sauvegardes, SauvegarderMaintenantAuxDeuxEndroitsEtTester) {
     const std::filesystem::path un = chemin("un"), deux = chemin("deux");
     ouvrir();

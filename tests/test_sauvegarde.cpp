@@ -620,11 +620,70 @@ TEST_F(EssaiRestauration, RienATester) {
     fs::create_directories(d / "Acme" / "Donnees");
     test::ecrire_fichier(d / "Acme" / "Donnees" / "notes.txt", "x");
     EXPECT_TRUE(introuvable());
-    // Copies named as the program names them, but none written by it.
-    const auto faite = sv::sauvegarder_tout(c, chemin("ailleurs"));
+    // Copies named as the program names them, but another company's (of
+    // the same name) or no base at all: never taken for the company's.
+    auto autre = base("Acme", "autre.db");
+    const auto faite = sv::sauvegarder_tout(autre, chemin("ailleurs"));
     fs::copy_file(faite.donnees, d / "Acme" / "Donnees" / "donnees_2026-08-06_191607.db");
+    test::ecrire_fichier(d / "Acme" / "Donnees" / "donnees_2026-08-07_191607.db", std::string(8192, 'Z'));
     EXPECT_TRUE(introuvable());
     EXPECT_TRUE(fs::is_empty(tmp()));
+}
+
+// Copies the company's backups wrote before the record existed, or listed
+// in a record since cut, emptied or replaced by something that is no JSON:
+// "Tester ma sauvegarde" still finds the newest, and says the record is
+// unreadable; the next backup says it once, lists them again and thins
+// them as its own.
+TEST_F(EssaiRestauration, RegistreIllisibleOuAbsent) {
+    auto c = base();
+    const fs::path d = chemin("S");
+    const fs::path donnees = d / "Acme" / "Donnees";
+    std::vector<fs::path> faites;
+    for (int jour = 1; jour <= 4; ++jour) {
+        horloge::fixer(QDateTime(QDate(2026, 8, jour), QTime(8, 0, 0)));
+        faites.push_back(sv::sauvegarder_tout(c, d).donnees);
+        // Before the record: the copies were never listed.
+        fs::remove(donnees / registre_copies::NOM_REGISTRE);
+    }
+    ASSERT_EQ(nb_copies(donnees), 4u);
+    const std::string entier = test::lire_fichier(d / "Acme" / "Configuration" / registre_copies::NOM_REGISTRE);
+    const struct {
+        const char* cas;
+        std::optional<std::string> registre;
+        bool dit;
+    } cas[] = {
+        {"absent", std::nullopt, false},
+        {"vidé", std::string(), true},
+        {"coupé", entier.substr(0, entier.size() / 2), true},
+        {"pas du JSON", std::string("\x00\x01 pas du JSON"), true},
+    };
+    for (const auto& k : cas) {
+        if (k.registre) test::ecrire_fichier(donnees / registre_copies::NOM_REGISTRE, *k.registre);
+        else fs::remove(donnees / registre_copies::NOM_REGISTRE);
+        const auto essai = sv::tester_restauration(c, d);
+        EXPECT_EQ(essai.fichier, faites.back()) << k.cas;
+        EXPECT_EQ(essai.avis.size(), k.dit ? 1u : 0u) << k.cas;
+        if (k.dit) {
+            EXPECT_TRUE(essai.avis.at(0).find("est illisible") != std::string::npos) << essai.avis.at(0);
+        }
+        EXPECT_TRUE(fs::is_empty(tmp()));
+    }
+    // The next backup says it once, lists the four again and thins them.
+    config::ecrire(c, "retention", Json{{"jours_complets", 0}, {"semaines", 0}, {"plancher", 2}});
+    c.commit();
+    horloge::fixer(QDateTime(QDate(2026, 8, 20), QTime(8, 0, 0)));
+    const auto r = sv::sauvegarder_tout(c, d);
+    ASSERT_EQ(r.avis.size(), 1u);
+    EXPECT_EQ(r.avis[0], "Le registre des copies de « " + donnees.string() +
+                             " » était illisible (coupé, vidé ou abîmé) : Zelo l'a refait avec les copies de cette "
+                             "entreprise qu'il a trouvées dans ce dossier (4). Aucun autre fichier n'a été touché.");
+    EXPECT_EQ(nb_copies(donnees), 2u);
+    EXPECT_TRUE(fs::exists(faites.back()));
+    EXPECT_TRUE(fs::exists(r.donnees));
+    horloge::fixer(QDateTime(QDate(2026, 8, 21), QTime(8, 0, 0)));
+    EXPECT_TRUE(sv::sauvegarder_tout(c, d).avis.empty());
+    EXPECT_TRUE(sv::tester_restauration(c, d).avis.empty());
 }
 
 // A copy altered or cut since it was written is refused in words, never
@@ -671,7 +730,7 @@ TEST_F(EssaiRestauration, CopieAbimee) {
 
 // ---------------------------------------------------------------- moving and erasing
 
-class Demenagement : public test::EnvironnementTest {
+class Demenagement : public Sauvegarde {
 protected:
     fs::path ancien() const { return chemin("ancien"); }
     fs::path nouveau() const { return chemin("nouveau"); }
@@ -704,6 +763,18 @@ protected:
         fichier("Acme/entreprise.id", "identite-acme\n");
         fs::create_directories(ancien() / "Vide");
     }
+    // Every file below a folder (links as links) with its content.
+    static std::map<std::string, std::string> contenu(const fs::path& dossier) {
+        std::map<std::string, std::string> r;
+        if (!fs::exists(dossier)) return r;
+        for (const auto& e : fs::recursive_directory_iterator(dossier)) {
+            const std::string relatif = fs::relative(e.path(), dossier).generic_string();
+            if (e.is_symlink()) r[relatif] = "-> " + fs::read_symlink(e.path()).string();
+            else if (e.is_regular_file()) r[relatif] = test::lire_fichier(e.path());
+            else if (e.is_directory()) r[relatif + "/"] = "";
+        }
+        return r;
+    }
 };
 
 TEST_F(Demenagement, TrouveSesFichiersDansTousLesRangements) {
@@ -728,96 +799,141 @@ TEST_F(Demenagement, TrouveSesFichiersDansTousLesRangements) {
     EXPECT_TRUE(sv::_fichiers_a_nous(chemin("absent")).empty());
 }
 
+// Two companies back up into one place, beside the older layouts, the
+// user's own files and a folder of another company of the same name: one
+// moving its backups takes only its own marked folder (copies, snapshots,
+// vault copies), and erasing them leaves every other file where it was.
 TEST_F(Demenagement, DeplacerPuisEffacer) {
     ancien_dossier();
-    test::ecrire_fichier(nouveau() / "Acme" / "Donnees" / "donnees_2026-08-06_191607.db", "périmée");
-    const auto date = fs::file_time_type::clock::now() - std::chrono::hours(48);
-    fs::last_write_time(ancien() / "Acme" / "Donnees" / "donnees_2026-08-06_191607.db", date);
-    const auto avant = arbre(ancien());
+    auto a = base("Zeta", "a.db");
+    auto b = base("Omega", "b.db");
+    coffre_factice();
+    test::ecrire_fichier(dossier_donnees() / "journal_acces.log", "journal\n");
+    for (int jour = 6; jour <= 8; ++jour) {
+        horloge::fixer(QDateTime(QDate(2026, 8, jour), QTime(10, 0, 0)));
+        sv::sauvegarder_tout(a, ancien());
+        sv::sauvegarder_tout(b, ancien());
+    }
+    fichier("Zeta/Donnees/mes notes.txt", "à moi");
+    fichier("Zeta/Configuration/configuration_2020-01-01_000000.json", "à moi, nommé comme un instantané");
+    fs::remove(dossier_donnees() / "coffre.json");
+    fs::remove(dossier_donnees() / "journal_acces.log");
+    const auto avant = contenu(ancien());
+    std::map<std::string, std::string> autres = avant;
+    std::erase_if(autres, [](const auto& e) {
+        return e.first.starts_with("Zeta/") && e.first != "Zeta/entreprise.id" && e.first != "Zeta/Donnees/mes notes.txt" &&
+               e.first != "Zeta/Configuration/configuration_2020-01-01_000000.json";
+    });
+    autres["Zeta/"] = autres["Zeta/Donnees/"] = autres["Zeta/Configuration/"] = "";
 
-    const auto r = sv::demenager_sauvegardes(ancien(), nouveau());
-    // The vault copies and the company's mark go with its backups.
-    EXPECT_EQ(r.fichiers, 12);
-    EXPECT_EQ(r.octets, std::string("plat{}racine{}acme{}{}betagammacoffrejournalidentite-acme\n").size());
-    EXPECT_EQ(arbre(ancien()), avant);  // moving never changes the former folder
-    EXPECT_EQ(arbre(nouveau()), (std::set<std::string>{
-                                    "LISEZMOI.txt",
-                                    "Donnees/donnees_2024-01-01_100000.db",
-                                    "Donnees/donnees_2025-01-01_100000.db",
-                                    "Configuration/configuration_2024-01-01_100000.json",
-                                    "Configuration/configuration_2025-01-01_100000.json",
-                                    "Acme/Donnees/donnees_2026-08-06_191607.db",
-                                    "Acme/Configuration/configuration_2026-08-06_191607.json",
-                                    "Acme/Configuration/configuration_2023-01-01_100000.json",
-                                    "Acme/Configuration/coffre.json",
-                                    "Acme/Configuration/journal_acces.log",
-                                    "Acme/entreprise.id",
-                                    "Beta/Donnees/donnees_2026-08-01_080000.db",
-                                    "Gamma/Donnees/donnees_2026-08-02_080000.db",
-                                }));
+    EXPECT_EQ(sv::compter_notres(a, ancien()), 6);
+    const auto r = sv::demenager_sauvegardes(a, ancien(), nouveau());
+    // Three copies, three snapshots, the vault file and its journal.
+    EXPECT_EQ(r.fichiers, 8);
+    EXPECT_EQ(contenu(ancien()), avant);  // moving never changes the former folder
+    std::set<std::string> venus;
+    for (const auto& [f, _] : contenu(nouveau())) venus.insert(f);
+    EXPECT_EQ(venus, (std::set<std::string>{
+                         "LISEZMOI.txt", "Zeta/", "Zeta/entreprise.id", "Zeta/Donnees/", "Zeta/Configuration/",
+                         "Zeta/Donnees/registre_des_copies.json", "Zeta/Configuration/registre_des_copies.json",
+                         "Zeta/Donnees/donnees_2026-08-06_100000.db", "Zeta/Donnees/donnees_2026-08-07_100000.db",
+                         "Zeta/Donnees/donnees_2026-08-08_100000.db",
+                         "Zeta/Configuration/configuration_2026-08-06_100000.json",
+                         "Zeta/Configuration/configuration_2026-08-07_100000.json",
+                         "Zeta/Configuration/configuration_2026-08-08_100000.json", "Zeta/Configuration/coffre.json",
+                         "Zeta/Configuration/journal_acces.log"}));
     EXPECT_EQ(test::lire_fichier(nouveau() / "LISEZMOI.txt"), BOM + sv::LISEZMOI_SAUVEGARDE);
-    const fs::path deplacee = nouveau() / "Acme" / "Donnees" / "donnees_2026-08-06_191607.db";
-    EXPECT_EQ(test::lire_fichier(deplacee), "acme");  // replaced
-    EXPECT_EQ(fs::last_write_time(deplacee), date);
+    EXPECT_EQ(test::lire_fichier(nouveau() / "Zeta" / "entreprise.id"), test::lire_fichier(ancien() / "Zeta" / "entreprise.id"));
+    // Listed there: tested and thinned there.
+    EXPECT_EQ(sv::tester_restauration(a, nouveau()).fichier, nouveau() / "Zeta/Donnees/donnees_2026-08-08_100000.db");
+    EXPECT_EQ(registre_copies::lire(nouveau() / "Zeta" / "Donnees").copies.size(), 3u);
 
-    EXPECT_EQ(sv::effacer_notres(ancien(), nouveau()), 12);
-    EXPECT_EQ(arbre(ancien()), (std::set<std::string>{
-                                   "mon budget.xlsx",
-                                   "donnees_perso.db",
-                                   "configuration_imprimante.json",
-                                   "Gamma/mes notes.txt",
-                                   "Gamma/Fermetures d'année/2025/donnees_2025-12-31_235959.db",
-                               }));
-    // Folders left with clutter only, or nothing, are gone; the chosen
-    // folder itself stays.
-    EXPECT_FALSE(fs::exists(ancien() / "Beta"));
-    EXPECT_FALSE(fs::exists(ancien() / "Vide"));
-    EXPECT_FALSE(fs::exists(ancien() / "Donnees"));
-    EXPECT_FALSE(fs::exists(ancien() / "Gamma" / "Donnees"));
-    EXPECT_FALSE(fs::exists(ancien() / "Acme"));
-    EXPECT_TRUE(fs::is_directory(ancien()));
-    // The moved copies are untouched.
-    EXPECT_EQ(sv::compter_notres(nouveau()), 9);
+    EXPECT_EQ(sv::effacer_notres(a, ancien(), nouveau()), 8);
+    EXPECT_EQ(contenu(ancien()), autres);
+    // The other company still finds its backups where its settings say.
+    EXPECT_EQ(sv::tester_restauration(b, ancien()).fichier, ancien() / "Omega/Donnees/donnees_2026-08-08_100000.db");
+    EXPECT_EQ(sv::compter_notres(b, ancien()), 6);
+    EXPECT_EQ(sv::compter_notres(a, ancien()), 0);
+    // Nothing left of it: its folder goes, the shared read-me stays.
+    fs::remove(ancien() / "Zeta/Donnees/mes notes.txt");
+    fs::remove(ancien() / "Zeta/Configuration/configuration_2020-01-01_000000.json");
+    EXPECT_EQ(sv::effacer_notres(a, ancien(), nouveau()), 0);
+    EXPECT_FALSE(fs::exists(ancien() / "Zeta"));
+    EXPECT_TRUE(fs::exists(ancien() / "LISEZMOI.txt"));
 }
 
-TEST_F(Demenagement, MemeNomEnVracEtDansDonnees) {
+// Two companies of the same name share a place: each moves only the folder
+// its mark names, and a folder of the other's in the new place is never
+// filled with its copies.
+TEST_F(Demenagement, DeuxEntreprisesDuMemeNom) {
+    auto a = base("Acme", "a.db");
+    auto b = base("Acme", "b.db");
+    sv::sauvegarder_tout(b, ancien());
+    sv::sauvegarder_tout(a, ancien());
+    sv::sauvegarder_tout(b, nouveau());
+    const auto autre_ancien = contenu(ancien() / "Acme");
+    const auto autre_nouveau = contenu(nouveau() / "Acme");
+    ASSERT_TRUE(fs::exists(ancien() / "Acme (2)"));
+
+    EXPECT_EQ(sv::demenager_sauvegardes(a, ancien(), nouveau()).fichiers, 2);
+    EXPECT_EQ(sv::effacer_notres(a, ancien(), nouveau()), 2);
+    EXPECT_EQ(contenu(ancien() / "Acme"), autre_ancien);
+    EXPECT_EQ(contenu(nouveau() / "Acme"), autre_nouveau);
+    EXPECT_FALSE(fs::exists(ancien() / "Acme (2)"));
+    EXPECT_EQ(sv::tester_restauration(a, nouveau()).fichier.parent_path(), nouveau() / "Acme (2)" / "Donnees");
+    EXPECT_EQ(sv::tester_restauration(b, ancien()).fichier.parent_path(), ancien() / "Acme" / "Donnees");
+    EXPECT_EQ(sv::tester_restauration(b, nouveau()).fichier.parent_path(), nouveau() / "Acme" / "Donnees");
+}
+
+// The older layouts' loose copies belong to no mark: a company's move
+// leaves them where they are.
+TEST_F(Demenagement, LesRangementsAnciensRestentOuIlsSont) {
+    auto c = base();
     fichier("donnees_2024-01-01_100000.db", "en vrac");
     fichier("Donnees/donnees_2024-01-01_100000.db", "rangée");
-    const auto r = sv::demenager_sauvegardes(ancien(), nouveau());
+    sv::sauvegarder_tout(c, ancien());
+    const auto r = sv::demenager_sauvegardes(c, ancien(), nouveau());
     EXPECT_EQ(r.fichiers, 2);
-    EXPECT_EQ(test::lire_fichier(nouveau() / "Donnees" / "donnees_2024-01-01_100000.db"), "rangée");
+    EXPECT_FALSE(fs::exists(nouveau() / "Donnees" / "donnees_2024-01-01_100000.db"));
+    EXPECT_EQ(sv::effacer_notres(c, ancien(), nouveau()), 2);
+    EXPECT_EQ(test::lire_fichier(ancien() / "donnees_2024-01-01_100000.db"), "en vrac");
+    EXPECT_EQ(test::lire_fichier(ancien() / "Donnees" / "donnees_2024-01-01_100000.db"), "rangée");
 }
 
 TEST_F(Demenagement, AncienDossierAbsentOuVide) {
-    const auto r = sv::demenager_sauvegardes(ancien(), nouveau());
+    auto c = base();
+    const auto r = sv::demenager_sauvegardes(c, ancien(), nouveau());
     EXPECT_EQ(r.fichiers, 0);
     EXPECT_EQ(r.octets, 0u);
-    EXPECT_TRUE(fs::is_directory(nouveau() / "Donnees"));
-    EXPECT_TRUE(fs::is_directory(nouveau() / "Configuration"));
+    EXPECT_TRUE(fs::is_directory(nouveau() / "Acme" / "Donnees"));
+    EXPECT_TRUE(fs::is_directory(nouveau() / "Acme" / "Configuration"));
     EXPECT_TRUE(fs::exists(nouveau() / "LISEZMOI.txt"));
-    EXPECT_EQ(sv::effacer_notres(ancien(), nouveau()), 0);
+    EXPECT_EQ(sv::effacer_notres(c, ancien(), nouveau()), 0);
     EXPECT_FALSE(fs::exists(ancien()));
 
     // A vault copy goes with the last backup it opens, and stays while a
     // copy the user renamed still needs it.
-    fichier("LISEZMOI.txt", "x");
-    fichier("Acme/Donnees/donnees_2026-08-06_191607.db");
-    fichier("Acme/Donnees/donnees_avant_ma_migration.db");
-    fichier("Acme/Configuration/coffre.json", "coffre");
+    coffre_factice();
+    const auto faite = sv::sauvegarder_tout(c, ancien());
+    fs::remove(dossier_donnees() / "coffre.json");
+    const fs::path acme = ancien() / "Acme";
+    fs::copy_file(faite.donnees, acme / "Donnees" / "donnees_avant_ma_migration.db");
     fichier("Acme/Configuration/Thumbs.db", "vignettes");
     // Nothing moved yet: nothing is erased.
-    EXPECT_EQ(sv::effacer_notres(ancien(), nouveau()), 0);
-    sv::demenager_sauvegardes(ancien(), nouveau());
-    EXPECT_EQ(sv::effacer_notres(ancien(), nouveau()), 1);
-    EXPECT_EQ(arbre(ancien()), (std::set<std::string>{"Acme/Donnees/donnees_avant_ma_migration.db",
-                                                      "Acme/Configuration/coffre.json", "Acme/Configuration/Thumbs.db"}));
-    fs::remove(ancien() / "Acme/Donnees/donnees_avant_ma_migration.db");
-    EXPECT_EQ(sv::effacer_notres(ancien(), nouveau()), 1);
-    EXPECT_FALSE(fs::exists(ancien() / "Acme"));
+    EXPECT_EQ(sv::effacer_notres(c, ancien(), nouveau()), 0);
+    EXPECT_EQ(sv::demenager_sauvegardes(c, ancien(), nouveau()).fichiers, 3);
+    EXPECT_EQ(sv::effacer_notres(c, ancien(), nouveau()), 2);
+    EXPECT_EQ(arbre(ancien()), (std::set<std::string>{"Acme/entreprise.id",
+                                                      "Acme/Donnees/donnees_avant_ma_migration.db",
+                                                      "Acme/Configuration/coffre.json",
+                                                      "Acme/Configuration/Thumbs.db"}));
+    fs::remove(acme / "Donnees" / "donnees_avant_ma_migration.db");
+    EXPECT_EQ(sv::effacer_notres(c, ancien(), nouveau()), 1);
+    EXPECT_FALSE(fs::exists(acme));
 
     // An existing read-me in the new folder is left as the user kept it.
     test::ecrire_fichier(nouveau() / "LISEZMOI.txt", "le mien");
-    sv::demenager_sauvegardes(ancien(), nouveau());
+    sv::demenager_sauvegardes(c, ancien(), nouveau());
     EXPECT_EQ(test::lire_fichier(nouveau() / "LISEZMOI.txt"), "le mien");
 }
 
@@ -825,17 +941,23 @@ TEST_F(Demenagement, AncienDossierAbsentOuVide) {
 // same content under its name: one changed since the move (the same size,
 // other bytes) stays.
 TEST_F(Demenagement, UnFichierChangeDepuisLeDemenagementResteLa) {
-    fichier("Acme/Donnees/donnees_2026-08-01_080000.db", "copie A");
-    fichier("Acme/Donnees/donnees_2026-08-02_080000.db", "copie B");
-    sv::demenager_sauvegardes(ancien(), nouveau());
-    test::ecrire_fichier(ancien() / "Acme/Donnees/donnees_2026-08-02_080000.db", "copie C");
-    EXPECT_EQ(sv::effacer_notres(ancien(), nouveau()), 1);
-    EXPECT_EQ(arbre(ancien()), (std::set<std::string>{"Acme/Donnees/donnees_2026-08-02_080000.db"}));
-    EXPECT_EQ(test::lire_fichier(ancien() / "Acme/Donnees/donnees_2026-08-02_080000.db"), "copie C");
+    auto c = base();
+    const auto une = sv::sauvegarder_tout(c, ancien());
+    horloge::fixer(QDateTime(QDate(2026, 8, 7), QTime(8, 0, 0)));
+    const auto deux = sv::sauvegarder_tout(c, ancien());
+    sv::demenager_sauvegardes(c, ancien(), nouveau());
+    std::string change = test::lire_fichier(deux.donnees);
+    change[change.size() - 1] ^= 1;
+    test::ecrire_fichier(deux.donnees, change);
+    EXPECT_EQ(sv::effacer_notres(c, ancien(), nouveau()), 3);
+    EXPECT_FALSE(fs::exists(une.donnees));
+    EXPECT_EQ(test::lire_fichier(deux.donnees), change);
 }
 
 TEST_F(Demenagement, DossiersIdentiquesOuImbriques) {
+    auto c = base();
     ancien_dossier();
+    sv::sauvegarder_tout(c, ancien());
     fs::create_directory_symlink(ancien(), chemin("lien"));
     const auto avant = arbre(ancien());
     const struct {
@@ -852,34 +974,37 @@ TEST_F(Demenagement, DossiersIdentiquesOuImbriques) {
         {chemin("lien/Beta"), chemin("ancien")},
     };
     for (const auto& k : cas) {
-        EXPECT_THROW(sv::demenager_sauvegardes(k.ancien, k.nouveau), ErreurValidation) << k.ancien << " " << k.nouveau;
-        EXPECT_THROW(sv::effacer_notres(k.ancien, k.nouveau), ErreurValidation) << k.ancien << " " << k.nouveau;
+        EXPECT_THROW(sv::demenager_sauvegardes(c, k.ancien, k.nouveau), ErreurValidation) << k.ancien << " " << k.nouveau;
+        EXPECT_THROW(sv::effacer_notres(c, k.ancien, k.nouveau), ErreurValidation) << k.ancien << " " << k.nouveau;
     }
     EXPECT_EQ(arbre(ancien()), avant);
     EXPECT_FALSE(fs::exists(ancien() / "Copies"));
     // Siblings whose names share a beginning are distinct folders.
-    EXPECT_NO_THROW(sv::demenager_sauvegardes(ancien(), chemin("ancien2")));
+    EXPECT_NO_THROW(sv::demenager_sauvegardes(c, ancien(), chemin("ancien2")));
 }
 
-// A link named like a copy, or a company's Donnees replaced by a link, is
+// A link named like a copy, or the company's Donnees replaced by a link, is
 // never followed: nothing behind it is moved, counted or erased, and the
 // link itself stays.
 TEST_F(Demenagement, UnLienNEstJamaisSuivi) {
-    fichier("Acme/Donnees/donnees_2026-08-01_080000.db", "bonne");
+    auto c = base();
+    sv::sauvegarder_tout(c, ancien());
     test::ecrire_fichier(chemin("ailleurs/donnees_2026-08-02_080000.db"), "à moi");
     test::ecrire_fichier(chemin("ailleurs/Thumbs.db"), "à moi aussi");
-    fs::create_symlink(chemin("ailleurs/donnees_2026-08-02_080000.db"),
-                       ancien() / "Acme" / "Donnees" / "donnees_2026-08-02_080000.db");
-    fs::create_directories(ancien() / "Beta");
-    fs::create_directory_symlink(chemin("ailleurs"), ancien() / "Beta" / "Donnees");
-    fs::create_directory_symlink(chemin("ailleurs"), ancien() / "Gamma");
-    EXPECT_EQ(sv::compter_notres(ancien()), 1);
-    EXPECT_EQ(sv::demenager_sauvegardes(ancien(), nouveau()).fichiers, 1);
+    const fs::path acme = ancien() / "Acme";
+    fs::create_symlink(chemin("ailleurs/donnees_2026-08-02_080000.db"), acme / "Donnees" / "donnees_2026-08-02_080000.db");
+    auto registre = registre_copies::lire(acme / "Donnees");
+    registre.copies.push_back({"donnees_2026-08-02_080000.db", fs::file_size(chemin("ailleurs/donnees_2026-08-02_080000.db")),
+                               registre_copies::empreinte(chemin("ailleurs/donnees_2026-08-02_080000.db"))});
+    registre_copies::ecrire(acme / "Donnees", registre);
+    fs::rename(acme / "Configuration", chemin("Configuration mise de côté"));
+    fs::create_directory_symlink(chemin("ailleurs"), acme / "Configuration");
+    EXPECT_EQ(sv::compter_notres(c, ancien()), 1);
+    EXPECT_EQ(sv::demenager_sauvegardes(c, ancien(), nouveau()).fichiers, 1);
     EXPECT_FALSE(fs::exists(nouveau() / "Acme" / "Donnees" / "donnees_2026-08-02_080000.db"));
-    EXPECT_EQ(sv::effacer_notres(ancien(), nouveau()), 1);
+    EXPECT_EQ(sv::effacer_notres(c, ancien(), nouveau()), 1);
     EXPECT_EQ(test::lire_fichier(chemin("ailleurs/donnees_2026-08-02_080000.db")), "à moi");
     EXPECT_EQ(test::lire_fichier(chemin("ailleurs/Thumbs.db")), "à moi aussi");
-    EXPECT_TRUE(fs::is_symlink(ancien() / "Acme" / "Donnees" / "donnees_2026-08-02_080000.db"));
-    EXPECT_TRUE(fs::is_symlink(ancien() / "Beta" / "Donnees"));
-    EXPECT_TRUE(fs::is_symlink(ancien() / "Gamma"));
+    EXPECT_TRUE(fs::is_symlink(acme / "Donnees" / "donnees_2026-08-02_080000.db"));
+    EXPECT_TRUE(fs::is_symlink(acme / "Configuration"));
 }

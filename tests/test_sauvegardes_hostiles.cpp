@@ -19,6 +19,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <map>
 #include <set>
 #include <string>
@@ -169,6 +170,217 @@ TEST_F(Hostile, DesLiensEtDesFichiersNommesCommeDesCopies) {
     attendu.erase(registre_copies::NOM_REGISTRE);
     EXPECT_EQ(apres, attendu);
     EXPECT_EQ(test::lire_fichier(leurre), "une base à moi");
+}
+
+// ---------------------------------------------------------------- a record edited by hand
+
+namespace {
+
+std::int64_t maintenant() {
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+// An entry as the record writes one, for any file: the name as given, its
+// real size and fingerprint, so that only the name can betray it.
+Json entree(const std::string& nom, const fs::path& fichier) {
+    return Json{{"nom", nom}, {"octets", fs::file_size(fichier)}, {"empreinte", registre_copies::empreinte(fichier)}};
+}
+
+}  // namespace
+
+// The record of the copies, edited by hand as an attacker would: copies
+// named with "../", by an absolute path and through a link standing in the
+// folder (each dated long ago, so the thinning would take them), and files
+// being written named "Mes notes.txt" and the newest copy, recorded two
+// hours ago. One backup deletes none of the five files, says once that the
+// record was altered, and forgets those entries.
+TEST_F(Hostile, UnRegistreModifieALaMainNEffaceRienDAutre) {
+    const fs::path d = chemin("S");
+    for (int jour = 1; jour <= 3; ++jour) {
+        a_la_date(QDate(2026, 8, jour));
+        sv::sauvegarder_destinations(base(), d);
+    }
+    const fs::path donnees = d / "Acme" / "Donnees";
+    const fs::path documents = chemin("Documents");
+    test::ecrire_fichier(documents / "2020-01-01 rapport.docx", "mon rapport");
+    test::ecrire_fichier(documents / "2020-02-01 budget.xlsx", "mon budget");
+    test::ecrire_fichier(documents / "photos" / "2020-03-01 photo.jpg", "ma photo");
+    fs::create_directory_symlink(documents / "photos", donnees / "photos");
+    test::ecrire_fichier(donnees / "Mes notes.txt", "mes notes");
+    const fs::path plus_recente = donnees / "donnees_2026-08-03_191607.db";
+    ASSERT_TRUE(fs::exists(plus_recente));
+
+    Json registre = json_lire(test::lire_fichier(donnees / registre_copies::NOM_REGISTRE));
+    registre["copies"].insert(registre["copies"].begin(),
+                              {entree("../../../Documents/2020-01-01 rapport.docx", documents / "2020-01-01 rapport.docx"),
+                               entree((documents / "2020-02-01 budget.xlsx").string(), documents / "2020-02-01 budget.xlsx"),
+                               entree("photos/2020-03-01 photo.jpg", documents / "photos" / "2020-03-01 photo.jpg")});
+    registre["en_cours"] = Json::array({Json{{"nom", "Mes notes.txt"}, {"depuis", maintenant() - 7200}},
+                                        Json{{"nom", plus_recente.filename().string()}, {"depuis", maintenant() - 7200}}});
+    test::ecrire_fichier(donnees / registre_copies::NOM_REGISTRE, registre.dump());
+    const auto documents_avant = contenu(documents);
+    const std::string copie_avant = test::lire_fichier(plus_recente);
+
+    a_la_date(QDate(2026, 8, 4));
+    const auto r = sv::sauvegarder_destinations(base(), d);
+    EXPECT_EQ(contenu(documents), documents_avant);
+    EXPECT_EQ(test::lire_fichier(donnees / "Mes notes.txt"), "mes notes");
+    EXPECT_TRUE(fs::is_symlink(donnees / "photos"));
+    EXPECT_EQ(test::lire_fichier(plus_recente), copie_avant);
+    EXPECT_EQ(sv::avis(r), std::vector<std::string>{"Le registre des copies de « " + donnees.string() +
+                                                      " » avait été modifié à la main : les noms qui n'y désignaient "
+                                                      "pas une copie de Zelo dans ce dossier ont été ignorés, et aucun "
+                                                      "des fichiers qu'ils nommaient n'a été ouvert ni effacé."});
+    // Said once: the record holds only the program's own names now.
+    const auto relu = registre_copies::lire(donnees);
+    EXPECT_FALSE(relu.altere);
+    for (const auto& c : relu.copies) EXPECT_TRUE(registre_copies::nom_de_copie(c.nom)) << c.nom;
+    a_la_date(QDate(2026, 8, 5));
+    EXPECT_TRUE(sv::avis(sv::sauvegarder_destinations(base(), d)).empty());
+    EXPECT_EQ(contenu(documents), documents_avant);
+    EXPECT_EQ(test::lire_fichier(donnees / "Mes notes.txt"), "mes notes");
+
+    // The newest copy named as a file being written, in a record where it
+    // is also the last copy: the clean-up of dead runs leaves it.
+    auto en_cours = registre_copies::lire(donnees);
+    const fs::path derniere = donnees / en_cours.copies.back().nom;
+    en_cours.en_cours.push_back({derniere.filename().string(), maintenant() - 7200});
+    registre_copies::ecrire(donnees, en_cours);
+    const std::string derniere_avant = test::lire_fichier(derniere);
+    sv::appliquer_retention(donnees, Json{{"jours_complets", 30}}, QDate(2026, 8, 5));
+    EXPECT_EQ(test::lire_fichier(derniere), derniere_avant);
+}
+
+// The same hand-edited record ahead of "Tester ma sauvegarde": a sound base
+// lying outside the folder, named in the record after the newest copy, is
+// never opened; the newest copy there, cut in half, is refused in words.
+TEST_F(Hostile, UnRegistreModifieNeFaitPasTesterUneAutreBase) {
+    const fs::path d = chemin("S");
+    const auto ailleurs = sv::sauvegarder_destinations(base(), chemin("ailleurs"));
+    a_la_date(QDate(2026, 8, 7));
+    const auto faite = sv::sauvegarder_destinations(base(), d);
+    const fs::path donnees = d / "Acme" / "Donnees";
+    const fs::path saine = ailleurs.principale->donnees;
+    fs::create_directory_symlink(saine.parent_path(), donnees / "lien");
+    Json registre = json_lire(test::lire_fichier(donnees / registre_copies::NOM_REGISTRE));
+    for (const std::string& nom : {std::string("../../../ailleurs/Acme/Donnees/") + saine.filename().string(), saine.string(),
+                                   "lien/" + saine.filename().string()}) {
+        registre["copies"].push_back(entree(nom, saine));
+    }
+    test::ecrire_fichier(donnees / registre_copies::NOM_REGISTRE, registre.dump());
+    const std::string entiere = test::lire_fichier(faite.principale->donnees);
+    test::ecrire_fichier(faite.principale->donnees, entiere.substr(0, entiere.size() / 2));
+    EXPECT_EQ(test::refus([&] { sv::tester_restauration(base(), d); }),
+              "La sauvegarde la plus récente, « " + faite.principale->donnees.filename().string() +
+                  " », n'est plus celle que Zelo a écrite : elle a été modifiée, coupée ou remplacée depuis, et ne "
+                  "peut pas servir à restaurer vos données. Faites une nouvelle sauvegarde (« Sauvegarder "
+                  "maintenant »), puis testez-la.");
+    // Whole again: tested, and the record said altered.
+    test::ecrire_fichier(faite.principale->donnees, entiere);
+    const auto essai = sv::tester_restauration(base(), d);
+    EXPECT_EQ(essai.fichier, faite.principale->donnees);
+    ASSERT_EQ(essai.avis.size(), 1u);
+    EXPECT_TRUE(essai.avis[0].find("a été modifié à la main") != std::string::npos) << essai.avis[0];
+}
+
+// Two companies of the same name in one place; the user removes the
+// first one's mark, or writes the second's in its place. The second never
+// takes the first's folder over, and a folder whose record names another
+// company has none of its copies thinned, moved or tested.
+TEST_F(Hostile, UneMarqueRetoucheeNeLivrePasLesCopiesDUneAutre) {
+    const fs::path d = chemin("S");
+    auto autre = nouvelle_base("autre.db");
+    autre.executer("INSERT INTO emetteur (id, nom_legal, nom_commercial) VALUES (1, 'Acme voisine inc.', 'Acme')");
+    autre.commit();
+    config::ecrire(autre, "retention", Json{{"jours_complets", 0}, {"semaines", 0}, {"plancher", 1}});
+    autre.commit();
+    retention_minimale();
+    for (int jour = 1; jour <= 3; ++jour) {
+        a_la_date(QDate(2026, 8, jour));
+        sv::sauvegarder_destinations(base(), d);
+        sv::sauvegarder_destinations(autre, d);
+    }
+    ASSERT_TRUE(fs::exists(d / "Acme (2)" / sv::NOM_IDENTITE));
+    fs::remove(d / "Acme" / sv::NOM_IDENTITE);
+    const auto sans_marque = contenu(d / "Acme");
+    for (int jour = 4; jour <= 5; ++jour) {
+        a_la_date(QDate(2026, 8, jour));
+        const auto r = sv::sauvegarder_destinations(autre, d);
+        EXPECT_EQ(r.principale->donnees.parent_path(), d / "Acme (2)" / "Donnees");
+    }
+    EXPECT_EQ(contenu(d / "Acme"), sans_marque);
+
+    // Its mark made the other's: the other's runs there forget this one's
+    // copies, and leave them.
+    const std::string marque_autre = test::lire_fichier(d / "Acme (2)" / sv::NOM_IDENTITE);
+    test::ecrire_fichier(d / "Acme" / sv::NOM_IDENTITE, marque_autre);
+    const auto avant = contenu(d / "Acme" / "Donnees");
+    a_la_date(QDate(2026, 8, 6));
+    const auto r = sv::sauvegarder_destinations(autre, d);
+    EXPECT_EQ(r.principale->donnees.parent_path(), d / "Acme" / "Donnees");
+    EXPECT_EQ(sv::avis(r).size(), 2u) << ::testing::PrintToString(sv::avis(r));
+    for (const auto& [f, octets] : avant) {
+        if (f != registre_copies::NOM_REGISTRE) {
+            EXPECT_EQ(contenu(d / "Acme" / "Donnees").at(f), octets) << f;
+        }
+    }
+    EXPECT_EQ(sv::tester_restauration(autre, d).fichier, r.principale->donnees);
+}
+
+// The names the record trusts, and those it never does.
+TEST(RegistreDesCopies, NomsDeLaFormeDuProgramme) {
+    for (const char* nom : {"donnees_2026-08-06_191607.db", "donnees_2026-08-06_191607_2.db",
+                            "configuration_2026-08-06_191607.json"}) {
+        EXPECT_TRUE(registre_copies::nom_de_copie(nom)) << nom;
+    }
+    for (const char* nom : {"../donnees_2026-08-06_191607.db", "/tmp/donnees_2026-08-06_191607.db",
+                            "lien/donnees_2026-08-06_191607.db", "Mes notes.txt", "donnees_perso.db",
+                            "DONNEES_2026-08-06_191607.DB", "donnees_2026-08-06_191607.db.0123456789abcdef.en_cours",
+                            "donnees_2026-08-06_191607_.db", "donnees_2026-8-06_191607.db", "coffre.json",
+                            "registre_des_copies.json", "", ".", ".."}) {
+        EXPECT_FALSE(registre_copies::nom_de_copie(nom)) << nom;
+    }
+    for (const char* nom : {"donnees_2026-08-06_191607.db.0123456789abcdef.en_cours",
+                            ".configuration_2026-08-06_191607.json.XXXXXX", ".configuration_2026-08-06_191607.json.Ab12Cd"}) {
+        EXPECT_TRUE(registre_copies::nom_temporaire(nom)) << nom;
+    }
+    for (const char* nom : {"Mes notes.txt", "donnees_2026-08-06_191607.db", "../x.db.0123456789abcdef.en_cours",
+                            "donnees_2026-08-06_191607.db.0123456789ABCDEF.en_cours",
+                            ".configuration_2026-08-06_191607.json.Ab12C/", ".Mes notes.txt.XXXXXX",
+                            ".registre_des_copies.json.Ab12Cd"}) {
+        EXPECT_FALSE(registre_copies::nom_temporaire(nom)) << nom;
+    }
+    EXPECT_TRUE(registre_copies::temporaire_du_registre(".registre_des_copies.json.Ab12Cd"));
+    EXPECT_FALSE(registre_copies::temporaire_du_registre(".registre_des_copies.json.Ab12C"));
+    EXPECT_FALSE(registre_copies::temporaire_du_registre("registre_des_copies.json"));
+}
+
+// The record's own temporary files, left in a backup place by runs stopped
+// while they wrote it, go at the next run of the same company; a file of
+// the user's of a look-alike name, and another company's, stay.
+TEST_F(Hostile, LesRestesDuRegistreSontRetires) {
+    const fs::path d = chemin("S");
+    sv::sauvegarder_destinations(base(), d);
+    const fs::path donnees = d / "Acme" / "Donnees";
+    const fs::path configuration = d / "Acme" / "Configuration";
+    for (const char* s : {"aB3dE9", "XXXXXX", "000000"}) {
+        test::ecrire_fichier(donnees / (std::string(".registre_des_copies.json.") + s), "{\"copies\": [");
+        test::ecrire_fichier(configuration / (std::string(".registre_des_copies.json.") + s), "{");
+    }
+    test::ecrire_fichier(donnees / ".registre_des_copies.json.a_moi", "à moi");
+    test::ecrire_fichier(donnees / "registre_des_copies.json.aB3dE9", "à moi");
+    test::ecrire_fichier(d / "Autre" / "Donnees" / ".registre_des_copies.json.aB3dE9", "l'autre");
+    a_la_date(QDate(2026, 8, 7));
+    sv::sauvegarder_destinations(base(), d);
+    std::set<std::string> restes;
+    for (const auto& [f, _] : contenu(d)) {
+        if (f.find(".registre_des_copies.json.") != std::string::npos || f.find("registre_des_copies.json.") != std::string::npos) {
+            restes.insert(f);
+        }
+    }
+    EXPECT_EQ(restes, (std::set<std::string>{"Acme/Donnees/.registre_des_copies.json.a_moi",
+                                             "Acme/Donnees/registre_des_copies.json.aB3dE9",
+                                             "Autre/Donnees/.registre_des_copies.json.aB3dE9"}));
 }
 
 // ---------------------------------------------------------------- two runs at once

@@ -325,6 +325,13 @@ void DialogueParametres::_ouvrir_dossier_sauvegarde() {
 
 namespace {
 
+// Each notice of the engine on a paragraph of its own.
+QString avis_en_texte(const std::vector<std::string>& avis) {
+    QString r;
+    for (const std::string& a : avis) r += QStringLiteral("\n\n⚠ ") + QString::fromStdString(a);
+    return r;
+}
+
 moteur::sauvegarde::Reglages reglages_affiches(const QComboBox* mode, const QLineEdit* dossier, const QLineEdit* dossier2) {
     return {mode->currentData().toString().toStdString(), dossier->text().trimmed().toStdString(),
             dossier2->text().trimmed().toStdString()};
@@ -353,7 +360,7 @@ bool DialogueParametres::_sauver_reglages() {
     const bool autre = !ancien.empty() && !moteur::sauvegarde::endroit_introuvable(ancien) &&
                        forme_comparable(QString::fromStdString(ancien)) !=
                            forme_comparable(QString::fromStdString(nouveau.string()));
-    const std::int64_t n = autre ? moteur::sauvegarde::compter_notres(ancien) : 0;
+    const std::int64_t n = autre ? moteur::sauvegarde::compter_notres(conn(), ancien) : 0;
     if (n > 0 && question(this, tr("Déménager les sauvegardes"),
                           selon(n, tr("Déplacer la sauvegarde existante vers le nouvel emplacement?"),
                                 tr("Déplacer les %1 sauvegardes existantes vers le nouvel emplacement?").arg(n)),
@@ -361,7 +368,7 @@ bool DialogueParametres::_sauver_reglages() {
                      QMessageBox::Yes) {
         moteur::sauvegarde::ResultatDemenagement fait;
         try {
-            fait = moteur::sauvegarde::demenager_sauvegardes(ancien, nouveau);
+            fait = moteur::sauvegarde::demenager_sauvegardes(conn(), ancien, nouveau);
         } catch (const std::exception& e) {
             avertissement(this, tr("Déménagement"), texte_echec(e));
             return false;
@@ -374,7 +381,7 @@ bool DialogueParametres::_sauver_reglages() {
                                   .arg(static_cast<double>(fait.octets) / 1048576.0, 0, 'f', 1);
         if (question(this, tr("Transfert vérifié"), texte, {tr("Effacer à l'ancien endroit"), tr("Garder les deux")}) ==
             QMessageBox::Yes) {
-            moteur::sauvegarde::effacer_notres(ancien, nouveau);
+            moteur::sauvegarde::effacer_notres(conn(), ancien, nouveau);
         }
     }
     const auto r = reglages_affiches(mode, dossier, dossier2);
@@ -417,6 +424,7 @@ void DialogueParametres::_sauver_maintenant() {
     } else if (res.secondaire_absente) {
         rapport += tr("\n\n2e endroit introuvable (clé débranchée?) — sauvegardé au premier endroit seulement, sans souci.");
     }
+    rapport += avis_en_texte(moteur::sauvegarde::avis(res));
     information(this, tr("Sauvegarde"), rapport);
 }
 
@@ -441,7 +449,8 @@ void DialogueParametres::_tester_sauvegarde() {
     information(this, tr("Tester ma sauvegarde"),
                 tr("Restauration d'essai réussie ✅\n\nFichier : %1\nDocuments lisibles : %2.\n\nVotre sauvegarde est "
                    "restaurable — c'est ça, une vraie sauvegarde.")
-                    .arg(QString::fromStdString(essai.fichier.filename().string()), decompte_en_phrase(essai.documents)));
+                    .arg(QString::fromStdString(essai.fichier.filename().string()), decompte_en_phrase(essai.documents)) +
+                    avis_en_texte(essai.avis));
 }
 
 }  // namespace app::parametres

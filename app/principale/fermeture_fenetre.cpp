@@ -75,6 +75,13 @@ bool FenetrePrincipale::sauvegarder_en_fermant(const moteur::sauvegarde::Reglage
             style::Patience(this, tr("Sauvegarde de vos données avant de fermer — un instant…"), 0).executer([&] {
                 return sv::sauvegarder_destinations(conn(), premier, second.value_or(std::string()));
             });
+        // A record of the copies found edited or unreadable is said once, by
+        // the run that set it right.
+        if (const auto avis = sv::avis(r); !avis.empty()) {
+            QStringList texte;
+            for (const std::string& a : avis) texte << QString::fromStdString(a);
+            information(this, tr("Sauvegarde"), texte.join(QStringLiteral("\n\n")));
+        }
         if (second && !r.secondaire_refus.empty()) {
             second_echoue(QString::fromStdString(r.secondaire_refus));
         } else if (second && r.secondaire_absente) {

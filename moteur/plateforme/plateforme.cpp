@@ -287,7 +287,9 @@ public:
         fd_ = -1;
         if (::close(fd) != 0) throw erreur_systeme("écriture impossible", destination_);
         if (date) std::filesystem::last_write_time(chemin_, *date);
-        if (remplacer) {
+        if (remplacer && !durable && echanger()) {
+            // Done: the former file, now under the temporary name, goes.
+        } else if (remplacer) {
             if (::rename(chemin_.c_str(), destination_.c_str()) != 0) throw erreur_systeme("écriture impossible", destination_);
         } else if (!renommer_sans_ecraser(chemin_, destination_)) {
             return false;
@@ -301,6 +303,18 @@ public:
     }
 
 private:
+    // A file that need not outlive a power cut is swapped with the one it
+    // replaces, then the former one removed: replacing a file by renaming
+    // over it makes some file systems (ext4) write the new one out first,
+    // some milliseconds each time. False, nothing done, when there is no
+    // former file or the file system cannot swap.
+    bool echanger() {
+        if (::renameat2(AT_FDCWD, chemin_.c_str(), AT_FDCWD, destination_.c_str(), RENAME_EXCHANGE) != 0) return false;
+        en_place_ = true;
+        ::unlink(chemin_.c_str());
+        return true;
+    }
+
     std::filesystem::path destination_;
     std::string chemin_;
     int fd_ = -1;

@@ -267,19 +267,19 @@ std::vector<DocumentPaquet> documents(bd::Connexion& conn, const std::string& du
 
 namespace {
 
-fs::path fermetures_de(bd::Connexion& conn, const std::string& entreprise) {
-    return sauvegarde::lire_reglages(conn).premier_endroit() / fs::path(entreprise) / fs::path(FERMETURES);
+// In the company's own folder of the place, told by its mark: never in
+// another company's of the same name, nor through a link.
+fs::path fermetures_de(bd::Connexion& conn) {
+    return sauvegarde::dossier_entreprise(conn, sauvegarde::lire_reglages(conn).premier_endroit()) / fs::path(FERMETURES);
 }
 
 }  // namespace
 
-fs::path dossier_fermetures(bd::Connexion& conn) {
-    return fermetures_de(conn, sauvegarde::_nom_dossier_entreprise(conn));
-}
+fs::path dossier_fermetures(bd::Connexion& conn) { return fermetures_de(conn); }
 
 fs::path dossier(bd::Connexion& conn, const std::string& du, const std::string& au) {
     const std::string entreprise = sauvegarde::_nom_dossier_entreprise(conn);
-    return fermetures_de(conn, entreprise) / fs::path(fermeture::nom_paquet(entreprise, du, au));
+    return fermetures_de(conn) / fs::path(fermeture::nom_paquet(entreprise, du, au));
 }
 
 namespace {

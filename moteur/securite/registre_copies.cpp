@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <chrono>
 #include <fstream>
 #include <memory>
@@ -40,21 +41,61 @@ Json en_json(const Registre& r) {
     for (const Copie& c : r.copies) copies.push_back(Json{{"nom", c.nom}, {"octets", c.octets}, {"empreinte", c.empreinte}});
     Json en_cours = Json::array();
     for (const EnCours& e : r.en_cours) en_cours.push_back(Json{{"nom", e.nom}, {"depuis", e.depuis}});
-    return Json{{"copies", copies}, {"en_cours", en_cours}};
+    Json j{{"copies", copies}, {"en_cours", en_cours}};
+    if (!r.entreprise.empty()) j["entreprise"] = r.entreprise;
+    return j;
 }
 
+// Entries of another form are left out and said (`altere`): a name with a
+// separator, an absolute path, a user's file, or a copy's name recorded as
+// a file being written, would otherwise be opened or deleted.
 Registre depuis_json(const Json& j) {
     Registre r;
     for (const Json& c : j.at("copies")) {
-        r.copies.push_back({c.at("nom").get<std::string>(), c.at("octets").get<std::uintmax_t>(),
-                            c.at("empreinte").get<std::string>()});
+        Copie copie{c.at("nom").get<std::string>(), c.at("octets").get<std::uintmax_t>(), c.at("empreinte").get<std::string>()};
+        if (nom_de_copie(copie.nom)) r.copies.push_back(std::move(copie));
+        else r.altere = true;
     }
-    for (const Json& e : j.at("en_cours")) r.en_cours.push_back({e.at("nom").get<std::string>(), e.at("depuis").get<std::int64_t>()});
+    for (const Json& e : j.at("en_cours")) {
+        EnCours en_cours{e.at("nom").get<std::string>(), e.at("depuis").get<std::int64_t>()};
+        if (nom_temporaire(en_cours.nom)) r.en_cours.push_back(std::move(en_cours));
+        else r.altere = true;
+    }
+    if (j.contains("entreprise")) r.entreprise = j.at("entreprise").get<std::string>();
     return r;
 }
 
-// A name recorded for a temporary file, or the system's model of it.
+bool chiffres(std::string_view s, std::size_t debut, std::size_t n) {
+    if (s.size() < debut + n) return false;
+    return std::all_of(s.begin() + static_cast<std::ptrdiff_t>(debut), s.begin() + static_cast<std::ptrdiff_t>(debut + n),
+                       [](unsigned char c) { return c >= '0' && c <= '9'; });
+}
+
+// yyyy-MM-dd_HHmmss, then nothing or _<n>.
+bool horodatage_et_rang(std::string_view s) {
+    constexpr std::size_t LONGUEUR = 17;
+    if (s.size() < LONGUEUR || s[4] != '-' || s[7] != '-' || s[10] != '_') return false;
+    if (!chiffres(s, 0, 4) || !chiffres(s, 5, 2) || !chiffres(s, 8, 2) || !chiffres(s, 11, 6)) return false;
+    const std::string_view rang = s.substr(LONGUEUR);
+    return rang.empty() || (rang.size() >= 2 && rang[0] == '_' && chiffres(rang, 1, rang.size() - 1));
+}
+
+bool forme(std::string_view nom, std::string_view debut, std::string_view fin) {
+    return nom.size() > debut.size() + fin.size() && nom.starts_with(debut) && nom.ends_with(fin) &&
+           horodatage_et_rang(nom.substr(debut.size(), nom.size() - debut.size() - fin.size()));
+}
+
+// "." + six letters or digits: what the system adds to a model's name.
+bool suffixe_systeme(std::string_view s) {
+    const std::size_t n = sizeof(MODELE_SYSTEME) - 1;
+    return s.size() == n + 1 && s[0] == '.' &&
+           std::all_of(s.begin() + 1, s.end(), [](unsigned char c) { return std::isalnum(c) != 0; });
+}
+
+// A name recorded for a temporary file, or the system's model of it; the
+// file itself of the program's own temporary form.
 bool designe(const std::string& modele, const std::string& nom) {
+    if (!nom_temporaire(nom)) return false;
     const std::size_t n = sizeof(MODELE_SYSTEME) - 1;
     if (modele.size() <= n || !modele.ends_with(MODELE_SYSTEME)) return nom == modele;
     return nom.size() == modele.size() && nom.compare(0, modele.size() - n, modele, 0, modele.size() - n) == 0;
@@ -68,18 +109,57 @@ void modifier(const fs::path& dossier, const auto& changement) {
 
 }  // namespace
 
+bool nom_de_copie(const std::string& nom) {
+    return forme(nom, "donnees_", ".db") || forme(nom, "configuration_", ".json");
+}
+
+bool nom_temporaire(const std::string& nom) {
+    constexpr std::string_view EN_COURS = ".en_cours";
+    constexpr std::size_t JETON = 16;
+    const std::string_view n = nom;
+    if (n.ends_with(EN_COURS) && n.size() > EN_COURS.size() + JETON + 1) {
+        const std::string_view avant = n.substr(0, n.size() - EN_COURS.size());
+        const std::string_view jeton = avant.substr(avant.size() - JETON);
+        const bool hexa = std::all_of(jeton.begin(), jeton.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+        if (hexa && avant[avant.size() - JETON - 1] == '.' &&
+            nom_de_copie(std::string(avant.substr(0, avant.size() - JETON - 1)))) {
+            return true;
+        }
+    }
+    const std::size_t suffixe = sizeof(MODELE_SYSTEME);
+    return n.size() > suffixe + 1 && n[0] == '.' && suffixe_systeme(n.substr(n.size() - suffixe)) &&
+           nom_de_copie(std::string(n.substr(1, n.size() - suffixe - 1)));
+}
+
+bool temporaire_du_registre(const std::string& nom) {
+    const std::string debut = std::string(".") + NOM_REGISTRE;
+    return nom.starts_with(debut) && suffixe_systeme(std::string_view(nom).substr(debut.size()));
+}
+
 bool fichier_simple(const fs::path& chemin) { return type_de(chemin) == fs::file_type::regular; }
 
 bool dossier_simple(const fs::path& chemin) { return type_de(chemin) == fs::file_type::directory; }
 
+bool fichier_du_dossier(const fs::path& dossier, const std::string& nom) {
+    if (nom.empty() || nom == "." || nom == ".." || nom.find('/') != std::string::npos || nom.find('\0') != std::string::npos) {
+        return false;
+    }
+    // One component, not a link: the system resolves it in the folder
+    // itself, wherever the folder lies.
+    return fichier_simple(dossier / nom);
+}
+
 Registre lire(const fs::path& dossier) {
     const fs::path chemin = dossier / NOM_REGISTRE;
-    if (!fichier_simple(chemin)) return {};
+    if (type_de(chemin) == fs::file_type::not_found) return {};
+    Registre illisible;
+    illisible.illisible = true;
+    if (!fichier_simple(chemin)) return illisible;
     try {
         return depuis_json(json_lire(plateforme::lire_fichier_borne(chemin, TAILLE_MAX_REGISTRE)));
     } catch (const std::exception&) {
         // An unreadable record lists nothing: nothing is then taken for ours.
-        return {};
+        return illisible;
     }
 }
 
@@ -131,7 +211,7 @@ std::string empreinte(const fs::path& fichier) {
 bool de_la_bonne_taille(const fs::path& dossier, const Copie& c) {
     const fs::path f = dossier / c.nom;
     std::error_code ec;
-    return fichier_simple(f) && fs::file_size(f, ec) == c.octets && !ec;
+    return nom_de_copie(c.nom) && fichier_du_dossier(dossier, c.nom) && fs::file_size(f, ec) == c.octets && !ec;
 }
 
 bool intacte(const fs::path& dossier, const Copie& c) {
@@ -158,14 +238,15 @@ void noter_copie(const fs::path& fichier) {
     modifier(fichier.parent_path(), [&](Registre& r) { ajouter(r, c); });
 }
 
-Ecriture::Ecriture(const fs::path& temporaire) : temporaire_(temporaire) {
+Ecriture::Ecriture(const fs::path& temporaire, const std::string& entreprise) : temporaire_(temporaire) {
     modifier(temporaire_.parent_path(), [&](Registre& r) {
         r.en_cours.push_back({temporaire_.filename().string(), maintenant()});
+        if (!entreprise.empty()) r.entreprise = entreprise;
     });
 }
 
-void Ecriture::terminer(const fs::path& fichier) {
-    const Copie c = decrire(fichier);
+void Ecriture::terminer(const fs::path& fichier, const std::optional<std::string>& empreinte_lue) {
+    const Copie c = empreinte_lue ? Copie{fichier.filename().string(), fs::file_size(fichier), *empreinte_lue} : decrire(fichier);
     modifier(temporaire_.parent_path(), [&](Registre& r) {
         ajouter(r, c);
         std::erase_if(r.en_cours, [&](const EnCours& e) { return e.nom == temporaire_.filename().string(); });
@@ -188,21 +269,81 @@ void retirer_restes(const fs::path& dossier) {
     Registre r = lire(dossier);
     const std::int64_t limite = maintenant() - std::chrono::duration_cast<std::chrono::seconds>(AGE_RESTE_PERIME).count();
     const auto perime = [&](const EnCours& e) { return e.depuis < limite; };
-    if (std::none_of(r.en_cours.begin(), r.en_cours.end(), perime)) return;
-    std::vector<fs::path> restes;
+    std::vector<std::string> restes;
     std::error_code ec;
     for (fs::directory_iterator it(dossier, ec), fin; !ec && it != fin; it.increment(ec)) {
         const std::string nom = it->path().filename().string();
-        if (std::any_of(r.en_cours.begin(), r.en_cours.end(), [&](const EnCours& e) { return perime(e) && designe(e.nom, nom); })) {
-            restes.push_back(it->path());
-        }
+        const bool d_une_copie =
+            std::any_of(r.en_cours.begin(), r.en_cours.end(), [&](const EnCours& e) { return perime(e) && designe(e.nom, nom); });
+        // The record's own temporary file is never recorded: its name says it.
+        if (d_une_copie || temporaire_du_registre(nom)) restes.push_back(nom);
     }
-    for (const fs::path& reste : restes) {
+    for (const std::string& reste : restes) {
         std::error_code ignore;
-        if (fichier_simple(reste)) fs::remove(reste, ignore);
+        if (fichier_du_dossier(dossier, reste)) fs::remove(dossier / reste, ignore);
     }
+    if (std::none_of(r.en_cours.begin(), r.en_cours.end(), perime)) return;
     std::erase_if(r.en_cours, perime);
     ecrire(dossier, r);
+}
+
+std::vector<Copie> non_listees(const fs::path& dossier, const Registre& registre,
+                               const std::function<bool(const fs::path&)>& est_a_nous) {
+    std::vector<std::string> noms;
+    std::error_code ec;
+    for (fs::directory_iterator it(dossier, ec), fin; !ec && it != fin; it.increment(ec)) {
+        const std::string nom = it->path().filename().string();
+        if (!nom_de_copie(nom)) continue;
+        if (std::any_of(registre.copies.begin(), registre.copies.end(), [&](const Copie& c) { return c.nom == nom; })) continue;
+        noms.push_back(nom);
+    }
+    std::sort(noms.begin(), noms.end());
+    std::vector<Copie> r;
+    for (const std::string& nom : noms) {
+        try {
+            if (fichier_du_dossier(dossier, nom) && est_a_nous(dossier / nom)) r.push_back(decrire(dossier / nom));
+        } catch (const std::exception&) {
+            // A file that cannot be read is no copy to list.
+        }
+    }
+    return r;
+}
+
+bool ecriture_interrompue(const Registre& registre, const std::string& nom) {
+    const std::string modele = "." + nom + "." + MODELE_SYSTEME;
+    return std::any_of(registre.en_cours.begin(), registre.en_cours.end(), [&](const EnCours& e) {
+        return e.nom == modele || (e.nom.starts_with(nom + ".") && e.nom.ends_with(".en_cours"));
+    });
+}
+
+Registre lire_pour(const fs::path& dossier, const std::string& marque,
+                   const std::function<bool(const fs::path&)>& est_a_nous) {
+    Registre r = lire(dossier);
+    if (!r.entreprise.empty() && r.entreprise != marque) {
+        r.altere = r.altere || !r.copies.empty() || !r.en_cours.empty();
+        r.copies.clear();
+        r.en_cours.clear();
+    } else if (r.entreprise.empty()) {
+        // Written before records named their company.
+        std::erase_if(r.copies, [&](const Copie& c) {
+            return fichier_du_dossier(dossier, c.nom) && !est_a_nous(dossier / c.nom);
+        });
+    }
+    return r;
+}
+
+Reprise reprendre(const fs::path& dossier, const std::string& marque,
+                  const std::function<bool(const fs::path&)>& est_a_nous) {
+    Registre r = lire_pour(dossier, marque, est_a_nous);
+    // A record of copies written before records named their company.
+    const bool a_nommer = r.entreprise != marque && !r.copies.empty();
+    r.entreprise = marque;
+    const std::vector<Copie> retrouvees = non_listees(dossier, r, est_a_nous);
+    const Reprise reprise{r.altere, r.illisible, retrouvees.size()};
+    if (!r.altere && !r.illisible && retrouvees.empty() && !a_nommer) return reprise;
+    r.copies.insert(r.copies.begin(), retrouvees.begin(), retrouvees.end());
+    ecrire(dossier, r);
+    return reprise;
 }
 
 }  // namespace moteur::registre_copies

@@ -16,6 +16,7 @@
 #include <QUuid>
 
 #include <fstream>
+#include <future>
 #include <regex>
 #include <sstream>
 #include <system_error>
@@ -88,6 +89,29 @@ std::optional<std::string> identite_du_dossier(const fs::path& dossier) {
     } catch (...) {
         return std::nullopt;
     }
+}
+
+// The mark a copy or snapshot carries for its company, or, made before there
+// was a mark, the company's name.
+bool de_l_entreprise(const Json& marque, const std::string& nom_copie, const std::optional<std::string>& moi,
+                     const std::string& nom) {
+    if (marque.is_string() && !marque.get<std::string>().empty()) return moi && marque.get<std::string>() == *moi;
+    return nom_copie == nom;
+}
+
+// A snapshot is a few hundred kilobytes at most.
+constexpr std::uintmax_t TAILLE_MAX_INSTANTANE = 16 * 1024 * 1024;
+
+bool instantane_de(const fs::path& f, const std::optional<std::string>& moi, const std::string& nom) {
+    const Json j = json_lire(plateforme::lire_fichier_borne(f, TAILLE_MAX_INSTANTANE));
+    const Json reglages = json_membre(j, "config");
+    const auto stockee = json_membre_texte(reglages, CLE_IDENTITE);
+    const Json marque = stockee ? json_lire(*stockee) : Json(nullptr);
+    const Json emetteur = json_membre(j, "emetteur");
+    const std::string commercial = json_membre_texte(emetteur, "nom_commercial").value_or("");
+    const std::string nom_copie =
+        noms_fichiers::nettoyer_nom_fichier(commercial.empty() ? json_membre_texte(emetteur, "nom_legal").value_or("") : commercial);
+    return de_l_entreprise(marque, nom_copie, moi, nom);
 }
 
 // A folder an earlier version (before the mark) or the year-end package made
@@ -212,23 +236,77 @@ fs::path dossier_de_l_entreprise(bd::Connexion& conn, const fs::path& destinatio
     const std::string nom = _nom_dossier_entreprise(conn);
     const auto moi = identite(conn, creer);
     const auto candidat = [&](int n) { return destination / (n == 1 ? nom : nom + " (" + std::to_string(n) + ")"); };
+    // Its own folder first, wherever it stands among the names: a folder
+    // without a mark before it is never taken over meanwhile.
+    std::optional<fs::path> sans_marque;
     for (int n = 1; n <= MAX_HOMONYMES; ++n) {
         const fs::path c = candidat(n);
         const EtatDossier etat = etat_du_dossier(c, moi);
         if (etat == EtatDossier::a_nous) return c;
-        if (!creer || etat == EtatDossier::a_un_autre) continue;
+        if (etat != EtatDossier::a_un_autre && !sans_marque) sans_marque = c;
+    }
+    for (int n = 1; creer && n <= MAX_HOMONYMES; ++n) {
+        const fs::path c = candidat(n);
+        const EtatDossier etat = etat_du_dossier(c, moi);
+        if (etat == EtatDossier::a_nous) return c;
+        if (etat == EtatDossier::a_un_autre) continue;
         plateforme::creer_dossier_prive(c);
         plateforme::ecrire_fichier_nouveau(c / NOM_IDENTITE, *moi + "\n");
         // Marked by another company meanwhile, or not a plain folder after all.
         if (etat_du_dossier(c, moi) == EtatDossier::a_nous) return c;
     }
-    if (!creer) return candidat(1);
+    // Another company's folder is never looked into for this one's copies.
+    if (!creer) return sans_marque.value_or(candidat(MAX_HOMONYMES + 1));
     throw std::runtime_error("trop d'entreprises du même nom dans " + destination.string());
 }
 
+std::optional<std::string> marque_connue(bd::Connexion& conn) { return identite(conn, false); }
+
 }  // namespace interne
 
-namespace {
+fs::path dossier_entreprise(bd::Connexion& conn, const fs::path& destination) {
+    return dossier_de_l_entreprise(conn, destination, false);
+}
+
+namespace interne {
+
+std::optional<fs::path> dossier_marque(bd::Connexion& conn, const fs::path& destination) {
+    const auto moi = identite(conn, false);
+    if (!moi) return std::nullopt;
+    const fs::path c = dossier_de_l_entreprise(conn, destination, false);
+    if (etat_du_dossier(c, moi) != EtatDossier::a_nous) return std::nullopt;
+    return c;
+}
+
+std::function<bool(const fs::path&)> copie_de_l_entreprise(bd::Connexion& conn) {
+    return [moi = identite(conn, false), nom = _nom_dossier_entreprise(conn)](const fs::path& f) {
+        try {
+            if (f.extension() == ".json") return instantane_de(f, moi, nom);
+            bool r = false;
+            bd::lire_sauvegarde(f, [&](bd::Connexion& copie) {
+                r = de_l_entreprise(config::lire(copie, CLE_IDENTITE), _nom_dossier_entreprise(copie), moi, nom);
+            });
+            return r;
+        } catch (const std::exception&) {
+            return false;
+        }
+    };
+}
+
+std::vector<std::string> avis_de_reprise(const fs::path& dossier, const registre_copies::Reprise& reprise) {
+    std::vector<std::string> r;
+    if (reprise.illisible) {
+        r.push_back("Le registre des copies de « " + dossier.string() +
+                    " » était illisible (coupé, vidé ou abîmé) : Zelo l'a refait avec les copies de cette entreprise "
+                    "qu'il a trouvées dans ce dossier (" + std::to_string(reprise.retrouvees) +
+                    "). Aucun autre fichier n'a été touché.");
+    } else if (reprise.altere) {
+        r.push_back("Le registre des copies de « " + dossier.string() +
+                    " » avait été modifié à la main : les noms qui n'y désignaient pas une copie de Zelo dans ce "
+                    "dossier ont été ignorés, et aucun des fichiers qu'ils nommaient n'a été ouvert ni effacé.");
+    }
+    return r;
+}
 
 // One of the company folder's two sub-folders, made when missing. One that
 // is a link or a file is refused: the copies would land elsewhere, and the
@@ -253,11 +331,15 @@ plateforme::VerrouDossier reserver(const fs::path& entreprise) {
     return std::move(*verrou);
 }
 
+}  // namespace interne
+
+namespace {
+
 // Written whole under a temporary name recorded in its folder's record, so
 // that a run killed meanwhile leaves nothing a later clean-up has to guess;
 // then recorded itself.
-void ecrire_instantane(const fs::path& fichier, const std::string& contenu) {
-    registre_copies::Ecriture en_cours(fichier.parent_path() / ("." + nom_de(fichier) + ".XXXXXX"));
+void ecrire_instantane(const fs::path& fichier, const std::string& contenu, const std::string& marque) {
+    registre_copies::Ecriture en_cours(fichier.parent_path() / ("." + nom_de(fichier) + ".XXXXXX"), marque);
     plateforme::ecrire_fichier_atomique(fichier, contenu);
     en_cours.terminer(fichier);
 }
@@ -300,7 +382,10 @@ Json exporter_configuration(bd::Connexion& conn) {
     return r;
 }
 
-ResultatSauvegarde sauvegarder_tout(bd::Connexion& conn, const fs::path& dossier) {
+namespace {
+
+// The backup run, its setting written but left for the caller to commit.
+ResultatSauvegarde sauvegarder_sans_valider(bd::Connexion& conn, const fs::path& dossier) {
     const fs::path entreprise = dossier_de_l_entreprise(conn, dossier, true);
     const plateforme::VerrouDossier verrou = reserver(entreprise);
     const fs::path donnees = sous_dossier(entreprise, DONNEES);
@@ -309,15 +394,29 @@ ResultatSauvegarde sauvegarder_tout(bd::Connexion& conn, const fs::path& dossier
     const std::string stamp = horodatage_sauvegarde();
 
     ResultatSauvegarde r;
+    // The records as found, before anything is written: entries of another
+    // form dropped and said, the company's copies they miss listed again.
+    const auto est_a_nous = copie_de_l_entreprise(conn);
+    const std::string marque = identite(conn, false).value_or(std::string());
+    for (const fs::path& d : {donnees, configuration}) {
+        const auto avis = avis_de_reprise(d, registre_copies::reprendre(d, marque, est_a_nous));
+        r.avis.insert(r.avis.end(), avis.begin(), avis.end());
+    }
     {
         std::optional<registre_copies::Ecriture> en_cours;
+        std::string empreinte;
         // Checked before it takes a backup's name: a copy that fails is never
-        // listed, tested or counted by the thinning as a good one.
+        // listed, tested or counted by the thinning as a good one. Its
+        // fingerprint is read meanwhile, on another core.
         r.donnees = bd::sauvegarder(
             conn, donnees / ("donnees_" + stamp + ".db"),
-            [&](const fs::path& copie) { r.documents = bd::decompter_sauvegarde(copie); },
-            [&](const fs::path& temporaire) { en_cours.emplace(temporaire); });
-        en_cours->terminer(r.donnees);
+            [&](const fs::path& copie) {
+                auto lue = std::async(std::launch::async, [copie] { return registre_copies::empreinte(copie); });
+                r.documents = bd::decompter_sauvegarde(copie);
+                empreinte = lue.get();
+            },
+            [&](const fs::path& temporaire) { en_cours.emplace(temporaire, marque); });
+        en_cours->terminer(r.donnees, empreinte);
     }
 
     try {
@@ -329,10 +428,17 @@ ResultatSauvegarde sauvegarder_tout(bd::Connexion& conn, const fs::path& dossier
     }
 
     r.configuration = configuration / ("configuration_" + stamp + ".json");
-    ecrire_instantane(r.configuration, json_texte(exporter_configuration(conn), FormeJson{2, false}));
+    ecrire_instantane(r.configuration, json_texte(exporter_configuration(conn), FormeJson{2, false}), marque);
     copier_coffre(configuration, stamp);
 
     config::ecrire(conn, "derniere_sauvegarde_ok", Json{{"date", stamp}, {"dossier", entreprise.string()}});
+    return r;
+}
+
+}  // namespace
+
+ResultatSauvegarde sauvegarder_tout(bd::Connexion& conn, const fs::path& dossier) {
+    ResultatSauvegarde r = sauvegarder_sans_valider(conn, dossier);
     conn.commit();
     return r;
 }
@@ -368,7 +474,8 @@ ResultatDestinations sauvegarder_destinations(bd::Connexion& conn, const fs::pat
     conn.commit();
     r.principale = sauvegarder_et_noter(conn, Endroit::premier, principale, [&] {
         exiger_premier_endroit(principale);
-        return std::optional<ResultatSauvegarde>(sauvegarder_tout(conn, principale));
+        // Committed with the place's result: one write to the disk, not two.
+        return std::optional<ResultatSauvegarde>(sauvegarder_sans_valider(conn, principale));
     });
     if (!secondaire.empty()) {
         r.secondaire = sauvegarder_et_noter(conn, Endroit::second, secondaire, [&]() -> std::optional<ResultatSauvegarde> {
@@ -380,7 +487,7 @@ ResultatDestinations sauvegarder_destinations(bd::Connexion& conn, const fs::pat
                                                std::make_error_code(std::errc::no_such_file_or_directory));
                 }
                 plateforme::creer_dossier_prive(secondaire);
-                return sauvegarder_tout(conn, secondaire);
+                return sauvegarder_sans_valider(conn, secondaire);
             } catch (const std::system_error& e) {
                 r.secondaire_refus = refus_du_support(plateforme::panne_disque(e.code()));
                 return std::nullopt;
@@ -405,6 +512,14 @@ ResultatDestinations sauvegarder_destinations(bd::Connexion& conn, const fs::pat
         // The journal never costs a backup.
     }
     return r;
+}
+
+std::vector<std::string> avis(const ResultatDestinations& r) {
+    std::vector<std::string> tous;
+    for (const auto& endroit : {r.principale, r.secondaire}) {
+        if (endroit) tous.insert(tous.end(), endroit->avis.begin(), endroit->avis.end());
+    }
+    return tous;
 }
 
 std::string nom_journal_du_coffre(const std::string& nom_coffre) {

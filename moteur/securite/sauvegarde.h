@@ -56,6 +56,9 @@ struct ResultatSauvegarde {
     std::filesystem::path donnees;        // the database copy actually written
     std::filesystem::path configuration;  // the settings snapshot
     decompte::DecompteDocuments documents;  // in the verified copy, by kind
+    // What the user must hear of the place, in French: a record of the
+    // copies found edited by hand or unreadable, and set right.
+    std::vector<std::string> avis;
 };
 
 // Another run is backing this company up into the same place right now
@@ -78,6 +81,9 @@ struct ResultatDestinations {
     std::string secondaire_refus;
 };
 
+// The notices of both places, the main one's first.
+std::vector<std::string> avis(const ResultatDestinations& r);
+
 // One backup into `dossier`: copy, check, thinning, settings snapshot, vault
 // copies, the setting derniere_sauvegarde_ok; commits at the end. The caller
 // has nothing pending (the copy refuses an open transaction). A run of the
@@ -95,6 +101,12 @@ ResultatDestinations sauvegarder_destinations(bd::Connexion& conn, const std::fi
 // The settings snapshot: emetteur, config (stored texts), taxes, taux,
 // categories_depense, methodes_paiement, gabarits_courriel.
 Json exporter_configuration(bd::Connexion& conn);
+
+// The company's folder in a backup place, as its backups use it, nothing
+// made: the one carrying its mark, else the first of its names that
+// carries none (nothing there yet, or a folder an earlier version made);
+// never another company's folder nor a link.
+std::filesystem::path dossier_entreprise(bd::Connexion& conn, const std::filesystem::path& destination);
 
 // The company's folder name: its trade name, else its legal name, cleaned
 // for a file name; "Entreprise" when nothing is left.
@@ -142,14 +154,18 @@ public:
 struct ResultatEssai {
     std::filesystem::path fichier;  // the backup tested
     decompte::DecompteDocuments documents;
+    // A record of the copies edited by hand or unreadable, in French.
+    std::vector<std::string> avis;
 };
 
 // Restores the newest database copy the backup run wrote for the company
-// (the last its record lists that is still there) into a scratch folder,
-// checks that it is still the copy written, checks it as a base and counts
-// its documents; the scratch folder is always removed. A copy altered or
-// cut since it was written is refused in words, never passed over for an
-// older one or for another file.
+// (the last its record lists that is still there, or a later one of the
+// company's that the record misses: written before it, or its record lost)
+// into a scratch folder, checks that it is still the copy written, checks it
+// as a base and counts its documents; the scratch folder is always removed.
+// A copy altered or cut since it was written is refused in words, never
+// passed over for an older one or for another file. Only plain files of the
+// company's folder, named as copies, are ever opened.
 ResultatEssai tester_restauration(bd::Connexion& conn, const std::filesystem::path& dossier_sauvegarde);
 
 // ---------------------------------------------------------------- moving and erasing
@@ -165,9 +181,10 @@ struct Trouve {
     bool operator==(const Trouve&) const = default;
 };
 
-// Our backup files in a folder, in the three layouts (loose, root Donnees
-// and Configuration, per company), by the exact names the backup run gives:
-// plain files only, found without following a link below the folder given.
+// Files named as backup files in a folder, whichever company or layout
+// (loose, root Donnees and Configuration, per company), by the exact names
+// the backup run gives: plain files only, found without following a link
+// below the folder given. What a move takes is narrower (below).
 std::vector<Trouve> _fichiers_a_nous(const std::filesystem::path& dossier);
 // What travels with them: the vault copies of each Configuration folder,
 // the record of the copies of each Donnees and Configuration, and each
@@ -175,24 +192,35 @@ std::vector<Trouve> _fichiers_a_nous(const std::filesystem::path& dossier);
 std::vector<Trouve> _compagnons(const std::filesystem::path& dossier);
 std::int64_t compter_notres(const std::filesystem::path& dossier);
 
+// The company's backups in a place: the copies and snapshots of its own
+// folder (the one carrying its mark) that their records list, or that are
+// its own though unlisted; the vault copies beside them are not counted.
+std::int64_t compter_notres(bd::Connexion& conn, const std::filesystem::path& dossier);
+
 struct ResultatDemenagement {
     std::int64_t fichiers = 0;
     std::uintmax_t octets = 0;
 };
 
-// Copies our backup files, with the vault copies and company marks that go
-// with them, from `ancien` into `nouveau`, each checked by size, and leaves
-// the read-me there; the records of the copies written are merged into those
-// of `nouveau`, so the copies moved are thinned and tested there. Never
-// changes `ancien`. Refuses two folders that are the same or nested.
-ResultatDemenagement demenager_sauvegardes(const std::filesystem::path& ancien, const std::filesystem::path& nouveau);
+// Copies the company's backups (as `compter_notres` finds them), with the
+// vault copies beside them, from its folder in `ancien` into its folder in
+// `nouveau` (made and marked as a backup makes it), each checked by size,
+// and leaves the read-me there; they join the records of the copies there,
+// so the copies moved are thinned and tested there. Another company's
+// folder, the user's files and the older layouts' loose files are never
+// touched. Never changes `ancien`. Refuses two folders that are the same or
+// nested, and a backup of the company under way in either.
+ResultatDemenagement demenager_sauvegardes(bd::Connexion& conn, const std::filesystem::path& ancien,
+                                           const std::filesystem::path& nouveau);
 
-// Deletes our backup files, then their vault copies, records and company
-// marks, from `ancien` and the folders they leave empty; returns how many
-// files were deleted. Only a file whose copy stands in `nouveau` (where they
-// were moved) with the same size is deleted; a user's file and a link are
-// never touched, whatever their names look like. Two folders that are the
-// same or nested are refused, so a moved copy is never the one erased.
-std::int64_t effacer_notres(const std::filesystem::path& ancien, const std::filesystem::path& nouveau);
+// Deletes from the company's folder in `ancien` the backups moved, then the
+// vault copies no copy left there needs, and the company's folder when
+// nothing else is left in it; returns how many files were deleted. Only a
+// file whose copy stands in the company's folder of `nouveau` with the same
+// content is deleted; another company's folder, a user's file and a link
+// are never touched. Two folders that are the same or nested are refused,
+// so a moved copy is never the one erased.
+std::int64_t effacer_notres(bd::Connexion& conn, const std::filesystem::path& ancien,
+                            const std::filesystem::path& nouveau);
 
 }  // namespace moteur::sauvegarde

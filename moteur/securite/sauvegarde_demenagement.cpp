@@ -1,6 +1,8 @@
 // Moving a company's backups to another folder and erasing them from the
-// former one: the backup run's own files only, found without following a
-// link, and erased only once their copy stands in the new folder.
+// former one: the backup run's own files of the company's marked folder
+// only, found without following a link, and erased only once their copy
+// stands in the company's folder of the new place. Several companies may
+// share a place: the mark tells their folders apart.
 
 #include "moteur/securite/sauvegarde.h"
 
@@ -10,6 +12,7 @@
 #include "moteur/securite/sauvegarde_interne.h"
 
 #include <algorithm>
+#include <map>
 #include <cctype>
 #include <chrono>
 #include <regex>
@@ -63,8 +66,6 @@ bool est_copie_coffre(const std::string& nom) {
     return nom == coffre::NOM_COFFRE || nom == coffre::NOM_JOURNAL || std::regex_match(nom, motif) ||
            std::regex_match(nom, motif_journal);
 }
-bool est_registre(const std::string& nom) { return nom == registre_copies::NOM_REGISTRE; }
-bool est_identite(const std::string& nom) { return nom == NOM_IDENTITE; }
 
 void verifier_dossiers_distincts(const fs::path& ancien, const fs::path& nouveau) {
     // Compared as the system resolves them (links, "..", a trailing separator).
@@ -97,6 +98,9 @@ std::vector<Trouve> _scan(const fs::path& dossier, const std::string& prefixe) {
     return r;
 }
 
+bool est_registre(const std::string& nom) { return nom == registre_copies::NOM_REGISTRE; }
+bool est_identite(const std::string& nom) { return nom == NOM_IDENTITE; }
+
 std::vector<Trouve> compagnons_a_nous(const fs::path& dossier, const std::string& prefixe) {
     std::vector<Trouve> r;
     ajouter_correspondants(r, dossier / CONFIGURATION, est_copie_coffre, prefixe + CONFIGURATION);
@@ -127,25 +131,6 @@ std::vector<Trouve> par_entreprise(const fs::path& dossier,
     return r;
 }
 
-// The records of the copies moved join those of the folder they went to,
-// in the order of their stamps: the thinning and the test restore there
-// know them as written.
-void fusionner_registre(const fs::path& source, const fs::path& cible) {
-    const registre_copies::Registre venu = registre_copies::lire(source);
-    registre_copies::Registre r = registre_copies::lire(cible);
-    bool change = false;
-    for (const registre_copies::Copie& c : venu.copies) {
-        if (!registre_copies::intacte(cible, c)) continue;
-        std::erase_if(r.copies, [&](const registre_copies::Copie& k) { return k.nom == c.nom; });
-        r.copies.push_back(c);
-        change = true;
-    }
-    if (!change) return;
-    std::sort(r.copies.begin(), r.copies.end(),
-              [](const registre_copies::Copie& a, const registre_copies::Copie& b) { return a.nom < b.nom; });
-    registre_copies::ecrire(cible, r);
-}
-
 }  // namespace
 
 std::vector<Trouve> _fichiers_a_nous(const fs::path& dossier) { return par_entreprise(dossier, _scan); }
@@ -154,31 +139,127 @@ std::vector<Trouve> _compagnons(const fs::path& dossier) { return par_entreprise
 
 std::int64_t compter_notres(const fs::path& dossier) { return static_cast<std::int64_t>(_fichiers_a_nous(dossier).size()); }
 
-ResultatDemenagement demenager_sauvegardes(const fs::path& ancien, const fs::path& nouveau) {
-    verifier_dossiers_distincts(ancien, nouveau);
-    plateforme::creer_dossier_prive(nouveau / DONNEES);
-    plateforme::creer_dossier_prive(nouveau / CONFIGURATION);
-    ResultatDemenagement r;
-    std::vector<Trouve> a_copier = _fichiers_a_nous(ancien);
-    std::vector<Trouve> registres;
-    // The vault copies and company marks travel with the backups they open.
-    for (Trouve& t : _compagnons(ancien)) {
-        (est_registre(nom_de(t.fichier)) ? registres : a_copier).push_back(std::move(t));
-    }
-    for (const auto& [fichier, relatif] : a_copier) {
-        const fs::path cible = nouveau / relatif / fichier.filename();
-        plateforme::creer_dossier_prive(cible.parent_path());
-        const auto taille = fs::file_size(fichier);
-        plateforme::copier_fichier_atomique(fichier, cible);
-        std::error_code ec;
-        if (!fs::is_regular_file(cible, ec) || fs::file_size(cible, ec) != taille || ec) {
-            throw ErreurFichier("Vérification échouée : la copie de « " + nom_de(fichier) + " » est incomplète.", cible,
-                                ec ? ec.message() : "taille différente de l'original");
+namespace {
+
+// One of the company's backup files in its folder: a copy or snapshot the
+// record lists (still as written) or that is the company's though unlisted,
+// or a vault copy beside them.
+struct Piece {
+    fs::path fichier;
+    const char* sous;
+    std::optional<registre_copies::Copie> copie;  // none for a vault copy
+};
+
+std::vector<Piece> pieces_de(bd::Connexion& conn, const fs::path& entreprise, bool avec_coffre) {
+    const auto est_a_nous = copie_de_l_entreprise(conn);
+    const std::string marque = marque_connue(conn).value_or(std::string());
+    std::vector<Piece> r;
+    for (const char* sous : {DONNEES, CONFIGURATION}) {
+        const fs::path d = entreprise / sous;
+        if (!registre_copies::dossier_simple(d)) continue;
+        const registre_copies::Registre registre = registre_copies::lire_pour(d, marque, est_a_nous);
+        for (const registre_copies::Copie& c : registre.copies) {
+            if (registre_copies::intacte(d, c)) r.push_back({d / c.nom, sous, c});
         }
-        ++r.fichiers;
-        r.octets += taille;
+        for (const registre_copies::Copie& c : registre_copies::non_listees(d, registre, est_a_nous)) {
+            r.push_back({d / c.nom, sous, c});
+        }
     }
-    for (const auto& [registre, relatif] : registres) fusionner_registre(registre.parent_path(), nouveau / relatif);
+    if (!avec_coffre) return r;
+    const fs::path configuration = entreprise / CONFIGURATION;
+    if (!registre_copies::dossier_simple(configuration)) return r;
+    for (const auto& e : entrees(configuration)) {
+        const std::string nom = nom_de(e.path());
+        if (est_copie_coffre(nom) && registre_copies::fichier_du_dossier(configuration, nom)) {
+            r.push_back({e.path(), CONFIGURATION, std::nullopt});
+        }
+    }
+    return r;
+}
+
+// The company's folders in both places, held for the whole move or erase:
+// a backup of the company under way in either is refused in words.
+struct Dossiers {
+    std::optional<fs::path> ancien;
+    std::optional<fs::path> nouveau;
+    std::optional<plateforme::VerrouDossier> verrou_ancien;
+    std::optional<plateforme::VerrouDossier> verrou_nouveau;
+};
+
+Dossiers reserver_dossiers(bd::Connexion& conn, const fs::path& ancien, const fs::path& nouveau, bool creer) {
+    verifier_dossiers_distincts(ancien, nouveau);
+    Dossiers d;
+    d.ancien = dossier_marque(conn, ancien);
+    if (creer) d.nouveau = dossier_de_l_entreprise(conn, nouveau, true);
+    else d.nouveau = dossier_marque(conn, nouveau);
+    if (d.ancien) d.verrou_ancien.emplace(reserver(*d.ancien));
+    if (d.nouveau) d.verrou_nouveau.emplace(reserver(*d.nouveau));
+    return d;
+}
+
+// A name in the new folder that the move may fill: free, or one of the
+// company's own backups there (replaced), never a file of someone else's.
+bool place_prise_par_un_autre(const fs::path& cible, const std::function<bool(const fs::path&)>& est_a_nous) {
+    std::error_code ec;
+    if (fs::symlink_status(cible, ec).type() == fs::file_type::not_found) return false;
+    if (!registre_copies::fichier_simple(cible)) return true;
+    const std::string nom = nom_de(cible);
+    if (est_copie_coffre(nom)) return false;
+    for (const auto& c : registre_copies::lire(cible.parent_path()).copies) {
+        if (c.nom == nom) return false;
+    }
+    return !est_a_nous(cible);
+}
+
+// The copies moved join the record of the folder they went to, in the
+// order of their stamps: the thinning and the test restore there know them
+// as written.
+void noter_arrivees(bd::Connexion& conn, const fs::path& cible, const std::vector<registre_copies::Copie>& venues) {
+    if (venues.empty()) return;
+    const std::string marque = marque_connue(conn).value_or(std::string());
+    registre_copies::Registre r = registre_copies::lire_pour(cible, marque, copie_de_l_entreprise(conn));
+    r.entreprise = marque;
+    for (const registre_copies::Copie& c : venues) {
+        if (!registre_copies::intacte(cible, c)) continue;
+        std::erase_if(r.copies, [&](const registre_copies::Copie& k) { return k.nom == c.nom; });
+        r.copies.push_back(c);
+    }
+    std::sort(r.copies.begin(), r.copies.end(),
+              [](const registre_copies::Copie& a, const registre_copies::Copie& b) { return a.nom < b.nom; });
+    registre_copies::ecrire(cible, r);
+}
+
+}  // namespace
+
+std::int64_t compter_notres(bd::Connexion& conn, const fs::path& dossier) {
+    const auto entreprise = dossier_marque(conn, dossier);
+    if (!entreprise) return 0;
+    return static_cast<std::int64_t>(pieces_de(conn, *entreprise, false).size());
+}
+
+ResultatDemenagement demenager_sauvegardes(bd::Connexion& conn, const fs::path& ancien, const fs::path& nouveau) {
+    const Dossiers d = reserver_dossiers(conn, ancien, nouveau, true);
+    for (const char* sous : {DONNEES, CONFIGURATION}) sous_dossier(*d.nouveau, sous);
+    ResultatDemenagement r;
+    if (d.ancien) {
+        const auto est_a_nous = copie_de_l_entreprise(conn);
+        std::map<std::string, std::vector<registre_copies::Copie>> venues;
+        for (const Piece& p : pieces_de(conn, *d.ancien, true)) {
+            const fs::path cible = *d.nouveau / p.sous / p.fichier.filename();
+            if (place_prise_par_un_autre(cible, est_a_nous)) continue;
+            const auto taille = fs::file_size(p.fichier);
+            plateforme::copier_fichier_atomique(p.fichier, cible);
+            std::error_code ec;
+            if (!fs::is_regular_file(cible, ec) || fs::file_size(cible, ec) != taille || ec) {
+                throw ErreurFichier("Vérification échouée : la copie de « " + nom_de(p.fichier) + " » est incomplète.",
+                                    cible, ec ? ec.message() : "taille différente de l'original");
+            }
+            if (p.copie) venues[p.sous].push_back(*p.copie);
+            ++r.fichiers;
+            r.octets += taille;
+        }
+        for (const auto& [sous, copies] : venues) noter_arrivees(conn, *d.nouveau / sous, copies);
+    }
     ecrire_lisezmoi(nouveau);
     return r;
 }
@@ -206,75 +287,80 @@ void _retirer(const fs::path& dossier) {
     }
 }
 
-void _menage(const fs::path& dossier) {
+// The company's Donnees and Configuration once empty, then its folder once
+// nothing but its mark is left in it.
+void _menage(const fs::path& entreprise) {
     for (const char* sous : {DONNEES, CONFIGURATION}) {
-        const fs::path d = dossier / sous;
+        const fs::path d = entreprise / sous;
         if (registre_copies::dossier_simple(d) && _vide(d)) _retirer(d);
     }
-}
-
-// A folder holding nothing but clutter and the given names.
-bool vide_sauf(const fs::path& dossier, const std::set<std::string>& permis) {
-    for (const auto& e : entrees(dossier)) {
-        if (!est_residu(e.path()) && permis.count(nom_de(e.path())) == 0) return false;
+    const fs::path marque = entreprise / NOM_IDENTITE;
+    for (const auto& e : entrees(entreprise)) {
+        if (!est_residu(e.path()) && e.path() != marque) return;
     }
-    return true;
-}
-
-// A vault copy goes once no database copy it may open is left beside it
-// (a copy the user renamed included); a company's mark once its folder
-// holds nothing else; a record once its folder holds nothing else.
-bool compagnon_libre(const fs::path& fichier) {
-    const fs::path dossier = fichier.parent_path();
-    const std::string nom = nom_de(fichier);
-    if (est_identite(nom) || est_registre(nom)) return vide_sauf(dossier, {nom});
-    const fs::path donnees = dossier.parent_path() / DONNEES;
-    for (const auto& e : entrees(donnees)) {
-        if (est_copie_donnees(nom_de(e.path()))) return false;
-    }
-    return true;
+    std::error_code ec;
+    if (registre_copies::fichier_simple(marque)) fs::remove(marque, ec);
+    _retirer(entreprise);
 }
 
 // The file stands in the new folder, where the move put it, with its
 // content: judged by what both hold, never by the name alone.
-bool deja_demenage(const Trouve& t, const fs::path& nouveau) {
-    const fs::path copie = nouveau / t.destination / t.fichier.filename();
+bool deja_demenage(const Piece& p, const fs::path& nouveau) {
+    const fs::path copie = nouveau / p.sous / p.fichier.filename();
     if (!registre_copies::fichier_simple(copie)) return false;
     try {
-        return registre_copies::empreinte(copie) == registre_copies::empreinte(t.fichier);
+        return registre_copies::empreinte(copie) == registre_copies::empreinte(p.fichier);
     } catch (const std::exception&) {
         return false;
     }
 }
 
+// A vault copy goes once no database copy it may open is left beside it (a
+// copy the user renamed included).
+bool coffre_libre(const fs::path& entreprise) {
+    for (const auto& e : entrees(entreprise / DONNEES)) {
+        if (est_copie_donnees(nom_de(e.path()))) return false;
+    }
+    return true;
+}
+
+// The records forget the copies erased; the one that lists nothing goes.
+void oublier(const fs::path& entreprise, const std::vector<Piece>& effacees) {
+    for (const char* sous : {DONNEES, CONFIGURATION}) {
+        const fs::path d = entreprise / sous;
+        if (!registre_copies::dossier_simple(d)) continue;
+        registre_copies::Registre r = registre_copies::lire(d);
+        const std::size_t avant = r.copies.size();
+        std::erase_if(r.copies, [&](const registre_copies::Copie& c) {
+            return std::any_of(effacees.begin(), effacees.end(),
+                               [&](const Piece& p) { return p.fichier == d / c.nom; });
+        });
+        if (r.copies.size() != avant || r.illisible || r.altere) registre_copies::ecrire(d, r);
+    }
+}
+
 }  // namespace
 
-std::int64_t effacer_notres(const fs::path& ancien, const fs::path& nouveau) {
-    verifier_dossiers_distincts(ancien, nouveau);
+std::int64_t effacer_notres(bd::Connexion& conn, const fs::path& ancien, const fs::path& nouveau) {
+    const Dossiers d = reserver_dossiers(conn, ancien, nouveau, false);
+    if (!d.ancien || !d.nouveau) return 0;
     std::int64_t n = 0;
-    for (const auto& trouve : _fichiers_a_nous(ancien)) {
-        if (!deja_demenage(trouve, nouveau)) continue;
-        fs::remove(trouve.fichier);
+    std::vector<Piece> effacees;
+    for (const Piece& p : pieces_de(conn, *d.ancien, true)) {
+        if (!p.copie || !deja_demenage(p, *d.nouveau)) continue;
+        fs::remove(p.fichier);
+        effacees.push_back(p);
         ++n;
     }
-    auto effacer_compagnons = [&] {
-        for (const auto& trouve : _compagnons(ancien)) {
-            const bool registre = est_registre(nom_de(trouve.fichier));
-            if (!compagnon_libre(trouve.fichier) || (!registre && !deja_demenage(trouve, nouveau))) continue;
-            fs::remove(trouve.fichier);
-            if (!registre) ++n;
+    oublier(*d.ancien, effacees);
+    if (coffre_libre(*d.ancien)) {
+        for (const Piece& p : pieces_de(conn, *d.ancien, true)) {
+            if (p.copie || !deja_demenage(p, *d.nouveau)) continue;
+            fs::remove(p.fichier);
+            ++n;
         }
-    };
-    effacer_compagnons();
-    _menage(ancien);
-    for (const auto& e : entrees(ancien)) {
-        if (dossier_d_entreprise(e)) _menage(e.path());
     }
-    // The marks of the company folders now empty.
-    effacer_compagnons();
-    for (const auto& e : entrees(ancien)) {
-        if (dossier_d_entreprise(e) && _vide(e.path())) _retirer(e.path());
-    }
+    _menage(*d.ancien);
     const fs::path lisezmoi = ancien / NOM_LISEZMOI;
     if (registre_copies::fichier_simple(lisezmoi) && compter_notres(ancien) == 0) fs::remove(lisezmoi);
     return n;

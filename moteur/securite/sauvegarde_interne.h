@@ -2,9 +2,13 @@
 // Helpers shared by the backup's files (the run, the thinning and test
 // restore, the moving and erasing). Not for use outside them.
 
+#include "moteur/plateforme/verrou.h"
+#include "moteur/securite/registre_copies.h"
 #include "moteur/stockage/bd.h"
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,9 +37,36 @@ void ecrire_lisezmoi(const std::filesystem::path& dossier);
 // package made for it (nothing in it but Donnees, Configuration and
 // "Fermetures d'année"), is made when missing and marked. A link, a file, a
 // folder marked by another company or holding anything else is never
-// claimed. Without `creer`, a name that leads to nothing of the company's
-// when none carries its mark.
+// claimed. Without `creer`, the first that carries no mark (nothing, or a
+// folder an earlier version made) when none carries its mark: never a
+// folder another company marked.
 std::filesystem::path dossier_de_l_entreprise(bd::Connexion& conn, const std::filesystem::path& destination,
                                               bool creer);
+
+// The company's mark, when it has one (made at its first backup).
+std::optional<std::string> marque_connue(bd::Connexion& conn);
+
+// The folder of a destination that carries the company's mark, when one
+// does: the only one a move takes from or erases in.
+std::optional<std::filesystem::path> dossier_marque(bd::Connexion& conn, const std::filesystem::path& destination);
+
+// Tells a file named as a copy in the company's folder that is its own: a
+// base (read-only, with the session key when encrypted) or a settings
+// snapshot that carries the company's mark, or, made before there was a
+// mark, none and the company's name. Anything else (another company's,
+// a user's file, a file that does not open) is not.
+std::function<bool(const std::filesystem::path&)> copie_de_l_entreprise(bd::Connexion& conn);
+
+// One of the company folder's two sub-folders, made when missing; one that
+// is a link or a file is refused in words.
+std::filesystem::path sous_dossier(const std::filesystem::path& entreprise, const char* nom);
+
+// Holds the company folder for a run: a second run of the same company
+// into the same place is SauvegardeEnCours rather than meeting this one.
+plateforme::VerrouDossier reserver(const std::filesystem::path& entreprise);
+
+// The notices of a record found edited by hand or unreadable at a run's
+// start, in French.
+std::vector<std::string> avis_de_reprise(const std::filesystem::path& dossier, const registre_copies::Reprise& reprise);
 
 }  // namespace moteur::sauvegarde::interne

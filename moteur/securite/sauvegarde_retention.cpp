@@ -154,14 +154,42 @@ namespace {
 
 // The newest copy the record lists that is still there, under its name:
 // one the user deleted is passed over, one replaced by anything else (a
-// link, a folder) is not.
-std::optional<registre_copies::Copie> derniere_copie_ecrite(const fs::path& donnees) {
-    const registre_copies::Registre registre = registre_copies::lire(donnees);
-    for (auto it = registre.copies.rbegin(); it != registre.copies.rend(); ++it) {
+// link, a folder) is not. When the record lists none (lost, cut, or from
+// before there was one), the newest of the company's copies in the folder;
+// else a later one only when a run was stopped before it recorded it.
+std::optional<registre_copies::Copie> derniere_copie_ecrite(const fs::path& donnees,
+                                                            const registre_copies::Registre& registre,
+                                                            const std::function<bool(const fs::path&)>& est_a_nous) {
+    std::optional<registre_copies::Copie> listee;
+    for (auto it = registre.copies.rbegin(); it != registre.copies.rend() && !listee; ++it) {
         std::error_code ec;
-        if (fs::symlink_status(donnees / it->nom, ec).type() != fs::file_type::not_found) return *it;
+        if (fs::symlink_status(donnees / it->nom, ec).type() != fs::file_type::not_found) listee = *it;
     }
-    return std::nullopt;
+    // A name alone never outranks what the record lists: only a copy whose
+    // writing the record shows begun and never finished does.
+    auto trouvees = registre_copies::non_listees(donnees, registre, est_a_nous);
+    if (!registre.copies.empty()) {
+        std::erase_if(trouvees, [&](const registre_copies::Copie& c) {
+            return !registre_copies::ecriture_interrompue(registre, c.nom);
+        });
+    }
+    if (!trouvees.empty() && (!listee || trouvees.back().nom > listee->nom)) return trouvees.back();
+    return listee;
+}
+
+std::vector<std::string> avis_d_essai(const fs::path& donnees, const registre_copies::Registre& registre) {
+    if (registre.illisible) {
+        return {"Le registre des copies de « " + donnees.string() +
+                " » est illisible (coupé, vidé ou abîmé) : la copie testée est la plus récente de cette entreprise "
+                "trouvée dans ce dossier. Il sera refait à la prochaine sauvegarde."};
+    }
+    if (registre.altere) {
+        return {"Le registre des copies de « " + donnees.string() +
+                " » a été modifié à la main : les noms qui n'y désignaient pas une copie de Zelo dans ce dossier ont "
+                "été ignorés, et aucun des fichiers qu'ils nomment n'a été ouvert. Il sera remis en ordre à la "
+                "prochaine sauvegarde."};
+    }
+    return {};
 }
 
 ErreurValidation copie_alteree(const std::string& nom) {
@@ -176,13 +204,16 @@ ErreurValidation copie_alteree(const std::string& nom) {
 ResultatEssai tester_restauration(bd::Connexion& conn, const fs::path& dossier_sauvegarde) {
     const fs::path donnees = dossier_de_l_entreprise(conn, dossier_sauvegarde, false) / DONNEES;
     if (!registre_copies::dossier_simple(donnees)) throw AucuneSauvegarde();
-    const auto copie = derniere_copie_ecrite(donnees);
+    const auto est_a_nous = copie_de_l_entreprise(conn);
+    const registre_copies::Registre registre =
+        registre_copies::lire_pour(donnees, marque_connue(conn).value_or(std::string()), est_a_nous);
+    const auto copie = derniere_copie_ecrite(donnees, registre, est_a_nous);
     if (!copie) throw AucuneSauvegarde();
     const fs::path fichier = donnees / copie->nom;
     // Never read through a link: what it leads to was not written here.
-    if (!registre_copies::fichier_simple(fichier)) throw copie_alteree(copie->nom);
+    if (!registre_copies::fichier_du_dossier(donnees, copie->nom)) throw copie_alteree(copie->nom);
 
-    ResultatEssai r{fichier, {}};
+    ResultatEssai r{fichier, {}, avis_d_essai(donnees, registre)};
     {
         QTemporaryDir brouillon;
         if (!brouillon.isValid()) {

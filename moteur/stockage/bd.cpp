@@ -810,6 +810,10 @@ fs::path sauvegarder(Connexion& conn, const fs::path& destination, const std::fu
     }
 }
 
+void lire_sauvegarde(const fs::path& chemin, const std::function<void(Connexion&)>& lire) {
+    lire_copie(chemin, [&](Connexion& c) { lire(c); });
+}
+
 std::int64_t verifier_sauvegarde(const fs::path& chemin) { return lire_copie(chemin, compter_si_intacte); }
 
 decompte::DecompteDocuments decompter_sauvegarde(const fs::path& chemin) {

@@ -260,6 +260,10 @@ std::filesystem::path sauvegarder(Connexion& conn, const std::filesystem::path& 
                                   const std::function<void(const std::filesystem::path&)>& verifier = {},
                                   const std::function<void(const std::filesystem::path&)>& avant_ecriture = {});
 
+// A copy opened read-only, plain or else with the session key, handed to
+// `lire`. Failures to open or read it raise ErreurBD.
+void lire_sauvegarde(const std::filesystem::path& chemin, const std::function<void(Connexion&)>& lire);
+
 // Reopens a copy read-only, checks its structure and returns its number of
 // documents; an encrypted copy is tried with the session key.
 std::int64_t verifier_sauvegarde(const std::filesystem::path& chemin);
