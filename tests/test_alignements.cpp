@@ -12,6 +12,9 @@
 
 
 #include <QBoxLayout>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QImage>
 #include <QTabBar>
 #include <QTabWidget>
@@ -147,4 +150,48 @@ TEST_F(Alignements, ChaqueInfoEstCentreeSurSonChamp) {
         }
         EXPECT_GE(infos, 3);
     }
+}
+
+namespace {
+
+// The label whose bottom is nearest above `dessous`'s top, among the shown ones of `fenetre`.
+const QLabel* libelle_au_dessus(const QWidget& fenetre, const QWidget& dessous) {
+    const int haut = dessous.mapToGlobal(QPoint(0, 0)).y();
+    const QLabel* proche = nullptr;
+    int bas_proche = 0;
+    for (const QLabel* l : fenetre.findChildren<QLabel*>()) {
+        if (!l->isVisible() || l->text().isEmpty() || l == &dessous) continue;
+        const int bas = l->mapToGlobal(QPoint(0, l->height())).y();
+        if (bas <= haut && (proche == nullptr || bas > bas_proche)) {
+            proche = l;
+            bas_proche = bas;
+        }
+    }
+    return proche;
+}
+
+}  // namespace
+
+// "Bon de commande" is a row of the heading: it starts where the label just
+// above it starts, delivery shown or not, and Tab reaches it in that order.
+TEST_F(Alignements, LeBonDeCommandeCommenceSousLesLibellesDuHaut) {
+    auto& e = static_cast<app::editeur::EditeurFacture&>(editeur());
+    for (const bool livraison : {false, true}) {
+        SCOPED_TRACE(livraison ? "livraison" : "sans livraison");
+        e.cb_livraison->setChecked(livraison);
+        QApplication::processEvents();
+        ASSERT_TRUE(e.lbl_po->isVisible());
+        const QLabel* dessus = libelle_au_dessus(e, *e.lbl_po);
+        ASSERT_NE(dessus, nullptr);
+        EXPECT_EQ(e.lbl_po->mapToGlobal(QPoint(0, 0)).x(), dessus->mapToGlobal(QPoint(0, 0)).x())
+            << dessus->text().toStdString();
+        EXPECT_LT(e.lbl_po->mapToGlobal(QPoint(0, 0)).y(), e.cb_livraison->mapToGlobal(QPoint(0, 0)).y());
+    }
+    // Forward along the focus chain, the delivery follows the purchase order closely.
+    const auto pas = [](QWidget* de, const QWidget* a) {
+        int n = 0;
+        for (QWidget* w = de; w != a && n < 10000; w = w->nextInFocusChain()) ++n;
+        return n;
+    };
+    EXPECT_LT(pas(e.po, e.cb_livraison), pas(e.cb_livraison, e.po));
 }

@@ -620,7 +620,8 @@ TEST_F(Assistant, LeMotDePasseRefuseEstDitSurSaPageEtEntreeVaAuChampSuivant) {
     QTest::keyClick(a().coffre_m2, Qt::Key_Return);
     EXPECT_EQ(a().currentId(), cible);
     EXPECT_TRUE(a().lbl_refus_mdp->isHidden());
-    EXPECT_EQ(QApplication::focusWidget(), a().cb_racc_dossier);
+    // Nothing follows the second field on its page but "Suivant".
+    EXPECT_EQ(QApplication::focusWidget(), a().button(QWizard::NextButton));
     a().next();
     EXPECT_NE(a().currentId(), cible);
 }

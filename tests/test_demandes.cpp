@@ -90,7 +90,8 @@ TEST(Demandes, QuestionNommeSesBoutonsEtRendLeStandardChoisi) {
     EXPECT_EQ(textes, (QStringList{trois.oui, trois.non, trois.annuler}));
 }
 
-// A wrapped line of a real box never begins with ":" or "?" nor ends with "«".
+// A wrapped line of a real box never begins with ":" or "?" nor ends with "«",
+// and a key combination is never split.
 TEST(Demandes, LaPonctuationDoubleNeCommenceJamaisUneLigne) {
     Boite b;
     b.texte = QStringLiteral("Votre message s'ouvre, sans le PDF : joignez-le vous-même. Prêt ? Le fichier « a.pdf » !");
@@ -102,6 +103,15 @@ TEST(Demandes, LaPonctuationDoubleNeCommenceJamaisUneLigne) {
                              insecable + QStringLiteral("? Le fichier «") + insecable + QStringLiteral("a.pdf") + insecable +
                              QStringLiteral("»") + insecable + QStringLiteral("!"));
     EXPECT_EQ(mb.informativeText(), QStringLiteral("Chemin") + insecable + QStringLiteral(": /tmp/a b"));
+
+    // A key combination stays on one line; a sum keeps its spaces.
+    b.texte = QStringLiteral("Collez-le (Ctrl + V), puis Ctrl + Maj + S. 2 + 2");
+    b.texte_informatif.clear();
+    app::garnir_boite(mb, b);
+    EXPECT_EQ(mb.text(), QStringLiteral("Collez-le (Ctrl") + insecable + QStringLiteral("+") + insecable +
+                             QStringLiteral("V), puis Ctrl") + insecable + QStringLiteral("+") + insecable +
+                             QStringLiteral("Maj") + insecable + QStringLiteral("+") + insecable +
+                             QStringLiteral("S. 2 + 2"));
 }
 
 TEST(Demandes, LesMessagesPortentLeurIcone) {

@@ -90,6 +90,41 @@ TEST(TexteCluf, LignesCourtesEtFinales) {
     }
 }
 
+// On screen each paragraph and each lettered item is one line that the view
+// wraps at its width: no fixed break strands a word at a larger text size.
+// Nothing is added or lost; the archived text keeps its lines.
+TEST(TexteCluf, SeLitEnParagraphesQuiSeReplientSeuls) {
+    const QString archive = QString::fromUtf8(app::demarrage::CLUF_TEXTE);
+    const QString lu = app::demarrage::texte_a_lire(archive);
+    const QChar insecable(0x00A0);
+    EXPECT_EQ(QString(lu).replace(insecable, QLatin1Char(' ')).simplified(), archive.simplified());
+    EXPECT_TRUE(lu.contains(QStringLiteral("(clients, factures, dépenses, articles, fournisseurs")));
+    EXPECT_TRUE(lu.contains(QStringLiteral("sont conservées localement, sur votre ordinateur,")));
+    EXPECT_TRUE(lu.contains(QStringLiteral("SEULEMENT") + insecable + QStringLiteral("***")));
+    QStringList paragraphes = lu.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList debuts = {
+        "CONTRAT DE LICENCE", "*** TEXTE PROVISOIRE", "*** À REMPLACER", "1. VOS DONNÉES.", "2. VOS RESPONSABILITÉS.",
+        "   a) L'EXACTITUDE", "   b) VOS PARAMÈTRES", "   c) LA VÉRIFICATION", "   d) VOS SAUVEGARDES",
+        "   e) LA SÉCURITÉ", "   f) LE RESPECT", "   Le logiciel ne donne nul conseil", "3. GARANTIE",
+        "   IMPORTANT — CE QUI DEMEURE", "4. DROIT APPLICABLE.", "En cochant la case"};
+    ASSERT_EQ(paragraphes.size(), debuts.size()) << lu.toStdString();
+    for (qsizetype i = 0; i < debuts.size(); ++i) {
+        EXPECT_TRUE(paragraphes[i].startsWith(debuts[i])) << paragraphes[i].toStdString();
+    }
+    EXPECT_TRUE(paragraphes[11].endsWith(QStringLiteral("conviennent à votre situation.")));
+    EXPECT_TRUE(lu.endsWith(QStringLiteral("ces conditions.\n")));
+}
+
+TEST_F(Dialogues, AccordMontreLeTexteQuiSeReplie) {
+    bd::Connexion c = nouvelle_base("donnees/donnees.db");
+    DialogueCLUF d(c);
+    const QString lu = app::demarrage::texte_a_lire(QString::fromUtf8(app::demarrage::CLUF_TEXTE));
+    // The document gives its no-break spaces back as spaces.
+    EXPECT_EQ(d.texte->toPlainText(), QString(lu).replace(QChar(0x00A0), QLatin1Char(' ')));
+    EXPECT_EQ(d.texte->document()->blockCount(), lu.count(QLatin1Char('\n')) + 1);
+    EXPECT_EQ(d.texte->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+}
+
 TEST_F(Dialogues, AccordLuJusquAuBasCocheEtSigne) {
     bd::Connexion c = nouvelle_base("donnees/donnees.db");
     DialogueCLUF d(c);

@@ -11,6 +11,7 @@
 
 #include "app/aide/aide.h"
 #include "app/assistant/assistant.h"
+#include "app/commun/demandes.h"
 #include "app/commun/logo_outils.h"
 #include "app/commun/rangee_souple.h"
 #include "app/commun/style.h"
@@ -22,6 +23,7 @@
 #include "moteur/demarrage/demo.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDirIterator>
 #include <QFile>
@@ -29,9 +31,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyleFactory>
+#include <QStyleOptionButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -206,6 +211,38 @@ TEST(TailleDuTexte, LeThemeEtLesPetitsTextesSuiventLaBase) {
         EXPECT_NEAR(ordinaire.font().pointSizeF(), base, 0.05);
         EXPECT_NEAR(avis->font().pointSizeF(), base * app::style::NOTE, 0.05);
         EXPECT_NEAR(info->font().pointSizeF(), base * app::style::FORT, 0.05);
+    }
+}
+
+// A check box's and a radio button's marks grow with their text: at 10
+// points Fusion's own size, one and a half times as large at 15, and the
+// widget gives them that room.
+TEST(TailleDuTexte, LesCasesEtLesBoutonsRadioSuiventLaTaille) {
+    const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+    ASSERT_EQ(fusion->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth), fusion->pixelMetric(QStyle::PM_IndicatorWidth));
+    for (const qreal base : {10.0, GRAND}) {
+        const test::Theme theme(base);
+        QWidget fenetre;
+        QCheckBox coche(QStringLiteral("Coché"), &fenetre);
+        QRadioButton radio(QStringLiteral("Choisi"), &fenetre);
+        fenetre.ensurePolished();
+        coche.ensurePolished();
+        radio.ensurePolished();
+        const int attendu = qRound(fusion->pixelMetric(QStyle::PM_IndicatorWidth) * base / 10);
+        const QStyle* style = coche.style();
+        for (const auto mesure : {QStyle::PM_IndicatorWidth, QStyle::PM_IndicatorHeight}) {
+            EXPECT_EQ(style->pixelMetric(mesure, nullptr, &coche), attendu) << base;
+        }
+        for (const auto mesure : {QStyle::PM_ExclusiveIndicatorWidth, QStyle::PM_ExclusiveIndicatorHeight}) {
+            EXPECT_EQ(radio.style()->pixelMetric(mesure, nullptr, &radio), attendu) << base;
+        }
+        QStyleOptionButton option;
+        option.initFrom(&coche);
+        EXPECT_EQ(style->subElementRect(QStyle::SE_CheckBoxIndicator, &option, &coche).height(), attendu) << base;
+        option.initFrom(&radio);
+        EXPECT_EQ(radio.style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, &radio).height(), attendu)
+            << base;
+        EXPECT_GE(coche.sizeHint().height(), attendu);
     }
 }
 
@@ -408,6 +445,39 @@ TEST(Densite, LesFlechesOntUnDessinPourChaqueDensite) {
         EXPECT_EQ(icone.pixmap(QSize(10, 6), qApp->devicePixelRatio()).size(), QSize(10, 6) * qApp->devicePixelRatio())
             << nom.toStdString();
     }
+}
+
+// A message box's mark is drawn with as many pixels as the screen has, as
+// large as Qt's own: sharp at density 2, for every kind of box.
+TEST(Densite, LesMarquesDesBoitesSontDessineesALaDensiteDeLEcran) {
+    const test::Theme theme;
+    for (const QMessageBox::Icon icone :
+         {QMessageBox::Information, QMessageBox::Question, QMessageBox::Warning, QMessageBox::Critical}) {
+        app::Boite b;
+        b.icone = icone;
+        b.texte = QStringLiteral("Texte");
+        b.feuille_style = QStringLiteral("QLabel { color: #111827; }");
+        QMessageBox mb;
+        app::garnir_boite(mb, b);
+        mb.show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(mb.icon(), icone);
+        const auto* etiquette = mb.findChild<QLabel*>(QStringLiteral("qt_msgboxex_icon_label"));
+        ASSERT_TRUE(etiquette);
+        const QPixmap image = etiquette->pixmap();
+        ASSERT_FALSE(image.isNull()) << icone;
+        EXPECT_EQ(image.devicePixelRatio(), densite_attendue()) << icone;
+        EXPECT_EQ(image.deviceIndependentSize(), QSizeF(32, 32)) << icone;
+        EXPECT_EQ(image.size(), QSize(32, 32) * densite_attendue()) << icone;
+        // Drawn, not empty: its middle holds the mark's colour or its sign.
+        EXPECT_GT(image.toImage().pixelColor(image.width() / 2, image.height() * 2 / 3).alpha(), 0) << icone;
+    }
+    // A box without a mark keeps none.
+    app::Boite sans;
+    sans.texte = QStringLiteral("Texte");
+    QMessageBox mb;
+    app::garnir_boite(mb, sans);
+    EXPECT_TRUE(mb.findChild<QLabel*>(QStringLiteral("qt_msgboxex_icon_label"))->pixmap().isNull());
 }
 
 class DensiteLogo : public test::FenetreTest {

@@ -29,6 +29,7 @@
 #include <QTextEdit>
 
 #include <algorithm>
+#include <memory>
 #include <set>
 
 #include <sys/stat.h>
@@ -384,7 +385,7 @@ TEST_F(Probleme, LaPhotoDeLApercuTientDansSaLargeur) {
             apercu.show();
             QApplication::processEvents();
             const auto* vignette = apercu.findChild<QLabel*>(QStringLiteral("apercu_photo"));
-            const auto* defilement = apercu.findChild<QScrollArea*>(QStringLiteral("defilement_photo"));
+            auto* defilement = apercu.findChild<QScrollArea*>(QStringLiteral("defilement_photo"));
             EXPECT_TRUE(vignette && defilement);
             if (!vignette || !defilement) return int(QDialog::Rejected);
             EXPECT_EQ(defilement->horizontalScrollBar()->maximum(), 0) << fenetre.width();
@@ -397,6 +398,20 @@ TEST_F(Probleme, LaPhotoDeLApercuTientDansSaLargeur) {
                 EXPECT_EQ(vue.toSize(), fenetre);
             }
             EXPECT_NEAR(vue.height() / vue.width(), double(fenetre.height()) / fenetre.width(), 0.01);
+            // Out of its scrolling area, which sizes it back: a change of height
+            // alone keeps the picture, a change of width scales a wide one again.
+            const std::unique_ptr<QWidget> photo(defilement->takeWidget());
+            photo->show();
+            photo->resize(600, 300);
+            const auto cle = [&photo] { return static_cast<QLabel&>(*photo).pixmap().cacheKey(); };
+            const qint64 avant = cle();
+            for (const int hauteur : {500, 200}) {
+                photo->resize(600, hauteur);
+                EXPECT_EQ(cle(), avant) << hauteur;
+            }
+            photo->resize(500, 200);
+            EXPECT_EQ(cle() != avant, fenetre.width() > 500) << fenetre.width();
+            EXPECT_LE(static_cast<QLabel&>(*photo).pixmap().deviceIndependentSize().width(), 500);
             return int(QDialog::Accepted);
         });
         d._voir_contenu();

@@ -31,6 +31,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -38,6 +39,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTextBrowser>
+#include <QTextEdit>
 #include <QTextLayout>
 
 #include <cmath>
@@ -298,6 +300,17 @@ QWidget* ligne(QWidget& f, bool entier, bool indication) {
     return l;
 }
 
+// An empty multi-line field, its placeholder the long text: two lines of it
+// at that width, under a room of one line when cut.
+template <class Champ>
+QWidget* indication_longue(QWidget& f, bool entier) {
+    auto* e = new Champ(&f);
+    e->setPlaceholderText(LONG + QStringLiteral(" ") + LONG);
+    e->show();
+    e->resize(260, entier ? 200 : 40);
+    return e;
+}
+
 const Sorte SORTES[] = {
     {"libellé", [](QWidget& f, bool entier) -> QWidget* {
          auto* l = new QLabel(LONG, &f);
@@ -333,6 +346,8 @@ const Sorte SORTES[] = {
      }},
     {"ligne", [](QWidget& f, bool entier) { return ligne(f, entier, false); }},
     {"indication", [](QWidget& f, bool entier) { return ligne(f, entier, true); }},
+    {"indication d'un texte", indication_longue<QTextEdit>},
+    {"indication d'un texte brut", indication_longue<QPlainTextEdit>},
     {"liste", [](QWidget& f, bool entier) -> QWidget* {
          auto* c = new QComboBox(&f);
          c->addItem(LONG);

@@ -124,7 +124,8 @@ ApercuFacture::ApercuFacture(moteur::bd::Connexion& conn_, std::int64_t facture_
 
     note_interne = clavier::multiligne(new QTextEdit(this));
     note_interne->setObjectName(QStringLiteral("note_interne"));
-    note_interne->setMaximumHeight(52);
+    // As tall as its text is large: its hint is read whole at any size.
+    note_interne->setMaximumHeight(style::a_l_echelle(52));
     note_interne->setStyleSheet(QStringLiteral("QTextEdit{background:#FFFBEB}"));
     note_interne->setPlaceholderText(tr("Note interne — jamais imprimée ni visible au client"));
     note_interne->setPlainText(QString::fromStdString(tete->note_interne.value_or(std::string())));

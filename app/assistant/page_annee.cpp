@@ -119,6 +119,11 @@ void AssistantConfiguration::_p_annee_sauvegarde() {
     cb_raccourci->setObjectName("cb_raccourci");
     cb_raccourci->setChecked(true);
     formulaire->addRow(QString(), cb_raccourci);
+    // Right under the shortcut it adds to.
+    cb_racc_dossier = new QCheckBox(tr("Un raccourci vers mon dossier Zelo aussi (factures, rapports, sauvegardes)"));
+    cb_racc_dossier->setObjectName("cb_racc_dossier");
+    cb_racc_dossier->setChecked(true);
+    formulaire->addRow(QString(), cb_racc_dossier);
     cb_coffre = new QCheckBox(tr("🔐 Protéger mes données par mot de passe (recommandé)"));
     cb_coffre->setObjectName("cb_coffre");
     formulaire->addRow(QString(), cb_coffre);
@@ -146,10 +151,6 @@ void AssistantConfiguration::_p_annee_sauvegarde() {
                                "une feuille de secours. Activable plus tard dans ⚙ Sécurité.\n"
                                "💡 Pour tout l'ordinateur : le chiffrement du disque (voir l'aide)."),
                             "color:#64748B;" + style::police(style::PETIT)));
-    cb_racc_dossier = new QCheckBox(tr("Un raccourci vers mon dossier Zelo aussi (factures, rapports, sauvegardes)"));
-    cb_racc_dossier->setObjectName("cb_racc_dossier");
-    cb_racc_dossier->setChecked(true);
-    formulaire->addRow(QString(), cb_racc_dossier);
 
     connect(cb_coffre, &QCheckBox::toggled, this, [this](bool coche) {
         coffre_m1->setEnabled(coche);
@@ -181,9 +182,10 @@ bool AssistantConfiguration::eventFilter(QObject* objet, QEvent* evenement) {
     if (objet == coffre_m1) {
         coffre_m2->setFocus(Qt::TabFocusReason);
     } else {
-        // The second field checks both at once; accepted, the next field follows.
+        // The second field checks both at once; accepted, the page is done:
+        // nothing follows on it but "Suivant".
         sous_filet([this] {
-            if (_valide_mot_de_passe()) cb_racc_dossier->setFocus(Qt::TabFocusReason);
+            if (_valide_mot_de_passe()) button(QWizard::NextButton)->setFocus(Qt::TabFocusReason);
         });
     }
     return true;

@@ -1,5 +1,6 @@
 #include "demandes.h"
 
+#include "icone_boite.h"
 #include "langue.h"
 
 #include <QAbstractButton>
@@ -126,10 +127,13 @@ void tenir_son_texte(QAbstractButton* bouton) {
 }
 
 // French sets a space before : ; ? ! » and after «: a line of the box must
-// never begin with the sign, so those spaces do not break.
+// never begin with the sign, so those spaces do not break. Nor does a key
+// combination ("Ctrl + V") go over two lines.
 QString sans_coupure_typographique(QString texte) {
     static const QRegularExpression avant(QStringLiteral(" ([:;?!\u00BB])"));
+    static const QRegularExpression touche(QStringLiteral("\\b(Ctrl|Alt|Maj) \\+ (?=\\S)"));
     texte.replace(avant, QString(QChar(0x00A0)) + QStringLiteral("\\1"));
+    texte.replace(touche, QStringLiteral("\\1\u00A0+\u00A0"));
     texte.replace(QString(QChar(0x00AB)) + QLatin1Char(' '), QString(QChar(0x00AB)) + QChar(0x00A0));
     return texte;
 }
@@ -149,6 +153,8 @@ std::vector<QAbstractButton*> garnir_boite(QMessageBox& mb, const Boite& b) {
         }
     }
     if (!b.feuille_style.isEmpty()) mb.setStyleSheet(b.feuille_style);
+    // After the style sheet: a change of style puts Qt's blurred mark back.
+    marquer_nettement(mb);
     std::vector<QAbstractButton*> crees;
     for (const BoutonBoite& bouton : b.boutons) {
         if (bouton.standard == QMessageBox::NoButton) {

@@ -33,29 +33,35 @@ private:
 // two columns are written again in the program's.
 class ColonnesEnFrancais : public QIdentityProxyModel {
 public:
-    using QIdentityProxyModel::QIdentityProxyModel;
+    explicit ColonnesEnFrancais(QObject* parent) : QIdentityProxyModel(parent), langue_(langue_des_tailles()) {}
 
     QVariant data(const QModelIndex& index, int role) const override {
         const auto* fichiers = qobject_cast<const QFileSystemModel*>(sourceModel());
         if (fichiers && role == Qt::DisplayRole) {
             const QModelIndex source = mapToSource(index);
             if (index.column() == COLONNE_TAILLE && !fichiers->isDir(source)) return taille(fichiers->size(source));
-            if (index.column() == COLONNE_DATE) return QLocale().toString(fichiers->lastModified(source), QLocale::ShortFormat);
+            if (index.column() == COLONNE_DATE) return langue_.toString(fichiers->lastModified(source), QLocale::ShortFormat);
         }
         return QIdentityProxyModel::data(index, role);
     }
 
 private:
-    // The units in the program's language, the figure written as every
-    // other on screen: a point, no thousands separator ("3.05 Kio").
-    static QString taille(qint64 octets) {
+    // The program's language, the figures written as every other on screen:
+    // no thousands separator. Made once for every cell.
+    static QLocale langue_des_tailles() {
         QLocale langue;
         langue.setNumberOptions(langue.numberOptions() | QLocale::OmitGroupSeparator);
-        return langue.formattedDataSize(octets).replace(langue.decimalPoint(), QStringLiteral("."));
+        return langue;
+    }
+
+    // The units in the program's language, with a point ("3.05 Kio").
+    QString taille(qint64 octets) const {
+        return langue_.formattedDataSize(octets).replace(langue_.decimalPoint(), QStringLiteral("."));
     }
 
     static constexpr int COLONNE_TAILLE = 1;
     static constexpr int COLONNE_DATE = 3;
+    const QLocale langue_;
 };
 
 }  // namespace

@@ -122,6 +122,21 @@ public:
         return QProxyStyle::styleHint(indice, option, widget, retour);
     }
 
+    // Check-box and radio marks grow with the text beside them, as its
+    // letters do; never below Fusion's own size.
+    int pixelMetric(PixelMetric mesure, const QStyleOption* option, const QWidget* widget) const override {
+        const int fusion = QProxyStyle::pixelMetric(mesure, option, widget);
+        switch (mesure) {
+        case PM_IndicatorWidth:
+        case PM_IndicatorHeight:
+        case PM_ExclusiveIndicatorWidth:
+        case PM_ExclusiveIndicatorHeight:
+            return std::max(fusion, qRound(fusion * taille_du_texte(widget) / TAILLE_PAR_DEFAUT));
+        default:
+            return fusion;
+        }
+    }
+
     // A line centred in its box sits on the baseline of the widget's own
     // font: an emoji, drawn from a taller font, would otherwise lift its
     // whole line above the text of the buttons and tabs beside it.
@@ -137,6 +152,13 @@ public:
         const QRect ligne(rect.x(), rect.y() + (rect.height() - hauteur) / 2, rect.width(), hauteur);
         QProxyStyle::drawItemText(peintre, ligne, (alignement & ~Qt::AlignVCenter) | Qt::AlignTop | Qt::TextDontClip,
                                   palette, actif, texte, role);
+    }
+
+private:
+    // The points of the widget's text, else the theme's.
+    static qreal taille_du_texte(const QWidget* widget) {
+        const qreal points = widget != nullptr ? widget->font().pointSizeF() : -1;
+        return points > 0 ? points : taille_base();
     }
 };
 

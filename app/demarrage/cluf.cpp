@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
@@ -31,6 +32,32 @@ QPushButton* ajouter(QDialogButtonBox* boite, const QString& texte, QDialogButto
 
 }  // namespace
 
+QString texte_a_lire(const QString& archive) {
+    // A numbered clause, a lettered item, a banner or a word in capitals opens its own paragraph.
+    static const QRegularExpression marque(QStringLiteral("^(\\d+\\.|[a-z]\\)|\\*{3}|\\p{Lu}{2,}(?!\\p{Ll}))"));
+    static const QRegularExpression numero(QStringLiteral("^(\\d+\\.|[a-z]\\))\\s"));
+    QStringList lignes;
+    // The indent of the lines that carry the paragraph on; none after a blank line.
+    qsizetype suite = -1;
+    for (const QString& ligne : archive.split(QLatin1Char('\n'))) {
+        qsizetype retrait = 0;
+        while (retrait < ligne.size() && ligne[retrait] == QLatin1Char(' ')) ++retrait;
+        const QString corps = ligne.mid(retrait);
+        if (corps.isEmpty()) {
+            lignes.append(QString());
+            suite = -1;
+        } else if (retrait == suite && !marque.match(corps).hasMatch()) {
+            lignes.last() += QLatin1Char(' ') + corps;
+        } else {
+            lignes.append(ligne);
+            const QRegularExpressionMatch n = numero.match(corps);
+            suite = retrait + (n.hasMatch() ? n.capturedLength() : 0);
+        }
+    }
+    // A banner's closing stars stay with its last word.
+    return lignes.join(QLatin1Char('\n')).replace(QStringLiteral(" ***"), QStringLiteral("\u00A0***"));
+}
+
 DialogueCLUF::DialogueCLUF(moteur::bd::Connexion& connexion, QWidget* parent) : QDialog(parent), conn(connexion) {
     setObjectName(QStringLiteral("cluf"));
     setWindowTitle(tr_("Contrat de licence"));
@@ -42,7 +69,7 @@ DialogueCLUF::DialogueCLUF(moteur::bd::Connexion& connexion, QWidget* parent) : 
     // Read with the keys as with the wheel: the arrows, Page Down and
     // Ctrl+End move a caret through the text and take the view with it.
     texte->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    texte->setPlainText(QString::fromUtf8(CLUF_TEXTE));
+    texte->setPlainText(texte_a_lire(QString::fromUtf8(CLUF_TEXTE)));
     texte->setAccessibleName(tr_("Texte du contrat de licence"));
     lay->addWidget(texte, 1);
     auto* libelle_nom = new QLabel(tr_("Nom de la personne qui accepte :"), this);

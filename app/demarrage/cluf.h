@@ -19,6 +19,11 @@ namespace app::demarrage {
 // The agreement's text, shown and archived as it stands.
 extern const char CLUF_TEXTE[];
 
+// The same text as it is read on screen and printed: each paragraph and each
+// lettered item on one line that wraps at the view's width, whatever the text
+// size; the archived lines keep their fixed breaks.
+QString texte_a_lire(const QString& archive);
+
 class DialogueCLUF : public QDialog {
 public:
     explicit DialogueCLUF(moteur::bd::Connexion& conn, QWidget* parent = nullptr);

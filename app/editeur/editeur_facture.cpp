@@ -79,8 +79,10 @@ EditeurFacture::EditeurFacture(moteur::bd::Connexion& conn_, std::optional<std::
     _lot_codes(true);
     _construire_ligne_client(lay);
     _construire_ligne_dates(lay);
-    _construire_livraison(lay);
+    // The purchase order is a row of the heading, as Client and the dates:
+    // above the delivery's indented block, not after it.
     _construire_ligne_po(lay);
+    _construire_livraison(lay);
     _construire_grille(lay);
     _construire_recurrence(lay);
     _construire_notes(lay);
@@ -121,7 +123,6 @@ void EditeurFacture::_construire_bas(QVBoxLayout* lay) {
     lbl_note = new QLabel(this);
     lbl_note->setObjectName(QStringLiteral("lbl_note"));
     lay->addWidget(lbl_note);
-    lay->addWidget(libelles::legende_obligatoire(this));
 
     QDialogButtonBox* boite = gestion::boutons_sauver_sortir(this, [this] { return _enregistrer(); });
     boite->setObjectName(QStringLiteral("boutons"));
@@ -136,13 +137,15 @@ void EditeurFacture::_construire_bas(QVBoxLayout* lay) {
     b_finaliser->setObjectName(QStringLiteral("b_finaliser"));
     connect(b_finaliser, &QPushButton::clicked, this, garde([this] { _finaliser(); }));
 
-    // The status, the help on issuing and the buttons share the last line: a
+    // The legend, the status, the help on issuing and the buttons share the last line: a
     // draft has no status, and the help alone on a line of its own looked lost.
     // That line stays in sight under the scrolling document; its own widget
     // takes the buttons in, which styles them with their class.
     auto* pied = new QWidget(this);
     auto* ligne_bas = new QHBoxLayout(pied);
     ligne_bas->setContentsMargins(9, 4, 9, 9);
+    // The legend of the marks stays in sight under the scrolling document.
+    ligne_bas->addWidget(libelles::legende_obligatoire(this));
     ligne_bas->addWidget(lbl_statut);
     ligne_bas->addStretch(1);
     ligne_bas->addWidget(aide::bouton_info("finaliser", this));

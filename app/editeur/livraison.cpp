@@ -8,6 +8,7 @@
 #include "app/commun/clavier.h"
 #include "app/commun/demandes.h"
 #include "app/commun/filet.h"
+#include "app/commun/style.h"
 
 #include "moteur/documents/document_lu.h"
 #include "moteur/fiches/clients.h"
@@ -66,7 +67,8 @@ void EditeurFacture::_construire_livraison(QVBoxLayout* lay) {
     livre_adresse->setObjectName(QStringLiteral("livre_adresse"));
     livre_adresse->setAccessibleName(tr("Adresse de livraison"));
     livre_adresse->setAcceptRichText(false);
-    livre_adresse->setMaximumHeight(52);
+    // Two lines of its hint, as tall as its text is large.
+    livre_adresse->setMaximumHeight(style::a_l_echelle(60));
     livre_adresse->setPlaceholderText(tr("ex. 123, rue de l'Exemple\nVille-Exemple (Québec)  Z9Z 9Z9"));
 
     mode_liv = new QComboBox(zone_livraison);

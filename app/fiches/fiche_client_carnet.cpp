@@ -35,7 +35,8 @@ public:
         nom = new QLineEdit(this);
         nom->setPlaceholderText(tr("ex. Succursale Rimouski"));
         adresse = clavier::multiligne(new QPlainTextEdit(this));
-        adresse->setMaximumHeight(60);
+        // Two lines of its hint, as tall as its text is large.
+        adresse->setMaximumHeight(style::a_l_echelle(60));
         adresse->setPlaceholderText(tr("ex. 123, rue Principale\nRimouski (Québec) G5L 1A1"));
         auto* boutons = new QDialogButtonBox(this);
         boutons->setObjectName(QStringLiteral("boutons"));

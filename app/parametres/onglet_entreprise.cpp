@@ -113,7 +113,7 @@ QWidget* DialogueParametres::_onglet_entreprise() {
         if (ch.multiligne) {
             auto* t = clavier::multiligne(new QTextEdit);
             t->setAcceptRichText(false);
-            t->setMaximumHeight(64);
+            t->setMaximumHeight(style::a_l_echelle(64));
             t->setPlainText(valeur);
             t->setPlaceholderText(exemple_entreprise(colonne));
             champ = t;

@@ -79,10 +79,14 @@ public:
     QSize minimumSizeHint() const override { return {}; }
 
 protected:
+    // Scaled again only when its width changes: a taller or shorter place
+    // shows the same picture.
     void resizeEvent(QResizeEvent* e) override {
         QLabel::resizeEvent(e);
         const qreal densite = photo_.devicePixelRatio();
-        QPixmap vue = photo_.scaledToWidth(qRound(largeur_vue(width()) * densite), Qt::SmoothTransformation);
+        const int largeur = qRound(largeur_vue(width()) * densite);
+        if (!pixmap().isNull() && pixmap().width() == largeur) return;
+        QPixmap vue = photo_.scaledToWidth(largeur, Qt::SmoothTransformation);
         vue.setDevicePixelRatio(densite);
         setPixmap(vue);
     }

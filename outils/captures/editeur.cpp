@@ -30,7 +30,11 @@ using app::editeur::EditeurFacture;
 bool capturer_neuve(const fs::path& dossier) {
     auto conn = moteur::migrations_moteur::ouvrir_et_migrer();
     EditeurFacture editeur(conn);
-    return captures::enregistrer(editeur, dossier / "editeur_nouvelle_facture.png");
+    bool ok = captures::enregistrer(editeur, dossier / "editeur_nouvelle_facture.png");
+    // The delivery and the notes opened, still empty: each hint shows whole.
+    editeur.cb_livraison->setChecked(true);
+    editeur._basculer_notes();
+    return captures::enregistrer(editeur, dossier / "editeur_livraison_et_notes_vides.png") && ok;
 }
 
 // A draft as a user fills it: the first client, four catalogue codes, a

@@ -8,12 +8,15 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
 #include <QStyleOptionFrame>
 #include <QTableView>
+#include <QTextDocument>
+#include <QTextEdit>
 
 namespace test::textes {
 
@@ -121,6 +124,30 @@ void ligne(const QLineEdit& l, Releve& r) {
     r.comparer(l, t, "largeur", besoin, interieur.width() - 2 * MARGE_LIGNE);
 }
 
+// An empty multi-line field writes its placeholder wrapped at the width of
+// its view, inside the document's margin (the plain one keeps none on the
+// right and at the bottom), and clips what does not fit.
+void indication(const QWidget& champ, const QWidget& vue, const QString& t, qreal marge_document, bool tout_autour,
+                Releve& r) {
+    if (t.isEmpty()) return;
+    const int marge = int(marge_document);
+    const QRect place = vue.rect().adjusted(marge, marge, tout_autour ? -marge : 0, tout_autour ? -marge : 0);
+    const QRect besoin =
+        QFontMetrics(vue.font()).boundingRect(QRect(0, 0, place.width(), 1 << 20), Qt::AlignTop | Qt::TextWordWrap, t);
+    r.comparer(champ, t, "indication, largeur", besoin.width(), place.width());
+    r.comparer(champ, t, "indication, hauteur", besoin.height(), place.height());
+}
+
+void texte_long(const QTextEdit& e, Releve& r) {
+    if (!e.document()->isEmpty()) return;
+    indication(e, *e.viewport(), e.placeholderText(), e.document()->documentMargin(), true, r);
+}
+
+void texte_long(const QPlainTextEdit& e, Releve& r) {
+    if (!e.document()->isEmpty()) return;
+    indication(e, *e.viewport(), e.placeholderText(), e.document()->documentMargin(), false, r);
+}
+
 // A closed list that cannot be typed in draws its current text in its field;
 // an editable one holds a line, checked as a line.
 void liste(const QComboBox& c, Releve& r) {
@@ -194,6 +221,8 @@ void verifier(const QWidget& w, Releve& r) {
     if (const auto* b = qobject_cast<const QAbstractButton*>(&w)) bouton(*b, r);
     if (const auto* l = qobject_cast<const QLineEdit*>(&w)) ligne(*l, r);
     if (const auto* c = qobject_cast<const QComboBox*>(&w)) liste(*c, r);
+    if (const auto* e = qobject_cast<const QTextEdit*>(&w)) texte_long(*e, r);
+    if (const auto* e = qobject_cast<const QPlainTextEdit*>(&w)) texte_long(*e, r);
     if (const auto* h = qobject_cast<const QHeaderView*>(&w)) entete(*h, r);
     if (const auto* v = qobject_cast<const QTableView*>(&w)) cellules(*v, r);
 }

@@ -30,6 +30,8 @@ struct Coupure {
 //   than it, a label showing an elided form of its tooltip;
 // - a button's text wider than the space inside its frame and padding;
 // - a line's text (or placeholder, when empty) wider than its text area;
+// - an empty multi-line field's placeholder that does not fit its view,
+//   wrapped at its width;
 // - a closed list's current text wider than its field;
 // - a column title narrower than the header's own measure of it;
 // - a table cell whose text needs more than its column's width.
