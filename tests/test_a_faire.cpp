@@ -86,6 +86,22 @@ TEST_F(AFaire, FacturesEnRetard) {
     EXPECT_THROW(a_faire::resume(conn, std::string("2025-02-30")), ErreurValidation);
 }
 
+TEST_F(AFaire, SeulesLesFacturesQuiDoiventEncore) {
+    // Of 0 $ or below yet left issued by an older version, in a base not yet
+    // upgraded: nobody's to chase. What a payment leaves owed still counts.
+    const auto payer = [&](std::int64_t id, const char* montant) {
+        conn.executer("INSERT INTO paiement (facture_id, date_paiement, montant) VALUES (?, '2025-01-10', ?)",
+                      {id, montant});
+    };
+    document("facture", "emise", "Z", "2025-01-01", "0");
+    document("facture", "emise", "N", "2025-01-01", "-20.00");
+    payer(document("facture", "emise", "R", "2025-01-01", "10.005"), "10.00");  // 0.005 still owed
+    payer(document("facture", "emise", "U", "2025-01-01", "10.00"), "9.99");    // a cent still owed
+    const std::string jour = "2025-05-31";
+    EXPECT_EQ(colonne(a_faire::factures_en_retard(conn, 30, jour), "numero"), (std::vector<std::string>{"R", "U"}));
+    EXPECT_EQ(a_faire::resume(conn, jour).en_retard, 2);
+}
+
 TEST_F(AFaire, ResumeEtMessage) {
     EXPECT_EQ(a_faire::resume(conn), (a_faire::Resume{0, 0}));
     EXPECT_EQ(a_faire::message_notification(a_faire::resume(conn)), std::nullopt);

@@ -392,6 +392,68 @@ TEST_F(Sceau, ScellementArreteAChaqueEtapeSansFausseAlerte) {
     EXPECT_TRUE(finie);
 }
 
+// The holder's closing (a seal, its line saying how far, a seal again)
+// stopped at each of its steps: the next openings seal again, and the check
+// never takes the vault file or the base for one put back.
+TEST_F(Sceau, FermetureArreteeAChaqueEtapeSansFausseAlerte) {
+    const std::string maitre = preparer();
+    ouverture(maitre);
+    const fs::path modele = chemin("modele");
+    fs::copy(dossier(), modele);
+    bool finie = false;
+    for (int arret = 1; !finie && arret < 100; ++arret) {
+        SCOPED_TRACE("arrêt " + std::to_string(arret));
+        fs::remove_all(dossier());
+        fs::copy(modele, dossier());
+        const int statut = arreter_a(arret, [&](const std::function<void()>&) {
+            auto c = ouvrir(maitre);
+            coffre::journaliser_fermeture(c, dossier());
+        });
+        finie = WIFEXITED(statut) && WEXITSTATUS(statut) == FINI;
+        for (int i = 0; i < 2; ++i) {
+            ouverture(maitre);
+            auto c = ouvrir(maitre);
+            const coffre::VerdictJournal v = coffre::verifier_journal(c, dossier());
+            EXPECT_TRUE(v.intact) << coffre::constat(v);
+            EXPECT_FALSE(coffre::donnees_en_arriere(c, dossier()));
+        }
+    }
+    EXPECT_TRUE(finie);
+    // Whole, its line says what it sealed just before.
+    EXPECT_NE(test::lire_fichier(fichier_journal()).find("\tfermeture\tjournal scellé à "), std::string::npos);
+}
+
+// A vault file from an earlier opening put back, the journal left whole: the
+// base's longer seal says it, and so does a closing's line when the base went
+// back with it; no opening seals over either.
+TEST_F(Sceau, CoffreRemisSeulOuAvecSaBaseVu) {
+    for (const bool avec_la_base : {false, true}) {
+        SCOPED_TRACE(avec_la_base ? "avec la base" : "seul");
+        fs::remove_all(dossier());
+        const std::string maitre = preparer();
+        ouverture(maitre);
+        const std::string coffre_ancien = test::lire_fichier(fichier_coffre());
+        const std::string base_ancienne = test::lire_fichier(base());
+        ouverture(maitre);
+        {
+            auto c = ouvrir(maitre);
+            coffre::journaliser_fermeture(c, dossier());
+        }
+        test::ecrire_fichier(fichier_coffre(), coffre_ancien);
+        if (avec_la_base) test::ecrire_fichier(base(), base_ancienne);
+        for (int i = 0; i < 2; ++i) {
+            ouverture(maitre);
+            auto c = ouvrir(maitre);
+            const std::optional<coffre::VerdictJournal> v = coffre::donnees_en_arriere(c, dossier());
+            ASSERT_TRUE(v);
+            EXPECT_EQ(v->atteinte, coffre::AtteinteJournal::coffre_remis);
+            EXPECT_EQ(v->base_avec_coffre, avec_la_base);
+            EXPECT_EQ(coffre::verifier_journal(c, dossier()).atteinte, coffre::AtteinteJournal::coffre_remis);
+            EXPECT_EQ(test::lire_fichier(fichier_coffre()), coffre_ancien);
+        }
+    }
+}
+
 // ---------------------------------------------------------------- a seal edited by hand
 
 // The journal's seal edited in the vault file proves nothing about a key:

@@ -352,9 +352,21 @@ TEST_F(Echange, UnImportArreteNeLaisseRienEnSuspens) {
         clients.push_back({"Importé " + std::to_string(i)});
         articles.push_back({"A" + std::to_string(i)});
     }
+    // Stopped before any row, midway, or with every row done but not kept:
+    // no transaction, even an empty one, stays open on the connection.
+    for (const std::uint64_t seuil : {std::uint64_t{0}, std::uint64_t{6}, std::uint64_t{10}}) {
+        SCOPED_TRACE(seuil);
+        EXPECT_THROW(echange::importer_clients(conn, {"Nom"}, clients, {}, true, arret_a(seuil)), TravailAnnule);
+        EXPECT_FALSE(conn.transaction_ouverte());
+        EXPECT_THROW(echange::importer_articles(conn, {"Code"}, articles, {}, arret_a(seuil)), TravailAnnule);
+        EXPECT_FALSE(conn.transaction_ouverte());
+    }
+    // A stop inside work the caller already began undoes only the import.
+    conn.executer("INSERT OR REPLACE INTO config (cle, valeur) VALUES ('essai', '\"gardé\"')");
     EXPECT_THROW(echange::importer_clients(conn, {"Nom"}, clients, {}, true, arret_a(6)), TravailAnnule);
-    EXPECT_THROW(echange::importer_articles(conn, {"Code"}, articles, {}, arret_a(3)), TravailAnnule);
+    EXPECT_TRUE(conn.transaction_ouverte());
     conn.commit();
+    EXPECT_EQ(conn.valeur("SELECT valeur FROM config WHERE cle='essai'").texte(), "\"gardé\"");
     EXPECT_EQ(conn.valeur("SELECT COUNT(*) FROM client WHERE nom LIKE 'Importé %'").entier(), 0);
     EXPECT_EQ(conn.valeur("SELECT COUNT(*) FROM article").entier(), 0);
 

@@ -576,7 +576,7 @@ TEST_F(EmissionTest, SoumissionSansCaseNiNumerosEtTexteDeSoumission) {
     });
     app::editeur::finaliser(h);
     EXPECT_EQ(champ(*fid_, "statut"), "emise");
-    EXPECT_EQ(app::editeur::texte_confirmation("facture").left(22), "Émettre cette facture?");
+    EXPECT_EQ(app::editeur::texte_confirmation("facture", QDate(2025, 6, 30)).left(22), "Émettre cette facture?");
 }
 
 TEST_F(EmissionTest, LaConfirmationSeDonneParLeBoutonEmettre) {

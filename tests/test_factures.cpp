@@ -1084,7 +1084,7 @@ TEST_F(Factures, TableauDeBordChiffres) {
     EXPECT_EQ(tb.facture_annee, D("2600.00"));  // 1000 + 500 - 200 + 1000 + 300 + 0
     EXPECT_EQ(tb.a_recevoir, D("1980.00"));     // 1000 + 80 + 600 + 300 + 0
     EXPECT_EQ(tb.en_retard, D("600.00"));
-    EXPECT_EQ(tb.nb_retard, 2);
+    EXPECT_EQ(tb.nb_retard, 1) << "the invoice of 0 $ owes nothing: never late";
     EXPECT_EQ(tb.depenses_annee, D("113.10"));
 
     tb = tableau_bord(conn(), std::string("2025-07-01"));

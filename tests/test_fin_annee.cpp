@@ -413,19 +413,20 @@ TEST_F(FinAnnee, NomDEntrepriseAvecBarreObliqueDonneUnSeulDossier) {
 }
 
 // A run after one that stopped half way starts by removing that run's
-// files being written; a base copy under its final name is whole and stays
-// beside the new one; the user's own files are untouched.
+// files being written (under the program's own names, private as it writes
+// them); a base copy under its final name is whole and stays beside the new
+// one; the user's own files are untouched.
 TEST_F(FinAnnee, PaquetRepriseApresUnArretRetireSesRestes) {
     const fs::path d = dossier_paquet();
     const fs::path pdf = d / "Factures PDF";
+    const std::string jeton = ".0123456789abcdef.en_cours";
+    const std::string classeur = "Fermeture année — Atelier Lune — " + std::string(DU) + " au " + AU + " — Rapport.xlsx";
     for (const fs::path& reste : {d / "Donnees au 2026-01-03.db", d / "Donnees au 2026-01-03.db-journal",
-                                  d / "Donnees au 2026-06-15.db.en_cours", d / ".LISEZMOI.txt.a1B2c3",
-                                  d / ("Fermeture année — Atelier Lune — " + std::string(DU) + " au " + AU +
-                                       " — Rapport.xlsx.en_cours"),
-                                  d / ("Fermeture année — Atelier Lune — " + std::string(DU) + " au " + AU +
-                                       " — Rapport.xlsx.en_cours.nombres.en_cours"),
-                                  pdf / "Facture 2026-001.pdf.en_cours"}) {
+                                  d / ("Donnees au 2026-06-15.db" + jeton), d / ("Donnees au 2026-06-15.db" + jeton + "-journal"),
+                                  d / ".LISEZMOI.txt.a1B2c3", d / (classeur + jeton),
+                                  d / (classeur + jeton + ".nombres.en_cours"), pdf / ("Facture 2026-001.pdf" + jeton)}) {
         test::ecrire_fichier(reste, "reste");
+        fs::permissions(reste, fs::perms::owner_read | fs::perms::owner_write);
     }
     test::ecrire_fichier(d / "notes du comptable.txt", "à moi");
     test::ecrire_fichier(pdf / "Donnees au 2026-01-03.db.txt", "à moi aussi");
@@ -449,7 +450,8 @@ TEST_F(FinAnnee, PaquetRepriseApresUnArretRetireSesRestes) {
 // A package made again, the same day or later, keeps every copy of the
 // packages completed before it (the accountant may already hold one): its
 // own copy goes beside them, and its read-me names it. A run stopped half
-// way leaves the complete packages' copies as they were.
+// way leaves the complete packages' copies as they were, and no copy of its
+// own beside them.
 TEST_F(FinAnnee, UnNouveauPaquetGardeLesCopiesDesPaquetsComplets) {
     auto& f = ouvrir();
     const fs::path d = dossier_paquet();
@@ -470,7 +472,7 @@ TEST_F(FinAnnee, UnNouveauPaquetGardeLesCopiesDesPaquetsComplets) {
                                                     throw Arret();
                                             }),
                  Arret);
-    EXPECT_TRUE(fs::exists(d / "Donnees au 2026-06-15_2.db"));
+    EXPECT_FALSE(fs::exists(d / "Donnees au 2026-06-15_2.db"));
     paquet_du_menu(f);
     horloge::fixer(QDateTime(QDate(2026, 7, 2), QTime(9, 0)));
     paquet_du_menu(f);
@@ -483,7 +485,7 @@ TEST_F(FinAnnee, UnNouveauPaquetGardeLesCopiesDesPaquetsComplets) {
         EXPECT_EQ(bd::verifier_sauvegarde(d / nom), base().valeur("SELECT COUNT(*) FROM facture").entier()) << nom;
     }
     EXPECT_EQ(copies, (std::set<std::string>{"Donnees au 2026-06-15.db", "Donnees au 2026-06-15_2.db",
-                                             "Donnees au 2026-06-15_3.db", "Donnees au 2026-07-02.db"}));
+                                             "Donnees au 2026-07-02.db"}));
     const std::string lisez = test::lire_fichier(d / "LISEZMOI.txt");
     EXPECT_NE(lisez.find("« Donnees au 2026-07-02.db » : une copie des données au moment du paquet."), std::string::npos)
         << lisez;

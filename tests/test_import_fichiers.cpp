@@ -141,6 +141,25 @@ TEST_F(ImportFichiers, ControlesDeDirectionRefusesALImport) {
     EXPECT_EQ(engage("SELECT COUNT(*) FROM client WHERE nom IN ('Gagnon', 'Pelletier')"), 0);
 }
 
+// A name holding a character without width or a non-character, in a CSV
+// file, is refused with its row like a direction control; none reaches the
+// base.
+TEST_F(ImportFichiers, SansLargeurRefuseALImport) {
+    auto& f = ouvrir();
+    const fs::path csv =
+        fichier("clients.csv", "Nom;Adresse\nGa\u200Bgnon;1 rue A\nRoy;2 rue B\nPel\uFEFFletier;3 rue C\nTr\uFFFEmblay;4 rue D\n");
+    test::DemandesScriptees d;
+    d.choisir(q(csv)).cliquer(QMessageBox::Yes).cliquer(QMessageBox::Ok);
+    f._importer(QStringLiteral("clients"));
+    const QString invisible = QStringLiteral(" non importé — Nom contient un caractère invisible (espace sans largeur ou "
+                                             "non-caractère) : retirez-le.");
+    EXPECT_EQ(d.boite_no(1).texte, QStringLiteral("1 fiche importée.\n3 lignes refusées :\nClient « Gagnon »") +
+                                       invisible + QStringLiteral("\nClient « Pelletier »") + invisible +
+                                       QStringLiteral("\nClient « Trmblay »") + invisible);
+    EXPECT_EQ(engage("SELECT COUNT(*) FROM client WHERE nom='Roy'"), 1);
+    EXPECT_EQ(engage("SELECT COUNT(*) FROM client WHERE nom LIKE 'Ga%' OR nom LIKE 'Pel%' OR nom LIKE 'Tr%'"), 0);
+}
+
 // A large workbook is read, then imported, under a progress box with
 // "Annuler": stopped while reading, nothing is asked nor written; stopped
 // midway through the rows, the rows already written are undone and the user

@@ -26,6 +26,7 @@
 #include "moteur/rapports/rapport_xlsx.h"
 #include "moteur/stockage/migrations_moteur.h"
 
+#include "support/base_ancienne.h"
 #include "support/base_societe.h"
 #include "support/classeur_lu.h"
 #include "support/demandes_scriptees.h"
@@ -33,8 +34,6 @@
 #include "support/texte_pdf.h"
 
 #include <QComboBox>
-#include <QDir>
-#include <QFile>
 #include <QLabel>
 #include <QMessageBox>
 #include <QSignalSpy>
@@ -673,19 +672,9 @@ TEST_F(CompagnieAvecClient, UneNoteAuNomDUnAutreClientEstRefusee) {
 class NotesCreditBaseAncienne : public test::EnvironnementTest {};
 
 TEST_F(NotesCreditBaseAncienne, LesFacturesCrediteesSontRegleesALOuverture) {
-    // The program's scripts up to the one before, as an older program had them
-    // (asking for the highest number first makes the scripts readable).
-    ASSERT_GT(moteur::migrations_moteur::version_max(), 11);
-    const fs::path scripts = chemin("scripts");
-    fs::create_directories(scripts);
-    for (const QString& nom : QDir(moteur::migrations_moteur::DOSSIER_MIGRATIONS).entryList(QDir::Files)) {
-        if (nom.left(3).toInt() > 11) continue;
-        ASSERT_TRUE(QFile::copy(QDir(moteur::migrations_moteur::DOSSIER_MIGRATIONS).filePath(nom),
-                                QString::fromStdString((scripts / nom.toStdString()).string())));
-    }
+    // The program's scripts up to the one before, as an older program had them.
     bd::Connexion c = bd::connexion(chemin("donnees.db"));
-    moteur::migrations_moteur::appliquer_migrations(c, QString::fromStdString(scripts.string()), chemin("copies"));
-    ASSERT_EQ(moteur::migrations_moteur::version_schema(c), 11);
+    ASSERT_GT(test::migrer_avant(c, QStringLiteral("_notes_credit_reglent.sql"), chemin("scripts"), chemin("copies")), 0);
 
     const auto inserer = [&](const char* type, const char* statut, const char* total, std::optional<std::int64_t> lie,
                              std::optional<std::string> echeance) {
@@ -713,7 +702,8 @@ TEST_F(NotesCreditBaseAncienne, LesFacturesCrediteesSontRegleesALOuverture) {
         std::int64_t id;
         const char* statut;
     } attendus[] = {{entiere, "payee"}, {partielle, "emise"}, {payee_en_partie, "payee"}, {brouillon_seul, "emise"},
-                    {sans_note, "emise"}};
+                    // Of 0 $ it owes nothing, credit note or not: settled too.
+                    {sans_note, "payee"}};
     for (const auto& a : attendus)
         EXPECT_EQ(c.valeur("SELECT statut FROM facture WHERE id=?", {a.id}).texte(), a.statut) << a.id;
     EXPECT_EQ(factures::solde(c, partielle), D("129.95"));

@@ -9,6 +9,7 @@
 
 #include "app/apercu/apercu_facture.h"
 #include "app/apercu/paiement.h"
+#include "app/commun/filet.h"
 #include "app/commun/page_differee.h"
 #include "app/demarrage/cluf.h"
 #include "app/principale/lancement.h"
@@ -24,6 +25,7 @@
 #include "moteur/demarrage/poste.h"
 #include "moteur/demarrage/premier_demarrage.h"
 #include "moteur/documents/factures.h"
+#include "moteur/echange/echange.h"
 #include "moteur/plateforme/pannes_disque.h"
 #include "moteur/securite/reglages_sauvegarde.h"
 #include "moteur/stockage/config.h"
@@ -247,6 +249,45 @@ TEST_F(PannesDisque, FichesEtPaiementSurUnDisquePlein) {
         if (c.dit_sauve) d.cliquer(QMessageBox::Ok);
         EXPECT_TRUE(c.sauver());
         EXPECT_EQ(compter(c.ecrit), 1);
+    }
+}
+
+// The library's own refusal by a full disk, whatever write meets it: its
+// message is French in the error itself, so a window or a note that shows it
+// as it stands never shows English, and its kind is kept for the windows
+// that say more.
+TEST_F(PannesDisque, RefusDuDisquePleinEnFrancaisPartout) {
+    const std::int64_t facture = facture_emise();
+    struct Cas {
+        const char* quoi;
+        std::function<void()> ecrire;
+    };
+    const std::vector<Cas> cas{
+        {"un réglage", [&] { moteur::config::ecrire(base(), "essai", moteur::Json("x")); base().commit(); }},
+        {"un brouillon", [&] { moteur::factures::creer_brouillon(base(), client_); base().commit(); }},
+        {"un paiement", [&] { moteur::factures::marquer_payee(base(), facture, std::string("2026-06-02")); base().commit(); }},
+        {"une importation", [&] { moteur::echange::importer_clients(base(), {"Nom"}, {{"Gagnon"}}); base().commit(); }},
+        {"un script", [&] { base().script("INSERT INTO client (nom, langue) VALUES ('Roy', 'fr');"); }},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.quoi);
+        std::optional<moteur::ErreurBD> refus;
+        {
+            const DisqueRefuse disque(ENOSPC, DisqueRefuse::Ou::ecriture);
+            try {
+                c.ecrire();
+            } catch (const moteur::ErreurBD& e) {
+                refus = e;
+            }
+            if (base().transaction_ouverte()) base().rollback();
+        }
+        ASSERT_TRUE(refus);
+        EXPECT_EQ(std::string(refus->what()), "Écriture impossible dans le fichier de données : le disque est plein.");
+        EXPECT_FALSE(parle_anglais(QString::fromUtf8(refus->what()))) << refus->what();
+        EXPECT_EQ(moteur::bd::panne_disque(*refus), moteur::PanneDisque::plein);
+        const std::optional<app::EchecDisque> echec = app::echec_disque(*refus);
+        ASSERT_TRUE(echec);
+        EXPECT_EQ(echec->panne, moteur::PanneDisque::plein);
     }
 }
 

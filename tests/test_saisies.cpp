@@ -232,6 +232,27 @@ TEST_F(EntreesMoteur, ControlesDeDirectionRefusesPartout) {
     EXPECT_NO_THROW(saisies::texte(std::string("Café مرحبا שלום"), "Le nom", saisies::LONGUEUR_NOM));
 }
 
+// Characters without width and non-characters are refused the same way, in
+// the same texts; the joiners of emoji sequences and a letter of any script
+// are kept.
+TEST_F(EntreesMoteur, SansLargeurEtNonCaracteresRefuses) {
+    const std::string invisible = " contient un caractère invisible (espace sans largeur ou non-caractère) : retirez-le.";
+    for (const char* c : {"\u200B", "\uFEFF", "\uFFFE", "\uFFFF", "\u2060", "\uFDD0", "\U0001FFFE"}) {
+        SCOPED_TRACE(c);
+        EXPECT_EQ(refus([&] { saisies::texte(std::string("Gag") + c + "non", "Le nom", saisies::LONGUEUR_NOM); }),
+                  "Le nom" + invisible);
+        EXPECT_EQ(saisies::sans_invisibles(std::string("Gag") + c + "non"), "Gagnon");
+    }
+    clients::Fiche f;
+    f.nom_famille = "Roy\u200B";
+    verifier({
+        {"client", [&] { clients::enregistrer(conn(), f); }, ("Le nom" + invisible).c_str(), "client"},
+        {"taxe", [&] { taxes::creer_taxe(conn(), "TX", "Taxe\uFEFF", 3); }, ("Le nom de la taxe" + invisible).c_str(),
+         "taxe"},
+    });
+    EXPECT_NO_THROW(saisies::texte(std::string("Famille \U0001F468\u200D\U0001F469 Café"), "Le nom", saisies::LONGUEUR_NOM));
+}
+
 // A client's notes are bounded like every other text of several lines.
 TEST_F(EntreesMoteur, NotesDuClientBornees) {
     const std::string enorme(1'000'000, 'x');

@@ -16,6 +16,7 @@ namespace {
 
 constexpr char TITRE_REMISE[] = "Zelo — données remises en arrière";
 constexpr char TITRE_SCEAU[] = "Zelo — fichier du coffre modifié";
+constexpr char TITRE_COFFRE[] = "Zelo — fichier du coffre remis en arrière";
 constexpr char GARDER[] = "Ce sont bien mes données — ne plus le signaler";
 constexpr char CONTINUER[] = "Continuer";
 
@@ -32,14 +33,20 @@ protected:
         std::vector<app::Boite> boites;
         std::size_t avant_la_fenetre = 0;
     };
-    Demarrage demarrer(const std::vector<QString>& reponses = {}) {
+    // `dans_la_fenetre` runs in the main window before it closes, answered
+    // by what `script` adds after the boxes' answers.
+    Demarrage demarrer(const std::vector<QString>& reponses = {},
+                       const std::function<void(app::FenetrePrincipale&)>& dans_la_fenetre = {},
+                       const std::function<void(test::DemandesScriptees&)>& script = {}) {
         test::DemandesScriptees d;
         d.executer_avec(deverrouiller({{MDP, ""}}));
         for (const QString& r : reponses) d.cliquer(r);
+        if (script) script(d);
         Demarrage r;
         r.code = lancer([&](app::FenetrePrincipale& f) {
             r.avant_la_fenetre = d.boites().size();
             vu.cle = f._cle_coffre;
+            if (dans_la_fenetre) dans_la_fenetre(f);
             // Then quit, as the user does: the closing seals too.
             f.close();
             return 42;
@@ -60,6 +67,38 @@ protected:
         preparer_normale();
         chiffrer();
         ASSERT_EQ(demarrer().code, 42);
+    }
+
+    // The starts of two days say what was put back, in a box titled `titre`
+    // whose text begins with `debut`, before the main window and without
+    // sealing over it (`chaque_jour` checks more after each); then the
+    // user's "ne plus le signaler" is journaled with `choix`, and the starts
+    // after it are silent, the check intact.
+    void dit_jusqu_a_confirmation(const char* titre, const QString& debut, const std::string& choix,
+                                  const std::function<void()>& chaque_jour = {}) {
+        for (int jour = 16; jour <= 17; ++jour) {
+            SCOPED_TRACE(jour);
+            horloge::fixer(QDateTime(QDate(2026, 3, jour), QTime(8, 0)));
+            const Demarrage r = demarrer({CONTINUER});
+            EXPECT_EQ(r.code, 42);
+            ASSERT_EQ(r.boites.size(), 1U);
+            EXPECT_EQ(r.avant_la_fenetre, 1U);
+            EXPECT_EQ(r.boites[0].titre, QString::fromUtf8(titre));
+            EXPECT_EQ(r.boites[0].icone, QMessageBox::Warning);
+            EXPECT_TRUE(r.boites[0].texte.startsWith(debut)) << r.boites[0].texte.toStdString();
+            // Nothing sealed over the evidence.
+            EXPECT_FALSE(verdict().intact);
+            if (chaque_jour) chaque_jour();
+        }
+        EXPECT_EQ(demarrer({GARDER}).boites.size(), 1U);
+        EXPECT_NE(test::lire_fichier(fichier_journal()).find("\tsceau_refait\t" + choix), std::string::npos);
+        for (int i = 0; i < 2; ++i) {
+            const Demarrage r = demarrer();
+            EXPECT_EQ(r.code, 42);
+            EXPECT_TRUE(r.boites.empty()) << r.boites.front().texte.toStdString();
+        }
+        const coffre::VerdictJournal v = verdict();
+        EXPECT_TRUE(v.intact) << coffre::constat(v);
     }
 
     // The vault file's text with one character of its seal's member
@@ -117,29 +156,96 @@ TEST_F(SequenceCoffre, BaseRemiseEnArriereDiteAChaqueDemarrage) {
         ASSERT_EQ(demarrer().code, 42);
         test::ecrire_fichier(bd(), copie);
         k.cacher();
+        dit_jusqu_a_confirmation(k.titre, k.debut, "");
+    }
+}
 
-        for (int jour = 16; jour <= 17; ++jour) {
-            SCOPED_TRACE(jour);
-            horloge::fixer(QDateTime(QDate(2026, 3, jour), QTime(8, 0)));
-            const Demarrage r = demarrer({CONTINUER});
-            EXPECT_EQ(r.code, 42);
-            ASSERT_EQ(r.boites.size(), 1U);
-            EXPECT_EQ(r.avant_la_fenetre, 1U);
-            EXPECT_EQ(r.boites[0].titre, QString::fromUtf8(k.titre));
-            EXPECT_EQ(r.boites[0].icone, QMessageBox::Warning);
-            EXPECT_TRUE(r.boites[0].texte.startsWith(k.debut)) << r.boites[0].texte.toStdString();
-            // Nothing sealed over the evidence.
-            EXPECT_FALSE(verdict().intact);
+// ------------------------------------------------------------ a vault file put back
+
+// The vault file copied aside, a start, the copy put back: alone, with the
+// base, or from before a password change made in the main window (the old
+// password then opens, the new one is refused). That start and every later
+// one say so before the main window, until the user says these data are
+// theirs; from then on the start is silent, and the check holds.
+TEST_F(SequenceCoffre, CoffreRemisEnArriereDitAChaqueDemarrage) {
+    constexpr char NOUVEAU[] = "Érable-rouge-2027!";
+    struct Cas {
+        const char* nom;
+        bool avec_la_base;
+        bool mot_de_passe_change;
+        QString texte;
+    };
+    const QString fin = QStringLiteral(
+        " Si vous n'avez pas remis vous-même ce fichier en place, quelqu'un a remplacé le fichier du coffre.");
+    const QString seul = QStringLiteral(
+        "Fichier du coffre remis en arrière : le fichier du coffre (coffre.json) est une copie de son état du 2026-03-14 "
+        "à 10 h 00, alors que Zelo l'avait laissé dans son état du 2026-03-15 à 09 h 00.");
+    const std::vector<Cas> cas{
+        {"le coffre seul", false, false, seul + fin},
+        {"le coffre et la base", true, false,
+         QStringLiteral("Fichier du coffre remis en arrière : le fichier du coffre (coffre.json) et le fichier de "
+                        "données (donnees.db) sont des copies de leur état du 2026-03-14 à 10 h 00, alors que Zelo les "
+                        "avait laissés dans leur état du 2026-03-15 à 09 h 00.") +
+             fin},
+        {"le coffre d'avant un changement de mot de passe", false, true,
+         seul +
+             QStringLiteral(" Le mot de passe changé le 2026-03-15 à 09 h 00 n'y est plus : c'est l'ancien mot de passe "
+                            "qui ouvre vos données, et le nouveau est refusé.") +
+             fin},
+    };
+    const auto changer = [&](test::DemandesScriptees& d) {
+        d.saisir(QString::fromUtf8(MDP)).saisir(QString::fromUtf8(NOUVEAU)).saisir(QString::fromUtf8(NOUVEAU));
+        // Then quit without the backup offered at closing.
+        d.cliquer(QMessageBox::Ok).cliquer(QMessageBox::No);
+    };
+    for (const Cas& k : cas) {
+        SCOPED_TRACE(k.nom);
+        fs::remove_all(dossier());
+        horloge::fixer(QDateTime(QDate(2026, 3, 14), QTime(10, 0)));
+        compagnie_ouverte();
+        const std::string coffre_copie = test::lire_fichier(fichier_coffre());
+        const std::string base_copie = octets();
+        horloge::fixer(QDateTime(QDate(2026, 3, 15), QTime(9, 0)));
+        if (k.mot_de_passe_change) {
+            const Demarrage r = demarrer({}, [](app::FenetrePrincipale& f) { f._coffre_changer_mdp(); }, changer);
+            ASSERT_EQ(r.code, 42);
+            ASSERT_EQ(r.boites.size(), 2U);
+            EXPECT_EQ(r.boites[0].texte, "Mot de passe changé ✅ — la feuille de secours, elle, reste la même.");
+            ASSERT_FALSE(coffre::deverrouiller(std::string(MDP)));
+        } else {
+            ASSERT_EQ(demarrer().code, 42);
         }
-        EXPECT_EQ(demarrer({GARDER}).boites.size(), 1U);
-        EXPECT_NE(test::lire_fichier(fichier_journal()).find("\tsceau_refait\t"), std::string::npos);
-        for (int i = 0; i < 2; ++i) {
-            const Demarrage r = demarrer();
-            EXPECT_EQ(r.code, 42);
-            EXPECT_TRUE(r.boites.empty());
+        test::ecrire_fichier(fichier_coffre(), coffre_copie);
+        if (k.avec_la_base) test::ecrire_fichier(bd(), base_copie);
+        if (k.mot_de_passe_change) {
+            // The new password refused says what the journal knows, before the old one opens.
+            QString refus;
+            test::DemandesScriptees d;
+            d.executer_avec([&](QDialog& dlg) {
+                auto& u = dynamic_cast<DialogueDeverrouillage&>(dlg);
+                u.mdp->setText(QString::fromUtf8(NOUVEAU));
+                u.b_ouvrir->click();
+                refus = u.lbl_etat->text();
+                u.mdp->setText(QString::fromUtf8(MDP));
+                u.b_ouvrir->click();
+                return u.result();
+            });
+            d.cliquer(QString::fromUtf8(CONTINUER));
+            EXPECT_EQ(lancer(), 42);
+            bd::CLE_SESSION.effacer();
+            EXPECT_TRUE(refus.endsWith(QStringLiteral(
+                "\nLe journal note un changement de mot de passe le 2026-03-15 à 09 h 00 que le fichier du coffre ne "
+                "connaît pas : ce fichier a peut-être été remis en arrière. Essayez votre ancien mot de passe, ou votre "
+                "clé de secours.")))
+                << refus.toStdString();
         }
-        const coffre::VerdictJournal v = verdict();
-        EXPECT_TRUE(v.intact) << coffre::constat(v);
+        dit_jusqu_a_confirmation(TITRE_COFFRE, k.texte + QStringLiteral("\n\n"), "fichier du coffre remis en arrière\t",
+                                 [&] {
+                                     // The password chosen since stays refused; the old one opened.
+                                     if (k.mot_de_passe_change) {
+                                         EXPECT_FALSE(coffre::deverrouiller(std::string(NOUVEAU)));
+                                     }
+                                 });
     }
 }
 

@@ -106,9 +106,11 @@ TEST_F(VuesListes, StatutsEtFiltresParStatutEtParClient) {
     const auto payee = s().document(Document("facture", "2025-001", 1, "2025-02-01").de(roy).en("payee"));
     s().paiement(payee, "2025-02-10", "10", "Interac");
     s().paiement(payee, "2025-03-05", "5", "Interac");
-    const auto retard = s().document(Document("facture", "2025-002", 2, "2025-03-01").de(roy));
+    // Invoices that still owe something: one of 0 $ owes nothing, never late.
+    const auto retard = s().document(Document("facture", "2025-002", 2, "2025-03-01").de(roy).montants("10", "11.50"));
     echeance(retard, "2025-06-29");
-    const auto jour_meme = s().document(Document("facture", "2025-003", 3, "2025-03-02").de(tremblay));
+    const auto jour_meme =
+        s().document(Document("facture", "2025-003", 3, "2025-03-02").de(tremblay).montants("10", "11.50"));
     echeance(jour_meme, AUJOURDHUI);
     const auto soumission = s().document(Document("soumission", "S-2025-001", 1, "2025-03-03").de(tremblay));
     echeance(soumission, "2025-01-01");

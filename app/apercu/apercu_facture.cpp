@@ -16,6 +16,7 @@
 #include "moteur/documents/document_lu.h"
 #include "moteur/documents/enregistrement.h"
 #include "moteur/rapports/pdf.h"
+#include "moteur/rapports/rapport_xlsx.h"
 #include "moteur/stockage/chemins.h"
 
 #include <QDialogButtonBox>
@@ -200,7 +201,11 @@ void ApercuFacture::_imprimer() {
 
 void ApercuFacture::_ecrire_pdf(const std::filesystem::path& chemin) {
     const moteur::pdf::MiseEnPage pages = mise_en_page(conn, fid);
-    style::Patience(this, tr("Création du PDF — un instant…")).executer([&] { moteur::pdf::ecrire(chemin, *_doc(), pages); });
+    style::Patience(this, tr("Création du PDF — un instant…")).executer([&] {
+        // What a stopped save of this file left beside it goes first.
+        moteur::rapport_xlsx::retirer_restes(chemin);
+        moteur::pdf::ecrire(chemin, *_doc(), pages);
+    });
 }
 
 std::string ApercuFacture::nom_pdf() const {

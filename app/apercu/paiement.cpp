@@ -8,6 +8,7 @@
 
 #include "moteur/commun/horloge.h"
 #include "moteur/commun/nombres_qc.h"
+#include "moteur/documents/vraisemblance.h"
 #include "moteur/fiches/listes.h"
 
 #include <QComboBox>
@@ -33,6 +34,23 @@ QStringList methodes(moteur::bd::Connexion& conn) {
     QStringList noms;
     for (const std::string& n : moteur::listes::actives(conn, LISTE)) noms << QString::fromStdString(n);
     return noms;
+}
+
+// A payment dated before its invoice: a deposit paid ahead is real, a slip
+// in the date likelier. True to take it at that date.
+bool date_acceptee(QWidget* parent, moteur::bd::Connexion& conn, std::int64_t facture_id, const QDate& date) {
+    const auto emission =
+        moteur::vraisemblance::paiement_avant_emission(conn, facture_id, date.toString(Qt::ISODate).toStdString());
+    if (!emission) return true;
+    const QDate emise = QDate::fromString(QString::fromStdString(emission->date_emission), Qt::ISODate);
+    const QString texte =
+        DialoguePaiement::tr("Ce paiement est daté du %1, avant l'émission de la facture %2, le %3.\n\nUn dépôt "
+                             "reçu d'avance s'inscrit ainsi; une faute de frappe dans la date, elle, se corrige.")
+            .arg(widgets_dates::en_lettres(date), QString::fromStdString(emission->numero),
+                 widgets_dates::en_lettres(emise));
+    return question(parent, DialoguePaiement::tr("Date du paiement"), texte,
+                    {DialoguePaiement::tr("Inscrire à cette date"), DialoguePaiement::tr("Corriger la date")},
+                    QMessageBox::No) == QMessageBox::Yes;
 }
 
 }  // namespace
@@ -146,7 +164,12 @@ std::optional<std::string> DialoguePaiement::methode() const {
 std::optional<factures::ResultatPaiement> marquer_payee(QWidget* parent, moteur::bd::Connexion& conn,
                                                         std::int64_t facture_id, const ApresPaiement& apres) {
     DialoguePaiement d(conn, facture_id, parent);
-    if (demandes().executer(d) != QDialog::Accepted) return std::nullopt;
+    // To correct the date, the same dialog comes back on it; nothing is written before.
+    for (;;) {
+        if (demandes().executer(d) != QDialog::Accepted) return std::nullopt;
+        if (date_acceptee(parent, conn, facture_id, d.dt->date())) break;
+        d.dt->setFocus();
+    }
     const QString titre = DialoguePaiement::tr("Montant");
     Decimal recu;
     try {

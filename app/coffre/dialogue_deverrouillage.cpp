@@ -162,21 +162,37 @@ void DialogueDeverrouillage::_essayer() {
     refuser();
 }
 
+namespace {
+// What a refusal adds when the journal knows a password change the vault
+// file does not: the file was perhaps put back, and the old password opens it.
+QString indice_mot_de_passe() {
+    const std::optional<std::string> le = moteur::coffre::changement_inconnu_du_coffre();
+    if (!le) return {};
+    return QStringLiteral("\n") +
+           tr_("Le journal note un changement de mot de passe le %1 que le fichier du coffre ne connaît pas : ce "
+               "fichier a peut-être été remis en arrière. Essayez votre ancien mot de passe, ou votre clé de secours.")
+               .arg(QString::fromStdString(*le));
+}
+}  // namespace
+
 void DialogueDeverrouillage::refuser() {
     ++_echecs;
+    const QString indice = indice_mot_de_passe();
     const int secondes = attente_pour(_echecs);
     // The rank of this refusal, which sets the wait.
     lbl_etat->setText(tr_("Mot de passe ou clé refusé (%1 refus) — réessai dans %2 s. %3")
                           .arg(rang(_echecs))
                           .arg(secondes)
-                          .arg(apres_refus));
+                          .arg(apres_refus) +
+                      indice);
     b_ouvrir->setEnabled(false);
     repaint();
     attente()(*this, secondes);
     b_ouvrir->setEnabled(true);
     // The wait is over: the message no longer counts down.
     lbl_etat->setText(
-        tr_("Mot de passe ou clé refusé (%1 refus) — vous pouvez réessayer. %2").arg(rang(_echecs)).arg(apres_refus));
+        tr_("Mot de passe ou clé refusé (%1 refus) — vous pouvez réessayer. %2").arg(rang(_echecs)).arg(apres_refus) +
+        indice);
 }
 
 std::optional<std::string> DialogueDeverrouillage::demander(QWidget* parent, bool* par_secours) {

@@ -93,9 +93,12 @@ Boite boite_donnees_en_arriere(const cf::VerdictJournal& constat) {
     Boite b;
     b.icone = QMessageBox::Warning;
     const bool remise = constat.atteinte == cf::AtteinteJournal::base_remise;
-    b.titre = remise ? tr_("Zelo — données remises en arrière") : tr_("Zelo — fichier du coffre modifié");
+    const bool coffre_remis = constat.atteinte == cf::AtteinteJournal::coffre_remis;
+    b.titre = remise         ? tr_("Zelo — données remises en arrière")
+              : coffre_remis ? tr_("Zelo — fichier du coffre remis en arrière")
+                             : tr_("Zelo — fichier du coffre modifié");
     const QString quoi =
-        remise ? QString::fromStdString(cf::constat(constat))
+        remise || coffre_remis ? QString::fromStdString(cf::constat(constat))
                : tr_("Le sceau du journal dans le fichier du coffre est absent ou altéré : le fichier coffre.json a été "
                      "modifié hors de Zelo. Vos données s'ouvrent normalement, mais Zelo ne peut plus vérifier qu'elles "
                      "n'ont pas été remplacées par une copie plus ancienne.");

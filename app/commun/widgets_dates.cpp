@@ -6,6 +6,7 @@
 #include <QCalendarWidget>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QTableView>
 
@@ -107,6 +108,13 @@ void ChampDate::keyPressEvent(QKeyEvent* ev) {
         return;
     }
     QDateEdit::keyPressEvent(ev);
+}
+
+QString en_lettres(const QDate& date) {
+    const QString jour = date.day() == 1 ? QStringLiteral("1er") : QString::number(date.day());
+    return jour + QLatin1Char(' ') +
+           QLocale(QLocale::French, QLocale::Canada).monthName(date.month(), QLocale::LongFormat) +
+           QLatin1Char(' ') + QStringLiteral("%1").arg(date.year(), 4, 10, QLatin1Char('0'));
 }
 
 }  // namespace app::widgets_dates

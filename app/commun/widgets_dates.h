@@ -14,6 +14,11 @@ class QMouseEvent;
 
 namespace app::widgets_dates {
 
+// A date as a sentence says it, whatever the system's language: "1er janvier
+// 2027", "15 janvier 2207"; the year always in four digits, so that a date
+// typed in the wrong century shows it.
+QString en_lettres(const QDate& date);
+
 class ChampDate : public QDateEdit {
     Q_OBJECT
 public:

@@ -106,6 +106,10 @@ HoteEmission EditeurFacture::_hote_emission() {
     h.po_obligatoire = [this] { return _po_obligatoire; };
     h.po = [this] { return po->text(); };
     h.date_emission = [this] { return date_em->date().toString(QStringLiteral("yyyy-MM-dd")); };
+    h.corriger_date = [this] {
+        date_em->setFocus();
+        date_em->setSelectedSection(QDateTimeEdit::YearSection);
+    };
     h.marquer_emise = [this] {
         // Issued and frozen: nothing here may save it again.
         statut = "emise";

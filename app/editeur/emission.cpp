@@ -8,10 +8,13 @@
 #include "app/commun/demandes.h"
 #include "app/commun/libelles.h"
 #include "app/commun/style.h"
+#include "app/commun/widgets_dates.h"
 
+#include "moteur/commun/horloge.h"
 #include "moteur/documents/document_lu.h"
 #include "moteur/documents/enregistrement.h"
 #include "moteur/documents/factures.h"
+#include "moteur/documents/vraisemblance.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -67,8 +70,7 @@ bool question_modele(const HoteEmission& h) {
 }
 
 // Lines at 0 $ or a total of 0: one question; false to stop.
-bool accepter_zeros(const HoteEmission& h, std::int64_t fid) {
-    const moteur::document_lu::MontantsNuls nuls = moteur::document_lu::montants_nuls(*h.conn, fid);
+bool accepter_zeros(const HoteEmission& h, const moteur::document_lu::MontantsNuls& nuls) {
     if (nuls.lignes == 0 && !nuls.total_nul) return true;
     const QString texte = nuls.lignes != 0
                               ? tr("%1 à 0 $ — êtes-vous certain? Émettre quand même?")
@@ -78,55 +80,78 @@ bool accepter_zeros(const HoteEmission& h, std::int64_t fid) {
            QMessageBox::Yes;
 }
 
-void emettre(const HoteEmission& h, std::int64_t fid) {
-    factures::finaliser(*h.conn, fid, h.date_emission().toStdString());
+// An issue date more than a year from today is asked again: once issued,
+// the document keeps it, and the number it gives, for good. False to stop.
+bool accepter_date(const HoteEmission& h, const QDate& date) {
+    if (!moteur::vraisemblance::date_lointaine(date.toString(Qt::ISODate).toStdString())) return true;
+    const QString texte =
+        tr("La date d'émission est le %1, à plus d'un an d'aujourd'hui (%2).\n\nUne fois émis, le document garde "
+           "cette date pour de bon, et le numéro qu'elle lui donne. Est-ce bien la date voulue?")
+            .arg(widgets_dates::en_lettres(date), widgets_dates::en_lettres(moteur::horloge::aujourdhui()));
+    if (question(h.fenetre, tr("Date d'émission"), texte, {tr("Émettre à cette date"), tr("Corriger la date")},
+                 QMessageBox::No) == QMessageBox::Yes) {
+        return true;
+    }
+    if (h.corriger_date) h.corriger_date();
+    return false;
 }
 
-// The engine's issue, with the tax numbers asked once; false when it did not issue.
-bool emettre_avec_numeros(const HoteEmission& h, std::int64_t fid) {
+factures::Emission emettre(const HoteEmission& h, std::int64_t fid) {
+    return factures::finaliser(*h.conn, fid, h.date_emission().toStdString());
+}
+
+// The engine's issue, with the tax numbers asked once; none when it did not issue.
+std::optional<factures::Emission> emettre_avec_numeros(const HoteEmission& h, std::int64_t fid) {
     try {
-        emettre(h, fid);
-        return true;
+        return emettre(h, fid);
     } catch (const moteur::NumerosTaxesManquants&) {
-        if (!demander_numeros_taxes(h.fenetre, *h.conn)) return false;
+        if (!demander_numeros_taxes(h.fenetre, *h.conn)) return std::nullopt;
     } catch (const moteur::ErreurValidation& e) {
         avertissement(h.fenetre, tr("Finaliser"), QString::fromUtf8(e.what()));
-        return false;
+        return std::nullopt;
     }
     try {
-        emettre(h, fid);
-        return true;
+        return emettre(h, fid);
     } catch (const moteur::ErreurValidation& e) {
         avertissement(h.fenetre, tr("Finaliser"), QString::fromUtf8(e.what()));
-        return false;
+        return std::nullopt;
     }
 }
 
 }  // namespace
 
-QString texte_confirmation(const std::string& type_doc) {
+QString texte_confirmation(const std::string& type_doc, const QDate& date, bool sans_montant) {
+    // Every kind is feminine: facture, soumission, note de crédit.
+    const QString datee = tr("Elle sera datée du %1 (%2).")
+                              .arg(widgets_dates::en_lettres(date), date.toString(QStringLiteral("yyyy-MM-dd")));
     if (type_doc == "soumission") {
-        return tr("Émettre cette soumission?\n\nElle recevra son numéro, et vous pourrez encore la modifier ou la "
-                  "supprimer ensuite — une soumission n'est pas une facture.");
+        return tr("Émettre cette soumission?\n\n%1 Elle recevra son numéro, et vous pourrez encore la modifier ou "
+                  "la supprimer ensuite — une soumission n'est pas une facture.")
+            .arg(datee);
     }
-    return tr("Émettre cette %1?\n\nLe numéro attribué sera définitif et le document deviendra non modifiable "
-              "(exigence fiscale). Pour corriger ensuite : note de crédit.")
-        .arg(titre_type(type_doc).toLower());
+    QString texte = tr("Émettre cette %1?\n\n%2 Le numéro attribué sera définitif et le document deviendra non "
+                       "modifiable (exigence fiscale). Pour corriger ensuite : note de crédit.")
+                        .arg(titre_type(type_doc).toLower(), datee);
+    if (sans_montant && type_doc == "facture")
+        texte += tr("\n\nÀ 0 $, elle ne demande aucun paiement : elle sera réglée dès son émission.");
+    return texte;
 }
 
-bool confirmer_emission(QWidget* parent, const std::string& type_doc, bool& payee) {
+bool confirmer_emission(QWidget* parent, const std::string& type_doc, const QDate& date, bool sans_montant,
+                        bool& payee) {
     QMessageBox boite(parent);
     boite.setIcon(QMessageBox::NoIcon);
     boite.setWindowTitle(tr("Finaliser"));
     boite.setTextFormat(Qt::PlainText);
-    boite.setText(texte_confirmation(type_doc));
+    boite.setText(texte_confirmation(type_doc, date, sans_montant));
     // The button names the act it confirms; Escape and the close box cancel.
     QPushButton* emettre = style::primaire(boite.addButton(tr("Émettre"), QMessageBox::AcceptRole));
     emettre->setObjectName(QStringLiteral("b_emettre"));
     boite.addButton(tr("Annuler"), QMessageBox::RejectRole);
     boite.setDefaultButton(emettre);
     QCheckBox* deja_payee = nullptr;
-    if (type_doc == "facture") {
+    // An invoice of 0 $ is settled by its issue: no money to note.
+    if (type_doc == "facture" && !sans_montant) {
         deja_payee = new QCheckBox(tr("Déjà payée (argent reçu) — aujourd'hui"));
         deja_payee->setObjectName(QStringLiteral("deja_payee"));
         boite.setCheckBox(deja_payee);
@@ -153,14 +178,18 @@ void finaliser_suite(const HoteEmission& h) {
                       tr("Ce client exige un bon de commande — le champ rouge doit être rempli avant d'émettre."));
         return;
     }
-    if (!accepter_zeros(h, fid)) return;
+    const moteur::document_lu::MontantsNuls nuls = moteur::document_lu::montants_nuls(*h.conn, fid);
+    if (!accepter_zeros(h, nuls)) return;
+    const QDate date = QDate::fromString(h.date_emission(), QStringLiteral("yyyy-MM-dd"));
     bool payee = false;
-    if (!confirmer_emission(h.fenetre, h.type_doc, payee)) return;
-    if (!emettre_avec_numeros(h, fid)) return;
+    if (!confirmer_emission(h.fenetre, h.type_doc, date, nuls.total_nul, payee)) return;
+    if (!accepter_date(h, date)) return;
+    const std::optional<factures::Emission> emission = emettre_avec_numeros(h, fid);
+    if (!emission) return;
     // From here on the document is issued, whatever fails next.
     if (h.marquer_emise) h.marquer_emise();
     if (!agir(h.fenetre, *h.conn, tr("Finaliser"), [&] { factures::figer_logo(*h.conn, fid); })) return;
-    h.montrer_apercu(fid, payee);
+    h.montrer_apercu(fid, payee && emission->statut != "payee");
     h.accepter();
 }
 

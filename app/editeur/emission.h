@@ -1,11 +1,14 @@
 #pragma once
 // Issuing the draft open in the editor, and previewing it: save, purchase
-// order, zero amounts, one confirmation (with "Déjà payée" on an invoice),
-// the engine's issue (retried once after the tax numbers were entered), the
-// logo frozen, then the preview, preceded by the payment when it was
-// already paid. A draft made from a recurring template first asks what
-// becomes of the template. The editor is reached through `HoteEmission`.
+// order, zero amounts, one confirmation that shows the issue date (with
+// "Déjà payée" on an invoice that bills something), that date asked again
+// when more than a year from today, the engine's issue (retried once after
+// the tax numbers were entered), the logo frozen, then the preview, preceded
+// by the payment when it was already paid. A draft made from a recurring
+// template first asks what becomes of the template. The editor is reached
+// through `HoteEmission`.
 
+#include <QDate>
 #include <QString>
 
 #ifndef Q_MOC_RUN
@@ -35,6 +38,8 @@ struct HoteEmission {
     std::function<QString()> po;
     // The issue date field, "yyyy-MM-dd".
     std::function<QString()> date_emission;
+    // The user chose to correct a far issue date: the field takes the focus.
+    std::function<void()> corriger_date;
     // Told at once after a successful issue: the editor now holds an issued
     // document and must never save it again.
     std::function<void()> marquer_emise;
@@ -52,10 +57,12 @@ void finaliser_suite(const HoteEmission& hote);
 // "👁 Visualiser": save, then the preview; the editor stays open.
 void visualiser(const HoteEmission& hote);
 
-// The confirmation text of a kind ("facture", "soumission", "note_credit").
-QString texte_confirmation(const std::string& type_doc);
+// The confirmation text of a kind ("facture", "soumission", "note_credit")
+// issued on `date`, which it shows; `sans_montant` for lines that total 0 $.
+QString texte_confirmation(const std::string& type_doc, const QDate& date, bool sans_montant = false);
 // The confirmation box of an issue, confirmed by its button "Émettre"; on an
-// invoice `payee` tells whether "Déjà payée" was ticked.
-bool confirmer_emission(QWidget* parent, const std::string& type_doc, bool& payee);
+// invoice that bills something, `payee` tells whether "Déjà payée" was ticked.
+bool confirmer_emission(QWidget* parent, const std::string& type_doc, const QDate& date, bool sans_montant,
+                        bool& payee);
 
 }  // namespace app::editeur

@@ -12,6 +12,7 @@
 
 #include "moteur/commun/nombres_qc.h"
 #include "moteur/documents/notes_credit.h"
+#include "moteur/documents/vraisemblance.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -110,8 +111,9 @@ void EditeurFacture::_recalculer() {
     // client's exemptions, each line's nature and article, the rates in force
     // on the document's date; a credit note's, what its invoice charged.
     const std::string date = date_em->date().toString(QStringLiteral("yyyy-MM-dd")).toStdString();
-    const moteur::taxes::TaxesDocument taxes =
+    moteur::taxes::TaxesDocument taxes =
         moteur::notes_credit::taxes_du_document(conn, type_doc, facture_id, calcul.lignes, date, _client_id());
+    moteur::vraisemblance::controler_total(type_doc, calcul.sous_total, taxes);
     totaux_ = {montre(calcul.sous_total), {}, montre(calcul.sous_total + taxes.total), taxes.refus};
     for (const moteur::taxes::TaxeCalculee& t : taxes.taxes) totaux_.taxes.emplace_back(t.code, montre(t.montant));
     lbl_totaux->setText(texte_totaux(totaux_));

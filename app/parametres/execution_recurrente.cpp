@@ -2,7 +2,9 @@
 
 #include "app/commun/action.h"
 #include "app/commun/demandes.h"
+#include "app/commun/widgets_dates.h"
 
+#include "moteur/commun/horloge.h"
 #include "moteur/documents/factures.h"
 #include "moteur/stockage/bd.h"
 
@@ -19,7 +21,10 @@ ExecutionRecurrente executer_recurrente(QWidget* parent, moteur::bd::Connexion& 
     Boite b;
     b.parent = parent;
     b.titre = tr("Récurrente");
-    b.texte = tr("Préparer cette facture récurrente?");
+    // Issued now, it is dated today: the box says which day that is.
+    b.texte = tr("Préparer cette facture récurrente?\n\n« Créer et émettre maintenant » l'émet datée "
+                 "d'aujourd'hui, le %1.")
+                  .arg(widgets_dates::en_lettres(moteur::horloge::aujourdhui()));
     b.boutons = {BoutonBoite::propre(tr("Préparer le brouillon"), QMessageBox::ActionRole),
                  BoutonBoite::propre(tr("Créer et émettre maintenant"), QMessageBox::ActionRole),
                  BoutonBoite::nomme(QMessageBox::Cancel, tr("Annuler"))};

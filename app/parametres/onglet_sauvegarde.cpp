@@ -313,7 +313,7 @@ void DialogueParametres::_ouvrir_dossier_sauvegarde() {
         ec = e.code();
     }
     if (ec) {
-        avertissement(this, tr("Ouvrir"), QString::fromStdString(ec.message()));
+        avertissement(this, tr("Ouvrir"), QString::fromStdString(moteur::plateforme::raison_en_francais(ec)));
         return;
     }
     if (!demandes().ouvrir_url(QUrl::fromLocalFile(QString::fromStdString(d.string())))) {
@@ -353,7 +353,7 @@ bool DialogueParametres::_sauver_reglages() {
         ec = e.code();
     }
     if (ec) {
-        avertissement(this, tr("Dossier"), tr("Impossible de créer ce dossier :\n%1").arg(QString::fromStdString(ec.message())));
+        avertissement(this, tr("Dossier"), tr("Impossible de créer ce dossier :\n%1").arg(QString::fromStdString(moteur::plateforme::raison_en_francais(ec))));
         return false;
     }
     // A former place this computer does not have holds nothing to move.

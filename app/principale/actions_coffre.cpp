@@ -241,6 +241,9 @@ void FenetrePrincipale::_coffre_changer_mdp() {
             return;
         }
         if (fait) {
+            // Sealed at once: a vault file from before the change, put back,
+            // counts fewer lines than the base's seal.
+            cf::sceller_journal(conn());
             information(this, tr("Coffre"), tr("Mot de passe changé ✅ — la feuille de secours, elle, reste la même."));
         } else {
             avertissement(this, tr("Coffre"), tr("Mot de passe actuel refusé — rien n'a changé."));
@@ -260,6 +263,7 @@ void FenetrePrincipale::_coffre_nouvelle_feuille() {
             avertissement(this, tr("Coffre"), tr("Mot de passe refusé — l'ancienne feuille reste valide."));
             break;
         case NouvelleFeuille::confirmee:
+            cf::sceller_journal(conn());
             information(this, tr("Coffre"), tr("Nouvelle feuille en place ✅ — l'ancienne feuille ne sert plus : "
                                                "détruisez-la."));
             break;
@@ -280,15 +284,17 @@ void FenetrePrincipale::_coffre_verifier_journal() {
         b.titre = tr("Journal d'accès");
         b.icone = verdict.intact ? QMessageBox::Information : QMessageBox::Warning;
         const bool base_remise = verdict.atteinte == cf::AtteinteJournal::base_remise;
+        const bool coffre_remis = verdict.atteinte == cf::AtteinteJournal::coffre_remis;
         const QString entrees = nombre_de(verdict.lignes, tr("entrée"), tr("entrées"));
-        b.texte = verdict.intact ? tr("Chaîne intacte ✅ — %1.").arg(entrees)
-                  : base_remise  ? tr("⚠ Données remises en arrière — %1 au journal.").arg(entrees)
-                                 : tr("⚠ Chaîne brisée — %1.").arg(entrees);
+        b.texte = verdict.intact  ? tr("Chaîne intacte ✅ — %1.").arg(entrees)
+                  : base_remise   ? tr("⚠ Données remises en arrière — %1 au journal.").arg(entrees)
+                  : coffre_remis  ? tr("⚠ Fichier du coffre remis en arrière — %1 au journal.").arg(entrees)
+                                  : tr("⚠ Chaîne brisée — %1.").arg(entrees);
         QString explication;
         if (verdict.intact) {
             explication = tr("Personne n'a retouché ce journal : chaque ligne porte l'empreinte de la précédente, "
                              "et la chaîne se tient.");
-        } else if (base_remise) {
+        } else if (base_remise || coffre_remis) {
             explication = tr("Vos sauvegardes plus récentes contiennent peut-être ce qui manque. Si ce n'est pas vous "
                              "qui avez remis cette copie, prévenez-nous.");
         } else {

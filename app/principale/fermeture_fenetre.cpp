@@ -32,8 +32,7 @@ bool FenetrePrincipale::_rien_a_sauvegarder() {
 }
 
 void FenetrePrincipale::journaliser_fermeture() {
-    moteur::coffre::journal("fermeture");
-    moteur::coffre::sceller_journal(conn());
+    moteur::coffre::journaliser_fermeture(conn());
 }
 
 QString FenetrePrincipale::question_sauvegarde(const std::filesystem::path& premier,

@@ -1,6 +1,8 @@
 #include "moteur/commun/noms_fichiers.h"
 
 #include <QRandomGenerator>
+
+#include <algorithm>
 #include <QString>
 
 namespace moteur::noms_fichiers {
@@ -58,6 +60,18 @@ std::string nom_pdf_document(std::string_view nom_type, const std::optional<std:
     const std::string marque = !n.isEmpty() ? n.toStdString() : brouillon ? "(brouillon)" : "(sans numéro)";
     const std::string nom = std::string(demo ? "DÉMO — " : "") + std::string(nom_type) + " " + marque;
     return nettoyer_nom_fichier(nom, "Document") + ".pdf";
+}
+
+bool est_nom_en_cours(const std::string& nom, const std::string& final) {
+    static constexpr std::string_view FIN = ".en_cours", NOMBRES = ".nombres.en_cours";
+    constexpr std::size_t CHIFFRES = 16;
+    if (!nom.starts_with(final + ".")) return false;
+    std::string_view reste = std::string_view(nom).substr(final.size() + 1);
+    if (reste.size() < CHIFFRES) return false;
+    const std::string_view jeton = reste.substr(0, CHIFFRES);
+    const bool hexa = std::all_of(jeton.begin(), jeton.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+    reste.remove_prefix(CHIFFRES);
+    return hexa && (reste == FIN || (reste.starts_with(FIN) && reste.substr(FIN.size()) == NOMBRES));
 }
 
 std::string nom_en_cours(const std::string& final) {

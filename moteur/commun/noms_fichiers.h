@@ -39,5 +39,9 @@ std::string nom_pdf_document(std::string_view nom_type, const std::optional<std:
 // the same file at the same moment never share it, so neither removes or
 // renames the other's work.
 std::string nom_en_cours(const std::string& final);
+// True when `nom` is such a name for `final`, or the name its numbers are
+// rewritten under ("<that name>.nombres.en_cours"): the leftovers of a write
+// of `final` that stopped.
+bool est_nom_en_cours(const std::string& nom, const std::string& final);
 
 }  // namespace moteur::noms_fichiers

@@ -137,6 +137,15 @@ bool direction_refusee(char32_t c) {
            c == 0x061C;
 }
 
+// The characters that take no room and the non-characters: a name holding
+// one looks like another and is sought in vain; no French text needs any.
+// The joiners of emoji sequences (U+200C, U+200D) stay welcome.
+bool invisible_refuse(char32_t c) {
+    const bool sans_largeur = c == 0x200B || (c >= 0x2060 && c <= 0x2064) || c == 0xFEFF || c == 0x180E;
+    const bool non_caractere = (c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE;
+    return sans_largeur || non_caractere;
+}
+
 }  // namespace
 
 const std::string& texte(const std::string& t, const std::string& quoi, std::size_t max) {
@@ -154,6 +163,11 @@ const std::string& texte(const std::string& t, const std::string& quoi, std::siz
                                    " contient un caractère invisible qui inverse le sens du texte (contrôle de "
                                    "direction) : retirez-le.");
         }
+        if (invisible_refuse(c)) {
+            throw ErreurValidation(quoi +
+                                   " contient un caractère invisible (espace sans largeur ou non-caractère) : "
+                                   "retirez-le.");
+        }
     }
     return t;
 }
@@ -163,7 +177,7 @@ std::string sans_invisibles(std::string_view t) {
     QString propre;
     propre.reserve(q.size());
     for (const char32_t c : q.toUcs4()) {
-        if (!controle_refuse(c) && !direction_refusee(c)) propre.append(QString::fromUcs4(&c, 1));
+        if (!controle_refuse(c) && !direction_refusee(c) && !invisible_refuse(c)) propre.append(QString::fromUcs4(&c, 1));
     }
     return propre.toStdString();
 }

@@ -66,18 +66,22 @@ inline constexpr std::size_t LONGUEUR_LIGNE = 500;
 inline constexpr std::size_t LONGUEUR_TEXTE = 5000;
 
 // Returns `texte` when it holds at most `max` characters, no control
-// character other than tab and line ends, and no invisible direction control
-// (U+202A–U+202E, U+2066–U+2069, U+200E, U+200F, U+061C); else refuses with a
-// sentence naming `quoi` ("<quoi> : 200 caractères au plus.", "<quoi>
-// contient un caractère invisible (caractère de contrôle) : retirez-le." or
-// "<quoi> contient un caractère invisible qui inverse le sens du texte
-// (contrôle de direction) : retirez-le.").
+// character other than tab and line ends, no invisible direction control
+// (U+202A–U+202E, U+2066–U+2069, U+200E, U+200F, U+061C), and no character
+// without width (U+200B, U+2060–U+2064, U+FEFF, U+180E) or non-character
+// (U+FDD0–U+FDEF, U+xFFFE, U+xFFFF); else refuses with a sentence naming
+// `quoi` ("<quoi> : 200 caractères au plus.", "<quoi> contient un caractère
+// invisible (caractère de contrôle) : retirez-le.", "<quoi> contient un
+// caractère invisible qui inverse le sens du texte (contrôle de direction) :
+// retirez-le." or "<quoi> contient un caractère invisible (espace sans
+// largeur ou non-caractère) : retirez-le.").
 const std::string& texte(const std::string& texte, const std::string& quoi, std::size_t max);
 const std::optional<std::string>& texte(const std::optional<std::string>& texte, const std::string& quoi,
                                         std::size_t max);
 
 // The text without the invisible characters `texte` refuses (control
-// characters but tab and line ends, direction controls), for quoting outside
+// characters but tab and line ends, direction controls, characters without
+// width and non-characters), for quoting outside
 // text in a sentence without it turning the sentence around.
 std::string sans_invisibles(std::string_view texte);
 

@@ -25,8 +25,14 @@ QDate date_iso(const std::string& texte) {
 // counts, so that it reads the index alone, however long the history.
 const std::string RECURRENTES_DUES =
     " FROM facture WHERE est_recurrente=1 AND prochaine_echeance IS NOT NULL AND prochaine_echeance <= ?";
+// An issued invoice still owes money: paying or crediting it in full settles
+// it, as its issue does at 0 $, and the upgrade settled those an older
+// version left issued. A base another computer holds may not be upgraded
+// yet: an invoice of 0 $ or less owes nothing there either (its total is in
+// the index, so the count still reads the index alone).
 const std::string EN_RETARD =
-    " FROM facture WHERE type_doc='facture' AND statut='emise' AND date_echeance IS NOT NULL AND date_echeance <= ?";
+    " FROM facture WHERE type_doc='facture' AND statut='emise' AND date_echeance IS NOT NULL AND date_echeance <= ?"
+    " AND total > 0";
 
 std::string reference_recurrentes(const std::optional<std::string>& date_ref) {
     return donnee(date_ref) ? *date_ref : horloge::aujourdhui_iso();
@@ -52,7 +58,7 @@ std::vector<bd::Ligne> recurrentes_dues(bd::Connexion& conn, const std::optional
 
 std::vector<bd::Ligne> factures_en_retard(bd::Connexion& conn, int jours, const std::optional<std::string>& date_ref) {
     return conn
-        .executer("SELECT id, numero, date_echeance, total" + EN_RETARD + " ORDER BY date_echeance",
+        .executer("SELECT id, numero, date_echeance, total" + EN_RETARD + " ORDER BY date_echeance, id",
                   {limite_retard(jours, date_ref)})
         .lignes;
 }

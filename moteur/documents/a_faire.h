@@ -16,9 +16,9 @@ namespace moteur::a_faire {
 // empty; compared as text): id, numero, prochaine_echeance, frequence, oldest first.
 std::vector<bd::Ligne> recurrentes_dues(bd::Connexion& conn, const std::optional<std::string>& date_ref = {});
 
-// Issued, unpaid invoices due `jours` days or more before `date_ref` (an ISO
-// date, today when none or empty; anything else is refused with
-// std::invalid_argument): id, numero, date_echeance, total, oldest first.
+// Issued invoices that still owe money, due `jours` days or more before
+// `date_ref` (an ISO date, today when none or empty; anything else is refused
+// with std::invalid_argument): id, numero, date_echeance, total, oldest first.
 std::vector<bd::Ligne> factures_en_retard(bd::Connexion& conn, int jours = 30,
                                           const std::optional<std::string>& date_ref = {});
 

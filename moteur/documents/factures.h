@@ -55,13 +55,16 @@ struct Emission {
     Decimal sous_total;
     Decimal total_taxes;
     Decimal total;
+    // "payee" for an invoice of 0 $, settled at its issue; else "emise".
+    std::string statut = "emise";
 };
 
 // Issues a draft: next number of its kind and series, frozen issuer values,
 // taxes with exemptions at the issue date (a credit note of an issued
 // invoice: that invoice's regime and the taxes it froze); commits the
-// connection. Two connections issuing at once are serialised by the
-// database's write lock.
+// connection. An invoice below 0 $ is refused (a credit note gives money
+// back); one of 0 $ owes nothing and is settled at once. Two connections
+// issuing at once are serialised by the database's write lock.
 Emission finaliser(bd::Connexion& conn, std::int64_t facture_id,
                    const std::optional<std::string>& date_emission = std::nullopt);
 

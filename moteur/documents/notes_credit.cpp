@@ -43,7 +43,11 @@ Decimal sous_total_credite(bd::Connexion& conn, std::int64_t facture_id) {
     return total;
 }
 
-std::string phrase_entierement_creditee(const std::string& numero) {
+// Nothing left to credit: because credit notes took it all, or because the
+// invoice billed nothing before taxes (a no-charge repair) in the first place.
+std::string phrase_entierement_creditee(const std::string& numero, const Decimal& facture) {
+    if (facture <= Decimal())
+        return "La facture " + numero + " est de " + en_dollars(facture) + " avant taxes : elle n'a rien à créditer";
     return "La facture " + numero + " est déjà entièrement créditée";
 }
 
@@ -57,14 +61,15 @@ std::optional<std::string> refus_avant_taxes(bd::Connexion& conn, std::int64_t f
     // credit is then taken on the user's word rather than refused for nothing.
     if (f["sous_total"].est_nul()) return std::nullopt;
     const std::string numero = f["numero"].texte();
-    const Decimal reste = f["sous_total"].decimal() - sous_total_credite(conn, facture_id);
+    const Decimal facture = f["sous_total"].decimal();
+    const Decimal reste = facture - sous_total_credite(conn, facture_id);
     if (!credit) {
-        if (reste <= Decimal()) return phrase_entierement_creditee(numero) + ".";
+        if (reste <= Decimal()) return phrase_entierement_creditee(numero, facture) + ".";
         return std::nullopt;
     }
     if (*credit <= reste) return std::nullopt;
     if (reste <= Decimal())
-        return phrase_entierement_creditee(numero) +
+        return phrase_entierement_creditee(numero, facture) +
                " : supprimez ce brouillon de note de crédit plutôt que de l'émettre.";
     return "La facture " + numero + " n'a plus que " + en_dollars(reste) +
            " (avant taxes) à créditer : réduisez cette note de crédit avant de l'émettre.";

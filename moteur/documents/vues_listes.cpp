@@ -42,9 +42,10 @@ const std::string COLONNES_DOCUMENT =
     "AND l.type_doc = 'facture' AND l.statut IN ('emise','payee')) AS creditee, "
     "(SELECT GROUP_CONCAT(n.numero, ', ') FROM facture n WHERE " + notes_credit::condition_credits("f.id") +
     ") AS credits, " + notes_credit::statut_montre() + " AS statut_montre, "
-    // Paid beyond its total, in whole cents (payments are): owed back.
-    "(f.type_doc = 'facture' AND (SELECT SUM(CAST(ROUND(p.montant * 100) AS INTEGER)) FROM paiement p "
-    "WHERE p.facture_id = f.id) > CAST(ROUND(COALESCE(f.total, 0) * 100) AS INTEGER)) AS trop_paye "
+    // The payments and the total in whole cents (payments are): beyond the
+    // total, the rest is owed back.
+    "(SELECT SUM(CAST(ROUND(p.montant * 100) AS INTEGER)) FROM paiement p WHERE p.facture_id = f.id) "
+    "AS paye_centimes, CAST(ROUND(COALESCE(f.total, 0) * 100) AS INTEGER) AS total_centimes "
     "FROM facture f JOIN client c ON c.id = f.client_id WHERE ";
 
 // The parameters of a list query, with the client's id in the middle when
@@ -75,9 +76,16 @@ LigneDocument lire_document(bd::Connexion& conn, const bd::Ligne& l, const std::
                                                             : factures::statut_document(l, jour);
     d.facture_creditee = l["creditee"].texte_opt();
     d.credits = texte_ou_vide(l["credits"]);
-    if (!d.credits.empty() || l["trop_paye"].vrai()) {
+    const std::int64_t paye = l["paye_centimes"].entier_opt().value_or(0);
+    const std::int64_t total = l["total_centimes"].entier();
+    const bool facture = d.type_doc == "facture" && !d.est_brouillon();
+    const bool ouverte = facture && d.statut == "emise";
+    if (!d.credits.empty() || (facture && paye > total) || (ouverte && paye >= total)) {
         const Decimal solde = factures::solde(conn, d.id);
         if (solde < Decimal()) d.a_rembourser = -solde;
+        // Owing nothing, it is neither to receive nor late, nor offered a
+        // reminder, whatever status an older version left on it.
+        if (ouverte && solde <= Decimal()) d.etat = {"payee", "✅ Payée"};
     }
     return d;
 }

@@ -575,6 +575,10 @@ fs::path exporter(bd::Connexion& conn, std::string_view quoi, const fs::path& ch
     }
     // Written aside then renamed: a full disk or a crash leaves the former
     // file whole and never a truncated one under the chosen name.
+    // What a stopped export of this file left beside it goes first.
+    plateforme::retirer_restes(chemin, [final = chemin.filename().string()](const std::string& nom) {
+        return plateforme::est_temporaire_de(nom, final);
+    });
     plateforme::ecrire_fichier_atomique(chemin, contenu);
     return chemin;
 }

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysinfo.h>
 #include <sys/utsname.h>
@@ -14,6 +15,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cerrno>
@@ -253,6 +255,9 @@ public:
         chemin_ = (dossier / ("." + destination.filename().string() + ".XXXXXX")).string();
         fd_ = ::mkstemp(chemin_.data());
         if (fd_ < 0) throw erreur_systeme("écriture impossible", destination_);
+        // Held while it is written: a later run takes only a file nobody
+        // holds for a leftover.
+        ::flock(fd_, LOCK_EX | LOCK_NB);
     }
     FichierTemporaire(const FichierTemporaire&) = delete;
     FichierTemporaire& operator=(const FichierTemporaire&) = delete;
@@ -280,7 +285,11 @@ public:
     bool mettre_en_place(std::filesystem::perms droits, bool remplacer = true,
                          std::optional<std::filesystem::file_time_type> date = std::nullopt, bool durable = true) {
         couper("écrit", destination_);
-        if (::fchmod(fd_, static_cast<mode_t>(droits)) != 0 || (durable && ::fsync(fd_) != 0)) {
+        // Rights wider than the owner's come once the file has its name: the
+        // temporary file stays private, as every leftover of ours is.
+        const auto partage = droits & (std::filesystem::perms::group_all | std::filesystem::perms::others_all);
+        const auto propres = partage == std::filesystem::perms::none ? droits : DROITS_PRIVES;
+        if (::fchmod(fd_, static_cast<mode_t>(propres)) != 0 || (durable && ::fsync(fd_) != 0)) {
             throw erreur_systeme("écriture impossible", destination_);
         }
         const int fd = fd_;
@@ -296,6 +305,7 @@ public:
         }
         en_place_ = true;
         couper("renommé", destination_);
+        if (propres != droits) ::chmod(destination_.c_str(), static_cast<mode_t>(droits));
         if (!durable) return true;
         synchroniser(destination_.has_parent_path() ? destination_.parent_path() : ".");
         couper("dossier synchronisé", destination_);
@@ -359,6 +369,55 @@ void preparer_fichier_prive(const std::filesystem::path& fichier) noexcept {
     }
     const int fd = ::open(fichier.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd >= 0) ::close(fd);
+}
+
+FichierTenu::FichierTenu(const std::filesystem::path& chemin) noexcept
+    : fd_(::open(chemin.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600)) {
+    if (fd_ < 0) return;
+    ::fchmod(fd_, 0600);
+    ::flock(fd_, LOCK_EX | LOCK_NB);
+}
+
+FichierTenu::~FichierTenu() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool est_temporaire_de(const std::string& nom, const std::string& final) {
+    constexpr std::size_t CHOISIS = 6;
+    const std::string debut = "." + final + ".";
+    if (nom.size() != debut.size() + CHOISIS || !nom.starts_with(debut)) return false;
+    return std::all_of(nom.begin() + static_cast<std::ptrdiff_t>(debut.size()), nom.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    });
+}
+
+namespace {
+// A leftover of ours: a regular file of this user's, private, that no write
+// holds now (a stopped writer's hold went with it).
+bool reste_libre(const std::filesystem::path& chemin) {
+    struct stat st {};
+    if (::lstat(chemin.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
+        (st.st_mode & 077) != 0) {
+        return false;
+    }
+    const Descripteur f{::open(chemin.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)};
+    return f.fd >= 0 && ::flock(f.fd, LOCK_EX | LOCK_NB) == 0;
+}
+}  // namespace
+
+void retirer_restes(const std::filesystem::path& destination,
+                    const std::function<bool(const std::string& nom)>& des_notres) {
+    try {
+        const std::filesystem::path dossier = destination.has_parent_path() ? destination.parent_path() : ".";
+        std::error_code ec;
+        for (std::filesystem::directory_iterator it(dossier, ec), fin; !ec && it != fin; it.increment(ec)) {
+            const std::string nom = it->path().filename().string();
+            if (!des_notres(nom) || !reste_libre(it->path())) continue;
+            ::unlink(it->path().c_str());
+        }
+    } catch (...) {
+        // A leftover that stays is no reason to refuse the write.
+    }
 }
 
 std::string lire_fichier_borne(const std::filesystem::path& chemin, std::uintmax_t max) {

@@ -112,6 +112,32 @@ void ecrire_fichier_remplacable(const std::filesystem::path& chemin, std::string
 // written, when a file of that name already exists.
 bool ecrire_fichier_nouveau(const std::filesystem::path& chemin, std::string_view contenu);
 
+// A file this write holds from its creation (empty, private) until the
+// object goes: `retirer_restes` never takes it for a leftover meanwhile.
+class FichierTenu {
+public:
+    explicit FichierTenu(const std::filesystem::path& chemin) noexcept;
+    ~FichierTenu();
+    FichierTenu(const FichierTenu&) = delete;
+    FichierTenu& operator=(const FichierTenu&) = delete;
+
+private:
+    int fd_ = -1;
+};
+
+// The temporary files the writers above left beside `chemin` when a stop
+// came before their rename: ".<name>.XXXXXX", the six characters the
+// system picks.
+bool est_temporaire_de(const std::string& nom, const std::string& final);
+
+// Removes, from the folder of `destination`, the program's own leftovers of
+// a write of it: regular files (never links) whose name `des_notres` knows,
+// that are this user's and private (as the program makes every file it
+// writes), and that no running write holds. A file of the user's that only
+// looks alike stays. Never fails.
+void retirer_restes(const std::filesystem::path& destination,
+                    const std::function<bool(const std::string& nom)>& des_notres);
+
 // Copies a file the same way, with its modification time; the copy keeps
 // only the owner's rights of the source. An existing target is replaced.
 void copier_fichier_atomique(const std::filesystem::path& source, const std::filesystem::path& cible);

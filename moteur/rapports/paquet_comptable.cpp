@@ -82,17 +82,21 @@ struct PdfDessine {
 // the base (with its key), takes the next file not taken yet and hands each
 // document back once drawn; the preparing thread collects them one by one as
 // they come and announces each. A document is begun only while fewer than
-// one per thread are begun and not yet announced: a cancel raised by an
-// announcement therefore finds at most one PDF under way per thread, and no
-// thread begins another. Leaving the scope stops the taking and waits for
+// `AVANCE` per thread are begun and not yet announced: the threads keep
+// drawing while the preparing thread writes the workbook, a cancel raised by
+// an announcement finds at most one PDF under way per thread (each draws one
+// at a time), and no thread begins another. Leaving the scope stops the taking and waits for
 // the PDFs under way, so no thread outlives the package and no PDF is left
 // half written.
 class Atelier {
+    // Enough for the documents a thread draws while the workbook is written.
+    static constexpr std::size_t AVANCE = 64;
+
 public:
     Atelier(bd::Connexion& conn, const std::vector<DocumentPaquet>& docs, const fs::path& dossier_pdf,
             const EcrirePdf& ecrire_pdf, unsigned fils)
         : chemin_base_(conn.chemin()), cle_(conn.cle_hex()), docs_(docs), groupes_(par_fichier(docs)),
-          dossier_pdf_(dossier_pdf), ecrire_pdf_(ecrire_pdf), places_(fils) {
+          dossier_pdf_(dossier_pdf), ecrire_pdf_(ecrire_pdf), places_(std::size_t{fils} * AVANCE) {
         // Counted before any starts: a thread that ends at once leaves the
         // count right. If one cannot start, the pool is never used.
         actifs_ = fils;
@@ -221,23 +225,30 @@ unsigned nombre_de_fils(unsigned demande, std::size_t nb_docs) {
 }
 
 // What a run leaves under its own names when it stops half way: files being
-// written ("….en_cours", with the rollback journal of a base copy), and a
+// written ("<name>.<16 hexadecimal digits>.en_cours", with the rollback
+// journal of a base copy and the workbook's rewritten numbers), and a
 // read-me being written whole (".LISEZMOI.txt.XXXXXX").
 bool fichier_en_cours(const std::string& nom) {
-    static const std::regex lisezmoi(std::string(R"(\.)") + LISEZMOI + R"(\.[A-Za-z0-9]{6})");
-    return nom.ends_with(".en_cours") || nom.ends_with(".en_cours-journal") || std::regex_match(nom, lisezmoi);
+    static const std::regex en_cours(R"(.+\.[0-9a-f]{16}\.en_cours(-journal|\.nombres\.en_cours)?)");
+    return std::regex_match(nom, en_cours) || plateforme::est_temporaire_de(nom, LISEZMOI);
+}
+
+// The first free name for the copy: "Donnees au 2026-01-05.db", else with
+// "_2", "_3"… beside the copies of the packages made before.
+fs::path copie_libre(const fs::path& dossier, const std::string& nom_copie) {
+    const fs::path voulu = dossier / fs::path(nom_copie);
+    if (!plateforme::existe(voulu)) return voulu;
+    for (unsigned long n = 2;; ++n) {
+        fs::path candidat = dossier / fs::path(voulu.stem().string() + "_" + std::to_string(n) + voulu.extension().string());
+        if (!plateforme::existe(candidat)) return candidat;
+    }
 }
 
 }  // namespace
 
 void retirer_restes(const fs::path& dossier_paquet) {
     for (const fs::path& d : {dossier_paquet, dossier_paquet / fs::path(SOUS_DOSSIER_PDF)}) {
-        std::error_code ec;
-        for (fs::directory_iterator it(d, ec), fin; !ec && it != fin; it.increment(ec)) {
-            std::error_code ec_type;
-            if (!it->is_regular_file(ec_type) || it->is_symlink(ec_type)) continue;
-            if (fichier_en_cours(it->path().filename().string())) fs::remove(it->path(), ec_type);
-        }
+        plateforme::retirer_restes(d / fs::path(LISEZMOI), fichier_en_cours);
     }
 }
 
@@ -391,7 +402,11 @@ Paquet preparer(bd::Connexion& conn, const std::string& du, const std::string& a
     a.valeur = n_docs + 1;
     avancer(progression, a);
     conn.commit();
-    p.copie = bd::sauvegarder(conn, p.dossier / fs::path(nom_copie));
+    // The copy takes its name last, once the read-me that names it is
+    // written: a run stopped before leaves it under a name of its own, which
+    // the next run removes, and never a second copy beside a package's own.
+    const fs::path provisoire = bd::sauvegarder(conn, p.dossier / fs::path(noms_fichiers::nom_en_cours(nom_copie)));
+    p.copie = copie_libre(p.dossier, nom_copie);
 
     a.etape = Avancement::Etape::Lisezmoi;
     avancer(progression, a);
@@ -401,6 +416,10 @@ Paquet preparer(bd::Connexion& conn, const std::string& du, const std::string& a
         p.lisezmoi, "\xEF\xBB\xBF" + texte_lisezmoi(nom, jour, fermeture::est_exercice_ferme(conn, du, au),
                                              p.copie.filename().string(), t.regimes, !t.rien_a_declarer()),
         fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+    if (!plateforme::renommer_sans_ecraser(provisoire, p.copie)) {
+        throw ErreurFichier("La copie des données n'a pas pu prendre son nom dans le paquet.", p.copie);
+    }
+    plateforme::synchroniser(p.dossier);
 
     a.etape = Avancement::Etape::Fini;
     a.valeur = n_docs + 2;

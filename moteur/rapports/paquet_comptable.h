@@ -51,8 +51,10 @@ std::filesystem::path dossier_fermetures(bd::Connexion& conn);
 std::filesystem::path dossier(bd::Connexion& conn, const std::string& du, const std::string& au);
 
 // Removes what an interrupted run left in a package folder under the run's
-// own temporary names: files being written and the read-me's temporary
-// file. A base copy under its final name is whole (it takes that name only
+// own temporary names, private as the run wrote them and held by no run now:
+// files being written ("<name>.<16 hexadecimal digits>.en_cours", the copy
+// of the base among them) and the read-me's temporary file. A file of the
+// user's that only looks alike stays. A base copy under its final name is whole (it takes that name only
 // once written) and is never removed, whether or not the read-me is still
 // there, nor is any other file or a link. A run starts with it.
 void retirer_restes(const std::filesystem::path& dossier_paquet);
@@ -124,7 +126,10 @@ public:
 // and `PaquetIncomplet` names what is missing. Commits what is pending on the
 // connection first: the threads drawing the PDFs read what is committed, and
 // the copy is taken outside any transaction. `fils` threads draw the PDFs
-// (0: one per core); the package is the same whatever their number.
+// (0: one per core); the package is the same whatever their number. The
+// copy takes its final name last, after the read-me that names it: a run
+// stopped before leaves no copy beside those of the packages made whole,
+// which stay (the accountant may hold one).
 Paquet preparer(bd::Connexion& conn, const std::string& du, const std::string& au, const EcrirePdf& ecrire_pdf,
                 const Progression& progression = {}, std::optional<QDate> aujourdhui = std::nullopt,
                 unsigned fils = 0);

@@ -204,8 +204,9 @@ void ecrire(const fs::path& chemin, const QTextDocument& document, const MiseEnP
 void ecrire(const fs::path& chemin, const MiseEnPage& mise_en_page, const std::function<void(QPrinter&)>& dessiner) {
     const fs::path temporaire = rapport_xlsx::nom_temporaire(chemin);
     rapport_xlsx::abandonner_fichier(temporaire);
-    // Private from its first byte: the printer writes into this file as it is.
-    plateforme::preparer_fichier_prive(temporaire);
+    // Private from its first byte, and held: the printer writes into this
+    // file as it is.
+    const plateforme::FichierTenu tenu(temporaire);
 
     QPrinter imprimante(QPrinter::HighResolution);
     imprimante.setOutputFormat(QPrinter::PdfFormat);

@@ -2,6 +2,7 @@
 
 #include "moteur/commun/polices.h"
 #include "moteur/plateforme/memoire.h"
+#include "moteur/rapports/rapport_xlsx.h"
 
 #include <QColor>
 #include <QFont>
@@ -417,6 +418,7 @@ private:
 void ecrire(const std::filesystem::path& chemin, const Tableau& tableau, const pdf::MiseEnPage& mise_en_page,
             const Suivi& suivi) {
     const plateforme::MemoireGardee memoire;
+    rapport_xlsx::retirer_restes(chemin);
     pdf::ecrire(chemin, mise_en_page, [&](QPrinter& imprimante) { Dessin(imprimante, tableau, suivi).ecrire(); });
 }
 

@@ -8,6 +8,7 @@
 
 #include "moteur/commun/avancement.h"
 #include "moteur/commun/decimal.h"
+#include "moteur/plateforme/plateforme.h"
 #include "moteur/rapports/rapport.h"
 #include "moteur/stockage/bd.h"
 
@@ -123,6 +124,7 @@ private:
 
     std::filesystem::path cible_;
     std::filesystem::path temporaire_;
+    plateforme::FichierTenu tenu_;  // private and held from its first byte
     lxw_workbook* wb_;
     std::map<Style, lxw_format*> formats_;
     int nb_feuilles_ = 0;
@@ -137,6 +139,10 @@ std::filesystem::path nom_temporaire(const std::filesystem::path& cible);
 void remplacer_par(const std::filesystem::path& temporaire, const std::filesystem::path& cible);
 // Removes a temporary file, if it is one; never fails.
 void abandonner_fichier(const std::filesystem::path& chemin);
+// Removes what an earlier write of `cible` left under the names
+// `nom_temporaire` gives when it stopped before its rename (see
+// plateforme::retirer_restes). Never fails.
+void retirer_restes(const std::filesystem::path& cible);
 
 // ---------------------------------------------------------------------------
 // Sheet conventions

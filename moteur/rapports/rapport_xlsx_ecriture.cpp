@@ -135,19 +135,32 @@ void Feuille::largeur(int colonne, double largeur) {
 }
 
 Classeur::Classeur(fs::path cible)
-    : cible_(std::move(cible)),
+    : cible_((retirer_restes(cible), std::move(cible))),
       temporaire_(nom_temporaire(cible_)),
+      tenu_(temporaire_),
       wb_(workbook_new(temporaire_.c_str())) {
-    if (wb_ == nullptr) echec_ecriture(cible_, "mémoire insuffisante");
+    if (wb_ == nullptr) {
+        abandonner_fichier(temporaire_);
+        echec_ecriture(cible_, "mémoire insuffisante");
+    }
     // Made at the program's moment, like everything it dates: the same data
     // on the same day give the same bytes.
     lxw_doc_properties proprietes{};
     proprietes.created = static_cast<time_t>(horloge::maintenant().toSecsSinceEpoch());
-    verifier(workbook_set_properties(wb_, &proprietes), cible_);
+    try {
+        verifier(workbook_set_properties(wb_, &proprietes), cible_);
+    } catch (...) {
+        lxw_workbook_free(wb_);
+        abandonner_fichier(temporaire_);
+        throw;
+    }
 }
 
 Classeur::~Classeur() {
-    if (wb_ != nullptr) lxw_workbook_free(wb_);
+    if (wb_ == nullptr) return;
+    // Never saved (a cancel, a failure): nothing of it stays.
+    lxw_workbook_free(wb_);
+    abandonner_fichier(temporaire_);
 }
 
 Feuille Classeur::ajouter_feuille(const std::string& nom) {
@@ -208,6 +221,11 @@ fs::path Classeur::enregistrer() {
 void abandonner_fichier(const fs::path& chemin) {
     std::error_code ignore;
     if (fs::is_regular_file(chemin, ignore)) fs::remove(chemin, ignore);
+}
+
+void retirer_restes(const fs::path& cible) {
+    const std::string final = cible.filename().string();
+    plateforme::retirer_restes(cible, [&](const std::string& nom) { return noms_fichiers::est_nom_en_cours(nom, final); });
 }
 
 fs::path nom_temporaire(const fs::path& cible) {

@@ -1,6 +1,7 @@
 #include "moteur/rapports/xlsx_nombres.h"
 
 #include "moteur/commun/erreurs.h"
+#include "moteur/plateforme/plateforme.h"
 
 #include <minizip/unzip.h>
 #include <minizip/zip.h>
@@ -127,6 +128,7 @@ void reecrire(const fs::path& classeur) {
     // clears it with the rest.
     const fs::path temporaire = classeur.parent_path() / (classeur.filename().string() + ".nombres.en_cours");
     try {
+        const plateforme::FichierTenu tenu(temporaire);
         const std::unique_ptr<void, FermeLecture> entree(unzOpen64(classeur.c_str()));
         if (!entree) echec(classeur, "archive illisible");
         std::unique_ptr<void, FermeEcriture> sortie(zipOpen64(temporaire.c_str(), APPEND_STATUS_CREATE));

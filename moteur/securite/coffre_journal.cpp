@@ -218,6 +218,15 @@ bool ligne_intacte(std::u32string_view ligne, std::string& attendu) {
     return true;
 }
 
+// What the lines after the vault file's seal say of the seals made since,
+// counted from the last restore or activation there (each puts a vault
+// file in place on purpose).
+struct Suite {
+    std::int64_t sceau = 0;  // the longest seal a closing wrote down
+    std::string sceau_le;    // when that closing was
+    std::string mot_de_passe_le;  // the last password change
+};
+
 // What one walk of the journal found.
 struct Parcours {
     std::int64_t lignes = 0;
@@ -225,7 +234,12 @@ struct Parcours {
     std::string derniere_empreinte;
     std::map<std::int64_t, std::string> empreintes;  // of the lines at the ranks asked for
     std::map<std::int64_t, std::string> horodatages;  // their first field: when they were written
+    Suite suite;  // of the lines past the rank asked for
 };
+
+// A closing writes down the count it sealed just before its own line:
+// "journal scellé à 12 lignes".
+constexpr char SCELLE_A[] = "journal scellé à ";
 
 // A line's first field, its time stamp.
 std::string horodatage_de(std::u32string_view ligne) {
@@ -233,12 +247,52 @@ std::string horodatage_de(std::u32string_view ligne) {
     return en_utf8(tab == std::u32string_view::npos ? std::u32string_view() : ligne.substr(0, tab));
 }
 
-Parcours parcourir(const fs::path& chemin, const std::set<std::int64_t>& rangs = {}) {
+// The first three fields of a line: its time, its event, its detail.
+std::array<std::string, 3> champs_de(std::u32string_view ligne) {
+    std::array<std::string, 3> r;
+    std::size_t debut = 0;
+    for (std::string& champ : r) {
+        const auto tab = ligne.find(U'\t', debut);
+        if (tab == std::u32string_view::npos) break;
+        champ = en_utf8(ligne.substr(debut, tab - debut));
+        debut = tab + 1;
+    }
+    return r;
+}
+
+// The count a closing's detail says was sealed, 0 when it says none.
+std::int64_t compte_scelle(const std::string& detail) {
+    if (!detail.starts_with(SCELLE_A)) return 0;
+    std::int64_t n = 0;
+    for (std::size_t i = std::string_view(SCELLE_A).size(); i < detail.size() && n < (std::int64_t{1} << 40); ++i) {
+        if (detail[i] < '0' || detail[i] > '9') break;
+        n = n * 10 + (detail[i] - '0');
+    }
+    return n;
+}
+
+void suivre(Suite& s, std::u32string_view ligne) {
+    const auto [quand, evenement, detail] = champs_de(ligne);
+    if (evenement == "restauration" || evenement == "coffre_active") {
+        s = {};
+    } else if (evenement == "fermeture") {
+        if (const std::int64_t n = compte_scelle(detail); n > s.sceau) {
+            s.sceau = n;
+            s.sceau_le = quand;
+        }
+    } else if (evenement == "changement_mot_de_passe") {
+        s.mot_de_passe_le = quand;
+    }
+}
+
+// `apres`: the rank past which the lines' events are followed.
+Parcours parcourir(const fs::path& chemin, const std::set<std::int64_t>& rangs = {}, std::int64_t apres = -1) {
     Parcours p;
     std::string attendu = DEBUT_CHAINE;
     LecteurLignes lecteur([&](const Ligne& l) {
         ++p.lignes;
         p.derniere_empreinte = empreinte_de(l.texte);
+        if (apres >= 0 && p.lignes > apres) suivre(p.suite, l.texte);
         if (rangs.count(p.lignes) != 0) {
             p.empreintes[p.lignes] = p.derniere_empreinte;
             p.horodatages[p.lignes] = horodatage_de(l.texte);
@@ -256,9 +310,9 @@ Parcours parcourir(const fs::path& chemin, const std::set<std::int64_t>& rangs =
 }
 
 // The same walk, a journal that cannot be read counting as none.
-Parcours parcourir_sans_echec(const fs::path& chemin, const std::set<std::int64_t>& rangs) {
+Parcours parcourir_sans_echec(const fs::path& chemin, const std::set<std::int64_t>& rangs, std::int64_t apres) {
     try {
-        return parcourir(chemin, rangs);
+        return parcourir(chemin, rangs, apres);
     } catch (const std::exception&) {
         return {};
     }
@@ -433,6 +487,16 @@ bool base_en_arriere(const AncreCoffre& c, const std::optional<Ancre>& de_la_bas
            (de_la_base->lignes == c.base->lignes && de_la_base->empreinte != c.base->empreinte);
 }
 
+// The vault file is an earlier copy than the one last sealed: the base holds
+// a longer seal than it does (the vault file is always sealed first), or a
+// closing since wrote down a longer one.
+bool coffre_en_arriere(const Parcours& p, const AncreCoffre& c, const std::optional<Ancre>& de_la_base) {
+    return (de_la_base && de_la_base->lignes > c.journal.lignes) || p.suite.sceau > c.journal.lignes;
+}
+
+// The rank past which a walk follows the events: the vault file's seal.
+std::int64_t suite_de(const std::optional<AncreCoffre>& du_coffre) { return du_coffre ? du_coffre->journal.lignes : -1; }
+
 std::set<std::int64_t> rangs_de(const std::optional<AncreCoffre>& du_coffre, const std::optional<Ancre>& de_la_base) {
     std::set<std::int64_t> r;
     if (du_coffre) r.insert(du_coffre->journal.lignes);
@@ -549,29 +613,38 @@ void journal(const std::string& evenement, const std::string& detail, const fs::
     }
 }
 
-void sceller_journal(bd::Connexion& conn, const fs::path& dossier) noexcept {
+namespace {
+
+// The seal of `sceller_journal`: the count of lines sealed, nothing when
+// nothing was.
+std::optional<std::int64_t> sceller_si_permis(bd::Connexion& conn, const fs::path& dossier) noexcept {
     try {
         // A consultation never rewrites the vault file: the computer that
         // holds the company may be changing it at this very moment.
-        if (conn.consultation() || !actif(dossier)) return;
+        if (conn.consultation() || !actif(dossier)) return std::nullopt;
         const std::optional<OctetsSecrets> maitre = cle_de(conn.cle_hex());
-        if (!maitre) return;
+        if (!maitre) return std::nullopt;
         const fs::path chemin = chemin_journal(dossier);
         const Descripteur verrou = ouvrir_verrouille(chemin, O_RDONLY);
         std::optional<Json> coffre = coffre_lisible(dossier);
-        if (!coffre || !coffre->is_object()) return;
+        if (!coffre || !coffre->is_object()) return std::nullopt;
         const std::optional<AncreCoffre> du_coffre = ancre_de(*coffre);
         const std::optional<Ancre> de_la_base = ancre_de_la_base(conn, *maitre);
         // Only the vault's creation seals a journal without a seal; a seal
         // gone from the vault file while the base keeps one is evidence, and
         // so is a journal that no longer holds the lines sealed before, or a
-        // base older than the one last sealed. A vault of an earlier version,
-        // sealed nowhere, is sealed once.
-        if (!du_coffre && de_la_base) return;
-        if (du_coffre && !sceau_valide(*du_coffre, *maitre)) return;
-        const Parcours p = parcourir(chemin, rangs_de(du_coffre, de_la_base));
-        if ((du_coffre && !prolonge(p, du_coffre->journal)) || (de_la_base && !prolonge(p, *de_la_base))) return;
-        if (du_coffre && base_en_arriere(*du_coffre, de_la_base)) return;
+        // base older than the one last sealed, or a vault file older than
+        // the one last sealed. A vault of an earlier version, sealed
+        // nowhere, is sealed once.
+        if (!du_coffre && de_la_base) return std::nullopt;
+        if (du_coffre && !sceau_valide(*du_coffre, *maitre)) return std::nullopt;
+        const Parcours p = parcourir(chemin, rangs_de(du_coffre, de_la_base), suite_de(du_coffre));
+        if ((du_coffre && !prolonge(p, du_coffre->journal)) || (de_la_base && !prolonge(p, *de_la_base))) {
+            return std::nullopt;
+        }
+        if (du_coffre && (base_en_arriere(*du_coffre, de_la_base) || coffre_en_arriere(p, *du_coffre, de_la_base))) {
+            return std::nullopt;
+        }
         std::optional<Ancre> record = du_coffre ? du_coffre->base : std::nullopt;
         std::string record_le = du_coffre ? du_coffre->base_le : std::string();
         if (!record) {
@@ -580,9 +653,23 @@ void sceller_journal(bd::Connexion& conn, const fs::path& dossier) noexcept {
             record_le = horodatage_iso();
         }
         sceller_sur(conn, *coffre, p, *record, record_le, *maitre, dossier);
+        return p.lignes;
     } catch (...) {
         // The seal never stops the opening or the closing it follows.
     }
+    return std::nullopt;
+}
+
+}  // namespace
+
+void sceller_journal(bd::Connexion& conn, const fs::path& dossier) noexcept { sceller_si_permis(conn, dossier); }
+
+void journaliser_fermeture(bd::Connexion& conn, const fs::path& dossier) noexcept {
+    // Sealed before its line, which says how far: a vault file put back later
+    // counts fewer lines than the journal says were sealed.
+    const std::optional<std::int64_t> scelle = sceller_si_permis(conn, dossier);
+    journal("fermeture", scelle ? SCELLE_A + std::to_string(*scelle) + " lignes" : std::string(), dossier);
+    sceller_journal(conn, dossier);
 }
 
 std::string coffre_accorde(const fs::path& fichier, bd::Connexion& base, const std::string& maitre_hex) {
@@ -617,6 +704,23 @@ VerdictJournal base_remise(const Parcours& p, const AncreCoffre& ancre, const st
     return v;
 }
 
+// The verdict on a vault file put back: when its seal's last line was
+// written, when the latest seal known was, a password change it does not
+// know, and whether the base went back with it.
+VerdictJournal coffre_remis(const Parcours& p, const AncreCoffre& ancre, const std::optional<Ancre>& de_la_base) {
+    VerdictJournal v{false, p.lignes, AtteinteJournal::coffre_remis};
+    if (const auto h = p.horodatages.find(ancre.journal.lignes); h != p.horodatages.end()) v.coffre_depuis = h->second;
+    v.coffre_scelle_le = p.suite.sceau_le;
+    if (de_la_base && de_la_base->lignes > ancre.journal.lignes) {
+        const auto h = p.horodatages.find(de_la_base->lignes);
+        if (h != p.horodatages.end() && h->second > v.coffre_scelle_le) v.coffre_scelle_le = h->second;
+    } else {
+        v.base_avec_coffre = true;
+    }
+    v.mot_de_passe_change_le = p.suite.mot_de_passe_le;
+    return v;
+}
+
 // `conn`, when given, is the base whose own seal is compared too.
 VerdictJournal verdict(const fs::path& dossier, const std::optional<std::string>& maitre_hex, bd::Connexion* conn) {
     const fs::path chemin = chemin_journal(dossier);
@@ -625,7 +729,7 @@ VerdictJournal verdict(const fs::path& dossier, const std::optional<std::string>
     const std::optional<AncreCoffre> ancre = coffre ? ancre_de(*coffre) : std::nullopt;
     const std::optional<OctetsSecrets> cle = vault ? cle_de(maitre_hex) : std::nullopt;
     const std::optional<Ancre> de_la_base = cle && conn ? ancre_de_la_base(*conn, *cle) : std::nullopt;
-    const Parcours p = parcourir(chemin, rangs_de(ancre, de_la_base));
+    const Parcours p = parcourir(chemin, rangs_de(ancre, de_la_base), suite_de(ancre));
     VerdictJournal v{true, p.lignes};
     const auto rompu = [&v](AtteinteJournal a, std::int64_t ligne = 0) {
         v.intact = false;
@@ -649,6 +753,7 @@ VerdictJournal verdict(const fs::path& dossier, const std::optional<std::string>
     }
     // The base itself: the one the vault last sealed, or an earlier copy.
     if (cle && conn && base_en_arriere(*ancre, de_la_base)) return base_remise(p, *ancre, de_la_base);
+    if (cle && coffre_en_arriere(p, *ancre, de_la_base)) return coffre_remis(p, *ancre, de_la_base);
     return v;
 }
 
@@ -663,9 +768,10 @@ std::optional<VerdictJournal> donnees_en_arriere(bd::Connexion& conn, const fs::
         const std::optional<AncreCoffre> ancre = ancre_de(*coffre);
         const std::optional<Ancre> de_la_base = ancre_de_la_base(conn, *cle);
         // Whatever became of the journal: only the two seals say it.
-        const Parcours p = parcourir_sans_echec(chemin_journal(dossier), rangs_de(ancre, de_la_base));
+        const Parcours p = parcourir_sans_echec(chemin_journal(dossier), rangs_de(ancre, de_la_base), suite_de(ancre));
         if (!ancre || !sceau_valide(*ancre, *cle)) return VerdictJournal{false, p.lignes, AtteinteJournal::ancre_invalide};
         if (base_en_arriere(*ancre, de_la_base)) return base_remise(p, *ancre, de_la_base);
+        if (coffre_en_arriere(p, *ancre, de_la_base)) return coffre_remis(p, *ancre, de_la_base);
     } catch (...) {
         // Nothing to say that can be relied on.
     }
@@ -677,7 +783,9 @@ void garder_donnees(bd::Connexion& conn, AtteinteJournal constatee, const fs::pa
     const std::optional<OctetsSecrets> maitre = cle_de(conn.cle_hex());
     if (!maitre) return;
     journal("sceau_refait",
-            constatee == AtteinteJournal::base_remise ? "données remises en arrière" : "sceau du coffre absent ou altéré",
+            constatee == AtteinteJournal::base_remise    ? "données remises en arrière"
+            : constatee == AtteinteJournal::coffre_remis ? "fichier du coffre remis en arrière"
+                                                         : "sceau du coffre absent ou altéré",
             dossier);
     const fs::path chemin = chemin_journal(dossier);
     const Descripteur verrou = ouvrir_verrouille(chemin, O_RDONLY);
@@ -707,6 +815,20 @@ std::string date_lisible(const std::string& iso) {
 }
 }  // namespace
 
+std::optional<std::string> changement_inconnu_du_coffre(const fs::path& dossier) noexcept {
+    try {
+        if (!actif(dossier)) return std::nullopt;
+        const std::optional<Json> coffre = coffre_lisible(dossier);
+        const std::optional<AncreCoffre> ancre = coffre ? ancre_de(*coffre) : std::nullopt;
+        if (!ancre) return std::nullopt;
+        const Parcours p = parcourir_sans_echec(chemin_journal(dossier), {}, ancre->journal.lignes);
+        if (!p.suite.mot_de_passe_le.empty()) return date_lisible(p.suite.mot_de_passe_le);
+    } catch (...) {
+        // No hint then.
+    }
+    return std::nullopt;
+}
+
 std::string constat(const VerdictJournal& v) {
     const std::string n = std::to_string(v.ligne);
     switch (v.atteinte) {
@@ -723,6 +845,26 @@ std::string constat(const VerdictJournal& v) {
         return "Journal réécrit : la ligne " + n + " ne correspond plus à celle qui avait été scellée.";
     case AtteinteJournal::ancre_invalide:
         return "Le sceau du journal dans le fichier du coffre est absent ou altéré.";
+    case AtteinteJournal::coffre_remis: {
+        const std::string quoi = v.base_avec_coffre ? "le fichier du coffre (coffre.json) et le fichier de données "
+                                                      "(donnees.db) sont des copies"
+                                                    : "le fichier du coffre (coffre.json) est une copie";
+        const std::string leur = v.base_avec_coffre ? "leur" : "son";
+        const std::string etat =
+            v.coffre_depuis.empty() ? " d'un état plus ancien" : " de " + leur + " état du " + date_lisible(v.coffre_depuis);
+        const std::string laisse =
+            v.coffre_scelle_le.empty()
+                ? ""
+                : ", alors que Zelo " + std::string(v.base_avec_coffre ? "les avait laissés" : "l'avait laissé") +
+                      " dans " + leur + " état du " + date_lisible(v.coffre_scelle_le);
+        const std::string mdp =
+            v.mot_de_passe_change_le.empty()
+                ? ""
+                : " Le mot de passe changé le " + date_lisible(v.mot_de_passe_change_le) +
+                      " n'y est plus : c'est l'ancien mot de passe qui ouvre vos données, et le nouveau est refusé.";
+        return "Fichier du coffre remis en arrière : " + quoi + etat + laisse + "." + mdp +
+               " Si vous n'avez pas remis vous-même ce fichier en place, quelqu'un a remplacé le fichier du coffre.";
+    }
     case AtteinteJournal::base_remise: {
         const std::string etat = v.base_depuis.empty() ? "d'un état plus ancien"
                                                        : "de leur état du " + date_lisible(v.base_depuis);

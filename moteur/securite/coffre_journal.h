@@ -28,8 +28,8 @@ void journal(const std::string& evenement, const std::string& detail = {}, const
 // holder of the company does it at each opening and at closing. Nothing in a
 // consultation, without a key, when the journal no longer holds the lines
 // sealed before, when the vault file lost its seal while the base keeps one,
-// or when the base is an earlier copy than the one last sealed (that
-// evidence stays for the check); only the vault's creation seals a journal
+// when the base is an earlier copy than the one last sealed, or when the
+// vault file is (that evidence stays for the check); only the vault's creation seals a journal
 // that has no seal (a vault of an earlier version, sealed nowhere yet, is
 // sealed once). Never commits what the caller left pending. Never fails.
 void sceller_journal(bd::Connexion& conn, const std::filesystem::path& dossier = {}) noexcept;
@@ -50,6 +50,7 @@ enum class AtteinteJournal {
     reecrit,         // the sealed last line is no longer the same
     ancre_invalide,  // the seal in the vault file is missing or forged
     base_remise,     // the base is an earlier copy than the one last sealed
+    coffre_remis,    // the vault file is an earlier copy than the one last sealed
 };
 
 struct VerdictJournal {
@@ -63,6 +64,13 @@ struct VerdictJournal {
     // was) and when the base the vault knows was.
     std::string base_depuis = {};
     std::string base_scellee_le = {};
+    // A vault file put back: when its seal's last line was written, when the
+    // latest seal known was, a password change since that it does not hold,
+    // and whether the base agrees with it (put back with it).
+    std::string coffre_depuis = {};
+    std::string coffre_scelle_le = {};
+    std::string mot_de_passe_change_le = {};
+    bool base_avec_coffre = false;
     bool operator==(const VerdictJournal&) const = default;
 };
 // Walks the chain and compares it with the seal the vault file holds (its
@@ -76,12 +84,26 @@ VerdictJournal verifier_journal(bd::Connexion& conn, const std::filesystem::path
 // The verdict as a sentence for the user.
 std::string constat(const VerdictJournal& verdict);
 
+// The holder's closing: the journal sealed, then its line, saying how many
+// lines were sealed, then sealed again. Nothing sealed in a consultation.
+// Never fails.
+void journaliser_fermeture(bd::Connexion& conn, const std::filesystem::path& dossier = {}) noexcept;
+
 // What the holder of the company is told at each start, once the journal is
 // sealed: its base put back in place of a later one (seen whatever became of
-// the journal), or a seal in the vault file that no longer verifies, so that
+// the journal), its vault file put back in place of a later one, alone or
+// with the base (the base holds a longer seal, or a closing since wrote down
+// one), or a seal in the vault file that no longer verifies, so that
 // a base put back could no longer be seen. Nothing otherwise, in a
 // consultation, or without the connection's key. Reads only; never fails.
 std::optional<VerdictJournal> donnees_en_arriere(bd::Connexion& conn, const std::filesystem::path& dossier = {}) noexcept;
+// Before any secret opened the vault: when (as "2026-05-10 à 17 h 40") a
+// password change the journal holds past the vault file's seal was made, when a vault file put back does
+// not know the password chosen since (the new one is refused, the old one
+// opens). Nothing otherwise. The journal's text alone says it, so it is a
+// hint to give with a refusal, never a proof. Reads only; never fails.
+std::optional<std::string> changement_inconnu_du_coffre(const std::filesystem::path& dossier = {}) noexcept;
+
 // The user, told so, keeps the company as it stands: the choice is
 // journaled (`sceau_refait`, with what was found), the vault file's seal is
 // made again over the journal and the base as they are, and the base is

@@ -397,6 +397,15 @@ Connexion& Connexion::operator=(Connexion&& autre) noexcept {
 
 Connexion::~Connexion() { fermer(); }
 
+namespace {
+// SQLite counts every allocation under one lock of the whole process unless
+// told not to: threads that each read through their own connection (the
+// year-end package's PDFs) would wait on one another at every statement.
+// Set before SQLite's first use, as the library loads; nothing reads those
+// counts.
+const bool sans_statistiques_memoire = [] { return sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK; }();
+}  // namespace
+
 Connexion Connexion::ouvrir(const fs::path& chemin, bool lecture_seule) {
     sqlite3* db = nullptr;
     // An in-memory base has no file to protect; preparing one would leave
@@ -427,12 +436,24 @@ std::optional<std::string> Connexion::cle_hex() const {
 }
 
 namespace {
+// The one place the library's refusals by the disk become French: whatever
+// window or note shows the message of a write on a full, read-only or
+// failing disk, it never shows the library's English words.
+std::string en_francais(const std::string& message, int code) {
+    switch (code & 0xff) {
+    case SQLITE_FULL: case SQLITE_IOERR: case SQLITE_READONLY: case SQLITE_PERM: break;
+    default: return message;
+    }
+    return "Écriture impossible dans le fichier de données : " +
+           plateforme::cause_en_francais(panne_disque(ErreurBD(message, code))) + ".";
+}
+
 // Schema triggers that refuse a write on a business rule raise their French
 // sentence behind this marker: it is a validation failure, not a fault.
 [[noreturn]] void lever(const std::string& message, int code) {
     static constexpr std::string_view MARQUE = "validation: ";
     if (message.compare(0, MARQUE.size(), MARQUE) == 0) throw ErreurValidation(message.substr(MARQUE.size()));
-    throw ErreurBD(message, code);
+    throw ErreurBD(en_francais(message, code), code);
 }
 }  // namespace
 
@@ -582,7 +603,10 @@ bool nom_point_valide(const std::string& nom) {
 
 PointSauvegarde::PointSauvegarde(Connexion& conn, std::string nom, Debut debut) : conn_(conn), nom_(std::move(nom)) {
     if (!nom_point_valide(nom_)) throw std::invalid_argument("nom de point de sauvegarde invalide");
-    if (!conn_.transaction_ouverte()) conn_.executer_brut(debut == Debut::Immediat ? "BEGIN IMMEDIATE" : "BEGIN");
+    if (!conn_.transaction_ouverte()) {
+        conn_.executer_brut(debut == Debut::Immediat ? "BEGIN IMMEDIATE" : "BEGIN");
+        ouverte_ici_ = true;
+    }
     conn_.executer_brut(("SAVEPOINT " + nom_).c_str());
 }
 
@@ -591,6 +615,9 @@ PointSauvegarde::~PointSauvegarde() {
     try {
         conn_.executer_brut(("ROLLBACK TO " + nom_).c_str());
         conn_.executer_brut(("RELEASE " + nom_).c_str());
+        // The transaction it began holds nothing now: it is closed, so a
+        // cancelled or refused step never leaves the connection in one.
+        if (ouverte_ici_ && conn_.transaction_ouverte()) conn_.executer_brut("ROLLBACK");
     } catch (...) {
         // A rollback that fails leaves the caller's transaction to its own
         // rollback; a destructor must not throw.

@@ -248,6 +248,7 @@ private:
     Connexion& conn_;
     std::string nom_;
     bool actif_ = true;
+    bool ouverte_ici_ = false;  // the transaction began with this point
 };
 
 // Consistent copy of the open database to `destination`, never overwriting an

@@ -8,6 +8,7 @@
 #include "app/editeur/emission.h"
 #include "app/editeur/numeros_taxes.h"
 
+#include "moteur/commun/horloge.h"
 #include "moteur/stockage/migrations_moteur.h"
 
 #include <QWidget>
@@ -32,7 +33,7 @@ bool capturer_confirmation(const fs::path& dossier) {
     captures::DemandesCapture capture(dossier / "finalisation_confirmation.png", QDialog::Rejected);
     app::installer_demandes(&capture);
     bool payee = false;
-    app::editeur::confirmer_emission(&parent, "facture", payee);
+    app::editeur::confirmer_emission(&parent, "facture", moteur::horloge::aujourdhui(), false, payee);
     app::reinitialiser_demandes();
     return capture.ok;
 }

@@ -1,0 +1,266 @@
+// Nothing half-written is left where the user looks: the workbook, a
+// document's PDF saved from the preview, a CSV export and the year-end
+// package, each killed before every call that changes the disk, then run
+// once to its end. After that run the folder holds what the job writes and
+// the user's own files, byte for byte, including the ones that only look
+// like the program's leftovers; the package holds one copy of the base.
+
+#include "app/apercu/apercu_facture.h"
+#include "app/rapports/document_pdf.h"
+
+#include "support/environnement.h"
+#include "tests/pannes/coupures.h"
+#include "tests/pannes/entreprise.h"
+
+#include "moteur/commun/horloge.h"
+#include "moteur/documents/factures.h"
+#include "moteur/echange/echange.h"
+#include "moteur/rapports/paquet_comptable.h"
+#include "moteur/rapports/rapport_xlsx.h"
+#include "moteur/stockage/bd.h"
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <functional>
+#include <map>
+#include <set>
+
+using namespace moteur;
+namespace fs = std::filesystem;
+namespace coupures = pannes::coupures;
+
+namespace {
+
+constexpr char DU[] = "2026-01-01";
+constexpr char AU[] = "2026-12-31";
+
+// A file of the user's: its name, its bytes, its rights, or the file a link
+// of that name points to.
+struct FichierUtilisateur {
+    std::string nom;
+    std::string contenu;
+    fs::perms droits = fs::perms::owner_read | fs::perms::owner_write;
+    std::string lien_vers = {};
+};
+
+// The user's own files beside what a job writes: look-alikes of the
+// program's leftovers (another token, upper-case hexadecimal, shared
+// rights, a link), none of which the program may take for its own.
+std::vector<FichierUtilisateur> fichiers_utilisateur(const std::string& cible, bool paquet) {
+    const fs::perms partage = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                              fs::perms::others_read;
+    std::vector<FichierUtilisateur> f{
+        {"Mes notes.txt", "À rappeler lundi."},
+        {cible + ".notes.en_cours", "brouillon à moi"},
+        {cible + ".0123456789ABCDEF.en_cours", "majuscules"},
+        {cible + ".0123456789abcdef.en_cours", "mes droits partagés", partage},
+        {cible + ".0123456789abcde.en_cours", "quinze chiffres"},
+        {cible + ".0123456789abcdef.en_cours.txt", "une autre fin"},
+        {cible + ".fedcba9876543210.en_cours", "", {}, "Mes notes.txt"},
+        {"." + cible + ".bak", "trois lettres"},
+        {"." + cible + ".backup", "six lettres, droits partagés", partage},
+        {"." + cible + ".Abc12", "cinq"},
+    };
+    if (paquet) {
+        f.push_back({"Donnees au 2026-01-05 (copie).db", "ma copie"});
+        f.push_back({"Donnees au 2025-12-01.db", "droits partagés", partage});
+    }
+    return f;
+}
+
+void poser(const fs::path& dossier, const std::vector<FichierUtilisateur>& fichiers) {
+    fs::create_directories(dossier);
+    for (const FichierUtilisateur& f : fichiers) {
+        if (!f.lien_vers.empty()) {
+            fs::create_symlink(f.lien_vers, dossier / f.nom);
+            continue;
+        }
+        test::ecrire_fichier(dossier / f.nom, f.contenu);
+        fs::permissions(dossier / f.nom, f.droits);
+    }
+}
+
+std::set<std::string> noms_dans(const fs::path& dossier) {
+    std::set<std::string> noms;
+    for (const auto& e : fs::directory_iterator(dossier)) noms.insert(e.path().filename().string());
+    return noms;
+}
+
+// One job as the user runs it, writing into `dossier`; what it leaves there
+// when it ends, from what was there before it ran.
+struct Travail {
+    const char* nom;
+    std::string cible;  // the file whose leftovers the user's look alike
+    std::function<void(bd::Connexion&, const fs::path& dossier)> faire;
+    std::function<std::set<std::string>(bd::Connexion&, const fs::path& dossier, const std::set<std::string>& avant)>
+        produits;
+    bool paquet = false;
+};
+
+auto seul(const std::string& nom) {
+    return [nom](bd::Connexion&, const fs::path&, const std::set<std::string>&) { return std::set<std::string>{nom}; };
+}
+
+class RestesEcriture : public test::EnvironnementTest {
+protected:
+    void SetUp() override {
+        EnvironnementTest::SetUp();
+        entreprise_.dossier = chemin("societe");
+        pannes::preparer(entreprise_);
+        bd::Connexion c = ouvrir();
+        const std::int64_t client = c.valeur("SELECT id FROM client").entier();
+        facture_ = factures::creer_brouillon(c, client);
+        factures::ajouter_ligne(c, facture_, std::string("Réparation"), Decimal(1), Decimal(85));
+        factures::finaliser(c, facture_, std::string("2026-06-01"));
+        c.commit();
+    }
+    bd::Connexion ouvrir() const { return pannes::ouvrir(entreprise_.base(), std::nullopt); }
+
+    // In a child: the job armed to die before its `n`-th call that changes
+    // the disk (0: counted, not killed). The calls counted when it ran to
+    // its end, -1 when it was killed.
+    std::int64_t en_enfant(const Travail& t, const fs::path& dossier, std::int64_t n) const {
+        int tube[2];
+        if (::pipe(tube) != 0) throw std::runtime_error("tube");
+        const pid_t p = ::fork();
+        if (p == 0) {
+            ::close(tube[0]);
+            int code = 3;
+            try {
+                bd::Connexion c = ouvrir();
+                coupures::armer(n);
+                t.faire(c, dossier);
+                coupures::desarmer();
+                const std::string compte = std::to_string(coupures::compte());
+                [[maybe_unused]] const auto ecrits = ::write(tube[1], compte.data(), compte.size());
+            } catch (...) {
+                code = 4;
+            }
+            ::_exit(code);
+        }
+        ::close(tube[1]);
+        std::string lu;
+        char bloc[64];
+        for (ssize_t k; (k = ::read(tube[0], bloc, sizeof bloc)) > 0;) lu.append(bloc, static_cast<std::size_t>(k));
+        ::close(tube[0]);
+        int statut = 0;
+        ::waitpid(p, &statut, 0);
+        if (WIFSIGNALED(statut) && WTERMSIG(statut) == SIGKILL) return -1;
+        EXPECT_TRUE(WIFEXITED(statut) && WEXITSTATUS(statut) == 3) << t.nom << " : statut " << statut;
+        return lu.empty() ? 0 : std::stoll(lu);
+    }
+
+    // After a stop at call `n` and one full run: the folder holds what the
+    // job writes and the user's files as they were, nothing else.
+    void verifier_apres(const Travail& t, const fs::path& dossier, const std::vector<FichierUtilisateur>& siens,
+                        std::int64_t n) {
+        SCOPED_TRACE(std::string(t.nom) + ", arrêt à l'appel " + std::to_string(n));
+        const std::set<std::string> avant = noms_dans(dossier);
+        {
+            bd::Connexion c = ouvrir();
+            ASSERT_NO_THROW(t.faire(c, dossier));
+        }
+        bd::Connexion c = ouvrir();
+        std::set<std::string> attendus = t.produits(c, dossier, avant);
+        for (const FichierUtilisateur& f : siens) {
+            attendus.insert(f.nom);
+            const fs::path chemin = dossier / f.nom;
+            if (!f.lien_vers.empty()) {
+                EXPECT_TRUE(fs::is_symlink(chemin)) << f.nom;
+                continue;
+            }
+            EXPECT_EQ(test::lire_fichier(chemin), f.contenu) << f.nom;
+            EXPECT_EQ(fs::status(chemin).permissions() & fs::perms::all, f.droits) << f.nom;
+        }
+        EXPECT_EQ(noms_dans(dossier), attendus);
+    }
+
+    void arreter_a_chaque_appel(const Travail& t) {
+        SCOPED_TRACE(t.nom);
+        const fs::path documents = chemin("Documents");
+        bd::Connexion c = ouvrir();
+        const fs::path dossier = t.paquet ? paquet_comptable::dossier(c, DU, AU) : documents;
+        const std::vector<FichierUtilisateur> siens = fichiers_utilisateur(t.cible, t.paquet);
+        const auto remettre = [&] {
+            fs::remove_all(documents);
+            fs::remove_all(entreprise_.paquets());
+            poser(dossier, siens);
+        };
+        remettre();
+        const std::int64_t appels = en_enfant(t, dossier, 0);
+        ASSERT_GT(appels, 2);
+        for (std::int64_t n = 1; n <= appels; ++n) {
+            remettre();
+            EXPECT_EQ(en_enfant(t, dossier, n), -1) << "appel " << n;
+            verifier_apres(t, dossier, siens, n);
+            if (HasFatalFailure()) return;
+        }
+        // Run again over a complete one: still one copy of everything.
+        verifier_apres(t, dossier, siens, 0);
+    }
+
+    pannes::Entreprise entreprise_;
+    std::int64_t facture_ = 0;
+};
+
+}  // namespace
+
+TEST_F(RestesEcriture, ClasseurArreteAChaqueAppel) {
+    arreter_a_chaque_appel({"classeur", "Rapport.xlsx",
+                            [](bd::Connexion& c, const fs::path& d) {
+                                rapport_xlsx::generer(c, DU, AU, d, {rapport_xlsx::TOUS.begin(), rapport_xlsx::TOUS.end()},
+                                                      "Rapport.xlsx");
+                            },
+                            seul("Rapport.xlsx")});
+}
+
+TEST_F(RestesEcriture, PdfDeLApercuArreteAChaqueAppel) {
+    const std::int64_t facture = facture_;
+    arreter_a_chaque_appel({"PDF", "Facture.pdf",
+                            [facture](bd::Connexion& c, const fs::path& d) {
+                                app::apercu::ApercuFacture apercu(c, facture);
+                                apercu._ecrire_pdf(d / "Facture.pdf");
+                            },
+                            seul("Facture.pdf")});
+}
+
+TEST_F(RestesEcriture, CsvArreteAChaqueAppel) {
+    arreter_a_chaque_appel({"CSV", "Mes clients.csv",
+                            [](bd::Connexion& c, const fs::path& d) { echange::exporter(c, "clients", d / "Mes clients.csv"); },
+                            seul("Mes clients.csv")});
+}
+
+// The package's copy of the base: a run stopped before the end leaves none
+// beside the one of a package made whole (which the accountant may hold),
+// and every copy there opens; its PDFs folder holds the documents' PDFs
+// alone.
+TEST_F(RestesEcriture, PaquetArreteAChaqueAppel) {
+    arreter_a_chaque_appel(
+        {"paquet", "LISEZMOI.txt",
+         [](bd::Connexion& c, const fs::path&) { paquet_comptable::preparer(c, DU, AU, app::rapports::ecrire_pdf_document); },
+         [](bd::Connexion& c, const fs::path& d, const std::set<std::string>& avant) {
+             std::set<std::string> pdfs;
+             for (const auto& doc : paquet_comptable::documents(c, DU, AU)) pdfs.insert(doc.fichier);
+             EXPECT_EQ(noms_dans(d / paquet_comptable::SOUS_DOSSIER_PDF), pdfs);
+             const std::string copie = "Donnees au " + horloge::aujourdhui().toString(Qt::ISODate).toStdString();
+             // The copies of packages made whole before stay; this run's goes beside them.
+             std::set<std::string> attendus{d.filename().string() + " — Rapport.xlsx",
+                                            std::string(paquet_comptable::SOUS_DOSSIER_PDF), "LISEZMOI.txt"};
+             std::string libre = copie + ".db";
+             for (int n = 2; avant.count(libre) != 0; ++n) {
+                 attendus.insert(libre);
+                 libre = copie + "_" + std::to_string(n) + ".db";
+             }
+             attendus.insert(libre);
+             for (const std::string& n : attendus) {
+                 if (n.starts_with(copie)) {
+                     EXPECT_NO_THROW(bd::verifier_sauvegarde(d / n)) << n;
+                 }
+             }
+             return attendus;
+         },
+         true});
+}
