@@ -23,24 +23,15 @@ int entier_env(const char* nom, int defaut) {
     return v && *v ? std::atoi(v) : defaut;
 }
 
-// ZELO_VIE_CAS="zero" turns the switches on.
-test::Cas cas_env() {
-    test::Cas c;
-    const char* v = std::getenv("ZELO_VIE_CAS");
-    const std::string t = v ? v : "";
-    c.factures_a_zero = t.find("zero") != std::string::npos;
-    return c;
-}
-
 class VieAleatoire : public test::EnvironnementTest {
 protected:
-    void vivre(std::uint64_t graine, int annees, const test::Cas& cas) {
+    void vivre(std::uint64_t graine, int annees) {
         SCOPED_TRACE("graine " + std::to_string(graine));
         moteur::bd::Connexion conn = nouvelle_base("graine" + std::to_string(graine) + ".db");
         // Figures, not durability, are looked at: a flush per commit would
         // take most of the time.
         conn.executer("PRAGMA synchronous = OFF");
-        const std::string ecarts = test::vivre(conn, graine, annees, chemin("rapports" + std::to_string(graine)), cas);
+        const std::string ecarts = test::vivre(conn, graine, annees, chemin("rapports" + std::to_string(graine)));
         if (!ecarts.empty()) ADD_FAILURE() << ecarts;
     }
 };
@@ -52,5 +43,5 @@ protected:
 TEST_F(VieAleatoire, ChaqueRapportSuitLesRegles) {
     const int graines = entier_env("ZELO_VIE_GRAINES", 3);
     const int annees = entier_env("ZELO_VIE_ANNEES", 2);
-    for (int g = 1; g <= graines; ++g) vivre(static_cast<std::uint64_t>(g), annees, cas_env());
+    for (int g = 1; g <= graines; ++g) vivre(static_cast<std::uint64_t>(g), annees);
 }

@@ -43,8 +43,8 @@ QDate jour_de(const std::string& d) { return QDate::fromString(QString::fromStdS
 
 class Vie {
 public:
-    Vie(bd::Connexion& conn, std::uint64_t graine, const fs::path& dossier, Cas cas)
-        : conn_(conn), hasard_(graine), graine_(graine), dossier_(dossier), cas_(cas) {}
+    Vie(bd::Connexion& conn, std::uint64_t graine, const fs::path& dossier)
+        : conn_(conn), hasard_(graine), graine_(graine), dossier_(dossier) {}
 
     // Lives `annees` fiscal years; returns what went wrong, with the
     // operations that led there.
@@ -323,7 +323,7 @@ private:
             somme += ml.montant;
         }
         // A discount line: the whole price with a 0 $ invoice, else some of it.
-        const bool gratuite = cas_.factures_a_zero && chance(hasard_, 4);
+        const bool gratuite = chance(hasard_, 4);
         if (gratuite || chance(hasard_, 12)) {
             const std::int64_t cents = (somme * Decimal(100)).quantize(0).en_entier();
             factures::LigneSaisie l;
@@ -793,7 +793,6 @@ private:
     Hasard hasard_;
     std::uint64_t graine_;
     fs::path dossier_;
-    Cas cas_;
     m::Monde monde_;
     QDate aujourdhui_;
     std::vector<Annee> annees_;
@@ -810,8 +809,8 @@ private:
 
 }  // namespace
 
-std::string vivre(bd::Connexion& conn, std::uint64_t graine, int annees, const fs::path& dossier, const Cas& cas) {
-    return Vie(conn, graine, dossier, cas).vivre(annees);
+std::string vivre(bd::Connexion& conn, std::uint64_t graine, int annees, const fs::path& dossier) {
+    return Vie(conn, graine, dossier).vivre(annees);
 }
 
 }  // namespace test

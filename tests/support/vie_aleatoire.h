@@ -23,16 +23,8 @@
 
 namespace test {
 
-// Cases the program still gets wrong, being mended apart: the generator
-// leaves each out while its switch is off.
-struct Cas {
-    // An invoice of 0 $ (a 100 % discount): it owes nothing.
-    bool factures_a_zero = false;
-};
-
 // What differed from the model, with the seed and the operations that led
 // there; empty when every figure agreed.
-std::string vivre(moteur::bd::Connexion& conn, std::uint64_t graine, int annees, const std::filesystem::path& dossier,
-                  const Cas& cas);
+std::string vivre(moteur::bd::Connexion& conn, std::uint64_t graine, int annees, const std::filesystem::path& dossier);
 
 }  // namespace test
