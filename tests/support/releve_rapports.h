@@ -1,0 +1,55 @@
+#pragma once
+// Every report of a period read back from its file, and each figure set
+// against what the model of the rules gives: the Taxes sheet, the Factures
+// sheet, the income statement and the summary of the workbook, the CSV pack
+// and its summary, the invoices list's footer, the closing's figures and
+// the dashboard. What differs is noted, not asserted, so that a long random
+// life can stop at the first difference and say how it got there.
+
+#include "lecture_rapports.h"
+#include "modele_fiscal.h"
+
+#include "moteur/stockage/bd.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace test {
+
+struct Releve {
+    std::vector<std::string> ecarts;
+
+    // A figure not found counts as a difference, unless it may be left out
+    // when it is zero.
+    void comparer(const std::string& ou, const std::optional<moteur::Decimal>& lu, const moteur::Decimal& attendu,
+                  bool absent_si_zero = false);
+};
+
+class LectureRapports {
+public:
+    LectureRapports(moteur::bd::Connexion& conn, const modele::Monde& monde, Releve& releve,
+                    std::filesystem::path dossier)
+        : conn_(conn), monde_(monde), releve_(releve), dossier_(std::move(dossier)) {}
+
+    // The Taxes sheet and the CSV pack of any period.
+    void periode(const std::string& debut, const std::string& fin, const std::string& quoi);
+    // Every report of a fiscal year.
+    void annee(const std::string& debut, const std::string& fin, const std::string& aujourdhui);
+    void tableau_de_bord(const std::string& aujourdhui);
+
+private:
+    std::filesystem::path dossier_neuf();
+    void taxes(const std::string& ou, const FeuilleLue& t, const modele::Chiffres& c);
+    void paquet_csv(const std::string& ou, const std::string& debut, const std::string& fin,
+                    const modele::Chiffres& c);
+
+    moteur::bd::Connexion& conn_;
+    const modele::Monde& monde_;
+    Releve& releve_;
+    std::filesystem::path dossier_;
+    int rapports_ = 0;
+};
+
+}  // namespace test

@@ -1,0 +1,47 @@
+// Years of a company lived at random, with fixed seeds, through the engine's
+// own operations (tests/support/vie_aleatoire.h). After each year, every
+// report of the year and of its quarters is read back from its file and
+// each figure is checked against a small model of the rules
+// (tests/support/modele_fiscal.h), which never calls the engine's tax code:
+// every report must then tell the same story.
+//
+// ZELO_VIE_GRAINES=N lives N seeds rather than the suite's few, and
+// ZELO_VIE_ANNEES=N that many years each; ZELO_VIE_JOURNAL=1 prints the
+// operations of every seed (bench/README.md).
+
+#include "support/environnement.h"
+#include "support/vie_aleatoire.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+int entier_env(const char* nom, int defaut) {
+    const char* v = std::getenv(nom);
+    return v && *v ? std::atoi(v) : defaut;
+}
+
+class VieAleatoire : public test::EnvironnementTest {
+protected:
+    void vivre(std::uint64_t graine, int annees) {
+        SCOPED_TRACE("graine " + std::to_string(graine));
+        moteur::bd::Connexion conn = nouvelle_base("graine" + std::to_string(graine) + ".db");
+        // Figures, not durability, are looked at: a flush per commit would
+        // take most of the time.
+        conn.executer("PRAGMA synchronous = OFF");
+        const std::string ecarts = test::vivre(conn, graine, annees, chemin("rapports" + std::to_string(graine)));
+        if (!ecarts.empty()) ADD_FAILURE() << ecarts;
+    }
+};
+
+}  // namespace
+
+// A few seeds, a few years each: every report of every year and quarter
+// agrees with the model.
+TEST_F(VieAleatoire, ChaqueRapportSuitLesRegles) {
+    const int graines = entier_env("ZELO_VIE_GRAINES", 3);
+    const int annees = entier_env("ZELO_VIE_ANNEES", 2);
+    for (int g = 1; g <= graines; ++g) vivre(static_cast<std::uint64_t>(g), annees);
+}
