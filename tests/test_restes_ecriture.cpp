@@ -240,7 +240,11 @@ TEST_F(RestesEcriture, CsvArreteAChaqueAppel) {
 TEST_F(RestesEcriture, PaquetArreteAChaqueAppel) {
     arreter_a_chaque_appel(
         {"paquet", "LISEZMOI.txt",
-         [](bd::Connexion& c, const fs::path&) { paquet_comptable::preparer(c, DU, AU, app::rapports::ecrire_pdf_document); },
+         // One drawing thread: the calls to the disk then come in one order,
+         // so that each run stops at the same one.
+         [](bd::Connexion& c, const fs::path&) {
+             paquet_comptable::preparer(c, DU, AU, app::rapports::ecrire_pdf_document, {}, std::nullopt, 1);
+         },
          [](bd::Connexion& c, const fs::path& d, const std::set<std::string>& avant) {
              std::set<std::string> pdfs;
              for (const auto& doc : paquet_comptable::documents(c, DU, AU)) pdfs.insert(doc.fichier);
