@@ -5,6 +5,7 @@
 
 #include "support/placer.h"
 #include "support/fenetre_test.h"
+#include "support/noms_entendus.h"
 #include "support/theme.h"
 
 #include "app/assistant/assistant.h"
@@ -32,72 +33,7 @@ namespace {
 
 using test::laisser_placer;
 
-// A control the keyboard reaches in its window as it shows now.
-bool atteint(const QWidget* w) {
-    if (!w->isVisible() || !w->isEnabled() || (w->focusPolicy() & Qt::TabFocus) != Qt::TabFocus) return false;
-    if (w->focusProxy() != nullptr) return false;
-    // A drop-down's or a spin box's own line is heard through its owner.
-    const QWidget* parent = w->parentWidget();
-    return !(qobject_cast<const QLineEdit*>(w) &&
-             (qobject_cast<const QComboBox*>(parent) || qobject_cast<const QAbstractSpinBox*>(parent)));
-}
-
-// Inside a list or a grid: the reader hears it through the grid's cells.
-bool dans_une_grille(const QWidget* w) {
-    for (const QWidget* p = w->parentWidget(); p != nullptr; p = p->parentWidget()) {
-        if (qobject_cast<const QAbstractItemView*>(p) && p != w) return true;
-    }
-    return false;
-}
-
-// The objects of the reader's tree under `racine`, the cells of tables aside.
-void parcourir(QAccessibleInterface* racine, std::set<const QObject*>& vus, int profondeur = 0) {
-    if (racine == nullptr || profondeur > 60) return;
-    if (racine->object() != nullptr) vus.insert(racine->object());
-    const QAccessible::Role role = racine->role();
-    if (role == QAccessible::Table || role == QAccessible::List || role == QAccessible::Tree) return;
-    for (int i = 0; i < racine->childCount(); ++i) parcourir(racine->child(i), vus, profondeur + 1);
-}
-
-// What the reader would get wrong in `fenetre` as it shows now, one line each.
-QStringList fautes(QWidget& fenetre, const QString& ou) {
-    std::set<const QObject*> arbre;
-    parcourir(QAccessible::queryAccessibleInterface(&fenetre), arbre);
-    QStringList f;
-    for (QWidget* w : fenetre.findChildren<QWidget*>()) {
-        if (!atteint(w)) continue;
-        QAccessibleInterface* i = QAccessible::queryAccessibleInterface(w);
-        const QString nom = i->text(QAccessible::Name);
-        const QString qui = ou + QStringLiteral(" · ") + QString::fromLatin1(w->metaObject()->className()) +
-                            QStringLiteral(" « ") + w->objectName() + QStringLiteral(" » nommé « ") + nom +
-                            QStringLiteral(" »");
-        if (nom.trimmed().isEmpty()) f << qui + QStringLiteral(" : sans nom");
-        if (nom.contains(QLatin1Char('<'))) f << qui + QStringLiteral(" : du code HTML");
-        if (nom.trimmed() == QStringLiteral("ⓘ")) f << qui + QStringLiteral(" : ne dit pas ce qu'il explique");
-        if (qobject_cast<QComboBox*>(w) && app::accessibilite::nom(w).isEmpty()) {
-            f << qui + QStringLiteral(" : liste nommée par sa valeur");
-        }
-        if (!dans_une_grille(w) && arbre.count(w) == 0) f << qui + QStringLiteral(" : absent de l'arbre");
-    }
-    return f;
-}
-
-// Every page of every tab of `fenetre`, the nested ones too, one after the
-// other, as the user brings it forward.
-QStringList fautes_page_par_page(QWidget& fenetre, const QString& ou) {
-    QStringList f = fautes(fenetre, ou);
-    for (QTabWidget* onglets : fenetre.findChildren<QTabWidget*>()) {
-        const int avant = onglets->currentIndex();
-        for (int i = 0; i < onglets->count(); ++i) {
-            onglets->setCurrentIndex(i);
-            laisser_placer();
-            f << fautes(fenetre, ou + QStringLiteral(" › ") + onglets->tabText(i));
-        }
-        onglets->setCurrentIndex(avant);
-    }
-    f.removeDuplicates();
-    return f;
-}
+using test::noms::fautes_page_par_page;
 
 class NomsAccessibles : public test::FenetreTest {
 protected:
@@ -115,8 +51,7 @@ TEST_F(NomsAccessibles, FenetrePrincipaleEditeurEtParametresSontNommes) {
     QStringList f = fautes_page_par_page(*fen, QStringLiteral("principale"));
 
     // "✉ Un problème?" sits in the menu bar's corner, which the reader's tree skips.
-    std::set<const QObject*> arbre;
-    parcourir(QAccessible::queryAccessibleInterface(fen.get()), arbre);
+    const std::set<const QObject*> arbre = test::noms::arbre_entendu(*fen);
     bool probleme = false;
     for (const QObject* o : arbre) {
         if (o->objectName() == QStringLiteral("_coin_bug")) probleme = true;

@@ -50,6 +50,12 @@ QString decrire(const QWidget* w, const QString& ou, const QString& nom) {
 
 }  // namespace
 
+std::set<const QObject*> arbre_entendu(QWidget& racine) {
+    std::set<const QObject*> vus;
+    parcourir(QAccessible::queryAccessibleInterface(&racine), vus);
+    return vus;
+}
+
 bool porte_un_symbole(const QString& nom) {
     for (const uint c : nom.toUcs4()) {
         const QChar::Category sorte = QChar::category(c);

@@ -7,6 +7,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <set>
+
+class QObject;
+
 class QWidget;
 
 namespace test::noms {
@@ -17,6 +21,9 @@ QStringList fautes(QWidget& fenetre, const QString& ou);
 // The same on every page of every tab of `fenetre`, nested ones too, each
 // brought forward in turn as the user would.
 QStringList fautes_page_par_page(QWidget& fenetre, const QString& ou);
+
+// The objects of the reader's tree under `racine`, the cells of tables aside.
+std::set<const QObject*> arbre_entendu(QWidget& racine);
 
 // Whether `nom` holds a pictograph or another symbol a reader says aloud.
 bool porte_un_symbole(const QString& nom);
