@@ -50,7 +50,7 @@ protected:
 
 // From the main window, keys only: Alt+N opens a new invoice whose client
 // field has the focus; the client typed, Tab reaches the lines grid, a line
-// is typed, Alt+F issues it (Return on "Émettre"), Alt+M in the preview
+// is typed, Alt+F issues it (Return on "Finaliser"), Alt+M in the preview
 // records its payment (Return in the payment box), Escape closes; back in
 // the list, Return on its row opens it again.
 TEST_F(Clavier, UneFactureFaiteEmiseEtPayeeAuClavierSeulement) {

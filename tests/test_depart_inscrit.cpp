@@ -75,11 +75,11 @@ protected:
         return e;
     }
 
-    // Issues the editor's document as the user does: "Émettre" clicked in the
+    // Issues the editor's document as the user does: "Finaliser" clicked in the
     // question, the preview closed; a refusal answered with OK.
     void emettre(EditeurFacture& e, bool refusee) {
         test::DemandesScriptees q;
-        q.executer_avec([](QDialog& d) { return test::cliquer_bouton(dynamic_cast<QMessageBox&>(d), QStringLiteral("Émettre")); });
+        q.executer_avec([](QDialog& d) { return test::cliquer_bouton(dynamic_cast<QMessageBox&>(d), QStringLiteral("Finaliser")); });
         if (refusee) {
             q.cliquer(QMessageBox::Ok);
         } else {

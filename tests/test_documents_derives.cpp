@@ -137,13 +137,13 @@ protected:
 };
 
 // The editor's issue: the recurring template's question when the draft came
-// from one, the confirmation answered "Émettre", the preview closed.
+// from one, the confirmation answered "Finaliser", the preview closed.
 void emettre_par_l_editeur(bd::Connexion& conn, std::int64_t id, bool de_recurrente) {
     app::editeur::EditeurFacture e(conn, id);
     test::DemandesScriptees q;
     if (de_recurrente) q.cliquer(Q("Finaliser et garder la récurrence"));
     q.executer_avec([](QDialog& d) {
-         return test::cliquer_bouton(dynamic_cast<QMessageBox&>(d), Q("Émettre"));
+         return test::cliquer_bouton(dynamic_cast<QMessageBox&>(d), Q("Finaliser"));
      }).executer_avec([](QDialog&) { return int(QDialog::Rejected); });
     e._finaliser();
     EXPECT_EQ(e.result(), int(QDialog::Accepted));

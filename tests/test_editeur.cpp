@@ -511,7 +511,7 @@ TEST_F(Editeur, LesTotauxEnDirectSontCeuxQueLEmissionFige) {
         const app::editeur::TotauxAffiches avant = e.totaux();
 
         test::DemandesScriptees q;
-        q.executer_avec([](QDialog& d) { return test::cliquer_bouton(dynamic_cast<QMessageBox&>(d), QStringLiteral("Émettre")); });
+        q.executer_avec([](QDialog& d) { return test::cliquer_bouton(dynamic_cast<QMessageBox&>(d), QStringLiteral("Finaliser")); });
         q.executer_avec([](QDialog&) { return int(QDialog::Rejected); });  // its preview
         e._finaliser();
         ASSERT_TRUE(e.facture_id);
@@ -543,9 +543,9 @@ TEST_F(Editeur, LaDateDuDocumentChoisitSesTauxEtUnTauxManquantSAnnonce) {
 
     // The issue says the same and writes nothing: the draft keeps no number.
     test::DemandesScriptees q;
-    q.executer_avec([](QDialog& d) { return test::cliquer_bouton(dynamic_cast<QMessageBox&>(d), QStringLiteral("Émettre")); });
+    q.executer_avec([](QDialog& d) { return test::cliquer_bouton(dynamic_cast<QMessageBox&>(d), QStringLiteral("Finaliser")); });
     // Six years before today: the date is asked again first.
-    q.cliquer(QStringLiteral("Émettre à cette date")).cliquer(QMessageBox::Ok);
+    q.cliquer(QStringLiteral("Finaliser à cette date")).cliquer(QMessageBox::Ok);
     e._finaliser();
     EXPECT_EQ(q.boite_no(0).titre, "Date d'émission");
     EXPECT_EQ(q.boite_no(1).titre, "Finaliser");

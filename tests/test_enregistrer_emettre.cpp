@@ -466,7 +466,7 @@ protected:
             auto& boite = dynamic_cast<QMessageBox&>(d);
             EXPECT_EQ(boite.windowTitle(), "Finaliser");
             if (boite.checkBox() != nullptr) boite.checkBox()->setChecked(payee);
-            return test::cliquer_bouton(boite, QStringLiteral("Émettre"));
+            return test::cliquer_bouton(boite, QStringLiteral("Finaliser"));
         };
     }
 
@@ -571,12 +571,12 @@ TEST_F(EmissionTest, SoumissionSansCaseNiNumerosEtTexteDeSoumission) {
     q.executer_avec([](QDialog& d) {
         auto& boite = dynamic_cast<QMessageBox&>(d);
         EXPECT_EQ(boite.checkBox(), nullptr);
-        EXPECT_TRUE(boite.text().startsWith("Émettre cette soumission?"));
-        return test::cliquer_bouton(boite, QStringLiteral("Émettre"));
+        EXPECT_TRUE(boite.text().startsWith("Finaliser cette soumission?"));
+        return test::cliquer_bouton(boite, QStringLiteral("Finaliser"));
     });
     app::editeur::finaliser(h);
     EXPECT_EQ(champ(*fid_, "statut"), "emise");
-    EXPECT_EQ(app::editeur::texte_confirmation("facture", QDate(2025, 6, 30)).left(22), "Émettre cette facture?");
+    EXPECT_EQ(app::editeur::texte_confirmation("facture", QDate(2025, 6, 30)).left(24), "Finaliser cette facture?");
 }
 
 TEST_F(EmissionTest, LaConfirmationSeDonneParLeBoutonEmettre) {
@@ -585,7 +585,7 @@ TEST_F(EmissionTest, LaConfirmationSeDonneParLeBoutonEmettre) {
     const struct {
         const char* geste;
         bool emise;
-    } cas[] = {{"Annuler", false}, {"Échap", false}, {"fermée", false}, {"Émettre", true}};
+    } cas[] = {{"Annuler", false}, {"Échap", false}, {"fermée", false}, {"Finaliser", true}};
     for (const auto& k : cas) {
         SCOPED_TRACE(k.geste);
         fid_.reset();
@@ -598,8 +598,8 @@ TEST_F(EmissionTest, LaConfirmationSeDonneParLeBoutonEmettre) {
             QStringList textes;
             for (const QAbstractButton* b : boite.buttons()) textes << b->text();
             textes.sort();
-            EXPECT_EQ(textes, (QStringList{"Annuler", "Émettre"}));
-            EXPECT_EQ(boite.defaultButton()->text(), QStringLiteral("Émettre"));
+            EXPECT_EQ(textes, (QStringList{"Annuler", "Finaliser"}));
+            EXPECT_EQ(boite.defaultButton()->text(), QStringLiteral("Finaliser"));
             if (geste == QStringLiteral("Échap")) {
                 QTest::keyClick(&boite, Qt::Key_Escape);
                 return boite.result();
@@ -631,13 +631,13 @@ TEST_F(EmissionTest, ArretsAvantLEmission) {
          "Ce client exige un bon de commande — le champ rouge doit être rempli avant d'émettre."},
         {"lignes à zéro", {ligne("A", "1", "0"), ligne("Note", "1", "0", "taxable", {}, "texte"), ligne("C", "1", "9")},
          false, [](auto& q) { q.cliquer(QMessageBox::No); }, "Montants à zéro",
-         "2 lignes à 0 $ — êtes-vous certain? Émettre quand même?"},
+         "2 lignes à 0 $ — êtes-vous certain? Finaliser quand même?"},
         {"une ligne à zéro", {ligne("A", "1", "0"), ligne("C", "1", "9")}, false,
          [](auto& q) { q.cliquer(QMessageBox::No); }, "Montants à zéro",
-         "1 ligne à 0 $ — êtes-vous certain? Émettre quand même?"},
+         "1 ligne à 0 $ — êtes-vous certain? Finaliser quand même?"},
         {"total zéro", {ligne("A", "1", "5"), ligne("B", "1", "-5")}, false,
          [](auto& q) { q.cliquer(QMessageBox::No); }, "Montants à zéro",
-         "Le total est à 0 $ — êtes-vous certain? Émettre quand même?"},
+         "Le total est à 0 $ — êtes-vous certain? Finaliser quand même?"},
     };
     for (const Cas& k : cas) {
         SCOPED_TRACE(k.nom);
@@ -780,7 +780,7 @@ TEST_F(EditeurEcritTest, FinaliserDejaPayeeEnregistreLePaiementEtFermeLEditeur) 
     q.executer_avec([](QDialog& d) {
         auto& boite = dynamic_cast<QMessageBox&>(d);
         boite.checkBox()->setChecked(true);
-        return test::cliquer_bouton(boite, QStringLiteral("Émettre"));
+        return test::cliquer_bouton(boite, QStringLiteral("Finaliser"));
     });
     q.executer_avec([](QDialog&) { return int(QDialog::Accepted); });
     q.cliquer(QMessageBox::Ok);

@@ -135,7 +135,7 @@ protected:
         for (const auto& [code, m] : e.totaux().taxes) montrees += (montrees.empty() ? "" : " · ") + code + " " + cents(-m);
         test::DemandesScriptees q;
         q.executer_avec(
-            [](QDialog& d) { return test::cliquer_bouton(dynamic_cast<QMessageBox&>(d), QStringLiteral("Émettre")); });
+            [](QDialog& d) { return test::cliquer_bouton(dynamic_cast<QMessageBox&>(d), QStringLiteral("Finaliser")); });
         q.executer_avec([](QDialog& d) {
             EXPECT_NE(dynamic_cast<app::apercu::ApercuFacture*>(&d), nullptr);
             return int(QDialog::Rejected);

@@ -152,9 +152,9 @@ std::function<int(QDialog&)> confirmer_note_credit() {
     return [](QDialog& d) {
         auto& boite = dynamic_cast<QMessageBox&>(d);
         EXPECT_EQ(boite.windowTitle(), "Finaliser");
-        EXPECT_TRUE(boite.text().startsWith(QString::fromUtf8("Émettre cette note de crédit?\n\n"))) << boite.text().toStdString();
+        EXPECT_TRUE(boite.text().startsWith(QString::fromUtf8("Finaliser cette note de crédit?\n\n"))) << boite.text().toStdString();
         EXPECT_EQ(boite.checkBox(), nullptr) << "une note de crédit n'est jamais « déjà payée »";
-        return test::cliquer_bouton(boite, QStringLiteral("Émettre"));
+        return test::cliquer_bouton(boite, QStringLiteral("Finaliser"));
     };
 }
 

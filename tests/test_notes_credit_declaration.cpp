@@ -530,7 +530,7 @@ TEST_F(NotesCreditDeclaration, UneNoteDeCreditNePrecedeJamaisSaFacture) {
     {
         test::DemandesScriptees q;
         q.executer_avec([](QDialog& d) {
-            return test::cliquer_bouton(dynamic_cast<QMessageBox&>(d), QStringLiteral("Émettre"));
+            return test::cliquer_bouton(dynamic_cast<QMessageBox&>(d), QStringLiteral("Finaliser"));
         });
         q.cliquer(QMessageBox::Ok);
         e._finaliser();

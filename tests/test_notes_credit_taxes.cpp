@@ -121,10 +121,10 @@ protected:
         conn().commit();
     }
 
-    // The editor's issue: "Émettre" in its question, the preview closed.
+    // The editor's issue: "Finaliser" in its question, the preview closed.
     static void emettre(EditeurFacture& e) {
         test::DemandesScriptees q;
-        q.executer_avec([](QDialog& d) { return test::cliquer_bouton(dynamic_cast<QMessageBox&>(d), QStringLiteral("Émettre")); });
+        q.executer_avec([](QDialog& d) { return test::cliquer_bouton(dynamic_cast<QMessageBox&>(d), QStringLiteral("Finaliser")); });
         q.executer_avec([](QDialog& d) {
             EXPECT_NE(dynamic_cast<app::apercu::ApercuFacture*>(&d), nullptr);
             return int(QDialog::Rejected);
@@ -133,7 +133,7 @@ protected:
         EXPECT_EQ(e.result(), int(QDialog::Accepted));
     }
 
-    // The editor's issue refused: "Émettre" in its question, then the
+    // The editor's issue refused: "Finaliser" in its question, then the
     // refusal, shown live beside the totals, in its warning; nothing issued.
     static void emission_refusee(EditeurFacture& e, const std::string& refus) {
         EXPECT_EQ(e.totaux().refus.value_or(""), refus);
@@ -141,7 +141,7 @@ protected:
             << e.lbl_totaux->text().toStdString();
         EXPECT_FALSE(e.lbl_totaux->text().contains(QStringLiteral("TOTAL")));
         test::DemandesScriptees q;
-        q.executer_avec([](QDialog& d) { return test::cliquer_bouton(dynamic_cast<QMessageBox&>(d), QStringLiteral("Émettre")); });
+        q.executer_avec([](QDialog& d) { return test::cliquer_bouton(dynamic_cast<QMessageBox&>(d), QStringLiteral("Finaliser")); });
         q.cliquer(QMessageBox::Ok);
         e._finaliser();
         EXPECT_EQ(q.boite_no(0).titre, "Finaliser");

@@ -182,7 +182,7 @@ protected:
             auto& boite = dynamic_cast<QMessageBox&>(d);
             EXPECT_EQ(boite.windowTitle(), "Finaliser");
             if (boite.checkBox() != nullptr) boite.checkBox()->setChecked(false);
-            return test::cliquer_bouton(boite, QStringLiteral("Émettre"));
+            return test::cliquer_bouton(boite, QStringLiteral("Finaliser"));
         };
     }
     static Jouer paiement(const QString& montant, const QString& prerempli) {

@@ -135,7 +135,7 @@ protected:
         app::editeur::EditeurFacture e(conn(), note);
         test::DemandesScriptees q;
         q.executer_avec([](QDialog& d) {
-             return test::cliquer_bouton(dynamic_cast<QMessageBox&>(d), QStringLiteral("Émettre"));
+             return test::cliquer_bouton(dynamic_cast<QMessageBox&>(d), QStringLiteral("Finaliser"));
          }).executer_avec([](QDialog&) { return int(QDialog::Rejected); });
         e._finaliser();
         EXPECT_EQ(e.result(), int(QDialog::Accepted));

@@ -50,13 +50,13 @@ struct Ligne {
     const char* prix;
 };
 
-// The confirmation: its text kept, "Émettre" clicked.
+// The confirmation: its text kept, "Finaliser" clicked.
 std::function<int(QDialog&)> emettre_en_lisant(QString& texte, bool* case_payee = nullptr) {
     return [&texte, case_payee](QDialog& d) {
         auto& boite = dynamic_cast<QMessageBox&>(d);
         texte = boite.text();
         if (case_payee) *case_payee = boite.checkBox() != nullptr;
-        return test::cliquer_bouton(boite, QStringLiteral("Émettre"));
+        return test::cliquer_bouton(boite, QStringLiteral("Finaliser"));
     };
 }
 int fermer(QDialog&) { return QDialog::Rejected; }
@@ -164,8 +164,8 @@ TEST_F(Vraisemblance, LaConfirmationMontreLaDateEtUneDateLointaineEstRedemandee)
         {"dans l'année", QDate(2026, 7, 15), "15 juillet 2026 (2026-07-15)", false, "", true},
         {"siècle tapé de travers, corrigé", QDate(2207, 1, 15), "15 janvier 2207 (2207-01-15)", true,
          "Corriger la date", false},
-        {"vraiment si tard", QDate(2207, 1, 15), "15 janvier 2207 (2207-01-15)", true, "Émettre à cette date", true},
-        {"plus d'un an avant", QDate(2025, 1, 15), "15 janvier 2025 (2025-01-15)", true, "Émettre à cette date",
+        {"vraiment si tard", QDate(2207, 1, 15), "15 janvier 2207 (2207-01-15)", true, "Finaliser à cette date", true},
+        {"plus d'un an avant", QDate(2025, 1, 15), "15 janvier 2025 (2025-01-15)", true, "Finaliser à cette date",
          true},
         {"siècle d'avant", QDate(1926, 6, 1), "1er juin 1926 (1926-06-01)", true, "Corriger la date", false},
     };
@@ -178,7 +178,7 @@ TEST_F(Vraisemblance, LaConfirmationMontreLaDateEtUneDateLointaineEstRedemandee)
         if (k.redemandee) q.cliquer(QString::fromUtf8(k.reponse));
         if (k.emise) q.executer_avec(fermer);  // the preview
         e._finaliser();
-        EXPECT_TRUE(confirmation.startsWith(QStringLiteral("Émettre cette facture?\n\nElle sera datée du ") +
+        EXPECT_TRUE(confirmation.startsWith(QStringLiteral("Finaliser cette facture?\n\nElle sera datée du ") +
                                             QString::fromUtf8(k.en_lettres) + QStringLiteral(".")))
             << confirmation.toStdString();
         if (k.redemandee) {
@@ -220,7 +220,7 @@ TEST_F(Vraisemblance, LesAutresEmissionsMontrentAussiLeurDate) {
     {
         const QString confirmation = corriger_a_l_emission(note, QDate(2207, 6, 1));
         EXPECT_TRUE(confirmation.startsWith(
-            QStringLiteral("Émettre cette note de crédit?\n\nElle sera datée du 1er juin 2207 (2207-06-01).")))
+            QStringLiteral("Finaliser cette note de crédit?\n\nElle sera datée du 1er juin 2207 (2207-06-01).")))
             << confirmation.toStdString();
         EXPECT_EQ(champ(note, "statut"), "brouillon");
         EXPECT_EQ(champ(facture, "statut"), "emise") << "nothing credited";
@@ -268,11 +268,11 @@ TEST_F(Vraisemblance, UneFactureAZeroEstRegleeDesSonEmission) {
         test::DemandesScriptees q;
         QString confirmation;
         bool case_payee = true;
-        q.cliquer(QStringLiteral("Émettre quand même"))
+        q.cliquer(QStringLiteral("Finaliser quand même"))
             .executer_avec(emettre_en_lisant(confirmation, &case_payee))
             .executer_avec(fermer);
         e._finaliser();
-        EXPECT_EQ(q.boite_no(0).texte, QStringLiteral("Le total est à 0 $ — êtes-vous certain? Émettre quand même?"));
+        EXPECT_EQ(q.boite_no(0).texte, QStringLiteral("Le total est à 0 $ — êtes-vous certain? Finaliser quand même?"));
         EXPECT_TRUE(confirmation.endsWith(
             QStringLiteral("À 0 $, elle ne demande aucun paiement : elle sera réglée dès son émission.")))
             << confirmation.toStdString();

@@ -73,10 +73,10 @@ bool question_modele(const HoteEmission& h) {
 bool accepter_zeros(const HoteEmission& h, const moteur::document_lu::MontantsNuls& nuls) {
     if (nuls.lignes == 0 && !nuls.total_nul) return true;
     const QString texte = nuls.lignes != 0
-                              ? tr("%1 à 0 $ — êtes-vous certain? Émettre quand même?")
+                              ? tr("%1 à 0 $ — êtes-vous certain? Finaliser quand même?")
                                     .arg(nombre_de(nuls.lignes, tr("ligne"), tr("lignes")))
-                              : tr("Le total est à 0 $ — êtes-vous certain? Émettre quand même?");
-    return question(h.fenetre, tr("Montants à zéro"), texte, {tr("Émettre quand même"), tr("Annuler")}) ==
+                              : tr("Le total est à 0 $ — êtes-vous certain? Finaliser quand même?");
+    return question(h.fenetre, tr("Montants à zéro"), texte, {tr("Finaliser quand même"), tr("Annuler")}) ==
            QMessageBox::Yes;
 }
 
@@ -88,7 +88,7 @@ bool accepter_date(const HoteEmission& h, const QDate& date) {
         tr("La date d'émission est le %1, à plus d'un an d'aujourd'hui (%2).\n\nUne fois émis, le document garde "
            "cette date pour de bon, et le numéro qu'elle lui donne. Est-ce bien la date voulue?")
             .arg(widgets_dates::en_lettres(date), widgets_dates::en_lettres(moteur::horloge::aujourdhui()));
-    if (question(h.fenetre, tr("Date d'émission"), texte, {tr("Émettre à cette date"), tr("Corriger la date")},
+    if (question(h.fenetre, tr("Date d'émission"), texte, {tr("Finaliser à cette date"), tr("Corriger la date")},
                  QMessageBox::No) == QMessageBox::Yes) {
         return true;
     }
@@ -125,11 +125,11 @@ QString texte_confirmation(const std::string& type_doc, const QDate& date, bool 
     const QString datee = tr("Elle sera datée du %1 (%2).")
                               .arg(widgets_dates::en_lettres(date), date.toString(QStringLiteral("yyyy-MM-dd")));
     if (type_doc == "soumission") {
-        return tr("Émettre cette soumission?\n\n%1 Elle recevra son numéro, et vous pourrez encore la modifier ou "
+        return tr("Finaliser cette soumission?\n\n%1 Elle recevra son numéro, et vous pourrez encore la modifier ou "
                   "la supprimer ensuite — une soumission n'est pas une facture.")
             .arg(datee);
     }
-    QString texte = tr("Émettre cette %1?\n\n%2 Le numéro attribué sera définitif et le document deviendra non "
+    QString texte = tr("Finaliser cette %1?\n\n%2 Le numéro attribué sera définitif et le document deviendra non "
                        "modifiable (exigence fiscale). Pour corriger ensuite : note de crédit.")
                         .arg(titre_type(type_doc).toLower(), datee);
     if (sans_montant && type_doc == "facture")
@@ -145,7 +145,7 @@ bool confirmer_emission(QWidget* parent, const std::string& type_doc, const QDat
     boite.setTextFormat(Qt::PlainText);
     boite.setText(texte_confirmation(type_doc, date, sans_montant));
     // The button names the act it confirms; Escape and the close box cancel.
-    QPushButton* emettre = style::primaire(boite.addButton(tr("Émettre"), QMessageBox::AcceptRole));
+    QPushButton* emettre = style::primaire(boite.addButton(tr("Finaliser"), QMessageBox::AcceptRole));
     emettre->setObjectName(QStringLiteral("b_emettre"));
     boite.addButton(tr("Annuler"), QMessageBox::RejectRole);
     boite.setDefaultButton(emettre);

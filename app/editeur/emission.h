@@ -60,7 +60,7 @@ void visualiser(const HoteEmission& hote);
 // The confirmation text of a kind ("facture", "soumission", "note_credit")
 // issued on `date`, which it shows; `sans_montant` for lines that total 0 $.
 QString texte_confirmation(const std::string& type_doc, const QDate& date, bool sans_montant = false);
-// The confirmation box of an issue, confirmed by its button "Émettre"; on an
+// The confirmation box of an issue, confirmed by its button "Finaliser"; on an
 // invoice that bills something, `payee` tells whether "Déjà payée" was ticked.
 bool confirmer_emission(QWidget* parent, const std::string& type_doc, const QDate& date, bool sans_montant,
                         bool& payee);

@@ -82,21 +82,17 @@ struct PdfDessine {
 // the base (with its key), takes the next file not taken yet and hands each
 // document back once drawn; the preparing thread collects them one by one as
 // they come and announces each. A document is begun only while fewer than
-// `AVANCE` per thread are begun and not yet announced: the threads keep
-// drawing while the preparing thread writes the workbook, a cancel raised by
-// an announcement finds at most one PDF under way per thread (each draws one
-// at a time), and no thread begins another. Leaving the scope stops the taking and waits for
+// one per thread are begun and not yet announced: a cancel raised by an
+// announcement therefore finds at most one PDF under way per thread, and no
+// thread begins another. Leaving the scope stops the taking and waits for
 // the PDFs under way, so no thread outlives the package and no PDF is left
 // half written.
 class Atelier {
-    // Enough for the documents a thread draws while the workbook is written.
-    static constexpr std::size_t AVANCE = 64;
-
 public:
     Atelier(bd::Connexion& conn, const std::vector<DocumentPaquet>& docs, const fs::path& dossier_pdf,
             const EcrirePdf& ecrire_pdf, unsigned fils)
         : chemin_base_(conn.chemin()), cle_(conn.cle_hex()), docs_(docs), groupes_(par_fichier(docs)),
-          dossier_pdf_(dossier_pdf), ecrire_pdf_(ecrire_pdf), places_(std::size_t{fils} * AVANCE) {
+          dossier_pdf_(dossier_pdf), ecrire_pdf_(ecrire_pdf), places_(fils) {
         // Counted before any starts: a thread that ends at once leaves the
         // count right. If one cannot start, the pool is never used.
         actifs_ = fils;
