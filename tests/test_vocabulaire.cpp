@@ -61,8 +61,12 @@ QStringList majuscules(const QString& texte) {
                                        "CTI", "RTI", "LUKS", "SQLCipher", "HST", "TVA", "CLUF"};
     static const QRegularExpression mot(QStringLiteral("\\b\\p{Lu}{3,}\\b"),
                                         QRegularExpression::UseUnicodePropertiesOption);
+    // A folder's path is the user's (here the test's own folder, whose random
+    // name can be all capitals), not the program's wording.
+    static const QRegularExpression chemin(QStringLiteral("\\S*/\\S*"));
+    const QString sans_chemins = QString(texte).replace(chemin, QStringLiteral(" "));
     QStringList trouves;
-    for (auto it = mot.globalMatch(texte); it.hasNext();) {
+    for (auto it = mot.globalMatch(sans_chemins); it.hasNext();) {
         const QString m = it.next().captured();
         if (!sigles.contains(m)) trouves << m;
     }
