@@ -56,6 +56,7 @@ protected:
         return maitre;
     }
     bd::Connexion ouvrir(const std::string& maitre) const { return bd::connexion_chiffree(base(), maitre); }
+    void arreter_a_chaque_etape(const std::string& maitre, const std::function<void(bd::Connexion&)>& etape);
 
     // An unlock then the opening of the company by its holder.
     void ouverture(const std::string& maitre) {
@@ -363,12 +364,11 @@ TEST_F(Sceau, RemplacementsVoulusSansFausseAlerte) {
     }
 }
 
-// The seal of an opening stopped at each of its steps (each write of the
-// vault file and of the base): the next openings seal again, and the check
-// never takes the base for one put back.
-TEST_F(Sceau, ScellementArreteAChaqueEtapeSansFausseAlerte) {
-    const std::string maitre = preparer();
-    ouverture(maitre);
+// `etape` on the vault as it stood after an opening, stopped at each of its
+// steps in turn (each write of the vault file and of the base): after each
+// stop the next openings seal again, the check never takes the vault file or
+// the base for one put back, and the last run is let to its end.
+void Sceau::arreter_a_chaque_etape(const std::string& maitre, const std::function<void(bd::Connexion&)>& etape) {
     const fs::path modele = chemin("modele");
     fs::copy(dossier(), modele);
     bool finie = false;
@@ -379,35 +379,7 @@ TEST_F(Sceau, ScellementArreteAChaqueEtapeSansFausseAlerte) {
         ASSERT_EQ(coffre::deverrouiller(MDP, std::nullopt, dossier()), maitre);
         const int statut = arreter_a(arret, [&](const std::function<void()>&) {
             auto c = ouvrir(maitre);
-            coffre::sceller_journal(c, dossier());
-        });
-        finie = WIFEXITED(statut) && WEXITSTATUS(statut) == FINI;
-        for (int i = 0; i < 2; ++i) {
-            ouverture(maitre);
-            auto c = ouvrir(maitre);
-            const coffre::VerdictJournal v = coffre::verifier_journal(c, dossier());
-            EXPECT_TRUE(v.intact) << coffre::constat(v);
-        }
-    }
-    EXPECT_TRUE(finie);
-}
-
-// The holder's closing (a seal, its line saying how far, a seal again)
-// stopped at each of its steps: the next openings seal again, and the check
-// never takes the vault file or the base for one put back.
-TEST_F(Sceau, FermetureArreteeAChaqueEtapeSansFausseAlerte) {
-    const std::string maitre = preparer();
-    ouverture(maitre);
-    const fs::path modele = chemin("modele");
-    fs::copy(dossier(), modele);
-    bool finie = false;
-    for (int arret = 1; !finie && arret < 100; ++arret) {
-        SCOPED_TRACE("arrêt " + std::to_string(arret));
-        fs::remove_all(dossier());
-        fs::copy(modele, dossier());
-        const int statut = arreter_a(arret, [&](const std::function<void()>&) {
-            auto c = ouvrir(maitre);
-            coffre::journaliser_fermeture(c, dossier());
+            etape(c);
         });
         finie = WIFEXITED(statut) && WEXITSTATUS(statut) == FINI;
         for (int i = 0; i < 2; ++i) {
@@ -419,6 +391,21 @@ TEST_F(Sceau, FermetureArreteeAChaqueEtapeSansFausseAlerte) {
         }
     }
     EXPECT_TRUE(finie);
+}
+
+// The seal of an opening stopped at each of its steps.
+TEST_F(Sceau, ScellementArreteAChaqueEtapeSansFausseAlerte) {
+    const std::string maitre = preparer();
+    ouverture(maitre);
+    arreter_a_chaque_etape(maitre, [&](bd::Connexion& c) { coffre::sceller_journal(c, dossier()); });
+}
+
+// The holder's closing (a seal, its line saying how far, a seal again)
+// stopped at each of its steps.
+TEST_F(Sceau, FermetureArreteeAChaqueEtapeSansFausseAlerte) {
+    const std::string maitre = preparer();
+    ouverture(maitre);
+    arreter_a_chaque_etape(maitre, [&](bd::Connexion& c) { coffre::journaliser_fermeture(c, dossier()); });
     // Whole, its line says what it sealed just before.
     EXPECT_NE(test::lire_fichier(fichier_journal()).find("\tfermeture\tjournal scellé à "), std::string::npos);
 }
