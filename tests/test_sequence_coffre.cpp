@@ -296,6 +296,116 @@ TEST_F(SequenceCoffre, RestaurationVoulueJamaisSignalee) {
     }
 }
 
+// ------------------------------------------------------------ the company named before the key
+
+// The unlock box names the company it opens before any key can read the
+// base: a vault of an earlier version names none and learns the name at
+// that opening; a name changed in the settings is the one the next start
+// says; a name edited by hand into the vault file is shown as text, or not
+// at all when it holds what no name kept by the program could. A
+// consultation never writes the vault file.
+TEST_F(SequenceCoffre, DeverrouillageNommeLEntreprise) {
+    struct Vu {
+        QString titre;
+        QString ligne;  // empty when the line is hidden
+    };
+    // One start unlocked by the password, what the unlock box said; `script`
+    // answers what comes after it, `dans_la_fenetre` runs before closing.
+    const auto demarrer_vu = [&](const std::function<void(test::DemandesScriptees&)>& script = {},
+                                 const std::function<void(app::FenetrePrincipale&)>& dans_la_fenetre = {}) {
+        Vu vu_boite;
+        test::DemandesScriptees d;
+        d.executer_avec([&](QDialog& dlg) {
+            auto& u = dynamic_cast<DialogueDeverrouillage&>(dlg);
+            vu_boite.titre = u.windowTitle();
+            if (!u.lbl_entreprise->isHidden()) vu_boite.ligne = u.lbl_entreprise->text();
+            return deverrouiller({{MDP, ""}})(dlg);
+        });
+        if (script) script(d);
+        EXPECT_EQ(lancer([&](app::FenetrePrincipale& f) {
+                      if (dans_la_fenetre) dans_la_fenetre(f);
+                      f.close();
+                      return 42;
+                  }),
+                  42);
+        bd::CLE_SESSION.effacer();
+        return vu_boite;
+    };
+    const auto membre_ecrit = [&](const std::optional<Json>& valeur) {
+        Json v = json_lire(test::lire_fichier(fichier_coffre()));
+        if (valeur) v["entreprise"] = *valeur;
+        else v.erase("entreprise");
+        test::ecrire_fichier(fichier_coffre(), json_texte(v, FormeJson{1, true}));
+    };
+    const QString sans_nom = QStringLiteral("Zelo — coffre verrouillé");
+
+    preparer_normale();
+    chiffrer();
+    // Turning the vault on names the company at once.
+    EXPECT_EQ(coffre::entreprise_du_coffre(), std::optional<std::string>("Bouleau"));
+
+    // A vault file of an earlier version: no name, then the opening writes it.
+    membre_ecrit(std::nullopt);
+    Vu v = demarrer_vu();
+    EXPECT_EQ(v.titre, sans_nom);
+    EXPECT_TRUE(v.ligne.isEmpty());
+    // The trade name changed in the settings, as the user does; the backup
+    // offered at closing declined.
+    v = demarrer_vu(
+        [](test::DemandesScriptees& d) {
+            d.executer_avec([](QDialog& parametres) {
+                 test::trouver<QLineEdit>(parametres, QStringLiteral("nom_commercial"))
+                     ->setText(QStringLiteral("Bouleau & fils"));
+                 test::trouver<QPushButton>(parametres, QStringLiteral("b_sauver_entreprise"))->click();
+                 test::trouver<QPushButton>(parametres, QStringLiteral("b_fermer"))->click();
+                 return parametres.result();
+             }).cliquer(QMessageBox::No);
+        },
+        [](app::FenetrePrincipale& f) { f._parametres(); });
+    EXPECT_EQ(v.titre, QStringLiteral("Zelo — Bouleau — coffre verrouillé"));
+    EXPECT_EQ(v.ligne, QStringLiteral("Entreprise : Bouleau"));
+    v = demarrer_vu();
+    EXPECT_EQ(v.titre, QStringLiteral("Zelo — Bouleau & fils — coffre verrouillé"));
+    EXPECT_EQ(v.ligne, QStringLiteral("Entreprise : Bouleau & fils"));
+    EXPECT_TRUE(verdict().intact) << coffre::constat(verdict());
+
+    // Names edited by hand: markup stays text; what the program never keeps
+    // (a direction control, a line break, a non-text, an endless name)
+    // names nothing.
+    struct Cas {
+        const char* nom;
+        Json valeur;
+        QString ligne;
+    };
+    const std::vector<Cas> cas{
+        {"balises", "<b>Autre</b> & cie", QStringLiteral("Entreprise : <b>Autre</b> & cie")},
+        {"contrôle de direction", "Bouleau \u202Eenif", {}},
+        {"saut de ligne", "Bouleau\nAutre", {}},
+        {"espace sans largeur", "Bou\u200Bleau", {}},
+        {"nombre", 42, {}},
+        {"vide", "", {}},
+        {"trop long", std::string(201, 'x'), {}},
+    };
+    for (const Cas& k : cas) {
+        SCOPED_TRACE(k.nom);
+        membre_ecrit(k.valeur);
+        DialogueDeverrouillage boite;
+        EXPECT_EQ(boite.lbl_entreprise->isHidden() ? QString() : boite.lbl_entreprise->text(), k.ligne);
+        EXPECT_EQ(boite.lbl_entreprise->textFormat(), Qt::PlainText);
+        if (k.ligne.isEmpty()) {
+            EXPECT_EQ(boite.windowTitle(), sans_nom);
+        }
+    }
+
+    // A consultation reads the vault file and never writes it, name included.
+    membre_ecrit(std::nullopt);
+    verrou_d_autrui(14);
+    const std::string coffre_avant = test::lire_fichier(fichier_coffre());
+    v = demarrer_vu([](test::DemandesScriptees& d) { d.cliquer(QStringLiteral("👁 Ouvrir en consultation")); });
+    EXPECT_TRUE(v.ligne.isEmpty());
+    EXPECT_EQ(test::lire_fichier(fichier_coffre()), coffre_avant);
+}
+
 // ------------------------------------------------------------ a seal edited by hand
 
 // The journal's seal in the vault file edited byte by byte, the vault

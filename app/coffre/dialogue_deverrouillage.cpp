@@ -59,8 +59,14 @@ int DialogueDeverrouillage::attente_pour(int echecs) {
 DialogueDeverrouillage::DialogueDeverrouillage(QWidget* parent) : QDialog(parent) {
     style::agrandissable(this);
     setObjectName(QStringLiteral("deverrouillage"));
-    setWindowTitle(tr_("Zelo — coffre verrouillé"));
     auto* lay = new QVBoxLayout(this);
+    lbl_entreprise = new QLabel(this);
+    lbl_entreprise->setObjectName(QStringLiteral("lbl_entreprise"));
+    // A name read from a file: shown as text, never as markup.
+    lbl_entreprise->setTextFormat(Qt::PlainText);
+    lbl_entreprise->setWordWrap(true);
+    lbl_entreprise->setStyleSheet(QStringLiteral("font-weight:600"));
+    lay->addWidget(lbl_entreprise);
     lbl_message = new QLabel(tr_("🔐 Vos données sont protégées par votre mot de passe."), this);
     lbl_message->setObjectName(QStringLiteral("lbl_message"));
     lbl_message->setWordWrap(true);
@@ -105,6 +111,14 @@ DialogueDeverrouillage::DialogueDeverrouillage(QWidget* parent) : QDialog(parent
     // not make a second attempt of the same key press.
     mdp->installEventFilter(this);
     secours->installEventFilter(this);
+    nommer(QString::fromStdString(moteur::coffre::entreprise_du_coffre().value_or(std::string())));
+}
+
+void DialogueDeverrouillage::nommer(const QString& entreprise) {
+    const QString titre = tr_("Zelo — coffre verrouillé");
+    setWindowTitle(entreprise.isEmpty() ? titre : tr_("Zelo — %1 — coffre verrouillé").arg(entreprise));
+    lbl_entreprise->setText(tr_("Entreprise : %1").arg(entreprise));
+    lbl_entreprise->setVisible(!entreprise.isEmpty());
 }
 
 bool DialogueDeverrouillage::eventFilter(QObject* obj, QEvent* ev) {

@@ -48,6 +48,11 @@ public:
     // Enter in a field: one attempt, and the key press ends there.
     bool eventFilter(QObject* obj, QEvent* ev) override;
 
+    // Names the company the dialog opens, in its title and above its fields;
+    // an empty name names none. By default the name the data folder's vault
+    // file keeps.
+    void nommer(const QString& entreprise);
+
     // The wait after a refusal, in seconds, for a count of refusals.
     static int attente_pour(int echecs);
     // How a refusal's wait is spent: events processed until the monotonic
@@ -58,6 +63,7 @@ public:
     std::optional<std::string> cle;
     bool par_secours = false;
     int _echecs = 0;
+    QLabel* lbl_entreprise = nullptr;
     QLabel* lbl_message = nullptr;
     QLineEdit* mdp = nullptr;
     QLineEdit* secours = nullptr;

@@ -151,6 +151,7 @@ std::filesystem::path DialogueBienvenue::choisir_source() {
 }
 
 void DialogueBienvenue::preparer_secret_de_copie(coffre::DialogueDeverrouillage& dialogue) {
+    dialogue.nommer({});
     dialogue.setWindowTitle(tr_("Restaurer — sauvegarde chiffrée"));
     // The backups keep the vault as it was at the last backup: a password
     // changed since the copy's day is the one that opens it.

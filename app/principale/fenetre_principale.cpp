@@ -7,9 +7,10 @@
 #include "app/commun/style.h"
 
 #include "moteur/commun/horloge.h"
-#include "moteur/documents/document_lu.h"
 #include "moteur/documents/vues_listes.h"
+#include "moteur/securite/coffre.h"
 #include "moteur/stockage/chemins.h"
+#include "moteur/stockage/entreprise.h"
 
 #include <QDialog>
 #include <QGuiApplication>
@@ -28,15 +29,6 @@ constexpr int HAUTEUR_MAX = 700;
 constexpr int MARGE_LARGEUR = 40;
 constexpr int MARGE_HAUTEUR = 60;
 const QString CLE_GEOMETRIE = QStringLiteral("principale");
-
-// The name the company goes by, on one line: its trade name, else its legal
-// name; empty before the first-run configuration.
-QString nom_entreprise(moteur::bd::Connexion& conn) {
-    const std::optional<moteur::document_lu::Emetteur> e = moteur::document_lu::lire_emetteur(conn);
-    if (!e) return {};
-    const QString commercial = QString::fromStdString(e->nom_commercial.value_or(std::string())).simplified();
-    return commercial.isEmpty() ? QString::fromStdString(e->nom_legal.value_or(std::string())).simplified() : commercial;
-}
 
 }  // namespace
 
@@ -70,8 +62,10 @@ void FenetrePrincipale::_maj_titre() {
                     QString::fromUtf8(moteur::chemins::VERSION);
     if (moteur::chemins::est_version_beta()) titre += tr(" · version d'essai (bêta)");
     // Which company this window holds, when two are open side by side.
-    const QString entreprise = nom_entreprise(conn());
+    const QString entreprise = QString::fromStdString(moteur::entreprise::nom(conn()));
     if (!entreprise.isEmpty()) titre += QStringLiteral(" — ") + entreprise;
+    // The unlock box of the next start names the company the title names.
+    moteur::coffre::retenir_entreprise(conn());
     if (moteur::chemins::est_demo()) titre += tr(" — 🎭 Mode démonstration (données fictives)");
     setWindowTitle(titre);
 }

@@ -69,6 +69,7 @@ std::string activer(bd::Connexion& conn, std::string& mdp, const fs::path& dossi
         conn = bd::connexion_chiffree(base, *cle);
         bd::CLE_SESSION.definir(*cle);
         coffre::effacer_texte(*cle);
+        coffre::retenir_entreprise(conn, dossier);
         return secours;
     } catch (...) {
         try {

@@ -2,8 +2,10 @@
 #include "moteur/securite/coffre_interne.h"
 
 #include "moteur/commun/horloge.h"
+#include "moteur/commun/saisies.h"
 #include "moteur/plateforme/plateforme.h"
 #include "moteur/stockage/chemins.h"
+#include "moteur/stockage/entreprise.h"
 #include "moteur/stockage/sqlite.h"
 
 #include <QByteArray>
@@ -173,6 +175,9 @@ constexpr char MEMBRE_FEUILLE_FERMEE[] = "feuille_fermee";
 // A deactivation was under way: the base may already be plain while the
 // vault file is still there.
 constexpr char MEMBRE_DESACTIVATION[] = "desactivation_en_cours";
+
+// The name the company goes by, for the unlock box.
+constexpr char MEMBRE_ENTREPRISE[] = "entreprise";
 
 bool porte(const Json& coffre, const char* membre) {
     return coffre.is_object() && coffre.contains(membre) && coffre.at(membre) == Json(true);
@@ -734,6 +739,52 @@ bool desactiver(std::optional<std::string_view> mdp, std::optional<std::string_v
     journal("coffre_desactive", {}, dossier);
     fs::remove(chemin_coffre(dossier));
     return true;
+}
+
+// ---------------------------------------------------------------- the company's name
+
+namespace {
+// A name read from the vault file, shown only when it is one we could have
+// written: one line, bounded, without invisible characters.
+std::optional<std::string> nom_montrable(const Json& nom) {
+    if (!nom.is_string()) return std::nullopt;
+    const std::string texte = nom.get<std::string>();
+    try {
+        saisies::texte(texte, "Entreprise", saisies::LONGUEUR_NOM);
+    } catch (const ErreurValidation&) {
+        return std::nullopt;
+    }
+    const QString une_ligne = QString::fromStdString(texte).simplified();
+    if (une_ligne.isEmpty() || une_ligne.toStdString() != texte) return std::nullopt;
+    return texte;
+}
+}  // namespace
+
+void retenir_entreprise(bd::Connexion& conn, const fs::path& dossier) noexcept {
+    try {
+        if (conn.consultation() || !actif(dossier)) return;
+        const std::string nom = entreprise::nom(conn);
+        if (nom.empty()) return;
+        const fs::path chemin = chemin_coffre(dossier);
+        Json contenu = lire_coffre(chemin);
+        if (!contenu.is_object()) return;
+        if (contenu.contains(MEMBRE_ENTREPRISE) && contenu.at(MEMBRE_ENTREPRISE) == Json(nom)) return;
+        contenu[MEMBRE_ENTREPRISE] = nom;
+        reecrire_coffre(chemin, contenu);
+    } catch (...) {
+        // Only the unlock box's label is at stake.
+    }
+}
+
+std::optional<std::string> entreprise_du_coffre(const fs::path& dossier) noexcept {
+    try {
+        if (!actif(dossier)) return std::nullopt;
+        const Json contenu = lire_coffre(chemin_coffre(dossier));
+        if (!contenu.is_object() || !contenu.contains(MEMBRE_ENTREPRISE)) return std::nullopt;
+        return nom_montrable(contenu.at(MEMBRE_ENTREPRISE));
+    } catch (...) {
+        return std::nullopt;
+    }
 }
 
 }  // namespace moteur::coffre

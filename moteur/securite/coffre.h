@@ -150,6 +150,17 @@ bool desactivation_inachevee(const std::filesystem::path& dossier = {});
 void oublier_desactivation(const std::filesystem::path& dossier = {});
 
 
+// The name the company goes by, kept in the vault file so that the unlock
+// box can say which company it opens: nothing in the base can be read
+// before the key. Not a secret: the company's backup folders bear it too.
+// Written only when it changed, never in a consultation. Never fails.
+void retenir_entreprise(bd::Connexion& conn, const std::filesystem::path& dossier = {}) noexcept;
+// That name as the vault file holds it, when it is a name fit to show on one
+// line; nothing otherwise. The member is not sealed: it only ever labels the
+// box. Reads only; never fails.
+std::optional<std::string> entreprise_du_coffre(const std::filesystem::path& dossier = {}) noexcept;
+
+
 // ---------------------------------------------------------------- encrypted database
 
 // Converts the plain database at `chemin` in place into one encrypted under

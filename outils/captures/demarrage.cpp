@@ -11,6 +11,7 @@
 #include "app/demarrage/dialogue_bienvenue.h"
 #include "app/demarrage/dialogue_mise_a_jour.h"
 
+#include "moteur/demarrage/demo.h"
 #include "moteur/securite/coffre.h"
 #include "moteur/stockage/chemins.h"
 #include "moteur/stockage/migrations_moteur.h"
@@ -52,6 +53,7 @@ bool capturer_mise_a_jour(const fs::path& dossier) {
 bool capturer_deverrouillage(const fs::path& dossier) {
     using app::coffre::DialogueDeverrouillage;
     DialogueDeverrouillage d;
+    d.nommer(QString::fromUtf8(moteur::demo::NOM_DEMO_COMPLETE));
     d.essai = [](std::optional<std::string_view>, std::optional<std::string_view>) {
         return std::optional<std::string>();
     };
