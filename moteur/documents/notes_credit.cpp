@@ -345,11 +345,16 @@ std::string condition_credits(std::string_view facture) {
            "AND +n.statut IN ('emise','payee')";
 }
 
-std::string date_de_fourniture(std::string_view document) {
+std::string facture_de_la_fourniture(std::string_view document, std::string_view facture) {
     const std::string d(document);
-    return "COALESCE((SELECT fi.date_emission FROM facture fi WHERE fi.id = " + d + ".facture_liee_id AND " + d +
-           ".type_doc = 'note_credit' AND fi.type_doc = 'facture' AND fi.statut <> 'brouillon'), " + d +
-           ".date_emission)";
+    const std::string f(facture);
+    return f + ".id = " + d + ".facture_liee_id AND " + d + ".type_doc = 'note_credit' AND " + f +
+           ".type_doc = 'facture' AND " + f + ".statut <> 'brouillon'";
+}
+
+std::string date_de_fourniture(std::string_view document) {
+    return "COALESCE((SELECT fi.date_emission FROM facture fi WHERE " + facture_de_la_fourniture(document, "fi") +
+           "), " + std::string(document) + ".date_emission)";
 }
 
 Decimal montant_montre(std::string_view type_doc, const Decimal& montant) {

@@ -85,6 +85,9 @@ std::optional<RegimeCredite> regime_credite(bd::Connexion& conn, std::int64_t no
 // names no invoice included, sits by its own date. Both dates and the link
 // are locked at issue; every report of a period reads the side from here.
 std::string date_de_fourniture(std::string_view document);
+// The condition that joins `facture`, the invoice whose date that is, to a
+// credit note `document` of it.
+std::string facture_de_la_fourniture(std::string_view document, std::string_view facture);
 
 // An amount of a document as the user sees it, on screen as on paper: a
 // credit note gives money back, so its amounts read negative (a zero stays

@@ -512,15 +512,31 @@ TaxesDocument taxes_document(bd::Connexion& conn, const std::vector<LigneTaxable
     return r;
 }
 
-std::vector<std::string> codes_en_ordre(bd::Connexion& conn) {
+namespace {
+
+// The defined taxes' codes in their order, then those of `figes` none of them carries.
+std::vector<std::string> definis_puis(bd::Connexion& conn, const std::set<std::string>& figes) {
     std::vector<std::string> codes;
     for (const TaxeDefinie& t : definies(conn)) codes.push_back(t.code);
-    std::set<std::string> figes;
-    conn.pour_chaque("SELECT DISTINCT code_fige FROM facture_taxe WHERE code_fige IS NOT NULL", {},
-                     [&](const bd::Ligne& l) { figes.insert(l[0].texte()); });
     for (const std::string& code : figes)
         if (std::find(codes.begin(), codes.end(), code) == codes.end()) codes.push_back(code);
     return codes;
+}
+
+}  // namespace
+
+std::vector<std::string> codes_en_ordre(bd::Connexion& conn) {
+    std::set<std::string> figes;
+    conn.pour_chaque("SELECT DISTINCT code_fige FROM facture_taxe WHERE code_fige IS NOT NULL", {},
+                     [&](const bd::Ligne& l) { figes.insert(l[0].texte()); });
+    return definis_puis(conn, figes);
+}
+
+std::vector<std::string> codes_en_ordre(bd::Connexion& conn, const std::set<std::string>& codes) {
+    // A tax row without a code (never frozen) keeps its place after all.
+    std::set<std::string> figes = codes;
+    figes.erase(std::string());
+    return definis_puis(conn, figes);
 }
 
 std::size_t rang_code(const std::vector<std::string>& ordre, const std::string& code) {

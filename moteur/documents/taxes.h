@@ -308,6 +308,9 @@ std::string phrase_sans_taux(const std::vector<std::string>& codes, const std::s
 // in: the taxes' order of application (TPS, TVQ, TVH), then the codes frozen
 // on documents that no tax carries any more, alphabetically.
 std::vector<std::string> codes_en_ordre(bd::Connexion& conn);
+// The same order for `codes` alone, frozen codes among them: the order of
+// them all without reading every document's taxes.
+std::vector<std::string> codes_en_ordre(bd::Connexion& conn, const std::set<std::string>& codes);
 // The place of `code` in `ordre`; a code absent from it comes after all.
 std::size_t rang_code(const std::vector<std::string>& ordre, const std::string& code);
 

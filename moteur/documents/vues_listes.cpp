@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <set>
 
 namespace moteur::vues_listes {
 
@@ -167,7 +168,9 @@ PiedDocuments pied_documents(bd::Connexion& conn, const Periode& periode, const 
                          pied.taxes.push_back({texte_ou_vide(l[0]), depuis_centimes(l[1].entier())});
                      });
     // In the order the documents print them, not the alphabet's (TPS, TVQ, TVH).
-    const std::vector<std::string> ordre = taxes::codes_en_ordre(conn);
+    std::set<std::string> codes;
+    for (const TaxePeriode& t : pied.taxes) codes.insert(t.code);
+    const std::vector<std::string> ordre = taxes::codes_en_ordre(conn, codes);
     std::stable_sort(pied.taxes.begin(), pied.taxes.end(), [&](const TaxePeriode& a, const TaxePeriode& b) {
         return taxes::rang_code(ordre, a.code) < taxes::rang_code(ordre, b.code);
     });

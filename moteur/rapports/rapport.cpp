@@ -77,9 +77,13 @@ RegimesPeriode regimes_periode(bd::Connexion& conn, const std::string& debut, co
 }
 
 RegimesPeriode regimes_fournitures(bd::Connexion& conn, const std::string& debut, const std::string& fin) {
-    const std::string date = notes_credit::date_de_fourniture("f");
+    // Only a credit note's supply can be dated outside the period: by its
+    // invoice's date. Reading those few spares every document's.
     const std::optional<bd::Ligne> bornes = conn.premiere(
-        "SELECT MIN(" + date + "), MAX(" + date + ") FROM facture f WHERE " + DOCUMENTS_COMPTES, {debut, fin});
+        "SELECT MIN(fi.date_emission), MAX(fi.date_emission) FROM facture f JOIN facture fi ON " +
+            notes_credit::facture_de_la_fourniture("f", "fi") + " WHERE f.type_doc = 'note_credit' AND " +
+            DOCUMENTS_COMPTES,
+        {debut, fin});
     const std::string premiere = bornes ? (*bornes)[0].texte() : std::string();
     const std::string derniere = bornes ? (*bornes)[1].texte() : std::string();
     return regimes_periode(conn, !premiere.empty() && premiere < debut ? premiere : debut,
@@ -294,7 +298,9 @@ PartNonTaxee _part_non_taxee(bd::Connexion& conn, const bd::Ligne& f) {
 
 std::vector<std::pair<std::string, Decimal>> en_ordre(bd::Connexion& conn, const std::map<std::string, Decimal>& montants) {
     std::vector<std::pair<std::string, Decimal>> liste(montants.begin(), montants.end());
-    const std::vector<std::string> ordre = taxes::codes_en_ordre(conn);
+    std::set<std::string> codes;
+    for (const auto& [code, montant] : montants) codes.insert(code);
+    const std::vector<std::string> ordre = taxes::codes_en_ordre(conn, codes);
     std::stable_sort(liste.begin(), liste.end(), [&](const auto& a, const auto& b) {
         return taxes::rang_code(ordre, a.first) < taxes::rang_code(ordre, b.first);
     });
@@ -479,7 +485,7 @@ std::vector<std::pair<std::string, Decimal>> exonerees_en_partie(bd::Connexion& 
     // was not charged, the codes by their place in the order of taxes. A tax
     // that does not apply to the client (another province's) is no
     // exemption: it names no heading.
-    const std::vector<std::string> ordre = taxes::codes_en_ordre(conn);
+    const std::vector<std::string> ordre = taxes::codes_en_ordre(conn, codes);
     std::map<std::optional<std::int64_t>, taxes::ExemptionsClient> clients;
     const auto exemptions_de = [&](std::optional<std::int64_t> id) -> const taxes::ExemptionsClient& {
         auto it = clients.find(id);
