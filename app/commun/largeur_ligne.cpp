@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QFontMetrics>
+#include <QHash>
 #include <QLineEdit>
 #include <QStyle>
 #include <QStyleOptionComboBox>
@@ -45,12 +46,47 @@ QSize elargie(QSize taille, int ligne_a_taille, const QLineEdit& ligne, const QS
     return taille;
 }
 
+namespace {
+
+// The widths of texts in one font, kept while the font stays: the editor
+// measures the whole catalogue's codes each time it opens, and shaping each
+// text is what measuring costs. Bounded, so that lists of names never make
+// it grow without end.
+class Largeurs {
+public:
+    int de(const QFontMetrics& mesure, const QString& police, const QString& texte) {
+        if (police != police_ || largeurs_.size() > MAXIMUM) {
+            largeurs_.clear();
+            police_ = police;
+        }
+        auto it = largeurs_.constFind(texte);
+        if (it == largeurs_.constEnd()) it = largeurs_.insert(texte, mesure.horizontalAdvance(texte));
+        return it.value();
+    }
+
+private:
+    static constexpr qsizetype MAXIMUM = 20000;
+    QString police_;
+    QHash<QString, int> largeurs_;
+};
+
+}  // namespace
+
 QString la_plus_longue(const QLineEdit& ligne, const QStringList& textes) {
     if (textes.isEmpty()) return {};
+    static Largeurs largeurs;
     const QFontMetrics mesure(ligne.font());
-    return *std::max_element(textes.cbegin(), textes.cend(), [&](const QString& a, const QString& b) {
-        return mesure.horizontalAdvance(a) < mesure.horizontalAdvance(b);
-    });
+    const QString police = ligne.font().key() + QLatin1Char('@') + QString::number(mesure.fontDpi());
+    qsizetype longue = 0;
+    int largeur = largeurs.de(mesure, police, textes.front());
+    for (qsizetype i = 1; i < textes.size(); ++i) {
+        const int l = largeurs.de(mesure, police, textes[i]);
+        if (l > largeur) {
+            largeur = l;
+            longue = i;
+        }
+    }
+    return textes[longue];
 }
 
 int place_du_champ(const QWidget& champ, QSize taille, bool en_liste) {

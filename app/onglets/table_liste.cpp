@@ -17,6 +17,7 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -63,11 +64,18 @@ widgets_dates::ChampDate* champ_date(QWidget* parent, const QDate& date, const Q
 // The width `colonne`'s longest text needs, its cell's padding included.
 int largeur_du_contenu(const QTableWidget& table, int colonne) {
     const QFontMetrics mesure(table.font());
+    // A column repeats its texts (a status, a kind): each is shaped once.
+    QHash<QString, int> largeurs;
+    const auto largeur_de = [&](const QString& texte) {
+        auto it = largeurs.constFind(texte);
+        if (it == largeurs.constEnd()) it = largeurs.insert(texte, mesure.horizontalAdvance(texte));
+        return it.value();
+    };
     int plus_large = -1;
     int rangee = -1;
     for (int r = 0; r < table.rowCount(); ++r) {
         const QTableWidgetItem* item = table.item(r, colonne);
-        const int largeur = item != nullptr ? mesure.horizontalAdvance(item->text()) : -1;
+        const int largeur = item != nullptr ? largeur_de(item->text()) : -1;
         if (largeur > plus_large) {
             plus_large = largeur;
             rangee = r;

@@ -34,12 +34,13 @@ int collation_francaise(void*, int taille_a, const void* a, int taille_b, const 
                                     std::string_view(static_cast<const char*>(b), static_cast<std::size_t>(taille_b)));
 }
 
-char minuscule(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+// Names and keywords of SQL are ASCII: folded without the locale, whose
+// call cost more than the comparison itself (every column read by name).
+constexpr char minuscule(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool egal_sans_casse(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return minuscule(x) == minuscule(y); });
 }
 
 // SQLite's own text of a real ("%!.15g"): 12.5, 12.0, 1.0e+20. Written with
