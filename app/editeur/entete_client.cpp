@@ -111,7 +111,7 @@ void EditeurFacture::_charger_clients(std::optional<std::int64_t> selection) {
     }
     const std::size_t debut = entrees.size();
     // A document keeps its client even once that client was archived.
-    for (const moteur::clients::ClientOffert& c : moteur::clients::pour_editeur(conn, selection)) {
+    for (const moteur::clients::ClientOffert& c : moteur::clients::pour_editeur(conn, selection, _occ_id)) {
         entrees.push_back({depuis(c.affichage) + (c.archive ? tr(" (archivé)") : QString()),
                            QVariant::fromValue<qlonglong>(c.id), {}, {}});
     }

@@ -101,9 +101,16 @@ std::string optionnel(const bd::Ligne& l, const char* colonne) {
     return v.vrai() ? v.texte() : std::string();
 }
 
+// Neither a space nor the start of a wider character: nothing to trim on that side.
+bool net(char c) { return c > ' ' && static_cast<unsigned char>(c) < 0x80; }
+
 std::string sans_espaces_autour(const bd::Ligne& l, const char* colonne) {
     if (!l.contient(colonne)) return {};
-    return QString::fromStdString(texte_ou_vide(l[colonne])).trimmed().toStdString();
+    std::string texte = texte_ou_vide(l[colonne]);
+    // Most names need no trimming: only the others go through the Unicode
+    // spaces (no-break ones included) that the toolkit trims.
+    if (texte.empty() || (net(texte.front()) && net(texte.back()))) return texte;
+    return QString::fromStdString(texte).trimmed().toStdString();
 }
 
 }  // namespace

@@ -264,9 +264,13 @@ std::string ligne_carnet(const AdresseLivraison& a) {
 // ------------------------------------------------------------ the editor's client list
 
 std::vector<ClientOffert> pour_editeur(bd::Connexion& conn, std::optional<std::int64_t> client_du_document) {
+    return pour_editeur(conn, client_du_document, enregistrement::client_occasionnel(conn));
+}
+
+std::vector<ClientOffert> pour_editeur(bd::Connexion& conn, std::optional<std::int64_t> client_du_document,
+                                       std::optional<std::int64_t> occasionnel) {
     // The living clients as every filter lists them, less the walk-in client
     // (the editor offers it under its own words).
-    const std::optional<std::int64_t> occasionnel = enregistrement::client_occasionnel(conn);
     std::vector<ClientOffert> clients;
     for (vues_listes::ClientFiltre& c : vues_listes::clients_filtre(conn)) {
         if (c.id != occasionnel) clients.push_back({c.id, std::move(c.affichage), false});

@@ -93,6 +93,10 @@ struct ClientOffert {
 // added.
 std::vector<ClientOffert> pour_editeur(bd::Connexion& conn,
                                        std::optional<std::int64_t> client_du_document = std::nullopt);
+// The same for a caller that read the walk-in client already
+// (`enregistrement::client_occasionnel`).
+std::vector<ClientOffert> pour_editeur(bd::Connexion& conn, std::optional<std::int64_t> client_du_document,
+                                       std::optional<std::int64_t> occasionnel);
 
 // ------------------------------------------------------------ delivery address book
 
