@@ -27,6 +27,8 @@
 #include <QComboBox>
 #include <QDirIterator>
 #include <QFile>
+#include <QFont>
+#include <QFontMetrics>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
@@ -42,6 +44,7 @@
 #include <QTableWidget>
 #include <QToolButton>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -244,6 +247,36 @@ TEST(TailleDuTexte, LesCasesEtLesBoutonsRadioSuiventLaTaille) {
             << base;
         EXPECT_GE(coche.sizeHint().height(), attendu);
     }
+}
+
+// ------------------------------------------------------------ the widest text
+
+// Each line's own font decides, however often the same texts were measured
+// in another: narrow letters many, wide letters few.
+TEST(LaPlusLongue, ChaqueLigneMesureDansSaProprePolice) {
+    const QStringList textes{QStringLiteral("WWWWW"), QStringLiteral("iiiiiiiiiiii"), QStringLiteral("MMmm")};
+    QLineEdit proportionnelle;
+    QLineEdit chasse_fixe;
+    QFont fixe(QStringLiteral("Monospace"));
+    fixe.setStyleHint(QFont::TypeWriter);
+    chasse_fixe.setFont(fixe);
+    QLineEdit grande;
+    QFont grosse = grande.font();
+    grosse.setPointSizeF(grosse.pointSizeF() * 2);
+    grosse.setBold(true);
+    grande.setFont(grosse);
+    const auto attendue = [&](const QLineEdit& ligne) {
+        const QFontMetrics mesure(ligne.font());
+        return *std::max_element(textes.cbegin(), textes.cend(), [&](const QString& a, const QString& b) {
+            return mesure.horizontalAdvance(a) < mesure.horizontalAdvance(b);
+        });
+    };
+    for (int tour = 0; tour < 2; ++tour) {
+        for (const QLineEdit* ligne : {&proportionnelle, &chasse_fixe, &grande}) {
+            EXPECT_EQ(app::largeur_ligne::la_plus_longue(*ligne, textes), attendue(*ligne)) << ligne->font().key().toStdString();
+        }
+    }
+    EXPECT_EQ(app::largeur_ligne::la_plus_longue(proportionnelle, {}), QString());
 }
 
 // ------------------------------------------------------------ a row that wraps

@@ -32,6 +32,12 @@ TEST_F(TaxesDefinies, LesTaxesDansLeurOrdreDApplicationEtLeurCodeExact) {
     // The list every footer follows starts with the same codes.
     const std::vector<std::string> ordre = codes_en_ordre(conn);
     EXPECT_EQ(ordre, (std::vector<std::string>{"TPS", "TVQ", "ECO", "TVH"}));
+    // Given the codes a report shows, frozen ones no tax carries among them:
+    // the same order, those after the defined ones alphabetically, a row
+    // without a code after all.
+    const std::vector<std::string> montres = codes_en_ordre(conn, {"TVH", "PST", "", "HST", "TPS"});
+    EXPECT_EQ(montres, (std::vector<std::string>{"TPS", "TVQ", "ECO", "TVH", "HST", "PST"}));
+    EXPECT_EQ(rang_code(montres, ""), montres.size());
     EXPECT_TRUE(code_existe(conn, "TVQ"));
     EXPECT_FALSE(code_existe(conn, "tvq"));
     EXPECT_FALSE(code_existe(conn, "PST"));

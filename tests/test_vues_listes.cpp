@@ -254,6 +254,11 @@ TEST_F(VuesListes, AffichageDUnClient) {
         {"x", "Anne", "", nullptr, "Anne"},
         {"x", " ", "Roy", "", "Roy"},
         {" Nom stocké", nullptr, nullptr, nullptr, " Nom stocké"},
+        // Spaces of every kind around a part go, letters beyond ASCII stay.
+        {"x", "\u00A0Anne\u00A0", "Roy\t", nullptr, "Roy, Anne"},
+        {"x", nullptr, "\nCôté", "Éco ", "Côté — Éco"},
+        {"x", "Zoé", "Élie", "\u2003", "Élie, Zoé"},
+        {"x", "Jean Paul", "\u202FSaint Pierre", nullptr, "Saint Pierre, Jean Paul"},
     };
     for (const auto& k : cas) {
         auto v = [](const char* t) { return t ? bd::Valeur(t) : bd::Valeur(); };
