@@ -164,10 +164,13 @@ namespace {
 
 // A cell of `colonne`: a figure column's lines up on its last digit, as on
 // the printed document.
-QTableWidgetItem* cellule_de(const QTableWidget* table, int colonne, const QString& texte) {
+QList<int> colonnes_chiffres(const QTableWidget* table) {
+    return table->property("colonnes_chiffres").value<QList<int>>();
+}
+
+QTableWidgetItem* cellule_de(const QList<int>& chiffres, int colonne, const QString& texte) {
     QTableWidgetItem* item = cellule(texte);
-    if (table->property("colonnes_chiffres").value<QList<int>>().contains(colonne))
-        item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    if (chiffres.contains(colonne)) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return item;
 }
 
@@ -182,7 +185,9 @@ QTableWidgetItem* cellule_modifier(qint64 id) {
 
 void remplir_rangee(QTableWidget* table, int rangee, QTableWidgetItem* tete, const QStringList& textes) {
     table->setItem(rangee, 0, tete);
-    for (int k = 0; k < textes.size(); ++k) table->setItem(rangee, k + 1, cellule_de(table, k + 1, textes[k]));
+    // Read once a row, not once a cell: a property is looked up by its name.
+    const QList<int> chiffres = colonnes_chiffres(table);
+    for (int k = 0; k < textes.size(); ++k) table->setItem(rangee, k + 1, cellule_de(chiffres, k + 1, textes[k]));
 }
 
 std::optional<qint64> id_de_ligne(const QTableWidget* table, int rangee) {
@@ -233,7 +238,7 @@ void ecrire_fiche(QTableWidget* table, int rangee, qint64 id, std::initializer_l
         if (QTableWidgetItem* item = table->item(rangee, colonne)) {
             if (!QAnyStringView::equal(item->text(), texte)) item->setText(texte.toString());
         } else {
-            table->setItem(rangee, colonne, cellule_de(table, colonne, texte.toString()));
+            table->setItem(rangee, colonne, cellule_de(colonnes_chiffres(table), colonne, texte.toString()));
         }
         ++colonne;
     }
