@@ -405,6 +405,16 @@ namespace {
 // Set before SQLite's first use, as the library loads; nothing reads those
 // counts.
 const bool sans_statistiques_memoire = [] { return sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK; }();
+
+// The program's own connection: its keys checked, and room for what the
+// dashboard, the lists and the editor read over ten years of history. With
+// SQLite's 2 MiB they read the same pages from the file again at every
+// refresh (and decrypt them again under the vault); the cache only grows as
+// pages are read.
+void preparer_pour_ecrire(Connexion& c) {
+    c.executer("PRAGMA foreign_keys = ON");
+    c.executer("PRAGMA cache_size = -16384");
+}
 }  // namespace
 
 Connexion Connexion::ouvrir(const fs::path& chemin, bool lecture_seule) {
@@ -582,7 +592,7 @@ std::int64_t Connexion::compteur_changements() const { return db_ == nullptr ? 0
 Connexion connexion(const fs::path& chemin, bool lecture_seule, const std::optional<std::string>& cle) {
     if (cle && !cle->empty()) return connexion_chiffree(chemin, *cle, lecture_seule);
     Connexion c = Connexion::ouvrir(chemin, lecture_seule);
-    if (!lecture_seule) c.executer("PRAGMA foreign_keys = ON");
+    if (!lecture_seule) preparer_pour_ecrire(c);
     return c;
 }
 
@@ -964,7 +974,7 @@ Connexion connexion_chiffree(const fs::path& chemin, const std::string& maitre_h
         if ((e.code() & 0xff) == SQLITE_NOTADB) throw CleRefusee();
         throw;
     }
-    if (!lecture_seule) c.executer("PRAGMA foreign_keys = ON");
+    if (!lecture_seule) preparer_pour_ecrire(c);
     c.retenir_cle(maitre_hex);
     return c;
 }
