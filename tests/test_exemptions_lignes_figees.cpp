@@ -22,6 +22,7 @@
 #include "support/base_active.h"
 #include "support/configuration.h"
 #include "support/demandes_scriptees.h"
+#include "support/emission_editeur.h"
 #include "support/liste_documents.h"
 
 #include <QMessageBox>
@@ -133,15 +134,7 @@ protected:
         e._supprimer_rangee();
         std::string montrees;
         for (const auto& [code, m] : e.totaux().taxes) montrees += (montrees.empty() ? "" : " · ") + code + " " + cents(-m);
-        test::DemandesScriptees q;
-        q.executer_avec(
-            [](QDialog& d) { return test::cliquer_bouton(dynamic_cast<QMessageBox&>(d), QStringLiteral("Finaliser")); });
-        q.executer_avec([](QDialog& d) {
-            EXPECT_NE(dynamic_cast<app::apercu::ApercuFacture*>(&d), nullptr);
-            return int(QDialog::Rejected);
-        });
-        e._finaliser();
-        EXPECT_EQ(e.result(), int(QDialog::Accepted));
+        test::finaliser_dans_l_editeur(e);
         return montrees;
     }
 

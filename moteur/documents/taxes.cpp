@@ -555,6 +555,30 @@ std::string phrase_exoneration(const Exoneration& exoneration) {
     return phrase;
 }
 
+std::optional<Exoneration> lire_phrase_exoneration(const std::string& phrase) {
+    static const std::string debut = "Client exonéré de ";
+    static const std::string separateur = " — ";
+    if (phrase.rfind(debut, 0) != 0) return std::nullopt;
+    Exoneration e;
+    const std::size_t fin_codes = std::min(phrase.find(separateur), phrase.size());
+    if (fin_codes < phrase.size()) e.motif = phrase.substr(fin_codes + separateur.size());
+    std::string codes = phrase.substr(debut.size(), fin_codes - debut.size());
+    if (codes == "taxes") {
+        e.de_toutes = true;
+        return e;
+    }
+    // "la TPS, de la TVH et de la TVQ": every code after its "la ".
+    for (const std::string& liant : {std::string(", de "), std::string(" et de ")}) {
+        for (std::size_t p = codes.find(liant); p != std::string::npos; p = codes.find(liant))
+            codes.replace(p, liant.size(), ",");
+    }
+    for (std::string code : lire_exemptions(codes)) {
+        if (code.rfind("la ", 0) == 0) code.erase(0, 3);
+        e.codes.push_back(code);
+    }
+    return e;
+}
+
 std::string exoneration_imprimee(const TaxesDocument& taxes) {
     if (taxes.exoneration_figee) return *taxes.exoneration_figee;
     return taxes.exoneration ? phrase_exoneration(*taxes.exoneration) : std::string();

@@ -6,6 +6,8 @@
 #include "moteur/rapports/rapport.h"
 #include "moteur/rapports/rapport_xlsx.h"
 
+#include <algorithm>
+
 using namespace moteur;
 
 namespace test {
@@ -57,6 +59,17 @@ void LectureRapports::taxes(const std::string& ou, const FeuilleLue& t, const m:
         releve_.comparer(ou + " Taxes " + code + " facturée sans inscription",
                          a_cote(t, code + " facturée sans inscription — à vérifier"),
                          it == c.percues_hors.end() ? Decimal() : it->second, true);
+    }
+    std::vector<std::string> sans_taxes = ventes_sans_taxes(t);
+    std::sort(sans_taxes.begin(), sans_taxes.end());
+    if (sans_taxes != c.sans_taxes) {
+        const auto lister = [](const std::vector<std::string>& rangees) {
+            std::string texte;
+            for (const std::string& r : rangees) texte += (texte.empty() ? "" : " · ") + r;
+            return "[" + texte + "]";
+        };
+        releve_.ecarts.push_back(ou + " Taxes ventes qui n'ont pas porté de taxes : lu " + lister(sans_taxes) +
+                                 ", attendu " + lister(c.sans_taxes));
     }
     if (!c.partielle) return;
     releve_.comparer(ou + " Taxes hors déclaration ventes", a_cote(t, "Ventes (sans taxes)"), c.ventes_hors);
@@ -135,6 +148,7 @@ void LectureRapports::annee(const std::string& debut, const std::string& fin, co
                          it == c.taxes.end() ? Decimal() : it->second, true);
     }
     releve_.comparer(ou + " Factures TOTAL Total", total_colonne(f, "Total"), c.total_facture);
+    releve_.comparer(ou + " Factures TOTAL Non taxable", total_colonne(f, "Non taxable"), c.non_taxable, true);
     const FeuilleLue& e = classeur.feuille("État des résultats");
     releve_.comparer(ou + " État des résultats ventes", a_cote(e, "Ventes (factures moins notes de crédit)"),
                      c.ventes);
