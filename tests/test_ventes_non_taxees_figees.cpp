@@ -18,6 +18,7 @@
 #include "moteur/rapports/rapport_xlsx.h"
 
 #include "support/base_active.h"
+#include "support/base_ancienne.h"
 #include "support/classeur_lu.h"
 #include "support/configuration.h"
 #include "support/demandes_scriptees.h"
@@ -83,14 +84,15 @@ protected:
     }
 
     // A draft of catalogue lines, issued through the editor's own flow.
-    void emettre(std::int64_t client_id, const std::vector<Ligne>& lignes) {
+    std::int64_t emettre(std::int64_t client_id, const std::vector<Ligne>& lignes) {
         const std::int64_t id = moteur::factures::creer_brouillon(conn(), client_id);
         for (const Ligne& l : lignes)
             moteur::factures::ajouter_ligne_saisie(conn(), id, {l.description, Decimal(1), D(l.prix), l.article});
         conn().commit();
         app::editeur::EditeurFacture e(conn(), id);
         test::finaliser_dans_l_editeur(e);
-        ASSERT_EQ(lu("SELECT statut FROM facture WHERE id=?", {id}).texte(), "emise");
+        EXPECT_EQ(lu("SELECT statut FROM facture WHERE id=?", {id}).texte(), "emise");
+        return id;
     }
 
     // The client card, as the user changes it.
@@ -143,7 +145,10 @@ protected:
 
 TEST_F(VentesNonTaxeesFigees, LesMotifsRestentCeuxDeLEmission) {
     emettre(roy_, {{"Livre", "120.00", livre_}});
-    emettre(roy_, {{"Revue", "200.00", revue_}, {"Service", "100.00", service_}});
+    const std::int64_t revue = emettre(roy_, {{"Revue", "200.00", revue_}, {"Service", "100.00", service_}});
+    // Issued before its lines froze what their articles were exempt of: its
+    // frozen tax bases tell it.
+    test::oublier_exemptions_figees(conn(), revue);
     emettre(conseil_, {{"Service", "50.00", service_}});
     emettre(ecole_, {{"Service", "80.00", service_}});
     // The TVQ only where it was charged: the Service lines of Roy's second invoice.
@@ -179,4 +184,26 @@ TEST_F(VentesNonTaxeesFigees, LesMotifsRestentCeuxDeLEmission) {
     ASSERT_TRUE(apres.non_taxable);
     EXPECT_EQ(*apres.non_taxable, D("170.00"));
     EXPECT_EQ(apres.pourquoi, pourquoi);
+}
+
+// What a document printed of its client's exemption reads back as it was
+// written: the taxes named, or all of them, and the reason.
+TEST(PhraseExoneration, SeRelitCommeElleSEcrit) {
+    using moteur::taxes::Exoneration;
+    const std::vector<Exoneration> cas{
+        {{"TPS", "TVQ"}, true, "Conseil de bande"},
+        {{"TVQ"}, false, "Certificat TVQ 44"},
+        {{"TPS"}, false, ""},
+        {{"TPS", "TVH", "TVQ"}, false, "OBNL — reçu 12, classe B"},
+    };
+    for (const Exoneration& e : cas) {
+        const std::string phrase = moteur::taxes::phrase_exoneration(e);
+        SCOPED_TRACE(phrase);
+        const std::optional<Exoneration> lue = moteur::taxes::lire_phrase_exoneration(phrase);
+        ASSERT_TRUE(lue);
+        EXPECT_EQ(lue->de_toutes, e.de_toutes);
+        EXPECT_EQ(lue->codes, e.de_toutes ? std::vector<std::string>{} : e.codes);
+        EXPECT_EQ(lue->motif, e.motif);
+    }
+    EXPECT_FALSE(moteur::taxes::lire_phrase_exoneration(""));
 }
