@@ -4,7 +4,9 @@
 // the TVQ only. Invoices issued through the editor; then the catalogue's
 // exemptions and the client cards change (exempt no longer, exempt now,
 // another reason): neither the quarter's nor the year's section moves, to
-// the cent, nor the invoices sheet's untaxed column.
+// the cent, nor the invoices sheet's untaxed column. Lines issued before
+// they froze their articles' exemptions read their invoice's frozen tax
+// bases; without any, nothing tells, and the catalogue of today is not read.
 
 #include "app/editeur/editeur_facture.h"
 #include "app/fiches/fiche_client.h"
@@ -144,6 +146,10 @@ protected:
 }  // namespace
 
 TEST_F(VentesNonTaxeesFigees, LesMotifsRestentCeuxDeLEmission) {
+    // Issued before its line froze its article's exemptions, without any
+    // tax: nothing it froze tells why.
+    const std::int64_t sans_gel = emettre(roy_, {{"Livre", "15.00", livre_}});
+    test::oublier_exemptions_figees(conn(), sans_gel);
     emettre(roy_, {{"Livre", "120.00", livre_}});
     const std::int64_t revue = emettre(roy_, {{"Revue", "200.00", revue_}, {"Service", "100.00", service_}});
     // Issued before its lines froze what their articles were exempt of: its
@@ -157,7 +163,8 @@ TEST_F(VentesNonTaxeesFigees, LesMotifsRestentCeuxDeLEmission) {
     const std::vector<std::string> attendu{
         "Article exonéré = 120.00",
         "Client exonéré = 50.00",
-        "Total non taxé = 170.00",
+        "Aucune taxe perçue = 15.00",
+        "Total non taxé = 185.00",
         "Client exonéré de la TVQ seulement = 80.00",
         "Article exonéré de la TVQ seulement = 200.00",
     };
@@ -165,8 +172,9 @@ TEST_F(VentesNonTaxeesFigees, LesMotifsRestentCeuxDeLEmission) {
     EXPECT_EQ(avant.trimestre, attendu);
     EXPECT_EQ(avant.annee, attendu);
     ASSERT_TRUE(avant.non_taxable);
-    EXPECT_EQ(*avant.non_taxable, D("170.00"));
-    const std::vector<std::string> pourquoi{"Article exonéré — TPS et TVQ", "", "Client exonéré — Conseil de bande", ""};
+    EXPECT_EQ(*avant.non_taxable, D("185.00"));
+    const std::vector<std::string> pourquoi{"Aucune taxe perçue — à vérifier", "Article exonéré — TPS et TVQ", "",
+                                            "Client exonéré — Conseil de bande", ""};
     EXPECT_EQ(avant.pourquoi, pourquoi);
 
     // Every card changes after the issue.
@@ -182,7 +190,7 @@ TEST_F(VentesNonTaxeesFigees, LesMotifsRestentCeuxDeLEmission) {
     EXPECT_EQ(apres.trimestre, attendu);
     EXPECT_EQ(apres.annee, attendu);
     ASSERT_TRUE(apres.non_taxable);
-    EXPECT_EQ(*apres.non_taxable, D("170.00"));
+    EXPECT_EQ(*apres.non_taxable, D("185.00"));
     EXPECT_EQ(apres.pourquoi, pourquoi);
 }
 

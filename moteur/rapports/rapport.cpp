@@ -12,6 +12,7 @@
 #include <set>
 #include <stdexcept>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace fs = std::filesystem;
 
@@ -269,7 +270,7 @@ void joindre_lignes(bd::Connexion& conn, std::vector<DocumentPeriode>& docs, con
                     const bd::Parametres& periode) {
     std::unordered_map<std::int64_t, std::vector<LigneNature>> lignes;
     // Documents with a catalogue line issued before the lines froze it, and
-    // those lines' articles.
+    // those lines' articles. The taxes are joined already.
     std::map<std::int64_t, std::map<std::size_t, std::int64_t>> anciennes;
     conn.pour_chaque("SELECT l.facture_id, l.nature, l.montant, l.article_id, l.exemptions_figees FROM ligne_facture l "
                      "JOIN facture f ON f.id = l.facture_id WHERE " +
@@ -282,7 +283,14 @@ void joindre_lignes(bd::Connexion& conn, std::vector<DocumentPeriode>& docs, con
                          else if (article != 0) anciennes[l[0].entier()][du_document.size()] = article;
                          du_document.push_back(std::move(ligne));
                      });
+    std::unordered_set<std::int64_t> taxes;
+    for (const DocumentPeriode& d : docs) {
+        if (!d.taxes.empty()) taxes.insert(d.id);
+    }
     for (const auto& [id, articles] : anciennes) {
+        // Without any frozen tax base nothing tells what they were exempt
+        // of: the catalogue of today would move a past period.
+        if (!taxes.count(id)) continue;
         const std::map<std::int64_t, taxes::CodesExemptes> facturees = notes_credit::exemptions_facturees(conn, id);
         for (const auto& [rang, article] : articles) {
             if (const auto it = facturees.find(article); it != facturees.end()) lignes[id][rang].exemptions = it->second;

@@ -166,7 +166,9 @@ VentesNonTaxees _ventes_non_taxees(bd::Connexion& conn, const std::string& debut
 
 // ---------------------------------------------------------------------------
 // The issued documents of a period with everything the sheets show of them,
-// read with a handful of queries whatever their number.
+// read with a handful of queries whatever their number (and two more for a
+// taxed document whose catalogue lines were issued before they froze their
+// articles' exemptions).
 
 struct DocumentPeriode {
     std::int64_t id = 0;
