@@ -60,17 +60,7 @@ void LectureRapports::taxes(const std::string& ou, const FeuilleLue& t, const m:
                          a_cote(t, code + " facturée sans inscription — à vérifier"),
                          it == c.percues_hors.end() ? Decimal() : it->second, true);
     }
-    std::vector<std::string> sans_taxes = ventes_sans_taxes(t);
-    std::sort(sans_taxes.begin(), sans_taxes.end());
-    if (sans_taxes != c.sans_taxes) {
-        const auto lister = [](const std::vector<std::string>& rangees) {
-            std::string texte;
-            for (const std::string& r : rangees) texte += (texte.empty() ? "" : " · ") + r;
-            return "[" + texte + "]";
-        };
-        releve_.ecarts.push_back(ou + " Taxes ventes qui n'ont pas porté de taxes : lu " + lister(sans_taxes) +
-                                 ", attendu " + lister(c.sans_taxes));
-    }
+    comparer_sans_taxes(ou, t, c.sans_taxes);
     if (!c.partielle) return;
     releve_.comparer(ou + " Taxes hors déclaration ventes", a_cote(t, "Ventes (sans taxes)"), c.ventes_hors);
     releve_.comparer(ou + " Taxes hors déclaration dépenses", a_cote(t, "Dépenses (total payé)"), c.dep_hors);
@@ -78,6 +68,27 @@ void LectureRapports::taxes(const std::string& ou, const FeuilleLue& t, const m:
                      c.dep_hors_tps);
     releve_.comparer(ou + " Taxes hors déclaration TVQ", a_cote(t, "TVQ payée — non récupérable"),
                      c.dep_hors_tvq);
+}
+
+// The section's rows, in any order: two reasons of one amount may come in
+// either.
+void LectureRapports::comparer_sans_taxes(const std::string& ou, const FeuilleLue& t,
+                                          const std::vector<std::string>& attendu) {
+    std::vector<std::string> lues = ventes_sans_taxes(t);
+    std::sort(lues.begin(), lues.end());
+    if (lues == attendu) return;
+    const auto lister = [](const std::vector<std::string>& rangees) {
+        std::string texte;
+        for (const std::string& r : rangees) texte += (texte.empty() ? "" : " · ") + r;
+        return "[" + texte + "]";
+    };
+    releve_.ecarts.push_back(ou + " Taxes ventes qui n'ont pas porté de taxes : lu " + lister(lues) + ", attendu " +
+                             lister(attendu));
+}
+
+void LectureRapports::sans_taxes(const std::string& debut, const std::string& fin, const std::string& quoi) {
+    const ClasseurLu classeur(rapport_xlsx::generer(conn_, debut, fin, dossier_neuf(), {"taxes"}));
+    comparer_sans_taxes(quoi + " " + debut + " – " + fin, classeur.feuille("Taxes"), monde_.sans_taxes(debut, fin));
 }
 
 // The CSV pack's summary and its files added up by the regime they say.

@@ -668,6 +668,13 @@ private:
             return;
         }
         noter(c.fiche.compagnie + " désormais exempt de " + texte_codes(c.exempt));
+        relire_sans_taxes();
+    }
+
+    // What was issued says why its sales bore no tax, whatever a card says
+    // since: every year reads as it did.
+    void relire_sans_taxes() {
+        for (const Annee& a : annees_) lecture_.sans_taxes(a.debut, a.fin, "après une fiche, année");
     }
 
     // Its invoices keep the exemptions their lines were issued with.
@@ -678,6 +685,7 @@ private:
         taxes::poser_exemptions(conn_, "article", a.id, {a.exempt.begin(), a.exempt.end()}, std::string("Exempté"));
         conn_.commit();
         noter("article " + a.code + " désormais exempt de " + texte_codes(a.exempt));
+        relire_sans_taxes();
     }
 
     // A receipt found late: the year is reopened, the expense entered, the
