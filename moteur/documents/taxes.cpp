@@ -555,6 +555,10 @@ std::string phrase_exoneration(const Exoneration& exoneration) {
     return phrase;
 }
 
+namespace {
+constexpr std::string_view LIENS_DE_CODES[] = {", de ", " et de "};
+}  // namespace
+
 std::optional<Exoneration> lire_phrase_exoneration(const std::string& phrase) {
     static const std::string debut = "Client exonéré de ";
     static const std::string separateur = " — ";
@@ -562,15 +566,23 @@ std::optional<Exoneration> lire_phrase_exoneration(const std::string& phrase) {
     Exoneration e;
     const std::size_t fin_codes = std::min(phrase.find(separateur), phrase.size());
     if (fin_codes < phrase.size()) e.motif = phrase.substr(fin_codes + separateur.size());
-    std::string codes = phrase.substr(debut.size(), fin_codes - debut.size());
-    if (codes == "taxes") {
+    const std::string_view liste = std::string_view(phrase).substr(debut.size(), fin_codes - debut.size());
+    if (liste == "taxes") {
         e.de_toutes = true;
         return e;
     }
-    // "la TPS, de la TVH et de la TVQ": every code after its "la ".
-    for (const std::string& liant : {std::string(", de "), std::string(" et de ")}) {
-        for (std::size_t p = codes.find(liant); p != std::string::npos; p = codes.find(liant))
-            codes.replace(p, liant.size(), ",");
+    // "la TPS, de la TVH et de la TVQ": every code after its "la ", its
+    // links read as commas.
+    std::string codes;
+    for (std::size_t i = 0; i < liste.size();) {
+        const auto lien = std::find_if(std::begin(LIENS_DE_CODES), std::end(LIENS_DE_CODES),
+                                       [&](std::string_view l) { return liste.substr(i, l.size()) == l; });
+        if (lien == std::end(LIENS_DE_CODES)) {
+            codes += liste[i++];
+        } else {
+            codes += ',';
+            i += lien->size();
+        }
     }
     for (std::string code : lire_exemptions(codes)) {
         if (code.rfind("la ", 0) == 0) code.erase(0, 3);
