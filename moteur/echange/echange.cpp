@@ -355,45 +355,54 @@ void inserer_article(bd::Connexion& conn, const std::string& code, const Valeurs
 // the digits of its telephone or mobile, match the row's.
 class IndexSemblables {
 public:
+    // A client's keys, flattened once for both the check and the index.
+    struct Cles {
+        std::string nom, compagnie, courriel, telephone, cellulaire;
+    };
+
     explicit IndexSemblables(bd::Connexion& conn) {
         conn.pour_chaque("SELECT nom_famille, compagnie, courriel_affiche, telephone, cellulaire FROM client "
                          "WHERE (systeme IS NULL OR systeme=0)",
                          {}, [&](const bd::Ligne& r) {
-                             ajouter(r[0].texte_opt(), r[1].texte_opt(), r[2].texte_opt(), r[3].texte_opt(),
-                                     r[4].texte_opt());
+                             ajouter(cles(r[0].texte_opt(), r[1].texte_opt(), r[2].texte_opt(), r[3].texte_opt(),
+                                          r[4].texte_opt()));
                          });
     }
 
-    bool semblable(const ValeursLigne& v) const {
-        return trouve(noms_, archivage::_plat(v["nom_famille"])) ||
-               trouve(compagnies_, archivage::_plat(v["compagnie"])) ||
-               trouve(courriels_, archivage::_plat(v["courriel_affiche"])) ||
-               trouve(telephones_, archivage::_chiffres(v["telephone"]));
+    static Cles cles_de(const ValeursLigne& v) {
+        return cles(v["nom_famille"], v["compagnie"], v["courriel_affiche"], v["telephone"], v["cellulaire"]);
     }
 
-    void ajouter(const ValeursLigne& v) {
-        ajouter(v["nom_famille"], v["compagnie"], v["courriel_affiche"], v["telephone"], v["cellulaire"]);
+    bool semblable(const Cles& c) const {
+        return trouve(noms_, c.nom) || trouve(compagnies_, c.compagnie) || trouve(courriels_, c.courriel) ||
+               trouve(telephones_, c.telephone);
+    }
+
+    void ajouter(Cles c) {
+        inserer(noms_, std::move(c.nom));
+        inserer(compagnies_, std::move(c.compagnie));
+        inserer(courriels_, std::move(c.courriel));
+        inserer(telephones_, std::move(c.telephone));
+        inserer(telephones_, std::move(c.cellulaire));
     }
 
 private:
-    using Cles = std::unordered_set<std::string>;
+    using Ensemble = std::unordered_set<std::string>;
 
-    static bool trouve(const Cles& cles, const std::string& cle) { return !cle.empty() && cles.contains(cle); }
-    static void inserer(Cles& cles, std::string cle) {
-        if (!cle.empty()) cles.insert(std::move(cle));
+    static Cles cles(const std::optional<std::string>& nom_famille, const std::optional<std::string>& compagnie,
+                     const std::optional<std::string>& courriel, const std::optional<std::string>& telephone,
+                     const std::optional<std::string>& cellulaire) {
+        return {archivage::_plat(nom_famille), archivage::_plat(compagnie), archivage::_plat(courriel),
+                archivage::_chiffres(telephone), archivage::_chiffres(cellulaire)};
+    }
+    static bool trouve(const Ensemble& ensemble, const std::string& cle) {
+        return !cle.empty() && ensemble.contains(cle);
+    }
+    static void inserer(Ensemble& ensemble, std::string cle) {
+        if (!cle.empty()) ensemble.insert(std::move(cle));
     }
 
-    void ajouter(const std::optional<std::string>& nom_famille, const std::optional<std::string>& compagnie,
-                 const std::optional<std::string>& courriel, const std::optional<std::string>& telephone,
-                 const std::optional<std::string>& cellulaire) {
-        inserer(noms_, archivage::_plat(nom_famille));
-        inserer(compagnies_, archivage::_plat(compagnie));
-        inserer(courriels_, archivage::_plat(courriel));
-        inserer(telephones_, archivage::_chiffres(telephone));
-        inserer(telephones_, archivage::_chiffres(cellulaire));
-    }
-
-    Cles noms_, compagnies_, courriels_, telephones_;
+    Ensemble noms_, compagnies_, courriels_, telephones_;
 };
 
 // ---------------------------------------------------------------- export helpers
@@ -516,7 +525,9 @@ RapportClients importer_clients(bd::Connexion& conn, const std::vector<std::stri
                                        e.what());
             continue;
         }
-        if (semblables && semblables->semblable(v)) {
+        std::optional<IndexSemblables::Cles> cles;
+        if (semblables) cles = IndexSemblables::cles_de(v);
+        if (cles && semblables->semblable(*cles)) {
             rapport.doublons.push_back(nom.empty() ? compagnie : nom);
             continue;
         }
@@ -526,7 +537,7 @@ RapportClients importer_clients(bd::Connexion& conn, const std::vector<std::stri
         const std::string province = provinces::de_adresse(v["adresse"]).value_or(province_defaut);
         v.mettre("province", province);
         ecriture.ecrire(v);
-        if (semblables) semblables->ajouter(v);
+        if (semblables) semblables->ajouter(std::move(*cles));
         ++rapport.importes;
     }
     avancer(suivi, lignes.size(), lignes.size());
