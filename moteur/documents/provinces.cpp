@@ -166,22 +166,6 @@ std::optional<bool> s_applique(const std::string& code, const std::string& provi
     return std::nullopt;
 }
 
-namespace {
-
-std::vector<std::string> hors_parmi(const std::vector<taxes::TaxeDefinie>& definies, const std::string& province) {
-    std::vector<std::string> codes;
-    for (const taxes::TaxeDefinie& t : definies) {
-        if (s_applique(t.code, province) == false) codes.push_back(t.code);
-    }
-    return codes;
-}
-
-}  // namespace
-
-std::vector<std::string> taxes_hors(bd::Connexion& conn, const std::string& province) {
-    return hors_parmi(taxes::definies(conn), province);
-}
-
 std::string motif(const std::string& province) {
     const Province* p = trouver(province);
     return p ? "Client " + p->dans : std::string();
@@ -201,6 +185,16 @@ namespace {
 
 constexpr char INSERER_RANGEE[] =
     "INSERT INTO exemption_taxe (portee, cible_id, code_taxe, motif, genre) VALUES (?,?,?,?,?)";
+
+// The company's taxes known not to apply in `province`, in order of
+// application.
+std::vector<std::string> hors_parmi(const std::vector<taxes::TaxeDefinie>& definies, const std::string& province) {
+    std::vector<std::string> codes;
+    for (const taxes::TaxeDefinie& t : definies) {
+        if (s_applique(t.code, province) == false) codes.push_back(t.code);
+    }
+    return codes;
+}
 
 // The row saying that `code` does not apply to the client, with its reason.
 bd::Parametres rangee_hors(std::int64_t client_id, const std::string& code, const std::string& motif) {

@@ -45,10 +45,6 @@ std::string de_l_entreprise(bd::Connexion& conn);
 // province.
 std::optional<bool> s_applique(const std::string& code, const std::string& province);
 
-// The company's taxes known not to apply in `province`, in order of
-// application.
-std::vector<std::string> taxes_hors(bd::Connexion& conn, const std::string& province);
-
 // The reason kept (never printed) on such a row: "Client en Ontario".
 std::string motif(const std::string& province);
 
