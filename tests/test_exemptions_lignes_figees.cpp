@@ -20,8 +20,10 @@
 #include "moteur/fiches/clients.h"
 
 #include "support/base_active.h"
+#include "support/base_ancienne.h"
 #include "support/configuration.h"
 #include "support/demandes_scriptees.h"
+#include "support/emission_editeur.h"
 #include "support/liste_documents.h"
 
 #include <QMessageBox>
@@ -95,14 +97,7 @@ protected:
     }
 
     // A line issued before lines were frozen, as an older base holds it.
-    void oublier_le_gel(std::int64_t facture) {
-        const std::string verrou =
-            conn().valeur("SELECT sql FROM sqlite_master WHERE name='verrou_ligne_modification'").texte();
-        conn().script("DROP TRIGGER verrou_ligne_modification");
-        conn().executer("UPDATE ligne_facture SET exemptions_figees=NULL WHERE facture_id=?", {facture});
-        conn().script(verrou);
-        conn().commit();
-    }
+    void oublier_le_gel(std::int64_t facture) { test::oublier_exemptions_figees(conn(), facture); }
 
     std::string exemptions_figees(std::int64_t id) {
         std::string r;
@@ -133,15 +128,7 @@ protected:
         e._supprimer_rangee();
         std::string montrees;
         for (const auto& [code, m] : e.totaux().taxes) montrees += (montrees.empty() ? "" : " · ") + code + " " + cents(-m);
-        test::DemandesScriptees q;
-        q.executer_avec(
-            [](QDialog& d) { return test::cliquer_bouton(dynamic_cast<QMessageBox&>(d), QStringLiteral("Finaliser")); });
-        q.executer_avec([](QDialog& d) {
-            EXPECT_NE(dynamic_cast<app::apercu::ApercuFacture*>(&d), nullptr);
-            return int(QDialog::Rejected);
-        });
-        e._finaliser();
-        EXPECT_EQ(e.result(), int(QDialog::Accepted));
+        test::finaliser_dans_l_editeur(e);
         return montrees;
     }
 

@@ -233,7 +233,8 @@ TEST_F(TaxesNonApplicables, SeuleUneVraieExonerationSImprime) {
     }
 
     // The accountant's reason for a sale without taxes: the exempt body's
-    // only; the others bore the taxes that apply to them.
+    // only, as its invoice printed it; the others bore the taxes that apply
+    // to them.
     std::map<std::string, std::string> pourquoi;
     for (const moteur::rapport::DocumentPeriode& d :
          moteur::rapport::documents_comptes(conn(), "2026-01-01", "2026-12-31")) {
@@ -242,7 +243,7 @@ TEST_F(TaxesNonApplicables, SeuleUneVraieExonerationSImprime) {
     EXPECT_EQ(pourquoi, (std::map<std::string, std::string>{
                             {"Roy", ""},
                             {"Tremblay", ""},
-                            {"Conseil de bande", "Client exonéré — Exonéré — statut autochtone, certificat R-458"},
+                            {"Conseil de bande", "Client exonéré — statut autochtone, certificat R-458"},
                             {"Constructions Ltd", ""}}));
 }
 

@@ -193,8 +193,8 @@ void deduire_de_la_base(const std::vector<taxes::LigneTaxable>& lignes, std::map
     }
 }
 
-// What each article an invoice bore was exempt of at its issue: as its lines
-// froze it; for lines issued before that, as its frozen tax bases show it.
+}  // namespace
+
 std::map<std::int64_t, taxes::CodesExemptes> exemptions_facturees(bd::Connexion& conn, std::int64_t facture_id) {
     const std::vector<taxes::LigneTaxable> lignes = taxes::lignes_taxables(
         conn.executer("SELECT nature, montant, article_id, exemptions_figees FROM ligne_facture WHERE facture_id=?",
@@ -226,6 +226,8 @@ std::map<std::int64_t, taxes::CodesExemptes> exemptions_facturees(bd::Connexion&
     for (const auto& [id, a] : articles) codes.emplace(id, a.codes);
     return codes;
 }
+
+namespace {
 
 // The credit note's lines, each of an article its invoice bore carrying what
 // that article was exempt of on the invoice.

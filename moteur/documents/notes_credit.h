@@ -11,6 +11,7 @@
 #include "moteur/stockage/bd.h"
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -54,6 +55,11 @@ taxes::TaxesDocument taxes_du_document(bd::Connexion& conn, std::string_view typ
                                        std::optional<std::int64_t> document_id,
                                        const std::vector<taxes::LigneTaxable>& lignes, const std::string& date,
                                        std::optional<std::int64_t> client_id);
+
+// What each article a document bore was exempt of at its issue, by article:
+// as its lines froze it; for lines issued before that, as its frozen tax
+// bases show it (today's exemptions where they tell nothing).
+std::map<std::int64_t, taxes::CodesExemptes> exemptions_facturees(bd::Connexion& conn, std::int64_t facture_id);
 
 // The lines as the document's taxes read them: a credit note of an issued
 // invoice gives each line of an article that invoice bore what the article

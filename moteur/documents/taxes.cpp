@@ -555,6 +555,42 @@ std::string phrase_exoneration(const Exoneration& exoneration) {
     return phrase;
 }
 
+namespace {
+constexpr std::string_view LIENS_DE_CODES[] = {", de ", " et de "};
+}  // namespace
+
+std::optional<Exoneration> lire_phrase_exoneration(const std::string& phrase) {
+    static const std::string debut = "Client exonéré de ";
+    static const std::string separateur = " — ";
+    if (phrase.rfind(debut, 0) != 0) return std::nullopt;
+    Exoneration e;
+    const std::size_t fin_codes = std::min(phrase.find(separateur), phrase.size());
+    if (fin_codes < phrase.size()) e.motif = phrase.substr(fin_codes + separateur.size());
+    const std::string_view liste = std::string_view(phrase).substr(debut.size(), fin_codes - debut.size());
+    if (liste == "taxes") {
+        e.de_toutes = true;
+        return e;
+    }
+    // "la TPS, de la TVH et de la TVQ": every code after its "la ", its
+    // links read as commas.
+    std::string codes;
+    for (std::size_t i = 0; i < liste.size();) {
+        const auto lien = std::find_if(std::begin(LIENS_DE_CODES), std::end(LIENS_DE_CODES),
+                                       [&](std::string_view l) { return liste.substr(i, l.size()) == l; });
+        if (lien == std::end(LIENS_DE_CODES)) {
+            codes += liste[i++];
+        } else {
+            codes += ',';
+            i += lien->size();
+        }
+    }
+    for (std::string code : lire_exemptions(codes)) {
+        if (code.rfind("la ", 0) == 0) code.erase(0, 3);
+        e.codes.push_back(code);
+    }
+    return e;
+}
+
 std::string exoneration_imprimee(const TaxesDocument& taxes) {
     if (taxes.exoneration_figee) return *taxes.exoneration_figee;
     return taxes.exoneration ? phrase_exoneration(*taxes.exoneration) : std::string();

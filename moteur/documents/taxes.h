@@ -265,6 +265,11 @@ struct Exoneration {
 // followed by " — " and the reason when there is one.
 std::string phrase_exoneration(const Exoneration& exoneration);
 
+// What a sentence of `phrase_exoneration` says, read back from a document
+// that froze it: the taxes named (none for "de taxes", which takes off every
+// one) and the reason as printed. None for "" (no exemption was printed).
+std::optional<Exoneration> lire_phrase_exoneration(const std::string& phrase);
+
 // A document's taxes on a date: the one computation behind the editor's
 // live totals, a draft's printed estimate, the re-total of a quote and the
 // issue, so that the figures shown before issue are the figures frozen.

@@ -12,6 +12,7 @@
 #include <set>
 #include <stdexcept>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace fs = std::filesystem;
 
@@ -211,87 +212,6 @@ Totaux _totaux(bd::Connexion& conn, const std::string& debut, const std::string&
     return t;
 }
 
-// ---------------------------------------------------------------------------
-// Untaxed part
-
-namespace {
-
-// The three causes in their order of precedence. `a_taxes` and `motif` are
-// asked only when the previous causes did not apply; `motif` is absent when
-// the client is not exempt of the taxes in force.
-PartNonTaxee evaluer_part(const std::string& regime_fige, const Decimal& sous_total,
-                          const std::optional<std::vector<LigneNature>>& lignes, const std::function<bool()>& a_taxes,
-                          const std::function<std::optional<std::string>()>& motif) {
-    if (regime_fige == "petit_fournisseur") return {sous_total, MOTIF_PETIT_FOURNISSEUR};
-    if (!lignes) return {};
-
-    Decimal non_taxable, taxable;
-    std::set<std::string> sortes;
-    for (const LigneNature& l : *lignes) {
-        if (l.nature && *l.nature == "taxable") {
-            taxable += l.montant;
-        } else {
-            non_taxable += l.montant;
-            sortes.insert(l.nature && *l.nature == "detaxee" ? "détaxées" : "exonérées");
-        }
-    }
-
-    // Taxable lines that carried no tax: the client was exempt, or, when it
-    // was not, the taxes are missing and the accountant is told so.
-    if (!a_taxes() && taxable > Decimal(0)) {
-        const std::optional<std::string> raison = motif();
-        if (!raison) return {sous_total, MOTIF_SANS_TAXE};
-        std::string libelle = MOTIF_CLIENT_EXONERE;
-        if (!raison->empty()) libelle += SEPARATEUR_MOTIF + *raison;
-        return {sous_total, libelle};
-    }
-    if (non_taxable.est_zero()) return {};
-
-    // A family of the workbook's summary, not a count: one word whatever the
-    // number of lines, so that every document of that kind adds up under it.
-    std::string libelle = "Lignes ";
-    bool premier = true;
-    for (const std::string& sorte : sortes) {
-        if (!premier) libelle += " et ";
-        libelle += sorte;
-        premier = false;
-    }
-    return {non_taxable, libelle};
-}
-
-}  // namespace
-
-PartNonTaxee _part_non_taxee(bd::Connexion& conn, const bd::Ligne& f) {
-    const std::string regime = f["regime_fige"].texte();
-    const Decimal sous_total = f["sous_total"].decimal();
-    if (regime == "petit_fournisseur") return evaluer_part(regime, sous_total, std::nullopt, {}, {});
-
-    const bd::Valeur id = f["id"];
-    std::optional<std::vector<LigneNature>> lignes;
-    try {
-        std::vector<LigneNature> lues;
-        conn.pour_chaque("SELECT nature, montant FROM ligne_facture WHERE facture_id=?", {id},
-                         [&](const bd::Ligne& l) { lues.push_back({l[0].texte_opt(), l[1].decimal()}); });
-        lignes = std::move(lues);
-    } catch (const ErreurBD&) {
-        return {};
-    }
-    const auto a_taxes = [&] { return conn.premiere("SELECT 1 FROM facture_taxe WHERE facture_id=?", {id}).has_value(); };
-    const auto motif = [&]() -> std::optional<std::string> {
-        try {
-            const auto l = conn.premiere(
-                "SELECT c.id, c.motif_exoneration, fa.date_emission FROM facture fa LEFT JOIN client c "
-                "ON c.id = fa.client_id WHERE fa.id=?",
-                {id});
-            if (!l || !taxes::client_exonere_au(conn, (*l)[0].entier_opt(), (*l)[2].texte())) return std::nullopt;
-            return (*l)[1].texte();
-        } catch (const ErreurBD&) {
-            return std::nullopt;
-        }
-    };
-    return evaluer_part(regime, sous_total, lignes, a_taxes, motif);
-}
-
 std::vector<std::pair<std::string, Decimal>> en_ordre(bd::Connexion& conn, const std::map<std::string, Decimal>& montants) {
     std::vector<std::pair<std::string, Decimal>> liste(montants.begin(), montants.end());
     const std::vector<std::string> ordre = taxes::codes_en_ordre(conn);
@@ -301,30 +221,10 @@ std::vector<std::pair<std::string, Decimal>> en_ordre(bd::Connexion& conn, const
     return liste;
 }
 
-std::string famille_motif(const std::string& motif) {
-    const auto p = motif.find(SEPARATEUR_MOTIF);
-    return p == std::string::npos ? motif : motif.substr(0, p);
-}
-
-PartNonTaxee DocumentPeriode::part_non_taxee() const {
-    return evaluer_part(
-        regime_fige, sous_total, lignes, [this] { return !taxes.empty(); },
-        [this] { return client_exonere ? std::optional<std::string>(motif_client) : std::nullopt; });
-}
-
 // ---------------------------------------------------------------------------
 // Documents of a period
 
 namespace {
-
-// What a document's taxable lines add up to.
-Decimal montant_taxable(const std::vector<LigneNature>& lignes) {
-    Decimal taxable;
-    for (const LigneNature& l : lignes) {
-        if (l.nature && *l.nature == "taxable") taxable += l.montant;
-    }
-    return taxable;
-}
 
 std::vector<DocumentPeriode> lire_documents(bd::Connexion& conn, const std::string& conditions,
                                             const bd::Parametres& periode) {
@@ -334,7 +234,7 @@ std::vector<DocumentPeriode> lire_documents(bd::Connexion& conn, const std::stri
         "COALESCE(f.nom_occasionnel, c.nom), c.motif_exoneration, "
         "(SELECT MAX(p.date_paiement) FROM paiement p WHERE p.facture_id = f.id), "
         "(SELECT GROUP_CONCAT(DISTINCT p.methode) FROM paiement p WHERE p.facture_id = f.id), "
-        "f.sous_total, f.total, c.id, "
+        "f.sous_total, f.total, c.id, f.exoneration_figee, "
         "(SELECT GROUP_CONCAT(n.numero, ', ') FROM facture n WHERE f.type_doc = 'facture' AND " +
             notes_credit::condition_credits("f.id") + "), " + notes_credit::date_de_fourniture("f") +
             " FROM facture f LEFT JOIN client c ON c.id = f.client_id WHERE " +
@@ -356,11 +256,50 @@ std::vector<DocumentPeriode> lire_documents(bd::Connexion& conn, const std::stri
             d.sous_total = l[10].decimal();
             d.total = l[11].decimal();
             d.client_id = l[12].entier_opt();
-            d.credits = l[13].texte();
-            d.date_fourniture = l[14].texte();
+            d.exoneration_figee = l[13].texte_opt();
+            d.credits = l[14].texte();
+            d.date_fourniture = l[15].texte();
             docs.push_back(std::move(d));
         });
     return docs;
+}
+
+// The lines of every document at once, each with what its article was
+// exempt of at issue.
+void joindre_lignes(bd::Connexion& conn, std::vector<DocumentPeriode>& docs, const std::string& conditions,
+                    const bd::Parametres& periode) {
+    std::unordered_map<std::int64_t, std::vector<LigneNature>> lignes;
+    // Documents with a catalogue line issued before the lines froze it, and
+    // those lines' articles. The taxes are joined already.
+    std::map<std::int64_t, std::map<std::size_t, std::int64_t>> anciennes;
+    conn.pour_chaque("SELECT l.facture_id, l.nature, l.montant, l.article_id, l.exemptions_figees FROM ligne_facture l "
+                     "JOIN facture f ON f.id = l.facture_id WHERE " +
+                         conditions + " ORDER BY l.id",
+                     periode, [&](const bd::Ligne& l) {
+                         std::vector<LigneNature>& du_document = lignes[l[0].entier()];
+                         LigneNature ligne{l[1].texte_opt(), l[2].decimal()};
+                         const std::int64_t article = l[3].entier_opt().value_or(0);
+                         if (!l[4].est_nul()) ligne.exemptions = taxes::lire_exemptions(l[4].texte());
+                         else if (article != 0) anciennes[l[0].entier()][du_document.size()] = article;
+                         du_document.push_back(std::move(ligne));
+                     });
+    std::unordered_set<std::int64_t> taxes;
+    for (const DocumentPeriode& d : docs) {
+        if (!d.taxes.empty()) taxes.insert(d.id);
+    }
+    for (const auto& [id, articles] : anciennes) {
+        // Without any frozen tax base nothing tells what they were exempt
+        // of: the catalogue of today would move a past period.
+        if (!taxes.count(id)) continue;
+        const std::map<std::int64_t, taxes::CodesExemptes> facturees = notes_credit::exemptions_facturees(conn, id);
+        for (const auto& [rang, article] : articles) {
+            if (const auto it = facturees.find(article); it != facturees.end()) lignes[id][rang].exemptions = it->second;
+        }
+    }
+    for (DocumentPeriode& d : docs) {
+        auto it = lignes.find(d.id);
+        d.lignes = it == lignes.end() ? std::vector<LigneNature>{} : std::move(it->second);
+    }
 }
 
 // Taxes and lines of every document at once, instead of two queries each.
@@ -381,23 +320,14 @@ void joindre_details(bd::Connexion& conn, std::vector<DocumentPeriode>& docs, co
                      });
 
     try {
-        std::unordered_map<std::int64_t, std::vector<LigneNature>> lignes;
-        conn.pour_chaque("SELECT l.facture_id, l.nature, l.montant FROM ligne_facture l "
-                         "JOIN facture f ON f.id = l.facture_id WHERE " +
-                             conditions,
-                         periode, [&](const bd::Ligne& l) {
-                             lignes[l[0].entier()].push_back({l[1].texte_opt(), l[2].decimal()});
-                         });
-        for (DocumentPeriode& d : docs) {
-            auto it = lignes.find(d.id);
-            d.lignes = it == lignes.end() ? std::vector<LigneNature>{} : std::move(it->second);
-        }
+        joindre_lignes(conn, docs, conditions, periode);
     } catch (const ErreurBD&) {
         // Unreadable lines leave every document without an untaxed part.
     }
-    // Only a document whose taxable lines bore no tax asks about its client.
+    // Only a document that froze nothing of its client's exemption, and
+    // whose taxable lines bore no tax, asks its client's card.
     for (DocumentPeriode& d : docs) {
-        if (!d.taxes.empty() || !d.lignes || d.regime_fige == "petit_fournisseur") continue;
+        if (d.exoneration_figee || !d.taxes.empty() || !d.lignes || d.regime_fige == "petit_fournisseur") continue;
         if (montant_taxable(*d.lignes) > Decimal(0)) d.client_exonere = taxes::client_exonere_au(conn, d.client_id, d.date_emission);
     }
 }
@@ -426,88 +356,11 @@ std::vector<DocumentPeriode> documents_comptes(bd::Connexion& conn, const std::s
     return docs;
 }
 
-VentesNonTaxees ventes_non_taxees(const std::vector<DocumentPeriode>& docs) {
-    VentesNonTaxees v;
-    for (const DocumentPeriode& d : docs) {
-        const PartNonTaxee part = d.part_non_taxee();
-        if (part.montant.est_zero() || part.motif.empty()) continue;
-        const Decimal montant = d.signe() < 0 ? -part.montant : part.montant;
-        const std::string famille = famille_motif(part.motif);
-        auto it = std::find_if(v.par_motif.begin(), v.par_motif.end(),
-                               [&](const auto& e) { return e.first == famille; });
-        if (it == v.par_motif.end()) it = v.par_motif.insert(v.par_motif.end(), {famille, Decimal()});
-        it->second += montant;
-        v.total += montant;
-    }
-    return v;
-}
-
-VentesNonTaxees _ventes_non_taxees(bd::Connexion& conn, const std::string& debut, const std::string& fin) {
-    return ventes_non_taxees(documents_comptes(conn, debut, fin));
-}
-
-namespace {
-
-// "Client exonéré de la TPS et de la TVQ seulement".
-std::string libelle_exonere_de(const std::vector<std::string>& codes) {
-    std::string libelle = std::string(MOTIF_CLIENT_EXONERE) + " de ";
-    for (std::size_t i = 0; i < codes.size(); ++i) {
-        if (i > 0) libelle += i + 1 == codes.size() ? " et de " : ", de ";
-        libelle += "la " + codes[i];
-    }
-    return libelle + " seulement";
-}
-
-}  // namespace
-
-std::vector<std::pair<std::string, Decimal>> exonerees_en_partie(bd::Connexion& conn,
-                                                                 const std::vector<DocumentPeriode>& docs,
-                                                                 const std::string& debut, const std::string& fin) {
-    // The documents that printed a client exemption; those without any tax
-    // row are already among the untaxed sales.
-    std::set<std::int64_t> exoneres;
-    conn.pour_chaque(std::string("SELECT f.id FROM facture f WHERE ") + DOCUMENTS_COMPTES +
-                         " AND COALESCE(f.exoneration_figee, '') <> ''",
-                     {debut, fin}, [&](const bd::Ligne& l) { exoneres.insert(l[0].entier()); });
-    if (exoneres.empty()) return {};
-
-    std::set<std::string> codes;
-    for (const DocumentPeriode& d : docs) {
-        for (const auto& [code, montant] : d.taxes) codes.insert(code);
-    }
-    // Each document under the set of taxes its client is exempt of and it
-    // was not charged, the codes by their place in the order of taxes. A tax
-    // that does not apply to the client (another province's) is no
-    // exemption: it names no heading.
-    const std::vector<std::string> ordre = taxes::codes_en_ordre(conn);
-    std::map<std::optional<std::int64_t>, taxes::ExemptionsClient> clients;
-    const auto exemptions_de = [&](std::optional<std::int64_t> id) -> const taxes::ExemptionsClient& {
-        auto it = clients.find(id);
-        if (it == clients.end()) it = clients.emplace(id, taxes::exemptions_client(conn, id)).first;
-        return it->second;
-    };
-    std::map<std::vector<std::pair<std::size_t, std::string>>, Decimal> par_titre;
-    for (const DocumentPeriode& d : docs) {
-        if (!exoneres.count(d.id) || d.taxes.empty() || !d.lignes || d.regime_fige == "petit_fournisseur") continue;
-        const taxes::ExemptionsClient& client = exemptions_de(d.client_id);
-        std::vector<std::pair<std::size_t, std::string>> manquantes;
-        for (const std::string& code : codes) {
-            if (!d.taxes.count(code) && client.situation(code) == taxes::SituationTaxe::exoneree)
-                manquantes.emplace_back(taxes::rang_code(ordre, code), code);
-        }
-        if (manquantes.empty()) continue;
-        std::sort(manquantes.begin(), manquantes.end());
-        const Decimal taxable = montant_taxable(*d.lignes);
-        par_titre[manquantes] += d.signe() < 0 ? -taxable : taxable;
-    }
-    std::vector<std::pair<std::string, Decimal>> liste;
-    for (const auto& [manquantes, montant] : par_titre) {
-        if (montant.est_zero()) continue;
-        std::vector<std::string> noms;
-        for (const auto& [rang, code] : manquantes) noms.push_back(code);
-        liste.emplace_back(libelle_exonere_de(noms), montant);
-    }
-    return liste;
+PartNonTaxee _part_non_taxee(bd::Connexion& conn, const bd::Ligne& f) {
+    const bd::Parametres document{f["id"]};
+    std::vector<DocumentPeriode> docs = lire_documents(conn, "f.id = ?", document);
+    joindre_details(conn, docs, "f.id = ?", document);
+    return docs.empty() ? PartNonTaxee{} : docs.front().part_non_taxee();
 }
 
 // ---------------------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -117,24 +118,38 @@ inline constexpr char MOTIF_CLIENT_EXONERE[] = "Client exonéré";
 // Taxable lines without any tax while the client owed them (an issue made
 // when no rate was in force on its date): the accountant must look.
 inline constexpr char MOTIF_SANS_TAXE[] = "Aucune taxe perçue — à vérifier";
+// Taxable lines whose article was exempt, at issue, of every tax their
+// document bore (of every tax, on a document that bore none).
+inline constexpr char MOTIF_ARTICLE_EXONERE[] = "Article exonéré";
 // Between a reason's family and its details ("Client exonéré — OBNL").
 inline constexpr char SEPARATEUR_MOTIF[] = " — ";
+// Between the reasons of a document that has more than one.
+inline constexpr char SEPARATEUR_MOTIFS[] = " ; ";
 
 // The amount is as stored: a credit note's part is not negated here.
 struct PartNonTaxee {
     Decimal montant;
     std::string motif;  // empty when nothing went untaxed
+    // Each reason with its amount, in the order `motif` names them; they
+    // add up to `montant`.
+    std::vector<std::pair<std::string, Decimal>> parts;
 };
 
 // One line of a document as the untaxed part sees it.
 struct LigneNature {
     std::optional<std::string> nature;
     Decimal montant;
+    // What its article was exempt of at issue (`notes_credit::exemptions_facturees`
+    // for a line issued before its document froze it); none off the catalogue.
+    std::set<std::string> exemptions = {};
 };
 
-// `f` holds at least `id`, `sous_total` and `regime_fige` of a document.
-// A failed read of the lines gives (0, ""); a failed read of the client's
-// exemption reason gives an empty reason.
+// What the taxable lines add up to.
+Decimal montant_taxable(const std::vector<LigneNature>& lignes);
+
+// `f` holds at least `id` and `regime_fige` of an issued document, read as
+// `DocumentPeriode::part_non_taxee` reads it. A failed read of the lines
+// gives (0, "").
 PartNonTaxee _part_non_taxee(bd::Connexion& conn, const bd::Ligne& f);
 
 // The text of a reason before its first " — ".
@@ -151,7 +166,9 @@ VentesNonTaxees _ventes_non_taxees(bd::Connexion& conn, const std::string& debut
 
 // ---------------------------------------------------------------------------
 // The issued documents of a period with everything the sheets show of them,
-// read with a handful of queries whatever their number.
+// read with a handful of queries whatever their number (and two more for a
+// taxed document whose catalogue lines were issued before they froze their
+// articles' exemptions).
 
 struct DocumentPeriode {
     std::int64_t id = 0;
@@ -163,9 +180,13 @@ struct DocumentPeriode {
     std::string regime_fige;
     std::string client;         // the walk-in name when there is one, else the client's
     std::optional<std::int64_t> client_id;
-    std::string motif_client;   // the client's exemption reason
-    // The client is exempt of every tax in force on the issue date; only
-    // looked at for a document without tax rows whose taxable lines count.
+    // What its page printed of its client's exemption at issue ("" for
+    // none); absent for a document issued before that was frozen.
+    std::optional<std::string> exoneration_figee;
+    // For such a document only, its client's card: the exemption reason,
+    // and whether the client is exempt of every tax in force on the issue
+    // date (only looked at without tax rows, its taxable lines counting).
+    std::string motif_client;
     bool client_exonere = false;
     std::string payee_le;       // latest payment date, only for a document fully paid
     std::string methodes;       // distinct payment methods, comma separated
@@ -181,6 +202,9 @@ struct DocumentPeriode {
     // A cancelled document is listed but counts in no total.
     bool compte() const { return statut != "annulee"; }
     PartNonTaxee part_non_taxee() const;
+    // The client's exemption when the document was issued: none when it
+    // took no tax off, else the reason ("" for none).
+    std::optional<taxes::Exoneration> exoneration_client() const;
 };
 
 // Invoices and credit notes issued or paid in the period (and cancelled ones
@@ -196,15 +220,17 @@ std::vector<DocumentPeriode> documents_comptes(bd::Connexion& conn, const std::s
 // The untaxed sales among those documents.
 VentesNonTaxees ventes_non_taxees(const std::vector<DocumentPeriode>& docs);
 
-// The taxable sales of a client exempt of some taxes only (taxed with the
-// others), among those documents, signed as sales: each document under the
-// one heading that names every tax it was not charged and its client is
-// exempt of ("Client exonéré de la TVQ seulement"), headings in the order
-// of taxes. They explain why a tax's base is below the taxed sales. A tax
-// that does not apply to the client (another province's) is no exemption.
+// The taxed sales that did not bear every tax, among those documents,
+// signed as sales: each document of a client exempt of some taxes only
+// under the one heading that names every tax it was not charged and its
+// client was exempt of at issue ("Client exonéré de la TVQ seulement"); then
+// each line whose article was exempt of some taxes only, under the heading
+// that names those its document could bear ("Article exonéré de la TVQ
+// seulement"); headings in the order of taxes. They explain why a tax's base
+// is below the taxed sales. A tax that does not apply to the client (another
+// province's) is no exemption.
 std::vector<std::pair<std::string, Decimal>> exonerees_en_partie(bd::Connexion& conn,
-                                                                 const std::vector<DocumentPeriode>& docs,
-                                                                 const std::string& debut, const std::string& fin);
+                                                                 const std::vector<DocumentPeriode>& docs);
 // ---------------------------------------------------------------------------
 // What the combined GST-QST return asks to remit. TPS and the harmonised
 // TVH of another province are one federal tax on the return: the TVH

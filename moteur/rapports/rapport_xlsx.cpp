@@ -463,7 +463,7 @@ void _onglet_taxes(Classeur& wb, bd::Connexion& conn, const std::string& debut, 
     std::vector<rapport::DocumentPeriode> comptes = rapport::documents_comptes(conn, debut, fin);
     std::erase_if(comptes, [&](const rapport::DocumentPeriode& doc) { return !t.declare(doc.date_fourniture); });
     const rapport::VentesNonTaxees ecarts = rapport::ventes_non_taxees(comptes);
-    const auto en_partie = rapport::exonerees_en_partie(conn, comptes, debut, fin);
+    const auto en_partie = rapport::exonerees_en_partie(conn, comptes);
     if (!ecarts.total.est_zero() || !en_partie.empty()) {
         ws.texte(r++, 2, "Ventes qui n'ont pas porté de taxes", arial(true, false, 12));
         auto familles = ecarts.par_motif;

@@ -11,7 +11,9 @@
 #include <QFile>
 #include <QString>
 
+#include <cstdint>
 #include <filesystem>
+#include <string>
 
 namespace test {
 
@@ -29,6 +31,17 @@ inline int migrer_avant(moteur::bd::Connexion& conn, const QString& suffixe, con
     }
     moteur::migrations_moteur::appliquer_migrations(conn, QString::fromStdString(scripts.string()), copies);
     return moteur::migrations_moteur::version_schema(conn);
+}
+
+// A document's lines as issued before they froze their articles'
+// exemptions, as an older base holds them.
+inline void oublier_exemptions_figees(moteur::bd::Connexion& conn, std::int64_t facture) {
+    const std::string verrou =
+        conn.valeur("SELECT sql FROM sqlite_master WHERE name='verrou_ligne_modification'").texte();
+    conn.script("DROP TRIGGER verrou_ligne_modification");
+    conn.executer("UPDATE ligne_facture SET exemptions_figees=NULL WHERE facture_id=?", {facture});
+    conn.script(verrou);
+    conn.commit();
 }
 
 }  // namespace test

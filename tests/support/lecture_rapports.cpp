@@ -49,6 +49,24 @@ std::optional<Decimal> cellule_argent(const FeuilleLue& f, const std::string& re
     }
 }
 
+std::vector<std::string> ventes_sans_taxes(const FeuilleLue& taxes) {
+    std::vector<std::string> rangees;
+    int debut = 0;
+    for (const std::string& ref : taxes.references()) {
+        if (taxes.texte(ref) == "Ventes qui n'ont pas porté de taxes") debut = position_cellule(ref).first;
+    }
+    if (debut == 0) return rangees;
+    for (int r = debut + 1; r <= taxes.derniere_ligne(); ++r) {
+        const std::string libelle = taxes.texte(reference(r, 2));
+        if (libelle.rfind("   ", 0) != 0) break;
+        const std::optional<Decimal> montant = cellule_argent(taxes, reference(r, 3));
+        std::string lu = "?";
+        if (montant) lu = *montant == montant->quantize(-2) ? montant->quantize(-2).texte_fixe() : montant->texte_fixe() + " (pas au cent)";
+        rangees.push_back(QString::fromStdString(libelle).trimmed().toStdString() + " = " + lu);
+    }
+    return rangees;
+}
+
 std::optional<Decimal> a_cote(const FeuilleLue& f, const std::string& libelle, int decalage) {
     for (const std::string& ref : f.references()) {
         if (QString::fromStdString(f.texte(ref)).trimmed().toStdString() != libelle) continue;

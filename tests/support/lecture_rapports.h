@@ -43,6 +43,11 @@ std::optional<moteur::Decimal> cellule_argent(const FeuilleLue& f, const std::st
 // `libelle`, and the cell `decalage` columns to its right.
 std::optional<moteur::Decimal> a_cote(const FeuilleLue& f, const std::string& libelle, int decalage = 1);
 
+// The Taxes sheet's section of the sales that bore no tax, row by row as
+// "label = amount" (labels trimmed, amounts to the cent); none when the
+// sheet has no such section.
+std::vector<std::string> ventes_sans_taxes(const FeuilleLue& taxes);
+
 // The first TOTAL row's figure under a column title.
 std::optional<moteur::Decimal> total_colonne(const FeuilleLue& f, const std::string& titre);
 

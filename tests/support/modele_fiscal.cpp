@@ -82,17 +82,19 @@ void totaliser(Document& d) {
 }  // namespace
 
 Document Monde::emettre(std::int64_t id, bool note, const std::string& date, std::vector<Ligne> lignes,
-                        const std::set<std::string>& client_exempt) {
+                        const std::set<std::string>& exonere, const std::set<std::string>& non_applicables) {
     Document d;
     d.id = id;
     d.note = note;
     d.date = date;
     d.lignes = std::move(lignes);
     d.inscrit = inscrit_le(date);
+    d.exonere = exonere;
+    d.non_applicables = non_applicables;
     if (d.inscrit) {
         for (const std::string& code : CODES) {
             const std::optional<Decimal> taux = taux_le(code, date);
-            if (!taux || client_exempt.count(code)) continue;
+            if (!taux || exonere.count(code) || non_applicables.count(code)) continue;
             const Decimal base = base_de(d.lignes, code);
             if (base <= Decimal()) continue;
             d.taxes[code] = {*taux, base, au_cent(base * *taux / Decimal(100))};
@@ -110,10 +112,13 @@ Document Monde::crediter(std::int64_t id, std::int64_t facture, const std::strin
     d.date = date;
     d.facture = facture;
     d.inscrit = f.inscrit;
+    d.exonere = f.exonere;
+    d.non_applicables = f.non_applicables;
     // Each credited line bears what its invoice line bore.
     for (Ligne& l : lignes) {
         const Ligne& source = f.lignes.at(static_cast<std::size_t>(l.origine));
         l.taxable = source.taxable;
+        l.detaxee = source.detaxee;
         l.exemptions = source.exemptions;
     }
     d.lignes = std::move(lignes);
@@ -212,7 +217,120 @@ Chiffres Monde::chiffres(const std::string& debut, const std::string& fin) const
         c.cout_par_categorie[d.categorie] += cout;
     }
     c.benefice = c.ventes - c.cout;
+    c.sans_taxes = sans_taxes(debut, fin);
+    c.non_taxable = non_taxable(debut, fin);
     return c;
+}
+
+namespace {
+
+// A taxable line bore none of its document's taxes: its article was exempt
+// of each of them (of some tax, on a document that bore none).
+bool sans_aucune_taxe(const Ligne& l, const Document& d) {
+    if (!l.taxable || l.exemptions.empty()) return false;
+    for (const auto& [code, t] : d.taxes)
+        if (!l.exemptions.count(code)) return false;
+    return true;
+}
+
+// Why a document's sales bore no tax: each reason's family with its amount
+// as issued (a credit note's not negated).
+std::map<std::string, Decimal> parts(const Document& d) {
+    std::map<std::string, Decimal> r;
+    if (!d.inscrit) return {{"Petit fournisseur (sans taxes)", d.sous_total}};
+    Decimal taxable, exonerees;
+    bool detaxees = false, exonerees_nature = false;
+    for (const Ligne& l : d.lignes) {
+        if (l.taxable) taxable += l.montant;
+        if (sans_aucune_taxe(l, d)) exonerees += l.montant;
+    }
+    const bool sans_taxe = d.taxes.empty() && taxable > Decimal();
+    if (sans_taxe && !d.exonere.empty()) return {{"Client exonéré", d.sous_total}};
+    Decimal non_taxable;
+    for (const Ligne& l : d.lignes) {
+        if (l.taxable) continue;
+        non_taxable += l.montant;
+        (l.detaxee ? detaxees : exonerees_nature) = true;
+    }
+    const std::string lignes = std::string("Lignes ") + (detaxees ? "détaxées" : "") +
+                               (detaxees && exonerees_nature ? " et " : "") + (exonerees_nature ? "exonérées" : "");
+    r[lignes] = non_taxable;
+    if (sans_taxe) {
+        // What the exempt articles leave bore nothing either: a discount.
+        const Decimal reste = taxable - exonerees;
+        r["Article exonéré"] = !exonerees.est_zero() && reste <= Decimal() ? taxable : exonerees;
+        if (reste > Decimal()) r["Aucune taxe perçue"] = reste;
+    } else if (!d.taxes.empty()) {
+        r["Article exonéré"] = exonerees;
+    }
+    std::erase_if(r, [](const auto& e) { return e.second.est_zero(); });
+    return r;
+}
+
+// "de la TPS et de la TVQ", in the order of CODES.
+std::string nommer(const std::string& famille, const std::set<std::string>& codes) {
+    std::vector<std::string> ordre;
+    for (const std::string& c : CODES)
+        if (codes.count(c)) ordre.push_back(c);
+    std::string t = famille + " de ";
+    for (std::size_t i = 0; i < ordre.size(); ++i)
+        t += (i == 0 ? "" : i + 1 == ordre.size() ? " et de " : ", de ") + ("la " + ordre[i]);
+    return t + " seulement";
+}
+
+std::string rangee(const std::string& libelle, const Decimal& montant) {
+    return libelle + " = " + au_cent(montant).texte_fixe();
+}
+
+}  // namespace
+
+std::vector<std::string> Monde::sans_taxes(const std::string& debut, const std::string& fin) const {
+    std::vector<const Document*> docs;
+    std::set<std::string> codes;
+    for (const Document& d : documents_) {
+        if (d.date < debut || d.date > fin || !declare(d)) continue;
+        docs.push_back(&d);
+        for (const auto& [code, t] : d.taxes) codes.insert(code);
+    }
+    std::map<std::string, Decimal> familles, en_partie;
+    Decimal total;
+    for (const Document* d : docs) {
+        const Decimal signe(d->signe());
+        for (const auto& [famille, montant] : parts(*d)) {
+            familles[famille] += signe * montant;
+            total += signe * montant;
+        }
+        if (d->taxes.empty()) continue;
+        std::set<std::string> du_client;
+        for (const std::string& code : d->exonere)
+            if (codes.count(code) && !d->taxes.count(code)) du_client.insert(code);
+        for (const Ligne& l : d->lignes) {
+            if (!l.taxable || sans_aucune_taxe(l, *d)) continue;
+            if (!du_client.empty()) en_partie[nommer("Client exonéré", du_client)] += signe * l.montant;
+            std::set<std::string> de_l_article;
+            for (const std::string& code : l.exemptions)
+                if (codes.count(code) && !du_client.count(code) && !d->non_applicables.count(code))
+                    de_l_article.insert(code);
+            if (!de_l_article.empty()) en_partie[nommer("Article exonéré", de_l_article)] += signe * l.montant;
+        }
+    }
+    std::erase_if(en_partie, [](const auto& e) { return e.second.est_zero(); });
+    std::vector<std::string> r;
+    if (total.est_zero() && en_partie.empty()) return r;
+    for (const auto& [famille, montant] : familles) r.push_back(rangee(famille, montant));
+    r.push_back(rangee("Total non taxé", total));
+    for (const auto& [titre, montant] : en_partie) r.push_back(rangee(titre, montant));
+    std::sort(r.begin(), r.end());
+    return r;
+}
+
+Decimal Monde::non_taxable(const std::string& debut, const std::string& fin) const {
+    Decimal total;
+    for (const Document& d : documents_) {
+        if (d.date < debut || d.date > fin) continue;
+        for (const auto& [famille, montant] : parts(d)) total += Decimal(d.signe()) * montant;
+    }
+    return total;
 }
 
 void Monde::retirer_depense(std::int64_t id) {

@@ -37,6 +37,7 @@ struct Taux {
 struct Ligne {
     Decimal montant;
     bool taxable = true;
+    bool detaxee = false;              // not taxable: zero-rated rather than exempt
     std::set<std::string> exemptions;  // the article's, as they were at issue
     std::optional<std::int64_t> article;
     int origine = -1;                  // a credit note's line: the invoice line it credits
@@ -55,6 +56,10 @@ struct Document {
     std::vector<Ligne> lignes;
     std::optional<std::int64_t> facture;  // a credit note of an invoice
     bool inscrit = false;                 // the regime the document was issued under
+    // What its client was exempt of, and the taxes that did not apply to
+    // it, at issue (a credit note of an invoice: that invoice's).
+    std::set<std::string> exonere;
+    std::set<std::string> non_applicables;
     std::map<std::string, Taxe> taxes;
     Decimal sous_total;
     Decimal total;
@@ -95,6 +100,10 @@ struct Chiffres {
     Decimal cout;                  // expenses, less the taxes recovered
     std::map<std::string, Decimal> cout_par_categorie;
     Decimal benefice;
+    // The Taxes sheet's section of the sales that bore no tax (`Monde::sans_taxes`)
+    // and the invoices sheet's untaxed total.
+    std::vector<std::string> sans_taxes;
+    Decimal non_taxable;
 
     Decimal percue(const std::string& code) const;
     // The harmonised tax of another province is remitted with the TPS.
@@ -118,10 +127,10 @@ public:
     bool a_taux(const std::string& code) const { return taux_.count(code) > 0; }
 
     // An invoice or a credit note of no invoice, issued on its date: its
-    // lines, the taxes its client is not charged at issue (exempt of them,
-    // or they are another province's).
+    // lines, the taxes its client is exempt of at issue and those that are
+    // another province's.
     Document emettre(std::int64_t id, bool note, const std::string& date, std::vector<Ligne> lignes,
-                     const std::set<std::string>& client_exempt);
+                     const std::set<std::string>& exonere, const std::set<std::string>& non_applicables);
     // A credit note of an invoice: each of its lines credits an invoice line.
     Document crediter(std::int64_t id, std::int64_t facture, const std::string& date, std::vector<Ligne> lignes);
     void ajouter(Document d) { documents_.push_back(std::move(d)); }
@@ -137,6 +146,12 @@ public:
     Decimal solde(std::int64_t facture) const;
 
     Chiffres chiffres(const std::string& debut, const std::string& fin) const;
+    // The Taxes sheet's sales that bore no tax, among the period's documents
+    // on the return: each reason's family, the total, then the taxed sales
+    // that did not bear every tax, under their headings; as "label = amount",
+    // sorted. The untaxed part of every document of the period, signed.
+    std::vector<std::string> sans_taxes(const std::string& debut, const std::string& fin) const;
+    Decimal non_taxable(const std::string& debut, const std::string& fin) const;
     // The dashboard: a calendar year's invoiced total and expenses; what is
     // owed on every invoice, and on those past due on `jour`.
     Decimal facture_annee(const std::string& annee) const;

@@ -6,6 +6,8 @@
 #include "moteur/rapports/rapport.h"
 #include "moteur/rapports/rapport_xlsx.h"
 
+#include <algorithm>
+
 using namespace moteur;
 
 namespace test {
@@ -58,6 +60,7 @@ void LectureRapports::taxes(const std::string& ou, const FeuilleLue& t, const m:
                          a_cote(t, code + " facturée sans inscription — à vérifier"),
                          it == c.percues_hors.end() ? Decimal() : it->second, true);
     }
+    comparer_sans_taxes(ou, t, c.sans_taxes);
     if (!c.partielle) return;
     releve_.comparer(ou + " Taxes hors déclaration ventes", a_cote(t, "Ventes (sans taxes)"), c.ventes_hors);
     releve_.comparer(ou + " Taxes hors déclaration dépenses", a_cote(t, "Dépenses (total payé)"), c.dep_hors);
@@ -65,6 +68,27 @@ void LectureRapports::taxes(const std::string& ou, const FeuilleLue& t, const m:
                      c.dep_hors_tps);
     releve_.comparer(ou + " Taxes hors déclaration TVQ", a_cote(t, "TVQ payée — non récupérable"),
                      c.dep_hors_tvq);
+}
+
+// The section's rows, in any order: two reasons of one amount may come in
+// either.
+void LectureRapports::comparer_sans_taxes(const std::string& ou, const FeuilleLue& t,
+                                          const std::vector<std::string>& attendu) {
+    std::vector<std::string> lues = ventes_sans_taxes(t);
+    std::sort(lues.begin(), lues.end());
+    if (lues == attendu) return;
+    const auto lister = [](const std::vector<std::string>& rangees) {
+        std::string texte;
+        for (const std::string& r : rangees) texte += (texte.empty() ? "" : " · ") + r;
+        return "[" + texte + "]";
+    };
+    releve_.ecarts.push_back(ou + " Taxes ventes qui n'ont pas porté de taxes : lu " + lister(lues) + ", attendu " +
+                             lister(attendu));
+}
+
+void LectureRapports::sans_taxes(const std::string& debut, const std::string& fin, const std::string& quoi) {
+    const ClasseurLu classeur(rapport_xlsx::generer(conn_, debut, fin, dossier_neuf(), {"taxes"}));
+    comparer_sans_taxes(quoi + " " + debut + " – " + fin, classeur.feuille("Taxes"), monde_.sans_taxes(debut, fin));
 }
 
 // The CSV pack's summary and its files added up by the regime they say.
@@ -135,6 +159,7 @@ void LectureRapports::annee(const std::string& debut, const std::string& fin, co
                          it == c.taxes.end() ? Decimal() : it->second, true);
     }
     releve_.comparer(ou + " Factures TOTAL Total", total_colonne(f, "Total"), c.total_facture);
+    releve_.comparer(ou + " Factures TOTAL Non taxable", total_colonne(f, "Non taxable"), c.non_taxable, true);
     const FeuilleLue& e = classeur.feuille("État des résultats");
     releve_.comparer(ou + " État des résultats ventes", a_cote(e, "Ventes (factures moins notes de crédit)"),
                      c.ventes);

@@ -38,10 +38,13 @@ public:
     // Every report of a fiscal year.
     void annee(const std::string& debut, const std::string& fin, const std::string& aujourdhui);
     void tableau_de_bord(const std::string& aujourdhui);
+    // The Taxes sheet's sales that bore no tax alone, as after a card changed.
+    void sans_taxes(const std::string& debut, const std::string& fin, const std::string& quoi);
 
 private:
     std::filesystem::path dossier_neuf();
     void taxes(const std::string& ou, const FeuilleLue& t, const modele::Chiffres& c);
+    void comparer_sans_taxes(const std::string& ou, const FeuilleLue& t, const std::vector<std::string>& attendu);
     void paquet_csv(const std::string& ou, const std::string& debut, const std::string& fin,
                     const modele::Chiffres& c);
 

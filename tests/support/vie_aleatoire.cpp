@@ -228,6 +228,7 @@ private:
             l.nature = chance(hasard_, 50) ? "detaxee" : "exoneree";
         }
         ml.taxable = l.nature == "taxable";
+        ml.detaxee = l.nature == "detaxee";
         ml.montant = m::au_cent(l.quantite * l.prix_unitaire);
         return {l, ml};
     }
@@ -307,7 +308,7 @@ private:
 
     void emettre_facture(std::int64_t id, const Client& c, const std::vector<m::Ligne>& lignes,
                          const std::string& comment) {
-        emettre(id, monde_.emettre(id, false, date_emission(), a_l_emission(lignes), c.non_facturees()),
+        emettre(id, monde_.emettre(id, false, date_emission(), a_l_emission(lignes), c.exempt, c.non_applicables),
                 comment + " à " + c.fiche.compagnie + " exempt de " + texte_codes(c.exempt) + ", non applicables " +
                     texte_codes(c.non_applicables));
     }
@@ -378,7 +379,7 @@ private:
         }
         const Soumission& s = hasard_.parmi(modeles_);
         const Client& c = clients_.at(s.client);
-        m::Document attendu = monde_.emettre(0, false, date_emission(), a_l_emission(s.lignes), c.non_facturees());
+        m::Document attendu = monde_.emettre(0, false, date_emission(), a_l_emission(s.lignes), c.exempt, c.non_applicables);
         const factures::Emission e = factures::executer_recurrente_emettre(conn_, s.id, attendu.date);
         conn_.commit();
         attendu.id = *conn_.valeur("SELECT id FROM facture WHERE numero=? AND type_doc='facture'", {e.numero}).entier_opt();
@@ -503,7 +504,7 @@ private:
         l.prix_unitaire = en_cents(hasard_, 100, 20000);
         ml.montant = l.prix_unitaire;
         const std::int64_t id = rediger(std::nullopt, c.id, "note_credit", {l});
-        emettre(id, monde_.emettre(id, true, date_emission(), a_l_emission({ml}), c.non_facturees()),
+        emettre(id, monde_.emettre(id, true, date_emission(), a_l_emission({ml}), c.exempt, c.non_applicables),
                 "note de crédit sans facture à " + c.fiche.compagnie);
     }
 
@@ -667,6 +668,13 @@ private:
             return;
         }
         noter(c.fiche.compagnie + " désormais exempt de " + texte_codes(c.exempt));
+        relire_sans_taxes();
+    }
+
+    // What was issued says why its sales bore no tax, whatever a card says
+    // since: every year reads as it did.
+    void relire_sans_taxes() {
+        for (const Annee& a : annees_) lecture_.sans_taxes(a.debut, a.fin, "après une fiche, année");
     }
 
     // Its invoices keep the exemptions their lines were issued with.
@@ -677,6 +685,7 @@ private:
         taxes::poser_exemptions(conn_, "article", a.id, {a.exempt.begin(), a.exempt.end()}, std::string("Exempté"));
         conn_.commit();
         noter("article " + a.code + " désormais exempt de " + texte_codes(a.exempt));
+        relire_sans_taxes();
     }
 
     // A receipt found late: the year is reopened, the expense entered, the

@@ -13,7 +13,8 @@
 // receipt and closed again. Each document is checked at its issue, and
 // after each year every report of the year, of its quarters and of the
 // periods around each change of regime against the model
-// (`modele_fiscal.h`).
+// (`modele_fiscal.h`); after each change of a client's or an article's
+// exemptions, every year's sales that bore no tax, which must not move.
 
 #include "moteur/stockage/bd.h"
 

@@ -35,12 +35,6 @@ struct Client {
     std::set<std::string> exempt;
     std::string province;                   // "QC" or "ON"
     std::set<std::string> non_applicables;  // the company's taxes its province is not charged
-
-    std::set<std::string> non_facturees() const {
-        std::set<std::string> r = exempt;
-        r.insert(non_applicables.begin(), non_applicables.end());
-        return r;
-    }
 };
 
 // A quote waiting to become an invoice: its lines, as saved.

@@ -1,0 +1,219 @@
+// Why part of a registered company's sales bore no tax, read from what each
+// document froze at its issue: its regime, its tax rows, what it printed of
+// its client's exemption and what each line's article was exempt of.
+
+#include "moteur/rapports/rapport.h"
+
+#include <algorithm>
+#include <set>
+
+namespace moteur::rapport {
+
+Decimal montant_taxable(const std::vector<LigneNature>& lignes) {
+    Decimal taxable;
+    for (const LigneNature& l : lignes) {
+        if (l.nature && *l.nature == "taxable") taxable += l.montant;
+    }
+    return taxable;
+}
+
+std::string famille_motif(const std::string& motif) {
+    const auto p = motif.find(SEPARATEUR_MOTIF);
+    return p == std::string::npos ? motif : motif.substr(0, p);
+}
+
+namespace {
+
+bool taxable(const LigneNature& l) { return l.nature && *l.nature == "taxable"; }
+
+// "TPS et TVQ", "TPS, TVH et TVQ".
+std::string liste_codes(const std::vector<std::string>& codes, const std::string& avant) {
+    std::string texte;
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+        if (i > 0) texte += i + 1 == codes.size() ? " et " + avant : ", " + avant;
+        texte += codes[i];
+    }
+    return texte;
+}
+
+// "Client exonéré de la TPS et de la TVQ seulement".
+std::string libelle_en_partie(const std::string& famille, const std::vector<std::string>& codes) {
+    return famille + " de la " + liste_codes(codes, "de la ") + " seulement";
+}
+
+// A family of the workbook's summary, not a count: one word whatever the
+// number of lines, so that every document of that kind adds up under it.
+std::string libelle_lignes(const std::vector<LigneNature>& lignes) {
+    std::set<std::string> sortes;
+    for (const LigneNature& l : lignes) {
+        if (!taxable(l)) sortes.insert(l.nature && *l.nature == "detaxee" ? "détaxées" : "exonérées");
+    }
+    std::string libelle = "Lignes ";
+    bool premier = true;
+    for (const std::string& sorte : sortes) {
+        if (!premier) libelle += " et ";
+        libelle += sorte;
+        premier = false;
+    }
+    return libelle;
+}
+
+// A line bore none of its document's taxes when its article was exempt of
+// each of them, or, on a document that bore none, of any tax.
+bool sans_aucune_taxe(const LigneNature& l, const std::map<std::string, Decimal>& taxes) {
+    if (l.exemptions.empty()) return false;
+    return std::all_of(taxes.begin(), taxes.end(), [&](const auto& t) { return l.exemptions.count(t.first) > 0; });
+}
+
+// "Article exonéré — TPS et TVQ": the taxes its articles were exempt of.
+std::string libelle_article(const std::set<std::string>& codes) {
+    std::string libelle = MOTIF_ARTICLE_EXONERE;
+    libelle.append(SEPARATEUR_MOTIF);
+    libelle.append(liste_codes({codes.begin(), codes.end()}, ""));
+    return libelle;
+}
+
+PartNonTaxee assembler(std::vector<std::pair<std::string, Decimal>> parts) {
+    PartNonTaxee p;
+    std::erase_if(parts, [](const auto& e) { return e.second.est_zero(); });
+    for (const auto& [libelle, montant] : parts) {
+        p.montant += montant;
+        p.motif += (p.motif.empty() ? "" : SEPARATEUR_MOTIFS) + libelle;
+    }
+    p.parts = std::move(parts);
+    return p;
+}
+
+}  // namespace
+
+std::optional<taxes::Exoneration> DocumentPeriode::exoneration_client() const {
+    if (exoneration_figee) return taxes::lire_phrase_exoneration(*exoneration_figee);
+    if (!client_exonere) return std::nullopt;
+    return taxes::Exoneration{{}, true, motif_client};
+}
+
+PartNonTaxee DocumentPeriode::part_non_taxee() const {
+    if (regime_fige == "petit_fournisseur") return assembler({{MOTIF_PETIT_FOURNISSEUR, sous_total}});
+    if (!lignes) return {};
+    const Decimal taxable_total = montant_taxable(*lignes);
+
+    // Taxable lines that carried no tax while the client was exempt: the
+    // whole document, as its page said.
+    if (taxes.empty() && taxable_total > Decimal(0)) {
+        if (const std::optional<taxes::Exoneration> client = exoneration_client()) {
+            std::string libelle = MOTIF_CLIENT_EXONERE;
+            if (!client->motif.empty()) libelle += SEPARATEUR_MOTIF + client->motif;
+            return assembler({{libelle, sous_total}});
+        }
+    }
+
+    Decimal non_taxable, exonerees;
+    std::set<std::string> codes;
+    for (const LigneNature& l : *lignes) {
+        if (!taxable(l)) {
+            non_taxable += l.montant;
+        } else if (sans_aucune_taxe(l, taxes)) {
+            exonerees += l.montant;
+            codes.insert(l.exemptions.begin(), l.exemptions.end());
+        }
+    }
+    std::vector<std::pair<std::string, Decimal>> parts;
+    if (!non_taxable.est_zero()) parts.emplace_back(libelle_lignes(*lignes), non_taxable);
+    const std::string article = libelle_article(codes);
+    if (taxes.empty() && taxable_total > Decimal(0)) {
+        // Without any tax, what the exempt articles leave is what should have
+        // borne them: nothing (a discount) when it comes to zero or less.
+        const Decimal reste = taxable_total - exonerees;
+        if (!exonerees.est_zero() && reste <= Decimal()) exonerees = taxable_total;
+        if (!exonerees.est_zero()) parts.emplace_back(article, exonerees);
+        if (reste > Decimal()) parts.emplace_back(MOTIF_SANS_TAXE, reste);
+    } else if (!taxes.empty() && !exonerees.est_zero()) {
+        parts.emplace_back(article, exonerees);
+    }
+    return assembler(std::move(parts));
+}
+
+VentesNonTaxees ventes_non_taxees(const std::vector<DocumentPeriode>& docs) {
+    VentesNonTaxees v;
+    for (const DocumentPeriode& d : docs) {
+        for (const auto& [motif, part] : d.part_non_taxee().parts) {
+            const Decimal montant = d.signe() < 0 ? -part : part;
+            const std::string famille = famille_motif(motif);
+            auto it = std::find_if(v.par_motif.begin(), v.par_motif.end(),
+                                   [&](const auto& e) { return e.first == famille; });
+            if (it == v.par_motif.end()) it = v.par_motif.insert(v.par_motif.end(), {famille, Decimal()});
+            it->second += montant;
+            v.total += montant;
+        }
+    }
+    return v;
+}
+
+VentesNonTaxees _ventes_non_taxees(bd::Connexion& conn, const std::string& debut, const std::string& fin) {
+    return ventes_non_taxees(documents_comptes(conn, debut, fin));
+}
+
+namespace {
+
+// The codes a document could bear beside those it did: the harmonised tax
+// replaces the TPS and the TVQ where it is charged, and is not charged
+// where they are.
+bool hors_de_sa_province(const DocumentPeriode& d, const std::string& code) {
+    const bool harmonisee = d.taxes.count(CODE_TVH) > 0;
+    return harmonisee ? code != CODE_TVH : code == CODE_TVH;
+}
+
+}  // namespace
+
+std::vector<std::pair<std::string, Decimal>> exonerees_en_partie(bd::Connexion& conn,
+                                                                 const std::vector<DocumentPeriode>& docs) {
+    std::set<std::string> codes;
+    for (const DocumentPeriode& d : docs) {
+        for (const auto& [code, montant] : d.taxes) codes.insert(code);
+    }
+    const std::vector<std::string> ordre = taxes::codes_en_ordre(conn);
+    const auto en_ordre = [&](const std::set<std::string>& manquants) {
+        std::vector<std::pair<std::size_t, std::string>> r;
+        for (const std::string& code : manquants) r.emplace_back(taxes::rang_code(ordre, code), code);
+        std::sort(r.begin(), r.end());
+        return r;
+    };
+    // Clients first, then articles; each heading in the order of taxes.
+    std::map<std::pair<int, std::vector<std::pair<std::size_t, std::string>>>, Decimal> par_titre;
+    for (const DocumentPeriode& d : docs) {
+        // Those without any tax row are already among the untaxed sales.
+        if (d.taxes.empty() || !d.lignes || d.regime_fige == "petit_fournisseur") continue;
+        const Decimal signe(d.signe());
+        // The taxes the client's exemption took off, as the page said them.
+        std::set<std::string> du_client;
+        if (const std::optional<taxes::Exoneration> e = d.exoneration_client()) {
+            for (const std::string& code : codes) {
+                const bool nomme = std::find(e->codes.begin(), e->codes.end(), code) != e->codes.end();
+                if (!d.taxes.count(code) && (e->de_toutes || nomme)) du_client.insert(code);
+            }
+        }
+        // A line that bore none of the document's taxes is among the untaxed
+        // sales already.
+        for (const LigneNature& l : *d.lignes) {
+            if (!taxable(l) || sans_aucune_taxe(l, d.taxes)) continue;
+            if (!du_client.empty()) par_titre[{0, en_ordre(du_client)}] += signe * l.montant;
+            std::set<std::string> de_l_article;
+            for (const std::string& code : l.exemptions) {
+                if (codes.count(code) && !du_client.count(code) && !hors_de_sa_province(d, code))
+                    de_l_article.insert(code);
+            }
+            if (!de_l_article.empty()) par_titre[{1, en_ordre(de_l_article)}] += signe * l.montant;
+        }
+    }
+    std::vector<std::pair<std::string, Decimal>> liste;
+    for (const auto& [titre, montant] : par_titre) {
+        if (montant.est_zero()) continue;
+        std::vector<std::string> noms;
+        for (const auto& [rang, code] : titre.second) noms.push_back(code);
+        liste.emplace_back(libelle_en_partie(titre.first == 0 ? MOTIF_CLIENT_EXONERE : MOTIF_ARTICLE_EXONERE, noms),
+                           montant);
+    }
+    return liste;
+}
+
+}  // namespace moteur::rapport
