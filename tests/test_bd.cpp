@@ -12,6 +12,7 @@
 #include <fstream>
 #include <random>
 #include <set>
+#include <tuple>
 #include <vector>
 
 using namespace moteur;
@@ -107,6 +108,44 @@ TEST_F(Connexion, TransactionImpliciteEtCommitExplicite) {
     EXPECT_THROW(encore.executer("SELECT 1; SELECT 2"), ErreurBD);
     // The refused statement is not left prepared on the connection.
     EXPECT_EQ(sqlite3_next_stmt(encore.brut(), nullptr), nullptr);
+}
+
+// A statement prepared once runs as often as asked, each run under the
+// connection's rules: the implicit BEGIN before a write after a commit, the
+// refusal of a write in a consultation; each run gives its own rows and
+// inserted id. One never run is never prepared, so a statement that would
+// not prepare fails only when run.
+TEST_F(Connexion, InstructionPrepareeUneFoisSousLesReglesDeLaConnexion) {
+    auto c = bd::connexion(chemin("a.db"));
+    creer_table_montants(c);
+    bd::Instruction inserer(c, "INSERT INTO m (a, t) VALUES (?, ?)");
+    bd::Instruction lire(c, "SELECT a, t FROM m WHERE id=?");
+    const bd::Instruction jamais(c, "SELECT * FROM table_absente");
+    EXPECT_EQ(sqlite3_next_stmt(c.brut(), nullptr), nullptr);
+    EXPECT_EQ(inserer.executer({Decimal::depuis_texte("1.50"), "un"}).dernier_id, 1);
+    EXPECT_TRUE(c.transaction_ouverte());
+    c.commit();
+    const auto deux = inserer.executer({Decimal::depuis_texte("2.00"), "deux"});
+    EXPECT_EQ(deux.dernier_id, 2);
+    EXPECT_EQ(deux.changements, 1);
+    EXPECT_TRUE(c.transaction_ouverte());
+    for (const auto& [id, montant, texte] : {std::tuple(1, "1.50", "un"), std::tuple(2, "2.00", "deux")}) {
+        const auto r = lire.executer({id});
+        ASSERT_EQ(r.taille(), 1U);
+        EXPECT_EQ(r.lignes[0]["a"].decimal(), Decimal::depuis_texte(montant));
+        EXPECT_EQ(r.lignes[0]["t"].texte(), texte);
+    }
+    EXPECT_TRUE(lire.executer({99}).vide());
+    EXPECT_THROW(inserer.executer({"seul"}), ErreurBD);
+    bd::Instruction absente(c, "SELECT * FROM table_absente");
+    EXPECT_THROW(absente.executer(), ErreurBD);
+    c.commit();
+    // In a consultation a write is refused with its sentence, nothing opened.
+    auto v = bd::connexion_consultation(chemin("a.db"), std::nullopt);
+    bd::Instruction ecrire(v, "INSERT INTO m (t) VALUES ('trois')");
+    EXPECT_EQ(message_de([&] { ecrire.executer(); }), bd::MESSAGE_CONSULTATION);
+    EXPECT_FALSE(v.transaction_ouverte());
+    EXPECT_EQ(v.valeur("SELECT COUNT(*) FROM m").entier(), 2);
 }
 
 TEST_F(Connexion, CompteurDeChangementsEtDernierId) {

@@ -130,6 +130,8 @@ TEST(EchangePlat, Tableau) {
         {"Prix d’achat", "prix d’achat"},
         {"ŒUVRE\tçà", "œuvre ca"},
         {"prix_unitaire", "prix_unitaire"},
+        // Marks written apart and characters beyond the first plane.
+        {"E\u0301te\u0301 \U0001D11E 😀 Noe\u0308l", "ete \U0001D11E 😀 noel"},
     };
     for (const auto& [entree, attendu] : cas) EXPECT_EQ(echange::_plat(entree), attendu);
 }

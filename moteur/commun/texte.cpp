@@ -62,9 +62,16 @@ QString sans_accents(const QString& texte) {
     QString resultat;
     const QString decompose = texte.normalized(QString::NormalizationForm_D);
     resultat.reserve(decompose.size());
+    // Appended unit by unit: a text made for each character would cost an
+    // allocation each, and a long import flattens every name it reads.
     for (const char32_t c : decompose.toUcs4()) {
         if (QChar::category(c) == QChar::Mark_NonSpacing) continue;
-        resultat.append(QString::fromUcs4(&c, 1));
+        if (QChar::requiresSurrogates(c)) {
+            resultat.append(QChar(QChar::highSurrogate(c)));
+            resultat.append(QChar(QChar::lowSurrogate(c)));
+        } else {
+            resultat.append(QChar(static_cast<char16_t>(c)));
+        }
     }
     return resultat;
 }

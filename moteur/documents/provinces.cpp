@@ -166,14 +166,6 @@ std::optional<bool> s_applique(const std::string& code, const std::string& provi
     return std::nullopt;
 }
 
-std::vector<std::string> taxes_hors(bd::Connexion& conn, const std::string& province) {
-    std::vector<std::string> codes;
-    for (const taxes::TaxeDefinie& t : taxes::definies(conn)) {
-        if (s_applique(t.code, province) == false) codes.push_back(t.code);
-    }
-    return codes;
-}
-
 std::string motif(const std::string& province) {
     const Province* p = trouver(province);
     return p ? "Client " + p->dans : std::string();
@@ -190,6 +182,24 @@ std::optional<std::string> du_client(bd::Connexion& conn, std::int64_t client_id
 }
 
 namespace {
+
+constexpr char INSERER_RANGEE[] =
+    "INSERT INTO exemption_taxe (portee, cible_id, code_taxe, motif, genre) VALUES (?,?,?,?,?)";
+
+// The company's taxes known not to apply in `province`, in order of
+// application.
+std::vector<std::string> hors_parmi(const std::vector<taxes::TaxeDefinie>& definies, const std::string& province) {
+    std::vector<std::string> codes;
+    for (const taxes::TaxeDefinie& t : definies) {
+        if (s_applique(t.code, province) == false) codes.push_back(t.code);
+    }
+    return codes;
+}
+
+// The row saying that `code` does not apply to the client, with its reason.
+bd::Parametres rangee_hors(std::int64_t client_id, const std::string& code, const std::string& motif) {
+    return {std::string("client"), client_id, code, motif, std::string(taxes::GENRE_NON_APPLICABLE)};
+}
 
 // The clients with a province and no row of `code` yet: id and province.
 std::vector<std::pair<std::int64_t, std::string>> situes_sans_rangee(bd::Connexion& conn, const std::string& code,
@@ -221,22 +231,22 @@ Repartition selon_province(bd::Connexion& conn, const std::string& code) {
 void poser_pour_nouvelle_taxe(bd::Connexion& conn, const std::string& code) {
     std::vector<bd::Parametres> lignes;
     for (const auto& [id, province] : situes_sans_rangee(conn, code, false)) {
-        if (s_applique(code, province) == false) {
-            lignes.push_back({std::string("client"), id, code, motif(province),
-                              std::string(taxes::GENRE_NON_APPLICABLE)});
-        }
+        if (s_applique(code, province) == false) lignes.push_back(rangee_hors(id, code, motif(province)));
     }
-    conn.executer_plusieurs(
-        "INSERT INTO exemption_taxe (portee, cible_id, code_taxe, motif, genre) VALUES (?,?,?,?,?)", lignes);
+    conn.executer_plusieurs(INSERER_RANGEE, lignes);
 }
 
-void poser_pour_client(bd::Connexion& conn, std::int64_t client_id, const std::string& province) {
-    if (!trouver(province)) return;
-    bd::PointSauvegarde sp(conn, "province_client");
-    conn.executer("UPDATE client SET province=? WHERE id=?", {province, client_id});
-    taxes::poser_exemptions(conn, "client", client_id, taxes_hors(conn, province), motif(province),
-                            taxes::GENRE_NON_APPLICABLE);
-    sp.valider();
+NouveauxClients::NouveauxClients(bd::Connexion& conn) : inserer_(conn, INSERER_RANGEE) {
+    const std::vector<taxes::TaxeDefinie> definies = taxes::definies(conn);
+    for (const Province& p : toutes()) hors_[p.code] = {hors_parmi(definies, p.code), motif(p.code)};
+}
+
+void NouveauxClients::poser(std::int64_t client_id, const std::string& province) {
+    const auto it = hors_.find(province);
+    if (it == hors_.end()) return;
+    // A client just made has no rows yet: clients are never deleted, so no
+    // row of another can carry its id.
+    for (const std::string& code : it->second.codes) inserer_.executer(rangee_hors(client_id, code, it->second.motif));
 }
 
 }  // namespace moteur::provinces

@@ -10,6 +10,7 @@
 #include "moteur/stockage/bd.h"
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -44,10 +45,6 @@ std::string de_l_entreprise(bd::Connexion& conn);
 // province.
 std::optional<bool> s_applique(const std::string& code, const std::string& province);
 
-// The company's taxes known not to apply in `province`, in order of
-// application.
-std::vector<std::string> taxes_hors(bd::Connexion& conn, const std::string& province);
-
 // The reason kept (never printed) on such a row: "Client en Ontario".
 std::string motif(const std::string& province);
 
@@ -67,9 +64,27 @@ Repartition selon_province(bd::Connexion& conn, const std::string& code);
 // it does not apply to gets the row saying so. Does not commit.
 void poser_pour_nouvelle_taxe(bd::Connexion& conn, const std::string& code);
 
-// Records where a client is made without a card (an import, the
-// demonstration) and that the taxes of other places do not apply to it.
-// Does not commit.
-void poser_pour_client(bd::Connexion& conn, std::int64_t client_id, const std::string& province);
+// The rows that clients made without a card (an import) start with: for
+// each, the company's taxes that do not apply where it is. What is the same
+// for every client (the company's taxes, the statement that writes a row) is
+// read and prepared once, so that many clients cost each only their rows.
+class NouveauxClients {
+public:
+    explicit NouveauxClients(bd::Connexion& conn);
+
+    // Records that the taxes of other places do not apply to `client_id`,
+    // a client just made with `province` stored on it; nothing for an
+    // unknown province. Runs in the caller's savepoint; does not commit.
+    void poser(std::int64_t client_id, const std::string& province);
+
+private:
+    // By province code: the taxes that do not apply there, and the reason.
+    struct Hors {
+        std::vector<std::string> codes;
+        std::string motif;
+    };
+    std::map<std::string, Hors> hors_;
+    bd::Instruction inserer_;
+};
 
 }  // namespace moteur::provinces

@@ -8,7 +8,6 @@
 #include "moteur/echange/csv.h"
 #include "moteur/echange/xlsx_lecture.h"
 #include "moteur/fiches/archivage.h"
-#include "moteur/fiches/clients.h"
 #include "moteur/plateforme/plateforme.h"
 
 #include <QRegularExpression>
@@ -271,22 +270,58 @@ std::string code_postal_ecrit(const std::string& code) {
     return (c.left(3) + u' ' + c.mid(3)).toStdString();
 }
 
-// The row, then its address as the principal e-mail, as the card records it:
-// the one a document is sent to.
-std::int64_t inserer_client(bd::Connexion& conn, const ValeursLigne& valeurs, const std::set<std::string>& colonnes) {
-    std::string noms, marques;
-    bd::Parametres parametres;
-    for (const auto& [cle, valeur] : valeurs.toutes()) {
-        if (!colonnes.contains(cle) || CLIENT_JAMAIS_ECRIT.contains(cle)) continue;
-        noms += (noms.empty() ? "" : ", ") + guillemets(cle);
-        marques += marques.empty() ? "?" : ", ?";
-        parametres.push_back(nul_si_vide(valeur));
+// The columns an import writes: the mapped fields and those it fills itself,
+// each once, that the client table has and that belong to no card.
+std::vector<std::string> colonnes_ecrites(bd::Connexion& conn, const Mappage& carte) {
+    const std::set<std::string> table = colonnes_de(conn, "client");
+    std::vector<std::string> cles;
+    for (const auto& [cle, index] : carte) cles.push_back(cle);
+    cles.insert(cles.end(), {"adresse", "langue", "nom", "province"});
+    std::vector<std::string> colonnes;
+    for (const std::string& cle : cles) {
+        const bool nouvelle = std::find(colonnes.begin(), colonnes.end(), cle) == colonnes.end();
+        if (nouvelle && table.contains(cle) && !CLIENT_JAMAIS_ECRIT.contains(cle)) colonnes.push_back(cle);
     }
-    const std::int64_t id =
-        conn.executer("INSERT INTO client (" + noms + ") VALUES (" + marques + ")", parametres).dernier_id;
-    clients::ecrire_courriel_principal(conn, id, valeurs["courriel_affiche"]);
-    return id;
+    return colonnes;
 }
+
+std::string insertion_client(const std::vector<std::string>& colonnes) {
+    std::string noms, marques;
+    for (const std::string& c : colonnes) {
+        noms += (noms.empty() ? "" : ", ") + guillemets(c);
+        marques += marques.empty() ? "?" : ", ?";
+    }
+    return "INSERT INTO client (" + noms + ") VALUES (" + marques + ")";
+}
+
+// Writes the imported clients, each its row, then its address as the
+// principal e-mail (the one a document is sent to, as the card records it)
+// and the rows of the taxes that do not apply where it is. The statements
+// are prepared once for the whole file: a row costs its writes only.
+class EcritureClients {
+public:
+    EcritureClients(bd::Connexion& conn, const Mappage& carte)
+        : colonnes_(colonnes_ecrites(conn, carte)),
+          client_(conn, insertion_client(colonnes_)),
+          courriel_(conn, "INSERT INTO client_courriel (client_id, courriel, principal) VALUES (?,?,1)") {
+        if (std::find(colonnes_.begin(), colonnes_.end(), "province") != colonnes_.end()) provinces_.emplace(conn);
+    }
+
+    void ecrire(const ValeursLigne& v) {
+        bd::Parametres parametres;
+        parametres.reserve(colonnes_.size());
+        for (const std::string& c : colonnes_) parametres.push_back(nul_si_vide(v[c]));
+        const std::int64_t id = client_.executer(parametres).dernier_id;
+        // A client just made has no e-mail yet: its first is the principal.
+        if (const std::string courriel = v["courriel_affiche"]; !courriel.empty()) courriel_.executer({id, courriel});
+        if (provinces_) provinces_->poser(id, v["province"]);
+    }
+
+private:
+    const std::vector<std::string> colonnes_;
+    bd::Instruction client_, courriel_;
+    std::optional<provinces::NouveauxClients> provinces_;
+};
 
 // A price cell: none when empty, else a valid unit price (up to four
 // decimals); anything else refuses the row with a sentence, never a price of 0.
@@ -320,45 +355,54 @@ void inserer_article(bd::Connexion& conn, const std::string& code, const Valeurs
 // the digits of its telephone or mobile, match the row's.
 class IndexSemblables {
 public:
+    // A client's keys, flattened once for both the check and the index.
+    struct Cles {
+        std::string nom, compagnie, courriel, telephone, cellulaire;
+    };
+
     explicit IndexSemblables(bd::Connexion& conn) {
         conn.pour_chaque("SELECT nom_famille, compagnie, courriel_affiche, telephone, cellulaire FROM client "
                          "WHERE (systeme IS NULL OR systeme=0)",
                          {}, [&](const bd::Ligne& r) {
-                             ajouter(r[0].texte_opt(), r[1].texte_opt(), r[2].texte_opt(), r[3].texte_opt(),
-                                     r[4].texte_opt());
+                             ajouter(cles(r[0].texte_opt(), r[1].texte_opt(), r[2].texte_opt(), r[3].texte_opt(),
+                                          r[4].texte_opt()));
                          });
     }
 
-    bool semblable(const ValeursLigne& v) const {
-        return trouve(noms_, archivage::_plat(v["nom_famille"])) ||
-               trouve(compagnies_, archivage::_plat(v["compagnie"])) ||
-               trouve(courriels_, archivage::_plat(v["courriel_affiche"])) ||
-               trouve(telephones_, archivage::_chiffres(v["telephone"]));
+    static Cles cles_de(const ValeursLigne& v) {
+        return cles(v["nom_famille"], v["compagnie"], v["courriel_affiche"], v["telephone"], v["cellulaire"]);
     }
 
-    void ajouter(const ValeursLigne& v) {
-        ajouter(v["nom_famille"], v["compagnie"], v["courriel_affiche"], v["telephone"], v["cellulaire"]);
+    bool semblable(const Cles& c) const {
+        return trouve(noms_, c.nom) || trouve(compagnies_, c.compagnie) || trouve(courriels_, c.courriel) ||
+               trouve(telephones_, c.telephone);
+    }
+
+    void ajouter(Cles c) {
+        inserer(noms_, std::move(c.nom));
+        inserer(compagnies_, std::move(c.compagnie));
+        inserer(courriels_, std::move(c.courriel));
+        inserer(telephones_, std::move(c.telephone));
+        inserer(telephones_, std::move(c.cellulaire));
     }
 
 private:
-    using Cles = std::unordered_set<std::string>;
+    using Ensemble = std::unordered_set<std::string>;
 
-    static bool trouve(const Cles& cles, const std::string& cle) { return !cle.empty() && cles.contains(cle); }
-    static void inserer(Cles& cles, std::string cle) {
-        if (!cle.empty()) cles.insert(std::move(cle));
+    static Cles cles(const std::optional<std::string>& nom_famille, const std::optional<std::string>& compagnie,
+                     const std::optional<std::string>& courriel, const std::optional<std::string>& telephone,
+                     const std::optional<std::string>& cellulaire) {
+        return {archivage::_plat(nom_famille), archivage::_plat(compagnie), archivage::_plat(courriel),
+                archivage::_chiffres(telephone), archivage::_chiffres(cellulaire)};
+    }
+    static bool trouve(const Ensemble& ensemble, const std::string& cle) {
+        return !cle.empty() && ensemble.contains(cle);
+    }
+    static void inserer(Ensemble& ensemble, std::string cle) {
+        if (!cle.empty()) ensemble.insert(std::move(cle));
     }
 
-    void ajouter(const std::optional<std::string>& nom_famille, const std::optional<std::string>& compagnie,
-                 const std::optional<std::string>& courriel, const std::optional<std::string>& telephone,
-                 const std::optional<std::string>& cellulaire) {
-        inserer(noms_, archivage::_plat(nom_famille));
-        inserer(compagnies_, archivage::_plat(compagnie));
-        inserer(courriels_, archivage::_plat(courriel));
-        inserer(telephones_, archivage::_chiffres(telephone));
-        inserer(telephones_, archivage::_chiffres(cellulaire));
-    }
-
-    Cles noms_, compagnies_, courriels_, telephones_;
+    Ensemble noms_, compagnies_, courriels_, telephones_;
 };
 
 // ---------------------------------------------------------------- export helpers
@@ -457,7 +501,7 @@ RapportClients importer_clients(bd::Connexion& conn, const std::vector<std::stri
                                "colonne « Nom » ou « Compagnie ».");
     }
     bd::PointSauvegarde point(conn, "importer_clients");
-    const std::set<std::string> colonnes = colonnes_de(conn, "client");
+    EcritureClients ecriture(conn, carte);
     // A client whose address names no province is where the company is, as
     // on a new card.
     const std::string province_defaut = provinces::de_l_entreprise(conn);
@@ -481,7 +525,9 @@ RapportClients importer_clients(bd::Connexion& conn, const std::vector<std::stri
                                        e.what());
             continue;
         }
-        if (semblables && semblables->semblable(v)) {
+        std::optional<IndexSemblables::Cles> cles;
+        if (semblables) cles = IndexSemblables::cles_de(v);
+        if (cles && semblables->semblable(*cles)) {
             rapport.doublons.push_back(nom.empty() ? compagnie : nom);
             continue;
         }
@@ -490,9 +536,8 @@ RapportClients importer_clients(bd::Connexion& conn, const std::vector<std::stri
         // The province cell is in the address already; the client keeps its code.
         const std::string province = provinces::de_adresse(v["adresse"]).value_or(province_defaut);
         v.mettre("province", province);
-        const std::int64_t id = inserer_client(conn, v, colonnes);
-        if (colonnes.contains("province")) provinces::poser_pour_client(conn, id, province);
-        if (semblables) semblables->ajouter(v);
+        ecriture.ecrire(v);
+        if (semblables) semblables->ajouter(std::move(*cles));
         ++rapport.importes;
     }
     avancer(suivi, lignes.size(), lignes.size());

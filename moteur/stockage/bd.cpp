@@ -512,15 +512,24 @@ void Connexion::preparer_transaction_implicite(std::string_view sql) {
     if (ecrit && !transaction_ouverte()) executer_brut("BEGIN");
 }
 
-Resultat Connexion::executer(std::string_view sql, const Parametres& parametres) {
+namespace {
+
+// Every row of a prepared statement run with `parametres`, and what it changed.
+Resultat resultat_de(Requete& q, sqlite3* db, const Parametres& parametres) {
     Resultat r;
-    preparer_transaction_implicite(sql);
-    Requete q(*this, sql);
     q.lier(parametres);
     while (q.avancer()) r.lignes.push_back(q.ligne());
-    r.dernier_id = sqlite3_last_insert_rowid(db_);
-    r.changements = sqlite3_changes(db_);
+    r.dernier_id = sqlite3_last_insert_rowid(db);
+    r.changements = sqlite3_changes(db);
     return r;
+}
+
+}  // namespace
+
+Resultat Connexion::executer(std::string_view sql, const Parametres& parametres) {
+    preparer_transaction_implicite(sql);
+    Requete q(*this, sql);
+    return resultat_de(q, db_, parametres);
 }
 
 void Connexion::pour_chaque(std::string_view sql, const Parametres& parametres,
@@ -556,6 +565,16 @@ void Connexion::executer_plusieurs(std::string_view sql, const std::vector<Param
         while (q.avancer()) {
         }
     }
+}
+
+Instruction::Instruction(Connexion& conn, std::string_view sql) : conn_(conn), sql_(sql) {}
+
+Instruction::~Instruction() = default;
+
+Resultat Instruction::executer(const Parametres& parametres) {
+    conn_.preparer_transaction_implicite(sql_);
+    if (!requete_) requete_ = std::make_unique<Requete>(conn_, sql_);
+    return resultat_de(*requete_, conn_.db_, parametres);
 }
 
 void Connexion::script(std::string_view sql) {

@@ -33,6 +33,8 @@ struct sqlite3_stmt;
 
 namespace moteur::bd {
 
+class Requete;
+
 using Octets = std::vector<unsigned char>;
 
 // One SQL value: no value, integer, real, text, bytes or exact decimal.
@@ -202,10 +204,32 @@ private:
     std::string motif_consultation_;
     std::unique_ptr<Cle> cle_;
     friend class Requete;
+    friend class Instruction;
     friend class PointSauvegarde;
     friend Connexion connexion_chiffree(const std::filesystem::path&, const std::string&, bool);
     friend Connexion connexion_consultation(const std::filesystem::path&, const std::optional<std::string>&,
                                             std::string_view);
+};
+
+// One statement prepared once, at its first run, and run for many parameter
+// lists, each run under the connection's rules (the implicit BEGIN before a
+// write, the refusal of a write in a consultation): what a loop over many
+// rows takes, where preparing the statement again for each row would cost
+// more than running it. A statement never run is never prepared.
+class Instruction {
+public:
+    Instruction(Connexion& conn, std::string_view sql);
+    Instruction(const Instruction&) = delete;
+    Instruction& operator=(const Instruction&) = delete;
+    ~Instruction();
+
+    // Runs it once with these parameters: its rows and what it changed.
+    Resultat executer(const Parametres& parametres = {});
+
+private:
+    Connexion& conn_;
+    std::string sql_;
+    std::unique_ptr<Requete> requete_;
 };
 
 // The collation every connection carries for lists of names: French order
