@@ -76,4 +76,13 @@ QString sans_accents(const QString& texte) {
     return resultat;
 }
 
+std::string enumeration(const std::vector<std::string>& termes, std::string_view avant) {
+    std::string texte;
+    for (std::size_t i = 0; i < termes.size(); ++i) {
+        if (i > 0) (texte += i + 1 == termes.size() ? " et " : ", ") += avant;
+        texte += termes[i];
+    }
+    return texte;
+}
+
 }  // namespace moteur::texte

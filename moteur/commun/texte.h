@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace moteur::texte {
 
@@ -29,6 +30,11 @@ std::optional<std::string> rogner_ou_rien(const std::optional<std::string>& text
 // form feed, the separators 0x1C to 0x1E, next line, line and paragraph
 // separators.
 bool fin_de_ligne(char32_t c);
+
+// Terms as a sentence lists them: "TPS", "TPS et TVQ", "TPS, TVQ et TVH";
+// `avant` goes before every term after the first ("la TPS, de la TVQ et de
+// la TVH" with "de la ").
+std::string enumeration(const std::vector<std::string>& termes, std::string_view avant = {});
 
 // UTF-8 bytes as lines: bytes that do not decode are dropped (the rest of
 // their line stays), every line end above cuts (CR LF as one) and a line end

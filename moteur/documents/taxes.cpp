@@ -555,16 +555,17 @@ std::string motif_sans_redite(const std::string& motif) {
 
 }  // namespace
 
+namespace {
+// The start of every exemption sentence, as printed and as read back.
+constexpr std::string_view DEBUT_EXONERATION = "Client exonéré de ";
+}  // namespace
+
 std::string phrase_exoneration(const Exoneration& exoneration) {
-    std::string phrase = "Client exonéré de ";
+    std::string phrase(DEBUT_EXONERATION);
     if (exoneration.de_toutes) {
         phrase += "taxes";
-    } else {
-        const std::vector<std::string>& codes = exoneration.codes;
-        for (std::size_t i = 0; i < codes.size(); ++i) {
-            if (i > 0) phrase += i + 1 == codes.size() ? " et de " : ", de ";
-            phrase += "la " + codes[i];
-        }
+    } else if (!exoneration.codes.empty()) {
+        phrase += "la " + texte::enumeration(exoneration.codes, "de la ");
     }
     const std::string motif = motif_sans_redite(exoneration.motif);
     if (!motif.empty()) phrase += " — " + motif;
@@ -576,13 +577,12 @@ constexpr std::string_view LIENS_DE_CODES[] = {", de ", " et de "};
 }  // namespace
 
 std::optional<Exoneration> lire_phrase_exoneration(const std::string& phrase) {
-    static const std::string debut = "Client exonéré de ";
     static const std::string separateur = " — ";
-    if (phrase.rfind(debut, 0) != 0) return std::nullopt;
+    if (!phrase.starts_with(DEBUT_EXONERATION)) return std::nullopt;
     Exoneration e;
     const std::size_t fin_codes = std::min(phrase.find(separateur), phrase.size());
     if (fin_codes < phrase.size()) e.motif = phrase.substr(fin_codes + separateur.size());
-    const std::string_view liste = std::string_view(phrase).substr(debut.size(), fin_codes - debut.size());
+    const std::string_view liste = std::string_view(phrase).substr(DEBUT_EXONERATION.size(), fin_codes - DEBUT_EXONERATION.size());
     if (liste == "taxes") {
         e.de_toutes = true;
         return e;

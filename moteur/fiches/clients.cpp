@@ -150,19 +150,6 @@ taxes::ExemptionsClient exemptions_prevues(const Fiche& f) {
     return e;
 }
 
-namespace {
-
-// "TPS", "TPS et TVQ", "TPS, TVQ et TVH".
-std::string enumeration(const std::vector<std::string>& noms) {
-    std::string texte;
-    for (std::size_t i = 0; i < noms.size(); ++i) {
-        texte += (i == 0 ? "" : i + 1 == noms.size() ? " et " : ", ") + noms[i];
-    }
-    return texte;
-}
-
-}  // namespace
-
 std::string phrase_taxes(bd::Connexion& conn, const Fiche& fiche, bool supposee) {
     const provinces::Province* p = provinces::trouver(fiche.province);
     std::string qui = p ? "Client " + p->dans : std::string("Province non précisée");
@@ -180,7 +167,7 @@ std::string phrase_taxes(bd::Connexion& conn, const Fiche& fiche, bool supposee)
         detail += (detail.empty() ? "" : " + ") + taxe.code + " " + taxe.montant.texte_fixe();
     }
     const auto montant = [](const Decimal& d) { return d.quantize(-2, Arrondi::DemiEloigne).texte_fixe() + " $"; };
-    return qui + (codes.size() == 1 ? " — taxe facturée : " : " — taxes facturées : ") + enumeration(codes) +
+    return qui + (codes.size() == 1 ? " — taxe facturée : " : " — taxes facturées : ") + texte::enumeration(codes) +
            " (sur " + montant(cent) + " : " + detail + " = " + montant(cent + t.total) + ").";
 }
 

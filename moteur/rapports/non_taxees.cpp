@@ -4,17 +4,23 @@
 
 #include "moteur/rapports/rapport.h"
 
+#include "moteur/commun/texte.h"
+
 #include <algorithm>
 #include <set>
 
 namespace moteur::rapport {
 
+namespace {
+bool taxable(const LigneNature& l) { return l.nature && *l.nature == "taxable"; }
+}  // namespace
+
 Decimal montant_taxable(const std::vector<LigneNature>& lignes) {
-    Decimal taxable;
+    Decimal total;
     for (const LigneNature& l : lignes) {
-        if (l.nature && *l.nature == "taxable") taxable += l.montant;
+        if (taxable(l)) total += l.montant;
     }
-    return taxable;
+    return total;
 }
 
 std::string famille_motif(const std::string& motif) {
@@ -24,21 +30,9 @@ std::string famille_motif(const std::string& motif) {
 
 namespace {
 
-bool taxable(const LigneNature& l) { return l.nature && *l.nature == "taxable"; }
-
-// "TPS et TVQ", "TPS, TVH et TVQ".
-std::string liste_codes(const std::vector<std::string>& codes, const std::string& avant) {
-    std::string texte;
-    for (std::size_t i = 0; i < codes.size(); ++i) {
-        if (i > 0) texte += i + 1 == codes.size() ? " et " + avant : ", " + avant;
-        texte += codes[i];
-    }
-    return texte;
-}
-
 // "Client exonéré de la TPS et de la TVQ seulement".
 std::string libelle_en_partie(const std::string& famille, const std::vector<std::string>& codes) {
-    return famille + " de la " + liste_codes(codes, "de la ") + " seulement";
+    return famille + " de la " + texte::enumeration(codes, "de la ") + " seulement";
 }
 
 // A family of the workbook's summary, not a count: one word whatever the
@@ -48,14 +42,7 @@ std::string libelle_lignes(const std::vector<LigneNature>& lignes) {
     for (const LigneNature& l : lignes) {
         if (!taxable(l)) sortes.insert(l.nature && *l.nature == "detaxee" ? "détaxées" : "exonérées");
     }
-    std::string libelle = "Lignes ";
-    bool premier = true;
-    for (const std::string& sorte : sortes) {
-        if (!premier) libelle += " et ";
-        libelle += sorte;
-        premier = false;
-    }
-    return libelle;
+    return "Lignes " + texte::enumeration({sortes.begin(), sortes.end()});
 }
 
 // A line bore none of its document's taxes when its article was exempt of
@@ -69,7 +56,7 @@ bool sans_aucune_taxe(const LigneNature& l, const std::map<std::string, Decimal>
 std::string libelle_article(const std::set<std::string>& codes) {
     std::string libelle = MOTIF_ARTICLE_EXONERE;
     libelle.append(SEPARATEUR_MOTIF);
-    libelle.append(liste_codes({codes.begin(), codes.end()}, ""));
+    libelle.append(texte::enumeration({codes.begin(), codes.end()}));
     return libelle;
 }
 
