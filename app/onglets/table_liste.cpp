@@ -233,12 +233,15 @@ void ecrire_fiche(QTableWidget* table, int rangee, qint64 id, std::initializer_l
         table->setItem(rangee, 0, cellule_modifier(id));
     }
     int colonne = 1;
+    // Read at the row's first new cell, once, as `remplir_rangee` does.
+    std::optional<QList<int>> chiffres;
     for (const QAnyStringView texte : textes) {
         // Compared before converting: an unchanged cell costs no new string.
         if (QTableWidgetItem* item = table->item(rangee, colonne)) {
             if (!QAnyStringView::equal(item->text(), texte)) item->setText(texte.toString());
         } else {
-            table->setItem(rangee, colonne, cellule_de(colonnes_chiffres(table), colonne, texte.toString()));
+            if (!chiffres) chiffres = colonnes_chiffres(table);
+            table->setItem(rangee, colonne, cellule_de(*chiffres, colonne, texte.toString()));
         }
         ++colonne;
     }
