@@ -28,6 +28,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <map>
 #include <optional>
 #include <random>
@@ -480,6 +481,20 @@ TEST_P(AuHasard, RienDAutreQueSesCopies) {
     RecordProperty("arrets", arretes_);
 }
 
-INSTANTIATE_TEST_SUITE_P(Graines, AuHasard, ::testing::Values(11u, 29u, 4242u));
+// The suite's few seeds, or ZELO_SAUVEGARDES_GRAINES: "N" for seeds 1 to N,
+// "A-B" for seeds A to B.
+std::vector<unsigned> graines() {
+    const char* v = std::getenv("ZELO_SAUVEGARDES_GRAINES");
+    if (!v || !*v) return {11u, 29u, 4242u};
+    const std::string texte = v;
+    const auto tiret = texte.find('-');
+    const unsigned premiere = tiret == std::string::npos ? 1u : static_cast<unsigned>(std::stoul(texte.substr(0, tiret)));
+    const unsigned derniere = static_cast<unsigned>(std::stoul(tiret == std::string::npos ? texte : texte.substr(tiret + 1)));
+    std::vector<unsigned> r;
+    for (unsigned g = premiere; g <= derniere; ++g) r.push_back(g);
+    return r;
+}
+
+INSTANTIATE_TEST_SUITE_P(Graines, AuHasard, ::testing::ValuesIn(graines()));
 
 }  // namespace

@@ -448,12 +448,24 @@ bool ecrire_fichier_nouveau(const std::filesystem::path& chemin, std::string_vie
     return fichier.mettre_en_place(DROITS_PRIVES, false);
 }
 
-void copier_fichier_atomique(const std::filesystem::path& source, const std::filesystem::path& cible) {
+namespace {
+
+bool copier_fichier(const std::filesystem::path& source, const std::filesystem::path& cible, bool remplacer) {
     const auto date = std::filesystem::last_write_time(source);
     const auto droits = std::filesystem::status(source).permissions() & std::filesystem::perms::owner_all;
     FichierTemporaire fichier(cible);
     fichier.copier(source);
-    fichier.mettre_en_place(droits, true, date);
+    return fichier.mettre_en_place(droits, remplacer, date);
+}
+
+}  // namespace
+
+void copier_fichier_atomique(const std::filesystem::path& source, const std::filesystem::path& cible) {
+    copier_fichier(source, cible, true);
+}
+
+bool copier_fichier_nouveau(const std::filesystem::path& source, const std::filesystem::path& cible) {
+    return copier_fichier(source, cible, false);
 }
 
 void synchroniser(const std::filesystem::path& chemin) {

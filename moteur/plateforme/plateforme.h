@@ -141,6 +141,9 @@ void retirer_restes(const std::filesystem::path& destination,
 // Copies a file the same way, with its modification time; the copy keeps
 // only the owner's rights of the source. An existing target is replaced.
 void copier_fichier_atomique(const std::filesystem::path& source, const std::filesystem::path& cible);
+// The same, but never replaces: false, and nothing written, when a file of
+// that name already exists.
+bool copier_fichier_nouveau(const std::filesystem::path& source, const std::filesystem::path& cible);
 
 // A file larger than its reader accepts.
 class FichierTropVolumineux : public ErreurFichier {

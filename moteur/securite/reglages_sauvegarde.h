@@ -68,6 +68,9 @@ struct ResultatEndroit {
     std::string date;     // local stamp of the run, yyyy-MM-dd_HHmmss
     std::string dossier;  // the folder the run tried
     std::string message;  // the failure's text; empty on success
+    // The clock looked wrong: why nothing was thinned, in French; empty
+    // when it did not.
+    std::string horloge;
     bool operator==(const ResultatEndroit&) const = default;
 };
 

@@ -5,6 +5,7 @@
 #include "moteur/plateforme/pannes_disque.h"
 #include "moteur/plateforme/plateforme.h"
 #include "moteur/plateforme/verrou.h"
+#include "moteur/securite/chronologie_copies.h"
 #include "moteur/securite/coffre.h"
 #include "moteur/securite/registre_copies.h"
 #include "moteur/securite/reglages_sauvegarde.h"
@@ -15,6 +16,7 @@
 #include <QString>
 #include <QUuid>
 
+#include <algorithm>
 #include <fstream>
 #include <future>
 #include <regex>
@@ -55,8 +57,8 @@ namespace {
 // A vault file is a few kilobytes.
 constexpr std::uintmax_t TAILLE_MAX_COFFRE = 1024 * 1024;
 
-std::string horodatage_sauvegarde() {
-    return horloge::maintenant().toString(QStringLiteral("yyyy-MM-dd_HHmmss")).toStdString();
+std::string horodatage_sauvegarde(const QDateTime& moment = horloge::maintenant()) {
+    return moment.toString(QStringLiteral("yyyy-MM-dd_HHmmss")).toStdString();
 }
 
 // ---------------------------------------------------------------- company identity
@@ -337,11 +339,22 @@ namespace {
 
 // Written whole under a temporary name recorded in its folder's record, so
 // that a run killed meanwhile leaves nothing a later clean-up has to guess;
-// then recorded itself.
-void ecrire_instantane(const fs::path& fichier, const std::string& contenu, const std::string& marque) {
-    registre_copies::Ecriture en_cours(fichier.parent_path() / ("." + nom_de(fichier) + ".XXXXXX"), marque);
-    plateforme::ecrire_fichier_atomique(fichier, contenu);
-    en_cours.terminer(fichier);
+// then recorded itself. It takes the name of the run's database copy, or the
+// next free one: a file of that name, the user's or an earlier run's, is
+// never written over.
+fs::path ecrire_instantane(const fs::path& dossier, const fs::path& copie, const std::string& contenu,
+                           const std::string& marque, const registre_copies::Datation& datation) {
+    const std::string nom = "configuration_" + copie.stem().string().substr(std::string_view("donnees_").size()) + ".json";
+    for (unsigned essai = 0;; ++essai) {
+        const auto candidat = registre_copies::nom_de_repli(nom, essai);
+        if (!candidat) throw std::runtime_error("nom d'instantané impossible : " + nom);
+        const fs::path fichier = dossier / *candidat;
+        if (plateforme::existe(fichier)) continue;
+        registre_copies::Ecriture en_cours(dossier / ("." + *candidat + ".XXXXXX"), marque, datation);
+        if (!plateforme::ecrire_fichier_nouveau(fichier, contenu)) continue;
+        en_cours.terminer(fichier);
+        return fichier;
+    }
 }
 
 }  // namespace
@@ -391,7 +404,8 @@ ResultatSauvegarde sauvegarder_sans_valider(bd::Connexion& conn, const fs::path&
     const fs::path donnees = sous_dossier(entreprise, DONNEES);
     const fs::path configuration = sous_dossier(entreprise, CONFIGURATION);
     ecrire_lisezmoi(dossier);
-    const std::string stamp = horodatage_sauvegarde();
+    const QDateTime moment = horloge::maintenant();
+    const std::string stamp = horodatage_sauvegarde(moment);
 
     ResultatSauvegarde r;
     // The records as found, before anything is written: entries of another
@@ -401,7 +415,13 @@ ResultatSauvegarde sauvegarder_sans_valider(bd::Connexion& conn, const fs::path&
     for (const fs::path& d : {donnees, configuration}) {
         const auto avis = avis_de_reprise(d, registre_copies::reprendre(d, marque, est_a_nous));
         r.avis.insert(r.avis.end(), avis.begin(), avis.end());
+        chronologie_copies::fixer_jours(d);
     }
+    // The clock judged once, against the database copies: both folders are
+    // thinned, or left, alike.
+    const chronologie_copies::Lecture lecture = chronologie_copies::juger(copies_presentes(donnees), moment.date());
+    r.horloge = chronologie_copies::avis(lecture);
+    if (!r.horloge.empty()) r.avis.push_back(r.horloge);
     {
         std::optional<registre_copies::Ecriture> en_cours;
         std::string empreinte;
@@ -415,20 +435,23 @@ ResultatSauvegarde sauvegarder_sans_valider(bd::Connexion& conn, const fs::path&
                 r.documents = bd::decompter_sauvegarde(copie);
                 empreinte = lue.get();
             },
-            [&](const fs::path& temporaire) { en_cours.emplace(temporaire, marque); });
+            [&](const fs::path& temporaire) { en_cours.emplace(temporaire, marque, lecture.datation()); });
         en_cours->terminer(r.donnees, empreinte);
     }
 
     try {
         const Json regles = regles_enregistrees(conn);
-        appliquer_retention(donnees, regles);
-        appliquer_retention(configuration, regles);
+        for (const fs::path& d : {donnees, configuration}) {
+            registre_copies::retirer_restes(d);
+            // A clock far from the copies' own history thins nothing.
+            if (!lecture.douteuse) eclaircir(d, regles, lecture.jour);
+        }
     } catch (...) {
         // Thinning never costs a backup.
     }
 
-    r.configuration = configuration / ("configuration_" + stamp + ".json");
-    ecrire_instantane(r.configuration, json_texte(exporter_configuration(conn), FormeJson{2, false}), marque);
+    r.configuration = ecrire_instantane(configuration, r.donnees, json_texte(exporter_configuration(conn), FormeJson{2, false}),
+                                        marque, lecture.datation());
     copier_coffre(configuration, stamp);
 
     config::ecrire(conn, "derniere_sauvegarde_ok", Json{{"date", stamp}, {"dossier", entreprise.string()}});
@@ -455,6 +478,7 @@ auto sauvegarder_et_noter(bd::Connexion& conn, Endroit endroit, const fs::path& 
     try {
         auto r = std::forward<F>(travail)();
         note.issue = r ? Issue::reussie : Issue::absente;
+        if (r) note.horloge = r->horloge;
         noter_resultat(conn, endroit, note);
         return r;
     } catch (const std::exception& e) {
@@ -500,7 +524,7 @@ ResultatDestinations sauvegarder_destinations(bd::Connexion& conn, const fs::pat
         if (!r.secondaire_refus.empty()) {
             // A place that refused is a failure to mend, not a medium away.
             noter_resultat(conn, Endroit::second,
-                           {Issue::echouee, horodatage_sauvegarde(), secondaire.string(), r.secondaire_refus});
+                           {Issue::echouee, horodatage_sauvegarde(), secondaire.string(), r.secondaire_refus, {}});
         }
         r.secondaire_absente = !r.secondaire && r.secondaire_refus.empty();
     }
@@ -517,7 +541,10 @@ ResultatDestinations sauvegarder_destinations(bd::Connexion& conn, const fs::pat
 std::vector<std::string> avis(const ResultatDestinations& r) {
     std::vector<std::string> tous;
     for (const auto& endroit : {r.principale, r.secondaire}) {
-        if (endroit) tous.insert(tous.end(), endroit->avis.begin(), endroit->avis.end());
+        if (!endroit) continue;
+        for (const std::string& a : endroit->avis) {
+            if (std::find(tous.begin(), tous.end(), a) == tous.end()) tous.push_back(a);
+        }
     }
     return tous;
 }

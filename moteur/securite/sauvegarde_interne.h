@@ -2,9 +2,12 @@
 // Helpers shared by the backup's files (the run, the thinning and test
 // restore, the moving and erasing). Not for use outside them.
 
+#include "moteur/commun/json.h"
 #include "moteur/plateforme/verrou.h"
 #include "moteur/securite/registre_copies.h"
 #include "moteur/stockage/bd.h"
+
+#include <QDate>
 
 #include <filesystem>
 #include <functional>
@@ -64,6 +67,14 @@ std::filesystem::path sous_dossier(const std::filesystem::path& entreprise, cons
 // Holds the company folder for a run: a second run of the same company
 // into the same place is SauvegardeEnCours rather than meeting this one.
 plateforme::VerrouDossier reserver(const std::filesystem::path& entreprise);
+
+// The copies of a folder's record still there as written (by size), in
+// the record's order.
+std::vector<registre_copies::Copie> copies_presentes(const std::filesystem::path& dossier);
+
+// Thins a folder's copies at `jour` of the copies' calendar (the reading
+// judged once for the run); the leftovers of dead runs are the caller's.
+std::vector<std::filesystem::path> eclaircir(const std::filesystem::path& dossier, const Json& regles, const QDate& jour);
 
 // The notices of a record found edited by hand or unreadable at a run's
 // start, in French.
