@@ -79,24 +79,29 @@ Lecture juger(const std::vector<registre_copies::Copie>& copies, const QDate& da
     return juger_points(points(copies), date);
 }
 
+void dater(std::vector<registre_copies::Copie>& copies) {
+    const auto jours = points(copies);
+    for (std::size_t i = 0; i < copies.size(); ++i) {
+        if (copies[i].datation.jour.empty() && jours[i]) copies[i].datation = {texte_de(jours[i]->jour), jours[i]->douteuse};
+    }
+}
+
 void fixer_jours(const fs::path& dossier) {
     registre_copies::Registre r = registre_copies::lire(dossier);
     if (r.illisible) return;
-    std::vector<registre_copies::Copie*> presentes;
-    std::vector<registre_copies::Copie> copies;
+    std::vector<registre_copies::Copie> presentes;
+    for (const registre_copies::Copie& c : r.copies) {
+        if (registre_copies::intacte(dossier, c)) presentes.push_back(c);
+    }
+    const auto avant = presentes;
+    dater(presentes);
+    if (presentes == avant) return;
+    // Written back in their places, the copies gone left as they were.
+    std::size_t i = 0;
     for (registre_copies::Copie& c : r.copies) {
-        if (!registre_copies::de_la_bonne_taille(dossier, c)) continue;
-        presentes.push_back(&c);
-        copies.push_back(c);
+        if (i < presentes.size() && presentes[i].nom == c.nom) c = presentes[i++];
     }
-    const auto jours = points(copies);
-    bool change = false;
-    for (std::size_t i = 0; i < presentes.size(); ++i) {
-        if (!presentes[i]->datation.jour.empty() || !jours[i]) continue;
-        presentes[i]->datation = {texte_de(jours[i]->jour), jours[i]->douteuse};
-        change = true;
-    }
-    if (change) registre_copies::ecrire(dossier, r);
+    registre_copies::ecrire(dossier, r);
 }
 
 std::string avis(const Lecture& l) {

@@ -53,9 +53,13 @@ struct Lecture {
 };
 Lecture juger(const std::vector<registre_copies::Copie>& copies, const QDate& date);
 
-// The days recorded for every copy of a folder's record that has none, as
-// its place in the record gives them: written once, they no longer move
-// when older copies go.
+// Gives every copy of the list that has no day the one its place in the
+// list gives it.
+void dater(std::vector<registre_copies::Copie>& copies);
+
+// The days recorded for every copy of a folder's record still there that
+// has none, as its place in the record gives them: written once, they no
+// longer move when older copies go.
 void fixer_jours(const std::filesystem::path& dossier);
 
 // What the user is told of a doubtful reading, in French; empty for one

@@ -167,6 +167,12 @@ std::optional<std::string> nom_de_repli(const std::string& nom, unsigned essai) 
     return std::nullopt;
 }
 
+bool meme_tirage(const std::string& a, const std::string& b) {
+    if (!nom_de_copie(a) || !nom_de_copie(b)) return false;
+    const auto tige = [](const std::string& n) { return n.substr(0, n.find('_') + 1 + LONGUEUR_HORODATAGE) + n.substr(n.rfind('.')); };
+    return tige(a) == tige(b);
+}
+
 bool nom_temporaire(const std::string& nom) {
     constexpr std::string_view EN_COURS = ".en_cours";
     constexpr std::size_t JETON = 16;

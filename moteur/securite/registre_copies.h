@@ -68,6 +68,8 @@ bool nom_de_copie(const std::string& nom);
 // (`essai` 0), then the same run's other ranked names ("_2", "_3"…, its own
 // passed over). Nothing for a name that is not a copy's.
 std::optional<std::string> nom_de_repli(const std::string& nom, unsigned essai);
+// Two names of one run's copy: the same form and stamp, whatever the rank.
+bool meme_tirage(const std::string& a, const std::string& b);
 // A temporary name of the program's own pattern for such a copy: the
 // copy's name followed by .<16 hexadecimal digits>.en_cours, or "." + the
 // copy's name + "." + six letters or digits (the model "XXXXXX" included).

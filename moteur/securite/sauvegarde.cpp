@@ -127,7 +127,18 @@ bool dossier_d_entreprise_sans_marque(const fs::path& dossier) {
     return true;
 }
 
-enum class EtatDossier { absent, a_nous, a_reprendre, a_un_autre };
+// `a_retrouver`: a folder whose mark was lost (removed by hand) but whose
+// records of the copies name the company.
+enum class EtatDossier { absent, a_nous, a_retrouver, a_reprendre, a_un_autre };
+
+// The company the records of a folder's copies name, when one does.
+std::optional<std::string> entreprise_des_registres(const fs::path& c) {
+    for (const char* sous : {DONNEES, CONFIGURATION}) {
+        const registre_copies::Registre r = registre_copies::lire(c / sous);
+        if (!r.entreprise.empty()) return r.entreprise;
+    }
+    return std::nullopt;
+}
 
 EtatDossier etat_du_dossier(const fs::path& c, const std::optional<std::string>& moi) {
     std::error_code ec;
@@ -135,7 +146,12 @@ EtatDossier etat_du_dossier(const fs::path& c, const std::optional<std::string>&
     if (type == fs::file_type::not_found) return EtatDossier::absent;
     if (type != fs::file_type::directory) return EtatDossier::a_un_autre;
     if (const auto marque = identite_du_dossier(c)) return marque == moi ? EtatDossier::a_nous : EtatDossier::a_un_autre;
-    return dossier_d_entreprise_sans_marque(c) ? EtatDossier::a_reprendre : EtatDossier::a_un_autre;
+    if (!dossier_d_entreprise_sans_marque(c)) return EtatDossier::a_un_autre;
+    // Its mark lost, a company's folder is still known by its records:
+    // never taken over by a namesake meanwhile.
+    const auto nommee = entreprise_des_registres(c);
+    if (!nommee) return EtatDossier::a_reprendre;
+    return moi && nommee == moi ? EtatDossier::a_retrouver : EtatDossier::a_un_autre;
 }
 
 // ---------------------------------------------------------------- snapshot
@@ -237,18 +253,26 @@ namespace interne {
 fs::path dossier_de_l_entreprise(bd::Connexion& conn, const fs::path& destination, bool creer) {
     const std::string nom = _nom_dossier_entreprise(conn);
     const auto moi = identite(conn, creer);
-    const auto candidat = [&](int n) { return destination / (n == 1 ? nom : nom + " (" + std::to_string(n) + ")"); };
-    // Its own folder first, wherever it stands among the names: a folder
-    // without a mark before it is never taken over meanwhile.
-    std::optional<fs::path> sans_marque;
+    std::vector<fs::path> candidats;
     for (int n = 1; n <= MAX_HOMONYMES; ++n) {
-        const fs::path c = candidat(n);
+        candidats.push_back(destination / (n == 1 ? nom : nom + " (" + std::to_string(n) + ")"));
+    }
+    // Its own folder first, wherever it stands among the names: a folder
+    // without a mark before it is never taken over meanwhile; then its own
+    // whose mark was lost, before any other.
+    std::optional<fs::path> sans_marque;
+    std::optional<fs::path> retrouve;
+    for (const fs::path& c : candidats) {
         const EtatDossier etat = etat_du_dossier(c, moi);
         if (etat == EtatDossier::a_nous) return c;
+        if (etat == EtatDossier::a_retrouver && !retrouve) retrouve = c;
         if (etat != EtatDossier::a_un_autre && !sans_marque) sans_marque = c;
     }
-    for (int n = 1; creer && n <= MAX_HOMONYMES; ++n) {
-        const fs::path c = candidat(n);
+    if (retrouve) {
+        sans_marque = retrouve;
+        candidats.insert(candidats.begin(), *retrouve);
+    }
+    for (const fs::path& c : creer ? candidats : std::vector<fs::path>{}) {
         const EtatDossier etat = etat_du_dossier(c, moi);
         if (etat == EtatDossier::a_nous) return c;
         if (etat == EtatDossier::a_un_autre) continue;
@@ -258,7 +282,7 @@ fs::path dossier_de_l_entreprise(bd::Connexion& conn, const fs::path& destinatio
         if (etat_du_dossier(c, moi) == EtatDossier::a_nous) return c;
     }
     // Another company's folder is never looked into for this one's copies.
-    if (!creer) return sans_marque.value_or(candidat(MAX_HOMONYMES + 1));
+    if (!creer) return sans_marque.value_or(destination / (nom + " (" + std::to_string(MAX_HOMONYMES + 1) + ")"));
     throw std::runtime_error("trop d'entreprises du même nom dans " + destination.string());
 }
 

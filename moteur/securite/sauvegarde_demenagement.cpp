@@ -7,6 +7,7 @@
 #include "moteur/securite/sauvegarde.h"
 
 #include "moteur/plateforme/plateforme.h"
+#include "moteur/securite/chronologie_copies.h"
 #include "moteur/securite/coffre.h"
 #include "moteur/securite/registre_copies.h"
 #include "moteur/securite/sauvegarde_interne.h"
@@ -221,33 +222,60 @@ struct Place {
 std::optional<Place> place_dans(const Piece& p, const fs::path& dossier) {
     const std::string nom = nom_de(p.fichier);
     const std::string empreinte = p.copie ? p.copie->empreinte : registre_copies::empreinte(p.fichier);
+    // Its bytes under any of its names: never a second time.
+    for (const auto& e : entrees(dossier)) {
+        const std::string la = nom_de(e.path());
+        if ((la == nom || (p.copie && registre_copies::meme_tirage(la, nom))) && meme_contenu(e.path(), empreinte)) {
+            return Place{e.path(), true};
+        }
+    }
+    // A name a backup run there recorded as the one it writes is taken too:
+    // its copy may still land there.
+    const registre_copies::Registre registre = registre_copies::lire(dossier);
     for (unsigned essai = 0; essai < RANGS_MAX; ++essai) {
         // A vault copy has only its own name.
         const auto candidat = p.copie ? registre_copies::nom_de_repli(nom, essai) : std::optional(nom);
         if (!candidat || (!p.copie && essai > 0)) return std::nullopt;
         const fs::path c = dossier / *candidat;
         std::error_code ec;
-        if (fs::symlink_status(c, ec).type() == fs::file_type::not_found) return Place{c, false};
-        if (meme_contenu(c, empreinte)) return Place{c, true};
+        if (fs::symlink_status(c, ec).type() == fs::file_type::not_found && !registre_copies::ecriture_interrompue(registre, *candidat)) {
+            return Place{c, false};
+        }
     }
     return std::nullopt;
 }
 
-// The copies moved join the record of the folder they went to, in the
-// order of their stamps: the thinning and the test restore there know them
-// as written.
-void noter_arrivees(bd::Connexion& conn, const fs::path& cible, const std::vector<registre_copies::Copie>& venues) {
+// A copy moved, and whether the move wrote it (else it stood there already).
+struct Venue {
+    registre_copies::Copie copie;
+    bool ecrite = false;
+};
+
+// The copies moved join the record of the folder they went to with their
+// days on the copies' calendar, those already there keeping theirs, all in
+// the order of those days: the thinning and the test restore there know them
+// as written. A copy the move wrote replaces what the record said of a file
+// of its name, gone before.
+void noter_arrivees(bd::Connexion& conn, const fs::path& cible, const std::vector<Venue>& arrivees) {
+    std::vector<registre_copies::Copie> venues;
+    for (const Venue& v : arrivees) venues.push_back(v.copie);
     if (venues.empty()) return;
     const std::string marque = marque_connue(conn).value_or(std::string());
     registre_copies::Registre r = registre_copies::lire_pour(cible, marque, copie_de_l_entreprise(conn));
     r.entreprise = marque;
+    std::erase_if(r.copies, [&](const registre_copies::Copie& c) {
+        const bool ecrite = std::any_of(arrivees.begin(), arrivees.end(), [&](const Venue& v) { return v.ecrite && v.copie.nom == c.nom; });
+        return ecrite || !registre_copies::intacte(cible, c);
+    });
+    chronologie_copies::dater(r.copies);
+    chronologie_copies::dater(venues);
     for (const registre_copies::Copie& c : venues) {
-        if (!registre_copies::intacte(cible, c)) continue;
-        std::erase_if(r.copies, [&](const registre_copies::Copie& k) { return k.nom == c.nom; });
-        r.copies.push_back(c);
+        const bool listee = std::any_of(r.copies.begin(), r.copies.end(), [&](const auto& k) { return k.nom == c.nom; });
+        if (!listee && registre_copies::intacte(cible, c)) r.copies.push_back(c);
     }
-    std::sort(r.copies.begin(), r.copies.end(),
-              [](const registre_copies::Copie& a, const registre_copies::Copie& b) { return a.nom < b.nom; });
+    std::stable_sort(r.copies.begin(), r.copies.end(), [](const registre_copies::Copie& a, const registre_copies::Copie& b) {
+        return a.datation.jour < b.datation.jour;
+    });
     registre_copies::ecrire(cible, r);
 }
 
@@ -264,7 +292,7 @@ ResultatDemenagement demenager_sauvegardes(bd::Connexion& conn, const fs::path& 
     for (const char* sous : {DONNEES, CONFIGURATION}) sous_dossier(*d.nouveau, sous);
     ResultatDemenagement r;
     if (d.ancien) {
-        std::map<std::string, std::vector<registre_copies::Copie>> venues;
+        std::map<std::string, std::vector<Venue>> venues;
         for (const Piece& p : pieces_de(conn, *d.ancien, true)) {
             std::optional<Place> place = place_dans(p, *d.nouveau / p.sous);
             // A name that appeared meanwhile is left to whoever wrote it.
@@ -283,7 +311,7 @@ ResultatDemenagement demenager_sauvegardes(bd::Connexion& conn, const fs::path& 
             if (p.copie) {
                 registre_copies::Copie venue = *p.copie;
                 venue.nom = nom_de(cible);
-                venues[p.sous].push_back(std::move(venue));
+                venues[p.sous].push_back({std::move(venue), !place->deja_la});
             }
             ++r.fichiers;
             r.octets += taille;

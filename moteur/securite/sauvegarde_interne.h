@@ -68,8 +68,8 @@ std::filesystem::path sous_dossier(const std::filesystem::path& entreprise, cons
 // into the same place is SauvegardeEnCours rather than meeting this one.
 plateforme::VerrouDossier reserver(const std::filesystem::path& entreprise);
 
-// The copies of a folder's record still there as written (by size), in
-// the record's order.
+// The copies of a folder's record still there as written, in the record's
+// order.
 std::vector<registre_copies::Copie> copies_presentes(const std::filesystem::path& dossier);
 
 // Thins a folder's copies at `jour` of the copies' calendar (the reading

@@ -54,14 +54,12 @@ struct CopieDatee {
     QDate date;  // its day on the copies' calendar
 };
 
-// The copies the record lists that are still there as written (by size;
-// the content is read before a deletion), oldest first on the copies'
-// calendar. The others are forgotten: a file gone, or put in its place by
-// someone else, is no copy of ours any more.
+// The copies the record lists that are still there as written, oldest
+// first on the copies' calendar. The others are forgotten: a file gone, or
+// put in its place by someone else (even of the same size), is no copy of
+// ours any more, and never takes the place of one the rule keeps.
 std::vector<CopieDatee> copies_datees(const fs::path& dossier, registre_copies::Registre& registre) {
-    std::erase_if(registre.copies, [&](const registre_copies::Copie& c) {
-        return !registre_copies::de_la_bonne_taille(dossier, c);
-    });
+    std::erase_if(registre.copies, [&](const registre_copies::Copie& c) { return !registre_copies::intacte(dossier, c); });
     const auto jours = chronologie_copies::points(registre.copies);
     std::vector<CopieDatee> r;
     for (std::size_t i = 0; i < registre.copies.size(); ++i) {
@@ -97,8 +95,9 @@ std::vector<bool> gardees(const std::vector<CopieDatee>& copies, const Regle& r,
     return garde;
 }
 
-// Deletes a copy only while it is still the one written; true when it is
-// gone from the record (deleted, or found changed and no longer ours).
+// Deletes a copy only while it is still the one written (read again: it may
+// have changed since it was counted); true when it is gone from the record
+// (deleted, or found changed and no longer ours).
 bool retirer_copie(const fs::path& dossier, const registre_copies::Copie& c, std::vector<fs::path>& retires) {
     if (!registre_copies::intacte(dossier, c)) return true;
     std::error_code ec;
@@ -124,7 +123,7 @@ namespace interne {
 
 std::vector<registre_copies::Copie> copies_presentes(const fs::path& dossier) {
     std::vector<registre_copies::Copie> r = registre_copies::lire(dossier).copies;
-    std::erase_if(r, [&](const registre_copies::Copie& c) { return !registre_copies::de_la_bonne_taille(dossier, c); });
+    std::erase_if(r, [&](const registre_copies::Copie& c) { return !registre_copies::intacte(dossier, c); });
     return r;
 }
 
