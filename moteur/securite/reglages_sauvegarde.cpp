@@ -143,4 +143,12 @@ std::string derniere_reussie(bd::Connexion& conn) {
     return membre_texte(v, "date");
 }
 
+std::string horloge_douteuse(bd::Connexion& conn) {
+    for (const Endroit e : {Endroit::premier, Endroit::second}) {
+        const auto r = dernier_resultat(conn, e);
+        if (r && r->issue == Issue::reussie && !r->horloge.empty()) return r->horloge;
+    }
+    return {};
+}
+
 }  // namespace moteur::sauvegarde

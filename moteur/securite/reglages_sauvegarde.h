@@ -85,4 +85,8 @@ void noter_resultat(bd::Connexion& conn, Endroit endroit, const ResultatEndroit&
 // The stamp of the last successful backup; empty when none is recorded.
 std::string derniere_reussie(bd::Connexion& conn);
 
+// What the last run said of a clock far from the copies' own history (the
+// main place's word, else the second's); empty when it said nothing.
+std::string horloge_douteuse(bd::Connexion& conn);
+
 }  // namespace moteur::sauvegarde

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <csignal>
 
 using namespace moteur;
@@ -152,8 +153,13 @@ RegistreLu lire_registre(const fs::path& dossier) {
 void AuHasard::SetUp() {
     EnvironnementTest::SetUp();
     alea_.seed(GetParam());
-    vrai_ = ms::jour_civil(2026, 1, 5);
-    horloge::fixer(QDateTime(QDate(2026, 1, 5), QTime(9, 0, 0)));
+    // A day in the year, or one of its last ones (ISO weeks across the new
+    // year); backups days apart, or weeks apart (the month window).
+    const int depart = std::uniform_int_distribution<int>(0, 2)(alea_);
+    vrai_ = depart == 0 ? ms::jour_civil(2026, 1, 5)
+                        : ms::jour_civil(depart == 1 ? 2025 : 2026, 12, 20) + std::uniform_int_distribution<int>(0, 11)(alea_);
+    pas_max_ = std::array{3, 9, 9, 40}[std::uniform_int_distribution<std::size_t>(0, 3)(alea_)];
+    horloge::fixer(QDateTime(QDate::fromString(QString::fromStdString(ms::texte(vrai_)), Qt::ISODate), QTime(9, 0, 0)));
     for (int i = 0; i < 2; ++i) {
         Societe s;
         s.base = "societe" + std::to_string(i) + ".db";
@@ -310,6 +316,26 @@ void AuHasard::noms_du_demenagement(int qui, int vers) {
 }
 
 // ---------------------------------------------------------------- the program's files
+
+std::map<fs::path, std::pair<std::string, std::string>> AuHasard::proprietaires() const {
+    std::map<fs::path, std::pair<std::string, std::string>> r;
+    for (int i = 0; i < ENDROITS; ++i) {
+        for (const fs::path& p : entrees(endroit(i))) {
+            if (!dossier_simple(p)) continue;
+            std::string m;
+            if (fichier_simple(p / sv::NOM_IDENTITE)) {
+                m = test::lire_fichier(p / sv::NOM_IDENTITE);
+                while (!m.empty() && (m.back() == '\n' || m.back() == '\r')) m.pop_back();
+            }
+            std::string nommee;
+            for (const char* d : {DONNEES, CONFIGURATION}) {
+                if (nommee.empty()) nommee = lire_registre(p / d).entreprise;
+            }
+            r[p] = {m, nommee};
+        }
+    }
+    return r;
+}
 
 std::map<fs::path, std::string> AuHasard::dossiers_marques() const {
     std::map<fs::path, std::string> r;

@@ -37,6 +37,7 @@ struct Societe {
     int premier = 0;
     std::optional<int> second;
     ms::Regle regle;
+    std::vector<int> anciens;  // places moved from without erasing them
 };
 
 // A copy of the program's as the model follows it.
@@ -147,20 +148,30 @@ private:
     std::optional<fs::path> constater_sauvegarde(int qui, int endroit, const Inventaire& avant, const Inventaire& apres,
                                                  int date, const std::optional<moteur::sauvegarde::ResultatSauvegarde>& resultat,
                                                  bool arretee, const std::string& etape);
-    void constater_arrivees(int qui, const fs::path& ancien, const fs::path& nouveau, const std::map<Cle, Chrono>& avant_chronos,
-                            const Inventaire& avant, const Inventaire& apres, const std::string& etape);
+    // The copies of the marked folder `depuis` a move took to `nouveau`.
+    void constater_arrivees(int qui, const fs::path& depuis, const fs::path& nouveau, const std::map<Cle, Chrono>& avant_chronos,
+                            const Inventaire& avant, const Inventaire& apres, bool complet, const std::string& etape);
+    fs::path dossier_choisi(int qui, const fs::path& place, bool marquee);
     void tester(int qui, const std::string& etape);
     void demenager(int qui, const std::string& etape);
+    void effacer_ancien(int qui, const std::string& etape);
+    void constater_effacement(int qui, const fs::path& ancien, const fs::path& nouveau, const Inventaire& apres,
+                              const std::string& etape);
+    // Whose a company folder is before a step: its mark, and the company
+    // its records name.
+    std::map<fs::path, std::pair<std::string, std::string>> proprietaires() const;
     void retoucher_registre();
     void retoucher_marque();
 
     std::mt19937 alea_;
     int vrai_ = 0;      // the true day
+    int pas_max_ = 9;   // the most days between two backups, but for a pause
     int decalage_ = 0;  // how far the clock is from it, in days
     std::vector<Societe> societes_;
     std::map<fs::path, std::string> a_moi_;
     std::set<fs::path> deja_plante_;
     std::map<Cle, Chrono> chronos_;
+    std::map<fs::path, std::pair<std::string, std::string>> avant_sauvegarde_;
 };
 
 }  // namespace oracle_sauvegardes

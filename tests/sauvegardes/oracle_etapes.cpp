@@ -42,7 +42,7 @@ std::string noms(const std::set<std::string>& s) {
 // right again; some readings stand on the edges of belief, against the
 // newest copy of the main place.
 QDate AuHasard::lecture(int qui) {
-    vrai_ += std::uniform_int_distribution<int>(0, 9)(alea_);
+    vrai_ += std::uniform_int_distribution<int>(0, pas_max_)(alea_);
     if (std::bernoulli_distribution(0.04)(alea_)) vrai_ += std::uniform_int_distribution<int>(360, 420)(alea_);
     if (std::bernoulli_distribution(0.12)(alea_)) {
         switch (std::uniform_int_distribution<int>(0, 6)(alea_)) {
@@ -116,6 +116,7 @@ std::set<fs::path> AuHasard::sauvegarder(int qui, int n, const std::string& etap
     historique_.back() += " le " + date.toString(Qt::ISODate).toStdString();
     const auto avant_chronos = chronos_;
     const Inventaire avant = inventaire();
+    avant_sauvegarde_ = proprietaires();
     std::optional<sv::ResultatDestinations> r;
     const auto travail = [&](bd::Connexion& c) {
         r = sv::sauvegarder_destinations(c, endroit(s.premier), s.second ? endroit(*s.second) : fs::path());
@@ -171,6 +172,16 @@ std::optional<fs::path> AuHasard::constater_sauvegarde(int qui, int ou, const In
         return std::nullopt;
     }
     const fs::path entreprise = copies[0].parent_path().parent_path();
+    // Its own folder, one its records name though its mark was lost, or a
+    // folder that named no company: never one another company's records
+    // name, unless the user gave it its mark.
+    if (const auto avant_p = avant_sauvegarde_.find(entreprise); avant_p != avant_sauvegarde_.end()) {
+        const auto& [m, nommee] = avant_p->second;
+        const std::string moi = marque(qui);
+        EXPECT_TRUE(m == moi || (m.empty() && (nommee.empty() || nommee == moi)))
+            << etape << " : copie écrite dans le dossier d'une autre entreprise : " << entreprise << " (marque « " << m
+            << " », registres de « " << nommee << " »)";
+    }
     if (resultat) {
         EXPECT_EQ(resultat->donnees, copies[0]) << etape;
     }
@@ -211,14 +222,11 @@ std::optional<fs::path> AuHasard::constater_sauvegarde(int qui, int ou, const In
     return entreprise;
 }
 
-// The test restore tries the newest copy written in the folder the company's
-// backups use, or says why not.
-void AuHasard::tester(int qui, const std::string& etape) {
-    Societe& s = societes_[static_cast<std::size_t>(qui)];
-    const fs::path place = endroit(s.premier);
+// The folder of a place the company looks in: its marked one, else its own
+// whose mark was lost (its records name it), else the first unmarked of the
+// names; with `marquee`, its marked one only (what a move takes from).
+fs::path AuHasard::dossier_choisi(int qui, const fs::path& place, bool marquee) {
     const std::string moi = marque(qui);
-    // The folder it looks in: its marked one, else its own whose mark was
-    // lost (its records name it), else the first unmarked of the names.
     std::optional<fs::path> sienne, retrouvee, libre;
     for (int n = 1; n <= 20; ++n) {
         const fs::path c = place / (n == 1 ? std::string("Acme") : "Acme (" + std::to_string(n) + ")");
@@ -243,13 +251,23 @@ void AuHasard::tester(int qui, const std::string& etape) {
         if (std::any_of(tout.begin(), tout.end(), hors_copies)) continue;
         std::string nommee;
         for (const char* d : {DONNEES, CONFIGURATION}) {
-            const RegistreLu r = lire_registre(c / d);
-            if (nommee.empty()) nommee = r.entreprise;
+            if (nommee.empty()) nommee = lire_registre(c / d).entreprise;
         }
         if (nommee == moi && !retrouvee) retrouvee = c;
         if (nommee.empty() && !libre) libre = c;
     }
-    const fs::path donnees = sienne.value_or(retrouvee.value_or(libre.value_or(place / "Acme (21)"))) / DONNEES;
+    const fs::path aucun = place / "Acme (21)";
+    if (marquee) return sienne.value_or(aucun);
+    return sienne.value_or(retrouvee.value_or(libre.value_or(aucun)));
+}
+
+// The test restore tries the newest copy written in the folder the company's
+// backups use, or says why not.
+void AuHasard::tester(int qui, const std::string& etape) {
+    Societe& s = societes_[static_cast<std::size_t>(qui)];
+    const fs::path place = endroit(s.premier);
+    const std::string moi = marque(qui);
+    const fs::path donnees = dossier_choisi(qui, place, false) / DONNEES;
 
     // What it must find there.
     const Chrono& chrono = chronos_[{donnees, qui}];
@@ -292,9 +310,9 @@ void AuHasard::tester(int qui, const std::string& etape) {
 // The copies a move wrote or found already there join the new folder's
 // record with their days, in the order of those days (when the move went
 // that far).
-void AuHasard::constater_arrivees(int qui, const fs::path& ancien, const fs::path& nouveau,
+void AuHasard::constater_arrivees(int qui, const fs::path& depuis, const fs::path& nouveau,
                                   const std::map<Cle, Chrono>& avant_chronos, const Inventaire& avant, const Inventaire& apres,
-                                  const std::string& etape) {
+                                  bool complet, const std::string& etape) {
     // Each copy written in the new place is one of the company's from the
     // former one: its bytes, under its name or another of its run's.
     const auto est_la_piece = [](const Entree& e, const std::string& nom, const std::string& contenu) {
@@ -302,7 +320,7 @@ void AuHasard::constater_arrivees(int qui, const fs::path& ancien, const fs::pat
     };
     const auto origine_de = [&](const fs::path& f, const std::string& contenu) -> std::optional<fs::path> {
         for (const auto& [cle, chrono] : avant_chronos) {
-            if (cle.second != qui || !sous(cle.first, ancien) || nom_de(cle.first) != nom_de(f.parent_path())) continue;
+            if (cle.second != qui || cle.first.parent_path() != depuis || nom_de(cle.first) != nom_de(f.parent_path())) continue;
             if (std::any_of(chrono.begin(), chrono.end(), [&](const Entree& e) { return est_la_piece(e, nom_de(f), contenu); })) {
                 return cle.first;
             }
@@ -321,13 +339,27 @@ void AuHasard::constater_arrivees(int qui, const fs::path& ancien, const fs::pat
         arrivees[f.parent_path()].push_back(f);
         origine[f.parent_path()] = *source;
     }
-    // A folder where only copies already there were listed now: a move
-    // stopped before, taken again.
+    // A folder where the copies moved all stood already: the move lists
+    // them there too (when it went that far), in the order of their days.
     for (const auto& [cle, chrono] : chronos_) {
         if (cle.second != qui || !sous(cle.first, nouveau) || origine.count(cle.first) != 0) continue;
         const RegistreLu r = lire_registre(cle.first);
+        std::vector<std::string> lus, par_jour;
         for (const Entree& e : chrono) {
-            if (e.listee || !r.liste(e.nom)) continue;
+            if (e.listee) par_jour.push_back(e.nom);
+        }
+        std::stable_sort(par_jour.begin(), par_jour.end(), [&](const std::string& a, const std::string& b) {
+            const auto jour = [&](const std::string& n) {
+                return std::find_if(chrono.begin(), chrono.end(), [&](const Entree& e) { return e.nom == n; })->datation.jour;
+            };
+            return jour(a) < jour(b);
+        });
+        for (const auto& l : r.copies) {
+            if (std::any_of(chrono.begin(), chrono.end(), [&](const Entree& e) { return e.nom == l.nom && e.listee; })) lus.push_back(l.nom);
+        }
+        for (const Entree& e : chrono) {
+            const bool reprise = !e.listee && r.liste(e.nom);
+            if (!reprise && !(complet || lus == par_jour)) continue;
             if (const auto source = origine_de(cle.first / e.nom, e.contenu)) origine[cle.first] = *source;
         }
     }
@@ -377,14 +409,28 @@ void AuHasard::demenager(int qui, const std::string& etape) {
     historique_.back() += " vers E" + std::to_string(vers);
     const auto avant_chronos = chronos_;
     const Inventaire avant = inventaire();
-    travailler(s, [&](bd::Connexion& c) {
+    // Only the folder carrying its mark moves.
+    const fs::path depuis = dossier_choisi(qui, ancien, true);
+    // The user erases the former copies at once, or keeps both for now.
+    const bool effacer = std::bernoulli_distribution(0.5)(alea_);
+    if (!effacer) historique_.back() += " (les deux gardées)";
+    const bool dans_un_enfant = travailler(s, [&](bd::Connexion& c) {
         sv::demenager_sauvegardes(c, ancien, nouveau);
-        sv::effacer_notres(c, ancien, nouveau);
+        if (effacer) sv::effacer_notres(c, ancien, nouveau);
     });
     const Inventaire apres = inventaire();
+    constater_arrivees(qui, depuis, nouveau, avant_chronos, avant, apres, !dans_un_enfant, etape);
+    constater_effacement(qui, ancien, nouveau, apres, etape);
+    retirer_disparues(qui, apres, etape);
+    if (!effacer) s.anciens.push_back(s.premier);
+    s.premier = vers;
+    if (s.second == vers) s.second = std::nullopt;
+    regler(s);
+}
 
-    constater_arrivees(qui, ancien, nouveau, avant_chronos, avant, apres, etape);
-    // Erased from the former place only once its bytes stand in the new one.
+// Erased from the former place only once its bytes stand in the new one.
+void AuHasard::constater_effacement(int qui, const fs::path& ancien, const fs::path& nouveau, const Inventaire& apres,
+                                    const std::string& etape) {
     for (auto& [cle, chrono] : chronos_) {
         if (cle.second != qui || !sous(cle.first, ancien)) continue;
         std::erase_if(chrono, [&](const Entree& e) {
@@ -397,10 +443,20 @@ void AuHasard::demenager(int qui, const std::string& etape) {
             return true;
         });
     }
+}
+
+// Later, the copies kept in a former place erased, as the backup page's
+// second question does: since then the new place may have thinned some.
+void AuHasard::effacer_ancien(int qui, const std::string& etape) {
+    Societe& s = societes_[static_cast<std::size_t>(qui)];
+    std::erase(s.anciens, s.premier);
+    if (s.anciens.empty()) return;
+    const int ancien = s.anciens[std::uniform_int_distribution<std::size_t>(0, s.anciens.size() - 1)(alea_)];
+    historique_.back() += " E" + std::to_string(ancien);
+    travailler(s, [&](bd::Connexion& c) { sv::effacer_notres(c, endroit(ancien), endroit(s.premier)); });
+    const Inventaire apres = inventaire();
+    constater_effacement(qui, endroit(ancien), endroit(s.premier), apres, etape);
     retirer_disparues(qui, apres, etape);
-    s.premier = vers;
-    if (s.second == vers) s.second = std::nullopt;
-    regler(s);
 }
 
 // A hand edit of a record: a name that is no copy of the program's in
@@ -487,6 +543,7 @@ void AuHasard::une_etape(int n) {
                        : tirage < 57 ? "déménagement"
                        : tirage < 61 ? "paquet"
                        : tirage < 65 ? "export"
+                       : tirage < 69 ? "ancien endroit effacé"
                        : tirage < 79 ? "registre retouché"
                        : tirage < 84 ? "marque retouchée"
                        : tirage < 92 ? "copie remplacée par un fichier à moi"
@@ -502,6 +559,8 @@ void AuHasard::une_etape(int n) {
         retirer_disparues(qui, inventaire(), etape);
     } else if (tirage < 57) {
         demenager(qui, etape);
+    } else if (tirage >= 65 && tirage < 69) {
+        effacer_ancien(qui, etape);
     } else {
         if (tirage < 61) {
             travailler(s, [&](bd::Connexion& c) {
