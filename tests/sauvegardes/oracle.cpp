@@ -158,7 +158,7 @@ void AuHasard::SetUp() {
     const int depart = std::uniform_int_distribution<int>(0, 2)(alea_);
     vrai_ = depart == 0 ? ms::jour_civil(2026, 1, 5)
                         : ms::jour_civil(depart == 1 ? 2025 : 2026, 12, 20) + std::uniform_int_distribution<int>(0, 11)(alea_);
-    pas_max_ = std::array{3, 9, 9, 40}[std::uniform_int_distribution<std::size_t>(0, 3)(alea_)];
+    pas_max_ = std::array{3, 9, 9, 40, 60}[std::uniform_int_distribution<std::size_t>(0, 4)(alea_)];
     horloge::fixer(QDateTime(QDate::fromString(QString::fromStdString(ms::texte(vrai_)), Qt::ISODate), QTime(9, 0, 0)));
     for (int i = 0; i < 2; ++i) {
         Societe s;

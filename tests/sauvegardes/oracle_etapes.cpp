@@ -43,7 +43,9 @@ std::string noms(const std::set<std::string>& s) {
 // newest copy of the main place.
 QDate AuHasard::lecture(int qui) {
     vrai_ += std::uniform_int_distribution<int>(0, pas_max_)(alea_);
-    if (std::bernoulli_distribution(0.04)(alea_)) vrai_ += std::uniform_int_distribution<int>(360, 420)(alea_);
+    // Some months short of a year (the same month a year later), a year, or
+    // beyond what is believed.
+    if (std::bernoulli_distribution(0.06)(alea_)) vrai_ += std::uniform_int_distribution<int>(300, 420)(alea_);
     if (std::bernoulli_distribution(0.12)(alea_)) {
         switch (std::uniform_int_distribution<int>(0, 6)(alea_)) {
         case 0: case 6: decalage_ = 0; break;
