@@ -45,7 +45,10 @@ QDate AuHasard::lecture(int qui) {
     vrai_ += std::uniform_int_distribution<int>(0, pas_max_)(alea_);
     // Some months short of a year (the same month a year later), a year, or
     // beyond what is believed.
-    if (std::bernoulli_distribution(0.06)(alea_)) vrai_ += std::uniform_int_distribution<int>(300, 420)(alea_);
+    if (std::bernoulli_distribution(0.06)(alea_)) {
+        vrai_ += std::bernoulli_distribution(0.5)(alea_) ? 365 - std::uniform_int_distribution<int>(10, 25)(alea_)
+                                                         : std::uniform_int_distribution<int>(300, 420)(alea_);
+    }
     if (std::bernoulli_distribution(0.12)(alea_)) {
         switch (std::uniform_int_distribution<int>(0, 6)(alea_)) {
         case 0: case 6: decalage_ = 0; break;
