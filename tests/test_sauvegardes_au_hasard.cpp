@@ -37,10 +37,12 @@ TEST_P(AuHasard, RienDAutreQueSesCopies) {
     RecordProperty("arrets", arretes_);
 }
 
-// The suite's few seeds, or those ZELO_SAUVEGARDES_GRAINES names.
+// The suite's few seeds, or those ZELO_SAUVEGARDES_GRAINES names. These six
+// together found each fault planted in the backups' code that a run of
+// seeds 1 to 100 found.
 std::vector<unsigned> graines() {
     const char* v = std::getenv("ZELO_SAUVEGARDES_GRAINES");
-    if (!v || !*v) return {11u, 29u, 4242u};
+    if (!v || !*v) return {9u, 28u, 30u, 40u, 45u, 83u};
     const std::string texte = v;
     const auto tiret = texte.find('-');
     const unsigned premiere = tiret == std::string::npos ? 1u : static_cast<unsigned>(std::stoul(texte.substr(0, tiret)));

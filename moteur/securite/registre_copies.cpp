@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <charconv>
 #include <chrono>
 #include <fstream>
 #include <memory>
@@ -158,11 +159,16 @@ std::optional<std::string> nom_de_repli(const std::string& nom, unsigned essai) 
         if (!forme(nom, debut, fin)) continue;
         if (essai == 0) return nom;
         const std::size_t apres = std::string_view(debut).size() + LONGUEUR_HORODATAGE;
-        const std::string rang_texte = nom.substr(apres, nom.size() - apres - std::string_view(fin).size());
-        const unsigned long sien = rang_texte.empty() ? 1 : std::stoul(rang_texte.substr(1));
+        const std::string_view rang_texte = std::string_view(nom).substr(apres, nom.size() - apres - std::string_view(fin).size());
+        // Its own rank; a rank too long to read is no rank of ours to pass over.
+        unsigned long sien = 1;
+        if (!rang_texte.empty() &&
+            std::from_chars(rang_texte.data() + 1, rang_texte.data() + rang_texte.size(), sien).ec != std::errc()) {
+            sien = 0;
+        }
         // Ranks 2, 3, … without its own.
-        const unsigned long rang = essai + 1 < sien ? essai + 1 : essai + 2;
-        return nom.substr(0, apres) + "_" + std::to_string(sien == 1 ? essai + 1 : rang) + std::string(fin);
+        const unsigned long rang = sien >= 2 && essai + 1 >= sien ? essai + 2 : essai + 1;
+        return nom.substr(0, apres) + "_" + std::to_string(rang) + std::string(fin);
     }
     return std::nullopt;
 }
