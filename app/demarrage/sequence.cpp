@@ -157,7 +157,7 @@ int executer_sequence(const QStringList& arguments, const Ouvrir& ouvrir) {
     if (coffre.sortie) return coffre.sortie->code;
 
     md::Analyse a = analyser_donnees(coffre.cle);
-    if (const auto sortie = refuser_situation(a)) return sortie->code;
+    if (const auto sortie = refuser_situation(a, coffre)) return sortie->code;
     if (a.situation == md::NOUVELLE) {
         if (const auto sortie = accueillir(a, coffre)) return sortie->code;
     }

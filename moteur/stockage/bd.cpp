@@ -817,9 +817,10 @@ void exiger_intacte(Connexion& c) {
     if (verdict.texte() != "ok") throw ErreurBD(COPIE_ABIMEE, SQLITE_CORRUPT);
 }
 
-// Quick check then document count.
-std::int64_t compter_si_intacte(Connexion& c) {
+// Quick check, the caller's examination, then document count.
+std::int64_t compter_si_intacte(Connexion& c, const ExamenCopie& examiner) {
     exiger_intacte(c);
+    if (examiner) examiner(c);
     return c.valeur("SELECT COUNT(*) FROM facture").entier();
 }
 
@@ -871,7 +872,9 @@ void lire_sauvegarde(const fs::path& chemin, const std::function<void(Connexion&
     lire_copie(chemin, [&](Connexion& c) { lire(c); });
 }
 
-std::int64_t verifier_sauvegarde(const fs::path& chemin) { return lire_copie(chemin, compter_si_intacte); }
+std::int64_t verifier_sauvegarde(const fs::path& chemin, const ExamenCopie& examiner) {
+    return lire_copie(chemin, [&](Connexion& c) { return compter_si_intacte(c, examiner); });
+}
 
 decompte::DecompteDocuments decompter_sauvegarde(const fs::path& chemin) {
     return lire_copie(chemin, [](Connexion& c) {
@@ -880,7 +883,7 @@ decompte::DecompteDocuments decompter_sauvegarde(const fs::path& chemin) {
     });
 }
 
-std::int64_t verifier_sauvegarde(const fs::path& chemin, const std::string& maitre_hex) {
+std::int64_t verifier_sauvegarde(const fs::path& chemin, const std::string& maitre_hex, const ExamenCopie& examiner) {
     std::optional<Connexion> c;
     try {
         c.emplace(connexion_chiffree(chemin, maitre_hex, true));
@@ -889,7 +892,7 @@ std::int64_t verifier_sauvegarde(const fs::path& chemin, const std::string& mait
         if (est_abimee(e)) throw ErreurBD(COPIE_ABIMEE, e.code());
         throw;
     }
-    return compter_si_intacte(*c);
+    return compter_si_intacte(*c, examiner);
 }
 
 bool est_abimee(const ErreurBD& erreur) { return (erreur.code() & 0xff) == SQLITE_CORRUPT; }

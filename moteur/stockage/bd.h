@@ -289,15 +289,20 @@ std::filesystem::path sauvegarder(Connexion& conn, const std::filesystem::path& 
 // `lire`. Failures to open or read it raise ErreurBD.
 void lire_sauvegarde(const std::filesystem::path& chemin, const std::function<void(Connexion&)>& lire);
 
+// What a verification asks of a copy once its structure holds, before it
+// reads any of its tables (a restore: that its schema is the program's own).
+using ExamenCopie = std::function<void(Connexion&)>;
+
 // Reopens a copy read-only, checks its structure and returns its number of
 // documents; an encrypted copy is tried with the session key.
-std::int64_t verifier_sauvegarde(const std::filesystem::path& chemin);
+std::int64_t verifier_sauvegarde(const std::filesystem::path& chemin, const ExamenCopie& examiner = {});
 // The same check, then the copy's documents counted by kind.
 decompte::DecompteDocuments decompter_sauvegarde(const std::filesystem::path& chemin);
 // The same for an encrypted copy with a given key, opened read-only; a key
 // that does not open it gives CleRefusee, a copy that the key opens but that
 // is cut short or damaged "cette copie est abîmée (structure invalide)".
-std::int64_t verifier_sauvegarde(const std::filesystem::path& chemin, const std::string& maitre_hex);
+std::int64_t verifier_sauvegarde(const std::filesystem::path& chemin, const std::string& maitre_hex,
+                                 const ExamenCopie& examiner = {});
 // True when the store found the file's pages malformed.
 bool est_abimee(const ErreurBD& erreur);
 

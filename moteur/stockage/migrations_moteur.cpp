@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
+#include <mutex>
 
 namespace fs = std::filesystem;
 
@@ -130,6 +132,7 @@ bd::Connexion ouvrir_et_migrer(const std::optional<fs::path>& chemin_bd, const s
     // behind is only a partial copy.
     bd::retirer_residus_conversion(chemin);
     bd::Connexion conn = bd::connexion(chemin, false, cle);
+    exiger_schema_connu(conn);
     appliquer_migrations(conn);
     return conn;
 }
@@ -141,6 +144,92 @@ int version_max(const QString& dossier) {
         if (motif.match(nom).hasMatch()) maximum = std::max(maximum, nom.left(3).toInt());
     }
     return maximum;
+}
+
+// ------------------------------------------------------------ known schema
+
+namespace {
+
+// The last script numbered up to `version`: bases at 5 and at 2 hold what
+// the same scripts made.
+int dernier_script_jusqua(const std::vector<Script>& scripts, int version) {
+    int dernier = 0;
+    for (const Script& s : scripts) {
+        if (s.numero <= version) dernier = std::max(dernier, s.numero);
+    }
+    return dernier;
+}
+
+std::vector<schema::Objet> construire_schema(const std::vector<Script>& scripts, int jusqua) {
+    bd::Connexion brouillon = bd::Connexion::ouvrir(":memory:", false);
+    for (const Script& s : scripts) {
+        if (s.numero <= jusqua) appliquer_script(brouillon, s);
+    }
+    return schema::lire(brouillon);
+}
+
+std::string liste_en_phrase(const std::vector<std::string>& lignes) {
+    std::string r;
+    for (const std::string& l : lignes) r += (r.empty() ? "" : " ; ") + l;
+    return r;
+}
+
+std::string phrase_refus(const ExamenSchema& e) {
+    using V = ExamenSchema::Verdict;
+    switch (e.verdict) {
+    case V::plus_recent:
+        return "Ces données ont été écrites par une version plus récente de Zelo (données : v" + std::to_string(e.version) +
+               " — cette copie du logiciel : v" + std::to_string(e.version_max) + ") : cette version ne les ouvre pas.";
+    case V::sans_version:
+        return "Ces données ne portent aucun numéro de version de Zelo alors qu'elles contiennent déjà des tables : "
+               "Zelo ne les a pas écrites et ne les ouvre pas.";
+    case V::etranger:
+        return "Ces données n'ont pas la structure que Zelo leur donne à leur version (v" + std::to_string(e.version) +
+               ") : " + liste_en_phrase(schema::constats(e.ecarts)) +
+               ". Zelo ne les ouvre pas : ce qu'il n'a pas écrit s'exécuterait à son insu sur vos données.";
+    case V::conforme:
+        break;
+    }
+    return "Ces données sont celles de Zelo.";
+}
+
+}  // namespace
+
+const std::vector<schema::Objet>& schema_des_scripts(int version) {
+    static std::mutex garde;
+    static std::map<int, std::vector<schema::Objet>> construits;
+    const std::vector<Script> scripts = _liste_migrations(DOSSIER_MIGRATIONS);
+    const int jusqua = version <= 0 ? 0 : dernier_script_jusqua(scripts, version);
+    const std::lock_guard<std::mutex> verrou(garde);
+    auto trouve = construits.find(jusqua);
+    if (trouve == construits.end()) trouve = construits.emplace(jusqua, construire_schema(scripts, jusqua)).first;
+    return trouve->second;
+}
+
+ExamenSchema examiner_schema(bd::Connexion& conn) {
+    ExamenSchema e;
+    e.version = version_schema(conn);
+    e.version_max = version_max();
+    // Nothing of a newer program's schema is known here: not even read.
+    if (e.version > e.version_max) {
+        e.verdict = ExamenSchema::Verdict::plus_recent;
+        return e;
+    }
+    const std::vector<schema::Objet> trouves = schema::lire(conn);
+    if (e.version <= 0) {
+        if (!trouves.empty()) e.verdict = ExamenSchema::Verdict::sans_version;
+        return e;
+    }
+    e.ecarts = schema::comparer(schema_des_scripts(e.version), trouves);
+    if (!e.ecarts.vide()) e.verdict = ExamenSchema::Verdict::etranger;
+    return e;
+}
+
+SchemaRefuse::SchemaRefuse(ExamenSchema examen) : ErreurValidation(phrase_refus(examen)), examen_(std::move(examen)) {}
+
+void exiger_schema_connu(bd::Connexion& conn) {
+    ExamenSchema e = examiner_schema(conn);
+    if (e.verdict != ExamenSchema::Verdict::conforme) throw SchemaRefuse(std::move(e));
 }
 
 }  // namespace moteur::migrations_moteur
