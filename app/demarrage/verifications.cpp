@@ -136,23 +136,36 @@ Choix dire_etrangere(const moteur::demarrage::Analyse& a) {
         for (const std::string& ligne : moteur::schema::constats(a.ecarts)) {
             constat += QStringLiteral("\n• ") + QString::fromStdString(ligne);
         }
-        constat += tr_("\n\nCe qui n'est pas de Zelo s'exécuterait à son insu et pourrait changer ou effacer vos "
-                       "données.");
+        constat += QStringLiteral("\n\n") + QString::fromStdString(moteur::schema::consequence(a.ecarts));
     }
     return dire_critique(constat + tr_("\n\nPar prudence, Zelo ne l'ouvre pas, et rien n'y a été touché.\n\n") +
                              phrase_reprise(),
                          false);
 }
 
-Choix dire_refus(const moteur::demarrage::Analyse& a) {
+// The unlocked vault's key does not open the data file.
+Choix dire_cle_refusee() {
+    return dire_critique(tr_("Votre fichier de données ne s'ouvre pas avec la clé de votre coffre : il est abîmé dès "
+                             "son début, ou il a été chiffré par un autre coffre.\n\nRien n'y a été touché.\n\n") +
+                             phrase_reprise(),
+                         false);
+}
+
+// The key held does not open the file the analysis could not examine.
+bool cle_refusee(const moteur::demarrage::Analyse& a, const ResultatCoffre& coffre) {
+    return a.situation == moteur::demarrage::EXISTANTE && !a.chiffree && coffre.cle;
+}
+
+Choix dire_refus(const moteur::demarrage::Analyse& a, const ResultatCoffre& coffre) {
+    if (cle_refusee(a, coffre)) return dire_cle_refusee();
     if (a.situation == moteur::demarrage::ABIMEE) return dire_abimee();
     if (a.situation == moteur::demarrage::RETROGRADE) return dire_retrograde(a);
     return dire_etrangere(a);
 }
 
-bool refusee(const moteur::demarrage::Analyse& a) {
+bool refusee(const moteur::demarrage::Analyse& a, const ResultatCoffre& coffre) {
     return a.situation == moteur::demarrage::ABIMEE || a.situation == moteur::demarrage::RETROGRADE ||
-           a.situation == moteur::demarrage::ETRANGERE;
+           a.situation == moteur::demarrage::ETRANGERE || cle_refusee(a, coffre);
 }
 
 // The opening lock held while a copy replaces the company in place; given
@@ -229,8 +242,8 @@ moteur::demarrage::Analyse analyser_donnees(const std::optional<std::string>& cl
 }
 
 std::optional<Sortie> refuser_situation(moteur::demarrage::Analyse& a, ResultatCoffre& coffre) {
-    while (refusee(a)) {
-        if (dire_refus(a) != Choix::reprendre) return Sortie{1};
+    while (refusee(a, coffre)) {
+        if (dire_refus(a, coffre) != Choix::reprendre) return Sortie{1};
         DialogueBienvenue porte(moteur::chemins::chemin_bd());
         porte.remplacement = true;
         // Cancelled, or the copy refused: the same box again.

@@ -25,8 +25,9 @@ struct ResultatCoffre {
 };
 ResultatCoffre verifier_coffre();
 
-// Data this version cannot open (damaged, written by a newer program, or
-// whose schema no script of ours made): said, with the way to put another
+// Data this version cannot open (damaged, written by a newer program, whose
+// schema no script of ours made, or that the unlocked vault's key does not
+// open): said, with the way to put another
 // copy in place (the data file kept whole); then code 1, unless a copy took
 // its place: `a` and `coffre` are then those of the copy.
 std::optional<Sortie> refuser_situation(moteur::demarrage::Analyse& a, ResultatCoffre& coffre);

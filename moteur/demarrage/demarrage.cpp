@@ -300,9 +300,8 @@ std::string refus_de_schema(const migrations_moteur::ExamenSchema& e) {
     }
     std::string lignes;
     for (const std::string& l : schema::constats(e.ecarts)) lignes += "\n• " + l;
-    return "Cette sauvegarde contient ce que Zelo n'a jamais écrit :" + lignes +
-           "\n\nCe qui n'est pas de Zelo s'exécuterait à son insu et pourrait changer ou effacer vos données. " +
-           RIEN_TOUCHE + " : prenez une autre sauvegarde.";
+    return "Cette sauvegarde n'a pas la structure que Zelo donne à ses données (v" + std::to_string(e.version) + ") :" +
+           lignes + "\n\n" + schema::consequence(e.ecarts) + " " + RIEN_TOUCHE + " : prenez une autre sauvegarde.";
 }
 
 // Refuses a copy this version cannot open or did not write.

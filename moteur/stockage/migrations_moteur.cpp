@@ -185,31 +185,47 @@ std::string phrase_refus(const ExamenSchema& e) {
                "Zelo ne les a pas écrites et ne les ouvre pas.";
     case V::etranger:
         return "Ces données n'ont pas la structure que Zelo leur donne à leur version (v" + std::to_string(e.version) +
-               ") : " + liste_en_phrase(schema::constats(e.ecarts)) +
-               ". Zelo ne les ouvre pas : ce qu'il n'a pas écrit s'exécuterait à son insu sur vos données.";
+               ") : " + liste_en_phrase(schema::constats(e.ecarts)) + ". " + schema::consequence(e.ecarts) +
+               " Zelo ne les ouvre pas.";
     case V::conforme:
         break;
     }
     return "Ces données sont celles de Zelo.";
 }
 
+// The schemas built, by the last script applied; never changed once built.
+struct SchemasConstruits {
+    std::mutex garde;
+    std::map<std::pair<QString, int>, std::vector<schema::Objet>> par_script;
+};
+
+SchemasConstruits& schemas_construits() {
+    static SchemasConstruits s;
+    return s;
+}
+
 }  // namespace
 
-const std::vector<schema::Objet>& schema_des_scripts(int version) {
-    static std::mutex garde;
-    static std::map<int, std::vector<schema::Objet>> construits;
-    const std::vector<Script> scripts = _liste_migrations(DOSSIER_MIGRATIONS);
-    const int jusqua = version <= 0 ? 0 : dernier_script_jusqua(scripts, version);
-    const std::lock_guard<std::mutex> verrou(garde);
-    auto trouve = construits.find(jusqua);
-    if (trouve == construits.end()) trouve = construits.emplace(jusqua, construire_schema(scripts, jusqua)).first;
+const std::vector<schema::Objet>& schema_des_scripts(int version, const QString& dossier) {
+    const std::vector<Script> scripts = _liste_migrations(dossier);
+    const std::pair<QString, int> cle{dossier, version <= 0 ? 0 : dernier_script_jusqua(scripts, version)};
+    SchemasConstruits& s = schemas_construits();
+    const std::lock_guard<std::mutex> verrou(s.garde);
+    auto trouve = s.par_script.find(cle);
+    if (trouve == s.par_script.end()) trouve = s.par_script.emplace(cle, construire_schema(scripts, cle.second)).first;
     return trouve->second;
 }
 
-ExamenSchema examiner_schema(bd::Connexion& conn) {
+void detail::oublier_schemas() {
+    SchemasConstruits& s = schemas_construits();
+    const std::lock_guard<std::mutex> verrou(s.garde);
+    s.par_script.clear();
+}
+
+ExamenSchema examiner_schema(bd::Connexion& conn, const QString& dossier) {
     ExamenSchema e;
     e.version = version_schema(conn);
-    e.version_max = version_max();
+    e.version_max = version_max(dossier);
     // Nothing of a newer program's schema is known here: not even read.
     if (e.version > e.version_max) {
         e.verdict = ExamenSchema::Verdict::plus_recent;
@@ -220,7 +236,7 @@ ExamenSchema examiner_schema(bd::Connexion& conn) {
         if (!trouves.empty()) e.verdict = ExamenSchema::Verdict::sans_version;
         return e;
     }
-    e.ecarts = schema::comparer(schema_des_scripts(e.version), trouves);
+    e.ecarts = schema::comparer(schema_des_scripts(e.version, dossier), trouves);
     if (!e.ecarts.vide()) e.verdict = ExamenSchema::Verdict::etranger;
     return e;
 }

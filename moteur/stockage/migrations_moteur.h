@@ -43,7 +43,7 @@ struct Script {
 // What the program's own scripts numbered up to `version` make from an empty
 // base (none at 0 or below): built once per version, in memory, from the
 // same scripts that upgrade the bases.
-const std::vector<schema::Objet>& schema_des_scripts(int version);
+const std::vector<schema::Objet>& schema_des_scripts(int version, const QString& dossier = DOSSIER_MIGRATIONS);
 
 // What this program says of a base's schema, read before anything of the
 // base runs.
@@ -60,7 +60,8 @@ struct ExamenSchema {
     schema::Ecarts ecarts;  // for `etranger`
 };
 
-ExamenSchema examiner_schema(bd::Connexion& conn);
+// `dossier`: the scripts the base is judged by (the program's own).
+ExamenSchema examiner_schema(bd::Connexion& conn, const QString& dossier = DOSSIER_MIGRATIONS);
 
 // A base this program will not open: the sentence says what was found.
 class SchemaRefuse : public ErreurValidation {
@@ -74,5 +75,11 @@ private:
 
 // Refuses with SchemaRefuse a base whose examination is not `conforme`.
 void exiger_schema_connu(bd::Connexion& conn);
+
+namespace detail {
+// Forgets the schemas built from the scripts, as a new process starts
+// without them (what a start-up's measure must pay).
+void oublier_schemas();
+}  // namespace detail
 
 }  // namespace moteur::migrations_moteur

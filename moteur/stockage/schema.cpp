@@ -167,4 +167,11 @@ std::vector<std::string> constats(const Ecarts& ecarts, std::size_t maximum) {
     return lignes;
 }
 
+std::string consequence(const Ecarts& ecarts) {
+    if (ecarts.etrangers.empty() && ecarts.modifies.empty()) {
+        return "Sans ce qui manque, Zelo ne protège plus vos données comme il le doit.";
+    }
+    return "Ce que Zelo n'a pas écrit s'exécuterait à son insu et pourrait changer ou effacer vos données.";
+}
+
 }  // namespace moteur::schema

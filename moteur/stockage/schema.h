@@ -47,4 +47,9 @@ Ecarts comparer(const std::vector<Objet>& attendus, const std::vector<Objet>& tr
 // counting the others. An automatic index is not named when its table is.
 std::vector<std::string> constats(const Ecarts& ecarts, std::size_t maximum = 8);
 
+// What such differences would do, in one sentence: what the program did not
+// write would run unseen on its own writes; what it wrote and is gone no
+// longer guards the data.
+std::string consequence(const Ecarts& ecarts);
+
 }  // namespace moteur::schema
