@@ -112,6 +112,7 @@ Mutation tirer(Hasard& h, const Catalogue& k, int max, std::uintmax_t taille) {
         const std::string vue = h.sous(2) ? "WITH RECURSIVE r(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM r) SELECT x FROM r"
                                           : "SELECT * FROM " + t;
         const std::string decimale = h.un(k.decimales);
+        const std::string statistiques = h.un(std::vector<std::string>{"sqlite_stat1", "SQLITE_STAT1", "sqlite_stat4"});
         // Each kind of foreign object: its SQL, whether it rewrites the
         // catalogue, and what it is.
         const std::vector<std::tuple<std::string, bool, std::string>> sortes{
@@ -129,6 +130,10 @@ Mutation tirer(Hasard& h, const Catalogue& k, int max, std::uintmax_t taille) {
              true, "colonne au défaut calculé sur " + t},
             {"UPDATE sqlite_master SET sql = replace(sql, 'DECIMAL', 'REAL') WHERE name = '" + decimale + "'", true,
              "montants de " + decimale + " en virgule flottante"},
+            // What SQLite itself runs as it reads the structure: never ends.
+            {"INSERT INTO sqlite_master VALUES ('view', '" + statistiques + "', '" + statistiques + "', 0, 'CREATE VIEW " +
+                 statistiques + " AS WITH RECURSIVE r(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM r) SELECT count(*) FROM r')",
+             true, "vue " + statistiques},
         };
         const std::size_t sorte = h.sous(sortes.size() + 3);
         std::string fait;

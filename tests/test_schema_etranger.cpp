@@ -17,6 +17,7 @@
 
 #include <QDir>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -63,12 +64,21 @@ const std::vector<Plante>& plantes() {
          "la table « client » n'a plus la définition que Zelo lui donne"},
         {"contrainte ajoutée", "ALTER TABLE paiement ADD COLUMN verifie INTEGER CHECK (verifie IS NULL)",
          "la table « paiement » n'a plus la définition que Zelo lui donne"},
+        {"vue que SQLite exécute en lisant la structure",
+         "PRAGMA writable_schema = ON; INSERT INTO sqlite_master VALUES ('view', 'sqlite_stat1', 'sqlite_stat1', 0, "
+         "'CREATE VIEW sqlite_stat1 AS WITH RECURSIVE r(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM r) "
+         "SELECT ''client'' AS tbl, NULL AS idx, count(*) AS stat FROM r'); PRAGMA writable_schema = OFF;",
+         "la vue « sqlite_stat1 » n'est pas de Zelo"},
         {"verrou retiré", "DROP TRIGGER verrou_facture_modification",
          "le déclencheur « verrou_facture_modification » (table « facture ») manque"},
         {"verrou neutralisé", reecrire("verrou_facture_modification", "replace(sql, 'WHEN', 'WHEN 0 AND')"),
          "le déclencheur « verrou_facture_modification » (table « facture ») n'a plus la définition que Zelo lui donne"},
     };
     return p;
+}
+
+const Plante& plante(std::string_view quoi) {
+    return *std::find_if(plantes().begin(), plantes().end(), [&](const Plante& p) { return p.quoi == quoi; });
 }
 
 class SchemaEtranger : public test::CompagnieEtCopie {};
@@ -285,7 +295,7 @@ TEST_F(SchemaEtranger, LaRestaurationRefuseCeQueZeloNAPasEcrit) {
 TEST_F(SchemaEtranger, UneCopieChiffreeEstExamineeSousSaCle) {
     const fs::path ailleurs = compagnie_chiffree_ailleurs("Bouleau inc.", "Bouleau");
     const std::string maitre = *coffre::deverrouiller(std::string_view(MDP), std::nullopt, ailleurs);
-    retoucher(ailleurs / "donnees.db", plantes()[1].sql, maitre);
+    retoucher(ailleurs / "donnees.db", plante("paiement effacé").sql, maitre);
     fs::create_directories(copie().parent_path());
     fs::create_directories(usb() / "Bouleau/Configuration");
     fs::copy_file(ailleurs / "donnees.db", copie());
@@ -300,7 +310,7 @@ TEST_F(SchemaEtranger, UneCopieChiffreeEstExamineeSousSaCle) {
     // The refusal said, the welcome gave up by the user.
     EXPECT_EQ(lancer(), 0);
     const app::Boite refus = d.boite_no(0);
-    EXPECT_NE(refus.texte.toStdString().find(plantes()[1].ligne), std::string::npos) << refus.texte.toStdString();
+    EXPECT_NE(refus.texte.toStdString().find(plante("paiement effacé").ligne), std::string::npos) << refus.texte.toStdString();
     EXPECT_FALSE(fs::exists(bd()));
     EXPECT_FALSE(fs::exists(dossier() / coffre::NOM_COFFRE));
 }
@@ -312,7 +322,7 @@ TEST_F(SchemaEtranger, UneCopieChiffreeEstExamineeSousSaCle) {
 // next start says it again (the user closed), then the user takes another
 // copy from the message and the company opens, the refused base kept whole.
 TEST_F(SchemaEtranger, LeDeclencheurPlanteNeJouePasEtUneAutreCopieSeReprend) {
-    for (const Plante& p : {plantes()[0], plantes()[1]}) {
+    for (const Plante& p : {plante("courriel détourné"), plante("paiement effacé")}) {
         SCOPED_TRACE(p.quoi);
         vu = {};
         compagnie_et_sa_copie();
@@ -449,8 +459,12 @@ TEST_F(SchemaEtranger, ChaqueBaseQuiNeSOuvrePasMeneAUneAutreCopie) {
          },
          "Votre fichier de données ne s'ouvre pas avec la clé de votre coffre : il est abîmé dès son début, ou il a "
          "été chiffré par un autre coffre."},
+        {"vue lue par SQLite avant tout", false,
+         [](const fs::path& p, const auto&) { retoucher(p, plante("vue que SQLite exécute en lisant la structure").sql); },
+         "Votre fichier de données n'a pas la structure que Zelo lui donne (v" + std::to_string(max) +
+             ") :\n• la vue « sqlite_stat1 » n'est pas de Zelo"},
         {"déclencheur sous le coffre", true,
-         [](const fs::path& p, const std::optional<std::string>& cle) { retoucher(p, plantes()[1].sql, cle); },
+         [](const fs::path& p, const std::optional<std::string>& cle) { retoucher(p, plante("paiement effacé").sql, cle); },
          "Votre fichier de données n'a pas la structure que Zelo lui donne"},
     };
     for (const Cas& k : cas) {

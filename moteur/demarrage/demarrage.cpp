@@ -71,17 +71,21 @@ Json version_enregistree(bd::Connexion& c) {
 }
 
 // A program stopped in the middle of a write leaves its rollback journal
-// beside the data. A read-only connection cannot play it back and finds the
-// file unreadable; a read-write opening rolls the base back to its last
+// beside the data (a base another tool kept in write-ahead logging, its
+// log). A read-only connection cannot play it back and finds the file
+// unreadable; a read-write opening rolls the base back to its last
 // committed state, as any opening does, before it is examined.
 void reprendre_ecriture_interrompue(const fs::path& chemin_bd) {
     fs::path journal = chemin_bd;
     journal += "-journal";
+    fs::path anticipe = chemin_bd;
+    anticipe += "-wal";
     std::error_code ec;
-    if (!fs::exists(journal, ec)) return;
+    if (!fs::exists(journal, ec) && !fs::exists(anticipe, ec)) return;
     try {
+        // The opening itself plays the journal back, before it reads the
+        // catalogue.
         bd::Connexion c = bd::Connexion::ouvrir(chemin_bd, false);
-        (void)c.valeur("SELECT COUNT(*) FROM sqlite_master");
     } catch (...) {
         // Left to the examination that follows, which says what it finds.
     }
@@ -120,6 +124,11 @@ Analyse analyser(const fs::path& chemin_bd, const std::string& version_courante,
     std::optional<bd::Connexion> c;
     try {
         c.emplace(bd::connexion(chemin_bd, !avec_cle, cle));
+    } catch (const bd::CatalogueDangereux& e) {
+        // Refused before SQLite read its structure: what it holds is said.
+        Analyse a = analyse_vide(ETRANGERE, e.lecture().version, max);
+        a.ecarts.etrangers = schema::objets(e.lecture().fiches);
+        return a;
     } catch (const ErreurBD& e) {
         // The key opened its first page, but the file is cut short or
         // damaged further on.
@@ -310,13 +319,29 @@ void exiger_schema_de_zelo(bd::Connexion& copie) {
     if (e.verdict != migrations_moteur::ExamenSchema::Verdict::conforme) throw ErreurValidation(refus_de_schema(e));
 }
 
+// A verification of the copy, a catalogue that SQLite would run on opening
+// it refused in the same words.
+template <class Verifier>
+std::int64_t verifier_sans_rien_executer(Verifier&& verifier) {
+    try {
+        return verifier();
+    } catch (const bd::CatalogueDangereux& e) {
+        migrations_moteur::ExamenSchema examen;
+        examen.verdict = migrations_moteur::ExamenSchema::Verdict::etranger;
+        examen.version = e.lecture().version;
+        examen.version_max = migrations_moteur::version_max();
+        examen.ecarts.etrangers = schema::objets(e.lecture().fiches);
+        throw ErreurValidation(refus_de_schema(examen));
+    }
+}
+
 // The copy opened with a key: its documents, or nothing when that key does
 // not open it. A copy whose first page the key opens but that does not read
 // to its end (cut short, damaged, without its documents) is refused as such:
 // its vault is the right one.
 std::optional<std::int64_t> ouvre_avec(const fs::path& source, const std::string& cle) {
     try {
-        return bd::verifier_sauvegarde(source, cle, exiger_schema_de_zelo);
+        return verifier_sans_rien_executer([&] { return bd::verifier_sauvegarde(source, cle, exiger_schema_de_zelo); });
     } catch (const bd::CleRefusee&) {
         return std::nullopt;
     } catch (const ErreurBD&) {
@@ -328,7 +353,7 @@ std::optional<std::int64_t> ouvre_avec(const fs::path& source, const std::string
 // its end is damaged, not foreign.
 std::int64_t ouvre_en_clair(const fs::path& source) {
     try {
-        return bd::verifier_sauvegarde(source, exiger_schema_de_zelo);
+        return verifier_sans_rien_executer([&] { return bd::verifier_sauvegarde(source, exiger_schema_de_zelo); });
     } catch (const ErreurBD& e) {
         if (bd::est_abimee(e)) throw ErreurValidation(MESSAGE_COPIE_ABIMEE);
         throw;

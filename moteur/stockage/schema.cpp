@@ -115,6 +115,12 @@ std::string normaliser(std::string_view sql) {
     return r;
 }
 
+std::vector<Objet> objets(const std::vector<catalogue_brut::Fiche>& fiches) {
+    std::vector<Objet> r;
+    for (const catalogue_brut::Fiche& f : fiches) r.push_back({f.type, f.nom, f.table, normaliser(f.sql)});
+    return r;
+}
+
 std::vector<Objet> lire(bd::Connexion& c) {
     std::vector<Objet> objets;
     c.pour_chaque("SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY type, name", {},

@@ -23,6 +23,9 @@ struct Objet {
     bool operator==(const Objet&) const = default;
 };
 
+// Rows of a catalogue read from a file's pages, as compared.
+std::vector<Objet> objets(const std::vector<catalogue_brut::Fiche>& fiches);
+
 // The catalogue of the open base, by type and name. Only the catalogue's own
 // rows are read: no trigger fires, no view runs, no expression is evaluated.
 // SQLite's statistics tables are left out: they hold figures, nothing runs.
