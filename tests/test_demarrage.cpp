@@ -59,12 +59,6 @@ VraiCoffre vrai_coffre(const fs::path& dossier, const std::string& mdp) {
     return v;
 }
 
-// The program's last script's name after its number: the base before it
-// is the one an older program left.
-QString dernier_script() {
-    return QDir(migrations_moteur::DOSSIER_MIGRATIONS).entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name).last().mid(3);
-}
-
 }  // namespace
 
 // ------------------------------------------------------------ analysis
@@ -187,7 +181,7 @@ TEST_F(Analyse, VersionsEtSchemas) {
             fs::create_directories(bd_.parent_path());
             auto c = bd::connexion(bd_);
             if (k.ecart_schema < 0) {
-                schema = test::migrer_avant(c, dernier_script(), chemin("scripts"), chemin("copies"));
+                schema = test::migrer_avant(c, test::dernier_script(), chemin("scripts"), chemin("copies"));
             } else {
                 migrations_moteur::appliquer_migrations(c);
             }

@@ -388,20 +388,8 @@ TEST_F(SchemaEtranger, LeDeclencheurPlanteNeJouePasEtUneAutreCopieSeReprend) {
 // the program's own, so the update is offered and the base goes up, its
 // safety copy taken at the version it had.
 TEST_F(SchemaEtranger, UneBasePlusAncienneMonteAuDemarrage) {
-    namespace pd = moteur::premier_demarrage;
-    chemins::definir_dossier_donnees(dossier());
-    int avant = 0;
-    {
-        fs::create_directories(dossier());
-        bd::Connexion c = bd::connexion(bd());
-        avant = test::migrer_avant(c, QStringLiteral("_province_client.sql"), chemin("scripts"), chemin("copies"));
-        pd::appliquer_configuration(c, {{"entreprise", {{"nom_legal", "Bouleau inc."}, {"nom_commercial", "Bouleau"}}}});
-        pd::enregistrer_acceptation(c, pd::VERSION_CLUF, app::demarrage::CLUF_TEXTE, "Marie");
-        demarrage::marquer_version(c, "0.9.0");
-        config::ecrire(c, "allegement_propose", true);
-        c.commit();
-        poste::verifier_et_marquer(c);
-    }
+    const int avant = preparer_avant(QStringLiteral("_province_client.sql"));
+    ecrire_config(demarrage::CLE_VERSION_APP, "0.9.0");
     ASSERT_GT(avant, 0);
     EXPECT_EQ(verdict(bd()), Verdict::conforme);
     test::DemandesScriptees d;
@@ -419,6 +407,36 @@ TEST_F(SchemaEtranger, UneBasePlusAncienneMonteAuDemarrage) {
     EXPECT_EQ(verdict(copies[0]), Verdict::conforme);
     bd::Connexion c = bd::connexion(copies[0], true);
     EXPECT_EQ(mm::version_schema(c), avant);
+}
+
+// An upgrade that fails on what the data hold (a payment that names no
+// invoice: the references the upgrade checks are broken) stops every start
+// the same way. The failure is reported as any unexpected one, then another
+// copy takes the data's place, which are kept whole, and the company opens.
+TEST_F(SchemaEtranger, UneMiseAJourQuiEchoueMeneAUneAutreCopie) {
+    compagnie_et_sa_copie();
+    fs::remove(bd());
+    ASSERT_GT(preparer_avant(test::dernier_script()), 0);
+    retoucher(bd(), "INSERT INTO paiement (facture_id, montant) VALUES (999999, 1)");
+    const std::string avant = octets();
+    test::DemandesScriptees d;
+    d.executer_avec(cliquer("b_maj")).cliquer(QMessageBox::Ok).cliquer(REPRENDRE);
+    restaurer_la_copie(d, usb());
+    d.cliquer(QMessageBox::Ok);
+    EXPECT_EQ(lancer(), 42);
+    EXPECT_TRUE(vu.fenetre);
+    const std::vector<app::Boite> boites = d.boites();
+    ASSERT_EQ(boites.size(), 3U);
+    EXPECT_EQ(boites[0].titre, "Zelo — pépin imprévu");
+    EXPECT_TRUE(boites[0].texte.contains("références brisées")) << boites[0].texte.toStdString();
+    EXPECT_TRUE(boites[1].texte.startsWith("Zelo n'a pas pu ouvrir votre fichier de données, ni le mettre à jour"))
+        << boites[1].texte.toStdString();
+    EXPECT_EQ(boites[1].position(REPRENDRE), 0);
+    EXPECT_EQ(boites[2].titre, "Restauré ✅");
+    ASSERT_EQ(gardees().size(), 1U);
+    EXPECT_EQ(test::lire_fichier(gardees()[0] / "donnees.db"), avant);
+    EXPECT_NE(test::lire_fichier(dossier() / "erreurs.log").find("références brisées"), std::string::npos);
+    EXPECT_EQ(verdict(bd()), Verdict::conforme);
 }
 
 // Every base this version cannot open at start — newer, unnumbered with its

@@ -654,11 +654,7 @@ TEST_F(Sequence, VerrouVivantDAutrui) {
 }
 
 TEST_F(Sequence, ConsultationImpossibleQuandUneMigrationAttend) {
-    preparer_normale();
-    {
-        bd::Connexion c = bd::connexion(bd());
-        c.executer("PRAGMA user_version = " + std::to_string(migrations_moteur::version_max() - 1));
-    }
+    ASSERT_GT(preparer_avant(test::dernier_script()), 0);
     verrou_d_autrui(1);
     const std::string avant = octets();
     test::DemandesScriptees d;

@@ -253,6 +253,20 @@ std::optional<Sortie> refuser_situation(moteur::demarrage::Analyse& a, ResultatC
     return std::nullopt;
 }
 
+bool reprendre_apres_echec() {
+    for (;;) {
+        if (dire_critique(tr_("Zelo n'a pas pu ouvrir votre fichier de données, ni le mettre à jour (le détail est "
+                              "ci-dessus, et dans le journal des erreurs).\n\nLe fichier est gardé tel qu'il est.\n\n") +
+                              phrase_reprise(),
+                          false) != Choix::reprendre) {
+            return false;
+        }
+        DialogueBienvenue porte(moteur::chemins::chemin_bd());
+        porte.remplacement = true;
+        if (reprendre_une_sauvegarde(porte)) return true;
+    }
+}
+
 std::optional<Sortie> accueillir(moteur::demarrage::Analyse& a, ResultatCoffre& coffre) {
     DialogueBienvenue bienvenue(moteur::chemins::chemin_bd());
     if (demandes().executer(bienvenue) != QDialog::Accepted) return Sortie{0};

@@ -32,6 +32,11 @@ ResultatCoffre verifier_coffre();
 // its place: `a` and `coffre` are then those of the copy.
 std::optional<Sortie> refuser_situation(moteur::demarrage::Analyse& a, ResultatCoffre& coffre);
 
+// Data that could not be opened or brought up to date (the failure already
+// reported): the same way to another copy. True when one took their place;
+// the start then begins again.
+bool reprendre_apres_echec();
+
 // A new installation: the welcome dialog (refused: code 0). A restored copy
 // that needs the vault brings the key its secret gave, or is unlocked
 // (`coffre` then holds the key) and `a` is the analysis of what was put in
