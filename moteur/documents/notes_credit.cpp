@@ -329,7 +329,7 @@ std::vector<QuestionTaxes> questions_taxes(bd::Connexion& conn, std::int64_t not
         if (std::any_of(r.begin(), r.end(), [&](const QuestionTaxes& q) { return q.article_id == *l->article_id; }))
             continue;
         QuestionTaxes q{*l->article_id, descriptions[static_cast<std::size_t>(l - lignes.data())],
-                        facture["numero"].texte(), {}, {}};
+                        facture["numero"].texte(), {}, {}, en_ordre};
         for (const std::string& code : en_ordre) {
             if (l->a_verifier.count(code)) q.a_verifier.push_back(code);
             else if (!l->exemptions_figees || l->exemptions_figees->count(code) == 0) q.portees.push_back(code);

@@ -83,6 +83,7 @@ struct QuestionTaxes {
     std::string facture;                  // the invoice's number
     std::vector<std::string> portees;     // the invoice's taxes it surely bore
     std::vector<std::string> a_verifier;  // the invoice's taxes it may have borne
+    std::vector<std::string> ordre;       // the invoice's taxes, in order of application
 };
 // Those of the credit note's lines, one per article, in the order of its lines.
 std::vector<QuestionTaxes> questions_taxes(bd::Connexion& conn, std::int64_t note_id);
