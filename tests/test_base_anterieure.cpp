@@ -227,12 +227,12 @@ TEST_F(BaseAnterieure, LaMiseAJourDecideUneFoisCeQueChaqueLigneAPorte) {
     for (const test::Demande& q : questions) {
         if (q.genre != test::Demande::Genre::Choix) continue;
         EXPECT_EQ(q.titre, "Taxes de la ligne créditée");
-        choix.push_back(q.libelle.section(QStringLiteral(" :"), 0, 0).toStdString() + " — " +
+        choix.push_back(q.libelle.section(QLatin1Char('\n'), 0, 0).toStdString() + " — " +
                         q.elements.join(QStringLiteral(" / ")).toStdString());
     }
     EXPECT_EQ(choix, (std::vector<std::string>{
-                         "La facture 2025-001 ne dit pas quelles taxes sa ligne « A2 » a portées — TPS et TVQ / TPS seulement",
-                         "La facture 2024-003 ne dit pas quelles taxes sa ligne « B2 » a portées — TPS et TVQ / TPS seulement"}));
+                         "La facture 2025-001 ne dit pas quelles taxes sa ligne « A2 » a portées. — TPS et TVQ / TPS seulement",
+                         "La facture 2024-003 ne dit pas quelles taxes sa ligne « B2 » a portées. — TPS et TVQ / TPS seulement"}));
 
     // The copy taken before the upgrade is the base as the earlier program left it.
     std::vector<fs::path> copies;

@@ -13,6 +13,8 @@
 // they disagree on are to be verified, and nothing else is. More seeds:
 // ZELO_DECISIONS_GRAINES.
 
+#include "app/editeur/taxes_creditees.h"
+
 #include "moteur/commun/sous_sommes.h"
 #include "moteur/demarrage/premier_demarrage.h"
 #include "moteur/documents/factures.h"
@@ -412,4 +414,55 @@ TEST_F(DecisionsAuHasard, CeQueLesBasesDisentEtRienDAutre) {
     EXPECT_GT(uniques, 0);
     EXPECT_GT(a_verifier, 0);
     EXPECT_GT(trop_d_articles, 0);
+}
+
+// The credit note of one of two lines alike, one of them exempt of the TVQ,
+// on an invoice that bore no TVH though the company has it: the question
+// names the invoice's taxes alone, and the answer tells the other line.
+TEST_F(DecisionsAuHasard, LaQuestionNeNommeQueLesTaxesDeLaFactureEtLaReponseDitLAutreLigne) {
+    moteur::taxes::creer_taxe(conn(), "TVH", "TVH (Ontario)", 3);
+    moteur::taxes::saisir_taux(conn(), "TVH", Decimal(13), "sous_total", "2024-01-01");
+    moteur::taxes::declarer_non_applicable(conn(), "TVH", "Client au Québec");
+    moteur::taxes::poser_exemptions(conn(), "article", articles_[0], {"TVQ"}, std::string("Livre"));
+    moteur::taxes::poser_exemptions(conn(), "article", articles_[1], {}, std::nullopt);
+    const std::int64_t facture = moteur::factures::creer_brouillon(conn(), clients_[0]);
+    moteur::factures::ajouter_ligne_saisie(conn(), facture, {"Livre", Decimal(1), Decimal(100), articles_[0]});
+    moteur::factures::ajouter_ligne_saisie(conn(), facture, {"Service", Decimal(1), Decimal(100), articles_[1]});
+    conn().commit();
+    moteur::factures::finaliser(conn(), facture, std::string("2025-06-30"));
+    test::oublier_exemptions_figees(conn(), facture);
+    moteur::lignes_emises::decider_lignes_anciennes(conn());
+    conn().commit();
+
+    const std::int64_t note = moteur::notes_credit::creer(conn(), facture);
+    conn().executer("DELETE FROM ligne_facture WHERE facture_id=? AND description<>'Service'", {note});
+    conn().commit();
+    const std::vector<moteur::notes_credit::QuestionTaxes> q = moteur::notes_credit::questions_taxes(conn(), note);
+    ASSERT_EQ(q.size(), 1u);
+    EXPECT_EQ(q[0].description, "Service");
+    EXPECT_EQ(q[0].portees, std::vector<std::string>{"TPS"});
+    EXPECT_EQ(q[0].a_verifier, std::vector<std::string>{"TVQ"});
+    EXPECT_EQ(q[0].ordre, (std::vector<std::string>{"TPS", "TVQ"}));
+    const auto libelles = [](const std::vector<app::editeur::ChoixTaxes>& choix) {
+        std::string r;
+        for (const auto& c : choix) r += (r.empty() ? "" : " / ") + c.libelle.toStdString();
+        return r;
+    };
+    EXPECT_EQ(libelles(app::editeur::choix_taxes(q[0].ordre, q[0].portees, q[0].a_verifier)), "TPS et TVQ / TPS seulement");
+    EXPECT_EQ(libelles(app::editeur::choix_taxes({"TPS", "TVQ"}, {}, {"TVQ", "TPS"})),
+              "TPS et TVQ / TVQ seulement / TPS seulement / Aucune taxe");
+
+    // Exempt of the TVQ, says the user: so the Livre bore it.
+    moteur::notes_credit::repondre_taxes(conn(), note, articles_[1], {"TPS"});
+    conn().commit();
+    EXPECT_TRUE(moteur::notes_credit::questions_taxes(conn(), note).empty());
+    EXPECT_EQ(lu("SELECT group_concat(exemptions_figees || '/' || COALESCE(exemptions_a_verifier, ''), ' ') "
+                 "FROM ligne_facture WHERE facture_id=?",
+                 {facture})
+                  .texte(),
+              "/ TVQ/");
+    moteur::factures::finaliser(conn(), note, std::string("2025-06-30"));
+    EXPECT_EQ(lu("SELECT group_concat(code_fige || ' ' || montant, ' · ') FROM facture_taxe WHERE facture_id=?", {note})
+                  .texte(),
+              "TPS 5");
 }

@@ -324,7 +324,9 @@ std::vector<QuestionTaxes> questions_taxes(bd::Connexion& conn, std::int64_t not
     std::set<std::string> codes;
     conn.pour_chaque("SELECT code_fige FROM facture_taxe WHERE facture_id=?", {facture["id"]},
                      [&](const bd::Ligne& l) { codes.insert(l[0].texte()); });
-    const std::vector<std::string> en_ordre = taxes::codes_en_ordre(conn, codes);
+    // The invoice's taxes alone, in the order of every list.
+    std::vector<std::string> en_ordre = taxes::codes_en_ordre(conn, codes);
+    std::erase_if(en_ordre, [&](const std::string& code) { return codes.count(code) == 0; });
     for (const taxes::LigneTaxable* l : a_verifier(lignes)) {
         if (std::any_of(r.begin(), r.end(), [&](const QuestionTaxes& q) { return q.article_id == *l->article_id; }))
             continue;
