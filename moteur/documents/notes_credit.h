@@ -51,7 +51,9 @@ std::optional<Reference> facture_creditee(bd::Connexion& conn, std::int64_t note
 // on `date` (`taxes::taxes_document`). A credit note, linked or not, whose
 // lines would charge rather than credit (their sum below zero as stored) is
 // refused in its own words; so is the draft of a credit note dated `date`
-// before the invoice it credits, which cannot adjust a sale not yet made.
+// before the invoice it credits, which cannot adjust a sale not yet made,
+// and one of a line whose taxes its invoice cannot tell until the user says
+// them (`questions_taxes`).
 taxes::TaxesDocument taxes_du_document(bd::Connexion& conn, std::string_view type_doc,
                                        std::optional<std::int64_t> document_id,
                                        const std::vector<taxes::LigneTaxable>& lignes, const std::string& date,
