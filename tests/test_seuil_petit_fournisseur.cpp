@@ -7,16 +7,22 @@
 
 #include "support/annee_vecue.h"
 
+#include "bench/hasard.h"
+
 #include "app/onglets/onglet_factures.h"
 #include "app/parametres/dialogue_parametres.h"
 #include "app/principale/fenetre_principale.h"
 #include "moteur/documents/taxes.h"
+#include "moteur/stockage/config.h"
 
 #include <QLabel>
 
+#include <array>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 using moteur::Decimal;
 
@@ -174,4 +180,121 @@ TEST_F(SeuilPetitFournisseur, LesJoursDuBordLeDernierCentEtLesNotesDeCredit) {
     // A day later the first day is ou
     le("2026-08-16");
     lu_partout("9999.99", Niveau::ok, "33");
+}
+
+namespace {
+
+// An amount in cents as the editor's price field holds it.
+std::string en_dollars(std::int64_t centimes) {
+    const std::string cents = std::to_string(centimes % 100);
+    return std::to_string(centimes / 100) + "." + (cents.size() < 2 ? "0" : "") + cents;
+}
+
+std::string jour_iso(const QDate& jour) { return jour.toString(Qt::ISODate).toStdString(); }
+
+// A document as the law reads it: its date, and what it supplied taxable or
+// zero-rated before taxes, negative for a credit note.
+struct Fourniture {
+    QDate date;
+    std::int64_t taxables = 0;
+};
+
+// The law's figure on `jour`: the 365 days ending on it.
+std::int64_t selon_la_loi(const std::vector<Fourniture>& fournitures, const QDate& jour) {
+    std::int64_t somme = 0;
+    for (const Fourniture& f : fournitures) {
+        if (f.date > jour.addDays(-365) && f.date <= jour) somme += f.taxables;
+    }
+    return somme;
+}
+
+int graines_seuil() {
+    const char* n = std::getenv("ZELO_SEUIL_GRAINES");
+    return n ? std::atoi(n) : 3;
+}
+
+}  // namespace
+
+// Random lives with fixed seeds: invoices of lines of every nature issued in
+// the editor, taxed while registered, then as a small supplier; credit notes
+// of some of their lines, on the invoice's own day or later. Read on each
+// document's day, the last day it counts and the first day it no longer
+// does, against the law in whole cents; the levels are probed at the last
+// cent of that figure.
+TEST_F(SeuilPetitFournisseur, AuHasardLaSommeDeLaLoiAuCentPres) {
+    const std::array<const char*, 3> natures{"taxable", "detaxee", "exoneree"};
+    const QDate fin_inscription(2024, 7, 1);
+    for (int graine = 1; graine <= graines_seuil(); ++graine) {
+        SCOPED_TRACE("graine " + std::to_string(graine));
+        source_ = std::make_unique<moteur::bd::ConnexionActive>(nouvelle_base("graine" + std::to_string(graine) + ".db"));
+        banc::Hasard h(static_cast<std::uint64_t>(graine));
+        configurer("2024-01-02", "tps_tvq", "2024-01-01");
+        const std::int64_t alpha = client("Boulangerie Alpha");
+        std::vector<Fourniture> fournitures;
+        bool inscrit = true;
+        // Paramètres → Taxes on the first day of the new regime, before anything is issued that day.
+        const auto jusqu_au = [&](const QDate& date) {
+            if (!inscrit || date < fin_inscription) return;
+            changer_de_regime(jour_iso(fin_inscription).c_str(), false, jour_iso(fin_inscription).c_str());
+            inscrit = false;
+        };
+        QDate jour(2024, 1, 10);
+        for (int n = 0; n < 16; ++n) {
+            jour = jour.addDays(h.entier(3, 60));
+            jusqu_au(jour);
+            std::vector<moteur::factures::LigneSaisie> lignes;
+            std::vector<std::pair<const char*, std::int64_t>> montants;
+            Fourniture f{jour, 0};
+            for (int i = 0, nb = static_cast<int>(h.entier(1, 4)); i < nb; ++i) {
+                const char* nature = h.parmi(natures);
+                const std::int64_t cents = h.entier(1, 800000);
+                montants.emplace_back(nature, cents);
+                lignes.push_back(ligne("Ligne", en_dollars(cents).c_str(), nature));
+                if (nature != std::string("exoneree")) f.taxables += cents;
+            }
+            const std::int64_t facture = emettre(alpha, jour_iso(jour).c_str(), lignes);
+            fournitures.push_back(f);
+            if (!h.chance(0.4)) continue;
+            // A credit of part of some of its lines, on its own day or later.
+            const QDate le_jour = jour.addDays(h.chance(0.5) ? 0 : h.entier(1, 30));
+            std::vector<moteur::factures::LigneSaisie> creditees;
+            Fourniture note{le_jour, 0};
+            for (const auto& [nature, cents] : montants) {
+                if (h.chance(0.4)) continue;
+                const std::int64_t credit = h.chance(0.5) ? cents : h.entier(1, cents);
+                creditees.push_back(ligne("Crédit", en_dollars(credit).c_str(), nature));
+                if (nature != std::string("exoneree")) note.taxables -= credit;
+            }
+            if (creditees.empty()) continue;
+            jusqu_au(le_jour);
+            crediter(facture, alpha, jour_iso(le_jour).c_str(), creditees);
+            fournitures.push_back(note);
+            jour = le_jour;
+        }
+        ASSERT_FALSE(inscrit);
+
+        std::vector<QDate> jours;
+        for (const Fourniture& f : fournitures) {
+            for (const int decalage : {0, 364, 365}) jours.push_back(f.date.addDays(decalage));
+        }
+        for (const QDate& j : jours) {
+            SCOPED_TRACE(jour_iso(j));
+            const std::int64_t loi = selon_la_loi(fournitures, j);
+            const auto etat = [&] { return moteur::taxes::etat_seuil(conn(), jour_iso(j)); };
+            EXPECT_EQ(etat().douze_mois, Decimal::depuis_texte(en_dollars(std::abs(loi))) * Decimal(loi < 0 ? -1 : 1));
+            if (loi <= 0) continue;
+            // The threshold at the figure is reached; a cent above, it is not.
+            const auto regler = [&](std::int64_t legal, std::int64_t alarme) {
+                moteur::config::ecrire(conn(), "seuil_petit_fournisseur", moteur::Json{{"montant", en_dollars(legal)}});
+                moteur::config::ecrire(conn(), "seuil_alerte_perso", moteur::Json{{"montant", en_dollars(alarme)}});
+            };
+            regler(loi, loi + 1);
+            EXPECT_EQ(etat().niveau, "rouge");
+            regler(loi + 1, loi);
+            EXPECT_EQ(etat().niveau, "orange");
+            regler(loi + 1, loi + 1);
+            EXPECT_EQ(etat().niveau, "ok");
+        }
+        conn().rollback();
+    }
 }
