@@ -167,6 +167,24 @@ TEST_F(SeuilPetitFournisseur, LesJoursDuBordLeDernierCentEtLesNotesDeCredit) {
     // The day it is read.
     emettre(client, "2026-08-15", {ligne("Exportation", "9999.99", "detaxee")});
     lu_partout("29999.99", Niveau::orange, "99");
+    {
+        // Saved on the Taxes page, a threshold at that very cent is reached
+        // at once; a cent above, it is not.
+        app::parametres::DialogueParametres parametres(*source_, nullptr, QStringLiteral("taxes"));
+        parametres.construire_pages();
+        const QLabel* ligne = parametres.findChild<QLabel*>(QStringLiteral("lbl_seuil_douze_mois"));
+        ASSERT_NE(ligne, nullptr);
+        test::DemandesScriptees q;
+        for (const auto& [tape, niveau] : {std::pair{"29 999,99", " — seuil légal atteint"},
+                                           std::pair{"30 000", " — votre alarme personnelle est atteinte"}}) {
+            parametres.seuil_montant->setText(QString::fromUtf8(tape));
+            ASSERT_TRUE(parametres._sauver_taxes());
+            EXPECT_TRUE(ligne->text().startsWith(
+                QStringLiteral("Vos ventes des 12 derniers mois pour le seuil : 29999.99 $") + QString::fromUtf8(niveau)))
+                << ligne->text().toStdString();
+        }
+        EXPECT_TRUE(q.boites().empty());
+    }
 
     const std::int64_t dernier_cent = emettre(client, "2026-08-15", {ligne("Livraison", "0.01")});
     lu_partout("30000.00", Niveau::rouge, "100");
