@@ -93,11 +93,15 @@ QDate fin_au_plus_tot(const QDate& jour, const std::string& mmjj) {
     return fin >= jour ? fin : _date_fin(jour.year() + 1, mmjj);
 }
 
-std::optional<Periode> derniere_inscrite(bd::Connexion& conn, bool* rouverte = nullptr) {
+// The latest fiscal year recorded, closed or reopened.
+struct Inscrite {
+    Periode periode;
+    bool rouverte = false;
+};
+std::optional<Inscrite> derniere_inscrite(bd::Connexion& conn) {
     const auto l = conn.premiere("SELECT date_debut, date_fin, ferme_le FROM exercice ORDER BY date_fin DESC LIMIT 1");
     if (!l) return std::nullopt;
-    if (rouverte) *rouverte = (*l)["ferme_le"].texte().empty();
-    return Periode{(*l)["date_debut"].texte(), (*l)["date_fin"].texte()};
+    return Inscrite{{(*l)["date_debut"].texte(), (*l)["date_fin"].texte()}, !est_fermee_ligne(*l)};
 }
 }  // namespace
 
@@ -133,7 +137,7 @@ Periode exercice_du(bd::Connexion& conn, const QDate& jour) { return exercice_du
 std::optional<Periode> annee_apres_la_derniere(bd::Connexion& conn, const std::string& mmjj) {
     const auto derniere = derniere_inscrite(conn);
     if (!derniere) return std::nullopt;
-    return exercice_du(conn, lire_iso(derniere->fin, "fin d'exercice").addDays(1), mmjj);
+    return exercice_du(conn, lire_iso(derniere->periode.fin, "fin d'exercice").addDays(1), mmjj);
 }
 
 int jours_manquants(const Periode& p, const std::string& mmjj) {
@@ -142,14 +146,13 @@ int jours_manquants(const Periode& p, const std::string& mmjj) {
 }
 
 Periode periode_suggeree(bd::Connexion& conn, std::optional<QDate> aujourdhui) {
-    bool rouverte = false;
-    const auto derniere = derniere_inscrite(conn, &rouverte);
+    const auto derniere = derniere_inscrite(conn);
     if (!derniere) {
         // Before any closing: the last year completed on that day.
         const Periode en_cours = exercice_du(conn, jour_ou_aujourdhui(aujourdhui));
         return exercice_du(conn, lire_iso(en_cours.debut, "début d'exercice").addDays(-1));
     }
-    if (rouverte) return *derniere;
+    if (derniere->rouverte) return derniere->periode;
     return *annee_apres_la_derniere(conn, fin_annee_mmjj(conn));
 }
 
