@@ -1,6 +1,8 @@
 #include "moteur/documents/vraisemblance.h"
 
 #include "moteur/commun/horloge.h"
+#include "moteur/documents/fermeture.h"
+#include "moteur/stockage/config.h"
 
 #include <QDate>
 #include <QString>
@@ -42,6 +44,101 @@ void controler_total(std::string_view type_doc, const Decimal& sous_total, taxes
 
 bool reglee_a_l_emission(std::string_view type_doc, const Decimal& total) {
     return type_doc == "facture" && total.est_zero();
+}
+
+// ---------------------------------------------------------------- the clock against the base
+
+namespace {
+
+constexpr char CLE_CONFIRMATION[] = "horloge_confirmee";
+// A stamp that starts with a day; anything else in the column is no trace.
+constexpr char MOTIF_JOUR[] = "[12][0-9][0-9][0-9]-[01][0-9]-[0-3][0-9]*";
+
+QDate jour_de(const std::string& texte) {
+    return QDate::fromString(QString::fromStdString(texte.substr(0, 10)), Qt::ISODate);
+}
+
+std::string iso(const QDate& jour) { return jour.toString(Qt::ISODate).toStdString(); }
+
+std::optional<Trace> trace(Trace::Sorte sorte, const QDate& jour, std::string numero = {}, std::string type_doc = {}) {
+    if (!jour.isValid()) return std::nullopt;
+    return Trace{sorte, jour, std::move(numero), std::move(type_doc)};
+}
+
+std::optional<Trace> derniere_emission(bd::Connexion& conn) {
+    const std::optional<bd::Ligne> l = conn.premiere(
+        "SELECT emis_le, numero, type_doc FROM facture WHERE emis_le GLOB ? ORDER BY emis_le DESC LIMIT 1",
+        {MOTIF_JOUR});
+    if (!l) return std::nullopt;
+    return trace(Trace::Sorte::emission, jour_de((*l)["emis_le"].texte()), (*l)["numero"].texte(),
+                 (*l)["type_doc"].texte());
+}
+
+std::optional<Trace> derniere_fermeture(bd::Connexion& conn) {
+    const bd::Valeur v = conn.valeur("SELECT MAX(ferme_le) FROM exercice WHERE ferme_le GLOB ?", {MOTIF_JOUR});
+    if (v.est_nul()) return std::nullopt;
+    return trace(Trace::Sorte::fermeture, jour_de(v.texte()));
+}
+
+// A setting stored by hand or damaged is no trace, never a failure.
+Json reglage(bd::Connexion& conn, const char* cle) {
+    try {
+        return config::lire(conn, cle);
+    } catch (const ErreurBD&) {
+        throw;
+    } catch (const Erreur&) {
+        return nullptr;
+    }
+}
+
+QDate jour_du_texte(const Json& valeur) { return valeur.is_string() ? jour_de(valeur.get<std::string>()) : QDate(); }
+
+std::optional<Trace> configuration(bd::Connexion& conn) {
+    return trace(Trace::Sorte::configuration, jour_du_texte(reglage(conn, fermeture::CLE_CONFIGUREE_LE)));
+}
+
+void retenir_la_plus_recente(std::optional<Trace>& retenue, std::optional<Trace> autre) {
+    if (autre && (!retenue || autre->jour > retenue->jour)) retenue = std::move(autre);
+}
+
+// The latest of the acts the clock dated.
+std::optional<Trace> derniere_trace(bd::Connexion& conn) {
+    std::optional<Trace> derniere = derniere_emission(conn);
+    retenir_la_plus_recente(derniere, derniere_fermeture(conn));
+    retenir_la_plus_recente(derniere, configuration(conn));
+    return derniere;
+}
+
+// The day the user last said the clock was right, while no act has been
+// dated past the traces that day overrode.
+std::optional<Trace> confirmation(bd::Connexion& conn, const Trace& derniere) {
+    const Json c = reglage(conn, CLE_CONFIRMATION);
+    const QDate depassee = jour_du_texte(json_membre(c, "derniere"));
+    if (!depassee.isValid() || depassee < derniere.jour) return std::nullopt;
+    return trace(Trace::Sorte::confirmation, jour_du_texte(json_membre(c, "le")));
+}
+
+}  // namespace
+
+std::optional<HorlogeDouteuse> horloge_douteuse(bd::Connexion& conn) {
+    const std::optional<Trace> derniere = derniere_trace(conn);
+    if (!derniere) return std::nullopt;
+    const QDate aujourdhui = horloge::aujourdhui();
+    const std::optional<Trace> confirmee = confirmation(conn, *derniere);
+    // A day confirmed before the traces stands for them: the clock goes on from it.
+    const Trace& plancher = confirmee ? *confirmee : *derniere;
+    if (aujourdhui < plancher.jour) return HorlogeDouteuse{HorlogeDouteuse::Sens::avant, aujourdhui, plancher};
+    const Trace& recente = confirmee && confirmee->jour > derniere->jour ? *confirmee : *derniere;
+    if (aujourdhui > recente.jour.addYears(ANNEES_SANS_TRACE))
+        return HorlogeDouteuse{HorlogeDouteuse::Sens::loin_apres, aujourdhui, recente};
+    return std::nullopt;
+}
+
+void confirmer_horloge(bd::Connexion& conn) {
+    const QDate aujourdhui = horloge::aujourdhui();
+    const std::optional<Trace> derniere = derniere_trace(conn);
+    config::ecrire(conn, CLE_CONFIRMATION,
+                   Json{{"le", iso(aujourdhui)}, {"derniere", iso(derniere ? derniere->jour : aujourdhui)}});
 }
 
 }  // namespace moteur::vraisemblance
