@@ -28,7 +28,10 @@
 #include <QMessageBox>
 #include <QTableWidget>
 
+#include <cstdlib>
+#include <map>
 #include <memory>
+#include <random>
 
 namespace {
 
@@ -103,20 +106,25 @@ protected:
     }
     std::string numeros() { return lu("SELECT group_concat(numero, ' ') FROM facture ORDER BY id").texte(); }
     std::int64_t nb_documents() { return lu("SELECT COUNT(*) FROM facture").entier(); }
-    bool confirmation_notee() { return !lu("SELECT valeur FROM config WHERE cle='horloge_confirmee'").est_nul(); }
+    // The clock's day the base last took as right.
+    std::optional<std::string> jour_accepte() {
+        const auto note = moteur::config::lire(base(), "horloge_acceptee");
+        base().commit();
+        return note.is_object() ? std::optional(note["le"].get<std::string>()) : std::nullopt;
+    }
 
     // The editor asked about the clock first and was cancelled: the box,
     // after checking that nothing at all was written.
     app::Boite annulee(const std::string& numeros_avant) {
         const std::int64_t documents = nb_documents();
-        const bool notee = confirmation_notee();
+        const std::optional<std::string> accepte = jour_accepte();
         EditeurFacture& e = nouvelle_facture();
         const std::vector<app::Boite> boites = finaliser(e, ANNULER);
         EXPECT_EQ(boites.size(), 1u);
         EXPECT_NE(e.result(), int(QDialog::Accepted));
         EXPECT_EQ(nb_documents(), documents) << "the draft is not even saved";
         EXPECT_EQ(numeros(), numeros_avant);
-        EXPECT_EQ(confirmation_notee(), notee);
+        EXPECT_EQ(jour_accepte(), accepte);
         EXPECT_FALSE(base().transaction_ouverte());
         return boites.empty() ? app::Boite{} : boites.front();
     }
@@ -129,7 +137,7 @@ protected:
             EXPECT_EQ(boites.front().titre, TITRE);
         }
         EXPECT_EQ(e.result(), int(QDialog::Accepted));
-        EXPECT_TRUE(confirmation_notee());
+        EXPECT_EQ(jour_accepte(), moteur::horloge::aujourdhui_iso());
         return lu("SELECT numero FROM facture ORDER BY id DESC LIMIT 1").texte();
     }
 
@@ -154,12 +162,20 @@ TEST_F(DateOrdinateur, EmettreEn2016PuisEn2046DemandeAvantDeFiger) {
     // Gone on knowingly: issued in 2016's series, dated as the field says.
     EXPECT_EQ(emise_en_continuant(), "2016-001");
     EXPECT_EQ(lu("SELECT date_emission FROM facture WHERE numero='2016-001'").texte(), "2016-06-15");
-    // The clock the user confirmed is not asked about again.
+    // The clock the user confirmed is not asked about again; as it goes on
+    // from there, neither; put back since, it is.
     EXPECT_EQ(emettre_sans_question(), "2016-002");
+    jour(2017, 3, 1);
+    EXPECT_EQ(emettre_sans_question(), "2017-001");
+    jour(2016, 9, 1);
+    EXPECT_TRUE(annulee("2026-001 2016-001 2016-002 2017-001")
+                    .texte.startsWith(QStringLiteral("L'ordinateur indique que nous sommes le 1er septembre 2016, mais "
+                                                     "vos données ont plus récent : la facture 2017-001, émise le 1er "
+                                                     "mars 2017.")));
 
     // Thirty years on: the base's latest issue by the clock is still 2026's.
     jour(2046, 6, 15);
-    const app::Boite apres = annulee("2026-001 2016-001 2016-002");
+    const app::Boite apres = annulee("2026-001 2016-001 2016-002 2017-001");
     EXPECT_EQ(apres.texte, QStringLiteral("L'ordinateur indique que nous sommes le 15 juin 2046, plus de deux ans après "
                                           "ce que vos données ont de plus récent : la facture 2026-001, émise le 15 "
                                           "juin 2026. Si vous n'avez pas utilisé Zelo depuis, c'est normal; sinon, la "
@@ -169,11 +185,84 @@ TEST_F(DateOrdinateur, EmettreEn2016PuisEn2046DemandeAvantDeFiger) {
 
     // Back to the right day, the issue of 2046 is what the clock comes before.
     jour(2026, 6, 20);
-    const app::Boite retour = annulee("2026-001 2016-001 2016-002 2046-001");
+    const app::Boite retour = annulee("2026-001 2016-001 2016-002 2017-001 2046-001");
     EXPECT_TRUE(retour.texte.startsWith(QStringLiteral(
         "L'ordinateur indique que nous sommes le 20 juin 2026, mais vos données ont plus récent : la facture "
         "2046-001, émise le 15 juin 2046.")))
         << retour.texte.toStdString();
+}
+
+// Clocks that jump at random, around the edges (the day before the last act,
+// two years after the latest, far off): an issue is asked about exactly when
+// the clock reads before the day of the last act that went on, or more than
+// two years after the latest one (the set-up counts); a cancel leaves the
+// base as it was; every act that goes on takes the next number of its
+// year's series, none skipped. ZELO_HORLOGE_GRAINES=N runs N seeds.
+TEST_F(DateOrdinateur, HorlogesAuHasardDemandentQuandIlLeFautEtNeFigentRienAvantLaReponse) {
+    const char* env = std::getenv("ZELO_HORLOGE_GRAINES");
+    const int graines = env ? std::atoi(env) : 2;
+    const QDate plus_tot(2013, 1, 1);  // the rates of the company start there
+    QDate derniere_acte(2026, 6, 15);  // the set-up
+    QDate plus_recent = derniere_acte;
+    std::map<int, int> par_annee;
+    const auto etat = [this] {
+        return lu("SELECT group_concat(id || ':' || statut || ':' || COALESCE(numero, '') || ':' || "
+                  "COALESCE(emis_le, ''), ';') FROM facture")
+                   .texte() +
+               "|" + lu("SELECT group_concat(cle || '=' || valeur, ';') FROM config").texte();
+    };
+    for (int g = 1; g <= graines; ++g) {
+        std::mt19937 hasard(static_cast<std::mt19937::result_type>(g));
+        for (int pas = 0; pas < 12; ++pas) {
+            const auto tirer = [&](int n) { return static_cast<int>(hasard() % static_cast<unsigned>(n)); };
+            const QDate limite = plus_recent.addYears(vraisemblance::ANNEES_SANS_TRACE);
+            const QDate choix[] = {derniere_acte.addDays(-1), derniere_acte, derniere_acte.addDays(tirer(400)),
+                                   limite, limite.addDays(1), plus_tot.addDays(tirer(17000))};
+            const QDate jour_ = std::max(plus_tot, choix[tirer(6)]);
+            moteur::horloge::fixer(QDateTime(jour_, QTime(10, 0)));
+            const bool doute = jour_ < derniere_acte || jour_ > limite;
+            const bool continuer = !doute || tirer(2) == 0;
+            SCOPED_TRACE("graine " + std::to_string(g) + ", le " + jour_.toString(Qt::ISODate).toStdString() +
+                         (doute ? (continuer ? ", continué" : ", annulé") : ""));
+            const std::string avant = etat();
+            EditeurFacture& e = nouvelle_facture();
+            const std::vector<app::Boite> boites =
+                finaliser(e, doute ? std::optional(continuer ? CONTINUER : ANNULER) : std::nullopt);
+            ASSERT_EQ(boites.size(), doute ? 1u : 0u);
+            if (!continuer) {
+                EXPECT_EQ(etat(), avant);
+                continue;
+            }
+            const int numero = ++par_annee[jour_.year()];
+            EXPECT_EQ(lu("SELECT numero FROM facture ORDER BY id DESC LIMIT 1").texte(),
+                      QStringLiteral("%1-%2").arg(jour_.year()).arg(numero, 3, 10, QLatin1Char('0')).toStdString());
+            derniere_acte = jour_;
+            plus_recent = std::max(plus_recent, jour_);
+        }
+    }
+}
+
+// A draft made by a recurring template: the date is asked before the
+// template's question, whose answer is committed at once.
+TEST_F(DateOrdinateur, LeBrouillonDUnModeleDemandeAvantSaQuestion) {
+    EXPECT_EQ(emettre_sans_question(), "2026-001");
+    const std::int64_t modele = factures::creer_brouillon(base(), roy_);
+    factures::ajouter_ligne(base(), modele, std::string("Entretien"), moteur::Decimal(1), moteur::Decimal(50));
+    base().executer("UPDATE facture SET est_recurrente=1, frequence='mensuelle', prochaine_echeance='2026-06-15' "
+                    "WHERE id=?",
+                    {modele});
+    const std::int64_t copie = factures::executer_recurrente(base(), modele);
+    base().commit();
+    jour(2046, 6, 15);
+    editeur_ = std::make_unique<EditeurFacture>(base(), copie);
+    test::DemandesScriptees q;
+    q.cliquer(ANNULER);
+    editeur_->_finaliser();
+    ASSERT_EQ(q.boites().size(), 1u);
+    EXPECT_EQ(q.boite_no(0).titre, TITRE);
+    EXPECT_EQ(lu("SELECT est_recurrente FROM facture WHERE id=?", {modele}).entier(), 1);
+    EXPECT_EQ(lu("SELECT statut FROM facture WHERE id=?", {copie}).texte(), "brouillon");
+    EXPECT_EQ(numeros(), "2026-001");
 }
 
 TEST_F(DateOrdinateur, UnRetourApresQuatorzeMoisNeDemandeRien) {
@@ -198,7 +287,6 @@ TEST_F(DateOrdinateur, UnRetourApresQuatorzeMoisNeDemandeRien) {
     // Fourteen months without opening the program: issued at once.
     jour(2027, 8, 15);
     EXPECT_EQ(emettre_sans_question(), "2027-001");
-    EXPECT_FALSE(confirmation_notee());
 }
 
 TEST_F(DateOrdinateur, LaMiseEnPlaceSeuleSertDeTraceUneBaseSansHistoireAucune) {
@@ -211,16 +299,19 @@ TEST_F(DateOrdinateur, LaMiseEnPlaceSeuleSertDeTraceUneBaseSansHistoireAucune) {
         EXPECT_TRUE(q.boite_no(0).texte.contains(
             QStringLiteral("la mise en place de l'entreprise dans Zelo, le 15 juin 2026.")));
     }
-    // A base that holds no dated act at all has nothing to weigh the clock against.
-    bd::Connexion vide = nouvelle_base("vide.db");
-    vide.executer("INSERT INTO emetteur (nom_legal, regime) VALUES ('Vide', 'petit_fournisseur')");
-    vide.commit();
+    // A base that holds no dated act at all has nothing to weigh the clock
+    // against; its first act becomes its trace.
     for (const QDate& d : {QDate(1990, 1, 1), QDate(2016, 6, 15), QDate(2099, 1, 1)}) {
+        bd::Connexion vide = nouvelle_base("vide_" + std::to_string(d.year()) + ".db");
+        vide.executer("INSERT INTO emetteur (nom_legal, regime) VALUES ('Vide', 'petit_fournisseur')");
+        vide.commit();
         moteur::horloge::fixer(QDateTime(d, QTime(10, 0)));
         EXPECT_FALSE(vraisemblance::horloge_douteuse(vide));
         test::DemandesScriptees q;
         EXPECT_TRUE(app::date_ordinateur::accepter(nullptr, vide, app::date_ordinateur::Acte::emission));
         EXPECT_TRUE(q.posees().empty());
+        moteur::horloge::fixer(QDateTime(d.addDays(-1), QTime(10, 0)));
+        EXPECT_TRUE(vraisemblance::horloge_douteuse(vide));
     }
 }
 
@@ -235,10 +326,10 @@ TEST_F(DateOrdinateur, DesReglagesAbimesNeSontNiUneTraceNiUnePanne) {
     const auto attendu = vraisemblance::horloge_douteuse(base());
     ASSERT_TRUE(attendu);
     EXPECT_EQ(attendu->trace.sorte, vraisemblance::Trace::Sorte::configuration);
-    for (const char* stocke : {"5", "[]", "\"x\"", "{\"le\": 3, \"derniere\": \"2030-01-01\"}", "{\"le\": \"2016-06-15\"}",
-                               "{\"le\": \"2016-06-15\", \"derniere\": \"2016-02-30\"}", "{{", "null"}) {
+    for (const char* stocke : {"5", "[]", "\"x\"", "{\"le\": 3, \"traces\": \"2030-01-01\"}", "{\"le\": \"2016-06-15\"}",
+                               "{\"le\": \"2016-06-15\", \"traces\": \"2026-02-30\"}", "{{", "null"}) {
         SCOPED_TRACE(stocke);
-        base().executer("INSERT OR REPLACE INTO config (cle, valeur) VALUES ('horloge_confirmee', ?)", {stocke});
+        base().executer("INSERT OR REPLACE INTO config (cle, valeur) VALUES ('horloge_acceptee', ?)", {stocke});
         base().commit();
         const auto doute = vraisemblance::horloge_douteuse(base());
         ASSERT_TRUE(doute);
@@ -259,9 +350,10 @@ TEST_F(DateOrdinateur, UneConsultationNeDemandeRienLActeRefuseSeul) {
         bd::connexion_consultation(moteur::chemins::chemin_bd(), std::nullopt, "Un autre poste tient l'entreprise.");
     ASSERT_TRUE(vraisemblance::horloge_douteuse(consultation));
     test::DemandesScriptees q;
+    const std::optional<std::string> accepte = jour_accepte();
     EXPECT_TRUE(app::date_ordinateur::accepter(nullptr, consultation, app::date_ordinateur::Acte::emission));
     EXPECT_TRUE(q.posees().empty());
-    EXPECT_FALSE(confirmation_notee());
+    EXPECT_EQ(jour_accepte(), accepte);
 }
 
 TEST_F(DateOrdinateur, LePaiementLaRecurrenceEtLaFermetureDemandentAussi) {

@@ -28,7 +28,7 @@ QString trace_en_mots(const vraisemblance::Trace& t) {
             .arg(libelles::type_document(t.type_doc).toLower(), QString::fromStdString(t.numero), jour);
     case Sorte::fermeture: return tr("une année fermée le %1").arg(jour);
     case Sorte::configuration: return tr("la mise en place de l'entreprise dans Zelo, le %1").arg(jour);
-    case Sorte::confirmation: return tr("une date de l'ordinateur que vous avez confirmée, le %1").arg(jour);
+    case Sorte::acceptation: return tr("votre dernière opération dans Zelo, le %1").arg(jour);
     }
     return jour;
 }
@@ -71,15 +71,15 @@ QString texte(const vraisemblance::HorlogeDouteuse& d, Acte acte) {
 bool accepter(QWidget* parent, moteur::bd::Connexion& conn, Acte acte) {
     if (conn.consultation() || moteur::chemins::est_demo()) return true;
     const std::optional<vraisemblance::HorlogeDouteuse> doute = vraisemblance::horloge_douteuse(conn);
-    if (!doute) return true;
-    if (question(parent, tr("Date de l'ordinateur"), texte(*doute, acte),
-                 {tr("Continuer quand même"), tr("Annuler")}, QMessageBox::No) != QMessageBox::Yes) {
+    if (doute && question(parent, tr("Date de l'ordinateur"), texte(*doute, acte),
+                          {tr("Continuer quand même"), tr("Annuler")}, QMessageBox::No) != QMessageBox::Yes) {
         return false;
     }
-    // The user's word: a failure to note it only means being asked again.
+    // The day goes on record, the user's word when asked: a clock put back
+    // a little after it is asked about too. A failure to note it only means
+    // being asked again.
     try {
-        vraisemblance::confirmer_horloge(conn);
-        conn.commit();
+        if (vraisemblance::noter_horloge_acceptee(conn)) conn.commit();
     } catch (const std::exception&) {
         detail::annuler_action(conn);
     }

@@ -3,9 +3,10 @@
 // issue, a payment, a recurring invoice run, a year's closing), the
 // computer's date is weighed against what the base last dated by it: a date
 // before that, or years after it, is asked about first, the way to correct
-// it said. Going on records the user's word, so the question is not asked
-// again for the same clock. Nothing is asked in a consultation (the act
-// refuses on its own) nor in a demonstration (nothing in it is kept).
+// it said. Each act that goes on notes the clock's day, the user's word
+// when asked: the same clock is not asked about again, one put back since
+// is. Nothing is asked or noted in a consultation (the act refuses on its
+// own) nor in a demonstration (nothing in it is kept).
 
 #include "moteur/stockage/bd.h"
 

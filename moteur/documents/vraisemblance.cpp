@@ -50,7 +50,7 @@ bool reglee_a_l_emission(std::string_view type_doc, const Decimal& total) {
 
 namespace {
 
-constexpr char CLE_CONFIRMATION[] = "horloge_confirmee";
+constexpr char CLE_ACCEPTEE[] = "horloge_acceptee";
 // A stamp that starts with a day; anything else in the column is no trace.
 constexpr char MOTIF_JOUR[] = "[12][0-9][0-9][0-9]-[01][0-9]-[0-3][0-9]*";
 
@@ -65,13 +65,23 @@ std::optional<Trace> trace(Trace::Sorte sorte, const QDate& jour, std::string nu
     return Trace{sorte, jour, std::move(numero), std::move(type_doc)};
 }
 
-std::optional<Trace> derniere_emission(bd::Connexion& conn) {
-    const std::optional<bd::Ligne> l = conn.premiere(
-        "SELECT emis_le, numero, type_doc FROM facture WHERE emis_le GLOB ? ORDER BY emis_le DESC LIMIT 1",
-        {MOTIF_JOUR});
+std::optional<Trace> emission(const std::optional<bd::Ligne>& l) {
     if (!l) return std::nullopt;
     return trace(Trace::Sorte::emission, jour_de((*l)["emis_le"].texte()), (*l)["numero"].texte(),
                  (*l)["type_doc"].texte());
+}
+
+std::optional<Trace> derniere_emission(bd::Connexion& conn) {
+    return emission(conn.premiere(
+        "SELECT emis_le, numero, type_doc FROM facture WHERE emis_le GLOB ? ORDER BY emis_le DESC LIMIT 1",
+        {MOTIF_JOUR}));
+}
+
+// The last document issued on `jour`, if one was.
+std::optional<Trace> emission_du(bd::Connexion& conn, const QDate& jour) {
+    return emission(conn.premiere("SELECT emis_le, numero, type_doc FROM facture WHERE substr(emis_le, 1, 10)=? "
+                                  "ORDER BY emis_le DESC LIMIT 1",
+                                  {iso(jour)}));
 }
 
 std::optional<Trace> derniere_fermeture(bd::Connexion& conn) {
@@ -109,36 +119,44 @@ std::optional<Trace> derniere_trace(bd::Connexion& conn) {
     return derniere;
 }
 
-// The day the user last said the clock was right, while no act has been
-// dated past the traces that day overrode.
-std::optional<Trace> confirmation(bd::Connexion& conn, const Trace& derniere) {
-    const Json c = reglage(conn, CLE_CONFIRMATION);
-    const QDate depassee = jour_du_texte(json_membre(c, "derniere"));
-    if (!depassee.isValid() || depassee < derniere.jour) return std::nullopt;
-    return trace(Trace::Sorte::confirmation, jour_du_texte(json_membre(c, "le")));
+// The clock's day at the last act that went on, while no act has been
+// dated past the traces of that moment: it stands for them, since a clock the
+// user said was right goes on from there.
+std::optional<Trace> acceptation(bd::Connexion& conn, const std::optional<Trace>& derniere) {
+    const Json note = reglage(conn, CLE_ACCEPTEE);
+    const QDate traces = jour_du_texte(json_membre(note, "traces"));
+    if (!traces.isValid() || (derniere && traces < derniere->jour)) return std::nullopt;
+    const std::optional<Trace> acceptee = trace(Trace::Sorte::acceptation, jour_du_texte(json_membre(note, "le")));
+    // A document issued that day says more.
+    if (std::optional<Trace> emise = acceptee ? emission_du(conn, acceptee->jour) : std::nullopt) return emise;
+    return acceptee;
 }
 
 }  // namespace
 
 std::optional<HorlogeDouteuse> horloge_douteuse(bd::Connexion& conn) {
     const std::optional<Trace> derniere = derniere_trace(conn);
-    if (!derniere) return std::nullopt;
+    const std::optional<Trace> acceptee = acceptation(conn, derniere);
+    // The floor: the day last accepted stands for the traces it overrode.
+    const std::optional<Trace>& plancher = acceptee ? acceptee : derniere;
+    if (!plancher) return std::nullopt;
     const QDate aujourdhui = horloge::aujourdhui();
-    const std::optional<Trace> confirmee = confirmation(conn, *derniere);
-    // A day confirmed before the traces stands for them: the clock goes on from it.
-    const Trace& plancher = confirmee ? *confirmee : *derniere;
-    if (aujourdhui < plancher.jour) return HorlogeDouteuse{HorlogeDouteuse::Sens::avant, aujourdhui, plancher};
-    const Trace& recente = confirmee && confirmee->jour > derniere->jour ? *confirmee : *derniere;
+    if (aujourdhui < plancher->jour) return HorlogeDouteuse{HorlogeDouteuse::Sens::avant, aujourdhui, *plancher};
+    const Trace& recente = derniere && derniere->jour > plancher->jour ? *derniere : *plancher;
     if (aujourdhui > recente.jour.addYears(ANNEES_SANS_TRACE))
         return HorlogeDouteuse{HorlogeDouteuse::Sens::loin_apres, aujourdhui, recente};
     return std::nullopt;
 }
 
-void confirmer_horloge(bd::Connexion& conn) {
+bool noter_horloge_acceptee(bd::Connexion& conn) {
     const QDate aujourdhui = horloge::aujourdhui();
     const std::optional<Trace> derniere = derniere_trace(conn);
-    config::ecrire(conn, CLE_CONFIRMATION,
-                   Json{{"le", iso(aujourdhui)}, {"derniere", iso(derniere ? derniere->jour : aujourdhui)}});
+    const Json note = reglage(conn, CLE_ACCEPTEE);
+    const QDate traces = derniere ? derniere->jour : aujourdhui;
+    if (jour_du_texte(json_membre(note, "le")) == aujourdhui && jour_du_texte(json_membre(note, "traces")) == traces)
+        return false;
+    config::ecrire(conn, CLE_ACCEPTEE, Json{{"le", iso(aujourdhui)}, {"traces", iso(traces)}});
+    return true;
 }
 
 }  // namespace moteur::vraisemblance

@@ -47,12 +47,12 @@ bool reglee_a_l_emission(std::string_view type_doc, const Decimal& total);
 
 // What the base last dated by the clock, each time after the user could
 // see the clock was asked about: an issue (its moment, not the date typed on
-// the document), a year's closing, the company's set-up, or the user's word
-// that the clock was right though far from all these. Stamps the program
+// the document), a year's closing, the company's set-up, or the clock's day
+// at the last act that went on (the user asked or not). Stamps the program
 // writes on its own (openings, backups, the journal) are left out: a wrong
 // clock would write them before anyone was asked, and become its own proof.
 struct Trace {
-    enum class Sorte { emission, fermeture, configuration, confirmation };
+    enum class Sorte { emission, fermeture, configuration, acceptation };
     Sorte sorte = Sorte::emission;
     QDate jour;
     // An issue's document: its number and kind.
@@ -60,7 +60,7 @@ struct Trace {
     std::string type_doc = {};
 };
 
-// The clock reads a day before the base's trace, or more than
+// The clock reads a day before the base's latest trace, or more than
 // `ANNEES_SANS_TRACE` years after it.
 struct HorlogeDouteuse {
     enum class Sens { avant, loin_apres };
@@ -74,10 +74,12 @@ struct HorlogeDouteuse {
 inline constexpr int ANNEES_SANS_TRACE = 2;
 
 // The clock (the day it reads) weighed against the base's traces; none when
-// it agrees with them, or when the base has none yet. Reads only.
+// it agrees with them, or when the base has none yet. A day accepted before
+// the base's latest acts (the user said the clock was right) stands for
+// them until an act is dated past them. Reads only.
 std::optional<HorlogeDouteuse> horloge_douteuse(bd::Connexion& conn);
-// The user says the clock is right: today becomes the base's trace, until
-// an act is dated later than the traces it overrides. Does not commit.
-void confirmer_horloge(bd::Connexion& conn);
+// An act goes on today, its clock doubted or not: today is noted as the
+// clock's latest accepted day. True when that wrote; does not commit.
+bool noter_horloge_acceptee(bd::Connexion& conn);
 
 }  // namespace moteur::vraisemblance
