@@ -10,6 +10,7 @@
 
 #include "support/demandes_scriptees.h"
 #include "support/fenetre_test.h"
+#include "support/liste_documents.h"
 #include "support/societe_exemple.h"
 
 #include "app/annee/registre.h"
@@ -18,6 +19,7 @@
 #include "app/commun/date_ordinateur.h"
 #include "app/commun/widgets_dates.h"
 #include "app/editeur/editeur_facture.h"
+#include "app/onglets/onglet_factures.h"
 #include "app/parametres/execution_recurrente.h"
 
 #include "moteur/documents/factures.h"
@@ -263,6 +265,34 @@ TEST_F(DateOrdinateur, LeBrouillonDUnModeleDemandeAvantSaQuestion) {
     EXPECT_EQ(lu("SELECT est_recurrente FROM facture WHERE id=?", {modele}).entier(), 1);
     EXPECT_EQ(lu("SELECT statut FROM facture WHERE id=?", {copie}).texte(), "brouillon");
     EXPECT_EQ(numeros(), "2026-001");
+}
+
+// The list's actions make drafts, dated today but not frozen: nothing is
+// asked there; their issue, from the editor the list opens, asks first.
+TEST_F(DateOrdinateur, LesBrouillonsDeLaListeDemandentALEmission) {
+    EXPECT_EQ(emettre_sans_question(), "2026-001");
+    const std::int64_t facture = lu("SELECT id FROM facture WHERE numero='2026-001'").entier();
+    for (const auto action : {&app::onglets::OngletFactures::note_credit_sel, &app::onglets::OngletFactures::copier_sel}) {
+        // The list opened on the year it shows; the clock then jumps.
+        jour(2026, 6, 15);
+        base().commit();
+        app::onglets::OngletFactures liste(base());
+        jour(2046, 6, 15);
+        test::DemandesScriptees rien;
+        const std::int64_t brouillon = test::brouillon_par_la_liste(liste, facture, action);
+        ASSERT_NE(brouillon, 0);
+        EXPECT_TRUE(rien.posees().empty());
+        editeur_ = std::make_unique<EditeurFacture>(base(), brouillon);
+        {
+            test::DemandesScriptees q;
+            q.cliquer(ANNULER);
+            editeur_->_finaliser();
+            EXPECT_EQ(q.boite_no(0).titre, TITRE);
+        }
+        EXPECT_EQ(lu("SELECT statut FROM facture WHERE id=?", {brouillon}).texte(), "brouillon");
+        EXPECT_EQ(numeros(), "2026-001");
+        EXPECT_EQ(lu("SELECT statut FROM facture WHERE id=?", {facture}).texte(), "emise") << "nothing credited";
+    }
 }
 
 TEST_F(DateOrdinateur, UnRetourApresQuatorzeMoisNeDemandeRien) {
