@@ -40,6 +40,9 @@ std::filesystem::path chemin_config_rappel();
 // The internal copies folder of the data folder, created when missing.
 inline constexpr char NOM_SAUVEGARDES_INTERNES[] = "sauvegardes_internes";
 std::filesystem::path dossier_sauvegardes_local();
+// Where the program's scratch folders are made (plateforme::DossierBrouillon),
+// in the data folder, never in the system's temporary folder; not created here.
+std::filesystem::path dossier_brouillons();
 
 // --- Demonstration companies -------------------------------------------
 
