@@ -13,6 +13,7 @@
 
 #include "moteur/demarrage/demo.h"
 #include "moteur/stockage/migrations_moteur.h"
+#include "moteur/stockage/catalogue_brut.h"
 #include "moteur/stockage/schema.h"
 
 #include <QDir>
@@ -200,6 +201,31 @@ TEST_F(SchemaEtranger, UnScriptAjouteEstPrisEnCompte) {
     EXPECT_EQ(schema::constats(e.ecarts),
               (std::vector<std::string>{"le déclencheur « essai_journal » (table « paiement ») n'est pas de Zelo",
                                         "la table « client » n'a plus la définition que Zelo lui donne"}));
+}
+
+// The base an earlier release made (tests/bases) is the program's own at its
+// version, read from its pages as through SQLite, and comes back through the
+// welcome's restore door.
+TEST_F(SchemaEtranger, LaBaseDUneVersionAnterieureEstReconnue) {
+    const fs::path base = fs::path(ZELO_SOURCES) / "tests" / "bases" / "bouleau_deec121.db";
+    fs::create_directories(copie().parent_path());
+    fs::copy_file(base, copie());
+    EXPECT_EQ(verdict(copie()), Verdict::conforme);
+    const auto lue = catalogue_brut::lire(copie(), std::nullopt);
+    ASSERT_TRUE(lue);
+    bd::Connexion c = bd::connexion(copie(), true);
+    EXPECT_EQ(lue->version, mm::version_schema(c));
+    EXPECT_LT(lue->version, mm::version_max());
+    EXPECT_EQ(schema::objets(lue->fiches).size(), schema::lire(c).size());
+    c.fermer();
+    chemins::definir_dossier_donnees(dossier());
+    DialogueBienvenue d(chemins::chemin_bd());
+    test::DemandesScriptees s;
+    restaurer_la_copie(s, usb());
+    s.cliquer(QMessageBox::Ok);
+    d.b_restaurer->click();
+    EXPECT_EQ(s.boite_no(0).titre, "Restauré ✅");
+    EXPECT_EQ(test::lire_fichier(bd()), test::lire_fichier(base));
 }
 
 // The program's own opening refuses what the start's analysis refuses, with
@@ -530,6 +556,20 @@ TEST_F(SchemaEtranger, ChaqueBaseQuiNeSOuvrePasMeneAUneAutreCopie) {
         fs::remove_all(usb());
         bd::CLE_SESSION.effacer();
     }
+}
+
+// A copy of the replaced company that a stop left unfinished holds only
+// part of it and nothing was replaced yet: the next start removes it; a
+// finished one stays.
+TEST_F(SchemaEtranger, UneGardeInacheveeEstRetireeAuDemarrage) {
+    preparer_normale();
+    const fs::path internes = dossier() / chemins::NOM_SAUVEGARDES_INTERNES;
+    test::ecrire_fichier(internes / "remplacee_20260314_100000.en_cours" / "donnees.db", "moitié");
+    test::ecrire_fichier(internes / "remplacee_20260101_090000" / "donnees.db", "entière");
+    test::DemandesScriptees d;
+    EXPECT_EQ(lancer(), 42);
+    EXPECT_FALSE(fs::exists(internes / "remplacee_20260314_100000.en_cours"));
+    EXPECT_EQ(test::lire_fichier(internes / "remplacee_20260101_090000" / "donnees.db"), "entière");
 }
 
 // While another computer works in the company (a newer version of the

@@ -457,9 +457,31 @@ std::vector<restauration::Piece> pieces_de(const fs::path& source, const fs::pat
 
 }  // namespace
 
+namespace {
+
+constexpr char GARDEE_EN_COURS[] = ".en_cours";
+
+// The copy of a replaced company that a stopped restore had not finished:
+// nothing was replaced yet, and it holds only part of the company.
+void retirer_gardes_inachevees(const fs::path& chemin_bd) {
+    std::error_code ec;
+    for (fs::directory_iterator it(chemin_bd.parent_path() / chemins::NOM_SAUVEGARDES_INTERNES, ec), fin; !ec && it != fin;
+         it.increment(ec)) {
+        const std::string nom = it->path().filename().string();
+        std::error_code e;
+        if (nom.rfind(PREFIXE_REMPLACEE, 0) == 0 && nom.ends_with(GARDEE_EN_COURS) &&
+            fs::is_directory(fs::symlink_status(it->path(), e))) {
+            fs::remove_all(it->path(), e);
+        }
+    }
+}
+
+}  // namespace
+
 void finir_restauration(const fs::path& chemin_bd) {
     try {
         restauration::reprendre(chemin_bd);
+        retirer_gardes_inachevees(chemin_bd);
     } catch (...) {
         // What is left is examined as it stands.
     }
@@ -504,7 +526,7 @@ fs::path garder_de_cote(const fs::path& chemin_bd) {
     fs::path gardee = internes / tige;
     for (int n = 2; plateforme::existe(gardee); ++n) gardee = internes / (tige + "_" + std::to_string(n));
     fs::path en_cours = gardee;
-    en_cours += ".en_cours";
+    en_cours += GARDEE_EN_COURS;
     std::error_code ec;
     fs::remove_all(en_cours, ec);
     plateforme::creer_dossier_prive(en_cours);
