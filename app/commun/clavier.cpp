@@ -109,6 +109,14 @@ std::vector<std::pair<Rang, QLayoutItem*>> elements_dans_l_ordre(QLayout* dispos
     return elements;
 }
 
+bool prend_le_focus(const QWidget* w) {
+    return (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus || w->focusProxy() != nullptr;
+}
+
+void dans_l_ordre(const std::vector<QWidget*>& champs) {
+    for (std::size_t i = 1; i < champs.size(); ++i) QWidget::setTabOrder(champs[i - 1], champs[i]);
+}
+
 // The fields Tab stops on under `disposition`, in its order; a widget that
 // takes the focus itself counts as one, whatever it holds.
 void champs_dans_l_ordre(QLayout* disposition, std::vector<QWidget*>& champs) {
@@ -119,7 +127,7 @@ void champs_dans_l_ordre(QLayout* disposition, std::vector<QWidget*>& champs) {
         }
         QWidget* w = element->widget();
         if (w == nullptr) continue;
-        if ((w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus || w->focusProxy() != nullptr) {
+        if (prend_le_focus(w)) {
             champs.push_back(w);
         } else if (w->layout() != nullptr) {
             champs_dans_l_ordre(w->layout(), champs);
@@ -271,7 +279,20 @@ void suivre_l_ecran(QWidget* racine) {
     if (racine->layout() == nullptr) return;
     std::vector<QWidget*> champs;
     champs_dans_l_ordre(racine->layout(), champs);
-    for (std::size_t i = 1; i < champs.size(); ++i) QWidget::setTabOrder(champs[i - 1], champs[i]);
+    dans_l_ordre(champs);
+}
+
+void enchainer(const std::vector<QWidget*>& parties) {
+    std::vector<QWidget*> champs;
+    for (QWidget* partie : parties) {
+        if (partie == nullptr) continue;
+        if (prend_le_focus(partie)) {
+            champs.push_back(partie);
+        } else if (partie->layout() != nullptr) {
+            champs_dans_l_ordre(partie->layout(), champs);
+        }
+    }
+    dans_l_ordre(champs);
 }
 
 void garder_rangees(QWidget* racine, const std::function<void()>& remplir) {

@@ -33,6 +33,12 @@ QPlainTextEdit* multiligne(QPlainTextEdit* texte);
 // widgets are placed in their layouts.
 void suivre_l_ecran(QWidget* racine);
 
+// The Tab order through `parties`, one after the other: a part that takes
+// the focus itself is one stop, any other gives its fields in the order
+// suivre_l_ecran does. For a window whose parts are made at different times
+// (a page built when its tab is first reached, after the window's buttons).
+void enchainer(const std::vector<QWidget*>& parties);
+
 // Runs `remplir` (which fills the lists under `racine` anew) and gives each
 // list its current row back, found by the record of its first cell (else by
 // its place), selected.
