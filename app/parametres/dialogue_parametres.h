@@ -266,6 +266,9 @@ private:
     // The page of tab `index`, made.
     QWidget* _onglet(std::size_t index);
     void noter_groupe(std::size_t i);
+    // The managed lists, and the taxes' list, filled again after an action on them.
+    void listes_apres_action();
+    void taxes_apres_action();
     // The Tab order of tab `index` once its page is made.
     void ordonner_tab(std::size_t index);
 
