@@ -21,8 +21,10 @@ namespace {
 
 const char* const STYLE_BULLE =
     "QFrame{background:#1E3A8A;border-radius:10px}QLabel{color:white;background:transparent}"
-    "QPushButton{background:#3B82F6;color:white;border:none;padding:6px 12px;border-radius:6px}"
-    "QPushButton:hover{background:#2563EB}QPushButton#secondaire{background:transparent;color:#BFDBFE}";
+    "QPushButton{background:#3B82F6;color:white;border:2px solid transparent;padding:4px 10px;border-radius:6px}"
+    "QPushButton:hover{background:#2563EB}QPushButton#secondaire{background:transparent;color:#BFDBFE}"
+    // The button the keys are on shows it, as everywhere in the program.
+    "QPushButton:focus{border-color:white}";
 
 constexpr int LARGEUR_TEXTE = 380;
 
@@ -81,6 +83,7 @@ Bulle::Bulle(Formation& formation)
     lbl_touches = new QLabel(tr("Entrée : suivant · Tab : les boutons · F6 : la fenêtre · Échap : quitter"));
     lbl_touches->setObjectName(QStringLiteral("lbl_touches"));
     lbl_touches->setWordWrap(true);
+    lbl_touches->setFixedWidth(LARGEUR_TEXTE);
     lbl_touches->setStyleSheet("color:#BFDBFE;" + style::police(style::PETIT));
     colonne->addWidget(lbl_touches);
     // Heard as what it does, not as its arrow.
