@@ -361,7 +361,7 @@ void garder_rangees_de(const std::vector<QAbstractItemView*>& vues, const std::f
     const QWidget* focus = QApplication::focusWidget();
     for (QAbstractItemView* vue : vues) {
         RangeeRetenue r = retenir(vue, rangee, focus);
-        if (r.cle || !r.connues.empty() || rangee == Rangee::apres_action) retenues.push_back(std::move(r));
+        if (r.cle || rangee == Rangee::apres_action) retenues.push_back(std::move(r));
     }
     remplir();
     for (const RangeeRetenue& r : retenues) rendre_rangee(r, rangee);
