@@ -1,7 +1,8 @@
 // The keyboard alone, on the real windows: an invoice made, issued and paid
 // from the main window without a mouse, each window starting in its first
 // field, Tab leaving every table, the licence read to its end with the keys,
-// and no two controls of a window sharing one Alt letter.
+// no two controls of a window sharing one Alt letter, and every menu and
+// menu entry of the main window with a letter of its own.
 
 #include "support/clavier.h"
 #include "support/fenetre_test.h"

@@ -1,6 +1,7 @@
 // Where a keyboard user got stuck, with the keys alone on the real windows:
 // Return on a focused button presses it (and Return in a field presses
-// none), Settings' buttons each have their Alt letter, a row opened with
+// none), Settings' buttons each have their Alt letter and Tab goes from
+// each tab through its page, its "Enregistrer" and "Fermer", a row opened with
 // Return is the row the list's actions then take and the one the focus comes
 // back to, the editor's grid (its delete key, its menu key, its way out, its
 // amount column, a code it does not know), a date as one Tab stop, and the

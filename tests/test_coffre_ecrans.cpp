@@ -1,6 +1,7 @@
 // The vault's screens on a real company base: the activation ceremony and
 // its refusals, turning the vault on and off from the main window, a failed
-// encryption, the password change, a new recovery sheet and the journal check.
+// encryption, the password change, a new recovery sheet and the journal check,
+// and the settings' Sécurité tab reached by Tab and Return.
 
 #include "support/clavier.h"
 #include "support/fenetre_test.h"
