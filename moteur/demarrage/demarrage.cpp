@@ -59,11 +59,13 @@ void compter(bd::Connexion& c, Analyse& a) {
     }
 }
 
-// Read before the upgrade: an old base may lack the settings table.
+// Read before the upgrade: an old base may lack the settings table. A mark
+// that does not read is no mark: the base is upgraded and marked again, as
+// one that never had it, rather than stop every start.
 Json version_enregistree(bd::Connexion& c) {
     try {
         return config::lire(c, CLE_VERSION_APP);
-    } catch (const ErreurBD&) {
+    } catch (const Erreur&) {
         return nullptr;
     }
 }
@@ -140,7 +142,7 @@ Analyse analyser(const fs::path& chemin_bd, const std::string& version_courante,
 }
 
 void marquer_version(bd::Connexion& conn, const std::string& version) {
-    const Json enregistree = config::lire(conn, CLE_VERSION_APP);
+    const Json enregistree = version_enregistree(conn);
     if (enregistree.is_string() && enregistree.get<std::string>() == version) return;
     config::ecrire(conn, CLE_VERSION_APP, version);
     conn.commit();

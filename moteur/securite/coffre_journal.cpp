@@ -222,7 +222,7 @@ bool ligne_intacte(std::u32string_view ligne, std::string& attendu) {
 // counted from the last restore or activation there (each puts a vault
 // file in place on purpose).
 struct Suite {
-    std::int64_t sceau = 0;  // the longest seal a closing wrote down
+    std::int64_t sceau = 0;  // the longest seal a closing or a start wrote down
     std::string sceau_le;    // when that closing was
     std::string mot_de_passe_le;  // the last password change
 };
@@ -237,8 +237,8 @@ struct Parcours {
     Suite suite;  // of the lines past the rank asked for
 };
 
-// A closing writes down the count it sealed just before its own line:
-// "journal scellé à 12 lignes".
+// A closing, and the holder's start, write down the count they sealed just
+// before their own line: "journal scellé à 12 lignes".
 constexpr char SCELLE_A[] = "journal scellé à ";
 
 // A line's first field, its time stamp.
@@ -275,7 +275,7 @@ void suivre(Suite& s, std::u32string_view ligne) {
     const auto [quand, evenement, detail] = champs_de(ligne);
     if (evenement == "restauration" || evenement == "coffre_active") {
         s = {};
-    } else if (evenement == "fermeture") {
+    } else if (evenement == "fermeture" || evenement == "demarrage") {
         if (const std::int64_t n = compte_scelle(detail); n > s.sceau) {
             s.sceau = n;
             s.sceau_le = quand;
@@ -489,7 +489,7 @@ bool base_en_arriere(const AncreCoffre& c, const std::optional<Ancre>& de_la_bas
 
 // The vault file is an earlier copy than the one last sealed: the base holds
 // a longer seal than it does (the vault file is always sealed first), or a
-// closing since wrote down a longer one.
+// closing or a start since wrote down a longer one.
 bool coffre_en_arriere(const Parcours& p, const AncreCoffre& c, const std::optional<Ancre>& de_la_base) {
     return (de_la_base && de_la_base->lignes > c.journal.lignes) || p.suite.sceau > c.journal.lignes;
 }
@@ -670,6 +670,15 @@ void journaliser_fermeture(bd::Connexion& conn, const fs::path& dossier) noexcep
     const std::optional<std::int64_t> scelle = sceller_si_permis(conn, dossier);
     journal("fermeture", scelle ? SCELLE_A + std::to_string(*scelle) + " lignes" : std::string(), dossier);
     sceller_journal(conn, dossier);
+}
+
+void journaliser_demarrage(bd::Connexion& conn, const fs::path& dossier) noexcept {
+    // A start that ends without a closing leaves its seal written down all
+    // the same: the vault file and the base put back together then count
+    // fewer lines than the journal says were sealed.
+    if (const std::optional<std::int64_t> scelle = sceller_si_permis(conn, dossier)) {
+        journal("demarrage", SCELLE_A + std::to_string(*scelle) + " lignes", dossier);
+    }
 }
 
 std::string coffre_accorde(const fs::path& fichier, bd::Connexion& base, const std::string& maitre_hex) {
