@@ -221,6 +221,10 @@ constexpr char MESSAGE_SANS_COFFRE[] =
 constexpr char MESSAGE_AUCUN_COFFRE_N_OUVRE[] =
     "Ce secret ouvre un coffre rangé avec vos sauvegardes, mais pas celui qui a chiffré cette copie : le fichier "
     "de son coffre n'est plus dans le dossier de sauvegarde. Elle n'est pas restaurée, et rien n'a été touché.";
+constexpr char MESSAGE_COFFRE_DE_COPIE_ENDOMMAGE[] =
+    "Le fichier du coffre rangé avec cette sauvegarde (coffre.json) est endommagé et ne peut pas être lu : votre "
+    "secret n'a pas pu y être essayé. Elle n'est pas restaurée, et rien n'a été touché : prenez une sauvegarde "
+    "d'un autre endroit (votre 2e endroit, une clé USB).";
 constexpr char MESSAGE_COPIE_ABIMEE[] =
     "Cette sauvegarde est abîmée (fichier coupé ou endommagé) : son contenu ne se lit plus en entier. Elle n'est pas "
     "restaurée, et rien n'a été touché : prenez une sauvegarde plus ancienne.";
@@ -406,8 +410,9 @@ std::optional<CoffreDeCopie> ouvrir_copie(const fs::path& source, std::optional<
                                           std::optional<std::string_view> secours) {
     refuser_ce_qui_ne_peut_revenir(source);
     bool un_coffre_ouvert = false;
+    bool un_coffre_endommage = false;
     for (const CoffreChoisi& c : coffres_a_portee(source)) {
-        std::optional<coffre::Ouverture> o = coffre::essayer_coffre(c.coffre, mdp, secours);
+        std::optional<coffre::Ouverture> o = coffre::essayer_coffre(c.coffre, mdp, secours, &un_coffre_endommage);
         if (!o) continue;
         un_coffre_ouvert = true;
         const bool ouvre = ouvre_avec(source, o->maitre).has_value();
@@ -415,6 +420,8 @@ std::optional<CoffreDeCopie> ouvrir_copie(const fs::path& source, std::optional<
         coffre::effacer_texte(o->maitre);
     }
     if (un_coffre_ouvert) throw ErreurValidation(MESSAGE_AUCUN_COFFRE_N_OUVRE);
+    // The secret may be right: a damaged vault file never says it wrong.
+    if (un_coffre_endommage) throw ErreurValidation(MESSAGE_COFFRE_DE_COPIE_ENDOMMAGE);
     return std::nullopt;
 }
 

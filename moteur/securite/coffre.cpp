@@ -494,24 +494,27 @@ std::optional<std::string> deverrouiller(std::optional<std::string_view> mdp,
 }
 
 std::optional<Ouverture> essayer_coffre(const fs::path& fichier, std::optional<std::string_view> mdp,
-                                       std::optional<std::string_view> secours) {
+                                       std::optional<std::string_view> secours, bool* endommage) {
+    const auto ouvert = [&](const Essai& e, bool par_secours) -> std::optional<Ouverture> {
+        if (e.abimee && endommage) *endommage = true;
+        if (!e.maitre) return std::nullopt;
+        return Ouverture{en_hex(e.maitre->data(), e.maitre->size()), par_secours};
+    };
     try {
         const std::optional<Json> coffre = coffre_a_ouvrir(fichier);
         if (!coffre) return std::nullopt;
         if (mdp && !mdp->empty()) {
-            if (const Essai e = ouvrir_par_mdp(*coffre, *mdp); e.maitre) {
-                return Ouverture{en_hex(e.maitre->data(), e.maitre->size()), false};
-            }
+            if (auto o = ouvert(ouvrir_par_mdp(*coffre, *mdp), false)) return o;
         }
         if (secours && !secours->empty()) {
             std::string canonique = normaliser_secours(secours);
             const Effaceur efface(canonique);
-            if (const Essai e = ouvrir_par_secours(*coffre, canonique); e.maitre) {
-                return Ouverture{en_hex(e.maitre->data(), e.maitre->size()), true};
-            }
+            return ouvert(ouvrir_par_secours(*coffre, canonique), true);
         }
-    } catch (const std::exception&) {
+    } catch (const ErreurValidation&) {
         // A damaged file kept with the backups is no vault of this copy.
+        if (endommage) *endommage = true;
+    } catch (const std::exception&) {
     }
     return std::nullopt;
 }

@@ -90,9 +90,11 @@ struct Ouverture {
 };
 // The password first, then the recovery key, tried on the vault file
 // `fichier`, journaled nowhere (the file is not the company's vault).
-// Nothing when both are refused or the file is missing or damaged.
+// Nothing when both are refused or the file is missing or damaged; a damage
+// that kept a secret from being tried (the file, or the envelope meant for
+// it) sets `endommage` when given.
 std::optional<Ouverture> essayer_coffre(const std::filesystem::path& fichier, std::optional<std::string_view> mdp,
-                                       std::optional<std::string_view> secours);
+                                       std::optional<std::string_view> secours, bool* endommage = nullptr);
 
 // True when the password was replaced; false when the unlock refused.
 bool changer_mot_de_passe(std::optional<std::string_view> ancien_mdp, std::optional<std::string_view> secours,

@@ -31,6 +31,8 @@ std::string en_hex(const unsigned char* p, std::size_t n);
 OctetsSecrets depuis_hex(const std::string& hex);
 std::string sha256_hex(std::string_view texte);
 std::string horodatage_iso();
+// "2026-05-10T17:40:03" as "2026-05-10 à 17 h 40".
+std::string date_lisible(const std::string& iso);
 
 Json lire_coffre(const std::filesystem::path& chemin);
 
