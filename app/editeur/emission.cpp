@@ -5,6 +5,7 @@
 
 #include "app/commun/pluriel.h"
 #include "app/commun/action.h"
+#include "app/commun/date_ordinateur.h"
 #include "app/commun/demandes.h"
 #include "app/commun/libelles.h"
 #include "app/commun/style.h"
@@ -163,6 +164,9 @@ bool confirmer_emission(QWidget* parent, const std::string& type_doc, const QDat
 }
 
 void finaliser(const HoteEmission& h) {
+    // Asked first: the template's question already commits its answer.
+    const bool modele = h.modele && h.modele();
+    if (!modele && !date_ordinateur::accepter(h.fenetre, *h.conn, date_ordinateur::Acte::emission)) return;
     if (question_modele(h)) finaliser_suite(h);
 }
 
