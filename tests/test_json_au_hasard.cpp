@@ -345,8 +345,29 @@ TEST_F(JsonAuHasard, VerrouDUnAutreOrdinateur) {
     });
 }
 
-// A stopped restore's mark: one that does not read stays as it was, byte
-// for byte; the company opens either way, whole.
+// A mark of the form a stopped restore writes, every member of its type: the
+// program's own decision, which the start follows as it stands (it may name
+// the data file as new, to be removed), so no damaged file.
+bool marque_bien_formee(const std::string& texte) {
+    try {
+        const Json m = json_lire(texte);
+        if (!m.is_object() || !json_membre(m, "etape").is_string() || !json_membre(m, "fichiers").is_array()) {
+            return false;
+        }
+        for (const Json& f : m.at("fichiers")) {
+            if (!json_membre(f, "nom").is_string() || !json_membre(f, "remplace").is_boolean() ||
+                !json_membre(f, "ancien").is_boolean()) {
+                return false;
+            }
+        }
+        return true;
+    } catch (const Json::exception&) {
+        return false;
+    }
+}
+
+// A stopped restore's mark, damaged: it stays as it was, byte for byte, and
+// the company opens, whole.
 TEST_F(JsonAuHasard, MarqueDUneRestauration) {
     compagnie(false);
     const fs::path marque = restauration::chemin_marque(bd());
@@ -357,6 +378,7 @@ TEST_F(JsonAuHasard, MarqueDUneRestauration) {
     pour_chaque_entree([&](std::mt19937_64& alea, const std::string&) {
         Mutateur m(alea, FormeJson{}, 64 * 1024);
         const std::string mute = m.muter(original);
+        if (marque_bien_formee(mute)) return;
         test::ecrire_fichier(marque, mute);
         EXPECT_TRUE(demarrer().fenetre);
         if (plateforme::existe(marque)) {

@@ -245,6 +245,29 @@ TEST_F(JsonProfond, EnveloppeDAutreTypeDiteEndommageePuisLaCleOuvre) {
     EXPECT_EQ(documents(), 1);
 }
 
+// A vault file holding a member not ours of 800 kB of accented letters,
+// within the bound the unlock reads: it opens, and the holder's rewrites,
+// which escape every such letter in six bytes, never write it past that
+// bound: the next start opens it again.
+TEST_F(JsonProfond, CoffreAuMembreEnormeJamaisReecritHorsDePortee) {
+    compagnie(true);
+    Json v = json_lire(test::lire_fichier(fichier_coffre()));
+    std::string e;
+    for (int i = 0; i < 400 * 1000; ++i) e += "é";
+    v["note"] = e;
+    const std::string enorme = json_texte(v, FormeJson{1, false});
+    ASSERT_LT(enorme.size(), 1024U * 1024U);
+    test::ecrire_fichier(fichier_coffre(), enorme);
+    for (int demarrage = 0; demarrage < 2; ++demarrage) {
+        test::DemandesTolerantes d(QString::fromUtf8(MDP));
+        EXPECT_EQ(lancer_et_fermer(), 42);
+        for (const app::Boite& b : d.boites) ADD_FAILURE() << b.texte.toStdString();
+        EXPECT_LE(fs::file_size(fichier_coffre()), 1024U * 1024U);
+        bd::CLE_SESSION.effacer();
+    }
+    EXPECT_EQ(documents(), 1);
+}
+
 // A backup whose kept vault file holds a deep member, restored where no
 // vault is: the password typed for it is not refused as wrong, the restore
 // says the kept vault file is damaged before anything is written, and that

@@ -77,7 +77,11 @@ std::string creer(const std::string& mdp, const std::filesystem::path& dossier =
 
 // The master key hex, or nothing when no secret opened the vault or there is
 // no vault file. Each envelope tried is journaled. A vault file that is
-// empty, cut short or malformed raises ErreurValidation saying it is damaged.
+// empty, cut short or malformed raises ErreurValidation saying it is damaged;
+// so does one whose envelope for a secret given is missing or no envelope
+// (another type, members that are no Base64 of sizes the cipher takes),
+// when no other secret given opens: that secret was not tried, and no
+// refusal is journaled for it.
 std::optional<std::string> deverrouiller(std::optional<std::string_view> mdp,
                                          std::optional<std::string_view> secours = std::nullopt,
                                          const std::filesystem::path& dossier = {});

@@ -187,7 +187,13 @@ std::optional<Json> coffre_a_ouvrir(const fs::path& chemin) {
     return coffre;
 }
 
-std::string texte_coffre(const Json& contenu) { return json_texte(contenu, FormeJson{1, true}); }
+// Never past what the unlock reads: members not ours, written again with
+// every character escaped, could grow the file out of its own reach.
+std::string texte_coffre(const Json& contenu) {
+    std::string texte = json_texte(contenu, FormeJson{1, true});
+    if (texte.size() > TAILLE_MAX_COFFRE) throw ErreurValidation(MESSAGE_COFFRE_ENDOMMAGE);
+    return texte;
+}
 
 // Every rewrite goes through a temporary file and one rename: the vault
 // file is the only place that holds the wrapped master key.

@@ -65,7 +65,8 @@ inline constexpr char MESSAGE_COFFRE_ENDOMMAGE[] =
 std::optional<Json> coffre_a_ouvrir(const std::filesystem::path& chemin);
 // The vault file's bytes, bounded like every read of it.
 std::string lire_texte_coffre(const std::filesystem::path& chemin);
-// The vault file's text: one-space indent, no final newline.
+// The vault file's text: one-space indent, no final newline. A text past
+// what the unlock reads raises ErreurValidation saying the file is damaged.
 std::string texte_coffre(const Json& contenu);
 void reecrire_coffre(const std::filesystem::path& chemin, const Json& contenu);
 
