@@ -19,10 +19,10 @@
 
 #include <QLabel>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <random>
-#include <set>
 
 using namespace moteur;
 namespace fs = std::filesystem;
