@@ -28,6 +28,7 @@ class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QPushButton;
 class QSlider;
 class QSpinBox;
 class QStackedWidget;
@@ -92,6 +93,8 @@ public:
     QLineEdit* seuil_montant = nullptr;
     widgets_dates::ChampDate* seuil_date = nullptr;
     QLabel* lbl_seuil_inutile = nullptr;
+    // Where a small supplier stands against the threshold; none registered.
+    QLabel* lbl_seuil_douze_mois = nullptr;
     QLineEdit* alerte_montant = nullptr;
     QTableWidget* _tbl_taxes = nullptr;
     QLabel* _lbl_t = nullptr;
@@ -180,6 +183,9 @@ public:
     bool _sauver_impression();
     void _basculer_allege(bool on);
     void _recharger_taxes();
+    // The small supplier's twelve months against the threshold and the
+    // alarm as stored, in the figure the dashboard's band shows.
+    void _montrer_etat_seuil();
     void _dlg_taxe(const std::function<QDialog*(QWidget*)>& fabrique);
     // "Ajouter une taxe": the new tax, then at once its rate.
     void _ajouter_taxe();
@@ -260,11 +266,17 @@ private:
     // The page of tab `index`, made.
     QWidget* _onglet(std::size_t index);
     void noter_groupe(std::size_t i);
+    // The managed lists, and the taxes' list, filled again after an action on them.
+    void listes_apres_action();
+    void taxes_apres_action();
+    // The Tab order of tab `index` once its page is made.
+    void ordonner_tab(std::size_t index);
 
     moteur::bd::ConnexionActive& source_;
     std::vector<Groupe> groupes_;
     // One place per tab in the bottom bar; the page being built.
     QStackedWidget* pieds_ = nullptr;
+    QPushButton* fermer_ = nullptr;
     std::size_t en_construction_ = 0;
 };
 

@@ -9,6 +9,7 @@
 #include "app/aide/aide.h"
 #include "app/commun/accessibilite.h"
 #include "app/commun/clavier.h"
+#include "app/commun/roles.h"
 #include "app/commun/largeur_ligne.h"
 #include "app/commun/demandes.h"
 #include "app/commun/filet.h"
@@ -143,6 +144,13 @@ QWidget* DialogueParametres::_onglet_taxes() {
     seuil_date->setEnabled(petit);
     lay->addLayout(ligne_s);
 
+    if (petit) {
+        lbl_seuil_douze_mois = new QLabel;
+        lbl_seuil_douze_mois->setObjectName(QStringLiteral("lbl_seuil_douze_mois"));
+        lay->addWidget(lbl_seuil_douze_mois);
+        _montrer_etat_seuil();
+    }
+
     lbl_seuil_inutile = new QLabel(tr("Ce seuil ne vous concerne plus : il sert à savoir quand s'inscrire aux taxes,\net "
                                       "vous l'êtes déjà. Il redeviendra actif si vous repassez petit fournisseur."));
     lbl_seuil_inutile->setObjectName(QStringLiteral("lbl_seuil_inutile"));
@@ -192,12 +200,38 @@ QWidget* DialogueParametres::_onglet_taxes() {
     return page;
 }
 
+void DialogueParametres::_montrer_etat_seuil() {
+    const moteur::taxes::EtatSeuil etat = moteur::taxes::etat_seuil(conn());
+    if (!etat.applicable) {
+        lbl_seuil_douze_mois->hide();
+        return;
+    }
+    QString niveau;
+    QString feuille;
+    if (etat.niveau == "rouge") {
+        niveau = tr(" — seuil légal atteint : vérifiez votre obligation d'inscription (Revenu Québec)");
+        feuille = QStringLiteral("color:#8A1F11;font-weight:600;");
+    } else if (etat.niveau == "orange") {
+        niveau = tr(" — votre alarme personnelle est atteinte");
+        feuille = QStringLiteral("color:#7A5A00;font-weight:600;");
+    }
+    lbl_seuil_douze_mois->setText(tr("Vos ventes des 12 derniers mois pour le seuil : %1%2\n(taxables et détaxées, "
+                                     "avant taxes, notes de crédit déduites; les ventes exonérées n'y entrent pas)")
+                                      .arg(argent(etat.douze_mois), niveau));
+    lbl_seuil_douze_mois->setStyleSheet(feuille);
+}
+
 void DialogueParametres::_dlg_taxe(const std::function<QDialog*(QWidget*)>& fabrique) {
     {
         std::unique_ptr<QDialog> dlg(fabrique(this));
         demandes().executer(*dlg);
     }
-    _recharger_taxes();
+    taxes_apres_action();
+}
+
+void DialogueParametres::taxes_apres_action() {
+    // The rate or the tax just entered is the current row.
+    clavier::garder_rangees_de({_tbl_taxes}, [this] { _recharger_taxes(); }, clavier::Rangee::apres_action);
 }
 
 void DialogueParametres::_ajouter_taxe() {
@@ -212,7 +246,7 @@ void DialogueParametres::_ajouter_taxe() {
         DialogueNouveauTaux taux(conn(), this, *creee);
         demandes().executer(taux);
     }
-    _recharger_taxes();
+    taxes_apres_action();
 }
 
 void DialogueParametres::_recharger_taxes() {
@@ -247,6 +281,9 @@ void DialogueParametres::_recharger_taxes() {
             if (sans_taux) item->setForeground(QBrush(QColor(QStringLiteral("#B45309"))));
             _tbl_taxes->setItem(ligne, col, item);
         }
+        // A rate is its tax and its first day.
+        _tbl_taxes->item(ligne, 0)->setData(ROLE_ID, QString::fromStdString(r.code));
+        _tbl_taxes->item(ligne, 0)->setData(ROLE_TYPE, QString::fromStdString(r.date_debut));
     }
     // "non perçue depuis le …" reads whole; the tax's name takes what is left.
     _tbl_taxes->resizeColumnToContents(4);

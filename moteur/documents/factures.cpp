@@ -92,14 +92,15 @@ void figer_exoneration(bd::Connexion& conn, std::int64_t facture_id, const taxes
 // of it gives back what the line bore.
 void figer_exemptions_lignes(bd::Connexion& conn, std::int64_t facture_id) {
     const std::vector<bd::Ligne> rangees =
-        conn.executer("SELECT id, nature, montant, article_id FROM ligne_facture WHERE facture_id=? ORDER BY id",
+        conn.executer("SELECT id, nature, montant, article_id, exemptions_figees FROM ligne_facture "
+                      "WHERE facture_id=? ORDER BY id",
                       {facture_id})
             .lignes;
     const std::vector<taxes::LigneTaxable> lignes =
         notes_credit::lignes_a_taxer(conn, facture_id, taxes::lignes_taxables(rangees));
     std::vector<bd::Parametres> ecritures;
     for (std::size_t i = 0; i < rangees.size(); ++i)
-        ecritures.push_back({taxes::texte_exemptions(taxes::exemptions_de_ligne(conn, lignes[i])), rangees[i]["id"]});
+        ecritures.push_back({taxes::texte_codes(taxes::exemptions_de_ligne(conn, lignes[i])), rangees[i]["id"]});
     conn.executer_plusieurs("UPDATE ligne_facture SET exemptions_figees=? WHERE id=?", ecritures);
 }
 
@@ -313,8 +314,12 @@ Emission emettre(bd::Connexion& conn, std::int64_t facture_id, const std::option
     const bool note_credit = type_doc == "note_credit";
     const RegimeFige regime = regime_emis(conn, *emetteur, facture_id, date, fiscal);
     const auto client = conn.premiere("SELECT * FROM client WHERE id=?", {doc["client_id"]});
+    // A draft's lines froze nothing, but those of a credit note carry what
+    // the user said its invoice's lines bore where the invoice cannot tell.
     const std::vector<bd::Ligne> lignes =
-        conn.executer("SELECT nature, montant, article_id FROM ligne_facture WHERE facture_id=?", {facture_id}).lignes;
+        conn.executer("SELECT nature, montant, article_id, exemptions_figees FROM ligne_facture WHERE facture_id=?",
+                      {facture_id})
+            .lignes;
     const Decimal sous_total = somme_montants(lignes);
     if (note_credit) notes_credit::verifier_avant_emission(conn, facture_id);
 
@@ -654,13 +659,7 @@ QDate _debut_trimestre(const QDate& d) { return QDate(d.year(), (d.month() - 1) 
 Decimal cumul_fournitures_taxables(bd::Connexion& conn, const std::optional<QDate>& date_ref) {
     const QDate reference = date_ref.value_or(horloge::aujourdhui());
     const QDate debut = _debut_trimestre(reference).addMonths(-9);
-    Decimal cumul;
-    conn.pour_chaque(
-        "SELECT l.montant FROM facture f JOIN ligne_facture l ON l.facture_id = f.id "
-        "WHERE +f.statut IN ('emise','payee') AND +f.type_doc='facture' AND l.nature IN ('taxable','detaxee') "
-        "AND f.date_emission >= ? AND f.date_emission <= ?",
-        {texte_iso(debut), texte_iso(reference)}, [&](const bd::Ligne& l) { cumul += l[0].decimal(); });
-    return cumul;
+    return taxes::fournitures_taxables(conn, texte_iso(debut), texte_iso(reference));
 }
 
 AlerteSeuil alerte_seuil(bd::Connexion& conn, const std::optional<QDate>& date_ref) {

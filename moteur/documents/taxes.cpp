@@ -1,6 +1,7 @@
 #include "moteur/documents/taxes.h"
 #include "moteur/documents/provinces.h"
 
+#include "moteur/commun/erreurs.h"
 #include "moteur/commun/horloge.h"
 #include "moteur/commun/texte.h"
 #include "moteur/stockage/config.h"
@@ -23,9 +24,16 @@ std::string date_ou_aujourdhui(const std::optional<std::string>& date) {
     return date && !date->empty() ? *date : horloge::aujourdhui_iso();
 }
 
-// A settings amount, written as text or as a JSON number.
-Decimal decimal_json(const Json& valeur) {
-    return Decimal::depuis_texte(valeur.is_string() ? valeur.get<std::string>() : valeur.dump());
+// The amount of the setting `cle`, written as text or as a JSON number; any
+// other value is that setting's damage, said by its name.
+Decimal decimal_json(const Json& valeur, const char* cle) {
+    try {
+        return Decimal::depuis_texte(valeur.is_string() ? valeur.get<std::string>() : valeur.dump());
+    } catch (const ErreurDecimal&) {
+        throw Erreur("Le réglage « " + std::string(cle) + " » est illisible : son montant (« " +
+                     texte::citation(valeur.is_string() ? valeur.get<std::string>() : valeur.dump()) +
+                     " ») n'est pas un nombre.");
+    }
 }
 
 // A member of a settings map; absent or null reads as the default.
@@ -198,29 +206,15 @@ std::vector<LigneTaxable> lignes_taxables(const std::vector<bd::Ligne>& lignes) 
         // printed estimate read it.
         std::optional<CodesExemptes> figees;
         if (l.contient("exemptions_figees") && !l["exemptions_figees"].est_nul())
-            figees = lire_exemptions(l["exemptions_figees"].texte());
+            figees = lire_codes(l["exemptions_figees"].texte());
+        CodesExemptes a_verifier;
+        if (l.contient("exemptions_a_verifier") && !l["exemptions_a_verifier"].est_nul())
+            a_verifier = lire_codes(l["exemptions_a_verifier"].texte());
         const std::string nature = l["nature"].texte();
-        resultat.push_back({nature.empty() ? "taxable" : nature, l["montant"].decimal(), article, std::move(figees)});
+        resultat.push_back({nature.empty() ? "taxable" : nature, l["montant"].decimal(), article, std::move(figees),
+                            std::move(a_verifier)});
     }
     return resultat;
-}
-
-std::string texte_exemptions(const CodesExemptes& codes) {
-    std::string texte;
-    for (const std::string& code : codes) texte += (texte.empty() ? "" : ",") + code;
-    return texte;
-}
-
-CodesExemptes lire_exemptions(const std::string& stocke) {
-    CodesExemptes codes;
-    std::size_t debut = 0;
-    while (debut <= stocke.size()) {
-        const std::size_t virgule = std::min(stocke.find(',', debut), stocke.size());
-        const std::string code = texte::rogner(stocke.substr(debut, virgule - debut));
-        if (!code.empty()) codes.insert(code);
-        debut = virgule + 1;
-    }
-    return codes;
 }
 
 CodesExemptes exemptions_de_ligne(bd::Connexion& conn, const LigneTaxable& ligne) {
@@ -600,7 +594,7 @@ std::optional<Exoneration> lire_phrase_exoneration(const std::string& phrase) {
             i += lien->size();
         }
     }
-    for (std::string code : lire_exemptions(codes)) {
+    for (std::string code : lire_codes(codes)) {
         if (code.rfind("la ", 0) == 0) code.erase(0, 3);
         e.codes.push_back(code);
     }
@@ -634,28 +628,40 @@ Seuil seuil_petit_fournisseur(bd::Connexion& conn) {
     const Json reglage = carte_reglage(conn, "seuil_petit_fournisseur");
     const Json montant = membre_ou(reglage, "montant", SEUIL_DEFAUT["montant"]);
     const Json date = membre_ou(reglage, "en_date_du", SEUIL_DEFAUT["en_date_du"]);
-    return {decimal_json(montant), date.is_string() ? date.get<std::string>() : date.dump()};
+    return {decimal_json(montant, "seuil_petit_fournisseur"), date.is_string() ? date.get<std::string>() : date.dump()};
+}
+
+Decimal fournitures_taxables(bd::Connexion& conn, const std::string& du, const std::string& au) {
+    // Added exactly here: a floating sum could put the level one cent off.
+    // The unary + keeps the planner on the date index. A line stored without
+    // a nature is taxable, as its taxes read it.
+    Decimal somme;
+    conn.pour_chaque(
+        "SELECT f.type_doc, l.montant FROM facture f JOIN ligne_facture l ON l.facture_id = f.id "
+        "WHERE +f.statut IN ('emise','payee') AND +f.type_doc IN ('facture','note_credit') "
+        "AND f.date_emission >= ? AND f.date_emission <= ? "
+        "AND COALESCE(l.nature, '') IN ('', 'taxable', 'detaxee')",
+        {du, au}, [&](const bd::Ligne& l) {
+            somme += l[0].texte() == "note_credit" ? -l[1].decimal() : l[1].decimal();
+        });
+    return somme;
 }
 
 EtatSeuil etat_seuil(bd::Connexion& conn, const std::optional<std::string>& aujourd_hui) {
     if (regime_declare(conn) != "petit_fournisseur") return {};
 
+    // The 365 days ending on the reference day: the day 365 days before is
+    // out. Net of the credit notes, as every other sales figure: an invoice
+    // credited in full was no supply.
     const std::string reference = date_ou_aujourdhui(aujourd_hui);
-    // Added exactly here: a floating sum could put the level one cent off.
-    // The unary + keeps the planner on the date index. Sales net of the
-    // credit notes, as every other sales figure: an invoice credited in full
-    // was no sale.
-    Decimal douze_mois;
-    conn.pour_chaque(
-        "SELECT type_doc, total FROM facture WHERE +statut IN ('emise','payee') "
-        "AND +type_doc IN ('facture','note_credit') AND date_emission > date(?, '-365 days') AND date_emission <= ?",
-        {reference, reference}, [&](const bd::Ligne& l) {
-            douze_mois += l[0].texte() == "note_credit" ? -l[1].decimal() : l[1].decimal();
-        });
+    const QDate jour = QDate::fromString(QString::fromStdString(reference), Qt::ISODate);
+    if (!jour.isValid()) throw ErreurValidation("Date de référence invalide : « " + reference + " ».");
+    const Decimal douze_mois =
+        fournitures_taxables(conn, jour.addDays(-364).toString(Qt::ISODate).toStdString(), reference);
 
     const Seuil legal = seuil_petit_fournisseur(conn);
     const Json alerte_reglage = carte_reglage(conn, "seuil_alerte_perso");
-    const Decimal alerte = decimal_json(membre_ou(alerte_reglage, "montant", ALERTE_DEFAUT));
+    const Decimal alerte = decimal_json(membre_ou(alerte_reglage, "montant", ALERTE_DEFAUT), "seuil_alerte_perso");
     const std::string niveau = douze_mois >= legal.montant ? "rouge" : douze_mois >= alerte ? "orange" : "ok";
     return {true, douze_mois, niveau, alerte, legal.montant, legal.en_date_du};
 }

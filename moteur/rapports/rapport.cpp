@@ -12,7 +12,6 @@
 #include <set>
 #include <stdexcept>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace fs = std::filesystem;
 
@@ -191,25 +190,29 @@ Totaux _totaux(bd::Connexion& conn, const std::string& debut, const std::string&
         compter_taxe(t, l[3].texte(), l[1].texte(), l[0].texte(), l[2].decimal());
     });
 
-    // Categories are matched by name (unique), an expense keeping its category
-    // as text: one row per expense, which also gives the period's totals.
-    // Rows by group, account number, then category name in French order.
+    // Each expense by its split, as every report of expenses by category
+    // reads it, at its cost. Categories are matched by name (unique), an
+    // expense keeping its category as text. Rows by group, account number,
+    // then category name in French order.
     using Cle = std::tuple<std::string, std::optional<std::string>, std::string>;
     const auto avant = [](const Cle& a, const Cle& b) {
         if (std::tie(std::get<0>(a), std::get<1>(a)) != std::tie(std::get<0>(b), std::get<1>(b)))
             return std::tie(std::get<0>(a), std::get<1>(a)) < std::tie(std::get<0>(b), std::get<1>(b));
         return ordre_francais::avant(std::get<2>(a), std::get<2>(b));
     };
+    std::map<std::string, std::pair<std::string, std::optional<std::string>>> plan;
+    conn.pour_chaque("SELECT nom, COALESCE(groupe, 'frais_generaux'), no_compte FROM categorie_depense", {},
+                     [&](const bd::Ligne& l) { plan[l[0].texte()] = {l[1].texte(), l[2].texte_opt()}; });
+    const auto cle_de = [&](const std::optional<std::string>& categorie) {
+        const auto compte = categorie ? plan.find(*categorie) : plan.end();
+        if (compte == plan.end()) return Cle{"frais_generaux", std::nullopt, categorie.value_or(SANS_CATEGORIE)};
+        return Cle{compte->second.first, compte->second.second, *categorie};
+    };
     std::map<Cle, Decimal, decltype(avant)> par_categorie(avant);
-    conn.pour_chaque(
-        "SELECT COALESCE(cd.groupe, 'frais_generaux'), COALESCE(d.categorie, ?), cd.no_compte, "
-        "d.montant_total, d.tps_payee, d.tvq_payee, d.date_depense "
-        "FROM depense d LEFT JOIN categorie_depense cd ON cd.nom = d.categorie "
-        "WHERE d.date_depense BETWEEN ? AND ?",
-        {SANS_CATEGORIE, debut, fin}, [&](const bd::Ligne& l) {
-            par_categorie[Cle{l[0].texte(), l[2].texte_opt(), l[1].texte()}] +=
-                compter_depense(t, l[6].texte(), l[3].decimal(), l[4].decimal(), l[5].decimal());
-        });
+    for (const depenses::DepenseVentilee& d : depenses::depenses_ventilees(conn, debut, fin)) {
+        const Decimal cout = compter_depense(t, d.date_depense, d.montant_total, d.tps_payee, d.tvq_payee);
+        for (const depenses::PartCategorie& p : depenses::au_cout(d, cout)) par_categorie[cle_de(p.categorie)] += p.montant;
+    }
     t.dep_avant_taxes = t.dep_total - t.declaration.dep_tps - t.declaration.dep_tvq;
     for (const auto& [cle, montant] : par_categorie)
         t.par_categorie.push_back({std::get<0>(cle), std::get<2>(cle), std::get<1>(cle), montant});
@@ -275,31 +278,30 @@ std::vector<DocumentPeriode> lire_documents(bd::Connexion& conn, const std::stri
 void joindre_lignes(bd::Connexion& conn, std::vector<DocumentPeriode>& docs, const std::string& conditions,
                     const bd::Parametres& periode) {
     std::unordered_map<std::int64_t, std::vector<LigneNature>> lignes;
-    // Documents with a catalogue line issued before the lines froze it, and
-    // those lines' articles. The taxes are joined already.
+    // Documents with a catalogue line that froze nothing (a base not yet
+    // upgraded), and those lines' articles.
     std::map<std::int64_t, std::map<std::size_t, std::int64_t>> anciennes;
-    conn.pour_chaque("SELECT l.facture_id, l.nature, l.montant, l.article_id, l.exemptions_figees FROM ligne_facture l "
-                     "JOIN facture f ON f.id = l.facture_id WHERE " +
+    conn.pour_chaque("SELECT l.facture_id, l.nature, l.montant, l.article_id, l.exemptions_figees, "
+                     "l.exemptions_a_verifier FROM ligne_facture l JOIN facture f ON f.id = l.facture_id WHERE " +
                          conditions + " ORDER BY l.id",
                      periode, [&](const bd::Ligne& l) {
                          std::vector<LigneNature>& du_document = lignes[l[0].entier()];
                          LigneNature ligne{l[1].texte_opt(), l[2].decimal()};
                          const std::int64_t article = l[3].entier_opt().value_or(0);
-                         if (!l[4].est_nul()) ligne.exemptions = taxes::lire_exemptions(l[4].texte());
+                         if (!l[4].est_nul()) ligne.exemptions = taxes::lire_codes(l[4].texte());
                          else if (article != 0) anciennes[l[0].entier()][du_document.size()] = article;
+                         if (!l[5].est_nul()) ligne.a_verifier = taxes::lire_codes(l[5].texte());
                          du_document.push_back(std::move(ligne));
                      });
-    std::unordered_set<std::int64_t> taxes;
-    for (const DocumentPeriode& d : docs) {
-        if (!d.taxes.empty()) taxes.insert(d.id);
-    }
     for (const auto& [id, articles] : anciennes) {
-        // Without any frozen tax base nothing tells what they were exempt
-        // of: the catalogue of today would move a past period.
-        if (!taxes.count(id)) continue;
-        const std::map<std::int64_t, taxes::CodesExemptes> facturees = notes_credit::exemptions_facturees(conn, id);
+        // Decided from what the document froze, as the upgrade decides it:
+        // the catalogue of today would move a past period.
+        const std::map<std::int64_t, lignes_emises::Exemptions> facturees = notes_credit::exemptions_facturees(conn, id);
         for (const auto& [rang, article] : articles) {
-            if (const auto it = facturees.find(article); it != facturees.end()) lignes[id][rang].exemptions = it->second;
+            if (const auto it = facturees.find(article); it != facturees.end()) {
+                lignes[id][rang].exemptions = it->second.exemptes;
+                lignes[id][rang].a_verifier = it->second.a_verifier;
+            }
         }
     }
     for (DocumentPeriode& d : docs) {
