@@ -999,7 +999,7 @@ TEST_F(Demenagement, UnLienNEstJamaisSuivi) {
     fs::create_symlink(chemin("ailleurs/donnees_2026-08-02_080000.db"), acme / "Donnees" / "donnees_2026-08-02_080000.db");
     auto registre = registre_copies::lire(acme / "Donnees");
     registre.copies.push_back({"donnees_2026-08-02_080000.db", fs::file_size(chemin("ailleurs/donnees_2026-08-02_080000.db")),
-                               registre_copies::empreinte(chemin("ailleurs/donnees_2026-08-02_080000.db")), {}});
+                               registre_copies::empreinte(chemin("ailleurs/donnees_2026-08-02_080000.db")), {}, {}});
     registre_copies::ecrire(acme / "Donnees", registre);
     fs::rename(acme / "Configuration", chemin("Configuration mise de côté"));
     fs::create_directory_symlink(chemin("ailleurs"), acme / "Configuration");

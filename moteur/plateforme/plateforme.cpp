@@ -382,6 +382,15 @@ FichierTenu::~FichierTenu() {
     if (fd_ >= 0) ::close(fd_);
 }
 
+std::optional<std::string> etat_du_fichier(const std::filesystem::path& chemin) {
+    struct stat st {};
+    if (::lstat(chemin.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    // The change time, not the modification time: a copy that keeps the
+    // original's date (cp -p, a move) still moves it.
+    return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":" + std::to_string(st.st_ctim.tv_sec) + "." +
+           std::to_string(st.st_ctim.tv_nsec) + ":" + std::to_string(st.st_size);
+}
+
 bool est_temporaire_de(const std::string& nom, const std::string& final) {
     constexpr std::size_t CHOISIS = 6;
     const std::string debut = "." + final + ".";

@@ -125,6 +125,12 @@ private:
     int fd_ = -1;
 };
 
+// What tells one state of a plain file from another without reading it:
+// its device, its node, the time of its last change (of content or of
+// name, to the nanosecond) and its size, as a text. Nothing for a link or
+// anything but a plain file.
+std::optional<std::string> etat_du_fichier(const std::filesystem::path& chemin);
+
 // The temporary files the writers above left beside `chemin` when a stop
 // came before their rename: ".<name>.XXXXXX", the six characters the
 // system picks.

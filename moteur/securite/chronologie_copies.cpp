@@ -91,7 +91,7 @@ void fixer_jours(const fs::path& dossier) {
     if (r.illisible) return;
     std::vector<registre_copies::Copie> presentes;
     for (const registre_copies::Copie& c : r.copies) {
-        if (registre_copies::intacte(dossier, c)) presentes.push_back(c);
+        if (registre_copies::inchangee(dossier, c)) presentes.push_back(c);
     }
     const auto avant = presentes;
     dater(presentes);

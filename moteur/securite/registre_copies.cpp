@@ -71,6 +71,7 @@ Json en_json(const Registre& r) {
     for (const Copie& c : r.copies) {
         Json j{{"nom", c.nom}, {"octets", c.octets}, {"empreinte", c.empreinte}};
         poser_datation(j, c.datation);
+        if (!c.etat.empty()) j["etat"] = c.etat;
         copies.push_back(std::move(j));
     }
     Json en_cours = Json::array();
@@ -91,7 +92,7 @@ Registre depuis_json(const Json& j) {
     Registre r;
     for (const Json& c : j.at("copies")) {
         Copie copie{c.at("nom").get<std::string>(), c.at("octets").get<std::uintmax_t>(), c.at("empreinte").get<std::string>(),
-                    datation_de(c)};
+                    datation_de(c), json_membre_texte(c, "etat").value_or(std::string())};
         if (nom_de_copie(copie.nom)) r.copies.push_back(std::move(copie));
         else r.altere = true;
     }
@@ -288,9 +289,17 @@ bool intacte(const fs::path& dossier, const Copie& c) {
     }
 }
 
+bool inchangee(const fs::path& dossier, const Copie& c) {
+    if (!c.etat.empty() && de_la_bonne_taille(dossier, c) && plateforme::etat_du_fichier(dossier / c.nom) == c.etat) return true;
+    return intacte(dossier, c);
+}
+
 namespace {
 
-Copie decrire(const fs::path& fichier) { return {fichier.filename().string(), fs::file_size(fichier), empreinte(fichier), {}}; }
+Copie decrire(const fs::path& fichier) {
+    return {fichier.filename().string(), fs::file_size(fichier), empreinte(fichier), {},
+            plateforme::etat_du_fichier(fichier).value_or(std::string())};
+}
 
 void ajouter(Registre& r, const Copie& c) {
     std::erase_if(r.copies, [&](const Copie& k) { return k.nom == c.nom; });
@@ -314,7 +323,9 @@ Ecriture::Ecriture(const fs::path& temporaire, const std::string& entreprise, co
 }
 
 void Ecriture::terminer(const fs::path& fichier, const std::optional<std::string>& empreinte_lue) {
-    Copie c = empreinte_lue ? Copie{fichier.filename().string(), fs::file_size(fichier), *empreinte_lue, {}} : decrire(fichier);
+    Copie c = empreinte_lue ? Copie{fichier.filename().string(), fs::file_size(fichier), *empreinte_lue, {},
+                                    plateforme::etat_du_fichier(fichier).value_or(std::string())}
+                            : decrire(fichier);
     c.datation = datation_;
     modifier(temporaire_.parent_path(), [&](Registre& r) {
         ajouter(r, c);

@@ -34,6 +34,10 @@ struct Copie {
     std::uintmax_t octets = 0;
     std::string empreinte;  // see `empreinte`
     Datation datation;
+    // Its file's state when recorded (plateforme::etat_du_fichier): while it
+    // has not changed, the copy is the one written without reading it.
+    // Empty when unknown.
+    std::string etat;
     bool operator==(const Copie&) const = default;
 };
 
@@ -105,6 +109,9 @@ bool intacte(const std::filesystem::path& dossier, const Copie& copie);
 // The same, the size only (cheap): what a listing trusts before the content
 // is read.
 bool de_la_bonne_taille(const std::filesystem::path& dossier, const Copie& copie);
+// The same as `intacte`, the content read only when the file's state is not
+// the one recorded: what the thinning counts, at every run, for every copy.
+bool inchangee(const std::filesystem::path& dossier, const Copie& copie);
 
 // Records `fichier` in its folder's record as the copy written last,
 // replacing an entry of the same name.

@@ -265,13 +265,16 @@ void noter_arrivees(bd::Connexion& conn, const fs::path& cible, const std::vecto
     r.entreprise = marque;
     std::erase_if(r.copies, [&](const registre_copies::Copie& c) {
         const bool ecrite = std::any_of(arrivees.begin(), arrivees.end(), [&](const Venue& v) { return v.ecrite && v.copie.nom == c.nom; });
-        return ecrite || !registre_copies::intacte(cible, c);
+        return ecrite || !registre_copies::inchangee(cible, c);
     });
     chronologie_copies::dater(r.copies);
     chronologie_copies::dater(venues);
-    for (const registre_copies::Copie& c : venues) {
+    for (registre_copies::Copie c : venues) {
         const bool listee = std::any_of(r.copies.begin(), r.copies.end(), [&](const auto& k) { return k.nom == c.nom; });
-        if (!listee && registre_copies::intacte(cible, c)) r.copies.push_back(c);
+        if (listee || !registre_copies::intacte(cible, c)) continue;
+        // Its file here, not the one it came from.
+        c.etat = plateforme::etat_du_fichier(cible / c.nom).value_or(std::string());
+        r.copies.push_back(std::move(c));
     }
     std::stable_sort(r.copies.begin(), r.copies.end(), [](const registre_copies::Copie& a, const registre_copies::Copie& b) {
         return a.datation.jour < b.datation.jour;

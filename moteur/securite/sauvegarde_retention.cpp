@@ -60,7 +60,7 @@ struct CopieDatee {
 // put in its place by someone else (even of the same size), is no copy of
 // ours any more, and never takes the place of one the rule keeps.
 std::vector<CopieDatee> copies_datees(const fs::path& dossier, registre_copies::Registre& registre) {
-    std::erase_if(registre.copies, [&](const registre_copies::Copie& c) { return !registre_copies::intacte(dossier, c); });
+    std::erase_if(registre.copies, [&](const registre_copies::Copie& c) { return !registre_copies::inchangee(dossier, c); });
     const auto jours = chronologie_copies::points(registre.copies);
     std::vector<CopieDatee> r;
     for (std::size_t i = 0; i < registre.copies.size(); ++i) {
@@ -124,7 +124,7 @@ namespace interne {
 
 std::vector<registre_copies::Copie> copies_presentes(const fs::path& dossier) {
     std::vector<registre_copies::Copie> r = registre_copies::lire(dossier).copies;
-    std::erase_if(r, [&](const registre_copies::Copie& c) { return !registre_copies::intacte(dossier, c); });
+    std::erase_if(r, [&](const registre_copies::Copie& c) { return !registre_copies::inchangee(dossier, c); });
     return r;
 }
 

@@ -3,14 +3,13 @@
 #include "tests/pannes/coupures.h"
 
 #include "moteur/commun/horloge.h"
+#include "moteur/commun/json.h"
 #include "moteur/echange/echange.h"
 #include "moteur/rapports/paquet_comptable.h"
 #include "moteur/securite/registre_copies.h"
 #include "moteur/securite/reglages_sauvegarde.h"
 #include "moteur/stockage/chemins.h"
 #include "moteur/stockage/config.h"
-
-#include <nlohmann/json.hpp>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -128,8 +127,13 @@ RegistreLu lire_registre(const fs::path& dossier) {
     RegistreLu r;
     const fs::path f = dossier / registre_copies::NOM_REGISTRE;
     if (!fichier_simple(f)) return r;
-    const nlohmann::json j = nlohmann::json::parse(test::lire_fichier(f), nullptr, false);
-    if (j.is_discarded() || !j.is_object() || !j.contains("copies") || !j["copies"].is_array()) return r;
+    Json j;
+    try {
+        j = json_lire(test::lire_fichier(f));
+    } catch (const std::exception&) {
+        return r;
+    }
+    if (!j.is_object() || !j.contains("copies") || !j["copies"].is_array()) return r;
     r.lisible = true;
     if (j.contains("entreprise") && j["entreprise"].is_string()) r.entreprise = j["entreprise"];
     for (const auto& c : j["copies"]) {
