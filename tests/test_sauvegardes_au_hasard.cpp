@@ -42,7 +42,7 @@ TEST_P(AuHasard, RienDAutreQueSesCopies) {
 // seeds 1 to 100 found.
 std::vector<unsigned> graines() {
     const char* v = std::getenv("ZELO_SAUVEGARDES_GRAINES");
-    if (!v || !*v) return {9u, 28u, 30u, 40u, 45u, 83u};
+    if (!v || !*v) return {12u, 19u, 27u, 28u, 40u, 43u};
     const std::string texte = v;
     const auto tiret = texte.find('-');
     const unsigned premiere = tiret == std::string::npos ? 1u : static_cast<unsigned>(std::stoul(texte.substr(0, tiret)));

@@ -12,6 +12,7 @@
 #include "app/parametres/dialogue_parametres.h"
 
 #include "moteur/commun/horloge.h"
+#include "moteur/securite/registre_copies.h"
 #include "moteur/securite/reglages_sauvegarde.h"
 #include "moteur/securite/sauvegarde.h"
 
@@ -150,6 +151,27 @@ TEST_F(HorlogeFausse, UnAnSansLeProgrammeTrieAussitot) {
     const auto suivante = sauvegarder_le(apres_l_annee.addDays(402));
     EXPECT_TRUE(suivante.principale->horloge.empty());
     EXPECT_TRUE(copies().count(nom(apres_l_annee)));
+}
+
+// Copies recorded by an older version carry no day: a copy named 2036 among
+// them, written between those of 2026, takes the day of the copy before it,
+// and never holds the thinning back.
+TEST_F(HorlogeFausse, LaCopieDe2036DUneVersionAnterieure) {
+    const QDate derniere = trente_sauvegardes();
+    sauvegarder_le(QDate(2036, 3, 14));
+    // The record as an older version left it: the same copies, no days.
+    auto r = registre_copies::lire(dossier());
+    for (auto& c : r.copies) c.datation = {};
+    registre_copies::ecrire(dossier(), r);
+
+    const auto juste = sauvegarder_le(derniere.addDays(10));
+    EXPECT_TRUE(juste.principale->horloge.empty());
+    const auto apres = registre_copies::lire(dossier());
+    const auto en_2036 = std::find_if(apres.copies.begin(), apres.copies.end(),
+                                      [](const auto& c) { return c.nom == "donnees_2036-03-14_180000.db"; });
+    ASSERT_NE(en_2036, apres.copies.end());
+    EXPECT_EQ(en_2036->datation, (registre_copies::Datation{derniere.toString(Qt::ISODate).toStdString(), true}));
+    EXPECT_EQ(apres.copies.back().datation, (registre_copies::Datation{derniere.addDays(10).toString(Qt::ISODate).toStdString(), false}));
 }
 
 // Where the backup's result is shown: the closing's box, the About box's
