@@ -6,6 +6,7 @@
 
 #include "commun.h"
 
+#include "app/commun/ecran.h"
 #include "app/commun/filet.h"
 #include "app/commun/langue.h"
 #include "app/commun/style.h"
@@ -36,6 +37,8 @@ int main(int argc, char** argv) {
     app::style::appliquer(application);
     // The windows as the program shows them: its language, Qt's own texts in French.
     app::parler_francais_canadien(application);
+    // Every window within its screen, as the program opens it.
+    app::ecran::installer();
     bool ok = captures::capturer(captures::Compagnie::neuve, sortie, filtres);
     moteur::chemins::activer_mode_demo("complete");
     moteur::demo::preparer("complete");
