@@ -5,6 +5,7 @@
 // words, and no text is cut.
 
 #include "support/environnement.h"
+#include "support/fenetre_entiere.h"
 #include "support/noms_entendus.h"
 #include "support/textes_entiers.h"
 #include "support/theme.h"
@@ -17,8 +18,6 @@
 #include "moteur/stockage/chemins.h"
 
 #include <QApplication>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QWidget>
 
 #include <optional>
@@ -32,19 +31,6 @@ namespace fs = std::filesystem;
 bool est_une_fenetre(const QWidget& w) {
     const Qt::WindowType sorte = w.windowType();
     return sorte != Qt::ToolTip && sorte != Qt::Popup && sorte != Qt::SplashScreen;
-}
-
-// A form that scrolls sideways hides the end of its rows: each area of a
-// window holds its page's width.
-QStringList defilent_de_cote(const QWidget& fenetre, const QString& ou) {
-    QStringList f;
-    for (const QScrollArea* zone : fenetre.findChildren<QScrollArea*>()) {
-        if (zone->isVisible() && zone->horizontalScrollBar()->maximum() > 0) {
-            f << ou + QStringLiteral(" · ") + zone->objectName() + QStringLiteral(" défile de côté de ") +
-                     QString::number(zone->horizontalScrollBar()->maximum()) + QStringLiteral(" px");
-        }
-    }
-    return f;
 }
 
 class ChaqueFenetre : public test::EnvironnementTest {
@@ -69,7 +55,8 @@ protected:
             const QString ou = QString::fromStdString(fichier.filename().string());
             vues.insert(fichier.filename().string());
             fautes << test::noms::fautes(fenetre, ou);
-            fautes << defilent_de_cote(fenetre, ou);
+            // A form that scrolls sideways hides the end of its rows.
+            fautes << test::entiere::defilent_de_cote(fenetre, ou);
             for (const test::textes::Coupure& c : test::textes::coupures(fenetre)) {
                 // A path is the user's own value, as long as the folder's: this
                 // test's temporary folder is far longer than a user's.

@@ -278,12 +278,15 @@ namespace refus {
 const char MDP[] = "Bouleau-2026!";
 
 // The unlock dialog's wait after a refusal, skipped: what is looked at is
-// the message it shows.
+// the message it shows. Kept: what the window painted as each wait began.
 class SansAttente {
 public:
     SansAttente() : avant_(app::coffre::DialogueDeverrouillage::attente()) {
-        app::coffre::DialogueDeverrouillage::attente() = [](app::coffre::DialogueDeverrouillage&, int) {};
+        app::coffre::DialogueDeverrouillage::attente() = [this](app::coffre::DialogueDeverrouillage& d, int) {
+            peint << test::entiere::fautes(d, QStringLiteral("pendant l'attente"));
+        };
     }
+    QStringList peint;
     ~SansAttente() { app::coffre::DialogueDeverrouillage::attente() = avant_; }
     SansAttente(const SansAttente&) = delete;
     SansAttente& operator=(const SansAttente&) = delete;
@@ -322,7 +325,10 @@ protected:
         regarder(d, ou + QStringLiteral(" · clé refusée"));
         EXPECT_EQ(d.mdp->height(), champ) << ou.toStdString();
         EXPECT_EQ(d._echecs, 2) << ou.toStdString();
+        EXPECT_TRUE(sans_attente.peint.isEmpty()) << ou.toStdString() << '\n' << sans_attente.peint.join(QLatin1Char('\n')).toStdString();
     }
+
+    SansAttente sans_attente;
 
     QStringList fautes;
 };
@@ -330,7 +336,6 @@ protected:
 // At start: the company's vault, a password and a recovery key refused.
 TEST_F(Refus, LeDeverrouillageGranditAvecSonMessage) {
     const test::Theme theme;
-    const SansAttente sans_attente;
     moteur::coffre::creer(MDP);
     test::DemandesScriptees q;
     q.executer_avec([this](QDialog& dlg) {
@@ -345,7 +350,6 @@ TEST_F(Refus, LeDeverrouillageGranditAvecSonMessage) {
 // it: every secret is refused, with the longest explanation of all.
 TEST_F(Refus, LaCopieChiffreeGranditAvecSonExplication) {
     const test::Theme theme;
-    const SansAttente sans_attente;
     const std::filesystem::path usb = chemin("usb");
     const std::filesystem::path copie = usb / "Bouleau/Donnees/donnees_2026-01-25_100000.db";
     // The copy's own vault is gone; a later one is kept with the backups.

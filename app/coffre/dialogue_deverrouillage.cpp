@@ -200,6 +200,8 @@ void DialogueDeverrouillage::refuser() {
                           .arg(apres_refus) +
                       indice);
     b_ouvrir->setEnabled(false);
+    // Laid out first: the window grows to its message before it is painted.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     repaint();
     attente()(*this, secondes);
     b_ouvrir->setEnabled(true);

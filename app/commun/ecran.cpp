@@ -143,6 +143,9 @@ Corps::Corps(QWidget* page, QWidget* parent) : QScrollArea(parent) {
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
     setWidget(page);
+    // On its window's own background, as if it did not scroll.
+    viewport()->setAutoFillBackground(false);
+    page->setAutoFillBackground(false);
     clavier::zone_de_champs(this);
     page->installEventFilter(this);
 }

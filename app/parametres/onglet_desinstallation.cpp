@@ -43,10 +43,11 @@ namespace {
 constexpr char COURRIEL_SOUTIEN[] = "soutien@varnel.ca";
 constexpr char NOM_FEUILLE[] = "LISEZ-MOI - Mon nouvel ordinateur.txt";
 
-QLabel* etiquette(const QString& texte, const QString& feuille = {}, bool retour = false) {
+// Wrapped at the page's width: a narrow screen never cuts it.
+QLabel* etiquette(const QString& texte, const QString& feuille = {}) {
     auto* l = new QLabel(texte);
     if (!feuille.isEmpty()) l->setStyleSheet(feuille);
-    l->setWordWrap(retour);
+    l->setWordWrap(true);
     return l;
 }
 
@@ -120,7 +121,7 @@ QWidget* DialogueParametres::_onglet_desinstallation() {
            "NIP ne vaut rien si le coffret lui-même a disparu. Sans ce fichier, il n'y a plus rien à déverrouiller — "
            "le bon mot de passe ne suffit pas, et personne au monde ne peut rouvrir la base, nous compris.<br>Le kit "
            "ci-dessous emporte les deux : la base et le fichier de clés."),
-        {}, true);
+        {});
     reinstaller->setTextFormat(Qt::RichText);
     lay->addWidget(reinstaller);
     lay->addWidget(new QLabel);
@@ -171,8 +172,8 @@ QWidget* DialogueParametres::_onglet_desinstallation() {
         if (c.style) boite->setStyleSheet(QString::fromLatin1(c.style));
         this->*(c.case_) = boite;
         lay->addWidget(boite);
-        lay->addWidget(etiquette(tr(c.explication), "color:#475569;margin-left:22px;" + style::police(style::NOTE), true));
-        QLabel* inventaire = etiquette(QString(), "color:#334155;margin-left:22px;margin-bottom:6px;" + style::police(style::NOTE), true);
+        lay->addWidget(etiquette(tr(c.explication), "color:#475569;margin-left:22px;" + style::police(style::NOTE)));
+        QLabel* inventaire = etiquette(QString(), "color:#334155;margin-left:22px;margin-bottom:6px;" + style::police(style::NOTE));
         inventaire->setObjectName(QStringLiteral("inventaire_") + QString::fromLatin1(c.cle));
         inventaire->setTextFormat(Qt::PlainText);  // folders the user named
         _explications.emplace_back(c.cle, inventaire);

@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QWidget>
 
 #include <algorithm>
@@ -63,8 +65,19 @@ QString ecran(const QWidget& fenetre) {
     return s == nullptr ? QStringLiteral("aucun écran") : rectangle(s->availableGeometry());
 }
 
-QStringList fautes(const QWidget& fenetre, const QString& ou) {
+QStringList defilent_de_cote(const QWidget& fenetre, const QString& ou) {
     QStringList f;
+    for (const QScrollArea* zone : fenetre.findChildren<QScrollArea*>()) {
+        if (zone->isVisible() && zone->horizontalScrollBar()->maximum() > 0) {
+            f << ou + QStringLiteral(" · ") + nom(*zone) + QStringLiteral(" défile de côté de ") +
+                     QString::number(zone->horizontalScrollBar()->maximum()) + QStringLiteral(" px");
+        }
+    }
+    return f;
+}
+
+QStringList fautes(const QWidget& fenetre, const QString& ou) {
+    QStringList f = defilent_de_cote(fenetre, ou);
     if (const QScreen* s = fenetre.screen(); s != nullptr && !s->availableGeometry().contains(fenetre.frameGeometry())) {
         f << ou + QStringLiteral(" · la fenêtre (") + rectangle(fenetre.frameGeometry()) +
                  QStringLiteral(") sort de l'écran (") + rectangle(s->availableGeometry()) + QLatin1Char(')');

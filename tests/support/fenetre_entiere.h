@@ -23,8 +23,14 @@ QString ecran(const QWidget& fenetre);
 //   button, a box to tick, a list, a number or a date field) lower than its
 //   size hint, unless its own maximum height is lower;
 // - a label with word wrap lower than its text needs at its width, or than
-//   its size hint's height without.
+//   its size hint's height without;
+// - a page of fields in a scrolling area wider than its view (see
+//   defilent_de_cote).
 // Controls inside a list's cells are the list's business and left out.
 QStringList fautes(const QWidget& fenetre, const QString& ou);
+
+// The scrolling areas of pages (not lists nor texts) under `fenetre` that
+// scroll sideways: the end of their rows is out of view.
+QStringList defilent_de_cote(const QWidget& fenetre, const QString& ou);
 
 }  // namespace test::entiere
