@@ -631,6 +631,15 @@ TEST_F(Fermeture, BandeApresSelonLaFermetureEtLEnregistrementVu) {
     f::marquer_rappel_vu(conn(), "2025-12-31", d("2026-03-01"));
     EXPECT_FALSE(f::rappels(conn(), d("2026-02-25")).apres);
     EXPECT_TRUE(f::rappels(conn(), d("2026-03-31")).apres);
+
+    // Further ahead than one interval (30 days), only a clock set ahead wrote
+    // it: it never puts the band off for years.
+    f::marquer_rappel_vu(conn(), "2025-12-31", d("2026-03-27"));
+    EXPECT_FALSE(f::rappels(conn(), d("2026-02-25")).apres);
+    f::marquer_rappel_vu(conn(), "2025-12-31", d("2026-03-28"));
+    EXPECT_TRUE(f::rappels(conn(), d("2026-02-25")).apres);
+    f::marquer_rappel_vu(conn(), "2025-12-31", d("2036-02-25"));
+    EXPECT_TRUE(f::rappels(conn(), d("2026-02-25")).apres);
 }
 
 TEST_F(Fermeture, BandeApresSeulementPourUneAnneeQueLaCompagnieAVecue) {

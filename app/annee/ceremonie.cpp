@@ -3,6 +3,7 @@
 #include "app/aide/aide.h"
 #include "app/commun/pluriel.h"
 #include "app/commun/action.h"
+#include "app/commun/date_ordinateur.h"
 #include "app/commun/demandes.h"
 #include "app/commun/montant_texte.h"
 #include "app/commun/largeur_ligne.h"
@@ -79,6 +80,7 @@ void fermer_annee(const ContexteAnnee& ctx) {
     rapports::TravailUnique unique(QStringLiteral("fermer_annee"));
     if (!unique) return;
     moteur::bd::Connexion& conn = ctx.conn();
+    if (!date_ordinateur::accepter(ctx.parent, conn, date_ordinateur::Acte::fermeture)) return;
     DialogueFermerAnnee dlg(moteur::fermeture::periode_suggeree(conn), ctx.parent);
     if (demandes().executer(dlg) != QDialog::Accepted) return;
     const std::string du = rapports::iso(dlg.du());

@@ -11,6 +11,7 @@
 #include "app/commun/style.h"
 
 #include "moteur/commun/horloge.h"
+#include "moteur/commun/texte.h"
 #include "moteur/documents/taxes.h"
 #include "moteur/securite/reglages_sauvegarde.h"
 #include "moteur/stockage/chemins.h"
@@ -34,11 +35,16 @@ constexpr char CLE_FERME[] = "rappel_2e_endroit_ferme";
 constexpr char CLE_REPORT[] = "rappel_2e_endroit_report";
 constexpr int JOURS_REPORT = 7;
 
-// The second-place band is silenced for good, or postponed past today.
+// The second-place band is silenced for good, or postponed past today. A
+// postponement further off than one gives was written by a clock ahead (or
+// the clock is behind now): it never silences the band for longer.
 bool rappel_copies_ecarte(moteur::bd::Connexion& conn) {
     if (moteur::json_vrai(moteur::config::lire(conn, CLE_FERME))) return true;
     const moteur::Json report = moteur::config::lire(conn, CLE_REPORT);
-    return report.is_string() && moteur::horloge::aujourdhui_iso() < report.get<std::string>();
+    if (!report.is_string()) return false;
+    const QDate jusqua = QDate::fromString(QString::fromStdString(report.get<std::string>()), Qt::ISODate);
+    const QDate aujourdhui = moteur::horloge::aujourdhui();
+    return jusqua.isValid() && aujourdhui < jusqua && jusqua <= aujourdhui.addDays(JOURS_REPORT);
 }
 
 }  // namespace
@@ -165,7 +171,8 @@ void FenetrePrincipale::_bandeau_seuil(QVBoxLayout* lay) {
     if (etat.niveau == "rouge") {
         texte = tr("❗ Seuil légal de %1 atteint (%2 sur 12 mois, info au %3) — vérifiez votre obligation "
                    "d'inscription (Revenu Québec)")
-                    .arg(argent(etat.legal), argent(etat.douze_mois), QString::fromStdString(etat.legal_date));
+                    .arg(argent(etat.legal), argent(etat.douze_mois),
+                         QString::fromStdString(moteur::texte::citation(etat.legal_date, 10)));
         feuille = QStringLiteral("background:#FDECEA;color:#8A1F11;padding:3px 8px;border-radius:6px;font-weight:600;");
     } else {
         texte = tr("Vous approchez : %1 sur 12 mois — votre alarme personnelle est à %2 (modifiable ⚙)")

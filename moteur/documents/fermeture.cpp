@@ -4,6 +4,7 @@
 #include "moteur/commun/horloge.h"
 #include "moteur/commun/noms_fichiers.h"
 #include "moteur/commun/saisies.h"
+#include "moteur/commun/texte.h"
 #include "moteur/documents/taxes.h"
 #include "moteur/stockage/config.h"
 
@@ -56,7 +57,7 @@ MoisJour lire_mmjj(const std::string& mmjj) {
     const auto mois = deux_parties ? entier_strict(std::string_view(mmjj).substr(0, tiret)) : std::nullopt;
     const auto jour = deux_parties ? entier_strict(std::string_view(mmjj).substr(tiret + 1)) : std::nullopt;
     if (!mois || !jour || *mois < 1 || *mois > 12) {
-        throw Erreur("La fin d'année « " + mmjj + " » est illisible : donnez le mois et le jour (MM-JJ).");
+        throw Erreur("La fin d'année « " + texte::citation(mmjj) + " » est illisible : donnez le mois et le jour (MM-JJ).");
     }
     return {*mois, *jour};
 }
@@ -65,8 +66,8 @@ bool est_fermee_ligne(const bd::Ligne& exercice) { return !exercice["ferme_le"].
 
 void journaliser(bd::Connexion& conn, std::int64_t exercice_id, const char* evenement,
                  const std::optional<std::string>& note) {
-    conn.executer("INSERT INTO exercice_evenement (exercice_id, evenement, note) VALUES (?,?,?)",
-                  {exercice_id, evenement, note});
+    conn.executer("INSERT INTO exercice_evenement (exercice_id, evenement, note, horodatage) VALUES (?,?,?,?)",
+                  {exercice_id, evenement, note, horloge::horodatage_local()});
 }
 
 }  // namespace
@@ -180,11 +181,10 @@ std::int64_t fermer(bd::Connexion& conn, const std::string& debut, const std::st
     std::int64_t id = 0;
     if (existant) {
         id = (*existant)["id"].entier();
-        conn.executer("UPDATE exercice SET ferme_le=datetime('now','localtime') WHERE id=?", {id});
+        conn.executer("UPDATE exercice SET ferme_le=? WHERE id=?", {horloge::horodatage_local(), id});
     } else {
-        id = conn.executer("INSERT INTO exercice (date_debut, date_fin, ferme_le) "
-                           "VALUES (?,?,datetime('now','localtime'))",
-                           {debut, fin})
+        id = conn.executer("INSERT INTO exercice (date_debut, date_fin, ferme_le) VALUES (?,?,?)",
+                           {debut, fin, horloge::horodatage_local()})
                  .dernier_id;
     }
     journaliser(conn, id, "fermeture", note);
@@ -336,7 +336,8 @@ int rappel_avant_jours(bd::Connexion& conn) {
     if (v.is_string()) {
         if (const auto n = entier_strict(v.get<std::string>())) return *n;
     }
-    throw Erreur("Le réglage « rappel_avant_jours » est illisible (" + v.dump() + ") : donnez un nombre de jours.");
+    throw Erreur("Le réglage « rappel_avant_jours » est illisible (" + texte::citation(v.dump()) +
+                 ") : donnez un nombre de jours.");
 }
 
 namespace {
@@ -401,7 +402,10 @@ bool _apres_du(bd::Connexion& conn, const std::string& fin_p, const QDate& auj) 
     const int intervalle = rappel_avant_jours(conn);
     if (intervalle <= 0) return false;
     if (!date->is_string()) throw Erreur("Le rappel vu porte une date illisible : " + date->dump() + ".");
-    return lire_iso(date->get<std::string>(), "rappel vu").daysTo(auj) >= intervalle;
+    const auto jours = lire_iso(date->get<std::string>(), "rappel vu").daysTo(auj);
+    // Seen further ahead than one interval: the clock was ahead then, or is
+    // behind now; such a record never puts the reminder off for longer.
+    return jours < -intervalle || jours >= intervalle;
 }
 }  // namespace
 

@@ -106,7 +106,7 @@ void entreprise_inscrite_quebec(moteur::bd::Connexion& conn) {
     conn.commit();
 }
 
-void atelier_par_l_assistant(moteur::bd::Connexion& conn) {
+void atelier_par_l_assistant(moteur::bd::Connexion& conn, const std::string& date_inscription) {
     moteur::Json d = moteur::Json::object();
     d["entreprise"] = moteur::Json{{"nom_legal", "Atelier inc."}, {"nom_commercial", "Atelier"}};
     d["regime"] = "tps_tvq";
@@ -114,7 +114,7 @@ void atelier_par_l_assistant(moteur::bd::Connexion& conn) {
     d["taux_tvq"] = "9,975";
     d["no_tps"] = "123456789 RT0001";
     d["no_tvq"] = "1234567890 TQ0001";
-    d["date_inscription"] = "2020-01-01";
+    d["date_inscription"] = date_inscription;
     moteur::premier_demarrage::appliquer_configuration(conn, d);
     conn.commit();
 }
@@ -200,6 +200,16 @@ std::vector<std::int64_t> remplir_atelier_lune(moteur::bd::Connexion& conn) {
     depense("2026-01-01", "1000", {.categorie = "Loyer"});
     conn.commit();
     return ids;
+}
+
+std::int64_t modele_recurrent(moteur::bd::Connexion& conn, std::int64_t client_id,
+                              const std::optional<std::string>& prochaine, const std::string& type_doc) {
+    const std::int64_t id = moteur::factures::creer_brouillon(conn, client_id, type_doc);
+    moteur::factures::ajouter_ligne(conn, id, std::string("Entretien"), moteur::Decimal(1), moteur::Decimal(100));
+    conn.executer("UPDATE facture SET est_recurrente=1, frequence='mensuelle', prochaine_echeance=? WHERE id=?",
+                  {prochaine, id});
+    conn.commit();
+    return id;
 }
 
 }  // namespace test
