@@ -15,6 +15,7 @@
 #include "support/fenetre_test.h"
 #include "support/placer.h"
 
+#include "app/annee/ceremonie.h"
 #include "app/annee/registre.h"
 #include "app/apercu/apercu_facture.h"
 #include "app/apercu/paiement.h"
@@ -26,6 +27,7 @@
 #include "app/principale/a_propos.h"
 #include "app/demarrage/cluf.h"
 #include "app/demarrage/dialogue_bienvenue.h"
+#include "app/demarrage/dialogue_mise_a_jour.h"
 #include "app/editeur/editeur_facture.h"
 #include "app/fiches/fiche_article.h"
 #include "app/fiches/fiche_client.h"
@@ -38,7 +40,9 @@
 #include "app/probleme/probleme.h"
 #include "app/rapports/dialogue_listes.h"
 #include "app/rapports/dialogue_rapport.h"
+#include "app/rapports/paquet.h"
 
+#include "moteur/documents/fermeture.h"
 #include "moteur/securite/coffre.h"
 #include "moteur/stockage/bd.h"
 #include "moteur/stockage/chemins.h"
@@ -205,6 +209,20 @@ TEST_F(FenetresParcourues, AucunWidgetNeSeMontreEnFenetreEtChaqueTexteLongLaisse
         {"petit guide", [&] { return std::make_unique<app::aide::FenetrePetitGuide>(nullptr, &base()); }},
         {"questions", [&] { return std::make_unique<app::aide::FenetreFAQ>(); }},
         {"sécurité", [&] { return std::make_unique<app::aide::FenetreSecurite>(); }},
+        {"fermer l'année", [&] {
+             return std::make_unique<app::annee::DialogueFermerAnnee>(moteur::fermeture::periode_suggeree(base()));
+         }},
+        {"paquet", [&] {
+             return std::make_unique<app::rapports::DialoguePeriodePaquet>(
+                 app::rapports::periode_paquet_suggeree(base()), moteur::chemins::dossier_rapports());
+         }},
+        {"mise à jour", [&] {
+             moteur::demarrage::Analyse a;
+             a.version_avant = "0.9.3";
+             a.nb_factures = 128;
+             a.nb_clients = 37;
+             return std::make_unique<app::demarrage::DialogueMiseAJour>(a, moteur::chemins::VERSION);
+         }},
     };
     for (const auto& f : fenetres) {
         SCOPED_TRACE(f.nom);
