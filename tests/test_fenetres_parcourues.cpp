@@ -234,6 +234,38 @@ TEST_F(FenetresParcourues, AucunWidgetNeSeMontreEnFenetreEtChaqueTexteLongLaisse
     EXPECT_TRUE(fautes.isEmpty()) << fautes.join(QLatin1Char('\n')).toStdString();
 }
 
+// The dialogs an action opens and runs, each looked at as it opens: the
+// regime's change, a new condition, the problem report's preview, the
+// thanks, a client's new address.
+TEST_F(FenetresParcourues, ChaqueDialogueQuUneActionOuvreEstEntier) {
+    const test::Theme theme;
+    app::FenetrePrincipale& principale = ouvrir();
+    app::parametres::DialogueParametres parametres(*source);
+    parametres.construire_pages();
+    app::probleme::DialogueProbleme probleme(nullptr, &base());
+    app::fiches::DialogueClient client(base(), premier("SELECT MIN(id) FROM client WHERE id > 1"));
+    const struct {
+        const char* nom;
+        std::function<void()> agir;
+    } actions[] = {
+        {"régime", [&] { parametres._changer_regime(); }},
+        {"nouvelle condition", [&] { parametres._ajouter_condition(); }},
+        {"ce qui sera envoyé", [&] { probleme._voir_contenu(); }},
+        {"remerciements", [&] { principale._remerciements(); }},
+        {"nouvelle adresse", [&] { client._ajouter_adresse(); }},
+    };
+    for (const auto& a : actions) {
+        SCOPED_TRACE(a.nom);
+        test::DemandesScriptees q;
+        q.executer_avec([&](QDialog& dialogue) {
+            parcourir(dialogue, QString::fromUtf8(a.nom));
+            return QDialog::Rejected;
+        });
+        a.agir();
+    }
+    EXPECT_TRUE(fautes.isEmpty()) << fautes.join(QLatin1Char('\n')).toStdString();
+}
+
 // The guard itself: a label shown before it has a parent is seen.
 TEST_F(FenetresParcourues, LaGardeVoitUnWidgetMontreAvantSaPlace) {
     FenetresDeTrop trop;

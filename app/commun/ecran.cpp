@@ -9,6 +9,7 @@
 #include <QLayout>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QPointer>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTimer>
@@ -56,6 +57,20 @@ QSize dans_la_place(const QWidget& fenetre, QSize taille, const QRect& ici) {
     return taille.boundedTo(ici.size()).expandedTo(fenetre.minimumSize()).boundedTo(fenetre.maximumSize());
 }
 
+// Moved as little as it takes for its frame to be inside its screen's room.
+void garder_dedans(QWidget& fenetre) {
+    const QRect ici = place(fenetre);
+    if (ici.isEmpty()) return;
+    QRect g = fenetre.geometry();
+    g.moveRight(std::min(g.right(), ici.right()));
+    g.moveBottom(std::min(g.bottom(), ici.bottom()));
+    g.moveLeft(std::max(g.left(), ici.left()));
+    g.moveTop(std::max(g.top(), ici.top()));
+    // A window is moved by its frame's corner.
+    const QMargins bord = cadre(fenetre);
+    if (g.topLeft() != fenetre.geometry().topLeft()) fenetre.move(g.topLeft() - QPoint(bord.left(), bord.top()));
+}
+
 // As it shows, before the toolkit places it.
 void ouvrir(QWidget& fenetre) {
     const QRect ici = place(fenetre);
@@ -71,17 +86,13 @@ void ouvrir(QWidget& fenetre) {
     }
     taille = dans_la_place(fenetre, taille, ici);
     if (taille != fenetre.size()) fenetre.resize(taille);
-    // A place of its own (a size remembered) kept on the screen; the toolkit places the others.
-    if (fenetre.testAttribute(Qt::WA_Moved)) {
-        QRect g = fenetre.geometry();
-        g.moveRight(std::min(g.right(), ici.right()));
-        g.moveBottom(std::min(g.bottom(), ici.bottom()));
-        g.moveLeft(std::max(g.left(), ici.left()));
-        g.moveTop(std::max(g.top(), ici.top()));
-        // A window is moved by its frame's corner.
-        const QMargins bord = cadre(fenetre);
-        if (g.topLeft() != fenetre.geometry().topLeft()) fenetre.move(g.topLeft() - QPoint(bord.left(), bord.top()));
-    }
+    // A place of its own (a size remembered) kept on the screen now; the
+    // toolkit places the others, with a guess of the frame that can leave
+    // an edge off it: kept on it once placed.
+    if (fenetre.testAttribute(Qt::WA_Moved)) garder_dedans(fenetre);
+    QTimer::singleShot(0, &fenetre, [f = QPointer<QWidget>(&fenetre)] {
+        if (f && f->isVisible() && libre(*f)) garder_dedans(*f);
+    });
 }
 
 // While it shows: its content asks for more height than it has.

@@ -8,9 +8,9 @@
 
 #include "app/aide/aide.h"
 #include "app/commun/accessibilite.h"
-#include "app/commun/rangee_souple.h"
 #include "app/commun/filet.h"
 #include "app/commun/montant_texte.h"
+#include "app/commun/rangee_souple.h"
 #include "app/commun/widgets_dates.h"
 
 #include "moteur/commun/horloge.h"

@@ -6,9 +6,9 @@
 #include "app/aide/aide.h"
 #include "app/commun/clavier.h"
 #include "app/commun/accessibilite.h"
-#include "app/commun/rangee_souple.h"
 #include "app/commun/filet.h"
 #include "app/commun/libelles.h"
+#include "app/commun/rangee_souple.h"
 #include "app/commun/style.h"
 #include "app/commun/widgets_dates.h"
 

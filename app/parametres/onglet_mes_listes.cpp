@@ -4,12 +4,11 @@
 
 #include "dialogue_parametres.h"
 
-#include "app/commun/rangee_souple.h"
-
 #include "app/commun/action.h"
 #include "app/commun/clavier.h"
 #include "app/commun/demandes.h"
 #include "app/commun/filet.h"
+#include "app/commun/rangee_souple.h"
 
 #include "moteur/fiches/listes.h"
 
