@@ -8,6 +8,7 @@
 #include "support/placer.h"
 #include "support/theme.h"
 
+#include "app/commun/demandes.h"
 #include "app/commun/ecran.h"
 
 #include <QApplication>
@@ -17,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QScrollBar>
@@ -152,6 +154,25 @@ TEST_F(Ecran, UneFenetreNeSOuvreJamaisHorsDeSonEcran) {
     EXPECT_TRUE(place.contains(ailleurs.geometry())) << ailleurs.x() << ", " << ailleurs.y();
     EXPECT_EQ(ailleurs.width(), 300);
     EXPECT_EQ(ailleurs.height(), std::max(200, app::ecran::hauteur_minimale(ailleurs, 300)));
+}
+
+// A message box with a long text, which the toolkit makes half the screen
+// wide and taller than the screen: its text takes the screen's width, and
+// the box, buttons included, is on its screen.
+TEST_F(Ecran, UneLongueBoiteTientDansSonEcran) {
+    const test::Theme theme;
+    std::mt19937 hasard(11);
+    app::Boite b;
+    b.icone = QMessageBox::Question;
+    b.texte = phrase(hasard, 350);
+    b.boutons = {app::BoutonBoite::standard_(QMessageBox::Yes), app::BoutonBoite::standard_(QMessageBox::No)};
+    QMessageBox boite;
+    app::garnir_boite(boite, b);
+    boite.show();
+    laisser_placer();
+    const QRect place = app::ecran::place(boite);
+    EXPECT_TRUE(place.contains(boite.geometry())) << boite.width() << " × " << boite.height();
+    EXPECT_GT(boite.width(), place.width() / 2);
 }
 
 // A maximised window is the desktop's business: its content's growth does

@@ -110,11 +110,35 @@ void suivre(QWidget& fenetre) {
     fenetre.setGeometry(g);
 }
 
+// A message box takes at most half its screen's width, and as much height
+// as its text then needs: on a small screen, more than the screen has. Its
+// text then takes the screen's whole width; the box sizes itself again as
+// its font changes.
+void tenir_la_boite(QMessageBox& boite) {
+    const QRect ici = place(boite);
+    auto* texte = boite.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    if (ici.isEmpty() || texte == nullptr || boite.height() <= ici.height()) return;
+    const int autour = boite.width() - texte->width();
+    if (texte->minimumWidth() >= ici.width() - autour) return;
+    texte->setMinimumWidth(ici.width() - autour);
+    QEvent police(QEvent::FontChange);
+    QCoreApplication::sendEvent(&boite, &police);
+    // Wider, it is placed again once the desktop has its new size.
+    QTimer::singleShot(0, &boite, [b = QPointer<QMessageBox>(&boite)] {
+        if (b) garder_dedans(*b);
+    });
+}
+
 class Tenue : public QObject {
 public:
     using QObject::QObject;
     bool eventFilter(QObject* objet, QEvent* ev) override {
         const QEvent::Type sorte = ev->type();
+        if (sorte == QEvent::ShowToParent && objet->isWidgetType()) {
+            // Once the box has sized itself as it showed.
+            if (auto* boite = qobject_cast<QMessageBox*>(objet)) tenir_la_boite(*boite);
+            return false;
+        }
         if ((sorte != QEvent::Show && sorte != QEvent::LayoutRequest) || !objet->isWidgetType()) return false;
         auto* w = static_cast<QWidget*>(objet);
         if (!suivie(*w) || !libre(*w)) return false;
