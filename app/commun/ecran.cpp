@@ -118,7 +118,9 @@ void tenir_la_boite(QMessageBox& boite) {
     const QRect ici = place(boite);
     auto* texte = boite.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
     if (ici.isEmpty() || texte == nullptr || boite.height() <= ici.height()) return;
-    const int autour = boite.width() - texte->width();
+    // What stands beside the text at the least: the mark, the margins.
+    const int moindre_texte = std::max(texte->minimumWidth(), texte->minimumSizeHint().width());
+    const int autour = std::max(0, boite.layout()->totalMinimumSize().width() - moindre_texte);
     if (texte->minimumWidth() >= ici.width() - autour) return;
     texte->setMinimumWidth(ici.width() - autour);
     QEvent police(QEvent::FontChange);
@@ -134,9 +136,18 @@ public:
     using QObject::QObject;
     bool eventFilter(QObject* objet, QEvent* ev) override {
         const QEvent::Type sorte = ev->type();
-        if (sorte == QEvent::ShowToParent && objet->isWidgetType()) {
-            // Once the box has sized itself as it showed.
-            if (auto* boite = qobject_cast<QMessageBox*>(objet)) tenir_la_boite(*boite);
+        if ((sorte == QEvent::ShowToParent || sorte == QEvent::Resize) && objet->isWidgetType()) {
+            auto* boite = qobject_cast<QMessageBox*>(objet);
+            if (boite == nullptr || !boite->isVisible()) return false;
+            // Once the box has sized itself as it showed; once it is laid
+            // out again after it took another text.
+            if (sorte == QEvent::ShowToParent) {
+                tenir_la_boite(*boite);
+            } else {
+                QTimer::singleShot(0, boite, [b = QPointer<QMessageBox>(boite)] {
+                    if (b && b->isVisible()) tenir_la_boite(*b);
+                });
+            }
             return false;
         }
         if ((sorte != QEvent::Show && sorte != QEvent::LayoutRequest) || !objet->isWidgetType()) return false;
