@@ -9,6 +9,7 @@
 
 #include "app/annee/ceremonie.h"
 #include "app/annee/registre.h"
+#include "app/commun/chemin_affiche.h"
 #include "app/commun/roles.h"
 #include "app/rapports/paquet.h"
 
@@ -316,7 +317,8 @@ TEST_F(FinAnnee, PaquetDuMenuPourUnePeriodeOuverteResteNeutre) {
         const QString tout = textes.join(QLatin1Char('\n'));
         EXPECT_TRUE(tout.contains(QStringLiteral("Un rapport Excel, le PDF de chaque document et une copie de vos données")))
             << tout.toStdString();
-        EXPECT_TRUE(tout.contains(ou)) << tout.toStdString();
+        // Shown as every box shows a path: it wraps only after a separator.
+        EXPECT_TRUE(tout.contains(app::chemin_affiche(ou))) << tout.toStdString();
         return int(QDialog::Accepted);
     });
     d.cliquer(QMessageBox::Ok);

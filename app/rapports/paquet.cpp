@@ -2,6 +2,7 @@
 
 #include "travail.h"
 
+#include "app/commun/chemin_affiche.h"
 #include "app/commun/demandes.h"
 
 #include <QCoreApplication>
@@ -36,7 +37,7 @@ DialoguePeriodePaquet::DialoguePeriodePaquet(const moteur::fermeture::Periode& s
     : DialoguePeriode(tr("Préparer le paquet pour le comptable"), suggestion.debut, suggestion.fin, parent,
                       tr("Un rapport Excel, le PDF de chaque document et une copie de vos données, rangés sous un "
                          "seul nom dans : %1")
-                          .arg(texte_chemin(ou))) {
+                          .arg(chemin_affiche(ou))) {
     ajouter_boutons(tr("Préparer le paquet"));
 }
 
