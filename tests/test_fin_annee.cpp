@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <unistd.h>
 
@@ -246,6 +247,11 @@ TEST_F(FinAnnee, RegistreRouvreAvecRaisonEtRefermeAvecJournal) {
         const QStringList lignes = d.boite_no(0).texte.split(QLatin1Char('\n'));
         ASSERT_EQ(lignes.size(), 3);
         EXPECT_TRUE(lignes[0].endsWith(QStringLiteral(" — FERMETURE")));
+        // When, as the program writes a moment.
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{4}-\\d{2}-\\d{2} à \\d{2} h \\d{2} — FERMETURE$"))
+                        .match(lignes[0])
+                        .hasMatch())
+            << lignes[0].toStdString();
         EXPECT_TRUE(lignes[1].endsWith(QStringLiteral(" — RÉOUVERTURE — reçu en retard")));
         EXPECT_TRUE(lignes[2].endsWith(QStringLiteral(" — FERMETURE")));
         EXPECT_EQ(d.boite_no(0).titre, QStringLiteral("Journal — trace permanente"));

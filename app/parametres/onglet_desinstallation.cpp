@@ -52,9 +52,10 @@ QLabel* etiquette(const QString& texte, const QString& feuille = {}, bool retour
 
 QString q(const fs::path& p) { return QString::fromStdString(p.string()); }
 
-// The stamp of the last successful backup; empty when none is recorded.
+// When the last successful backup was made, as the program writes a
+// moment; empty when none is recorded.
 QString derniere_reussie(moteur::bd::Connexion& conn) {
-    return QString::fromStdString(moteur::sauvegarde::derniere_reussie(conn));
+    return QString::fromStdString(moteur::horloge::moment_lisible(moteur::sauvegarde::derniere_reussie(conn)));
 }
 
 // A target as the wipe sees it: our files and their size, and what stays.

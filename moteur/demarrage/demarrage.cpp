@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <regex>
 #include <set>
 #include <system_error>
 
@@ -246,12 +247,10 @@ CoffreChoisi decrire_coffre(const fs::path& coffre) {
     return c;
 }
 
-// The vault files within reach of a copy, in the order they are tried: those
-// beside it, those of the company's Configuration folder (the current one
-// and the earlier ones the backup run set aside, each with its journal),
-// then the data folder's own. Their dates choose nothing: a clock set back
-// between two vaults never puts the wrong one in.
-std::vector<CoffreChoisi> coffres_a_portee(const fs::path& source) {
+// The vault files kept with a copy, in the order they are tried: those
+// beside it, then those of the company's Configuration folder (the current
+// one and the earlier ones the backup run set aside, each with its journal).
+std::vector<CoffreChoisi> coffres_ranges(const fs::path& source) {
     std::vector<CoffreChoisi> r;
     const fs::path dossier = source.parent_path();
     for (const fs::path& d : {dossier, dossier.parent_path() / "Configuration"}) {
@@ -266,6 +265,14 @@ std::vector<CoffreChoisi> coffres_a_portee(const fs::path& source) {
         std::sort(ici.begin(), ici.end(), [](const CoffreChoisi& a, const CoffreChoisi& b) { return a.coffre < b.coffre; });
         r.insert(r.end(), ici.begin(), ici.end());
     }
+    return r;
+}
+
+// The vault files within reach of a copy, in the order they are tried: those
+// kept with it, then the data folder's own. Their dates choose nothing: a
+// clock set back between two vaults never puts the wrong one in.
+std::vector<CoffreChoisi> coffres_a_portee(const fs::path& source) {
+    std::vector<CoffreChoisi> r = coffres_ranges(source);
     if (coffre::actif()) r.push_back(decrire_coffre(coffre::chemin_coffre()));
     return r;
 }
@@ -414,6 +421,21 @@ std::optional<CoffreDeCopie> ouvrir_copie(const fs::path& source, std::optional<
     }
     if (un_coffre_ouvert) throw ErreurValidation(MESSAGE_AUCUN_COFFRE_N_OUVRE);
     return std::nullopt;
+}
+
+SecretSansCoffre secret_sans_coffre(const fs::path& source) {
+    // The copy's own stamp, when its name has the standard form.
+    static const std::regex STAMP(R"(donnees_(\d{4}-\d{2}-\d{2}_\d{6}).*\.db)");
+    std::smatch m;
+    const std::string nom = source.filename().string();
+    const std::optional<std::string> faite =
+        std::regex_match(nom, m, STAMP) ? std::optional<std::string>(m[1].str()) : std::nullopt;
+    const std::vector<CoffreChoisi> coffres = coffres_a_portee(source);
+    const bool tous_apres = faite && !coffres.empty() && std::all_of(coffres.begin(), coffres.end(), [&](const CoffreChoisi& c) {
+        return c.cree && *c.cree > *faite;
+    });
+    if (tous_apres) return SecretSansCoffre::coffre_manquant;
+    return coffres_ranges(source).empty() ? SecretSansCoffre::seul_ce_poste : SecretSansCoffre::mal_tape;
 }
 
 std::int64_t restaurer(const fs::path& source, const fs::path& destination, bool ecraser,

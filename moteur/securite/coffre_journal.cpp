@@ -5,6 +5,7 @@
 #include "moteur/securite/coffre_interne.h"
 #include "moteur/securite/coffre_journal.h"
 
+#include "moteur/commun/horloge.h"
 #include "moteur/commun/pluriel.h"
 #include "moteur/plateforme/plateforme.h"
 #include "moteur/stockage/bd.h"
@@ -809,10 +810,7 @@ VerdictJournal verifier_journal(bd::Connexion& conn, const fs::path& dossier) {
 
 namespace {
 // "2026-05-10T17:40:03" as "2026-05-10 à 17 h 40".
-std::string date_lisible(const std::string& iso) {
-    if (iso.size() < 16 || iso[10] != 'T') return iso;
-    return iso.substr(0, 10) + " à " + iso.substr(11, 2) + " h " + iso.substr(14, 2);
-}
+std::string date_lisible(const std::string& iso) { return horloge::moment_lisible(iso); }
 }  // namespace
 
 std::optional<std::string> changement_inconnu_du_coffre(const fs::path& dossier) noexcept {
