@@ -18,6 +18,7 @@
 #include "moteur/securite/coffre.h"
 #include "moteur/stockage/chemins.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -579,6 +580,61 @@ TEST_F(Dialogues, DeverrouillageAvecSonAttenteCroissante) {
     EXPECT_TRUE(bd::cle_hex_valide(*d.cle));
     EXPECT_TRUE(d.mdp->text().isEmpty());
     EXPECT_TRUE(d.secours->text().isEmpty());
+}
+
+// The recovery key typed while the password field still holds the password
+// just refused: the key is what the user means, and the journal gains its
+// opening, not a second refusal of that password. A key-shaped text beside
+// the right password is tried first, then the password opens; a text that
+// is no key leaves the password first.
+TEST_F(Dialogues, DeverrouillageParLaCleQuandLeMotDePasseResteDansSonChamp) {
+    const std::string secours = coffre::creer(MDP);
+    const auto compter = [](const char* evenement) {
+        const std::string j = test::lire_fichier(coffre::chemin_journal());
+        int n = 0;
+        for (auto p = j.find(evenement); p != std::string::npos; p = j.find(evenement, p + 1)) ++n;
+        return n;
+    };
+    {
+        DialogueDeverrouillage d;
+        d.show();
+        d.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+        d.mdp->setFocus();
+        QTest::keyClicks(d.mdp, QStringLiteral("Bouleau-2025!"));
+        QTest::keyClick(d.mdp, Qt::Key_Return);
+        ASSERT_EQ(d._echecs, 1);
+        ASSERT_EQ(compter("\techec_deverrouillage\tmot de passe"), 1);
+        QTest::keyClick(d.mdp, Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), d.secours);
+        QTest::keyClicks(d.secours, QString::fromStdString(secours));
+        QTest::keyClick(d.secours, Qt::Key_Return);
+        EXPECT_EQ(d.result(), QDialog::Accepted);
+        EXPECT_TRUE(d.par_secours);
+        EXPECT_EQ(compter("\techec_deverrouillage\tmot de passe"), 1);
+        EXPECT_EQ(compter("\techec_deverrouillage\tclé de secours"), 0);
+        EXPECT_EQ(compter("\touverture\tclé de secours"), 1);
+    }
+    // Beside the right password: a wrong key of the right shape is tried
+    // first, then the password opens; a note that is no key is never tried.
+    const struct {
+        const char* dans_secours;
+        int refus_de_cle;
+    } cas[] = {{"AAAA-BBBB-CCCC-DDDD-EEEE-FFFF-GGGG-HHHH", 1}, {"voir la feuille", 0}};
+    int ouvertures = 0;
+    for (const auto& k : cas) {
+        SCOPED_TRACE(k.dans_secours);
+        const int refus_avant = compter("\techec_deverrouillage\tclé de secours");
+        DialogueDeverrouillage d;
+        d.show();
+        QTest::keyClicks(d.mdp, QString::fromLatin1(MDP));
+        QTest::keyClicks(d.secours, QString::fromLatin1(k.dans_secours));
+        QTest::keyClick(d.secours, Qt::Key_Return);
+        EXPECT_EQ(d.result(), QDialog::Accepted);
+        EXPECT_FALSE(d.par_secours);
+        EXPECT_EQ(compter("\techec_deverrouillage\tclé de secours") - refus_avant, k.refus_de_cle);
+        EXPECT_EQ(compter("\touverture\tmot de passe"), ++ouvertures);
+    }
 }
 
 TEST_F(Dialogues, DeverrouillagePendantLAttenteNeTentePlusRien) {

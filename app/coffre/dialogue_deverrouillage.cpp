@@ -150,11 +150,28 @@ void DialogueDeverrouillage::_essayer() {
     }
     std::optional<std::string> trouvee;
     try {
-        // Each secret alone, the password first: the same journal lines as
-        // both at once, and the dialog knows which one opened.
-        if (!mot.empty()) trouvee = essai(mot, std::nullopt);
-        par_secours = !trouvee && !cle_secours.empty();
-        if (par_secours) trouvee = essai(std::nullopt, cle_secours);
+        // Each secret alone, so the dialog knows which one opened, and the
+        // one the user means first: the recovery key when its field holds
+        // one of its shape (the password field may still hold a password
+        // refused before, which is not tried again for nothing), else the
+        // password. The first that opens ends the attempt.
+        const auto par_mot = [&]() -> std::optional<std::string> {
+            return mot.empty() ? std::nullopt : essai(mot, std::nullopt);
+        };
+        const auto par_cle = [&]() -> std::optional<std::string> {
+            return cle_secours.empty() ? std::nullopt : essai(std::nullopt, cle_secours);
+        };
+        if (moteur::coffre::forme_de_cle_secours(cle_secours)) {
+            trouvee = par_cle();
+            par_secours = trouvee.has_value();
+            if (!trouvee) trouvee = par_mot();
+        } else {
+            trouvee = par_mot();
+            if (!trouvee) {
+                trouvee = par_cle();
+                par_secours = trouvee.has_value();
+            }
+        }
     } catch (...) {
         moteur::coffre::effacer_texte(mot);
         moteur::coffre::effacer_texte(cle_secours);
