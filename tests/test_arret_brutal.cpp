@@ -210,7 +210,7 @@ TEST_P(ArretBrutal, RienNEstPerduNiEcritAMoitie) {
     for (const auto& [sorte, n] : inspection_->verifies()) std::cout << ", " << n << " " << sorte << "(s) vérifiée(s)";
     if (contient(groupe, Travail::Paquet)) {
         std::cout << ", " << apres_un_paquet_complet << " pendant un paquet suivant un paquet complet, "
-                  << inspection_->paquets_complets() << " paquet(s) complet(s) gardé(s) complets";
+                  << inspection_->paquets_complets() << " paquet(s) vu(s) complet(s) et resté(s) complet(s)";
         EXPECT_GT(apres_un_paquet_complet, 0) << "aucun arrêt pendant un second paquet";
         EXPECT_GT(inspection_->paquets_complets(), 0u) << "aucun paquet complet";
     }

@@ -10,8 +10,6 @@
 #include "app/commun/langue.h"
 #include "app/commun/style.h"
 
-#include "moteur/demarrage/demo.h"
-#include "moteur/stockage/chemins.h"
 
 #include <QTemporaryDir>
 
@@ -36,9 +34,5 @@ int main(int argc, char** argv) {
     app::style::appliquer(application);
     // The windows as the program shows them: its language, Qt's own texts in French.
     app::parler_francais_canadien(application);
-    bool ok = captures::capturer(captures::Compagnie::neuve, sortie, filtres);
-    moteur::chemins::activer_mode_demo("complete");
-    moteur::demo::preparer("complete");
-    ok = captures::capturer(captures::Compagnie::demonstration, sortie, filtres) && ok;
-    return ok ? 0 : 1;
+    return captures::capturer_tout(sortie, filtres) ? 0 : 1;
 }
