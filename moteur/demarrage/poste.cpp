@@ -100,7 +100,7 @@ ResultatPoste verifier_et_marquer(bd::Connexion& conn) {
 std::string message_changement(const ResultatPoste& info) {
     if (!info.change) return {};
     const std::string ou = info.precedent && !info.precedent->empty() ? *info.precedent : AUTRE_ORDINATEUR;
-    const std::string quand = info.date && !info.date->empty() ? " (le " + *info.date + ")" : "";
+    const std::string quand = info.date && !info.date->empty() ? " (le " + horloge::moment_lisible(*info.date) + ")" : "";
     return "Ces données ont été utilisées sur « " + ou + " »" + quand + "." + "\n\n" +
            "C'est correct de transporter vos données d'un ordinateur à l'autre — mais travaillez à un seul "
            "endroit à la fois." +
@@ -502,7 +502,8 @@ EtatVerrou etat_verrou(const fs::path& chemin_bd) {
 std::string message_verrou(const EtatVerrou& etat) {
     const Json poste_json{{"poste", etat.poste}, {"depuis", etat.depuis}};
     const std::string qui = json_vrai(etat.poste) ? *json_membre_texte(poste_json, "poste") : AUTRE_ORDINATEUR;
-    const std::string quand = json_vrai(etat.depuis) ? " depuis " + *json_membre_texte(poste_json, "depuis") : "";
+    const std::string quand =
+        json_vrai(etat.depuis) ? " depuis " + horloge::moment_lisible(*json_membre_texte(poste_json, "depuis")) : "";
     if (etat.perime) {
         return "L'ordinateur « " + qui + " » avait ouvert ces données" + quand +
                ", mais il ne donne plus signe de vie depuis un bon moment — il a probablement été éteint ou a "
