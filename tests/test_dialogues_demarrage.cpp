@@ -17,6 +17,7 @@
 #include "moteur/demarrage/premier_demarrage.h"
 #include "moteur/securite/coffre.h"
 #include "moteur/stockage/chemins.h"
+#include "moteur/stockage/migrations_moteur.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -59,8 +60,10 @@ std::string empreinte(const std::string& texte) {
 void copie_chiffree(const fs::path& copie, const std::string& maitre, int factures = 0) {
     fs::create_directories(copie.parent_path());
     bd::Connexion c = bd::connexion_chiffree(copie, maitre);
-    c.executer("CREATE TABLE facture (id INTEGER PRIMARY KEY, type_doc TEXT, statut TEXT)");
-    for (int i = 0; i < factures; ++i) c.executer("INSERT INTO facture (type_doc, statut) VALUES ('facture', 'emise')");
+    migrations_moteur::appliquer_migrations(c);
+    for (int i = 0; i < factures; ++i) {
+        c.executer("INSERT INTO facture (client_id, type_doc, statut) VALUES (1, 'facture', 'emise')");
+    }
     c.commit();
 }
 

@@ -158,10 +158,15 @@ TEST_F(Suite, ListesAjouterArchiverReactiver) {
     q.saisir(QStringLiteral(" Virement "));
     d()._liste_ajouter("methode_paiement");
     EXPECT_EQ(lu("SELECT COUNT(*) FROM methode_paiement WHERE nom='Virement'").entier(), 1);
+    // The entry added is the list's current one.
+    QListWidget* liste = boite("methode_paiement")->findChild<QListWidget*>();
+    ASSERT_TRUE(liste->currentItem());
+    EXPECT_EQ(liste->currentItem()->text(), QStringLiteral("Virement"));
     q.saisir(std::nullopt);
     d()._liste_ajouter("methode_paiement");
 
     // Archiving: nothing chosen, then an entry; it leaves every menu of living entries.
+    liste->setCurrentItem(nullptr);
     q.cliquer(QMessageBox::Ok);
     d()._liste_archiver("methode_paiement");
     EXPECT_EQ(q.boites().back().texte, QStringLiteral("Choisissez d'abord une entrée dans la liste."));
@@ -876,8 +881,13 @@ TEST_F(Menage, UnScriptQuiNePeutEtreEcritNEffaceRienEtLeDit) {
 TEST_F(Menage, LesFichiersDuProgrammeSeulement) {
     const std::filesystem::path d = chemin("donnees");
     const std::vector<std::string> notres{"donnees.db", "coffre.json", "journal_acces.log", "poste_actif.lock",
-                                          "erreurs.log", "sauvegardes_internes/avant_migration_v001_20260101_090000.db"};
-    const std::vector<std::string> etrangers{"rapport.xlsx", "sauvegardes_internes/autre.db", "Photos/chat.jpg"};
+                                          "erreurs.log", "sauvegardes_internes/avant_migration_v001_20260101_090000.db",
+                                          // A company a restore replaced, kept whole.
+                                          "sauvegardes_internes/remplacee_20260101_090000/donnees.db",
+                                          "sauvegardes_internes/remplacee_20260101_090000/coffre.json",
+                                          "sauvegardes_internes/remplacee_20260101_090000/journal_acces.log"};
+    const std::vector<std::string> etrangers{"rapport.xlsx", "sauvegardes_internes/autre.db", "Photos/chat.jpg",
+                                             "sauvegardes_internes/remplacee_20260101_090000/notes.txt"};
     for (const auto& f : notres) test::ecrire_fichier(d / f, "x");
     for (const auto& f : etrangers) test::ecrire_fichier(d / f, "y");
     std::vector<std::string> trouves;

@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <exception>
 #include <memory>
 
 namespace app::coffre {
@@ -154,9 +155,19 @@ void DialogueDeverrouillage::_essayer() {
         // one the user means first: the recovery key when its field holds
         // one of its shape (the password field may still hold a password
         // refused before, which is not tried again for nothing), else the
-        // password. The first that opens ends the attempt.
+        // password. The first that opens ends the attempt. A password
+        // envelope found damaged still lets a recovery key typed beside it
+        // open; the damage is said when nothing opened.
+        std::exception_ptr abime;
         const auto par_mot = [&]() -> std::optional<std::string> {
-            return mot.empty() ? std::nullopt : essai(mot, std::nullopt);
+            if (mot.empty()) return std::nullopt;
+            try {
+                return essai(mot, std::nullopt);
+            } catch (const moteur::ErreurValidation&) {
+                if (cle_secours.empty()) throw;
+                abime = std::current_exception();
+                return std::nullopt;
+            }
         };
         const auto par_cle = [&]() -> std::optional<std::string> {
             return cle_secours.empty() ? std::nullopt : essai(std::nullopt, cle_secours);
@@ -172,6 +183,7 @@ void DialogueDeverrouillage::_essayer() {
                 par_secours = trouvee.has_value();
             }
         }
+        if (!trouvee && abime) std::rethrow_exception(abime);
     } catch (...) {
         moteur::coffre::effacer_texte(mot);
         moteur::coffre::effacer_texte(cle_secours);

@@ -2,6 +2,7 @@
 
 #include "editeur_facture.h"
 #include "numeros_taxes.h"
+#include "taxes_creditees.h"
 
 #include "app/commun/pluriel.h"
 #include "app/commun/action.h"
@@ -182,6 +183,7 @@ void finaliser_suite(const HoteEmission& h) {
                       tr("Ce client exige un bon de commande — le champ rouge doit être rempli avant d'émettre."));
         return;
     }
+    if (h.type_doc == "note_credit" && !dire_taxes_creditees(h.fenetre, *h.conn, fid)) return;
     const moteur::document_lu::MontantsNuls nuls = moteur::document_lu::montants_nuls(*h.conn, fid);
     if (!accepter_zeros(h, nuls)) return;
     const QDate date = QDate::fromString(h.date_emission(), QStringLiteral("yyyy-MM-dd"));

@@ -24,9 +24,16 @@ std::string date_ou_aujourdhui(const std::optional<std::string>& date) {
     return date && !date->empty() ? *date : horloge::aujourdhui_iso();
 }
 
-// A settings amount, written as text or as a JSON number.
-Decimal decimal_json(const Json& valeur) {
-    return Decimal::depuis_texte(valeur.is_string() ? valeur.get<std::string>() : valeur.dump());
+// The amount of the setting `cle`, written as text or as a JSON number; any
+// other value is that setting's damage, said by its name.
+Decimal decimal_json(const Json& valeur, const char* cle) {
+    try {
+        return Decimal::depuis_texte(valeur.is_string() ? valeur.get<std::string>() : valeur.dump());
+    } catch (const ErreurDecimal&) {
+        throw Erreur("Le réglage « " + std::string(cle) + " » est illisible : son montant (« " +
+                     texte::citation(valeur.is_string() ? valeur.get<std::string>() : valeur.dump()) +
+                     " ») n'est pas un nombre.");
+    }
 }
 
 // A member of a settings map; absent or null reads as the default.
@@ -199,29 +206,15 @@ std::vector<LigneTaxable> lignes_taxables(const std::vector<bd::Ligne>& lignes) 
         // printed estimate read it.
         std::optional<CodesExemptes> figees;
         if (l.contient("exemptions_figees") && !l["exemptions_figees"].est_nul())
-            figees = lire_exemptions(l["exemptions_figees"].texte());
+            figees = lire_codes(l["exemptions_figees"].texte());
+        CodesExemptes a_verifier;
+        if (l.contient("exemptions_a_verifier") && !l["exemptions_a_verifier"].est_nul())
+            a_verifier = lire_codes(l["exemptions_a_verifier"].texte());
         const std::string nature = l["nature"].texte();
-        resultat.push_back({nature.empty() ? "taxable" : nature, l["montant"].decimal(), article, std::move(figees)});
+        resultat.push_back({nature.empty() ? "taxable" : nature, l["montant"].decimal(), article, std::move(figees),
+                            std::move(a_verifier)});
     }
     return resultat;
-}
-
-std::string texte_exemptions(const CodesExemptes& codes) {
-    std::string texte;
-    for (const std::string& code : codes) texte += (texte.empty() ? "" : ",") + code;
-    return texte;
-}
-
-CodesExemptes lire_exemptions(const std::string& stocke) {
-    CodesExemptes codes;
-    std::size_t debut = 0;
-    while (debut <= stocke.size()) {
-        const std::size_t virgule = std::min(stocke.find(',', debut), stocke.size());
-        const std::string code = texte::rogner(stocke.substr(debut, virgule - debut));
-        if (!code.empty()) codes.insert(code);
-        debut = virgule + 1;
-    }
-    return codes;
 }
 
 CodesExemptes exemptions_de_ligne(bd::Connexion& conn, const LigneTaxable& ligne) {
@@ -601,7 +594,7 @@ std::optional<Exoneration> lire_phrase_exoneration(const std::string& phrase) {
             i += lien->size();
         }
     }
-    for (std::string code : lire_exemptions(codes)) {
+    for (std::string code : lire_codes(codes)) {
         if (code.rfind("la ", 0) == 0) code.erase(0, 3);
         e.codes.push_back(code);
     }
@@ -635,7 +628,7 @@ Seuil seuil_petit_fournisseur(bd::Connexion& conn) {
     const Json reglage = carte_reglage(conn, "seuil_petit_fournisseur");
     const Json montant = membre_ou(reglage, "montant", SEUIL_DEFAUT["montant"]);
     const Json date = membre_ou(reglage, "en_date_du", SEUIL_DEFAUT["en_date_du"]);
-    return {decimal_json(montant), date.is_string() ? date.get<std::string>() : date.dump()};
+    return {decimal_json(montant, "seuil_petit_fournisseur"), date.is_string() ? date.get<std::string>() : date.dump()};
 }
 
 Decimal fournitures_taxables(bd::Connexion& conn, const std::string& du, const std::string& au) {
@@ -668,7 +661,7 @@ EtatSeuil etat_seuil(bd::Connexion& conn, const std::optional<std::string>& aujo
 
     const Seuil legal = seuil_petit_fournisseur(conn);
     const Json alerte_reglage = carte_reglage(conn, "seuil_alerte_perso");
-    const Decimal alerte = decimal_json(membre_ou(alerte_reglage, "montant", ALERTE_DEFAUT));
+    const Decimal alerte = decimal_json(membre_ou(alerte_reglage, "montant", ALERTE_DEFAUT), "seuil_alerte_perso");
     const std::string niveau = douze_mois >= legal.montant ? "rouge" : douze_mois >= alerte ? "orange" : "ok";
     return {true, douze_mois, niveau, alerte, legal.montant, legal.en_date_du};
 }

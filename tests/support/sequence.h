@@ -3,6 +3,7 @@
 // it: the company prepared as an earlier run left it, the dialogs answered
 // by the script, and what the main window found when the sequence reached it.
 
+#include "base_ancienne.h"
 #include "demandes_scriptees.h"
 #include "environnement.h"
 
@@ -80,6 +81,18 @@ protected:
         c.commit();
         moteur::poste::verifier_et_marquer(c);
     }
+    // The same company as an older release left it: the program's scripts
+    // before the one whose name ends with `suffixe`. Its version.
+    int preparer_avant(const QString& suffixe) {
+        moteur::chemins::definir_dossier_donnees(dossier());
+        std::filesystem::create_directories(dossier());
+        moteur::bd::Connexion c = moteur::bd::connexion(bd());
+        const int version = migrer_avant(c, suffixe, chemin("scripts"), chemin("copies"));
+        configurer(c, "Bouleau inc.", "Bouleau");
+        c.commit();
+        moteur::poste::verifier_et_marquer(c);
+        return version;
+    }
     // A company of the same kind under its vault in the folder "ailleurs",
     // as another computer left it; the data folder is set there meanwhile.
     std::filesystem::path compagnie_chiffree_ailleurs(const std::string& nom_legal, const std::string& nom_commercial) {
@@ -106,6 +119,29 @@ protected:
         c.fermer();
         moteur::bd::CLE_SESSION.effacer();
         return secours;
+    }
+    // The same company with its first invoice, under its vault when
+    // `chiffree`: its master key then, for the test's own reads, and the
+    // recovery key in `secours`.
+    std::optional<std::string> compagnie_facturee(bool chiffree, std::string* secours = nullptr) {
+        preparer_normale();
+        {
+            moteur::bd::Connexion c = moteur::bd::connexion(bd());
+            c.executer("INSERT INTO client (nom) VALUES ('Client')");
+            c.executer("INSERT INTO facture (client_id, type_doc) VALUES (2, 'facture')");
+            c.commit();
+        }
+        if (!chiffree) return std::nullopt;
+        const std::string cle_secours = chiffrer();
+        if (secours) *secours = cle_secours;
+        std::optional<std::string> maitre = moteur::coffre::deverrouiller(std::string(MDP));
+        moteur::bd::CLE_SESSION.effacer();
+        return maitre;
+    }
+    // The company's documents, read with `cle` when it is under its vault.
+    std::int64_t documents(const std::optional<std::string>& cle) const {
+        moteur::bd::Connexion c = moteur::bd::connexion(bd(), true, cle);
+        return c.valeur("SELECT COUNT(*) FROM facture").entier();
     }
     void ecrire_config(const std::string& cle, const moteur::Json& valeur) {
         moteur::bd::Connexion c = moteur::bd::connexion(bd());
