@@ -471,6 +471,7 @@ TEST_F(FinAnnee, UnNouveauPaquetRemplaceLAncienEnEntier) {
         f._paquet_comptable();
         ASSERT_EQ(q.boites().size(), 1U);
         EXPECT_EQ(q.boite_no(0).titre, QStringLiteral("Paquet"));
+        EXPECT_EQ(q.boite_no(0).defaut, q.boite_no(0).position(QStringLiteral("Garder l'ancien")));
         EXPECT_EQ(q.boite_no(0).texte.toStdString(),
                   "Un paquet est déjà prêt pour cette période :\n« " + d.filename().string() +
                       " »\n\nLe préparer de nouveau le remplace au complet : son rapport, ses PDF et sa copie des "

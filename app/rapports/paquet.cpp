@@ -65,14 +65,14 @@ void paquet_comptable(QWidget* parent, moteur::bd::Connexion& conn, const std::o
     }
     const std::string nom = moteur::paquet_comptable::dossier(conn, debut, fin).filename().string();
     // The accountant may hold the package there already: it is replaced
-    // whole only when the user says so.
+    // whole only when the user says so, never by a mere Enter.
     if (moteur::paquet_comptable::existe(conn, debut, fin) &&
         question(parent, tr("Paquet"),
                  tr("Un paquet est déjà prêt pour cette période :\n« %1 »\n\nLe préparer de nouveau le remplace au "
                     "complet : son rapport, ses PDF et sa copie des données. Les fichiers que vous y avez ajoutés "
                     "vous-même y restent. Si votre comptable a déjà reçu l'ancien, envoyez-lui le nouveau.")
                      .arg(QString::fromStdString(nom)),
-                 {tr("Remplacer le paquet"), tr("Garder l'ancien")}) != QMessageBox::Yes) {
+                 {tr("Remplacer le paquet"), tr("Garder l'ancien")}, QMessageBox::No) != QMessageBox::Yes) {
         return;
     }
 
