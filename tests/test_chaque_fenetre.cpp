@@ -14,8 +14,6 @@
 
 #include "app/commun/langue.h"
 
-#include "moteur/demarrage/demo.h"
-#include "moteur/stockage/chemins.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -68,10 +66,7 @@ protected:
         });
         const fs::path sortie = chemin("captures");
         fs::create_directories(sortie);
-        bool ok = captures::capturer(captures::Compagnie::neuve, sortie, {});
-        moteur::chemins::activer_mode_demo("complete");
-        moteur::demo::preparer("complete");
-        ok = captures::capturer(captures::Compagnie::demonstration, sortie, {}) && ok;
+        const bool ok = captures::capturer_tout(sortie, {});
         captures::regarder_avec({});
         EXPECT_TRUE(ok) << "une fenêtre ne s'est pas ouverte";
         // Every family of windows was looked at.

@@ -53,9 +53,10 @@ QLabel* etiquette(const QString& texte, const QString& feuille = {}) {
 
 QString q(const fs::path& p) { return QString::fromStdString(p.string()); }
 
-// The stamp of the last successful backup; empty when none is recorded.
+// When the last successful backup was made, as the program writes a
+// moment; empty when none is recorded.
 QString derniere_reussie(moteur::bd::Connexion& conn) {
-    return QString::fromStdString(moteur::sauvegarde::derniere_reussie(conn));
+    return QString::fromStdString(moteur::horloge::moment_lisible(moteur::sauvegarde::derniere_reussie(conn)));
 }
 
 // A target as the wipe sees it: our files and their size, and what stays.
@@ -281,11 +282,11 @@ QString DialogueParametres::_feuille_demenagement(const moteur::decompte::Decomp
       << QStringLiteral("   depuis la clé évite les mauvaises surprises.") << QStringLiteral("   ➜ Le dossier est sur le Bureau.")
       << QString() << QStringLiteral("ÉTAPE 3 — Démarrer Zelo")
       << QStringLiteral("   Double-cliquez l'icône. Comme c'est un ordinateur neuf, le")
-      << QStringLiteral("   logiciel vous demande :")
-      << QStringLiteral("       « nouvelle installation, ou restaurer une sauvegarde? »")
-      << QStringLiteral("   ➜ Choisissez « Restaurer une sauvegarde ».") << QString()
-      << QStringLiteral("   Attention : ne choisissez pas « nouvelle installation ». Vous")
-      << QStringLiteral("   repartiriez à zéro, et il faudrait recommencer.") << QString()
+      << QStringLiteral("   logiciel vous demande si vous avez déjà des données Zelo.")
+      << QStringLiteral("   ➜ Choisissez « J'ai déjà des données Zelo — les reprendre")
+      << QStringLiteral("     d'une sauvegarde… ».") << QString()
+      << QStringLiteral("   Attention : ne choisissez pas « Première fois avec Zelo ».")
+      << QStringLiteral("   Vous repartiriez à zéro, et il faudrait recommencer.") << QString()
       << QStringLiteral("ÉTAPE 4 — Pointer vos données") << QStringLiteral("   Le logiciel vous demande où est la sauvegarde.")
       << QStringLiteral("   Pointez le dossier « Demenagement Zelo … » du Bureau.")
       << QStringLiteral("   ➜ Il vous annonce combien de documents il a trouvés.")

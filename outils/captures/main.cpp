@@ -11,8 +11,6 @@
 #include "app/commun/langue.h"
 #include "app/commun/style.h"
 
-#include "moteur/demarrage/demo.h"
-#include "moteur/stockage/chemins.h"
 
 #include <QTemporaryDir>
 
@@ -39,9 +37,5 @@ int main(int argc, char** argv) {
     app::parler_francais_canadien(application);
     // Every window within its screen, as the program opens it.
     app::ecran::installer();
-    bool ok = captures::capturer(captures::Compagnie::neuve, sortie, filtres);
-    moteur::chemins::activer_mode_demo("complete");
-    moteur::demo::preparer("complete");
-    ok = captures::capturer(captures::Compagnie::demonstration, sortie, filtres) && ok;
-    return ok ? 0 : 1;
+    return captures::capturer_tout(sortie, filtres) ? 0 : 1;
 }
