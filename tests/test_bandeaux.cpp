@@ -26,9 +26,13 @@ protected:
     // Issued invoices of the last twelve months, and the regime.
     void ventes(const std::string& total, const std::string& regime = "petit_fournisseur") {
         base().executer("INSERT INTO emetteur (id, nom_legal, regime) VALUES (1, 'Acme', ?)", {regime});
-        base().executer("INSERT INTO facture (client_id, type_doc, statut, numero, date_emission, total) "
-                        "VALUES (1, 'facture', 'emise', 'F-1', '2026-03-01', ?)",
-                        {total});
+        // Its line goes on the draft: an issued document's are locked.
+        base().executer("INSERT INTO facture (client_id, type_doc, numero, date_emission, sous_total, total) "
+                        "VALUES (1, 'facture', 'F-1', '2026-03-01', ?, ?)",
+                        {total, total});
+        const std::int64_t id = base().dernier_id();
+        base().executer("INSERT INTO ligne_facture (facture_id, nature, montant) VALUES (?, 'taxable', ?)", {id, total});
+        base().executer("UPDATE facture SET statut='emise' WHERE id=?", {id});
         base().commit();
     }
 };

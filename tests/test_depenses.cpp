@@ -151,6 +151,61 @@ TEST_F(Depenses, TotauxParCategorie) {
     EXPECT_TRUE(depenses::totaux_par_categorie(conn, "2023-01-01", "2023-12-31").empty());
 }
 
+// What an expense cost by category, before the taxes it recovered: a split
+// by its lines, whether they were typed before taxes or taxes included.
+TEST_F(Depenses, LeCoutParCategorieSuitLaVentilation) {
+    struct Cas {
+        const char* quoi;
+        const char* total;
+        const char* taxes;  // recovered: the TPS entered, the TVQ left at 0
+        std::vector<LigneVentilee> lignes;
+        std::vector<std::string> attendu;  // category=cost, in the parts' order
+    };
+    const Cas cas[] = {
+        {"non ventilée", "114.98", "14.98", {}, {"Divers=100.00"}},
+        {"lignes avant taxes : le reste, ce sont les taxes", "114.98", "14.98",
+         {{"a", "Bureau", d("60")}, {"b", "Logiciels", d("40")}}, {"Bureau=60", "Logiciels=40"}},
+        {"lignes taxes comprises : en proportion", "114.98", "14.98",
+         {{"a", "Bureau", d("68.99")}, {"b", "Logiciels", d("45.99")}}, {"Bureau=60.00", "Logiciels=40.00"}},
+        {"celle de la démonstration", "45.00", "5.86",
+         {{"a", "Véhicule", d("15.00")}, {"b", "Bureau", d("30.00")}}, {"Véhicule=13.05", "Bureau=26.09"}},
+        {"le dernier cent à la plus grande ligne", "30.00", "1.00",
+         {{"a", "A", d("10.00")}, {"b", "B", d("10.01")}, {"c", "C", d("9.99")}},
+         {"A=9.67", "B=9.67", "C=9.66"}},
+        {"un reste plus grand que les taxes reste à sa catégorie", "114.98", "14.98",
+         {{"a", "Bureau", d("50")}, {"b", "Logiciels", d("40")}}, {"Divers=10.00", "Bureau=50", "Logiciels=40"}},
+        {"des lignes au-delà du total", "114.98", "14.98",
+         {{"a", "Bureau", d("70")}, {"b", "Logiciels", d("50")}}, {"Divers=-5.02", "Bureau=61.26", "Logiciels=43.76"}},
+        {"des lignes qui s'annulent", "0", "1.00",
+         {{"a", "Bureau", d("10")}, {"b", "Logiciels", d("-10")}}, {"Divers=-1.00", "Bureau=10", "Logiciels=-10"}},
+        {"un remboursement", "-114.98", "-14.98",
+         {{"a", "Bureau", d("-60")}, {"b", "Logiciels", d("-40")}}, {"Bureau=-60", "Logiciels=-40"}},
+    };
+    int jour = 10;
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.quoi);
+        // Each on a day of its own.
+        const std::string date = "2025-03-" + std::to_string(++jour);
+        const std::int64_t id = depense(date.c_str(), c.total, {.categorie = "Divers", .tps_payee = d(c.taxes)});
+        if (!c.lignes.empty()) depenses::ventiler(conn, id, c.lignes);
+        const std::vector<depenses::DepenseVentilee> lues = depenses::depenses_ventilees(conn, date, date);
+        ASSERT_EQ(lues.size(), 1u);
+        std::vector<std::string> cout;
+        Decimal somme;
+        for (const depenses::PartCategorie& p : depenses::au_cout(lues[0], d(c.total) - d(c.taxes))) {
+            cout.push_back(p.categorie.value_or("?") + "=" + p.montant.texte());
+            somme += p.montant;
+        }
+        EXPECT_EQ(cout, c.attendu);
+        EXPECT_EQ(somme, d(c.total) - d(c.taxes));
+        // Nothing recovered: the parts as paid.
+        Decimal paye;
+        for (const depenses::PartCategorie& p : depenses::au_cout(lues[0], d(c.total))) paye += p.montant;
+        EXPECT_EQ(paye, d(c.total));
+        EXPECT_EQ(depenses::au_cout(lues[0], d(c.total)).size(), lues[0].parts.size());
+    }
+}
+
 TEST_F(Depenses, TaxesPayees) {
     depense("2025-01-01", "114.98", {.tps_payee = d("0.10"), .tvq_payee = d("0.20")});
     depense("2025-01-31", "10", {.tps_payee = d("0.20")});

@@ -1184,18 +1184,20 @@ TEST_F(Factures, CumulDesQuatreTrimestresEtAlerte) {
     facture_emise("2026-02-11", {{"taxable", "9000"}});
     facture_emise("2026-01-05", {{"taxable", "9000"}}, "soumission");
     facture_emise("2026-01-05", {{"taxable", "9000"}}, "facture", "brouillon");
+    // A credit of a taxable line takes it off; of an exempt one, nothing.
+    facture_emise("2026-03-01", {{"taxable", "1000"}, {"exoneree", "500"}}, "note_credit");
 
     struct Cas {
         QDate reference;
         const char* cumul;
     };
-    for (const Cas& c : {Cas{QDate(2026, 2, 10), "12000.15"}, Cas{QDate(2026, 3, 31), "21000.15"},
-                         Cas{QDate(2026, 4, 1), "9000.10"}, Cas{QDate(2025, 3, 31), "5000"}}) {
+    for (const Cas& c : {Cas{QDate(2026, 2, 10), "12000.15"}, Cas{QDate(2026, 3, 31), "20000.15"},
+                         Cas{QDate(2026, 4, 1), "8000.10"}, Cas{QDate(2025, 3, 31), "5000"}}) {
         SCOPED_TRACE(c.reference.toString(Qt::ISODate).toStdString());
         EXPECT_EQ(cumul_fournitures_taxables(conn(), c.reference), D(c.cumul));
     }
     horloge::fixer(QDateTime(QDate(2026, 3, 31), QTime(9, 0)));
-    EXPECT_EQ(cumul_fournitures_taxables(conn()), D("21000.15"));
+    EXPECT_EQ(cumul_fournitures_taxables(conn()), D("20000.15"));
 
     const AlerteSeuil a = alerte_seuil(conn(), QDate(2026, 2, 10));
     EXPECT_EQ(a.seuil, D("30000"));

@@ -169,7 +169,7 @@ TEST_F(OngletFacturesTest, PiedAvecNotesDeCreditNegativesQuelsQueSoientLesFiltre
 
 TEST_F(OngletFacturesTest, SeuilDuPetitFournisseur) {
     s().emetteur("Atelier", "Atelier inc.", "petit_fournisseur");
-    s().document(Document("facture", "2025-001", 1, "2025-05-01").de(roy_).montants("24000", "24000"));
+    s().document(Document("facture", "2025-001", 1, "2025-05-01").de(roy_).montants("24000", "24000").ligne("taxable", "24000"));
     onglet();
     EXPECT_TRUE(onglet_->lbl_tot_f()->text().endsWith(
         "   |   Seuil 30000.00 $ (12 mois, info au 2026-07-31 — modifiable ⚙) : 24000.00 $ (80 %)"));

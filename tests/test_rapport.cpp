@@ -50,7 +50,7 @@ TEST_F(ChiffresPeriode, AnneeDeLAtelierLune) {
     EXPECT_EQ(t.dep_avant_taxes, D("684.93"));
 
     // Cost of goods first, then by account number with the missing ones first.
-    ASSERT_EQ(t.par_categorie.size(), 4u);
+    ASSERT_EQ(t.par_categorie.size(), 6u);
     struct Attendu {
         const char* groupe;
         const char* categorie;
@@ -58,11 +58,15 @@ TEST_F(ChiffresPeriode, AnneeDeLAtelierLune) {
         const char* montant;
     };
     // Bought while not registered: the goods and the office supplies cost
-    // what was paid, taxes included.
+    // what was paid, taxes included. The split purchase at Costco is filed
+    // by its lines, typed before taxes: the 30 $ they leave unplaced are its
+    // taxes, recovered.
     const std::vector<Attendu> attendus{{"cmv", "Achats de marchandises", "5000", "229.95"},
-                                        {"frais_generaux", "(Sans catégorie)", std::nullopt, "320"},
+                                        {"frais_generaux", "(Sans catégorie)", std::nullopt, "50"},
                                         {"frais_generaux", "Catégorie inconnue", std::nullopt, "20"},
-                                        {"frais_generaux", "Frais de bureau", "5400", "114.98"}};
+                                        {"frais_generaux", "Frais de bureau", "5400", "114.98"},
+                                        {"frais_generaux", "Fournitures", "5410", "150"},
+                                        {"frais_generaux", "Repas et représentation", "5710", "120"}};
     for (std::size_t i = 0; i < attendus.size(); ++i) {
         SCOPED_TRACE(attendus[i].categorie);
         EXPECT_EQ(t.par_categorie[i].groupe, attendus[i].groupe);

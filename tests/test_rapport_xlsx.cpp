@@ -492,27 +492,30 @@ TEST_F(Classeur, EtatDesResultats) {
                          {11, {"A11=5000", "B11=Achats de marchandises", "C11=229.95"}},
                          {12, {"B12=Total — Coût des marchandises vendues", "C12==SUM(C11:C11)"}},
                          {14, {"B14=Frais généraux"}},
-                         {15, {"B15=(Sans catégorie)", "C15=320"}},
+                         // The split purchase at Costco by its lines.
+                         {15, {"B15=(Sans catégorie)", "C15=50"}},
                          {16, {"B16=Catégorie inconnue", "C16=20"}},
                          {17, {"A17=5400", "B17=Frais de bureau", "C17=114.98"}},
-                         {18, {"B18=Total — Frais généraux", "C18==SUM(C15:C17)"}},
-                         {20, {"B20=TOTAL DÉPENSES", "C20==C12+C18"}},
-                         {22, {"B22=BÉNÉFICE NET", "C22==C7-C20"}},
-                         {24, {"B24=Les taxes payées quand l'entreprise n'était pas inscrite aux taxes (du 2025-01-01 au "
+                         {18, {"A18=5410", "B18=Fournitures", "C18=150"}},
+                         {19, {"A19=5710", "B19=Repas et représentation", "C19=120"}},
+                         {20, {"B20=Total — Frais généraux", "C20==SUM(C15:C19)"}},
+                         {22, {"B22=TOTAL DÉPENSES", "C22==C12+C20"}},
+                         {24, {"B24=BÉNÉFICE NET", "C24==C7-C22"}},
+                         {26, {"B26=Les taxes payées quand l'entreprise n'était pas inscrite aux taxes (du 2025-01-01 au "
                                "2025-03-31)"}},
-                         {25, {"B25=ne se récupèrent pas : elles font partie du coût des dépenses."}},
-                         {26, {"B26=" + INFO}}});
-    const std::vector<std::pair<const char*, double>> caches{{"C7", 2550},    {"C12", 229.95}, {"C18", 454.98},
-                                                             {"C20", 684.93}, {"C22", 1865.07}};
+                         {27, {"B27=ne se récupèrent pas : elles font partie du coût des dépenses."}},
+                         {28, {"B28=" + INFO}}});
+    const std::vector<std::pair<const char*, double>> caches{{"C7", 2550},    {"C12", 229.95}, {"C20", 454.98},
+                                                             {"C22", 684.93}, {"C24", 1865.07}};
     for (const auto& [ref, v] : caches) EXPECT_DOUBLE_EQ(f.nombre(ref), v) << ref;
     verifier_largeurs(f, {10, 44, 16, 4});
     verifier_style(f.style("A11"), "Calibri", false, false, 11);  // the account number keeps the default font
     verifier_style(f.style("B11"), "Arial", false, false, 11);
     verifier_style(f.style("C11"), "Arial", false, false, 11, ARGENT);
-    verifier_style(f.style("B22"), "Arial", true, false, 11);
-    verifier_style(f.style("C22"), "Arial", true, false, 11, ARGENT);
-    verifier_style(f.style("B24"), "Arial", false, true, 9);
+    verifier_style(f.style("B24"), "Arial", true, false, 11);
+    verifier_style(f.style("C24"), "Arial", true, false, 11, ARGENT);
     verifier_style(f.style("B26"), "Arial", false, true, 9);
+    verifier_style(f.style("B28"), "Arial", false, true, 9);
 }
 
 TEST_F(Classeur, PeriodeVide) {
@@ -557,7 +560,7 @@ TEST_F(Classeur, RelectureParLeLecteurDuProgramme) {
         {0, "B4", "2550"},       {0, "B8", "79.75"},     {1, "I11", "2550"},   {1, "O11", "2699.75"},
         {1, "O8", "-114.98"},    {1, "O13", "2199.75"},  {2, "G8", "270"},     {2, "J10", "714.93"},
         {2, "G10", "684.93"},    {3, "C6", "40"},        {3, "C11", "119.75"}, {3, "C17", "1050"},
-        {3, "C27", "79.75"},     {4, "C7", "2550"},      {4, "C20", "684.93"}, {4, "C22", "1865.07"},
+        {3, "C27", "79.75"},     {4, "C7", "2550"},      {4, "C22", "684.93"}, {4, "C24", "1865.07"},
         {5, "H5", "123.45"},
         {5, "H6", "123.45"},     {5, "A2", "Inventaire au 2026-02-03"}};
     std::vector<xlsx_lecture::Feuille> feuilles;

@@ -311,6 +311,27 @@ private:
                  {std::string("Papier"), std::string("Fournitures de bureau"), D("50.00")}});
     }
 
+protected:
+    // Each category's expenses as the income statement shows them (its
+    // cost) and as the CSV pack totals them (what was paid; nullptr: a row
+    // of the statement alone), read from the files written.
+    void controler_categories(const std::vector<std::tuple<const char*, const char*, const char*>>& attendus) {
+        const test::ClasseurLu classeur(rapport_xlsx::generer(conn(), DU, AU, chemin("classeur")));
+        const test::FeuilleLue& etat = classeur.feuille("État des résultats");
+        const auto categories =
+            lire_csv(rapport::generer(conn(), DU, AU, chemin("pack")).dossier / "depenses_totaux_categories.csv");
+        std::vector<Controle> c;
+        for (const auto& [categorie, cout, paye] : attendus) {
+            c.push_back({"état des résultats", categorie, a_cote(etat, categorie), cout});
+            if (paye) {
+                c.push_back({"depenses_totaux_categories.csv", categorie,
+                             somme_colonne(categories, "Montant", "Catégorie", categorie), paye});
+            }
+        }
+        verifier(c);
+    }
+
+private:
     std::optional<bd::Connexion> base_;
 };
 
@@ -554,6 +575,11 @@ protected:
         f1 = emettre(alpha, "2026-03-01", {ligne("Enseignes", "18000.00")});
         f2 = emettre(alpha, "2026-06-01", {ligne("Vitrines", "9000.00")});
         nc4 = crediter(f2, alpha, "2026-06-10");
+        // A receipt split by its amounts taxes included: not registered,
+        // nothing is recovered.
+        depense("2026-04-10", "229.95", "10.00", "19.95", "Publicité",
+                {{std::string("Affiches"), std::string("Publicité"), D("172.46")},
+                 {std::string("Papier"), std::string("Fournitures de bureau"), D("57.49")}});
     }
 };
 
@@ -610,4 +636,24 @@ TEST_F(Rapprochement, UneNoteDeCreditRendLesTaxesDeSaFacture) {
     // Paid in full, then credited in full: all of it owed back.
     c.push_back({"solde de la facture", "solde", factures::solde(conn(), f1), "-500.00"});
     verifier(c);
+}
+
+// A split expense is filed by its lines in every report that totals expenses
+// by category: the income statement at its cost, the taxes recovered taken
+// off, the CSV pack at what was paid. The receipt of 229.95 $ has its lines
+// typed before taxes (posters 150.00, paper 50.00); its 29.95 $ of taxes,
+// recovered, stay under its own category in what was paid.
+TEST_F(Rapprochement, UneDepenseVentileeSeClasseParSesLignesPartout) {
+    controler_categories({{"Fournitures de bureau", "150.00", "164.98"},
+                          {"Publicité", "150.00", "179.95"},
+                          {"Télécommunications", "50.00", "57.49"},
+                          {"TOTAL DÉPENSES", "350.00", nullptr}});
+}
+
+// Not registered, nothing is recovered: the income statement and the CSV
+// pack file the split receipt the same, line by line.
+TEST_F(RapprochementPetitFournisseur, UneDepenseVentileeSeLitPareilDansLEtatDesResultatsEtLePaquet) {
+    controler_categories({{"Publicité", "172.46", "172.46"},
+                          {"Fournitures de bureau", "57.49", "57.49"},
+                          {"TOTAL DÉPENSES", "229.95", nullptr}});
 }

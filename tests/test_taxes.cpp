@@ -1,5 +1,6 @@
 #include "support/environnement.h"
 
+#include "moteur/commun/erreurs.h"
 #include "moteur/commun/horloge.h"
 #include "moteur/documents/taxes.h"
 #include "moteur/plateforme/plateforme.h"
@@ -7,6 +8,8 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
+#include <vector>
 
 using namespace moteur;
 using namespace moteur::taxes;
@@ -594,20 +597,40 @@ TEST_F(Taxes, EtatSeuilNonApplicable) {
     EXPECT_FALSE(etat_seuil(conn()).applicable);
 }
 
+namespace {
+
+// A document as issued, with its lines by nature; its total bears no taxes
+// (a small supplier's), which the threshold never reads anyway.
+void document(bd::Connexion& conn, std::int64_t client_id, const char* date,
+              std::vector<std::pair<const char*, const char*>> lignes, const char* type = "facture",
+              const char* statut = "emise") {
+    Decimal total;
+    for (const auto& [nature, montant] : lignes) total += D(montant);
+    // Lines go on a draft: an issued document's are locked.
+    const std::int64_t id =
+        conn.executer("INSERT INTO facture (client_id, type_doc, date_emission, sous_total, total) VALUES (?,?,?,?,?)",
+                      {client_id, type, date, total, total})
+            .dernier_id;
+    for (const auto& [nature, montant] : lignes) {
+        conn.executer("INSERT INTO ligne_facture (facture_id, nature, montant) VALUES (?,?,?)",
+                      {id, nature ? bd::Valeur(nature) : bd::Valeur(), D(montant)});
+    }
+    conn.executer("UPDATE facture SET statut=? WHERE id=?", {statut, id});
+}
+
+}  // namespace
+
 TEST_F(Taxes, EtatSeuilNiveauxEtFenetreDe365Jours) {
     emetteur("petit_fournisseur");
     const auto id = client();
-    auto facture = [&](const char* date, const char* total, const char* type = "facture",
-                       const char* statut = "emise") {
-        conn().executer("INSERT INTO facture (client_id, type_doc, statut, date_emission, total) VALUES (?,?,?,?,?)",
-                        {id, type, statut, date, D(total)});
-    };
+    const auto facture = [&](const char* date, const char* montant, const char* type = "facture",
+                             const char* statut = "emise") { document(conn(), id, date, {{"taxable", montant}}, type, statut); };
     facture("2025-08-15", "50000");  // 365 days before: outside
     facture("2025-08-16", "10000.10");
     facture("2026-08-15", "15999.89");
     facture("2026-08-16", "50000");  // after the reference date
     facture("2026-01-10", "50000", "soumission");
-    facture("2026-01-10", "0.02", "note_credit");  // takes its amount off the sales
+    facture("2026-01-10", "0.02", "note_credit");  // takes its amount off the supplies
     facture("2025-08-15", "50000", "note_credit");  // outside
     facture("2026-01-10", "50000", "facture", "brouillon");
     facture("2026-01-10", "50000", "facture", "annulee");
@@ -631,6 +654,42 @@ TEST_F(Taxes, EtatSeuilNiveauxEtFenetreDe365Jours) {
     EXPECT_EQ(rouge.douze_mois.texte(), "30000.00");
     EXPECT_EQ(rouge.niveau, "rouge");
     EXPECT_EQ(rouge.alerte, D("40000"));
+}
+
+// The consideration for taxable supplies, zero-rated ones included, before
+// taxes: exempt lines never count, on an invoice or on a credit note.
+TEST_F(Taxes, EtatSeuilCompteLesLignesTaxablesEtDetaxeesAvantTaxes) {
+    emetteur("petit_fournisseur");
+    const auto id = client();
+    struct Cas {
+        const char* quoi;
+        std::vector<std::vector<std::pair<const char*, const char*>>> factures;
+        std::vector<std::pair<const char*, const char*>> note;  // a credit note, when any
+        const char* attendu;
+    };
+    const Cas cas[] = {
+        {"exonérées, taxables et détaxées sur trois factures",
+         {{{"exoneree", "20000"}}, {{"taxable", "9000"}}, {{"detaxee", "1000"}}}, {}, "10000"},
+        {"les trois sur une facture", {{{"exoneree", "20000"}, {"taxable", "9000"}, {"detaxee", "1000"}}}, {}, "10000"},
+        {"taxables et détaxées", {{{"taxable", "20000"}, {"detaxee", "10000"}}}, {}, "30000"},
+        {"une ligne sans nature est taxable", {{{nullptr, "120.50"}, {"", "0.50"}}}, {}, "121.00"},
+        {"une note de crédit d'une ligne taxable la retire", {{{"taxable", "1000"}, {"exoneree", "500"}}},
+         {{"taxable", "200"}}, "800"},
+        {"une note de crédit d'une ligne exonérée ne retire rien", {{{"taxable", "1000"}, {"exoneree", "500"}}},
+         {{"exoneree", "500"}}, "1000"},
+        {"une note de crédit d'une ligne détaxée la retire", {{{"detaxee", "1000"}}}, {{"detaxee", "0.01"}}, "999.99"},
+    };
+    // Each case in a year of its own, two years apart: issued documents stay.
+    int annee = 2000;
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.quoi);
+        annee += 2;
+        const auto jour = [&](const char* mois_jour) { return std::to_string(annee) + "-" + mois_jour; };
+        for (const auto& lignes : c.factures) document(conn(), id, jour("03-01").c_str(), lignes);
+        if (!c.note.empty()) document(conn(), id, jour("04-01").c_str(), c.note, "note_credit");
+        EXPECT_EQ(etat_seuil(conn(), jour("08-15")).douze_mois, D(c.attendu));
+        EXPECT_EQ(fournitures_taxables(conn(), jour("03-01"), jour("04-01")), D(c.attendu));
+    }
 }
 
 TEST_F(Taxes, MontantsNulsStockesLusCommeLeDefaut) {
@@ -664,9 +723,9 @@ TEST_F(Taxes, MontantsNulsStockesLusCommeLeDefaut) {
 TEST_F(Taxes, EtatSeuilDateVideVautAujourdhui) {
     emetteur("petit_fournisseur");
     horloge::fixer(QDateTime(QDate(2026, 5, 10), QTime(12, 0)));
-    conn().executer("INSERT INTO facture (client_id, type_doc, statut, date_emission, total) VALUES (?,?,?,?,?)",
-                    {client(), "facture", "emise", "2026-05-10", D("26000")});
+    document(conn(), client(), "2026-05-10", {{"taxable", "26000"}});
     EXPECT_EQ(etat_seuil(conn(), std::string("")).niveau, "orange");
+    EXPECT_THROW(etat_seuil(conn(), std::string("2026-13-01")), ErreurValidation);
     EXPECT_EQ(etat_seuil(conn()).douze_mois.texte(), "26000");
 }
 

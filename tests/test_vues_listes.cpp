@@ -188,8 +188,8 @@ TEST_F(VuesListes, PiedSoustraitLesNotesDeCreditEtIgnoreCeQuiNEstPasEmis) {
 TEST_F(VuesListes, SeuilDuPetitFournisseurSansDivisionParZero) {
     s().emetteur("Atelier", "Atelier inc.", "petit_fournisseur");
     const auto roy = s().client("Roy");
-    s().document(Document("facture", "2025-001", 1, "2025-05-01").de(roy).montants("24000", "24000"));
-    s().document(Document("note_credit", "NC-2025-001", 1, "2025-05-02").de(roy).montants("500", "500"));
+    s().document(Document("facture", "2025-001", 1, "2025-05-01").de(roy).montants("24000", "24000").ligne("taxable", "24000"));
+    s().document(Document("note_credit", "NC-2025-001", 1, "2025-05-02").de(roy).montants("500", "500").ligne("taxable", "500"));
 
     vues::PiedDocuments p = vues::pied_documents(c(), ANNEE, AUJOURDHUI);
     ASSERT_TRUE(p.seuil.has_value());

@@ -77,6 +77,8 @@ const std::map<std::string, std::string> TEXTES = {
      "taxe). Dans tous les cas, recopier ce que dit le papier garde le rapport de votre comptable juste."},
     {"seuil",
      "Sous le seuil du gouvernement, pas de taxes à percevoir.\n\n"
+     "Ce qui compte : vos ventes taxables et détaxées des 12 derniers mois, avant taxes, moins vos notes de "
+     "crédit. Les ventes exonérées n'y entrent pas.\n\n"
      "Le chiffre orange, c'est votre alarme personnelle — réglez-la où vous voulez (⚙ Taxes).\n"
      "Le rouge, c'est le seuil légal : rendu là, on vérifie son obligation avec Revenu Québec."},
     {"regime",

@@ -258,8 +258,8 @@ const std::vector<Lecon>& lecons() {
               .onglet = 1,
               .widget = "seuil_montant",
               .texte = "Le <b>seuil du petit fournisseur</b> : au-delà, vous devez vous inscrire aux taxes. Quand vos "
-                       "revenus des 12 derniers mois s'en approchent, un bandeau vous avertit. C'est votre comptable "
-                       "qui tranche."},
+                       "ventes taxables des 12 derniers mois, avant taxes, s'en approchent, un bandeau vous avertit. "
+                       "C'est votre comptable qui tranche."},
              {.ecran = "parametres",
               .onglet = 1,
               .texte = "Le bouton <b>Changer de régime</b> vous demande la date d'effet de Revenu Québec, pis propose "

@@ -23,6 +23,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <map>
 
@@ -285,15 +286,18 @@ void OngletFactures::ecrire_pied(const vues::Periode& periode, const QString& fi
                      .arg(deux_decimales(s.montant), q(s.en_date_du),
                           deux_decimales(s.douze_mois));
         // A threshold of 0 has no percentage: the part stops at the sales.
+        // Reached or not is decided to the cent, as the dashboard's band
+        // does; short of it, 99.99 % never reads 100 %.
         const double pourcentage = s.pourcentage.value_or(0);
-        if (s.pourcentage) ligne += QStringLiteral(" (%1 %)").arg(QString::number(pourcentage, 'f', 0));
-        if (s.pourcentage && pourcentage >= 100) {
-            ligne += tr(" — vérifiez votre obligation d'inscription (Revenu Québec; ⚙ Taxes)");
+        const bool atteint = s.pourcentage && s.atteint;
+        if (s.pourcentage) {
+            ligne += QStringLiteral(" (%1 %)").arg(QString::number(atteint ? pourcentage : std::floor(pourcentage), 'f', 0));
         }
-        lbl_tot_f_->setStyleSheet(!s.pourcentage      ? QString()
-                                  : pourcentage >= 100 ? QString::fromLatin1(ROUGE)
-                                  : pourcentage >= 80  ? QString::fromLatin1(ORANGE)
-                                                       : QString());
+        if (atteint) ligne += tr(" — vérifiez votre obligation d'inscription (Revenu Québec; ⚙ Taxes)");
+        lbl_tot_f_->setStyleSheet(!s.pourcentage     ? QString()
+                                  : atteint           ? QString::fromLatin1(ROUGE)
+                                  : pourcentage >= 80 ? QString::fromLatin1(ORANGE)
+                                                      : QString());
     }
     if (!filtre.isEmpty() && masquees > 0) {
         ligne += tr("   |   🔍 %1 par le filtre — choisissez « Tous » pour tout voir")

@@ -92,6 +92,8 @@ public:
     QLineEdit* seuil_montant = nullptr;
     widgets_dates::ChampDate* seuil_date = nullptr;
     QLabel* lbl_seuil_inutile = nullptr;
+    // Where a small supplier stands against the threshold; none registered.
+    QLabel* lbl_seuil_douze_mois = nullptr;
     QLineEdit* alerte_montant = nullptr;
     QTableWidget* _tbl_taxes = nullptr;
     QLabel* _lbl_t = nullptr;
@@ -180,6 +182,9 @@ public:
     bool _sauver_impression();
     void _basculer_allege(bool on);
     void _recharger_taxes();
+    // The small supplier's twelve months against the threshold and the
+    // alarm as stored, in the figure the dashboard's band shows.
+    void _montrer_etat_seuil();
     void _dlg_taxe(const std::function<QDialog*(QWidget*)>& fabrique);
     // "Ajouter une taxe": the new tax, then at once its rate.
     void _ajouter_taxe();

@@ -143,6 +143,13 @@ QWidget* DialogueParametres::_onglet_taxes() {
     seuil_date->setEnabled(petit);
     lay->addLayout(ligne_s);
 
+    if (petit) {
+        lbl_seuil_douze_mois = new QLabel;
+        lbl_seuil_douze_mois->setObjectName(QStringLiteral("lbl_seuil_douze_mois"));
+        lay->addWidget(lbl_seuil_douze_mois);
+        _montrer_etat_seuil();
+    }
+
     lbl_seuil_inutile = new QLabel(tr("Ce seuil ne vous concerne plus : il sert à savoir quand s'inscrire aux taxes,\net "
                                       "vous l'êtes déjà. Il redeviendra actif si vous repassez petit fournisseur."));
     lbl_seuil_inutile->setObjectName(QStringLiteral("lbl_seuil_inutile"));
@@ -190,6 +197,27 @@ QWidget* DialogueParametres::_onglet_taxes() {
     pied_page(QStringLiteral("taxes"), [this] { return _sauver_taxes(); }, _lbl_t);
     _recharger_taxes();
     return page;
+}
+
+void DialogueParametres::_montrer_etat_seuil() {
+    const moteur::taxes::EtatSeuil etat = moteur::taxes::etat_seuil(conn());
+    if (!etat.applicable) {
+        lbl_seuil_douze_mois->hide();
+        return;
+    }
+    QString niveau;
+    QString feuille;
+    if (etat.niveau == "rouge") {
+        niveau = tr(" — seuil légal atteint : vérifiez votre obligation d'inscription (Revenu Québec)");
+        feuille = QStringLiteral("color:#8A1F11;font-weight:600;");
+    } else if (etat.niveau == "orange") {
+        niveau = tr(" — votre alarme personnelle est atteinte");
+        feuille = QStringLiteral("color:#7A5A00;font-weight:600;");
+    }
+    lbl_seuil_douze_mois->setText(tr("Vos ventes des 12 derniers mois pour le seuil : %1%2\n(taxables et détaxées, "
+                                     "avant taxes, notes de crédit déduites; les ventes exonérées n'y entrent pas)")
+                                      .arg(argent(etat.douze_mois), niveau));
+    lbl_seuil_douze_mois->setStyleSheet(feuille);
 }
 
 void DialogueParametres::_dlg_taxe(const std::function<QDialog*(QWidget*)>& fabrique) {

@@ -143,6 +143,8 @@ bool DialogueParametres::_sauver_taxes() {
         moteur::config::ecrire(conn(), "seuil_alerte_perso", moteur::Json{{"montant", alerte->texte_fixe()}});
     });
     if (!ecrit) return false;
+    // The level follows the amounts just saved.
+    if (lbl_seuil_douze_mois) _montrer_etat_seuil();
     noter_sauve(QStringLiteral("taxes"));
     marquer_page(_lbl_t);
     return true;

@@ -654,13 +654,7 @@ QDate _debut_trimestre(const QDate& d) { return QDate(d.year(), (d.month() - 1) 
 Decimal cumul_fournitures_taxables(bd::Connexion& conn, const std::optional<QDate>& date_ref) {
     const QDate reference = date_ref.value_or(horloge::aujourdhui());
     const QDate debut = _debut_trimestre(reference).addMonths(-9);
-    Decimal cumul;
-    conn.pour_chaque(
-        "SELECT l.montant FROM facture f JOIN ligne_facture l ON l.facture_id = f.id "
-        "WHERE +f.statut IN ('emise','payee') AND +f.type_doc='facture' AND l.nature IN ('taxable','detaxee') "
-        "AND f.date_emission >= ? AND f.date_emission <= ?",
-        {texte_iso(debut), texte_iso(reference)}, [&](const bd::Ligne& l) { cumul += l[0].decimal(); });
-    return cumul;
+    return taxes::fournitures_taxables(conn, texte_iso(debut), texte_iso(reference));
 }
 
 AlerteSeuil alerte_seuil(bd::Connexion& conn, const std::optional<QDate>& date_ref) {

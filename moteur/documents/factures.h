@@ -177,8 +177,8 @@ struct AlerteSeuil {
 };
 
 QDate _debut_trimestre(const QDate& d);
-// Taxable and zero-rated line amounts of the issued invoices of the last
-// four calendar quarters, up to `date_ref` included.
+// The taxable supplies (`taxes::fournitures_taxables`) of the last four
+// calendar quarters, up to `date_ref` included.
 Decimal cumul_fournitures_taxables(bd::Connexion& conn, const std::optional<QDate>& date_ref = std::nullopt);
 AlerteSeuil alerte_seuil(bd::Connexion& conn, const std::optional<QDate>& date_ref = std::nullopt);
 

@@ -1,6 +1,7 @@
 #include "moteur/documents/taxes.h"
 #include "moteur/documents/provinces.h"
 
+#include "moteur/commun/erreurs.h"
 #include "moteur/commun/horloge.h"
 #include "moteur/commun/texte.h"
 #include "moteur/stockage/config.h"
@@ -637,21 +638,33 @@ Seuil seuil_petit_fournisseur(bd::Connexion& conn) {
     return {decimal_json(montant), date.is_string() ? date.get<std::string>() : date.dump()};
 }
 
+Decimal fournitures_taxables(bd::Connexion& conn, const std::string& du, const std::string& au) {
+    // Added exactly here: a floating sum could put the level one cent off.
+    // The unary + keeps the planner on the date index. A line stored without
+    // a nature is taxable, as its taxes read it.
+    Decimal somme;
+    conn.pour_chaque(
+        "SELECT f.type_doc, l.montant FROM facture f JOIN ligne_facture l ON l.facture_id = f.id "
+        "WHERE +f.statut IN ('emise','payee') AND +f.type_doc IN ('facture','note_credit') "
+        "AND f.date_emission >= ? AND f.date_emission <= ? "
+        "AND COALESCE(l.nature, '') IN ('', 'taxable', 'detaxee')",
+        {du, au}, [&](const bd::Ligne& l) {
+            somme += l[0].texte() == "note_credit" ? -l[1].decimal() : l[1].decimal();
+        });
+    return somme;
+}
+
 EtatSeuil etat_seuil(bd::Connexion& conn, const std::optional<std::string>& aujourd_hui) {
     if (regime_declare(conn) != "petit_fournisseur") return {};
 
+    // The 365 days ending on the reference day: the day 365 days before is
+    // out. Net of the credit notes, as every other sales figure: an invoice
+    // credited in full was no supply.
     const std::string reference = date_ou_aujourdhui(aujourd_hui);
-    // Added exactly here: a floating sum could put the level one cent off.
-    // The unary + keeps the planner on the date index. Sales net of the
-    // credit notes, as every other sales figure: an invoice credited in full
-    // was no sale.
-    Decimal douze_mois;
-    conn.pour_chaque(
-        "SELECT type_doc, total FROM facture WHERE +statut IN ('emise','payee') "
-        "AND +type_doc IN ('facture','note_credit') AND date_emission > date(?, '-365 days') AND date_emission <= ?",
-        {reference, reference}, [&](const bd::Ligne& l) {
-            douze_mois += l[0].texte() == "note_credit" ? -l[1].decimal() : l[1].decimal();
-        });
+    const QDate jour = QDate::fromString(QString::fromStdString(reference), Qt::ISODate);
+    if (!jour.isValid()) throw ErreurValidation("Date de référence invalide : « " + reference + " ».");
+    const Decimal douze_mois =
+        fournitures_taxables(conn, jour.addDays(-364).toString(Qt::ISODate).toStdString(), reference);
 
     const Seuil legal = seuil_petit_fournisseur(conn);
     const Json alerte_reglage = carte_reglage(conn, "seuil_alerte_perso");

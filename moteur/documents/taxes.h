@@ -428,7 +428,7 @@ struct Seuil {
 
 struct EtatSeuil {
     bool applicable = false;
-    Decimal douze_mois;
+    Decimal douze_mois;  // taxable supplies of the 365 days, before taxes
     std::string niveau;  // "ok", "orange" or "rouge"
     Decimal alerte;
     Decimal legal;
@@ -436,8 +436,16 @@ struct EtatSeuil {
 };
 
 Seuil seuil_petit_fournisseur(bd::Connexion& conn);
-// A small supplier's sales of the 365 days up to today: the invoices issued
-// or paid less the credit notes. Not applicable to a registered company.
+
+// What the threshold counts: the consideration for taxable supplies,
+// zero-rated ones included, before taxes (the tax is no consideration), of
+// the invoices issued or paid from `du` to `au` included, less that of the
+// credit notes issued then. Exempt lines count for nothing, on an invoice as
+// on a credit note. Added from the lines as issued, exactly.
+Decimal fournitures_taxables(bd::Connexion& conn, const std::string& du, const std::string& au);
+
+// A small supplier's taxable supplies (`fournitures_taxables`) of the 365
+// days up to today included. Not applicable to a registered company.
 EtatSeuil etat_seuil(bd::Connexion& conn, const std::optional<std::string>& aujourd_hui = std::nullopt);
 
 // ------------------------------------------------------------ taxes included

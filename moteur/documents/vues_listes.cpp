@@ -184,7 +184,7 @@ PiedDocuments pied_documents(bd::Connexion& conn, const Periode& periode, const 
 
     const taxes::EtatSeuil etat = taxes::etat_seuil(conn, aujourdhui);
     if (etat.applicable) {
-        SeuilPied s{etat.legal, etat.legal_date, etat.douze_mois, std::nullopt};
+        SeuilPied s{etat.legal, etat.legal_date, etat.douze_mois, std::nullopt, etat.niveau == "rouge"};
         // A threshold of 0 (the settings accept it) has no percentage.
         if (!etat.legal.est_zero()) s.pourcentage = (etat.douze_mois * Decimal(100) / etat.legal).en_double();
         pied.seuil = s;

@@ -81,13 +81,15 @@ struct TaxePeriode {
     bool operator==(const TaxePeriode&) const = default;
 };
 
-// The small supplier's sales of the last twelve months against the threshold.
+// The small supplier's taxable supplies of the last twelve months against
+// the threshold, as `taxes::etat_seuil` counts them.
 struct SeuilPied {
     Decimal montant;         // the threshold
     std::string en_date_du;  // the date of that information
-    Decimal douze_mois;      // invoices issued or paid in the last 365 days
-    // Sales as a percentage of the threshold; none when the threshold is 0.
+    Decimal douze_mois;      // taxable supplies of the last 365 days, before taxes
+    // Supplies as a percentage of the threshold; none when the threshold is 0.
     std::optional<double> pourcentage;
+    bool atteint = false;  // the threshold reached, to the cent (`etat_seuil`'s red)
 };
 
 // Invoices and credit notes issued or paid in the period, whatever the

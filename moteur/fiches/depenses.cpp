@@ -13,12 +13,11 @@ namespace {
 
 const char* const SANS_CATEGORIE = "(sans catégorie)";
 
-void cumuler(TotauxCategories& totaux, const bd::Valeur& categorie, const bd::Valeur& montant) {
-    std::string cle = categorie.texte();
-    if (cle.empty()) cle = SANS_CATEGORIE;
+void cumuler(TotauxCategories& totaux, const std::optional<std::string>& categorie, const Decimal& montant) {
+    const std::string cle = categorie.value_or("").empty() ? SANS_CATEGORIE : *categorie;
     auto it = std::find_if(totaux.begin(), totaux.end(), [&](const auto& p) { return p.first == cle; });
     if (it == totaux.end()) it = totaux.insert(totaux.end(), {cle, Decimal(0)});
-    it->second += montant.decimal();
+    it->second += montant;
 }
 
 void verifier(const std::optional<std::string>& date_depense, const std::optional<Decimal>& montant_total,
@@ -116,29 +115,101 @@ std::optional<Decimal> ecart_ventilation(bd::Connexion& conn, std::int64_t depen
     return conn.valeur("SELECT montant_total FROM depense WHERE id=?", {depense_id}).decimal() - somme;
 }
 
+std::vector<DepenseVentilee> depenses_ventilees(bd::Connexion& conn, const std::string& debut, const std::string& fin) {
+    std::vector<DepenseVentilee> depenses;
+    std::map<std::int64_t, std::size_t> rang;
+    conn.pour_chaque("SELECT id, date_depense, categorie, montant_total, tps_payee, tvq_payee FROM depense "
+                     "WHERE date_depense BETWEEN ? AND ? ORDER BY id",
+                     {debut, fin}, [&](const bd::Ligne& r) {
+                         rang[r[0].entier()] = depenses.size();
+                         depenses.push_back({r[0].entier(), r[1].texte(), r[2].texte_opt(), r[3].decimal(),
+                                             r[4].decimal(), r[5].decimal(),
+                                             {{r[2].texte_opt(), r[3].decimal(), SortePart::entiere}}});
+                     });
+    conn.pour_chaque("SELECT l.depense_id, l.categorie, l.montant FROM depense_ligne l "
+                     "JOIN depense d ON d.id = l.depense_id WHERE d.date_depense BETWEEN ? AND ? "
+                     "ORDER BY l.depense_id, l.position",
+                     {debut, fin}, [&](const bd::Ligne& r) {
+                         std::vector<PartCategorie>& parts = depenses[rang.at(r[0].entier())].parts;
+                         // The whole becomes what the lines leave unplaced.
+                         parts.front().sorte = SortePart::reste;
+                         parts.front().montant -= r[2].decimal();
+                         parts.push_back({r[1].texte_opt(), r[2].decimal(), SortePart::ligne});
+                     });
+    // Unplaced, nothing stays: a split that balances is its lines alone.
+    for (DepenseVentilee& d : depenses) {
+        if (d.parts.front().sorte == SortePart::reste && d.parts.front().montant.est_zero())
+            d.parts.erase(d.parts.begin());
+    }
+    return depenses;
+}
+
+namespace {
+
+// The part of `a_enlever` that what the lines leave unplaced takes: all of
+// it it can, when both go the same way.
+Decimal absorbe_par_le_reste(const Decimal& reste, const Decimal& a_enlever) {
+    if (reste.est_zero() || reste.est_negatif() != a_enlever.est_negatif()) return Decimal();
+    return reste.abs() < a_enlever.abs() ? reste : a_enlever;
+}
+
+// Takes `a_enlever` off the lines in proportion to their amounts, to the
+// cent, the last cent off the largest line; false when they add up to 0.
+bool enlever_des_lignes(std::vector<PartCategorie>& parts, const Decimal& a_enlever) {
+    Decimal lignes;
+    for (const PartCategorie& p : parts) {
+        if (p.sorte == SortePart::ligne) lignes += p.montant;
+    }
+    if (lignes.est_zero()) return false;
+    Decimal enleve;
+    auto plus_grande = parts.end();
+    Decimal la_plus_grande;
+    for (auto p = parts.begin(); p != parts.end(); ++p) {
+        if (p->sorte != SortePart::ligne) continue;
+        if (plus_grande == parts.end() || p->montant.abs() > la_plus_grande) {
+            plus_grande = p;
+            la_plus_grande = p->montant.abs();
+        }
+        const Decimal part = (a_enlever * p->montant / lignes).quantize(-2, Arrondi::DemiEloigne);
+        p->montant -= part;
+        enleve += part;
+    }
+    plus_grande->montant -= a_enlever - enleve;
+    return true;
+}
+
+}  // namespace
+
+std::vector<PartCategorie> au_cout(const DepenseVentilee& depense, const Decimal& cout) {
+    std::vector<PartCategorie> parts = depense.parts;
+    const auto propre = [&] {
+        return std::find_if(parts.begin(), parts.end(), [](const PartCategorie& p) { return p.sorte != SortePart::ligne; });
+    };
+    Decimal a_enlever = depense.montant_total - cout;
+    if (const auto reste = propre(); reste != parts.end()) {
+        const Decimal absorbe = absorbe_par_le_reste(reste->montant, a_enlever);
+        reste->montant -= absorbe;
+        a_enlever -= absorbe;
+    }
+    if (!a_enlever.est_zero() && !enlever_des_lignes(parts, a_enlever)) {
+        // No line to spread it over: it comes off the expense's own category.
+        auto reste = propre();
+        if (reste == parts.end()) reste = parts.insert(parts.begin(), {depense.categorie, Decimal(), SortePart::reste});
+        reste->montant -= a_enlever;
+    }
+    std::erase_if(parts, [](const PartCategorie& p) { return p.sorte == SortePart::reste && p.montant.est_zero(); });
+    return parts;
+}
+
 TotauxCategories totaux_par_categorie(bd::Connexion& conn, const std::string& debut, const std::string& fin) {
     TotauxCategories totaux;
-    // What a split expense's lines leave unplaced (often its taxes, when the
-    // lines were typed before taxes) stays under the expense's own category:
-    // the totals then add up to what was paid, as every other figure does.
-    struct Ecart {
-        bd::Valeur categorie;
-        Decimal reste;
-    };
-    std::map<std::int64_t, Ecart> ecarts;
-    conn.pour_chaque("SELECT l.categorie, l.montant, d.id, d.categorie, d.montant_total FROM depense_ligne l "
-                     "JOIN depense d ON d.id = l.depense_id WHERE d.date_depense BETWEEN ? AND ? "
-                     "ORDER BY d.id, l.position",
-                     {debut, fin}, [&](const bd::Ligne& r) {
-                         cumuler(totaux, r[0], r[1]);
-                         auto [it, nouveau] = ecarts.try_emplace(r[2].entier(), Ecart{r[3], r[4].decimal()});
-                         it->second.reste -= r[1].decimal();
-                     });
-    conn.pour_chaque("SELECT d.categorie, d.montant_total FROM depense d WHERE d.date_depense BETWEEN ? AND ? "
-                     "AND NOT EXISTS (SELECT 1 FROM depense_ligne l WHERE l.depense_id = d.id)",
-                     {debut, fin}, [&](const bd::Ligne& r) { cumuler(totaux, r[0], r[1]); });
-    for (const auto& [id, ecart] : ecarts) {
-        if (!ecart.reste.est_zero()) cumuler(totaux, ecart.categorie, bd::Valeur(ecart.reste));
+    const std::vector<DepenseVentilee> depenses = depenses_ventilees(conn, debut, fin);
+    for (const SortePart sorte : {SortePart::ligne, SortePart::entiere, SortePart::reste}) {
+        for (const DepenseVentilee& d : depenses) {
+            for (const PartCategorie& p : d.parts) {
+                if (p.sorte == sorte) cumuler(totaux, p.categorie, p.montant);
+            }
+        }
     }
     return totaux;
 }

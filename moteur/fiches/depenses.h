@@ -80,11 +80,46 @@ void ventiler(bd::Connexion& conn, std::int64_t depense_id, const std::vector<Li
 // Total entered minus the sum of the lines; none when the expense is not split.
 std::optional<Decimal> ecart_ventilation(bd::Connexion& conn, std::int64_t depense_id);
 
-// Totals by category over a period (inclusive), in the order each category
-// first appeared: split expenses by their lines, the others by their own
-// category; no category is "(sans catégorie)". What a split's lines leave
-// unplaced counts under the expense's own category, so the totals add up to
-// the amounts paid.
+// ------------------------------------------------------------ by category
+
+// What one category holds of an expense: a line of its split, the whole of
+// an expense not split, or what its split's lines leave unplaced, under the
+// expense's own category.
+enum class SortePart { ligne, entiere, reste };
+struct PartCategorie {
+    std::optional<std::string> categorie;  // as stored: none (or "") when it has none
+    Decimal montant;
+    SortePart sorte = SortePart::entiere;
+};
+
+// An expense of a period and its parts, which add up to its total paid.
+struct DepenseVentilee {
+    std::int64_t id = 0;
+    std::string date_depense;
+    std::optional<std::string> categorie;  // its own, as stored
+    Decimal montant_total;
+    Decimal tps_payee;  // 0 when none was entered
+    Decimal tvq_payee;
+    std::vector<PartCategorie> parts;
+};
+
+// The expenses of a period (inclusive) in id order, each by category: every
+// report that totals expenses by category starts from these parts.
+std::vector<DepenseVentilee> depenses_ventilees(bd::Connexion& conn, const std::string& debut, const std::string& fin);
+
+// The expense's parts with `cout` spread over them in place of its total
+// paid, adding up to it exactly. What the total carries beyond the cost (the
+// taxes recovered) comes off first what the lines leave unplaced, which holds
+// those taxes when the lines were typed before taxes, then off the lines in
+// proportion to their amounts, to the cent; the last cent goes to the
+// largest line.
+std::vector<PartCategorie> au_cout(const DepenseVentilee& depense, const Decimal& cout);
+
+// Totals paid by category over a period (inclusive), in the order each
+// category first appeared: split expenses by their lines, the others by
+// their own category, then what the lines leave unplaced under the split
+// expense's own category, so the totals add up to the amounts paid; no
+// category is "(sans catégorie)".
 using TotauxCategories = std::vector<std::pair<std::string, Decimal>>;
 TotauxCategories totaux_par_categorie(bd::Connexion& conn, const std::string& debut, const std::string& fin);
 

@@ -191,25 +191,29 @@ Totaux _totaux(bd::Connexion& conn, const std::string& debut, const std::string&
         compter_taxe(t, l[3].texte(), l[1].texte(), l[0].texte(), l[2].decimal());
     });
 
-    // Categories are matched by name (unique), an expense keeping its category
-    // as text: one row per expense, which also gives the period's totals.
-    // Rows by group, account number, then category name in French order.
+    // Each expense by its split, as every report of expenses by category
+    // reads it, at its cost. Categories are matched by name (unique), an
+    // expense keeping its category as text. Rows by group, account number,
+    // then category name in French order.
     using Cle = std::tuple<std::string, std::optional<std::string>, std::string>;
     const auto avant = [](const Cle& a, const Cle& b) {
         if (std::tie(std::get<0>(a), std::get<1>(a)) != std::tie(std::get<0>(b), std::get<1>(b)))
             return std::tie(std::get<0>(a), std::get<1>(a)) < std::tie(std::get<0>(b), std::get<1>(b));
         return ordre_francais::avant(std::get<2>(a), std::get<2>(b));
     };
+    std::map<std::string, std::pair<std::string, std::optional<std::string>>> plan;
+    conn.pour_chaque("SELECT nom, COALESCE(groupe, 'frais_generaux'), no_compte FROM categorie_depense", {},
+                     [&](const bd::Ligne& l) { plan[l[0].texte()] = {l[1].texte(), l[2].texte_opt()}; });
+    const auto cle_de = [&](const std::optional<std::string>& categorie) {
+        const auto compte = categorie ? plan.find(*categorie) : plan.end();
+        if (compte == plan.end()) return Cle{"frais_generaux", std::nullopt, categorie.value_or(SANS_CATEGORIE)};
+        return Cle{compte->second.first, compte->second.second, *categorie};
+    };
     std::map<Cle, Decimal, decltype(avant)> par_categorie(avant);
-    conn.pour_chaque(
-        "SELECT COALESCE(cd.groupe, 'frais_generaux'), COALESCE(d.categorie, ?), cd.no_compte, "
-        "d.montant_total, d.tps_payee, d.tvq_payee, d.date_depense "
-        "FROM depense d LEFT JOIN categorie_depense cd ON cd.nom = d.categorie "
-        "WHERE d.date_depense BETWEEN ? AND ?",
-        {SANS_CATEGORIE, debut, fin}, [&](const bd::Ligne& l) {
-            par_categorie[Cle{l[0].texte(), l[2].texte_opt(), l[1].texte()}] +=
-                compter_depense(t, l[6].texte(), l[3].decimal(), l[4].decimal(), l[5].decimal());
-        });
+    for (const depenses::DepenseVentilee& d : depenses::depenses_ventilees(conn, debut, fin)) {
+        const Decimal cout = compter_depense(t, d.date_depense, d.montant_total, d.tps_payee, d.tvq_payee);
+        for (const depenses::PartCategorie& p : depenses::au_cout(d, cout)) par_categorie[cle_de(p.categorie)] += p.montant;
+    }
     t.dep_avant_taxes = t.dep_total - t.declaration.dep_tps - t.declaration.dep_tvq;
     for (const auto& [cle, montant] : par_categorie)
         t.par_categorie.push_back({std::get<0>(cle), std::get<2>(cle), std::get<1>(cle), montant});
