@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <cstdlib>
 #include <stdexcept>
 
 namespace test::modele {
@@ -396,6 +397,74 @@ bool Monde::declare(const Document& d) const {
     return inscrit_le(d.facture ? document(*d.facture).date : d.date);
 }
 
+namespace {
+
+// An expense by category: each line of its split, then what they leave
+// unplaced under its own category; the whole under it when not split.
+struct Part {
+    std::string categorie;
+    Cents montant = 0;
+    bool ligne = false;
+};
+
+std::vector<Part> parts_completes(const Depense& d) {
+    std::vector<Part> parts;
+    Cents place = 0;
+    for (const auto& [categorie, montant] : d.ventilation) place += montant;
+    if (d.ventilation.empty() || place != d.total) parts.push_back({d.categorie, d.total - place, false});
+    for (const auto& [categorie, montant] : d.ventilation) parts.push_back({categorie, montant, true});
+    return parts;
+}
+
+std::vector<std::pair<std::string, Cents>> en_paires(const std::vector<Part>& parts) {
+    std::vector<std::pair<std::string, Cents>> r;
+    for (const Part& p : parts) r.emplace_back(p.categorie, p.montant);
+    return r;
+}
+
+}  // namespace
+
+std::vector<std::pair<std::string, Cents>> parts_de(const Depense& d) { return en_paires(parts_completes(d)); }
+
+std::vector<std::pair<std::string, Cents>> au_cout(const Depense& d, Cents cout) {
+    std::vector<Part> parts = parts_completes(d);
+    Cents a_enlever = d.total - cout;
+    // What the lines leave unplaced holds the taxes recovered when they were
+    // typed before taxes: it gives them first, as far as it goes their way.
+    if (!parts.empty() && !parts.front().ligne && parts.front().montant != 0 &&
+        (parts.front().montant < 0) == (a_enlever < 0)) {
+        Part& reste = parts.front();
+        const Cents pris = std::abs(reste.montant) < std::abs(a_enlever) ? reste.montant : a_enlever;
+        reste.montant -= pris;
+        a_enlever -= pris;
+    }
+    Cents lignes = 0;
+    for (const Part& p : parts)
+        if (p.ligne) lignes += p.montant;
+    if (a_enlever != 0 && lignes != 0) {
+        // Then off the lines in proportion, to the cent; the last cent off the largest.
+        Cents enleve = 0;
+        Part* plus_grande = nullptr;
+        Cents la_plus_grande = 0;
+        for (Part& p : parts) {
+            if (!p.ligne) continue;
+            if (!plus_grande || std::abs(p.montant) > la_plus_grande) {
+                plus_grande = &p;
+                la_plus_grande = std::abs(p.montant);
+            }
+            const Cents part = arrondi(static_cast<__int128>(a_enlever) * p.montant, lignes);
+            p.montant -= part;
+            enleve += part;
+        }
+        plus_grande->montant -= a_enlever - enleve;
+    } else if (a_enlever != 0) {
+        if (parts.empty() || parts.front().ligne) parts.insert(parts.begin(), {d.categorie, 0, false});
+        parts.front().montant -= a_enlever;
+    }
+    std::erase_if(parts, [](const Part& p) { return !p.ligne && p.montant == 0; });
+    return en_paires(parts);
+}
+
 Chiffres Monde::chiffres(const std::string& debut, const std::string& fin) const {
     Chiffres c;
     for (QDate j = jour(debut), f = jour(fin); j <= f; j = j.addDays(1))
@@ -430,13 +499,8 @@ Chiffres Monde::chiffres(const std::string& debut, const std::string& fin) const
         }
         const Cents cout = recuperees ? d.total - d.tps - d.tvq : d.total;
         c.cout += cout;
-        c.cout_par_categorie[d.categorie] += cout;
-        Cents place = 0;
-        for (const auto& [categorie, montant] : d.ventilation) {
-            c.paye_par_categorie[categorie] += montant;
-            place += montant;
-        }
-        if (d.ventilation.empty() || place != d.total) c.paye_par_categorie[d.categorie] += d.total - place;
+        for (const auto& [categorie, montant] : parts_de(d)) c.paye_par_categorie[categorie] += montant;
+        for (const auto& [categorie, montant] : au_cout(d, cout)) c.cout_par_categorie[categorie] += montant;
     }
     c.benefice = c.ventes - c.cout;
     c.sans_taxes = sans_taxes(debut, fin);

@@ -112,6 +112,14 @@ struct Depense {
     std::vector<std::pair<std::string, Cents>> ventilation;  // by category, what each line holds
 };
 
+// An expense by category, taxes included: each line of its split, what they
+// leave unplaced under its own category; the whole when not split.
+std::vector<std::pair<std::string, Cents>> parts_de(const Depense& d);
+// The same at its cost (paid, less the taxes recovered): the taxes come off
+// what the lines leave unplaced first, then off the lines in proportion, to
+// the cent, the last cent off the largest line.
+std::vector<std::pair<std::string, Cents>> au_cout(const Depense& d, Cents cout);
+
 // Every figure a report of a period gives, by the rules.
 struct Chiffres {
     bool partielle = false;               // some days of the period are outside the return

@@ -117,9 +117,28 @@ std::int64_t Vie::enregistrer_depense(std::optional<std::int64_t> id, const m::D
     return depenses::enregistrer_depense(conn_, id, d.date, decimal(d.total), details).id;
 }
 
+// The expense card's split: lines by category that add up to the total paid,
+// to the total before taxes (the taxes then left unplaced), or to neither.
+void Vie::ventiler(m::Depense& d) {
+    static const std::vector<std::string> categories{"Frais de bureau", "Loyer", "Publicité et promotion",
+                                                     "Sous-traitance"};
+    const int sorte = static_cast<int>(hasard_.entier(1, 3));
+    const Cents a_placer = sorte == 1 ? d.total : sorte == 2 ? d.total - d.tps - d.tvq : hasard_.entier(1, d.total);
+    std::vector<depenses::LigneVentilee> lignes;
+    Cents place = 0;
+    for (int i = 0, n = static_cast<int>(hasard_.entier(2, 3)); i < n; ++i) {
+        const Cents montant = i + 1 == n ? a_placer - place : hasard_.entier(0, (a_placer - place) / 2);
+        place += montant;
+        d.ventilation.emplace_back(hasard_.parmi(categories), montant);
+        lignes.push_back({"Ligne " + std::to_string(i + 1), d.ventilation.back().first, decimal(montant)});
+    }
+    depenses::ventiler(conn_, d.id, lignes);
+}
+
 void Vie::depenser(std::optional<std::string> date) {
     m::Depense d = recu(date.value_or(aujourd()));
     d.id = enregistrer_depense(std::nullopt, d);
+    if (chance(hasard_, 20)) ventiler(d);
     conn_.commit();
     noter("dépense id " + std::to_string(d.id) + " du " + d.date + " : " + m::texte(d.total) + " dont TPS " +
           m::texte(d.tps) + " TVQ " + m::texte(d.tvq) + " (" + d.categorie + ")");
@@ -146,8 +165,9 @@ void Vie::corriger_depense() {
     d.id = id;
     enregistrer_depense(id, d);
     conn_.commit();
+    // Its split stays as it was.
     for (m::Depense& e : monde_.depenses())
-        if (e.id == id) e = d;
+        if (e.id == id) e = m::Depense{d.id, d.categorie, d.date, d.total, d.tps, d.tvq, e.ventilation};
     noter("dépense id " + std::to_string(id) + " corrigée : du " + d.date + ", " + m::texte(d.total) + " dont TPS " +
           m::texte(d.tps) + " TVQ " + m::texte(d.tvq));
 }

@@ -3,8 +3,6 @@
 // each behind its name until the mend lands: off by default so that the
 // suite stays green, on with ZELO_VIE_EN_ATTENTE=<name>[,<name>…] (or
 // "tout") to watch each fail for its own reason.
-//   seuil      the small-supplier threshold counts the taxable and
-//              zero-rated supplies before taxes, exempt lines left out;
 //   fin-annee  after the year end moves, the next year starts the day after
 //              the last one closed and ends on the new year end.
 
@@ -18,7 +16,7 @@ inline constexpr char FIN_ANNEE[] = "fin-annee";
 
 // Whether the check named `nom` runs.
 inline bool verifier(const std::string& nom) {
-    static const char* const en_attente[] = {SEUIL, FIN_ANNEE};
+    static const char* const en_attente[] = {FIN_ANNEE};
     bool attend = false;
     for (const char* n : en_attente) attend = attend || nom == n;
     if (!attend) return true;

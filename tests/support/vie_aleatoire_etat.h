@@ -137,6 +137,7 @@ private:
     modele::Depense recu(const std::string& jour);
     std::int64_t enregistrer_depense(std::optional<std::int64_t> id, const modele::Depense& d);
     void depenser(std::optional<std::string> date = std::nullopt);
+    void ventiler(modele::Depense& d);
     void corriger_depense();
     QDate premier_effet_possible() const;
     void changer_regime();
