@@ -1,13 +1,15 @@
-// Years of a company lived at random, with fixed seeds, through the engine's
-// own operations (tests/support/vie_aleatoire.h). After each year, every
-// report of the year and of its quarters is read back from its file and
-// each figure is checked against a small model of the rules
-// (tests/support/modele_fiscal.h), which never calls the engine's tax code:
-// every report must then tell the same story.
+// Years of a company lived at random, with fixed seeds, as a user lives them
+// (tests/support/vie_aleatoire.h). After each year, every report of the year
+// and of its quarters is read back from its file, and the lists, the
+// dashboard, the threshold and each document's status, payments and balance
+// are read; each figure is checked against a small model of the rules in
+// whole cents (tests/support/modele_fiscal.h), which calls none of the
+// engine: every report must then tell the same story.
 //
 // ZELO_VIE_GRAINES=N lives N seeds rather than the suite's few, and
 // ZELO_VIE_ANNEES=N that many years each; ZELO_VIE_JOURNAL=1 prints the
-// operations of every seed (bench/README.md).
+// operations of every seed (bench/README.md); ZELO_VIE_EN_ATTENTE names the
+// checks of rules still being mended (tests/support/vie_aleatoire_en_attente.h).
 
 #include "support/environnement.h"
 #include "support/vie_aleatoire.h"

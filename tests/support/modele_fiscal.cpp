@@ -179,6 +179,20 @@ bool Monde::inscrit_le(const std::string& date) const {
     return inscrit;
 }
 
+std::string Monde::dates_regime(const std::string& debut, const std::string& fin, bool inscrit) const {
+    std::string texte, du;
+    const QDate dernier = jour(fin);
+    for (QDate j = jour(debut); j <= dernier; j = j.addDays(1)) {
+        const bool dedans = inscrit_le(iso(j)) == inscrit;
+        if (dedans && du.empty()) du = iso(j);
+        if (!du.empty() && (!dedans || j == dernier)) {
+            texte += (texte.empty() ? "" : " · ") + ("du " + du + " au " + iso(dedans ? j : j.addDays(-1)));
+            du.clear();
+        }
+    }
+    return texte;
+}
+
 bool Monde::inscrit_declare() const { return !regimes_.empty() && regimes_.back().second; }
 
 std::vector<std::string> Monde::effets() const {
@@ -336,8 +350,8 @@ Document& Monde::document(std::int64_t id) {
 
 const Document& Monde::document(std::int64_t id) const { return const_cast<Monde*>(this)->document(id); }
 
-void Monde::payer(std::int64_t facture, const std::string& date, Cents montant) {
-    document(facture).paiements.push_back({date, montant});
+void Monde::payer(std::int64_t facture, const std::string& date, Cents montant, const std::string& methode) {
+    document(facture).paiements.push_back({date, montant, methode});
 }
 
 Cents Monde::reste_ligne(std::int64_t facture, int ligne) const {

@@ -76,6 +76,7 @@ struct Taxe {
 struct Paiement {
     std::string date;
     Cents montant = 0;
+    std::string methode;
 };
 
 struct Document {
@@ -200,6 +201,9 @@ public:
     // date, the one recorded last decides.
     void regime_depuis(const std::string& effet, bool inscrit);
     bool inscrit_le(const std::string& date) const;
+    // The stretches of the period registered (or not), "du 2025-10-14 au
+    // 2025-12-31", joined by " · "; "" when there is none.
+    std::string dates_regime(const std::string& debut, const std::string& fin, bool inscrit) const;
     // The regime the company declares now: the change recorded last.
     bool inscrit_declare() const;
     // The latest recorded change's date of effect, "" without any.
@@ -232,7 +236,7 @@ public:
     Document& document(std::int64_t id);
     const Document& document(std::int64_t id) const;
     const std::vector<Document>& documents() const { return documents_; }
-    void payer(std::int64_t facture, const std::string& date, Cents montant);
+    void payer(std::int64_t facture, const std::string& date, Cents montant, const std::string& methode);
 
     // What is left to credit of an invoice line, of its subtotal.
     Cents reste_ligne(std::int64_t facture, int ligne) const;

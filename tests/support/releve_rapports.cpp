@@ -7,6 +7,7 @@
 #include "moteur/rapports/rapport_xlsx.h"
 
 #include <algorithm>
+#include <set>
 
 using namespace moteur;
 
@@ -180,6 +181,15 @@ void LectureRapports::feuille_factures(const std::string& ou, const FeuilleLue& 
         std::string payee_le;
         for (const m::Paiement& p : d->paiements) payee_le = std::max(payee_le, p.date);
         releve_.comparer(o + " payée le", t.texte(r, "Payée le"), monde_.statut(*d) == "payee" ? payee_le : "");
+        std::set<std::string> methodes, lues;
+        for (const m::Paiement& p : d->paiements) methodes.insert(p.methode);
+        const std::string texte = t.texte(r, "Méthode");
+        for (std::size_t debut = 0; debut < texte.size();) {
+            const std::size_t fin = std::min(texte.find(',', debut), texte.size());
+            lues.insert(texte.substr(debut, fin - debut));
+            debut = fin + 1;
+        }
+        if (lues != methodes) releve_.ecarts.push_back(o + " méthodes : lu « " + texte + " »");
         releve_.comparer(o + " sous-total", t.argent(r, "Sous-total"), d->signe() * d->sous_total);
         releve_.comparer(o + " total", t.argent(r, "Total"), d->signe() * d->total);
         releve_.comparer(o + " non taxable", t.argent(r, "Non taxable"), d->signe() * monde_.part_non_taxee(*d), true);
@@ -247,6 +257,12 @@ void LectureRapports::paquet_csv(const std::string& ou, const std::string& debut
     r("TVQ — à remettre (négatif = remboursement)", c.tvq_nette());
     r("TOTAL à payer (négatif = à recevoir)", c.a_payer());
     if (c.partielle) {
+        releve_.comparer(ou + " resume.csv partie non inscrite", texte_resume(resume, "Partie non inscrite (hors déclaration)"),
+                         monde_.dates_regime(debut, fin, false));
+        const std::string inscrite = monde_.dates_regime(debut, fin, true);
+        if (!inscrite.empty())
+            releve_.comparer(ou + " resume.csv partie inscrite",
+                             texte_resume(resume, "Partie inscrite aux taxes (déclaration)"), inscrite);
         r("Ventes de la partie non inscrite (sans taxes)", c.ventes_hors);
         r("Dépenses de la partie non inscrite (total)", c.dep_hors);
         r("TPS payée non récupérable (partie non inscrite)", c.dep_hors_tps);

@@ -128,6 +128,8 @@ std::string Vie::vivre(int annees) {
             }
             horloge::fixer(QDateTime(aujourdhui_, QTime(10, 0)));
             agir();
+            // The year's last day: the dashboard's calendar year holds it whole.
+            if (aujourd().substr(5) == "12-31") lecture_.tableau_de_bord(aujourd());
             if (en_ecart()) break;
         }
     } catch (const std::exception& e) {
@@ -176,7 +178,9 @@ void Vie::demarrer() {
     aujourdhui_ = fin.addDays(1);
     fin_annee_ = iso(fin).substr(5);
     annees_.push_back({aujourd(), iso(fin_exercice(aujourdhui_, fin_annee_)), {}});
-    for (const char* jour : {"2024-02-29", "2028-02-29"}) marquer(jour);
+    for (const char* jour : {"2024-02-29", "2028-02-29", "2021-12-31", "2022-12-31", "2023-12-31", "2024-12-31",
+                             "2025-12-31", "2026-12-31"})
+        marquer(jour);
     marquer(annees_.back().fin);
     horloge::fixer(QDateTime(aujourdhui_, QTime(10, 0)));
     const bool inscrit = chance(hasard_, 50);
@@ -195,6 +199,15 @@ void Vie::demarrer() {
     }
     noter(std::string("démarrage, ") + (inscrit ? "inscrite" : "petit fournisseur") + ", fin d'année " +
           iso(fin).substr(5));
+    // Paramètres → Taxes, soon after: a TVQ on the subtotal and the TPS.
+    if (inscrit && chance(hasard_, 35)) {
+        const std::string debut = iso(aujourdhui_.addDays(hasard_.entier(1, 30)));
+        taxes::saisir_taux(conn_, "TVQ", Decimal::depuis_texte("9.5"), "sous_total_plus_taxes_avant", debut);
+        conn_.commit();
+        monde_.taux_depuis("TVQ", debut, 9500, true);
+        marquer(debut);
+        noter("TVQ à 9.5 % sur les taxes avant à compter du " + debut);
+    }
     for (const std::set<std::string>& exempt :
          std::vector<std::set<std::string>>{{}, {}, {"TVQ"}, {"TPS", "TVQ"}, {"TPS"}})
         nouveau_client(exempt);
@@ -215,7 +228,7 @@ void Vie::agir() {
         {14, [&] { depenser(); }},
         {3, [&] { corriger_depense(); }},
         {3, [&] { changer_regime(); }},
-        {2, [&] { changer_taux(); }},
+        {3, [&] { changer_taux(); }},
         {2, [&] { ajouter_tvh(); }},
         {4, [&] { dupliquer(); }},
         {3, [&] { soumettre(); }},

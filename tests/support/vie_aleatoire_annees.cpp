@@ -122,12 +122,17 @@ std::int64_t Vie::enregistrer_depense(std::optional<std::int64_t> id, const m::D
 void Vie::ventiler(m::Depense& d) {
     static const std::vector<std::string> categories{"Frais de bureau", "Loyer", "Publicité et promotion",
                                                      "Sous-traitance"};
-    const int sorte = static_cast<int>(hasard_.entier(1, 3));
-    const Cents a_placer = sorte == 1 ? d.total : sorte == 2 ? d.total - d.tps - d.tvq : hasard_.entier(1, d.total);
+    const int sorte = static_cast<int>(hasard_.entier(1, 4));
+    const Cents a_placer = sorte <= 2 ? d.total : sorte == 3 ? d.total - d.tps - d.tvq : hasard_.entier(1, d.total);
     std::vector<depenses::LigneVentilee> lignes;
     Cents place = 0;
-    for (int i = 0, n = static_cast<int>(hasard_.entier(2, 3)); i < n; ++i) {
-        const Cents montant = i + 1 == n ? a_placer - place : hasard_.entier(0, (a_placer - place) / 2);
+    // Shared evenly, what does not share left unplaced (its taxes then
+    // spread over lines alike, on half cents), or as it comes.
+    const bool egales = sorte == 1;
+    for (int i = 0, n = static_cast<int>(hasard_.entier(2, egales ? 4 : 3)); i < n; ++i) {
+        const Cents montant = egales     ? a_placer / n
+                              : i + 1 == n ? a_placer - place
+                                           : hasard_.entier(0, (a_placer - place) / 2);
         place += montant;
         d.ventilation.emplace_back(hasard_.parmi(categories), montant);
         lignes.push_back({"Ligne " + std::to_string(i + 1), d.ventilation.back().first, decimal(montant)});
@@ -138,7 +143,7 @@ void Vie::ventiler(m::Depense& d) {
 void Vie::depenser(std::optional<std::string> date) {
     m::Depense d = recu(date.value_or(aujourd()));
     d.id = enregistrer_depense(std::nullopt, d);
-    if (chance(hasard_, 20)) ventiler(d);
+    if (chance(hasard_, 25)) ventiler(d);
     conn_.commit();
     noter("dépense id " + std::to_string(d.id) + " du " + d.date + " : " + m::texte(d.total) + " dont TPS " +
           m::texte(d.tps) + " TVQ " + m::texte(d.tvq) + " (" + d.categorie + ")");
@@ -234,7 +239,7 @@ void Vie::changer_taux() {
                                                            : std::vector<m::Taux>{13000, 15000};
     m::Taux taux = hasard_.parmi(possibles);
     if (monde_.taux_le(code, debut) == taux) taux = possibles.at(0) == taux ? possibles.at(1) : possibles.at(0);
-    const bool compose = code == "TVQ" && chance(hasard_, 25);
+    const bool compose = code == "TVQ" && chance(hasard_, 50);
     taxes::saisir_taux(conn_, code, Decimal::depuis_texte(m::texte_milliemes(taux)),
                        compose ? "sous_total_plus_taxes_avant" : "sous_total", debut);
     conn_.commit();
@@ -295,7 +300,8 @@ void Vie::ecrire_dans_une_annee_fermee() {
     const std::string dedans = ou == 1 ? a.debut : ou == 2 ? a.fin : iso(jour_de(a.fin).addDays(-hasard_.entier(1, 200)));
     const std::string annee = " dans l'année fermée " + a.debut + " – " + a.fin;
     const std::string mots = "année fermée";
-    refus_attendu("dépense datée du " + dedans + annee, mots, [&] { enregistrer_depense(std::nullopt, recu(dedans)); });
+    for (const std::string& jour : {a.debut, a.fin, dedans})
+        refus_attendu("dépense datée du " + jour + annee, mots, [&] { enregistrer_depense(std::nullopt, recu(jour)); });
     std::vector<std::int64_t> fermees_ids, ouvertes_ids;
     for (const m::Depense& d : monde_.depenses()) (ouverte(d.date) ? ouvertes_ids : fermees_ids).push_back(d.id);
     if (!fermees_ids.empty()) {

@@ -286,19 +286,27 @@ void Vie::convertir() {
 // adjusted in the editor, or one cent beyond what is left; dated some day
 // after the invoice, on its own day, or, refused, the day before.
 void Vie::crediter() {
-    std::vector<const m::Document*> candidates;
-    for (const m::Document& d : monde_.documents())
-        if (!d.note && monde_.reste_a_crediter(d.id) > 0) candidates.push_back(&d);
-    if (candidates.empty()) return facturer();
-    const m::Document& f = *hasard_.parmi(candidates);
-    const std::int64_t facture = f.id;
     // Its own day or the day before, for an invoice of the last days.
     const std::string debut = std::max(annees_.back().debut, iso(aujourdhui_.addDays(-6)));
-    std::string date = std::max(date_emission(), f.date);
+    std::vector<const m::Document*> candidates, entamees, recentes;
+    for (const m::Document& d : monde_.documents()) {
+        if (d.note || monde_.reste_a_crediter(d.id) <= 0) continue;
+        candidates.push_back(&d);
+        if (monde_.reste_a_crediter(d.id) != d.sous_total) entamees.push_back(&d);
+        if (d.date >= debut) recentes.push_back(&d);
+    }
+    if (candidates.empty()) return facturer();
     const int quand = static_cast<int>(hasard_.entier(1, 100));
-    if (quand <= 25 && f.date >= debut) date = f.date;
+    // Most often one credited already, or one of the last days.
+    const std::vector<const m::Document*>& parmi = quand <= 35 && !recentes.empty()   ? recentes
+                                                   : quand > 60 && !entamees.empty() ? entamees
+                                                                                      : candidates;
+    const m::Document& f = *hasard_.parmi(parmi);
+    const std::int64_t facture = f.id;
+    std::string date = std::max(date_emission(), f.date);
+    if (quand <= 30 && f.date >= debut) date = f.date;
     const std::string veille = iso(jour_de(f.date).addDays(-1));
-    if (quand > 95 && veille >= debut) date = veille;
+    if (quand > 33 && quand <= 35 && veille >= debut) date = veille;
 
     const std::int64_t note = notes_credit::creer(conn_, facture);
     conn_.commit();
@@ -407,10 +415,11 @@ void Vie::payer() {
     else montants = {solde + hasard_.entier(1, 5000)};
     for (const std::optional<Cents>& montant : montants) {
         const Cents paye = montant.value_or(monde_.solde(id));
+        const std::string methode = hasard_.parmi(std::vector<std::string>{"Interac", "Chèque", "Comptant"});
         const factures::ResultatPaiement r = factures::marquer_payee(
-            conn_, id, date, std::string("Interac"), montant ? std::optional(decimal(*montant)) : std::nullopt);
+            conn_, id, date, methode, montant ? std::optional(decimal(*montant)) : std::nullopt);
         conn_.commit();
-        monde_.payer(id, date, paye);
+        monde_.payer(id, date, paye, methode);
         noter("paiement de " + f.numero + " le " + date + " : " + m::texte(paye));
         releve_.comparer(f.numero + " reste après le paiement", r.reste, monde_.solde(id));
         if (r.statut != monde_.statut(f)) ecart(f.numero + " : " + r.statut + " après le paiement");
