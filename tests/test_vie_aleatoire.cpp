@@ -29,11 +29,11 @@ class VieAleatoire : public test::EnvironnementTest {
 protected:
     void vivre(std::uint64_t graine, int annees) {
         SCOPED_TRACE("graine " + std::to_string(graine));
-        moteur::bd::Connexion conn = nouvelle_base("graine" + std::to_string(graine) + ".db");
+        moteur::bd::ConnexionActive source(nouvelle_base("graine" + std::to_string(graine) + ".db"));
         // Figures, not durability, are looked at: a flush per commit would
         // take most of the time.
-        conn.executer("PRAGMA synchronous = OFF");
-        const std::string ecarts = test::vivre(conn, graine, annees, chemin("rapports" + std::to_string(graine)));
+        source.courante().executer("PRAGMA synchronous = OFF");
+        const std::string ecarts = test::vivre(source, graine, annees, chemin("rapports" + std::to_string(graine)));
         if (!ecarts.empty()) ADD_FAILURE() << ecarts;
     }
 };

@@ -281,10 +281,11 @@ public:
     // The threshold on `jour`, by the law; the legal amount and the alert's.
     Seuil seuil(const std::string& jour, Cents legal = 3000000, Cents alerte = 2600000) const;
 
-private:
-    // The side of the return a document sits on: a credit note of an
-    // invoice on its invoice's.
+    // The side of the return a document sits on, as the journal tells its
+    // supply's date: a credit note of an invoice on its invoice's.
     bool declare(const Document& d) const;
+
+private:
     // What the lines give `code` as its base.
     static Cents base_de(const std::vector<Ligne>& lignes, const std::string& code);
 

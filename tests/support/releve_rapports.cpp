@@ -224,7 +224,7 @@ void LectureRapports::factures_csv(const std::string& ou, const std::vector<csv:
         releve_.comparer(o + " statut", champ(rangees, i, "Statut"),
                          monde_.creditee(*d) ? "creditee" : monde_.statut(*d));
         releve_.comparer(o + " régime", champ(rangees, i, "Régime à la date"),
-                         d->inscrit ? "Inscrit" : "Petit fournisseur");
+                         monde_.declare(*d) ? "Inscrit" : "Petit fournisseur");
         m::Cents taxes = 0;
         for (const auto& [code, t] : d->taxes) taxes += t.montant;
         releve_.comparer(o + " sous-total", montant_champ(rangees, i, "Sous-total"), d->signe() * d->sous_total);

@@ -2,8 +2,8 @@
 
 #include "configuration.h"
 #include "vie_aleatoire_etat.h"
+#include "vie_aleatoire_questions.h"
 
-#include "app/commun/demandes.h"
 #include "app/fiches/fiche_client.h"
 #include "moteur/commun/erreurs.h"
 #include "moteur/commun/horloge.h"
@@ -42,59 +42,6 @@ QDate jour_de(const std::string& d) { return QDate::fromString(QString::fromStdS
 
 namespace {
 
-// The windows' questions while the life drives one: every box is kept and
-// answered as Escape answers it (a refusal's OK); anything else would be a
-// question the life did not expect, answered "Annuler".
-class Questions : public app::Demandes {
-public:
-    Questions() { app::installer_demandes(this); }
-    ~Questions() override { app::reinitialiser_demandes(); }
-    Questions(const Questions&) = delete;
-    Questions& operator=(const Questions&) = delete;
-
-    int boite(const app::Boite& b) override {
-        boites.push_back(b.texte.toStdString());
-        return b.bouton_echappement();
-    }
-    std::optional<QString> saisir_texte(QWidget*, const QString& titre, const QString&, const QString&,
-                                        QLineEdit::EchoMode) override {
-        return inattendue(titre);
-    }
-    std::optional<QString> saisir_texte_multiligne(QWidget*, const QString& titre, const QString&,
-                                                   const QString&) override {
-        return inattendue(titre);
-    }
-    std::optional<QString> choisir_element(QWidget*, const QString& titre, const QString&, const QStringList&, int,
-                                           bool) override {
-        return inattendue(titre);
-    }
-    QString fichier_a_ouvrir(QWidget*, const QString& titre, const QString&, const QString&) override {
-        inattendue(titre);
-        return {};
-    }
-    QString fichier_a_enregistrer(QWidget*, const QString& titre, const QString&, const QString&) override {
-        inattendue(titre);
-        return {};
-    }
-    QString dossier(QWidget*, const QString& titre, const QString&) override {
-        inattendue(titre);
-        return {};
-    }
-    bool imprimer(QWidget*, QPrinter&) override { return inattendue("impression"), false; }
-    int executer(QDialog&) override { return inattendue("dialogue"), 0; }
-    bool ouvrir_url(const QUrl&) override { return false; }
-    bool lancer_programme(const QString&, const QStringList&) override { return false; }
-
-    std::vector<std::string> boites;
-    std::vector<std::string> inattendues;
-
-private:
-    std::optional<QString> inattendue(const QString& titre) {
-        inattendues.push_back(titre.toStdString());
-        return std::nullopt;
-    }
-};
-
 // What every refused operation must leave as it found: the documents and
 // their status, the payments, the taxes frozen, the expenses, the regime.
 std::string empreinte(bd::Connexion& conn) {
@@ -110,8 +57,8 @@ std::string empreinte(bd::Connexion& conn) {
 
 }  // namespace
 
-Vie::Vie(bd::Connexion& conn, std::uint64_t graine, fs::path dossier)
-    : conn_(conn), hasard_(graine), graine_(graine), dossier_(std::move(dossier)),
+Vie::Vie(bd::ConnexionActive& source, std::uint64_t graine, fs::path dossier)
+    : source_(source), conn_(source.courante()), hasard_(graine), graine_(graine), dossier_(std::move(dossier)),
       lecture_(conn_, monde_, releve_, dossier_) {}
 
 void Vie::noter(const std::string& texte) { journal_.push_back(aujourd() + " " + texte); }
@@ -128,6 +75,11 @@ std::string Vie::vivre(int annees) {
             }
             horloge::fixer(QDateTime(aujourdhui_, QTime(10, 0)));
             agir();
+            // The fiscal year's last day is worked: its closing must hold it.
+            if (aujourd() == annees_.back().fin && !en_ecart()) {
+                facturer();
+                depenser();
+            }
             // The year's last day: the dashboard's calendar year holds it whole.
             if (aujourd().substr(5) == "12-31") lecture_.tableau_de_bord(aujourd());
             if (en_ecart()) break;
@@ -183,7 +135,9 @@ void Vie::demarrer() {
         marquer(jour);
     marquer(annees_.back().fin);
     horloge::fixer(QDateTime(aujourdhui_, QTime(10, 0)));
-    const bool inscrit = chance(hasard_, 50);
+    // Any three seeds in a row hold each kind of company: registered with a
+    // TVQ soon on the taxes before it, a small supplier, registered.
+    const bool inscrit = graine_ % 3 != 2;
     premier_demarrage::ReglagesDepart reglages;
     reglages.mois_fin = fin.month();
     reglages.jour_fin = fin.day();
@@ -200,7 +154,7 @@ void Vie::demarrer() {
     noter(std::string("démarrage, ") + (inscrit ? "inscrite" : "petit fournisseur") + ", fin d'année " +
           iso(fin).substr(5));
     // Paramètres → Taxes, soon after: a TVQ on the subtotal and the TPS.
-    if (inscrit && chance(hasard_, 35)) {
+    if (graine_ % 3 == 1) {
         const std::string debut = iso(aujourdhui_.addDays(hasard_.entier(1, 30)));
         taxes::saisir_taux(conn_, "TVQ", Decimal::depuis_texte("9.5"), "sous_total_plus_taxes_avant", debut);
         conn_.commit();
@@ -369,8 +323,8 @@ void Vie::changer_exemptions_article() {
 
 }  // namespace vie
 
-std::string vivre(bd::Connexion& conn, std::uint64_t graine, int annees, const fs::path& dossier) {
-    return vie::Vie(conn, graine, dossier).vivre(annees);
+std::string vivre(bd::ConnexionActive& source, std::uint64_t graine, int annees, const fs::path& dossier) {
+    return vie::Vie(source, graine, dossier).vivre(annees);
 }
 
 }  // namespace test

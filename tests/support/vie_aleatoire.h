@@ -24,7 +24,7 @@
 // calls none of the engine; after each change of a client's or an article's
 // exemptions, every year's sales that bore no tax, which must not move.
 
-#include "moteur/stockage/bd.h"
+#include "moteur/demarrage/connexion_active.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -34,6 +34,7 @@ namespace test {
 
 // What differed from the model, with the seed and the operations that led
 // there; empty when every figure agreed.
-std::string vivre(moteur::bd::Connexion& conn, std::uint64_t graine, int annees, const std::filesystem::path& dossier);
+std::string vivre(moteur::bd::ConnexionActive& source, std::uint64_t graine, int annees,
+                  const std::filesystem::path& dossier);
 
 }  // namespace test

@@ -9,7 +9,10 @@
 
 #include "configuration.h"
 #include "vie_aleatoire_en_attente.h"
+#include "vie_aleatoire_questions.h"
 
+#include "app/commun/widgets_dates.h"
+#include "app/parametres/dialogue_parametres.h"
 #include "moteur/commun/erreurs.h"
 #include "moteur/commun/horloge.h"
 #include "moteur/documents/fermeture.h"
@@ -19,6 +22,8 @@
 #include "moteur/stockage/config.h"
 
 #include <QDateTime>
+#include <QLineEdit>
+#include <QRadioButton>
 
 #include <algorithm>
 
@@ -86,11 +91,11 @@ m::Depense Vie::recu(const std::string& jour) {
     const Cents base = hasard_.entier(500, 200000);
     d.total = base;
     const int sorte = static_cast<int>(hasard_.entier(1, 100));
-    if (sorte <= 55) {
+    if (sorte <= 50) {
         d.tps = m::taxe(base, 5000);
         d.tvq = m::taxe(base, 9975);
         d.total = base + d.tps + d.tvq;
-    } else if (sorte <= 75) {
+    } else if (sorte <= 80) {
         // "Taxes incluses": the card splits the total at the rates of the day.
         const m::Taxes taxes = monde_.taxes_incluses(jour, d.total);
         taxes::MontantsParCode suggerees = taxes::suggerer_taxes_incluses(conn_, jour, decimal(d.total));
@@ -179,11 +184,14 @@ void Vie::corriger_depense() {
 
 // ------------------------------------------------------------ regime and rates
 
-// The latest day a change may take effect from without changing what a
-// document already issued was issued under.
-QDate Vie::premier_effet_possible() const {
-    QDate d = aujourdhui_.addDays(-10);
-    for (const m::Document& doc : monde_.documents()) d = std::max(d, jour_de(doc.date).addDays(1));
+// The earliest day a change may take effect from: after every closed
+// year, a month after the last change, and, unless `avant_emis`, after every
+// document issued (dated back over some of them, those keep what they were
+// issued under, and the reports say where they now stand).
+QDate Vie::premier_effet_possible(bool avant_emis) const {
+    QDate d = std::max(aujourdhui_.addDays(-10), jour_de(annees_.back().debut));
+    if (!avant_emis)
+        for (const m::Document& doc : monde_.documents()) d = std::max(d, jour_de(doc.date).addDays(1));
     for (const Annee& a : annees_)
         if (a.fermee) d = std::max(d, jour_de(a.fin).addDays(1));
     if (!monde_.dernier_effet().empty()) d = std::max(d, jour_de(monde_.dernier_effet()).addDays(30));
@@ -205,15 +213,32 @@ taxes::ChangementRegime changement(bool inscrire, const std::string& effet) {
 
 }  // namespace
 
-// Paramètres → Taxes → « Changer de régime… », as the dialog calls it.
+// Paramètres → Taxes → « Changer de régime… », its dialog answered.
 void Vie::changer_regime() {
-    const QDate premier = premier_effet_possible();
+    const QDate premier = premier_effet_possible(chance(hasard_, 25));
     const QDate dernier = aujourdhui_.addDays(20);
     if (premier > dernier) return depenser();
     const QDate effet = premier.addDays(hasard_.entier(0, static_cast<int>(premier.daysTo(dernier))));
     const bool inscrire = !monde_.inscrit_le(iso(effet));
-    taxes::changer_regime(conn_, changement(inscrire, iso(effet)));
-    conn_.commit();
+    Questions questions;
+    questions.dialogue = [&](QDialog& dlg) {
+        dlg.findChild<QRadioButton*>(inscrire ? "r_inscrit" : "r_petit")->setChecked(true);
+        dlg.findChild<app::widgets_dates::ChampDate*>("d_effet")->setDate(effet);
+        if (inscrire) {
+            dlg.findChild<QLineEdit*>("tps")->setText(QString::fromUtf8(test::NO_TPS));
+            dlg.findChild<QLineEdit*>("tvq")->setText(QString::fromUtf8(test::NO_TVQ));
+        }
+        return int(QDialog::Accepted);
+    };
+    {
+        app::parametres::DialogueParametres parametres(source_, nullptr, QStringLiteral("taxes"));
+        parametres._changer_regime();
+    }
+    for (const std::string& q : questions.inattendues) ecart("le changement de régime a demandé « " + q + " »");
+    // What it said it did: registered, with the rates of that day, or a small supplier.
+    const std::string dit = questions.boites.empty() ? std::string() : questions.boites.back();
+    if (dit.find(inscrire ? "Vous êtes maintenant inscrit" : "Régime « petit fournisseur »") == std::string::npos)
+        ecart("le changement de régime au " + iso(effet) + " a dit « " + dit + " »");
     monde_.regime_depuis(iso(effet), inscrire);
     marquer(iso(effet));
     // A registration gives the taxes without a rate on that day the Quebec

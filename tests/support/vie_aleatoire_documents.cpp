@@ -179,7 +179,10 @@ std::int64_t Vie::client_du_document(std::int64_t id) {
 void Vie::facturer() {
     const std::int64_t client = hasard_.parmi(clients_);
     const LignesTirees l = lignes_au_hasard();
-    emettre_facture(rediger(std::nullopt, client, "facture", l.saisies, false, aujourd()), client, l.modele, "facture");
+    const std::int64_t id = rediger(std::nullopt, client, "facture", l.saisies, false, aujourd());
+    emettre_facture(id, client, l.modele, "facture");
+    // A mistake seen at once: credited the same day.
+    if (!en_ecart() && chance(hasard_, 10) && monde_.reste_a_crediter(id) > 0) crediter(id);
 }
 
 // The list's "Dupliquer" of an invoice, issued as it comes.
@@ -285,7 +288,7 @@ void Vie::convertir() {
 // makes it, the rest of each line to its last cent, some lines in part as
 // adjusted in the editor, or one cent beyond what is left; dated some day
 // after the invoice, on its own day, or, refused, the day before.
-void Vie::crediter() {
+void Vie::crediter(std::optional<std::int64_t> choisie) {
     // Its own day or the day before, for an invoice of the last days.
     const std::string debut = std::max(annees_.back().debut, iso(aujourdhui_.addDays(-6)));
     std::vector<const m::Document*> candidates, entamees, recentes;
@@ -301,10 +304,10 @@ void Vie::crediter() {
     const std::vector<const m::Document*>& parmi = quand <= 35 && !recentes.empty()   ? recentes
                                                    : quand > 60 && !entamees.empty() ? entamees
                                                                                       : candidates;
-    const m::Document& f = *hasard_.parmi(parmi);
+    const m::Document& f = choisie ? monde_.document(*choisie) : *hasard_.parmi(parmi);
     const std::int64_t facture = f.id;
     std::string date = std::max(date_emission(), f.date);
-    if (quand <= 30 && f.date >= debut) date = f.date;
+    if ((choisie || quand <= 30) && f.date >= debut) date = f.date;
     const std::string veille = iso(jour_de(f.date).addDays(-1));
     if (quand > 33 && quand <= 35 && veille >= debut) date = veille;
 
@@ -355,7 +358,7 @@ void Vie::crediter() {
         rediger(note, client_du_document(facture), "note_credit", lignes);
     }
     const m::Issue prevue = monde_.crediter(note, facture, date, credit);
-    if (!emettre(note, prevue, comment + " de " + f.numero)) {
+    if (!emettre(note, prevue, comment + " de " + f.numero + " (du " + f.date + ")")) {
         // Refused: the user deletes the draft.
         factures::supprimer_document(conn_, note);
         conn_.commit();

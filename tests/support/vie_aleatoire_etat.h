@@ -9,7 +9,7 @@
 #include "releve_rapports.h"
 
 #include "moteur/documents/factures.h"
-#include "moteur/stockage/bd.h"
+#include "moteur/demarrage/connexion_active.h"
 
 #include <QDate>
 
@@ -70,7 +70,7 @@ struct LignesTirees {
 
 class Vie {
 public:
-    Vie(moteur::bd::Connexion& conn, std::uint64_t graine, std::filesystem::path dossier);
+    Vie(moteur::bd::ConnexionActive& source, std::uint64_t graine, std::filesystem::path dossier);
 
     // Lives `annees` fiscal years; returns what went wrong, with the
     // operations that led there.
@@ -126,7 +126,8 @@ private:
     void soumettre();
     void brouillon();
     void convertir();
-    void crediter();
+    // A credit note of some invoice, or of `choisie` on its own day.
+    void crediter(std::optional<std::int64_t> choisie = std::nullopt);
     void crediter_sans_facture();
     void payer();
     // Each issued invoice as every list and the database hold it: status,
@@ -139,7 +140,7 @@ private:
     void depenser(std::optional<std::string> date = std::nullopt);
     void ventiler(modele::Depense& d);
     void corriger_depense();
-    QDate premier_effet_possible() const;
+    QDate premier_effet_possible(bool avant_emis) const;
     void changer_regime();
     void changer_taux();
     void ajouter_tvh();
@@ -152,6 +153,7 @@ private:
     void verifier_seuil();
     bool ouverte(const std::string& date) const;
 
+    moteur::bd::ConnexionActive& source_;
     moteur::bd::Connexion& conn_;
     Hasard hasard_;
     std::uint64_t graine_;
