@@ -54,6 +54,11 @@ TEST_F(Bandeaux, DeuxiemeEndroitSelonSesConditions) {
         {nullptr, false, "2026-06-15", true},
         {nullptr, false, "2026-01-01", true},
         {nullptr, true, "2026-01-01", false},
+        // Further off than "Plus tard" puts it, a clock set ahead wrote it.
+        {nullptr, false, "2026-06-22", false},
+        {nullptr, false, "2026-06-23", true},
+        {nullptr, false, "2036-06-22", true},
+        {nullptr, false, "plus tard", true},
     };
     ouvrir();
     for (const auto& k : cas) {

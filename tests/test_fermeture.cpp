@@ -134,6 +134,116 @@ TEST_F(Fermeture, AnneesSuccessivesCouvrentChaqueJourUneSeuleFois) {
     }
 }
 
+// A year end moved after a closing: the next year starts the day after the
+// closed one and ends on the first new year end on or after that day.
+TEST_F(Fermeture, FinDAnneeDeplaceeApresUneFermetureDonneLAnneeCourte) {
+    struct Cas {
+        const char* avant;
+        f::Periode fermee;
+        const char* apres;
+        const char* jour;
+        f::Periode attendue;
+        int manquants;
+    };
+    const std::vector<Cas> cas = {
+        {"12-31", {"2025-01-01", "2025-12-31"}, "06-30", "2026-07-20", {"2026-01-01", "2026-06-30"}, 184},
+        {"06-30", {"2024-07-01", "2025-06-30"}, "12-31", "2026-01-20", {"2025-07-01", "2025-12-31"}, 181},
+        // Very short: never joined to the next year past 53 weeks.
+        {"12-31", {"2025-01-01", "2025-12-31"}, "01-15", "2026-01-20", {"2026-01-01", "2026-01-15"}, 350},
+        {"12-31", {"2025-01-01", "2025-12-31"}, "01-02", "2026-01-20", {"2026-01-01", "2026-01-02"}, 363},
+        {"12-31", {"2025-01-01", "2025-12-31"}, "12-30", "2027-01-20", {"2026-01-01", "2026-12-30"}, 1},
+        // A year end on the next year's first day: no one-day year.
+        {"12-31", {"2025-01-01", "2025-12-31"}, "01-01", "2027-01-20", {"2026-01-01", "2027-01-01"}, -1},
+        // Around February 29.
+        {"02-29", {"2023-03-01", "2024-02-29"}, "02-28", "2025-03-20", {"2024-03-01", "2025-02-28"}, 1},
+        {"02-28", {"2023-03-01", "2024-02-28"}, "02-29", "2025-03-20", {"2024-02-29", "2025-02-28"}, -1},
+        {"02-29", {"2023-03-01", "2024-02-29"}, "03-31", "2024-04-20", {"2024-03-01", "2024-03-31"}, 335},
+        {"02-29", {"2024-03-01", "2025-02-28"}, "02-29", "2026-03-20", {"2025-03-01", "2026-02-28"}, 0},
+        // Not moved: the next year, whether it is over or not.
+        {"12-31", {"2025-01-01", "2025-12-31"}, "12-31", "2026-03-01", {"2026-01-01", "2026-12-31"}, 0},
+    };
+    int n = 0;
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(std::string(c.avant) + " → " + c.apres + " le " + c.jour);
+        auto base = nouvelle_base("deplacee_" + std::to_string(n++) + ".db");
+        config::ecrire(base, f::CLE_FIN_ANNEE, std::string(c.avant));
+        f::fermer(base, c.fermee.debut, c.fermee.fin);
+        config::ecrire(base, f::CLE_FIN_ANNEE, std::string(c.apres));
+        EXPECT_EQ(f::periode_suggeree(base, d(c.jour)), c.attendue);
+        EXPECT_EQ(f::annee_apres_la_derniere(base, c.apres), c.attendue);
+        EXPECT_EQ(f::jours_manquants(c.attendue, c.apres), c.manquants);
+
+        const QDate fin = d(c.attendue.fin.c_str());
+        EXPECT_FALSE(f::rappels(base, fin).apres);
+        EXPECT_FALSE(f::rappels(base, fin.addDays(f::DELAI_APRES - 1)).apres);
+        EXPECT_EQ(f::rappels(base, fin.addDays(f::DELAI_APRES)).apres, c.attendue);
+        // The countdown announces the short year's own end.
+        EXPECT_EQ(f::rappels(base, d(c.attendue.debut.c_str())).avant,
+                  d(c.attendue.debut.c_str()).daysTo(fin) <= 30
+                      ? std::optional<f::RappelAvant>(f::RappelAvant{c.attendue.fin,
+                                                                    int(d(c.attendue.debut.c_str()).daysTo(fin))})
+                      : std::nullopt);
+        EXPECT_EQ(f::exercice_du(base, fin), c.attendue);
+
+        EXPECT_NO_THROW(f::fermer(base, c.attendue.debut, c.attendue.fin));
+        EXPECT_TRUE(f::est_fermee(base, c.attendue.debut));
+        EXPECT_FALSE(f::rappels(base, fin.addDays(f::DELAI_APRES)).apres);
+        // Then whole years of the new year end.
+        const f::Periode suivante = f::periode_suggeree(base, d(c.jour));
+        EXPECT_EQ(suivante.debut, iso(fin.addDays(1)));
+        EXPECT_EQ(suivante.fin, iso(f::_date_fin(fin.year() + 1, c.apres)));
+        EXPECT_EQ(f::jours_manquants(suivante, c.apres), 0);
+    }
+}
+
+TEST_F(Fermeture, FinDAnneeDeplaceeSansFermetureCommeAvant) {
+    fin_annee("12-31");
+    EXPECT_EQ(f::periode_suggeree(conn(), d("2026-01-20")), (f::Periode{"2025-01-01", "2025-12-31"}));
+    fin_annee("06-30");
+    EXPECT_EQ(f::periode_suggeree(conn(), d("2026-07-20")), (f::Periode{"2025-07-01", "2026-06-30"}));
+    EXPECT_EQ(f::rappels(conn(), d("2026-07-20")).apres, (f::Periode{"2025-07-01", "2026-06-30"}));
+    EXPECT_EQ(f::exercice_du(conn(), d("2026-07-01")), (f::Periode{"2026-07-01", "2027-06-30"}));
+    EXPECT_FALSE(f::annee_apres_la_derniere(conn(), "06-30"));
+}
+
+TEST_F(Fermeture, LaDerniereAnneeRouverteSeReferme) {
+    const auto annee_2024 = f::fermer(conn(), "2024-01-01", "2024-12-31");
+    const auto annee_2025 = f::fermer(conn(), "2025-01-01", "2025-12-31");
+    fin_annee("06-30");
+    const f::Periode courte{"2026-01-01", "2026-06-30"};
+    EXPECT_EQ(f::periode_suggeree(conn(), d("2026-07-20")), courte);
+    // An older year reopened is closed again from the register: the next
+    // year stays the one after the last.
+    f::rouvrir(conn(), annee_2024, std::string("reçu"));
+    EXPECT_EQ(f::periode_suggeree(conn(), d("2026-07-20")), courte);
+    // The last one reopened is proposed again with its own bounds, the year
+    // end moved since or not, and reminded as before.
+    f::rouvrir(conn(), annee_2025, std::string("reçu"));
+    EXPECT_EQ(f::periode_suggeree(conn(), d("2026-07-20")), (f::Periode{"2025-01-01", "2025-12-31"}));
+    EXPECT_EQ(f::rappels(conn(), d("2026-07-20")).apres, (f::Periode{"2025-01-01", "2025-12-31"}));
+    EXPECT_EQ(f::fermer(conn(), "2025-01-01", "2025-12-31"), annee_2025);
+    EXPECT_EQ(f::periode_suggeree(conn(), d("2026-07-20")), courte);
+}
+
+TEST_F(Fermeture, ExerciceDuJourAutourDesAnneesInscrites) {
+    f::fermer(conn(), "2023-01-01", "2023-12-31");
+    f::fermer(conn(), "2025-01-01", "2025-12-31");
+    fin_annee("06-30");
+    struct Cas {
+        const char* jour;
+        f::Periode attendue;
+    };
+    const std::vector<Cas> cas = {
+        {"2022-10-01", {"2022-07-01", "2022-12-31"}},  // cut short where a recorded year begins
+        {"2023-01-01", {"2023-01-01", "2023-12-31"}}, {"2023-12-31", {"2023-01-01", "2023-12-31"}},
+        {"2024-01-01", {"2024-01-01", "2024-06-30"}},  // between two recorded years
+        {"2024-07-01", {"2024-07-01", "2024-12-31"}}, {"2025-06-30", {"2025-01-01", "2025-12-31"}},
+        {"2026-01-01", {"2026-01-01", "2026-06-30"}}, {"2026-06-30", {"2026-01-01", "2026-06-30"}},
+        {"2026-07-01", {"2026-07-01", "2027-06-30"}}, {"2029-02-28", {"2028-07-01", "2029-06-30"}},
+    };
+    for (const Cas& c : cas) EXPECT_EQ(f::exercice_du(conn(), d(c.jour)), c.attendue) << c.jour;
+}
+
 // ---------------------------------------------------------------- closing
 
 TEST_F(Fermeture, PremiereFermetureCreeLAnneeEtLaJournalise) {
@@ -521,6 +631,15 @@ TEST_F(Fermeture, BandeApresSelonLaFermetureEtLEnregistrementVu) {
     f::marquer_rappel_vu(conn(), "2025-12-31", d("2026-03-01"));
     EXPECT_FALSE(f::rappels(conn(), d("2026-02-25")).apres);
     EXPECT_TRUE(f::rappels(conn(), d("2026-03-31")).apres);
+
+    // Further ahead than one interval (30 days), only a clock set ahead wrote
+    // it: it never puts the band off for years.
+    f::marquer_rappel_vu(conn(), "2025-12-31", d("2026-03-27"));
+    EXPECT_FALSE(f::rappels(conn(), d("2026-02-25")).apres);
+    f::marquer_rappel_vu(conn(), "2025-12-31", d("2026-03-28"));
+    EXPECT_TRUE(f::rappels(conn(), d("2026-02-25")).apres);
+    f::marquer_rappel_vu(conn(), "2025-12-31", d("2036-02-25"));
+    EXPECT_TRUE(f::rappels(conn(), d("2026-02-25")).apres);
 }
 
 TEST_F(Fermeture, BandeApresSeulementPourUneAnneeQueLaCompagnieAVecue) {

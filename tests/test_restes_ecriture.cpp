@@ -3,7 +3,9 @@
 // package, each killed before every call that changes the disk, then run
 // once to its end. After that run the folder holds what the job writes and
 // the user's own files, byte for byte, including the ones that only look
-// like the program's leftovers; the package holds one copy of the base.
+// like the program's leftovers; the package holds one copy of the base; and
+// the scratch files of the stopped runs (the spreadsheet library's) are gone
+// with the program's scratch folder, never left in the system's.
 
 #include "app/apercu/apercu_facture.h"
 #include "app/rapports/document_pdf.h"
@@ -15,9 +17,11 @@
 #include "moteur/commun/horloge.h"
 #include "moteur/documents/factures.h"
 #include "moteur/echange/echange.h"
+#include "moteur/plateforme/verrou.h"
 #include "moteur/rapports/paquet_comptable.h"
 #include "moteur/rapports/rapport_xlsx.h"
 #include "moteur/stockage/bd.h"
+#include "moteur/stockage/chemins.h"
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -176,6 +180,7 @@ protected:
             EXPECT_EQ(fs::status(chemin).permissions() & fs::perms::all, f.droits) << f.nom;
         }
         EXPECT_EQ(noms_dans(dossier), attendus);
+        EXPECT_FALSE(fs::exists(chemins::dossier_brouillons()));
     }
 
     void arreter_a_chaque_appel(const Travail& t) {
@@ -276,4 +281,47 @@ TEST_F(RestesEcriture, PaquetArreteAChaqueAppel) {
              return attendus;
          },
          true});
+}
+
+// The spreadsheet library's scratch files are made in the program's scratch
+// folder, inside its data folder, and nowhere outside the test's own folder
+// (the system's temporary folder included); a folder left by a run that was
+// killed goes with the next write, one that a run still at work holds stays,
+// and so does a file of the user's; once nothing is left, the folder goes.
+TEST_F(RestesEcriture, ClasseurTravailleDansLeDossierDuProgramme) {
+    const fs::path brouillons = chemins::dossier_brouillons();
+    test::ecrire_fichier(brouillons / "brouillon-tue123" / "tmp.AbCdEfGhIj", "");
+    test::ecrire_fichier(brouillons / "brouillon-vivant" / "tmp.KlMnOpQrSt", "");
+    test::ecrire_fichier(brouillons / "notes.txt", "à moi");
+    std::optional<plateforme::VerrouDossier> tenu = plateforme::VerrouDossier::prendre(brouillons / "brouillon-vivant");
+    ASSERT_TRUE(tenu);
+    const auto ecrire = [this] {
+        bd::Connexion c = ouvrir();
+        coupures::armer(0, true);
+        rapport_xlsx::generer(c, DU, AU, chemin("Documents"), {rapport_xlsx::TOUS.begin(), rapport_xlsx::TOUS.end()},
+                              "Rapport.xlsx");
+        coupures::desarmer();
+    };
+    ecrire();
+    const std::string ici = racine().string() + "/";
+    int dans_les_brouillons = 0;
+    for (const std::string& note : coupures::notes()) {
+        const auto deux_points = note.find(':');
+        const std::string cible = note.substr(deux_points + 1);
+        if (cible.empty() || cible.front() != '/') continue;  // a descriptor
+        EXPECT_TRUE(cible.starts_with(ici)) << note;
+        if (fs::path(cible).filename().string().starts_with("tmp.")) {
+            EXPECT_TRUE(cible.starts_with((brouillons / "brouillon-").string())) << note;
+            ++dans_les_brouillons;
+        }
+    }
+    EXPECT_GT(dans_les_brouillons, 0);
+    EXPECT_EQ(noms_dans(brouillons), (std::set<std::string>{"brouillon-vivant", "notes.txt"}));
+    EXPECT_TRUE(fs::exists(brouillons / "brouillon-vivant" / "tmp.KlMnOpQrSt"));
+    EXPECT_EQ(test::lire_fichier(brouillons / "notes.txt"), "à moi");
+
+    tenu.reset();
+    fs::remove(brouillons / "notes.txt");
+    ecrire();
+    EXPECT_FALSE(fs::exists(brouillons));
 }

@@ -78,7 +78,7 @@ TEST_F(Schema, ToutesLesTablesEtColonnes) {
           "total"}},
         {"ligne_facture",
          {"id", "facture_id", "position", "article_id", "code_fige", "type_fige", "description", "quantite",
-          "unite_figee", "prix_unitaire", "nature", "montant"}},
+          "unite_figee", "prix_unitaire", "nature", "montant", "exemptions_figees", "exemptions_a_verifier"}},
         {"facture_taxe", {"facture_id", "code_fige", "taux_fige", "base_figee", "montant_base", "montant"}},
         {"paiement", {"facture_id", "date_paiement", "montant", "methode", "reference"}},
         {"taxe", {"id", "code", "nom", "ordre"}},
@@ -204,6 +204,35 @@ TEST_F(Schema, VerrouDesDocumentsEmis) {
     // A credit note is locked the same way.
     const auto nc = facture_emise(c, "note_credit");
     EXPECT_THROW(c.executer("DELETE FROM facture WHERE id = ?", {nc}), ErreurBD);
+}
+
+// What an issued line bore is written once where it froze nothing (a line
+// issued by an older version), and once more where it was to be told.
+TEST_F(Schema, CeQuUneLigneEmiseAPorteSEcritUneFois) {
+    auto c = nouvelle_base();
+    const auto id = facture_emise(c);
+    const std::vector<std::pair<const char*, bool>> cas = {
+        {"UPDATE ligne_facture SET exemptions_figees = 'TVQ', description = 'Autre' WHERE facture_id = ?", false},
+        {"UPDATE ligne_facture SET exemptions_a_verifier = 'TVQ' WHERE facture_id = ?", false},
+        {"UPDATE ligne_facture SET exemptions_figees = '', exemptions_a_verifier = 'TVQ' WHERE facture_id = ?", true},
+        {"UPDATE ligne_facture SET exemptions_figees = NULL WHERE facture_id = ?", false},
+        {"UPDATE ligne_facture SET exemptions_figees = 'TVQ', exemptions_a_verifier = NULL WHERE facture_id = ?", true},
+        {"UPDATE ligne_facture SET exemptions_figees = '' WHERE facture_id = ?", false},
+        {"UPDATE ligne_facture SET exemptions_a_verifier = 'TPS' WHERE facture_id = ?", false},
+    };
+    for (const auto& [sql, permis] : cas) {
+        if (permis) {
+            EXPECT_NO_THROW(c.executer(sql, {id})) << sql;
+        } else {
+            EXPECT_THROW(c.executer(sql, {id}), ErreurBD) << sql;
+        }
+    }
+    c.commit();
+    EXPECT_EQ(c.valeur("SELECT exemptions_figees || '/' || COALESCE(exemptions_a_verifier, 'ø') FROM ligne_facture "
+                       "WHERE facture_id = ?",
+                       {id})
+                  .texte(),
+              "TVQ/ø");
 }
 
 TEST_F(Schema, SoumissionsEtBrouillonsRestentLibres) {

@@ -3,11 +3,13 @@
 #include "app/aide/aide.h"
 #include "app/commun/pluriel.h"
 #include "app/commun/action.h"
+#include "app/commun/date_ordinateur.h"
 #include "app/commun/demandes.h"
 #include "app/commun/montant_texte.h"
 #include "app/commun/largeur_ligne.h"
 #include "app/rapports/travail.h"
 
+#include "moteur/commun/horloge.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -47,10 +49,17 @@ DialogueFermerAnnee::DialogueFermerAnnee(const moteur::fermeture::Periode& sugge
     aide::aligner_sur_les_infos(form_);
 }
 
-QString texte_comprendre(const std::string& du, const std::string& au, const moteur::fermeture::ChiffresPeriode& c) {
+QString texte_comprendre(const std::string& du, const std::string& au, const moteur::fermeture::ChiffresPeriode& c,
+                         bool pas_finie) {
+    // Closing a year before its end refuses what the user will still date in it.
+    const QString avertissement =
+        pas_finie ? tr("⏳ Cette période n'est pas terminée : une fois fermée, tout ce que vous voudrez y dater d'ici "
+                       "le {au} sera refusé.\n\n")
+                  : QString();
     return tr("Période du {du} au {au} :\n"
               "• {nf} — {tf} $\n"
               "• {nd} — {td} $\n\n"
+              "{pas_finie}"
               "En fermant :\n"
               "🔒 Plus rien ne s'ajoute, ne se modifie ni ne se supprime dans cette période (dépenses, paiements, "
               "émissions).\n"
@@ -58,6 +67,7 @@ QString texte_comprendre(const std::string& du, const std::string& au, const mot
               "🔑 Une soupape existe : « Années fermées… » permet de rouvrir — chaque réouverture laisse une trace "
               "permanente.\n\n"
               "Continuer?")
+        .replace(QStringLiteral("{pas_finie}"), avertissement)
         .replace(QStringLiteral("{du}"), q(du))
         .replace(QStringLiteral("{au}"), q(au))
         .replace(QStringLiteral("{nf}"), nombre_de(c.nb_documents, tr("document émis"), tr("documents émis")))
@@ -70,6 +80,7 @@ void fermer_annee(const ContexteAnnee& ctx) {
     rapports::TravailUnique unique(QStringLiteral("fermer_annee"));
     if (!unique) return;
     moteur::bd::Connexion& conn = ctx.conn();
+    if (!date_ordinateur::accepter(ctx.parent, conn, date_ordinateur::Acte::fermeture)) return;
     DialogueFermerAnnee dlg(moteur::fermeture::periode_suggeree(conn), ctx.parent);
     if (demandes().executer(dlg) != QDialog::Accepted) return;
     const std::string du = rapports::iso(dlg.du());
@@ -77,7 +88,8 @@ void fermer_annee(const ContexteAnnee& ctx) {
     const std::optional<std::string> note = note_propre(dlg.note()->text());
 
     const auto chiffres = moteur::fermeture::chiffres_periode(conn, du, au);
-    if (question(ctx.parent, tr("Fermer l'année — comprendre"), texte_comprendre(du, au, chiffres),
+    const bool pas_finie = au >= moteur::horloge::aujourdhui_iso();
+    if (question(ctx.parent, tr("Fermer l'année — comprendre"), texte_comprendre(du, au, chiffres, pas_finie),
                  {tr("Continuer"), tr("Annuler")}) != QMessageBox::Yes) {
         return;
     }

@@ -26,8 +26,10 @@ private:
     QLineEdit* note_;
 };
 
-// The explanation of step 2 for the period's figures.
-QString texte_comprendre(const std::string& du, const std::string& au, const moteur::fermeture::ChiffresPeriode& c);
+// The explanation of step 2 for the period's figures; `pas_finie` when the
+// period's last day is not past yet.
+QString texte_comprendre(const std::string& du, const std::string& au, const moteur::fermeture::ChiffresPeriode& c,
+                         bool pas_finie = false);
 
 // What the ceremony needs of the main window.
 struct ContexteAnnee {

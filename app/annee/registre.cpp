@@ -3,6 +3,7 @@
 #include "app/commun/clavier.h"
 #include "app/commun/style.h"
 #include "app/commun/action.h"
+#include "app/commun/date_ordinateur.h"
 #include "app/commun/demandes.h"
 #include "app/commun/filet.h"
 #include "app/commun/roles.h"
@@ -144,6 +145,7 @@ void RegistreAnnees::refermer() {
         information(this, tr("Refermer"), tr("Cette année est déjà fermée."));
         return;
     }
+    if (!date_ordinateur::accepter(this, conn_(), date_ordinateur::Acte::fermeture)) return;
     const std::optional<QString> saisie =
         demandes().saisir_texte(this, tr("Refermer"), tr("Note (facultative) — ex. « correction faite »"));
     if (!saisie) return;

@@ -2,6 +2,7 @@
 
 #include "app/aide/aide.h"
 #include "app/commun/action.h"
+#include "app/commun/date_ordinateur.h"
 #include "app/commun/demandes.h"
 #include "app/commun/montant_texte.h"
 #include "app/commun/widgets_dates.h"
@@ -163,6 +164,7 @@ std::optional<std::string> DialoguePaiement::methode() const {
 
 std::optional<factures::ResultatPaiement> marquer_payee(QWidget* parent, moteur::bd::Connexion& conn,
                                                         std::int64_t facture_id, const ApresPaiement& apres) {
+    if (!date_ordinateur::accepter(parent, conn, date_ordinateur::Acte::paiement)) return std::nullopt;
     DialoguePaiement d(conn, facture_id, parent);
     // To correct the date, the same dialog comes back on it; nothing is written before.
     for (;;) {

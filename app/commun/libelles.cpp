@@ -42,6 +42,12 @@ std::vector<Libelle> frequences() {
 
 QString frequence(const std::string& code) { return mot(frequences(), code); }
 
+QString type_document(const std::string& code) {
+    if (code == "soumission") return tr("Soumission");
+    if (code == "note_credit") return tr("Note de crédit");
+    return tr("Facture");
+}
+
 QString frequence_masculin(const std::string& code) {
     return mot({{"hebdomadaire", tr("hebdomadaire")},
                 {"quinzaine", tr("aux 2 semaines")},

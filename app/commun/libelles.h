@@ -21,6 +21,10 @@ struct Libelle {
     QString texte;
 };
 
+// The document kinds: "Facture", "Soumission", "Note de crédit"; any other
+// code reads "Facture".
+QString type_document(const std::string& code);
+
 // The article kinds: "Service", "Bien", "Texte".
 std::vector<Libelle> types_article();
 QString type_article(const std::string& code);

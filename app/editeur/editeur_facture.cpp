@@ -33,11 +33,7 @@ namespace {
 const QString CLE_FENETRE = QStringLiteral("editeur");
 }
 
-QString titre_type(const std::string& type_doc) {
-    if (type_doc == "soumission") return QObject::tr("Soumission");
-    if (type_doc == "note_credit") return QObject::tr("Note de crédit");
-    return QObject::tr("Facture");
-}
+QString titre_type(const std::string& type_doc) { return libelles::type_document(type_doc); }
 
 EditeurFacture::EditeurFacture(moteur::bd::Connexion& conn_, std::optional<std::int64_t> id,
                                const std::string& type, QWidget* parent)

@@ -2,9 +2,11 @@
 
 #include "editeur_facture.h"
 #include "numeros_taxes.h"
+#include "taxes_creditees.h"
 
 #include "app/commun/pluriel.h"
 #include "app/commun/action.h"
+#include "app/commun/date_ordinateur.h"
 #include "app/commun/demandes.h"
 #include "app/commun/libelles.h"
 #include "app/commun/style.h"
@@ -163,6 +165,9 @@ bool confirmer_emission(QWidget* parent, const std::string& type_doc, const QDat
 }
 
 void finaliser(const HoteEmission& h) {
+    // Asked first: the template's question already commits its answer.
+    const bool modele = h.modele && h.modele();
+    if (!modele && !date_ordinateur::accepter(h.fenetre, *h.conn, date_ordinateur::Acte::emission)) return;
     if (question_modele(h)) finaliser_suite(h);
 }
 
@@ -178,6 +183,7 @@ void finaliser_suite(const HoteEmission& h) {
                       tr("Ce client exige un bon de commande — le champ rouge doit être rempli avant d'émettre."));
         return;
     }
+    if (h.type_doc == "note_credit" && !dire_taxes_creditees(h.fenetre, *h.conn, fid)) return;
     const moteur::document_lu::MontantsNuls nuls = moteur::document_lu::montants_nuls(*h.conn, fid);
     if (!accepter_zeros(h, nuls)) return;
     const QDate date = QDate::fromString(h.date_emission(), QStringLiteral("yyyy-MM-dd"));

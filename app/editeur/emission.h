@@ -1,12 +1,14 @@
 #pragma once
-// Issuing the draft open in the editor, and previewing it: save, purchase
-// order, zero amounts, one confirmation that shows the issue date (with
-// "Déjà payée" on an invoice that bills something), that date asked again
-// when more than a year from today, the engine's issue (retried once after
-// the tax numbers were entered), the logo frozen, then the preview, preceded
-// by the payment when it was already paid. A draft made from a recurring
-// template first asks what becomes of the template. The editor is reached
-// through `HoteEmission`.
+// Issuing the draft open in the editor, and previewing it: the computer's
+// date weighed against the base's history, save, purchase order, for a
+// credit note the taxes of each credited line its invoice cannot tell
+// (`taxes_creditees`), zero amounts, one confirmation that shows the issue
+// date (with "Déjà payée" on an invoice that bills something), that date
+// asked again when more than a year from today, the engine's issue (retried
+// once after the tax numbers were entered), the logo frozen, then the
+// preview, preceded by the payment when it was already paid. A draft made
+// from a recurring template first asks what becomes of the template. The
+// editor is reached through `HoteEmission`.
 
 #include <QDate>
 #include <QString>

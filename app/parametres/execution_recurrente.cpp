@@ -1,6 +1,7 @@
 #include "execution_recurrente.h"
 
 #include "app/commun/action.h"
+#include "app/commun/date_ordinateur.h"
 #include "app/commun/demandes.h"
 #include "app/commun/widgets_dates.h"
 
@@ -18,6 +19,8 @@ QString tr(const char* texte) { return QCoreApplication::translate("FenetreRecur
 
 ExecutionRecurrente executer_recurrente(QWidget* parent, moteur::bd::Connexion& conn, std::int64_t modele,
                                         const std::function<void()>& avant_annonce) {
+    ExecutionRecurrente r;
+    if (!date_ordinateur::accepter(parent, conn, date_ordinateur::Acte::recurrence)) return r;
     Boite b;
     b.parent = parent;
     b.titre = tr("Récurrente");
@@ -30,7 +33,6 @@ ExecutionRecurrente executer_recurrente(QWidget* parent, moteur::bd::Connexion& 
                  BoutonBoite::nomme(QMessageBox::Cancel, tr("Annuler"))};
     const int choix = demandes().boite(b);
 
-    ExecutionRecurrente r;
     if (choix == 0) {
         if (agir(parent, conn, tr("Récurrente"), [&] { r.brouillon = moteur::factures::executer_recurrente(conn, modele); })) {
             r.issue = ExecutionRecurrente::Issue::brouillon;

@@ -5,12 +5,15 @@
 
 #include "app/aide/aide.h"
 #include "app/commun/action.h"
+#include "app/commun/demandes.h"
+#include "app/commun/pluriel.h"
 #include "app/commun/suffixe_accorde.h"
 
 #include "moteur/documents/fermeture.h"
 #include "moteur/stockage/config.h"
 
 #include <QComboBox>
+#include <QDate>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -19,6 +22,7 @@
 #include <QToolButton>
 
 #include <exception>
+#include <optional>
 
 namespace app::parametres {
 
@@ -37,6 +41,43 @@ std::pair<int, int> mois_jour(const std::string& mmjj) {
         if (ok_m && ok_j && m >= 1 && m <= 12) return {m, j};
     }
     return {12, 31};
+}
+
+QString iso(const QDate& date) { return date.toString(Qt::ISODate); }
+
+// After a closing, a year end that makes the next year short (or a day
+// longer than a year) is shown to the user before it is saved: a slip of the
+// month would otherwise only show at the next closing. True when the year
+// end may be saved.
+bool annee_inegale_acceptee(QWidget* parent, moteur::bd::Connexion& conn, const std::string& mmjj) {
+    namespace f = moteur::fermeture;
+    const std::optional<f::Periode> suivante = f::annee_apres_la_derniere(conn, mmjj);
+    if (!suivante) return true;
+    const int manquants = f::jours_manquants(*suivante, mmjj);
+    if (manquants == 0) return true;
+    std::optional<f::Periode> jusquici;
+    try {
+        jusquici = f::annee_apres_la_derniere(conn, f::fin_annee_mmjj(conn));
+    } catch (const std::exception&) {
+        // A stored year end that cannot be read: every valid one is a change.
+    }
+    if (jusquici == suivante) return true;
+    const QDate du = QDate::fromString(QString::fromStdString(suivante->debut), Qt::ISODate);
+    const QDate au = QDate::fromString(QString::fromStdString(suivante->fin), Qt::ISODate);
+    const QString texte =
+        DialogueParametres::tr("Votre dernière année fermée finit le {veille}. Avec cette fin d'année, l'année suivante "
+                               "sera {sorte} : du {du} au {au} ({n}). Les années d'après seront complètes.\n\n"
+                               "Enregistrer cette fin d'année?")
+            .replace(QStringLiteral("{veille}"), iso(du.addDays(-1)))
+            .replace(QStringLiteral("{sorte}"), manquants > 0 ? DialogueParametres::tr("courte")
+                                                              : DialogueParametres::tr("plus longue qu'une année"))
+            .replace(QStringLiteral("{du}"), iso(du))
+            .replace(QStringLiteral("{au}"), iso(au))
+            .replace(QStringLiteral("{n}"), nombre_de(du.daysTo(au) + 1, DialogueParametres::tr("jour"),
+                                                      DialogueParametres::tr("jours")));
+    return question(parent, DialogueParametres::tr("Fin d'année"), texte,
+                    Verbes{DialogueParametres::tr("Enregistrer"), DialogueParametres::tr("Annuler")}) ==
+           QMessageBox::Yes;
 }
 
 }  // namespace
@@ -95,6 +136,7 @@ QWidget* DialogueParametres::_onglet_fin_annee() {
 
 bool DialogueParametres::_sauver_fin_annee() {
     const QString mmjj = QString::asprintf("%02d-%02d", fin_mois->currentData().toInt(), fin_jour->value());
+    if (!annee_inegale_acceptee(this, conn(), mmjj.toStdString())) return false;
     const bool ecrit = agir(this, conn(), tr("Fin d'année"), [&] {
         moteur::config::ecrire(conn(), moteur::fermeture::CLE_FIN_ANNEE, mmjj.toStdString());
         moteur::config::ecrire(conn(), moteur::fermeture::CLE_RAPPEL_AVANT, rappel_jours->value());

@@ -34,11 +34,16 @@ constexpr char CLE_FERME[] = "rappel_2e_endroit_ferme";
 constexpr char CLE_REPORT[] = "rappel_2e_endroit_report";
 constexpr int JOURS_REPORT = 7;
 
-// The second-place band is silenced for good, or postponed past today.
+// The second-place band is silenced for good, or postponed past today. A
+// postponement further off than one gives was written by a clock ahead (or
+// the clock is behind now): it never silences the band for longer.
 bool rappel_copies_ecarte(moteur::bd::Connexion& conn) {
     if (moteur::json_vrai(moteur::config::lire(conn, CLE_FERME))) return true;
     const moteur::Json report = moteur::config::lire(conn, CLE_REPORT);
-    return report.is_string() && moteur::horloge::aujourdhui_iso() < report.get<std::string>();
+    if (!report.is_string()) return false;
+    const QDate jusqua = QDate::fromString(QString::fromStdString(report.get<std::string>()), Qt::ISODate);
+    const QDate aujourdhui = moteur::horloge::aujourdhui();
+    return jusqua.isValid() && aujourdhui < jusqua && jusqua <= aujourdhui.addDays(JOURS_REPORT);
 }
 
 }  // namespace

@@ -92,14 +92,15 @@ void figer_exoneration(bd::Connexion& conn, std::int64_t facture_id, const taxes
 // of it gives back what the line bore.
 void figer_exemptions_lignes(bd::Connexion& conn, std::int64_t facture_id) {
     const std::vector<bd::Ligne> rangees =
-        conn.executer("SELECT id, nature, montant, article_id FROM ligne_facture WHERE facture_id=? ORDER BY id",
+        conn.executer("SELECT id, nature, montant, article_id, exemptions_figees FROM ligne_facture "
+                      "WHERE facture_id=? ORDER BY id",
                       {facture_id})
             .lignes;
     const std::vector<taxes::LigneTaxable> lignes =
         notes_credit::lignes_a_taxer(conn, facture_id, taxes::lignes_taxables(rangees));
     std::vector<bd::Parametres> ecritures;
     for (std::size_t i = 0; i < rangees.size(); ++i)
-        ecritures.push_back({taxes::texte_exemptions(taxes::exemptions_de_ligne(conn, lignes[i])), rangees[i]["id"]});
+        ecritures.push_back({taxes::texte_codes(taxes::exemptions_de_ligne(conn, lignes[i])), rangees[i]["id"]});
     conn.executer_plusieurs("UPDATE ligne_facture SET exemptions_figees=? WHERE id=?", ecritures);
 }
 
@@ -313,8 +314,12 @@ Emission emettre(bd::Connexion& conn, std::int64_t facture_id, const std::option
     const bool note_credit = type_doc == "note_credit";
     const RegimeFige regime = regime_emis(conn, *emetteur, facture_id, date, fiscal);
     const auto client = conn.premiere("SELECT * FROM client WHERE id=?", {doc["client_id"]});
+    // A draft's lines froze nothing, but those of a credit note carry what
+    // the user said its invoice's lines bore where the invoice cannot tell.
     const std::vector<bd::Ligne> lignes =
-        conn.executer("SELECT nature, montant, article_id FROM ligne_facture WHERE facture_id=?", {facture_id}).lignes;
+        conn.executer("SELECT nature, montant, article_id, exemptions_figees FROM ligne_facture WHERE facture_id=?",
+                      {facture_id})
+            .lignes;
     const Decimal sous_total = somme_montants(lignes);
     if (note_credit) notes_credit::verifier_avant_emission(conn, facture_id);
 

@@ -7,6 +7,7 @@
 #include "moteur/documents/taxes.h"
 #include "moteur/stockage/config.h"
 
+#include <algorithm>
 #include <charconv>
 #include <set>
 #include <stdexcept>
@@ -64,8 +65,8 @@ bool est_fermee_ligne(const bd::Ligne& exercice) { return !exercice["ferme_le"].
 
 void journaliser(bd::Connexion& conn, std::int64_t exercice_id, const char* evenement,
                  const std::optional<std::string>& note) {
-    conn.executer("INSERT INTO exercice_evenement (exercice_id, evenement, note) VALUES (?,?,?)",
-                  {exercice_id, evenement, note});
+    conn.executer("INSERT INTO exercice_evenement (exercice_id, evenement, note, horodatage) VALUES (?,?,?,?)",
+                  {exercice_id, evenement, note, horloge::horodatage_local()});
 }
 
 }  // namespace
@@ -86,21 +87,73 @@ QDate _date_fin(int annee, const std::string& mmjj) {
 }
 
 namespace {
-// The fiscal period ending on `fin` for the year end `mmjj`: it starts the day
-// after the previous year's end, so consecutive periods never overlap nor
-// leave a gap.
-Periode _periode(const QDate& fin, const std::string& mmjj) {
-    const QDate debut = _date_fin(fin.year() - 1, mmjj).addDays(1);
-    return {iso(debut), iso(fin)};
+// The first year end on or after the day.
+QDate fin_au_plus_tot(const QDate& jour, const std::string& mmjj) {
+    const QDate fin = _date_fin(jour.year(), mmjj);
+    return fin >= jour ? fin : _date_fin(jour.year() + 1, mmjj);
+}
+
+// The latest fiscal year recorded, closed or reopened.
+struct Inscrite {
+    Periode periode;
+    bool rouverte = false;
+};
+std::optional<Inscrite> derniere_inscrite(bd::Connexion& conn) {
+    const auto l = conn.premiere("SELECT date_debut, date_fin, ferme_le FROM exercice ORDER BY date_fin DESC LIMIT 1");
+    if (!l) return std::nullopt;
+    return Inscrite{{(*l)["date_debut"].texte(), (*l)["date_fin"].texte()}, !est_fermee_ligne(*l)};
 }
 }  // namespace
 
+Periode exercice_du(bd::Connexion& conn, const QDate& jour, const std::string& mmjj) {
+    const std::string j = iso(jour);
+    if (const auto l = conn.premiere("SELECT date_debut, date_fin FROM exercice WHERE ? BETWEEN date_debut AND date_fin "
+                                     "ORDER BY date_debut LIMIT 1",
+                                     {j})) {
+        return {(*l)["date_debut"].texte(), (*l)["date_fin"].texte()};
+    }
+    QDate fin = fin_au_plus_tot(jour, mmjj);
+    QDate debut = _date_fin(fin.year() - 1, mmjj).addDays(1);
+    // The year after a recorded one starts the day after it, whatever the
+    // year end was then. A year end on that very day does not make a
+    // one-day year: it ends on the next one.
+    if (const auto avant = conn.valeur("SELECT MAX(date_fin) FROM exercice WHERE date_fin < ?", {j}).texte_opt()) {
+        const QDate lendemain = lire_iso(*avant, "fin d'exercice").addDays(1);
+        const QDate premiere_fin = fin_au_plus_tot(lendemain.addDays(1), mmjj);
+        if (jour <= premiere_fin) {
+            debut = lendemain;
+            fin = premiere_fin;
+        }
+    }
+    // A year recorded later ends it short.
+    if (const auto apres = conn.valeur("SELECT MIN(date_debut) FROM exercice WHERE date_debut > ?", {j}).texte_opt()) {
+        fin = std::min(fin, lire_iso(*apres, "début d'exercice").addDays(-1));
+    }
+    return {iso(debut), iso(fin)};
+}
+
+Periode exercice_du(bd::Connexion& conn, const QDate& jour) { return exercice_du(conn, jour, fin_annee_mmjj(conn)); }
+
+std::optional<Periode> annee_apres_la_derniere(bd::Connexion& conn, const std::string& mmjj) {
+    const auto derniere = derniere_inscrite(conn);
+    if (!derniere) return std::nullopt;
+    return exercice_du(conn, lire_iso(derniere->periode.fin, "fin d'exercice").addDays(1), mmjj);
+}
+
+int jours_manquants(const Periode& p, const std::string& mmjj) {
+    const QDate fin = lire_iso(p.fin, "fin de période");
+    return static_cast<int>(_date_fin(fin.year() - 1, mmjj).addDays(1).daysTo(lire_iso(p.debut, "début de période")));
+}
+
 Periode periode_suggeree(bd::Connexion& conn, std::optional<QDate> aujourdhui) {
-    const QDate jour = jour_ou_aujourdhui(aujourdhui);
-    const std::string mmjj = fin_annee_mmjj(conn);
-    QDate fin = _date_fin(jour.year(), mmjj);
-    if (fin >= jour) fin = _date_fin(jour.year() - 1, mmjj);
-    return _periode(fin, mmjj);
+    const auto derniere = derniere_inscrite(conn);
+    if (!derniere) {
+        // Before any closing: the last year completed on that day.
+        const Periode en_cours = exercice_du(conn, jour_ou_aujourdhui(aujourdhui));
+        return exercice_du(conn, lire_iso(en_cours.debut, "début d'exercice").addDays(-1));
+    }
+    if (derniere->rouverte) return derniere->periode;
+    return *annee_apres_la_derniere(conn, fin_annee_mmjj(conn));
 }
 
 namespace {
@@ -127,11 +180,10 @@ std::int64_t fermer(bd::Connexion& conn, const std::string& debut, const std::st
     std::int64_t id = 0;
     if (existant) {
         id = (*existant)["id"].entier();
-        conn.executer("UPDATE exercice SET ferme_le=datetime('now','localtime') WHERE id=?", {id});
+        conn.executer("UPDATE exercice SET ferme_le=? WHERE id=?", {horloge::horodatage_local(), id});
     } else {
-        id = conn.executer("INSERT INTO exercice (date_debut, date_fin, ferme_le) "
-                           "VALUES (?,?,datetime('now','localtime'))",
-                           {debut, fin})
+        id = conn.executer("INSERT INTO exercice (date_debut, date_fin, ferme_le) VALUES (?,?,?)",
+                           {debut, fin, horloge::horodatage_local()})
                  .dernier_id;
     }
     journaliser(conn, id, "fermeture", note);
@@ -322,9 +374,7 @@ Rappels rappels(bd::Connexion& conn, std::optional<QDate> aujourdhui) {
     Rappels dus;
 
     if (n > 0) {
-        const std::string mmjj = fin_annee_mmjj(conn);
-        QDate fin = _date_fin(jour.year(), mmjj);
-        if (fin < jour) fin = _date_fin(jour.year() + 1, mmjj);
+        const QDate fin = lire_iso(exercice_du(conn, jour).fin, "fin d'exercice");
         const auto d = jour.daysTo(fin);
         if (d >= 0 && d <= n) dus.avant = RappelAvant{iso(fin), static_cast<int>(d)};
     }
@@ -350,7 +400,10 @@ bool _apres_du(bd::Connexion& conn, const std::string& fin_p, const QDate& auj) 
     const int intervalle = rappel_avant_jours(conn);
     if (intervalle <= 0) return false;
     if (!date->is_string()) throw Erreur("Le rappel vu porte une date illisible : " + date->dump() + ".");
-    return lire_iso(date->get<std::string>(), "rappel vu").daysTo(auj) >= intervalle;
+    const auto jours = lire_iso(date->get<std::string>(), "rappel vu").daysTo(auj);
+    // Seen further ahead than one interval: the clock was ahead then, or is
+    // behind now; such a record never puts the reminder off for longer.
+    return jours < -intervalle || jours >= intervalle;
 }
 }  // namespace
 

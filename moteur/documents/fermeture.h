@@ -46,8 +46,32 @@ std::string fin_annee_mmjj(bd::Connexion& conn);
 // to 12, raises std::invalid_argument.
 QDate _date_fin(int annee, const std::string& mmjj);
 
-// The last fiscal period completed on that day (the year-end day itself still
-// belongs to the running year).
+// The fiscal year that holds the day. A recorded year holds its own days.
+// After a recorded year, the next starts the day after it and ends on the
+// first year end after that day: moving the year end after a closing makes
+// that year short, however short (a fiscal period may not pass 53 weeks, so
+// it is never joined to the next), or one day longer than a year when the
+// new year end is its very first day. The years after it run from one year
+// end to the next, as before any closing; one recorded later ends the year
+// before it short. Every question about the current or next fiscal year
+// asks this.
+Periode exercice_du(bd::Connexion& conn, const QDate& jour);
+// The same for the year end `mmjj` rather than the configured one.
+Periode exercice_du(bd::Connexion& conn, const QDate& jour, const std::string& mmjj);
+
+// The fiscal year that follows the last recorded one (closed or reopened)
+// for the year end `mmjj`; none before the first closing.
+std::optional<Periode> annee_apres_la_derniere(bd::Connexion& conn, const std::string& mmjj);
+
+// The days the period lacks beside a whole fiscal year ending on its last
+// day for the year end `mmjj`: above 0 for a short year, 0 for a whole one,
+// below 0 for a longer one.
+int jours_manquants(const Periode& p, const std::string& mmjj);
+
+// The year to close next: before any closing, the last fiscal year
+// completed on that day (the year-end day itself still belongs to the
+// running year); after, the last recorded year while it is reopened, else
+// the year that follows it, so that years are closed in order without a gap.
 Periode periode_suggeree(bd::Connexion& conn, std::optional<QDate> aujourdhui = std::nullopt);
 
 // ---------------------------------------------------------------- closing
@@ -118,7 +142,7 @@ std::string nom_paquet(const std::string& entreprise, const std::string& debut, 
 // ---------------------------------------------------------------- reminders
 
 struct RappelAvant {
-    std::string fin;  // ISO date of the coming year end
+    std::string fin;  // ISO date of the coming year end: the end of the year that holds today
     int jours = 0;    // days from today to it, 0 on the year-end day
     bool operator==(const RappelAvant&) const = default;
 };
@@ -126,8 +150,9 @@ struct RappelAvant {
 // The year-end bands due on a day; both can be due together.
 struct Rappels {
     std::optional<RappelAvant> avant;
-    // The last completed period, not closed, that the company lived: it
-    // ends on or after the company's set-up day.
+    // The year to close next (`periode_suggeree`) once completed, not
+    // closed, that the company lived: it ends on or after the company's
+    // set-up day.
     std::optional<Periode> apres;
 };
 

@@ -2,9 +2,11 @@
 
 #include "moteur/commun/erreurs.h"
 #include "moteur/documents/factures.h"
+#include "moteur/documents/fermeture.h"
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 namespace moteur::notes_credit {
 
@@ -146,99 +148,75 @@ std::string phrase_taxe_depassee(const std::string& numero, const TaxeFacturee& 
            en_dollars(calcule) + " : réduisez-la avant de l'émettre.";
 }
 
-// What the invoice's taxable lines of articles bore, by article, with what
-// each article was exempt of at the invoice's issue.
-struct ArticleFacture {
-    Decimal montant;
-    taxes::CodesExemptes codes;
-    bool figee = false;
-};
-
-// For an invoice issued before its lines were frozen: the articles whose
-// exemption of `code` the frozen base of that tax tells, the fewest changes
-// from today's exemptions that give exactly that base. Today's stay when
-// no choice gives it (or when too many articles make the search long).
-void deduire_de_la_base(const std::vector<taxes::LigneTaxable>& lignes, std::map<std::int64_t, ArticleFacture>& articles,
-                        const std::string& code, const Decimal& base) {
-    std::vector<ArticleFacture*> inconnus;
-    Decimal connue;
-    for (const taxes::LigneTaxable& l : lignes) {
-        if (l.nature != "taxable") continue;
-        if (!l.article_id || *l.article_id == 0) connue += l.montant;
-    }
-    for (auto& [id, a] : articles) {
-        if (!a.figee) inconnus.push_back(&a);
-        else if (a.codes.count(code) == 0) connue += a.montant;
-    }
-    constexpr std::size_t PLUS_GRAND = 16;
-    if (inconnus.empty() || inconnus.size() > PLUS_GRAND) return;
-    std::optional<std::uint32_t> meilleur;
-    int moins_de_changements = 0;
-    for (std::uint32_t choix = 0; choix < (1u << inconnus.size()); ++choix) {
-        Decimal somme = connue;
-        int changements = 0;
-        for (std::size_t i = 0; i < inconnus.size(); ++i) {
-            const bool exempte = (choix >> i) & 1u;
-            if (!exempte) somme += inconnus[i]->montant;
-            if (exempte != (inconnus[i]->codes.count(code) > 0)) ++changements;
-        }
-        if (somme != base || (meilleur && changements >= moins_de_changements)) continue;
-        meilleur = choix;
-        moins_de_changements = changements;
-    }
-    if (!meilleur) return;
-    for (std::size_t i = 0; i < inconnus.size(); ++i) {
-        if ((*meilleur >> i) & 1u) inconnus[i]->codes.insert(code);
-        else inconnus[i]->codes.erase(code);
-    }
-}
-
 }  // namespace
 
-std::map<std::int64_t, taxes::CodesExemptes> exemptions_facturees(bd::Connexion& conn, std::int64_t facture_id) {
-    const std::vector<taxes::LigneTaxable> lignes = taxes::lignes_taxables(
-        conn.executer("SELECT nature, montant, article_id, exemptions_figees FROM ligne_facture WHERE facture_id=?",
-                      {facture_id})
-            .lignes);
-    std::map<std::int64_t, ArticleFacture> articles;
-    for (const taxes::LigneTaxable& l : lignes) {
-        if (!l.article_id || *l.article_id == 0) continue;
-        ArticleFacture& a = articles[*l.article_id];
-        if (l.exemptions_figees) {
-            a.codes = *l.exemptions_figees;
-            a.figee = true;
-        }
-        if (l.nature == "taxable") a.montant += l.montant;
-    }
-    bool a_deduire = false;
-    for (auto& [id, a] : articles) {
-        if (a.figee) continue;
-        a.codes = taxes::exemptions_de_ligne(conn, {"taxable", Decimal(), id});
-        a_deduire = true;
-    }
-    if (a_deduire) {
-        conn.pour_chaque("SELECT code_fige, montant_base FROM facture_taxe WHERE facture_id=? AND montant_base IS NOT NULL",
-                         {facture_id}, [&](const bd::Ligne& l) {
-                             deduire_de_la_base(lignes, articles, l[0].texte(), l[1].decimal());
-                         });
-    }
-    std::map<std::int64_t, taxes::CodesExemptes> codes;
-    for (const auto& [id, a] : articles) codes.emplace(id, a.codes);
-    return codes;
+std::map<std::int64_t, lignes_emises::Exemptions> exemptions_facturees(bd::Connexion& conn, std::int64_t facture_id,
+                                                                     const std::map<std::int64_t, taxes::CodesExemptes>& connues) {
+    return lignes_emises::exemptions_articles(conn, facture_id, connues);
 }
 
 namespace {
 
+// What the user said a credit note's lines of an article bore, where its
+// invoice could not tell: the codes its lines of that article carry.
+std::map<std::int64_t, taxes::CodesExemptes> reponses(const std::vector<taxes::LigneTaxable>& lignes) {
+    std::map<std::int64_t, taxes::CodesExemptes> r;
+    for (const taxes::LigneTaxable& l : lignes) {
+        if (l.article_id && l.exemptions_figees) r.emplace(*l.article_id, *l.exemptions_figees);
+    }
+    return r;
+}
+
 // The credit note's lines, each of an article its invoice bore carrying what
-// that article was exempt of on the invoice.
+// that article was exempt of on the invoice, or what is to be told of it.
 std::vector<taxes::LigneTaxable> lignes_de_la_facture(bd::Connexion& conn, std::int64_t facture_id,
                                                       std::vector<taxes::LigneTaxable> lignes) {
-    const std::map<std::int64_t, taxes::CodesExemptes> facturees = exemptions_facturees(conn, facture_id);
+    const std::map<std::int64_t, lignes_emises::Exemptions> facturees =
+        exemptions_facturees(conn, facture_id, reponses(lignes));
     for (taxes::LigneTaxable& l : lignes) {
         if (!l.article_id) continue;
-        if (const auto it = facturees.find(*l.article_id); it != facturees.end()) l.exemptions_figees = it->second;
+        if (const auto it = facturees.find(*l.article_id); it != facturees.end()) {
+            l.exemptions_figees = it->second.exemptes;
+            l.a_verifier = it->second.a_verifier;
+        }
     }
     return lignes;
+}
+
+// The credited lines the invoice cannot tell the taxes of, which matter:
+// taxable, of an amount, and of a tax the invoice bore.
+std::vector<const taxes::LigneTaxable*> a_verifier(const std::vector<taxes::LigneTaxable>& lignes) {
+    std::vector<const taxes::LigneTaxable*> r;
+    for (const taxes::LigneTaxable& l : lignes) {
+        if (l.nature == "taxable" && !l.montant.est_zero() && !l.a_verifier.empty()) r.push_back(&l);
+    }
+    return r;
+}
+
+// Why the credit note's taxes wait for the user.
+std::string phrase_a_verifier(const std::string& numero) {
+    return "La facture " + numero + " ne dit pas quelles taxes une ligne créditée a portées (ses taxes conviennent à "
+           "plus d'une de ses lignes) : « Finaliser » vous le demandera, la facture remise au client en main.";
+}
+
+// A credit note's lines as stored, and as its invoice says of each.
+struct LignesCreditees {
+    bd::Ligne facture;
+    std::vector<taxes::LigneTaxable> stockees;
+    std::vector<taxes::LigneTaxable> lues;
+};
+
+// Nothing when the credit note credits no issued invoice.
+std::optional<LignesCreditees> lignes_creditees(bd::Connexion& conn, std::int64_t note_id) {
+    std::optional<bd::Ligne> facture = lien(conn, note_id);
+    if (!facture) return std::nullopt;
+    std::vector<taxes::LigneTaxable> stockees = taxes::lignes_taxables(
+        conn.executer("SELECT nature, montant, article_id, exemptions_figees FROM ligne_facture WHERE facture_id=? "
+                      "ORDER BY position, id",
+                      {note_id})
+            .lignes);
+    std::vector<taxes::LigneTaxable> lues = lignes_de_la_facture(conn, (*facture)["id"].entier(), stockees);
+    return LignesCreditees{std::move(*facture), std::move(stockees), std::move(lues)};
 }
 
 // A credit note's taxes from what its invoice froze: each tax the invoice
@@ -254,6 +232,10 @@ taxes::TaxesDocument taxes_rendues(bd::Connexion& conn, const bd::Ligne& facture
     r.refus = refus_avant_taxes(conn, id, credit);
     if (r.refus) return r;
     const std::vector<taxes::LigneTaxable> credites = lignes_de_la_facture(conn, id, lignes);
+    if (!a_verifier(credites).empty()) {
+        r.refus = phrase_a_verifier(facture["numero"].texte());
+        return r;
+    }
     for (const TaxeFacturee& t : taxes_facturees(conn, id)) {
         const Decimal base = taxes::base_de_taxe(conn, credites, t.taux.code);
         if (base <= Decimal()) continue;
@@ -328,6 +310,61 @@ std::string phrase_sans_taxes(bd::Connexion& conn, std::optional<std::int64_t> d
                    " a été émise sans taxes, sa note de crédit n'en rend aucune.";
     }
     return taxes::phrase_sans_taxes(conn, date);
+}
+
+std::vector<QuestionTaxes> questions_taxes(bd::Connexion& conn, std::int64_t note_id) {
+    std::vector<QuestionTaxes> r;
+    const std::optional<LignesCreditees> creditees = lignes_creditees(conn, note_id);
+    if (!creditees) return r;
+    const bd::Ligne& facture = creditees->facture;
+    const std::vector<taxes::LigneTaxable>& lignes = creditees->lues;
+    std::vector<std::string> descriptions;
+    conn.pour_chaque("SELECT description FROM ligne_facture WHERE facture_id=? ORDER BY position, id", {note_id},
+                     [&](const bd::Ligne& l) { descriptions.push_back(l[0].texte()); });
+    std::set<std::string> codes;
+    conn.pour_chaque("SELECT code_fige FROM facture_taxe WHERE facture_id=?", {facture["id"]},
+                     [&](const bd::Ligne& l) { codes.insert(l[0].texte()); });
+    // The invoice's taxes alone, in the order of every list.
+    std::vector<std::string> en_ordre = taxes::codes_en_ordre(conn, codes);
+    std::erase_if(en_ordre, [&](const std::string& code) { return codes.count(code) == 0; });
+    for (const taxes::LigneTaxable* l : a_verifier(lignes)) {
+        if (std::any_of(r.begin(), r.end(), [&](const QuestionTaxes& q) { return q.article_id == *l->article_id; }))
+            continue;
+        QuestionTaxes q{*l->article_id, descriptions[static_cast<std::size_t>(l - lignes.data())],
+                        facture["numero"].texte(), {}, {}, en_ordre};
+        for (const std::string& code : en_ordre) {
+            if (l->a_verifier.count(code)) q.a_verifier.push_back(code);
+            else if (!l->exemptions_figees || l->exemptions_figees->count(code) == 0) q.portees.push_back(code);
+        }
+        r.push_back(std::move(q));
+    }
+    return r;
+}
+
+void repondre_taxes(bd::Connexion& conn, std::int64_t note_id, std::int64_t article_id,
+                    const std::vector<std::string>& portees) {
+    const std::optional<LignesCreditees> creditees = lignes_creditees(conn, note_id);
+    if (!creditees) return;
+    const bd::Ligne& facture = creditees->facture;
+    const std::vector<taxes::LigneTaxable>& lignes = creditees->lues;
+    const auto ligne = std::find_if(lignes.begin(), lignes.end(), [&](const taxes::LigneTaxable& l) {
+        return l.article_id == article_id && !l.a_verifier.empty();
+    });
+    if (ligne == lignes.end()) return;
+    taxes::CodesExemptes exemptes = ligne->exemptions_figees.value_or(taxes::CodesExemptes{});
+    for (const std::string& code : ligne->a_verifier) {
+        if (std::find(portees.begin(), portees.end(), code) == portees.end()) exemptes.insert(code);
+    }
+    bd::PointSauvegarde sp(conn, "reponse_taxes");
+    conn.executer("UPDATE ligne_facture SET exemptions_figees=? WHERE facture_id=? AND article_id=?",
+                  {taxes::texte_codes(exemptes), note_id, article_id});
+    const std::int64_t facture_id = facture["id"].entier();
+    if (!fermeture::est_fermee(conn, facture["date_emission"].texte())) {
+        std::map<std::int64_t, taxes::CodesExemptes> connues = reponses(creditees->stockees);
+        connues[article_id] = exemptes;
+        lignes_emises::ecrire(conn, facture_id, exemptions_facturees(conn, facture_id, connues));
+    }
+    sp.valider();
 }
 
 std::optional<RegimeCredite> regime_credite(bd::Connexion& conn, std::int64_t note_id) {

@@ -9,6 +9,7 @@
 #include "moteur/commun/decimal.h"
 #include "moteur/documents/taxes.h"
 #include "moteur/stockage/bd.h"
+#include "moteur/stockage/lignes_emises.h"
 
 #include <cstdint>
 #include <map>
@@ -50,24 +51,52 @@ std::optional<Reference> facture_creditee(bd::Connexion& conn, std::int64_t note
 // on `date` (`taxes::taxes_document`). A credit note, linked or not, whose
 // lines would charge rather than credit (their sum below zero as stored) is
 // refused in its own words; so is the draft of a credit note dated `date`
-// before the invoice it credits, which cannot adjust a sale not yet made.
+// before the invoice it credits, which cannot adjust a sale not yet made,
+// and one of a line whose taxes its invoice cannot tell until the user says
+// them (`questions_taxes`).
 taxes::TaxesDocument taxes_du_document(bd::Connexion& conn, std::string_view type_doc,
                                        std::optional<std::int64_t> document_id,
                                        const std::vector<taxes::LigneTaxable>& lignes, const std::string& date,
                                        std::optional<std::int64_t> client_id);
 
-// What each article a document bore was exempt of at its issue, by article:
-// as its lines froze it; for lines issued before that, as its frozen tax
-// bases show it (today's exemptions where they tell nothing).
-std::map<std::int64_t, taxes::CodesExemptes> exemptions_facturees(bd::Connexion& conn, std::int64_t facture_id);
+// What each article an issued document bore was exempt of at its issue, by
+// article, as its lines froze it (`lignes_emises`): with what is to be told
+// of it where the document, issued before its lines froze it, cannot tell.
+// `connues`: what the user said of such articles, taken as known.
+std::map<std::int64_t, lignes_emises::Exemptions> exemptions_facturees(
+    bd::Connexion& conn, std::int64_t facture_id, const std::map<std::int64_t, taxes::CodesExemptes>& connues = {});
 
 // The lines as the document's taxes read them: a credit note of an issued
 // invoice gives each line of an article that invoice bore what the article
-// was exempt of at the invoice's issue, whatever it is exempt of since (as
-// the invoice's lines froze it; issued before they did, as its frozen tax
-// bases show it). Any other line, and any other document's, as given.
+// was exempt of at the invoice's issue, whatever it is exempt of since, or
+// what is to be told of it (what the user said of it, once asked, carried
+// by the credit note's own lines). Any other line, and any other
+// document's, as given.
 std::vector<taxes::LigneTaxable> lignes_a_taxer(bd::Connexion& conn, std::int64_t document_id,
                                                std::vector<taxes::LigneTaxable> lignes);
+
+// A line a credit note gives back whose taxes its invoice cannot tell: the
+// invoice was issued before its lines froze their articles' exemptions, and
+// the tax bases it froze fit more than one choice of its lines. Which of
+// `a_verifier` the line bore is the user's to say, the invoice in hand.
+struct QuestionTaxes {
+    std::int64_t article_id = 0;
+    std::string description;              // the credit note's line
+    std::string facture;                  // the invoice's number
+    std::vector<std::string> portees;     // the invoice's taxes it surely bore
+    std::vector<std::string> a_verifier;  // the invoice's taxes it may have borne
+    std::vector<std::string> ordre;       // the invoice's taxes, in order of application
+};
+// Those of the credit note's lines, one per article, in the order of its lines.
+std::vector<QuestionTaxes> questions_taxes(bd::Connexion& conn, std::int64_t note_id);
+
+// What the user says of the article's line: it bore `portees` of the taxes
+// asked, and was exempt of the others. Carried by the credit note's lines
+// of that article, which freeze it at its issue; and, unless the invoice's
+// year is closed (its figures stay as they were), stored on the invoice's
+// lines with what it tells of its other lines. Does not commit.
+void repondre_taxes(bd::Connexion& conn, std::int64_t note_id, std::int64_t article_id,
+                    const std::vector<std::string>& portees);
 
 // Why a document without taxes bears none, in the editor's words: a credit
 // note of an invoice issued untaxed says so; any other document, as the

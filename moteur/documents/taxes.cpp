@@ -199,29 +199,15 @@ std::vector<LigneTaxable> lignes_taxables(const std::vector<bd::Ligne>& lignes) 
         // printed estimate read it.
         std::optional<CodesExemptes> figees;
         if (l.contient("exemptions_figees") && !l["exemptions_figees"].est_nul())
-            figees = lire_exemptions(l["exemptions_figees"].texte());
+            figees = lire_codes(l["exemptions_figees"].texte());
+        CodesExemptes a_verifier;
+        if (l.contient("exemptions_a_verifier") && !l["exemptions_a_verifier"].est_nul())
+            a_verifier = lire_codes(l["exemptions_a_verifier"].texte());
         const std::string nature = l["nature"].texte();
-        resultat.push_back({nature.empty() ? "taxable" : nature, l["montant"].decimal(), article, std::move(figees)});
+        resultat.push_back({nature.empty() ? "taxable" : nature, l["montant"].decimal(), article, std::move(figees),
+                            std::move(a_verifier)});
     }
     return resultat;
-}
-
-std::string texte_exemptions(const CodesExemptes& codes) {
-    std::string texte;
-    for (const std::string& code : codes) texte += (texte.empty() ? "" : ",") + code;
-    return texte;
-}
-
-CodesExemptes lire_exemptions(const std::string& stocke) {
-    CodesExemptes codes;
-    std::size_t debut = 0;
-    while (debut <= stocke.size()) {
-        const std::size_t virgule = std::min(stocke.find(',', debut), stocke.size());
-        const std::string code = texte::rogner(stocke.substr(debut, virgule - debut));
-        if (!code.empty()) codes.insert(code);
-        debut = virgule + 1;
-    }
-    return codes;
 }
 
 CodesExemptes exemptions_de_ligne(bd::Connexion& conn, const LigneTaxable& ligne) {
@@ -601,7 +587,7 @@ std::optional<Exoneration> lire_phrase_exoneration(const std::string& phrase) {
             i += lien->size();
         }
     }
-    for (std::string code : lire_exemptions(codes)) {
+    for (std::string code : lire_codes(codes)) {
         if (code.rfind("la ", 0) == 0) code.erase(0, 3);
         e.codes.push_back(code);
     }

@@ -6,6 +6,7 @@
 #include "moteur/commun/decimal.h"
 #include "moteur/commun/json.h"
 #include "moteur/stockage/bd.h"
+#include "moteur/stockage/lignes_emises.h"
 
 #include <cstdint>
 #include <map>
@@ -128,7 +129,7 @@ struct ExemptionsClient {
 ExemptionsClient exemptions_client(bd::Connexion& conn, std::optional<std::int64_t> client_id);
 
 // The taxes a line's article was exempt of when its document was issued.
-using CodesExemptes = std::set<std::string>;
+using CodesExemptes = lignes_emises::Codes;
 
 // A line as the computation with exemptions sees it.
 struct LigneTaxable {
@@ -138,6 +139,9 @@ struct LigneTaxable {
     // Its article's exemptions as its document (or the invoice it credits)
     // froze them; none: its article's exemptions of today.
     std::optional<CodesExemptes> exemptions_figees = std::nullopt;
+    // The taxes its document bore that what the document froze cannot tell
+    // the line bore or not (`lignes_emises`): none when it can.
+    CodesExemptes a_verifier = {};
 };
 
 // Lines read from the database (columns `nature`, `montant`, optionally
@@ -146,8 +150,8 @@ std::vector<LigneTaxable> lignes_taxables(const std::vector<bd::Ligne>& lignes);
 
 // The stored form of frozen exemptions: the codes joined by ",", "" for
 // none; NULL stays for a line not frozen.
-std::string texte_exemptions(const CodesExemptes& codes);
-CodesExemptes lire_exemptions(const std::string& texte);
+using lignes_emises::lire_codes;
+using lignes_emises::texte_codes;
 
 // What the line's article is exempt of: as frozen, else as its article is
 // today; nothing for a line not from the catalogue.

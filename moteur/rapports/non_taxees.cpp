@@ -35,6 +35,12 @@ std::string libelle_en_partie(const std::string& famille, const std::vector<std:
     return famille + " de la " + texte::enumeration(codes, "de la ") + " seulement";
 }
 
+// "Article peut-être exonéré de la TVQ — à vérifier".
+std::string libelle_peut_etre(const std::vector<std::string>& codes) {
+    return std::string("Article peut-être exonéré de la ") + texte::enumeration(codes, "de la ") + SEPARATEUR_MOTIF +
+           "à vérifier";
+}
+
 // A family of the workbook's summary, not a count: one word whatever the
 // number of lines, so that every document of that kind adds up under it.
 std::string libelle_lignes(const std::vector<LigneNature>& lignes) {
@@ -45,16 +51,33 @@ std::string libelle_lignes(const std::vector<LigneNature>& lignes) {
     return "Lignes " + texte::enumeration({sortes.begin(), sortes.end()});
 }
 
-// A line bore none of its document's taxes when its article was exempt of
-// each of them, or, on a document that bore none, of any tax.
-bool sans_aucune_taxe(const LigneNature& l, const std::map<std::string, Decimal>& taxes) {
-    if (l.exemptions.empty()) return false;
-    return std::all_of(taxes.begin(), taxes.end(), [&](const auto& t) { return l.exemptions.count(t.first) > 0; });
+// What a taxable line bore of its document's taxes.
+enum class Portees {
+    certaines,   // one at least
+    aucune,      // none: its article was exempt of each of them
+    a_verifier,  // none, perhaps: what the document froze cannot tell
+};
+
+// Its article exempt of each of the document's taxes, or, on a document
+// that bore none, of any tax.
+Portees portees(const LigneNature& l, const std::map<std::string, Decimal>& taxes) {
+    if (taxes.empty()) {
+        if (!l.exemptions.empty()) return Portees::aucune;
+        return l.a_verifier.empty() ? Portees::certaines : Portees::a_verifier;
+    }
+    bool incertaine = false;
+    for (const auto& [code, montant] : taxes) {
+        if (l.exemptions.count(code)) continue;
+        if (!l.a_verifier.count(code)) return Portees::certaines;
+        incertaine = true;
+    }
+    return incertaine ? Portees::a_verifier : Portees::aucune;
 }
 
-// "Article exonéré — TPS et TVQ": the taxes its articles were exempt of.
-std::string libelle_article(const std::set<std::string>& codes) {
-    std::string libelle = MOTIF_ARTICLE_EXONERE;
+// "Article exonéré — TPS et TVQ": the taxes its articles were exempt of
+// (or, for `motif` MOTIF_ARTICLE_A_VERIFIER, may have been).
+std::string libelle_article(const std::set<std::string>& codes, const char* motif = MOTIF_ARTICLE_EXONERE) {
+    std::string libelle = motif;
     libelle.append(SEPARATEUR_MOTIF);
     libelle.append(texte::enumeration({codes.begin(), codes.end()}));
     return libelle;
@@ -94,28 +117,41 @@ PartNonTaxee DocumentPeriode::part_non_taxee() const {
         }
     }
 
-    Decimal non_taxable, exonerees;
-    std::set<std::string> codes;
+    Decimal non_taxable, exonerees, incertaines;
+    std::set<std::string> codes, incertains;
     for (const LigneNature& l : *lignes) {
         if (!taxable(l)) {
             non_taxable += l.montant;
-        } else if (sans_aucune_taxe(l, taxes)) {
+            continue;
+        }
+        switch (portees(l, taxes)) {
+        case Portees::aucune:
             exonerees += l.montant;
             codes.insert(l.exemptions.begin(), l.exemptions.end());
+            break;
+        case Portees::a_verifier:
+            incertaines += l.montant;
+            incertains.insert(l.a_verifier.begin(), l.a_verifier.end());
+            break;
+        case Portees::certaines:
+            break;
         }
     }
     std::vector<std::pair<std::string, Decimal>> parts;
     if (!non_taxable.est_zero()) parts.emplace_back(libelle_lignes(*lignes), non_taxable);
     const std::string article = libelle_article(codes);
+    const std::string a_verifier = libelle_article(incertains, MOTIF_ARTICLE_A_VERIFIER);
     if (taxes.empty() && taxable_total > Decimal(0)) {
         // Without any tax, what the exempt articles leave is what should have
         // borne them: nothing (a discount) when it comes to zero or less.
-        const Decimal reste = taxable_total - exonerees;
-        if (!exonerees.est_zero() && reste <= Decimal()) exonerees = taxable_total;
+        const Decimal reste = taxable_total - exonerees - incertaines;
+        if (!exonerees.est_zero() && reste <= Decimal()) exonerees += reste;
         if (!exonerees.est_zero()) parts.emplace_back(article, exonerees);
+        if (!incertaines.est_zero()) parts.emplace_back(a_verifier, incertaines);
         if (reste > Decimal()) parts.emplace_back(MOTIF_SANS_TAXE, reste);
-    } else if (!taxes.empty() && !exonerees.est_zero()) {
-        parts.emplace_back(article, exonerees);
+    } else if (!taxes.empty()) {
+        if (!exonerees.est_zero()) parts.emplace_back(article, exonerees);
+        if (!incertaines.est_zero()) parts.emplace_back(a_verifier, incertaines);
     }
     return assembler(std::move(parts));
 }
@@ -165,7 +201,8 @@ std::vector<std::pair<std::string, Decimal>> exonerees_en_partie(bd::Connexion& 
         std::sort(r.begin(), r.end());
         return r;
     };
-    // Clients first, then articles; each heading in the order of taxes.
+    // Clients first, then articles, then what is to be verified; each
+    // heading in the order of taxes.
     std::map<std::pair<int, std::vector<std::pair<std::size_t, std::string>>>, Decimal> par_titre;
     for (const DocumentPeriode& d : docs) {
         // Those without any tax row are already among the untaxed sales.
@@ -179,17 +216,22 @@ std::vector<std::pair<std::string, Decimal>> exonerees_en_partie(bd::Connexion& 
                 if (!d.taxes.count(code) && (e->de_toutes || nomme)) du_client.insert(code);
             }
         }
-        // A line that bore none of the document's taxes is among the untaxed
-        // sales already.
+        // A line that bore none of the document's taxes, or may have, is
+        // among the untaxed sales already.
         for (const LigneNature& l : *d.lignes) {
-            if (!taxable(l) || sans_aucune_taxe(l, d.taxes)) continue;
+            if (!taxable(l) || portees(l, d.taxes) != Portees::certaines) continue;
             if (!du_client.empty()) par_titre[{0, en_ordre(du_client)}] += signe * l.montant;
-            std::set<std::string> de_l_article;
-            for (const std::string& code : l.exemptions) {
-                if (codes.count(code) && !du_client.count(code) && !hors_de_sa_province(d, code))
-                    de_l_article.insert(code);
-            }
-            if (!de_l_article.empty()) par_titre[{1, en_ordre(de_l_article)}] += signe * l.montant;
+            const auto de_l_article = [&](const std::set<std::string>& exemptions) {
+                std::set<std::string> r;
+                for (const std::string& code : exemptions) {
+                    if (codes.count(code) && !du_client.count(code) && !hors_de_sa_province(d, code)) r.insert(code);
+                }
+                return r;
+            };
+            std::set<std::string> exempte = de_l_article(l.exemptions);
+            const std::set<std::string> incertain = de_l_article(l.a_verifier);
+            exempte.insert(incertain.begin(), incertain.end());
+            if (!exempte.empty()) par_titre[{incertain.empty() ? 1 : 2, en_ordre(exempte)}] += signe * l.montant;
         }
     }
     std::vector<std::pair<std::string, Decimal>> liste;
@@ -197,8 +239,9 @@ std::vector<std::pair<std::string, Decimal>> exonerees_en_partie(bd::Connexion& 
         if (montant.est_zero()) continue;
         std::vector<std::string> noms;
         for (const auto& [rang, code] : titre.second) noms.push_back(code);
-        liste.emplace_back(libelle_en_partie(titre.first == 0 ? MOTIF_CLIENT_EXONERE : MOTIF_ARTICLE_EXONERE, noms),
-                           montant);
+        if (titre.first == 2) liste.emplace_back(libelle_peut_etre(noms), montant);
+        else liste.emplace_back(libelle_en_partie(titre.first == 0 ? MOTIF_CLIENT_EXONERE : MOTIF_ARTICLE_EXONERE, noms),
+                                montant);
     }
     return liste;
 }

@@ -12,7 +12,6 @@
 #include <set>
 #include <stdexcept>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace fs = std::filesystem;
 
@@ -279,31 +278,30 @@ std::vector<DocumentPeriode> lire_documents(bd::Connexion& conn, const std::stri
 void joindre_lignes(bd::Connexion& conn, std::vector<DocumentPeriode>& docs, const std::string& conditions,
                     const bd::Parametres& periode) {
     std::unordered_map<std::int64_t, std::vector<LigneNature>> lignes;
-    // Documents with a catalogue line issued before the lines froze it, and
-    // those lines' articles. The taxes are joined already.
+    // Documents with a catalogue line that froze nothing (a base not yet
+    // upgraded), and those lines' articles.
     std::map<std::int64_t, std::map<std::size_t, std::int64_t>> anciennes;
-    conn.pour_chaque("SELECT l.facture_id, l.nature, l.montant, l.article_id, l.exemptions_figees FROM ligne_facture l "
-                     "JOIN facture f ON f.id = l.facture_id WHERE " +
+    conn.pour_chaque("SELECT l.facture_id, l.nature, l.montant, l.article_id, l.exemptions_figees, "
+                     "l.exemptions_a_verifier FROM ligne_facture l JOIN facture f ON f.id = l.facture_id WHERE " +
                          conditions + " ORDER BY l.id",
                      periode, [&](const bd::Ligne& l) {
                          std::vector<LigneNature>& du_document = lignes[l[0].entier()];
                          LigneNature ligne{l[1].texte_opt(), l[2].decimal()};
                          const std::int64_t article = l[3].entier_opt().value_or(0);
-                         if (!l[4].est_nul()) ligne.exemptions = taxes::lire_exemptions(l[4].texte());
+                         if (!l[4].est_nul()) ligne.exemptions = taxes::lire_codes(l[4].texte());
                          else if (article != 0) anciennes[l[0].entier()][du_document.size()] = article;
+                         if (!l[5].est_nul()) ligne.a_verifier = taxes::lire_codes(l[5].texte());
                          du_document.push_back(std::move(ligne));
                      });
-    std::unordered_set<std::int64_t> taxes;
-    for (const DocumentPeriode& d : docs) {
-        if (!d.taxes.empty()) taxes.insert(d.id);
-    }
     for (const auto& [id, articles] : anciennes) {
-        // Without any frozen tax base nothing tells what they were exempt
-        // of: the catalogue of today would move a past period.
-        if (!taxes.count(id)) continue;
-        const std::map<std::int64_t, taxes::CodesExemptes> facturees = notes_credit::exemptions_facturees(conn, id);
+        // Decided from what the document froze, as the upgrade decides it:
+        // the catalogue of today would move a past period.
+        const std::map<std::int64_t, lignes_emises::Exemptions> facturees = notes_credit::exemptions_facturees(conn, id);
         for (const auto& [rang, article] : articles) {
-            if (const auto it = facturees.find(article); it != facturees.end()) lignes[id][rang].exemptions = it->second;
+            if (const auto it = facturees.find(article); it != facturees.end()) {
+                lignes[id][rang].exemptions = it->second.exemptes;
+                lignes[id][rang].a_verifier = it->second.a_verifier;
+            }
         }
     }
     for (DocumentPeriode& d : docs) {

@@ -121,6 +121,10 @@ inline constexpr char MOTIF_SANS_TAXE[] = "Aucune taxe perçue — à vérifier"
 // Taxable lines whose article was exempt, at issue, of every tax their
 // document bore (of every tax, on a document that bore none).
 inline constexpr char MOTIF_ARTICLE_EXONERE[] = "Article exonéré";
+// Taxable lines that may have borne none of their document's taxes: issued
+// before lines froze their articles' exemptions, on a document whose frozen
+// tax bases fit more than one choice of its lines.
+inline constexpr char MOTIF_ARTICLE_A_VERIFIER[] = "Exemption d'article à vérifier";
 // Between a reason's family and its details ("Client exonéré — OBNL").
 inline constexpr char SEPARATEUR_MOTIF[] = " — ";
 // Between the reasons of a document that has more than one.
@@ -139,9 +143,12 @@ struct PartNonTaxee {
 struct LigneNature {
     std::optional<std::string> nature;
     Decimal montant;
-    // What its article was exempt of at issue (`notes_credit::exemptions_facturees`
-    // for a line issued before its document froze it); none off the catalogue.
+    // What its article was exempt of at issue (`lignes_emises`); none off
+    // the catalogue.
     std::set<std::string> exemptions = {};
+    // The taxes of its document that what the document froze cannot tell it
+    // bore or not.
+    std::set<std::string> a_verifier = {};
 };
 
 // What the taxable lines add up to.
@@ -166,9 +173,9 @@ VentesNonTaxees _ventes_non_taxees(bd::Connexion& conn, const std::string& debut
 
 // ---------------------------------------------------------------------------
 // The issued documents of a period with everything the sheets show of them,
-// read with a handful of queries whatever their number (and two more for a
-// taxed document whose catalogue lines were issued before they froze their
-// articles' exemptions).
+// read with a handful of queries whatever their number (and three more for
+// a document whose catalogue lines froze nothing of their articles'
+// exemptions, in a base not yet upgraded).
 
 struct DocumentPeriode {
     std::int64_t id = 0;
@@ -226,7 +233,9 @@ VentesNonTaxees ventes_non_taxees(const std::vector<DocumentPeriode>& docs);
 // client was exempt of at issue ("Client exonéré de la TVQ seulement"); then
 // each line whose article was exempt of some taxes only, under the heading
 // that names those its document could bear ("Article exonéré de la TVQ
-// seulement"); headings in the order of taxes. They explain why a tax's base
+// seulement"), or, where what its document froze cannot tell, that its
+// article may have been ("Article peut-être exonéré de la TVQ — à
+// vérifier"); headings in the order of taxes. They explain why a tax's base
 // is below the taxed sales. A tax that does not apply to the client (another
 // province's) is no exemption.
 std::vector<std::pair<std::string, Decimal>> exonerees_en_partie(bd::Connexion& conn,

@@ -8,6 +8,7 @@
 
 #include "moteur/commun/avancement.h"
 #include "moteur/commun/decimal.h"
+#include "moteur/plateforme/brouillon.h"
 #include "moteur/plateforme/plateforme.h"
 #include "moteur/rapports/rapport.h"
 #include "moteur/stockage/bd.h"
@@ -125,6 +126,8 @@ private:
     std::filesystem::path cible_;
     std::filesystem::path temporaire_;
     plateforme::FichierTenu tenu_;  // private and held from its first byte
+    // The library's own temporary files, in a folder the program cleans.
+    std::optional<plateforme::DossierBrouillon> brouillon_;
     lxw_workbook* wb_;
     std::map<Style, lxw_format*> formats_;
     int nb_feuilles_ = 0;

@@ -9,6 +9,7 @@
 #include "moteur/plateforme/pannes_disque.h"
 #include "moteur/plateforme/plateforme.h"
 #include "moteur/rapports/xlsx_nombres.h"
+#include "moteur/stockage/chemins.h"
 
 #include <xlsxwriter.h>
 
@@ -37,6 +38,25 @@ namespace {
 
 void verifier(lxw_error e, const fs::path& cible) {
     if (e != LXW_NO_ERROR) echec_ecriture(cible, lxw_strerror(e));
+}
+
+// The library writes each part of the workbook to a temporary file first:
+// in a folder of this write's own, so that a write stopped on its way leaves
+// nothing in the system's temporary folder. Without one (the data folder
+// refuses it) the library's default serves: the workbook matters more.
+std::optional<plateforme::DossierBrouillon> brouillon_du_classeur() {
+    try {
+        return std::optional<plateforme::DossierBrouillon>(std::in_place, chemins::dossier_brouillons());
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+lxw_workbook* nouveau_classeur(const fs::path& temporaire, const std::optional<plateforme::DossierBrouillon>& brouillon) {
+    lxw_workbook_options options{};
+    // The folder's own path, alive as long as the workbook.
+    options.tmpdir = brouillon ? const_cast<char*>(brouillon->chemin().c_str()) : nullptr;
+    return workbook_new_opt(temporaire.c_str(), &options);
 }
 
 // libxlsxwriter prints the numbers of the file with printf: under a French
@@ -138,7 +158,8 @@ Classeur::Classeur(fs::path cible)
     : cible_((retirer_restes(cible), std::move(cible))),
       temporaire_(nom_temporaire(cible_)),
       tenu_(temporaire_),
-      wb_(workbook_new(temporaire_.c_str())) {
+      brouillon_(brouillon_du_classeur()),
+      wb_(nouveau_classeur(temporaire_, brouillon_)) {
     if (wb_ == nullptr) {
         abandonner_fichier(temporaire_);
         echec_ecriture(cible_, "mémoire insuffisante");

@@ -4,11 +4,12 @@
 #include "moteur/securite/sauvegarde.h"
 
 #include "moteur/commun/horloge.h"
+#include "moteur/plateforme/brouillon.h"
 #include "moteur/plateforme/plateforme.h"
 #include "moteur/securite/registre_copies.h"
 #include "moteur/securite/sauvegarde_interne.h"
+#include "moteur/stockage/chemins.h"
 
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <regex>
@@ -215,11 +216,10 @@ ResultatEssai tester_restauration(bd::Connexion& conn, const fs::path& dossier_s
 
     ResultatEssai r{fichier, {}, avis_d_essai(donnees, registre)};
     {
-        QTemporaryDir brouillon;
-        if (!brouillon.isValid()) {
-            throw fs::filesystem_error("dossier temporaire impossible", std::make_error_code(std::errc::io_error));
-        }
-        const fs::path essai = fs::path(brouillon.path().toStdString()) / "essai.db";
+        // A copy of the company's data: in a folder of the program's own,
+        // never left in the system's temporary folder.
+        const plateforme::DossierBrouillon brouillon(chemins::dossier_brouillons());
+        const fs::path essai = brouillon.chemin() / "essai.db";
         plateforme::copier_fichier_atomique(fichier, essai);
         // The bytes restored are those written, or the test says so.
         if (fs::file_size(essai) != copie->octets || registre_copies::empreinte(essai) != copie->empreinte) {

@@ -151,6 +151,8 @@ fs::path dossier_sauvegardes_local() {
     return d;
 }
 
+fs::path dossier_brouillons() { return dossier_donnees() / "brouillons"; }
+
 // --- Demonstration companies -------------------------------------------
 
 const std::optional<std::string>& MODE_DEMO = mode_demo;

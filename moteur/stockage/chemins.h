@@ -38,6 +38,9 @@ std::filesystem::path dossier_donnees();
 std::filesystem::path chemin_bd();
 std::filesystem::path chemin_config_rappel();
 std::filesystem::path dossier_sauvegardes_local();
+// Where the program's scratch folders are made (plateforme::DossierBrouillon),
+// in the data folder, never in the system's temporary folder; not created here.
+std::filesystem::path dossier_brouillons();
 
 // --- Demonstration companies -------------------------------------------
 

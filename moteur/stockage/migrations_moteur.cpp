@@ -2,9 +2,11 @@
 
 #include "moteur/commun/horloge.h"
 #include "moteur/stockage/chemins.h"
+#include "moteur/stockage/lignes_emises.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QUtf8StringView>
 
@@ -64,16 +66,38 @@ std::string lire_script(const QString& chemin) {
     return octets.toStdString();
 }
 
+// What a script's statements cannot do (sums of exact amounts), done in
+// its transaction right after them, before its version is recorded: killed
+// halfway, the whole script runs again at the next opening.
+using Etape = void (*)(bd::Connexion&);
+struct EtapeScript {
+    const char* script;
+    Etape etape;
+};
+constexpr EtapeScript ETAPES[] = {
+    {"019_exemptions_decidees.sql", &lignes_emises::decider_lignes_anciennes},
+};
+
+Etape etape_de(const Script& s) {
+    const QString nom = QFileInfo(s.chemin).fileName();
+    for (const EtapeScript& e : ETAPES) {
+        if (nom == QLatin1String(e.script)) return e.etape;
+    }
+    return nullptr;
+}
+
 // One script and its version step in one transaction, with the reference
 // checks a table rebuild needs.
 void appliquer_script(bd::Connexion& conn, const Script& s) {
     const std::string sql = lire_script(s.chemin);
+    const Etape etape = etape_de(s);
     conn.commit();
     const bool cles_etrangeres = conn.valeur("PRAGMA foreign_keys").entier() == 1;
     if (cles_etrangeres) conn.script("PRAGMA foreign_keys = OFF");
     try {
         conn.script("BEGIN");
         conn.script_dans_transaction(sql);
+        if (etape) etape(conn);
         if (cles_etrangeres && !conn.executer("PRAGMA foreign_key_check").vide()) {
             throw ErreurBD("migration " + std::to_string(s.numero) + " : références brisées");
         }

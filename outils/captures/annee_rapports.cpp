@@ -1,5 +1,6 @@
 // Captures of the year-end screens (the closing ceremony's period dialog and
-// explanation, the closed-years register) and of the report dialogs (the
+// explanation, also of a year not over yet, the closed-years register, the
+// question of a year end moved after a closing) and of the report dialogs (the
 // accountant's report, the list export and its refusal of no column, the
 // package's period), and the list exports' PDFs.
 
@@ -11,6 +12,8 @@
 #include "app/rapports/dialogue_listes.h"
 #include "app/rapports/dialogue_rapport.h"
 #include "app/rapports/paquet.h"
+#include "app/commun/page_differee.h"
+#include "app/parametres/dialogue_parametres.h"
 
 #include "moteur/demarrage/connexion_active.h"
 #include "moteur/documents/fermeture.h"
@@ -19,6 +22,8 @@
 #include "moteur/stockage/migrations_moteur.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
+#include <QSpinBox>
 #include <QDialogButtonBox>
 #include <QPushButton>
 #include <QMessageBox>
@@ -42,6 +47,36 @@ bool capturer_ceremonie(const fs::path& dossier) {
     comprendre.button(QMessageBox::No)->setText(QObject::tr("Annuler"));
     comprendre.adjustSize();
     ok = enregistrer(comprendre, dossier / "annee_comprendre.png", comprendre.sizeHint()) && ok;
+    // The next year, not over yet, as proposed once this one is closed.
+    const moteur::fermeture::Periode suivante =
+        moteur::fermeture::exercice_du(conn, QDate::fromString(QString::fromStdString(periode.fin), Qt::ISODate).addDays(1));
+    comprendre.setText(app::annee::texte_comprendre(
+        suivante.debut, suivante.fin, moteur::fermeture::chiffres_periode(conn, suivante.debut, suivante.fin), true));
+    comprendre.adjustSize();
+    ok = enregistrer(comprendre, dossier / "annee_comprendre_pas_terminee.png", comprendre.sizeHint()) && ok;
+    return ok;
+}
+
+// The year end moved to June 30 once the last year is closed: the question
+// the page asks about the short year that follows, answered "Annuler". The
+// closing is rolled back.
+bool capturer_fin_deplacee(const fs::path& dossier) {
+    moteur::bd::ConnexionActive source(moteur::migrations_moteur::ouvrir_et_migrer());
+    auto& conn = source.courante();
+    const auto p = moteur::fermeture::periode_suggeree(conn);
+    moteur::fermeture::fermer(conn, p.debut, p.fin);
+    bool ok = false;
+    {
+        app::parametres::DialogueParametres dlg(source, nullptr, QStringLiteral("Fin d'année"));
+        app::construire_pages_differees(dlg);
+        dlg.fin_mois->setCurrentIndex(5);
+        dlg.fin_jour->setValue(30);
+        captures::BoitesCapturees boites({dossier / "parametres_fin_annee_courte.png"},
+                                         [](const app::Boite& b) { return static_cast<int>(b.boutons.size()) - 1; });
+        boites.ecran_entier = true;
+        ok = !dlg._sauver_fin_annee() && boites.ok();
+    }
+    conn.rollback();
     return ok;
 }
 
@@ -101,6 +136,8 @@ bool capturer_listes_pdf(const fs::path& dossier) {
 }
 
 const captures::Inscription ceremonie{{"annee_fermer", captures::Compagnie::demonstration, capturer_ceremonie}};
+const captures::Inscription fin_deplacee{
+    {"parametres_fin_annee_courte", captures::Compagnie::demonstration, capturer_fin_deplacee}};
 const captures::Inscription registre{{"annee_registre", captures::Compagnie::demonstration, capturer_registre}};
 const captures::Inscription dialogues{{"rapport_dialogues", captures::Compagnie::demonstration, capturer_dialogues}};
 const captures::Inscription listes_pdf{{"rapport_listes_pdf", captures::Compagnie::demonstration, capturer_listes_pdf}};

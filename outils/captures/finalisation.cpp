@@ -1,16 +1,20 @@
 // Captures of the dialogs around issuing and payment: the tax numbers
-// request, the issue confirmation with "Déjà payée", and the payment dialog.
+// request, the issue confirmation with "Déjà payée", the question of a
+// computer's date far from the base's, and the payment dialog.
 
+#include "boites.h"
 #include "commun.h"
 #include "demandes_capture.h"
 
 #include "app/apercu/paiement.h"
+#include "app/commun/date_ordinateur.h"
 #include "app/editeur/emission.h"
 #include "app/editeur/numeros_taxes.h"
 
 #include "moteur/commun/horloge.h"
 #include "moteur/stockage/migrations_moteur.h"
 
+#include <QTemporaryDir>
 #include <QWidget>
 
 #include <filesystem>
@@ -38,6 +42,25 @@ bool capturer_confirmation(const fs::path& dossier) {
     return capture.ok;
 }
 
+// The clock set ten years back, on a base of its own whose last invoice was
+// issued in 2026; cancelled.
+bool capturer_date_ordinateur(const fs::path& dossier) {
+    const QTemporaryDir base;
+    moteur::bd::Connexion conn = moteur::bd::connexion(fs::path(base.path().toStdString()) / "donnees.db");
+    moteur::migrations_moteur::appliquer_migrations(conn);
+    conn.executer("INSERT INTO client (nom) VALUES ('Roy')");
+    conn.executer("INSERT INTO facture (client_id, type_doc, statut, numero, emis_le) "
+                  "VALUES (last_insert_rowid(), 'facture', 'emise', '2026-014', '2026-03-12 10:00:00')");
+    conn.commit();
+    moteur::horloge::fixer(QDateTime(QDate(2016, 6, 15), QTime(9, 0)));
+    captures::BoitesCapturees boites({dossier / "finalisation_date_ordinateur.png"},
+                                     [](const app::Boite& b) { return b.bouton_echappement(); });
+    QWidget parent;
+    const bool annulee = !app::date_ordinateur::accepter(&parent, conn, app::date_ordinateur::Acte::emission);
+    moteur::horloge::liberer();
+    return annulee && boites.ok();
+}
+
 bool capturer_paiement(const fs::path& dossier) {
     auto conn = moteur::migrations_moteur::ouvrir_et_migrer();
     const auto fid =
@@ -51,6 +74,8 @@ bool capturer_paiement(const fs::path& dossier) {
 
 const captures::Inscription numeros{{"finalisation_numeros_taxes", captures::Compagnie::neuve, capturer_numeros_taxes}};
 const captures::Inscription confirmation{{"finalisation_confirmation", captures::Compagnie::neuve, capturer_confirmation}};
+const captures::Inscription date_ordinateur{
+    {"finalisation_date_ordinateur", captures::Compagnie::neuve, capturer_date_ordinateur}};
 const captures::Inscription paiement{{"finalisation_paiement", captures::Compagnie::demonstration, capturer_paiement}};
 
 }  // namespace

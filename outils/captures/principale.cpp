@@ -96,7 +96,8 @@ bool capturer_fin_annee_dernier_jour(const fs::path& dossier) {
     const std::optional<std::string> vu =
         conn.valeur("SELECT valeur FROM config WHERE cle = ?", {moteur::fermeture::CLE_VU_APRES}).texte_opt();
     const QDate aujourdhui = moteur::horloge::aujourdhui();
-    const QDate fin = moteur::fermeture::_date_fin(aujourdhui.year(), moteur::fermeture::fin_annee_mmjj(conn));
+    const QDate fin = QDate::fromString(QString::fromStdString(moteur::fermeture::exercice_du(conn, aujourdhui).fin),
+                                        Qt::ISODate);
     moteur::horloge::fixer(QDateTime(fin, QTime(9, 0)));
     bool ok = false;
     {

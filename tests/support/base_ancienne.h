@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace test {
 
@@ -33,15 +34,21 @@ inline int migrer_avant(moteur::bd::Connexion& conn, const QString& suffixe, con
     return moteur::migrations_moteur::version_schema(conn);
 }
 
-// A document's lines as issued before they froze their articles'
+// Documents' lines as issued before they froze their articles'
 // exemptions, as an older base holds them.
-inline void oublier_exemptions_figees(moteur::bd::Connexion& conn, std::int64_t facture) {
+inline void oublier_exemptions_figees(moteur::bd::Connexion& conn, const std::vector<std::int64_t>& factures) {
     const std::string verrou =
         conn.valeur("SELECT sql FROM sqlite_master WHERE name='verrou_ligne_modification'").texte();
     conn.script("DROP TRIGGER verrou_ligne_modification");
-    conn.executer("UPDATE ligne_facture SET exemptions_figees=NULL WHERE facture_id=?", {facture});
+    std::vector<moteur::bd::Parametres> documents;
+    for (const std::int64_t f : factures) documents.push_back({f});
+    conn.executer_plusieurs(
+        "UPDATE ligne_facture SET exemptions_figees=NULL, exemptions_a_verifier=NULL WHERE facture_id=?", documents);
     conn.script(verrou);
     conn.commit();
+}
+inline void oublier_exemptions_figees(moteur::bd::Connexion& conn, std::int64_t facture) {
+    oublier_exemptions_figees(conn, std::vector<std::int64_t>{facture});
 }
 
 }  // namespace test

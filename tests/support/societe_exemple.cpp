@@ -106,7 +106,7 @@ void entreprise_inscrite_quebec(moteur::bd::Connexion& conn) {
     conn.commit();
 }
 
-void atelier_par_l_assistant(moteur::bd::Connexion& conn) {
+void atelier_par_l_assistant(moteur::bd::Connexion& conn, const std::string& date_inscription) {
     moteur::Json d = moteur::Json::object();
     d["entreprise"] = moteur::Json{{"nom_legal", "Atelier inc."}, {"nom_commercial", "Atelier"}};
     d["regime"] = "tps_tvq";
@@ -114,7 +114,7 @@ void atelier_par_l_assistant(moteur::bd::Connexion& conn) {
     d["taux_tvq"] = "9,975";
     d["no_tps"] = "123456789 RT0001";
     d["no_tvq"] = "1234567890 TQ0001";
-    d["date_inscription"] = "2020-01-01";
+    d["date_inscription"] = date_inscription;
     moteur::premier_demarrage::appliquer_configuration(conn, d);
     conn.commit();
 }

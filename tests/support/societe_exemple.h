@@ -110,8 +110,8 @@ private:
 void entreprise_inscrite_quebec(moteur::bd::Connexion& conn);
 
 // The same company set up by the first-run assistant's own function:
-// "Atelier", registered since 2020-01-01 with both numbers, committed.
-void atelier_par_l_assistant(moteur::bd::Connexion& conn);
+// "Atelier", registered since `date_inscription` with both numbers, committed.
+void atelier_par_l_assistant(moteur::bd::Connexion& conn, const std::string& date_inscription = "2020-01-01");
 
 // The example company "Atelier Lune" and its year 2025 (figures in the .cpp).
 // Returns the ids of its documents in issue order.
