@@ -8,8 +8,7 @@
 //
 // ZELO_VIE_GRAINES=N lives N seeds rather than the suite's few, and
 // ZELO_VIE_ANNEES=N that many years each; ZELO_VIE_JOURNAL=1 prints the
-// operations of every seed (bench/README.md); ZELO_VIE_EN_ATTENTE names the
-// checks of rules still being mended (tests/support/vie_aleatoire_en_attente.h).
+// operations of every seed (bench/README.md).
 
 #include "support/environnement.h"
 #include "support/vie_aleatoire.h"

@@ -48,10 +48,9 @@ public:
     void documents(const std::string& jour);
     // The clients list's workbook: each client's row and the totals.
     void clients();
-    // The threshold on `jour` (the banner's and the list footer's);
-    // `selon_la_loi`: its figure and level too, for the amounts set.
-    void seuil(const std::string& jour, bool selon_la_loi, modele::Cents legal = 3000000,
-               modele::Cents alerte = 2600000);
+    // The threshold on `jour` (the banner's and the list footer's), its
+    // figure and level for the amounts set.
+    void seuil(const std::string& jour, modele::Cents legal = 3000000, modele::Cents alerte = 2600000);
 
 private:
     std::filesystem::path dossier_neuf();

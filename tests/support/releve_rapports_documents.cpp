@@ -165,14 +165,14 @@ void LectureRapports::clients() {
                                  std::to_string(monde_.clients().size()));
 }
 
-void LectureRapports::seuil(const std::string& jour, bool selon_la_loi, m::Cents legal, m::Cents alerte) {
+void LectureRapports::seuil(const std::string& jour, m::Cents legal, m::Cents alerte) {
     const taxes::EtatSeuil e = taxes::etat_seuil(conn_, jour);
     const std::optional<vues_listes::SeuilPied> pied = vues_listes::pied_documents(conn_, {jour, jour}, jour).seuil;
     const std::string ou = "seuil du petit fournisseur au " + jour;
     const bool applicable = !monde_.inscrit_declare();
     if (e.applicable != applicable || pied.has_value() != applicable)
         releve_.ecarts.push_back(ou + (applicable ? " : non montré à un petit fournisseur" : " : montré à un inscrit"));
-    if (!applicable || !e.applicable || !pied || !selon_la_loi) return;
+    if (!applicable || !e.applicable || !pied) return;
     const m::Seuil attendu = monde_.seuil(jour, legal, alerte);
     releve_.comparer(ou + " (bandeau)", e.douze_mois, attendu.douze_mois);
     releve_.comparer(ou + " (pied de liste)", pied->douze_mois, attendu.douze_mois);

@@ -234,14 +234,11 @@ bool Vie::fiche_client(m::Client& c, const std::set<std::string>& voulues) {
     carte.motif_exo->setText(exempt.empty() ? QString() : QStringLiteral("Organisme public"));
     const bool sauve = carte._sauver();
     for (const std::string& q : questions.inattendues) ecart("la fiche de " + c.nom + " a demandé « " + q + " »");
+    // Every document froze what it printed of its client's exemption: no
+    // card moves a closed year's figures, none is refused.
     if (!sauve) {
-        const std::string refus = questions.boites.empty() ? std::string("sans un mot") : questions.boites.back();
-        const bool fermee = std::any_of(annees_.begin(), annees_.end(), [](const Annee& a) { return a.fermee; });
-        // A closed year's untaxed sales are told by its clients' exemptions:
-        // a change that would move them is refused until the year is reopened.
-        if (!c.id || !fermee || refus.find("année fermée") == std::string::npos)
-            ecart("fiche de " + c.nom + " refusée : " + refus);
-        noter(c.nom + " : exemptions inchangées, refusé (" + refus + ")");
+        ecart("fiche de " + c.nom + " refusée : " +
+              (questions.boites.empty() ? std::string("sans un mot") : questions.boites.back()));
         return false;
     }
     c.id = *carte.cid;

@@ -8,7 +8,6 @@
 #include "vie_aleatoire_etat.h"
 
 #include "configuration.h"
-#include "vie_aleatoire_en_attente.h"
 #include "vie_aleatoire_questions.h"
 
 #include "app/commun/widgets_dates.h"
@@ -38,10 +37,11 @@ QDate fin_exercice(const QDate& debut, const std::string& mmjj) {
     const int mois = std::stoi(mmjj.substr(0, 2));
     const int jour = std::stoi(mmjj.substr(3, 2));
     for (int annee = debut.year();; ++annee) {
-        // A day the month lacks is its last day.
+        // A day the month lacks is its last day; a year end on the very
+        // first day is the next one's.
         const QDate premier(annee, mois, 1);
         const QDate fin(annee, mois, std::min(jour, premier.daysInMonth()));
-        if (fin >= debut) return fin;
+        if (fin > debut) return fin;
     }
 }
 
@@ -58,13 +58,12 @@ void Vie::nouvelle_annee() {
 }
 
 void Vie::verifier_seuil() {
-    const bool loi = en_attente::verifier(en_attente::SEUIL);
-    lecture_.seuil(aujourd(), loi);
+    lecture_.seuil(aujourd());
     if (monde_.documents().empty()) return;
     // A document's day, the last day of its twelve months and the day after.
     const m::Document& d = hasard_.parmi(monde_.documents());
-    for (const int jours : {0, 364, 365}) lecture_.seuil(iso(jour_de(d.date).addDays(jours)), loi);
-    if (!loi || monde_.inscrit_declare()) return;
+    for (const int jours : {0, 364, 365}) lecture_.seuil(iso(jour_de(d.date).addDays(jours)));
+    if (monde_.inscrit_declare()) return;
     // Paramètres → Taxes: the threshold and the alarm set on today's figure,
     // each level reached on its very cent.
     const Cents f = monde_.seuil(aujourd()).douze_mois;
@@ -73,7 +72,7 @@ void Vie::verifier_seuil() {
     for (const auto& [seuil, alerte] : {std::pair{f, f - 1}, {f + 1, f}, {f + 2, f + 1}}) {
         config::ecrire(conn_, "seuil_petit_fournisseur", Json{{"montant", m::texte(seuil)}, {"en_date_du", "2026-07-31"}});
         config::ecrire(conn_, "seuil_alerte_perso", Json{{"montant", m::texte(alerte)}});
-        lecture_.seuil(aujourd(), loi, seuil, alerte);
+        lecture_.seuil(aujourd(), seuil, alerte);
     }
     config::ecrire(conn_, "seuil_petit_fournisseur", legal);
     config::ecrire(conn_, "seuil_alerte_perso", alarme);
@@ -402,14 +401,34 @@ void Vie::bilan_annee(std::size_t i) {
     verifier_seuil();
     if (en_ecart()) return;
     if (!a.fermee && !chance(hasard_, 75)) return;
-    // The ceremony proposes the year that ended, not before its last day is over.
+    // The ceremony proposes the year that ended, not before its last day is
+    // over; after a closing, the year that follows the last one closed, so
+    // that none is left behind. Each day of the year is of that year.
     if (i + 1 == annees_.size()) {
+        std::size_t suivante = i;
+        bool aucune = true;
+        for (std::size_t j = 0; j < i; ++j)
+            if (annees_[j].fermee) {
+                suivante = j + 1;
+                aucune = false;
+            }
+        const Annee& attendue = annees_[suivante];
         const fermeture::Periode proposee = fermeture::periode_suggeree(conn_, aujourdhui_);
-        if (proposee.debut != a.debut || proposee.fin != a.fin)
-            ecart("la fermeture propose " + proposee.debut + " – " + proposee.fin + ", attendu " + a.debut + " – " +
-                  a.fin);
-        const fermeture::Periode veille = fermeture::periode_suggeree(conn_, jour_de(a.fin));
-        if (veille.fin == a.fin) ecart("la fermeture propose l'année " + a.fin + " le jour même de sa fin");
+        if (proposee.debut != attendue.debut || proposee.fin != attendue.fin)
+            ecart("la fermeture propose " + proposee.debut + " – " + proposee.fin + ", attendu " + attendue.debut +
+                  " – " + attendue.fin);
+        for (const std::string& jour : {a.debut, a.fin}) {
+            const fermeture::Periode p = fermeture::exercice_du(conn_, jour_de(jour));
+            if (p.debut != a.debut || p.fin != a.fin)
+                ecart("le " + jour + " est de l'année " + p.debut + " – " + p.fin + ", attendu " + a.debut + " – " + a.fin);
+        }
+        // Before any closing, on its last day the year is not over: the one before it is proposed.
+        if (aucune && i > 0) {
+            const fermeture::Periode veille = fermeture::periode_suggeree(conn_, jour_de(a.fin));
+            if (veille.debut != annees_[i - 1].debut || veille.fin != annees_[i - 1].fin)
+                ecart("le " + a.fin + ", la fermeture propose " + veille.debut + " – " + veille.fin + ", attendu " +
+                      annees_[i - 1].debut + " – " + annees_[i - 1].fin);
+        }
     }
     annees_.at(i).fermee = fermeture::fermer(conn_, a.debut, a.fin);
     conn_.commit();
@@ -420,7 +439,7 @@ void Vie::bilan_annee(std::size_t i) {
     const m::Chiffres c = monde_.chiffres(a.fin, a.fin);
     releve_.comparer("fermeture, dernier jour " + a.fin + " documents", dernier.total_documents, c.total_facture);
     releve_.comparer("fermeture, dernier jour " + a.fin + " dépenses", dernier.total_depenses, c.depenses);
-    if (en_attente::verifier(en_attente::FIN_ANNEE) && i + 1 == annees_.size() && chance(hasard_, 25)) deplacer_fin();
+    if (i + 1 == annees_.size() && chance(hasard_, 25)) deplacer_fin();
 }
 
 // Paramètres → « Fin d'année », after a closing: the year that follows is
