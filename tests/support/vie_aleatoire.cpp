@@ -316,6 +316,15 @@ void Vie::changer_exemptions_article() {
     monde_.article(a.id, exempt);
     noter("article " + a.code + " désormais exempt de " + texte_codes(exempt));
     relire_sans_taxes();
+    // A taxed invoice that bore it, credited since of all that is left:
+    // what its lines bore comes back, not what the article says today.
+    std::vector<std::int64_t> portees;
+    for (const m::Document& d : monde_.documents()) {
+        if (d.note || d.taxes.empty() || monde_.reste_a_crediter(d.id) <= 0) continue;
+        if (std::any_of(d.lignes.begin(), d.lignes.end(), [&](const m::Ligne& l) { return l.article == a.id; }))
+            portees.push_back(d.id);
+    }
+    if (!portees.empty() && chance(hasard_, 60)) crediter(hasard_.parmi(portees), true);
 }
 
 }  // namespace vie

@@ -126,19 +126,23 @@ std::int64_t Vie::enregistrer_depense(std::optional<std::int64_t> id, const m::D
 void Vie::ventiler(m::Depense& d) {
     static const std::vector<std::string> categories{"Frais de bureau", "Loyer", "Publicité et promotion",
                                                      "Sous-traitance"};
-    const int sorte = static_cast<int>(hasard_.entier(1, 4));
+    const int sorte = chance(hasard_, 50) ? 1 : static_cast<int>(hasard_.entier(2, 4));
     const Cents a_placer = sorte <= 2 ? d.total : sorte == 3 ? d.total - d.tps - d.tvq : hasard_.entier(1, d.total);
     std::vector<depenses::LigneVentilee> lignes;
     Cents place = 0;
-    // Shared evenly, what does not share left unplaced (its taxes then
-    // spread over lines alike, on half cents), or as it comes.
+    // Shared evenly between two categories, taxes included, what does not
+    // share left unplaced (its taxes then spread over the lines alike, on
+    // half cents), or as it comes.
     const bool egales = sorte == 1;
-    for (int i = 0, n = static_cast<int>(hasard_.entier(2, egales ? 4 : 3)); i < n; ++i) {
+    const std::size_t premiere = static_cast<std::size_t>(hasard_.entier(0, 3));
+    for (int i = 0, n = egales ? 2 : static_cast<int>(hasard_.entier(2, 3)); i < n; ++i) {
         const Cents montant = egales     ? a_placer / n
                               : i + 1 == n ? a_placer - place
                                            : hasard_.entier(0, (a_placer - place) / 2);
         place += montant;
-        d.ventilation.emplace_back(hasard_.parmi(categories), montant);
+        d.ventilation.emplace_back(egales ? categories[(premiere + static_cast<std::size_t>(i)) % categories.size()]
+                                          : hasard_.parmi(categories),
+                                   montant);
         lignes.push_back({"Ligne " + std::to_string(i + 1), d.ventilation.back().first, decimal(montant)});
     }
     depenses::ventiler(conn_, d.id, lignes);
@@ -147,7 +151,7 @@ void Vie::ventiler(m::Depense& d) {
 void Vie::depenser(std::optional<std::string> date) {
     m::Depense d = recu(date.value_or(aujourd()));
     d.id = enregistrer_depense(std::nullopt, d);
-    if (chance(hasard_, 25)) ventiler(d);
+    if (chance(hasard_, 35)) ventiler(d);
     conn_.commit();
     noter("dépense id " + std::to_string(d.id) + " du " + d.date + " : " + m::texte(d.total) + " dont TPS " +
           m::texte(d.tps) + " TVQ " + m::texte(d.tvq) + " (" + d.categorie + ")");
@@ -403,16 +407,17 @@ void Vie::bilan_annee(std::size_t i) {
     if (!a.fermee && !chance(hasard_, 75)) return;
     // The ceremony proposes the year that ended, not before its last day is
     // over; after a closing, the year that follows the last one closed, so
-    // that none is left behind. Each day of the year is of that year.
+    // that none is left behind; the life closes them in that order. A
+    // reopened year is closed again alone. Each day of a year is of it.
+    std::size_t premiere = i;
     if (i + 1 == annees_.size()) {
-        std::size_t suivante = i;
         bool aucune = true;
         for (std::size_t j = 0; j < i; ++j)
             if (annees_[j].fermee) {
-                suivante = j + 1;
+                premiere = j + 1;
                 aucune = false;
             }
-        const Annee& attendue = annees_[suivante];
+        const Annee& attendue = annees_[premiere];
         const fermeture::Periode proposee = fermeture::periode_suggeree(conn_, aujourdhui_);
         if (proposee.debut != attendue.debut || proposee.fin != attendue.fin)
             ecart("la fermeture propose " + proposee.debut + " – " + proposee.fin + ", attendu " + attendue.debut +
@@ -430,11 +435,14 @@ void Vie::bilan_annee(std::size_t i) {
                       annees_[i - 1].debut + " – " + annees_[i - 1].fin);
         }
     }
-    annees_.at(i).fermee = fermeture::fermer(conn_, a.debut, a.fin);
-    conn_.commit();
-    noter("fermeture de l'année " + a.debut + " – " + a.fin);
-    if (!fermeture::est_exercice_ferme(conn_, a.debut, a.fin))
-        ecart("l'année " + a.debut + " – " + a.fin + " ne se lit pas fermée");
+    for (std::size_t j = premiere; j <= i && !en_ecart(); ++j) {
+        Annee& b = annees_[j];
+        b.fermee = fermeture::fermer(conn_, b.debut, b.fin);
+        conn_.commit();
+        noter("fermeture de l'année " + b.debut + " – " + b.fin);
+        if (!fermeture::est_exercice_ferme(conn_, b.debut, b.fin))
+            ecart("l'année " + b.debut + " – " + b.fin + " ne se lit pas fermée");
+    }
     const fermeture::ChiffresPeriode dernier = fermeture::chiffres_periode(conn_, a.fin, a.fin);
     const m::Chiffres c = monde_.chiffres(a.fin, a.fin);
     releve_.comparer("fermeture, dernier jour " + a.fin + " documents", dernier.total_documents, c.total_facture);

@@ -288,7 +288,7 @@ void Vie::convertir() {
 // makes it, the rest of each line to its last cent, some lines in part as
 // adjusted in the editor, or one cent beyond what is left; dated some day
 // after the invoice, on its own day, or, refused, the day before.
-void Vie::crediter(std::optional<std::int64_t> choisie) {
+void Vie::crediter(std::optional<std::int64_t> choisie, bool tout) {
     // Its own day or the day before, for an invoice of the last days.
     const std::string debut = std::max(annees_.back().debut, iso(aujourdhui_.addDays(-6)));
     std::vector<const m::Document*> candidates, entamees, recentes;
@@ -314,7 +314,12 @@ void Vie::crediter(std::optional<std::int64_t> choisie) {
     const std::int64_t note = notes_credit::creer(conn_, facture);
     conn_.commit();
     std::vector<m::Ligne> credit;
-    const int sorte = static_cast<int>(hasard_.entier(1, 100));
+    // One credited already is most often credited of its rest: what its
+    // notes rounded then comes back to the cent.
+    const bool entamee = monde_.reste_a_crediter(facture) != f.sous_total;
+    const int sorte = tout ? (entamee ? 40 : 1)
+                      : entamee && chance(hasard_, 60) ? 40
+                                                        : static_cast<int>(hasard_.entier(1, 100));
     std::string comment = "note de crédit";
     if (sorte <= 30) {
         // As the list makes it: every line of the invoice, whole.

@@ -126,8 +126,9 @@ private:
     void soumettre();
     void brouillon();
     void convertir();
-    // A credit note of some invoice, or of `choisie` on its own day.
-    void crediter(std::optional<std::int64_t> choisie = std::nullopt);
+    // A credit note of some invoice, or of `choisie` (on its own day when
+    // it is of the last days); `tout`: of all that is left of it.
+    void crediter(std::optional<std::int64_t> choisie = std::nullopt, bool tout = false);
     void crediter_sans_facture();
     void payer();
     // Each issued invoice as every list and the database hold it: status,
