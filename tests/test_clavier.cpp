@@ -1,7 +1,8 @@
 // The keyboard alone, on the real windows: an invoice made, issued and paid
 // from the main window without a mouse, each window starting in its first
 // field, Tab leaving every table, the licence read to its end with the keys,
-// and no two controls of a window sharing one Alt letter.
+// no two controls of a window sharing one Alt letter, and every menu and
+// menu entry of the main window with a letter of its own.
 
 #include "support/clavier.h"
 #include "support/fenetre_test.h"
@@ -16,6 +17,7 @@
 #include "app/parametres/dialogue_parametres.h"
 
 #include "moteur/demarrage/premier_demarrage.h"
+#include "moteur/stockage/chemins.h"
 #include "support/theme.h"
 
 #include <QAbstractButton>
@@ -25,6 +27,7 @@
 #include <QComboBox>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -229,6 +232,63 @@ TEST_F(Clavier, UneLettreAltNeDesigneQuUnSeulBouton) {
     const QStringList dans_l_editeur = lettres(editeur);
     EXPECT_EQ(doublons(dans_l_editeur), QStringList());
     for (const char* l : {"Alt+F", "Alt+E", "Alt+V", "Alt+R"}) EXPECT_TRUE(dans_l_editeur.contains(QString::fromLatin1(l))) << l;
+}
+
+// The entries of one menu (or of the bar) each with a letter of its own,
+// then the menus under them; what is wrong goes to `fautes`.
+void verifier_lettres(const QList<QAction*>& actions, const QString& ou, QStringList& fautes) {
+    QStringList vues;
+    for (QAction* a : actions) {
+        if (a->isSeparator() || !a->isVisible()) continue;
+        const QString l = lettre(a->text());
+        if (l.isEmpty()) fautes << ou + QStringLiteral(" · sans lettre : ") + a->text();
+        if (!l.isEmpty() && vues.contains(l)) fautes << ou + QStringLiteral(" · ") + l + QStringLiteral(" deux fois : ") + a->text();
+        vues << l;
+        if (a->menu() != nullptr) verifier_lettres(a->menu()->actions(), ou + QStringLiteral(" / ") + a->text(), fautes);
+    }
+}
+
+// Every menu of the main window and every entry in them answers to a letter
+// of its own among its neighbours, in the user's company and in a
+// demonstration one, whose menus differ; and the letters work: Alt+R then
+// A opens "Années fermées", Alt+M then X offers the demonstration company.
+TEST_F(Clavier, ChaqueMenuEtChaqueEntreeOntLeurLettre) {
+    ouvrir();
+    activer(*fen);
+    QStringList fautes;
+    verifier_lettres(fen->menuBar()->actions(), QStringLiteral("barre"), fautes);
+    EXPECT_TRUE(fautes.isEmpty()) << fautes.join(QLatin1Char('\n')).toStdString();
+    {
+        test::DemandesScriptees s;
+        QString ouverte;
+        s.executer_avec([&](QDialog& d) {
+            ouverte = d.windowTitle();
+            return int(QDialog::Rejected);
+        });
+        touche(Qt::Key_R, Qt::AltModifier);
+        ASSERT_TRUE(qobject_cast<QMenu*>(QApplication::activePopupWidget())) << "Alt+R n'ouvre pas le menu Rapports";
+        touche(Qt::Key_A);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(ouverte, QStringLiteral("Années fermées"));
+    }
+    {
+        test::DemandesScriptees s;
+        s.echapper();
+        activer(*fen);
+        touche(Qt::Key_M, Qt::AltModifier);
+        ASSERT_TRUE(qobject_cast<QMenu*>(QApplication::activePopupWidget())) << "Alt+M n'ouvre pas le menu Montrez-moi";
+        touche(Qt::Key_X);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(s.reste_des_reponses()) << "Alt+M puis X n'offre pas la démonstration";
+    }
+
+    fen.reset();
+    source.reset();
+    moteur::chemins::activer_mode_demo("complete");
+    ouvrir();
+    fautes.clear();
+    verifier_lettres(fen->menuBar()->actions(), QStringLiteral("barre"), fautes);
+    EXPECT_TRUE(fautes.isEmpty()) << "démo : " << fautes.join(QLatin1Char('\n')).toStdString();
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Where a keyboard user got stuck, with the keys alone on the real windows:
 // Return on a focused button presses it (and Return in a field presses
-// none), Settings' buttons each have their Alt letter, a row opened with
+// none), Settings' buttons each have their Alt letter and Tab goes from
+// each tab through its page, its "Enregistrer" and "Fermer", a row opened with
 // Return is the row the list's actions then take and the one the focus comes
 // back to, the editor's grid (its delete key, its menu key, its way out, its
 // amount column, a code it does not know), a date as one Tab stop, and the
@@ -27,6 +28,10 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolButton>
@@ -369,6 +374,93 @@ TEST_F(ClavierPoints, LOrdreDeTabDesListesSuitLEcran) {
             touche(Qt::Key_Tab);
         }
         EXPECT_GT(vus.size(), 2) << nom.toStdString();
+    }
+}
+
+
+// ------------------------------------------------------------ Settings' Tab order
+
+// The field Tab stops on for the focus on `w`: a drop-down's or a number
+// box's line is its box.
+QWidget* champ_de(QWidget* w) {
+    QWidget* parent = w != nullptr ? w->parentWidget() : nullptr;
+    if (parent != nullptr && (qobject_cast<QComboBox*>(parent) || qobject_cast<QAbstractSpinBox*>(parent))) return parent;
+    return w;
+}
+
+QString decrit(const QWidget* w) {
+    return QString::fromLatin1(w->metaObject()->className()) + QStringLiteral(" ") + w->objectName() +
+           QStringLiteral(" ") + w->property("text").toString();
+}
+
+// The fields of `page` a user can reach: shown, enabled, taking Tab.
+QList<QWidget*> champs_atteignables(const QWidget& page) {
+    QList<QWidget*> champs;
+    for (QWidget* w : page.findChildren<QWidget*>()) {
+        if (!w->isVisible() || !w->isEnabled() || (w->focusPolicy() & Qt::TabFocus) != Qt::TabFocus) continue;
+        QWidget* champ = champ_de(w);
+        if (!champs.contains(champ)) champs << champ;
+    }
+    return champs;
+}
+
+// On each of the eight pages, Tab from its tab: every field of the page in
+// the order the page reads, then its "Enregistrer" when it has one, then
+// "Fermer", and round to the tab again.
+TEST_F(ClavierPoints, TabDepuisChaqueOngletDesParametresParcourtSaPagePuisSesBoutons) {
+    app::parametres::DialogueParametres parametres(*source);
+    parametres.resize(1100, 860);
+    activer(parametres);
+    QTabBar* barre = parametres.onglets->tabBar();
+    auto* fermer = parametres.findChild<QPushButton*>(QStringLiteral("b_fermer"));
+    auto* pieds = parametres.findChild<QStackedWidget*>(QStringLiteral("pieds"));
+    ASSERT_TRUE(fermer && pieds);
+    for (int i = 0; i < parametres.onglets->count(); ++i) {
+        parametres.onglets->setCurrentIndex(i);
+        laisser_placer();
+        const std::string nom = parametres.onglets->tabText(i).toStdString();
+        QWidget* page = static_cast<QScrollArea*>(parametres.onglets->currentWidget())->widget();
+        ASSERT_TRUE(page) << nom;
+        barre->setFocus(Qt::TabFocusReason);
+        QList<QWidget*> chemin;
+        for (int pas = 0; pas < 150; ++pas) {
+            touche(Qt::Key_Tab);
+            QWidget* f = champ_de(QApplication::focusWidget());
+            if (f == barre || f == nullptr || chemin.contains(f)) break;
+            chemin << f;
+        }
+        QStringList vus;
+        for (const QWidget* w : chemin) vus << decrit(w);
+        const std::string parcours = vus.join(QStringLiteral(" → ")).toStdString();
+        EXPECT_EQ(champ_de(QApplication::focusWidget()), barre) << nom << " : Tab ne revient pas à l'onglet : " << parcours;
+        ASSERT_FALSE(chemin.isEmpty()) << nom;
+        EXPECT_EQ(chemin.takeLast(), fermer) << nom << " : " << parcours;
+        QList<QPushButton*> enregistrer;
+        for (QPushButton* b : pieds->currentWidget()->findChildren<QPushButton*>()) {
+            if (b->isVisible()) enregistrer << b;
+        }
+        if (!enregistrer.isEmpty()) {
+            ASSERT_EQ(enregistrer.size(), 1) << nom;
+            ASSERT_FALSE(chemin.isEmpty()) << nom;
+            EXPECT_EQ(chemin.takeLast(), enregistrer.front()) << nom << " : " << parcours;
+        }
+        // What is left is the page, as it reads, whole.
+        QRect precedent;
+        for (int k = 0; k < chemin.size(); ++k) {
+            QWidget* w = chemin[k];
+            ASSERT_TRUE(page->isAncestorOf(w)) << nom << " : " << decrit(w).toStdString() << " hors de la page : " << parcours;
+            const QRect ici(w->mapTo(page, QPoint(0, 0)), w->size());
+            if (k > 0) {
+                EXPECT_TRUE(apres(precedent, ici)) << nom << " : " << decrit(w).toStdString() << " dans " << parcours;
+            }
+            precedent = ici;
+        }
+        QStringList oublies;
+        for (QWidget* w : champs_atteignables(*page)) {
+            if (!chemin.contains(w)) oublies << decrit(w);
+        }
+        EXPECT_TRUE(oublies.isEmpty()) << nom << " : Tab n'atteint pas " << oublies.join(QStringLiteral(", ")).toStdString();
+        EXPECT_FALSE(chemin.isEmpty()) << nom << " : aucun champ de la page";
     }
 }
 

@@ -21,6 +21,7 @@
 #include <regex>
 #include <set>
 #include <sstream>
+#include <tuple>
 
 using namespace moteur;
 namespace fs = std::filesystem;
@@ -546,32 +547,85 @@ TEST_F(Coffre, FichierEndommageDitEndommage) {
     EXPECT_EQ(lignes_journal().size(), lignes_avant);
 }
 
-// One envelope missing or malformed refuses its secret like a wrong one; the
-// other still opens.
-TEST_F(Coffre, EnveloppeAbimeeRefusee) {
+// An envelope missing, of another type than an object of three Base64 texts,
+// or with a nonce or a sealed key the cipher cannot take, is a damaged vault
+// file for the secret it holds: said so, never taken for a wrong secret, and
+// no refusal journaled, since nothing was tried; the other secret still
+// opens. A flag that is no boolean damages the file for both.
+TEST_F(Coffre, EnveloppeAbimeeDiteEndommagee) {
     const std::string secours = coffre::creer(MDP, dossier());
     const fs::path c = dossier() / "coffre.json";
     const Json bon = json_lire(test::lire_fichier(c));
     const std::string maitre = *coffre::deverrouiller(MDP, std::nullopt, dossier());
+    const std::string endommage = "Le fichier du coffre (coffre.json) est endommagé et ne peut pas être lu. "
+                                  "Remettez-le en place depuis une sauvegarde.";
+    const auto abimes = [](const char* env) {
+        const std::string e = env;
+        return std::vector<std::function<void(Json&)>>{
+            [e](Json& j) { j.erase(e); },
+            [e](Json& j) { j[e].erase("ct"); },
+            [e](Json& j) { j[e]["sel"] = "pas du base64 !"; },
+            [e](Json& j) { j[e]["sel"] = Json::array(); },
+            [e](Json& j) { j[e]["nonce"] = 12; },
+            [e](Json& j) { j[e]["nonce"] = "AA=="; },
+            [e](Json& j) { j[e]["ct"] = "QUJD"; },
+            [e](Json& j) { j[e] = "texte"; },
+            [e](Json& j) { j[e] = "x"; },
+            [e](Json& j) { j[e] = 5; },
+            [e](Json& j) { j[e] = Json::array(); },
+            [e](Json& j) { j[e] = nullptr; },
+            [e](Json& j) { j[e] = Json::object(); },
+        };
+    };
     const auto avec = [&](const std::function<void(Json&)>& abimer) {
         Json j = bon;
         abimer(j);
         test::ecrire_fichier(c, json_texte(j, FormeJson{1, true}));
     };
-    const std::function<void(Json&)> abimes[] = {
-        [](Json& j) { j.erase("env_mdp"); },
-        [](Json& j) { j["env_mdp"].erase("ct"); },
-        [](Json& j) { j["env_mdp"]["sel"] = "pas du base64 !"; },
-        [](Json& j) { j["env_mdp"]["nonce"] = 12; },
-        [](Json& j) { j["env_mdp"]["nonce"] = "AA=="; },
-        [](Json& j) { j["env_mdp"] = "texte"; },
+    using Secrets = std::pair<std::optional<std::string>, std::optional<std::string>>;
+    // The refusals journaled are those of the secrets really tried.
+    const auto dit_endommage = [&](const Secrets& s, const Evts& refus = {}) {
+        const std::size_t avant = evenements().size();
+        EXPECT_EQ(test::refus([&] { coffre::deverrouiller(s.first, s.second, dossier()); }), endommage);
+        EXPECT_EQ(depuis(avant), refus);
     };
-    for (const auto& abimer : abimes) {
-        avec(abimer);
-        EXPECT_EQ(coffre::deverrouiller(MDP, std::nullopt, dossier()), std::nullopt);
-        EXPECT_EQ(evenements().back(), (std::pair<std::string, std::string>{"echec_deverrouillage", "mot de passe"}));
-        EXPECT_EQ(coffre::deverrouiller(MDP, secours, dossier()), maitre);
+    const Secrets par_mdp{MDP, std::nullopt};
+    const Secrets par_secours{std::nullopt, secours};
+    for (const auto& [env, abime, autre] : {std::tuple{"env_mdp", par_mdp, par_secours},
+                                            std::tuple{"env_secours", par_secours, par_mdp}}) {
+        const auto cas = abimes(env);
+        for (std::size_t i = 0; i < cas.size(); ++i) {
+            SCOPED_TRACE(std::string(env) + " " + std::to_string(i));
+            avec(cas[i]);
+            dit_endommage(abime);
+            // The other secrets, tried on two of the shapes: each derivation costs.
+            if (i != 0 && i + 4 != cas.size()) continue;
+            EXPECT_EQ(coffre::deverrouiller(autre.first, autre.second, dossier()), maitre);
+            // Both given: the sound one opens.
+            EXPECT_EQ(coffre::deverrouiller(MDP, secours, dossier()), maitre);
+            // A wrong one beside it is refused, and the file still said damaged.
+            if (std::string(env) == "env_mdp") {
+                dit_endommage({MDP, "AAAA-AAAA"}, {{"echec_deverrouillage", "clé de secours"}});
+            } else {
+                dit_endommage({"Faux-mot-2026!", secours}, {{"echec_deverrouillage", "mot de passe"}});
+            }
+        }
     }
+    // A key waiting for its sheet, damaged: the recovery key in place still opens.
+    avec([](Json& j) { j["env_secours_en_attente"] = 5; });
+    EXPECT_EQ(coffre::deverrouiller(std::nullopt, secours, dossier()), maitre);
+    dit_endommage({std::nullopt, "AAAA-AAAA"});
+    EXPECT_EQ(coffre::deverrouiller(MDP, std::nullopt, dossier()), maitre);
+    for (const char* drapeau : {"feuille_a_confirmer", "feuille_fermee", "desactivation_en_cours"}) {
+        for (const Json& valeur : {Json("oui"), Json(1), Json::array(), Json(nullptr)}) {
+            SCOPED_TRACE(std::string(drapeau) + " = " + valeur.dump());
+            avec([&](Json& j) { j[drapeau] = valeur; });
+            dit_endommage(par_mdp);
+            dit_endommage(par_secours);
+        }
+    }
+    avec([](Json&) {});
+    EXPECT_EQ(coffre::deverrouiller(MDP, std::nullopt, dossier()), maitre);
 }
 
 // Passwords are sealed in their composed form, and a vault sealed under the

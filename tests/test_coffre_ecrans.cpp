@@ -1,11 +1,14 @@
 // The vault's screens on a real company base: the activation ceremony and
 // its refusals, turning the vault on and off from the main window, a failed
-// encryption, the password change, a new recovery sheet and the journal check.
+// encryption, the password change, a new recovery sheet and the journal check,
+// and the settings' Sécurité tab reached by Tab and Return.
 
+#include "support/clavier.h"
 #include "support/fenetre_test.h"
 
 #include "app/coffre/ceremonie.h"
 #include "app/coffre/reprise.h"
+#include "app/parametres/dialogue_parametres.h"
 
 #include "moteur/securite/activation.h"
 #include "moteur/securite/coffre.h"
@@ -16,6 +19,8 @@
 #include <QClipboard>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QTextBrowser>
 
@@ -142,6 +147,39 @@ TEST_F(CoffreEcrans, LaPageSecuriteTrouveChaqueActionParSonNom) {
                             "_coffre_changer_mdp()", "_coffre_nouvelle_feuille()", "_coffre_verifier_journal()"}) {
         EXPECT_GE(f.metaObject()->indexOfMethod(nom), 0) << nom;
     }
+}
+
+// By keys from the main window: the settings on their Sécurité tab, Tab from
+// the tab reaches "Activer le coffre…" and Return there starts the ceremony,
+// which turns the vault on; the settings are closed by it, not by "Fermer".
+TEST_F(CoffreEcrans, TabPuisEntreeSurSecuriteActiveLeCoffre) {
+    client();
+    app::FenetrePrincipale& f = ouvrir();
+    test::clavier::activer(f);
+    test::DemandesScriptees q;
+    QString secours;
+    std::string focus;
+    q.executer_avec([&](QDialog& dlg) {
+        auto& parametres = dynamic_cast<app::parametres::DialogueParametres&>(dlg);
+        test::clavier::activer(parametres);
+        parametres.onglets->setCurrentIndex(app::parametres::index_onglet(QStringLiteral("Sécurité")));
+        QCoreApplication::processEvents();
+        parametres.onglets->tabBar()->setFocus(Qt::TabFocusReason);
+        test::clavier::touche(Qt::Key_Tab);
+        focus = test::clavier::focus_decrit();
+        test::clavier::touche(Qt::Key_Return);
+        return parametres.result();
+    });
+    scripter_activation(q, secours);
+    q.cliquer(QMessageBox::Ok);
+    f._parametres();
+    // The vault's action runs once the settings are closed.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(focus, "QPushButton « _coffre_activer »");
+    EXPECT_FALSE(q.reste_des_reponses()) << "la cérémonie n'a pas été ouverte";
+    EXPECT_TRUE(cf::actif());
+    EXPECT_FALSE(en_clair(base_fichier()));
+    EXPECT_EQ(cf::deverrouiller(MDP.toStdString()), f._cle_coffre);
 }
 
 TEST_F(CoffreEcrans, CeremonieAnnuleeNeToucheARien) {

@@ -212,3 +212,69 @@ TEST(Couches, LaRechercheDeRequetesLesTrouve) {
     EXPECT_EQ(sql_dans("conn().valeur(\"PRAGMA query_only\");\n").size(), 1u);
     EXPECT_TRUE(sql_dans("demandes().executer(dlg);\nQString t = tr(\"Sélectionnez une facture\");\n").empty());
 }
+
+namespace {
+
+// Every JSON text is read by the one reader, which bounds how deep it nests
+// before the library sees it: no parse, SAX walk, binary form or Qt JSON
+// document is read anywhere else. Comments are skipped.
+std::vector<std::string> lectures_json_dans(const std::string& texte) {
+    static const std::regex lecture(
+        R"re(\b(json|Json|ordered_json|basic_json\s*<[^>]*>)\s*::\s*(parse|sax_parse|accept|from_cbor|from_msgpack|from_ubjson|from_bjdata|from_bson)\s*\(|\bnlohmann\s*::[\w:<>, ]*::\s*(parse|sax_parse|accept|from_\w+)\s*\(|"\s*_json(_pointer)?\b|\bQJson(Document|Value|Object|Array)\b|>>\s*\w*(json|Json)\w*\s*;)re");
+    std::vector<std::string> r;
+    std::istringstream flux(texte);
+    std::string l;
+    for (int n = 1; std::getline(flux, l); ++n) {
+        const std::string code = l.substr(0, l.find("//"));
+        // Every form names JSON or reads from a stream: the regex only runs there.
+        if (code.find("son") == std::string::npos && code.find("SON") == std::string::npos &&
+            code.find(">>") == std::string::npos) {
+            continue;
+        }
+        if (std::regex_search(code, lecture)) r.push_back(std::to_string(n) + " : " + l);
+    }
+    return r;
+}
+
+}  // namespace
+
+TEST(Couches, ToutJsonPasseParLeLecteurUnique) {
+    const fs::path sources(ZELO_SOURCES);
+    const fs::path lecteur = sources / "moteur" / "commun" / "json.cpp";
+    const fs::path ce_test = sources / "tests" / "test_couches.cpp";
+    int fichiers = 0;
+    bool lecteur_lu = false;
+    for (const char* arbre : {"moteur", "app", "tests", "outils", "bench"}) {
+        for (const auto& entree : fs::recursive_directory_iterator(sources / arbre)) {
+            const fs::path& p = entree.path();
+            if (!entree.is_regular_file() || (p.extension() != ".cpp" && p.extension() != ".h")) continue;
+            if (p == ce_test) continue;
+            ++fichiers;
+            const auto lectures = lectures_json_dans(lire(p));
+            if (p == lecteur) {
+                lecteur_lu = !lectures.empty();
+                continue;
+            }
+            for (const auto& ligne : lectures) ADD_FAILURE() << p.string() << ":" << ligne;
+        }
+    }
+    for (const char* racine : {"main.cpp"}) {
+        for (const auto& ligne : lectures_json_dans(lire(sources / racine))) ADD_FAILURE() << racine << ":" << ligne;
+    }
+    EXPECT_TRUE(lecteur_lu) << "le lecteur unique ne lit plus rien : la recherche ne le trouve plus";
+    EXPECT_GT(fichiers, 300);
+}
+
+TEST(Couches, LaRechercheDeLecturesJsonLesTrouve) {
+    for (const char* direct : {"return Json::parse(texte);", "auto v = nlohmann::json::parse(s);",
+                               "const auto j = moteur::Json::parse(f);", "ordered_json::sax_parse(t, &sax);",
+                               "if (Json::accept(t)) {", "Json v = Json::from_cbor(octets);",
+                               "auto j = R\"({\"a\": 1})\"_json;", "QJsonDocument d = QJsonDocument::fromJson(b);",
+                               "flux >> valeur_json;", "nlohmann::basic_json<>::parse(t)"}) {
+        EXPECT_EQ(lectures_json_dans(direct).size(), 1u) << direct;
+    }
+    for (const char* permis : {"Json v = json_lire(texte);", "// Json::parse(texte) recurses", "x.dump();",
+                               "const Json j = Json::object();", "std::cin >> n;"}) {
+        EXPECT_TRUE(lectures_json_dans(permis).empty()) << permis;
+    }
+}

@@ -198,13 +198,26 @@ TEST_F(Analyse, VersionQuiNEstPasDuTexte) {
     EXPECT_EQ(a.version_avant, Json(2));
 }
 
-TEST_F(Analyse, VersionIllisibleRemonteConnexionFermee) {
-    auto c = nouvelle_base("donnees/donnees.db");
-    c.executer("INSERT INTO config (cle, valeur) VALUES ('version_app', '2.0 pas du json')");
-    c.commit();
-    c.fermer();
-    EXPECT_ANY_THROW(demarrage::analyser(bd_, "2.0"));
-    EXPECT_EQ(descripteurs_ouverts(bd_), 0);
+// A version mark that does not read is no mark: the base is offered the
+// upgrade, as one that never had a mark, rather than stop every start; the
+// connection is closed either way.
+TEST_F(Analyse, VersionIllisibleLueCommeAbsente) {
+    nouvelle_base("donnees/donnees.db").fermer();
+    for (const std::string& illisible : {std::string("2.0 pas du json"), std::string(20000, '[') + std::string(20000, ']')}) {
+        {
+            auto c = bd::connexion(bd_);
+            c.executer("INSERT OR REPLACE INTO config (cle, valeur) VALUES ('version_app', ?)", {illisible});
+            c.commit();
+        }
+        const auto a = demarrage::analyser(bd_, "2.0");
+        EXPECT_EQ(a.situation, demarrage::MISE_A_JOUR);
+        EXPECT_TRUE(a.version_avant.is_null());
+        EXPECT_EQ(descripteurs_ouverts(bd_), 0);
+        // Marked again over it.
+        auto c = bd::connexion(bd_);
+        demarrage::marquer_version(c, "2.0");
+        EXPECT_EQ(config::lire(c, demarrage::CLE_VERSION_APP), "2.0");
+    }
 }
 
 TEST_F(Analyse, Comptes) {

@@ -363,7 +363,7 @@ TEST_F(Fenetre, MenusSelonLeModeEtLesLecons) {
     EXPECT_TRUE(entree(QStringLiteral("&Fichier/🎭 M'exercer sans risque (compagnies de démonstration)"))->font().bold());
     const QList<QAction*> barre = fen->menuBar()->actions();
     ASSERT_EQ(barre.size(), 5);
-    EXPECT_EQ(barre.last()->text(), QStringLiteral("⚙ Paramètres"));
+    EXPECT_EQ(barre.last()->text(), QStringLiteral("⚙ &Paramètres"));
     EXPECT_FALSE(barre.last()->menu());
 
     const QList<QAction*> lecons = entree(QStringLiteral("🎓 &Montrez-moi"))->menu()->actions();
@@ -371,7 +371,7 @@ TEST_F(Fenetre, MenusSelonLeModeEtLesLecons) {
     EXPECT_TRUE(lecons[0]->font().bold());
     EXPECT_TRUE(lecons[1]->isSeparator());
     for (std::size_t i = 0; i < app::LECONS.size(); ++i) {
-        EXPECT_EQ(lecons[static_cast<qsizetype>(i) + 2]->text(), QString::fromUtf8(app::LECONS[i].second));
+        EXPECT_EQ(sans_lettre(lecons[static_cast<qsizetype>(i) + 2]->text()), QString::fromUtf8(app::LECONS[i].second));
     }
     for (QAction* a : entree(QStringLiteral("&Aide"))->menu()->actions()) EXPECT_FALSE(a->isSeparator());
     const QList<QAction*> rapports = entree(QStringLiteral("&Rapports"))->menu()->actions();
@@ -388,7 +388,7 @@ TEST_F(Fenetre, MenusSelonLeModeEtLesLecons) {
     EXPECT_TRUE(entree(QStringLiteral("&Fichier/♻ Recommencer cette démo à neuf…")));
     EXPECT_FALSE(entree(QStringLiteral("&Fichier/🎭 M'exercer sans risque (compagnies de démonstration)")));
     EXPECT_EQ(entree(QStringLiteral("🎓 &Montrez-moi"))->menu()->actions().first()->text(),
-              QStringLiteral("🔴 Revenir à ma compagnie"));
+              QStringLiteral("🔴 Re&venir à ma compagnie"));
 }
 
 TEST_F(Fenetre, ModuleSurDemandeEtDossierVisible) {

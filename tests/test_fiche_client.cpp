@@ -499,14 +499,16 @@ TEST_F(FicheClient, JournalDesNotes) {
     {
         // Edited: the suffix, the same place; a blank edit changes nothing.
         test::DemandesScriptees d;
-        d.saisir(QStringLiteral("  ")).saisir(QStringLiteral("Rappeler mardi\nsans faute"));
+        d.saisir(QStringLiteral("  ")).saisir(QStringLiteral("Rappeler mardi\nsans faute")).cliquer(QMessageBox::Ok);
         f._modifier_note(f.liste_notes->item(1));
         EXPECT_EQ(f.liste_notes->item(1)->text(), QStringLiteral("2025-06-30 09:00 — Rappeler lundi"));
         f._modifier_note(f.liste_notes->item(1));
         EXPECT_EQ(f.liste_notes->item(1)->text(),
                   QStringLiteral("2025-06-30 09:00 — Rappeler mardi\nsans faute   (modifiée le 2025-06-30 09:00)"));
         EXPECT_EQ(d.posees().front().titre, QStringLiteral("Modifier la note"));
+        // Without a note chosen, it says so.
         f._modifier_note(nullptr);
+        EXPECT_EQ(d.boites().back().texte, QStringLiteral("Choisissez d'abord une note dans le journal."));
     }
     {
         // Delete: No keeps it, Yes removes it at once.
@@ -604,9 +606,9 @@ TEST_F(FicheClient, CarnetDeLivraison) {
         c().script("DROP TRIGGER adresse_refusee");
     }
     {
-        // Retiring keeps the row; the placeholder line retires nothing.
+        // Retiring keeps the row; the placeholder line retires nothing, and says why.
         test::DemandesScriptees d;
-        d.cliquer(QMessageBox::No).cliquer(QMessageBox::Yes).cliquer(QMessageBox::Yes);
+        d.cliquer(QMessageBox::No).cliquer(QMessageBox::Yes).cliquer(QMessageBox::Yes).cliquer(QMessageBox::Ok);
         f.carnet_liv->setCurrentRow(1);
         f._retirer_adresse();
         EXPECT_EQ(f.carnet_liv->count(), 2);
@@ -618,7 +620,8 @@ TEST_F(FicheClient, CarnetDeLivraison) {
         f.carnet_liv->setCurrentRow(0);
         f._retirer_adresse();
         EXPECT_EQ(d.boite_no(0).titre, QStringLiteral("Carnet"));
-        EXPECT_EQ(d.boites().size(), 3u);
+        ASSERT_EQ(d.boites().size(), 4u);
+        EXPECT_EQ(d.boite_no(3).texte, QStringLiteral("Choisissez d'abord une adresse dans le carnet."));
     }
     EXPECT_EQ(compter("SELECT COUNT(*) FROM adresse_livraison WHERE client_id=? AND actif=0", {*f.cid}), 2);
 }

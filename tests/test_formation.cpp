@@ -3,8 +3,7 @@
 // buttons, the bubble and the arrow on screen, the windows the tours open
 // and their closing with the main window's connection.
 
-#include "support/fenetre_test.h"
-#include "support/theme.h"
+#include "support/formation_affichee.h"
 
 #include "app/editeur/editeur_facture.h"
 #include "app/fiches/fiche_client.h"
@@ -41,11 +40,7 @@ namespace {
 
 const QString MAIN = QStringLiteral("main");
 
-// Lets queued work (re-aims, deferred deletions) run, without waiting.
-void vider_evenements() {
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QApplication::processEvents();
-}
+using test::vider_evenements;
 
 // The window class each screen opens.
 const std::map<QString, std::function<bool(QWidget*)>> FENETRE_DE{
@@ -61,32 +56,8 @@ QTabWidget* onglets(QWidget* fenetre) {
     return fenetre->findChild<QTabWidget*>(QStringLiteral("onglets"));
 }
 
-class VisiteFormation : public test::FenetreTest {
+class VisiteFormation : public test::FormationAffichee {
 protected:
-    // The windows as the user sees them: what the arrow must keep clear of
-    // is where the theme puts it.
-    test::Theme theme_;
-
-    void SetUp() override {
-        FenetreTest::SetUp();
-        ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "ce test veut un vrai serveur X";
-        ouvrir_avec_onglets();
-        fen->setWindowState(Qt::WindowNoState);
-        fen->setGeometry(40, 40, 900, 600);
-        fen->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(fen.get()));
-    }
-    void TearDown() override {
-        fen.reset();
-        vider_evenements();
-        FenetreTest::TearDown();
-    }
-
-    Formation& demarrer(const QString& cle) {
-        fen->_formation(cle);
-        return dynamic_cast<Formation&>(*fen->_form);
-    }
-    moteur::Json faites() { return moteur::config::lire(base(), "formation_faite"); }
     QRect ecran() const { return fen->screen()->geometry(); }
 
     // What a step shows: its window in front, its tab, its target in view
@@ -523,17 +494,25 @@ TEST_F(VisiteFormation, SansCompositeurLaFlecheNeCouvreQueSonDessin) {
     if (app::formation::transparence_composee()) GTEST_SKIP() << "un compositeur montre la surcouche translucide";
     test::DemandesScriptees demandes;
     // The screen as the first clients step leaves it, the overlay aside:
-    // the Clients tab in front, its search box in view, the window active.
+    // the Clients tab in front, its search box in view and focused (where
+    // F6 takes the keyboard from the bubble), the window active.
     fen->onglets()->setCurrentIndex(2);
-    Formation::_amener_en_vue(test::trouver<QWidget>(*fen, "cli_filtre"));
+    QWidget* recherche = test::trouver<QWidget>(*fen, "cli_filtre");
+    Formation::_amener_en_vue(recherche);
     fen->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(fen.get()));
+    recherche->setFocus(Qt::OtherFocusReason);
     QApplication::processEvents();
     const QImage avant = fen->screen()->grabWindow(0).toImage();
 
     Formation& f = demarrer(QStringLiteral("clients"));
     ASSERT_TRUE(f.fleche && f.fleche->isVisible());
     ASSERT_TRUE(QTest::qWaitForWindowExposed(f.fleche));
+    // The step takes the keyboard to its bubble; F6 gives it back to the
+    // window, as it was, to type in (test_formation_clavier).
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.bulle));
+    QTest::keyClick(f.bulle->windowHandle(), Qt::Key_F6);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(fen.get()));
     QApplication::processEvents();
     const QImage apres = fen->screen()->grabWindow(0).toImage();
 

@@ -157,10 +157,15 @@ TEST_F(Suite, ListesAjouterArchiverReactiver) {
     q.saisir(QStringLiteral(" Virement "));
     d()._liste_ajouter("methode_paiement");
     EXPECT_EQ(lu("SELECT COUNT(*) FROM methode_paiement WHERE nom='Virement'").entier(), 1);
+    // The entry added is the list's current one.
+    QListWidget* liste = boite("methode_paiement")->findChild<QListWidget*>();
+    ASSERT_TRUE(liste->currentItem());
+    EXPECT_EQ(liste->currentItem()->text(), QStringLiteral("Virement"));
     q.saisir(std::nullopt);
     d()._liste_ajouter("methode_paiement");
 
     // Archiving: nothing chosen, then an entry; it leaves every menu of living entries.
+    liste->setCurrentItem(nullptr);
     q.cliquer(QMessageBox::Ok);
     d()._liste_archiver("methode_paiement");
     EXPECT_EQ(q.boites().back().texte, QStringLiteral("Choisissez d'abord une entrée dans la liste."));

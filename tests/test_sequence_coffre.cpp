@@ -249,6 +249,41 @@ TEST_F(SequenceCoffre, CoffreRemisEnArriereDitAChaqueDemarrage) {
     }
 }
 
+// The vault file and the base put back together after one or two starts
+// that ended without a closing (the program killed, the computer switched
+// off): each of those starts wrote its seal down as soon as it sealed, so
+// the next starts say so until the user confirms, as for a copy put back
+// after a closing.
+TEST_F(SequenceCoffre, CoffreEtBaseRemisApresDesDemarragesSansFermeture) {
+    for (const int demarrages : {1, 2}) {
+        SCOPED_TRACE(demarrages);
+        fs::remove_all(dossier());
+        horloge::fixer(QDateTime(QDate(2026, 3, 14), QTime(10, 0)));
+        compagnie_ouverte();
+        const std::string coffre_copie = test::lire_fichier(fichier_coffre());
+        const std::string base_copie = octets();
+        for (int i = 0; i < demarrages; ++i) {
+            horloge::fixer(QDateTime(QDate(2026, 3, 15), QTime(9 + i, 0)));
+            test::DemandesScriptees d;
+            d.executer_avec(deverrouiller({{MDP, ""}}));
+            // The main window never closed: no closing sealed anything.
+            ASSERT_EQ(lancer(), 42);
+            bd::CLE_SESSION.effacer();
+        }
+        EXPECT_EQ(test::lire_fichier(fichier_journal()).find("\tfermeture\t", test::lire_fichier(fichier_journal()).find(
+                      "2026-03-15")),
+                  std::string::npos);
+        test::ecrire_fichier(fichier_coffre(), coffre_copie);
+        test::ecrire_fichier(bd(), base_copie);
+        const QString texte =
+            QStringLiteral("Fichier du coffre remis en arrière : le fichier du coffre (coffre.json) et le fichier de "
+                           "données (donnees.db) sont des copies de leur état du 2026-03-14 à 10 h 00, alors que Zelo "
+                           "les avait laissés dans leur état du 2026-03-15 à %1 h 00.")
+                .arg(8 + demarrages, 2, 10, QLatin1Char('0'));
+        dit_jusqu_a_confirmation(TITRE_COFFRE, texte, "fichier du coffre remis en arrière\t");
+    }
+}
+
 // The program's own ways of putting another base in place never raise it:
 // an older backup restored over a base that was lost (the vault still
 // there), and a backup restored on a new computer. The starts after each

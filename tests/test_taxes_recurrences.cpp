@@ -270,12 +270,7 @@ protected:
     }
     std::int64_t modele(const std::string& nom, const std::optional<std::string>& prochaine,
                         const std::string& type_doc = "facture") {
-        const std::int64_t id = factures::creer_brouillon(conn(), client(nom), type_doc);
-        factures::ajouter_ligne(conn(), id, std::string("Entretien"), Decimal(1), Decimal(100));
-        conn().executer("UPDATE facture SET est_recurrente=1, frequence='mensuelle', prochaine_echeance=? WHERE id=?",
-                        {prochaine, id});
-        conn().commit();
-        return id;
+        return test::modele_recurrent(conn(), client(nom), prochaine, type_doc);
     }
     std::unique_ptr<app::parametres::FenetreRecurrences> fenetre() {
         return std::make_unique<app::parametres::FenetreRecurrences>(
@@ -309,11 +304,15 @@ TEST_F(Recurrences, ListeLesModelesSeulement) {
     EXPECT_EQ(ligne(fen->table, 2), (QStringList{"Alpha", "Mensuelle", "2026-07-01"}));
     EXPECT_FALSE(fen->table->item(2, 2)->font().bold());
 
-    // No current row: both actions do nothing.
+    // No current row: both actions say so, and do nothing.
     DemandesScriptees q;
+    q.cliquer(QMessageBox::Ok).cliquer(QMessageBox::Ok);
     fen->_executer();
     fen->_ouvrir();
-    EXPECT_TRUE(q.posees().empty());
+    ASSERT_EQ(q.boites().size(), 2u);
+    for (const app::Boite& b : q.boites()) {
+        EXPECT_EQ(b.texte, QStringLiteral("Choisissez d'abord une facture récurrente dans la liste."));
+    }
     EXPECT_TRUE(ouverts.empty());
 
     fen->table->setCurrentCell(2, 1);

@@ -151,7 +151,7 @@ protected:
     }
     QAction* action(const QString& texte) const {
         for (QAction* a : fen->findChildren<QAction*>()) {
-            if (a->text() == texte) return a;
+            if (sans_lettre(a->text()) == texte) return a;
         }
         ADD_FAILURE() << "pas d'action « " << texte.toStdString() << " »";
         return nullptr;

@@ -1,16 +1,27 @@
-// The date field opens its calendar on a left click anywhere in its text.
+// The date field opens its calendar on a left click anywhere in its text,
+// takes a date however it is typed, and is one Tab stop.
 
 #include "app/commun/widgets_dates.h"
 #include "app/commun/langue.h"
+#include "app/fiches/fiche_depense.h"
+
+#include "support/base_societe.h"
+#include "support/clavier.h"
 
 #include <gtest/gtest.h>
 
 #include <QCalendarWidget>
+#include <QComboBox>
 #include <QApplication>
+#include <QDialog>
 #include <QLineEdit>
 #include <QLocale>
+#include <QRandomGenerator>
 #include <QTableView>
 #include <QTest>
+#include <QVBoxLayout>
+
+#include <cstdlib>
 
 namespace {
 
@@ -75,6 +86,187 @@ TEST_F(ChampDateTest, UneDateTapeeEstLaDateGardee) {
         QTest::keyClicks(&champ, QString::fromLatin1(tape));
         EXPECT_EQ(champ.date(), QDate(2025, 3, 4)) << tape;
     }
+}
+
+// ------------------------------------------------------------ typed by keys
+
+using namespace test::clavier;
+
+// How the focus comes into the date before it is typed.
+enum class Entree {
+    tab,        // Tab from the field before
+    maj_tab,    // Shift+Tab from the field after
+    tout,       // Tab in, then the whole text selected (Ctrl+A)
+};
+
+const char* nom(Entree e) {
+    switch (e) {
+    case Entree::tab: return "Tab";
+    case Entree::maj_tab: return "Maj+Tab";
+    default: return "tout choisi";
+    }
+}
+
+// A field before, the date, a field after, in a window made active.
+class DateAuClavier : public ::testing::Test {
+protected:
+    void SetUp() override {
+        date = new ChampDate(QDate(2026, 5, 10), &fenetre);
+        date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        auto* lay = new QVBoxLayout(&fenetre);
+        for (QWidget* w : std::initializer_list<QWidget*>{avant, date, apres}) lay->addWidget(w);
+        QWidget::setTabOrder(avant, date);
+        QWidget::setTabOrder(date, apres);
+        activer(fenetre);
+    }
+
+    // The date typed key by key from `depart`, entered as `entree`; the
+    // focus must stay in the date until Tab takes it to the field after.
+    // What the field holds then, or an invalid date with the fault told.
+    QDate taper_date(const QDate& depart, Entree entree, const QString& tape, std::string& faute) {
+        date->setDate(depart);
+        if (entree == Entree::maj_tab) {
+            apres->setFocus(Qt::OtherFocusReason);
+            touche(Qt::Key_Backtab, Qt::ShiftModifier);
+        } else {
+            avant->setFocus(Qt::OtherFocusReason);
+            touche(Qt::Key_Tab);
+        }
+        if (QApplication::focusWidget() != date) {
+            faute = "le champ n'a pas le focus : " + focus_decrit();
+            return {};
+        }
+        if (entree == Entree::tout) {
+            touche(Qt::Key_A, Qt::ControlModifier);
+            if (date->findChild<QLineEdit*>()->selectedText() != date->text()) {
+                faute = "Ctrl+A ne choisit pas toute la date";
+                return {};
+            }
+        }
+        for (const QChar c : tape) {
+            QTest::keyClick(destinataire(), c.toLatin1());
+            if (QApplication::focusWidget() != date) {
+                faute = std::string("le focus quitte la date en tapant « ") + c.toLatin1() + " » : " + focus_decrit();
+                return {};
+            }
+        }
+        touche(Qt::Key_Tab);
+        if (QApplication::focusWidget() != apres) {
+            faute = "Tab ne mène pas au champ suivant : " + focus_decrit();
+            return {};
+        }
+        return date->date();
+    }
+
+    QDialog fenetre;
+    QLineEdit* avant = new QLineEdit(&fenetre);
+    ChampDate* date = nullptr;
+    QLineEdit* apres = new QLineEdit(&fenetre);
+};
+
+// Every way people type a date, from every way into the field: the date
+// typed is the date kept, and the focus leaves only on Tab.
+TEST_F(DateAuClavier, ToutesLesFaconsDeTaperUneDate) {
+    struct Cas {
+        const char* tape;
+        QDate attendue;
+        QDate depart = QDate(2026, 5, 10);
+    };
+    const Cas cas[] = {
+        {"2026-1-5", QDate(2026, 1, 5)},
+        {"2026-12-31", QDate(2026, 12, 31)},
+        {"2026-01-05", QDate(2026, 1, 5)},
+        {"20261231", QDate(2026, 12, 31)},
+        {"2026/1/5", QDate(2026, 1, 5)},
+        {"2026/12/3", QDate(2026, 12, 3)},
+        {"2026.1.15", QDate(2026, 1, 15)},
+        {"2026 1 5", QDate(2026, 1, 5)},
+        {"2026,11,2", QDate(2026, 11, 2)},
+        {"2025-3-4", QDate(2025, 3, 4)},
+        {"2027-10-1", QDate(2027, 10, 1)},
+        {"2026-1-5-", QDate(2026, 1, 5)},
+        {"2026--1--5", QDate(2026, 1, 5)},
+        // A day the month before did not have, and a month the day does not fit.
+        {"2026-2-28", QDate(2026, 2, 28), QDate(2026, 1, 31)},
+        {"2028-2-29", QDate(2028, 2, 29), QDate(2026, 12, 31)},
+        {"2026-12-31", QDate(2026, 12, 31), QDate(2026, 2, 28)},
+    };
+    for (const Entree entree : {Entree::tab, Entree::maj_tab, Entree::tout}) {
+        for (const Cas& c : cas) {
+            std::string faute;
+            const QDate obtenue = taper_date(c.depart, entree, QString::fromLatin1(c.tape), faute);
+            EXPECT_EQ(obtenue, c.attendue) << nom(entree) << " puis « " << c.tape << " » : " << faute << " "
+                                           << obtenue.toString(Qt::ISODate).toStdString();
+        }
+    }
+    // Back from the field after, then before it: one stop.
+    apres->setFocus(Qt::OtherFocusReason);
+    touche(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), date);
+    touche(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), avant) << focus_decrit();
+}
+
+// Random dates, each typed in a random way: its separators, its month and
+// day with or without their zero, from a random date and a random entry.
+// ZELO_DATES_TAPEES gives more of them.
+TEST_F(DateAuClavier, UneDateAuHasardTapeeAuHasardEstLaDateGardee) {
+    const char* demande = std::getenv("ZELO_DATES_TAPEES");
+    const int nombre = demande != nullptr ? std::atoi(demande) : 150;
+    QRandomGenerator hasard(20260105);
+    const QString separateurs = QStringLiteral("-/., ");
+    const auto au_hasard = [&hasard] {
+        // Edges first: the first and last days of months, leap days.
+        const QDate d(2000 + hasard.bounded(100), 1 + hasard.bounded(12), 1);
+        switch (hasard.bounded(4)) {
+        case 0: return d;
+        case 1: return d.addDays(d.daysInMonth() - 1);
+        default: return d.addDays(hasard.bounded(d.daysInMonth()));
+        }
+    };
+    const auto partie = [&hasard](int valeur) {
+        return valeur < 10 && hasard.bounded(2) == 0 ? QString::number(valeur)
+                                                     : QStringLiteral("%1").arg(valeur, 2, 10, QLatin1Char('0'));
+    };
+    for (int i = 0; i < nombre; ++i) {
+        const QDate voulue = au_hasard();
+        const QDate depart = au_hasard();
+        const QString sep = hasard.bounded(5) == 0 ? QString() : QString(separateurs.at(hasard.bounded(separateurs.size())));
+        // Without separators, only full parts tell where each ends.
+        const QString mois = sep.isEmpty() ? QStringLiteral("%1").arg(voulue.month(), 2, 10, QLatin1Char('0')) : partie(voulue.month());
+        const QString jour = sep.isEmpty() ? QStringLiteral("%1").arg(voulue.day(), 2, 10, QLatin1Char('0')) : partie(voulue.day());
+        const QString tape = QString::number(voulue.year()) + sep + mois + sep + jour;
+        const Entree entree = static_cast<Entree>(hasard.bounded(3));
+        std::string faute;
+        const QDate obtenue = taper_date(depart, entree, tape, faute);
+        ASSERT_EQ(obtenue, voulue) << "depuis " << depart.toString(Qt::ISODate).toStdString() << ", " << nom(entree)
+                                   << " puis « " << tape.toStdString() << " » : " << faute;
+    }
+}
+
+// On the user's path: the expense card's date typed with its separators, the
+// card saved; the expense's date in the base is the one typed.
+class DateDeLaCarte : public test::BaseSociete {};
+
+TEST_F(DateDeLaCarte, LaDateTapeeEstCelleEnregistree) {
+    s().fournisseur("Quincaillerie Côté");
+    c().commit();
+    app::fiches::DialogueDepense carte(c());
+    activer(carte);
+    auto* montant = carte.findChild<QLineEdit*>(QStringLiteral("montant"));
+    auto* date = carte.findChild<ChampDate*>(QStringLiteral("date"));
+    ASSERT_TRUE(montant && date);
+    montant->setFocus(Qt::OtherFocusReason);
+    taper("114.98");
+    ASSERT_TRUE(tab_jusqu_a(*date)) << focus_decrit();
+    taper("2025/1/5");
+    touche(Qt::Key_Tab);
+    EXPECT_NE(QApplication::focusWidget(), date) << focus_decrit();
+    auto* fournisseur = carte.findChild<QComboBox*>(QStringLiteral("fournisseur"));
+    ASSERT_TRUE(fournisseur);
+    fournisseur->setCurrentText(QStringLiteral("Quincaillerie Côté"));
+    ASSERT_TRUE(carte._sauver());
+    EXPECT_EQ(compter("SELECT COUNT(*) FROM depense WHERE date_depense='2025-01-05'"), 1);
 }
 
 }  // namespace

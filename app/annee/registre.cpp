@@ -54,7 +54,7 @@ RegistreAnnees::RegistreAnnees(std::function<moteur::bd::Connexion&()> conn, std
     table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     table_->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
     lay->addWidget(table_);
-    recharger();
+    remplir();
     auto* boutons = new QDialogButtonBox(this);
     const auto bouton = [&](const QString& texte, const char* nom, void (RegistreAnnees::*handler)()) {
         QPushButton* b = boutons->addButton(texte, QDialogButtonBox::ActionRole);
@@ -71,6 +71,11 @@ RegistreAnnees::RegistreAnnees(std::function<moteur::bd::Connexion&()> conn, std
 }
 
 void RegistreAnnees::recharger() {
+    // The year acted on stays the current row, for the next action on it.
+    clavier::garder_rangees_de({table_}, [this] { remplir(); }, clavier::Rangee::apres_action);
+}
+
+void RegistreAnnees::remplir() {
     table_->setRowCount(0);
     for (const moteur::bd::Ligne& a : moteur::fermeture::liste(conn_())) {
         const int r = table_->rowCount();

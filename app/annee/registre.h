@@ -31,6 +31,7 @@ public:
         QString au;
     };
 
+    // Fills the list again, the year acted on still the current row.
     void recharger();
     std::optional<Annee> sel();
     void journal();
@@ -38,6 +39,8 @@ public:
     void refermer();
 
 private:
+    void remplir();
+
     std::function<moteur::bd::Connexion&()> conn_;
     std::function<void()> rafraichir_;
     QTableWidget* table_;

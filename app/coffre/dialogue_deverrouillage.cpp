@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <exception>
 #include <memory>
 
 namespace app::coffre {
@@ -152,9 +153,20 @@ void DialogueDeverrouillage::_essayer() {
     try {
         // Each secret alone, the password first: the same journal lines as
         // both at once, and the dialog knows which one opened.
-        if (!mot.empty()) trouvee = essai(mot, std::nullopt);
+        // A password envelope found damaged still lets a recovery key typed
+        // beside it open; the damage is said when nothing opened.
+        std::exception_ptr abime;
+        if (!mot.empty()) {
+            try {
+                trouvee = essai(mot, std::nullopt);
+            } catch (const moteur::ErreurValidation&) {
+                if (cle_secours.empty()) throw;
+                abime = std::current_exception();
+            }
+        }
         par_secours = !trouvee && !cle_secours.empty();
         if (par_secours) trouvee = essai(std::nullopt, cle_secours);
+        if (!trouvee && abime) std::rethrow_exception(abime);
     } catch (...) {
         moteur::coffre::effacer_texte(mot);
         moteur::coffre::effacer_texte(cle_secours);

@@ -18,6 +18,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <optional>
 
 namespace app::clavier {
 
@@ -109,6 +110,14 @@ std::vector<std::pair<Rang, QLayoutItem*>> elements_dans_l_ordre(QLayout* dispos
     return elements;
 }
 
+bool prend_le_focus(const QWidget* w) {
+    return (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus || w->focusProxy() != nullptr;
+}
+
+void dans_l_ordre(const std::vector<QWidget*>& champs) {
+    for (std::size_t i = 1; i < champs.size(); ++i) QWidget::setTabOrder(champs[i - 1], champs[i]);
+}
+
 // The fields Tab stops on under `disposition`, in its order; a widget that
 // takes the focus itself counts as one, whatever it holds.
 void champs_dans_l_ordre(QLayout* disposition, std::vector<QWidget*>& champs) {
@@ -119,7 +128,7 @@ void champs_dans_l_ordre(QLayout* disposition, std::vector<QWidget*>& champs) {
         }
         QWidget* w = element->widget();
         if (w == nullptr) continue;
-        if ((w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus || w->focusProxy() != nullptr) {
+        if (prend_le_focus(w)) {
             champs.push_back(w);
         } else if (w->layout() != nullptr) {
             champs_dans_l_ordre(w->layout(), champs);
@@ -127,26 +136,77 @@ void champs_dans_l_ordre(QLayout* disposition, std::vector<QWidget*>& champs) {
     }
 }
 
-// A row found again by its record: the first cell's id and type.
-struct RangeeRetenue {
-    QPointer<QAbstractItemView> vue;
+// A row's record: its first cell's id and type, else that cell's text.
+struct Cle {
     QVariant id;
     QVariant type;
+    QString texte;
+    bool operator==(const Cle&) const = default;
+};
+
+Cle cle_de(const QModelIndex& tete) {
+    const QVariant id = tete.data(ROLE_ID);
+    if (id.isValid()) return {id, tete.data(ROLE_TYPE), {}};
+    return {{}, {}, tete.data(Qt::DisplayRole).toString()};
+}
+
+struct RangeeRetenue {
+    QPointer<QAbstractItemView> vue;
+    std::optional<Cle> cle;
     int rangee = -1;
     int colonne = 0;
     bool focus = false;
+    // Every record of the list before, to find the one an action added.
+    std::vector<Cle> connues;
 };
 
-void rendre_rangee(const RangeeRetenue& r) {
+RangeeRetenue retenir(QAbstractItemView* vue, Rangee rangee, const QWidget* focus) {
+    RangeeRetenue r{vue, std::nullopt, -1, 0, focus != nullptr && (focus == vue || vue->isAncestorOf(focus)), {}};
+    const QAbstractItemModel* modele = vue->model();
+    if (modele == nullptr) return r;
+    const QModelIndex ici = vue->currentIndex();
+    if (ici.isValid()) {
+        r.cle = cle_de(ici.siblingAtColumn(0));
+        r.rangee = ici.row();
+        r.colonne = ici.column();
+    }
+    if (rangee == Rangee::apres_action) {
+        for (int i = 0; i < modele->rowCount(); ++i) r.connues.push_back(cle_de(modele->index(i, 0)));
+    }
+    return r;
+}
+
+// The one row whose record `r` did not know; -1 when none or several.
+int rangee_ajoutee(const QAbstractItemModel& modele, const RangeeRetenue& r) {
+    int trouvee = -1;
+    for (int i = 0; i < modele.rowCount(); ++i) {
+        if (std::find(r.connues.begin(), r.connues.end(), cle_de(modele.index(i, 0))) != r.connues.end()) continue;
+        if (trouvee >= 0) return -1;
+        trouvee = i;
+    }
+    return trouvee;
+}
+
+// The row of `cle`'s record; else, for a record with an id, the row of that
+// id whatever its type now says (a state kept there that the action changed).
+int rangee_de(const QAbstractItemModel& modele, const Cle& cle) {
+    int meme_id = -1;
+    for (int i = 0; i < modele.rowCount(); ++i) {
+        const Cle ici = cle_de(modele.index(i, 0));
+        if (ici == cle) return i;
+        if (meme_id < 0 && cle.id.isValid() && ici.id == cle.id) meme_id = i;
+    }
+    return meme_id;
+}
+
+void rendre_rangee(const RangeeRetenue& r, Rangee mode) {
     QAbstractItemView* vue = r.vue.data();
     if (vue == nullptr || vue->model() == nullptr || vue->model()->rowCount() == 0) return;
     const QAbstractItemModel* modele = vue->model();
-    int rangee = -1;
-    for (int i = 0; r.id.isValid() && i < modele->rowCount() && rangee < 0; ++i) {
-        const QModelIndex tete = modele->index(i, 0);
-        if (tete.data(ROLE_ID) == r.id && tete.data(ROLE_TYPE) == r.type) rangee = i;
-    }
-    if (rangee < 0) rangee = std::min(r.rangee, modele->rowCount() - 1);
+    int rangee = mode == Rangee::apres_action ? rangee_ajoutee(*modele, r) : -1;
+    if (rangee < 0 && r.cle) rangee = rangee_de(*modele, *r.cle);
+    if (rangee < 0 && r.rangee >= 0) rangee = std::min(r.rangee, modele->rowCount() - 1);
+    if (rangee < 0) return;
     const QModelIndex ici = modele->index(rangee, std::min(r.colonne, modele->columnCount() - 1));
     vue->selectionModel()->setCurrentIndex(ici, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     if (r.focus && se_montre(vue)) vue->setFocus(Qt::OtherFocusReason);
@@ -271,23 +331,64 @@ void suivre_l_ecran(QWidget* racine) {
     if (racine->layout() == nullptr) return;
     std::vector<QWidget*> champs;
     champs_dans_l_ordre(racine->layout(), champs);
-    for (std::size_t i = 1; i < champs.size(); ++i) QWidget::setTabOrder(champs[i - 1], champs[i]);
+    dans_l_ordre(champs);
 }
 
-void garder_rangees(QWidget* racine, const std::function<void()>& remplir) {
-    std::vector<RangeeRetenue> retenues;
-    const QWidget* focus = QApplication::focusWidget();
+void enchainer(const std::vector<QWidget*>& parties) {
+    std::vector<QWidget*> champs;
+    for (QWidget* partie : parties) {
+        if (partie == nullptr) continue;
+        if (prend_le_focus(partie)) {
+            champs.push_back(partie);
+        } else if (partie->layout() != nullptr) {
+            champs_dans_l_ordre(partie->layout(), champs);
+        }
+    }
+    dans_l_ordre(champs);
+}
+
+void garder_rangees(QWidget* racine, const std::function<void()>& remplir, Rangee rangee) {
+    std::vector<QAbstractItemView*> vues;
     for (QAbstractItemView* vue : racine->findChildren<QAbstractItemView*>()) {
         // A drop-down's or a completion's list belongs to its own popup.
-        if (vue->window() != racine->window()) continue;
-        const QModelIndex ici = vue->currentIndex();
-        if (!ici.isValid()) continue;
-        const QModelIndex tete = ici.siblingAtColumn(0);
-        retenues.push_back({vue, tete.data(ROLE_ID), tete.data(ROLE_TYPE), ici.row(), ici.column(),
-                            focus != nullptr && (focus == vue || vue->isAncestorOf(focus))});
+        if (vue->window() == racine->window()) vues.push_back(vue);
+    }
+    garder_rangees_de(vues, remplir, rangee);
+}
+
+void garder_rangees_de(const std::vector<QAbstractItemView*>& vues, const std::function<void()>& remplir, Rangee rangee) {
+    std::vector<RangeeRetenue> retenues;
+    const QWidget* focus = QApplication::focusWidget();
+    for (QAbstractItemView* vue : vues) {
+        RangeeRetenue r = retenir(vue, rangee, focus);
+        if (r.cle || rangee == Rangee::apres_action) retenues.push_back(std::move(r));
     }
     remplir();
-    for (const RangeeRetenue& r : retenues) rendre_rangee(r);
+    for (const RangeeRetenue& r : retenues) rendre_rangee(r, rangee);
+}
+
+namespace {
+
+QAbstractItemView* vue_qui_se_montre(const QWidget& fenetre, const QString& nom) {
+    for (QAbstractItemView* vue : fenetre.findChildren<QAbstractItemView*>(nom)) {
+        if (se_montre(vue)) return vue;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void garder_rangee_refaite(QWidget* fenetre, const QString& nom, const std::function<void()>& refaire, Rangee rangee) {
+    QAbstractItemView* avant = vue_qui_se_montre(*fenetre, nom);
+    if (avant == nullptr) {
+        refaire();
+        return;
+    }
+    // The window's own focus: it may not be the active one yet, back from a dialog.
+    RangeeRetenue r = retenir(avant, rangee, fenetre->focusWidget());
+    refaire();
+    r.vue = vue_qui_se_montre(*fenetre, nom);
+    rendre_rangee(r, rangee);
 }
 
 bool se_montre(const QWidget* w) { return montre_avec(w, nullptr); }

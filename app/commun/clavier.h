@@ -33,10 +33,35 @@ QPlainTextEdit* multiligne(QPlainTextEdit* texte);
 // widgets are placed in their layouts.
 void suivre_l_ecran(QWidget* racine);
 
+// The Tab order through `parties`, one after the other: a part that takes
+// the focus itself is one stop, any other gives its fields in the order
+// suivre_l_ecran does. For a window whose parts are made at different times
+// (a page built when its tab is first reached, after the window's buttons).
+void enchainer(const std::vector<QWidget*>& parties);
+
+// Which row a list filled again shows current.
+enum class Rangee {
+    // The row current before, found by its record (else the one now at its
+    // place): a list brought up to date.
+    gardee,
+    // After an action on a list: the row the action added (the one record
+    // that was not there before), else the row it acted on, else its
+    // neighbour when it went away.
+    apres_action,
+};
+
 // Runs `remplir` (which fills the lists under `racine` anew) and gives each
-// list its current row back, found by the record of its first cell (else by
-// its place), selected.
-void garder_rangees(QWidget* racine, const std::function<void()>& remplir);
+// list its current row back, selected. A row's record is its first cell's
+// id and type, or that cell's text when it has no id.
+void garder_rangees(QWidget* racine, const std::function<void()>& remplir, Rangee rangee = Rangee::gardee);
+// The same for the lists `vues` only.
+void garder_rangees_de(const std::vector<QAbstractItemView*>& vues, const std::function<void()>& remplir,
+                       Rangee rangee = Rangee::gardee);
+// The same for a list that `refaire` makes anew (a page built again whole):
+// the list named `nom` in `fenetre` that shows afterwards takes the row, and
+// the focus, of the one before.
+void garder_rangee_refaite(QWidget* fenetre, const QString& nom, const std::function<void()>& refaire,
+                           Rangee rangee = Rangee::gardee);
 
 // Whether `w` shows once its window does: not hidden by the program, nor
 // any of its parents (a widget just placed in a layout is not shown yet).

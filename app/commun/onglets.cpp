@@ -3,6 +3,7 @@
 #include <QStyle>
 #include <QStyleOptionTab>
 #include <QTabBar>
+#include <QToolButton>
 
 #include <algorithm>
 
@@ -32,6 +33,11 @@ protected:
 
 }  // namespace
 
-Onglets::Onglets(QWidget* parent) : QTabWidget(parent) { setTabBar(new BarreOnglets(this)); }
+Onglets::Onglets(QWidget* parent) : QTabWidget(parent) {
+    setTabBar(new BarreOnglets(this));
+    // Where the titles scroll, the arrow keys on the bar already go from tab
+    // to tab: its scrolling arrows are for the mouse, not Tab stops.
+    for (QToolButton* fleche : tabBar()->findChildren<QToolButton*>()) fleche->setFocusPolicy(Qt::NoFocus);
+}
 
 }  // namespace app

@@ -28,6 +28,7 @@ void PageDifferee::construire() {
         throw;
     }
     accessibilite::nommer_les_rangees(widget());
+    emit construite();
 }
 
 void construire_page(QTabWidget& onglets, int index) {

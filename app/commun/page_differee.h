@@ -24,6 +24,10 @@ public:
     // made again at the next need.
     void construire();
 
+signals:
+    // The page is made and in its place: its window can set its Tab order.
+    void construite();
+
 private:
     std::function<QWidget*()> fabrique_;
 };

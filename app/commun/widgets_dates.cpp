@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
@@ -40,8 +41,14 @@ QSize ChampDate::pour_dates(QSize taille) const {
 
 bool ChampDate::focusNextPrevChild(bool suivant) {
     // Tab leaves the date, a stop like any field; the arrows and the typed
-    // separators go from year to month to day.
+    // separators go from year to month to day (keyPressEvent).
     return QWidget::focusNextPrevChild(suivant);
+}
+
+void ChampDate::focusInEvent(QFocusEvent* ev) {
+    QDateEdit::focusInEvent(ev);
+    // Reached by Shift+Tab as by Tab, the date is typed from its year.
+    if (ev->reason() == Qt::BacktabFocusReason) setSelectedSection(sectionAt(0));
 }
 
 void ChampDate::armer_calendrier() {
@@ -91,22 +98,56 @@ bool ChampDate::taper_dans_le_champ(const QKeyEvent& touche) {
     return true;
 }
 
-bool ChampDate::separateur_deja_franchi(const QKeyEvent& touche) const {
+namespace {
+
+// A key that ends a part of the date as typed: the program writes "-",
+// people also type "/", ".", "," (the keypad's) or a space.
+bool separateur(const QKeyEvent& touche) {
     const QString texte = touche.text();
-    if (texte.size() != 1 || texte.at(0).isLetterOrNumber() || texte.at(0).isSpace()) return false;
+    const Qt::KeyboardModifiers autres = touche.modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+    return autres == Qt::NoModifier && texte.size() == 1 && QStringLiteral("-/., ").contains(texte.at(0));
+}
+
+bool chiffre(const QKeyEvent& touche) { return touche.text().size() == 1 && touche.text().at(0).isDigit(); }
+
+}  // namespace
+
+bool ChampDate::separateur_deja_franchi() const {
     const QLineEdit* ligne = lineEdit();
+    const QString texte = ligne->text();
     const int position = ligne->hasSelectedText() ? ligne->selectionStart() : ligne->cursorPosition();
-    return position > 0 && ligne->text().at(position - 1) == texte.at(0);
+    return position > 0 && position <= texte.size() && !texte.at(position - 1).isLetterOrNumber();
+}
+
+void ChampDate::franchir_separateur() {
+    if (separateur_deja_franchi() || currentSectionIndex() + 1 >= sectionCount()) return;
+    // The date edit's own step to its next part (Tab no longer takes it).
+    QDateEdit::focusNextPrevChild(true);
+}
+
+void ChampDate::ramener_selection_a_une_partie() {
+    const QLineEdit* ligne = lineEdit();
+    const QString choisi = ligne->selectedText();
+    if (std::all_of(choisi.begin(), choisi.end(), [](QChar c) { return c.isLetterOrNumber(); })) return;
+    const QString texte = ligne->text();
+    const int debut = ligne->selectionStart();
+    int partie = 0;
+    for (int i = 1; i <= debut && i < texte.size(); ++i) {
+        if (!texte.at(i - 1).isLetterOrNumber() && texte.at(i).isLetterOrNumber()) ++partie;
+    }
+    setSelectedSection(sectionAt(std::min(partie, sectionCount() - 1)));
 }
 
 void ChampDate::keyPressEvent(QKeyEvent* ev) {
     const bool ouvre = ev->key() == Qt::Key_F4 || ((ev->modifiers() & Qt::AltModifier) &&
                                                    (ev->key() == Qt::Key_Down || ev->key() == Qt::Key_Up));
     if (ouvre) armer_calendrier();
-    if (separateur_deja_franchi(*ev)) {
+    if (separateur(*ev)) {
+        franchir_separateur();
         ev->accept();
         return;
     }
+    if (chiffre(*ev)) ramener_selection_a_une_partie();
     QDateEdit::keyPressEvent(ev);
 }
 

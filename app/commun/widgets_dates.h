@@ -9,6 +9,7 @@
 #include <QDate>
 #include <QDateEdit>
 
+class QFocusEvent;
 class QKeyEvent;
 class QMouseEvent;
 
@@ -32,6 +33,7 @@ public:
 
 protected:
     bool focusNextPrevChild(bool suivant) override;
+    void focusInEvent(QFocusEvent* ev) override;
     void keyPressEvent(QKeyEvent* ev) override;
     void mousePressEvent(QMouseEvent* ev) override;
 
@@ -44,9 +46,14 @@ private:
     // A digit typed in the open calendar: the calendar closes and the field
     // takes the key, from its first section.
     bool taper_dans_le_champ(const QKeyEvent& touche);
-    // True for a separator typed right after the same separator, which the
-    // field passed by itself at the end of a full section.
-    bool separateur_deja_franchi(const QKeyEvent& touche) const;
+    // True for a separator typed where the field has just passed one by
+    // itself, at the end of a full part.
+    bool separateur_deja_franchi() const;
+    // A separator key: the next part, unless the field passed it already.
+    void franchir_separateur();
+    // A digit typed over a selection wider than a part types into the first
+    // part it covers, as over that part alone.
+    void ramener_selection_a_une_partie();
 
     bool calendrier_arme_ = false;
 };

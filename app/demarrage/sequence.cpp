@@ -177,7 +177,7 @@ int executer_sequence(const QStringList& arguments, const Ouvrir& ouvrir) {
         if (const auto sortie = verifier_ouverture(source)) return sortie->code;
         // The holder of the company seals the journal, unlock included, and
         // hears, before the main window, of a base put back behind it.
-        moteur::coffre::sceller_journal(source.courante());
+        moteur::coffre::journaliser_demarrage(source.courante());
         app::coffre::signaler_donnees_en_arriere(source.courante());
     }
 

@@ -39,9 +39,6 @@ class QWidget;
 
 namespace app::fiches {
 
-// Item data role of a journal line: the note's id.
-inline constexpr int ROLE_NOTE = 257;
-
 // How the card hands a document over to the invoice editor: the window that
 // opens the card says where a new document or a model opens.
 struct OuvertureDocuments {
@@ -125,6 +122,7 @@ public:
 
     void _recharger_journal();
     void _ajouter_note();
+    // A note without `item` (or the placeholder line) is refused in words.
     void _modifier_note(QListWidgetItem* item);
     void _supprimer_note();
 
@@ -158,6 +156,11 @@ private:
     // tax applies.
     void activer_cases_exo();
     bool reactiver(std::int64_t id);
+    // The journal and the address book filled again after an action on them.
+    void journal_apres_action();
+    void carnet_apres_action();
+    // The note of `item`; without one, the user is told to choose.
+    std::optional<std::int64_t> note_choisie(const QListWidgetItem* item);
 
     OuvertureDocuments documents_;
     // The kind and language the card opened with: what the user has not changed.

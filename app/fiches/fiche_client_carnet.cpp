@@ -7,6 +7,7 @@
 #include "app/commun/action.h"
 #include "app/commun/demandes.h"
 #include "app/commun/filet.h"
+#include "app/commun/roles.h"
 #include "app/commun/style.h"
 
 #include "moteur/stockage/chemins.h"
@@ -98,7 +99,7 @@ void DialogueClient::_recharger_carnet_liv() {
     }
     for (const auto& a : adresses) {
         auto* item = new QListWidgetItem(QString::fromStdString(moteur::clients::ligne_carnet(a)), carnet_liv);
-        item->setData(Qt::UserRole, QVariant::fromValue<qint64>(a.id));
+        item->setData(ROLE_ID, QVariant::fromValue<qint64>(a.id));
     }
 }
 
@@ -128,14 +129,22 @@ void DialogueClient::_ajouter_adresse() {
                           tr("L'adresse n'a pas pu être ajoutée au carnet :\n%1").arg(texte_echec(e)));
         }
     }
-    _recharger_carnet_liv();
+    carnet_apres_action();
+}
+
+void DialogueClient::carnet_apres_action() {
+    // The address added is the current one; a retired one's neighbour takes
+    // its place, for the next action by keyboard.
+    clavier::garder_rangees_de({carnet_liv}, [this] { _recharger_carnet_liv(); }, clavier::Rangee::apres_action);
 }
 
 void DialogueClient::_retirer_adresse() {
     QListWidgetItem* item = carnet_liv->currentItem();
-    if (item == nullptr) return;
-    const QVariant id = item->data(Qt::UserRole);
-    if (!id.isValid()) return;
+    const QVariant id = item != nullptr ? item->data(ROLE_ID) : QVariant();
+    if (!id.isValid()) {
+        information(this, tr("Carnet"), tr("Choisissez d'abord une adresse dans le carnet."));
+        return;
+    }
     if (question(this, tr("Carnet"),
                  tr("Retirer cette adresse du carnet?\n\nLes factures déjà faites ne changent pas — l'adresse y reste "
                     "imprimée."),
@@ -143,7 +152,7 @@ void DialogueClient::_retirer_adresse() {
         return;
     }
     agir(this, conn, tr("Carnet"), [&] { moteur::clients::retirer_adresse(conn, id.toLongLong()); });
-    _recharger_carnet_liv();
+    carnet_apres_action();
 }
 
 }  // namespace app::fiches

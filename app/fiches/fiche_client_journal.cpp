@@ -8,6 +8,7 @@
 #include "app/commun/demandes.h"
 #include "app/commun/filet.h"
 #include "app/commun/largeur_ligne.h"
+#include "app/commun/roles.h"
 
 #include "moteur/fiches/notes_client.h"
 
@@ -85,7 +86,7 @@ void DialogueClient::_recharger_journal() {
     }
     for (const moteur::bd::Ligne& r : moteur::notes_client::lister(conn, *cid)) {
         auto* item = new QListWidgetItem(ligne_journal(r), liste_notes);
-        item->setData(ROLE_NOTE, QVariant::fromValue<qint64>(r["id"].entier()));
+        item->setData(ROLE_ID, QVariant::fromValue<qint64>(r["id"].entier()));
         item->setToolTip(tr("Double-clic : modifier"));
     }
     liste_notes->setCurrentItem(nullptr);
@@ -108,39 +109,49 @@ void DialogueClient::_ajouter_note() {
         return;
     }
     saisie_note->clear();
-    _recharger_journal();
+    journal_apres_action();
+}
+
+void DialogueClient::journal_apres_action() {
+    // The note added or changed is the current one; a deleted one's
+    // neighbour takes its place, for the next action by keyboard.
+    clavier::garder_rangees_de({liste_notes}, [this] { _recharger_journal(); }, clavier::Rangee::apres_action);
+}
+
+std::optional<std::int64_t> DialogueClient::note_choisie(const QListWidgetItem* item) {
+    const QVariant id = item != nullptr ? item->data(ROLE_ID) : QVariant();
+    if (!id.isValid()) {
+        information(this, tr("Historique"), tr("Choisissez d'abord une note dans le journal."));
+        return std::nullopt;
+    }
+    return id.toLongLong();
 }
 
 void DialogueClient::_modifier_note(QListWidgetItem* item) {
-    if (item == nullptr) return;
-    const QVariant id = item->data(ROLE_NOTE);
-    if (!id.isValid()) return;
-    const std::optional<std::string> note = moteur::notes_client::texte(conn, id.toLongLong());
+    const std::optional<std::int64_t> id = note_choisie(item);
+    if (!id) return;
+    const std::optional<std::string> note = moteur::notes_client::texte(conn, *id);
     if (!note) return;
     const std::optional<QString> texte = demandes().saisir_texte_multiligne(
         this, tr("Modifier la note"), tr("La note portera « modifiée le … » — votre historique ne vous ment jamais."),
         QString::fromStdString(*note));
     if (!texte || texte->trimmed().isEmpty()) return;
     if (!agir(this, conn, tr("Historique"),
-              [&] { moteur::notes_client::modifier(conn, id.toLongLong(), texte->toStdString()); })) {
+              [&] { moteur::notes_client::modifier(conn, *id, texte->toStdString()); })) {
         return;
     }
-    _recharger_journal();
+    journal_apres_action();
 }
 
 void DialogueClient::_supprimer_note() {
-    QListWidgetItem* item = liste_notes->currentItem();
-    if (item == nullptr) return;
+    const std::optional<std::int64_t> id = note_choisie(liste_notes->currentItem());
+    if (!id) return;
     if (question(this, tr("Supprimer"), tr("Supprimer cette note de l'historique?"),
                  {tr("Supprimer la note"), tr("Annuler")}) != QMessageBox::Yes) {
         return;
     }
-    const QVariant id = item->data(ROLE_NOTE);
-    if (id.isValid() &&
-        !agir(this, conn, tr("Historique"), [&] { moteur::notes_client::supprimer(conn, id.toLongLong()); })) {
-        return;
-    }
-    _recharger_journal();
+    if (!agir(this, conn, tr("Historique"), [&] { moteur::notes_client::supprimer(conn, *id); })) return;
+    journal_apres_action();
 }
 
 }  // namespace app::fiches

@@ -43,6 +43,7 @@ QPointer<QWidget>* Formation::fenetre_stockee(const QString& ecran) {
 }
 
 QWidget* Formation::_fenetre(const QString& ecran) {
+    ouverte_a_l_etape_ = nullptr;
     _fermer_ecrans_precedents(ecran);
     if (ecran == MAIN) return &p;
     QPointer<QWidget>* stockee = fenetre_stockee(ecran);
@@ -60,6 +61,7 @@ QWidget* Formation::_fenetre(const QString& ecran) {
     nouvelle->show();
     nouvelle->raise();
     nouvelle->activateWindow();
+    ouverte_a_l_etape_ = nouvelle;
     if (stockee) {
         *stockee = nouvelle;
     } else {

@@ -9,6 +9,8 @@
 
 #include "moteur/stockage/config.h"
 
+#include <QApplication>
+
 namespace app::formation {
 
 namespace {
@@ -77,21 +79,30 @@ void Formation::_montrer() {
     bulle->lbl->setText(QStringLiteral("👉 ") + etape.texte);
     _placer(f, cible);
     _cible_courante = {f, cible};
+    bulle->prendre_le_clavier();
     _surveiller(f);
-    // The system's late placement of a new window, a late layout.
-    QTimer::singleShot(REVISION_TARDIVE_MS, _vigie.data(), [this] { _reviser(); });
+    // The system's late placement of a new window, a late layout; a window
+    // opened by this step that the system made active since gives the
+    // keyboard back to the bubble, where the step's keys are.
+    const QPointer<QWidget> ouverte = ouverte_a_l_etape_;
+    QTimer::singleShot(REVISION_TARDIVE_MS, _vigie.data(), [this, ouverte] {
+        if (ouverte && bulle && QApplication::activeWindow() == ouverte) bulle->prendre_le_clavier();
+        _reviser();
+    });
 }
 
 void Formation::_montrer_fin() {
     bulle->lbl_ou->setText(QString());
     bulle->lbl->setText(tr_fin());
     bulle->b_suivant->setText(QStringLiteral("Terminé 🎉"));
+    bulle->b_suivant->setAccessibleName(QString());
     QObject::disconnect(bulle->b_suivant, &QPushButton::clicked, nullptr, nullptr);
     QObject::connect(bulle->b_suivant, &QPushButton::clicked, bulle.data(), [this] { quitter(); });
     bulle->b_passer->hide();
     _cible_courante = {};
     if (_pouls) _pouls->stop();
     _placer(&p, nullptr);
+    bulle->prendre_le_clavier();
 }
 
 void Formation::passer_module() {
@@ -109,9 +120,17 @@ void Formation::passer_module() {
 
 void Formation::quitter() {
     if (_pouls) _pouls->stop();
+    // Left by its keys, the bubble gives the keyboard to the window of the
+    // step, where the user goes on.
+    const QPointer<QWidget> fenetre = _cible_courante.first ? _cible_courante.first : QPointer<QWidget>(&p);
+    const bool au_clavier = bulle && bulle->isActiveWindow();
     _cible_courante = {};
     fermer_volante(bulle);
     fermer_volante(fleche);
+    if (au_clavier && fenetre && fenetre->isVisible()) {
+        fenetre->raise();
+        fenetre->activateWindow();
+    }
 }
 
 bool Formation::fermer_tout() {

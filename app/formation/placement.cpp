@@ -167,7 +167,7 @@ void Formation::_placer(QWidget* fenetre, QWidget* cible) {
     // Its style's font first, or the text's height is measured in another;
     // the whole text's height at its set width, whatever the layout cached.
     b->ensurePolished();
-    b->lbl->setMinimumHeight(b->lbl->heightForWidth(b->lbl->width()));
+    for (QLabel* texte : {b->lbl, b->lbl_touches}) texte->setMinimumHeight(texte->heightForWidth(texte->width()));
     b->adjustSize();
     if (_pos_bulle) {
         // A longer text grows the bubble upward: its bottom edge stays.

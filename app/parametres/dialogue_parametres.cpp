@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QScrollArea>
 #include <QShowEvent>
 #include <QSlider>
 #include <QSpinBox>
@@ -91,8 +92,11 @@ DialogueParametres::DialogueParametres(moteur::bd::ConnexionActive& source, QWid
 
     // Only the page asked for is built now: the others (a disk inventory, the
     // backups' history, the printers) wait until their tab is reached.
-    for (std::size_t i = 0; i < TITRES_ONGLETS.size(); ++i)
-        onglets->addTab(new PageDifferee([this, i] { return construire_onglet(i); }), titre_onglet(i));
+    for (std::size_t i = 0; i < TITRES_ONGLETS.size(); ++i) {
+        auto* page = new PageDifferee([this, i] { return construire_onglet(i); });
+        connect(page, &PageDifferee::construite, this, [this, i] { ordonner_tab(i); });
+        onglets->addTab(page, titre_onglet(i));
+    }
     lay->addWidget(onglets, 1);
 
     // The bottom bar: the current page's foot (its status and its
@@ -106,14 +110,14 @@ DialogueParametres::DialogueParametres(moteur::bd::ConnexionActive& source, QWid
         pieds_->addWidget(place);
     }
     connect(onglets, &QTabWidget::currentChanged, pieds_, &QStackedWidget::setCurrentIndex);
-    auto* fermer = new QPushButton(tr("Fe&rmer"));
-    fermer->setObjectName(QStringLiteral("b_fermer"));
-    connect(fermer, &QPushButton::clicked, this, garde([this] {
+    fermer_ = new QPushButton(tr("Fe&rmer"));
+    fermer_->setObjectName(QStringLiteral("b_fermer"));
+    connect(fermer_, &QPushButton::clicked, this, garde([this] {
                 if (gestion::confirmer_fermeture(this, [this] { return _sauver_tout(); })) accept();
             }));
     auto* rangee = new QHBoxLayout;
     rangee->addWidget(pieds_, 1);
-    rangee->addWidget(fermer);
+    rangee->addWidget(fermer_);
     lay->addLayout(rangee);
 
     onglets->setCurrentIndex(index_onglet(onglet));
@@ -157,6 +161,14 @@ QWidget* DialogueParametres::_onglet(std::size_t index) {
     case 6: return _onglet_fin_annee();
     default: return _onglet_desinstallation();
     }
+}
+
+void DialogueParametres::ordonner_tab(std::size_t index) {
+    // Made after "Fermer", a page's fields would come after it: Tab goes as
+    // the screen reads, from the tab into its page, to its foot, then out.
+    const int i = static_cast<int>(index);
+    auto* page = static_cast<QScrollArea*>(onglets->widget(i));
+    clavier::enchainer({onglets->tabBar(), page->widget(), pieds_->widget(i), fermer_});
 }
 
 void DialogueParametres::construire_page(int index) { app::construire_page(*onglets, index); }

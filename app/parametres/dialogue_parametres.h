@@ -28,6 +28,7 @@ class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QPushButton;
 class QSlider;
 class QSpinBox;
 class QStackedWidget;
@@ -265,11 +266,17 @@ private:
     // The page of tab `index`, made.
     QWidget* _onglet(std::size_t index);
     void noter_groupe(std::size_t i);
+    // The managed lists, and the taxes' list, filled again after an action on them.
+    void listes_apres_action();
+    void taxes_apres_action();
+    // The Tab order of tab `index` once its page is made.
+    void ordonner_tab(std::size_t index);
 
     moteur::bd::ConnexionActive& source_;
     std::vector<Groupe> groupes_;
     // One place per tab in the bottom bar; the page being built.
     QStackedWidget* pieds_ = nullptr;
+    QPushButton* fermer_ = nullptr;
     std::size_t en_construction_ = 0;
 };
 

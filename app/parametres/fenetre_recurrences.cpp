@@ -3,8 +3,10 @@
 #include "execution_recurrente.h"
 
 #include "app/commun/clavier.h"
+#include "app/commun/demandes.h"
 #include "app/commun/filet.h"
 #include "app/commun/libelles.h"
+#include "app/commun/roles.h"
 #include "app/commun/style.h"
 
 #include "moteur/demarrage/connexion_active.h"
@@ -26,8 +28,6 @@
 namespace app::parametres {
 
 namespace {
-
-constexpr int ROLE_ID = Qt::UserRole;
 
 // A template whose date has come shows it in red, with what to do.
 QTableWidgetItem* cellule_prochaine(const QString& date, bool due) {
@@ -77,12 +77,18 @@ FenetreRecurrences::FenetreRecurrences(moteur::bd::ConnexionActive& source, Ouvr
     rangee->addStretch(1);
     rangee->addWidget(sortir);
     lay->addLayout(rangee);
-    _recharger();
+    remplir();
 }
 
 moteur::bd::Connexion& FenetreRecurrences::conn() { return source_.courante(); }
 
 void FenetreRecurrences::_recharger() {
+    // The template acted on stays the current row: Return on the same button
+    // acts on it again.
+    clavier::garder_rangees_de({table}, [this] { remplir(); }, clavier::Rangee::apres_action);
+}
+
+void FenetreRecurrences::remplir() {
     table->setRowCount(0);
     // Due as the dashboard's "À faire" says: the engine's own question.
     std::set<std::int64_t> dus;
@@ -104,15 +110,21 @@ std::optional<std::int64_t> FenetreRecurrences::_mid() const {
     return table->item(ligne, 0)->data(ROLE_ID).toLongLong();
 }
 
-void FenetreRecurrences::_ouvrir() {
+std::optional<std::int64_t> FenetreRecurrences::modele_choisi() {
     const auto id = _mid();
+    if (!id) information(this, tr("Factures récurrentes"), tr("Choisissez d'abord une facture récurrente dans la liste."));
+    return id;
+}
+
+void FenetreRecurrences::_ouvrir() {
+    const auto id = modele_choisi();
     if (!id) return;
     if (ouvrir_editeur_) ouvrir_editeur_(this, *id);
     _recharger();
 }
 
 void FenetreRecurrences::_executer() {
-    const auto id = _mid();
+    const auto id = modele_choisi();
     if (!id) return;
     const ExecutionRecurrente r = executer_recurrente(this, conn(), *id);
     if (r.issue == ExecutionRecurrente::Issue::refusee) return;

@@ -29,6 +29,7 @@ public:
     moteur::bd::Connexion& conn();
     QTableWidget* table = nullptr;
 
+    // Fills the list again, the template acted on still the current row.
     void _recharger();
     // The template on the current row; none without a current row.
     std::optional<std::int64_t> _mid() const;
@@ -36,6 +37,10 @@ public:
     void _executer();
 
 private:
+    void remplir();
+    // The template on the current row; without one, the user is told to choose.
+    std::optional<std::int64_t> modele_choisi();
+
     moteur::bd::ConnexionActive& source_;
     OuvrirEditeur ouvrir_editeur_;
 };

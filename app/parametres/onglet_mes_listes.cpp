@@ -5,6 +5,7 @@
 #include "dialogue_parametres.h"
 
 #include "app/commun/action.h"
+#include "app/commun/clavier.h"
 #include "app/commun/demandes.h"
 #include "app/commun/filet.h"
 
@@ -137,6 +138,14 @@ void DialogueParametres::_listes_recharger() {
     defaut_livraison->setCurrentIndex(defaut_livraison->findText(q(moteur::listes::defaut_livraison(conn()))));
 }
 
+void DialogueParametres::listes_apres_action() {
+    // The entry added or brought back is the current one; an archived
+    // entry's neighbour takes its place, for the next action by keyboard.
+    std::vector<QAbstractItemView*> vivants;
+    for (const auto& ui : _listes_ui) vivants.push_back(ui.second.first);
+    clavier::garder_rangees_de(vivants, [this] { _listes_recharger(); }, clavier::Rangee::apres_action);
+}
+
 void DialogueParametres::_liste_ajouter(const std::string& cle) {
     const QString etiquette = q(moteur::listes::liste(cle).etiquette);
     const auto texte = demandes().saisir_texte(this, tr("Ajouter"), tr("Nouvelle entrée pour vos %1 :").arg(etiquette));
@@ -148,7 +157,7 @@ void DialogueParametres::_liste_ajouter(const std::string& cle) {
         return;
     }
     if (agir(this, conn(), ZELO, [&] { moteur::listes::ajouter(conn(), cle, texte->trimmed().toStdString()); })) {
-        _listes_recharger();
+        listes_apres_action();
     }
 }
 
@@ -168,7 +177,7 @@ void DialogueParametres::_liste_archiver(const std::string& cle) {
                 tr("« %1 » est archivé — pas effacé. Vos anciens documents qui s'en servent ne bougent pas, et vous "
                    "pouvez le réactiver ici n'importe quand.")
                     .arg(nom));
-    _listes_recharger();
+    listes_apres_action();
 }
 
 void DialogueParametres::_liste_reactiver(const std::string& cle) {
@@ -179,7 +188,7 @@ void DialogueParametres::_liste_reactiver(const std::string& cle) {
     const QString nom = archives ? archives->currentText() : QString();
     if (nom.isEmpty()) return;
     if (agir(this, conn(), ZELO, [&] { moteur::listes::reactiver(conn(), cle, nom.toStdString()); })) {
-        _listes_recharger();
+        listes_apres_action();
     }
 }
 

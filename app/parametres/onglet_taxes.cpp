@@ -9,6 +9,7 @@
 #include "app/aide/aide.h"
 #include "app/commun/accessibilite.h"
 #include "app/commun/clavier.h"
+#include "app/commun/roles.h"
 #include "app/commun/largeur_ligne.h"
 #include "app/commun/demandes.h"
 #include "app/commun/filet.h"
@@ -225,7 +226,12 @@ void DialogueParametres::_dlg_taxe(const std::function<QDialog*(QWidget*)>& fabr
         std::unique_ptr<QDialog> dlg(fabrique(this));
         demandes().executer(*dlg);
     }
-    _recharger_taxes();
+    taxes_apres_action();
+}
+
+void DialogueParametres::taxes_apres_action() {
+    // The rate or the tax just entered is the current row.
+    clavier::garder_rangees_de({_tbl_taxes}, [this] { _recharger_taxes(); }, clavier::Rangee::apres_action);
 }
 
 void DialogueParametres::_ajouter_taxe() {
@@ -240,7 +246,7 @@ void DialogueParametres::_ajouter_taxe() {
         DialogueNouveauTaux taux(conn(), this, *creee);
         demandes().executer(taux);
     }
-    _recharger_taxes();
+    taxes_apres_action();
 }
 
 void DialogueParametres::_recharger_taxes() {
@@ -275,6 +281,9 @@ void DialogueParametres::_recharger_taxes() {
             if (sans_taux) item->setForeground(QBrush(QColor(QStringLiteral("#B45309"))));
             _tbl_taxes->setItem(ligne, col, item);
         }
+        // A rate is its tax and its first day.
+        _tbl_taxes->item(ligne, 0)->setData(ROLE_ID, QString::fromStdString(r.code));
+        _tbl_taxes->item(ligne, 0)->setData(ROLE_TYPE, QString::fromStdString(r.date_debut));
     }
     // "non perçue depuis le …" reads whole; the tax's name takes what is left.
     _tbl_taxes->resizeColumnToContents(4);

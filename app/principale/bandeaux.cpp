@@ -11,6 +11,7 @@
 #include "app/commun/style.h"
 
 #include "moteur/commun/horloge.h"
+#include "moteur/commun/texte.h"
 #include "moteur/documents/taxes.h"
 #include "moteur/securite/reglages_sauvegarde.h"
 #include "moteur/stockage/chemins.h"
@@ -170,7 +171,8 @@ void FenetrePrincipale::_bandeau_seuil(QVBoxLayout* lay) {
     if (etat.niveau == "rouge") {
         texte = tr("❗ Seuil légal de %1 atteint (%2 sur 12 mois, info au %3) — vérifiez votre obligation "
                    "d'inscription (Revenu Québec)")
-                    .arg(argent(etat.legal), argent(etat.douze_mois), QString::fromStdString(etat.legal_date));
+                    .arg(argent(etat.legal), argent(etat.douze_mois),
+                         QString::fromStdString(moteur::texte::citation(etat.legal_date, 10)));
         feuille = QStringLiteral("background:#FDECEA;color:#8A1F11;padding:3px 8px;border-radius:6px;font-weight:600;");
     } else {
         texte = tr("Vous approchez : %1 sur 12 mois — votre alarme personnelle est à %2 (modifiable ⚙)")

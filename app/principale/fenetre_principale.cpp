@@ -71,6 +71,12 @@ void FenetrePrincipale::_maj_titre() {
 }
 
 void FenetrePrincipale::rafraichir() {
+    // The "À faire" list is made anew: the item acted on, or its neighbour
+    // once it is done, stays current for the next Return.
+    clavier::garder_rangee_refaite(this, QStringLiteral("liste_a_faire"), [this] { refaire_la_page(); });
+}
+
+void FenetrePrincipale::refaire_la_page() {
     // The field the user was in (a tab's button, its list) is kept when it
     // comes into the new area; else the area starts in its first field.
     const QPointer<QWidget> avant = focusWidget();

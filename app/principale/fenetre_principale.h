@@ -209,6 +209,8 @@ protected:
     void changeEvent(QEvent* ev) override;
 
 private:
+    // The central area built again (rafraichir keeps the to-do's row across it).
+    void refaire_la_page();
     // Ends a running tour and closes the windows tours opened, before the
     // connection is let go; false when one of them stays open.
     bool fermer_visites();

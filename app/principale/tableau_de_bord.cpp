@@ -29,6 +29,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace app {
 
 namespace {
@@ -65,6 +67,26 @@ QString resume_a_faire(const moteur::a_faire::Resume& resume) {
     return QObject::tr("À faire : ") + parties.join(QStringLiteral(" · "));
 }
 
+// One band of the dashboard. A setting it reads that is damaged (its
+// reader's sentence, "Le réglage « … » est illisible…") is said in its
+// place, and the window opens all the same; a failure of the base stays the
+// net's.
+template <class F>
+void partie(QVBoxLayout* lay, F&& construire) {
+    try {
+        std::forward<F>(construire)();
+    } catch (const moteur::ErreurBD&) {
+        throw;
+    } catch (const moteur::Erreur& e) {
+        auto* bande = new QLabel(QString::fromUtf8(e.what()));
+        bande->setObjectName(QStringLiteral("bande_reglage_illisible"));
+        bande->setTextFormat(Qt::PlainText);
+        bande->setWordWrap(true);
+        bande->setStyleSheet(QStringLiteral("background:#FEF2F2;color:#B42318;padding:3px 8px;border-radius:6px;"));
+        lay->addWidget(bande);
+    }
+}
+
 }  // namespace
 
 QWidget* FenetrePrincipale::_tableau_de_bord() {
@@ -74,13 +96,12 @@ QWidget* FenetrePrincipale::_tableau_de_bord() {
     // Tight margins: at 1280 × 800 the list tabs keep a dozen rows in sight.
     lay->setContentsMargins(8, 4, 8, 2);
     lay->setSpacing(4);
-    _coach(lay);
-    _bandeau_demo(lay);
-    _bandeau_stats(lay);
-    _bandeau(lay);
-    _bandeau_deux_copies(lay);
-    _bandes_fin_annee(lay);
-    _bandeau_seuil(lay);
+    for (void (FenetrePrincipale::*bande)(QVBoxLayout*) :
+         {&FenetrePrincipale::_coach, &FenetrePrincipale::_bandeau_demo, &FenetrePrincipale::_bandeau_stats,
+          &FenetrePrincipale::_bandeau, &FenetrePrincipale::_bandeau_deux_copies, &FenetrePrincipale::_bandes_fin_annee,
+          &FenetrePrincipale::_bandeau_seuil}) {
+        partie(lay, [&] { (this->*bande)(lay); });
+    }
     lay->addWidget(_onglets_a_jour(), 1);
     return page;
 }

@@ -1,5 +1,6 @@
 #include "moteur/commun/json.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 
@@ -115,7 +116,38 @@ std::string json_texte(const Json& valeur, FormeJson forme) {
     return out;
 }
 
-Json json_lire(const std::string& texte) { return Json::parse(texte); }
+std::size_t profondeur_json(std::string_view texte) {
+    std::size_t profondeur = 0;
+    std::size_t plus_profonde = 0;
+    bool dans_chaine = false;
+    for (std::size_t i = 0; i < texte.size() && plus_profonde <= PROFONDEUR_MAX_JSON; ++i) {
+        const char c = texte[i];
+        if (dans_chaine) {
+            if (c == '\\') ++i;
+            else if (c == '"') dans_chaine = false;
+            continue;
+        }
+        switch (c) {
+        case '"': dans_chaine = true; break;
+        case '[':
+        case '{': plus_profonde = std::max(plus_profonde, ++profondeur); break;
+        case ']':
+        case '}':
+            if (profondeur > 0) --profondeur;
+            break;
+        default: break;
+        }
+    }
+    return plus_profonde;
+}
+
+Json json_lire(const std::string& texte) {
+    if (profondeur_json(texte) > PROFONDEUR_MAX_JSON) {
+        throw Json::parse_error::create(
+            101, 0, "imbrication de plus de " + std::to_string(PROFONDEUR_MAX_JSON) + " niveaux", nullptr);
+    }
+    return Json::parse(texte);
+}
 
 bool json_vrai(const Json& valeur) {
     switch (valeur.type()) {

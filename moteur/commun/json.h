@@ -4,8 +4,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace moteur {
 
@@ -23,7 +25,19 @@ struct FormeJson {
 // line with the given indentation; no final newline.
 std::string json_texte(const Json& valeur, FormeJson forme = {});
 
-// Parses JSON text; raises nlohmann's parse_error on malformed text.
+// The deepest nesting of arrays and objects a text may hold. The program's
+// own files nest a few levels; the library's copies and comparisons recurse
+// once per level, so a value nested thousands deep would overflow the stack.
+inline constexpr std::size_t PROFONDEUR_MAX_JSON = 32;
+
+// How deep the text's arrays and objects nest, read outside strings; the
+// count stops one past PROFONDEUR_MAX_JSON. Text that is no JSON gets the
+// depth of what it opens.
+std::size_t profondeur_json(std::string_view texte);
+
+// The one reader of JSON text in the program. Raises nlohmann's parse_error
+// on malformed text, and on text nested deeper than PROFONDEUR_MAX_JSON,
+// which is refused before the library sees it.
 Json json_lire(const std::string& texte);
 
 // The truth of a stored value as the program has always judged it: null,

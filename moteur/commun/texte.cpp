@@ -14,6 +14,12 @@ QString depuis_utf8(const std::optional<std::string>& texte) {
 
 std::string rogner(std::string_view texte) { return depuis_utf8(texte).trimmed().toStdString(); }
 
+std::string citation(std::string_view texte, qsizetype longueur) {
+    const QString q = depuis_utf8(texte);
+    if (q.size() <= longueur) return q.toStdString();
+    return (q.left(longueur) + QStringLiteral("…")).toStdString();
+}
+
 std::string rogner(const std::string& texte) { return rogner(std::string_view(texte)); }
 
 std::string rogner(const std::optional<std::string>& texte) { return depuis_utf8(texte).trimmed().toStdString(); }

@@ -59,11 +59,13 @@ void compter(bd::Connexion& c, Analyse& a) {
     }
 }
 
-// Read before the upgrade: an old base may lack the settings table.
+// Read before the upgrade: an old base may lack the settings table. A mark
+// that does not read is no mark: the base is upgraded and marked again, as
+// one that never had it, rather than stop every start.
 Json version_enregistree(bd::Connexion& c) {
     try {
         return config::lire(c, CLE_VERSION_APP);
-    } catch (const ErreurBD&) {
+    } catch (const Erreur&) {
         return nullptr;
     }
 }
@@ -140,7 +142,7 @@ Analyse analyser(const fs::path& chemin_bd, const std::string& version_courante,
 }
 
 void marquer_version(bd::Connexion& conn, const std::string& version) {
-    const Json enregistree = config::lire(conn, CLE_VERSION_APP);
+    const Json enregistree = version_enregistree(conn);
     if (enregistree.is_string() && enregistree.get<std::string>() == version) return;
     config::ecrire(conn, CLE_VERSION_APP, version);
     conn.commit();
@@ -219,6 +221,10 @@ constexpr char MESSAGE_SANS_COFFRE[] =
 constexpr char MESSAGE_AUCUN_COFFRE_N_OUVRE[] =
     "Ce secret ouvre un coffre rangé avec vos sauvegardes, mais pas celui qui a chiffré cette copie : le fichier "
     "de son coffre n'est plus dans le dossier de sauvegarde. Elle n'est pas restaurée, et rien n'a été touché.";
+constexpr char MESSAGE_COFFRE_DE_COPIE_ENDOMMAGE[] =
+    "Le fichier du coffre rangé avec cette sauvegarde (coffre.json) est endommagé et ne peut pas être lu : votre "
+    "secret n'a pas pu y être essayé. Elle n'est pas restaurée, et rien n'a été touché : prenez une sauvegarde "
+    "d'un autre endroit (votre 2e endroit, une clé USB).";
 constexpr char MESSAGE_COPIE_ABIMEE[] =
     "Cette sauvegarde est abîmée (fichier coupé ou endommagé) : son contenu ne se lit plus en entier. Elle n'est pas "
     "restaurée, et rien n'a été touché : prenez une sauvegarde plus ancienne.";
@@ -404,8 +410,9 @@ std::optional<CoffreDeCopie> ouvrir_copie(const fs::path& source, std::optional<
                                           std::optional<std::string_view> secours) {
     refuser_ce_qui_ne_peut_revenir(source);
     bool un_coffre_ouvert = false;
+    bool un_coffre_endommage = false;
     for (const CoffreChoisi& c : coffres_a_portee(source)) {
-        std::optional<coffre::Ouverture> o = coffre::essayer_coffre(c.coffre, mdp, secours);
+        std::optional<coffre::Ouverture> o = coffre::essayer_coffre(c.coffre, mdp, secours, &un_coffre_endommage);
         if (!o) continue;
         un_coffre_ouvert = true;
         const bool ouvre = ouvre_avec(source, o->maitre).has_value();
@@ -413,6 +420,8 @@ std::optional<CoffreDeCopie> ouvrir_copie(const fs::path& source, std::optional<
         coffre::effacer_texte(o->maitre);
     }
     if (un_coffre_ouvert) throw ErreurValidation(MESSAGE_AUCUN_COFFRE_N_OUVRE);
+    // The secret may be right: a damaged vault file never says it wrong.
+    if (un_coffre_endommage) throw ErreurValidation(MESSAGE_COFFRE_DE_COPIE_ENDOMMAGE);
     return std::nullopt;
 }
 

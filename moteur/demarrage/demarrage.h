@@ -97,9 +97,10 @@ struct CoffreDeCopie {
 // the copy (those kept beside it, those of its company's Configuration
 // folder, the data folder's own); the first whose key opens the copy is its
 // own. Nothing when the secret opens none of them; refused with a sentence
-// when it opens some but none of their keys opens the copy, when the key
-// that opens it finds it cut short or damaged, or when the file is no base
-// at all. Journals and writes nothing.
+// when it opens some but none of their keys opens the copy, when none opens
+// and one of them is damaged (the secret may be right), when the key that
+// opens it finds it cut short or damaged, or when the file is no base at
+// all. Journals and writes nothing.
 std::optional<CoffreDeCopie> ouvrir_copie(const std::filesystem::path& source, std::optional<std::string_view> mdp,
                                           std::optional<std::string_view> secours);
 

@@ -26,6 +26,9 @@ namespace moteur::poste {
 namespace {
 
 constexpr char AUTRE_ORDINATEUR[] = "un autre ordinateur";
+// A host name has at most 253 characters; a minute's time stamp has 16.
+constexpr qsizetype LONGUEUR_HOTE = 253;
+constexpr qsizetype LONGUEUR_MINUTE = 32;
 
 // A member as text for comparison: absent or not text counts as empty.
 std::string membre_texte(const Json& record, const char* cle) {
@@ -34,6 +37,22 @@ std::string membre_texte(const Json& record, const char* cle) {
 }
 
 std::string en_minuscules(const std::string& s) { return QString::fromStdString(s).toLower().toStdString(); }
+
+// A member of a record another computer wrote (its lock, the base's mark of
+// the last workstation) as a sentence may show it: a text on one line, no
+// longer than `longueur` characters, as written; nothing for anything else
+// (another type, a name of thousands of characters, bytes that are no
+// UTF-8), which no computer of ours writes.
+std::optional<std::string> montrable(const Json& membre, qsizetype longueur) {
+    if (!membre.is_string()) return std::nullopt;
+    const std::string& texte = membre.get_ref<const std::string&>();
+    const QString q = QString::fromStdString(texte);
+    if (q.isEmpty() || q.size() > longueur || q.toStdString() != texte || q.simplified() != q) return std::nullopt;
+    for (const QChar c : q) {
+        if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format) return std::nullopt;
+    }
+    return texte;
+}
 
 std::string maintenant_minute() {
     return horloge::maintenant().toString(QStringLiteral("yyyy-MM-dd HH:mm")).toStdString();
@@ -83,8 +102,8 @@ ResultatPoste verifier_et_marquer(bd::Connexion& conn) {
     }
     ResultatPoste r;
     r.change = marque && !_meme_poste(precedent, moi.en_json());
-    r.precedent = json_membre_texte(precedent, "poste");
-    r.date = json_membre_texte(precedent, "date");
+    r.precedent = montrable(json_membre(precedent, "poste"), LONGUEUR_HOTE);
+    r.date = montrable(json_membre(precedent, "date"), LONGUEUR_MINUTE);
 
     Json marquage = moi.en_json();
     marquage["date"] = maintenant_minute();
@@ -499,10 +518,11 @@ EtatVerrou etat_verrou(const fs::path& chemin_bd) {
     return etat;
 }
 
+
 std::string message_verrou(const EtatVerrou& etat) {
-    const Json poste_json{{"poste", etat.poste}, {"depuis", etat.depuis}};
-    const std::string qui = json_vrai(etat.poste) ? *json_membre_texte(poste_json, "poste") : AUTRE_ORDINATEUR;
-    const std::string quand = json_vrai(etat.depuis) ? " depuis " + *json_membre_texte(poste_json, "depuis") : "";
+    const std::string qui = montrable(etat.poste, LONGUEUR_HOTE).value_or(AUTRE_ORDINATEUR);
+    const std::optional<std::string> depuis = montrable(etat.depuis, LONGUEUR_MINUTE);
+    const std::string quand = depuis ? " depuis " + *depuis : "";
     if (etat.perime) {
         return "L'ordinateur « " + qui + " » avait ouvert ces données" + quand +
                ", mais il ne donne plus signe de vie depuis un bon moment — il a probablement été éteint ou a "

@@ -4,6 +4,7 @@
 #include "moteur/commun/horloge.h"
 #include "moteur/commun/noms_fichiers.h"
 #include "moteur/commun/saisies.h"
+#include "moteur/commun/texte.h"
 #include "moteur/documents/taxes.h"
 #include "moteur/stockage/config.h"
 
@@ -55,7 +56,7 @@ MoisJour lire_mmjj(const std::string& mmjj) {
     const auto mois = deux_parties ? entier_strict(std::string_view(mmjj).substr(0, tiret)) : std::nullopt;
     const auto jour = deux_parties ? entier_strict(std::string_view(mmjj).substr(tiret + 1)) : std::nullopt;
     if (!mois || !jour || *mois < 1 || *mois > 12) {
-        throw Erreur("La fin d'année « " + mmjj + " » est illisible : donnez le mois et le jour (MM-JJ).");
+        throw Erreur("La fin d'année « " + texte::citation(mmjj) + " » est illisible : donnez le mois et le jour (MM-JJ).");
     }
     return {*mois, *jour};
 }
@@ -317,7 +318,8 @@ int rappel_avant_jours(bd::Connexion& conn) {
     if (v.is_string()) {
         if (const auto n = entier_strict(v.get<std::string>())) return *n;
     }
-    throw Erreur("Le réglage « rappel_avant_jours » est illisible (" + v.dump() + ") : donnez un nombre de jours.");
+    throw Erreur("Le réglage « rappel_avant_jours » est illisible (" + texte::citation(v.dump()) +
+                 ") : donnez un nombre de jours.");
 }
 
 namespace {

@@ -24,9 +24,16 @@ std::string date_ou_aujourdhui(const std::optional<std::string>& date) {
     return date && !date->empty() ? *date : horloge::aujourdhui_iso();
 }
 
-// A settings amount, written as text or as a JSON number.
-Decimal decimal_json(const Json& valeur) {
-    return Decimal::depuis_texte(valeur.is_string() ? valeur.get<std::string>() : valeur.dump());
+// The amount of the setting `cle`, written as text or as a JSON number; any
+// other value is that setting's damage, said by its name.
+Decimal decimal_json(const Json& valeur, const char* cle) {
+    try {
+        return Decimal::depuis_texte(valeur.is_string() ? valeur.get<std::string>() : valeur.dump());
+    } catch (const ErreurDecimal&) {
+        throw Erreur("Le réglage « " + std::string(cle) + " » est illisible : son montant (« " +
+                     texte::citation(valeur.is_string() ? valeur.get<std::string>() : valeur.dump()) +
+                     " ») n'est pas un nombre.");
+    }
 }
 
 // A member of a settings map; absent or null reads as the default.
@@ -621,7 +628,7 @@ Seuil seuil_petit_fournisseur(bd::Connexion& conn) {
     const Json reglage = carte_reglage(conn, "seuil_petit_fournisseur");
     const Json montant = membre_ou(reglage, "montant", SEUIL_DEFAUT["montant"]);
     const Json date = membre_ou(reglage, "en_date_du", SEUIL_DEFAUT["en_date_du"]);
-    return {decimal_json(montant), date.is_string() ? date.get<std::string>() : date.dump()};
+    return {decimal_json(montant, "seuil_petit_fournisseur"), date.is_string() ? date.get<std::string>() : date.dump()};
 }
 
 Decimal fournitures_taxables(bd::Connexion& conn, const std::string& du, const std::string& au) {
@@ -654,7 +661,7 @@ EtatSeuil etat_seuil(bd::Connexion& conn, const std::optional<std::string>& aujo
 
     const Seuil legal = seuil_petit_fournisseur(conn);
     const Json alerte_reglage = carte_reglage(conn, "seuil_alerte_perso");
-    const Decimal alerte = decimal_json(membre_ou(alerte_reglage, "montant", ALERTE_DEFAUT));
+    const Decimal alerte = decimal_json(membre_ou(alerte_reglage, "montant", ALERTE_DEFAUT), "seuil_alerte_perso");
     const std::string niveau = douze_mois >= legal.montant ? "rouge" : douze_mois >= alerte ? "orange" : "ok";
     return {true, douze_mois, niveau, alerte, legal.montant, legal.en_date_du};
 }

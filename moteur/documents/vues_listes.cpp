@@ -182,7 +182,15 @@ PiedDocuments pied_documents(bd::Connexion& conn, const Periode& periode, const 
         return taxes::rang_code(ordre, a.code) < taxes::rang_code(ordre, b.code);
     });
 
-    const taxes::EtatSeuil etat = taxes::etat_seuil(conn, aujourdhui);
+    // A threshold setting that does not read is said by the dashboard's
+    // band; the footer keeps its sums.
+    taxes::EtatSeuil etat;
+    try {
+        etat = taxes::etat_seuil(conn, aujourdhui);
+    } catch (const ErreurBD&) {
+        throw;
+    } catch (const Erreur&) {
+    }
     if (etat.applicable) {
         SeuilPied s{etat.legal, etat.legal_date, etat.douze_mois, std::nullopt, etat.niveau == "rouge"};
         // A threshold of 0 (the settings accept it) has no percentage.

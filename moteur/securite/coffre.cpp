@@ -136,67 +136,63 @@ bool preparer_gcm(EVP_CIPHER_CTX* ctx, const OctetsSecrets& cle, const std::vect
 
 
 
-constexpr char MESSAGE_COFFRE_ENDOMMAGE[] =
-    "Le fichier du coffre (coffre.json) est endommagé et ne peut pas être lu. Remettez-le en place depuis une "
-    "sauvegarde.";
+// An envelope's three members decoded, when it is one the program could have
+// sealed: an object of Base64 texts, its nonce and sealed key of sizes the
+// cipher takes.
+struct EnveloppeLue {
+    std::vector<unsigned char> sel;
+    std::vector<unsigned char> nonce;
+    std::vector<unsigned char> scelle;
+};
 
-// The vault file as the unlock reads it: nothing when there is none; a file
-// that is empty, cut short, not a JSON object or without any envelope is
-// damaged, which is reported as such and never taken for a refused secret.
-std::optional<Json> coffre_a_ouvrir(const fs::path& chemin) {
-    if (!plateforme::existe(chemin)) return std::nullopt;
-    Json coffre;
-    try {
-        coffre = lire_coffre(chemin);
-    } catch (const std::exception&) {
-        throw ErreurValidation(MESSAGE_COFFRE_ENDOMMAGE);
-    }
-    if (!coffre.is_object() || (!coffre.contains("env_mdp") && !coffre.contains("env_secours"))) {
-        throw ErreurValidation(MESSAGE_COFFRE_ENDOMMAGE);
-    }
-    return coffre;
+std::optional<EnveloppeLue> lire_enveloppe(const Json& env) {
+    auto sel = depuis_base64(env, "sel");
+    auto nonce = depuis_base64(env, "nonce");
+    auto scelle = depuis_base64(env, "ct");
+    if (!sel || !nonce || !scelle) return std::nullopt;
+    if (nonce->size() < 8 || nonce->size() > 128 || scelle->size() < TAILLE_ETIQUETTE_GCM) return std::nullopt;
+    return EnveloppeLue{std::move(*sel), std::move(*nonce), std::move(*scelle)};
 }
 
-// One envelope of the vault file; a missing one refuses every secret.
-std::optional<OctetsSecrets> ouvrir_membre(const Json& coffre, const char* nom, std::string_view secret) {
-    if (!coffre.contains(nom)) return std::nullopt;
-    return _ouvrir_enveloppe(coffre.at(nom), secret);
-}
+// What a secret tried on the envelopes meant for it found: the master key,
+// or nothing; `abimee` when one of them is no envelope, so the secret could
+// not be tried there: the file is damaged, the secret not refused.
+struct Essai {
+    std::optional<OctetsSecrets> maitre;
+    bool abimee = false;
+};
 
-// A new recovery key waits under this member until the user confirms its
-// sheet; both keys open the vault meanwhile.
-constexpr char MEMBRE_SECOURS_EN_ATTENTE[] = "env_secours_en_attente";
-// The recovery key in place was never confirmed by the user (the first
-// sheet of a new vault was not closed with "Terminé").
-constexpr char MEMBRE_FEUILLE_A_CONFIRMER[] = "feuille_a_confirmer";
-// That first sheet was closed by the user without confirming it, not lost
-// in a stop while it was open.
-constexpr char MEMBRE_FEUILLE_FERMEE[] = "feuille_fermee";
-// A deactivation was under way: the base may already be plain while the
-// vault file is still there.
-constexpr char MEMBRE_DESACTIVATION[] = "desactivation_en_cours";
-
-// The name the company goes by, for the unlock box.
-constexpr char MEMBRE_ENTREPRISE[] = "entreprise";
-
-bool porte(const Json& coffre, const char* membre) {
-    return coffre.is_object() && coffre.contains(membre) && coffre.at(membre) == Json(true);
+// One envelope of the vault file; `requise` when the file always holds it.
+void essayer_membre(Essai& e, const Json& coffre, const char* nom, std::string_view secret, bool requise) {
+    if (e.maitre) return;
+    if (!coffre.contains(nom)) {
+        e.abimee = e.abimee || requise;
+        return;
+    }
+    if (!lire_enveloppe(coffre.at(nom))) {
+        e.abimee = true;
+        return;
+    }
+    e.maitre = _ouvrir_enveloppe(coffre.at(nom), secret);
 }
 
 // The recovery envelope, then the one of a new key not yet confirmed.
-std::optional<OctetsSecrets> ouvrir_par_secours(const Json& coffre, std::string_view canonique) {
-    if (auto maitre = ouvrir_membre(coffre, "env_secours", canonique)) return maitre;
-    return ouvrir_membre(coffre, MEMBRE_SECOURS_EN_ATTENTE, canonique);
+Essai ouvrir_par_secours(const Json& coffre, std::string_view canonique) {
+    Essai e;
+    essayer_membre(e, coffre, "env_secours", canonique, true);
+    essayer_membre(e, coffre, MEMBRE_SECOURS_EN_ATTENTE, canonique, false);
+    return e;
 }
 
 // The password envelope is sealed under the password's composed (NFC) form;
 // a vault sealed before that holds the bytes as they were typed.
-std::optional<OctetsSecrets> ouvrir_par_mdp(const Json& coffre, std::string_view mdp) {
+Essai ouvrir_par_mdp(const Json& coffre, std::string_view mdp) {
     std::string nfc = mot_de_passe_nfc(mdp);
     const Effaceur efface(nfc);
-    if (auto maitre = ouvrir_membre(coffre, "env_mdp", nfc)) return maitre;
-    if (nfc != mdp) return ouvrir_membre(coffre, "env_mdp", mdp);
-    return std::nullopt;
+    Essai e;
+    essayer_membre(e, coffre, "env_mdp", nfc, true);
+    if (nfc != mdp) essayer_membre(e, coffre, "env_mdp", mdp, true);
+    return e;
 }
 
 // ---------------------------------------------------------------- conversions
@@ -406,16 +402,12 @@ Json _envelopper(const OctetsSecrets& maitre, std::string_view secret) {
 }
 
 std::optional<OctetsSecrets> _ouvrir_enveloppe(const Json& env, std::string_view secret) {
-    const auto sel_lu = depuis_base64(env, "sel");
-    const auto nonce_lu = depuis_base64(env, "nonce");
-    const auto scelle_lu = depuis_base64(env, "ct");
     // A malformed envelope opens under no secret.
-    if (!sel_lu || !nonce_lu || !scelle_lu) return std::nullopt;
-    const std::vector<unsigned char>& sel = *sel_lu;
-    const std::vector<unsigned char>& nonce = *nonce_lu;
-    std::vector<unsigned char> scelle = *scelle_lu;
-    if (nonce.size() < 8 || nonce.size() > 128) return std::nullopt;
-    if (scelle.size() < TAILLE_ETIQUETTE_GCM) return std::nullopt;
+    std::optional<EnveloppeLue> lue = lire_enveloppe(env);
+    if (!lue) return std::nullopt;
+    const std::vector<unsigned char>& sel = lue->sel;
+    const std::vector<unsigned char>& nonce = lue->nonce;
+    std::vector<unsigned char>& scelle = lue->scelle;
     const OctetsSecrets cle = _deriver(secret, sel);
     const std::size_t taille = scelle.size() - TAILLE_ETIQUETTE_GCM;
     OctetsSecrets maitre(taille);
@@ -477,43 +469,52 @@ std::optional<std::string> deverrouiller(std::optional<std::string_view> mdp,
     if (!lu) return std::nullopt;
     const Json& coffre = *lu;
     // The unlock only appends to the journal: it may be a consultation's,
-    // which never rewrites the vault file. The holder seals the journal.
-    if (par_mdp) {
-        if (const auto maitre = ouvrir_par_mdp(coffre, *mdp)) {
-            journal("ouverture", "mot de passe", dossier);
-            return en_hex(maitre->data(), maitre->size());
+    // which never rewrites the vault file. The holder seals the journal. A
+    // secret whose envelope is damaged was not tried: nothing to journal.
+    bool abime = false;
+    const auto essayer = [&](const Essai& e, const char* detail) -> std::optional<std::string> {
+        if (e.maitre) {
+            journal("ouverture", detail, dossier);
+            return en_hex(e.maitre->data(), e.maitre->size());
         }
-        journal("echec_deverrouillage", "mot de passe", dossier);
+        if (e.abimee) abime = true;
+        else journal("echec_deverrouillage", detail, dossier);
+        return std::nullopt;
+    };
+    if (par_mdp) {
+        if (auto cle = essayer(ouvrir_par_mdp(coffre, *mdp), "mot de passe")) return cle;
     }
     if (par_secours) {
         std::string canonique = normaliser_secours(secours);
         const Effaceur efface(canonique);
-        if (const auto maitre = ouvrir_par_secours(coffre, canonique)) {
-            journal("ouverture", "clé de secours", dossier);
-            return en_hex(maitre->data(), maitre->size());
-        }
-        journal("echec_deverrouillage", "clé de secours", dossier);
+        if (auto cle = essayer(ouvrir_par_secours(coffre, canonique), "clé de secours")) return cle;
     }
+    if (abime) throw ErreurValidation(MESSAGE_COFFRE_ENDOMMAGE);
     return std::nullopt;
 }
 
 std::optional<Ouverture> essayer_coffre(const fs::path& fichier, std::optional<std::string_view> mdp,
-                                       std::optional<std::string_view> secours) {
+                                       std::optional<std::string_view> secours, bool* endommage) {
+    const auto ouvert = [&](const Essai& e, bool par_secours) -> std::optional<Ouverture> {
+        if (e.abimee && endommage) *endommage = true;
+        if (!e.maitre) return std::nullopt;
+        return Ouverture{en_hex(e.maitre->data(), e.maitre->size()), par_secours};
+    };
     try {
         const std::optional<Json> coffre = coffre_a_ouvrir(fichier);
         if (!coffre) return std::nullopt;
         if (mdp && !mdp->empty()) {
-            if (const auto maitre = ouvrir_par_mdp(*coffre, *mdp)) return Ouverture{en_hex(maitre->data(), maitre->size()), false};
+            if (auto o = ouvert(ouvrir_par_mdp(*coffre, *mdp), false)) return o;
         }
         if (secours && !secours->empty()) {
             std::string canonique = normaliser_secours(secours);
             const Effaceur efface(canonique);
-            if (const auto maitre = ouvrir_par_secours(*coffre, canonique)) {
-                return Ouverture{en_hex(maitre->data(), maitre->size()), true};
-            }
+            return ouvert(ouvrir_par_secours(*coffre, canonique), true);
         }
-    } catch (const std::exception&) {
+    } catch (const ErreurValidation&) {
         // A damaged file kept with the backups is no vault of this copy.
+        if (endommage) *endommage = true;
+    } catch (const std::exception&) {
     }
     return std::nullopt;
 }
@@ -576,7 +577,10 @@ bool confirmer_cle_secours(std::string_view secours, const fs::path& dossier) {
         return true;
     }
     // The first sheet of a new vault shows the key already in place.
-    if (!porte(contenu, MEMBRE_FEUILLE_A_CONFIRMER) || !ouvrir_membre(contenu, "env_secours", canonique)) return false;
+    if (!porte(contenu, MEMBRE_FEUILLE_A_CONFIRMER) || !contenu.contains("env_secours") ||
+        !_ouvrir_enveloppe(contenu.at("env_secours"), canonique)) {
+        return false;
+    }
     contenu.erase(MEMBRE_FEUILLE_A_CONFIRMER);
     contenu.erase(MEMBRE_FEUILLE_FERMEE);
     reecrire_coffre(chemin, contenu);

@@ -77,7 +77,11 @@ std::string creer(const std::string& mdp, const std::filesystem::path& dossier =
 
 // The master key hex, or nothing when no secret opened the vault or there is
 // no vault file. Each envelope tried is journaled. A vault file that is
-// empty, cut short or malformed raises ErreurValidation saying it is damaged.
+// empty, cut short or malformed raises ErreurValidation saying it is damaged;
+// so does one whose envelope for a secret given is missing or no envelope
+// (another type, members that are no Base64 of sizes the cipher takes),
+// when no other secret given opens: that secret was not tried, and no
+// refusal is journaled for it.
 std::optional<std::string> deverrouiller(std::optional<std::string_view> mdp,
                                          std::optional<std::string_view> secours = std::nullopt,
                                          const std::filesystem::path& dossier = {});
@@ -90,9 +94,11 @@ struct Ouverture {
 };
 // The password first, then the recovery key, tried on the vault file
 // `fichier`, journaled nowhere (the file is not the company's vault).
-// Nothing when both are refused or the file is missing or damaged.
+// Nothing when both are refused or the file is missing or damaged; a damage
+// that kept a secret from being tried (the file, or the envelope meant for
+// it) sets `endommage` when given.
 std::optional<Ouverture> essayer_coffre(const std::filesystem::path& fichier, std::optional<std::string_view> mdp,
-                                       std::optional<std::string_view> secours);
+                                       std::optional<std::string_view> secours, bool* endommage = nullptr);
 
 // True when the password was replaced; false when the unlock refused.
 bool changer_mot_de_passe(std::optional<std::string_view> ancien_mdp, std::optional<std::string_view> secours,

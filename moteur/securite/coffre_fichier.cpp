@@ -164,7 +164,36 @@ std::string lire_texte_coffre(const fs::path& chemin) { return plateforme::lire_
 
 Json lire_coffre(const fs::path& chemin) { return json_lire(lire_texte_coffre(chemin)); }
 
-std::string texte_coffre(const Json& contenu) { return json_texte(contenu, FormeJson{1, true}); }
+bool porte(const Json& coffre, const char* membre) {
+    return coffre.is_object() && coffre.contains(membre) && coffre.at(membre) == Json(true);
+}
+
+std::optional<Json> coffre_a_ouvrir(const fs::path& chemin) {
+    if (!plateforme::existe(chemin)) return std::nullopt;
+    Json coffre;
+    try {
+        coffre = lire_coffre(chemin);
+    } catch (const std::exception&) {
+        throw ErreurValidation(MESSAGE_COFFRE_ENDOMMAGE);
+    }
+    if (!coffre.is_object() || (!coffre.contains("env_mdp") && !coffre.contains("env_secours"))) {
+        throw ErreurValidation(MESSAGE_COFFRE_ENDOMMAGE);
+    }
+    // A flag we never write as anything but a boolean: read as unset, it
+    // would skip a sheet to redo or a deactivation to finish.
+    for (const char* drapeau : {MEMBRE_FEUILLE_A_CONFIRMER, MEMBRE_FEUILLE_FERMEE, MEMBRE_DESACTIVATION}) {
+        if (coffre.contains(drapeau) && !coffre.at(drapeau).is_boolean()) throw ErreurValidation(MESSAGE_COFFRE_ENDOMMAGE);
+    }
+    return coffre;
+}
+
+// Never past what the unlock reads: members not ours, written again with
+// every character escaped, could grow the file out of its own reach.
+std::string texte_coffre(const Json& contenu) {
+    std::string texte = json_texte(contenu, FormeJson{1, true});
+    if (texte.size() > TAILLE_MAX_COFFRE) throw ErreurValidation(MESSAGE_COFFRE_ENDOMMAGE);
+    return texte;
+}
 
 // Every rewrite goes through a temporary file and one rename: the vault
 // file is the only place that holds the wrapped master key.

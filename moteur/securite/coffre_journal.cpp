@@ -5,7 +5,6 @@
 #include "moteur/securite/coffre_interne.h"
 #include "moteur/securite/coffre_journal.h"
 
-#include "moteur/commun/pluriel.h"
 #include "moteur/plateforme/plateforme.h"
 #include "moteur/stockage/bd.h"
 #include "moteur/stockage/chemins.h"
@@ -222,7 +221,7 @@ bool ligne_intacte(std::u32string_view ligne, std::string& attendu) {
 // counted from the last restore or activation there (each puts a vault
 // file in place on purpose).
 struct Suite {
-    std::int64_t sceau = 0;  // the longest seal a closing wrote down
+    std::int64_t sceau = 0;  // the longest seal a closing or a start wrote down
     std::string sceau_le;    // when that closing was
     std::string mot_de_passe_le;  // the last password change
 };
@@ -237,8 +236,8 @@ struct Parcours {
     Suite suite;  // of the lines past the rank asked for
 };
 
-// A closing writes down the count it sealed just before its own line:
-// "journal scellé à 12 lignes".
+// A closing, and the holder's start, write down the count they sealed just
+// before their own line: "journal scellé à 12 lignes".
 constexpr char SCELLE_A[] = "journal scellé à ";
 
 // A line's first field, its time stamp.
@@ -275,7 +274,7 @@ void suivre(Suite& s, std::u32string_view ligne) {
     const auto [quand, evenement, detail] = champs_de(ligne);
     if (evenement == "restauration" || evenement == "coffre_active") {
         s = {};
-    } else if (evenement == "fermeture") {
+    } else if (evenement == "fermeture" || evenement == "demarrage") {
         if (const std::int64_t n = compte_scelle(detail); n > s.sceau) {
             s.sceau = n;
             s.sceau_le = quand;
@@ -489,7 +488,7 @@ bool base_en_arriere(const AncreCoffre& c, const std::optional<Ancre>& de_la_bas
 
 // The vault file is an earlier copy than the one last sealed: the base holds
 // a longer seal than it does (the vault file is always sealed first), or a
-// closing since wrote down a longer one.
+// closing or a start since wrote down a longer one.
 bool coffre_en_arriere(const Parcours& p, const AncreCoffre& c, const std::optional<Ancre>& de_la_base) {
     return (de_la_base && de_la_base->lignes > c.journal.lignes) || p.suite.sceau > c.journal.lignes;
 }
@@ -672,6 +671,15 @@ void journaliser_fermeture(bd::Connexion& conn, const fs::path& dossier) noexcep
     sceller_journal(conn, dossier);
 }
 
+void journaliser_demarrage(bd::Connexion& conn, const fs::path& dossier) noexcept {
+    // A start that ends without a closing leaves its seal written down all
+    // the same: the vault file and the base put back together then count
+    // fewer lines than the journal says were sealed.
+    if (const std::optional<std::int64_t> scelle = sceller_si_permis(conn, dossier)) {
+        journal("demarrage", SCELLE_A + std::to_string(*scelle) + " lignes", dossier);
+    }
+}
+
 std::string coffre_accorde(const fs::path& fichier, bd::Connexion& base, const std::string& maitre_hex) {
     const std::string texte = lire_texte_coffre(fichier);
     Json coffre = json_lire(texte);
@@ -807,14 +815,6 @@ VerdictJournal verifier_journal(bd::Connexion& conn, const fs::path& dossier) {
     return verdict(dossier, cle_de_la_connexion(conn), &conn);
 }
 
-namespace {
-// "2026-05-10T17:40:03" as "2026-05-10 à 17 h 40".
-std::string date_lisible(const std::string& iso) {
-    if (iso.size() < 16 || iso[10] != 'T') return iso;
-    return iso.substr(0, 10) + " à " + iso.substr(11, 2) + " h " + iso.substr(14, 2);
-}
-}  // namespace
-
 std::optional<std::string> changement_inconnu_du_coffre(const fs::path& dossier) noexcept {
     try {
         if (!actif(dossier)) return std::nullopt;
@@ -827,54 +827,6 @@ std::optional<std::string> changement_inconnu_du_coffre(const fs::path& dossier)
         // No hint then.
     }
     return std::nullopt;
-}
-
-std::string constat(const VerdictJournal& v) {
-    const std::string n = std::to_string(v.ligne);
-    switch (v.atteinte) {
-    case AtteinteJournal::aucune:
-        return "Journal intact (" + pluriel::nombre_de(v.lignes, "ligne", "lignes") + ").";
-    case AtteinteJournal::ligne_abimee:
-        return "Journal endommagé à la ligne " + n + ".";
-    case AtteinteJournal::manquant:
-        return "Journal manquant ou vidé : le coffre existe mais le journal n'a aucune ligne.";
-    case AtteinteJournal::raccourci:
-        return "Journal raccourci : il n'a plus que " + pluriel::nombre_de(v.ligne, "ligne", "lignes") +
-               ", des lignes de la fin ont été retirées.";
-    case AtteinteJournal::reecrit:
-        return "Journal réécrit : la ligne " + n + " ne correspond plus à celle qui avait été scellée.";
-    case AtteinteJournal::ancre_invalide:
-        return "Le sceau du journal dans le fichier du coffre est absent ou altéré.";
-    case AtteinteJournal::coffre_remis: {
-        const std::string quoi = v.base_avec_coffre ? "le fichier du coffre (coffre.json) et le fichier de données "
-                                                      "(donnees.db) sont des copies"
-                                                    : "le fichier du coffre (coffre.json) est une copie";
-        const std::string leur = v.base_avec_coffre ? "leur" : "son";
-        const std::string etat =
-            v.coffre_depuis.empty() ? " d'un état plus ancien" : " de " + leur + " état du " + date_lisible(v.coffre_depuis);
-        const std::string laisse =
-            v.coffre_scelle_le.empty()
-                ? ""
-                : ", alors que Zelo " + std::string(v.base_avec_coffre ? "les avait laissés" : "l'avait laissé") +
-                      " dans " + leur + " état du " + date_lisible(v.coffre_scelle_le);
-        const std::string mdp =
-            v.mot_de_passe_change_le.empty()
-                ? ""
-                : " Le mot de passe changé le " + date_lisible(v.mot_de_passe_change_le) +
-                      " n'y est plus : c'est l'ancien mot de passe qui ouvre vos données, et le nouveau est refusé.";
-        return "Fichier du coffre remis en arrière : " + quoi + etat + laisse + "." + mdp +
-               " Si vous n'avez pas remis vous-même ce fichier en place, quelqu'un a remplacé le fichier du coffre.";
-    }
-    case AtteinteJournal::base_remise: {
-        const std::string etat = v.base_depuis.empty() ? "d'un état plus ancien"
-                                                       : "de leur état du " + date_lisible(v.base_depuis);
-        return "Données remises en arrière : le fichier de données (donnees.db) est une copie " + etat +
-               ", alors que Zelo les avait laissées dans leur état du " + date_lisible(v.base_scellee_le) +
-               ". Ce qui a été fait entre les deux (factures, paiements, dépenses…) n'y est plus. Si vous n'avez "
-               "pas remis vous-même une copie en place, quelqu'un a remplacé le fichier de données.";
-    }
-    }
-    return {};
 }
 
 }  // namespace moteur::coffre

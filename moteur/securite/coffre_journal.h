@@ -88,13 +88,18 @@ std::string constat(const VerdictJournal& verdict);
 // lines were sealed, then sealed again. Nothing sealed in a consultation.
 // Never fails.
 void journaliser_fermeture(bd::Connexion& conn, const std::filesystem::path& dossier = {}) noexcept;
+// The holder's start, once unlocked: the journal sealed, then, when it was,
+// its line saying how many lines were sealed. Each unlock of the holder is
+// so sealed and written down at once, closing or not; a consultation's or a
+// start's that stopped before holding the company never is. Never fails.
+void journaliser_demarrage(bd::Connexion& conn, const std::filesystem::path& dossier = {}) noexcept;
 
 // What the holder of the company is told at each start, once the journal is
 // sealed: its base put back in place of a later one (seen whatever became of
 // the journal), its vault file put back in place of a later one, alone or
-// with the base (the base holds a longer seal, or a closing since wrote down
-// one), or a seal in the vault file that no longer verifies, so that
-// a base put back could no longer be seen. Nothing otherwise, in a
+// with the base (the base holds a longer seal, or a closing or a start
+// since wrote down one), or a seal in the vault file that no longer
+// verifies, so that a base put back could no longer be seen. Nothing otherwise, in a
 // consultation, or without the connection's key. Reads only; never fails.
 std::optional<VerdictJournal> donnees_en_arriere(bd::Connexion& conn, const std::filesystem::path& dossier = {}) noexcept;
 // Before any secret opened the vault: when (as "2026-05-10 à 17 h 40") a

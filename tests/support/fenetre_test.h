@@ -101,7 +101,8 @@ protected:
         return t.join(QLatin1Char('\n'));
     }
 
-    // A menu entry by its path of texts ("&Fichier/📥 Importer/Mon catalogue…").
+    // A menu entry by its path of texts ("&Fichier/📥 Importer/Mon catalogue…"),
+    // access letters or not.
     QAction* entree(const QString& chemin) const {
         const QStringList parts = chemin.split(QLatin1Char('/'));
         QList<QAction*> actions = fen->menuBar()->actions();
@@ -109,12 +110,20 @@ protected:
         for (const QString& part : parts) {
             trouvee = nullptr;
             for (QAction* a : actions) {
-                if (a->text() == part) trouvee = a;
+                if (sans_lettre(a->text()) == sans_lettre(part)) trouvee = a;
             }
             if (!trouvee) return nullptr;
             actions = trouvee->menu() ? trouvee->menu()->actions() : QList<QAction*>();
         }
         return trouvee;
+    }
+
+    // A menu text as it reads, its access letter's mark taken out.
+    static QString sans_lettre(QString texte) {
+        for (qsizetype i = 0; i < texte.size(); ++i) {
+            if (texte.at(i) == QLatin1Char('&')) texte.remove(i, 1);
+        }
+        return texte;
     }
 
     std::unique_ptr<moteur::bd::ConnexionActive> source;

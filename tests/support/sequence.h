@@ -107,6 +107,29 @@ protected:
         moteur::bd::CLE_SESSION.effacer();
         return secours;
     }
+    // The same company with its first invoice, under its vault when
+    // `chiffree`: its master key then, for the test's own reads, and the
+    // recovery key in `secours`.
+    std::optional<std::string> compagnie_facturee(bool chiffree, std::string* secours = nullptr) {
+        preparer_normale();
+        {
+            moteur::bd::Connexion c = moteur::bd::connexion(bd());
+            c.executer("INSERT INTO client (nom) VALUES ('Client')");
+            c.executer("INSERT INTO facture (client_id, type_doc) VALUES (2, 'facture')");
+            c.commit();
+        }
+        if (!chiffree) return std::nullopt;
+        const std::string cle_secours = chiffrer();
+        if (secours) *secours = cle_secours;
+        std::optional<std::string> maitre = moteur::coffre::deverrouiller(std::string(MDP));
+        moteur::bd::CLE_SESSION.effacer();
+        return maitre;
+    }
+    // The company's documents, read with `cle` when it is under its vault.
+    std::int64_t documents(const std::optional<std::string>& cle) const {
+        moteur::bd::Connexion c = moteur::bd::connexion(bd(), true, cle);
+        return c.valeur("SELECT COUNT(*) FROM facture").entier();
+    }
     void ecrire_config(const std::string& cle, const moteur::Json& valeur) {
         moteur::bd::Connexion c = moteur::bd::connexion(bd());
         moteur::config::ecrire(c, cle, valeur);

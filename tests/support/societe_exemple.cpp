@@ -202,4 +202,14 @@ std::vector<std::int64_t> remplir_atelier_lune(moteur::bd::Connexion& conn) {
     return ids;
 }
 
+std::int64_t modele_recurrent(moteur::bd::Connexion& conn, std::int64_t client_id,
+                              const std::optional<std::string>& prochaine, const std::string& type_doc) {
+    const std::int64_t id = moteur::factures::creer_brouillon(conn, client_id, type_doc);
+    moteur::factures::ajouter_ligne(conn, id, std::string("Entretien"), moteur::Decimal(1), moteur::Decimal(100));
+    conn.executer("UPDATE facture SET est_recurrente=1, frequence='mensuelle', prochaine_echeance=? WHERE id=?",
+                  {prochaine, id});
+    conn.commit();
+    return id;
+}
+
 }  // namespace test

@@ -113,6 +113,11 @@ void entreprise_inscrite_quebec(moteur::bd::Connexion& conn);
 // "Atelier", registered since `date_inscription` with both numbers, committed.
 void atelier_par_l_assistant(moteur::bd::Connexion& conn, const std::string& date_inscription = "2020-01-01");
 
+// A monthly recurring template of one line (`Entretien`, 100 $) for the
+// client, of kind `type_doc`, next due on `prochaine`, committed; its id.
+std::int64_t modele_recurrent(moteur::bd::Connexion& conn, std::int64_t client_id,
+                              const std::optional<std::string>& prochaine, const std::string& type_doc = "facture");
+
 // The example company "Atelier Lune" and its year 2025 (figures in the .cpp).
 // Returns the ids of its documents in issue order.
 std::vector<std::int64_t> remplir_atelier_lune(moteur::bd::Connexion& conn);

@@ -1,0 +1,87 @@
+#pragma once
+// The questions of a start whose course is not known beforehand (a file
+// damaged at random) answered without a script: every box closed as its
+// close button does, or by a button asked for; every input cancelled; the
+// unlock dialog given the password; the update accepted; every other dialog
+// of ours refused. What was said is kept.
+
+#include "demandes_scriptees.h"
+
+#include "app/coffre/dialogue_deverrouillage.h"
+#include "app/commun/demandes.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace test {
+
+class DemandesTolerantes : public app::Demandes {
+public:
+    explicit DemandesTolerantes(QString mdp) : mdp_(std::move(mdp)) { app::installer_demandes(this); }
+    ~DemandesTolerantes() override { app::reinitialiser_demandes(); }
+    DemandesTolerantes(const DemandesTolerantes&) = delete;
+    DemandesTolerantes& operator=(const DemandesTolerantes&) = delete;
+
+    int boite(const app::Boite& b) override {
+        boites.push_back(b);
+        for (const QString& texte : preferes) {
+            if (const int i = b.position(texte); i >= 0) return i;
+        }
+        return b.bouton_echappement();
+    }
+    std::optional<QString> saisir_texte(QWidget*, const QString&, const QString&, const QString&,
+                                        QLineEdit::EchoMode) override {
+        return std::nullopt;
+    }
+    std::optional<QString> saisir_texte_multiligne(QWidget*, const QString&, const QString&, const QString&) override {
+        return std::nullopt;
+    }
+    std::optional<QString> choisir_element(QWidget*, const QString&, const QString&, const QStringList&, int,
+                                           bool) override {
+        return std::nullopt;
+    }
+    QString fichier_a_ouvrir(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+    QString fichier_a_enregistrer(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+    QString dossier(QWidget*, const QString&, const QString&) override { return {}; }
+    bool imprimer(QWidget*, QPrinter&) override { return false; }
+    bool ouvrir_url(const QUrl&) override { return true; }
+    bool lancer_programme(const QString&, const QStringList&) override { return true; }
+
+    // The unlock dialog gets the password once; what it then says of a
+    // refusal is kept. The update is accepted: it is the way on for a base
+    // whose version mark does not read. Any other dialog is refused. Each is
+    // named.
+    int executer(QDialog& d) override {
+        dialogues.push_back(d.objectName());
+        if (auto* u = dynamic_cast<app::coffre::DialogueDeverrouillage*>(&d)) {
+            u->mdp->setText(mdp_);
+            u->b_ouvrir->click();
+            if (!u->lbl_etat->text().isEmpty()) refus.push_back(u->lbl_etat->text());
+            return u->result();
+        }
+        if (d.objectName() == QStringLiteral("mise_a_jour")) {
+            trouver<QPushButton>(d, QStringLiteral("b_maj"))->click();
+            return d.result();
+        }
+        return QDialog::Rejected;
+    }
+
+    // Buttons clicked, the first found, where a box has one.
+    std::vector<QString> preferes;
+
+    std::vector<app::Boite> boites;
+    // What the unlock dialog said after the password was tried.
+    std::vector<QString> refus;
+    // The object names of the dialogs met.
+    std::vector<QString> dialogues;
+
+private:
+    QString mdp_;
+};
+
+}  // namespace test
