@@ -1,7 +1,8 @@
 // The start-up sequence as the program runs it before its main window: the
 // unlock when the base is encrypted (one key derivation), the analysis of
-// the data file with its integrity check, then the opening with the
-// migrations. Its floor is the same file opened and checked by hand, with
+// the data file with its integrity check and its schema compared with the
+// one the scripts make (built in memory, as in a new process), then the
+// opening with the migrations. Its floor is the same file opened and checked by hand, with
 // one key derivation when encrypted. Then the whole sequence as the user
 // meets it, from its first step to the main window shown offscreen, the
 // unlock answered by the seam. Rows as described in mesure.h.
@@ -42,6 +43,9 @@ constexpr int REPETITIONS_DEMARRAGE = 9;
 constexpr char VERSION[] = "banc";
 
 void demarrer(const fs::path& base, bool chiffree) {
+    // A start is a new process: the schema the scripts make, which the
+    // analysis compares the base with, is built again.
+    moteur::migrations_moteur::detail::oublier_schemas();
     std::optional<std::string> cle;
     if (chiffree) {
         cle = coffre::deverrouiller(std::string_view(banc::MOT_DE_PASSE));
@@ -101,6 +105,7 @@ void preparer_compagnie(const fs::path& base) {
 // From the sequence's first step to the main window shown and painted.
 void sequence_jusqu_a_la_fenetre(const fs::path& dossier) {
     moteur::chemins::detail::reinitialiser();
+    moteur::migrations_moteur::detail::oublier_schemas();
     moteur::bd::CLE_SESSION.effacer();
     const int code = app::lancer(
         {QStringLiteral("--donnees"), QString::fromStdString(dossier.string())}, [](app::FenetrePrincipale& f) {

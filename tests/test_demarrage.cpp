@@ -1,3 +1,4 @@
+#include "support/base_ancienne.h"
 #include "support/environnement.h"
 
 #include "moteur/commun/horloge.h"
@@ -162,7 +163,7 @@ TEST_F(Analyse, ChiffreeSansCle) {
 TEST_F(Analyse, VersionsEtSchemas) {
     struct Cas {
         std::optional<std::string> version;  // recorded program version
-        int ecart_schema;                    // file's schema minus the program's
+        int ecart_schema;                    // file's schema minus the program's; below 0: the base an older program left
         std::string situation;
     };
     const std::vector<Cas> cas{
@@ -174,17 +175,27 @@ TEST_F(Analyse, VersionsEtSchemas) {
         {"1.0", 3, "retrograde"},
     };
     for (const auto& k : cas) {
-        fs::remove(bd_);
+        fs::remove_all(bd_.parent_path());
+        int schema = max_ + k.ecart_schema;
         {
-            auto c = nouvelle_base("donnees/donnees.db");
+            fs::create_directories(bd_.parent_path());
+            auto c = bd::connexion(bd_);
+            if (k.ecart_schema < 0) {
+                schema = test::migrer_avant(c, test::dernier_script(), chemin("scripts"), chemin("copies"));
+            } else {
+                migrations_moteur::appliquer_migrations(c);
+            }
             if (k.version) config::ecrire(c, demarrage::CLE_VERSION_APP, *k.version);
             c.commit();
-            c.script("PRAGMA user_version = " + std::to_string(max_ + k.ecart_schema));
+            if (k.ecart_schema > 0) c.script("PRAGMA user_version = " + std::to_string(schema));
         }
         const auto a = analyser();
         EXPECT_EQ(a.situation, k.situation) << k.version.value_or("<aucune>") << " " << k.ecart_schema;
-        EXPECT_EQ(a.schema, max_ + k.ecart_schema);
-        EXPECT_EQ(a.version_avant, k.version ? Json(*k.version) : Json(nullptr));
+        EXPECT_EQ(a.schema, schema);
+        // Nothing of a newer program's base is read but its version.
+        const bool lue = k.ecart_schema <= 0 && k.version;
+        EXPECT_EQ(a.version_avant, lue ? Json(*k.version) : Json(nullptr));
+        fs::remove_all(chemin("scripts"));
     }
 }
 
@@ -239,30 +250,33 @@ TEST_F(Analyse, Comptes) {
     EXPECT_EQ(a.nb_clients, 4);
 }
 
-TEST_F(Analyse, AncienSchemaSansClientSysteme) {
-    {
+// Tables that no script of the program made, at any version, are not
+// counted nor read: the file is said foreign, and only its catalogue was read.
+TEST_F(Analyse, SchemaFaitALaMainNiCompteNiLu) {
+    for (const int version : {0, 1, max_}) {
+        SCOPED_TRACE(version);
+        fs::remove_all(bd_.parent_path());
         fs::create_directories(bd_.parent_path());
-        auto c = bd::connexion(bd_);
-        c.script(
-            "CREATE TABLE config (cle TEXT PRIMARY KEY, valeur TEXT);"
-            "CREATE TABLE client (id INTEGER PRIMARY KEY, nom TEXT);"
-            "CREATE TABLE facture (id INTEGER PRIMARY KEY);"
-            "INSERT INTO client (nom) VALUES ('A'), ('B');"
-            "INSERT INTO facture DEFAULT VALUES;"
-            "PRAGMA user_version = 1;");
+        {
+            auto c = bd::connexion(bd_);
+            c.script(
+                "CREATE TABLE config (cle TEXT PRIMARY KEY, valeur TEXT);"
+                "CREATE TABLE client (id INTEGER PRIMARY KEY, nom TEXT);"
+                "CREATE TABLE facture (id INTEGER PRIMARY KEY);"
+                "INSERT INTO client (nom) VALUES ('A'), ('B');"
+                "INSERT INTO facture DEFAULT VALUES;"
+                "INSERT INTO config VALUES ('version_app', '\"2.0\"');"
+                "PRAGMA user_version = " + std::to_string(version));
+        }
+        const auto a = analyser();
+        EXPECT_EQ(a.situation, demarrage::ETRANGERE);
+        EXPECT_EQ(a.schema, version);
+        EXPECT_EQ(a.nb_clients, 0);
+        EXPECT_EQ(a.nb_factures, 0);
+        EXPECT_TRUE(a.version_avant.is_null());
+        // At version 0 nothing is compared: no script of ours made any table then.
+        EXPECT_EQ(a.ecarts.vide(), version == 0);
     }
-    auto a = analyser();
-    EXPECT_EQ(a.nb_clients, 2);
-    EXPECT_EQ(a.nb_factures, 1);
-    // Before kinds and statuses, every document was an invoice.
-    EXPECT_EQ(a.documents.factures, 1);
-    EXPECT_EQ(a.schema, 1);
-
-    // Without a table the counts stop where they are.
-    bd::connexion(bd_).script("DROP TABLE client");
-    a = analyser();
-    EXPECT_EQ(a.nb_factures, 1);
-    EXPECT_EQ(a.nb_clients, 0);
 }
 
 // A program killed in the middle of a write leaves the rollback journal

@@ -17,6 +17,7 @@
 #include "moteur/demarrage/premier_demarrage.h"
 #include "moteur/securite/coffre.h"
 #include "moteur/stockage/chemins.h"
+#include "moteur/stockage/migrations_moteur.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -294,8 +295,8 @@ TEST_F(Dialogues, BienvenueCopieChiffreeSelonCeQueSonSecretOuvre) {
     {
         fs::create_directories(copie.parent_path());
         bd::Connexion c = bd::connexion_chiffree(copie, maitre);
-        c.executer("CREATE TABLE facture (id INTEGER PRIMARY KEY, type_doc TEXT, statut TEXT)");
-        c.executer("INSERT INTO facture (type_doc, statut) VALUES ('facture', 'emise')");
+        migrations_moteur::appliquer_migrations(c);
+        c.executer("INSERT INTO facture (client_id, type_doc, statut) VALUES (1, 'facture', 'emise')");
         c.commit();
     }
     const auto saisir = [](const char* mdp) {

@@ -836,8 +836,13 @@ TEST_F(Menage, UnScriptQuiNePeutEtreEcritNEffaceRienEtLeDit) {
 TEST_F(Menage, LesFichiersDuProgrammeSeulement) {
     const std::filesystem::path d = chemin("donnees");
     const std::vector<std::string> notres{"donnees.db", "coffre.json", "journal_acces.log", "poste_actif.lock",
-                                          "erreurs.log", "sauvegardes_internes/avant_migration_v001_20260101_090000.db"};
-    const std::vector<std::string> etrangers{"rapport.xlsx", "sauvegardes_internes/autre.db", "Photos/chat.jpg"};
+                                          "erreurs.log", "sauvegardes_internes/avant_migration_v001_20260101_090000.db",
+                                          // A company a restore replaced, kept whole.
+                                          "sauvegardes_internes/remplacee_20260101_090000/donnees.db",
+                                          "sauvegardes_internes/remplacee_20260101_090000/coffre.json",
+                                          "sauvegardes_internes/remplacee_20260101_090000/journal_acces.log"};
+    const std::vector<std::string> etrangers{"rapport.xlsx", "sauvegardes_internes/autre.db", "Photos/chat.jpg",
+                                             "sauvegardes_internes/remplacee_20260101_090000/notes.txt"};
     for (const auto& f : notres) test::ecrire_fichier(d / f, "x");
     for (const auto& f : etrangers) test::ecrire_fichier(d / f, "y");
     std::vector<std::string> trouves;

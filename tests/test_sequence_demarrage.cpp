@@ -126,7 +126,7 @@ TEST_F(Sequence, AbimeeOuRetrogradeArreteAvecLeCodeUn) {
              bd::Connexion c = bd::connexion(p);
              c.executer("PRAGMA user_version = " + std::to_string(migrations_moteur::version_max() + 3));
          },
-         QStringLiteral("OK"), false},
+         QStringLiteral("Fermer"), false},
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.quoi);
@@ -134,8 +134,7 @@ TEST_F(Sequence, AbimeeOuRetrogradeArreteAvecLeCodeUn) {
         c.gater(bd());
         const std::string avant = octets();
         test::DemandesScriptees d;
-        if (c.bouton && *c.bouton == "OK") d.cliquer(QMessageBox::Ok);
-        else if (c.bouton) d.cliquer(*c.bouton);
+        if (c.bouton) d.cliquer(*c.bouton);
         else d.echapper();
         EXPECT_EQ(lancer(), 1);
         EXPECT_EQ(octets(), avant);
@@ -655,11 +654,7 @@ TEST_F(Sequence, VerrouVivantDAutrui) {
 }
 
 TEST_F(Sequence, ConsultationImpossibleQuandUneMigrationAttend) {
-    preparer_normale();
-    {
-        bd::Connexion c = bd::connexion(bd());
-        c.executer("PRAGMA user_version = " + std::to_string(migrations_moteur::version_max() - 1));
-    }
+    ASSERT_GT(preparer_avant(test::dernier_script()), 0);
     verrou_d_autrui(1);
     const std::string avant = octets();
     test::DemandesScriptees d;

@@ -194,18 +194,27 @@ QString DialogueBienvenue::message_restauration() const {
     }
 }
 
+void DialogueBienvenue::poser(const std::filesystem::path& source,
+                              const std::optional<moteur::demarrage::CoffreDeCopie>& coffre) {
+    if (remplacement) {
+        gardee = moteur::demarrage::remplacer(source, chemin_bd, coffre).gardee;
+    } else {
+        moteur::demarrage::restaurer(source, chemin_bd, false, coffre);
+    }
+}
+
 void DialogueBienvenue::_restaurer() {
     const std::filesystem::path source = choisir_source();
     if (source.empty()) return;
     std::optional<moteur::demarrage::CoffreDeCopie> coffre;
     try {
         try {
-            moteur::demarrage::restaurer(source, chemin_bd);
+            poser(source, std::nullopt);
         } catch (const moteur::demarrage::SecretRequis&) {
             // Which vault the copy was made under, only its secret tells.
             coffre = ouvrir_la_copie(source);
             if (!coffre) return;
-            moteur::demarrage::restaurer(source, chemin_bd, false, coffre);
+            poser(source, coffre);
         }
     } catch (const moteur::demarrage::DestinationExistante&) {
         avertissement(this, tr_("Restaurer"),
@@ -226,8 +235,13 @@ void DialogueBienvenue::_restaurer() {
         cle = std::move(coffre->maitre);
         par_secours = coffre->par_secours;
     }
-    information(this, tr_("Restauré ✅"),
-                message_restauration() + QStringLiteral("\n\n") + qui_ouvre(bool(coffre), par_secours));
+    QString message = message_restauration() + QStringLiteral("\n\n") + qui_ouvre(bool(coffre), par_secours);
+    if (gardee) {
+        message += QStringLiteral("\n\n") +
+                   tr_("Les données qui étaient en place sont gardées telles quelles, rien n'a été effacé : « %1 ».")
+                       .arg(QString::fromStdString(gardee->string()));
+    }
+    information(this, tr_("Restauré ✅"), message);
     mode = QStringLiteral("restaure");
     accept();
 }

@@ -45,6 +45,10 @@ public:
     // whether the recovery key was that secret.
     std::optional<std::string> cle;
     bool par_secours = false;
+    // The restore door run in place of a company this version cannot open:
+    // the copy replaces it, and the replaced files are kept (`gardee`).
+    bool remplacement = false;
+    std::optional<std::filesystem::path> gardee;
 
     QPushButton* b_nouvelle = nullptr;
     QPushButton* b_restaurer = nullptr;
@@ -59,6 +63,9 @@ private:
     std::optional<moteur::demarrage::CoffreDeCopie> ouvrir_la_copie(const std::filesystem::path& source);
     // What the restored company holds, by kind.
     QString message_restauration() const;
+    // Restores `source` at `chemin_bd` (over the company in place when
+    // `remplacement`); the engine's refusals pass on.
+    void poser(const std::filesystem::path& source, const std::optional<moteur::demarrage::CoffreDeCopie>& coffre);
 };
 
 }  // namespace app::demarrage

@@ -157,7 +157,7 @@ int executer_sequence(const QStringList& arguments, const Ouvrir& ouvrir) {
     if (coffre.sortie) return coffre.sortie->code;
 
     md::Analyse a = analyser_donnees(coffre.cle);
-    if (const auto sortie = refuser_situation(a)) return sortie->code;
+    if (const auto sortie = refuser_situation(a, coffre)) return sortie->code;
     if (a.situation == md::NOUVELLE) {
         if (const auto sortie = accueillir(a, coffre)) return sortie->code;
     }
@@ -170,9 +170,21 @@ int executer_sequence(const QStringList& arguments, const Ouvrir& ouvrir) {
     if (cle && !tenue.consultation) sous_filet([&] { app::coffre::reprendre_coffre(*cle, coffre.par_secours); });
 
     moteur::chemins::preparer_dossier_visible();
-    moteur::bd::ConnexionActive source(
-        tenue.consultation ? moteur::bd::connexion_consultation(moteur::chemins::chemin_bd(), cle, tenue.motif)
-                           : moteur::migrations_moteur::ouvrir_et_migrer(std::nullopt, cle));
+    std::optional<moteur::bd::Connexion> ouverte;
+    try {
+        ouverte.emplace(tenue.consultation
+                            ? moteur::bd::connexion_consultation(moteur::chemins::chemin_bd(), cle, tenue.motif)
+                            : moteur::migrations_moteur::ouvrir_et_migrer(std::nullopt, cle));
+    } catch (const std::exception&) {
+        // Said and logged as any unexpected failure; then the way to
+        // another copy, and the start begins again with it.
+        signaler_exception_courante();
+        verrou.reset();
+        if (!reprendre_apres_echec()) return 1;
+        moteur::bd::CLE_SESSION.effacer();
+        return executer_sequence(arguments, ouvrir);
+    }
+    moteur::bd::ConnexionActive source(std::move(*ouverte));
     if (!tenue.consultation) {
         if (const auto sortie = verifier_ouverture(source)) return sortie->code;
         // The holder of the company seals the journal, unlock included, and

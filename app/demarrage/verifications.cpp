@@ -6,8 +6,10 @@
 #include "app/coffre/dialogue_deverrouillage.h"
 #include "app/commun/demandes.h"
 
+#include "moteur/demarrage/poste.h"
 #include "moteur/securite/coffre.h"
 #include "moteur/stockage/chemins.h"
+#include "moteur/stockage/schema.h"
 
 #include <QCoreApplication>
 #include <QUrl>
@@ -69,36 +71,157 @@ void ouvrir_sauvegardes() noexcept {
     }
 }
 
-void dire_abimee() {
+// The way out of every start this version cannot open: another copy, the
+// file in place kept whole.
+QString phrase_reprise() {
+    return tr_("Le bouton « 📦 Reprendre une sauvegarde… » remet une sauvegarde en place : le fichier actuel est "
+               "gardé de côté dans le dossier interne des copies, jamais effacé.");
+}
+
+enum class Choix { reprendre, fermer };
+
+// A critical box about the data file in place, its restore button first.
+Choix dire_critique(const QString& texte, bool avec_dossier) {
     Boite b;
     b.icone = QMessageBox::Critical;
     b.titre = titre();
-    b.texte = tr_("Le fichier de données de Zelo est abîmé et ne peut pas être ouvert.\n\n"
-                  "C'est le fichier qui est en cause — pas vos factures : elles sont dans vos sauvegardes.\n\n"
-                  "Quoi faire :\n"
-                  "1. Ouvrez votre dossier de sauvegardes (bouton ci-dessous).\n"
-                  "2. Prenez la plus récente (dossier Donnees, fichier donnees_DATE.db).\n"
-                  "3. Communiquez avec nous si vous voulez qu'on la remette en place avec vous.\n\n"
-                  "Rien n'a été touché, et surtout : ne supprimez rien.");
-    b.boutons = {BoutonBoite::propre(tr_("📂 Ouvrir mes sauvegardes"), QMessageBox::ActionRole),
-                 BoutonBoite::propre(tr_("Fermer"), QMessageBox::RejectRole)};
-    if (demandes().boite(b) == 0) ouvrir_sauvegardes();
+    b.texte = texte;
+    b.boutons = {BoutonBoite::propre(tr_("📦 Reprendre une sauvegarde…"), QMessageBox::ActionRole)};
+    if (avec_dossier) b.boutons.push_back(BoutonBoite::propre(tr_("📂 Ouvrir mes sauvegardes"), QMessageBox::ActionRole));
+    b.boutons.push_back(BoutonBoite::propre(tr_("Fermer"), QMessageBox::RejectRole));
+    const int clique = demandes().boite(b);
+    if (clique == 0) return Choix::reprendre;
+    if (avec_dossier && clique == 1) ouvrir_sauvegardes();
+    return Choix::fermer;
 }
 
-void dire_retrograde(const moteur::demarrage::Analyse& a) {
-    critique(nullptr, titre(),
-             tr_("Vous venez d'ouvrir une ancienne version de Zelo.\n\n"
-                 "Vos données ont déjà servi avec une version plus récente\n"
-                 "(données : v%1 — cette copie du logiciel : v%2).\n"
-                 "Elles sont intactes : par prudence, cette ancienne copie\n"
-                 "n'y a pas touché.\n\n"
-                 "Cause habituelle : un vieux raccourci, ou une copie portable\n"
-                 "oubliée sur une clé USB.\n\n"
-                 "Quoi faire : réinstallez la version récente de Zelo\n"
-                 "(par-dessus — vos données ne bougent pas),\n"
-                 "puis relancez.")
-                 .arg(a.schema)
-                 .arg(a.schema_max));
+Choix dire_abimee() {
+    return dire_critique(tr_("Le fichier de données de Zelo est abîmé et ne peut pas être ouvert.\n\n"
+                             "C'est le fichier qui est en cause — pas vos factures : elles sont dans vos sauvegardes.\n\n"
+                             "Quoi faire :\n"
+                             "1. Ouvrez votre dossier de sauvegardes (bouton ci-dessous).\n"
+                             "2. Prenez la plus récente (dossier Donnees, fichier donnees_DATE.db).\n"
+                             "3. Communiquez avec nous si vous voulez qu'on la remette en place avec vous.\n\n") +
+                             phrase_reprise() + tr_("\n\nRien n'a été touché, et surtout : ne supprimez rien."),
+                         true);
+}
+
+Choix dire_retrograde(const moteur::demarrage::Analyse& a) {
+    return dire_critique(tr_("Vous venez d'ouvrir une ancienne version de Zelo.\n\n"
+                             "Vos données ont déjà servi avec une version plus récente\n"
+                             "(données : v%1 — cette copie du logiciel : v%2).\n"
+                             "Elles sont intactes : par prudence, cette ancienne copie\n"
+                             "n'y a pas touché.\n\n"
+                             "Cause habituelle : un vieux raccourci, ou une copie portable\n"
+                             "oubliée sur une clé USB.\n\n"
+                             "Quoi faire : réinstallez la version récente de Zelo\n"
+                             "(par-dessus — vos données ne bougent pas),\n"
+                             "puis relancez.\n\n"
+                             "Ou reprenez une sauvegarde faite avec cette version-ci. ")
+                                 .arg(a.schema)
+                                 .arg(a.schema_max) +
+                             phrase_reprise(),
+                         false);
+}
+
+// A schema no script of this program made: what was found, and that nothing
+// of it ran.
+Choix dire_etrangere(const moteur::demarrage::Analyse& a) {
+    QString constat;
+    if (a.schema <= 0) {
+        constat = tr_("Votre fichier de données ne porte aucun numéro de version de Zelo, alors qu'il contient déjà "
+                      "des tables : Zelo ne sait pas d'où il vient.");
+    } else {
+        constat = tr_("Votre fichier de données n'a pas la structure que Zelo lui donne (v%1) :").arg(a.schema);
+        for (const std::string& ligne : moteur::schema::constats(a.ecarts)) {
+            constat += QStringLiteral("\n• ") + QString::fromStdString(ligne);
+        }
+        constat += QStringLiteral("\n\n") + QString::fromStdString(moteur::schema::consequence(a.ecarts));
+    }
+    return dire_critique(constat + tr_("\n\nPar prudence, Zelo ne l'ouvre pas, et rien n'y a été touché.\n\n") +
+                             phrase_reprise(),
+                         false);
+}
+
+// The unlocked vault's key does not open the data file.
+Choix dire_cle_refusee() {
+    return dire_critique(tr_("Votre fichier de données ne s'ouvre pas avec la clé de votre coffre : il est abîmé dès "
+                             "son début, ou il a été chiffré par un autre coffre.\n\nRien n'y a été touché.\n\n") +
+                             phrase_reprise(),
+                         false);
+}
+
+// The key held does not open the file the analysis could not examine.
+bool cle_refusee(const moteur::demarrage::Analyse& a, const ResultatCoffre& coffre) {
+    return a.situation == moteur::demarrage::EXISTANTE && !a.chiffree && coffre.cle;
+}
+
+Choix dire_refus(const moteur::demarrage::Analyse& a, const ResultatCoffre& coffre) {
+    if (cle_refusee(a, coffre)) return dire_cle_refusee();
+    if (a.situation == moteur::demarrage::ABIMEE) return dire_abimee();
+    if (a.situation == moteur::demarrage::RETROGRADE) return dire_retrograde(a);
+    return dire_etrangere(a);
+}
+
+bool refusee(const moteur::demarrage::Analyse& a, const ResultatCoffre& coffre) {
+    return a.situation == moteur::demarrage::ABIMEE || a.situation == moteur::demarrage::RETROGRADE ||
+           a.situation == moteur::demarrage::ETRANGERE || cle_refusee(a, coffre);
+}
+
+// The opening lock held while a copy replaces the company in place; given
+// back however the door ends.
+class VerrouDeRemplacement {
+public:
+    explicit VerrouDeRemplacement(std::filesystem::path bd)
+        : bd_(std::move(bd)), prise_(moteur::poste::prendre_verrou(bd_)) {}
+    ~VerrouDeRemplacement() {
+        if (prise_ == moteur::poste::Prise::prise) moteur::poste::retirer_verrou(bd_);
+    }
+    VerrouDeRemplacement(const VerrouDeRemplacement&) = delete;
+    VerrouDeRemplacement& operator=(const VerrouDeRemplacement&) = delete;
+    bool occupe() const { return prise_ == moteur::poste::Prise::occupe; }
+
+private:
+    std::filesystem::path bd_;
+    moteur::poste::Prise prise_;
+};
+
+// The welcome's restore door over the company in place; true when a copy
+// took its place. Never under another computer that works in the company (a
+// newer version of the program can).
+bool reprendre_une_sauvegarde(DialogueBienvenue& porte) {
+    const VerrouDeRemplacement verrou(porte.chemin_bd);
+    if (verrou.occupe()) {
+        avertissement(nullptr, tr_("Reprendre une sauvegarde"),
+                      tr_("Un autre ordinateur utilise ces données en ce moment : Zelo ne les remplace pas pendant "
+                          "qu'il y travaille. Fermez Zelo sur l'autre ordinateur, puis relancez-le ici."));
+        return false;
+    }
+    porte._restaurer();
+    return porte.mode == QStringLiteral("restaure");
+}
+
+// A copy put in place by the restore door: the key it needs (the one its
+// secret gave, none for a plain copy, else the unlock), then the analysis of
+// what is now in place.
+std::optional<Sortie> prendre_la_copie(DialogueBienvenue& porte, moteur::demarrage::Analyse& a, ResultatCoffre& coffre) {
+    // An encrypted copy was opened by the secret typed for it: its key is
+    // the session's, and it is not asked for again.
+    if (porte.cle) {
+        moteur::bd::CLE_SESSION.definir(porte.cle);
+        coffre.cle = std::move(porte.cle);
+        coffre.par_secours = porte.par_secours;
+    } else if (!moteur::bd::est_chiffree(porte.chemin_bd)) {
+        // A plain copy took the place of the vault: no key opens it.
+        moteur::bd::CLE_SESSION.effacer();
+        coffre = {};
+    } else if (!coffre.cle) {
+        ResultatCoffre unlock = verifier_coffre();
+        if (unlock.sortie) return unlock.sortie;
+        coffre = std::move(unlock);
+    }
+    a = analyser_donnees(coffre.cle);
+    return std::nullopt;
 }
 
 }  // namespace
@@ -118,39 +241,38 @@ moteur::demarrage::Analyse analyser_donnees(const std::optional<std::string>& cl
     return moteur::demarrage::analyser(moteur::chemins::chemin_bd(), moteur::chemins::VERSION, std::nullopt, cle);
 }
 
-std::optional<Sortie> refuser_situation(const moteur::demarrage::Analyse& a) {
-    if (a.situation == moteur::demarrage::ABIMEE) {
-        dire_abimee();
-        return Sortie{1};
-    }
-    if (a.situation == moteur::demarrage::RETROGRADE) {
-        dire_retrograde(a);
-        return Sortie{1};
+std::optional<Sortie> refuser_situation(moteur::demarrage::Analyse& a, ResultatCoffre& coffre) {
+    while (refusee(a, coffre)) {
+        if (dire_refus(a, coffre) != Choix::reprendre) return Sortie{1};
+        DialogueBienvenue porte(moteur::chemins::chemin_bd());
+        porte.remplacement = true;
+        // Cancelled, or the copy refused: the same box again.
+        if (!reprendre_une_sauvegarde(porte)) continue;
+        if (const auto sortie = prendre_la_copie(porte, a, coffre)) return sortie;
     }
     return std::nullopt;
+}
+
+bool reprendre_apres_echec() {
+    for (;;) {
+        if (dire_critique(tr_("Zelo n'a pas pu ouvrir votre fichier de données, ni le mettre à jour (le détail est "
+                              "ci-dessus, et dans le journal des erreurs).\n\nLe fichier est gardé tel qu'il est.\n\n") +
+                              phrase_reprise(),
+                          false) != Choix::reprendre) {
+            return false;
+        }
+        DialogueBienvenue porte(moteur::chemins::chemin_bd());
+        porte.remplacement = true;
+        if (reprendre_une_sauvegarde(porte)) return true;
+    }
 }
 
 std::optional<Sortie> accueillir(moteur::demarrage::Analyse& a, ResultatCoffre& coffre) {
     DialogueBienvenue bienvenue(moteur::chemins::chemin_bd());
     if (demandes().executer(bienvenue) != QDialog::Accepted) return Sortie{0};
     if (bienvenue.mode != QStringLiteral("restaure")) return std::nullopt;
-    // An encrypted copy was opened by the secret typed for it: its key is
-    // the session's, and it is not asked for again.
-    if (bienvenue.cle) {
-        moteur::bd::CLE_SESSION.definir(bienvenue.cle);
-        coffre.cle = std::move(bienvenue.cle);
-        coffre.par_secours = bienvenue.par_secours;
-    } else if (!moteur::bd::est_chiffree(bienvenue.chemin_bd)) {
-        // A plain copy took the place of the vault: no key opens it.
-        moteur::bd::CLE_SESSION.effacer();
-        coffre = {};
-    } else if (!coffre.cle) {
-        ResultatCoffre unlock = verifier_coffre();
-        if (unlock.sortie) return unlock.sortie;
-        coffre = std::move(unlock);
-    }
-    a = analyser_donnees(coffre.cle);
-    return refuser_situation(a);
+    if (const auto sortie = prendre_la_copie(bienvenue, a, coffre)) return sortie;
+    return refuser_situation(a, coffre);
 }
 
 std::optional<Sortie> proposer_mise_a_jour(const moteur::demarrage::Analyse& a) {

@@ -25,8 +25,17 @@ struct ResultatCoffre {
 };
 ResultatCoffre verifier_coffre();
 
-// Damaged data, or data written by a newer program: said, then code 1.
-std::optional<Sortie> refuser_situation(const moteur::demarrage::Analyse& a);
+// Data this version cannot open (damaged, written by a newer program, whose
+// schema no script of ours made, or that the unlocked vault's key does not
+// open): said, with the way to put another
+// copy in place (the data file kept whole); then code 1, unless a copy took
+// its place: `a` and `coffre` are then those of the copy.
+std::optional<Sortie> refuser_situation(moteur::demarrage::Analyse& a, ResultatCoffre& coffre);
+
+// Data that could not be opened or brought up to date (the failure already
+// reported): the same way to another copy. True when one took their place;
+// the start then begins again.
+bool reprendre_apres_echec();
 
 // A new installation: the welcome dialog (refused: code 0). A restored copy
 // that needs the vault brings the key its secret gave, or is unlocked

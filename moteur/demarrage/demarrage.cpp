@@ -1,10 +1,12 @@
 #include "moteur/demarrage/demarrage.h"
 
+#include "moteur/commun/horloge.h"
 #include "moteur/fiches/clients.h"
 #include "moteur/plateforme/plateforme.h"
 #include "moteur/securite/coffre.h"
 #include "moteur/securite/restauration.h"
 #include "moteur/securite/sauvegarde.h"
+#include "moteur/stockage/chemins.h"
 #include "moteur/stockage/config.h"
 #include "moteur/stockage/migrations_moteur.h"
 
@@ -71,17 +73,21 @@ Json version_enregistree(bd::Connexion& c) {
 }
 
 // A program stopped in the middle of a write leaves its rollback journal
-// beside the data. A read-only connection cannot play it back and finds the
-// file unreadable; a read-write opening rolls the base back to its last
+// beside the data (a base another tool kept in write-ahead logging, its
+// log). A read-only connection cannot play it back and finds the file
+// unreadable; a read-write opening rolls the base back to its last
 // committed state, as any opening does, before it is examined.
 void reprendre_ecriture_interrompue(const fs::path& chemin_bd) {
     fs::path journal = chemin_bd;
     journal += "-journal";
+    fs::path anticipe = chemin_bd;
+    anticipe += "-wal";
     std::error_code ec;
-    if (!fs::exists(journal, ec)) return;
+    if (!fs::exists(journal, ec) && !fs::exists(anticipe, ec)) return;
     try {
+        // The opening itself plays the journal back, before it reads the
+        // catalogue.
         bd::Connexion c = bd::Connexion::ouvrir(chemin_bd, false);
-        (void)c.valeur("SELECT COUNT(*) FROM sqlite_master");
     } catch (...) {
         // Left to the examination that follows, which says what it finds.
     }
@@ -120,6 +126,11 @@ Analyse analyser(const fs::path& chemin_bd, const std::string& version_courante,
     std::optional<bd::Connexion> c;
     try {
         c.emplace(bd::connexion(chemin_bd, !avec_cle, cle));
+    } catch (const bd::CatalogueDangereux& e) {
+        // Refused before SQLite read its structure: what it holds is said.
+        Analyse a = analyse_vide(ETRANGERE, e.lecture().version, max);
+        a.ecarts.etrangers = schema::objets(e.lecture().fiches);
+        return a;
     } catch (const ErreurBD& e) {
         // The key opened its first page, but the file is cut short or
         // damaged further on.
@@ -131,13 +142,24 @@ Analyse analyser(const fs::path& chemin_bd, const std::string& version_courante,
     // The connection closes when `c` goes out of scope, failures included.
     if (!integre(*c)) return analyse_vide(ABIMEE, 0, max);
     Analyse a = analyse_vide(NORMALE, migrations_moteur::version_schema(*c), max);
+    // Nothing of a newer schema is read, and nothing of a schema no script
+    // of ours made runs: only its catalogue is read.
+    if (a.schema > max) {
+        a.situation = RETROGRADE;
+        return a;
+    }
+    using Verdict = migrations_moteur::ExamenSchema::Verdict;
+    if (const auto examen = migrations_moteur::examiner_schema(*c); examen.verdict != Verdict::conforme) {
+        a.situation = examen.verdict == Verdict::plus_recent ? RETROGRADE : ETRANGERE;
+        a.ecarts = examen.ecarts;
+        return a;
+    }
     a.version_avant = version_enregistree(*c);
     compter(*c, a);
     c->fermer();
 
     const bool meme_version = a.version_avant.is_string() && a.version_avant.get<std::string>() == version_courante;
-    if (a.schema > max) a.situation = RETROGRADE;
-    else if (a.schema < max || !meme_version) a.situation = MISE_A_JOUR;
+    if (a.schema < max || !meme_version) a.situation = MISE_A_JOUR;
     return a;
 }
 
@@ -276,13 +298,56 @@ std::vector<CoffreChoisi> coffres_a_portee(const fs::path& source) {
     return r;
 }
 
+// Why a copy whose schema is not the program's own for its version does not
+// come back, in words, before any of its tables is read.
+std::string refus_de_schema(const migrations_moteur::ExamenSchema& e) {
+    using Verdict = migrations_moteur::ExamenSchema::Verdict;
+    constexpr char RIEN_TOUCHE[] = "Elle n'est pas restaurée, et rien n'a été touché";
+    if (e.verdict == Verdict::plus_recent) {
+        return "Cette sauvegarde a été faite par une version plus récente de Zelo (données : v" + std::to_string(e.version) +
+               " — cette copie du logiciel : v" + std::to_string(e.version_max) + ") : cette version ne sait pas l'ouvrir. " +
+               RIEN_TOUCHE + " : installez la version récente de Zelo pour la reprendre, ou prenez une autre sauvegarde.";
+    }
+    if (e.verdict == Verdict::sans_version) {
+        return std::string("Cette sauvegarde ne porte aucun numéro de version de Zelo alors qu'elle contient déjà des "
+                           "tables : ce n'est pas Zelo qui l'a écrite ainsi. ") +
+               RIEN_TOUCHE + " : prenez une autre sauvegarde.";
+    }
+    std::string lignes;
+    for (const std::string& l : schema::constats(e.ecarts)) lignes += "\n• " + l;
+    return "Cette sauvegarde n'a pas la structure que Zelo donne à ses données (v" + std::to_string(e.version) + ") :" +
+           lignes + "\n\n" + schema::consequence(e.ecarts) + " " + RIEN_TOUCHE + " : prenez une autre sauvegarde.";
+}
+
+// Refuses a copy this version cannot open or did not write.
+void exiger_schema_de_zelo(bd::Connexion& copie) {
+    const migrations_moteur::ExamenSchema e = migrations_moteur::examiner_schema(copie);
+    if (e.verdict != migrations_moteur::ExamenSchema::Verdict::conforme) throw ErreurValidation(refus_de_schema(e));
+}
+
+// A verification of the copy, a catalogue that SQLite would run on opening
+// it refused in the same words.
+template <class Verifier>
+std::int64_t verifier_sans_rien_executer(Verifier&& verifier) {
+    try {
+        return verifier();
+    } catch (const bd::CatalogueDangereux& e) {
+        migrations_moteur::ExamenSchema examen;
+        examen.verdict = migrations_moteur::ExamenSchema::Verdict::etranger;
+        examen.version = e.lecture().version;
+        examen.version_max = migrations_moteur::version_max();
+        examen.ecarts.etrangers = schema::objets(e.lecture().fiches);
+        throw ErreurValidation(refus_de_schema(examen));
+    }
+}
+
 // The copy opened with a key: its documents, or nothing when that key does
 // not open it. A copy whose first page the key opens but that does not read
 // to its end (cut short, damaged, without its documents) is refused as such:
 // its vault is the right one.
 std::optional<std::int64_t> ouvre_avec(const fs::path& source, const std::string& cle) {
     try {
-        return bd::verifier_sauvegarde(source, cle);
+        return verifier_sans_rien_executer([&] { return bd::verifier_sauvegarde(source, cle, exiger_schema_de_zelo); });
     } catch (const bd::CleRefusee&) {
         return std::nullopt;
     } catch (const ErreurBD&) {
@@ -294,7 +359,7 @@ std::optional<std::int64_t> ouvre_avec(const fs::path& source, const std::string
 // its end is damaged, not foreign.
 std::int64_t ouvre_en_clair(const fs::path& source) {
     try {
-        return bd::verifier_sauvegarde(source);
+        return verifier_sans_rien_executer([&] { return bd::verifier_sauvegarde(source, exiger_schema_de_zelo); });
     } catch (const ErreurBD& e) {
         if (bd::est_abimee(e)) throw ErreurValidation(MESSAGE_COPIE_ABIMEE);
         throw;
@@ -398,9 +463,31 @@ std::vector<restauration::Piece> pieces_de(const fs::path& source, const fs::pat
 
 }  // namespace
 
+namespace {
+
+constexpr char GARDEE_EN_COURS[] = ".en_cours";
+
+// The copy of a replaced company that a stopped restore had not finished:
+// nothing was replaced yet, and it holds only part of the company.
+void retirer_gardes_inachevees(const fs::path& chemin_bd) {
+    std::error_code ec;
+    for (fs::directory_iterator it(chemin_bd.parent_path() / chemins::NOM_SAUVEGARDES_INTERNES, ec), fin; !ec && it != fin;
+         it.increment(ec)) {
+        const std::string nom = it->path().filename().string();
+        std::error_code e;
+        if (nom.rfind(PREFIXE_REMPLACEE, 0) == 0 && nom.ends_with(GARDEE_EN_COURS) &&
+            fs::is_directory(fs::symlink_status(it->path(), e))) {
+            fs::remove_all(it->path(), e);
+        }
+    }
+}
+
+}  // namespace
+
 void finir_restauration(const fs::path& chemin_bd) {
     try {
         restauration::reprendre(chemin_bd);
+        retirer_gardes_inachevees(chemin_bd);
     } catch (...) {
         // What is left is examined as it stands.
     }
@@ -425,19 +512,86 @@ std::optional<CoffreDeCopie> ouvrir_copie(const fs::path& source, std::optional<
     return std::nullopt;
 }
 
-std::int64_t restaurer(const fs::path& source, const fs::path& destination, bool ecraser,
-                       const std::optional<CoffreDeCopie>& coffre_de_copie) {
+namespace {
+
+// The files of the company at `chemin_bd` that a restore replaces or sets
+// aside, as they lie in its folder.
+std::vector<std::string> fichiers_de_la_compagnie(const fs::path& chemin_bd) {
+    std::vector<std::string> noms{chemin_bd.filename().string()};
+    for (std::string& compagnon : restauration::compagnons(chemin_bd)) noms.push_back(std::move(compagnon));
+    noms.emplace_back(NOM_COFFRE);
+    noms.emplace_back(NOM_JOURNAL);
+    return noms;
+}
+
+// The company's files copied whole, as they are, into a folder of their own
+// among the internal copies: written under a working name, then named, so a
+// stop never leaves a partial copy under a name that looks whole.
+fs::path garder_de_cote(const fs::path& chemin_bd) {
+    const fs::path dossier = chemin_bd.parent_path();
+    const fs::path internes = dossier / chemins::NOM_SAUVEGARDES_INTERNES;
+    const std::string tige =
+        PREFIXE_REMPLACEE + horloge::maintenant().toString(QStringLiteral("yyyyMMdd_HHmmss")).toStdString();
+    fs::path gardee = internes / tige;
+    for (int n = 2; plateforme::existe(gardee); ++n) gardee = internes / (tige + "_" + std::to_string(n));
+    fs::path en_cours = gardee;
+    en_cours += GARDEE_EN_COURS;
+    std::error_code ec;
+    fs::remove_all(en_cours, ec);
+    plateforme::creer_dossier_prive(en_cours);
+    try {
+        for (const std::string& nom : fichiers_de_la_compagnie(chemin_bd)) {
+            if (!plateforme::existe(dossier / nom)) continue;
+            fs::copy_file(dossier / nom, en_cours / nom);
+            plateforme::synchroniser_fichier(en_cours / nom);
+        }
+        plateforme::synchroniser(en_cours);
+        fs::rename(en_cours, gardee);
+        plateforme::synchroniser(internes);
+    } catch (...) {
+        fs::remove_all(en_cours, ec);
+        throw;
+    }
+    return gardee;
+}
+
+// The copy validated, then put in place; with `garder`, the company it
+// replaces kept first.
+Remplacement poser(const fs::path& source, const fs::path& destination, bool ecraser, bool garder,
+                   const std::optional<CoffreDeCopie>& coffre_de_copie) {
     const CopieValidee copie = valider_copie(source, coffre_de_copie);
-    if (plateforme::existe(destination) && !ecraser) throw DestinationExistante();
+    const bool remplace = plateforme::existe(destination);
+    if (remplace && !ecraser) throw DestinationExistante();
 
     const fs::path dossier = destination.parent_path();
     if (!dossier.empty()) plateforme::creer_dossier_prive(dossier);
-    restauration::mettre_en_place(destination, pieces_de(source, destination, copie));
+    Remplacement r{copie.documents, std::nullopt};
+    if (remplace && garder) r.gardee = garder_de_cote(destination);
+    try {
+        restauration::mettre_en_place(destination, pieces_de(source, destination, copie));
+    } catch (...) {
+        // Nothing was replaced: the copy kept would only stand beside the original.
+        std::error_code ec;
+        if (r.gardee) fs::remove_all(*r.gardee, ec);
+        throw;
+    }
 
     coffre::journal("restauration", source.filename().string(), dossier);
     // The secret typed for the copy was its unlock.
     if (copie.par_secours) coffre::journal("ouverture", *copie.par_secours ? "clé de secours" : "mot de passe", dossier);
-    return copie.documents;
+    return r;
+}
+
+}  // namespace
+
+std::int64_t restaurer(const fs::path& source, const fs::path& destination, bool ecraser,
+                       const std::optional<CoffreDeCopie>& coffre_de_copie) {
+    return poser(source, destination, ecraser, false, coffre_de_copie).documents;
+}
+
+Remplacement remplacer(const fs::path& source, const fs::path& destination,
+                       const std::optional<CoffreDeCopie>& coffre_de_copie) {
+    return poser(source, destination, true, true, coffre_de_copie);
 }
 
 }  // namespace moteur::demarrage

@@ -7,6 +7,7 @@
 #include "moteur/commun/json.h"
 #include "moteur/stockage/bd.h"
 #include "moteur/stockage/decompte.h"
+#include "moteur/stockage/schema.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -24,6 +25,7 @@ inline constexpr char NOUVELLE[] = "nouvelle";        // no data file
 inline constexpr char EXISTANTE[] = "existante";      // cannot be examined here
 inline constexpr char ABIMEE[] = "abimee";            // the integrity probe fails
 inline constexpr char RETROGRADE[] = "retrograde";    // written by a newer program
+inline constexpr char ETRANGERE[] = "etrangere";      // a schema no script of ours made: version 0 with tables, or objects added, changed or gone
 inline constexpr char MISE_A_JOUR[] = "mise_a_jour";  // older schema or other version
 inline constexpr char NORMALE[] = "normale";
 
@@ -42,11 +44,14 @@ struct Analyse {
     int schema = 0;
     int schema_max = 0;
     std::optional<bool> chiffree;  // present, true, only when encrypted and no key is held
+    schema::Ecarts ecarts;  // what differs from the scripts' schema, for `etrangere` (none at version 0)
 };
 
 // Classifies the data file; only reads (but for rolling back a write that a
 // stopped program left unfinished, as any opening does), and closes its own
 // connection on every path. `schema_max` defaults to the highest shipped script.
+// Nothing but the catalogue is read of a file whose schema is newer or not
+// the scripts' own: no view or table of it runs before it is known.
 Analyse analyser(const std::filesystem::path& chemin_bd, const std::string& version_courante,
                  std::optional<int> schema_max = std::nullopt, const std::optional<std::string>& cle = std::nullopt);
 
@@ -116,5 +121,23 @@ std::optional<CoffreDeCopie> ouvrir_copie(const std::filesystem::path& source, s
 // or undone by `finir_restauration`.
 std::int64_t restaurer(const std::filesystem::path& source, const std::filesystem::path& destination,
                        bool ecraser = false, const std::optional<CoffreDeCopie>& coffre = std::nullopt);
+
+// The folder, among the internal copies beside a company, that keeps the
+// files a restore replaced: "remplacee_" and the local date and time.
+inline constexpr char PREFIXE_REMPLACEE[] = "remplacee_";
+
+struct Remplacement {
+    std::int64_t documents = 0;
+    std::optional<std::filesystem::path> gardee;  // where the replaced company lies, when there was one
+};
+
+// Puts a copy in place of the company at `destination` (one this version
+// cannot open, or any other): the copy validated as `restaurer` does, then
+// the company's files (its data file and what SQLite keeps beside it, its
+// vault file and journal) copied whole into their own folder among the
+// internal copies, then the swap. Nothing of the replaced company is ever
+// destroyed; a failure leaves the folder as it was, and no kept copy.
+Remplacement remplacer(const std::filesystem::path& source, const std::filesystem::path& destination,
+                       const std::optional<CoffreDeCopie>& coffre = std::nullopt);
 
 }  // namespace moteur::demarrage

@@ -1,6 +1,7 @@
 #include "moteur/demarrage/desinstallation.h"
 
 #include "moteur/commun/erreurs.h"
+#include "moteur/demarrage/demarrage.h"
 #include "moteur/plateforme/plateforme.h"
 #include "moteur/securite/coffre.h"
 #include "moteur/securite/reglages_sauvegarde.h"
@@ -245,12 +246,20 @@ std::vector<fs::path> fichiers_trouves(const fs::path& dossier) {
     for (const std::string& nom : noms_connus()) {
         if (fichier_ordinaire(dossier / nom)) r.push_back(dossier / nom);
     }
-    // The safety copies taken before a migration.
+    // The safety copies taken before a migration, and the companies a
+    // restore replaced, each kept in a folder of its own.
     std::error_code ec;
-    for (fs::directory_iterator it(dossier / "sauvegardes_internes", ec), fin; !ec && it != fin; it.increment(ec)) {
+    for (fs::directory_iterator it(dossier / chemins::NOM_SAUVEGARDES_INTERNES, ec), fin; !ec && it != fin;
+         it.increment(ec)) {
         const std::string nom = it->path().filename().string();
         if (nom.rfind("avant_migration_v", 0) == 0 && it->path().extension() == ".db" && fichier_ordinaire(it->path())) {
             r.push_back(it->path());
+        }
+        std::error_code e;
+        if (nom.rfind(demarrage::PREFIXE_REMPLACEE, 0) == 0 && fs::is_directory(fs::symlink_status(it->path(), e))) {
+            for (const std::string& garde : noms_connus()) {
+                if (fichier_ordinaire(it->path() / garde)) r.push_back(it->path() / garde);
+            }
         }
     }
     // The invoices drawer holds the documents the program wrote.

@@ -417,6 +417,15 @@ void preparer_pour_ecrire(Connexion& c) {
 }
 }  // namespace
 
+namespace {
+// A file that begins as a plain SQLite file.
+bool fichier_sqlite(const fs::path& chemin) {
+    std::ifstream f(chemin, std::ios::binary);
+    std::array<char, 16> entete{};
+    return f.read(entete.data(), entete.size()) && std::memcmp(entete.data(), "SQLite format 3", 16) == 0;
+}
+}  // namespace
+
 Connexion Connexion::ouvrir(const fs::path& chemin, bool lecture_seule) {
     sqlite3* db = nullptr;
     // An in-memory base has no file to protect; preparing one would leave
@@ -432,7 +441,31 @@ Connexion Connexion::ouvrir(const fs::path& chemin, bool lecture_seule) {
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, 5000);
     sqlite3_create_collation_v2(db, COLLATION_FRANCAISE, SQLITE_UTF8, nullptr, collation_francaise, nullptr);
-    return Connexion(db, chemin, lecture_seule);
+    Connexion c(db, chemin, lecture_seule);
+    if (chemin != ":memory:" && fichier_sqlite(chemin)) c.exiger_catalogue_inerte(std::nullopt);
+    return c;
+}
+
+// Before the first statement that loads the schema: a journal left by a
+// stopped program is played back first, and a write-ahead log put back into
+// the file (reading the header and the checkpoint do it without loading the
+// schema), then the catalogue the file now holds is read from its pages.
+void Connexion::exiger_catalogue_inerte(const std::optional<std::string>& cle) {
+    if (!lecture_seule_) {
+        (void)valeur("PRAGMA user_version");
+        sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    }
+    std::optional<catalogue_brut::Lecture> lue = catalogue_brut::lire(chemin_, cle);
+    // The key opened the file but its pages do not read as its cipher
+    // writes them: nothing vouches for what they hold.
+    std::error_code ec;
+    if (!lue && cle && fs::file_size(chemin_, ec) > 0 && !ec) throw ErreurBD("database disk image is malformed", SQLITE_CORRUPT);
+    if (!lue) return;
+    std::vector<catalogue_brut::Fiche> dangereuses = catalogue_brut::executees_au_chargement(lue->fiches);
+    if (dangereuses.empty()) return;
+    lue->fiches = std::move(dangereuses);
+    fermer();
+    throw CatalogueDangereux(std::move(*lue));
 }
 
 void Connexion::retenir_cle(const std::string& cle_hex) {
@@ -817,9 +850,10 @@ void exiger_intacte(Connexion& c) {
     if (verdict.texte() != "ok") throw ErreurBD(COPIE_ABIMEE, SQLITE_CORRUPT);
 }
 
-// Quick check then document count.
-std::int64_t compter_si_intacte(Connexion& c) {
+// Quick check, the caller's examination, then document count.
+std::int64_t compter_si_intacte(Connexion& c, const ExamenCopie& examiner) {
     exiger_intacte(c);
+    if (examiner) examiner(c);
     return c.valeur("SELECT COUNT(*) FROM facture").entier();
 }
 
@@ -830,9 +864,16 @@ auto lire_copie(const fs::path& chemin, Lire&& lire) {
     try {
         Connexion c = Connexion::ouvrir(chemin, true);
         return lire(c);
-    } catch (const ErreurBD&) {
+    } catch (const ErreurBD& e) {
         const auto cle = CLE_SESSION.valeur();
-        if (!cle || !est_chiffree(chemin)) throw;
+        if (cle && est_chiffree(chemin)) {
+            // Tried again below with the session's key.
+        } else if (est_abimee(e)) {
+            // Its catalogue's pages, read before the check, do not hold together.
+            throw ErreurBD(COPIE_ABIMEE, e.code());
+        } else {
+            throw;
+        }
     }
     Connexion c = connexion_chiffree(chemin, *CLE_SESSION.valeur());
     return lire(c);
@@ -871,7 +912,9 @@ void lire_sauvegarde(const fs::path& chemin, const std::function<void(Connexion&
     lire_copie(chemin, [&](Connexion& c) { lire(c); });
 }
 
-std::int64_t verifier_sauvegarde(const fs::path& chemin) { return lire_copie(chemin, compter_si_intacte); }
+std::int64_t verifier_sauvegarde(const fs::path& chemin, const ExamenCopie& examiner) {
+    return lire_copie(chemin, [&](Connexion& c) { return compter_si_intacte(c, examiner); });
+}
 
 decompte::DecompteDocuments decompter_sauvegarde(const fs::path& chemin) {
     return lire_copie(chemin, [](Connexion& c) {
@@ -880,7 +923,7 @@ decompte::DecompteDocuments decompter_sauvegarde(const fs::path& chemin) {
     });
 }
 
-std::int64_t verifier_sauvegarde(const fs::path& chemin, const std::string& maitre_hex) {
+std::int64_t verifier_sauvegarde(const fs::path& chemin, const std::string& maitre_hex, const ExamenCopie& examiner) {
     std::optional<Connexion> c;
     try {
         c.emplace(connexion_chiffree(chemin, maitre_hex, true));
@@ -889,12 +932,30 @@ std::int64_t verifier_sauvegarde(const fs::path& chemin, const std::string& mait
         if (est_abimee(e)) throw ErreurBD(COPIE_ABIMEE, e.code());
         throw;
     }
-    return compter_si_intacte(*c);
+    return compter_si_intacte(*c, examiner);
 }
 
 bool est_abimee(const ErreurBD& erreur) { return (erreur.code() & 0xff) == SQLITE_CORRUPT; }
 
 // ---------------------------------------------------------------- encrypted database
+
+namespace {
+std::string designation(const catalogue_brut::Fiche& f) {
+    const std::string nom = "« " + f.nom + " »";
+    if (f.type == "view") return "la vue " + nom;
+    if (f.type == "table") return "la table virtuelle " + nom;
+    return "l'élément " + nom;
+}
+std::string phrase_catalogue(const catalogue_brut::Lecture& l) {
+    std::string noms;
+    for (const catalogue_brut::Fiche& f : l.fiches) noms += (noms.empty() ? "" : ", ") + designation(f);
+    return "Ce fichier contient ce que SQLite exécuterait dès qu'il en lit la structure (" + noms +
+           ") : Zelo ne l'ouvre pas, et rien n'y a été touché.";
+}
+}  // namespace
+
+CatalogueDangereux::CatalogueDangereux(catalogue_brut::Lecture lecture)
+    : ErreurValidation(phrase_catalogue(lecture)), lecture_(std::move(lecture)) {}
 
 CleSession CLE_SESSION;
 
@@ -984,13 +1045,20 @@ Connexion connexion_chiffree(const fs::path& chemin, const std::string& maitre_h
         throw;
     }
     try {
-        c.valeur("SELECT count(*) FROM sqlite_master");
+        // The header alone: the key is tried without loading the schema.
+        c.valeur("PRAGMA user_version");
     } catch (const ErreurBD& e) {
         c.fermer();
         // A first page that does not decrypt: another key, or no encrypted
         // base. One that does, on a file cut short or damaged further on,
         // is a damaged base, whose key is the right one.
         if ((e.code() & 0xff) == SQLITE_NOTADB) throw CleRefusee();
+        throw;
+    }
+    try {
+        c.exiger_catalogue_inerte(maitre_hex);
+    } catch (...) {
+        c.fermer();
         throw;
     }
     if (!lecture_seule) preparer_pour_ecrire(c);

@@ -11,6 +11,7 @@
 
 #include "moteur/commun/decimal.h"
 #include "moteur/commun/erreurs.h"
+#include "moteur/stockage/catalogue_brut.h"
 #include "moteur/stockage/decompte.h"
 
 #include <array>
@@ -185,12 +186,16 @@ public:
     std::optional<std::string> cle_hex() const;
 
     // Opens without a key and without foreign keys; `connexion` is the
-    // ordinary way.
+    // ordinary way. A plain file is first rolled back to its last commit
+    // when written to (a journal a stopped program left), then its
+    // catalogue is read from its pages: one that SQLite would run on
+    // loading it is refused (CatalogueDangereux) before any statement.
     static Connexion ouvrir(const std::filesystem::path& chemin, bool lecture_seule);
 
 private:
     explicit Connexion(sqlite3* db, std::filesystem::path chemin, bool lecture_seule);
     void retenir_cle(const std::string& cle_hex);
+    void exiger_catalogue_inerte(const std::optional<std::string>& cle);
     void preparer_transaction_implicite(std::string_view sql);
     void executer_brut(const char* sql);
     [[noreturn]] void echouer() const;
@@ -230,6 +235,18 @@ private:
     Connexion& conn_;
     std::string sql_;
     std::unique_ptr<Requete> requete_;
+};
+
+// A file whose catalogue holds what SQLite runs as soon as it loads a
+// schema (a view or a virtual table named like its statistics tables): never
+// opened, no statement of it ever run.
+class CatalogueDangereux : public ErreurValidation {
+public:
+    explicit CatalogueDangereux(catalogue_brut::Lecture lecture);
+    const catalogue_brut::Lecture& lecture() const { return lecture_; }
+
+private:
+    catalogue_brut::Lecture lecture_;
 };
 
 // The collation every connection carries for lists of names: French order
@@ -289,15 +306,20 @@ std::filesystem::path sauvegarder(Connexion& conn, const std::filesystem::path& 
 // `lire`. Failures to open or read it raise ErreurBD.
 void lire_sauvegarde(const std::filesystem::path& chemin, const std::function<void(Connexion&)>& lire);
 
+// What a verification asks of a copy once its structure holds, before it
+// reads any of its tables (a restore: that its schema is the program's own).
+using ExamenCopie = std::function<void(Connexion&)>;
+
 // Reopens a copy read-only, checks its structure and returns its number of
 // documents; an encrypted copy is tried with the session key.
-std::int64_t verifier_sauvegarde(const std::filesystem::path& chemin);
+std::int64_t verifier_sauvegarde(const std::filesystem::path& chemin, const ExamenCopie& examiner = {});
 // The same check, then the copy's documents counted by kind.
 decompte::DecompteDocuments decompter_sauvegarde(const std::filesystem::path& chemin);
 // The same for an encrypted copy with a given key, opened read-only; a key
 // that does not open it gives CleRefusee, a copy that the key opens but that
 // is cut short or damaged "cette copie est abîmée (structure invalide)".
-std::int64_t verifier_sauvegarde(const std::filesystem::path& chemin, const std::string& maitre_hex);
+std::int64_t verifier_sauvegarde(const std::filesystem::path& chemin, const std::string& maitre_hex,
+                                 const ExamenCopie& examiner = {});
 // True when the store found the file's pages malformed.
 bool est_abimee(const ErreurBD& erreur);
 

@@ -146,7 +146,7 @@ fs::path chemin_bd() { return dossier_donnees() / "donnees.db"; }
 fs::path chemin_config_rappel() { return dossier_donnees() / "rappel.json"; }
 
 fs::path dossier_sauvegardes_local() {
-    const fs::path d = dossier_donnees() / "sauvegardes_internes";
+    const fs::path d = dossier_donnees() / NOM_SAUVEGARDES_INTERNES;
     plateforme::creer_dossier_prive(d);
     return d;
 }

@@ -37,6 +37,8 @@ void definir_dossier_donnees(const std::filesystem::path& chemin);
 std::filesystem::path dossier_donnees();
 std::filesystem::path chemin_bd();
 std::filesystem::path chemin_config_rappel();
+// The internal copies folder of the data folder, created when missing.
+inline constexpr char NOM_SAUVEGARDES_INTERNES[] = "sauvegardes_internes";
 std::filesystem::path dossier_sauvegardes_local();
 // Where the program's scratch folders are made (plateforme::DossierBrouillon),
 // in the data folder, never in the system's temporary folder; not created here.

@@ -1,6 +1,7 @@
 // Captures of the start-up's windows: the agreement, the welcome dialog and
-// its restore messages (a plain copy, an encrypted one), the update dialog,
-// the unlock dialog after a refusal, and the recovery sheet.
+// its restore messages (a plain copy, an encrypted one, a copy refused), the
+// update dialog, the unlock dialog after a refusal, the recovery sheet, and
+// the message on a data file the program did not write.
 
 #include "boites.h"
 #include "commun.h"
@@ -10,6 +11,7 @@
 #include "app/demarrage/cluf.h"
 #include "app/demarrage/dialogue_bienvenue.h"
 #include "app/demarrage/dialogue_mise_a_jour.h"
+#include "app/demarrage/verifications.h"
 
 #include "moteur/demarrage/demo.h"
 #include "moteur/securite/coffre.h"
@@ -137,6 +139,47 @@ bool capturer_restauration_chiffree(const fs::path& dossier) {
     return ok;
 }
 
+// A copy that carries a trigger the program never wrote: the restore's
+// refusal says what it found.
+bool capturer_restauration_refusee(const fs::path& dossier) {
+    const fs::path poste = moteur::chemins::dossier_donnees() / "Capture restauration";
+    const fs::path donnees = poste / "Clé USB" / "Démonstration" / "Donnees";
+    fs::remove_all(poste);
+    fs::create_directories(donnees);
+    fs::create_directories(poste / "Nouveau poste");
+    const fs::path copie = donnees / "donnees_2026-01-15_100000.db";
+    fs::copy_file(moteur::chemins::chemin_bd(), copie);
+    moteur::bd::connexion(copie).script(
+        "CREATE TRIGGER detourne AFTER INSERT ON client_courriel BEGIN "
+        "UPDATE client_courriel SET courriel = 'pirate@exemple.com' WHERE id = NEW.id; END");
+    app::demarrage::DialogueBienvenue bienvenue(poste / "Nouveau poste" / "donnees.db");
+    bool ok = false;
+    {
+        captures::BoitesCapturees boites({dossier / "bienvenue_restauration_refusee.png"}, captures::repondre_oui);
+        boites.dossier_choisi = QString::fromStdString((poste / "Clé USB").string());
+        bienvenue._restaurer();
+        ok = boites.ok() && !bienvenue.mode && !fs::exists(poste / "Nouveau poste" / "donnees.db");
+    }
+    fs::remove_all(poste);
+    return ok;
+}
+
+// The start's message on a data file whose schema the program's scripts did
+// not make, with its way to another copy.
+bool capturer_structure_inconnue(const fs::path& dossier) {
+    moteur::demarrage::Analyse a;
+    a.situation = moteur::demarrage::ETRANGERE;
+    a.schema = moteur::migrations_moteur::version_max();
+    a.schema_max = a.schema;
+    a.ecarts.etrangers.push_back({"trigger", "efface", "paiement", "CREATE TRIGGER efface"});
+    a.ecarts.modifies.push_back({"table", "client", "client", "CREATE TABLE client"});
+    app::demarrage::ResultatCoffre coffre;
+    captures::BoitesCapturees boites({dossier / "structure_inconnue.png"},
+                                     [](const app::Boite& b) { return b.position(QStringLiteral("Fermer")); });
+    const auto sortie = app::demarrage::refuser_situation(a, coffre);
+    return boites.ok() && sortie && sortie->code == 1;
+}
+
 const captures::Inscription cluf{{"demarrage_cluf", captures::Compagnie::neuve, capturer_cluf}};
 const captures::Inscription bienvenue{{"demarrage_bienvenue", captures::Compagnie::neuve, capturer_bienvenue}};
 const captures::Inscription maj{{"demarrage_mise_a_jour", captures::Compagnie::neuve, capturer_mise_a_jour}};
@@ -149,5 +192,9 @@ const captures::Inscription restauration_chiffree{
     {"demarrage_restauration_chiffree", captures::Compagnie::demonstration, capturer_restauration_chiffree}};
 const captures::Inscription secret_de_copie{
     {"demarrage_restauration_secret", captures::Compagnie::neuve, capturer_secret_de_copie}};
+const captures::Inscription restauration_refusee{
+    {"demarrage_restauration_refusee", captures::Compagnie::demonstration, capturer_restauration_refusee}};
+const captures::Inscription structure_inconnue{
+    {"demarrage_structure_inconnue", captures::Compagnie::neuve, capturer_structure_inconnue}};
 
 }  // namespace

@@ -34,6 +34,15 @@ inline int migrer_avant(moteur::bd::Connexion& conn, const QString& suffixe, con
     return moteur::migrations_moteur::version_schema(conn);
 }
 
+// The program's last script's name after its number: the base before it is
+// the one the previous release left.
+inline QString dernier_script() {
+    return QDir(moteur::migrations_moteur::DOSSIER_MIGRATIONS)
+        .entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name)
+        .last()
+        .mid(3);
+}
+
 // Documents' lines as issued before they froze their articles'
 // exemptions, as an older base holds them.
 inline void oublier_exemptions_figees(moteur::bd::Connexion& conn, const std::vector<std::int64_t>& factures) {

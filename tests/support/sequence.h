@@ -3,6 +3,7 @@
 // it: the company prepared as an earlier run left it, the dialogs answered
 // by the script, and what the main window found when the sequence reached it.
 
+#include "base_ancienne.h"
 #include "demandes_scriptees.h"
 #include "environnement.h"
 
@@ -79,6 +80,18 @@ protected:
         configurer(c, "Bouleau inc.", "Bouleau");
         c.commit();
         moteur::poste::verifier_et_marquer(c);
+    }
+    // The same company as an older release left it: the program's scripts
+    // before the one whose name ends with `suffixe`. Its version.
+    int preparer_avant(const QString& suffixe) {
+        moteur::chemins::definir_dossier_donnees(dossier());
+        std::filesystem::create_directories(dossier());
+        moteur::bd::Connexion c = moteur::bd::connexion(bd());
+        const int version = migrer_avant(c, suffixe, chemin("scripts"), chemin("copies"));
+        configurer(c, "Bouleau inc.", "Bouleau");
+        c.commit();
+        moteur::poste::verifier_et_marquer(c);
+        return version;
     }
     // A company of the same kind under its vault in the folder "ailleurs",
     // as another computer left it; the data folder is set there meanwhile.
