@@ -14,6 +14,7 @@
 #include "app/commun/style.h"
 
 #include "moteur/commun/erreurs.h"
+#include "moteur/commun/horloge.h"
 #include "moteur/plateforme/plateforme.h"
 #include "moteur/demarrage/poste.h"
 #include "moteur/demarrage/raccourcis.h"
@@ -218,7 +219,9 @@ QWidget* DialogueParametres::_onglet_sauvegarde() {
     f->addRow(QString(), actions2);
 
     const std::string derniere = moteur::sauvegarde::derniere_reussie(conn());
-    _lbl_derniere = new QLabel(tr("Dernière sauvegarde : %1").arg(derniere.empty() ? tr("jamais") : QString::fromStdString(derniere)) +
+    _lbl_derniere = new QLabel(tr("Dernière sauvegarde : %1")
+                                   .arg(derniere.empty() ? tr("jamais")
+                                                         : QString::fromStdString(moteur::horloge::moment_lisible(derniere))) +
                                avis_horloge(moteur::sauvegarde::horloge_douteuse(conn())));
     _lbl_derniere->setObjectName(QStringLiteral("_lbl_derniere"));
     _lbl_derniere->setWordWrap(true);
@@ -350,7 +353,9 @@ moteur::sauvegarde::Reglages reglages_affiches(const QComboBox* mode, const QLin
 
 bool DialogueParametres::_sauver_reglages() {
     const std::filesystem::path nouveau = premier_endroit(dossier);
-    const std::string ancien = moteur::sauvegarde::lire_reglages(conn()).dossier;
+    // Where the backups went so far: the place stored, or the default one
+    // while none is, which holds the copies of every closing until then.
+    const std::string ancien = moteur::sauvegarde::lire_reglages(conn()).premier_endroit().string();
     if (const auto refus = premier_endroit_refuse(nouveau)) {
         avertissement(this, tr("Dossier"), *refus);
         return false;

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <regex>
 #include <set>
 #include <system_error>
 
@@ -274,12 +275,10 @@ CoffreChoisi decrire_coffre(const fs::path& coffre) {
     return c;
 }
 
-// The vault files within reach of a copy, in the order they are tried: those
-// beside it, those of the company's Configuration folder (the current one
-// and the earlier ones the backup run set aside, each with its journal),
-// then the data folder's own. Their dates choose nothing: a clock set back
-// between two vaults never puts the wrong one in.
-std::vector<CoffreChoisi> coffres_a_portee(const fs::path& source) {
+// The vault files kept with a copy, in the order they are tried: those
+// beside it, then those of the company's Configuration folder (the current
+// one and the earlier ones the backup run set aside, each with its journal).
+std::vector<CoffreChoisi> coffres_ranges(const fs::path& source) {
     std::vector<CoffreChoisi> r;
     const fs::path dossier = source.parent_path();
     for (const fs::path& d : {dossier, dossier.parent_path() / "Configuration"}) {
@@ -294,6 +293,14 @@ std::vector<CoffreChoisi> coffres_a_portee(const fs::path& source) {
         std::sort(ici.begin(), ici.end(), [](const CoffreChoisi& a, const CoffreChoisi& b) { return a.coffre < b.coffre; });
         r.insert(r.end(), ici.begin(), ici.end());
     }
+    return r;
+}
+
+// The vault files within reach of a copy, in the order they are tried: those
+// kept with it, then the data folder's own. Their dates choose nothing: a
+// clock set back between two vaults never puts the wrong one in.
+std::vector<CoffreChoisi> coffres_a_portee(const fs::path& source) {
+    std::vector<CoffreChoisi> r = coffres_ranges(source);
     if (coffre::actif()) r.push_back(decrire_coffre(coffre::chemin_coffre()));
     return r;
 }
@@ -510,6 +517,21 @@ std::optional<CoffreDeCopie> ouvrir_copie(const fs::path& source, std::optional<
     // The secret may be right: a damaged vault file never says it wrong.
     if (un_coffre_endommage) throw ErreurValidation(MESSAGE_COFFRE_DE_COPIE_ENDOMMAGE);
     return std::nullopt;
+}
+
+SecretSansCoffre secret_sans_coffre(const fs::path& source) {
+    // The copy's own stamp, when its name has the standard form.
+    static const std::regex STAMP(R"(donnees_(\d{4}-\d{2}-\d{2}_\d{6}).*\.db)");
+    std::smatch m;
+    const std::string nom = source.filename().string();
+    const std::optional<std::string> faite =
+        std::regex_match(nom, m, STAMP) ? std::optional<std::string>(m[1].str()) : std::nullopt;
+    const std::vector<CoffreChoisi> coffres = coffres_a_portee(source);
+    const bool tous_apres = faite && !coffres.empty() && std::all_of(coffres.begin(), coffres.end(), [&](const CoffreChoisi& c) {
+        return c.cree && *c.cree > *faite;
+    });
+    if (tous_apres) return SecretSansCoffre::coffre_manquant;
+    return coffres_ranges(source).empty() ? SecretSansCoffre::seul_ce_poste : SecretSansCoffre::mal_tape;
 }
 
 namespace {

@@ -109,6 +109,20 @@ struct CoffreDeCopie {
 std::optional<CoffreDeCopie> ouvrir_copie(const std::filesystem::path& source, std::optional<std::string_view> mdp,
                                           std::optional<std::string_view> secours);
 
+// What the vaults within reach of an encrypted copy say of a secret that
+// opens none of them.
+enum class SecretSansCoffre {
+    // A vault file kept with the copy may be its own: the secret is mistyped.
+    mal_tape,
+    // None is kept with it (beside it or in its company's Configuration
+    // folder): only this computer's own vault was tried.
+    seul_ce_poste,
+    // Every vault within reach was made after the copy (by their dates): the
+    // one that encrypted it is missing.
+    coffre_manquant,
+};
+SecretSansCoffre secret_sans_coffre(const std::filesystem::path& source);
+
 // Validates the copy, then puts it in place as `destination` with exactly
 // the files of its kind: an encrypted copy with the vault (and that vault's
 // journal) that opens it, the session's own when its key does, else the one

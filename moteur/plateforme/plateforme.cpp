@@ -118,6 +118,12 @@ bool renommer_sans_ecraser(const std::filesystem::path& de, const std::filesyste
     return true;
 }
 
+bool echanger(const std::filesystem::path& a, const std::filesystem::path& b) {
+    if (::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0) return true;
+    if (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) return false;
+    throw std::filesystem::filesystem_error("échange impossible", a, b, std::error_code(errno, std::generic_category()));
+}
+
 namespace {
 std::optional<utsname> systeme_courant() {
     utsname u{};

@@ -54,6 +54,11 @@ bool est_dans(const std::filesystem::path& interieur, const std::filesystem::pat
 // exists. Other failures raise.
 bool renommer_sans_ecraser(const std::filesystem::path& de, const std::filesystem::path& vers);
 
+// Exchanges two existing paths in one step, each taking the other's name:
+// at no moment is either name missing. False, and nothing changed, where
+// the file system cannot (some removable media). Other failures raise.
+bool echanger(const std::filesystem::path& a, const std::filesystem::path& b);
+
 // The operating system's name ("Linux") and release, empty when unknown.
 std::string nom_systeme();
 std::string version_systeme();
