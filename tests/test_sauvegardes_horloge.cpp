@@ -9,12 +9,14 @@
 #include "support/demandes_scriptees.h"
 #include "support/fenetre_test.h"
 
+#include "app/demarrage/dialogue_bienvenue.h"
 #include "app/parametres/dialogue_parametres.h"
 
 #include "moteur/commun/horloge.h"
 #include "moteur/securite/registre_copies.h"
 #include "moteur/securite/reglages_sauvegarde.h"
 #include "moteur/securite/sauvegarde.h"
+#include "moteur/stockage/chemins.h"
 
 #include <QLabel>
 
@@ -216,4 +218,28 @@ TEST_F(HorlogeFausse, DitOuLeResultatSAffiche) {
     // Right again: the About box says nothing of the clock any more.
     sauvegarder_le(derniere.addDays(10));
     EXPECT_FALSE(fen->_bilan_sauvegarde(sv::derniere_reussie(base()), sv::lire_reglages(base())).contains(QStringLiteral("Horloge")));
+}
+
+// On a new computer, the welcome's restore lists the copies newest first as
+// they were written: a copy a wrong clock named 2036, then one it named
+// 2000, come before the last true one, and each says its name is doubtful.
+TEST_F(HorlogeFausse, LaListeDeRestaurationSuitLOrdreDesCopies) {
+    const QDate derniere = trente_sauvegardes();
+    sauvegarder_le(QDate(2036, 3, 14));
+    sauvegarder_le(QDate(2000, 1, 1));
+    horloge::fixer(QDateTime(derniere.addDays(3), QTime(9, 0, 0)));
+    chemins::definir_dossier_donnees(chemin("nouveau_poste"));
+
+    app::demarrage::DialogueBienvenue accueil(chemins::chemin_bd());
+    test::DemandesScriptees d;
+    d.choisir(QString::fromStdString(place().string())).selectionner(std::nullopt);
+    accueil.b_restaurer->click();
+    ASSERT_EQ(d.posees().size(), 2u);
+    const QStringList offertes = d.posees()[1].elements;
+    ASSERT_GE(offertes.size(), 3);
+    const QString fait_le = QStringLiteral(" par une horloge déréglée (faite le %1 ou après)").arg(derniere.toString(Qt::ISODate));
+    EXPECT_EQ(offertes[0], QStringLiteral("Acme — sauvegarde nommée du 2000-01-01 à 18 h 00") + fait_le);
+    EXPECT_EQ(offertes[1], QStringLiteral("Acme — sauvegarde nommée du 2036-03-14 à 18 h 00") + fait_le);
+    EXPECT_EQ(offertes[2], QStringLiteral("Acme — sauvegarde du %1 à 18 h 00").arg(derniere.toString(Qt::ISODate)));
+    EXPECT_FALSE(fs::exists(chemins::chemin_bd()));
 }
