@@ -218,6 +218,34 @@ TEST_F(CatalogueBrut, CeQueSQLiteExecuteraitEstRefuseAvantTouteInstruction) {
     }
 }
 
+// The same row written as blobs: SQLite reads them as text in the file's
+// encoding when it loads the schema, and runs the view all the same.
+TEST_F(CatalogueBrut, UneVueEcriteEnOctetsEstRefuseeDansChaqueCodage) {
+    const ChienDeGarde garde;
+    for (const char* codage : {"UTF-8", "UTF-16le", "UTF-16be"}) {
+        SCOPED_TRACE(codage);
+        const fs::path p = chemin(std::string("octets_") + codage + ".db");
+        {
+            bd::Connexion c = bd::connexion(p);
+            c.script(std::string("PRAGMA encoding = '") + codage + "'");
+            c.script("CREATE TABLE client (id INTEGER PRIMARY KEY)");
+            std::string sql;
+            for (const char ch : vue_sans_fin("sqlite_stat1")) sql += ch == '\'' ? std::string("''") : std::string(1, ch);
+            c.script("PRAGMA writable_schema = ON; INSERT INTO sqlite_master VALUES ('view', CAST('innocente' AS BLOB), "
+                     "'innocente', 0, CAST('" + sql + "' AS BLOB)); PRAGMA writable_schema = OFF;");
+        }
+        for (const bool lecture_seule : {true, false}) {
+            try {
+                bd::Connexion c = bd::connexion(p, lecture_seule);
+                ADD_FAILURE() << "ouverte";
+            } catch (const bd::CatalogueDangereux& e) {
+                ASSERT_EQ(e.lecture().fiches.size(), 1U);
+                EXPECT_EQ(e.lecture().fiches[0].nom, "innocente");
+            }
+        }
+    }
+}
+
 // However many such rows a file holds, the sentence names a few and counts
 // the others.
 TEST_F(CatalogueBrut, LaPhraseNommeQuelquesObjetsEtCompteLesAutres) {

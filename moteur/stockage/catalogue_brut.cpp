@@ -210,8 +210,9 @@ Fiche fiche_de(const std::string& copie, std::uint32_t codage) {
         if (t == 10 || t == 11 || corps + n > copie.size()) abimee();
         const std::string brut = copie.substr(corps, n);
         corps += n;
-        if (t >= 13 && t % 2 == 1) valeurs.push_back(texte(brut, codage));
-        else if (t >= 12) valeurs.push_back(brut);
+        // A blob reads as text in the file's encoding, as SQLite reads it
+        // when it loads the schema.
+        if (t >= 12) valeurs.push_back(texte(brut, codage));
         else if (t >= 1 && t <= 6) {
             std::int64_t v = static_cast<signed char>(brut[0]);
             for (std::size_t i = 1; i < n; ++i) v = (v << 8) | static_cast<unsigned char>(brut[i]);
