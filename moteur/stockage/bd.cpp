@@ -877,7 +877,7 @@ auto lire_copie(const fs::path& chemin, Lire&& lire) {
             throw;
         }
     }
-    Connexion c = connexion_chiffree(chemin, *CLE_SESSION.valeur());
+    Connexion c = connexion_chiffree(chemin, *CLE_SESSION.valeur(), true);
     return lire(c);
 }
 
