@@ -3,7 +3,7 @@
 // set up by the assistant whose documents were issued through the editor's
 // engine path. One figure everywhere: the taxable and zero-rated supplies of
 // the 365 days up to today, before taxes, less the credit notes; exempt
-// supplies never coun
+// supplies never count.
 
 #include "support/annee_vecue.h"
 
@@ -159,7 +159,7 @@ TEST_F(SeuilPetitFournisseur, LesFournituresTaxablesAvantTaxesSansLesExonerees) 
 TEST_F(SeuilPetitFournisseur, LesJoursDuBordLeDernierCentEtLesNotesDeCredit) {
     configurer("2025-08-01", "sans");
     const std::int64_t client = this->client("Boulangerie Alpha");
-    // 365 days before the day it is read: ou
+    // 365 days before the day it is read: out.
     emettre(client, "2025-08-15", {ligne("Enseignes", "10000.00")});
     // The first day in.
     const std::int64_t premier_jour =
@@ -189,15 +189,39 @@ TEST_F(SeuilPetitFournisseur, LesJoursDuBordLeDernierCentEtLesNotesDeCredit) {
     const std::int64_t dernier_cent = emettre(client, "2026-08-15", {ligne("Livraison", "0.01")});
     lu_partout("30000.00", Niveau::rouge, "100");
 
-    // A credit of the exempt line takes nothing off; of the taxable cent, the cen
+    // A credit of the exempt line takes nothing off; of the taxable cent, the cent.
     crediter(premier_jour, client, "2026-08-15", std::vector{ligne("Formation annulée", "5000.00", "exoneree")});
     lu_partout("30000.00", Niveau::rouge, "100");
     crediter(dernier_cent, client, "2026-08-15");
     lu_partout("29999.99", Niveau::orange, "99");
 
-    // A day later the first day is ou
+    // A day later the first day is out.
     le("2026-08-16");
     lu_partout("9999.99", Niveau::ok, "33");
+}
+
+// A damaged alarm setting: the Taxes page still opens, its field shows the
+// stored text for the user to mend, and the line of where the company
+// stands says the setting does not read, as the dashboard does.
+TEST_F(SeuilPetitFournisseur, UneAlarmeIllisibleLaissePageEtChampPourLaCorriger) {
+    configurer("2025-08-01", "sans");
+    emettre(client("Boulangerie Alpha"), "2025-08-15", {ligne("Enseignes", "10000.00")});
+    moteur::config::ecrire(conn(), "seuil_alerte_perso", moteur::Json{{"montant", "abc"}});
+    conn().commit();
+    app::parametres::DialogueParametres parametres(*source_, nullptr, QStringLiteral("taxes"));
+    ASSERT_NO_THROW(parametres.construire_pages());
+    ASSERT_NE(parametres.alerte_montant, nullptr);
+    EXPECT_EQ(parametres.alerte_montant->text(), QStringLiteral("abc"));
+    const QLabel* ligne = parametres.findChild<QLabel*>(QStringLiteral("lbl_seuil_douze_mois"));
+    ASSERT_NE(ligne, nullptr);
+    EXPECT_EQ(ligne->text(), QStringLiteral("Le réglage « seuil_alerte_perso » est illisible : son montant (« abc ») "
+                                            "n'est pas un nombre."));
+    // Mended in its field and saved, the line says the figure again.
+    test::DemandesScriptees q;
+    parametres.alerte_montant->setText(QStringLiteral("26000"));
+    ASSERT_TRUE(parametres._sauver_taxes());
+    EXPECT_TRUE(ligne->text().startsWith(QStringLiteral("Vos ventes des 12 derniers mois pour le seuil : 10000.00 $")))
+        << ligne->text().toStdString();
 }
 
 namespace {

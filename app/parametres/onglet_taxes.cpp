@@ -18,6 +18,7 @@
 #include "app/commun/taux_texte.h"
 #include "app/commun/widgets_dates.h"
 
+#include "moteur/commun/erreurs.h"
 #include "moteur/commun/horloge.h"
 #include "moteur/documents/taxes.h"
 #include "moteur/stockage/config.h"
@@ -147,6 +148,8 @@ QWidget* DialogueParametres::_onglet_taxes() {
     if (petit) {
         lbl_seuil_douze_mois = new QLabel;
         lbl_seuil_douze_mois->setObjectName(QStringLiteral("lbl_seuil_douze_mois"));
+        // It may quote a stored value: never read as markup.
+        lbl_seuil_douze_mois->setTextFormat(Qt::PlainText);
         lay->addWidget(lbl_seuil_douze_mois);
         _montrer_etat_seuil();
     }
@@ -201,7 +204,18 @@ QWidget* DialogueParametres::_onglet_taxes() {
 }
 
 void DialogueParametres::_montrer_etat_seuil() {
-    const moteur::taxes::EtatSeuil etat = moteur::taxes::etat_seuil(conn());
+    moteur::taxes::EtatSeuil etat;
+    try {
+        etat = moteur::taxes::etat_seuil(conn());
+    } catch (const moteur::ErreurBD&) {
+        throw;
+    } catch (const moteur::Erreur& e) {
+        // A damaged amount is said here; its field, on this page, mends it.
+        lbl_seuil_douze_mois->setText(QString::fromUtf8(e.what()));
+        lbl_seuil_douze_mois->setStyleSheet(QStringLiteral("color:#B42318;"));
+        lbl_seuil_douze_mois->show();
+        return;
+    }
     if (!etat.applicable) {
         lbl_seuil_douze_mois->hide();
         return;
