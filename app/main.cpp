@@ -2,6 +2,7 @@
 
 #include "app/commun/accessibilite.h"
 #include "app/commun/clavier.h"
+#include "app/commun/ecran.h"
 #include "app/commun/filet.h"
 #include "app/commun/langue.h"
 #include "app/commun/style.h"
@@ -38,6 +39,7 @@ int principal(int argc, char** argv) {
         style::appliquer(application);
         accessibilite::installer();
         clavier::installer();
+        ecran::installer();
         poser_icone(application);
         return lancer(QApplication::arguments().mid(1), montrer_et_attendre);
     } catch (...) {

@@ -4,8 +4,9 @@
 // dialog of Paramètres → Taxes, the new rate's dialog and the client card
 // refuse such a change in one sentence naming the closed year and saying
 // to reopen it first, and the base is left as it was; a change that leaves
-// the closed year alone goes through, and once the year is reopened the
-// refused change is taken.
+// the closed year alone goes through (a document issued here reads what it
+// froze, whatever a card or a rate says since), and once the year is
+// reopened the refused change is taken.
 
 #include "app/fiches/fiche_client.h"
 #include "app/parametres/dialogue_nouveau_taux.h"
@@ -66,9 +67,9 @@ protected:
         conn().commit();
 
         le("2025-10-01");
-        const std::int64_t facture = moteur::factures::creer_brouillon(conn(), client_);
-        moteur::factures::ajouter_ligne_saisie(conn(), facture, {"Travaux", Decimal(1), D("2000"), std::nullopt});
-        moteur::factures::finaliser(conn(), facture, std::string("2025-10-01"));
+        facture_ = moteur::factures::creer_brouillon(conn(), client_);
+        moteur::factures::ajouter_ligne_saisie(conn(), facture_, {"Travaux", Decimal(1), D("2000"), std::nullopt});
+        moteur::factures::finaliser(conn(), facture_, std::string("2025-10-01"));
         le("2025-11-01");
         moteur::depenses::Details d;
         d.description = "Outils";
@@ -116,7 +117,29 @@ protected:
         return test::changer_regime(*source_, inscrit, effet, ferme);
     }
 
+    // The invoice as an older base holds it: issued before issues froze what
+    // they printed of the client's exemption.
+    void oublier_exoneration_figee() {
+        const std::string verrou =
+            conn().valeur("SELECT sql FROM sqlite_master WHERE name='verrou_facture_modification'").texte();
+        conn().script("DROP TRIGGER verrou_facture_modification");
+        conn().executer("UPDATE facture SET exoneration_figee=NULL WHERE id=?", {facture_});
+        conn().script(verrou);
+        conn().commit();
+    }
+
+    // The card of the client, no longer exempt, saved; the box it showed, if any.
+    std::vector<app::Boite> plus_exonere(bool refuse) {
+        app::fiches::DialogueClient fiche(conn(), client_);
+        fiche.exonere->setChecked(false);
+        test::DemandesScriptees q;
+        if (refuse) q.cliquer(QMessageBox::Ok);
+        EXPECT_EQ(fiche._sauver(), !refuse);
+        return q.boites();
+    }
+
     std::int64_t client_ = 0;
+    std::int64_t facture_ = 0;
     std::int64_t annee_ = 0;
 };
 
@@ -176,11 +199,38 @@ TEST_F(AnneeFermeeIntacte, LeRegimeDesParametresNeToucheJamaisUneAnneeFermee) {
     EXPECT_EQ(chiffres(), chiffres_refermes);
 }
 
+TEST_F(AnneeFermeeIntacte, CeQuUneFactureAFigeNeBougeNiParUnTauxNiParLaFicheDuClient) {
+    // The exempt client's invoice of the closed year froze what it printed:
+    // "Client exonéré de taxes — Conseil de bande". Its return reads that,
+    // whatever the card or the rates say since: a TVH rate in force on its
+    // date and the client no longer exempt move none of its figures, and go
+    // through without a word of the closed year.
+    vivre_l_annee("tps_tvq", true);
+    moteur::taxes::creer_taxe(conn(), "TVH", "Taxe de vente harmonisée", 3);
+    conn().commit();
+    const std::string chiffres_fermes = chiffres();
+    ASSERT_EQ(chiffres_fermes, "101 2000.00 · CTI 5.00 · RTI 9.98 · coût 100.00 · Client exonéré 2000.00");
+    {
+        app::parametres::DialogueNouveauTaux dlg(conn(), nullptr, QStringLiteral("TVH"));
+        dlg.taux->setText(QStringLiteral("13"));
+        dlg.debut->setDate(QDate(2025, 5, 1));
+        test::DemandesScriptees q;
+        EXPECT_TRUE(dlg._sauver());
+    }
+    EXPECT_EQ(chiffres(), chiffres_fermes);
+    EXPECT_TRUE(plus_exonere(false).empty());
+    EXPECT_TRUE(moteur::taxes::exemptions_client(conn(), client_).facturee("TPS"));
+    EXPECT_EQ(chiffres(), chiffres_fermes);
+    EXPECT_FALSE(conn().transaction_ouverte());
+}
+
 TEST_F(AnneeFermeeIntacte, UnTauxOuLaFicheDuClientQuiChangeraientLAnneeFermeeSontRefuses) {
     // A registered company whose exempt client's invoice of the closed year
-    // bore no tax: the return tells it apart by the client's exemption of
-    // the taxes in force on its date.
+    // bore no tax, issued before issues froze what they printed of the
+    // client's exemption: the return tells it apart by the client's
+    // exemption of the taxes in force on its date.
     vivre_l_annee("tps_tvq", true);
+    oublier_exoneration_figee();
     moteur::taxes::creer_taxe(conn(), "TVH", "Taxe de vente harmonisée", 3);
     conn().commit();
     const std::string avant = base();
@@ -217,13 +267,10 @@ TEST_F(AnneeFermeeIntacte, UnTauxOuLaFicheDuClientQuiChangeraientLAnneeFermeeSon
     // one that owed its taxes; its phone number changes freely.
     const std::string avant_fiche = base();
     {
-        app::fiches::DialogueClient fiche(conn(), client_);
-        fiche.exonere->setChecked(false);
-        test::DemandesScriptees q;
-        q.cliquer(QMessageBox::Ok);
-        EXPECT_FALSE(fiche._sauver());
-        EXPECT_EQ(q.boite_no(0).titre, QStringLiteral("Client"));
-        EXPECT_EQ(q.boite_no(0).texte.toStdString(), refus("Ce changement des taxes du client"));
+        const std::vector<app::Boite> boites = plus_exonere(true);
+        ASSERT_EQ(boites.size(), 1u);
+        EXPECT_EQ(boites[0].titre, QStringLiteral("Client"));
+        EXPECT_EQ(boites[0].texte.toStdString(), refus("Ce changement des taxes du client"));
     }
     EXPECT_EQ(base(), avant_fiche);
     EXPECT_EQ(chiffres(), chiffres_fermes);

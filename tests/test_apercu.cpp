@@ -18,7 +18,6 @@
 #include "support/base_societe.h"
 #include "support/demandes_scriptees.h"
 
-#include <QDialogButtonBox>
 #include <QPushButton>
 #include <QTextBrowser>
 #include <QTextEdit>
@@ -40,7 +39,7 @@ Decimal D(const char* texte) { return Decimal::depuis_texte(texte); }
 
 QStringList boutons(const ApercuFacture& a) {
     QStringList textes;
-    for (const QAbstractButton* b : a.findChild<QDialogButtonBox*>()->buttons())
+    for (const QAbstractButton* b : a.findChild<QWidget*>(QStringLiteral("actions"))->findChildren<QAbstractButton*>())
         if (!b->isHidden()) textes << b->text();
     textes.sort();
     return textes;

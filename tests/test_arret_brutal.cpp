@@ -190,7 +190,7 @@ TEST_P(ArretBrutal, RienNEstPerduNiEcritAMoitie) {
         pannes::consigner(traces_, contexte.str());
         const bool dedans = !etape.starts_with("fin ") && etape.find(" " + nom + " ") != std::string::npos;
         if (dedans) ++pendant[nom];
-        if (dedans && travail == Travail::Paquet && inspection_->copies_de_paquets_complets() > 0) {
+        if (dedans && travail == Travail::Paquet && inspection_->paquets_complets() > 0) {
             ++apres_un_paquet_complet;
         }
         if (dedans && precedent_pendant && etape == "debut " + nom + " 1") ++doubles;
@@ -210,9 +210,9 @@ TEST_P(ArretBrutal, RienNEstPerduNiEcritAMoitie) {
     for (const auto& [sorte, n] : inspection_->verifies()) std::cout << ", " << n << " " << sorte << "(s) vérifiée(s)";
     if (contient(groupe, Travail::Paquet)) {
         std::cout << ", " << apres_un_paquet_complet << " pendant un paquet suivant un paquet complet, "
-                  << inspection_->copies_de_paquets_complets() << " copie(s) de paquets complets gardée(s)";
+                  << inspection_->paquets_complets() << " paquet(s) vu(s) complet(s) et resté(s) complet(s)";
         EXPECT_GT(apres_un_paquet_complet, 0) << "aucun arrêt pendant un second paquet";
-        EXPECT_GT(inspection_->copies_de_paquets_complets(), 0u) << "aucun paquet complet";
+        EXPECT_GT(inspection_->paquets_complets(), 0u) << "aucun paquet complet";
     }
     std::cout << std::endl;
     for (const Travail travail : groupe.travaux) {

@@ -154,7 +154,8 @@ TEST_F(Assistant, LeNomCommercialSuitLeNomLegalJusquACeQuOnYTape) {
 TEST_F(Assistant, SeulLeNomLegalPorteLAsterisque) {
     auto* page = a().findChild<QWizardPage*>(QStringLiteral("page_entreprise"));
     ASSERT_TRUE(page);
-    auto* formulaire = qobject_cast<QFormLayout*>(page->layout());
+    // The page's form, in the body that scrolls on a small screen.
+    auto* formulaire = page->findChild<QFormLayout*>();
     ASSERT_TRUE(formulaire);
     const auto libelle = [formulaire](QWidget* champ) {
         auto* l = qobject_cast<QLabel*>(formulaire->labelForField(champ));

@@ -5,6 +5,7 @@
 // words, and no text is cut.
 
 #include "support/environnement.h"
+#include "support/fenetre_entiere.h"
 #include "support/noms_entendus.h"
 #include "support/textes_entiers.h"
 #include "support/theme.h"
@@ -13,12 +14,8 @@
 
 #include "app/commun/langue.h"
 
-#include "moteur/demarrage/demo.h"
-#include "moteur/stockage/chemins.h"
 
 #include <QApplication>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QWidget>
 
 #include <optional>
@@ -32,19 +29,6 @@ namespace fs = std::filesystem;
 bool est_une_fenetre(const QWidget& w) {
     const Qt::WindowType sorte = w.windowType();
     return sorte != Qt::ToolTip && sorte != Qt::Popup && sorte != Qt::SplashScreen;
-}
-
-// A form that scrolls sideways hides the end of its rows: each area of a
-// window holds its page's width.
-QStringList defilent_de_cote(const QWidget& fenetre, const QString& ou) {
-    QStringList f;
-    for (const QScrollArea* zone : fenetre.findChildren<QScrollArea*>()) {
-        if (zone->isVisible() && zone->horizontalScrollBar()->maximum() > 0) {
-            f << ou + QStringLiteral(" · ") + zone->objectName() + QStringLiteral(" défile de côté de ") +
-                     QString::number(zone->horizontalScrollBar()->maximum()) + QStringLiteral(" px");
-        }
-    }
-    return f;
 }
 
 class ChaqueFenetre : public test::EnvironnementTest {
@@ -69,7 +53,8 @@ protected:
             const QString ou = QString::fromStdString(fichier.filename().string());
             vues.insert(fichier.filename().string());
             fautes << test::noms::fautes(fenetre, ou);
-            fautes << defilent_de_cote(fenetre, ou);
+            // A form that scrolls sideways hides the end of its rows.
+            fautes << test::entiere::defilent_de_cote(fenetre, ou);
             for (const test::textes::Coupure& c : test::textes::coupures(fenetre)) {
                 // A path is the user's own value, as long as the folder's: this
                 // test's temporary folder is far longer than a user's.
@@ -81,10 +66,7 @@ protected:
         });
         const fs::path sortie = chemin("captures");
         fs::create_directories(sortie);
-        bool ok = captures::capturer(captures::Compagnie::neuve, sortie, {});
-        moteur::chemins::activer_mode_demo("complete");
-        moteur::demo::preparer("complete");
-        ok = captures::capturer(captures::Compagnie::demonstration, sortie, {}) && ok;
+        const bool ok = captures::capturer_tout(sortie, {});
         captures::regarder_avec({});
         EXPECT_TRUE(ok) << "une fenêtre ne s'est pas ouverte";
         // Every family of windows was looked at.

@@ -382,6 +382,39 @@ TEST_F(CoffreActif, ChangementDeMotDePasseAvecUneFauteDeFrappeNeChangeRien) {
     EXPECT_TRUE(cf::deverrouiller(std::nullopt, secours_));
 }
 
+// A current password mistyped is refused at once, before the new one is
+// asked; a new password that breaks the rule is reproached and asked again,
+// the current one not asked twice. The journal holds what was tried.
+TEST_F(CoffreActif, ChangementDeMotDePasseVerifieLActuelDAbord) {
+    app::FenetrePrincipale& f = ouvrir();
+    const std::string coffre_avant = lire(cf::chemin_coffre());
+    const std::size_t journal_avant = lire(cf::chemin_journal()).size();
+    {
+        test::DemandesScriptees q;
+        q.saisir(QStringLiteral("Bouleau-2025?")).cliquer(QMessageBox::Ok);
+        f._coffre_changer_mdp();
+        ASSERT_EQ(q.posees().size(), 2U);
+        EXPECT_EQ(q.posees()[0].genre, test::Demande::Genre::Texte);
+        EXPECT_EQ(q.boite_no(0).texte, QStringLiteral("Mot de passe actuel refusé — rien n'a changé."));
+    }
+    EXPECT_EQ(lire(cf::chemin_coffre()), coffre_avant);
+    const std::string refus = lire(cf::chemin_journal()).substr(journal_avant);
+    EXPECT_NE(refus.find("\techec_deverrouillage\tmot de passe"), std::string::npos) << refus;
+    EXPECT_EQ(refus.find("changement_mot_de_passe"), std::string::npos) << refus;
+    {
+        const QString nouveau = QStringLiteral("nouveau-mot-77!");
+        test::DemandesScriptees q;
+        q.saisir(MDP).saisir(QStringLiteral("court1!")).saisir(QStringLiteral("court1!")).cliquer(QMessageBox::Ok);
+        q.saisir(nouveau).saisir(nouveau).cliquer(QMessageBox::Ok);
+        f._coffre_changer_mdp();
+        ASSERT_EQ(q.boites().size(), 2U);
+        EXPECT_TRUE(q.boite_no(0).texte.startsWith(QStringLiteral("Au moins 12 caractères"))) << q.boite_no(0).texte.toStdString();
+        EXPECT_EQ(q.boite_no(1).texte, QStringLiteral("Mot de passe changé ✅ — la feuille de secours, elle, reste la même."));
+    }
+    EXPECT_TRUE(cf::deverrouiller(std::string("nouveau-mot-77!")));
+    EXPECT_TRUE(cf::deverrouiller(std::nullopt, secours_));
+}
+
 // The old sheet keeps opening the vault while the new one is on screen, and
 // dies only once the user confirms the new one; a sheet closed without that
 // is dropped and the old one stays.

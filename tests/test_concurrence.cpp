@@ -141,5 +141,6 @@ TEST_F(Concurrence, DeuxPaquetsCommencesEnsemble) {
         ++copies;
         EXPECT_NO_THROW(bd::decompter_sauvegarde(paquet / nom)) << nom;
     }
-    EXPECT_EQ(copies, faits);
+    // A package made again replaces the one in place whole: one copy.
+    EXPECT_EQ(copies, 1);
 }

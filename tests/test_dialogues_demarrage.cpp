@@ -19,6 +19,7 @@
 #include "moteur/stockage/chemins.h"
 #include "moteur/stockage/migrations_moteur.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -53,6 +54,24 @@ std::string empreinte(const std::string& texte) {
     unsigned char h[SHA256_DIGEST_LENGTH];
     SHA256(reinterpret_cast<const unsigned char*>(texte.data()), texte.size(), h);
     return std::string(reinterpret_cast<const char*>(h), sizeof h);
+}
+
+// An encrypted copy under `maitre`, with `factures` issued invoices.
+void copie_chiffree(const fs::path& copie, const std::string& maitre, int factures = 0) {
+    fs::create_directories(copie.parent_path());
+    bd::Connexion c = bd::connexion_chiffree(copie, maitre);
+    migrations_moteur::appliquer_migrations(c);
+    for (int i = 0; i < factures; ++i) {
+        c.executer("INSERT INTO facture (client_id, type_doc, statut) VALUES (1, 'facture', 'emise')");
+    }
+    c.commit();
+}
+
+// The secret typed in the unlock dialog, shown, then Enter, as the user would.
+void taper_secret(DialogueDeverrouillage& d, const QString& secret) {
+    d.show();
+    QTest::keyClicks(d.mdp, secret);
+    QTest::keyClick(d.mdp, Qt::Key_Return);
 }
 
 class Dialogues : public test::EnvironnementTest {
@@ -230,13 +249,13 @@ TEST_F(Dialogues, BienvenueRestaureLaPlusRecenteDesVingtOffertes) {
     DialogueBienvenue d(chemins::chemin_bd());
     test::DemandesScriptees s;
     s.choisir(QString::fromStdString(usb.string()))
-        .selectionner(QStringLiteral("Bouleau — sauvegarde du 2026-01-25 100000"))
+        .selectionner(QStringLiteral("Bouleau — sauvegarde du 2026-01-25 à 10 h 00"))
         .cliquer(QMessageBox::Ok);
     d.b_restaurer->click();
     const auto& choix = s.posees()[1];
     ASSERT_EQ(choix.elements.size(), 20);
-    EXPECT_EQ(choix.elements.front(), "Bouleau — sauvegarde du 2026-01-25 100000");
-    EXPECT_EQ(choix.elements.back(), "Érable — sauvegarde du 2026-01-06 100000");
+    EXPECT_EQ(choix.elements.front(), "Bouleau — sauvegarde du 2026-01-25 à 10 h 00");
+    EXPECT_EQ(choix.elements.back(), "Érable — sauvegarde du 2026-01-06 à 10 h 00");
     EXPECT_EQ(s.boite_no(0).titre, "Restauré ✅");
     EXPECT_EQ(s.boite_no(0).texte,
               "Sauvegarde restaurée : 2 factures, 1 note de crédit, 1 soumission et 2 brouillons — vos données et "
@@ -245,6 +264,34 @@ TEST_F(Dialogues, BienvenueRestaureLaPlusRecenteDesVingtOffertes) {
     EXPECT_EQ(d.mode, QStringLiteral("restaure"));
     EXPECT_EQ(test::lire_fichier(chemins::chemin_bd()),
               test::lire_fichier(usb / "Bouleau/Donnees/donnees_2026-01-25_100000.db"));
+}
+
+// Two copies of one company made within the same minute read apart by their
+// seconds; the one chosen is the one restored.
+TEST_F(Dialogues, BienvenueDeuxCopiesDeLaMemeMinute) {
+    const fs::path usb = chemin("usb");
+    nouvelle_base("source.db");
+    fs::create_directories(usb / "Bouleau/Donnees");
+    fs::copy_file(chemin("source.db"), usb / "Bouleau/Donnees/donnees_2026-01-25_100005.db");
+    fs::copy_file(chemin("source.db"), usb / "Bouleau/Donnees/donnees_2026-01-25_100042.db");
+    fs::copy_file(chemin("source.db"), usb / "Bouleau/Donnees/donnees_2026-01-24_173000.db");
+    {
+        bd::Connexion c = bd::connexion(usb / "Bouleau/Donnees/donnees_2026-01-25_100005.db");
+        c.executer("INSERT INTO client (nom, actif) VALUES ('Celle-ci', 1)");
+        c.commit();
+    }
+    DialogueBienvenue d(chemins::chemin_bd());
+    test::DemandesScriptees s;
+    s.choisir(QString::fromStdString(usb.string()))
+        .selectionner(QStringLiteral("Bouleau — sauvegarde du 2026-01-25 à 10 h 00 min 05 s"))
+        .cliquer(QMessageBox::Ok);
+    d.b_restaurer->click();
+    EXPECT_EQ(s.posees()[1].elements,
+              (QStringList{"Bouleau — sauvegarde du 2026-01-25 à 10 h 00 min 42 s",
+                           "Bouleau — sauvegarde du 2026-01-25 à 10 h 00 min 05 s",
+                           "Bouleau — sauvegarde du 2026-01-24 à 17 h 30"}));
+    EXPECT_EQ(test::lire_fichier(chemins::chemin_bd()),
+              test::lire_fichier(usb / "Bouleau/Donnees/donnees_2026-01-25_100005.db"));
 }
 
 TEST_F(Dialogues, BienvenueRestaurationRefuseeSansRienToucher) {
@@ -288,17 +335,14 @@ TEST_F(Dialogues, BienvenueRestaurationRefuseeSansRienToucher) {
 TEST_F(Dialogues, BienvenueCopieChiffreeSelonCeQueSonSecretOuvre) {
     const fs::path usb = chemin("usb");
     const fs::path copie = usb / "Bouleau/Donnees/donnees_2026-01-25_100000.db";
-    // The copy's own vault, then a later one: only the later one was kept.
+    // The copy's own vault, then a later one, made after the copy: only the
+    // later one was kept.
+    horloge::fixer(QDateTime(QDate(2026, 1, 2), QTime(9, 0)));
     coffre::creer(MDP, chemin("propre"));
     const std::string maitre = *coffre::deverrouiller(std::string_view(MDP), std::nullopt, chemin("propre"));
+    horloge::fixer(QDateTime(QDate(2026, 3, 2), QTime(9, 0)));
     coffre::creer("Erable-2027!!", usb / "Bouleau/Configuration");
-    {
-        fs::create_directories(copie.parent_path());
-        bd::Connexion c = bd::connexion_chiffree(copie, maitre);
-        migrations_moteur::appliquer_migrations(c);
-        c.executer("INSERT INTO facture (client_id, type_doc, statut) VALUES (1, 'facture', 'emise')");
-        c.commit();
-    }
+    copie_chiffree(copie, maitre, 1);
     const auto saisir = [](const char* mdp) {
         return [mdp](QDialog& dlg) {
             auto& d = dynamic_cast<DialogueDeverrouillage&>(dlg);
@@ -311,20 +355,22 @@ TEST_F(Dialogues, BienvenueCopieChiffreeSelonCeQueSonSecretOuvre) {
     };
     DialogueBienvenue d(chemins::chemin_bd());
     {
-        // The copy's own password, its vault missing: refused in the dialog
-        // with what that means, then the user gives up; no box, nothing written.
+        // The copy's own password, its vault missing (the vault kept is later
+        // than the copy): refused in the dialog with what that means, then the
+        // user goes back; no box, nothing written.
         test::DemandesScriptees s;
         s.choisir(QString::fromStdString(usb.string()))
-            .selectionner(QStringLiteral("Bouleau — sauvegarde du 2026-01-25 100000"))
+            .selectionner(QStringLiteral("Bouleau — sauvegarde du 2026-01-25 à 10 h 00"))
             .executer_avec([](QDialog& dlg) {
                 auto& d = dynamic_cast<DialogueDeverrouillage&>(dlg);
-                d.mdp->setText(MDP);
-                d.b_ouvrir->click();
+                taper_secret(d, QString::fromLatin1(MDP));
                 EXPECT_EQ(d.lbl_etat->text(),
-                          "Mot de passe ou clé refusé (1er refus) — vous pouvez réessayer. Il n'ouvre aucun coffre rangé avec "
-                          "cette sauvegarde : si c'est bien le sien, le fichier de son coffre manque dans son dossier "
-                          "Configuration, et elle ne peut pas être restaurée. Rien n'a été touché.");
-                return QDialog::Rejected;
+                          "Mot de passe ou clé refusé (1er refus) — vous pouvez réessayer. Les fichiers de coffre à "
+                          "portée de cette sauvegarde datent tous d'après elle : celui qui l'a chiffrée manque dans son "
+                          "dossier Configuration. Si c'est bien son mot de passe, elle ne peut pas être restaurée sans "
+                          "ce fichier. Rien n'a été touché.");
+                QTest::keyClick(test::trouver<QPushButton>(d, "b_quitter"), Qt::Key_Return);
+                return d.result();
             });
         d.b_restaurer->click();
         EXPECT_EQ(s.posees().size(), 3U);
@@ -333,7 +379,7 @@ TEST_F(Dialogues, BienvenueCopieChiffreeSelonCeQueSonSecretOuvre) {
     {
         test::DemandesScriptees s;
         s.choisir(QString::fromStdString(usb.string()))
-            .selectionner(QStringLiteral("Bouleau — sauvegarde du 2026-01-25 100000"))
+            .selectionner(QStringLiteral("Bouleau — sauvegarde du 2026-01-25 à 10 h 00"))
             .executer_avec(saisir("Erable-2027!!"))
             .cliquer(QMessageBox::Ok);
         d.b_restaurer->click();
@@ -350,7 +396,7 @@ TEST_F(Dialogues, BienvenueCopieChiffreeSelonCeQueSonSecretOuvre) {
     {
         test::DemandesScriptees s;
         s.choisir(QString::fromStdString(usb.string()))
-            .selectionner(QStringLiteral("Bouleau — sauvegarde du 2026-01-25 100000"))
+            .selectionner(QStringLiteral("Bouleau — sauvegarde du 2026-01-25 à 10 h 00"))
             .executer_avec(saisir(MDP))
             .cliquer(QMessageBox::Ok);
         d.b_restaurer->click();
@@ -364,6 +410,95 @@ TEST_F(Dialogues, BienvenueCopieChiffreeSelonCeQueSonSecretOuvre) {
     EXPECT_EQ(d.cle, maitre);
     EXPECT_FALSE(d.par_secours);
     EXPECT_EQ(coffre::deverrouiller(std::string_view(MDP)), maitre);
+}
+
+// A single typo in the secret of a copy whose vault is kept with it is said
+// to be refused, with what to check, not taken for a missing vault; the way
+// back reads "Retour" and returns to the welcome. The secret typed right
+// restores it, and the journal holds no refusal of the typo.
+TEST_F(Dialogues, BienvenueUnSecretMalTapeEstRefuseSansAlarme) {
+    const fs::path usb = chemin("usb");
+    const fs::path copie = usb / "Bouleau/Donnees/donnees_2026-01-25_100000.db";
+    horloge::fixer(QDateTime(QDate(2026, 1, 2), QTime(9, 0)));
+    coffre::creer(MDP, usb / "Bouleau/Configuration");
+    const std::string maitre =
+        *coffre::deverrouiller(std::string_view(MDP), std::nullopt, usb / "Bouleau/Configuration");
+    copie_chiffree(copie, maitre);
+    EXPECT_EQ(demarrage::secret_sans_coffre(copie), demarrage::SecretSansCoffre::mal_tape);
+    horloge::fixer(QDateTime(QDate(2026, 2, 1), QTime(9, 0)));
+    DialogueBienvenue d(chemins::chemin_bd());
+    d.show();
+    QString texte_retour;
+    {
+        test::DemandesScriptees s;
+        s.choisir(QString::fromStdString(usb.string()))
+            .selectionner(QStringLiteral("Bouleau — sauvegarde du 2026-01-25 à 10 h 00"))
+            .executer_avec([&](QDialog& dlg) {
+                auto& u = dynamic_cast<DialogueDeverrouillage&>(dlg);
+                taper_secret(u, QStringLiteral("Bouleau-2026?"));
+                EXPECT_EQ(u.lbl_etat->text(),
+                          "Mot de passe ou clé refusé (1er refus) — vous pouvez réessayer. Ce secret n'ouvre pas le "
+                          "coffre rangé avec cette sauvegarde : vérifiez les majuscules et les accents, ou tapez votre "
+                          "clé de secours. Rien n'a été touché.");
+                auto* retour = test::trouver<QPushButton>(u, "b_quitter");
+                texte_retour = retour->text();
+                QTest::keyClick(retour, Qt::Key_Return);
+                return u.result();
+            });
+        QTest::keyClick(d.b_restaurer, Qt::Key_Space);
+        EXPECT_EQ(s.boites().size(), 0U);
+    }
+    EXPECT_EQ(texte_retour, QStringLiteral("Retour"));
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_FALSE(fs::exists(chemins::chemin_bd()));
+    {
+        test::DemandesScriptees s;
+        s.choisir(QString::fromStdString(usb.string()))
+            .selectionner(QStringLiteral("Bouleau — sauvegarde du 2026-01-25 à 10 h 00"))
+            .executer_avec([](QDialog& dlg) {
+                auto& u = dynamic_cast<DialogueDeverrouillage&>(dlg);
+                taper_secret(u, QString::fromLatin1(MDP));
+                return u.result();
+            })
+            .cliquer(QMessageBox::Ok);
+        QTest::keyClick(d.b_restaurer, Qt::Key_Space);
+        ASSERT_EQ(s.boites().size(), 1U);
+        EXPECT_EQ(s.boite_no(0).titre, "Restauré ✅");
+    }
+    EXPECT_EQ(d.mode, QStringLiteral("restaure"));
+    EXPECT_EQ(test::lire_fichier(chemins::chemin_bd()), test::lire_fichier(copie));
+    const std::string journal = test::lire_fichier(coffre::chemin_journal());
+    EXPECT_EQ(journal.find("echec"), std::string::npos) << journal;
+    EXPECT_NE(journal.find("\trestauration\t"), std::string::npos) << journal;
+}
+
+// No vault file kept with the copy: only this computer's own vault was
+// tried, and the refusal says so.
+TEST_F(Dialogues, BienvenueSansCoffreRangeDitQueSeulCeluiDuPosteAEteEssaye) {
+    const fs::path usb = chemin("usb");
+    const fs::path copie = usb / "Bouleau/Donnees/donnees_2026-01-25_100000.db";
+    horloge::fixer(QDateTime(QDate(2026, 1, 2), QTime(9, 0)));
+    coffre::creer(MDP);
+    coffre::creer("Erable-2027!!", chemin("autre"));
+    copie_chiffree(copie, *coffre::deverrouiller(std::string_view("Erable-2027!!"), std::nullopt, chemin("autre")));
+    EXPECT_EQ(demarrage::secret_sans_coffre(copie), demarrage::SecretSansCoffre::seul_ce_poste);
+    DialogueBienvenue d(chemins::chemin_bd());
+    test::DemandesScriptees s;
+    s.choisir(QString::fromStdString(usb.string()))
+        .selectionner(QStringLiteral("Bouleau — sauvegarde du 2026-01-25 à 10 h 00"))
+        .executer_avec([](QDialog& dlg) {
+            auto& u = dynamic_cast<DialogueDeverrouillage&>(dlg);
+            taper_secret(u, QStringLiteral("Sapin-2025!!"));
+            EXPECT_TRUE(u.lbl_etat->text().endsWith(
+                "Aucun fichier de coffre n'est rangé avec cette sauvegarde : seul le coffre de ce poste a été essayé, "
+                "et ce secret ne l'ouvre pas. Si c'est bien le mot de passe de cette sauvegarde, le fichier de son "
+                "coffre manque dans son dossier Configuration, et elle ne peut pas être restaurée sans lui. Rien n'a "
+                "été touché."))
+                << u.lbl_etat->text().toStdString();
+            return int(QDialog::Rejected);
+        });
+    d.b_restaurer->click();
+    EXPECT_FALSE(fs::exists(chemins::chemin_bd()));
 }
 
 // ------------------------------------------------------------ update
@@ -448,6 +583,61 @@ TEST_F(Dialogues, DeverrouillageAvecSonAttenteCroissante) {
     EXPECT_TRUE(bd::cle_hex_valide(*d.cle));
     EXPECT_TRUE(d.mdp->text().isEmpty());
     EXPECT_TRUE(d.secours->text().isEmpty());
+}
+
+// The recovery key typed while the password field still holds the password
+// just refused: the key is what the user means, and the journal gains its
+// opening, not a second refusal of that password. A key-shaped text beside
+// the right password is tried first, then the password opens; a text that
+// is no key leaves the password first.
+TEST_F(Dialogues, DeverrouillageParLaCleQuandLeMotDePasseResteDansSonChamp) {
+    const std::string secours = coffre::creer(MDP);
+    const auto compter = [](const char* evenement) {
+        const std::string j = test::lire_fichier(coffre::chemin_journal());
+        int n = 0;
+        for (auto p = j.find(evenement); p != std::string::npos; p = j.find(evenement, p + 1)) ++n;
+        return n;
+    };
+    {
+        DialogueDeverrouillage d;
+        d.show();
+        d.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+        d.mdp->setFocus();
+        QTest::keyClicks(d.mdp, QStringLiteral("Bouleau-2025!"));
+        QTest::keyClick(d.mdp, Qt::Key_Return);
+        ASSERT_EQ(d._echecs, 1);
+        ASSERT_EQ(compter("\techec_deverrouillage\tmot de passe"), 1);
+        QTest::keyClick(d.mdp, Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), d.secours);
+        QTest::keyClicks(d.secours, QString::fromStdString(secours));
+        QTest::keyClick(d.secours, Qt::Key_Return);
+        EXPECT_EQ(d.result(), QDialog::Accepted);
+        EXPECT_TRUE(d.par_secours);
+        EXPECT_EQ(compter("\techec_deverrouillage\tmot de passe"), 1);
+        EXPECT_EQ(compter("\techec_deverrouillage\tclé de secours"), 0);
+        EXPECT_EQ(compter("\touverture\tclé de secours"), 1);
+    }
+    // Beside the right password: a wrong key of the right shape is tried
+    // first, then the password opens; a note that is no key is never tried.
+    const struct {
+        const char* dans_secours;
+        int refus_de_cle;
+    } cas[] = {{"AAAA-BBBB-CCCC-DDDD-EEEE-FFFF-GGGG-HHHH", 1}, {"voir la feuille", 0}};
+    int ouvertures = 0;
+    for (const auto& k : cas) {
+        SCOPED_TRACE(k.dans_secours);
+        const int refus_avant = compter("\techec_deverrouillage\tclé de secours");
+        DialogueDeverrouillage d;
+        d.show();
+        QTest::keyClicks(d.mdp, QString::fromLatin1(MDP));
+        QTest::keyClicks(d.secours, QString::fromLatin1(k.dans_secours));
+        QTest::keyClick(d.secours, Qt::Key_Return);
+        EXPECT_EQ(d.result(), QDialog::Accepted);
+        EXPECT_FALSE(d.par_secours);
+        EXPECT_EQ(compter("\techec_deverrouillage\tclé de secours") - refus_avant, k.refus_de_cle);
+        EXPECT_EQ(compter("\touverture\tmot de passe"), ++ouvertures);
+    }
 }
 
 TEST_F(Dialogues, DeverrouillagePendantLAttenteNeTentePlusRien) {

@@ -1,21 +1,33 @@
 // Every window opened on the complete demonstration company, every page and
 // tab of it reached with the keys: no widget of theirs ever shows as a
 // window of its own (it would take the activation, and the keyboard with
-// it), and every text of several lines lets Tab go on to the next field
-// instead of typing a tab into a text that prints.
+// it), every text of several lines lets Tab go on to the next field instead
+// of typing a tab into a text that prints, and the window is whole on its
+// screen (support/fenetre_entiere.h). Each window that shows a refusal inside
+// itself is driven into it by the keys and looked at again. The suite runs
+// this walk on a 1280 × 800 screen at 10 and 15 points, and at density 2
+// (CMakeLists.txt).
 
 #include "support/clavier.h"
+#include "support/demandes_scriptees.h"
+#include "support/fenetre_entiere.h"
+#include "support/theme.h"
 #include "support/fenetre_test.h"
 #include "support/placer.h"
 
+#include "app/annee/ceremonie.h"
 #include "app/annee/registre.h"
 #include "app/apercu/apercu_facture.h"
 #include "app/apercu/paiement.h"
 #include "app/assistant/assistant.h"
 #include "app/coffre/ceremonie.h"
 #include "app/coffre/dialogue_deverrouillage.h"
+#include "app/coffre/feuille_secours.h"
+#include "app/aide/aide.h"
+#include "app/principale/a_propos.h"
 #include "app/demarrage/cluf.h"
 #include "app/demarrage/dialogue_bienvenue.h"
+#include "app/demarrage/dialogue_mise_a_jour.h"
 #include "app/editeur/editeur_facture.h"
 #include "app/fiches/fiche_article.h"
 #include "app/fiches/fiche_client.h"
@@ -28,17 +40,25 @@
 #include "app/probleme/probleme.h"
 #include "app/rapports/dialogue_listes.h"
 #include "app/rapports/dialogue_rapport.h"
+#include "app/rapports/paquet.h"
 
+#include "moteur/documents/fermeture.h"
+#include "moteur/securite/coffre.h"
+#include "moteur/stockage/bd.h"
 #include "moteur/stockage/chemins.h"
 
 
 #include <QApplication>
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QMessageBox>
 #include <QMainWindow>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTextEdit>
+#include <QScrollArea>
+#include <QWizard>
 
 #include <functional>
 #include <memory>
@@ -47,6 +67,9 @@ namespace {
 
 using namespace test::clavier;
 using test::laisser_placer;
+
+// A recovery key as the vault makes them: eight groups of four.
+const QString CLE_SECOURS = QStringLiteral("ABCD-EFGH-IJKL-MNOP-QRST-UVWX-YZ23-4567");
 
 // Says each widget that shows as a window although it is none: a widget
 // shown before it has a parent, or taken out of its layout.
@@ -95,11 +118,16 @@ protected:
     std::int64_t premier(const char* requete) { return base().valeur(requete).entier(); }
 
     // `fenetre` shown and active, looked at; then each page of its tabs
-    // reached with Ctrl+Tab, the window still active and a field focused.
+    // reached with Ctrl+Tab, the window still active and a field focused;
+    // a wizard's pages, each one.
     void parcourir(QWidget& fenetre, const QString& ou) {
         activer(fenetre);
         laisser_placer();
-        fautes << textes_qui_prennent_tab(fenetre, ou);
+        regarder(fenetre, ou);
+        if (auto* assistant = qobject_cast<app::assistant::AssistantConfiguration*>(&fenetre)) {
+            parcourir_les_pages(*assistant, ou);
+            return;
+        }
         auto* onglets = fenetre.findChild<QTabWidget*>();
         if (onglets == nullptr || qobject_cast<QMainWindow*>(&fenetre) != nullptr) return;
         for (int i = 1; i < onglets->count(); ++i) {
@@ -109,21 +137,42 @@ protected:
             ASSERT_EQ(onglets->currentIndex(), i) << page.toStdString();
             ASSERT_EQ(QApplication::activeWindow(), &fenetre) << page.toStdString() << " : la fenêtre n'est plus active";
             ASSERT_NE(QApplication::focusWidget(), nullptr) << page.toStdString() << " : aucun champ n'a le focus";
-            fautes << textes_qui_prennent_tab(fenetre, page);
+            regarder(fenetre, page);
         }
+    }
+
+    void regarder(const QWidget& fenetre, const QString& ou) {
+        fautes << textes_qui_prennent_tab(fenetre, ou);
+        fautes << test::entiere::fautes(fenetre, ou);
+    }
+
+    // Its pages one after the other, as "Suivant >" leads, the company named.
+    void parcourir_les_pages(app::assistant::AssistantConfiguration& assistant, const QString& ou) {
+        assistant.nom_legal->setText(QStringLiteral("Plomberie Exemple inc."));
+        test::DemandesScriptees q;
+        q.cliquer(QStringLiteral("C'est exact"));
+        for (int n = 1; n < assistant.pageIds().size(); ++n) {
+            assistant.button(QWizard::NextButton)->click();
+            laisser_placer();
+            regarder(assistant, ou + QStringLiteral(" › ") + assistant.currentPage()->title());
+        }
+        EXPECT_EQ(assistant.currentId(), assistant.pageIds().back()) << ou.toStdString();
+        q.cliquer(QStringLiteral("Quitter quand même"));
+        assistant.reject();
     }
 
     QStringList fautes;
 };
 
 TEST_F(FenetresParcourues, AucunWidgetNeSeMontreEnFenetreEtChaqueTexteLongLaisseAllerTab) {
+    const test::Theme theme;
     FenetresDeTrop trop;
     app::FenetrePrincipale& principale = ouvrir();
     parcourir(principale, QStringLiteral("principale"));
     for (int i = 0; i < principale.onglets()->count(); ++i) {
         principale.onglets()->setCurrentIndex(i);
         laisser_placer();
-        fautes << textes_qui_prennent_tab(principale, principale.onglets()->tabText(i));
+        regarder(principale, principale.onglets()->tabText(i));
     }
     const std::int64_t emise = premier("SELECT MIN(id) FROM facture WHERE type_doc='facture' AND statut='emise'");
     const std::int64_t brouillon = premier("SELECT MIN(id) FROM facture WHERE statut='brouillon'");
@@ -153,6 +202,27 @@ TEST_F(FenetresParcourues, AucunWidgetNeSeMontreEnFenetreEtChaqueTexteLongLaisse
         {"bienvenue", [&] { return std::make_unique<app::demarrage::DialogueBienvenue>(moteur::chemins::chemin_bd()); }},
         {"coffre", [&] { return std::make_unique<app::coffre::DialogueCeremonie>(); }},
         {"déverrouillage", [&] { return std::make_unique<app::coffre::DialogueDeverrouillage>(); }},
+        {"feuille de secours", [&] {
+             return std::unique_ptr<QWidget>(app::coffre::construire_feuille_secours(nullptr, CLE_SECOURS));
+         }},
+        {"à propos", [&] { return std::make_unique<app::_FenetreAPropos>(principale._page_a_propos()); }},
+        {"petit guide", [&] { return std::make_unique<app::aide::FenetrePetitGuide>(nullptr, &base()); }},
+        {"questions", [&] { return std::make_unique<app::aide::FenetreFAQ>(); }},
+        {"sécurité", [&] { return std::make_unique<app::aide::FenetreSecurite>(); }},
+        {"fermer l'année", [&] {
+             return std::make_unique<app::annee::DialogueFermerAnnee>(moteur::fermeture::periode_suggeree(base()));
+         }},
+        {"paquet", [&] {
+             return std::make_unique<app::rapports::DialoguePeriodePaquet>(
+                 app::rapports::periode_paquet_suggeree(base()), moteur::chemins::dossier_rapports());
+         }},
+        {"mise à jour", [&] {
+             moteur::demarrage::Analyse a;
+             a.version_avant = "0.9.3";
+             a.nb_factures = 128;
+             a.nb_clients = 37;
+             return std::make_unique<app::demarrage::DialogueMiseAJour>(a, moteur::chemins::VERSION);
+         }},
     };
     for (const auto& f : fenetres) {
         SCOPED_TRACE(f.nom);
@@ -161,6 +231,38 @@ TEST_F(FenetresParcourues, AucunWidgetNeSeMontreEnFenetreEtChaqueTexteLongLaisse
         fenetre->close();
     }
     EXPECT_TRUE(trop.vues.isEmpty()) << trop.vues.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(fautes.isEmpty()) << fautes.join(QLatin1Char('\n')).toStdString();
+}
+
+// The dialogs an action opens and runs, each looked at as it opens: the
+// regime's change, a new condition, the problem report's preview, the
+// thanks, a client's new address.
+TEST_F(FenetresParcourues, ChaqueDialogueQuUneActionOuvreEstEntier) {
+    const test::Theme theme;
+    app::FenetrePrincipale& principale = ouvrir();
+    app::parametres::DialogueParametres parametres(*source);
+    parametres.construire_pages();
+    app::probleme::DialogueProbleme probleme(nullptr, &base());
+    app::fiches::DialogueClient client(base(), premier("SELECT MIN(id) FROM client WHERE id > 1"));
+    const struct {
+        const char* nom;
+        std::function<void()> agir;
+    } actions[] = {
+        {"régime", [&] { parametres._changer_regime(); }},
+        {"nouvelle condition", [&] { parametres._ajouter_condition(); }},
+        {"ce qui sera envoyé", [&] { probleme._voir_contenu(); }},
+        {"remerciements", [&] { principale._remerciements(); }},
+        {"nouvelle adresse", [&] { client._ajouter_adresse(); }},
+    };
+    for (const auto& a : actions) {
+        SCOPED_TRACE(a.nom);
+        test::DemandesScriptees q;
+        q.executer_avec([&](QDialog& dialogue) {
+            parcourir(dialogue, QString::fromUtf8(a.nom));
+            return QDialog::Rejected;
+        });
+        a.agir();
+    }
     EXPECT_TRUE(fautes.isEmpty()) << fautes.join(QLatin1Char('\n')).toStdString();
 }
 
@@ -215,5 +317,168 @@ TEST_F(FenetresParcourues, LaDescriptionImprimeeGardeCeQuiEstTape) {
     alt('e');
     EXPECT_EQ(base().valeur("SELECT description FROM article WHERE id=?", {id}).texte(), "Pose soignee");
 }
+
+// ------------------------------------------------- after a refusal
+// Each window that says a refusal inside itself, driven into it by the keys
+// on the user's path, then looked at as the walk looks: its message read
+// whole, no field beside it squeezed, the window still on its screen.
+
+namespace refus {
+
+const char MDP[] = "Bouleau-2026!";
+
+// The unlock dialog's wait after a refusal, skipped: what is looked at is
+// the message it shows. Kept: what the window painted as each wait began.
+class SansAttente {
+public:
+    SansAttente() : avant_(app::coffre::DialogueDeverrouillage::attente()) {
+        app::coffre::DialogueDeverrouillage::attente() = [this](app::coffre::DialogueDeverrouillage& d, int) {
+            peint << test::entiere::fautes(d, QStringLiteral("pendant l'attente"));
+        };
+    }
+    QStringList peint;
+    ~SansAttente() { app::coffre::DialogueDeverrouillage::attente() = avant_; }
+    SansAttente(const SansAttente&) = delete;
+    SansAttente& operator=(const SansAttente&) = delete;
+
+private:
+    app::coffre::DialogueDeverrouillage::Attente avant_;
+};
+
+class Refus : public test::FenetreTest {
+protected:
+    void regarder(const QWidget& fenetre, const QString& ou) {
+        laisser_placer();
+        fautes << textes_qui_prennent_tab(fenetre, ou);
+        fautes << test::entiere::fautes(fenetre, ou);
+    }
+
+    // The unlock dialog shown as it opens, then refused: nothing typed, a
+    // wrong password, a wrong recovery key; its fields keep their height.
+    void refuser_trois_fois(app::coffre::DialogueDeverrouillage& d, const QString& ou) {
+        activer(d);
+        regarder(d, ou);
+        const int champ = d.mdp->height();
+        const int avant = d.height();
+        touche(Qt::Key_Return);
+        regarder(d, ou + QStringLiteral(" · rien de tapé"));
+        taper("pas-le-bon");
+        touche(Qt::Key_Return);
+        EXPECT_FALSE(d.lbl_etat->text().isEmpty());
+        regarder(d, ou + QStringLiteral(" · mot de passe refusé"));
+        EXPECT_GT(d.height(), avant) << ou.toStdString() << " : la fenêtre n'a pas grandi avec son message";
+        d.mdp->clear();
+        touche(Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), d.secours);
+        taper("AAAA-BBBB-CCCC-DDDD-EEEE-FFFF-GGGG-HHHH");
+        touche(Qt::Key_Return);
+        regarder(d, ou + QStringLiteral(" · clé refusée"));
+        EXPECT_EQ(d.mdp->height(), champ) << ou.toStdString();
+        EXPECT_EQ(d._echecs, 2) << ou.toStdString();
+        EXPECT_TRUE(sans_attente.peint.isEmpty()) << ou.toStdString() << '\n' << sans_attente.peint.join(QLatin1Char('\n')).toStdString();
+    }
+
+    SansAttente sans_attente;
+
+    QStringList fautes;
+};
+
+// At start: the company's vault, a password and a recovery key refused.
+TEST_F(Refus, LeDeverrouillageGranditAvecSonMessage) {
+    const test::Theme theme;
+    moteur::coffre::creer(MDP);
+    test::DemandesScriptees q;
+    q.executer_avec([this](QDialog& dlg) {
+        refuser_trois_fois(dynamic_cast<app::coffre::DialogueDeverrouillage&>(dlg), QStringLiteral("déverrouillage"));
+        return QDialog::Rejected;
+    });
+    EXPECT_FALSE(app::coffre::DialogueDeverrouillage::demander());
+    EXPECT_TRUE(fautes.isEmpty()) << fautes.join(QLatin1Char('\n')).toStdString();
+}
+
+// The welcome's restore of an encrypted copy whose vault is not kept with
+// it: every secret is refused, with the longest explanation of all.
+TEST_F(Refus, LaCopieChiffreeGranditAvecSonExplication) {
+    const test::Theme theme;
+    const std::filesystem::path usb = chemin("usb");
+    const std::filesystem::path copie = usb / "Bouleau/Donnees/donnees_2026-01-25_100000.db";
+    // The copy's own vault is gone; a later one is kept with the backups.
+    moteur::coffre::creer(MDP, chemin("propre"));
+    const std::string maitre = *moteur::coffre::deverrouiller(std::string_view(MDP), std::nullopt, chemin("propre"));
+    moteur::coffre::creer("Erable-2027!!", usb / "Bouleau/Configuration");
+    std::filesystem::create_directories(copie.parent_path());
+    {
+        moteur::bd::Connexion c = moteur::bd::connexion_chiffree(copie, maitre);
+        c.executer("CREATE TABLE facture (id INTEGER PRIMARY KEY, type_doc TEXT, statut TEXT)");
+        c.commit();
+    }
+    app::demarrage::DialogueBienvenue bienvenue(moteur::chemins::chemin_bd());
+    test::DemandesScriptees q;
+    q.choisir(QString::fromStdString(usb.string())).selectionner_le_courant().executer_avec([this](QDialog& dlg) {
+        refuser_trois_fois(dynamic_cast<app::coffre::DialogueDeverrouillage&>(dlg), QStringLiteral("copie chiffrée"));
+        return QDialog::Rejected;
+    });
+    bienvenue.b_restaurer->click();
+    EXPECT_TRUE(fautes.isEmpty()) << fautes.join(QLatin1Char('\n')).toStdString();
+}
+
+// The first-run assistant's vault password, too short, then not confirmed:
+// said under its fields as "Suivant >" is pressed.
+TEST_F(Refus, LAssistantDitSonRefusEntier) {
+    const test::Theme theme;
+    app::assistant::AssistantConfiguration a(base());
+    activer(a);
+    a.nom_legal->setText(QStringLiteral("Plomberie Exemple inc."));
+    test::DemandesScriptees q;
+    q.cliquer(QStringLiteral("C'est exact"));
+    while (a.currentPage()->objectName() != QLatin1String("page_annee_sauvegarde")) {
+        a.button(QWizard::NextButton)->click();
+        ASSERT_NE(a.currentId(), a.pageIds().back());
+    }
+    a.cb_coffre->click();
+    a.coffre_m1->setFocus(Qt::TabFocusReason);
+    taper("court");
+    a.button(QWizard::NextButton)->click();
+    EXPECT_TRUE(a.lbl_refus_mdp->isVisible());
+    regarder(a, QStringLiteral("assistant · mot de passe trop court"));
+    // The message in view, however small the screen: the page scrolls to it.
+    const QWidget* vue = a.currentPage()->findChild<QScrollArea*>()->viewport();
+    const QRect message(a.lbl_refus_mdp->mapTo(vue, QPoint(0, 0)), a.lbl_refus_mdp->size());
+    EXPECT_TRUE(vue->rect().contains(message)) << message.y() << " / " << vue->height();
+    a.coffre_m1->selectAll();
+    taper("Quatre-mots-colles-42");
+    touche(Qt::Key_Tab);
+    taper("Quatre-mots-colles-24");
+    a.button(QWizard::NextButton)->click();
+    EXPECT_TRUE(a.lbl_refus_mdp->isVisible());
+    regarder(a, QStringLiteral("assistant · mots de passe différents"));
+    EXPECT_TRUE(fautes.isEmpty()) << fautes.join(QLatin1Char('\n')).toStdString();
+    q.cliquer(QStringLiteral("Quitter quand même"));
+    a.reject();
+}
+
+// The vault's ceremony answers each refusal in a box, then is as it was.
+TEST_F(Refus, LaCeremonieResteEntiereApresChaqueRefus) {
+    const test::Theme theme;
+    app::coffre::DialogueCeremonie c;
+    activer(c);
+    regarder(c, QStringLiteral("cérémonie"));
+    auto* activer_coffre = c.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+    test::DemandesScriptees q;
+    q.cliquer(QMessageBox::Ok).cliquer(QMessageBox::Ok).cliquer(QMessageBox::Ok);
+    activer_coffre->click();
+    regarder(c, QStringLiteral("cérémonie · mot de passe faible"));
+    c.m1->setText(QString::fromLatin1(MDP));
+    activer_coffre->click();
+    regarder(c, QStringLiteral("cérémonie · confirmation"));
+    c.m2->setText(QString::fromLatin1(MDP));
+    activer_coffre->click();
+    regarder(c, QStringLiteral("cérémonie · cases"));
+    ASSERT_EQ(q.boites().size(), 3u);
+    EXPECT_FALSE(c.mdp);
+    EXPECT_TRUE(fautes.isEmpty()) << fautes.join(QLatin1Char('\n')).toStdString();
+}
+
+}  // namespace refus
 
 }  // namespace

@@ -316,11 +316,11 @@ TEST_F(FermetureFenetre, BilanDesSauvegardes) {
         const char* attendu;
     } cas[] = {
         {std::nullopt, "Aucune copie encore au 2e endroit"},
-        {sv::ResultatEndroit{sv::Issue::reussie, "2026-06-14_080000", cle, ""}, "✅ Deux copies, à deux endroits."},
-        {sv::ResultatEndroit{sv::Issue::echouee, "2026-06-14_080000", cle, "disque plein"}, "la dernière copie a échoué"},
-        {sv::ResultatEndroit{sv::Issue::absente, "2026-06-14_080000", cle, ""}, "2e endroit absent"},
+        {sv::ResultatEndroit{sv::Issue::reussie, "2026-06-14_080000", cle, "", {}}, "✅ Deux copies, à deux endroits."},
+        {sv::ResultatEndroit{sv::Issue::echouee, "2026-06-14_080000", cle, "disque plein", {}}, "la dernière copie a échoué"},
+        {sv::ResultatEndroit{sv::Issue::absente, "2026-06-14_080000", cle, "", {}}, "2e endroit absent"},
         // A success recorded for another folder says nothing of this one.
-        {sv::ResultatEndroit{sv::Issue::reussie, "2026-06-14_080000", "/ailleurs", ""}, "Aucune copie encore au 2e endroit"},
+        {sv::ResultatEndroit{sv::Issue::reussie, "2026-06-14_080000", "/ailleurs", "", {}}, "Aucune copie encore au 2e endroit"},
     };
     for (const auto& k : cas) {
         SCOPED_TRACE(k.attendu);
@@ -329,6 +329,11 @@ TEST_F(FermetureFenetre, BilanDesSauvegardes) {
         if (k.second) sv::noter_resultat(base(), sv::Endroit::second, *k.second);
         const QString bilan = fen->_bilan_sauvegarde("2026-06-14_080000", {"auto", "/s", cle});
         EXPECT_TRUE(bilan.contains(QString::fromUtf8(k.attendu)));
+        // Every moment as the program writes one, never the files' stamp.
+        EXPECT_FALSE(bilan.contains(QStringLiteral("080000"))) << bilan.toStdString();
+        if (k.second && k.second->issue != sv::Issue::reussie && k.second->dossier == cle) {
+            EXPECT_TRUE(bilan.contains(QStringLiteral("(2026-06-14 à 08 h 00)"))) << bilan.toStdString();
+        }
         EXPECT_EQ(bilan.contains(ok), QString::fromUtf8(k.attendu) == ok);
         EXPECT_TRUE(bilan.endsWith(QStringLiteral("À la fermeture : sauvegarde automatique")));
     }
@@ -338,19 +343,20 @@ TEST_F(FermetureFenetre, AgeDeLaDerniereSauvegarde) {
     ouvrir();
     const struct {
         const char* date;
+        const char* lu;  // as the program writes a moment
         const char* note;
     } cas[] = {
-        {"2026-06-08_120000", ""},  // 7 days
-        {"2026-06-07_120000", " (il y a 8 jours)"},
-        {"2026-05-16_120000", " (il y a 30 jours)"},
-        {"2026-05-15_120000", " — <b>il y a 31 jours</b>"},
-        {"2026-06-20_120000", ""},
-        {"pas-une-date", ""},
+        {"2026-06-08_120000", "2026-06-08 à 12 h 00", ""},  // 7 days
+        {"2026-06-07_120000", "2026-06-07 à 12 h 00", " (il y a 8 jours)"},
+        {"2026-05-16_120000", "2026-05-16 à 12 h 00", " (il y a 30 jours)"},
+        {"2026-05-15_183933", "2026-05-15 à 18 h 39", " — <b>il y a 31 jours</b>"},
+        {"2026-06-20_120000", "2026-06-20 à 12 h 00", ""},
+        {"pas-une-date", "pas-une-date", ""},
     };
     for (const auto& k : cas) {
         const QString bilan = fen->_bilan_sauvegarde(k.date, {});
-        EXPECT_TRUE(bilan.contains(QStringLiteral("Dernière réussie : %1%2<br>").arg(QString::fromUtf8(k.date), QString::fromUtf8(k.note))))
-            << k.date;
+        EXPECT_TRUE(bilan.contains(QStringLiteral("Dernière réussie : %1%2<br>").arg(QString::fromUtf8(k.lu), QString::fromUtf8(k.note))))
+            << k.date << "\n" << bilan.toStdString();
     }
     const QString jamais = fen->_bilan_sauvegarde("", {"", "  ", " "});
     EXPECT_EQ(jamais, QStringLiteral("<b>Mes sauvegardes</b><br>⚠ <b>Aucune sauvegarde réussie</b> — jamais.<br>1er endroit : aucun<br>"

@@ -9,6 +9,7 @@
 
 #include "app/annee/ceremonie.h"
 #include "app/annee/registre.h"
+#include "app/commun/chemin_affiche.h"
 #include "app/commun/roles.h"
 #include "app/rapports/paquet.h"
 
@@ -25,11 +26,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <map>
 #include <set>
 
 using namespace moteur;
@@ -77,12 +80,15 @@ protected:
         return chemins::destination_sauvegarde_defaut() / fs::path(entreprise) / fs::path("Fermetures d'année") /
                fs::path("Fermeture année — " + entreprise + " — " + DU + " au " + AU);
     }
-    // The package made from the Rapports menu for the year, announced ready.
-    static void paquet_du_menu(app::FenetrePrincipale& f) {
+    // The package made from the Rapports menu for the year, announced ready;
+    // one in place already is replaced when the user says so.
+    static void paquet_du_menu(app::FenetrePrincipale& f, bool deja_la = false) {
         test::DemandesScriptees d;
-        d.executer_avec(periode(DU, AU)).cliquer(QMessageBox::Ok);
+        d.executer_avec(periode(DU, AU));
+        if (deja_la) d.cliquer(QStringLiteral("Remplacer le paquet"));
+        d.cliquer(QMessageBox::Ok);
         f._paquet_comptable();
-        ASSERT_EQ(d.boites().size(), 1u);
+        ASSERT_EQ(d.boites().size(), deja_la ? 2u : 1u);
         EXPECT_EQ(d.boites().back().titre, QStringLiteral("Paquet prêt 📦"));
     }
     std::int64_t nb_exercices_fermes() {
@@ -245,6 +251,11 @@ TEST_F(FinAnnee, RegistreRouvreAvecRaisonEtRefermeAvecJournal) {
         const QStringList lignes = d.boite_no(0).texte.split(QLatin1Char('\n'));
         ASSERT_EQ(lignes.size(), 3);
         EXPECT_TRUE(lignes[0].endsWith(QStringLiteral(" — FERMETURE")));
+        // When, as the program writes a moment.
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{4}-\\d{2}-\\d{2} à \\d{2} h \\d{2} — FERMETURE$"))
+                        .match(lignes[0])
+                        .hasMatch())
+            << lignes[0].toStdString();
         EXPECT_TRUE(lignes[1].endsWith(QStringLiteral(" — RÉOUVERTURE — reçu en retard")));
         EXPECT_TRUE(lignes[2].endsWith(QStringLiteral(" — FERMETURE")));
         EXPECT_EQ(d.boite_no(0).titre, QStringLiteral("Journal — trace permanente"));
@@ -316,7 +327,8 @@ TEST_F(FinAnnee, PaquetDuMenuPourUnePeriodeOuverteResteNeutre) {
         const QString tout = textes.join(QLatin1Char('\n'));
         EXPECT_TRUE(tout.contains(QStringLiteral("Un rapport Excel, le PDF de chaque document et une copie de vos données")))
             << tout.toStdString();
-        EXPECT_TRUE(tout.contains(ou)) << tout.toStdString();
+        // Shown as every box shows a path: it wraps only after a separator.
+        EXPECT_TRUE(tout.contains(app::chemin_affiche(ou))) << tout.toStdString();
         return int(QDialog::Accepted);
     });
     d.cliquer(QMessageBox::Ok);
@@ -327,8 +339,8 @@ TEST_F(FinAnnee, PaquetDuMenuPourUnePeriodeOuverteResteNeutre) {
 }
 
 // The package counts its steps under its bar; "Annuler" midway through the
-// PDFs lets those being drawn finish and writes nothing more: every file
-// there is whole, no copy nor read-me makes it look complete, no folder
+// PDFs lets those being drawn finish, then drops what was made: no package
+// folder, nothing of the work left beside where it would go, no folder
 // opens, and the user is told. Made again, it is whole.
 TEST_F(FinAnnee, PaquetAnnuleNeLaisseRienAMoitie) {
     auto& f = ouvrir();
@@ -344,28 +356,13 @@ TEST_F(FinAnnee, PaquetAnnuleNeLaisseRienAMoitie) {
         EXPECT_EQ(annuleur.comptes.back(), QStringLiteral("4 sur 8"));
         ASSERT_EQ(d.boites().size(), 1u);
         EXPECT_EQ(d.boite_no(0).titre, QStringLiteral("Paquet"));
-        EXPECT_EQ(d.boite_no(0).texte, QStringLiteral("Paquet annulé : il n'est pas complet. Préparez-le de nouveau "
-                                                      "avant de l'envoyer à votre comptable."));
+        EXPECT_EQ(d.boite_no(0).texte, QStringLiteral("Paquet annulé : rien n'a été mis en place, et un paquet déjà "
+                                                      "prêt pour cette période est resté tel quel."));
         EXPECT_TRUE(d.urls().empty());
     }
     const fs::path d = dossier_paquet();
-    std::size_t pdfs = 0;
-    for (const auto& e : fs::recursive_directory_iterator(d)) {
-        if (!e.is_regular_file()) continue;
-        const std::string nom = e.path().filename().string();
-        EXPECT_FALSE(nom.starts_with(".") || nom.ends_with(".en_cours")) << nom;
-        if (e.path().extension() == ".pdf") {
-            ++pdfs;
-            EXPECT_TRUE(pdf::pdf_complet(e.path())) << nom;
-        } else {
-            EXPECT_EQ(e.path().extension(), ".xlsx") << nom;
-        }
-    }
-    // The three announced, and those the drawing threads had begun.
-    EXPECT_GE(pdfs, 3u);
-    EXPECT_LE(pdfs, docs.size());
-    EXPECT_FALSE(fs::exists(d / "LISEZMOI.txt"));
-    EXPECT_FALSE(fs::exists(d / "Donnees au 2026-06-15.db"));
+    EXPECT_FALSE(fs::exists(d));
+    EXPECT_TRUE(noms_dans(d.parent_path()).empty());
     EXPECT_FALSE(base().transaction_ouverte());
 
     paquet_du_menu(f);
@@ -412,10 +409,10 @@ TEST_F(FinAnnee, NomDEntrepriseAvecBarreObliqueDonneUnSeulDossier) {
     EXPECT_EQ(p.pdfs.size(), 6u);
 }
 
-// A run after one that stopped half way starts by removing that run's
-// files being written (under the program's own names, private as it writes
-// them); a base copy under its final name is whole and stays beside the new
-// one; the user's own files are untouched.
+// A package folder left by an older run stopped half way: the new package
+// replaces it, the program's own leftovers go with it (under its own names,
+// private as it writes them), and the user's files are carried into the new
+// one, byte for byte; a copy of the data no read-me names is kept as theirs.
 TEST_F(FinAnnee, PaquetRepriseApresUnArretRetireSesRestes) {
     const fs::path d = dossier_paquet();
     const fs::path pdf = d / "Factures PDF";
@@ -433,6 +430,7 @@ TEST_F(FinAnnee, PaquetRepriseApresUnArretRetireSesRestes) {
     const auto p = paquet_comptable::preparer(base(), DU, AU, [](bd::Connexion&, std::int64_t, const fs::path& chemin) {
         test::ecrire_fichier(chemin, "%PDF-1.4\n%%EOF\n");
     });
+    EXPECT_EQ(p.dossier, d);
     std::vector<std::string> copies, en_cours;
     for (const auto& e : fs::recursive_directory_iterator(d)) {
         const std::string nom = e.path().filename().string();
@@ -445,19 +443,42 @@ TEST_F(FinAnnee, PaquetRepriseApresUnArretRetireSesRestes) {
     EXPECT_EQ(test::lire_fichier(d / "Donnees au 2026-01-03.db"), "reste");
     EXPECT_EQ(test::lire_fichier(d / "notes du comptable.txt"), "à moi");
     EXPECT_EQ(test::lire_fichier(pdf / "Donnees au 2026-01-03.db.txt"), "à moi aussi");
+    EXPECT_EQ(noms_dans(d.parent_path()), (std::set<std::string>{d.filename().string()}));
 }
 
-// A package made again, the same day or later, keeps every copy of the
-// packages completed before it (the accountant may already hold one): its
-// own copy goes beside them, and its read-me names it. A run stopped half
-// way leaves the complete packages' copies as they were, and no copy of its
-// own beside them.
-TEST_F(FinAnnee, UnNouveauPaquetGardeLesCopiesDesPaquetsComplets) {
+// A package made again for the same period is asked first: "Garder l'ancien"
+// changes nothing; "Remplacer le paquet" replaces it whole, the same day or
+// later: its report, its PDFs and its one copy of the data, which its read-me
+// names, with the files the user added carried over. A run stopped half way
+// leaves the package in place as it was.
+TEST_F(FinAnnee, UnNouveauPaquetRemplaceLAncienEnEntier) {
     auto& f = ouvrir();
     const fs::path d = dossier_paquet();
     paquet_du_menu(f);
-    const std::string premiere = test::lire_fichier(d / "Donnees au 2026-06-15.db");
-    ASSERT_FALSE(premiere.empty());
+    test::ecrire_fichier(d / "notes du comptable.txt", "à moi");
+    test::ecrire_fichier(d / "Factures PDF" / "reçu scanné.pdf", "%PDF-1.4 à moi");
+    const auto contenu = [&] {
+        std::map<std::string, std::string> c;
+        for (const auto& e : fs::recursive_directory_iterator(d)) {
+            if (e.is_regular_file()) c[e.path().lexically_relative(d).string()] = test::lire_fichier(e.path());
+        }
+        return c;
+    };
+    const auto premier = contenu();
+    {
+        test::DemandesScriptees q;
+        q.executer_avec(periode(DU, AU)).cliquer(QStringLiteral("Garder l'ancien"));
+        f._paquet_comptable();
+        ASSERT_EQ(q.boites().size(), 1U);
+        EXPECT_EQ(q.boite_no(0).titre, QStringLiteral("Paquet"));
+        EXPECT_EQ(q.boite_no(0).defaut, q.boite_no(0).position(QStringLiteral("Garder l'ancien")));
+        EXPECT_EQ(q.boite_no(0).texte.toStdString(),
+                  "Un paquet est déjà prêt pour cette période :\n« " + d.filename().string() +
+                      " »\n\nLe préparer de nouveau le remplace au complet : son rapport, ses PDF et sa copie des "
+                      "données. Les fichiers que vous y avez ajoutés vous-même y restent. Si votre comptable a déjà "
+                      "reçu l'ancien, envoyez-lui le nouveau.");
+    }
+    EXPECT_EQ(contenu(), premier);
 
     struct Arret : std::runtime_error {
         Arret() : std::runtime_error("arrêt") {}
@@ -472,44 +493,99 @@ TEST_F(FinAnnee, UnNouveauPaquetGardeLesCopiesDesPaquetsComplets) {
                                                     throw Arret();
                                             }),
                  Arret);
-    EXPECT_FALSE(fs::exists(d / "Donnees au 2026-06-15_2.db"));
-    paquet_du_menu(f);
-    horloge::fixer(QDateTime(QDate(2026, 7, 2), QTime(9, 0)));
-    paquet_du_menu(f);
+    EXPECT_EQ(contenu(), premier);
+    EXPECT_EQ(noms_dans(d.parent_path()), (std::set<std::string>{d.filename().string()}));
 
-    EXPECT_EQ(test::lire_fichier(d / "Donnees au 2026-06-15.db"), premiere);
+    paquet_du_menu(f, true);
+    horloge::fixer(QDateTime(QDate(2026, 7, 2), QTime(9, 0)));
+    paquet_du_menu(f, true);
     std::set<std::string> copies;
     for (const std::string& nom : noms_dans(d)) {
         if (!nom.starts_with("Donnees au ")) continue;
         copies.insert(nom);
         EXPECT_EQ(bd::verifier_sauvegarde(d / nom), base().valeur("SELECT COUNT(*) FROM facture").entier()) << nom;
     }
-    EXPECT_EQ(copies, (std::set<std::string>{"Donnees au 2026-06-15.db", "Donnees au 2026-06-15_2.db",
-                                             "Donnees au 2026-07-02.db"}));
+    EXPECT_EQ(copies, (std::set<std::string>{"Donnees au 2026-07-02.db"}));
     const std::string lisez = test::lire_fichier(d / "LISEZMOI.txt");
     EXPECT_NE(lisez.find("« Donnees au 2026-07-02.db » : une copie des données au moment du paquet."), std::string::npos)
         << lisez;
+    EXPECT_EQ(test::lire_fichier(d / "notes du comptable.txt"), "à moi");
+    EXPECT_EQ(test::lire_fichier(d / "Factures PDF" / "reçu scanné.pdf"), "%PDF-1.4 à moi");
+    EXPECT_EQ(noms_dans(d / "Factures PDF").size(), paquet_comptable::documents(base(), DU, AU).size() + 1);
+    EXPECT_EQ(noms_dans(d.parent_path()), (std::set<std::string>{d.filename().string()}));
 }
 
-// The user tidies the package folder and deletes its read-me: the next
-// package keeps every earlier copy of the data, whole, beside its own.
-TEST_F(FinAnnee, UnPaquetSansSonLisezmoiGardeSesCopies) {
+// A replacement stopped at each of its steps: the package in place is whole
+// (the one before, or the new one), its name never missing; the next run
+// finishes it: one package, the new one, the user's files in it, nothing of
+// the work left beside it.
+TEST_F(FinAnnee, UnRemplacementArreteAChaqueEtapeSAcheve) {
+    const fs::path d = dossier_paquet();
+    const auto ecrire = [](bd::Connexion&, std::int64_t, const fs::path& chemin) {
+        test::ecrire_fichier(chemin, "%PDF-1.4\n%%EOF\n");
+    };
+    struct Arret : std::runtime_error {
+        Arret() : std::runtime_error("arrêt") {}
+    };
+    const auto entier = [&](const char* quand) {
+        SCOPED_TRACE(quand);
+        ASSERT_TRUE(fs::exists(d / "LISEZMOI.txt"));
+        const std::string lisez = test::lire_fichier(d / "LISEZMOI.txt");
+        const auto debut = lisez.find("« Donnees au ");
+        ASSERT_NE(debut, std::string::npos);
+        const std::string copie = lisez.substr(debut + 3, lisez.find(" »", debut) - debut - 3);
+        EXPECT_NO_THROW(bd::verifier_sauvegarde(d / copie)) << copie;
+        EXPECT_TRUE(fs::exists(d / (d.filename().string() + " — Rapport.xlsx")));
+        EXPECT_EQ(test::lire_fichier(d / "notes du comptable.txt"), "à moi");
+    };
+    for (const char* etape : {"remplacement:nouveau prêt", "remplacement:échangés", "remplacement:nouveau en place",
+                              "remplacement:ancien à jeter"}) {
+        SCOPED_TRACE(etape);
+        fs::remove_all(d.parent_path());
+        horloge::fixer(QDateTime(QDate(2026, 6, 15), QTime(10, 0)));
+        paquet_comptable::preparer(base(), DU, AU, ecrire);
+        test::ecrire_fichier(d / "notes du comptable.txt", "à moi");
+        horloge::fixer(QDateTime(QDate(2026, 7, 2), QTime(9, 0)));
+        bool arrete = false;
+        paquet_comptable::detail::point_de_coupure = [&](std::string_view e) {
+            if (e == etape && !arrete) {
+                arrete = true;
+                throw Arret();
+            }
+        };
+        EXPECT_THROW(paquet_comptable::preparer(base(), DU, AU, ecrire), Arret);
+        paquet_comptable::detail::point_de_coupure = {};
+        EXPECT_TRUE(arrete);
+        entier("après l'arrêt");
+        EXPECT_TRUE(paquet_comptable::existe(base(), DU, AU));
+        const auto p = paquet_comptable::preparer(base(), DU, AU, ecrire);
+        entier("repris");
+        EXPECT_EQ(p.copie, d / "Donnees au 2026-07-02.db");
+        std::set<std::string> copies;
+        for (const std::string& nom : noms_dans(d)) {
+            if (nom.starts_with("Donnees au ")) copies.insert(nom);
+        }
+        EXPECT_EQ(copies, (std::set<std::string>{"Donnees au 2026-07-02.db"}));
+        EXPECT_EQ(noms_dans(d.parent_path()), (std::set<std::string>{d.filename().string()}));
+    }
+}
+
+// The user tidies the package folder and deletes its read-me: its copy of
+// the data can no longer be told from one of the user's, and is kept.
+TEST_F(FinAnnee, UnPaquetSansSonLisezmoiGardeSaCopie) {
     auto& f = ouvrir();
     const fs::path d = dossier_paquet();
     paquet_du_menu(f);
     const std::string premiere = test::lire_fichier(d / "Donnees au 2026-06-15.db");
     fs::remove(d / "LISEZMOI.txt");
     horloge::fixer(QDateTime(QDate(2026, 7, 2), QTime(9, 0)));
-    paquet_du_menu(f);
-    fs::remove(d / "LISEZMOI.txt");
-    paquet_du_menu(f);
+    paquet_du_menu(f, true);
     EXPECT_EQ(test::lire_fichier(d / "Donnees au 2026-06-15.db"), premiere);
     std::set<std::string> copies;
     for (const std::string& nom : noms_dans(d)) {
         if (nom.starts_with("Donnees au ")) copies.insert(nom);
     }
-    EXPECT_EQ(copies, (std::set<std::string>{"Donnees au 2026-06-15.db", "Donnees au 2026-07-02.db",
-                                             "Donnees au 2026-07-02_2.db"}));
+    EXPECT_EQ(copies, (std::set<std::string>{"Donnees au 2026-06-15.db", "Donnees au 2026-07-02.db"}));
 }
 
 // A company restored from another computer whose first backup place is

@@ -7,6 +7,7 @@
 #include "app/coffre/feuille_secours.h"
 #include "app/demarrage/dialogue_bienvenue.h"
 #include "app/editeur/editeur_facture.h"
+#include "app/fiches/fiche_article.h"
 #include "app/fiches/fiche_client.h"
 #include "app/formation/legende.h"
 #include "app/principale/lecons.h"
@@ -18,6 +19,7 @@
 #include "moteur/stockage/chemins.h"
 
 #include "support/classeur_lu.h"
+#include "support/textes_montres.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -31,9 +33,7 @@
 #include <QRegularExpression>
 #include <QTabWidget>
 #include <QTableWidget>
-#include <QTextDocumentFragment>
 #include <QTextEdit>
-#include <QWizardPage>
 
 #include <algorithm>
 #include <map>
@@ -386,32 +386,8 @@ TEST_F(AncresFormation, ChaqueEtapeTrouveSaCibleEtSonOnglet) {
 
 namespace {
 
-// A text as the user reads it: tags and accelerator marks gone, spaces collapsed.
-QString lu(const QString& texte) {
-    QString t = Qt::mightBeRichText(texte) ? QTextDocumentFragment::fromHtml(texte).toPlainText() : texte;
-    t.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
-    t.remove(QLatin1Char('&'));
-    t.replace(QLatin1Char('\x01'), QLatin1Char('&'));
-    return t.simplified();
-}
-
-// Every text a window shows: its title, buttons, labels, boxes, tabs, list
-// entries, menus and their entries, wizard pages.
-void recueillir(const QWidget& racine, QStringList& textes) {
-    textes << lu(racine.windowTitle());
-    for (const QAbstractButton* w : racine.findChildren<QAbstractButton*>()) textes << lu(w->text());
-    for (const QLabel* w : racine.findChildren<QLabel*>()) textes << lu(w->text());
-    for (const QGroupBox* w : racine.findChildren<QGroupBox*>()) textes << lu(w->title());
-    for (const QTabWidget* w : racine.findChildren<QTabWidget*>()) {
-        for (int i = 0; i < w->count(); ++i) textes << lu(w->tabText(i));
-    }
-    for (const QComboBox* w : racine.findChildren<QComboBox*>()) {
-        for (int i = 0; i < w->count(); ++i) textes << lu(w->itemText(i));
-    }
-    for (const QMenu* m : racine.findChildren<QMenu*>()) textes << lu(m->title());
-    for (const QAction* a : racine.findChildren<QAction*>()) textes << lu(a->text());
-    for (const QWizardPage* p : racine.findChildren<QWizardPage*>()) textes << lu(p->title()) << lu(p->subTitle());
-}
+using test::montres::lu;
+using test::montres::recueillir;
 
 // Words the lessons quote that are the user's, not the program's.
 const QStringList PAROLES{QStringLiteral("il n'en reste plus"), QStringLiteral("Ça va ralentir avec les années?")};
@@ -430,6 +406,8 @@ TEST_F(AncresFormation, ChaqueCommandeNommeeParUneLeconExiste) {
         return nullptr;
     };
     editeur_->_menu_lignes(QPoint(5, 5));
+    // An article's card, which the catalogue lesson describes.
+    recueillir(app::fiches::DialogueArticle(base()), montre);
     // The first start: the welcome box and the set-up assistant.
     recueillir(app::demarrage::DialogueBienvenue(moteur::chemins::chemin_bd()), montre);
     recueillir(app::assistant::AssistantConfiguration(base()), montre);

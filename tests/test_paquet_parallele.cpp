@@ -9,7 +9,6 @@
 #include "app/rapports/document_pdf.h"
 
 #include "moteur/rapports/paquet_comptable.h"
-#include "moteur/rapports/pdf.h"
 
 #include <QColor>
 #include <QImage>
@@ -132,25 +131,11 @@ TEST_F(PaquetParallele, UnArretEnCoursNeLaisseRienAMoitie) {
     };
     EXPECT_THROW(preparer(3, arreter_au_deuxieme), Arret);
     const fs::path dossier = paquet_comptable::dossier(base(), DU, AU);
-    // The PDFs under way were finished (whole, under their own name); no
-    // other was begun, no temporary file stays, and without the copy and the
-    // read-me the package never looks complete.
-    std::size_t pdfs = 0;
-    for (const auto& e : fs::recursive_directory_iterator(dossier)) {
-        if (!e.is_regular_file()) continue;
-        const std::string nom = e.path().filename().string();
-        if (e.path().parent_path().filename() == "Factures PDF") {
-            ++pdfs;
-            EXPECT_EQ(e.path().extension(), ".pdf") << nom;
-            EXPECT_TRUE(pdf::pdf_complet(e.path())) << nom;
-        } else {
-            EXPECT_EQ(e.path().extension(), ".xlsx") << nom;
-        }
-    }
-    EXPECT_GE(pdfs, 2u);
-    EXPECT_LE(pdfs, 2u + 3u);
-    EXPECT_FALSE(fs::exists(dossier / paquet_comptable::LISEZMOI));
-    EXPECT_FALSE(fs::exists(dossier / "Donnees au 2026-06-15.db"));
+    // Once the PDFs under way are finished, what was made goes: no package
+    // folder, nothing of the work beside where it would go, no thread left
+    // writing there.
+    EXPECT_FALSE(fs::exists(dossier));
+    EXPECT_TRUE(fs::is_empty(dossier.parent_path()));
 
     // Run again, the package is whole.
     const paquet_comptable::Paquet p = preparer(3);
@@ -170,8 +155,8 @@ TEST_F(PaquetParallele, DesFilsQuiNePeuventLireLaBaseFontEchouerLePaquet) {
                  ErreurBD);
     EXPECT_EQ(pdf_annonces, 0);
     const fs::path dossier = paquet_comptable::dossier(base(), DU, AU);
-    EXPECT_TRUE(fs::is_empty(dossier / "Factures PDF"));
-    EXPECT_FALSE(fs::exists(dossier / paquet_comptable::LISEZMOI));
+    EXPECT_FALSE(fs::exists(dossier));
+    EXPECT_TRUE(fs::is_empty(dossier.parent_path()));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "support/theme.h"
 #include "support/base_active.h"
 
+#include "app/commun/ecran.h"
 #include "app/commun/widgets_dates.h"
 
 #include "moteur/commun/horloge.h"
@@ -104,23 +105,36 @@ TEST_F(Parametres, OngletDemandeParSonNom) {
 
 TEST_F(Parametres, ChaqueTitreDOngletEntierMemeDemandeEtroit) {
     // With the program's own look: a dialog asked narrower than its tabs
-    // keeps every title whole, whichever tab is shown (a bold title is wider).
+    // keeps every title whole, whichever tab is shown (a bold title is
+    // wider), and stays inside its screen. Where the screen has room for the
+    // row of tabs, they all show; on a narrower one (this test's default
+    // screen) they scroll behind their arrows, the chosen one in view. The
+    // wide screen's run is its own (CMakeLists.txt).
     const test::Theme theme;
     ouvrir();
     d().show();
-    // The first opening shows it maximised (on this test screen, narrower
-    // than a real one); the user then makes it a window of its own.
+    // The first opening shows it maximised; the user then makes it a window of its own.
     QApplication::processEvents();
     d().showNormal();
     QTabBar* barre = d().onglets->tabBar();
+    const QRect place = app::ecran::place(d());
+    const bool rangee_entiere = d().minimumWidth() < place.width();
     for (int courant = 0; courant < d().onglets->count(); ++courant) {
         d().onglets->setCurrentIndex(courant);
         d().resize(600, 640);
         QApplication::processEvents();
+        EXPECT_LE(d().width(), place.width());
+        EXPECT_TRUE(barre->rect().contains(barre->tabRect(courant))) << "onglet montré " << courant;
         for (int i = 0; i < barre->count(); ++i) {
-            EXPECT_TRUE(barre->rect().contains(barre->tabRect(i))) << "onglet montré " << courant << ", titre " << i;
+            const int titre = barre->fontMetrics().size(Qt::TextShowMnemonic, barre->tabText(i)).width();
+            EXPECT_GT(barre->tabRect(i).width(), titre) << "onglet montré " << courant << ", titre " << i;
+            if (rangee_entiere) {
+                EXPECT_TRUE(barre->rect().contains(barre->tabRect(i))) << "onglet montré " << courant << ", titre " << i;
+            }
         }
     }
+    // Each run walks the case its screen gives.
+    EXPECT_EQ(rangee_entiere, place.width() >= 1000) << place.width();
 }
 
 TEST_F(Parametres, FermerSansChangementNeDemandeRienEtRetientLaTaille) {

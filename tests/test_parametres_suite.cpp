@@ -29,6 +29,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTest>
 
 #include <QApplication>
 #include <QUrl>
@@ -530,6 +531,50 @@ TEST_F(Sauvegardes, EnregistrerEtDemenagerLesAnciennes) {
     EXPECT_TRUE(d()._sauver_reglages());
 }
 
+// Nothing stored yet: the closings backed up to the default place. A new
+// first place typed and saved offers to move those copies as it does from
+// any other place; "Laisser à l'ancien endroit" stores the new place and
+// moves nothing.
+TEST_F(Sauvegardes, LeDossierParDefautOffreAussiDeDemenager) {
+    const std::filesystem::path defaut = chemins::destination_sauvegarde_defaut();
+    const std::filesystem::path nouveau = chemin("Cle USB/Zelo");
+    for (const bool deplacer : {false, true}) {
+        SCOPED_TRACE(deplacer);
+        sauvegarde::sauvegarder_destinations(conn(), defaut);
+        ASSERT_TRUE(sauvegarde::lire_reglages(conn()).dossier.empty());
+        const std::int64_t n = sauvegarde::compter_notres(defaut);
+        ASSERT_GT(n, 0);
+        ouvrir();
+        d().show();
+        test::trouver<QTabWidget>(d(), QStringLiteral("onglets"))->setCurrentIndex(3);
+        EXPECT_EQ(d().dossier->text(), texte(defaut));
+        d().dossier->setFocus();
+        d().dossier->selectAll();
+        QTest::keyClicks(d().dossier, texte(nouveau));
+        DemandesScriptees q;
+        if (deplacer) {
+            q.cliquer(QStringLiteral("Déplacer")).cliquer(QStringLiteral("Effacer à l'ancien endroit"));
+        } else {
+            q.cliquer(QStringLiteral("Laisser à l'ancien endroit"));
+        }
+        QTest::keyClick(test::trouver<QPushButton>(d(), QStringLiteral("b_sauver_sauvegarde")), Qt::Key_Space);
+        ASSERT_GE(q.boites().size(), 1U);
+        EXPECT_EQ(q.boite_no(0).titre, QStringLiteral("Déménager les sauvegardes"));
+        EXPECT_EQ(q.boite_no(0).texte,
+                  QStringLiteral("Déplacer les %1 sauvegardes existantes vers le nouvel emplacement?").arg(n));
+        // Stored and committed.
+        EXPECT_EQ(reglage("sauvegarde")["dossier"], nouveau.string());
+        EXPECT_EQ(sauvegarde::compter_notres(nouveau), deplacer ? n : 0);
+        EXPECT_EQ(sauvegarde::compter_notres(defaut), deplacer ? 0 : n);
+        // Back to nothing stored, for the other answer.
+        dlg_.reset();
+        conn().executer("DELETE FROM config WHERE cle='sauvegarde'");
+        conn().commit();
+        std::filesystem::remove_all(nouveau);
+        std::filesystem::remove_all(defaut);
+    }
+}
+
 // Two companies back up into one place, each in its folder; one of them
 // moves its backups through Paramètres → Sauvegarde: the other's copies,
 // snapshots, records and mark stay where its settings point, byte for byte,
@@ -721,7 +766,7 @@ TEST_F(Menage, LesDecomptesAComparerSeCorrespondent) {
     // On the new computer, the kit restored from the welcome dialog.
     app::demarrage::DialogueBienvenue bienvenue(chemin("nouvel_ordi/donnees.db"));
     DemandesScriptees r;
-    r.choisir(texte(kit)).selectionner(QStringLiteral("Acme — sauvegarde du 2026-06-15 100000")).cliquer(QMessageBox::Ok);
+    r.choisir(texte(kit)).selectionner(QStringLiteral("Acme — sauvegarde du 2026-06-15 à 10 h 00")).cliquer(QMessageBox::Ok);
     bienvenue.b_restaurer->click();
     ASSERT_FALSE(r.boites().empty());
     EXPECT_TRUE(r.boites().back().texte.startsWith(QStringLiteral("Sauvegarde restaurée : %1 — ").arg(decompte)))

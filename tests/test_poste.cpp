@@ -123,9 +123,9 @@ TEST_F(DernierPoste, AutreCompteOuAutreOrdinateur) {
     };
     const std::vector<Cas> cas{
         {{{"poste", hote()}, {"session", "luc"}, {"date", "2025-03-01 08:15"}},
-         "Ces données ont été utilisées sur « " + hote() + " » (le 2025-03-01 08:15)."},
+         "Ces données ont été utilisées sur « " + hote() + " » (le 2025-03-01 à 08 h 15)."},
         {{{"poste", "PORTABLE-LUC"}, {"session", "marie"}, {"systeme", "Windows"}, {"date", "2025-02-28 17:42"}},
-         "Ces données ont été utilisées sur « PORTABLE-LUC » (le 2025-02-28 17:42)."},
+         "Ces données ont été utilisées sur « PORTABLE-LUC » (le 2025-02-28 à 17 h 42)."},
         {{{"session", "quelqu'un"}}, "Ces données ont été utilisées sur « un autre ordinateur »."},
         {{{"poste", ""}, {"session", "x"}, {"date", ""}}, "Ces données ont été utilisées sur « un autre ordinateur »."},
     };
@@ -414,7 +414,7 @@ TEST_F(Verrou, Textes) {
     vivant.poste = "PORTABLE-LUC";
     vivant.depuis = "2025-03-14 10:05";
     EXPECT_EQ(poste::message_verrou(vivant),
-              "⚠ L'ordinateur « PORTABLE-LUC » utilise ces données en ce moment depuis 2025-03-14 10:05.\n\n"
+              "⚠ L'ordinateur « PORTABLE-LUC » utilise ces données en ce moment depuis 2025-03-14 à 10 h 05.\n\n"
               "Deux personnes qui écrivent en même temps peuvent abîmer le fichier — c'est pour ça qu'on vous "
               "arrête ici.\n\n"
               "Attendez que l'autre poste ait terminé, ou ouvrez en consultation : vous pourrez tout regarder et "

@@ -506,18 +506,74 @@ TEST_F(Rapports, ImportClasseurDArticles) {
     EXPECT_EQ(compter_engage("SELECT COUNT(*) FROM article WHERE code='B-2' AND prix_unitaire=3.25"), 1);
 }
 
-TEST_F(Rapports, ImportRefuseNeLaisseRienEnSuspens) {
+// A file without the column an import needs (the names of clients, the
+// codes of articles) is said so at once, with what was read of it, and
+// never offered to import: nothing is asked, nothing written or pending.
+TEST_F(Rapports, ImportSansLaColonneRequiseLeDitAvantDOffrir) {
     auto& f = ouvrir();
-    const fs::path csv = racine() / "sans_code.csv";
-    test::ecrire_fichier(csv, "Libellé;Prix\nCoude;3\n");
+    const struct {
+        const char* quoi;
+        const char* fichier;
+        const char* lu;
+        const char* refus;
+        const char* compte;
+    } cas[] = {
+        {"articles", "Libellé;Prix\nCoude;3\n",
+         "1 ligne trouvée dans ce fichier.\n\nColonnes reconnues :\n   • « Libellé » → Libellé\n   • « Prix » → Prix "
+         "vendant\n",
+         "Impossible de trouver la colonne des codes. Votre fichier doit avoir une colonne « Code ».",
+         "SELECT COUNT(*) FROM article"},
+        {"clients", "Téléphone;Ville;Remarques\n514-555-0101;Québec;x\n418-555-0101;Lévis;\n",
+         "2 lignes trouvées dans ce fichier.\n\nColonnes reconnues :\n   • « Ville » → Ville\n   • « Téléphone » → "
+         "Téléphone\n\nColonnes ignorées : Remarques\n",
+         "Impossible de trouver la colonne des noms. Votre fichier doit avoir au moins une colonne « Nom » ou "
+         "« Compagnie ».",
+         "SELECT COUNT(*) FROM client"},
+        {"clients", "Rue;Notes\n12 rue Saint-Jean;\n",
+         "1 ligne trouvée dans ce fichier.\n\nColonnes reconnues :\n   (aucune)\n\nColonnes ignorées : Rue, Notes\n",
+         "Impossible de trouver la colonne des noms. Votre fichier doit avoir au moins une colonne « Nom » ou "
+         "« Compagnie ».",
+         "SELECT COUNT(*) FROM client"},
+    };
+    for (const auto& k : cas) {
+        SCOPED_TRACE(k.fichier);
+        const fs::path csv = racine() / "fichier.csv";
+        test::ecrire_fichier(csv, k.fichier);
+        const std::int64_t avant = compter_engage(k.compte);
+        test::DemandesScriptees d;
+        d.choisir(q(csv)).cliquer(QMessageBox::Ok);
+        f._importer(QString::fromLatin1(k.quoi));
+        ASSERT_EQ(d.boites().size(), 1U);
+        EXPECT_EQ(d.boite_no(0).titre, QStringLiteral("Importer"));
+        EXPECT_EQ(d.boite_no(0).icone, QMessageBox::Warning);
+        EXPECT_EQ(d.boite_no(0).texte.toStdString(),
+                  std::string(k.lu) + "\n" + k.refus + " Rien n'a été importé.");
+        EXPECT_EQ(d.boite_no(0).position(QMessageBox::Yes), -1);
+        EXPECT_FALSE(base().transaction_ouverte());
+        EXPECT_EQ(compter_engage(k.compte), avant);
+    }
+}
+
+// An English file's headings are recognised as the French ones are: Name,
+// First name, Company name, Email, Phone, Mobile phone.
+TEST_F(Rapports, ImportDUnFichierEnAnglais) {
+    auto& f = ouvrir();
+    const fs::path csv = racine() / "contacts.csv";
+    test::ecrire_fichier(csv, "Name,First name,Company name,Email,Phone,Mobile phone,Notes\n"
+                              "Smith,Ann,Smith Plumbing,ann@smith.example,514-555-0101,514-555-0199,x\n");
     test::DemandesScriptees d;
     d.choisir(q(csv)).cliquer(QMessageBox::Yes).cliquer(QMessageBox::Ok);
-    f._importer(QStringLiteral("articles"));
-    EXPECT_EQ(d.boite_no(1).titre, QStringLiteral("Importer"));
-    EXPECT_EQ(d.boite_no(1).texte,
-              QStringLiteral("Impossible de trouver la colonne des codes. Votre fichier doit avoir une colonne « Code »."));
-    EXPECT_FALSE(base().transaction_ouverte());
-    EXPECT_EQ(base().valeur("SELECT COUNT(*) FROM article").entier(), 1);
+    f._importer(QStringLiteral("clients"));
+    EXPECT_EQ(d.boite_no(0).texte,
+              QStringLiteral("1 ligne trouvée dans ce fichier.\n\nColonnes reconnues :\n"
+                             "   • « Name » → Nom\n   • « First name » → Prénom\n   • « Company name » → Compagnie\n"
+                             "   • « Phone » → Téléphone\n   • « Mobile phone » → Cellulaire\n   • « Email » → Courriel\n\n"
+                             "Colonnes ignorées : Notes\n\n"
+                             "Importer maintenant? Les doublons seront sautés\net rien ne sera écrasé."));
+    EXPECT_EQ(d.boite_no(1).texte, QStringLiteral("1 fiche importée."));
+    EXPECT_EQ(compter_engage("SELECT COUNT(*) FROM client WHERE nom='Smith' AND prenom='Ann' AND compagnie='Smith Plumbing' "
+                             "AND telephone='514-555-0101' AND cellulaire='514-555-0199'"),
+              1);
 }
 
 TEST_F(Rapports, ImportDUnFichierVideOuIllisible) {

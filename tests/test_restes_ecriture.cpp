@@ -247,10 +247,10 @@ TEST_F(RestesEcriture, CsvArreteAChaqueAppel) {
                             seul("Mes clients.csv")});
 }
 
-// The package's copy of the base: a run stopped before the end leaves none
-// beside the one of a package made whole (which the accountant may hold),
-// and every copy there opens; its PDFs folder holds the documents' PDFs
-// alone.
+// The package: a run stopped at any moment leaves the package folder with
+// the user's files as they were, and the next run puts a whole package
+// there, one copy of the base among it, the user's files carried over; its
+// PDFs folder holds the documents' PDFs alone.
 TEST_F(RestesEcriture, PaquetArreteAChaqueAppel) {
     arreter_a_chaque_appel(
         {"paquet", "LISEZMOI.txt",
@@ -259,26 +259,19 @@ TEST_F(RestesEcriture, PaquetArreteAChaqueAppel) {
          [](bd::Connexion& c, const fs::path&) {
              paquet_comptable::preparer(c, DU, AU, app::rapports::ecrire_pdf_document, {}, std::nullopt, 1);
          },
-         [](bd::Connexion& c, const fs::path& d, const std::set<std::string>& avant) {
+         [](bd::Connexion& c, const fs::path& d, const std::set<std::string>&) {
              std::set<std::string> pdfs;
              for (const auto& doc : paquet_comptable::documents(c, DU, AU)) pdfs.insert(doc.fichier);
              EXPECT_EQ(noms_dans(d / paquet_comptable::SOUS_DOSSIER_PDF), pdfs);
-             const std::string copie = "Donnees au " + horloge::aujourdhui().toString(Qt::ISODate).toStdString();
-             // The copies of packages made whole before stay; this run's goes beside them.
-             std::set<std::string> attendus{d.filename().string() + " — Rapport.xlsx",
-                                            std::string(paquet_comptable::SOUS_DOSSIER_PDF), "LISEZMOI.txt"};
-             std::string libre = copie + ".db";
-             for (int n = 2; avant.count(libre) != 0; ++n) {
-                 attendus.insert(libre);
-                 libre = copie + "_" + std::to_string(n) + ".db";
+             // A package made again replaces the one there whole: one copy.
+             const std::string copie = "Donnees au " + horloge::aujourdhui().toString(Qt::ISODate).toStdString() + ".db";
+             EXPECT_NO_THROW(bd::verifier_sauvegarde(d / copie));
+             // No folder of the work is left beside the package.
+             for (const std::string& n : noms_dans(d.parent_path())) {
+                 EXPECT_FALSE(n.starts_with(".")) << n;
              }
-             attendus.insert(libre);
-             for (const std::string& n : attendus) {
-                 if (n.starts_with(copie)) {
-                     EXPECT_NO_THROW(bd::verifier_sauvegarde(d / n)) << n;
-                 }
-             }
-             return attendus;
+             return std::set<std::string>{d.filename().string() + " — Rapport.xlsx",
+                                          std::string(paquet_comptable::SOUS_DOSSIER_PDF), "LISEZMOI.txt", copie};
          },
          true});
 }

@@ -311,7 +311,7 @@ TEST_F(SequenceCoffre, RestaurationVoulueJamaisSignalee) {
 
         const QString libelle = QString::fromStdString(copie.parent_path().parent_path().filename().string()) +
                                 QStringLiteral(" — sauvegarde du ") +
-                                QString::fromStdString(copie.stem().string().substr(8)).replace('_', ' ');
+                                QString::fromStdString(horloge::moment_lisible(copie.stem().string().substr(8)));
         test::DemandesScriptees d;
         if (!ordinateur_neuf) d.executer_avec(deverrouiller({{MDP, ""}}));
         d.executer_avec(cliquer("b_restaurer")).choisir(QString::fromStdString(chemin("usb").string())).selectionner(libelle);
@@ -546,7 +546,7 @@ TEST_F(SequenceCoffre, SauvegardeIrrecuperableRefuseePourSaVraieRaison) {
         test::DemandesScriptees d;
         d.executer_avec(cliquer("b_restaurer"))
             .choisir(QString::fromStdString(chemin("usb").string()))
-            .selectionner(QStringLiteral("Bouleau — sauvegarde du 2026-03-01 100000"));
+            .selectionner(QStringLiteral("Bouleau — sauvegarde du 2026-03-01 à 10 h 00"));
         if (k.secret_demande) d.executer_avec(deverrouiller({{MDP, ""}}));
         d.cliquer(QMessageBox::Ok);
         // The welcome dialog stays open; the user then leaves it.

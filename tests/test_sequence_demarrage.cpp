@@ -378,7 +378,7 @@ TEST_F(Sequence, RestaurationChiffreeDepuisLaBienvenueDeverrouillePuisOuvre) {
          return dlg.result();
      })
         .choisir(QString::fromStdString(chemin("usb").string()))
-        .selectionner(QStringLiteral("Bouleau — sauvegarde du 2026-03-01 100000"))
+        .selectionner(QStringLiteral("Bouleau — sauvegarde du 2026-03-01 à 10 h 00"))
         .executer_avec([&](QDialog& dlg) {
             EXPECT_FALSE(fs::exists(bd()));
             EXPECT_EQ(dlg.windowTitle(), "Restaurer — sauvegarde chiffrée");
@@ -430,7 +430,7 @@ protected:
         test::DemandesScriptees d;
         d.executer_avec(cliquer("b_restaurer"))
             .choisir(QString::fromStdString(chemin("usb").string()))
-            .selectionner(QStringLiteral("Bouleau — sauvegarde du 2026-03-01 100000"))
+            .selectionner(QStringLiteral("Bouleau — sauvegarde du 2026-03-01 à 10 h 00"))
             .cliquer(QMessageBox::Ok)
             .cliquer(QMessageBox::Ok)
             .cliquer(QStringLiteral("Choisir maintenant…"))

@@ -1,9 +1,10 @@
-// Years of a company lived at random, with fixed seeds, through the engine's
-// own operations (tests/support/vie_aleatoire.h). After each year, every
-// report of the year and of its quarters is read back from its file and
-// each figure is checked against a small model of the rules
-// (tests/support/modele_fiscal.h), which never calls the engine's tax code:
-// every report must then tell the same story.
+// Years of a company lived at random, with fixed seeds, as a user lives them
+// (tests/support/vie_aleatoire.h). After each year, every report of the year
+// and of its quarters is read back from its file, and the lists, the
+// dashboard, the threshold and each document's status, payments and balance
+// are read; each figure is checked against a small model of the rules in
+// whole cents (tests/support/modele_fiscal.h), which calls none of the
+// engine: every report must then tell the same story.
 //
 // ZELO_VIE_GRAINES=N lives N seeds rather than the suite's few, and
 // ZELO_VIE_ANNEES=N that many years each; ZELO_VIE_JOURNAL=1 prints the
@@ -27,11 +28,11 @@ class VieAleatoire : public test::EnvironnementTest {
 protected:
     void vivre(std::uint64_t graine, int annees) {
         SCOPED_TRACE("graine " + std::to_string(graine));
-        moteur::bd::Connexion conn = nouvelle_base("graine" + std::to_string(graine) + ".db");
+        moteur::bd::ConnexionActive source(nouvelle_base("graine" + std::to_string(graine) + ".db"));
         // Figures, not durability, are looked at: a flush per commit would
         // take most of the time.
-        conn.executer("PRAGMA synchronous = OFF");
-        const std::string ecarts = test::vivre(conn, graine, annees, chemin("rapports" + std::to_string(graine)));
+        source.courante().executer("PRAGMA synchronous = OFF");
+        const std::string ecarts = test::vivre(source, graine, annees, chemin("rapports" + std::to_string(graine)));
         if (!ecarts.empty()) ADD_FAILURE() << ecarts;
     }
 };

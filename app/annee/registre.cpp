@@ -8,6 +8,7 @@
 #include "app/commun/filet.h"
 #include "app/commun/roles.h"
 
+#include "moteur/commun/horloge.h"
 #include "moteur/documents/fermeture.h"
 
 #include <QCoreApplication>
@@ -28,7 +29,7 @@ QString etat(const std::string& ferme_le) {
 }
 
 QString ligne_journal(const moteur::bd::Ligne& e) {
-    QString t = e["horodatage"].qtexte() + QStringLiteral(" — ") +
+    QString t = QString::fromStdString(moteur::horloge::moment_lisible(e["horodatage"].texte())) + QStringLiteral(" — ") +
                 (e["evenement"].texte() == "fermeture" ? QStringLiteral("FERMETURE") : QStringLiteral("RÉOUVERTURE"));
     const QString note = e["note"].qtexte();
     if (!note.isEmpty()) t += QStringLiteral(" — ") + note;

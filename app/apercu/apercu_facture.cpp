@@ -9,6 +9,7 @@
 #include "app/commun/filet.h"
 #include "app/commun/impression.h"
 #include "app/commun/patience.h"
+#include "app/commun/rangee_souple.h"
 #include "app/commun/style.h"
 
 #include "moteur/commun/erreurs.h"
@@ -19,7 +20,6 @@
 #include "moteur/rapports/rapport_xlsx.h"
 #include "moteur/stockage/chemins.h"
 
-#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPrinter>
@@ -154,24 +154,29 @@ void ApercuFacture::ouvrir_a_la_page() {
 ApercuFacture::~ApercuFacture() = default;
 
 void ApercuFacture::_construire_boutons() {
-    auto* boite = new QDialogButtonBox(this);
-    // Marked before the box takes it in: the box styles a button as it adds it.
-    auto* b_pdf = style::primaire(new QPushButton(tr("Enregistrer en &PDF…"), this));
-    b_pdf->setObjectName(QStringLiteral("b_pdf"));
-    boite->addButton(b_pdf, QDialogButtonBox::ActionRole);
-    connect(b_pdf, &QPushButton::clicked, this, garde([this] { _pdf(); }));
-    auto* b_imprimer = boite->addButton(tr("&Imprimer…"), QDialogButtonBox::ActionRole);
-    connect(b_imprimer, &QPushButton::clicked, this, garde([this] { _imprimer(); }));
-    auto* b_courriel = boite->addButton(tr("Envoyer par &courriel…"), QDialogButtonBox::ActionRole);
-    connect(b_courriel, &QPushButton::clicked, this, garde([this] { _courriel(); }));
+    // One row that goes on to a second line on a narrow screen, "Fermer" at its end.
+    auto* actions = new QWidget(this);
+    actions->setObjectName(QStringLiteral("actions"));
+    auto* rangee = new RangeeSouple(actions);
+    rangee->setContentsMargins(0, 0, 0, 0);
+    const auto bouton = [&](QPushButton* b, auto action) {
+        rangee->addWidget(b);
+        connect(b, &QPushButton::clicked, this, garde(action));
+        return b;
+    };
+    bouton(style::primaire(new QPushButton(tr("Enregistrer en &PDF…"), actions)), [this] { _pdf(); })
+        ->setObjectName(QStringLiteral("b_pdf"));
+    bouton(new QPushButton(tr("&Imprimer…"), actions), [this] { _imprimer(); });
+    bouton(new QPushButton(tr("Envoyer par &courriel…"), actions), [this] { _courriel(); });
     if (statut == "emise" && type_doc == "facture") {
-        b_payee = boite->addButton(tr("&Marquer payée…"), QDialogButtonBox::ActionRole);
+        b_payee = bouton(new QPushButton(tr("&Marquer payée…"), actions), [this] { _marquer_payee(); });
         b_payee->setObjectName(QStringLiteral("b_payee"));
-        connect(b_payee, &QPushButton::clicked, this, garde([this] { _marquer_payee(); }));
     }
-    boite->addButton(tr("Fe&rmer"), QDialogButtonBox::RejectRole);
-    connect(boite, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    layout()->addWidget(boite);
+    rangee->addStretch();
+    auto* fermer = new QPushButton(tr("Fe&rmer"), actions);
+    connect(fermer, &QPushButton::clicked, this, &QDialog::reject);
+    rangee->addWidget(fermer);
+    layout()->addWidget(actions);
 }
 
 void ApercuFacture::_sauver_note() {

@@ -2,6 +2,7 @@
 
 #include "app/commun/action.h"
 #include "app/commun/demandes.h"
+#include "app/commun/ecran.h"
 #include "app/commun/filet.h"
 #include "app/commun/style.h"
 #include "moteur/commun/erreurs.h"
@@ -56,6 +57,8 @@ AssistantConfiguration::AssistantConfiguration(moteur::bd::Connexion& conn_, QWi
     _p_textes();
     _p_annee_sauvegarde();
     _p_logo();
+    // A page taller than a small screen scrolls under the wizard's title.
+    for (const int id : pageIds()) ecran::faire_defiler(page(id));
     saisie_depart_ = saisie();
 }
 

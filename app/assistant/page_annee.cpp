@@ -4,6 +4,7 @@
 #include "assistant.h"
 
 #include "app/commun/demandes.h"
+#include "app/commun/ecran.h"
 #include "app/commun/filet.h"
 #include "app/commun/style.h"
 #include "moteur/demarrage/premier_demarrage.h"
@@ -27,10 +28,12 @@ namespace {
 const char* const MOIS[] = {"janvier", "février", "mars",      "avril",   "mai",      "juin",
                             "juillet", "août",    "septembre", "octobre", "novembre", "décembre"};
 
+// Wrapped at the page's width: a narrow screen never cuts it.
 QLabel* note(const QString& texte, const QString& style, Qt::TextFormat format = Qt::AutoText) {
     auto* label = new QLabel(texte);
     label->setTextFormat(format);
     label->setStyleSheet(style);
+    label->setWordWrap(true);
     return label;
 }
 
@@ -86,7 +89,7 @@ void AssistantConfiguration::_p_annee_sauvegarde() {
     formulaire->addRow(libelle(tr("Fin de votre année"), fin_jour), annee);
     fin_jour->setAccessibleName(tr("Jour de la fin de votre année"));
     fin_mois->setAccessibleName(tr("Mois de la fin de votre année"));
-    formulaire->addRow(QString(), note(tr("Travailleur autonome (non incorporé) : laissez le 31 décembre — c'est "
+    formulaire->addRow(note(tr("Travailleur autonome (non incorporé) : laissez le 31 décembre — c'est "
                                           "obligatoire.\nIncorporé : votre compagnie a sa propre date de fin d'exercice."),
                                        "color:#64748B;" + style::police(style::PETIT)));
 
@@ -106,48 +109,46 @@ void AssistantConfiguration::_p_annee_sauvegarde() {
     formulaire->addRow(libelle(tr("2e endroit"), dossier_sv2), rangee(dossier_sv2, parcourir2));
 
     formulaire->addRow(
-        QString(),
-        note(tr("⚠ <b>Une seule copie, ce n'est pas une sauvegarde.</b> Un vol, un feu, un disque qui<br>lâche — et "
-                "tout part avec, y compris la copie. <b>Deux copies ne disparaissent<br>presque jamais le même "
-                "jour.</b><br><br>Une clé USB, un disque externe, un autre ordinateur ou votre nuage : <br>n'importe "
+        note(tr("⚠ <b>Une seule copie, ce n'est pas une sauvegarde.</b> Un vol, un feu, un disque qui lâche — et "
+                "tout part avec, y compris la copie. <b>Deux copies ne disparaissent presque jamais le même "
+                "jour.</b><br><br>Une clé USB, un disque externe, un autre ordinateur ou votre nuage : n'importe "
                 "quoi fait l'affaire, en autant que ce soit <b>ailleurs</b>.<br><br>Vous n'avez rien sous la main? "
-                "Laissez vide et continuez — mais<br>revenez-y : ⚙ Paramètres → Sauvegarde. Le logiciel vous le "
+                "Laissez vide et continuez — mais revenez-y : ⚙ Paramètres → Sauvegarde. Le logiciel vous le "
                 "rappellera."),
              "color:#334155;border-left:3px solid #B42318;padding-left:8px;" + style::police(style::PETIT), Qt::RichText));
 
     cb_raccourci = new QCheckBox(tr("Raccourci du logiciel sur le Bureau — « Zelo — [votre compagnie] »"));
     cb_raccourci->setObjectName("cb_raccourci");
     cb_raccourci->setChecked(true);
-    formulaire->addRow(QString(), cb_raccourci);
+    formulaire->addRow(cb_raccourci);
     // Right under the shortcut it adds to.
     cb_racc_dossier = new QCheckBox(tr("Un raccourci vers mon dossier Zelo aussi (factures, rapports, sauvegardes)"));
     cb_racc_dossier->setObjectName("cb_racc_dossier");
     cb_racc_dossier->setChecked(true);
-    formulaire->addRow(QString(), cb_racc_dossier);
+    formulaire->addRow(cb_racc_dossier);
     cb_coffre = new QCheckBox(tr("🔐 Protéger mes données par mot de passe (recommandé)"));
     cb_coffre->setObjectName("cb_coffre");
-    formulaire->addRow(QString(), cb_coffre);
+    formulaire->addRow(cb_coffre);
     coffre_m1 = champ_mot_de_passe("coffre_m1", tr("Votre mot de passe"));
     coffre_m2 = champ_mot_de_passe("coffre_m2", tr("Le même, une 2e fois"));
     formulaire->addRow(tr("Mot de passe"), coffre_m1);
     formulaire->addRow(tr("Confirmez-le"), coffre_m2);
-    formulaire->addRow(QString(), note(QString::fromUtf8(moteur::coffre::CONSIGNE_MOT_DE_PASSE), "color:#64748B;" + style::police(style::PETIT)));
+    formulaire->addRow(note(QString::fromUtf8(moteur::coffre::CONSIGNE_MOT_DE_PASSE), "color:#64748B;" + style::police(style::PETIT)));
     // A refused password is said here, under its fields, before the page is left.
     lbl_refus_mdp = note(QString(), "color:#B42318;font-weight:600");
     lbl_refus_mdp->setObjectName("lbl_refus_mdp");
     lbl_refus_mdp->setWordWrap(true);
     lbl_refus_mdp->hide();
-    formulaire->addRow(QString(), lbl_refus_mdp);
+    formulaire->addRow(lbl_refus_mdp);
     // Return in a password field moves on, as in every form: never to the next page.
     coffre_m1->installEventFilter(this);
     coffre_m2->installEventFilter(this);
     for (QLineEdit* champ : {coffre_m1, coffre_m2}) {
         connect(champ, &QLineEdit::textEdited, lbl_refus_mdp, &QLabel::hide);
     }
-    formulaire->addRow(QString(),
-                       note(tr("Vos factures contiennent les noms et adresses de vos clients : volé,\n"
-                               "l'ordinateur les expose. Le coffre chiffre tout — en échange, personne\n"
-                               "(pas même nous) ne peut récupérer ce mot de passe. Vous imprimerez\n"
+    formulaire->addRow(note(tr("Vos factures contiennent les noms et adresses de vos clients : volé, "
+                               "l'ordinateur les expose. Le coffre chiffre tout — en échange, personne "
+                               "(pas même nous) ne peut récupérer ce mot de passe. Vous imprimerez "
                                "une feuille de secours. Activable plus tard dans ⚙ Sécurité.\n"
                                "💡 Pour tout l'ordinateur : le chiffrement du disque (voir l'aide)."),
                             "color:#64748B;" + style::police(style::PETIT)));
@@ -171,6 +172,7 @@ bool AssistantConfiguration::_valide_mot_de_passe() {
     lbl_refus_mdp->show();
     fautif->setFocus(Qt::OtherFocusReason);
     fautif->selectAll();
+    ecran::amener_en_vue(lbl_refus_mdp);
     return false;
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/aide/securite_contenu.h"
 #include "app/commun/demandes.h"
+#include "app/commun/ecran.h"
 #include "app/commun/filet.h"
 #include "app/commun/gestion.h"
 #include "app/commun/style.h"
@@ -44,8 +45,11 @@ void vider(QLineEdit* champ) {
 DialogueCeremonie::DialogueCeremonie(QWidget* parent) : QDialog(parent) {
     style::agrandissable(this);
     setWindowTitle(tr("Protéger mes données — coffre"));
-    auto* lay = new QVBoxLayout(this);
-    lay->addWidget(new QLabel(
+    // The explanation, the fields and the contract scroll on a small
+    // screen; the buttons stay in view.
+    const ecran::CorpsEtPied disposition = ecran::corps_et_pied(this);
+    QVBoxLayout* contenu = disposition.corps;
+    contenu->addWidget(new QLabel(
         tr("🔐 Vos factures contiennent les noms, adresses et achats de vos clients.\nLe coffre chiffre votre base : "
            "volée, elle est illisible — et vos sauvegardes aussi.\n\n⚠ En échange : personne, pas même Varnel, ne "
            "peut récupérer ce mot de passe.")));
@@ -73,12 +77,13 @@ DialogueCeremonie::DialogueCeremonie(QWidget* parent) : QDialog(parent) {
     je->setObjectName(QStringLiteral("je"));
     je->setPlaceholderText(QStringLiteral("JE COMPRENDS"));
     form->addRow(tr("Tapez « JE COMPRENDS »"), je);
-    lay->addLayout(form);
+    contenu->addLayout(form);
 
     auto* note = new QLabel(QString::fromUtf8(securite_contenu::TEXTE_CHIFFREMENT_DISQUE));
     note->setWordWrap(true);
     note->setStyleSheet(QStringLiteral("background:#FFF7ED;border:1px solid #FDBA74;padding:8px;border-radius:6px"));
-    lay->addWidget(note);
+    contenu->addWidget(note);
+    QVBoxLayout* lay = disposition.pied;
 
     auto* boutons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     boutons->button(QDialogButtonBox::Ok)->setText(tr("Activer le coffre"));

@@ -151,21 +151,38 @@ void DialogueDeverrouillage::_essayer() {
     }
     std::optional<std::string> trouvee;
     try {
-        // Each secret alone, the password first: the same journal lines as
-        // both at once, and the dialog knows which one opened.
-        // A password envelope found damaged still lets a recovery key typed
-        // beside it open; the damage is said when nothing opened.
+        // Each secret alone, so the dialog knows which one opened, and the
+        // one the user means first: the recovery key when its field holds
+        // one of its shape (the password field may still hold a password
+        // refused before, which is not tried again for nothing), else the
+        // password. The first that opens ends the attempt. A password
+        // envelope found damaged still lets a recovery key typed beside it
+        // open; the damage is said when nothing opened.
         std::exception_ptr abime;
-        if (!mot.empty()) {
+        const auto par_mot = [&]() -> std::optional<std::string> {
+            if (mot.empty()) return std::nullopt;
             try {
-                trouvee = essai(mot, std::nullopt);
+                return essai(mot, std::nullopt);
             } catch (const moteur::ErreurValidation&) {
                 if (cle_secours.empty()) throw;
                 abime = std::current_exception();
+                return std::nullopt;
+            }
+        };
+        const auto par_cle = [&]() -> std::optional<std::string> {
+            return cle_secours.empty() ? std::nullopt : essai(std::nullopt, cle_secours);
+        };
+        if (moteur::coffre::forme_de_cle_secours(cle_secours)) {
+            trouvee = par_cle();
+            par_secours = trouvee.has_value();
+            if (!trouvee) trouvee = par_mot();
+        } else {
+            trouvee = par_mot();
+            if (!trouvee) {
+                trouvee = par_cle();
+                par_secours = trouvee.has_value();
             }
         }
-        par_secours = !trouvee && !cle_secours.empty();
-        if (par_secours) trouvee = essai(std::nullopt, cle_secours);
         if (!trouvee && abime) std::rethrow_exception(abime);
     } catch (...) {
         moteur::coffre::effacer_texte(mot);
@@ -212,6 +229,8 @@ void DialogueDeverrouillage::refuser() {
                           .arg(apres_refus) +
                       indice);
     b_ouvrir->setEnabled(false);
+    // Laid out first: the window grows to its message before it is painted.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     repaint();
     attente()(*this, secondes);
     b_ouvrir->setEnabled(true);

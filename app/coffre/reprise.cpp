@@ -71,20 +71,8 @@ void proposer_nouveau_mot_de_passe(const std::string& cle) {
                  {tr_("Choisir un nouveau mot de passe"), tr_("Garder l'ancien")}) != QMessageBox::Yes) {
         return;
     }
-    const QString titre = tr_("Nouveau mot de passe");
-    for (;;) {
-        std::optional<std::string> nouveau = nouveau_mot_de_passe_saisi(nullptr, titre);
-        if (!nouveau) return;
-        const Effaceur efface{*nouveau};
-        try {
-            if (cf::changer_mot_de_passe_par_cle(cle, *nouveau)) {
-                information(nullptr, tr_("Coffre"),
-                            tr_("Mot de passe changé ✅ — la feuille de secours, elle, reste la même."));
-            }
-            return;
-        } catch (const moteur::ErreurValidation& reproche) {
-            avertissement(nullptr, tr_("Coffre"), QString::fromUtf8(reproche.what()));
-        }
+    if (nouveau_mot_de_passe_par_cle(nullptr, cle, tr_("Nouveau mot de passe"))) {
+        information(nullptr, tr_("Coffre"), tr_("Mot de passe changé ✅ — la feuille de secours, elle, reste la même."));
     }
 }
 
@@ -141,6 +129,19 @@ std::optional<std::string> nouveau_mot_de_passe_saisi(QWidget* parent, const QSt
         return std::nullopt;
     }
     return nouveau;
+}
+
+bool nouveau_mot_de_passe_par_cle(QWidget* parent, const std::string& cle, const QString& titre) {
+    for (;;) {
+        std::optional<std::string> nouveau = nouveau_mot_de_passe_saisi(parent, titre);
+        if (!nouveau) return false;
+        const Effaceur efface{*nouveau};
+        try {
+            return cf::changer_mot_de_passe_par_cle(cle, *nouveau);
+        } catch (const moteur::ErreurValidation& reproche) {
+            avertissement(parent, tr_("Coffre"), QString::fromUtf8(reproche.what()));
+        }
+    }
 }
 
 bool montrer_premiere_feuille(QWidget* parent, const std::string& secours) {

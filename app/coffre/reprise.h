@@ -27,6 +27,12 @@ std::optional<std::string> secret_saisi(QWidget* parent, const QString& titre, c
 // that the two differ.
 std::optional<std::string> nouveau_mot_de_passe_saisi(QWidget* parent, const QString& titre);
 
+// A new password typed twice, then sealed with the master key `cle` in
+// hand (the current secret already checked): a password that breaks the rule
+// is reproached and asked again. True once changed; false when the user
+// gave up, or after saying that the two differ.
+bool nouveau_mot_de_passe_par_cle(QWidget* parent, const std::string& cle, const QString& titre);
+
 // The first sheet of a new vault, shown and confirmed: true once the user
 // closed it with "Terminé". Otherwise the user is told that a new sheet will
 // come at the next start, and the vault keeps that to do.

@@ -1,5 +1,7 @@
 #include "accessibilite.h"
 
+#include "chemin_affiche.h"
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QAbstractItemView>
@@ -11,6 +13,8 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPicture>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
@@ -110,7 +114,7 @@ public:
 
     QString text(QAccessible::Text quoi) const override {
         if (quoi == QAccessible::Name) {
-            if (!bouton()->accessibleName().isEmpty()) return bouton()->accessibleName();
+            if (!bouton()->accessibleName().isEmpty()) return sans_marques_de_chemin(bouton()->accessibleName());
             const QString nom = texte_entendu(bouton()->text());
             return nom.isEmpty() ? texte_entendu(bouton()->toolTip()) : nom;
         }
@@ -158,7 +162,100 @@ private:
     QAbstractButton* bouton() const { return static_cast<QAbstractButton*>(widget()); }
 };
 
+// Qt's "&x" mnemonic mark taken out of a label's text, "&&" read as "&".
+QString sans_esperluette(const QString& texte) {
+    QString t = texte;
+    for (qsizetype i = t.indexOf(u'&'); i != -1 && i + 1 < t.size(); i = t.indexOf(u'&', i + 1)) t.remove(i, 1);
+    return t;
+}
+
+// A label as Qt's own makes it heard (its words, its picture, the field it
+// names), but a path in it is heard as the path: the marks that let it wrap
+// on screen (chemin_affiche) are not read letter by letter.
+class Etiquette : public QAccessibleWidget, public QAccessibleImageInterface {
+public:
+    explicit Etiquette(QLabel* etiquette) : QAccessibleWidget(etiquette, QAccessible::StaticText) {}
+
+    QAccessible::Role role() const override {
+        if (!etiquette()->pixmap().isNull() || !etiquette()->picture().isNull()) return QAccessible::Graphic;
+        if (etiquette()->movie() != nullptr) return QAccessible::Animation;
+        return QAccessible::StaticText;
+    }
+
+    QString text(QAccessible::Text quoi) const override {
+        QString texte;
+        if (quoi == QAccessible::Name) {
+            texte = sans_marques_de_chemin(widget()->accessibleName());
+            if (texte.isEmpty()) texte = sans_esperluette(sans_marques_de_chemin(mots(etiquette())));
+        }
+        if (texte.isEmpty()) texte = sans_marques_de_chemin(QAccessibleWidget::text(quoi));
+        return texte;
+    }
+
+    QList<std::pair<QAccessibleInterface*, QAccessible::Relation>> relations(
+        QAccessible::Relation quoi) const override {
+        auto liens = QAccessibleWidget::relations(quoi);
+        if ((quoi & QAccessible::Labelled) != 0) {
+            if (QAccessibleInterface* champ = QAccessible::queryAccessibleInterface(etiquette()->buddy())) {
+                liens.append({champ, QAccessible::Labelled});
+            }
+        }
+        return liens;
+    }
+
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::ImageInterface) return static_cast<QAccessibleImageInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+    QString imageDescription() const override { return sans_marques_de_chemin(widget()->toolTip()); }
+    QSize imageSize() const override { return etiquette()->pixmap().size(); }
+    QPoint imagePosition() const override { return rect().topLeft(); }
+
+private:
+    QLabel* etiquette() const { return static_cast<QLabel*>(widget()); }
+    // What the label says, in plain words when it is markup.
+    static QString mots(const QLabel* etiquette) {
+        const QString texte = etiquette->text();
+        const bool balise = etiquette->textFormat() == Qt::RichText ||
+                            (etiquette->textFormat() == Qt::AutoText && Qt::mightBeRichText(texte));
+        return balise ? QTextDocumentFragment::fromHtml(texte).toPlainText() : texte;
+    }
+};
+
+// A message box heard as Qt's own (its title, its text, then what it adds),
+// a path in it heard as the path.
+class BoiteDeMessage : public QAccessibleWidget {
+public:
+    explicit BoiteDeMessage(QMessageBox* boite) : QAccessibleWidget(boite, QAccessible::AlertMessage) {}
+
+    QString text(QAccessible::Text quoi) const override {
+        QString texte;
+        switch (quoi) {
+        case QAccessible::Name:
+            texte = QAccessibleWidget::text(quoi);
+            if (texte.isEmpty()) texte = boite()->text();
+            break;
+        case QAccessible::Description: texte = widget()->accessibleDescription(); break;
+        case QAccessible::Value: texte = boite()->text(); break;
+        case QAccessible::Help: texte = boite()->informativeText(); break;
+        default: break;
+        }
+        return sans_marques_de_chemin(texte);
+    }
+
+private:
+    QMessageBox* boite() const { return static_cast<QMessageBox*>(widget()); }
+};
+
 QAccessibleInterface* fabrique(const QString& classe, QObject* objet) {
+    if (classe == QLatin1String("QLabel")) {
+        auto* etiquette = qobject_cast<QLabel*>(objet);
+        return etiquette != nullptr ? new Etiquette(etiquette) : nullptr;
+    }
+    if (classe == QLatin1String("QMessageBox")) {
+        auto* boite = qobject_cast<QMessageBox*>(objet);
+        return boite != nullptr ? new BoiteDeMessage(boite) : nullptr;
+    }
     if (classe == QLatin1String("QComboBox")) {
         auto* liste = qobject_cast<QComboBox*>(objet);
         return liste != nullptr ? new ListeDeroulante(liste) : nullptr;
@@ -242,7 +339,7 @@ QString texte_entendu(const QString& libelle) {
     texte.replace(QLatin1String("&&"), QStringLiteral("\u0001"));
     texte.remove(QLatin1Char('&'));
     texte.replace(QChar(0x0001), QLatin1Char('&'));
-    return sans_pictogrammes(texte);
+    return sans_pictogrammes(sans_marques_de_chemin(texte));
 }
 
 QLabel* libelle(const QString& texte, QWidget* champ) {

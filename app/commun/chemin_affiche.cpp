@@ -25,7 +25,9 @@ QString chemin_affiche(const QString& chemin) {
     bool apres_separateur = true;
     for (qsizetype fin = lettres.toNextBoundary(); fin != -1; fin = lettres.toNextBoundary()) {
         const QStringView grappe = QStringView(chemin).sliced(debut, fin - debut);
-        if (!apres_separateur) affiche += SOUDURE;
+        // A space of a name is told from a sentence's own by the mark before
+        // it, even first in the path or after a separator.
+        if (!apres_separateur || grappe == u" ") affiche += SOUDURE;
         if (grappe == u" ") {
             affiche += ESPACE_INSECABLE;
         } else {
@@ -36,6 +38,24 @@ QString chemin_affiche(const QString& chemin) {
         debut = fin;
     }
     return affiche;
+}
+
+QString sans_marques_de_chemin(const QString& texte) {
+    QString entendu;
+    entendu.reserve(texte.size());
+    QChar avant;
+    for (const QChar c : texte) {
+        if (c == COUPURE || c == SOUDURE) {
+            avant = c;
+            continue;
+        }
+        // A space of a name always follows a mark; a sentence's own
+        // non-breaking spaces ("Total :") stay as they are.
+        const bool dans_un_nom = c == ESPACE_INSECABLE && (avant == COUPURE || avant == SOUDURE);
+        entendu += dans_un_nom ? QChar(u' ') : c;
+        avant = c;
+    }
+    return entendu;
 }
 
 QString chemin_affiche(const std::filesystem::path& chemin) { return chemin_affiche(QString::fromStdString(chemin.string())); }

@@ -15,4 +15,9 @@ namespace app {
 QString chemin_affiche(const QString& chemin);
 QString chemin_affiche(const std::filesystem::path& chemin);
 
+// `texte` as it is heard and as a braille line shows it: the marks that
+// `chemin_affiche` put in its paths taken away, and each space of a name a
+// plain space again. Every other character stays.
+QString sans_marques_de_chemin(const QString& texte);
+
 }  // namespace app

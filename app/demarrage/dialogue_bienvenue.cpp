@@ -8,6 +8,7 @@
 #include "app/commun/pluriel.h"
 #include "app/commun/style.h"
 
+#include "moteur/commun/horloge.h"
 #include "moteur/demarrage/demarrage.h"
 #include "moteur/securite/coffre.h"
 #include "moteur/stockage/bd.h"
@@ -51,6 +52,33 @@ QString qui_ouvre(bool par_secret, bool par_secours) {
     }
     return tr_("Cette copie n'est pas chiffrée : aucun mot de passe ne la protège (le coffre se réactive dans ⚙ "
                "Paramètres → 🔐 Sécurité).");
+}
+
+// "Entreprise — sauvegarde du 2026-01-25 à 10 h 00", as the program writes
+// a moment; two copies of one company made within the same minute are told
+// apart by their seconds.
+QString libelle_de(const moteur::demarrage::Sauvegarde& s, bool secondes) {
+    const QString moment = QString::fromStdString(moteur::horloge::moment_lisible(s.horodatage, secondes));
+    // A name the clock got wrong is shown as it stands, with the day the
+    // copies before it say it was made on.
+    if (s.douteuse) {
+        return tr_("%1 — sauvegarde nommée du %2 par une horloge déréglée (faite le %3 ou après)")
+            .arg(QString::fromStdString(s.entreprise), moment, QString::fromStdString(s.jour));
+    }
+    return tr_("%1 — sauvegarde du %2").arg(QString::fromStdString(s.entreprise), moment);
+}
+
+QStringList libelles_de(const std::vector<moteur::demarrage::Sauvegarde>& sauvegardes) {
+    QStringList libelles;
+    for (const auto& s : sauvegardes) libelles << libelle_de(s, false);
+    for (qsizetype i = 0; i < libelles.size(); ++i) {
+        if (libelles.count(libelles.at(i)) < 2) continue;
+        const QString double_ = libelles.at(i);
+        for (qsizetype j = i; j < libelles.size(); ++j) {
+            if (libelles.at(j) == double_) libelles[j] = libelle_de(sauvegardes[static_cast<std::size_t>(j)], true);
+        }
+    }
+    return libelles;
 }
 
 }  // namespace
@@ -137,20 +165,17 @@ std::filesystem::path DialogueBienvenue::choisir_source() {
             demandes().fichier_a_ouvrir(this, tr_("Fichier de données"), dossier, tr_("Données Zelo (donnees_*.db *.db)"));
         return fichier.isEmpty() ? std::filesystem::path() : std::filesystem::path(fichier.toStdString());
     }
-    QStringList libelles;
-    const std::size_t n = std::min<std::size_t>(liste.size(), SAUVEGARDES_OFFERTES);
-    for (std::size_t i = 0; i < n; ++i) {
-        libelles << tr_("%1 — sauvegarde du %2")
-                        .arg(QString::fromStdString(liste[i].entreprise),
-                             QString::fromStdString(liste[i].horodatage).replace(QLatin1Char('_'), QLatin1Char(' ')));
-    }
+    const std::vector<moteur::demarrage::Sauvegarde> offertes(
+        liste.begin(), liste.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(liste.size(), SAUVEGARDES_OFFERTES)));
+    const QStringList libelles = libelles_de(offertes);
     const std::optional<QString> choisi = demandes().choisir_element(
         this, tr_("Restaurer"), tr_("Quelle sauvegarde? (la plus récente est en haut)"), libelles, 0, false);
     if (!choisi) return {};
-    return liste[static_cast<std::size_t>(libelles.indexOf(*choisi))].fichier;
+    return offertes[static_cast<std::size_t>(libelles.indexOf(*choisi))].fichier;
 }
 
-void DialogueBienvenue::preparer_secret_de_copie(coffre::DialogueDeverrouillage& dialogue) {
+void DialogueBienvenue::preparer_secret_de_copie(coffre::DialogueDeverrouillage& dialogue,
+                                                 moteur::demarrage::SecretSansCoffre refus) {
     dialogue.nommer({});
     dialogue.setWindowTitle(tr_("Restaurer — sauvegarde chiffrée"));
     // The backups keep the vault as it was at the last backup: a password
@@ -158,17 +183,35 @@ void DialogueBienvenue::preparer_secret_de_copie(coffre::DialogueDeverrouillage&
     dialogue.lbl_message->setText(
         tr_("🔐 Cette sauvegarde est chiffrée par votre coffre.\nTapez le mot de passe de votre coffre tel qu'il était "
             "à votre dernière sauvegarde (même pour une copie plus ancienne), ou votre clé de secours."));
-    // Nothing at hand opened with it: a typo, or a vault file missing from
-    // the backup folder. Nothing is written either way.
-    dialogue.apres_refus = tr_("Il n'ouvre aucun coffre rangé avec cette sauvegarde : si c'est bien le sien, le "
-                               "fichier de son coffre manque dans son dossier Configuration, et elle ne peut pas être "
-                               "restaurée. Rien n'a été touché.");
+    // What a refusal means, as far as the vaults at hand tell; nothing is
+    // written either way.
+    using moteur::demarrage::SecretSansCoffre;
+    switch (refus) {
+    case SecretSansCoffre::mal_tape:
+        dialogue.apres_refus = tr_("Ce secret n'ouvre pas le coffre rangé avec cette sauvegarde : vérifiez les "
+                                   "majuscules et les accents, ou tapez votre clé de secours. Rien n'a été touché.");
+        break;
+    case SecretSansCoffre::seul_ce_poste:
+        dialogue.apres_refus = tr_("Aucun fichier de coffre n'est rangé avec cette sauvegarde : seul le coffre de ce "
+                                   "poste a été essayé, et ce secret ne l'ouvre pas. Si c'est bien le mot de passe de "
+                                   "cette sauvegarde, le fichier de son coffre manque dans son dossier Configuration, "
+                                   "et elle ne peut pas être restaurée sans lui. Rien n'a été touché.");
+        break;
+    case SecretSansCoffre::coffre_manquant:
+        dialogue.apres_refus = tr_("Les fichiers de coffre à portée de cette sauvegarde datent tous d'après elle : "
+                                   "celui qui l'a chiffrée manque dans son dossier Configuration. Si c'est bien son "
+                                   "mot de passe, elle ne peut pas être restaurée sans ce fichier. Rien n'a été "
+                                   "touché.");
+        break;
+    }
+    // Giving up goes back to the welcome, not out of the program.
+    if (auto* retour = dialogue.findChild<QPushButton*>(QStringLiteral("b_quitter"))) retour->setText(tr_("Retour"));
 }
 
 std::optional<moteur::demarrage::CoffreDeCopie> DialogueBienvenue::ouvrir_la_copie(const std::filesystem::path& source) {
     std::optional<moteur::demarrage::CoffreDeCopie> trouve;
     coffre::DialogueDeverrouillage dialogue(this);
-    preparer_secret_de_copie(dialogue);
+    preparer_secret_de_copie(dialogue, moteur::demarrage::secret_sans_coffre(source));
     dialogue.essai = [&](std::optional<std::string_view> mdp, std::optional<std::string_view> secours) {
         try {
             trouve = moteur::demarrage::ouvrir_copie(source, mdp, secours);

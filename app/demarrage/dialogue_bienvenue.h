@@ -34,9 +34,12 @@ public:
     // --demo and the word after it, then --demo complete.
     static QStringList arguments_demo(const QStringList& arguments);
 
-    // The unlock dialog made to ask for an encrypted copy's secret: its title
-    // and what to type.
-    static void preparer_secret_de_copie(coffre::DialogueDeverrouillage& dialogue);
+    // The unlock dialog made to ask for an encrypted copy's secret: its title,
+    // what to type, what a refusal means there (as the vaults within reach
+    // tell it), and its way back to the welcome.
+    static void preparer_secret_de_copie(
+        coffre::DialogueDeverrouillage& dialogue,
+        moteur::demarrage::SecretSansCoffre refus = moteur::demarrage::SecretSansCoffre::mal_tape);
 
     std::filesystem::path chemin_bd;
     // "nouvelle", "restaure", or none.

@@ -10,6 +10,7 @@
 #include "app/commun/accessibilite.h"
 #include "app/commun/filet.h"
 #include "app/commun/montant_texte.h"
+#include "app/commun/rangee_souple.h"
 #include "app/commun/widgets_dates.h"
 
 #include "moteur/commun/horloge.h"
@@ -30,13 +31,13 @@ namespace app::editeur {
 using widgets_dates::ChampDate;
 
 void EditeurFacture::_construire_ligne_dates(QVBoxLayout* lay) {
-    auto* ligne = new QHBoxLayout;
+    // Each label with its field: on a narrow screen they go on to a second line.
+    auto* ligne = new RangeeSouple;
     const QDate aujourdhui = moteur::horloge::aujourdhui();
     date_em = new ChampDate(aujourdhui, this);
     date_em->setObjectName(QStringLiteral("date_em"));
     date_em->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    ligne->addWidget(accessibilite::libelle(tr("Date d'émission"), date_em));
-    ligne->addWidget(date_em);
+    ligne->addGroupe({accessibilite::libelle(tr("Date d'émission"), date_em), date_em});
     condition = new QComboBox(this);
     condition->setObjectName(QStringLiteral("condition"));
     condition->setEditable(true);
@@ -48,15 +49,13 @@ void EditeurFacture::_construire_ligne_dates(QVBoxLayout* lay) {
         // saving stores neither for a credit note.
         condition->hide();
         date_ech->hide();
-        ligne->addWidget(_libelle_facture_creditee());
+        ligne->addGroupe({_libelle_facture_creditee()});
     } else {
-        ligne->addWidget(accessibilite::libelle(tr("Conditions"), condition));
-        ligne->addWidget(condition);
-        ligne->addWidget(accessibilite::libelle(tr("Échéance (payer avant le)"), date_ech));
-        ligne->addWidget(date_ech);
-        ligne->addWidget(aide::bouton_info("echeance", this));
+        ligne->addGroupe({accessibilite::libelle(tr("Conditions"), condition), condition});
+        ligne->addGroupe({accessibilite::libelle(tr("Échéance (payer avant le)"), date_ech), date_ech,
+                          aide::bouton_info("echeance", this)});
     }
-    ligne->addStretch(1);
+    ligne->addStretch();
     lay->addLayout(ligne);
 
     sans_bruit([this] {

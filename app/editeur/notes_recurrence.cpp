@@ -8,6 +8,7 @@
 #include "app/commun/accessibilite.h"
 #include "app/commun/filet.h"
 #include "app/commun/libelles.h"
+#include "app/commun/rangee_souple.h"
 #include "app/commun/style.h"
 #include "app/commun/widgets_dates.h"
 
@@ -42,19 +43,17 @@ void EditeurFacture::_construire_recurrence(QVBoxLayout* lay) {
         rec_date->hide();
         return;
     }
-    auto* ligne_r = new QHBoxLayout;
-    ligne_r->addWidget(rec);
-    ligne_r->addWidget(aide::bouton_info("recurrente", this));
-    ligne_r->addWidget(accessibilite::libelle(tr("Fréquence"), rec_freq));
-    ligne_r->addWidget(rec_freq);
-    ligne_r->addWidget(accessibilite::libelle(tr("Prochaine"), rec_date));
-    ligne_r->addWidget(rec_date);
+    // Each label with its field: on a narrow screen they go on to a second line.
+    auto* ligne_r = new RangeeSouple;
+    ligne_r->addGroupe({rec, aide::bouton_info("recurrente", this)});
+    ligne_r->addGroupe({accessibilite::libelle(tr("Fréquence"), rec_freq), rec_freq});
+    ligne_r->addGroupe({accessibilite::libelle(tr("Prochaine"), rec_date), rec_date});
     lbl_rec_raison = new QLabel(tr("⚠ Il faut une fiche client pour une récurrente"), this);
     lbl_rec_raison->setObjectName(QStringLiteral("lbl_rec_raison"));
     lbl_rec_raison->setStyleSheet("color:#B42318;" + style::police(style::NOTE));
     lbl_rec_raison->hide();
-    ligne_r->addWidget(lbl_rec_raison);
-    ligne_r->addStretch(1);
+    ligne_r->addGroupe({lbl_rec_raison});
+    ligne_r->addStretch();
     lay->addLayout(ligne_r);
 }
 

@@ -189,7 +189,8 @@ const std::vector<Lecon>& lecons() {
                        "prix coûtant ne s'imprime jamais sur une facture : il sert à vous et au rapport du comptable."},
              {.ecran = "main",
               .onglet = 3,
-              .texte = "La <b>quantité en stock</b> et l'alerte « à recommander ». Astuce : laissez la quantité "
+              .texte = "La <b>quantité en stock</b> et son « Alerte sous » : à ce nombre ou moins, le rapport de "
+                       "votre comptable marque l'article « à recommander ». Astuce : laissez la quantité "
                        "<b>Vide</b> pour ce que vous ne suivez pas (un service, par exemple). Vide et zéro ne veulent "
                        "pas dire la même chose : zéro, c'est « il n'en reste plus »."},
              {.ecran = "main",

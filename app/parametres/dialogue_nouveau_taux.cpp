@@ -65,7 +65,6 @@ DialogueNouveauTaux::DialogueNouveauTaux(moteur::bd::Connexion& conn_, QWidget* 
     if (const int choisie = taxe->findData(code); !code.isEmpty() && choisie >= 0) taxe->setCurrentIndex(choisie);
     connect(taxe, &QComboBox::currentIndexChanged, this, [this] { _suggerer(); });
     _suggerer();
-    ajuster_au_formulaire(this);
 }
 
 void DialogueNouveauTaux::_suggerer() {

@@ -57,7 +57,6 @@ DialogueNouvelleTaxe::DialogueNouvelleTaxe(moteur::bd::Connexion& conn_, QWidget
     QTimer::singleShot(0, this, [this] { gestion::surveiller_modifications(this); });
     f->addRow(QString(), gestion::lbl_statut(this));
     _modele_change();
-    ajuster_au_formulaire(this);
 }
 
 void DialogueNouvelleTaxe::_modele_change() {

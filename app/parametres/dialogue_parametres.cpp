@@ -5,6 +5,7 @@
 #include "dialogue_parametres.h"
 
 #include "app/commun/clavier.h"
+#include "app/commun/ecran.h"
 #include "app/commun/filet.h"
 #include "app/commun/gestion.h"
 #include "app/commun/onglets.h"
@@ -35,6 +36,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <array>
 #include <iterator>
 #include <utility>
@@ -60,7 +62,8 @@ QString titre_onglet(std::size_t i) { return QCoreApplication::translate("Dialog
 // modest screen instead of behind scrolling arrows, and narrower still with
 // bigger text.
 // Each tab keeps the room of its bold title, so the widest margin that fits
-// is taken among these, the last one being the floor of the dialog's width.
+// is taken among these, the last one being the floor of the dialog's width
+// where the screen is wide enough; on a narrower one the tabs scroll.
 constexpr std::array<int, 4> MARGES_ONGLETS = {12, 8, 5, 2};
 constexpr int MARGE_ONGLET = MARGES_ONGLETS.front();
 constexpr int MARGE_ONGLET_SERREE = MARGES_ONGLETS.back();
@@ -87,6 +90,9 @@ DialogueParametres::DialogueParametres(moteur::bd::ConnexionActive& source, QWid
     auto* lay = new QVBoxLayout(this);
     onglets = new Onglets;
     onglets->setObjectName(QStringLiteral("onglets"));
+    // Titles whole: on a screen too narrow for their row, arrows scroll it.
+    onglets->setUsesScrollButtons(true);
+    onglets->setElideMode(Qt::ElideNone);
     marge_onglets_ = MARGE_ONGLET;
     onglets->tabBar()->setStyleSheet(feuille_onglets(marge_onglets_));
 
@@ -200,8 +206,10 @@ void DialogueParametres::ajuster_onglets(int largeur) {
 
 void DialogueParametres::showEvent(QShowEvent* ev) {
     // Never narrower than its row of tabs: every title whole, no scrolling
-    // arrows, however the dialog was sized before or by a guided tour.
-    setMinimumWidth(largeur_onglets(MARGE_ONGLET_SERREE));
+    // arrows, however the dialog was sized before or by a guided tour; but
+    // never wider than its screen, where the tabs scroll behind their arrows.
+    const int place = ecran::place(*this).width();
+    setMinimumWidth(place > 0 ? std::min(largeur_onglets(MARGE_ONGLET_SERREE), place) : largeur_onglets(MARGE_ONGLET_SERREE));
     ajuster_onglets(width());
     QDialog::showEvent(ev);
 }

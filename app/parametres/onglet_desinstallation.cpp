@@ -43,18 +43,20 @@ namespace {
 constexpr char COURRIEL_SOUTIEN[] = "soutien@varnel.ca";
 constexpr char NOM_FEUILLE[] = "LISEZ-MOI - Mon nouvel ordinateur.txt";
 
-QLabel* etiquette(const QString& texte, const QString& feuille = {}, bool retour = false) {
+// Wrapped at the page's width: a narrow screen never cuts it.
+QLabel* etiquette(const QString& texte, const QString& feuille = {}) {
     auto* l = new QLabel(texte);
     if (!feuille.isEmpty()) l->setStyleSheet(feuille);
-    l->setWordWrap(retour);
+    l->setWordWrap(true);
     return l;
 }
 
 QString q(const fs::path& p) { return QString::fromStdString(p.string()); }
 
-// The stamp of the last successful backup; empty when none is recorded.
+// When the last successful backup was made, as the program writes a
+// moment; empty when none is recorded.
 QString derniere_reussie(moteur::bd::Connexion& conn) {
-    return QString::fromStdString(moteur::sauvegarde::derniere_reussie(conn));
+    return QString::fromStdString(moteur::horloge::moment_lisible(moteur::sauvegarde::derniere_reussie(conn)));
 }
 
 // A target as the wipe sees it: our files and their size, and what stays.
@@ -120,7 +122,7 @@ QWidget* DialogueParametres::_onglet_desinstallation() {
            "NIP ne vaut rien si le coffret lui-même a disparu. Sans ce fichier, il n'y a plus rien à déverrouiller — "
            "le bon mot de passe ne suffit pas, et personne au monde ne peut rouvrir la base, nous compris.<br>Le kit "
            "ci-dessous emporte les deux : la base et le fichier de clés."),
-        {}, true);
+        {});
     reinstaller->setTextFormat(Qt::RichText);
     lay->addWidget(reinstaller);
     lay->addWidget(new QLabel);
@@ -171,8 +173,8 @@ QWidget* DialogueParametres::_onglet_desinstallation() {
         if (c.style) boite->setStyleSheet(QString::fromLatin1(c.style));
         this->*(c.case_) = boite;
         lay->addWidget(boite);
-        lay->addWidget(etiquette(tr(c.explication), "color:#475569;margin-left:22px;" + style::police(style::NOTE), true));
-        QLabel* inventaire = etiquette(QString(), "color:#334155;margin-left:22px;margin-bottom:6px;" + style::police(style::NOTE), true);
+        lay->addWidget(etiquette(tr(c.explication), "color:#475569;margin-left:22px;" + style::police(style::NOTE)));
+        QLabel* inventaire = etiquette(QString(), "color:#334155;margin-left:22px;margin-bottom:6px;" + style::police(style::NOTE));
         inventaire->setObjectName(QStringLiteral("inventaire_") + QString::fromLatin1(c.cle));
         inventaire->setTextFormat(Qt::PlainText);  // folders the user named
         _explications.emplace_back(c.cle, inventaire);
@@ -280,11 +282,11 @@ QString DialogueParametres::_feuille_demenagement(const moteur::decompte::Decomp
       << QStringLiteral("   depuis la clé évite les mauvaises surprises.") << QStringLiteral("   ➜ Le dossier est sur le Bureau.")
       << QString() << QStringLiteral("ÉTAPE 3 — Démarrer Zelo")
       << QStringLiteral("   Double-cliquez l'icône. Comme c'est un ordinateur neuf, le")
-      << QStringLiteral("   logiciel vous demande :")
-      << QStringLiteral("       « nouvelle installation, ou restaurer une sauvegarde? »")
-      << QStringLiteral("   ➜ Choisissez « Restaurer une sauvegarde ».") << QString()
-      << QStringLiteral("   Attention : ne choisissez pas « nouvelle installation ». Vous")
-      << QStringLiteral("   repartiriez à zéro, et il faudrait recommencer.") << QString()
+      << QStringLiteral("   logiciel vous demande si vous avez déjà des données Zelo.")
+      << QStringLiteral("   ➜ Choisissez « J'ai déjà des données Zelo — les reprendre")
+      << QStringLiteral("     d'une sauvegarde… ».") << QString()
+      << QStringLiteral("   Attention : ne choisissez pas « Première fois avec Zelo ».")
+      << QStringLiteral("   Vous repartiriez à zéro, et il faudrait recommencer.") << QString()
       << QStringLiteral("ÉTAPE 4 — Pointer vos données") << QStringLiteral("   Le logiciel vous demande où est la sauvegarde.")
       << QStringLiteral("   Pointez le dossier « Demenagement Zelo … » du Bureau.")
       << QStringLiteral("   ➜ Il vous annonce combien de documents il a trouvés.")

@@ -57,9 +57,11 @@ QString texte_champ(QWidget* w) {
     return {};
 }
 
+// Wrapped at the page's width: a narrow screen never cuts it.
 QLabel* note(const QString& texte, const QString& feuille) {
     auto* l = new QLabel(texte);
     l->setStyleSheet(feuille);
+    l->setWordWrap(true);
     return l;
 }
 

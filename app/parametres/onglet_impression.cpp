@@ -102,9 +102,12 @@ QWidget* DialogueParametres::_onglet_impression() {
     }
     auto* detail = new QLabel(lignes.join(QLatin1Char('\n')));
     detail->setObjectName(QStringLiteral("lbl_allege"));
+    detail->setWordWrap(true);
     detail->setStyleSheet("color:#475569;" + style::police(style::NOTE));
-    f->addRow(QString(), cb_allege);
-    f->addRow(QString(), detail);
+    // Across the form: a wrapped text in the field column is laid out
+    // with heights the form got wrong.
+    f->addRow(cb_allege);
+    f->addRow(detail);
     return page;
 }
 

@@ -8,6 +8,7 @@
 #include "app/commun/clavier.h"
 #include "app/commun/demandes.h"
 #include "app/commun/filet.h"
+#include "app/commun/rangee_souple.h"
 
 #include "moteur/fiches/listes.h"
 
@@ -71,7 +72,8 @@ QWidget* DialogueParametres::_onglet_mes_listes() {
         vivants->setAccessibleName(tr(l.titre));
         vivants->setMaximumHeight(110);
         v->addWidget(vivants);
-        auto* rangee = new QHBoxLayout;
+        // On a narrow screen the archived entries go on to a line of their own.
+        auto* rangee = new RangeeSouple;
         auto* ajouter = new QPushButton(tr("➕ Ajouter"));
         ajouter->setObjectName(QStringLiteral("b_ajouter"));
         ajouter->setAccessibleName(tr("Ajouter : %1").arg(tr(l.titre)));
@@ -85,12 +87,9 @@ QWidget* DialogueParametres::_onglet_mes_listes() {
         auto* reactiver = new QPushButton(tr("↩ Réactiver"));
         reactiver->setObjectName(QStringLiteral("b_reactiver"));
         reactiver->setAccessibleName(tr("Réactiver l'archivée choisie : %1").arg(tr(l.titre)));
-        rangee->addWidget(ajouter);
-        rangee->addWidget(archiver);
-        rangee->addStretch(1);
-        rangee->addWidget(new QLabel(tr("Archivés")));
-        rangee->addWidget(archives, 1);
-        rangee->addWidget(reactiver);
+        rangee->addGroupe({ajouter, archiver});
+        rangee->addStretch();
+        rangee->addGroupe({new QLabel(tr("Archivés")), archives, reactiver});
         v->addLayout(rangee);
         this->*(l.ancre) = boite;
         _listes_ui.emplace_back(cle, std::make_pair(vivants, archives));

@@ -14,6 +14,7 @@
 #include "app/commun/style.h"
 
 #include "moteur/commun/erreurs.h"
+#include "moteur/commun/horloge.h"
 #include "moteur/plateforme/plateforme.h"
 #include "moteur/demarrage/poste.h"
 #include "moteur/demarrage/raccourcis.h"
@@ -95,6 +96,12 @@ QHBoxLayout* ligne_dossier(QLineEdit* champ, QPushButton* parcourir) {
     l->addWidget(champ, 1);
     l->addWidget(parcourir);
     return l;
+}
+
+// A clock the last run found far from the copies' history, under the last
+// backup's line.
+QString avis_horloge(const std::string& avis) {
+    return avis.empty() ? QString() : QStringLiteral("\n⚠ ") + QString::fromStdString(avis);
 }
 
 }  // namespace
@@ -212,9 +219,14 @@ QWidget* DialogueParametres::_onglet_sauvegarde() {
     f->addRow(QString(), actions2);
 
     const std::string derniere = moteur::sauvegarde::derniere_reussie(conn());
-    _lbl_derniere = new QLabel(tr("Dernière sauvegarde : %1").arg(derniere.empty() ? tr("jamais") : QString::fromStdString(derniere)));
+    _lbl_derniere = new QLabel(tr("Dernière sauvegarde : %1")
+                                   .arg(derniere.empty() ? tr("jamais")
+                                                         : QString::fromStdString(moteur::horloge::moment_lisible(derniere))) +
+                               avis_horloge(moteur::sauvegarde::horloge_douteuse(conn())));
     _lbl_derniere->setObjectName(QStringLiteral("_lbl_derniere"));
-    f->addRow(QString(), _lbl_derniere);
+    _lbl_derniere->setWordWrap(true);
+    _lbl_derniere->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    ligne_entiere(f, _lbl_derniere);
     pied_page(QStringLiteral("sauvegarde"), [this] { return _sauver_reglages(); }, _lbl_sauvegarde);
     surveiller(QStringLiteral("sauvegarde"), {mode, dossier, dossier2}, [this] { return _sauver_reglages(); });
     return page;
@@ -341,7 +353,9 @@ moteur::sauvegarde::Reglages reglages_affiches(const QComboBox* mode, const QLin
 
 bool DialogueParametres::_sauver_reglages() {
     const std::filesystem::path nouveau = premier_endroit(dossier);
-    const std::string ancien = moteur::sauvegarde::lire_reglages(conn()).dossier;
+    // Where the backups went so far: the place stored, or the default one
+    // while none is, which holds the copies of every closing until then.
+    const std::string ancien = moteur::sauvegarde::lire_reglages(conn()).premier_endroit().string();
     if (const auto refus = premier_endroit_refuse(nouveau)) {
         avertissement(this, tr("Dossier"), *refus);
         return false;
@@ -410,7 +424,8 @@ void DialogueParametres::_sauver_maintenant() {
         return;
     }
     const moteur::sauvegarde::ResultatSauvegarde& p = *res.principale;
-    _lbl_derniere->setText(tr("Dernière sauvegarde : à l'instant (copie vérifiée : %1)").arg(decompte_en_phrase(p.documents)));
+    _lbl_derniere->setText(tr("Dernière sauvegarde : à l'instant (copie vérifiée : %1)").arg(decompte_en_phrase(p.documents)) +
+                           avis_horloge(p.horloge.empty() && res.secondaire ? res.secondaire->horloge : p.horloge));
     QString rapport = tr("Deux fichiers déposés et vérifiés dans :\n%1\n· Donnees/%2\n· Configuration/%3")
                           .arg(QString::fromStdString(p.donnees.parent_path().parent_path().string()),
                                QString::fromStdString(p.donnees.filename().string()),

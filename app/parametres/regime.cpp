@@ -6,6 +6,7 @@
 #include "app/aide/aide.h"
 #include "app/commun/action.h"
 #include "app/commun/demandes.h"
+#include "app/commun/ecran.h"
 #include "app/commun/montant_texte.h"
 #include "app/commun/taux_texte.h"
 #include "app/commun/widgets_dates.h"
@@ -64,7 +65,10 @@ ChampsRegime construire_dialogue_regime(QDialog& dlg, bool petit,
                                         const std::optional<moteur::document_lu::Emetteur>& emetteur) {
     const auto tr = [](const char* t) { return QCoreApplication::translate("DialogueParametres", t); };
     dlg.setWindowTitle(tr("Changer de régime de taxes"));
-    auto* f = new QFormLayout(&dlg);
+    // The choices scroll on a small screen; the buttons stay in view.
+    const ecran::CorpsEtPied disposition = ecran::corps_et_pied(&dlg);
+    auto* f = new QFormLayout;
+    disposition.corps->addLayout(f);
     ChampsRegime c;
     c.r_petit = new QRadioButton(tr("Non inscrit aux taxes (petit fournisseur, sous le seuil)"), &dlg);
     c.r_petit->setObjectName(QStringLiteral("r_petit"));
@@ -98,7 +102,7 @@ ChampsRegime construire_dialogue_regime(QDialog& dlg, bool petit,
     boutons->addButton(tr("Annuler"), QDialogButtonBox::RejectRole);
     QObject::connect(boutons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
     QObject::connect(boutons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
-    f->addRow(boutons);
+    disposition.pied->addWidget(boutons);
 
     const auto activer = [c](bool on) {
         for (QLineEdit* l : {c.tps, c.tvq, c.t_tps, c.t_tvq}) l->setEnabled(on);

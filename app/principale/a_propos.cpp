@@ -77,7 +77,7 @@ QString ligne_derniere(const std::string& derniere) {
             age = QObject::tr(" (il y a %1 jours)").arg(jours);
         }
     }
-    return QObject::tr("Dernière réussie : %1%2").arg(q(derniere), age);
+    return QObject::tr("Dernière réussie : %1%2").arg(q(moteur::horloge::moment_lisible(derniere)), age);
 }
 
 // What the last run did in the second place, from its record; a record made
@@ -92,11 +92,11 @@ QString ligne_second_resultat(moteur::bd::Connexion& conn, const QString& dossie
         return QObject::tr("✅ Deux copies, à deux endroits.");
     case sv::Issue::absente:
         return QObject::tr("⚠ <b>2e endroit absent</b> à la dernière sauvegarde (%1) — branchez la clé ou le disque.")
-            .arg(q(r->date));
+            .arg(q(moteur::horloge::moment_lisible(r->date)));
     case sv::Issue::echouee:
         break;
     }
-    return QObject::tr("⚠ <b>2e endroit : la dernière copie a échoué</b> (%1) — %2").arg(q(r->date), brut(q(r->message)));
+    return QObject::tr("⚠ <b>2e endroit : la dernière copie a échoué</b> (%1) — %2").arg(q(moteur::horloge::moment_lisible(r->date)), brut(q(r->message)));
 }
 
 QString ligne_nuage(moteur::bd::Connexion& conn) {
@@ -145,6 +145,9 @@ _FenetreAPropos::_FenetreAPropos(const QString& html, QWidget* parent) : QDialog
 
 QString FenetrePrincipale::_bilan_sauvegarde(const std::string& derniere, const sv::Reglages& cfg) {
     QStringList lignes{tr("<b>Mes sauvegardes</b>"), ligne_derniere(derniere)};
+    if (const std::string horloge = sv::horloge_douteuse(conn()); !horloge.empty()) {
+        lignes << tr("⚠ <b>Horloge douteuse à la dernière sauvegarde</b> — %1").arg(brut(q(horloge)));
+    }
     const QString premier = sans_blancs(cfg.dossier);
     lignes << tr("1er endroit : %1").arg(premier.isEmpty() ? tr("aucun") : brut(premier));
     if (const std::optional<std::string> second = cfg.second_endroit()) {

@@ -226,28 +226,25 @@ void FenetrePrincipale::_coffre_changer_mdp() {
         const QString titre = tr("Changer le mot de passe");
         std::optional<std::string> actuel = secret_saisi(this, titre, tr("Mot de passe actuel (ou clé de secours) :"));
         if (!actuel) return;
-        const Effaceur efface_actuel{*actuel};
-        std::optional<std::string> nouveau = coffre::nouveau_mot_de_passe_saisi(this, titre);
-        if (!nouveau) return;
-        const Effaceur efface_nouveau{*nouveau};
-        bool fait = false;
-        try {
-            fait = selon_la_forme(*actuel, [&](std::optional<std::string_view> mdp,
-                                               std::optional<std::string_view> secours) {
-                return cf::changer_mot_de_passe(mdp, secours, *nouveau);
+        std::optional<std::string> cle;
+        {
+            // Checked before the new one is asked: a typo is said at once,
+            // not after the new password has been typed twice.
+            const Effaceur efface_actuel{*actuel};
+            cle = selon_la_forme(*actuel, [](std::optional<std::string_view> mdp, std::optional<std::string_view> secours) {
+                return cf::deverrouiller(mdp, secours);
             });
-        } catch (const moteur::ErreurValidation& reproche) {
-            avertissement(this, tr("Coffre"), QString::fromUtf8(reproche.what()));
+        }
+        if (!cle) {
+            avertissement(this, tr("Coffre"), tr("Mot de passe actuel refusé — rien n'a changé."));
             return;
         }
-        if (fait) {
-            // Sealed at once: a vault file from before the change, put back,
-            // counts fewer lines than the base's seal.
-            cf::sceller_journal(conn());
-            information(this, tr("Coffre"), tr("Mot de passe changé ✅ — la feuille de secours, elle, reste la même."));
-        } else {
-            avertissement(this, tr("Coffre"), tr("Mot de passe actuel refusé — rien n'a changé."));
-        }
+        const Effaceur efface_cle{*cle};
+        if (!coffre::nouveau_mot_de_passe_par_cle(this, *cle, titre)) return;
+        // Sealed at once: a vault file from before the change, put back,
+        // counts fewer lines than the base's seal.
+        cf::sceller_journal(conn());
+        information(this, tr("Coffre"), tr("Mot de passe changé ✅ — la feuille de secours, elle, reste la même."));
     });
 }
 

@@ -3,6 +3,7 @@
 #include "app/commun/clavier.h"
 #include "app/commun/chemin_affiche.h"
 #include "app/commun/demandes.h"
+#include "app/commun/ecran.h"
 #include "app/commun/filet.h"
 #include "app/commun/style.h"
 
@@ -103,14 +104,17 @@ DialogueProbleme::DialogueProbleme(QWidget* parent, moteur::bd::Connexion* conn_
     : QDialog(parent), conn(conn_), _cible(fenetre_a_photographier ? fenetre_a_photographier : parent) {
     setWindowTitle(tr("Signaler un problème"));
     style::agrandissable(this);
-    auto* lay = new QVBoxLayout(this);
+    // Everything but the ways out scrolls on a small screen: the buttons
+    // that send stay in view.
+    const ecran::CorpsEtPied disposition = ecran::corps_et_pied(this);
+    QVBoxLayout* contenu = disposition.corps;
 
     auto* intro = etiquette_riche(
         tr("Décrivez ce qui s'est passé — en mots de tous les jours, pas besoin de termes techniques.<br>Ce qui aide le "
            "plus : <b>ce que vous faisiez</b> juste avant, et <b>ce qui aurait dû arriver</b>."),
         this);
     intro->setWordWrap(true);
-    lay->addWidget(intro);
+    contenu->addWidget(intro);
 
     auto* f = new QFormLayout;
     sujet = new QLineEdit(this);
@@ -119,21 +123,21 @@ DialogueProbleme::DialogueProbleme(QWidget* parent, moteur::bd::Connexion* conn_
     courriel->setPlaceholderText(tr("ex. vous@exemple.com — pour qu'on puisse vous répondre"));
     f->addRow(tr("En une ligne"), sujet);
     f->addRow(tr("Votre courriel"), courriel);
-    lay->addLayout(f);
+    contenu->addLayout(f);
 
     details = clavier::multiligne(new QTextEdit(this));
     details->setAccessibleName(tr("Ce qui s'est passé"));
     details->setAcceptRichText(false);
     details->setPlaceholderText(tr("ex. J'ai cliqué sur « Payée », j'ai choisi Interac, et le message d'erreur rouge est "
                                    "apparu.\nÇa arrive à chaque fois / c'est arrivé une seule fois."));
-    lay->addWidget(details, 1);
+    contenu->addWidget(details, 1);
 
     cb_capture = new QCheckBox(tr("📷 Joindre une photo de l'écran (prise pour vous — recommandé)"), this);
     cb_capture->setChecked(true);
     cb_log = new QCheckBox(tr("📄 Joindre le détail technique (erreurs.log)"), this);
     cb_log->setChecked(true);
-    lay->addWidget(cb_capture);
-    lay->addWidget(cb_log);
+    contenu->addWidget(cb_capture);
+    contenu->addWidget(cb_log);
 
     // The photo shows whatever the window shows: the notice says so.
     auto* quoi = etiquette_riche(
@@ -150,19 +154,20 @@ DialogueProbleme::DialogueProbleme(QWidget* parent, moteur::bd::Connexion* conn_
     quoi->setWordWrap(true);
     quoi->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     quoi->setObjectName(QStringLiteral("quoi"));
-    lay->addWidget(quoi);
+    contenu->addWidget(quoi);
 
     auto* aide = etiquette_riche(tr(COMMENT_CAPTURE).arg(dossier_des_captures()), this);
     aide->setWordWrap(true);
     aide->setStyleSheet(QString::fromLatin1(STYLE_ENCADRE).arg(QStringLiteral("#475569"), style::police(style::NOTE)));
-    lay->addWidget(aide);
+    contenu->addWidget(aide);
 
     auto* b_voir = new QPushButton(tr("🔍 Voir exactement ce qui sera envoyé"), this);
     connect(b_voir, &QPushButton::clicked, this, garde([this] { _voir_contenu(); }));
-    lay->addWidget(b_voir);
-    lay->addWidget(etiquette_riche(
+    contenu->addWidget(b_voir);
+    contenu->addWidget(etiquette_riche(
         tr("<b>Trois façons de nous l'envoyer — prenez celle qui marche chez vous :</b>"), this));
 
+    QVBoxLayout* lay = disposition.pied;
     auto* ligne = new QHBoxLayout;
     const struct {
         const char* texte;
@@ -190,9 +195,12 @@ DialogueProbleme::DialogueProbleme(QWidget* parent, moteur::bd::Connexion* conn_
     ligne->addWidget(b_sortir);
     lay->addLayout(ligne);
     // Tall enough to show every line of the notices from the first look,
-    // with a few lines left to the description.
+    // with a few lines left to the description: as it opens, the screen
+    // bounds it, and the body scrolls.
     style::ouvrir_a_l_echelle(this, QSize(640, 620));
-    const int haut = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width()) : minimumSizeHint().height();
+    const QMargins marges = lay->contentsMargins();
+    const int haut = marges.top() + marges.bottom() + lay->spacing() + ligne->sizeHint().height() +
+                     disposition.zone->hauteur_page(width() - marges.left() - marges.right());
     resize(width(), std::max(height(), haut + LIGNES_DESCRIPTION));
 }
 

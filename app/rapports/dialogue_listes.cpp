@@ -4,6 +4,7 @@
 
 #include "app/commun/accessibilite.h"
 #include "app/commun/demandes.h"
+#include "app/commun/ecran.h"
 #include "app/commun/filet.h"
 
 #include "moteur/rapports/rapport_listes.h"
@@ -23,10 +24,14 @@ QString tr(const char* texte) { return QCoreApplication::translate("DialogueList
 
 DialogueListes::DialogueListes(QWidget* parent) : QDialog(parent) {
     setWindowTitle(tr("Liste à exporter"));
-    auto* lay = new QVBoxLayout(this);
-    lay->addWidget(new QLabel(tr("Quelle liste, avec quelles colonnes? Les montants sortent en vrais chiffres — "
-                                 "votre comptable peut les additionner sans retaper."),
-                              this));
+    // The choices scroll on a small screen; the buttons stay in view.
+    const ecran::CorpsEtPied disposition = ecran::corps_et_pied(this);
+    QVBoxLayout* lay = disposition.corps;
+    auto* intro = new QLabel(tr("Quelle liste, avec quelles colonnes? Les montants sortent en vrais chiffres — "
+                                "votre comptable peut les additionner sans retaper."),
+                             this);
+    intro->setWordWrap(true);
+    lay->addWidget(intro);
     choix_ = new QComboBox(this);
     choix_->setObjectName(QStringLiteral("choix"));
     choix_->setAccessibleName(tr("Quelle liste"));
@@ -55,7 +60,7 @@ DialogueListes::DialogueListes(QWidget* parent) : QDialog(parent) {
     boutons->button(QDialogButtonBox::Cancel)->setText(tr("Annuler"));
     connect(boutons, &QDialogButtonBox::accepted, this, garde([this] { _valider(); }));
     connect(boutons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    lay->addWidget(boutons);
+    disposition.pied->addWidget(boutons);
     _remplir();
     connect(choix_, &QComboBox::currentIndexChanged, this, [this] { _remplir(); });
 }

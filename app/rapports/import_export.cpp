@@ -33,8 +33,8 @@ QString joindre_debut(const std::vector<std::string>& elements, std::size_t maxi
 
 }  // namespace
 
-QString texte_confirmation_import(const std::vector<std::string>& entetes, std::size_t nb_lignes,
-                                  const moteur::echange::Champs& champs, const moteur::echange::Mappage& mappage) {
+QString texte_colonnes_import(const std::vector<std::string>& entetes, std::size_t nb_lignes,
+                              const moteur::echange::Champs& champs, const moteur::echange::Mappage& mappage) {
     QStringList reconnues;
     std::set<std::size_t> prises;
     for (const auto& [cle, libelle] : champs) {
@@ -53,7 +53,13 @@ QString texte_confirmation_import(const std::vector<std::string>& entetes, std::
                     tr("\n\nColonnes reconnues :\n%1\n")
                         .arg(reconnues.isEmpty() ? QStringLiteral("   (aucune)") : reconnues.join(QLatin1Char('\n')));
     if (!ignorees.isEmpty()) texte += tr("\nColonnes ignorées : %1\n").arg(ignorees.join(QStringLiteral(", ")));
-    return texte + tr("\nImporter maintenant? Les doublons seront sautés\net rien ne sera écrasé.");
+    return texte;
+}
+
+QString texte_confirmation_import(const std::vector<std::string>& entetes, std::size_t nb_lignes,
+                                  const moteur::echange::Champs& champs, const moteur::echange::Mappage& mappage) {
+    return texte_colonnes_import(entetes, nb_lignes, champs, mappage) +
+           tr("\nImporter maintenant? Les doublons seront sautés\net rien ne sera écrasé.");
 }
 
 QString texte_rapport_import(std::int64_t importes, const std::vector<std::string>& sautes,
@@ -98,6 +104,14 @@ void importer(QWidget* parent, moteur::bd::Connexion& conn, const QString& quoi,
     const moteur::echange::Champs& champs =
         clients ? moteur::echange::CHAMPS_CLIENT_IMPORT : moteur::echange::CHAMPS_ARTICLE;
     const moteur::echange::Mappage mappage = moteur::echange::deviner_colonnes(tableau.entetes, champs);
+    // A file the import would refuse is said so with what was read of it,
+    // never offered to import.
+    if (const auto refus = moteur::echange::colonne_requise_manquante(mappage, champs)) {
+        avertissement(parent, tr("Importer"),
+                      texte_colonnes_import(tableau.entetes, tableau.lignes.size(), champs, mappage) + QLatin1Char('\n') +
+                          QString::fromStdString(*refus) + tr(" Rien n'a été importé."));
+        return;
+    }
     const QString confirmation = texte_confirmation_import(tableau.entetes, tableau.lignes.size(), champs, mappage);
     if (question(parent, tr("Importer"), confirmation, {tr("Importer"), tr("Annuler")}, QMessageBox::Yes) !=
         QMessageBox::Yes) {

@@ -21,8 +21,11 @@ class Connexion;
 
 namespace app::rapports {
 
-// The confirmation asked before an import: rows found, recognised columns
-// (in field order) and ignored ones (in file order, blank headings left out).
+// What the file was read as: rows found, recognised columns (in field
+// order) and ignored ones (in file order, blank headings left out).
+QString texte_colonnes_import(const std::vector<std::string>& entetes, std::size_t nb_lignes,
+                              const moteur::echange::Champs& champs, const moteur::echange::Mappage& mappage);
+// The confirmation asked before an import: that reading, then the question.
 QString texte_confirmation_import(const std::vector<std::string>& entetes, std::size_t nb_lignes,
                                   const moteur::echange::Champs& champs, const moteur::echange::Mappage& mappage);
 

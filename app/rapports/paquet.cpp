@@ -2,6 +2,7 @@
 
 #include "travail.h"
 
+#include "app/commun/chemin_affiche.h"
 #include "app/commun/demandes.h"
 
 #include <QCoreApplication>
@@ -36,7 +37,7 @@ DialoguePeriodePaquet::DialoguePeriodePaquet(const moteur::fermeture::Periode& s
     : DialoguePeriode(tr("Préparer le paquet pour le comptable"), suggestion.debut, suggestion.fin, parent,
                       tr("Un rapport Excel, le PDF de chaque document et une copie de vos données, rangés sous un "
                          "seul nom dans : %1")
-                          .arg(texte_chemin(ou))) {
+                          .arg(chemin_affiche(ou))) {
     ajouter_boutons(tr("Préparer le paquet"));
 }
 
@@ -63,14 +64,24 @@ void paquet_comptable(QWidget* parent, moteur::bd::Connexion& conn, const std::o
         fin = iso(dlg.au());
     }
     const std::string nom = moteur::paquet_comptable::dossier(conn, debut, fin).filename().string();
+    // The accountant may hold the package there already: it is replaced
+    // whole only when the user says so, never by a mere Enter.
+    if (moteur::paquet_comptable::existe(conn, debut, fin) &&
+        question(parent, tr("Paquet"),
+                 tr("Un paquet est déjà prêt pour cette période :\n« %1 »\n\nLe préparer de nouveau le remplace au "
+                    "complet : son rapport, ses PDF et sa copie des données. Les fichiers que vous y avez ajoutés "
+                    "vous-même y restent. Si votre comptable a déjà reçu l'ancien, envoyez-lui le nouveau.")
+                     .arg(QString::fromStdString(nom)),
+                 {tr("Remplacer le paquet"), tr("Garder l'ancien")}, QMessageBox::No) != QMessageBox::Yes) {
+        return;
+    }
 
     moteur::paquet_comptable::Paquet paquet;
-    // A cancel lets the PDFs being drawn finish and writes nothing more: the
-    // files there are whole, but without the copy and the read-me the
-    // package is not one to send.
+    // A cancel lets the PDFs being drawn finish, then drops what was made:
+    // a package in place stays as it was.
     if (sous_progression(parent, tr("Paquet"), tr("Préparation du paquet — patientez…"),
-                         tr("Paquet annulé : il n'est pas complet. Préparez-le de nouveau avant de l'envoyer à votre "
-                            "comptable."),
+                         tr("Paquet annulé : rien n'a été mis en place, et un paquet déjà prêt pour cette période est "
+                            "resté tel quel."),
                          [&](style::Patience& patience) {
                              paquet = moteur::paquet_comptable::preparer(
                                  conn, debut, fin, ecrire_pdf, [&](const Avancement& a) {

@@ -3,6 +3,7 @@
 #include <time.h>
 
 #include <chrono>
+#include <regex>
 #include <optional>
 
 namespace moteur::horloge {
@@ -38,6 +39,16 @@ std::string aujourdhui_iso() { return aujourdhui().toString(Qt::ISODate).toStdSt
 
 std::string horodatage_local() {
     return maintenant().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
+}
+
+std::string moment_lisible(std::string_view horodatage, bool secondes) {
+    // Date, then hours, minutes and seconds, with or without separators.
+    static const std::regex FORME(R"((\d{4}-\d{2}-\d{2})[_T ](\d{2}):?(\d{2})(?::?(\d{2})(?:\.\d+)?)?)");
+    std::match_results<std::string_view::const_iterator> m;
+    if (!std::regex_match(horodatage.begin(), horodatage.end(), m, FORME)) return std::string(horodatage);
+    std::string texte = m[1].str() + " à " + m[2].str() + " h " + m[3].str();
+    if (secondes && m[4].matched) texte += " min " + m[4].str() + " s";
+    return texte;
 }
 
 double secondes_ecoulees() {

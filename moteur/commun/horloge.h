@@ -5,6 +5,7 @@
 #include <QDateTime>
 
 #include <string>
+#include <string_view>
 
 namespace moteur::horloge {
 
@@ -24,6 +25,13 @@ QDate aujourdhui();
 std::string aujourdhui_iso();
 // Local time stamp "YYYY-MM-DD HH:MM:SS", as the database's defaults write it.
 std::string horodatage_local();
+
+// A moment the program stamped, as its sentences write it to the user:
+// "2026-12-24 à 18 h 39", from a backup's stamp ("2026-12-24_183933"), the
+// journal's ("2026-12-24T18:39:33") or the base's ("2026-12-24 18:39:33",
+// or to the minute). With `secondes`, "2026-12-24 à 18 h 39 min 33 s", for
+// two moments of one minute. Any other text is given back as it stands.
+std::string moment_lisible(std::string_view horodatage, bool secondes = false);
 
 // Seconds on this computer's steady clock: it goes on while the computer
 // sleeps and never moves when the date and time are set, so two readings on

@@ -3,17 +3,24 @@
 #include "moteur/commun/horloge.h"
 #include "moteur/fiches/clients.h"
 #include "moteur/plateforme/plateforme.h"
+#include "moteur/securite/chronologie_copies.h"
 #include "moteur/securite/coffre.h"
+#include "moteur/securite/registre_copies.h"
 #include "moteur/securite/restauration.h"
 #include "moteur/securite/sauvegarde.h"
 #include "moteur/stockage/chemins.h"
 #include "moteur/stockage/config.h"
 #include "moteur/stockage/migrations_moteur.h"
 
+#include <QDate>
+
 #include <algorithm>
 #include <array>
+#include <map>
+#include <regex>
 #include <set>
 #include <system_error>
+#include <tuple>
 
 namespace fs = std::filesystem;
 
@@ -199,6 +206,29 @@ std::vector<fs::path> copies_dans(const fs::path& donnees) {
     return r;
 }
 
+// Each copy a folder's record lists, by name: its day on the copies' own
+// calendar and its place in the record. The record may be hand-edited or
+// damaged: what it cannot tell is left out, and those copies are placed by
+// the date of their name.
+struct Place {
+    QDate jour;
+    bool douteuse = false;
+    std::size_t rang = 0;
+};
+std::map<std::string, Place> places_du_registre(const fs::path& donnees) {
+    std::map<std::string, Place> places;
+    try {
+        const registre_copies::Registre registre = registre_copies::lire(donnees);
+        const auto points = chronologie_copies::points(registre.copies);
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            if (points[i]) places[registre.copies[i].nom] = {points[i]->jour, points[i]->douteuse, i + 1};
+        }
+    } catch (const std::exception&) {
+        places.clear();
+    }
+    return places;
+}
+
 std::string nom_de_dossier(const fs::path& dossier) {
     fs::path p = dossier.lexically_normal();
     if (p.filename().empty()) p = p.parent_path();
@@ -210,21 +240,41 @@ std::string nom_de_dossier(const fs::path& dossier) {
 std::vector<Sauvegarde> lister_sauvegardes(const fs::path& dossier) {
     std::vector<Sauvegarde> liste;
     std::set<fs::path> vus;
-    auto ajouter = [&](const fs::path& fichier, const std::string& entreprise) {
-        if (!vus.insert(fichier).second) return;
-        liste.push_back({entreprise, fichier, horodatage_de(fichier)});
+    auto ajouter_dossier = [&](const fs::path& donnees, const std::string& entreprise) {
+        const std::map<std::string, Place> places = places_du_registre(donnees);
+        for (const fs::path& fichier : copies_dans(donnees)) {
+            if (!vus.insert(fichier).second) continue;
+            Sauvegarde s{entreprise, fichier, horodatage_de(fichier), {}, false, 0};
+            const auto place = places.find(fichier.filename().string());
+            if (place != places.end()) {
+                s.jour = place->second.jour.toString(Qt::ISODate).toStdString();
+                s.douteuse = place->second.douteuse;
+                s.rang = place->second.rang;
+            } else if (const auto date = chronologie_copies::date_du_nom(fichier.filename().string())) {
+                s.jour = date->toString(Qt::ISODate).toStdString();
+            }
+            liste.push_back(std::move(s));
+        }
     };
     // A folder holding company folders…
     std::error_code ec;
     for (fs::directory_iterator it(dossier, ec), fin; !ec && it != fin; it.increment(ec)) {
         std::error_code ec_type;
-        if (!it->is_directory(ec_type)) continue;
-        for (const fs::path& f : copies_dans(it->path() / "Donnees")) ajouter(f, it->path().filename().string());
+        if (it->is_directory(ec_type)) ajouter_dossier(it->path() / "Donnees", it->path().filename().string());
     }
     // …or a company folder itself.
-    for (const fs::path& f : copies_dans(dossier / "Donnees")) ajouter(f, nom_de_dossier(dossier));
+    ajouter_dossier(dossier / "Donnees", nom_de_dossier(dossier));
+    // Newest first by the copies' own calendar: a wrong clock's name neither
+    // puts a copy first nor last. A doubtful copy was written after every
+    // copy of the day it carries; the others keep the time of their name.
+    // A copy whose name carries no date is placed by its name, as it was.
+    const auto moment = [](const Sauvegarde& s) {
+        if (s.jour.empty()) return std::make_tuple(s.horodatage, std::string(), s.rang);
+        const std::string heure = s.horodatage.size() > 10 ? s.horodatage.substr(10) : std::string();
+        return std::make_tuple(s.jour, s.douteuse ? std::string("_999999") : heure, s.rang);
+    };
     std::stable_sort(liste.begin(), liste.end(),
-                     [](const Sauvegarde& a, const Sauvegarde& b) { return a.horodatage > b.horodatage; });
+                     [&](const Sauvegarde& a, const Sauvegarde& b) { return moment(a) > moment(b); });
     return liste;
 }
 
@@ -274,12 +324,10 @@ CoffreChoisi decrire_coffre(const fs::path& coffre) {
     return c;
 }
 
-// The vault files within reach of a copy, in the order they are tried: those
-// beside it, those of the company's Configuration folder (the current one
-// and the earlier ones the backup run set aside, each with its journal),
-// then the data folder's own. Their dates choose nothing: a clock set back
-// between two vaults never puts the wrong one in.
-std::vector<CoffreChoisi> coffres_a_portee(const fs::path& source) {
+// The vault files kept with a copy, in the order they are tried: those
+// beside it, then those of the company's Configuration folder (the current
+// one and the earlier ones the backup run set aside, each with its journal).
+std::vector<CoffreChoisi> coffres_ranges(const fs::path& source) {
     std::vector<CoffreChoisi> r;
     const fs::path dossier = source.parent_path();
     for (const fs::path& d : {dossier, dossier.parent_path() / "Configuration"}) {
@@ -294,6 +342,14 @@ std::vector<CoffreChoisi> coffres_a_portee(const fs::path& source) {
         std::sort(ici.begin(), ici.end(), [](const CoffreChoisi& a, const CoffreChoisi& b) { return a.coffre < b.coffre; });
         r.insert(r.end(), ici.begin(), ici.end());
     }
+    return r;
+}
+
+// The vault files within reach of a copy, in the order they are tried: those
+// kept with it, then the data folder's own. Their dates choose nothing: a
+// clock set back between two vaults never puts the wrong one in.
+std::vector<CoffreChoisi> coffres_a_portee(const fs::path& source) {
+    std::vector<CoffreChoisi> r = coffres_ranges(source);
     if (coffre::actif()) r.push_back(decrire_coffre(coffre::chemin_coffre()));
     return r;
 }
@@ -510,6 +566,21 @@ std::optional<CoffreDeCopie> ouvrir_copie(const fs::path& source, std::optional<
     // The secret may be right: a damaged vault file never says it wrong.
     if (un_coffre_endommage) throw ErreurValidation(MESSAGE_COFFRE_DE_COPIE_ENDOMMAGE);
     return std::nullopt;
+}
+
+SecretSansCoffre secret_sans_coffre(const fs::path& source) {
+    // The copy's own stamp, when its name has the standard form.
+    static const std::regex STAMP(R"(donnees_(\d{4}-\d{2}-\d{2}_\d{6}).*\.db)");
+    std::smatch m;
+    const std::string nom = source.filename().string();
+    const std::optional<std::string> faite =
+        std::regex_match(nom, m, STAMP) ? std::optional<std::string>(m[1].str()) : std::nullopt;
+    const std::vector<CoffreChoisi> coffres = coffres_a_portee(source);
+    const bool tous_apres = faite && !coffres.empty() && std::all_of(coffres.begin(), coffres.end(), [&](const CoffreChoisi& c) {
+        return c.cree && *c.cree > *faite;
+    });
+    if (tous_apres) return SecretSansCoffre::coffre_manquant;
+    return coffres_ranges(source).empty() ? SecretSansCoffre::seul_ce_poste : SecretSansCoffre::mal_tape;
 }
 
 namespace {

@@ -64,6 +64,12 @@ struct Sauvegarde {
     std::string entreprise;          // the company folder's name
     std::filesystem::path fichier;   // the database copy
     std::string horodatage;          // its name's stamp, YYYY-MM-DD_HHMMSS
+    // Its day on its folder's own calendar (yyyy-MM-dd), and whether the
+    // clock that named it disagreed with the copies before: a copy named
+    // years ahead by a wrong clock is no newer than the one written after it.
+    std::string jour;
+    bool douteuse = false;
+    std::size_t rang = 0;  // its place in its folder's record, 0 when unlisted
 };
 
 // Every copy under `dossier`, all companies together, newest first: the
@@ -108,6 +114,20 @@ struct CoffreDeCopie {
 // all. Journals and writes nothing.
 std::optional<CoffreDeCopie> ouvrir_copie(const std::filesystem::path& source, std::optional<std::string_view> mdp,
                                           std::optional<std::string_view> secours);
+
+// What the vaults within reach of an encrypted copy say of a secret that
+// opens none of them.
+enum class SecretSansCoffre {
+    // A vault file kept with the copy may be its own: the secret is mistyped.
+    mal_tape,
+    // None is kept with it (beside it or in its company's Configuration
+    // folder): only this computer's own vault was tried.
+    seul_ce_poste,
+    // Every vault within reach was made after the copy (by their dates): the
+    // one that encrypted it is missing.
+    coffre_manquant,
+};
+SecretSansCoffre secret_sans_coffre(const std::filesystem::path& source);
 
 // Validates the copy, then puts it in place as `destination` with exactly
 // the files of its kind: an encrypted copy with the vault (and that vault's

@@ -119,7 +119,7 @@ ResultatPoste verifier_et_marquer(bd::Connexion& conn) {
 std::string message_changement(const ResultatPoste& info) {
     if (!info.change) return {};
     const std::string ou = info.precedent && !info.precedent->empty() ? *info.precedent : AUTRE_ORDINATEUR;
-    const std::string quand = info.date && !info.date->empty() ? " (le " + *info.date + ")" : "";
+    const std::string quand = info.date && !info.date->empty() ? " (le " + horloge::moment_lisible(*info.date) + ")" : "";
     return "Ces données ont été utilisées sur « " + ou + " »" + quand + "." + "\n\n" +
            "C'est correct de transporter vos données d'un ordinateur à l'autre — mais travaillez à un seul "
            "endroit à la fois." +
@@ -522,7 +522,7 @@ EtatVerrou etat_verrou(const fs::path& chemin_bd) {
 std::string message_verrou(const EtatVerrou& etat) {
     const std::string qui = montrable(etat.poste, LONGUEUR_HOTE).value_or(AUTRE_ORDINATEUR);
     const std::optional<std::string> depuis = montrable(etat.depuis, LONGUEUR_MINUTE);
-    const std::string quand = depuis ? " depuis " + *depuis : "";
+    const std::string quand = depuis ? " depuis " + horloge::moment_lisible(*depuis) : "";
     if (etat.perime) {
         return "L'ordinateur « " + qui + " » avait ouvert ces données" + quand +
                ", mais il ne donne plus signe de vie depuis un bon moment — il a probablement été éteint ou a "

@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <set>
 #include <stdexcept>
 
 namespace moteur::fermeture {
@@ -249,34 +248,17 @@ std::string lu_hors_verrou(bd::Connexion& conn, const Periode& annee) {
     // The workbook's warning names the changes the journal holds in it.
     for (const bd::Ligne& c : taxes::changements_regime(conn, annee.debut, annee.fin))
         lu += c["date_effet"].texte() + ' ' + c["regime"].texte() + ';';
-    const bd::Parametres periode{annee.debut, annee.fin};
-    std::set<std::string> codes;
-    conn.pour_chaque(std::string("SELECT DISTINCT t.code_fige FROM facture_taxe t JOIN facture f ON f.id = t.facture_id "
-                                 "WHERE ") + DOCUMENTS_COMPTES,
-                     periode, [&](const bd::Ligne& l) { codes.insert(l[0].texte()); });
-    // A document without taxes is told apart by its client's exemption of
-    // the taxes of its date; one that printed an exemption, by the taxes the
-    // client is exempt of among those it was not charged.
+    // A document without taxes that did not freeze what it printed of its
+    // client's exemption (issued before issues froze it) is told apart by
+    // its client's exemption of the taxes of its date. One that froze it,
+    // even as nothing, reads as it froze it, whatever the card says since.
     conn.pour_chaque(
-        std::string("SELECT f.id, f.client_id, f.date_emission, "
-                    "(SELECT ',' || group_concat(t.code_fige, ',') || ',' FROM facture_taxe t WHERE t.facture_id = f.id) "
-                    "FROM facture f WHERE ") + DOCUMENTS_COMPTES +
-            " AND COALESCE(f.regime_fige, '') <> 'petit_fournisseur' AND (COALESCE(f.exoneration_figee, '') <> '' "
-            "OR NOT EXISTS (SELECT 1 FROM facture_taxe t WHERE t.facture_id = f.id)) ORDER BY f.id",
-        periode, [&](const bd::Ligne& l) {
-            const std::optional<std::int64_t> client = l[1].entier_opt();
-            lu += std::to_string(l[0].entier());
-            if (l[3].est_nul()) {
-                lu += taxes::client_exonere_au(conn, client, l[2].texte()) ? "E;" : "D;";
-                return;
-            }
-            const taxes::ExemptionsClient exemptions = taxes::exemptions_client(conn, client);
-            const std::string facturees = l[3].texte();
-            for (const std::string& code : codes) {
-                if (facturees.find(',' + code + ',') != std::string::npos) continue;
-                lu += ' ' + code + std::to_string(static_cast<int>(exemptions.situation(code)));
-            }
-            lu += ';';
+        std::string("SELECT f.id, f.client_id, f.date_emission FROM facture f WHERE ") + DOCUMENTS_COMPTES +
+            " AND COALESCE(f.regime_fige, '') <> 'petit_fournisseur' AND f.exoneration_figee IS NULL "
+            "AND NOT EXISTS (SELECT 1 FROM facture_taxe t WHERE t.facture_id = f.id) ORDER BY f.id",
+        {annee.debut, annee.fin}, [&](const bd::Ligne& l) {
+            lu += std::to_string(l[0].entier()) +
+                  (taxes::client_exonere_au(conn, l[1].entier_opt(), l[2].texte()) ? "E;" : "D;");
         });
     return lu;
 }

@@ -100,9 +100,10 @@ bool est_exercice_ferme(bd::Connexion& conn, const std::string& debut, const std
 
 // What a closed year's reports read beside its own dated rows (which the
 // schema locks): the regime of each of its days and the changes of regime
-// the journal holds in it, and, for its documents
-// that bore no tax or printed a client exemption, whether their client was
-// exempt of the taxes in force on their date. A change of the regime
+// the journal holds in it, and, for its documents that bore no tax and were
+// issued before an issue froze what it printed of the client's exemption,
+// whether their client was exempt of the taxes in force on their date (a
+// document that froze it is read as it froze it). A change of the regime
 // journal, of the taxes and their rates, or of a client's taxes can move
 // those: the guard, taken before such a change and checked after it inside
 // the same savepoint, refuses it when it moved any closed year's, naming the

@@ -56,20 +56,29 @@ const Champs CHAMPS_ARTICLE = {
 };
 
 const std::vector<std::pair<std::string, std::vector<std::string>>> SYNONYMES = {
-    {"nom_famille", {"nom", "nom de famille", "nom du client", "client", "last name", "nom_famille"}},
-    {"prenom", {"prenom", "prénom", "first name"}},
-    {"compagnie", {"compagnie", "entreprise", "societe", "société", "company", "raison sociale"}},
+    {"nom_famille",
+     {"nom", "nom de famille", "nom du client", "client", "last name", "nom_famille", "name", "full name", "surname",
+      "family name", "last_name", "lastname", "client name", "customer", "customer name", "nom complet"}},
+    {"prenom", {"prenom", "prénom", "first name", "first_name", "firstname", "given name"}},
+    {"compagnie",
+     {"compagnie", "entreprise", "societe", "société", "company", "raison sociale", "company name", "business",
+      "business name", "organization", "organisation", "nom de l'entreprise", "nom de la compagnie"}},
     {"adresse", {"adresse", "address", "adresse complete"}},
     {"ville", {"ville", "city", "municipalite", "municipalité", "localite", "localité"}},
     {"province", {"province", "prov", "prov.", "province/etat", "state"}},
     {"code_postal", {"code postal", "code_postal", "postal code", "cp", "c.p.", "zip", "zip code"}},
-    {"telephone", {"telephone", "téléphone", "tel", "phone", "tel maison", "telephone 1"}},
-    {"cellulaire", {"cellulaire", "cell", "mobile", "portable"}},
-    {"courriel_affiche", {"courriel", "email", "e-mail", "courriel 1", "adresse courriel"}},
+    {"telephone",
+     {"telephone", "téléphone", "tel", "phone", "tel maison", "telephone 1", "phone number", "telephone number",
+      "numéro de téléphone"}},
+    {"cellulaire", {"cellulaire", "cell", "mobile", "portable", "mobile phone", "cell phone", "cellphone"}},
+    {"courriel_affiche",
+     {"courriel", "email", "e-mail", "courriel 1", "adresse courriel", "email address", "e-mail address",
+      "adresse e-mail", "adresse email"}},
     {"langue", {"langue", "language"}},
     {"note_facture", {"note", "note sur ses factures", "remarque"}},
     {"code", {"code", "no", "numero", "numéro", "code article", "sku"}},
-    {"libelle_court", {"libelle", "libellé", "libelle court", "nom", "titre", "article"}},
+    {"libelle_court", {"libelle", "libellé", "libelle court", "nom", "titre", "article", "name", "item", "product",
+                       "produit", "item name", "product name"}},
     {"description", {"description", "desc", "détail", "detail"}},
     {"unite", {"unite", "unité", "unit"}},
     {"prix_unitaire", {"prix", "prix vendant", "prix unitaire", "prix de vente", "vendant"}},
@@ -449,6 +458,20 @@ std::string _plat(const std::optional<std::string>& v) {
     return texte::sans_accents(texte::depuis_utf8(v).trimmed().toLower()).simplified().toStdString();
 }
 
+std::optional<std::string> colonne_requise_manquante(const Mappage& mappage, const Champs& champs) {
+    const auto est = [&](const char* champ) {
+        return std::any_of(champs.begin(), champs.end(), [&](const auto& c) { return c.first == champ; });
+    };
+    if (est("nom_famille") && !colonne_de(mappage, "nom_famille") && !colonne_de(mappage, "compagnie")) {
+        return "Impossible de trouver la colonne des noms. Votre fichier doit avoir au moins une colonne « Nom » ou "
+               "« Compagnie ».";
+    }
+    if (est("code") && !colonne_de(mappage, "code")) {
+        return "Impossible de trouver la colonne des codes. Votre fichier doit avoir une colonne « Code ».";
+    }
+    return std::nullopt;
+}
+
 Mappage deviner_colonnes(const std::vector<std::string>& entetes, const Champs& champs) {
     std::vector<std::string> plats;
     plats.reserve(entetes.size());
@@ -496,10 +519,7 @@ RapportClients importer_clients(bd::Connexion& conn, const std::vector<std::stri
                                 const std::vector<std::vector<std::string>>& lignes, const Mappage& mappage,
                                 bool sauter_doublons, const Suivi& suivi) {
     const Mappage carte = mappage_effectif(mappage, entetes, CHAMPS_CLIENT_IMPORT);
-    if (!colonne_de(carte, "nom_famille") && !colonne_de(carte, "compagnie")) {
-        throw ErreurValidation("Impossible de trouver la colonne des noms. Votre fichier doit avoir au moins une "
-                               "colonne « Nom » ou « Compagnie ».");
-    }
+    if (const auto refus = colonne_requise_manquante(carte, CHAMPS_CLIENT_IMPORT)) throw ErreurValidation(*refus);
     bd::PointSauvegarde point(conn, "importer_clients");
     EcritureClients ecriture(conn, carte);
     // A client whose address names no province is where the company is, as
@@ -549,10 +569,7 @@ RapportArticles importer_articles(bd::Connexion& conn, const std::vector<std::st
                                   const std::vector<std::vector<std::string>>& lignes, const Mappage& mappage,
                                   const Suivi& suivi) {
     const Mappage carte = mappage_effectif(mappage, entetes, CHAMPS_ARTICLE);
-    if (!colonne_de(carte, "code")) {
-        throw ErreurValidation(
-            "Impossible de trouver la colonne des codes. Votre fichier doit avoir une colonne « Code ».");
-    }
+    if (const auto refus = colonne_requise_manquante(carte, CHAMPS_ARTICLE)) throw ErreurValidation(*refus);
     bd::PointSauvegarde point(conn, "importer_articles");
     RapportArticles rapport;
     for (std::size_t i = 0; i < lignes.size(); ++i) {

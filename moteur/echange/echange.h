@@ -53,6 +53,12 @@ using Mappage = std::vector<std::pair<std::string, std::size_t>>;
 // or one of its synonyms.
 Mappage deviner_colonnes(const std::vector<std::string>& entetes, const Champs& champs);
 
+// The sentence that refuses an import whose recognised columns lack what it
+// needs: a client file with no name column (neither last name nor company),
+// a catalogue with no code column. None when they are there. The import
+// refuses with it before the first row; the interface says it before asking.
+std::optional<std::string> colonne_requise_manquante(const Mappage& mappage, const Champs& champs);
+
 // Header flattening: trimmed, lower case, accents removed, white space runs
 // made one space; punctuation stays.
 std::string _plat(const std::optional<std::string>& v);

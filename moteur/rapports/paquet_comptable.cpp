@@ -20,7 +20,9 @@
 #include <exception>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <regex>
+#include <set>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -229,23 +231,203 @@ bool fichier_en_cours(const std::string& nom) {
     return std::regex_match(nom, en_cours) || plateforme::est_temporaire_de(nom, LISEZMOI);
 }
 
-// The first free name for the copy: "Donnees au 2026-01-05.db", else with
-// "_2", "_3"… beside the copies of the packages made before.
-fs::path copie_libre(const fs::path& dossier, const std::string& nom_copie) {
-    const fs::path voulu = dossier / fs::path(nom_copie);
-    if (!plateforme::existe(voulu)) return voulu;
-    for (unsigned long n = 2;; ++n) {
-        fs::path candidat = dossier / fs::path(voulu.stem().string() + "_" + std::to_string(n) + voulu.extension().string());
-        if (!plateforme::existe(candidat)) return candidat;
-    }
-}
-
 }  // namespace
+
+namespace detail {
+std::function<void(std::string_view etape)> point_de_coupure;
+}  // namespace detail
 
 void retirer_restes(const fs::path& dossier_paquet) {
     for (const fs::path& d : {dossier_paquet, dossier_paquet / fs::path(SOUS_DOSSIER_PDF)}) {
         plateforme::retirer_restes(d / fs::path(LISEZMOI), fichier_en_cours);
     }
+}
+
+namespace {
+
+void couper(std::string_view etape) {
+    if (detail::point_de_coupure) detail::point_de_coupure(etape);
+}
+
+// One package's folders beside the others: the one in place, the one being
+// made, the one made whole that waits to take the name, the one it replaces
+// while the user's files are carried out of it, and what is left of that
+// one once they are, on its way out. Hidden, they are never taken for
+// packages.
+struct Emplacements {
+    fs::path paquet, chantier, pret, ancien, a_jeter;
+};
+
+Emplacements emplacements(const fs::path& paquet) {
+    const fs::path d = paquet.parent_path();
+    const std::string nom = paquet.filename().string();
+    const auto cache = [&](const char* fin) { return d / fs::path("." + nom + fin); };
+    return {paquet, cache(".en_cours"), cache(".pret"), cache(".ancien"), cache(".a_jeter")};
+}
+
+void supprimer_arbre(const fs::path& dossier) {
+    std::error_code ec;
+    fs::remove_all(dossier, ec);
+    if (ec) throw ErreurFichier("Un ancien dossier du paquet n'a pas pu être retiré.", dossier);
+}
+
+void renommer(const fs::path& de, const fs::path& vers) {
+    if (!plateforme::renommer_sans_ecraser(de, vers)) {
+        throw ErreurFichier("Le dossier du paquet n'a pas pu prendre sa place.", vers);
+    }
+}
+
+// The copy of the data a package's read-me names as its own.
+std::optional<std::string> copie_nommee(const fs::path& lisezmoi) {
+    std::string texte;
+    try {
+        texte = plateforme::lire_fichier_borne(lisezmoi, 1U << 20U);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    static const std::regex NOMMEE("• « (Donnees au [0-9_ -]+\\.db) » : une copie des données");
+    std::smatch m;
+    if (!std::regex_search(texte, m, NOMMEE)) return std::nullopt;
+    return m[1].str();
+}
+
+// `source` copied as `cible`: a file with its bytes, rights and time, a
+// link as a link, a folder with all it holds.
+void copier_entree(const fs::path& source, const fs::path& cible) {
+    const fs::file_status etat = fs::symlink_status(source);
+    if (fs::is_symlink(etat)) {
+        fs::copy_symlink(source, cible);
+    } else if (fs::is_directory(etat)) {
+        plateforme::copier_arbre(source, cible);
+    } else if (fs::is_regular_file(etat)) {
+        fs::copy_file(source, cible);
+        fs::last_write_time(cible, fs::last_write_time(source));
+    }
+}
+
+// Each entry of `de` but those named in `sauf` copied into `vers`, under a
+// name free there.
+void copier_sauf(const fs::path& de, const fs::path& vers, const std::set<std::string>& sauf) {
+    std::error_code ec;
+    for (fs::directory_iterator it(de, ec), fin; !ec && it != fin; it.increment(ec)) {
+        const fs::path e = it->path();
+        if (sauf.contains(e.filename().string())) continue;
+        fs::path cible = vers / e.filename();
+        for (int n = 2; plateforme::existe(cible); ++n) {
+            cible = vers / fs::path(e.stem().string() + " (" + std::to_string(n) + ")" + e.extension().string());
+        }
+        copier_entree(e, cible);
+    }
+}
+
+// Copies into the new package what the user keeps in the one it replaces:
+// everything but what that package wrote itself (its read-me, its report,
+// the copy its read-me names, the PDFs drawn again) and the program's own
+// leftovers, which are removed. Until the new package is in place, the
+// user's files stay in the old one too: a stop at any moment never leaves
+// them out of the package under its name.
+void copier_ce_qui_est_a_l_utilisateur(const fs::path& ancien, const fs::path& nouveau, const std::string& nom) {
+    retirer_restes(ancien);
+    std::set<std::string> a_nous{LISEZMOI, nom + " — Rapport.xlsx", SOUS_DOSSIER_PDF};
+    if (const auto copie = copie_nommee(ancien / fs::path(LISEZMOI))) a_nous.insert(*copie);
+    copier_sauf(ancien, nouveau, a_nous);
+    std::set<std::string> redessines;
+    std::error_code ec;
+    for (fs::directory_iterator it(nouveau / fs::path(SOUS_DOSSIER_PDF), ec), fin; !ec && it != fin; it.increment(ec)) {
+        redessines.insert(it->path().filename().string());
+    }
+    std::error_code ec_type;
+    if (fs::is_directory(fs::symlink_status(ancien / fs::path(SOUS_DOSSIER_PDF), ec_type))) {
+        copier_sauf(ancien / fs::path(SOUS_DOSSIER_PDF), nouveau / fs::path(SOUS_DOSSIER_PDF), redessines);
+    }
+}
+
+// Inside a package made whole until it is in place and the user's files
+// of the one it replaced are carried into it: the new one is told from the
+// old whatever names the two hold at a stop.
+constexpr char MARQUE_NOUVEAU[] = ".paquet_en_attente";
+
+bool nouveau(const fs::path& dossier) { return plateforme::existe(dossier / fs::path(MARQUE_NOUVEAU)); }
+
+// Puts the package waiting in `pret` in place, the one there aside as
+// `ancien`: in one step where the file system allows, so that the package's
+// name is never missing.
+void mettre_en_place(const Emplacements& e) {
+    if (!plateforme::existe(e.paquet)) {
+        renommer(e.pret, e.paquet);
+    } else if (plateforme::echanger(e.pret, e.paquet)) {
+        couper("remplacement:échangés");
+        renommer(e.pret, e.ancien);
+    } else {
+        renommer(e.paquet, e.ancien);
+        couper("remplacement:ancien de côté");
+        renommer(e.pret, e.paquet);
+    }
+    couper("remplacement:nouveau en place");
+}
+
+// Brings the package's folders to one state: the package made whole last
+// in place, with the files the user kept in the one it replaced. Each step
+// can be stopped and taken again, so a run stopped anywhere is finished by
+// the next one, and the package in place is always whole, old or new.
+void achever_remplacement(const Emplacements& e) {
+    supprimer_arbre(e.chantier);
+    supprimer_arbre(e.a_jeter);
+    if (plateforme::existe(e.pret)) {
+        if (nouveau(e.pret)) {
+            mettre_en_place(e);
+        } else {
+            // Stopped right after the exchange: the old one, under the
+            // waiting name.
+            renommer(e.pret, e.ancien);
+        }
+    }
+    if (plateforme::existe(e.ancien) && !plateforme::existe(e.paquet)) renommer(e.ancien, e.paquet);
+    if (plateforme::existe(e.ancien)) {
+        // The user's files are in the new one already; under another name
+        // first, a stop half way through its removal never leaves a copy of
+        // the data looking like one of the user's, without the read-me that
+        // names it.
+        renommer(e.ancien, e.a_jeter);
+        couper("remplacement:ancien à jeter");
+        supprimer_arbre(e.a_jeter);
+    }
+    if (nouveau(e.paquet)) {
+        std::error_code ec;
+        fs::remove(e.paquet / fs::path(MARQUE_NOUVEAU), ec);
+        if (ec) throw ErreurFichier("Le paquet n'a pas pu être achevé.", e.paquet);
+    }
+    if (plateforme::existe(e.paquet.parent_path())) plateforme::synchroniser(e.paquet.parent_path());
+}
+
+// The folder being made goes with a run that stops short (a cancel, a
+// failure), once its drawing threads are done: it never stands for a package.
+class Chantier {
+public:
+    explicit Chantier(fs::path dossier) : dossier_(std::move(dossier)) {}
+    ~Chantier() {
+        if (dossier_.empty()) return;
+        std::error_code ec;
+        fs::remove_all(dossier_, ec);
+    }
+    Chantier(const Chantier&) = delete;
+    Chantier& operator=(const Chantier&) = delete;
+    void livre() { dossier_.clear(); }
+
+private:
+    fs::path dossier_;
+};
+
+// `chemin` under the package's own name once it is in place.
+fs::path en_place(const fs::path& chemin, const Emplacements& e) {
+    return e.paquet / chemin.lexically_relative(e.chantier);
+}
+
+}  // namespace
+
+bool existe(bd::Connexion& conn, const std::string& du, const std::string& au) {
+    const Emplacements e = emplacements(dossier(conn, du, au));
+    return plateforme::existe(e.paquet) || plateforme::existe(e.pret) || plateforme::existe(e.ancien);
 }
 
 PaquetIncomplet::PaquetIncomplet(std::vector<std::string> manquants, PanneDisque panne)
@@ -339,21 +521,25 @@ std::string texte_lisezmoi(const std::string& nom_paquet, const std::string& jou
 Paquet preparer(bd::Connexion& conn, const std::string& du, const std::string& au, const EcrirePdf& ecrire_pdf,
                 const Progression& progression, std::optional<QDate> aujourdhui, unsigned fils) {
     const std::string jour = (aujourdhui ? *aujourdhui : horloge::aujourdhui()).toString(Qt::ISODate).toStdString();
-    Paquet p;
-    p.dossier = dossier(conn, du, au);
-    const std::string nom = p.dossier.filename().string();
-    const fs::path dossier_pdf = p.dossier / fs::path(SOUS_DOSSIER_PDF);
+    const Emplacements lieux = emplacements(dossier(conn, du, au));
+    const std::string nom = lieux.paquet.filename().string();
+    // Everything is written here first; the package takes its name whole.
+    const fs::path chantier = lieux.chantier;
+    const fs::path dossier_pdf = chantier / fs::path(SOUS_DOSSIER_PDF);
     // Never in another computer's folders (a company restored here).
     sauvegarde::exiger_premier_endroit(sauvegarde::lire_reglages(conn).premier_endroit());
     // One package of the company at a time: another run would take this
-    // one's files being written for leftovers.
-    const fs::path fermetures = p.dossier.parent_path();
+    // one's folders for leftovers.
+    const fs::path fermetures = lieux.paquet.parent_path();
     plateforme::creer_dossier_prive(fermetures);
     const std::optional<plateforme::VerrouDossier> verrou = plateforme::VerrouDossier::prendre(fermetures);
     if (!verrou) throw PaquetEnCours();
-    // A run after one that stopped half way starts clean of its leftovers.
-    retirer_restes(p.dossier);
+    // A run after one that stopped half way starts from a package in place,
+    // whole, and no folder of its making.
+    achever_remplacement(lieux);
+    Chantier en_cours(chantier);
     plateforme::creer_dossier_prive(dossier_pdf);
+    plateforme::ecrire_fichier_atomique(chantier / fs::path(MARQUE_NOUVEAU), {});
     // The drawing threads read through their own connections: what this one
     // holds is committed first.
     conn.commit();
@@ -362,12 +548,12 @@ Paquet preparer(bd::Connexion& conn, const std::string& du, const std::string& a
     const int n_docs = static_cast<int>(docs.size());
     Avancement a{Avancement::Etape::Classeur, 0, n_docs + 2, 0, n_docs, {}};
     std::vector<bool> reussis(docs.size(), false);
+    Paquet p;
     {
         // The PDFs are begun first: the workbook is written meanwhile.
         Atelier atelier(conn, docs, dossier_pdf, ecrire_pdf, nombre_de_fils(fils, docs.size()));
         avancer(progression, a);
-        p.classeur = rapport_xlsx::generer(conn, du, au, p.dossier,
-                                           {rapport_xlsx::TOUS.begin(), rapport_xlsx::TOUS.end()},
+        p.classeur = rapport_xlsx::generer(conn, du, au, chantier, {rapport_xlsx::TOUS.begin(), rapport_xlsx::TOUS.end()},
                                            nom + " — Rapport.xlsx");
         a.etape = Avancement::Etape::Pdf;
         for (a.n = 1; a.n <= n_docs; ++a.n) {
@@ -391,31 +577,37 @@ Paquet preparer(bd::Connexion& conn, const std::string& du, const std::string& a
     if (!manquants.empty()) {
         manquants.push_back(nom_copie);
         manquants.push_back(LISEZMOI);
-        throw PaquetIncomplet(std::move(manquants), plateforme::constater_panne(p.dossier));
+        // An incomplete package never takes the place of one in place.
+        throw PaquetIncomplet(std::move(manquants), plateforme::constater_panne(chantier));
     }
 
     a.etape = Avancement::Etape::Copie;
     a.valeur = n_docs + 1;
     avancer(progression, a);
     conn.commit();
-    // The copy takes its name last, once the read-me that names it is
-    // written: a run stopped before leaves it under a name of its own, which
-    // the next run removes, and never a second copy beside a package's own.
-    const fs::path provisoire = bd::sauvegarder(conn, p.dossier / fs::path(noms_fichiers::nom_en_cours(nom_copie)));
-    p.copie = copie_libre(p.dossier, nom_copie);
+    p.copie = bd::sauvegarder(conn, chantier / fs::path(nom_copie));
 
     a.etape = Avancement::Etape::Lisezmoi;
     avancer(progression, a);
-    p.lisezmoi = p.dossier / fs::path(LISEZMOI);
+    p.lisezmoi = chantier / fs::path(LISEZMOI);
     const rapport::Totaux t = rapport::_totaux(conn, du, au);
     plateforme::ecrire_fichier_atomique(
         p.lisezmoi, "\xEF\xBB\xBF" + texte_lisezmoi(nom, jour, fermeture::est_exercice_ferme(conn, du, au),
                                              p.copie.filename().string(), t.regimes, !t.rien_a_declarer()),
         fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
-    if (!plateforme::renommer_sans_ecraser(provisoire, p.copie)) {
-        throw ErreurFichier("La copie des données n'a pas pu prendre son nom dans le paquet.", p.copie);
-    }
-    plateforme::synchroniser(p.dossier);
+    if (plateforme::existe(lieux.paquet)) copier_ce_qui_est_a_l_utilisateur(lieux.paquet, chantier, nom);
+    plateforme::synchroniser(chantier);
+    // Whole: it waits under a name of its own, then takes the package's.
+    renommer(chantier, lieux.pret);
+    en_cours.livre();
+    couper("remplacement:nouveau prêt");
+    achever_remplacement(lieux);
+
+    p.dossier = lieux.paquet;
+    p.classeur = en_place(p.classeur, lieux);
+    for (fs::path& pdf : p.pdfs) pdf = en_place(pdf, lieux);
+    p.copie = en_place(p.copie, lieux);
+    p.lisezmoi = en_place(p.lisezmoi, lieux);
 
     a.etape = Avancement::Etape::Fini;
     a.valeur = n_docs + 2;

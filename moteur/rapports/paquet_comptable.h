@@ -21,6 +21,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace moteur::paquet_comptable {
@@ -49,6 +50,10 @@ std::string nom_fichier_pdf(const std::string& type_doc, const std::string& nume
 std::filesystem::path dossier_fermetures(bd::Connexion& conn);
 // That folder / package name.
 std::filesystem::path dossier(bd::Connexion& conn, const std::string& du, const std::string& au);
+
+// Whether a package of this period is in place, or one that a stopped
+// replacement left to finish: preparing it again replaces it whole.
+bool existe(bd::Connexion& conn, const std::string& du, const std::string& au);
 
 // Removes what an interrupted run left in a package folder under the run's
 // own temporary names, private as the run wrote them and held by no run now:
@@ -126,12 +131,21 @@ public:
 // and `PaquetIncomplet` names what is missing. Commits what is pending on the
 // connection first: the threads drawing the PDFs read what is committed, and
 // the copy is taken outside any transaction. `fils` threads draw the PDFs
-// (0: one per core); the package is the same whatever their number. The
-// copy takes its final name last, after the read-me that names it: a run
-// stopped before leaves no copy beside those of the packages made whole,
-// which stay (the accountant may hold one).
+// (0: one per core); the package is the same whatever their number.
+// The package is made whole in a folder of its own beside the others, then
+// takes the package's name: a package of the same period in place is
+// replaced whole (its report, its PDFs, its copy of the data), the files the
+// user added to it carried into the new one. A run stopped at any moment
+// leaves the package in place as it was, or the new one whole; the next run
+// finishes what it began.
 Paquet preparer(bd::Connexion& conn, const std::string& du, const std::string& au, const EcrirePdf& ecrire_pdf,
                 const Progression& progression = {}, std::optional<QDate> aujourdhui = std::nullopt,
                 unsigned fils = 0);
+
+namespace detail {
+// Called at the named steps of a replacement; tests make it throw to
+// simulate an interruption.
+extern std::function<void(std::string_view etape)> point_de_coupure;
+}  // namespace detail
 
 }  // namespace moteur::paquet_comptable

@@ -3,14 +3,12 @@
 #include "moteur/securite/coffre_interne.h"
 #include "moteur/securite/coffre_journal.h"
 
+#include "moteur/commun/horloge.h"
 #include "moteur/commun/pluriel.h"
 
 namespace moteur::coffre {
 
-std::string interne::date_lisible(const std::string& iso) {
-    if (iso.size() < 16 || iso[10] != 'T') return iso;
-    return iso.substr(0, 10) + " à " + iso.substr(11, 2) + " h " + iso.substr(14, 2);
-}
+std::string interne::date_lisible(const std::string& iso) { return horloge::moment_lisible(iso); }
 
 using interne::date_lisible;
 

@@ -2,7 +2,8 @@
 // explanation, also of a year not over yet, the closed-years register, the
 // question of a year end moved after a closing) and of the report dialogs (the
 // accountant's report, the list export and its refusal of no column, the
-// package's period), and the list exports' PDFs.
+// package's period and the question of a package already there), and the
+// list exports' PDFs.
 
 #include "boites.h"
 #include "commun.h"
@@ -106,6 +107,23 @@ bool capturer_refus_listes(app::rapports::DialogueListes& listes, const fs::path
     return boites.ok() && listes.isVisible();
 }
 
+// The package of a period asked again while one is there: the question,
+// answered "Garder l'ancien" (nothing is written).
+bool capturer_paquet_deja_pret(moteur::bd::Connexion& conn, const moteur::fermeture::Periode& periode,
+                               const fs::path& fichier) {
+    const fs::path deja = moteur::paquet_comptable::dossier(conn, periode.debut, periode.fin);
+    fs::create_directories(deja);
+    bool ok = false;
+    {
+        captures::BoitesCapturees boites({fichier}, [](const app::Boite& b) { return b.bouton_echappement(); });
+        app::rapports::paquet_comptable(nullptr, conn, QString::fromStdString(periode.debut),
+                                        QString::fromStdString(periode.fin), {});
+        ok = boites.ok();
+    }
+    fs::remove_all(deja);
+    return ok;
+}
+
 bool capturer_dialogues(const fs::path& dossier) {
     auto conn = moteur::migrations_moteur::ouvrir_et_migrer();
     app::rapports::DialogueRapport rapport;
@@ -113,10 +131,10 @@ bool capturer_dialogues(const fs::path& dossier) {
     app::rapports::DialogueListes listes;
     ok = enregistrer(listes, dossier / "rapport_listes.png", listes.sizeHint()) && ok;
     ok = capturer_refus_listes(listes, dossier / "rapport_listes_refus.png") && ok;
-    app::rapports::DialoguePeriodePaquet paquet(app::rapports::periode_paquet_suggeree(conn),
-                                                moteur::paquet_comptable::dossier_fermetures(conn));
+    const moteur::fermeture::Periode periode = app::rapports::periode_paquet_suggeree(conn);
+    app::rapports::DialoguePeriodePaquet paquet(periode, moteur::paquet_comptable::dossier_fermetures(conn));
     ok = enregistrer(paquet, dossier / "rapport_paquet.png", paquet.sizeHint().expandedTo(QSize(520, 0))) && ok;
-    return ok;
+    return capturer_paquet_deja_pret(conn, periode, dossier / "rapport_paquet_deja_pret.png") && ok;
 }
 
 // The three lists with every column and the archived records, as PDFs,

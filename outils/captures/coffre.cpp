@@ -35,7 +35,7 @@ bool capturer_ceremonie(const fs::path& dossier) {
     dlg.m2->setText(QString::fromLatin1(MDP_CAPTURE));
     for (QCheckBox* c : {dlg.c1, dlg.c2, dlg.c3}) c->setChecked(true);
     dlg.je->setText(QStringLiteral("JE COMPRENDS"));
-    return enregistrer(dlg, dossier / "coffre_ceremonie.png", dlg.sizeHint().expandedTo(QSize(640, 0)));
+    return captures::enregistrer_ouverte(dlg, dossier / "coffre_ceremonie.png");
 }
 
 // The company is put back in clear afterwards: the other captures read it.

@@ -52,6 +52,11 @@ std::vector<Capture>& toutes();
 // (all of them when there is none), into `sortie`; false if one failed.
 bool capturer(Compagnie compagnie, const fs::path& sortie, const std::vector<std::string>& filtres);
 
+// The fresh company's captures, then those of the complete demonstration
+// company (made when missing, then the data folder from then on); false if
+// one failed.
+bool capturer_tout(const fs::path& sortie, const std::vector<std::string>& filtres);
+
 // Who looks at each window once it is laid out, in place of saving it: a
 // test's checks. It gets the window and the file the capture would have
 // written; false counts as a failed capture. An empty one saves again.

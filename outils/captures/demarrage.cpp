@@ -51,31 +51,38 @@ bool capturer_mise_a_jour(const fs::path& dossier) {
     return enregistrer(maj, dossier / "mise_a_jour.png", maj.sizeHint());
 }
 
-// After a refusal, as the wait that follows it begins.
-bool capturer_deverrouillage(const fs::path& dossier) {
+// A box that says its refusals: as it opens, then after a refusal, as the
+// wait that follows it begins, at the size it took.
+bool ouverte_puis_refusee(app::coffre::DialogueDeverrouillage& d, const fs::path& ouverte, const fs::path& refusee) {
     using app::coffre::DialogueDeverrouillage;
-    DialogueDeverrouillage d;
-    d.nommer(QString::fromUtf8(moteur::demo::NOM_DEMO_COMPLETE));
     d.essai = [](std::optional<std::string_view>, std::optional<std::string_view>) {
         return std::optional<std::string>();
     };
     d.mdp->setText(QStringLiteral("motdepasse"));
-    bool ok = false;
+    bool ok = ouverte.empty() || captures::enregistrer_ouverte(d, ouverte);
+    d.show();
+    captures::laisser_peindre();
     const DialogueDeverrouillage::Attente attente = DialogueDeverrouillage::attente();
     DialogueDeverrouillage::attente() = [&](DialogueDeverrouillage& dlg, int) {
-        ok = enregistrer(dlg, dossier / "deverrouillage.png", dlg.sizeHint());
+        ok = enregistrer(dlg, refusee, dlg.size()) && ok;
     };
     d._essayer();
     DialogueDeverrouillage::attente() = attente;
     return ok;
 }
 
-// The secret of an encrypted copy, asked by the restore before anything is written.
+bool capturer_deverrouillage(const fs::path& dossier) {
+    app::coffre::DialogueDeverrouillage d;
+    d.nommer(QString::fromUtf8(moteur::demo::NOM_DEMO_COMPLETE));
+    return ouverte_puis_refusee(d, {}, dossier / "deverrouillage.png");
+}
+
+// The secret of an encrypted copy, asked by the restore before anything is
+// written, then refused.
 bool capturer_secret_de_copie(const fs::path& dossier) {
     app::coffre::DialogueDeverrouillage d;
     app::demarrage::DialogueBienvenue::preparer_secret_de_copie(d);
-    d.mdp->setText(QStringLiteral("motdepasse"));
-    return enregistrer(d, dossier / "restauration_secret.png", d.sizeHint());
+    return ouverte_puis_refusee(d, dossier / "restauration_secret.png", dossier / "restauration_secret_refus.png");
 }
 
 bool capturer_feuille(const fs::path& dossier) {

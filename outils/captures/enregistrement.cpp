@@ -3,6 +3,9 @@
 
 #include "commun.h"
 
+#include "moteur/demarrage/demo.h"
+#include "moteur/stockage/chemins.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -115,6 +118,13 @@ bool capturer(Compagnie compagnie, const fs::path& sortie, const std::vector<std
         if (capture.compagnie == compagnie && choisie(capture, filtres)) ok = capture.faire(sortie) && ok;
     }
     return ok;
+}
+
+bool capturer_tout(const fs::path& sortie, const std::vector<std::string>& filtres) {
+    bool ok = capturer(Compagnie::neuve, sortie, filtres);
+    moteur::chemins::activer_mode_demo("complete");
+    moteur::demo::preparer("complete");
+    return capturer(Compagnie::demonstration, sortie, filtres) && ok;
 }
 
 }  // namespace captures

@@ -6,12 +6,11 @@
 
 #include "commun.h"
 
+#include "app/commun/ecran.h"
 #include "app/commun/filet.h"
 #include "app/commun/langue.h"
 #include "app/commun/style.h"
 
-#include "moteur/demarrage/demo.h"
-#include "moteur/stockage/chemins.h"
 
 #include <QTemporaryDir>
 
@@ -36,9 +35,7 @@ int main(int argc, char** argv) {
     app::style::appliquer(application);
     // The windows as the program shows them: its language, Qt's own texts in French.
     app::parler_francais_canadien(application);
-    bool ok = captures::capturer(captures::Compagnie::neuve, sortie, filtres);
-    moteur::chemins::activer_mode_demo("complete");
-    moteur::demo::preparer("complete");
-    ok = captures::capturer(captures::Compagnie::demonstration, sortie, filtres) && ok;
-    return ok ? 0 : 1;
+    // Every window within its screen, as the program opens it.
+    app::ecran::installer();
+    return captures::capturer_tout(sortie, filtres) ? 0 : 1;
 }

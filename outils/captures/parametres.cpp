@@ -124,12 +124,23 @@ bool capturer_parametres(const fs::path& dossier) {
         dlg.dossier2->setText(QStringLiteral("/media/ancien-poste/CLE USB/Zelo"));
         ok = enregistrer(dlg, dossier / "parametres_sauvegarde_introuvable.png", captures::TAILLE_PARAMETRES) && ok;
     }
+    {
+        // On a screen narrower than the row of tabs (density 2 on a small
+        // laptop): the tabs scroll behind their arrows, the chosen one in view.
+        // Shown, then as narrow as such a screen makes it.
+        app::parametres::DialogueParametres dlg(source);
+        dlg.onglets->setCurrentIndex(7);
+        dlg.show();
+        captures::laisser_peindre();
+        dlg.setMinimumWidth(0);
+        ok = enregistrer(dlg, dossier / "parametres_etroit.png", QSize(620, 560)) && ok;
+    }
     ok = capturer_logo(source, dossier) && ok;
     ok = capturer_questions(source, dossier) && ok;
     app::parametres::DialogueNouvelleTaxe taxe(source.courante());
-    ok = enregistrer(taxe, dossier / "parametres_nouvelle_taxe.png", taxe.size()) && ok;
+    ok = captures::enregistrer_ouverte(taxe, dossier / "parametres_nouvelle_taxe.png") && ok;
     app::parametres::DialogueNouveauTaux taux(source.courante());
-    ok = enregistrer(taux, dossier / "parametres_nouveau_taux.png", taux.size()) && ok;
+    ok = captures::enregistrer_ouverte(taux, dossier / "parametres_nouveau_taux.png") && ok;
     ok = capturer_ajout_taxe(source, dossier) && ok;
     {
         // The Taxes page of a company that left registration two months

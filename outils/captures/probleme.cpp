@@ -30,7 +30,8 @@ bool capturer_probleme(const fs::path& dossier) {
     dialogue.courriel->setText(QStringLiteral("marie@exemple.com"));
     dialogue.details->setPlainText(
         QStringLiteral("J'ai cliqué sur « Imprimer » dans l'aperçu et rien ne s'est passé.\nÇa arrive à chaque fois."));
-    bool ok = captures::enregistrer(dialogue, dossier / "probleme.png", dialogue.size());
+    // As it opens: as tall as its notices ask, within the screen.
+    bool ok = captures::enregistrer_ouverte(dialogue, dossier / "probleme.png");
     // The preview is saved instead of run.
     captures::DemandesCapture apercu(dossier / "probleme_apercu.png", QDialog::Accepted);
     app::installer_demandes(&apercu);

@@ -1,6 +1,6 @@
 // Captures of questions as the program asks them: the question of an editor
 // closed with changes not saved, the summary of an import, whose counts
-// agree with their nouns, the please-wait box of work that counts as it
+// agree with their nouns, the refusal of a file without a column of names, the please-wait box of work that counts as it
 // goes, which the user may stop, and the file chooser Qt draws itself, in French.
 
 #include "boites.h"
@@ -11,6 +11,7 @@
 #include "app/rapports/import_export.h"
 
 #include "moteur/stockage/chemins.h"
+#include "moteur/stockage/migrations_moteur.h"
 
 #include "commun.h"
 
@@ -18,6 +19,7 @@
 #include <QFileDialog>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 
 namespace {
@@ -27,12 +29,23 @@ namespace fs = std::filesystem;
 int echapper(const app::Boite& b) { return b.bouton_echappement(); }
 
 bool capturer_questions(const fs::path& dossier) {
-    captures::BoitesCapturees boites({dossier / "boite_modifications.png", dossier / "boite_import_pluriels.png"},
+    captures::BoitesCapturees boites({dossier / "boite_modifications.png", dossier / "boite_import_pluriels.png",
+                                      dossier / "boite_import_sans_noms.png"},
                                      echapper);
     QDialog editeur;
     app::gestion::_demander_sauver(&editeur);
     app::information(nullptr, QStringLiteral("Importation terminée"),
                      app::rapports::texte_rapport_import(12, {"Tremblay"}, 2, {"ligne 7 : le nom manque"}));
+    // A client file without a column of names: said before anything is offered.
+    const fs::path csv = moteur::chemins::dossier_donnees() / "capture sans noms.csv";
+    {
+        std::ofstream f(csv, std::ios::binary);
+        f << "Téléphone;Ville;Remarques\n514-555-0101;Québec;x\n";
+    }
+    boites.fichier_choisi = QString::fromStdString(csv.string());
+    moteur::bd::Connexion conn = moteur::migrations_moteur::ouvrir_et_migrer();
+    app::rapports::importer(nullptr, conn, QStringLiteral("clients"), {});
+    fs::remove(csv);
     return boites.ok();
 }
 

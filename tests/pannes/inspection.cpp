@@ -13,7 +13,6 @@
 #include "moteur/securite/sauvegarde.h"
 #include "moteur/stockage/chemins.h"
 
-#include <QCryptographicHash>
 
 #include <algorithm>
 #include <fstream>
@@ -50,12 +49,6 @@ std::string lire_texte(const fs::path& fichier) {
 }
 
 moteur::Json lire_json(const fs::path& fichier) { return moteur::json_lire(lire_texte(fichier)); }
-
-std::string empreinte(const fs::path& fichier) {
-    return QCryptographicHash::hash(QByteArray::fromStdString(lire_texte(fichier)), QCryptographicHash::Sha256)
-        .toHex()
-        .toStdString();
-}
 
 // A workbook written whole: a zip archive that ends with its directory.
 bool classeur_entier(const fs::path& fichier) {
@@ -320,21 +313,18 @@ void Inspection::verifier_paquets(std::vector<std::string>& fautes) {
         }
     }
     for (const fs::path& d : dossiers) verifier_paquet(d, fautes);
-    // A copy is read again only when a write may have touched it: its size
-    // or time changed (reading them all after each kill grows with the run).
-    for (auto& [copie, avant] : copies_gardees_) {
-        if (!fs::exists(copie, ec)) {
-            fautes.push_back("copie d'un paquet complet disparue : " + copie.string());
-        } else if (const std::string etat = taille_et_date(copie); etat != avant.taille_et_date) {
-            if (empreinte(copie) != avant.empreinte) fautes.push_back("copie d'un paquet complet modifiée : " + copie.string());
-            avant.taille_et_date = etat;
+    // A package made again replaces the one there whole: its name never
+    // goes missing, nor its read-me.
+    for (const fs::path& d : paquets_complets_) {
+        if (!fs::exists(d / moteur::paquet_comptable::LISEZMOI, ec)) {
+            fautes.push_back("paquet complet disparu ou défait : " + d.string());
         }
     }
 }
 
-// One package: each file under a final name whole (the PDFs, the workbook,
-// the read-me), each base copy whole and consistent, nothing else; once the
-// read-me says a package was completed there, every copy present is kept.
+// One package under its name: complete, as it only ever takes its name
+// whole (the read-me, the workbook, the PDFs, one base copy, each whole and
+// consistent), and nothing else.
 void Inspection::verifier_paquet(const fs::path& dossier, std::vector<std::string>& fautes) {
     namespace paquet = moteur::paquet_comptable;
     static const std::regex COPIE(R"(Donnees au \d{4}-\d{2}-\d{2}(_\d+)?\.db)");
@@ -365,10 +355,11 @@ void Inspection::verifier_paquet(const fs::path& dossier, std::vector<std::strin
         }
     }
     verifier_copies_neuves(copies, "paquet", fautes);
-    if (!complet) return;
-    for (const fs::path& c : copies) {
-        if (!copies_gardees_.contains(c)) copies_gardees_.emplace(c, CopieGardee{taille_et_date(c), empreinte(c)});
+    if (!complet) fautes.push_back("paquet sans son lisez-moi sous son nom : " + dossier.string());
+    if (copies.size() != 1) {
+        fautes.push_back(std::to_string(copies.size()) + " copie(s) de la base dans un paquet : " + dossier.string());
     }
+    if (complet) paquets_complets_.insert(dossier);
 }
 
 }  // namespace pannes

@@ -28,8 +28,8 @@ public:
     // How many copies, backups and restores were checked, by kind.
     const std::map<std::string, int>& verifies() const { return verifies_; }
 
-    // The base copies of complete year-end packages, kept whole since.
-    std::size_t copies_de_paquets_complets() const { return copies_gardees_.size(); }
+    // The year-end packages seen complete, each kept complete since.
+    std::size_t paquets_complets() const { return paquets_complets_.size(); }
 
 private:
     std::optional<std::string> cle_pour(const std::filesystem::path& base) const;
@@ -50,13 +50,8 @@ private:
     SecretsCoffre secrets_;
     std::set<std::string> vus_;
     std::map<std::string, int> verifies_;
-    // Each copy of a complete package: its size and time when last read,
-    // and its bytes' fingerprint.
-    struct CopieGardee {
-        std::string taille_et_date;
-        std::string empreinte;
-    };
-    std::map<std::filesystem::path, CopieGardee> copies_gardees_;
+    // Each package folder seen complete.
+    std::set<std::filesystem::path> paquets_complets_;
 };
 
 }  // namespace pannes

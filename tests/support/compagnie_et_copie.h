@@ -22,7 +22,7 @@ namespace test {
 namespace fs = std::filesystem;
 
 inline const QString REPRENDRE = QStringLiteral("📦 Reprendre une sauvegarde…");
-inline const QString LIBELLE_COPIE = QStringLiteral("Bouleau — sauvegarde du 2026-03-01 100000");
+inline const QString LIBELLE_COPIE = QStringLiteral("Bouleau — sauvegarde du 2026-03-01 à 10 h 00");
 
 // SQL run on a base as another tool would run it, nothing checked.
 inline void retoucher(const fs::path& base, const std::string& sql, const std::optional<std::string>& cle = std::nullopt) {

@@ -110,6 +110,12 @@ public:
         r.saisie = std::move(element);
         return ajouter(r);
     }
+    // Answer of a choice in a list: the item it offers first, as Return takes it.
+    DemandesScriptees& selectionner_le_courant() {
+        Reponse r = Reponse::de(Sorte::Choix);
+        r.courant = true;
+        return ajouter(r);
+    }
     // Whether starting a program succeeds (it does unless told otherwise).
     void programmes_lances(bool reussite) { programme_reussi_ = reussite; }
     // Whether the system opens an address (it does unless told otherwise).
@@ -200,10 +206,11 @@ public:
         return r ? r->saisie : std::nullopt;
     }
     std::optional<QString> choisir_element(QWidget* parent, const QString& titre, const QString& libelle,
-                                           const QStringList& elements, int, bool modifiable) override {
+                                           const QStringList& elements, int courant, bool modifiable) override {
         noter(Demande::Genre::Choix, parent, titre, libelle);
         posees_.back().elements = elements;
         const std::optional<Reponse> r = prendre(Sorte::Choix, Sorte::Choix, Sorte::Choix, titre);
+        if (r && r->courant && courant >= 0 && courant < elements.size()) return elements.at(courant);
         if (!r || !r->saisie) return std::nullopt;
         if (!modifiable && !elements.contains(*r->saisie)) {
             ADD_FAILURE() << "« " << r->saisie->toStdString() << " » n'est pas offert par « " << titre.toStdString() << " »";
@@ -260,6 +267,7 @@ private:
         std::function<int(QDialog&)> jouer;
         std::function<void(QPrinter&)> reglages;
         bool sur_l_imprimante = false;
+        bool courant = false;
 
         static Reponse de(Sorte sorte, const QString& texte = {}) {
             Reponse r;

@@ -3,6 +3,7 @@
 
 #include "app/commun/accessibilite.h"
 #include "app/commun/clavier.h"
+#include "app/commun/ecran.h"
 
 #include <gtest/gtest.h>
 
@@ -86,6 +87,8 @@ int main(int argc, char** argv) {
     app::accessibilite::installer();
     // As the program does: Return presses the focused button.
     app::clavier::installer();
+    // As the program does: every window within its screen.
+    app::ecran::installer();
     // As the program does: the C library keeps the decimal point.
     std::setlocale(LC_NUMERIC, "C");
     ::testing::InitGoogleTest(&argc, argv);

@@ -1,13 +1,80 @@
 #include "modele_fiscal.h"
 
 #include <QDate>
+#include <QString>
 
 #include <algorithm>
+#include <cstdlib>
 #include <stdexcept>
 
 namespace test::modele {
 
-Decimal au_cent(const Decimal& montant) { return montant.quantize(-2, moteur::Arrondi::DemiEloigne); }
+// ------------------------------------------------------------ numbers
+
+std::int64_t arrondi(__int128 numerateur, __int128 denominateur) {
+    const bool negatif = numerateur < 0;
+    const __int128 n = negatif ? -numerateur : numerateur;
+    __int128 q = n / denominateur;
+    if (2 * (n % denominateur) >= denominateur) ++q;
+    return static_cast<std::int64_t>(negatif ? -q : q);
+}
+
+Cents taxe(Cents base, Taux taux) { return arrondi(static_cast<__int128>(base) * taux, 100000); }
+
+Cents montant_ligne(std::int64_t quantite_milliemes, std::int64_t prix_milliemes) {
+    return arrondi(static_cast<__int128>(quantite_milliemes) * prix_milliemes, 10000);
+}
+
+namespace {
+
+std::string chiffres(std::int64_t n, int largeur) {
+    std::string t = std::to_string(n);
+    return std::string(static_cast<std::size_t>(std::max(0, largeur - static_cast<int>(t.size()))), '0') + t;
+}
+
+}  // namespace
+
+std::string texte(Cents cents) {
+    const std::int64_t a = cents < 0 ? -cents : cents;
+    return (cents < 0 ? "-" : "") + std::to_string(a / 100) + "." + chiffres(a % 100, 2);
+}
+
+std::string texte_milliemes(std::int64_t milliemes) {
+    const std::int64_t a = milliemes < 0 ? -milliemes : milliemes;
+    std::string fraction = chiffres(a % 1000, 3);
+    while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
+    return (milliemes < 0 ? "-" : "") + std::to_string(a / 1000) + (fraction.empty() ? "" : "." + fraction);
+}
+
+std::optional<Cents> lire_cents(const std::string& t) {
+    std::size_t i = 0;
+    const bool negatif = i < t.size() && t[i] == '-';
+    if (negatif || (i < t.size() && t[i] == '+')) ++i;
+    __int128 entier = 0;
+    std::size_t chiffres_lus = 0;
+    for (; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i, ++chiffres_lus) {
+        entier = entier * 10 + (t[i] - '0');
+        if (entier > static_cast<__int128>(1) << 60) return std::nullopt;
+    }
+    int decimales = 0;
+    std::int64_t fraction = 0;
+    if (i < t.size() && t[i] == '.') {
+        for (++i; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i, ++chiffres_lus) {
+            if (decimales < 2) {
+                fraction = fraction * 10 + (t[i] - '0');
+                ++decimales;
+            } else if (t[i] != '0') {
+                return std::nullopt;  // not a whole number of cents
+            }
+        }
+    }
+    if (i != t.size() || chiffres_lus == 0) return std::nullopt;
+    for (; decimales < 2; ++decimales) fraction *= 10;
+    const std::int64_t cents = static_cast<std::int64_t>(entier) * 100 + fraction;
+    return negatif ? -cents : cents;
+}
+
+// ------------------------------------------------------------ places and dates
 
 bool s_applique(const std::string& code, const std::string& province) {
     static const std::set<std::string> harmonisees{"ON", "NB", "NS", "PE", "NL"};
@@ -18,34 +85,115 @@ bool s_applique(const std::string& code, const std::string& province) {
     return true;
 }
 
-Decimal Chiffres::percue(const std::string& code) const {
-    const auto it = percues.find(code);
-    return it == percues.end() ? Decimal() : it->second;
+namespace {
+
+QDate jour(const std::string& iso) { return QDate::fromString(QString::fromStdString(iso), Qt::ISODate); }
+std::string iso(const QDate& d) { return d.toString(Qt::ISODate).toStdString(); }
+
+template <class Carte>
+Cents valeur(const Carte& carte, const std::string& code) {
+    const auto it = carte.find(code);
+    return it == carte.end() ? 0 : it->second;
 }
 
-void Monde::taux_depuis(const std::string& code, const std::string& debut, const Decimal& taux) {
-    taux_[code].push_back({debut, taux});
+}  // namespace
+
+Cents Document::paye() const {
+    Cents p = 0;
+    for (const Paiement& x : paiements) p += x.montant;
+    return p;
 }
 
-std::optional<Decimal> Monde::taux_le(const std::string& code, const std::string& date) const {
+Cents Chiffres::percue(const std::string& code) const { return valeur(percues, code); }
+
+// ------------------------------------------------------------ the company
+
+void Monde::taux_depuis(const std::string& code, const std::string& debut, Taux taux, bool compose) {
+    taux_[code].push_back({debut, taux, compose});
+}
+
+const Monde::TauxDate* Monde::en_vigueur(const std::string& code, const std::string& date) const {
     const auto it = taux_.find(code);
-    if (it == taux_.end()) return std::nullopt;
-    std::optional<Decimal> r;
-    for (const Taux& t : it->second)
-        if (t.debut <= date) r = t.taux;
+    if (it == taux_.end()) return nullptr;
+    // Each rate holds from its day until the next one's.
+    const TauxDate* r = nullptr;
+    for (const TauxDate& t : it->second)
+        if (t.debut <= date && (!r || t.debut >= r->debut)) r = &t;
+    return r;
+}
+
+std::optional<Taux> Monde::taux_le(const std::string& code, const std::string& date) const {
+    const TauxDate* t = en_vigueur(code, date);
+    if (!t) return std::nullopt;
+    return t->taux;
+}
+
+bool Monde::compose_le(const std::string& code, const std::string& date) const {
+    const TauxDate* t = en_vigueur(code, date);
+    return t && t->compose;
+}
+
+std::string Monde::dernier_debut(const std::string& code) const {
+    std::string d;
+    const auto it = taux_.find(code);
+    if (it != taux_.end())
+        for (const TauxDate& t : it->second) d = std::max(d, t.debut);
+    return d;
+}
+
+Taxes Monde::taxes_incluses(const std::string& date, Cents total) const {
+    std::vector<const TauxDate*> taux;
+    std::vector<std::string> codes;
+    for (const std::string& code : {std::string("TPS"), std::string("TVQ")})
+        if (const TauxDate* t = en_vigueur(code, date)) {
+            taux.push_back(t);
+            codes.push_back(code);
+        }
+    if (taux.empty() || total <= 0) return {};
+    // What a dollar before taxes becomes, as a fraction: a simple rate adds
+    // its rate, a compound one multiplies by one plus its rate.
+    __int128 num = 1, den = 1;
+    for (const TauxDate* t : taux) {
+        num = t->compose ? num * (100000 + t->taux) : num * 100000 + t->taux * den;
+        den *= 100000;
+    }
+    // Before taxes: total × den / num.
+    const __int128 avant_num = static_cast<__int128>(total) * den;
+    Taxes r;
+    Cents avant_taxes = 0;
+    for (std::size_t i = 0; i < taux.size(); ++i) {
+        const __int128 base = taux[i]->compose ? avant_num + static_cast<__int128>(avant_taxes) * num : avant_num;
+        const Cents montant = arrondi(base * taux[i]->taux, num * 100000);
+        avant_taxes += montant;
+        r[codes[i]] = montant;
+    }
     return r;
 }
 
 void Monde::regime_depuis(const std::string& effet, bool inscrit) { regimes_.emplace_back(effet, inscrit); }
 
 bool Monde::inscrit_le(const std::string& date) const {
-    // Among the changes in effect on the date, the one recorded last; none
-    // yet: not registered.
     bool inscrit = false;
     for (const auto& [effet, i] : regimes_)
         if (effet <= date) inscrit = i;
     return inscrit;
 }
+
+std::string Monde::dates_regime(const std::string& debut, const std::string& fin, bool inscrit) const {
+    std::string texte, du;
+    const QDate dernier = jour(fin);
+    for (QDate j = jour(debut); j <= dernier; j = j.addDays(1)) {
+        const bool dedans = inscrit_le(iso(j)) == inscrit;
+        if (dedans && du.empty()) du = iso(j);
+        if (!du.empty() && (!dedans || j == dernier)) {
+            texte += (texte.empty() ? "" : " · ") + ("du " + du + " au " + iso(dedans ? j : j.addDays(-1)));
+            du.clear();
+        }
+    }
+    return texte;
+}
+
+bool Monde::inscrit_declare() const { return !regimes_.empty() && regimes_.back().second; }
 
 std::vector<std::string> Monde::effets() const {
     std::vector<std::string> r;
@@ -55,61 +203,100 @@ std::vector<std::string> Monde::effets() const {
 
 std::string Monde::dernier_effet() const { return regimes_.empty() ? std::string() : regimes_.back().first; }
 
-namespace {
-
-Decimal sous_total_de(const std::vector<Ligne>& lignes) {
-    Decimal s;
-    for (const Ligne& l : lignes) s += l.montant;
-    return s;
+void Monde::client(Client c) {
+    for (Client& e : clients_)
+        if (e.id == c.id) {
+            e = std::move(c);
+            return;
+        }
+    clients_.push_back(std::move(c));
 }
 
-// What a line gives a tax as its base.
-bool porte(const Ligne& l, const std::string& code) { return l.taxable && !l.exemptions.count(code); }
+Client& Monde::client(std::int64_t id) {
+    for (Client& c : clients_)
+        if (c.id == id) return c;
+    throw std::out_of_range("client inconnu du modèle");
+}
 
-Decimal base_de(const std::vector<Ligne>& lignes, const std::string& code) {
-    Decimal b;
+const Client& Monde::client(std::int64_t id) const { return const_cast<Monde*>(this)->client(id); }
+
+std::set<std::string> Monde::non_applicables(const Client& c) const {
+    std::set<std::string> r;
+    for (const std::string& code : CODES)
+        if (a_taux(code) && !s_applique(code, c.province)) r.insert(code);
+    return r;
+}
+
+// ------------------------------------------------------------ documents
+
+namespace {
+
+bool porte(const Ligne& l, const std::string& code) { return l.taxable() && !l.exemptions.count(code); }
+
+void totaliser(Document& d) {
+    d.sous_total = 0;
+    for (const Ligne& l : d.lignes) d.sous_total += l.montant;
+    d.total = d.sous_total;
+    for (const auto& [code, t] : d.taxes) d.total += t.montant;
+}
+
+// "de TVH", "de TPS ni de TVH", "de TPS, de TVQ ni de TVH".
+std::string liste_sans_taux(const std::vector<std::string>& codes) {
+    std::string t;
+    for (std::size_t i = 0; i < codes.size(); ++i)
+        t += (i == 0 ? "de " : i + 1 == codes.size() ? " ni de " : ", de ") + codes[i];
+    return t;
+}
+
+}  // namespace
+
+Cents Monde::base_de(const std::vector<Ligne>& lignes, const std::string& code) {
+    Cents b = 0;
     for (const Ligne& l : lignes)
         if (porte(l, code)) b += l.montant;
     return b;
 }
 
-void totaliser(Document& d) {
-    d.sous_total = sous_total_de(d.lignes);
-    d.total = d.sous_total;
-    for (const auto& [code, t] : d.taxes) d.total += t.montant;
-}
-
-}  // namespace
-
-Document Monde::emettre(std::int64_t id, bool note, const std::string& date, std::vector<Ligne> lignes,
-                        const std::set<std::string>& exonere, const std::set<std::string>& non_applicables) {
-    Document d;
+Issue Monde::emettre(std::int64_t id, bool note, const std::string& date, std::vector<Ligne> lignes,
+                     std::int64_t client_id, const std::string& aujourdhui) const {
+    Issue r;
+    Document& d = r.document;
+    const Client& c = client(client_id);
     d.id = id;
     d.note = note;
     d.date = date;
+    d.client = client_id;
+    for (Ligne& l : lignes)
+        if (l.article) l.exemptions = article(*l.article);
     d.lignes = std::move(lignes);
     d.inscrit = inscrit_le(date);
-    d.exonere = exonere;
-    d.non_applicables = non_applicables;
+    d.exonere = c.exempt;
+    d.non_applicables = non_applicables(c);
+    const auto doit = [&](const std::string& code) { return !d.exonere.count(code) && !d.non_applicables.count(code); };
     if (d.inscrit) {
+        std::vector<std::string> sans_taux;
         for (const std::string& code : CODES) {
-            const std::optional<Decimal> taux = taux_le(code, date);
-            if (!taux || exonere.count(code) || non_applicables.count(code)) continue;
-            const Decimal base = base_de(d.lignes, code);
-            if (base <= Decimal()) continue;
-            d.taxes[code] = {*taux, base, au_cent(base * *taux / Decimal(100))};
+            const std::optional<Taux> taux = taux_le(code, date);
+            const Cents base = base_de(d.lignes, code);
+            if (!doit(code) || base <= 0) continue;
+            if (taux) d.taxes[code] = {*taux, base, taxe(base, *taux)};
+            // A tax charged today without a rate on the document's date would vanish from it.
+            else if (date != aujourdhui && taux_le(code, aujourdhui)) sans_taux.push_back(code);
         }
+        if (!sans_taux.empty()) r.refus = "Aucun taux " + liste_sans_taux(sans_taux) + " n'est en vigueur le " + date;
     }
     totaliser(d);
-    return d;
+    return r;
 }
 
-Document Monde::crediter(std::int64_t id, std::int64_t facture, const std::string& date, std::vector<Ligne> lignes) {
+Issue Monde::crediter(std::int64_t id, std::int64_t facture, const std::string& date, std::vector<Ligne> lignes) const {
     const Document& f = document(facture);
-    Document d;
+    Issue r;
+    Document& d = r.document;
     d.id = id;
     d.note = true;
     d.date = date;
+    d.client = f.client;
     d.facture = facture;
     d.inscrit = f.inscrit;
     d.exonere = f.exonere;
@@ -117,13 +304,20 @@ Document Monde::crediter(std::int64_t id, std::int64_t facture, const std::strin
     // Each credited line bears what its invoice line bore.
     for (Ligne& l : lignes) {
         const Ligne& source = f.lignes.at(static_cast<std::size_t>(l.origine));
-        l.taxable = source.taxable;
-        l.detaxee = source.detaxee;
+        l.nature = source.nature;
+        l.article = source.article;
         l.exemptions = source.exemptions;
     }
     d.lignes = std::move(lignes);
+    totaliser(d);
+    const Cents reste = reste_a_crediter(facture);
+    if (d.sous_total < 0) r.refus = "ne rend rien au client";
+    else if (date < f.date) r.refus = "une note de crédit ne précède jamais sa facture";
+    else if (d.sous_total > reste && reste <= 0) r.refus = "est déjà entièrement créditée";
+    else if (d.sous_total > reste) r.refus = "n'a plus que " + texte(reste) + " $ (avant taxes) à créditer";
+    if (r.refus) return r;
     for (const auto& [code, t] : f.taxes) {
-        Decimal base_rendue, rendu;
+        Cents base_rendue = 0, rendu = 0;
         for (const Document& n : documents_) {
             if (!n.note || n.facture != facture) continue;
             const auto it = n.taxes.find(code);
@@ -131,17 +325,21 @@ Document Monde::crediter(std::int64_t id, std::int64_t facture, const std::strin
             base_rendue += it->second.base;
             rendu += it->second.montant;
         }
-        const Decimal base = base_de(d.lignes, code);
-        if (base <= Decimal()) continue;
-        const Decimal reste = std::max(Decimal(), t.montant - rendu);
-        const Decimal calcule = au_cent(base * t.taux / Decimal(100));
+        const Cents base = base_de(d.lignes, code);
+        if (base <= 0) continue;
+        const Cents reste_taxe = std::max<Cents>(0, t.montant - rendu);
+        const Cents reste_base = t.base - base_rendue;
+        const Cents calcule = taxe(base, t.taux);
+        if (base > reste_base && calcule > reste_taxe) {
+            r.refus = "n'a plus que " + texte(reste_taxe) + " $ de " + code + " à créditer";
+            return r;
+        }
         // The credit note that credits the rest of the base gives back the
         // rest of the tax; none gives back more than is left.
-        const Decimal montant = base >= t.base - base_rendue ? reste : std::min(calcule, reste);
-        d.taxes[code] = {t.taux, base, montant};
+        d.taxes[code] = {t.taux, base, base >= reste_base ? reste_taxe : std::min(calcule, reste_taxe)};
     }
     totaliser(d);
-    return d;
+    return r;
 }
 
 Document& Monde::document(std::int64_t id) {
@@ -150,10 +348,15 @@ Document& Monde::document(std::int64_t id) {
     throw std::out_of_range("document inconnu du modèle");
 }
 
-Decimal Monde::reste_ligne(std::int64_t facture, int ligne) const {
-    Decimal reste;
+const Document& Monde::document(std::int64_t id) const { return const_cast<Monde*>(this)->document(id); }
+
+void Monde::payer(std::int64_t facture, const std::string& date, Cents montant, const std::string& methode) {
+    document(facture).paiements.push_back({date, montant, methode});
+}
+
+Cents Monde::reste_ligne(std::int64_t facture, int ligne) const {
+    Cents reste = document(facture).lignes.at(static_cast<std::size_t>(ligne)).montant;
     for (const Document& d : documents_) {
-        if (d.id == facture) reste += d.lignes.at(static_cast<std::size_t>(ligne)).montant;
         if (!d.note || d.facture != facture) continue;
         for (const Ligne& l : d.lignes)
             if (l.origine == ligne) reste -= l.montant;
@@ -161,44 +364,140 @@ Decimal Monde::reste_ligne(std::int64_t facture, int ligne) const {
     return reste;
 }
 
-Decimal Monde::solde(std::int64_t facture) const {
-    Decimal s;
-    for (const Document& d : documents_) {
-        if (d.id == facture) s += d.total - d.paye;
-        if (d.note && d.facture == facture) s -= d.total;
-    }
-    return s;
+Cents Monde::credite(std::int64_t facture) const {
+    Cents c = 0;
+    for (const Document& d : documents_)
+        if (d.note && d.facture == facture) c += d.total;
+    return c;
 }
 
+Cents Monde::reste_a_crediter(std::int64_t facture) const {
+    Cents reste = document(facture).sous_total;
+    for (const Document& d : documents_)
+        if (d.note && d.facture == facture) reste -= d.sous_total;
+    return reste;
+}
+
+Cents Monde::solde(std::int64_t facture) const {
+    const Document& f = document(facture);
+    return f.total - f.paye() - credite(facture);
+}
+
+std::string Monde::statut(const Document& d) const {
+    if (d.note) return "emise";
+    return solde(d.id) <= 0 ? "payee" : "emise";
+}
+
+bool Monde::creditee(const Document& d) const {
+    return !d.note && statut(d) == "payee" && d.paiements.empty() && credite(d.id) != 0;
+}
+
+std::string Monde::etat(const Document& d, const std::string& jour) const {
+    if (d.note) return "note_credit";
+    if (creditee(d)) return "creditee";
+    if (statut(d) == "payee") return "payee";
+    // Late from the day after its due day.
+    if (!d.echeance.empty() && d.echeance < jour) return "en_retard";
+    return "a_recevoir";
+}
+
+void Monde::retirer_depense(std::int64_t id) {
+    std::erase_if(depenses_, [&](const Depense& d) { return d.id == id; });
+}
+
+// ------------------------------------------------------------ reports
+
 bool Monde::declare(const Document& d) const {
-    if (d.facture) {
-        for (const Document& f : documents_)
-            if (f.id == *d.facture) return inscrit_le(f.date);
+    return inscrit_le(d.facture ? document(*d.facture).date : d.date);
+}
+
+namespace {
+
+// An expense by category: each line of its split, then what they leave
+// unplaced under its own category; the whole under it when not split.
+struct Part {
+    std::string categorie;
+    Cents montant = 0;
+    bool ligne = false;
+};
+
+std::vector<Part> parts_completes(const Depense& d) {
+    std::vector<Part> parts;
+    Cents place = 0;
+    for (const auto& [categorie, montant] : d.ventilation) place += montant;
+    if (d.ventilation.empty() || place != d.total) parts.push_back({d.categorie, d.total - place, false});
+    for (const auto& [categorie, montant] : d.ventilation) parts.push_back({categorie, montant, true});
+    return parts;
+}
+
+std::vector<std::pair<std::string, Cents>> en_paires(const std::vector<Part>& parts) {
+    std::vector<std::pair<std::string, Cents>> r;
+    for (const Part& p : parts) r.emplace_back(p.categorie, p.montant);
+    return r;
+}
+
+}  // namespace
+
+std::vector<std::pair<std::string, Cents>> parts_de(const Depense& d) { return en_paires(parts_completes(d)); }
+
+std::vector<std::pair<std::string, Cents>> au_cout(const Depense& d, Cents cout) {
+    std::vector<Part> parts = parts_completes(d);
+    Cents a_enlever = d.total - cout;
+    // What the lines leave unplaced holds the taxes recovered when they were
+    // typed before taxes: it gives them first, as far as it goes their way.
+    if (!parts.empty() && !parts.front().ligne && parts.front().montant != 0 &&
+        (parts.front().montant < 0) == (a_enlever < 0)) {
+        Part& reste = parts.front();
+        const Cents pris = std::abs(reste.montant) < std::abs(a_enlever) ? reste.montant : a_enlever;
+        reste.montant -= pris;
+        a_enlever -= pris;
     }
-    return inscrit_le(d.date);
+    Cents lignes = 0;
+    for (const Part& p : parts)
+        if (p.ligne) lignes += p.montant;
+    if (a_enlever != 0 && lignes != 0) {
+        // Then off the lines in proportion, to the cent; the last cent off the largest.
+        Cents enleve = 0;
+        Part* plus_grande = nullptr;
+        Cents la_plus_grande = 0;
+        for (Part& p : parts) {
+            if (!p.ligne) continue;
+            if (!plus_grande || std::abs(p.montant) > la_plus_grande) {
+                plus_grande = &p;
+                la_plus_grande = std::abs(p.montant);
+            }
+            const Cents part = arrondi(static_cast<__int128>(a_enlever) * p.montant, lignes);
+            p.montant -= part;
+            enleve += part;
+        }
+        plus_grande->montant -= a_enlever - enleve;
+    } else if (a_enlever != 0) {
+        if (parts.empty() || parts.front().ligne) parts.insert(parts.begin(), {d.categorie, 0, false});
+        parts.front().montant -= a_enlever;
+    }
+    std::erase_if(parts, [](const Part& p) { return !p.ligne && p.montant == 0; });
+    return en_paires(parts);
 }
 
 Chiffres Monde::chiffres(const std::string& debut, const std::string& fin) const {
     Chiffres c;
-    for (QDate j = QDate::fromString(QString::fromStdString(debut), Qt::ISODate),
-               f = QDate::fromString(QString::fromStdString(fin), Qt::ISODate);
-         j <= f; j = j.addDays(1))
-        if (!inscrit_le(j.toString(Qt::ISODate).toStdString())) c.partielle = true;
+    for (QDate j = jour(debut), f = jour(fin); j <= f; j = j.addDays(1))
+        if (!inscrit_le(iso(j))) c.partielle = true;
     for (const Document& d : documents_) {
         if (d.date < debut || d.date > fin) continue;
-        const Decimal signe(d.signe());
-        c.ventes += signe * d.sous_total;
-        c.total_facture += signe * d.total;
+        ++c.nb_documents;
+        c.ventes += d.signe() * d.sous_total;
+        c.total_facture += d.signe() * d.total;
         const bool declaree = declare(d);
-        (declaree ? c.declarees : c.ventes_hors) += signe * d.sous_total;
+        (declaree ? c.declarees : c.ventes_hors) += d.signe() * d.sous_total;
         for (const auto& [code, t] : d.taxes) {
-            c.taxes[code] += signe * t.montant;
-            (declaree ? c.percues : c.percues_hors)[code] += signe * t.montant;
+            c.taxes[code] += d.signe() * t.montant;
+            (declaree ? c.percues : c.percues_hors)[code] += d.signe() * t.montant;
         }
     }
-    c.sous_total_factures = c.ventes;
     for (const Depense& d : depenses_) {
         if (d.date < debut || d.date > fin) continue;
+        ++c.nb_depenses;
         c.depenses += d.total;
         c.depenses_tps += d.tps;
         c.depenses_tvq += d.tvq;
@@ -212,9 +511,10 @@ Chiffres Monde::chiffres(const std::string& debut, const std::string& fin) const
             c.dep_hors_tps += d.tps;
             c.dep_hors_tvq += d.tvq;
         }
-        const Decimal cout = recuperees ? d.total - d.tps - d.tvq : d.total;
+        const Cents cout = recuperees ? d.total - d.tps - d.tvq : d.total;
         c.cout += cout;
-        c.cout_par_categorie[d.categorie] += cout;
+        for (const auto& [categorie, montant] : parts_de(d)) c.paye_par_categorie[categorie] += montant;
+        for (const auto& [categorie, montant] : au_cout(d, cout)) c.cout_par_categorie[categorie] += montant;
     }
     c.benefice = c.ventes - c.cout;
     c.sans_taxes = sans_taxes(debut, fin);
@@ -227,7 +527,7 @@ namespace {
 // A taxable line bore none of its document's taxes: its article was exempt
 // of each of them (of some tax, on a document that bore none).
 bool sans_aucune_taxe(const Ligne& l, const Document& d) {
-    if (!l.taxable || l.exemptions.empty()) return false;
+    if (!l.taxable() || l.exemptions.empty()) return false;
     for (const auto& [code, t] : d.taxes)
         if (!l.exemptions.count(code)) return false;
     return true;
@@ -235,35 +535,33 @@ bool sans_aucune_taxe(const Ligne& l, const Document& d) {
 
 // Why a document's sales bore no tax: each reason's family with its amount
 // as issued (a credit note's not negated).
-std::map<std::string, Decimal> parts(const Document& d) {
-    std::map<std::string, Decimal> r;
+std::map<std::string, Cents> parts(const Document& d) {
     if (!d.inscrit) return {{"Petit fournisseur (sans taxes)", d.sous_total}};
-    Decimal taxable, exonerees;
+    Cents taxable = 0, exonerees = 0, non_taxable = 0;
     bool detaxees = false, exonerees_nature = false;
     for (const Ligne& l : d.lignes) {
-        if (l.taxable) taxable += l.montant;
+        if (l.taxable()) taxable += l.montant;
         if (sans_aucune_taxe(l, d)) exonerees += l.montant;
     }
-    const bool sans_taxe = d.taxes.empty() && taxable > Decimal();
+    const bool sans_taxe = d.taxes.empty() && taxable > 0;
     if (sans_taxe && !d.exonere.empty()) return {{"Client exonéré", d.sous_total}};
-    Decimal non_taxable;
     for (const Ligne& l : d.lignes) {
-        if (l.taxable) continue;
+        if (l.taxable()) continue;
         non_taxable += l.montant;
-        (l.detaxee ? detaxees : exonerees_nature) = true;
+        (l.nature == "detaxee" ? detaxees : exonerees_nature) = true;
     }
-    const std::string lignes = std::string("Lignes ") + (detaxees ? "détaxées" : "") +
-                               (detaxees && exonerees_nature ? " et " : "") + (exonerees_nature ? "exonérées" : "");
-    r[lignes] = non_taxable;
+    std::map<std::string, Cents> r;
+    r[std::string("Lignes ") + (detaxees ? "détaxées" : "") + (detaxees && exonerees_nature ? " et " : "") +
+      (exonerees_nature ? "exonérées" : "")] = non_taxable;
     if (sans_taxe) {
         // What the exempt articles leave bore nothing either: a discount.
-        const Decimal reste = taxable - exonerees;
-        r["Article exonéré"] = !exonerees.est_zero() && reste <= Decimal() ? taxable : exonerees;
-        if (reste > Decimal()) r["Aucune taxe perçue"] = reste;
+        const Cents reste = taxable - exonerees;
+        r["Article exonéré"] = exonerees != 0 && reste <= 0 ? taxable : exonerees;
+        if (reste > 0) r["Aucune taxe perçue"] = reste;
     } else if (!d.taxes.empty()) {
         r["Article exonéré"] = exonerees;
     }
-    std::erase_if(r, [](const auto& e) { return e.second.est_zero(); });
+    std::erase_if(r, [](const auto& e) { return e.second == 0; });
     return r;
 }
 
@@ -278,11 +576,15 @@ std::string nommer(const std::string& famille, const std::set<std::string>& code
     return t + " seulement";
 }
 
-std::string rangee(const std::string& libelle, const Decimal& montant) {
-    return libelle + " = " + au_cent(montant).texte_fixe();
-}
+std::string rangee(const std::string& libelle, Cents montant) { return libelle + " = " + texte(montant); }
 
 }  // namespace
+
+Cents Monde::part_non_taxee(const Document& d) const {
+    Cents total = 0;
+    for (const auto& [famille, montant] : parts(d)) total += montant;
+    return total;
+}
 
 std::vector<std::string> Monde::sans_taxes(const std::string& debut, const std::string& fin) const {
     std::vector<const Document*> docs;
@@ -292,31 +594,30 @@ std::vector<std::string> Monde::sans_taxes(const std::string& debut, const std::
         docs.push_back(&d);
         for (const auto& [code, t] : d.taxes) codes.insert(code);
     }
-    std::map<std::string, Decimal> familles, en_partie;
-    Decimal total;
+    std::map<std::string, Cents> familles, en_partie;
+    Cents total = 0;
     for (const Document* d : docs) {
-        const Decimal signe(d->signe());
         for (const auto& [famille, montant] : parts(*d)) {
-            familles[famille] += signe * montant;
-            total += signe * montant;
+            familles[famille] += d->signe() * montant;
+            total += d->signe() * montant;
         }
         if (d->taxes.empty()) continue;
         std::set<std::string> du_client;
         for (const std::string& code : d->exonere)
             if (codes.count(code) && !d->taxes.count(code)) du_client.insert(code);
         for (const Ligne& l : d->lignes) {
-            if (!l.taxable || sans_aucune_taxe(l, *d)) continue;
-            if (!du_client.empty()) en_partie[nommer("Client exonéré", du_client)] += signe * l.montant;
+            if (!l.taxable() || sans_aucune_taxe(l, *d)) continue;
+            if (!du_client.empty()) en_partie[nommer("Client exonéré", du_client)] += d->signe() * l.montant;
             std::set<std::string> de_l_article;
             for (const std::string& code : l.exemptions)
                 if (codes.count(code) && !du_client.count(code) && !d->non_applicables.count(code))
                     de_l_article.insert(code);
-            if (!de_l_article.empty()) en_partie[nommer("Article exonéré", de_l_article)] += signe * l.montant;
+            if (!de_l_article.empty()) en_partie[nommer("Article exonéré", de_l_article)] += d->signe() * l.montant;
         }
     }
-    std::erase_if(en_partie, [](const auto& e) { return e.second.est_zero(); });
+    std::erase_if(en_partie, [](const auto& e) { return e.second == 0; });
     std::vector<std::string> r;
-    if (total.est_zero() && en_partie.empty()) return r;
+    if (total == 0 && en_partie.empty()) return r;
     for (const auto& [famille, montant] : familles) r.push_back(rangee(famille, montant));
     r.push_back(rangee("Total non taxé", total));
     for (const auto& [titre, montant] : en_partie) r.push_back(rangee(titre, montant));
@@ -324,51 +625,73 @@ std::vector<std::string> Monde::sans_taxes(const std::string& debut, const std::
     return r;
 }
 
-Decimal Monde::non_taxable(const std::string& debut, const std::string& fin) const {
-    Decimal total;
-    for (const Document& d : documents_) {
-        if (d.date < debut || d.date > fin) continue;
-        for (const auto& [famille, montant] : parts(d)) total += Decimal(d.signe()) * montant;
-    }
+Cents Monde::non_taxable(const std::string& debut, const std::string& fin) const {
+    Cents total = 0;
+    for (const Document& d : documents_)
+        if (d.date >= debut && d.date <= fin) total += d.signe() * part_non_taxee(d);
     return total;
 }
 
-void Monde::retirer_depense(std::int64_t id) {
-    std::erase_if(depenses_, [&](const Depense& d) { return d.id == id; });
-}
-
-Decimal Monde::facture_annee(const std::string& annee) const {
-    Decimal t;
+Cents Monde::facture_annee(const std::string& annee) const {
+    Cents t = 0;
     for (const Document& d : documents_)
-        if (d.date.rfind(annee, 0) == 0) t += Decimal(d.signe()) * d.total;
+        if (d.date.rfind(annee, 0) == 0) t += d.signe() * d.total;
     return t;
 }
 
-Decimal Monde::depenses_annee(const std::string& annee) const {
-    Decimal t;
+Cents Monde::depenses_annee(const std::string& annee) const {
+    Cents t = 0;
     for (const Depense& d : depenses_)
         if (d.date.rfind(annee, 0) == 0) t += d.total;
     return t;
 }
 
-Decimal Monde::a_recevoir() const {
-    Decimal t;
+Cents Monde::a_recevoir() const {
+    Cents t = 0;
     for (const Document& d : documents_)
-        if (!d.note) t += std::max(Decimal(), solde(d.id));
+        if (!d.note) t += std::max<Cents>(0, solde(d.id));
     return t;
 }
 
-Decimal Monde::en_retard(const std::string& jour, std::int64_t& nombre) const {
-    Decimal t;
+Cents Monde::en_retard(const std::string& jour, std::int64_t& nombre) const {
+    Cents t = 0;
     nombre = 0;
     for (const Document& d : documents_) {
-        if (d.note || d.echeance.empty() || d.echeance >= jour) continue;
-        const Decimal du = solde(d.id);
-        if (du <= Decimal()) continue;
-        t += du;
+        if (etat(d, jour) != "en_retard") continue;
+        t += solde(d.id);
         ++nombre;
     }
     return t;
+}
+
+std::map<std::int64_t, LigneClient> Monde::liste_clients() const {
+    std::map<std::int64_t, LigneClient> r;
+    for (const Client& c : clients_) r[c.id];
+    for (const Document& d : documents_) {
+        LigneClient& l = r[d.client];
+        l.total_facture += d.signe() * d.total;
+        if (d.note) {
+            // A credit note of no invoice is owed back whole.
+            if (!d.facture) l.a_rembourser += d.total;
+            continue;
+        }
+        ++l.nb_factures;
+        const Cents s = solde(d.id);
+        (s > 0 ? l.solde : l.a_rembourser) += s > 0 ? s : -s;
+    }
+    return r;
+}
+
+Seuil Monde::seuil(const std::string& j, Cents legal, Cents alerte) const {
+    const std::string debut = iso(jour(j).addDays(-364));
+    Seuil s;
+    for (const Document& d : documents_) {
+        if (d.date < debut || d.date > j) continue;
+        for (const Ligne& l : d.lignes)
+            if (l.nature != "exoneree") s.douze_mois += d.signe() * l.montant;
+    }
+    s.niveau = s.douze_mois >= legal ? "rouge" : s.douze_mois >= alerte ? "orange" : "ok";
+    return s;
 }
 
 }  // namespace test::modele

@@ -13,6 +13,8 @@
 
 #include <map>
 #include <set>
+#include <utility>
+#include <vector>
 
 namespace test::noms {
 
@@ -43,6 +45,26 @@ void parcourir(QAccessibleInterface* racine, std::set<const QObject*>& vus, int 
     for (int i = 0; i < racine->childCount(); ++i) parcourir(racine->child(i), vus, profondeur + 1);
 }
 
+// Every text of the reader's tree under `racine`, with the class of what
+// gives it, the cells of tables aside.
+void textes_de(QAccessibleInterface* racine, std::vector<std::pair<QString, QString>>& textes, int profondeur = 0) {
+    if (racine == nullptr || profondeur > 60) return;
+    const QObject* o = racine->object();
+    const QString classe = o ? QString::fromLatin1(o->metaObject()->className()) : QString();
+    for (const QAccessible::Text quoi :
+         {QAccessible::Name, QAccessible::Description, QAccessible::Value, QAccessible::Help}) {
+        const QString texte = racine->text(quoi);
+        if (!texte.isEmpty()) textes.emplace_back(classe, texte);
+    }
+    const QAccessible::Role role = racine->role();
+    if (role == QAccessible::Table || role == QAccessible::List || role == QAccessible::Tree) return;
+    for (int i = 0; i < racine->childCount(); ++i) textes_de(racine->child(i), textes, profondeur + 1);
+}
+
+// The marks that let a path wrap on screen: a reader spells out the path
+// letter by letter when they reach it.
+bool porte_des_marques(const QString& texte) { return texte.contains(QChar(0x2060)) || texte.contains(QChar(0x200B)); }
+
 QString decrire(const QWidget* w, const QString& ou, const QString& nom) {
     return ou + QStringLiteral(" · ") + QString::fromLatin1(w->metaObject()->className()) + QStringLiteral(" « ") +
            w->objectName() + QStringLiteral(" » nommé « ") + nom + QStringLiteral(" »");
@@ -54,6 +76,14 @@ std::set<const QObject*> arbre_entendu(QWidget& racine) {
     std::set<const QObject*> vus;
     parcourir(QAccessible::queryAccessibleInterface(&racine), vus);
     return vus;
+}
+
+QStringList textes_entendus(QWidget& racine) {
+    std::vector<std::pair<QString, QString>> entendus;
+    textes_de(QAccessible::queryAccessibleInterface(&racine), entendus);
+    QStringList textes;
+    for (const auto& [classe, texte] : entendus) textes << texte;
+    return textes;
 }
 
 bool porte_un_symbole(const QString& nom) {
@@ -68,6 +98,14 @@ QStringList fautes(QWidget& fenetre, const QString& ou) {
     std::set<const QObject*> arbre;
     parcourir(QAccessible::queryAccessibleInterface(&fenetre), arbre);
     QStringList f;
+    std::vector<std::pair<QString, QString>> entendus;
+    textes_de(QAccessible::queryAccessibleInterface(&fenetre), entendus);
+    for (const auto& [classe, texte] : entendus) {
+        if (porte_des_marques(texte)) {
+            f << ou + QStringLiteral(" · ") + classe + QStringLiteral(" lu avec les marques d'un chemin : « ") + texte +
+                     QStringLiteral(" »");
+        }
+    }
     std::map<QString, const QWidget*> noms_vus;
     for (QWidget* w : fenetre.findChildren<QWidget*>()) {
         if (!atteint(w) || w->window() != &fenetre) continue;

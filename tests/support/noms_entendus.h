@@ -2,7 +2,7 @@
 // What a screen reader would get wrong in a shown window: every control the
 // keyboard reaches must have a name in plain words, heard once in its window,
 // that is not only a symbol nor read with one, and be in the tree the reader
-// walks.
+// walks; and no text of that tree holds the marks that let a path wrap.
 
 #include <QString>
 #include <QStringList>
@@ -24,6 +24,10 @@ QStringList fautes_page_par_page(QWidget& fenetre, const QString& ou);
 
 // The objects of the reader's tree under `racine`, the cells of tables aside.
 std::set<const QObject*> arbre_entendu(QWidget& racine);
+
+// Every text of the reader's tree under `racine` (names, descriptions,
+// values, help), the cells of tables aside.
+QStringList textes_entendus(QWidget& racine);
 
 // Whether `nom` holds a pictograph or another symbol a reader says aloud.
 bool porte_un_symbole(const QString& nom);

@@ -1,59 +1,178 @@
 #pragma once
-// What the random life keeps of the company beside the model: the cards as
-// typed, the drafts waiting, the fiscal years; and its draws.
+// The random life's own side: what it keeps of the company beside the model
+// (the cards as typed, the drafts waiting, the fiscal years), its draws, and
+// the life itself, whose steps are spread over the files
+// vie_aleatoire*.cpp: the set-up and the cards, the documents, the years.
 
 #include "hasard.h"
 #include "modele_fiscal.h"
+#include "releve_rapports.h"
 
-#include "moteur/fiches/clients.h"
+#include "moteur/documents/factures.h"
+#include "moteur/demarrage/connexion_active.h"
+
+#include <QDate>
 
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace test::vie {
 
 using banc::Hasard;
-
-// An amount in cents, from a to b cents.
-inline moteur::Decimal en_cents(Hasard& h, std::int64_t a, std::int64_t b) { return moteur::Decimal(h.entier(a, b)) / moteur::Decimal(100); }
+using modele::Cents;
 
 // One chance in a hundred times `pourcent`.
 inline bool chance(Hasard& h, int pourcent) { return h.entier(1, 100) <= pourcent; }
 
-inline std::string texte_codes(const std::set<std::string>& codes) {
-    std::string t;
-    for (const std::string& c : codes) t += (t.empty() ? "" : "+") + c;
-    return t.empty() ? "aucune" : t;
-}
+// The text the engine is given for an amount, and the amount as it takes it.
+moteur::Decimal decimal(Cents cents);
+// A figure the engine gave, in whole cents; none when it is not a whole number of cents.
+std::optional<Cents> en_cents(const moteur::Decimal& d);
 
-struct Client {
-    std::int64_t id = 0;
-    moteur::clients::Fiche fiche;
-    std::set<std::string> exempt;
-    std::string province;                   // "QC" or "ON"
-    std::set<std::string> non_applicables;  // the company's taxes its province is not charged
-};
+std::string texte_codes(const std::set<std::string>& codes);
+std::string iso(const QDate& d);
+QDate jour_de(const std::string& d);
+// The last day of the fiscal year that starts on `debut`, for the year end
+// "MM-DD" (a day the month lacks is its last day).
+QDate fin_exercice(const QDate& debut, const std::string& mmjj);
 
-// A quote waiting to become an invoice: its lines, as saved.
+// A draft waiting to become an invoice (a quote, a recurring template, a
+// draft): its lines as saved.
 struct Soumission {
     std::int64_t id = 0;
-    std::size_t client = 0;
+    std::int64_t client = 0;
     std::vector<modele::Ligne> lignes;
 };
 
 struct Article {
     std::int64_t id = 0;
     std::string code;
-    std::set<std::string> exempt;
 };
 
 struct Annee {
     std::string debut;
     std::string fin;
     std::optional<std::int64_t> fermee;  // the closed year's id
+};
+
+// A line as the editor saves it, and as the model sees it.
+using LigneTiree = std::pair<moteur::factures::LigneSaisie, modele::Ligne>;
+struct LignesTirees {
+    std::vector<moteur::factures::LigneSaisie> saisies;
+    std::vector<modele::Ligne> modele;
+};
+
+class Vie {
+public:
+    Vie(moteur::bd::ConnexionActive& source, std::uint64_t graine, std::filesystem::path dossier);
+
+    // Lives `annees` fiscal years; returns what went wrong, with the
+    // operations that led there.
+    std::string vivre(int annees);
+
+private:
+    // ------------------------------------------------ the days (vie_aleatoire.cpp)
+    std::string aujourd() const { return iso(aujourdhui_); }
+    void noter(const std::string& texte);
+    void ecart(const std::string& texte) { releve_.ecarts.push_back(texte); }
+    bool en_ecart() const { return !releve_.ecarts.empty(); }
+    void demarrer();
+    void agir();
+    // A day the life must live (a change's day, and the day before): the
+    // clock stops there rather than jump over it.
+    void marquer(const std::string& jour);
+    QDate jour_suivant();
+    // The sentence of a refusal expected in words: the operation must throw
+    // a validation whose sentence holds `mots`, and change nothing.
+    void refus_attendu(const std::string& quoi, const std::string& mots, const std::function<void()>& action);
+
+    // ------------------------------------------------ the cards (vie_aleatoire.cpp)
+    void nouveau_client(const std::set<std::string>& exempt, bool ontario = false);
+    // The client card saved with these exemptions; false when it refused.
+    bool fiche_client(modele::Client& c, const std::set<std::string>& exempt);
+    void changer_exemptions_client();
+    void nouvel_article(const std::set<std::string>& exempt);
+    void changer_exemptions_article();
+    std::set<std::string> exemptions_au_hasard();
+    void relire_sans_taxes();
+
+    // ------------------------------------------------ documents (vie_aleatoire_documents.cpp)
+    LigneTiree ligne_au_hasard(int n);
+    LignesTirees lignes_au_hasard();
+    std::int64_t rediger(std::optional<std::int64_t> id, std::int64_t client_id, const std::string& type_doc,
+                         const std::vector<moteur::factures::LigneSaisie>& lignes, bool recurrente = false,
+                         const std::optional<std::string>& date = std::nullopt);
+    std::string date_emission();
+    // The issue of a draft as the model foresees it: issued and checked, or
+    // refused in words; true once issued.
+    bool emettre(std::int64_t id, const modele::Issue& prevue, const std::string& quoi);
+    void constater(std::int64_t id, const moteur::factures::Emission& e, modele::Document attendu,
+                   const std::string& quoi);
+    // An invoice of the model's client, dated as drawn; refused for a date
+    // without a rate, it is issued today, as the user corrects the date.
+    void emettre_facture(std::int64_t id, std::int64_t client, const std::vector<modele::Ligne>& lignes,
+                         const std::string& quoi);
+    std::int64_t client_du_document(std::int64_t id);
+    void facturer();
+    void dupliquer();
+    Soumission ecrire_au_hasard(const std::string& type_doc, bool recurrente = false);
+    void occurrence();
+    void soumettre();
+    void brouillon();
+    void convertir();
+    // A credit note of some invoice, or of `choisie` (on its own day when
+    // it is of the last days); `tout`: of all that is left of it.
+    void crediter(std::optional<std::int64_t> choisie = std::nullopt, bool tout = false);
+    void crediter_sans_facture();
+    void payer();
+    // Each issued invoice as every list and the database hold it: status,
+    // payments, balance, what is owed back; on `jour`.
+    void verifier_documents(const std::string& jour);
+
+    // ------------------------------------------------ years (vie_aleatoire_annees.cpp)
+    modele::Depense recu(const std::string& jour);
+    std::int64_t enregistrer_depense(std::optional<std::int64_t> id, const modele::Depense& d);
+    void depenser(std::optional<std::string> date = std::nullopt);
+    void ventiler(modele::Depense& d);
+    void corriger_depense();
+    QDate premier_effet_possible(bool avant_emis) const;
+    void changer_regime();
+    void changer_taux();
+    void ajouter_tvh();
+    void rouvrir_une_annee();
+    void ecrire_dans_une_annee_fermee();
+    void nouvelle_annee();
+    void bilan_annee(std::size_t i);
+    void deplacer_fin();
+    // The threshold today and on the edges of a document's twelve months.
+    void verifier_seuil();
+    bool ouverte(const std::string& date) const;
+
+    moteur::bd::ConnexionActive& source_;
+    moteur::bd::Connexion& conn_;
+    Hasard hasard_;
+    std::uint64_t graine_;
+    std::filesystem::path dossier_;
+    modele::Monde monde_;
+    QDate aujourdhui_;
+    std::vector<Annee> annees_;
+    std::string fin_annee_;  // "MM-DD", as Paramètres holds it
+    std::set<std::string> marquants_;
+    std::vector<std::int64_t> clients_;  // the model's clients, in their order of creation
+    std::vector<Article> articles_;
+    std::vector<Soumission> soumissions_;
+    std::vector<Soumission> modeles_;
+    std::vector<Soumission> brouillons_;
+    bool tvh_ = false;
+    std::vector<std::string> journal_;
+    Releve releve_;
+    LectureRapports lecture_;
 };
 
 }  // namespace test::vie

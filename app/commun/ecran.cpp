@@ -1,0 +1,282 @@
+#include "ecran.h"
+
+#include "app/commun/clavier.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QEvent>
+#include <QLabel>
+#include <QLayout>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QPointer>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include <algorithm>
+
+namespace app::ecran {
+
+namespace {
+
+// Lines of a scrolling body kept in view however small its window.
+constexpr int LIGNES_EN_VUE = 4;
+
+bool suivie(const QWidget& w) {
+    if (!w.isWindow() || qobject_cast<const QMessageBox*>(&w) != nullptr) return false;
+    if (qobject_cast<const QDialog*>(&w) == nullptr && qobject_cast<const QMainWindow*>(&w) == nullptr) return false;
+    const Qt::WindowType sorte = w.windowType();
+    return sorte == Qt::Window || sorte == Qt::Dialog;
+}
+
+bool libre(const QWidget& w) {
+    return (w.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)) == 0;
+}
+
+// A window knows its frame once the desktop has framed it: before that, the
+// frame of a window already shown stands for it.
+QMargins cadre(const QWidget& fenetre) {
+    if (const QWindow* h = fenetre.windowHandle(); h != nullptr && !h->frameMargins().isNull()) return h->frameMargins();
+    for (const QWidget* autre : QApplication::topLevelWidgets()) {
+        const QWindow* h = autre->windowHandle();
+        if (autre->isVisible() && h != nullptr && !h->frameMargins().isNull()) return h->frameMargins();
+    }
+    return {};
+}
+
+int hauteur_voulue(const QWidget& fenetre, int largeur) {
+    const QLayout* l = fenetre.layout();
+    if (l == nullptr) return fenetre.sizeHint().height();
+    return l->hasHeightForWidth() ? l->totalHeightForWidth(largeur) : l->totalSizeHint().height();
+}
+
+QSize dans_la_place(const QWidget& fenetre, QSize taille, const QRect& ici) {
+    return taille.boundedTo(ici.size()).expandedTo(fenetre.minimumSize()).boundedTo(fenetre.maximumSize());
+}
+
+// Moved as little as it takes for its frame to be inside its screen's room.
+void garder_dedans(QWidget& fenetre) {
+    const QRect ici = place(fenetre);
+    if (ici.isEmpty()) return;
+    QRect g = fenetre.geometry();
+    g.moveRight(std::min(g.right(), ici.right()));
+    g.moveBottom(std::min(g.bottom(), ici.bottom()));
+    g.moveLeft(std::max(g.left(), ici.left()));
+    g.moveTop(std::max(g.top(), ici.top()));
+    // A window is moved by its frame's corner.
+    const QMargins bord = cadre(fenetre);
+    if (g.topLeft() != fenetre.geometry().topLeft()) fenetre.move(g.topLeft() - QPoint(bord.left(), bord.top()));
+}
+
+// As it shows, before the toolkit places it.
+void ouvrir(QWidget& fenetre) {
+    const QRect ici = place(fenetre);
+    if (ici.isEmpty()) return;
+    QSize taille = fenetre.size();
+    if (!fenetre.testAttribute(Qt::WA_Resized)) {
+        // The toolkit's size, two thirds of the screen at most: the content's whole size instead.
+        taille.setWidth(std::min(std::max(taille.width(), fenetre.sizeHint().width()), ici.width()));
+        taille.setHeight(std::max(taille.height(), hauteur_voulue(fenetre, taille.width())));
+    } else {
+        taille.setWidth(std::min(taille.width(), ici.width()));
+        taille.setHeight(std::max(taille.height(), hauteur_minimale(fenetre, taille.width())));
+    }
+    taille = dans_la_place(fenetre, taille, ici);
+    if (taille != fenetre.size()) fenetre.resize(taille);
+    // A place of its own (a size remembered) kept on the screen now; the
+    // toolkit places the others, with a guess of the frame that can leave
+    // an edge off it: kept on it once placed.
+    if (fenetre.testAttribute(Qt::WA_Moved)) garder_dedans(fenetre);
+    QTimer::singleShot(0, &fenetre, [f = QPointer<QWidget>(&fenetre)] {
+        if (f && f->isVisible() && libre(*f)) garder_dedans(*f);
+    });
+}
+
+// While it shows: its content asks for more height than it has.
+void suivre(QWidget& fenetre) {
+    const int besoin = hauteur_minimale(fenetre, fenetre.width());
+    if (fenetre.height() >= besoin) return;
+    const QRect ici = place(fenetre);
+    if (ici.isEmpty()) return;
+    QRect g = fenetre.geometry();
+    g.setHeight(std::min(besoin, std::max(ici.height(), g.height())));
+    if (g.height() <= fenetre.height()) return;
+    // Its foot stays on the screen: the window goes up as far as it must.
+    if (g.bottom() > ici.bottom()) g.moveBottom(ici.bottom());
+    if (g.top() < ici.top()) g.moveTop(ici.top());
+    fenetre.setGeometry(g);
+}
+
+// A message box takes at most half its screen's width, and as much height
+// as its text then needs: on a small screen, more than the screen has. Its
+// text then takes the screen's whole width; the box sizes itself again as
+// its font changes.
+void tenir_la_boite(QMessageBox& boite) {
+    const QRect ici = place(boite);
+    auto* texte = boite.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    if (ici.isEmpty() || texte == nullptr || boite.height() <= ici.height()) return;
+    // What stands beside the text at the least: the mark, the margins.
+    const int moindre_texte = std::max(texte->minimumWidth(), texte->minimumSizeHint().width());
+    const int autour = std::max(0, boite.layout()->totalMinimumSize().width() - moindre_texte);
+    if (texte->minimumWidth() >= ici.width() - autour) return;
+    texte->setMinimumWidth(ici.width() - autour);
+    QEvent police(QEvent::FontChange);
+    QCoreApplication::sendEvent(&boite, &police);
+    // Wider, it is placed again once the desktop has its new size.
+    QTimer::singleShot(0, &boite, [b = QPointer<QMessageBox>(&boite)] {
+        if (b) garder_dedans(*b);
+    });
+}
+
+class Tenue : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* objet, QEvent* ev) override {
+        const QEvent::Type sorte = ev->type();
+        if ((sorte == QEvent::ShowToParent || sorte == QEvent::Resize) && objet->isWidgetType()) {
+            auto* boite = qobject_cast<QMessageBox*>(objet);
+            if (boite == nullptr || !boite->isVisible()) return false;
+            // Once the box has sized itself as it showed; once it is laid
+            // out again after it took another text.
+            if (sorte == QEvent::ShowToParent) {
+                tenir_la_boite(*boite);
+            } else {
+                QTimer::singleShot(0, boite, [b = QPointer<QMessageBox>(boite)] {
+                    if (b && b->isVisible()) tenir_la_boite(*b);
+                });
+            }
+            return false;
+        }
+        if ((sorte != QEvent::Show && sorte != QEvent::LayoutRequest) || !objet->isWidgetType()) return false;
+        auto* w = static_cast<QWidget*>(objet);
+        if (!suivie(*w) || !libre(*w)) return false;
+        if (sorte == QEvent::Show) {
+            if (!ev->spontaneous()) ouvrir(*w);
+        } else if (w->isVisible()) {
+            suivre(*w);
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
+void installer() {
+    // Once, however often it is called.
+    [[maybe_unused]] static const Tenue* const tenue = [] {
+        auto* t = new Tenue(qApp);
+        qApp->installEventFilter(t);
+        return t;
+    }();
+}
+
+QRect place(const QWidget& fenetre) {
+    const QScreen* s = fenetre.screen();
+    if (s == nullptr) return {};
+    return s->availableGeometry().marginsRemoved(cadre(fenetre));
+}
+
+int hauteur_minimale(const QWidget& fenetre, int largeur) {
+    const QLayout* l = fenetre.layout();
+    if (l == nullptr) return fenetre.minimumSizeHint().height();
+    return l->hasHeightForWidth() ? l->totalMinimumHeightForWidth(largeur) : l->totalMinimumSize().height();
+}
+
+Corps::Corps(QWidget* page, QWidget* parent) : QScrollArea(parent) {
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+    setWidget(page);
+    // On its window's own background, as if it did not scroll.
+    viewport()->setAutoFillBackground(false);
+    page->setAutoFillBackground(false);
+    clavier::zone_de_champs(this);
+    page->installEventFilter(this);
+}
+
+bool Corps::eventFilter(QObject* objet, QEvent* ev) {
+    // Once the page is laid out again, its wrapped texts are checked.
+    if (objet == widget() && (ev->type() == QEvent::LayoutRequest || ev->type() == QEvent::Show)) {
+        QTimer::singleShot(0, this, [this] { remesurer(); });
+    }
+    return QScrollArea::eventFilter(objet, ev);
+}
+
+// A form's rows laid out again after one of them changed (a refusal said
+// under its fields) can keep the heights its wrapped texts had before, and
+// cut some: measured again, they take the height they need. A second try
+// that changes nothing is the last.
+void Corps::remesurer() {
+    if (widget() == nullptr) return;
+    const QList<QLabel*> textes = widget()->findChildren<QLabel*>();
+    const bool coupe = std::any_of(textes.begin(), textes.end(), [](const QLabel* l) {
+        return l->isVisible() && l->wordWrap() && !l->text().isEmpty() && l->height() < l->heightForWidth(l->width());
+    });
+    if (!coupe) {
+        essais_ = 0;
+        return;
+    }
+    if (++essais_ > 2) return;
+    for (QLabel* l : textes) {
+        if (l->wordWrap()) l->updateGeometry();
+    }
+}
+
+QSize Corps::sizeHint() const {
+    const QWidget* page = widget();
+    if (page == nullptr) return QScrollArea::sizeHint();
+    const int barre = verticalScrollBar()->sizeHint().width();
+    const int largeur = page->sizeHint().width() + barre;
+    return {largeur, hauteur_page(largeur)};
+}
+
+int Corps::hauteur_page(int largeur) const {
+    const QWidget* page = widget();
+    if (page == nullptr) return 0;
+    if (!page->hasHeightForWidth()) return page->sizeHint().height();
+    // Where the page is taller than the body, the scroll bar takes its width.
+    return page->heightForWidth(std::max(page->minimumSizeHint().width(), largeur - verticalScrollBar()->sizeHint().width()));
+}
+
+QSize Corps::minimumSizeHint() const {
+    const QWidget* page = widget();
+    if (page == nullptr) return QScrollArea::minimumSizeHint();
+    const int lignes = fontMetrics().height() * LIGNES_EN_VUE;
+    return {page->minimumSizeHint().width() + verticalScrollBar()->sizeHint().width(),
+            std::min(lignes, sizeHint().height())};
+}
+
+void amener_en_vue(QWidget* w) {
+    QTimer::singleShot(0, w, [w] {
+        for (QWidget* p = w->parentWidget(); p != nullptr && !p->isWindow(); p = p->parentWidget()) {
+            if (auto* zone = qobject_cast<QScrollArea*>(p)) zone->ensureWidgetVisible(w);
+        }
+    });
+}
+
+Corps* faire_defiler(QWidget* page) {
+    auto* contenu = new QWidget;
+    // The page's layout, and the widgets it places, move into the body.
+    if (QLayout* l = page->layout()) contenu->setLayout(l);
+    auto* lay = new QVBoxLayout(page);
+    lay->setContentsMargins(0, 0, 0, 0);
+    auto* zone = new Corps(contenu, page);
+    lay->addWidget(zone);
+    return zone;
+}
+
+CorpsEtPied corps_et_pied(QWidget* fenetre) {
+    CorpsEtPied d;
+    auto* page = new QWidget;
+    d.corps = new QVBoxLayout(page);
+    d.corps->setContentsMargins(0, 0, 0, 0);
+    d.pied = new QVBoxLayout(fenetre);
+    d.zone = new Corps(page, fenetre);
+    d.zone->setObjectName(QStringLiteral("corps"));
+    d.pied->addWidget(d.zone, 1);
+    return d;
+}
+
+}  // namespace app::ecran
