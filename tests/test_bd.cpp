@@ -349,6 +349,23 @@ TEST_F(Copie, CopiesVerifieesPlaineEtChiffree) {
     EXPECT_THROW(bd::verifier_sauvegarde(copie_c), ErreurValidation);
 }
 
+// Verifying or counting an encrypted copy under the session's key only
+// reads it: a copy the user kept read-only stays so, byte for byte.
+TEST_F(Copie, UneCopieChiffreeVerifieeNEstQueLue) {
+    auto chiffree = bd::connexion(chemin("c.db"), false, CLE_A);
+    migrations_moteur::appliquer_migrations(chiffree);
+    const fs::path copie = bd::sauvegarder(chiffree, chemin("copies/c.db"));
+    fs::permissions(copie, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const std::string avant = test::lire_fichier(copie);
+    bd::CLE_SESSION.definir(CLE_A);
+    EXPECT_EQ(bd::verifier_sauvegarde(copie), 0);
+    EXPECT_EQ(bd::decompter_sauvegarde(copie), moteur::decompte::DecompteDocuments{});
+    bd::CLE_SESSION.effacer();
+    EXPECT_EQ(fs::status(copie).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    EXPECT_EQ(test::lire_fichier(copie), avant);
+}
+
 TEST_F(Copie, NomsLibresSansJamaisEcraser) {
     auto c = nouvelle_base("p.db");
     const fs::path dest = chemin("s/donnees_2026-08-15_143022.db");

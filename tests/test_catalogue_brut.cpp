@@ -145,7 +145,8 @@ TEST_F(CatalogueBrut, LuCommeSQLiteLeLit) {
 // A view, or a virtual table, named like SQLite's statistics tables would
 // run as SQLite loads the schema: every way the program opens a file refuses
 // it first, plain or encrypted, read-only or not, and the file stays as it
-// was. An ordinary statistics table (ANALYZE) is only figures.
+// was, whatever name its row gives it. An ordinary statistics table
+// (ANALYZE) is only figures.
 TEST_F(CatalogueBrut, CeQueSQLiteExecuteraitEstRefuseAvantTouteInstruction) {
     const ChienDeGarde garde;
     struct Cas {
@@ -160,6 +161,15 @@ TEST_F(CatalogueBrut, CeQueSQLiteExecuteraitEstRefuseAvantTouteInstruction) {
         {"sqlite_stat4", "view", vue_sans_fin("sqlite_stat4"), true},
         {"Sqlite_Stat1", "table", "CREATE VIRTUAL TABLE Sqlite_Stat1 USING fts3(tbl, idx, stat)", true},
         {"sqlite_stat1", "table", "CREATE TABLE sqlite_stat1(tbl,idx,stat)", false},
+        // SQLite names the object by its statement, not by its row.
+        {"innocente", "view", vue_sans_fin("sqlite_stat1"), true},
+        {"innocente", "table", vue_sans_fin("\"SQLITE_STAT1\""), true},
+        {"innocente", "index", vue_sans_fin("/* */ [sqlite_stat4]"), true},
+        {"innocente", "view", vue_sans_fin("IF NOT EXISTS `Sqlite_Stat1`"), true},
+        {"innocente", "table", "CREATE VIRTUAL TABLE 'sqlite_stat1' USING fts3(tbl, idx, stat)", true},
+        {"innocente", "table", "CREATE TABLE \"sqlite_stat1\" (tbl, idx, stat)", false},
+        // A row's name of any size: the sentence keeps a line of it.
+        {"innocente\n" + std::string(5000, 'x'), "view", vue_sans_fin("sqlite_stat1"), true},
     };
     for (const bool chiffree : {false, true}) {
         for (const Cas& k : cas) {
@@ -189,6 +199,8 @@ TEST_F(CatalogueBrut, CeQueSQLiteExecuteraitEstRefuseAvantTouteInstruction) {
                     EXPECT_TRUE(std::string(e.what()).starts_with("Ce fichier contient ce que SQLite exécuterait dès "
                                                                   "qu'il en lit la structure ("))
                         << e.what();
+                    EXPECT_LT(std::string(e.what()).size(), 400U);
+                    EXPECT_EQ(std::string(e.what()).find('\n'), std::string::npos);
                 }
                 EXPECT_EQ(test::lire_fichier(p), avant);
             }
@@ -204,6 +216,44 @@ TEST_F(CatalogueBrut, CeQueSQLiteExecuteraitEstRefuseAvantTouteInstruction) {
             EXPECT_EQ(test::lire_fichier(p), avant);
         }
     }
+}
+
+// The same row written as blobs: SQLite reads them as text in the file's
+// encoding when it loads the schema, and runs the view all the same.
+TEST_F(CatalogueBrut, UneVueEcriteEnOctetsEstRefuseeDansChaqueCodage) {
+    const ChienDeGarde garde;
+    for (const char* codage : {"UTF-8", "UTF-16le", "UTF-16be"}) {
+        SCOPED_TRACE(codage);
+        const fs::path p = chemin(std::string("octets_") + codage + ".db");
+        {
+            bd::Connexion c = bd::connexion(p);
+            c.script(std::string("PRAGMA encoding = '") + codage + "'");
+            c.script("CREATE TABLE client (id INTEGER PRIMARY KEY)");
+            std::string sql;
+            for (const char ch : vue_sans_fin("sqlite_stat1")) sql += ch == '\'' ? std::string("''") : std::string(1, ch);
+            c.script("PRAGMA writable_schema = ON; INSERT INTO sqlite_master VALUES ('view', CAST('innocente' AS BLOB), "
+                     "'innocente', 0, CAST('" + sql + "' AS BLOB)); PRAGMA writable_schema = OFF;");
+        }
+        for (const bool lecture_seule : {true, false}) {
+            try {
+                bd::Connexion c = bd::connexion(p, lecture_seule);
+                ADD_FAILURE() << "ouverte";
+            } catch (const bd::CatalogueDangereux& e) {
+                ASSERT_EQ(e.lecture().fiches.size(), 1U);
+                EXPECT_EQ(e.lecture().fiches[0].nom, "innocente");
+            }
+        }
+    }
+}
+
+// However many such rows a file holds, the sentence names a few and counts
+// the others.
+TEST_F(CatalogueBrut, LaPhraseNommeQuelquesObjetsEtCompteLesAutres) {
+    catalogue_brut::Lecture l;
+    for (int i = 0; i < 20; ++i) l.fiches.push_back({"view", "v" + std::to_string(i), "v", "CREATE VIEW sqlite_stat1 AS SELECT 1"});
+    const std::string phrase = bd::CatalogueDangereux(l).what();
+    EXPECT_NE(phrase.find("la vue « v7 » et 12 autres) : Zelo ne l'ouvre pas"), std::string::npos) << phrase;
+    EXPECT_EQ(phrase.find("« v8 »"), std::string::npos) << phrase;
 }
 
 // A journal a stopped program left is played back before the catalogue is

@@ -319,6 +319,21 @@ TEST_F(DateOrdinateur, UnRetourApresQuatorzeMoisNeDemandeRien) {
     EXPECT_EQ(emettre_sans_question(), "2027-001");
 }
 
+// A stamp of any four-digit year is a trace: issued past 2999, the latest
+// issue still says how far the clock may be ahead.
+TEST_F(DateOrdinateur, UneEmissionApres2999ResteLaTraceLaPlusRecente) {
+    jour(2999, 12, 1);
+    EXPECT_EQ(emise_en_continuant(), "2999-001");
+    jour(3000, 6, 13);
+    EXPECT_EQ(emettre_sans_question(), "3000-001");
+    // Put back and confirmed: the latest issue is still that of 3000.
+    jour(2030, 1, 1);
+    EXPECT_EQ(emise_en_continuant(), "2030-001");
+    jour(3002, 6, 13);
+    EXPECT_FALSE(vraisemblance::horloge_douteuse(base()));
+    EXPECT_EQ(emettre_sans_question(), "3002-001");
+}
+
 TEST_F(DateOrdinateur, LaMiseEnPlaceSeuleSertDeTraceUneBaseSansHistoireAucune) {
     // Nothing issued yet: the set-up day is the trace.
     jour(2016, 6, 15);

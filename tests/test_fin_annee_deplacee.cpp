@@ -297,3 +297,27 @@ TEST_F(FinAnneeDeplacee, UneAnneePasTermineeEstDiteAvantDEtreFermee) {
                        "2026-12-31 sera refusé.")));
     EXPECT_EQ(annees_fermees(), std::vector<f::Periode>{(f::Periode{"2025-01-01", "2025-12-31"})});
 }
+
+// A year end stored damaged (no JSON at all): the dashboard says the
+// setting does not read, and « Fin d'année » opens all the same, at
+// December 31, to mend it.
+TEST_F(FinAnneeDeplacee, UneFinDAnneeIllisibleSeCorrigeDansSaPage) {
+    fonder("2026-01-05", 12, 31);
+    conn().executer("INSERT OR REPLACE INTO config (cle, valeur) VALUES (?, '{')", {std::string(f::CLE_FIN_ANNEE)});
+    conn().commit();
+    fenetre("2026-01-06");
+    const auto* dit = fen_->findChild<QLabel*>(QStringLiteral("bande_reglage_illisible"));
+    ASSERT_NE(dit, nullptr);
+    EXPECT_TRUE(dit->text().startsWith(QStringLiteral("Le réglage « fin_annee_mmjj » est illisible"))) << dit->text().toStdString();
+    DemandesScriptees d;
+    d.executer_avec([&](QDialog& dlg) {
+        EXPECT_EQ(test::trouver<QComboBox>(dlg, QStringLiteral("fin_mois"))->currentIndex(), 11);
+        EXPECT_EQ(test::trouver<QSpinBox>(dlg, QStringLiteral("fin_jour"))->value(), 31);
+        test::trouver<QComboBox>(dlg, QStringLiteral("fin_mois"))->setCurrentIndex(5);
+        test::trouver<QSpinBox>(dlg, QStringLiteral("fin_jour"))->setValue(30);
+        test::trouver<QPushButton>(dlg, QStringLiteral("b_sauver_fin_annee"))->click();
+        return int(QDialog::Accepted);
+    });
+    fen_->_parametres(QStringLiteral("Fin d'année"));
+    EXPECT_EQ(f::fin_annee_mmjj(conn()), "06-30");
+}

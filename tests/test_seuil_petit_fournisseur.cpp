@@ -3,7 +3,7 @@
 // set up by the assistant whose documents were issued through the editor's
 // engine path. One figure everywhere: the taxable and zero-rated supplies of
 // the 365 days up to today, before taxes, less the credit notes; exempt
-// supplies never coun
+// supplies never count.
 
 #include "support/annee_vecue.h"
 
@@ -159,7 +159,7 @@ TEST_F(SeuilPetitFournisseur, LesFournituresTaxablesAvantTaxesSansLesExonerees) 
 TEST_F(SeuilPetitFournisseur, LesJoursDuBordLeDernierCentEtLesNotesDeCredit) {
     configurer("2025-08-01", "sans");
     const std::int64_t client = this->client("Boulangerie Alpha");
-    // 365 days before the day it is read: ou
+    // 365 days before the day it is read: out.
     emettre(client, "2025-08-15", {ligne("Enseignes", "10000.00")});
     // The first day in.
     const std::int64_t premier_jour =
@@ -189,15 +189,66 @@ TEST_F(SeuilPetitFournisseur, LesJoursDuBordLeDernierCentEtLesNotesDeCredit) {
     const std::int64_t dernier_cent = emettre(client, "2026-08-15", {ligne("Livraison", "0.01")});
     lu_partout("30000.00", Niveau::rouge, "100");
 
-    // A credit of the exempt line takes nothing off; of the taxable cent, the cen
+    // A credit of the exempt line takes nothing off; of the taxable cent, the cent.
     crediter(premier_jour, client, "2026-08-15", std::vector{ligne("Formation annulée", "5000.00", "exoneree")});
     lu_partout("30000.00", Niveau::rouge, "100");
     crediter(dernier_cent, client, "2026-08-15");
     lu_partout("29999.99", Niveau::orange, "99");
 
-    // A day later the first day is ou
+    // A day later the first day is out.
     le("2026-08-16");
     lu_partout("9999.99", Niveau::ok, "33");
+}
+
+// Damaged threshold settings: the Taxes page still opens, its fields show
+// what is stored for the user to mend (the default where nothing reads),
+// and the line of where the company stands says which setting does not
+// read, as the dashboard does; saved, the page mends them.
+TEST_F(SeuilPetitFournisseur, UnReglageIllisibleLaisseLaPageEtSesChampsPourLeCorriger) {
+    const QString ventes = QStringLiteral("Vos ventes des 12 derniers mois pour le seuil : 10000.00 $");
+    const struct {
+        const char* cle;
+        const char* stocke;  // as the config table holds it
+        const char* seuil;   // the fields
+        const char* alerte;
+        QString ligne;
+    } cas[] = {
+        {"seuil_alerte_perso", R"({"montant": "abc"})", "30000.00", "abc",
+         QStringLiteral("Le réglage « seuil_alerte_perso » est illisible : son montant (« abc ») n'est pas un nombre.")},
+        {"seuil_petit_fournisseur", R"({"montant": "3O000", "en_date_du": "2026-07-31"})", "3O000", "26000.00",
+         QStringLiteral("Le réglage « seuil_petit_fournisseur » est illisible : son montant (« 3O000 ») n'est pas un "
+                        "nombre.")},
+        {"seuil_petit_fournisseur", "{", "30000.00", "26000.00",
+         QStringLiteral("Le réglage « seuil_petit_fournisseur » est illisible : sa valeur enregistrée n'est pas du "
+                        "JSON valide.")},
+        // Not a map: read as none, by the line as by the fields.
+        {"seuil_alerte_perso", R"("5")", "30000.00", "26000.00", ventes},
+    };
+    int n = 0;
+    for (const auto& k : cas) {
+        SCOPED_TRACE(std::string(k.cle) + " = " + k.stocke);
+        source_ = std::make_unique<moteur::bd::ConnexionActive>(nouvelle_base("cas" + std::to_string(++n) + ".db"));
+        configurer("2025-08-01", "sans");
+        emettre(client("Boulangerie Alpha"), "2025-08-15", {ligne("Enseignes", "10000.00")});
+        conn().executer("INSERT OR REPLACE INTO config (cle, valeur) VALUES (?, ?)", {k.cle, k.stocke});
+        conn().commit();
+        std::unique_ptr<app::parametres::DialogueParametres> parametres;
+        ASSERT_NO_THROW(parametres = std::make_unique<app::parametres::DialogueParametres>(*source_, nullptr,
+                                                                                          QStringLiteral("taxes")));
+        ASSERT_NO_THROW(parametres->construire_pages());
+        EXPECT_EQ(parametres->seuil_montant->text(), QString::fromUtf8(k.seuil));
+        EXPECT_EQ(parametres->alerte_montant->text(), QString::fromUtf8(k.alerte));
+        const QLabel* ligne = parametres->findChild<QLabel*>(QStringLiteral("lbl_seuil_douze_mois"));
+        ASSERT_NE(ligne, nullptr);
+        EXPECT_TRUE(ligne->text().startsWith(k.ligne)) << ligne->text().toStdString();
+        // Mended in its fields and saved, the line says the figure again.
+        test::DemandesScriptees q;
+        parametres->seuil_montant->setText(QStringLiteral("30000"));
+        parametres->alerte_montant->setText(QStringLiteral("26000"));
+        ASSERT_TRUE(parametres->_sauver_taxes());
+        EXPECT_TRUE(ligne->text().startsWith(ventes)) << ligne->text().toStdString();
+        EXPECT_TRUE(q.boites().empty());
+    }
 }
 
 namespace {

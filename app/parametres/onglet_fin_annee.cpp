@@ -9,6 +9,7 @@
 #include "app/commun/pluriel.h"
 #include "app/commun/suffixe_accorde.h"
 
+#include "moteur/commun/erreurs.h"
 #include "moteur/documents/fermeture.h"
 #include "moteur/stockage/config.h"
 
@@ -44,6 +45,18 @@ std::pair<int, int> mois_jour(const std::string& mmjj) {
 }
 
 QString iso(const QDate& date) { return date.toString(Qt::ISODate); }
+
+// The stored year end; December 31 when the setting does not read, for this
+// page to mend it (the dashboard says it does not read).
+std::string fin_stockee(moteur::bd::Connexion& conn) {
+    try {
+        return moteur::fermeture::fin_annee_mmjj(conn);
+    } catch (const moteur::ErreurBD&) {
+        throw;
+    } catch (const moteur::Erreur&) {
+        return "12-31";
+    }
+}
 
 // After a closing, a year end that makes the next year short (or a day
 // longer than a year) is shown to the user before it is saved: a slip of the
@@ -85,7 +98,7 @@ bool annee_inegale_acceptee(QWidget* parent, moteur::bd::Connexion& conn, const 
 QWidget* DialogueParametres::_onglet_fin_annee() {
     auto* page = new QWidget;
     auto* f = new QFormLayout(page);
-    const auto [mois, jour] = mois_jour(moteur::fermeture::fin_annee_mmjj(conn()));
+    const auto [mois, jour] = mois_jour(fin_stockee(conn()));
     fin_mois = new QComboBox;
     fin_mois->setObjectName(QStringLiteral("fin_mois"));
     for (int m = 1; m <= 12; ++m) fin_mois->addItem(QString::fromUtf8(MOIS[m - 1]), m);

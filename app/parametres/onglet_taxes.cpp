@@ -18,6 +18,7 @@
 #include "app/commun/taux_texte.h"
 #include "app/commun/widgets_dates.h"
 
+#include "moteur/commun/erreurs.h"
 #include "moteur/commun/horloge.h"
 #include "moteur/documents/taxes.h"
 #include "moteur/stockage/config.h"
@@ -47,16 +48,27 @@ QPushButton* bouton(const QString& texte, const char* nom) {
 }
 
 // The personal alarm amount as stored, unchanged.
-QString alerte_stockee(moteur::bd::Connexion& conn) {
-    const moteur::Json reglage = moteur::config::lire(conn, "seuil_alerte_perso");
-    const moteur::Json carte = reglage.is_null() || (reglage.is_object() && reglage.empty()) ? moteur::Json::object()
-                                                                                               : reglage;
-    if (!carte.is_object()) throw moteur::Erreur("réglage seuil_alerte_perso illisible");
-    const auto it = carte.find("montant");
-    const QString texte = it == carte.end() || it->is_null()
-                              ? QString::fromStdString(moteur::taxes::ALERTE_DEFAUT)
-                              : QString::fromStdString(it->is_string() ? it->get<std::string>() : it->dump());
-    return nombre_ecrit(texte, SorteNombre::montant);
+// A member of the settings map `cle` as stored, for its field to show and,
+// when it does not read, to mend: a number as written; `defaut` when none is
+// stored, or when the setting itself does not read (the line of where the
+// company stands says so; saving the page writes it anew).
+std::string membre_stocke(moteur::bd::Connexion& conn, const char* cle, const char* membre, const std::string& defaut) {
+    moteur::Json reglage;
+    try {
+        reglage = moteur::config::lire(conn, cle);
+    } catch (const moteur::ErreurBD&) {
+        throw;
+    } catch (const moteur::Erreur&) {
+        return defaut;
+    }
+    if (!reglage.is_object()) return defaut;
+    const auto it = reglage.find(membre);
+    if (it == reglage.end() || it->is_null()) return defaut;
+    return it->is_string() ? it->get<std::string>() : it->dump();
+}
+
+QString montant_stocke(moteur::bd::Connexion& conn, const char* cle, const std::string& defaut) {
+    return nombre_ecrit(QString::fromStdString(membre_stocke(conn, cle, "montant", defaut)), SorteNombre::montant);
 }
 
 // The regime in force, with the registration date that decides which
@@ -122,16 +134,19 @@ QWidget* DialogueParametres::_onglet_taxes() {
     ligne_r->addStretch(1);
     lay->addLayout(ligne_r);
 
-    const moteur::taxes::Seuil seuil = moteur::taxes::seuil_petit_fournisseur(conn());
+    const moteur::Json& seuil_defaut = moteur::taxes::SEUIL_DEFAUT;
     auto* ligne_s = new QHBoxLayout;
-    seuil_montant = new QLineEdit(montant_texte(seuil.montant));
+    seuil_montant = new QLineEdit(
+        montant_stocke(conn(), "seuil_petit_fournisseur", seuil_defaut["montant"].get<std::string>()));
     seuil_montant->setObjectName(QStringLiteral("seuil_montant"));
     ligne_s->addWidget(accessibilite::libelle(tr("Seuil petit fournisseur"), seuil_montant));
     ecrire_a_la_sortie(seuil_montant, SorteNombre::montant);
     largeur_ligne::tenir_un_montant(seuil_montant);
     ligne_s->addWidget(seuil_montant);
-    seuil_date = new widgets_dates::ChampDate(
-        QDate::fromString(QString::fromStdString(seuil.en_date_du), QStringLiteral("yyyy-MM-dd")));
+    seuil_date = new widgets_dates::ChampDate(QDate::fromString(
+        QString::fromStdString(membre_stocke(conn(), "seuil_petit_fournisseur", "en_date_du",
+                                             seuil_defaut["en_date_du"].get<std::string>())),
+        QStringLiteral("yyyy-MM-dd")));
     ligne_s->addWidget(new QLabel(tr("$")));
     ligne_s->addWidget(accessibilite::libelle(tr("info en date du"), seuil_date));
     seuil_date->setObjectName(QStringLiteral("seuil_date"));
@@ -147,6 +162,8 @@ QWidget* DialogueParametres::_onglet_taxes() {
     if (petit) {
         lbl_seuil_douze_mois = new QLabel;
         lbl_seuil_douze_mois->setObjectName(QStringLiteral("lbl_seuil_douze_mois"));
+        // It may quote a stored value: never read as markup.
+        lbl_seuil_douze_mois->setTextFormat(Qt::PlainText);
         lay->addWidget(lbl_seuil_douze_mois);
         _montrer_etat_seuil();
     }
@@ -161,7 +178,7 @@ QWidget* DialogueParametres::_onglet_taxes() {
 
     auto* ligne_a = new QHBoxLayout;
     ligne_a->addWidget(new QLabel(tr("Mon alarme personnelle (orange)")));
-    alerte_montant = new QLineEdit(alerte_stockee(conn()));
+    alerte_montant = new QLineEdit(montant_stocke(conn(), "seuil_alerte_perso", moteur::taxes::ALERTE_DEFAUT));
     alerte_montant->setObjectName(QStringLiteral("alerte_montant"));
     alerte_montant->setAccessibleName(tr("Mon alarme personnelle, en dollars"));
     ecrire_a_la_sortie(alerte_montant, SorteNombre::montant);
@@ -201,7 +218,18 @@ QWidget* DialogueParametres::_onglet_taxes() {
 }
 
 void DialogueParametres::_montrer_etat_seuil() {
-    const moteur::taxes::EtatSeuil etat = moteur::taxes::etat_seuil(conn());
+    moteur::taxes::EtatSeuil etat;
+    try {
+        etat = moteur::taxes::etat_seuil(conn());
+    } catch (const moteur::ErreurBD&) {
+        throw;
+    } catch (const moteur::Erreur& e) {
+        // A damaged amount is said here; its field, on this page, mends it.
+        lbl_seuil_douze_mois->setText(QString::fromUtf8(e.what()));
+        lbl_seuil_douze_mois->setStyleSheet(QStringLiteral("color:#B42318;"));
+        lbl_seuil_douze_mois->show();
+        return;
+    }
     if (!etat.applicable) {
         lbl_seuil_douze_mois->hide();
         return;

@@ -52,7 +52,7 @@ namespace {
 
 constexpr char CLE_ACCEPTEE[] = "horloge_acceptee";
 // A stamp that starts with a day; anything else in the column is no trace.
-constexpr char MOTIF_JOUR[] = "[12][0-9][0-9][0-9]-[01][0-9]-[0-3][0-9]*";
+constexpr char MOTIF_JOUR[] = "[0-9][0-9][0-9][0-9]-[01][0-9]-[0-3][0-9]*";
 
 QDate jour_de(const std::string& texte) {
     return QDate::fromString(QString::fromStdString(texte.substr(0, 10)), Qt::ISODate);

@@ -3,8 +3,10 @@
 #include "moteur/commun/noms_fichiers.h"
 
 #include "moteur/commun/ordre_francais.h"
+#include "moteur/commun/pluriel.h"
 #include "moteur/plateforme/pannes_disque.h"
 #include "moteur/plateforme/plateforme.h"
+#include "moteur/stockage/schema.h"
 #include "moteur/stockage/sqlite.h"
 
 #include <QString>
@@ -875,7 +877,7 @@ auto lire_copie(const fs::path& chemin, Lire&& lire) {
             throw;
         }
     }
-    Connexion c = connexion_chiffree(chemin, *CLE_SESSION.valeur());
+    Connexion c = connexion_chiffree(chemin, *CLE_SESSION.valeur(), true);
     return lire(c);
 }
 
@@ -941,14 +943,19 @@ bool est_abimee(const ErreurBD& erreur) { return (erreur.code() & 0xff) == SQLIT
 
 namespace {
 std::string designation(const catalogue_brut::Fiche& f) {
-    const std::string nom = "« " + f.nom + " »";
+    const std::string nom = "« " + schema::nom_montrable(f.nom) + " »";
     if (f.type == "view") return "la vue " + nom;
     if (f.type == "table") return "la table virtuelle " + nom;
     return "l'élément " + nom;
 }
 std::string phrase_catalogue(const catalogue_brut::Lecture& l) {
+    // A file of unknown origin can hold any number of them.
+    constexpr std::size_t NOMMEES_MAX = 8;
     std::string noms;
-    for (const catalogue_brut::Fiche& f : l.fiches) noms += (noms.empty() ? "" : ", ") + designation(f);
+    for (std::size_t i = 0; i < std::min(l.fiches.size(), NOMMEES_MAX); ++i)
+        noms += (noms.empty() ? "" : ", ") + designation(l.fiches[i]);
+    if (l.fiches.size() > NOMMEES_MAX)
+        noms += " et " + pluriel::nombre_de(static_cast<long long>(l.fiches.size() - NOMMEES_MAX), "autre", "autres");
     return "Ce fichier contient ce que SQLite exécuterait dès qu'il en lit la structure (" + noms +
            ") : Zelo ne l'ouvre pas, et rien n'y a été touché.";
 }

@@ -210,8 +210,9 @@ Fiche fiche_de(const std::string& copie, std::uint32_t codage) {
         if (t == 10 || t == 11 || corps + n > copie.size()) abimee();
         const std::string brut = copie.substr(corps, n);
         corps += n;
-        if (t >= 13 && t % 2 == 1) valeurs.push_back(texte(brut, codage));
-        else if (t >= 12) valeurs.push_back(brut);
+        // A blob reads as text in the file's encoding, as SQLite reads it
+        // when it loads the schema.
+        if (t >= 12) valeurs.push_back(texte(brut, codage));
         else if (t >= 1 && t <= 6) {
             std::int64_t v = static_cast<signed char>(brut[0]);
             for (std::size_t i = 1; i < n; ++i) v = (v << 8) | static_cast<unsigned char>(brut[i]);
@@ -298,22 +299,89 @@ fs::path voisin(const fs::path& chemin, const char* suffixe) {
     return p;
 }
 
-// The first `n` words of a statement, one space apart.
-std::string premiers_mots(std::string_view sql, int n) {
-    std::string r;
-    std::size_t i = 0;
-    for (int mot = 0; mot < n; ++mot) {
-        while (i < sql.size() && std::isspace(static_cast<unsigned char>(sql[i]))) ++i;
-        if (mot > 0) r += ' ';
-        while (i < sql.size() && std::isalpha(static_cast<unsigned char>(sql[i]))) r += sql[i++];
-    }
-    return r;
-}
-
 bool egal_sans_casse(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
            });
+}
+
+// SQLite's white space and the bytes of its bare names.
+bool blanc_sql(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool lettre_de_nom(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return std::isalnum(u) || c == '_' || c == '$' || u >= 0x80;
+}
+
+// The first tokens of a statement as SQLite's tokenizer reads them: white
+// space and comments skipped, a quoted name unquoted, any other mark a token
+// of its own.
+std::vector<std::string> premiers_jetons(std::string_view sql, std::size_t combien) {
+    std::vector<std::string> jetons;
+    std::size_t i = 0;
+    while (jetons.size() < combien && i < sql.size()) {
+        const char c = sql[i];
+        if (blanc_sql(c)) {
+            ++i;
+        } else if (sql.substr(i, 2) == "--") {
+            i = std::min(sql.find('\n', i), sql.size());
+        } else if (sql.substr(i, 2) == "/*") {
+            const std::size_t fin = sql.find("*/", i + 2);
+            i = fin == std::string_view::npos ? sql.size() : fin + 2;
+        } else if (c == '"' || c == '\'' || c == '`' || c == '[') {
+            const char fermant = c == '[' ? ']' : c;
+            std::string nom;
+            for (++i; i < sql.size(); ++i) {
+                if (sql[i] != fermant) {
+                    nom += sql[i];
+                } else if (fermant != ']' && i + 1 < sql.size() && sql[i + 1] == fermant) {
+                    nom += sql[i++];
+                } else {
+                    ++i;
+                    break;
+                }
+            }
+            jetons.push_back(std::move(nom));
+        } else if (lettre_de_nom(c)) {
+            const std::size_t debut = i;
+            while (i < sql.size() && lettre_de_nom(sql[i])) ++i;
+            jetons.emplace_back(sql.substr(debut, i - debut));
+        } else {
+            jetons.emplace_back(1, c);
+            ++i;
+        }
+    }
+    return jetons;
+}
+
+// What a catalogue row's statement makes as SQLite parses it while it loads
+// the schema: SQLite names the object by the statement, not by the row.
+struct ObjetCree {
+    bool table_ordinaire = false;  // CREATE TABLE: only read
+    std::string nom;               // empty when the statement makes no table nor view
+};
+
+ObjetCree objet_cree(std::string_view sql) {
+    const std::vector<std::string> j = premiers_jetons(sql, 10);
+    const auto est = [&](std::size_t i, std::string_view mot) { return i < j.size() && egal_sans_casse(j[i], mot); };
+    std::size_t i = 0;
+    if (!est(i++, "CREATE")) return {};
+    if (est(i, "TEMP") || est(i, "TEMPORARY")) ++i;
+    const bool virtuelle = est(i, "VIRTUAL");
+    if (virtuelle) ++i;
+    const bool table = est(i, "TABLE");
+    if (!table && (virtuelle || !est(i, "VIEW"))) return {};
+    ++i;
+    if (est(i, "IF") && est(i + 1, "NOT") && est(i + 2, "EXISTS")) i += 3;
+    if (i >= j.size()) return {};
+    // A name given with its base's: the name is the second.
+    if (est(i + 1, ".") && i + 2 < j.size()) i += 2;
+    return {table && !virtuelle, j[i]};
+}
+
+bool nom_de_statistiques(std::string_view nom) {
+    static constexpr std::array<std::string_view, 4> STATISTIQUES{"sqlite_stat1", "sqlite_stat2", "sqlite_stat3",
+                                                                  "sqlite_stat4"};
+    return std::any_of(STATISTIQUES.begin(), STATISTIQUES.end(), [&](std::string_view n) { return egal_sans_casse(nom, n); });
 }
 
 }  // namespace
@@ -356,16 +424,12 @@ std::optional<Lecture> lire(const fs::path& chemin, const std::optional<std::str
 }
 
 std::vector<Fiche> executees_au_chargement(const std::vector<Fiche>& fiches) {
-    static constexpr std::array<std::string_view, 4> STATISTIQUES{"sqlite_stat1", "sqlite_stat2", "sqlite_stat3",
-                                                                  "sqlite_stat4"};
     std::vector<Fiche> r;
     for (const Fiche& f : fiches) {
-        if (std::none_of(STATISTIQUES.begin(), STATISTIQUES.end(), [&](std::string_view n) { return egal_sans_casse(f.nom, n); })) {
-            continue;
-        }
+        const ObjetCree objet = objet_cree(f.sql);
         // An ordinary table is only read for its figures; a view or a
-        // virtual table of that name would run.
-        if (f.type != "table" || !egal_sans_casse(premiers_mots(f.sql, 2), "CREATE TABLE")) r.push_back(f);
+        // virtual table of that name would run, whatever the row calls it.
+        if (!objet.table_ordinaire && (nom_de_statistiques(objet.nom) || nom_de_statistiques(f.nom))) r.push_back(f);
     }
     return r;
 }

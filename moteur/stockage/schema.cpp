@@ -54,22 +54,6 @@ bool statistiques(const std::string& type, const std::string& nom) {
                                nom == "sqlite_stat4");
 }
 
-// A name read from a file of unknown origin, fit to be shown in a sentence:
-// no control character, no more than a line.
-std::string nom_montrable(const std::string& nom) {
-    constexpr std::size_t LONGUEUR_MAX = 60;
-    std::string r;
-    for (const char c : nom) {
-        const auto u = static_cast<unsigned char>(c);
-        r += u < 0x20 || u == 0x7f ? '?' : c;
-    }
-    if (r.size() <= LONGUEUR_MAX) return r;
-    std::size_t coupe = LONGUEUR_MAX;
-    // Never within a character.
-    while (coupe > 0 && (static_cast<unsigned char>(r[coupe]) & 0xC0) == 0x80) --coupe;
-    return r.substr(0, coupe) + "…";
-}
-
 std::string designation(const Objet& o) {
     const std::string nom = "« " + nom_montrable(o.nom) + " »";
     const std::string table = " (table « " + nom_montrable(o.table) + " »)";
@@ -83,6 +67,20 @@ std::string designation(const Objet& o) {
 bool index_automatique(const Objet& o) { return o.type == "index" && o.nom.rfind("sqlite_autoindex_", 0) == 0; }
 
 }  // namespace
+
+std::string nom_montrable(const std::string& nom) {
+    constexpr std::size_t LONGUEUR_MAX = 60;
+    std::string r;
+    for (const char c : nom) {
+        const auto u = static_cast<unsigned char>(c);
+        r += u < 0x20 || u == 0x7f ? '?' : c;
+    }
+    if (r.size() <= LONGUEUR_MAX) return r;
+    std::size_t coupe = LONGUEUR_MAX;
+    // Never within a character.
+    while (coupe > 0 && (static_cast<unsigned char>(r[coupe]) & 0xC0) == 0x80) --coupe;
+    return r.substr(0, coupe) + "…";
+}
 
 std::string normaliser(std::string_view sql) {
     std::string r;
