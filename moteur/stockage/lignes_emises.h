@@ -51,7 +51,9 @@ struct LigneEmise {
 };
 struct TaxeEmise {
     std::string code;
-    std::optional<Decimal> base;  // none on a row frozen without it
+    // What its lines gave it (a compound rate's base less the taxes before
+    // it); none on a row frozen without a base.
+    std::optional<Decimal> base;
 };
 struct DocumentEmis {
     std::vector<LigneEmise> lignes;
