@@ -278,3 +278,41 @@ TEST(Couches, LaRechercheDeLecturesJsonLesTrouve) {
         EXPECT_TRUE(lectures_json_dans(permis).empty()) << permis;
     }
 }
+
+// A merge left unfinished writes its marks into the files; a README or a
+// script holding them still builds, so the build alone does not tell.
+bool marque_de_fusion(const std::string& ligne) {
+    const auto commence = [&](char c) {
+        const auto fin = ligne.find_first_not_of(c);
+        return fin == 7 || (fin == std::string::npos && ligne.size() == 7);
+    };
+    return ligne == "=======" || ((commence('<') || commence('>')) && (ligne.size() == 7 || ligne[7] == ' '));
+}
+
+TEST(Couches, AucuneMarqueDeFusionNeResteDansLesSources) {
+    for (const char* m : {"<<<<<<< HEAD", ">>>>>>> main", "=======", "<<<<<<<"}) EXPECT_TRUE(marque_de_fusion(m)) << m;
+    for (const char* l : {"// =======", "<<<<<<<<", "a <<<<<<< b", "========"}) EXPECT_FALSE(marque_de_fusion(l)) << l;
+    const fs::path sources(ZELO_SOURCES);
+    int fichiers = 0;
+    for (auto it = fs::recursive_directory_iterator(sources); it != fs::recursive_directory_iterator(); ++it) {
+        const fs::path& p = it->path();
+        const std::string nom = p.filename().string();
+        if (it->is_directory() && (nom == ".git" || nom.starts_with("build"))) {
+            it.disable_recursion_pending();
+            continue;
+        }
+        const std::string ext = p.extension().string();
+        if (!it->is_regular_file() || !(ext == ".cpp" || ext == ".h" || ext == ".md" || ext == ".txt" ||
+                                        ext == ".sql" || ext == ".cmake" || p.parent_path().filename() == "scripts")) {
+            continue;
+        }
+        ++fichiers;
+        std::ifstream f(p);
+        int numero = 0;
+        for (std::string ligne; std::getline(f, ligne);) {
+            ++numero;
+            if (marque_de_fusion(ligne)) ADD_FAILURE() << p.string() << ":" << numero << " : « " << ligne << " »";
+        }
+    }
+    EXPECT_GT(fichiers, 400);
+}

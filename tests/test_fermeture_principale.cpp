@@ -316,11 +316,11 @@ TEST_F(FermetureFenetre, BilanDesSauvegardes) {
         const char* attendu;
     } cas[] = {
         {std::nullopt, "Aucune copie encore au 2e endroit"},
-        {sv::ResultatEndroit{sv::Issue::reussie, "2026-06-14_080000", cle, ""}, "✅ Deux copies, à deux endroits."},
-        {sv::ResultatEndroit{sv::Issue::echouee, "2026-06-14_080000", cle, "disque plein"}, "la dernière copie a échoué"},
-        {sv::ResultatEndroit{sv::Issue::absente, "2026-06-14_080000", cle, ""}, "2e endroit absent"},
+        {sv::ResultatEndroit{sv::Issue::reussie, "2026-06-14_080000", cle, "", {}}, "✅ Deux copies, à deux endroits."},
+        {sv::ResultatEndroit{sv::Issue::echouee, "2026-06-14_080000", cle, "disque plein", {}}, "la dernière copie a échoué"},
+        {sv::ResultatEndroit{sv::Issue::absente, "2026-06-14_080000", cle, "", {}}, "2e endroit absent"},
         // A success recorded for another folder says nothing of this one.
-        {sv::ResultatEndroit{sv::Issue::reussie, "2026-06-14_080000", "/ailleurs", ""}, "Aucune copie encore au 2e endroit"},
+        {sv::ResultatEndroit{sv::Issue::reussie, "2026-06-14_080000", "/ailleurs", "", {}}, "Aucune copie encore au 2e endroit"},
     };
     for (const auto& k : cas) {
         SCOPED_TRACE(k.attendu);

@@ -76,7 +76,7 @@ TEST_F(ReglagesSauvegarde, EcritureGardeLesAutresMembres) {
 
 TEST_F(ReglagesSauvegarde, ResultatNoteEtRelu) {
     EXPECT_FALSE(sv::dernier_resultat(c, sv::Endroit::second));
-    const sv::ResultatEndroit r{sv::Issue::echouee, "2026-08-06_191607", "/cle", "disque plein"};
+    const sv::ResultatEndroit r{sv::Issue::echouee, "2026-08-06_191607", "/cle", "disque plein", {}};
     sv::noter_resultat(c, sv::Endroit::second, r);
     EXPECT_FALSE(c.transaction_ouverte());
     EXPECT_EQ(sv::dernier_resultat(c, sv::Endroit::second), r);
@@ -93,8 +93,8 @@ TEST_F(ReglagesSauvegarde, LaSauvegardeNoteChaqueEndroit) {
     const auto premier = sv::dernier_resultat(c, sv::Endroit::premier);
     const auto second = sv::dernier_resultat(c, sv::Endroit::second);
     ASSERT_TRUE(premier && second);
-    EXPECT_EQ(*premier, (sv::ResultatEndroit{sv::Issue::reussie, "2026-08-06_191607", d.string(), ""}));
-    EXPECT_EQ(*second, (sv::ResultatEndroit{sv::Issue::reussie, "2026-08-06_191607", cle.string(), ""}));
+    EXPECT_EQ(*premier, (sv::ResultatEndroit{sv::Issue::reussie, "2026-08-06_191607", d.string(), "", {}}));
+    EXPECT_EQ(*second, (sv::ResultatEndroit{sv::Issue::reussie, "2026-08-06_191607", cle.string(), "", {}}));
     EXPECT_EQ(sv::derniere_reussie(c), "2026-08-06_191607");
 
     // The second place cannot be reached: recorded as absent.

@@ -181,12 +181,14 @@ TEST_F(Sauvegarde, DeuxFoisDansLaMemeSeconde) {
     const auto seconde = sv::sauvegarder_tout(c, d);
     EXPECT_EQ(seconde.donnees, d / "Acme" / "Donnees" / "donnees_2026-08-06_191607_2.db");
     EXPECT_TRUE(fs::exists(premiere.donnees));
-    EXPECT_EQ(seconde.configuration, premiere.configuration);
+    // Each run's snapshot beside its copy: the first one is never written over.
+    EXPECT_EQ(seconde.configuration, d / "Acme" / "Configuration" / "configuration_2026-08-06_191607_2.json");
+    EXPECT_TRUE(fs::exists(premiere.configuration));
     EXPECT_EQ(test::lire_fichier(d / "LISEZMOI.txt"), "mes notes à moi");
     // The second snapshot holds the setting the first run wrote.
     const Json snapshot = json_lire(test::lire_fichier(seconde.configuration));
     EXPECT_EQ(json_lire(snapshot["config"]["derniere_sauvegarde_ok"].get<std::string>())["date"], "2026-08-06_191607");
-    EXPECT_EQ(registre_copies::lire(d / "Acme" / "Configuration").copies.size(), 1u);
+    EXPECT_EQ(registre_copies::lire(d / "Acme" / "Configuration").copies.size(), 2u);
     EXPECT_EQ(registre_copies::lire(d / "Acme" / "Donnees").copies.size(), 2u);
 }
 
@@ -381,11 +383,12 @@ TEST_F(Sauvegarde, HomonymesSepares) {
 TEST_F(Sauvegarde, RetentionDuReglage) {
     auto c = base();
     const fs::path donnees = chemin("S/Acme/Donnees");
-    // Copies the program wrote in 2024, as its record says.
+    // Copies the program wrote a year and more ago, as its record says.
     const auto ancienne = [&](int mois) {
-        const fs::path f = donnees / ("donnees_2024-0" + std::to_string(mois) + "-01_120000.db");
+        const std::string jour = "2025-0" + std::to_string(mois + 1) + "-01";
+        const fs::path f = donnees / ("donnees_" + jour + "_120000.db");
         test::ecrire_fichier(f, "ancienne");
-        registre_copies::noter_copie(f);
+        registre_copies::noter_copie(f, {jour, false});
     };
     sv::sauvegarder_tout(c, chemin("S"));
     fs::remove(donnees / "donnees_2026-08-06_191607.db");
@@ -411,7 +414,7 @@ TEST_F(Sauvegarde, RetentionDuReglage) {
         fs::remove(r.donnees);
         // Put the thinned old copies back for the next case.
         for (int mois = 1; mois <= 7; ++mois) {
-            if (!fs::exists(donnees / ("donnees_2024-0" + std::to_string(mois) + "-01_120000.db"))) ancienne(mois);
+            if (!fs::exists(donnees / ("donnees_2025-0" + std::to_string(mois + 1) + "-01_120000.db"))) ancienne(mois);
         }
     }
 }
@@ -439,10 +442,11 @@ TEST(DateDuNom, Table) {
 class Retention : public test::EnvironnementTest {
 protected:
     fs::path dossier() const { return chemin("Donnees"); }
-    // A copy the backup run wrote: in the folder and in its record.
+    // A copy the backup run wrote under a clock that agreed with the
+    // copies before it: in the folder and in its record, of its name's day.
     void copie(const std::string& nom) const {
         test::ecrire_fichier(dossier() / nom, "x");
-        registre_copies::noter_copie(dossier() / nom);
+        registre_copies::noter_copie(dossier() / nom, {sv::_date_du_nom(nom)->toString(Qt::ISODate).toStdString(), false});
     }
     // Any other file: the user's, or a run's file being written.
     void autre(const std::string& nom) const { test::ecrire_fichier(dossier() / nom, "x"); }
@@ -484,7 +488,7 @@ TEST_F(Retention, Plancher) {
 }
 
 TEST_F(Retention, PlancherEtRestesDeCopie) {
-    for (int mois = 1; mois <= 5; ++mois) copie(nom(("2024-0" + std::to_string(mois) + "-01").c_str()));
+    for (int mois = 3; mois <= 7; ++mois) copie(nom(("2025-0" + std::to_string(mois) + "-01").c_str()));
     // Files of runs under way: recorded before they were begun, two hours ago
     // (a run that died) or just now (a run that may still be writing).
     const std::int64_t maintenant =
@@ -497,7 +501,7 @@ TEST_F(Retention, PlancherEtRestesDeCopie) {
     const std::string etrangere = nom("2026-08-16") + ".00000000000000cc.en_cours";
     autre(etrangere);
     auto registre = registre_copies::lire(dossier());
-    registre.en_cours = {{fraiche, maintenant}, {morte, maintenant - 7200}, {"." + nom("2026-08-18") + ".XXXXXX", maintenant - 7200}};
+    registre.en_cours = {{fraiche, maintenant, {}}, {morte, maintenant - 7200, {}}, {"." + nom("2026-08-18") + ".XXXXXX", maintenant - 7200, {}}};
     registre_copies::ecrire(dossier(), registre);
     // They never count toward the floor.
     EXPECT_EQ(sv::appliquer_retention(dossier(), nullptr, reference), std::vector<fs::path>{});
@@ -510,28 +514,28 @@ TEST_F(Retention, PlancherEtRestesDeCopie) {
     EXPECT_EQ(registre_copies::lire(dossier()).en_cours.size(), 1u);
     EXPECT_EQ(nb_fichiers(), 7u);
 
-    copie(nom("2024-06-01"));
-    EXPECT_EQ(noms(sv::appliquer_retention(dossier(), nullptr, reference)), std::vector<std::string>{nom("2024-01-01")});
+    copie(nom("2025-08-01"));
+    EXPECT_EQ(noms(sv::appliquer_retention(dossier(), nullptr, reference)), std::vector<std::string>{nom("2025-03-01")});
 }
 
 TEST_F(Retention, CasParticuliers) {
-    // The newest copy stays even when older than a year; a copy from the
-    // future is recent.
-    for (int mois = 1; mois <= 6; ++mois) copie(nom(("2024-0" + std::to_string(mois) + "-01").c_str()));
-    EXPECT_EQ(sv::appliquer_retention(dossier(), nullptr, reference).size(), 1u);
-    EXPECT_TRUE(fs::exists(dossier() / nom("2024-06-01")));
-    copie(nom("2026-09-30"));
+    // The newest copy stays even when older than a year; a copy of
+    // tomorrow (a time zone crossed) is recent.
+    for (int mois = 3; mois <= 8; ++mois) copie(nom(("2025-0" + std::to_string(mois) + "-01").c_str()));
+    EXPECT_EQ(noms(sv::appliquer_retention(dossier(), nullptr, reference)), std::vector<std::string>{nom("2025-03-01")});
+    EXPECT_TRUE(fs::exists(dossier() / nom("2025-08-01")));
+    copie(nom("2026-08-21"));
     copie(nom("2024-07-01"));
     autre("coffre.json");
     autre("journal_acces.log");
     copie("configuration_2024-01-01_120000.json");
     // Only `plancher` given: the other keys keep their defaults.
     const auto retires = sv::appliquer_retention(dossier(), Json{{"plancher", 3}, {"inconnue", "x"}}, reference);
-    EXPECT_EQ(noms(retires), (std::vector<std::string>{"configuration_2024-01-01_120000.json", nom("2024-02-01"),
-                                                        nom("2024-03-01"), nom("2024-04-01"), nom("2024-05-01")}));
-    EXPECT_TRUE(fs::exists(dossier() / nom("2024-07-01")));
-    EXPECT_TRUE(fs::exists(dossier() / nom("2024-06-01")));
-    EXPECT_TRUE(fs::exists(dossier() / nom("2026-09-30")));
+    EXPECT_EQ(noms(retires), (std::vector<std::string>{"configuration_2024-01-01_120000.json", nom("2024-07-01"),
+                                                        nom("2025-04-01"), nom("2025-05-01"), nom("2025-06-01")}));
+    EXPECT_TRUE(fs::exists(dossier() / nom("2025-08-01")));
+    EXPECT_TRUE(fs::exists(dossier() / nom("2025-07-01")));
+    EXPECT_TRUE(fs::exists(dossier() / nom("2026-08-21")));
     EXPECT_TRUE(fs::exists(dossier() / "coffre.json"));
     EXPECT_TRUE(fs::exists(dossier() / "journal_acces.log"));
 
@@ -995,7 +999,7 @@ TEST_F(Demenagement, UnLienNEstJamaisSuivi) {
     fs::create_symlink(chemin("ailleurs/donnees_2026-08-02_080000.db"), acme / "Donnees" / "donnees_2026-08-02_080000.db");
     auto registre = registre_copies::lire(acme / "Donnees");
     registre.copies.push_back({"donnees_2026-08-02_080000.db", fs::file_size(chemin("ailleurs/donnees_2026-08-02_080000.db")),
-                               registre_copies::empreinte(chemin("ailleurs/donnees_2026-08-02_080000.db"))});
+                               registre_copies::empreinte(chemin("ailleurs/donnees_2026-08-02_080000.db")), {}, {}});
     registre_copies::ecrire(acme / "Donnees", registre);
     fs::rename(acme / "Configuration", chemin("Configuration mise de côté"));
     fs::create_directory_symlink(chemin("ailleurs"), acme / "Configuration");

@@ -244,7 +244,7 @@ TEST_F(Hostile, UnRegistreModifieALaMainNEffaceRienDAutre) {
     // is also the last copy: the clean-up of dead runs leaves it.
     auto en_cours = registre_copies::lire(donnees);
     const fs::path derniere = donnees / en_cours.copies.back().nom;
-    en_cours.en_cours.push_back({derniere.filename().string(), maintenant() - 7200});
+    en_cours.en_cours.push_back({derniere.filename().string(), maintenant() - 7200, {}});
     registre_copies::ecrire(donnees, en_cours);
     const std::string derniere_avant = test::lire_fichier(derniere);
     sv::appliquer_retention(donnees, Json{{"jours_complets", 30}}, QDate(2026, 8, 5));

@@ -58,9 +58,14 @@ QString qui_ouvre(bool par_secret, bool par_secours) {
 // a moment; two copies of one company made within the same minute are told
 // apart by their seconds.
 QString libelle_de(const moteur::demarrage::Sauvegarde& s, bool secondes) {
-    return tr_("%1 — sauvegarde du %2")
-        .arg(QString::fromStdString(s.entreprise),
-             QString::fromStdString(moteur::horloge::moment_lisible(s.horodatage, secondes)));
+    const QString moment = QString::fromStdString(moteur::horloge::moment_lisible(s.horodatage, secondes));
+    // A name the clock got wrong is shown as it stands, with the day the
+    // copies before it say it was made on.
+    if (s.douteuse) {
+        return tr_("%1 — sauvegarde nommée du %2 par une horloge déréglée (faite le %3 ou après)")
+            .arg(QString::fromStdString(s.entreprise), moment, QString::fromStdString(s.jour));
+    }
+    return tr_("%1 — sauvegarde du %2").arg(QString::fromStdString(s.entreprise), moment);
 }
 
 QStringList libelles_de(const std::vector<moteur::demarrage::Sauvegarde>& sauvegardes) {

@@ -98,6 +98,12 @@ QHBoxLayout* ligne_dossier(QLineEdit* champ, QPushButton* parcourir) {
     return l;
 }
 
+// A clock the last run found far from the copies' history, under the last
+// backup's line.
+QString avis_horloge(const std::string& avis) {
+    return avis.empty() ? QString() : QStringLiteral("\n⚠ ") + QString::fromStdString(avis);
+}
+
 }  // namespace
 
 QWidget* DialogueParametres::_onglet_sauvegarde() {
@@ -215,9 +221,12 @@ QWidget* DialogueParametres::_onglet_sauvegarde() {
     const std::string derniere = moteur::sauvegarde::derniere_reussie(conn());
     _lbl_derniere = new QLabel(tr("Dernière sauvegarde : %1")
                                    .arg(derniere.empty() ? tr("jamais")
-                                                         : QString::fromStdString(moteur::horloge::moment_lisible(derniere))));
+                                                         : QString::fromStdString(moteur::horloge::moment_lisible(derniere))) +
+                               avis_horloge(moteur::sauvegarde::horloge_douteuse(conn())));
     _lbl_derniere->setObjectName(QStringLiteral("_lbl_derniere"));
-    f->addRow(QString(), _lbl_derniere);
+    _lbl_derniere->setWordWrap(true);
+    _lbl_derniere->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    ligne_entiere(f, _lbl_derniere);
     pied_page(QStringLiteral("sauvegarde"), [this] { return _sauver_reglages(); }, _lbl_sauvegarde);
     surveiller(QStringLiteral("sauvegarde"), {mode, dossier, dossier2}, [this] { return _sauver_reglages(); });
     return page;
@@ -415,7 +424,8 @@ void DialogueParametres::_sauver_maintenant() {
         return;
     }
     const moteur::sauvegarde::ResultatSauvegarde& p = *res.principale;
-    _lbl_derniere->setText(tr("Dernière sauvegarde : à l'instant (copie vérifiée : %1)").arg(decompte_en_phrase(p.documents)));
+    _lbl_derniere->setText(tr("Dernière sauvegarde : à l'instant (copie vérifiée : %1)").arg(decompte_en_phrase(p.documents)) +
+                           avis_horloge(p.horloge.empty() && res.secondaire ? res.secondaire->horloge : p.horloge));
     QString rapport = tr("Deux fichiers déposés et vérifiés dans :\n%1\n· Donnees/%2\n· Configuration/%3")
                           .arg(QString::fromStdString(p.donnees.parent_path().parent_path().string()),
                                QString::fromStdString(p.donnees.filename().string()),

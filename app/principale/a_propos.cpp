@@ -145,6 +145,9 @@ _FenetreAPropos::_FenetreAPropos(const QString& html, QWidget* parent) : QDialog
 
 QString FenetrePrincipale::_bilan_sauvegarde(const std::string& derniere, const sv::Reglages& cfg) {
     QStringList lignes{tr("<b>Mes sauvegardes</b>"), ligne_derniere(derniere)};
+    if (const std::string horloge = sv::horloge_douteuse(conn()); !horloge.empty()) {
+        lignes << tr("⚠ <b>Horloge douteuse à la dernière sauvegarde</b> — %1").arg(brut(q(horloge)));
+    }
     const QString premier = sans_blancs(cfg.dossier);
     lignes << tr("1er endroit : %1").arg(premier.isEmpty() ? tr("aucun") : brut(premier));
     if (const std::optional<std::string> second = cfg.second_endroit()) {

@@ -3,18 +3,24 @@
 #include "moteur/commun/horloge.h"
 #include "moteur/fiches/clients.h"
 #include "moteur/plateforme/plateforme.h"
+#include "moteur/securite/chronologie_copies.h"
 #include "moteur/securite/coffre.h"
+#include "moteur/securite/registre_copies.h"
 #include "moteur/securite/restauration.h"
 #include "moteur/securite/sauvegarde.h"
 #include "moteur/stockage/chemins.h"
 #include "moteur/stockage/config.h"
 #include "moteur/stockage/migrations_moteur.h"
 
+#include <QDate>
+
 #include <algorithm>
 #include <array>
+#include <map>
 #include <regex>
 #include <set>
 #include <system_error>
+#include <tuple>
 
 namespace fs = std::filesystem;
 
@@ -200,6 +206,29 @@ std::vector<fs::path> copies_dans(const fs::path& donnees) {
     return r;
 }
 
+// Each copy a folder's record lists, by name: its day on the copies' own
+// calendar and its place in the record. The record may be hand-edited or
+// damaged: what it cannot tell is left out, and those copies are placed by
+// the date of their name.
+struct Place {
+    QDate jour;
+    bool douteuse = false;
+    std::size_t rang = 0;
+};
+std::map<std::string, Place> places_du_registre(const fs::path& donnees) {
+    std::map<std::string, Place> places;
+    try {
+        const registre_copies::Registre registre = registre_copies::lire(donnees);
+        const auto points = chronologie_copies::points(registre.copies);
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            if (points[i]) places[registre.copies[i].nom] = {points[i]->jour, points[i]->douteuse, i + 1};
+        }
+    } catch (const std::exception&) {
+        places.clear();
+    }
+    return places;
+}
+
 std::string nom_de_dossier(const fs::path& dossier) {
     fs::path p = dossier.lexically_normal();
     if (p.filename().empty()) p = p.parent_path();
@@ -211,21 +240,41 @@ std::string nom_de_dossier(const fs::path& dossier) {
 std::vector<Sauvegarde> lister_sauvegardes(const fs::path& dossier) {
     std::vector<Sauvegarde> liste;
     std::set<fs::path> vus;
-    auto ajouter = [&](const fs::path& fichier, const std::string& entreprise) {
-        if (!vus.insert(fichier).second) return;
-        liste.push_back({entreprise, fichier, horodatage_de(fichier)});
+    auto ajouter_dossier = [&](const fs::path& donnees, const std::string& entreprise) {
+        const std::map<std::string, Place> places = places_du_registre(donnees);
+        for (const fs::path& fichier : copies_dans(donnees)) {
+            if (!vus.insert(fichier).second) continue;
+            Sauvegarde s{entreprise, fichier, horodatage_de(fichier), {}, false, 0};
+            const auto place = places.find(fichier.filename().string());
+            if (place != places.end()) {
+                s.jour = place->second.jour.toString(Qt::ISODate).toStdString();
+                s.douteuse = place->second.douteuse;
+                s.rang = place->second.rang;
+            } else if (const auto date = chronologie_copies::date_du_nom(fichier.filename().string())) {
+                s.jour = date->toString(Qt::ISODate).toStdString();
+            }
+            liste.push_back(std::move(s));
+        }
     };
     // A folder holding company folders…
     std::error_code ec;
     for (fs::directory_iterator it(dossier, ec), fin; !ec && it != fin; it.increment(ec)) {
         std::error_code ec_type;
-        if (!it->is_directory(ec_type)) continue;
-        for (const fs::path& f : copies_dans(it->path() / "Donnees")) ajouter(f, it->path().filename().string());
+        if (it->is_directory(ec_type)) ajouter_dossier(it->path() / "Donnees", it->path().filename().string());
     }
     // …or a company folder itself.
-    for (const fs::path& f : copies_dans(dossier / "Donnees")) ajouter(f, nom_de_dossier(dossier));
+    ajouter_dossier(dossier / "Donnees", nom_de_dossier(dossier));
+    // Newest first by the copies' own calendar: a wrong clock's name neither
+    // puts a copy first nor last. A doubtful copy was written after every
+    // copy of the day it carries; the others keep the time of their name.
+    // A copy whose name carries no date is placed by its name, as it was.
+    const auto moment = [](const Sauvegarde& s) {
+        if (s.jour.empty()) return std::make_tuple(s.horodatage, std::string(), s.rang);
+        const std::string heure = s.horodatage.size() > 10 ? s.horodatage.substr(10) : std::string();
+        return std::make_tuple(s.jour, s.douteuse ? std::string("_999999") : heure, s.rang);
+    };
     std::stable_sort(liste.begin(), liste.end(),
-                     [](const Sauvegarde& a, const Sauvegarde& b) { return a.horodatage > b.horodatage; });
+                     [&](const Sauvegarde& a, const Sauvegarde& b) { return moment(a) > moment(b); });
     return liste;
 }
 

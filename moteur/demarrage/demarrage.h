@@ -64,6 +64,12 @@ struct Sauvegarde {
     std::string entreprise;          // the company folder's name
     std::filesystem::path fichier;   // the database copy
     std::string horodatage;          // its name's stamp, YYYY-MM-DD_HHMMSS
+    // Its day on its folder's own calendar (yyyy-MM-dd), and whether the
+    // clock that named it disagreed with the copies before: a copy named
+    // years ahead by a wrong clock is no newer than the one written after it.
+    std::string jour;
+    bool douteuse = false;
+    std::size_t rang = 0;  // its place in its folder's record, 0 when unlisted
 };
 
 // Every copy under `dossier`, all companies together, newest first: the

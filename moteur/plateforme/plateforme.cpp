@@ -388,6 +388,15 @@ FichierTenu::~FichierTenu() {
     if (fd_ >= 0) ::close(fd_);
 }
 
+std::optional<std::string> etat_du_fichier(const std::filesystem::path& chemin) {
+    struct stat st {};
+    if (::lstat(chemin.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    // The change time, not the modification time: a copy that keeps the
+    // original's date (cp -p, a move) still moves it.
+    return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":" + std::to_string(st.st_ctim.tv_sec) + "." +
+           std::to_string(st.st_ctim.tv_nsec) + ":" + std::to_string(st.st_size);
+}
+
 bool est_temporaire_de(const std::string& nom, const std::string& final) {
     constexpr std::size_t CHOISIS = 6;
     const std::string debut = "." + final + ".";
@@ -454,12 +463,24 @@ bool ecrire_fichier_nouveau(const std::filesystem::path& chemin, std::string_vie
     return fichier.mettre_en_place(DROITS_PRIVES, false);
 }
 
-void copier_fichier_atomique(const std::filesystem::path& source, const std::filesystem::path& cible) {
+namespace {
+
+bool copier_fichier(const std::filesystem::path& source, const std::filesystem::path& cible, bool remplacer) {
     const auto date = std::filesystem::last_write_time(source);
     const auto droits = std::filesystem::status(source).permissions() & std::filesystem::perms::owner_all;
     FichierTemporaire fichier(cible);
     fichier.copier(source);
-    fichier.mettre_en_place(droits, true, date);
+    return fichier.mettre_en_place(droits, remplacer, date);
+}
+
+}  // namespace
+
+void copier_fichier_atomique(const std::filesystem::path& source, const std::filesystem::path& cible) {
+    copier_fichier(source, cible, true);
+}
+
+bool copier_fichier_nouveau(const std::filesystem::path& source, const std::filesystem::path& cible) {
+    return copier_fichier(source, cible, false);
 }
 
 void synchroniser(const std::filesystem::path& chemin) {

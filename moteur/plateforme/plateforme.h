@@ -130,6 +130,12 @@ private:
     int fd_ = -1;
 };
 
+// What tells one state of a plain file from another without reading it:
+// its device, its node, the time of its last change (of content or of
+// name, to the nanosecond) and its size, as a text. Nothing for a link or
+// anything but a plain file.
+std::optional<std::string> etat_du_fichier(const std::filesystem::path& chemin);
+
 // The temporary files the writers above left beside `chemin` when a stop
 // came before their rename: ".<name>.XXXXXX", the six characters the
 // system picks.
@@ -146,6 +152,9 @@ void retirer_restes(const std::filesystem::path& destination,
 // Copies a file the same way, with its modification time; the copy keeps
 // only the owner's rights of the source. An existing target is replaced.
 void copier_fichier_atomique(const std::filesystem::path& source, const std::filesystem::path& cible);
+// The same, but never replaces: false, and nothing written, when a file of
+// that name already exists.
+bool copier_fichier_nouveau(const std::filesystem::path& source, const std::filesystem::path& cible);
 
 // A file larger than its reader accepts.
 class FichierTropVolumineux : public ErreurFichier {

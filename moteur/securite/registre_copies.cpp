@@ -8,9 +8,11 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <charconv>
 #include <chrono>
 #include <fstream>
 #include <memory>
+#include <regex>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -31,16 +33,53 @@ std::int64_t maintenant() {
     return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
+// yyyy-MM-dd, a day of the calendar.
+bool jour_valide(const std::string& jour) {
+    static const std::regex FORME(R"([0-9]{4}-[0-9]{2}-[0-9]{2})");
+    if (!std::regex_match(jour, FORME)) return false;
+    const int annee = std::stoi(jour.substr(0, 4)), mois = std::stoi(jour.substr(5, 2)), j = std::stoi(jour.substr(8, 2));
+    static constexpr int JOURS[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (mois < 1 || mois > 12 || j < 1 || j > JOURS[mois - 1]) return false;
+    const bool bissextile = (annee % 4 == 0 && annee % 100 != 0) || annee % 400 == 0;
+    return mois != 2 || j <= 28 || bissextile;
+}
+
 fs::file_type type_de(const fs::path& chemin) {
     std::error_code ec;
     return fs::symlink_status(chemin, ec).type();
 }
 
+// A day of the program's own form, else none: a record edited by hand
+// never gives a copy a day that is not one.
+Datation datation_de(const Json& j) {
+    Datation d;
+    const Json jour = j.contains("jour") ? j.at("jour") : Json(nullptr);
+    if (jour.is_string() && jour_valide(jour.get<std::string>())) d.jour = jour.get<std::string>();
+    const Json douteuse = j.contains("horloge_douteuse") ? j.at("horloge_douteuse") : Json(nullptr);
+    d.douteuse = !d.jour.empty() && douteuse.is_boolean() && douteuse.get<bool>();
+    return d;
+}
+
+void poser_datation(Json& j, const Datation& d) {
+    if (d.jour.empty()) return;
+    j["jour"] = d.jour;
+    if (d.douteuse) j["horloge_douteuse"] = true;
+}
+
 Json en_json(const Registre& r) {
     Json copies = Json::array();
-    for (const Copie& c : r.copies) copies.push_back(Json{{"nom", c.nom}, {"octets", c.octets}, {"empreinte", c.empreinte}});
+    for (const Copie& c : r.copies) {
+        Json j{{"nom", c.nom}, {"octets", c.octets}, {"empreinte", c.empreinte}};
+        poser_datation(j, c.datation);
+        if (!c.etat.empty()) j["etat"] = c.etat;
+        copies.push_back(std::move(j));
+    }
     Json en_cours = Json::array();
-    for (const EnCours& e : r.en_cours) en_cours.push_back(Json{{"nom", e.nom}, {"depuis", e.depuis}});
+    for (const EnCours& e : r.en_cours) {
+        Json j{{"nom", e.nom}, {"depuis", e.depuis}};
+        poser_datation(j, e.datation);
+        en_cours.push_back(std::move(j));
+    }
     Json j{{"copies", copies}, {"en_cours", en_cours}};
     if (!r.entreprise.empty()) j["entreprise"] = r.entreprise;
     return j;
@@ -52,12 +91,13 @@ Json en_json(const Registre& r) {
 Registre depuis_json(const Json& j) {
     Registre r;
     for (const Json& c : j.at("copies")) {
-        Copie copie{c.at("nom").get<std::string>(), c.at("octets").get<std::uintmax_t>(), c.at("empreinte").get<std::string>()};
+        Copie copie{c.at("nom").get<std::string>(), c.at("octets").get<std::uintmax_t>(), c.at("empreinte").get<std::string>(),
+                    datation_de(c), json_membre_texte(c, "etat").value_or(std::string())};
         if (nom_de_copie(copie.nom)) r.copies.push_back(std::move(copie));
         else r.altere = true;
     }
     for (const Json& e : j.at("en_cours")) {
-        EnCours en_cours{e.at("nom").get<std::string>(), e.at("depuis").get<std::int64_t>()};
+        EnCours en_cours{e.at("nom").get<std::string>(), e.at("depuis").get<std::int64_t>(), datation_de(e)};
         if (nom_temporaire(en_cours.nom)) r.en_cours.push_back(std::move(en_cours));
         else r.altere = true;
     }
@@ -72,8 +112,10 @@ bool chiffres(std::string_view s, std::size_t debut, std::size_t n) {
 }
 
 // yyyy-MM-dd_HHmmss, then nothing or _<n>.
+constexpr std::size_t LONGUEUR_HORODATAGE = 17;
+
 bool horodatage_et_rang(std::string_view s) {
-    constexpr std::size_t LONGUEUR = 17;
+    constexpr std::size_t LONGUEUR = LONGUEUR_HORODATAGE;
     if (s.size() < LONGUEUR || s[4] != '-' || s[7] != '-' || s[10] != '_') return false;
     if (!chiffres(s, 0, 4) || !chiffres(s, 5, 2) || !chiffres(s, 8, 2) || !chiffres(s, 11, 6)) return false;
     const std::string_view rang = s.substr(LONGUEUR);
@@ -111,6 +153,31 @@ void modifier(const fs::path& dossier, const auto& changement) {
 
 bool nom_de_copie(const std::string& nom) {
     return forme(nom, "donnees_", ".db") || forme(nom, "configuration_", ".json");
+}
+
+std::optional<std::string> nom_de_repli(const std::string& nom, unsigned essai) {
+    for (const auto& [debut, fin] : {std::pair{"donnees_", ".db"}, std::pair{"configuration_", ".json"}}) {
+        if (!forme(nom, debut, fin)) continue;
+        if (essai == 0) return nom;
+        const std::size_t apres = std::string_view(debut).size() + LONGUEUR_HORODATAGE;
+        const std::string_view rang_texte = std::string_view(nom).substr(apres, nom.size() - apres - std::string_view(fin).size());
+        // Its own rank; a rank too long to read is no rank of ours to pass over.
+        unsigned long sien = 1;
+        if (!rang_texte.empty() &&
+            std::from_chars(rang_texte.data() + 1, rang_texte.data() + rang_texte.size(), sien).ec != std::errc()) {
+            sien = 0;
+        }
+        // Ranks 2, 3, … without its own.
+        const unsigned long rang = sien >= 2 && essai + 1 >= sien ? essai + 2 : essai + 1;
+        return nom.substr(0, apres) + "_" + std::to_string(rang) + std::string(fin);
+    }
+    return std::nullopt;
+}
+
+bool meme_tirage(const std::string& a, const std::string& b) {
+    if (!nom_de_copie(a) || !nom_de_copie(b)) return false;
+    const auto tige = [](const std::string& n) { return n.substr(0, n.find('_') + 1 + LONGUEUR_HORODATAGE) + n.substr(n.rfind('.')); };
+    return tige(a) == tige(b);
 }
 
 bool nom_temporaire(const std::string& nom) {
@@ -222,9 +289,17 @@ bool intacte(const fs::path& dossier, const Copie& c) {
     }
 }
 
+bool inchangee(const fs::path& dossier, const Copie& c) {
+    if (!c.etat.empty() && de_la_bonne_taille(dossier, c) && plateforme::etat_du_fichier(dossier / c.nom) == c.etat) return true;
+    return intacte(dossier, c);
+}
+
 namespace {
 
-Copie decrire(const fs::path& fichier) { return {fichier.filename().string(), fs::file_size(fichier), empreinte(fichier)}; }
+Copie decrire(const fs::path& fichier) {
+    return {fichier.filename().string(), fs::file_size(fichier), empreinte(fichier), {},
+            plateforme::etat_du_fichier(fichier).value_or(std::string())};
+}
 
 void ajouter(Registre& r, const Copie& c) {
     std::erase_if(r.copies, [&](const Copie& k) { return k.nom == c.nom; });
@@ -233,20 +308,25 @@ void ajouter(Registre& r, const Copie& c) {
 
 }  // namespace
 
-void noter_copie(const fs::path& fichier) {
-    const Copie c = decrire(fichier);
+void noter_copie(const fs::path& fichier, const Datation& datation) {
+    Copie c = decrire(fichier);
+    c.datation = datation;
     modifier(fichier.parent_path(), [&](Registre& r) { ajouter(r, c); });
 }
 
-Ecriture::Ecriture(const fs::path& temporaire, const std::string& entreprise) : temporaire_(temporaire) {
+Ecriture::Ecriture(const fs::path& temporaire, const std::string& entreprise, const Datation& datation)
+    : temporaire_(temporaire), datation_(datation) {
     modifier(temporaire_.parent_path(), [&](Registre& r) {
-        r.en_cours.push_back({temporaire_.filename().string(), maintenant()});
+        r.en_cours.push_back({temporaire_.filename().string(), maintenant(), datation_});
         if (!entreprise.empty()) r.entreprise = entreprise;
     });
 }
 
 void Ecriture::terminer(const fs::path& fichier, const std::optional<std::string>& empreinte_lue) {
-    const Copie c = empreinte_lue ? Copie{fichier.filename().string(), fs::file_size(fichier), *empreinte_lue} : decrire(fichier);
+    Copie c = empreinte_lue ? Copie{fichier.filename().string(), fs::file_size(fichier), *empreinte_lue, {},
+                                    plateforme::etat_du_fichier(fichier).value_or(std::string())}
+                            : decrire(fichier);
+    c.datation = datation_;
     modifier(temporaire_.parent_path(), [&](Registre& r) {
         ajouter(r, c);
         std::erase_if(r.en_cours, [&](const EnCours& e) { return e.nom == temporaire_.filename().string(); });
@@ -309,11 +389,12 @@ std::vector<Copie> non_listees(const fs::path& dossier, const Registre& registre
     return r;
 }
 
-bool ecriture_interrompue(const Registre& registre, const std::string& nom) {
+const EnCours* ecriture_interrompue(const Registre& registre, const std::string& nom) {
     const std::string modele = "." + nom + "." + MODELE_SYSTEME;
-    return std::any_of(registre.en_cours.begin(), registre.en_cours.end(), [&](const EnCours& e) {
+    const auto it = std::find_if(registre.en_cours.begin(), registre.en_cours.end(), [&](const EnCours& e) {
         return e.nom == modele || (e.nom.starts_with(nom + ".") && e.nom.ends_with(".en_cours"));
     });
+    return it == registre.en_cours.end() ? nullptr : &*it;
 }
 
 Registre lire_pour(const fs::path& dossier, const std::string& marque,
@@ -341,7 +422,19 @@ Reprise reprendre(const fs::path& dossier, const std::string& marque,
     const std::vector<Copie> retrouvees = non_listees(dossier, r, est_a_nous);
     const Reprise reprise{r.altere, r.illisible, retrouvees.size()};
     if (!r.altere && !r.illisible && retrouvees.empty() && !a_nommer) return reprise;
-    r.copies.insert(r.copies.begin(), retrouvees.begin(), retrouvees.end());
+    // A copy its run put in place and never recorded is the newest one, of
+    // the day that run gave it; the others were there before the record.
+    std::vector<Copie> avant, apres;
+    for (Copie c : retrouvees) {
+        if (const EnCours* e = ecriture_interrompue(r, c.nom)) {
+            c.datation = e->datation;
+            apres.push_back(std::move(c));
+        } else {
+            avant.push_back(std::move(c));
+        }
+    }
+    r.copies.insert(r.copies.begin(), avant.begin(), avant.end());
+    r.copies.insert(r.copies.end(), apres.begin(), apres.end());
     ecrire(dossier, r);
     return reprise;
 }

@@ -19,19 +19,36 @@ namespace moteur::registre_copies {
 
 inline constexpr char NOM_REGISTRE[] = "registre_des_copies.json";
 
+// A copy's day on the copies' own calendar (chronologie_copies): yyyy-MM-dd,
+// empty when not recorded (a copy listed by an older version, or found
+// again in its folder); `douteuse` when the clock of the run that wrote it
+// disagreed with the copies before.
+struct Datation {
+    std::string jour;
+    bool douteuse = false;
+    bool operator==(const Datation&) const = default;
+};
+
 struct Copie {
     std::string nom;
     std::uintmax_t octets = 0;
     std::string empreinte;  // see `empreinte`
+    Datation datation;
+    // Its file's state when recorded (plateforme::etat_du_fichier): while it
+    // has not changed, the copy is the one written without reading it.
+    // Empty when unknown.
+    std::string etat;
     bool operator==(const Copie&) const = default;
 };
 
 // A temporary file a run is writing: its name, or the system's model of it
-// ending in "XXXXXX" (six characters the system picks), and when the run
-// recorded it (seconds since 1970, by the system's clock).
+// ending in "XXXXXX" (six characters the system picks), when the run
+// recorded it (seconds since 1970, by the system's clock), and the day the
+// copy will carry.
 struct EnCours {
     std::string nom;
     std::int64_t depuis = 0;
+    Datation datation;
 };
 
 struct Registre {
@@ -51,6 +68,12 @@ struct Registre {
 // A copy's name as the backup run gives it: donnees_<stamp>.db or
 // configuration_<stamp>.json, with _2, _3… when the name was taken.
 bool nom_de_copie(const std::string& nom);
+// The names a copy takes, in order, when its own is taken: `nom` itself
+// (`essai` 0), then the same run's other ranked names ("_2", "_3"…, its own
+// passed over). Nothing for a name that is not a copy's.
+std::optional<std::string> nom_de_repli(const std::string& nom, unsigned essai);
+// Two names of one run's copy: the same form and stamp, whatever the rank.
+bool meme_tirage(const std::string& a, const std::string& b);
 // A temporary name of the program's own pattern for such a copy: the
 // copy's name followed by .<16 hexadecimal digits>.en_cours, or "." + the
 // copy's name + "." + six letters or digits (the model "XXXXXX" included).
@@ -86,18 +109,23 @@ bool intacte(const std::filesystem::path& dossier, const Copie& copie);
 // The same, the size only (cheap): what a listing trusts before the content
 // is read.
 bool de_la_bonne_taille(const std::filesystem::path& dossier, const Copie& copie);
+// The same as `intacte`, the content read only when the file's state is not
+// the one recorded: what the thinning counts, at every run, for every copy.
+bool inchangee(const std::filesystem::path& dossier, const Copie& copie);
 
 // Records `fichier` in its folder's record as the copy written last,
 // replacing an entry of the same name.
-void noter_copie(const std::filesystem::path& fichier);
+void noter_copie(const std::filesystem::path& fichier, const Datation& datation = {});
 
 // A copy being written: its temporary file (or the model of its name)
 // recorded in the folder's record before anything is written, until the copy
 // is recorded in its place (`terminer`) or the run gives up (the object's end).
-// The record then names `entreprise` (the company's mark) when given.
+// The record then names `entreprise` (the company's mark) when given; the
+// copy carries `datation`.
 class Ecriture {
 public:
-    explicit Ecriture(const std::filesystem::path& temporaire, const std::string& entreprise = {});
+    explicit Ecriture(const std::filesystem::path& temporaire, const std::string& entreprise = {},
+                      const Datation& datation = {});
     // Records `fichier` as the copy written last and forgets the temporary
     // file, in one write of the record; `empreinte_lue` when the caller
     // already read it (from the temporary file, the same bytes).
@@ -108,6 +136,7 @@ public:
 
 private:
     std::filesystem::path temporaire_;
+    Datation datation_;
     bool termine_ = false;
 };
 
@@ -125,10 +154,10 @@ void retirer_restes(const std::filesystem::path& dossier);
 std::vector<Copie> non_listees(const std::filesystem::path& dossier, const Registre& registre,
                                const std::function<bool(const std::filesystem::path&)>& est_a_nous);
 
-// True when the record shows a run that began writing the copy `nom` (its
-// temporary file recorded) and never recorded it: stopped after putting it
-// in place.
-bool ecriture_interrompue(const Registre& registre, const std::string& nom);
+// The run that began writing the copy `nom` (its temporary file recorded)
+// and never recorded it, as the record shows it: stopped after putting it
+// in place. Nothing when there is none.
+const EnCours* ecriture_interrompue(const Registre& registre, const std::string& nom);
 
 // The record as the company `marque` may trust it: read as `lire` reads
 // it, nothing kept when it names another company (its folder's mark removed
@@ -148,8 +177,10 @@ struct Reprise {
 // At the start of a run of the company `marque`: the record read (entries
 // of another form dropped, all of them when it names another company; a
 // record that names none keeps only the copies `est_a_nous` accepts), the
-// copies it misses listed again (`non_listees`, before those it lists), and
-// written back, naming the company, when that changed anything.
+// copies it misses listed again (`non_listees`: before those it lists, but
+// for a copy whose run stopped before recording it, which comes last with
+// the day that run gave it), and written back, naming the company, when
+// that changed anything.
 Reprise reprendre(const std::filesystem::path& dossier, const std::string& marque,
                   const std::function<bool(const std::filesystem::path&)>& est_a_nous);
 

@@ -120,13 +120,15 @@ std::optional<ResultatEndroit> dernier_resultat(bd::Connexion& conn, Endroit end
     r.date = membre_texte(v, "date");
     r.dossier = membre_texte(v, "dossier");
     r.message = membre_texte(v, "message");
+    r.horloge = membre_texte(v, "horloge");
     return r;
 }
 
 void noter_resultat(bd::Connexion& conn, Endroit endroit, const ResultatEndroit& r) noexcept {
     try {
-        config::ecrire(conn, cle_resultat(endroit),
-                       Json{{"issue", nom_issue(r.issue)}, {"date", r.date}, {"dossier", r.dossier}, {"message", r.message}});
+        Json note{{"issue", nom_issue(r.issue)}, {"date", r.date}, {"dossier", r.dossier}, {"message", r.message}};
+        if (!r.horloge.empty()) note["horloge"] = r.horloge;
+        config::ecrire(conn, cle_resultat(endroit), note);
         conn.commit();
     } catch (...) {
         try {
@@ -139,6 +141,14 @@ void noter_resultat(bd::Connexion& conn, Endroit endroit, const ResultatEndroit&
 std::string derniere_reussie(bd::Connexion& conn) {
     const Json v = config::lire(conn, CLE_DERNIERE_OK);
     return membre_texte(v, "date");
+}
+
+std::string horloge_douteuse(bd::Connexion& conn) {
+    for (const Endroit e : {Endroit::premier, Endroit::second}) {
+        const auto r = dernier_resultat(conn, e);
+        if (r && r->issue == Issue::reussie && !r->horloge.empty()) return r->horloge;
+    }
+    return {};
 }
 
 }  // namespace moteur::sauvegarde

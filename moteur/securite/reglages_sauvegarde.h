@@ -68,6 +68,9 @@ struct ResultatEndroit {
     std::string date;     // local stamp of the run, yyyy-MM-dd_HHmmss
     std::string dossier;  // the folder the run tried
     std::string message;  // the failure's text; empty on success
+    // The clock looked wrong: why nothing was thinned, in French; empty
+    // when it did not.
+    std::string horloge;
     bool operator==(const ResultatEndroit&) const = default;
 };
 
@@ -81,5 +84,9 @@ void noter_resultat(bd::Connexion& conn, Endroit endroit, const ResultatEndroit&
 
 // The stamp of the last successful backup; empty when none is recorded.
 std::string derniere_reussie(bd::Connexion& conn);
+
+// What the last run said of a clock far from the copies' own history (the
+// main place's word, else the second's); empty when it said nothing.
+std::string horloge_douteuse(bd::Connexion& conn);
 
 }  // namespace moteur::sauvegarde

@@ -5,6 +5,7 @@
 #include "moteur/plateforme/pannes_disque.h"
 #include "moteur/plateforme/plateforme.h"
 #include "moteur/plateforme/verrou.h"
+#include "moteur/securite/chronologie_copies.h"
 #include "moteur/securite/coffre.h"
 #include "moteur/securite/registre_copies.h"
 #include "moteur/securite/reglages_sauvegarde.h"
@@ -15,6 +16,7 @@
 #include <QString>
 #include <QUuid>
 
+#include <algorithm>
 #include <fstream>
 #include <future>
 #include <regex>
@@ -55,8 +57,8 @@ namespace {
 // A vault file is a few kilobytes.
 constexpr std::uintmax_t TAILLE_MAX_COFFRE = 1024 * 1024;
 
-std::string horodatage_sauvegarde() {
-    return horloge::maintenant().toString(QStringLiteral("yyyy-MM-dd_HHmmss")).toStdString();
+std::string horodatage_sauvegarde(const QDateTime& moment = horloge::maintenant()) {
+    return moment.toString(QStringLiteral("yyyy-MM-dd_HHmmss")).toStdString();
 }
 
 // ---------------------------------------------------------------- company identity
@@ -125,7 +127,18 @@ bool dossier_d_entreprise_sans_marque(const fs::path& dossier) {
     return true;
 }
 
-enum class EtatDossier { absent, a_nous, a_reprendre, a_un_autre };
+// `a_retrouver`: a folder whose mark was lost (removed by hand) but whose
+// records of the copies name the company.
+enum class EtatDossier { absent, a_nous, a_retrouver, a_reprendre, a_un_autre };
+
+// The company the records of a folder's copies name, when one does.
+std::optional<std::string> entreprise_des_registres(const fs::path& c) {
+    for (const char* sous : {DONNEES, CONFIGURATION}) {
+        const registre_copies::Registre r = registre_copies::lire(c / sous);
+        if (!r.entreprise.empty()) return r.entreprise;
+    }
+    return std::nullopt;
+}
 
 EtatDossier etat_du_dossier(const fs::path& c, const std::optional<std::string>& moi) {
     std::error_code ec;
@@ -133,7 +146,12 @@ EtatDossier etat_du_dossier(const fs::path& c, const std::optional<std::string>&
     if (type == fs::file_type::not_found) return EtatDossier::absent;
     if (type != fs::file_type::directory) return EtatDossier::a_un_autre;
     if (const auto marque = identite_du_dossier(c)) return marque == moi ? EtatDossier::a_nous : EtatDossier::a_un_autre;
-    return dossier_d_entreprise_sans_marque(c) ? EtatDossier::a_reprendre : EtatDossier::a_un_autre;
+    if (!dossier_d_entreprise_sans_marque(c)) return EtatDossier::a_un_autre;
+    // Its mark lost, a company's folder is still known by its records:
+    // never taken over by a namesake meanwhile.
+    const auto nommee = entreprise_des_registres(c);
+    if (!nommee) return EtatDossier::a_reprendre;
+    return moi && nommee == moi ? EtatDossier::a_retrouver : EtatDossier::a_un_autre;
 }
 
 // ---------------------------------------------------------------- snapshot
@@ -235,18 +253,26 @@ namespace interne {
 fs::path dossier_de_l_entreprise(bd::Connexion& conn, const fs::path& destination, bool creer) {
     const std::string nom = _nom_dossier_entreprise(conn);
     const auto moi = identite(conn, creer);
-    const auto candidat = [&](int n) { return destination / (n == 1 ? nom : nom + " (" + std::to_string(n) + ")"); };
-    // Its own folder first, wherever it stands among the names: a folder
-    // without a mark before it is never taken over meanwhile.
-    std::optional<fs::path> sans_marque;
+    std::vector<fs::path> candidats;
     for (int n = 1; n <= MAX_HOMONYMES; ++n) {
-        const fs::path c = candidat(n);
+        candidats.push_back(destination / (n == 1 ? nom : nom + " (" + std::to_string(n) + ")"));
+    }
+    // Its own folder first, wherever it stands among the names: a folder
+    // without a mark before it is never taken over meanwhile; then its own
+    // whose mark was lost, before any other.
+    std::optional<fs::path> sans_marque;
+    std::optional<fs::path> retrouve;
+    for (const fs::path& c : candidats) {
         const EtatDossier etat = etat_du_dossier(c, moi);
         if (etat == EtatDossier::a_nous) return c;
+        if (etat == EtatDossier::a_retrouver && !retrouve) retrouve = c;
         if (etat != EtatDossier::a_un_autre && !sans_marque) sans_marque = c;
     }
-    for (int n = 1; creer && n <= MAX_HOMONYMES; ++n) {
-        const fs::path c = candidat(n);
+    if (retrouve) {
+        sans_marque = retrouve;
+        candidats.insert(candidats.begin(), *retrouve);
+    }
+    for (const fs::path& c : creer ? candidats : std::vector<fs::path>{}) {
         const EtatDossier etat = etat_du_dossier(c, moi);
         if (etat == EtatDossier::a_nous) return c;
         if (etat == EtatDossier::a_un_autre) continue;
@@ -256,7 +282,7 @@ fs::path dossier_de_l_entreprise(bd::Connexion& conn, const fs::path& destinatio
         if (etat_du_dossier(c, moi) == EtatDossier::a_nous) return c;
     }
     // Another company's folder is never looked into for this one's copies.
-    if (!creer) return sans_marque.value_or(candidat(MAX_HOMONYMES + 1));
+    if (!creer) return sans_marque.value_or(destination / (nom + " (" + std::to_string(MAX_HOMONYMES + 1) + ")"));
     throw std::runtime_error("trop d'entreprises du même nom dans " + destination.string());
 }
 
@@ -337,11 +363,22 @@ namespace {
 
 // Written whole under a temporary name recorded in its folder's record, so
 // that a run killed meanwhile leaves nothing a later clean-up has to guess;
-// then recorded itself.
-void ecrire_instantane(const fs::path& fichier, const std::string& contenu, const std::string& marque) {
-    registre_copies::Ecriture en_cours(fichier.parent_path() / ("." + nom_de(fichier) + ".XXXXXX"), marque);
-    plateforme::ecrire_fichier_atomique(fichier, contenu);
-    en_cours.terminer(fichier);
+// then recorded itself. It takes the name of the run's database copy, or the
+// next free one: a file of that name, the user's or an earlier run's, is
+// never written over.
+fs::path ecrire_instantane(const fs::path& dossier, const fs::path& copie, const std::string& contenu,
+                           const std::string& marque, const registre_copies::Datation& datation) {
+    const std::string nom = "configuration_" + copie.stem().string().substr(std::string_view("donnees_").size()) + ".json";
+    for (unsigned essai = 0;; ++essai) {
+        const auto candidat = registre_copies::nom_de_repli(nom, essai);
+        if (!candidat) throw std::runtime_error("nom d'instantané impossible : " + nom);
+        const fs::path fichier = dossier / *candidat;
+        if (plateforme::existe(fichier)) continue;
+        registre_copies::Ecriture en_cours(dossier / ("." + *candidat + ".XXXXXX"), marque, datation);
+        if (!plateforme::ecrire_fichier_nouveau(fichier, contenu)) continue;
+        en_cours.terminer(fichier);
+        return fichier;
+    }
 }
 
 }  // namespace
@@ -391,7 +428,8 @@ ResultatSauvegarde sauvegarder_sans_valider(bd::Connexion& conn, const fs::path&
     const fs::path donnees = sous_dossier(entreprise, DONNEES);
     const fs::path configuration = sous_dossier(entreprise, CONFIGURATION);
     ecrire_lisezmoi(dossier);
-    const std::string stamp = horodatage_sauvegarde();
+    const QDateTime moment = horloge::maintenant();
+    const std::string stamp = horodatage_sauvegarde(moment);
 
     ResultatSauvegarde r;
     // The records as found, before anything is written: entries of another
@@ -401,7 +439,13 @@ ResultatSauvegarde sauvegarder_sans_valider(bd::Connexion& conn, const fs::path&
     for (const fs::path& d : {donnees, configuration}) {
         const auto avis = avis_de_reprise(d, registre_copies::reprendre(d, marque, est_a_nous));
         r.avis.insert(r.avis.end(), avis.begin(), avis.end());
+        chronologie_copies::fixer_jours(d);
     }
+    // The clock judged once, against the database copies: both folders are
+    // thinned, or left, alike.
+    const chronologie_copies::Lecture lecture = chronologie_copies::juger(copies_presentes(donnees), moment.date());
+    r.horloge = chronologie_copies::avis(lecture);
+    if (!r.horloge.empty()) r.avis.push_back(r.horloge);
     {
         std::optional<registre_copies::Ecriture> en_cours;
         std::string empreinte;
@@ -415,20 +459,23 @@ ResultatSauvegarde sauvegarder_sans_valider(bd::Connexion& conn, const fs::path&
                 r.documents = bd::decompter_sauvegarde(copie);
                 empreinte = lue.get();
             },
-            [&](const fs::path& temporaire) { en_cours.emplace(temporaire, marque); });
+            [&](const fs::path& temporaire) { en_cours.emplace(temporaire, marque, lecture.datation()); });
         en_cours->terminer(r.donnees, empreinte);
     }
 
     try {
         const Json regles = regles_enregistrees(conn);
-        appliquer_retention(donnees, regles);
-        appliquer_retention(configuration, regles);
+        for (const fs::path& d : {donnees, configuration}) {
+            registre_copies::retirer_restes(d);
+            // A clock far from the copies' own history thins nothing.
+            if (!lecture.douteuse) eclaircir(d, regles, lecture.jour);
+        }
     } catch (...) {
         // Thinning never costs a backup.
     }
 
-    r.configuration = configuration / ("configuration_" + stamp + ".json");
-    ecrire_instantane(r.configuration, json_texte(exporter_configuration(conn), FormeJson{2, false}), marque);
+    r.configuration = ecrire_instantane(configuration, r.donnees, json_texte(exporter_configuration(conn), FormeJson{2, false}),
+                                        marque, lecture.datation());
     copier_coffre(configuration, stamp);
 
     config::ecrire(conn, "derniere_sauvegarde_ok", Json{{"date", stamp}, {"dossier", entreprise.string()}});
@@ -455,6 +502,7 @@ auto sauvegarder_et_noter(bd::Connexion& conn, Endroit endroit, const fs::path& 
     try {
         auto r = std::forward<F>(travail)();
         note.issue = r ? Issue::reussie : Issue::absente;
+        if (r) note.horloge = r->horloge;
         noter_resultat(conn, endroit, note);
         return r;
     } catch (const std::exception& e) {
@@ -500,7 +548,7 @@ ResultatDestinations sauvegarder_destinations(bd::Connexion& conn, const fs::pat
         if (!r.secondaire_refus.empty()) {
             // A place that refused is a failure to mend, not a medium away.
             noter_resultat(conn, Endroit::second,
-                           {Issue::echouee, horodatage_sauvegarde(), secondaire.string(), r.secondaire_refus});
+                           {Issue::echouee, horodatage_sauvegarde(), secondaire.string(), r.secondaire_refus, {}});
         }
         r.secondaire_absente = !r.secondaire && r.secondaire_refus.empty();
     }
@@ -517,7 +565,10 @@ ResultatDestinations sauvegarder_destinations(bd::Connexion& conn, const fs::pat
 std::vector<std::string> avis(const ResultatDestinations& r) {
     std::vector<std::string> tous;
     for (const auto& endroit : {r.principale, r.secondaire}) {
-        if (endroit) tous.insert(tous.end(), endroit->avis.begin(), endroit->avis.end());
+        if (!endroit) continue;
+        for (const std::string& a : endroit->avis) {
+            if (std::find(tous.begin(), tous.end(), a) == tous.end()) tous.push_back(a);
+        }
     }
     return tous;
 }

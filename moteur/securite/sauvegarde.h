@@ -57,8 +57,12 @@ struct ResultatSauvegarde {
     std::filesystem::path configuration;  // the settings snapshot
     decompte::DecompteDocuments documents;  // in the verified copy, by kind
     // What the user must hear of the place, in French: a record of the
-    // copies found edited by hand or unreadable, and set right.
+    // copies found edited by hand or unreadable, and set right; a clock that
+    // looks wrong.
     std::vector<std::string> avis;
+    // The clock read far from the copies' own history: nothing was thinned,
+    // and this sentence, also among `avis`, says why. Empty otherwise.
+    std::string horloge;
 };
 
 // Another run is backing this company up into the same place right now
@@ -81,7 +85,7 @@ struct ResultatDestinations {
     std::string secondaire_refus;
 };
 
-// The notices of both places, the main one's first.
+// The notices of both places, the main one's first, each sentence once.
 std::vector<std::string> avis(const ResultatDestinations& r);
 
 // One backup into `dossier`: copy, check, thinning, settings snapshot, vault
@@ -135,6 +139,8 @@ std::optional<QDate> _date_du_nom(const std::filesystem::path& f);
 
 // Thins the copies the backup run wrote in one folder (those its record
 // lists, still as written) and returns the files removed, oldest first.
+// Ages are read on the copies' own calendar (chronologie_copies): a date
+// `aujourd_hui` (by default the clock's) far from it thins nothing.
 // `regles` overrides the defaults key by key; a value that is not a number
 // fails before anything is removed. Temporary files that a run recorded more
 // than an hour ago are removed apart. Other files, links and a folder that

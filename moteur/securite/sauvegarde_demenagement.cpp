@@ -7,6 +7,7 @@
 #include "moteur/securite/sauvegarde.h"
 
 #include "moteur/plateforme/plateforme.h"
+#include "moteur/securite/chronologie_copies.h"
 #include "moteur/securite/coffre.h"
 #include "moteur/securite/registre_copies.h"
 #include "moteur/securite/sauvegarde_interne.h"
@@ -197,35 +198,87 @@ Dossiers reserver_dossiers(bd::Connexion& conn, const fs::path& ancien, const fs
     return d;
 }
 
-// A name in the new folder that the move may fill: free, or one of the
-// company's own backups there (replaced), never a file of someone else's.
-bool place_prise_par_un_autre(const fs::path& cible, const std::function<bool(const fs::path&)>& est_a_nous) {
-    std::error_code ec;
-    if (fs::symlink_status(cible, ec).type() == fs::file_type::not_found) return false;
-    if (!registre_copies::fichier_simple(cible)) return true;
-    const std::string nom = nom_de(cible);
-    if (est_copie_coffre(nom)) return false;
-    for (const auto& c : registre_copies::lire(cible.parent_path()).copies) {
-        if (c.nom == nom) return false;
+// A copy's names that are taken are never written over: another copy of
+// the same second, or a user's file, keeps its place.
+constexpr unsigned RANGS_MAX = 1000;
+
+bool meme_contenu(const fs::path& f, const std::string& empreinte) {
+    try {
+        return registre_copies::fichier_simple(f) && registre_copies::empreinte(f) == empreinte;
+    } catch (const std::exception&) {
+        return false;
     }
-    return !est_a_nous(cible);
 }
 
-// The copies moved join the record of the folder they went to, in the
-// order of their stamps: the thinning and the test restore there know them
-// as written.
-void noter_arrivees(bd::Connexion& conn, const fs::path& cible, const std::vector<registre_copies::Copie>& venues) {
+// Where a piece goes in a folder of the new place: its own name, or, when
+// that holds something else, the next of the names a copy takes when its
+// own is taken (a vault copy has only its own). `deja_la` when the name
+// found already holds its bytes (a move stopped before, repeated).
+struct Place {
+    fs::path chemin;
+    bool deja_la = false;
+};
+
+std::optional<Place> place_dans(const Piece& p, const fs::path& dossier) {
+    const std::string nom = nom_de(p.fichier);
+    const std::string empreinte = p.copie ? p.copie->empreinte : registre_copies::empreinte(p.fichier);
+    // Its bytes under any of its names: never a second time.
+    for (const auto& e : entrees(dossier)) {
+        const std::string la = nom_de(e.path());
+        if ((la == nom || (p.copie && registre_copies::meme_tirage(la, nom))) && meme_contenu(e.path(), empreinte)) {
+            return Place{e.path(), true};
+        }
+    }
+    // A name a backup run there recorded as the one it writes is taken too:
+    // its copy may still land there.
+    const registre_copies::Registre registre = registre_copies::lire(dossier);
+    for (unsigned essai = 0; essai < RANGS_MAX; ++essai) {
+        // A vault copy has only its own name.
+        const auto candidat = p.copie ? registre_copies::nom_de_repli(nom, essai) : std::optional(nom);
+        if (!candidat || (!p.copie && essai > 0)) return std::nullopt;
+        const fs::path c = dossier / *candidat;
+        std::error_code ec;
+        if (fs::symlink_status(c, ec).type() == fs::file_type::not_found && !registre_copies::ecriture_interrompue(registre, *candidat)) {
+            return Place{c, false};
+        }
+    }
+    return std::nullopt;
+}
+
+// A copy moved, and whether the move wrote it (else it stood there already).
+struct Venue {
+    registre_copies::Copie copie;
+    bool ecrite = false;
+};
+
+// The copies moved join the record of the folder they went to with their
+// days on the copies' calendar, those already there keeping theirs, all in
+// the order of those days: the thinning and the test restore there know them
+// as written. A copy the move wrote replaces what the record said of a file
+// of its name, gone before.
+void noter_arrivees(bd::Connexion& conn, const fs::path& cible, const std::vector<Venue>& arrivees) {
+    std::vector<registre_copies::Copie> venues;
+    for (const Venue& v : arrivees) venues.push_back(v.copie);
     if (venues.empty()) return;
     const std::string marque = marque_connue(conn).value_or(std::string());
     registre_copies::Registre r = registre_copies::lire_pour(cible, marque, copie_de_l_entreprise(conn));
     r.entreprise = marque;
-    for (const registre_copies::Copie& c : venues) {
-        if (!registre_copies::intacte(cible, c)) continue;
-        std::erase_if(r.copies, [&](const registre_copies::Copie& k) { return k.nom == c.nom; });
-        r.copies.push_back(c);
+    std::erase_if(r.copies, [&](const registre_copies::Copie& c) {
+        const bool ecrite = std::any_of(arrivees.begin(), arrivees.end(), [&](const Venue& v) { return v.ecrite && v.copie.nom == c.nom; });
+        return ecrite || !registre_copies::inchangee(cible, c);
+    });
+    chronologie_copies::dater(r.copies);
+    chronologie_copies::dater(venues);
+    for (registre_copies::Copie c : venues) {
+        const bool listee = std::any_of(r.copies.begin(), r.copies.end(), [&](const auto& k) { return k.nom == c.nom; });
+        if (listee || !registre_copies::intacte(cible, c)) continue;
+        // Its file here, not the one it came from.
+        c.etat = plateforme::etat_du_fichier(cible / c.nom).value_or(std::string());
+        r.copies.push_back(std::move(c));
     }
-    std::sort(r.copies.begin(), r.copies.end(),
-              [](const registre_copies::Copie& a, const registre_copies::Copie& b) { return a.nom < b.nom; });
+    std::stable_sort(r.copies.begin(), r.copies.end(), [](const registre_copies::Copie& a, const registre_copies::Copie& b) {
+        return a.datation.jour < b.datation.jour;
+    });
     registre_copies::ecrire(cible, r);
 }
 
@@ -242,19 +295,27 @@ ResultatDemenagement demenager_sauvegardes(bd::Connexion& conn, const fs::path& 
     for (const char* sous : {DONNEES, CONFIGURATION}) sous_dossier(*d.nouveau, sous);
     ResultatDemenagement r;
     if (d.ancien) {
-        const auto est_a_nous = copie_de_l_entreprise(conn);
-        std::map<std::string, std::vector<registre_copies::Copie>> venues;
+        std::map<std::string, std::vector<Venue>> venues;
         for (const Piece& p : pieces_de(conn, *d.ancien, true)) {
-            const fs::path cible = *d.nouveau / p.sous / p.fichier.filename();
-            if (place_prise_par_un_autre(cible, est_a_nous)) continue;
+            std::optional<Place> place = place_dans(p, *d.nouveau / p.sous);
+            // A name that appeared meanwhile is left to whoever wrote it.
+            while (place && !place->deja_la && !plateforme::copier_fichier_nouveau(p.fichier, place->chemin)) {
+                place = place_dans(p, *d.nouveau / p.sous);
+            }
+            // A vault copy whose name holds another vault's stays where it is.
+            if (!place) continue;
+            const fs::path cible = place->chemin;
             const auto taille = fs::file_size(p.fichier);
-            plateforme::copier_fichier_atomique(p.fichier, cible);
             std::error_code ec;
             if (!fs::is_regular_file(cible, ec) || fs::file_size(cible, ec) != taille || ec) {
                 throw ErreurFichier("Vérification échouée : la copie de « " + nom_de(p.fichier) + " » est incomplète.",
                                     cible, ec ? ec.message() : "taille différente de l'original");
             }
-            if (p.copie) venues[p.sous].push_back(*p.copie);
+            if (p.copie) {
+                registre_copies::Copie venue = *p.copie;
+                venue.nom = nom_de(cible);
+                venues[p.sous].push_back({std::move(venue), !place->deja_la});
+            }
             ++r.fichiers;
             r.octets += taille;
         }
@@ -306,10 +367,9 @@ void _menage(const fs::path& entreprise) {
 // The file stands in the new folder, where the move put it, with its
 // content: judged by what both hold, never by the name alone.
 bool deja_demenage(const Piece& p, const fs::path& nouveau) {
-    const fs::path copie = nouveau / p.sous / p.fichier.filename();
-    if (!registre_copies::fichier_simple(copie)) return false;
     try {
-        return registre_copies::empreinte(copie) == registre_copies::empreinte(p.fichier);
+        const auto place = place_dans(p, nouveau / p.sous);
+        return place && place->deja_la;
     } catch (const std::exception&) {
         return false;
     }
@@ -322,6 +382,15 @@ bool coffre_libre(const fs::path& entreprise) {
         if (est_copie_donnees(nom_de(e.path()))) return false;
     }
     return true;
+}
+
+bool lisezmoi_du_programme(const fs::path& f) {
+    const std::string attendu = std::string(BOM) + LISEZMOI_SAUVEGARDE;
+    try {
+        return registre_copies::fichier_simple(f) && plateforme::lire_fichier_borne(f, attendu.size()) == attendu;
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 // The records forget the copies erased; the one that lists nothing goes.
@@ -361,8 +430,10 @@ std::int64_t effacer_notres(bd::Connexion& conn, const fs::path& ancien, const f
         }
     }
     _menage(*d.ancien);
+    // The read-me goes with the last backup, unless the user changed it:
+    // then it is theirs.
     const fs::path lisezmoi = ancien / NOM_LISEZMOI;
-    if (registre_copies::fichier_simple(lisezmoi) && compter_notres(ancien) == 0) fs::remove(lisezmoi);
+    if (lisezmoi_du_programme(lisezmoi) && compter_notres(ancien) == 0) fs::remove(lisezmoi);
     return n;
 }
 

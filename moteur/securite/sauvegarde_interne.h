@@ -2,9 +2,12 @@
 // Helpers shared by the backup's files (the run, the thinning and test
 // restore, the moving and erasing). Not for use outside them.
 
+#include "moteur/commun/json.h"
 #include "moteur/plateforme/verrou.h"
 #include "moteur/securite/registre_copies.h"
 #include "moteur/stockage/bd.h"
+
+#include <QDate>
 
 #include <filesystem>
 #include <functional>
@@ -32,14 +35,16 @@ std::vector<std::filesystem::directory_entry> entrees(const std::filesystem::pat
 void ecrire_lisezmoi(const std::filesystem::path& dossier);
 
 // The company's folder in a destination: the first of "Nom", "Nom (2)", …
-// that carries its mark. With `creer`, the first that carries its mark, or
-// does not exist yet, or is a folder an earlier version or the year-end
+// that carries its mark; else its own whose mark was lost (unmarked, its
+// records of the copies name it). With `creer`, that one, or the first that
+// does not exist yet or is a folder an earlier version or the year-end
 // package made for it (nothing in it but Donnees, Configuration and
-// "Fermetures d'année"), is made when missing and marked. A link, a file, a
-// folder marked by another company or holding anything else is never
+// "Fermetures d'année", records naming no company), is made when missing
+// and marked. A link, a file, a folder marked by another company, one whose
+// records name another company, or one holding anything else is never
 // claimed. Without `creer`, the first that carries no mark (nothing, or a
-// folder an earlier version made) when none carries its mark: never a
-// folder another company marked.
+// folder an earlier version made) when none is its own: never another
+// company's.
 std::filesystem::path dossier_de_l_entreprise(bd::Connexion& conn, const std::filesystem::path& destination,
                                               bool creer);
 
@@ -64,6 +69,14 @@ std::filesystem::path sous_dossier(const std::filesystem::path& entreprise, cons
 // Holds the company folder for a run: a second run of the same company
 // into the same place is SauvegardeEnCours rather than meeting this one.
 plateforme::VerrouDossier reserver(const std::filesystem::path& entreprise);
+
+// The copies of a folder's record still there as written, in the record's
+// order.
+std::vector<registre_copies::Copie> copies_presentes(const std::filesystem::path& dossier);
+
+// Thins a folder's copies at `jour` of the copies' calendar (the reading
+// judged once for the run); the leftovers of dead runs are the caller's.
+std::vector<std::filesystem::path> eclaircir(const std::filesystem::path& dossier, const Json& regles, const QDate& jour);
 
 // The notices of a record found edited by hand or unreadable at a run's
 // start, in French.

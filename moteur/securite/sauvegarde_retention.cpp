@@ -6,6 +6,7 @@
 #include "moteur/commun/horloge.h"
 #include "moteur/plateforme/brouillon.h"
 #include "moteur/plateforme/plateforme.h"
+#include "moteur/securite/chronologie_copies.h"
 #include "moteur/securite/registre_copies.h"
 #include "moteur/securite/sauvegarde_interne.h"
 #include "moteur/stockage/chemins.h"
@@ -51,22 +52,21 @@ Regle regle_effective(const Json& regles) {
 
 struct CopieDatee {
     registre_copies::Copie copie;
-    QDate date;
+    QDate date;  // its day on the copies' calendar
 };
 
-// The copies the record lists that are still there as written (by size;
-// the content is read before a deletion), oldest first. The others are
-// forgotten: a file gone, or put in its place by someone else, is no copy
-// of ours any more.
+// The copies the record lists that are still there as written, oldest
+// first on the copies' calendar. The others are forgotten: a file gone, or
+// put in its place by someone else (even of the same size), is no copy of
+// ours any more, and never takes the place of one the rule keeps.
 std::vector<CopieDatee> copies_datees(const fs::path& dossier, registre_copies::Registre& registre) {
+    std::erase_if(registre.copies, [&](const registre_copies::Copie& c) { return !registre_copies::inchangee(dossier, c); });
+    const auto jours = chronologie_copies::points(registre.copies);
     std::vector<CopieDatee> r;
-    std::erase_if(registre.copies, [&](const registre_copies::Copie& c) {
-        return !registre_copies::de_la_bonne_taille(dossier, c);
-    });
-    for (const auto& c : registre.copies) {
-        if (const auto d = _date_du_nom(c.nom)) r.push_back({c, *d});
+    for (std::size_t i = 0; i < registre.copies.size(); ++i) {
+        if (jours[i]) r.push_back({registre.copies[i], jours[i]->jour});
     }
-    std::sort(r.begin(), r.end(), [](const CopieDatee& a, const CopieDatee& b) {
+    std::stable_sort(r.begin(), r.end(), [](const CopieDatee& a, const CopieDatee& b) {
         if (a.date != b.date) return a.date < b.date;
         return a.copie.nom < b.copie.nom;
     });
@@ -96,8 +96,9 @@ std::vector<bool> gardees(const std::vector<CopieDatee>& copies, const Regle& r,
     return garde;
 }
 
-// Deletes a copy only while it is still the one written; true when it is
-// gone from the record (deleted, or found changed and no longer ours).
+// Deletes a copy only while it is still the one written (read again: it may
+// have changed since it was counted); true when it is gone from the record
+// (deleted, or found changed and no longer ours).
 bool retirer_copie(const fs::path& dossier, const registre_copies::Copie& c, std::vector<fs::path>& retires) {
     if (!registre_copies::intacte(dossier, c)) return true;
     std::error_code ec;
@@ -119,18 +120,24 @@ std::optional<QDate> _date_du_nom(const fs::path& f) {
     return d;
 }
 
-std::vector<fs::path> appliquer_retention(const fs::path& dossier, const Json& regles, std::optional<QDate> aujourd_hui) {
+namespace interne {
+
+std::vector<registre_copies::Copie> copies_presentes(const fs::path& dossier) {
+    std::vector<registre_copies::Copie> r = registre_copies::lire(dossier).copies;
+    std::erase_if(r, [&](const registre_copies::Copie& c) { return !registre_copies::inchangee(dossier, c); });
+    return r;
+}
+
+std::vector<fs::path> eclaircir(const fs::path& dossier, const Json& regles, const QDate& jour) {
     const Regle r = regle_effective(regles);
-    const QDate reference = aujourd_hui.value_or(horloge::aujourdhui());
     if (!registre_copies::dossier_simple(dossier)) return {};
-    registre_copies::retirer_restes(dossier);
 
     registre_copies::Registre registre = registre_copies::lire(dossier);
     const std::size_t listees = registre.copies.size();
     const std::vector<CopieDatee> copies = copies_datees(dossier, registre);
     std::vector<const registre_copies::Copie*> a_retirer;
     if (static_cast<double>(copies.size()) > r.plancher) {
-        const std::vector<bool> garde = gardees(copies, r, reference);
+        const std::vector<bool> garde = gardees(copies, r, jour);
         for (std::size_t i = 0; i < copies.size(); ++i) {
             if (!garde[i]) a_retirer.push_back(&copies[i].copie);
         }
@@ -147,6 +154,18 @@ std::vector<fs::path> appliquer_retention(const fs::path& dossier, const Json& r
     std::erase_if(registre.copies, [&](const registre_copies::Copie& c) { return oubliees.count(c.nom) != 0; });
     if (!oubliees.empty() || registre.copies.size() != listees) registre_copies::ecrire(dossier, registre);
     return retires;
+}
+
+}  // namespace interne
+
+std::vector<fs::path> appliquer_retention(const fs::path& dossier, const Json& regles, std::optional<QDate> aujourd_hui) {
+    regle_effective(regles);
+    if (!registre_copies::dossier_simple(dossier)) return {};
+    registre_copies::retirer_restes(dossier);
+    const auto lecture = chronologie_copies::juger(copies_presentes(dossier), aujourd_hui.value_or(horloge::aujourdhui()));
+    // A clock far from the copies' own history thins nothing.
+    if (lecture.douteuse) return {};
+    return eclaircir(dossier, regles, lecture.jour);
 }
 
 // ---------------------------------------------------------------- test restore

@@ -5,6 +5,8 @@
 #include "commun.h"
 
 #include "app/assistant/assistant.h"
+#include "app/commun/page_differee.h"
+#include "app/parametres/dialogue_parametres.h"
 #include "app/commun/demandes.h"
 #include "app/principale/a_propos.h"
 #include "app/principale/fenetre_principale.h"
@@ -14,6 +16,7 @@
 #include "moteur/demarrage/connexion_active.h"
 #include "moteur/documents/fermeture.h"
 #include "moteur/securite/reglages_sauvegarde.h"
+#include "moteur/securite/sauvegarde.h"
 #include "moteur/stockage/chemins.h"
 #include "moteur/stockage/migrations_moteur.h"
 
@@ -216,6 +219,47 @@ bool capturer_question_fermeture(const fs::path& dossier) {
     return ok;
 }
 
+// A backup at closing with the clock ten years ahead of the copies: the box
+// that says so, then the About box's report and Paramètres' backup page
+// that say it still. The clock, the settings and the copies are put back
+// afterwards, for the captures that follow.
+bool capturer_horloge_douteuse(const fs::path& dossier) {
+    moteur::bd::ConnexionActive source(moteur::migrations_moteur::ouvrir_et_migrer());
+    moteur::bd::Connexion& conn = source.courante();
+    const moteur::sauvegarde::Reglages avant = moteur::sauvegarde::lire_reglages(conn);
+    const QDateTime maintenant = moteur::horloge::maintenant();
+    const fs::path copies = moteur::chemins::dossier_donnees() / "Copies de la capture de l'horloge";
+    moteur::sauvegarde::ecrire_reglages(conn, {"auto", copies.string(), ""});
+    conn.commit();
+    moteur::sauvegarde::sauvegarder_destinations(conn, copies);
+    moteur::horloge::fixer(maintenant.addYears(10));
+    bool ok = false;
+    {
+        app::FenetrePrincipale fenetre(source);
+        conn.executer("UPDATE client SET note_interne = note_interne WHERE id = (SELECT MIN(id) FROM client)");
+        conn.commit();
+        captures::BoitesCapturees boites({dossier / "principale_fermeture_horloge.png"}, [](const app::Boite&) { return 0; });
+        fenetre.show();
+        fenetre.close();
+        ok = boites.ok();
+        app::_FenetreAPropos boite(fenetre._page_a_propos(), &fenetre);
+        ok = enregistrer(boite, dossier / "a_propos_horloge.png", boite.size()) && ok;
+        app::parametres::DialogueParametres dlg(source);
+        dlg.onglets->setCurrentIndex(3);
+        app::construire_pages_differees(dlg);
+        ok = enregistrer(dlg, dossier / "parametres_sauvegarde_horloge.png", captures::TAILLE_PARAMETRES) && ok;
+    }
+    moteur::horloge::fixer(maintenant);
+    moteur::sauvegarde::ecrire_reglages(conn, avant);
+    for (const char* cle : {"geometrie_principale", "derniere_sauvegarde_ok", "resultat_sauvegarde_1er", "resultat_sauvegarde_2e"}) {
+        conn.executer("DELETE FROM config WHERE cle = ?", {cle});
+    }
+    conn.commit();
+    std::error_code ec;
+    fs::remove_all(copies, ec);
+    return ok;
+}
+
 const captures::Inscription accueil{{"principale_accueil", captures::Compagnie::neuve, [](const fs::path& d) {
                                           return capturer_principale(d / "principale_accueil.png");
                                       }}};
@@ -228,6 +272,8 @@ const captures::Inscription tableau{{"principale_tableau_de_bord", captures::Com
 const captures::Inscription questions{{"assistant_questions", captures::Compagnie::neuve, capturer_questions_assistant}};
 const captures::Inscription fermeture{
     {"principale_fermeture", captures::Compagnie::demonstration, capturer_question_fermeture}};
+const captures::Inscription horloge{
+    {"principale_horloge_douteuse", captures::Compagnie::demonstration, capturer_horloge_douteuse}};
 const captures::Inscription onglets{{"principale_onglets", captures::Compagnie::demonstration, capturer_onglets}};
 const captures::Inscription titre{{"principale_titre", captures::Compagnie::demonstration, capturer_titre}};
 const captures::Inscription fin_annee{
