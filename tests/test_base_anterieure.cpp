@@ -262,8 +262,11 @@ TEST_F(BaseAnterieure, UneMiseAJourInterrompueNeLaisseRien) {
         for (const bd::Ligne& l : c.executer("PRAGMA table_info(ligne_facture)"))
             EXPECT_NE(l["name"].texte(), "exemptions_a_verifier");
         c.script("DROP TRIGGER temp.panne_decision");
+        // The decision's script again, and those after it.
+        std::vector<int> restantes;
+        for (int v = 19; v <= migrations_moteur::version_max(); ++v) restantes.push_back(v);
         EXPECT_EQ(migrations_moteur::appliquer_migrations(c, migrations_moteur::DOSSIER_MIGRATIONS, chemin("copies")),
-                  (std::vector<int>{19}));
+                  restantes);
         c.pour_chaque("SELECT exemptions_figees, exemptions_a_verifier FROM ligne_facture ORDER BY id", {},
                       [&](const bd::Ligne& l) { decide += l[0].texte() + "/" + l[1].texte() + ";"; });
         // A second run finds nothing left to decide.

@@ -87,6 +87,9 @@ struct Cas {
     const char* statut;
     const char* percues;  // the workbook's taxes collected in 2025
     const char* pied;     // the taxes of the list's footer
+    // The TVQ entered on the subtotal and the TPS ("cascade") from
+    // 2025-06-01, through its dialog, before the invoice.
+    bool tvq_en_cascade = false;
 };
 
 std::ostream& operator<<(std::ostream& os, const Cas& k) { return os << k.nom; }
@@ -172,9 +175,10 @@ protected:
         EXPECT_TRUE(ferme) << (boites.empty() ? std::string() : boites.front().texte.toStdString());
     }
 
-    void nouveau_taux_tps(const char* taux, const QDate& debut) {
-        app::parametres::DialogueNouveauTaux dlg(conn(), nullptr, QStringLiteral("TPS"));
+    void nouveau_taux(const char* code, const char* taux, const QDate& debut, const char* base = "sous_total") {
+        app::parametres::DialogueNouveauTaux dlg(conn(), nullptr, QString::fromUtf8(code));
         dlg.taux->setText(QString::fromUtf8(taux));
+        dlg.base->setCurrentIndex(dlg.base->findData(QString::fromUtf8(base)));
         dlg.debut->setDate(debut);
         EXPECT_TRUE(dlg._sauver());
     }
@@ -184,7 +188,7 @@ protected:
             case Entre::rien: break;
             case Entre::sortie_du_regime: changer_regime(false, QDate(2025, 8, 1)); break;
             case Entre::inscription_anterieure: changer_regime(true, QDate(2025, 6, 1)); break;
-            case Entre::taux_tps_change: nouveau_taux_tps("6", QDate(2025, 8, 1)); break;
+            case Entre::taux_tps_change: nouveau_taux("TPS", "6", QDate(2025, 8, 1)); break;
             case Entre::client_plus_exonere: fiche_client(false); break;
         }
     }
@@ -263,6 +267,7 @@ TEST_P(NoteCreditTaxes, LaNoteRendCeQueLaFactureAFacture) {
     const Cas& k = GetParam();
     configurer(k.regime);
     fiche_client(k.client_exonere_tvq);
+    if (k.tvq_en_cascade) nouveau_taux("TVQ", "9,975", QDate(2025, 6, 1), "sous_total_plus_taxes_avant");
 
     moteur::horloge::fixer(QDateTime(QDate(2025, 6, 30), QTime(9, 0)));
     const std::int64_t facture = facture_tapee(k.lignes);
@@ -440,7 +445,17 @@ INSTANTIATE_TEST_SUITE_P(
         Cas{"une_partie_de_la_quantite", "tps_tvq", false, {{"Main-d'œuvre", "3", "85.50"}},
             "TPS 5 256.50 12.83 · TVQ 9.975 256.50 25.59", Entre::rien, {{"1"}},
             {"TPS 5 85.50 4.28 · TVQ 9.975 85.50 8.53"}, "inscrit", "196.61", "emise", "TPS 8.55 · TVQ 17.06",
-            "TPS 8.55 $ · TVQ 17.06 $"}),
+            "TPS 8.55 $ · TVQ 17.06 $"},
+        // The TVQ in cascade: on each note's lines and the TPS they bore; the
+        // second gives back what the first left of each.
+        Cas{"cascade_deux_moities", "tps_tvq", false, {{"Armoire A", "1", "176.90"}, {"Armoire B", "1", "176.90"}},
+            "TPS 5 353.80 17.69 · TVQ 9.975 371.49 37.06", Entre::rien, {{"1", nullptr}, {nullptr, "1"}},
+            {"TPS 5 176.90 8.85 · TVQ 9.975 185.75 18.53", "TPS 5 176.90 8.84 · TVQ 9.975 185.75 18.53"}, "inscrit",
+            "0.00", "payee", "TPS 0.00 · TVQ 0.00", "TPS 0.00 $ · TVQ 0.00 $", true},
+        Cas{"cascade_une_partie_de_la_quantite", "tps_tvq", false, {{"Main-d'œuvre", "3", "85.50"}},
+            "TPS 5 256.50 12.83 · TVQ 9.975 269.33 26.87", Entre::rien, {{"1"}},
+            {"TPS 5 85.50 4.28 · TVQ 9.975 89.78 8.96"}, "inscrit", "197.46", "emise", "TPS 8.55 · TVQ 17.91",
+            "TPS 8.55 $ · TVQ 17.91 $", true}),
     [](const ::testing::TestParamInfo<Cas>& i) { return std::string(i.param.nom); });
 
 // A credit note that would give back more of a tax than the invoice has

@@ -79,7 +79,7 @@ TEST_F(Schema, ToutesLesTablesEtColonnes) {
         {"ligne_facture",
          {"id", "facture_id", "position", "article_id", "code_fige", "type_fige", "description", "quantite",
           "unite_figee", "prix_unitaire", "nature", "montant", "exemptions_figees", "exemptions_a_verifier"}},
-        {"facture_taxe", {"facture_id", "code_fige", "taux_fige", "base_figee", "montant_base", "montant"}},
+        {"facture_taxe", {"facture_id", "code_fige", "taux_fige", "base_figee", "montant_base", "montant", "taxes_avant"}},
         {"paiement", {"facture_id", "date_paiement", "montant", "methode", "reference"}},
         {"taxe", {"id", "code", "nom", "ordre"}},
         {"taux_taxe", {"taxe_id", "taux", "base", "date_debut", "date_fin"}},

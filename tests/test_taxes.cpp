@@ -463,15 +463,15 @@ TEST_F(Taxes, CalculAvecExemptionsLignesEtBases) {
         std::vector<const char*> montants;
     };
     const Cas cas[] = {
-        // Each tax on its own base: the compound TVQ ignores the TPS here.
-        {"composée seule sur sa base", {{"taxable", D("100.00"), std::nullopt}}, {"5.00", "9.98"}},
+        // The compound TVQ on its lines and the TPS they bore, as `calculer`.
+        {"composée sur sa base et la TPS", {{"taxable", D("100.00"), std::nullopt}}, {"5.00", "10.47"}},
         {"détaxée et exonérée", {{"detaxee", D("10"), std::nullopt}, {"exoneree", D("10"), std::nullopt}}, {}},
         {"nature en majuscule", {{"Taxable", D("100.00"), std::nullopt}}, {}},
         {"escompte qui abaisse la base", {{"taxable", D("100.00"), std::nullopt}, {"taxable", D("-40.00"), 0}},
-         {"3.00", "5.99"}},
+         {"3.00", "6.28"}},
         {"escompte qui annule la base", {{"taxable", D("40.00"), std::nullopt}, {"taxable", D("-40.00"), std::nullopt}},
          {}},
-        {"article sans exemption", {{"taxable", D("100.00"), 99}}, {"5.00", "9.98"}},
+        {"article sans exemption", {{"taxable", D("100.00"), 99}}, {"5.00", "10.47"}},
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.nom);

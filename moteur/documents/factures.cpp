@@ -74,10 +74,11 @@ bd::Ligne lire_document(bd::Connexion& conn, std::int64_t facture_id, const char
 
 void inserer_taxes(bd::Connexion& conn, std::int64_t facture_id, const std::vector<taxes::TaxeCalculee>& calculees) {
     std::vector<bd::Parametres> lignes;
-    for (const auto& t : calculees) lignes.push_back({facture_id, t.code, t.taux, t.base, t.montant_base, t.montant});
+    for (const auto& t : calculees)
+        lignes.push_back({facture_id, t.code, t.taux, t.base, t.montant_base, t.montant, t.taxes_avant});
     conn.executer_plusieurs(
-        "INSERT INTO facture_taxe (facture_id, code_fige, taux_fige, base_figee, montant_base, montant) "
-        "VALUES (?,?,?,?,?,?)",
+        "INSERT INTO facture_taxe (facture_id, code_fige, taux_fige, base_figee, montant_base, montant, taxes_avant) "
+        "VALUES (?,?,?,?,?,?,?)",
         lignes);
 }
 

@@ -100,20 +100,32 @@ std::optional<std::string> refus_date(const bd::Ligne& facture, const std::strin
 }
 
 // One tax as the invoice froze it, and what its issued credit notes already
-// gave back of it.
+// gave back of it. Bases are what the lines gave the tax, the taxes before a
+// compound rate left out: every credit note rounds those on its own lines.
 struct TaxeFacturee {
     taxes::TauxApplicable taux;
     std::optional<Decimal> base;  // absent on a row frozen without it
     Decimal montant;
+    // A compound rate frozen before its base held the taxes before it was
+    // charged on its lines alone: it is given back the same way.
+    bool sur_les_lignes_seules = false;
     Decimal base_rendue;
     Decimal rendu;
 
     Decimal reste() const { return std::max(Decimal(), montant - rendu); }
 
-    // What a credit note that computes `calcule` on `sur` gives back of it.
-    // Every credit note rounds its own taxes: the one that credits the rest
-    // of the tax's base gives back exactly what is left, and none gives back
-    // more. None at all when it would give back more on more than is left.
+    // The rate a credit note computes it with.
+    taxes::TauxApplicable taux_rendu() const {
+        taxes::TauxApplicable t = taux;
+        if (sur_les_lignes_seules) t.base = taxes::BASE_SOUS_TOTAL;
+        return t;
+    }
+
+    // What a credit note that computes `calcule` on lines giving `sur`
+    // gives back of it. Every credit note rounds its own taxes: the one that
+    // credits the rest of the tax's base gives back exactly what is left,
+    // and none gives back more. None at all when it would give back more on
+    // more than is left.
     std::optional<Decimal> rendu_sur(const Decimal& sur, const Decimal& calcule) const {
         if (!base) return std::min(calcule, reste());
         const Decimal reste_base = *base - base_rendue;
@@ -122,22 +134,36 @@ struct TaxeFacturee {
     }
 };
 
+// What a frozen tax row's lines gave it: its base less the taxes before it
+// that it holds (none on a row frozen before bases held them).
+std::optional<Decimal> base_des_lignes(const bd::Ligne& l) {
+    const std::optional<Decimal> base = l["montant_base"].decimal_opt();
+    if (!base) return std::nullopt;
+    return *base - l["taxes_avant"].decimal_opt().value_or(Decimal());
+}
+
 std::vector<TaxeFacturee> taxes_facturees(bd::Connexion& conn, std::int64_t facture_id) {
     std::vector<TaxeFacturee> taxes;
     conn.pour_chaque(
-        "SELECT code_fige, taux_fige, base_figee, montant_base, montant FROM facture_taxe WHERE facture_id=? "
-        "ORDER BY id",
+        "SELECT code_fige, taux_fige, base_figee, montant_base, montant, taxes_avant FROM facture_taxe "
+        "WHERE facture_id=? ORDER BY id",
         {facture_id}, [&](const bd::Ligne& l) {
-            taxes.push_back({{l[0].texte(), l[1].decimal(), l[2].texte(), 0}, l[3].decimal_opt(), l[4].decimal(), {}, {}});
+            const std::string base = l["base_figee"].texte();
+            taxes.push_back({{l["code_fige"].texte(), l["taux_fige"].decimal(), base, 0},
+                             base_des_lignes(l),
+                             l["montant"].decimal(),
+                             base == taxes::BASE_COMPOSEE && l["taxes_avant"].est_nul(),
+                             {},
+                             {}});
         });
-    static const std::string sql = "SELECT t.code_fige, t.montant_base, t.montant FROM facture n "
+    static const std::string sql = "SELECT t.code_fige, t.montant_base, t.montant, t.taxes_avant FROM facture n "
                                    "JOIN facture_taxe t ON t.facture_id = n.id WHERE " + condition_credits("?");
     conn.pour_chaque(sql, {facture_id}, [&](const bd::Ligne& l) {
         const auto t = std::find_if(taxes.begin(), taxes.end(),
-                                    [&](const TaxeFacturee& f) { return f.taux.code == l[0].texte(); });
+                                    [&](const TaxeFacturee& f) { return f.taux.code == l["code_fige"].texte(); });
         if (t == taxes.end()) return;
-        t->base_rendue += l[1].decimal();
-        t->rendu += l[2].decimal();
+        t->base_rendue += base_des_lignes(l).value_or(Decimal());
+        t->rendu += l["montant"].decimal();
     });
     return taxes;
 }
@@ -236,11 +262,19 @@ taxes::TaxesDocument taxes_rendues(bd::Connexion& conn, const bd::Ligne& facture
         r.refus = phrase_a_verifier(facture["numero"].texte());
         return r;
     }
-    for (const TaxeFacturee& t : taxes_facturees(conn, id)) {
-        const Decimal base = taxes::base_de_taxe(conn, credites, t.taux.code);
-        if (base <= Decimal()) continue;
-        taxes::TaxeCalculee rendue = taxes::calculer(base, {t.taux}).front();
-        const std::optional<Decimal> montant = t.rendu_sur(base, rendue.montant);
+    // Computed as the invoice's issue computed them, in its order: a
+    // compound rate on the credited lines and the taxes before it on them.
+    const std::vector<TaxeFacturee> facturees = taxes_facturees(conn, id);
+    std::vector<taxes::TauxApplicable> taux;
+    for (const TaxeFacturee& t : facturees) taux.push_back(t.taux_rendu());
+    const std::vector<taxes::TaxeCalculee> calculees = taxes::calculer_sur_lignes(conn, credites, taux);
+    auto calculee = calculees.begin();
+    for (const TaxeFacturee& t : facturees) {
+        // A tax whose credited lines give it nothing has no entry.
+        if (calculee == calculees.end() || calculee->code != t.taux.code) continue;
+        taxes::TaxeCalculee rendue = *calculee++;
+        rendue.base = t.taux.base;
+        const std::optional<Decimal> montant = t.rendu_sur(rendue.base_des_lignes(), rendue.montant);
         if (!montant) {
             r.refus = phrase_taxe_depassee(facture["numero"].texte(), t, rendue.montant);
             r.taxes.clear();

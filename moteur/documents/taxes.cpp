@@ -17,8 +17,8 @@ namespace moteur::taxes {
 
 namespace {
 
-const std::string SOUS_TOTAL = "sous_total";
-const std::string COMPOSE = "sous_total_plus_taxes_avant";
+const std::string SOUS_TOTAL = BASE_SOUS_TOTAL;
+const std::string COMPOSE = BASE_COMPOSEE;
 
 std::string date_ou_aujourdhui(const std::optional<std::string>& date) {
     return date && !date->empty() ? *date : horloge::aujourdhui_iso();
@@ -91,10 +91,11 @@ std::vector<TaxeCalculee> calculer(const Decimal& base_taxable, const std::vecto
     std::vector<TaxeCalculee> resultat;
     Decimal taxes_avant;
     for (const TauxApplicable& t : par_ordre(taux)) {
-        const Decimal base = t.base == COMPOSE ? base_taxable + taxes_avant : base_taxable;
+        const Decimal avant = t.base == COMPOSE ? taxes_avant : Decimal();
+        const Decimal base = base_taxable + avant;
         const Decimal montant = arrondir(base * t.taux / Decimal(100));
         taxes_avant += montant;
-        resultat.push_back({t.code, t.taux, t.base, base, montant});
+        resultat.push_back({t.code, t.taux, t.base, base, montant, avant});
     }
     return resultat;
 }
@@ -268,8 +269,7 @@ public:
     Decimal base(const std::string& code) {
         Decimal base;
         for (const LigneTaxable& l : lignes_) {
-            if (l.nature != "taxable" || exempte(l, code)) continue;
-            base += l.montant;
+            if (porte(l, code)) base += l.montant;
         }
         return base;
     }
@@ -289,20 +289,54 @@ public:
         return e;
     }
 
-    // Each tax in force that the client owes, on its own base; a base of
-    // zero or less gives no entry.
+    // Each rate that the client owes, by `ordre` (stable), on its own base
+    // (a compound one with the taxes charged before it); a base of zero or
+    // less gives no entry.
     std::vector<TaxeCalculee> calculer(const std::vector<TauxApplicable>& taux) {
         std::vector<TaxeCalculee> resultat;
-        for (const TauxApplicable& t : taux) {
+        std::vector<TauxApplicable> appliques;
+        const Parmi toutes(lignes_.size(), true);
+        for (const TauxApplicable& t : par_ordre(taux)) {
             if (!client_doit(t.code)) continue;
-            const Decimal b = base(t.code);
-            if (b <= Decimal()) continue;
-            resultat.push_back(taxes::calculer(b, {t}).front());
+            const Decimal des_lignes = base(t.code);
+            appliques.push_back(t);
+            const Decimal assiette = base_sur(appliques, appliques.size() - 1, toutes);
+            if (des_lignes <= Decimal() || assiette <= Decimal()) {
+                appliques.pop_back();
+                continue;
+            }
+            resultat.push_back({t.code, t.taux, t.base, assiette, taxe_de(t, assiette), assiette - des_lignes});
         }
         return resultat;
     }
 
 private:
+    // Which of the lines count.
+    using Parmi = std::vector<bool>;
+
+    static Decimal taxe_de(const TauxApplicable& t, const Decimal& base) { return arrondir(base * t.taux / Decimal(100)); }
+
+    // The base of rate `rang` of `appliques` on those of the lines `parmi`
+    // that bear it: their amounts, and for a compound rate what each rate
+    // before it comes to on them (on those of them that bear that one too).
+    // On every line, that is each earlier tax as charged.
+    Decimal base_sur(const std::vector<TauxApplicable>& appliques, std::size_t rang, const Parmi& parmi) {
+        const TauxApplicable& t = appliques[rang];
+        Parmi siennes(lignes_.size(), false);
+        Decimal base;
+        for (std::size_t i = 0; i < lignes_.size(); ++i) {
+            if (!parmi[i] || !porte(lignes_[i], t.code)) continue;
+            siennes[i] = true;
+            base += lignes_[i].montant;
+        }
+        if (t.base != COMPOSE) return base;
+        for (std::size_t avant = 0; avant < rang; ++avant)
+            base += taxe_de(appliques[avant], base_sur(appliques, avant, siennes));
+        return base;
+    }
+
+    bool porte(const LigneTaxable& l, const std::string& code) { return l.nature == "taxable" && !exempte(l, code); }
+
     // A frozen line keeps what its article was exempt of at issue.
     bool exempte(const LigneTaxable& l, const std::string& code) {
         if (l.exemptions_figees) return l.exemptions_figees->count(code) > 0;
@@ -330,8 +364,9 @@ std::vector<TaxeCalculee> calculer_avec_exemptions(bd::Connexion& conn, const st
     return Assiettes(conn, lignes, exemptions_client(conn, client_id)).calculer(taux);
 }
 
-Decimal base_de_taxe(bd::Connexion& conn, const std::vector<LigneTaxable>& lignes, const std::string& code) {
-    return Assiettes(conn, lignes, ExemptionsClient{}).base(code);
+std::vector<TaxeCalculee> calculer_sur_lignes(bd::Connexion& conn, const std::vector<LigneTaxable>& lignes,
+                                              const std::vector<TauxApplicable>& taux) {
+    return Assiettes(conn, lignes, ExemptionsClient{}).calculer(taux);
 }
 
 bool client_exonere_au(bd::Connexion& conn, std::optional<std::int64_t> client_id, const std::string& date_iso) {

@@ -20,6 +20,11 @@ namespace moteur::taxes {
 
 // ------------------------------------------------------------ rates and computation
 
+// The two bases of a rate: the subtotal alone, or the subtotal and the
+// taxes applied before it (a compound rate).
+inline constexpr char BASE_SOUS_TOTAL[] = "sous_total";
+inline constexpr char BASE_COMPOSEE[] = "sous_total_plus_taxes_avant";
+
 // A rate in force on a date.
 struct TauxApplicable {
     std::string code;
@@ -31,12 +36,18 @@ struct TauxApplicable {
 };
 
 // One entry of a tax computation; `montant` always carries two decimals.
+// A compound rate's `montant_base` holds the taxes applied before it on its
+// lines: `taxes_avant`, 0 for a rate on the subtotal alone.
 struct TaxeCalculee {
     std::string code;
     Decimal taux;
     std::string base;
     Decimal montant_base;
     Decimal montant;
+    Decimal taxes_avant = Decimal();
+
+    // What its lines alone gave it.
+    Decimal base_des_lignes() const { return montant_base - taxes_avant; }
 
     bool operator==(const TaxeCalculee&) const = default;
 };
@@ -158,14 +169,19 @@ using lignes_emises::texte_codes;
 CodesExemptes exemptions_de_ligne(bd::Connexion& conn, const LigneTaxable& ligne);
 
 // Each tax in force on its own base: taxable lines whose article is not
-// exempt of it, unless the client is; a base of zero or less gives no entry.
+// exempt of it, unless the client is. A compound rate adds to it what each
+// tax charged before it comes to on those of its lines that bear that tax
+// too, so that without any exemption it gives what `calculer` gives. A base
+// of zero or less (its lines', or with the taxes before it) gives no entry.
 std::vector<TaxeCalculee> calculer_avec_exemptions(bd::Connexion& conn, const std::vector<LigneTaxable>& lignes,
                                                    const std::string& date_iso,
                                                    std::optional<std::int64_t> client_id = std::nullopt);
 
-// What the lines give `code` as its base: the taxable lines whose article is
-// not exempt of it (a client's exemptions aside).
-Decimal base_de_taxe(bd::Connexion& conn, const std::vector<LigneTaxable>& lignes, const std::string& code);
+// The same computation with the given rates (applied by `ordre`, stable)
+// and the lines' exemptions alone (no client's): what a credit note gives
+// back of the taxes its invoice charged.
+std::vector<TaxeCalculee> calculer_sur_lignes(bd::Connexion& conn, const std::vector<LigneTaxable>& lignes,
+                                              const std::vector<TauxApplicable>& taux);
 
 // True when the client is exempt of every tax in force on the date that
 // applies to it, one at least (of every tax the company has when none is in

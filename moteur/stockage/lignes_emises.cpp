@@ -138,8 +138,14 @@ DocumentEmis lire_document(bd::Connexion& conn, std::int64_t document_id) {
             if (!l[4].est_nul()) ligne.a_verifier = lire_codes(l[4].texte());
             d.lignes.push_back(std::move(ligne));
         });
-    conn.pour_chaque("SELECT code_fige, montant_base FROM facture_taxe WHERE facture_id=? ORDER BY id", {document_id},
-                     [&](const bd::Ligne& l) { d.taxes.push_back({l[0].texte(), l[1].decimal_opt()}); });
+    // A compound rate's base holds the taxes before it as well: what its
+    // lines gave it is that base less them. A row frozen before bases held
+    // them holds none; the upgrade reads these before they have the column.
+    conn.pour_chaque("SELECT * FROM facture_taxe WHERE facture_id=? ORDER BY id", {document_id}, [&](const bd::Ligne& l) {
+        std::optional<Decimal> base = l["montant_base"].decimal_opt();
+        if (base && l.contient("taxes_avant")) *base -= l["taxes_avant"].decimal_opt().value_or(Decimal());
+        d.taxes.push_back({l["code_fige"].texte(), base});
+    });
     conn.pour_chaque(
         "SELECT DISTINCT t.code_fige FROM facture n JOIN facture f ON f.id = n.facture_liee_id "
         "JOIN facture_taxe t ON t.facture_id = f.id "

@@ -3,8 +3,9 @@
 // article was exempt of when the document was issued, as the line froze
 // them. A document issued before its lines froze them is decided once, when
 // the base is upgraded, from what the document itself froze: each tax's
-// base is the sum of its taxable lines whose article was not exempt of it
-// (lines off the catalogue always bear it), and a credit note of an invoice
+// base (a compound rate's less the taxes before it that it holds) is the sum
+// of its taxable lines whose article was not exempt of it (lines off the
+// catalogue always bear it), and a credit note of an invoice
 // bore none of that invoice's taxes it has no row for. Where those figures
 // fit more than one choice of lines, the taxes they cannot tell are stored
 // as to be verified, and asked when a credit note gives them back. The
@@ -50,7 +51,9 @@ struct LigneEmise {
 };
 struct TaxeEmise {
     std::string code;
-    std::optional<Decimal> base;  // none on a row frozen without it
+    // What its lines gave it (a compound rate's base less the taxes before
+    // it); none on a row frozen without a base.
+    std::optional<Decimal> base;
 };
 struct DocumentEmis {
     std::vector<LigneEmise> lignes;

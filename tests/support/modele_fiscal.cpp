@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <stdexcept>
 
 namespace test::modele {
@@ -257,6 +258,35 @@ Cents Monde::base_de(const std::vector<Ligne>& lignes, const std::string& code) 
     return b;
 }
 
+namespace {
+
+// A tax charged on a document, in the order the taxes are charged.
+struct Chargee {
+    std::string code;
+    Taux taux = 0;
+    bool compose = false;
+};
+
+// The base of the last of `chargees` on `lignes`: the lines that bear it,
+// and, for a compound rate, each tax charged before it as it comes on those
+// lines, itself on those of them that bear it.
+Cents base_chargee(const std::vector<Ligne>& lignes, const std::vector<Chargee>& chargees) {
+    const Chargee& c = chargees.back();
+    std::vector<Ligne> siennes;
+    std::copy_if(lignes.begin(), lignes.end(), std::back_inserter(siennes),
+                 [&](const Ligne& l) { return porte(l, c.code); });
+    Cents base = 0;
+    for (const Ligne& l : siennes) base += l.montant;
+    if (!c.compose) return base;
+    for (std::size_t avant = 1; avant < chargees.size(); ++avant) {
+        const std::vector<Chargee> jusque(chargees.begin(), chargees.begin() + static_cast<std::ptrdiff_t>(avant));
+        base += taxe(base_chargee(siennes, jusque), jusque.back().taux);
+    }
+    return base;
+}
+
+}  // namespace
+
 Issue Monde::emettre(std::int64_t id, bool note, const std::string& date, std::vector<Ligne> lignes,
                      std::int64_t client_id, const std::string& aujourdhui) const {
     Issue r;
@@ -275,11 +305,17 @@ Issue Monde::emettre(std::int64_t id, bool note, const std::string& date, std::v
     const auto doit = [&](const std::string& code) { return !d.exonere.count(code) && !d.non_applicables.count(code); };
     if (d.inscrit) {
         std::vector<std::string> sans_taux;
+        std::vector<Chargee> chargees;
         for (const std::string& code : CODES) {
             const std::optional<Taux> taux = taux_le(code, date);
-            const Cents base = base_de(d.lignes, code);
-            if (!doit(code) || base <= 0) continue;
-            if (taux) d.taxes[code] = {*taux, base, taxe(base, *taux)};
+            const Cents des_lignes = base_de(d.lignes, code);
+            if (!doit(code) || des_lignes <= 0) continue;
+            if (taux) {
+                chargees.push_back({code, *taux, compose_le(code, date)});
+                const Cents base = base_chargee(d.lignes, chargees);
+                if (base <= 0) chargees.pop_back();
+                else d.taxes[code] = {*taux, base, taxe(base, *taux), base - des_lignes, chargees.back().compose};
+            }
             // A tax charged today without a rate on the document's date would vanish from it.
             else if (date != aujourdhui && taux_le(code, aujourdhui)) sans_taux.push_back(code);
         }
@@ -316,27 +352,41 @@ Issue Monde::crediter(std::int64_t id, std::int64_t facture, const std::string& 
     else if (d.sous_total > reste && reste <= 0) r.refus = "est déjà entièrement créditée";
     else if (d.sous_total > reste) r.refus = "n'a plus que " + texte(reste) + " $ (avant taxes) à créditer";
     if (r.refus) return r;
-    for (const auto& [code, t] : f.taxes) {
-        Cents base_rendue = 0, rendu = 0;
+    // The invoice's taxes in the order they were charged, each computed as
+    // it was (a compound one on the credited lines and the taxes before it
+    // on them); what is left is counted on what the lines gave them.
+    std::vector<Chargee> chargees;
+    for (const std::string& code : CODES) {
+        const auto facturee = f.taxes.find(code);
+        if (facturee == f.taxes.end()) continue;
+        const Taxe& t = facturee->second;
+        Cents lignes_rendues = 0, rendu = 0;
         for (const Document& n : documents_) {
             if (!n.note || n.facture != facture) continue;
             const auto it = n.taxes.find(code);
             if (it == n.taxes.end()) continue;
-            base_rendue += it->second.base;
+            lignes_rendues += it->second.des_lignes();
             rendu += it->second.montant;
         }
-        const Cents base = base_de(d.lignes, code);
-        if (base <= 0) continue;
+        const Cents des_lignes = base_de(d.lignes, code);
+        if (des_lignes <= 0) continue;
+        chargees.push_back({code, t.taux, t.compose});
+        const Cents base = base_chargee(d.lignes, chargees);
+        if (base <= 0) {
+            chargees.pop_back();
+            continue;
+        }
         const Cents reste_taxe = std::max<Cents>(0, t.montant - rendu);
-        const Cents reste_base = t.base - base_rendue;
+        const Cents reste_lignes = t.des_lignes() - lignes_rendues;
         const Cents calcule = taxe(base, t.taux);
-        if (base > reste_base && calcule > reste_taxe) {
+        if (des_lignes > reste_lignes && calcule > reste_taxe) {
             r.refus = "n'a plus que " + texte(reste_taxe) + " $ de " + code + " à créditer";
             return r;
         }
-        // The credit note that credits the rest of the base gives back the
+        // The credit note that credits the rest of the lines gives back the
         // rest of the tax; none gives back more than is left.
-        d.taxes[code] = {t.taux, base, base >= reste_base ? reste_taxe : std::min(calcule, reste_taxe)};
+        d.taxes[code] = {t.taux, base, des_lignes >= reste_lignes ? reste_taxe : std::min(calcule, reste_taxe),
+                         base - des_lignes, t.compose};
     }
     totaliser(d);
     return r;

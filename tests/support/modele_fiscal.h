@@ -67,10 +67,17 @@ struct Ligne {
     bool taxable() const { return nature == "taxable"; }
 };
 
+// A tax as its document froze it. A compound rate's base is its lines' and
+// what each tax charged before it comes to on those of its lines that bear
+// that one too (`avant`).
 struct Taxe {
     Taux taux = 0;
     Cents base = 0;
     Cents montant = 0;
+    Cents avant = 0;
+    bool compose = false;
+
+    Cents des_lignes() const { return base - avant; }
 };
 
 struct Paiement {

@@ -139,14 +139,22 @@ void Vie::constater(std::int64_t id, const factures::Emission& e, m::Document at
     if (attendu.note && !attendu.echeance.empty()) ecart(e.numero + " : une note de crédit échoit le " + attendu.echeance);
     releve_.comparer(e.numero + " sous-total", e.sous_total, attendu.sous_total);
     releve_.comparer(e.numero + " total", e.total, attendu.total);
-    std::map<std::string, Decimal> figees;
-    conn_.pour_chaque("SELECT code_fige, montant FROM facture_taxe WHERE facture_id=?", {id},
-                      [&](const bd::Ligne& l) { figees[l[0].texte()] += l[1].decimal(); });
+    // Each tax as frozen, and the base it was charged on: a compound rate's
+    // holds the taxes charged before it.
+    std::map<std::string, std::pair<Decimal, Decimal>> figees;
+    conn_.pour_chaque("SELECT code_fige, montant, montant_base FROM facture_taxe WHERE facture_id=?", {id},
+                      [&](const bd::Ligne& l) {
+                          figees[l[0].texte()].first += l[1].decimal();
+                          figees[l[0].texte()].second += l[2].decimal();
+                      });
     for (const std::string& code : m::CODES) {
         const auto it = attendu.taxes.find(code);
         const auto f = figees.find(code);
-        releve_.comparer(e.numero + " " + code, f == figees.end() ? std::nullopt : std::optional(f->second),
+        releve_.comparer(e.numero + " " + code, f == figees.end() ? std::nullopt : std::optional(f->second.first),
                          it == attendu.taxes.end() ? 0 : it->second.montant, true);
+        if (it != attendu.taxes.end())
+            releve_.comparer(e.numero + " base de la " + code,
+                             f == figees.end() ? std::nullopt : std::optional(f->second.second), it->second.base);
     }
     const std::optional<std::int64_t> facture = attendu.facture;
     monde_.ajouter(std::move(attendu));
