@@ -12,7 +12,8 @@
 //   and B2 of 2024-003 (50 $ each): their bases cannot tell which, so the
 //   sheets say "à vérifier" and a credit note of one asks the user; the
 //   answer is stored on the invoice of the open year, and tells the other
-//   line; the closed year's invoice stays as its year was closed.
+//   line; the closed year's invoice stays as its year was closed, its
+//   credit note's answer telling the other line all the same.
 // Then the upgrade's step, failing halfway, leaves the base as it was.
 
 #include "app/editeur/editeur_facture.h"
@@ -204,9 +205,13 @@ TEST_F(BaseAnterieure, LaMiseAJourDecideUneFoisCeQueChaqueLigneAPorte) {
             crediter(d, f, "2025-001", "A1", {});
             EXPECT_EQ(taxes_de(c, derniere()), "TPS 5.00 → 105.00");
 
-            // In the closed year, the answer serves its credit note alone.
+            // In the closed year, the answer stays on its credit note, the
+            // invoice as its year was closed; it still tells the other line.
             crediter(d, f, "2024-003", "B2", {QStringLiteral("TPS et TVQ")});
             EXPECT_EQ(taxes_de(c, derniere()), "TPS 2.50 · TVQ 4.99 → 57.49");
+            EXPECT_EQ(lignes(c, "2024-003"), "B1 [] à vérifier [TVQ] · B2 [] à vérifier [TVQ]");
+            crediter(d, f, "2024-003", "B1", {});
+            EXPECT_EQ(taxes_de(c, derniere()), "TPS 2.50 → 52.50");
             EXPECT_EQ(lignes(c, "2024-003"), "B1 [] à vérifier [TVQ] · B2 [] à vérifier [TVQ]");
 
             EXPECT_EQ(feuille_taxes(c, "2024-01-01", "2024-12-31"), ANNEE_FERMEE);
@@ -215,9 +220,9 @@ TEST_F(BaseAnterieure, LaMiseAJourDecideUneFoisCeQueChaqueLigneAPorte) {
             ouverte.back() = "Article exonéré de la TVQ seulement = 110.03";
             EXPECT_EQ(feuille_taxes(c, "2025-01-01", "2025-12-31"), ouverte);
             EXPECT_EQ(feuille_taxes(c, "2026-01-01", "2026-12-31"),
-                      (std::vector<std::string>{"TPS perçue sur vos ventes = -13.00",
+                      (std::vector<std::string>{"TPS perçue sur vos ventes = -15.50",
                                                 "TVQ perçue sur vos ventes = -14.97", "Total non taxé = 0.00",
-                                                "Article exonéré de la TVQ seulement = -110.03"}));
+                                                "Article exonéré de la TVQ seulement = -160.03"}));
             return 42;
         });
         EXPECT_EQ(code, 42);
@@ -231,8 +236,8 @@ TEST_F(BaseAnterieure, LaMiseAJourDecideUneFoisCeQueChaqueLigneAPorte) {
                         q.elements.join(QStringLiteral(" / ")).toStdString());
     }
     EXPECT_EQ(choix, (std::vector<std::string>{
-                         "La facture 2025-001 ne dit pas quelles taxes sa ligne « A2 » a portées. — TPS et TVQ / TPS seulement",
-                         "La facture 2024-003 ne dit pas quelles taxes sa ligne « B2 » a portées. — TPS et TVQ / TPS seulement"}));
+                         "La facture 2025-001 ne dit pas quelles taxes s'appliquaient à sa ligne « A2 ». — TPS et TVQ / TPS seulement",
+                         "La facture 2024-003 ne dit pas quelles taxes s'appliquaient à sa ligne « B2 ». — TPS et TVQ / TPS seulement"}));
 
     // The copy taken before the upgrade is the base as the earlier program left it.
     std::vector<fs::path> copies;

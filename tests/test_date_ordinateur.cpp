@@ -50,7 +50,7 @@ const QString FIN = QStringLiteral(
     "\n\nSi la date est fausse : annulez, corrigez la date et l'heure de l'ordinateur, puis recommencez. Si elle "
     "est juste, continuez.");
 const QString SUITE_EMISSION = QStringLiteral(
-    "\n\nUn document émis garde pour de bon sa date et le numéro de l'année qu'elle lui donne : une date fausse ne "
+    "\n\nUn document émis garde pour de bon sa date, et son numéro prend l'année de cette date : une date fausse ne "
     "se corrige plus ensuite.");
 
 void jour(int a, int m, int j) { moteur::horloge::fixer(QDateTime(QDate(a, m, j), QTime(10, 0))); }
@@ -156,8 +156,8 @@ TEST_F(DateOrdinateur, EmettreEn2016PuisEn2046DemandeAvantDeFiger) {
     jour(2016, 6, 15);
     const app::Boite avant = annulee("2026-001");
     EXPECT_EQ(avant.titre, TITRE);
-    EXPECT_EQ(avant.texte, QStringLiteral("L'ordinateur indique que nous sommes le 15 juin 2016, mais vos données ont "
-                                          "plus récent : la facture 2026-001, émise le 15 juin 2026. La date de "
+    EXPECT_EQ(avant.texte, QStringLiteral("L'ordinateur indique que nous sommes le 15 juin 2016, mais vos données portent "
+                                          "une date plus récente : la facture 2026-001, émise le 15 juin 2026. La date de "
                                           "l'ordinateur est sûrement fausse.") +
                                SUITE_EMISSION + FIN);
     EXPECT_EQ(avant.defaut, avant.position(QMessageBox::No)) << "Return cancels";
@@ -172,14 +172,14 @@ TEST_F(DateOrdinateur, EmettreEn2016PuisEn2046DemandeAvantDeFiger) {
     jour(2016, 9, 1);
     EXPECT_TRUE(annulee("2026-001 2016-001 2016-002 2017-001")
                     .texte.startsWith(QStringLiteral("L'ordinateur indique que nous sommes le 1er septembre 2016, mais "
-                                                     "vos données ont plus récent : la facture 2017-001, émise le 1er "
+                                                     "vos données portent une date plus récente : la facture 2017-001, émise le 1er "
                                                      "mars 2017.")));
 
     // Thirty years on: the base's latest issue by the clock is still 2026's.
     jour(2046, 6, 15);
     const app::Boite apres = annulee("2026-001 2016-001 2016-002 2017-001");
     EXPECT_EQ(apres.texte, QStringLiteral("L'ordinateur indique que nous sommes le 15 juin 2046, plus de deux ans après "
-                                          "ce que vos données ont de plus récent : la facture 2026-001, émise le 15 "
+                                          "la date la plus récente de vos données : la facture 2026-001, émise le 15 "
                                           "juin 2026. Si vous n'avez pas utilisé Zelo depuis, c'est normal; sinon, la "
                                           "date de l'ordinateur est sans doute fausse.") +
                                SUITE_EMISSION + FIN);
@@ -189,7 +189,7 @@ TEST_F(DateOrdinateur, EmettreEn2016PuisEn2046DemandeAvantDeFiger) {
     jour(2026, 6, 20);
     const app::Boite retour = annulee("2026-001 2016-001 2016-002 2017-001 2046-001");
     EXPECT_TRUE(retour.texte.startsWith(QStringLiteral(
-        "L'ordinateur indique que nous sommes le 20 juin 2026, mais vos données ont plus récent : la facture "
+        "L'ordinateur indique que nous sommes le 20 juin 2026, mais vos données portent une date plus récente : la facture "
         "2046-001, émise le 15 juin 2046.")))
         << retour.texte.toStdString();
 }
@@ -445,7 +445,7 @@ TEST_F(DateOrdinateur, LePaiementLaRecurrenceEtLaFermetureDemandentAussi) {
         const auto r = app::parametres::executer_recurrente(&parent, base(), modele, {});
         EXPECT_EQ(r.issue, app::parametres::ExecutionRecurrente::Issue::annulee);
         ASSERT_EQ(q.boites().size(), 1u);
-        EXPECT_TRUE(q.boite_no(0).texte.contains(QStringLiteral("La facture récurrente serait datée d'aujourd'hui")));
+        EXPECT_TRUE(q.boite_no(0).texte.contains(QStringLiteral("La facture récurrente prendrait la date du jour")));
     }
     EXPECT_EQ(lu("SELECT COUNT(*) FROM facture WHERE facture_liee_id=?", {modele}).entier(), 0);
     EXPECT_EQ(lu("SELECT prochaine_echeance FROM facture WHERE id=?", {modele}).texte(), "2026-06-15");

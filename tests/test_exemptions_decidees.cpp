@@ -18,6 +18,7 @@
 #include "moteur/commun/sous_sommes.h"
 #include "moteur/demarrage/premier_demarrage.h"
 #include "moteur/documents/factures.h"
+#include "moteur/documents/fermeture.h"
 #include "moteur/documents/notes_credit.h"
 #include "moteur/documents/taxes.h"
 #include "moteur/fiches/catalogue.h"
@@ -27,9 +28,11 @@
 #include "support/base_active.h"
 #include "support/base_ancienne.h"
 #include "support/configuration.h"
+#include "support/demandes_scriptees.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <optional>
@@ -465,4 +468,174 @@ TEST_F(DecisionsAuHasard, LaQuestionNeNommeQueLesTaxesDeLaFactureEtLaReponseDitL
     EXPECT_EQ(lu("SELECT group_concat(code_fige || ' ' || montant, ' · ') FROM facture_taxe WHERE facture_id=?", {note})
                   .texte(),
               "TPS 5");
+}
+
+namespace {
+
+// Which taxes an article bore, by the taxes of `ordre`: true where it did.
+using Porte = std::vector<bool>;
+
+// Every set of taxes the article may have borne that agrees with the
+// invoice's bases and with what is known of its other articles (in cents;
+// `connus`: what each known article bore). Each tax's base is a constraint
+// of its own: a set fits when, for each tax, some choice of the unknown
+// articles around it gives that base exactly.
+std::set<Porte> possibles(const std::map<std::int64_t, std::int64_t>& montants, const std::map<std::int64_t, Porte>& connus,
+                          const std::vector<std::int64_t>& bases, std::int64_t article) {
+    std::vector<std::int64_t> inconnus;
+    for (const auto& [a, m] : montants) {
+        if (a != article && !connus.count(a)) inconnus.push_back(a);
+    }
+    std::set<Porte> r;
+    const std::size_t n_taxes = bases.size();
+    for (std::uint64_t choix = 0; choix < (std::uint64_t{1} << n_taxes); ++choix) {
+        Porte p;
+        bool convient = true;
+        for (std::size_t t = 0; t < n_taxes && convient; ++t) {
+            p.push_back(choix >> t & 1);
+            std::int64_t fixe = p[t] ? montants.at(article) : 0;
+            for (const auto& [a, porte] : connus) {
+                if (a != article && porte[t]) fixe += montants.at(a);
+            }
+            bool une = false;
+            for (std::uint64_t s = 0; s < (std::uint64_t{1} << inconnus.size()) && !une; ++s) {
+                std::int64_t somme = fixe;
+                for (std::size_t i = 0; i < inconnus.size(); ++i) {
+                    if (s >> i & 1) somme += montants.at(inconnus[i]);
+                }
+                une = somme == bases[t];
+            }
+            convient = une;
+        }
+        if (convient) r.insert(p);
+    }
+    return r;
+}
+
+}  // namespace
+
+// Invoices of a closed year whose lines froze nothing, their articles alike
+// in amount; then a credit note of each of their articles in turn, the
+// question answered at « Finaliser » through the dialog as the invoice in
+// hand says. Each question offers exactly the sets of taxes that agree with
+// the invoice's bases and with the answers given before (which, in a closed
+// year, only the earlier credit notes hold); it is asked exactly when more
+// than one does; the truth is always among them.
+TEST_F(DecisionsAuHasard, LaQuestionNOffreQueCeQueLesBasesPermettent) {
+    int questions = 0, emises = 0, dites_par_les_notes = 0;
+    for (int graine = 1; graine <= graines(4); ++graine) {
+        Hasard h(static_cast<std::uint64_t>(graine) * 104729);
+        const int annee = 2024 + graine;  // each seed's own year, closed after
+        moteur::horloge::fixer(QDateTime(QDate(annee, 6, 30), QTime(9, 0)));
+        const std::vector<Codes> sortes{{}, {"TVQ"}, {"TPS"}, {"TPS", "TVQ"}};
+        std::vector<std::int64_t> articles(articles_.begin(), articles_.begin() + 6);
+        for (const std::int64_t a : articles) {
+            const Codes& c = h.parmi(sortes);
+            moteur::taxes::poser_exemptions(conn(), "article", a, {c.begin(), c.end()}, std::string("Exempté"));
+        }
+        conn().commit();
+        std::vector<std::int64_t> factures;
+        for (int f = 0; f < 4; ++f) {
+            const std::int64_t id = moteur::factures::creer_brouillon(conn(), clients_[0]);
+            const auto n = h.entre(2, 6);
+            for (int l = 0; l < n; ++l) {
+                moteur::factures::ajouter_ligne_saisie(
+                    conn(), id,
+                    {"Ligne", Decimal(1), Decimal::depuis_texte(h.une_fois_sur(4) ? "20.00" : "10.00"), h.parmi(articles)});
+            }
+            conn().commit();
+            moteur::factures::finaliser(conn(), id, QDate(annee, 6, 30).toString(Qt::ISODate).toStdString());
+            factures.push_back(id);
+        }
+        // The truth, by article of each invoice, before the lines forget it.
+        std::map<std::int64_t, std::map<std::int64_t, Codes>> verite;
+        for (const std::int64_t f : factures) {
+            for (const LigneLue& l : lignes(f)) {
+                verite[f][l.article] =
+                    moteur::lignes_emises::lire_codes(lu("SELECT exemptions_figees FROM ligne_facture WHERE id=?", {l.id}).texte());
+            }
+        }
+        test::oublier_exemptions_figees(conn(), factures);
+        moteur::lignes_emises::decider_lignes_anciennes(conn());
+        conn().commit();
+        const std::string debut = QDate(annee, 1, 1).toString(Qt::ISODate).toStdString();
+        const std::string fin = QDate(annee, 12, 31).toString(Qt::ISODate).toStdString();
+        moteur::fermeture::fermer(conn(), debut, fin);
+        conn().commit();
+        moteur::horloge::fixer(QDateTime(QDate(annee + 1, 1, 10), QTime(9, 0)));
+
+        for (const std::int64_t f : factures) {
+            SCOPED_TRACE("graine " + std::to_string(graine) + ", facture " + std::to_string(f));
+            std::map<std::int64_t, std::int64_t> montants;
+            std::map<std::int64_t, Porte> connus;
+            for (const LigneLue& l : lignes(f)) montants[l.article] += l.montant;
+            std::vector<std::int64_t> bases;
+            for (const std::string& code : TAXES)
+                bases.push_back(en_cents(lu("SELECT COALESCE(MAX(montant_base - COALESCE(taxes_avant, 0)), 0) "
+                                            "FROM facture_taxe WHERE facture_id=? AND code_fige=?",
+                                            {f, code})));
+            const auto porte = [&](std::int64_t a) {
+                Porte p;
+                for (const std::string& code : TAXES) p.push_back(verite[f][a].count(code) == 0);
+                return p;
+            };
+            // What the invoice itself tells, as it stays in its closed year.
+            for (const auto& [a, m] : montants) {
+                if (lu("SELECT COUNT(*) FROM ligne_facture WHERE facture_id=? AND article_id=? AND "
+                       "exemptions_a_verifier IS NOT NULL",
+                       {f, a})
+                        .entier() == 0)
+                    connus[a] = porte(a);
+            }
+            std::vector<std::int64_t> ordre;
+            for (const auto& [a, m] : montants) ordre.push_back(a);
+            std::shuffle(ordre.begin(), ordre.end(), std::mt19937(static_cast<unsigned>(graine)));
+            for (const std::int64_t a : ordre) {
+                const std::int64_t note = moteur::notes_credit::creer(conn(), f);
+                conn().executer("DELETE FROM ligne_facture WHERE facture_id=? AND article_id<>?", {note, a});
+                conn().commit();
+                const std::set<Porte> attendus = possibles(montants, connus, bases, a);
+                ASSERT_TRUE(attendus.count(porte(a))) << "la vérité convient toujours";
+                const std::vector<moteur::notes_credit::QuestionTaxes> q = moteur::notes_credit::questions_taxes(conn(), note);
+                ASSERT_EQ(q.size(), attendus.size() > 1 ? 1u : 0u) << "article " << a;
+                test::DemandesScriptees d;
+                if (!q.empty()) {
+                    ++questions;
+                    // The offered sets, as the dialog lists them, and the true one answered.
+                    const std::vector<app::editeur::ChoixTaxes> choix = app::editeur::choix_taxes(q[0].ordre, q[0].portees, q[0].a_verifier);
+                    std::set<Porte> offerts;
+                    QString vrai;
+                    for (const app::editeur::ChoixTaxes& c : choix) {
+                        Porte p;
+                        for (const std::string& code : TAXES)
+                            p.push_back(std::find(c.portees.begin(), c.portees.end(), code) != c.portees.end());
+                        offerts.insert(p);
+                        if (p == porte(a)) vrai = c.libelle;
+                    }
+                    EXPECT_EQ(offerts, attendus);
+                    d.selectionner(vrai);
+                } else if (!connus.count(a)) {
+                    ++dites_par_les_notes;
+                }
+                EXPECT_TRUE(app::editeur::dire_taxes_creditees(nullptr, conn(), note));
+                EXPECT_FALSE(d.reste_des_reponses());
+                if (!q.empty()) {
+                    ASSERT_EQ(d.posees().size(), 1u);
+                    EXPECT_EQ(d.posees()[0].elements.size(), static_cast<qsizetype>(attendus.size()));
+                }
+                try {
+                    moteur::factures::finaliser(conn(), note, QDate(annee + 1, 1, 10).toString(Qt::ISODate).toStdString());
+                } catch (const moteur::ErreurValidation& e) {
+                    ADD_FAILURE() << e.what();
+                    conn().rollback();
+                    continue;
+                }
+                ++emises;
+                connus[a] = porte(a);
+            }
+        }
+    }
+    EXPECT_GT(questions, 0);
+    EXPECT_GT(dites_par_les_notes, 0) << "an earlier answer tells a line its invoice cannot";
+    EXPECT_GT(emises, 0);
 }

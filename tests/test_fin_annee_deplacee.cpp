@@ -114,6 +114,19 @@ protected:
         fen_->_parametres(QStringLiteral("Fin d'année"));
         return d.boites();
     }
+    // Rapports → « Années fermées… »: the latest year reopened with a reason.
+    void rouvrir_la_derniere_annee() {
+        DemandesScriptees d;
+        d.executer_avec([](QDialog& dlg) {
+             auto& registre = static_cast<app::annee::RegistreAnnees&>(dlg);
+             registre.table()->setCurrentCell(0, 0);
+             registre.rouvrir();
+             return int(QDialog::Rejected);
+         })
+            .cliquer(QMessageBox::Yes)
+            .saisir(QStringLiteral("reçu en retard"));
+        fen_->_annees_fermees();
+    }
     // A life whose year end moves after its first closing.
     void vivre(const Vie& c) {
         fonder(c.fondee_le, c.mois, c.jour);
@@ -258,25 +271,38 @@ TEST_F(FinAnneeDeplacee, LaDerniereAnneeRouverteEstProposeeDeNouveau) {
     fermer_l_annee();
     changer_fin_annee(6, 30, QMessageBox::Yes);
 
-    // Rapports → « Années fermées… »: the year reopened with a reason.
     fenetre("2026-07-20");
-    {
-        DemandesScriptees d;
-        d.executer_avec([](QDialog& dlg) {
-             auto& registre = static_cast<app::annee::RegistreAnnees&>(dlg);
-             registre.table()->setCurrentCell(0, 0);
-             registre.rouvrir();
-             return int(QDialog::Rejected);
-         })
-            .cliquer(QMessageBox::Yes)
-            .saisir(QStringLiteral("reçu en retard"));
-        fen_->_annees_fermees();
-    }
+    rouvrir_la_derniere_annee();
     EXPECT_TRUE(annees_fermees().empty());
     EXPECT_TRUE(bande("apres").startsWith(QStringLiteral("🗓 Votre année du 2025-01-01 au 2025-12-31 est terminée")));
     EXPECT_EQ(fermer_l_annee(), (f::Periode{"2025-01-01", "2025-12-31"}));
     EXPECT_EQ(fermer_l_annee(), (f::Periode{"2026-01-01", "2026-06-30"}));
     EXPECT_EQ(annees_fermees(), (std::vector<f::Periode>{{"2025-01-01", "2025-12-31"}, {"2026-01-01", "2026-06-30"}}));
+}
+
+// The question names the last year as it stands now: reopened in « Années
+// fermées », it is not called closed; closed again, it is.
+TEST_F(FinAnneeDeplacee, LaQuestionDitLaDerniereAnneeTelleQuElleEst) {
+    fonder("2025-01-06", 12, 31);
+    facturer("2025-04-02");
+    fenetre("2026-01-20");
+    fermer_l_annee();
+    rouvrir_la_derniere_annee();
+    ASSERT_TRUE(annees_fermees().empty());
+    const QString suite = QStringLiteral(" Avec cette fin d'année, l'année suivante sera courte : du 2026-01-01 au "
+                                         "2026-06-30 (181 jours). Les années d'après seront complètes.\n\n"
+                                         "Enregistrer cette fin d'année?");
+    const auto rouverte = changer_fin_annee(6, 30, QMessageBox::No);
+    ASSERT_EQ(rouverte.size(), 1u);
+    EXPECT_EQ(rouverte[0].texte,
+              QStringLiteral("Votre dernière année inscrite, rouverte en ce moment, finit le 2025-12-31.") + suite);
+    EXPECT_EQ(fin_annee_enregistree(), "12-31");
+
+    EXPECT_EQ(fermer_l_annee(), (f::Periode{"2025-01-01", "2025-12-31"}));
+    const auto fermee = changer_fin_annee(6, 30, QMessageBox::Yes);
+    ASSERT_EQ(fermee.size(), 1u);
+    EXPECT_EQ(fermee[0].texte, QStringLiteral("Votre dernière année fermée finit le 2025-12-31.") + suite);
+    EXPECT_EQ(fin_annee_enregistree(), "06-30");
 }
 
 TEST_F(FinAnneeDeplacee, UneAnneePasTermineeEstDiteAvantDEtreFermee) {

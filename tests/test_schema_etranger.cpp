@@ -542,6 +542,15 @@ TEST_F(SchemaEtranger, ChaqueBaseQuiNeSOuvrePasMeneAUneAutreCopie) {
             ASSERT_EQ(boites.size(), 3U);
             EXPECT_TRUE(boites[0].texte.startsWith(QString::fromStdString(k.debut))) << boites[0].texte.toStdString();
             EXPECT_EQ(boites[1].texte, boites[0].texte);
+            // The words agree with the buttons: each way out is named as its
+            // button reads, and what the restore button does is never left
+            // to do by hand.
+            for (const app::BoutonBoite& bouton : boites[0].boutons) {
+                if (bouton.texte == QStringLiteral("Fermer")) continue;
+                EXPECT_TRUE(boites[0].texte.contains(QStringLiteral("« %1 »").arg(bouton.texte))) << bouton.texte.toStdString();
+            }
+            for (const char* a_la_main : {"Prenez", "Copiez", "ci-dessous", "donnees_DATE", "1. "})
+                EXPECT_FALSE(boites[0].texte.contains(QString::fromUtf8(a_la_main))) << a_la_main;
             EXPECT_EQ(boites[2].titre, "Restauré ✅");
         }
         EXPECT_TRUE(vu.fenetre);

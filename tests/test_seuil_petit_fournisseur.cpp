@@ -16,6 +16,8 @@
 #include "moteur/stockage/config.h"
 
 #include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
 
 #include <array>
 #include <cstdlib>
@@ -198,6 +200,71 @@ TEST_F(SeuilPetitFournisseur, LesJoursDuBordLeDernierCentEtLesNotesDeCredit) {
     // A day later the first day is out.
     le("2026-08-16");
     lu_partout("9999.99", Niveau::ok, "33");
+}
+
+// The regime changed from the Taxes page, then the page opened again from
+// the main window in the same session: the line follows the regime now in
+// force, shown for a small supplier, hidden once registered.
+TEST_F(SeuilPetitFournisseur, LaLigneSuitLeRegimeChangeDansLaMemeSession) {
+    configurer("2025-01-02", "tps_tvq", "2025-01-01");
+    emettre(client("Boulangerie Alpha"), "2025-06-10", {ligne("Services", "27000.00")});
+    le("2026-01-15");
+    conn().commit();
+    app::FenetrePrincipale fenetre(*source_);
+    struct Page {
+        bool ligne_montree = false;
+        QString ligne;
+        bool inutile_montre = false;
+    };
+    // Paramètres → Taxes from the menu; `changer` answers « Changer de
+    // régime… » when set (registered or not, from today).
+    const auto ouvrir = [&](std::optional<bool> changer) {
+        Page p;
+        test::DemandesScriptees d;
+        d.executer_avec([&](QDialog& dlg) {
+            auto& parametres = dynamic_cast<app::parametres::DialogueParametres&>(dlg);
+            parametres.construire_pages();
+            if (const auto* ligne = dlg.findChild<QLabel*>(QStringLiteral("lbl_seuil_douze_mois"))) {
+                p.ligne_montree = !ligne->isHidden();
+                p.ligne = ligne->text();
+            }
+            p.inutile_montre = !test::trouver<QLabel>(dlg, QStringLiteral("lbl_seuil_inutile"))->isHidden();
+            if (changer) test::trouver<QPushButton>(dlg, QStringLiteral("b_changer_regime"))->click();
+            return dlg.result();
+        });
+        if (changer) {
+            const bool inscrit = *changer;
+            d.executer_avec([inscrit](QDialog& dlg) {
+                 test::trouver<QRadioButton>(dlg, inscrit ? QStringLiteral("r_inscrit") : QStringLiteral("r_petit"))
+                     ->setChecked(true);
+                 test::trouver<app::widgets_dates::ChampDate>(dlg, QStringLiteral("d_effet"))->setDate(QDate(2026, 1, 15));
+                 if (inscrit) {
+                     test::trouver<QLineEdit>(dlg, QStringLiteral("tps"))->setText(test::NO_TPS);
+                     test::trouver<QLineEdit>(dlg, QStringLiteral("tvq"))->setText(test::NO_TVQ);
+                 }
+                 return int(QDialog::Accepted);
+             })
+                .cliquer(QMessageBox::Ok);
+        }
+        fenetre._parametres(QStringLiteral("Taxes"));
+        EXPECT_FALSE(d.reste_des_reponses());
+        return p;
+    };
+    const QString ventes = QStringLiteral("Vos ventes des 12 derniers mois pour le seuil : 27000.00 $ — votre alarme "
+                                          "personnelle est atteinte");
+
+    const Page inscrit = ouvrir(false);
+    EXPECT_FALSE(inscrit.ligne_montree);
+    EXPECT_TRUE(inscrit.inutile_montre);
+    EXPECT_EQ(moteur::taxes::regime_declare(conn()), "petit_fournisseur");
+    const Page petit = ouvrir(true);
+    EXPECT_TRUE(petit.ligne_montree);
+    EXPECT_TRUE(petit.ligne.startsWith(ventes)) << petit.ligne.toStdString();
+    EXPECT_FALSE(petit.inutile_montre);
+    EXPECT_EQ(moteur::taxes::regime_declare(conn()), "inscrit");
+    const Page de_nouveau_inscrit = ouvrir(std::nullopt);
+    EXPECT_FALSE(de_nouveau_inscrit.ligne_montree);
+    EXPECT_TRUE(de_nouveau_inscrit.inutile_montre);
 }
 
 // Damaged threshold settings: the Taxes page still opens, its fields show

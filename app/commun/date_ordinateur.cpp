@@ -36,12 +36,12 @@ QString trace_en_mots(const vraisemblance::Trace& t) {
 QString consequence(Acte acte) {
     switch (acte) {
     case Acte::emission:
-        return tr("Un document émis garde pour de bon sa date et le numéro de l'année qu'elle lui donne : une date "
+        return tr("Un document émis garde pour de bon sa date, et son numéro prend l'année de cette date : une date "
                   "fausse ne se corrige plus ensuite.");
     case Acte::paiement: return tr("La date proposée pour le paiement est celle de l'ordinateur.");
     case Acte::recurrence:
-        return tr("La facture récurrente serait datée d'aujourd'hui selon l'ordinateur, et sa prochaine date "
-                  "calculée à partir de là.");
+        return tr("La facture récurrente prendrait la date du jour selon l'ordinateur, et sa prochaine date serait "
+                  "calculée à partir de celle-ci.");
     case Acte::fermeture:
         return tr("La fermeture prend la date de l'ordinateur, et une année fermée ne se modifie plus.");
     }
@@ -54,11 +54,11 @@ QString texte(const vraisemblance::HorlogeDouteuse& d, Acte acte) {
     const QString trace = trace_en_mots(d.trace);
     const QString ecart =
         d.sens == vraisemblance::HorlogeDouteuse::Sens::avant
-            ? tr("L'ordinateur indique que nous sommes le %1, mais vos données ont plus récent : %2. La date de "
-                 "l'ordinateur est sûrement fausse.")
+            ? tr("L'ordinateur indique que nous sommes le %1, mais vos données portent une date plus récente : %2. "
+                 "La date de l'ordinateur est sûrement fausse.")
                   .arg(aujourdhui, trace)
-            : tr("L'ordinateur indique que nous sommes le %1, plus de deux ans après ce que vos données ont de plus "
-                 "récent : %2. Si vous n'avez pas utilisé Zelo depuis, c'est normal; sinon, la date de "
+            : tr("L'ordinateur indique que nous sommes le %1, plus de deux ans après la date la plus récente de vos "
+                 "données : %2. Si vous n'avez pas utilisé Zelo depuis, c'est normal; sinon, la date de "
                  "l'ordinateur est sans doute fausse.")
                   .arg(aujourdhui, trace);
     return ecart + QStringLiteral("\n\n") + consequence(acte) + QStringLiteral("\n\n") +

@@ -97,12 +97,13 @@ Choix dire_critique(const QString& texte, bool avec_dossier) {
 
 Choix dire_abimee() {
     return dire_critique(tr_("Le fichier de données de Zelo est abîmé et ne peut pas être ouvert.\n\n"
-                             "C'est le fichier qui est en cause — pas vos factures : elles sont dans vos sauvegardes.\n\n"
-                             "Quoi faire :\n"
-                             "1. Ouvrez votre dossier de sauvegardes (bouton ci-dessous).\n"
-                             "2. Prenez la plus récente (dossier Donnees, fichier donnees_DATE.db).\n"
-                             "3. Communiquez avec nous si vous voulez qu'on la remette en place avec vous.\n\n") +
-                             phrase_reprise() + tr_("\n\nRien n'a été touché, et surtout : ne supprimez rien."),
+                             "C'est le fichier qui est en cause — pas vos factures : elles sont dans vos "
+                             "sauvegardes.\n\n") +
+                             phrase_reprise() +
+                             tr_(" Choisissez la plus récente.\n\n"
+                                 "Le bouton « 📂 Ouvrir mes sauvegardes » montre le dossier où elles sont rangées. "
+                                 "Communiquez avec nous si vous voulez de l'aide pour la remettre en place.\n\n"
+                                 "Rien n'a été touché, et surtout : ne supprimez rien."),
                          true);
 }
 

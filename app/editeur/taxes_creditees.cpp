@@ -61,10 +61,10 @@ bool dire_taxes_creditees(QWidget* parent, moteur::bd::Connexion& conn, std::int
         QStringList libelles;
         for (const ChoixTaxes& c : choix) libelles << c.libelle;
         const QString texte =
-            tr("La facture %1 ne dit pas quelles taxes sa ligne « %2 » a portées.\n"
-               "Émise par une version précédente, elle n'a gardé que ses totaux de taxes,\n"
-               "et ils conviennent à plus d'une de ses lignes.\n\n"
-               "Quelles taxes cette ligne a-t-elle portées? Voyez la facture remise au client.")
+            tr("La facture %1 ne dit pas quelles taxes s'appliquaient à sa ligne « %2 ».\n"
+               "Émise par une version précédente de Zelo, elle n'a gardé que ses totaux de taxes,\n"
+               "et ces totaux peuvent correspondre à plus d'une répartition entre ses lignes.\n\n"
+               "Quelles taxes s'appliquaient à cette ligne? Vérifiez sur la facture remise au client.")
                 .arg(QString::fromStdString(q.facture), QString::fromStdString(q.description));
         const std::optional<QString> reponse =
             demandes().choisir_element(parent, tr("Taxes de la ligne créditée"), texte, libelles, 0, false);

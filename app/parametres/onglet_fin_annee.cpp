@@ -77,11 +77,16 @@ bool annee_inegale_acceptee(QWidget* parent, moteur::bd::Connexion& conn, const 
     if (jusquici == suivante) return true;
     const QDate du = QDate::fromString(QString::fromStdString(suivante->debut), Qt::ISODate);
     const QDate au = QDate::fromString(QString::fromStdString(suivante->fin), Qt::ISODate);
+    // The next year follows the last one recorded, which may be reopened now.
+    const QString veille = iso(du.addDays(-1));
+    const QString derniere = f::est_fermee(conn, veille.toStdString())
+                                 ? DialogueParametres::tr("Votre dernière année fermée finit le %1.")
+                                 : DialogueParametres::tr("Votre dernière année inscrite, rouverte en ce moment, finit "
+                                                          "le %1.");
     const QString texte =
-        DialogueParametres::tr("Votre dernière année fermée finit le {veille}. Avec cette fin d'année, l'année suivante "
-                               "sera {sorte} : du {du} au {au} ({n}). Les années d'après seront complètes.\n\n"
-                               "Enregistrer cette fin d'année?")
-            .replace(QStringLiteral("{veille}"), iso(du.addDays(-1)))
+        QString(derniere.arg(veille) +
+                DialogueParametres::tr(" Avec cette fin d'année, l'année suivante sera {sorte} : du {du} au {au} ({n}). "
+                                       "Les années d'après seront complètes.\n\nEnregistrer cette fin d'année?"))
             .replace(QStringLiteral("{sorte}"), manquants > 0 ? DialogueParametres::tr("courte")
                                                               : DialogueParametres::tr("plus longue qu'une année"))
             .replace(QStringLiteral("{du}"), iso(du))

@@ -159,14 +159,14 @@ QWidget* DialogueParametres::_onglet_taxes() {
     seuil_date->setEnabled(petit);
     lay->addLayout(ligne_s);
 
-    if (petit) {
-        lbl_seuil_douze_mois = new QLabel;
-        lbl_seuil_douze_mois->setObjectName(QStringLiteral("lbl_seuil_douze_mois"));
-        // It may quote a stored value: never read as markup.
-        lbl_seuil_douze_mois->setTextFormat(Qt::PlainText);
-        lay->addWidget(lbl_seuil_douze_mois);
-        _montrer_etat_seuil();
-    }
+    // Placed whatever the regime: the engine's state of the threshold says
+    // whether it shows, as it does on the dashboard.
+    lbl_seuil_douze_mois = new QLabel;
+    lbl_seuil_douze_mois->setObjectName(QStringLiteral("lbl_seuil_douze_mois"));
+    // It may quote a stored value: never read as markup.
+    lbl_seuil_douze_mois->setTextFormat(Qt::PlainText);
+    lay->addWidget(lbl_seuil_douze_mois);
+    _montrer_etat_seuil();
 
     lbl_seuil_inutile = new QLabel(tr("Ce seuil ne vous concerne plus : il sert à savoir quand s'inscrire aux taxes,\net "
                                       "vous l'êtes déjà. Il redeviendra actif si vous repassez petit fournisseur."));
@@ -230,10 +230,8 @@ void DialogueParametres::_montrer_etat_seuil() {
         lbl_seuil_douze_mois->show();
         return;
     }
-    if (!etat.applicable) {
-        lbl_seuil_douze_mois->hide();
-        return;
-    }
+    lbl_seuil_douze_mois->setVisible(etat.applicable);
+    if (!etat.applicable) return;
     QString niveau;
     QString feuille;
     if (etat.niveau == "rouge") {

@@ -193,12 +193,40 @@ std::map<std::int64_t, taxes::CodesExemptes> reponses(const std::vector<taxes::L
     return r;
 }
 
+// What the invoice's issued credit notes froze of the articles they gave
+// back: each one's taxable lines bore, at its issue, what that article bore
+// on the invoice (the user's answer where the invoice could not tell). In a
+// closed year the invoice keeps its lines as they were, so only its credit
+// notes hold those answers; a later one offers only what agrees with them.
+std::map<std::int64_t, taxes::CodesExemptes> dits_par_les_notes(bd::Connexion& conn, std::int64_t facture_id) {
+    std::map<std::int64_t, taxes::CodesExemptes> r;
+    static const std::string sql =
+        "SELECT l.article_id, l.exemptions_figees FROM facture n JOIN ligne_facture l ON l.facture_id = n.id "
+        "WHERE " + condition_credits("?") + " AND l.article_id IS NOT NULL AND l.article_id <> 0 "
+        "AND l.exemptions_figees IS NOT NULL AND l.exemptions_a_verifier IS NULL "
+        "AND COALESCE(l.nature, '') IN ('', 'taxable') AND l.montant <> 0 ORDER BY n.id, l.id";
+    conn.pour_chaque(sql, {facture_id}, [&](const bd::Ligne& l) {
+        r.emplace(l[0].entier(), taxes::lire_codes(l[1].texte()));
+    });
+    return r;
+}
+
+// What is known of the invoice's articles it cannot tell: what the credit
+// note's own lines say (once the user answered), else its issued credit
+// notes.
+std::map<std::int64_t, taxes::CodesExemptes> connues(bd::Connexion& conn, std::int64_t facture_id,
+                                                     const std::vector<taxes::LigneTaxable>& lignes) {
+    std::map<std::int64_t, taxes::CodesExemptes> r = reponses(lignes);
+    r.merge(dits_par_les_notes(conn, facture_id));
+    return r;
+}
+
 // The credit note's lines, each of an article its invoice bore carrying what
 // that article was exempt of on the invoice, or what is to be told of it.
 std::vector<taxes::LigneTaxable> lignes_de_la_facture(bd::Connexion& conn, std::int64_t facture_id,
                                                       std::vector<taxes::LigneTaxable> lignes) {
     const std::map<std::int64_t, lignes_emises::Exemptions> facturees =
-        exemptions_facturees(conn, facture_id, reponses(lignes));
+        exemptions_facturees(conn, facture_id, connues(conn, facture_id, lignes));
     for (taxes::LigneTaxable& l : lignes) {
         if (!l.article_id) continue;
         if (const auto it = facturees.find(*l.article_id); it != facturees.end()) {
@@ -221,8 +249,9 @@ std::vector<const taxes::LigneTaxable*> a_verifier(const std::vector<taxes::Lign
 
 // Why the credit note's taxes wait for the user.
 std::string phrase_a_verifier(const std::string& numero) {
-    return "La facture " + numero + " ne dit pas quelles taxes une ligne créditée a portées (ses taxes conviennent à "
-           "plus d'une de ses lignes) : « Finaliser » vous le demandera, la facture remise au client en main.";
+    return "La facture " + numero + " ne dit pas quelles taxes s'appliquaient à une ligne créditée (ses totaux de "
+           "taxes peuvent correspondre à plus d'une répartition entre ses lignes) : « Finaliser » vous le demandera; "
+           "ayez sous la main la facture remise au client.";
 }
 
 // A credit note's lines as stored, and as its invoice says of each.
@@ -394,9 +423,9 @@ void repondre_taxes(bd::Connexion& conn, std::int64_t note_id, std::int64_t arti
                   {taxes::texte_codes(exemptes), note_id, article_id});
     const std::int64_t facture_id = facture["id"].entier();
     if (!fermeture::est_fermee(conn, facture["date_emission"].texte())) {
-        std::map<std::int64_t, taxes::CodesExemptes> connues = reponses(creditees->stockees);
-        connues[article_id] = exemptes;
-        lignes_emises::ecrire(conn, facture_id, exemptions_facturees(conn, facture_id, connues));
+        std::map<std::int64_t, taxes::CodesExemptes> dites = connues(conn, facture_id, creditees->stockees);
+        dites[article_id] = exemptes;
+        lignes_emises::ecrire(conn, facture_id, exemptions_facturees(conn, facture_id, dites));
     }
     sp.valider();
 }
