@@ -11,6 +11,7 @@
 #include "moteur/documents/notes_credit.h"
 
 #include <algorithm>
+#include <array>
 
 using namespace moteur;
 namespace m = test::modele;
@@ -77,7 +78,7 @@ LignesTirees Vie::lignes_au_hasard() {
 }
 
 std::int64_t Vie::rediger(std::optional<std::int64_t> id, std::int64_t client_id, const std::string& type_doc,
-                          const std::vector<factures::LigneSaisie>& lignes, bool recurrente,
+                          const std::vector<factures::LigneSaisie>& lignes, const std::string& frequence,
                           const std::optional<std::string>& date) {
     enregistrement::Document doc;
     doc.facture_id = id;
@@ -89,9 +90,9 @@ std::int64_t Vie::rediger(std::optional<std::int64_t> id, std::int64_t client_id
         doc.entete.condition_paiement = "Net 30";
         doc.entete.date_echeance = iso(aujourdhui_.addDays(30));
     }
-    if (recurrente) {
+    if (!frequence.empty()) {
         doc.entete.recurrente = true;
-        doc.entete.frequence = "mensuelle";
+        doc.entete.frequence = frequence;
         doc.entete.prochaine_echeance = aujourd();
     }
     const std::int64_t r = enregistrement::enregistrer_brouillon(conn_, doc).facture_id;
@@ -187,7 +188,7 @@ std::int64_t Vie::client_du_document(std::int64_t id) {
 void Vie::facturer() {
     const std::int64_t client = hasard_.parmi(clients_);
     const LignesTirees l = lignes_au_hasard();
-    const std::int64_t id = rediger(std::nullopt, client, "facture", l.saisies, false, aujourd());
+    const std::int64_t id = rediger(std::nullopt, client, "facture", l.saisies, "", aujourd());
     emettre_facture(id, client, l.modele, "facture");
     // A mistake seen at once: credited the same day.
     if (!en_ecart() && chance(hasard_, 10) && monde_.reste_a_crediter(id) > 0) crediter(id);
@@ -212,39 +213,70 @@ void Vie::dupliquer() {
 // A draft of some kind for a client, its lines drawn, saved as the editor
 // saves it, dated in the header: a draft or a quote counts in no report,
 // whatever its date (a day of a closed year included).
-Soumission Vie::ecrire_au_hasard(const std::string& type_doc, bool recurrente) {
+Soumission Vie::ecrire_au_hasard(const std::string& type_doc, const std::string& frequence) {
     Soumission s;
+    s.frequence = frequence;
+    s.prochaine = aujourd();
     s.client = hasard_.parmi(clients_);
     const LignesTirees l = lignes_au_hasard();
     s.lignes = l.modele;
     std::optional<std::string> date = aujourd();
     if (chance(hasard_, 30)) date = iso(jour_de(annees_.front().debut).addDays(hasard_.entier(0, 365)));
-    s.id = rediger(std::nullopt, s.client, type_doc, l.saisies, recurrente, recurrente ? std::nullopt : date);
+    const bool recurrente = !frequence.empty();
+    s.id = rediger(std::nullopt, s.client, type_doc, l.saisies, frequence, recurrente ? std::nullopt : date);
     return s;
 }
 
+namespace {
+
+// The date a series takes after `date`: a week or two later, or months
+// later on the same day, the month's last where it has fewer days.
+std::string apres(const std::string& date, const std::string& frequence) {
+    const QDate d = jour_de(date);
+    if (frequence == "hebdomadaire") return iso(d.addDays(7));
+    if (frequence == "quinzaine") return iso(d.addDays(14));
+    const int mois = frequence == "mensuelle" ? 1 : frequence == "trimestrielle" ? 3 : 12;
+    const QDate premier = QDate(d.year(), d.month(), 1).addMonths(mois);
+    return iso(QDate(premier.year(), premier.month(), std::min(d.day(), premier.daysInMonth())));
+}
+
+}  // namespace
+
 // A recurring invoice: its template, then each occurrence issued from it.
+// The template's next date moves on past today, a period at least, and
+// only when an occurrence is issued.
 void Vie::occurrence() {
+    static const std::array<std::string, 5> frequences = {"hebdomadaire", "quinzaine", "mensuelle", "trimestrielle",
+                                                          "annuelle"};
     if (modeles_.empty() || chance(hasard_, 15)) {
-        const Soumission& s = modeles_.emplace_back(ecrire_au_hasard("facture", true));
-        noter("modèle récurrent id " + std::to_string(s.id) + " à " + monde_.client(s.client).nom);
+        const Soumission& s = modeles_.emplace_back(ecrire_au_hasard("facture", hasard_.parmi(frequences)));
+        noter("modèle récurrent id " + std::to_string(s.id) + " (" + s.frequence + ") à " + monde_.client(s.client).nom);
         return;
     }
-    const Soumission s = hasard_.parmi(modeles_);
+    Soumission& s = modeles_.at(static_cast<std::size_t>(hasard_.entier(0, static_cast<std::int64_t>(modeles_.size()) - 1)));
     const std::string quoi = "occurrence du modèle id " + std::to_string(s.id) + " à " + monde_.client(s.client).nom;
     m::Issue prevue = monde_.emettre(0, false, date_emission(), s.lignes, s.client, aujourd());
     if (prevue.refus) {
         refus_attendu(quoi + " datée du " + prevue.document.date, *prevue.refus,
                       [&] { factures::executer_recurrente_emettre(conn_, s.id, prevue.document.date); });
         if (en_ecart()) return;
+        verifier_prochaine(s, quoi + " refusée");
         prevue = monde_.emettre(0, false, aujourd(), s.lignes, s.client, aujourd());
     }
     const factures::Emission e = factures::executer_recurrente_emettre(conn_, s.id, prevue.document.date);
     conn_.commit();
+    do s.prochaine = apres(s.prochaine, s.frequence);
+    while (s.prochaine <= aujourd());
+    verifier_prochaine(s, quoi);
     const std::int64_t id =
         *conn_.valeur("SELECT id FROM facture WHERE numero=? AND type_doc='facture'", {e.numero}).entier_opt();
     if (client_du_document(id) != s.client) ecart(quoi + " faite pour un autre client");
     constater(id, e, prevue.document, quoi);
+}
+
+void Vie::verifier_prochaine(const Soumission& s, const std::string& quoi) {
+    const std::string lue = conn_.valeur("SELECT prochaine_echeance FROM facture WHERE id=?", {s.id}).texte();
+    if (lue != s.prochaine) ecart(quoi + " : prochaine date " + lue + ", attendu " + s.prochaine + " (" + s.frequence + ")");
 }
 
 // A quote, converted into an invoice some day later. Sent to the client

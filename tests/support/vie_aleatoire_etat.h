@@ -48,6 +48,9 @@ struct Soumission {
     std::int64_t id = 0;
     std::int64_t client = 0;
     std::vector<modele::Ligne> lignes;
+    // A recurring template's frequency and the next date the model expects.
+    std::string frequence;
+    std::string prochaine;
 };
 
 struct Article {
@@ -106,8 +109,8 @@ private:
     LigneTiree ligne_au_hasard(int n);
     LignesTirees lignes_au_hasard();
     std::int64_t rediger(std::optional<std::int64_t> id, std::int64_t client_id, const std::string& type_doc,
-                         const std::vector<moteur::factures::LigneSaisie>& lignes, bool recurrente = false,
-                         const std::optional<std::string>& date = std::nullopt);
+                         const std::vector<moteur::factures::LigneSaisie>& lignes,
+                         const std::string& frequence = "", const std::optional<std::string>& date = std::nullopt);
     std::string date_emission();
     // The issue of a draft as the model foresees it: issued and checked, or
     // refused in words; true once issued.
@@ -121,8 +124,10 @@ private:
     std::int64_t client_du_document(std::int64_t id);
     void facturer();
     void dupliquer();
-    Soumission ecrire_au_hasard(const std::string& type_doc, bool recurrente = false);
+    // A recurring template when `frequence` names one.
+    Soumission ecrire_au_hasard(const std::string& type_doc, const std::string& frequence = "");
     void occurrence();
+    void verifier_prochaine(const Soumission& s, const std::string& quoi);
     void soumettre();
     void brouillon();
     void convertir();
