@@ -41,6 +41,18 @@ std::optional<QString> argument_apres(const QStringList& arguments, const QStrin
     return arguments.at(i + 1);
 }
 
+// A restore's mark set aside unfollowed: said first; the start then goes on
+// with the files as they stand.
+void dire_marque_ecartee(const std::optional<std::string>& phrase) {
+    if (!phrase) return;
+    Boite b;
+    b.icone = QMessageBox::Warning;
+    b.titre = tr_("Zelo — restauration interrompue");
+    b.texte = QString::fromStdString(*phrase);
+    b.boutons = {BoutonBoite::standard_(QMessageBox::Ok)};
+    demandes().boite(b);
+}
+
 // --donnees <folder>, then --demo [kind]: every later path lies in the
 // folder they select. A restore a stopped program left half done there is
 // finished or undone first, before anything reads the vault or the base,
@@ -50,7 +62,7 @@ void appliquer_ligne_de_commande(const QStringList& arguments) {
         moteur::chemins::definir_dossier_donnees(dossier->toStdString());
     }
     if (!arguments.contains(QStringLiteral("--demo"))) {
-        md::finir_restauration(moteur::chemins::chemin_bd());
+        dire_marque_ecartee(md::finir_restauration(moteur::chemins::chemin_bd()));
         return;
     }
     std::string sorte = "complete";
@@ -61,7 +73,7 @@ void appliquer_ligne_de_commande(const QStringList& arguments) {
         }
     }
     moteur::chemins::activer_mode_demo(sorte);
-    md::finir_restauration(moteur::chemins::chemin_bd());
+    dire_marque_ecartee(md::finir_restauration(moteur::chemins::chemin_bd()));
     moteur::demo::preparer(sorte);
 }
 

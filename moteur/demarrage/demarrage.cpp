@@ -523,6 +523,13 @@ namespace {
 
 constexpr char GARDEE_EN_COURS[] = ".en_cours";
 
+std::string phrase_marque_ecartee(const std::string& nom) {
+    return "Une restauration interrompue a laissé une note de reprise qui ne correspond pas aux fichiers de vos "
+           "données : elle n'a pas été écrite par Zelo pour ces fichiers, ou elle a été modifiée. Par prudence, Zelo "
+           "n'a rien déplacé ni effacé de ce qu'elle nomme ; la note est gardée de côté sous le nom « " +
+           nom + " ». Vos données s'ouvrent telles qu'elles sont dans le dossier.";
+}
+
 // The copy of a replaced company that a stopped restore had not finished:
 // nothing was replaced yet, and it holds only part of the company.
 void retirer_gardes_inachevees(const fs::path& chemin_bd) {
@@ -540,13 +547,15 @@ void retirer_gardes_inachevees(const fs::path& chemin_bd) {
 
 }  // namespace
 
-void finir_restauration(const fs::path& chemin_bd) {
+std::optional<std::string> finir_restauration(const fs::path& chemin_bd) {
     try {
-        restauration::reprendre(chemin_bd);
+        const std::optional<fs::path> ecartee = restauration::reprendre(chemin_bd);
         retirer_gardes_inachevees(chemin_bd);
+        if (ecartee) return phrase_marque_ecartee(ecartee->filename().string());
     } catch (...) {
         // What is left is examined as it stands.
     }
+    return std::nullopt;
 }
 
 std::optional<CoffreDeCopie> ouvrir_copie(const fs::path& source, std::optional<std::string_view> mdp,
@@ -640,6 +649,12 @@ Remplacement poser(const fs::path& source, const fs::path& destination, bool ecr
     if (remplace && garder) r.gardee = garder_de_cote(destination);
     try {
         restauration::mettre_en_place(destination, pieces_de(source, destination, copie));
+    } catch (const restauration::AnnulationInachevee& e) {
+        // The original may no longer stand whole in place: the copy kept of
+        // it stays, and the user learns where.
+        if (!r.gardee) throw;
+        throw ErreurValidation(std::string(e.what()) + " Une copie complète de vos données d'avant est gardée dans « " +
+                               r.gardee->string() + " ».");
     } catch (...) {
         // Nothing was replaced: the copy kept would only stand beside the original.
         std::error_code ec;

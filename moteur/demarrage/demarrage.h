@@ -78,8 +78,10 @@ std::vector<Sauvegarde> lister_sauvegardes(const std::filesystem::path& dossier)
 
 // Finishes, or undoes, a restore that a stopped program left in the folder
 // of `chemin_bd`. The start-up runs it before anything reads the vault or
-// the base. Never raises: what is left is examined as it stands.
-void finir_restauration(const std::filesystem::path& chemin_bd);
+// the base. Never raises: what is left is examined as it stands. The
+// sentence for the user when the restore's mark did not agree with the
+// files and was set aside, nothing it names touched.
+std::optional<std::string> finir_restauration(const std::filesystem::path& chemin_bd);
 
 // Refusal to restore over existing data.
 class DestinationExistante : public ErreurValidation {

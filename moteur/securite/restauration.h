@@ -7,6 +7,8 @@
 // folder never stays without its data file, nor with the data of one side and
 // the vault of the other.
 
+#include "moteur/commun/erreurs.h"
+
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -34,8 +36,25 @@ std::vector<std::string> compagnons(const std::filesystem::path& chemin_bd);
 void mettre_en_place(const std::filesystem::path& chemin_bd, const std::vector<Piece>& pieces);
 
 // Finishes, or undoes, a swap that a stopped program left in the folder of
-// `chemin_bd`. Nothing when none was under way.
-void reprendre(const std::filesystem::path& chemin_bd);
+// `chemin_bd`. Nothing when none was under way. A mark is followed only as
+// far as the files prove it: each file it would move or remove must hold
+// what the swap recorded (size and SHA-256) when it wrote the mark. A mark
+// that reads but does not agree with the folder is set aside, nothing it
+// names touched: its new path is returned. A mark of an earlier release,
+// without those records, only moves set-aside files back where nothing
+// stands. A mark that does not read raises, and stays as it is.
+std::optional<std::filesystem::path> reprendre(const std::filesystem::path& chemin_bd);
+
+// An undo that could not put every old file back (a name taken by a folder,
+// a refused rename): the mark stays, so the next start takes the undo up
+// again.
+class AnnulationInachevee : public ErreurValidation {
+public:
+    AnnulationInachevee()
+        : ErreurValidation("La restauration n'a pas pu être défaite entièrement : une partie de vos fichiers attend "
+                           "encore, sous le nom terminé par « .avant_restauration », d'être remise en place. Zelo "
+                           "reprendra l'annulation à son prochain démarrage ; ne supprimez rien.") {}
+};
 
 // The mark file of a swap under way.
 std::filesystem::path chemin_marque(const std::filesystem::path& chemin_bd);
