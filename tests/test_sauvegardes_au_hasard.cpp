@@ -18,8 +18,7 @@
 // runs others ("N": seeds 1 to N, "A-B": seeds A to B).
 
 #include "tests/sauvegardes/oracle.h"
-
-#include <cstdlib>
+#include "tests/support/graines.h"
 
 namespace oracle_sauvegardes {
 namespace {
@@ -40,17 +39,7 @@ TEST_P(AuHasard, RienDAutreQueSesCopies) {
 // The suite's few seeds, or those ZELO_SAUVEGARDES_GRAINES names. These six
 // together found each fault planted in the backups' code that a run of
 // seeds 1 to 100 found.
-std::vector<unsigned> graines() {
-    const char* v = std::getenv("ZELO_SAUVEGARDES_GRAINES");
-    if (!v || !*v) return {12u, 19u, 27u, 28u, 40u, 43u};
-    const std::string texte = v;
-    const auto tiret = texte.find('-');
-    const unsigned premiere = tiret == std::string::npos ? 1u : static_cast<unsigned>(std::stoul(texte.substr(0, tiret)));
-    const unsigned derniere = static_cast<unsigned>(std::stoul(tiret == std::string::npos ? texte : texte.substr(tiret + 1)));
-    std::vector<unsigned> r;
-    for (unsigned g = premiere; g <= derniere; ++g) r.push_back(g);
-    return r;
-}
+std::vector<unsigned> graines() { return test::graines_demandees("ZELO_SAUVEGARDES_GRAINES", {12u, 19u, 27u, 28u, 40u, 43u}); }
 
 INSTANTIATE_TEST_SUITE_P(Graines, AuHasard, ::testing::ValuesIn(graines()));
 

@@ -5,6 +5,7 @@
 #include "app/demarrage/dialogue_bienvenue.h"
 
 #include "support/compagnie_et_copie.h"
+#include "support/demandes_tolerantes.h"
 
 #include "moteur/stockage/migrations_moteur.h"
 
@@ -276,15 +277,8 @@ public:
         return LIBELLE_COPIE;
     }
     int executer(QDialog& d) override {
-        if (d.objectName() == QStringLiteral("mise_a_jour")) {
-            test::trouver<QPushButton>(d, QStringLiteral("b_maj"))->click();
-            return d.result();
-        }
-        if (auto* v = dynamic_cast<app::coffre::DialogueDeverrouillage*>(&d)) {
-            v->mdp->setText(mdp_);
-            v->b_ouvrir->click();
-            return v->result();
-        }
+        std::vector<QString> refus;
+        if (const auto r = test::mettre_a_jour_ou_deverrouiller(d, mdp_, refus)) return *r;
         ADD_FAILURE() << "dialogue imprévu : " << d.windowTitle().toStdString();
         return QDialog::Rejected;
     }

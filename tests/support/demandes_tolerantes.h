@@ -20,6 +20,22 @@
 
 namespace test {
 
+// The update accepted, the unlock dialog given `mdp` once (what it then says
+// of a refusal goes to `refus`): the dialog's result; nothing for another.
+inline std::optional<int> mettre_a_jour_ou_deverrouiller(QDialog& d, const QString& mdp, std::vector<QString>& refus) {
+    if (auto* u = dynamic_cast<app::coffre::DialogueDeverrouillage*>(&d)) {
+        u->mdp->setText(mdp);
+        u->b_ouvrir->click();
+        if (!u->lbl_etat->text().isEmpty()) refus.push_back(u->lbl_etat->text());
+        return u->result();
+    }
+    if (d.objectName() == QStringLiteral("mise_a_jour")) {
+        trouver<QPushButton>(d, QStringLiteral("b_maj"))->click();
+        return d.result();
+    }
+    return std::nullopt;
+}
+
 class DemandesTolerantes : public app::Demandes {
 public:
     explicit DemandesTolerantes(QString mdp) : mdp_(std::move(mdp)) { app::installer_demandes(this); }
@@ -58,17 +74,7 @@ public:
     // named.
     int executer(QDialog& d) override {
         dialogues.push_back(d.objectName());
-        if (auto* u = dynamic_cast<app::coffre::DialogueDeverrouillage*>(&d)) {
-            u->mdp->setText(mdp_);
-            u->b_ouvrir->click();
-            if (!u->lbl_etat->text().isEmpty()) refus.push_back(u->lbl_etat->text());
-            return u->result();
-        }
-        if (d.objectName() == QStringLiteral("mise_a_jour")) {
-            trouver<QPushButton>(d, QStringLiteral("b_maj"))->click();
-            return d.result();
-        }
-        return QDialog::Rejected;
+        return mettre_a_jour_ou_deverrouiller(d, mdp_, refus).value_or(QDialog::Rejected);
     }
 
     // Buttons clicked, the first found, where a box has one.
