@@ -500,8 +500,8 @@ protected:
         }
         r.dits.insert(r.dits.end(), u.refus.begin(), u.refus.end());
         for (const QString& t : r.dits) EXPECT_TRUE(test::phrase_francaise(t)) << t.left(300).toStdString();
-        // An emptied base is one never written: the start sets up a company
-        // on it, its agreement and assistant first, which the user refuses.
+        // An emptied base holds no company: the welcome comes, and a user
+        // who sets one up from nothing meets its agreement first.
         for (const QString& d : u.autres) {
             if (d == QStringLiteral("cluf")) r.dits.push_back(d);
             else ADD_FAILURE() << "dialogue imprévu : " << d.toStdString();

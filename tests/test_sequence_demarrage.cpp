@@ -61,6 +61,52 @@ TEST_F(Sequence, BienvenueQuitteeNeCreeRien) {
     EXPECT_FALSE(fs::exists(chemin("home/Zelo")));
 }
 
+// A data file that holds nothing, emptied or cut short of its first page,
+// is no company: the welcome comes, with its way to restore a copy, and no
+// update is offered; the file a copy replaces is kept as it was.
+TEST_F(Sequence, FichierQuiNeContientRienAccueille) {
+    for (const std::string& contenu : {std::string(), std::string("x")}) {
+        SCOPED_TRACE(std::to_string(contenu.size()) + " octet(s)");
+        fs::remove_all(chemin("usb"));
+        fs::remove_all(dossier());
+        compagnie_facturee(false);
+        const fs::path copie = chemin("usb/Bouleau/Donnees/donnees_2026-03-01_100000.db");
+        fs::create_directories(copie.parent_path());
+        fs::copy_file(bd(), copie);
+        test::ecrire_fichier(bd(), contenu);
+
+        {
+            // Set up from nothing, as a first start: the agreement, then the assistant.
+            test::DemandesScriptees d;
+            d.executer_avec(cliquer("b_nouvelle")).executer_avec(accepter_cluf("Marie")).executer_avec([](QDialog& a) {
+                EXPECT_NE(dynamic_cast<app::assistant::AssistantConfiguration*>(&a), nullptr);
+                return int(QDialog::Rejected);
+            });
+            EXPECT_EQ(lancer(), 0);
+            bd::Connexion c = bd::connexion(bd(), true);
+            EXPECT_EQ(migrations_moteur::version_schema(c), migrations_moteur::version_max());
+        }
+        test::ecrire_fichier(bd(), contenu);
+
+        test::DemandesScriptees d;
+        d.executer_avec(cliquer("b_restaurer"))
+            .choisir(QString::fromStdString(chemin("usb").string()))
+            .selectionner(QStringLiteral("Bouleau — sauvegarde du 2026-03-01 à 10 h 00"))
+            .cliquer(QMessageBox::Ok);
+        EXPECT_EQ(lancer(), 42);
+        EXPECT_EQ(documents(std::nullopt), 1);
+        const auto boites = d.boites();
+        ASSERT_FALSE(boites.empty());
+        EXPECT_EQ(boites.back().titre, "Restauré ✅");
+        EXPECT_TRUE(boites.back().texte.contains("rien n'a été effacé"));
+        bool gardee = false;
+        for (const auto& f : fs::recursive_directory_iterator(dossier() / chemins::NOM_SAUVEGARDES_INTERNES)) {
+            if (f.path().filename() == "donnees.db" && test::lire_fichier(f.path()) == contenu) gardee = true;
+        }
+        EXPECT_TRUE(gardee);
+    }
+}
+
 TEST_F(Sequence, NormaleOuvreLaFenetreAvecLeVerrouPuisLeRend) {
     preparer_normale();
     test::DemandesScriptees d;

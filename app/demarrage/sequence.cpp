@@ -113,6 +113,14 @@ Tenue consulter(const md::Analyse& a, bool sans_ecriture = false) {
     return {std::nullopt, true, sans_ecriture ? moteur::bd::MESSAGE_LECTURE_SEULE : moteur::bd::MESSAGE_CONSULTATION};
 }
 
+// No company to open: no file, or one that holds nothing (a first start
+// stopped before its first table, or a base emptied), which is examined as
+// an empty base to bring up to date. The welcome comes either way, with its
+// way to restore a copy; there is nothing to update.
+bool sans_compagnie(const md::Analyse& a) {
+    return a.situation == md::NOUVELLE || (a.situation == md::MISE_A_JOUR && a.schema == 0);
+}
+
 // The lock, read before anything is written; the update dialog comes after
 // the user knows who else is in, and the lock is taken right before the
 // first write. Another computer that took it meanwhile is asked about again.
@@ -170,7 +178,7 @@ int executer_sequence(const QStringList& arguments, const Ouvrir& ouvrir) {
 
     md::Analyse a = analyser_donnees(coffre.cle);
     if (const auto sortie = refuser_situation(a, coffre)) return sortie->code;
-    if (a.situation == md::NOUVELLE) {
+    if (sans_compagnie(a)) {
         if (const auto sortie = accueillir(a, coffre)) return sortie->code;
     }
     const std::optional<std::string> cle = std::move(coffre.cle);

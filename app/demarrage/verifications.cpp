@@ -270,8 +270,16 @@ bool reprendre_apres_echec() {
 
 std::optional<Sortie> accueillir(moteur::demarrage::Analyse& a, ResultatCoffre& coffre) {
     DialogueBienvenue bienvenue(moteur::chemins::chemin_bd());
+    // A file that holds nothing is kept aside by a restore, as any file a
+    // restore replaces.
+    std::error_code ec;
+    bienvenue.remplacement = std::filesystem::exists(moteur::chemins::chemin_bd(), ec);
     if (demandes().executer(bienvenue) != QDialog::Accepted) return Sortie{0};
-    if (bienvenue.mode != QStringLiteral("restaure")) return std::nullopt;
+    if (bienvenue.mode != QStringLiteral("restaure")) {
+        // Set up from nothing, as a first start.
+        a.situation = moteur::demarrage::NOUVELLE;
+        return std::nullopt;
+    }
     if (const auto sortie = prendre_la_copie(bienvenue, a, coffre)) return sortie;
     return refuser_situation(a, coffre);
 }
