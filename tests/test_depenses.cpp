@@ -147,7 +147,7 @@ TEST_F(Depenses, TotauxParCategorie) {
     std::vector<std::string> ordre;
     for (const auto& [cle, montant] : t) ordre.push_back(cle + "=" + montant.normaliser().texte());
     // The 997.70 the split's lines leave unplaced stay under its own category.
-    EXPECT_EQ(ordre, (std::vector<std::string>{"Loyer=0.3", "(sans catégorie)=6.25", "Publicité=2", "Ignorée=997.7"}));
+    EXPECT_EQ(ordre, (std::vector<std::string>{"Loyer=0.3", "(Sans catégorie)=6.25", "Publicité=2", "Ignorée=997.7"}));
     EXPECT_TRUE(depenses::totaux_par_categorie(conn, "2023-01-01", "2023-12-31").empty());
 }
 

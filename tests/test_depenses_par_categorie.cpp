@@ -61,7 +61,7 @@ struct Recu {
 };
 
 const std::vector<std::optional<std::string>> CATEGORIES{
-    std::nullopt, "Publicité", "Loyer", "Fournitures", "Frais de bureau", "Catégorie inconnue"};
+    std::nullopt, "", "Publicité", "Loyer", "Fournitures", "Frais de bureau", "Catégorie inconnue"};
 
 // `somme` cut in `n` parts of the same sign, none empty when it allows.
 std::vector<std::int64_t> couper(banc::Hasard& h, std::int64_t somme, int n) {
@@ -111,12 +111,10 @@ void saisir(bd::Connexion& conn, const Recu& r) {
     conn.commit();
 }
 
-// One category's key in both reports: they name "no category" each their own way.
-std::string cle(const std::string& categorie) {
-    return categorie == "(Sans catégorie)" ? "(sans catégorie)" : categorie;
-}
+// The name both reports file a receipt's category under: none and an empty
+// one are the same.
 std::string cle(const std::optional<std::string>& categorie) {
-    return categorie ? *categorie : "(sans catégorie)";
+    return categorie && !categorie->empty() ? *categorie : "(Sans catégorie)";
 }
 
 using ParCategorie = std::map<std::string, std::int64_t>;
@@ -142,10 +140,10 @@ ParCategorie du_recu(const Recu& r, std::int64_t entier) {
 void verifier(bd::Connexion& conn, const Recu& r) {
     ParCategorie paye;
     for (const auto& [categorie, montant] : depenses::totaux_par_categorie(conn, r.date, r.date))
-        paye[cle(categorie)] += centimes(montant);
+        paye[categorie] += centimes(montant);
     ParCategorie cout;
     for (const rapport::CategorieDepense& c : rapport::_totaux(conn, r.date, r.date).par_categorie)
-        cout[cle(c.categorie)] += centimes(c.avant_taxes);
+        cout[c.categorie] += centimes(c.avant_taxes);
 
     const bool inscrit = r.date >= INSCRIT_DEPUIS;
     const std::int64_t attendu = inscrit ? r.total - r.taxes : r.total;
