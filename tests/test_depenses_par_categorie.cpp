@@ -61,7 +61,7 @@ struct Recu {
 };
 
 const std::vector<std::optional<std::string>> CATEGORIES{
-    std::nullopt, "Publicité", "Loyer", "Fournitures", "Frais de bureau", "Catégorie inconnue"};
+    std::nullopt, "", "Publicité", "Loyer", "Fournitures", "Frais de bureau", "Catégorie inconnue"};
 
 // `somme` cut in `n` parts of the same sign, none empty when it allows.
 std::vector<std::int64_t> couper(banc::Hasard& h, std::int64_t somme, int n) {
@@ -111,12 +111,13 @@ void saisir(bd::Connexion& conn, const Recu& r) {
     conn.commit();
 }
 
-// One category's key in both reports: they name "no category" each their own way.
+// One category's key in both reports: none and an empty one are the same,
+// which each report names its own way.
 std::string cle(const std::string& categorie) {
     return categorie == "(Sans catégorie)" ? "(sans catégorie)" : categorie;
 }
 std::string cle(const std::optional<std::string>& categorie) {
-    return categorie ? *categorie : "(sans catégorie)";
+    return categorie && !categorie->empty() ? *categorie : "(sans catégorie)";
 }
 
 using ParCategorie = std::map<std::string, std::int64_t>;

@@ -13,6 +13,7 @@
 // they disagree on are to be verified, and nothing else is. More seeds:
 // ZELO_DECISIONS_GRAINES.
 
+#include "app/editeur/editeur_facture.h"
 #include "app/editeur/taxes_creditees.h"
 
 #include "moteur/commun/sous_sommes.h"
@@ -31,6 +32,8 @@
 #include "support/demandes_scriptees.h"
 
 #include <gtest/gtest.h>
+
+#include <QTableWidget>
 
 #include <algorithm>
 #include <cstdlib>
@@ -322,6 +325,16 @@ protected:
         return r;
     }
 
+    // The draft issued, then its lines as an older base holds them, decided
+    // by the upgrade's step.
+    void emise_avant_le_gel(std::int64_t facture) {
+        conn().commit();
+        moteur::factures::finaliser(conn(), facture, std::string("2025-06-30"));
+        test::oublier_exemptions_figees(conn(), facture);
+        moteur::lignes_emises::decider_lignes_anciennes(conn());
+        conn().commit();
+    }
+
     std::vector<std::int64_t> clients_, articles_, documents_;
 };
 
@@ -431,11 +444,7 @@ TEST_F(DecisionsAuHasard, LaQuestionNeNommeQueLesTaxesDeLaFactureEtLaReponseDitL
     const std::int64_t facture = moteur::factures::creer_brouillon(conn(), clients_[0]);
     moteur::factures::ajouter_ligne_saisie(conn(), facture, {"Livre", Decimal(1), Decimal(100), articles_[0]});
     moteur::factures::ajouter_ligne_saisie(conn(), facture, {"Service", Decimal(1), Decimal(100), articles_[1]});
-    conn().commit();
-    moteur::factures::finaliser(conn(), facture, std::string("2025-06-30"));
-    test::oublier_exemptions_figees(conn(), facture);
-    moteur::lignes_emises::decider_lignes_anciennes(conn());
-    conn().commit();
+    emise_avant_le_gel(facture);
 
     const std::int64_t note = moteur::notes_credit::creer(conn(), facture);
     conn().executer("DELETE FROM ligne_facture WHERE facture_id=? AND description<>'Service'", {note});
@@ -638,4 +647,59 @@ TEST_F(DecisionsAuHasard, LaQuestionNOffreQueCeQueLesBasesPermettent) {
     EXPECT_GT(questions, 0);
     EXPECT_GT(dites_par_les_notes, 0) << "an earlier answer tells a line its invoice cannot";
     EXPECT_GT(emises, 0);
+}
+
+// A credit note of an invoice whose frozen bases fit several choices of its
+// lines: its live totals ask the same question at each keystroke, and it is
+// searched once; a question the user's answer changes is searched anew.
+TEST_F(DecisionsAuHasard, LaNoteEnCoursNeCherchePasDeuxFoisLaMemeChose) {
+    const std::int64_t facture = moteur::factures::creer_brouillon(conn(), clients_[0]);
+    for (std::size_t i = 0; i < 16; ++i) {
+        moteur::taxes::poser_exemptions(conn(), "article", articles_[i],
+                                        i % 2 == 0 ? std::vector<std::string>{"TVQ"} : std::vector<std::string>{},
+                                        std::string("Exempté"));
+        moteur::factures::ajouter_ligne_saisie(
+            conn(), facture, {"Ligne", Decimal(1), Decimal(static_cast<std::int64_t>(100 + 10 * (i / 2))), articles_[i]});
+    }
+    emise_avant_le_gel(facture);
+    const std::int64_t note = moteur::notes_credit::creer(conn(), facture);
+    conn().commit();
+
+    app::editeur::EditeurFacture editeur(conn(), note);
+    const std::optional<std::string> refus = editeur.totaux().refus;
+    ASSERT_TRUE(refus);
+    EXPECT_NE(refus->find("ne dit pas quelles taxes"), std::string::npos) << *refus;
+    const std::uint64_t avant = ss::recherches_faites();
+    QTableWidgetItem* qte = editeur.table->item(2, 2);
+    ASSERT_NE(qte, nullptr);
+    for (const char* texte : {"0.5", "0.25", "1"}) {
+        qte->setText(QString::fromLatin1(texte));
+        EXPECT_EQ(editeur.totaux().refus, refus) << texte;
+    }
+    EXPECT_EQ(ss::recherches_faites(), avant);
+
+    // Which taxes the first line bore, says the user: the rest is asked again.
+    const std::vector<moteur::notes_credit::QuestionTaxes> q = moteur::notes_credit::questions_taxes(conn(), note);
+    ASSERT_FALSE(q.empty());
+    moteur::notes_credit::repondre_taxes(conn(), note, q.front().article_id, {"TPS"});
+    conn().commit();
+    qte->setText(QStringLiteral("0.5"));
+    EXPECT_GT(ss::recherches_faites(), avant);
+    EXPECT_EQ(moteur::notes_credit::questions_taxes(conn(), note).size(), q.size() - 1);
+}
+
+// The same question twice is one search, with the same answer.
+TEST(SousSommes, LaMemeQuestionUneSeuleRecherche) {
+    const std::vector<Decimal> montants{Decimal::depuis_texte("12.50"), Decimal::depuis_texte("12.50"),
+                                        Decimal::depuis_texte("7.25"), Decimal::depuis_texte("3.10")};
+    const Decimal somme = Decimal::depuis_texte("19.75");
+    const std::uint64_t avant = ss::recherches_faites();
+    const ss::Decomposition d = ss::decomposer(montants, somme, somme);
+    EXPECT_EQ(ss::recherches_faites(), avant + 1);
+    EXPECT_EQ(decrire(ss::decomposer(montants, somme, somme)), decrire(d));
+    EXPECT_EQ(ss::recherches_faites(), avant + 1);
+    // Another bound is another question.
+    EXPECT_EQ(decrire(ss::decomposer(montants, std::nullopt, somme)), "????");
+    EXPECT_EQ(ss::recherches_faites(), avant + 2);
+    EXPECT_EQ(decrire(d), "??+-");
 }

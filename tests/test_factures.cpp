@@ -1201,6 +1201,10 @@ TEST_F(Factures, CumulDesQuatreTrimestresEtAlerte) {
 
     const AlerteSeuil a = alerte_seuil(conn(), QDate(2026, 2, 10));
     EXPECT_EQ(a.seuil, D("30000"));
+    // The law's amount, as the settings hold it until the user changes it.
+    EXPECT_EQ(a.seuil, taxes::seuil_petit_fournisseur(conn()).montant);
+    config::ecrire(conn(), "seuil_petit_fournisseur", Json{{"montant", "45000"}, {"en_date_du", "2027-01-01"}});
+    EXPECT_EQ(alerte_seuil(conn(), QDate(2026, 2, 10)).seuil, D("30000"));
     EXPECT_EQ(a.pct.texte(), "40.0");
     EXPECT_EQ(a.niveau, "ok");
     const AlerteSeuil vide = alerte_seuil(conn(), QDate(2020, 1, 1));

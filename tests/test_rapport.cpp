@@ -1,7 +1,9 @@
 #include "support/environnement.h"
 #include "support/societe_exemple.h"
+#include "support/lecture_rapports.h"
 #include "support/tableur_virgules.h"
 
+#include "moteur/fiches/depenses.h"
 #include "moteur/rapports/rapport.h"
 
 #include <filesystem>
@@ -399,6 +401,60 @@ TEST_F(PaquetCsv, PeriodeVideInverseeEtReecriture) {
               fichier({"No;Date;Fournisseur;No facture;Description;Catégorie;Montant total;TPS payée;TVQ payée;Méthode;"
                        "Régime à la date"}));
     EXPECT_TRUE(inverse.total_depenses.est_zero());
+}
+
+// An expense, or a line of its split, with no category or an empty one: the
+// income statement and the accountant's CSV pack file it by one rule, split
+// or not, with what a split leaves unplaced under the expense's own; each
+// under the name it has always written.
+TEST_F(PaquetCsv, SansCategorieLeMemeNomDansLesDeuxRapports) {
+    auto c = nouvelle_base();
+    test::remplir_atelier_lune(c);
+    struct Cas {
+        std::optional<std::string> categorie;
+        const char* total;
+        std::vector<depenses::LigneVentilee> lignes;
+    };
+    const std::vector<Cas> cas{
+        {std::nullopt, "1", {}},
+        {"", "2", {}},
+        {"Loyer", "28", {{.categorie = std::nullopt, .montant = D("4")}, {.categorie = "", .montant = D("8")},
+                         {.categorie = "Loyer", .montant = D("16")}}},
+        {std::nullopt, "96", {{.categorie = "Fournitures", .montant = D("32")}}},
+        {"", "384", {{.categorie = "", .montant = D("128")}}},
+    };
+    for (const Cas& k : cas) {
+        const std::int64_t id = depenses::creer_depense(c, std::string("2027-03-01"), D(k.total),
+                                                        {.categorie = k.categorie, .tps_payee = D("0"),
+                                                         .tvq_payee = D("0")});
+        if (!k.lignes.empty()) depenses::ventiler(c, id, k.lignes);
+    }
+    c.commit();
+    const std::map<std::string, Decimal> attendu{
+        {"(Sans catégorie)", D("463")}, {"Fournitures", D("32")}, {"Loyer", D("16")}};
+
+    std::map<std::string, Decimal> etat;
+    for (const rapport::CategorieDepense& d : rapport::_totaux(c, "2027-01-01", "2027-12-31").par_categorie) {
+        EXPECT_FALSE(etat.contains(d.categorie)) << d.categorie;
+        etat[d.categorie] += d.avant_taxes;
+        if (d.categorie == "(Sans catégorie)") {
+            EXPECT_EQ(d.groupe, "frais_generaux");
+            EXPECT_EQ(d.no_compte, std::nullopt);
+        }
+    }
+    EXPECT_EQ(etat, attendu);
+
+    const rapport::ResumePaquet r = rapport::generer(c, "2027-01-01", "2027-12-31", racine());
+    std::map<std::string, Decimal> paquet;
+    const std::vector<csv::Enregistrement> rangees = test::lire_csv(r.fichiers[3]);
+    for (std::size_t i = 1; i < rangees.size(); ++i) {
+        ASSERT_EQ(rangees[i].size(), 2u);
+        EXPECT_FALSE(paquet.contains(rangees[i][0])) << rangees[i][0];
+        const std::string categorie = rangees[i][0] == "(sans catégorie)" ? "(Sans catégorie)" : rangees[i][0];
+        paquet[categorie] = test::montant_csv(rangees[i][1]).value();
+    }
+    EXPECT_EQ(paquet, attendu);
+    EXPECT_EQ(rangees.at(1).at(0), "(sans catégorie)");
 }
 
 TEST_F(PaquetCsv, SeriesAnnuellesEntrelacees) {

@@ -1,11 +1,15 @@
 #include "moteur/commun/sous_sommes.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstdint>
+#include <deque>
 #include <limits>
 #include <map>
+#include <mutex>
 #include <numeric>
+#include <string>
 
 namespace moteur::sous_sommes {
 
@@ -155,10 +159,61 @@ bool enumerer(std::vector<Groupe>& groupes, I128 bas, I128 haut) {
 I128 division_haute(I128 a, I128 b) { return a >= 0 ? (a + b - 1) / b : -((-a) / b); }
 I128 division_basse(I128 a, I128 b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
-}  // namespace
+// A question as asked, to the digit: amounts of another scale are another
+// question, for the search reads their finest decimal.
+struct Question {
+    std::vector<std::string> montants;
+    std::optional<std::string> minimum, maximum;
+    auto operator<=>(const Question&) const = default;
+};
 
-Decomposition decomposer(const std::vector<Decimal>& montants, const std::optional<Decimal>& minimum,
-                         const std::optional<Decimal>& maximum) {
+Question question(const std::vector<Decimal>& montants, const std::optional<Decimal>& minimum,
+                  const std::optional<Decimal>& maximum) {
+    const auto texte = [](const std::optional<Decimal>& d) { return d ? std::optional(d->texte()) : std::nullopt; };
+    Question q{{}, texte(minimum), texte(maximum)};
+    q.montants.reserve(montants.size());
+    for (const Decimal& m : montants) q.montants.push_back(m.texte());
+    return q;
+}
+
+// The last answers, the oldest forgotten first: enough for the documents
+// open at once, bounded whatever an upgrade asks.
+class Memoire {
+public:
+    std::optional<Decomposition> lire(const Question& q) {
+        const std::lock_guard verrou(mutex_);
+        const auto it = reponses_.find(q);
+        if (it == reponses_.end()) return std::nullopt;
+        return it->second;
+    }
+    void garder(Question q, const Decomposition& d) {
+        const std::lock_guard verrou(mutex_);
+        if (reponses_.contains(q)) return;
+        if (ordre_.size() == GARDEES) {
+            reponses_.erase(ordre_.front());
+            ordre_.pop_front();
+        }
+        ordre_.push_back(q);
+        reponses_.emplace(std::move(q), d);
+    }
+
+private:
+    static constexpr std::size_t GARDEES = 64;
+    std::mutex mutex_;
+    std::map<Question, Decomposition> reponses_;
+    std::deque<Question> ordre_;
+};
+
+Memoire& memoire() {
+    static Memoire m;
+    return m;
+}
+
+std::atomic<std::uint64_t> recherches{0};
+
+Decomposition chercher(const std::vector<Decimal>& montants, const std::optional<Decimal>& minimum,
+                       const std::optional<Decimal>& maximum) {
+    ++recherches;
     Decomposition r;
     const std::optional<Entiers> e = en_entiers(montants, minimum, maximum);
     if (!e) {
@@ -240,5 +295,18 @@ Decomposition decomposer(const std::vector<Decimal>& montants, const std::option
     }
     return r;
 }
+
+}  // namespace
+
+Decomposition decomposer(const std::vector<Decimal>& montants, const std::optional<Decimal>& minimum,
+                         const std::optional<Decimal>& maximum) {
+    Question q = question(montants, minimum, maximum);
+    if (std::optional<Decomposition> gardee = memoire().lire(q)) return std::move(*gardee);
+    Decomposition r = chercher(montants, minimum, maximum);
+    memoire().garder(std::move(q), r);
+    return r;
+}
+
+std::uint64_t recherches_faites() { return recherches.load(); }
 
 }  // namespace moteur::sous_sommes

@@ -6,6 +6,7 @@
 
 #include "moteur/commun/decimal.h"
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -34,8 +35,14 @@ struct Decomposition {
 inline constexpr std::int64_t PAS_MAX = std::int64_t{1} << 24;
 
 // Amounts of any sign; a bound left out is no bound. Exact: every fitting
-// choice counts, however many there are.
+// choice counts, however many there are. The last answers are kept by their
+// exact question: the live totals of a credit note ask the same one at each
+// keystroke, and a large search takes a noticeable time.
 Decomposition decomposer(const std::vector<Decimal>& montants, const std::optional<Decimal>& minimum,
                          const std::optional<Decimal>& maximum);
+
+// How many searches this process has run, those answered from what was
+// kept left out.
+std::uint64_t recherches_faites();
 
 }  // namespace moteur::sous_sommes

@@ -15,9 +15,15 @@ QString depuis_utf8(const std::optional<std::string>& texte) {
 std::string rogner(std::string_view texte) { return depuis_utf8(texte).trimmed().toStdString(); }
 
 std::string citation(std::string_view texte, qsizetype longueur) {
-    const QString q = depuis_utf8(texte);
+    QString q;
+    for (const char32_t c : depuis_utf8(texte).toUcs4()) {
+        if (c < 0x20 || c == 0x7f || fin_de_ligne(c)) q += QLatin1Char('?');
+        else q += QString::fromUcs4(&c, 1);
+    }
     if (q.size() <= longueur) return q.toStdString();
-    return (q.left(longueur) + QStringLiteral("…")).toStdString();
+    // Never within a character.
+    const qsizetype coupe = q.at(longueur - 1).isHighSurrogate() ? longueur - 1 : longueur;
+    return (q.left(coupe) + QStringLiteral("…")).toStdString();
 }
 
 std::string rogner(const std::string& texte) { return rogner(std::string_view(texte)); }

@@ -31,9 +31,11 @@ std::optional<std::string> rogner_ou_rien(const std::optional<std::string>& text
 // separators.
 bool fin_de_ligne(char32_t c);
 
-// A stored value quoted in a sentence: whole when it is short, else its first
-// `longueur` characters and "…", so that a value of any size keeps the
-// sentence readable.
+// A stored value, or a name read from a file of unknown origin, quoted in a
+// sentence: each control character or line end (`fin_de_ligne`) shown as
+// "?", so that it stays within one line, and whole when it is short, else
+// its first `longueur` characters and "…", so that a value of any size
+// keeps the sentence readable.
 std::string citation(std::string_view texte, qsizetype longueur = 40);
 
 // Terms as a sentence lists them: "TPS", "TPS et TVQ", "TPS, TVQ et TVH";

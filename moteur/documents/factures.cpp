@@ -653,7 +653,8 @@ std::string sauter_recurrente(bd::Connexion& conn, std::int64_t facture_id) {
 
 // ------------------------------------------------------------ quarter-based threshold
 
-const Decimal SEUIL = Decimal(30000);
+// The law's amount, whatever the settings say: this older alert stays fixed.
+const Decimal SEUIL = Decimal::depuis_texte(taxes::MONTANT_SEUIL_LEGAL);
 
 QDate _debut_trimestre(const QDate& d) { return QDate(d.year(), (d.month() - 1) / 3 * 3 + 1, 1); }
 

@@ -167,6 +167,8 @@ Relance corps_relance(const std::string& numero, const std::string& solde,
 
 // ------------------------------------------------------------ quarter-based threshold
 
+// The law's threshold (`taxes::MONTANT_SEUIL_LEGAL`); the banner's follows
+// the settings (`taxes::etat_seuil`).
 extern const Decimal SEUIL;
 
 struct AlerteSeuil {

@@ -656,7 +656,7 @@ std::string phrase_sans_taux(const std::vector<std::string>& codes, const std::s
 
 // ------------------------------------------------------------ small-supplier threshold
 
-const Json SEUIL_DEFAUT = Json{{"montant", "30000"}, {"en_date_du", "2026-07-31"}};
+const Json SEUIL_DEFAUT = Json{{"montant", MONTANT_SEUIL_LEGAL}, {"en_date_du", "2026-07-31"}};
 const std::string ALERTE_DEFAUT = "26000";
 
 Seuil seuil_petit_fournisseur(bd::Connexion& conn) {

@@ -438,6 +438,9 @@ std::vector<bd::Ligne> changements_regime(bd::Connexion& conn, const std::string
 
 // ------------------------------------------------------------ small-supplier threshold
 
+// The law's small-supplier threshold: the setting's default, and the older
+// quarter-based alert's fixed amount.
+inline constexpr char MONTANT_SEUIL_LEGAL[] = "30000";
 extern const Json SEUIL_DEFAUT;
 extern const std::string ALERTE_DEFAUT;
 

@@ -11,10 +11,8 @@ namespace moteur::depenses {
 
 namespace {
 
-const char* const SANS_CATEGORIE = "(sans catégorie)";
-
 void cumuler(TotauxCategories& totaux, const std::optional<std::string>& categorie, const Decimal& montant) {
-    const std::string cle = categorie.value_or("").empty() ? SANS_CATEGORIE : *categorie;
+    const std::string cle = libelle_categorie(categorie, SANS_CATEGORIE_TOTAUX);
     auto it = std::find_if(totaux.begin(), totaux.end(), [&](const auto& p) { return p.first == cle; });
     if (it == totaux.end()) it = totaux.insert(totaux.end(), {cle, Decimal(0)});
     it->second += montant;
@@ -199,6 +197,14 @@ std::vector<PartCategorie> au_cout(const DepenseVentilee& depense, const Decimal
     }
     std::erase_if(parts, [](const PartCategorie& p) { return p.sorte == SortePart::reste && p.montant.est_zero(); });
     return parts;
+}
+
+bool sans_categorie(const std::optional<std::string>& categorie) {
+    return !categorie || categorie->empty();
+}
+
+std::string libelle_categorie(const std::optional<std::string>& categorie, std::string_view sans) {
+    return sans_categorie(categorie) ? std::string(sans) : *categorie;
 }
 
 TotauxCategories totaux_par_categorie(bd::Connexion& conn, const std::string& debut, const std::string& fin) {

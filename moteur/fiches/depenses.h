@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -115,11 +116,20 @@ std::vector<DepenseVentilee> depenses_ventilees(bd::Connexion& conn, const std::
 // largest line.
 std::vector<PartCategorie> au_cout(const DepenseVentilee& depense, const Decimal& cout);
 
+// Every report files an expense, or a line of its split, without a category
+// (none, or an empty text) by one rule: the workbook's sheets under
+// "(Sans catégorie)", the totals by category (and the pack's file of them)
+// under "(sans catégorie)", as each has always been written.
+inline constexpr char SANS_CATEGORIE[] = "(Sans catégorie)";
+inline constexpr char SANS_CATEGORIE_TOTAUX[] = "(sans catégorie)";
+bool sans_categorie(const std::optional<std::string>& categorie);
+std::string libelle_categorie(const std::optional<std::string>& categorie, std::string_view sans = SANS_CATEGORIE);
+
 // Totals paid by category over a period (inclusive), in the order each
 // category first appeared: split expenses by their lines, the others by
 // their own category, then what the lines leave unplaced under the split
 // expense's own category, so the totals add up to the amounts paid; no
-// category is "(sans catégorie)".
+// category is `SANS_CATEGORIE_TOTAUX`.
 using TotauxCategories = std::vector<std::pair<std::string, Decimal>>;
 TotauxCategories totaux_par_categorie(bd::Connexion& conn, const std::string& debut, const std::string& fin);
 

@@ -14,9 +14,13 @@ namespace moteur::plateforme {
 namespace {
 
 constexpr char PREFIXE[] = "brouillon-";
+// Another run may remove the parent between this one's making it and
+// holding it, each time: a few rounds always end it.
+constexpr int ESSAIS = 50;
 
-// The scratch folders left by runs that ended without removing theirs: a
-// run at work holds its own, so only a folder no one holds is removed.
+// The scratch folders left by runs that ended without removing theirs. Seen
+// with the parent held, so that a run making its folder has always taken it
+// before: only a folder no one holds is removed.
 void retirer_abandonnes(const fs::path& parent) noexcept {
     std::error_code ec;
     for (fs::directory_iterator it(parent, ec), fin; !ec && it != fin; it.increment(ec)) {
@@ -34,23 +38,59 @@ void retirer_abandonnes(const fs::path& parent) noexcept {
     }
 }
 
+// The parent, held: made again when another run removed it meanwhile.
+VerrouDossier tenir_le_parent(const fs::path& parent) {
+    for (int essai = 1;; ++essai) {
+        try {
+            creer_dossier_prive(parent);
+        } catch (const fs::filesystem_error&) {
+            // Removed between its checks, or truly refused: the last round says which.
+            if (essai == ESSAIS) throw;
+            continue;
+        }
+        std::optional<VerrouDossier> tenu = VerrouDossier::attendre(parent);
+        if (tenu && !tenu->dossier_retire()) return std::move(*tenu);
+        if (essai == ESSAIS) {
+            throw fs::filesystem_error("dossier de travail impossible", parent,
+                                       std::make_error_code(std::errc::resource_unavailable_try_again));
+        }
+    }
+}
+
 }  // namespace
 
 DossierBrouillon::DossierBrouillon(const fs::path& parent) : parent_(parent) {
-    creer_dossier_prive(parent_);
+    const VerrouDossier parent_tenu = tenir_le_parent(parent_);
     retirer_abandonnes(parent_);
-    std::string modele = (parent_ / (std::string(PREFIXE) + "XXXXXX")).string();
-    // mkdtemp makes it for its owner only.
-    if (::mkdtemp(modele.data()) == nullptr) {
-        throw fs::filesystem_error("dossier de travail impossible", parent_, std::error_code(errno, std::generic_category()));
-    }
-    chemin_ = modele;
-    try {
-        if (std::optional<VerrouDossier> v = VerrouDossier::prendre(chemin_)) tenu_.emplace(std::move(*v));
-    } catch (...) {
-        std::error_code ignore;
-        fs::remove(chemin_, ignore);
-        throw;
+    for (int essai = 1;; ++essai) {
+        std::string modele = (parent_ / (std::string(PREFIXE) + "XXXXXX")).string();
+        // mkdtemp makes a new name of its own, for its owner only.
+        if (::mkdtemp(modele.data()) == nullptr) {
+            throw fs::filesystem_error("dossier de travail impossible", parent_,
+                                       std::error_code(errno, std::generic_category()));
+        }
+        // Held before the parent is let go: no other run's clean-up ever
+        // sees it free.
+        std::optional<VerrouDossier> v = [&] {
+            try {
+                return VerrouDossier::prendre(modele);
+            } catch (...) {
+                std::error_code ignore;
+                fs::remove(modele, ignore);
+                throw;
+            }
+        }();
+        if (v) {
+            chemin_ = modele;
+            tenu_.emplace(std::move(*v));
+            return;
+        }
+        // Held by some run that does not hold the parent first: it is
+        // removing it; another name.
+        if (essai == ESSAIS) {
+            throw fs::filesystem_error("dossier de travail impossible", parent_,
+                                       std::make_error_code(std::errc::resource_unavailable_try_again));
+        }
     }
 }
 
@@ -58,8 +98,14 @@ DossierBrouillon::~DossierBrouillon() {
     std::error_code ignore;
     fs::remove_all(chemin_, ignore);
     tenu_.reset();
-    // Only an empty folder goes: another run's folder keeps it.
-    fs::remove(parent_, ignore);
+    // Only an empty folder goes, with the parent held: a run making its own
+    // folder there meanwhile keeps it.
+    try {
+        if (const std::optional<VerrouDossier> parent = VerrouDossier::attendre(parent_)) {
+            if (!parent->dossier_retire()) fs::remove(parent_, ignore);
+        }
+    } catch (...) {
+    }
 }
 
 }  // namespace moteur::plateforme

@@ -4,7 +4,8 @@
 // they never land in the system's temporary folder, which the program does
 // not clean. It is removed with all it holds when the work ends; the folders
 // of runs that were killed mid-work are removed when the next one is made,
-// those of runs still at work never (each holds its own).
+// those of runs still at work never (each holds its own, from before any
+// other run can see it: making and cleaning happen with the parent held).
 
 #include "moteur/plateforme/verrou.h"
 

@@ -16,6 +16,13 @@ public:
     // system that offers no such hold (some network shares) the work goes
     // on unheld. Failures to open the folder raise the system's error.
     static std::optional<VerrouDossier> prendre(const std::filesystem::path& dossier);
+    // Waits until the folder is free, then takes it; nothing when it does
+    // not exist. The same failures as `prendre`.
+    static std::optional<VerrouDossier> attendre(const std::filesystem::path& dossier);
+
+    // The folder held was removed since it was opened (a run that held it
+    // before removed it): a folder made again at its path is another one.
+    bool dossier_retire() const;
 
     VerrouDossier(VerrouDossier&& autre) noexcept;
     VerrouDossier& operator=(VerrouDossier&&) = delete;

@@ -29,8 +29,6 @@ constexpr char DOCUMENTS_LISTES[] =
     "+f.statut IN ('emise','payee','annulee') AND f.type_doc IN ('facture','note_credit') "
     "AND f.date_emission BETWEEN ? AND ?";
 
-constexpr char SANS_CATEGORIE[] = "(Sans catégorie)";
-
 Decimal signe_de(const std::string& type_doc, const Decimal& montant) {
     return type_doc == "facture" ? montant : -montant;
 }
@@ -204,8 +202,8 @@ Totaux _totaux(bd::Connexion& conn, const std::string& debut, const std::string&
     conn.pour_chaque("SELECT nom, COALESCE(groupe, 'frais_generaux'), no_compte FROM categorie_depense", {},
                      [&](const bd::Ligne& l) { plan[l[0].texte()] = {l[1].texte(), l[2].texte_opt()}; });
     const auto cle_de = [&](const std::optional<std::string>& categorie) {
-        const auto compte = categorie ? plan.find(*categorie) : plan.end();
-        if (compte == plan.end()) return Cle{"frais_generaux", std::nullopt, categorie.value_or(SANS_CATEGORIE)};
+        const auto compte = depenses::sans_categorie(categorie) ? plan.end() : plan.find(*categorie);
+        if (compte == plan.end()) return Cle{"frais_generaux", std::nullopt, depenses::libelle_categorie(categorie)};
         return Cle{compte->second.first, compte->second.second, *categorie};
     };
     std::map<Cle, Decimal, decltype(avant)> par_categorie(avant);

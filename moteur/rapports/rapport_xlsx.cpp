@@ -4,6 +4,7 @@
 #include "moteur/commun/horloge.h"
 #include "moteur/commun/noms_fichiers.h"
 #include "moteur/documents/taxes.h"
+#include "moteur/fiches/depenses.h"
 #include "moteur/plateforme/plateforme.h"
 
 #include <algorithm>
@@ -315,14 +316,13 @@ ResultatDepenses _onglet_depenses(Classeur& wb, bd::Connexion& conn, const std::
         const Decimal m_tvq = l["tvq_payee"].decimal();
         const Decimal m_total = l["montant_total"].decimal();
         const Decimal m_cout = recuperees ? m_total - m_tps - m_tvq : m_total;
-        const std::string categorie = l["categorie"].texte();
         const std::string ligne = std::to_string(r);
 
         ws.texte(r, 1, date);
         ws.texte(r, 2, l["fournisseur"].texte());
         ws.texte(r, 3, l["no_facture"].texte());
         ws.texte(r, 4, l["description"].texte());
-        ws.texte(r, 5, categorie.empty() ? "(Sans catégorie)" : categorie);
+        ws.texte(r, 5, depenses::libelle_categorie(l["categorie"].texte_opt()));
         ws.texte(r, 6, l["no_compte"].texte());
         ws.formule(r, 7, recuperees ? "=J" + ligne + "-H" + ligne + "-I" + ligne : "=J" + ligne, m_cout, MONEY);
         ws.montant(r, 8, m_tps, MONEY);

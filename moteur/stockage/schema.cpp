@@ -1,6 +1,7 @@
 #include "moteur/stockage/schema.h"
 
 #include "moteur/commun/pluriel.h"
+#include "moteur/commun/texte.h"
 
 #include <algorithm>
 #include <map>
@@ -68,19 +69,7 @@ bool index_automatique(const Objet& o) { return o.type == "index" && o.nom.rfind
 
 }  // namespace
 
-std::string nom_montrable(const std::string& nom) {
-    constexpr std::size_t LONGUEUR_MAX = 60;
-    std::string r;
-    for (const char c : nom) {
-        const auto u = static_cast<unsigned char>(c);
-        r += u < 0x20 || u == 0x7f ? '?' : c;
-    }
-    if (r.size() <= LONGUEUR_MAX) return r;
-    std::size_t coupe = LONGUEUR_MAX;
-    // Never within a character.
-    while (coupe > 0 && (static_cast<unsigned char>(r[coupe]) & 0xC0) == 0x80) --coupe;
-    return r.substr(0, coupe) + "…";
-}
+std::string nom_montrable(const std::string& nom) { return texte::citation(nom, 60); }
 
 std::string normaliser(std::string_view sql) {
     std::string r;

@@ -31,8 +31,8 @@ std::vector<Objet> objets(const std::vector<catalogue_brut::Fiche>& fiches);
 // SQLite's statistics tables are left out: they hold figures, nothing runs.
 std::vector<Objet> lire(bd::Connexion& c);
 
-// A name read from a file of unknown origin, fit to be shown in a sentence:
-// no control character, no more than a line.
+// A name read from a file of unknown origin as a sentence quotes it
+// (`texte::citation`).
 std::string nom_montrable(const std::string& nom);
 
 // A definition as compared: comments dropped, each run of white space outside
