@@ -1,12 +1,9 @@
 #include "moteur/stockage/bd.h"
-
-#include "moteur/commun/noms_fichiers.h"
+#include "moteur/stockage/bd_interne.h"
 
 #include "moteur/commun/ordre_francais.h"
-#include "moteur/commun/pluriel.h"
 #include "moteur/plateforme/pannes_disque.h"
 #include "moteur/plateforme/plateforme.h"
-#include "moteur/stockage/schema.h"
 #include "moteur/stockage/sqlite.h"
 
 #include <QString>
@@ -17,8 +14,6 @@
 #include <array>
 #include <charconv>
 #include <cctype>
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <system_error>
@@ -38,11 +33,10 @@ int collation_francaise(void*, int taille_a, const void* a, int taille_b, const 
 
 // Names and keywords of SQL are ASCII: folded without the locale, whose
 // call cost more than the comparison itself (every column read by name).
-constexpr char minuscule(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool egal_sans_casse(std::string_view a, std::string_view b) {
     return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return minuscule(x) == minuscule(y); });
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return interne::minuscule(x) == interne::minuscule(y); });
 }
 
 // SQLite's own text of a real ("%!.15g"): 12.5, 12.0, 1.0e+20. Written with
@@ -407,6 +401,9 @@ namespace {
 // Set before SQLite's first use, as the library loads; nothing reads those
 // counts.
 const bool sans_statistiques_memoire = [] { return sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK; }();
+}  // namespace
+
+namespace interne {
 
 // The program's own connection: its keys checked, and room for what the
 // dashboard, the lists and the editor read over ten years of history. With
@@ -417,7 +414,8 @@ void preparer_pour_ecrire(Connexion& c) {
     c.executer("PRAGMA foreign_keys = ON");
     c.executer("PRAGMA cache_size = -16384");
 }
-}  // namespace
+
+}  // namespace interne
 
 namespace {
 // A file that begins as a plain SQLite file.
@@ -473,7 +471,7 @@ void Connexion::exiger_catalogue_inerte(const std::optional<std::string>& cle) {
 void Connexion::retenir_cle(const std::string& cle_hex) {
     cle_ = std::make_unique<Cle>();
     std::transform(cle_hex.begin(), cle_hex.begin() + std::min<std::ptrdiff_t>(std::ssize(cle_hex), 64),
-                   cle_->hex.begin(), minuscule);
+                   cle_->hex.begin(), interne::minuscule);
 }
 
 std::optional<std::string> Connexion::cle_hex() const {
@@ -646,7 +644,7 @@ std::int64_t Connexion::compteur_changements() const { return db_ == nullptr ? 0
 Connexion connexion(const fs::path& chemin, bool lecture_seule, const std::optional<std::string>& cle) {
     if (cle && !cle->empty()) return connexion_chiffree(chemin, *cle, lecture_seule);
     Connexion c = Connexion::ouvrir(chemin, lecture_seule);
-    if (!lecture_seule) preparer_pour_ecrire(c);
+    if (!lecture_seule) interne::preparer_pour_ecrire(c);
     return c;
 }
 
@@ -694,391 +692,6 @@ void PointSauvegarde::valider() {
     actif_ = false;
 }
 
-}  // namespace moteur::bd
-
-// ---------------------------------------------------------------- copies
-
-namespace moteur::bd {
-
-namespace {
-
-// The destination itself when free, else stem_2.ext, stem_3.ext…
-fs::path nom_libre(const fs::path& destination) {
-    if (!plateforme::existe(destination)) return destination;
-    const fs::path dossier = destination.parent_path();
-    const std::string tige = destination.stem().string();
-    const std::string ext = destination.extension().string();
-    for (unsigned long n = 2;; ++n) {
-        fs::path candidat = dossier / (tige + "_" + std::to_string(n) + ext);
-        if (!plateforme::existe(candidat)) return candidat;
-    }
-}
-
-// Owns a raw handle for the copy's destination.
-struct HandleCopie {
-    sqlite3* db = nullptr;
-    ~HandleCopie() { sqlite3_close_v2(db); }
-};
-
-// A copy that could not be written, said in French with what the disk
-// answered; SQLite's code is kept, so callers tell a full or failing medium
-// by it, and the copy's path, so nobody takes it for the company's own file.
-[[noreturn]] void echec_copie(const fs::path& cible, int code, const std::string& message) {
-    const PanneDisque panne = panne_disque(ErreurBD(message, code));
-    const std::string raison = panne == PanneDisque::aucune ? message : plateforme::cause_en_francais(panne);
-    throw ErreurBD("La copie n'a pas pu être écrite dans « " + cible.parent_path().string() + " » : " + raison + ".",
-                   code, cible);
-}
-
-// Page by page through SQLite's online backup; the way for a database whose
-// committed content may sit outside its file (write-ahead log).
-void copier_par_sauvegarde_en_ligne(Connexion& source, const fs::path& cible) {
-    HandleCopie dest;
-    int rc = sqlite3_open_v2(cible.string().c_str(), &dest.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    auto echec = [&](sqlite3* db, int code) {
-        echec_copie(cible, code, db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(code));
-    };
-    if (rc != SQLITE_OK) echec(dest.db, rc);
-    if (auto cle = source.cle_hex()) {
-        appliquer_cle_brute(dest.db, *cle);
-        OPENSSL_cleanse(cle->data(), cle->size());
-    }
-    // The copy goes to a private temporary file that is renamed only once
-    // complete and synced: a rollback journal and SQLite's own syncs would
-    // protect nothing.
-    rc = sqlite3_exec(dest.db, "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) echec(dest.db, rc);
-    sqlite3_backup* copie = sqlite3_backup_init(dest.db, "main", source.brut(), "main");
-    if (copie == nullptr) echec(dest.db, sqlite3_errcode(dest.db));
-    rc = sqlite3_backup_step(copie, -1);
-    const int rc_fin = sqlite3_backup_finish(copie);
-    if (rc != SQLITE_DONE) echec(nullptr, rc);
-    if (rc_fin != SQLITE_OK) echec(dest.db, rc_fin);
-}
-
-// A read transaction, always ended by a rollback: nothing is written in it.
-class LectureVerrouillee {
-public:
-    explicit LectureVerrouillee(Connexion& conn) : conn_(conn) {
-        conn_.executer("BEGIN");
-        // The first read takes the shared lock (and replays a journal left
-        // by a crash) before any byte is copied.
-        conn_.valeur("SELECT COUNT(*) FROM sqlite_master");
-    }
-    LectureVerrouillee(const LectureVerrouillee&) = delete;
-    LectureVerrouillee& operator=(const LectureVerrouillee&) = delete;
-    ~LectureVerrouillee() {
-        try {
-            conn_.rollback();
-        } catch (...) {
-            // Ending a read-only transaction cannot lose anything.
-        }
-    }
-
-private:
-    Connexion& conn_;
-};
-
-// The disk's refusal carries SQLite's code for it, as the online backup's
-// would.
-[[noreturn]] void echec_ecriture_copie(const fs::path& cible, int erreur) {
-    const PanneDisque panne = plateforme::panne_disque(std::error_code(erreur, std::generic_category()));
-    const int code = panne == PanneDisque::plein || panne == PanneDisque::trop_gros ? SQLITE_FULL
-                     : panne == PanneDisque::lecture_seule                         ? SQLITE_READONLY
-                     : panne == PanneDisque::acces_refuse                          ? SQLITE_PERM
-                                                                                   : SQLITE_IOERR_WRITE;
-    const std::string raison = panne == PanneDisque::aucune ? "écriture refusée" : plateforme::cause_en_francais(panne);
-    throw ErreurBD("La copie n'a pas pu être écrite dans « " + cible.parent_path().string() + " » : " + raison + ".",
-                   code, cible);
-}
-
-// The file's bytes, read while a read transaction holds the shared lock: in
-// a rollback-journal mode no writer can touch the file meanwhile, so the copy
-// is as consistent as the online backup's, and as fast as a plain copy. An
-// encrypted database stays encrypted under the same key, as it is. The bytes
-// are read through SQLite's own handle: opening the file a second time and
-// closing it would drop the process's locks on it. False when the database
-// has no such file or keeps committed pages in a write-ahead log.
-bool copier_sous_verrou(Connexion& source, const fs::path& cible) {
-    if (source.valeur("PRAGMA journal_mode").texte() == "wal") return false;
-    const LectureVerrouillee lecture(source);
-    sqlite3_file* fichier = nullptr;
-    if (sqlite3_file_control(source.brut(), "main", SQLITE_FCNTL_FILE_POINTER, &fichier) != SQLITE_OK ||
-        fichier == nullptr || fichier->pMethods == nullptr) {
-        return false;
-    }
-    sqlite3_int64 taille = 0;
-    int rc = fichier->pMethods->xFileSize(fichier, &taille);
-    if (rc != SQLITE_OK) throw ErreurBD(sqlite3_errstr(rc), rc);
-
-    // Inside the kernel when the system can: the copy then costs what a plain
-    // file copy costs.
-    if (const auto erreur = plateforme::copier_fichier_ouvert(source.chemin(), taille, cible)) {
-        if (*erreur != 0) echec_ecriture_copie(cible, *erreur);
-        return true;
-    }
-    std::ofstream sortie(cible, std::ios::binary | std::ios::trunc);
-    std::vector<char> tampon(std::size_t{1} << 20);
-    int erreur = sortie ? 0 : errno;
-    for (sqlite3_int64 position = 0; position < taille && erreur == 0;) {
-        const int n = static_cast<int>(std::min<sqlite3_int64>(static_cast<sqlite3_int64>(tampon.size()), taille - position));
-        rc = fichier->pMethods->xRead(fichier, tampon.data(), n, position);
-        if (rc != SQLITE_OK) throw ErreurBD(sqlite3_errstr(rc), rc);
-        if (!sortie.write(tampon.data(), n)) erreur = errno;
-        position += n;
-    }
-    sortie.close();
-    if (!sortie && erreur == 0) erreur = errno;
-    if (!sortie) echec_ecriture_copie(cible, erreur);
-    return true;
-}
-
-void copier_en_ligne(Connexion& source, const fs::path& cible) {
-    if (!copier_sous_verrou(source, cible)) copier_par_sauvegarde_en_ligne(source, cible);
-}
-
-constexpr char COPIE_ABIMEE[] = "cette copie est abîmée (structure invalide)";
-
-// Quick check, on an open connection.
-void exiger_intacte(Connexion& c) {
-    Valeur verdict;
-    try {
-        verdict = c.valeur("PRAGMA quick_check");
-    } catch (const ErreurBD& e) {
-        // The check itself stumbling on a malformed page is the same verdict.
-        if (est_abimee(e)) throw ErreurBD(COPIE_ABIMEE, e.code());
-        throw;
-    }
-    if (verdict.texte() != "ok") throw ErreurBD(COPIE_ABIMEE, SQLITE_CORRUPT);
-}
-
-// Quick check, the caller's examination, then document count.
-std::int64_t compter_si_intacte(Connexion& c, const ExamenCopie& examiner) {
-    exiger_intacte(c);
-    if (examiner) examiner(c);
-    return c.valeur("SELECT COUNT(*) FROM facture").entier();
-}
-
-// A copy opened read-only, plain or else with the session's key, handed to
-// `lire`.
-template <class Lire>
-auto lire_copie(const fs::path& chemin, Lire&& lire) {
-    try {
-        Connexion c = Connexion::ouvrir(chemin, true);
-        return lire(c);
-    } catch (const ErreurBD& e) {
-        const auto cle = CLE_SESSION.valeur();
-        if (cle && est_chiffree(chemin)) {
-            // Tried again below with the session's key.
-        } else if (est_abimee(e)) {
-            // Its catalogue's pages, read before the check, do not hold together.
-            throw ErreurBD(COPIE_ABIMEE, e.code());
-        } else {
-            throw;
-        }
-    }
-    Connexion c = connexion_chiffree(chemin, *CLE_SESSION.valeur(), true);
-    return lire(c);
-}
-
-}  // namespace
-
-fs::path sauvegarder(Connexion& conn, const fs::path& destination, const std::function<void(const fs::path&)>& verifier,
-                     const std::function<void(const fs::path&)>& avant_ecriture) {
-    if (conn.transaction_ouverte()) {
-        throw ErreurBD("copie impossible : une transaction est ouverte sur la base");
-    }
-    if (destination.has_parent_path()) plateforme::creer_dossier_prive(destination.parent_path());
-    const fs::path choisi = nom_libre(destination);
-    // This run's own name: another run copying to the same name at the same
-    // moment never meets it.
-    const fs::path temporaire = choisi.parent_path() / noms_fichiers::nom_en_cours(choisi.filename().string());
-    if (avant_ecriture) avant_ecriture(temporaire);
-    try {
-        plateforme::preparer_fichier_prive(temporaire);
-        copier_en_ligne(conn, temporaire);
-        plateforme::synchroniser_fichier(temporaire);
-        if (verifier) verifier(temporaire);
-        fs::path cible = choisi;
-        // Never replace a copy that appeared meanwhile: take the next free name.
-        while (!plateforme::renommer_sans_ecraser(temporaire, cible)) cible = nom_libre(destination);
-        return cible;
-    } catch (...) {
-        std::error_code ec;
-        fs::remove(temporaire, ec);
-        throw;
-    }
-}
-
-void lire_sauvegarde(const fs::path& chemin, const std::function<void(Connexion&)>& lire) {
-    lire_copie(chemin, [&](Connexion& c) { lire(c); });
-}
-
-std::int64_t verifier_sauvegarde(const fs::path& chemin, const ExamenCopie& examiner) {
-    return lire_copie(chemin, [&](Connexion& c) { return compter_si_intacte(c, examiner); });
-}
-
-decompte::DecompteDocuments decompter_sauvegarde(const fs::path& chemin) {
-    return lire_copie(chemin, [](Connexion& c) {
-        exiger_intacte(c);
-        return decompte::decompter_documents(c);
-    });
-}
-
-std::int64_t verifier_sauvegarde(const fs::path& chemin, const std::string& maitre_hex, const ExamenCopie& examiner) {
-    std::optional<Connexion> c;
-    try {
-        c.emplace(connexion_chiffree(chemin, maitre_hex, true));
-    } catch (const ErreurBD& e) {
-        // The key opened it, but its pages do not hold together.
-        if (est_abimee(e)) throw ErreurBD(COPIE_ABIMEE, e.code());
-        throw;
-    }
-    return compter_si_intacte(*c, examiner);
-}
-
 bool est_abimee(const ErreurBD& erreur) { return (erreur.code() & 0xff) == SQLITE_CORRUPT; }
-
-// ---------------------------------------------------------------- encrypted database
-
-namespace {
-std::string designation(const catalogue_brut::Fiche& f) {
-    const std::string nom = "« " + schema::nom_montrable(f.nom) + " »";
-    if (f.type == "view") return "la vue " + nom;
-    if (f.type == "table") return "la table virtuelle " + nom;
-    return "l'élément " + nom;
-}
-std::string phrase_catalogue(const catalogue_brut::Lecture& l) {
-    // A file of unknown origin can hold any number of them.
-    constexpr std::size_t NOMMEES_MAX = 8;
-    std::string noms;
-    for (std::size_t i = 0; i < std::min(l.fiches.size(), NOMMEES_MAX); ++i)
-        noms += (noms.empty() ? "" : ", ") + designation(l.fiches[i]);
-    if (l.fiches.size() > NOMMEES_MAX)
-        noms += " et " + pluriel::nombre_de(static_cast<long long>(l.fiches.size() - NOMMEES_MAX), "autre", "autres");
-    return "Ce fichier contient ce que SQLite exécuterait dès qu'il en lit la structure (" + noms +
-           ") : Zelo ne l'ouvre pas, et rien n'y a été touché.";
-}
-}  // namespace
-
-CatalogueDangereux::CatalogueDangereux(catalogue_brut::Lecture lecture)
-    : ErreurValidation(phrase_catalogue(lecture)), lecture_(std::move(lecture)) {}
-
-CleSession CLE_SESSION;
-
-void CleSession::definir(const std::optional<std::string>& cle_hex) {
-    effacer();
-    if (!cle_hex || cle_hex->empty()) return;
-    if (!cle_hex_valide(*cle_hex)) throw ErreurValidation(MESSAGE_CLE_INVALIDE);
-    std::transform(cle_hex->begin(), cle_hex->end(), hex_.begin(), minuscule);
-    presente_ = true;
-}
-
-void CleSession::effacer() {
-    OPENSSL_cleanse(hex_.data(), hex_.size());
-    presente_ = false;
-}
-
-std::optional<std::string> CleSession::valeur() const {
-    if (!presente_) return std::nullopt;
-    return std::string(hex_.begin(), hex_.end());
-}
-
-CleBrute::CleBrute(const std::string& hex) {
-    texte_[0] = 'x';
-    texte_[1] = '\'';
-    std::transform(hex.begin(), hex.begin() + std::min<std::ptrdiff_t>(std::ssize(hex), 64), texte_.begin() + 2,
-                   minuscule);
-    texte_[66] = '\'';
-}
-
-CleBrute::~CleBrute() { OPENSSL_cleanse(texte_.data(), texte_.size()); }
-
-bool est_chiffree(const fs::path& chemin) {
-    std::error_code ec;
-    if (!fs::is_regular_file(chemin, ec) || ec) return false;
-    const auto taille = fs::file_size(chemin, ec);
-    if (ec || taille < TAILLE_MINIMALE_BASE) return false;
-    std::ifstream f(chemin, std::ios::binary);
-    if (!f) return false;
-    std::array<char, 16> entete{};
-    if (!f.read(entete.data(), entete.size())) return false;
-    static const char SQLITE_ENTETE[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f', 'o', 'r', 'm', 'a', 't', ' ', '3', '\0'};
-    return std::memcmp(entete.data(), SQLITE_ENTETE, 16) != 0;
-}
-
-bool contenu_aleatoire(const fs::path& chemin) {
-    std::ifstream f(chemin, std::ios::binary);
-    std::array<char, 4096> page{};
-    f.read(page.data(), page.size());
-    const auto n = static_cast<std::size_t>(f.gcount());
-    if (n < TAILLE_MINIMALE_BASE) return false;
-    std::array<std::size_t, 256> comptes{};
-    for (std::size_t i = 0; i < n; ++i) ++comptes[static_cast<unsigned char>(page[i])];
-    // Pearson's statistic over the 256 byte values: about 255 (within a few
-    // tens) for random bytes, thousands for a text or a structured file.
-    const double attendu = static_cast<double>(n) / 256.0;
-    double ecart = 0;
-    for (const std::size_t c : comptes) {
-        const double d = static_cast<double>(c) - attendu;
-        ecart += d * d / attendu;
-    }
-    return ecart < 3 * 256;
-}
-
-void retirer_residus_conversion(const fs::path& chemin) {
-    std::error_code ec;
-    if (!fs::is_regular_file(chemin, ec)) return;
-    for (const char* reste : {".olc", ".olc-journal", ".clair_tmp", ".clair", ".clair-journal"}) {
-        fs::path voisin = chemin;
-        voisin += reste;
-        fs::remove(voisin, ec);
-    }
-}
-
-void appliquer_cle_brute(sqlite3* db, const std::string& maitre_hex) {
-    if (!cle_hex_valide(maitre_hex)) throw ErreurValidation(MESSAGE_CLE_INVALIDE);
-    const CleBrute cle(maitre_hex);
-    if (sqlite3_key(db, cle.donnees(), cle.taille()) != SQLITE_OK) throw ErreurValidation(MESSAGE_CLE_INVALIDE);
-}
-
-Connexion connexion_chiffree(const fs::path& chemin, const std::string& maitre_hex, bool lecture_seule) {
-    if (!cle_hex_valide(maitre_hex)) throw ErreurValidation(MESSAGE_CLE_INVALIDE);
-    Connexion c = Connexion::ouvrir(chemin, lecture_seule);
-    try {
-        appliquer_cle_brute(c.brut(), maitre_hex);
-    } catch (...) {
-        c.fermer();
-        throw;
-    }
-    try {
-        // The header alone: the key is tried without loading the schema.
-        c.valeur("PRAGMA user_version");
-    } catch (const ErreurBD& e) {
-        c.fermer();
-        // A first page that does not decrypt: another key, or no encrypted
-        // base. One that does, on a file cut short or damaged further on,
-        // is a damaged base, whose key is the right one.
-        if ((e.code() & 0xff) == SQLITE_NOTADB) throw CleRefusee();
-        throw;
-    }
-    try {
-        c.exiger_catalogue_inerte(maitre_hex);
-    } catch (...) {
-        c.fermer();
-        throw;
-    }
-    if (!lecture_seule) preparer_pour_ecrire(c);
-    c.retenir_cle(maitre_hex);
-    return c;
-}
-
-Connexion connexion_consultation(const fs::path& chemin, const std::optional<std::string>& cle, std::string_view motif) {
-    Connexion c = connexion(chemin, true, cle);
-    c.executer("PRAGMA query_only = ON");
-    c.consultation_ = true;
-    c.motif_consultation_ = motif;
-    return c;
-}
 
 }  // namespace moteur::bd

@@ -1,0 +1,260 @@
+#include "moteur/stockage/bd.h"
+
+#include "moteur/commun/noms_fichiers.h"
+#include "moteur/plateforme/pannes_disque.h"
+#include "moteur/plateforme/plateforme.h"
+#include "moteur/stockage/sqlite.h"
+
+#include <openssl/crypto.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <fstream>
+#include <functional>
+#include <system_error>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+// ---------------------------------------------------------------- copies
+
+namespace moteur::bd {
+
+namespace {
+
+// The destination itself when free, else stem_2.ext, stem_3.ext…
+fs::path nom_libre(const fs::path& destination) {
+    if (!plateforme::existe(destination)) return destination;
+    const fs::path dossier = destination.parent_path();
+    const std::string tige = destination.stem().string();
+    const std::string ext = destination.extension().string();
+    for (unsigned long n = 2;; ++n) {
+        fs::path candidat = dossier / (tige + "_" + std::to_string(n) + ext);
+        if (!plateforme::existe(candidat)) return candidat;
+    }
+}
+
+// Owns a raw handle for the copy's destination.
+struct HandleCopie {
+    sqlite3* db = nullptr;
+    ~HandleCopie() { sqlite3_close_v2(db); }
+};
+
+// A copy that could not be written, said in French with what the disk
+// answered; SQLite's code is kept, so callers tell a full or failing medium
+// by it, and the copy's path, so nobody takes it for the company's own file.
+[[noreturn]] void echec_copie(const fs::path& cible, int code, const std::string& message) {
+    const PanneDisque panne = panne_disque(ErreurBD(message, code));
+    const std::string raison = panne == PanneDisque::aucune ? message : plateforme::cause_en_francais(panne);
+    throw ErreurBD("La copie n'a pas pu être écrite dans « " + cible.parent_path().string() + " » : " + raison + ".",
+                   code, cible);
+}
+
+// Page by page through SQLite's online backup; the way for a database whose
+// committed content may sit outside its file (write-ahead log).
+void copier_par_sauvegarde_en_ligne(Connexion& source, const fs::path& cible) {
+    HandleCopie dest;
+    int rc = sqlite3_open_v2(cible.string().c_str(), &dest.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    auto echec = [&](sqlite3* db, int code) {
+        echec_copie(cible, code, db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(code));
+    };
+    if (rc != SQLITE_OK) echec(dest.db, rc);
+    if (auto cle = source.cle_hex()) {
+        appliquer_cle_brute(dest.db, *cle);
+        OPENSSL_cleanse(cle->data(), cle->size());
+    }
+    // The copy goes to a private temporary file that is renamed only once
+    // complete and synced: a rollback journal and SQLite's own syncs would
+    // protect nothing.
+    rc = sqlite3_exec(dest.db, "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) echec(dest.db, rc);
+    sqlite3_backup* copie = sqlite3_backup_init(dest.db, "main", source.brut(), "main");
+    if (copie == nullptr) echec(dest.db, sqlite3_errcode(dest.db));
+    rc = sqlite3_backup_step(copie, -1);
+    const int rc_fin = sqlite3_backup_finish(copie);
+    if (rc != SQLITE_DONE) echec(nullptr, rc);
+    if (rc_fin != SQLITE_OK) echec(dest.db, rc_fin);
+}
+
+// A read transaction, always ended by a rollback: nothing is written in it.
+class LectureVerrouillee {
+public:
+    explicit LectureVerrouillee(Connexion& conn) : conn_(conn) {
+        conn_.executer("BEGIN");
+        // The first read takes the shared lock (and replays a journal left
+        // by a crash) before any byte is copied.
+        conn_.valeur("SELECT COUNT(*) FROM sqlite_master");
+    }
+    LectureVerrouillee(const LectureVerrouillee&) = delete;
+    LectureVerrouillee& operator=(const LectureVerrouillee&) = delete;
+    ~LectureVerrouillee() {
+        try {
+            conn_.rollback();
+        } catch (...) {
+            // Ending a read-only transaction cannot lose anything.
+        }
+    }
+
+private:
+    Connexion& conn_;
+};
+
+// The disk's refusal carries SQLite's code for it, as the online backup's
+// would.
+[[noreturn]] void echec_ecriture_copie(const fs::path& cible, int erreur) {
+    const PanneDisque panne = plateforme::panne_disque(std::error_code(erreur, std::generic_category()));
+    const int code = panne == PanneDisque::plein || panne == PanneDisque::trop_gros ? SQLITE_FULL
+                     : panne == PanneDisque::lecture_seule                         ? SQLITE_READONLY
+                     : panne == PanneDisque::acces_refuse                          ? SQLITE_PERM
+                                                                                   : SQLITE_IOERR_WRITE;
+    const std::string raison = panne == PanneDisque::aucune ? "écriture refusée" : plateforme::cause_en_francais(panne);
+    throw ErreurBD("La copie n'a pas pu être écrite dans « " + cible.parent_path().string() + " » : " + raison + ".",
+                   code, cible);
+}
+
+// The file's bytes, read while a read transaction holds the shared lock: in
+// a rollback-journal mode no writer can touch the file meanwhile, so the copy
+// is as consistent as the online backup's, and as fast as a plain copy. An
+// encrypted database stays encrypted under the same key, as it is. The bytes
+// are read through SQLite's own handle: opening the file a second time and
+// closing it would drop the process's locks on it. False when the database
+// has no such file or keeps committed pages in a write-ahead log.
+bool copier_sous_verrou(Connexion& source, const fs::path& cible) {
+    if (source.valeur("PRAGMA journal_mode").texte() == "wal") return false;
+    const LectureVerrouillee lecture(source);
+    sqlite3_file* fichier = nullptr;
+    if (sqlite3_file_control(source.brut(), "main", SQLITE_FCNTL_FILE_POINTER, &fichier) != SQLITE_OK ||
+        fichier == nullptr || fichier->pMethods == nullptr) {
+        return false;
+    }
+    sqlite3_int64 taille = 0;
+    int rc = fichier->pMethods->xFileSize(fichier, &taille);
+    if (rc != SQLITE_OK) throw ErreurBD(sqlite3_errstr(rc), rc);
+
+    // Inside the kernel when the system can: the copy then costs what a plain
+    // file copy costs.
+    if (const auto erreur = plateforme::copier_fichier_ouvert(source.chemin(), taille, cible)) {
+        if (*erreur != 0) echec_ecriture_copie(cible, *erreur);
+        return true;
+    }
+    std::ofstream sortie(cible, std::ios::binary | std::ios::trunc);
+    std::vector<char> tampon(std::size_t{1} << 20);
+    int erreur = sortie ? 0 : errno;
+    for (sqlite3_int64 position = 0; position < taille && erreur == 0;) {
+        const int n = static_cast<int>(std::min<sqlite3_int64>(static_cast<sqlite3_int64>(tampon.size()), taille - position));
+        rc = fichier->pMethods->xRead(fichier, tampon.data(), n, position);
+        if (rc != SQLITE_OK) throw ErreurBD(sqlite3_errstr(rc), rc);
+        if (!sortie.write(tampon.data(), n)) erreur = errno;
+        position += n;
+    }
+    sortie.close();
+    if (!sortie && erreur == 0) erreur = errno;
+    if (!sortie) echec_ecriture_copie(cible, erreur);
+    return true;
+}
+
+void copier_en_ligne(Connexion& source, const fs::path& cible) {
+    if (!copier_sous_verrou(source, cible)) copier_par_sauvegarde_en_ligne(source, cible);
+}
+
+constexpr char COPIE_ABIMEE[] = "cette copie est abîmée (structure invalide)";
+
+// Quick check, on an open connection.
+void exiger_intacte(Connexion& c) {
+    Valeur verdict;
+    try {
+        verdict = c.valeur("PRAGMA quick_check");
+    } catch (const ErreurBD& e) {
+        // The check itself stumbling on a malformed page is the same verdict.
+        if (est_abimee(e)) throw ErreurBD(COPIE_ABIMEE, e.code());
+        throw;
+    }
+    if (verdict.texte() != "ok") throw ErreurBD(COPIE_ABIMEE, SQLITE_CORRUPT);
+}
+
+// Quick check, the caller's examination, then document count.
+std::int64_t compter_si_intacte(Connexion& c, const ExamenCopie& examiner) {
+    exiger_intacte(c);
+    if (examiner) examiner(c);
+    return c.valeur("SELECT COUNT(*) FROM facture").entier();
+}
+
+// A copy opened read-only, plain or else with the session's key, handed to
+// `lire`.
+template <class Lire>
+auto lire_copie(const fs::path& chemin, Lire&& lire) {
+    try {
+        Connexion c = Connexion::ouvrir(chemin, true);
+        return lire(c);
+    } catch (const ErreurBD& e) {
+        const auto cle = CLE_SESSION.valeur();
+        if (cle && est_chiffree(chemin)) {
+            // Tried again below with the session's key.
+        } else if (est_abimee(e)) {
+            // Its catalogue's pages, read before the check, do not hold together.
+            throw ErreurBD(COPIE_ABIMEE, e.code());
+        } else {
+            throw;
+        }
+    }
+    Connexion c = connexion_chiffree(chemin, *CLE_SESSION.valeur(), true);
+    return lire(c);
+}
+
+}  // namespace
+
+fs::path sauvegarder(Connexion& conn, const fs::path& destination, const std::function<void(const fs::path&)>& verifier,
+                     const std::function<void(const fs::path&)>& avant_ecriture) {
+    if (conn.transaction_ouverte()) {
+        throw ErreurBD("copie impossible : une transaction est ouverte sur la base");
+    }
+    if (destination.has_parent_path()) plateforme::creer_dossier_prive(destination.parent_path());
+    const fs::path choisi = nom_libre(destination);
+    // This run's own name: another run copying to the same name at the same
+    // moment never meets it.
+    const fs::path temporaire = choisi.parent_path() / noms_fichiers::nom_en_cours(choisi.filename().string());
+    if (avant_ecriture) avant_ecriture(temporaire);
+    try {
+        plateforme::preparer_fichier_prive(temporaire);
+        copier_en_ligne(conn, temporaire);
+        plateforme::synchroniser_fichier(temporaire);
+        if (verifier) verifier(temporaire);
+        fs::path cible = choisi;
+        // Never replace a copy that appeared meanwhile: take the next free name.
+        while (!plateforme::renommer_sans_ecraser(temporaire, cible)) cible = nom_libre(destination);
+        return cible;
+    } catch (...) {
+        std::error_code ec;
+        fs::remove(temporaire, ec);
+        throw;
+    }
+}
+
+void lire_sauvegarde(const fs::path& chemin, const std::function<void(Connexion&)>& lire) {
+    lire_copie(chemin, [&](Connexion& c) { lire(c); });
+}
+
+std::int64_t verifier_sauvegarde(const fs::path& chemin, const ExamenCopie& examiner) {
+    return lire_copie(chemin, [&](Connexion& c) { return compter_si_intacte(c, examiner); });
+}
+
+decompte::DecompteDocuments decompter_sauvegarde(const fs::path& chemin) {
+    return lire_copie(chemin, [](Connexion& c) {
+        exiger_intacte(c);
+        return decompte::decompter_documents(c);
+    });
+}
+
+std::int64_t verifier_sauvegarde(const fs::path& chemin, const std::string& maitre_hex, const ExamenCopie& examiner) {
+    std::optional<Connexion> c;
+    try {
+        c.emplace(connexion_chiffree(chemin, maitre_hex, true));
+    } catch (const ErreurBD& e) {
+        // The key opened it, but its pages do not hold together.
+        if (est_abimee(e)) throw ErreurBD(COPIE_ABIMEE, e.code());
+        throw;
+    }
+    return compter_si_intacte(*c, examiner);
+}
+
+}  // namespace moteur::bd
