@@ -4,6 +4,7 @@
 
 #include "moteur/securite/coffre_fichier.h"
 #include "moteur/securite/coffre_interne.h"
+#include "moteur/securite/empreinte.h"
 
 #include "moteur/commun/horloge.h"
 #include "moteur/plateforme/plateforme.h"
@@ -116,16 +117,7 @@ std::u32string_view rogner(std::u32string_view s) {
 
 // ---------------------------------------------------------------- bytes
 
-std::string en_hex(const unsigned char* p, std::size_t n) {
-    static constexpr char CHIFFRES[] = "0123456789abcdef";
-    std::string r;
-    r.reserve(2 * n);
-    for (std::size_t i = 0; i < n; ++i) {
-        r += CHIFFRES[p[i] >> 4];
-        r += CHIFFRES[p[i] & 0x0F];
-    }
-    return r;
-}
+std::string en_hex(const unsigned char* p, std::size_t n) { return empreinte::hex(p, n); }
 
 OctetsSecrets depuis_hex(const std::string& hex) {
     if (!bd::cle_hex_valide(hex)) throw ErreurValidation(bd::MESSAGE_CLE_INVALIDE);

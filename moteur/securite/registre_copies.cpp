@@ -2,16 +2,13 @@
 
 #include "moteur/commun/json.h"
 #include "moteur/plateforme/plateforme.h"
-
-#include <openssl/evp.h>
+#include "moteur/securite/empreinte.h"
 
 #include <algorithm>
-#include <array>
 #include <cctype>
 #include <charconv>
 #include <chrono>
 #include <fstream>
-#include <memory>
 #include <regex>
 #include <system_error>
 
@@ -247,12 +244,12 @@ std::string empreinte(const fs::path& fichier) {
         return fs::filesystem_error("lecture impossible", fichier, std::make_error_code(std::errc::io_error));
     };
     std::ifstream f(fichier, std::ios::binary);
-    const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+    empreinte::Sha256 somme;
     std::error_code ec;
     const std::uintmax_t taille = fs::file_size(fichier, ec);
-    if (!f || ec || !ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1) throw echec();
+    if (!f || ec) throw echec();
     const std::string entete = std::to_string(taille) + "\n";
-    if (EVP_DigestUpdate(ctx.get(), entete.data(), entete.size()) != 1) throw echec();
+    if (!somme.ajouter(entete.data(), entete.size())) throw echec();
     std::vector<char> tampon(static_cast<std::size_t>(std::min(taille, 2 * OCTETS_LUS)));
     // The head, then the tail where they do not overlap.
     const auto lire = [&](std::uintmax_t debut, std::size_t n, char* ou) {
@@ -262,17 +259,10 @@ std::string empreinte(const fs::path& fichier) {
     const std::size_t tete = static_cast<std::size_t>(std::min(taille, OCTETS_LUS));
     lire(0, tete, tampon.data());
     if (tampon.size() > tete) lire(taille - (tampon.size() - tete), tampon.size() - tete, tampon.data() + tete);
-    if (EVP_DigestUpdate(ctx.get(), tampon.data(), tampon.size()) != 1) throw echec();
-    std::array<unsigned char, EVP_MAX_MD_SIZE> somme{};
-    unsigned int n = 0;
-    if (EVP_DigestFinal_ex(ctx.get(), somme.data(), &n) != 1) throw echec();
-    static const char HEX[] = "0123456789abcdef";
-    std::string r;
-    for (unsigned int i = 0; i < n; ++i) {
-        r += HEX[somme[i] >> 4];
-        r += HEX[somme[i] & 0xF];
-    }
-    return r;
+    somme.ajouter(tampon.data(), tampon.size());
+    std::optional<std::string> r = somme.finir();
+    if (!r) throw echec();
+    return *r;
 }
 
 bool de_la_bonne_taille(const fs::path& dossier, const Copie& c) {

@@ -2,12 +2,9 @@
 
 #include "moteur/commun/json.h"
 #include "moteur/plateforme/plateforme.h"
+#include "moteur/securite/empreinte.h"
 
-#include <openssl/evp.h>
-
-#include <array>
 #include <fstream>
-#include <memory>
 #include <set>
 #include <system_error>
 
@@ -53,26 +50,20 @@ std::optional<Empreinte> empreinte_de(const fs::path& p) {
     std::error_code ec;
     if (!fs::is_regular_file(fs::symlink_status(p, ec))) return std::nullopt;
     std::ifstream f(p, std::ios::binary);
-    const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-    if (!f || !ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1) return std::nullopt;
-    Empreinte e;
+    if (!f) return std::nullopt;
+    empreinte::Sha256 somme;
+    std::uintmax_t octets = 0;
     std::vector<char> tampon(1 << 20);
     while (f) {
         f.read(tampon.data(), static_cast<std::streamsize>(tampon.size()));
         const auto lus = static_cast<std::size_t>(f.gcount());
-        if (EVP_DigestUpdate(ctx.get(), tampon.data(), lus) != 1) return std::nullopt;
-        e.octets += lus;
+        if (!somme.ajouter(tampon.data(), lus)) return std::nullopt;
+        octets += lus;
     }
     if (f.bad()) return std::nullopt;
-    std::array<unsigned char, EVP_MAX_MD_SIZE> somme{};
-    unsigned int n = 0;
-    if (EVP_DigestFinal_ex(ctx.get(), somme.data(), &n) != 1) return std::nullopt;
-    static const char HEX[] = "0123456789abcdef";
-    for (unsigned int i = 0; i < n; ++i) {
-        e.sha256 += HEX[somme[i] >> 4];
-        e.sha256 += HEX[somme[i] & 0xF];
-    }
-    return e;
+    std::optional<std::string> sha256 = somme.finir();
+    if (!sha256) return std::nullopt;
+    return Empreinte{octets, std::move(*sha256)};
 }
 
 Empreinte empreinte_exigee(const fs::path& p) {
