@@ -119,7 +119,7 @@ protected:
     // demonstration company; the editor's menu of a line with them.
     QStringList noms_montres() {
         QStringList noms;
-        captures::regarder_avec([&](QWidget& fenetre, const fs::path&) {
+        const bool ok = captures::regarder_tout(chemin("captures"), [&](QWidget& fenetre, const fs::path&) {
             test::montres::commandes(fenetre, noms);
             if (auto* editeur = dynamic_cast<app::editeur::EditeurFacture*>(&fenetre)) {
                 editeur->_executer_menu = [&noms](QMenu& menu, const QPoint&) -> QAction* {
@@ -130,10 +130,6 @@ protected:
             }
             return true;
         });
-        const fs::path sortie = chemin("captures");
-        fs::create_directories(sortie);
-        const bool ok = captures::capturer_tout(sortie, {});
-        captures::regarder_avec({});
         EXPECT_TRUE(ok) << "une fenêtre ne s'est pas ouverte";
         return noms;
     }

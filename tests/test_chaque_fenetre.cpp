@@ -48,7 +48,7 @@ protected:
         }
         QStringList fautes;
         std::set<std::string> vues;
-        captures::regarder_avec([&](QWidget& fenetre, const fs::path& fichier) {
+        const bool ok = captures::regarder_tout(chemin("captures"), [&](QWidget& fenetre, const fs::path& fichier) {
             if (!est_une_fenetre(fenetre)) return true;
             const QString ou = QString::fromStdString(fichier.filename().string());
             vues.insert(fichier.filename().string());
@@ -64,10 +64,6 @@ protected:
             }
             return true;
         });
-        const fs::path sortie = chemin("captures");
-        fs::create_directories(sortie);
-        const bool ok = captures::capturer_tout(sortie, {});
-        captures::regarder_avec({});
         EXPECT_TRUE(ok) << "une fenêtre ne s'est pas ouverte";
         // Every family of windows was looked at.
         EXPECT_GT(vues.size(), 100u);

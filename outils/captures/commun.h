@@ -63,6 +63,11 @@ bool capturer_tout(const fs::path& sortie, const std::vector<std::string>& filtr
 using Regard = std::function<bool(QWidget& fenetre, const fs::path& fichier)>;
 void regarder_avec(Regard regard);
 
+// Every capture, each window looked at by `regard` rather than saved (its
+// file named in `sortie`, which is made), saving again after; false if one
+// did not open.
+bool regarder_tout(const fs::path& sortie, Regard regard);
+
 // A small wide logo drawn here, saved in `dossier`; its file.
 fs::path dessiner_logo(const fs::path& dossier);
 

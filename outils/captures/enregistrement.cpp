@@ -127,4 +127,13 @@ bool capturer_tout(const fs::path& sortie, const std::vector<std::string>& filtr
     return capturer(Compagnie::demonstration, sortie, filtres) && ok;
 }
 
+bool regarder_tout(const fs::path& sortie, Regard regard) {
+    struct Retour {
+        ~Retour() { regarder_avec({}); }
+    } retour;
+    regarder_avec(std::move(regard));
+    fs::create_directories(sortie);
+    return capturer_tout(sortie, {});
+}
+
 }  // namespace captures
