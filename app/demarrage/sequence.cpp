@@ -44,13 +44,7 @@ std::optional<QString> argument_apres(const QStringList& arguments, const QStrin
 // A restore's mark set aside unfollowed: said first; the start then goes on
 // with the files as they stand.
 void dire_marque_ecartee(const std::optional<std::string>& phrase) {
-    if (!phrase) return;
-    Boite b;
-    b.icone = QMessageBox::Warning;
-    b.titre = tr_("Zelo — restauration interrompue");
-    b.texte = QString::fromStdString(*phrase);
-    b.boutons = {BoutonBoite::standard_(QMessageBox::Ok)};
-    demandes().boite(b);
+    if (phrase) avertissement(nullptr, tr_("Zelo — restauration interrompue"), QString::fromStdString(*phrase));
 }
 
 // --donnees <folder>, then --demo [kind]: every later path lies in the
