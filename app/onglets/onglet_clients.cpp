@@ -2,6 +2,7 @@
 
 #include "moteur/documents/vues_listes.h"
 
+#include "app/commun/consultation.h"
 #include "app/commun/pluriel.h"
 #include "app/commun/demandes.h"
 #include "app/commun/filet.h"
@@ -30,7 +31,7 @@ OngletClients::OngletClients(moteur::bd::Connexion& conn, QWidget* parent) : Ong
     // The search field takes the room the buttons leave; with bigger text
     // they go on to a second line rather than widening the window.
     auto* barre = new RangeeSouple;
-    auto* nouveau = style::primaire(new QPushButton(tr("&Nouveau client"), this));
+    auto* nouveau = consultation::ecrit(style::primaire(new QPushButton(tr("&Nouveau client"), this)));
     connect(nouveau, &QPushButton::clicked, this, garde([this] { demander(&OngletClients::nouveau_client); }));
     cli_filtre_ = new QLineEdit(this);
     cli_filtre_->setObjectName(QStringLiteral("cli_filtre"));
@@ -44,7 +45,7 @@ OngletClients::OngletClients(moteur::bd::Connexion& conn, QWidget* parent) : Ong
     tbl_cli_->setAccessibleName(tr("Liste des clients"));
     auto* modifier = new QPushButton(tr("Mo&difier ✏"), this);
     relier_fiches(tbl_cli_, modifier, &OngletClients::ouvrir_client);
-    auto* archiver = new QPushButton(tr("📦 Arc&hiver"), this);
+    auto* archiver = consultation::ecrit(new QPushButton(tr("📦 Arc&hiver"), this));
     connect(archiver, &QPushButton::clicked, this, garde([this] { archiver_client_sel(); }));
     cli_archives_ = new QCheckBox(tr("Voir les archivés"), this);
     cli_archives_->setObjectName(QStringLiteral("cli_archives"));

@@ -2,6 +2,7 @@
 
 #include "moteur/documents/vues_listes.h"
 
+#include "app/commun/consultation.h"
 #include "app/commun/demandes.h"
 #include "app/commun/filet.h"
 #include "app/commun/montant_texte.h"
@@ -35,7 +36,7 @@ OngletDepenses::OngletDepenses(moteur::bd::Connexion& conn, QWidget* parent) : O
     auto* page = new QVBoxLayout(this);
     const BarreFiches barre = barre_fiches(this, tr("&Nouvelle dépense"));
     connect(barre.nouveau, &QPushButton::clicked, this, garde([this] { demander(&OngletDepenses::nouvelle_depense); }));
-    auto* supprimer = new QPushButton(QStringLiteral("🗑 ") + tr("S&upprimer"), this);
+    auto* supprimer = consultation::ecrit(new QPushButton(QStringLiteral("🗑 ") + tr("S&upprimer"), this));
     connect(supprimer, &QPushButton::clicked, this, garde([this] { supprimer_depense_sel(); }));
     barre.disposition->addWidget(supprimer);
     page->addLayout(barre.disposition);

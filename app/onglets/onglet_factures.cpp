@@ -2,6 +2,7 @@
 
 #include "moteur/documents/vues_listes.h"
 
+#include "app/commun/consultation.h"
 #include "app/commun/accessibilite.h"
 #include "app/commun/pluriel.h"
 #include "app/commun/filet.h"
@@ -101,10 +102,10 @@ constexpr char ORANGE[] = "color:#B45309;font-weight:600";
 OngletFactures::OngletFactures(moteur::bd::Connexion& conn, QWidget* parent) : OngletListe(conn, parent) {
     auto* page = new QVBoxLayout(this);
     auto* haut = new QHBoxLayout;
-    auto* facture = style::primaire(new QPushButton(tr("&Nouvelle facture"), this));
+    auto* facture = consultation::ecrit(style::primaire(new QPushButton(tr("&Nouvelle facture"), this)));
     facture->setObjectName(QStringLiteral("b_nouvelle_facture"));
     connect(facture, &QPushButton::clicked, this, garde([this] { demander(&OngletFactures::nouvelle_facture); }));
-    auto* soumission = new QPushButton(tr("Nouvelle &soumission"), this);
+    auto* soumission = consultation::ecrit(new QPushButton(tr("Nouvelle &soumission"), this));
     connect(soumission, &QPushButton::clicked, this,
             garde([this] { demander(&OngletFactures::nouvelle_soumission); }));
     haut->addWidget(facture);
@@ -177,22 +178,24 @@ RangeeSouple* OngletFactures::construire_actions() {
         QString texte;
         QString infobulle;
         void (OngletFactures::*action)();
+        bool ecrit;
     } boutons[] = {
-        {QStringLiteral("👁 ") + tr("&Visualiser"), tr("Voir le document, même en brouillon"), &OngletFactures::visualiser_sel},
-        {QStringLiteral("📋 ") + tr("Créer une &copie"), tr("Nouveau brouillon identique"), &OngletFactures::copier_sel},
-        {QStringLiteral("✉ ") + tr("Re&lancer"), tr("Courriel de rappel poli (factures en retard)"), &OngletFactures::relancer_sel},
-        {QStringLiteral("🗑 ") + tr("S&upprimer"), tr("Brouillons et soumissions seulement"), &OngletFactures::supprimer_sel},
+        {QStringLiteral("👁 ") + tr("&Visualiser"), tr("Voir le document, même en brouillon"), &OngletFactures::visualiser_sel, false},
+        {QStringLiteral("📋 ") + tr("Créer une &copie"), tr("Nouveau brouillon identique"), &OngletFactures::copier_sel, true},
+        {QStringLiteral("✉ ") + tr("Re&lancer"), tr("Courriel de rappel poli (factures en retard)"), &OngletFactures::relancer_sel, false},
+        {QStringLiteral("🗑 ") + tr("S&upprimer"), tr("Brouillons et soumissions seulement"), &OngletFactures::supprimer_sel, true},
         {tr("Note de cré&dit…"),
          tr("Facture émise choisie → brouillon de note de crédit, avec ses lignes, à ajuster; une fois émise, elle "
             "réduit d'autant le solde de la facture"),
-         &OngletFactures::note_credit_sel},
+         &OngletFactures::note_credit_sel, true},
         {tr("Convertir en fac&ture…"),
          tr("Soumission choisie → brouillon de facture (la boîte offre de garder ou supprimer la soumission)"),
-         &OngletFactures::choisir_conversion},
+         &OngletFactures::choisir_conversion, true},
     };
     for (const auto& b : boutons) {
         auto* bouton = new QPushButton(b.texte, this);
         bouton->setToolTip(b.infobulle);
+        if (b.ecrit) consultation::marquer(bouton);
         connect(bouton, &QPushButton::clicked, this, garde([this, action = b.action] { (this->*action)(); }));
         actions->addWidget(bouton);
         b_convertir_ = bouton;  // the last one

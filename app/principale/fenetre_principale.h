@@ -59,6 +59,9 @@ public:
 
     // --- Frame ---------------------------------------------------------------
     void _maj_titre();
+    // The run fell into a consultation: title, bands, and the controls that
+    // would write, here and in every window open over this one.
+    void montrer_consultation();
     // Rebuilds the central area; the former one is deleted once the current
     // event has been handled.
     void rafraichir();
@@ -117,6 +120,8 @@ public:
 
     // --- Banners ---------------------------------------------------------------
     void _bandeau(QVBoxLayout* lay);
+    // Names who holds the company while this run only consults it.
+    void _bandeau_consultation(QVBoxLayout* lay);
     void _bandeau_demo(QVBoxLayout* lay);
     void _bandeau_deux_copies(QVBoxLayout* lay);
     void _reporter_rappel_copies();

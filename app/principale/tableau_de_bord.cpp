@@ -6,6 +6,7 @@
 #include "onglets_fabrique.h"
 
 #include "app/commun/clavier.h"
+#include "app/commun/consultation.h"
 #include "app/commun/pluriel.h"
 #include "app/commun/demandes.h"
 #include "app/commun/filet.h"
@@ -97,7 +98,7 @@ QWidget* FenetrePrincipale::_tableau_de_bord() {
     lay->setContentsMargins(8, 4, 8, 2);
     lay->setSpacing(4);
     for (void (FenetrePrincipale::*bande)(QVBoxLayout*) :
-         {&FenetrePrincipale::_coach, &FenetrePrincipale::_bandeau_demo, &FenetrePrincipale::_bandeau_stats,
+         {&FenetrePrincipale::_coach, &FenetrePrincipale::_bandeau_consultation, &FenetrePrincipale::_bandeau_demo, &FenetrePrincipale::_bandeau_stats,
           &FenetrePrincipale::_bandeau, &FenetrePrincipale::_bandeau_deux_copies, &FenetrePrincipale::_bandes_fin_annee,
           &FenetrePrincipale::_bandeau_seuil}) {
         partie(lay, [&] { (this->*bande)(lay); });
@@ -202,6 +203,7 @@ QWidget* FenetrePrincipale::_accueil_vide() {
     page->setObjectName(QStringLiteral("accueil_vide"));
     auto* lay = new QVBoxLayout(page);
     _coach(lay);
+    _bandeau_consultation(lay);
     _bandeau_demo(lay);
     _bandeau(lay);
     lay->addStretch(1);
@@ -217,10 +219,10 @@ QWidget* FenetrePrincipale::_accueil_vide() {
     accueil->setTextFormat(Qt::RichText);
     colonne->addWidget(accueil);
 
-    auto* premiere = style::primaire(new QPushButton(tr("Créer votre première facture")));
+    auto* premiere = consultation::ecrit(style::primaire(new QPushButton(tr("Créer votre première facture"))));
     premiere->setObjectName(QStringLiteral("b_premiere_facture"));
     connect(premiere, &QPushButton::clicked, this, garde([this] { nouvelle_facture(); }));
-    auto* client = new QPushButton(tr("Ajouter un client"));
+    auto* client = consultation::ecrit(new QPushButton(tr("Ajouter un client")));
     client->setObjectName(QStringLiteral("b_ajouter_client"));
     connect(client, &QPushButton::clicked, this, garde([this] { nouveau_client(); }));
     auto* boutons = new QHBoxLayout;

@@ -325,17 +325,22 @@ void liberer(const fs::path& p) {
 }
 
 // New versions written by a restore stopped before it decided anything.
-// Beside a mark set aside, they are what it names: kept with it.
-void retirer_preparations(const fs::path& chemin_bd) {
+// Beside a mark set aside, they are what it names: kept with it (none listed).
+std::vector<fs::path> preparations(const fs::path& chemin_bd) {
     const std::string ecartee = chemin_marque(chemin_bd).filename().string() + SUFFIXE_ECARTE;
-    std::vector<fs::path> preparations;
+    std::vector<fs::path> trouvees;
     std::error_code ec;
     for (fs::directory_iterator it(chemin_bd.parent_path(), ec), fin; !ec && it != fin; it.increment(ec)) {
         std::error_code ec_type;
-        if (it->path().filename().string().starts_with(ecartee)) return;
-        if (it->path().extension() == ".restauration" && it->is_regular_file(ec_type)) preparations.push_back(it->path());
+        if (it->path().filename().string().starts_with(ecartee)) return {};
+        if (it->path().extension() == ".restauration" && it->is_regular_file(ec_type)) trouvees.push_back(it->path());
     }
-    for (const fs::path& p : preparations) fs::remove(p, ec);
+    return trouvees;
+}
+
+void retirer_preparations(const fs::path& chemin_bd) {
+    std::error_code ec;
+    for (const fs::path& p : preparations(chemin_bd)) fs::remove(p, ec);
 }
 
 }  // namespace
@@ -382,6 +387,14 @@ std::optional<fs::path> suivre(const fs::path& dossier, const fs::path& marque, 
 }
 
 }  // namespace
+
+bool laissee(const fs::path& chemin_bd) {
+    try {
+        return present(chemin_marque(chemin_bd)) || !preparations(chemin_bd).empty();
+    } catch (...) {
+        return true;
+    }
+}
 
 std::optional<fs::path> reprendre(const fs::path& chemin_bd) {
     const fs::path marque = chemin_marque(chemin_bd);

@@ -485,6 +485,8 @@ ResultatSauvegarde sauvegarder_sans_valider(bd::Connexion& conn, const fs::path&
 }  // namespace
 
 ResultatSauvegarde sauvegarder_tout(bd::Connexion& conn, const fs::path& dossier) {
+    // Only the run that holds the company writes its copies and thins them.
+    conn.exiger_ecriture();
     ResultatSauvegarde r = sauvegarder_sans_valider(conn, dossier);
     conn.commit();
     return r;
@@ -520,6 +522,8 @@ ResultatDestinations sauvegarder_destinations(bd::Connexion& conn, const fs::pat
                                               const fs::path& secondaire) {
     ResultatDestinations r;
     conn.commit();
+    // Only the run that holds the company writes its copies and thins them.
+    conn.exiger_ecriture();
     r.principale = sauvegarder_et_noter(conn, Endroit::premier, principale, [&] {
         exiger_premier_endroit(principale);
         // Committed with the place's result: one write to the disk, not two.

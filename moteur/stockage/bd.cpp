@@ -247,9 +247,15 @@ public:
         if (sqlite3_prepare_v2(conn.db_, sql.data(), static_cast<int>(sql.size()), &st_, &reste) != SQLITE_OK) {
             conn.echouer();
         }
-        if (conn.consultation_ && st_ != nullptr && sqlite3_stmt_readonly(st_) == 0) {
-            sqlite3_finalize(st_);
-            throw ErreurValidation(conn.motif_consultation_);
+        if (st_ != nullptr && sqlite3_stmt_readonly(st_) == 0) {
+            try {
+                if (conn.consultation_) throw ErreurValidation(conn.motif_consultation_);
+                // A write outside a transaction commits at once: checked first.
+                if (!conn.transaction_ouverte()) conn.verifier_gardien();
+            } catch (...) {
+                sqlite3_finalize(st_);
+                throw;
+            }
         }
         const char* fin = sql.data() + sql.size();
         if (reste != nullptr && reste < fin && !reste_vide(std::string(reste, fin).c_str())) {
@@ -377,6 +383,7 @@ Connexion::Connexion(Connexion&& autre) noexcept
       lecture_seule_(autre.lecture_seule_),
       consultation_(autre.consultation_),
       motif_consultation_(std::move(autre.motif_consultation_)),
+      gardien_(std::move(autre.gardien_)),
       cle_(std::move(autre.cle_)) {}
 
 Connexion& Connexion::operator=(Connexion&& autre) noexcept {
@@ -387,6 +394,7 @@ Connexion& Connexion::operator=(Connexion&& autre) noexcept {
         lecture_seule_ = autre.lecture_seule_;
         consultation_ = autre.consultation_;
         motif_consultation_ = std::move(autre.motif_consultation_);
+        gardien_ = std::move(autre.gardien_);
         cle_ = std::move(autre.cle_);
     }
     return *this;
@@ -542,7 +550,36 @@ void Connexion::preparer_transaction_implicite(std::string_view sql) {
     const bool ecrit = modifie_des_lignes(sql);
     // Refused before the implicit BEGIN, so a refusal leaves nothing open.
     if (ecrit && consultation_) throw ErreurValidation(motif_consultation_);
-    if (ecrit && !transaction_ouverte()) executer_brut("BEGIN");
+    if (ecrit && !transaction_ouverte()) {
+        verifier_gardien();
+        executer_brut("BEGIN");
+    }
+}
+
+void Connexion::verifier_gardien() {
+    // The check reads files, never this connection; a check that switches
+    // the connection to a consultation is not checked again meanwhile.
+    if (!gardien_ || dans_gardien_) return;
+    dans_gardien_ = true;
+    try {
+        gardien_(*this);
+    } catch (...) {
+        dans_gardien_ = false;
+        throw;
+    }
+    dans_gardien_ = false;
+}
+
+void Connexion::exiger_ecriture() {
+    if (consultation_) throw ErreurValidation(motif_consultation_);
+    verifier_gardien();
+}
+
+void Connexion::passer_en_consultation(std::string motif) {
+    rollback();
+    executer_brut("PRAGMA query_only = 1");
+    consultation_ = true;
+    motif_consultation_ = std::move(motif);
 }
 
 namespace {
@@ -612,15 +649,26 @@ Resultat Instruction::executer(const Parametres& parametres) {
 
 void Connexion::script(std::string_view sql) {
     commit();
+    verifier_gardien();
     executer_brut(std::string(sql).c_str());
 }
 
-void Connexion::script_dans_transaction(std::string_view sql) { executer_brut(std::string(sql).c_str()); }
+void Connexion::script_dans_transaction(std::string_view sql) {
+    if (!transaction_ouverte()) verifier_gardien();
+    executer_brut(std::string(sql).c_str());
+}
 
 bool Connexion::transaction_ouverte() const { return db_ != nullptr && sqlite3_get_autocommit(db_) == 0; }
 
 void Connexion::commit() {
-    if (transaction_ouverte()) executer_brut("COMMIT");
+    if (!transaction_ouverte()) return;
+    try {
+        verifier_gardien();
+    } catch (...) {
+        rollback();
+        throw;
+    }
+    executer_brut("COMMIT");
 }
 
 void Connexion::rollback() {
@@ -667,6 +715,7 @@ bool nom_point_valide(const std::string& nom) {
 PointSauvegarde::PointSauvegarde(Connexion& conn, std::string nom, Debut debut) : conn_(conn), nom_(std::move(nom)) {
     if (!nom_point_valide(nom_)) throw std::invalid_argument("nom de point de sauvegarde invalide");
     if (!conn_.transaction_ouverte()) {
+        conn_.verifier_gardien();
         conn_.executer_brut(debut == Debut::Immediat ? "BEGIN IMMEDIATE" : "BEGIN");
         ouverte_ici_ = true;
     }
