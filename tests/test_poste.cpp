@@ -1,4 +1,4 @@
-#include "support/environnement.h"
+#include "support/verrou_poste.h"
 
 #include "moteur/commun/horloge.h"
 #include "moteur/demarrage/poste.h"
@@ -20,12 +20,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const QDateTime MIDI(QDate(2025, 3, 14), QTime(12, 0, 0));
-
-std::string hote() {
-    const std::string h = plateforme::nom_hote().value_or("");
-    return h.empty() ? "inconnu" : h;
-}
+using test::hote;
+using test::MIDI;
 
 std::string majuscules(const std::string& s) { return QString::fromStdString(s).toUpper().toStdString(); }
 
@@ -230,30 +226,7 @@ TEST(Nuage, DeuxTons) {
 
 // ------------------------------------------------------------ opening lock
 
-class Verrou : public test::EnvironnementTest {
-protected:
-    void SetUp() override {
-        EnvironnementTest::SetUp();
-        setenv("USERNAME", "marie", 1);
-        horloge::fixer(MIDI);
-        bd_ = chemin("donnees/donnees.db");
-        fs::create_directories(bd_.parent_path());
-    }
-    fs::path fichier() const { return bd_.parent_path() / "poste_actif.lock"; }
-    void ecrire(const std::string& contenu) const { test::ecrire_fichier(fichier(), contenu); }
-    void ecrire(const char* contenu) const { ecrire(std::string(contenu)); }
-    void ecrire(const Json& v) const { ecrire(json_texte(v)); }
-    static std::string il_y_a(int secondes) {
-        return MIDI.addSecs(-secondes).toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")).toStdString();
-    }
-    // This computer looked at the lock as it stands `secondes` ago.
-    void vu_il_y_a(int secondes) const {
-        horloge::fixer(MIDI.addSecs(-secondes));
-        (void)poste::etat_verrou(bd_);
-        horloge::fixer(MIDI);
-    }
-    fs::path bd_;
-};
+class Verrou : public test::VerrouPoste {};
 
 TEST_F(Verrou, FichierExactSurUneLigne) {
     unsetenv("USERNAME");

@@ -229,6 +229,8 @@ private:
     // Runs a vault conversion; on every way out the window is left on a
     // connection that fits the file (the conversion's failure goes on).
     void convertir_puis_rouvrir(const std::function<void()>& conversion);
+    // Refused in words unless this run holds the company.
+    void exiger_la_compagnie();
     void annoncer_coffre_actif();
     // The backup at closing; false when the user cancelled the close.
     bool sauvegarder_en_fermant(const moteur::sauvegarde::Reglages& cfg);

@@ -532,7 +532,10 @@ void Connexion::echouer() const { lever_erreur(sqlite3_errmsg(db_), sqlite3_exte
 // In a consultation the library's read-only refusals, whatever path a write
 // took, all read as the one sentence.
 void Connexion::lever_erreur(const std::string& message, int code) const {
-    if (consultation_ && (code & 0xff) == SQLITE_READONLY) throw ErreurValidation(motif_consultation_);
+    const int primaire = code & 0xff;
+    if (consultation_ && (primaire == SQLITE_READONLY || primaire == SQLITE_AUTH)) {
+        throw ErreurValidation(motif_consultation_);
+    }
     lever(message, code);
 }
 
@@ -575,9 +578,22 @@ void Connexion::exiger_ecriture() {
     verifier_gardien();
 }
 
+namespace {
+
+// In a consultation the library answers queries only, and nothing may tell
+// it otherwise.
+int refuser_de_rouvrir(void*, int action, const char* pragma, const char* valeur, const char*, const char*) {
+    const bool rouvre = action == SQLITE_PRAGMA && pragma != nullptr && valeur != nullptr &&
+                        sqlite3_stricmp(pragma, "query_only") == 0;
+    return rouvre ? SQLITE_DENY : SQLITE_OK;
+}
+
+}  // namespace
+
 void Connexion::passer_en_consultation(std::string motif) {
     rollback();
     executer_brut("PRAGMA query_only = 1");
+    sqlite3_set_authorizer(db_, refuser_de_rouvrir, nullptr);
     consultation_ = true;
     motif_consultation_ = std::move(motif);
 }

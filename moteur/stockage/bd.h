@@ -231,8 +231,6 @@ private:
     friend class Instruction;
     friend class PointSauvegarde;
     friend Connexion connexion_chiffree(const std::filesystem::path&, const std::string&, bool);
-    friend Connexion connexion_consultation(const std::filesystem::path&, const std::optional<std::string>&,
-                                            std::string_view);
 };
 
 // One statement prepared once, at its first run, and run for many parameter

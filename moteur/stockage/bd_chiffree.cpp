@@ -154,9 +154,7 @@ Connexion connexion_chiffree(const fs::path& chemin, const std::string& maitre_h
 
 Connexion connexion_consultation(const fs::path& chemin, const std::optional<std::string>& cle, std::string_view motif) {
     Connexion c = connexion(chemin, true, cle);
-    c.executer("PRAGMA query_only = ON");
-    c.consultation_ = true;
-    c.motif_consultation_ = motif;
+    c.passer_en_consultation(std::string(motif));
     return c;
 }
 
