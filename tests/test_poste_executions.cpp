@@ -158,11 +158,10 @@ TEST_F(Verrou, EncoreANousAvantChaqueEcriture) {
         EXPECT_FALSE(poste::verrou_encore_a_nous(bd_)) << autre;
         EXPECT_EQ(test::lire_fichier(fichier()), autre);
     }
-    // Removed by hand: nobody holds it, taken again.
+    // Gone: another run held it meanwhile and gave it back. Not taken again.
     fs::remove(fichier());
-    EXPECT_TRUE(poste::verrou_encore_a_nous(bd_));
-    EXPECT_TRUE(poste::etat_verrou(bd_).moi);
-    fs::remove(fichier());
+    EXPECT_FALSE(poste::verrou_encore_a_nous(bd_));
+    EXPECT_FALSE(fs::exists(fichier()));
     fs::create_directory(fichier());
     EXPECT_FALSE(poste::verrou_encore_a_nous(bd_));
 }

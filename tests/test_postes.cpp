@@ -7,6 +7,7 @@
 // consults, or that lost the company, writes nothing and says so in words,
 // and its window looks like a consultation.
 
+#include "support/graines.h"
 #include "support/sequence.h"
 
 #include "pannes/processus.h"
@@ -18,6 +19,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <random>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -46,8 +48,20 @@ public:
         std::vector<std::string> arguments{societe.string(), appdata.string(), controle_.string(), journal_.string()};
         arguments.insert(arguments.end(), options.begin(), options.end());
         processus_ = std::make_unique<pannes::Processus>(ZELO_POSTES, arguments, "", dossier / "erreurs.log");
-        EXPECT_TRUE(processus_->attendre_ligne("pret", 60s)) << test::lire_fichier(dossier / "erreurs.log") << lire_texte();
+        // A run whose user chose to close ends without its window.
+        prete_ = processus_->attendre_ligne("pret", 60s);
+        if (!fermee_au_depart()) {
+            EXPECT_TRUE(prete_) << test::lire_fichier(dossier / "erreurs.log") << lire_texte();
+        }
     }
+
+    bool prete() const { return prete_; }
+    bool fermee_au_depart() const {
+        if (prete_) return false;
+        const std::optional<int> statut = processus_->attendre_fin(60s);
+        return statut && WIFEXITED(*statut) && WEXITSTATUS(*statut) == 0;
+    }
+    bool termine() { return processus_->termine().has_value(); }
 
     std::vector<Evenement> evenements() const {
         std::vector<Evenement> r;
@@ -100,6 +114,7 @@ public:
     pid_t pid() const { return processus_->pid(); }
 
 private:
+    bool prete_ = false;
     fs::path controle_;
     fs::path journal_;
     std::unique_ptr<pannes::Processus> processus_;
@@ -109,6 +124,12 @@ class Postes : public test::SequenceDemarrage {
 protected:
     void SetUp() override {
         SequenceDemarrage::SetUp();
+        preparer();
+    }
+    // The company, with a client, and this computer's and the others' own
+    // data, as new.
+    void preparer() {
+        for (const char* d : {"societe", "ce_poste", "poste_AUTRE-PC", "poste_TROISIEME"}) fs::remove_all(chemin(d));
         preparer_normale();
         bd::Connexion c = bd::connexion(bd());
         c.executer("INSERT INTO client (nom) VALUES ('Tremblay')");
@@ -276,4 +297,100 @@ TEST_F(Postes, UneFenetreTueeNeBloquePasLaSuivante) {
         << b->evenements().front().texte;
     EXPECT_EQ(b->finir(), 0);
     tour_a_tour({{a.get(), true}, {b.get()}});
+}
+
+// Runs started, stopped, woken, killed and closed in a random order on this
+// computer and two others, each answering the start's question at random
+// (consult, open anyway, close), some judging the company's lock silent for
+// 16 minutes: whatever happens, the invoices of the base come from one run
+// at a time, each run's in one unbroken stretch, and a run that consults
+// writes nothing.
+TEST_F(Postes, AuHasardUnSeulEcritALaFois) {
+    const char* const ORDINATEURS[] = {"", "AUTRE-PC", "TROISIEME"};
+    const std::string REPONSES[] = {CONSULTER.toStdString(), "Quand même (je suis certain)", "Fermer"};
+    for (const unsigned graine : test::graines_demandees("ZELO_GRAINES_POSTES", {1, 2, 3})) {
+        SCOPED_TRACE("graine " + std::to_string(graine));
+        std::mt19937 alea(graine);
+        const auto tirer = [&](int n) { return static_cast<int>(std::uniform_int_distribution<int>(0, n - 1)(alea)); };
+        struct Vivante {
+            std::unique_ptr<Execution> execution;
+            bool endormie = false;
+            bool tuee = false;
+            bool consultee = false;  // its start chose to consult
+        };
+        std::vector<Vivante> toutes;
+        const auto ouvertes = [&] {
+            std::vector<Vivante*> r;
+            for (Vivante& v : toutes) {
+                if (!v.tuee && v.execution->prete() && !v.execution->termine()) r.push_back(&v);
+            }
+            return r;
+        };
+        for (int pas = 0; pas < 10; ++pas) {
+            const std::vector<Vivante*> en_cours = ouvertes();
+            const int sorte = en_cours.empty() ? 0 : tirer(5);
+            if (sorte == 0 || sorte == 1) {
+                const std::string nom = "g" + std::to_string(graine) + "_" + std::to_string(pas);
+                const char* ordinateur = ORDINATEURS[tirer(3)];
+                const std::string reponse = REPONSES[tirer(3)];
+                std::vector<std::string> options{"--choix", reponse};
+                if (*ordinateur != '\0' && tirer(2) == 0) options.insert(options.end(), {"--avance", "960"});
+                Vivante v;
+                v.execution = *ordinateur == '\0' ? ici(nom, options) : ailleurs(ordinateur, nom, options);
+                // Asked who else is in, and the user chose to consult.
+                const std::vector<Evenement> e = v.execution->evenements();
+                v.consultee = !e.empty() && e.front().quoi == "boite" &&
+                              contient(e.front().texte, "Zelo — quelqu'un d'autre est dedans") && reponse == REPONSES[0];
+                toutes.push_back(std::move(v));
+            } else {
+                Vivante& v = *en_cours[static_cast<std::size_t>(tirer(static_cast<int>(en_cours.size())))];
+                if (sorte == 2 && !v.endormie) {
+                    v.execution->dormir();
+                    v.endormie = true;
+                } else if (sorte == 2) {
+                    v.execution->reveiller();
+                    v.endormie = false;
+                } else if (sorte == 3) {
+                    v.execution->tuer();
+                    v.tuee = true;
+                } else {
+                    if (v.endormie) v.execution->reveiller();
+                    v.endormie = false;
+                    EXPECT_EQ(v.execution->finir(), 0);
+                }
+            }
+            std::this_thread::sleep_for(60ms);
+        }
+        for (Vivante* v : ouvertes()) {
+            if (v->endormie) v->execution->reveiller();
+            EXPECT_EQ(v->execution->finir(), 0);
+        }
+        // The base's invoices, run by run, in the order they were issued;
+        // every run's journal said when one wrote out of its turn.
+        std::vector<Tour> ordre;
+        std::vector<std::string> vus;
+        for (const std::string& qui : auteurs()) {
+            if (!vus.empty() && vus.back() == qui) continue;
+            if (std::count(vus.begin(), vus.end(), qui) != 0) {
+                std::string journaux;
+                for (const Vivante& v : toutes) journaux += v.execution->lire_texte();
+                ADD_FAILURE() << qui << " a écrit avant et après un autre\n" << journaux;
+            }
+            vus.push_back(qui);
+        }
+        for (const std::string& qui : vus) {
+            for (const Vivante& v : toutes) {
+                if ("run " + std::to_string(v.execution->pid()) == qui) ordre.push_back({v.execution.get(), v.tuee});
+            }
+        }
+        EXPECT_EQ(ordre.size(), vus.size());
+        if (!ordre.empty()) tour_a_tour(ordre);
+        for (const Vivante& v : toutes) {
+            if (v.consultee) {
+                EXPECT_EQ(v.execution->compter("ecrit"), 0) << v.execution->lire_texte();
+            }
+        }
+        // The next seed starts on a new company.
+        preparer();
+    }
 }

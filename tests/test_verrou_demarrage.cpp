@@ -425,6 +425,18 @@ TEST_F(VerrouDemarrage, UneRestaurationLaisseeSousUnAutrePosteNEstPasTouchee) {
     }
 }
 
+// A pipe at the restore mark's name is a mark that does not read: left as
+// it stands, and the start goes on without waiting on it.
+TEST_F(VerrouDemarrage, UnTubeALaPlaceDeLaMarqueNeBloquePasLeDemarrage) {
+    preparer_facturee();
+    ASSERT_EQ(mkfifo(restauration::chemin_marque(bd()).c_str(), 0600), 0);
+    test::DemandesScriptees d;
+    EXPECT_EQ(lancer(), 42);
+    EXPECT_TRUE(vu.fenetre);
+    EXPECT_TRUE(d.boites().empty());
+    EXPECT_EQ(fs::symlink_status(restauration::chemin_marque(bd())).type(), fs::file_type::fifo);
+}
+
 // The welcome's restore is a write that counts: never while another run
 // holds the company.
 TEST_F(VerrouDemarrage, LaBienvenueNeRestaurePasSousUnAutrePoste) {

@@ -136,10 +136,14 @@ mp::Prise VerrouOuverture::prendre(bool forcer) {
 
 void VerrouOuverture::rafraichir() {
     if (!tenu_) return;
-    const mp::Rafraichi r = mp::rafraichir_verrou(chemin_bd_);
-    // A refresh that could not write keeps the lock while its file still
-    // names this run; anything else standing there now holds the company.
-    if (r != mp::Rafraichi::perdu && (r != mp::Rafraichi::echec || mp::verrou_encore_a_nous(chemin_bd_))) return;
+    // Refreshed only while it still names this run: one that another run
+    // took, even one given back since, is never taken again in the middle
+    // of a run. A refresh that could not write keeps the lock while its
+    // file still names this run.
+    if (mp::verrou_encore_a_nous(chemin_bd_)) {
+        const mp::Rafraichi r = mp::rafraichir_verrou(chemin_bd_);
+        if (r == mp::Rafraichi::garde || (r == mp::Rafraichi::echec && mp::verrou_encore_a_nous(chemin_bd_))) return;
+    }
     const mp::EtatVerrou etat = lacher();
     if (sur_perte) sur_perte(mp::motif_consultation(etat), mp::message_perte(etat, false), false);
 }

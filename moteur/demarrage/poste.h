@@ -137,9 +137,10 @@ enum class Rafraichi {
 // tells the user and stops writing. Another run's live lock is left to it.
 Rafraichi rafraichir_verrou(const std::filesystem::path& chemin_bd);
 
-// Before a write that counts: whether the lock is still this run's own. A
-// lock that vanished is taken again (true when that succeeds). Reads only
-// the lock file otherwise; never raises.
+// Before a write that counts: whether the lock is still this run's own.
+// One that vanished is not: another run held the company meanwhile and gave
+// it back, and what this run holds in memory may be behind. Reads only the
+// lock file; never raises.
 bool verrou_encore_a_nous(const std::filesystem::path& chemin_bd);
 
 // Deletes the lock when it is this run's own or its content unreadable;

@@ -458,10 +458,7 @@ Rafraichi rafraichir_verrou(const fs::path& chemin_bd) {
 
 bool verrou_encore_a_nous(const fs::path& chemin_bd) {
     try {
-        const Lecture lu = lire_place(_fichier_verrou(chemin_bd));
-        // Removed by hand: nobody else holds it, and it is taken again.
-        if (lu.place == Place::vide) return prendre_verrou(chemin_bd) == Prise::prise;
-        return de_cette_execution(verrou_des_octets(lu));
+        return de_cette_execution(verrou_des_octets(lire_place(_fichier_verrou(chemin_bd))));
     } catch (...) {
         return false;
     }
@@ -561,12 +558,17 @@ std::string message_verrou(const EtatVerrou& etat) {
            "imprimer, mais rien modifier.";
 }
 
+// No lock stands any more where this run's was: another run held the
+// company meanwhile, and gave it back.
+bool vacant(const EtatVerrou& etat) { return !etat.inconnu && !etat.ici && etat.poste.is_null(); }
+
 std::string motif_consultation(const EtatVerrou& etat) {
     if (etat.inconnu) {
         return "Consultation seulement : " + PLACE_ETRANGERE +
                " n'est pas le fichier de Zelo; tant qu'il est là, rien n'est enregistré.";
     }
     if (etat.ici) return "Consultation seulement : Zelo a déjà cette compagnie ouverte sur cet ordinateur.";
+    if (etat.libre && vacant(etat)) return "Consultation seulement : un autre poste a travaillé dans cette compagnie entre-temps.";
     if (!montrable(etat.poste, LONGUEUR_HOTE)) return "Consultation seulement : un autre poste a cette compagnie ouverte.";
     return "Consultation seulement : l'ordinateur « " + qui(etat) + " » a cette compagnie ouverte.";
 }
@@ -576,6 +578,10 @@ std::string message_perte(const EtatVerrou& etat, bool pendant_une_ecriture) {
     if (etat.inconnu) {
         quoi = PLACE_ETRANGERE + " a été remplacé par autre chose que le fichier de Zelo, qui ne peut donc plus savoir "
                                  "si quelqu'un d'autre écrit dans ces données.";
+    } else if (etat.libre && vacant(etat)) {
+        quoi = "un autre poste a travaillé dans cette compagnie, puis l'a laissée, pendant que cette fenêtre-ci ne "
+               "donnait plus de nouvelles (l'ordinateur dormait, ou était très occupé) : ce qu'elle montre n'est "
+               "peut-être plus à jour.";
     } else {
         quoi = (etat.ici ? std::string("une autre fenêtre de Zelo, sur cet ordinateur,") : "l'ordinateur « " + qui(etat) + " »") +
                " a pris cette compagnie pendant que cette fenêtre-ci ne donnait plus de nouvelles (l'ordinateur "

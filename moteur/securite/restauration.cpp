@@ -298,6 +298,9 @@ MarqueLue marque_depuis_json(const Json& marque, const std::string& nom_marque) 
 
 std::optional<MarqueLue> lire_marque(const fs::path& marque) {
     try {
+        // Only a plain file is opened: a pipe put at its name would wait
+        // for a writer for ever.
+        if (!fs::is_regular_file(fs::symlink_status(marque))) return std::nullopt;
         return marque_depuis_json(json_lire(plateforme::lire_fichier_borne(marque, TAILLE_MAX_MARQUE)),
                            marque.filename().string());
     } catch (const std::exception&) {
