@@ -21,6 +21,9 @@ BoutonBoite bouton_consulter() {
     return BoutonBoite::propre(tr_("👁 Ouvrir en consultation"), QMessageBox::AcceptRole);
 }
 BoutonBoite bouton_fermer() { return BoutonBoite::propre(tr_("Fermer"), QMessageBox::RejectRole); }
+BoutonBoite bouton_quand_meme() {
+    return BoutonBoite::propre(tr_("Quand même (je suis certain)"), QMessageBox::DestructiveRole);
+}
 
 // Another run holds the company live: consult, open anyway, or close.
 // Something unknown at the lock's name: consult or close, since no lock can
@@ -31,7 +34,7 @@ Decision demander_choix(const mp::EtatVerrou& etat) {
     b.titre = tr_("Zelo — quelqu'un d'autre est dedans");
     b.texte = QString::fromStdString(mp::message_verrou(etat));
     b.boutons = {bouton_consulter()};
-    if (!etat.inconnu) b.boutons.push_back(BoutonBoite::propre(tr_("Quand même (je suis certain)"), QMessageBox::DestructiveRole));
+    if (!etat.inconnu) b.boutons.push_back(bouton_quand_meme());
     b.boutons.push_back(bouton_fermer());
     const int choisi = demandes().boite(b);
     if (choisi == 0) return {ChoixVerrou::consulter, mp::motif_consultation(etat)};
@@ -63,14 +66,16 @@ Decision dire_prise_impossible(const std::filesystem::path& chemin_bd) {
     mp::EtatVerrou etat = mp::etat_verrou(chemin_bd);
     // Whatever stands there now, this run could not note itself in it.
     etat.inconnu = true;
-    const QString texte = tr_("Zelo n'a pas pu noter, dans le dossier de vos données, que cet ordinateur y travaille (le fichier "
-                  "« %1 » ne peut pas y être écrit). Sans cette note, un autre ordinateur pourrait écrire dans vos "
-                  "données en même temps que celui-ci : Zelo n'y écrit donc rien.\n\n"
-                  "Vous pouvez ouvrir en consultation : vous pourrez tout regarder et imprimer, mais rien modifier. "
-                  "Vérifiez que le disque n'est pas plein et que vous avez le droit d'écrire dans ce dossier, puis "
-                  "relancez Zelo.")
-                  .arg(QString::fromUtf8(mp::NOM_VERROU));
-    if (consulter_ou_fermer(tr_("Zelo — vos données"), texte)) return {ChoixVerrou::consulter, mp::motif_consultation(etat)};
+    const QString texte =
+        tr_("Zelo n'a pas pu noter, dans le dossier de vos données, que cet ordinateur y travaille (le fichier « %1 » "
+            "ne peut pas y être écrit). Sans cette note, un autre ordinateur pourrait écrire dans vos données en même "
+            "temps que celui-ci : Zelo n'y écrit donc rien.\n\n"
+            "Vous pouvez ouvrir en consultation : vous pourrez tout regarder et imprimer, mais rien modifier. Vérifiez "
+            "que le disque n'est pas plein et que vous avez le droit d'écrire dans ce dossier, puis relancez Zelo.")
+            .arg(QString::fromUtf8(mp::NOM_VERROU));
+    if (consulter_ou_fermer(tr_("Zelo — vos données"), texte)) {
+        return {ChoixVerrou::consulter, mp::motif_consultation(etat)};
+    }
     return {ChoixVerrou::fermer, {}};
 }
 
@@ -83,7 +88,7 @@ bool reprendre_quand_meme(const mp::EtatVerrou& etat) {
     b.icone = QMessageBox::Warning;
     b.titre = tr_("Zelo — restauration en cours");
     b.texte = QString::fromStdString(mp::message_restauration_en_cours(etat));
-    if (!etat.inconnu) b.boutons.push_back(BoutonBoite::propre(tr_("Quand même (je suis certain)"), QMessageBox::DestructiveRole));
+    if (!etat.inconnu) b.boutons.push_back(bouton_quand_meme());
     b.boutons.push_back(bouton_fermer());
     const int choisi = demandes().boite(b);
     return !etat.inconnu && choisi == 0;

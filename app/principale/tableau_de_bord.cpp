@@ -98,9 +98,9 @@ QWidget* FenetrePrincipale::_tableau_de_bord() {
     lay->setContentsMargins(8, 4, 8, 2);
     lay->setSpacing(4);
     for (void (FenetrePrincipale::*bande)(QVBoxLayout*) :
-         {&FenetrePrincipale::_coach, &FenetrePrincipale::_bandeau_consultation, &FenetrePrincipale::_bandeau_demo, &FenetrePrincipale::_bandeau_stats,
-          &FenetrePrincipale::_bandeau, &FenetrePrincipale::_bandeau_deux_copies, &FenetrePrincipale::_bandes_fin_annee,
-          &FenetrePrincipale::_bandeau_seuil}) {
+         {&FenetrePrincipale::_coach, &FenetrePrincipale::_bandeau_consultation, &FenetrePrincipale::_bandeau_demo,
+          &FenetrePrincipale::_bandeau_stats, &FenetrePrincipale::_bandeau, &FenetrePrincipale::_bandeau_deux_copies,
+          &FenetrePrincipale::_bandes_fin_annee, &FenetrePrincipale::_bandeau_seuil}) {
         partie(lay, [&] { (this->*bande)(lay); });
     }
     lay->addWidget(_onglets_a_jour(), 1);

@@ -558,9 +558,18 @@ std::string message_verrou(const EtatVerrou& etat) {
            "imprimer, mais rien modifier.";
 }
 
+namespace {
+
+// Who holds the company, as a sentence's subject.
+std::string preneur(const EtatVerrou& etat) {
+    return etat.ici ? std::string("une autre fenêtre de Zelo, sur cet ordinateur,") : "l'ordinateur « " + qui(etat) + " »";
+}
+
 // No lock stands any more where this run's was: another run held the
 // company meanwhile, and gave it back.
 bool vacant(const EtatVerrou& etat) { return !etat.inconnu && !etat.ici && etat.poste.is_null(); }
+
+}  // namespace
 
 std::string motif_consultation(const EtatVerrou& etat) {
     if (etat.inconnu) {
@@ -568,7 +577,9 @@ std::string motif_consultation(const EtatVerrou& etat) {
                " n'est pas le fichier de Zelo; tant qu'il est là, rien n'est enregistré.";
     }
     if (etat.ici) return "Consultation seulement : Zelo a déjà cette compagnie ouverte sur cet ordinateur.";
-    if (etat.libre && vacant(etat)) return "Consultation seulement : un autre poste a travaillé dans cette compagnie entre-temps.";
+    if (etat.libre && vacant(etat)) {
+        return "Consultation seulement : un autre poste a travaillé dans cette compagnie entre-temps.";
+    }
     if (!montrable(etat.poste, LONGUEUR_HOTE)) return "Consultation seulement : un autre poste a cette compagnie ouverte.";
     return "Consultation seulement : l'ordinateur « " + qui(etat) + " » a cette compagnie ouverte.";
 }
@@ -583,7 +594,7 @@ std::string message_perte(const EtatVerrou& etat, bool pendant_une_ecriture) {
                "donnait plus de nouvelles (l'ordinateur dormait, ou était très occupé) : ce qu'elle montre n'est "
                "peut-être plus à jour.";
     } else {
-        quoi = (etat.ici ? std::string("une autre fenêtre de Zelo, sur cet ordinateur,") : "l'ordinateur « " + qui(etat) + " »") +
+        quoi = preneur(etat) +
                " a pris cette compagnie pendant que cette fenêtre-ci ne donnait plus de nouvelles (l'ordinateur "
                "dormait, ou était très occupé).";
     }
@@ -601,8 +612,7 @@ std::string message_restauration_en_cours(const EtatVerrou& etat) {
                "et il n'y touche pas." +
                "\n\n" + "Retirez « " + NOM_VERROU + " » de ce dossier, puis relancez Zelo.";
     }
-    const std::string qui_l_a = etat.ici ? "une autre fenêtre de Zelo, sur cet ordinateur," : "l'ordinateur « " + qui(etat) + " »";
-    return debut + ", et " + qui_l_a + " a ces données ouvertes en ce moment : c'est peut-être là qu'elle se fait. " +
+    return debut + ", et " + preneur(etat) + " a ces données ouvertes en ce moment : c'est peut-être là qu'elle se fait. " +
            "Zelo n'y touche pas pendant qu'on y travaille." + "\n\n" +
            "Attendez que ce soit fini, puis relancez Zelo. Si vous êtes certain que personne n'y travaille, « Quand "
            "même » finit la restauration ici.";
