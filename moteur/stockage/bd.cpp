@@ -503,6 +503,13 @@ std::string en_francais(const std::string& message, int code) {
 
 bool est_doublon(const ErreurBD& erreur) { return erreur.code() == SQLITE_CONSTRAINT_UNIQUE; }
 
+std::set<std::string> colonnes_de(Connexion& conn, const char* table) {
+    std::set<std::string> noms;
+    conn.pour_chaque(std::string("PRAGMA table_info(") + table + ")", {},
+                     [&](const Ligne& l) { noms.insert(l["name"].texte()); });
+    return noms;
+}
+
 PanneDisque panne_disque(const ErreurBD& erreur) {
     switch (erreur.code() & 0xff) {
     case SQLITE_FULL:
