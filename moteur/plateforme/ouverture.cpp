@@ -194,6 +194,9 @@ std::FILE* Fichier::en_flux(const char* mode) && {
 void copier_contenu(const fs::path& source, const fs::path& cible, Liens liens) {
     Fichier lu = Fichier::lire(source, liens);
     Fichier ecrit = Fichier::ecrire(cible, O_CREAT | O_EXCL);
+    // With the source's rights, as a copy keeps them.
+    struct stat st {};
+    if (::fstat(lu.fd(), &st) == 0) ::fchmod(ecrit.fd(), st.st_mode & 0777);
     std::array<char, 1 << 16> tampon{};
     for (std::size_t n = 0; (n = lu.lire(tampon.data(), tampon.size())) != 0;) ecrit.ecrire_tout(std::string_view(tampon.data(), n));
     if (const int erreur = ecrit.fermer(); erreur != 0) throw erreur_systeme("écriture impossible", cible, erreur);

@@ -91,8 +91,8 @@ private:
     std::filesystem::path chemin_;
 };
 
-// A new file `cible` (never one that exists) holding the bytes of `source`,
-// both opened as above. Failures raise; what was written then stays for the
+// A new file `cible` (never one that exists) holding the bytes of `source`
+// with its rights, both opened as above. Failures raise; what was written then stays for the
 // caller to remove.
 void copier_contenu(const std::filesystem::path& source, const std::filesystem::path& cible,
                     Liens liens = Liens::refuses);

@@ -617,7 +617,14 @@ Paquet preparer(bd::Connexion& conn, const std::string& du, const std::string& a
     renommer(chantier, lieux.pret);
     en_cours.livre();
     couper("remplacement:nouveau prêt");
-    achever_remplacement(lieux);
+    try {
+        achever_remplacement(lieux);
+    } catch (const std::exception&) {
+        // The new package stands under its name (its mark says so until the
+        // very end): what is left to tidy, the former one on its way out,
+        // waits for the next run. The package is made, and said so.
+        if (!nouveau(lieux.paquet)) throw;
+    }
 
     p.dossier = lieux.paquet;
     p.classeur = en_place(p.classeur, lieux);

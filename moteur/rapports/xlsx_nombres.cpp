@@ -127,11 +127,19 @@ void reecrire(const fs::path& classeur) {
     // Ends like every file being written, so that a start after a kill
     // clears it with the rest.
     const fs::path temporaire = classeur.parent_path() / (classeur.filename().string() + ".nombres.en_cours");
+    // The system's refusal to open either archive, in the program's words.
+    const auto ouvrir = [&](const auto& ouverture) {
+        try {
+            return ouverture();
+        } catch (const fs::filesystem_error& e) {
+            echec(classeur, plateforme::raison_en_francais(e.code()), plateforme::panne_disque(e.code()));
+        }
+    };
     try {
         const plateforme::FichierTenu tenu(temporaire);
-        const std::unique_ptr<void, FermeLecture> entree(plateforme::ouvrir_archive_lue(classeur));
+        const std::unique_ptr<void, FermeLecture> entree(ouvrir([&] { return plateforme::ouvrir_archive_lue(classeur); }));
         if (!entree) echec(classeur, "archive illisible");
-        std::unique_ptr<void, FermeEcriture> sortie(plateforme::ouvrir_archive_ecrite(temporaire));
+        std::unique_ptr<void, FermeEcriture> sortie(ouvrir([&] { return plateforme::ouvrir_archive_ecrite(temporaire); }));
         if (!sortie) echec(classeur, "écriture impossible");
         for (int r = unzGoToFirstFile(entree.get()); r != UNZ_END_OF_LIST_OF_FILE; r = unzGoToNextFile(entree.get())) {
             if (r != UNZ_OK) echec(classeur, "archive illisible");
