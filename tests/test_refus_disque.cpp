@@ -165,6 +165,9 @@ protected:
                 }
                 for (const std::string& f : fichiers_entiers(lieu, societe_.base())) ADD_FAILURE() << f;
                 for (const std::string& f : parcours::verifier(societe_)) ADD_FAILURE() << f;
+                // A failure met on the way out may be no failure of the path
+                // (a journal line, a flush of a folder): it went through.
+                if (reussi) continue;
                 // The disk back, the same path goes through.
                 moteur::horloge::fixer(moment.addSecs(30));
                 const std::vector<QString> ensuite = lancer(p, reussi);

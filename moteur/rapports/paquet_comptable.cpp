@@ -617,13 +617,19 @@ Paquet preparer(bd::Connexion& conn, const std::string& du, const std::string& a
     renommer(chantier, lieux.pret);
     en_cours.livre();
     couper("remplacement:nouveau prêt");
+    // The disk refusing what is left to tidy once the new package stands
+    // under its name (its mark says so until the very end), the former one
+    // on its way out: that waits for the next run. The package is made, and
+    // said so.
+    const auto si_pas_en_place = [&] {
+        if (!nouveau(lieux.paquet)) throw;
+    };
     try {
         achever_remplacement(lieux);
-    } catch (const std::exception&) {
-        // The new package stands under its name (its mark says so until the
-        // very end): what is left to tidy, the former one on its way out,
-        // waits for the next run. The package is made, and said so.
-        if (!nouveau(lieux.paquet)) throw;
+    } catch (const ErreurFichier&) {
+        si_pas_en_place();
+    } catch (const fs::filesystem_error&) {
+        si_pas_en_place();
     }
 
     p.dossier = lieux.paquet;
