@@ -112,7 +112,7 @@ std::string nom_de(const fs::path& chemin) { return chemin.filename().string(); 
 
 std::string lire_octets(const fs::path& chemin) {
     try {
-        return plateforme::lire_fichier_borne(chemin, OCTETS_TEXTE_MAX);
+        return plateforme::lire_fichier_borne(chemin, OCTETS_TEXTE_MAX, plateforme::Liens::suivis);
     } catch (const plateforme::FichierTropVolumineux&) {
         throw ErreurValidation("Le fichier « " + nom_de(chemin) + " » est trop volumineux pour être lu (plus de " +
                                std::to_string(OCTETS_TEXTE_MAX / (1024 * 1024)) + " Mo).");
