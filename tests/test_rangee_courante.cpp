@@ -439,7 +439,8 @@ TEST_F(RangeeCourante, AFaireImpayeeMeneASaFactureEtSaRelanceAuClavier) {
 // ------------------------------------------------------------ deleting from the lists
 
 // Two drafts deleted from the same place by keys: once the first is gone,
-// its neighbour is current, and Return on "Supprimer" deletes it too.
+// its neighbour is current, and Return on "Supprimer" deletes it too; then
+// the issued invoice is refused in words.
 TEST_F(RangeeCourante, BrouillonsSupprimesDeuxFoisParEntree) {
     const std::int64_t roy = client("Roy");
     for (int i = 0; i < 2; ++i) moteur::factures::creer_brouillon(base(), roy);
@@ -462,6 +463,14 @@ TEST_F(RangeeCourante, BrouillonsSupprimesDeuxFoisParEntree) {
     for (const app::Boite& b : q.boites()) EXPECT_EQ(b.titre, QStringLiteral("Supprimer")) << b.texte.toStdString();
     EXPECT_EQ(compter("SELECT COUNT(*) FROM facture WHERE statut='brouillon'"), 0);
     EXPECT_EQ(texte_courant(*factures->tbl()), "👁");
+    // Return once more: the issued invoice now current stays, and the
+    // refusal names what the program offers instead.
+    q.cliquer(QMessageBox::Ok);
+    touche(Qt::Key_Return);
+    EXPECT_EQ(q.boites().back().texte.toStdString(),
+              "Une facture émise ne se supprime pas — faites une note de crédit "
+              "(le 🗑 vit pour les brouillons et les soumissions).");
+    EXPECT_EQ(compter("SELECT COUNT(*) FROM facture"), 1);
 }
 
 // Two expenses deleted the same way; with no row chosen, "Supprimer" says so.

@@ -187,6 +187,7 @@ QTableWidgetItem* cellule_modifier(qint64 id) {
 }
 
 void remplir_rangee(QTableWidget* table, int rangee, QTableWidgetItem* tete, const QStringList& textes) {
+    tete->setData(ROLE_TRI, rangee);
     table->setItem(rangee, 0, tete);
     // Read once a row, not once a cell: a property is looked up by its name.
     const QList<int> chiffres = colonnes_chiffres(table);
@@ -224,6 +225,10 @@ void vider_et_dimensionner(QTableWidget* table, int lignes) {
 }
 
 void redimensionner_fiches(QTableWidget* table, int lignes) {
+    // Sorted by one of its columns, the list goes back to the order it was
+    // filled in (its icon cells hold their place), the order chosen kept in
+    // its titles: each record is rewritten where it was, its texts unchanged.
+    if (table->horizontalHeader()->sortIndicatorSection() > 0) table->model()->sort(0, Qt::AscendingOrder);
     table->setRowCount(lignes);
     table->selectionModel()->clear();
     table->scrollToTop();
@@ -235,6 +240,7 @@ void ecrire_fiche(QTableWidget* table, int rangee, qint64 id, std::initializer_l
     } else {
         table->setItem(rangee, 0, cellule_modifier(id));
     }
+    table->item(rangee, 0)->setData(ROLE_TRI, rangee);
     int colonne = 1;
     // Read at the row's first new cell, once, as `remplir_rangee` does.
     std::optional<QList<int>> chiffres;

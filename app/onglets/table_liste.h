@@ -51,7 +51,9 @@ int largeur_icone();
 // numbers; Tab leaves it. A click on a column's title sorts it by that
 // column (tri_colonnes.h): its cells are made by `cellule`, and the caller
 // gives the cells whose text does not sort as their value that value
-// (tri::poser), then calls tri::retrier once it is filled.
+// (tri::poser), then calls tri::retrier once it is filled. The icon column
+// sorts by the order the rows were filled in: its (empty) title gives the
+// list back its own order.
 QTableWidget* table_liste(const QStringList& colonnes, int etirer = 1, QWidget* parent = nullptr);
 
 // A plain read-only cell, sorting by its text.
