@@ -3,8 +3,11 @@
 // window of its own (it would take the activation, and the keyboard with
 // it), every text of several lines lets Tab go on to the next field instead
 // of typing a tab into a text that prints, and the window is whole on its
-// screen (support/fenetre_entiere.h). Each window that shows a refusal inside
-// itself is driven into it by the keys and looked at again. The suite runs
+// screen (support/fenetre_entiere.h). Each list answers Return as it answers
+// a double-click (or says why a row opens nothing), and each of its column
+// titles sorts it by that column's values (support/listes_parcourues.h).
+// Each window that shows a refusal inside itself is driven into it by the
+// keys and looked at again. The suite runs
 // this walk on a 1280 × 800 screen at 10 and 15 points, and at density 2
 // (CMakeLists.txt).
 
@@ -13,6 +16,7 @@
 #include "support/fenetre_entiere.h"
 #include "support/theme.h"
 #include "support/fenetre_test.h"
+#include "support/listes_parcourues.h"
 #include "support/placer.h"
 
 #include "app/annee/ceremonie.h"
@@ -57,7 +61,9 @@
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTextEdit>
+#include <QRandomGenerator>
 #include <QScrollArea>
+#include <QToolButton>
 #include <QWizard>
 
 #include <functional>
@@ -144,6 +150,15 @@ protected:
     void regarder(const QWidget& fenetre, const QString& ou) {
         fautes << textes_qui_prennent_tab(fenetre, ou);
         fautes << test::entiere::fautes(fenetre, ou);
+        if (essayer_les_listes) {
+            auto& f = const_cast<QWidget&>(fenetre);
+            fautes << test::listes::rangees_sans_reponse(f, ou);
+            fautes << test::listes::tris_fautifs(f, ou, numeros(), hasard);
+        }
+    }
+
+    test::listes::Numeros numeros() {
+        return test::listes::numeros_de([this]() -> moteur::bd::Connexion& { return base(); });
     }
 
     // Its pages one after the other, as "Suivant >" leads, the company named.
@@ -162,12 +177,19 @@ protected:
     }
 
     QStringList fautes;
+    // Whether each look also tries every list's rows and titles.
+    bool essayer_les_listes = false;
+    QRandomGenerator hasard{20261217};
 };
 
 TEST_F(FenetresParcourues, AucunWidgetNeSeMontreEnFenetreEtChaqueTexteLongLaisseAllerTab) {
     const test::Theme theme;
     FenetresDeTrop trop;
+    essayer_les_listes = true;
     app::FenetrePrincipale& principale = ouvrir();
+    // The "À faire" list unfolded, its lines in sight.
+    if (auto* a_faire = principale.findChild<QToolButton*>(QStringLiteral("b_a_faire")); a_faire && !a_faire->isChecked())
+        a_faire->click();
     parcourir(principale, QStringLiteral("principale"));
     for (int i = 0; i < principale.onglets()->count(); ++i) {
         principale.onglets()->setCurrentIndex(i);
@@ -192,7 +214,10 @@ TEST_F(FenetresParcourues, AucunWidgetNeSeMontreEnFenetreEtChaqueTexteLongLaisse
         {"fiche dépense", [&] { return std::make_unique<app::fiches::DialogueDepense>(base(), premier("SELECT MIN(id) FROM depense")); }},
         {"assistant", [&] { return std::make_unique<app::assistant::AssistantConfiguration>(base()); }},
         {"problème", [&] { return std::make_unique<app::probleme::DialogueProbleme>(nullptr, &base()); }},
-        {"récurrences", [&] { return std::make_unique<app::parametres::FenetreRecurrences>(*source, [](QWidget*, std::int64_t) {}); }},
+        {"récurrences", [&] {
+             return std::make_unique<app::parametres::FenetreRecurrences>(
+                 *source, [&](QWidget*, std::int64_t id) { principale._ouvrir_editeur(id); });
+         }},
         {"années fermées", [&] { return std::make_unique<app::annee::RegistreAnnees>([this]() -> moteur::bd::Connexion& { return base(); }, [] {}); }},
         {"nouvelle taxe", [&] { return std::make_unique<app::parametres::DialogueNouvelleTaxe>(base()); }},
         {"nouveau taux", [&] { return std::make_unique<app::parametres::DialogueNouveauTaux>(base()); }},

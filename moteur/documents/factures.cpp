@@ -533,14 +533,23 @@ std::int64_t convertir_soumission(bd::Connexion& conn, std::int64_t facture_id, 
 void supprimer_document(bd::Connexion& conn, std::int64_t facture_id) {
     const auto doc = conn.premiere("SELECT statut, type_doc FROM facture WHERE id=?", {facture_id});
     if (!doc) throw ErreurValidation("Document inconnu");
-    if ((*doc)["statut"].texte() != "brouillon" && (*doc)["type_doc"].texte() != "soumission") {
-        throw ErreurValidation("Une facture émise ne se supprime pas — annulation ou note de crédit");
-    }
+    const std::string statut = (*doc)["statut"].texte();
+    const std::string type_doc = (*doc)["type_doc"].texte();
+    if (statut != "brouillon" && type_doc != "soumission") throw ErreurValidation(refus_suppression(type_doc, statut));
     bd::PointSauvegarde sp(conn, "suppression");
     conn.executer("DELETE FROM ligne_facture WHERE facture_id=?", {facture_id});
     conn.executer("DELETE FROM facture_taxe WHERE facture_id=?", {facture_id});
     conn.executer("DELETE FROM facture WHERE id=?", {facture_id});
     sp.valider();
+}
+
+std::string refus_suppression(const std::string& type_doc, const std::string& statut) {
+    if (type_doc == "note_credit") return "Une note de crédit émise ne se supprime pas : elle reste au dossier";
+    if (statut == "annulee") {
+        return type_doc == "soumission" ? "Une soumission annulée ne se supprime pas : elle reste au dossier"
+                                        : "Une facture annulée ne se supprime pas : elle reste au dossier";
+    }
+    return "Une facture émise ne se supprime pas — faites une note de crédit";
 }
 
 // ------------------------------------------------------------ recurring templates

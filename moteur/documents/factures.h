@@ -126,7 +126,12 @@ Totaux recalculer_totaux(bd::Connexion& conn, std::int64_t facture_id);
 std::int64_t dupliquer(bd::Connexion& conn, std::int64_t facture_id,
                        const std::optional<std::string>& type_doc = std::nullopt);
 std::int64_t convertir_soumission(bd::Connexion& conn, std::int64_t facture_id, bool supprimer_source = false);
+// Deletes a draft of any kind or a quote; an issued document is refused with
+// the sentence below.
 void supprimer_document(bd::Connexion& conn, std::int64_t facture_id);
+// Why a document that is neither a draft nor a living quote stays, and what
+// the program offers instead: an invoice is corrected by a credit note.
+std::string refus_suppression(const std::string& type_doc, const std::string& statut);
 
 // ------------------------------------------------------------ recurring templates
 
