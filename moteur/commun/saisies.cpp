@@ -1,6 +1,7 @@
 #include "moteur/commun/saisies.h"
 
 #include "moteur/commun/nombres_qc.h"
+#include "moteur/commun/texte.h"
 
 #include <QDate>
 #include <QString>
@@ -112,6 +113,28 @@ std::optional<std::string> refus_unitaire(const std::string& texte, const std::s
     const std::optional<Decimal> v = nombres_qc::lire_sans_borne(texte);
     if (!v) return std::nullopt;
     return faute_unitaire(*v, quoi, texte);
+}
+
+Decimal nombre_saisi(const std::string& texte, const std::string& quoi) {
+    const std::optional<Decimal> lu = nombres_qc::lire_sans_borne(texte);
+    if (!lu) throw ErreurValidation(quoi + " : « " + texte + " » n'est pas un nombre.");
+    if (const std::optional<Decimal> garde = nombres_qc::lire_qc(texte)) return *garde;
+    throw ErreurValidation(phrase_chiffres(quoi, texte));
+}
+
+Decimal montant_positif(const std::string& texte, const std::string& quoi) {
+    const std::string tape = moteur::texte::rogner(texte);
+    if (tape.empty()) throw ErreurValidation(quoi + " : le champ est vide (un montant plus grand que zéro est attendu).");
+    const std::optional<Decimal> lu = nombres_qc::lire_sans_borne(tape);
+    if (!lu) throw ErreurValidation(quoi + " : « " + tape + " » n'est pas un nombre (par exemple 200,00).");
+    const std::string attendu = " (un montant plus grand que zéro est attendu).";
+    if (lu->est_zero()) throw ErreurValidation(quoi + " : « " + tape + " » est zéro" + attendu);
+    if (*lu < Decimal()) throw ErreurValidation(quoi + " : « " + tape + " » est négatif" + attendu);
+    if (lu->abs() > MONTANT_MAX) throw ErreurValidation(phrase_hors_bornes(quoi, tape));
+    if (lu->normaliser().exposant() < -2) {
+        throw ErreurValidation(quoi + " : « " + tape + " » a plus de deux décimales (un montant se compte au cent).");
+    }
+    return nombre_saisi(tape, quoi);
 }
 
 // ---------------------------------------------------------------- texts

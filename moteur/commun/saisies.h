@@ -54,6 +54,18 @@ const std::optional<Decimal>& unitaire(const std::optional<Decimal>& valeur, con
 // or is no number at all (that one is named when the form is read).
 std::optional<std::string> refus_unitaire(const std::string& texte, const std::string& quoi);
 
+// The number typed the Quebec way in the field named `quoi`; refuses a text
+// that is none with "<quoi> : « … » n'est pas un nombre." (quoting it as
+// typed), and one of more digits than a stored number keeps.
+Decimal nombre_saisi(const std::string& texte, const std::string& quoi);
+
+// A sum of money typed in the field `quoi` that must be more than zero (a
+// payment received), read the Quebec way. Refuses, with a sentence naming
+// the field and saying what is wrong, an empty field, a text that is no
+// number, zero, a negative amount, more than two decimals and an amount past
+// MONTANT_MAX.
+Decimal montant_positif(const std::string& texte, const std::string& quoi);
+
 // The digits of a value without its leading and trailing zeros: 9.9750 has 4.
 int chiffres_significatifs(const Decimal& valeur);
 

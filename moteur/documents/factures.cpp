@@ -430,6 +430,12 @@ ResultatPaiement marquer_payee(bd::Connexion& conn, std::int64_t facture_id,
     return {reste, date, acquittee ? "payee" : statut};
 }
 
+std::optional<Depassement> depassement_paiement(bd::Connexion& conn, std::int64_t facture_id, const Decimal& montant) {
+    const Decimal du = solde(conn, facture_id);
+    if (montant <= du) return std::nullopt;
+    return Depassement{du, montant - du};
+}
+
 std::optional<std::string> date_payee(bd::Connexion& conn, std::int64_t facture_id) {
     return conn.valeur("SELECT MAX(date_paiement) FROM paiement WHERE facture_id=?", {facture_id}).texte_opt();
 }

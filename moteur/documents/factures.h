@@ -94,6 +94,15 @@ ResultatPaiement marquer_payee(bd::Connexion& conn, std::int64_t facture_id,
                                const std::optional<Decimal>& montant = std::nullopt,
                                const std::optional<std::string>& reference = std::nullopt);
 
+// A payment of `montant` beyond what the invoice still owes: the balance
+// before it and the part owed back to the client after it, in the figures
+// `marquer_payee` would leave. None when it does not go past the balance.
+struct Depassement {
+    Decimal solde;
+    Decimal a_rembourser;
+};
+std::optional<Depassement> depassement_paiement(bd::Connexion& conn, std::int64_t facture_id, const Decimal& montant);
+
 std::optional<std::string> date_payee(bd::Connexion& conn, std::int64_t facture_id);
 
 struct StatutDocument {
