@@ -138,6 +138,20 @@ TEST(Saisies, MontantPositifTapeDitCeQuiNeVaPas) {
     EXPECT_EQ(saisies::nombre_saisi("1 000,5", "Qté"), D("1000.5"));
 }
 
+// Addresses people type are kept; one that reaches no one is refused, and
+// an empty field is no address to check.
+TEST(Saisies, CourrielsAccepteOuRefuse) {
+    for (const char* bonne : {"", "   ", "marie@exemple.ca", " MARIE@PAIN.CA ", "a.b+c@sous.domaine.qc.ca",
+                              "o'neil@exemple.com"}) {
+        EXPECT_EQ(refus([&] { saisies::courriel(bonne, "Le courriel"); }), "(accepté)") << bonne;
+    }
+    for (const char* mauvaise : {"jean.gagnon.gmail.com", "a@b@c.ca", "@exemple.ca", "jean@", "jean@exemple",
+                                 "jean@.ca", "jean@exemple.", "jean@exemple..ca", "jean @exemple.ca"}) {
+        const std::string r = refus([&] { saisies::courriel(mauvaise, "Le courriel"); });
+        EXPECT_TRUE(r.starts_with(std::string("Le courriel : « ") + mauvaise + " » n'est pas une adresse (")) << r;
+    }
+}
+
 TEST(Saisies, PrixEtQuantitesJusquAQuatreDecimales) {
     struct Cas {
         const char* texte;

@@ -329,15 +329,20 @@ ChampDate* date_refusee(const QWidget& fenetre) {
     return nullptr;
 }
 
-bool dates_lisibles(QWidget& fenetre, const QString& titre) {
-    ChampDate* champ = date_refusee(fenetre);
-    if (champ == nullptr) return true;
-    QString nom = accessibilite::nom(champ);
+bool dates_lisibles(QWidget* fenetre, const std::vector<ChampDate*>& champs, const QString& titre) {
+    const auto refusee = std::find_if(champs.begin(), champs.end(), [](const ChampDate* c) { return c && c->refus(); });
+    if (refusee == champs.end()) return true;
+    ChampDate* champ = *refusee;
+    QString nom = accessibilite::nom_dans_une_phrase(champ);
     if (nom.isEmpty()) nom = tr("La date");
-    avertissement(&fenetre, titre,
-                  tr("%1 : %2.\n\nCorrigez la date : rien n'a été fait.").arg(nom, *champ->refus()));
+    avertissement(fenetre, titre, tr("%1 : %2.\n\nCorrigez la date : rien n'a été fait.").arg(nom, *champ->refus()));
     champ->setFocus(Qt::OtherFocusReason);
     return false;
+}
+
+bool dates_lisibles(QWidget& fenetre, const QString& titre) {
+    ChampDate* champ = date_refusee(fenetre);
+    return champ == nullptr || dates_lisibles(&fenetre, {champ}, titre);
 }
 
 QString en_lettres(const QDate& date) {

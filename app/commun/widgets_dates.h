@@ -15,6 +15,7 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 class QFocusEvent;
 class QKeyEvent;
@@ -43,6 +44,9 @@ ChampDate* date_refusee(const QWidget& fenetre);
 // on the field, and false; nothing is to be done with the dates then. True
 // when every date of `fenetre` names a day.
 bool dates_lisibles(QWidget& fenetre, const QString& titre);
+// The same for the fields `champs` only (those an act reads), the warning
+// over `fenetre`.
+bool dates_lisibles(QWidget* fenetre, const std::vector<ChampDate*>& champs, const QString& titre);
 
 class ChampDate : public QDateEdit {
     Q_OBJECT

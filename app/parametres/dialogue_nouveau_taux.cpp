@@ -84,6 +84,7 @@ void DialogueNouveauTaux::_suggerer() {
 }
 
 bool DialogueNouveauTaux::_sauver() {
+    if (!widgets_dates::dates_lisibles(*this, tr("Taux"))) return false;
     const QVariant code = taxe->currentData();
     if (!code.isValid()) {
         avertissement(this, tr("Taux"), tr("Créez d'abord une taxe."));
