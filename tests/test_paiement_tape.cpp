@@ -11,7 +11,11 @@
 #include "support/base_societe.h"
 #include "support/clavier.h"
 #include "support/demandes_scriptees.h"
+#include "support/graines.h"
 #include "support/societe_exemple.h"
+
+#include "moteur/commun/nombres_qc.h"
+#include "moteur/commun/saisies.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -19,6 +23,7 @@
 #include <QPushButton>
 
 #include <functional>
+#include <random>
 
 namespace {
 
@@ -68,7 +73,7 @@ protected:
     }
 
     std::optional<factures::ResultatPaiement> payer() { return app::apercu::marquer_payee(&apercu_, c(), fid_); }
-    std::int64_t paiements() { return compter("SELECT COUNT(*) FROM paiement"); }
+    std::int64_t paiements() { return compter("SELECT COUNT(*) FROM paiement WHERE facture_id=?", {fid_}); }
 
     std::int64_t fid_ = 0;
     QWidget apercu_;
@@ -216,6 +221,82 @@ TEST_F(PaiementTape, UneDateQuiNExistePasNEstJamaisInscrite) {
     EXPECT_EQ(q.boite_no(0).texte, Q("Date du paiement : le 31 février 2026 n'existe pas (février 2026 compte 28 jours)."
                                      "\n\nCorrigez la date : rien n'a été fait."));
     EXPECT_EQ(compter("SELECT COUNT(*) FROM paiement WHERE date_paiement='2026-02-28' AND montant=100"), 1);
+}
+
+// Amounts typed at random, reaching the edges (the balance to the cent on
+// either side, zero, a cent, three decimals, the largest amount, words), on
+// an invoice paid a little at a time, each question past the balance
+// answered "correct it": a payment is written exactly when the text reads
+// as a sum of more than zero, to the cent, within the balance; every other
+// text is said naming the field, or asked, and writes nothing; the invoice
+// is never paid past its total. ZELO_GRAINES_PAIEMENT gives more seeds.
+TEST_F(PaiementTape, UnMontantAuHasardEstInscritSeulementSIlTientDansLeSolde) {
+    for (const unsigned graine : test::graines_demandees("ZELO_GRAINES_PAIEMENT", {1, 2, 3})) {
+        SCOPED_TRACE("graine " + std::to_string(graine));
+        // An invoice of its own for each seed, issued and unpaid.
+        fid_ = s().document(test::Document("facture", "2025-1" + std::to_string(graine), 100 + graine, "2025-06-01")
+                                .de(s().client("Client " + std::to_string(graine)))
+                                .montants("1000", "1149.75"));
+        c().commit();
+        std::mt19937 hasard(graine);
+        const auto au_hasard = [&](int n) { return static_cast<int>(hasard() % static_cast<unsigned>(n)); };
+        for (int i = 0; i < 40 && factures::solde(c(), fid_) > Decimal(); ++i) {
+            const Decimal solde = factures::solde(c(), fid_);
+            const QString du = QString::fromStdString(solde.texte_fixe());
+            const QString choix[] = {du,
+                                     QString::fromStdString((solde + D("0.01")).texte_fixe()),
+                                     QString::fromStdString((solde - D("0.01")).texte_fixe()).replace('.', ','),
+                                     QStringLiteral("0"),
+                                     QStringLiteral("0,01"),
+                                     QStringLiteral("-%1").arg(au_hasard(500)),
+                                     QStringLiteral("%1,%2").arg(au_hasard(400)).arg(au_hasard(1000), 3, 10, QLatin1Char('0')),
+                                     QStringLiteral("%1 %2,%3").arg(1 + au_hasard(9)).arg(au_hasard(1000), 3, 10, QLatin1Char('0'))
+                                         .arg(au_hasard(100), 2, 10, QLatin1Char('0')),
+                                     QStringLiteral("%1").arg(1 + au_hasard(300)),
+                                     QStringLiteral("999999999999,99"),
+                                     QStringLiteral("1e3"),
+                                     QStringLiteral("douze")};
+            const QString tape = choix[au_hasard(static_cast<int>(std::size(choix)))];
+            SCOPED_TRACE(tape.toStdString() + " sur un solde de " + solde.texte_fixe());
+            const std::optional<Decimal> lu = moteur::nombres_qc::lire_qc(tape.toStdString());
+            const bool lisible = lu && *lu > Decimal() && lu->normaliser().exposant() >= -2 && *lu <= moteur::saisies::MONTANT_MAX;
+            const bool inscrit = lisible && *lu <= solde;
+
+            const std::int64_t avant = paiements();
+            test::DemandesScriptees q;
+            q.executer_avec([&](QDialog& d) {
+                dynamic_cast<DialoguePaiement&>(d).montant->setText(tape);
+                return int(QDialog::Accepted);
+            });
+            if (inscrit) {
+                q.cliquer(QMessageBox::Ok);
+            } else {
+                if (lisible) {
+                    q.cliquer(QStringLiteral("Corriger le montant"));
+                } else {
+                    q.cliquer(QMessageBox::Ok);
+                }
+                q.executer_avec([&](QDialog& d) {
+                    EXPECT_EQ(dynamic_cast<DialoguePaiement&>(d).montant->text(), tape);
+                    return int(QDialog::Rejected);
+                });
+            }
+            EXPECT_EQ(payer().has_value(), inscrit);
+            EXPECT_EQ(paiements(), avant + (inscrit ? 1 : 0));
+            ASSERT_FALSE(q.boites().empty());
+            const QString dit = q.boite_no(0).texte;
+            if (!inscrit && lisible) {
+                EXPECT_TRUE(dit.startsWith(QStringLiteral("Le solde est de %1 $").arg(QString::fromStdString(
+                                              solde.quantize(-2, moteur::Arrondi::DemiEloigne).texte_fixe()))))
+                    << dit.toStdString();
+            }
+            if (!lisible) {
+                EXPECT_TRUE(dit.startsWith(QStringLiteral("Montant reçu"))) << dit.toStdString();
+            }
+            EXPECT_FALSE(c().transaction_ouverte());
+        }
+        EXPECT_GE(factures::solde(c(), fid_), Decimal()) << "payée au-delà de son total";
+    }
 }
 
 }  // namespace
