@@ -474,7 +474,7 @@ TEST_F(Editeur, UneCelluleIllisibleCompteZeroEtLaLectureLaRefuse) {
 // exemptions, each line's nature, the rates of the document's own date.
 TEST_F(Editeur, LesTotauxEnDirectSontCeuxQueLEmissionFige) {
     moteur::taxes::creer_taxe(c(), "TVH", "TVH", 3);
-    moteur::taxes::saisir_taux(c(), "TVH", D("13"), "sous_total", "2020-01-01");
+    moteur::taxes::saisir_taux(c(), {"TVH", D("13"), "sous_total", "2020-01-01", std::nullopt, std::nullopt, "ON"});
     const std::int64_t bande = client("Conseil de bande", "");
     c().executer("UPDATE client SET exonere=1, motif_exoneration='Statut autochtone' WHERE id=?", {bande});
     const std::int64_t quebec = client("Québec", "Luc");

@@ -429,7 +429,7 @@ TEST_F(CarteDepense, TaxesSuggereesSelonLesTauxEnVigueurALaDate) {
 TEST_F(CarteDepense, SuggestionSansLaTvhDUneAutreProvince) {
     test::entreprise_inscrite_quebec(c());
     moteur::taxes::creer_taxe(c(), "TVH", "Taxe de vente harmonisée (Ontario)", 3);
-    moteur::taxes::saisir_taux(c(), "TVH", Decimal(13), "sous_total", "2020-01-01");
+    moteur::taxes::saisir_taux(c(), {"TVH", Decimal(13), "sous_total", "2020-01-01", std::nullopt, std::nullopt, "ON"});
     c().commit();
     DialogueDepense d(c());
     remplir(d, QStringLiteral("Divers"), QStringLiteral("114,98"), QStringLiteral("2025-06-30"));

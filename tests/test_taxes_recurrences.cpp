@@ -187,7 +187,7 @@ TEST_F(Taxes, CodeEnDoubleGardeLeDialogueOuvert) {
 TEST_F(Taxes, DialogueNouveauTauxSuggereSansEcraser) {
     taxes::creer_taxe(conn(), "tps", "Fédérale", 1);
     taxes::creer_taxe(conn(), "TVQ", "Québec", 2);
-    taxes::creer_taxe(conn(), "TVH", "Autre", 3);
+    taxes::creer_taxe(conn(), "ECO", "Autre", 3);
     conn().commit();
     app::parametres::DialogueNouveauTaux dlg(conn());
     EXPECT_EQ(dlg.taxe->itemText(0), QStringLiteral("tps — Fédérale"));

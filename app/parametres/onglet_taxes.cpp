@@ -20,6 +20,7 @@
 
 #include "moteur/commun/erreurs.h"
 #include "moteur/commun/horloge.h"
+#include "moteur/documents/provinces.h"
 #include "moteur/documents/taxes.h"
 #include "moteur/stockage/config.h"
 
@@ -289,8 +290,12 @@ void DialogueParametres::_recharger_taxes() {
         const bool sans_taux = !r.taux;
         const bool actif = !sans_taux && r.date_fin.empty();
         const QString base = QString::fromStdString(r.base);
+        // A harmonised rate is its province's: the tax's name may name another.
+        const moteur::provinces::Province* province =
+            r.province.empty() ? nullptr : moteur::provinces::trouver(r.province);
         const QStringList cellules{
-            QString::fromStdString(r.code) + QStringLiteral(" — ") + QString::fromStdString(r.nom),
+            QString::fromStdString(r.code) + QStringLiteral(" — ") +
+                QString::fromStdString(province ? province->nom : r.nom),
             sans_taux ? tr("aucun taux") : texte_taux(*r.taux),
             sans_taux ? QString() : (base.contains(QLatin1String("avant")) ? tr("cascade") : tr("sous-total")),
             QString::fromStdString(r.date_debut),

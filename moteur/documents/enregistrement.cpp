@@ -35,11 +35,7 @@ auto sans_echec(bd::Connexion& conn, F&& etape) -> decltype(etape()) {
     }
 }
 
-std::set<std::string> colonnes_facture(bd::Connexion& conn) {
-    std::set<std::string> cols;
-    conn.pour_chaque("PRAGMA table_info(facture)", {}, [&](const bd::Ligne& l) { cols.insert(l[1].texte()); });
-    return cols;
-}
+std::set<std::string> colonnes_facture(bd::Connexion& conn) { return bd::colonnes_de(conn, "facture"); }
 
 // The header columns in their order, with the values the document's state
 // gives them.

@@ -83,10 +83,17 @@ void inserer_taxes(bd::Connexion& conn, std::int64_t facture_id, const std::vect
         lignes);
 }
 
-// What the printed document says of its client's exemption, frozen with its
-// taxes: "" when no exemption takes a tax off it.
+// What the printed document says of its client's exemption ("" when no
+// exemption takes a tax off it), where its client is and which taxes did not
+// apply there, frozen with its taxes.
 void figer_exoneration(bd::Connexion& conn, std::int64_t facture_id, const taxes::TaxesDocument& calcul) {
     conn.executer("UPDATE facture SET exoneration_figee=? WHERE id=?", {taxes::exoneration_imprimee(calcul), facture_id});
+    // A base not yet upgraded keeps no place.
+    if (bd::colonnes_de(conn, "facture").count("province_figee") == 0) return;
+    const std::set<std::string> non_applicables(calcul.non_applicables.begin(), calcul.non_applicables.end());
+    conn.executer("UPDATE facture SET province_figee=?, non_applicables_figees=? WHERE id=?",
+                  {calcul.province ? bd::Valeur(*calcul.province) : bd::Valeur(), taxes::texte_codes(non_applicables),
+                   facture_id});
 }
 
 // What each line's article was exempt of for the taxes this issue freezes

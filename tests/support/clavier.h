@@ -18,6 +18,13 @@
 
 namespace test::clavier {
 
+// Typed into `champ` key by key, accented letters too (which QTest's
+// key names do not hold).
+inline void taper(QWidget* champ, const QString& texte) {
+    for (const QChar c : texte) QTest::sendKeyEvent(QTest::Click, champ, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+inline void taper(QWidget* champ, const char* texte) { taper(champ, QString::fromUtf8(texte)); }
+
 // To the completion list while one is open, else to the active window.
 inline QWindow* destinataire() {
     QWidget* cible = QApplication::activePopupWidget();

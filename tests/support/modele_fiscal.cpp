@@ -607,7 +607,8 @@ std::map<std::string, Cents> parts(const Document& d) {
         // What the exempt articles leave bore nothing either: a discount.
         const Cents reste = taxable - exonerees;
         r["Article exonéré"] = exonerees != 0 && reste <= 0 ? taxable : exonerees;
-        if (reste > 0) r["Aucune taxe perçue"] = reste;
+        // None of the taxes it would bear applied where its client is: no tax forgotten.
+        if (reste > 0) r[d.non_applicables.empty() ? "Aucune taxe perçue" : "Taxes qui ne s'appliquent pas au client"] = reste;
     } else if (!d.taxes.empty()) {
         r["Article exonéré"] = exonerees;
     }

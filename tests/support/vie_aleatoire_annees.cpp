@@ -268,8 +268,10 @@ void Vie::changer_taux() {
     m::Taux taux = hasard_.parmi(possibles);
     if (monde_.taux_le(code, debut) == taux) taux = possibles.at(0) == taux ? possibles.at(1) : possibles.at(0);
     const bool compose = code == "TVQ" && chance(hasard_, 50);
-    taxes::saisir_taux(conn_, code, Decimal::depuis_texte(m::texte_milliemes(taux)),
-                       compose ? "sous_total_plus_taxes_avant" : "sous_total", debut);
+    // The life's harmonised tax is Ontario's.
+    taxes::saisir_taux(conn_, {code, Decimal::depuis_texte(m::texte_milliemes(taux)),
+                               compose ? "sous_total_plus_taxes_avant" : "sous_total", debut, std::nullopt,
+                               std::nullopt, code == "TVH" ? "ON" : ""});
     conn_.commit();
     monde_.taux_depuis(code, debut, taux, compose);
     marquer(debut);
@@ -287,7 +289,7 @@ void Vie::ajouter_tvh() {
     const bool demande = !taxes::clients_assujettis(conn_, "TVH").empty();
     taxes::creer_taxe(conn_, "TVH", "TVH (Ontario)", 3);
     if (demande) taxes::declarer_non_applicable(conn_, "TVH", "Client au Québec");
-    taxes::saisir_taux(conn_, "TVH", Decimal(13), "sous_total", aujourd());
+    taxes::saisir_taux(conn_, {"TVH", Decimal(13), "sous_total", aujourd(), std::nullopt, std::nullopt, "ON"});
     conn_.commit();
     tvh_ = true;
     monde_.taux_depuis("TVH", aujourd(), 13000);
