@@ -221,7 +221,7 @@ TEST_F(Taxes, DialogueNouveauTauxEnregistreOuRefuse) {
     dlg.taux->setText(QStringLiteral("abc"));
     q.cliquer(QMessageBox::Ok);
     EXPECT_FALSE(dlg._sauver());
-    EXPECT_EQ(q.boite_no(1).texte, QStringLiteral("Nombre invalide : « abc »"));
+    EXPECT_EQ(q.boite_no(1).texte, QStringLiteral("Taux (%) : « abc » n'est pas un nombre."));
 
     // Each refusal in the engine's own words: what is wrong, the date or the rate.
     const struct {

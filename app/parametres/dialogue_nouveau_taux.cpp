@@ -13,7 +13,7 @@
 
 #include "moteur/commun/erreurs.h"
 #include "moteur/commun/horloge.h"
-#include "moteur/demarrage/premier_demarrage.h"
+#include "moteur/commun/saisies.h"
 #include "moteur/documents/provinces.h"
 #include "moteur/documents/taxes.h"
 
@@ -120,6 +120,7 @@ void DialogueNouveauTaux::_suggerer() {
 }
 
 bool DialogueNouveauTaux::_sauver() {
+    if (!widgets_dates::dates_lisibles(*this, tr("Taux"))) return false;
     const QVariant code = taxe->currentData();
     if (!code.isValid()) {
         avertissement(this, tr("Taux"), tr("Créez d'abord une taxe."));
@@ -127,7 +128,7 @@ bool DialogueNouveauTaux::_sauver() {
     }
     moteur::Decimal valeur;
     try {
-        valeur = moteur::premier_demarrage::decimal_qc(taux->text().toStdString());
+        valeur = moteur::saisies::nombre_saisi(taux->text().toStdString(), tr("Taux (%)").toStdString());
     } catch (const moteur::ErreurValidation& e) {
         avertissement(this, tr("Taux"), QString::fromUtf8(e.what()));
         return false;

@@ -17,6 +17,7 @@
 #include <array>
 #include <cstdio>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace moteur::factures {
@@ -143,13 +144,35 @@ struct LigneAInserer {
 // A document far past any real one would take minutes to lay out and print.
 constexpr std::int64_t LIGNES_MAX = 1000;
 
+// Runs the check of one value of a line; its refusal says which value.
+template <class F>
+void verifier_champ(ChampLigne champ, F&& verifier) {
+    try {
+        std::forward<F>(verifier)();
+    } catch (const RefusLigne&) {
+        throw;
+    } catch (const ErreurValidation& refus) {
+        throw RefusLigne(0, champ, refus.what());
+    }
+}
+
+void verifier_quantite_prix(const Decimal& quantite, const Decimal& prix) {
+    verifier_champ(ChampLigne::quantite, [&] { saisies::unitaire(quantite, "Quantité"); });
+    verifier_champ(ChampLigne::prix, [&] { saisies::unitaire(prix, "Prix unitaire"); });
+}
+
 std::int64_t inserer_ligne(bd::Connexion& conn, std::int64_t facture_id, LigneAInserer l) {
-    if (!l.texte.est_nul()) saisies::texte(l.texte.texte(), "La description de la ligne", saisies::LONGUEUR_TEXTE);
+    if (!l.texte.est_nul()) {
+        verifier_champ(ChampLigne::description, [&] {
+            saisies::texte(l.texte.texte(), "La description de la ligne", saisies::LONGUEUR_TEXTE);
+        });
+    }
     Decimal montant;
     if (l.type.texte() == "texte") {
         l.quantite = l.prix = Decimal();
     } else {
-        montant = saisies::montant(arrondir(l.quantite * l.prix), "Montant de la ligne");
+        verifier_champ(ChampLigne::montant,
+                       [&] { montant = saisies::montant(arrondir(l.quantite * l.prix), "Montant de la ligne"); });
     }
     const bd::Valeur position =
         conn.valeur("SELECT COALESCE(MAX(position),0)+1 FROM ligne_facture WHERE facture_id=?", {facture_id});
@@ -173,8 +196,7 @@ bd::Ligne lire_article(bd::Connexion& conn, std::int64_t article_id) {
 std::int64_t ajouter_ligne(bd::Connexion& conn, std::int64_t facture_id, const std::optional<std::string>& description,
                            const Decimal& quantite, const Decimal& prix_unitaire, const std::string& nature,
                            std::optional<std::int64_t> article_id, const std::string& type_ligne) {
-    saisies::unitaire(quantite, "Quantité");
-    saisies::unitaire(prix_unitaire, "Prix unitaire");
+    verifier_quantite_prix(quantite, prix_unitaire);
     LigneAInserer l{article_id, {}, {}, type_ligne, description, quantite, prix_unitaire, nature};
     if (article_id) {
         const bd::Ligne article = lire_article(conn, *article_id);
@@ -190,8 +212,7 @@ std::int64_t ajouter_ligne(bd::Connexion& conn, std::int64_t facture_id, const s
 }
 
 std::int64_t ajouter_ligne_saisie(bd::Connexion& conn, std::int64_t facture_id, const LigneSaisie& ligne) {
-    saisies::unitaire(ligne.quantite, "Quantité");
-    saisies::unitaire(ligne.prix_unitaire, "Prix unitaire");
+    verifier_quantite_prix(ligne.quantite, ligne.prix_unitaire);
     LigneAInserer l{ligne.article_id, {}, {}, ligne.type_ligne, ligne.description,
                     ligne.quantite,   ligne.prix_unitaire, ligne.nature};
     if (ligne.article_id) {
@@ -435,6 +456,12 @@ ResultatPaiement marquer_payee(bd::Connexion& conn, std::int64_t facture_id,
     if (acquittee && statut == "emise") conn.executer("UPDATE facture SET statut='payee' WHERE id=?", {facture_id});
     sp.valider();
     return {reste, date, acquittee ? "payee" : statut};
+}
+
+std::optional<Depassement> depassement_paiement(bd::Connexion& conn, std::int64_t facture_id, const Decimal& montant) {
+    const Decimal du = solde(conn, facture_id);
+    if (montant <= du) return std::nullopt;
+    return Depassement{du, montant - du};
 }
 
 std::optional<std::string> date_payee(bd::Connexion& conn, std::int64_t facture_id) {

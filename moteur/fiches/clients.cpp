@@ -186,6 +186,8 @@ void valider(const Fiche& f) {
     saisies::texte(f.telephone, "Le téléphone", LONGUEUR_LIGNE);
     saisies::texte(f.cellulaire, "Le cellulaire", LONGUEUR_LIGNE);
     saisies::texte(f.courriel, "Le courriel", LONGUEUR_LIGNE);
+    // Every invoice and reminder goes to it: one that reaches no one is said now.
+    saisies::courriel(f.courriel, "Le courriel");
     saisies::texte(f.motif_exoneration, "Le motif d'exonération", LONGUEUR_LIGNE);
     saisies::texte(f.adresse, "L'adresse", LONGUEUR_TEXTE);
     saisies::texte(f.note, "La note", LONGUEUR_TEXTE);

@@ -2,6 +2,7 @@
 
 #include "moteur/commun/horloge.h"
 #include "moteur/commun/noms_fichiers.h"
+#include "moteur/commun/saisies.h"
 #include "moteur/documents/fermeture.h"
 #include "moteur/plateforme/pannes_disque.h"
 #include "moteur/plateforme/plateforme.h"
@@ -535,6 +536,7 @@ std::string texte_lisezmoi(const std::string& nom_paquet, const std::string& jou
 
 Paquet preparer(bd::Connexion& conn, const std::string& du, const std::string& au, const EcrirePdf& ecrire_pdf,
                 const Progression& progression, std::optional<QDate> aujourdhui, unsigned fils) {
+    saisies::periode(du, au);
     const std::string jour = (aujourdhui ? *aujourdhui : horloge::aujourdhui()).toString(Qt::ISODate).toStdString();
     const Emplacements lieux = emplacements(dossier(conn, du, au));
     const std::string nom = lieux.paquet.filename().string();
