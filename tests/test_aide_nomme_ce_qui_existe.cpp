@@ -106,6 +106,7 @@ const std::map<QString, const char*> MESSAGES_PAS_DES_COMMANDES{
     {"rappel_avant_jours", "le nom d'un réglage"},
     {"CSV UTF-8", "un format d'Excel"},
     {"Factures PDF", "un dossier du paquet"},
+    {"@", "un signe d'une adresse de courriel"},
 };
 
 // A name as it is compared: heard (no pictograph, markup or "&"), without
