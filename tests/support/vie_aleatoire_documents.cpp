@@ -262,6 +262,13 @@ void Vie::occurrence() {
         if (en_ecart()) return;
         verifier_prochaine(s, quoi + " refusée");
         prevue = monde_.emettre(0, false, aujourd(), s.lignes, s.client, aujourd());
+        // Refused today too: no rate its client's province can be charged.
+        if (prevue.refus) {
+            refus_attendu(quoi + " datée d'aujourd'hui", *prevue.refus,
+                          [&] { factures::executer_recurrente_emettre(conn_, s.id, aujourd()); });
+            if (!en_ecart()) verifier_prochaine(s, quoi + " refusée aujourd'hui");
+            return;
+        }
     }
     const factures::Emission e = factures::executer_recurrente_emettre(conn_, s.id, prevue.document.date);
     conn_.commit();

@@ -96,7 +96,7 @@ private:
     void refus_attendu(const std::string& quoi, const std::string& mots, const std::function<void()>& action);
 
     // ------------------------------------------------ the cards (vie_aleatoire.cpp)
-    void nouveau_client(const std::set<std::string>& exempt, bool ontario = false);
+    void nouveau_client(const std::set<std::string>& exempt, const std::string& province = "QC");
     // The client card saved with these exemptions; false when it refused.
     bool fiche_client(modele::Client& c, const std::set<std::string>& exempt);
     void changer_exemptions_client();
@@ -148,6 +148,7 @@ private:
     void corriger_depense();
     QDate premier_effet_possible(bool avant_emis) const;
     void changer_regime();
+    void taux_tvh(const std::string& province);
     void changer_taux();
     void ajouter_tvh();
     void rouvrir_une_annee();
