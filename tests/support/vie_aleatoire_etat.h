@@ -118,8 +118,9 @@ private:
     void constater(std::int64_t id, const moteur::factures::Emission& e, modele::Document attendu,
                    const std::string& quoi);
     // An invoice of the model's client, dated as drawn; refused for a date
-    // without a rate, it is issued today, as the user corrects the date.
-    void emettre_facture(std::int64_t id, std::int64_t client, const std::vector<modele::Ligne>& lignes,
+    // without a rate, it is issued today, as the user corrects the date;
+    // refused today too, it stays a draft. True once issued.
+    bool emettre_facture(std::int64_t id, std::int64_t client, const std::vector<modele::Ligne>& lignes,
                          const std::string& quoi);
     std::int64_t client_du_document(std::int64_t id);
     void facturer();
