@@ -570,7 +570,8 @@ TaxesDocument taxes_document(bd::Connexion& conn, const std::vector<LigneTaxable
     Assiettes assiettes(conn, lignes, client);
     r.taxes = assiettes.calculer(choix.taux);
     r.total = total_taxes(r.taxes);
-    r.exoneration = assiettes.exoneration(choix.taux);
+    // Exempt of a tax in force, even where no rate of it is the client's own.
+    r.exoneration = assiettes.exoneration(en_vigueur);
     for (const TauxApplicable& t : en_vigueur) {
         const bool deja = std::find(r.non_applicables.begin(), r.non_applicables.end(), t.code) != r.non_applicables.end();
         if (!deja && client.situation(t.code) == SituationTaxe::non_applicable) r.non_applicables.push_back(t.code);
