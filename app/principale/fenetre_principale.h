@@ -94,7 +94,13 @@ public:
     QTabWidget* _onglets_a_jour();
     QWidget* _accueil_vide();
     void _bandeau_stats(QVBoxLayout* lay);
+    // A line of the "À faire" list, by a double-click or Return: a due
+    // recurring invoice is prepared; an overdue one is chosen in the
+    // invoices list, from where "Relancer" sends its reminder.
     void _executer_due(QListWidgetItem* item);
+    // The invoices tab shown, the document chosen in its list (its preview
+    // opened when the list cannot show it).
+    void _montrer_facture(std::int64_t facture_id);
     // The figures band's text for today's figures.
     QString _texte_stats();
     // Has no effect: the welcome screen and the dashboard call it.

@@ -632,7 +632,7 @@ fs::path garder_de_cote(const fs::path& chemin_bd) {
     try {
         for (const std::string& nom : fichiers_de_la_compagnie(chemin_bd)) {
             if (!plateforme::existe(dossier / nom)) continue;
-            fs::copy_file(dossier / nom, en_cours / nom);
+            plateforme::copier_contenu(dossier / nom, en_cours / nom);
             plateforme::synchroniser_fichier(en_cours / nom);
         }
         plateforme::synchroniser(en_cours);

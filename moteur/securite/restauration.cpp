@@ -4,7 +4,8 @@
 #include "moteur/plateforme/plateforme.h"
 #include "moteur/securite/empreinte.h"
 
-#include <fstream>
+#include <fcntl.h>
+
 #include <set>
 #include <system_error>
 
@@ -49,7 +50,7 @@ bool present(const fs::path& p) { return plateforme::existe(p); }
 std::optional<Empreinte> empreinte_de(const fs::path& p) {
     std::error_code ec;
     if (!fs::is_regular_file(fs::symlink_status(p, ec))) return std::nullopt;
-    std::ifstream f(p, std::ios::binary);
+    plateforme::FluxLu f(p);
     if (!f) return std::nullopt;
     empreinte::Sha256 somme;
     std::uintmax_t octets = 0;
@@ -437,14 +438,10 @@ void mettre_en_place(const fs::path& chemin_bd, const std::vector<Piece>& pieces
             if (pieces[i].contenu) {
                 // Under the temporary name itself, as a copied piece is: a
                 // stop leaves it where the next start removes it.
-                plateforme::preparer_fichier_prive(temporaire);
-                std::ofstream f(temporaire, std::ios::binary | std::ios::trunc);
-                f << *pieces[i].contenu;
-                if (!f.flush()) {
-                    throw fs::filesystem_error("écriture impossible", temporaire, std::make_error_code(std::errc::io_error));
-                }
+                plateforme::Fichier f = plateforme::Fichier::ecrire(temporaire, O_CREAT | O_TRUNC);
+                f.ecrire_tout(*pieces[i].contenu);
             } else {
-                fs::copy_file(pieces[i].source, temporaire);
+                plateforme::copier_contenu(pieces[i].source, temporaire);
             }
             // Whole on disk before anything is replaced by it.
             plateforme::synchroniser_fichier(temporaire);

@@ -428,7 +428,7 @@ void preparer_pour_ecrire(Connexion& c) {
 namespace {
 // A file that begins as a plain SQLite file.
 bool fichier_sqlite(const fs::path& chemin) {
-    std::ifstream f(chemin, std::ios::binary);
+    plateforme::FluxLu f(chemin);
     std::array<char, 16> entete{};
     return f.read(entete.data(), entete.size()) && std::memcmp(entete.data(), "SQLite format 3", 16) == 0;
 }
@@ -438,6 +438,15 @@ Connexion Connexion::ouvrir(const fs::path& chemin, bool lecture_seule) {
     sqlite3* db = nullptr;
     // An in-memory base has no file to protect; preparing one would leave
     // an empty file named ":memory:" in the working folder.
+    // The library would wait forever on a pipe at the file's name or at its
+    // journal's, and would write through a link: only plain files go on.
+    if (chemin != ":memory:") {
+        for (const char* suffixe : {"", "-journal", "-wal", "-shm"}) {
+            fs::path nom = chemin;
+            nom += suffixe;
+            plateforme::exiger_ordinaire_ou_absent(nom);
+        }
+    }
     if (!lecture_seule && chemin != ":memory:") plateforme::preparer_fichier_prive(chemin);
     const int drapeaux = lecture_seule ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     const int rc = sqlite3_open_v2(chemin.string().c_str(), &db, drapeaux, nullptr);
@@ -491,6 +500,17 @@ namespace {
 // The one place the library's refusals by the disk become French: whatever
 // window or note shows the message of a write on a full, read-only or
 // failing disk, it never shows the library's English words.
+// A function of the library that failed on the disk (the copy into an
+// encrypted file) reports the plain error code with the disk's words: the
+// words give the disk's code back.
+int code_du_disque(const std::string& message, int code) {
+    if ((code & 0xff) != SQLITE_ERROR) return code;
+    for (const int disque : {SQLITE_FULL, SQLITE_IOERR, SQLITE_READONLY, SQLITE_PERM, SQLITE_CANTOPEN}) {
+        if (message == sqlite3_errstr(disque)) return disque;
+    }
+    return code;
+}
+
 std::string en_francais(const std::string& message, int code) {
     switch (code & 0xff) {
     case SQLITE_FULL: case SQLITE_IOERR: case SQLITE_READONLY: case SQLITE_PERM: break;
@@ -505,11 +525,19 @@ std::string en_francais(const std::string& message, int code) {
 [[noreturn]] void lever(const std::string& message, int code) {
     static constexpr std::string_view MARQUE = "validation: ";
     if (message.compare(0, MARQUE.size(), MARQUE) == 0) throw ErreurValidation(message.substr(MARQUE.size()));
-    throw ErreurBD(en_francais(message, code), code);
+    const int vrai = code_du_disque(message, code);
+    throw ErreurBD(en_francais(message, vrai), vrai);
 }
 }  // namespace
 
 bool est_doublon(const ErreurBD& erreur) { return erreur.code() == SQLITE_CONSTRAINT_UNIQUE; }
+
+std::set<std::string> colonnes_de(Connexion& conn, const char* table) {
+    std::set<std::string> noms;
+    conn.pour_chaque(std::string("PRAGMA table_info(") + table + ")", {},
+                     [&](const Ligne& l) { noms.insert(l["name"].texte()); });
+    return noms;
+}
 
 PanneDisque panne_disque(const ErreurBD& erreur) {
     switch (erreur.code() & 0xff) {

@@ -22,6 +22,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -343,6 +344,10 @@ bool est_abimee(const ErreurBD& erreur);
 // True when the store refused a write because a UNIQUE column already holds
 // the value (and for no other constraint).
 bool est_doublon(const ErreurBD& erreur);
+
+// The columns the base's `table` has (a name of the program's own): an
+// older base lacks the latest ones.
+std::set<std::string> colonnes_de(Connexion& conn, const char* table);
 
 // What a refusal of SQLite says of the disk under the file it wrote: full,
 // read-only, refused, failing; `aucune` for any other refusal.
