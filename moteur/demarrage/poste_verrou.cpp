@@ -21,6 +21,7 @@
 #include <chrono>
 #include <cstdio>
 #include <thread>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -201,24 +202,36 @@ public:
         empreinte_ = QCryptographicHash::hash(octets, QCryptographicHash::Sha256).toHex().left(16).toStdString();
         for (int rang = 0; rang < RANGS; ++rang) {
             if (creer_vide(nom(rang))) {
-                rang_ = rang;
+                a_retirer_.push_back(nom(rang));
+                tenue_ = true;
                 return;
             }
-            if (!abandonnee(nom(rang))) return;
+            switch (etat_de(nom(rang))) {
+            case Occupant::preneur: return;
+            case Occupant::abandonne: a_retirer_.push_back(nom(rang)); break;
+            case Occupant::etranger: break;
+            }
         }
     }
     GardePrise(const GardePrise&) = delete;
     GardePrise& operator=(const GardePrise&) = delete;
+    // Its own guard goes, and those it found abandoned; anything else at a
+    // guard's name stays as it was.
     ~GardePrise() {
+        if (!tenue_) return;
         std::error_code ec;
-        for (int rang = rang_; rang >= 0; --rang) fs::remove(nom(rang), ec);
+        for (const fs::path& garde : a_retirer_) fs::remove(garde, ec);
     }
 
-    bool tenue() const { return rang_ >= 0; }
+    bool tenue() const { return tenue_; }
 
 private:
     static constexpr int RANGS = 4;
     static constexpr auto ABANDON = std::chrono::minutes(2);
+
+    // What stands at a guard's name: another taker's guard at work, one whose
+    // taker died, or something that is no guard (the next rank is tried).
+    enum class Occupant { preneur, abandonne, etranger };
 
     fs::path nom(int rang) const {
         std::string n = "." + fichier_.filename().string() + ".prise-" + empreinte_;
@@ -236,18 +249,17 @@ private:
         if (errno == EEXIST) return false;
         throw fs::filesystem_error("garde du verrou impossible", garde, std::error_code(errno, std::generic_category()));
     }
-    // Only a plain file is a guard a taker left; anything else at its name
-    // stays, and the next rank is tried.
-    static bool abandonnee(const fs::path& garde) {
+    static Occupant etat_de(const fs::path& garde) {
         std::error_code ec;
-        if (!fs::is_regular_file(fs::symlink_status(garde, ec))) return true;
+        if (!fs::is_regular_file(fs::symlink_status(garde, ec))) return Occupant::etranger;
         const auto ecrite = fs::last_write_time(garde, ec);
-        return !ec && fs::file_time_type::clock::now() - ecrite > ABANDON;
+        return !ec && fs::file_time_type::clock::now() - ecrite > ABANDON ? Occupant::abandonne : Occupant::preneur;
     }
 
     fs::path fichier_;
     std::string empreinte_;
-    int rang_ = -1;
+    bool tenue_ = false;
+    std::vector<fs::path> a_retirer_;
 };
 
 enum class Issue { fait, change, echec };
@@ -612,10 +624,12 @@ std::string message_restauration_en_cours(const EtatVerrou& etat) {
                "et il n'y touche pas." +
                "\n\n" + "Retirez « " + NOM_VERROU + " » de ce dossier, puis relancez Zelo.";
     }
-    return debut + ", et " + preneur(etat) + " a ces données ouvertes en ce moment : c'est peut-être là qu'elle se fait. " +
-           "Zelo n'y touche pas pendant qu'on y travaille." + "\n\n" +
-           "Attendez que ce soit fini, puis relancez Zelo. Si vous êtes certain que personne n'y travaille, « Quand "
-           "même » finit la restauration ici.";
+    return debut + ", et " + preneur(etat) +
+           " a ces données ouvertes en ce moment : c'est peut-être là qu'elle se fait. Zelo n'y touche pas pendant "
+           "qu'on y travaille." +
+           "\n\n" +
+           "Attendez que ce soit fini, puis relancez Zelo. Si vous êtes certain que personne n'y travaille, vous "
+           "pouvez la finir ici quand même.";
 }
 
 }  // namespace moteur::poste
