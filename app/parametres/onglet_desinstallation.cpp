@@ -379,6 +379,14 @@ void DialogueParametres::_derniere_copie() {
 }
 
 void DialogueParametres::_desinstaller() {
+    // Another run holds the company: its files are not this run's to erase.
+    if (conn().consultation()) {
+        avertissement(this, tr("Désinstallation"),
+                      QString::fromStdString(conn().motif_consultation()) +
+                          tr("\n\nRien n'a été effacé : les données s'effacent depuis le poste qui a la compagnie "
+                             "ouverte, une fois Zelo fermé partout ailleurs."));
+        return;
+    }
     const auto cibles = moteur::desinstallation::cibles_menage(conn());
     std::vector<fs::path> liste;
     if (d_donnees->isChecked()) liste.push_back(cibles[0].second);
