@@ -4,7 +4,9 @@
 
 #include "app/parametres/dialogue_parametres.h"
 
+#include "support/clavier.h"
 #include "support/demandes_scriptees.h"
+#include "support/refus_tapes.h"
 #include "support/theme.h"
 #include "support/base_active.h"
 
@@ -450,13 +452,36 @@ TEST_F(Parametres, ConditionsAvecLeurDelaiEtLeDefaut) {
     EXPECT_EQ(d().cond->currentText(), QStringLiteral("Net 45"));
     EXPECT_TRUE(d().lbl_cond->text().contains(QStringLiteral("+ 45 jours.")));
 
-    // The same name again: the warning, the row and the menu as they were.
-    q.executer_avec(remplir(QStringLiteral("Net 45"), 10)).cliquer(QMessageBox::Ok);
-    d()._ajouter_condition();
-    EXPECT_EQ(q.boite_no(0).titre, QStringLiteral("Conditions"));
-    EXPECT_EQ(q.boite_no(0).texte, QStringLiteral("Cette condition existe déjà."));
-    EXPECT_EQ(lu("SELECT jours FROM condition_paiement WHERE nom='Net 45'").entier(), 45);
-    EXPECT_FALSE(conn().transaction_ouverte());
+    // The same name again, then no name: each refused in words, the dialog
+    // back with what was typed, the row and the menu as they were.
+    const auto revenu = [](const QString& nom, int jours) {
+        return [nom, jours](QDialog& dlg) {
+            EXPECT_EQ(test::trouver<QLineEdit>(dlg, QStringLiteral("nom"))->text(), nom);
+            EXPECT_EQ(test::trouver<QSpinBox>(dlg, QStringLiteral("jours"))->value(), jours);
+            return int(QDialog::Rejected);
+        };
+    };
+    const struct {
+        QString nom;
+        const char* refus;
+    } refusees[] = {
+        {QStringLiteral("Net 45"), "Nom : la condition « Net 45 » existe déjà."},
+        {QStringLiteral("   "), "Nom : le champ est vide."},
+    };
+    const int lignes = lu("SELECT COUNT(*) FROM condition_paiement").entier();
+    for (const auto& r : refusees) {
+        SCOPED_TRACE(r.refus);
+        const std::size_t avant = q.boites().size();
+        q.executer_avec(remplir(r.nom, 10)).cliquer(QMessageBox::Ok).executer_avec(revenu(r.nom, 10));
+        d()._ajouter_condition();
+        ASSERT_EQ(q.boites().size(), avant + 1);
+        EXPECT_EQ(q.boites().back().titre, QStringLiteral("Conditions"));
+        EXPECT_EQ(q.boites().back().texte, QString::fromUtf8(r.refus));
+        EXPECT_EQ(lu("SELECT jours FROM condition_paiement WHERE nom='Net 45'").entier(), 45);
+        EXPECT_EQ(lu("SELECT COUNT(*) FROM condition_paiement").entier(), lignes);
+        EXPECT_EQ(d().cond->currentText(), QStringLiteral("Net 45"));
+        EXPECT_FALSE(conn().transaction_ouverte());
+    }
 
     // The default changes only with the company page's save.
     EXPECT_EQ(lu("SELECT conditions_paiement FROM emetteur").texte(), "Net 30");
@@ -648,12 +673,13 @@ TEST_F(Parametres, UnSeulEnregistrerPourLeSeuilEtLAlarme) {
         const char* seuil_stocke;   // nullptr: nothing written
         const char* alerte_stockee;
         const char* refus;          // title of the warning, or nullptr
+        const char* phrase = nullptr;  // its sentence, naming the field
     } cas[] = {
         {"30 000", "26 000", "30000", "26000", nullptr},
         {"26 000,50", "29 000", "26000.50", "29000", nullptr},
         {"-5", "0", "-5", "0", nullptr},
-        {"", "27000", nullptr, nullptr, "Seuil"},
-        {"31000", "abc", nullptr, nullptr, "Alarme"},
+        {"", "27000", nullptr, nullptr, "Seuil", "Seuil petit fournisseur : le champ est vide."},
+        {"31000", "abc", nullptr, nullptr, "Alarme", "Alarme personnelle : « abc » n'est pas un nombre."},
     };
     for (const auto& c : cas) {
         SCOPED_TRACE(std::string(c.seuil) + " / " + c.alerte);
@@ -668,8 +694,9 @@ TEST_F(Parametres, UnSeulEnregistrerPourLeSeuilEtLAlarme) {
         if (c.refus) {
             ASSERT_EQ(q.boites().size(), boites + 1);
             EXPECT_EQ(q.boites().back().titre, QString::fromUtf8(c.refus));
-            const QString tape = QString::fromUtf8(QByteArray(c.refus) == "Seuil" ? c.seuil : c.alerte);
-            EXPECT_EQ(q.boites().back().texte, QStringLiteral("Nombre invalide : « %1 »").arg(tape));
+            EXPECT_EQ(q.boites().back().texte, QString::fromUtf8(c.phrase));
+            EXPECT_EQ(d().seuil_montant->text(), QString::fromUtf8(c.seuil));
+            EXPECT_EQ(d().alerte_montant->text(), QString::fromUtf8(c.alerte));
             EXPECT_EQ(reglage("seuil_petit_fournisseur"), seuil_avant);
             EXPECT_EQ(reglage("seuil_alerte_perso"), alerte_avant);
             EXPECT_TRUE(d()._a_change()) << "what was typed still waits to be saved";
@@ -690,6 +717,51 @@ TEST_F(Parametres, UnSeulEnregistrerPourLeSeuilEtLAlarme) {
     const auto etat = taxes::etat_seuil(conn());
     EXPECT_EQ(etat.alerte, Decimal(29000));
     EXPECT_EQ(etat.legal, Decimal(-5));
+}
+
+// A small supplier's threshold and alarm typed wrong with the keys: each
+// refusal names its field, nothing of the page is saved, the page keeps
+// what was typed and still has it to save, a date refused included.
+TEST_F(Parametres, LeSeuilEtLAlarmeRefusesGardentCeQuiEstTape) {
+    emetteur("petit_fournisseur");
+    ouvrir(QStringLiteral("taxes"));
+    test::clavier::activer(d());
+    const Json seuil_avant = reglage("seuil_petit_fournisseur");
+    const Json alerte_avant = reglage("seuil_alerte_perso");
+    const struct {
+        const char* champ;
+        const char* tape;
+        const char* titre;
+        const char* phrase;
+    } refusees[] = {
+        {"seuil_montant", "douze", "Seuil", "Seuil petit fournisseur : « douze » n'est pas un nombre."},
+        {"seuil_montant", "", "Seuil", "Seuil petit fournisseur : le champ est vide."},
+        {"seuil_date", "2026-02-30", "Seuil",
+         "Info en date du : le 30 février 2026 n'existe pas (février 2026 compte 28 jours).\n\nCorrigez la date : rien "
+         "n'a été fait."},
+        {"alerte_montant", "26 000,5,0", "Alarme", "Alarme personnelle : « 26 000,5,0 » n'est pas un nombre."},
+    };
+    for (const auto& r : refusees) {
+        SCOPED_TRACE(r.tape);
+        ouvrir(QStringLiteral("taxes"));
+        test::clavier::activer(d());
+        // The other amount changed too: neither is saved.
+        ASSERT_TRUE(test::refus_tapes::taper(d(), QStringLiteral("alerte_montant"), QStringLiteral("27000")));
+        ASSERT_TRUE(test::refus_tapes::taper(d(), QString::fromLatin1(r.champ), QString::fromUtf8(r.tape)));
+        const QStringList tape = test::refus_tapes::releve(d());
+        DemandesScriptees q;
+        q.cliquer(QMessageBox::Ok);
+        QTest::mouseClick(w<QPushButton>("b_sauver_taxes"), Qt::LeftButton);
+        ASSERT_EQ(q.boites().size(), 1u);
+        EXPECT_EQ(q.boite_no(0).titre, QString::fromUtf8(r.titre));
+        EXPECT_EQ(q.boite_no(0).texte, QString::fromUtf8(r.phrase));
+        EXPECT_EQ(test::refus_tapes::releve(d()), tape);
+        EXPECT_EQ(QApplication::focusWidget(), w(QString::fromLatin1(r.champ))) << "le champ à corriger";
+        EXPECT_EQ(reglage("seuil_petit_fournisseur"), seuil_avant);
+        EXPECT_EQ(reglage("seuil_alerte_perso"), alerte_avant);
+        EXPECT_TRUE(d()._a_change()) << "ce qui est tapé attend encore d'être enregistré";
+        EXPECT_FALSE(conn().transaction_ouverte());
+    }
 }
 
 TEST_F(Parametres, InscritLeSeuilGriseNEstPasReecrit) {
@@ -840,12 +912,34 @@ TEST_F(Parametres, LesTauxDUneEntrepriseSortieDesTaxesNeSontPlusEnVigueur) {
               "9.975@2013-01-01 6@2026-08-01");
 }
 
+// Each refusal, of a field or of the engine, comes before anything is
+// written and brings the dialog back with every field as typed.
 TEST_F(Parametres, ChangementDeRegimeRefuseNEcritRien) {
-    ouvrir(QStringLiteral("taxes"));
     DemandesScriptees q;
+    const auto champs = [](QDialog& dlg) {
+        QStringList v;
+        for (const char* nom : {"tps", "tvq", "t_tps", "t_tvq"}) v << test::trouver<QLineEdit>(dlg, QString::fromLatin1(nom))->text();
+        v << test::trouver<app::widgets_dates::ChampDate>(dlg, QStringLiteral("d_effet"))->text();
+        return v;
+    };
+    QStringList tape;
+    // The dialog filled and confirmed, then looked at again as it comes back.
+    const auto refuser = [&](std::function<int(QDialog&)> remplir, QMessageBox::StandardButton reponse) {
+        q.executer_avec([&, remplir](QDialog& dlg) {
+             const int r = remplir(dlg);
+             tape = champs(dlg);
+             return r;
+         })
+            .cliquer(reponse)
+            .executer_avec([&](QDialog& dlg) {
+                EXPECT_EQ(champs(dlg), tape) << "le dialogue n'est pas revenu tel quel";
+                return int(QDialog::Rejected);
+            });
+        d()._changer_regime();
+    };
     // Without an issuer row: a sentence, no announcement.
-    q.executer_avec(regime(true, QStringLiteral("1"), QStringLiteral("2"))).cliquer(QMessageBox::Ok);
-    d()._changer_regime();
+    ouvrir(QStringLiteral("taxes"));
+    refuser(regime(true, QStringLiteral("1"), QStringLiteral("2")), QMessageBox::Ok);
     EXPECT_EQ(q.boite_no(0).titre, QStringLiteral("Régime"));
     EXPECT_TRUE(q.boite_no(0).texte.startsWith(QStringLiteral("Aucune entreprise n'est configurée")));
     EXPECT_NE(d().result(), QDialog::Accepted);
@@ -855,21 +949,30 @@ TEST_F(Parametres, ChangementDeRegimeRefuseNEcritRien) {
     dlg_.reset();
     emetteur("petit_fournisseur");
     ouvrir(QStringLiteral("taxes"));
-    // Missing numbers, answered No; a rate that does not parse; Cancel.
-    q.executer_avec(regime(true, QString(), QStringLiteral("2"))).cliquer(QMessageBox::No);
-    d()._changer_regime();
-    EXPECT_EQ(q.boite_no(1).titre, QStringLiteral("Régime"));
-    q.executer_avec(regime(true, QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("  "))).cliquer(QMessageBox::Ok);
-    d()._changer_regime();
-    EXPECT_EQ(q.boite_no(2).titre, QStringLiteral("Taux"));
-    EXPECT_EQ(q.boite_no(2).texte, QStringLiteral("Taux TPS (%) — Nombre invalide : «    »"));
-    // A rate whose decimal mark went astray: refused in words once the TPS
-    // tax and rate are written, which go with the rest.
-    q.executer_avec(regime(true, QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("5"), QStringLiteral("9975")))
-        .cliquer(QMessageBox::Ok);
-    d()._changer_regime();
-    EXPECT_EQ(q.boite_no(3).titre, QStringLiteral("Régime"));
-    EXPECT_EQ(q.boite_no(3).texte, QStringLiteral("Taux de TVQ invalide : « 9975 % » (un taux de taxe va de 0 à 100 %)."));
+    const struct {
+        std::function<int(QDialog&)> remplir;
+        QMessageBox::StandardButton reponse;
+        const char* titre;
+        const char* phrase;  // its start
+    } refusees[] = {
+        // Missing numbers, answered « Entrer les numéros ».
+        {regime(true, QString(), QStringLiteral("2")), QMessageBox::No, "Régime", "Vous devenez inscrit sans vos numéros"},
+        {regime(true, QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("  ")), QMessageBox::Ok, "Taux",
+         "Taux de TPS : le champ est vide."},
+        {regime(true, QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("cinq")), QMessageBox::Ok, "Taux",
+         "Taux de TPS : « cinq » n'est pas un nombre."},
+        // A rate whose decimal mark went astray.
+        {regime(true, QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("5"), QStringLiteral("9975")),
+         QMessageBox::Ok, "Taux", "Taux de TVQ invalide : « 9975 % » (un taux de taxe va de 0 à 100 %)."},
+    };
+    for (const auto& r : refusees) {
+        SCOPED_TRACE(r.phrase);
+        const std::size_t avant = q.boites().size();
+        refuser(r.remplir, r.reponse);
+        ASSERT_EQ(q.boites().size(), avant + 1);
+        EXPECT_EQ(q.boites().back().titre, QString::fromUtf8(r.titre));
+        EXPECT_TRUE(q.boites().back().texte.startsWith(QString::fromUtf8(r.phrase))) << q.boites().back().texte.toStdString();
+    }
     q.executer_avec([](QDialog&) { return int(QDialog::Rejected); });
     d()._changer_regime();
     EXPECT_EQ(lu("SELECT regime FROM emetteur").texte(), "petit_fournisseur");
@@ -878,4 +981,18 @@ TEST_F(Parametres, ChangementDeRegimeRefuseNEcritRien) {
     EXPECT_EQ(lu("SELECT COUNT(*) FROM regime_historique").entier(), 0);
     EXPECT_FALSE(conn().transaction_ouverte());
     EXPECT_NE(d().result(), QDialog::Accepted);
+
+    // Mended as it came back, the change goes through once.
+    q.executer_avec(regime(true, QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("cinq")))
+        .cliquer(QMessageBox::Ok)
+        .executer_avec([](QDialog& dlg) {
+            EXPECT_EQ(dlg.focusWidget(), test::trouver<QLineEdit>(dlg, QStringLiteral("t_tps"))) << "le champ à corriger";
+            test::trouver<QLineEdit>(dlg, QStringLiteral("t_tps"))->setText(QStringLiteral("5"));
+            return int(QDialog::Accepted);
+        })
+        .cliquer(QMessageBox::Ok);
+    d()._changer_regime();
+    EXPECT_EQ(d().result(), QDialog::Accepted);
+    EXPECT_EQ(lu("SELECT regime FROM emetteur").texte(), "inscrit");
+    EXPECT_EQ(lu("SELECT COUNT(*) FROM regime_historique").entier(), 1);
 }
