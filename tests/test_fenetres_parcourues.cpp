@@ -458,7 +458,9 @@ TEST_F(ChampsRefuses, ChaqueChampRefuseEstNommeEtGardeCeQuiEstTape) {
     const std::int64_t emise = premier("SELECT MIN(id) FROM facture WHERE type_doc='facture' AND statut='emise'");
     const std::int64_t brouillon = premier("SELECT MIN(id) FROM facture WHERE statut='brouillon'");
     const QString trop_long(501, QLatin1Char('x'));
-    const auto accepter = [](QWidget& w) { test::refus_tapes::accepter(dynamic_cast<QDialog&>(w)); };
+    const auto valider_les_numeros = [](QWidget& w) {
+        QTest::mouseClick(dynamic_cast<app::editeur::DialogueNumerosTaxes&>(w).b_valider, Qt::LeftButton);
+    };
     const struct {
         const char* nom;
         std::function<std::unique_ptr<QWidget>()> faire;
@@ -499,7 +501,7 @@ TEST_F(ChampsRefuses, ChaqueChampRefuseEstNommeEtGardeCeQuiEstTape) {
          {{"alerte_montant", QStringLiteral("douze"), "Alarme personnelle"},
           {"alerte_montant", QString(), "Alarme personnelle"}}},
         {"numéros de taxes", [&] { return std::make_unique<app::editeur::DialogueNumerosTaxes>(nullptr); },
-         {{"tps", QStringLiteral("   "), "Numéro de TPS"}}, accepter},
+         {{"tps", QStringLiteral("   "), "Numéro de TPS"}}, valider_les_numeros},
     };
     for (const auto& f : fiches) {
         for (const ChampRefuse& r : f.champs) refuser_dans_la_fiche(f.nom, f.faire, r, f.agir);

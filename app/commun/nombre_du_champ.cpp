@@ -29,8 +29,8 @@ moteur::Decimal nombre_du_champ(QLineEdit& champ, const QString& quoi, const cha
     return lu_dans(champ, [&] { return moteur::saisies::nombre_saisi(texte, quoi.toStdString()); });
 }
 
-moteur::Decimal taux_du_champ(QLineEdit& champ, const QString& quoi, const std::string& code) {
-    const moteur::Decimal taux = nombre_du_champ(champ, quoi, "0");
+moteur::Decimal taux_du_champ(QLineEdit& champ, const QString& quoi, const std::string& code, const char* si_vide) {
+    const moteur::Decimal taux = nombre_du_champ(champ, quoi, si_vide);
     return lu_dans(champ, [&] {
         moteur::taxes::verifier_taux(code, taux);
         return taux;

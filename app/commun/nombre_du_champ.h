@@ -18,8 +18,10 @@ namespace app {
 // given. The refusal goes on to the caller, the focus on the field.
 moteur::Decimal nombre_du_champ(QLineEdit& champ, const QString& quoi, const char* si_vide = nullptr);
 
-// A tax rate typed in `champ` for the tax `code`: such a number, an emptied
-// field being 0, that a tax may have (moteur::taxes::verifier_taux).
-moteur::Decimal taux_du_champ(QLineEdit& champ, const QString& quoi, const std::string& code);
+// A tax rate typed in `champ` for the tax `code`: such a number (an empty
+// field reading `si_vide` when one is given) that a tax may have
+// (moteur::taxes::verifier_taux).
+moteur::Decimal taux_du_champ(QLineEdit& champ, const QString& quoi, const std::string& code,
+                              const char* si_vide = nullptr);
 
 }  // namespace app

@@ -138,8 +138,9 @@ std::optional<moteur::taxes::ChangementRegime> lire_changement(QWidget* parent, 
         return changement;
     }
     if (!lu_sans_refus(parent, tr("Taux"), [&] {
-            changement.taux_tps = taux_du_champ(*c.t_tps, tr("Taux de TPS"), "TPS");
-            changement.taux_tvq = taux_du_champ(*c.t_tvq, tr("Taux de TVQ"), "TVQ");
+            // An emptied rate is 0.
+            changement.taux_tps = taux_du_champ(*c.t_tps, tr("Taux de TPS"), "TPS", "0");
+            changement.taux_tvq = taux_du_champ(*c.t_tvq, tr("Taux de TVQ"), "TVQ", "0");
         })) {
         return std::nullopt;
     }

@@ -75,11 +75,6 @@ int accepter(QDialog& dialogue) {
             return dialogue.result();
         }
     }
-    for (QPushButton* b : dialogue.findChildren<QPushButton*>()) {
-        if (!b->isDefault()) continue;
-        QTest::mouseClick(b, Qt::LeftButton);
-        return dialogue.result();
-    }
     ADD_FAILURE() << "aucun bouton qui accepte « " << dialogue.windowTitle().toStdString() << " »";
     return QDialog::Rejected;
 }

@@ -25,8 +25,8 @@ QStringList releve(const QWidget& fenetre);
 // leaves it. False when `fenetre` has no such field.
 bool taper(QWidget& fenetre, const QString& nom, const QString& texte);
 
-// The accepting button of `dialogue`'s button box (else its default button)
-// clicked with the mouse; the dialog's result.
+// The accepting button of `dialogue`'s button box clicked with the mouse;
+// the dialog's result.
 int accepter(QDialog& dialogue);
 
 // Every row of every table of the base `conn` sees, pending ones included,
