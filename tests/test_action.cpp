@@ -82,7 +82,7 @@ TEST_F(Action, UnRefusEstUnAvertissementEtRienNeResteEnAttente) {
          },
          QStringLiteral("Il manque vos numéros de taxes.")},
         {"refus du moteur", [](moteur::bd::Connexion& c) { moteur::listes::ajouter(c, "categorie_fournisseur", "  "); },
-         QStringLiteral("nom vide")},
+         QStringLiteral("Nom : le champ est vide.")},
     };
     for (const Cas& k : cas) {
         test::DemandesScriptees script;

@@ -113,8 +113,8 @@ protected:
         return texte + moteur::config::lire(conn(), moteur::taxes::CLE_REGIME_INCONNU_AVANT).dump();
     }
 
-    std::vector<app::Boite> changer_regime(bool inscrit, const QDate& effet, bool* ferme) {
-        return test::changer_regime(*source_, inscrit, effet, ferme);
+    std::vector<app::Boite> changer_regime(bool inscrit, const QDate& effet, bool* ferme, bool refuse = false) {
+        return test::changer_regime(*source_, inscrit, effet, ferme, refuse);
     }
 
     // The invoice as an older base holds it: issued before issues froze what
@@ -164,7 +164,7 @@ TEST_F(AnneeFermeeIntacte, LeRegimeDesParametresNeToucheJamaisUneAnneeFermee) {
     for (const auto& k : refusees) {
         SCOPED_TRACE(k.nom);
         bool ferme = true;
-        const std::vector<app::Boite> boites = changer_regime(k.inscrit, k.effet, &ferme);
+        const std::vector<app::Boite> boites = changer_regime(k.inscrit, k.effet, &ferme, true);
         ASSERT_EQ(boites.size(), 1u);
         EXPECT_EQ(boites[0].titre, QStringLiteral("Régime"));
         EXPECT_EQ(boites[0].texte.toStdString(),

@@ -5,6 +5,7 @@
 #include "app/assistant/assistant.h"
 
 #include "support/demandes_scriptees.h"
+#include "support/refus_tapes.h"
 #include "support/environnement.h"
 
 #include "moteur/commun/horloge.h"
@@ -485,6 +486,51 @@ TEST_F(Assistant, LogoChoisiStockeToutDeSuite) {
 }
 
 }  // namespace
+
+// On the taxes page, with the keys: a rate the chosen regime uses that is no
+// number, or none a tax may have, is refused at « Suivant » in a sentence
+// naming its field; the page stays, the field as typed and in focus.
+TEST_F(Assistant, UnTauxRefuseEstNommeSurSaPage) {
+    test::DemandesScriptees reponses;
+    reponses.cliquer(QMessageBox::Yes);  // the name is right
+    taper_nom_legal("Bouleau");
+    a().show();
+    QApplication::setActiveWindow(&a());
+    while (a().currentPage()->objectName() != QStringLiteral("page_taxes")) {
+        const int avant = a().currentId();
+        a().next();
+        ASSERT_NE(a().currentId(), avant) << a().currentPage()->objectName().toStdString();
+    }
+    a().r_tpstvq->click();
+    const struct {
+        const char* champ;
+        const char* tape;
+        const char* phrase;
+    } refusees[] = {
+        {"taux_tps", "cinq", "Taux de TPS : « cinq » n'est pas un nombre."},
+        {"taux_tvq", "", "Taux de TVQ : le champ est vide."},
+        {"taux_tvq", "997,5", "Taux de TVQ invalide : « 997.5 % » (un taux de taxe va de 0 à 100 %)."},
+    };
+    for (const auto& r : refusees) {
+        SCOPED_TRACE(r.tape);
+        auto* champ = test::trouver<QLineEdit>(a(), QString::fromLatin1(r.champ));
+        const QString avant = champ->text();
+        ASSERT_TRUE(test::refus_tapes::taper(a(), QString::fromLatin1(r.champ), QString::fromUtf8(r.tape)));
+        const QString tape = champ->text();
+        test::DemandesScriptees d;
+        d.cliquer(QMessageBox::Ok);
+        const int page = a().currentId();
+        a().next();
+        EXPECT_EQ(a().currentId(), page) << "la page est restée";
+        ASSERT_EQ(d.boites().size(), 1u);
+        EXPECT_EQ(d.boite_no(0).titre, "Taxes");
+        EXPECT_EQ(d.boite_no(0).texte, QString::fromUtf8(r.phrase));
+        EXPECT_EQ(champ->text(), tape);
+        EXPECT_EQ(QApplication::focusWidget(), champ);
+        champ->setText(avant);
+    }
+    rien_ecrit();
+}
 
 // Each field of the taxes page is open exactly when the chosen regime uses
 // what is typed in it; the rates give way to the custom table.

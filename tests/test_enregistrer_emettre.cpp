@@ -532,7 +532,8 @@ TEST_F(EmissionTest, NumerosDeTaxesDemandesUneFoisPuisReessai) {
     });
     q.cliquer(QMessageBox::Ok);
     app::editeur::finaliser(h);
-    EXPECT_EQ(q.boite_no(0).texte, "Les deux numéros sont requis pour émettre — ou cliquez « Plus tard ».");
+    EXPECT_EQ(q.boite_no(0).texte,
+              "Numéro de TPS : le champ est vide — les deux numéros sont requis pour émettre, ou cliquez « Plus tard ».");
     EXPECT_EQ(q.boite_no(0).parent, &fenetre_);
     EXPECT_EQ(champ(*fid_, "statut"), "emise");
     EXPECT_EQ(champ(*fid_, "no_tps_fige"), "123456789RT0001");

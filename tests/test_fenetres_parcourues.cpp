@@ -34,10 +34,13 @@
 #include "app/demarrage/dialogue_bienvenue.h"
 #include "app/demarrage/dialogue_mise_a_jour.h"
 #include "app/editeur/editeur_facture.h"
+#include "app/editeur/numeros_taxes.h"
 #include "app/fiches/fiche_article.h"
 #include "app/fiches/fiche_client.h"
 #include "app/fiches/fiche_depense.h"
 #include "app/fiches/fiche_fournisseur.h"
+#include "app/onglets/onglet_depenses.h"
+#include "app/onglets/onglet_factures.h"
 #include "app/parametres/dialogue_nouveau_taux.h"
 #include "app/parametres/dialogue_nouvelle_taxe.h"
 #include "app/parametres/dialogue_parametres.h"
@@ -59,8 +62,11 @@
 #include <QMessageBox>
 #include <QMainWindow>
 #include <QMenu>
+#include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTextEdit>
 #include <QRandomGenerator>
 #include <QScrollArea>
@@ -356,23 +362,41 @@ struct ChampRefuse {
     const char* nom_du_champ;   // the words of the sentence that name the field
 };
 
+// The texts of a list's rows, row by row.
+QStringList rangees_de(const QTableWidget& table) {
+    QStringList rangees;
+    for (int r = 0; r < table.rowCount(); ++r) {
+        QStringList cellules;
+        for (int c = 0; c < table.columnCount(); ++c) cellules << (table.item(r, c) ? table.item(r, c)->text() : QString());
+        rangees << cellules.join(QLatin1Char('|'));
+    }
+    return rangees;
+}
+
 class ChampsRefuses : public FenetresParcourues {
 protected:
-    // A card saves inside itself (Alt+E) and stays open on a refusal.
+    // A card saves inside itself (Alt+E, or `agir` on it) and stays open on
+    // a refusal.
     void refuser_dans_la_fiche(const char* ou, const std::function<std::unique_ptr<QWidget>()>& faire,
-                               const ChampRefuse& r) {
+                               const ChampRefuse& r, const std::function<void(QWidget&)>& agir) {
         SCOPED_TRACE(std::string(ou) + " · " + r.champ);
         const std::unique_ptr<QWidget> fiche = faire();
         activer(*fiche);
         ASSERT_TRUE(test::refus_tapes::taper(*fiche, QString::fromLatin1(r.champ), r.tape)) << "champ introuvable";
         const QStringList tape = test::refus_tapes::releve(*fiche);
+        const std::string ecrit = test::refus_tapes::contenu(base());
         test::DemandesScriptees q;
         q.cliquer(QMessageBox::Ok);
-        alt('e');
+        if (agir) {
+            agir(*fiche);
+        } else {
+            alt('e');
+        }
         ASSERT_EQ(q.boites().size(), 1u) << "un refus, une phrase";
         verifier_phrase(q.boite_no(0).texte, r);
         EXPECT_TRUE(fiche->isVisible()) << "la fiche s'est fermée";
         EXPECT_EQ(test::refus_tapes::releve(*fiche), tape) << "un champ a changé";
+        EXPECT_EQ(test::refus_tapes::contenu(base()), ecrit) << "la base a changé";
         EXPECT_FALSE(base().transaction_ouverte());
     }
 
@@ -380,6 +404,7 @@ protected:
     void refuser_par_l_action(const char* ou, const std::function<void()>& agir, const ChampRefuse& r) {
         SCOPED_TRACE(std::string(ou) + " · " + r.champ);
         QStringList tape;
+        const std::string ecrit = test::refus_tapes::contenu(base());
         test::DemandesScriptees q;
         q.executer_avec([&](QDialog& d) {
              activer(d);
@@ -395,7 +420,32 @@ protected:
         agir();
         ASSERT_EQ(q.boites().size(), 1u) << "un refus, une phrase";
         verifier_phrase(q.boite_no(0).texte, r);
+        EXPECT_EQ(test::refus_tapes::contenu(base()), ecrit) << "la base a changé";
         EXPECT_FALSE(base().transaction_ouverte());
+    }
+
+    // A list's period typed refused, then « Appliquer » clicked: one
+    // sentence naming the field; the list keeps its rows, the bar what was
+    // typed. The field then gets its date back for the next case.
+    void refuser_dans_la_liste(const char* ou, QWidget& onglet, const QTableWidget& table, const ChampRefuse& r) {
+        SCOPED_TRACE(std::string(ou) + " · " + r.champ);
+        auto* champ = onglet.findChild<app::widgets_dates::ChampDate*>(QString::fromLatin1(r.champ));
+        ASSERT_NE(champ, nullptr) << "champ introuvable";
+        const QDate avant = champ->date();
+        const QStringList rangees = rangees_de(table);
+        ASSERT_TRUE(test::refus_tapes::taper(onglet, QString::fromLatin1(r.champ), r.tape));
+        const QStringList tape = test::refus_tapes::releve(onglet);
+        test::DemandesScriptees q;
+        q.cliquer(QMessageBox::Ok);
+        for (QPushButton* b : onglet.findChildren<QPushButton*>()) {
+            if (b->text() == QStringLiteral("Appl&iquer")) QTest::mouseClick(b, Qt::LeftButton);
+        }
+        ASSERT_EQ(q.boites().size(), 1u) << "un refus, une phrase";
+        verifier_phrase(q.boite_no(0).texte, r);
+        EXPECT_EQ(test::refus_tapes::releve(onglet), tape) << "un champ a changé";
+        EXPECT_EQ(rangees_de(table), rangees) << "la liste a changé";
+        EXPECT_EQ(QApplication::focusWidget(), champ) << "le champ à corriger";
+        champ->setDate(avant);
     }
 
     static void verifier_phrase(const QString& phrase, const ChampRefuse& r) {
@@ -408,10 +458,14 @@ TEST_F(ChampsRefuses, ChaqueChampRefuseEstNommeEtGardeCeQuiEstTape) {
     const std::int64_t emise = premier("SELECT MIN(id) FROM facture WHERE type_doc='facture' AND statut='emise'");
     const std::int64_t brouillon = premier("SELECT MIN(id) FROM facture WHERE statut='brouillon'");
     const QString trop_long(501, QLatin1Char('x'));
+    const auto valider_les_numeros = [](QWidget& w) {
+        QTest::mouseClick(dynamic_cast<app::editeur::DialogueNumerosTaxes&>(w).b_valider, Qt::LeftButton);
+    };
     const struct {
         const char* nom;
         std::function<std::unique_ptr<QWidget>()> faire;
         std::vector<ChampRefuse> champs;
+        std::function<void(QWidget&)> agir = {};
     } fiches[] = {
         {"fiche client",
          [&] { return std::make_unique<app::fiches::DialogueClient>(base(), premier("SELECT MIN(id) FROM client WHERE id > 1")); },
@@ -442,12 +496,20 @@ TEST_F(ChampsRefuses, ChaqueChampRefuseEstNommeEtGardeCeQuiEstTape) {
          [&] { return std::make_unique<app::parametres::DialogueNouveauTaux>(base()); },
          {{"taux", QStringLiteral("abc"), "Taux"},
           {"debut", QStringLiteral("2027-02-29"), "En vigueur"}}},
+        {"paramètres · taxes",
+         [&] { return std::make_unique<app::parametres::DialogueParametres>(*source, nullptr, QStringLiteral("taxes")); },
+         {{"alerte_montant", QStringLiteral("douze"), "Alarme personnelle"},
+          {"alerte_montant", QString(), "Alarme personnelle"}}},
+        {"numéros de taxes", [&] { return std::make_unique<app::editeur::DialogueNumerosTaxes>(nullptr); },
+         {{"tps", QStringLiteral("   "), "Numéro de TPS"}}, valider_les_numeros},
     };
     for (const auto& f : fiches) {
-        for (const ChampRefuse& r : f.champs) refuser_dans_la_fiche(f.nom, f.faire, r);
+        for (const ChampRefuse& r : f.champs) refuser_dans_la_fiche(f.nom, f.faire, r, f.agir);
     }
 
     app::FenetrePrincipale& principale = ouvrir();
+    app::parametres::DialogueParametres parametres(*source);
+    parametres.construire_pages();
     const struct {
         const char* nom;
         std::function<void()> agir;
@@ -467,9 +529,44 @@ TEST_F(ChampsRefuses, ChaqueChampRefuseEstNommeEtGardeCeQuiEstTape) {
         {"fermer l'année", [&] { principale._fermer_annee(); },
          {{"du", QStringLiteral("2026-09-31"), "Du"},
           {"au", QStringLiteral("2020-01-01"), "Au"}}},
+        {"régime", [&] { parametres._changer_regime(); },
+         {{"t_tps", QStringLiteral("abc"), "Taux de TPS"},
+          {"t_tvq", QStringLiteral("150"), "Taux de TVQ"},
+          {"t_tvq", QStringLiteral("   "), "Taux de TVQ"},
+          {"d_effet", QStringLiteral("2026-02-30"), "Date d'effet"}}},
+        {"nouvelle condition", [&] { parametres._ajouter_condition(); },
+         {{"nom", QString(), "Nom"},
+          {"nom", QStringLiteral("Net 30"), "Nom : la condition"}}},
     };
     for (const auto& a : actions) {
         for (const ChampRefuse& r : a.champs) refuser_par_l_action(a.nom, a.agir, r);
+    }
+
+    activer(principale);
+    auto* factures = principale.findChild<app::onglets::OngletFactures*>();
+    auto* depenses = principale.findChild<app::onglets::OngletDepenses*>();
+    ASSERT_TRUE(factures && depenses);
+    const struct {
+        const char* nom;
+        QWidget* onglet;
+        const QTableWidget* table;
+        std::vector<ChampRefuse> champs;
+    } listes[] = {
+        {"factures", factures, factures->tbl(),
+         {{"f_du", QStringLiteral("2026-02-31"), "Du :"},
+          {"f_au", QStringLiteral("2026-13-01"), "Au :"},
+          {"f_au", QStringLiteral("2025-12-31"), "Au :"}}},
+        {"dépenses", depenses, depenses->tbl_dep(),
+         {{"d_du", QStringLiteral("2026-04-31"), "Du :"},
+          {"d_au", QStringLiteral("2020-01-01"), "Au :"}}},
+    };
+    for (const auto& l : listes) {
+        QTabWidget* onglets = principale.onglets();
+        for (int i = 0; i < onglets->count(); ++i) {
+            if (onglets->widget(i) == l.onglet || onglets->widget(i)->isAncestorOf(l.onglet)) onglets->setCurrentIndex(i);
+        }
+        laisser_placer();
+        for (const ChampRefuse& r : l.champs) refuser_dans_la_liste(l.nom, *l.onglet, *l.table, r);
     }
 }
 

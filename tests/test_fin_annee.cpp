@@ -195,6 +195,41 @@ TEST_F(FinAnnee, CeremonieArreteeOuRefuseeNeRienEcrit) {
     EXPECT_FALSE(base().transaction_ouverte());
 }
 
+// A period that cannot be closed (it overlaps a year kept, or is closed
+// already) is said before any question, and the dialog comes back with its
+// dates and its note as typed.
+TEST_F(FinAnnee, UnePeriodeQuiNeSeFermePasRevientTelleQuelle) {
+    fermeture::fermer(base(), DU, AU);
+    base().commit();
+    auto& f = ouvrir();
+    const struct {
+        const char* du;
+        const char* au;
+        const char* phrase;
+    } refusees[] = {
+        {"2025-07-01", "2026-06-30", "Du, Au : la période chevauche un exercice existant."},
+        {DU, AU, "Du, Au : cette année est déjà fermée."},
+    };
+    for (const auto& r : refusees) {
+        SCOPED_TRACE(r.du);
+        test::DemandesScriptees d;
+        d.executer_avec(periode(r.du, r.au, QStringLiteral("Reçu du comptable"))).cliquer(QMessageBox::Ok);
+        d.executer_avec([&](QDialog& dlg) {
+            EXPECT_EQ(test::trouver<app::widgets_dates::ChampDate>(dlg, QStringLiteral("du"))->text(), r.du);
+            EXPECT_EQ(test::trouver<app::widgets_dates::ChampDate>(dlg, QStringLiteral("au"))->text(), r.au);
+            EXPECT_EQ(test::trouver<QLineEdit>(dlg, QStringLiteral("note"))->text(), QStringLiteral("Reçu du comptable"));
+            return int(QDialog::Rejected);
+        });
+        f._fermer_annee();
+        ASSERT_EQ(d.boites().size(), 1u) << "aucune question avant le refus";
+        EXPECT_EQ(d.boite_no(0).titre, QStringLiteral("Fermer l'année"));
+        EXPECT_EQ(d.boite_no(0).texte,
+                  QString::fromUtf8(r.phrase) + QStringLiteral("\n\nCorrigez la période : rien n'a été fait."));
+    }
+    EXPECT_EQ(base().valeur("SELECT COUNT(*) FROM exercice").entier(), 1);
+    EXPECT_FALSE(base().transaction_ouverte());
+}
+
 TEST_F(FinAnnee, RegistreRouvreAvecRaisonEtRefermeAvecJournal) {
     fermeture::fermer(base(), DU, AU);
     fermeture::fermer(base(), "2024-01-01", "2024-12-31");

@@ -127,7 +127,7 @@ TEST_F(Listes, NomsVidesEtSansCle) {
             listes::ajouter(conn, "mode_livraison", vide);
             ADD_FAILURE() << "accepté";
         } catch (const ErreurValidation& e) {
-            EXPECT_STREQ(e.what(), "nom vide");
+            EXPECT_STREQ(e.what(), "Nom : le champ est vide.");
         }
     }
     EXPECT_FALSE(conn.transaction_ouverte());

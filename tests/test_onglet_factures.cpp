@@ -15,6 +15,8 @@
 
 #include "support/demandes_scriptees.h"
 #include "support/base_societe.h"
+#include "support/clavier.h"
+#include "support/refus_tapes.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -240,6 +242,64 @@ TEST_F(OngletFacturesTest, UnePeriodeLaisseeTelleSuitLeCalendrier) {
     onglet_->recharger();
     EXPECT_EQ(onglet_->f_au()->date(), QDate(2025, 12, 31));
     EXPECT_EQ(onglet_->tbl()->rowCount(), 1);
+}
+
+// A period refused as it is typed (a day that does not exist, an end before
+// its start) is never listed: « Appliquer », and a filter chosen by the keys,
+// say which field and why and which period the list keeps; the list stays
+// on it and the bar keeps what was typed, until the period is mended.
+TEST_F(OngletFacturesTest, UnePeriodeRefuseeNeFiltreJamaisEnSilence) {
+    s().document(Document("facture", "2025-001", 1, "2025-02-05").de(roy_).montants("80", "80"));
+    s().document(Document("facture", "2025-002", 2, "2025-05-06").de(roy_).montants("50", "50"));
+    onglet();
+    onglet_->f_du()->setDate(QDate(2025, 1, 1));
+    bouton(QStringLiteral("Appliquer"))->click();
+    ASSERT_EQ(onglet_->tbl()->rowCount(), 2);
+    test::clavier::activer(*onglet_);
+    const QString garde = QStringLiteral("La liste garde la période du 1er janvier 2025 au 30 juin 2025 : corrigez la "
+                                         "date, puis cliquez « Appliquer ».");
+    const struct {
+        const char* champ;
+        const char* tape;
+        const char* phrase;
+    } refusees[] = {
+        {"f_au", "2025-02-30", "Au : le 30 février 2025 n'existe pas (février 2025 compte 28 jours)."},
+        {"f_du", "2025-13-01", "Du : le mois 13 n'existe pas (les mois vont de 01 à 12)."},
+        {"f_au", "2024-12-31",
+         "Au : le 31 décembre 2024 vient avant le 1er janvier 2025 du champ « Du » — la période est à l'envers et "
+         "ne compterait aucun jour."},
+    };
+    for (const auto& r : refusees) {
+        SCOPED_TRACE(r.tape);
+        auto* champ = test::trouver<app::widgets_dates::ChampDate>(*onglet_, QString::fromLatin1(r.champ));
+        const QDate avant = champ->date();
+        ASSERT_TRUE(test::refus_tapes::taper(*onglet_, QString::fromLatin1(r.champ), QString::fromLatin1(r.tape)));
+        test::DemandesScriptees q;
+        q.cliquer(QMessageBox::Ok).cliquer(QMessageBox::Ok);
+        QTest::mouseClick(bouton(QStringLiteral("Appliquer")), Qt::LeftButton);
+        // A status chosen with the keys: the list follows it, on the period it keeps.
+        onglet_->filtre_statut()->setFocus(Qt::TabFocusReason);
+        test::clavier::touche(Qt::Key_Down);
+        ASSERT_EQ(q.boites().size(), 2u);
+        for (const test::Demande& d : q.posees()) {
+            EXPECT_EQ(d.boite.titre, QStringLiteral("Période"));
+            EXPECT_EQ(d.boite.texte, QString::fromUtf8(r.phrase) + QStringLiteral("\n\n") + garde);
+        }
+        EXPECT_EQ(champ->text(), QString::fromLatin1(r.tape));
+        EXPECT_EQ(onglet_->filtre_statut()->currentData().toString(), QStringLiteral("en_retard"));
+        EXPECT_TRUE(onglet_->lbl_tot_f()->text().startsWith("2 émises — Sous-total 130.00 $"))
+            << onglet_->lbl_tot_f()->text().toStdString();
+        onglet_->filtre_statut()->setCurrentIndex(0);
+        EXPECT_EQ(onglet_->tbl()->rowCount(), 2) << "la liste a suivi une période refusée";
+        champ->setDate(avant);
+    }
+    // Mended, the period is listed.
+    test::DemandesScriptees q;
+    ASSERT_TRUE(test::refus_tapes::taper(*onglet_, QStringLiteral("f_au"), QStringLiteral("2025-03-31")));
+    QTest::mouseClick(bouton(QStringLiteral("Appliquer")), Qt::LeftButton);
+    EXPECT_TRUE(q.boites().empty());
+    EXPECT_EQ(onglet_->tbl()->rowCount(), 1);
+    EXPECT_TRUE(onglet_->lbl_tot_f()->text().startsWith("1 émise — Sous-total 80.00 $"));
 }
 
 TEST_F(OngletFacturesTest, LeFiltreQuiRetombeSurTousLesClientsRechargeLaListe) {

@@ -84,21 +84,36 @@ TEST_F(Fiches, TableEtBarreDePeriode) {
     ASSERT_NE(tete, nullptr);
     EXPECT_EQ(tete->text(), "🔎 Retrouver");
     EXPECT_EQ(tete->styleSheet(), "color:#64748B");
+    b.au->setDate(QDate(2026, 5, 31));
     b.du->setDate(QDate(2026, 5, 1));
     EXPECT_EQ(rechargements, 0);
     b.appliquer->click();
     EXPECT_EQ(rechargements, 1);
     delete b.disposition;
 
-    // Without a label the bar begins with "Du"; a start after the end is passed on.
-    const onglets::BarrePeriode simple = onglets::barre_periode(&page, [] {});
+    // Without a label the bar begins with "Du"; a start after the end is
+    // refused in words and never read: the list keeps the period it showed.
+    const onglets::BarrePeriode simple = onglets::barre_periode(&page, [&] { ++rechargements; });
     auto* du = qobject_cast<QLabel*>(simple.disposition->itemAt(0)->layout()->itemAt(0)->widget());
     ASSERT_NE(du, nullptr);
     EXPECT_EQ(du->text(), "Du");
+    EXPECT_EQ(onglets::periode(simple.du, simple.au).du, "2026-01-01");
     simple.du->setDate(QDate(2026, 12, 31));
+    {
+        test::DemandesScriptees q;
+        q.cliquer(QMessageBox::Ok);
+        simple.appliquer->click();
+        ASSERT_EQ(q.boites().size(), 1u);
+        EXPECT_EQ(q.boite_no(0).titre, "Période");
+        EXPECT_TRUE(q.boite_no(0).texte.startsWith(
+            "Au : le 1er janvier 2026 vient avant le 31 décembre 2026 du champ « Du »"))
+            << q.boite_no(0).texte.toStdString();
+    }
+    EXPECT_EQ(rechargements, 1);
     const moteur::vues_listes::Periode p = onglets::periode(simple.du, simple.au);
-    EXPECT_EQ(p.du, "2026-12-31");
+    EXPECT_EQ(p.du, "2026-01-01");
     EXPECT_EQ(p.au, "2026-01-01");
+    EXPECT_EQ(simple.du->date(), QDate(2026, 12, 31)) << "le champ garde ce qui est choisi";
     delete simple.disposition;
 }
 

@@ -117,13 +117,21 @@ TEST_F(Rapports, SansBureauQuiOuvreLeDossierLaBoiteDitOuEstLeFichier) {
 TEST_F(Rapports, RapportSansOngletOuSansDossierNeFaitRien) {
     auto& f = ouvrir();
     {
+        // No part ticked: said, and the dialog comes back as it was left.
         test::DemandesScriptees d;
         d.executer_avec([](QDialog& dlg) {
-            cocher_seulement(dlg, {});
-            return int(QDialog::Accepted);
-        });
+             cocher_seulement(dlg, {});
+             return int(QDialog::Accepted);
+         })
+            .cliquer(QMessageBox::Ok)
+            .executer_avec([](QDialog& dlg) {
+                for (QCheckBox* partie : dlg.findChildren<QCheckBox*>()) EXPECT_FALSE(partie->isChecked());
+                return int(QDialog::Rejected);
+            });
         f.rapport_comptable();
-        EXPECT_EQ(d.posees().size(), 1u);
+        ASSERT_EQ(d.boites().size(), 1u);
+        EXPECT_EQ(d.boite_no(0).texte, QStringLiteral("Cochez au moins une partie du rapport : rien n'a été fait."));
+        EXPECT_EQ(d.posees().size(), 3u);
     }
     {
         test::DemandesScriptees d;

@@ -122,7 +122,7 @@ TEST_F(Taxes, ConditionDePaiementAvecSonDelai) {
         listes::ajouter_condition(conn(), std::string("Net 45"), 10);
         ADD_FAILURE() << "doublon accepté";
     } catch (const ErreurValidation& e) {
-        EXPECT_STREQ(e.what(), "Cette condition existe déjà.");
+        EXPECT_STREQ(e.what(), "Nom : la condition « Net 45 » existe déjà.");
     }
     EXPECT_THROW(listes::ajouter_condition(conn(), std::string("  "), 1), ErreurValidation);
 }

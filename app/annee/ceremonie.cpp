@@ -82,7 +82,23 @@ void fermer_annee(const ContexteAnnee& ctx) {
     moteur::bd::Connexion& conn = ctx.conn();
     if (!date_ordinateur::accepter(ctx.parent, conn, date_ordinateur::Acte::fermeture)) return;
     DialogueFermerAnnee dlg(moteur::fermeture::periode_suggeree(conn), ctx.parent);
-    if (!executer_jusqu_a_retenu(dlg, [&] { return dlg.periode_lisible(); })) return;
+    // A period that cannot be closed is said before any question, and the
+    // dialog comes back as it was typed.
+    const auto a_fermer = [&] {
+        if (!dlg.periode_lisible()) return false;
+        try {
+            moteur::fermeture::verifier_a_fermer(conn, rapports::iso(dlg.du()), rapports::iso(dlg.au()));
+            return true;
+        } catch (const moteur::ErreurValidation& e) {
+            const QString pourquoi = QString::fromUtf8(e.what());
+            avertissement(ctx.parent, tr("Fermer l'année"),
+                          tr("Du, Au : %1.\n\nCorrigez la période : rien n'a été fait.")
+                              .arg(pourquoi.left(1).toLower() + pourquoi.mid(1)));
+            dlg.du()->setFocus(Qt::OtherFocusReason);
+            return false;
+        }
+    };
+    if (!executer_jusqu_a_retenu(dlg, a_fermer)) return;
     const std::string du = rapports::iso(dlg.du());
     const std::string au = rapports::iso(dlg.au());
     const std::optional<std::string> note = note_propre(dlg.note()->text());

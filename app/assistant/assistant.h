@@ -106,6 +106,9 @@ public:
     void _miroir_commercial(const QString& texte);
     bool _valide_entreprise();
     bool _valide_regime();
+    // Each custom tax's rate read as a number; the first refused is the
+    // current cell, and its refusal goes on.
+    void lire_taux_perso();
     void _ajout_taxe_perso();
     // Takes the current row out of the custom taxes.
     void _retrait_taxe_perso();

@@ -8,9 +8,11 @@
 #include "app/commun/filet.h"
 #include "app/commun/libelles.h"
 #include "app/commun/montant_texte.h"
+#include "app/commun/nombre_du_champ.h"
 #include "app/commun/style.h"
 #include "app/commun/taux_texte.h"
 #include "moteur/commun/erreurs.h"
+#include "moteur/commun/saisies.h"
 #include "moteur/demarrage/premier_demarrage.h"
 #include "moteur/documents/taxes.h"
 
@@ -194,9 +196,41 @@ void AssistantConfiguration::_retrait_taxe_perso() {
 
 // Two custom taxes with one code could never both be stored: refused here,
 // where the user can still mend the table, rather than at Finish.
+// The rates the chosen regime uses are read here too, each refusal naming
+// its field, the page as it was typed.
 bool AssistantConfiguration::_valide_regime() {
+    try {
+        if (r_tpstvq->isChecked()) {
+            taux_du_champ(*taux_tps, tr("Taux de TPS"), "TPS");
+            taux_du_champ(*taux_tvq, tr("Taux de TVQ"), "TVQ");
+        }
+        if (r_perso->isChecked()) lire_taux_perso();
+    } catch (const moteur::ErreurValidation& e) {
+        avertissement(this, tr("Taxes"), QString::fromUtf8(e.what()));
+        return false;
+    }
     if (!r_perso->isChecked()) return true;
     return agir(this, conn, tr("Taxes"), [this] { moteur::premier_demarrage::refuser_codes_en_double(taxes_perso()); });
+}
+
+void AssistantConfiguration::lire_taux_perso() {
+    for (int ligne = 0; ligne < table_perso->rowCount(); ++ligne) {
+        const auto cellule = [&](int colonne) {
+            const QTableWidgetItem* item = table_perso->item(ligne, colonne);
+            return item ? item->text().trimmed() : QString();
+        };
+        const QString numero = tr("Ligne %1").arg(ligne + 1);
+        try {
+            const moteur::Decimal taux =
+                moteur::saisies::nombre_saisi(cellule(2).toStdString(), (numero + tr(", Taux (%)")).toStdString());
+            const QString code = cellule(0);
+            moteur::taxes::verifier_taux((code.isEmpty() ? numero.toLower() : code).toStdString(), taux);
+        } catch (const moteur::ErreurValidation&) {
+            table_perso->setCurrentCell(ligne, 2);
+            table_perso->setFocus(Qt::OtherFocusReason);
+            throw;
+        }
+    }
 }
 
 }  // namespace app::assistant

@@ -329,15 +329,35 @@ ChampDate* date_refusee(const QWidget& fenetre) {
     return nullptr;
 }
 
+namespace {
+
+// The field as a sentence begins with it: "Date du paiement", "Au".
+QString nom_en_tete(ChampDate* champ) {
+    const QString nom = accessibilite::nom_dans_une_phrase(champ);
+    return nom.isEmpty() ? tr("La date") : nom.left(1).toUpper() + nom.mid(1);
+}
+
+QString phrase_date_refusee(ChampDate* champ) { return tr("%1 : %2.").arg(nom_en_tete(champ), *champ->refus()); }
+
+}  // namespace
+
 bool dates_lisibles(QWidget* fenetre, const std::vector<ChampDate*>& champs, const QString& titre) {
     const auto refusee = std::find_if(champs.begin(), champs.end(), [](const ChampDate* c) { return c && c->refus(); });
     if (refusee == champs.end()) return true;
     ChampDate* champ = *refusee;
-    QString nom = accessibilite::nom_dans_une_phrase(champ);
-    if (nom.isEmpty()) nom = tr("La date");
-    avertissement(fenetre, titre, tr("%1 : %2.\n\nCorrigez la date : rien n'a été fait.").arg(nom, *champ->refus()));
+    avertissement(fenetre, titre, phrase_date_refusee(champ) + tr("\n\nCorrigez la date : rien n'a été fait."));
     champ->setFocus(Qt::OtherFocusReason);
     return false;
+}
+
+std::optional<RefusPeriode> refus_periode(ChampDate& du, ChampDate& au) {
+    for (ChampDate* champ : {&du, &au}) {
+        if (champ->refus()) return RefusPeriode{champ, phrase_date_refusee(champ)};
+    }
+    if (au.date() >= du.date()) return std::nullopt;
+    return RefusPeriode{&au, tr("%1 : le %2 vient avant le %3 du champ « %4 » — la période est à l'envers et ne "
+                                "compterait aucun jour.")
+                                 .arg(nom_en_tete(&au), en_lettres(au.date()), en_lettres(du.date()), nom_en_tete(&du))};
 }
 
 bool dates_lisibles(QWidget& fenetre, const QString& titre) {

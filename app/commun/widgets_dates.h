@@ -48,6 +48,17 @@ bool dates_lisibles(QWidget& fenetre, const QString& titre);
 // over `fenetre`.
 bool dates_lisibles(QWidget* fenetre, const std::vector<ChampDate*>& champs, const QString& titre);
 
+// What keeps the period of `du` and `au` from being acted on, as a sentence
+// naming the field to mend ("Au : le 31 février 2026 n'existe pas (…).", "Au
+// : le 1er janvier 2026 vient avant le 9 mars 2026 du champ « Du » — la
+// période est à l'envers et ne compterait aucun jour."), with that field.
+struct RefusPeriode {
+    ChampDate* champ = nullptr;
+    QString phrase;
+};
+// None when both name a day and "au" is not before "du".
+std::optional<RefusPeriode> refus_periode(ChampDate& du, ChampDate& au);
+
 class ChampDate : public QDateEdit {
     Q_OBJECT
 public:

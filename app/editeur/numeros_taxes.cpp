@@ -46,9 +46,13 @@ DialogueNumerosTaxes::DialogueNumerosTaxes(QWidget* editeur) : QDialog(editeur),
 }
 
 void DialogueNumerosTaxes::_valider() {
-    if (tps->text().trimmed().isEmpty() || tvq->text().trimmed().isEmpty()) {
+    for (QLineEdit* numero : {tps, tvq}) {
+        if (!numero->text().trimmed().isEmpty()) continue;
         avertissement(editeur_, tr("Vos numéros de taxes"),
-                      tr("Les deux numéros sont requis pour émettre — ou cliquez « Plus tard »."));
+                      tr("%1 : le champ est vide — les deux numéros sont requis pour émettre, ou cliquez « Plus "
+                         "tard ».")
+                          .arg(numero == tps ? tr("Numéro de TPS") : tr("Numéro de TVQ")));
+        numero->setFocus(Qt::OtherFocusReason);
         return;
     }
     accept();
@@ -56,9 +60,11 @@ void DialogueNumerosTaxes::_valider() {
 
 bool demander_numeros_taxes(QWidget* editeur, moteur::bd::Connexion& conn) {
     DialogueNumerosTaxes d(editeur);
-    if (demandes().executer(d) != QDialog::Accepted) return false;
-    return agir(editeur, conn, d.windowTitle(), [&] {
-        moteur::taxes::enregistrer_numeros_taxes(conn, d.tps->text().toStdString(), d.tvq->text().toStdString());
+    // The engine's refusal brings the dialog back with the numbers typed.
+    return executer_jusqu_a_retenu(d, [&] {
+        return agir(editeur, conn, d.windowTitle(), [&] {
+            moteur::taxes::enregistrer_numeros_taxes(conn, d.tps->text().toStdString(), d.tvq->text().toStdString());
+        });
     });
 }
 

@@ -5,8 +5,8 @@
 #include "app/commun/gestion.h"
 #include "app/commun/libelles.h"
 #include "app/commun/montant_texte.h"
+#include "app/commun/nombre_du_champ.h"
 
-#include "moteur/commun/saisies.h"
 #include "moteur/commun/texte.h"
 
 #include <QDialog>
@@ -59,14 +59,7 @@ std::optional<std::string> saisi(const QString& texte) {
     return moteur::texte::rogner_ou_rien(texte.toStdString());
 }
 
-moteur::Decimal nombre_requis(QLineEdit& champ, const QString& quoi) {
-    try {
-        return moteur::saisies::nombre_saisi(champ.text().toStdString(), quoi.toStdString());
-    } catch (const moteur::ErreurValidation&) {
-        champ.setFocus(Qt::OtherFocusReason);
-        throw;
-    }
-}
+moteur::Decimal nombre_requis(QLineEdit& champ, const QString& quoi) { return nombre_du_champ(champ, quoi); }
 
 std::optional<moteur::Decimal> nombre_ou_rien(QLineEdit& champ, const QString& quoi) {
     if (champ.text().trimmed().isEmpty()) return std::nullopt;

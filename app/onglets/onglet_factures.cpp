@@ -157,6 +157,9 @@ void OngletFactures::construire_filtres(RangeeSouple* barre) {
     };
     for (const auto& [libelle, code] : statuts) filtre_statut_->addItem(libelle, code);
     connect(filtre_statut_, &QComboBox::currentIndexChanged, this, garde([this] { recharger(); }));
+    // A filter chosen while the period is refused: the list keeps its
+    // period, and says so.
+    connect(filtre_statut_, &QComboBox::activated, this, garde([this] { periode_acceptee(this, f_du_, f_au_); }));
     filtre_statut_->setToolTip(
         tr("Choisir le type de document à afficher : en retard, à recevoir, payées, créditées, brouillons, "
            "soumissions…"));
@@ -174,6 +177,7 @@ void OngletFactures::construire_filtres(RangeeSouple* barre) {
     }
     filtre_client_->addItem(tr("Tous les clients"), QVariant());
     connect(filtre_client_, &QComboBox::currentIndexChanged, this, garde([this] { recharger(); }));
+    connect(filtre_client_, &QComboBox::activated, this, garde([this] { periode_acceptee(this, f_du_, f_au_); }));
     barre->insertGroupe(barre->count() - 1, {accessibilite::libelle(tr("Client"), filtre_client_), filtre_client_});
 }
 

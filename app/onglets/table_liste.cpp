@@ -48,11 +48,22 @@ void poser_date_du_calendrier(widgets_dates::ChampDate* champ, const QDate& date
     champ->setProperty(DATE_DU_CALENDRIER, date);
 }
 
-// A field still on the calendar's date takes today's; a date the user set stays.
+// A field still on the calendar's date takes today's; a date the user set
+// stays, and so does a date typed that does not exist.
 void suivre_calendrier(widgets_dates::ChampDate* champ, const QDate& date) {
+    if (champ->refus()) return;
     const QVariant donnee = champ->property(DATE_DU_CALENDRIER);
     if (!donnee.isValid() || champ->date() != donnee.toDate() || date == donnee.toDate()) return;
     poser_date_du_calendrier(champ, date);
+}
+
+// The date the list was last read with, in a period field: a period
+// refused keeps the list on it.
+constexpr char DATE_LISTEE[] = "_date_listee";
+
+QDate date_listee(const widgets_dates::ChampDate* champ) {
+    const QVariant donnee = champ->property(DATE_LISTEE);
+    return donnee.isValid() ? donnee.toDate() : champ->date();
 }
 
 widgets_dates::ChampDate* champ_date(QWidget* parent, const QDate& date, const QString& infobulle) {
@@ -312,7 +323,10 @@ BarrePeriode barre_periode(QWidget* parent, const std::function<void()>& recharg
     barre.au = champ_date(parent, aujourdhui, infobulle);
     barre.appliquer = new QPushButton(tr("Appl&iquer"), parent);
     barre.appliquer->setToolTip(infobulle);
-    QObject::connect(barre.appliquer, &QPushButton::clicked, barre.appliquer, garde([recharger] { recharger(); }));
+    QObject::connect(barre.appliquer, &QPushButton::clicked, barre.appliquer,
+                     garde([parent, du = barre.du, au = barre.au, recharger] {
+                         if (periode_acceptee(parent, du, au)) recharger();
+                     }));
     barre.du->setAccessibleName(tr("Début de la période"));
     barre.au->setAccessibleName(tr("Fin de la période"));
     QLabel* du = accessibilite::libelle(tr("Du"), barre.du);
@@ -334,8 +348,23 @@ moteur::vues_listes::Periode periode(widgets_dates::ChampDate* du, widgets_dates
     const QDate aujourdhui = moteur::horloge::aujourdhui();
     suivre_calendrier(du, QDate(aujourdhui.year(), 1, 1));
     suivre_calendrier(au, aujourdhui);
+    if (!widgets_dates::refus_periode(*du, *au)) {
+        du->setProperty(DATE_LISTEE, du->date());
+        au->setProperty(DATE_LISTEE, au->date());
+    }
     const QString format = QString::fromLatin1(FORMAT_DATE);
-    return {du->date().toString(format).toStdString(), au->date().toString(format).toStdString()};
+    return {date_listee(du).toString(format).toStdString(), date_listee(au).toString(format).toStdString()};
+}
+
+bool periode_acceptee(QWidget* parent, widgets_dates::ChampDate* du, widgets_dates::ChampDate* au) {
+    const std::optional<widgets_dates::RefusPeriode> refus = widgets_dates::refus_periode(*du, *au);
+    if (!refus) return true;
+    avertissement(parent, tr("Période"),
+                  refus->phrase + QStringLiteral("\n\n") +
+                      tr("La liste garde la période du %1 au %2 : corrigez la date, puis cliquez « Appliquer ».")
+                          .arg(widgets_dates::en_lettres(date_listee(du)), widgets_dates::en_lettres(date_listee(au))));
+    refus->champ->setFocus(Qt::OtherFocusReason);
+    return false;
 }
 
 }  // namespace app::onglets

@@ -126,7 +126,8 @@ struct BarrePeriode {
 
 // The fields start at 1 January of this year and today, and follow the
 // calendar until the user changes them (see `periode`); only "Appliquer"
-// runs `recharger`. `libelle`, when not empty, leads the bar in grey.
+// runs `recharger`, once the period is accepted (`periode_acceptee`).
+// `libelle`, when not empty, leads the bar in grey.
 BarrePeriode barre_periode(QWidget* parent, const std::function<void()>& recharger, const QString& libelle = {});
 // The invoices tab's bar, led by "🔎 Retrouver".
 BarrePeriode barre_periode_factures(QWidget* parent, const std::function<void()>& recharger);
@@ -134,7 +135,14 @@ BarrePeriode barre_periode_factures(QWidget* parent, const std::function<void()>
 // The period the two fields of a period bar show, read at each reload. A
 // field the user left on the calendar's date moves on with the calendar
 // first (a list left open overnight takes in the new day, a new year
-// starts its own 1 January); a date the user set stays.
+// starts its own 1 January); a date the user set stays. A period that
+// `periode_acceptee` refuses is never read: the list keeps the period it
+// was last read with, and the fields what was typed.
 moteur::vues_listes::Periode periode(widgets_dates::ChampDate* du, widgets_dates::ChampDate* au);
+
+// True when the period the fields show can be listed: both name a day and
+// "au" is not before "Du". Else a warning names the field and says why and
+// which period the list keeps, and the focus goes to the field.
+bool periode_acceptee(QWidget* parent, widgets_dates::ChampDate* du, widgets_dates::ChampDate* au);
 
 }  // namespace app::onglets

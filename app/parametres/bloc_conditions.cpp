@@ -124,11 +124,15 @@ void DialogueParametres::_ajouter_condition() {
     f->addRow(QString(), libelles::legende_obligatoire(&dlg));
     f->addRow(QString(), boutons);
 
-    if (demandes().executer(dlg) != QDialog::Accepted) return;
-    const QString libelle = nom->text().trimmed();
-    if (libelle.isEmpty()) return;
-    const bool ajoute = agir(this, conn(), tr("Conditions"), [&] {
-        moteur::listes::ajouter_condition(conn(), libelle.toStdString(), jours->value());
+    // A refusal (no name, a name taken) brings the dialog back as it was typed.
+    QString libelle;
+    const bool ajoute = executer_jusqu_a_retenu(dlg, [&] {
+        libelle = nom->text().trimmed();
+        const bool fait = agir(this, conn(), tr("Conditions"), [&] {
+            moteur::listes::ajouter_condition(conn(), libelle.toStdString(), jours->value());
+        });
+        if (!fait) nom->setFocus(Qt::OtherFocusReason);
+        return fait;
     });
     if (!ajoute) return;
     _remplir_conditions(libelle);

@@ -277,7 +277,8 @@ QStringList DialogueParametres::etat_de(const std::vector<QWidget*>& champs) {
         else if (auto* b = qobject_cast<QAbstractButton*>(w)) etat << QString::number(b->isChecked());
         else if (auto* s = qobject_cast<QSpinBox*>(w)) etat << QString::number(s->value());
         else if (auto* g = qobject_cast<QSlider*>(w)) etat << QString::number(g->value());
-        else if (auto* d = qobject_cast<QDateEdit*>(w)) etat << d->date().toString(Qt::ISODate);
+        // Its text: a date typed that does not exist is a change too.
+        else if (auto* d = qobject_cast<QDateEdit*>(w)) etat << d->text();
     }
     return etat;
 }

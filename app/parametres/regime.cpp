@@ -8,11 +8,11 @@
 #include "app/commun/demandes.h"
 #include "app/commun/ecran.h"
 #include "app/commun/montant_texte.h"
+#include "app/commun/nombre_du_champ.h"
 #include "app/commun/taux_texte.h"
 #include "app/commun/widgets_dates.h"
 
 #include "moteur/commun/horloge.h"
-#include "moteur/demarrage/premier_demarrage.h"
 #include "moteur/documents/document_lu.h"
 #include "moteur/documents/taxes.h"
 #include "moteur/stockage/config.h"
@@ -26,21 +26,23 @@
 #include <QRadioButton>
 
 #include <optional>
+#include <utility>
 
 namespace app::parametres {
 
 namespace {
 
-// The amount in `texte`, or none after the parser's warning, which names
-// the field when the box's title alone does not (two rates are typed).
-std::optional<moteur::Decimal> lire_montant(QWidget* parent, const QString& titre, const QString& texte,
-                                            const QString& champ = {}) {
+QString tr(const char* texte) { return QCoreApplication::translate("DialogueParametres", texte); }
+
+// Runs `lire`; false after its refusal, said in a warning titled `titre`.
+template <class F>
+bool lu_sans_refus(QWidget* parent, const QString& titre, F&& lire) {
     try {
-        return moteur::premier_demarrage::decimal_qc(texte.toStdString());
+        std::forward<F>(lire)();
+        return true;
     } catch (const moteur::ErreurValidation& e) {
-        const QString phrase = QString::fromUtf8(e.what());
-        avertissement(parent, titre, champ.isEmpty() ? phrase : champ + QStringLiteral(" — ") + phrase);
-        return std::nullopt;
+        avertissement(parent, titre, QString::fromUtf8(e.what()));
+        return false;
     }
 }
 
@@ -63,7 +65,6 @@ QLineEdit* ligne(const QString& texte, const char* nom) {
 
 ChampsRegime construire_dialogue_regime(QDialog& dlg, bool petit,
                                         const std::optional<moteur::document_lu::Emetteur>& emetteur) {
-    const auto tr = [](const char* t) { return QCoreApplication::translate("DialogueParametres", t); };
     dlg.setWindowTitle(tr("Changer de régime de taxes"));
     // The choices scroll on a small screen; the buttons stay in view.
     const ecran::CorpsEtPied disposition = ecran::corps_et_pied(&dlg);
@@ -115,7 +116,6 @@ ChampsRegime construire_dialogue_regime(QDialog& dlg, bool petit,
 // A change that changed nothing: said as such, never as a change, with the
 // date of effect that was not kept.
 QString rien_a_changer(moteur::bd::Connexion& conn, bool inscrit, const QString& date_effet) {
-    const auto tr = [](const char* t) { return QCoreApplication::translate("DialogueParametres", t); };
     const std::optional<moteur::taxes::PeriodeRegime> en_cours = moteur::taxes::regime_en_cours(conn);
     const QString regime = inscrit ? tr("inscrit aux taxes") : tr("petit fournisseur (sans taxes)");
     const QString quand = en_cours ? tr(" depuis le %1").arg(QString::fromStdString(en_cours->debut)) : QString();
@@ -125,19 +125,77 @@ QString rien_a_changer(moteur::bd::Connexion& conn, bool inscrit, const QString&
         .arg(regime, quand, numeros, date_effet);
 }
 
+// The change the dialog asks for, read and checked before anything is
+// written; none after its refusal is said (over `parent`) or the numbers
+// left to be typed, the focus on the field to mend.
+std::optional<moteur::taxes::ChangementRegime> lire_changement(QWidget* parent, const ChampsRegime& c) {
+    if (!widgets_dates::dates_lisibles(parent, {c.d_effet}, tr("Régime"))) return std::nullopt;
+    moteur::taxes::ChangementRegime changement;
+    changement.date_effet = c.d_effet->date().toString(QStringLiteral("yyyy-MM-dd")).toStdString();
+    changement.note = tr("Changement via ⚙ Paramètres").toStdString();
+    if (!c.r_inscrit->isChecked()) {
+        changement.regime = "petit_fournisseur";
+        return changement;
+    }
+    if (!lu_sans_refus(parent, tr("Taux"), [&] {
+            // An emptied rate is 0.
+            changement.taux_tps = taux_du_champ(*c.t_tps, tr("Taux de TPS"), "TPS", "0");
+            changement.taux_tvq = taux_du_champ(*c.t_tvq, tr("Taux de TVQ"), "TVQ", "0");
+        })) {
+        return std::nullopt;
+    }
+    const QString tps = c.tps->text().trimmed();
+    const QString tvq = c.tvq->text().trimmed();
+    if ((tps.isEmpty() || tvq.isEmpty()) &&
+        question(parent, tr("Régime"),
+                 tr("Vous devenez inscrit sans vos numéros TPS/TVQ.\n\nVous pouvez continuer — mais aucune facture "
+                    "ne pourra être émise tant qu'ils ne seront pas entrés (Zelo vous les demandera à ce "
+                    "moment-là).\n\nContinuer sans les numéros?"),
+                 {tr("Continuer sans les numéros"), tr("Entrer les numéros")}) != QMessageBox::Yes) {
+        (tps.isEmpty() ? c.tps : c.tvq)->setFocus(Qt::OtherFocusReason);
+        return std::nullopt;
+    }
+    changement.regime = "inscrit";
+    changement.no_tps = tps.toStdString();
+    changement.no_tvq = tvq.toStdString();
+    changement.utilisateur = "⚙ Changement de régime";
+    return changement;
+}
+
+// What a change written says: the rates it set from its date, or the
+// regime it made.
+QString annonce(const moteur::taxes::ChangementRegime& changement, const std::vector<std::string>& poses) {
+    if (changement.regime != "inscrit") {
+        return tr("Régime « petit fournisseur ».\nLes nouvelles factures partent sans taxes; les factures émises "
+                  "gardent leurs taxes et numéros gelés.");
+    }
+    QStringList textes;
+    for (const std::string& code : poses) {
+        textes << QString::fromStdString(code) + QLatin1Char(' ') +
+                      texte_taux(code == "TPS" ? changement.taux_tps : changement.taux_tvq) + QStringLiteral(" %");
+    }
+    return textes.isEmpty()
+               ? tr("Vous êtes maintenant inscrit.\nVos taux déjà saisis s'appliquent (Paramètres → Taxes pour les voir).")
+               : tr("Vous êtes maintenant inscrit.\nTaux en vigueur au %1 : %2\n(modifiables dans Paramètres → Taxes).")
+                     .arg(QString::fromStdString(changement.date_effet), textes.join(QStringLiteral(" · ")));
+}
+
 }  // namespace
 
 bool DialogueParametres::_sauver_taxes() {
     // Both amounts are read before anything is written: a refusal of either
-    // leaves the base as it was.
+    // leaves the base as it was, and the page as it was typed.
     std::optional<moteur::Decimal> seuil;
     if (_seuil_actif) {
         if (!widgets_dates::dates_lisibles(this, {seuil_date}, tr("Seuil"))) return false;
-        seuil = lire_montant(this, tr("Seuil"), seuil_montant->text());
-        if (!seuil) return false;
+        if (!lu_sans_refus(this, tr("Seuil"), [&] { seuil = nombre_du_champ(*seuil_montant, tr("Seuil petit fournisseur")); })) {
+            return false;
+        }
     }
-    const auto alerte = lire_montant(this, tr("Alarme"), alerte_montant->text());
-    if (!alerte) return false;
+    moteur::Decimal alerte;
+    if (!lu_sans_refus(this, tr("Alarme"), [&] { alerte = nombre_du_champ(*alerte_montant, tr("Alarme personnelle")); })) {
+        return false;
+    }
     const bool ecrit = agir(this, conn(), tr("Taxes"), [&] {
         if (seuil) {
             moteur::config::ecrire(
@@ -145,7 +203,7 @@ bool DialogueParametres::_sauver_taxes() {
                 moteur::Json{{"montant", seuil->texte_fixe()},
                              {"en_date_du", seuil_date->date().toString(QStringLiteral("yyyy-MM-dd")).toStdString()}});
         }
-        moteur::config::ecrire(conn(), "seuil_alerte_perso", moteur::Json{{"montant", alerte->texte_fixe()}});
+        moteur::config::ecrire(conn(), "seuil_alerte_perso", moteur::Json{{"montant", alerte.texte_fixe()}});
     });
     if (!ecrit) return false;
     // The level follows the amounts just saved.
@@ -160,64 +218,27 @@ void DialogueParametres::_changer_regime() {
     const bool petit = !moteur::taxes::inscrit_declare(conn());
     QDialog dlg(this);
     const ChampsRegime c = construire_dialogue_regime(dlg, petit, emetteur);
-    if (!executer_jusqu_a_retenu(dlg, [&] { return widgets_dates::dates_lisibles(dlg, tr("Régime")); })) return;
-
-    moteur::taxes::ChangementRegime changement;
-    changement.date_effet = c.d_effet->date().toString(QStringLiteral("yyyy-MM-dd")).toStdString();
-    changement.note = tr("Changement via ⚙ Paramètres").toStdString();
-    const QString date_fx = QString::fromStdString(changement.date_effet);
-    const std::string avant = moteur::taxes::empreinte_regime(conn());
+    // Every refusal, of the fields or of the engine, brings the dialog back
+    // as it was typed; nothing is written until all of it is.
     QString message;
-    if (c.r_inscrit->isChecked()) {
-        const QString tps = c.tps->text().trimmed();
-        const QString tvq = c.tvq->text().trimmed();
-        if ((tps.isEmpty() || tvq.isEmpty()) &&
-            question(this, tr("Régime"),
-                     tr("Vous devenez inscrit sans vos numéros TPS/TVQ.\n\nVous pouvez continuer — mais aucune facture "
-                        "ne pourra être émise tant qu'ils ne seront pas entrés (Zelo vous les demandera à ce "
-                        "moment-là).\n\nContinuer sans les numéros?"),
-                     {tr("Continuer sans les numéros"), tr("Entrer les numéros")}) != QMessageBox::Yes) {
-            return;
-        }
-        const QString texte_tps = c.t_tps->text().isEmpty() ? QStringLiteral("0") : c.t_tps->text();
-        const QString texte_tvq = c.t_tvq->text().isEmpty() ? QStringLiteral("0") : c.t_tvq->text();
-        const auto v_tps = lire_montant(this, tr("Taux"), texte_tps, tr("Taux TPS (%)"));
-        if (!v_tps) return;
-        const auto v_tvq = lire_montant(this, tr("Taux"), texte_tvq, tr("Taux TVQ (%)"));
-        if (!v_tvq) return;
-        changement.regime = "inscrit";
-        changement.no_tps = tps.toStdString();
-        changement.no_tvq = tvq.toStdString();
-        changement.taux_tps = *v_tps;
-        changement.taux_tvq = *v_tvq;
-        changement.utilisateur = "⚙ Changement de régime";
+    bool change = false;
+    const auto retenir = [&] {
+        const std::optional<moteur::taxes::ChangementRegime> changement = lire_changement(this, c);
+        if (!changement) return false;
+        const std::string avant = moteur::taxes::empreinte_regime(conn());
         std::vector<std::string> poses;
-        if (!agir(this, conn(), tr("Régime"), [&] { poses = moteur::taxes::changer_regime(conn(), changement); })) return;
-        if (poses.empty() && moteur::taxes::empreinte_regime(conn()) == avant) {
-            information(this, tr("Régime"), rien_a_changer(conn(), true, date_fx));
-            return;
+        if (!agir(this, conn(), tr("Régime"), [&] { poses = moteur::taxes::changer_regime(conn(), *changement); })) {
+            return false;
         }
-        QStringList textes;
-        for (const std::string& code : poses) {
-            textes << QString::fromStdString(code) + QLatin1Char(' ') + texte_taux(code == "TPS" ? *v_tps : *v_tvq) +
-                          QStringLiteral(" %");
-        }
-        message = textes.isEmpty()
-                      ? tr("Vous êtes maintenant inscrit.\nVos taux déjà saisis s'appliquent (Paramètres → Taxes pour les voir).")
-                      : tr("Vous êtes maintenant inscrit.\nTaux en vigueur au %1 : %2\n(modifiables dans Paramètres → Taxes).")
-                            .arg(date_fx, textes.join(QStringLiteral(" · ")));
-    } else {
-        changement.regime = "petit_fournisseur";
-        if (!agir(this, conn(), tr("Régime"), [&] { moteur::taxes::changer_regime(conn(), changement); })) return;
-        if (moteur::taxes::empreinte_regime(conn()) == avant) {
-            information(this, tr("Régime"), rien_a_changer(conn(), false, date_fx));
-            return;
-        }
-        message = tr("Régime « petit fournisseur ».\nLes nouvelles factures partent sans taxes; les factures émises "
-                     "gardent leurs taxes et numéros gelés.");
-    }
+        change = !poses.empty() || moteur::taxes::empreinte_regime(conn()) != avant;
+        message = change ? annonce(*changement, poses)
+                         : rien_a_changer(conn(), changement->regime == "inscrit",
+                                          QString::fromStdString(changement->date_effet));
+        return true;
+    };
+    if (!executer_jusqu_a_retenu(dlg, retenir)) return;
     information(this, tr("Régime"), message);
-    accept();
+    if (change) accept();
 }
 
 }  // namespace app::parametres

@@ -66,12 +66,16 @@ void rapport_comptable(QWidget* parent, moteur::bd::Connexion& conn) {
     TravailUnique unique(QStringLiteral("rapport"));
     if (!unique) return;
     DialogueRapport dlg(parent);
-    // A period refused brings the dialog back as it was: nothing is written.
-    if (!executer_jusqu_a_retenu(dlg, [&] { return periode_lisible(dlg, *dlg.debut(), *dlg.fin(), dlg.windowTitle()); })) {
-        return;
-    }
+    // A period refused, or no part chosen, brings the dialog back as it was:
+    // nothing is written.
+    const auto retenu = [&] {
+        if (!periode_lisible(dlg, *dlg.debut(), *dlg.fin(), dlg.windowTitle())) return false;
+        if (!dlg.inclure().empty()) return true;
+        avertissement(&dlg, dlg.windowTitle(), tr("Cochez au moins une partie du rapport : rien n'a été fait."));
+        return false;
+    };
+    if (!executer_jusqu_a_retenu(dlg, retenu)) return;
     const std::vector<std::string> inclure = dlg.inclure();
-    if (inclure.empty()) return;
     const std::filesystem::path depart = moteur::chemins::dossier_rapports();
     const QString dossier = demandes().dossier(parent, tr("Dossier où déposer le rapport"), texte_chemin(depart));
     if (dossier.isEmpty()) return;

@@ -97,14 +97,11 @@ std::string iso(const widgets_dates::ChampDate* champ) {
 bool periode_lisible(QWidget& dialogue, widgets_dates::ChampDate& du, widgets_dates::ChampDate& au,
                      const QString& titre) {
     if (!widgets_dates::dates_lisibles(dialogue, titre)) return false;
-    if (au.date() >= du.date()) return true;
+    const std::optional<widgets_dates::RefusPeriode> refus = widgets_dates::refus_periode(du, au);
+    if (!refus) return true;
     avertissement(&dialogue, titre,
-                  QCoreApplication::translate("rapports",
-                                              "Au : le %1 vient avant le %2 du champ « Du » — la période est à "
-                                              "l'envers et ne compterait aucun jour.\n\nCorrigez les dates : rien "
-                                              "n'a été fait.")
-                      .arg(widgets_dates::en_lettres(au.date()), widgets_dates::en_lettres(du.date())));
-    au.setFocus(Qt::OtherFocusReason);
+                  refus->phrase + QCoreApplication::translate("rapports", "\n\nCorrigez les dates : rien n'a été fait."));
+    refus->champ->setFocus(Qt::OtherFocusReason);
     return false;
 }
 

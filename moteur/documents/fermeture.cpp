@@ -165,8 +165,7 @@ std::optional<bd::Ligne> _couverte(bd::Connexion& conn, const std::string& debut
 
 // ---------------------------------------------------------------- closing
 
-std::int64_t fermer(bd::Connexion& conn, const std::string& debut, const std::string& fin,
-                    const std::optional<std::string>& note) {
+void verifier_a_fermer(bd::Connexion& conn, const std::string& debut, const std::string& fin) {
     saisies::date_iso(debut, "Début de la période");
     saisies::date_iso(fin, "Fin de la période");
     if (debut > fin) throw ErreurValidation("Période inversée");
@@ -175,6 +174,12 @@ std::int64_t fermer(bd::Connexion& conn, const std::string& debut, const std::st
         throw ErreurValidation("La période chevauche un exercice existant");
     }
     if (existant && est_fermee_ligne(*existant)) throw ErreurValidation("Cette année est déjà fermée");
+}
+
+std::int64_t fermer(bd::Connexion& conn, const std::string& debut, const std::string& fin,
+                    const std::optional<std::string>& note) {
+    verifier_a_fermer(conn, debut, fin);
+    const auto existant = _couverte(conn, debut, fin);
 
     bd::PointSauvegarde sp(conn, "fermeture_fermer");
     std::int64_t id = 0;

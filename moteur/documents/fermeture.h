@@ -76,6 +76,11 @@ Periode periode_suggeree(bd::Connexion& conn, std::optional<QDate> aujourdhui = 
 
 // ---------------------------------------------------------------- closing
 
+// Refuses, as `fermer` would, a period that cannot be closed: an inverted
+// one, an overlap with another year, a year already closed. Nothing is
+// written.
+void verifier_a_fermer(bd::Connexion& conn, const std::string& debut, const std::string& fin);
+
 // Closes the period (a first closing creates the year; a year reopened earlier
 // is closed again with exactly its bounds), journals it and returns the year's
 // id. Refuses an inverted period, an overlap with another year and a year

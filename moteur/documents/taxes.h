@@ -422,6 +422,10 @@ struct SaisieTaux {
     std::string province = {};
 };
 
+// Refuses, with a sentence naming the tax, a rate of `code` below 0 or above
+// 100 %, or of more digits than a stored number keeps.
+void verifier_taux(const std::string& code, const Decimal& taux);
+
 // Enters a rate from `date_debut`, closing the tax's open rate (of that
 // province, for the harmonised tax) the day before. Refuses a start that
 // does not come after every period already entered for the tax (in that
@@ -462,7 +466,9 @@ struct ChangementRegime {
     std::optional<std::string> note;         // journal of the regime
 };
 
-// The whole change in one savepoint, without committing: the issuer row, for
+// The whole change in one savepoint, without committing, its two rates
+// checked first (`verifier_taux`) even where one in force keeps them unused:
+// the issuer row, for
 // "inscrit" a TPS or TVQ tax created when missing (before its rate) and each
 // rate set when none is in force on the date of effect, then the journal
 // entry when the change is a real one. A registration dated on or before the

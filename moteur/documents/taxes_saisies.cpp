@@ -73,6 +73,14 @@ void _audit(bd::Connexion& conn, const std::optional<std::string>& utilisateur, 
 }
 }  // namespace
 
+void verifier_taux(const std::string& code, const Decimal& taux) {
+    saisies::nombre(taux, "Taux de " + code);
+    if (taux < Decimal(0) || taux > Decimal(100)) {
+        throw ErreurValidation("Taux de " + code + " invalide : « " + taux.texte() +
+                               " % » (un taux de taxe va de 0 à 100 %).");
+    }
+}
+
 namespace {
 
 // The writes of the settings below, each public one guarding the closed
@@ -171,11 +179,7 @@ std::int64_t poser_taux(bd::Connexion& conn, const SaisieTaux& s) {
         throw ErreurValidation("La date de fin (" + *s.date_fin + ") doit venir après la date de début (" +
                                s.date_debut + ").");
     }
-    saisies::nombre(s.taux, "Taux");
-    if (s.taux < Decimal(0) || s.taux > Decimal(100)) {
-        throw ErreurValidation("Taux de " + s.code + " invalide : « " + s.taux.texte() +
-                               " % » (un taux de taxe va de 0 à 100 %).");
-    }
+    verifier_taux(s.code, s.taux);
     verifier_province(s);
     // A base not yet upgraded keeps no province: it has its other taxes' rates only.
     const bool par_province = bd::colonnes_de(conn, "taux_taxe").count("province") != 0;
@@ -315,6 +319,10 @@ std::vector<std::string> changer_regime(bd::Connexion& conn, const ChangementReg
             "Aucune entreprise n'est configurée : terminez d'abord la configuration, puis changez de régime.");
     }
     const bool inscrit = c.regime == "inscrit";
+    if (inscrit) {
+        verifier_taux("TPS", c.taux_tps);
+        verifier_taux("TVQ", c.taux_tvq);
+    }
     const auto tps = inscrit ? numero_propre(c.no_tps, "Le numéro de TPS") : std::nullopt;
     const auto tvq = inscrit ? numero_propre(c.no_tvq, "Le numéro de TVQ") : std::nullopt;
 

@@ -132,7 +132,7 @@ std::optional<Semblable> chercher_semblable(bd::Connexion& conn, std::string_vie
 std::string ajouter(bd::Connexion& conn, std::string_view cle, const std::optional<std::string>& nom) {
     const Liste& l = liste(cle);
     const std::string propre = texte::rogner(nom);
-    if (propre.empty()) throw ErreurValidation("nom vide");
+    if (propre.empty()) throw ErreurValidation("Nom : le champ est vide.");
     saisies::texte(propre, "Le nom", saisies::LONGUEUR_NOM);
     if (const auto semblable = chercher_semblable(conn, cle, propre)) {
         if (semblable->archivee) reactiver(conn, cle, semblable->nom);
@@ -155,7 +155,7 @@ std::optional<std::int64_t> jours_condition(bd::Connexion& conn, const std::stri
 
 std::string ajouter_condition(bd::Connexion& conn, const std::optional<std::string>& nom, std::int64_t jours) {
     const std::string propre = texte::rogner(nom);
-    if (propre.empty()) throw ErreurValidation("nom vide");
+    if (propre.empty()) throw ErreurValidation("Nom : le champ est vide.");
     saisies::texte(propre, "Le nom", saisies::LONGUEUR_NOM);
     try {
         conn.executer(
@@ -163,7 +163,7 @@ std::string ajouter_condition(bd::Connexion& conn, const std::optional<std::stri
             "VALUES (?, ?, (SELECT COALESCE(MAX(ordre), 0) + 1 FROM condition_paiement), 1)",
             {propre, jours});
     } catch (const ErreurBD& e) {
-        if (bd::est_doublon(e)) throw ErreurValidation("Cette condition existe déjà.");
+        if (bd::est_doublon(e)) throw ErreurValidation("Nom : la condition « " + propre + " » existe déjà.");
         throw;
     }
     return propre;

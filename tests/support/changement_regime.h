@@ -20,8 +20,10 @@
 namespace test {
 
 // The boxes the change showed; `ferme` tells whether it closed the settings.
+// With `refuse`, the dialog comes back after its refusal, the date of effect
+// as typed, and is cancelled.
 inline std::vector<app::Boite> changer_regime(moteur::bd::ConnexionActive& source, bool inscrit, const QDate& effet,
-                                              bool* ferme = nullptr) {
+                                              bool* ferme = nullptr, bool refuse = false) {
     app::parametres::DialogueParametres parametres(source, nullptr, QStringLiteral("taxes"));
     DemandesScriptees q;
     q.executer_avec([&](QDialog& dlg) {
@@ -34,6 +36,12 @@ inline std::vector<app::Boite> changer_regime(moteur::bd::ConnexionActive& sourc
         return int(QDialog::Accepted);
     });
     q.cliquer(QMessageBox::Ok);
+    if (refuse) {
+        q.executer_avec([&](QDialog& dlg) {
+            EXPECT_EQ(trouver<app::widgets_dates::ChampDate>(dlg, QStringLiteral("d_effet"))->date(), effet);
+            return int(QDialog::Rejected);
+        });
+    }
     parametres._changer_regime();
     if (ferme) *ferme = parametres.result() == QDialog::Accepted;
     return q.boites();

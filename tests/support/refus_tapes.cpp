@@ -2,6 +2,8 @@
 
 #include "clavier.h"
 
+#include "moteur/stockage/bd.h"
+
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QComboBox>
@@ -75,6 +77,21 @@ int accepter(QDialog& dialogue) {
     }
     ADD_FAILURE() << "aucun bouton qui accepte « " << dialogue.windowTitle().toStdString() << " »";
     return QDialog::Rejected;
+}
+
+std::string contenu(moteur::bd::Connexion& conn) {
+    std::vector<std::string> tables;
+    conn.pour_chaque("SELECT name FROM sqlite_master WHERE type='table' ORDER BY name", {},
+                     [&](const moteur::bd::Ligne& l) { tables.push_back(l[0].texte()); });
+    std::string texte;
+    for (const std::string& table : tables) {
+        texte += table + ":\n";
+        conn.pour_chaque("SELECT * FROM \"" + table + "\"", {}, [&](const moteur::bd::Ligne& l) {
+            for (std::size_t i = 0; i < l.taille(); ++i) texte += l[i].texte() + '|';
+            texte += '\n';
+        });
+    }
+    return texte;
 }
 
 }  // namespace test::refus_tapes

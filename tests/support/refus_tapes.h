@@ -5,8 +5,14 @@
 #include <QString>
 #include <QStringList>
 
+#include <string>
+
 class QDialog;
 class QWidget;
+
+namespace moteur::bd {
+class Connexion;
+}
 
 namespace test::refus_tapes {
 
@@ -22,5 +28,9 @@ bool taper(QWidget& fenetre, const QString& nom, const QString& texte);
 // The accepting button of `dialogue`'s button box clicked with the mouse;
 // the dialog's result.
 int accepter(QDialog& dialogue);
+
+// Every row of every table of the base `conn` sees, pending ones included,
+// as text: what a refusal must leave as it was.
+std::string contenu(moteur::bd::Connexion& conn);
 
 }  // namespace test::refus_tapes

@@ -24,6 +24,8 @@
 #include <QLineEdit>
 #include <QRadioButton>
 
+#include <utility>
+
 #include <algorithm>
 
 using namespace moteur;
@@ -224,7 +226,15 @@ void Vie::changer_regime() {
     const QDate effet = premier.addDays(hasard_.entier(0, static_cast<int>(premier.daysTo(dernier))));
     const bool inscrire = !monde_.inscrit_le(iso(effet));
     Questions questions;
+    // A refusal brings the dialog back as it was typed: once is a refusal
+    // to tell, never a second try.
+    bool ouvert = false;
     questions.dialogue = [&](QDialog& dlg) {
+        if (std::exchange(ouvert, true)) {
+            const std::string dit = questions.boites.empty() ? std::string() : questions.boites.back();
+            ecart("le changement de régime au " + iso(effet) + " a été refusé : « " + dit + " »");
+            return int(QDialog::Rejected);
+        }
         dlg.findChild<QRadioButton*>(inscrire ? "r_inscrit" : "r_petit")->setChecked(true);
         dlg.findChild<app::widgets_dates::ChampDate*>("d_effet")->setDate(effet);
         if (inscrire) {
