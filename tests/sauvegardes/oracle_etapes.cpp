@@ -133,7 +133,7 @@ std::set<fs::path> AuHasard::sauvegarder(int qui, int n, const std::string& etap
     if (jamais_arretee) {
         s.conn->commit();
         travail(*s.conn);
-    } else if (std::bernoulli_distribution(0.2)(alea_)) {
+    } else if (std::bernoulli_distribution(0.3)(alea_)) {
         // Whole, watched: the user replaces a copy while the thinning
         // removes another.
         const Guet guet(*this, qui);
@@ -201,9 +201,12 @@ void AuHasard::remplacer_pendant(int qui, const fs::path& retiree) {
         if (chrono[i].nom == ici->nom || !chrono[i].listee || !fichier_simple(f) || test::lire_fichier(f) != chrono[i].contenu) continue;
         (i > static_cast<std::size_t>(ici - chrono.begin()) ? apres : avant).push_back(i);
     }
-    const std::vector<std::size_t>& parmi = !apres.empty() && (avant.empty() || std::bernoulli_distribution(0.8)(alea_)) ? apres : avant;
+    // The next one, which the thinning removes next when it removes more
+    // than one, or another.
+    const std::vector<std::size_t>& parmi = !apres.empty() && (avant.empty() || std::bernoulli_distribution(0.9)(alea_)) ? apres : avant;
     if (parmi.empty()) return;
-    const Entree& e = chrono[parmi[std::uniform_int_distribution<std::size_t>(0, parmi.size() - 1)(alea_)]];
+    const bool suivante = &parmi == &apres && std::bernoulli_distribution(0.6)(alea_);
+    const Entree& e = chrono[suivante ? parmi.front() : parmi[std::uniform_int_distribution<std::size_t>(0, parmi.size() - 1)(alea_)]];
     const fs::path f = it->first.first / e.nom;
     std::string comment;
     std::set<int> lue;
