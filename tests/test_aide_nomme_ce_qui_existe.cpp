@@ -5,7 +5,9 @@
 // name. The FAQ, the small guide's explanations (the ⓘ), the data
 // protection page, the moving sheet and the guided tours' bubbles are read;
 // what they quote that is no control (a status, a value, the user's own
-// words) is listed below, each with the reason.
+// words) is listed below, each with the reason. The program's own sentences
+// outside the help (its refusals, informations and cells, in the windows
+// and the engine) are read the same way, from the sources.
 
 #include "support/environnement.h"
 #include "support/textes_montres.h"
@@ -25,6 +27,7 @@
 #include "moteur/stockage/migrations_moteur.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QMenu>
 #include <QRegularExpression>
 #include <QTabWidget>
@@ -74,6 +77,36 @@ const std::map<QString, const char*> PAS_DES_COMMANDES{
     {"Chiffrer le disque", "un choix de l'installation du système"},
     {"il n'en reste plus", "les mots de l'utilisateur"},
     {"Ça va ralentir avec les années?", "les mots de l'utilisateur"},
+};
+
+// What the program's own sentences quote that is no control of a window,
+// and why.
+const std::map<QString, const char*> MESSAGES_PAS_DES_COMMANDES{
+    {"remis à ma comptable", "les mots de l'utilisateur"},
+    {"correction faite", "les mots de l'utilisateur"},
+    {"mailto", "le nom d'un lien"},
+    {"Zelo — [votre compagnie]", "le nom d'un dossier"},
+    {"JE COMPRENDS", "ce que l'utilisateur tape"},
+    {"deux ans", "une durée"},
+    {"📂 Ouvrir mes sauvegardes", "un bouton de la boîte qui le dit"},
+    {"Créer et émettre maintenant", "un bouton de la boîte qui le dit"},
+    {"Merci de votre confiance!", "un exemple de note"},
+    {"modifiée le …", "une mention d'une note"},
+    {"payer avant le", "ce que la facture imprimée affiche"},
+    {"Ne s'applique pas à ce client", "une mention de la fiche du client"},
+    {"Demenagement Zelo", "le dossier préparé"},
+    {"LISEZ-MOI - Mon nouvel ordinateur.txt", "un fichier préparé"},
+    {"indépendante", "ce qu'une copie doit être"},
+    {"si mes fichiers étaient abîmés ce matin, pourrais-je récupérer ceux d'hier?", "une question à se poser"},
+    {"Plomberie Exemple", "le nom de la compagnie de démonstration"},
+    {"Payée", "un statut de facture"},
+    {"Impr. écran", "une touche du clavier"},
+    {"ça a planté quand j'ai cliqué sur imprimer", "un exemple de description"},
+    {"dernier_poste", "le nom d'un réglage"},
+    {"rappel_avant_jours", "le nom d'un réglage"},
+    {"CSV UTF-8", "un format d'Excel"},
+    {"Factures PDF", "un dossier du paquet"},
+    {"@", "un signe d'une adresse de courriel"},
 };
 
 // A name as it is compared: heard (no pictograph, markup or "&"), without
@@ -205,4 +238,49 @@ TEST_F(AideNommeCeQuiExiste, ChaqueCommandeCiteeEstAlEcran) {
     for (const auto& [cite, pourquoi] : PAS_DES_COMMANDES) {
         EXPECT_EQ(exemptions_citees.count(cite), 1U) << "« " << cite.toStdString() << " » n'est plus cité";
     }
+
+    // The program's own sentences (a refusal, an information, a cell) too:
+    // every « … » of a text of the windows and of the engine outside the help.
+    const QRegularExpression litteraux(QStringLiteral("(?:\"(?:[^\"\\\\\\n]|\\\\.)*\"\\s*)+"));
+    const QRegularExpression entre_litteraux(QStringLiteral("\"\\s*\""));
+    const QRegularExpression a_completer(QStringLiteral("[%{}\"+\\\\]"));
+    std::set<QString> messages_cites;
+    int dans_les_messages = 0;
+    const fs::path racine = ZELO_SOURCES;
+    for (const char* dossier : {"app", "moteur"}) {
+        for (const auto& e : fs::recursive_directory_iterator(racine / dossier)) {
+            if (e.path().extension() != ".cpp") continue;
+            const std::string relatif = fs::relative(e.path(), racine).string();
+            // The help texts are read above; the licence is a contract.
+            if (relatif.rfind("app/aide/", 0) == 0 || relatif == "app/formation/scenarios.cpp" ||
+                relatif == "app/demarrage/cluf_texte.cpp")
+                continue;
+            QFile fichier(QString::fromStdString(e.path().string()));
+            ASSERT_TRUE(fichier.open(QIODevice::ReadOnly)) << relatif;
+            const QString source = QString::fromUtf8(fichier.readAll());
+            for (auto l = litteraux.globalMatch(source); l.hasNext();) {
+                const QString texte = l.next().captured(0).remove(entre_litteraux).replace(QStringLiteral("&nbsp;"), QStringLiteral(" "));
+                for (auto m = guillemets.globalMatch(texte); m.hasNext();) {
+                    const QString cite = test::montres::lu(m.next().captured(1));
+                    // A name the program fills in at run time.
+                    if (cite.contains(a_completer)) continue;
+                    if (MESSAGES_PAS_DES_COMMANDES.count(cite) != 0) {
+                        messages_cites.insert(cite);
+                        continue;
+                    }
+                    if (PAS_DES_COMMANDES.count(cite) != 0) continue;
+                    for (const QString& partie : cite.split(QChar(0x2192))) {
+                        ++dans_les_messages;
+                        EXPECT_TRUE(present(partie)) << relatif << " : « " << partie.trimmed().toStdString()
+                                                     << " » n'est le nom d'aucune commande à l'écran";
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(dans_les_messages, 30);
+    for (const auto& [cite, pourquoi] : MESSAGES_PAS_DES_COMMANDES) {
+        EXPECT_EQ(messages_cites.count(cite), 1U) << "« " << cite.toStdString() << " » n'est plus cité";
+    }
 }
+

@@ -117,7 +117,7 @@ TEST_F(Apercu, TitreEtBoutonsSelonLaSorteEtLeStatut) {
 // would not charge, on the screen and in its PDF.
 TEST_F(Apercu, LeBrouillonDUnClientExempteNeMontreQueSesTaxes) {
     moteur::taxes::creer_taxe(c(), "TVH", "TVH", 3);
-    moteur::taxes::saisir_taux(c(), "TVH", D("13"), "sous_total", "2020-01-01");
+    moteur::taxes::saisir_taux(c(), {"TVH", D("13"), "sous_total", "2020-01-01", std::nullopt, std::nullopt, "ON"});
     moteur::taxes::poser_exemptions(c(), "client", client_, {"TVH"}, std::string("Client au Québec"),
                                     moteur::taxes::GENRE_NON_APPLICABLE);
     const std::int64_t bande = s().client("Conseil de bande", std::string("Statut autochtone"));

@@ -510,16 +510,27 @@ TEST_F(PaiementTest, VirguleDecimalePartielPuisSoldePayee) {
     EXPECT_EQ(rendus_, 2);
 }
 
+// A refused amount is said, naming the field and what is wrong with it; the
+// dialog comes back as it was left, and nothing is written.
 TEST_F(PaiementTest, MontantsRefusesRienInscrit) {
     struct Cas {
         QString montant;
         QString texte;
     };
-    for (const Cas& k : {Cas{"douze", "Montant illisible — paiement non inscrit."},
-                         Cas{"0", "Montant de paiement invalide."}, Cas{"-5,00", "Montant de paiement invalide."}}) {
+    for (const Cas& k : {Cas{"douze", "Montant reçu : « douze » n'est pas un nombre (par exemple 200,00) — paiement non inscrit."},
+                         Cas{"0", "Montant reçu : « 0 » est zéro (un montant plus grand que zéro est attendu) — paiement non inscrit."},
+                         Cas{"-5,00", "Montant reçu : « -5,00 » est négatif (un montant plus grand que zéro est attendu) — "
+                                      "paiement non inscrit."}}) {
         SCOPED_TRACE(k.montant.toStdString());
         test::DemandesScriptees q;
-        q.executer_avec(remplir(k.montant)).cliquer(QMessageBox::Ok);
+        q.executer_avec(remplir(k.montant, QStringLiteral("Chèque"), QStringLiteral("CHQ 4417"))).cliquer(QMessageBox::Ok);
+        q.executer_avec([&](QDialog& d) {
+            auto& p = dynamic_cast<app::apercu::DialoguePaiement&>(d);
+            EXPECT_EQ(p.montant->text(), k.montant);
+            EXPECT_EQ(p.mode->currentText(), "Chèque");
+            EXPECT_EQ(p.ref->text(), "CHQ 4417");
+            return int(QDialog::Rejected);
+        });
         EXPECT_FALSE(payer());
         EXPECT_EQ(q.boite_no(0).titre, "Montant");
         EXPECT_EQ(q.boite_no(0).texte, k.texte);

@@ -589,6 +589,8 @@ TEST_F(Restauration, ArretAChaqueEtape) {
             const bool en_annulation = WIFEXITED(statut) && WEXITSTATUS(statut) == ARRET_EN_ANNULATION;
             annulations += en_annulation ? 1 : 0;
 
+            // The next start, holding the company, takes the restore up first.
+            demarrage::finir_restauration(dest_);
             const auto a = demarrage::analyser(dest_, "1.0");
             ASSERT_NE(a.situation, demarrage::NOUVELLE) << k.nom << ", arrêt " << arret;
             const std::int64_t n = documents(bd::est_chiffree(dest_) ? v.maitre : CLE);
@@ -836,6 +838,7 @@ TEST_F(Restauration, MarqueHostileIgnoree) {
     test::ecrire_fichier(chemin("dehors.txt"), "à moi");
     test::ecrire_fichier(restauration::chemin_marque(dest_),
                          R"({"etape": "annuler", "fichiers": [{"nom": "../dehors.txt", "remplace": true, "ancien": false}]})");
+    demarrage::finir_restauration(dest_);
     const auto a = demarrage::analyser(dest_, "1.0");
     EXPECT_NE(a.situation, demarrage::NOUVELLE);
     EXPECT_EQ(test::lire_fichier(chemin("dehors.txt")), "à moi");

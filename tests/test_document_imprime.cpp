@@ -295,7 +295,7 @@ TEST_F(Rendu, UnBrouillonEstimeSesTaxesEtMontreLeLogoCourant) {
 // its reason, never a tax that does not apply to the client.
 TEST_F(Rendu, UnBrouillonNEstimeQueLesTaxesQueLEmissionCharge) {
     moteur::taxes::creer_taxe(c(), "TVH", "TVH", 3);
-    moteur::taxes::saisir_taux(c(), "TVH", D("13"), "sous_total", "2020-01-01");
+    moteur::taxes::saisir_taux(c(), {"TVH", D("13"), "sous_total", "2020-01-01", std::nullopt, std::nullopt, "ON"});
     const std::int64_t quebec = s().client("Luc Exemple");
     moteur::taxes::poser_exemptions(c(), "client", quebec, {"TVH"}, std::string("Client au Québec"),
                                     moteur::taxes::GENRE_NON_APPLICABLE);

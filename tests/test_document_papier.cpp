@@ -240,7 +240,7 @@ TEST_F(Papier, LesTaxesDansUnSeulOrdreSurLePapierEtAuPiedDeLaListe) {
     // taxes' own (TPS, TVQ, TVH), on a draft, on an issued document and in
     // the invoices list's footer, never the alphabet's.
     moteur::taxes::creer_taxe(c(), "TVH", "Taxe de vente harmonisée", 3);
-    moteur::taxes::saisir_taux(c(), "TVH", Decimal(13), "sous_total", "2020-01-01");
+    moteur::taxes::saisir_taux(c(), {"TVH", Decimal(13), "sous_total", "2020-01-01", std::nullopt, std::nullopt, "ON"});
     c().commit();
     for (const bool emise : {false, true}) {
         SCOPED_TRACE(emise ? "émise" : "brouillon");

@@ -463,8 +463,10 @@ TEST_F(Editeur, UneCelluleIllisibleCompteZeroEtLaLectureLaRefuse) {
     try {
         (void)e._lignes_saisies();
         ADD_FAILURE() << "lecture acceptée";
-    } catch (const moteur::ErreurValidation& err) {
-        EXPECT_EQ(std::string(err.what()), "Nombre invalide : « abc »");
+    } catch (const moteur::factures::RefusLigne& err) {
+        EXPECT_EQ(std::string(err.what()), "Prix : « abc » n'est pas un nombre.");
+        EXPECT_EQ(err.ligne(), 1u);
+        EXPECT_EQ(err.champ(), moteur::factures::ChampLigne::prix);
     }
 }
 
@@ -472,7 +474,7 @@ TEST_F(Editeur, UneCelluleIllisibleCompteZeroEtLaLectureLaRefuse) {
 // exemptions, each line's nature, the rates of the document's own date.
 TEST_F(Editeur, LesTotauxEnDirectSontCeuxQueLEmissionFige) {
     moteur::taxes::creer_taxe(c(), "TVH", "TVH", 3);
-    moteur::taxes::saisir_taux(c(), "TVH", D("13"), "sous_total", "2020-01-01");
+    moteur::taxes::saisir_taux(c(), {"TVH", D("13"), "sous_total", "2020-01-01", std::nullopt, std::nullopt, "ON"});
     const std::int64_t bande = client("Conseil de bande", "");
     c().executer("UPDATE client SET exonere=1, motif_exoneration='Statut autochtone' WHERE id=?", {bande});
     const std::int64_t quebec = client("Québec", "Luc");
@@ -585,15 +587,26 @@ TEST_F(Editeur, UnPrixOuUneQuantiteTropFinEstRefuseSousLaGrille) {
     for (const auto& k : cas) {
         SCOPED_TRACE(k.tape);
         taper(0, k.colonne, QString::fromUtf8(k.tape));
-        EXPECT_EQ(e.lbl_saisie->text().toStdString(), k.phrase);
+        EXPECT_EQ(e.lbl_saisie->text().toStdString(), std::string("Ligne 1 : ") + k.phrase);
         EXPECT_FALSE(e.lbl_saisie->isHidden());
-        // The cell takes back what it held; the totals never saw the value.
-        EXPECT_EQ(t()->item(0, 2)->text(), QStringLiteral("42.125"));
-        EXPECT_EQ(t()->item(0, 3)->text(), QStringLiteral("1.6795"));
+        // The cell keeps what was typed, shown refused; the totals never saw the value.
+        EXPECT_EQ(t()->item(0, k.colonne)->text(), QString::fromUtf8(k.tape));
+        EXPECT_TRUE(t()->item(0, k.colonne)->data(app::editeur::ROLE_REFUSEE).toBool());
         EXPECT_EQ(t()->item(0, 4)->text(), QStringLiteral("70.75"));
+        EXPECT_EQ(e.totaux().sous_total, D("70.75"));
+        // Saved as it stands, the line is refused by its number.
+        {
+            test::DemandesScriptees q;
+            q.cliquer(QMessageBox::Ok);
+            EXPECT_FALSE(e._enregistrer());
+            ASSERT_EQ(q.boites().size(), 1u);
+            EXPECT_TRUE(q.boite_no(0).texte.startsWith(QStringLiteral("Ligne 1 : "))) << q.boite_no(0).texte.toStdString();
+        }
+        taper(0, k.colonne, k.colonne == 2 ? QStringLiteral("42,125") : QStringLiteral("1,6795"));
     }
     taper(0, 3, QStringLiteral("1,68"));
     EXPECT_TRUE(e.lbl_saisie->isHidden());
+    EXPECT_FALSE(t()->item(0, 3)->data(app::editeur::ROLE_REFUSEE).toBool());
     taper(0, 3, QStringLiteral("1,6795"));
 
     // The save takes the four decimals as they are, with no box at all.

@@ -343,7 +343,7 @@ protected:
     app::editeur::Formulaire formulaire(std::vector<LigneSaisie> lignes) {
         app::editeur::Formulaire f;
         f.client_id = roy_;
-        app::editeur::Saisie saisie{std::move(lignes), {}};
+        app::editeur::Saisie saisie{std::move(lignes), {}, {}};
         saisie.entete.date_emission = "2025-06-30";
         saisie.entete.date_echeance = "2025-07-30";
         f.lire = [saisie] { return saisie; };
@@ -365,7 +365,7 @@ TEST_F(SaveFenetreTest, NouveauxCodesOffertsUneFoisEtCreesAvecLeDocument) {
     q.cliquer(QMessageBox::Yes).cliquer(QMessageBox::Yes).cliquer(QMessageBox::No);
     std::optional<std::int64_t> fid;
     int sauve = 0;
-    ASSERT_TRUE(app::editeur::enregistrer(&fenetre_, c(), fid, f, {{}, {}, [&] { ++sauve; }}));
+    ASSERT_TRUE(app::editeur::enregistrer(&fenetre_, c(), fid, f, {{}, {}, [&] { ++sauve; }, {}}));
     ASSERT_TRUE(fid);
     EXPECT_EQ(sauve, 1);
     ASSERT_EQ(q.boites().size(), 3U);

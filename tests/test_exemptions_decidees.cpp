@@ -437,7 +437,7 @@ TEST_F(DecisionsAuHasard, CeQueLesBasesDisentEtRienDAutre) {
 // names the invoice's taxes alone, and the answer tells the other line.
 TEST_F(DecisionsAuHasard, LaQuestionNeNommeQueLesTaxesDeLaFactureEtLaReponseDitLAutreLigne) {
     moteur::taxes::creer_taxe(conn(), "TVH", "TVH (Ontario)", 3);
-    moteur::taxes::saisir_taux(conn(), "TVH", Decimal(13), "sous_total", "2024-01-01");
+    moteur::taxes::saisir_taux(conn(), {"TVH", Decimal(13), "sous_total", "2024-01-01", std::nullopt, std::nullopt, "ON"});
     moteur::taxes::declarer_non_applicable(conn(), "TVH", "Client au Québec");
     moteur::taxes::poser_exemptions(conn(), "article", articles_[0], {"TVQ"}, std::string("Livre"));
     moteur::taxes::poser_exemptions(conn(), "article", articles_[1], {}, std::nullopt);

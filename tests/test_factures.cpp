@@ -871,13 +871,19 @@ TEST_F(Factures, ConversionEtSuppression) {
 
     // Deletion: drafts of any kind, quotes in any status, never an issued invoice.
     for (const auto id : {brouillon("facture"), brouillon("note_credit")}) supprimer_document(conn(), id);
-    const char* refus = "Une facture émise ne se supprime pas — annulation ou note de crédit";
+    // Each refusal names only what exists: a credit note corrects an invoice.
+    const char* refus = "Une facture émise ne se supprime pas — faites une note de crédit";
     const auto emise = brouillon();
     finaliser(conn(), emise);
-    for (const auto id : {emise, document("facture", "payee", "2026-01-01", "5"),
-                          document("facture", "annulee", "2026-01-01", "5"),
-                          document("note_credit", "emise", "2026-01-01", "5")}) {
-        EXPECT_EQ(message_de([&] { supprimer_document(conn(), id); }), refus);
+    const std::pair<std::int64_t, const char*> refuses[] = {
+        {emise, refus},
+        {document("facture", "payee", "2026-01-01", "5"), refus},
+        {document("facture", "annulee", "2026-01-01", "5"), "Une facture annulée ne se supprime pas : elle reste au dossier"},
+        {document("note_credit", "emise", "2026-01-01", "5"),
+         "Une note de crédit émise ne se supprime pas : elle reste au dossier"},
+    };
+    for (const auto& [id, phrase] : refuses) {
+        EXPECT_EQ(message_de([&] { supprimer_document(conn(), id); }), phrase);
         EXPECT_EQ(compter("SELECT COUNT(*) FROM facture WHERE id=?", {id}), 1);
     }
     EXPECT_EQ(compter("SELECT COUNT(*) FROM ligne_facture WHERE facture_id=?", {emise}), 1);

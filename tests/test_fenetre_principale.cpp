@@ -164,10 +164,21 @@ TEST_F(Fenetre, ListeAFaire) {
     EXPECT_FALSE(a_faire()->isHidden());
     EXPECT_TRUE(dans_page<QToolButton>(QStringLiteral("b_a_faire"))->isChecked());
 
-    // The overdue line does nothing; Cancel does nothing.
+    // The overdue line chooses its invoice in the invoices list, asking
+    // nothing; Cancel on the recurring one does nothing.
     test::DemandesScriptees d;
     const std::int64_t avant = nb_documents();
+    fen->onglets()->setCurrentIndex(2);
     fen->_executer_due(a_faire()->item(1));
+    EXPECT_EQ(fen->onglets()->currentIndex(), 0);
+    auto* factures = fen->onglets()->findChild<app::onglets::OngletFactures*>();
+    ASSERT_TRUE(factures);
+    const int rangee = factures->tbl()->currentRow();
+    ASSERT_GE(rangee, 0);
+    EXPECT_EQ(factures->tbl()->item(rangee, 1)->text(), QStringLiteral("N-2026-04-01-10"));
+    EXPECT_EQ(a_faire()->item(1)->data(app::ROLE_ID).toLongLong(),
+              factures->tbl()->item(rangee, 0)->data(app::ROLE_ID).toLongLong());
+    EXPECT_TRUE(d.posees().empty());
     d.cliquer(QMessageBox::Cancel);
     fen->_executer_due(a_faire()->item(0));
     EXPECT_EQ(nb_documents(), avant);

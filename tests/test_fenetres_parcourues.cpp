@@ -3,8 +3,11 @@
 // window of its own (it would take the activation, and the keyboard with
 // it), every text of several lines lets Tab go on to the next field instead
 // of typing a tab into a text that prints, and the window is whole on its
-// screen (support/fenetre_entiere.h). Each window that shows a refusal inside
-// itself is driven into it by the keys and looked at again. The suite runs
+// screen (support/fenetre_entiere.h). Each list answers Return as it answers
+// a double-click (or says why a row opens nothing), and each of its column
+// titles sorts it by that column's values (support/listes_parcourues.h).
+// Each window that shows a refusal inside itself is driven into it by the
+// keys and looked at again. The suite runs
 // this walk on a 1280 × 800 screen at 10 and 15 points, and at density 2
 // (CMakeLists.txt).
 
@@ -13,7 +16,9 @@
 #include "support/fenetre_entiere.h"
 #include "support/theme.h"
 #include "support/fenetre_test.h"
+#include "support/listes_parcourues.h"
 #include "support/placer.h"
+#include "support/refus_tapes.h"
 
 #include "app/annee/ceremonie.h"
 #include "app/annee/registre.h"
@@ -57,7 +62,9 @@
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTextEdit>
+#include <QRandomGenerator>
 #include <QScrollArea>
+#include <QToolButton>
 #include <QWizard>
 
 #include <functional>
@@ -144,6 +151,15 @@ protected:
     void regarder(const QWidget& fenetre, const QString& ou) {
         fautes << textes_qui_prennent_tab(fenetre, ou);
         fautes << test::entiere::fautes(fenetre, ou);
+        if (essayer_les_listes) {
+            auto& f = const_cast<QWidget&>(fenetre);
+            fautes << test::listes::rangees_sans_reponse(f, ou);
+            fautes << test::listes::tris_fautifs(f, ou, numeros(), hasard);
+        }
+    }
+
+    test::listes::Numeros numeros() {
+        return test::listes::numeros_de([this]() -> moteur::bd::Connexion& { return base(); });
     }
 
     // Its pages one after the other, as "Suivant >" leads, the company named.
@@ -162,12 +178,19 @@ protected:
     }
 
     QStringList fautes;
+    // Whether each look also tries every list's rows and titles.
+    bool essayer_les_listes = false;
+    QRandomGenerator hasard{20261217};
 };
 
 TEST_F(FenetresParcourues, AucunWidgetNeSeMontreEnFenetreEtChaqueTexteLongLaisseAllerTab) {
     const test::Theme theme;
     FenetresDeTrop trop;
+    essayer_les_listes = true;
     app::FenetrePrincipale& principale = ouvrir();
+    // The "À faire" list unfolded, its lines in sight.
+    if (auto* a_faire = principale.findChild<QToolButton*>(QStringLiteral("b_a_faire")); a_faire && !a_faire->isChecked())
+        a_faire->click();
     parcourir(principale, QStringLiteral("principale"));
     for (int i = 0; i < principale.onglets()->count(); ++i) {
         principale.onglets()->setCurrentIndex(i);
@@ -192,7 +215,10 @@ TEST_F(FenetresParcourues, AucunWidgetNeSeMontreEnFenetreEtChaqueTexteLongLaisse
         {"fiche dépense", [&] { return std::make_unique<app::fiches::DialogueDepense>(base(), premier("SELECT MIN(id) FROM depense")); }},
         {"assistant", [&] { return std::make_unique<app::assistant::AssistantConfiguration>(base()); }},
         {"problème", [&] { return std::make_unique<app::probleme::DialogueProbleme>(nullptr, &base()); }},
-        {"récurrences", [&] { return std::make_unique<app::parametres::FenetreRecurrences>(*source, [](QWidget*, std::int64_t) {}); }},
+        {"récurrences", [&] {
+             return std::make_unique<app::parametres::FenetreRecurrences>(
+                 *source, [&](QWidget*, std::int64_t id) { principale._ouvrir_editeur(id); });
+         }},
         {"années fermées", [&] { return std::make_unique<app::annee::RegistreAnnees>([this]() -> moteur::bd::Connexion& { return base(); }, [] {}); }},
         {"nouvelle taxe", [&] { return std::make_unique<app::parametres::DialogueNouvelleTaxe>(base()); }},
         {"nouveau taux", [&] { return std::make_unique<app::parametres::DialogueNouveauTaux>(base()); }},
@@ -316,6 +342,135 @@ TEST_F(FenetresParcourues, LaDescriptionImprimeeGardeCeQuiEstTape) {
     EXPECT_NE(QApplication::focusWidget(), description);
     alt('e');
     EXPECT_EQ(base().valeur("SELECT description FROM article WHERE id=?", {id}).texte(), "Pose soignee");
+}
+
+// ------------------------------------------------- a value refused, kept
+// In every dialog that can refuse what is typed, a refused value typed with
+// the keys into each field it checks: the window says so in a sentence that
+// names the field, and stays (a card) or comes back (a dialog an action
+// runs) with every field as it was typed.
+
+struct ChampRefuse {
+    const char* champ;   // the field's object name
+    QString tape;        // what the keys type over its text
+    const char* nom_du_champ;   // the words of the sentence that name the field
+};
+
+class ChampsRefuses : public FenetresParcourues {
+protected:
+    // A card saves inside itself (Alt+E) and stays open on a refusal.
+    void refuser_dans_la_fiche(const char* ou, const std::function<std::unique_ptr<QWidget>()>& faire,
+                               const ChampRefuse& r) {
+        SCOPED_TRACE(std::string(ou) + " · " + r.champ);
+        const std::unique_ptr<QWidget> fiche = faire();
+        activer(*fiche);
+        ASSERT_TRUE(test::refus_tapes::taper(*fiche, QString::fromLatin1(r.champ), r.tape)) << "champ introuvable";
+        const QStringList tape = test::refus_tapes::releve(*fiche);
+        test::DemandesScriptees q;
+        q.cliquer(QMessageBox::Ok);
+        alt('e');
+        ASSERT_EQ(q.boites().size(), 1u) << "un refus, une phrase";
+        verifier_phrase(q.boite_no(0).texte, r);
+        EXPECT_TRUE(fiche->isVisible()) << "la fiche s'est fermée";
+        EXPECT_EQ(test::refus_tapes::releve(*fiche), tape) << "un champ a changé";
+        EXPECT_FALSE(base().transaction_ouverte());
+    }
+
+    // A dialog an action runs comes back after its refusal, as it was left.
+    void refuser_par_l_action(const char* ou, const std::function<void()>& agir, const ChampRefuse& r) {
+        SCOPED_TRACE(std::string(ou) + " · " + r.champ);
+        QStringList tape;
+        test::DemandesScriptees q;
+        q.executer_avec([&](QDialog& d) {
+             activer(d);
+             EXPECT_TRUE(test::refus_tapes::taper(d, QString::fromLatin1(r.champ), r.tape)) << "champ introuvable";
+             tape = test::refus_tapes::releve(d);
+             return test::refus_tapes::accepter(d);
+         }).cliquer(QMessageBox::Ok);
+        q.executer_avec([&](QDialog& d) {
+            activer(d);
+            EXPECT_EQ(test::refus_tapes::releve(d), tape) << "le dialogue n'est pas revenu tel quel";
+            return int(QDialog::Rejected);
+        });
+        agir();
+        ASSERT_EQ(q.boites().size(), 1u) << "un refus, une phrase";
+        verifier_phrase(q.boite_no(0).texte, r);
+        EXPECT_FALSE(base().transaction_ouverte());
+    }
+
+    static void verifier_phrase(const QString& phrase, const ChampRefuse& r) {
+        EXPECT_TRUE(phrase.contains(QString::fromUtf8(r.nom_du_champ), Qt::CaseInsensitive))
+            << "« " << phrase.toStdString() << " » ne nomme pas « " << r.nom_du_champ << " »";
+    }
+};
+
+TEST_F(ChampsRefuses, ChaqueChampRefuseEstNommeEtGardeCeQuiEstTape) {
+    const std::int64_t emise = premier("SELECT MIN(id) FROM facture WHERE type_doc='facture' AND statut='emise'");
+    const std::int64_t brouillon = premier("SELECT MIN(id) FROM facture WHERE statut='brouillon'");
+    const QString trop_long(501, QLatin1Char('x'));
+    const struct {
+        const char* nom;
+        std::function<std::unique_ptr<QWidget>()> faire;
+        std::vector<ChampRefuse> champs;
+    } fiches[] = {
+        {"fiche client",
+         [&] { return std::make_unique<app::fiches::DialogueClient>(base(), premier("SELECT MIN(id) FROM client WHERE id > 1")); },
+         {{"courriel", QStringLiteral("jean.gagnon.gmail.com"), "courriel"},
+          {"nom_famille", QString(201, QLatin1Char('x')), "nom"}}},
+        {"fiche dépense",
+         [&] { return std::make_unique<app::fiches::DialogueDepense>(base(), premier("SELECT MIN(id) FROM depense")); },
+         {{"montant", QStringLiteral("douze"), "Montant total"},
+          {"tps", QStringLiteral("x"), "TPS payée"},
+          {"tvq", QStringLiteral("1,2,3"), "TVQ payée"},
+          {"date", QStringLiteral("2026-04-31"), "Date"},
+          {"no_facture", trop_long, "numéro de facture"}}},
+        {"fiche article",
+         [&] { return std::make_unique<app::fiches::DialogueArticle>(base(), premier("SELECT MIN(id) FROM article")); },
+         {{"prix", QStringLiteral("douze"), "Prix unitaire"},
+          {"coutant", QStringLiteral("4,5,0"), "Prix coûtant"},
+          {"qte_stock", QStringLiteral("deux"), "Quantité en stock"},
+          {"seuil_stock", QStringLiteral("?"), "Alerte sous"},
+          {"code", QString(), "Code"}}},
+        {"fiche fournisseur",
+         [&] { return std::make_unique<app::fiches::DialogueFournisseur>(base(), premier("SELECT MIN(id) FROM fournisseur")); },
+         {{"tel", trop_long, "téléphone"}}},
+        {"brouillon",
+         [&] { return std::make_unique<app::editeur::EditeurFacture>(base(), brouillon); },
+         {{"date_em", QStringLiteral("2026-02-31"), "Date d'émission"},
+          {"date_ech", QStringLiteral("2026-13-05"), "Échéance"}}},
+        {"nouveau taux",
+         [&] { return std::make_unique<app::parametres::DialogueNouveauTaux>(base()); },
+         {{"taux", QStringLiteral("abc"), "Taux"},
+          {"debut", QStringLiteral("2027-02-29"), "En vigueur"}}},
+    };
+    for (const auto& f : fiches) {
+        for (const ChampRefuse& r : f.champs) refuser_dans_la_fiche(f.nom, f.faire, r);
+    }
+
+    app::FenetrePrincipale& principale = ouvrir();
+    const struct {
+        const char* nom;
+        std::function<void()> agir;
+        std::vector<ChampRefuse> champs;
+    } actions[] = {
+        {"paiement", [&] { app::apercu::marquer_payee(nullptr, base(), emise); },
+         {{"montant", QStringLiteral("12,5x"), "Montant reçu"},
+          {"montant", QStringLiteral("0"), "Montant reçu"},
+          {"montant", QStringLiteral("100,123"), "Montant reçu"},
+          {"dt", QStringLiteral("2026-02-31"), "Date du paiement"}}},
+        {"rapport", [&] { principale.rapport_comptable(); },
+         {{"debut", QStringLiteral("2026-02-30"), "Du"},
+          {"fin", QStringLiteral("2025-12-31"), "Au"}}},
+        {"paquet", [&] { principale._paquet_comptable(); },
+         {{"du", QStringLiteral("2026-06-31"), "Du"},
+          {"au", QStringLiteral("2020-01-01"), "Au"}}},
+        {"fermer l'année", [&] { principale._fermer_annee(); },
+         {{"du", QStringLiteral("2026-09-31"), "Du"},
+          {"au", QStringLiteral("2020-01-01"), "Au"}}},
+    };
+    for (const auto& a : actions) {
+        for (const ChampRefuse& r : a.champs) refuser_par_l_action(a.nom, a.agir, r);
+    }
 }
 
 // ------------------------------------------------- after a refusal

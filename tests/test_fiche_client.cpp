@@ -13,6 +13,7 @@
 #include "moteur/fiches/clients.h"
 #include "moteur/stockage/chemins.h"
 
+#include "support/clavier.h"
 #include "support/demandes_scriptees.h"
 #include "support/fiche_client_ouverte.h"
 #include "support/fenetre_test.h"
@@ -268,6 +269,54 @@ TEST_F(FicheClient, ChaqueRefusGardeLaFicheOuverteEtNEcritRien) {
         }
     }
     EXPECT_EQ(clients(), avant);
+}
+
+// An address typed without its "@" (or lacking any other part): the card
+// says so, naming the e-mail, keeps everything typed and writes nothing;
+// the address mended, the client and its sending address are saved.
+TEST_F(FicheClient, UnCourrielQuiNeJointPersonneEstDitAvantDEnregistrer) {
+    const std::int64_t avant = clients();
+    const struct {
+        const char* tape;
+        const char* pourquoi;
+    } cas[] = {
+        {"jean.gagnon.gmail.com", "il y manque le « @ », comme dans nom@exemple.com"},
+        {"jean@gagnon@gmail.com", "une adresse n'a qu'un « @ »"},
+        {"@gmail.com", "il manque ce qui va avant le « @ », comme dans nom@exemple.com"},
+        {"jean.gagnon@gmail", "le domaine après le « @ » est incomplet, comme dans nom@exemple.com"},
+        {"jean.gagnon@", "le domaine après le « @ » est incomplet, comme dans nom@exemple.com"},
+        {"jean gagnon@gmail.com", "une adresse ne contient pas d'espace"},
+    };
+    DialogueClient& f = ouvrir();
+    test::clavier::activer(f);
+    f.nom_famille->setFocus(Qt::TabFocusReason);
+    test::clavier::taper("Gagnon");
+    f.prenom->setFocus(Qt::TabFocusReason);
+    test::clavier::taper("Jean");
+    for (const auto& k : cas) {
+        SCOPED_TRACE(k.tape);
+        f.courriel->setFocus(Qt::TabFocusReason);
+        f.courriel->selectAll();
+        test::clavier::taper(k.tape);
+        test::DemandesScriptees d;
+        d.cliquer(QMessageBox::Ok);
+        test::clavier::alt('e');
+        ASSERT_EQ(d.boites().size(), 1u);
+        EXPECT_EQ(d.boite_no(0).titre, QStringLiteral("Client"));
+        EXPECT_EQ(d.boite_no(0).texte, QString::fromUtf8("Le courriel : « ") + QString::fromUtf8(k.tape) +
+                                           QString::fromUtf8(" » n'est pas une adresse (") +
+                                           QString::fromUtf8(k.pourquoi) + QStringLiteral(")."));
+        EXPECT_TRUE(f.isVisible());
+        EXPECT_EQ(f.courriel->text(), QString::fromUtf8(k.tape));
+        EXPECT_EQ(f.nom_famille->text(), QStringLiteral("Gagnon"));
+        EXPECT_EQ(QApplication::focusWidget(), f.courriel);
+        EXPECT_FALSE(f.cid);
+        EXPECT_EQ(clients(), avant);
+    }
+    f.courriel->selectAll();
+    test::clavier::taper("jean.gagnon@gmail.com");
+    ASSERT_TRUE(f._sauver());
+    EXPECT_EQ(compter("SELECT COUNT(*) FROM client_courriel WHERE courriel='jean.gagnon@gmail.com' AND principal=1"), 1);
 }
 
 TEST_F(FicheClient, UnEchecDeLaBaseAnnuleToutEtRendLIdentifiant) {

@@ -10,6 +10,7 @@
 #include "moteur/fiches/depenses.h"
 
 #include "support/base_societe.h"
+#include "support/clavier.h"
 #include "support/demandes_scriptees.h"
 
 #include <QComboBox>
@@ -281,9 +282,9 @@ TEST_F(CarteDepense, RefusNEcritRienNiFournisseurNiMode) {
         const char* montant;
         const char* tps;
         const char* message;
-    } nombres[] = {{"", "", "Nombre invalide : «  »"},
-                   {"douze", "x", "Nombre invalide : « douze »"},
-                   {"12", "1,2,3", "Nombre invalide : « 1,2,3 »"}};
+    } nombres[] = {{"", "", "Montant total : le champ est vide."},
+                   {"douze", "x", "Montant total : « douze » n'est pas un nombre."},
+                   {"12", "1,2,3", "TPS payée : « 1,2,3 » n'est pas un nombre."}};
     for (const auto& k : nombres) {
         test::DemandesScriptees q;
         q.cliquer(QMessageBox::Ok);
@@ -294,6 +295,9 @@ TEST_F(CarteDepense, RefusNEcritRienNiFournisseurNiMode) {
         ASSERT_EQ(q.boites().size(), 1u) << k.montant;  // no list question
         EXPECT_EQ(q.boite_no(0).titre, "Dépense");
         EXPECT_EQ(q.boite_no(0).texte, QString::fromUtf8(k.message));
+        // What was typed stays, the refused field to mend.
+        EXPECT_EQ(champ(d, "montant")->text(), QString::fromUtf8(k.montant));
+        EXPECT_EQ(champ(d, "tps")->text(), QString::fromUtf8(k.tps));
     }
     // A closed year refuses the expense after the list questions: the
     // supplier and the method accepted for it are not kept either.
@@ -313,6 +317,72 @@ TEST_F(CarteDepense, RefusNEcritRienNiFournisseurNiMode) {
     EXPECT_EQ(compte("SELECT COUNT(*) FROM methode_paiement WHERE nom='Troc'"), 0);
     EXPECT_EQ(compte("SELECT COUNT(*) FROM depense"), 0);
     EXPECT_EQ(combo(d, "methode")->findText("Troc"), -1);
+}
+
+// ------------------------------------------------------------ typed by the keys
+
+// 20 $ paid with 50 $ of TPS typed: said with the figures before anything is
+// saved; "correct" keeps the card as typed, the total to mend; kept on
+// purpose, the expense is saved with what was typed.
+TEST_F(CarteDepense, DesTaxesAuDelaDuTotalSontDitesAvantDEnregistrer) {
+    fournisseur("Quincaillerie Côté");
+    DialogueDepense d(c());
+    test::clavier::activer(d);
+    combo(d, "fournisseur")->setCurrentText(QStringLiteral("Quincaillerie Côté"));
+    champ(d, "montant")->setFocus(Qt::TabFocusReason);
+    test::clavier::taper("20");
+    champ(d, "tps")->setFocus(Qt::TabFocusReason);
+    champ(d, "tps")->selectAll();
+    test::clavier::taper("50");
+    champ(d, "tvq")->setFocus(Qt::TabFocusReason);
+    champ(d, "tvq")->selectAll();
+    test::clavier::taper("0");
+    {
+        test::DemandesScriptees q;
+        q.cliquer(QStringLiteral("Corriger les montants"));
+        test::clavier::alt('e');
+        ASSERT_EQ(q.boites().size(), 1u);
+        EXPECT_EQ(q.boite_no(0).texte.section(QLatin1Char('\n'), 0, 0),
+                  QString::fromUtf8("Les taxes payées (50.00 $) dépassent le total de la dépense (20.00 $) : le "
+                                    "montant avant taxes serait de -30.00 $."));
+        EXPECT_EQ(compte("SELECT COUNT(*) FROM depense"), 0);
+        EXPECT_EQ(champ(d, "montant")->text(), "20.00");
+        EXPECT_EQ(champ(d, "tps")->text(), "50.00");
+        EXPECT_EQ(QApplication::focusWidget(), champ(d, "montant"));
+        EXPECT_TRUE(d.isVisible());
+    }
+    test::DemandesScriptees q;
+    q.cliquer(QStringLiteral("Enregistrer quand même"));
+    test::clavier::alt('e');
+    EXPECT_EQ(compte("SELECT COUNT(*) FROM depense WHERE montant_total=20 AND tps_payee=50"), 1);
+}
+
+// A day the month does not have, typed in the card's date: the card says
+// so, naming the date, and saves nothing; the day mended, it saves that day.
+TEST_F(CarteDepense, UneDateQuiNExistePasNEstPasEnregistree) {
+    fournisseur("Quincaillerie Côté");
+    DialogueDepense d(c());
+    test::clavier::activer(d);
+    combo(d, "fournisseur")->setCurrentText(QStringLiteral("Quincaillerie Côté"));
+    champ(d, "montant")->setText(QStringLiteral("114.98"));
+    auto* date = champ<app::widgets_dates::ChampDate>(d, "date");
+    date->setFocus(Qt::TabFocusReason);
+    test::clavier::taper("2025-04-31");
+    test::clavier::touche(Qt::Key_Tab);
+    {
+        test::DemandesScriptees q;
+        q.cliquer(QMessageBox::Ok);
+        EXPECT_FALSE(d._sauver());
+        EXPECT_EQ(q.boite_no(0).texte, QString::fromUtf8("Date : le 31 avril 2025 n'existe pas (avril 2025 compte 30 "
+                                                         "jours).\n\nCorrigez la date : rien n'a été fait."));
+        EXPECT_EQ(date->text(), "2025-04-31");
+        EXPECT_EQ(QApplication::focusWidget(), date);
+        EXPECT_EQ(compte("SELECT COUNT(*) FROM depense"), 0);
+    }
+    date->setSelectedSection(QDateTimeEdit::DaySection);
+    test::clavier::taper("30");
+    ASSERT_TRUE(d._sauver());
+    EXPECT_EQ(compte("SELECT COUNT(*) FROM depense WHERE date_depense='2025-04-30'"), 1);
 }
 
 // ------------------------------------------------------------ suggested taxes
@@ -359,7 +429,7 @@ TEST_F(CarteDepense, TaxesSuggereesSelonLesTauxEnVigueurALaDate) {
 TEST_F(CarteDepense, SuggestionSansLaTvhDUneAutreProvince) {
     test::entreprise_inscrite_quebec(c());
     moteur::taxes::creer_taxe(c(), "TVH", "Taxe de vente harmonisée (Ontario)", 3);
-    moteur::taxes::saisir_taux(c(), "TVH", Decimal(13), "sous_total", "2020-01-01");
+    moteur::taxes::saisir_taux(c(), {"TVH", Decimal(13), "sous_total", "2020-01-01", std::nullopt, std::nullopt, "ON"});
     c().commit();
     DialogueDepense d(c());
     remplir(d, QStringLiteral("Divers"), QStringLiteral("114,98"), QStringLiteral("2025-06-30"));

@@ -374,14 +374,13 @@ TEST_F(Cartes, ArticleRefuseAvantToutEcrire) {
     } cas[] = {
         {"code", "  ", "Catalogue", "Code et libellé requis."},
         {"libelle", "", "Catalogue", "Code et libellé requis."},
-        {"prix", "douze", "Catalogue", "Nombre invalide : « douze »"},
-        {"prix", "   ", "Catalogue", "Nombre invalide : «     »"},  // the spaces quoted as typed
+        {"prix", "douze", "Catalogue", "Prix unitaire : « douze » n'est pas un nombre."},
         // More than four decimals: the engine's own sentence.
         {"prix", "1,23456", "Catalogue", "Prix unitaire invalide : « 1.23456 » (au plus quatre décimales)."},
         {"coutant", "0,00001", "Catalogue", "Prix coûtant invalide : « 0.00001 » (au plus quatre décimales)."},
-        {"coutant", "4,5,0", "Prix coûtant", "Nombre invalide : « 4,5,0 »"},
-        {"qte_stock", "deux", "Stock", "Nombre invalide : « deux »"},
-        {"seuil_stock", "?", "Stock", "Nombre invalide : « ? »"},
+        {"coutant", "4,5,0", "Prix coûtant", "Prix coûtant : « 4,5,0 » n'est pas un nombre."},
+        {"qte_stock", "deux", "Stock", "Quantité en stock : « deux » n'est pas un nombre."},
+        {"seuil_stock", "?", "Stock", "Alerte sous : « ? » n'est pas un nombre."},
     };
     for (const auto& k : cas) {
         test::DemandesScriptees q;

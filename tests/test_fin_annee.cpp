@@ -175,12 +175,21 @@ TEST_F(FinAnnee, CeremonieArreteeOuRefuseeNeRienEcrit) {
     }
     EXPECT_EQ(nb_exercices_fermes(), 0);
     {
-        test::DemandesScriptees d;  // an inverted period goes through both boxes, then the engine refuses
-        d.executer_avec(periode(AU, DU)).cliquer(QMessageBox::Yes).cliquer(QMessageBox::Yes).cliquer(QMessageBox::Ok);
+        // An inverted period is refused in the dialog, before any question;
+        // the dialog comes back with the dates as they were given.
+        test::DemandesScriptees d;
+        d.executer_avec(periode(AU, DU)).cliquer(QMessageBox::Ok);
+        d.executer_avec([](QDialog& dlg) {
+            EXPECT_EQ(test::trouver<app::widgets_dates::ChampDate>(dlg, QStringLiteral("du"))->date(), QDate(2025, 12, 31));
+            EXPECT_EQ(test::trouver<app::widgets_dates::ChampDate>(dlg, QStringLiteral("au"))->date(), QDate(2025, 1, 1));
+            return int(QDialog::Rejected);
+        });
         f._fermer_annee();
-        EXPECT_TRUE(d.boite_no(0).texte.contains(QStringLiteral("• 0 document émis — 0.00 $")));
-        EXPECT_EQ(d.boite_no(2).titre, QStringLiteral("Fermer l'année"));
-        EXPECT_EQ(d.boite_no(2).texte, QStringLiteral("Période inversée"));
+        ASSERT_EQ(d.boites().size(), 1u);
+        EXPECT_EQ(d.boite_no(0).titre, QStringLiteral("Fermer l'année"));
+        EXPECT_TRUE(d.boite_no(0).texte.startsWith(
+            QString::fromUtf8("Au : le 1er janvier 2025 vient avant le 31 décembre 2025 du champ « Du »")))
+            << d.boite_no(0).texte.toStdString();
     }
     EXPECT_EQ(base().valeur("SELECT COUNT(*) FROM exercice").entier(), 0);
     EXPECT_FALSE(base().transaction_ouverte());

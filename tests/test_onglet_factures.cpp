@@ -151,7 +151,7 @@ TEST_F(OngletFacturesTest, PiedAvecNotesDeCreditNegativesQuelsQueSoientLesFiltre
     onglet_->filtre_statut()->setCurrentIndex(onglet_->filtre_statut()->findData(QStringLiteral("payee")));
     EXPECT_EQ(onglet_->tbl()->rowCount(), 0);
     EXPECT_EQ(onglet_->lbl_tot_f()->text(),
-              attendu + "   |   🔍 3 masquées par le filtre — choisissez « Tous » pour tout voir");
+              attendu + "   |   🔍 3 masquées par le filtre — choisissez « Tous les statuts » pour tout voir");
     // "✏️ Brouillons" hides two.
     onglet_->filtre_statut()->setCurrentIndex(onglet_->filtre_statut()->findData(QStringLiteral("brouillon")));
     EXPECT_EQ(onglet_->tbl()->rowCount(), 1);
@@ -294,10 +294,12 @@ TEST_F(OngletFacturesTest, OuvertureDUneRangee) {
     ASSERT_EQ(apercu.size(), 1);
     EXPECT_EQ(apercu[0][0].toLongLong(), emise);
 
-    // "Ouvrir" without a current row does nothing and asks nothing.
+    // "Ouvrir" without a current row opens nothing and says so.
     onglet_->tbl()->setCurrentCell(-1, -1);
     test::DemandesScriptees rien;
+    rien.cliquer(QMessageBox::Ok);
     bouton("Ouvrir")->click();
+    EXPECT_EQ(rien.boite_no(0).texte, "Choisissez d'abord un document dans la liste.");
     EXPECT_EQ(editeur.size() + apercu.size(), 3);
 }
 
@@ -414,9 +416,13 @@ TEST_F(OngletFacturesTest, SuppressionDesBrouillonsEtSoumissionsSeulement) {
     choisir(soumission);
     onglet_->supprimer_sel();
 
+    // Each refusal names what the program offers instead: a credit note,
+    // never a cancellation it does not have.
     EXPECT_EQ(d.boite_no(0).titre, "Supprimer");
-    EXPECT_TRUE(d.boite_no(0).texte.startsWith("Une facture émise ne se supprime pas"));
-    EXPECT_TRUE(d.boite_no(1).texte.startsWith("Une facture émise ne se supprime pas"));
+    EXPECT_EQ(d.boite_no(0).texte, "Une facture émise ne se supprime pas — faites une note de crédit "
+                                   "(le 🗑 vit pour les brouillons et les soumissions).");
+    EXPECT_EQ(d.boite_no(1).texte, "Une soumission annulée ne se supprime pas : elle reste au dossier "
+                                   "(le 🗑 vit pour les brouillons et les soumissions).");
     EXPECT_EQ(d.boite_no(2).texte, "Supprimer ce brouillon? Ce geste est définitif.");
     EXPECT_EQ(d.boite_no(4).texte, "Supprimer cette soumission? Ce geste est définitif.");
     EXPECT_EQ(compter("SELECT COUNT(*) FROM facture WHERE id IN (?,?)", {b, soumission}), 0);

@@ -175,8 +175,13 @@ TEST_F(Fiches, SuppressionDUneDepense) {
     c().commit();
     onglets::OngletDepenses onglet(c());
     {
+        // No current row: said as every list says it.
         test::DemandesScriptees rien;
-        onglet.supprimer_depense_sel();  // no current row: nothing, not even a box
+        rien.cliquer(QMessageBox::Ok);
+        onglet.supprimer_depense_sel();
+        EXPECT_EQ(rien.boite_no(0).titre, "Choisir");
+        EXPECT_EQ(rien.boite_no(0).texte, "Choisissez d'abord une dépense dans la liste.");
+        EXPECT_EQ(compter("SELECT COUNT(*) FROM depense"), 2);
     }
     test::DemandesScriptees d;
     d.cliquer(QMessageBox::No).cliquer(QMessageBox::Yes);
@@ -270,8 +275,12 @@ TEST_F(Fiches, ArchiverEtReactiverUnClient) {
     EXPECT_EQ(d.boite_no(3).titre, "Réactiver");
     EXPECT_EQ(compter("SELECT COUNT(*) FROM client WHERE id=? AND actif=1 AND archive_le IS NULL", {roy}), 1);
 
+    // Nothing chosen: said, nothing asked.
     t->setCurrentCell(-1, -1);
-    onglet.archiver_client_sel();  // nothing chosen: nothing asked
+    d.cliquer(QMessageBox::Ok);
+    onglet.archiver_client_sel();
+    EXPECT_EQ(d.boites().back().titre, "Choisir");
+    EXPECT_EQ(d.boites().back().texte, "Choisissez d'abord un client dans la liste.");
 }
 
 // ------------------------------------------------------------ catalogue and suppliers
@@ -377,16 +386,26 @@ TEST_F(Fiches, OuvertureDesFiches) {
         QWidget* page;
         QTableWidget* table;
         QSignalSpy espion;
+        const char* sans_choix;
     } cas[] = {
-        {&clients, clients.tbl_cli(), QSignalSpy(&clients, &onglets::OngletClients::ouvrir_client)},
-        {&catalogue, catalogue.tbl_art(), QSignalSpy(&catalogue, &onglets::OngletCatalogue::ouvrir_article)},
-        {&fournisseurs, fournisseurs.tbl_fo(), QSignalSpy(&fournisseurs, &onglets::OngletFournisseurs::ouvrir_fournisseur)},
-        {&depenses, depenses.tbl_dep(), QSignalSpy(&depenses, &onglets::OngletDepenses::ouvrir_depense)},
+        {&clients, clients.tbl_cli(), QSignalSpy(&clients, &onglets::OngletClients::ouvrir_client),
+         "Choisissez d'abord un client dans la liste."},
+        {&catalogue, catalogue.tbl_art(), QSignalSpy(&catalogue, &onglets::OngletCatalogue::ouvrir_article),
+         "Choisissez d'abord un article dans la liste."},
+        {&fournisseurs, fournisseurs.tbl_fo(), QSignalSpy(&fournisseurs, &onglets::OngletFournisseurs::ouvrir_fournisseur),
+         "Choisissez d'abord un fournisseur dans la liste."},
+        {&depenses, depenses.tbl_dep(), QSignalSpy(&depenses, &onglets::OngletDepenses::ouvrir_depense),
+         "Choisissez d'abord une dépense dans la liste."},
     };
     for (const auto& k : cas) {
         const qint64 id = k.table->item(0, 0)->data(ROLE_ID).toLongLong();
-        test::DemandesScriptees rien;
-        bouton(k.page, "Modifier ✏")->click();  // no current row
+        test::DemandesScriptees d;
+        // No current row: the button says so.
+        d.cliquer(QMessageBox::Ok);
+        bouton(k.page, "Modifier ✏")->click();
+        ASSERT_EQ(d.boites().size(), 1u);
+        EXPECT_EQ(d.boite_no(0).titre, "Choisir");
+        EXPECT_EQ(d.boite_no(0).texte, k.sans_choix);
         emit k.table->cellClicked(0, 1);
         EXPECT_EQ(k.espion.size(), 0);
         emit k.table->cellClicked(0, 0);

@@ -621,7 +621,8 @@ TEST_F(Parametres, PageTaxesSelonLeRegime) {
     ASSERT_EQ(t->rowCount(), 3);
     const QStringList ligne0{"TPS — Taxe sur les produits et services", "5", "cascade", "2020-01-01", "(en vigueur)"};
     const QStringList ligne1{"TPS — Taxe sur les produits et services", "7", "sous-total", "2000-01-01", "2019-12-31"};
-    const QStringList ligne2{"TVH — Autre", "aucun taux", "", "", "— cliquez « Saisir »"};
+    // The row names the button as it reads: « Saisir un nouveau taux ».
+    const QStringList ligne2{"TVH — Autre", "aucun taux", "", "", "— cliquez « Saisir un nouveau taux »"};
     for (int c = 0; c < 5; ++c) {
         EXPECT_EQ(t->item(0, c)->text(), ligne0[c]);
         EXPECT_EQ(t->item(1, c)->text(), ligne1[c]);

@@ -846,6 +846,23 @@ TEST_F(Menage, EffacementParLeScriptRelais) {
     std::filesystem::remove_all(script.parent_path());
 }
 
+// In a consultation, another run holds the company: nothing is asked,
+// nothing is erased, and the box says who holds it.
+TEST_F(Menage, RienNEstEffaceDansUneConsultation) {
+    ouvrir();
+    const std::string motif = "Consultation seulement : l'ordinateur « AILLEURS » a cette compagnie ouverte.";
+    conn().passer_en_consultation(motif);
+    DemandesScriptees q;
+    q.cliquer(QMessageBox::Ok);
+    d()._desinstaller();
+    ASSERT_EQ(q.boites().size(), 1u);
+    EXPECT_EQ(q.boites().back().titre, QStringLiteral("Désinstallation"));
+    EXPECT_TRUE(q.boites().back().texte.startsWith(QString::fromStdString(motif))) << q.boites().back().texte.toStdString();
+    EXPECT_FALSE(lanceur_appele);
+    EXPECT_FALSE(qApp->property("desinstallation").toBool());
+    EXPECT_TRUE(std::filesystem::exists(chemin("donnees")));
+}
+
 // A relay script that cannot be written: the box says why in French and
 // that nothing was erased; nothing starts and the program stays as it was.
 TEST_F(Menage, UnScriptQuiNePeutEtreEcritNEffaceRienEtLeDit) {

@@ -1,8 +1,9 @@
-#include "support/environnement.h"
+#include "support/verrou_poste.h"
 
 #include "moteur/commun/horloge.h"
 #include "moteur/demarrage/poste.h"
 #include "moteur/plateforme/plateforme.h"
+#include "moteur/plateforme/processus.h"
 #include "moteur/stockage/config.h"
 
 #include <QCryptographicHash>
@@ -11,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 
 using namespace moteur;
@@ -18,12 +20,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const QDateTime MIDI(QDate(2025, 3, 14), QTime(12, 0, 0));
-
-std::string hote() {
-    const std::string h = plateforme::nom_hote().value_or("");
-    return h.empty() ? "inconnu" : h;
-}
+using test::hote;
+using test::MIDI;
 
 std::string majuscules(const std::string& s) { return QString::fromStdString(s).toUpper().toStdString(); }
 
@@ -228,39 +226,29 @@ TEST(Nuage, DeuxTons) {
 
 // ------------------------------------------------------------ opening lock
 
-class Verrou : public test::EnvironnementTest {
-protected:
-    void SetUp() override {
-        EnvironnementTest::SetUp();
-        setenv("USERNAME", "marie", 1);
-        horloge::fixer(MIDI);
-        bd_ = chemin("donnees/donnees.db");
-        fs::create_directories(bd_.parent_path());
-    }
-    fs::path fichier() const { return bd_.parent_path() / "poste_actif.lock"; }
-    void ecrire(const std::string& contenu) const { test::ecrire_fichier(fichier(), contenu); }
-    void ecrire(const char* contenu) const { ecrire(std::string(contenu)); }
-    void ecrire(const Json& v) const { ecrire(json_texte(v)); }
-    static std::string il_y_a(int secondes) {
-        return MIDI.addSecs(-secondes).toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")).toStdString();
-    }
-    // This computer looked at the lock as it stands `secondes` ago.
-    void vu_il_y_a(int secondes) const {
-        horloge::fixer(MIDI.addSecs(-secondes));
-        (void)poste::etat_verrou(bd_);
-        horloge::fixer(MIDI);
-    }
-    fs::path bd_;
-};
+class Verrou : public test::VerrouPoste {};
 
 TEST_F(Verrou, FichierExactSurUneLigne) {
     unsetenv("USERNAME");
     setenv("USER", "Hélène", 1);
     EXPECT_EQ(poste::_fichier_verrou(bd_), fichier());
     ASSERT_TRUE(poste::poser_verrou(bd_));
+    // The run that wrote it comes last: its machine and boot as fingerprints,
+    // its process and when that process started.
+    const poste::Execution x = poste::execution();
+    EXPECT_EQ(x.processus, static_cast<std::int64_t>(getpid()));
+    EXPECT_EQ(x.machine.size(), 32u);
+    EXPECT_EQ(x.amorce.size(), 32u);
+    EXPECT_FALSE(x.lancement.empty());
     EXPECT_EQ(test::lire_fichier(fichier()), "{\"poste\": \"" + hote() +
                                                  "\", \"session\": \"Hélène\", \"systeme\": \"Linux\", "
-                                                 "\"depuis\": \"2025-03-14 12:00\", \"vu\": \"2025-03-14T12:00:00\"}");
+                                                 "\"depuis\": \"2025-03-14 12:00\", \"vu\": \"2025-03-14T12:00:00\", "
+                                                 "\"execution\": {\"machine\": \"" + x.machine + "\", \"amorce\": \"" +
+                                                 x.amorce + "\", \"processus\": " + std::to_string(x.processus) +
+                                                 ", \"lancement\": \"" + x.lancement + "\"}}");
+    // Neither the machine's identifier nor the boot's is written as it is.
+    EXPECT_EQ(test::lire_fichier(fichier()).find(plateforme::identifiant_machine()), std::string::npos);
+    EXPECT_EQ(test::lire_fichier(fichier()).find(plateforme::identifiant_amorce()), std::string::npos);
     // A refresh rewrites both times.
     horloge::fixer(QDateTime(QDate(2025, 3, 14), QTime(14, 5, 9)));
     poste::rafraichir_verrou(bd_);
@@ -560,17 +548,43 @@ struct Course {
 
 Course courir(const fs::path& bd, int n) {
     const auto depart = std::chrono::steady_clock::now() + std::chrono::milliseconds(150);
+    // Each one runs on until all have tried (a run that ended no longer
+    // holds anything): it says when it has tried, then waits for the end
+    // of `liberation`.
+    int essaye[2];
+    int liberation[2];
+    EXPECT_EQ(pipe(essaye), 0);
+    EXPECT_EQ(pipe(liberation), 0);
     std::vector<pid_t> enfants;
     for (int i = 0; i < n; ++i) {
         const pid_t pid = fork();
         if (pid == 0) {
+            close(essaye[0]);
+            close(liberation[1]);
             setenv("USERNAME", ("poste" + std::to_string(i)).c_str(), 1);
             while (std::chrono::steady_clock::now() < depart) {
             }
-            _exit(static_cast<int>(poste::prendre_verrou(bd)));
+            const poste::Prise prise = poste::prendre_verrou(bd);
+            const char un = 1;
+            (void)!write(essaye[1], &un, 1);
+            char rien = 0;
+            while (read(liberation[0], &rien, 1) < 0 && errno == EINTR) {
+            }
+            _exit(static_cast<int>(prise));
         }
         enfants.push_back(pid);
     }
+    close(essaye[1]);
+    close(liberation[0]);
+    for (int lus = 0; lus < n;) {
+        char un = 0;
+        const ssize_t r = read(essaye[0], &un, 1);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) break;
+        ++lus;
+    }
+    close(essaye[0]);
+    close(liberation[1]);
     Course c;
     for (const pid_t pid : enfants) {
         int statut = 0;

@@ -3,8 +3,9 @@
 // away, stays the current row, so that Return on the same button acts again;
 // without a row chosen, the button says so. The recurring invoices, the
 // closed years, the managed lists and the taxes of the settings, the client
-// card's address book and notes journal, the dashboard's to-do list; and the
-// rule itself on random lists.
+// card's address book and notes journal, the dashboard's to-do list (whose
+// overdue lines lead to their invoice), the deletions of the invoices and
+// expenses tabs; and the rule itself on random lists.
 
 #include "support/clavier.h"
 #include "support/fenetre_test.h"
@@ -15,10 +16,13 @@
 #include "app/commun/roles.h"
 #include "app/commun/widgets_dates.h"
 #include "app/fiches/fiche_client.h"
+#include "app/onglets/onglet_depenses.h"
+#include "app/onglets/onglet_factures.h"
 #include "app/parametres/dialogue_nouveau_taux.h"
 #include "app/parametres/dialogue_parametres.h"
 #include "app/parametres/fenetre_recurrences.h"
 
+#include "moteur/documents/factures.h"
 #include "moteur/documents/fermeture.h"
 #include "moteur/fiches/clients.h"
 #include "moteur/fiches/listes.h"
@@ -357,6 +361,150 @@ TEST_F(RangeeCourante, AFaireDeuxRecurrentesPrepareesParEntree) {
     for (const std::int64_t m : {albert, roy}) {
         EXPECT_EQ(compter("SELECT COUNT(*) FROM facture WHERE facture_liee_id=? AND statut='brouillon'", {m}), 1) << m;
     }
+}
+
+// The plumber's first month: "Impayée 30+ jours — 2026-001", then an
+// invoice of last December. Return on each line, whatever the list showed
+// (another tab, a filter that hides them, a period that starts after one),
+// makes its invoice the invoices list's current row with the focus; Alt+L
+// sends the reminder from there. A double-click leads where Return does.
+TEST_F(RangeeCourante, AFaireImpayeeMeneASaFactureEtSaRelanceAuClavier) {
+    test::Societe s(base());
+    const std::int64_t roy = s.client("Roy");
+    const auto emise = [&](const char* numero, std::int64_t sequence, const char* date, const char* echeance) {
+        const std::int64_t id = s.document(test::Document("facture", numero, sequence, date).de(roy).montants("1250", "1250"));
+        base().executer("UPDATE facture SET date_echeance=? WHERE id=?", {echeance, id});
+        return id;
+    };
+    const std::int64_t decembre = emise("2025-007", 7, "2025-12-01", "2025-12-31");
+    const std::int64_t avril = emise("2026-001", 1, "2026-04-01", "2026-05-01");
+    emise("2026-002", 2, "2026-06-01", "2026-07-01");
+    ouvrir();
+    fen->resize(1280, 800);
+    activer(*fen);
+    auto* factures = fen->onglets()->findChild<app::onglets::OngletFactures*>();
+    ASSERT_TRUE(factures);
+    factures->filtre_statut()->setCurrentIndex(factures->filtre_statut()->findData(QStringLiteral("payee")));
+    fen->onglets()->setCurrentIndex(2);
+    auto* bascule = dans_page<QToolButton>(QStringLiteral("b_a_faire"));
+    ASSERT_TRUE(bascule);
+    bascule->setFocus(Qt::TabFocusReason);
+    touche(Qt::Key_Space);
+    const auto ligne_de = [this](const QString& numero) {
+        auto* liste = dans_page<QListWidget>(QStringLiteral("liste_a_faire"));
+        for (int i = 0; liste && i < liste->count(); ++i) {
+            if (liste->item(i)->text() == QStringLiteral("Impayée 30+ jours — ") + numero) return i;
+        }
+        return -1;
+    };
+    const auto courante = [factures]() -> qint64 {
+        const int r = factures->tbl()->currentRow();
+        return r < 0 ? 0 : factures->tbl()->item(r, 0)->data(app::ROLE_ID).toLongLong();
+    };
+    auto* liste = dans_page<QListWidget>(QStringLiteral("liste_a_faire"));
+    ASSERT_TRUE(liste && liste->isVisible());
+    ASSERT_GE(ligne_de(QStringLiteral("2026-001")), 0);
+    aller_a(*liste, ligne_de(QStringLiteral("2026-001")));
+    test::DemandesScriptees q;
+    touche(Qt::Key_Return);
+    EXPECT_TRUE(q.posees().empty()) << "rien n'est demandé pour la choisir";
+    EXPECT_EQ(fen->onglets()->currentIndex(), 0);
+    EXPECT_EQ(factures->filtre_statut()->currentIndex(), 0) << "le filtre qui la cachait revient à tous";
+    EXPECT_EQ(courante(), avril);
+    EXPECT_EQ(QApplication::focusWidget(), factures->tbl()) << focus_decrit();
+
+    // One key away: its reminder, by e-mail with its PDF.
+    q.cliquer(QMessageBox::Ok);
+    alt('l');
+    EXPECT_FALSE(q.reste_des_reponses());
+    QString envoye;
+    for (const test::Demande& d : q.posees()) envoye += QUrl::fromPercentEncoding(d.url.toEncoded()) + d.elements.join(QLatin1Char(' '));
+    EXPECT_TRUE(envoye.contains(QStringLiteral("Rappel amical — facture 2026-001"))) << envoye.toStdString();
+
+    // Last December's, out of the period the list showed: the period widens to it.
+    aller_a(*liste, ligne_de(QStringLiteral("2025-007")));
+    touche(Qt::Key_Return);
+    EXPECT_EQ(courante(), decembre);
+    EXPECT_EQ(factures->f_du()->date(), QDate(2025, 12, 1));
+    EXPECT_EQ(QApplication::focusWidget(), factures->tbl()) << focus_decrit();
+
+    // A double-click leads to the same place.
+    const int rangee = ligne_de(QStringLiteral("2026-001"));
+    fen->onglets()->setCurrentIndex(1);
+    double_clic(*liste, liste->model()->index(rangee, 0));
+    EXPECT_EQ(fen->onglets()->currentIndex(), 0);
+    EXPECT_EQ(courante(), avril);
+}
+
+// ------------------------------------------------------------ deleting from the lists
+
+// Two drafts deleted from the same place by keys: once the first is gone,
+// its neighbour is current, and Return on "Supprimer" deletes it too; then
+// the issued invoice is refused in words.
+TEST_F(RangeeCourante, BrouillonsSupprimesDeuxFoisParEntree) {
+    const std::int64_t roy = client("Roy");
+    for (int i = 0; i < 2; ++i) moteur::factures::creer_brouillon(base(), roy);
+    test::Societe(base()).document(test::Document("facture", "2026-001", 1, "2026-06-01").de(roy));
+    ouvrir();
+    fen->resize(1280, 800);
+    activer(*fen);
+    auto* factures = fen->onglets()->findChild<app::onglets::OngletFactures*>();
+    ASSERT_TRUE(factures);
+    QPushButton* supprimer = par_texte(*factures, QStringLiteral("🗑 S&upprimer"));
+    ASSERT_TRUE(supprimer);
+    aller_a(*factures->tbl(), 0);
+    test::DemandesScriptees q;
+    q.cliquer(QMessageBox::Yes).cliquer(QMessageBox::Yes);
+    entree_sur(*supprimer);
+    ASSERT_GE(factures->tbl()->currentRow(), 0) << "plus aucune rangée courante";
+    EXPECT_TRUE(factures->tbl()->item(factures->tbl()->currentRow(), 0)->isSelected());
+    touche(Qt::Key_Return);
+    EXPECT_FALSE(q.reste_des_reponses());
+    for (const app::Boite& b : q.boites()) EXPECT_EQ(b.titre, QStringLiteral("Supprimer")) << b.texte.toStdString();
+    EXPECT_EQ(compter("SELECT COUNT(*) FROM facture WHERE statut='brouillon'"), 0);
+    EXPECT_EQ(texte_courant(*factures->tbl()), "👁");
+    // Return once more: the issued invoice now current stays, and the
+    // refusal names what the program offers instead.
+    q.cliquer(QMessageBox::Ok);
+    touche(Qt::Key_Return);
+    EXPECT_EQ(q.boites().back().texte.toStdString(),
+              "Une facture émise ne se supprime pas — faites une note de crédit "
+              "(le 🗑 vit pour les brouillons et les soumissions).");
+    EXPECT_EQ(compter("SELECT COUNT(*) FROM facture"), 1);
+}
+
+// Two expenses deleted the same way; with no row chosen, "Supprimer" says so.
+TEST_F(RangeeCourante, DepensesSupprimeesDeuxFoisParEntree) {
+    client("Roy");
+    test::Societe s(base());
+    for (const char* date : {"2026-03-01", "2026-04-01", "2026-05-01"}) s.depense(test::Depense(date, "10"));
+    ouvrir();
+    fen->resize(1280, 800);
+    activer(*fen);
+    fen->onglets()->setCurrentIndex(1);
+    auto* depenses = fen->onglets()->findChild<app::onglets::OngletDepenses*>();
+    ASSERT_TRUE(depenses);
+    QPushButton* supprimer = par_texte(*depenses, QStringLiteral("🗑 S&upprimer"));
+    ASSERT_TRUE(supprimer);
+    {
+        test::DemandesScriptees q;
+        q.cliquer(QMessageBox::Ok);
+        depenses->tbl_dep()->setCurrentItem(nullptr);
+        supprimer->setFocus(Qt::TabFocusReason);
+        touche(Qt::Key_Return);
+        ASSERT_EQ(q.boites().size(), 1u);
+        EXPECT_EQ(q.boite_no(0).titre.toStdString(), "Choisir");
+        EXPECT_EQ(q.boite_no(0).texte.toStdString(), "Choisissez d'abord une dépense dans la liste.");
+    }
+    aller_a(*depenses->tbl_dep(), 1);
+    test::DemandesScriptees q;
+    q.cliquer(QMessageBox::Yes).cliquer(QMessageBox::Yes);
+    entree_sur(*supprimer);
+    ASSERT_EQ(depenses->tbl_dep()->currentRow(), 1) << "sa voisine n'est pas la rangée courante";
+    touche(Qt::Key_Return);
+    EXPECT_FALSE(q.reste_des_reponses());
+    EXPECT_EQ(compter("SELECT COUNT(*) FROM depense"), 1);
+    EXPECT_EQ(compter("SELECT COUNT(*) FROM depense WHERE date_depense='2026-05-01'"), 1);
 }
 
 // ------------------------------------------------------------ the rule, on random lists

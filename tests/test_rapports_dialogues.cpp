@@ -3,6 +3,7 @@
 // and articles from CSV or a workbook, the CSV exports, and one run at a time.
 
 #include "support/annuler_patience.h"
+#include "support/clavier.h"
 #include "support/classeur_lu.h"
 #include "support/fenetre_test.h"
 
@@ -131,6 +132,73 @@ TEST_F(Rapports, RapportSansOngletOuSansDossierNeFaitRien) {
         EXPECT_TRUE(d.boites().empty());
     }
     EXPECT_TRUE(fs::is_directory(chemins::dossier_visible(false) / "Rapports"));
+}
+
+// The dates typed backwards (du 2026-06-30 au 2026-04-01), then a day that
+// does not exist: each refused in the dialog, which comes back with the
+// dates as typed; no folder is asked and no file written until the period
+// holds.
+TEST_F(Rapports, UnePeriodeALEnversEstRefuseeAvantToutFichier) {
+    auto& f = ouvrir();
+    const fs::path dossier = racine() / "sortie";
+    fs::create_directories(dossier);
+    const auto taper_date = [](app::widgets_dates::ChampDate* champ, const char* date) {
+        champ->setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(champ, QString::fromLatin1(date));
+    };
+    const auto creer = [](QDialog& dlg) {
+        QTest::mouseClick(dlg.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        return dlg.result();
+    };
+    test::DemandesScriptees d;
+    d.executer_avec([&](QDialog& dlg) {
+         auto& r = dynamic_cast<app::rapports::DialogueRapport&>(dlg);
+         test::clavier::activer(r);
+         taper_date(r.debut(), "2026-06-30");
+         taper_date(r.fin(), "2026-04-01");
+         return creer(dlg);
+     }).cliquer(QMessageBox::Ok);
+    d.executer_avec([&](QDialog& dlg) {
+         auto& r = dynamic_cast<app::rapports::DialogueRapport&>(dlg);
+         test::clavier::activer(r);
+         EXPECT_EQ(r.debut()->text(), QStringLiteral("2026-06-30"));
+         EXPECT_EQ(r.fin()->text(), QStringLiteral("2026-04-01"));
+         EXPECT_EQ(QApplication::focusWidget(), r.fin());
+         taper_date(r.debut(), "2026-04-31");
+         return creer(dlg);
+     }).cliquer(QMessageBox::Ok);
+    d.executer_avec([&](QDialog& dlg) {
+         auto& r = dynamic_cast<app::rapports::DialogueRapport&>(dlg);
+         test::clavier::activer(r);
+         EXPECT_EQ(r.debut()->text(), QStringLiteral("2026-04-31"));
+         taper_date(r.debut(), "2026-04-01");
+         taper_date(r.fin(), "2026-06-30");
+         return creer(dlg);
+     }).choisir(q(dossier)).cliquer(QMessageBox::Ok);
+    const auto fichiers = [&] {
+        return std::distance(fs::directory_iterator(dossier), fs::directory_iterator());
+    };
+    f.rapport_comptable();
+    ASSERT_GE(d.boites().size(), 3u);
+    EXPECT_EQ(d.boite_no(0).titre, QStringLiteral("Rapport pour mon comptable"));
+    EXPECT_EQ(d.boite_no(0).texte,
+              QString::fromUtf8("Au : le 1er avril 2026 vient avant le 30 juin 2026 du champ « Du » — la période est à "
+                                "l'envers et ne compterait aucun jour.\n\nCorrigez les dates : rien n'a été fait."));
+    EXPECT_EQ(d.boite_no(1).texte, QString::fromUtf8("Du : le 31 avril 2026 n'existe pas (avril 2026 compte 30 jours)."
+                                                     "\n\nCorrigez la date : rien n'a été fait."));
+    // The folder was asked once, after both refusals; one workbook, of the period mended.
+    EXPECT_EQ(std::count_if(d.posees().begin(), d.posees().end(),
+                            [](const test::Demande& q) { return q.genre == test::Demande::Genre::Dossier; }),
+              1);
+    EXPECT_EQ(fichiers(), 1);
+    EXPECT_TRUE(fs::exists(dossier / fs::path("Rapport Plomberie AB — 2026-04-01 au 2026-06-30.xlsx")));
+    // The engine refuses the same period on its own, before any file.
+    EXPECT_EQ(test::refus([&] {
+                  moteur::rapport_xlsx::generer(base(), "2026-06-30", "2026-04-01", racine() / "autre", {"sommaire"},
+                                                std::nullopt, {});
+              }),
+              "Période à l'envers : du 2026-06-30 au 2026-04-01 (la fin vient avant le début).");
+    EXPECT_FALSE(fs::exists(racine() / "autre"));
 }
 
 TEST_F(Rapports, UneActionEnCoursNeDemarrePasDeuxFois) {

@@ -43,7 +43,7 @@ TEST_F(RemiseDesTaxes, LaTvhPercueSeRemetAvecLaTpsDansLeClasseurEtLePaquet) {
     for (const char* code : {"TPS", "TVQ", "TVH"}) s.taxe(code, ++ordre);
     taxes::saisir_taux(c, "TPS", Decimal(5), "sous_total", "2020-01-01");
     taxes::saisir_taux(c, "TVQ", Decimal::depuis_texte("9.975"), "sous_total", "2020-01-01");
-    taxes::saisir_taux(c, "TVH", Decimal(13), "sous_total", "2020-01-01");
+    taxes::saisir_taux(c, {"TVH", Decimal(13), "sous_total", "2020-01-01", std::nullopt, std::nullopt, "ON"});
     const std::int64_t quebec = s.client("Luc");
     taxes::poser_exemptions(c, "client", quebec, {"TVH"}, std::string("Client au Québec"));
     const std::int64_t ontario = s.client("Constructions Ltd");

@@ -104,6 +104,54 @@ TEST(Saisies, NombresDeQuinzeChiffresSignificatifsAuPlus) {
               "Quantité invalide : « 0.3333333333333333 » (au plus 15 chiffres significatifs).");
 }
 
+// A payment as typed in its field: each refusal names the field and says
+// what is wrong; an amount kept reads the Quebec way.
+TEST(Saisies, MontantPositifTapeDitCeQuiNeVaPas) {
+    const struct {
+        const char* tape;
+        const char* attendu;  // the amount kept, or the sentence
+    } cas[] = {
+        {"200", "200"},
+        {" 1 234,50 ", "1234.50"},
+        {"0,01", "0.01"},
+        {"100,120", "100.120"},
+        {"", "Montant reçu : le champ est vide (un montant plus grand que zéro est attendu)."},
+        {"   ", "Montant reçu : le champ est vide (un montant plus grand que zéro est attendu)."},
+        {"12,5x", "Montant reçu : « 12,5x » n'est pas un nombre (par exemple 200,00)."},
+        {"deux", "Montant reçu : « deux » n'est pas un nombre (par exemple 200,00)."},
+        {"0", "Montant reçu : « 0 » est zéro (un montant plus grand que zéro est attendu)."},
+        {"0,00", "Montant reçu : « 0,00 » est zéro (un montant plus grand que zéro est attendu)."},
+        {"-5", "Montant reçu : « -5 » est négatif (un montant plus grand que zéro est attendu)."},
+        {"100,123", "Montant reçu : « 100,123 » a plus de deux décimales (un montant se compte au cent)."},
+        {"1000000000000",
+         "Montant reçu hors limites : « 1000000000000 » (au plus 999 999 999 999,99 en valeur absolue)."},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.tape);
+        std::string lu;
+        const std::string r = refus([&] { lu = saisies::montant_positif(c.tape, "Montant reçu").texte(); });
+        EXPECT_EQ(r == "(accepté)" ? lu : r, c.attendu);
+    }
+    EXPECT_EQ(refus([] { saisies::nombre_saisi("deux", "Qté"); }), "Qté : « deux » n'est pas un nombre.");
+    EXPECT_EQ(refus([] { saisies::nombre_saisi("0,3333333333333333", "Qté"); }),
+              "Qté invalide : « 0,3333333333333333 » (au plus 15 chiffres significatifs).");
+    EXPECT_EQ(saisies::nombre_saisi("1 000,5", "Qté"), D("1000.5"));
+}
+
+// Addresses people type are kept; one that reaches no one is refused, and
+// an empty field is no address to check.
+TEST(Saisies, CourrielsAccepteOuRefuse) {
+    for (const char* bonne : {"", "   ", "marie@exemple.ca", " MARIE@PAIN.CA ", "a.b+c@sous.domaine.qc.ca",
+                              "o'neil@exemple.com"}) {
+        EXPECT_EQ(refus([&] { saisies::courriel(bonne, "Le courriel"); }), "(accepté)") << bonne;
+    }
+    for (const char* mauvaise : {"jean.gagnon.gmail.com", "a@b@c.ca", "@exemple.ca", "jean@", "jean@exemple",
+                                 "jean@.ca", "jean@exemple.", "jean@exemple..ca", "jean @exemple.ca"}) {
+        const std::string r = refus([&] { saisies::courriel(mauvaise, "Le courriel"); });
+        EXPECT_TRUE(r.starts_with(std::string("Le courriel : « ") + mauvaise + " » n'est pas une adresse (")) << r;
+    }
+}
+
 TEST(Saisies, PrixEtQuantitesJusquAQuatreDecimales) {
     struct Cas {
         const char* texte;

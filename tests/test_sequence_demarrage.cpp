@@ -670,7 +670,10 @@ TEST_F(Sequence, VerrouVivantDAutrui) {
                         f.conn().executer(sql);
                         ADD_FAILURE() << sql;
                     } catch (const ErreurValidation& e) {
-                        EXPECT_STREQ(e.what(), bd::MESSAGE_CONSULTATION) << sql;
+                        // It names who holds the company.
+                        EXPECT_STREQ(e.what(), "Consultation seulement : l'ordinateur « AUTRE-PC » a cette "
+                                               "compagnie ouverte.")
+                            << sql;
                     }
                     EXPECT_FALSE(f.conn().transaction_ouverte());
                 }

@@ -235,7 +235,7 @@ TEST_F(Taxes, SaisieRefuseUnDebutQuiNeSuitPasLesPeriodesDejaSaisies) {
 
 TEST_F(Taxes, SaisieTaxeInconnue) {
     try {
-        saisir_taux(conn(), "TVH", D("13"), "sous_total", "2025-01-01");
+        saisir_taux(conn(), {"TVH", D("13"), "sous_total", "2025-01-01", std::nullopt, std::nullopt, "ON"});
         FAIL();
     } catch (const ErreurValidation& e) {
         EXPECT_STREQ(e.what(), "Taxe inconnue : TVH");
@@ -298,8 +298,8 @@ TEST_F(Taxes, AssurerTauxNEmpileJamais) {
     EXPECT_EQ(compter("audit_taux"), journal);
     EXPECT_EQ(compter("taux_taxe"), 2);
 
-    creer_taxe(conn(), "TVH", "TVH", 3);
-    EXPECT_TRUE(assurer_taux(conn(), "TVH", D("13"), "2026-07-01", "sous_total", "⚙ Changement de régime"));
+    creer_taxe(conn(), "ECO", "Écofrais", 3);
+    EXPECT_TRUE(assurer_taux(conn(), "ECO", D("1"), "2026-07-01", "sous_total", "⚙ Changement de régime"));
     EXPECT_EQ(taux_en_vigueur(conn(), "2026-07-01").size(), 3u);
     EXPECT_EQ(conn().valeur("SELECT utilisateur FROM audit_taux ORDER BY id DESC").texte(), "⚙ Changement de régime");
 }
@@ -379,7 +379,7 @@ TEST_F(Taxes, UneTaxeQuiNeSAppliquePasNEstPasUneExoneration) {
     taxes_quebec();
     emetteur("inscrit");
     creer_taxe(conn(), "TVH", "TVH", 3, "test");
-    saisir_taux(conn(), "TVH", D("13"), "sous_total", "2026-01-01", std::nullopt, "test");
+    saisir_taux(conn(), {"TVH", D("13"), "sous_total", "2026-01-01", std::nullopt, "test", "ON"});
     const auto non_applicables = [&](std::int64_t id, const std::vector<std::string>& codes) {
         poser_exemptions(conn(), "client", id, codes, std::string("Autre province"), GENRE_NON_APPLICABLE);
         return id;
@@ -765,7 +765,7 @@ TEST_F(Taxes, SuggestionTaxesInclusesComposeeEtAnciensTaux) {
 
     // A harmonised tax of another province never enters a Quebec receipt.
     creer_taxe(conn(), "TVH", "TVH", 3);
-    saisir_taux(conn(), "TVH", D("13"), "sous_total", "2020-01-01");
+    saisir_taux(conn(), {"TVH", D("13"), "sous_total", "2020-01-01", std::nullopt, std::nullopt, "ON"});
     EXPECT_EQ(suggerer_taxes_incluses(conn(), "2026-05-10", D("115.47")), s);
 }
 

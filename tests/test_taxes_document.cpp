@@ -41,7 +41,7 @@ protected:
         BaseSociete::SetUp();
         test::entreprise_inscrite_quebec(c());
         taxes::creer_taxe(c(), "TVH", "TVH", 3);
-        taxes::saisir_taux(c(), "TVH", D("13"), "sous_total", "2020-01-01");
+        taxes::saisir_taux(c(), {"TVH", D("13"), "sous_total", "2020-01-01", std::nullopt, std::nullopt, "ON"});
         taxes::creer_taxe(c(), "ECO", "Écofrais", 4);
         taxes::saisir_taux(c(), "ECO", D("1"), "sous_total", "2024-01-01", std::string("2024-12-31"));
         quebec_ = client("Québec", 0, {"TVH"});

@@ -21,6 +21,7 @@
 #include "support/ajout_tvh.h"
 #include "support/base_ancienne.h"
 #include "support/base_active.h"
+#include "support/clavier.h"
 #include "support/cases_taxes.h"
 #include "support/configuration.h"
 #include "support/demandes_scriptees.h"
@@ -52,12 +53,7 @@ Decimal D(const char* t) { return Decimal::depuis_texte(t); }
 
 using test::case_taxe;
 
-// Typed key by key, accented letters too.
-void taper(QWidget* champ, const char* texte) {
-    for (const QChar c : QString::fromUtf8(texte)) {
-        QTest::sendKeyEvent(QTest::Click, champ, Qt::Key_unknown, QString(c), Qt::NoModifier);
-    }
-}
+using test::clavier::taper;
 
 // The codes ticked "Ne s'applique pas à ce client" on a card.
 std::string hors(const DialogueClient& f) {
@@ -401,7 +397,9 @@ TEST_F(BaseSansProvince, SesClientsGardentLeursTaxes) {
                   0);
         test::atelier_par_l_assistant(ancienne);
         taxes::creer_taxe(ancienne, "TVH", "TVH", 3);
-        taxes::saisir_taux(ancienne, "TVH", D("13"), "sous_total", "2020-01-01");
+        // Its rates belonged to no province then.
+        ancienne.executer("INSERT INTO taux_taxe (taxe_id, taux, base, date_debut) "
+                          "SELECT id, '13', 'sous_total', '2020-01-01' FROM taxe WHERE code='TVH'");
         const std::int64_t quebec = ancienne.executer("INSERT INTO client (nom) VALUES ('Québec')").dernier_id;
         ancienne.executer("INSERT INTO client (nom) VALUES ('Tous')");
         taxes::poser_exemptions(ancienne, "client", quebec, {"TVH"}, std::nullopt, taxes::GENRE_NON_APPLICABLE);

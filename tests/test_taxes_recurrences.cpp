@@ -187,7 +187,7 @@ TEST_F(Taxes, CodeEnDoubleGardeLeDialogueOuvert) {
 TEST_F(Taxes, DialogueNouveauTauxSuggereSansEcraser) {
     taxes::creer_taxe(conn(), "tps", "Fédérale", 1);
     taxes::creer_taxe(conn(), "TVQ", "Québec", 2);
-    taxes::creer_taxe(conn(), "TVH", "Autre", 3);
+    taxes::creer_taxe(conn(), "ECO", "Autre", 3);
     conn().commit();
     app::parametres::DialogueNouveauTaux dlg(conn());
     EXPECT_EQ(dlg.taxe->itemText(0), QStringLiteral("tps — Fédérale"));
@@ -221,7 +221,7 @@ TEST_F(Taxes, DialogueNouveauTauxEnregistreOuRefuse) {
     dlg.taux->setText(QStringLiteral("abc"));
     q.cliquer(QMessageBox::Ok);
     EXPECT_FALSE(dlg._sauver());
-    EXPECT_EQ(q.boite_no(1).texte, QStringLiteral("Nombre invalide : « abc »"));
+    EXPECT_EQ(q.boite_no(1).texte, QStringLiteral("Taux (%) : « abc » n'est pas un nombre."));
 
     // Each refusal in the engine's own words: what is wrong, the date or the rate.
     const struct {

@@ -85,7 +85,8 @@ TEST_F(TropPercu, LeTropPercuSeMontreSansJamaisReduireCeQuiEstDu) {
     ASSERT_EQ(base().valeur("SELECT total FROM facture WHERE id=?", {trop_paye_}).decimal(), D("92.10"));
     ASSERT_EQ(base().valeur("SELECT total FROM facture WHERE id=?", {impayee_}).decimal(), D("229.95"));
 
-    // 100.00 $ received for 92.10 $, through the payment dialog.
+    // 100.00 $ received for 92.10 $, through the payment dialog, which asks
+    // first with both figures.
     {
         test::DemandesScriptees q;
         q.executer_avec([](QDialog& d) {
@@ -93,9 +94,13 @@ TEST_F(TropPercu, LeTropPercuSeMontreSansJamaisReduireCeQuiEstDu) {
              paiement.dt->setDate(QDate(2026, 4, 10));
              paiement.montant->setText(QStringLiteral("100,00"));
              return int(QDialog::Accepted);
-         }).cliquer(QMessageBox::Ok);
+         })
+            .cliquer(Q("Inscrire 100.00 $"))
+            .cliquer(QMessageBox::Ok);
         const auto r = app::apercu::marquer_payee(nullptr, base(), trop_paye_);
         ASSERT_TRUE(r.has_value());
+        EXPECT_EQ(q.boite_no(0).texte.section(QLatin1Char('\n'), 0, 0),
+                  Q("Le solde est de 92.10 $ : inscrire 100.00 $, dont 7.90 $ à rembourser?"));
         EXPECT_EQ(r->reste, D("-7.90"));
         EXPECT_EQ(q.boites().back().titre, Q("Payée"));
         EXPECT_TRUE(q.boites().back().texte.contains(app::argent(D("7.90")) + Q(" à rembourser au client.")))

@@ -20,6 +20,7 @@
 #include "moteur/rapports/rapport_xlsx.h"
 
 #include "support/base_active.h"
+#include "support/clavier.h"
 #include "support/base_ancienne.h"
 #include "support/classeur_lu.h"
 #include "support/configuration.h"
@@ -28,7 +29,9 @@
 #include "support/lecture_rapports.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QTest>
 
 #include <string>
 #include <tuple>
@@ -39,6 +42,7 @@ namespace {
 using moteur::Decimal;
 
 Decimal D(const char* t) { return Decimal::depuis_texte(t); }
+using test::clavier::taper;
 
 struct Ligne {
     const char* description;
@@ -191,6 +195,53 @@ TEST_F(VentesNonTaxeesFigees, LesMotifsRestentCeuxDeLEmission) {
     EXPECT_EQ(apres.annee, attendu);
     ASSERT_TRUE(apres.non_taxable);
     EXPECT_EQ(*apres.non_taxable, D("185.00"));
+    EXPECT_EQ(apres.pourquoi, pourquoi);
+}
+
+// A sale where none of the company's taxes applies says why: a client
+// outside Canada (an export, zero-rated), a client of Ontario while the
+// company has no TVH. Both cards typed as the user types them; the reasons
+// stay those of the issue when the cards change after.
+TEST_F(VentesNonTaxeesFigees, UneVenteOuAucuneTaxeNeSAppliqueDitPourquoi) {
+    const auto nouveau = [&](const char* nom, const char* adresse, const char* ligne) {
+        app::fiches::DialogueClient f(conn());
+        taper(f.compagnie, QString::fromUtf8(nom));
+        taper(f.adresse, QString::fromUtf8(adresse));
+        EXPECT_EQ(f.lbl_taxes->text().toStdString(), ligne);
+        test::DemandesScriptees q;
+        EXPECT_TRUE(f._sauver());
+        return f.cid.value_or(0);
+    };
+    const std::int64_t plattsburgh =
+        nouveau("Adirondack Supply", "25 Margaret St, Plattsburgh, NY 12901, États-Unis",
+                "Client hors du Canada — aucune taxe facturée.");
+    const std::int64_t cornwall =
+        nouveau("Constructions Smith", "88 King Street, Cornwall ON K6H 1A1", "Client en Ontario — aucune taxe facturée.");
+    emettre(plattsburgh, {{"Service", "1000.00", service_}});
+    emettre(cornwall, {{"Service", "300.00", service_}});
+    emettre(roy_, {{"Service", "100.00", service_}});
+
+    const std::vector<std::string> attendu{
+        "Client hors du Canada (exportation détaxée) = 1000.00",
+        "Taxes qui ne s'appliquent pas au client = 300.00",
+        "Total non taxé = 1300.00",
+    };
+    const std::vector<std::string> pourquoi{"Client hors du Canada (exportation détaxée)",
+                                            "Taxes qui ne s'appliquent pas au client — Client en Ontario", ""};
+    const Lu avant = lire("avant");
+    EXPECT_EQ(avant.annee, attendu);
+    EXPECT_EQ(avant.pourquoi, pourquoi);
+
+    // Both move to Quebec afterwards: what was issued keeps its reasons.
+    for (const std::int64_t id : {plattsburgh, cornwall}) {
+        app::fiches::DialogueClient f(conn(), id);
+        f.adresse->clear();
+        taper(f.adresse, QStringLiteral("Lévis, QC G6V 4Z3"));
+        test::DemandesScriptees q;
+        ASSERT_TRUE(f._sauver());
+    }
+    const Lu apres = lire("apres");
+    EXPECT_EQ(apres.annee, attendu);
     EXPECT_EQ(apres.pourquoi, pourquoi);
 }
 

@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QRandomGenerator>
@@ -112,6 +113,7 @@ class DateAuClavier : public ::testing::Test {
 protected:
     void SetUp() override {
         date = new ChampDate(QDate(2026, 5, 10), &fenetre);
+        date->setObjectName(QStringLiteral("date"));
         date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
         auto* lay = new QVBoxLayout(&fenetre);
         for (QWidget* w : std::initializer_list<QWidget*>{avant, date, apres}) lay->addWidget(w);
@@ -241,6 +243,98 @@ TEST_F(DateAuClavier, UneDateAuHasardTapeeAuHasardEstLaDateGardee) {
         const QDate obtenue = taper_date(depart, entree, tape, faute);
         ASSERT_EQ(obtenue, voulue) << "depuis " << depart.toString(Qt::ISODate).toStdString() << ", " << nom(entree)
                                    << " puis « " << tape.toStdString() << " » : " << faute;
+    }
+}
+
+// A date that does not exist, typed every way into the field: the field
+// keeps it as typed after Tab, and a line under the field says why; typing a
+// real date over it ends the refusal.
+TEST_F(DateAuClavier, UneDateQuiNExistePasResteCommeTapeeEtDitPourquoi) {
+    const struct {
+        const char* tape;
+        const char* texte;
+        const char* pourquoi;
+    } cas[] = {
+        {"2026-02-31", "2026-02-31", "Le 31 février 2026 n'existe pas (février 2026 compte 28 jours)."},
+        {"2026-2-30", "2026-02-30", "Le 30 février 2026 n'existe pas (février 2026 compte 28 jours)."},
+        {"20260231", "2026-02-31", "Le 31 février 2026 n'existe pas (février 2026 compte 28 jours)."},
+        {"2026-04-31", "2026-04-31", "Le 31 avril 2026 n'existe pas (avril 2026 compte 30 jours)."},
+        {"2027/2/29", "2027-02-29", "Le 29 février 2027 n'existe pas (février 2027 compte 28 jours)."},
+        {"2026-13-05", "2026-13-05", "Le mois 13 n'existe pas (les mois vont de 01 à 12)."},
+        {"2026-00-10", "2026-00-10", "Le mois 00 n'existe pas (les mois vont de 01 à 12)."},
+        {"2026-05-32", "2026-05-32", "Le jour 32 n'existe pas (les jours vont de 01 à 31)."},
+        {"2026-05-00", "2026-05-00", "Le jour 00 n'existe pas (les jours vont de 01 à 31)."},
+    };
+    const QDate depart(2026, 5, 10);
+    for (const Entree entree : {Entree::tab, Entree::maj_tab, Entree::tout}) {
+        for (const auto& c : cas) {
+            SCOPED_TRACE(std::string(nom(entree)) + " puis « " + c.tape + " »");
+            std::string faute;
+            const QDate tenue = taper_date(depart, entree, QString::fromLatin1(c.tape), faute);
+            ASSERT_TRUE(faute.empty()) << faute;
+            EXPECT_EQ(date->text(), QString::fromLatin1(c.texte));
+            // The date held is an earlier one, never a day the user did not type.
+            EXPECT_NE(tenue.toString(Qt::ISODate), QString::fromLatin1(c.texte));
+            ASSERT_TRUE(date->refus().has_value());
+            const QLabel* ligne = fenetre.findChild<QLabel*>(QStringLiteral("date_refus"));
+            ASSERT_TRUE(ligne);
+            EXPECT_TRUE(ligne->isVisible());
+            EXPECT_EQ(ligne->text(), QString::fromUtf8(c.pourquoi));
+            // Hidden and shown again, as a dialog that comes back, then Return: still as typed.
+            fenetre.hide();
+            activer(fenetre);
+            date->setFocus(Qt::OtherFocusReason);
+            touche(Qt::Key_Return);
+            EXPECT_EQ(date->text(), QString::fromLatin1(c.texte));
+        }
+    }
+    // A real date typed over it: the refusal and its line are gone.
+    std::string faute;
+    EXPECT_EQ(taper_date(depart, Entree::tab, QStringLiteral("2026-02-28"), faute), QDate(2026, 2, 28)) << faute;
+    EXPECT_FALSE(date->refus());
+    EXPECT_FALSE(fenetre.findChild<QLabel*>(QStringLiteral("date_refus"))->isVisible());
+    // A date set by the program replaces a refused one, even the date held before.
+    taper_date(depart, Entree::tab, QStringLiteral("2026-02-31"), faute);
+    ASSERT_TRUE(date->refus());
+    date->setDate(depart);
+    EXPECT_EQ(date->text(), QStringLiteral("2026-05-10"));
+    EXPECT_FALSE(date->refus());
+}
+
+// Random days, each typed in a random way from a random date: a day of the
+// calendar is the date kept, a day past the end of its month stays as typed
+// and refused, never moved to one that exists. ZELO_DATES_TAPEES gives more.
+TEST_F(DateAuClavier, UnJourAuHasardEstGardeOuRefuseJamaisDeplace) {
+    const char* demande = std::getenv("ZELO_DATES_TAPEES");
+    const int nombre = demande != nullptr ? std::atoi(demande) : 120;
+    QRandomGenerator hasard(20260231);
+    const QString separateurs = QStringLiteral("-/., ");
+    for (int i = 0; i < nombre; ++i) {
+        const int annee = 1990 + hasard.bounded(80);
+        const int mois = 1 + hasard.bounded(12);
+        // The edges: the month's last days, and up to three past them.
+        const int fin = QDate(annee, mois, 1).daysInMonth();
+        const int jour = hasard.bounded(3) == 0 ? 1 + hasard.bounded(31) : fin - 1 + hasard.bounded(5);
+        if (jour > 31) continue;
+        const QString sep = QString(separateurs.at(hasard.bounded(separateurs.size())));
+        const QString deux = QStringLiteral("%1").arg(mois, 2, 10, QLatin1Char('0'));
+        const QString jj = QStringLiteral("%1").arg(jour, 2, 10, QLatin1Char('0'));
+        const QString tape = QString::number(annee) + sep + deux + sep + jj;
+        const QDate depart(2000 + hasard.bounded(40), 1 + hasard.bounded(12), 1 + hasard.bounded(28));
+        std::string faute;
+        const Entree entree = static_cast<Entree>(hasard.bounded(3));
+        const QDate tenue = taper_date(depart, entree, tape, faute);
+        ASSERT_TRUE(faute.empty()) << tape.toStdString() << " : " << faute;
+        const QString attendu = QString::number(annee) + QLatin1Char('-') + deux + QLatin1Char('-') + jj;
+        ASSERT_EQ(date->text().toStdString(), attendu.toStdString())
+            << "depuis " << depart.toString(Qt::ISODate).toStdString() << ", " << nom(entree) << " puis « "
+            << tape.toStdString() << " »";
+        if (jour <= fin) {
+            ASSERT_EQ(tenue, QDate(annee, mois, jour)) << tape.toStdString();
+            ASSERT_FALSE(date->refus()) << tape.toStdString();
+        } else {
+            ASSERT_TRUE(date->refus()) << tape.toStdString();
+        }
     }
 }
 

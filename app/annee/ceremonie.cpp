@@ -82,7 +82,7 @@ void fermer_annee(const ContexteAnnee& ctx) {
     moteur::bd::Connexion& conn = ctx.conn();
     if (!date_ordinateur::accepter(ctx.parent, conn, date_ordinateur::Acte::fermeture)) return;
     DialogueFermerAnnee dlg(moteur::fermeture::periode_suggeree(conn), ctx.parent);
-    if (demandes().executer(dlg) != QDialog::Accepted) return;
+    if (!executer_jusqu_a_retenu(dlg, [&] { return dlg.periode_lisible(); })) return;
     const std::string du = rapports::iso(dlg.du());
     const std::string au = rapports::iso(dlg.au());
     const std::optional<std::string> note = note_propre(dlg.note()->text());

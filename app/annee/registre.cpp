@@ -7,6 +7,7 @@
 #include "app/commun/demandes.h"
 #include "app/commun/filet.h"
 #include "app/commun/roles.h"
+#include "app/commun/tri_colonnes.h"
 
 #include "moteur/commun/horloge.h"
 #include "moteur/documents/fermeture.h"
@@ -50,7 +51,11 @@ RegistreAnnees::RegistreAnnees(std::function<moteur::bd::Connexion&()> conn, std
     table_->setHorizontalHeaderLabels({tr("Du"), tr("Au"), tr("État"), tr("Réouvertures")});
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    clavier::liste(table_);
+    // Return and a double-click show the year's journal, the one thing a row
+    // opens that changes nothing.
+    clavier::liste(table_, garde([this](int) { journal(); }));
+    connect(table_, &QTableWidget::cellDoubleClicked, this, garde([this] { journal(); }));
+    tri::rendre_triable(table_);
     table_->verticalHeader()->hide();
     table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     table_->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
@@ -82,14 +87,16 @@ void RegistreAnnees::remplir() {
         const int r = table_->rowCount();
         table_->insertRow(r);
         const std::string ferme_le = a["ferme_le"].texte();
-        auto* du = new QTableWidgetItem(a["date_debut"].qtexte());
+        QTableWidgetItem* du = tri::cellule(a["date_debut"].qtexte(), tri::date(a["date_debut"].texte()));
         du->setData(ROLE_ID, QVariant::fromValue<qlonglong>(a["id"].entier()));
         du->setData(ROLE_TYPE, !ferme_le.empty());
         table_->setItem(r, 0, du);
-        table_->setItem(r, 1, new QTableWidgetItem(a["date_fin"].qtexte()));
-        table_->setItem(r, 2, new QTableWidgetItem(etat(ferme_le)));
-        table_->setItem(r, 3, new QTableWidgetItem(QString::number(a["reouvertures"].entier())));
+        table_->setItem(r, 1, tri::cellule(a["date_fin"].qtexte(), tri::date(a["date_fin"].texte())));
+        table_->setItem(r, 2, tri::cellule(etat(ferme_le)));
+        const std::int64_t reouvertures = a["reouvertures"].entier();
+        table_->setItem(r, 3, tri::cellule(QString::number(reouvertures), tri::entier(reouvertures)));
     }
+    tri::retrier(table_);
 }
 
 std::optional<RegistreAnnees::Annee> RegistreAnnees::sel() {

@@ -2,6 +2,7 @@
 
 #include "rendu.h"
 
+#include "app/commun/consultation.h"
 #include "app/commun/clavier.h"
 #include "app/commun/accessibilite.h"
 #include "app/commun/action.h"
@@ -135,6 +136,7 @@ ApercuFacture::ApercuFacture(moteur::bd::Connexion& conn_, std::int64_t facture_
     rangee->addWidget(note_interne, 1);
     auto* b_note = new QPushButton(tr("Enregistrer la &note"), this);
     b_note->setObjectName(QStringLiteral("b_note"));
+    consultation::marquer(b_note);
     connect(b_note, &QPushButton::clicked, this, garde([this] { _sauver_note(); }));
     rangee->addWidget(b_note);
     lay->addLayout(rangee);
@@ -171,6 +173,7 @@ void ApercuFacture::_construire_boutons() {
     if (statut == "emise" && type_doc == "facture") {
         b_payee = bouton(new QPushButton(tr("&Marquer payée…"), actions), [this] { _marquer_payee(); });
         b_payee->setObjectName(QStringLiteral("b_payee"));
+        consultation::marquer(b_payee);
     }
     rangee->addStretch();
     auto* fermer = new QPushButton(tr("Fe&rmer"), actions);

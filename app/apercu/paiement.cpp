@@ -8,7 +8,7 @@
 #include "app/commun/widgets_dates.h"
 
 #include "moteur/commun/horloge.h"
-#include "moteur/commun/nombres_qc.h"
+#include "moteur/commun/saisies.h"
 #include "moteur/documents/vraisemblance.h"
 #include "moteur/fiches/listes.h"
 
@@ -162,30 +162,64 @@ std::optional<std::string> DialoguePaiement::methode() const {
     return texte.toStdString();
 }
 
+std::optional<DialoguePaiement::Saisie> DialoguePaiement::_lire(std::int64_t facture_id) {
+    const QString titre = tr("Montant");
+    if (!widgets_dates::dates_lisibles(*this, tr("Date du paiement"))) return std::nullopt;
+    Saisie s;
+    s.date = dt->date();
+    try {
+        s.recu = moteur::saisies::montant_positif(montant->text().toStdString(), tr("Montant reçu").toStdString());
+    } catch (const moteur::ErreurValidation& refus) {
+        QString pourquoi = QString::fromUtf8(refus.what());
+        if (pourquoi.endsWith(QLatin1Char('.'))) pourquoi.chop(1);
+        avertissement(parentWidget(), titre, tr("%1 — paiement non inscrit.").arg(pourquoi));
+        revenir_au_montant();
+        return std::nullopt;
+    }
+    if (!date_acceptee(parentWidget(), conn_, facture_id, s.date)) {
+        dt->setFocus();
+        return std::nullopt;
+    }
+    if (!depassement_accepte(facture_id, s.recu)) {
+        revenir_au_montant();
+        return std::nullopt;
+    }
+    const QString reference = ref->text().trimmed();
+    if (!reference.isEmpty()) s.reference = reference.toStdString();
+    s.methode = methode();
+    return s;
+}
+
+void DialoguePaiement::revenir_au_montant() {
+    montant->setFocus();
+    montant->selectAll();
+}
+
+// More than the invoice still owes is the user's to confirm: a payment is
+// never deleted, and a slip of a digit would leave money owed back.
+bool DialoguePaiement::depassement_accepte(std::int64_t facture_id, const Decimal& recu) {
+    const std::optional<factures::Depassement> trop = factures::depassement_paiement(conn_, facture_id, recu);
+    if (!trop) return true;
+    const QString texte = tr("Le solde est de %1 : inscrire %2, dont %3 à rembourser?\n\nUn paiement inscrit ne "
+                             "s'efface pas, et la facture sera marquée payée.")
+                              .arg(argent(trop->solde), argent(recu), argent(trop->a_rembourser));
+    return question(parentWidget(), tr("Paiement plus grand que le solde"), texte,
+                    {tr("Inscrire %1").arg(argent(recu)), tr("Corriger le montant")}, QMessageBox::No) ==
+           QMessageBox::Yes;
+}
+
 std::optional<factures::ResultatPaiement> marquer_payee(QWidget* parent, moteur::bd::Connexion& conn,
                                                         std::int64_t facture_id, const ApresPaiement& apres) {
     if (!date_ordinateur::accepter(parent, conn, date_ordinateur::Acte::paiement)) return std::nullopt;
     DialoguePaiement d(conn, facture_id, parent);
-    // To correct the date, the same dialog comes back on it; nothing is written before.
-    for (;;) {
-        if (demandes().executer(d) != QDialog::Accepted) return std::nullopt;
-        if (date_acceptee(parent, conn, facture_id, d.dt->date())) break;
-        d.dt->setFocus();
-    }
-    const QString titre = DialoguePaiement::tr("Montant");
-    Decimal recu;
-    try {
-        recu = moteur::nombres_qc::decimal_qc(d.montant->text().toStdString());
-    } catch (const moteur::ErreurValidation&) {
-        avertissement(parent, titre, DialoguePaiement::tr("Montant illisible — paiement non inscrit."));
-        return std::nullopt;
-    }
-    const QString reference = d.ref->text().trimmed();
+    // Each refusal and each "correct it" brings the same dialog back, as it
+    // was left; nothing is written before.
+    std::optional<DialoguePaiement::Saisie> s;
+    if (!executer_jusqu_a_retenu(d, [&] { return (s = d._lire(facture_id)).has_value(); })) return std::nullopt;
     std::optional<factures::ResultatPaiement> r;
-    const bool inscrit = agir(parent, conn, titre, [&] {
-        r = factures::marquer_payee(conn, facture_id, d.dt->date().toString(QStringLiteral("yyyy-MM-dd")).toStdString(),
-                                    d.methode(), recu,
-                                    reference.isEmpty() ? std::nullopt : std::optional(reference.toStdString()));
+    const bool inscrit = agir(parent, conn, DialoguePaiement::tr("Montant"), [&] {
+        r = factures::marquer_payee(conn, facture_id, s->date.toString(QStringLiteral("yyyy-MM-dd")).toStdString(),
+                                    s->methode, s->recu, s->reference);
     });
     if (!inscrit) return std::nullopt;
     if (apres) apres(*r);

@@ -1,10 +1,12 @@
 #pragma once
 // Noting one payment received on an issued invoice: date, method from the
 // managed list (a method can be added on the spot), optional reference and
-// the amount, prefilled with the balance. The payment is recorded by the
-// engine under its savepoint and committed; a refusal or a failure leaves
-// nothing pending.
+// the amount, prefilled with the balance. A refused field, or an answer that
+// asks to correct, brings the dialog back as it was left. The payment is
+// recorded by the engine under its savepoint and committed; a refusal or a
+// failure leaves nothing pending.
 
+#include <QDate>
 #include <QDialog>
 #include <QString>
 
@@ -45,6 +47,19 @@ public:
     // The chosen method; none for the add entry or an empty list.
     std::optional<std::string> methode() const;
 
+    // What the dialog holds once every check and question passed.
+    struct Saisie {
+        QDate date;
+        moteur::Decimal recu;
+        std::optional<std::string> methode;
+        std::optional<std::string> reference;
+    };
+    // Reads what was typed for the payment of `facture_id`: a date that does
+    // not exist or an amount refused is said, naming its field; a date before
+    // the issue and an amount past the balance are asked. None, the focus on
+    // the field to mend, when the user is to correct it.
+    std::optional<Saisie> _lire(std::int64_t facture_id);
+
     widgets_dates::ChampDate* dt = nullptr;
     QComboBox* mode = nullptr;
     QLabel* lbl_ref = nullptr;
@@ -53,6 +68,9 @@ public:
     QDialogButtonBox* bb = nullptr;
 
 private:
+    void revenir_au_montant();
+    bool depassement_accepte(std::int64_t facture_id, const moteur::Decimal& recu);
+
     moteur::bd::Connexion& conn_;
 };
 

@@ -374,4 +374,10 @@ QString nom(QWidget* champ) {
     return libelle_de(champ);
 }
 
+QString nom_dans_une_phrase(QWidget* champ) {
+    QString libelle = libelle_de(champ);
+    while (libelle.endsWith(QLatin1Char('*')) || libelle.endsWith(QLatin1Char(' '))) libelle.chop(1);
+    return libelle.isEmpty() ? champ->accessibleName() : libelle;
+}
+
 }  // namespace app::accessibilite

@@ -27,5 +27,8 @@ void nommer_les_rangees(const QWidget* racine);
 
 // The name a screen reader gives `champ`: its own, else its label's.
 QString nom(QWidget* champ);
+// The name a sentence gives `champ` ("Date : …"): its label's words, the
+// mark of a required field left out, else its own name.
+QString nom_dans_une_phrase(QWidget* champ);
 
 }  // namespace app::accessibilite

@@ -1,5 +1,6 @@
 #include "clavier.h"
 
+#include "demandes.h"
 #include "roles.h"
 
 #include <QAbstractItemView>
@@ -308,6 +309,12 @@ void liste(QAbstractItemView* vue, const std::function<void(int)>& ouvrir) {
             ouvrir(rangee);
         });
     }
+}
+
+void liste_qui_explique(QAbstractItemView* vue, const QString& titre, const QString& pourquoi) {
+    const auto dire = [vue, titre, pourquoi] { information(vue, titre, pourquoi); };
+    liste(vue, [dire](int) { dire(); });
+    QObject::connect(vue, &QAbstractItemView::doubleClicked, vue, dire);
 }
 
 void installer() {

@@ -93,6 +93,10 @@ private:
 // the row selected first so that the list's actions find it afterwards.
 void liste(QAbstractItemView* vue, const std::function<void(int)>& ouvrir = {});
 
+// A read-only list whose rows open nothing: Return, Enter and a double-click
+// on a row say why, in an information box titled `titre`.
+void liste_qui_explique(QAbstractItemView* vue, const QString& titre, const QString& pourquoi);
+
 // Gives the focus to the field after (before) `depuis` in its window's Tab
 // order, leaving out the fields inside it. False when there is none.
 bool sortir(QWidget* depuis, bool suivant);

@@ -301,6 +301,13 @@ bool Demandes::imprimer(QWidget* parent, QPrinter& imprimante) {
 
 int Demandes::executer(QDialog& dialogue) { return dialogue.exec(); }
 
+bool executer_jusqu_a_retenu(QDialog& dialogue, const std::function<bool()>& retenir) {
+    while (demandes().executer(dialogue) == QDialog::Accepted) {
+        if (retenir()) return true;
+    }
+    return false;
+}
+
 bool Demandes::ouvrir_url(const QUrl& url) { return QDesktopServices::openUrl(url); }
 
 bool Demandes::lancer_programme(const QString& programme, const QStringList& arguments) {

@@ -114,6 +114,12 @@ public:
     virtual bool lancer_programme(const QString& programme, const QStringList& arguments);
 };
 
+// Runs `dialogue` through the door until it is cancelled or `retenir` takes
+// what it holds: `retenir` says its own refusal (or asks its own question)
+// and puts the focus where the user is to mend; the dialog then comes back
+// with everything as the user left it. True when it was taken.
+bool executer_jusqu_a_retenu(QDialog& dialogue, const std::function<bool()>& retenir);
+
 // Where a save chooser opens: the file name `nom` inside the folder that
 // `dossier` gives (made when missing), or the name alone when that folder
 // cannot be had.

@@ -17,6 +17,7 @@
 #include <QUrl>
 
 #include <cxxabi.h>
+#include <fcntl.h>
 #include <dlfcn.h>
 #include <execinfo.h>
 
@@ -89,8 +90,9 @@ std::optional<std::filesystem::path> journaliser(const QString& rapport) {
         entree.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
         // The log tells what the user was doing: readable by its owner only.
         moteur::plateforme::preparer_fichier_prive(*chemin);
-        QFile fichier(QString::fromStdString(chemin->string()));
-        if (fichier.open(QIODevice::WriteOnly | QIODevice::Append)) fichier.write(entree.toUtf8());
+        const QByteArray octets = entree.toUtf8();
+        moteur::plateforme::Fichier::ecrire(*chemin, O_WRONLY | O_APPEND | O_CREAT)
+            .ecrire_tout(std::string_view(octets.constData(), static_cast<std::size_t>(octets.size())));
     } catch (...) {
     }
     return chemin;

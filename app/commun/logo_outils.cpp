@@ -3,6 +3,7 @@
 #include "demandes.h"
 
 #include "moteur/documents/logos.h"
+#include "moteur/plateforme/plateforme.h"
 
 #include <QCoreApplication>
 
@@ -40,7 +41,16 @@ std::pair<QByteArray, QString> _compresser(const QImage& image) {
 }
 
 std::optional<std::int64_t> enregistrer(moteur::bd::Connexion& conn, const std::filesystem::path& chemin) {
-    const QImage image(QString::fromStdString(chemin.string()));
+    // Read as every file the user picks: a pipe or a folder picked by
+    // mistake is an unreadable image, never a wait.
+    constexpr std::uintmax_t OCTETS_MAX = 64 * 1024 * 1024;
+    std::string octets_lus;
+    try {
+        octets_lus = moteur::plateforme::lire_fichier_borne(chemin, OCTETS_MAX, moteur::plateforme::Liens::suivis);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    const QImage image = QImage::fromData(QByteArray::fromStdString(octets_lus));
     if (image.isNull()) return std::nullopt;
     const auto [octets, mime] = _compresser(image);
     // An image that cannot be encoded is refused like an unreadable one:

@@ -1,5 +1,6 @@
 #include "dialogue_bienvenue.h"
 
+#include "verrou_ouverture.h"
 
 #include "app/coffre/dialogue_deverrouillage.h"
 #include "app/commun/decompte.h"
@@ -10,6 +11,7 @@
 
 #include "moteur/commun/horloge.h"
 #include "moteur/demarrage/demarrage.h"
+#include "moteur/plateforme/plateforme.h"
 #include "moteur/securite/coffre.h"
 #include "moteur/stockage/bd.h"
 #include "moteur/stockage/chemins.h"
@@ -249,6 +251,18 @@ void DialogueBienvenue::poser(const std::filesystem::path& source,
 void DialogueBienvenue::_restaurer() {
     const std::filesystem::path source = choisir_source();
     if (source.empty()) return;
+    // A copy is put in place only by the run that holds the company: in
+    // the folder it goes to, made first when it is new.
+    try {
+        moteur::plateforme::creer_dossier_prive(chemin_bd.parent_path());
+    } catch (...) {
+        // The lock, then the restore, say what stands in the way.
+    }
+    const VerrouPassager verrou(chemin_bd);
+    if (!verrou.tenu()) {
+        avertissement(this, tr_("Restaurer"), verrou.refus());
+        return;
+    }
     std::optional<moteur::demarrage::CoffreDeCopie> coffre;
     try {
         try {

@@ -1,7 +1,5 @@
 #include "lecture_seule.h"
 
-#include "app/commun/demandes.h"
-
 #include "moteur/plateforme/pannes_disque.h"
 
 #include <QCoreApplication>
@@ -27,19 +25,16 @@ moteur::PanneDisque refus_d_ecriture(const std::filesystem::path& chemin_bd) {
 ChoixVerrou lire_droit_d_ecriture(const std::filesystem::path& chemin_bd) {
     const moteur::PanneDisque refus = refus_d_ecriture(chemin_bd);
     if (refus == moteur::PanneDisque::aucune) return ChoixVerrou::ouvrir;
-    Boite b;
-    b.icone = QMessageBox::Warning;
-    b.titre = tr_("Zelo — vos données en lecture seule");
-    b.texte = tr_("Le dossier de vos données ne permet pas l'écriture (%1) :\n%2\n\n"
-                  "Zelo peut ouvrir votre compagnie en consultation : vous pourrez tout regarder et imprimer, mais "
-                  "ne rien modifier — rien ne sera enregistré.\n\n"
-                  "Pour travailler normalement, redonnez-vous le droit d'écrire dans ce dossier (ou copiez-le sur un "
-                  "disque qui le permet), puis relancez Zelo.")
-                  .arg(QString::fromStdString(moteur::plateforme::cause_en_francais(refus)),
-                       QDir::toNativeSeparators(QString::fromStdString(chemin_bd.parent_path().string())));
-    b.boutons = {BoutonBoite::propre(tr_("👁 Ouvrir en consultation"), QMessageBox::AcceptRole),
-                 BoutonBoite::propre(tr_("Fermer"), QMessageBox::RejectRole)};
-    return demandes().boite(b) == 0 ? ChoixVerrou::consulter : ChoixVerrou::fermer;
+    const QString texte =
+        tr_("Le dossier de vos données ne permet pas l'écriture (%1) :\n%2\n\n"
+            "Zelo peut ouvrir votre compagnie en consultation : vous pourrez tout regarder et imprimer, mais ne rien "
+            "modifier — rien ne sera enregistré.\n\n"
+            "Pour travailler normalement, redonnez-vous le droit d'écrire dans ce dossier (ou copiez-le sur un disque "
+            "qui le permet), puis relancez Zelo.")
+            .arg(QString::fromStdString(moteur::plateforme::cause_en_francais(refus)),
+                 QDir::toNativeSeparators(QString::fromStdString(chemin_bd.parent_path().string())));
+    return consulter_ou_fermer(tr_("Zelo — vos données en lecture seule"), texte) ? ChoixVerrou::consulter
+                                                                                : ChoixVerrou::fermer;
 }
 
 }  // namespace app::demarrage

@@ -48,17 +48,13 @@ void dire_marque_ecartee(const std::optional<std::string>& phrase) {
 }
 
 // --donnees <folder>, then --demo [kind]: every later path lies in the
-// folder they select. A restore a stopped program left half done there is
-// finished or undone first, before anything reads the vault or the base,
-// whatever is asked afterwards.
-void appliquer_ligne_de_commande(const QStringList& arguments) {
+// folder they select. The demonstration asked for, if any; it is prepared
+// once a restore left half done there is taken up.
+std::optional<std::string> appliquer_ligne_de_commande(const QStringList& arguments) {
     if (const auto dossier = argument_apres(arguments, QStringLiteral("--donnees"))) {
         moteur::chemins::definir_dossier_donnees(dossier->toStdString());
     }
-    if (!arguments.contains(QStringLiteral("--demo"))) {
-        dire_marque_ecartee(md::finir_restauration(moteur::chemins::chemin_bd()));
-        return;
-    }
+    if (!arguments.contains(QStringLiteral("--demo"))) return std::nullopt;
     std::string sorte = "complete";
     if (const auto mot = argument_apres(arguments, QStringLiteral("--demo"))) {
         const std::string m = mot->toStdString();
@@ -67,8 +63,19 @@ void appliquer_ligne_de_commande(const QStringList& arguments) {
         }
     }
     moteur::chemins::activer_mode_demo(sorte);
+    return sorte;
+}
+
+bool restauration_en_cours() { return md::restauration_laissee(moteur::chemins::chemin_bd()); }
+
+// A restore a stopped program left half done is finished or undone before
+// anything reads the vault or the base, whatever is asked afterwards — and
+// only by the run that holds the company: another run may be making it at
+// this very moment.
+std::optional<Sortie> reprendre_la_restauration(VerrouOuverture& verrou) {
+    if (!tenir_pour_la_reprise(verrou, moteur::chemins::chemin_bd())) return Sortie{0};
     dire_marque_ecartee(md::finir_restauration(moteur::chemins::chemin_bd()));
-    moteur::demo::preparer(sorte);
+    return std::nullopt;
 }
 
 void marquer_consultation() {
@@ -92,19 +99,19 @@ void dire_consultation_impossible(bool sans_ecriture) {
 struct Tenue {
     std::optional<Sortie> sortie;
     bool consultation = false;
-    std::string_view motif = moteur::bd::MESSAGE_CONSULTATION;
+    std::string motif = moteur::bd::MESSAGE_CONSULTATION;
 };
 
 // A consultation needs a file that is up to date: no upgrade may write.
-// `sans_ecriture`: the folder refuses writing (else another computer holds
-// the company).
-Tenue consulter(const md::Analyse& a, bool sans_ecriture = false) {
+// `sans_ecriture`: the folder refuses writing (else another run, or
+// something unknown, holds the company).
+Tenue consulter(const md::Analyse& a, std::string motif, bool sans_ecriture = false) {
     if (a.schema < a.schema_max) {
         dire_consultation_impossible(sans_ecriture);
         return {Sortie{0}, false};
     }
     marquer_consultation();
-    return {std::nullopt, true, sans_ecriture ? moteur::bd::MESSAGE_LECTURE_SEULE : moteur::bd::MESSAGE_CONSULTATION};
+    return {std::nullopt, true, std::move(motif)};
 }
 
 // No company to open: no file, or one that holds nothing (a first start
@@ -115,27 +122,36 @@ bool sans_compagnie(const md::Analyse& a) {
     return a.situation == md::NOUVELLE || (a.situation == md::MISE_A_JOUR && a.schema == 0);
 }
 
+// How many times the lock may be found free and then taken by someone
+// else before the user is told that it cannot be had: a file rewritten
+// without end by something else never keeps the start turning.
+constexpr int TOURS_SANS_QUESTION = 3;
+
 // The lock, read before anything is written; the update dialog comes after
 // the user knows who else is in, and the lock is taken right before the
-// first write. Another computer that took it meanwhile is asked about again.
+// first write. Another run that took it meanwhile is asked about again; a
+// lock that cannot be written is said, and never worked around.
 Tenue tenir_la_compagnie(const md::Analyse& a, VerrouOuverture& verrou) {
     const std::filesystem::path bd = moteur::chemins::chemin_bd();
     // A folder that refuses writing can neither be upgraded nor locked.
     if (const ChoixVerrou droit = lire_droit_d_ecriture(bd); droit != ChoixVerrou::ouvrir) {
-        return droit == ChoixVerrou::consulter ? consulter(a, true) : Tenue{Sortie{0}, false};
+        return droit == ChoixVerrou::consulter ? consulter(a, moteur::bd::MESSAGE_LECTURE_SEULE, true)
+                                               : Tenue{Sortie{0}, false};
     }
-    ChoixVerrou choix = lire_verrou_ouverture(bd);
-    if (choix == ChoixVerrou::fermer) return {Sortie{0}, false};
-    if (choix == ChoixVerrou::consulter) return consulter(a);
+    Decision d = lire_verrou_ouverture(bd);
+    if (d.choix == ChoixVerrou::fermer) return {Sortie{0}, false};
+    if (d.choix == ChoixVerrou::consulter) return consulter(a, d.motif);
     if (a.situation == md::MISE_A_JOUR) {
         if (const auto sortie = proposer_mise_a_jour(a)) return {sortie, false};
     }
-    while (!verrou.prendre(choix == ChoixVerrou::forcer)) {
-        choix = lire_verrou_ouverture(bd);
-        if (choix == ChoixVerrou::fermer) return {Sortie{0}, false};
-        if (choix == ChoixVerrou::consulter) return consulter(a);
+    for (int tours = 0;; ++tours) {
+        const moteur::poste::Prise prise = verrou.prendre(d.choix == ChoixVerrou::forcer);
+        if (prise == moteur::poste::Prise::prise) return {};
+        d = prise == moteur::poste::Prise::occupe ? lire_verrou_ouverture(bd) : dire_prise_impossible(bd);
+        if (d.choix == ChoixVerrou::ouvrir && tours >= TOURS_SANS_QUESTION) d = dire_prise_impossible(bd);
+        if (d.choix == ChoixVerrou::fermer) return {Sortie{0}, false};
+        if (d.choix == ChoixVerrou::consulter) return consulter(a, d.motif);
     }
-    return {};
 }
 
 // Steps 13 to 18 of a normal opening: each may write.
@@ -154,19 +170,20 @@ std::optional<Sortie> verifier_ouverture(moteur::bd::ConnexionActive& source) {
 
 }  // namespace
 
-void basculer_en_consultation(moteur::bd::ConnexionActive& source) {
-    const std::optional<std::string> cle = source.courante().cle_hex();
-    try {
-        source.remplacer(moteur::bd::connexion_consultation(moteur::chemins::chemin_bd(), cle));
-    } catch (...) {
-        source.fermer();
-        throw;
-    }
+void basculer_en_consultation(moteur::bd::ConnexionActive& source, const std::string& motif) {
+    moteur::bd::Connexion& conn = source.courante();
+    if (!conn.consultation()) conn.passer_en_consultation(motif);
     marquer_consultation();
 }
 
 int executer_sequence(const QStringList& arguments, const Ouvrir& ouvrir) {
-    appliquer_ligne_de_commande(arguments);
+    const std::optional<std::string> demo = appliquer_ligne_de_commande(arguments);
+    auto verrou = std::make_unique<VerrouOuverture>(moteur::chemins::chemin_bd());
+    const bool marque_au_debut = restauration_en_cours();
+    if (marque_au_debut) {
+        if (const auto sortie = reprendre_la_restauration(*verrou)) return sortie->code;
+    }
+    if (demo) moteur::demo::preparer(*demo);
     ResultatCoffre coffre = verifier_coffre();
     if (coffre.sortie) return coffre.sortie->code;
 
@@ -176,9 +193,19 @@ int executer_sequence(const QStringList& arguments, const Ouvrir& ouvrir) {
         if (const auto sortie = accueillir(a, coffre)) return sortie->code;
     }
     const std::optional<std::string> cle = std::move(coffre.cle);
-    auto verrou = std::make_unique<VerrouOuverture>(moteur::chemins::chemin_bd());
     const Tenue tenue = tenir_la_compagnie(a, *verrou);
     if (tenue.sortie) return tenue.sortie->code;
+    if (!tenue.consultation) {
+        // A restore a run that stopped since began after this start looked:
+        // taken up, and the start made again on what it left.
+        if (!marque_au_debut && restauration_en_cours()) {
+            verrou.reset();
+            moteur::bd::CLE_SESSION.effacer();
+            return executer_sequence(arguments, ouvrir);
+        }
+        // What a restore's door left unfinished is the holder's to clear.
+        dire_marque_ecartee(md::finir_restauration(moteur::chemins::chemin_bd()));
+    }
     // The holder settles what a stop or the recovery key left to the vault
     // before anything else.
     if (cle && !tenue.consultation) sous_filet([&] { app::coffre::reprendre_coffre(*cle, coffre.par_secours); });
@@ -200,6 +227,8 @@ int executer_sequence(const QStringList& arguments, const Ouvrir& ouvrir) {
     }
     moteur::bd::ConnexionActive source(std::move(*ouverte));
     if (!tenue.consultation) {
+        // Every write from now on first checks that the company is still ours.
+        source.garder(verrou->gardien());
         if (const auto sortie = verifier_ouverture(source)) return sortie->code;
         // The holder of the company seals the journal, unlock included, and
         // hears, before the main window, of a base put back behind it.

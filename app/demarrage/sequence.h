@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <string>
 
 namespace moteur::bd {
 class ConnexionActive;
@@ -28,8 +29,9 @@ using Ouvrir = std::function<int(moteur::bd::ConnexionActive& source, VerrouOuve
 // Errors pass on to the caller.
 int executer_sequence(const QStringList& arguments, const Ouvrir& ouvrir);
 
-// Another computer took the company: the connection goes read-only (what it
-// had pending is rolled back) and the session is marked as a consultation.
-void basculer_en_consultation(moteur::bd::ConnexionActive& source);
+// Another run took the company: the connection goes read-only (what it had
+// pending is rolled back; every write meets `motif`) and the session is
+// marked as a consultation.
+void basculer_en_consultation(moteur::bd::ConnexionActive& source, const std::string& motif);
 
 }  // namespace app::demarrage

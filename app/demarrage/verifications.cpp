@@ -2,11 +2,11 @@
 
 #include "dialogue_bienvenue.h"
 #include "dialogue_mise_a_jour.h"
+#include "verrou_ouverture.h"
 
 #include "app/coffre/dialogue_deverrouillage.h"
 #include "app/commun/demandes.h"
 
-#include "moteur/demarrage/poste.h"
 #include "moteur/securite/coffre.h"
 #include "moteur/stockage/chemins.h"
 #include "moteur/stockage/schema.h"
@@ -169,33 +169,13 @@ bool refusee(const moteur::demarrage::Analyse& a, const ResultatCoffre& coffre) 
            a.situation == moteur::demarrage::ETRANGERE || cle_refusee(a, coffre);
 }
 
-// The opening lock held while a copy replaces the company in place; given
-// back however the door ends.
-class VerrouDeRemplacement {
-public:
-    explicit VerrouDeRemplacement(std::filesystem::path bd)
-        : bd_(std::move(bd)), prise_(moteur::poste::prendre_verrou(bd_)) {}
-    ~VerrouDeRemplacement() {
-        if (prise_ == moteur::poste::Prise::prise) moteur::poste::retirer_verrou(bd_);
-    }
-    VerrouDeRemplacement(const VerrouDeRemplacement&) = delete;
-    VerrouDeRemplacement& operator=(const VerrouDeRemplacement&) = delete;
-    bool occupe() const { return prise_ == moteur::poste::Prise::occupe; }
-
-private:
-    std::filesystem::path bd_;
-    moteur::poste::Prise prise_;
-};
-
 // The welcome's restore door over the company in place; true when a copy
-// took its place. Never under another computer that works in the company (a
-// newer version of the program can).
+// took its place. Never under another run that works in the company (a
+// newer version of the program can), nor without the lock.
 bool reprendre_une_sauvegarde(DialogueBienvenue& porte) {
-    const VerrouDeRemplacement verrou(porte.chemin_bd);
-    if (verrou.occupe()) {
-        avertissement(nullptr, tr_("Reprendre une sauvegarde"),
-                      tr_("Un autre ordinateur utilise ces données en ce moment : Zelo ne les remplace pas pendant "
-                          "qu'il y travaille. Fermez Zelo sur l'autre ordinateur, puis relancez-le ici."));
+    const VerrouPassager verrou(porte.chemin_bd);
+    if (!verrou.tenu()) {
+        avertissement(nullptr, tr_("Reprendre une sauvegarde"), verrou.refus());
         return false;
     }
     porte._restaurer();

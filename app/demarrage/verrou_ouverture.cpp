@@ -3,46 +3,121 @@
 #include "app/commun/demandes.h"
 #include "app/commun/filet.h"
 
-#include "moteur/demarrage/poste.h"
+#include "moteur/commun/erreurs.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QTimer>
 
 namespace app::demarrage {
 
 namespace {
 
+namespace mp = moteur::poste;
+
 QString tr_(const char* texte) { return QCoreApplication::translate("demarrage", texte); }
 
-ChoixVerrou demander_choix(const moteur::poste::EtatVerrou& etat) {
+BoutonBoite bouton_consulter() {
+    return BoutonBoite::propre(tr_("👁 Ouvrir en consultation"), QMessageBox::AcceptRole);
+}
+BoutonBoite bouton_fermer() { return BoutonBoite::propre(tr_("Fermer"), QMessageBox::RejectRole); }
+BoutonBoite bouton_quand_meme() {
+    return BoutonBoite::propre(tr_("Quand même (je suis certain)"), QMessageBox::DestructiveRole);
+}
+
+// Another run holds the company live: consult, open anyway, or close.
+// Something unknown at the lock's name: consult or close, since no lock can
+// be written there.
+Decision demander_choix(const mp::EtatVerrou& etat) {
     Boite b;
     b.icone = QMessageBox::Warning;
     b.titre = tr_("Zelo — quelqu'un d'autre est dedans");
-    b.texte = QString::fromStdString(moteur::poste::message_verrou(etat));
-    b.boutons = {BoutonBoite::propre(tr_("👁 Ouvrir en consultation"), QMessageBox::AcceptRole),
-                 BoutonBoite::propre(tr_("Quand même (je suis certain)"), QMessageBox::DestructiveRole),
-                 BoutonBoite::propre(tr_("Fermer"), QMessageBox::RejectRole)};
-    switch (demandes().boite(b)) {
-    case 0: return ChoixVerrou::consulter;
-    case 1: return ChoixVerrou::forcer;
-    default: return ChoixVerrou::fermer;
-    }
+    b.texte = QString::fromStdString(mp::message_verrou(etat));
+    b.boutons = {bouton_consulter()};
+    if (!etat.inconnu) b.boutons.push_back(bouton_quand_meme());
+    b.boutons.push_back(bouton_fermer());
+    const int choisi = demandes().boite(b);
+    if (choisi == 0) return {ChoixVerrou::consulter, mp::motif_consultation(etat)};
+    if (!etat.inconnu && choisi == 1) return {ChoixVerrou::forcer, {}};
+    return {ChoixVerrou::fermer, {}};
 }
 
 }  // namespace
 
-ChoixVerrou lire_verrou_ouverture(const std::filesystem::path& chemin_bd) {
-    moteur::poste::EtatVerrou etat;
-    try {
-        etat = moteur::poste::etat_verrou(chemin_bd);
-    } catch (...) {
-        return ChoixVerrou::ouvrir;
-    }
+Decision lire_verrou_ouverture(const std::filesystem::path& chemin_bd) {
+    const mp::EtatVerrou etat = mp::etat_verrou(chemin_bd);
     if (!etat.libre) return demander_choix(etat);
     if (etat.perime && !etat.moi) {
-        information(nullptr, tr_("Zelo — vos données"), QString::fromStdString(moteur::poste::message_verrou(etat)));
+        information(nullptr, tr_("Zelo — vos données"), QString::fromStdString(mp::message_verrou(etat)));
     }
-    return ChoixVerrou::ouvrir;
+    return {ChoixVerrou::ouvrir, {}};
+}
+
+bool consulter_ou_fermer(const QString& titre, const QString& texte) {
+    Boite b;
+    b.icone = QMessageBox::Warning;
+    b.titre = titre;
+    b.texte = texte;
+    b.boutons = {bouton_consulter(), bouton_fermer()};
+    return demandes().boite(b) == 0;
+}
+
+Decision dire_prise_impossible(const std::filesystem::path& chemin_bd) {
+    mp::EtatVerrou etat = mp::etat_verrou(chemin_bd);
+    // Whatever stands there now, this run could not note itself in it.
+    etat.inconnu = true;
+    const QString texte =
+        tr_("Zelo n'a pas pu noter, dans le dossier de vos données, que cet ordinateur y travaille (le fichier « %1 » "
+            "ne peut pas y être écrit). Sans cette note, un autre ordinateur pourrait écrire dans vos données en même "
+            "temps que celui-ci : Zelo n'y écrit donc rien.\n\n"
+            "Vous pouvez ouvrir en consultation : vous pourrez tout regarder et imprimer, mais rien modifier. Vérifiez "
+            "que le disque n'est pas plein et que vous avez le droit d'écrire dans ce dossier, puis relancez Zelo.")
+            .arg(QString::fromUtf8(mp::NOM_VERROU));
+    if (consulter_ou_fermer(tr_("Zelo — vos données"), texte)) {
+        return {ChoixVerrou::consulter, mp::motif_consultation(etat)};
+    }
+    return {ChoixVerrou::fermer, {}};
+}
+
+namespace {
+
+// A restore is under way and someone holds the company (or something
+// unknown stands at the lock's name): close, or go on anyway.
+bool reprendre_quand_meme(const mp::EtatVerrou& etat) {
+    Boite b;
+    b.icone = QMessageBox::Warning;
+    b.titre = tr_("Zelo — restauration en cours");
+    b.texte = QString::fromStdString(mp::message_restauration_en_cours(etat));
+    if (!etat.inconnu) b.boutons.push_back(bouton_quand_meme());
+    b.boutons.push_back(bouton_fermer());
+    const int choisi = demandes().boite(b);
+    return !etat.inconnu && choisi == 0;
+}
+
+}  // namespace
+
+bool tenir_pour_la_reprise(VerrouOuverture& verrou, const std::filesystem::path& chemin_bd) {
+    for (int tours = 0;; ++tours) {
+        mp::EtatVerrou etat = mp::etat_verrou(chemin_bd);
+        // Found free, then taken by someone else, again and again: said as a
+        // lock that cannot be had.
+        if (etat.libre && tours >= 3) etat.inconnu = true;
+        bool forcer = false;
+        if (!etat.libre || etat.inconnu) {
+            if (!reprendre_quand_meme(etat)) return false;
+            forcer = true;
+        } else if (etat.perime && !etat.moi) {
+            information(nullptr, tr_("Zelo — vos données"), QString::fromStdString(mp::message_verrou(etat)));
+        }
+        switch (verrou.prendre(forcer)) {
+        case mp::Prise::prise: return true;
+        case mp::Prise::occupe: break;
+        case mp::Prise::echec:
+            etat.inconnu = true;
+            reprendre_quand_meme(etat);
+            return false;
+        }
+    }
 }
 
 VerrouOuverture::VerrouOuverture(std::filesystem::path chemin_bd, QObject* parent)
@@ -50,10 +125,9 @@ VerrouOuverture::VerrouOuverture(std::filesystem::path chemin_bd, QObject* paren
 
 VerrouOuverture::~VerrouOuverture() { retirer(); }
 
-bool VerrouOuverture::prendre(bool forcer) {
-    const moteur::poste::Prise prise = moteur::poste::prendre_verrou(chemin_bd_, forcer);
-    if (prise == moteur::poste::Prise::occupe) return false;
-    if (prise != moteur::poste::Prise::prise) return true;
+mp::Prise VerrouOuverture::prendre(bool forcer) {
+    const mp::Prise prise = mp::prendre_verrou(chemin_bd_, forcer);
+    if (prise != mp::Prise::prise || tenu_) return prise;
     tenu_ = true;
     minuteur_ = new QTimer(this);
     connect(minuteur_, &QTimer::timeout, this, garde([this] { rafraichir(); }));
@@ -62,22 +136,82 @@ bool VerrouOuverture::prendre(bool forcer) {
         application->setProperty("_minuteur_verrou", QVariant::fromValue<QObject*>(minuteur_));
         connect(application, &QCoreApplication::aboutToQuit, this, [this] { retirer(); });
     }
-    return true;
+    return prise;
 }
 
 void VerrouOuverture::rafraichir() {
     if (!tenu_) return;
-    if (moteur::poste::rafraichir_verrou(chemin_bd_) != moteur::poste::Rafraichi::perdu) return;
-    // Another computer works in the company now: this run stops writing.
+    // Refreshed only while it still names this run: one that another run
+    // took, even one given back since, is never taken again in the middle
+    // of a run. A refresh that could not write keeps the lock while its
+    // file still names this run.
+    if (mp::verrou_encore_a_nous(chemin_bd_)) {
+        const mp::Rafraichi r = mp::rafraichir_verrou(chemin_bd_);
+        if (r == mp::Rafraichi::garde || (r == mp::Rafraichi::echec && mp::verrou_encore_a_nous(chemin_bd_))) return;
+    }
+    const mp::EtatVerrou etat = lacher();
+    if (sur_perte) sur_perte(mp::motif_consultation(etat), mp::message_perte(etat, false), false);
+}
+
+moteur::bd::Connexion::Gardien VerrouOuverture::gardien() {
+    QPointer<VerrouOuverture> moi(this);
+    return [moi](moteur::bd::Connexion& conn) {
+        if (moi) moi->verifier_avant_ecriture(conn);
+    };
+}
+
+void VerrouOuverture::verifier_avant_ecriture(moteur::bd::Connexion& conn) {
+    if (!tenu_ || mp::verrou_encore_a_nous(chemin_bd_)) return;
+    const mp::EtatVerrou etat = lacher();
+    const std::string motif = mp::motif_consultation(etat);
+    const std::string annonce = mp::message_perte(etat, true);
+    conn.passer_en_consultation(motif);
+    // The window takes on the consultation's look once the refused act has
+    // said why.
+    if (sur_perte) {
+        QTimer::singleShot(0, this, [this, motif, annonce] {
+            if (sur_perte) sur_perte(motif, annonce, true);
+        });
+    }
+    throw moteur::ErreurValidation(annonce);
+}
+
+mp::EtatVerrou VerrouOuverture::lacher() {
     tenu_ = false;
-    minuteur_->stop();
-    if (sur_perte) sur_perte();
+    if (minuteur_) minuteur_->stop();
+    return mp::etat_verrou(chemin_bd_);
 }
 
 void VerrouOuverture::retirer() noexcept {
     if (!tenu_) return;
     tenu_ = false;
-    moteur::poste::retirer_verrou(chemin_bd_);
+    mp::retirer_verrou(chemin_bd_);
+}
+
+VerrouPassager::VerrouPassager(std::filesystem::path chemin_bd) : bd_(std::move(chemin_bd)) {
+    etat_ = mp::etat_verrou(bd_);
+    deja_a_nous_ = etat_.moi && mp::verrou_encore_a_nous(bd_);
+    prise_ = mp::prendre_verrou(bd_);
+    if (prise_ != mp::Prise::prise) etat_ = mp::etat_verrou(bd_);
+}
+
+VerrouPassager::~VerrouPassager() {
+    if (tenu() && !deja_a_nous_) mp::retirer_verrou(bd_);
+}
+
+QString VerrouPassager::refus() const {
+    if (tenu()) return {};
+    if (prise_ == mp::Prise::occupe && etat_.ici) {
+        return tr_("Zelo a déjà ces données ouvertes dans une autre fenêtre de cet ordinateur : il ne les remplace pas "
+                   "pendant qu'elle y travaille. Fermez l'autre fenêtre de Zelo, puis relancez-le ici.");
+    }
+    if (prise_ == mp::Prise::occupe) {
+        return tr_("Un autre ordinateur utilise ces données en ce moment : Zelo ne les remplace pas pendant qu'il y "
+                   "travaille. Fermez Zelo sur l'autre ordinateur, puis relancez-le ici.");
+    }
+    return tr_("Zelo ne peut pas noter, dans le dossier de vos données, que cet ordinateur y travaille (« %1 » n'y "
+               "est pas un fichier qu'il peut écrire) : il ne remplace donc pas vos données. Rien n'a été touché.")
+        .arg(QString::fromUtf8(mp::NOM_VERROU));
 }
 
 }  // namespace app::demarrage

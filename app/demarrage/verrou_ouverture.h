@@ -1,15 +1,23 @@
 #pragma once
-// The opening lock as the user meets it: another computer working in the
-// company is told before anything is written (consult, open anyway, or
-// close); the lock is then taken before the first write, kept fresh every 5
-// minutes, and given back when the program ends. Losing it to another
-// computer is noticed at the next refresh.
+// The opening lock as the user meets it: another run working in the company
+// (on another computer, or in another window of this one), or something
+// unknown at the lock's name, is told before anything is written (consult,
+// open anyway, or close); the lock is then taken before the first write,
+// kept fresh every 5 minutes, checked again before every write, and given
+// back when the program ends. Losing it to another run is noticed at the
+// next write or the next refresh, whichever comes first: nothing more is
+// written, and the run goes on as a consultation.
 
 #include <QObject>
+#include <QString>
 
 #ifndef Q_MOC_RUN
+#include "moteur/demarrage/poste.h"
+#include "moteur/stockage/bd.h"
+
 #include <filesystem>
 #include <functional>
+#include <string>
 #endif
 
 class QTimer;
@@ -23,14 +31,31 @@ enum class ChoixVerrou {
     fermer,
 };
 
-// Reads the lock beside `chemin_bd` and asks the user when another computer
-// (or account) holds it live. Writes nothing. A failure counts as free.
-ChoixVerrou lire_verrou_ouverture(const std::filesystem::path& chemin_bd);
+// What the user chose, and, for a consultation, the sentence its writes meet.
+struct Decision {
+    ChoixVerrou choix = ChoixVerrou::ouvrir;
+    std::string motif;
+};
 
-// The lock held by this run. Its refresh runs every 5 minutes; when it
-// learns that another computer took the company over, it stops and calls
-// `sur_perte` once. Destroying it (or the application's quit) removes the
-// lock file while it is still ours.
+// Reads the lock beside `chemin_bd` and asks the user when another run holds
+// it live, or when something unknown stands at its name (consult or close
+// only: no lock can be written there). Writes nothing.
+Decision lire_verrou_ouverture(const std::filesystem::path& chemin_bd);
+
+// A warning box whose only ways on are the consultation and closing; true
+// for the consultation.
+bool consulter_ou_fermer(const QString& titre, const QString& texte);
+
+// The lock could not be written: said, with the consultation or closing.
+Decision dire_prise_impossible(const std::filesystem::path& chemin_bd);
+
+// The lock held by this run. Its refresh runs every 5 minutes; its check
+// (`gardien`) runs before every write of the company's connection. When
+// either learns that another run took the company over, the lock stops,
+// the connection turns into a consultation, and `sur_perte` is called once:
+// with `dite` false when the user has not been told yet (the refresh found
+// it), true when the refused write's own refusal told them. Destroying it
+// (or the application's quit) removes the lock file while it is still ours.
 class VerrouOuverture : public QObject {
 public:
     static constexpr int RAFRAICHIR_MS = 300000;
@@ -38,23 +63,61 @@ public:
     VerrouOuverture(std::filesystem::path chemin_bd, QObject* parent = nullptr);
     ~VerrouOuverture() override;
 
-    // Takes the lock: over whatever is there when `forcer`, else only a free
-    // one. False when another computer holds it live (taken meanwhile).
-    // Failing to write never keeps the user out: true then, nothing held.
-    bool prendre(bool forcer);
+    // Takes the lock: over another run's live one when `forcer`, else only a
+    // free one. Taken again while held, it is only written again.
+    moteur::poste::Prise prendre(bool forcer);
     // One refresh, as the timer runs it.
     void rafraichir();
 
     bool tenu() const { return tenu_; }
     QTimer* minuteur() const { return minuteur_; }
-    std::function<void()> sur_perte;
+    // The check to give the company's connection (ConnexionActive::garder):
+    // nothing while the lock is ours; else the connection becomes a
+    // consultation and the write is refused in words.
+    moteur::bd::Connexion::Gardien gardien();
+
+    // The connection to turn into a consultation (its motif), the words for
+    // the user, and whether the user was told already.
+    using SurPerte = std::function<void(const std::string& motif, const std::string& annonce, bool dite)>;
+    SurPerte sur_perte;
 
 private:
+    void verifier_avant_ecriture(moteur::bd::Connexion& conn);
+    // The lock is no longer ours: what holds it now.
+    moteur::poste::EtatVerrou lacher();
     void retirer() noexcept;
 
     std::filesystem::path chemin_bd_;
     QTimer* minuteur_ = nullptr;
     bool tenu_ = false;
+};
+
+// Before a restore left half done is taken up: the lock is taken for it, or
+// the user is told who may be making it and chooses to close or, unless
+// something unknown stands at the lock's name, to go on anyway. True when
+// the lock is held.
+bool tenir_pour_la_reprise(VerrouOuverture& verrou, const std::filesystem::path& chemin_bd);
+
+// The lock held for one act of the start-up (a copy put in place over the
+// company): taken when free, given back at the end unless this run held it
+// already.
+class VerrouPassager {
+public:
+    explicit VerrouPassager(std::filesystem::path chemin_bd);
+    ~VerrouPassager();
+    VerrouPassager(const VerrouPassager&) = delete;
+    VerrouPassager& operator=(const VerrouPassager&) = delete;
+
+    bool tenu() const { return prise_ == moteur::poste::Prise::prise; }
+    // Why the act cannot be done (another run holds the company, or the
+    // lock cannot be written); empty when held.
+    QString refus() const;
+
+private:
+    std::filesystem::path bd_;
+    bool deja_a_nous_ = false;
+    moteur::poste::Prise prise_ = moteur::poste::Prise::echec;
+    moteur::poste::EtatVerrou etat_;
 };
 
 }  // namespace app::demarrage

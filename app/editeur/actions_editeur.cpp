@@ -50,6 +50,7 @@ Saisie saisie_de(const ContenuEditeur& c) {
     Saisie s;
     for (const LigneSaisie& l : c.lignes) {
         s.lignes.push_back({l.description, l.quantite, l.prix_unitaire, l.article_id, l.type_ligne, l.nature});
+        s.rangees.push_back(l.rangee);
     }
     s.entete = entete_de(c);
     return s;
@@ -82,6 +83,11 @@ std::vector<CodeSaisi> codes_de(const EditeurFacture& e) {
 }  // namespace
 
 bool EditeurFacture::_enregistrer() {
+    // The dates saving reads: a day that does not exist is said, never saved.
+    std::vector<widgets_dates::ChampDate*> dates{date_em};
+    if (type_doc != "note_credit") dates.push_back(date_ech);
+    if (type_doc == "facture" && rec->isChecked()) dates.push_back(rec_date);
+    if (!widgets_dates::dates_lisibles(this, dates, tr("Enregistrer"))) return false;
     Formulaire f;
     f.client_id = _client_id();
     f.type_doc = type_doc;
@@ -92,6 +98,7 @@ bool EditeurFacture::_enregistrer() {
     suites.mode_appris = [this](const QString& mode) { mode_liv->addItem(mode); };
     suites.adresse_apprise = [this] { _charger_carnet(); };
     suites.marquer_sauve = [this] { marquer_enregistre(*facture_id); };
+    suites.aller_a_la_ligne = [this](int rangee, moteur::factures::ChampLigne champ) { _aller_a_la_ligne(rangee, champ); };
     return enregistrer(this, conn, facture_id, f, suites);
 }
 

@@ -4,6 +4,7 @@
 #include "editeur_facture.h"
 
 #include "app/aide/aide.h"
+#include "app/commun/consultation.h"
 #include "app/commun/libelles.h"
 #include "app/commun/clavier.h"
 #include "app/commun/filet.h"
@@ -131,6 +132,7 @@ void EditeurFacture::_construire_bas(QVBoxLayout* lay) {
     connect(b_visualiser, &QPushButton::clicked, this, garde([this] { _visualiser(); }));
     b_finaliser = style::primaire(boite->addButton(tr("&Finaliser…"), QDialogButtonBox::ActionRole));
     b_finaliser->setObjectName(QStringLiteral("b_finaliser"));
+    consultation::marquer(b_finaliser);
     connect(b_finaliser, &QPushButton::clicked, this, garde([this] { _finaliser(); }));
 
     // The legend, the status, the help on issuing and the buttons share the last line: a

@@ -12,6 +12,7 @@
 #ifndef Q_MOC_RUN
 #include "moteur/commun/decimal.h"
 #include "moteur/documents/document_lu.h"
+#include "moteur/documents/factures.h"
 #include "moteur/fiches/catalogue.h"
 #include "moteur/stockage/bd.h"
 #endif
@@ -52,6 +53,9 @@ namespace app::editeur {
 inline constexpr int ROLE_META = 256;
 // Item data role of a Qté or Prix cell's last text that kept the rule.
 inline constexpr int ROLE_VALIDE = 257;
+// Item data role set on a Qté or Prix cell whose text, kept as typed, breaks
+// the rule: the totals count its last good text instead.
+inline constexpr int ROLE_REFUSEE = 258;
 
 // The word that starts the window title for a document kind ("Facture" for
 // a kind that has none).
@@ -66,6 +70,7 @@ struct LigneSaisie {
     std::string type_ligne;  // service, bien or texte
     std::string nature;      // taxable, detaxee or exoneree
     std::string code;        // the code box's text, trimmed (may name no article)
+    int rangee = 0;          // the grid row it was read from
 };
 
 // What the editor holds, as saving writes it: every text trimmed, an empty
@@ -210,7 +215,11 @@ public:
     void _supprimer_rangee();
     void _inserer_visible(int delta);
     void _entree_ligne();
+    // The rows with a description, as document lines. A Qté or Prix that is
+    // no number is refused (factures::RefusLigne) with its grid row.
     std::vector<LigneSaisie> _lignes_saisies() const;
+    // The grid brought to `rangee`, its cell of `champ` the current one.
+    void _aller_a_la_ligne(int rangee, moteur::factures::ChampLigne champ);
     // A stored price as the Prix cell shows it: with the sign the printed
     // document gives it (a credit note's negative); read back as stored.
     QString _prix_montre(const moteur::Decimal& prix) const;
@@ -228,8 +237,8 @@ public:
     std::function<QAction*(QMenu&, const QPoint&)> _executer_menu;
     void _changer_nature(int rangee, const std::string& nature);
     // A quantity or price beyond four decimals or 15 digits is refused as it
-    // is typed: the cell takes back its last good text and the sentence
-    // shows under the grid.
+    // is typed: the cell keeps it, shown refused, the totals count its last
+    // good text, and the sentence, naming the line, shows under the grid.
     void _verifier_saisie(QTableWidgetItem* item);
     void _quantite_par_defaut(QTableWidgetItem* item);
     bool eventFilter(QObject* obj, QEvent* ev) override;

@@ -26,6 +26,13 @@ Decimal prix_lu(const QString& texte) {
 
 bool fige(const Formulaire& f) { return f.statut != "brouillon" && f.type_doc != "soumission"; }
 
+// A refused line said by its number in the grid, the grid brought to it first.
+void refuser_ligne(QWidget* fenetre, const SuitesEnregistrement& suites, int rangee,
+                   const moteur::factures::RefusLigne& refus) {
+    if (suites.aller_a_la_ligne) suites.aller_a_la_ligne(rangee, refus.champ());
+    avertissement(fenetre, tr("Lignes"), tr("Ligne %1 : %2").arg(rangee + 1).arg(QString::fromUtf8(refus.what())));
+}
+
 }  // namespace
 
 std::vector<enr::NouvelArticle> proposer_nouveaux_articles(QWidget* fenetre, const std::vector<CodeSaisi>& codes) {
@@ -55,10 +62,15 @@ bool enregistrer(QWidget* fenetre, moteur::bd::Connexion& conn, std::optional<st
         return false;
     }
     enr::Document doc;
+    std::vector<int> rangees;
     try {
         Saisie saisie = f.lire ? f.lire() : Saisie{};
         doc.lignes = std::move(saisie.lignes);
+        rangees = std::move(saisie.rangees);
         doc.entete = std::move(saisie.entete);
+    } catch (const moteur::factures::RefusLigne& e) {
+        refuser_ligne(fenetre, suites, static_cast<int>(e.ligne()), e);
+        return false;
     } catch (const moteur::ErreurValidation& e) {
         avertissement(fenetre, tr("Lignes"), QString::fromUtf8(e.what()));
         return false;
@@ -83,9 +95,15 @@ bool enregistrer(QWidget* fenetre, moteur::bd::Connexion& conn, std::optional<st
         r = enr::enregistrer_brouillon(conn, doc);
         facture_id = r.facture_id;
         conn.commit();
+    } catch (const moteur::factures::RefusLigne& e) {
+        // A line beyond the limits is the user's to mend, named and shown;
+        // nothing of the save stays.
+        detail::annuler_action(conn);
+        const std::size_t i = e.ligne();
+        refuser_ligne(fenetre, suites, i < rangees.size() ? rangees[i] : static_cast<int>(i), e);
+        return false;
     } catch (const moteur::ErreurValidation& e) {
-        // A value the engine refuses (a line beyond the limits) is the user's
-        // to mend, told in a sentence; nothing of the save stays.
+        // Any other value the engine refuses, told in a sentence; nothing of the save stays.
         detail::annuler_action(conn);
         if (r.cree) facture_id.reset();
         avertissement(fenetre, tr("Lignes"), QString::fromUtf8(e.what()));

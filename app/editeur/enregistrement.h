@@ -35,6 +35,8 @@ struct CodeSaisi {
 // The grid's lines in order and the header, as read once the client is known.
 struct Saisie {
     std::vector<moteur::factures::LigneSaisie> lignes;
+    // The grid row each line was read from, in the same order.
+    std::vector<int> rangees;
     moteur::enregistrement::Entete entete;
 };
 
@@ -42,7 +44,8 @@ struct Saisie {
 struct Formulaire {
     // The client chosen; none when the typed text names no client.
     std::optional<std::int64_t> client_id;
-    // Reads the lines and the header; refuses an unreadable line with a sentence.
+    // Reads the lines and the header; refuses an unreadable line with a
+    // sentence (a factures::RefusLigne whose place is its grid row).
     std::function<Saisie()> lire;
     std::string type_doc = "facture";
     std::string statut = "brouillon";  // as loaded; an issued invoice is never saved again
@@ -54,6 +57,8 @@ struct SuitesEnregistrement {
     std::function<void(const QString&)> mode_appris;  // a new delivery mode to offer
     std::function<void()> adresse_apprise;            // the address book to reload
     std::function<void()> marquer_sauve;              // status label and snapshot
+    // The grid brought to a refused line, on the value refused.
+    std::function<void(int rangee, moteur::factures::ChampLigne)> aller_a_la_ligne;
 };
 
 // The codes typed in the grid that the catalogue lacks, each asked once
@@ -63,7 +68,8 @@ std::vector<moteur::enregistrement::NouvelArticle> proposer_nouveaux_articles(QW
 
 // True when the document is stored and committed (and for an issued invoice,
 // which is frozen and has nothing to save); false when it refused before
-// writing, after its warning. A failure once writing began rolls everything
+// writing, after its warning. A refused line is named ("Ligne 9 : …") and
+// the grid brought to it. A failure once writing began rolls everything
 // back, forgets an id this save created, and goes on to the caller.
 bool enregistrer(QWidget* fenetre, moteur::bd::Connexion& conn, std::optional<std::int64_t>& facture_id,
                  const Formulaire& formulaire, const SuitesEnregistrement& suites = {});

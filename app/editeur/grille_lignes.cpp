@@ -11,11 +11,11 @@
 #include "app/commun/montant_texte.h"
 #include "app/commun/style.h"
 
-#include "moteur/commun/nombres_qc.h"
 #include "moteur/commun/saisies.h"
 #include "moteur/documents/notes_credit.h"
 
 #include <QApplication>
+#include <QColor>
 #include <QComboBox>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -260,9 +260,10 @@ void EditeurFacture::_verifier_saisie(QTableWidgetItem* item) {
         moteur::saisies::refus_unitaire(item->text().trimmed().toStdString(), quoi.toStdString());
     // The totals are recomputed once, after this check, from what the cell holds.
     const QSignalBlocker sans_signal(table);
+    item->setData(ROLE_REFUSEE, refus.has_value());
+    item->setData(Qt::ForegroundRole, refus ? QVariant(QColor(0xB4, 0x23, 0x18)) : QVariant());
     if (refus) {
-        item->setText(item->data(ROLE_VALIDE).toString());
-        lbl_saisie->setText(QString::fromStdString(*refus));
+        lbl_saisie->setText(tr("Ligne %1 : %2").arg(item->row() + 1).arg(QString::fromStdString(*refus)));
         code_inconnu_dit = false;
         lbl_saisie->show();
         return;
@@ -289,7 +290,7 @@ QString EditeurFacture::_prix_montre(const moteur::Decimal& prix) const {
 }
 
 std::vector<LigneSaisie> EditeurFacture::_lignes_saisies() const {
-    using moteur::nombres_qc::decimal_qc;
+    using moteur::factures::ChampLigne;
     std::vector<LigneSaisie> lignes;
     for (int r = 0; r < table->rowCount(); ++r) {
         const QTableWidgetItem* desc = table->item(r, 1);
@@ -298,19 +299,34 @@ std::vector<LigneSaisie> EditeurFacture::_lignes_saisies() const {
         const MetaLigne m = meta_de(desc);
         const auto* code = qobject_cast<const QComboBox*>(table->cellWidget(r, 0));
         LigneSaisie l{description.toStdString(), moteur::Decimal(0), moteur::Decimal(0), m.article_id,
-                      m.type_ligne, m.nature, code ? code->currentText().trimmed().toStdString() : std::string()};
+                      m.type_ligne, m.nature, code ? code->currentText().trimmed().toStdString() : std::string(), r};
         if (m.type_ligne != "texte") {
-            const auto lire = [&](int colonne, const char* defaut) {
+            const auto lire = [&](int colonne, const char* defaut, ChampLigne champ) {
                 const QTableWidgetItem* item = table->item(r, colonne);
                 const QString t = item ? item->text().trimmed() : QString();
-                return decimal_qc(t.isEmpty() ? std::string(defaut) : t.toStdString());
+                try {
+                    return moteur::saisies::nombre_saisi(t.isEmpty() ? std::string(defaut) : t.toStdString(),
+                                                         table->horizontalHeaderItem(colonne)->text().toStdString());
+                } catch (const moteur::ErreurValidation& refus) {
+                    throw moteur::factures::RefusLigne(static_cast<std::size_t>(r), champ, refus.what());
+                }
             };
-            l.quantite = lire(2, "1");
-            l.prix_unitaire = moteur::notes_credit::montant_stocke(type_doc, lire(3, "0"));
+            l.quantite = lire(2, "1", ChampLigne::quantite);
+            l.prix_unitaire = moteur::notes_credit::montant_stocke(type_doc, lire(3, "0", ChampLigne::prix));
         }
         lignes.push_back(std::move(l));
     }
     return lignes;
+}
+
+void EditeurFacture::_aller_a_la_ligne(int rangee, moteur::factures::ChampLigne champ) {
+    using moteur::factures::ChampLigne;
+    if (rangee < 0 || rangee >= table->rowCount()) return;
+    // The line's amount comes of its price: the price is where to mend it.
+    const int colonne = champ == ChampLigne::description ? 1 : champ == ChampLigne::quantite ? 2 : 3;
+    table->setFocus(Qt::OtherFocusReason);
+    table->setCurrentCell(rangee, colonne);
+    table->scrollToItem(table->item(rangee, colonne));
 }
 
 }  // namespace app::editeur

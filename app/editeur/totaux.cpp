@@ -94,10 +94,13 @@ void EditeurFacture::_recalculer() {
     rangees.reserve(static_cast<std::size_t>(table->rowCount()));
     for (int r = 0; r < table->rowCount(); ++r) {
         const MetaLigne m = meta_de(table->item(r, 1));
-        const QTableWidgetItem* qte = table->item(r, 2);
-        const QTableWidgetItem* prix = table->item(r, 3);
-        rangees.push_back({qte ? qte->text() : QString(), prix ? prix->text() : QString(), m.type_ligne, m.nature,
-                           m.article_id});
+        // A figure refused as typed counts as its last good text: it never reaches the totals.
+        const auto compte = [&](int colonne) {
+            const QTableWidgetItem* item = table->item(r, colonne);
+            if (item == nullptr) return QString();
+            return item->data(ROLE_REFUSEE).toBool() ? item->data(ROLE_VALIDE).toString() : item->text();
+        };
+        rangees.push_back({compte(2), compte(3), m.type_ligne, m.nature, m.article_id});
     }
     const CalculLive calcul = calculer_live(rangees, type_doc);
     // A credit note's figures read negative, as on paper and in the lists.

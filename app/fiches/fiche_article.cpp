@@ -15,7 +15,6 @@
 
 #include "moteur/commun/nombres_qc.h"
 #include "moteur/commun/texte.h"
-#include "moteur/demarrage/premier_demarrage.h"
 #include "moteur/fiches/catalogue.h"
 #include "moteur/fiches/fournisseurs.h"
 
@@ -161,13 +160,12 @@ bool DialogueArticle::_sauver() {
         avertissement(this, tr("Catalogue"), tr(catalogue::CODE_ET_LIBELLE_REQUIS));
         return false;
     }
-    const QString prix = prix_->text().isEmpty() ? QStringLiteral("0") : prix_->text();
     if (!lire_saisie(this, tr("Catalogue"),
-                     [&] { a.prix_unitaire = moteur::premier_demarrage::decimal_qc(prix.toStdString()); }) ||
-        !lire_saisie(this, tr("Prix coûtant"), [&] { a.prix_coutant = nombre_ou_rien(coutant_->text()); }) ||
+                     [&] { a.prix_unitaire = nombre_ou_rien(*prix_, tr("Prix unitaire")).value_or(moteur::Decimal()); }) ||
+        !lire_saisie(this, tr("Prix coûtant"), [&] { a.prix_coutant = nombre_ou_rien(*coutant_, tr("Prix coûtant")); }) ||
         !lire_saisie(this, tr("Stock"), [&] {
-            a.quantite_stock = nombre_ou_rien(qte_stock_->text());
-            a.seuil_reappro = nombre_ou_rien(seuil_stock_->text());
+            a.quantite_stock = nombre_ou_rien(*qte_stock_, tr("Quantité en stock"));
+            a.seuil_reappro = nombre_ou_rien(*seuil_stock_, tr("Alerte sous"));
         })) {
         return false;
     }

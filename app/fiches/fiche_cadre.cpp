@@ -6,13 +6,14 @@
 #include "app/commun/libelles.h"
 #include "app/commun/montant_texte.h"
 
+#include "moteur/commun/saisies.h"
 #include "moteur/commun/texte.h"
-#include "moteur/demarrage/premier_demarrage.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -58,9 +59,18 @@ std::optional<std::string> saisi(const QString& texte) {
     return moteur::texte::rogner_ou_rien(texte.toStdString());
 }
 
-std::optional<moteur::Decimal> nombre_ou_rien(const QString& texte) {
-    if (texte.trimmed().isEmpty()) return std::nullopt;
-    return moteur::premier_demarrage::decimal_qc(texte.toStdString());
+moteur::Decimal nombre_requis(QLineEdit& champ, const QString& quoi) {
+    try {
+        return moteur::saisies::nombre_saisi(champ.text().toStdString(), quoi.toStdString());
+    } catch (const moteur::ErreurValidation&) {
+        champ.setFocus(Qt::OtherFocusReason);
+        throw;
+    }
+}
+
+std::optional<moteur::Decimal> nombre_ou_rien(QLineEdit& champ, const QString& quoi) {
+    if (champ.text().trimmed().isEmpty()) return std::nullopt;
+    return nombre_requis(champ, quoi);
 }
 
 QString texte_stocke(const moteur::bd::Valeur& valeur) { return valeur.est_nul() ? QString() : valeur.qtexte(); }

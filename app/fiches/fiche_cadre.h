@@ -23,6 +23,7 @@
 class QDialog;
 class QFormLayout;
 class QHBoxLayout;
+class QLineEdit;
 class QWidget;
 
 namespace app::fiches {
@@ -53,9 +54,13 @@ QStringList en_qstrings(const std::vector<std::string>& noms);
 
 // A field's text trimmed; none when nothing is left.
 std::optional<std::string> saisi(const QString& texte);
-// The number typed the Quebec way; none when the field is blank. A text that
-// is no number is refused with the parser's sentence.
-std::optional<moteur::Decimal> nombre_ou_rien(const QString& texte);
+// The number typed the Quebec way in `champ`, named `quoi` in a refusal; none
+// when the field is blank. A text that is no number is refused with a
+// sentence naming the field (saisies::nombre_saisi), the focus put on it,
+// its text kept.
+std::optional<moteur::Decimal> nombre_ou_rien(QLineEdit& champ, const QString& quoi);
+// The same for a field that must hold a number: blank is refused too.
+moteur::Decimal nombre_requis(QLineEdit& champ, const QString& quoi);
 
 // A stored value as the field shows it: empty when NULL.
 QString texte_stocke(const moteur::bd::Valeur& valeur);

@@ -96,6 +96,7 @@ void DialogueClient::construire_identite(QFormLayout* form) {
     telephone = new QLineEdit(this);
     cellulaire = new QLineEdit(this);
     courriel = new QLineEdit(this);
+    courriel->setObjectName(QStringLiteral("courriel"));
     langue = new QComboBox(this);
     langue->addItem(tr("Français"), QStringLiteral("fr"));
     langue->addItem(tr("Anglais"), QStringLiteral("en"));

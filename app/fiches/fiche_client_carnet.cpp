@@ -62,6 +62,9 @@ QWidget* DialogueClient::construire_carnet() {
     carnet_liv = new QListWidget(zone_carn);
     carnet_liv->setMaximumHeight(80);
     carnet_liv->setAccessibleName(tr("Adresses de livraison du client"));
+    clavier::liste_qui_explique(carnet_liv, tr("Carnet"),
+                                tr("Une adresse du carnet ne se modifie pas : « ➕ Ajouter une adresse » en ajoute "
+                                   "une, et « 🗑 Retirer » retire celle choisie."));
     b_carn_ajout = new QPushButton(tr("➕ Ajouter une adresse"), zone_carn);
     auto* note_carn = new QLabel(tr("Ces adresses se retiennent toutes seules quand vous en tapez une dans « Livré à » "
                                     "sur une facture de ce client. Elles vous seront reproposées la prochaine fois."),

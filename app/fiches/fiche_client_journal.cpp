@@ -121,7 +121,10 @@ void DialogueClient::journal_apres_action() {
 std::optional<std::int64_t> DialogueClient::note_choisie(const QListWidgetItem* item) {
     const QVariant id = item != nullptr ? item->data(ROLE_ID) : QVariant();
     if (!id.isValid()) {
-        information(this, tr("Historique"), tr("Choisissez d'abord une note dans le journal."));
+        information(this, tr("Historique"),
+                    cid ? tr("Choisissez d'abord une note dans le journal.")
+                        : tr("Le journal s'ouvre dès que la fiche existe : écrivez votre note ci-dessus, on "
+                             "enregistrera la fiche pour vous."));
         return std::nullopt;
     }
     return id.toLongLong();

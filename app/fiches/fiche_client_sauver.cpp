@@ -7,6 +7,7 @@
 #include "app/commun/demandes.h"
 #include "app/commun/gestion.h"
 
+#include "moteur/commun/saisies.h"
 #include "moteur/fiches/archivage.h"
 
 #include <QLineEdit>
@@ -15,6 +16,14 @@ namespace app::fiches {
 
 bool DialogueClient::_sauver() {
     const moteur::clients::Fiche f = fiche();
+    try {
+        // An address that reaches no one, said on its own field.
+        moteur::saisies::courriel(f.courriel, "Le courriel");
+    } catch (const moteur::ErreurValidation& refus) {
+        avertissement(this, tr("Client"), QString::fromUtf8(refus.what()));
+        courriel->setFocus(Qt::OtherFocusReason);
+        return false;
+    }
     try {
         moteur::clients::valider(f);
     } catch (const moteur::ErreurValidation& refus) {

@@ -64,6 +64,8 @@ private:
     };
     std::optional<Fournisseur> _choisir_fournisseur();
     std::optional<moteur::depenses::NomSaisi> _choisir_methode();
+    // True when the taxes fit in the total, or the user keeps them past it.
+    bool taxes_acceptees(const moteur::Decimal& total, const moteur::depenses::Details& d);
 
     moteur::bd::Connexion& conn_;
     std::optional<std::int64_t> did_;

@@ -91,16 +91,35 @@ std::optional<depenses::NomSaisi> DialogueDepense::_choisir_methode() {
     }
 }
 
+// Taxes past the total leave a negative amount before taxes in every report:
+// a slip of a figure, said before anything is saved.
+bool DialogueDepense::taxes_acceptees(const moteur::Decimal& total, const depenses::Details& d) {
+    const std::optional<depenses::TaxesAuDelaDuTotal> trop = depenses::taxes_au_dela_du_total(total, d);
+    if (!trop) return true;
+    const QString texte =
+        tr("Les taxes payées (%1) dépassent le total de la dépense (%2) : le montant avant taxes serait de %3.\n\n"
+           "Le total est ce qui a été payé, taxes comprises; les taxes se recopient telles qu'écrites sur le reçu.")
+            .arg(argent(trop->taxes), argent(total), argent(trop->avant_taxes));
+    if (question(this, tr("Dépense"), texte, {tr("Enregistrer quand même"), tr("Corriger les montants")},
+                 QMessageBox::No) == QMessageBox::Yes) {
+        return true;
+    }
+    montant_->setFocus();
+    return false;
+}
+
 bool DialogueDepense::_sauver() {
+    if (!widgets_dates::dates_lisibles(*this, tr("Dépense"))) return false;
     moteur::Decimal total;
     depenses::Details d;
     if (!lire_saisie(this, tr("Dépense"), [&] {
-            total = moteur::premier_demarrage::decimal_qc(montant_->text().toStdString());
-            d.tps_payee = nombre_ou_rien(tps_->text());
-            d.tvq_payee = nombre_ou_rien(tvq_->text());
+            total = nombre_requis(*montant_, tr("Montant total"));
+            d.tps_payee = nombre_ou_rien(*tps_, tr("TPS payée"));
+            d.tvq_payee = nombre_ou_rien(*tvq_, tr("TVQ payée"));
         })) {
         return false;
     }
+    if (!taxes_acceptees(total, d)) return false;
     const std::optional<Fournisseur> fournisseur = _choisir_fournisseur();
     if (!fournisseur) return false;
     depenses::SaisiesListes listes{fournisseur->saisi, _choisir_methode()};

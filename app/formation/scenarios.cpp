@@ -26,7 +26,9 @@ const std::vector<Lecon>& lecons() {
                        "droite fait la même chose."},
              {.ecran = "main",
               .texte = "Même chose dans les listes : une colonne trop étroite s'élargit en tirant la petite ligne entre "
-                       "deux titres. Sur un petit écran, ça change tout."},
+                       "deux titres. Sur un petit écran, ça change tout.<br><br>Et un <b>clic sur un titre</b> trie la "
+                       "liste par cette colonne — les montants comme des nombres, les dates dans l'ordre du calendrier; "
+                       "un second clic inverse l'ordre."},
              {.ecran = "main",
               .texte = "Quand Zelo imprime, fait un PDF ou sauvegarde, un petit message d'attente s'affiche, puis s'en va "
                        "tout seul. Rien n'est gelé : <b>ne recliquez pas</b>.<br><br>On commence par les "

@@ -2,13 +2,18 @@
 
 #include "onglet_factures.h"
 
+#include "app/commun/clavier.h"
 #include "app/commun/demandes.h"
+#include "app/commun/widgets_dates.h"
 
 #include "moteur/commun/erreurs.h"
 #include "moteur/documents/factures.h"
 #include "moteur/documents/notes_credit.h"
 #include "moteur/documents/vues_listes.h"
 
+#include <QComboBox>
+#include <QItemSelectionModel>
+#include <QSignalBlocker>
 #include <QTableWidget>
 
 namespace app::onglets {
@@ -16,14 +21,51 @@ namespace app::onglets {
 namespace factures = moteur::factures;
 
 std::optional<OngletFactures::Selection> OngletFactures::fid_sel() {
-    const int rangee = tbl_->currentRow();
-    const QTableWidgetItem* tete = rangee >= 0 ? tbl_->item(rangee, 0) : nullptr;
-    if (tete == nullptr) {
-        information(this, tr("Choisir"), tr("Choisissez d'abord un document dans la liste."));
-        return std::nullopt;
-    }
+    const std::optional<int> rangee = rangee_choisie(tbl_);
+    if (!rangee) return std::nullopt;
+    const QTableWidgetItem* tete = tbl_->item(*rangee, 0);
     return Selection{tete->data(ROLE_ID).toLongLong(), tete->data(ROLE_TYPE).toString(),
                      tete->data(ROLE_STATUT).toString()};
+}
+
+void OngletFactures::recharger_apres_action() {
+    clavier::garder_rangees_de({tbl_}, [this] { recharger(); }, clavier::Rangee::apres_action);
+}
+
+bool OngletFactures::choisir_document(qint64 id) {
+    for (int r = 0; r < tbl_->rowCount(); ++r) {
+        const QTableWidgetItem* tete = tbl_->item(r, 0);
+        if (tete == nullptr || tete->data(ROLE_ID).toLongLong() != id) continue;
+        const QModelIndex ici = tbl_->model()->index(r, 1);
+        tbl_->selectionModel()->setCurrentIndex(ici, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        tbl_->scrollTo(ici);
+        if (clavier::se_montre(tbl_)) tbl_->setFocus(Qt::OtherFocusReason);
+        return true;
+    }
+    return false;
+}
+
+bool OngletFactures::montrer_document(qint64 id) {
+    assurer_a_jour();
+    if (choisir_document(id)) return true;
+    const std::optional<std::string> date = moteur::vues_listes::date_emission(conn(), id);
+    const QDate jour = date ? QDate::fromString(QString::fromStdString(*date), Qt::ISODate) : QDate();
+    {
+        const QSignalBlocker statut(filtre_statut_);
+        const QSignalBlocker client(filtre_client_);
+        filtre_statut_->setCurrentIndex(0);
+        filtre_client_->setCurrentIndex(0);
+        if (jour.isValid() && jour < f_du_->date()) f_du_->setDate(jour);
+        if (jour.isValid() && jour > f_au_->date()) f_au_->setDate(jour);
+    }
+    recharger();
+    if (choisir_document(id)) return true;
+    if (!jour.isValid()) return false;
+    // More documents since than the list reads: its own day shows it.
+    f_du_->setDate(jour);
+    f_au_->setDate(jour);
+    recharger();
+    return choisir_document(id);
 }
 
 void OngletFactures::ligne_facture(int rangee) {
@@ -50,7 +92,7 @@ void OngletFactures::copier_sel() {
     std::int64_t copie = 0;
     ecrire("copie_document", [&] { copie = factures::dupliquer(conn(), sel->id); });
     // The list shows the new draft even when no editor takes it yet.
-    recharger();
+    recharger_apres_action();
     demander(&OngletFactures::ouvrir_editeur, copie);
 }
 
@@ -80,7 +122,7 @@ void OngletFactures::convertir_sel(bool supprimer) {
         avertissement(this, tr("Convertir"), QString::fromStdString(e.what()));
         return;
     }
-    recharger();
+    recharger_apres_action();
     demander(&OngletFactures::ouvrir_editeur, facture);
 }
 
@@ -96,7 +138,7 @@ void OngletFactures::note_credit_sel() {
         avertissement(this, tr("Note de crédit"), QString::fromStdString(e.what()));
         return;
     }
-    recharger();
+    recharger_apres_action();
     demander(&OngletFactures::ouvrir_editeur, note);
 }
 
@@ -104,9 +146,10 @@ void OngletFactures::supprimer_sel() {
     const std::optional<Selection> sel = fid_sel();
     if (!sel) return;
     if (sel->statut != QStringLiteral("brouillon") && sel->statut != QStringLiteral("soumission")) {
+        const std::string statut = sel->statut == QStringLiteral("annulee") ? "annulee" : "emise";
         information(this, tr("Supprimer"),
-                    tr("Une facture émise ne se supprime pas — annulation ou note de crédit "
-                       "(le 🗑 vit pour les brouillons et les soumissions)."));
+                    QString::fromStdString(factures::refus_suppression(sel->type_doc.toStdString(), statut)) +
+                        tr(" (le 🗑 vit pour les brouillons et les soumissions)."));
         return;
     }
     const QString nom = sel->type_doc == QStringLiteral("soumission") ? tr("cette soumission") : tr("ce brouillon");
@@ -120,7 +163,8 @@ void OngletFactures::supprimer_sel() {
         avertissement(this, tr("Supprimer"), QString::fromStdString(e.what()));
         return;
     }
-    recharger();
+    // Its neighbour is the current row: the next action needs no new choice.
+    recharger_apres_action();
 }
 
 void OngletFactures::relancer_sel() {

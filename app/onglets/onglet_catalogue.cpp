@@ -5,6 +5,7 @@
 #include "app/commun/filet.h"
 #include "app/commun/libelles.h"
 #include "app/commun/montant_texte.h"
+#include "app/commun/tri_colonnes.h"
 
 #include <QPushButton>
 #include <QTableWidget>
@@ -22,6 +23,7 @@ OngletCatalogue::OngletCatalogue(moteur::bd::Connexion& conn, QWidget* parent) :
     colonnes_de_chiffres(tbl_art_, {4});
     tbl_art_->setObjectName(QStringLiteral("tbl_art"));
     tbl_art_->setAccessibleName(tr("Articles du catalogue"));
+    phrase_sans_choix(tbl_art_, tr("Choisissez d'abord un article dans la liste."));
     relier_fiches(tbl_art_, barre.modifier, &OngletCatalogue::ouvrir_article);
     page->addLayout(barre.disposition);
     page->addWidget(tbl_art_);
@@ -39,9 +41,11 @@ void OngletCatalogue::recharger() {
         const QString prix = a.type_art == "texte" ? QStringLiteral("—")
                              : a.prix            ? prix_texte(*a.prix) + QStringLiteral(" $")
                                                  : QString();
-        ecrire_fiche(tbl_art_, r++, a.id,
+        ecrire_fiche(tbl_art_, r, a.id,
                      {a.code, a.libelle, libelles::type_article(a.type_art), prix, libelles::nature(a.nature), a.actif ? oui : non});
+        tri::poser(tbl_art_, r++, 4, tri::nombre(a.prix));
     }
+    tri::retrier(tbl_art_);
     ajuster_colonnes(tbl_art_);
     tbl_art_->setUpdatesEnabled(true);
 }

@@ -2,11 +2,14 @@
 
 #include "moteur/documents/vues_listes.h"
 
+#include "app/commun/consultation.h"
 #include "app/commun/pluriel.h"
+#include "app/commun/clavier.h"
 #include "app/commun/demandes.h"
 #include "app/commun/filet.h"
 #include "app/commun/rangee_souple.h"
 #include "app/commun/style.h"
+#include "app/commun/tri_colonnes.h"
 
 #include <QDialog>
 
@@ -30,7 +33,7 @@ OngletClients::OngletClients(moteur::bd::Connexion& conn, QWidget* parent) : Ong
     // The search field takes the room the buttons leave; with bigger text
     // they go on to a second line rather than widening the window.
     auto* barre = new RangeeSouple;
-    auto* nouveau = style::primaire(new QPushButton(tr("&Nouveau client"), this));
+    auto* nouveau = consultation::ecrit(style::primaire(new QPushButton(tr("&Nouveau client"), this)));
     connect(nouveau, &QPushButton::clicked, this, garde([this] { demander(&OngletClients::nouveau_client); }));
     cli_filtre_ = new QLineEdit(this);
     cli_filtre_->setObjectName(QStringLiteral("cli_filtre"));
@@ -42,9 +45,10 @@ OngletClients::OngletClients(moteur::bd::Connexion& conn, QWidget* parent) : Ong
     tbl_cli_ = table_liste({tr("Nom"), tr("Prénom"), tr("Téléphone"), tr("Cellulaire"), tr("Courriel"), tr("Bon de commande")}, 0, this);
     tbl_cli_->setObjectName(QStringLiteral("tbl_cli"));
     tbl_cli_->setAccessibleName(tr("Liste des clients"));
+    phrase_sans_choix(tbl_cli_, tr("Choisissez d'abord un client dans la liste."));
     auto* modifier = new QPushButton(tr("Mo&difier ✏"), this);
     relier_fiches(tbl_cli_, modifier, &OngletClients::ouvrir_client);
-    auto* archiver = new QPushButton(tr("📦 Arc&hiver"), this);
+    auto* archiver = consultation::ecrit(new QPushButton(tr("📦 Arc&hiver"), this));
     connect(archiver, &QPushButton::clicked, this, garde([this] { archiver_client_sel(); }));
     cli_archives_ = new QCheckBox(tr("Voir les archivés"), this);
     cli_archives_->setObjectName(QStringLiteral("cli_archives"));
@@ -79,13 +83,15 @@ void OngletClients::recharger() {
                         QString::fromStdString(c.cellulaire), QString::fromStdString(c.courriel),
                         c.po_obligatoire ? tr("obligatoire") : QString()});
     }
+    tri::retrier(tbl_cli_);
     ajuster_colonnes(tbl_cli_);
     tbl_cli_->setUpdatesEnabled(true);
 }
 
 void OngletClients::archiver_client_sel() {
-    const std::optional<qint64> id = id_de_ligne(tbl_cli_, tbl_cli_->currentRow());
-    if (!id) return;
+    const std::optional<int> rangee = rangee_choisie(tbl_cli_);
+    if (!rangee) return;
+    const std::optional<qint64> id = id_de_ligne(tbl_cli_, *rangee);
     const std::optional<vues::EtatClient> etat = vues::etat_client(conn(), *id);
     if (!etat) return;
     if (etat->systeme) {
@@ -109,7 +115,8 @@ void OngletClients::archiver_client_sel() {
         if (question(this, tr("Archiver"), texte, {tr("Archiver"), tr("Annuler")}) != QMessageBox::Yes) return;
         ecrire("archivage_client", [&] { moteur::archivage::archiver(conn(), "client", *id); });
     }
-    recharger();
+    // The client acted on, or its neighbour once it has left the list.
+    clavier::garder_rangees_de({tbl_cli_}, [this] { recharger(); }, clavier::Rangee::apres_action);
 }
 
 }  // namespace app::onglets

@@ -2,10 +2,13 @@
 
 #include "moteur/documents/vues_listes.h"
 
+#include "app/commun/clavier.h"
+#include "app/commun/consultation.h"
 #include "app/commun/demandes.h"
 #include "app/commun/filet.h"
 #include "app/commun/montant_texte.h"
 #include "app/commun/rangee_souple.h"
+#include "app/commun/tri_colonnes.h"
 #include "app/commun/widgets_dates.h"
 
 #include "moteur/fiches/depenses.h"
@@ -24,6 +27,13 @@ namespace vues = moteur::vues_listes;
 
 namespace {
 
+// The columns after the icon one: "Date", "Fournisseur", "Catégorie",
+// "Montant", "TPS", "TVQ".
+constexpr int COLONNE_DATE = 1;
+constexpr int COLONNE_MONTANT = 4;
+constexpr int COLONNE_TPS = 5;
+constexpr int COLONNE_TVQ = 6;
+
 // A tax paid, with its dollar sign like the amount beside it; nothing when none.
 QString dollars_ou_vide(const std::optional<moteur::Decimal>& d) {
     return d ? argent(*d) : QString();
@@ -35,7 +45,7 @@ OngletDepenses::OngletDepenses(moteur::bd::Connexion& conn, QWidget* parent) : O
     auto* page = new QVBoxLayout(this);
     const BarreFiches barre = barre_fiches(this, tr("&Nouvelle dépense"));
     connect(barre.nouveau, &QPushButton::clicked, this, garde([this] { demander(&OngletDepenses::nouvelle_depense); }));
-    auto* supprimer = new QPushButton(QStringLiteral("🗑 ") + tr("S&upprimer"), this);
+    auto* supprimer = consultation::ecrit(new QPushButton(QStringLiteral("🗑 ") + tr("S&upprimer"), this));
     connect(supprimer, &QPushButton::clicked, this, garde([this] { supprimer_depense_sel(); }));
     barre.disposition->addWidget(supprimer);
     page->addLayout(barre.disposition);
@@ -48,9 +58,10 @@ OngletDepenses::OngletDepenses(moteur::bd::Connexion& conn, QWidget* parent) : O
     page->addLayout(periode.disposition);
 
     tbl_dep_ = table_liste({tr("Date"), tr("Fournisseur"), tr("Catégorie"), tr("Montant"), tr("TPS"), tr("TVQ")}, 1, this);
-    colonnes_de_chiffres(tbl_dep_, {4, 5, 6});
+    colonnes_de_chiffres(tbl_dep_, {COLONNE_MONTANT, COLONNE_TPS, COLONNE_TVQ});
     tbl_dep_->setObjectName(QStringLiteral("tbl_dep"));
     tbl_dep_->setAccessibleName(tr("Liste des dépenses"));
+    phrase_sans_choix(tbl_dep_, tr("Choisissez d'abord une dépense dans la liste."));
     relier_fiches(tbl_dep_, barre.modifier, &OngletDepenses::ouvrir_depense);
     page->addWidget(tbl_dep_);
     lbl_tot_d_ = new QLabel(this);
@@ -67,10 +78,16 @@ void OngletDepenses::recharger() {
     redimensionner_fiches(tbl_dep_, static_cast<int>(liste.size()));
     int r = 0;
     for (const vues::LigneDepense& d : liste) {
-        ecrire_fiche(tbl_dep_, r++, d.id,
+        ecrire_fiche(tbl_dep_, r, d.id,
                      {d.date, d.fournisseur, d.categorie, argent(d.montant_total),
                       dollars_ou_vide(d.tps), dollars_ou_vide(d.tvq)});
+        tri::poser(tbl_dep_, r, COLONNE_DATE, tri::date(d.date));
+        tri::poser(tbl_dep_, r, COLONNE_MONTANT, tri::nombre(d.montant_total));
+        tri::poser(tbl_dep_, r, COLONNE_TPS, tri::nombre(d.tps));
+        tri::poser(tbl_dep_, r, COLONNE_TVQ, tri::nombre(d.tvq));
+        ++r;
     }
+    tri::retrier(tbl_dep_);
     ajuster_colonnes(tbl_dep_);
     tbl_dep_->setUpdatesEnabled(true);
 
@@ -81,8 +98,9 @@ void OngletDepenses::recharger() {
 }
 
 void OngletDepenses::supprimer_depense_sel() {
-    const std::optional<qint64> id = id_de_ligne(tbl_dep_, tbl_dep_->currentRow());
-    if (!id) return;
+    const std::optional<int> rangee = rangee_choisie(tbl_dep_);
+    if (!rangee) return;
+    const std::optional<qint64> id = id_de_ligne(tbl_dep_, *rangee);
     const QString texte = tr("Supprimer cette dépense?") + QStringLiteral("\n\n") +
                           tr("Rappel ami : gardez le reçu papier 6 ans (c'est la pièce). Et si elle a déjà été "
                              "transmise à votre comptable, mieux vaut la corriger que la faire disparaître.");
@@ -97,7 +115,8 @@ void OngletDepenses::supprimer_depense_sel() {
         avertissement(this, tr("Supprimer"), texte_echec(e));
         return;
     }
-    recharger();
+    // Its neighbour is the current row, for the next action.
+    clavier::garder_rangees_de({tbl_dep_}, [this] { recharger(); }, clavier::Rangee::apres_action);
 }
 
 }  // namespace app::onglets

@@ -2,6 +2,7 @@
 
 #include "moteur/documents/vues_listes.h"
 
+#include "app/commun/consultation.h"
 #include "app/commun/accessibilite.h"
 #include "app/commun/pluriel.h"
 #include "app/commun/filet.h"
@@ -9,6 +10,7 @@
 #include "app/commun/rangee_souple.h"
 #include "app/commun/widgets_dates.h"
 #include "app/commun/style.h"
+#include "app/commun/tri_colonnes.h"
 
 #include <QDialog>
 
@@ -90,7 +92,10 @@ QString texte_statut(const vues::LigneDocument& d) {
     return statut;
 }
 
-// "Statut", after the icon column and five others.
+// The columns after the icon one: "Numéro", "Type", "Client", "Date", "Total", "Statut".
+constexpr int COLONNE_NUMERO = 1;
+constexpr int COLONNE_DATE = 4;
+constexpr int COLONNE_TOTAL = 5;
 constexpr int COLONNE_STATUT = 6;
 
 constexpr char ROUGE[] = "color:#B42318;font-weight:600";
@@ -101,10 +106,10 @@ constexpr char ORANGE[] = "color:#B45309;font-weight:600";
 OngletFactures::OngletFactures(moteur::bd::Connexion& conn, QWidget* parent) : OngletListe(conn, parent) {
     auto* page = new QVBoxLayout(this);
     auto* haut = new QHBoxLayout;
-    auto* facture = style::primaire(new QPushButton(tr("&Nouvelle facture"), this));
+    auto* facture = consultation::ecrit(style::primaire(new QPushButton(tr("&Nouvelle facture"), this)));
     facture->setObjectName(QStringLiteral("b_nouvelle_facture"));
     connect(facture, &QPushButton::clicked, this, garde([this] { demander(&OngletFactures::nouvelle_facture); }));
-    auto* soumission = new QPushButton(tr("Nouvelle &soumission"), this);
+    auto* soumission = consultation::ecrit(new QPushButton(tr("Nouvelle &soumission"), this));
     connect(soumission, &QPushButton::clicked, this,
             garde([this] { demander(&OngletFactures::nouvelle_soumission); }));
     haut->addWidget(facture);
@@ -120,9 +125,10 @@ OngletFactures::OngletFactures(moteur::bd::Connexion& conn, QWidget* parent) : O
     page->addLayout(barre.disposition);
 
     tbl_ = table_liste({tr("Numéro"), tr("Type"), tr("Client"), tr("Date"), tr("Total"), tr("Statut")}, 2, this);
-    colonnes_de_chiffres(tbl_, {5});
+    colonnes_de_chiffres(tbl_, {COLONNE_TOTAL});
     tbl_->setObjectName(QStringLiteral("tbl"));
     tbl_->setAccessibleName(tr("Liste des factures et soumissions"));
+    phrase_sans_choix(tbl_, tr("Choisissez d'abord un document dans la liste."));
     auto* ouvrir = new QPushButton(tr("&Ouvrir"), this);
     relier_ouverture(tbl_, ouvrir, [this](int rangee) { ligne_facture(rangee); });
     haut->addWidget(ouvrir);
@@ -177,22 +183,24 @@ RangeeSouple* OngletFactures::construire_actions() {
         QString texte;
         QString infobulle;
         void (OngletFactures::*action)();
+        bool ecrit;
     } boutons[] = {
-        {QStringLiteral("👁 ") + tr("&Visualiser"), tr("Voir le document, même en brouillon"), &OngletFactures::visualiser_sel},
-        {QStringLiteral("📋 ") + tr("Créer une &copie"), tr("Nouveau brouillon identique"), &OngletFactures::copier_sel},
-        {QStringLiteral("✉ ") + tr("Re&lancer"), tr("Courriel de rappel poli (factures en retard)"), &OngletFactures::relancer_sel},
-        {QStringLiteral("🗑 ") + tr("S&upprimer"), tr("Brouillons et soumissions seulement"), &OngletFactures::supprimer_sel},
+        {QStringLiteral("👁 ") + tr("&Visualiser"), tr("Voir le document, même en brouillon"), &OngletFactures::visualiser_sel, false},
+        {QStringLiteral("📋 ") + tr("Créer une &copie"), tr("Nouveau brouillon identique"), &OngletFactures::copier_sel, true},
+        {QStringLiteral("✉ ") + tr("Re&lancer"), tr("Courriel de rappel poli (factures en retard)"), &OngletFactures::relancer_sel, false},
+        {QStringLiteral("🗑 ") + tr("S&upprimer"), tr("Brouillons et soumissions seulement"), &OngletFactures::supprimer_sel, true},
         {tr("Note de cré&dit…"),
          tr("Facture émise choisie → brouillon de note de crédit, avec ses lignes, à ajuster; une fois émise, elle "
             "réduit d'autant le solde de la facture"),
-         &OngletFactures::note_credit_sel},
+         &OngletFactures::note_credit_sel, true},
         {tr("Convertir en fac&ture…"),
          tr("Soumission choisie → brouillon de facture (la boîte offre de garder ou supprimer la soumission)"),
-         &OngletFactures::choisir_conversion},
+         &OngletFactures::choisir_conversion, true},
     };
     for (const auto& b : boutons) {
         auto* bouton = new QPushButton(b.texte, this);
         bouton->setToolTip(b.infobulle);
+        if (b.ecrit) consultation::marquer(bouton);
         connect(bouton, &QPushButton::clicked, this, garde([this, action = b.action] { (this->*action)(); }));
         actions->addWidget(bouton);
         b_convertir_ = bouton;  // the last one
@@ -258,12 +266,16 @@ void OngletFactures::remplir_table(const vues::ListeDocuments& liste) {
                        {d.numero ? q(*d.numero) : tr("(brouillon)"), lettre_type(d.type_doc), q(d.nom),
                         q(d.date_emission), d.numero ? argent(d.total_affiche()) : QString(),
                         texte_statut(d)});
+        tri::poser(tbl_, r, COLONNE_NUMERO, tri::numero(d.type_doc, d.serie, d.sequence));
+        tri::poser(tbl_, r, COLONNE_DATE, tri::date(d.date_emission));
+        if (d.numero) tri::poser(tbl_, r, COLONNE_TOTAL, tri::nombre(d.total_affiche()));
         const QString couleur = couleur_statut(d.etat.code);
         if (!couleur.isEmpty()) {
             for (int k = 1; k < tbl_->columnCount(); ++k) tbl_->item(r, k)->setForeground(QColor(couleur));
         }
         ++r;
     }
+    tri::retrier(tbl_);
     ajuster_colonnes(tbl_);
     colonne_entiere(tbl_, COLONNE_STATUT);
     tbl_->setUpdatesEnabled(true);
@@ -300,7 +312,7 @@ void OngletFactures::ecrire_pied(const vues::Periode& periode, const QString& fi
                                                       : QString());
     }
     if (!filtre.isEmpty() && masquees > 0) {
-        ligne += tr("   |   🔍 %1 par le filtre — choisissez « Tous » pour tout voir")
+        ligne += tr("   |   🔍 %1 par le filtre — choisissez « Tous les statuts » pour tout voir")
                      .arg(nombre_de(masquees, tr("masquée"), tr("masquées")));
     }
     lbl_tot_f_->setText(ligne);

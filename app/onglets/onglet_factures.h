@@ -37,6 +37,12 @@ public:
     // The current row's document; none after telling the user to choose one.
     std::optional<Selection> fid_sel();
 
+    // Makes document `id` the list's current row, selected, in sight and with
+    // the focus: a filter that hides it goes back to every status and client,
+    // and the period widens to its date (or narrows to that one day when the
+    // rows read end before it). False when even then the list cannot show it.
+    bool montrer_document(qint64 id);
+
     // Opens row `rangee`: drafts and quotes in the editor, the others in the preview.
     void ligne_facture(int rangee);
     void visualiser_sel();
@@ -67,6 +73,11 @@ signals:
     void courriel_relance(qint64 id, const QString& sujet, const QString& corps);
 
 private:
+    // After an action on the chosen row: the row it added, else the same
+    // one, else its neighbour is current.
+    void recharger_apres_action();
+    // Makes the row of `id` current; false when the list does not show it.
+    bool choisir_document(qint64 id);
     void construire_filtres(RangeeSouple* barre);
     RangeeSouple* construire_actions();
     void remplir_table(const moteur::vues_listes::ListeDocuments& liste);

@@ -3,6 +3,7 @@
 #include "moteur/documents/vues_listes.h"
 
 #include "app/commun/filet.h"
+#include "app/commun/tri_colonnes.h"
 
 #include <QPushButton>
 #include <QTableWidget>
@@ -20,6 +21,7 @@ OngletFournisseurs::OngletFournisseurs(moteur::bd::Connexion& conn, QWidget* par
     tbl_fo_ = table_liste({tr("Nom"), tr("Téléphone"), tr("Courriel"), tr("Catégorie par défaut"), tr("Actif")}, 0, this);
     tbl_fo_->setObjectName(QStringLiteral("tbl_fo"));
     tbl_fo_->setAccessibleName(tr("Liste des fournisseurs"));
+    phrase_sans_choix(tbl_fo_, tr("Choisissez d'abord un fournisseur dans la liste."));
     relier_fiches(tbl_fo_, barre.modifier, &OngletFournisseurs::ouvrir_fournisseur);
     page->addLayout(barre.disposition);
     page->addWidget(tbl_fo_);
@@ -32,6 +34,7 @@ void OngletFournisseurs::recharger() {
     int r = 0;
     for (const vues::LigneFournisseur& f : liste)
         ecrire_fiche(tbl_fo_, r++, f.id, {f.nom, f.telephone, f.courriel, f.categorie_defaut, oui_non(f.actif)});
+    tri::retrier(tbl_fo_);
     ajuster_colonnes(tbl_fo_);
 }
 

@@ -2,11 +2,14 @@
 
 #include "moteur/documents/vues_listes.h"
 
+#include "app/commun/consultation.h"
 #include "app/commun/accessibilite.h"
 #include "app/commun/clavier.h"
+#include "app/commun/demandes.h"
 #include "app/commun/filet.h"
 #include "app/commun/rangee_souple.h"
 #include "app/commun/style.h"
+#include "app/commun/tri_colonnes.h"
 
 #include <QDialog>
 #include "app/commun/widgets_dates.h"
@@ -151,10 +154,11 @@ QTableWidget* table_liste(const QStringList& colonnes, int etirer, QWidget* pare
     // Column widths are measured on the first rows only: measuring the text
     // of hundreds of rows made each reload of a long list wait.
     table->horizontalHeader()->setResizeContentsPrecision(PRECISION_COLONNES);
+    tri::rendre_triable(table);
     return table;
 }
 
-QTableWidgetItem* cellule(const QString& texte) { return new QTableWidgetItem(texte); }
+QTableWidgetItem* cellule(const QString& texte) { return tri::cellule(texte); }
 
 void colonnes_de_chiffres(QTableWidget* table, const QList<int>& colonnes) {
     table->setProperty("colonnes_chiffres", QVariant::fromValue(colonnes));
@@ -177,13 +181,14 @@ QTableWidgetItem* cellule_de(const QList<int>& chiffres, int colonne, const QStr
 }  // namespace
 
 QTableWidgetItem* cellule_modifier(qint64 id) {
-    auto* item = new QTableWidgetItem(QStringLiteral("✏"));
+    QTableWidgetItem* item = cellule(QStringLiteral("✏"));
     item->setData(ROLE_ID, id);
     item->setToolTip(tr("Modifier"));
     return item;
 }
 
 void remplir_rangee(QTableWidget* table, int rangee, QTableWidgetItem* tete, const QStringList& textes) {
+    tete->setData(ROLE_TRI, rangee);
     table->setItem(rangee, 0, tete);
     // Read once a row, not once a cell: a property is looked up by its name.
     const QList<int> chiffres = colonnes_chiffres(table);
@@ -221,6 +226,10 @@ void vider_et_dimensionner(QTableWidget* table, int lignes) {
 }
 
 void redimensionner_fiches(QTableWidget* table, int lignes) {
+    // Sorted by one of its columns, the list goes back to the order it was
+    // filled in (its icon cells hold their place), the order chosen kept in
+    // its titles: each record is rewritten where it was, its texts unchanged.
+    if (table->horizontalHeader()->sortIndicatorSection() > 0) table->model()->sort(0, Qt::AscendingOrder);
     table->setRowCount(lignes);
     table->selectionModel()->clear();
     table->scrollToTop();
@@ -232,6 +241,7 @@ void ecrire_fiche(QTableWidget* table, int rangee, qint64 id, std::initializer_l
     } else {
         table->setItem(rangee, 0, cellule_modifier(id));
     }
+    table->item(rangee, 0)->setData(ROLE_TRI, rangee);
     int colonne = 1;
     // Read at the row's first new cell, once, as `remplir_rangee` does.
     std::optional<QList<int>> chiffres;
@@ -250,7 +260,7 @@ void ecrire_fiche(QTableWidget* table, int rangee, qint64 id, std::initializer_l
 BarreFiches barre_fiches(QWidget* parent, const QString& nouveau) {
     BarreFiches barre;
     barre.disposition = new QHBoxLayout;
-    barre.nouveau = style::primaire(new QPushButton(nouveau, parent));
+    barre.nouveau = consultation::ecrit(style::primaire(new QPushButton(nouveau, parent)));
     barre.modifier = new QPushButton(tr("Mo&difier ✏"), parent);
     barre.disposition->addWidget(barre.nouveau);
     barre.disposition->addStretch(1);
@@ -260,6 +270,22 @@ BarreFiches barre_fiches(QWidget* parent, const QString& nouveau) {
 
 QString oui_non(bool vrai) { return vrai ? tr("oui") : tr("non"); }
 
+namespace {
+
+constexpr char PHRASE_SANS_CHOIX[] = "phrase_sans_choix";
+
+}  // namespace
+
+void phrase_sans_choix(QTableWidget* table, const QString& phrase) { table->setProperty(PHRASE_SANS_CHOIX, phrase); }
+
+std::optional<int> rangee_choisie(QTableWidget* table) {
+    const int rangee = table->currentRow();
+    if (rangee >= 0 && table->item(rangee, 0) != nullptr) return rangee;
+    const QString phrase = table->property(PHRASE_SANS_CHOIX).toString();
+    information(table, tr("Choisir"), phrase.isEmpty() ? tr("Choisissez d'abord une ligne dans la liste.") : phrase);
+    return std::nullopt;
+}
+
 void relier_ouverture(QTableWidget* table, QPushButton* modifier, const std::function<void(int)>& ouvrir) {
     QObject::connect(table, &QTableWidget::cellClicked, table, garde([ouvrir](int rangee, int colonne) {
                          if (colonne == 0) ouvrir(rangee);
@@ -268,7 +294,7 @@ void relier_ouverture(QTableWidget* table, QPushButton* modifier, const std::fun
                      garde([ouvrir](const QModelIndex& index) { ouvrir(index.row()); }));
     clavier::liste(table, garde(ouvrir));
     QObject::connect(modifier, &QPushButton::clicked, table, garde([table, ouvrir] {
-                         if (table->currentRow() >= 0) ouvrir(table->currentRow());
+                         if (const std::optional<int> rangee = rangee_choisie(table)) ouvrir(*rangee);
                      }));
 }
 

@@ -48,10 +48,15 @@ int largeur_icone();
 
 // A table with an untitled icon column before `colonnes`; the caller's column
 // `etirer` takes the spare width. No editing, alternating rows, no row
-// numbers; Tab leaves it.
+// numbers; Tab leaves it. A click on a column's title sorts it by that
+// column (tri_colonnes.h): its cells are made by `cellule`, and the caller
+// gives the cells whose text does not sort as their value that value
+// (tri::poser), then calls tri::retrier once it is filled. The icon column
+// sorts by the order the rows were filled in: its (empty) title gives the
+// list back its own order.
 QTableWidget* table_liste(const QStringList& colonnes, int etirer = 1, QWidget* parent = nullptr);
 
-// A plain read-only cell.
+// A plain read-only cell, sorting by its text.
 QTableWidgetItem* cellule(const QString& texte);
 // The columns of `table` (as its items count them, the icon column being 0)
 // that hold figures: remplir_rangee and ecrire_fiche align their cells right.
@@ -65,9 +70,15 @@ void remplir_rangee(QTableWidget* table, int rangee, QTableWidgetItem* tete, con
 // The record id held by the leading cell of a row; none outside the table.
 std::optional<qint64> id_de_ligne(const QTableWidget* table, int rangee);
 
+// What the list's actions say, in an information box titled "Choisir", when
+// no row is chosen: "Choisissez d'abord un client dans la liste.".
+void phrase_sans_choix(QTableWidget* table, const QString& phrase);
+// The current row, when it holds a record; none after saying that phrase.
+std::optional<int> rangee_choisie(QTableWidget* table);
+
 // The ways a record row opens: a click on its icon cell, a double-click
 // anywhere on it, Return or Enter on the current row, and `modifier` on the
-// current row (nothing without one). `ouvrir` receives the row.
+// current row (without one, it says so). `ouvrir` receives the row.
 void relier_ouverture(QTableWidget* table, QPushButton* modifier, const std::function<void(int)>& ouvrir);
 
 // Empties the table and gives it `lignes` rows to fill.

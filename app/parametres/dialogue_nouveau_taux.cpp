@@ -13,7 +13,8 @@
 
 #include "moteur/commun/erreurs.h"
 #include "moteur/commun/horloge.h"
-#include "moteur/demarrage/premier_demarrage.h"
+#include "moteur/commun/saisies.h"
+#include "moteur/documents/provinces.h"
 #include "moteur/documents/taxes.h"
 
 #include <QComboBox>
@@ -35,6 +36,12 @@ DialogueNouveauTaux::DialogueNouveauTaux(moteur::bd::Connexion& conn_, QWidget* 
         const QString code_taxe = QString::fromStdString(t.code);
         taxe->addItem(code_taxe + QStringLiteral(" — ") + QString::fromStdString(t.nom), code_taxe);
     }
+    province = new QComboBox;
+    province->setObjectName(QStringLiteral("province"));
+    for (const std::string& code_province : moteur::provinces::harmonisees()) {
+        province->addItem(QString::fromStdString(moteur::provinces::trouver(code_province)->nom),
+                          QString::fromStdString(code_province));
+    }
     taux = new QLineEdit;
     taux->setObjectName(QStringLiteral("taux"));
     taux->setPlaceholderText(tr("ex. 9.975"));
@@ -50,6 +57,8 @@ DialogueNouveauTaux::DialogueNouveauTaux(moteur::bd::Connexion& conn_, QWidget* 
     lbl_sugg->setStyleSheet("color:#166534;" + style::police(style::NOTE));
 
     f->addRow(tr("Taxe"), taxe);
+    f->addRow(libelles::obligatoire(tr("Province"), province), province);
+    libelle_province_ = f->labelForField(province);
     f->addRow(libelles::obligatoire(tr("Taux (%)"), taux), taux);
     f->addRow(QString(), lbl_sugg);
     f->addRow(tr("Base de calcul"), base);
@@ -64,26 +73,54 @@ DialogueNouveauTaux::DialogueNouveauTaux(moteur::bd::Connexion& conn_, QWidget* 
     f->addRow(QString(), gestion::lbl_statut(this));
     if (const int choisie = taxe->findData(code); !code.isEmpty() && choisie >= 0) taxe->setCurrentIndex(choisie);
     connect(taxe, &QComboBox::currentIndexChanged, this, [this] { _suggerer(); });
+    connect(province, &QComboBox::currentIndexChanged, this, [this] { _suggerer(); });
+    connect(debut, &QDateEdit::dateChanged, this, [this] { _suggerer(); });
     _suggerer();
 }
 
-void DialogueNouveauTaux::_suggerer() {
+QString DialogueNouveauTaux::province_choisie() const {
+    return moteur::provinces::harmonisee(taxe->currentData().toString().toStdString())
+               ? province->currentData().toString()
+               : QString();
+}
+
+std::pair<QString, QString> DialogueNouveauTaux::suggestion() const {
     const QString code = taxe->currentData().toString();
-    const QString suggestion = code.isEmpty() ? QString() : taux_suggere(code.toStdString());
-    if (suggestion.isEmpty()) {
+    if (code.isEmpty()) return {};
+    const QString de_province = province_choisie();
+    if (de_province.isEmpty()) {
+        const QString taux_qc = taux_suggere(code.toStdString());
+        if (taux_qc.isEmpty()) return {};
+        return {taux_qc, tr("💡 Taux du Québec pour %1 : %2 % — modifiable si votre situation diffère.").arg(code, taux_qc)};
+    }
+    const std::string jour = debut->date().toString(Qt::ISODate).toStdString();
+    const auto legal = moteur::provinces::taux_harmonise_legal(de_province.toStdString(), jour);
+    if (!legal) return {};
+    const QString valeur = texte_taux(*legal);
+    const moteur::provinces::Province* p = moteur::provinces::trouver(de_province.toStdString());
+    return {valeur, tr("💡 Taux de la %1 %2 le %3 : %4 % — modifiable si votre situation diffère.")
+                        .arg(code, QString::fromStdString(p->dans), QString::fromStdString(jour), valeur)};
+}
+
+void DialogueNouveauTaux::_suggerer() {
+    const bool par_province = moteur::provinces::harmonisee(taxe->currentData().toString().toStdString());
+    province->setVisible(par_province);
+    if (libelle_province_) libelle_province_->setVisible(par_province);
+    const auto [valeur, phrase] = suggestion();
+    if (valeur.isEmpty()) {
         lbl_sugg->clear();
         return;
     }
     const QString tape = taux->text().trimmed();
     if (tape.isEmpty() || tape == _dernier_suggere) {
-        taux->setText(suggestion);
-        _dernier_suggere = suggestion;
+        taux->setText(valeur);
+        _dernier_suggere = valeur;
     }
-    lbl_sugg->setText(tr("💡 Taux du Québec pour %1 : %2 % — modifiable si votre situation diffère.")
-                          .arg(code, suggestion));
+    lbl_sugg->setText(phrase);
 }
 
 bool DialogueNouveauTaux::_sauver() {
+    if (!widgets_dates::dates_lisibles(*this, tr("Taux"))) return false;
     const QVariant code = taxe->currentData();
     if (!code.isValid()) {
         avertissement(this, tr("Taux"), tr("Créez d'abord une taxe."));
@@ -91,14 +128,16 @@ bool DialogueNouveauTaux::_sauver() {
     }
     moteur::Decimal valeur;
     try {
-        valeur = moteur::premier_demarrage::decimal_qc(taux->text().toStdString());
+        valeur = moteur::saisies::nombre_saisi(taux->text().toStdString(), tr("Taux (%)").toStdString());
     } catch (const moteur::ErreurValidation& e) {
         avertissement(this, tr("Taux"), QString::fromUtf8(e.what()));
         return false;
     }
     try {
-        moteur::taxes::saisir_taux(conn, code.toString().toStdString(), valeur, base->currentData().toString().toStdString(),
-                                   debut->date().toString(QStringLiteral("yyyy-MM-dd")).toStdString());
+        moteur::taxes::saisir_taux(conn, {code.toString().toStdString(), valeur,
+                                          base->currentData().toString().toStdString(),
+                                          debut->date().toString(QStringLiteral("yyyy-MM-dd")).toStdString(),
+                                          std::nullopt, std::nullopt, province_choisie().toStdString()});
         conn.commit();
     } catch (const moteur::ErreurValidation& e) {
         // The engine's refusal leaves nothing written. Its sentence says

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <optional>
+#include <utility>
 
 class QComboBox;
 class QLabel;
@@ -28,6 +29,8 @@ public:
     explicit DialogueNouveauTaux(moteur::bd::Connexion& conn, QWidget* parent = nullptr, const QString& code = {});
 
     QComboBox* taxe = nullptr;
+    // The province of a harmonised tax's rate; shown for that tax only.
+    QComboBox* province = nullptr;
     QLineEdit* taux = nullptr;
     QComboBox* base = nullptr;
     widgets_dates::ChampDate* debut = nullptr;
@@ -40,7 +43,14 @@ public:
     bool _sauver();
 
 private:
+    // The province chosen for the harmonised tax; "" for any other tax.
+    QString province_choisie() const;
+    // The rate to suggest for the tax (and province) chosen on the start
+    // date, with the line that says whose it is; empty for none.
+    std::pair<QString, QString> suggestion() const;
+
     moteur::bd::Connexion& conn;
+    QWidget* libelle_province_ = nullptr;
 };
 
 }  // namespace app::parametres

@@ -8,6 +8,7 @@
 #include "app/commun/libelles.h"
 #include "app/commun/roles.h"
 #include "app/commun/style.h"
+#include "app/commun/tri_colonnes.h"
 
 #include "moteur/demarrage/connexion_active.h"
 #include "moteur/documents/a_faire.h"
@@ -31,8 +32,9 @@ namespace {
 
 // A template whose date has come shows it in red, with what to do.
 QTableWidgetItem* cellule_prochaine(const QString& date, bool due) {
-    if (!due) return new QTableWidgetItem(date);
-    auto* item = new QTableWidgetItem(QCoreApplication::translate("FenetreRecurrences", "⚠ %1 — facture à préparer").arg(date));
+    if (!due) return tri::cellule(date, tri::date(date));
+    QTableWidgetItem* item = tri::cellule(
+        QCoreApplication::translate("FenetreRecurrences", "⚠ %1 — facture à préparer").arg(date), tri::date(date));
     item->setForeground(QColor(QStringLiteral("#B42318")));
     QFont gras = item->font();
     gras.setBold(true);
@@ -40,6 +42,15 @@ QTableWidgetItem* cellule_prochaine(const QString& date, bool due) {
     item->setToolTip(QCoreApplication::translate("FenetreRecurrences",
                                                  "La date prévue est arrivée : « Préparer la facture… » la prépare."));
     return item;
+}
+
+// A frequency sorts by how often it comes: weekly first.
+int rang_frequence(const std::string& code) {
+    const std::vector<libelles::Libelle> toutes = libelles::frequences();
+    for (std::size_t i = 0; i < toutes.size(); ++i) {
+        if (code == toutes[i].code) return static_cast<int>(i);
+    }
+    return static_cast<int>(toutes.size());
 }
 
 }  // namespace
@@ -59,6 +70,9 @@ FenetreRecurrences::FenetreRecurrences(moteur::bd::ConnexionActive& source, Ouvr
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     clavier::liste(table, garde([this](int) { _ouvrir(); }));
+    // A double-click opens the template as Return does.
+    connect(table, &QTableWidget::cellDoubleClicked, this, garde([this] { _ouvrir(); }));
+    tri::rendre_triable(table);
     table->verticalHeader()->setVisible(false);
     lay->addWidget(table);
 
@@ -96,12 +110,14 @@ void FenetreRecurrences::remplir() {
     for (const moteur::bd::Ligne& r : moteur::factures::modeles_recurrents(conn())) {
         const int ligne = table->rowCount();
         table->insertRow(ligne);
-        auto* client = new QTableWidgetItem(r["nom"].qtexte());
+        QTableWidgetItem* client = tri::cellule(r["nom"].qtexte());
         client->setData(ROLE_ID, qlonglong(r["id"].entier()));
         table->setItem(ligne, 0, client);
-        table->setItem(ligne, 1, new QTableWidgetItem(libelles::frequence(r["frequence"].texte())));
+        const std::string frequence = r["frequence"].texte();
+        table->setItem(ligne, 1, tri::cellule(libelles::frequence(frequence), tri::entier(rang_frequence(frequence))));
         table->setItem(ligne, 2, cellule_prochaine(r["prochaine_echeance"].qtexte(), dus.count(r["id"].entier()) != 0));
     }
+    tri::retrier(table);
 }
 
 std::optional<std::int64_t> FenetreRecurrences::_mid() const {

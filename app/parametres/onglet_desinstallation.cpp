@@ -13,6 +13,7 @@
 #include "app/commun/pluriel.h"
 #include "app/commun/style.h"
 
+#include "moteur/plateforme/pannes_disque.h"
 #include "moteur/plateforme/plateforme.h"
 #include "moteur/commun/horloge.h"
 #include "moteur/demarrage/desinstallation.h"
@@ -28,7 +29,6 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -236,10 +236,14 @@ QString DialogueParametres::fabriquer_kit_demenagement(const QString& dossier) {
     moteur::plateforme::creer_dossier_prive(kit);
     const moteur::sauvegarde::ResultatSauvegarde r = moteur::sauvegarde::sauvegarder_tout(conn(), kit);
     const QByteArray feuille = _feuille_demenagement(r.documents).toUtf8();
-    QSaveFile f(q(kit / NOM_FEUILLE));
-    if (!f.open(QIODevice::WriteOnly) || f.write(feuille) != feuille.size() || !f.commit()) {
-        throw moteur::ErreurFichier("La feuille d'instructions n'a pas pu être écrite.", kit / NOM_FEUILLE,
-                                    f.errorString().toStdString());
+    try {
+        moteur::plateforme::ecrire_fichier_atomique(kit / NOM_FEUILLE, std::string_view(feuille.constData(), feuille.size()));
+    } catch (const moteur::ErreurFichier&) {
+        throw;
+    } catch (const std::filesystem::filesystem_error& e) {
+        const std::string raison = moteur::plateforme::raison_en_francais(e.code());
+        throw moteur::ErreurFichier("La feuille d'instructions n'a pas pu être écrite : " + raison + ".", kit / NOM_FEUILLE,
+                                    raison, moteur::plateforme::panne_disque(e.code()));
     }
     return q(kit);
 }
@@ -375,6 +379,14 @@ void DialogueParametres::_derniere_copie() {
 }
 
 void DialogueParametres::_desinstaller() {
+    // Another run holds the company: its files are not this run's to erase.
+    if (conn().consultation()) {
+        avertissement(this, tr("Désinstallation"),
+                      QString::fromStdString(conn().motif_consultation()) +
+                          tr("\n\nRien n'a été effacé : les données s'effacent depuis le poste qui a la compagnie "
+                             "ouverte, une fois Zelo fermé partout ailleurs."));
+        return;
+    }
     const auto cibles = moteur::desinstallation::cibles_menage(conn());
     std::vector<fs::path> liste;
     if (d_donnees->isChecked()) liste.push_back(cibles[0].second);

@@ -71,6 +71,9 @@ QWidget* DialogueParametres::_onglet_mes_listes() {
         vivants->setObjectName(QStringLiteral("vivants"));
         vivants->setAccessibleName(tr(l.titre));
         vivants->setMaximumHeight(110);
+        clavier::liste_qui_explique(vivants, ZELO,
+                                    tr("Une entrée ne se renomme pas : « ➕ Ajouter » crée le nouveau nom, et "
+                                       "« 📦 Archiver » retire l'ancien des menus."));
         v->addWidget(vivants);
         // On a narrow screen the archived entries go on to a line of their own.
         auto* rangee = new RangeeSouple;

@@ -16,10 +16,12 @@
 #include "app/commun/montant_texte.h"
 #include "app/commun/style.h"
 #include "app/commun/taux_texte.h"
+#include "app/commun/tri_colonnes.h"
 #include "app/commun/widgets_dates.h"
 
 #include "moteur/commun/erreurs.h"
 #include "moteur/commun/horloge.h"
+#include "moteur/documents/provinces.h"
 #include "moteur/documents/taxes.h"
 #include "moteur/stockage/config.h"
 
@@ -204,7 +206,10 @@ QWidget* DialogueParametres::_onglet_taxes() {
     _tbl_taxes->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     _tbl_taxes->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     _tbl_taxes->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    clavier::liste(_tbl_taxes);
+    clavier::liste_qui_explique(_tbl_taxes, tr("Taxes"),
+                                tr("L'historique des taux ne se modifie jamais : « Saisir un nouveau taux » en "
+                                   "ajoute un, qui ferme l'ancien la veille."));
+    tri::rendre_triable(_tbl_taxes);
     _tbl_taxes->verticalHeader()->setVisible(false);
     _tbl_taxes->setMinimumHeight(160);
     lay->addWidget(_tbl_taxes);
@@ -289,16 +294,23 @@ void DialogueParametres::_recharger_taxes() {
         const bool sans_taux = !r.taux;
         const bool actif = !sans_taux && r.date_fin.empty();
         const QString base = QString::fromStdString(r.base);
+        // A harmonised rate is its province's: the tax's name may name another.
+        const moteur::provinces::Province* province =
+            r.province.empty() ? nullptr : moteur::provinces::trouver(r.province);
         const QStringList cellules{
-            QString::fromStdString(r.code) + QStringLiteral(" — ") + QString::fromStdString(r.nom),
+            QString::fromStdString(r.code) + QStringLiteral(" — ") +
+                QString::fromStdString(province ? province->nom : r.nom),
             sans_taux ? tr("aucun taux") : texte_taux(*r.taux),
             sans_taux ? QString() : (base.contains(QLatin1String("avant")) ? tr("cascade") : tr("sous-total")),
             QString::fromStdString(r.date_debut),
-            sans_taux ? tr("— cliquez « Saisir »")
+            sans_taux ? tr("— cliquez « Saisir un nouveau taux »")
                       : (!actif ? QString::fromStdString(r.date_fin) : petit ? non_percue : tr("(en vigueur)")),
         };
+        // A rate in force ends after every dated one.
+        const QVariant fin = actif ? QVariant(QDate(9999, 12, 31)) : tri::date(r.date_fin);
+        const QVariant valeurs[] = {QVariant(), tri::nombre(r.taux), QVariant(), tri::date(r.date_debut), fin};
         for (int col = 0; col < cellules.size(); ++col) {
-            auto* item = new QTableWidgetItem(cellules[col]);
+            QTableWidgetItem* item = tri::cellule(cellules[col], valeurs[col]);
             if (actif && !petit) item->setForeground(QBrush(QColor(QStringLiteral("#067647"))));
             if (actif && petit) {
                 item->setForeground(QBrush(QColor(QStringLiteral("#94A3B8"))));
@@ -311,6 +323,7 @@ void DialogueParametres::_recharger_taxes() {
         _tbl_taxes->item(ligne, 0)->setData(ROLE_ID, QString::fromStdString(r.code));
         _tbl_taxes->item(ligne, 0)->setData(ROLE_TYPE, QString::fromStdString(r.date_debut));
     }
+    tri::retrier(_tbl_taxes);
     // "non perçue depuis le …" reads whole; the tax's name takes what is left.
     _tbl_taxes->resizeColumnToContents(4);
 }

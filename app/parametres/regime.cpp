@@ -132,6 +132,7 @@ bool DialogueParametres::_sauver_taxes() {
     // leaves the base as it was.
     std::optional<moteur::Decimal> seuil;
     if (_seuil_actif) {
+        if (!widgets_dates::dates_lisibles(this, {seuil_date}, tr("Seuil"))) return false;
         seuil = lire_montant(this, tr("Seuil"), seuil_montant->text());
         if (!seuil) return false;
     }
@@ -159,7 +160,7 @@ void DialogueParametres::_changer_regime() {
     const bool petit = !moteur::taxes::inscrit_declare(conn());
     QDialog dlg(this);
     const ChampsRegime c = construire_dialogue_regime(dlg, petit, emetteur);
-    if (demandes().executer(dlg) != QDialog::Accepted) return;
+    if (!executer_jusqu_a_retenu(dlg, [&] { return widgets_dates::dates_lisibles(dlg, tr("Régime")); })) return;
 
     moteur::taxes::ChangementRegime changement;
     changement.date_effet = c.d_effet->date().toString(QStringLiteral("yyyy-MM-dd")).toStdString();

@@ -101,6 +101,13 @@ void FenetrePrincipale::rouvrir_selon_fichier() {
     if (cle) cf::effacer_texte(*cle);
 }
 
+void FenetrePrincipale::exiger_la_compagnie() {
+    // The vault's file and the base it converts are the company's: only the
+    // run that holds it changes them, and a consultation is told so before
+    // anything is typed.
+    conn().exiger_ecriture();
+}
+
 void FenetrePrincipale::convertir_puis_rouvrir(const std::function<void()>& conversion) {
     try {
         conversion();
@@ -123,6 +130,7 @@ void FenetrePrincipale::annoncer_coffre_actif() {
 
 void FenetrePrincipale::_coffre_activer() {
     sous_filet([this] {
+        exiger_la_compagnie();
         if (cf::actif()) {
             information(this, tr("Coffre"), tr("Le coffre est déjà actif."));
             return;
@@ -154,6 +162,7 @@ void FenetrePrincipale::_coffre_activer() {
 
 void FenetrePrincipale::_coffre_terminer_activation() {
     sous_filet([this] {
+        exiger_la_compagnie();
         std::optional<std::string> secret =
             secret_saisi(this, tr("Terminer l'activation"), tr("Votre mot de passe (ou collez la clé de secours) :"));
         if (!secret) return;
@@ -196,6 +205,7 @@ void FenetrePrincipale::_coffre_terminer_activation() {
 
 void FenetrePrincipale::_coffre_desactiver() {
     sous_filet([this] {
+        exiger_la_compagnie();
         std::optional<std::string> secret = secret_saisi(this, tr("Désactiver le coffre"),
                                                          tr("Votre mot de passe (ou collez la clé de secours) :"));
         if (!secret) return;
@@ -223,6 +233,7 @@ void FenetrePrincipale::_coffre_desactiver() {
 
 void FenetrePrincipale::_coffre_changer_mdp() {
     sous_filet([this] {
+        exiger_la_compagnie();
         const QString titre = tr("Changer le mot de passe");
         std::optional<std::string> actuel = secret_saisi(this, titre, tr("Mot de passe actuel (ou clé de secours) :"));
         if (!actuel) return;
@@ -250,6 +261,7 @@ void FenetrePrincipale::_coffre_changer_mdp() {
 
 void FenetrePrincipale::_coffre_nouvelle_feuille() {
     sous_filet([this] {
+        exiger_la_compagnie();
         std::optional<std::string> mdp =
             secret_saisi(this, tr("Nouvelle feuille de secours"),
                          tr("Votre mot de passe (l'ancienne feuille mourra dès que la nouvelle sera confirmée) :"));

@@ -5,6 +5,7 @@
 #include "fenetre_principale.h"
 
 #include "app/aide/aide.h"
+#include "app/commun/consultation.h"
 #include "app/commun/demandes.h"
 #include "app/commun/filet.h"
 #include "app/commun/montant_texte.h"
@@ -76,6 +77,18 @@ void FenetrePrincipale::_bandeau(QVBoxLayout*) {
     coin->show();
     coin_barre_ = coin;
     coin_bug_ = bug;
+}
+
+void FenetrePrincipale::_bandeau_consultation(QVBoxLayout* lay) {
+    if (!conn().consultation()) return;
+    // Who holds the company, in the run's own words, above everything else.
+    auto* texte = new QLabel(QStringLiteral("👁 ") + consultation::pourquoi(conn()));
+    texte->setObjectName(QStringLiteral("bande_consultation"));
+    texte->setTextFormat(Qt::PlainText);
+    texte->setWordWrap(true);
+    texte->setStyleSheet(QStringLiteral("background:#EFF6FF;border:1px solid #60A5FA;color:#1E3A8A;font-weight:600;"
+                                        "padding:3px 8px;border-radius:4px"));
+    lay->addWidget(texte);
 }
 
 void FenetrePrincipale::_bandeau_demo(QVBoxLayout* lay) {

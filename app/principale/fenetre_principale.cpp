@@ -3,6 +3,7 @@
 #include "a_propos.h"
 
 #include "app/commun/clavier.h"
+#include "app/commun/consultation.h"
 #include "app/commun/demandes.h"
 #include "app/commun/style.h"
 
@@ -12,6 +13,7 @@
 #include "moteur/stockage/chemins.h"
 #include "moteur/stockage/entreprise.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QGuiApplication>
 #include <QLabel>
@@ -67,7 +69,14 @@ void FenetrePrincipale::_maj_titre() {
     // The unlock box of the next start names the company the title names.
     moteur::coffre::retenir_entreprise(conn());
     if (moteur::chemins::est_demo()) titre += tr(" — 🎭 Mode démonstration (données fictives)");
+    if (conn().consultation()) titre += tr(" — 👁 Consultation seulement");
     setWindowTitle(titre);
+}
+
+void FenetrePrincipale::montrer_consultation() {
+    _maj_titre();
+    rafraichir();
+    for (QWidget* fenetre : QApplication::topLevelWidgets()) consultation::appliquer(*fenetre, conn());
 }
 
 void FenetrePrincipale::rafraichir() {
@@ -98,6 +107,7 @@ void FenetrePrincipale::refaire_la_page() {
         ancienne->deleteLater();
     }
     setCentralWidget(defilement);
+    consultation::appliquer(*this, conn());
     if (avant && defilement->isAncestorOf(avant) && clavier::se_montre(avant)) {
         avant->setFocus(Qt::OtherFocusReason);
     } else {
@@ -108,6 +118,7 @@ void FenetrePrincipale::refaire_la_page() {
 void FenetrePrincipale::_ouvrir_dialogue(const std::function<std::unique_ptr<QDialog>(QWidget*)>& fabrique) {
     {
         std::unique_ptr<QDialog> dialogue = fabrique(this);
+        consultation::appliquer(*dialogue, conn());
         demandes().executer(*dialogue);
     }
     _maj_titre();

@@ -59,6 +59,9 @@ public:
 
     // --- Frame ---------------------------------------------------------------
     void _maj_titre();
+    // The run fell into a consultation: title, bands, and the controls that
+    // would write, here and in every window open over this one.
+    void montrer_consultation();
     // Rebuilds the central area; the former one is deleted once the current
     // event has been handled.
     void rafraichir();
@@ -91,7 +94,13 @@ public:
     QTabWidget* _onglets_a_jour();
     QWidget* _accueil_vide();
     void _bandeau_stats(QVBoxLayout* lay);
+    // A line of the "À faire" list, by a double-click or Return: a due
+    // recurring invoice is prepared; an overdue one is chosen in the
+    // invoices list, from where "Relancer" sends its reminder.
     void _executer_due(QListWidgetItem* item);
+    // The invoices tab shown, the document chosen in its list (its preview
+    // opened when the list cannot show it).
+    void _montrer_facture(std::int64_t facture_id);
     // The figures band's text for today's figures.
     QString _texte_stats();
     // Has no effect: the welcome screen and the dashboard call it.
@@ -117,6 +126,8 @@ public:
 
     // --- Banners ---------------------------------------------------------------
     void _bandeau(QVBoxLayout* lay);
+    // Names who holds the company while this run only consults it.
+    void _bandeau_consultation(QVBoxLayout* lay);
     void _bandeau_demo(QVBoxLayout* lay);
     void _bandeau_deux_copies(QVBoxLayout* lay);
     void _reporter_rappel_copies();
@@ -224,6 +235,8 @@ private:
     // Runs a vault conversion; on every way out the window is left on a
     // connection that fits the file (the conversion's failure goes on).
     void convertir_puis_rouvrir(const std::function<void()>& conversion);
+    // Refused in words unless this run holds the company.
+    void exiger_la_compagnie();
     void annoncer_coffre_actif();
     // The backup at closing; false when the user cancelled the close.
     bool sauvegarder_en_fermant(const moteur::sauvegarde::Reglages& cfg);

@@ -119,8 +119,13 @@ void FenetrePrincipale::closeEvent(QCloseEvent* ev) {
     const bool rien = _rien_a_sauvegarder();
     // A consultation writes nothing: no size, no backup record, no journal
     // entry beside the other computer's.
-    const bool ecriture = _ecriture_permise();
-    if (ecriture) style::retenir_taille(this, conn(), QStringLiteral("principale"));
+    bool ecriture = _ecriture_permise();
+    if (ecriture) {
+        style::retenir_taille(this, conn(), QStringLiteral("principale"));
+        // That write is the first to learn when another run took the
+        // company: nothing more is written then.
+        ecriture = _ecriture_permise();
+    }
     bool fermer = true;
     const bool desinstallation = qApp && qApp->property("desinstallation").toBool();
     if (!desinstallation && !rien && ecriture) {

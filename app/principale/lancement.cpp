@@ -15,19 +15,17 @@ namespace app {
 
 namespace {
 
-// The window's company was taken over by another computer: the window goes
-// on read-only, says so, and is rebuilt.
-void passer_en_consultation(FenetrePrincipale& fenetre) {
-    demarrage::basculer_en_consultation(fenetre.source());
-    avertissement(&fenetre, QCoreApplication::translate("demarrage", "Zelo — quelqu'un d'autre est dedans"),
-                  QCoreApplication::translate(
-                      "demarrage",
-                      "Un autre poste vient de prendre cette compagnie. Ce que vous avez enregistré jusqu'ici est "
-                      "conservé.\n\nPour ne pas abîmer le fichier, cette fenêtre passe en consultation : vous pouvez "
-                      "tout regarder et imprimer, mais plus rien modifier. Fermez Zelo et rouvrez-le quand l'autre "
-                      "poste aura terminé."));
-    fenetre._maj_titre();
-    fenetre.rafraichir();
+// The window's company was taken over by another run: the window goes on
+// read-only, says so unless the refused write already did, and looks like
+// a consultation from then on.
+void passer_en_consultation(FenetrePrincipale& fenetre, const std::string& motif, const std::string& annonce,
+                            bool dite) {
+    demarrage::basculer_en_consultation(fenetre.source(), motif);
+    if (!dite) {
+        avertissement(&fenetre, QCoreApplication::translate("demarrage", "Zelo — quelqu'un d'autre est dedans"),
+                      QString::fromStdString(annonce));
+    }
+    fenetre.montrer_consultation();
 }
 
 }  // namespace
@@ -38,7 +36,9 @@ int lancer(const QStringList& arguments, const Boucle& boucle) {
             FenetrePrincipale fenetre(source);
             // The first run may have created the vault: its key is the session's.
             fenetre._cle_coffre = moteur::bd::CLE_SESSION.valeur();
-            verrou.sur_perte = [&fenetre] { passer_en_consultation(fenetre); };
+            verrou.sur_perte = [&fenetre](const std::string& motif, const std::string& annonce, bool dite) {
+                passer_en_consultation(fenetre, motif, annonce, dite);
+            };
             const int code = boucle(fenetre);
             verrou.sur_perte = nullptr;
             return code;

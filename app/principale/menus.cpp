@@ -3,6 +3,7 @@
 
 #include "fenetre_principale.h"
 
+#include "app/commun/consultation.h"
 #include "app/commun/filet.h"
 #include "lecons.h"
 
@@ -66,16 +67,18 @@ void FenetrePrincipale::_menus() {
     QMenuBar* barre = menuBar();
 
     QMenu* fichier = barre->addMenu(tr("&Fichier"));
-    entree(fichier, tr("Nouvelle &facture"), this, [this] { nouvelle_facture(); })
+    consultation::ecrit(entree(fichier, tr("Nouvelle &facture"), this, [this] { nouvelle_facture(); }))
         ->setShortcut(QKeySequence(QStringLiteral("Ctrl+N")));
-    entree(fichier, tr("Nouvelle &soumission"), this, [this] { nouvelle_soumission(); });
-    entree(fichier, tr("Nouveau &client"), this, [this] { nouveau_client(); });
-    entree(fichier, tr("Nouvelle &dépense"), this, [this] { nouvelle_depense(); });
-    entree(fichier, tr("Factures récurren&tes…"), this, [this] { _recurrences(); });
+    consultation::ecrit(entree(fichier, tr("Nouvelle &soumission"), this, [this] { nouvelle_soumission(); }));
+    consultation::ecrit(entree(fichier, tr("Nouveau &client"), this, [this] { nouveau_client(); }));
+    consultation::ecrit(entree(fichier, tr("Nouvelle &dépense"), this, [this] { nouvelle_depense(); }));
+    consultation::ecrit(entree(fichier, tr("Factures récurren&tes…"), this, [this] { _recurrences(); }));
     fichier->addSeparator();
     QMenu* importer = fichier->addMenu(tr("📥 &Importer"));
-    entree(importer, tr("Mes &clients (Excel ou CSV)…"), this, [this] { _importer(QStringLiteral("clients")); });
-    entree(importer, tr("Mon c&atalogue d'articles…"), this, [this] { _importer(QStringLiteral("articles")); });
+    consultation::ecrit(
+        entree(importer, tr("Mes &clients (Excel ou CSV)…"), this, [this] { _importer(QStringLiteral("clients")); }));
+    consultation::ecrit(
+        entree(importer, tr("Mon c&atalogue d'articles…"), this, [this] { _importer(QStringLiteral("articles")); }));
     QMenu* exporter = fichier->addMenu(tr("📤 &Exporter"));
     entree(exporter, tr("Mes &clients…"), this, [this] { _exporter(QStringLiteral("clients")); });
     entree(exporter, tr("Mon c&atalogue…"), this, [this] { _exporter(QStringLiteral("articles")); });
@@ -104,7 +107,7 @@ void FenetrePrincipale::_menus() {
     entree(rapports, tr("📋 &Listes (clients, inventaire, fournisseurs)…"), this, [this] { _rapport_listes(); });
     entree(rapports, tr("📦 &Préparer le paquet pour le comptable…"), this, [this] { _paquet_comptable(); });
     rapports->addSeparator();
-    entree(rapports, tr("&Fermer l'année…"), this, [this] { _fermer_annee(); });
+    consultation::ecrit(entree(rapports, tr("&Fermer l'année…"), this, [this] { _fermer_annee(); }));
     entree(rapports, tr("&Années fermées…"), this, [this] { _annees_fermees(); });
 
     QMenu* montrez = barre->addMenu(tr("🎓 &Montrez-moi"));

@@ -6,6 +6,7 @@
 #include "onglets_fabrique.h"
 
 #include "app/commun/clavier.h"
+#include "app/commun/consultation.h"
 #include "app/commun/pluriel.h"
 #include "app/commun/demandes.h"
 #include "app/commun/filet.h"
@@ -14,6 +15,7 @@
 #include "app/commun/produit.h"
 #include "app/commun/style.h"
 #include "app/commun/roles.h"
+#include "app/onglets/onglet_factures.h"
 #include "app/parametres/execution_recurrente.h"
 
 #include "moteur/commun/erreurs.h"
@@ -35,20 +37,31 @@ namespace app {
 
 namespace {
 
+// What a line of the "À faire" list names, under ROLE_TYPE beside its
+// document's id.
+const QString A_PREPARER = QStringLiteral("recurrente");
+const QString A_RELANCER = QStringLiteral("en_retard");
+
+void ligne_a_faire(QListWidget* liste, const QString& texte, const QString& sorte, std::int64_t id) {
+    auto* item = new QListWidgetItem(texte, liste);
+    item->setData(ROLE_ID, QVariant::fromValue<qlonglong>(id));
+    item->setData(ROLE_TYPE, sorte);
+}
+
 QListWidget* liste_a_faire(moteur::bd::Connexion& conn) {
     auto* liste = new QListWidget;
     liste->setObjectName(QStringLiteral("liste_a_faire"));
     liste->setAccessibleName(QObject::tr("À faire"));
     for (const moteur::bd::Ligne& r : moteur::a_faire::recurrentes_dues(conn)) {
-        auto* item = new QListWidgetItem(
-            QObject::tr("Récurrente due depuis le {d} — double-clic : préparer la facture")
-                .replace(QStringLiteral("{d}"), r["prochaine_echeance"].qtexte()),
-            liste);
-        item->setData(ROLE_ID, QVariant::fromValue<qlonglong>(r["id"].entier()));
+        ligne_a_faire(liste,
+                      QObject::tr("Récurrente due depuis le {d} — double-clic : préparer la facture")
+                          .replace(QStringLiteral("{d}"), r["prochaine_echeance"].qtexte()),
+                      A_PREPARER, r["id"].entier());
     }
     for (const moteur::bd::Ligne& r : moteur::a_faire::factures_en_retard(conn)) {
-        new QListWidgetItem(QObject::tr("Impayée 30+ jours — {n}").replace(QStringLiteral("{n}"), r["numero"].qtexte()),
-                            liste);
+        ligne_a_faire(liste,
+                      QObject::tr("Impayée 30+ jours — {n}").replace(QStringLiteral("{n}"), r["numero"].qtexte()),
+                      A_RELANCER, r["id"].entier());
     }
     // Three lines in sight, whatever the text's size.
     liste->setMaximumHeight(style::a_l_echelle(84));
@@ -97,9 +110,9 @@ QWidget* FenetrePrincipale::_tableau_de_bord() {
     lay->setContentsMargins(8, 4, 8, 2);
     lay->setSpacing(4);
     for (void (FenetrePrincipale::*bande)(QVBoxLayout*) :
-         {&FenetrePrincipale::_coach, &FenetrePrincipale::_bandeau_demo, &FenetrePrincipale::_bandeau_stats,
-          &FenetrePrincipale::_bandeau, &FenetrePrincipale::_bandeau_deux_copies, &FenetrePrincipale::_bandes_fin_annee,
-          &FenetrePrincipale::_bandeau_seuil}) {
+         {&FenetrePrincipale::_coach, &FenetrePrincipale::_bandeau_consultation, &FenetrePrincipale::_bandeau_demo,
+          &FenetrePrincipale::_bandeau_stats, &FenetrePrincipale::_bandeau, &FenetrePrincipale::_bandeau_deux_copies,
+          &FenetrePrincipale::_bandes_fin_annee, &FenetrePrincipale::_bandeau_seuil}) {
         partie(lay, [&] { (this->*bande)(lay); });
     }
     lay->addWidget(_onglets_a_jour(), 1);
@@ -125,6 +138,9 @@ void FenetrePrincipale::_a_faire(QHBoxLayout* rangee, QVBoxLayout* lay) {
     rangee->addWidget(bascule);
 
     QListWidget* liste = liste_a_faire(conn());
+    // Placed before it is shown: a list shown without a parent would open as
+    // a window of its own.
+    lay->addWidget(liste);
     liste->setVisible(a_faire_deplie_);
     connect(liste, &QListWidget::itemDoubleClicked, this,
             garde([this](QListWidgetItem* item) { _executer_due(item); }));
@@ -134,7 +150,6 @@ void FenetrePrincipale::_a_faire(QHBoxLayout* rangee, QVBoxLayout* lay) {
         bascule->setArrowType(deplie ? Qt::DownArrow : Qt::RightArrow);
         liste->setVisible(deplie);
     });
-    lay->addWidget(liste);
 }
 
 QTabWidget* FenetrePrincipale::_onglets_a_jour() {
@@ -192,9 +207,22 @@ void FenetrePrincipale::_bandeau_stats(QVBoxLayout* lay) {
 void FenetrePrincipale::_executer_due(QListWidgetItem* item) {
     const QVariant id = item ? item->data(ROLE_ID) : QVariant();
     if (!id.isValid()) return;
+    if (item->data(ROLE_TYPE).toString() == A_RELANCER) {
+        _montrer_facture(id.toLongLong());
+        return;
+    }
     const std::int64_t modele = id.toLongLong();
     const auto r = parametres::executer_recurrente(this, conn(), modele, [this] { rafraichir(); });
     if (r.issue == parametres::ExecutionRecurrente::Issue::brouillon) _ouvrir_editeur(r.brouillon);
+}
+
+void FenetrePrincipale::_montrer_facture(std::int64_t facture_id) {
+    auto* factures = onglets_ ? onglets_->findChild<onglets::OngletFactures*>() : nullptr;
+    if (factures == nullptr) return;
+    onglets_->setCurrentWidget(factures);
+    // Chosen in its list, "Relancer" is one key away; a list that cannot
+    // show it opens the invoice itself.
+    if (!factures->montrer_document(facture_id)) _ouvrir_apercu(facture_id);
 }
 
 QWidget* FenetrePrincipale::_accueil_vide() {
@@ -202,6 +230,7 @@ QWidget* FenetrePrincipale::_accueil_vide() {
     page->setObjectName(QStringLiteral("accueil_vide"));
     auto* lay = new QVBoxLayout(page);
     _coach(lay);
+    _bandeau_consultation(lay);
     _bandeau_demo(lay);
     _bandeau(lay);
     lay->addStretch(1);
@@ -217,10 +246,10 @@ QWidget* FenetrePrincipale::_accueil_vide() {
     accueil->setTextFormat(Qt::RichText);
     colonne->addWidget(accueil);
 
-    auto* premiere = style::primaire(new QPushButton(tr("Créer votre première facture")));
+    auto* premiere = consultation::ecrit(style::primaire(new QPushButton(tr("Créer votre première facture"))));
     premiere->setObjectName(QStringLiteral("b_premiere_facture"));
     connect(premiere, &QPushButton::clicked, this, garde([this] { nouvelle_facture(); }));
-    auto* client = new QPushButton(tr("Ajouter un client"));
+    auto* client = consultation::ecrit(new QPushButton(tr("Ajouter un client")));
     client->setObjectName(QStringLiteral("b_ajouter_client"));
     connect(client, &QPushButton::clicked, this, garde([this] { nouveau_client(); }));
     auto* boutons = new QHBoxLayout;

@@ -101,7 +101,7 @@ QString _lignes_du_log(int nb) {
     try {
         const fs::path chemin = chemin_journal_erreurs();
         if (!fs::exists(chemin)) return QStringLiteral("(aucune erreur enregistrée)");
-        std::ifstream fichier(chemin, std::ios::binary);
+        moteur::plateforme::FluxLu fichier(chemin);
         std::ostringstream octets;
         if (!fichier || !(octets << fichier.rdbuf())) {
             // An empty file reads as nothing, which is no failure.

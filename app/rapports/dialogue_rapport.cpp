@@ -66,7 +66,10 @@ void rapport_comptable(QWidget* parent, moteur::bd::Connexion& conn) {
     TravailUnique unique(QStringLiteral("rapport"));
     if (!unique) return;
     DialogueRapport dlg(parent);
-    if (demandes().executer(dlg) != QDialog::Accepted) return;
+    // A period refused brings the dialog back as it was: nothing is written.
+    if (!executer_jusqu_a_retenu(dlg, [&] { return periode_lisible(dlg, *dlg.debut(), *dlg.fin(), dlg.windowTitle()); })) {
+        return;
+    }
     const std::vector<std::string> inclure = dlg.inclure();
     if (inclure.empty()) return;
     const std::filesystem::path depart = moteur::chemins::dossier_rapports();

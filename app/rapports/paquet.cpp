@@ -59,7 +59,7 @@ void paquet_comptable(QWidget* parent, moteur::bd::Connexion& conn, const std::o
         fin = au.value_or(*du).toStdString();
     } else {
         DialoguePeriodePaquet dlg(periode_paquet_suggeree(conn), moteur::paquet_comptable::dossier_fermetures(conn), parent);
-        if (demandes().executer(dlg) != QDialog::Accepted) return;
+        if (!executer_jusqu_a_retenu(dlg, [&] { return dlg.periode_lisible(); })) return;
         debut = iso(dlg.du());
         fin = iso(dlg.au());
     }

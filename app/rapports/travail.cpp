@@ -94,6 +94,20 @@ std::string iso(const widgets_dates::ChampDate* champ) {
     return champ->date().toString(QStringLiteral("yyyy-MM-dd")).toStdString();
 }
 
+bool periode_lisible(QWidget& dialogue, widgets_dates::ChampDate& du, widgets_dates::ChampDate& au,
+                     const QString& titre) {
+    if (!widgets_dates::dates_lisibles(dialogue, titre)) return false;
+    if (au.date() >= du.date()) return true;
+    avertissement(&dialogue, titre,
+                  QCoreApplication::translate("rapports",
+                                              "Au : le %1 vient avant le %2 du champ « Du » — la période est à "
+                                              "l'envers et ne compterait aucun jour.\n\nCorrigez les dates : rien "
+                                              "n'a été fait.")
+                      .arg(widgets_dates::en_lettres(au.date()), widgets_dates::en_lettres(du.date())));
+    au.setFocus(Qt::OtherFocusReason);
+    return false;
+}
+
 std::vector<std::string> cles_cochees(const std::vector<std::pair<std::string, QCheckBox*>>& cases) {
     std::vector<std::string> cles;
     for (const auto& [cle, boite] : cases) {
@@ -118,6 +132,8 @@ DialoguePeriode::DialoguePeriode(const QString& titre, const std::string& du, co
     form_->addRow(QCoreApplication::translate("FenetrePrincipale", "Du"), du_);
     form_->addRow(QCoreApplication::translate("FenetrePrincipale", "Au"), au_);
 }
+
+bool DialoguePeriode::periode_lisible() { return rapports::periode_lisible(*this, *du_, *au_, windowTitle()); }
 
 void DialoguePeriode::ajouter_boutons(const QString& verbe) {
     auto* boutons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);

@@ -75,6 +75,12 @@ widgets_dates::ChampDate* champ_date(QDate date, QWidget* parent);
 // Its date as an ISO text.
 std::string iso(const widgets_dates::ChampDate* champ);
 
+// True when the period of `du` and `au` can be acted on: both name a day and
+// "Au" is not before "Du". Else a warning titled `titre` says which field is
+// wrong and why, the focus goes to it, and nothing is to be done.
+bool periode_lisible(QWidget& dialogue, widgets_dates::ChampDate& du, widgets_dates::ChampDate& au,
+                     const QString& titre);
+
 // The keys whose box is ticked, in the order of `cases`.
 std::vector<std::string> cles_cochees(const std::vector<std::pair<std::string, QCheckBox*>>& cases);
 
@@ -87,6 +93,8 @@ public:
                     const QString& explication = {});
     widgets_dates::ChampDate* du() const { return du_; }
     widgets_dates::ChampDate* au() const { return au_; }
+    // The period checked as `periode_lisible` checks it, titled with the window.
+    bool periode_lisible();
 
 protected:
     void ajouter_boutons(const QString& verbe);

@@ -1,6 +1,7 @@
 #include "moteur/commun/saisies.h"
 
 #include "moteur/commun/nombres_qc.h"
+#include "moteur/commun/texte.h"
 
 #include <QDate>
 #include <QString>
@@ -77,6 +78,14 @@ const std::optional<std::string>& date_iso(const std::optional<std::string>& tex
     return texte;
 }
 
+void periode(const std::string& debut, const std::string& fin) {
+    date_iso(debut, "Début de la période");
+    date_iso(fin, "Fin de la période");
+    if (fin < debut) {
+        throw ErreurValidation("Période à l'envers : du " + debut + " au " + fin + " (la fin vient avant le début).");
+    }
+}
+
 const Decimal& montant(const Decimal& v, const std::string& quoi) {
     refuser_hors_bornes(v, quoi);
     if (v.normaliser().exposant() < -2) {
@@ -112,6 +121,29 @@ std::optional<std::string> refus_unitaire(const std::string& texte, const std::s
     const std::optional<Decimal> v = nombres_qc::lire_sans_borne(texte);
     if (!v) return std::nullopt;
     return faute_unitaire(*v, quoi, texte);
+}
+
+Decimal nombre_saisi(const std::string& texte, const std::string& quoi) {
+    if (moteur::texte::rogner(texte).empty()) throw ErreurValidation(quoi + " : le champ est vide.");
+    const std::optional<Decimal> lu = nombres_qc::lire_sans_borne(texte);
+    if (!lu) throw ErreurValidation(quoi + " : « " + texte + " » n'est pas un nombre.");
+    if (const std::optional<Decimal> garde = nombres_qc::lire_qc(texte)) return *garde;
+    throw ErreurValidation(phrase_chiffres(quoi, texte));
+}
+
+Decimal montant_positif(const std::string& texte, const std::string& quoi) {
+    const std::string tape = moteur::texte::rogner(texte);
+    if (tape.empty()) throw ErreurValidation(quoi + " : le champ est vide (un montant plus grand que zéro est attendu).");
+    const std::optional<Decimal> lu = nombres_qc::lire_sans_borne(tape);
+    if (!lu) throw ErreurValidation(quoi + " : « " + tape + " » n'est pas un nombre (par exemple 200,00).");
+    const std::string attendu = " (un montant plus grand que zéro est attendu).";
+    if (lu->est_zero()) throw ErreurValidation(quoi + " : « " + tape + " » est zéro" + attendu);
+    if (*lu < Decimal()) throw ErreurValidation(quoi + " : « " + tape + " » est négatif" + attendu);
+    if (lu->abs() > MONTANT_MAX) throw ErreurValidation(phrase_hors_bornes(quoi, tape));
+    if (lu->normaliser().exposant() < -2) {
+        throw ErreurValidation(quoi + " : « " + tape + " » a plus de deux décimales (un montant se compte au cent).");
+    }
+    return nombre_saisi(tape, quoi);
 }
 
 // ---------------------------------------------------------------- texts
@@ -168,6 +200,36 @@ const std::string& texte(const std::string& t, const std::string& quoi, std::siz
                                    " contient un caractère invisible (espace sans largeur ou non-caractère) : "
                                    "retirez-le.");
         }
+    }
+    return t;
+}
+
+namespace {
+
+// What keeps `adresse` (trimmed, not empty) from being an address; none when nothing does.
+std::optional<std::string> faute_courriel(const std::string& adresse) {
+    const std::string exemple = ", comme dans nom@exemple.com";
+    if (adresse.find_first_of(" \t\r\n") != std::string::npos) return "une adresse ne contient pas d'espace";
+    const auto arobase = adresse.find('@');
+    if (arobase == std::string::npos) return "il y manque le « @ »" + exemple;
+    if (adresse.find('@', arobase + 1) != std::string::npos) return "une adresse n'a qu'un « @ »";
+    if (arobase == 0) return "il manque ce qui va avant le « @ »" + exemple;
+    const std::string domaine = adresse.substr(arobase + 1);
+    const auto point = domaine.find('.');
+    if (domaine.empty() || point == std::string::npos || point == 0 || domaine.back() == '.' ||
+        domaine.find("..") != std::string::npos) {
+        return "le domaine après le « @ » est incomplet" + exemple;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+const std::string& courriel(const std::string& t, const std::string& quoi) {
+    const std::string adresse = moteur::texte::rogner(t);
+    if (adresse.empty()) return t;
+    if (const auto faute = faute_courriel(adresse)) {
+        throw ErreurValidation(quoi + " : « " + sans_invisibles(adresse) + " » n'est pas une adresse (" + *faute + ").");
     }
     return t;
 }

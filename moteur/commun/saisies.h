@@ -28,6 +28,11 @@ const std::string& date_iso(const std::string& texte, const std::string& quoi);
 // The same for an optional date: absent or empty passes as is.
 const std::optional<std::string>& date_iso(const std::optional<std::string>& texte, const std::string& quoi);
 
+// Refuses a period that is no period: either end not a date (date_iso), or
+// its end before its start ("Période à l'envers : du 2026-06-30 au
+// 2026-04-01 (la fin vient avant le début).").
+void periode(const std::string& debut, const std::string& fin);
+
 // Returns `montant` when it has at most two decimals (trailing zeros aside)
 // and lies within MONTANT_MAX; else refuses with a sentence naming `quoi`.
 const Decimal& montant(const Decimal& montant, const std::string& quoi);
@@ -54,6 +59,19 @@ const std::optional<Decimal>& unitaire(const std::optional<Decimal>& valeur, con
 // or is no number at all (that one is named when the form is read).
 std::optional<std::string> refus_unitaire(const std::string& texte, const std::string& quoi);
 
+// The number typed the Quebec way in the field named `quoi`; refuses an empty
+// field ("<quoi> : le champ est vide."), a text that is no number with
+// "<quoi> : « … » n'est pas un nombre." (quoting it as typed), and one of
+// more digits than a stored number keeps.
+Decimal nombre_saisi(const std::string& texte, const std::string& quoi);
+
+// A sum of money typed in the field `quoi` that must be more than zero (a
+// payment received), read the Quebec way. Refuses, with a sentence naming
+// the field and saying what is wrong, an empty field, a text that is no
+// number, zero, a negative amount, more than two decimals and an amount past
+// MONTANT_MAX.
+Decimal montant_positif(const std::string& texte, const std::string& quoi);
+
 // The digits of a value without its leading and trailing zeros: 9.9750 has 4.
 int chiffres_significatifs(const Decimal& valeur);
 
@@ -78,6 +96,12 @@ inline constexpr std::size_t LONGUEUR_TEXTE = 5000;
 const std::string& texte(const std::string& texte, const std::string& quoi, std::size_t max);
 const std::optional<std::string>& texte(const std::optional<std::string>& texte, const std::string& quoi,
                                         std::size_t max);
+
+// Returns `texte` when it is empty or blank, or reads as one e-mail address
+// (trimmed: one "@" with something before it, a domain after it with a dot
+// inside, no space); else refuses with a sentence naming `quoi`, quoting the
+// address and saying what it lacks ("il y manque le « @ »").
+const std::string& courriel(const std::string& texte, const std::string& quoi);
 
 // The text without the invisible characters `texte` refuses (control
 // characters but tab and line ends, direction controls, characters without

@@ -9,7 +9,13 @@ ConnexionActive::ConnexionActive(Connexion conn) : conn_(std::move(conn)) {}
 void ConnexionActive::remplacer(Connexion nouvelle) {
     fermer();
     conn_ = std::move(nouvelle);
+    if (gardien_) conn_.garder(gardien_);
     ++generation_;
+}
+
+void ConnexionActive::garder(Connexion::Gardien gardien) {
+    gardien_ = std::move(gardien);
+    conn_.garder(gardien_);
 }
 
 void ConnexionActive::fermer() noexcept {

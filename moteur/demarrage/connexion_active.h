@@ -23,11 +23,15 @@ public:
     void remplacer(Connexion nouvelle);
     // Closes the connection in force (a failure while closing is ignored).
     void fermer() noexcept;
+    // The check of the run that holds the company (Connexion::garder), on
+    // the connection in force and on every one put in its place.
+    void garder(Connexion::Gardien gardien);
     // Counts the replacements: a holder that noted it sees a swap.
     std::uint64_t generation() const { return generation_; }
 
 private:
     Connexion conn_;
+    Connexion::Gardien gardien_;
     std::uint64_t generation_ = 0;
 };
 

@@ -120,7 +120,6 @@ decompte::DecompteDocuments decompter_fichier(const fs::path& chemin_bd, const s
 Analyse analyser(const fs::path& chemin_bd, const std::string& version_courante, std::optional<int> schema_max,
                  const std::optional<std::string>& cle) {
     const int max = schema_max ? *schema_max : migrations_moteur::version_max();
-    finir_restauration(chemin_bd);
     std::error_code ec;
     if (!fs::exists(chemin_bd, ec)) return analyse_vide(NOUVELLE, 0, max);
     if (chiffree_sans_cle(chemin_bd)) {
@@ -530,9 +529,10 @@ std::string phrase_marque_ecartee(const std::string& nom) {
            nom + " ». Vos données s'ouvrent telles qu'elles sont dans le dossier.";
 }
 
-// The copy of a replaced company that a stopped restore had not finished:
-// nothing was replaced yet, and it holds only part of the company.
-void retirer_gardes_inachevees(const fs::path& chemin_bd) {
+// The copies of a replaced company that a stopped restore had not finished:
+// nothing was replaced yet, and each holds only part of the company.
+std::vector<fs::path> gardes_inachevees(const fs::path& chemin_bd) {
+    std::vector<fs::path> trouvees;
     std::error_code ec;
     for (fs::directory_iterator it(chemin_bd.parent_path() / chemins::NOM_SAUVEGARDES_INTERNES, ec), fin; !ec && it != fin;
          it.increment(ec)) {
@@ -540,12 +540,22 @@ void retirer_gardes_inachevees(const fs::path& chemin_bd) {
         std::error_code e;
         if (nom.rfind(PREFIXE_REMPLACEE, 0) == 0 && nom.ends_with(GARDEE_EN_COURS) &&
             fs::is_directory(fs::symlink_status(it->path(), e))) {
-            fs::remove_all(it->path(), e);
+            trouvees.push_back(it->path());
         }
     }
+    return trouvees;
+}
+
+void retirer_gardes_inachevees(const fs::path& chemin_bd) {
+    std::error_code ec;
+    for (const fs::path& garde : gardes_inachevees(chemin_bd)) fs::remove_all(garde, ec);
 }
 
 }  // namespace
+
+bool restauration_laissee(const fs::path& chemin_bd) {
+    return restauration::laissee(chemin_bd) || !gardes_inachevees(chemin_bd).empty();
+}
 
 std::optional<std::string> finir_restauration(const fs::path& chemin_bd) {
     try {
@@ -622,7 +632,7 @@ fs::path garder_de_cote(const fs::path& chemin_bd) {
     try {
         for (const std::string& nom : fichiers_de_la_compagnie(chemin_bd)) {
             if (!plateforme::existe(dossier / nom)) continue;
-            fs::copy_file(dossier / nom, en_cours / nom);
+            plateforme::copier_contenu(dossier / nom, en_cours / nom);
             plateforme::synchroniser_fichier(en_cours / nom);
         }
         plateforme::synchroniser(en_cours);

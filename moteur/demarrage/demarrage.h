@@ -51,7 +51,9 @@ struct Analyse {
 // stopped program left unfinished, as any opening does), and closes its own
 // connection on every path. `schema_max` defaults to the highest shipped script.
 // Nothing but the catalogue is read of a file whose schema is newer or not
-// the scripts' own: no view or table of it runs before it is known.
+// the scripts' own: no view or table of it runs before it is known. A
+// restore left half done is not its business: only the run that holds the
+// company finishes it (`finir_restauration`), before the analysis.
 Analyse analyser(const std::filesystem::path& chemin_bd, const std::string& version_courante,
                  std::optional<int> schema_max = std::nullopt, const std::optional<std::string>& cle = std::nullopt);
 
@@ -78,10 +80,14 @@ std::vector<Sauvegarde> lister_sauvegardes(const std::filesystem::path& dossier)
 
 // Finishes, or undoes, a restore that a stopped program left in the folder
 // of `chemin_bd`. The start-up runs it before anything reads the vault or
-// the base. Never raises: what is left is examined as it stands. The
+// the base, once it holds the company: a run that does not leaves the
+// restore to the one that does, which may be making it right now. Never raises: what is left is examined as it stands. The
 // sentence for the user when the restore's mark did not agree with the
 // files and was set aside, nothing it names touched.
 std::optional<std::string> finir_restauration(const std::filesystem::path& chemin_bd);
+// Whether a restore left anything for `finir_restauration` to take up. Only
+// reads.
+bool restauration_laissee(const std::filesystem::path& chemin_bd);
 
 // Refusal to restore over existing data.
 class DestinationExistante : public ErreurValidation {

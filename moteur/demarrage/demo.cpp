@@ -281,15 +281,16 @@ private:
             const char* code;
             const char* nom;
             const char* taux;
+            const char* province;
         };
-        const std::vector<Taxe> liste{{"TPS", "Taxe sur les produits et services", "5"},
-                                      {"TVQ", "Taxe de vente du Québec", "9.975"},
-                                      {"TVH", "Taxe de vente harmonisée (Ontario)", "13"}};
+        const std::vector<Taxe> liste{{"TPS", "Taxe sur les produits et services", "5", ""},
+                                      {"TVQ", "Taxe de vente du Québec", "9.975", ""},
+                                      {"TVH", "Taxe de vente harmonisée (Ontario)", "13", "ON"}};
         std::int64_t ordre = 0;
         for (const Taxe& t : liste) taxes::creer_taxe(conn_, t.code, t.nom, ++ordre, std::string(UTILISATEUR));
         for (const Taxe& t : liste) {
-            taxes::saisir_taux(conn_, t.code, dec(t.taux), "sous_total", DEBUT_TAXES, std::nullopt,
-                               std::string(UTILISATEUR));
+            taxes::saisir_taux(conn_, {t.code, dec(t.taux), taxes::BASE_SOUS_TOTAL, DEBUT_TAXES, std::nullopt,
+                                       std::string(UTILISATEUR), t.province});
         }
     }
 

@@ -5,6 +5,7 @@
 #include "moteur/commun/json.h"
 #include "moteur/stockage/bd.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -57,39 +58,67 @@ std::optional<std::string> dossier_synchronise(const std::filesystem::path& chem
 std::string message_nuage(const std::string& service, bool pour_sauvegarde = false);
 
 // ------------------------------------------------------------ opening lock
+// (its reading, judging and writing live in poste_verrou.cpp)
 
 inline constexpr char NOM_VERROU[] = "poste_actif.lock";
 inline constexpr int MINUTES_PERIME = 15;
 
+// The run that writes a lock: this computer (a fingerprint of its machine
+// identifier, never the identifier itself), its boot (likewise), the process
+// and the moment it started. Two runs of one computer and one account are
+// told apart by it, and a run that ended (its process gone, or the computer
+// restarted since) is known as such on this computer at once.
+struct Execution {
+    std::string machine;  // empty when the system gives none
+    std::string amorce;
+    std::int64_t processus = 0;
+    std::string lancement;
+
+    // {"machine", "amorce", "processus", "lancement"} in that order.
+    Json en_json() const;
+    // A lock's `execution` member; none when it is not one (an earlier
+    // version wrote none).
+    static std::optional<Execution> lire(const Json& membre);
+    bool operator==(const Execution&) const = default;
+};
+
+// This run.
+Execution execution();
+
 struct EtatVerrou {
-    bool libre = true;   // no lock, our own, or stale
-    bool moi = false;    // this workstation's own lock
-    bool perime = false; // not refreshed for 15 minutes, as seen from here
-    Json poste;          // the lock's members as read; null when absent
+    bool libre = true;    // no lock, this run's own, or stale
+    bool moi = false;     // this run's own (an earlier version's: this computer and account's)
+    bool perime = false;  // not refreshed for 15 minutes as seen from here, or its run ended on this computer
+    bool ici = false;     // another run of this computer wrote it
+    bool inconnu = false; // something else than a lock file stands at its name, or it cannot be read
+    Json poste;           // the lock's members as read; null when absent
     Json depuis;
 };
 
 std::filesystem::path _fichier_verrou(const std::filesystem::path& chemin_bd);
 
-// The lock as written, or absent when there is none that reads as an object.
+// The lock as written, or absent when there is none that reads as an object
+// (or something else than a plain file stands at its name).
 std::optional<Json> lire_verrou(const std::filesystem::path& chemin_bd);
 
 // Every write of the lock is a take: the file is created only where none
 // stands, and one that is there is replaced only under a guard file named
 // after its content, after checking that it is still the lock that was
-// judged. Two computers that start at the same moment, or that take over
-// the same stale lock, can therefore never both hold it; the loser sees the
-// winner's lock. Never raises.
+// judged. Two runs that start at the same moment, or that take over the
+// same stale lock, can therefore never both hold it; the loser sees the
+// winner's lock. Only a plain file is ever read or replaced: a folder, a
+// link, a pipe or a device at the lock's name is held by someone unknown,
+// never opened, never written over. Never raises.
 
 enum class Prise {
-    prise,   // the file now holds this workstation's lock
-    occupe,  // another computer's live lock holds it (possibly taken a moment ago)
-    echec,   // the lock cannot be read or written (no lock is held)
+    prise,   // the file now holds this run's lock
+    occupe,  // another run's live lock holds it (possibly taken a moment ago)
+    echec,   // the lock cannot be read or written, or something unknown stands there (no lock is held)
 };
 
-// Takes the lock for this workstation when it is free: no lock, an
-// unreadable one, our own, or a stale one. `meme_vivant`: also over another
-// computer's live lock (the user chose to open anyway).
+// Takes the lock for this run when it is free: no lock, an unreadable
+// content, our own, or a stale one. `meme_vivant`: also over another run's
+// live lock (the user chose to open anyway).
 Prise prendre_verrou(const std::filesystem::path& chemin_bd, bool meme_vivant = false);
 
 // "Open anyway": takes the lock whoever holds it. False when it cannot be
@@ -98,30 +127,56 @@ bool poser_verrou(const std::filesystem::path& chemin_bd);
 
 enum class Rafraichi {
     garde,   // still ours, written again (or written anew when the file had gone)
-    perdu,   // another computer holds a live lock now: left to it, nothing written
+    perdu,   // another run holds a live lock now: left to it, nothing written
     repris,  // another computer had taken it over and has gone silent: ours again
     echec,   // the lock cannot be read or written
 };
 
-// Keeps our lock fresh, and tells the window when another computer took the
-// lock over meanwhile (for instance while this one slept): the window then
-// tells the user and may stop writing. Another computer's live lock is left
-// to it.
+// Keeps our lock fresh, and tells the window when another run took the lock
+// over meanwhile (for instance while this computer slept): the window then
+// tells the user and stops writing. Another run's live lock is left to it.
 Rafraichi rafraichir_verrou(const std::filesystem::path& chemin_bd);
 
-// Deletes the lock when it is ours or unreadable; another computer's stays,
-// even one that replaced ours a moment before.
+// Before a write that counts: whether the lock is still this run's own.
+// One that vanished is not: another run held the company meanwhile and gave
+// it back, and what this run holds in memory may be behind. Reads only the
+// lock file; never raises.
+bool verrou_encore_a_nous(const std::filesystem::path& chemin_bd);
+
+// Deletes the lock when it is this run's own or its content unreadable;
+// another run's stays, even one that replaced ours a moment before, and so
+// does anything that is no plain file.
 void retirer_verrou(const std::filesystem::path& chemin_bd);
 
 // A lock without a readable `vu` time: stale whatever this computer saw.
 bool verrou_perime(const Json& verrou);
-// The lock as this computer judges it: stale once this computer has seen it
-// unchanged (never refreshed) for more than 15 minutes by its own steady
-// clock (`horloge::secondes_ecoulees`: its date and time set ahead or back
-// change nothing), or when it has no readable time; alive the first time it
-// is seen. The holder's clock plays no part. Writes only this computer's
-// own memory of the locks it saw, never beside the data.
+// The lock as this run judges it. Another computer's: stale once this
+// computer has seen it unchanged (never refreshed) for more than 15 minutes
+// by its own steady clock (`horloge::secondes_ecoulees`: its date and time
+// set ahead or back change nothing), or when it has no readable time;
+// alive the first time it is seen. Another run of this computer's: alive
+// while its process runs, stale at once when it has ended. Writes only
+// this computer's own memory of the locks it saw, never beside the data.
 EtatVerrou etat_verrou(const std::filesystem::path& chemin_bd);
 std::string message_verrou(const EtatVerrou& etat);
+// The sentence every write meets in a consultation while `etat` holds the
+// company: who holds it.
+std::string motif_consultation(const EtatVerrou& etat);
+// What the user is told when the company was taken from this run while it
+// worked: who holds it now (with `pendant_une_ecriture`, first that the
+// write asked for was not made), that what was saved before stays, and that
+// the window goes on as a consultation.
+std::string message_perte(const EtatVerrou& etat, bool pendant_une_ecriture);
+
+// A restore of the company was begun and is not finished, and `etat` holds
+// the company (or something unknown stands at the lock's name): who may be
+// making it, and that this run leaves it alone.
+std::string message_restauration_en_cours(const EtatVerrou& etat);
+
+namespace detail {
+// Tests: this process passes for another computer named `nom`, with its own
+// machine and boot; an empty name gives this computer back.
+void passer_pour(const std::string& nom);
+}  // namespace detail
 
 }  // namespace moteur::poste

@@ -5,6 +5,7 @@
 #include "moteur/commun/saisies.h"
 #include "moteur/commun/texte.h"
 #include "moteur/documents/fermeture.h"
+#include "moteur/documents/provinces.h"
 #include "moteur/documents/taxes.h"
 #include "moteur/stockage/chemins.h"
 #include "moteur/stockage/config.h"
@@ -234,15 +235,23 @@ void appliquer_configuration(bd::Connexion& conn, const Json& d, const std::opti
         "VALUES (?, ?, ?, ?, 'Configuration du départ')",
         {debut_regime, regime_emetteur(c), c.no_tps, c.no_tvq});
     std::int64_t ordre = 0;
+    const auto saisir = [&](std::size_t i) {
+        const TaxePerso& t = c.taxes[i];
+        // The harmonised tax is charged at a province's rate: the set-up
+        // asks none, so the likeliest one is given.
+        const std::string province =
+            provinces::harmonisee(t.code)
+                ? provinces::province_harmonisee_probable(provinces::de_l_entreprise(conn), t.nom, t.taux, debuts[i])
+                : std::string();
+        taxes::saisir_taux(conn, {t.code, t.taux, t.base, debuts[i], std::nullopt, std::nullopt, province});
+    };
     if (c.regime == "tps_tvq") {
         for (const TaxePerso& t : c.taxes) taxes::creer_taxe(conn, t.code, t.nom, ++ordre);
-        for (std::size_t i = 0; i < c.taxes.size(); ++i) {
-            taxes::saisir_taux(conn, c.taxes[i].code, c.taxes[i].taux, c.taxes[i].base, debuts[i]);
-        }
+        for (std::size_t i = 0; i < c.taxes.size(); ++i) saisir(i);
     } else {
         for (std::size_t i = 0; i < c.taxes.size(); ++i) {
             taxes::creer_taxe(conn, c.taxes[i].code, c.taxes[i].nom, ++ordre);
-            taxes::saisir_taux(conn, c.taxes[i].code, c.taxes[i].taux, c.taxes[i].base, debuts[i]);
+            saisir(i);
         }
     }
     config::ecrire(conn, fermeture::CLE_CONFIGUREE_LE, aujourdhui);

@@ -35,11 +35,7 @@ auto sans_echec(bd::Connexion& conn, F&& etape) -> decltype(etape()) {
     }
 }
 
-std::set<std::string> colonnes_facture(bd::Connexion& conn) {
-    std::set<std::string> cols;
-    conn.pour_chaque("PRAGMA table_info(facture)", {}, [&](const bd::Ligne& l) { cols.insert(l[1].texte()); });
-    return cols;
-}
+std::set<std::string> colonnes_facture(bd::Connexion& conn) { return bd::colonnes_de(conn, "facture"); }
 
 // The header columns in their order, with the values the document's state
 // gives them.
@@ -195,7 +191,14 @@ Resultat enregistrer_brouillon(bd::Connexion& conn, const Document& doc) {
         r.cree = true;
     }
     conn.executer("DELETE FROM ligne_facture WHERE facture_id=?", {r.facture_id});
-    for (const factures::LigneSaisie& ligne : doc.lignes) factures::ajouter_ligne_saisie(conn, r.facture_id, ligne);
+    for (std::size_t i = 0; i < doc.lignes.size(); ++i) {
+        try {
+            factures::ajouter_ligne_saisie(conn, r.facture_id, doc.lignes[i]);
+        } catch (const factures::RefusLigne& refus) {
+            // Which line of the document, for the editor to bring it into view.
+            throw factures::RefusLigne(i, refus.champ(), refus.what());
+        }
+    }
 
     const bool occasionnel = client_occasionnel(conn) == doc.client_id;
     ecrire_entete(conn, r.facture_id, doc, occasionnel);

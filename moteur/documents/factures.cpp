@@ -17,6 +17,7 @@
 #include <array>
 #include <cstdio>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace moteur::factures {
@@ -82,10 +83,17 @@ void inserer_taxes(bd::Connexion& conn, std::int64_t facture_id, const std::vect
         lignes);
 }
 
-// What the printed document says of its client's exemption, frozen with its
-// taxes: "" when no exemption takes a tax off it.
+// What the printed document says of its client's exemption ("" when no
+// exemption takes a tax off it), where its client is and which taxes did not
+// apply there, frozen with its taxes.
 void figer_exoneration(bd::Connexion& conn, std::int64_t facture_id, const taxes::TaxesDocument& calcul) {
     conn.executer("UPDATE facture SET exoneration_figee=? WHERE id=?", {taxes::exoneration_imprimee(calcul), facture_id});
+    // A base not yet upgraded keeps no place.
+    if (bd::colonnes_de(conn, "facture").count("province_figee") == 0) return;
+    const std::set<std::string> non_applicables(calcul.non_applicables.begin(), calcul.non_applicables.end());
+    conn.executer("UPDATE facture SET province_figee=?, non_applicables_figees=? WHERE id=?",
+                  {calcul.province ? bd::Valeur(*calcul.province) : bd::Valeur(), taxes::texte_codes(non_applicables),
+                   facture_id});
 }
 
 // What each line's article was exempt of for the taxes this issue freezes
@@ -136,13 +144,35 @@ struct LigneAInserer {
 // A document far past any real one would take minutes to lay out and print.
 constexpr std::int64_t LIGNES_MAX = 1000;
 
+// Runs the check of one value of a line; its refusal says which value.
+template <class F>
+void verifier_champ(ChampLigne champ, F&& verifier) {
+    try {
+        std::forward<F>(verifier)();
+    } catch (const RefusLigne&) {
+        throw;
+    } catch (const ErreurValidation& refus) {
+        throw RefusLigne(0, champ, refus.what());
+    }
+}
+
+void verifier_quantite_prix(const Decimal& quantite, const Decimal& prix) {
+    verifier_champ(ChampLigne::quantite, [&] { saisies::unitaire(quantite, "Quantité"); });
+    verifier_champ(ChampLigne::prix, [&] { saisies::unitaire(prix, "Prix unitaire"); });
+}
+
 std::int64_t inserer_ligne(bd::Connexion& conn, std::int64_t facture_id, LigneAInserer l) {
-    if (!l.texte.est_nul()) saisies::texte(l.texte.texte(), "La description de la ligne", saisies::LONGUEUR_TEXTE);
+    if (!l.texte.est_nul()) {
+        verifier_champ(ChampLigne::description, [&] {
+            saisies::texte(l.texte.texte(), "La description de la ligne", saisies::LONGUEUR_TEXTE);
+        });
+    }
     Decimal montant;
     if (l.type.texte() == "texte") {
         l.quantite = l.prix = Decimal();
     } else {
-        montant = saisies::montant(arrondir(l.quantite * l.prix), "Montant de la ligne");
+        verifier_champ(ChampLigne::montant,
+                       [&] { montant = saisies::montant(arrondir(l.quantite * l.prix), "Montant de la ligne"); });
     }
     const bd::Valeur position =
         conn.valeur("SELECT COALESCE(MAX(position),0)+1 FROM ligne_facture WHERE facture_id=?", {facture_id});
@@ -166,8 +196,7 @@ bd::Ligne lire_article(bd::Connexion& conn, std::int64_t article_id) {
 std::int64_t ajouter_ligne(bd::Connexion& conn, std::int64_t facture_id, const std::optional<std::string>& description,
                            const Decimal& quantite, const Decimal& prix_unitaire, const std::string& nature,
                            std::optional<std::int64_t> article_id, const std::string& type_ligne) {
-    saisies::unitaire(quantite, "Quantité");
-    saisies::unitaire(prix_unitaire, "Prix unitaire");
+    verifier_quantite_prix(quantite, prix_unitaire);
     LigneAInserer l{article_id, {}, {}, type_ligne, description, quantite, prix_unitaire, nature};
     if (article_id) {
         const bd::Ligne article = lire_article(conn, *article_id);
@@ -183,8 +212,7 @@ std::int64_t ajouter_ligne(bd::Connexion& conn, std::int64_t facture_id, const s
 }
 
 std::int64_t ajouter_ligne_saisie(bd::Connexion& conn, std::int64_t facture_id, const LigneSaisie& ligne) {
-    saisies::unitaire(ligne.quantite, "Quantité");
-    saisies::unitaire(ligne.prix_unitaire, "Prix unitaire");
+    verifier_quantite_prix(ligne.quantite, ligne.prix_unitaire);
     LigneAInserer l{ligne.article_id, {}, {}, ligne.type_ligne, ligne.description,
                     ligne.quantite,   ligne.prix_unitaire, ligne.nature};
     if (ligne.article_id) {
@@ -430,6 +458,12 @@ ResultatPaiement marquer_payee(bd::Connexion& conn, std::int64_t facture_id,
     return {reste, date, acquittee ? "payee" : statut};
 }
 
+std::optional<Depassement> depassement_paiement(bd::Connexion& conn, std::int64_t facture_id, const Decimal& montant) {
+    const Decimal du = solde(conn, facture_id);
+    if (montant <= du) return std::nullopt;
+    return Depassement{du, montant - du};
+}
+
 std::optional<std::string> date_payee(bd::Connexion& conn, std::int64_t facture_id) {
     return conn.valeur("SELECT MAX(date_paiement) FROM paiement WHERE facture_id=?", {facture_id}).texte_opt();
 }
@@ -526,14 +560,23 @@ std::int64_t convertir_soumission(bd::Connexion& conn, std::int64_t facture_id, 
 void supprimer_document(bd::Connexion& conn, std::int64_t facture_id) {
     const auto doc = conn.premiere("SELECT statut, type_doc FROM facture WHERE id=?", {facture_id});
     if (!doc) throw ErreurValidation("Document inconnu");
-    if ((*doc)["statut"].texte() != "brouillon" && (*doc)["type_doc"].texte() != "soumission") {
-        throw ErreurValidation("Une facture émise ne se supprime pas — annulation ou note de crédit");
-    }
+    const std::string statut = (*doc)["statut"].texte();
+    const std::string type_doc = (*doc)["type_doc"].texte();
+    if (statut != "brouillon" && type_doc != "soumission") throw ErreurValidation(refus_suppression(type_doc, statut));
     bd::PointSauvegarde sp(conn, "suppression");
     conn.executer("DELETE FROM ligne_facture WHERE facture_id=?", {facture_id});
     conn.executer("DELETE FROM facture_taxe WHERE facture_id=?", {facture_id});
     conn.executer("DELETE FROM facture WHERE id=?", {facture_id});
     sp.valider();
+}
+
+std::string refus_suppression(const std::string& type_doc, const std::string& statut) {
+    if (type_doc == "note_credit") return "Une note de crédit émise ne se supprime pas : elle reste au dossier";
+    if (statut == "annulee") {
+        return type_doc == "soumission" ? "Une soumission annulée ne se supprime pas : elle reste au dossier"
+                                        : "Une facture annulée ne se supprime pas : elle reste au dossier";
+    }
+    return "Une facture émise ne se supprime pas — faites une note de crédit";
 }
 
 // ------------------------------------------------------------ recurring templates

@@ -5,11 +5,13 @@
 // the older quarter-based threshold alert.
 
 #include "moteur/commun/decimal.h"
+#include "moteur/commun/erreurs.h"
 #include "moteur/commun/json.h"
 #include "moteur/stockage/bd.h"
 
 #include <QDate>
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -42,8 +44,26 @@ struct LigneSaisie {
     bool operator==(const LigneSaisie&) const = default;
 };
 
+// The value of a line that a refusal concerns.
+enum class ChampLigne { description, quantite, prix, montant };
+
+// A refusal of one line: its place among the lines given (from 0), the value
+// concerned, and the sentence, as any refusal.
+class RefusLigne : public ErreurValidation {
+public:
+    RefusLigne(std::size_t ligne, ChampLigne champ, const std::string& phrase)
+        : ErreurValidation(phrase), ligne_(ligne), champ_(champ) {}
+    std::size_t ligne() const { return ligne_; }
+    ChampLigne champ() const { return champ_; }
+
+private:
+    std::size_t ligne_;
+    ChampLigne champ_;
+};
+
 // Appends such a line; a catalogue line takes only the article's code and
-// unit, and its description when the line has none.
+// unit, and its description when the line has none. A value of the line
+// refused is a RefusLigne (its place 0: the caller knows which line it gave).
 std::int64_t ajouter_ligne_saisie(bd::Connexion& conn, std::int64_t facture_id, const LigneSaisie& ligne);
 
 // ------------------------------------------------------------ issue
@@ -94,6 +114,15 @@ ResultatPaiement marquer_payee(bd::Connexion& conn, std::int64_t facture_id,
                                const std::optional<Decimal>& montant = std::nullopt,
                                const std::optional<std::string>& reference = std::nullopt);
 
+// A payment of `montant` beyond what the invoice still owes: the balance
+// before it and the part owed back to the client after it, in the figures
+// `marquer_payee` would leave. None when it does not go past the balance.
+struct Depassement {
+    Decimal solde;
+    Decimal a_rembourser;
+};
+std::optional<Depassement> depassement_paiement(bd::Connexion& conn, std::int64_t facture_id, const Decimal& montant);
+
 std::optional<std::string> date_payee(bd::Connexion& conn, std::int64_t facture_id);
 
 struct StatutDocument {
@@ -126,7 +155,12 @@ Totaux recalculer_totaux(bd::Connexion& conn, std::int64_t facture_id);
 std::int64_t dupliquer(bd::Connexion& conn, std::int64_t facture_id,
                        const std::optional<std::string>& type_doc = std::nullopt);
 std::int64_t convertir_soumission(bd::Connexion& conn, std::int64_t facture_id, bool supprimer_source = false);
+// Deletes a draft of any kind or a quote; an issued document is refused with
+// the sentence below.
 void supprimer_document(bd::Connexion& conn, std::int64_t facture_id);
+// Why a document that is neither a draft nor a living quote stays, and what
+// the program offers instead: an invoice is corrected by a credit note.
+std::string refus_suppression(const std::string& type_doc, const std::string& statut);
 
 // ------------------------------------------------------------ recurring templates
 

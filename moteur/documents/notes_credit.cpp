@@ -20,8 +20,7 @@ Reference reference_de(const bd::Ligne& l) {
 // the credit note's client beside it.
 std::optional<bd::Ligne> lien(bd::Connexion& conn, std::int64_t note_id) {
     return conn.premiere(
-        "SELECT f.id, f.numero, f.date_emission, f.total, f.statut, f.client_id, f.regime_fige, "
-        "f.no_tps_fige, f.no_tvq_fige, f.exoneration_figee, n.client_id AS client_note, n.statut AS statut_note, "
+        "SELECT f.*, n.client_id AS client_note, n.statut AS statut_note, "
         "EXISTS (SELECT 1 FROM facture_taxe t WHERE t.facture_id = f.id) AS taxee "
         "FROM facture n JOIN facture f ON f.id = n.facture_liee_id "
         "WHERE n.id=? AND n.type_doc='note_credit' AND f.type_doc='facture' AND f.statut IN ('emise','payee')",
@@ -281,6 +280,12 @@ taxes::TaxesDocument taxes_rendues(bd::Connexion& conn, const bd::Ligne& facture
     taxes::TaxesDocument r;
     r.inscrit = regime_de(facture) == "inscrit";
     r.exoneration_figee = facture["exoneration_figee"].texte_opt().value_or(std::string());
+    // Where its client was, and what did not apply there, as the invoice froze it.
+    if (facture.contient("province_figee")) {
+        r.province = facture["province_figee"].texte_opt();
+        for (const std::string& code : taxes::lire_codes(facture["non_applicables_figees"].texte()))
+            r.non_applicables.push_back(code);
+    }
     const std::int64_t id = facture["id"].entier();
     Decimal credit;
     for (const taxes::LigneTaxable& l : lignes) credit += l.montant;

@@ -153,16 +153,66 @@ std::string de_l_entreprise(bd::Connexion& conn) {
     return province && *province != HORS_CANADA ? *province : std::string(QUEBEC);
 }
 
+namespace {
+QString code_lu(const std::string& code) { return QString::fromStdString(code).trimmed().toUpper(); }
+}  // namespace
+
+bool harmonisee(const std::string& code) {
+    const QString c = code_lu(code);
+    return c == u"TVH" || c == u"HST";
+}
+
+const std::vector<std::string>& harmonisees() {
+    static const std::vector<std::string> liste{"ON", "NB", "NS", "PE", "NL"};
+    return liste;
+}
+
+std::optional<Decimal> taux_harmonise_legal(const std::string& province, const std::string& date_iso) {
+    // Each province's rates since the harmonised tax went to 13 % (2008),
+    // from the day each took effect.
+    struct Periode {
+        const char* province;
+        const char* debut;
+        int taux;
+    };
+    static constexpr Periode PERIODES[] = {
+        {"ON", "2010-07-01", 13}, {"NB", "2008-01-01", 13}, {"NB", "2016-07-01", 15},
+        {"NS", "2008-01-01", 13}, {"NS", "2010-07-01", 15}, {"NS", "2025-04-01", 14},
+        {"PE", "2013-04-01", 14}, {"PE", "2016-10-01", 15}, {"NL", "2008-01-01", 13},
+        {"NL", "2016-07-01", 15},
+    };
+    std::optional<Decimal> taux;
+    for (const Periode& p : PERIODES) {
+        if (province == p.province && date_iso >= p.debut) taux = Decimal(p.taux);
+    }
+    return taux;
+}
+
+std::string province_harmonisee_probable(const std::string& province_entreprise, const std::string& nom_taxe,
+                                         const Decimal& taux, const std::string& date_iso) {
+    const auto& liste = harmonisees();
+    const auto parmi = [&](const std::optional<std::string>& p) {
+        return p && std::find(liste.begin(), liste.end(), *p) != liste.end();
+    };
+    if (parmi(province_entreprise)) return province_entreprise;
+    if (const std::optional<std::string> nommee = de_adresse(nom_taxe); parmi(nommee)) return *nommee;
+    std::vector<std::string> au_taux;
+    for (const std::string& p : liste) {
+        if (taux_harmonise_legal(p, date_iso) == taux) au_taux.push_back(p);
+    }
+    return au_taux.size() == 1 ? au_taux.front() : liste.front();
+}
+
 std::optional<bool> s_applique(const std::string& code, const std::string& province) {
     if (!trouver(province)) return std::nullopt;
-    static const std::set<std::string> HARMONISEES{"ON", "NB", "NS", "PE", "NL"};
     const bool canada = province != HORS_CANADA;
-    const bool harmonisee = HARMONISEES.count(province) != 0;
-    const QString c = QString::fromStdString(code).trimmed().toUpper();
+    const auto& liste = harmonisees();
+    const bool province_harmonisee = std::find(liste.begin(), liste.end(), province) != liste.end();
+    const QString c = code_lu(code);
     // The harmonised tax holds the federal part: it replaces the TPS.
-    if (c == u"TPS" || c == u"GST") return canada && !harmonisee;
+    if (c == u"TPS" || c == u"GST") return canada && !province_harmonisee;
     if (c == u"TVQ" || c == u"QST") return province == QUEBEC;
-    if (c == u"TVH" || c == u"HST") return harmonisee;
+    if (harmonisee(code)) return province_harmonisee;
     return std::nullopt;
 }
 

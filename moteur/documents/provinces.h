@@ -7,6 +7,7 @@
 // per-tax rows (`taxes::exemptions_client`); its province only decides the
 // rows it starts with, and the rows of a tax added later.
 
+#include "moteur/commun/decimal.h"
 #include "moteur/stockage/bd.h"
 
 #include <cstdint>
@@ -44,6 +45,28 @@ std::string de_l_entreprise(bd::Connexion& conn);
 // the program knows nothing of (a code of the user's own) or an unknown
 // province.
 std::optional<bool> s_applique(const std::string& code, const std::string& province);
+
+// Whether `code` is the harmonised tax (TVH, HST): one tax of five
+// provinces, each charging its own rate, so that each of its rates belongs
+// to a province.
+bool harmonisee(const std::string& code);
+
+// The provinces whose harmonised tax replaces the TPS, in the order lists
+// show them: Ontario, New Brunswick, Nova Scotia, Prince Edward Island,
+// Newfoundland and Labrador.
+const std::vector<std::string>& harmonisees();
+
+// The harmonised rate the law gives `province` on `date_iso` (13 % in
+// Ontario, 15 % in New Brunswick, 14 % in Nova Scotia from 2025-04-01…), to
+// suggest it: none before 2008 or for a province without it.
+std::optional<Decimal> taux_harmonise_legal(const std::string& province, const std::string& date_iso);
+
+// The province a harmonised rate set up without one most likely belongs to:
+// the company's own when the tax is charged there, else the one the tax's
+// name names, else the only one whose rate it is on `date_iso` by law, else
+// Ontario.
+std::string province_harmonisee_probable(const std::string& province_entreprise, const std::string& nom_taxe,
+                                         const Decimal& taux, const std::string& date_iso);
 
 // The reason kept (never printed) on such a row: "Client en Ontario".
 std::string motif(const std::string& province);

@@ -77,14 +77,54 @@ Decimal arrondir(const Decimal& montant) { return montant.quantize(DEUX_DEC.expo
 
 std::vector<TauxApplicable> taux_en_vigueur(bd::Connexion& conn, const std::string& date_iso) {
     std::vector<TauxApplicable> taux;
-    conn.pour_chaque(
-        "SELECT t.code, r.taux, r.base, t.ordre FROM taux_taxe r JOIN taxe t ON t.id = r.taxe_id "
-        "WHERE r.date_debut <= ? AND (r.date_fin IS NULL OR r.date_fin >= ?) "
-        "ORDER BY t.ordre, t.id, r.date_debut",
-        {date_iso, date_iso}, [&](const bd::Ligne& l) {
-            taux.push_back({l["code"].texte(), l["taux"].decimal(), l["base"].texte(), l["ordre"].entier()});
-        });
+    const auto lire = [&](const char* province) {
+        taux.clear();
+        conn.pour_chaque(std::string("SELECT t.code, r.taux, r.base, t.ordre, ") + province +
+                             " AS province FROM taux_taxe r JOIN taxe t ON t.id = r.taxe_id "
+                             "WHERE r.date_debut <= ? AND (r.date_fin IS NULL OR r.date_fin >= ?) "
+                             "ORDER BY t.ordre, t.id, r.date_debut",
+                         {date_iso, date_iso}, [&](const bd::Ligne& l) {
+                             taux.push_back({l["code"].texte(), l["taux"].decimal(), l["base"].texte(),
+                                             l["ordre"].entier(), l["province"].texte()});
+                         });
+    };
+    // A base not yet upgraded keeps no province on its rates.
+    lire(bd::colonnes_de(conn, "taux_taxe").count("province") ? "r.province" : "NULL");
     return taux;
+}
+
+TauxDuClient taux_du_client(const std::vector<TauxApplicable>& taux, const std::optional<std::string>& province) {
+    // By code, the provinces that have a rate of it in force.
+    std::map<std::string, std::vector<std::string>> par_code;
+    for (const TauxApplicable& t : taux) {
+        if (!t.province.empty()) par_code[t.code].push_back(t.province);
+    }
+    const auto& liste = provinces::harmonisees();
+    const bool province_harmonisee =
+        province && std::find(liste.begin(), liste.end(), *province) != liste.end();
+    const auto retenu = [&](const TauxApplicable& t) {
+        if (t.province.empty()) return true;
+        const std::vector<std::string>& en_vigueur = par_code[t.code];
+        const bool la_sienne = std::find(en_vigueur.begin(), en_vigueur.end(), province.value_or("")) != en_vigueur.end();
+        if (la_sienne || province_harmonisee) return province == t.province;
+        // Charged elsewhere by the card's own choice: the one rate there is.
+        return en_vigueur.size() == 1;
+    };
+    TauxDuClient choix;
+    for (const TauxApplicable& t : taux) {
+        if (retenu(t)) choix.taux.push_back(t);
+    }
+    for (const auto& [code, en_vigueur] : par_code) {
+        const bool choisi = std::any_of(choix.taux.begin(), choix.taux.end(),
+                                        [&](const TauxApplicable& t) { return t.code == code; });
+        if (choisi) continue;
+        choix.a_preciser.push_back(code);
+        std::vector<std::string>& dites = choix.provinces_en_vigueur[code];
+        for (const std::string& p : liste) {
+            if (std::find(en_vigueur.begin(), en_vigueur.end(), p) != en_vigueur.end()) dites.push_back(p);
+        }
+    }
+    return choix;
 }
 
 std::vector<TaxeCalculee> calculer(const Decimal& base_taxable, const std::vector<TauxApplicable>& taux) {
@@ -243,6 +283,8 @@ ExemptionsClient exemptions_client(bd::Connexion& conn, std::optional<std::int64
         if (!client) return e;
         e.de_toutes = e.exonerations.empty() && client->contient("exonere") && (*client)["exonere"].vrai();
         if (client->contient("motif_exoneration")) e.motif = texte::rogner((*client)["motif_exoneration"].texte());
+        if (client->contient("province") && provinces::trouver((*client)["province"].texte()))
+            e.province = (*client)["province"].texte();
     } catch (const std::exception&) {
         // A client table without the flag: the per-tax rows alone govern.
     }
@@ -360,8 +402,9 @@ private:
 std::vector<TaxeCalculee> calculer_avec_exemptions(bd::Connexion& conn, const std::vector<LigneTaxable>& lignes,
                                                    const std::string& date_iso,
                                                    std::optional<std::int64_t> client_id) {
-    const std::vector<TauxApplicable> taux = taux_en_vigueur(conn, date_iso);
-    return Assiettes(conn, lignes, exemptions_client(conn, client_id)).calculer(taux);
+    ExemptionsClient client = exemptions_client(conn, client_id);
+    const TauxDuClient choix = taux_du_client(taux_en_vigueur(conn, date_iso), client.province);
+    return Assiettes(conn, lignes, std::move(client)).calculer(choix.taux);
 }
 
 std::vector<TaxeCalculee> calculer_sur_lignes(bd::Connexion& conn, const std::vector<LigneTaxable>& lignes,
@@ -520,20 +563,35 @@ TaxesDocument taxes_document(bd::Connexion& conn, const std::vector<LigneTaxable
         return r;
     }
     r.inscrit = regime == Regime::inscrit;
+    r.province = client.province;
     if (!r.inscrit) return r;
-    const std::vector<TauxApplicable> taux = taux_en_vigueur(conn, date_iso);
+    const std::vector<TauxApplicable> en_vigueur = taux_en_vigueur(conn, date_iso);
+    const TauxDuClient choix = taux_du_client(en_vigueur, client.province);
     Assiettes assiettes(conn, lignes, client);
-    r.taxes = assiettes.calculer(taux);
+    r.taxes = assiettes.calculer(choix.taux);
     r.total = total_taxes(r.taxes);
-    r.exoneration = assiettes.exoneration(taux);
+    // Exempt of a tax in force, even where no rate of it is the client's own.
+    r.exoneration = assiettes.exoneration(en_vigueur);
+    for (const TauxApplicable& t : en_vigueur) {
+        const bool deja = std::find(r.non_applicables.begin(), r.non_applicables.end(), t.code) != r.non_applicables.end();
+        if (!deja && client.situation(t.code) == SituationTaxe::non_applicable) r.non_applicables.push_back(t.code);
+    }
+
+    // The harmonised tax the client owes, at no rate that can be its own:
+    // charging another province's would be as wrong as charging none.
+    for (const std::string& code : choix.a_preciser) {
+        if (!assiettes.client_doit(code) || assiettes.base(code) <= Decimal()) continue;
+        r.refus = phrase_taux_province(code, client.province, choix.provinces_en_vigueur.at(code), date_iso);
+        return r;
+    }
 
     // A tax charged today but without a rate on the document's date (a date
     // before its rates start) would silently vanish from the document.
     const std::string aujourdhui = horloge::aujourdhui_iso();
     if (date_iso == aujourdhui) return r;
     std::set<std::string> connus;
-    for (const TauxApplicable& t : taux) connus.insert(t.code);
-    for (const TauxApplicable& t : taux_en_vigueur(conn, aujourdhui)) {
+    for (const TauxApplicable& t : en_vigueur) connus.insert(t.code);
+    for (const TauxApplicable& t : taux_du_client(taux_en_vigueur(conn, aujourdhui), client.province).taux) {
         if (!connus.insert(t.code).second || !assiettes.client_doit(t.code)) continue;
         if (assiettes.base(t.code) > Decimal()) r.sans_taux.push_back(t.code);
     }
@@ -652,6 +710,25 @@ std::string phrase_sans_taux(const std::vector<std::string>& codes, const std::s
            ", date d'émission de ce document : il ne peut pas être émis sans " +
            (plusieurs ? "ces taxes" : "cette taxe") +
            ". Entrez le taux de cette date (Paramètres → Taxes) ou corrigez la date d'émission.";
+}
+
+std::string phrase_taux_province(const std::string& code, const std::optional<std::string>& province,
+                                 const std::vector<std::string>& provinces_en_vigueur, const std::string& date_iso) {
+    const provinces::Province* p = province ? provinces::trouver(*province) : nullptr;
+    const auto& liste = provinces::harmonisees();
+    if (p && std::find(liste.begin(), liste.end(), p->code) != liste.end()) {
+        return "Aucun taux de " + code + " n'est en vigueur " + p->dans + " le " + date_iso + " : ce client y est, et la " +
+               code + " se facture au taux de la province du client. Entrez ce taux (Paramètres → Taxes → « Saisir un "
+               "nouveau taux », province : " + p->nom + ") ou corrigez la province du client sur sa fiche.";
+    }
+    std::vector<std::string> noms;
+    for (const std::string& en_vigueur : provinces_en_vigueur) {
+        if (const provinces::Province* q = provinces::trouver(en_vigueur)) noms.push_back(q->nom);
+    }
+    const std::string ou = p ? "ce client est " + p->dans : std::string("la fiche de ce client ne dit pas sa province");
+    return "La " + code + " se facture au taux de la province du client, et vous en avez plusieurs le " + date_iso +
+           " (" + texte::enumeration(noms) + ") alors que " + ou + " : choisissez sa province sur sa fiche, ou "
+           "cochez-y « Ne s'applique pas à ce client » pour la " + code + ".";
 }
 
 // ------------------------------------------------------------ small-supplier threshold

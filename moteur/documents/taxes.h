@@ -31,6 +31,9 @@ struct TauxApplicable {
     Decimal taux;      // percent: 9.975 means 9.975 %
     std::string base;  // "sous_total" or "sous_total_plus_taxes_avant"
     std::int64_t ordre = 0;
+    // The province a rate of the harmonised tax belongs to; "" for a rate
+    // charged wherever its tax applies.
+    std::string province = {};
 
     bool operator==(const TauxApplicable&) const = default;
 };
@@ -74,8 +77,22 @@ std::optional<std::string> debut_taux_connu(const std::string& code, const Decim
 // To the cent, half away from zero, always two decimals.
 Decimal arrondir(const Decimal& montant);
 
-// Rates whose period holds the date (both ends included), by `ordre`.
+// Rates whose period holds the date (both ends included), by `ordre`; the
+// harmonised tax's rate of every province that has one.
 std::vector<TauxApplicable> taux_en_vigueur(bd::Connexion& conn, const std::string& date_iso);
+
+// The rates of `taux` a client of `province` (none: not known) is charged:
+// the harmonised tax at the rate of its own province. A client of a
+// harmonised province without such a rate gets none, and a client elsewhere
+// (charged it by its card's choice) the one province's rate when only one
+// has a rate, none when several do: those codes are in `a_preciser`.
+struct TauxDuClient {
+    std::vector<TauxApplicable> taux;
+    std::vector<std::string> a_preciser;
+    // The provinces whose rate of a code of `a_preciser` is in force.
+    std::map<std::string, std::vector<std::string>> provinces_en_vigueur;
+};
+TauxDuClient taux_du_client(const std::vector<TauxApplicable>& taux, const std::optional<std::string>& province);
 
 // Taxes of a taxable amount, applied by `ordre` (stable); a compound rate adds
 // the rounded taxes before it to its base.
@@ -131,6 +148,9 @@ struct ExemptionsClient {
     // What its documents print after the sentence: the card's reason, else
     // the first reason of its exemption rows; "" when none.
     std::string motif;
+    // Where it is (`provinces`), which decides the harmonised tax's rate;
+    // none when not known.
+    std::optional<std::string> province = std::nullopt;
 
     SituationTaxe situation(const std::string& code) const;
     bool facturee(const std::string& code) const { return situation(code) == SituationTaxe::due; }
@@ -307,6 +327,11 @@ struct TaxesDocument {
     // Taxes the company charges today that these lines would bear but that
     // have no rate in force on the date: the issue refuses them.
     std::vector<std::string> sans_taux;
+    // The taxes in force on the date that do not apply to the client, in
+    // order of application, and where it is: what the issue freezes, so
+    // that the reports say why those taxes were not charged.
+    std::vector<std::string> non_applicables;
+    std::optional<std::string> province;
     // Why a document of that date cannot be issued (its regime unknown, or
     // `sans_taux`): the sentence the issue refuses with, which the editor
     // shows in place of a total. None when it can.
@@ -328,6 +353,12 @@ std::string exoneration_imprimee(const TaxesDocument& taxes);
 
 // The sentence that refuses an issue for `codes` without a rate on the date.
 std::string phrase_sans_taux(const std::vector<std::string>& codes, const std::string& date_iso);
+
+// The sentence that refuses a document dated `date_iso` whose client owes
+// the harmonised tax `code` when no rate of it can be chosen for its
+// `province` (`taux_du_client`): none of its province, or several of others.
+std::string phrase_taux_province(const std::string& code, const std::optional<std::string>& province,
+                                 const std::vector<std::string>& provinces_en_vigueur, const std::string& date_iso);
 
 // The tax codes in the one order every list, footer and total shows them
 // in: the taxes' order of application (TPS, TVQ, TVH), then the codes frozen
@@ -363,11 +394,14 @@ struct TauxSaisi {
     std::string base;        // "" without a rate
     std::string date_debut;  // "" without a rate
     std::string date_fin;    // "" while the rate is open
+    std::string province = {};  // a rate of the harmonised tax's province
     bool operator==(const TauxSaisi&) const = default;
 };
 
 // Every tax with each of its rates, the taxes in order of application and
-// each tax's rates latest first; a tax without a rate comes once, with none.
+// each tax's rates latest first (the harmonised tax's by province, in the
+// order of `provinces::harmonisees`); a tax without a rate comes once, with
+// none.
 std::vector<TauxSaisi> taux_saisis(bd::Connexion& conn);
 
 // ------------------------------------------------------------ administration
@@ -376,10 +410,25 @@ std::vector<TauxSaisi> taux_saisis(bd::Connexion& conn);
 std::int64_t creer_taxe(bd::Connexion& conn, const std::string& code, const std::string& nom, std::int64_t ordre,
                         const std::optional<std::string>& utilisateur = std::nullopt);
 
-// Enters a rate from `date_debut`, closing the tax's open rate the day
-// before. Refuses a start that does not come after every period already
-// entered for the tax: two rates would then be in force together; and a
-// rate below 0 or above 100 %, a sign or a decimal mark gone astray.
+// A rate to enter for a tax; the harmonised tax's belongs to a province
+// (`provinces::harmonisees`), any other tax's to none.
+struct SaisieTaux {
+    std::string code;
+    Decimal taux;
+    std::string base = BASE_SOUS_TOTAL;
+    std::string date_debut;
+    std::optional<std::string> date_fin = std::nullopt;
+    std::optional<std::string> utilisateur = std::nullopt;
+    std::string province = {};
+};
+
+// Enters a rate from `date_debut`, closing the tax's open rate (of that
+// province, for the harmonised tax) the day before. Refuses a start that
+// does not come after every period already entered for the tax (in that
+// province): two rates would then be in force together; a rate below 0 or
+// above 100 %, a sign or a decimal mark gone astray; a rate of the
+// harmonised tax without its province, or a province given to another tax.
+std::int64_t saisir_taux(bd::Connexion& conn, const SaisieTaux& saisie);
 std::int64_t saisir_taux(bd::Connexion& conn, const std::string& code, const Decimal& taux, const std::string& base,
                          const std::string& date_debut, const std::optional<std::string>& date_fin = std::nullopt,
                          const std::optional<std::string>& utilisateur = std::nullopt);

@@ -1,6 +1,9 @@
 // The taxes as the company defined them and the regime it declares now: what
 // the settings, the cards and the about box read.
 #include "moteur/documents/taxes.h"
+#include "moteur/documents/provinces.h"
+
+#include <algorithm>
 
 namespace moteur::taxes {
 
@@ -19,13 +22,26 @@ bool code_existe(bd::Connexion& conn, const std::string& code) {
 std::vector<TauxSaisi> taux_saisis(bd::Connexion& conn) {
     std::vector<TauxSaisi> saisis;
     conn.pour_chaque(
-        "SELECT taxe.code, taxe.nom, taux_taxe.taux, taux_taxe.base, taux_taxe.date_debut, taux_taxe.date_fin "
+        "SELECT taxe.id, taxe.code, taxe.nom, taux_taxe.taux, taux_taxe.base, taux_taxe.date_debut, "
+        "taux_taxe.date_fin, taux_taxe.province "
         "FROM taxe LEFT JOIN taux_taxe ON taux_taxe.taxe_id = taxe.id "
         "ORDER BY taxe.ordre, taux_taxe.date_debut DESC, taxe.id",
         {}, [&](const bd::Ligne& l) {
             saisis.push_back({l["code"].texte(), l["nom"].texte(), l["taux"].decimal_opt(), l["base"].texte(),
-                              l["date_debut"].texte(), l["date_fin"].texte()});
+                              l["date_debut"].texte(), l["date_fin"].texte(), l["province"].texte()});
         });
+    // The harmonised tax's rates province by province, each latest first.
+    const auto& ordre = provinces::harmonisees();
+    const auto rang = [&](const TauxSaisi& t) {
+        return t.province.empty() ? std::size_t{0}
+                                  : 1 + static_cast<std::size_t>(std::find(ordre.begin(), ordre.end(), t.province) -
+                                                                 ordre.begin());
+    };
+    for (auto debut = saisis.begin(); debut != saisis.end();) {
+        const auto fin = std::find_if(debut, saisis.end(), [&](const TauxSaisi& t) { return t.code != debut->code; });
+        std::stable_sort(debut, fin, [&](const TauxSaisi& a, const TauxSaisi& b) { return rang(a) < rang(b); });
+        debut = fin;
+    }
     return saisis;
 }
 

@@ -96,56 +96,100 @@ std::int64_t inserer_taxe(bd::Connexion& conn, const std::string& code, const st
     return id;
 }
 
-// A new period must start after every period already entered for the tax,
-// otherwise two rates would be in force on the same days.
-void refuser_chevauchement(bd::Connexion& conn, std::int64_t taxe_id, const std::string& code,
-                           const std::string& date_debut) {
-    const auto bornes = conn.premiere("SELECT MAX(date_debut), MAX(date_fin) FROM taux_taxe WHERE taxe_id=?",
-                                      {taxe_id});
+// "de TVH au Nouveau-Brunswick", "de TPS": the rates a new one follows.
+std::string taux_de(const std::string& code, const std::string& province) {
+    const provinces::Province* p = province.empty() ? nullptr : provinces::trouver(province);
+    return "de " + code + (p ? " " + p->dans : std::string());
+}
+
+// A new period must start after every period already entered for the tax
+// (in the province of its rate), otherwise two rates would be in force on
+// the same days.
+void refuser_chevauchement(bd::Connexion& conn, std::int64_t taxe_id, const SaisieTaux& s, bool par_province) {
+    const auto bornes =
+        par_province ? conn.premiere("SELECT MAX(date_debut), MAX(date_fin) FROM taux_taxe "
+                                     "WHERE taxe_id=? AND COALESCE(province, '')=?",
+                                     {taxe_id, s.province})
+                     : conn.premiere("SELECT MAX(date_debut), MAX(date_fin) FROM taux_taxe WHERE taxe_id=?", {taxe_id});
     const std::string dernier_debut = (*bornes)[0].texte();
     const std::string derniere_fin = (*bornes)[1].texte();
-    if (!dernier_debut.empty() && date_debut <= dernier_debut) {
-        throw ErreurValidation("Un taux de " + code + " commence déjà le " + dernier_debut +
+    const std::string de = taux_de(s.code, s.province);
+    if (!dernier_debut.empty() && s.date_debut <= dernier_debut) {
+        throw ErreurValidation("Un taux " + de + " commence déjà le " + dernier_debut +
                                " : le nouveau taux doit commencer après cette date.");
     }
-    if (!derniere_fin.empty() && date_debut <= derniere_fin) {
-        throw ErreurValidation("Un taux de " + code + " est déjà en vigueur jusqu'au " + derniere_fin +
+    if (!derniere_fin.empty() && s.date_debut <= derniere_fin) {
+        throw ErreurValidation("Un taux " + de + " est déjà en vigueur jusqu'au " + derniere_fin +
                                " : le nouveau taux doit commencer après cette date.");
     }
 }
 
-std::int64_t poser_taux(bd::Connexion& conn, const std::string& code, const Decimal& taux, const std::string& base,
-                        const std::string& date_debut, const std::optional<std::string>& date_fin,
-                        const std::optional<std::string>& utilisateur) {
-    const bd::Valeur taxe_id = conn.valeur("SELECT id FROM taxe WHERE code=?", {code});
-    if (taxe_id.est_nul()) throw ErreurValidation("Taxe inconnue : " + code);
-    saisies::date_iso(date_debut, "Date de début");
-    saisies::date_iso(date_fin, "Date de fin");
-    if (date_fin && !date_fin->empty() && *date_fin <= date_debut) {
-        throw ErreurValidation("La date de fin (" + *date_fin + ") doit venir après la date de début (" + date_debut +
-                               ").");
+// The harmonised tax's rate belongs to one of its provinces; no other tax's does.
+void verifier_province(const SaisieTaux& s) {
+    const auto& liste = provinces::harmonisees();
+    const bool harmonisee = provinces::harmonisee(s.code);
+    if (harmonisee && std::find(liste.begin(), liste.end(), s.province) == liste.end()) {
+        throw ErreurValidation("Un taux de " + s.code +
+                               " est celui d'une province (Ontario, Nouveau-Brunswick, Nouvelle-Écosse, "
+                               "Île-du-Prince-Édouard ou Terre-Neuve-et-Labrador) : choisissez la sienne.");
     }
-    saisies::nombre(taux, "Taux");
-    if (taux < Decimal(0) || taux > Decimal(100)) {
-        throw ErreurValidation("Taux de " + code + " invalide : « " + taux.texte() +
+    if (!harmonisee && !s.province.empty()) {
+        throw ErreurValidation("Un taux de " + s.code + " vaut partout où la taxe s'applique : il n'a pas de province.");
+    }
+}
+
+// Closes the tax's open rate (of the new rate's province) the day before
+// the new one, then enters it.
+std::int64_t remplacer_taux(bd::Connexion& conn, const bd::Valeur& taxe_id, const SaisieTaux& s) {
+    conn.executer("UPDATE taux_taxe SET date_fin = date(?, '-1 day') "
+                  "WHERE taxe_id=? AND COALESCE(province, '')=? AND date_fin IS NULL AND date_debut < ?",
+                  {s.date_debut, taxe_id, s.province, s.date_debut});
+    const bd::Valeur province = s.province.empty() ? bd::Valeur() : bd::Valeur(s.province);
+    return conn
+        .executer("INSERT INTO taux_taxe (taxe_id, taux, base, date_debut, date_fin, province) VALUES (?,?,?,?,?,?)",
+                  {taxe_id, s.taux, s.base, s.date_debut, s.date_fin, province})
+        .dernier_id;
+}
+
+// The same in a base not yet upgraded, whose rates have no province.
+std::int64_t remplacer_taux_ancien(bd::Connexion& conn, const bd::Valeur& taxe_id, const SaisieTaux& s) {
+    conn.executer("UPDATE taux_taxe SET date_fin = date(?, '-1 day') "
+                  "WHERE taxe_id=? AND date_fin IS NULL AND date_debut < ?",
+                  {s.date_debut, taxe_id, s.date_debut});
+    return conn
+        .executer("INSERT INTO taux_taxe (taxe_id, taux, base, date_debut, date_fin) VALUES (?,?,?,?,?)",
+                  {taxe_id, s.taux, s.base, s.date_debut, s.date_fin})
+        .dernier_id;
+}
+
+std::int64_t poser_taux(bd::Connexion& conn, const SaisieTaux& s) {
+    const bd::Valeur taxe_id = conn.valeur("SELECT id FROM taxe WHERE code=?", {s.code});
+    if (taxe_id.est_nul()) throw ErreurValidation("Taxe inconnue : " + s.code);
+    saisies::date_iso(s.date_debut, "Date de début");
+    saisies::date_iso(s.date_fin, "Date de fin");
+    if (s.date_fin && !s.date_fin->empty() && *s.date_fin <= s.date_debut) {
+        throw ErreurValidation("La date de fin (" + *s.date_fin + ") doit venir après la date de début (" +
+                               s.date_debut + ").");
+    }
+    saisies::nombre(s.taux, "Taux");
+    if (s.taux < Decimal(0) || s.taux > Decimal(100)) {
+        throw ErreurValidation("Taux de " + s.code + " invalide : « " + s.taux.texte() +
                                " % » (un taux de taxe va de 0 à 100 %).");
     }
-    refuser_chevauchement(conn, taxe_id.entier(), code, date_debut);
+    verifier_province(s);
+    // A base not yet upgraded keeps no province: it has its other taxes' rates only.
+    const bool par_province = bd::colonnes_de(conn, "taux_taxe").count("province") != 0;
+    if (!par_province && !s.province.empty()) throw std::runtime_error("taux_taxe sans province");
+    refuser_chevauchement(conn, taxe_id.entier(), s, par_province);
 
     bd::PointSauvegarde sp(conn, "saisie_taux");
-    conn.executer(
-        "UPDATE taux_taxe SET date_fin = date(?, '-1 day') "
-        "WHERE taxe_id=? AND date_fin IS NULL AND date_debut < ?",
-        {date_debut, taxe_id, date_debut});
-    const std::int64_t id =
-        conn.executer("INSERT INTO taux_taxe (taxe_id, taux, base, date_debut, date_fin) VALUES (?,?,?,?,?)",
-                      {taxe_id, taux, base, date_debut, date_fin})
-            .dernier_id;
-    _audit(conn, utilisateur, "saisie_taux", code,
-           Json{{"taux", taux.texte()},
-                {"base", base},
-                {"debut", date_debut},
-                {"fin", date_fin ? Json(*date_fin) : Json(nullptr)}});
+    const std::int64_t id = par_province ? remplacer_taux(conn, taxe_id, s) : remplacer_taux_ancien(conn, taxe_id, s);
+    Json detail{{"taux", s.taux.texte()},
+                {"base", s.base},
+                {"debut", s.date_debut},
+                {"fin", s.date_fin ? Json(*s.date_fin) : Json(nullptr)}};
+    if (!s.province.empty()) detail["province"] = s.province;
+    _audit(conn, s.utilisateur, "saisie_taux", s.code, detail);
     sp.valider();
     return id;
 }
@@ -164,7 +208,7 @@ bool poser_taux_manquant(bd::Connexion& conn, const std::string& code, const Dec
         conn.valeur("SELECT COUNT(*) FROM taux_taxe r JOIN taxe t ON t.id = r.taxe_id WHERE t.code=?", {code})
             .entier() == 0;
     if (connu && *connu < date_debut && base == SOUS_TOTAL && premier_taux) debut = *connu;
-    poser_taux(conn, code, taux, base, debut, std::nullopt, utilisateur);
+    poser_taux(conn, {code, taux, base, debut, std::nullopt, utilisateur});
     return true;
 }
 
@@ -179,11 +223,14 @@ std::int64_t creer_taxe(bd::Connexion& conn, const std::string& code, const std:
     return sous_garde(conn, "La nouvelle taxe " + code, [&] { return inserer_taxe(conn, code, nom, ordre, utilisateur); });
 }
 
+std::int64_t saisir_taux(bd::Connexion& conn, const SaisieTaux& saisie) {
+    return sous_garde(conn, phrase_taux(saisie.code, saisie.date_debut), [&] { return poser_taux(conn, saisie); });
+}
+
 std::int64_t saisir_taux(bd::Connexion& conn, const std::string& code, const Decimal& taux, const std::string& base,
                          const std::string& date_debut, const std::optional<std::string>& date_fin,
                          const std::optional<std::string>& utilisateur) {
-    return sous_garde(conn, phrase_taux(code, date_debut),
-                      [&] { return poser_taux(conn, code, taux, base, date_debut, date_fin, utilisateur); });
+    return saisir_taux(conn, SaisieTaux{code, taux, base, date_debut, date_fin, utilisateur});
 }
 
 bool assurer_taux(bd::Connexion& conn, const std::string& code, const Decimal& taux, const std::string& date_debut,

@@ -36,7 +36,7 @@ Decimal depuis_centimes(std::int64_t centimes) { return Decimal(centimes) * Deci
 std::string texte_ou_vide(const bd::Valeur& v) { return v.est_nul() ? std::string() : v.texte(); }
 
 const std::string COLONNES_DOCUMENT =
-    "SELECT f.id, f.numero, f.type_doc, f.statut, f.total, f.date_emission, f.date_echeance, "
+    "SELECT f.id, f.numero, f.serie, f.sequence, f.type_doc, f.statut, f.total, f.date_emission, f.date_echeance, "
     "COALESCE(NULLIF(f.nom_occasionnel,''), c.nom) AS nom, "
     "(SELECT MAX(p.date_paiement) FROM paiement p WHERE p.facture_id = f.id) AS dp, "
     "(SELECT l.numero FROM facture l WHERE l.id = f.facture_liee_id AND f.type_doc = 'note_credit' "
@@ -64,6 +64,8 @@ LigneDocument lire_document(bd::Connexion& conn, const bd::Ligne& l, const std::
     d.id = l["id"].entier();
     d.numero = l["numero"].texte_opt();
     if (d.numero && d.numero->empty()) d.numero.reset();
+    d.serie = texte_ou_vide(l["serie"]);
+    if (d.numero) d.sequence = l["sequence"].entier_opt();
     d.type_doc = texte_ou_vide(l["type_doc"]);
     d.statut = texte_ou_vide(l["statut"]);
     d.total = l["total"].decimal();
@@ -156,6 +158,14 @@ ListeDocuments documents(bd::Connexion& conn, const FiltreDocuments& filtre) {
         liste.lignes.push_back(std::move(d));
     }
     return liste;
+}
+
+std::optional<std::string> date_emission(bd::Connexion& conn, std::int64_t id) {
+    const std::optional<bd::Ligne> l = conn.premiere("SELECT date_emission FROM facture WHERE id=?", {id});
+    if (!l) return std::nullopt;
+    const std::optional<std::string> date = (*l)[0].texte_opt();
+    if (date && date->empty()) return std::nullopt;
+    return date;
 }
 
 PiedDocuments pied_documents(bd::Connexion& conn, const Periode& periode, const std::optional<std::string>& aujourdhui) {

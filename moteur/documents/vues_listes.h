@@ -35,6 +35,10 @@ int limite(bd::Connexion& conn);
 struct LigneDocument {
     std::int64_t id = 0;
     std::optional<std::string> numero;  // none for a draft
+    // The kind's series (the year, or empty) and the place in it: what the
+    // number is made of, in the order numbers are given.
+    std::string serie;
+    std::optional<std::int64_t> sequence;
     std::string type_doc;
     std::string statut;  // as stored
     Decimal total;
@@ -74,6 +78,10 @@ struct ListeDocuments {
 // drafts first then by decreasing id, at most `limite` read; the status
 // filter applies to the rows read.
 ListeDocuments documents(bd::Connexion& conn, const FiltreDocuments& filtre);
+
+// The issue date of document `id`, as stored; none for a document without
+// one or that does not exist.
+std::optional<std::string> date_emission(bd::Connexion& conn, std::int64_t id);
 
 struct TaxePeriode {
     std::string code;

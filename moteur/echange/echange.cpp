@@ -112,7 +112,7 @@ std::string nom_de(const fs::path& chemin) { return chemin.filename().string(); 
 
 std::string lire_octets(const fs::path& chemin) {
     try {
-        return plateforme::lire_fichier_borne(chemin, OCTETS_TEXTE_MAX);
+        return plateforme::lire_fichier_borne(chemin, OCTETS_TEXTE_MAX, plateforme::Liens::suivis);
     } catch (const plateforme::FichierTropVolumineux&) {
         throw ErreurValidation("Le fichier « " + nom_de(chemin) + " » est trop volumineux pour être lu (plus de " +
                                std::to_string(OCTETS_TEXTE_MAX / (1024 * 1024)) + " Mo).");
@@ -218,13 +218,6 @@ Mappage mappage_effectif(const Mappage& mappage, const std::vector<std::string>&
     return mappage.empty() ? deviner_colonnes(entetes, champs) : mappage;
 }
 
-std::set<std::string> colonnes_de(bd::Connexion& conn, const char* table) {
-    std::set<std::string> noms;
-    conn.pour_chaque(std::string("PRAGMA table_info(") + table + ")", {},
-                     [&](const bd::Ligne& l) { noms.insert(l["name"].texte()); });
-    return noms;
-}
-
 std::string guillemets(const std::string& identifiant) {
     std::string r = "\"";
     for (const char c : identifiant) r += c == '"' ? std::string("\"\"") : std::string(1, c);
@@ -282,7 +275,7 @@ std::string code_postal_ecrit(const std::string& code) {
 // The columns an import writes: the mapped fields and those it fills itself,
 // each once, that the client table has and that belong to no card.
 std::vector<std::string> colonnes_ecrites(bd::Connexion& conn, const Mappage& carte) {
-    const std::set<std::string> table = colonnes_de(conn, "client");
+    const std::set<std::string> table = bd::colonnes_de(conn, "client");
     std::vector<std::string> cles;
     for (const auto& [cle, index] : carte) cles.push_back(cle);
     cles.insert(cles.end(), {"adresse", "langue", "nom", "province"});

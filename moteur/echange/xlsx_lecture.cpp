@@ -1,6 +1,6 @@
 #include "moteur/echange/xlsx_lecture.h"
 
-#include <minizip/unzip.h>
+#include "moteur/plateforme/archives.h"
 
 #include <QIODevice>
 #include <QString>
@@ -619,10 +619,13 @@ struct Classeur::Interne {
 Classeur::Classeur(const fs::path& chemin, Limites limites) : d_(std::make_unique<Interne>()) {
     d_->fichier = chemin.filename().string();
     d_->limites = limites;
-    if (!std::ifstream(chemin, std::ios::binary)) {
+    try {
+        d_->zip.reset(plateforme::ouvrir_archive_lue(chemin, plateforme::Liens::suivis));
+    } catch (const plateforme::FichierNonOrdinaire& e) {
+        throw ErreurClasseur(e.what());
+    } catch (const std::exception&) {
         throw ErreurClasseur("Impossible de lire le fichier « " + d_->fichier + " ».");
     }
-    d_->zip.reset(unzOpen64(chemin.c_str()));
     if (!d_->zip) {
         throw ErreurClasseur("Le fichier « " + d_->fichier + " » n'est pas un classeur Excel (.xlsx) valide.");
     }

@@ -58,8 +58,7 @@ Colonnes colonnes_voulues(const Fiche& f) {
 
 // An older base lacks some columns: those are left out without a word.
 Colonnes colonnes_presentes(bd::Connexion& conn, Colonnes voulues) {
-    std::set<std::string> table;
-    conn.pour_chaque("PRAGMA table_info(client)", {}, [&](const bd::Ligne& l) { table.insert(l[1].texte()); });
+    const std::set<std::string> table = bd::colonnes_de(conn, "client");
     Colonnes gardees;
     for (auto& c : voulues) {
         if (table.count(c.first) != 0) gardees.push_back(std::move(c));
@@ -147,6 +146,7 @@ taxes::ExemptionsClient exemptions_prevues(const Fiche& f) {
     for (const std::string& code : f.taxes_non_applicables) e.non_applicables[code] = std::string();
     e.de_toutes = f.exonere && e.exonerations.empty();
     e.motif = motif;
+    if (provinces::trouver(f.province)) e.province = f.province;
     return e;
 }
 
@@ -186,6 +186,8 @@ void valider(const Fiche& f) {
     saisies::texte(f.telephone, "Le téléphone", LONGUEUR_LIGNE);
     saisies::texte(f.cellulaire, "Le cellulaire", LONGUEUR_LIGNE);
     saisies::texte(f.courriel, "Le courriel", LONGUEUR_LIGNE);
+    // Every invoice and reminder goes to it: one that reaches no one is said now.
+    saisies::courriel(f.courriel, "Le courriel");
     saisies::texte(f.motif_exoneration, "Le motif d'exonération", LONGUEUR_LIGNE);
     saisies::texte(f.adresse, "L'adresse", LONGUEUR_TEXTE);
     saisies::texte(f.note, "La note", LONGUEUR_TEXTE);

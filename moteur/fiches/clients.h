@@ -49,7 +49,8 @@ struct Fiche {
 // The display name: the company, else first and family name.
 std::string nom_affiche(const Fiche& fiche);
 
-// Refuses a card with neither family name nor company (NOM_REQUIS).
+// Refuses a card with neither family name nor company (NOM_REQUIS), a text
+// past its length, and an e-mail address that is none (saisies::courriel).
 void valider(const Fiche& fiche);
 
 // Writes the client: its row (only the columns this base has), its

@@ -74,6 +74,15 @@ void modifier_depense(bd::Connexion& conn, std::int64_t depense_id, const std::o
                    d.categorie, d.tps_payee, d.tvq_payee, d.methode, depense_id});
 }
 
+std::optional<TaxesAuDelaDuTotal> taxes_au_dela_du_total(const Decimal& total, const Details& d) {
+    const Decimal taxes = d.tps_payee.value_or(Decimal()) + d.tvq_payee.value_or(Decimal());
+    const Decimal avant = total - taxes;
+    const Decimal zero;
+    const bool contraire = total.est_zero() ? !avant.est_zero() : (total > zero ? avant < zero : avant > zero);
+    if (!contraire) return std::nullopt;
+    return TaxesAuDelaDuTotal{taxes, avant};
+}
+
 DepenseEnregistree enregistrer_depense(bd::Connexion& conn, const std::optional<std::int64_t>& depense_id,
                                        const std::string& date_depense, const Decimal& montant_total,
                                        Details details, const SaisiesListes& listes) {

@@ -60,6 +60,16 @@ struct DepenseEnregistree {
     std::optional<std::string> methode_ajoutee;
 };
 
+// Taxes paid that go past the total they are part of: the taxes, and the
+// amount before taxes they would leave (the total less the taxes, of the
+// other sign than the total, or not zero beside a total of zero). None when
+// the taxes fit in the total. A refund (a negative total) is judged alike.
+struct TaxesAuDelaDuTotal {
+    Decimal taxes;
+    Decimal avant_taxes;
+};
+std::optional<TaxesAuDelaDuTotal> taxes_au_dela_du_total(const Decimal& montant_total, const Details& details);
+
 // The expense card's save as one step: the supplier's and the payment
 // method's list changes, then the expense created (no `depense_id`) or
 // rewritten. A refusal or a failure leaves nothing of it.

@@ -117,7 +117,7 @@ namespace {
 
 // The profile folders profiles.ini lists in `racine`.
 std::vector<std::filesystem::path> profils(const std::filesystem::path& racine) {
-    std::ifstream ini(racine / "profiles.ini");
+    FluxLu ini(racine / "profiles.ini", Liens::suivis);
     std::vector<std::filesystem::path> dossiers;
     bool relatif = true;
     std::string chemin;
@@ -139,7 +139,7 @@ std::vector<std::filesystem::path> profils(const std::filesystem::path& racine) 
 // Whether the profile's preferences name at least one account.
 bool profil_a_un_compte(const std::filesystem::path& profil) {
     static const std::string CLE = "user_pref(\"mail.accountmanager.accounts\", \"";
-    std::ifstream prefs(profil / "prefs.js");
+    FluxLu prefs(profil / "prefs.js", Liens::suivis);
     for (std::string ligne; std::getline(prefs, ligne);) {
         const std::size_t ou = ligne.find(CLE);
         if (ou != std::string::npos && ligne.size() > ou + CLE.size() && ligne[ou + CLE.size()] != '"') return true;

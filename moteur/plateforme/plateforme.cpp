@@ -1,5 +1,7 @@
 #include "moteur/plateforme/plateforme.h"
 
+#include "moteur/plateforme/ouverture.h"
+
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
@@ -89,8 +91,7 @@ void copier_arbre(const std::filesystem::path& source, const std::filesystem::pa
         } else if (fs::is_directory(etat)) {
             creer_dossier_prive(dest);
         } else if (fs::is_regular_file(etat)) {
-            fs::copy_file(it->path(), dest, fs::copy_options::overwrite_existing);
-            fs::last_write_time(dest, fs::last_write_time(it->path()));
+            copier_fichier_atomique(it->path(), dest);
         } else {
             throw fs::filesystem_error("type de fichier non copiable", it->path(),
                                        std::make_error_code(std::errc::not_supported));
@@ -240,16 +241,13 @@ struct Descripteur {
 
 // Reads a file in 64 KiB blocks, handing each to `traiter`.
 template <typename Traiter>
-void lire_par_blocs(const std::filesystem::path& source, Traiter&& traiter) {
-    const Descripteur lu{::open(source.c_str(), O_RDONLY | O_CLOEXEC)};
-    if (lu.fd < 0) throw erreur_systeme("lecture impossible", source);
+void lire_par_blocs(const std::filesystem::path& source, Liens liens, Traiter&& traiter) {
+    Fichier lu = Fichier::lire(source, liens);
     std::array<char, 1 << 16> tampon{};
     for (;;) {
-        const ssize_t n = ::read(lu.fd, tampon.data(), tampon.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) throw erreur_systeme("lecture impossible", source);
+        const std::size_t n = lu.lire(tampon.data(), tampon.size());
         if (n == 0) return;
-        traiter(std::string_view(tampon.data(), static_cast<std::size_t>(n)));
+        traiter(std::string_view(tampon.data(), n));
     }
 }
 
@@ -282,7 +280,7 @@ public:
     }
 
     void copier(const std::filesystem::path& source) {
-        lire_par_blocs(source, [this](std::string_view bloc) { ecrire(bloc); });
+        lire_par_blocs(source, Liens::refuses, [this](std::string_view bloc) { ecrire(bloc); });
     }
 
     // Flushes, then renames over the destination, or beside it only when
@@ -302,6 +300,8 @@ public:
         fd_ = -1;
         if (::close(fd) != 0) throw erreur_systeme("écriture impossible", destination_);
         if (date) std::filesystem::last_write_time(chemin_, *date);
+        // Whatever took the name meanwhile that is no plain file stays as it is.
+        if (remplacer) exiger_ordinaire_ou_absent(destination_);
         if (remplacer && !durable && echanger()) {
             // Done: the former file, now under the temporary name, goes.
         } else if (remplacer) {
@@ -377,9 +377,15 @@ void preparer_fichier_prive(const std::filesystem::path& fichier) noexcept {
     if (fd >= 0) ::close(fd);
 }
 
-FichierTenu::FichierTenu(const std::filesystem::path& chemin) noexcept
-    : fd_(::open(chemin.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600)) {
-    if (fd_ < 0) return;
+FichierTenu::FichierTenu(const std::filesystem::path& chemin) {
+    try {
+        fd_ = std::move(Fichier::ecrire(chemin, O_RDWR | O_CREAT)).garder();
+    } catch (const FichierNonOrdinaire&) {
+        throw;
+    } catch (const std::exception&) {
+        // The writer that comes next meets the same refusal and reports it.
+        return;
+    }
     ::fchmod(fd_, 0600);
     ::flock(fd_, LOCK_EX | LOCK_NB);
 }
@@ -415,7 +421,7 @@ bool reste_libre(const std::filesystem::path& chemin) {
         (st.st_mode & 077) != 0) {
         return false;
     }
-    const Descripteur f{::open(chemin.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)};
+    const Descripteur f{::open(chemin.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
     return f.fd >= 0 && ::flock(f.fd, LOCK_EX | LOCK_NB) == 0;
 }
 }  // namespace
@@ -435,9 +441,9 @@ void retirer_restes(const std::filesystem::path& destination,
     }
 }
 
-std::string lire_fichier_borne(const std::filesystem::path& chemin, std::uintmax_t max) {
+std::string lire_fichier_borne(const std::filesystem::path& chemin, std::uintmax_t max, Liens liens) {
     std::string contenu;
-    lire_par_blocs(chemin, [&](std::string_view bloc) {
+    lire_par_blocs(chemin, liens, [&](std::string_view bloc) {
         if (contenu.size() + bloc.size() > max) throw FichierTropVolumineux(chemin);
         contenu.append(bloc);
     });
@@ -446,12 +452,14 @@ std::string lire_fichier_borne(const std::filesystem::path& chemin, std::uintmax
 
 void ecrire_fichier_atomique(const std::filesystem::path& chemin, std::string_view contenu,
                              std::filesystem::perms droits) {
+    exiger_ordinaire_ou_absent(chemin);
     FichierTemporaire fichier(chemin);
     fichier.ecrire(contenu);
     fichier.mettre_en_place(droits);
 }
 
 void ecrire_fichier_remplacable(const std::filesystem::path& chemin, std::string_view contenu) {
+    exiger_ordinaire_ou_absent(chemin);
     FichierTemporaire fichier(chemin);
     fichier.ecrire(contenu);
     fichier.mettre_en_place(DROITS_PRIVES, true, std::nullopt, false);
@@ -466,6 +474,8 @@ bool ecrire_fichier_nouveau(const std::filesystem::path& chemin, std::string_vie
 namespace {
 
 bool copier_fichier(const std::filesystem::path& source, const std::filesystem::path& cible, bool remplacer) {
+    exiger_ordinaire_ou_absent(source);
+    if (remplacer) exiger_ordinaire_ou_absent(cible);
     const auto date = std::filesystem::last_write_time(source);
     const auto droits = std::filesystem::status(source).permissions() & std::filesystem::perms::owner_all;
     FichierTemporaire fichier(cible);
@@ -486,21 +496,13 @@ bool copier_fichier_nouveau(const std::filesystem::path& source, const std::file
 void synchroniser(const std::filesystem::path& chemin) {
     // Some file systems refuse to flush a folder; the rename is done by then,
     // so that refusal changes nothing.
-    const int fd = ::open(chemin.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(chemin.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return;
     ::fsync(fd);
     ::close(fd);
 }
 
-void synchroniser_fichier(const std::filesystem::path& chemin) {
-    const int fd = ::open(chemin.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw erreur_systeme("synchronisation impossible", chemin);
-    const bool ok = ::fsync(fd) == 0;
-    const int erreur = errno;
-    ::close(fd);
-    errno = erreur;
-    if (!ok) throw erreur_systeme("synchronisation impossible", chemin);
-}
+void synchroniser_fichier(const std::filesystem::path& chemin) { Fichier::lire(chemin).synchroniser(); }
 
 std::optional<std::string> nom_hote() {
     std::array<char, HOST_NAME_MAX + 1> nom{};
@@ -543,7 +545,7 @@ std::optional<std::filesystem::path> chemin_user_dirs(std::string_view valeur, c
 std::optional<std::filesystem::path> dossier_user_dirs(const std::filesystem::path& personnel, std::string_view CLE) {
     std::filesystem::path config = personnel / ".config";
     if (auto v = variable_env("XDG_CONFIG_HOME"); v && v->starts_with('/')) config = *v;
-    std::ifstream fichier(config / "user-dirs.dirs");
+    FluxLu fichier(config / "user-dirs.dirs", Liens::suivis);
     std::string ligne;
     while (std::getline(fichier, ligne)) {
         const std::size_t debut = ligne.find_first_not_of(" \t");
@@ -853,8 +855,13 @@ std::optional<int> copier_fichier_ouvert(const std::filesystem::path& ouvert, st
                                          const std::filesystem::path& cible) {
     const int source = descripteur_de(ouvert);
     if (source < 0) return std::nullopt;
-    const int sortie = ::open(cible.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (sortie < 0) return errno;
+    std::optional<Fichier> ouverte;
+    try {
+        ouverte.emplace(Fichier::ecrire(cible, O_CREAT | O_TRUNC));
+    } catch (const std::filesystem::filesystem_error& e) {
+        return e.code().value();
+    }
+    const int sortie = ouverte->fd();
     loff_t position = 0;
     int erreur = 0;
     while (position < taille) {
@@ -867,7 +874,7 @@ std::optional<int> copier_fichier_ouvert(const std::filesystem::path& ouvert, st
         }
         break;
     }
-    if (::close(sortie) != 0 && erreur == 0) erreur = errno;
+    if (const int fermeture = ouverte->fermer(); fermeture != 0 && erreur == 0) erreur = fermeture;
     if (erreur != 0 && position == 0 && copie_noyau_indisponible(erreur)) return std::nullopt;
     return erreur;
 }

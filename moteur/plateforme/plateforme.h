@@ -3,6 +3,7 @@
 // for Windows; this is the Linux implementation that is built and tested here.
 
 #include "moteur/commun/erreurs.h"
+#include "moteur/plateforme/ouverture.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -82,7 +83,9 @@ std::string raison_en_francais(const std::error_code& code);
 // --- Private files ---------------------------------------------------------
 // Files holding company data (the base, its backups, settings copies, the
 // vault file, the journal, the lock) are readable by their owner only, in
-// folders the program creates for its owner only.
+// folders the program creates for its owner only. The readers and writers
+// below open through `ouverture.h`: anything but a plain file at a name
+// they read or replace raises FichierNonOrdinaire and is left as it is.
 
 inline constexpr std::filesystem::perms DROITS_PRIVES =
     std::filesystem::perms::owner_read | std::filesystem::perms::owner_write;
@@ -119,9 +122,11 @@ bool ecrire_fichier_nouveau(const std::filesystem::path& chemin, std::string_vie
 
 // A file this write holds from its creation (empty, private) until the
 // object goes: `retirer_restes` never takes it for a leftover meanwhile.
+// Anything but a plain file at its name raises FichierNonOrdinaire; a
+// refusal of the system is left to the writer that comes next.
 class FichierTenu {
 public:
-    explicit FichierTenu(const std::filesystem::path& chemin) noexcept;
+    explicit FichierTenu(const std::filesystem::path& chemin);
     ~FichierTenu();
     FichierTenu(const FichierTenu&) = delete;
     FichierTenu& operator=(const FichierTenu&) = delete;
@@ -167,7 +172,7 @@ public:
 // The whole content of a file of at most `max` bytes; a larger one raises
 // FichierTropVolumineux before more than that is read, so an outside file
 // cannot fill the memory. Other failures raise the system's error.
-std::string lire_fichier_borne(const std::filesystem::path& chemin, std::uintmax_t max);
+std::string lire_fichier_borne(const std::filesystem::path& chemin, std::uintmax_t max, Liens liens = Liens::refuses);
 
 // Flushes a file, or a folder's entries, to disk.
 void synchroniser(const std::filesystem::path& chemin);

@@ -5,6 +5,7 @@
 #include "moteur/rapports/rapport.h"
 
 #include "moteur/commun/texte.h"
+#include "moteur/documents/provinces.h"
 
 #include <algorithm>
 #include <set>
@@ -102,6 +103,15 @@ std::optional<taxes::Exoneration> DocumentPeriode::exoneration_client() const {
     return taxes::Exoneration{{}, true, motif_client};
 }
 
+std::string DocumentPeriode::motif_sans_taxe() const {
+    // Nothing the company charged applied where the client is: no tax was
+    // owed, which is no tax forgotten.
+    if (non_applicables.empty()) return MOTIF_SANS_TAXE;
+    if (province_figee == provinces::HORS_CANADA) return MOTIF_HORS_CANADA;
+    const std::string ou = province_figee ? provinces::motif(*province_figee) : std::string();
+    return ou.empty() ? std::string(MOTIF_NON_APPLICABLES) : MOTIF_NON_APPLICABLES + std::string(SEPARATEUR_MOTIF) + ou;
+}
+
 PartNonTaxee DocumentPeriode::part_non_taxee() const {
     if (regime_fige == "petit_fournisseur") return assembler({{MOTIF_PETIT_FOURNISSEUR, sous_total}});
     if (!lignes) return {};
@@ -148,7 +158,7 @@ PartNonTaxee DocumentPeriode::part_non_taxee() const {
         if (!exonerees.est_zero() && reste <= Decimal()) exonerees += reste;
         if (!exonerees.est_zero()) parts.emplace_back(article, exonerees);
         if (!incertaines.est_zero()) parts.emplace_back(a_verifier, incertaines);
-        if (reste > Decimal()) parts.emplace_back(MOTIF_SANS_TAXE, reste);
+        if (reste > Decimal()) parts.emplace_back(motif_sans_taxe(), reste);
     } else if (!taxes.empty()) {
         if (!exonerees.est_zero()) parts.emplace_back(article, exonerees);
         if (!incertaines.est_zero()) parts.emplace_back(a_verifier, incertaines);
@@ -182,6 +192,7 @@ namespace {
 // replaces the TPS and the TVQ where it is charged, and is not charged
 // where they are.
 bool hors_de_sa_province(const DocumentPeriode& d, const std::string& code) {
+    if (d.non_applicables.count(code)) return true;
     const bool harmonisee = d.taxes.count(CODE_TVH) > 0;
     return harmonisee ? code != CODE_TVH : code == CODE_TVH;
 }

@@ -2,6 +2,7 @@
 
 #include "moteur/commun/horloge.h"
 #include "moteur/commun/noms_fichiers.h"
+#include "moteur/commun/saisies.h"
 #include "moteur/documents/fermeture.h"
 #include "moteur/plateforme/pannes_disque.h"
 #include "moteur/plateforme/plateforme.h"
@@ -300,7 +301,7 @@ void copier_entree(const fs::path& source, const fs::path& cible) {
     } else if (fs::is_directory(etat)) {
         plateforme::copier_arbre(source, cible);
     } else if (fs::is_regular_file(etat)) {
-        fs::copy_file(source, cible);
+        plateforme::copier_contenu(source, cible);
         fs::last_write_time(cible, fs::last_write_time(source));
     }
 }
@@ -339,6 +340,21 @@ void copier_ce_qui_est_a_l_utilisateur(const fs::path& ancien, const fs::path& n
     std::error_code ec_type;
     if (fs::is_directory(fs::symlink_status(ancien / fs::path(SOUS_DOSSIER_PDF), ec_type))) {
         copier_sauf(ancien / fs::path(SOUS_DOSSIER_PDF), nouveau / fs::path(SOUS_DOSSIER_PDF), redessines);
+    }
+}
+
+// What stands at the package's own names is the program's: its folders are
+// folders, its read-me, report, copy of the data and mark plain files.
+// Anything else stops the package before anything is moved, and stays.
+void exiger_les_notres(const Emplacements& e, const std::string& nom, const char* marque) {
+    for (const fs::path& d : {e.paquet, e.chantier, e.pret, e.ancien, e.a_jeter}) {
+        plateforme::exiger_dossier_ou_absent(d);
+        plateforme::exiger_dossier_ou_absent(d / fs::path(SOUS_DOSSIER_PDF));
+        const fs::path lisezmoi = d / fs::path(LISEZMOI);
+        plateforme::exiger_ordinaire_ou_absent(lisezmoi);
+        plateforme::exiger_ordinaire_ou_absent(d / fs::path(nom + " — Rapport.xlsx"));
+        plateforme::exiger_ordinaire_ou_absent(d / fs::path(marque));
+        if (const auto copie = copie_nommee(lisezmoi)) plateforme::exiger_ordinaire_ou_absent(d / fs::path(*copie));
     }
 }
 
@@ -520,6 +536,7 @@ std::string texte_lisezmoi(const std::string& nom_paquet, const std::string& jou
 
 Paquet preparer(bd::Connexion& conn, const std::string& du, const std::string& au, const EcrirePdf& ecrire_pdf,
                 const Progression& progression, std::optional<QDate> aujourdhui, unsigned fils) {
+    saisies::periode(du, au);
     const std::string jour = (aujourdhui ? *aujourdhui : horloge::aujourdhui()).toString(Qt::ISODate).toStdString();
     const Emplacements lieux = emplacements(dossier(conn, du, au));
     const std::string nom = lieux.paquet.filename().string();
@@ -534,6 +551,7 @@ Paquet preparer(bd::Connexion& conn, const std::string& du, const std::string& a
     plateforme::creer_dossier_prive(fermetures);
     const std::optional<plateforme::VerrouDossier> verrou = plateforme::VerrouDossier::prendre(fermetures);
     if (!verrou) throw PaquetEnCours();
+    exiger_les_notres(lieux, nom, MARQUE_NOUVEAU);
     // A run after one that stopped half way starts from a package in place,
     // whole, and no folder of its making.
     achever_remplacement(lieux);
@@ -601,7 +619,20 @@ Paquet preparer(bd::Connexion& conn, const std::string& du, const std::string& a
     renommer(chantier, lieux.pret);
     en_cours.livre();
     couper("remplacement:nouveau prêt");
-    achever_remplacement(lieux);
+    // The disk refusing what is left to tidy once the new package stands
+    // under its name (its mark says so until the very end), the former one
+    // on its way out: that waits for the next run. The package is made, and
+    // said so.
+    const auto si_pas_en_place = [&] {
+        if (!nouveau(lieux.paquet)) throw;
+    };
+    try {
+        achever_remplacement(lieux);
+    } catch (const ErreurFichier&) {
+        si_pas_en_place();
+    } catch (const fs::filesystem_error&) {
+        si_pas_en_place();
+    }
 
     p.dossier = lieux.paquet;
     p.classeur = en_place(p.classeur, lieux);

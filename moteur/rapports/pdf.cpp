@@ -75,11 +75,18 @@ QPrinter& page_lettre(QPrinter& imprimante, const MiseEnPage& mise_en_page) {
 }
 
 bool pdf_complet(const fs::path& chemin) {
-    QFile f(QString::fromStdString(chemin.string()));
-    if (!f.open(QIODevice::ReadOnly) || f.size() == 0) return false;
-    if (f.read(5) != "%PDF-") return false;
-    f.seek(std::max<qint64>(0, f.size() - 64));
-    return f.readAll().contains("%%EOF");
+    try {
+        plateforme::Fichier f = plateforme::Fichier::lire(chemin);
+        const std::uintmax_t taille = f.taille();
+        std::string debut(5, '\0');
+        if (taille == 0 || f.lire_a(debut.data(), debut.size(), 0) != debut.size() || debut != "%PDF-") return false;
+        std::string fin(64, '\0');
+        const std::uintmax_t depuis = taille > fin.size() ? taille - fin.size() : 0;
+        fin.resize(f.lire_a(fin.data(), fin.size(), depuis));
+        return fin.find("%%EOF") != std::string::npos;
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 namespace {

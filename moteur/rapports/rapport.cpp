@@ -233,6 +233,13 @@ std::vector<std::pair<std::string, Decimal>> en_ordre(bd::Connexion& conn, const
 
 namespace {
 
+// Where each document's client was and what did not apply there; nothing
+// in a base not yet upgraded.
+std::string lieu_fige(bd::Connexion& conn) {
+    return bd::colonnes_de(conn, "facture").count("province_figee") ? ", f.province_figee, f.non_applicables_figees"
+                                                                    : ", NULL, NULL";
+}
+
 std::vector<DocumentPeriode> lire_documents(bd::Connexion& conn, const std::string& conditions,
                                             const bd::Parametres& periode) {
     std::vector<DocumentPeriode> docs;
@@ -244,6 +251,7 @@ std::vector<DocumentPeriode> lire_documents(bd::Connexion& conn, const std::stri
         "f.sous_total, f.total, c.id, f.exoneration_figee, "
         "(SELECT GROUP_CONCAT(n.numero, ', ') FROM facture n WHERE f.type_doc = 'facture' AND " +
             notes_credit::condition_credits("f.id") + "), " + notes_credit::date_de_fourniture("f") +
+            lieu_fige(conn) +
             " FROM facture f LEFT JOIN client c ON c.id = f.client_id WHERE " +
             conditions + " ORDER BY f.date_emission, f.sequence",
         periode, [&](const bd::Ligne& l) {
@@ -266,6 +274,8 @@ std::vector<DocumentPeriode> lire_documents(bd::Connexion& conn, const std::stri
             d.exoneration_figee = l[13].texte_opt();
             d.credits = l[14].texte();
             d.date_fourniture = l[15].texte();
+            d.province_figee = l[16].texte_opt();
+            if (!l[17].est_nul()) d.non_applicables = taxes::lire_codes(l[17].texte());
             docs.push_back(std::move(d));
         });
     return docs;

@@ -118,6 +118,11 @@ inline constexpr char MOTIF_CLIENT_EXONERE[] = "Client exonéré";
 // Taxable lines without any tax while the client owed them (an issue made
 // when no rate was in force on its date): the accountant must look.
 inline constexpr char MOTIF_SANS_TAXE[] = "Aucune taxe perçue — à vérifier";
+// Taxable lines that bore no tax because none of the company's taxes in
+// force applies where the client is: a supply outside Canada (an export,
+// zero-rated), or taxes of another province than the client's.
+inline constexpr char MOTIF_HORS_CANADA[] = "Client hors du Canada (exportation détaxée)";
+inline constexpr char MOTIF_NON_APPLICABLES[] = "Taxes qui ne s'appliquent pas au client";
 // Taxable lines whose article was exempt, at issue, of every tax their
 // document bore (of every tax, on a document that bore none).
 inline constexpr char MOTIF_ARTICLE_EXONERE[] = "Article exonéré";
@@ -195,6 +200,10 @@ struct DocumentPeriode {
     // date (only looked at without tax rows, its taxable lines counting).
     std::string motif_client;
     bool client_exonere = false;
+    // Where its client was at issue, and which taxes in force did not apply
+    // there (`provinces`): none, nor these, for a document issued before.
+    std::optional<std::string> province_figee;
+    std::set<std::string> non_applicables;
     std::string payee_le;       // latest payment date, only for a document fully paid
     std::string methodes;       // distinct payment methods, comma separated
     std::string credits;        // an invoice: the issued credit notes that credit it, comma separated
@@ -209,6 +218,10 @@ struct DocumentPeriode {
     // A cancelled document is listed but counts in no total.
     bool compte() const { return statut != "annulee"; }
     PartNonTaxee part_non_taxee() const;
+    // Why its taxable lines that no article's exemption explains bore no
+    // tax: none of the taxes in force applied to its client, or, when some
+    // did, a tax left to verify.
+    std::string motif_sans_taxe() const;
     // The client's exemption when the document was issued: none when it
     // took no tax off, else the reason ("" for none).
     std::optional<taxes::Exoneration> exoneration_client() const;

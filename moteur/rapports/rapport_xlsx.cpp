@@ -1,8 +1,11 @@
 #include "moteur/rapports/rapport_xlsx.h"
 
+#include "moteur/commun/saisies.h"
+
 #include "moteur/commun/erreurs.h"
 #include "moteur/commun/horloge.h"
 #include "moteur/commun/noms_fichiers.h"
+#include "moteur/commun/saisies.h"
 #include "moteur/documents/taxes.h"
 #include "moteur/fiches/depenses.h"
 #include "moteur/plateforme/plateforme.h"
@@ -710,6 +713,8 @@ fs::path generer(bd::Connexion& conn, const std::string& debut, const std::strin
     };
     const auto nb_choisis = static_cast<std::uint64_t>(std::count_if(TOUS.begin(), TOUS.end(), choisi));
     if (nb_choisis == 0) throw ErreurValidation("Aucun onglet choisi.");
+    // Refused before any file: a period the wrong way round holds nothing.
+    saisies::periode(debut, fin);
 
     plateforme::creer_dossier_prive(dossier);
     const std::string entreprise = _entreprise(conn);

@@ -155,7 +155,7 @@ void Feuille::largeur(int colonne, double largeur) {
 }
 
 Classeur::Classeur(fs::path cible)
-    : cible_((retirer_restes(cible), std::move(cible))),
+    : cible_((plateforme::exiger_ordinaire_ou_absent(cible), retirer_restes(cible), std::move(cible))),
       temporaire_(nom_temporaire(cible_)),
       tenu_(temporaire_),
       brouillon_(brouillon_du_classeur()),
@@ -231,9 +231,10 @@ fs::path Classeur::enregistrer() {
     try {
         xlsx_nombres::reecrire(temporaire_);
     } catch (const ErreurFichier& e) {
-        const PanneDisque panne = plateforme::constater_panne(cible_.parent_path());
+        // The rewrite's own reason says the disk's failure when it met one.
+        const PanneDisque vue = e.panne() != PanneDisque::aucune ? e.panne() : plateforme::constater_panne(cible_.parent_path());
         abandonner_fichier(temporaire_);
-        echec_ecriture(cible_, e.raison(), panne);
+        echec_ecriture(cible_, e.raison(), vue);
     }
     remplacer_par(temporaire_, cible_);
     return cible_;
@@ -254,6 +255,12 @@ fs::path nom_temporaire(const fs::path& cible) {
 }
 
 void remplacer_par(const fs::path& temporaire, const fs::path& cible) {
+    try {
+        plateforme::exiger_ordinaire_ou_absent(cible);
+    } catch (...) {
+        abandonner_fichier(temporaire);
+        throw;
+    }
     std::error_code err;
     fs::permissions(temporaire, plateforme::DROITS_PRIVES, err);
     if (!err) fs::rename(temporaire, cible, err);

@@ -3,8 +3,8 @@
 #include "moteur/commun/erreurs.h"
 #include "moteur/plateforme/plateforme.h"
 
-#include <minizip/unzip.h>
-#include <minizip/zip.h>
+#include "moteur/plateforme/archives.h"
+#include "moteur/plateforme/pannes_disque.h"
 
 #include <array>
 #include <charconv>
@@ -42,8 +42,8 @@ struct FermeEcriture {
     void operator()(void* z) const { zipClose(z, nullptr); }
 };
 
-[[noreturn]] void echec(const fs::path& classeur, const std::string& raison) {
-    throw ErreurFichier("Impossible d'enregistrer « " + classeur.string() + " » : " + raison, classeur, raison);
+[[noreturn]] void echec(const fs::path& classeur, const std::string& raison, PanneDisque panne = PanneDisque::aucune) {
+    throw ErreurFichier("Impossible d'enregistrer « " + classeur.string() + " » : " + raison, classeur, raison, panne);
 }
 
 std::string lire_entree(void* z, const fs::path& classeur) {
@@ -127,11 +127,19 @@ void reecrire(const fs::path& classeur) {
     // Ends like every file being written, so that a start after a kill
     // clears it with the rest.
     const fs::path temporaire = classeur.parent_path() / (classeur.filename().string() + ".nombres.en_cours");
+    // The system's refusal to open either archive, in the program's words.
+    const auto ouvrir = [&](const auto& ouverture) {
+        try {
+            return ouverture();
+        } catch (const fs::filesystem_error& e) {
+            echec(classeur, plateforme::raison_en_francais(e.code()), plateforme::panne_disque(e.code()));
+        }
+    };
     try {
         const plateforme::FichierTenu tenu(temporaire);
-        const std::unique_ptr<void, FermeLecture> entree(unzOpen64(classeur.c_str()));
+        const std::unique_ptr<void, FermeLecture> entree(ouvrir([&] { return plateforme::ouvrir_archive_lue(classeur); }));
         if (!entree) echec(classeur, "archive illisible");
-        std::unique_ptr<void, FermeEcriture> sortie(zipOpen64(temporaire.c_str(), APPEND_STATUS_CREATE));
+        std::unique_ptr<void, FermeEcriture> sortie(ouvrir([&] { return plateforme::ouvrir_archive_ecrite(temporaire); }));
         if (!sortie) echec(classeur, "écriture impossible");
         for (int r = unzGoToFirstFile(entree.get()); r != UNZ_END_OF_LIST_OF_FILE; r = unzGoToNextFile(entree.get())) {
             if (r != UNZ_OK) echec(classeur, "archive illisible");
@@ -140,7 +148,7 @@ void reecrire(const fs::path& classeur) {
         if (zipClose(sortie.release(), nullptr) != ZIP_OK) echec(classeur, "écriture impossible");
         std::error_code erreur;
         fs::rename(temporaire, classeur, erreur);
-        if (erreur) echec(classeur, erreur.message());
+        if (erreur) echec(classeur, plateforme::raison_en_francais(erreur), plateforme::panne_disque(erreur));
     } catch (...) {
         std::error_code ignore;
         fs::remove(temporaire, ignore);

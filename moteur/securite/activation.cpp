@@ -1,6 +1,7 @@
 #include "moteur/securite/activation.h"
 
 #include "moteur/commun/erreurs.h"
+#include "moteur/plateforme/ouverture.h"
 #include "moteur/securite/coffre.h"
 
 #include <optional>
@@ -56,6 +57,10 @@ std::string activer(bd::Connexion& conn, std::string& mdp, const fs::path& dossi
     } efface_mdp{mdp};
     if (auto reproche = coffre::valider_mot_de_passe(mdp)) throw ErreurValidation(*reproche);
     if (coffre::actif(dossier)) throw ErreurValidation("Le coffre existe déjà.");
+    // The vault's files are made at names that must be free or plain files:
+    // a journal that cannot be written would leave a vault without its seal.
+    plateforme::exiger_ordinaire_ou_absent(coffre::chemin_coffre(dossier));
+    plateforme::exiger_ordinaire_ou_absent(coffre::chemin_journal(dossier));
 
     const fs::path base = conn.chemin();
     conn.commit();

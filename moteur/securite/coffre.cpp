@@ -223,6 +223,9 @@ fs::path voisin(const fs::path& chemin, const char* suffixe) {
 
 // A left-over copy and its rollback journal, removed before a new attempt.
 void supprimer_restes(const fs::path& cible) {
+    // Only a file of ours goes: anything else at these names stays as it is.
+    plateforme::exiger_ordinaire_ou_absent(cible);
+    plateforme::exiger_ordinaire_ou_absent(voisin(cible, "-journal"));
     fs::remove(cible);
     fs::remove(voisin(cible, "-journal"));
 }

@@ -49,28 +49,13 @@ constexpr std::size_t TAILLE_QUEUE = 256 * 1024;
 constexpr char MEMBRE_ANCRE[] = "ancre_journal";
 constexpr char LIBELLE_ANCRE[] = "ancre du journal d'accès\t";
 
-// A file descriptor closed (and so unlocked) on every way out.
-class Descripteur {
-public:
-    explicit Descripteur(int fd) : fd_(fd) {}
-    ~Descripteur() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descripteur(Descripteur&& autre) noexcept : fd_(std::exchange(autre.fd_, -1)) {}
-    Descripteur(const Descripteur&) = delete;
-    Descripteur& operator=(const Descripteur&) = delete;
-    Descripteur& operator=(Descripteur&&) = delete;
-    int fd() const { return fd_; }
-
-private:
-    int fd_;
-};
-
-// Opens the journal and holds an exclusive lock on it: two processes
+// The journal open (a plain file only, never through a link) and held under
+// an exclusive lock, closed and so unlocked on every way out: two processes
 // appending at once never chain to the same last line.
+using Descripteur = plateforme::Fichier;
+
 Descripteur ouvrir_verrouille(const fs::path& chemin, int drapeaux) {
-    Descripteur f(::open(chemin.c_str(), drapeaux | O_CLOEXEC, 0600));
-    if (f.fd() < 0) throw std::system_error(errno, std::generic_category(), "journal");
+    Descripteur f = (drapeaux & O_ACCMODE) == O_RDONLY ? Descripteur::lire(chemin) : Descripteur::ecrire(chemin, drapeaux);
     while (::flock(f.fd(), LOCK_EX) != 0) {
         if (errno != EINTR) throw std::system_error(errno, std::generic_category(), "journal");
     }
@@ -99,10 +84,11 @@ public:
     explicit LecteurLignes(std::function<void(const Ligne&)> chaque) : chaque_(std::move(chaque)) {}
 
     void lire(const fs::path& chemin) {
-        std::ifstream f(chemin, std::ios::binary);
+        plateforme::FluxLu f(chemin);
         if (!f) {
             if (!plateforme::existe(chemin)) return;
-            throw std::system_error(errno, std::generic_category(), "journal illisible");
+            plateforme::exiger_ordinaire_ou_absent(chemin);
+            throw std::system_error(f.erreur(), "journal illisible");
         }
         std::string bloc(64 * 1024, '\0');
         std::uintmax_t lus = 0;
@@ -364,15 +350,17 @@ EtatJournal etat_fin(int fd) {
     return e;
 }
 
-void ecrire_tout(int fd, const std::string& texte) {
-    std::size_t ecrits = 0;
-    while (ecrits < texte.size()) {
-        const ssize_t n = ::write(fd, texte.data() + ecrits, texte.size() - ecrits);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) throw std::system_error(errno, std::generic_category(), "journal");
-        ecrits += static_cast<std::size_t>(n);
+// The line whole on disk, or the journal as it was: a line cut short by a
+// full disk would read as damaged, as tampering does, for good.
+void ajouter_ou_rien(Descripteur& f, const std::string& texte) {
+    const std::uintmax_t avant = f.taille();
+    try {
+        f.ecrire_tout(texte);
+        f.synchroniser();
+    } catch (...) {
+        if (::ftruncate(f.fd(), static_cast<off_t>(avant)) == 0) ::fsync(f.fd());
+        throw;
     }
-    ::fsync(fd);
 }
 
 // ---------------------------------------------------------------- anchor
@@ -596,7 +584,7 @@ void journal(const std::string& evenement, const std::string& detail, const fs::
     if (evenement != "coffre_active" && !actif(dossier)) return;
     try {
         const fs::path chemin = chemin_journal(dossier);
-        const Descripteur f = ouvrir_verrouille(chemin, O_RDWR | O_APPEND | O_CREAT);
+        Descripteur f = ouvrir_verrouille(chemin, O_RDWR | O_APPEND | O_CREAT);
         ::fchmod(f.fd(), 0600);
         const EtatJournal etat = etat_fin(f.fd());
         const std::string hachee = horodatage_iso() + '\t' + evenement + '\t' + detail_propre(detail) + '\t' +
@@ -605,7 +593,7 @@ void journal(const std::string& evenement, const std::string& detail, const fs::
         // never runs on into it.
         const std::string ligne = (etat.fin_manquante ? "\n" : "") + hachee + '\t' + sha256_hex(hachee) + '\n';
         couper("journal:avant_ajout");
-        ecrire_tout(f.fd(), ligne);
+        ajouter_ou_rien(f, ligne);
         couper("journal:ajoute");
     } catch (...) {
         // The journal never stops the operation it records.

@@ -243,7 +243,7 @@ std::string empreinte(const fs::path& fichier) {
     const auto echec = [&] {
         return fs::filesystem_error("lecture impossible", fichier, std::make_error_code(std::errc::io_error));
     };
-    std::ifstream f(fichier, std::ios::binary);
+    plateforme::FluxLu f(fichier);
     empreinte::Sha256 somme;
     std::error_code ec;
     const std::uintmax_t taille = fs::file_size(fichier, ec);

@@ -4,7 +4,8 @@
 #include "moteur/plateforme/plateforme.h"
 #include "moteur/securite/empreinte.h"
 
-#include <fstream>
+#include <fcntl.h>
+
 #include <set>
 #include <system_error>
 
@@ -49,7 +50,7 @@ bool present(const fs::path& p) { return plateforme::existe(p); }
 std::optional<Empreinte> empreinte_de(const fs::path& p) {
     std::error_code ec;
     if (!fs::is_regular_file(fs::symlink_status(p, ec))) return std::nullopt;
-    std::ifstream f(p, std::ios::binary);
+    plateforme::FluxLu f(p);
     if (!f) return std::nullopt;
     empreinte::Sha256 somme;
     std::uintmax_t octets = 0;
@@ -298,6 +299,9 @@ MarqueLue marque_depuis_json(const Json& marque, const std::string& nom_marque) 
 
 std::optional<MarqueLue> lire_marque(const fs::path& marque) {
     try {
+        // Only a plain file is opened: a pipe put at its name would wait
+        // for a writer for ever.
+        if (!fs::is_regular_file(fs::symlink_status(marque))) return std::nullopt;
         return marque_depuis_json(json_lire(plateforme::lire_fichier_borne(marque, TAILLE_MAX_MARQUE)),
                            marque.filename().string());
     } catch (const std::exception&) {
@@ -325,17 +329,22 @@ void liberer(const fs::path& p) {
 }
 
 // New versions written by a restore stopped before it decided anything.
-// Beside a mark set aside, they are what it names: kept with it.
-void retirer_preparations(const fs::path& chemin_bd) {
+// Beside a mark set aside, they are what it names: kept with it (none listed).
+std::vector<fs::path> preparations(const fs::path& chemin_bd) {
     const std::string ecartee = chemin_marque(chemin_bd).filename().string() + SUFFIXE_ECARTE;
-    std::vector<fs::path> preparations;
+    std::vector<fs::path> trouvees;
     std::error_code ec;
     for (fs::directory_iterator it(chemin_bd.parent_path(), ec), fin; !ec && it != fin; it.increment(ec)) {
         std::error_code ec_type;
-        if (it->path().filename().string().starts_with(ecartee)) return;
-        if (it->path().extension() == ".restauration" && it->is_regular_file(ec_type)) preparations.push_back(it->path());
+        if (it->path().filename().string().starts_with(ecartee)) return {};
+        if (it->path().extension() == ".restauration" && it->is_regular_file(ec_type)) trouvees.push_back(it->path());
     }
-    for (const fs::path& p : preparations) fs::remove(p, ec);
+    return trouvees;
+}
+
+void retirer_preparations(const fs::path& chemin_bd) {
+    std::error_code ec;
+    for (const fs::path& p : preparations(chemin_bd)) fs::remove(p, ec);
 }
 
 }  // namespace
@@ -383,6 +392,14 @@ std::optional<fs::path> suivre(const fs::path& dossier, const fs::path& marque, 
 
 }  // namespace
 
+bool laissee(const fs::path& chemin_bd) {
+    try {
+        return present(chemin_marque(chemin_bd)) || !preparations(chemin_bd).empty();
+    } catch (...) {
+        return true;
+    }
+}
+
 std::optional<fs::path> reprendre(const fs::path& chemin_bd) {
     const fs::path marque = chemin_marque(chemin_bd);
     if (!present(marque)) {
@@ -421,14 +438,10 @@ void mettre_en_place(const fs::path& chemin_bd, const std::vector<Piece>& pieces
             if (pieces[i].contenu) {
                 // Under the temporary name itself, as a copied piece is: a
                 // stop leaves it where the next start removes it.
-                plateforme::preparer_fichier_prive(temporaire);
-                std::ofstream f(temporaire, std::ios::binary | std::ios::trunc);
-                f << *pieces[i].contenu;
-                if (!f.flush()) {
-                    throw fs::filesystem_error("écriture impossible", temporaire, std::make_error_code(std::errc::io_error));
-                }
+                plateforme::Fichier f = plateforme::Fichier::ecrire(temporaire, O_CREAT | O_TRUNC);
+                f.ecrire_tout(*pieces[i].contenu);
             } else {
-                fs::copy_file(pieces[i].source, temporaire);
+                plateforme::copier_contenu(pieces[i].source, temporaire);
             }
             // Whole on disk before anything is replaced by it.
             plateforme::synchroniser_fichier(temporaire);

@@ -45,6 +45,10 @@ void mettre_en_place(const std::filesystem::path& chemin_bd, const std::vector<P
 // stands. A mark that does not read raises, and stays as it is.
 std::optional<std::filesystem::path> reprendre(const std::filesystem::path& chemin_bd);
 
+// Whether a swap was left in the folder of `chemin_bd`: its mark, or the
+// new files of one stopped before it decided anything. Only reads.
+bool laissee(const std::filesystem::path& chemin_bd);
+
 // An undo that could not put every old file back (a name taken by a folder,
 // a refused rename): the mark stays, so the next start takes the undo up
 // again.

@@ -177,18 +177,18 @@ Json lignes_json(bd::Connexion& conn, std::string_view sql) {
 
 // ---------------------------------------------------------------- vault copies
 
-std::string contenu_de(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
+std::string contenu_de(const fs::path& p) { return plateforme::lire_fichier_borne(p, TAILLE_MAX_COFFRE); }
 
 // A copy of an earlier vault (deactivated, then activated again) still opens
 // the backups made under it: it is kept under a dated name rather than
 // overwritten by the current vault's copy.
 void garder_coffre_precedent(const fs::path& dossier_config, const fs::path& coffre_actuel, const std::string& stamp) {
     const fs::path copie = dossier_config / coffre::NOM_COFFRE;
+    const fs::path journal = dossier_config / coffre::NOM_JOURNAL;
+    // Only the program's own copies are read, renamed or replaced: anything
+    // else at their names stops the copy of the vault, left as it is.
+    plateforme::exiger_ordinaire_ou_absent(copie);
+    plateforme::exiger_ordinaire_ou_absent(journal);
     if (!plateforme::existe(copie)) return;
     const auto cree_copie = horodatage_du_coffre(copie);
     if (cree_copie && cree_copie == horodatage_du_coffre(coffre_actuel)) return;
@@ -199,7 +199,6 @@ void garder_coffre_precedent(const fs::path& dossier_config, const fs::path& cof
         cible = dossier_config / (base + "_" + std::to_string(n) + ".json");
     }
     // Its journal goes with it: the earlier vault's seal counts its lines.
-    const fs::path journal = dossier_config / coffre::NOM_JOURNAL;
     if (plateforme::existe(journal)) {
         fs::rename(journal, dossier_config / nom_journal_du_coffre(cible.filename().string()));
     }
@@ -485,6 +484,8 @@ ResultatSauvegarde sauvegarder_sans_valider(bd::Connexion& conn, const fs::path&
 }  // namespace
 
 ResultatSauvegarde sauvegarder_tout(bd::Connexion& conn, const fs::path& dossier) {
+    // Only the run that holds the company writes its copies and thins them.
+    conn.exiger_ecriture();
     ResultatSauvegarde r = sauvegarder_sans_valider(conn, dossier);
     conn.commit();
     return r;
@@ -520,6 +521,8 @@ ResultatDestinations sauvegarder_destinations(bd::Connexion& conn, const fs::pat
                                               const fs::path& secondaire) {
     ResultatDestinations r;
     conn.commit();
+    // Only the run that holds the company writes its copies and thins them.
+    conn.exiger_ecriture();
     r.principale = sauvegarder_et_noter(conn, Endroit::premier, principale, [&] {
         exiger_premier_endroit(principale);
         // Committed with the place's result: one write to the disk, not two.

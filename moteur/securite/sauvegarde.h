@@ -92,7 +92,9 @@ std::vector<std::string> avis(const ResultatDestinations& r);
 // copies, the setting derniere_sauvegarde_ok; commits at the end. The caller
 // has nothing pending (the copy refuses an open transaction). A run of the
 // same company into the same place already under way is SauvegardeEnCours;
-// a Donnees or Configuration that is a link or a file is refused in words.
+// a Donnees or Configuration that is a link or a file is refused in words,
+// and so is a run that does not hold the company (Connexion::exiger_ecriture)
+// before anything is written.
 ResultatSauvegarde sauvegarder_tout(bd::Connexion& conn, const std::filesystem::path& dossier);
 
 // Commits, backs up to the main folder, then to the second place when one

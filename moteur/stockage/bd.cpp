@@ -247,9 +247,15 @@ public:
         if (sqlite3_prepare_v2(conn.db_, sql.data(), static_cast<int>(sql.size()), &st_, &reste) != SQLITE_OK) {
             conn.echouer();
         }
-        if (conn.consultation_ && st_ != nullptr && sqlite3_stmt_readonly(st_) == 0) {
-            sqlite3_finalize(st_);
-            throw ErreurValidation(conn.motif_consultation_);
+        if (st_ != nullptr && sqlite3_stmt_readonly(st_) == 0) {
+            try {
+                if (conn.consultation_) throw ErreurValidation(conn.motif_consultation_);
+                // A write outside a transaction commits at once: checked first.
+                if (!conn.transaction_ouverte()) conn.verifier_gardien();
+            } catch (...) {
+                sqlite3_finalize(st_);
+                throw;
+            }
         }
         const char* fin = sql.data() + sql.size();
         if (reste != nullptr && reste < fin && !reste_vide(std::string(reste, fin).c_str())) {
@@ -377,6 +383,7 @@ Connexion::Connexion(Connexion&& autre) noexcept
       lecture_seule_(autre.lecture_seule_),
       consultation_(autre.consultation_),
       motif_consultation_(std::move(autre.motif_consultation_)),
+      gardien_(std::move(autre.gardien_)),
       cle_(std::move(autre.cle_)) {}
 
 Connexion& Connexion::operator=(Connexion&& autre) noexcept {
@@ -387,6 +394,7 @@ Connexion& Connexion::operator=(Connexion&& autre) noexcept {
         lecture_seule_ = autre.lecture_seule_;
         consultation_ = autre.consultation_;
         motif_consultation_ = std::move(autre.motif_consultation_);
+        gardien_ = std::move(autre.gardien_);
         cle_ = std::move(autre.cle_);
     }
     return *this;
@@ -420,7 +428,7 @@ void preparer_pour_ecrire(Connexion& c) {
 namespace {
 // A file that begins as a plain SQLite file.
 bool fichier_sqlite(const fs::path& chemin) {
-    std::ifstream f(chemin, std::ios::binary);
+    plateforme::FluxLu f(chemin);
     std::array<char, 16> entete{};
     return f.read(entete.data(), entete.size()) && std::memcmp(entete.data(), "SQLite format 3", 16) == 0;
 }
@@ -430,6 +438,15 @@ Connexion Connexion::ouvrir(const fs::path& chemin, bool lecture_seule) {
     sqlite3* db = nullptr;
     // An in-memory base has no file to protect; preparing one would leave
     // an empty file named ":memory:" in the working folder.
+    // The library would wait forever on a pipe at the file's name or at its
+    // journal's, and would write through a link: only plain files go on.
+    if (chemin != ":memory:") {
+        for (const char* suffixe : {"", "-journal", "-wal", "-shm"}) {
+            fs::path nom = chemin;
+            nom += suffixe;
+            plateforme::exiger_ordinaire_ou_absent(nom);
+        }
+    }
     if (!lecture_seule && chemin != ":memory:") plateforme::preparer_fichier_prive(chemin);
     const int drapeaux = lecture_seule ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     const int rc = sqlite3_open_v2(chemin.string().c_str(), &db, drapeaux, nullptr);
@@ -483,6 +500,17 @@ namespace {
 // The one place the library's refusals by the disk become French: whatever
 // window or note shows the message of a write on a full, read-only or
 // failing disk, it never shows the library's English words.
+// A function of the library that failed on the disk (the copy into an
+// encrypted file) reports the plain error code with the disk's words: the
+// words give the disk's code back.
+int code_du_disque(const std::string& message, int code) {
+    if ((code & 0xff) != SQLITE_ERROR) return code;
+    for (const int disque : {SQLITE_FULL, SQLITE_IOERR, SQLITE_READONLY, SQLITE_PERM, SQLITE_CANTOPEN}) {
+        if (message == sqlite3_errstr(disque)) return disque;
+    }
+    return code;
+}
+
 std::string en_francais(const std::string& message, int code) {
     switch (code & 0xff) {
     case SQLITE_FULL: case SQLITE_IOERR: case SQLITE_READONLY: case SQLITE_PERM: break;
@@ -497,11 +525,19 @@ std::string en_francais(const std::string& message, int code) {
 [[noreturn]] void lever(const std::string& message, int code) {
     static constexpr std::string_view MARQUE = "validation: ";
     if (message.compare(0, MARQUE.size(), MARQUE) == 0) throw ErreurValidation(message.substr(MARQUE.size()));
-    throw ErreurBD(en_francais(message, code), code);
+    const int vrai = code_du_disque(message, code);
+    throw ErreurBD(en_francais(message, vrai), vrai);
 }
 }  // namespace
 
 bool est_doublon(const ErreurBD& erreur) { return erreur.code() == SQLITE_CONSTRAINT_UNIQUE; }
+
+std::set<std::string> colonnes_de(Connexion& conn, const char* table) {
+    std::set<std::string> noms;
+    conn.pour_chaque(std::string("PRAGMA table_info(") + table + ")", {},
+                     [&](const Ligne& l) { noms.insert(l["name"].texte()); });
+    return noms;
+}
 
 PanneDisque panne_disque(const ErreurBD& erreur) {
     switch (erreur.code() & 0xff) {
@@ -524,7 +560,10 @@ void Connexion::echouer() const { lever_erreur(sqlite3_errmsg(db_), sqlite3_exte
 // In a consultation the library's read-only refusals, whatever path a write
 // took, all read as the one sentence.
 void Connexion::lever_erreur(const std::string& message, int code) const {
-    if (consultation_ && (code & 0xff) == SQLITE_READONLY) throw ErreurValidation(motif_consultation_);
+    const int primaire = code & 0xff;
+    if (consultation_ && (primaire == SQLITE_READONLY || primaire == SQLITE_AUTH)) {
+        throw ErreurValidation(motif_consultation_);
+    }
     lever(message, code);
 }
 
@@ -542,7 +581,49 @@ void Connexion::preparer_transaction_implicite(std::string_view sql) {
     const bool ecrit = modifie_des_lignes(sql);
     // Refused before the implicit BEGIN, so a refusal leaves nothing open.
     if (ecrit && consultation_) throw ErreurValidation(motif_consultation_);
-    if (ecrit && !transaction_ouverte()) executer_brut("BEGIN");
+    if (ecrit && !transaction_ouverte()) {
+        verifier_gardien();
+        executer_brut("BEGIN");
+    }
+}
+
+void Connexion::verifier_gardien() {
+    // The check reads files, never this connection; a check that switches
+    // the connection to a consultation is not checked again meanwhile.
+    if (!gardien_ || dans_gardien_) return;
+    dans_gardien_ = true;
+    try {
+        gardien_(*this);
+    } catch (...) {
+        dans_gardien_ = false;
+        throw;
+    }
+    dans_gardien_ = false;
+}
+
+void Connexion::exiger_ecriture() {
+    if (consultation_) throw ErreurValidation(motif_consultation_);
+    verifier_gardien();
+}
+
+namespace {
+
+// In a consultation the library answers queries only, and nothing may tell
+// it otherwise.
+int refuser_de_rouvrir(void*, int action, const char* pragma, const char* valeur, const char*, const char*) {
+    const bool rouvre = action == SQLITE_PRAGMA && pragma != nullptr && valeur != nullptr &&
+                        sqlite3_stricmp(pragma, "query_only") == 0;
+    return rouvre ? SQLITE_DENY : SQLITE_OK;
+}
+
+}  // namespace
+
+void Connexion::passer_en_consultation(std::string motif) {
+    rollback();
+    executer_brut("PRAGMA query_only = 1");
+    sqlite3_set_authorizer(db_, refuser_de_rouvrir, nullptr);
+    consultation_ = true;
+    motif_consultation_ = std::move(motif);
 }
 
 namespace {
@@ -612,15 +693,26 @@ Resultat Instruction::executer(const Parametres& parametres) {
 
 void Connexion::script(std::string_view sql) {
     commit();
+    verifier_gardien();
     executer_brut(std::string(sql).c_str());
 }
 
-void Connexion::script_dans_transaction(std::string_view sql) { executer_brut(std::string(sql).c_str()); }
+void Connexion::script_dans_transaction(std::string_view sql) {
+    if (!transaction_ouverte()) verifier_gardien();
+    executer_brut(std::string(sql).c_str());
+}
 
 bool Connexion::transaction_ouverte() const { return db_ != nullptr && sqlite3_get_autocommit(db_) == 0; }
 
 void Connexion::commit() {
-    if (transaction_ouverte()) executer_brut("COMMIT");
+    if (!transaction_ouverte()) return;
+    try {
+        verifier_gardien();
+    } catch (...) {
+        rollback();
+        throw;
+    }
+    executer_brut("COMMIT");
 }
 
 void Connexion::rollback() {
@@ -667,6 +759,7 @@ bool nom_point_valide(const std::string& nom) {
 PointSauvegarde::PointSauvegarde(Connexion& conn, std::string nom, Debut debut) : conn_(conn), nom_(std::move(nom)) {
     if (!nom_point_valide(nom_)) throw std::invalid_argument("nom de point de sauvegarde invalide");
     if (!conn_.transaction_ouverte()) {
+        conn_.verifier_gardien();
         conn_.executer_brut(debut == Debut::Immediat ? "BEGIN IMMEDIATE" : "BEGIN");
         ouverte_ici_ = true;
     }

@@ -22,6 +22,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -171,6 +172,22 @@ public:
     // folder refuses writing): every write is refused with the sentence that
     // says why.
     bool consultation() const { return consultation_; }
+    // The sentence every write meets in a consultation; empty otherwise.
+    const std::string& motif_consultation() const { return motif_consultation_; }
+    // Turns this connection into a consultation from now on: what it had
+    // pending is rolled back, the library answers queries only, and every
+    // write is refused with `motif`.
+    void passer_en_consultation(std::string motif);
+
+    // The check of the run that holds the company, made before the first
+    // write of each transaction, before a write run outside one, and before
+    // each commit: it raises to refuse (nothing written; a commit refused
+    // rolls its transaction back). None by default.
+    using Gardien = std::function<void(Connexion&)>;
+    void garder(Gardien gardien) { gardien_ = std::move(gardien); }
+    // For a write that counts made outside the base (a backup's copies):
+    // refused in a consultation, then the same check.
+    void exiger_ecriture();
     bool est_chiffree() const { return cle_ != nullptr; }
     std::int64_t dernier_id() const;
     // Rows inserted, updated or deleted through this connection since it opened.
@@ -198,6 +215,7 @@ private:
     void exiger_catalogue_inerte(const std::optional<std::string>& cle);
     void preparer_transaction_implicite(std::string_view sql);
     void executer_brut(const char* sql);
+    void verifier_gardien();
     [[noreturn]] void echouer() const;
     [[noreturn]] void lever_erreur(const std::string& message, int code) const;
 
@@ -207,13 +225,13 @@ private:
     bool lecture_seule_ = false;
     bool consultation_ = false;
     std::string motif_consultation_;
+    Gardien gardien_;
+    bool dans_gardien_ = false;
     std::unique_ptr<Cle> cle_;
     friend class Requete;
     friend class Instruction;
     friend class PointSauvegarde;
     friend Connexion connexion_chiffree(const std::filesystem::path&, const std::string&, bool);
-    friend Connexion connexion_consultation(const std::filesystem::path&, const std::optional<std::string>&,
-                                            std::string_view);
 };
 
 // One statement prepared once, at its first run, and run for many parameter
@@ -326,6 +344,10 @@ bool est_abimee(const ErreurBD& erreur);
 // True when the store refused a write because a UNIQUE column already holds
 // the value (and for no other constraint).
 bool est_doublon(const ErreurBD& erreur);
+
+// The columns the base's `table` has (a name of the program's own): an
+// older base lacks the latest ones.
+std::set<std::string> colonnes_de(Connexion& conn, const char* table);
 
 // What a refusal of SQLite says of the disk under the file it wrote: full,
 // read-only, refused, failing; `aucune` for any other refusal.

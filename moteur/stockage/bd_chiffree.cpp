@@ -2,6 +2,7 @@
 #include "moteur/stockage/bd_interne.h"
 
 #include "moteur/commun/pluriel.h"
+#include "moteur/plateforme/ouverture.h"
 #include "moteur/stockage/schema.h"
 #include "moteur/stockage/sqlite.h"
 
@@ -78,7 +79,7 @@ bool est_chiffree(const fs::path& chemin) {
     if (!fs::is_regular_file(chemin, ec) || ec) return false;
     const auto taille = fs::file_size(chemin, ec);
     if (ec || taille < TAILLE_MINIMALE_BASE) return false;
-    std::ifstream f(chemin, std::ios::binary);
+    plateforme::FluxLu f(chemin);
     if (!f) return false;
     std::array<char, 16> entete{};
     if (!f.read(entete.data(), entete.size())) return false;
@@ -87,7 +88,7 @@ bool est_chiffree(const fs::path& chemin) {
 }
 
 bool contenu_aleatoire(const fs::path& chemin) {
-    std::ifstream f(chemin, std::ios::binary);
+    plateforme::FluxLu f(chemin);
     std::array<char, 4096> page{};
     f.read(page.data(), page.size());
     const auto n = static_cast<std::size_t>(f.gcount());
@@ -111,7 +112,8 @@ void retirer_residus_conversion(const fs::path& chemin) {
     for (const char* reste : {".olc", ".olc-journal", ".clair_tmp", ".clair", ".clair-journal"}) {
         fs::path voisin = chemin;
         voisin += reste;
-        fs::remove(voisin, ec);
+        // Only a file of ours: anything else at these names stays as it is.
+        if (plateforme::fichier_ordinaire(voisin)) fs::remove(voisin, ec);
     }
 }
 
@@ -154,9 +156,7 @@ Connexion connexion_chiffree(const fs::path& chemin, const std::string& maitre_h
 
 Connexion connexion_consultation(const fs::path& chemin, const std::optional<std::string>& cle, std::string_view motif) {
     Connexion c = connexion(chemin, true, cle);
-    c.executer("PRAGMA query_only = ON");
-    c.consultation_ = true;
-    c.motif_consultation_ = motif;
+    c.passer_en_consultation(std::string(motif));
     return c;
 }
 

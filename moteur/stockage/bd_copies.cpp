@@ -8,8 +8,9 @@
 #include <openssl/crypto.h>
 
 #include <algorithm>
+#include <fcntl.h>
+
 #include <cerrno>
-#include <fstream>
 #include <functional>
 #include <system_error>
 #include <vector>
@@ -137,19 +138,21 @@ bool copier_sous_verrou(Connexion& source, const fs::path& cible) {
         if (*erreur != 0) echec_ecriture_copie(cible, *erreur);
         return true;
     }
-    std::ofstream sortie(cible, std::ios::binary | std::ios::trunc);
-    std::vector<char> tampon(std::size_t{1} << 20);
-    int erreur = sortie ? 0 : errno;
-    for (sqlite3_int64 position = 0; position < taille && erreur == 0;) {
-        const int n = static_cast<int>(std::min<sqlite3_int64>(static_cast<sqlite3_int64>(tampon.size()), taille - position));
-        rc = fichier->pMethods->xRead(fichier, tampon.data(), n, position);
-        if (rc != SQLITE_OK) throw ErreurBD(sqlite3_errstr(rc), rc);
-        if (!sortie.write(tampon.data(), n)) erreur = errno;
-        position += n;
+    try {
+        plateforme::Fichier sortie = plateforme::Fichier::ecrire(cible, O_CREAT | O_TRUNC);
+        std::vector<char> tampon(std::size_t{1} << 20);
+        for (sqlite3_int64 position = 0; position < taille;) {
+            const int n =
+                static_cast<int>(std::min<sqlite3_int64>(static_cast<sqlite3_int64>(tampon.size()), taille - position));
+            rc = fichier->pMethods->xRead(fichier, tampon.data(), n, position);
+            if (rc != SQLITE_OK) throw ErreurBD(sqlite3_errstr(rc), rc);
+            sortie.ecrire_tout(std::string_view(tampon.data(), static_cast<std::size_t>(n)));
+            position += n;
+        }
+        if (const int erreur = sortie.fermer(); erreur != 0) echec_ecriture_copie(cible, erreur);
+    } catch (const std::filesystem::filesystem_error& e) {
+        echec_ecriture_copie(cible, e.code().value());
     }
-    sortie.close();
-    if (!sortie && erreur == 0) erreur = errno;
-    if (!sortie) echec_ecriture_copie(cible, erreur);
     return true;
 }
 

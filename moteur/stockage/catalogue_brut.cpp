@@ -1,6 +1,7 @@
 #include "moteur/stockage/catalogue_brut.h"
 
 #include "moteur/commun/erreurs.h"
+#include "moteur/plateforme/ouverture.h"
 #include "moteur/stockage/sqlite.h"
 
 #include <QString>
@@ -128,7 +129,7 @@ private:
 // The file's pages in the clear, by number.
 class Pages {
 public:
-    Pages(const fs::path& chemin, std::uintmax_t taille_fichier) : f_(chemin, std::ios::binary), taille_fichier_(taille_fichier) {}
+    Pages(const fs::path& chemin, std::uintmax_t taille_fichier) : f_(chemin), taille_fichier_(taille_fichier) {}
 
     bool ouvert() const { return static_cast<bool>(f_); }
     std::string brute(std::uint32_t numero, std::size_t taille) {
@@ -154,7 +155,7 @@ public:
     std::optional<Chiffre> chiffre;
 
 private:
-    std::ifstream f_;
+    plateforme::FluxLu f_;
     std::uintmax_t taille_fichier_;
 };
 

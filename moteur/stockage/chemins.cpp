@@ -47,14 +47,13 @@ bool dossier_vide_ou_absent(const fs::path& p) {
 }
 
 void ecrire_note_reprise(const fs::path& dossier, const fs::path& ancien) {
-    std::ofstream note(dossier / "ANCIEN_DOSSIER_A_SUPPRIMER.txt", std::ios::binary | std::ios::trunc);
-    note << "Vos données ont été reprises depuis :\r\n"
-         << ancien.string() << "\r\n"
-         << "\r\n"
-         << "Cet ancien dossier peut être supprimé — mais vérifiez d'abord que tout est bien ici.\r\n";
-    note.close();
-    if (!note) {
-        throw ErreurFichier("La note de reprise n'a pas pu être écrite.", dossier / "ANCIEN_DOSSIER_A_SUPPRIMER.txt");
+    const fs::path note = dossier / "ANCIEN_DOSSIER_A_SUPPRIMER.txt";
+    try {
+        plateforme::ecrire_fichier_atomique(note, "Vos données ont été reprises depuis :\r\n" + ancien.string() +
+                                                      "\r\n\r\nCet ancien dossier peut être supprimé — mais vérifiez "
+                                                      "d'abord que tout est bien ici.\r\n");
+    } catch (const std::exception&) {
+        throw ErreurFichier("La note de reprise n'a pas pu être écrite.", note);
     }
 }
 

@@ -141,6 +141,12 @@ bool capturer_parametres(const fs::path& dossier) {
     ok = captures::enregistrer_ouverte(taxe, dossier / "parametres_nouvelle_taxe.png") && ok;
     app::parametres::DialogueNouveauTaux taux(source.courante());
     ok = captures::enregistrer_ouverte(taux, dossier / "parametres_nouveau_taux.png") && ok;
+    {
+        // The harmonised tax's rate, for a province other than Ontario.
+        app::parametres::DialogueNouveauTaux tvh(source.courante(), nullptr, QStringLiteral("TVH"));
+        tvh.province->setCurrentIndex(tvh.province->findData(QStringLiteral("NB")));
+        ok = captures::enregistrer_ouverte(tvh, dossier / "parametres_nouveau_taux_tvh.png") && ok;
+    }
     ok = capturer_ajout_taxe(source, dossier) && ok;
     {
         // The Taxes page of a company that left registration two months

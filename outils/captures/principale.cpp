@@ -14,6 +14,7 @@
 
 #include "moteur/commun/horloge.h"
 #include "moteur/demarrage/connexion_active.h"
+#include "moteur/demarrage/poste.h"
 #include "moteur/documents/fermeture.h"
 #include "moteur/securite/reglages_sauvegarde.h"
 #include "moteur/securite/sauvegarde.h"
@@ -71,9 +72,7 @@ bool capturer_onglets(const fs::path& dossier) {
 
 // The main window with its title drawn above it as a title bar would (the
 // capture's X server has no window manager to draw one).
-bool capturer_titre(const fs::path& dossier) {
-    moteur::bd::ConnexionActive source(moteur::migrations_moteur::ouvrir_et_migrer());
-    app::FenetrePrincipale fenetre(source);
+bool capturer_avec_titre(app::FenetrePrincipale& fenetre, const fs::path& fichier) {
     fenetre.showNormal();
     fenetre.resize(captures::LARGEUR, captures::HAUTEUR);
     captures::laisser_peindre();
@@ -87,7 +86,25 @@ bool capturer_titre(const fs::path& dossier) {
     auto* vue = new QLabel(&cadre);
     vue->setPixmap(fenetre.grab());
     lay->addWidget(vue);
-    return enregistrer(cadre, dossier / "principale_titre.png", cadre.sizeHint());
+    return enregistrer(cadre, fichier, cadre.sizeHint());
+}
+
+bool capturer_titre(const fs::path& dossier) {
+    moteur::bd::ConnexionActive source(moteur::migrations_moteur::ouvrir_et_migrer());
+    app::FenetrePrincipale fenetre(source);
+    return capturer_avec_titre(fenetre, dossier / "principale_titre.png");
+}
+
+// The company only consulted while another computer holds it: its title,
+// its band, its entries that would write switched off.
+bool capturer_consultation(const fs::path& dossier) {
+    moteur::bd::ConnexionActive source(moteur::migrations_moteur::ouvrir_et_migrer());
+    moteur::poste::EtatVerrou autre;
+    autre.libre = false;
+    autre.poste = "PORTABLE-LUC";
+    source.courante().passer_en_consultation(moteur::poste::motif_consultation(autre));
+    app::FenetrePrincipale fenetre(source);
+    return capturer_avec_titre(fenetre, dossier / "principale_consultation.png");
 }
 
 // The dashboard on the last day of the demonstration company's year: its
@@ -276,6 +293,8 @@ const captures::Inscription horloge{
     {"principale_horloge_douteuse", captures::Compagnie::demonstration, capturer_horloge_douteuse}};
 const captures::Inscription onglets{{"principale_onglets", captures::Compagnie::demonstration, capturer_onglets}};
 const captures::Inscription titre{{"principale_titre", captures::Compagnie::demonstration, capturer_titre}};
+const captures::Inscription consultation{
+    {"principale_consultation", captures::Compagnie::demonstration, capturer_consultation}};
 const captures::Inscription fin_annee{
     {"principale_fin_annee", captures::Compagnie::demonstration, capturer_fin_annee_dernier_jour}};
 

@@ -12,8 +12,12 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
+#include <cerrno>
 #include <csignal>
+#include <mutex>
 #include <cstdarg>
 #include <string>
 #include <type_traits>
@@ -108,6 +112,168 @@ std::int64_t compte() { return vus.load(); }
 
 }  // namespace pannes::coupures
 
+namespace pannes::refus {
+
+namespace {
+
+std::atomic<bool> arme{false};
+std::atomic<std::int64_t> vus{0};
+std::atomic<std::int64_t> cible{0};
+std::atomic<bool> atteinte{false};
+Panne panne_ = Panne::plein;
+std::string racine_;  // canonical, with its final separator
+
+}  // namespace
+
+void armer(const std::filesystem::path& racine, std::int64_t n, Panne panne) {
+    arme = false;
+    racine_ = (std::filesystem::weakly_canonical(racine) / "").string();
+    panne_ = panne;
+    vus = 0;
+    cible = n;
+    atteinte = false;
+    arme = true;
+}
+
+void desarmer() { arme = false; }
+
+std::int64_t compte() { return vus.load(); }
+
+bool declenchee() { return atteinte.load(); }
+
+std::atomic<bool> sans_synchro{false};
+
+void sans_synchronisation(bool oui) { sans_synchro = oui; }
+
+}  // namespace pannes::refus
+
+namespace pannes::ouverts {
+
+namespace {
+std::atomic<bool> actif{false};
+std::string racine_;
+std::mutex garde;
+std::vector<std::filesystem::path> vus;
+std::vector<std::filesystem::path> dossiers_;
+}  // namespace
+
+void noter(const std::filesystem::path& racine) {
+    const std::lock_guard<std::mutex> verrou(garde);
+    racine_ = (std::filesystem::weakly_canonical(racine) / "").string();
+    vus.clear();
+    dossiers_.clear();
+    actif = true;
+}
+
+std::vector<std::filesystem::path> arreter() {
+    actif = false;
+    const std::lock_guard<std::mutex> verrou(garde);
+    return vus;
+}
+
+const std::vector<std::filesystem::path>& dossiers() { return dossiers_; }
+
+}  // namespace pannes::ouverts
+
+namespace {
+
+// A path as the system resolves its folder: relative ones from the current
+// folder or from the folder a descriptor holds.
+std::string absolu(int dossier, const char* chemin) {
+    if (chemin == nullptr) return {};
+    if (chemin[0] == '/') return chemin;
+    std::array<char, 4096> ici{};
+    if (dossier == AT_FDCWD) {
+        if (::getcwd(ici.data(), ici.size()) == nullptr) return chemin;
+        return std::string(ici.data()) + "/" + chemin;
+    }
+    const std::string lien = "/proc/self/fd/" + std::to_string(dossier);
+    const ssize_t n = ::readlink(lien.c_str(), ici.data(), ici.size() - 1);
+    if (n <= 0) return chemin;
+    return std::string(ici.data(), static_cast<std::size_t>(n)) + "/" + chemin;
+}
+
+std::string chemin_du_descripteur(int fd) {
+    std::array<char, 4096> cible{};
+    const std::string lien = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t n = ::readlink(lien.c_str(), cible.data(), cible.size() - 1);
+    return n > 0 ? std::string(cible.data(), static_cast<std::size_t>(n)) : std::string();
+}
+
+// `de`, when given, is what is renamed to the name: a folder makes the name
+// one of the program's folders.
+void noter_ouvert(int dossier, const char* chemin, int dossier_de = AT_FDCWD, const char* de = nullptr,
+                  bool fait_dossier = false) {
+    namespace o = pannes::ouverts;
+    if (!o::actif.load(std::memory_order_relaxed)) return;
+    const std::string nom = absolu(dossier, chemin);
+    if (de != nullptr) {
+        struct stat st {};
+        fait_dossier = ::lstat(absolu(dossier_de, de).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    }
+    const std::lock_guard<std::mutex> verrou(o::garde);
+    if (!nom.starts_with(o::racine_)) return;
+    const std::filesystem::path p = std::filesystem::path(nom).lexically_normal();
+    if (std::find(o::vus.begin(), o::vus.end(), p) == o::vus.end()) o::vus.push_back(p);
+    if (fait_dossier && std::find(o::dossiers_.begin(), o::dossiers_.end(), p) == o::dossiers_.end()) {
+        o::dossiers_.push_back(p);
+    }
+}
+
+// What a counted call below the folder meets.
+enum class Decision { passer, refuser, moitie };
+
+// `donnees`: the call adds bytes to the disk (a write, a flush, a copy),
+// which a disk that stays full refuses after the chosen call.
+Decision decider(bool donnees, int& erreur) {
+    namespace r = pannes::refus;
+    const std::int64_t n = r::vus.fetch_add(1) + 1;
+    if (r::atteinte.load() && r::panne_ != r::Panne::entree_sortie && donnees) {
+        erreur = ENOSPC;
+        return Decision::refuser;
+    }
+    if (n != r::cible.load()) return Decision::passer;
+    r::atteinte = true;
+    erreur = r::panne_ == r::Panne::entree_sortie ? EIO : ENOSPC;
+    return r::panne_ == r::Panne::moitie && donnees ? Decision::moitie : Decision::refuser;
+}
+
+Decision decider_chemin(int dossier, const char* chemin, bool donnees, int& erreur) {
+    if (!pannes::refus::arme.load(std::memory_order_relaxed)) return Decision::passer;
+    if (!absolu(dossier, chemin).starts_with(pannes::refus::racine_)) return Decision::passer;
+    return decider(donnees, erreur);
+}
+
+Decision decider_descripteur(int fd, int& erreur) {
+    if (!pannes::refus::arme.load(std::memory_order_relaxed)) return Decision::passer;
+    if (!chemin_du_descripteur(fd).starts_with(pannes::refus::racine_)) return Decision::passer;
+    return decider(true, erreur);
+}
+
+}  // namespace
+
+// A call refused on a path, as the system refuses it.
+#define ZELO_REFUS_CHEMIN(dossier, chemin, donnees, echec)                              \
+    do {                                                                               \
+        int erreur_ = 0;                                                               \
+        if (decider_chemin((dossier), (chemin), (donnees), erreur_) != Decision::passer) { \
+            errno = erreur_;                                                           \
+            return (echec);                                                            \
+        }                                                                              \
+    } while (false)
+
+// A write refused on a descriptor, or cut to half its bytes.
+#define ZELO_REFUS_ECRITURE(fd, n, ecrire_moitie)                     \
+    do {                                                              \
+        int erreur_ = 0;                                              \
+        const Decision d_ = decider_descripteur((fd), erreur_);       \
+        if (d_ == Decision::moitie && (n) > 1) return (ecrire_moitie); \
+        if (d_ != Decision::passer) {                                 \
+            errno = erreur_;                                          \
+            return -1;                                                \
+        }                                                             \
+    } while (false)
+
 using pannes::coupures::avant;
 using pannes::coupures::ecrit;
 using pannes::coupures::fichier;
@@ -124,7 +290,11 @@ int open(const char* chemin, int drapeaux, ...) {
     const mode_t m = mode_de(drapeaux, a);
     va_end(a);
     ZELO_SUIVANTE(open);
-    if (ecrit(drapeaux)) avant("open", chemin);
+    noter_ouvert(AT_FDCWD, chemin);
+    if (ecrit(drapeaux)) {
+        avant("open", chemin);
+        ZELO_REFUS_CHEMIN(AT_FDCWD, chemin, false, -1);
+    }
     return reel(chemin, drapeaux, m);
 }
 
@@ -134,7 +304,11 @@ int open64(const char* chemin, int drapeaux, ...) {
     const mode_t m = mode_de(drapeaux, a);
     va_end(a);
     ZELO_SUIVANTE(open64);
-    if (ecrit(drapeaux)) avant("open", chemin);
+    noter_ouvert(AT_FDCWD, chemin);
+    if (ecrit(drapeaux)) {
+        avant("open", chemin);
+        ZELO_REFUS_CHEMIN(AT_FDCWD, chemin, false, -1);
+    }
     return reel(chemin, drapeaux, m);
 }
 
@@ -144,7 +318,11 @@ int openat(int dossier, const char* chemin, int drapeaux, ...) {
     const mode_t m = mode_de(drapeaux, a);
     va_end(a);
     ZELO_SUIVANTE(openat);
-    if (ecrit(drapeaux)) avant("open", chemin);
+    noter_ouvert(dossier, chemin);
+    if (ecrit(drapeaux)) {
+        avant("open", chemin);
+        ZELO_REFUS_CHEMIN(dossier, chemin, false, -1);
+    }
     return reel(dossier, chemin, drapeaux, m);
 }
 
@@ -154,61 +332,83 @@ int openat64(int dossier, const char* chemin, int drapeaux, ...) {
     const mode_t m = mode_de(drapeaux, a);
     va_end(a);
     ZELO_SUIVANTE(openat64);
-    if (ecrit(drapeaux)) avant("open", chemin);
+    noter_ouvert(dossier, chemin);
+    if (ecrit(drapeaux)) {
+        avant("open", chemin);
+        ZELO_REFUS_CHEMIN(dossier, chemin, false, -1);
+    }
     return reel(dossier, chemin, drapeaux, m);
 }
 
 int creat(const char* chemin, mode_t m) {
     ZELO_SUIVANTE(creat);
+    noter_ouvert(AT_FDCWD, chemin);
     avant("open", chemin);
+    ZELO_REFUS_CHEMIN(AT_FDCWD, chemin, false, -1);
     return reel(chemin, m);
 }
 
 FILE* fopen(const char* chemin, const char* mode) {
     ZELO_SUIVANTE(fopen);
-    if (ecrit(mode)) avant("open", chemin);
+    noter_ouvert(AT_FDCWD, chemin);
+    if (ecrit(mode)) {
+        avant("open", chemin);
+        ZELO_REFUS_CHEMIN(AT_FDCWD, chemin, false, nullptr);
+    }
     return reel(chemin, mode);
 }
 
 FILE* fopen64(const char* chemin, const char* mode) {
     ZELO_SUIVANTE(fopen64);
-    if (ecrit(mode)) avant("open", chemin);
+    noter_ouvert(AT_FDCWD, chemin);
+    if (ecrit(mode)) {
+        avant("open", chemin);
+        ZELO_REFUS_CHEMIN(AT_FDCWD, chemin, false, nullptr);
+    }
     return reel(chemin, mode);
 }
 
 ssize_t write(int fd, const void* octets, size_t n) {
     ZELO_SUIVANTE(write);
     if (fichier(fd)) avant("write", fd);
+    ZELO_REFUS_ECRITURE(fd, n, reel(fd, octets, n / 2));
     return reel(fd, octets, n);
 }
 
 ssize_t pwrite(int fd, const void* octets, size_t n, off_t position) {
     ZELO_SUIVANTE(pwrite);
     avant("write", fd);
+    ZELO_REFUS_ECRITURE(fd, n, reel(fd, octets, n / 2, position));
     return reel(fd, octets, n, position);
 }
 
 ssize_t pwrite64(int fd, const void* octets, size_t n, off64_t position) {
     ZELO_SUIVANTE(pwrite64);
     avant("write", fd);
+    ZELO_REFUS_ECRITURE(fd, n, reel(fd, octets, n / 2, position));
     return reel(fd, octets, n, position);
 }
 
 ssize_t writev(int fd, const struct iovec* morceaux, int n) {
     ZELO_SUIVANTE(writev);
     if (fichier(fd)) avant("write", fd);
+    ZELO_REFUS_ECRITURE(fd, 0, 0);
     return reel(fd, morceaux, n);
 }
 
 int fsync(int fd) {
     ZELO_SUIVANTE(fsync);
     avant("fsync", fd);
+    ZELO_REFUS_ECRITURE(fd, 0, 0);
+    if (pannes::refus::sans_synchro.load(std::memory_order_relaxed)) return 0;
     return reel(fd);
 }
 
 int fdatasync(int fd) {
     ZELO_SUIVANTE(fdatasync);
     avant("fsync", fd);
+    ZELO_REFUS_ECRITURE(fd, 0, 0);
+    if (pannes::refus::sans_synchro.load(std::memory_order_relaxed)) return 0;
     return reel(fd);
 }
 
@@ -226,30 +426,38 @@ int ftruncate64(int fd, off64_t taille) noexcept {
 
 int rename(const char* de, const char* vers) noexcept {
     ZELO_SUIVANTE(rename);
+    noter_ouvert(AT_FDCWD, vers, AT_FDCWD, de);
     avant("rename", vers);
+    ZELO_REFUS_CHEMIN(AT_FDCWD, vers, false, -1);
     return reel(de, vers);
 }
 
 int renameat(int d1, const char* de, int d2, const char* vers) noexcept {
     ZELO_SUIVANTE(renameat);
+    noter_ouvert(d2, vers, d1, de);
     avant("rename", vers);
+    ZELO_REFUS_CHEMIN(d2, vers, false, -1);
     return reel(d1, de, d2, vers);
 }
 
 int renameat2(int d1, const char* de, int d2, const char* vers, unsigned int drapeaux) noexcept {
     ZELO_SUIVANTE(renameat2);
+    noter_ouvert(d2, vers, d1, de);
     avant("rename", vers);
+    ZELO_REFUS_CHEMIN(d2, vers, false, -1);
     return reel(d1, de, d2, vers, drapeaux);
 }
 
 int link(const char* de, const char* vers) noexcept {
     ZELO_SUIVANTE(link);
+    noter_ouvert(AT_FDCWD, vers);
     avant("link", vers);
     return reel(de, vers);
 }
 
 int linkat(int d1, const char* de, int d2, const char* vers, int drapeaux) noexcept {
     ZELO_SUIVANTE(linkat);
+    noter_ouvert(d2, vers);
     avant("link", vers);
     return reel(d1, de, d2, vers, drapeaux);
 }
@@ -280,12 +488,14 @@ int remove(const char* chemin) noexcept {
 
 int mkdir(const char* chemin, mode_t m) noexcept {
     ZELO_SUIVANTE(mkdir);
+    noter_ouvert(AT_FDCWD, chemin, AT_FDCWD, nullptr, true);
     avant("mkdir", chemin);
     return reel(chemin, m);
 }
 
 int mkdirat(int dossier, const char* chemin, mode_t m) noexcept {
     ZELO_SUIVANTE(mkdirat);
+    noter_ouvert(dossier, chemin, AT_FDCWD, nullptr, true);
     avant("mkdir", chemin);
     return reel(dossier, chemin, m);
 }
@@ -323,18 +533,21 @@ int futimens(int fd, const struct timespec temps[2]) noexcept {
 ssize_t sendfile(int vers, int de, off_t* position, size_t n) noexcept {
     ZELO_SUIVANTE(sendfile);
     avant("copie", vers);
+    ZELO_REFUS_ECRITURE(vers, 0, 0);
     return reel(vers, de, position, n);
 }
 
 ssize_t sendfile64(int vers, int de, off64_t* position, size_t n) noexcept {
     ZELO_SUIVANTE(sendfile64);
     avant("copie", vers);
+    ZELO_REFUS_ECRITURE(vers, 0, 0);
     return reel(vers, de, position, n);
 }
 
 ssize_t copy_file_range(int de, off64_t* pos_de, int vers, off64_t* pos_vers, size_t n, unsigned int drapeaux) {
     ZELO_SUIVANTE(copy_file_range);
     avant("copie", vers);
+    ZELO_REFUS_ECRITURE(vers, 0, 0);
     return reel(de, pos_de, vers, pos_vers, n, drapeaux);
 }
 

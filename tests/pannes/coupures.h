@@ -8,6 +8,7 @@
 // program's own code, Qt's, SQLite's and the C++ library's alike.
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -30,3 +31,43 @@ void desarmer();
 std::int64_t compte();
 
 }  // namespace pannes::coupures
+
+// The same calls refused instead of killed, as a disk that fills up or fails
+// refuses them, below one folder only: the harness learns what the program
+// says and leaves when the n-th of them fails.
+namespace pannes::refus {
+
+enum class Panne {
+    plein,          // that call fails with ENOSPC, and so does every later write or flush: the disk stays full
+    entree_sortie,  // that call alone fails with EIO
+    moitie,         // a write writes half its bytes, then the disk is full as above
+};
+
+// From now on, the calls that change the disk below `racine` (opening to
+// write, writing, flushing, renaming into it) are counted from 1, and the
+// `n`-th fails as `panne` says. 0: counts without refusing.
+void armer(const std::filesystem::path& racine, std::int64_t n, Panne panne);
+void desarmer();
+// Calls counted since `armer`.
+std::int64_t compte();
+// True once the chosen call was met.
+bool declenchee();
+// While set, flushes to disk return at once, done: what these tests look at
+// never needs the disk's own durability, and a busy machine's flushes take
+// seconds.
+void sans_synchronisation(bool oui);
+
+}  // namespace pannes::refus
+
+// Every name the program opens below a folder, for reading as well as for
+// writing, and every name it renames or links a file to there.
+namespace pannes::ouverts {
+
+void noter(const std::filesystem::path& racine);
+// Stops noting; the names seen, each once, in the order first seen.
+std::vector<std::filesystem::path> arreter();
+// Among them, the names the program made or renamed a folder to: a folder
+// there is its own.
+const std::vector<std::filesystem::path>& dossiers();
+
+}  // namespace pannes::ouverts

@@ -116,6 +116,28 @@ bool Processus::tuer() {
     return WIFSIGNALED(statut) && WTERMSIG(statut) == SIGKILL;
 }
 
+bool Processus::attendre_arret(std::chrono::milliseconds delai) {
+    const auto fin = std::chrono::steady_clock::now() + delai;
+    while (!statut_ && std::chrono::steady_clock::now() < fin) {
+        int statut = 0;
+        const pid_t r = ::waitpid(pid_, &statut, WNOHANG | WUNTRACED);
+        if (r == pid_ && WIFSTOPPED(statut)) return true;
+        if (r == pid_) statut_ = statut;
+        if (r == 0) ::usleep(2000);
+    }
+    return false;
+}
+
+void Processus::continuer() {
+    if (!statut_) ::kill(pid_, SIGCONT);
+}
+
+std::optional<int> Processus::attendre_fin(std::chrono::milliseconds delai) {
+    const auto fin = std::chrono::steady_clock::now() + delai;
+    while (!termine() && std::chrono::steady_clock::now() < fin) ::usleep(5000);
+    return statut_;
+}
+
 std::string decrire_statut(int statut) {
     if (WIFEXITED(statut)) return "sortie avec le code " + std::to_string(WEXITSTATUS(statut));
     if (WIFSIGNALED(statut)) return std::string("tué par le signal ") + ::strsignal(WTERMSIG(statut));

@@ -34,6 +34,17 @@ public:
     // SIGKILL, then reaps; true when the kill is what ended it.
     bool tuer();
 
+    // Waits until the child is stopped (by a signal, its own included);
+    // false when it ends or the time runs out first.
+    bool attendre_arret(std::chrono::milliseconds delai);
+    // Wakes a stopped child.
+    void continuer();
+    // Waits until the child ends by itself; its status, or none when the
+    // time runs out first.
+    std::optional<int> attendre_fin(std::chrono::milliseconds delai);
+
+    pid_t pid() const { return pid_; }
+
 private:
     pid_t pid_ = -1;
     int sortie_ = -1;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QKeySequence>
@@ -17,6 +18,13 @@
 #include <QWindow>
 
 namespace test::clavier {
+
+// Typed into `champ` key by key, accented letters too (which QTest's
+// key names do not hold).
+inline void taper(QWidget* champ, const QString& texte) {
+    for (const QChar c : texte) QTest::sendKeyEvent(QTest::Click, champ, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+inline void taper(QWidget* champ, const char* texte) { taper(champ, QString::fromUtf8(texte)); }
 
 // To the completion list while one is open, else to the active window.
 inline QWindow* destinataire() {
@@ -62,6 +70,16 @@ inline void alt(char lettre) {
     for (const QPointer<QAbstractButton>& b : enfonces) {
         while (b && b->isDown()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
+}
+
+// A double-click on `index` of a list, as the mouse gives it: a press and a
+// release, then the second press that the system turns into a double-click.
+inline void double_clic(QAbstractItemView& vue, const QModelIndex& index) {
+    const QPoint ici = vue.visualRect(index).center();
+    QTest::mousePress(vue.viewport(), Qt::LeftButton, {}, ici);
+    QTest::mouseRelease(vue.viewport(), Qt::LeftButton, {}, ici);
+    QTest::mouseDClick(vue.viewport(), Qt::LeftButton, {}, ici);
+    QTest::mouseRelease(vue.viewport(), Qt::LeftButton, {}, ici);
 }
 
 // A window shown, then made the active one, as the window manager does once

@@ -21,6 +21,9 @@
 #include <optional>
 #include <vector>
 
+// A text as a failed comparison shows it: its words, not its bytes.
+inline void PrintTo(const QString& texte, std::ostream* flot) { *flot << '"' << texte.toStdString() << '"'; }
+
 namespace test {
 
 struct Demande {

@@ -78,12 +78,20 @@ std::optional<Cents> lire_cents(const std::string& t) {
 // ------------------------------------------------------------ places and dates
 
 bool s_applique(const std::string& code, const std::string& province) {
-    static const std::set<std::string> harmonisees{"ON", "NB", "NS", "PE", "NL"};
-    const bool harmonisee = harmonisees.count(province) > 0;
+    const bool harmonisee =
+        std::find(PROVINCES_TVH.begin(), PROVINCES_TVH.end(), province) != PROVINCES_TVH.end();
     if (code == "TPS") return !harmonisee;
     if (code == "TVQ") return province == "QC";
     if (code == "TVH") return harmonisee;
     return true;
+}
+
+std::string dans(const std::string& province) {
+    static const std::map<std::string, std::string> lieux{
+        {"QC", "au Québec"},           {"ON", "en Ontario"},
+        {"NB", "au Nouveau-Brunswick"}, {"NS", "en Nouvelle-Écosse"},
+        {"PE", "à l'Île-du-Prince-Édouard"}, {"NL", "à Terre-Neuve-et-Labrador"}};
+    return lieux.at(province);
 }
 
 namespace {
@@ -109,12 +117,27 @@ Cents Chiffres::percue(const std::string& code) const { return valeur(percues, c
 
 // ------------------------------------------------------------ the company
 
-void Monde::taux_depuis(const std::string& code, const std::string& debut, Taux taux, bool compose) {
-    taux_[code].push_back({debut, taux, compose});
+void Monde::taux_depuis(const std::string& code, const std::string& debut, Taux taux, bool compose,
+                        const std::string& province) {
+    taux_[{code, province}].push_back({debut, taux, compose});
 }
 
-const Monde::TauxDate* Monde::en_vigueur(const std::string& code, const std::string& date) const {
-    const auto it = taux_.find(code);
+bool Monde::a_taux(const std::string& code) const {
+    for (const auto& [cle, liste] : taux_)
+        if (cle.first == code) return true;
+    return false;
+}
+
+std::vector<std::string> Monde::provinces_tvh_le(const std::string& date) const {
+    std::vector<std::string> r;
+    for (const std::string& p : PROVINCES_TVH)
+        if (en_vigueur("TVH", date, p)) r.push_back(p);
+    return r;
+}
+
+const Monde::TauxDate* Monde::en_vigueur(const std::string& code, const std::string& date,
+                                         const std::string& province) const {
+    const auto it = taux_.find({code, province});
     if (it == taux_.end()) return nullptr;
     // Each rate holds from its day until the next one's.
     const TauxDate* r = nullptr;
@@ -123,20 +146,21 @@ const Monde::TauxDate* Monde::en_vigueur(const std::string& code, const std::str
     return r;
 }
 
-std::optional<Taux> Monde::taux_le(const std::string& code, const std::string& date) const {
-    const TauxDate* t = en_vigueur(code, date);
+std::optional<Taux> Monde::taux_le(const std::string& code, const std::string& date,
+                                   const std::string& province) const {
+    const TauxDate* t = en_vigueur(code, date, province);
     if (!t) return std::nullopt;
     return t->taux;
 }
 
-bool Monde::compose_le(const std::string& code, const std::string& date) const {
-    const TauxDate* t = en_vigueur(code, date);
+bool Monde::compose_le(const std::string& code, const std::string& date, const std::string& province) const {
+    const TauxDate* t = en_vigueur(code, date, province);
     return t && t->compose;
 }
 
-std::string Monde::dernier_debut(const std::string& code) const {
+std::string Monde::dernier_debut(const std::string& code, const std::string& province) const {
     std::string d;
-    const auto it = taux_.find(code);
+    const auto it = taux_.find({code, province});
     if (it != taux_.end())
         for (const TauxDate& t : it->second) d = std::max(d, t.debut);
     return d;
@@ -146,7 +170,7 @@ Taxes Monde::taxes_incluses(const std::string& date, Cents total) const {
     std::vector<const TauxDate*> taux;
     std::vector<std::string> codes;
     for (const std::string& code : {std::string("TPS"), std::string("TVQ")})
-        if (const TauxDate* t = en_vigueur(code, date)) {
+        if (const TauxDate* t = en_vigueur(code, date, "")) {
             taux.push_back(t);
             codes.push_back(code);
         }
@@ -300,26 +324,37 @@ Issue Monde::emettre(std::int64_t id, bool note, const std::string& date, std::v
         if (l.article) l.exemptions = article(*l.article);
     d.lignes = std::move(lignes);
     d.inscrit = inscrit_le(date);
-    d.exonere = c.exempt;
+    // Exempt, as its page says, of the taxes that had a rate that day (the
+    // TVH's in any province).
+    for (const std::string& code : c.exempt)
+        if (code == "TVH" ? !provinces_tvh_le(date).empty() : taux_le(code, date).has_value()) d.exonere.insert(code);
     d.non_applicables = non_applicables(c);
-    const auto doit = [&](const std::string& code) { return !d.exonere.count(code) && !d.non_applicables.count(code); };
+    const auto doit = [&](const std::string& code) { return !c.exempt.count(code) && !d.non_applicables.count(code); };
     if (d.inscrit) {
         std::vector<std::string> sans_taux;
         std::vector<Chargee> chargees;
         for (const std::string& code : CODES) {
-            const std::optional<Taux> taux = taux_le(code, date);
+            // The TVH at the rate of the client's own province.
+            const std::string province = code == "TVH" ? c.province : "";
+            const std::optional<Taux> taux = taux_le(code, date, province);
             const Cents des_lignes = base_de(d.lignes, code);
             if (!doit(code) || des_lignes <= 0) continue;
             if (taux) {
-                chargees.push_back({code, *taux, compose_le(code, date)});
+                chargees.push_back({code, *taux, compose_le(code, date, province)});
                 const Cents base = base_chargee(d.lignes, chargees);
                 if (base <= 0) chargees.pop_back();
                 else d.taxes[code] = {*taux, base, taxe(base, *taux), base - des_lignes, chargees.back().compose};
             }
+            // Another province's rate is never its own.
+            else if (code == "TVH" && !provinces_tvh_le(date).empty()) {
+                r.refus = "Aucun taux de TVH n'est en vigueur " + dans(c.province) + " le " + date;
+                break;
+            }
             // A tax charged today without a rate on the document's date would vanish from it.
-            else if (date != aujourdhui && taux_le(code, aujourdhui)) sans_taux.push_back(code);
+            else if (date != aujourdhui && taux_le(code, aujourdhui, province)) sans_taux.push_back(code);
         }
-        if (!sans_taux.empty()) r.refus = "Aucun taux " + liste_sans_taux(sans_taux) + " n'est en vigueur le " + date;
+        if (!r.refus && !sans_taux.empty())
+            r.refus = "Aucun taux " + liste_sans_taux(sans_taux) + " n'est en vigueur le " + date;
     }
     totaliser(d);
     return r;
@@ -611,7 +646,8 @@ std::map<std::string, Cents> parts(const Document& d) {
         // What the exempt articles leave bore nothing either: a discount.
         const Cents reste = taxable - exonerees;
         r["Article exonéré"] = exonerees != 0 && reste <= 0 ? taxable : exonerees;
-        if (reste > 0) r["Aucune taxe perçue"] = reste;
+        // None of the taxes it would bear applied where its client is: no tax forgotten.
+        if (reste > 0) r[d.non_applicables.empty() ? "Aucune taxe perçue" : "Taxes qui ne s'appliquent pas au client"] = reste;
     } else if (!d.taxes.empty()) {
         r["Article exonéré"] = exonerees;
     }

@@ -45,14 +45,18 @@ inline const std::vector<std::string> CODES{"TPS", "TVQ", "TVH"};
 
 // The place of supply: whether a client in `province` ("QC", "ON") is
 // charged `code`. The TPS everywhere but where the harmonised TVH replaces
-// it, the TVQ in Quebec only, the TVH in the harmonised provinces only.
+// it, the TVQ in Quebec only, the TVH in the harmonised provinces only,
+// each at its own rate.
 bool s_applique(const std::string& code, const std::string& province);
+inline const std::vector<std::string> PROVINCES_TVH{"ON", "NB", "NS", "PE", "NL"};
+// "au Nouveau-Brunswick": where a sentence says the client is.
+std::string dans(const std::string& province);
 
 // A client as the model knows it: where it is and what its card exempts.
 struct Client {
     std::int64_t id = 0;
     std::string nom;
-    std::string province;         // "QC" or "ON"
+    std::string province;         // "QC" or a harmonised province
     std::set<std::string> exempt;  // ticked on its card, among the taxes that apply to it
 };
 
@@ -197,13 +201,20 @@ class Monde {
 public:
     // ------------------------------------------------------------ the company
 
-    // A rate from a day on; `compose`: on the subtotal and the taxes before it.
-    void taux_depuis(const std::string& code, const std::string& debut, Taux taux, bool compose = false);
-    std::optional<Taux> taux_le(const std::string& code, const std::string& date) const;
-    bool compose_le(const std::string& code, const std::string& date) const;
-    bool a_taux(const std::string& code) const { return taux_.count(code) > 0; }
-    // The day the tax's latest rate starts, "" without any.
-    std::string dernier_debut(const std::string& code) const;
+    // A rate from a day on; `compose`: on the subtotal and the taxes before
+    // it. The TVH's rates are each a harmonised province's (`province`),
+    // every other tax's none's.
+    void taux_depuis(const std::string& code, const std::string& debut, Taux taux, bool compose = false,
+                     const std::string& province = "");
+    std::optional<Taux> taux_le(const std::string& code, const std::string& date,
+                                const std::string& province = "") const;
+    bool compose_le(const std::string& code, const std::string& date, const std::string& province = "") const;
+    // A rate of the tax at all (the TVH's: in any province).
+    bool a_taux(const std::string& code) const;
+    // The provinces with a rate of the TVH in force on the date.
+    std::vector<std::string> provinces_tvh_le(const std::string& date) const;
+    // The day the tax's latest rate (in that province) starts, "" without any.
+    std::string dernier_debut(const std::string& code, const std::string& province = "") const;
     // The TPS and TVQ a receipt of `total`, taxes included, holds at the
     // rates of its day: the amount before taxes each rate gives back, a
     // compound rate on it and the taxes before it, each to the cent.
@@ -305,9 +316,10 @@ private:
         Taux taux = 0;
         bool compose = false;
     };
-    const TauxDate* en_vigueur(const std::string& code, const std::string& date) const;
+    const TauxDate* en_vigueur(const std::string& code, const std::string& date, const std::string& province) const;
 
-    std::map<std::string, std::vector<TauxDate>> taux_;
+    // By code and province ("" for all but the TVH).
+    std::map<std::pair<std::string, std::string>, std::vector<TauxDate>> taux_;
     std::vector<std::pair<std::string, bool>> regimes_;  // in the order recorded
     std::vector<Client> clients_;
     std::map<std::int64_t, std::set<std::string>> articles_;

@@ -21,4 +21,16 @@ inline bool phrase_francaise(const QString& texte) {
     return true;
 }
 
+// No words of the system's or of SQLite's own about a file or a disk.
+inline bool sans_mots_du_systeme(const QString& texte) {
+    static const char* const SYSTEME[] = {"filesystem error", "No such file", "Input/output", "I/O error", "disk is full",
+                                          "No space", "Is a directory", "Not a directory", "Too many levels",
+                                          "Permission denied", "Read-only file", "readonly", "Invalid argument",
+                                          "No such device", "Resource temporarily", "database"};
+    for (const char* e : SYSTEME) {
+        if (texte.contains(QString::fromUtf8(e), Qt::CaseInsensitive)) return false;
+    }
+    return true;
+}
+
 }  // namespace test

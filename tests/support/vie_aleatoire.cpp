@@ -220,8 +220,14 @@ bool Vie::fiche_client(m::Client& c, const std::set<std::string>& voulues) {
     if (!c.id) {
         carte.type_cli->setCurrentIndex(carte.type_cli->findData(QStringLiteral("entreprise")));
         carte.compagnie->setText(QString::fromStdString(c.nom));
-        carte.adresse->setText(c.province == "ON" ? QStringLiteral("88 King Street, Cornwall ON")
-                                                  : QStringLiteral("12 rue Principale, Lévis QC"));
+        static const std::map<std::string, QString> ADRESSES{
+            {"QC", QStringLiteral("12 rue Principale, Lévis QC")},
+            {"ON", QStringLiteral("88 King Street, Cornwall ON")},
+            {"NB", QStringLiteral("770 rue Main, Moncton NB")},
+            {"NS", QStringLiteral("1800 Argyle Street, Halifax NS")},
+            {"PE", QStringLiteral("165 Queen Street, Charlottetown PE")},
+            {"NL", QStringLiteral("10 Water Street, St. John's NL")}};
+        carte.adresse->setText(ADRESSES.at(c.province));
     }
     carte.exonere->setChecked(!exempt.empty());
     std::set<std::string> offertes;
@@ -258,14 +264,14 @@ bool Vie::fiche_client(m::Client& c, const std::set<std::string>& voulues) {
     return true;
 }
 
-void Vie::nouveau_client(const std::set<std::string>& exempt, bool ontario) {
+void Vie::nouveau_client(const std::set<std::string>& exempt, const std::string& province) {
     m::Client c;
     c.nom = "Client " + std::to_string(clients_.size() + 1);
-    c.province = ontario ? "ON" : "QC";
+    c.province = province;
     if (!fiche_client(c, exempt)) return;
     monde_.client(c);
     clients_.push_back(c.id);
-    noter(c.nom + (ontario ? " (Ontario)" : "") + " exempt de " + texte_codes(c.exempt));
+    noter(c.nom + (province == "QC" ? "" : " (" + province + ")") + " exempt de " + texte_codes(c.exempt));
 }
 
 std::set<std::string> Vie::exemptions_au_hasard() {

@@ -256,43 +256,72 @@ void Vie::changer_regime() {
 }
 
 // Paramètres → Taxes → « Nouveau taux… »: a rate from a day to come, on the
-// subtotal or, for the TVQ, on the subtotal and the taxes before it.
+// subtotal or, for the TVQ, on the subtotal and the taxes before it; the
+// TVH's for one of the provinces it has a rate in.
 void Vie::changer_taux() {
     const std::string code = hasard_.parmi(m::CODES);
     if (!monde_.a_taux(code)) return depenser();
+    std::string province;
+    if (code == "TVH") {
+        std::vector<std::string> avec_taux;
+        for (const std::string& p : m::PROVINCES_TVH)
+            if (!monde_.dernier_debut(code, p).empty()) avec_taux.push_back(p);
+        province = hasard_.parmi(avec_taux);
+    }
     const std::string debut = iso(aujourdhui_.addDays(hasard_.entier(1, 40)));
-    if (monde_.dernier_debut(code) >= debut) return depenser();
+    if (monde_.dernier_debut(code, province) >= debut) return depenser();
     const std::vector<m::Taux> possibles = code == "TPS"   ? std::vector<m::Taux>{5000, 6000, 7000}
                                            : code == "TVQ" ? std::vector<m::Taux>{9975, 10500, 9500}
-                                                           : std::vector<m::Taux>{13000, 15000};
+                                                           : std::vector<m::Taux>{13000, 15000, 14000};
     m::Taux taux = hasard_.parmi(possibles);
-    if (monde_.taux_le(code, debut) == taux) taux = possibles.at(0) == taux ? possibles.at(1) : possibles.at(0);
+    if (monde_.taux_le(code, debut, province) == taux) taux = possibles.at(0) == taux ? possibles.at(1) : possibles.at(0);
     const bool compose = code == "TVQ" && chance(hasard_, 50);
-    taxes::saisir_taux(conn_, code, Decimal::depuis_texte(m::texte_milliemes(taux)),
-                       compose ? "sous_total_plus_taxes_avant" : "sous_total", debut);
+    taxes::saisir_taux(conn_, {code, Decimal::depuis_texte(m::texte_milliemes(taux)),
+                               compose ? "sous_total_plus_taxes_avant" : "sous_total", debut, std::nullopt,
+                               std::nullopt, province});
     conn_.commit();
-    monde_.taux_depuis(code, debut, taux, compose);
+    monde_.taux_depuis(code, debut, taux, compose, province);
     marquer(debut);
-    noter(code + " à " + m::texte_milliemes(taux) + " %" + (compose ? " (sur les taxes avant)" : "") +
-          " à compter du " + debut);
+    noter(code + (province.empty() ? "" : " (" + province + ")") + " à " + m::texte_milliemes(taux) + " %" +
+          (compose ? " (sur les taxes avant)" : "") + " à compter du " + debut);
 }
 
-// Paramètres → Taxes → « Ajouter une taxe… »: the Ontario TVH, which the
-// clients of Quebec are not charged, then a client in Ontario.
+// A harmonised province's rate of the TVH from today: Ontario's when the
+// TVH is added, another's later, each at its own rate.
+void Vie::taux_tvh(const std::string& province) {
+    static const std::map<std::string, m::Taux> TAUX{
+        {"ON", 13000}, {"NB", 15000}, {"NS", 14000}, {"PE", 15000}, {"NL", 15000}};
+    const m::Taux taux = TAUX.at(province);
+    taxes::saisir_taux(conn_, {"TVH", Decimal::depuis_texte(m::texte_milliemes(taux)), "sous_total", aujourd(),
+                               std::nullopt, std::nullopt, province});
+    conn_.commit();
+    monde_.taux_depuis("TVH", aujourd(), taux, false, province);
+    noter("TVH (" + province + ") à " + m::texte_milliemes(taux) + " % à compter d'aujourd'hui");
+}
+
+// Paramètres → Taxes → « Ajouter une taxe… »: the TVH at Ontario's rate,
+// which the clients of Quebec are not charged, then a client in one of the
+// harmonised provinces, whose rate the company may not have entered yet;
+// later, another province's rate, or another client.
 void Vie::ajouter_tvh() {
-    if (tvh_) return nouveau_client(exemptions_au_hasard(), true);
+    if (tvh_) {
+        std::vector<std::string> sans_taux;
+        for (const std::string& p : m::PROVINCES_TVH)
+            if (monde_.dernier_debut("TVH", p).empty()) sans_taux.push_back(p);
+        if (!sans_taux.empty() && chance(hasard_, 40)) return taux_tvh(hasard_.parmi(sans_taux));
+        return nouveau_client(exemptions_au_hasard(), hasard_.parmi(m::PROVINCES_TVH));
+    }
     // The dialog asks about the clients it would be charged to, whose
     // province does not decide it; "Exempter les N clients…" declares it
     // does not apply to them.
     const bool demande = !taxes::clients_assujettis(conn_, "TVH").empty();
     taxes::creer_taxe(conn_, "TVH", "TVH (Ontario)", 3);
     if (demande) taxes::declarer_non_applicable(conn_, "TVH", "Client au Québec");
-    taxes::saisir_taux(conn_, "TVH", Decimal(13), "sous_total", aujourd());
     conn_.commit();
     tvh_ = true;
-    monde_.taux_depuis("TVH", aujourd(), 13000);
-    noter("TVH à 13 % à compter d'aujourd'hui" + std::string(demande ? ", déclarée non applicable" : ""));
-    nouveau_client({}, true);
+    noter(std::string("TVH ajoutée") + (demande ? ", déclarée non applicable" : ""));
+    taux_tvh("ON");
+    nouveau_client({}, hasard_.parmi(m::PROVINCES_TVH));
 }
 
 // ------------------------------------------------------------ closed years

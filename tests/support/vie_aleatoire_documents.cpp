@@ -172,13 +172,19 @@ void Vie::constater(std::int64_t id, const factures::Emission& e, m::Document at
     }
 }
 
-void Vie::emettre_facture(std::int64_t id, std::int64_t client, const std::vector<m::Ligne>& lignes,
+bool Vie::emettre_facture(std::int64_t id, std::int64_t client, const std::vector<m::Ligne>& lignes,
                           const std::string& quoi) {
     const m::Client& c = monde_.client(client);
     const std::string qui = quoi + " à " + c.nom + " exempt de " + texte_codes(c.exempt);
-    if (emettre(id, monde_.emettre(id, false, date_emission(), lignes, client, aujourd()), qui) || en_ecart()) return;
+    if (emettre(id, monde_.emettre(id, false, date_emission(), lignes, client, aujourd()), qui)) return true;
+    if (en_ecart()) return false;
     // Refused for its date: the user corrects it.
-    emettre(id, monde_.emettre(id, false, aujourd(), lignes, client, aujourd()), qui + ", daté d'aujourd'hui");
+    if (emettre(id, monde_.emettre(id, false, aujourd(), lignes, client, aujourd()), qui + ", daté d'aujourd'hui"))
+        return true;
+    // Refused today too (no rate of its client's province): it stays a
+    // draft, to be issued another day.
+    if (!en_ecart()) brouillons_.push_back({id, client, lignes, "", ""});
+    return false;
 }
 
 std::int64_t Vie::client_du_document(std::int64_t id) {
@@ -189,9 +195,9 @@ void Vie::facturer() {
     const std::int64_t client = hasard_.parmi(clients_);
     const LignesTirees l = lignes_au_hasard();
     const std::int64_t id = rediger(std::nullopt, client, "facture", l.saisies, "", aujourd());
-    emettre_facture(id, client, l.modele, "facture");
+    const bool emise = emettre_facture(id, client, l.modele, "facture");
     // A mistake seen at once: credited the same day.
-    if (!en_ecart() && chance(hasard_, 10) && monde_.reste_a_crediter(id) > 0) crediter(id);
+    if (emise && chance(hasard_, 10) && monde_.reste_a_crediter(id) > 0) crediter(id);
 }
 
 // The list's "Dupliquer" of an invoice, issued as it comes.
@@ -262,6 +268,13 @@ void Vie::occurrence() {
         if (en_ecart()) return;
         verifier_prochaine(s, quoi + " refusée");
         prevue = monde_.emettre(0, false, aujourd(), s.lignes, s.client, aujourd());
+        // Refused today too: no rate its client's province can be charged.
+        if (prevue.refus) {
+            refus_attendu(quoi + " datée d'aujourd'hui", *prevue.refus,
+                          [&] { factures::executer_recurrente_emettre(conn_, s.id, aujourd()); });
+            if (!en_ecart()) verifier_prochaine(s, quoi + " refusée aujourd'hui");
+            return;
+        }
     }
     const factures::Emission e = factures::executer_recurrente_emettre(conn_, s.id, prevue.document.date);
     conn_.commit();

@@ -99,7 +99,7 @@ private:
     void refus_attendu(const std::string& quoi, const std::string& mots, const std::function<void()>& action);
 
     // ------------------------------------------------ the cards (vie_aleatoire.cpp)
-    void nouveau_client(const std::set<std::string>& exempt, bool ontario = false);
+    void nouveau_client(const std::set<std::string>& exempt, const std::string& province = "QC");
     // The client card saved with these exemptions; false when it refused.
     bool fiche_client(modele::Client& c, const std::set<std::string>& exempt);
     void changer_exemptions_client();
@@ -121,8 +121,9 @@ private:
     void constater(std::int64_t id, const moteur::factures::Emission& e, modele::Document attendu,
                    const std::string& quoi);
     // An invoice of the model's client, dated as drawn; refused for a date
-    // without a rate, it is issued today, as the user corrects the date.
-    void emettre_facture(std::int64_t id, std::int64_t client, const std::vector<modele::Ligne>& lignes,
+    // without a rate, it is issued today, as the user corrects the date;
+    // refused today too, it stays a draft. True once issued.
+    bool emettre_facture(std::int64_t id, std::int64_t client, const std::vector<modele::Ligne>& lignes,
                          const std::string& quoi);
     std::int64_t client_du_document(std::int64_t id);
     void facturer();
@@ -164,6 +165,7 @@ private:
     void corriger_depense();
     QDate premier_effet_possible(bool avant_emis) const;
     void changer_regime();
+    void taux_tvh(const std::string& province);
     void changer_taux();
     void ajouter_tvh();
     void rouvrir_une_annee();

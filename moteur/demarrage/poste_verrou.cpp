@@ -1,0 +1,635 @@
+// The opening lock: which run holds the company, read, judged and written.
+
+#include "moteur/demarrage/poste.h"
+
+#include "moteur/demarrage/poste_interne.h"
+
+#include "moteur/commun/horloge.h"
+#include "moteur/plateforme/plateforme.h"
+#include "moteur/plateforme/processus.h"
+#include "moteur/stockage/chemins.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QCryptographicHash>
+#include <QMessageAuthenticationCode>
+#include <QRegularExpression>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace moteur::poste {
+
+using interne::AUTRE_ORDINATEUR;
+using interne::LONGUEUR_HOTE;
+using interne::LONGUEUR_MINUTE;
+using interne::montrable;
+
+// ------------------------------------------------------------ the run
+
+namespace {
+
+// A fingerprint keyed by this computer's own identifier: the identifier
+// never leaves the computer, and two computers never give the same one.
+std::string empreinte(const std::string& cle, const std::string& texte) {
+    return QMessageAuthenticationCode::hash(QByteArray::fromStdString(texte), QByteArray::fromStdString(cle),
+                                            QCryptographicHash::Sha256)
+        .toHex()
+        .left(32)
+        .toStdString();
+}
+
+Execution calculer_execution() {
+    const std::string& autre = interne::ordinateur_impose();
+    const std::string machine = autre.empty() ? plateforme::identifiant_machine() : "ordinateur " + autre;
+    const std::string amorce = autre.empty() ? plateforme::identifiant_amorce() : "amorce de " + autre;
+    Execution e;
+    if (!machine.empty()) e.machine = empreinte(machine, "Zelo : cet ordinateur");
+    if (!amorce.empty()) e.amorce = empreinte(machine, "Zelo : amorce " + amorce);
+    e.processus = plateforme::processus_courant();
+    e.lancement = plateforme::lancement_processus(e.processus);
+    return e;
+}
+
+}  // namespace
+
+Json Execution::en_json() const {
+    return Json{{"machine", machine}, {"amorce", amorce}, {"processus", processus}, {"lancement", lancement}};
+}
+
+std::optional<Execution> Execution::lire(const Json& membre) {
+    if (!membre.is_object()) return std::nullopt;
+    const Json processus = json_membre(membre, "processus");
+    if (!processus.is_number_integer()) return std::nullopt;
+    Execution e;
+    e.machine = interne::membre_texte(membre, "machine");
+    e.amorce = interne::membre_texte(membre, "amorce");
+    e.lancement = interne::membre_texte(membre, "lancement");
+    e.processus = processus.is_number_unsigned() && processus.get<std::uint64_t>() > INT64_MAX
+                      ? -1
+                      : processus.get<std::int64_t>();
+    return e;
+}
+
+Execution execution() {
+    // Worked out once per process: again in a child the process forked, and
+    // when a test passes for another computer.
+    static std::optional<Execution> connue;
+    static std::string pour;
+    if (!connue || connue->processus != plateforme::processus_courant() || pour != interne::ordinateur_impose()) {
+        connue = calculer_execution();
+        pour = interne::ordinateur_impose();
+    }
+    return *connue;
+}
+
+// ------------------------------------------------------------ the file
+
+namespace {
+
+// A local wall-clock time in ISO 8601 without offset; absent for any other
+// form. Times of two computers are compared as they read, so they are kept
+// as plain wall-clock values.
+std::optional<QDateTime> lire_moment_local(const Json& valeur) {
+    if (!valeur.is_string()) return std::nullopt;
+    static const QRegularExpression forme(QStringLiteral(
+        "^([0-9]{4})-([0-9]{2})-([0-9]{2})"
+        "(?:.([0-9]{2})(?::([0-9]{2})(?::([0-9]{2})(?:\\.([0-9]{3}|[0-9]{6}))?)?)?)?$"),
+        QRegularExpression::DotMatchesEverythingOption);
+    const auto m = forme.match(QString::fromStdString(valeur.get<std::string>()));
+    if (!m.hasMatch()) return std::nullopt;
+    auto nombre = [&m](int i) { return m.captured(i).isEmpty() ? 0 : m.captured(i).toInt(); };
+    const QDate date(nombre(1), nombre(2), nombre(3));
+    const QString fraction = m.captured(7);
+    const int ms = fraction.isEmpty() ? 0 : fraction.left(3).toInt();
+    const QTime heure(nombre(4), nombre(5), nombre(6), ms);
+    if (!date.isValid() || !heure.isValid()) return std::nullopt;
+    return QDateTime(date, heure, Qt::UTC);
+}
+
+Json verrou_de_cette_execution() {
+    Json v = identite().en_json();
+    // One reading of the clock: "depuis" and "vu" name the same moment.
+    const QDateTime maintenant = horloge::maintenant();
+    v["depuis"] = maintenant.toString(QStringLiteral("yyyy-MM-dd HH:mm")).toStdString();
+    v["vu"] = maintenant.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")).toStdString();
+    v["execution"] = execution().en_json();
+    return v;
+}
+
+// A lock holds a few lines; another computer's file past that is
+// unreadable, and never read whole.
+constexpr std::size_t TAILLE_MAX_VERROU = 64 * 1024;
+// How often a take is tried again when the file changed under it: another
+// run is taking the lock at that very moment.
+constexpr int ESSAIS_PRISE = 10;
+
+// What stands at the lock's name: nothing, a plain file (its first bytes,
+// one more than a lock may hold, so that an oversized file reads as such),
+// or anything else — a folder, a link (to a folder, to a file elsewhere, to
+// nothing), a pipe, a device, a file that cannot be read.
+enum class Place { vide, fichier, etrangere };
+
+struct Lecture {
+    Place place = Place::vide;
+    std::string octets;
+    bool operator==(const Lecture&) const = default;
+};
+
+// Looked at without following a link and opened only when it is a plain
+// file, never blocking (a pipe put there is never opened at all).
+Lecture lire_place(const fs::path& fichier) {
+    struct stat vu {};
+    if (::lstat(fichier.c_str(), &vu) != 0) return {errno == ENOENT ? Place::vide : Place::etrangere, {}};
+    if (!S_ISREG(vu.st_mode)) return {Place::etrangere, {}};
+    const int fd = ::open(fichier.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return {errno == ENOENT ? Place::vide : Place::etrangere, {}};
+    Lecture lu{Place::fichier, {}};
+    struct stat ouvert {};
+    if (::fstat(fd, &ouvert) != 0 || !S_ISREG(ouvert.st_mode)) lu.place = Place::etrangere;
+    try {
+        char tampon[4096];
+        while (lu.place == Place::fichier && lu.octets.size() <= TAILLE_MAX_VERROU) {
+            const ssize_t n = ::read(fd, tampon, sizeof tampon);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) lu.place = Place::etrangere;
+            if (n <= 0) break;
+            lu.octets.append(tampon, static_cast<std::size_t>(n));
+        }
+    } catch (...) {
+        lu.place = Place::etrangere;
+    }
+    ::close(fd);
+    if (lu.place != Place::fichier) lu.octets.clear();
+    if (lu.octets.size() > TAILLE_MAX_VERROU + 1) lu.octets.resize(TAILLE_MAX_VERROU + 1);
+    return lu;
+}
+
+std::optional<Json> verrou_des_octets(const Lecture& lu) {
+    if (lu.place != Place::fichier || lu.octets.size() > TAILLE_MAX_VERROU) return std::nullopt;
+    try {
+        Json v = json_lire(lu.octets);
+        if (v.is_object()) return v;
+    } catch (...) {
+    }
+    return std::nullopt;
+}
+
+// Written by this very run: its machine, boot, process and start, under this
+// computer's name and account.
+bool de_cette_execution(const std::optional<Json>& v) {
+    if (!v) return false;
+    const std::optional<Execution> x = Execution::lire(json_membre(*v, "execution"));
+    return x && *x == execution() && _meme_poste(*v, identite().en_json());
+}
+
+// The guard of one change of the lock file: a file created only where none
+// stands, named after the content being replaced, so that of all the takers
+// that judged that same content, one alone goes on. A guard whose holder died
+// (older than a few minutes; it is held for milliseconds) gives way to the
+// next rank, so a crash never bars the lock for good.
+class GardePrise {
+public:
+    GardePrise(const fs::path& fichier, const std::string& remplace) : fichier_(fichier) {
+        const QByteArray octets = QByteArray::fromStdString(remplace);
+        empreinte_ = QCryptographicHash::hash(octets, QCryptographicHash::Sha256).toHex().left(16).toStdString();
+        for (int rang = 0; rang < RANGS; ++rang) {
+            if (creer_vide(nom(rang))) {
+                a_retirer_.push_back(nom(rang));
+                tenue_ = true;
+                return;
+            }
+            switch (etat_de(nom(rang))) {
+            case Occupant::preneur: return;
+            case Occupant::abandonne: a_retirer_.push_back(nom(rang)); break;
+            case Occupant::etranger: break;
+            }
+        }
+    }
+    GardePrise(const GardePrise&) = delete;
+    GardePrise& operator=(const GardePrise&) = delete;
+    // Its own guard goes, and those it found abandoned; anything else at a
+    // guard's name stays as it was.
+    ~GardePrise() {
+        if (!tenue_) return;
+        std::error_code ec;
+        for (const fs::path& garde : a_retirer_) fs::remove(garde, ec);
+    }
+
+    bool tenue() const { return tenue_; }
+
+private:
+    static constexpr int RANGS = 4;
+    static constexpr auto ABANDON = std::chrono::minutes(2);
+
+    // What stands at a guard's name: another taker's guard at work, one whose
+    // taker died, or something that is no guard (the next rank is tried).
+    enum class Occupant { preneur, abandonne, etranger };
+
+    fs::path nom(int rang) const {
+        std::string n = "." + fichier_.filename().string() + ".prise-" + empreinte_;
+        if (rang > 0) n += "-" + std::to_string(rang);
+        return fichier_.parent_path() / n;
+    }
+    // An empty file created only where no file of that name stands; it only
+    // needs to exist, not to survive a power failure. Any other failure raises.
+    static bool creer_vide(const fs::path& garde) {
+        std::FILE* f = std::fopen(garde.c_str(), "wx");
+        if (f != nullptr) {
+            std::fclose(f);
+            return true;
+        }
+        if (errno == EEXIST) return false;
+        throw fs::filesystem_error("garde du verrou impossible", garde, std::error_code(errno, std::generic_category()));
+    }
+    static Occupant etat_de(const fs::path& garde) {
+        std::error_code ec;
+        if (!fs::is_regular_file(fs::symlink_status(garde, ec))) return Occupant::etranger;
+        const auto ecrite = fs::last_write_time(garde, ec);
+        return !ec && fs::file_time_type::clock::now() - ecrite > ABANDON ? Occupant::abandonne : Occupant::preneur;
+    }
+
+    fs::path fichier_;
+    std::string empreinte_;
+    bool tenue_ = false;
+    std::vector<fs::path> a_retirer_;
+};
+
+enum class Issue { fait, change, echec };
+
+// Replaces the lock file by `nouveau` (deletes it when `nouveau` is absent),
+// provided what stands there is still `attendu`. A new lock is created only
+// where nothing stands; an existing one is replaced (in one rename) under
+// the guard of its content, after checking that it is still the lock that
+// was judged. Two takers can therefore never both succeed: the other one
+// gets `change` and judges again. Nothing but a plain file is replaced.
+Issue remplacer_si_inchange(const fs::path& fichier, const Lecture& attendu, const std::optional<std::string>& nouveau) {
+    try {
+        if (attendu.place == Place::etrangere) return Issue::echec;
+        if (attendu.place == Place::vide) {
+            if (!nouveau) return Issue::fait;
+            return plateforme::ecrire_fichier_nouveau(fichier, *nouveau) ? Issue::fait : Issue::change;
+        }
+        const GardePrise garde(fichier, attendu.octets);
+        if (!garde.tenue() || lire_place(fichier) != attendu) return Issue::change;
+        if (nouveau) {
+            plateforme::ecrire_fichier_atomique(fichier, *nouveau);
+        } else {
+            fs::remove(fichier);
+        }
+        return Issue::fait;
+    } catch (...) {
+        return Issue::echec;
+    }
+}
+
+// Before judging again a lock that changed while it was being taken: the
+// other taker is at work for a few milliseconds.
+void patienter() { std::this_thread::sleep_for(std::chrono::milliseconds(20)); }
+
+// ------------------------------------------------------------ what this computer saw
+
+// Another computer's lock is alive while its holder refreshes it, which
+// changes its content. Each computer keeps, for each lock file it met, the
+// content it last saw and when it first saw that content on its own steady
+// clock: a lock is stale once this computer has seen it unchanged for 15
+// minutes. Two computers' clocks are never compared, and this computer's
+// date and time set ahead or back change nothing. The memory lies in this
+// computer's own application data, never beside the data.
+constexpr char NOM_OBSERVATIONS[] = "verrous_observes.json";
+constexpr std::size_t MAX_OBSERVATIONS = 64;
+
+fs::path fichier_observations() {
+    return plateforme::dossier_appdata_local() / chemins::NOM_APP / NOM_OBSERVATIONS;
+}
+
+Json observations() {
+    try {
+        Json o = json_lire(plateforme::lire_fichier_borne(fichier_observations(), 64 * 1024));
+        if (o.is_object()) return o;
+    } catch (...) {
+    }
+    return Json::object();
+}
+
+std::string empreinte_de(const std::string& octets) {
+    return QCryptographicHash::hash(QByteArray::fromStdString(octets), QCryptographicHash::Sha256).toHex().toStdString();
+}
+
+// Seconds this computer has seen the lock file hold `octets` unchanged: 0
+// the first time it sees them (noted then). Never fails: a memory that
+// cannot be kept leaves every lock alive at first sight.
+double secondes_sans_changement(const fs::path& fichier, const std::string& octets) noexcept {
+    try {
+        const std::string cle = fs::absolute(fichier).lexically_normal().string();
+        const std::string empreinte = empreinte_de(octets);
+        const double maintenant = horloge::secondes_ecoulees();
+        Json o = observations();
+        if (o.contains(cle) && o.at(cle).is_object() && json_membre_texte(o.at(cle), "empreinte") == empreinte) {
+            const Json vu = json_membre(o.at(cle), "vu_a");
+            // Noted before this computer restarted (its steady clock began
+            // again): counted again from now.
+            if (vu.is_number() && vu.get<double>() <= maintenant) return maintenant - vu.get<double>();
+        }
+        o.erase(cle);
+        while (o.size() >= MAX_OBSERVATIONS) o.erase(o.begin());
+        o[cle] = Json{{"empreinte", empreinte}, {"vu_a", maintenant}};
+        plateforme::creer_dossier_prive(fichier_observations().parent_path());
+        plateforme::ecrire_fichier_atomique(fichier_observations(), json_texte(o));
+    } catch (...) {
+    }
+    return 0;
+}
+
+// Another computer's lock without a readable time, or one this computer has
+// seen unchanged for more than 15 minutes.
+bool perime_vu_d_ici(const fs::path& fichier, const std::string& octets, const Json& v) {
+    return verrou_perime(v) || secondes_sans_changement(fichier, octets) > MINUTES_PERIME * 60;
+}
+
+// ------------------------------------------------------------ judging
+
+// A run of this computer: alive while its process runs (a process the
+// system cannot tell about counts as alive), ended once it is gone or the
+// computer restarted since.
+void juger_execution(EtatVerrou& e, const Execution& x, bool meme_compte) {
+    const Execution ici = execution();
+    if (x == ici && meme_compte) {
+        e.moi = true;
+    } else if (!ici.amorce.empty() && x.amorce == ici.amorce) {
+        e.ici = true;
+        e.perime = plateforme::vie_processus(x.processus, x.lancement) == plateforme::Vie::finie;
+    } else if (!ici.machine.empty() && x.machine == ici.machine) {
+        e.ici = true;  // written before this computer last started
+        e.perime = true;
+    } else if ((ici.machine.empty() || x.machine.empty()) && meme_compte) {
+        // Neither machine known: this computer and account by their names,
+        // in an earlier boot.
+        e.ici = true;
+        e.perime = true;
+    }
+}
+
+EtatVerrou juger(const fs::path& fichier, const Lecture& lu, const std::optional<Json>& v) {
+    EtatVerrou e;
+    if (lu.place == Place::etrangere) {
+        e.libre = false;
+        e.inconnu = true;
+        return e;
+    }
+    if (!v) return e;
+    e.poste = json_membre(*v, "poste");
+    e.depuis = json_membre(*v, "depuis");
+    const bool meme_compte = _meme_poste(*v, identite().en_json());
+    if (const std::optional<Execution> x = Execution::lire(json_membre(*v, "execution"))) {
+        juger_execution(e, *x, meme_compte);
+        if (!e.moi && !e.ici) e.perime = perime_vu_d_ici(fichier, lu.octets, *v);
+    } else {
+        // Written by an earlier version, which names no run: this computer
+        // and account's is ours.
+        e.moi = meme_compte;
+        e.perime = perime_vu_d_ici(fichier, lu.octets, *v);
+    }
+    e.libre = e.moi || e.perime;
+    return e;
+}
+
+struct Ecriture {
+    Prise issue = Prise::echec;
+    bool apres_autrui = false;  // it replaced another run's lock
+};
+
+// Writes this run's lock over whatever plain file stands, judging it afresh
+// whenever it changed meanwhile; another run's live lock stays unless
+// `meme_vivant`, and anything that is no plain file always stays.
+Ecriture ecrire_notre_verrou(const fs::path& fichier, bool meme_vivant) {
+    for (int essai = 0; essai < ESSAIS_PRISE; ++essai) {
+        const Lecture lu = lire_place(fichier);
+        if (lu.place == Place::etrangere) return {};
+        const std::optional<Json> v = verrou_des_octets(lu);
+        const EtatVerrou etat = juger(fichier, lu, v);
+        if (!meme_vivant && !etat.libre) return {Prise::occupe};
+        switch (remplacer_si_inchange(fichier, lu, json_texte(verrou_de_cette_execution()))) {
+        case Issue::fait: return {Prise::prise, v && !etat.moi};
+        case Issue::echec: return {};
+        case Issue::change: patienter(); break;
+        }
+    }
+    // Still held up, most likely by the guard of a take cut short: the file
+    // keeps naming whoever it named.
+    const Lecture lu = lire_place(fichier);
+    if (lu.place == Place::etrangere) return {};
+    return {de_cette_execution(verrou_des_octets(lu)) ? Prise::prise : Prise::occupe};
+}
+
+}  // namespace
+
+fs::path _fichier_verrou(const fs::path& chemin_bd) { return chemin_bd.parent_path() / NOM_VERROU; }
+
+std::optional<Json> lire_verrou(const fs::path& chemin_bd) {
+    try {
+        return verrou_des_octets(lire_place(_fichier_verrou(chemin_bd)));
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+Prise prendre_verrou(const fs::path& chemin_bd, bool meme_vivant) {
+    try {
+        return ecrire_notre_verrou(_fichier_verrou(chemin_bd), meme_vivant).issue;
+    } catch (...) {
+        return Prise::echec;
+    }
+}
+
+bool poser_verrou(const fs::path& chemin_bd) { return prendre_verrou(chemin_bd, true) == Prise::prise; }
+
+Rafraichi rafraichir_verrou(const fs::path& chemin_bd) {
+    Ecriture e;
+    try {
+        e = ecrire_notre_verrou(_fichier_verrou(chemin_bd), false);
+    } catch (...) {
+        return Rafraichi::echec;
+    }
+    switch (e.issue) {
+    // Over another computer's lock gone silent: it took the data over
+    // meanwhile, and they are ours again.
+    case Prise::prise: return e.apres_autrui ? Rafraichi::repris : Rafraichi::garde;
+    case Prise::occupe: return Rafraichi::perdu;
+    case Prise::echec: break;
+    }
+    return Rafraichi::echec;
+}
+
+bool verrou_encore_a_nous(const fs::path& chemin_bd) {
+    try {
+        return de_cette_execution(verrou_des_octets(lire_place(_fichier_verrou(chemin_bd))));
+    } catch (...) {
+        return false;
+    }
+}
+
+void retirer_verrou(const fs::path& chemin_bd) {
+    try {
+        const fs::path fichier = _fichier_verrou(chemin_bd);
+        const Lecture lu = lire_place(fichier);
+        if (lu.place != Place::fichier) return;
+        const std::optional<Json> v = verrou_des_octets(lu);
+        if (v && !de_cette_execution(v)) return;
+        // A lock that changed meanwhile is someone else's now: it stays.
+        remplacer_si_inchange(fichier, lu, std::nullopt);
+    } catch (...) {
+    }
+}
+
+bool verrou_perime(const Json& verrou) { return !lire_moment_local(json_membre(verrou, "vu")); }
+
+EtatVerrou etat_verrou(const fs::path& chemin_bd) {
+    try {
+        const fs::path fichier = _fichier_verrou(chemin_bd);
+        const Lecture lu = lire_place(fichier);
+        return juger(fichier, lu, verrou_des_octets(lu));
+    } catch (...) {
+        EtatVerrou inconnu;
+        inconnu.libre = false;
+        inconnu.inconnu = true;
+        return inconnu;
+    }
+}
+
+// ------------------------------------------------------------ texts
+
+namespace {
+
+std::string qui(const EtatVerrou& etat) { return montrable(etat.poste, LONGUEUR_HOTE).value_or(AUTRE_ORDINATEUR); }
+
+std::string quand(const EtatVerrou& etat) {
+    const std::optional<std::string> depuis = montrable(etat.depuis, LONGUEUR_MINUTE);
+    return depuis ? " depuis " + horloge::moment_lisible(*depuis) : "";
+}
+
+std::string majuscule_initiale(const std::string& phrase) {
+    QString q = QString::fromStdString(phrase);
+    if (!q.isEmpty()) q[0] = q[0].toUpper();
+    return q.toStdString();
+}
+
+const std::string PLACE_ETRANGERE = std::string("« ") + NOM_VERROU + " », dans le dossier de vos données,";
+
+std::string message_inconnu() {
+    return "⚠ " + PLACE_ETRANGERE +
+           " n'est pas le petit fichier que Zelo y écrit : c'est un dossier, un lien, ou un fichier qu'il ne peut "
+           "pas lire. C'est là que Zelo note quel ordinateur travaille dans ces données; tant qu'il est là, Zelo ne "
+           "peut pas savoir si quelqu'un d'autre écrit dedans, et il n'y écrit rien." +
+           "\n\n" +
+           "Vous pouvez ouvrir en consultation : vous pourrez tout regarder et imprimer, mais rien modifier. Pour "
+           "travailler normalement, retirez « " + NOM_VERROU + " » de ce dossier, puis relancez Zelo.";
+}
+
+std::string message_ici(const EtatVerrou& etat) {
+    if (etat.perime) {
+        return "Zelo avait ouvert ces données sur cet ordinateur" + quand(etat) +
+               ", mais il s'est arrêté sans se fermer normalement — une panne, ou l'ordinateur a été éteint ou "
+               "redémarré." +
+               "\n\n" +
+               "Vous pouvez continuer. Vérifiez seulement votre dernière facture ou votre dernier paiement : ce qui "
+               "était en cours au moment de l'arrêt n'a peut-être pas été enregistré.";
+    }
+    return "⚠ Zelo a déjà ces données ouvertes sur cet ordinateur" + quand(etat) + "." + "\n\n" +
+           "Deux fenêtres qui écrivent en même temps peuvent abîmer le fichier — c'est pour ça qu'on vous arrête "
+           "ici." +
+           "\n\n" +
+           "Retournez à la fenêtre de Zelo déjà ouverte (elle est peut-être cachée sous les autres, ou ouverte par "
+           "un autre compte de cet ordinateur), ou ouvrez en consultation : vous pourrez tout regarder et "
+           "imprimer, mais rien modifier.";
+}
+
+}  // namespace
+
+std::string message_verrou(const EtatVerrou& etat) {
+    if (etat.inconnu) return message_inconnu();
+    if (etat.ici) return message_ici(etat);
+    if (etat.perime) {
+        return "L'ordinateur « " + qui(etat) + " » avait ouvert ces données" + quand(etat) +
+               ", mais il ne donne plus signe de vie depuis un bon moment — il a probablement été éteint ou a "
+               "planté." +
+               "\n\n" + "Vous pouvez continuer. Assurez-vous seulement que personne ne travaille dedans en ce moment.";
+    }
+    return "⚠ L'ordinateur « " + qui(etat) + " » utilise ces données en ce moment" + quand(etat) + "." + "\n\n" +
+           "Deux personnes qui écrivent en même temps peuvent abîmer le fichier — c'est pour ça qu'on vous arrête "
+           "ici." +
+           "\n\n" +
+           "Attendez que l'autre poste ait terminé, ou ouvrez en consultation : vous pourrez tout regarder et "
+           "imprimer, mais rien modifier.";
+}
+
+namespace {
+
+// Who holds the company, as a sentence's subject.
+std::string preneur(const EtatVerrou& etat) {
+    return etat.ici ? std::string("une autre fenêtre de Zelo, sur cet ordinateur,") : "l'ordinateur « " + qui(etat) + " »";
+}
+
+// No lock stands any more where this run's was: another run held the
+// company meanwhile, and gave it back.
+bool vacant(const EtatVerrou& etat) { return !etat.inconnu && !etat.ici && etat.poste.is_null(); }
+
+}  // namespace
+
+std::string motif_consultation(const EtatVerrou& etat) {
+    if (etat.inconnu) {
+        return "Consultation seulement : " + PLACE_ETRANGERE +
+               " n'est pas le fichier de Zelo; tant qu'il est là, rien n'est enregistré.";
+    }
+    if (etat.ici) return "Consultation seulement : Zelo a déjà cette compagnie ouverte sur cet ordinateur.";
+    if (etat.libre && vacant(etat)) {
+        return "Consultation seulement : un autre poste a travaillé dans cette compagnie entre-temps.";
+    }
+    if (!montrable(etat.poste, LONGUEUR_HOTE)) return "Consultation seulement : un autre poste a cette compagnie ouverte.";
+    return "Consultation seulement : l'ordinateur « " + qui(etat) + " » a cette compagnie ouverte.";
+}
+
+std::string message_perte(const EtatVerrou& etat, bool pendant_une_ecriture) {
+    std::string quoi;
+    if (etat.inconnu) {
+        quoi = PLACE_ETRANGERE + " a été remplacé par autre chose que le fichier de Zelo, qui ne peut donc plus savoir "
+                                 "si quelqu'un d'autre écrit dans ces données.";
+    } else if (etat.libre && vacant(etat)) {
+        quoi = "un autre poste a travaillé dans cette compagnie, puis l'a laissée, pendant que cette fenêtre-ci ne "
+               "donnait plus de nouvelles (l'ordinateur dormait, ou était très occupé) : ce qu'elle montre n'est "
+               "peut-être plus à jour.";
+    } else {
+        quoi = preneur(etat) +
+               " a pris cette compagnie pendant que cette fenêtre-ci ne donnait plus de nouvelles (l'ordinateur "
+               "dormait, ou était très occupé).";
+    }
+    const std::string debut = pendant_une_ecriture ? "Rien n'a été enregistré : " + quoi : majuscule_initiale(quoi);
+    return debut + " Ce que vous aviez enregistré jusque-là est conservé." + "\n\n" +
+           "Pour ne pas abîmer le fichier, cette fenêtre passe en consultation : vous pouvez tout regarder et "
+           "imprimer, mais plus rien modifier. Fermez Zelo et rouvrez-le quand l'autre poste aura terminé.";
+}
+
+std::string message_restauration_en_cours(const EtatVerrou& etat) {
+    const std::string debut = "⚠ Une restauration de vos données a été commencée et n'est pas finie";
+    if (etat.inconnu) {
+        return debut + ", mais " + PLACE_ETRANGERE +
+               " n'est pas le fichier de Zelo : Zelo ne peut pas savoir si quelqu'un d'autre est en train de la faire, "
+               "et il n'y touche pas." +
+               "\n\n" + "Retirez « " + NOM_VERROU + " » de ce dossier, puis relancez Zelo.";
+    }
+    return debut + ", et " + preneur(etat) +
+           " a ces données ouvertes en ce moment : c'est peut-être là qu'elle se fait. Zelo n'y touche pas pendant "
+           "qu'on y travaille." +
+           "\n\n" +
+           "Attendez que ce soit fini, puis relancez Zelo. Si vous êtes certain que personne n'y travaille, vous "
+           "pouvez la finir ici quand même.";
+}
+
+}  // namespace moteur::poste

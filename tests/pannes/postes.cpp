@@ -1,0 +1,236 @@
+// One run of the program on a company, started as the user starts it (the
+// real start-up sequence, the real main window), which then issues an
+// invoice every few milliseconds through the window's one way of writing,
+// as fast as a user never could. Several of these, on one computer or
+// passing for several, work on one company while the test stops, wakes and
+// ends them.
+//
+//   postes_pannes <company folder> <application data> <control folder> <journal>
+//                 [--autre <computer>] [--choix <button>] [--avance <seconds>]
+//
+// --autre: this run passes for that other computer (its own name, machine
+// and boot). --choix: the button clicked when the start asks who else is
+// in (else the first one). --avance: this computer had seen the company's
+// lock as it stands that many seconds ago (its own clock moved on since).
+//
+// Every question asked is answered and logged in the journal ("boite" with
+// its title and text), and so is every step: "fenetre", "titre", "bande",
+// "ecriture_offerte" when they change, "ecrit <number>" after each invoice
+// issued, "refus" after each refused one, "dort" before the run stops
+// itself with SIGSTOP (when the control folder holds "dors"), "reveil",
+// "fin <code>". "pret" is written on the standard output once the main
+// window is up. The run closes its window when the control folder holds
+// "fin".
+
+#include "app/commun/action.h"
+#include "app/commun/demandes.h"
+#include "app/commun/filet.h"
+#include "app/principale/fenetre_principale.h"
+#include "app/principale/lancement.h"
+
+#include "moteur/commun/decimal.h"
+#include "moteur/commun/horloge.h"
+#include "moteur/demarrage/poste.h"
+#include "moteur/documents/factures.h"
+#include "moteur/stockage/chemins.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// One line per event, flushed at once: the test reads it while the run goes
+// on, and after a kill.
+class Journal {
+public:
+    explicit Journal(const fs::path& chemin) : f_(std::fopen(chemin.c_str(), "a"), &std::fclose) {
+        if (!f_) throw std::runtime_error("journal impossible à ouvrir");
+    }
+    void ecrire(const std::string& quoi, const QString& texte = {}) {
+        QString ligne = QString::fromStdString(quoi);
+        if (!texte.isEmpty()) ligne += QLatin1Char(' ') + QString(texte).replace(QLatin1Char('\n'), QStringLiteral("\\n"));
+        std::fprintf(f_.get(), "%d %s\n", static_cast<int>(::getpid()), ligne.toUtf8().constData());
+        std::fflush(f_.get());
+    }
+
+private:
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f_;
+};
+
+// Every question answered: the button named by --choix where the box has
+// it, else the first one; every one of our dialogs closed unanswered.
+class Reponses : public app::Demandes {
+public:
+    Reponses(Journal& journal, QString choix) : journal_(journal), choix_(std::move(choix)) {}
+    int boite(const app::Boite& b) override {
+        journal_.ecrire("boite", b.titre + QStringLiteral(" | ") + b.texte);
+        const int choisi = choix_.isEmpty() ? -1 : b.position(choix_);
+        return choisi >= 0 ? choisi : 0;
+    }
+    int executer(QDialog& dialogue) override {
+        journal_.ecrire("dialogue", dialogue.objectName());
+        return QDialog::Rejected;
+    }
+
+private:
+    Journal& journal_;
+    QString choix_;
+};
+
+struct Options {
+    fs::path dossier;
+    fs::path controle;
+    fs::path journal;
+    std::string autre;
+    QString choix;
+    int avance = 0;
+};
+
+std::optional<Options> lire_options(int argc, char** argv) {
+    if (argc < 5) return std::nullopt;
+    Options o{argv[1], argv[3], argv[4], {}, {}, 0};
+    for (int i = 5; i + 1 < argc; i += 2) {
+        const std::string option = argv[i];
+        if (option == "--autre") o.autre = argv[i + 1];
+        if (option == "--choix") o.choix = QString::fromUtf8(argv[i + 1]);
+        if (option == "--avance") o.avance = std::atoi(argv[i + 1]);
+    }
+    return o;
+}
+
+// The window's state as the user sees it, logged when it changes.
+class Observateur {
+public:
+    Observateur(Journal& journal, app::FenetrePrincipale& fenetre) : journal_(journal), fenetre_(fenetre) {}
+    void noter() {
+        noter_si_change("titre", fenetre_.windowTitle(), titre_);
+        const auto* bande = fenetre_.findChild<QLabel*>(QStringLiteral("bande_consultation"));
+        noter_si_change("bande", bande ? bande->text() : QStringLiteral("-"), bande_);
+        noter_si_change("ecriture_offerte", action_nouvelle_facture() ? QStringLiteral("1") : QStringLiteral("0"),
+                        offerte_);
+    }
+
+private:
+    bool action_nouvelle_facture() const {
+        for (const QAction* a : fenetre_.findChildren<QAction*>()) {
+            if (a->text() == QStringLiteral("Nouvelle &facture")) return a->isEnabled();
+        }
+        return false;
+    }
+    void noter_si_change(const char* quoi, const QString& valeur, QString& avant) {
+        if (valeur == avant) return;
+        avant = valeur;
+        journal_.ecrire(quoi, valeur);
+    }
+
+    Journal& journal_;
+    app::FenetrePrincipale& fenetre_;
+    QString titre_;
+    QString bande_;
+    QString offerte_;
+};
+
+// One invoice issued through the window's one way of writing; its note
+// names the run that wrote it.
+bool emettre(app::FenetrePrincipale& fenetre, std::int64_t client) {
+    moteur::bd::Connexion& conn = fenetre.conn();
+    return app::agir(&fenetre, conn, QStringLiteral("Émettre"), [&] {
+        const std::int64_t id = moteur::factures::creer_brouillon(conn, client, "facture");
+        moteur::factures::ajouter_ligne(conn, id, std::string("Travaux"), moteur::Decimal(1),
+                                        moteur::Decimal::depuis_texte("100.00"));
+        conn.executer("UPDATE facture SET note_interne=? WHERE id=?", {"run " + std::to_string(::getpid()), id});
+        moteur::factures::finaliser(conn, id);
+    });
+}
+
+std::string dernier_numero(app::FenetrePrincipale& fenetre) {
+    return fenetre.conn().valeur("SELECT numero FROM facture WHERE note_interne=? ORDER BY id DESC LIMIT 1",
+                                 {"run " + std::to_string(::getpid())}).texte();
+}
+
+int travailler(app::FenetrePrincipale& fenetre, Journal& journal, const Options& o) {
+    Observateur observateur(journal, fenetre);
+    journal.ecrire("fenetre", fenetre.windowTitle());
+    observateur.noter();
+    const std::int64_t client =
+        fenetre.conn().valeur("SELECT id FROM client WHERE systeme IS NULL ORDER BY id LIMIT 1").entier();
+    std::cout << "pret" << std::endl;
+    QTimer pas;
+    QObject::connect(&pas, &QTimer::timeout, &fenetre, app::garde([&] {
+                         if (fs::exists(o.controle / "fin")) {
+                             pas.stop();
+                             fenetre.close();
+                             return;
+                         }
+                         if (fs::exists(o.controle / "dors")) {
+                             fs::remove(o.controle / "dors");
+                             journal.ecrire("dort");
+                             ::raise(SIGSTOP);
+                             journal.ecrire("reveil");
+                         }
+                         if (emettre(fenetre, client)) {
+                             journal.ecrire("ecrit", QString::fromStdString(dernier_numero(fenetre)));
+                         } else {
+                             journal.ecrire("refus");
+                         }
+                         // The window takes on its new look once the refusal's
+                         // events have run.
+                         QTimer::singleShot(0, &fenetre, [&] { observateur.noter(); });
+                     }));
+    pas.start(10);
+    fenetre.show();
+    return QApplication::exec();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::optional<Options> o = lire_options(argc, argv);
+    if (!o) {
+        std::cerr << "usage : postes_pannes <dossier> <donnees d'application> <controle> <journal> [options]\n";
+        return 2;
+    }
+    // This computer's own application data: another computer has its own.
+    setenv("LOCALAPPDATA", argv[2], 1);
+    setenv("HOME", argv[2], 1);
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    app::Application application(argc, argv);
+    try {
+        Journal journal(o->journal);
+        if (!o->autre.empty()) moteur::poste::detail::passer_pour(o->autre);
+        moteur::chemins::definir_dossier_donnees(o->dossier);
+        if (o->avance > 0) {
+            // Seen as it stands `avance` seconds ago, and unchanged since.
+            const QDateTime maintenant = QDateTime::currentDateTime();
+            moteur::horloge::fixer(maintenant.addSecs(-o->avance));
+            (void)moteur::poste::etat_verrou(moteur::chemins::chemin_bd());
+            moteur::horloge::fixer(maintenant);
+        }
+        Reponses reponses(journal, o->choix);
+        app::installer_demandes(&reponses);
+        const int code = app::lancer({QStringLiteral("--donnees"), QString::fromStdString(o->dossier.string())},
+                                     [&](app::FenetrePrincipale& f) { return travailler(f, journal, *o); });
+        journal.ecrire("fin", QString::number(code));
+        app::installer_demandes(nullptr);
+        return code;
+    } catch (const std::exception& e) {
+        std::cerr << "postes_pannes : " << e.what() << "\n";
+        return 1;
+    }
+}

@@ -1,0 +1,233 @@
+// The opening lock as this run judges what stands at its name: another run
+// of this computer by its process, this run's own before every write, and
+// anything that is no plain file as held by someone unknown.
+
+#include "support/verrou_poste.h"
+
+#include "moteur/plateforme/processus.h"
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <functional>
+
+using namespace moteur;
+namespace fs = std::filesystem;
+using test::hote;
+
+namespace {
+
+class Verrou : public test::VerrouPoste {};
+
+}  // namespace
+
+namespace {
+
+// A child process held alive until `liberer`, then reaped (or left to be
+// reaped, an ended process waiting for its parent).
+class Enfant {
+public:
+    Enfant() {
+        EXPECT_EQ(pipe(tube_), 0);
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(tube_[1]);
+            char rien = 0;
+            while (read(tube_[0], &rien, 1) < 0 && errno == EINTR) {
+            }
+            _exit(0);
+        }
+        close(tube_[0]);
+        lancement_ = plateforme::lancement_processus(pid_);
+    }
+    ~Enfant() { recolter(); }
+    void liberer() {
+        if (tube_[1] >= 0) close(tube_[1]);
+        tube_[1] = -1;
+    }
+    // Waits until it has ended, without reaping it.
+    void attendre_sa_fin() {
+        liberer();
+        siginfo_t info{};
+        waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT);
+    }
+    void recolter() {
+        liberer();
+        if (pid_ > 0) waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+    std::int64_t pid() const { return pid_; }
+    const std::string& lancement() const { return lancement_; }
+
+private:
+    int tube_[2] = {-1, -1};
+    pid_t pid_ = -1;
+    std::string lancement_;
+};
+
+}  // namespace
+
+// A lock written by another run of this computer is judged by its process:
+// alive while it runs (stopped or asleep included), ended once it is gone,
+// replaced by another program under its number, or the computer restarted
+// since. Another computer of the same name and account is judged as any
+// other computer.
+TEST_F(Verrou, UneAutreExecutionDeCetOrdinateurJugeeParSonProcessus) {
+    const poste::Execution moi = poste::execution();
+    Enfant vivant;
+    Enfant fini;
+    fini.recolter();
+    Enfant en_attente;
+    en_attente.attendre_sa_fin();
+    struct Cas {
+        const char* quoi;
+        poste::Execution x;
+        std::string session = "marie";
+        bool libre, moi, perime, ici;
+    };
+    const auto exec = [&](std::string machine, std::string amorce, std::int64_t pid, std::string lancement) {
+        return poste::Execution{std::move(machine), std::move(amorce), pid, std::move(lancement)};
+    };
+    const std::vector<Cas> cas{
+        {"cette exécution", moi, "marie", true, true, false, false},
+        {"une autre fenêtre qui tourne", exec(moi.machine, moi.amorce, vivant.pid(), vivant.lancement()), "marie", false,
+         false, false, true},
+        {"un autre compte de cet ordinateur", exec(moi.machine, moi.amorce, vivant.pid(), vivant.lancement()), "luc",
+         false, false, false, true},
+        {"une fenêtre fermée", exec(moi.machine, moi.amorce, fini.pid(), fini.lancement()), "marie", true, false, true,
+         true},
+        {"une fenêtre finie pas encore récoltée", exec(moi.machine, moi.amorce, en_attente.pid(), en_attente.lancement()),
+         "marie", true, false, true, true},
+        {"son numéro repris par un autre programme", exec(moi.machine, moi.amorce, vivant.pid(), "1"), "marie", true,
+         false, true, true},
+        {"un numéro qui n'existe pas", exec(moi.machine, moi.amorce, 4194305, "1"), "marie", true, false, true, true},
+        {"avant le dernier démarrage de l'ordinateur", exec(moi.machine, "autre-amorce", vivant.pid(), vivant.lancement()),
+         "marie", true, false, true, true},
+        {"un autre ordinateur du même nom", exec("autre-machine", "autre-amorce", vivant.pid(), vivant.lancement()),
+         "marie", false, false, false, false},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.quoi);
+        Json v{{"poste", hote()}, {"session", c.session}, {"systeme", "Linux"}, {"depuis", "2025-03-14 11:50"},
+               {"vu", il_y_a(60)}};
+        v["execution"] = c.x.en_json();
+        std::error_code ec;
+        fs::remove(fichier(), ec);
+        ecrire(v);
+        const poste::EtatVerrou e = poste::etat_verrou(bd_);
+        EXPECT_EQ(e.libre, c.libre);
+        EXPECT_EQ(e.moi, c.moi);
+        EXPECT_EQ(e.perime, c.perime);
+        EXPECT_EQ(e.ici, c.ici);
+        EXPECT_FALSE(e.inconnu);
+        const std::string texte = poste::message_verrou(e);
+        if (c.ici && !c.perime) {
+            EXPECT_TRUE(texte.starts_with("⚠ Zelo a déjà ces données ouvertes sur cet ordinateur depuis ")) << texte;
+            EXPECT_EQ(poste::motif_consultation(e), "Consultation seulement : Zelo a déjà cette compagnie ouverte sur "
+                                                    "cet ordinateur.");
+        }
+        if (c.ici && c.perime) {
+            EXPECT_TRUE(texte.starts_with("Zelo avait ouvert ces données sur cet ordinateur depuis ")) << texte;
+        }
+        // Taken when free; another live run's stays as it was.
+        EXPECT_EQ(poste::prendre_verrou(bd_), c.libre ? poste::Prise::prise : poste::Prise::occupe);
+        if (c.libre) {
+            EXPECT_TRUE(poste::etat_verrou(bd_).moi);
+        } else {
+            EXPECT_EQ(test::lire_fichier(fichier()), json_texte(v));
+        }
+    }
+}
+
+TEST_F(Verrou, EncoreANousAvantChaqueEcriture) {
+    ASSERT_EQ(poste::prendre_verrou(bd_), poste::Prise::prise);
+    EXPECT_TRUE(poste::verrou_encore_a_nous(bd_));
+    const std::string notre = test::lire_fichier(fichier());
+    // Another computer took it over; a window of this computer started
+    // since (another process); something else put in its place.
+    Json autre_fenetre = json_lire(notre);
+    autre_fenetre["execution"]["processus"] = poste::execution().processus + 1;
+    for (const std::string& autre :
+         {json_texte(Json{{"poste", "AILLEURS"}, {"session", "luc"}, {"vu", il_y_a(0)}}), json_texte(autre_fenetre),
+          std::string("illisible{")}) {
+        ecrire(autre);
+        EXPECT_FALSE(poste::verrou_encore_a_nous(bd_)) << autre;
+        EXPECT_EQ(test::lire_fichier(fichier()), autre);
+    }
+    // Gone: another run held it meanwhile and gave it back. Not taken again.
+    fs::remove(fichier());
+    EXPECT_FALSE(poste::verrou_encore_a_nous(bd_));
+    EXPECT_FALSE(fs::exists(fichier()));
+    fs::create_directory(fichier());
+    EXPECT_FALSE(poste::verrou_encore_a_nous(bd_));
+}
+
+// ------------------------------------------------------------ what is no lock file
+
+// A folder, a link (to a folder, to a file elsewhere, to nothing), a pipe or
+// a socket at the lock's name: held by someone unknown. Nothing is ever
+// opened there (a pipe would block), written over or removed, and the user
+// is told in words what stands there.
+TEST_F(Verrou, CeQuiNEstPasUnFichierEstTenuParUnInconnu) {
+    ASSERT_TRUE(poste::poser_verrou(bd_));
+    const std::string notre = test::lire_fichier(fichier());
+    fs::remove(fichier());
+    const fs::path ailleurs = chemin("ailleurs");
+    fs::create_directories(ailleurs / "dossier");
+    test::ecrire_fichier(ailleurs / "verrou", notre);
+    struct Cas {
+        const char* quoi;
+        std::function<void()> poser;
+    };
+    const std::vector<Cas> cas{
+        {"dossier", [&] { fs::create_directory(fichier()); }},
+        {"lien vers un dossier", [&] { fs::create_directory_symlink(ailleurs / "dossier", fichier()); }},
+        {"lien mort", [&] { fs::create_symlink(ailleurs / "absent", fichier()); }},
+        {"lien vers un fichier ailleurs, même le nôtre", [&] { fs::create_symlink(ailleurs / "verrou", fichier()); }},
+        {"tube", [&] { ASSERT_EQ(mkfifo(fichier().c_str(), 0600), 0); }},
+        {"prise", [&] {
+             const int s = socket(AF_UNIX, SOCK_STREAM, 0);
+             sockaddr_un adresse{};
+             adresse.sun_family = AF_UNIX;
+             const std::string nom = fichier().string();
+             ASSERT_LT(nom.size(), sizeof(adresse.sun_path));
+             std::copy(nom.begin(), nom.end(), adresse.sun_path);
+             ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&adresse), sizeof adresse), 0);
+             close(s);
+         }},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.quoi);
+        std::error_code ec;
+        fs::remove(fichier(), ec);
+        c.poser();
+        const fs::file_type type = fs::symlink_status(fichier()).type();
+        const poste::EtatVerrou e = poste::etat_verrou(bd_);
+        EXPECT_TRUE(e.inconnu);
+        EXPECT_FALSE(e.libre);
+        EXPECT_FALSE(e.moi);
+        EXPECT_FALSE(poste::lire_verrou(bd_));
+        EXPECT_EQ(poste::prendre_verrou(bd_), poste::Prise::echec);
+        EXPECT_FALSE(poste::poser_verrou(bd_));
+        EXPECT_EQ(poste::rafraichir_verrou(bd_), poste::Rafraichi::echec);
+        EXPECT_FALSE(poste::verrou_encore_a_nous(bd_));
+        poste::retirer_verrou(bd_);
+        EXPECT_EQ(fs::symlink_status(fichier()).type(), type);
+        const std::string texte = poste::message_verrou(e);
+        EXPECT_TRUE(texte.starts_with("⚠ « poste_actif.lock », dans le dossier de vos données, n'est pas le petit "
+                                      "fichier que Zelo y écrit"))
+            << texte;
+        EXPECT_NE(texte.find("ouvrir en consultation"), std::string::npos) << texte;
+        EXPECT_EQ(poste::motif_consultation(e), "Consultation seulement : « poste_actif.lock », dans le dossier de vos "
+                                                "données, n'est pas le fichier de Zelo; tant qu'il est là, rien n'est "
+                                                "enregistré.");
+    }
+    // Nothing was written where the links lead.
+    EXPECT_EQ(test::lire_fichier(ailleurs / "verrou"), notre);
+    EXPECT_TRUE(fs::is_empty(ailleurs / "dossier"));
+    EXPECT_FALSE(fs::exists(ailleurs / "absent"));
+}
