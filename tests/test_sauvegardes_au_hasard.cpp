@@ -6,9 +6,13 @@
 // year-end packages and exports, some stopped at a kill point, mixed with
 // hand edits of the records of the copies and of the companies' marks, and
 // with the user's own files planted under the names of copies: a listed
-// copy's name and size with other bytes, the very name a backup or a move is
-// about to write. After each step: every file of the user's is byte for byte
-// where it was; no run of one company changed a file the other wrote; each
+// copy's name and size with other bytes (at random, or its own but for its
+// first byte, its last or one past its first kilobytes; written over it,
+// moved in its place, its date put back; before a run, or while its thinning
+// removes another copy), the very name a backup or a move is about to
+// write. After each step: every file of the user's is byte for byte
+// where it was (one that reads as a copy of the company's is its copy once
+// a hand edit made its record lose the name, not before); no run of one company changed a file the other wrote; each
 // company's copies, their order and their days on the copies' calendar are
 // those a model of the rules written here (tests/sauvegardes/modele.h)
 // gives; a backup removed exactly the copies the thinning rule removes (none
@@ -36,10 +40,12 @@ TEST_P(AuHasard, RienDAutreQueSesCopies) {
     RecordProperty("arrets", arretes_);
 }
 
-// The suite's few seeds, or those ZELO_SAUVEGARDES_GRAINES names. These six
-// together found each fault planted in the backups' code that a run of
-// seeds 1 to 100 found.
-std::vector<unsigned> graines() { return test::graines_demandees("ZELO_SAUVEGARDES_GRAINES", {12u, 19u, 27u, 28u, 40u, 43u}); }
+// The suite's few seeds, or those ZELO_SAUVEGARDES_GRAINES names. These
+// seven together found each fault planted in the backups' code that a run of
+// seeds 1 to 200 found, the thinning's removal trusting a copy's size twice.
+std::vector<unsigned> graines() {
+    return test::graines_demandees("ZELO_SAUVEGARDES_GRAINES", {7u, 12u, 19u, 27u, 28u, 40u, 43u});
+}
 
 INSTANTIATE_TEST_SUITE_P(Graines, AuHasard, ::testing::ValuesIn(graines()));
 

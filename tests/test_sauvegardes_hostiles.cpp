@@ -327,6 +327,39 @@ TEST_F(Hostile, UneMarqueRetoucheeNeLivrePasLesCopiesDUneAutre) {
     EXPECT_EQ(sv::tester_restauration(autre, d).fichier, r.principale->donnees);
 }
 
+// A listed copy replaced by another version of the company's base, of its
+// size (a synchronisation's conflict, a copy put back from elsewhere): its
+// change counter moved, so it still opens as one of the company's copies,
+// yet it is not the one written. The thinning that finds it changed keeps
+// it, and so does every later one, though each removes the copy before, a
+// year and more older; a move leaves it where it is, and erasing the former
+// place too.
+TEST_F(Hostile, UneCopieRemplaceeParUneAutreVersionResteLa) {
+    retention_minimale();
+    const fs::path d = chemin("S");
+    QDate jour(2026, 8, 1);
+    a_la_date(jour);
+    const fs::path copie = sv::sauvegarder_destinations(base(), d).principale->donnees;
+    std::string autre = test::lire_fichier(copie);
+    ASSERT_GT(autre.size(), 28u);
+    ++autre[27];
+    test::ecrire_fichier(copie, autre);
+    for (int fois = 1; fois <= 3; ++fois) {
+        jour = jour.addDays(390);
+        a_la_date(jour);
+        const auto r = sv::sauvegarder_destinations(base(), d);
+        EXPECT_TRUE(r.principale->horloge.empty()) << r.principale->horloge;
+        EXPECT_EQ(test::lire_fichier(copie), autre) << jour.toString(Qt::ISODate).toStdString();
+        EXPECT_EQ(nb_copies(copie.parent_path()), 2u) << jour.toString(Qt::ISODate).toStdString();
+        EXPECT_EQ(sv::tester_restauration(base(), d).fichier, r.principale->donnees);
+    }
+    const fs::path nouveau = chemin("T");
+    sv::demenager_sauvegardes(base(), d, nouveau);
+    sv::effacer_notres(base(), d, nouveau);
+    EXPECT_EQ(test::lire_fichier(copie), autre);
+    EXPECT_EQ(nb_copies(nouveau / "Acme" / "Donnees"), 1u);
+}
+
 // The names the record trusts, and those it never does.
 TEST(RegistreDesCopies, NomsDeLaFormeDuProgramme) {
     for (const char* nom : {"donnees_2026-08-06_191607.db", "donnees_2026-08-06_191607_2.db",

@@ -6,11 +6,13 @@
 // whole cents (tests/support/modele_fiscal.h), which calls none of the
 // engine: every report must then tell the same story.
 //
-// ZELO_VIE_GRAINES=N lives N seeds rather than the suite's few, and
+// ZELO_VIE_GRAINES=N lives seeds 1 to N rather than the suite's few ("A-B":
+// seeds A to B), and
 // ZELO_VIE_ANNEES=N that many years each; ZELO_VIE_JOURNAL=1 prints the
 // operations of every seed (bench/README.md).
 
 #include "support/environnement.h"
+#include "support/graines.h"
 #include "support/vie_aleatoire.h"
 
 #include <cstdint>
@@ -42,7 +44,6 @@ protected:
 // A few seeds, a few years each: every report of every year and quarter
 // agrees with the model.
 TEST_F(VieAleatoire, ChaqueRapportSuitLesRegles) {
-    const int graines = entier_env("ZELO_VIE_GRAINES", 3);
     const int annees = entier_env("ZELO_VIE_ANNEES", 2);
-    for (int g = 1; g <= graines; ++g) vivre(static_cast<std::uint64_t>(g), annees);
+    for (const unsigned g : test::graines_demandees("ZELO_VIE_GRAINES", {1u, 2u, 3u})) vivre(g, annees);
 }

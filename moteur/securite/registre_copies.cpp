@@ -279,6 +279,10 @@ bool intacte(const fs::path& dossier, const Copie& c) {
     }
 }
 
+bool disparue(const fs::path& dossier, const Copie& c) {
+    return !nom_de_copie(c.nom) || type_de(dossier / c.nom) == fs::file_type::not_found;
+}
+
 bool inchangee(const fs::path& dossier, const Copie& c) {
     if (!c.etat.empty() && de_la_bonne_taille(dossier, c) && plateforme::etat_du_fichier(dossier / c.nom) == c.etat) return true;
     return intacte(dossier, c);

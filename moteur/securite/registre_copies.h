@@ -112,6 +112,12 @@ bool de_la_bonne_taille(const std::filesystem::path& dossier, const Copie& copie
 // The same as `intacte`, the content read only when the file's state is not
 // the one recorded: what the thinning counts, at every run, for every copy.
 bool inchangee(const std::filesystem::path& dossier, const Copie& copie);
+// Nothing stands under the copy's name any more: its record may forget it.
+// A file put in its place (even of the same size, even another copy of the
+// company's) stays listed, so that no run ever takes it up again as a copy
+// to count, move or delete; it is never counted while it is not the copy
+// written.
+bool disparue(const std::filesystem::path& dossier, const Copie& copie);
 
 // Records `fichier` in its folder's record as the copy written last,
 // replacing an entry of the same name.

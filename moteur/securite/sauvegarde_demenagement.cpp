@@ -255,7 +255,8 @@ struct Venue {
 // days on the copies' calendar, those already there keeping theirs, all in
 // the order of those days: the thinning and the test restore there know them
 // as written. A copy the move wrote replaces what the record said of a file
-// of its name, gone before.
+// of its name, gone before; a file someone put in a listed copy's place
+// stays listed as it was, never counted (`registre_copies::disparue`).
 void noter_arrivees(bd::Connexion& conn, const fs::path& cible, const std::vector<Venue>& arrivees) {
     std::vector<registre_copies::Copie> venues;
     for (const Venue& v : arrivees) venues.push_back(v.copie);
@@ -263,18 +264,28 @@ void noter_arrivees(bd::Connexion& conn, const fs::path& cible, const std::vecto
     const std::string marque = marque_connue(conn).value_or(std::string());
     registre_copies::Registre r = registre_copies::lire_pour(cible, marque, copie_de_l_entreprise(conn));
     r.entreprise = marque;
+    std::vector<registre_copies::Copie> remplacees;
     std::erase_if(r.copies, [&](const registre_copies::Copie& c) {
         const bool ecrite = std::any_of(arrivees.begin(), arrivees.end(), [&](const Venue& v) { return v.ecrite && v.copie.nom == c.nom; });
-        return ecrite || !registre_copies::inchangee(cible, c);
+        if (ecrite || registre_copies::disparue(cible, c)) return true;
+        if (registre_copies::inchangee(cible, c)) return false;
+        remplacees.push_back(c);
+        return true;
     });
     chronologie_copies::dater(r.copies);
     chronologie_copies::dater(venues);
+    const auto listee = [&](const std::string& nom) {
+        return std::any_of(r.copies.begin(), r.copies.end(), [&](const auto& k) { return k.nom == nom; });
+    };
     for (registre_copies::Copie c : venues) {
-        const bool listee = std::any_of(r.copies.begin(), r.copies.end(), [&](const auto& k) { return k.nom == c.nom; });
-        if (listee || !registre_copies::intacte(cible, c)) continue;
+        if (listee(c.nom) || !registre_copies::intacte(cible, c)) continue;
         // Its file here, not the one it came from.
         c.etat = plateforme::etat_du_fichier(cible / c.nom).value_or(std::string());
         r.copies.push_back(std::move(c));
+    }
+    // Unless a copy moved there holds its name again, as written.
+    for (registre_copies::Copie& c : remplacees) {
+        if (!listee(c.nom)) r.copies.push_back(std::move(c));
     }
     std::stable_sort(r.copies.begin(), r.copies.end(), [](const registre_copies::Copie& a, const registre_copies::Copie& b) {
         return a.datation.jour < b.datation.jour;

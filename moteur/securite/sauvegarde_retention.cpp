@@ -56,15 +56,19 @@ struct CopieDatee {
 };
 
 // The copies the record lists that are still there as written, oldest
-// first on the copies' calendar. The others are forgotten: a file gone, or
-// put in its place by someone else (even of the same size), is no copy of
-// ours any more, and never takes the place of one the rule keeps.
+// first on the copies' calendar. A file gone is forgotten. One put in its
+// place by someone else (even of the same size) is no copy of ours any
+// more: never counted, it never takes the place of one the rule keeps; it
+// stays listed, so that it is never taken up again as one.
 std::vector<CopieDatee> copies_datees(const fs::path& dossier, registre_copies::Registre& registre) {
-    std::erase_if(registre.copies, [&](const registre_copies::Copie& c) { return !registre_copies::inchangee(dossier, c); });
-    const auto jours = chronologie_copies::points(registre.copies);
+    std::erase_if(registre.copies, [&](const registre_copies::Copie& c) { return registre_copies::disparue(dossier, c); });
+    std::vector<registre_copies::Copie> ecrites;
+    std::copy_if(registre.copies.begin(), registre.copies.end(), std::back_inserter(ecrites),
+                 [&](const registre_copies::Copie& c) { return registre_copies::inchangee(dossier, c); });
+    const auto jours = chronologie_copies::points(ecrites);
     std::vector<CopieDatee> r;
-    for (std::size_t i = 0; i < registre.copies.size(); ++i) {
-        if (jours[i]) r.push_back({registre.copies[i], jours[i]->jour});
+    for (std::size_t i = 0; i < ecrites.size(); ++i) {
+        if (jours[i]) r.push_back({ecrites[i], jours[i]->jour});
     }
     std::stable_sort(r.begin(), r.end(), [](const CopieDatee& a, const CopieDatee& b) {
         if (a.date != b.date) return a.date < b.date;
@@ -97,10 +101,10 @@ std::vector<bool> gardees(const std::vector<CopieDatee>& copies, const Regle& r,
 }
 
 // Deletes a copy only while it is still the one written (read again: it may
-// have changed since it was counted); true when it is gone from the record
-// (deleted, or found changed and no longer ours).
+// have changed since it was counted); true when the record may forget it
+// (deleted, or gone meanwhile). Found changed, it stays, listed.
 bool retirer_copie(const fs::path& dossier, const registre_copies::Copie& c, std::vector<fs::path>& retires) {
-    if (!registre_copies::intacte(dossier, c)) return true;
+    if (!registre_copies::intacte(dossier, c)) return registre_copies::disparue(dossier, c);
     std::error_code ec;
     // A copy held open elsewhere stays, and is tried again next time.
     if (!fs::remove(dossier / c.nom, ec) || ec) return false;

@@ -31,6 +31,9 @@ std::atomic<std::int64_t> vus{0};
 std::atomic<std::int64_t> cible{0};
 bool noter_ = false;
 std::vector<std::string> notes_;
+std::function<void(const std::string&, const std::string&)> guet_;
+// Inside the watcher: its own calls are not counted.
+thread_local bool en_guet = false;
 
 // The library's own function of that name.
 template <typename F>
@@ -42,14 +45,21 @@ F suivante(const char* nom) {
 // `sur`), and the process dies when it is the one chosen.
 template <typename Sur>
 void avant(const char* quoi, const Sur& sur) {
-    if (!arme.load(std::memory_order_relaxed)) return;
+    if (!arme.load(std::memory_order_relaxed) || en_guet) return;
     const std::int64_t n = vus.fetch_add(1) + 1;
     if (n == cible.load()) ::kill(::getpid(), SIGKILL);
-    if (!noter_) return;
+    if (!noter_ && !guet_) return;
+    std::string cible_de;
     if constexpr (std::is_same_v<Sur, int>) {
-        notes_.push_back(std::string(quoi) + ':' + std::to_string(sur));
+        cible_de = std::to_string(sur);
     } else {
-        notes_.push_back(std::string(quoi) + ':' + (sur != nullptr ? sur : ""));
+        cible_de = sur != nullptr ? sur : "";
+    }
+    if (noter_) notes_.push_back(std::string(quoi) + ':' + cible_de);
+    if (guet_) {
+        en_guet = true;
+        guet_(quoi, cible_de);
+        en_guet = false;
     }
 }
 
@@ -88,7 +98,15 @@ void armer(std::int64_t n, bool noter) {
 
 const std::vector<std::string>& notes() { return notes_; }
 
-void desarmer() { arme = false; }
+void guetter(std::function<void(const std::string&, const std::string&)> guet) {
+    armer(0);
+    guet_ = std::move(guet);
+}
+
+void desarmer() {
+    arme = false;
+    guet_ = nullptr;
+}
 
 std::int64_t compte() { return vus.load(); }
 

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,11 @@ namespace pannes::coupures {
 void armer(std::int64_t n, bool noter = false);
 // The calls noted since `armer`, in order ("pwrite:7", "rename:/…/coffre.json").
 const std::vector<std::string>& notes();
-// Stops counting.
+// From now on, counting without killing, `guet` is told before each counted
+// call what it does and to which file or descriptor, as `notes` writes
+// them, and may change the disk meanwhile: its own calls are not counted.
+void guetter(std::function<void(const std::string& quoi, const std::string& sur)> guet);
+// Stops counting, and watching.
 void desarmer();
 // Counted calls since the last `armer`.
 std::int64_t compte();

@@ -249,18 +249,118 @@ std::string AuHasard::autres_octets(std::size_t taille) {
     return r;
 }
 
-// A user's file over a copy: its name and size, other bytes.
-void AuHasard::imposteur_en_place() {
-    std::vector<std::pair<Cle, std::size_t>> toutes;
-    for (const auto& [cle, chrono] : chronos_) {
-        for (std::size_t i = 0; i < chrono.size(); ++i) toutes.emplace_back(cle, i);
+// Other bytes of the size of `contenu`: drawn at random, or the same but
+// for one byte (its first, its last, or one past the head a quick look
+// reads), which most often still opens as the copy it was.
+std::string AuHasard::meme_taille(const std::string& contenu, std::string& comment) {
+    if (contenu.empty() || std::bernoulli_distribution(0.25)(alea_)) return comment = "octets au hasard", autres_octets(contenu.size());
+    std::string r = contenu;
+    const std::size_t ou = std::array<std::size_t, 3>{0, r.size() - 1, std::min<std::size_t>(r.size() - 1, 4096 + r.size() / 3)}
+        [std::uniform_int_distribution<std::size_t>(0, 2)(alea_)];
+    r[ou] = static_cast<char>(r[ou] ^ (1 + std::uniform_int_distribution<int>(0, 254)(alea_)));
+    comment = "l'octet " + std::to_string(ou) + " changé";
+    return r;
+}
+
+// The companies whose copy a file reads as, as a run tells its own: by the
+// mark it holds, else, without one, by the company's name.
+std::set<int> AuHasard::lue_comme(const fs::path& f) {
+    std::optional<std::string> m;
+    std::string nom;
+    const auto texte = [](const Json& j) { return j.is_string() ? std::optional(j.get<std::string>()) : std::nullopt; };
+    try {
+        if (f.extension() == ".json") {
+            const Json j = json_lire(test::lire_fichier(f));
+            if (const auto stockee = json_membre_texte(json_membre(j, "config"), "identite_entreprise")) m = texte(json_lire(*stockee));
+            nom = json_membre_texte(json_membre(j, "emetteur"), "nom_commercial").value_or("");
+        } else {
+            bd::lire_sauvegarde(f, [&](bd::Connexion& c) {
+                m = texte(config::lire(c, "identite_entreprise"));
+                nom = c.valeur("SELECT nom_commercial FROM emetteur").texte();
+            });
+        }
+    } catch (const std::exception&) {
+        return {};
     }
+    std::set<int> r;
+    for (int q = 0; q < 2; ++q) {
+        if (m && !m->empty() ? *m == marque(q) : nom == "Acme") r.insert(q);
+    }
+    return r;
+}
+
+// Other bytes for the copy `e` of `qui`'s (`meme_taille`), and the
+// companies whose copy they read as: `qui`'s, or none.
+std::string AuHasard::remplacante(const Entree& e, int qui, std::string& comment, std::set<int>& lue) {
+    std::string autre = meme_taille(e.contenu, comment);
+    // Read as such a copy before it takes the copy's place.
+    const fs::path examen = chemin("examen" + fs::path(e.nom).extension().string());
+    test::ecrire_fichier(examen, autre);
+    lue = lue_comme(examen);
+    fs::remove(examen);
+    if (lue.size() > 1 || (lue.size() == 1 && *lue.begin() != qui)) {
+        // Of both companies, or of the other one: no run could tell whose.
+        autre = autres_octets(e.contenu.size());
+        comment = "octets au hasard";
+        lue.clear();
+    }
+    return autre;
+}
+
+// A user's file over a copy, most often a listed one: its name and size,
+// other bytes; written over it, put in its place by a move (another file
+// then), or written over it with its modification time put back. Bytes
+// that still read as the company's copy are its copy where no record
+// lists the name, else the user's for as long as the record lists it.
+void AuHasard::imposteur_en_place() {
+    std::vector<std::pair<Cle, std::size_t>> toutes, listees;
+    for (const auto& [cle, chrono] : chronos_) {
+        for (std::size_t i = 0; i < chrono.size(); ++i) (chrono[i].listee ? listees : toutes).emplace_back(cle, i);
+    }
+    if (!listees.empty() && (toutes.empty() || std::bernoulli_distribution(0.8)(alea_))) toutes = listees;
     if (toutes.empty()) return;
     const auto [cle, i] = toutes[std::uniform_int_distribution<std::size_t>(0, toutes.size() - 1)(alea_)];
     Chrono& chrono = chronos_[cle];
-    const Entree e = chrono[i];
-    planter(cle.first / e.nom, autres_octets(e.contenu.size()));
+    Entree& e = chrono[i];
+    const fs::path f = cle.first / e.nom;
+    std::string comment;
+    std::set<int> lue;
+    const std::string autre = remplacante(e, cle.second, comment, lue);
+    const fs::file_time_type quand = fs::last_write_time(f);
+    const int facon = std::uniform_int_distribution<int>(0, 2)(alea_);
+    if (facon == 1) {
+        test::ecrire_fichier(cle.first / ("." + e.nom + ".moi"), autre);
+        fs::rename(cle.first / ("." + e.nom + ".moi"), f);
+    } else {
+        test::ecrire_fichier(f, autre);
+        if (facon == 2) fs::last_write_time(f, quand);
+    }
+    historique_.back() += " : " + f.string() + " (" + comment + ", " +
+                          std::array{"écrit dessus", "mis à sa place", "sa date remise"}[static_cast<std::size_t>(facon)] + ")";
+    if (!lue.empty() && !e.listee) {
+        e.contenu = autre;
+        return;
+    }
+    a_moi_[f] = autre;
+    if (!lue.empty()) adoptables_[f] = cle.second;
     chrono.erase(chrono.begin() + static_cast<std::ptrdiff_t>(i));
+}
+
+// After a hand edit of a company folder's record or mark: a user's file that
+// reads as a company's copy, which no record of that company's lists any
+// more, is one of its copies that a record lost.
+void AuHasard::adopter(const fs::path& entreprise) {
+    for (auto it = adoptables_.begin(); it != adoptables_.end();) {
+        const auto& [f, qui] = *it;
+        const RegistreLu r = lire_registre(f.parent_path());
+        if (f.parent_path().parent_path() != entreprise || (r.lisible && r.entreprise == marque(qui) && r.liste(nom_de(f)))) {
+            ++it;
+            continue;
+        }
+        chronos_[{f.parent_path(), qui}].push_back({nom_de(f), a_moi_.at(f), *ms::date_du_nom(nom_de(f)), {}, false, false});
+        a_moi_.erase(f);
+        it = adoptables_.erase(it);
+    }
 }
 
 // A user's file with a copy's name and size, other bytes, in another

@@ -119,7 +119,11 @@ private:
     void planter_arbre();
     void planter_dans(const fs::path& entreprise);
     std::string autres_octets(std::size_t taille);
+    std::string meme_taille(const std::string& contenu, std::string& comment);
+    std::set<int> lue_comme(const fs::path& f);
+    std::string remplacante(const Entree& e, int qui, std::string& comment, std::set<int>& lue);
     void imposteur_en_place();
+    void adopter(const fs::path& entreprise);
     void imposteur_ailleurs();
     void noms_de_la_sauvegarde(int qui, const std::string& horodatage);
     void noms_du_demenagement(int qui, int vers);
@@ -138,6 +142,18 @@ private:
 
     // The clock.
     QDate lecture(int qui);
+
+    // Watches a backup run of `qui`'s while it lives: before the thinning
+    // removes a copy, the user replaces another (`remplacer_pendant`).
+    class Guet {
+    public:
+        Guet(AuHasard& oracle, int qui);
+        ~Guet();
+        Guet(const Guet&) = delete;
+        Guet& operator=(const Guet&) = delete;
+    };
+    void remplacer_pendant(int qui, const fs::path& retiree);
+    std::optional<fs::path> remplacee_pendant_;
 
     // Steps.
     void regler(Societe& s);
@@ -169,6 +185,8 @@ private:
     int decalage_ = 0;  // how far the clock is from it, in days
     std::vector<Societe> societes_;
     std::map<fs::path, std::string> a_moi_;
+    // The user's files that read as a company's copy, and whose.
+    std::map<fs::path, int> adoptables_;
     std::set<fs::path> deja_plante_;
     std::map<Cle, Chrono> chronos_;
     std::map<fs::path, std::pair<std::string, std::string>> avant_sauvegarde_;

@@ -2,6 +2,8 @@
 
 #include "tests/sauvegardes/oracle.h"
 
+#include "tests/pannes/coupures.h"
+
 #include "moteur/commun/horloge.h"
 #include "moteur/commun/json.h"
 #include "moteur/echange/echange.h"
@@ -127,9 +129,19 @@ std::set<fs::path> AuHasard::sauvegarder(int qui, int n, const std::string& etap
         r = sv::sauvegarder_destinations(c, endroit(s.premier), s.second ? endroit(*s.second) : fs::path());
     };
     bool arretee = false;
+    remplacee_pendant_.reset();
     if (jamais_arretee) {
         s.conn->commit();
         travail(*s.conn);
+    } else if (std::bernoulli_distribution(0.3)(alea_)) {
+        // Whole, watched: the user replaces a copy while the thinning
+        // removes another.
+        const Guet guet(*this, qui);
+        try {
+            travail(*s.conn);
+        } catch (const ErreurValidation&) {
+        }
+        if (s.conn->transaction_ouverte()) s.conn->rollback();
     } else {
         arretee = travailler(s, travail);
     }
@@ -146,12 +158,64 @@ std::set<fs::path> AuHasard::sauvegarder(int qui, int n, const std::string& etap
             ecrits.insert(*c);
         }
     }
+    // The copy replaced meanwhile is the user's now, wherever the run went.
+    if (remplacee_pendant_) {
+        for (auto& [cle, chrono] : chronos_) {
+            if (cle.first == remplacee_pendant_->parent_path())
+                std::erase_if(chrono, [&](const Entree& e) { return e.nom == nom_de(*remplacee_pendant_); });
+        }
+    }
     relister_si_repris(qui, avant_chronos, faits);
     retirer_disparues(qui, apres, etape);
     for (const auto& [entreprise, m] : dossiers_marques()) {
         if (m == marque(qui)) planter_dans(entreprise);
     }
     return ecrits;
+}
+
+AuHasard::Guet::Guet(AuHasard& oracle, int qui) {
+    pannes::coupures::guetter([&oracle, qui](const std::string& quoi, const std::string& sur) {
+        if (quoi != "unlink" || oracle.remplacee_pendant_) return;
+        try {
+            oracle.remplacer_pendant(qui, sur);
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "copie remplacée pendant l'éclaircissement : " << e.what();
+        }
+    });
+}
+
+AuHasard::Guet::~Guet() { pannes::coupures::desarmer(); }
+
+// Before the thinning removes `retiree`, one of the company's: another copy
+// it counted in that folder, most often one it removes later, gets other
+// bytes of its size.
+void AuHasard::remplacer_pendant(int qui, const fs::path& retiree) {
+    const auto it = chronos_.find({retiree.parent_path(), qui});
+    if (it == chronos_.end()) return;
+    Chrono& chrono = it->second;
+    const auto ici = std::find_if(chrono.begin(), chrono.end(), [&](const Entree& e) { return e.nom == nom_de(retiree); });
+    if (ici == chrono.end()) return;
+    std::vector<std::size_t> apres, avant;
+    for (std::size_t i = 0; i < chrono.size(); ++i) {
+        const fs::path f = it->first.first / chrono[i].nom;
+        if (chrono[i].nom == ici->nom || !chrono[i].listee || !fichier_simple(f) || test::lire_fichier(f) != chrono[i].contenu) continue;
+        (i > static_cast<std::size_t>(ici - chrono.begin()) ? apres : avant).push_back(i);
+    }
+    // The next one, which the thinning removes next when it removes more
+    // than one, or another.
+    const std::vector<std::size_t>& parmi = !apres.empty() && (avant.empty() || std::bernoulli_distribution(0.9)(alea_)) ? apres : avant;
+    if (parmi.empty()) return;
+    const bool suivante = &parmi == &apres && std::bernoulli_distribution(0.6)(alea_);
+    const Entree& e = chrono[suivante ? parmi.front() : parmi[std::uniform_int_distribution<std::size_t>(0, parmi.size() - 1)(alea_)]];
+    const fs::path f = it->first.first / e.nom;
+    std::string comment;
+    std::set<int> lue;
+    const std::string autre = remplacante(e, qui, comment, lue);
+    test::ecrire_fichier(f, autre);
+    a_moi_[f] = autre;
+    if (!lue.empty()) adoptables_[f] = qui;
+    remplacee_pendant_ = f;
+    historique_.back() += " (" + f.string() + " remplacée pendant l'éclaircissement : " + comment + ")";
 }
 
 // What one backup did in one place: a copy and a snapshot in one company
@@ -207,18 +271,23 @@ std::optional<fs::path> AuHasard::constater_sauvegarde(int qui, int ou, const In
     } else {
         EXPECT_FALSE(resultat) << etape << " : sauvegarde réussie sans instantané à " << place;
     }
-    for (auto [chrono, attendues, dossier] : {std::tuple{&donnees, &attendues_d, entreprise / DONNEES},
+    for (auto [chrono, regle_dit, dossier] : {std::tuple{&donnees, &attendues_d, entreprise / DONNEES},
                                               std::tuple{&configuration, &attendues_c, entreprise / CONFIGURATION}}) {
+        // A copy the user replaced while the thinning ran: counted, as it
+        // was then, but never removed since.
+        std::set<std::string> attendues = *regle_dit;
+        const std::string pendant = remplacee_pendant_ && remplacee_pendant_->parent_path() == dossier ? nom_de(*remplacee_pendant_) : "";
+        attendues.erase(pendant);
         std::set<std::string> retirees;
         for (const Entree& e : *chrono) {
             const auto f = apres.find(dossier / e.nom);
-            if (f == apres.end() || f->second != e.contenu) retirees.insert(e.nom);
+            if (e.nom != pendant && (f == apres.end() || f->second != e.contenu)) retirees.insert(e.nom);
         }
-        const bool inclus = std::includes(attendues->begin(), attendues->end(), retirees.begin(), retirees.end());
-        EXPECT_TRUE(incomplete ? inclus : retirees == *attendues)
+        const bool inclus = std::includes(attendues.begin(), attendues.end(), retirees.begin(), retirees.end());
+        EXPECT_TRUE(incomplete ? inclus : retirees == attendues)
             << etape << " : " << dossier << " au jour " << ms::texte(lue.jour) << (lue.douteuse ? " (horloge douteuse)" : "")
-            << "\n  retirées :" << noms(retirees) << "\n  selon la règle :" << noms(*attendues);
-        std::erase_if(*chrono, [&](const Entree& e) { return retirees.count(e.nom) != 0; });
+            << "\n  retirées :" << noms(retirees) << "\n  selon la règle :" << noms(attendues);
+        std::erase_if(*chrono, [&](const Entree& e) { return retirees.count(e.nom) != 0 || e.nom == pendant; });
     }
     if (resultat) {
         EXPECT_EQ(!resultat->horloge.empty(), lue.douteuse)
@@ -399,7 +468,11 @@ void AuHasard::constater_arrivees(int qui, const fs::path& depuis, const fs::pat
             if (deja != autres.end()) autres.erase(deja);
             (notees ? listees : autres).push_back({nom, p.contenu, *ms::date_du_nom(nom), jours[i], notees, false});
         }
-        std::stable_sort(listees.begin(), listees.end(), [](const Entree& a, const Entree& b) { return a.datation.jour < b.datation.jour; });
+        // Listed again in the order of their days when the move noted them;
+        // else the record stands as it was, in the order its runs wrote it.
+        if (notees) {
+            std::stable_sort(listees.begin(), listees.end(), [](const Entree& a, const Entree& b) { return a.datation.jour < b.datation.jour; });
+        }
         ici = listees;
         ici.insert(ici.end(), autres.begin(), autres.end());
     }
@@ -520,6 +593,7 @@ void AuHasard::retoucher_registre() {
         break;
     }
     test::ecrire_fichier(registre, nouveau.empty() ? j.dump() : nouveau);
+    adopter(it->first);
 }
 
 // A hand edit of a mark: removed, or made the other company's.
@@ -534,6 +608,7 @@ void AuHasard::retoucher_marque() {
     } else {
         test::ecrire_fichier(m, marque(it->second == marque(0) ? 1 : 0) + "\n");
     }
+    adopter(it->first);
 }
 
 void AuHasard::une_etape(int n) {

@@ -621,7 +621,11 @@ bool sans_aucune_taxe(const Ligne& l, const Document& d) {
 // Why a document's sales bore no tax: each reason's family with its amount
 // as issued (a credit note's not negated).
 std::map<std::string, Cents> parts(const Document& d) {
-    if (!d.inscrit) return {{"Petit fournisseur (sans taxes)", d.sous_total}};
+    if (!d.inscrit) {
+        // A document of nothing bore nothing, for no reason.
+        if (d.sous_total == 0) return {};
+        return {{"Petit fournisseur (sans taxes)", d.sous_total}};
+    }
     Cents taxable = 0, exonerees = 0, non_taxable = 0;
     bool detaxees = false, exonerees_nature = false;
     for (const Ligne& l : d.lignes) {

@@ -63,6 +63,10 @@ struct Client {
 // One line as issued: what it bears is decided at issue.
 struct Ligne {
     Cents montant = 0;
+    // As typed, in thousandths (of a unit, of a dollar); a price of 0 when
+    // only the amount is known.
+    std::int64_t quantite = 1000;
+    std::int64_t prix = 0;
     std::string nature = "taxable";  // "taxable", "detaxee" (zero-rated) or "exoneree" (exempt)
     std::optional<std::int64_t> article;
     std::set<std::string> exemptions;  // the article's, as they were at issue

@@ -177,6 +177,7 @@ void Vie::agir() {
     const std::vector<Action> actions{
         {32, [&] { facturer(); }},
         {13, [&] { crediter(); }},
+        {5, [&] { crediter_par_etapes(); }},
         {3, [&] { crediter_sans_facture(); }},
         {15, [&] { payer(); }},
         {14, [&] { depenser(); }},

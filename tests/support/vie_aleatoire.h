@@ -10,7 +10,10 @@
 // discount lines, sub-cent prices and decimal quantities), drafts and quotes
 // dated some day (a closed year's too); credit notes of an invoice (whole,
 // in part, to its last cent, beyond what is left, on its invoice's day, the
-// day before) or of none; payments (in part, in full, to the last cent,
+// day before; in steps down to its last cent, each credit in part of part
+// of a line's quantity or of an odd price, drawn so that its taxes round
+// down, up or on half a cent, the last one giving back exactly what they
+// left) or of none; payments (in part, in full, to the last cent,
 // beyond what is owed); expenses entered, split, corrected and deleted, their
 // taxes as printed or as the card suggests them; registrations that start
 // and end, rates that change on a date (the TVQ on the taxes before it too),

@@ -1,14 +1,12 @@
 // The random life's documents: invoices typed, copied, converted from quotes,
-// recurring, drafts issued later; credit notes of an invoice (whole, in
-// part, to its last cent, beyond what is left) or of none; payments (in
-// part, in full, to the last cent, beyond what is owed), and what each of
-// them must refuse.
+// recurring, drafts issued later; payments (in part, in full, to the last
+// cent, beyond what is owed), and what each of them must refuse. Credit
+// notes are in vie_aleatoire_credits.cpp.
 
 #include "vie_aleatoire_etat.h"
 
 #include "moteur/commun/erreurs.h"
 #include "moteur/documents/enregistrement.h"
-#include "moteur/documents/notes_credit.h"
 
 #include <algorithm>
 #include <array>
@@ -50,6 +48,8 @@ LigneTiree Vie::ligne_au_hasard(int n) {
         l.nature = chance(hasard_, 50) ? "detaxee" : "exoneree";
     }
     ml.nature = l.nature;
+    ml.quantite = quantite;
+    ml.prix = prix;
     ml.montant = m::montant_ligne(quantite, prix);
     return {l, ml};
 }
@@ -333,107 +333,6 @@ void Vie::convertir() {
     const std::int64_t id = factures::convertir_soumission(conn_, s.id, chance(hasard_, 50));
     conn_.commit();
     emettre_facture(id, s.client, s.lignes, "soumission id " + std::to_string(s.id) + " convertie");
-}
-
-// ------------------------------------------------------------ credit notes
-
-// The invoices list's "Note de crédit…": the whole invoice as the list
-// makes it, the rest of each line to its last cent, some lines in part as
-// adjusted in the editor, or one cent beyond what is left; dated some day
-// after the invoice, on its own day, or, refused, the day before.
-void Vie::crediter(std::optional<std::int64_t> choisie, bool tout) {
-    // Its own day or the day before, for an invoice of the last days.
-    const std::string debut = std::max(annees_.back().debut, iso(aujourdhui_.addDays(-6)));
-    std::vector<const m::Document*> candidates, entamees, recentes;
-    for (const m::Document& d : monde_.documents()) {
-        if (d.note || monde_.reste_a_crediter(d.id) <= 0) continue;
-        candidates.push_back(&d);
-        if (monde_.reste_a_crediter(d.id) != d.sous_total) entamees.push_back(&d);
-        if (d.date >= debut) recentes.push_back(&d);
-    }
-    if (candidates.empty()) return facturer();
-    const int quand = static_cast<int>(hasard_.entier(1, 100));
-    // Most often one credited already, or one of the last days.
-    const std::vector<const m::Document*>& parmi = quand <= 35 && !recentes.empty()   ? recentes
-                                                   : quand > 60 && !entamees.empty() ? entamees
-                                                                                      : candidates;
-    const m::Document& f = choisie ? monde_.document(*choisie) : *hasard_.parmi(parmi);
-    const std::int64_t facture = f.id;
-    std::string date = std::max(date_emission(), f.date);
-    if ((choisie || quand <= 30) && f.date >= debut) date = f.date;
-    const std::string veille = iso(jour_de(f.date).addDays(-1));
-    if (quand > 33 && quand <= 35 && veille >= debut) date = veille;
-
-    const std::int64_t note = notes_credit::creer(conn_, facture);
-    conn_.commit();
-    std::vector<m::Ligne> credit;
-    // One credited already is most often credited of its rest: what its
-    // notes rounded then comes back to the cent.
-    const bool entamee = monde_.reste_a_crediter(facture) != f.sous_total;
-    const int sorte = tout ? (entamee ? 40 : 1)
-                      : entamee && chance(hasard_, 60) ? 40
-                                                        : static_cast<int>(hasard_.entier(1, 100));
-    std::string comment = "note de crédit";
-    if (sorte <= 30) {
-        // As the list makes it: every line of the invoice, whole.
-        comment += " entière";
-        for (std::size_t i = 0; i < f.lignes.size(); ++i) {
-            m::Ligne l;
-            l.montant = f.lignes[i].montant;
-            l.origine = static_cast<int>(i);
-            credit.push_back(l);
-        }
-    } else {
-        const auto lues = conn_.executer("SELECT description, article_id, nature FROM ligne_facture "
-                                         "WHERE facture_id=? ORDER BY position, id",
-                                         {facture})
-                              .lignes;
-        std::vector<factures::LigneSaisie> lignes;
-        const bool reste = sorte <= 55;
-        const bool trop = sorte > 92;
-        comment += reste ? " du reste" : trop ? " au-delà du reste" : " en partie";
-        for (std::size_t i = 0; i < f.lignes.size(); ++i) {
-            const Cents r = monde_.reste_ligne(facture, static_cast<int>(i));
-            const bool derniere = lignes.empty() && i + 1 == f.lignes.size();
-            if (reste ? r == 0 : (r <= 0 || (chance(hasard_, 40) && !derniere))) continue;
-            m::Ligne ml;
-            ml.origine = static_cast<int>(i);
-            ml.montant = reste || chance(hasard_, 50) ? r : hasard_.entier(1, r);
-            if (trop && lignes.empty()) ml.montant = r + 1;
-            factures::LigneSaisie l;
-            l.description = lues.at(i)["description"].texte() + " (crédit)";
-            l.prix_unitaire = decimal(ml.montant);
-            l.article_id = lues.at(i)["article_id"].entier_opt();
-            l.nature = lues.at(i)["nature"].texte();
-            lignes.push_back(l);
-            credit.push_back(ml);
-        }
-        if (lignes.empty()) {
-            factures::supprimer_document(conn_, note);
-            conn_.commit();
-            return;
-        }
-        rediger(note, client_du_document(facture), "note_credit", lignes);
-    }
-    const m::Issue prevue = monde_.crediter(note, facture, date, credit);
-    if (!emettre(note, prevue, comment + " de " + f.numero + " (du " + f.date + ")")) {
-        // Refused: the user deletes the draft.
-        factures::supprimer_document(conn_, note);
-        conn_.commit();
-    }
-}
-
-// A credit note that names no invoice: taxes of its own date.
-void Vie::crediter_sans_facture() {
-    const std::int64_t client = hasard_.parmi(clients_);
-    auto [l, ml] = ligne_au_hasard(1);
-    ml.montant = hasard_.entier(100, 20000);
-    l.quantite = Decimal(1);
-    l.prix_unitaire = decimal(ml.montant);
-    const std::int64_t id = rediger(std::nullopt, client, "note_credit", {l});
-    const std::string quoi = "note de crédit sans facture à " + monde_.client(client).nom;
-    if (emettre(id, monde_.emettre(id, true, date_emission(), {ml}, client, aujourd()), quoi) || en_ecart()) return;
-    emettre(id, monde_.emettre(id, true, aujourd(), {ml}, client, aujourd()), quoi + ", datée d'aujourd'hui");
 }
 
 // ------------------------------------------------------------ payments

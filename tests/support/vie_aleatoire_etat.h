@@ -64,6 +64,9 @@ struct Annee {
     std::optional<std::int64_t> fermee;  // the closed year's id
 };
 
+// How a credit note in part is drawn to round its taxes.
+enum class Arrondi { vers_le_bas, vers_le_haut, a_la_moitie };
+
 // A line as the editor saves it, and as the model sees it.
 using LigneTiree = std::pair<moteur::factures::LigneSaisie, modele::Ligne>;
 struct LignesTirees {
@@ -132,10 +135,23 @@ private:
     void soumettre();
     void brouillon();
     void convertir();
+
+    // ------------------------------------------------ credit notes (vie_aleatoire_credits.cpp)
+    // The draft `note` of `facture` issued as the model foresees it, or
+    // refused and deleted; true once issued.
+    bool emettre_note(std::int64_t note, std::int64_t facture, const std::string& date,
+                      const std::vector<modele::Ligne>& credit, const std::string& comment);
     // A credit note of some invoice, or of `choisie` (on its own day when
     // it is of the last days); `tout`: of all that is left of it.
     void crediter(std::optional<std::int64_t> choisie = std::nullopt, bool tout = false);
     void crediter_sans_facture();
+    void crediter_par_etapes();
+    // A credit note of part of one line whose taxes round as `voulu`; false
+    // when nothing was issued.
+    bool crediter_en_partie(std::int64_t facture, Arrondi voulu);
+    void verifier_tout_rendu(std::int64_t facture);
+
+    // ------------------------------------------------ payments (vie_aleatoire_documents.cpp)
     void payer();
     // Each issued invoice as every list and the database hold it: status,
     // payments, balance, what is owed back; on `jour`.
