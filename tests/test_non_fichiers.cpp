@@ -151,18 +151,11 @@ protected:
     std::vector<fs::path> dossiers_;
 };
 
-const parcours::Parcours& nomme(const std::string& nom) {
-    for (const auto& p : parcours::tous()) {
-        if (p.nom == nom) return p;
-    }
-    throw std::logic_error("parcours inconnu : " + nom);
-}
-
 }  // namespace
 
-TEST_F(NonFichiers, Demarrage) { parcourir(nomme("démarrage")); }
-TEST_F(NonFichiers, Sauvegarde) { parcourir(nomme("sauvegarde")); }
-TEST_F(NonFichiers, PaquetRefait) { parcourir(nomme("paquet")); }
-TEST_F(NonFichiers, Classeurs) { parcourir(nomme("classeurs")); }
-TEST_F(NonFichiers, JournalDAcces) { parcourir(nomme("journal")); }
-TEST_F(NonFichiers, ActivationDuCoffre) { parcourir(nomme("activation")); }
+TEST_F(NonFichiers, Demarrage) { parcourir(parcours::nomme("démarrage")); }
+TEST_F(NonFichiers, Sauvegarde) { parcourir(parcours::nomme("sauvegarde")); }
+TEST_F(NonFichiers, PaquetRefait) { parcourir(parcours::nomme("paquet")); }
+TEST_F(NonFichiers, Classeurs) { parcourir(parcours::nomme("classeurs")); }
+TEST_F(NonFichiers, JournalDAcces) { parcourir(parcours::nomme("journal")); }
+TEST_F(NonFichiers, ActivationDuCoffre) { parcourir(parcours::nomme("activation")); }

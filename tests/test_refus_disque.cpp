@@ -185,18 +185,11 @@ protected:
     parcours::Societe societe_;
 };
 
-const parcours::Parcours& nomme(const std::string& nom) {
-    for (const auto& p : parcours::tous()) {
-        if (p.nom == nom) return p;
-    }
-    throw std::logic_error("parcours inconnu : " + nom);
-}
-
 }  // namespace
 
-TEST_F(RefusDisque, Demarrage) { parcourir(nomme("démarrage")); }
-TEST_F(RefusDisque, Sauvegarde) { parcourir(nomme("sauvegarde")); }
-TEST_F(RefusDisque, PaquetRefait) { parcourir(nomme("paquet")); }
-TEST_F(RefusDisque, Classeurs) { parcourir(nomme("classeurs")); }
-TEST_F(RefusDisque, JournalDAcces) { parcourir(nomme("journal")); }
-TEST_F(RefusDisque, ActivationDuCoffre) { parcourir(nomme("activation")); }
+TEST_F(RefusDisque, Demarrage) { parcourir(parcours::nomme("démarrage")); }
+TEST_F(RefusDisque, Sauvegarde) { parcourir(parcours::nomme("sauvegarde")); }
+TEST_F(RefusDisque, PaquetRefait) { parcourir(parcours::nomme("paquet")); }
+TEST_F(RefusDisque, Classeurs) { parcourir(parcours::nomme("classeurs")); }
+TEST_F(RefusDisque, JournalDAcces) { parcourir(parcours::nomme("journal")); }
+TEST_F(RefusDisque, ActivationDuCoffre) { parcourir(parcours::nomme("activation")); }

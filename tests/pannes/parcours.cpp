@@ -5,6 +5,7 @@
 
 #include "app/coffre/dialogue_deverrouillage.h"
 #include "app/commun/demandes.h"
+#include "tests/support/demandes_muettes.h"
 #include "app/demarrage/cluf.h"
 #include "app/principale/fenetre_principale.h"
 #include "app/principale/lancement.h"
@@ -32,6 +33,7 @@
 #include <QMessageBox>
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace fs = std::filesystem;
 namespace bd = moteur::bd;
@@ -44,7 +46,7 @@ constexpr int CLIENTS = 3;
 
 // The user at the start-up: the password at the unlock, "No" or "OK" to
 // every box (their words kept), every other dialog closed.
-class Utilisateur : public app::Demandes {
+class Utilisateur : public test::DemandesMuettes {
 public:
     Utilisateur() { app::installer_demandes(this); }
     ~Utilisateur() override { app::reinitialiser_demandes(); }
@@ -62,21 +64,6 @@ public:
         }
         return std::max(0, static_cast<int>(b.boutons.size()) - 1);
     }
-    std::optional<QString> saisir_texte(QWidget*, const QString&, const QString&, const QString&,
-                                        QLineEdit::EchoMode) override {
-        return std::nullopt;
-    }
-    std::optional<QString> saisir_texte_multiligne(QWidget*, const QString&, const QString&, const QString&) override {
-        return std::nullopt;
-    }
-    std::optional<QString> choisir_element(QWidget*, const QString&, const QString&, const QStringList&, int,
-                                           bool) override {
-        return std::nullopt;
-    }
-    QString fichier_a_ouvrir(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
-    QString fichier_a_enregistrer(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
-    QString dossier(QWidget*, const QString&, const QString&) override { return {}; }
-    bool imprimer(QWidget*, QPrinter&) override { return false; }
     int executer(QDialog& d) override {
         if (auto* dlg = dynamic_cast<app::coffre::DialogueDeverrouillage*>(&d)) {
             dlg->mdp->setText(QString::fromUtf8(MOT_DE_PASSE.data(), static_cast<int>(MOT_DE_PASSE.size())));
@@ -163,6 +150,13 @@ void utiliser(const Societe& s) {
         return;
     }
     bd::CLE_SESSION.definir(s.maitre ? s.maitre : moteur::coffre::deverrouiller(MOT_DE_PASSE, std::nullopt, s.dossier));
+}
+
+const Parcours& nomme(const std::string& nom) {
+    for (const Parcours& p : tous()) {
+        if (p.nom == nom) return p;
+    }
+    throw std::logic_error("parcours inconnu : " + nom);
 }
 
 const std::vector<Parcours>& tous() {

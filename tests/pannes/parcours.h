@@ -37,6 +37,8 @@ struct Parcours {
 };
 
 const std::vector<Parcours>& tous();
+// The path of that name; refused for a name none has.
+const Parcours& nomme(const std::string& nom);
 
 // A company at `dossier` as the program left it (agreement accepted, three
 // clients, an invoice, the vault on when the path needs it), the path run

@@ -5,6 +5,7 @@
 // unlock dialog given the password; the update accepted; every other dialog
 // of ours refused. What was said is kept.
 
+#include "demandes_muettes.h"
 #include "demandes_scriptees.h"
 
 #include "app/coffre/dialogue_deverrouillage.h"
@@ -36,7 +37,7 @@ inline std::optional<int> mettre_a_jour_ou_deverrouiller(QDialog& d, const QStri
     return std::nullopt;
 }
 
-class DemandesTolerantes : public app::Demandes {
+class DemandesTolerantes : public DemandesMuettes {
 public:
     explicit DemandesTolerantes(QString mdp) : mdp_(std::move(mdp)) { app::installer_demandes(this); }
     ~DemandesTolerantes() override { app::reinitialiser_demandes(); }
@@ -50,21 +51,6 @@ public:
         }
         return b.bouton_echappement();
     }
-    std::optional<QString> saisir_texte(QWidget*, const QString&, const QString&, const QString&,
-                                        QLineEdit::EchoMode) override {
-        return std::nullopt;
-    }
-    std::optional<QString> saisir_texte_multiligne(QWidget*, const QString&, const QString&, const QString&) override {
-        return std::nullopt;
-    }
-    std::optional<QString> choisir_element(QWidget*, const QString&, const QString&, const QStringList&, int,
-                                           bool) override {
-        return std::nullopt;
-    }
-    QString fichier_a_ouvrir(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
-    QString fichier_a_enregistrer(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
-    QString dossier(QWidget*, const QString&, const QString&) override { return {}; }
-    bool imprimer(QWidget*, QPrinter&) override { return false; }
     bool ouvrir_url(const QUrl&) override { return true; }
     bool lancer_programme(const QString&, const QStringList&) override { return true; }
 
