@@ -5,13 +5,12 @@
 #include "moteur/demarrage/poste_interne.h"
 
 #include "moteur/commun/horloge.h"
+#include "moteur/plateforme/ouverture.h"
 #include "moteur/plateforme/plateforme.h"
 #include "moteur/plateforme/processus.h"
 #include "moteur/stockage/chemins.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <QCryptographicHash>
 #include <QMessageAuthenticationCode>
@@ -149,27 +148,22 @@ Lecture lire_place(const fs::path& fichier) {
     struct stat vu {};
     if (::lstat(fichier.c_str(), &vu) != 0) return {errno == ENOENT ? Place::vide : Place::etrangere, {}};
     if (!S_ISREG(vu.st_mode)) return {Place::etrangere, {}};
-    const int fd = ::open(fichier.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return {errno == ENOENT ? Place::vide : Place::etrangere, {}};
-    Lecture lu{Place::fichier, {}};
-    struct stat ouvert {};
-    if (::fstat(fd, &ouvert) != 0 || !S_ISREG(ouvert.st_mode)) lu.place = Place::etrangere;
     try {
+        std::optional<plateforme::Fichier> f = plateforme::Fichier::lire_si_present(fichier);
+        if (!f) return {};
+        Lecture lu{Place::fichier, {}};
         char tampon[4096];
-        while (lu.place == Place::fichier && lu.octets.size() <= TAILLE_MAX_VERROU) {
-            const ssize_t n = ::read(fd, tampon, sizeof tampon);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) lu.place = Place::etrangere;
-            if (n <= 0) break;
-            lu.octets.append(tampon, static_cast<std::size_t>(n));
+        while (lu.octets.size() <= TAILLE_MAX_VERROU) {
+            const std::size_t n = f->lire(tampon, sizeof tampon);
+            if (n == 0) break;
+            lu.octets.append(tampon, n);
         }
+        if (lu.octets.size() > TAILLE_MAX_VERROU + 1) lu.octets.resize(TAILLE_MAX_VERROU + 1);
+        return lu;
     } catch (...) {
-        lu.place = Place::etrangere;
+        // Replaced meanwhile by something else, or unreadable.
+        return {Place::etrangere, {}};
     }
-    ::close(fd);
-    if (lu.place != Place::fichier) lu.octets.clear();
-    if (lu.octets.size() > TAILLE_MAX_VERROU + 1) lu.octets.resize(TAILLE_MAX_VERROU + 1);
-    return lu;
 }
 
 std::optional<Json> verrou_des_octets(const Lecture& lu) {

@@ -167,6 +167,11 @@ const std::vector<std::string>& harmonisees() {
     return liste;
 }
 
+bool province_harmonisee(const std::string& province) {
+    const auto& liste = harmonisees();
+    return std::find(liste.begin(), liste.end(), province) != liste.end();
+}
+
 std::optional<Decimal> taux_harmonise_legal(const std::string& province, const std::string& date_iso) {
     // Each province's rates since the harmonised tax went to 13 % (2008),
     // from the day each took effect.
@@ -190,29 +195,25 @@ std::optional<Decimal> taux_harmonise_legal(const std::string& province, const s
 
 std::string province_harmonisee_probable(const std::string& province_entreprise, const std::string& nom_taxe,
                                          const Decimal& taux, const std::string& date_iso) {
-    const auto& liste = harmonisees();
-    const auto parmi = [&](const std::optional<std::string>& p) {
-        return p && std::find(liste.begin(), liste.end(), *p) != liste.end();
-    };
-    if (parmi(province_entreprise)) return province_entreprise;
-    if (const std::optional<std::string> nommee = de_adresse(nom_taxe); parmi(nommee)) return *nommee;
+    if (province_harmonisee(province_entreprise)) return province_entreprise;
+    if (const std::optional<std::string> nommee = de_adresse(nom_taxe); nommee && province_harmonisee(*nommee))
+        return *nommee;
     std::vector<std::string> au_taux;
-    for (const std::string& p : liste) {
+    for (const std::string& p : harmonisees()) {
         if (taux_harmonise_legal(p, date_iso) == taux) au_taux.push_back(p);
     }
-    return au_taux.size() == 1 ? au_taux.front() : liste.front();
+    return au_taux.size() == 1 ? au_taux.front() : harmonisees().front();
 }
 
 std::optional<bool> s_applique(const std::string& code, const std::string& province) {
     if (!trouver(province)) return std::nullopt;
     const bool canada = province != HORS_CANADA;
-    const auto& liste = harmonisees();
-    const bool province_harmonisee = std::find(liste.begin(), liste.end(), province) != liste.end();
+    const bool tvh_ici = province_harmonisee(province);
     const QString c = code_lu(code);
     // The harmonised tax holds the federal part: it replaces the TPS.
-    if (c == u"TPS" || c == u"GST") return canada && !province_harmonisee;
+    if (c == u"TPS" || c == u"GST") return canada && !tvh_ici;
     if (c == u"TVQ" || c == u"QST") return province == QUEBEC;
-    if (harmonisee(code)) return province_harmonisee;
+    if (harmonisee(code)) return tvh_ici;
     return std::nullopt;
 }
 

@@ -55,6 +55,8 @@ bool harmonisee(const std::string& code);
 // show them: Ontario, New Brunswick, Nova Scotia, Prince Edward Island,
 // Newfoundland and Labrador.
 const std::vector<std::string>& harmonisees();
+// Whether `province` is one of them.
+bool province_harmonisee(const std::string& province);
 
 // The harmonised rate the law gives `province` on `date_iso` (13 % in
 // Ontario, 15 % in New Brunswick, 14 % in Nova Scotia from 2025-04-01…), to

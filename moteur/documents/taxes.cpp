@@ -76,20 +76,17 @@ std::optional<std::string> debut_taux_connu(const std::string& code, const Decim
 Decimal arrondir(const Decimal& montant) { return montant.quantize(DEUX_DEC.exposant(), Arrondi::DemiEloigne); }
 
 std::vector<TauxApplicable> taux_en_vigueur(bd::Connexion& conn, const std::string& date_iso) {
-    std::vector<TauxApplicable> taux;
-    const auto lire = [&](const char* province) {
-        taux.clear();
-        conn.pour_chaque(std::string("SELECT t.code, r.taux, r.base, t.ordre, ") + province +
-                             " AS province FROM taux_taxe r JOIN taxe t ON t.id = r.taxe_id "
-                             "WHERE r.date_debut <= ? AND (r.date_fin IS NULL OR r.date_fin >= ?) "
-                             "ORDER BY t.ordre, t.id, r.date_debut",
-                         {date_iso, date_iso}, [&](const bd::Ligne& l) {
-                             taux.push_back({l["code"].texte(), l["taux"].decimal(), l["base"].texte(),
-                                             l["ordre"].entier(), l["province"].texte()});
-                         });
-    };
     // A base not yet upgraded keeps no province on its rates.
-    lire(bd::colonnes_de(conn, "taux_taxe").count("province") ? "r.province" : "NULL");
+    const char* province = bd::colonnes_de(conn, "taux_taxe").count("province") ? "r.province" : "NULL";
+    std::vector<TauxApplicable> taux;
+    conn.pour_chaque(std::string("SELECT t.code, r.taux, r.base, t.ordre, ") + province +
+                         " AS province FROM taux_taxe r JOIN taxe t ON t.id = r.taxe_id "
+                         "WHERE r.date_debut <= ? AND (r.date_fin IS NULL OR r.date_fin >= ?) "
+                         "ORDER BY t.ordre, t.id, r.date_debut",
+                     {date_iso, date_iso}, [&](const bd::Ligne& l) {
+                         taux.push_back({l["code"].texte(), l["taux"].decimal(), l["base"].texte(), l["ordre"].entier(),
+                                         l["province"].texte()});
+                     });
     return taux;
 }
 
@@ -99,14 +96,12 @@ TauxDuClient taux_du_client(const std::vector<TauxApplicable>& taux, const std::
     for (const TauxApplicable& t : taux) {
         if (!t.province.empty()) par_code[t.code].push_back(t.province);
     }
-    const auto& liste = provinces::harmonisees();
-    const bool province_harmonisee =
-        province && std::find(liste.begin(), liste.end(), *province) != liste.end();
+    const bool tvh_chez_lui = province && provinces::province_harmonisee(*province);
     const auto retenu = [&](const TauxApplicable& t) {
         if (t.province.empty()) return true;
         const std::vector<std::string>& en_vigueur = par_code[t.code];
         const bool la_sienne = std::find(en_vigueur.begin(), en_vigueur.end(), province.value_or("")) != en_vigueur.end();
-        if (la_sienne || province_harmonisee) return province == t.province;
+        if (la_sienne || tvh_chez_lui) return province == t.province;
         // Charged elsewhere by the card's own choice: the one rate there is.
         return en_vigueur.size() == 1;
     };
@@ -120,7 +115,7 @@ TauxDuClient taux_du_client(const std::vector<TauxApplicable>& taux, const std::
         if (choisi) continue;
         choix.a_preciser.push_back(code);
         std::vector<std::string>& dites = choix.provinces_en_vigueur[code];
-        for (const std::string& p : liste) {
+        for (const std::string& p : provinces::harmonisees()) {
             if (std::find(en_vigueur.begin(), en_vigueur.end(), p) != en_vigueur.end()) dites.push_back(p);
         }
     }
@@ -715,8 +710,7 @@ std::string phrase_sans_taux(const std::vector<std::string>& codes, const std::s
 std::string phrase_taux_province(const std::string& code, const std::optional<std::string>& province,
                                  const std::vector<std::string>& provinces_en_vigueur, const std::string& date_iso) {
     const provinces::Province* p = province ? provinces::trouver(*province) : nullptr;
-    const auto& liste = provinces::harmonisees();
-    if (p && std::find(liste.begin(), liste.end(), p->code) != liste.end()) {
+    if (p && provinces::province_harmonisee(p->code)) {
         return "Aucun taux de " + code + " n'est en vigueur " + p->dans + " le " + date_iso + " : ce client y est, et la " +
                code + " se facture au taux de la province du client. Entrez ce taux (Paramètres → Taxes → « Saisir un "
                "nouveau taux », province : " + p->nom + ") ou corrigez la province du client sur sa fiche.";

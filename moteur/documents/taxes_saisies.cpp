@@ -134,9 +134,8 @@ void refuser_chevauchement(bd::Connexion& conn, std::int64_t taxe_id, const Sais
 
 // The harmonised tax's rate belongs to one of its provinces; no other tax's does.
 void verifier_province(const SaisieTaux& s) {
-    const auto& liste = provinces::harmonisees();
     const bool harmonisee = provinces::harmonisee(s.code);
-    if (harmonisee && std::find(liste.begin(), liste.end(), s.province) == liste.end()) {
+    if (harmonisee && !provinces::province_harmonisee(s.province)) {
         throw ErreurValidation("Un taux de " + s.code +
                                " est celui d'une province (Ontario, Nouveau-Brunswick, Nouvelle-Écosse, "
                                "Île-du-Prince-Édouard ou Terre-Neuve-et-Labrador) : choisissez la sienne.");
