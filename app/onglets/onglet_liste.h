@@ -20,8 +20,9 @@ class OngletListe : public QWidget {
 public:
     OngletListe(moteur::bd::Connexion& conn, QWidget* parent) : QWidget(parent), conn_(conn) {}
 
-    // Fills the tab's list again from the database.
-    virtual void recharger() = 0;
+    // Fills the tab's list again from the database (its filters, its period
+    // as they stand): the record chosen stays chosen while it is listed.
+    void recharger();
 
     // A window shows one tab at a time: the others are filled when they are
     // shown, not each time the window is built or refreshed.
@@ -40,6 +41,9 @@ public:
 
 protected:
     moteur::bd::Connexion& conn() const { return conn_; }
+
+    // Fills the tab's list from the database, anew.
+    virtual void remplir() = 0;
 
     // The end of every tab's construction: Tab goes through the tab as its
     // screen reads, and the list is filled, unless tabs are being made for

@@ -281,6 +281,10 @@ void DialogueParametres::_ajouter_taxe() {
 }
 
 void DialogueParametres::_recharger_taxes() {
+    clavier::garder_rangees_de({_tbl_taxes}, [this] { remplir_taxes(); }, clavier::Rangee::meme_fiche);
+}
+
+void DialogueParametres::remplir_taxes() {
     _tbl_taxes->setRowCount(0);
     // A company out of registration keeps its rates, greyed: none applies to it now.
     const bool petit = sans_taxes(conn());
