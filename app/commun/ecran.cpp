@@ -166,15 +166,30 @@ public:
             }
             return false;
         }
+        if (sorte == QEvent::Expose && objet->isWindowType()) {
+            // Shown by the system: what its content asked for meanwhile is looked at now.
+            if (QWidget* w = fenetre_de(*objet); w != nullptr && suivie(*w) && libre(*w) && w->isVisible()) suivre(*w);
+            return false;
+        }
         if ((sorte != QEvent::Show && sorte != QEvent::LayoutRequest) || !objet->isWidgetType()) return false;
         auto* w = static_cast<QWidget*>(objet);
         if (!suivie(*w) || !libre(*w)) return false;
         if (sorte == QEvent::Show) {
             if (!ev->spontaneous()) ouvrir(*w);
-        } else if (w->isVisible()) {
+        } else if (w->isVisible() && montree(*w)) {
+            // Until the system shows it, the size it reports may answer an
+            // older request (its first, tiny size): it grows from its own.
             suivre(*w);
         }
         return false;
+    }
+
+private:
+    static QWidget* fenetre_de(const QObject& fenetre) {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->windowHandle() == &fenetre) return w;
+        }
+        return nullptr;
     }
 };
 
