@@ -33,6 +33,7 @@
 #include "support/cases_taxes.h"
 #include "support/demandes_scriptees.h"
 #include "support/demo_ouverte.h"
+#include "support/province_choisie.h"
 #include "support/societe_exemple.h"
 
 #include <QCheckBox>
@@ -176,6 +177,8 @@ TEST_F(TaxesNonApplicables, SeuleUneVraieExonerationSImprime) {
         f.motif_exo->setText(QStringLiteral("Certificat TVQ 44"));
     });
     const std::int64_t bande = fiche("Conseil de bande", "Communauté Exemple", [](DialogueClient& f) {
+        // The address names no province: the user picks Quebec.
+        test::choisir_province(f);
         f.exonere->setChecked(true);
         f.motif_exo->setText(QString::fromUtf8("Exonéré — statut autochtone, certificat R-458"));
     });
