@@ -18,6 +18,7 @@
 #include <QDialog>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTextEdit>
 
 #include <filesystem>
 
@@ -93,6 +94,7 @@ bool capturer_fiche_client(const fs::path& dossier) {
         app::fiches::DialogueClient nouvelle(conn);
         nouvelle.nom_famille->setText(QStringLiteral("Durand"));
         nouvelle.adresse->setText(QString::fromUtf8(adresse));
+        nouvelle.note->setPlainText(QStringLiteral("Rencontré au salon de mars"));
         ok = captures::enregistrer(nouvelle, dossier / nom, taille_carte(nouvelle)) && ok;
     }
     return ok;
