@@ -336,12 +336,12 @@ TEST_F(DemoSansExonerationDeProvince, LaFicheMontreCeQuiNeSAppliquePas) {
         EXPECT_TRUE(case_taxe(f.taxes_hors, "TVH")->isChecked());
         EXPECT_FALSE(case_taxe(f.taxes_hors, "TPS")->isChecked());
         EXPECT_EQ(case_taxe(f.taxes_hors, "TVH")->toolTip(),
-                  QString::fromUtf8("Client au Québec — la TVH (Ontario) ne s'applique pas"));
+                  QString::fromUtf8("Client au Québec — la TVH ne s'applique pas"));
         EXPECT_TRUE(f.motif_exo->text().isEmpty());
         ASSERT_TRUE(f._sauver());
     }
     EXPECT_EQ(rangees(luc), avant);
-    EXPECT_EQ(avant, "TVH non_applicable Client au Québec — la TVH (Ontario) ne s'applique pas");
+    EXPECT_EQ(avant, "TVH non_applicable Client au Québec — la TVH ne s'applique pas");
 
     const std::int64_t bande = client("Conseil de bande Exemple");
     DialogueClient f(c(), bande);

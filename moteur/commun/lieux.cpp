@@ -456,14 +456,24 @@ std::string province_harmonisee_probable(const std::string& province_entreprise,
     return seule_province_au_taux(taux, date_iso).value_or(harmonisees().front());
 }
 
+namespace {
+bool tps(const QString& c) { return c == u"TPS" || c == u"GST"; }
+bool tvq(const QString& c) { return c == u"TVQ" || c == u"QST"; }
+}  // namespace
+
+bool remplacee_par_la_tvh(const std::string& code) {
+    const QString c = code_lu(code);
+    return tps(c) || tvq(c);
+}
+
 std::optional<bool> s_applique(const std::string& code, const std::string& province) {
     if (!trouver(province)) return std::nullopt;
     const bool canada = province != HORS_CANADA;
     const bool tvh_ici = province_harmonisee(province);
     const QString c = code_lu(code);
     // The harmonised tax holds the federal part: it replaces the TPS.
-    if (c == u"TPS" || c == u"GST") return canada && !tvh_ici;
-    if (c == u"TVQ" || c == u"QST") return province == QUEBEC;
+    if (tps(c)) return canada && !tvh_ici;
+    if (tvq(c)) return province == QUEBEC;
     if (harmonisee(code)) return tvh_ici;
     if (const std::optional<std::string> de_province = province_de_la_taxe(code)) return province == *de_province;
     return std::nullopt;

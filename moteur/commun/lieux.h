@@ -55,6 +55,10 @@ bool harmonisee(const std::string& code);
 // other tax.
 std::optional<std::string> province_de_la_taxe(const std::string& code, const std::string& nom = {});
 
+// Whether `code` is the TPS or the TVQ, which the harmonised tax replaces
+// where it is charged.
+bool remplacee_par_la_tvh(const std::string& code);
+
 // Whether a tax's amounts are harmonised tax, remitted with the TPS: the TVH
 // itself, or the harmonised tax of one province.
 bool remise_avec_la_tps(const std::string& code, const std::string& nom = {});

@@ -4,6 +4,7 @@
 #include "moteur/documents/taxes.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <utility>
 
@@ -13,6 +14,23 @@ std::string de_l_entreprise(bd::Connexion& conn) {
     const auto emetteur = conn.premiere("SELECT adresse FROM emetteur LIMIT 1");
     const std::optional<std::string> province = emetteur ? de_adresse((*emetteur)["adresse"].texte()) : std::nullopt;
     return province && *province != HORS_CANADA ? *province : std::string(QUEBEC);
+}
+
+std::string harmonisee_des_clients(bd::Connexion& conn) {
+    std::map<std::string, std::int64_t> nombres;
+    try {
+        conn.pour_chaque("SELECT province, COUNT(*) FROM client WHERE actif=1 AND province IS NOT NULL GROUP BY province",
+                         {}, [&](const bd::Ligne& l) { nombres[l[0].texte()] = l[1].entier(); });
+    } catch (const ErreurBD&) {
+        // An older base keeps no province.
+    }
+    std::optional<std::string> choisie;
+    for (const std::string& p : harmonisees()) {
+        if (nombres[p] > 0 && (!choisie || nombres[p] > nombres[*choisie])) choisie = p;
+    }
+    if (choisie) return *choisie;
+    const std::string entreprise = de_l_entreprise(conn);
+    return province_harmonisee(entreprise) ? entreprise : harmonisees().front();
 }
 
 std::optional<std::string> du_client(bd::Connexion& conn, std::int64_t client_id) {

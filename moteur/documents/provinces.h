@@ -30,6 +30,7 @@ using lieux::province_harmonisee;
 using lieux::province_harmonisee_probable;
 using lieux::QUEBEC;
 using lieux::remise_avec_la_tps;
+using lieux::remplacee_par_la_tvh;
 using lieux::s_applique;
 using lieux::taux_harmonise_legal;
 using lieux::toutes;
@@ -37,6 +38,11 @@ using lieux::trouver;
 
 // Where the company is, read from its address; Quebec when it says nothing.
 std::string de_l_entreprise(bd::Connexion& conn);
+
+// The harmonised province most of the active clients are in (the first
+// of `harmonisees` between equals); else the company's own when it is one;
+// else Ontario. Where a new harmonised rate is most likely for.
+std::string harmonisee_des_clients(bd::Connexion& conn);
 
 // The province stored on the client; none when unknown (a client made
 // before provinces were kept, or an older base).
