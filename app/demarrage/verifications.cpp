@@ -150,7 +150,7 @@ Choix dire_inaccessible(const moteur::demarrage::Analyse& a) {
                   "• rendez l'écriture possible dans ce dossier (le verrou de la clé USB, le partage, les droits du "
                   "dossier), puis relancez Zelo;\n"
                   "• ou copiez le dossier entier, tous ses fichiers ensemble, sur un disque qui permet l'écriture, "
-                  "puis lancez Zelo sur cette copie : zelo --donnees « dossier de la copie ».\n\n"
+                  "puis lancez Zelo sur cette copie (zelo --donnees, suivi du chemin de la copie).\n\n"
                   "Dossier de vos données :\n%1")
                   .arg(dossier);
     b.boutons = {BoutonBoite::propre(tr_("📂 Ouvrir le dossier de mes données"), QMessageBox::ActionRole),
