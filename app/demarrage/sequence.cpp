@@ -160,7 +160,7 @@ Tenue tenir_la_compagnie(const md::Analyse& a, VerrouOuverture& verrou) {
 // update): a long history takes a few seconds.
 moteur::bd::Connexion ouvrir_la_compagnie(const std::optional<std::string>& cle, bool mise_a_jour) {
     if (!mise_a_jour) return moteur::migrations_moteur::ouvrir_et_migrer(std::nullopt, cle);
-    app::style::Patience patience(nullptr, tr_("Mise à jour de vos données pour cette version de Zelo — un instant…"), 0);
+    app::style::Patience patience(nullptr, message_mise_a_jour(), 0);
     patience.compter_en(app::style::Patience::Compte::pourcentage);
     return patience.executer([&] { return moteur::migrations_moteur::ouvrir_et_migrer(std::nullopt, cle, patience.suivi()); });
 }
@@ -180,6 +180,8 @@ std::optional<Sortie> verifier_ouverture(moteur::bd::ConnexionActive& source) {
 }
 
 }  // namespace
+
+QString message_mise_a_jour() { return tr_("Mise à jour de vos données pour cette version de Zelo — un instant…"); }
 
 void basculer_en_consultation(moteur::bd::ConnexionActive& source, const std::string& motif) {
     moteur::bd::Connexion& conn = source.courante();
