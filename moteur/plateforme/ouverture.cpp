@@ -94,6 +94,14 @@ bool fichier_ordinaire(const fs::path& chemin, Liens liens) {
     return r == 0 && S_ISREG(st.st_mode);
 }
 
+bool autre_nom_sur_le_disque(const fs::path& chemin) {
+    struct statx x {};
+    if (::statx(AT_FDCWD, chemin.c_str(), AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_NLINK, &x) != 0) return false;
+    if (!S_ISREG(x.stx_mode)) return false;
+    const bool monte = (x.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 && (x.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+    return x.stx_nlink > 1 || monte;
+}
+
 void exiger_ordinaire_ou_absent(const fs::path& chemin, Liens liens) {
     if (std::string present = autre_chose_que_fichier(chemin, liens); !present.empty()) {
         throw FichierNonOrdinaire(chemin, present);
