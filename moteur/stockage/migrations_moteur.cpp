@@ -1,7 +1,7 @@
 #include "moteur/stockage/migrations_moteur.h"
 
-#include "moteur/commun/horloge.h"
 #include "moteur/stockage/chemins.h"
+#include "moteur/stockage/copie_avant_migration.h"
 #include "moteur/stockage/lignes_emises.h"
 
 #include <QDir>
@@ -11,7 +11,7 @@
 #include <QUtf8StringView>
 
 #include <algorithm>
-#include <cstdio>
+#include <functional>
 #include <map>
 #include <mutex>
 
@@ -48,13 +48,6 @@ std::vector<QString> fichiers_sql(const QString& dossier) {
     return noms;
 }
 
-std::string nom_copie_avant(int version) {
-    std::array<char, 16> v{};
-    std::snprintf(v.data(), v.size(), "%03d", version);
-    const QString stamp = horloge::maintenant().toString(QStringLiteral("yyyyMMdd_HHmmss"));
-    return std::string("avant_migration_v") + v.data() + "_" + stamp.toStdString() + ".db";
-}
-
 std::string lire_script(const QString& chemin) {
     QFile f(chemin);
     if (!f.open(QIODevice::ReadOnly)) {
@@ -88,9 +81,12 @@ Etape etape_de(const Script& s) {
     return nullptr;
 }
 
+// What the upgrade itself records with a script, in its transaction.
+using Note = std::function<void(bd::Connexion&)>;
+
 // One script and its version step in one transaction, with the reference
 // checks a table rebuild needs.
-void appliquer_script(bd::Connexion& conn, const Script& s) {
+void appliquer_script(bd::Connexion& conn, const Script& s, const Note& note = {}) {
     const std::string sql = lire_script(s.chemin);
     const Etape etape = etape_de(s);
     conn.commit();
@@ -100,6 +96,7 @@ void appliquer_script(bd::Connexion& conn, const Script& s) {
         conn.script("BEGIN");
         conn.script_dans_transaction(sql);
         if (etape) etape(conn);
+        if (note) note(conn);
         if (cles_etrangeres && !conn.executer("PRAGMA foreign_key_check").vide()) {
             throw ErreurBD("migration " + std::to_string(s.numero) + " : références brisées");
         }
@@ -139,12 +136,21 @@ std::vector<int> appliquer_migrations(bd::Connexion& conn, const QString& dossie
     }
     std::vector<int> appliques;
     if (a_faire.empty()) return appliques;
+    // One copy for the whole upgrade, of the version it started from, even
+    // when a stop makes later starts take it up: the base names it from its
+    // first script on, until its last.
+    std::optional<copie_avant_migration::Copie> copie;
     if (actuelle > 0) {
         const fs::path dossier_copie = dossier_sauvegardes ? *dossier_sauvegardes : chemins::dossier_sauvegardes_local();
-        bd::sauvegarder(conn, dossier_copie / nom_copie_avant(actuelle));
+        copie_avant_migration::retirer_restes(dossier_copie);
+        copie = copie_avant_migration::assurer(conn, dossier_copie, actuelle);
     }
     for (const Script& s : a_faire) {
-        appliquer_script(conn, s);
+        const bool premier = appliques.empty(), dernier = &s == &a_faire.back();
+        appliquer_script(conn, s, [&](bd::Connexion& c) {
+            if (premier && copie && copie->a_noter) copie_avant_migration::noter(c, copie->chemin);
+            if (dernier) copie_avant_migration::oublier(c);
+        });
         appliques.push_back(s.numero);
     }
     return appliques;
@@ -155,6 +161,9 @@ bd::Connexion ouvrir_et_migrer(const std::optional<fs::path>& chemin_bd, const s
     // No conversion runs while the program opens its data: what one left
     // behind is only a partial copy.
     bd::retirer_residus_conversion(chemin);
+    // Nor is the copy an upgrade stopped half way (whatever version the
+    // base has reached since).
+    copie_avant_migration::retirer_restes(chemins::dossier_donnees() / chemins::NOM_SAUVEGARDES_INTERNES);
     bd::Connexion conn = bd::connexion(chemin, false, cle);
     exiger_schema_connu(conn);
     appliquer_migrations(conn);
