@@ -208,9 +208,10 @@ VerrouPassager::~VerrouPassager() {
 QString VerrouPassager::refus() const {
     if (tenu()) return {};
     if (etat_.autre_nom) {
-        return tr_("Le fichier de données de Zelo porte aussi un autre nom sur le disque (une copie faite avec des liens, "
-                   "comme « cp -al ») : une fenêtre de Zelo ouverte sur cet autre nom ne saurait pas que celle-ci le "
-                   "remplace. Zelo ne remplace donc pas vos données. Rien n'a été touché.");
+        return tr_("Le fichier de données de Zelo porte aussi un autre nom sur le disque (une copie faite avec des "
+                   "liens physiques, comme en fait la commande cp -al) : une fenêtre de Zelo ouverte sur cet autre "
+                   "nom ne saurait pas que celle-ci le remplace. Zelo ne remplace donc pas vos données. Rien n'a "
+                   "été touché.");
     }
     if (prise_ == mp::Prise::occupe && etat_.ici) {
         return tr_("Zelo a déjà ces données ouvertes dans une autre fenêtre de cet ordinateur : il ne les remplace pas "

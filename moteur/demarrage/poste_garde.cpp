@@ -104,6 +104,7 @@ GardePrise::Occupation GardePrise::occuper(const fs::path& garde) {
         // its taker's end meanwhile): this take's now.
         if (!meme_fichier(*existante, garde)) return Occupation::par_un_preneur;
         garder(garde, std::move(*existante));
+        reprise_ = true;
         return Occupation::tenue;
     case Hold::sans_hold: break;
     }
@@ -111,6 +112,7 @@ GardePrise::Occupation GardePrise::occuper(const fs::path& garde) {
     const auto ecrite = fs::last_write_time(garde, ec);
     if (ec || fs::file_time_type::clock::now() - ecrite <= ABANDON) return Occupation::par_un_preneur;
     abandonnees_.push_back(garde);
+    reprise_ = true;
     return Occupation::etrangere;
 }
 

@@ -45,6 +45,8 @@ public:
     ~GardePrise();
 
     bool tenue() const { return tenue_.has_value(); }
+    // Held by carrying on a guard whose taker died.
+    bool reprise() const { return reprise_; }
 
 private:
     // What a guard's name gave: held by this take now, held by another
@@ -55,6 +57,7 @@ private:
 
     std::optional<plateforme::Fichier> tenue_;
     std::filesystem::path nom_;
+    bool reprise_ = false;
     std::vector<std::filesystem::path> abandonnees_;
 };
 

@@ -256,7 +256,9 @@ enum class Issue { fait, change, echec };
 // the guard of its content, after checking that it is still the lock that
 // was judged. Two takers can therefore never both succeed: the other one
 // gets `change` and judges again. Nothing but a plain file is replaced.
-Issue remplacer_si_inchange(const fs::path& fichier, const Lecture& attendu, const std::optional<std::string>& nouveau) {
+// `abandon`: set when the take carried on a guard whose taker died.
+Issue remplacer_si_inchange(const fs::path& fichier, const Lecture& attendu, const std::optional<std::string>& nouveau,
+                            bool* abandon = nullptr) {
     try {
         if (attendu.place == Place::etrangere) return Issue::echec;
         if (attendu.place == Place::vide) {
@@ -264,6 +266,7 @@ Issue remplacer_si_inchange(const fs::path& fichier, const Lecture& attendu, con
             return plateforme::ecrire_fichier_nouveau(fichier, *nouveau) ? Issue::fait : Issue::change;
         }
         const GardePrise garde(fichier, attendu.octets);
+        if (abandon != nullptr) *abandon = garde.reprise();
         if (!garde.tenue() || lire_place(fichier) != attendu) return Issue::change;
         if (nouveau) {
             plateforme::ecrire_fichier_atomique(fichier, *nouveau);
@@ -424,6 +427,11 @@ EtatVerrou juger(const fs::path& fichier, const fs::path& bd, const Lecture& lu,
 struct Ecriture {
     Prise issue = Prise::echec;
     bool apres_autrui = false;  // it replaced another run's lock
+    // What takes cut short left may be cleared: a taker was found dead, or
+    // the lock was this run's already (no other takes while it is held). A
+    // take among live takers leaves their files alone: one just created is
+    // not held yet.
+    bool nettoyer = false;
 };
 
 // Writes this run's lock over whatever plain file stands, judging it afresh
@@ -438,8 +446,9 @@ Ecriture ecrire_sous_garde(const fs::path& fichier, const fs::path& bd, bool mem
         const EtatVerrou etat = juger(fichier, bd, lu, v);
         if (etat.autre_nom || (!meme_vivant && !etat.libre)) return {Prise::occupe};
         const bool vie = tenir_vie(fichier);
-        switch (remplacer_si_inchange(fichier, lu, json_texte(verrou_de_cette_execution(vie)))) {
-        case Issue::fait: return {Prise::prise, v && !etat.moi};
+        bool abandon = false;
+        switch (remplacer_si_inchange(fichier, lu, json_texte(verrou_de_cette_execution(vie)), &abandon)) {
+        case Issue::fait: return {Prise::prise, v && !etat.moi, abandon || etat.moi};
         case Issue::echec: return {};
         case Issue::change: patienter(); break;
         }
@@ -457,7 +466,7 @@ Ecriture ecrire_notre_verrou(const fs::path& bd, bool meme_vivant) {
     const fs::path fichier = _fichier_verrou(bd);
     const Ecriture e = ecrire_sous_garde(fichier, bd, meme_vivant);
     if (e.issue == Prise::prise) {
-        interne::retirer_restes_de_prise(fichier);
+        if (e.nettoyer) interne::retirer_restes_de_prise(fichier);
     } else if (!de_cette_execution(verrou_des_octets(lire_place(fichier)))) {
         lacher_vie(fichier);
     }
@@ -572,13 +581,14 @@ const std::string AUTRE_NOM = "le fichier de données de Zelo porte aussi un aut
 
 std::string message_autre_nom() {
     return "⚠ Ces données ne peuvent pas être modifiées ici : " + AUTRE_NOM +
-           ". C'est le même fichier, vu d'un autre dossier (une copie faite avec des liens, comme « cp -al » ou une "
-           "sauvegarde par liens physiques, ou un fichier monté à sa place) : ce qui s'écrirait ici s'écrirait aussi "
-           "là-bas, et une fenêtre de Zelo ouverte sur cet autre dossier ne saurait pas que celle-ci y écrit." +
+           ". C'est le même fichier, vu d'un autre dossier (une copie faite avec des liens physiques, comme en "
+           "fait la commande cp -al ou une sauvegarde par liens, ou un fichier monté à sa place) : ce qui "
+           "s'écrirait ici s'écrirait aussi là-bas, et une fenêtre de Zelo ouverte sur cet autre dossier ne saurait "
+           "pas que celle-ci y écrit." +
            "\n\n" +
            "Vous pouvez ouvrir en consultation : vous pourrez tout regarder et imprimer, mais rien modifier. Pour "
-           "travailler normalement, remplacez l'autre nom par une vraie copie (« cp » sans « -l ») ou retirez-le "
-           "(« find / -samefile » suivi du chemin du fichier le retrouve), puis relancez Zelo.";
+           "travailler normalement, remplacez l'autre nom par une vraie copie (cp sans l'option -l) ou retirez-le "
+           "(la commande find / -samefile suivie du chemin du fichier le retrouve), puis relancez Zelo.";
 }
 
 std::string message_ici(const EtatVerrou& etat) {
@@ -680,7 +690,7 @@ std::string message_restauration_en_cours(const EtatVerrou& etat) {
         return debut + ", mais " + AUTRE_NOM +
                " : une fenêtre de Zelo ouverte sur cet autre nom ne saurait pas qu'on la finit ici, et Zelo n'y "
                "touche pas." +
-               "\n\n" + "Remplacez l'autre nom par une vraie copie (« cp » sans « -l ») ou retirez-le, puis relancez Zelo.";
+               "\n\n" + "Remplacez l'autre nom par une vraie copie (cp sans l'option -l) ou retirez-le, puis relancez Zelo.";
     }
     return debut + ", et " + preneur(etat) +
            " a ces données ouvertes en ce moment : c'est peut-être là qu'elle se fait. Zelo n'y touche pas pendant "

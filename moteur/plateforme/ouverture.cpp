@@ -102,6 +102,17 @@ bool autre_nom_sur_le_disque(const fs::path& chemin) {
     return x.stx_nlink > 1 || monte;
 }
 
+FichierAutreNom::FichierAutreNom(const fs::path& chemin)
+    : ErreurFichier("« " + nom_de(chemin) + " » porte aussi un autre nom sur le disque (une copie faite avec des liens "
+                    "physiques, comme en fait la commande cp -al, ou un fichier monté à sa place) : Zelo n'y écrit "
+                    "pas, car ce qui s'écrirait ici s'écrirait aussi sous cet autre nom. Remplacez l'autre nom par une "
+                    "vraie copie, ou retirez-le, puis recommencez.",
+                    chemin, "un autre nom sur le disque") {}
+
+void exiger_sans_autre_nom(const fs::path& chemin) {
+    if (autre_nom_sur_le_disque(chemin)) throw FichierAutreNom(chemin);
+}
+
 void exiger_ordinaire_ou_absent(const fs::path& chemin, Liens liens) {
     if (std::string present = autre_chose_que_fichier(chemin, liens); !present.empty()) {
         throw FichierNonOrdinaire(chemin, present);

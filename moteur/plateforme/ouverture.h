@@ -47,6 +47,16 @@ bool fichier_ordinaire(const std::filesystem::path& chemin, Liens liens = Liens:
 // neighbours (its lock among them). Never fails.
 bool autre_nom_sur_le_disque(const std::filesystem::path& chemin);
 
+// A file of the program's own that bears another name on the disk, which
+// it never writes: whoever works through the other name would never know.
+class FichierAutreNom : public ErreurFichier {
+public:
+    explicit FichierAutreNom(const std::filesystem::path& chemin);
+};
+
+// Raises FichierAutreNom when the plain file at the name bears another name.
+void exiger_sans_autre_nom(const std::filesystem::path& chemin);
+
 // Raises FichierNonOrdinaire unless the name is free or holds a plain file.
 void exiger_ordinaire_ou_absent(const std::filesystem::path& chemin, Liens liens = Liens::refuses);
 // The same for a folder of the program's own: free, or a folder (never a
