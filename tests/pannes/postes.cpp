@@ -27,6 +27,8 @@
 // window is up. The run closes its window when the control folder holds
 // "fin".
 
+#include "journal_de_run.h"
+
 #include "app/commun/action.h"
 #include "app/commun/demandes.h"
 #include "app/commun/filet.h"
@@ -61,23 +63,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// One line per event, flushed at once: the test reads it while the run goes
-// on, and after a kill.
-class Journal {
-public:
-    explicit Journal(const fs::path& chemin) : f_(std::fopen(chemin.c_str(), "a"), &std::fclose) {
-        if (!f_) throw std::runtime_error("journal impossible à ouvrir");
-    }
-    void ecrire(const std::string& quoi, const QString& texte = {}) {
-        QString ligne = QString::fromStdString(quoi);
-        if (!texte.isEmpty()) ligne += QLatin1Char(' ') + QString(texte).replace(QLatin1Char('\n'), QStringLiteral("\\n"));
-        std::fprintf(f_.get(), "%d %s\n", static_cast<int>(::getpid()), ligne.toUtf8().constData());
-        std::fflush(f_.get());
-    }
-
-private:
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f_;
-};
+using Journal = pannes::JournalDeRun;
 
 // Every question answered: the button named by --choix where the box has
 // it, else the first one; every one of our dialogs closed unanswered.
@@ -223,10 +209,7 @@ int main(int argc, char** argv) {
         std::cerr << "usage : postes_pannes <dossier> <donnees d'application> <controle> <journal> [options]\n";
         return 2;
     }
-    // This computer's own application data: another computer has its own.
-    setenv("LOCALAPPDATA", argv[2], 1);
-    setenv("HOME", argv[2], 1);
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    pannes::environnement_du_run(argv[2]);
     app::Application application(argc, argv);
     try {
         Journal journal(o->journal);
