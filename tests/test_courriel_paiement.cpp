@@ -297,13 +297,29 @@ void attendre_fichier_au_presse_papiers(const fs::path& pdf) {
     EXPECT_EQ(presse->text().toStdString(), pdf.string());
 }
 
+// The message as the user pastes it into another mail.
+const QString MESSAGE_COPIE = QStringLiteral("À : fac?t&u#re@roy.ca\nObjet : Rappel amical — facture 2025-007\n\n"
+                                             "Bonjour,\nPayez.");
+
+// Each access letter of a box's buttons its own.
+void lettres_uniques(const app::Boite& b) {
+    std::map<QChar, QString> lettres;
+    for (const app::BoutonBoite& bouton : b.boutons) {
+        const qsizetype et = bouton.texte.indexOf(QLatin1Char('&'));
+        ASSERT_GE(et, 0) << bouton.texte.toStdString() << " : sans lettre d'accès";
+        const QChar lettre = bouton.texte.at(et + 1).toLower();
+        EXPECT_TRUE(lettres.emplace(lettre, bouton.texte).second)
+            << bouton.texte.toStdString() << " et " << lettres[lettre].toStdString();
+    }
+}
+
 TEST_F(CourrielTest, SansThunderbirdLaBoiteNeDitQueCeQuiSEstOuvert) {
     sans_thunderbird();
     const fs::path pdf = moteur::chemins::dossier_factures() / "Facture 2025-007.pdf";
     const QString chemin_pdf = QString::fromStdString(pdf.string());
     const struct {
         bool courriel, dossier;
-        const char* debut;  // what opened
+        const char* debut;  // what opened, and where the message's text is
         const char* suite;  // what to do with the file
     } cas[] = {
         {true, true, "Votre message s'ouvre dans votre programme de courriel, sans le PDF : joignez-le vous-même.",
@@ -314,12 +330,15 @@ TEST_F(CourrielTest, SansThunderbirdLaBoiteNeDitQueCeQuiSEstOuvert) {
          "du fichier de votre courriel, collez-le (Ctrl+V)."},
         {false, true,
          "Aucun programme de courriel ne s'est ouvert : cet ordinateur n'en a pas pour les liens « mailto ». Écrivez "
-         "le message à fac?t&u#re@roy.ca depuis votre courriel habituel (sur le Web, par exemple) et joignez-y le PDF.",
-         "Le dossier du PDF est ouvert : glissez le fichier dans le message."},
+         "le message à fac?t&u#re@roy.ca depuis votre courriel habituel (sur le Web, par exemple), objet « Rappel "
+         "amical — facture 2025-007 », et joignez-y le PDF. Son texte est copié, avec l'adresse et l'objet : "
+         "collez-le (Ctrl+V).",
+         "Le dossier du PDF est ouvert : glissez le fichier dans le message. Ou collez son chemin dans la fenêtre de "
+         "choix du fichier de votre courriel : « Copier le chemin du PDF » le copie."},
         {false, false,
          "Aucun programme de courriel ne s'est ouvert : cet ordinateur n'en a pas pour les liens « mailto ».",
-         "Le dossier du PDF n'a pas pu s'ouvrir sur cet ordinateur. Son chemin est copié : dans la fenêtre de choix "
-         "du fichier de votre courriel, collez-le (Ctrl+V)."},
+         "Le dossier du PDF n'a pas pu s'ouvrir sur cet ordinateur. « Copier le chemin du PDF » copie son chemin : "
+         "collez-le dans la fenêtre de choix du fichier de votre courriel."},
     };
     for (const auto& k : cas) {
         SCOPED_TRACE(std::string(k.courriel ? "courriel ouvert" : "courriel fermé") +
@@ -333,7 +352,12 @@ TEST_F(CourrielTest, SansThunderbirdLaBoiteNeDitQueCeQuiSEstOuvert) {
                                                           QString("Bonjour,\nPayez."), ecrire_pdf);
         EXPECT_EQ(voie, app::courriel::Voie::mailto);
         EXPECT_TRUE(q.programmes().empty());
-        attendre_fichier_au_presse_papiers(pdf);
+        // The mail program that opened needs the file; without one, the message is written elsewhere.
+        if (k.courriel) {
+            attendre_fichier_au_presse_papiers(pdf);
+        } else {
+            EXPECT_EQ(QApplication::clipboard()->text(), MESSAGE_COPIE);
+        }
         ASSERT_EQ(q.urls().size(), 2U);
         EXPECT_EQ(q.urls()[0].toLocalFile().toStdString(), pdf.parent_path().string());
         EXPECT_EQ(q.urls()[1].toEncoded().toStdString(),
@@ -353,12 +377,16 @@ TEST_F(CourrielTest, SansThunderbirdLaBoiteNeDitQueCeQuiSEstOuvert) {
             EXPECT_FALSE(b.texte.contains("dossier du PDF est ouvert")) << b.texte.toStdString();
         }
         EXPECT_FALSE(b.texte.contains("faites Ctrl+V dans le message"));
-        EXPECT_GE(b.position("Ouvrir le &dossier"), 0);
-        EXPECT_GE(b.position("&Copier le chemin du PDF"), 0);
+        EXPECT_EQ(b.position("Copier le &message"), 0);
+        EXPECT_EQ(b.position("&Copier le chemin du PDF"), 1);
+        EXPECT_EQ(b.position("Ouvrir le &dossier"), 2);
+        EXPECT_EQ(b.position(QMessageBox::Ok), 3);
+        EXPECT_EQ(b.bouton_echappement(), 3);
+        lettres_uniques(b);
     }
 }
 
-TEST_F(CourrielTest, SansThunderbirdLesBoutonsOuvrentLeDossierEtRecopientLeChemin) {
+TEST_F(CourrielTest, SansThunderbirdLesBoutonsCopientLeMessageOuvrentLeDossierEtRecopientLeChemin) {
     sans_thunderbird();
     const fs::path pdf = moteur::chemins::dossier_factures() / "Facture 2025-007.pdf";
     // Something else takes the clipboard while each box is up; what it held
@@ -373,39 +401,84 @@ TEST_F(CourrielTest, SansThunderbirdLesBoutonsOuvrentLeDossierEtRecopientLeChemi
     } q;
     int dossiers = 0;
     q.urls_ouvertes([&](const QUrl& url) { return url.isLocalFile() && ++dossiers > 1; });
-    q.cliquer("Ouvrir le &dossier").cliquer("&Copier le chemin du PDF").cliquer(QMessageBox::Ok);
-    app::courriel::envoyer_document(&apercu_, c(), fid_, "Facture", std::string("2025-007"), std::nullopt, std::nullopt,
+    q.cliquer("Ouvrir le &dossier").cliquer("&Copier le chemin du PDF").cliquer("Copier le &message").cliquer(QMessageBox::Ok);
+    app::courriel::envoyer_document(&apercu_, c(), fid_, "Facture", std::string("2025-007"),
+                                    QString("Rappel amical — facture 2025-007"), QString("Bonjour,\nPayez."),
                                     ecrire_pdf);
-    ASSERT_EQ(q.boites().size(), 3U);
+    ASSERT_EQ(q.boites().size(), 4U);
     EXPECT_TRUE(q.boite_no(0).texte.contains("Le dossier du PDF n'a pas pu s'ouvrir"));
     // The second try opened it: the box says so now.
     ASSERT_EQ(q.urls().size(), 3U);
     EXPECT_EQ(q.urls()[2].toLocalFile().toStdString(), pdf.parent_path().string());
     EXPECT_TRUE(q.boite_no(1).texte.contains("Le dossier du PDF est ouvert")) << q.boite_no(1).texte.toStdString();
-    EXPECT_FALSE(q.boite_no(1).texte.contains("Chemin du PDF copié"));
+    EXPECT_FALSE(q.boite_no(1).texte.contains("copié :"));
     EXPECT_TRUE(q.boite_no(2).texte.startsWith("Chemin du PDF copié : collez-le")) << q.boite_no(2).texte.toStdString();
-    // Copied at first, taken by another program, copied again on request.
+    EXPECT_TRUE(q.boite_no(2).texte.contains("« Copier le message » en copie le texte")) << q.boite_no(2).texte.toStdString();
+    EXPECT_TRUE(q.boite_no(3).texte.startsWith("Message copié — l'adresse, l'objet et le texte"))
+        << q.boite_no(3).texte.toStdString();
+    EXPECT_TRUE(q.boite_no(3).texte.contains("Son texte est copié")) << q.boite_no(3).texte.toStdString();
+    // The message at first (no mail program took the link), taken by another
+    // program, then the path, then the message again, each on request.
     const QString chemin_pdf = QString::fromStdString(pdf.string());
-    EXPECT_EQ(q.presse_papiers, (QStringList{chemin_pdf, "autre chose", chemin_pdf}));
+    EXPECT_EQ(q.presse_papiers, (QStringList{MESSAGE_COPIE, "autre chose", chemin_pdf, MESSAGE_COPIE}));
 }
 
+// A message without a file: its text at hand whether a mail program took
+// the link or not, and nothing promised of a file.
 TEST_F(CourrielTest, SansPieceJointeNiProgrammeRienNEstPromis) {
     sans_thunderbird();
     plateforme::Message m;
     m.destinataire = "a@b.ca";
     m.sujet = "Bonjour";
+    m.corps = "Deux mots.";
+    const QString copie = QStringLiteral("À : a@b.ca\nObjet : Bonjour\n\nDeux mots.");
     for (const bool courriel : {true, false}) {
         SCOPED_TRACE(courriel);
+        QApplication::clipboard()->setText("avant");
         test::DemandesScriptees q;
         q.urls_ouvertes([&](const QUrl&) { return courriel; });
-        q.cliquer(QMessageBox::Ok);
+        q.cliquer("Copier le &message").cliquer(QMessageBox::Ok);
         EXPECT_EQ(app::courriel::ouvrir_message(&apercu_, m), app::courriel::Voie::mailto);
         ASSERT_EQ(q.urls().size(), 1U);
         EXPECT_EQ(q.urls()[0].scheme(), "mailto");
-        EXPECT_EQ(q.boite_no(0).texte, courriel ? "Votre message s'ouvre dans votre programme de courriel."
-                                                : "Aucun programme de courriel ne s'est ouvert : cet ordinateur n'en a "
-                                                  "pas pour les liens « mailto ».");
+        const app::Boite b = q.boite_no(0);
+        EXPECT_EQ(b.texte, courriel ? QString("Votre message s'ouvre dans votre programme de courriel.")
+                                    : QString("Aucun programme de courriel ne s'est ouvert : cet ordinateur n'en a pas "
+                                              "pour les liens « mailto ». Écrivez le message à a@b.ca depuis votre "
+                                              "courriel habituel (sur le Web, par exemple), objet « Bonjour ». Son "
+                                              "texte est copié, avec l'adresse et l'objet : collez-le (Ctrl+V)."));
+        ASSERT_EQ(b.boutons.size(), 2U);
+        EXPECT_EQ(b.position("Copier le &message"), 0);
+        lettres_uniques(b);
+        EXPECT_FALSE(b.texte.contains("PDF"));
+        EXPECT_EQ(QApplication::clipboard()->text(), copie);
+        EXPECT_TRUE(q.boite_no(1).texte.startsWith("Message copié")) << q.boite_no(1).texte.toStdString();
     }
+}
+
+// A text too long for a link reaches the mail program cut: the box says
+// so, and the whole text is one click away.
+TEST_F(CourrielTest, UnTexteTropLongPourLeLienEstDitEtCopieEntier) {
+    sans_thunderbird();
+    QString corps = QStringLiteral("Bonjour,\n");
+    while (corps.size() < 3000) corps += QStringLiteral("Voici le détail de ce qui reste dû, ligne après ligne. ");
+    corps += QStringLiteral("Fin.");
+    test::DemandesScriptees q;
+    q.urls_ouvertes([](const QUrl&) { return true; });
+    q.cliquer("Copier le &message").cliquer(QMessageBox::Ok);
+    app::courriel::envoyer_document(&apercu_, c(), fid_, "Facture", std::string("2025-007"), QString("Long"), corps,
+                                    ecrire_pdf);
+    ASSERT_EQ(q.urls().size(), 2U);
+    EXPECT_LE(q.urls()[1].toEncoded().size(), static_cast<qsizetype>(plateforme::LONGUEUR_MAX_MAILTO));
+    EXPECT_TRUE(q.boite_no(0).texte.contains("Son texte, trop long pour le lien, y arrive coupé"))
+        << q.boite_no(0).texte.toStdString();
+    EXPECT_EQ(QApplication::clipboard()->text(), "À : fac?t&u#re@roy.ca\nObjet : Long\n\n" + corps);
+    // A text that fits says nothing of it.
+    plateforme::Message court;
+    court.corps = corps.left(100).toStdString();
+    EXPECT_TRUE(plateforme::corps_entier_dans_le_lien(court));
+    court.corps = corps.toStdString();
+    EXPECT_FALSE(plateforme::corps_entier_dans_le_lien(court));
 }
 
 TEST_F(CourrielTest, PdfNonEcritRienNOuvre) {

@@ -7,11 +7,13 @@
 #include "app/coffre/dialogue_deverrouillage.h"
 #include "app/commun/demandes.h"
 
+#include "moteur/plateforme/pannes_disque.h"
 #include "moteur/securite/coffre.h"
 #include "moteur/stockage/chemins.h"
 #include "moteur/stockage/schema.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QUrl>
 
 #include <filesystem>
@@ -107,6 +109,56 @@ Choix dire_abimee() {
                          true);
 }
 
+// The company's folder shown, for the user to copy it whole elsewhere.
+void ouvrir_dossier_des_donnees() noexcept {
+    try {
+        const std::filesystem::path dossier = moteur::chemins::chemin_bd().parent_path();
+        demandes().ouvrir_url(QUrl::fromLocalFile(QString::fromStdString(dossier.string())));
+    } catch (...) {
+    }
+}
+
+// Why the medium keeps the data closed, as the system said it.
+QString cause_du_refus(const moteur::demarrage::Analyse& a, const char* sinon) {
+    const std::string cause = moteur::plateforme::cause_en_francais(a.panne);
+    return cause.empty() ? tr_(sinon) : QString::fromStdString(cause);
+}
+
+// The medium, not the file, keeps the data closed: what is true, and how to
+// go on. Never a restore: the file is whole, and a copy would lose what was
+// written since it was made.
+Choix dire_inaccessible(const moteur::demarrage::Analyse& a) {
+    const QString dossier = QDir::toNativeSeparators(
+        QString::fromStdString(moteur::chemins::chemin_bd().parent_path().string()));
+    const QString constat =
+        a.ecriture_inachevee
+            ? tr_("Zelo ne peut pas ouvrir vos données ici : la dernière écriture dans le fichier a été interrompue "
+                  "(un arrêt brusque, une clé USB retirée trop tôt) et doit être achevée avant toute lecture, mais ce "
+                  "dossier refuse l'écriture (%1).\n\n"
+                  "Le fichier n'est pas abîmé : tout ce qui avait été enregistré y est, et s'ouvrira dès que "
+                  "l'écriture sera possible.")
+                  .arg(cause_du_refus(a, "le système a refusé l'écriture"))
+            : tr_("Zelo ne peut pas lire vos données ici : %1.\n\n"
+                  "C'est l'accès au fichier qui est en cause, pas le fichier : rien ne dit qu'il soit abîmé.")
+                  .arg(cause_du_refus(a, "le système a refusé de l'ouvrir"));
+    Boite b;
+    b.icone = QMessageBox::Warning;
+    b.titre = tr_("Zelo — vos données ne s'ouvrent pas ici");
+    b.texte = constat +
+              tr_(" Ne remettez pas une sauvegarde à sa place : vous perdriez ce qui a été fait depuis.\n\n"
+                  "Pour continuer, au choix :\n"
+                  "• rendez l'écriture possible dans ce dossier (le verrou de la clé USB, le partage, les droits du "
+                  "dossier), puis relancez Zelo;\n"
+                  "• ou copiez le dossier entier, tous ses fichiers ensemble, sur un disque qui permet l'écriture, "
+                  "puis lancez Zelo sur cette copie (zelo --donnees, suivi du chemin de la copie).\n\n"
+                  "Dossier de vos données :\n%1")
+                  .arg(dossier);
+    b.boutons = {BoutonBoite::propre(tr_("📂 Ouvrir le dossier de mes données"), QMessageBox::ActionRole),
+                 BoutonBoite::propre(tr_("Fermer"), QMessageBox::RejectRole)};
+    if (demandes().boite(b) == 0) ouvrir_dossier_des_donnees();
+    return Choix::fermer;
+}
+
 Choix dire_retrograde(const moteur::demarrage::Analyse& a) {
     return dire_critique(tr_("Vous venez d'ouvrir une ancienne version de Zelo.\n\n"
                              "Vos données ont déjà servi avec une version plus récente\n"
@@ -160,12 +212,14 @@ bool cle_refusee(const moteur::demarrage::Analyse& a, const ResultatCoffre& coff
 Choix dire_refus(const moteur::demarrage::Analyse& a, const ResultatCoffre& coffre) {
     if (cle_refusee(a, coffre)) return dire_cle_refusee();
     if (a.situation == moteur::demarrage::ABIMEE) return dire_abimee();
+    if (a.situation == moteur::demarrage::INACCESSIBLE) return dire_inaccessible(a);
     if (a.situation == moteur::demarrage::RETROGRADE) return dire_retrograde(a);
     return dire_etrangere(a);
 }
 
 bool refusee(const moteur::demarrage::Analyse& a, const ResultatCoffre& coffre) {
-    return a.situation == moteur::demarrage::ABIMEE || a.situation == moteur::demarrage::RETROGRADE ||
+    return a.situation == moteur::demarrage::ABIMEE || a.situation == moteur::demarrage::INACCESSIBLE ||
+           a.situation == moteur::demarrage::RETROGRADE ||
            a.situation == moteur::demarrage::ETRANGERE || cle_refusee(a, coffre);
 }
 

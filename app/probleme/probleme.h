@@ -96,8 +96,10 @@ private:
     // the report was written, the mail program and the folder opened.
     void annoncer_copie(const std::optional<std::filesystem::path>& fichier);
     void annoncer_fichier(const std::optional<std::filesystem::path>& fichier, bool dossier_ouvert);
+    // `objet` is the message's subject: with no mail program, the user writes it.
     void annoncer_courriel(const std::optional<std::filesystem::path>& fichier,
-                           const std::vector<std::filesystem::path>& joints, bool courriel_ouvert, bool dossier_ouvert);
+                           const std::vector<std::filesystem::path>& joints, const QString& objet,
+                           bool courriel_ouvert, bool dossier_ouvert);
 };
 
 }  // namespace app::probleme

@@ -136,10 +136,11 @@ void DialogueProbleme::annoncer_fichier(const std::optional<fs::path>& fichier, 
 }
 
 void DialogueProbleme::annoncer_courriel(const std::optional<fs::path>& fichier, const std::vector<fs::path>& joints,
-                                         bool courriel_ouvert, bool dossier_ouvert) {
-    const QString premiere = courriel_ouvert
-                                 ? tr("Votre courriel s'ouvre, déjà rempli, adressé à {dest}.")
-                                 : tr("Votre logiciel de courriel n'a pas pu s'ouvrir. Envoyez le rapport à {dest}.");
+                                         const QString& objet, bool courriel_ouvert, bool dossier_ouvert) {
+    const QString premiere =
+        courriel_ouvert ? tr("Votre courriel s'ouvre, déjà rempli, adressé à {dest}.")
+                        : tr("Votre logiciel de courriel n'a pas pu s'ouvrir. Envoyez le rapport à {dest}, objet « %1 ».")
+                              .arg(objet);
     QString suite;
     if (!fichier) {
         suite = non_enregistre();
@@ -185,10 +186,11 @@ void DialogueProbleme::_preparer(const QString& mode) {
 
     QApplication::clipboard()->setText(corps);
     bool courriel_ouvert = false;
+    const QString objet = QStringLiteral("Zelo — ") + titre;
     if (mode == QLatin1String("courriel")) {
         moteur::plateforme::Message message;
         message.destinataire = DESTINATAIRE;
-        message.sujet = (QStringLiteral("Zelo — ") + titre).toStdString();
+        message.sujet = objet.toStdString();
         message.corps = corps.toStdString();
         courriel_ouvert = demandes().ouvrir_url(QUrl(QString::fromStdString(moteur::plateforme::lien_mailto(message))));
     }
@@ -203,7 +205,7 @@ void DialogueProbleme::_preparer(const QString& mode) {
     } else if (mode == QLatin1String("fichier")) {
         annoncer_fichier(fichier, dossier_ouvert);
     } else {
-        annoncer_courriel(fichier, joints, courriel_ouvert, dossier_ouvert);
+        annoncer_courriel(fichier, joints, objet, courriel_ouvert, dossier_ouvert);
     }
     accept();
 }

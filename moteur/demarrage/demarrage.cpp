@@ -2,6 +2,7 @@
 
 #include "moteur/commun/horloge.h"
 #include "moteur/fiches/clients.h"
+#include "moteur/plateforme/pannes_disque.h"
 #include "moteur/plateforme/plateforme.h"
 #include "moteur/securite/chronologie_copies.h"
 #include "moteur/securite/coffre.h"
@@ -11,6 +12,7 @@
 #include "moteur/stockage/chemins.h"
 #include "moteur/stockage/config.h"
 #include "moteur/stockage/migrations_moteur.h"
+#include "moteur/stockage/sqlite.h"
 
 #include <QDate>
 
@@ -79,18 +81,39 @@ Json version_enregistree(bd::Connexion& c) {
     }
 }
 
-// A program stopped in the middle of a write leaves its rollback journal
-// beside the data (a base another tool kept in write-ahead logging, its
-// log). A read-only connection cannot play it back and finds the file
+// The journals an unfinished write leaves beside the data: its rollback
+// journal, or the log of a base another tool kept in write-ahead logging.
+std::vector<fs::path> journaux_laisses(const fs::path& chemin_bd) {
+    std::vector<fs::path> r;
+    for (const char* suffixe : {"-journal", "-wal"}) {
+        fs::path journal = chemin_bd;
+        journal += suffixe;
+        if (plateforme::existe(journal)) r.push_back(std::move(journal));
+    }
+    return r;
+}
+
+// What the medium refuses of what opening the data needs: the folder (a
+// journal played back is then removed), the file, the journal (opened for
+// writing to be played back).
+PanneDisque refus_d_ecriture(const fs::path& chemin_bd) {
+    std::vector<fs::path> concernes{chemin_bd.parent_path().empty() ? fs::path(".") : chemin_bd.parent_path(), chemin_bd};
+    for (fs::path& journal : journaux_laisses(chemin_bd)) concernes.push_back(std::move(journal));
+    for (const fs::path& p : concernes) {
+        if (!plateforme::existe(p)) continue;
+        if (const PanneDisque refus = plateforme::ecriture_refusee(p); refus != PanneDisque::aucune) return refus;
+    }
+    return PanneDisque::aucune;
+}
+
+// A program stopped in the middle of a write leaves its journal beside the
+// data. A read-only connection cannot play it back and finds the file
 // unreadable; a read-write opening rolls the base back to its last
-// committed state, as any opening does, before it is examined.
+// committed state, as any opening does, before it is examined. Where the
+// medium refuses any of it, nothing is tried: a playback half done, or rights
+// the user set put back, would change what the user keeps there.
 void reprendre_ecriture_interrompue(const fs::path& chemin_bd) {
-    fs::path journal = chemin_bd;
-    journal += "-journal";
-    fs::path anticipe = chemin_bd;
-    anticipe += "-wal";
-    std::error_code ec;
-    if (!fs::exists(journal, ec) && !fs::exists(anticipe, ec)) return;
+    if (journaux_laisses(chemin_bd).empty() || refus_d_ecriture(chemin_bd) != PanneDisque::aucune) return;
     try {
         // The opening itself plays the journal back, before it reads the
         // catalogue.
@@ -100,12 +123,32 @@ void reprendre_ecriture_interrompue(const fs::path& chemin_bd) {
     }
 }
 
-bool integre(bd::Connexion& c) {
+// True when the system, not the file, stopped the store: a medium or a file
+// that refuses writing (a journal left to play back included), a file it
+// may not open, a read or write the disk failed. Never for malformed pages.
+bool refus_du_support(const ErreurBD& e) {
+    const int code = e.code() & 0xff;
+    return code == SQLITE_READONLY || code == SQLITE_CANTOPEN || code == SQLITE_IOERR || code == SQLITE_PERM;
+}
+
+// The store was stopped by the system, not by what the file holds.
+Analyse inaccessible(const fs::path& chemin_bd, const ErreurBD& e, int max) {
+    Analyse a = analyse_vide(INACCESSIBLE, 0, max);
+    a.ecriture_inachevee = !journaux_laisses(chemin_bd).empty();
+    a.panne = refus_d_ecriture(chemin_bd);
+    if (a.panne == PanneDisque::aucune && (e.code() & 0xff) == SQLITE_IOERR) a.panne = PanneDisque::defaillant;
+    return a;
+}
+
+// The integrity probe: nothing when the file reads whole. Malformed pages
+// are damage; a refusal of the medium is not, whatever it stopped.
+std::optional<Analyse> sonder(bd::Connexion& c, const fs::path& chemin_bd, int max) {
     try {
-        return c.valeur("PRAGMA quick_check").texte() == "ok";
-    } catch (const ErreurBD&) {
-        return false;
+        if (c.valeur("PRAGMA quick_check").texte() == "ok") return std::nullopt;
+    } catch (const ErreurBD& e) {
+        if (refus_du_support(e)) return inaccessible(chemin_bd, e, max);
     }
+    return analyse_vide(ABIMEE, 0, max);
 }
 
 }  // namespace
@@ -141,12 +184,13 @@ Analyse analyser(const fs::path& chemin_bd, const std::string& version_courante,
         // The key opened its first page, but the file is cut short or
         // damaged further on.
         if (bd::est_abimee(e)) return analyse_vide(ABIMEE, 0, max);
+        if (refus_du_support(e)) return inaccessible(chemin_bd, e, max);
         return analyse_vide(EXISTANTE, max, max);
     } catch (...) {
         return analyse_vide(EXISTANTE, max, max);
     }
     // The connection closes when `c` goes out of scope, failures included.
-    if (!integre(*c)) return analyse_vide(ABIMEE, 0, max);
+    if (std::optional<Analyse> refus = sonder(*c, chemin_bd, max)) return std::move(*refus);
     Analyse a = analyse_vide(NORMALE, migrations_moteur::version_schema(*c), max);
     // Nothing of a newer schema is read, and nothing of a schema no script
     // of ours made runs: only its catalogue is read.

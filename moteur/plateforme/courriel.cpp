@@ -91,11 +91,25 @@ std::string pourcent(std::string_view texte, std::string_view garder) {
     return r;
 }
 
-std::string lien_mailto(const Message& m) {
-    const std::string tete = "mailto:" + pourcent(m.destinataire, "@") + "?subject=" + pourcent(m.sujet) + "&body=";
-    const std::size_t place = tete.size() < LONGUEUR_MAX_MAILTO ? LONGUEUR_MAX_MAILTO - tete.size() : 0;
-    return tete + corps_borne(m.corps, place);
+namespace {
+
+std::string tete_mailto(const Message& m) {
+    return "mailto:" + pourcent(m.destinataire, "@") + "?subject=" + pourcent(m.sujet) + "&body=";
 }
+
+// What the body may take of a link that starts with `tete`.
+std::size_t place_du_corps(const std::string& tete) {
+    return tete.size() < LONGUEUR_MAX_MAILTO ? LONGUEUR_MAX_MAILTO - tete.size() : 0;
+}
+
+}  // namespace
+
+std::string lien_mailto(const Message& m) {
+    const std::string tete = tete_mailto(m);
+    return tete + corps_borne(m.corps, place_du_corps(tete));
+}
+
+bool corps_entier_dans_le_lien(const Message& m) { return pourcent(m.corps).size() <= place_du_corps(tete_mailto(m)); }
 
 std::string uri_fichier(const std::filesystem::path& chemin) {
     const std::string absolu = std::filesystem::absolute(chemin).generic_string();

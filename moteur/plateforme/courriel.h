@@ -11,7 +11,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <optional>
 #include <vector>
 
 namespace moteur::plateforme {
@@ -38,6 +37,8 @@ std::string pourcent(std::string_view texte, std::string_view garder = {});
 // never start another one. A body too long for LONGUEUR_MAX_MAILTO is cut on
 // a character boundary and ends with "…".
 std::string lien_mailto(const Message& message);
+// Whether lien_mailto carries the whole body, uncut.
+bool corps_entier_dans_le_lien(const Message& message);
 
 // The file: URI of an absolute path, every byte outside the safe set encoded.
 std::string uri_fichier(const std::filesystem::path& chemin);

@@ -402,6 +402,11 @@ bool laissee(const fs::path& chemin_bd) {
 
 std::optional<fs::path> reprendre(const fs::path& chemin_bd) {
     const fs::path marque = chemin_marque(chemin_bd);
+    // A mark cut short while it was written whole beside its name never
+    // decided anything: its temporary file goes, whatever is followed.
+    plateforme::retirer_restes(marque, [nom = marque.filename().string()](const std::string& n) {
+        return plateforme::est_temporaire_de(n, nom);
+    });
     if (!present(marque)) {
         retirer_preparations(chemin_bd);
         return std::nullopt;

@@ -42,9 +42,7 @@ bool capturer_courriel(const fs::path& dossier) {
     const struct {
         const char* nom;
         bool courriel, dossier;
-    } cas[] = {{"courriel_mailto_sans_dossier.png", true, false},
-               {"courriel_sans_programme.png", false, true},
-               {"courriel_rien_ouvert.png", false, false}};
+    } cas[] = {{"courriel_mailto_sans_dossier.png", true, false}, {"courriel_rien_ouvert.png", false, false}};
     bool ok = true;
     for (const auto& k : cas) {
         SansThunderbird boites({dossier / k.nom}, fermer, k.courriel, k.dossier);
@@ -59,7 +57,20 @@ bool capturer_courriel(const fs::path& dossier) {
     SansThunderbird copie({dossier / "courriel_mailto_tout_ouvert.png", dossier / "courriel_chemin_copie.png"},
                           copier_puis_fermer, true, true);
     app::courriel::ouvrir_message(nullptr, message);
-    return copie.ok() && ok;
+    ok = copie.ok() && ok;
+    // With no mail program: the message's text ready to paste, then the
+    // path copied, then the text again.
+    int vues = 0;
+    const auto chemin_puis_message = [&](const app::Boite& b) {
+        ++vues;
+        if (vues == 1) return b.position(QStringLiteral("&Copier le chemin du PDF"));
+        return vues == 2 ? b.position(QStringLiteral("Copier le &message")) : fermer(b);
+    };
+    SansThunderbird message_copie({dossier / "courriel_sans_programme.png", dossier / "courriel_sans_programme_chemin.png",
+                                   dossier / "courriel_message_copie.png"},
+                                  chemin_puis_message, false, true);
+    app::courriel::ouvrir_message(nullptr, message);
+    return message_copie.ok() && ok;
 }
 
 bool capturer_impression_refusee(const fs::path& dossier) {
