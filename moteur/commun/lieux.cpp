@@ -416,10 +416,7 @@ bool remise_avec_la_tps(const std::string& code, const std::string& nom) {
 bool exclue_par_ce_qu_il_paie(const std::string& code, const std::vector<std::string>& payees) {
     const bool tps_tvq =
         std::any_of(payees.begin(), payees.end(), [](const std::string& c) { return remplacee_par_la_tvh(c); });
-    const bool harmonisee =
-        std::any_of(payees.begin(), payees.end(), [](const std::string& c) { return remise_avec_la_tps(c); });
-    if (tps_tvq == harmonisee) return false;
-    return tps_tvq ? remise_avec_la_tps(code) : remplacee_par_la_tvh(code);
+    return tps_tvq && remise_avec_la_tps(code);
 }
 
 const std::vector<std::string>& harmonisees() {

@@ -64,9 +64,9 @@ bool remplacee_par_la_tvh(const std::string& code);
 bool remise_avec_la_tps(const std::string& code, const std::string& nom = {});
 
 // Where nothing says where a client is, the taxes it is charged (`payees`,
-// among the company's) do: charged the TPS or the TVQ and no harmonised
-// tax, it is in no harmonised province, and no harmonised tax applies to
-// it; charged a harmonised tax and neither of them, neither applies.
+// among the company's) may: charged the TPS or the TVQ, it is in no
+// harmonised province, and no harmonised tax applies to it. (Not charged a
+// tax says nothing: it may have been added after the client was.)
 bool exclue_par_ce_qu_il_paie(const std::string& code, const std::vector<std::string>& payees);
 
 // The provinces whose harmonised tax replaces the TPS, in the order lists
