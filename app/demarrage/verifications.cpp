@@ -127,9 +127,7 @@ QString cause_du_refus(const moteur::demarrage::Analyse& a, const char* sinon) {
 // The medium, not the file, keeps the data closed: what is true, and how to
 // go on. Never a restore: the file is whole, and a copy would lose what was
 // written since it was made.
-Choix dire_inaccessible(const moteur::demarrage::Analyse& a) {
-    const QString dossier = QDir::toNativeSeparators(
-        QString::fromStdString(moteur::chemins::chemin_bd().parent_path().string()));
+QString texte_du_support(const moteur::demarrage::Analyse& a) {
     const QString constat =
         a.ecriture_inachevee
             ? tr_("Zelo ne peut pas ouvrir vos données ici : la dernière écriture dans le fichier a été interrompue "
@@ -141,18 +139,40 @@ Choix dire_inaccessible(const moteur::demarrage::Analyse& a) {
             : tr_("Zelo ne peut pas lire vos données ici : %1.\n\n"
                   "C'est l'accès au fichier qui est en cause, pas le fichier : rien ne dit qu'il soit abîmé.")
                   .arg(cause_du_refus(a, "le système a refusé de l'ouvrir"));
+    return constat +
+           tr_(" Ne remettez pas une sauvegarde à sa place : vous perdriez ce qui a été fait depuis.\n\n"
+               "Pour continuer, au choix :\n"
+               "• rendez l'écriture possible dans ce dossier (le verrou de la clé USB, le partage, les droits du "
+               "dossier), puis relancez Zelo;\n"
+               "• ou copiez le dossier entier, tous ses fichiers ensemble, sur un disque qui permet l'écriture, "
+               "puis lancez Zelo sur cette copie (zelo --donnees, suivi du chemin de la copie).\n\n");
+}
+
+// The journal of an unfinished write beside a file that bears another name:
+// it is never played back there, and the data do not open until the file
+// has one name again.
+QString texte_autre_nom() {
+    return tr_("Zelo ne peut pas ouvrir vos données ici : le fichier de données porte aussi un autre nom sur le disque "
+               "(une copie faite avec des liens physiques, comme en fait la commande cp -al, ou un fichier monté à sa "
+               "place), et à côté de ce nom-ci se trouve le journal d'une écriture laissée inachevée, qui doit être "
+               "achevée avant toute lecture. Une écriture s'achève sous le nom propre du fichier, celui du dossier où "
+               "Zelo la faisait, et seulement quand il n'en porte plus d'autre : achevée ici, elle pourrait défaire, "
+               "sous l'autre nom, ce qui y a été enregistré depuis. Zelo n'a donc rien écrit.\n\n"
+               "Le fichier n'est pas abîmé : tout ce qui avait été enregistré y est. Ne remettez pas une sauvegarde à "
+               "sa place : vous perdriez ce qui a été fait depuis.\n\n"
+               "Pour continuer : retirez la copie faite avec des liens (la commande find / -samefile suivie du chemin "
+               "du fichier retrouve ses autres noms) en gardant le dossier où vous travaillez avec Zelo, puis relancez "
+               "Zelo sur ce dossier : il achèvera l'écriture. Pour garder une copie, faites-en ensuite une vraie (cp "
+               "sans l'option -l).\n\n");
+}
+
+Choix dire_inaccessible(const moteur::demarrage::Analyse& a) {
+    const QString dossier = QDir::toNativeSeparators(
+        QString::fromStdString(moteur::chemins::chemin_bd().parent_path().string()));
     Boite b;
     b.icone = QMessageBox::Warning;
     b.titre = tr_("Zelo — vos données ne s'ouvrent pas ici");
-    b.texte = constat +
-              tr_(" Ne remettez pas une sauvegarde à sa place : vous perdriez ce qui a été fait depuis.\n\n"
-                  "Pour continuer, au choix :\n"
-                  "• rendez l'écriture possible dans ce dossier (le verrou de la clé USB, le partage, les droits du "
-                  "dossier), puis relancez Zelo;\n"
-                  "• ou copiez le dossier entier, tous ses fichiers ensemble, sur un disque qui permet l'écriture, "
-                  "puis lancez Zelo sur cette copie (zelo --donnees, suivi du chemin de la copie).\n\n"
-                  "Dossier de vos données :\n%1")
-                  .arg(dossier);
+    b.texte = (a.autre_nom ? texte_autre_nom() : texte_du_support(a)) + tr_("Dossier de vos données :\n%1").arg(dossier);
     b.boutons = {BoutonBoite::propre(tr_("📂 Ouvrir le dossier de mes données"), QMessageBox::ActionRole),
                  BoutonBoite::propre(tr_("Fermer"), QMessageBox::RejectRole)};
     if (demandes().boite(b) == 0) ouvrir_dossier_des_donnees();

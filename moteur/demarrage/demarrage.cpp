@@ -2,6 +2,7 @@
 
 #include "moteur/commun/horloge.h"
 #include "moteur/fiches/clients.h"
+#include "moteur/plateforme/ouverture.h"
 #include "moteur/plateforme/pannes_disque.h"
 #include "moteur/plateforme/plateforme.h"
 #include "moteur/securite/chronologie_copies.h"
@@ -140,6 +141,21 @@ Analyse inaccessible(const fs::path& chemin_bd, const ErreurBD& e, int max) {
     return a;
 }
 
+// A journal beside a file that bears another name on the disk (a folder
+// copied with links in the middle of a write, a file mounted over another)
+// may belong to a write finished since through the other name: played back
+// here, it would undo what was written there. No opening ever plays it back,
+// and a read-only one fails whenever it finds it, so nothing is opened at
+// all: the write is completed through the file's own name, once it bears no
+// other.
+std::optional<Analyse> journal_sous_un_autre_nom(const fs::path& chemin_bd, int max) {
+    if (journaux_laisses(chemin_bd).empty() || !plateforme::autre_nom_sur_le_disque(chemin_bd)) return std::nullopt;
+    Analyse a = analyse_vide(INACCESSIBLE, 0, max);
+    a.ecriture_inachevee = true;
+    a.autre_nom = true;
+    return a;
+}
+
 // The integrity probe: nothing when the file reads whole. Malformed pages
 // are damage; a refusal of the medium is not, whatever it stopped.
 std::optional<Analyse> sonder(bd::Connexion& c, const fs::path& chemin_bd, int max) {
@@ -165,6 +181,7 @@ Analyse analyser(const fs::path& chemin_bd, const std::string& version_courante,
     const int max = schema_max ? *schema_max : migrations_moteur::version_max();
     std::error_code ec;
     if (!fs::exists(chemin_bd, ec)) return analyse_vide(NOUVELLE, 0, max);
+    if (std::optional<Analyse> refus = journal_sous_un_autre_nom(chemin_bd, max)) return std::move(*refus);
     if (chiffree_sans_cle(chemin_bd)) {
         Analyse a = analyse_vide(EXISTANTE, max, max);
         a.chiffree = true;

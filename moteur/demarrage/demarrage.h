@@ -53,6 +53,9 @@ struct Analyse {
     // file, and what the medium refuses (`aucune` when it does not say).
     bool ecriture_inachevee = false;
     PanneDisque panne = PanneDisque::aucune;
+    // For `inaccessible`: that journal lies beside a file that bears another
+    // name on the disk, where it is never played back.
+    bool autre_nom = false;
 };
 
 // Classifies the data file; only reads (but for rolling back a write that a
