@@ -16,6 +16,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <optional>
+#include <thread>
+
 using namespace moteur;
 using namespace test::postes;
 namespace fs = std::filesystem;
@@ -273,4 +276,45 @@ TEST_F(Postes, UnJournalSousUnAutreNomNEstJamaisRejoue) {
         EXPECT_EQ(c.valeur("SELECT COUNT(*) FROM client WHERE nom LIKE 'En cours %'").entier(), coupee ? 0 : 400);
         EXPECT_EQ(c.valeur("SELECT COUNT(*) FROM client WHERE nom = 'Tremblay'").entier(), 1);
     }
+}
+
+// Another program's write holds the company longer than a read waits (a
+// commit on a slow disk, a big upgrade in another window): the start says
+// the data are busy — not damaged, nothing touched, no restore offered —
+// and, asked again once that write is over, opens the company with it and
+// writes. Waits out the library's own patience with a busy file, once.
+TEST_F(Postes, DesDonneesOccupeesNeSontPasDitesAbimees) {
+    std::optional<EcritureEnCours> ecriture(std::in_place, bd());
+    const fs::path journal = chemin("occupee") / "journal.log";
+    // The write ends once the start has said the data are busy; the user
+    // then asks again (the box's first button).
+    std::thread fin([&] {
+        const auto limite = std::chrono::steady_clock::now() + 120s;
+        while (!contient(fs::exists(journal) ? test::lire_fichier(journal) : "", " boite ") &&
+               std::chrono::steady_clock::now() < limite) {
+            std::this_thread::sleep_for(10ms);
+        }
+        ecriture->achever();
+    });
+    auto e = ici("occupee");
+    fin.join();
+    ASSERT_TRUE(e->attendre("ecrit", 3)) << e->lire_texte();
+    std::vector<std::string> boites;
+    for (const Evenement& ev : e->evenements()) {
+        if (ev.quoi == "boite") boites.push_back(ev.texte);
+    }
+    ASSERT_FALSE(boites.empty());
+    EXPECT_TRUE(boites.front().starts_with("Zelo — vos données sont occupées | Un autre programme écrit dans vos "
+                                           "données en ce moment"))
+        << boites.front();
+    for (const std::string& b : boites) {
+        for (const char* jamais : {"abîmé et ne peut pas", "Reprendre une sauvegarde", "database is locked"}) {
+            EXPECT_FALSE(contient(b, jamais)) << b;
+        }
+    }
+    EXPECT_EQ(e->finir(), 0);
+    bd::Connexion c = bd::connexion(bd(), true);
+    EXPECT_EQ(c.valeur("PRAGMA quick_check").texte(), "ok");
+    EXPECT_EQ(c.valeur("SELECT COUNT(*) FROM client WHERE nom LIKE 'En cours %'").entier(), 400);
+    tour_a_tour({{e.get()}});
 }

@@ -80,7 +80,7 @@ QString phrase_reprise() {
                "gardé de côté dans le dossier interne des copies, jamais effacé.");
 }
 
-enum class Choix { reprendre, fermer };
+enum class Choix { reprendre, reessayer, fermer };
 
 // A critical box about the data file in place, its restore button first.
 Choix dire_critique(const QString& texte, bool avec_dossier) {
@@ -216,6 +216,23 @@ Choix dire_etrangere(const moteur::demarrage::Analyse& a) {
                          false);
 }
 
+// Another program writes the data longer than a read waits: nothing is
+// wrong with them, and nothing was touched. Asked again at will.
+Choix dire_occupee() {
+    Boite b;
+    b.icone = QMessageBox::Information;
+    b.titre = tr_("Zelo — vos données sont occupées");
+    b.texte = tr_("Un autre programme écrit dans vos données en ce moment — une autre fenêtre de Zelo, peut-être sur "
+                  "un autre ordinateur — et son écriture dure plus longtemps que Zelo ne peut attendre pour les lire."
+                  "\n\n"
+                  "Le fichier n'est pas abîmé, et rien n'y a été touché.\n\n"
+                  "Réessayez dans un moment : une écriture dure d'habitude quelques secondes, une mise à jour des "
+                  "données quelques minutes.");
+    b.boutons = {BoutonBoite::propre(tr_("Réessayer"), QMessageBox::AcceptRole),
+                 BoutonBoite::propre(tr_("Fermer"), QMessageBox::RejectRole)};
+    return demandes().boite(b) == 0 ? Choix::reessayer : Choix::fermer;
+}
+
 // The unlocked vault's key does not open the data file.
 Choix dire_cle_refusee() {
     return dire_critique(tr_("Votre fichier de données ne s'ouvre pas avec la clé de votre coffre : il est abîmé dès "
@@ -233,13 +250,14 @@ Choix dire_refus(const moteur::demarrage::Analyse& a, const ResultatCoffre& coff
     if (cle_refusee(a, coffre)) return dire_cle_refusee();
     if (a.situation == moteur::demarrage::ABIMEE) return dire_abimee();
     if (a.situation == moteur::demarrage::INACCESSIBLE) return dire_inaccessible(a);
+    if (a.situation == moteur::demarrage::OCCUPEE) return dire_occupee();
     if (a.situation == moteur::demarrage::RETROGRADE) return dire_retrograde(a);
     return dire_etrangere(a);
 }
 
 bool refusee(const moteur::demarrage::Analyse& a, const ResultatCoffre& coffre) {
     return a.situation == moteur::demarrage::ABIMEE || a.situation == moteur::demarrage::INACCESSIBLE ||
-           a.situation == moteur::demarrage::RETROGRADE ||
+           a.situation == moteur::demarrage::OCCUPEE || a.situation == moteur::demarrage::RETROGRADE ||
            a.situation == moteur::demarrage::ETRANGERE || cle_refusee(a, coffre);
 }
 
@@ -298,7 +316,14 @@ moteur::demarrage::Analyse analyser_donnees(const std::optional<std::string>& cl
 
 std::optional<Sortie> refuser_situation(moteur::demarrage::Analyse& a, ResultatCoffre& coffre) {
     while (refusee(a, coffre)) {
-        if (dire_refus(a, coffre) != Choix::reprendre) return Sortie{1};
+        const Choix choix = dire_refus(a, coffre);
+        if (choix == Choix::reessayer) {
+            a = analyser_donnees(coffre.cle);
+            continue;
+        }
+        // Closed while another program writes: the user's choice, as at the
+        // lock's question, not a failure.
+        if (choix != Choix::reprendre) return Sortie{a.situation == moteur::demarrage::OCCUPEE ? 0 : 1};
         DialogueBienvenue porte(moteur::chemins::chemin_bd());
         porte.remplacement = true;
         // Cancelled, or the copy refused: the same box again.
