@@ -538,10 +538,19 @@ TEST_F(DecisionsAuHasard, UneSeulePasseDecideCommeDocumentParDocument) {
         moteur::bd::Connexion ancienne = moteur::bd::connexion(copie);
         avant::decider_lignes_anciennes(ancienne);
         ancienne.commit();
-        moteur::lignes_emises::decider_lignes_anciennes(conn());
-        conn().commit();
         const std::vector<std::string> attendu = exemptions_des_lignes(ancienne);
-        EXPECT_EQ(exemptions_des_lignes(conn()), attendu);
+        // Documents a few at a time as many at once: a credit note and its
+        // invoice in two slices among them.
+        for (const std::size_t a_la_fois : {std::size_t{1}, std::size_t{3}, moteur::lignes_emises::DOCUMENTS_A_LA_FOIS}) {
+            SCOPED_TRACE(std::to_string(a_la_fois) + " à la fois");
+            const std::filesystem::path essai =
+                moteur::bd::sauvegarder(conn(), chemin("essai_" + std::to_string(graine) + ".db"));
+            moteur::bd::Connexion c = moteur::bd::connexion(essai);
+            moteur::lignes_emises::decider_lignes_anciennes(c, a_la_fois);
+            c.commit();
+            EXPECT_EQ(exemptions_des_lignes(c), attendu);
+            EXPECT_EQ(c.valeur("SELECT sql FROM sqlite_master WHERE name='verrou_ligne_modification'").texte(), verrou);
+        }
         decidees += static_cast<int>(attendu.size());
     }
     EXPECT_GT(decidees, 0);

@@ -223,7 +223,8 @@ int executer_sequence(const QStringList& arguments, const Ouvrir& ouvrir) {
     // before anything else.
     if (cle && !tenue.consultation) sous_filet([&] { app::coffre::reprendre_coffre(*cle, coffre.par_secours); });
 
-    moteur::chemins::preparer_dossier_visible();
+    // A consultation makes nothing, here as anywhere.
+    if (!tenue.consultation) moteur::chemins::preparer_dossier_visible();
     std::optional<moteur::bd::Connexion> ouverte;
     try {
         ouverte.emplace(tenue.consultation

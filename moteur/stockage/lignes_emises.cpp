@@ -210,10 +210,10 @@ constexpr char A_DECIDER[] =
     "SELECT DISTINCT l.facture_id FROM ligne_facture l JOIN facture f ON f.id = l.facture_id "
     "WHERE l.exemptions_figees IS NULL AND f.type_doc IN ('facture','note_credit') AND f.statut <> 'brouillon'";
 
-// The documents to decide, read in one pass over each table (every row of
-// an older base is one of theirs) rather than one query per document: such
-// a base holds tens of thousands of them.
-struct ADecider {
+// A slice of the documents to decide, each read in one query per table
+// rather than one query per document: an older base holds tens of
+// thousands of them.
+struct Tranche {
     std::vector<std::int64_t> ids;  // ascending
     std::vector<DocumentEmis> documents;
     std::vector<std::vector<std::int64_t>> lignes;  // each line's id, by document
@@ -226,60 +226,88 @@ struct ADecider {
     }
 };
 
-ADecider lire_a_decider(bd::Connexion& conn) {
-    ADecider r;
-    conn.pour_chaque(std::string(A_DECIDER) + " ORDER BY l.facture_id", {},
-                     [&](const bd::Ligne& l) { r.ids.push_back(l[0].entier()); });
+Tranche lire_tranche(bd::Connexion& conn, std::vector<std::int64_t> ids, const std::string& colonnes_taxe) {
+    Tranche r{std::move(ids), {}, {}};
     r.documents.resize(r.ids.size());
     r.lignes.resize(r.ids.size());
-    if (r.ids.empty()) return r;
-    // By id, the tables' own order: each document's lines come in theirs.
-    conn.pour_chaque(std::string("SELECT facture_id, id, ") + COLONNES_LIGNE + " FROM ligne_facture ORDER BY id", {},
-                     [&](const bd::Ligne& l) {
+    const bd::Parametres entre{r.ids.front(), r.ids.back()};
+    // Each document's lines in their own order, by id.
+    conn.pour_chaque(std::string("SELECT facture_id, id, ") + COLONNES_LIGNE +
+                         " FROM ligne_facture WHERE facture_id BETWEEN ? AND ? ORDER BY facture_id, id",
+                     entre, [&](const bd::Ligne& l) {
                          const std::optional<std::size_t> i = r.position(l[0].entier());
                          if (!i) return;
                          r.documents[*i].lignes.push_back(ligne_lue(l, 2));
                          r.lignes[*i].push_back(l[1].entier());
                      });
-    conn.pour_chaque("SELECT facture_id, " + colonnes_taxe(conn) + " FROM facture_taxe ORDER BY id", {},
-                     [&](const bd::Ligne& l) {
+    conn.pour_chaque("SELECT facture_id, " + colonnes_taxe +
+                         " FROM facture_taxe WHERE facture_id BETWEEN ? AND ? ORDER BY facture_id, id",
+                     entre, [&](const bd::Ligne& l) {
                          if (const auto i = r.position(l[0].entier())) r.documents[*i].taxes.push_back(taxe_lue(l, 1));
                      });
-    conn.pour_chaque(std::string("SELECT n.id, t.code_fige ") + TAXES_FACTURE_CREDITEE + " ORDER BY n.id, t.id", {},
-                     [&](const bd::Ligne& l) {
+    conn.pour_chaque(std::string("SELECT n.id, t.code_fige ") + TAXES_FACTURE_CREDITEE +
+                         " AND n.id BETWEEN ? AND ? ORDER BY n.id, t.id",
+                     entre, [&](const bd::Ligne& l) {
                          if (const auto i = r.position(l[0].entier())) ajouter_taxe_facture(r.documents[*i], l[1].texte());
                      });
     return r;
 }
 
-// The lines written with the guard of issued lines set aside and put back
-// as it stood, in one savepoint: what is written here is what it lets
-// through (what a line bore, where it was not decided or was to be told),
-// and its check of every row would cost more than the writes themselves.
-void ecrire_sous_la_garde_levee(bd::Connexion& conn, const std::vector<bd::Parametres>& ecritures) {
-    bd::PointSauvegarde point(conn, "lignes_anciennes", bd::PointSauvegarde::Debut::Immediat);
-    const std::optional<std::string> garde =
-        conn.valeur("SELECT sql FROM sqlite_master WHERE type='trigger' AND name='verrou_ligne_modification'").texte_opt();
-    if (garde) conn.script_dans_transaction("DROP TRIGGER verrou_ligne_modification");
-    conn.executer_plusieurs(ECRIRE_LIGNE, ecritures);
-    if (garde) conn.script_dans_transaction(*garde);
-    point.valider();
-}
-
-}  // namespace
-
-void decider_lignes_anciennes(bd::Connexion& conn) {
-    const ADecider a = lire_a_decider(conn);
+// What the decision writes on the slice's lines.
+std::vector<bd::Parametres> ecritures_de(const Tranche& t) {
     std::vector<bd::Parametres> ecritures;
-    for (std::size_t i = 0; i < a.documents.size(); ++i) {
-        const DocumentEmis& d = a.documents[i];
+    for (std::size_t i = 0; i < t.documents.size(); ++i) {
+        const DocumentEmis& d = t.documents[i];
         const std::map<std::int64_t, Exemptions> decision = decider(d);
         for (std::size_t k = 0; k < d.lignes.size(); ++k) {
             const LigneEmise& l = d.lignes[k];
-            if (!l.exemptes || l.a_verifier) ecritures.push_back(ecriture(bd::Valeur(a.lignes[i][k]), l.article_id, decision));
+            if (!l.exemptes || l.a_verifier) ecritures.push_back(ecriture(bd::Valeur(t.lignes[i][k]), l.article_id, decision));
         }
     }
-    if (!ecritures.empty()) ecrire_sous_la_garde_levee(conn, ecritures);
+    return ecritures;
+}
+
+// The guard of issued lines set aside while the decisions are written, and
+// put back as it stood, in one savepoint (rolled back, guard included, on
+// any failure): what is written is what it lets through (what a line bore,
+// where it was not decided or was to be told), and its check of every row
+// would cost more than the writes themselves.
+class GardeLevee {
+public:
+    explicit GardeLevee(bd::Connexion& conn)
+        : conn_(conn), point_(conn, "lignes_anciennes", bd::PointSauvegarde::Debut::Immediat),
+          garde_(conn.valeur("SELECT sql FROM sqlite_master WHERE type='trigger' AND name='verrou_ligne_modification'")
+                     .texte_opt()) {
+        if (garde_) conn_.script_dans_transaction("DROP TRIGGER verrou_ligne_modification");
+    }
+    void remettre() {
+        if (garde_) conn_.script_dans_transaction(*garde_);
+        point_.valider();
+    }
+
+private:
+    bd::Connexion& conn_;
+    bd::PointSauvegarde point_;
+    std::optional<std::string> garde_;
+};
+
+}  // namespace
+
+void decider_lignes_anciennes(bd::Connexion& conn) { decider_lignes_anciennes(conn, DOCUMENTS_A_LA_FOIS); }
+
+void decider_lignes_anciennes(bd::Connexion& conn, std::size_t a_la_fois) {
+    std::vector<std::int64_t> ids;
+    conn.pour_chaque(std::string(A_DECIDER) + " ORDER BY l.facture_id", {},
+                     [&](const bd::Ligne& l) { ids.push_back(l[0].entier()); });
+    if (ids.empty()) return;
+    const std::string taxes = colonnes_taxe(conn);
+    GardeLevee garde(conn);
+    for (std::size_t debut = 0; debut < ids.size(); debut += a_la_fois) {
+        const auto fin = ids.begin() + static_cast<std::ptrdiff_t>(std::min(ids.size(), debut + a_la_fois));
+        const Tranche t = lire_tranche(conn, {ids.begin() + static_cast<std::ptrdiff_t>(debut), fin}, taxes);
+        conn.executer_plusieurs(ECRIRE_LIGNE, ecritures_de(t));
+    }
+    garde.remettre();
 }
 
 }  // namespace moteur::lignes_emises

@@ -3,6 +3,7 @@
 #include "moteur/stockage/chemins.h"
 #include "moteur/stockage/copie_avant_migration.h"
 #include "moteur/stockage/lignes_emises.h"
+#include "moteur/stockage/provinces_anciennes.h"
 
 #include <QDir>
 #include <QFile>
@@ -61,16 +62,19 @@ std::string lire_script(const QString& chemin) {
     return octets.toStdString();
 }
 
-// What a script's statements cannot do (sums of exact amounts), done in
-// its transaction right after them, before its version is recorded: killed
-// halfway, the whole script runs again at the next opening.
+// What a script's statements cannot do (sums of exact amounts, reading an
+// address), done in its transaction right after them, before its version
+// is recorded: killed halfway, the whole script runs again at the next
+// opening.
 using Etape = void (*)(bd::Connexion&);
 struct EtapeScript {
     const char* script;
     Etape etape;
 };
 constexpr EtapeScript ETAPES[] = {
+    {"016_province_client.sql", &provinces_anciennes::lire_les_adresses},
     {"019_exemptions_decidees.sql", &lignes_emises::decider_lignes_anciennes},
+    {"022_provinces_des_adresses.sql", &provinces_anciennes::corriger},
 };
 
 Etape etape_de(const Script& s) {
