@@ -23,6 +23,10 @@ public:
     // Fills the tab's list again from the database.
     virtual void recharger() = 0;
 
+    // As tall as its buttons, filters and list ask, not the least they can
+    // take once the buttons and filters give way (commun/zone_cedante.h).
+    QSize sizeHint() const override;
+
     // A window shows one tab at a time: the others are filled when they are
     // shown, not each time the window is built or refreshed.
     void perimer() { a_jour_ = false; }
