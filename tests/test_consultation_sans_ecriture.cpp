@@ -9,8 +9,12 @@
 // the same afterwards, byte for byte, but for the files the user asked for
 // where the user asked for them (a PDF, a printout to a file, an export, a
 // report, the PDF an e-mail attaches, a problem report): looking, printing
-// and sending stay open to a consultation.
+// and sending stay open to a consultation. Seed 0 takes every act in the
+// window's order, each question by its first button that acts; other seeds
+// shuffle the acts and the buttons and answer some questions at random.
+// ZELO_CONSULTATION_GRAINES=<n> (or A-B) runs those seeds.
 
+#include "support/graines.h"
 #include "support/instantane.h"
 #include "support/sequence.h"
 
@@ -34,6 +38,7 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <random>
 #include <set>
 
 using namespace moteur;
@@ -50,7 +55,8 @@ const QString CONSULTER = QStringLiteral("👁 Ouvrir en consultation");
 // that keeps coming back is refused after a few rounds.
 class Explorateur : public app::Demandes {
 public:
-    Explorateur(fs::path exports, fs::path a_lire) : exports_(std::move(exports)), a_lire_(std::move(a_lire)) {
+    Explorateur(fs::path exports, fs::path a_lire, unsigned graine)
+        : exports_(std::move(exports)), a_lire_(std::move(a_lire)), graine_(graine), hasard_(graine) {
         fs::create_directories(exports_);
         app::installer_demandes(this);
     }
@@ -62,7 +68,12 @@ public:
         boites.push_back(b.titre + QStringLiteral(" | ") + b.texte);
         // A box that comes back as long as its act is asked for again (a
         // text copied, then the same box) is closed the second time.
+        // The start's question: always the consultation.
+        if (const int consulter = b.position(CONSULTER); consulter >= 0) return consulter;
         if (boites.size() > LIMITE || ++vues_[boites.back()] > 2) return b.bouton_echappement();
+        if (graine_ != 0 && !b.boutons.empty() && hasard_() % 3 == 0) {
+            return static_cast<int>(hasard_() % b.boutons.size());
+        }
         for (std::size_t i = 0; i < b.boutons.size(); ++i) {
             const QMessageBox::ButtonRole role = b.boutons[i].role_effectif();
             if (role != QMessageBox::RejectRole && role != QMessageBox::NoRole) return static_cast<int>(i);
@@ -119,7 +130,7 @@ public:
 
     // Every page of every tab of `racine` shown in turn (a page is built
     // when first shown), then every button that is on, once each.
-    static void cliquer_tout(QWidget& racine) {
+    void cliquer_tout(QWidget& racine) {
         for (const QPointer<QTabWidget>& onglets : pointeurs(racine.findChildren<QTabWidget*>())) {
             for (int i = 0; onglets && i < onglets->count(); ++i) {
                 onglets->setCurrentIndex(i);
@@ -132,9 +143,10 @@ public:
     static std::vector<QPointer<T>> pointeurs(const QList<T*>& liste) {
         return {liste.begin(), liste.end()};
     }
-    static void cliquer_les_boutons(QWidget& racine) {
+    void cliquer_les_boutons(QWidget& racine) {
         const QList<QAbstractButton*> boutons = racine.findChildren<QAbstractButton*>();
         std::vector<QPointer<QAbstractButton>> gardes(boutons.begin(), boutons.end());
+        melanger(gardes);
         // The buttons that close the window last: every other one is reached.
         std::stable_partition(gardes.begin(), gardes.end(), [](const QPointer<QAbstractButton>& b) {
             const QString t = b->text().remove(QLatin1Char('&'));
@@ -152,6 +164,12 @@ public:
         }
     }
 
+    // In a seed's own order; seed 0 keeps the order found.
+    template <class T>
+    void melanger(std::vector<T>& v) {
+        if (graine_ != 0) std::shuffle(v.begin(), v.end(), hasard_);
+    }
+
     static constexpr std::size_t LIMITE = 400;
     std::vector<QString> boites;
     std::set<QString> dialogues;
@@ -161,6 +179,8 @@ public:
 private:
     fs::path exports_;
     fs::path a_lire_;
+    unsigned graine_;
+    std::mt19937 hasard_;
     int numero_ = 0;
     int profondeur_ = 0;
     std::size_t executes_ = 0;
@@ -176,7 +196,7 @@ bool ferme_la_fenetre(const QAction& a) {
            t.contains(QStringLiteral("Compagnie &vide")) || t.contains(QStringLiteral("M'e&xercer"));
 }
 
-class ConsultationSansEcriture : public test::SequenceDemarrage {
+class ConsultationSansEcriture : public test::SequenceDemarrage, public ::testing::WithParamInterface<unsigned> {
 protected:
     void SetUp() override {
         SequenceDemarrage::SetUp();
@@ -257,12 +277,13 @@ protected:
 
 }  // namespace
 
-TEST_F(ConsultationSansEcriture, ToutActionnerNEcritRienQueCeQueLUtilisateurExporte) {
+TEST_P(ConsultationSansEcriture, ToutActionnerNEcritRienQueCeQueLUtilisateurExporte) {
+    const unsigned graine = GetParam();
     preparer_compagnie();
     verrou_d_autrui(1);
     const test::Instantane avant = tout();
 
-    Explorateur e(chemin("exports"), chemin("a_lire"));
+    Explorateur e(chemin("exports"), chemin("a_lire"), graine);
     std::vector<QString> non_declenchees;
     const int code = [&] {
         return lancer([&](app::FenetrePrincipale& f) {
@@ -281,6 +302,7 @@ TEST_F(ConsultationSansEcriture, ToutActionnerNEcritRienQueCeQueLUtilisateurExpo
             std::vector<QPointer<QAction>> dernieres;
             const QList<QAction*> actions = f.findChildren<QAction*>();
             std::vector<QPointer<QAction>> gardees(actions.begin(), actions.end());
+            e.melanger(gardees);
             for (const QPointer<QAction>& a : gardees) {
                 if (!a || a->menu() != nullptr || a->isSeparator()) continue;
                 if (ferme_la_fenetre(*a)) {
@@ -291,7 +313,7 @@ TEST_F(ConsultationSansEcriture, ToutActionnerNEcritRienQueCeQueLUtilisateurExpo
                 a->trigger();
                 QCoreApplication::processEvents();
             }
-            Explorateur::cliquer_tout(f);
+            e.cliquer_tout(f);
             f._ouvrir_apercu(facture_);
             f._ouvrir_editeur(brouillon_);
             for (const QPointer<QAction>& a : dernieres) {
@@ -304,8 +326,9 @@ TEST_F(ConsultationSansEcriture, ToutActionnerNEcritRienQueCeQueLUtilisateurExpo
     }();
     EXPECT_EQ(code, 42);
     EXPECT_EQ(test::differences(avant, tout()), "");
-    // What the user asked for is there: the exports, the accountant's
-    // workbook, the document's PDF, its printout.
+    // In the window's order, what the user asked for is there: the exports,
+    // the accountant's workbook, the document's PDF, its printout.
+    if (graine != 0) return;
     std::vector<std::string> exportes;
     for (const auto& f : fs::recursive_directory_iterator(chemin("exports"))) {
         if (f.is_regular_file()) exportes.push_back(f.path().filename().string());
@@ -349,3 +372,6 @@ TEST_F(ConsultationSansEcriture, ChaqueEcritureDeFichiersDuMoteurRefuseeAvantTou
         EXPECT_EQ(test::differences(avant, test::instantane(racine())), "") << nom;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Graines, ConsultationSansEcriture,
+                         ::testing::ValuesIn(test::graines_demandees("ZELO_CONSULTATION_GRAINES", {0, 1, 2})));

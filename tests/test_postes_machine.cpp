@@ -76,12 +76,6 @@ protected:
         return dans({"--mount", "--uts"}, script);
     }
 
-    // A run on the company through another folder.
-    std::unique_ptr<Execution> sur(const fs::path& societe, const std::string& nom, std::vector<std::string> options = {},
-                                   const Facon& facon = {}) {
-        return std::make_unique<Execution>(societe, chemin("ce_poste"), chemin(nom), std::move(options), facon);
-    }
-
     // Waits until this computer sees the run that holds the company as
     // ended: a run killed inside its sandbox ends a moment after the
     // command that made it.

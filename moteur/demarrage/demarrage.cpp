@@ -2,6 +2,7 @@
 
 #include "moteur/commun/horloge.h"
 #include "moteur/fiches/clients.h"
+#include "moteur/plateforme/ouverture.h"
 #include "moteur/plateforme/pannes_disque.h"
 #include "moteur/plateforme/plateforme.h"
 #include "moteur/securite/chronologie_copies.h"
@@ -40,6 +41,13 @@ Analyse analyse_vide(const char* situation, int schema, int schema_max) {
     return a;
 }
 
+// Another program's write held the file longer than a read waits: the
+// file says nothing of itself then.
+bool occupee(const ErreurBD& e) {
+    const int code = e.code() & 0xff;
+    return code == SQLITE_BUSY || code == SQLITE_LOCKED;
+}
+
 // An encrypted file that only the unlocked vault could open.
 bool chiffree_sans_cle(const fs::path& chemin_bd) {
     try {
@@ -66,7 +74,8 @@ void compter(bd::Connexion& c, Analyse& a) {
             // An older schema without the system client.
             a.nb_clients = c.valeur("SELECT COUNT(*) FROM client").entier();
         }
-    } catch (const ErreurBD&) {
+    } catch (const ErreurBD& e) {
+        if (occupee(e)) throw;
     }
 }
 
@@ -76,6 +85,9 @@ void compter(bd::Connexion& c, Analyse& a) {
 Json version_enregistree(bd::Connexion& c) {
     try {
         return config::lire(c, CLE_VERSION_APP);
+    } catch (const ErreurBD& e) {
+        if (occupee(e)) throw;
+        return nullptr;
     } catch (const Erreur&) {
         return nullptr;
     }
@@ -111,16 +123,20 @@ PanneDisque refus_d_ecriture(const fs::path& chemin_bd) {
 // unreadable; a read-write opening rolls the base back to its last
 // committed state, as any opening does, before it is examined. Where the
 // medium refuses any of it, nothing is tried: a playback half done, or rights
-// the user set put back, would change what the user keeps there.
-void reprendre_ecriture_interrompue(const fs::path& chemin_bd) {
-    if (journaux_laisses(chemin_bd).empty() || refus_d_ecriture(chemin_bd) != PanneDisque::aucune) return;
+// the user set put back, would change what the user keeps there. False when
+// another program's write kept the playback waiting too long.
+bool reprendre_ecriture_interrompue(const fs::path& chemin_bd) {
+    if (journaux_laisses(chemin_bd).empty() || refus_d_ecriture(chemin_bd) != PanneDisque::aucune) return true;
     try {
         // The opening itself plays the journal back, before it reads the
         // catalogue.
         bd::Connexion c = bd::Connexion::ouvrir(chemin_bd, false);
+    } catch (const ErreurBD& e) {
+        return !occupee(e);
     } catch (...) {
         // Left to the examination that follows, which says what it finds.
     }
+    return true;
 }
 
 // True when the system, not the file, stopped the store: a medium or a file
@@ -140,12 +156,28 @@ Analyse inaccessible(const fs::path& chemin_bd, const ErreurBD& e, int max) {
     return a;
 }
 
+// A journal beside a file that bears another name on the disk (a folder
+// copied with links in the middle of a write, a file mounted over another)
+// may belong to a write finished since through the other name: played back
+// here, it would undo what was written there. No opening ever plays it back,
+// and a read-only one fails whenever it finds it, so nothing is opened at
+// all: the write is completed through the file's own name, once it bears no
+// other.
+std::optional<Analyse> journal_sous_un_autre_nom(const fs::path& chemin_bd, int max) {
+    if (journaux_laisses(chemin_bd).empty() || !plateforme::autre_nom_sur_le_disque(chemin_bd)) return std::nullopt;
+    Analyse a = analyse_vide(INACCESSIBLE, 0, max);
+    a.ecriture_inachevee = true;
+    a.autre_nom = true;
+    return a;
+}
+
 // The integrity probe: nothing when the file reads whole. Malformed pages
 // are damage; a refusal of the medium is not, whatever it stopped.
 std::optional<Analyse> sonder(bd::Connexion& c, const fs::path& chemin_bd, int max) {
     try {
         if (c.valeur("PRAGMA quick_check").texte() == "ok") return std::nullopt;
     } catch (const ErreurBD& e) {
+        if (occupee(e)) throw;
         if (refus_du_support(e)) return inaccessible(chemin_bd, e, max);
     }
     return analyse_vide(ABIMEE, 0, max);
@@ -160,18 +192,12 @@ decompte::DecompteDocuments decompter_fichier(const fs::path& chemin_bd, const s
     return decompte::decompter_documents(c);
 }
 
-Analyse analyser(const fs::path& chemin_bd, const std::string& version_courante, std::optional<int> schema_max,
+namespace {
+
+Analyse examiner(const fs::path& chemin_bd, const std::string& version_courante, int max,
                  const std::optional<std::string>& cle) {
-    const int max = schema_max ? *schema_max : migrations_moteur::version_max();
-    std::error_code ec;
-    if (!fs::exists(chemin_bd, ec)) return analyse_vide(NOUVELLE, 0, max);
-    if (chiffree_sans_cle(chemin_bd)) {
-        Analyse a = analyse_vide(EXISTANTE, max, max);
-        a.chiffree = true;
-        return a;
-    }
     const bool avec_cle = cle && !cle->empty();
-    if (!avec_cle) reprendre_ecriture_interrompue(chemin_bd);
+    if (!avec_cle && !reprendre_ecriture_interrompue(chemin_bd)) return analyse_vide(OCCUPEE, 0, max);
     std::optional<bd::Connexion> c;
     try {
         c.emplace(bd::connexion(chemin_bd, !avec_cle, cle));
@@ -184,6 +210,7 @@ Analyse analyser(const fs::path& chemin_bd, const std::string& version_courante,
         // The key opened its first page, but the file is cut short or
         // damaged further on.
         if (bd::est_abimee(e)) return analyse_vide(ABIMEE, 0, max);
+        if (occupee(e)) throw;
         if (refus_du_support(e)) return inaccessible(chemin_bd, e, max);
         return analyse_vide(EXISTANTE, max, max);
     } catch (...) {
@@ -211,6 +238,29 @@ Analyse analyser(const fs::path& chemin_bd, const std::string& version_courante,
     const bool meme_version = a.version_avant.is_string() && a.version_avant.get<std::string>() == version_courante;
     if (a.schema < max || !meme_version) a.situation = MISE_A_JOUR;
     return a;
+}
+
+}  // namespace
+
+Analyse analyser(const fs::path& chemin_bd, const std::string& version_courante, std::optional<int> schema_max,
+                 const std::optional<std::string>& cle) {
+    const int max = schema_max ? *schema_max : migrations_moteur::version_max();
+    std::error_code ec;
+    if (!fs::exists(chemin_bd, ec)) return analyse_vide(NOUVELLE, 0, max);
+    if (std::optional<Analyse> refus = journal_sous_un_autre_nom(chemin_bd, max)) return std::move(*refus);
+    if (chiffree_sans_cle(chemin_bd)) {
+        Analyse a = analyse_vide(EXISTANTE, max, max);
+        a.chiffree = true;
+        return a;
+    }
+    // Wherever a read meets another program's write that lasts: busy, never
+    // damaged nor refused by the medium.
+    try {
+        return examiner(chemin_bd, version_courante, max, cle);
+    } catch (const ErreurBD& e) {
+        if (occupee(e)) return analyse_vide(OCCUPEE, 0, max);
+        throw;
+    }
 }
 
 void marquer_version(bd::Connexion& conn, const std::string& version) {

@@ -28,6 +28,10 @@ inline constexpr char ABIMEE[] = "abimee";            // the integrity probe fai
 // complete on a medium that refuses writes, rights taken away, a disk that
 // does not answer. Nothing says the file is damaged.
 inline constexpr char INACCESSIBLE[] = "inaccessible";
+// Another program writes it at this moment (another window of Zelo, perhaps
+// on another computer), longer than a read waits: nothing can be read of it
+// yet, and nothing is concluded about it.
+inline constexpr char OCCUPEE[] = "occupee";
 inline constexpr char RETROGRADE[] = "retrograde";    // written by a newer program
 inline constexpr char ETRANGERE[] = "etrangere";      // a schema no script of ours made: version 0 with tables, or objects added, changed or gone
 inline constexpr char MISE_A_JOUR[] = "mise_a_jour";  // older schema or other version
@@ -53,6 +57,9 @@ struct Analyse {
     // file, and what the medium refuses (`aucune` when it does not say).
     bool ecriture_inachevee = false;
     PanneDisque panne = PanneDisque::aucune;
+    // For `inaccessible`: that journal lies beside a file that bears another
+    // name on the disk, where it is never played back.
+    bool autre_nom = false;
 };
 
 // Classifies the data file; only reads (but for rolling back a write that a

@@ -201,10 +201,18 @@ protected:
         options.insert(options.begin(), {"--autre", ordinateur});
         return std::make_unique<Execution>(dossier(), chemin("poste_" + ordinateur), chemin(nom), std::move(options));
     }
+    // A run of this computer on the company through another folder.
+    std::unique_ptr<Execution> sur(const fs::path& societe, const std::string& nom, std::vector<std::string> options = {},
+                                   const Facon& facon = {}) {
+        return std::make_unique<Execution>(societe, chemin("ce_poste"), chemin(nom), std::move(options), facon);
+    }
 
     // The run that wrote each invoice of the base, in the order they were
-    // issued: their numbers, gap-free, in a base that is whole.
+    // issued: their numbers, gap-free, in a base that is whole — as the next
+    // start finds it, a write a killed run left unfinished undone first
+    // (its journal played back, which only an opening to write does).
     std::vector<std::string> auteurs() const {
+        if (fs::exists(fs::path(bd()) += "-journal")) (void)moteur::bd::connexion(bd());
         moteur::bd::Connexion c = moteur::bd::connexion(bd(), true);
         EXPECT_EQ(c.valeur("PRAGMA quick_check").texte(), "ok");
         std::vector<std::string> r;
@@ -258,18 +266,51 @@ protected:
     // closed in a random order, each answering the start's question at
     // random (consult, open anyway, close): whatever happens, the invoices
     // of the base come from one run at a time, each run's in one unbroken
-    // stretch, and a run that consults writes nothing.
+    // stretch, and a run that consults writes nothing. A seed that fails is
+    // told with its steps, and whatever a step throws with the step.
     void vivre_au_hasard(unsigned graine, const std::vector<Depart>& departs) {
+        std::vector<Vivante> toutes;
+        std::string deroulement;
+        std::string etape = "départ";
+        const auto raconter = [&](const std::string& quoi) {
+            etape = quoi;
+            deroulement += "  " + quoi + "\n";
+        };
+        const int echecs_avant = echecs();
+        try {
+            jouer_au_hasard(graine, departs, toutes, raconter);
+            raconter("vérification de la base");
+            verifier_au_hasard(toutes);
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "graine " << graine << ", à l'étape « " << etape << " », exception : " << e.what();
+        }
+        if (echecs() == echecs_avant) return;
+        std::string journaux;
+        for (const Vivante& v : toutes) journaux += v.execution->lire_texte();
+        ADD_FAILURE() << "graine " << graine << " en échec; ses étapes :\n" << deroulement << journaux;
+    }
+
+private:
+    // The failures this test has met so far.
+    static int echecs() {
+        const ::testing::TestResult* r = ::testing::UnitTest::GetInstance()->current_test_info()->result();
+        int n = 0;
+        for (int i = 0; i < r->total_part_count(); ++i) n += r->GetTestPartResult(i).failed() ? 1 : 0;
+        return n;
+    }
+
+    struct Vivante {
+        std::unique_ptr<Execution> execution;
+        bool endormie = false;
+        bool tuee = false;
+        bool consultee = false;  // its start chose to consult
+    };
+
+    void jouer_au_hasard(unsigned graine, const std::vector<Depart>& departs, std::vector<Vivante>& toutes,
+                         const std::function<void(const std::string&)>& etape) {
         const std::string REPONSES[] = {CONSULTER.toStdString(), "Quand même (je suis certain)", "Fermer"};
         std::mt19937 alea(graine);
         const auto tirer = [&](int n) { return static_cast<int>(std::uniform_int_distribution<int>(0, n - 1)(alea)); };
-        struct Vivante {
-            std::unique_ptr<Execution> execution;
-            bool endormie = false;
-            bool tuee = false;
-            bool consultee = false;  // its start chose to consult
-        };
-        std::vector<Vivante> toutes;
         const auto ouvertes = [&] {
             std::vector<Vivante*> r;
             for (Vivante& v : toutes) {
@@ -280,12 +321,14 @@ protected:
         for (int pas = 0; pas < 10; ++pas) {
             const std::vector<Vivante*> en_cours = ouvertes();
             const int sorte = en_cours.empty() ? 0 : tirer(5);
+            const std::string numero = "pas " + std::to_string(pas) + " : ";
             if (sorte == 0 || sorte == 1) {
                 const std::string nom = "g" + std::to_string(graine) + "_" + std::to_string(pas);
                 const std::string reponse = REPONSES[tirer(3)];
-                const Depart& depart = departs[static_cast<std::size_t>(tirer(static_cast<int>(departs.size())))];
+                const std::size_t facon = static_cast<std::size_t>(tirer(static_cast<int>(departs.size())));
+                etape(numero + "départ de " + nom + " (façon " + std::to_string(facon) + ", « " + reponse + " »)");
                 Vivante v;
-                v.execution = depart(nom, {"--choix", reponse});
+                v.execution = departs[facon](nom, {"--choix", reponse});
                 // Asked who else is in, and the user chose to consult.
                 const std::vector<Evenement> e = v.execution->evenements();
                 v.consultee = !e.empty() && e.front().quoi == "boite" && reponse == REPONSES[0] &&
@@ -294,18 +337,24 @@ protected:
                 toutes.push_back(std::move(v));
             } else {
                 Vivante& v = *en_cours[static_cast<std::size_t>(tirer(static_cast<int>(en_cours.size())))];
+                const std::string qui = v.execution->nom();
                 if (sorte == 2 && !v.execution->peut_dormir()) {
                     // Seen from outside its sandbox only: left as it is.
+                    etape(numero + qui + " laissé tel quel");
                 } else if (sorte == 2 && !v.endormie) {
+                    etape(numero + qui + " endormi");
                     v.execution->dormir();
                     v.endormie = true;
                 } else if (sorte == 2) {
+                    etape(numero + qui + " réveillé");
                     v.execution->reveiller();
                     v.endormie = false;
                 } else if (sorte == 3) {
+                    etape(numero + qui + " tué");
                     v.execution->tuer();
                     v.tuee = true;
                 } else {
+                    etape(numero + qui + " fermé");
                     if (v.endormie) v.execution->reveiller();
                     v.endormie = false;
                     EXPECT_EQ(v.execution->finir(), 0);
@@ -314,20 +363,20 @@ protected:
             std::this_thread::sleep_for(60ms);
         }
         for (Vivante* v : ouvertes()) {
+            etape("fin : " + v->execution->nom() + " fermé");
             if (v->endormie) v->execution->reveiller();
             EXPECT_EQ(v->execution->finir(), 0);
         }
-        // The base's invoices, run by run, in the order they were issued;
-        // every run's journal said when one wrote out of its turn.
+    }
+
+    // The base's invoices, run by run, in the order they were issued; every
+    // run's journal said when one wrote out of its turn.
+    void verifier_au_hasard(const std::vector<Vivante>& toutes) const {
         std::vector<Tour> ordre;
         std::vector<std::string> vus;
         for (const std::string& qui : auteurs()) {
             if (!vus.empty() && vus.back() == qui) continue;
-            if (std::count(vus.begin(), vus.end(), qui) != 0) {
-                std::string journaux;
-                for (const Vivante& v : toutes) journaux += v.execution->lire_texte();
-                ADD_FAILURE() << qui << " a écrit avant et après un autre\n" << journaux;
-            }
+            if (std::count(vus.begin(), vus.end(), qui) != 0) ADD_FAILURE() << qui << " a écrit avant et après un autre";
             vus.push_back(qui);
         }
         for (const std::string& qui : vus) {
