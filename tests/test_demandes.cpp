@@ -83,11 +83,37 @@ TEST(Demandes, QuestionNommeSesBoutonsEtRendLeStandardChoisi) {
     ASSERT_EQ(script.boite_no(2).boutons.size(), 3u);
     EXPECT_EQ(script.boite_no(2).boutons[2].standard, QMessageBox::Cancel);
 
-    // The real box shows the verbs, not the toolkit's words.
+    // The real box shows the verbs, not the toolkit's words, each with its access letter.
     QMessageBox mb;
     QStringList textes;
     for (QAbstractButton* bouton : app::garnir_boite(mb, script.boite_no(2))) textes << bouton->text();
-    EXPECT_EQ(textes, (QStringList{trois.oui, trois.non, trois.annuler}));
+    EXPECT_EQ(textes, (QStringList{"&Sauvegarder et quitter", "&Quitter sans sauvegarder", "&Annuler"}));
+}
+
+// A box's buttons without an access letter take the first free one of their
+// words, then of their other letters, a plain letter or a digit; a letter
+// the program chose stays, and none is given twice.
+TEST(Demandes, ChaqueBoutonDUneBoiteRecoitUneLettreQuiLuiEstPropre) {
+    const struct {
+        std::vector<QString> boutons;
+        QStringList vus;
+    } cas[] = {
+        {{"Supprimer", "Sauvegarder", "Annuler"}, {"&Supprimer", "S&auvegarder", "A&nnuler"}},
+        {{"📂 Ouvrir le dossier", "📋 Copier le chemin", "Fermer"}, {"📂 &Ouvrir le dossier", "📋 &Copier le chemin", "&Fermer"}},
+        {{"Continuer", "&Corriger"}, {"C&ontinuer", "&Corriger"}},
+        {{"Éditer", "Effacer"}, {"É&diter", "&Effacer"}},
+        {{"R&&D", "Rien"}, {"&R&&D", "R&ien"}},
+        {{"Inscrire 100.00 $", "Inscrire 10.00 $"}, {"&Inscrire 100.00 $", "Inscrire &10.00 $"}},
+    };
+    for (const auto& k : cas) {
+        Boite b;
+        for (const QString& t : k.boutons) b.boutons.push_back(BoutonBoite::propre(t, QMessageBox::AcceptRole));
+        QMessageBox mb;
+        QStringList vus;
+        for (QAbstractButton* bouton : app::garnir_boite(mb, b)) vus << bouton->text();
+        EXPECT_EQ(vus, k.vus);
+        EXPECT_TRUE(test::lettres_fautives(mb).isEmpty()) << test::lettres_fautives(mb).join('\n').toStdString();
+    }
 }
 
 // A wrapped line of a real box never begins with ":" or "?" nor ends with "«",

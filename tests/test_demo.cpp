@@ -124,7 +124,7 @@ TEST_F(DemoComplete, EmetteurEtTaxes) {
     const std::vector<std::tuple<std::string, std::string, std::string>> attendu{
         {"TPS", "Taxe sur les produits et services", "5"},
         {"TVQ", "Taxe de vente du Québec", "9.975"},
-        {"TVH", "Taxe de vente harmonisée (Ontario)", "13"}};
+        {"TVH", "Taxe de vente harmonisée", "13"}};
     for (std::size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(t[i]["code"].texte(), std::get<0>(attendu[i]));
         EXPECT_EQ(t[i]["nom"].texte(), std::get<1>(attendu[i]));
@@ -187,7 +187,7 @@ TEST_F(DemoComplete, ClientsNotesEtExemptions) {
              "WHERE e.portee = 'client' GROUP BY c.id")) {
         exemptions[l["nom"].texte()] = l["rangees"].texte();
     }
-    const std::string quebec = "TVH non_applicable : Client au Québec — la TVH (Ontario) ne s'applique pas";
+    const std::string quebec = "TVH non_applicable : Client au Québec — la TVH ne s'applique pas";
     EXPECT_EQ(exemptions,
               (std::map<std::string, std::string>{
                   {"Luc Exemple", quebec},

@@ -48,6 +48,9 @@ struct BoiteARefus : QDialog {
         refus = new QLabel(this);
         refus->setWordWrap(true);
         lay->addWidget(refus);
+        // Grown for a long refusal, then given a short one: the spare
+        // height stays below the texts, as in the program's dialogs.
+        lay->addStretch(1);
         auto* rangee = new QHBoxLayout;
         rangee->addStretch(1);
         rangee->addWidget(new QPushButton(QStringLiteral("Ouvrir"), this));

@@ -17,6 +17,7 @@
 
 #include "support/base_societe.h"
 #include "support/demandes_scriptees.h"
+#include "support/province_choisie.h"
 #include "support/theme.h"
 
 #include <QAbstractItemView>
@@ -272,6 +273,7 @@ TEST_F(Editeur, NouveauClientOuvreLaFicheEtChoisitLeClientEnregistre) {
         fiche.nom_famille->setText(QStringLiteral("Gagnon"));
         fiche.po->setChecked(true);
         fiche.note_facture->setText(QStringLiteral("Merci Luc!"));
+        test::choisir_province(fiche);
         EXPECT_TRUE(fiche._sauver());
         return QDialog::Accepted;
     });
@@ -304,6 +306,7 @@ TEST_F(Editeur, UnNouveauClientExonereRetireLesTaxesAffichees) {
         fiche.nom_famille->setText(QStringLiteral("Conseil de bande"));
         fiche.exonere->setChecked(true);
         fiche.motif_exo->setText(QStringLiteral("Certificat 1234"));
+        test::choisir_province(fiche);
         EXPECT_TRUE(fiche._sauver());
         return QDialog::Accepted;
     });

@@ -599,8 +599,9 @@ TEST_F(EmissionTest, LaConfirmationSeDonneParLeBoutonEmettre) {
             QStringList textes;
             for (const QAbstractButton* b : boite.buttons()) textes << b->text();
             textes.sort();
-            EXPECT_EQ(textes, (QStringList{"Annuler", "Finaliser"}));
-            EXPECT_EQ(boite.defaultButton()->text(), QStringLiteral("Finaliser"));
+            // Each with its access letter.
+            EXPECT_EQ(textes, (QStringList{"&Annuler", "&Finaliser"}));
+            EXPECT_EQ(boite.defaultButton()->text(), QStringLiteral("&Finaliser"));
             if (geste == QStringLiteral("Échap")) {
                 QTest::keyClick(&boite, Qt::Key_Escape);
                 return boite.result();

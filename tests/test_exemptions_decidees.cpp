@@ -432,6 +432,132 @@ TEST_F(DecisionsAuHasard, CeQueLesBasesDisentEtRienDAutre) {
     EXPECT_GT(trop_d_articles, 0);
 }
 
+namespace avant {
+
+// The upgrade's step as it was written first, one document at a time with
+// queries of its own (kept here as it stood): what it decided is what the
+// step decides in one pass.
+moteur::lignes_emises::DocumentEmis lire_document(moteur::bd::Connexion& conn, std::int64_t id) {
+    using namespace moteur::lignes_emises;
+    DocumentEmis d;
+    conn.pour_chaque("SELECT article_id, nature, montant, exemptions_figees, exemptions_a_verifier FROM ligne_facture "
+                     "WHERE facture_id=? ORDER BY id",
+                     {id}, [&](const moteur::bd::Ligne& l) {
+                         LigneEmise ligne{l[0].entier_opt(), l[1].texte(), l[2].est_nul() ? Decimal() : l[2].decimal(), {}, {}};
+                         if (!l[3].est_nul()) ligne.exemptes = lire_codes(l[3].texte());
+                         if (!l[4].est_nul()) ligne.a_verifier = lire_codes(l[4].texte());
+                         d.lignes.push_back(std::move(ligne));
+                     });
+    conn.pour_chaque("SELECT * FROM facture_taxe WHERE facture_id=? ORDER BY id", {id}, [&](const moteur::bd::Ligne& l) {
+        std::optional<Decimal> base = l["montant_base"].decimal_opt();
+        if (base && l.contient("taxes_avant")) *base -= l["taxes_avant"].decimal_opt().value_or(Decimal());
+        d.taxes.push_back({l["code_fige"].texte(), base});
+    });
+    conn.pour_chaque(
+        "SELECT DISTINCT t.code_fige FROM facture n JOIN facture f ON f.id = n.facture_liee_id "
+        "JOIN facture_taxe t ON t.facture_id = f.id "
+        "WHERE n.id=? AND n.type_doc='note_credit' AND f.type_doc='facture' AND f.statut <> 'brouillon' ORDER BY t.id",
+        {id}, [&](const moteur::bd::Ligne& l) { d.taxes_facture.push_back(l[0].texte()); });
+    return d;
+}
+
+void ecrire(moteur::bd::Connexion& conn, std::int64_t id, const std::map<std::int64_t, moteur::lignes_emises::Exemptions>& decision) {
+    using moteur::lignes_emises::texte_codes;
+    std::vector<moteur::bd::Parametres> ecritures;
+    conn.pour_chaque("SELECT id, article_id FROM ligne_facture WHERE facture_id=? "
+                     "AND (exemptions_figees IS NULL OR exemptions_a_verifier IS NOT NULL) ORDER BY id",
+                     {id}, [&](const moteur::bd::Ligne& l) {
+                         const std::optional<std::int64_t> article = l[1].entier_opt();
+                         const auto it = article ? decision.find(*article) : decision.end();
+                         if (it == decision.end()) {
+                             ecritures.push_back({std::string(), std::nullopt, l[0]});
+                             return;
+                         }
+                         const Codes& a_verifier = it->second.a_verifier;
+                         ecritures.push_back({texte_codes(it->second.exemptes),
+                                              a_verifier.empty() ? moteur::bd::Valeur() : moteur::bd::Valeur(texte_codes(a_verifier)),
+                                              l[0]});
+                     });
+    conn.executer_plusieurs("UPDATE ligne_facture SET exemptions_figees=?, exemptions_a_verifier=? WHERE id=?", ecritures);
+}
+
+void decider_lignes_anciennes(moteur::bd::Connexion& conn) {
+    std::vector<std::int64_t> documents;
+    conn.pour_chaque("SELECT DISTINCT l.facture_id FROM ligne_facture l JOIN facture f ON f.id = l.facture_id "
+                     "WHERE l.exemptions_figees IS NULL AND f.type_doc IN ('facture','note_credit') "
+                     "AND f.statut <> 'brouillon' ORDER BY l.facture_id",
+                     {}, [&](const moteur::bd::Ligne& l) { documents.push_back(l[0].entier()); });
+    for (const std::int64_t id : documents) avant::ecrire(conn, id, moteur::lignes_emises::decider(avant::lire_document(conn, id)));
+}
+
+}  // namespace avant
+
+// What each line holds: what it bore, what is to be told.
+std::vector<std::string> exemptions_des_lignes(moteur::bd::Connexion& c) {
+    std::vector<std::string> r;
+    c.pour_chaque("SELECT id, exemptions_figees, exemptions_a_verifier FROM ligne_facture ORDER BY id", {},
+                  [&](const moteur::bd::Ligne& l) {
+                      r.push_back(l[0].texte() + " " + l[1].texte_opt().value_or("NULL") + " / " +
+                                  l[2].texte_opt().value_or("NULL"));
+                  });
+    return r;
+}
+
+// On random lives whose lines froze nothing, or only some of them, or are
+// to be told (the bases could not tell, or the user answered since), the
+// step decides in one pass what the first step decided document by
+// document.
+TEST_F(DecisionsAuHasard, UneSeulePasseDecideCommeDocumentParDocument) {
+    int decidees = 0, a_verifier = 0, gardees = 0;
+    for (int graine = 1; graine <= graines(2); ++graine) {
+        SCOPED_TRACE("graine " + std::to_string(graine));
+        Hasard h(static_cast<std::uint64_t>(graine) * 104729);
+        documents_.clear();
+        vivre(h, 20);
+        test::oublier_exemptions_figees(conn(), documents_);
+        moteur::lignes_emises::decider_lignes_anciennes(conn());
+        conn().commit();
+        // Some lines forget again what they froze or were told; the others
+        // keep it, an answer of the user's among them now and then.
+        const std::string verrou =
+            conn().valeur("SELECT sql FROM sqlite_master WHERE name='verrou_ligne_modification'").texte();
+        conn().script("DROP TRIGGER verrou_ligne_modification");
+        for (const moteur::bd::Ligne& l : conn().executer("SELECT id, exemptions_a_verifier FROM ligne_facture").lignes) {
+            if (!l[1].est_nul()) ++a_verifier;
+            if (h.une_fois_sur(2)) {
+                conn().executer("UPDATE ligne_facture SET exemptions_figees=NULL, exemptions_a_verifier=NULL WHERE id=?", {l[0]});
+            } else if (!l[1].est_nul() && h.une_fois_sur(3)) {
+                conn().executer("UPDATE ligne_facture SET exemptions_a_verifier=NULL WHERE id=?", {l[0]});
+            } else {
+                ++gardees;
+            }
+        }
+        conn().script(verrou);
+        conn().commit();
+        const std::filesystem::path copie = moteur::bd::sauvegarder(conn(), chemin("avant_" + std::to_string(graine) + ".db"));
+        moteur::bd::Connexion ancienne = moteur::bd::connexion(copie);
+        avant::decider_lignes_anciennes(ancienne);
+        ancienne.commit();
+        const std::vector<std::string> attendu = exemptions_des_lignes(ancienne);
+        // Documents a few at a time as many at once: a credit note and its
+        // invoice in two slices among them.
+        for (const std::size_t a_la_fois : {std::size_t{1}, std::size_t{3}, moteur::lignes_emises::DOCUMENTS_A_LA_FOIS}) {
+            SCOPED_TRACE(std::to_string(a_la_fois) + " à la fois");
+            const std::filesystem::path essai =
+                moteur::bd::sauvegarder(conn(), chemin("essai_" + std::to_string(graine) + ".db"));
+            moteur::bd::Connexion c = moteur::bd::connexion(essai);
+            moteur::lignes_emises::decider_lignes_anciennes(c, a_la_fois);
+            c.commit();
+            EXPECT_EQ(exemptions_des_lignes(c), attendu);
+            EXPECT_EQ(c.valeur("SELECT sql FROM sqlite_master WHERE name='verrou_ligne_modification'").texte(), verrou);
+        }
+        decidees += static_cast<int>(attendu.size());
+    }
+    EXPECT_GT(decidees, 0);
+    EXPECT_GT(a_verifier, 0) << "no line left to be told";
+    EXPECT_GT(gardees, 0);
+}
+
 // The credit note of one of two lines alike, one of them exempt of the TVQ,
 // on an invoice that bore no TVH though the company has it: the question
 // names the invoice's taxes alone, and the answer tells the other line.

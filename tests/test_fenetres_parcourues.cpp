@@ -9,10 +9,12 @@
 // Each window that shows a refusal inside itself is driven into it by the
 // keys and looked at again. The suite runs
 // this walk on a 1280 × 800 screen at 10 and 15 points, and at density 2
-// (CMakeLists.txt).
+// (CMakeLists.txt). The totals of every window are whole in sight, and the
+// main window's lists keep room for a useful number of rows (support/en_vue.h).
 
 #include "support/clavier.h"
 #include "support/demandes_scriptees.h"
+#include "support/en_vue.h"
 #include "support/fenetre_entiere.h"
 #include "support/theme.h"
 #include "support/fenetre_test.h"
@@ -69,6 +71,7 @@
 #include <QTableWidget>
 #include <QTextEdit>
 #include <QRandomGenerator>
+#include <QScreen>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QWizard>
@@ -107,6 +110,14 @@ protected:
         return false;
     }
 };
+
+// The rows a list of the main window keeps room for: eight, and four on a
+// screen under 600 pixels high (the walk's screen at density 2), where the
+// menus, the tabs and a row of buttons take the rest.
+int rangees_en_vue(const QWidget& fenetre) {
+    const QScreen* ecran = fenetre.screen();
+    return ecran != nullptr && ecran->availableGeometry().height() < 600 ? 4 : 8;
+}
 
 // The texts of several lines under `fenetre` that take a tab, one per line.
 QStringList textes_qui_prennent_tab(const QWidget& fenetre, const QString& ou) {
@@ -157,6 +168,9 @@ protected:
     void regarder(const QWidget& fenetre, const QString& ou) {
         fautes << textes_qui_prennent_tab(fenetre, ou);
         fautes << test::entiere::fautes(fenetre, ou);
+        fautes << test::en_vue::totaux_coupes(fenetre, ou);
+        if (qobject_cast<const QMainWindow*>(&fenetre) != nullptr)
+            fautes << test::en_vue::listes_trop_courtes(fenetre, ou, rangees_en_vue(fenetre));
         if (essayer_les_listes) {
             auto& f = const_cast<QWidget&>(fenetre);
             fautes << test::listes::rangees_sans_reponse(f, ou);

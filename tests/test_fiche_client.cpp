@@ -17,6 +17,7 @@
 #include "support/demandes_scriptees.h"
 #include "support/fiche_client_ouverte.h"
 #include "support/fenetre_test.h"
+#include "support/province_choisie.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -152,6 +153,7 @@ TEST_F(FicheClient, CreerUnParticulierPuisUneEntreprise) {
         SCOPED_TRACE(k.nom);
         test::DemandesScriptees d;
         DialogueClient& f = ouvrir();
+        test::choisir_province(f);
         f.prenom->setText(QString::fromUtf8(k.prenom));
         f.nom_famille->setText(QString::fromUtf8(k.famille));
         f.compagnie->setText(QString::fromUtf8(k.compagnie));
@@ -179,6 +181,7 @@ TEST_F(FicheClient, CreerUnParticulierPuisUneEntreprise) {
 
 TEST_F(FicheClient, ExemptionsParTaxeAvecLeurMotif) {
     DialogueClient& f = ouvrir();
+    test::choisir_province(f);
     f.nom_famille->setText(QStringLiteral("Gagnon"));
     f.exonere->setChecked(true);
     EXPECT_TRUE(coche(f, "TPS") && coche(f, "TVQ"));
@@ -288,6 +291,7 @@ TEST_F(FicheClient, UnCourrielQuiNeJointPersonneEstDitAvantDEnregistrer) {
         {"jean gagnon@gmail.com", "une adresse ne contient pas d'espace"},
     };
     DialogueClient& f = ouvrir();
+    test::choisir_province(f);
     test::clavier::activer(f);
     f.nom_famille->setFocus(Qt::TabFocusReason);
     test::clavier::taper("Gagnon");
@@ -325,6 +329,7 @@ TEST_F(FicheClient, UnEchecDeLaBaseAnnuleToutEtRendLIdentifiant) {
     test::DemandesScriptees d;
     d.cliquer(QMessageBox::Ok);
     DialogueClient& f = ouvrir();
+    test::choisir_province(f);
     f.nom_famille->setText(QStringLiteral("Gagnon"));
     f.exonere->setChecked(true);
     f.courriel->setText(QStringLiteral("g@exemple.ca"));
@@ -347,6 +352,7 @@ TEST_F(FicheClient, SeuleUneViolationDUniciteEstSignaleeCommeDoublon) {
     test::DemandesScriptees d;
     d.cliquer(QMessageBox::Yes).cliquer(QMessageBox::Ok);
     DialogueClient& f = ouvrir();
+    test::choisir_province(f);
     f.prenom->setText(QStringLiteral("Marie"));
     f.nom_famille->setText(QStringLiteral("Tremblay"));
     EXPECT_FALSE(f._sauver());
@@ -377,6 +383,7 @@ TEST_F(FicheClient, UnSemblableVivant) {
         test::DemandesScriptees d;
         d.cliquer(k.reponse);
         DialogueClient& f = ouvrir();
+        test::choisir_province(f);
         f.nom_famille->setText(QStringLiteral("Bouchard"));
         f.telephone->setText(QStringLiteral("(418) 555-1234"));
         EXPECT_EQ(f._sauver(), k.sauve);
@@ -414,6 +421,7 @@ TEST_F(FicheClient, UnSemblableArchive) {
         test::DemandesScriptees d;
         d.cliquer(QMessageBox::Cancel);
         DialogueClient& f = ouvrir();
+        test::choisir_province(f);
         remplir(f);
         EXPECT_FALSE(f._sauver());
         const app::Boite b = d.boite_no(0);
@@ -436,6 +444,7 @@ TEST_F(FicheClient, UnSemblableArchive) {
         test::DemandesScriptees d;
         d.cliquer(QMessageBox::No);
         DialogueClient& f = ouvrir();
+        test::choisir_province(f);
         remplir(f);
         EXPECT_TRUE(f._sauver());
         EXPECT_EQ(clients(), avant + 1);
@@ -451,6 +460,7 @@ TEST_F(FicheClient, UnSemblableArchive) {
         test::DemandesScriptees d;
         d.cliquer(QMessageBox::Yes);
         DialogueClient& f = ouvrir();
+        test::choisir_province(f);
         remplir(f);
         EXPECT_TRUE(f._sauver());
         EXPECT_EQ(f.cid, id);
@@ -495,6 +505,7 @@ TEST_F(FicheClient, UnSemblableReactiveGardeSonGenreEtSaLangueSaufChoixSurLaFich
         test::DemandesScriptees d;
         d.cliquer(QMessageBox::Yes);
         DialogueClient& f = ouvrir();
+        test::choisir_province(f);
         f.prenom->setText(QStringLiteral("Anne"));
         f.nom_famille->setText(QString::fromUtf8(k.famille));
         f.telephone->setText(QString::fromUtf8(k.telephone));
@@ -516,6 +527,7 @@ TEST_F(FicheClient, UnSemblableReactiveGardeSonGenreEtSaLangueSaufChoixSurLaFich
 
 TEST_F(FicheClient, JournalDesNotes) {
     DialogueClient& f = ouvrir();
+    test::choisir_province(f);
     {
         // Blank: nothing asked. No: nothing saved, the text stays.
         test::DemandesScriptees d;
@@ -578,6 +590,7 @@ TEST_F(FicheClient, JournalDesNotes) {
 
 TEST_F(FicheClient, CarnetDeLivraison) {
     DialogueClient& f = ouvrir();
+    test::choisir_province(f);
     const auto saisir = [](const QString& nom, const QString& adresse) {
         return [nom, adresse](QDialog& dlg) {
             EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Nouvelle adresse de livraison"));
@@ -687,6 +700,7 @@ TEST_F(FicheClient, UnNouveauDocumentEnregistreDAbordLaFiche) {
         SCOPED_TRACE(std::string(k.type_doc) + (k.existant ? " (client existant)" : ""));
         test::DemandesScriptees d;
         DialogueClient& f = k.existant ? ouvrir(roy) : ouvrir();
+        if (!k.existant) test::choisir_province(f);
         if (!k.existant) f.nom_famille->setText(QString::fromUtf8(k.type_doc));
         if (k.existant) c().executer("UPDATE client SET adresse='ailleurs' WHERE id=?", {roy});
         c().commit();
@@ -753,6 +767,7 @@ TEST_F(FicheClientFenetre, NouvelleFactureDepuisUneNouvelleFiche) {
     d.executer_avec([](QDialog& dlg) {
          auto& f = dynamic_cast<DialogueClient&>(dlg);
          f.nom_famille->setText(QStringLiteral("Gagnon"));
+         test::choisir_province(f);
          f.b_fac->click();
          return f.result();
      })

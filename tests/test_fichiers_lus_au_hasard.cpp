@@ -324,7 +324,10 @@ protected:
         fs::remove(verrou());
         vu = {};
         fs::create_directories(modele(chiffree));
-        for (const char* d : DOSSIERS) fs::copy(chemin(d), modele(chiffree) / d, fs::copy_options::recursive);
+        // A consultation makes no folder: what the start left is kept as it is.
+        for (const char* d : DOSSIERS) {
+            if (fs::exists(chemin(d))) fs::copy(chemin(d), modele(chiffree) / d, fs::copy_options::recursive);
+        }
         if (chiffree) maitre_ = cle_;
     }
 
@@ -332,7 +335,7 @@ protected:
         bd::CLE_SESSION.effacer();
         for (const char* d : DOSSIERS) {
             fs::remove_all(chemin(d));
-            fs::copy(modele(chiffree) / d, chemin(d), fs::copy_options::recursive);
+            if (fs::exists(modele(chiffree) / d)) fs::copy(modele(chiffree) / d, chemin(d), fs::copy_options::recursive);
         }
         test::reinitialiser_etat_processus();
         moteur::horloge::fixer(QDateTime(QDate(2026, 3, 14), QTime(10, 0)));

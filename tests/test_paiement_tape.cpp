@@ -159,7 +159,7 @@ TEST_F(PaiementTape, UnPaiementPlusGrandQueLeSoldeEstDemandeAvant) {
     {
         test::DemandesScriptees q;
         q.executer_avec(passe([](DialoguePaiement& p) { retaper(p.montant, "2000"); }));
-        q.cliquer(Q("Corriger le montant"));
+        q.cliquer(Q("&Corriger le montant"));
         q.executer_avec(passe([&](DialoguePaiement& p) {
             EXPECT_EQ(p.montant->text(), Q("2000.00"));
             EXPECT_EQ(QApplication::focusWidget(), p.montant);
@@ -180,7 +180,7 @@ TEST_F(PaiementTape, UnPaiementPlusGrandQueLeSoldeEstDemandeAvant) {
     {
         test::DemandesScriptees q;
         q.executer_avec(passe([](DialoguePaiement& p) { retaper(p.montant, "1000"); }));
-        q.cliquer(Q("Inscrire 1000.00 $")).cliquer(QMessageBox::Ok);
+        q.cliquer(Q("&Inscrire 1000.00 $")).cliquer(QMessageBox::Ok);
         const auto r = payer();
         ASSERT_TRUE(r);
         EXPECT_EQ(q.boite_no(0).texte.section(QLatin1Char('\n'), 0, 0),
@@ -272,7 +272,7 @@ TEST_F(PaiementTape, UnMontantAuHasardEstInscritSeulementSIlTientDansLeSolde) {
                 q.cliquer(QMessageBox::Ok);
             } else {
                 if (lisible) {
-                    q.cliquer(QStringLiteral("Corriger le montant"));
+                    q.cliquer(QStringLiteral("&Corriger le montant"));
                 } else {
                     q.cliquer(QMessageBox::Ok);
                 }

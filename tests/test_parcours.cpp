@@ -19,6 +19,7 @@
 #include "support/classeur_lu.h"
 #include "support/demandes_scriptees.h"
 #include "support/environnement.h"
+#include "support/province_choisie.h"
 
 #include "moteur/commun/horloge.h"
 #include "moteur/commun/json.h"
@@ -138,6 +139,8 @@ protected:
             f.prenom->setText(prenom);
             f.nom_famille->setText(famille);
             f.courriel->setText(QStringLiteral("marie@exemple.ca"));
+            // No address: the card asks where the client is.
+            test::choisir_province(f);
             EXPECT_TRUE(f._sauver());
             return int(QDialog::Accepted);
         };

@@ -2,12 +2,15 @@
 
 #include "moteur/commun/horloge.h"
 #include "moteur/demarrage/poste.h"
+#include "moteur/plateforme/ouverture.h"
 #include "moteur/plateforme/plateforme.h"
 #include "moteur/plateforme/processus.h"
 #include "moteur/stockage/config.h"
 
 #include <QCryptographicHash>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -234,18 +237,21 @@ TEST_F(Verrou, FichierExactSurUneLigne) {
     EXPECT_EQ(poste::_fichier_verrou(bd_), fichier());
     ASSERT_TRUE(poste::poser_verrou(bd_));
     // The run that wrote it comes last: its machine and boot as fingerprints,
-    // its process and when that process started.
+    // its process, when that process started and its jeton; then that it
+    // holds its byte beside the lock.
     const poste::Execution x = poste::execution();
     EXPECT_EQ(x.processus, static_cast<std::int64_t>(getpid()));
     EXPECT_EQ(x.machine.size(), 32u);
     EXPECT_EQ(x.amorce.size(), 32u);
     EXPECT_FALSE(x.lancement.empty());
+    EXPECT_EQ(x.jeton.size(), 16u);
     EXPECT_EQ(test::lire_fichier(fichier()), "{\"poste\": \"" + hote() +
                                                  "\", \"session\": \"Hélène\", \"systeme\": \"Linux\", "
                                                  "\"depuis\": \"2025-03-14 12:00\", \"vu\": \"2025-03-14T12:00:00\", "
                                                  "\"execution\": {\"machine\": \"" + x.machine + "\", \"amorce\": \"" +
                                                  x.amorce + "\", \"processus\": " + std::to_string(x.processus) +
-                                                 ", \"lancement\": \"" + x.lancement + "\"}}");
+                                                 ", \"lancement\": \"" + x.lancement + "\", \"jeton\": \"" + x.jeton +
+                                                 "\"}, \"vie\": true}");
     // Neither the machine's identifier nor the boot's is written as it is.
     EXPECT_EQ(test::lire_fichier(fichier()).find(plateforme::identifiant_machine()), std::string::npos);
     EXPECT_EQ(test::lire_fichier(fichier()).find(plateforme::identifiant_amorce()), std::string::npos);
@@ -257,7 +263,7 @@ TEST_F(Verrou, FichierExactSurUneLigne) {
     EXPECT_EQ((*v)["depuis"], "2025-03-14 14:05");
     EXPECT_EQ((*v)["vu"], "2025-03-14T14:05:09");
     // Nothing but the lock is left in the folder.
-    EXPECT_EQ(std::distance(fs::directory_iterator(bd_.parent_path()), fs::directory_iterator()), 1);
+    EXPECT_EQ(entrees(), 1);
 }
 
 TEST_F(Verrou, Etats) {
@@ -360,7 +366,7 @@ TEST_F(Verrou, PerimeSelonLesRafraichissementsVusDIci) {
     EXPECT_FALSE(perime_a(55));
     EXPECT_TRUE(perime_a(56));
     // Nothing but the lock beside the data.
-    EXPECT_EQ(std::distance(fs::directory_iterator(bd_.parent_path()), fs::directory_iterator()), 1);
+    EXPECT_EQ(entrees(), 1);
 }
 
 // This computer's date and time set ahead or back while another computer
@@ -505,7 +511,7 @@ TEST_F(Verrou, PrendreSeulementUnVerrouLibre) {
             EXPECT_EQ(poste::prendre_verrou(bd_, true), poste::Prise::prise);
             EXPECT_TRUE(poste::etat_verrou(bd_).moi);
         }
-        EXPECT_EQ(std::distance(fs::directory_iterator(bd_.parent_path()), fs::directory_iterator()), 1) << quoi;
+        EXPECT_EQ(entrees(), 1) << quoi;
     }
     fs::remove(fichier());
     fs::create_directories(fichier() / "x");
@@ -613,13 +619,16 @@ TEST_F(Verrou, DeuxDemarragesSimultanesNeTiennentJamaisTousDeuxLeVerrou) {
         EXPECT_EQ(c.gagnants, 1) << "tour " << tour;
         EXPECT_EQ(c.occupes, N - 1) << "tour " << tour;
         EXPECT_TRUE(c.nomme.starts_with("poste")) << "tour " << tour;
-        EXPECT_EQ(std::distance(fs::directory_iterator(bd_.parent_path()), fs::directory_iterator()), 1);
+        EXPECT_EQ(entrees(), 1);
     }
 }
 
-TEST_F(Verrou, UnePriseInterrompueNeBloquePasLeVerrouPourToujours) {
-    // A taker that died in the middle of taking over this stale lock left
-    // its guard behind.
+// A taker that died in the middle of taking over a lock left its guard, and
+// the temporary file of the lock it was writing: nobody holds them, and the
+// next take goes on at once and leaves neither behind. A guard that a taker
+// at work holds still holds the take up; our own lock held up so still
+// names us.
+TEST_F(Verrou, UnePriseInterrompueNeRetientPasLaSuivante) {
     const std::string perime = json_texte(Json{{"poste", "AILLEURS"}, {"session", "luc"}, {"vu", il_y_a(3600)}});
     ecrire(perime);
     vu_il_y_a(3600);
@@ -629,22 +638,38 @@ TEST_F(Verrou, UnePriseInterrompueNeBloquePasLeVerrouPourToujours) {
             QCryptographicHash::hash(QByteArray::fromStdString(contenu), QCryptographicHash::Sha256).toHex().left(16);
         return bd_.parent_path() / (".poste_actif.lock.prise-" + empreinte.toStdString());
     };
+    const auto laisser = [](const fs::path& reste) {
+        test::ecrire_fichier(reste, "{}");
+        fs::permissions(reste, fs::perms::owner_read | fs::perms::owner_write);
+    };
     const fs::path garde = garde_de(perime);
-    test::ecrire_fichier(garde, "{}");
-    // Just left: someone is taking it over at this moment.
-    EXPECT_EQ(poste::prendre_verrou(bd_), poste::Prise::occupe);
-    EXPECT_EQ(test::lire_fichier(fichier()), perime);
-    // Left long ago: its taker died, the next one goes on.
-    fs::last_write_time(garde, fs::file_time_type::clock::now() - std::chrono::hours(1));
+    laisser(garde);
+    laisser(bd_.parent_path() / ".poste_actif.lock.Xy12Ab");
     EXPECT_EQ(poste::prendre_verrou(bd_), poste::Prise::prise);
     EXPECT_TRUE(poste::etat_verrou(bd_).moi);
-    EXPECT_EQ(std::distance(fs::directory_iterator(bd_.parent_path()), fs::directory_iterator()), 1);
+    EXPECT_EQ(entrees(), 1);
 
-    // Our own lock held up the same way still names us: this computer keeps
-    // it, unrefreshed until the guard is given up.
+    // Held by a taker at work (another open of the file holds it).
     const std::string notre = test::lire_fichier(fichier());
-    test::ecrire_fichier(garde_de(notre), "");
-    EXPECT_EQ(poste::rafraichir_verrou(bd_), poste::Rafraichi::garde);
+    laisser(garde_de(notre));
+    {
+        plateforme::Fichier tenue = plateforme::Fichier::ecrire(garde_de(notre), O_RDWR);
+        ASSERT_EQ(flock(tenue.fd(), LOCK_EX | LOCK_NB), 0);
+        ecrire(notre);
+        EXPECT_EQ(poste::rafraichir_verrou(bd_), poste::Rafraichi::garde);
+        EXPECT_EQ(poste::prendre_verrou(bd_), poste::Prise::prise);
+        EXPECT_EQ(test::lire_fichier(fichier()), notre);
+        // Another computer's stale lock under a guard at work is not taken.
+        ecrire(perime);
+        vu_il_y_a(3600);
+        laisser(garde);
+        plateforme::Fichier autre = plateforme::Fichier::ecrire(garde, O_RDWR);
+        ASSERT_EQ(flock(autre.fd(), LOCK_EX | LOCK_NB), 0);
+        EXPECT_EQ(poste::prendre_verrou(bd_), poste::Prise::occupe);
+        EXPECT_EQ(test::lire_fichier(fichier()), perime);
+    }
+    // Given up: taken at once, nothing left.
     EXPECT_EQ(poste::prendre_verrou(bd_), poste::Prise::prise);
-    EXPECT_EQ(test::lire_fichier(fichier()), notre);
+    EXPECT_TRUE(poste::etat_verrou(bd_).moi);
+    EXPECT_EQ(entrees(), 1);
 }

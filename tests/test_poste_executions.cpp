@@ -71,11 +71,15 @@ private:
 
 }  // namespace
 
-// A lock written by another run of this computer is judged by its process:
-// alive while it runs (stopped or asleep included), ended once it is gone,
-// replaced by another program under its number, or the computer restarted
-// since. Another computer of the same name and account is judged as any
-// other computer.
+// A lock written by another run of this computer is judged by what the
+// system says of its byte (held whatever process table it sees: a sandbox's
+// process 1 lives), or, when it names none held, by its process: alive while
+// it runs (stopped or asleep included), ended once it is gone, replaced by
+// another program under its number, or the computer restarted since. Only
+// this computer's machine, known on both sides, with its name and account
+// makes an earlier boot: a clone, or a run that could not read the machine,
+// is another computer, and so is another computer of the same name and
+// account.
 TEST_F(Verrou, UneAutreExecutionDeCetOrdinateurJugeeParSonProcessus) {
     const poste::Execution moi = poste::execution();
     Enfant vivant;
@@ -83,14 +87,23 @@ TEST_F(Verrou, UneAutreExecutionDeCetOrdinateurJugeeParSonProcessus) {
     fini.recolter();
     Enfant en_attente;
     en_attente.attendre_sa_fin();
+    // Another run's byte, held; and one let go.
+    const std::string tenu = plateforme::jeton_aleatoire();
+    const std::string lache = plateforme::jeton_aleatoire();
+    const std::optional<plateforme::TenueDeVie> tenue =
+        plateforme::TenueDeVie::prendre(bd_.parent_path() / poste::NOM_VIE, tenu);
+    ASSERT_TRUE(tenue);
     struct Cas {
         const char* quoi;
         poste::Execution x;
         std::string session = "marie";
         bool libre, moi, perime, ici;
+        std::string poste = hote();
+        bool vie = false;  // the lock says its byte is held
     };
-    const auto exec = [&](std::string machine, std::string amorce, std::int64_t pid, std::string lancement) {
-        return poste::Execution{std::move(machine), std::move(amorce), pid, std::move(lancement)};
+    const auto exec = [&](std::string machine, std::string amorce, std::int64_t pid, std::string lancement,
+                          std::string jeton = {}) {
+        return poste::Execution{std::move(machine), std::move(amorce), pid, std::move(lancement), std::move(jeton)};
     };
     const std::vector<Cas> cas{
         {"cette exécution", moi, "marie", true, true, false, false},
@@ -109,12 +122,26 @@ TEST_F(Verrou, UneAutreExecutionDeCetOrdinateurJugeeParSonProcessus) {
          "marie", true, false, true, true},
         {"un autre ordinateur du même nom", exec("autre-machine", "autre-amorce", vivant.pid(), vivant.lancement()),
          "marie", false, false, false, false},
+        {"dans un bac à sable, son processus 1 qu'on ne voit pas", exec(moi.machine, moi.amorce, 1, "1", tenu), "marie",
+         false, false, false, true, hote(), true},
+        {"son octet lâché", exec(moi.machine, moi.amorce, 1, "1", lache), "marie", true, false, true, true, hote(), true},
+        {"son octet lâché mais son processus tourne", exec(moi.machine, moi.amorce, vivant.pid(), vivant.lancement(), lache),
+         "marie", false, false, false, true, hote(), true},
+        {"un clone : notre machine, un autre démarrage, un autre nom et un autre compte",
+         exec(moi.machine, "autre-amorce", 1, "1"), "luc", false, false, false, false, "CLONE-PC"},
+        {"un clone du même nom et du même compte dont l'octet est tenu", exec(moi.machine, "autre-amorce", 1, "1", tenu),
+         "marie", false, false, false, false, hote(), true},
+        {"une machine qu'il ne connaissait pas", exec("", moi.amorce, vivant.pid(), vivant.lancement()), "marie", false,
+         false, false, false},
+        {"une machine qu'il ne connaissait pas, son processus fini", exec("", "", 4194305, "1"), "marie", false, false,
+         false, false},
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.quoi);
-        Json v{{"poste", hote()}, {"session", c.session}, {"systeme", "Linux"}, {"depuis", "2025-03-14 11:50"},
+        Json v{{"poste", c.poste}, {"session", c.session}, {"systeme", "Linux"}, {"depuis", "2025-03-14 11:50"},
                {"vu", il_y_a(60)}};
         v["execution"] = c.x.en_json();
+        if (c.vie) v["vie"] = true;
         std::error_code ec;
         fs::remove(fichier(), ec);
         ecrire(v);
@@ -141,6 +168,29 @@ TEST_F(Verrou, UneAutreExecutionDeCetOrdinateurJugeeParSonProcessus) {
             EXPECT_EQ(test::lire_fichier(fichier()), json_texte(v));
         }
     }
+}
+
+// A run knows its own lock by what it wrote at its start: renamed since,
+// the computer still holds its company; a lock like ours in all but the
+// jeton (another sandbox's process of the same number, started in the same
+// tick) is not ours.
+TEST_F(Verrou, NotreVerrouSeReconnaitAuJeton) {
+    ASSERT_EQ(poste::prendre_verrou(bd_), poste::Prise::prise);
+    Json v = json_lire(test::lire_fichier(fichier()));
+    v["poste"] = "NOUVEAU-NOM";
+    v["session"] = "autre";
+    ecrire(v);
+    EXPECT_TRUE(poste::verrou_encore_a_nous(bd_));
+    EXPECT_TRUE(poste::etat_verrou(bd_).moi);
+    EXPECT_EQ(poste::rafraichir_verrou(bd_), poste::Rafraichi::garde);
+    v = json_lire(test::lire_fichier(fichier()));
+    v["execution"]["jeton"] = plateforme::jeton_aleatoire();
+    ecrire(v);
+    EXPECT_FALSE(poste::verrou_encore_a_nous(bd_));
+    const poste::EtatVerrou e = poste::etat_verrou(bd_);
+    EXPECT_FALSE(e.moi);
+    EXPECT_TRUE(e.ici);
+    EXPECT_FALSE(e.libre);
 }
 
 TEST_F(Verrou, EncoreANousAvantChaqueEcriture) {

@@ -7,204 +7,21 @@
 // consults, or that lost the company, writes nothing and says so in words,
 // and its window looks like a consultation.
 
-#include "support/graines.h"
-#include "support/sequence.h"
-
-#include "pannes/processus.h"
+#include "support/instantane.h"
+#include "support/postes.h"
 
 #include "moteur/demarrage/poste.h"
-#include "moteur/securite/reglages_sauvegarde.h"
 
-#include <chrono>
-#include <fstream>
-#include <functional>
-#include <map>
-#include <random>
-#include <memory>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <optional>
 #include <thread>
-#include <vector>
 
 using namespace moteur;
+using namespace test::postes;
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
-
-namespace {
-
-const QString CONSULTER = QStringLiteral("👁 Ouvrir en consultation");
-
-struct Evenement {
-    std::string quoi;
-    std::string texte;
-};
-
-// One run: the program on the company, its journal and its control folder.
-class Execution {
-public:
-    Execution(const fs::path& societe, const fs::path& appdata, const fs::path& dossier,
-              std::vector<std::string> options = {})
-        : controle_(dossier / "controle"), journal_(dossier / "journal.log") {
-        fs::create_directories(controle_);
-        fs::create_directories(appdata);
-        std::vector<std::string> arguments{societe.string(), appdata.string(), controle_.string(), journal_.string()};
-        arguments.insert(arguments.end(), options.begin(), options.end());
-        processus_ = std::make_unique<pannes::Processus>(ZELO_POSTES, arguments, "", dossier / "erreurs.log");
-        // A run whose user chose to close ends without its window.
-        prete_ = processus_->attendre_ligne("pret", 60s);
-        if (!fermee_au_depart()) {
-            EXPECT_TRUE(prete_) << test::lire_fichier(dossier / "erreurs.log") << lire_texte();
-        }
-    }
-
-    bool prete() const { return prete_; }
-    bool fermee_au_depart() const {
-        if (prete_) return false;
-        const std::optional<int> statut = processus_->attendre_fin(60s);
-        return statut && WIFEXITED(*statut) && WEXITSTATUS(*statut) == 0;
-    }
-    bool termine() { return processus_->termine().has_value(); }
-
-    std::vector<Evenement> evenements() const {
-        std::vector<Evenement> r;
-        std::ifstream f(journal_);
-        for (std::string ligne; std::getline(f, ligne);) {
-            const auto apres_pid = ligne.find(' ');
-            const std::string reste = ligne.substr(apres_pid + 1);
-            const auto espace = reste.find(' ');
-            r.push_back({reste.substr(0, espace), espace == std::string::npos ? "" : reste.substr(espace + 1)});
-        }
-        return r;
-    }
-    std::string lire_texte() const { return fs::exists(journal_) ? test::lire_fichier(journal_) : std::string(); }
-    int compter(const std::string& quoi) const {
-        int n = 0;
-        for (const Evenement& e : evenements()) n += e.quoi == quoi ? 1 : 0;
-        return n;
-    }
-    // Waits until the run has logged `quoi` `n` times in all.
-    bool attendre(const std::string& quoi, int n) const {
-        const auto fin = std::chrono::steady_clock::now() + 60s;
-        while (compter(quoi) < n) {
-            if (std::chrono::steady_clock::now() > fin || processus_->termine()) return compter(quoi) >= n;
-            std::this_thread::sleep_for(5ms);
-        }
-        return true;
-    }
-    // The last text logged for `quoi`.
-    std::string dernier(const std::string& quoi) const {
-        std::string t;
-        for (const Evenement& e : evenements()) {
-            if (e.quoi == quoi) t = e.texte;
-        }
-        return t;
-    }
-
-    void dormir() {
-        test::ecrire_fichier(controle_ / "dors", "");
-        EXPECT_TRUE(processus_->attendre_arret(60s));
-    }
-    void reveiller() { processus_->continuer(); }
-    // Closes its window as the user would; its exit code.
-    std::optional<int> finir() {
-        test::ecrire_fichier(controle_ / "fin", "");
-        const std::optional<int> statut = processus_->attendre_fin(60s);
-        EXPECT_TRUE(statut && WIFEXITED(*statut)) << lire_texte();
-        return statut && WIFEXITED(*statut) ? std::optional<int>(WEXITSTATUS(*statut)) : std::nullopt;
-    }
-    void tuer() { EXPECT_TRUE(processus_->tuer()); }
-    pid_t pid() const { return processus_->pid(); }
-
-private:
-    bool prete_ = false;
-    fs::path controle_;
-    fs::path journal_;
-    std::unique_ptr<pannes::Processus> processus_;
-};
-
-class Postes : public test::SequenceDemarrage {
-protected:
-    void SetUp() override {
-        SequenceDemarrage::SetUp();
-        preparer();
-    }
-    // The company, with a client, and this computer's and the others' own
-    // data, as new.
-    void preparer() {
-        for (const char* d : {"societe", "ce_poste", "poste_AUTRE-PC", "poste_TROISIEME"}) fs::remove_all(chemin(d));
-        preparer_normale();
-        bd::Connexion c = bd::connexion(bd());
-        c.executer("INSERT INTO client (nom) VALUES ('Tremblay')");
-        // The window closes without asking for a backup.
-        sauvegarde::Reglages r = sauvegarde::lire_reglages(c);
-        r.mode = "jamais";
-        sauvegarde::ecrire_reglages(c, r);
-        c.commit();
-    }
-
-    // A run of this computer (its application data shared by all of them),
-    // or of another one with its own.
-    std::unique_ptr<Execution> ici(const std::string& nom, std::vector<std::string> options = {}) {
-        return std::make_unique<Execution>(dossier(), chemin("ce_poste"), chemin(nom), std::move(options));
-    }
-    std::unique_ptr<Execution> ailleurs(const std::string& ordinateur, const std::string& nom,
-                                        std::vector<std::string> options = {}) {
-        options.insert(options.begin(), {"--autre", ordinateur});
-        return std::make_unique<Execution>(dossier(), chemin("poste_" + ordinateur), chemin(nom), std::move(options));
-    }
-
-    // The run that wrote each invoice of the base, in the order they were
-    // issued: their numbers, gap-free, in a base that is whole.
-    std::vector<std::string> auteurs() const {
-        bd::Connexion c = bd::connexion(bd(), true);
-        EXPECT_EQ(c.valeur("PRAGMA quick_check").texte(), "ok");
-        std::vector<std::string> r;
-        c.pour_chaque("SELECT note_interne, statut, sequence FROM facture ORDER BY sequence, id", {},
-                      [&](const bd::Ligne& l) {
-                          EXPECT_EQ(l["statut"].texte(), "emise") << l["note_interne"].texte();
-                          EXPECT_EQ(l["sequence"].entier(), static_cast<std::int64_t>(r.size() + 1));
-                          r.push_back(l["note_interne"].texte());
-                      });
-        return r;
-    }
-
-    // The invoices come from these runs, in this order, each one's in one
-    // unbroken stretch, as many as each logged (a run killed may have issued
-    // one more that it had no time to log).
-    struct Tour {
-        const Execution* execution;
-        bool tuee = false;
-    };
-    void tour_a_tour(const std::vector<Tour>& ordre) const {
-        const std::vector<std::string> qui = auteurs();
-        std::size_t i = 0;
-        for (const Tour& t : ordre) {
-            const std::string nom = "run " + std::to_string(t.execution->pid());
-            std::size_t n = 0;
-            while (i < qui.size() && qui[i] == nom) {
-                ++i;
-                ++n;
-            }
-            const auto notees = static_cast<std::size_t>(t.execution->compter("ecrit"));
-            EXPECT_GE(n, notees) << nom;
-            EXPECT_LE(n, notees + (t.tuee ? 1 : 0)) << nom;
-            EXPECT_GT(n, 0u) << nom;
-        }
-        EXPECT_EQ(i, qui.size()) << "une facture écrite hors de son tour : " << (i < qui.size() ? qui[i] : "");
-    }
-
-    static bool contient(const std::string& texte, const std::string& morceau) {
-        return texte.find(morceau) != std::string::npos;
-    }
-
-    // A run that consults: its title, its band naming who holds the
-    // company, the entries that would write switched off.
-    static void regarde_seulement(const Execution& e, const std::string& detenteur) {
-        EXPECT_TRUE(contient(e.dernier("titre"), "— 👁 Consultation seulement")) << e.dernier("titre");
-        EXPECT_TRUE(contient(e.dernier("bande"), detenteur)) << e.dernier("bande");
-        EXPECT_EQ(e.dernier("ecriture_offerte"), "0");
-    }
-};
-
-}  // namespace
 
 // A second window of the same computer and account is offered the
 // consultation, and in it nothing is written; once the first window is
@@ -306,91 +123,198 @@ TEST_F(Postes, UneFenetreTueeNeBloquePasLaSuivante) {
 // at a time, each run's in one unbroken stretch, and a run that consults
 // writes nothing.
 TEST_F(Postes, AuHasardUnSeulEcritALaFois) {
-    const char* const ORDINATEURS[] = {"", "AUTRE-PC", "TROISIEME"};
-    const std::string REPONSES[] = {CONSULTER.toStdString(), "Quand même (je suis certain)", "Fermer"};
+    std::vector<Depart> departs{[this](const std::string& nom, std::vector<std::string> o) { return ici(nom, o); }};
+    for (const char* ordinateur : {"AUTRE-PC", "TROISIEME"}) {
+        for (const bool silencieux : {false, true}) {
+            departs.push_back([this, ordinateur, silencieux](const std::string& nom, std::vector<std::string> o) {
+                if (silencieux) o.insert(o.end(), {"--avance", "960"});
+                return ailleurs(ordinateur, nom, o);
+            });
+        }
+    }
     for (const unsigned graine : test::graines_demandees("ZELO_GRAINES_POSTES", {1, 2, 3})) {
         SCOPED_TRACE("graine " + std::to_string(graine));
-        std::mt19937 alea(graine);
-        const auto tirer = [&](int n) { return static_cast<int>(std::uniform_int_distribution<int>(0, n - 1)(alea)); };
-        struct Vivante {
-            std::unique_ptr<Execution> execution;
-            bool endormie = false;
-            bool tuee = false;
-            bool consultee = false;  // its start chose to consult
-        };
-        std::vector<Vivante> toutes;
-        const auto ouvertes = [&] {
-            std::vector<Vivante*> r;
-            for (Vivante& v : toutes) {
-                if (!v.tuee && v.execution->prete() && !v.execution->termine()) r.push_back(&v);
-            }
-            return r;
-        };
-        for (int pas = 0; pas < 10; ++pas) {
-            const std::vector<Vivante*> en_cours = ouvertes();
-            const int sorte = en_cours.empty() ? 0 : tirer(5);
-            if (sorte == 0 || sorte == 1) {
-                const std::string nom = "g" + std::to_string(graine) + "_" + std::to_string(pas);
-                const char* ordinateur = ORDINATEURS[tirer(3)];
-                const std::string reponse = REPONSES[tirer(3)];
-                std::vector<std::string> options{"--choix", reponse};
-                if (*ordinateur != '\0' && tirer(2) == 0) options.insert(options.end(), {"--avance", "960"});
-                Vivante v;
-                v.execution = *ordinateur == '\0' ? ici(nom, options) : ailleurs(ordinateur, nom, options);
-                // Asked who else is in, and the user chose to consult.
-                const std::vector<Evenement> e = v.execution->evenements();
-                v.consultee = !e.empty() && e.front().quoi == "boite" &&
-                              contient(e.front().texte, "Zelo — quelqu'un d'autre est dedans") && reponse == REPONSES[0];
-                toutes.push_back(std::move(v));
-            } else {
-                Vivante& v = *en_cours[static_cast<std::size_t>(tirer(static_cast<int>(en_cours.size())))];
-                if (sorte == 2 && !v.endormie) {
-                    v.execution->dormir();
-                    v.endormie = true;
-                } else if (sorte == 2) {
-                    v.execution->reveiller();
-                    v.endormie = false;
-                } else if (sorte == 3) {
-                    v.execution->tuer();
-                    v.tuee = true;
-                } else {
-                    if (v.endormie) v.execution->reveiller();
-                    v.endormie = false;
-                    EXPECT_EQ(v.execution->finir(), 0);
-                }
-            }
-            std::this_thread::sleep_for(60ms);
-        }
-        for (Vivante* v : ouvertes()) {
-            if (v->endormie) v->execution->reveiller();
-            EXPECT_EQ(v->execution->finir(), 0);
-        }
-        // The base's invoices, run by run, in the order they were issued;
-        // every run's journal said when one wrote out of its turn.
-        std::vector<Tour> ordre;
-        std::vector<std::string> vus;
-        for (const std::string& qui : auteurs()) {
-            if (!vus.empty() && vus.back() == qui) continue;
-            if (std::count(vus.begin(), vus.end(), qui) != 0) {
-                std::string journaux;
-                for (const Vivante& v : toutes) journaux += v.execution->lire_texte();
-                ADD_FAILURE() << qui << " a écrit avant et après un autre\n" << journaux;
-            }
-            vus.push_back(qui);
-        }
-        for (const std::string& qui : vus) {
-            for (const Vivante& v : toutes) {
-                if ("run " + std::to_string(v.execution->pid()) == qui) ordre.push_back({v.execution.get(), v.tuee});
-            }
-        }
-        EXPECT_EQ(ordre.size(), vus.size());
-        if (!ordre.empty()) tour_a_tour(ordre);
-        for (const Vivante& v : toutes) {
-            if (v.consultee) {
-                EXPECT_EQ(v.execution->compter("ecrit"), 0) << v.execution->lire_texte();
-            }
-        }
+        vivre_au_hasard(graine, departs);
         // The next seed starts on a new company.
         preparer();
     }
+}
+
+namespace {
+
+// A write of the company under way in another process: its changes spilled
+// into the file itself, its journal beside it, the only way back to what was
+// committed. Then finished (committed), or cut short (its writer killed).
+class EcritureEnCours {
+public:
+    explicit EcritureEnCours(const fs::path& bd) {
+        int vers_enfant[2];
+        int vers_parent[2];
+        EXPECT_EQ(::pipe(vers_enfant), 0);
+        EXPECT_EQ(::pipe(vers_parent), 0);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(vers_enfant[1]);
+            ::close(vers_parent[0]);
+            int code = 1;
+            try {
+                bd::Connexion c = bd::connexion(bd);
+                c.executer("PRAGMA cache_size = 10");
+                for (int i = 0; i < 400; ++i) {
+                    c.executer("INSERT INTO client (nom) VALUES (?)", {"En cours " + std::to_string(i) + std::string(900, 'x')});
+                }
+                (void)::write(vers_parent[1], "p", 1);
+                char ordre = 0;
+                if (::read(vers_enfant[0], &ordre, 1) == 1) {
+                    c.commit();
+                    code = 0;
+                }
+            } catch (...) {
+            }
+            ::_exit(code);
+        }
+        ::close(vers_enfant[0]);
+        ::close(vers_parent[1]);
+        ordres_ = vers_enfant[1];
+        char pret = 0;
+        EXPECT_EQ(::read(vers_parent[0], &pret, 1), 1);
+        ::close(vers_parent[0]);
+        EXPECT_TRUE(fs::exists(fs::path(bd) += "-journal"));
+    }
+    EcritureEnCours(const EcritureEnCours&) = delete;
+    EcritureEnCours& operator=(const EcritureEnCours&) = delete;
+    ~EcritureEnCours() { ::close(ordres_); }
+
+    void achever() {
+        EXPECT_EQ(::write(ordres_, "c", 1), 1);
+        EXPECT_EQ(attendre(), 0);
+    }
+    void couper() {
+        ::kill(pid_, SIGKILL);
+        EXPECT_EQ(attendre(), -SIGKILL);
+    }
+
+private:
+    int attendre() const {
+        int statut = 0;
+        ::waitpid(pid_, &statut, 0);
+        return WIFEXITED(statut) ? WEXITSTATUS(statut) : -WTERMSIG(statut);
+    }
+    pid_t pid_ = -1;
+    int ordres_ = -1;
+};
+
+}  // namespace
+
+// The company's folder copied with links (« cp -al ») in the middle of a
+// write: beside the copy's name stands that write's journal, whether the
+// write was finished since through the company's own name or cut short.
+// Played back through a name that is not the one it was written under, it
+// could undo over the company what was written since. A start through the
+// copy — and, while the copy stands, through the company's own name when
+// its journal is there too — says what is true: the file bears another
+// name, an unfinished write must be completed through the file's own name,
+// nothing was written; it offers no restore and changes nothing in either
+// folder. Once the copy is gone, the company opens with everything
+// committed.
+TEST_F(Postes, UnJournalSousUnAutreNomNEstJamaisRejoue) {
+    for (const bool coupee : {false, true}) {
+        SCOPED_TRACE(coupee ? "écriture coupée" : "écriture achevée depuis");
+        preparer();
+        const fs::path copie = chemin("copie");
+        fs::remove_all(copie);
+        {
+            EcritureEnCours ecriture(bd());
+            ASSERT_EQ(std::system(("cp -al '" + dossier().string() + "' '" + copie.string() + "'").c_str()), 0);
+            coupee ? ecriture.couper() : ecriture.achever();
+        }
+        ASSERT_TRUE(fs::exists(copie / "donnees.db-journal"));
+        EXPECT_EQ(fs::exists(dossier() / "donnees.db-journal"), coupee);
+        const test::Instantane societe_avant = test::instantane(dossier());
+        const test::Instantane copie_avant = test::instantane(copie);
+        std::vector<fs::path> par{copie};
+        if (coupee) par.push_back(dossier());
+        for (const fs::path& dossier_du_run : par) {
+            SCOPED_TRACE(dossier_du_run.string());
+            Facon sans_fenetre;
+            sans_fenetre.ouvre = false;
+            auto e = sur(dossier_du_run, "par_" + dossier_du_run.filename().string() + (coupee ? "_c" : "_a"),
+                         {"--choix", CONSULTER.toStdString()}, sans_fenetre);
+            const std::optional<int> statut = e->attendre_fin();
+            ASSERT_TRUE(statut && WIFEXITED(*statut)) << e->lire_texte();
+            EXPECT_EQ(WEXITSTATUS(*statut), 1) << e->lire_texte();
+            std::vector<std::string> boites;
+            for (const Evenement& ev : e->evenements()) {
+                if (ev.quoi == "boite") boites.push_back(ev.texte);
+            }
+            ASSERT_EQ(boites.size(), 1u) << e->lire_texte();
+            const std::string& boite = boites.front();
+            for (const char* attendu :
+                 {"Zelo — vos données ne s'ouvrent pas ici | ", "porte aussi un autre nom sur le disque",
+                  "une écriture laissée inachevée", "sous le nom propre du fichier", "Zelo n'a donc rien écrit",
+                  "Ne remettez pas une sauvegarde à sa place"}) {
+                EXPECT_TRUE(contient(boite, attendu)) << attendu << "\n" << boite;
+            }
+            for (const char* jamais : {"abîmé et ne peut pas", "Reprendre une sauvegarde", "n'a pas pu ouvrir",
+                                       "refuse l'écriture"}) {
+                EXPECT_FALSE(contient(boite, jamais)) << jamais << "\n" << boite;
+            }
+            EXPECT_EQ(e->compter("ecrit"), 0);
+        }
+        EXPECT_EQ(test::differences(societe_avant, test::instantane(dossier())), "");
+        EXPECT_EQ(test::differences(copie_avant, test::instantane(copie)), "");
+
+        // The copy gone, the company's own start completes the write (undone
+        // when it was cut short) and opens what was committed.
+        fs::remove_all(copie);
+        auto apres = ici(coupee ? "apres_c" : "apres_a");
+        ASSERT_TRUE(apres->attendre("ecrit", 3)) << apres->lire_texte();
+        EXPECT_EQ(apres->finir(), 0);
+        EXPECT_FALSE(fs::exists(dossier() / "donnees.db-journal"));
+        bd::Connexion c = bd::connexion(bd(), true);
+        EXPECT_EQ(c.valeur("PRAGMA quick_check").texte(), "ok");
+        EXPECT_EQ(c.valeur("SELECT COUNT(*) FROM client WHERE nom LIKE 'En cours %'").entier(), coupee ? 0 : 400);
+        EXPECT_EQ(c.valeur("SELECT COUNT(*) FROM client WHERE nom = 'Tremblay'").entier(), 1);
+    }
+}
+
+// Another program's write holds the company longer than a read waits (a
+// commit on a slow disk, a big upgrade in another window): the start says
+// the data are busy — not damaged, nothing touched, no restore offered —
+// and, asked again once that write is over, opens the company with it and
+// writes. Waits out the library's own patience with a busy file, once.
+TEST_F(Postes, DesDonneesOccupeesNeSontPasDitesAbimees) {
+    std::optional<EcritureEnCours> ecriture(std::in_place, bd());
+    const fs::path journal = chemin("occupee") / "journal.log";
+    // The write ends once the start has said the data are busy; the user
+    // then asks again (the box's first button).
+    std::thread fin([&] {
+        const auto limite = std::chrono::steady_clock::now() + 120s;
+        while (!contient(fs::exists(journal) ? test::lire_fichier(journal) : "", " boite ") &&
+               std::chrono::steady_clock::now() < limite) {
+            std::this_thread::sleep_for(10ms);
+        }
+        ecriture->achever();
+    });
+    auto e = ici("occupee");
+    fin.join();
+    ASSERT_TRUE(e->attendre("ecrit", 3)) << e->lire_texte();
+    std::vector<std::string> boites;
+    for (const Evenement& ev : e->evenements()) {
+        if (ev.quoi == "boite") boites.push_back(ev.texte);
+    }
+    ASSERT_FALSE(boites.empty());
+    EXPECT_TRUE(boites.front().starts_with("Zelo — vos données sont occupées | Un autre programme écrit dans vos "
+                                           "données en ce moment"))
+        << boites.front();
+    for (const std::string& b : boites) {
+        for (const char* jamais : {"abîmé et ne peut pas", "Reprendre une sauvegarde", "database is locked"}) {
+            EXPECT_FALSE(contient(b, jamais)) << b;
+        }
+    }
+    EXPECT_EQ(e->finir(), 0);
+    bd::Connexion c = bd::connexion(bd(), true);
+    EXPECT_EQ(c.valeur("PRAGMA quick_check").texte(), "ok");
+    EXPECT_EQ(c.valeur("SELECT COUNT(*) FROM client WHERE nom LIKE 'En cours %'").entier(), 400);
+    tour_a_tour({{e.get()}});
 }

@@ -12,6 +12,7 @@
 
 #include "support/environnement.h"
 #include "tests/pannes/coupures.h"
+#include "tests/pannes/enfant_coupe.h"
 #include "tests/pannes/entreprise.h"
 
 #include "moteur/commun/horloge.h"
@@ -24,10 +25,7 @@
 #include "moteur/stockage/chemins.h"
 
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <csignal>
 #include <functional>
 #include <map>
 #include <set>
@@ -127,34 +125,8 @@ protected:
     // the disk (0: counted, not killed). The calls counted when it ran to
     // its end, -1 when it was killed.
     std::int64_t en_enfant(const Travail& t, const fs::path& dossier, std::int64_t n) const {
-        int tube[2];
-        if (::pipe(tube) != 0) throw std::runtime_error("tube");
-        const pid_t p = ::fork();
-        if (p == 0) {
-            ::close(tube[0]);
-            int code = 3;
-            try {
-                bd::Connexion c = ouvrir();
-                coupures::armer(n);
-                t.faire(c, dossier);
-                coupures::desarmer();
-                const std::string compte = std::to_string(coupures::compte());
-                [[maybe_unused]] const auto ecrits = ::write(tube[1], compte.data(), compte.size());
-            } catch (...) {
-                code = 4;
-            }
-            ::_exit(code);
-        }
-        ::close(tube[1]);
-        std::string lu;
-        char bloc[64];
-        for (ssize_t k; (k = ::read(tube[0], bloc, sizeof bloc)) > 0;) lu.append(bloc, static_cast<std::size_t>(k));
-        ::close(tube[0]);
-        int statut = 0;
-        ::waitpid(p, &statut, 0);
-        if (WIFSIGNALED(statut) && WTERMSIG(statut) == SIGKILL) return -1;
-        EXPECT_TRUE(WIFEXITED(statut) && WEXITSTATUS(statut) == 3) << t.nom << " : statut " << statut;
-        return lu.empty() ? 0 : std::stoll(lu);
+        std::optional<bd::Connexion> c;
+        return coupures::en_enfant(n, t.nom, [&] { c.emplace(ouvrir()); }, [&] { t.faire(*c, dossier); });
     }
 
     // After a stop at call `n` and one full run: the folder holds what the

@@ -33,6 +33,7 @@
 #include "support/cases_taxes.h"
 #include "support/demandes_scriptees.h"
 #include "support/demo_ouverte.h"
+#include "support/province_choisie.h"
 #include "support/societe_exemple.h"
 
 #include <QCheckBox>
@@ -176,6 +177,8 @@ TEST_F(TaxesNonApplicables, SeuleUneVraieExonerationSImprime) {
         f.motif_exo->setText(QStringLiteral("Certificat TVQ 44"));
     });
     const std::int64_t bande = fiche("Conseil de bande", "Communauté Exemple", [](DialogueClient& f) {
+        // The address names no province: the user picks Quebec.
+        test::choisir_province(f);
         f.exonere->setChecked(true);
         f.motif_exo->setText(QString::fromUtf8("Exonéré — statut autochtone, certificat R-458"));
     });
@@ -333,12 +336,12 @@ TEST_F(DemoSansExonerationDeProvince, LaFicheMontreCeQuiNeSAppliquePas) {
         EXPECT_TRUE(case_taxe(f.taxes_hors, "TVH")->isChecked());
         EXPECT_FALSE(case_taxe(f.taxes_hors, "TPS")->isChecked());
         EXPECT_EQ(case_taxe(f.taxes_hors, "TVH")->toolTip(),
-                  QString::fromUtf8("Client au Québec — la TVH (Ontario) ne s'applique pas"));
+                  QString::fromUtf8("Client au Québec — la TVH ne s'applique pas"));
         EXPECT_TRUE(f.motif_exo->text().isEmpty());
         ASSERT_TRUE(f._sauver());
     }
     EXPECT_EQ(rangees(luc), avant);
-    EXPECT_EQ(avant, "TVH non_applicable Client au Québec — la TVH (Ontario) ne s'applique pas");
+    EXPECT_EQ(avant, "TVH non_applicable Client au Québec — la TVH ne s'applique pas");
 
     const std::int64_t bande = client("Conseil de bande Exemple");
     DialogueClient f(c(), bande);
@@ -425,10 +428,11 @@ TEST_F(BaseAvantLesGenres, CeQuiNeSAppliquePasEstReconnuALOuverture) {
                 {{"TPS", "Certificat 12"}, {"TVQ", "Certificat 12"}, {"TVH", "Client non assujetti à la taxe TVH"}}),
          "TPS exoneration, TVH non_applicable, TVQ exoneration", 1, "Client exonéré de taxes — Certificat 12"},
         // A reason typed in the card cannot be told from a tax that does not
-        // apply: kept as the exemption it was.
+        // apply, but what the client is charged can: charged the TPS, it is
+        // in no harmonised province, and the TVH is no exemption of it.
         {"exonéré de la TVQ, TVH au motif tapé",
          client("Tremblay", 1, std::string("Certificat TVQ"), {{"TVQ", "Certificat TVQ"}, {"TVH", "Hors Ontario"}}),
-         "TVH exoneration, TVQ exoneration", 1, "Client exonéré de la TVQ et de la TVH — Certificat TVQ"},
+         "TVH non_applicable, TVQ exoneration", 1, "Client exonéré de la TVQ — Certificat TVQ"},
         {"exonéré par son seul drapeau", client("OBNL", 1, std::string("Entente"), {}), "", 1,
          "Client exonéré de taxes — Entente"},
     };

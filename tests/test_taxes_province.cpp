@@ -16,6 +16,7 @@
 #include "moteur/documents/factures.h"
 #include "moteur/documents/provinces.h"
 #include "moteur/documents/taxes.h"
+#include "moteur/fiches/clients.h"
 #include "moteur/stockage/migrations_moteur.h"
 
 #include "support/ajout_tvh.h"
@@ -174,16 +175,29 @@ TEST_F(TaxesProvince, UneNouvelleFicheSuitLaProvinceDeSonAdresse) {
     EXPECT_EQ(ligne(rouverte), ONTARIO);
 }
 
-// No province in the address: the company's, said on the card. The user
-// picks another (the address then no longer decides) or changes a box: the
-// line follows, and the save keeps what the card showed.
+// No province in the address: the card asks for it, and a save without it
+// is refused in words. The user picks one (the address then no longer
+// decides) or changes a box: the line follows, and the save keeps what the
+// card showed.
 TEST_F(TaxesProvince, LaFicheDitQuellesTaxesEtLUtilisateurLesChange) {
     test::ajouter_tvh(*source_, "Exempter les 2 clients…", QDate(2020, 1, 1));
     DialogueClient& f = nouvelle_fiche("Ouellet", "12 rue Principale");
-    EXPECT_EQ(province(f), "QC");
-    EXPECT_EQ(ligne(f), "Client au Québec (la province de l'entreprise : l'adresse n'en nomme aucune) — taxes "
-                        "facturées : TPS et TVQ (sur 100.00 $ : TPS 5.00 + TVQ 9.98 = 114.98 $).");
+    EXPECT_EQ(province(f), "");
+    EXPECT_EQ(ligne(f), "Province à choisir : l'adresse n'en nomme aucune, et les taxes du client en dépendent "
+                        "(« Hors du Canada » pour un client à l'étranger).");
+    {
+        test::DemandesScriptees d;
+        d.cliquer(QMessageBox::Ok);
+        EXPECT_FALSE(f._sauver());
+        ASSERT_EQ(d.boites().size(), 1u);
+        EXPECT_EQ(d.boites().front().texte.toStdString(), moteur::clients::PROVINCE_A_CHOISIR);
+    }
+    EXPECT_FALSE(f.cid);
+    EXPECT_EQ(lu("SELECT COUNT(*) FROM client WHERE nom_famille='Ouellet'").entier(), 0);
 
+    QTest::keyClick(f.province, Qt::Key_Down);
+    EXPECT_EQ(province(f), "QC");
+    EXPECT_EQ(ligne(f), LEVIS);
     QTest::keyClick(f.province, Qt::Key_Down);
     EXPECT_EQ(province(f), "ON");
     EXPECT_EQ(ligne(f), ONTARIO);

@@ -12,6 +12,7 @@
 #include "support/graines.h"
 #include "support/listes_parcourues.h"
 #include "support/societe_exemple.h"
+#include "support/theme.h"
 
 #include "app/annee/registre.h"
 #include "app/commun/widgets_dates.h"
@@ -164,6 +165,8 @@ protected:
 };
 
 TEST_P(TriColonnes, ChaqueTitreTrieSaListeParSesValeurs) {
+    // The program's own look: its titles' arrows.
+    const test::Theme theme;
     test::entreprise_inscrite_quebec(base());
     const std::vector<std::int64_t> ids = clients();
     documents(ids);

@@ -95,7 +95,7 @@ TEST_F(TropPercu, LeTropPercuSeMontreSansJamaisReduireCeQuiEstDu) {
              paiement.montant->setText(QStringLiteral("100,00"));
              return int(QDialog::Accepted);
          })
-            .cliquer(Q("Inscrire 100.00 $"))
+            .cliquer(Q("&Inscrire 100.00 $"))
             .cliquer(QMessageBox::Ok);
         const auto r = app::apercu::marquer_payee(nullptr, base(), trop_paye_);
         ASSERT_TRUE(r.has_value());

@@ -287,6 +287,25 @@ TEST_F(TvhProvinces, UnTauxDeTvhEstCeluiDUneProvince) {
     EXPECT_FALSE(d.province->isHidden());
 }
 
+// A new rate's province list starts where the company's clients are: with
+// none in a harmonised province, on Ontario; then on the province most of
+// them are in, its law's rate suggested.
+TEST_F(TvhProvinces, UnNouveauTauxCommenceOuSontLesClients) {
+    const auto ouverte = [&] {
+        app::parametres::DialogueNouveauTaux d(conn(), nullptr, QStringLiteral("TVH"));
+        return d.province->currentData().toString().toStdString() + " " + d.taux->text().toStdString();
+    };
+    EXPECT_EQ(ouverte(), "ON 13");
+    nouveau_client("ON");
+    nouveau_client("NS");
+    EXPECT_EQ(ouverte(), "ON 13");
+    nouveau_client("NS");
+    EXPECT_EQ(ouverte(), "NS 14");
+    conn().executer("UPDATE client SET actif=0 WHERE province='NS'");
+    conn().commit();
+    EXPECT_EQ(ouverte(), "ON 13");
+}
+
 // ------------------------------------------------------------ an older base
 
 class TvhAvantLesProvinces : public test::EnvironnementTest {

@@ -21,6 +21,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
+#include <QTimer>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -462,4 +463,130 @@ TEST_F(VerrouDemarrage, LaBienvenueNeRestaurePasSousUnAutrePoste) {
     EXPECT_NE(bienvenue.mode, QStringLiteral("restaure"));
     EXPECT_FALSE(fs::exists(bd()));
     EXPECT_EQ(test::lire_fichier(verrou()), avant);
+}
+
+// The company lost otherwise than to a live run — its lock gone (another
+// run held it and gave it back), replaced by a lock that is stale (a
+// computer silent, a window of this computer that ended), or by one like
+// ours from another run: before the next write that counts, and at the next
+// refresh, the run finds that the lock no longer names it, writes nothing,
+// never takes the company again, says so, and goes on as a consultation.
+TEST_F(VerrouDemarrage, UnVerrouDisparuOuPerimeNeLaissePlusEcrire) {
+    struct Perte {
+        const char* quoi;
+        std::function<void()> faire;
+        std::string qui;  // the sentence's subject, as the refused write says it
+    };
+    const std::vector<Perte> pertes{
+        {"disparu", [this] { fs::remove(verrou()); },
+         "un autre poste a travaillé dans cette compagnie, puis l'a laissée"},
+        {"un autre ordinateur qui ne dit plus quand",
+         [this] { test::ecrire_fichier(verrou(), Json{{"poste", "AUTRE-PC"}, {"session", "luc"}}.dump()); },
+         "l'ordinateur « AUTRE-PC » a pris cette compagnie"},
+        {"une fenêtre de cet ordinateur qui s'est fermée", [this] { verrou_d_une_autre_fenetre(4194305); },
+         "une autre fenêtre de Zelo, sur cet ordinateur, a pris cette compagnie"},
+        {"le nôtre, d'une autre exécution",
+         [this] {
+             Json v = json_lire(test::lire_fichier(verrou()));
+             v["execution"]["jeton"] = plateforme::jeton_aleatoire();
+             v.erase("vie");
+             test::ecrire_fichier(verrou(), json_texte(v));
+         },
+         "une autre fenêtre de Zelo, sur cet ordinateur, a pris cette compagnie"},
+    };
+    for (const Perte& p : pertes) {
+        for (const bool au_rafraichissement : {false, true}) {
+            SCOPED_TRACE(std::string(p.quoi) + (au_rafraichissement ? " — au rafraîchissement" : " — à l'émission"));
+            fs::remove_all(dossier());
+            preparer_facturee();
+            test::DemandesScriptees d;
+            d.cliquer(QMessageBox::Ok);
+            std::string base_avant;
+            std::optional<std::string> verrou_apres;
+            const int code = lancer([&](app::FenetrePrincipale& f) {
+                regarde_comme_d_habitude(f);
+                p.faire();
+                base_avant = octets();
+                verrou_apres = fs::exists(verrou()) ? std::optional(test::lire_fichier(verrou())) : std::nullopt;
+                if (au_rafraichissement) {
+                    auto* minuteur = qobject_cast<QTimer*>(qApp->property("_minuteur_verrou").value<QObject*>());
+                    EXPECT_NE(minuteur, nullptr);
+                    if (minuteur != nullptr) minuteur->start(0);
+                    laisser_passer_les_evenements();
+                } else {
+                    EXPECT_FALSE(app::agir(&f, f.conn(), QStringLiteral("Zelo"),
+                                           [&] { factures::finaliser(f.conn(), brouillon_); }));
+                    laisser_passer_les_evenements();
+                }
+                EXPECT_TRUE(f.conn().consultation());
+                EXPECT_THROW(f.conn().executer("DELETE FROM client"), ErreurValidation);
+                EXPECT_EQ(octets(), base_avant);
+                f.close();
+                return 42;
+            });
+            EXPECT_EQ(code, 42);
+            ASSERT_EQ(d.boites().size(), 1u);
+            const std::string texte = d.boite_no(0).texte.toStdString();
+            const std::string attendu = au_rafraichissement ? p.qui : "Rien n'a été enregistré : " + p.qui;
+            EXPECT_EQ(QString::fromStdString(texte).toLower().indexOf(QString::fromStdString(attendu).toLower()), 0)
+                << texte;
+            // Nothing written, the lock left as the loss left it.
+            EXPECT_EQ(octets(), base_avant);
+            EXPECT_EQ(fs::exists(verrou()) ? std::optional(test::lire_fichier(verrou())) : std::nullopt, verrou_apres);
+            qApp->setProperty("lecture_seule", QVariant());
+        }
+    }
+}
+
+// The welcome's restore under the lock this run holds already (the door
+// over a refused company, or the start's own): its passing hold gives back
+// nothing it did not take. Once the copy is in place the company is still
+// this run's — a run of another process sees it held — and only the holder's
+// end gives it back.
+TEST_F(VerrouDemarrage, LaRestaurationDeLaBienvenueLaisseLeVerrouDeLaPorte) {
+    const fs::path copie = chemin("copie/Bouleau/Donnees/donnees_2026-03-01_100000.db");
+    {
+        fs::create_directories(copie.parent_path());
+        bd::Connexion c = nouvelle_base("copie/Bouleau/Donnees/donnees_2026-03-01_100000.db");
+    }
+    // Whether another process sees the company held.
+    const auto tenue_vue_d_ailleurs = [this] {
+        const pid_t enfant = fork();
+        if (enfant == 0) _exit(poste::etat_verrou(bd()).libre ? 1 : 0);
+        int statut = 0;
+        waitpid(enfant, &statut, 0);
+        return WIFEXITED(statut) && WEXITSTATUS(statut) == 0;
+    };
+    for (const bool par_la_porte : {true, false}) {
+        SCOPED_TRACE(par_la_porte ? "la porte" : "le démarrage");
+        fs::remove_all(dossier());
+        fs::create_directories(dossier());
+        chemins::definir_dossier_donnees(dossier());
+        std::optional<app::demarrage::VerrouPassager> porte;
+        std::optional<app::demarrage::VerrouOuverture> ouverture;
+        if (par_la_porte) {
+            porte.emplace(bd());
+            ASSERT_TRUE(porte->tenu());
+        } else {
+            ouverture.emplace(bd());
+            ASSERT_EQ(ouverture->prendre(false), poste::Prise::prise);
+        }
+        const std::string tenu = test::lire_fichier(verrou());
+        app::demarrage::DialogueBienvenue bienvenue(bd());
+        test::DemandesScriptees d;
+        d.choisir(QString::fromStdString(chemin("copie").string()))
+            .selectionner(QStringLiteral("Bouleau — sauvegarde du 2026-03-01 à 10 h 00"))
+            .cliquer(QMessageBox::Ok);
+        bienvenue._restaurer();
+        EXPECT_EQ(bienvenue.mode, QStringLiteral("restaure"));
+        ASSERT_TRUE(fs::exists(bd()));
+        ASSERT_TRUE(fs::exists(verrou()));
+        EXPECT_EQ(test::lire_fichier(verrou()), tenu);
+        EXPECT_TRUE(poste::verrou_encore_a_nous(bd()));
+        EXPECT_TRUE(tenue_vue_d_ailleurs());
+        porte.reset();
+        ouverture.reset();
+        EXPECT_FALSE(fs::exists(verrou()));
+        EXPECT_FALSE(tenue_vue_d_ailleurs());
+    }
 }

@@ -342,6 +342,8 @@ QToolButton* bouton_info(const std::string& cle, QWidget* parent) {
 QWidget* place_info(QWidget* parent) {
     QToolButton* place = signe_info(parent);
     place->setObjectName(QStringLiteral("place_info"));
+    // Its width only: a row of one line of text stays one line high.
+    place->setMaximumHeight(0);
     QSizePolicy politique = place->sizePolicy();
     politique.setRetainSizeWhenHidden(true);
     place->setSizePolicy(politique);

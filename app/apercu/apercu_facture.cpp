@@ -2,6 +2,7 @@
 
 #include "rendu.h"
 
+#include "app/commun/consultation_fichiers.h"
 #include "app/commun/consultation.h"
 #include "app/commun/clavier.h"
 #include "app/commun/accessibilite.h"
@@ -222,7 +223,7 @@ std::string ApercuFacture::nom_pdf() const {
 }
 
 void ApercuFacture::_pdf() {
-    const QString depart = depart_enregistrement(moteur::chemins::dossier_factures, QString::fromStdString(nom_pdf()));
+    const QString depart = depart_enregistrement([this] { return tiroir_factures(conn); }, QString::fromStdString(nom_pdf()));
     const QString chemin = demandes().fichier_a_enregistrer(this, tr("Enregistrer en PDF"), depart, tr("PDF (*.pdf)"));
     if (chemin.isEmpty()) return;
     try {

@@ -204,7 +204,7 @@ bool DialoguePaiement::depassement_accepte(std::int64_t facture_id, const Decima
                              "s'efface pas, et la facture sera marquée payée.")
                               .arg(argent(trop->solde), argent(recu), argent(trop->a_rembourser));
     return question(parentWidget(), tr("Paiement plus grand que le solde"), texte,
-                    {tr("Inscrire %1").arg(argent(recu)), tr("Corriger le montant")}, QMessageBox::No) ==
+                    {tr("&Inscrire %1").arg(argent(recu)), tr("&Corriger le montant")}, QMessageBox::No) ==
            QMessageBox::Yes;
 }
 

@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QShortcut>
 #include <QTextEdit>
 #include <QToolButton>
@@ -121,6 +122,13 @@ void dans_l_ordre(const std::vector<QWidget*>& champs) {
 
 // The fields Tab stops on under `disposition`, in its order; a widget that
 // takes the focus itself counts as one, whatever it holds.
+// The layout that places a widget's fields: its own, or its page's in a
+// scrolling area.
+QLayout* disposition_de(const QWidget& w) {
+    if (const auto* zone = qobject_cast<const QScrollArea*>(&w); zone && zone->widget()) return zone->widget()->layout();
+    return w.layout();
+}
+
 void champs_dans_l_ordre(QLayout* disposition, std::vector<QWidget*>& champs) {
     for (const auto& [rang, element] : elements_dans_l_ordre(disposition)) {
         if (QLayout* interieure = element->layout()) {
@@ -131,8 +139,8 @@ void champs_dans_l_ordre(QLayout* disposition, std::vector<QWidget*>& champs) {
         if (w == nullptr) continue;
         if (prend_le_focus(w)) {
             champs.push_back(w);
-        } else if (w->layout() != nullptr) {
-            champs_dans_l_ordre(w->layout(), champs);
+        } else if (QLayout* interieure = disposition_de(*w)) {
+            champs_dans_l_ordre(interieure, champs);
         }
     }
 }
@@ -380,8 +388,8 @@ void enchainer(const std::vector<QWidget*>& parties) {
         if (partie == nullptr) continue;
         if (prend_le_focus(partie)) {
             champs.push_back(partie);
-        } else if (partie->layout() != nullptr) {
-            champs_dans_l_ordre(partie->layout(), champs);
+        } else if (QLayout* disposition = disposition_de(*partie)) {
+            champs_dans_l_ordre(disposition, champs);
         }
     }
     dans_l_ordre(champs);

@@ -2,6 +2,7 @@
 
 #include "icone_boite.h"
 #include "langue.h"
+#include "lettres_acces.h"
 
 #include <QAbstractButton>
 #include <QDesktopServices>
@@ -165,6 +166,7 @@ std::vector<QAbstractButton*> garnir_boite(QMessageBox& mb, const Boite& b) {
         }
         tenir_son_texte(crees.back());
     }
+    donner_des_lettres(mb);
     const auto valide = [&](int i) { return i >= 0 && i < static_cast<int>(crees.size()); };
     if (valide(b.defaut)) mb.setDefaultButton(qobject_cast<QPushButton*>(crees[static_cast<std::size_t>(b.defaut)]));
     if (valide(b.echappement)) mb.setEscapeButton(crees[static_cast<std::size_t>(b.echappement)]);

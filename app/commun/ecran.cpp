@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
+#include <QFormLayout>
 #include <QLabel>
 #include <QLayout>
 #include <QMainWindow>
@@ -147,11 +148,45 @@ void tenir_la_boite(QMessageBox& boite) {
     });
 }
 
+constexpr char TITREES[] = "_rangees_titrees";
+
+// A wrapped text (or a row of one) in a form's field, without a title.
+bool texte_sans_titre(const QFormLayout& formulaire, int rangee) {
+    const QLayoutItem* champ = formulaire.itemAt(rangee, QFormLayout::FieldRole);
+    return champ != nullptr && champ->hasHeightForWidth() && formulaire.itemAt(rangee, QFormLayout::LabelRole) == nullptr;
+}
+
+// A wrapped text in a form's row without a title is given the height
+// it takes on some eighty characters, however wide it stands (Qt's form
+// reads a row's height for its width only in a row that has a title): in a
+// form whose other rows have titles, an empty one lets it take the lines it
+// needs, no blank about it.
+void titrer_les_rangees(QFormLayout& formulaire) {
+    if (formulaire.property(TITREES).toBool()) return;
+    formulaire.setProperty(TITREES, true);
+    bool titree = false;
+    for (int r = 0; r < formulaire.rowCount() && !titree; ++r) {
+        titree = formulaire.itemAt(r, QFormLayout::LabelRole) != nullptr;
+    }
+    if (!titree) return;
+    for (int r = 0; r < formulaire.rowCount(); ++r) {
+        if (texte_sans_titre(formulaire, r)) formulaire.setWidget(r, QFormLayout::LabelRole, new QLabel);
+    }
+}
+
 class Tenue : public QObject {
 public:
     using QObject::QObject;
     bool eventFilter(QObject* objet, QEvent* ev) override {
         const QEvent::Type sorte = ev->type();
+        if (sorte == QEvent::Show && objet->isWidgetType()) {
+            // As each part of a window shows, however late it is built (a
+            // page made on demand): its own layout and those inside it.
+            if (QLayout* l = static_cast<QWidget*>(objet)->layout()) {
+                if (auto* f = qobject_cast<QFormLayout*>(l)) titrer_les_rangees(*f);
+                for (QFormLayout* f : l->findChildren<QFormLayout*>()) titrer_les_rangees(*f);
+            }
+        }
         if ((sorte == QEvent::ShowToParent || sorte == QEvent::Resize) && objet->isWidgetType()) {
             auto* boite = qobject_cast<QMessageBox*>(objet);
             if (boite == nullptr || !boite->isVisible()) return false;
@@ -287,10 +322,30 @@ void amener_en_vue(QWidget* w) {
     });
 }
 
+namespace {
+
+// Whether a column gives its spare height to one of its items or spaces.
+bool donne_sa_place(const QBoxLayout& colonne) {
+    for (int i = 0; i < colonne.count(); ++i) {
+        if (colonne.stretch(i) > 0 || colonne.itemAt(i)->spacerItem() != nullptr) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 Corps* faire_defiler(QWidget* page) {
     auto* contenu = new QWidget;
     // The page's layout, and the widgets it places, move into the body.
-    if (QLayout* l = page->layout()) contenu->setLayout(l);
+    if (QLayout* l = page->layout()) {
+        // A page shorter than its body keeps its lines together: the room
+        // left stays below them, rather than parting each text from the next.
+        if (auto* colonne = qobject_cast<QBoxLayout*>(l);
+            colonne != nullptr && colonne->direction() == QBoxLayout::TopToBottom && !donne_sa_place(*colonne)) {
+            colonne->addStretch(1);
+        }
+        contenu->setLayout(l);
+    }
     auto* lay = new QVBoxLayout(page);
     lay->setContentsMargins(0, 0, 0, 0);
     auto* zone = new Corps(contenu, page);

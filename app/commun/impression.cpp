@@ -3,6 +3,8 @@
 #include "demandes.h"
 #include "patience.h"
 
+#include "moteur/rapports/pdf.h"
+
 #include <QCoreApplication>
 #include <QPrinter>
 #include <QTextDocument>
@@ -64,13 +66,22 @@ bool envoyer_a_l_imprimante(QWidget* parent, QPrinter& imprimante, const QString
     return false;
 }
 
+// The document on paper: its letters as typed in the text a PDF keeps.
+void imprimer_sans_ligatures(QTextDocument& document, QPrinter& imprimante) {
+    moteur::pdf::sans_ligatures(document);
+    document.print(&imprimante);
+}
+
 bool imprimer_document(QWidget* parent, const QTextDocument& document, const QString& message) {
-    return imprimer_avec(parent, message, [&](QPrinter& imprimante) { document.print(&imprimante); });
+    return imprimer_avec(parent, message, [&](QPrinter& imprimante) {
+        const std::unique_ptr<QTextDocument> copie(document.clone());
+        imprimer_sans_ligatures(*copie, imprimante);
+    });
 }
 
 bool imprimer_document(QWidget* parent, const std::function<std::unique_ptr<QTextDocument>(QPrinter&)>& faire,
                        const QString& message) {
-    return imprimer_avec(parent, message, [&](QPrinter& imprimante) { faire(imprimante)->print(&imprimante); });
+    return imprimer_avec(parent, message, [&](QPrinter& imprimante) { imprimer_sans_ligatures(*faire(imprimante), imprimante); });
 }
 
 }  // namespace app

@@ -29,8 +29,9 @@ bool envoyer_a_l_imprimante(QWidget* parent, QPrinter& imprimante, const QString
 // the system said of it when it said something.
 QString texte_impression_refusee(const moteur::plateforme::impression::Constat& constat, const QString& file);
 
-// Prints `document` on the printer the user picks; nothing when the user
-// cancels. True when it was handed to the printer and not refused.
+// Prints `document` on the printer the user picks, without ligatures (its
+// letters as typed in a PDF's text); nothing when the user cancels. True
+// when it was handed to the printer and not refused.
 bool imprimer_document(QWidget* parent, const QTextDocument& document, const QString& message);
 // The same for a document laid out for the page of the printer the user
 // picked: `faire` builds it once the choice is made.

@@ -94,6 +94,13 @@ QString composer_feuille(qreal base) {
                "QTableWidget::item:selected, QListWidget::item:selected { background: %3; color: #111827; }\n"
                "QHeaderView::section { background: #F8FAFC; border: none; border-bottom: 1px solid #E3E7EE; padding: 8px; "
                "font-weight: 600; color: #334155; }\n"
+               // A sorted column's arrow shows the way the list goes, as users read it: up from
+               // the smallest first, down from the largest. Qt's own style draws them the
+               // other way round.
+               "QHeaderView::up-arrow { image: url(:/fleches/haut.png); width: 10px; height: 6px; "
+               "subcontrol-position: center right; right: 6px; }\n"
+               "QHeaderView::down-arrow { image: url(:/fleches/bas.png); width: 10px; height: 6px; "
+               "subcontrol-position: center right; right: 6px; }\n"
                "QTabWidget::pane { background: white; border: 1px solid #E3E7EE; border-radius: 6px; top: -1px; }\n"
                "QTabBar { qproperty-drawBase: 0; }\n"
                "QTabBar::tab { background: #DDE3EC; padding: 8px 22px; margin-right: 3px; border: 1px solid #C8D0DC; "

@@ -10,6 +10,7 @@
 #include "app/coffre/reprise.h"
 #include "app/commun/demandes.h"
 #include "app/commun/filet.h"
+#include "app/commun/patience.h"
 
 #include "moteur/demarrage/connexion_active.h"
 #include "moteur/demarrage/demarrage.h"
@@ -154,6 +155,16 @@ Tenue tenir_la_compagnie(const md::Analyse& a, VerrouOuverture& verrou) {
     }
 }
 
+// The company opened; data of an older version brought up to date under
+// the please-wait indicator, shown at once (the user has just accepted the
+// update): a long history takes a few seconds.
+moteur::bd::Connexion ouvrir_la_compagnie(const std::optional<std::string>& cle, bool mise_a_jour) {
+    if (!mise_a_jour) return moteur::migrations_moteur::ouvrir_et_migrer(std::nullopt, cle);
+    app::style::Patience patience(nullptr, message_mise_a_jour(), 0);
+    patience.compter_en(app::style::Patience::Compte::pourcentage);
+    return patience.executer([&] { return moteur::migrations_moteur::ouvrir_et_migrer(std::nullopt, cle, patience.suivi()); });
+}
+
 // Steps 13 to 18 of a normal opening: each may write.
 std::optional<Sortie> verifier_ouverture(moteur::bd::ConnexionActive& source) {
     _avis_beta_une_fois(source.courante());
@@ -169,6 +180,8 @@ std::optional<Sortie> verifier_ouverture(moteur::bd::ConnexionActive& source) {
 }
 
 }  // namespace
+
+QString message_mise_a_jour() { return tr_("Mise à jour de vos données pour cette version de Zelo — un instant…"); }
 
 void basculer_en_consultation(moteur::bd::ConnexionActive& source, const std::string& motif) {
     moteur::bd::Connexion& conn = source.courante();
@@ -210,12 +223,13 @@ int executer_sequence(const QStringList& arguments, const Ouvrir& ouvrir) {
     // before anything else.
     if (cle && !tenue.consultation) sous_filet([&] { app::coffre::reprendre_coffre(*cle, coffre.par_secours); });
 
-    moteur::chemins::preparer_dossier_visible();
+    // A consultation makes nothing, here as anywhere.
+    if (!tenue.consultation) moteur::chemins::preparer_dossier_visible();
     std::optional<moteur::bd::Connexion> ouverte;
     try {
         ouverte.emplace(tenue.consultation
                             ? moteur::bd::connexion_consultation(moteur::chemins::chemin_bd(), cle, tenue.motif)
-                            : moteur::migrations_moteur::ouvrir_et_migrer(std::nullopt, cle));
+                            : ouvrir_la_compagnie(cle, a.situation == md::MISE_A_JOUR));
     } catch (const std::exception&) {
         // Said and logged as any unexpected failure; then the way to
         // another copy, and the start begins again with it.

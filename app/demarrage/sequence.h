@@ -5,6 +5,7 @@
 // notices, the agreement and the first run. It hands the open company to
 // whoever shows it (the main window, built above this family).
 
+#include <QString>
 #include <QStringList>
 
 #include <functional>
@@ -28,6 +29,10 @@ using Ouvrir = std::function<int(moteur::bd::ConnexionActive& source, VerrouOuve
 // user's choice, 1 for damaged or newer data, else what `ouvrir` returns.
 // Errors pass on to the caller.
 int executer_sequence(const QStringList& arguments, const Ouvrir& ouvrir);
+
+// What the please-wait box says while the data of an older version are
+// brought up to date.
+QString message_mise_a_jour();
 
 // Another run took the company: the connection goes read-only (what it had
 // pending is rolled back; every write meets `motif`) and the session is

@@ -7,11 +7,13 @@
 #include "app/coffre/dialogue_deverrouillage.h"
 #include "app/commun/demandes.h"
 
+#include "moteur/plateforme/pannes_disque.h"
 #include "moteur/securite/coffre.h"
 #include "moteur/stockage/chemins.h"
 #include "moteur/stockage/schema.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QUrl>
 
 #include <filesystem>
@@ -78,7 +80,7 @@ QString phrase_reprise() {
                "gardé de côté dans le dossier interne des copies, jamais effacé.");
 }
 
-enum class Choix { reprendre, fermer };
+enum class Choix { reprendre, reessayer, fermer };
 
 // A critical box about the data file in place, its restore button first.
 Choix dire_critique(const QString& texte, bool avec_dossier) {
@@ -105,6 +107,76 @@ Choix dire_abimee() {
                                  "Communiquez avec nous si vous voulez de l'aide pour la remettre en place.\n\n"
                                  "Rien n'a été touché, et surtout : ne supprimez rien."),
                          true);
+}
+
+// The company's folder shown, for the user to copy it whole elsewhere.
+void ouvrir_dossier_des_donnees() noexcept {
+    try {
+        const std::filesystem::path dossier = moteur::chemins::chemin_bd().parent_path();
+        demandes().ouvrir_url(QUrl::fromLocalFile(QString::fromStdString(dossier.string())));
+    } catch (...) {
+    }
+}
+
+// Why the medium keeps the data closed, as the system said it.
+QString cause_du_refus(const moteur::demarrage::Analyse& a, const char* sinon) {
+    const std::string cause = moteur::plateforme::cause_en_francais(a.panne);
+    return cause.empty() ? tr_(sinon) : QString::fromStdString(cause);
+}
+
+// The medium, not the file, keeps the data closed: what is true, and how to
+// go on. Never a restore: the file is whole, and a copy would lose what was
+// written since it was made.
+QString texte_du_support(const moteur::demarrage::Analyse& a) {
+    const QString constat =
+        a.ecriture_inachevee
+            ? tr_("Zelo ne peut pas ouvrir vos données ici : la dernière écriture dans le fichier a été interrompue "
+                  "(un arrêt brusque, une clé USB retirée trop tôt) et doit être achevée avant toute lecture, mais ce "
+                  "dossier refuse l'écriture (%1).\n\n"
+                  "Le fichier n'est pas abîmé : tout ce qui avait été enregistré y est, et s'ouvrira dès que "
+                  "l'écriture sera possible.")
+                  .arg(cause_du_refus(a, "le système a refusé l'écriture"))
+            : tr_("Zelo ne peut pas lire vos données ici : %1.\n\n"
+                  "C'est l'accès au fichier qui est en cause, pas le fichier : rien ne dit qu'il soit abîmé.")
+                  .arg(cause_du_refus(a, "le système a refusé de l'ouvrir"));
+    return constat +
+           tr_(" Ne remettez pas une sauvegarde à sa place : vous perdriez ce qui a été fait depuis.\n\n"
+               "Pour continuer, au choix :\n"
+               "• rendez l'écriture possible dans ce dossier (le verrou de la clé USB, le partage, les droits du "
+               "dossier), puis relancez Zelo;\n"
+               "• ou copiez le dossier entier, tous ses fichiers ensemble, sur un disque qui permet l'écriture, "
+               "puis lancez Zelo sur cette copie (zelo --donnees, suivi du chemin de la copie).\n\n");
+}
+
+// The journal of an unfinished write beside a file that bears another name:
+// it is never played back there, and the data do not open until the file
+// has one name again.
+QString texte_autre_nom() {
+    return tr_("Zelo ne peut pas ouvrir vos données ici : le fichier de données porte aussi un autre nom sur le disque "
+               "(une copie faite avec des liens physiques, comme en fait la commande cp -al, ou un fichier monté à sa "
+               "place), et à côté de ce nom-ci se trouve le journal d'une écriture laissée inachevée, qui doit être "
+               "achevée avant toute lecture. Une écriture s'achève sous le nom propre du fichier, celui du dossier où "
+               "Zelo la faisait, et seulement quand il n'en porte plus d'autre : achevée ici, elle pourrait défaire, "
+               "sous l'autre nom, ce qui y a été enregistré depuis. Zelo n'a donc rien écrit.\n\n"
+               "Le fichier n'est pas abîmé : tout ce qui avait été enregistré y est. Ne remettez pas une sauvegarde à "
+               "sa place : vous perdriez ce qui a été fait depuis.\n\n"
+               "Pour continuer : retirez la copie faite avec des liens (la commande find / -samefile suivie du chemin "
+               "du fichier retrouve ses autres noms) en gardant le dossier où vous travaillez avec Zelo, puis relancez "
+               "Zelo sur ce dossier : il achèvera l'écriture. Pour garder une copie, faites-en ensuite une vraie (cp "
+               "sans l'option -l).\n\n");
+}
+
+Choix dire_inaccessible(const moteur::demarrage::Analyse& a) {
+    const QString dossier = QDir::toNativeSeparators(
+        QString::fromStdString(moteur::chemins::chemin_bd().parent_path().string()));
+    Boite b;
+    b.icone = QMessageBox::Warning;
+    b.titre = tr_("Zelo — vos données ne s'ouvrent pas ici");
+    b.texte = (a.autre_nom ? texte_autre_nom() : texte_du_support(a)) + tr_("Dossier de vos données :\n%1").arg(dossier);
+    b.boutons = {BoutonBoite::propre(tr_("📂 Ouvrir le dossier de mes données"), QMessageBox::ActionRole),
+                 BoutonBoite::propre(tr_("Fermer"), QMessageBox::RejectRole)};
+    if (demandes().boite(b) == 0) ouvrir_dossier_des_donnees();
+    return Choix::fermer;
 }
 
 Choix dire_retrograde(const moteur::demarrage::Analyse& a) {
@@ -144,6 +216,23 @@ Choix dire_etrangere(const moteur::demarrage::Analyse& a) {
                          false);
 }
 
+// Another program writes the data longer than a read waits: nothing is
+// wrong with them, and nothing was touched. Asked again at will.
+Choix dire_occupee() {
+    Boite b;
+    b.icone = QMessageBox::Information;
+    b.titre = tr_("Zelo — vos données sont occupées");
+    b.texte = tr_("Un autre programme écrit dans vos données en ce moment — une autre fenêtre de Zelo, peut-être sur "
+                  "un autre ordinateur — et son écriture dure plus longtemps que Zelo ne peut attendre pour les lire."
+                  "\n\n"
+                  "Le fichier n'est pas abîmé, et rien n'y a été touché.\n\n"
+                  "Réessayez dans un moment : une écriture dure d'habitude quelques secondes, une mise à jour des "
+                  "données quelques minutes.");
+    b.boutons = {BoutonBoite::propre(tr_("Réessayer"), QMessageBox::AcceptRole),
+                 BoutonBoite::propre(tr_("Fermer"), QMessageBox::RejectRole)};
+    return demandes().boite(b) == 0 ? Choix::reessayer : Choix::fermer;
+}
+
 // The unlocked vault's key does not open the data file.
 Choix dire_cle_refusee() {
     return dire_critique(tr_("Votre fichier de données ne s'ouvre pas avec la clé de votre coffre : il est abîmé dès "
@@ -160,12 +249,15 @@ bool cle_refusee(const moteur::demarrage::Analyse& a, const ResultatCoffre& coff
 Choix dire_refus(const moteur::demarrage::Analyse& a, const ResultatCoffre& coffre) {
     if (cle_refusee(a, coffre)) return dire_cle_refusee();
     if (a.situation == moteur::demarrage::ABIMEE) return dire_abimee();
+    if (a.situation == moteur::demarrage::INACCESSIBLE) return dire_inaccessible(a);
+    if (a.situation == moteur::demarrage::OCCUPEE) return dire_occupee();
     if (a.situation == moteur::demarrage::RETROGRADE) return dire_retrograde(a);
     return dire_etrangere(a);
 }
 
 bool refusee(const moteur::demarrage::Analyse& a, const ResultatCoffre& coffre) {
-    return a.situation == moteur::demarrage::ABIMEE || a.situation == moteur::demarrage::RETROGRADE ||
+    return a.situation == moteur::demarrage::ABIMEE || a.situation == moteur::demarrage::INACCESSIBLE ||
+           a.situation == moteur::demarrage::OCCUPEE || a.situation == moteur::demarrage::RETROGRADE ||
            a.situation == moteur::demarrage::ETRANGERE || cle_refusee(a, coffre);
 }
 
@@ -224,7 +316,14 @@ moteur::demarrage::Analyse analyser_donnees(const std::optional<std::string>& cl
 
 std::optional<Sortie> refuser_situation(moteur::demarrage::Analyse& a, ResultatCoffre& coffre) {
     while (refusee(a, coffre)) {
-        if (dire_refus(a, coffre) != Choix::reprendre) return Sortie{1};
+        const Choix choix = dire_refus(a, coffre);
+        if (choix == Choix::reessayer) {
+            a = analyser_donnees(coffre.cle);
+            continue;
+        }
+        // Closed while another program writes: the user's choice, as at the
+        // lock's question, not a failure.
+        if (choix != Choix::reprendre) return Sortie{a.situation == moteur::demarrage::OCCUPEE ? 0 : 1};
         DialogueBienvenue porte(moteur::chemins::chemin_bd());
         porte.remplacement = true;
         // Cancelled, or the copy refused: the same box again.

@@ -29,7 +29,11 @@ ResultatCoffre verifier_coffre();
 // schema no script of ours made, or that the unlocked vault's key does not
 // open): said, with the way to put another
 // copy in place (the data file kept whole); then code 1, unless a copy took
-// its place: `a` and `coffre` are then those of the copy.
+// its place: `a` and `coffre` are then those of the copy. Data the medium
+// keeps closed (a write to complete where writing is refused, rights, a
+// disk that does not answer) are said with the way on, never a restore.
+// Data another program writes longer than a read waits are said to be busy,
+// and examined again when the user asks (code 0 when the user closes).
 std::optional<Sortie> refuser_situation(moteur::demarrage::Analyse& a, ResultatCoffre& coffre);
 
 // Data that could not be opened or brought up to date (the failure already

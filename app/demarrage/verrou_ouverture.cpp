@@ -25,20 +25,26 @@ BoutonBoite bouton_quand_meme() {
     return BoutonBoite::propre(tr_("Quand même (je suis certain)"), QMessageBox::DestructiveRole);
 }
 
+// Whether "Quand même" may take the company over: not when something
+// unknown stands at the lock's name (no lock can be written there), nor
+// when the base bears another name on the disk (a run through that name
+// would never see this run's lock).
+bool forcable(const mp::EtatVerrou& etat) { return !etat.inconnu && !etat.autre_nom; }
+
 // Another run holds the company live: consult, open anyway, or close.
-// Something unknown at the lock's name: consult or close, since no lock can
-// be written there.
+// Something unknown at the lock's name, or a base with another name on the
+// disk: consult or close.
 Decision demander_choix(const mp::EtatVerrou& etat) {
     Boite b;
     b.icone = QMessageBox::Warning;
-    b.titre = tr_("Zelo — quelqu'un d'autre est dedans");
+    b.titre = etat.autre_nom ? tr_("Zelo — vos données") : tr_("Zelo — quelqu'un d'autre est dedans");
     b.texte = QString::fromStdString(mp::message_verrou(etat));
     b.boutons = {bouton_consulter()};
-    if (!etat.inconnu) b.boutons.push_back(bouton_quand_meme());
+    if (forcable(etat)) b.boutons.push_back(bouton_quand_meme());
     b.boutons.push_back(bouton_fermer());
     const int choisi = demandes().boite(b);
     if (choisi == 0) return {ChoixVerrou::consulter, mp::motif_consultation(etat)};
-    if (!etat.inconnu && choisi == 1) return {ChoixVerrou::forcer, {}};
+    if (forcable(etat) && choisi == 1) return {ChoixVerrou::forcer, {}};
     return {ChoixVerrou::fermer, {}};
 }
 
@@ -88,10 +94,10 @@ bool reprendre_quand_meme(const mp::EtatVerrou& etat) {
     b.icone = QMessageBox::Warning;
     b.titre = tr_("Zelo — restauration en cours");
     b.texte = QString::fromStdString(mp::message_restauration_en_cours(etat));
-    if (!etat.inconnu) b.boutons.push_back(bouton_quand_meme());
+    if (forcable(etat)) b.boutons.push_back(bouton_quand_meme());
     b.boutons.push_back(bouton_fermer());
     const int choisi = demandes().boite(b);
-    return !etat.inconnu && choisi == 0;
+    return forcable(etat) && choisi == 0;
 }
 
 }  // namespace
@@ -201,6 +207,12 @@ VerrouPassager::~VerrouPassager() {
 
 QString VerrouPassager::refus() const {
     if (tenu()) return {};
+    if (etat_.autre_nom) {
+        return tr_("Le fichier de données de Zelo porte aussi un autre nom sur le disque (une copie faite avec des "
+                   "liens physiques, comme en fait la commande cp -al) : une fenêtre de Zelo ouverte sur cet autre "
+                   "nom ne saurait pas que celle-ci le remplace. Zelo ne remplace donc pas vos données. Rien n'a "
+                   "été touché.");
+    }
     if (prise_ == mp::Prise::occupe && etat_.ici) {
         return tr_("Zelo a déjà ces données ouvertes dans une autre fenêtre de cet ordinateur : il ne les remplace pas "
                    "pendant qu'elle y travaille. Fermez l'autre fenêtre de Zelo, puis relancez-le ici.");

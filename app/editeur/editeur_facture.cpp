@@ -83,7 +83,7 @@ EditeurFacture::EditeurFacture(moteur::bd::Connexion& conn_, std::optional<std::
     _construire_grille(lay);
     _construire_recurrence(lay);
     _construire_notes(lay);
-    _construire_bas(lay);
+    _construire_bas();
 
     if (facture_id) {
         _charger();
@@ -111,15 +111,16 @@ EditeurFacture::EditeurFacture(moteur::bd::Connexion& conn_, std::optional<std::
 
 EditeurFacture::~EditeurFacture() = default;
 
-void EditeurFacture::_construire_bas(QVBoxLayout* lay) {
+void EditeurFacture::_construire_bas() {
+    // The totals stand above the buttons, out of the scrolling document: in
+    // sight at any size of the window, however long the document runs.
     lbl_totaux = new QLabel(this);
     lbl_totaux->setObjectName(QStringLiteral("lbl_totaux"));
     lbl_totaux->setAlignment(Qt::AlignRight);
     lbl_totaux->setWordWrap(true);  // a refusal's sentence takes its place
-    lay->addWidget(lbl_totaux);
     lbl_note = new QLabel(this);
     lbl_note->setObjectName(QStringLiteral("lbl_note"));
-    lay->addWidget(lbl_note);
+    lbl_note->setWordWrap(true);
 
     QDialogButtonBox* boite = gestion::boutons_sauver_sortir(this, [this] { return _enregistrer(); });
     boite->setObjectName(QStringLiteral("boutons"));
@@ -141,8 +142,12 @@ void EditeurFacture::_construire_bas(QVBoxLayout* lay) {
     // That line stays in sight under the scrolling document; its own widget
     // takes the buttons in, which styles them with their class.
     auto* pied = new QWidget(this);
-    auto* ligne_bas = new QHBoxLayout(pied);
-    ligne_bas->setContentsMargins(9, 4, 9, 9);
+    auto* bas = new QVBoxLayout(pied);
+    bas->setContentsMargins(9, 4, 9, 9);
+    bas->addWidget(lbl_totaux);
+    bas->addWidget(lbl_note);
+    auto* ligne_bas = new QHBoxLayout;
+    bas->addLayout(ligne_bas);
     // The legend of the marks stays in sight under the scrolling document.
     ligne_bas->addWidget(libelles::legende_obligatoire(this));
     ligne_bas->addWidget(lbl_statut);

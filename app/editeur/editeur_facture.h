@@ -266,7 +266,7 @@ private:
     void _construire_grille(QVBoxLayout* lay);
     void _construire_recurrence(QVBoxLayout* lay);
     void _construire_notes(QVBoxLayout* lay);
-    void _construire_bas(QVBoxLayout* lay);
+    void _construire_bas();
     void _condition_par_defaut();
     void _choisir_condition_usuelle();
     void _completer_conditions();

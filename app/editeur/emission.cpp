@@ -8,6 +8,7 @@
 #include "app/commun/action.h"
 #include "app/commun/date_ordinateur.h"
 #include "app/commun/demandes.h"
+#include "app/commun/lettres_acces.h"
 #include "app/commun/libelles.h"
 #include "app/commun/style.h"
 #include "app/commun/widgets_dates.h"
@@ -158,6 +159,7 @@ bool confirmer_emission(QWidget* parent, const std::string& type_doc, const QDat
         deja_payee->setObjectName(QStringLiteral("deja_payee"));
         boite.setCheckBox(deja_payee);
     }
+    donner_des_lettres(boite);
     demandes().executer(boite);
     if (boite.clickedButton() != emettre) return false;
     payee = deja_payee != nullptr && deja_payee->isChecked();

@@ -125,6 +125,8 @@ void EditeurFacture::_recalculer() {
     const bool sans_taxes = !taxes.inscrit && !taxes.refus;
     lbl_note->setText(sans_taxes ? QString::fromStdString(moteur::notes_credit::phrase_sans_taxes(conn, facture_id, date))
                                  : QString());
+    // Without a sentence, the buttons come right under the totals.
+    lbl_note->setVisible(sans_taxes);
 }
 
 void EditeurFacture::_relier_totaux() {

@@ -139,7 +139,7 @@ void DialogueClient::suivre_changements() {
     connect(province, &QComboBox::currentIndexChanged, this, [this] { _province_changee(); });
     connect(province, &QComboBox::activated, this, [this] {
         province_suit_adresse_ = false;
-        province_supposee_ = false;
+        province_a_choisir_ = false;
         _actualiser_taxes();
     });
     connect(exonere, &QCheckBox::toggled, this, [this] { _actualiser_taxes(); });
@@ -154,10 +154,11 @@ void DialogueClient::suivre_changements() {
 
 void DialogueClient::_adresse_changee() {
     if (!province_suit_adresse_) return;
+    // An address that tells nothing (none yet, a street and a city) leaves
+    // the province to the user: Quebec would be a guess, and so would taxes.
     const std::optional<std::string> lue = moteur::provinces::de_adresse(adresse->text().toStdString());
-    province_supposee_ = !lue;
-    const std::string code = lue ? *lue : moteur::provinces::de_l_entreprise(conn);
-    const int i = province->findData(QString::fromStdString(code));
+    province_a_choisir_ = !lue;
+    const int i = lue ? province->findData(QString::fromStdString(*lue)) : 0;
     if (i == province->currentIndex()) {
         _actualiser_taxes();
     } else {
@@ -179,7 +180,7 @@ void DialogueClient::_province_changee() {
 void DialogueClient::_actualiser_taxes() {
     if (!lbl_taxes) return;
     try {
-        lbl_taxes->setText(QString::fromStdString(moteur::clients::phrase_taxes(conn, fiche(), province_supposee_)));
+        lbl_taxes->setText(QString::fromStdString(moteur::clients::phrase_taxes(conn, fiche(), province_a_choisir_)));
     } catch (const moteur::Erreur&) {
         lbl_taxes->clear();
     }

@@ -175,8 +175,8 @@ private:
     std::optional<ExemptionRetenue> exemption_retenue_;
     // A new card's province follows the address until the user picks one.
     bool province_suit_adresse_ = false;
-    // The province shown is the company's: the address names none.
-    bool province_supposee_ = false;
+    // A new card whose address names no province: the user is to choose it.
+    bool province_a_choisir_ = false;
     // A stored client is being shown: its boxes are its own.
     bool chargement_ = false;
 };

@@ -33,6 +33,12 @@ bool DialogueClient::_sauver() {
     if (!_verifier_doublons()) return false;
     // The look-alike check may have filled empty fields from a reactivated client.
     const moteur::clients::Fiche a_ecrire = fiche();
+    // A new client's taxes follow its province: none is assumed.
+    if (!cid && a_ecrire.province.empty()) {
+        avertissement(this, tr("Client"), QString::fromUtf8(moteur::clients::PROVINCE_A_CHOISIR));
+        province->setFocus(Qt::OtherFocusReason);
+        return false;
+    }
     std::optional<std::int64_t> ecrit;
     if (!agir(this, conn, tr("Client"), [&] { ecrit = moteur::clients::enregistrer(conn, a_ecrire, cid); })) {
         // Nothing was committed: the card keeps the id it had.

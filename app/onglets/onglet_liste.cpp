@@ -1,6 +1,7 @@
 #include "onglet_liste.h"
 
 #include "app/commun/clavier.h"
+#include "app/commun/zone_cedante.h"
 
 #include "moteur/stockage/bd.h"
 
@@ -14,7 +15,11 @@ void OngletListe::assurer_a_jour() {
     clavier::garder_rangees(this, [this] { recharger(); });
 }
 
+QSize OngletListe::sizeHint() const { return layout() != nullptr ? layout()->sizeHint() : QWidget::sizeHint(); }
+
 void OngletListe::premier_chargement() {
+    // The list keeps its rows in sight: the buttons and filters above it give way first.
+    ceder_au_dessus_de_la_liste(this);
     clavier::suivre_l_ecran(this);
     if (differes_ > 0) {
         a_jour_ = false;

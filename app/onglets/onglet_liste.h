@@ -24,6 +24,10 @@ public:
     // as they stand): the record chosen stays chosen while it is listed.
     void recharger();
 
+    // As tall as its buttons, filters and list ask, not the least they can
+    // take once the buttons and filters give way (commun/zone_cedante.h).
+    QSize sizeHint() const override;
+
     // A window shows one tab at a time: the others are filled when they are
     // shown, not each time the window is built or refreshed.
     void perimer() { a_jour_ = false; }

@@ -24,6 +24,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTableWidget>
 
 #include <algorithm>
@@ -38,6 +40,12 @@ constexpr char FORMAT_DATE[] = "yyyy-MM-dd";
 constexpr int PRECISION_COLONNES = 60;
 // Above and below a row's line of text, in pixels.
 constexpr int HAUTEUR_MARGE_LIGNE = 8;
+// The rows a list keeps in sight; on a screen less than 600 pixels high (a
+// small screen at double density), where the menus, the tabs and a row of
+// buttons take the rest, four.
+constexpr int RANGEES_EN_VUE = 8;
+constexpr int RANGEES_PETIT_ECRAN = 4;
+constexpr int HAUTEUR_PETIT_ECRAN = 600;
 
 // The date the calendar last gave a period field; the field keeps it while
 // the user leaves it alone.
@@ -139,6 +147,25 @@ private:
     int colonne_;
 };
 
+// A list of the main window keeps room for a useful number of rows: what
+// stands above it gives way first (commun/zone_cedante.h).
+class TableListe : public QTableWidget {
+public:
+    using QTableWidget::QTableWidget;
+
+    QSize minimumSizeHint() const override {
+        const QSize autre = QTableWidget::minimumSizeHint();
+        const QScreen* ecran = screen();
+        const int rangees =
+            ecran && ecran->availableGeometry().height() < HAUTEUR_PETIT_ECRAN ? RANGEES_PETIT_ECRAN : RANGEES_EN_VUE;
+        const QScrollBar* barre = horizontalScrollBar();
+        const int hauteur = 2 * frameWidth() + horizontalHeader()->sizeHint().height() +
+                            rangees * verticalHeader()->defaultSectionSize() +
+                            (barre->isVisible() ? barre->sizeHint().height() : 0);
+        return {autre.width(), std::max(autre.height(), hauteur)};
+    }
+};
+
 }  // namespace
 
 int largeur_icone() { return style::a_l_echelle(LARGEUR_ICONE); }
@@ -146,7 +173,7 @@ int largeur_icone() { return style::a_l_echelle(LARGEUR_ICONE); }
 QTableWidget* table_liste(const QStringList& colonnes, int etirer, QWidget* parent) {
     QStringList entetes{QString()};
     entetes << colonnes;
-    auto* table = new QTableWidget(0, static_cast<int>(entetes.size()), parent);
+    auto* table = new TableListe(0, static_cast<int>(entetes.size()), parent);
     table->setHorizontalHeaderLabels(entetes);
     // The header's own minimum follows its font and would widen the icon column.
     table->horizontalHeader()->setMinimumSectionSize(std::min(table->horizontalHeader()->minimumSectionSize(), largeur_icone()));

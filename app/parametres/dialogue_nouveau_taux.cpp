@@ -24,6 +24,8 @@
 #include <QLineEdit>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace app::parametres {
 
 DialogueNouveauTaux::DialogueNouveauTaux(moteur::bd::Connexion& conn_, QWidget* parent, const QString& code)
@@ -42,6 +44,9 @@ DialogueNouveauTaux::DialogueNouveauTaux(moteur::bd::Connexion& conn_, QWidget* 
         province->addItem(QString::fromStdString(moteur::provinces::trouver(code_province)->nom),
                           QString::fromStdString(code_province));
     }
+    // Where the company's clients are, not the list's first province.
+    province->setCurrentIndex(
+        std::max(0, province->findData(QString::fromStdString(moteur::provinces::harmonisee_des_clients(conn)))));
     taux = new QLineEdit;
     taux->setObjectName(QStringLiteral("taux"));
     taux->setPlaceholderText(tr("ex. 9.975"));

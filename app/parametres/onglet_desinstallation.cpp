@@ -7,6 +7,7 @@
 #include "dialogue_parametres.h"
 
 #include "app/commun/consultation.h"
+#include "app/commun/consultation_fichiers.h"
 #include "app/commun/decompte.h"
 #include "app/commun/demandes.h"
 #include "app/commun/filet.h"
@@ -204,6 +205,7 @@ QWidget* DialogueParametres::_onglet_desinstallation() {
 // ------------------------------------------------------------ moving kit
 
 void DialogueParametres::_preparer_demenagement() {
+    if (refuse_en_consultation(this, conn(), tr("Déménagement"))) return;
     const QString depart = q(moteur::chemins::dossier_visible(true));
     const QString choisi =
         demandes().dossier(this, tr("Où déposer le dossier de déménagement? (idéalement votre clé USB)"), depart);
@@ -352,6 +354,7 @@ void DialogueParametres::_inventaire_menage(bool silencieux) {
 }
 
 void DialogueParametres::_derniere_copie() {
+    if (refuse_en_consultation(this, conn(), tr("Copie"))) return;
     const QString choisi =
         demandes().dossier(this, tr("Dossier de la copie (choisissez hors des éléments à effacer — ex. clé USB)"), QString());
     if (choisi.isEmpty()) return;

@@ -7,6 +7,7 @@
 
 #include "app/aide/aide.h"
 #include "app/commun/consultation.h"
+#include "app/commun/consultation_fichiers.h"
 #include "app/commun/action.h"
 #include "app/commun/decompte.h"
 #include "app/commun/demandes.h"
@@ -301,6 +302,7 @@ void DialogueParametres::_commenter_nuage(const QString& choisi) {
 }
 
 void DialogueParametres::_raccourci_bureau() {
+    if (refuse_en_consultation(this, conn(), tr("Raccourci"))) return;
     const auto raccourci = moteur::raccourcis::creer_raccourci_bureau();
     if (raccourci) {
         information(this, tr("Raccourci"),
@@ -322,7 +324,8 @@ void DialogueParametres::_ouvrir_dossier_sauvegarde() {
     }
     std::error_code ec;
     try {
-        moteur::plateforme::creer_dossier_prive(d);
+        // A consultation opens the place as it stands, and makes nothing.
+        if (!conn().consultation()) moteur::plateforme::creer_dossier_prive(d);
     } catch (const std::system_error& e) {
         ec = e.code();
     }
@@ -354,6 +357,9 @@ moteur::sauvegarde::Reglages reglages_affiches(const QComboBox* mode, const QLin
 }  // namespace
 
 bool DialogueParametres::_sauver_reglages() {
+    // Refused before any folder is made or any copy moved: the places and
+    // their copies are the holder's.
+    if (refuse_en_consultation(this, conn(), tr("Sauvegarde"))) return false;
     const std::filesystem::path nouveau = premier_endroit(dossier);
     // Where the backups went so far: the place stored, or the default one
     // while none is, which holds the copies of every closing until then.

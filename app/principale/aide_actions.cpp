@@ -6,6 +6,7 @@
 #include "app/aide/aide.h"
 #include "app/aide/faq_contenu.h"
 #include "app/aide/remerciements.h"
+#include "app/commun/consultation_fichiers.h"
 #include "app/commun/demandes.h"
 #include "app/commun/produit.h"
 
@@ -70,7 +71,19 @@ void FenetrePrincipale::_remerciements() {
 }
 
 void FenetrePrincipale::_ouvrir_dossier_visible() {
-    const std::filesystem::path dossier = moteur::chemins::preparer_dossier_visible();
+    std::filesystem::path dossier;
+    if (conn().consultation()) {
+        dossier = moteur::chemins::dossier_visible(false);
+        std::error_code ec;
+        if (!std::filesystem::is_directory(dossier, ec)) {
+            information(this, tr("Mon dossier Zelo"),
+                        tr("Votre dossier Zelo n'existe pas encore sur cet ordinateur, et une consultation n'y crée "
+                           "rien : il sera fait au premier démarrage où vous aurez la compagnie."));
+            return;
+        }
+    } else {
+        dossier = moteur::chemins::preparer_dossier_visible();
+    }
     // Best effort: a desktop that cannot open it says nothing.
     demandes().ouvrir_url(QUrl::fromLocalFile(QString::fromStdString(dossier.string())));
 }

@@ -15,6 +15,7 @@
 #include "app/commun/produit.h"
 #include "app/commun/style.h"
 #include "app/commun/roles.h"
+#include "app/commun/zone_cedante.h"
 #include "app/onglets/onglet_factures.h"
 #include "app/parametres/execution_recurrente.h"
 
@@ -103,19 +104,26 @@ void partie(QVBoxLayout* lay, F&& construire) {
 }  // namespace
 
 QWidget* FenetrePrincipale::_tableau_de_bord() {
-    auto* page = new QWidget;
-    page->setObjectName(QStringLiteral("tableau_de_bord"));
-    auto* lay = new QVBoxLayout(page);
-    // Tight margins: at 1280 × 800 the list tabs keep a dozen rows in sight.
-    lay->setContentsMargins(8, 4, 8, 2);
-    lay->setSpacing(4);
+    auto* bandes = new QWidget;
+    bandes->setObjectName(QStringLiteral("bandes"));
+    auto* colonne = new QVBoxLayout(bandes);
+    colonne->setContentsMargins(0, 0, 0, 0);
+    colonne->setSpacing(4);
     for (void (FenetrePrincipale::*bande)(QVBoxLayout*) :
          {&FenetrePrincipale::_coach, &FenetrePrincipale::_bandeau_consultation, &FenetrePrincipale::_bandeau_demo,
           &FenetrePrincipale::_bandeau_stats, &FenetrePrincipale::_bandeau, &FenetrePrincipale::_bandeau_deux_copies,
           &FenetrePrincipale::_bandes_fin_annee, &FenetrePrincipale::_bandeau_seuil}) {
-        partie(lay, [&] { (this->*bande)(lay); });
+        partie(colonne, [&] { (this->*bande)(colonne); });
     }
-    lay->addWidget(_onglets_a_jour(), 1);
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("tableau_de_bord"));
+    // The lists come first: the bands give them the room they keep.
+    auto* zone = new ZoneCedante(bandes);
+    zone->setObjectName(QStringLiteral("zone_bandes"));
+    auto* lay = new DispositionCedante(page, zone, new QWidgetItem(_onglets_a_jour()));
+    // Tight margins: at 1280 × 800 the list tabs keep a dozen rows in sight.
+    lay->setContentsMargins(8, 4, 8, 2);
+    lay->setSpacing(4);
     return page;
 }
 

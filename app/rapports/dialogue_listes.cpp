@@ -2,6 +2,7 @@
 
 #include "travail.h"
 
+#include "app/commun/consultation_fichiers.h"
 #include "app/commun/accessibilite.h"
 #include "app/commun/demandes.h"
 #include "app/commun/ecran.h"
@@ -106,7 +107,7 @@ void rapport_listes(QWidget* parent, moteur::bd::Connexion& conn) {
     DialogueListes dlg(parent);
     if (demandes().executer(dlg) != QDialog::Accepted) return;
     const std::vector<std::string> colonnes = dlg.colonnes();
-    const std::filesystem::path depart = moteur::chemins::dossier_rapports();
+    const std::filesystem::path depart = tiroir_rapports(conn);
     const QString dossier = demandes().dossier(parent, tr("Dossier où déposer la liste"), texte_chemin(depart));
     if (dossier.isEmpty()) return;
     std::filesystem::path chemin;

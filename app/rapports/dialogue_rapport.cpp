@@ -2,6 +2,7 @@
 
 #include "travail.h"
 
+#include "app/commun/consultation_fichiers.h"
 #include "app/commun/demandes.h"
 
 #include "moteur/commun/horloge.h"
@@ -76,7 +77,7 @@ void rapport_comptable(QWidget* parent, moteur::bd::Connexion& conn) {
     };
     if (!executer_jusqu_a_retenu(dlg, retenu)) return;
     const std::vector<std::string> inclure = dlg.inclure();
-    const std::filesystem::path depart = moteur::chemins::dossier_rapports();
+    const std::filesystem::path depart = tiroir_rapports(conn);
     const QString dossier = demandes().dossier(parent, tr("Dossier où déposer le rapport"), texte_chemin(depart));
     if (dossier.isEmpty()) return;
     std::filesystem::path chemin;

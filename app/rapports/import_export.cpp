@@ -2,6 +2,7 @@
 
 #include "travail.h"
 
+#include "app/commun/consultation_fichiers.h"
 #include "app/commun/pluriel.h"
 #include "app/commun/action.h"
 #include "app/commun/demandes.h"
@@ -151,7 +152,7 @@ void exporter(QWidget* parent, moteur::bd::Connexion& conn, const QString& quoi)
                            : quoi == QLatin1String("articles") ? tr("Mon catalogue.csv")
                                                                : tr("Mes factures.csv");
     const QString chemin = demandes().fichier_a_enregistrer(
-        parent, tr("Enregistrer sous"), depart_enregistrement(moteur::chemins::dossier_rapports, defaut),
+        parent, tr("Enregistrer sous"), depart_enregistrement([&] { return tiroir_rapports(conn); }, defaut),
         QStringLiteral("CSV (*.csv)"));
     if (chemin.isEmpty()) return;
     std::filesystem::path ecrit;

@@ -2,6 +2,7 @@
 
 #include "travail.h"
 
+#include "app/commun/consultation_fichiers.h"
 #include "app/commun/chemin_affiche.h"
 #include "app/commun/demandes.h"
 
@@ -50,6 +51,9 @@ moteur::fermeture::Periode periode_paquet_suggeree(moteur::bd::Connexion& conn) 
 
 void paquet_comptable(QWidget* parent, moteur::bd::Connexion& conn, const std::optional<QString>& du,
                       const std::optional<QString>& au, const moteur::paquet_comptable::EcrirePdf& ecrire_pdf) {
+    // Refused before the period is asked: the package is written into the
+    // company's backup place.
+    if (refuse_en_consultation(parent, conn, tr("Paquet"))) return;
     TravailUnique unique(QStringLiteral("paquet"));
     if (!unique) return;
     std::string debut;

@@ -39,6 +39,13 @@ QFont police(double points, bool gras) {
     return f;
 }
 
+QFont sans_ligatures(QFont f) {
+    // Qt sets no ligature in a font spaced by a percentage, and 100 % moves
+    // no letter: the shaping still kerns and places the accents.
+    f.setLetterSpacing(QFont::PercentageSpacing, 100);
+    return f;
+}
+
 const QStringList& familles_fixes() {
     static const QStringList chaine{QStringLiteral("DejaVu Sans Mono"), QStringLiteral("monospace")};
     return chaine;

@@ -21,6 +21,11 @@ QFont en_famille(QFont f);
 // A font of that chain, its size in points.
 QFont police(double points, bool gras = false);
 
+// `f` set without its letters' ligatures ("fi", "fl", "ffi"…), for paper: a
+// PDF's text then holds the letters as typed, and a search for "confiance"
+// or a client's name finds them. Its kerning, accents and widths stay.
+QFont sans_ligatures(QFont f);
+
 // Fixed-width text: "DejaVu Sans Mono", then the system's monospace.
 const QStringList& familles_fixes();
 QString familles_fixes_css();

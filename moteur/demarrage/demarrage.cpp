@@ -2,6 +2,8 @@
 
 #include "moteur/commun/horloge.h"
 #include "moteur/fiches/clients.h"
+#include "moteur/plateforme/ouverture.h"
+#include "moteur/plateforme/pannes_disque.h"
 #include "moteur/plateforme/plateforme.h"
 #include "moteur/securite/chronologie_copies.h"
 #include "moteur/securite/coffre.h"
@@ -11,6 +13,7 @@
 #include "moteur/stockage/chemins.h"
 #include "moteur/stockage/config.h"
 #include "moteur/stockage/migrations_moteur.h"
+#include "moteur/stockage/sqlite.h"
 
 #include <QDate>
 
@@ -36,6 +39,13 @@ Analyse analyse_vide(const char* situation, int schema, int schema_max) {
     a.schema = schema;
     a.schema_max = schema_max;
     return a;
+}
+
+// Another program's write held the file longer than a read waits: the
+// file says nothing of itself then.
+bool occupee(const ErreurBD& e) {
+    const int code = e.code() & 0xff;
+    return code == SQLITE_BUSY || code == SQLITE_LOCKED;
 }
 
 // An encrypted file that only the unlocked vault could open.
@@ -64,7 +74,8 @@ void compter(bd::Connexion& c, Analyse& a) {
             // An older schema without the system client.
             a.nb_clients = c.valeur("SELECT COUNT(*) FROM client").entier();
         }
-    } catch (const ErreurBD&) {
+    } catch (const ErreurBD& e) {
+        if (occupee(e)) throw;
     }
 }
 
@@ -74,38 +85,102 @@ void compter(bd::Connexion& c, Analyse& a) {
 Json version_enregistree(bd::Connexion& c) {
     try {
         return config::lire(c, CLE_VERSION_APP);
+    } catch (const ErreurBD& e) {
+        if (occupee(e)) throw;
+        return nullptr;
     } catch (const Erreur&) {
         return nullptr;
     }
 }
 
-// A program stopped in the middle of a write leaves its rollback journal
-// beside the data (a base another tool kept in write-ahead logging, its
-// log). A read-only connection cannot play it back and finds the file
+// The journals an unfinished write leaves beside the data: its rollback
+// journal, or the log of a base another tool kept in write-ahead logging.
+std::vector<fs::path> journaux_laisses(const fs::path& chemin_bd) {
+    std::vector<fs::path> r;
+    for (const char* suffixe : {"-journal", "-wal"}) {
+        fs::path journal = chemin_bd;
+        journal += suffixe;
+        if (plateforme::existe(journal)) r.push_back(std::move(journal));
+    }
+    return r;
+}
+
+// What the medium refuses of what opening the data needs: the folder (a
+// journal played back is then removed), the file, the journal (opened for
+// writing to be played back).
+PanneDisque refus_d_ecriture(const fs::path& chemin_bd) {
+    std::vector<fs::path> concernes{chemin_bd.parent_path().empty() ? fs::path(".") : chemin_bd.parent_path(), chemin_bd};
+    for (fs::path& journal : journaux_laisses(chemin_bd)) concernes.push_back(std::move(journal));
+    for (const fs::path& p : concernes) {
+        if (!plateforme::existe(p)) continue;
+        if (const PanneDisque refus = plateforme::ecriture_refusee(p); refus != PanneDisque::aucune) return refus;
+    }
+    return PanneDisque::aucune;
+}
+
+// A program stopped in the middle of a write leaves its journal beside the
+// data. A read-only connection cannot play it back and finds the file
 // unreadable; a read-write opening rolls the base back to its last
-// committed state, as any opening does, before it is examined.
-void reprendre_ecriture_interrompue(const fs::path& chemin_bd) {
-    fs::path journal = chemin_bd;
-    journal += "-journal";
-    fs::path anticipe = chemin_bd;
-    anticipe += "-wal";
-    std::error_code ec;
-    if (!fs::exists(journal, ec) && !fs::exists(anticipe, ec)) return;
+// committed state, as any opening does, before it is examined. Where the
+// medium refuses any of it, nothing is tried: a playback half done, or rights
+// the user set put back, would change what the user keeps there. False when
+// another program's write kept the playback waiting too long.
+bool reprendre_ecriture_interrompue(const fs::path& chemin_bd) {
+    if (journaux_laisses(chemin_bd).empty() || refus_d_ecriture(chemin_bd) != PanneDisque::aucune) return true;
     try {
         // The opening itself plays the journal back, before it reads the
         // catalogue.
         bd::Connexion c = bd::Connexion::ouvrir(chemin_bd, false);
+    } catch (const ErreurBD& e) {
+        return !occupee(e);
     } catch (...) {
         // Left to the examination that follows, which says what it finds.
     }
+    return true;
 }
 
-bool integre(bd::Connexion& c) {
+// True when the system, not the file, stopped the store: a medium or a file
+// that refuses writing (a journal left to play back included), a file it
+// may not open, a read or write the disk failed. Never for malformed pages.
+bool refus_du_support(const ErreurBD& e) {
+    const int code = e.code() & 0xff;
+    return code == SQLITE_READONLY || code == SQLITE_CANTOPEN || code == SQLITE_IOERR || code == SQLITE_PERM;
+}
+
+// The store was stopped by the system, not by what the file holds.
+Analyse inaccessible(const fs::path& chemin_bd, const ErreurBD& e, int max) {
+    Analyse a = analyse_vide(INACCESSIBLE, 0, max);
+    a.ecriture_inachevee = !journaux_laisses(chemin_bd).empty();
+    a.panne = refus_d_ecriture(chemin_bd);
+    if (a.panne == PanneDisque::aucune && (e.code() & 0xff) == SQLITE_IOERR) a.panne = PanneDisque::defaillant;
+    return a;
+}
+
+// A journal beside a file that bears another name on the disk (a folder
+// copied with links in the middle of a write, a file mounted over another)
+// may belong to a write finished since through the other name: played back
+// here, it would undo what was written there. No opening ever plays it back,
+// and a read-only one fails whenever it finds it, so nothing is opened at
+// all: the write is completed through the file's own name, once it bears no
+// other.
+std::optional<Analyse> journal_sous_un_autre_nom(const fs::path& chemin_bd, int max) {
+    if (journaux_laisses(chemin_bd).empty() || !plateforme::autre_nom_sur_le_disque(chemin_bd)) return std::nullopt;
+    Analyse a = analyse_vide(INACCESSIBLE, 0, max);
+    a.ecriture_inachevee = true;
+    a.autre_nom = true;
+    return a;
+}
+
+// The integrity probe: nothing when the file reads whole. Malformed pages
+// are damage; a refusal of the medium is not, whatever it stopped.
+std::optional<Analyse> sonder(bd::Connexion& c, const fs::path& chemin_bd, int max) {
     try {
-        return c.valeur("PRAGMA quick_check").texte() == "ok";
-    } catch (const ErreurBD&) {
-        return false;
+        if (c.valeur("PRAGMA quick_check").texte() == "ok") return std::nullopt;
+    } catch (const ErreurBD& e) {
+        if (occupee(e)) throw;
+        if (refus_du_support(e)) return inaccessible(chemin_bd, e, max);
     }
+    return analyse_vide(ABIMEE, 0, max);
 }
 
 }  // namespace
@@ -117,18 +192,12 @@ decompte::DecompteDocuments decompter_fichier(const fs::path& chemin_bd, const s
     return decompte::decompter_documents(c);
 }
 
-Analyse analyser(const fs::path& chemin_bd, const std::string& version_courante, std::optional<int> schema_max,
+namespace {
+
+Analyse examiner(const fs::path& chemin_bd, const std::string& version_courante, int max,
                  const std::optional<std::string>& cle) {
-    const int max = schema_max ? *schema_max : migrations_moteur::version_max();
-    std::error_code ec;
-    if (!fs::exists(chemin_bd, ec)) return analyse_vide(NOUVELLE, 0, max);
-    if (chiffree_sans_cle(chemin_bd)) {
-        Analyse a = analyse_vide(EXISTANTE, max, max);
-        a.chiffree = true;
-        return a;
-    }
     const bool avec_cle = cle && !cle->empty();
-    if (!avec_cle) reprendre_ecriture_interrompue(chemin_bd);
+    if (!avec_cle && !reprendre_ecriture_interrompue(chemin_bd)) return analyse_vide(OCCUPEE, 0, max);
     std::optional<bd::Connexion> c;
     try {
         c.emplace(bd::connexion(chemin_bd, !avec_cle, cle));
@@ -141,12 +210,14 @@ Analyse analyser(const fs::path& chemin_bd, const std::string& version_courante,
         // The key opened its first page, but the file is cut short or
         // damaged further on.
         if (bd::est_abimee(e)) return analyse_vide(ABIMEE, 0, max);
+        if (occupee(e)) throw;
+        if (refus_du_support(e)) return inaccessible(chemin_bd, e, max);
         return analyse_vide(EXISTANTE, max, max);
     } catch (...) {
         return analyse_vide(EXISTANTE, max, max);
     }
     // The connection closes when `c` goes out of scope, failures included.
-    if (!integre(*c)) return analyse_vide(ABIMEE, 0, max);
+    if (std::optional<Analyse> refus = sonder(*c, chemin_bd, max)) return std::move(*refus);
     Analyse a = analyse_vide(NORMALE, migrations_moteur::version_schema(*c), max);
     // Nothing of a newer schema is read, and nothing of a schema no script
     // of ours made runs: only its catalogue is read.
@@ -167,6 +238,29 @@ Analyse analyser(const fs::path& chemin_bd, const std::string& version_courante,
     const bool meme_version = a.version_avant.is_string() && a.version_avant.get<std::string>() == version_courante;
     if (a.schema < max || !meme_version) a.situation = MISE_A_JOUR;
     return a;
+}
+
+}  // namespace
+
+Analyse analyser(const fs::path& chemin_bd, const std::string& version_courante, std::optional<int> schema_max,
+                 const std::optional<std::string>& cle) {
+    const int max = schema_max ? *schema_max : migrations_moteur::version_max();
+    std::error_code ec;
+    if (!fs::exists(chemin_bd, ec)) return analyse_vide(NOUVELLE, 0, max);
+    if (std::optional<Analyse> refus = journal_sous_un_autre_nom(chemin_bd, max)) return std::move(*refus);
+    if (chiffree_sans_cle(chemin_bd)) {
+        Analyse a = analyse_vide(EXISTANTE, max, max);
+        a.chiffree = true;
+        return a;
+    }
+    // Wherever a read meets another program's write that lasts: busy, never
+    // damaged nor refused by the medium.
+    try {
+        return examiner(chemin_bd, version_courante, max, cle);
+    } catch (const ErreurBD& e) {
+        if (occupee(e)) return analyse_vide(OCCUPEE, 0, max);
+        throw;
+    }
 }
 
 void marquer_version(bd::Connexion& conn, const std::string& version) {

@@ -24,6 +24,14 @@ inline constexpr char CLE_VERSION_APP[] = "version_app";
 inline constexpr char NOUVELLE[] = "nouvelle";        // no data file
 inline constexpr char EXISTANTE[] = "existante";      // cannot be examined here
 inline constexpr char ABIMEE[] = "abimee";            // the integrity probe fails
+// The system refuses what reading it needs here, not its content: a write to
+// complete on a medium that refuses writes, rights taken away, a disk that
+// does not answer. Nothing says the file is damaged.
+inline constexpr char INACCESSIBLE[] = "inaccessible";
+// Another program writes it at this moment (another window of Zelo, perhaps
+// on another computer), longer than a read waits: nothing can be read of it
+// yet, and nothing is concluded about it.
+inline constexpr char OCCUPEE[] = "occupee";
 inline constexpr char RETROGRADE[] = "retrograde";    // written by a newer program
 inline constexpr char ETRANGERE[] = "etrangere";      // a schema no script of ours made: version 0 with tables, or objects added, changed or gone
 inline constexpr char MISE_A_JOUR[] = "mise_a_jour";  // older schema or other version
@@ -45,6 +53,13 @@ struct Analyse {
     int schema_max = 0;
     std::optional<bool> chiffree;  // present, true, only when encrypted and no key is held
     schema::Ecarts ecarts;  // what differs from the scripts' schema, for `etrangere` (none at version 0)
+    // For `inaccessible`: a journal of an unfinished write lies beside the
+    // file, and what the medium refuses (`aucune` when it does not say).
+    bool ecriture_inachevee = false;
+    PanneDisque panne = PanneDisque::aucune;
+    // For `inaccessible`: that journal lies beside a file that bears another
+    // name on the disk, where it is never played back.
+    bool autre_nom = false;
 };
 
 // Classifies the data file; only reads (but for rolling back a write that a

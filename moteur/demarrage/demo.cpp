@@ -285,7 +285,7 @@ private:
         };
         const std::vector<Taxe> liste{{"TPS", "Taxe sur les produits et services", "5", ""},
                                       {"TVQ", "Taxe de vente du Québec", "9.975", ""},
-                                      {"TVH", "Taxe de vente harmonisée (Ontario)", "13", "ON"}};
+                                      {"TVH", "Taxe de vente harmonisée", "13", "ON"}};
         std::int64_t ordre = 0;
         for (const Taxe& t : liste) taxes::creer_taxe(conn_, t.code, t.nom, ++ordre, std::string(UTILISATEUR));
         for (const Taxe& t : liste) {
@@ -306,11 +306,11 @@ private:
     }
 
     void clients() {
-        const std::string quebec = "Client au Québec — la TVH (Ontario) ne s'applique pas";
+        const std::string quebec = "Client au Québec — la TVH ne s'applique pas";
         c_[1] = client("Luc Exemple", "fr", "particulier", "45 rue des Érables, Longueuil QC J4H 2B2",
-                       "Cas de démo — client ordinaire : il paie la TPS et la TVQ. (La TVH, taxe ontarienne, ne "
-                       "s'applique pas à lui, comme à tout client du Québec de cette démo : sa fiche la coche sous "
-                       "« Ne s'applique pas à ce client », et ses factures n'en disent rien.)");
+                       "Cas de démo — client ordinaire : il paie la TPS et la TVQ. (La TVH, taxe des provinces "
+                       "harmonisées, ne s'applique pas à lui, comme à tout client du Québec de cette démo : sa fiche "
+                       "la coche sous « Ne s'applique pas à ce client », et ses factures n'en disent rien.)");
         c_[2] = client("Dépanneur Exemple", "fr", "entreprise", "200 ch. de Chambly, Longueuil QC",
                        "Cas de démo — client d'affaires régulier (taxable) avec une facture récurrente mensuelle. "
                        "Regardez l'écran À faire : elle est due.");

@@ -325,7 +325,7 @@ std::vector<fs::path> fichiers_restants(const fs::path& cible) {
 
 std::vector<std::pair<std::string, fs::path>> cibles_menage(bd::Connexion& conn) {
     return {{"donnees", chemins::dossier_donnees()},
-            {"pdf", chemins::dossier_factures()},
+            {"pdf", chemins::dossier_visible(false) / chemins::SOUS_DOSSIERS[0]},
             {"sauv", sauvegarde::lire_reglages(conn).premier_endroit()}};
 }
 

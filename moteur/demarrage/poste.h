@@ -65,16 +65,20 @@ inline constexpr int MINUTES_PERIME = 15;
 
 // The run that writes a lock: this computer (a fingerprint of its machine
 // identifier, never the identifier itself), its boot (likewise), the process
-// and the moment it started. Two runs of one computer and one account are
-// told apart by it, and a run that ended (its process gone, or the computer
-// restarted since) is known as such on this computer at once.
+// and the moment it started, and a jeton drawn at its start that no other
+// run ever has (two sandboxed runs can both be process 1, started in the
+// same tick). A run knows its own lock by it, whatever the computer is
+// called meanwhile, and a run that ended (its hold on its byte let go, its
+// process gone, or the computer restarted since) is known as such on this
+// computer at once.
 struct Execution {
     std::string machine;  // empty when the system gives none
     std::string amorce;
     std::int64_t processus = 0;
     std::string lancement;
+    std::string jeton;  // empty in a lock an earlier version wrote
 
-    // {"machine", "amorce", "processus", "lancement"} in that order.
+    // {"machine", "amorce", "processus", "lancement", "jeton"} in that order.
     Json en_json() const;
     // A lock's `execution` member; none when it is not one (an earlier
     // version wrote none).
@@ -93,9 +97,14 @@ struct EtatVerrou {
     bool inconnu = false; // something else than a lock file stands at its name, or it cannot be read
     Json poste;           // the lock's members as read; null when absent
     Json depuis;
+    bool autre_nom = false; // the base bears another name on the disk (a hard link): never taken, never forced
 };
 
 std::filesystem::path _fichier_verrou(const std::filesystem::path& chemin_bd);
+// Beside the lock, the file whose bytes the holders keep for their life
+// (plateforme::TenueDeVie); never read, never written, never removed while
+// the program runs.
+inline constexpr char NOM_VIE[] = ".poste_actif.lock.vie";
 
 // The lock as written, or absent when there is none that reads as an object
 // (or something else than a plain file stands at its name).
@@ -118,7 +127,9 @@ enum class Prise {
 
 // Takes the lock for this run when it is free: no lock, an unreadable
 // content, our own, or a stale one. `meme_vivant`: also over another run's
-// live lock (the user chose to open anyway).
+// live lock (the user chose to open anyway), never over a base that bears
+// another name on the disk. The lock taken is backed by the system's hold
+// on this run's byte in `NOM_VIE`, kept until `retirer_verrou`.
 Prise prendre_verrou(const std::filesystem::path& chemin_bd, bool meme_vivant = false);
 
 // "Open anyway": takes the lock whoever holds it. False when it cannot be

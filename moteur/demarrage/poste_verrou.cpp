@@ -19,6 +19,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <map>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -54,13 +56,15 @@ Execution calculer_execution() {
     if (!amorce.empty()) e.amorce = empreinte(machine, "Zelo : amorce " + amorce);
     e.processus = plateforme::processus_courant();
     e.lancement = plateforme::lancement_processus(e.processus);
+    e.jeton = plateforme::jeton_aleatoire();
     return e;
 }
 
 }  // namespace
 
 Json Execution::en_json() const {
-    return Json{{"machine", machine}, {"amorce", amorce}, {"processus", processus}, {"lancement", lancement}};
+    return Json{{"machine", machine}, {"amorce", amorce}, {"processus", processus}, {"lancement", lancement},
+                {"jeton", jeton}};
 }
 
 std::optional<Execution> Execution::lire(const Json& membre) {
@@ -71,6 +75,7 @@ std::optional<Execution> Execution::lire(const Json& membre) {
     e.machine = interne::membre_texte(membre, "machine");
     e.amorce = interne::membre_texte(membre, "amorce");
     e.lancement = interne::membre_texte(membre, "lancement");
+    e.jeton = interne::membre_texte(membre, "jeton");
     e.processus = processus.is_number_unsigned() && processus.get<std::uint64_t>() > INT64_MAX
                       ? -1
                       : processus.get<std::int64_t>();
@@ -88,6 +93,59 @@ Execution execution() {
     }
     return *connue;
 }
+
+// ------------------------------------------------------------ this run's holds
+
+namespace {
+
+fs::path fichier_vie(const fs::path& fichier_verrou) { return fichier_verrou.parent_path() / NOM_VIE; }
+
+// The byte this run holds in each folder whose lock it wrote, by the lock's
+// path, with the run it is held for (a child forked from this process
+// inherits the table, not the run).
+struct Tenue {
+    std::string jeton;
+    plateforme::TenueDeVie tenue;
+};
+
+std::mutex& garde_tenues() {
+    static std::mutex m;
+    return m;
+}
+
+std::map<std::string, Tenue>& tenues() {
+    static std::map<std::string, Tenue> t;
+    return t;
+}
+
+std::string cle_de(const fs::path& fichier) { return fs::absolute(fichier).lexically_normal().string(); }
+
+// This run's byte held beside the lock `fichier`, taken when it is not (or
+// when the file that held it was removed or replaced since); false where
+// the system keeps no such hold.
+bool tenir_vie(const fs::path& fichier) {
+    const std::string jeton = execution().jeton;
+    const fs::path vie = fichier_vie(fichier);
+    const std::lock_guard<std::mutex> verrou(garde_tenues());
+    auto& t = tenues();
+    const auto trouvee = t.find(cle_de(fichier));
+    if (trouvee != t.end() && trouvee->second.jeton == jeton && trouvee->second.tenue.en_place(vie)) return true;
+    if (trouvee != t.end()) t.erase(trouvee);
+    std::optional<plateforme::TenueDeVie> prise = plateforme::TenueDeVie::prendre(vie, jeton);
+    if (!prise) return false;
+    t.emplace(cle_de(fichier), Tenue{jeton, std::move(*prise)});
+    return true;
+}
+
+void lacher_vie(const fs::path& fichier) noexcept {
+    try {
+        const std::lock_guard<std::mutex> verrou(garde_tenues());
+        tenues().erase(cle_de(fichier));
+    } catch (...) {
+    }
+}
+
+}  // namespace
 
 // ------------------------------------------------------------ the file
 
@@ -113,13 +171,16 @@ std::optional<QDateTime> lire_moment_local(const Json& valeur) {
     return QDateTime(date, heure, Qt::UTC);
 }
 
-Json verrou_de_cette_execution() {
+// `vie`: this run holds its byte beside the lock; a judge of a lock that
+// says so may trust the system's answer about it.
+Json verrou_de_cette_execution(bool vie) {
     Json v = identite().en_json();
     // One reading of the clock: "depuis" and "vu" name the same moment.
     const QDateTime maintenant = horloge::maintenant();
     v["depuis"] = maintenant.toString(QStringLiteral("yyyy-MM-dd HH:mm")).toStdString();
     v["vu"] = maintenant.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")).toStdString();
     v["execution"] = execution().en_json();
+    if (vie) v["vie"] = true;
     return v;
 }
 
@@ -176,85 +237,16 @@ std::optional<Json> verrou_des_octets(const Lecture& lu) {
     return std::nullopt;
 }
 
-// Written by this very run: its machine, boot, process and start, under this
-// computer's name and account.
+// Written by this very run, known by what it wrote at its start (its
+// jeton among them), never by what the computer is called now: a computer
+// renamed while the program runs keeps its company.
 bool de_cette_execution(const std::optional<Json>& v) {
     if (!v) return false;
     const std::optional<Execution> x = Execution::lire(json_membre(*v, "execution"));
-    return x && *x == execution() && _meme_poste(*v, identite().en_json());
+    return x && *x == execution();
 }
 
-// The guard of one change of the lock file: a file created only where none
-// stands, named after the content being replaced, so that of all the takers
-// that judged that same content, one alone goes on. A guard whose holder died
-// (older than a few minutes; it is held for milliseconds) gives way to the
-// next rank, so a crash never bars the lock for good.
-class GardePrise {
-public:
-    GardePrise(const fs::path& fichier, const std::string& remplace) : fichier_(fichier) {
-        const QByteArray octets = QByteArray::fromStdString(remplace);
-        empreinte_ = QCryptographicHash::hash(octets, QCryptographicHash::Sha256).toHex().left(16).toStdString();
-        for (int rang = 0; rang < RANGS; ++rang) {
-            if (creer_vide(nom(rang))) {
-                a_retirer_.push_back(nom(rang));
-                tenue_ = true;
-                return;
-            }
-            switch (etat_de(nom(rang))) {
-            case Occupant::preneur: return;
-            case Occupant::abandonne: a_retirer_.push_back(nom(rang)); break;
-            case Occupant::etranger: break;
-            }
-        }
-    }
-    GardePrise(const GardePrise&) = delete;
-    GardePrise& operator=(const GardePrise&) = delete;
-    // Its own guard goes, and those it found abandoned; anything else at a
-    // guard's name stays as it was.
-    ~GardePrise() {
-        if (!tenue_) return;
-        std::error_code ec;
-        for (const fs::path& garde : a_retirer_) fs::remove(garde, ec);
-    }
-
-    bool tenue() const { return tenue_; }
-
-private:
-    static constexpr int RANGS = 4;
-    static constexpr auto ABANDON = std::chrono::minutes(2);
-
-    // What stands at a guard's name: another taker's guard at work, one whose
-    // taker died, or something that is no guard (the next rank is tried).
-    enum class Occupant { preneur, abandonne, etranger };
-
-    fs::path nom(int rang) const {
-        std::string n = "." + fichier_.filename().string() + ".prise-" + empreinte_;
-        if (rang > 0) n += "-" + std::to_string(rang);
-        return fichier_.parent_path() / n;
-    }
-    // An empty file created only where no file of that name stands; it only
-    // needs to exist, not to survive a power failure. Any other failure raises.
-    static bool creer_vide(const fs::path& garde) {
-        std::FILE* f = std::fopen(garde.c_str(), "wx");
-        if (f != nullptr) {
-            std::fclose(f);
-            return true;
-        }
-        if (errno == EEXIST) return false;
-        throw fs::filesystem_error("garde du verrou impossible", garde, std::error_code(errno, std::generic_category()));
-    }
-    static Occupant etat_de(const fs::path& garde) {
-        std::error_code ec;
-        if (!fs::is_regular_file(fs::symlink_status(garde, ec))) return Occupant::etranger;
-        const auto ecrite = fs::last_write_time(garde, ec);
-        return !ec && fs::file_time_type::clock::now() - ecrite > ABANDON ? Occupant::abandonne : Occupant::preneur;
-    }
-
-    fs::path fichier_;
-    std::string empreinte_;
-    bool tenue_ = false;
-    std::vector<fs::path> a_retirer_;
-};
+using interne::GardePrise;
 
 enum class Issue { fait, change, echec };
 
@@ -264,7 +256,9 @@ enum class Issue { fait, change, echec };
 // the guard of its content, after checking that it is still the lock that
 // was judged. Two takers can therefore never both succeed: the other one
 // gets `change` and judges again. Nothing but a plain file is replaced.
-Issue remplacer_si_inchange(const fs::path& fichier, const Lecture& attendu, const std::optional<std::string>& nouveau) {
+// `abandon`: set when the take carried on a guard whose taker died.
+Issue remplacer_si_inchange(const fs::path& fichier, const Lecture& attendu, const std::optional<std::string>& nouveau,
+                            bool* abandon = nullptr) {
     try {
         if (attendu.place == Place::etrangere) return Issue::echec;
         if (attendu.place == Place::vide) {
@@ -272,6 +266,7 @@ Issue remplacer_si_inchange(const fs::path& fichier, const Lecture& attendu, con
             return plateforme::ecrire_fichier_nouveau(fichier, *nouveau) ? Issue::fait : Issue::change;
         }
         const GardePrise garde(fichier, attendu.octets);
+        if (abandon != nullptr) *abandon = garde.reprise();
         if (!garde.tenue() || lire_place(fichier) != attendu) return Issue::change;
         if (nouveau) {
             plateforme::ecrire_fichier_atomique(fichier, *nouveau);
@@ -350,68 +345,110 @@ bool perime_vu_d_ici(const fs::path& fichier, const std::string& octets, const J
 
 // ------------------------------------------------------------ judging
 
-// A run of this computer: alive while its process runs (a process the
-// system cannot tell about counts as alive), ended once it is gone or the
-// computer restarted since.
-void juger_execution(EtatVerrou& e, const Execution& x, bool meme_compte) {
+// Who wrote a lock, and whether that run still works.
+//
+// This computer is known by what it alone has: its machine identifier, known
+// on both sides (one that either side cannot read is never taken for ours).
+// Of this computer, a run of this very boot (the boot identifier, drawn anew
+// at each start) lives while the system says it holds its byte — whatever
+// process table it sees, in a sandbox or not — or, for a lock that names no
+// byte held (an earlier version, a file system without such holds), while
+// its process runs. A run of an earlier boot ended with that boot, but
+// only when the lock also bears this computer's name and account: a copy of
+// this computer's disk (a clone) keeps the machine identifier and no boot,
+// and is another computer once its name or account differs. A clone that
+// kept both is told from an earlier boot only by its byte held on a disk
+// both use; a clone is given its own machine identifier
+// (systemd-machine-id-setup) for that reason.
+//
+// Every other run is another computer's, alive until this computer has
+// seen its lock unchanged for 15 minutes, as it always was: a share keeps
+// the holds of every computer that uses it, but lets go of one that stopped
+// answering (asleep, cut off) after a while, and keeps those of one whose
+// program hangs — neither says more than the lock's silence does. A byte
+// held rules out an earlier boot, no more.
+enum class Auteur { moi, ici_vivant, ici_fini, ailleurs };
+
+Auteur auteur_de(const Execution& x, const Json& v, const fs::path& fichier) {
     const Execution ici = execution();
-    if (x == ici && meme_compte) {
-        e.moi = true;
-    } else if (!ici.amorce.empty() && x.amorce == ici.amorce) {
-        e.ici = true;
-        e.perime = plateforme::vie_processus(x.processus, x.lancement) == plateforme::Vie::finie;
-    } else if (!ici.machine.empty() && x.machine == ici.machine) {
-        e.ici = true;  // written before this computer last started
-        e.perime = true;
-    } else if ((ici.machine.empty() || x.machine.empty()) && meme_compte) {
-        // Neither machine known: this computer and account by their names,
-        // in an earlier boot.
-        e.ici = true;
-        e.perime = true;
+    if (x == ici) return Auteur::moi;
+    const bool cet_ordinateur = !ici.machine.empty() && x.machine == ici.machine;
+    const bool ce_demarrage = cet_ordinateur && !ici.amorce.empty() && x.amorce == ici.amorce;
+    const plateforme::Vie tenue = json_membre(v, "vie") == Json(true) ? plateforme::vie_tenue(fichier_vie(fichier), x.jeton)
+                                                                      : plateforme::Vie::inconnue;
+    if (tenue == plateforme::Vie::vivante) return ce_demarrage ? Auteur::ici_vivant : Auteur::ailleurs;
+    if (ce_demarrage) {
+        // Its byte let go while its process still runs as this table sees
+        // it (its hold's file removed by hand meanwhile): it runs.
+        const plateforme::Vie processus = plateforme::vie_processus(x.processus, x.lancement);
+        const bool finie = tenue == plateforme::Vie::finie ? processus != plateforme::Vie::vivante
+                                                          : processus == plateforme::Vie::finie;
+        return finie ? Auteur::ici_fini : Auteur::ici_vivant;
     }
+    if (cet_ordinateur && _meme_poste(v, identite().en_json())) return Auteur::ici_fini;
+    return Auteur::ailleurs;
 }
 
-EtatVerrou juger(const fs::path& fichier, const Lecture& lu, const std::optional<Json>& v) {
+EtatVerrou juger(const fs::path& fichier, const fs::path& bd, const Lecture& lu, const std::optional<Json>& v) {
     EtatVerrou e;
     if (lu.place == Place::etrangere) {
         e.libre = false;
         e.inconnu = true;
         return e;
     }
-    if (!v) return e;
-    e.poste = json_membre(*v, "poste");
-    e.depuis = json_membre(*v, "depuis");
-    const bool meme_compte = _meme_poste(*v, identite().en_json());
-    if (const std::optional<Execution> x = Execution::lire(json_membre(*v, "execution"))) {
-        juger_execution(e, *x, meme_compte);
-        if (!e.moi && !e.ici) e.perime = perime_vu_d_ici(fichier, lu.octets, *v);
-    } else {
-        // Written by an earlier version, which names no run: this computer
-        // and account's is ours.
-        e.moi = meme_compte;
-        e.perime = perime_vu_d_ici(fichier, lu.octets, *v);
+    if (v) {
+        e.poste = json_membre(*v, "poste");
+        e.depuis = json_membre(*v, "depuis");
+        if (const std::optional<Execution> x = Execution::lire(json_membre(*v, "execution"))) {
+            switch (auteur_de(*x, *v, fichier)) {
+            case Auteur::moi: e.moi = true; break;
+            case Auteur::ici_vivant: e.ici = true; break;
+            case Auteur::ici_fini: e.ici = e.perime = true; break;
+            case Auteur::ailleurs: e.perime = perime_vu_d_ici(fichier, lu.octets, *v); break;
+            }
+        } else {
+            // Written by an earlier version, which names no run: this
+            // computer and account's is ours.
+            e.moi = _meme_poste(*v, identite().en_json());
+            e.perime = perime_vu_d_ici(fichier, lu.octets, *v);
+        }
     }
-    e.libre = e.moi || e.perime;
+    e.libre = e.moi || e.perime || !v;
+    // A base that bears another name on the disk is never taken: a run
+    // working through that other name has a lock of its own, never seen
+    // from here. One this run holds already stays its own.
+    if (!e.moi && plateforme::autre_nom_sur_le_disque(bd)) {
+        e.autre_nom = true;
+        e.libre = false;
+    }
     return e;
 }
 
 struct Ecriture {
     Prise issue = Prise::echec;
     bool apres_autrui = false;  // it replaced another run's lock
+    // What takes cut short left may be cleared: a taker was found dead, or
+    // the lock was this run's already (no other takes while it is held). A
+    // take among live takers leaves their files alone: one just created is
+    // not held yet.
+    bool nettoyer = false;
 };
 
 // Writes this run's lock over whatever plain file stands, judging it afresh
 // whenever it changed meanwhile; another run's live lock stays unless
-// `meme_vivant`, and anything that is no plain file always stays.
-Ecriture ecrire_notre_verrou(const fs::path& fichier, bool meme_vivant) {
+// `meme_vivant`, a base with another name on the disk is never taken, and
+// anything that is no plain file always stays.
+Ecriture ecrire_sous_garde(const fs::path& fichier, const fs::path& bd, bool meme_vivant) {
     for (int essai = 0; essai < ESSAIS_PRISE; ++essai) {
         const Lecture lu = lire_place(fichier);
         if (lu.place == Place::etrangere) return {};
         const std::optional<Json> v = verrou_des_octets(lu);
-        const EtatVerrou etat = juger(fichier, lu, v);
-        if (!meme_vivant && !etat.libre) return {Prise::occupe};
-        switch (remplacer_si_inchange(fichier, lu, json_texte(verrou_de_cette_execution()))) {
-        case Issue::fait: return {Prise::prise, v && !etat.moi};
+        const EtatVerrou etat = juger(fichier, bd, lu, v);
+        if (etat.autre_nom || (!meme_vivant && !etat.libre)) return {Prise::occupe};
+        const bool vie = tenir_vie(fichier);
+        bool abandon = false;
+        switch (remplacer_si_inchange(fichier, lu, json_texte(verrou_de_cette_execution(vie)), &abandon)) {
+        case Issue::fait: return {Prise::prise, v && !etat.moi, abandon || etat.moi};
         case Issue::echec: return {};
         case Issue::change: patienter(); break;
         }
@@ -421,6 +458,19 @@ Ecriture ecrire_notre_verrou(const fs::path& fichier, bool meme_vivant) {
     const Lecture lu = lire_place(fichier);
     if (lu.place == Place::etrangere) return {};
     return {de_cette_execution(verrou_des_octets(lu)) ? Prise::prise : Prise::occupe};
+}
+
+// A take leaves nothing behind, and clears what takes cut short left; one
+// after which no lock of this run stands lets its byte go.
+Ecriture ecrire_notre_verrou(const fs::path& bd, bool meme_vivant) {
+    const fs::path fichier = _fichier_verrou(bd);
+    const Ecriture e = ecrire_sous_garde(fichier, bd, meme_vivant);
+    if (e.issue == Prise::prise) {
+        if (e.nettoyer) interne::retirer_restes_de_prise(fichier);
+    } else if (!de_cette_execution(verrou_des_octets(lire_place(fichier)))) {
+        lacher_vie(fichier);
+    }
+    return e;
 }
 
 }  // namespace
@@ -437,7 +487,7 @@ std::optional<Json> lire_verrou(const fs::path& chemin_bd) {
 
 Prise prendre_verrou(const fs::path& chemin_bd, bool meme_vivant) {
     try {
-        return ecrire_notre_verrou(_fichier_verrou(chemin_bd), meme_vivant).issue;
+        return ecrire_notre_verrou(chemin_bd, meme_vivant).issue;
     } catch (...) {
         return Prise::echec;
     }
@@ -448,7 +498,7 @@ bool poser_verrou(const fs::path& chemin_bd) { return prendre_verrou(chemin_bd, 
 Rafraichi rafraichir_verrou(const fs::path& chemin_bd) {
     Ecriture e;
     try {
-        e = ecrire_notre_verrou(_fichier_verrou(chemin_bd), false);
+        e = ecrire_notre_verrou(chemin_bd, false);
     } catch (...) {
         return Rafraichi::echec;
     }
@@ -474,11 +524,11 @@ void retirer_verrou(const fs::path& chemin_bd) {
     try {
         const fs::path fichier = _fichier_verrou(chemin_bd);
         const Lecture lu = lire_place(fichier);
-        if (lu.place != Place::fichier) return;
         const std::optional<Json> v = verrou_des_octets(lu);
-        if (v && !de_cette_execution(v)) return;
         // A lock that changed meanwhile is someone else's now: it stays.
-        remplacer_si_inchange(fichier, lu, std::nullopt);
+        if (lu.place == Place::fichier && (!v || de_cette_execution(v))) remplacer_si_inchange(fichier, lu, std::nullopt);
+        // This run's byte goes once no lock of its own stands.
+        if (!de_cette_execution(verrou_des_octets(lire_place(fichier)))) lacher_vie(fichier);
     } catch (...) {
     }
 }
@@ -489,7 +539,7 @@ EtatVerrou etat_verrou(const fs::path& chemin_bd) {
     try {
         const fs::path fichier = _fichier_verrou(chemin_bd);
         const Lecture lu = lire_place(fichier);
-        return juger(fichier, lu, verrou_des_octets(lu));
+        return juger(fichier, chemin_bd, lu, verrou_des_octets(lu));
     } catch (...) {
         EtatVerrou inconnu;
         inconnu.libre = false;
@@ -527,6 +577,20 @@ std::string message_inconnu() {
            "travailler normalement, retirez « " + NOM_VERROU + " » de ce dossier, puis relancez Zelo.";
 }
 
+const std::string AUTRE_NOM = "le fichier de données de Zelo porte aussi un autre nom sur le disque";
+
+std::string message_autre_nom() {
+    return "⚠ Ces données ne peuvent pas être modifiées ici : " + AUTRE_NOM +
+           ". C'est le même fichier, vu d'un autre dossier (une copie faite avec des liens physiques, comme en "
+           "fait la commande cp -al ou une sauvegarde par liens, ou un fichier monté à sa place) : ce qui "
+           "s'écrirait ici s'écrirait aussi là-bas, et une fenêtre de Zelo ouverte sur cet autre dossier ne saurait "
+           "pas que celle-ci y écrit." +
+           "\n\n" +
+           "Vous pouvez ouvrir en consultation : vous pourrez tout regarder et imprimer, mais rien modifier. Pour "
+           "travailler normalement, remplacez l'autre nom par une vraie copie (cp sans l'option -l) ou retirez-le "
+           "(la commande find / -samefile suivie du chemin du fichier le retrouve), puis relancez Zelo.";
+}
+
 std::string message_ici(const EtatVerrou& etat) {
     if (etat.perime) {
         return "Zelo avait ouvert ces données sur cet ordinateur" + quand(etat) +
@@ -549,6 +613,7 @@ std::string message_ici(const EtatVerrou& etat) {
 
 std::string message_verrou(const EtatVerrou& etat) {
     if (etat.inconnu) return message_inconnu();
+    if (etat.autre_nom) return message_autre_nom();
     if (etat.ici) return message_ici(etat);
     if (etat.perime) {
         return "L'ordinateur « " + qui(etat) + " » avait ouvert ces données" + quand(etat) +
@@ -573,7 +638,9 @@ std::string preneur(const EtatVerrou& etat) {
 
 // No lock stands any more where this run's was: another run held the
 // company meanwhile, and gave it back.
-bool vacant(const EtatVerrou& etat) { return !etat.inconnu && !etat.ici && etat.poste.is_null(); }
+bool vacant(const EtatVerrou& etat) {
+    return (etat.libre || etat.autre_nom) && !etat.inconnu && !etat.ici && etat.poste.is_null();
+}
 
 }  // namespace
 
@@ -582,8 +649,9 @@ std::string motif_consultation(const EtatVerrou& etat) {
         return "Consultation seulement : " + PLACE_ETRANGERE +
                " n'est pas le fichier de Zelo; tant qu'il est là, rien n'est enregistré.";
     }
+    if (etat.autre_nom) return "Consultation seulement : " + AUTRE_NOM + "; tant qu'il l'a, rien n'est enregistré.";
     if (etat.ici) return "Consultation seulement : Zelo a déjà cette compagnie ouverte sur cet ordinateur.";
-    if (etat.libre && vacant(etat)) {
+    if (vacant(etat)) {
         return "Consultation seulement : un autre poste a travaillé dans cette compagnie entre-temps.";
     }
     if (!montrable(etat.poste, LONGUEUR_HOTE)) return "Consultation seulement : un autre poste a cette compagnie ouverte.";
@@ -595,7 +663,7 @@ std::string message_perte(const EtatVerrou& etat, bool pendant_une_ecriture) {
     if (etat.inconnu) {
         quoi = PLACE_ETRANGERE + " a été remplacé par autre chose que le fichier de Zelo, qui ne peut donc plus savoir "
                                  "si quelqu'un d'autre écrit dans ces données.";
-    } else if (etat.libre && vacant(etat)) {
+    } else if (vacant(etat)) {
         quoi = "un autre poste a travaillé dans cette compagnie, puis l'a laissée, pendant que cette fenêtre-ci ne "
                "donnait plus de nouvelles (l'ordinateur dormait, ou était très occupé) : ce qu'elle montre n'est "
                "peut-être plus à jour.";
@@ -617,6 +685,12 @@ std::string message_restauration_en_cours(const EtatVerrou& etat) {
                " n'est pas le fichier de Zelo : Zelo ne peut pas savoir si quelqu'un d'autre est en train de la faire, "
                "et il n'y touche pas." +
                "\n\n" + "Retirez « " + NOM_VERROU + " » de ce dossier, puis relancez Zelo.";
+    }
+    if (etat.autre_nom) {
+        return debut + ", mais " + AUTRE_NOM +
+               " : une fenêtre de Zelo ouverte sur cet autre nom ne saurait pas qu'on la finit ici, et Zelo n'y "
+               "touche pas." +
+               "\n\n" + "Remplacez l'autre nom par une vraie copie (cp sans l'option -l) ou retirez-le, puis relancez Zelo.";
     }
     return debut + ", et " + preneur(etat) +
            " a ces données ouvertes en ce moment : c'est peut-être là qu'elle se fait. Zelo n'y touche pas pendant "

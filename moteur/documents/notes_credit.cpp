@@ -273,13 +273,28 @@ std::optional<LignesCreditees> lignes_creditees(bd::Connexion& conn, std::int64_
     return LignesCreditees{std::move(*facture), std::move(stockees), std::move(lues)};
 }
 
+// The invoice's exemption as its credit note repeats it, without the taxes
+// that did not apply to its client: an earlier card named every tax it did
+// not charge, and a document of today names none of them.
+std::string exoneration_repetee(bd::Connexion& conn, const bd::Ligne& facture, const taxes::TaxesDocument& lieu) {
+    const std::string phrase = facture["exoneration_figee"].texte_opt().value_or(std::string());
+    const std::optional<taxes::Exoneration> lue = taxes::lire_phrase_exoneration(phrase);
+    if (!lue) return phrase;
+    taxes::LieuFige ou{lieu.province, {lieu.non_applicables.begin(), lieu.non_applicables.end()}, {}, {}};
+    conn.pour_chaque("SELECT DISTINCT code_fige FROM facture_taxe WHERE facture_id=? AND code_fige IS NOT NULL",
+                     {facture["id"]}, [&](const bd::Ligne& l) { ou.portees.insert(l[0].texte()); });
+    std::set<std::string> codes(lue->codes.begin(), lue->codes.end());
+    codes.insert(ou.portees.begin(), ou.portees.end());
+    ou.harmonisees = taxes::Harmonisees(conn).parmi(codes);
+    return taxes::phrase_ou_il_etait(phrase, ou);
+}
+
 // A credit note's taxes from what its invoice froze: each tax the invoice
 // charged, on the credited lines that bear it, within what is left of it.
 taxes::TaxesDocument taxes_rendues(bd::Connexion& conn, const bd::Ligne& facture,
                                    const std::vector<taxes::LigneTaxable>& lignes) {
     taxes::TaxesDocument r;
     r.inscrit = regime_de(facture) == "inscrit";
-    r.exoneration_figee = facture["exoneration_figee"].texte_opt().value_or(std::string());
     // Where its client was, and what did not apply there, as the invoice froze it.
     if (facture.contient("province_figee")) {
         r.province = facture["province_figee"].texte_opt();
@@ -287,6 +302,7 @@ taxes::TaxesDocument taxes_rendues(bd::Connexion& conn, const bd::Ligne& facture
             r.non_applicables.push_back(code);
     }
     const std::int64_t id = facture["id"].entier();
+    r.exoneration_figee = exoneration_repetee(conn, facture, r);
     Decimal credit;
     for (const taxes::LigneTaxable& l : lignes) credit += l.montant;
     r.refus = refus_avant_taxes(conn, id, credit);

@@ -1,13 +1,14 @@
 #pragma once
-// Where a client is, and which of the company's taxes that place takes:
-// the TPS everywhere in Canada but in the provinces whose harmonised tax
-// replaces it, the TVQ in Quebec only, the TVH in the harmonised provinces
-// only, none of them outside Canada. A tax of another code is the user's
-// own: nothing is known of where it applies. A client's taxes stay its
+// Where a client is, and which of the company's taxes that place takes
+// (`lieux`): the TPS everywhere in Canada but in the provinces whose
+// harmonised tax replaces it, the TVQ in Quebec only, the TVH in the
+// harmonised provinces only, none of them outside Canada. A tax of another
+// code is the user's own: nothing is known of where it applies. A client's taxes stay its
 // per-tax rows (`taxes::exemptions_client`); its province only decides the
 // rows it starts with, and the rows of a tax added later.
 
 #include "moteur/commun/decimal.h"
+#include "moteur/commun/lieux.h"
 #include "moteur/stockage/bd.h"
 
 #include <cstdint>
@@ -18,60 +19,31 @@
 
 namespace moteur::provinces {
 
-struct Province {
-    std::string code;  // "QC", "ON", … ; "HC" outside Canada
-    std::string nom;   // "Québec"
-    std::string dans;  // "au Québec", as a sentence says where a client is
-};
-
-inline constexpr char QUEBEC[] = "QC";
-inline constexpr char HORS_CANADA[] = "HC";
-
-// Quebec first, then Ontario, the other provinces and territories, and
-// outside Canada last.
-const std::vector<Province>& toutes();
-// None for an unknown code.
-const Province* trouver(const std::string& code);
-
-// The province an address names: its Canadian postal code first, else the
-// last province abbreviation written in capitals (QC, ON…), else the last
-// province or country name; none when it names none.
-std::optional<std::string> de_adresse(const std::string& adresse);
+using lieux::de_adresse;
+using lieux::exclue_par_ce_qu_il_paie;
+using lieux::harmonisee;
+using lieux::harmonisees;
+using lieux::HORS_CANADA;
+using lieux::motif;
+using lieux::Province;
+using lieux::province_de_la_taxe;
+using lieux::province_harmonisee;
+using lieux::province_harmonisee_probable;
+using lieux::QUEBEC;
+using lieux::remise_avec_la_tps;
+using lieux::remplacee_par_la_tvh;
+using lieux::s_applique;
+using lieux::taux_harmonise_legal;
+using lieux::toutes;
+using lieux::trouver;
 
 // Where the company is, read from its address; Quebec when it says nothing.
 std::string de_l_entreprise(bd::Connexion& conn);
 
-// Whether the tax `code` applies to a client in `province`; none for a tax
-// the program knows nothing of (a code of the user's own) or an unknown
-// province.
-std::optional<bool> s_applique(const std::string& code, const std::string& province);
-
-// Whether `code` is the harmonised tax (TVH, HST): one tax of five
-// provinces, each charging its own rate, so that each of its rates belongs
-// to a province.
-bool harmonisee(const std::string& code);
-
-// The provinces whose harmonised tax replaces the TPS, in the order lists
-// show them: Ontario, New Brunswick, Nova Scotia, Prince Edward Island,
-// Newfoundland and Labrador.
-const std::vector<std::string>& harmonisees();
-// Whether `province` is one of them.
-bool province_harmonisee(const std::string& province);
-
-// The harmonised rate the law gives `province` on `date_iso` (13 % in
-// Ontario, 15 % in New Brunswick, 14 % in Nova Scotia from 2025-04-01…), to
-// suggest it: none before 2008 or for a province without it.
-std::optional<Decimal> taux_harmonise_legal(const std::string& province, const std::string& date_iso);
-
-// The province a harmonised rate set up without one most likely belongs to:
-// the company's own when the tax is charged there, else the one the tax's
-// name names, else the only one whose rate it is on `date_iso` by law, else
-// Ontario.
-std::string province_harmonisee_probable(const std::string& province_entreprise, const std::string& nom_taxe,
-                                         const Decimal& taux, const std::string& date_iso);
-
-// The reason kept (never printed) on such a row: "Client en Ontario".
-std::string motif(const std::string& province);
+// The harmonised province most of the active clients are in (the first
+// of `harmonisees` between equals); else the company's own when it is one;
+// else Ontario. Where a new harmonised rate is most likely for.
+std::string harmonisee_des_clients(bd::Connexion& conn);
 
 // The province stored on the client; none when unknown (a client made
 // before provinces were kept, or an older base).

@@ -263,8 +263,10 @@ CodesExemptes exemptions_de_ligne(bd::Connexion& conn, const LigneTaxable& ligne
 
 SituationTaxe ExemptionsClient::situation(const std::string& code) const {
     if (non_applicables.count(code) != 0) return SituationTaxe::non_applicable;
-    if (de_toutes || exonerations.count(code) != 0) return SituationTaxe::exoneree;
-    return SituationTaxe::due;
+    if (!de_toutes && exonerations.count(code) == 0) return SituationTaxe::due;
+    const bool ailleurs = province ? provinces::s_applique(code, *province) == false
+                                   : provinces::exclue_par_ce_qu_il_paie(code, payees);
+    return ailleurs ? SituationTaxe::non_applicable : SituationTaxe::exoneree;
 }
 
 ExemptionsClient exemptions_client(bd::Connexion& conn, std::optional<std::int64_t> client_id) {
@@ -287,6 +289,11 @@ ExemptionsClient exemptions_client(bd::Connexion& conn, std::optional<std::int64
     // does not apply gives none: nothing is printed of it.
     for (const auto& [code, motif] : e.exonerations) {
         if (e.motif.empty()) e.motif = texte::rogner(motif);
+    }
+    if (!e.province && !e.de_toutes) {
+        for (const TaxeDefinie& t : definies(conn)) {
+            if (!e.non_applicables.count(t.code) && !e.exonerations.count(t.code)) e.payees.push_back(t.code);
+        }
     }
     return e;
 }

@@ -151,7 +151,14 @@ struct ExemptionsClient {
     // Where it is (`provinces`), which decides the harmonised tax's rate;
     // none when not known.
     std::optional<std::string> province = std::nullopt;
+    // Where it is not known, the company's taxes its rows leave it charged.
+    std::vector<std::string> payees = {};
 
+    // An exemption row of a tax that does not apply where the client is
+    // (the old card wrote one for every tax it did not charge), or, where
+    // that is not known, of a tax that what it is charged excludes
+    // (`provinces::exclue_par_ce_qu_il_paie`), is none: the tax does not
+    // apply.
     SituationTaxe situation(const std::string& code) const;
     bool facturee(const std::string& code) const { return situation(code) == SituationTaxe::due; }
 };
@@ -346,6 +353,46 @@ TaxesDocument taxes_document(bd::Connexion& conn, const std::vector<LigneTaxable
 // The same for a client as a card would save it, before it is.
 TaxesDocument taxes_document(bd::Connexion& conn, const std::vector<LigneTaxable>& lignes,
                              const std::string& date_iso, const ExemptionsClient& client);
+
+// ------------------------------------------------------------ where a document's client was
+
+// Which tax codes are harmonised tax, remitted with the TPS, read once: the
+// TVH, a harmonised tax of one province the company keeps apart, and the
+// codes of those an upgrade joined to the TVH, which documents still bear.
+class Harmonisees {
+public:
+    explicit Harmonisees(bd::Connexion& conn);
+    bool contient(const std::string& code) const;
+    std::set<std::string> parmi(const std::set<std::string>& codes) const;
+
+private:
+    std::map<std::string, std::string> noms_;
+    std::set<std::string> jointes_;
+};
+
+// Where an issued document's client was, as the document froze it, and the
+// taxes it bore.
+struct LieuFige {
+    std::optional<std::string> province;
+    std::set<std::string> non_applicables;
+    std::set<std::string> portees;      // the codes of its tax rows
+    std::set<std::string> harmonisees;  // the harmonised codes among those in question
+};
+
+// Whether `code` applied to that client: not frozen as not applying, a tax
+// of where it was; where a document bore a harmonised tax, neither the TPS,
+// the TVQ nor another harmonised tax (another province's); where it bore
+// none and its place is not known, no harmonised tax.
+bool s_appliquait(const LieuFige& lieu, const std::string& code);
+
+// What an exemption a document printed leaves once the taxes that did not
+// apply to its client are taken out: an earlier card named every tax it did
+// not charge, and outside Canada none of the taxes applies. None when
+// nothing is left of it.
+std::optional<Exoneration> exoneration_ou_il_etait(Exoneration exoneration, const LieuFige& lieu);
+// The same for its sentence: the sentence itself when it names none of
+// them, "" when nothing is left.
+std::string phrase_ou_il_etait(const std::string& phrase, const LieuFige& lieu);
 
 // What the document prints of its client's exemption: the sentence it
 // repeats, else the one its exemption makes; "" for none.

@@ -150,10 +150,13 @@ taxes::ExemptionsClient exemptions_prevues(const Fiche& f) {
     return e;
 }
 
-std::string phrase_taxes(bd::Connexion& conn, const Fiche& fiche, bool supposee) {
+std::string phrase_taxes(bd::Connexion& conn, const Fiche& fiche, bool a_choisir) {
     const provinces::Province* p = provinces::trouver(fiche.province);
-    std::string qui = p ? "Client " + p->dans : std::string("Province non précisée");
-    if (p && supposee) qui += " (la province de l'entreprise : l'adresse n'en nomme aucune)";
+    if (!p && a_choisir) {
+        return "Province à choisir : l'adresse n'en nomme aucune, et les taxes du client en dépendent (« Hors du "
+               "Canada » pour un client à l'étranger).";
+    }
+    const std::string qui = p ? "Client " + p->dans : std::string("Province non précisée");
     const Decimal cent(100);
     const taxes::TaxesDocument t = taxes::taxes_document(conn, {{"taxable", cent, std::nullopt}},
                                                          horloge::aujourdhui_iso(), exemptions_prevues(fiche));

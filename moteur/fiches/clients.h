@@ -65,9 +65,15 @@ taxes::ExemptionsClient exemptions_prevues(const Fiche& fiche);
 
 // What the card says of the taxes the client will be charged on an invoice
 // of today, in the figures issuing one freezes, on 100 $: where the client
-// is (with `supposee`, the company's province, the address naming none),
-// then the taxes and the total, or why none.
-std::string phrase_taxes(bd::Connexion& conn, const Fiche& fiche, bool supposee);
+// is, then the taxes and the total, or why none. With `a_choisir` (a new
+// card whose address names no province) and no province chosen, that it is
+// to be chosen.
+std::string phrase_taxes(bd::Connexion& conn, const Fiche& fiche, bool a_choisir);
+
+// Why a new client is not saved without its province.
+inline constexpr char PROVINCE_A_CHOISIR[] =
+    "Choisissez la province du client (ou « Hors du Canada ») : son adresse n'en nomme aucune, et les taxes de "
+    "ses factures en dépendent.";
 
 // Makes `courriel` (trimmed) the client's principal address, the one a
 // document is e-mailed to: the living principal row is rewritten, else one

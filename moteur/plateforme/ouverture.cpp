@@ -94,6 +94,25 @@ bool fichier_ordinaire(const fs::path& chemin, Liens liens) {
     return r == 0 && S_ISREG(st.st_mode);
 }
 
+bool autre_nom_sur_le_disque(const fs::path& chemin) {
+    struct statx x {};
+    if (::statx(AT_FDCWD, chemin.c_str(), AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_NLINK, &x) != 0) return false;
+    if (!S_ISREG(x.stx_mode)) return false;
+    const bool monte = (x.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 && (x.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+    return x.stx_nlink > 1 || monte;
+}
+
+FichierAutreNom::FichierAutreNom(const fs::path& chemin)
+    : ErreurFichier("« " + nom_de(chemin) + " » porte aussi un autre nom sur le disque (une copie faite avec des liens "
+                    "physiques, comme en fait la commande cp -al, ou un fichier monté à sa place) : Zelo n'y écrit "
+                    "pas, car ce qui s'écrirait ici s'écrirait aussi sous cet autre nom. Remplacez l'autre nom par une "
+                    "vraie copie, ou retirez-le, puis recommencez.",
+                    chemin, "un autre nom sur le disque") {}
+
+void exiger_sans_autre_nom(const fs::path& chemin) {
+    if (autre_nom_sur_le_disque(chemin)) throw FichierAutreNom(chemin);
+}
+
 void exiger_ordinaire_ou_absent(const fs::path& chemin, Liens liens) {
     if (std::string present = autre_chose_que_fichier(chemin, liens); !present.empty()) {
         throw FichierNonOrdinaire(chemin, present);

@@ -41,6 +41,22 @@ std::string autre_chose_que_fichier(const std::filesystem::path& chemin, Liens l
 // `suivis`). Never fails.
 bool fichier_ordinaire(const std::filesystem::path& chemin, Liens liens = Liens::refuses);
 
+// A plain file that bears another name on the disk as well: a hard link
+// (as « cp -al » or a backup by links makes) or a file mounted over its
+// name. Whoever works through the other name never meets this one's
+// neighbours (its lock among them). Never fails.
+bool autre_nom_sur_le_disque(const std::filesystem::path& chemin);
+
+// A file of the program's own that bears another name on the disk, which
+// it never writes: whoever works through the other name would never know.
+class FichierAutreNom : public ErreurFichier {
+public:
+    explicit FichierAutreNom(const std::filesystem::path& chemin);
+};
+
+// Raises FichierAutreNom when the plain file at the name bears another name.
+void exiger_sans_autre_nom(const std::filesystem::path& chemin);
+
 // Raises FichierNonOrdinaire unless the name is free or holds a plain file.
 void exiger_ordinaire_ou_absent(const std::filesystem::path& chemin, Liens liens = Liens::refuses);
 // The same for a folder of the program's own: free, or a folder (never a

@@ -1,12 +1,20 @@
 #include "moteur/plateforme/processus.h"
 
+#include "moteur/plateforme/ouverture.h"
+
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
+#include <cstdio>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string_view>
+#include <utility>
 
 namespace moteur::plateforme {
 
@@ -55,7 +63,89 @@ bool existe_selon_le_systeme(std::int64_t pid) {
     return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
 }
 
+// The bytes named by jetons lie far beyond the end of any file of ours: a
+// reader of the file never meets them.
+constexpr off_t DEBUT_TENUES = off_t(1) << 40;
+constexpr std::uint64_t MASQUE_TENUES = (std::uint64_t(1) << 40) - 1;
+
+std::optional<off_t> octet_du_jeton(const std::string& jeton) {
+    std::uint64_t valeur = 0;
+    if (jeton.size() != 16) return std::nullopt;
+    const auto [fin, erreur] = std::from_chars(jeton.data(), jeton.data() + jeton.size(), valeur, 16);
+    if (erreur != std::errc() || fin != jeton.data() + jeton.size()) return std::nullopt;
+    return DEBUT_TENUES + static_cast<off_t>(valeur & MASQUE_TENUES);
+}
+
+struct flock octet(short type, off_t position) {
+    struct flock f {};
+    f.l_type = type;
+    f.l_whence = SEEK_SET;
+    f.l_start = position;
+    f.l_len = 1;
+    return f;
+}
+
 }  // namespace
+
+std::string jeton_aleatoire() {
+    std::random_device source;
+    const std::uint64_t valeur = (std::uint64_t(source()) << 32) ^ source();
+    char texte[17] = {};
+    std::snprintf(texte, sizeof texte, "%016llx", static_cast<unsigned long long>(valeur));
+    return texte;
+}
+
+std::optional<TenueDeVie> TenueDeVie::prendre(const std::filesystem::path& fichier, const std::string& jeton) {
+    const std::optional<off_t> position = octet_du_jeton(jeton);
+    if (!position) return std::nullopt;
+    try {
+        Fichier f = Fichier::ecrire(fichier, O_RDWR | O_CREAT);
+        struct flock verrou = octet(F_WRLCK, *position);
+        while (::fcntl(f.fd(), F_OFD_SETLK, &verrou) != 0) {
+            if (errno != EINTR) return std::nullopt;
+        }
+        return TenueDeVie(std::move(f).garder());
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+TenueDeVie::TenueDeVie(TenueDeVie&& autre) noexcept : fd_(std::exchange(autre.fd_, -1)) {}
+
+TenueDeVie& TenueDeVie::operator=(TenueDeVie&& autre) noexcept {
+    if (this != &autre) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = std::exchange(autre.fd_, -1);
+    }
+    return *this;
+}
+
+TenueDeVie::~TenueDeVie() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool TenueDeVie::en_place(const std::filesystem::path& fichier) const {
+    struct stat tenu {};
+    struct stat nomme {};
+    return fd_ >= 0 && ::fstat(fd_, &tenu) == 0 && ::lstat(fichier.c_str(), &nomme) == 0 && tenu.st_nlink > 0 &&
+           tenu.st_dev == nomme.st_dev && tenu.st_ino == nomme.st_ino;
+}
+
+Vie vie_tenue(const std::filesystem::path& fichier, const std::string& jeton) {
+    const std::optional<off_t> position = octet_du_jeton(jeton);
+    if (!position) return Vie::inconnue;
+    try {
+        const std::optional<Fichier> f = Fichier::lire_si_present(fichier);
+        if (!f) return Vie::inconnue;
+        struct flock question = octet(F_WRLCK, *position);
+        while (::fcntl(f->fd(), F_OFD_GETLK, &question) != 0) {
+            if (errno != EINTR) return Vie::inconnue;
+        }
+        return question.l_type == F_UNLCK ? Vie::finie : Vie::vivante;
+    } catch (...) {
+        return Vie::inconnue;
+    }
+}
 
 std::string identifiant_machine() {
     for (const char* chemin : {"/etc/machine-id", "/var/lib/dbus/machine-id"}) {

@@ -5,6 +5,8 @@
 // again to another program once the first has ended.
 
 #include <cstdint>
+#include <filesystem>
+#include <optional>
 #include <string>
 
 namespace moteur::plateforme {
@@ -30,7 +32,57 @@ enum class Vie {
 };
 
 // Whether the run `pid`, started at `lancement` (what lancement_processus
-// gave for it), still runs on this computer.
+// gave for it), still runs on this computer. A process number means
+// something only in the process table it was read from: a run in a sandbox
+// (its own process-number namespace) has numbers this one never sees.
 Vie vie_processus(std::int64_t pid, const std::string& lancement);
+
+// A text no other run of any computer ever draws (64 random bits in hex).
+std::string jeton_aleatoire();
+
+// A run's life, as the system itself keeps it: one byte of a file shared by
+// the runs (never read or written, beyond its end) held for as long as the
+// run holds it, which the system lets go when the process ends, however it
+// ends and whatever process table it sees. The byte is named by the run's
+// `jeton`; another run asks the system whether it is held.
+//
+// An open-file-description lock (F_OFD_SETLK), not a classic one: a classic
+// lock goes as soon as the process closes any descriptor of the file (a
+// judge of this very process opening it to ask), and its holder is named by
+// a process number that means nothing in another namespace. This one lives
+// with the descriptor: a child forked without exec shares it (it is part of
+// the run), exec closes it (O_CLOEXEC). On a network share the server keeps
+// the locks of every computer that uses the share; it lets go of a computer
+// that stopped answering (asleep, cut off) after its lease, so a byte let go
+// there proves nothing about another computer, only about a run of this
+// very boot.
+class TenueDeVie {
+public:
+    // Held, the file created (private) when absent; nothing when the file
+    // system keeps no such locks, or anything but a plain file stands at
+    // its name. Never raises.
+    static std::optional<TenueDeVie> prendre(const std::filesystem::path& fichier, const std::string& jeton);
+
+    TenueDeVie(TenueDeVie&& autre) noexcept;
+    TenueDeVie& operator=(TenueDeVie&& autre) noexcept;
+    TenueDeVie(const TenueDeVie&) = delete;
+    TenueDeVie& operator=(const TenueDeVie&) = delete;
+    // Let go.
+    ~TenueDeVie();
+
+    // Still held on the file that stands at the name (not one removed or
+    // replaced since it was taken).
+    bool en_place(const std::filesystem::path& fichier) const;
+
+private:
+    explicit TenueDeVie(int fd) : fd_(fd) {}
+    int fd_ = -1;
+};
+
+// Whether the byte of `jeton` is held in `fichier` by some run: `vivante`
+// while it is, `finie` once it is let go, `inconnue` when the system cannot
+// say (no such file, a file system without these locks, a jeton that names
+// no byte). Reads nothing, writes nothing.
+Vie vie_tenue(const std::filesystem::path& fichier, const std::string& jeton);
 
 }  // namespace moteur::plateforme

@@ -97,17 +97,25 @@ PartNonTaxee assembler(std::vector<std::pair<std::string, Decimal>> parts) {
 
 }  // namespace
 
+taxes::LieuFige DocumentPeriode::lieu() const {
+    taxes::LieuFige l{province_figee, non_applicables, {}, harmonisees};
+    for (const auto& [code, montant] : taxes) l.portees.insert(code);
+    return l;
+}
+
 std::optional<taxes::Exoneration> DocumentPeriode::exoneration_client() const {
-    if (exoneration_figee) return taxes::lire_phrase_exoneration(*exoneration_figee);
-    if (!client_exonere) return std::nullopt;
-    return taxes::Exoneration{{}, true, motif_client};
+    std::optional<taxes::Exoneration> e;
+    if (exoneration_figee) e = taxes::lire_phrase_exoneration(*exoneration_figee);
+    else if (client_exonere) e = taxes::Exoneration{{}, true, motif_client};
+    if (!e) return e;
+    return taxes::exoneration_ou_il_etait(*e, lieu());
 }
 
 std::string DocumentPeriode::motif_sans_taxe() const {
     // Nothing the company charged applied where the client is: no tax was
-    // owed, which is no tax forgotten.
-    if (non_applicables.empty()) return MOTIF_SANS_TAXE;
+    // owed, which is no tax forgotten. Outside Canada none of them applies.
     if (province_figee == provinces::HORS_CANADA) return MOTIF_HORS_CANADA;
+    if (non_applicables.empty()) return MOTIF_SANS_TAXE;
     const std::string ou = province_figee ? provinces::motif(*province_figee) : std::string();
     return ou.empty() ? std::string(MOTIF_NON_APPLICABLES) : MOTIF_NON_APPLICABLES + std::string(SEPARATEUR_MOTIF) + ou;
 }
@@ -186,19 +194,6 @@ VentesNonTaxees _ventes_non_taxees(bd::Connexion& conn, const std::string& debut
     return ventes_non_taxees(documents_comptes(conn, debut, fin));
 }
 
-namespace {
-
-// The codes a document could bear beside those it did: the harmonised tax
-// replaces the TPS and the TVQ where it is charged, and is not charged
-// where they are.
-bool hors_de_sa_province(const DocumentPeriode& d, const std::string& code) {
-    if (d.non_applicables.count(code)) return true;
-    const bool harmonisee = d.taxes.count(CODE_TVH) > 0;
-    return harmonisee ? code != CODE_TVH : code == CODE_TVH;
-}
-
-}  // namespace
-
 std::vector<std::pair<std::string, Decimal>> exonerees_en_partie(bd::Connexion& conn,
                                                                  const std::vector<DocumentPeriode>& docs) {
     std::set<std::string> codes;
@@ -206,6 +201,7 @@ std::vector<std::pair<std::string, Decimal>> exonerees_en_partie(bd::Connexion& 
         for (const auto& [code, montant] : d.taxes) codes.insert(code);
     }
     const std::vector<std::string> ordre = taxes::codes_en_ordre(conn, codes);
+    const std::set<std::string> harmonisees = taxes::Harmonisees(conn).parmi(codes);
     const auto en_ordre = [&](const std::set<std::string>& manquants) {
         std::vector<std::pair<std::size_t, std::string>> r;
         for (const std::string& code : manquants) r.emplace_back(taxes::rang_code(ordre, code), code);
@@ -220,11 +216,14 @@ std::vector<std::pair<std::string, Decimal>> exonerees_en_partie(bd::Connexion& 
         if (d.taxes.empty() || !d.lignes || d.regime_fige == "petit_fournisseur") continue;
         const Decimal signe(d.signe());
         // The taxes the client's exemption took off, as the page said them.
+        taxes::LieuFige lieu = d.lieu();
+        lieu.harmonisees.insert(harmonisees.begin(), harmonisees.end());
+        const auto hors_de_sa_province = [&](const std::string& code) { return !taxes::s_appliquait(lieu, code); };
         std::set<std::string> du_client;
         if (const std::optional<taxes::Exoneration> e = d.exoneration_client()) {
             for (const std::string& code : codes) {
                 const bool nomme = std::find(e->codes.begin(), e->codes.end(), code) != e->codes.end();
-                if (!d.taxes.count(code) && (e->de_toutes || nomme)) du_client.insert(code);
+                if (!d.taxes.count(code) && (e->de_toutes || nomme) && !hors_de_sa_province(code)) du_client.insert(code);
             }
         }
         // A line that bore none of the document's taxes, or may have, is
@@ -235,7 +234,7 @@ std::vector<std::pair<std::string, Decimal>> exonerees_en_partie(bd::Connexion& 
             const auto de_l_article = [&](const std::set<std::string>& exemptions) {
                 std::set<std::string> r;
                 for (const std::string& code : exemptions) {
-                    if (codes.count(code) && !du_client.count(code) && !hors_de_sa_province(d, code)) r.insert(code);
+                    if (codes.count(code) && !du_client.count(code) && !hors_de_sa_province(code)) r.insert(code);
                 }
                 return r;
             };

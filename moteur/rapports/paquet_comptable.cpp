@@ -536,6 +536,9 @@ std::string texte_lisezmoi(const std::string& nom_paquet, const std::string& jou
 
 Paquet preparer(bd::Connexion& conn, const std::string& du, const std::string& au, const EcrirePdf& ecrire_pdf,
                 const Progression& progression, std::optional<QDate> aujourdhui, unsigned fils) {
+    // Only the run that holds the company writes its package: refused
+    // before any folder of it is made.
+    conn.exiger_ecriture();
     saisies::periode(du, au);
     const std::string jour = (aujourdhui ? *aujourdhui : horloge::aujourdhui()).toString(Qt::ISODate).toStdString();
     const Emplacements lieux = emplacements(dossier(conn, du, au));

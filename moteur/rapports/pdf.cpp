@@ -104,7 +104,7 @@ constexpr int PLEINE_LARGEUR = QTextFormat::UserProperty + 1;
 QFont police_marges() {
     // In pixels of the layout: a font in points would follow the printer's
     // resolution on top of the scale.
-    QFont police = polices::police(9);
+    QFont police = polices::sans_ligatures(polices::police(9));
     police.setPixelSize(12);
     return police;
 }
@@ -159,12 +159,25 @@ void etirer_images(QTextDocument& document) {
     }
 }
 
+void sans_ligatures(QTextDocument& document) {
+    document.setDefaultFont(polices::sans_ligatures(document.defaultFont()));
+    // A text whose format names its own font (a title, a cell) keeps its
+    // size and family, and loses its ligatures too.
+    QTextCharFormat simple;
+    simple.setFontLetterSpacingType(QFont::PercentageSpacing);
+    simple.setFontLetterSpacing(100);
+    QTextCursor tout(&document);
+    tout.select(QTextCursor::Document);
+    tout.mergeCharFormat(simple);
+}
+
 void imprimer(const QTextDocument& document, QPrinter& imprimante, const MiseEnPage& mise_en_page) {
     // Left without a page size, the text engine adds 2 cm of its own inside
     // the printer's margins: the pages are laid out here on the printable
     // area itself, at the screen's 96 pixels to the inch, so the margin
     // printed is the one configured and a banner as wide as the page fits.
     const std::unique_ptr<QTextDocument> copie(document.clone());
+    sans_ligatures(*copie);
     const double echelle = echelle_de(imprimante);
     const QSizeF zone = zone_de(imprimante);
     const bool entete = !mise_en_page.entete_suite.isEmpty();

@@ -51,6 +51,11 @@ struct MiseEnPage {
 // changes (a view resized).
 void etirer_images(QTextDocument& document);
 
+// The document's text set without ligatures, as every page the program
+// prints or saves is: a PDF's text layer holds the letters as typed
+// (polices::sans_ligatures), and looks the same.
+void sans_ligatures(QTextDocument& document);
+
 // The width a document is laid out at on a Letter page inside the margins
 // of `mise_en_page`, in the screen's 96 pixels to the inch, as `imprimer`
 // lays it out.
@@ -60,7 +65,7 @@ double largeur_texte(const MiseEnPage& mise_en_page);
 QPrinter& page_lettre(QPrinter& imprimante, const MiseEnPage& mise_en_page = {});
 
 // Prints the document on the printer's printable area, inside its margins
-// and nothing more, paginated at that size. A document of several pages
+// and nothing more, paginated at that size, without ligatures. A document of several pages
 // carries "page x / n" at the foot of each, and the head line of
 // `mise_en_page` on pages 2 and later; its title names the print job and
 // the PDF.

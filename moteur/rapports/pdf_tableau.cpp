@@ -107,6 +107,9 @@ private:
     std::vector<float> largeurs_;
 };
 
+// The list's typeface on paper, in points: its letters as typed in the PDF's text.
+QFont police_papier(double points, bool gras = false) { return polices::sans_ligatures(polices::police(points, gras)); }
+
 // A piece of one row on one page: its lines [premiere, premiere + nb).
 // Row index `lignes.size()` is the totals row, when there is one.
 struct Morceau {
@@ -127,11 +130,11 @@ public:
           t_(tableau),
           suivi_(suivi),
           e_(imprimante.resolution() / 96.0),
-          corps_(polices::police(9)),
-          gras_(polices::police(9, true)),
-          titre_(polices::police(15, true)),
-          sous_titre_(polices::police(12, true)),
-          note_(polices::police(8)),
+          corps_(police_papier(9)),
+          gras_(police_papier(9, true)),
+          titre_(police_papier(15, true)),
+          sous_titre_(police_papier(12, true)),
+          note_(police_papier(8)),
           mc_(corps_, &imprimante),
           mg_(gras_, &imprimante),
           mesure_corps_(mc_),

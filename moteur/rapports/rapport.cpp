@@ -340,6 +340,15 @@ void joindre_details(bd::Connexion& conn, std::vector<DocumentPeriode>& docs, co
     } catch (const ErreurBD&) {
         // Unreadable lines leave every document without an untaxed part.
     }
+    // Which of the codes each bore or named are harmonised tax.
+    const taxes::Harmonisees harmonisees(conn);
+    for (DocumentPeriode& d : docs) {
+        std::set<std::string> codes = d.non_applicables;
+        for (const auto& [code, montant] : d.taxes) codes.insert(code);
+        if (d.exoneration_figee)
+            if (const auto e = taxes::lire_phrase_exoneration(*d.exoneration_figee)) codes.insert(e->codes.begin(), e->codes.end());
+        d.harmonisees = harmonisees.parmi(codes);
+    }
     // Only a document that froze nothing of its client's exemption, and
     // whose taxable lines bore no tax, asks its client's card.
     for (DocumentPeriode& d : docs) {
@@ -382,12 +391,17 @@ PartNonTaxee _part_non_taxee(bd::Connexion& conn, const bd::Ligne& f) {
 // ---------------------------------------------------------------------------
 // What to remit
 
-ARemettre a_remettre(const std::map<std::string, Decimal>& percues, const Decimal& tps_payee,
+ARemettre a_remettre(bd::Connexion& conn, const std::map<std::string, Decimal>& percues, const Decimal& tps_payee,
                      const Decimal& tvq_payee) {
     const auto percu = [&](const std::string& code) { return percue_de(percues, code); };
     ARemettre r;
-    r.avec_tvh = percues.count(CODE_TVH) > 0;
-    r.federal_percu = percu("TPS") + percu(CODE_TVH);
+    const taxes::Harmonisees harmonisees(conn);
+    for (const auto& [code, montant] : en_ordre(conn, percues)) {
+        if (harmonisees.contient(code)) r.harmonisees.push_back(code);
+    }
+    r.avec_tvh = !r.harmonisees.empty();
+    r.federal_percu = percu("TPS");
+    for (const std::string& code : r.harmonisees) r.federal_percu += percu(code);
     r.federal = r.federal_percu - tps_payee;
     r.tvq = percu("TVQ") - tvq_payee;
     r.total = r.federal + r.tvq;
@@ -458,7 +472,7 @@ void resumer_declaration(Rangees& resume, bd::Connexion& conn, const Totaux& t, 
     resume.push_back({"TPS payée (selon vos saisies)", fmt_decimal(r.taxes_payees.tps)});
     resume.push_back({"TVQ payée (selon vos saisies)", fmt_decimal(r.taxes_payees.tvq)});
     // The return's figures, as the workbook's Taxes sheet gives them.
-    const ARemettre remise = a_remettre(r.taxes_percues, r.taxes_payees.tps, r.taxes_payees.tvq);
+    const ARemettre remise = a_remettre(conn, r.taxes_percues, r.taxes_payees.tps, r.taxes_payees.tvq);
     resume.push_back({remise.avec_tvh ? "TPS et TVH — à remettre (négatif = remboursement)"
                                       : "TPS — à remettre (négatif = remboursement)",
                       fmt_decimal(remise.federal)});

@@ -204,6 +204,9 @@ struct DocumentPeriode {
     // there (`provinces`): none, nor these, for a document issued before.
     std::optional<std::string> province_figee;
     std::set<std::string> non_applicables;
+    // The harmonised codes among those it bore or its page named
+    // (`taxes::Harmonisees`).
+    std::set<std::string> harmonisees;
     std::string payee_le;       // latest payment date, only for a document fully paid
     std::string methodes;       // distinct payment methods, comma separated
     std::string credits;        // an invoice: the issued credit notes that credit it, comma separated
@@ -222,9 +225,12 @@ struct DocumentPeriode {
     // tax: none of the taxes in force applied to its client, or, when some
     // did, a tax left to verify.
     std::string motif_sans_taxe() const;
-    // The client's exemption when the document was issued: none when it
-    // took no tax off, else the reason ("" for none).
+    // The client's exemption when the document was issued, without the
+    // taxes that did not apply where it was: none when it took no tax off,
+    // else the reason ("" for none).
     std::optional<taxes::Exoneration> exoneration_client() const;
+    // Where its client was and what it bore.
+    taxes::LieuFige lieu() const;
 };
 
 // Invoices and credit notes issued or paid in the period (and cancelled ones
@@ -256,12 +262,14 @@ std::vector<std::pair<std::string, Decimal>> exonerees_en_partie(bd::Connexion& 
 // ---------------------------------------------------------------------------
 // What the combined GST-QST return asks to remit. TPS and the harmonised
 // TVH of another province are one federal tax on the return: the TVH
-// collected joins the TPS collected (line 105) and the total to pay.
-
-inline constexpr char CODE_TVH[] = "TVH";
+// collected joins the TPS collected (line 105) and the total to pay, and so
+// does a harmonised tax of one province the company keeps apart, or one an
+// upgrade joined to the TVH whose code documents still bear.
 
 struct ARemettre {
-    bool avec_tvh = false;   // some TVH was collected in the period
+    // The harmonised codes collected in the period, in the order of taxes.
+    std::vector<std::string> harmonisees;
+    bool avec_tvh = false;   // some harmonised tax was collected in the period
     Decimal federal_percu;  // TPS and TVH collected (line 105)
     Decimal federal;        // less the TPS paid: line 113
     Decimal tvq;            // TVQ collected less TVQ paid: line 213
@@ -271,7 +279,7 @@ struct ARemettre {
 // Amounts by tax code in the program's one order of taxes (TPS, TVQ, TVH…).
 std::vector<std::pair<std::string, Decimal>> en_ordre(bd::Connexion& conn, const std::map<std::string, Decimal>& montants);
 
-ARemettre a_remettre(const std::map<std::string, Decimal>& percues, const Decimal& tps_payee,
+ARemettre a_remettre(bd::Connexion& conn, const std::map<std::string, Decimal>& percues, const Decimal& tps_payee,
                      const Decimal& tvq_payee);
 
 // ---------------------------------------------------------------------------

@@ -431,7 +431,7 @@ void _onglet_taxes(Classeur& wb, bd::Connexion& conn, const std::string& debut, 
     const rapport::PartiePeriode& d = t.declaration;
     const Decimal tps_p = d.percue("TPS");
     const Decimal tvq_p = d.percue("TVQ");
-    const rapport::ARemettre remise = rapport::a_remettre(d.percues, d.dep_tps, d.dep_tvq);
+    const rapport::ARemettre remise = rapport::a_remettre(conn, d.percues, d.dep_tps, d.dep_tvq);
 
     // One tax's block: what was collected (one row per code), what was paid,
     // and what is left to remit; returns the row of the last.
@@ -448,7 +448,7 @@ void _onglet_taxes(Classeur& wb, bd::Connexion& conn, const std::string& debut, 
     };
     // The harmonised tax of another province is remitted with the TPS.
     std::vector<std::pair<std::string, Decimal>> federales{{"TPS", tps_p}};
-    if (remise.avec_tvh) federales.emplace_back(rapport::CODE_TVH, d.percue(rapport::CODE_TVH));
+    for (const std::string& code : remise.harmonisees) federales.emplace_back(code, d.percue(code));
     const int ltps_n = bloc(federales, "TPS", d.dep_tps, remise.avec_tvh ? "TPS et TVH" : "TPS", remise.federal);
     r = ltps_n + 2;
     const int ltvq_n = bloc({{"TVQ", tvq_p}}, "TVQ", d.dep_tvq, "TVQ", remise.tvq);
@@ -459,7 +459,9 @@ void _onglet_taxes(Classeur& wb, bd::Connexion& conn, const std::string& debut, 
     r += 2;
 
     for (const auto& [code, montant] : rapport::en_ordre(conn, d.percues)) {
-        if (code == "TPS" || code == "TVQ" || code == rapport::CODE_TVH) continue;
+        const bool federale = std::find(remise.harmonisees.begin(), remise.harmonisees.end(), code) !=
+                              remise.harmonisees.end();
+        if (code == "TPS" || code == "TVQ" || federale) continue;
         valeur(r++, code + " perçue sur vos ventes", montant);
     }
 
@@ -668,13 +670,13 @@ void _onglet_inventaire(Classeur& wb, bd::Connexion& conn, const std::string& en
 
 namespace {
 
-void onglet_sommaire(Classeur& wb, const std::string& debut, const std::string& fin, const std::string& entreprise,
-                     const Totaux& t) {
+void onglet_sommaire(Classeur& wb, bd::Connexion& conn, const std::string& debut, const std::string& fin,
+                     const std::string& entreprise, const Totaux& t) {
     Feuille ws = wb.ajouter_feuille("Sommaire");
     int r = _entete(ws, entreprise, "Sommaire", debut, fin, 3);
     _largeurs(ws, {44, 16, 4});
     const rapport::PartiePeriode& d = t.declaration;
-    const rapport::ARemettre remise = rapport::a_remettre(d.percues, d.dep_tps, d.dep_tvq);
+    const rapport::ARemettre remise = rapport::a_remettre(conn, d.percues, d.dep_tps, d.dep_tvq);
     const std::vector<std::pair<std::string, Decimal>> chiffres{
         {"Ventes (avant taxes)", t.ventes},
         {t.taxes_non_recuperables() ? "Dépenses (sans les taxes récupérables)" : "Dépenses (avant taxes)",
@@ -732,7 +734,7 @@ fs::path generer(bd::Connexion& conn, const std::string& debut, const std::strin
         faire();
         avancer(suivi, ++faits, nb_choisis);
     };
-    onglet("sommaire", [&] { onglet_sommaire(wb, debut, fin, entreprise, t); });
+    onglet("sommaire", [&] { onglet_sommaire(wb, conn, debut, fin, entreprise, t); });
     onglet("factures", [&] { _onglet_factures(wb, conn, debut, fin, entreprise); });
     onglet("depenses", [&] { _onglet_depenses(wb, conn, debut, fin, entreprise, t); });
     onglet("taxes", [&] { _onglet_taxes(wb, conn, debut, fin, entreprise, t); });

@@ -2,6 +2,7 @@
 
 #include "moteur/commun/json.h"
 #include "moteur/plateforme/plateforme.h"
+#include "moteur/securite/coffre_fichier.h"
 #include "moteur/securite/empreinte.h"
 
 #include <fcntl.h>
@@ -328,16 +329,31 @@ void liberer(const fs::path& p) {
     }
 }
 
+// The working names a restore writes its new versions under: those of the
+// data file, its companions and the vault's files, never another name that
+// only ends the same way (a user's file).
+std::set<std::string> noms_de_travail(const fs::path& chemin_bd) {
+    std::set<std::string> noms;
+    std::vector<std::string> fichiers = compagnons(chemin_bd);
+    fichiers.push_back(chemin_bd.filename().string());
+    fichiers.emplace_back(coffre::NOM_COFFRE);
+    fichiers.emplace_back(coffre::NOM_JOURNAL);
+    for (const std::string& f : fichiers) noms.insert(f + ".restauration");
+    return noms;
+}
+
 // New versions written by a restore stopped before it decided anything.
 // Beside a mark set aside, they are what it names: kept with it (none listed).
 std::vector<fs::path> preparations(const fs::path& chemin_bd) {
     const std::string ecartee = chemin_marque(chemin_bd).filename().string() + SUFFIXE_ECARTE;
+    const std::set<std::string> noms = noms_de_travail(chemin_bd);
     std::vector<fs::path> trouvees;
     std::error_code ec;
     for (fs::directory_iterator it(chemin_bd.parent_path(), ec), fin; !ec && it != fin; it.increment(ec)) {
+        const std::string nom = it->path().filename().string();
+        if (nom.starts_with(ecartee)) return {};
         std::error_code ec_type;
-        if (it->path().filename().string().starts_with(ecartee)) return {};
-        if (it->path().extension() == ".restauration" && it->is_regular_file(ec_type)) trouvees.push_back(it->path());
+        if (noms.contains(nom) && fs::is_regular_file(it->symlink_status(ec_type))) trouvees.push_back(it->path());
     }
     return trouvees;
 }
@@ -402,6 +418,11 @@ bool laissee(const fs::path& chemin_bd) {
 
 std::optional<fs::path> reprendre(const fs::path& chemin_bd) {
     const fs::path marque = chemin_marque(chemin_bd);
+    // A mark cut short while it was written whole beside its name never
+    // decided anything: its temporary file goes, whatever is followed.
+    plateforme::retirer_restes(marque, [nom = marque.filename().string()](const std::string& n) {
+        return plateforme::est_temporaire_de(n, nom);
+    });
     if (!present(marque)) {
         retirer_preparations(chemin_bd);
         return std::nullopt;

@@ -42,7 +42,8 @@ void mettre_en_place(const std::filesystem::path& chemin_bd, const std::vector<P
 // that reads but does not agree with the folder is set aside, nothing it
 // names touched: its new path is returned. A mark of an earlier release,
 // without those records, only moves set-aside files back where nothing
-// stands. A mark that does not read raises, and stays as it is.
+// stands. A mark that does not read raises, and stays as it is. What a
+// write of the mark cut short left beside it is removed first.
 std::optional<std::filesystem::path> reprendre(const std::filesystem::path& chemin_bd);
 
 // Whether a swap was left in the folder of `chemin_bd`: its mark, or the

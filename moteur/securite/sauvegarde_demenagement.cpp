@@ -302,6 +302,9 @@ std::int64_t compter_notres(bd::Connexion& conn, const fs::path& dossier) {
 }
 
 ResultatDemenagement demenager_sauvegardes(bd::Connexion& conn, const fs::path& ancien, const fs::path& nouveau) {
+    // Only the run that holds the company moves its copies, before any
+    // folder is reserved.
+    conn.exiger_ecriture();
     const Dossiers d = reserver_dossiers(conn, ancien, nouveau, true);
     for (const char* sous : {DONNEES, CONFIGURATION}) sous_dossier(*d.nouveau, sous);
     ResultatDemenagement r;
@@ -422,6 +425,7 @@ void oublier(const fs::path& entreprise, const std::vector<Piece>& effacees) {
 }  // namespace
 
 std::int64_t effacer_notres(bd::Connexion& conn, const fs::path& ancien, const fs::path& nouveau) {
+    conn.exiger_ecriture();
     const Dossiers d = reserver_dossiers(conn, ancien, nouveau, false);
     if (!d.ancien || !d.nouveau) return 0;
     std::int64_t n = 0;

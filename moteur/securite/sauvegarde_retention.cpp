@@ -226,6 +226,8 @@ ErreurValidation copie_alteree(const std::string& nom) {
 }  // namespace
 
 ResultatEssai tester_restauration(bd::Connexion& conn, const fs::path& dossier_sauvegarde) {
+    // Its scratch copy lies in the company's folder: the holder's only.
+    conn.exiger_ecriture();
     const fs::path donnees = dossier_de_l_entreprise(conn, dossier_sauvegarde, false) / DONNEES;
     if (!registre_copies::dossier_simple(donnees)) throw AucuneSauvegarde();
     const auto est_a_nous = copie_de_l_entreprise(conn);

@@ -446,6 +446,10 @@ Connexion Connexion::ouvrir(const fs::path& chemin, bool lecture_seule) {
             nom += suffixe;
             plateforme::exiger_ordinaire_ou_absent(nom);
         }
+        // Written through another name, the base would change under a run
+        // that works through that one, and a journal left under this name
+        // would be played back over its work.
+        if (!lecture_seule) plateforme::exiger_sans_autre_nom(chemin);
     }
     if (!lecture_seule && chemin != ":memory:") plateforme::preparer_fichier_prive(chemin);
     const int drapeaux = lecture_seule ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);

@@ -320,6 +320,12 @@ std::filesystem::path sauvegarder(Connexion& conn, const std::filesystem::path& 
                                   const std::function<void(const std::filesystem::path&)>& verifier = {},
                                   const std::function<void(const std::filesystem::path&)>& avant_ecriture = {});
 
+// True when `copie` holds, byte for byte, the committed file of the open
+// database (read under a read lock, as a copy is taken): a copy taken of
+// this very state and complete. False for a database whose committed pages
+// may sit outside its file, or while a transaction is open.
+bool meme_contenu(Connexion& conn, const std::filesystem::path& copie);
+
 // A copy opened read-only, plain or else with the session key, handed to
 // `lire`. Failures to open or read it raise ErreurBD.
 void lire_sauvegarde(const std::filesystem::path& chemin, const std::function<void(Connexion&)>& lire);

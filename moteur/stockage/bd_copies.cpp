@@ -120,17 +120,34 @@ private:
 // are read through SQLite's own handle: opening the file a second time and
 // closing it would drop the process's locks on it. False when the database
 // has no such file or keeps committed pages in a write-ahead log.
-bool copier_sous_verrou(Connexion& source, const fs::path& cible) {
-    if (source.valeur("PRAGMA journal_mode").texte() == "wal") return false;
-    const LectureVerrouillee lecture(source);
+// SQLite's own handle on the database's file, and its size; none when the
+// database has no such file or keeps committed pages in a write-ahead log.
+// Read inside a read transaction.
+struct FichierDeLaBase {
     sqlite3_file* fichier = nullptr;
-    if (sqlite3_file_control(source.brut(), "main", SQLITE_FCNTL_FILE_POINTER, &fichier) != SQLITE_OK ||
-        fichier == nullptr || fichier->pMethods == nullptr) {
-        return false;
-    }
     sqlite3_int64 taille = 0;
-    int rc = fichier->pMethods->xFileSize(fichier, &taille);
+};
+std::optional<FichierDeLaBase> fichier_de_la_base(Connexion& source) {
+    FichierDeLaBase f;
+    if (sqlite3_file_control(source.brut(), "main", SQLITE_FCNTL_FILE_POINTER, &f.fichier) != SQLITE_OK ||
+        f.fichier == nullptr || f.fichier->pMethods == nullptr) {
+        return std::nullopt;
+    }
+    const int rc = f.fichier->pMethods->xFileSize(f.fichier, &f.taille);
     if (rc != SQLITE_OK) throw ErreurBD(sqlite3_errstr(rc), rc);
+    return f;
+}
+
+bool en_journal_ecrit_a_part(Connexion& source) { return source.valeur("PRAGMA journal_mode").texte() == "wal"; }
+
+bool copier_sous_verrou(Connexion& source, const fs::path& cible) {
+    if (en_journal_ecrit_a_part(source)) return false;
+    const LectureVerrouillee lecture(source);
+    const std::optional<FichierDeLaBase> base = fichier_de_la_base(source);
+    if (!base) return false;
+    sqlite3_file* fichier = base->fichier;
+    const sqlite3_int64 taille = base->taille;
+    int rc = SQLITE_OK;
 
     // Inside the kernel when the system can: the copy then costs what a plain
     // file copy costs.
@@ -158,6 +175,33 @@ bool copier_sous_verrou(Connexion& source, const fs::path& cible) {
 
 void copier_en_ligne(Connexion& source, const fs::path& cible) {
     if (!copier_sous_verrou(source, cible)) copier_par_sauvegarde_en_ligne(source, cible);
+}
+
+// Reads `taille` bytes of a plain file from its start, in blocks handed to
+// `comparer`, which stops the reading when it answers false. False when the
+// file is shorter or cannot be read.
+template <class Comparer>
+bool lire_en_blocs(const fs::path& chemin, sqlite3_int64 taille, Comparer&& comparer) {
+    try {
+        plateforme::Fichier f = plateforme::Fichier::lire(chemin, plateforme::Liens::refuses);
+        std::vector<char> tampon(std::size_t{1} << 20);
+        for (sqlite3_int64 position = 0; position < taille;) {
+            const auto voulu = static_cast<std::size_t>(std::min<sqlite3_int64>(
+                static_cast<sqlite3_int64>(tampon.size()), taille - position));
+            std::size_t lu = 0;
+            while (lu < voulu) {
+                const std::size_t n = f.lire(tampon.data() + lu, voulu - lu);
+                if (n == 0) return false;
+                lu += n;
+            }
+            if (!comparer(position, std::string_view(tampon.data(), voulu))) return false;
+            position += static_cast<sqlite3_int64>(voulu);
+        }
+        char encore = 0;
+        return f.lire(&encore, 1) == 0;
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 constexpr char COPIE_ABIMEE[] = "cette copie est abîmée (structure invalide)";
@@ -218,7 +262,9 @@ fs::path sauvegarder(Connexion& conn, const fs::path& destination, const std::fu
     const fs::path temporaire = choisi.parent_path() / noms_fichiers::nom_en_cours(choisi.filename().string());
     if (avant_ecriture) avant_ecriture(temporaire);
     try {
-        plateforme::preparer_fichier_prive(temporaire);
+        // Held until it has its name: a later run's clean-up takes only a
+        // file nobody writes for a leftover.
+        const plateforme::FichierTenu tenu(temporaire);
         copier_en_ligne(conn, temporaire);
         plateforme::synchroniser_fichier(temporaire);
         if (verifier) verifier(temporaire);
@@ -231,6 +277,20 @@ fs::path sauvegarder(Connexion& conn, const fs::path& destination, const std::fu
         fs::remove(temporaire, ec);
         throw;
     }
+}
+
+bool meme_contenu(Connexion& conn, const fs::path& copie) {
+    if (conn.transaction_ouverte() || en_journal_ecrit_a_part(conn)) return false;
+    std::error_code ec;
+    const LectureVerrouillee lecture(conn);
+    const std::optional<FichierDeLaBase> base = fichier_de_la_base(conn);
+    if (!base || fs::file_size(copie, ec) != static_cast<std::uintmax_t>(base->taille) || ec) return false;
+    std::vector<char> tampon;
+    return lire_en_blocs(copie, base->taille, [&](sqlite3_int64 position, std::string_view bloc) {
+        tampon.resize(bloc.size());
+        const int rc = base->fichier->pMethods->xRead(base->fichier, tampon.data(), static_cast<int>(bloc.size()), position);
+        return rc == SQLITE_OK && std::string_view(tampon.data(), tampon.size()) == bloc;
+    });
 }
 
 void lire_sauvegarde(const fs::path& chemin, const std::function<void(Connexion&)>& lire) {

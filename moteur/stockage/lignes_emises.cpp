@@ -127,30 +127,65 @@ std::map<std::int64_t, Exemptions> decider(const DocumentEmis& d, const std::map
     return r;
 }
 
+namespace {
+
+// The columns a line is read from, in this order, after those before them.
+constexpr char COLONNES_LIGNE[] = "article_id, nature, montant, exemptions_figees, exemptions_a_verifier";
+
+LigneEmise ligne_lue(const bd::Ligne& l, std::size_t d) {
+    LigneEmise ligne{l[d].entier_opt(), l[d + 1].texte(), l[d + 2].est_nul() ? Decimal() : l[d + 2].decimal(), {}, {}};
+    if (!l[d + 3].est_nul()) ligne.exemptes = lire_codes(l[d + 3].texte());
+    if (!l[d + 4].est_nul()) ligne.a_verifier = lire_codes(l[d + 4].texte());
+    return ligne;
+}
+
+// A compound rate's base holds the taxes before it as well: what its lines
+// gave it is that base less them. A row frozen before bases held them holds
+// none; the upgrade reads these before they have the column.
+std::string colonnes_taxe(bd::Connexion& conn) {
+    return bd::colonnes_de(conn, "facture_taxe").contains("taxes_avant") ? "code_fige, montant_base, taxes_avant"
+                                                                          : "code_fige, montant_base, NULL";
+}
+
+TaxeEmise taxe_lue(const bd::Ligne& l, std::size_t d) {
+    std::optional<Decimal> base = l[d + 1].decimal_opt();
+    if (base) *base -= l[d + 2].decimal_opt().value_or(Decimal());
+    return {l[d].texte(), base};
+}
+
+// The taxes an issued invoice bore, for its credit note.
+constexpr char TAXES_FACTURE_CREDITEE[] =
+    "FROM facture n JOIN facture f ON f.id = n.facture_liee_id JOIN facture_taxe t ON t.facture_id = f.id "
+    "WHERE n.type_doc='note_credit' AND f.type_doc='facture' AND f.statut <> 'brouillon'";
+
+void ajouter_taxe_facture(DocumentEmis& d, const std::string& code) {
+    if (std::find(d.taxes_facture.begin(), d.taxes_facture.end(), code) == d.taxes_facture.end())
+        d.taxes_facture.push_back(code);
+}
+
+// What a line not decided yet (or to be told) is given: its article's
+// decision; a line off the catalogue bore every tax of its document.
+bd::Parametres ecriture(const bd::Valeur& ligne, const std::optional<std::int64_t>& article,
+                        const std::map<std::int64_t, Exemptions>& decision) {
+    const auto it = article ? decision.find(*article) : decision.end();
+    if (it == decision.end()) return {std::string(), std::nullopt, ligne};
+    const Codes& a_verifier = it->second.a_verifier;
+    return {texte_codes(it->second.exemptes), a_verifier.empty() ? bd::Valeur() : bd::Valeur(texte_codes(a_verifier)),
+            ligne};
+}
+
+constexpr char ECRIRE_LIGNE[] = "UPDATE ligne_facture SET exemptions_figees=?, exemptions_a_verifier=? WHERE id=?";
+
+}  // namespace
+
 DocumentEmis lire_document(bd::Connexion& conn, std::int64_t document_id) {
     DocumentEmis d;
-    conn.pour_chaque(
-        "SELECT article_id, nature, montant, exemptions_figees, exemptions_a_verifier FROM ligne_facture "
-        "WHERE facture_id=? ORDER BY id",
-        {document_id}, [&](const bd::Ligne& l) {
-            LigneEmise ligne{l[0].entier_opt(), l[1].texte(), l[2].est_nul() ? Decimal() : l[2].decimal(), {}, {}};
-            if (!l[3].est_nul()) ligne.exemptes = lire_codes(l[3].texte());
-            if (!l[4].est_nul()) ligne.a_verifier = lire_codes(l[4].texte());
-            d.lignes.push_back(std::move(ligne));
-        });
-    // A compound rate's base holds the taxes before it as well: what its
-    // lines gave it is that base less them. A row frozen before bases held
-    // them holds none; the upgrade reads these before they have the column.
-    conn.pour_chaque("SELECT * FROM facture_taxe WHERE facture_id=? ORDER BY id", {document_id}, [&](const bd::Ligne& l) {
-        std::optional<Decimal> base = l["montant_base"].decimal_opt();
-        if (base && l.contient("taxes_avant")) *base -= l["taxes_avant"].decimal_opt().value_or(Decimal());
-        d.taxes.push_back({l["code_fige"].texte(), base});
-    });
-    conn.pour_chaque(
-        "SELECT DISTINCT t.code_fige FROM facture n JOIN facture f ON f.id = n.facture_liee_id "
-        "JOIN facture_taxe t ON t.facture_id = f.id "
-        "WHERE n.id=? AND n.type_doc='note_credit' AND f.type_doc='facture' AND f.statut <> 'brouillon' ORDER BY t.id",
-        {document_id}, [&](const bd::Ligne& l) { d.taxes_facture.push_back(l[0].texte()); });
+    conn.pour_chaque(std::string("SELECT ") + COLONNES_LIGNE + " FROM ligne_facture WHERE facture_id=? ORDER BY id",
+                     {document_id}, [&](const bd::Ligne& l) { d.lignes.push_back(ligne_lue(l, 0)); });
+    conn.pour_chaque("SELECT " + colonnes_taxe(conn) + " FROM facture_taxe WHERE facture_id=? ORDER BY id",
+                     {document_id}, [&](const bd::Ligne& l) { d.taxes.push_back(taxe_lue(l, 0)); });
+    conn.pour_chaque(std::string("SELECT t.code_fige ") + TAXES_FACTURE_CREDITEE + " AND n.id=? ORDER BY t.id",
+                     {document_id}, [&](const bd::Ligne& l) { ajouter_taxe_facture(d, l[0].texte()); });
     return d;
 }
 
@@ -163,29 +198,116 @@ void ecrire(bd::Connexion& conn, std::int64_t document_id, const std::map<std::i
     std::vector<bd::Parametres> ecritures;
     conn.pour_chaque("SELECT id, article_id FROM ligne_facture WHERE facture_id=? "
                      "AND (exemptions_figees IS NULL OR exemptions_a_verifier IS NOT NULL) ORDER BY id",
-                     {document_id}, [&](const bd::Ligne& l) {
-                         const std::optional<std::int64_t> article = l[1].entier_opt();
-                         const auto it = article ? decision.find(*article) : decision.end();
-                         if (it == decision.end()) {
-                             ecritures.push_back({std::string(), std::nullopt, l[0]});
-                             return;
-                         }
-                         const Codes& a_verifier = it->second.a_verifier;
-                         ecritures.push_back({texte_codes(it->second.exemptes),
-                                              a_verifier.empty() ? bd::Valeur() : bd::Valeur(texte_codes(a_verifier)),
-                                              l[0]});
-                     });
-    conn.executer_plusieurs("UPDATE ligne_facture SET exemptions_figees=?, exemptions_a_verifier=? WHERE id=?",
-                            ecritures);
+                     {document_id},
+                     [&](const bd::Ligne& l) { ecritures.push_back(ecriture(l[0], l[1].entier_opt(), decision)); });
+    conn.executer_plusieurs(ECRIRE_LIGNE, ecritures);
 }
 
-void decider_lignes_anciennes(bd::Connexion& conn) {
-    std::vector<std::int64_t> documents;
-    conn.pour_chaque("SELECT DISTINCT l.facture_id FROM ligne_facture l JOIN facture f ON f.id = l.facture_id "
-                     "WHERE l.exemptions_figees IS NULL AND f.type_doc IN ('facture','note_credit') "
-                     "AND f.statut <> 'brouillon' ORDER BY l.facture_id",
-                     {}, [&](const bd::Ligne& l) { documents.push_back(l[0].entier()); });
-    for (const std::int64_t id : documents) ecrire(conn, id, exemptions_articles(conn, id));
+namespace {
+
+// The issued invoices and credit notes with a line that froze nothing.
+constexpr char A_DECIDER[] =
+    "SELECT DISTINCT l.facture_id FROM ligne_facture l JOIN facture f ON f.id = l.facture_id "
+    "WHERE l.exemptions_figees IS NULL AND f.type_doc IN ('facture','note_credit') AND f.statut <> 'brouillon'";
+
+// A slice of the documents to decide, each read in one query per table
+// rather than one query per document: an older base holds tens of
+// thousands of them.
+struct Tranche {
+    std::vector<std::int64_t> ids;  // ascending
+    std::vector<DocumentEmis> documents;
+    std::vector<std::vector<std::int64_t>> lignes;  // each line's id, by document
+
+    // Its position among `ids`, or none for a document not to decide.
+    std::optional<std::size_t> position(std::int64_t id) const {
+        const auto it = std::lower_bound(ids.begin(), ids.end(), id);
+        if (it == ids.end() || *it != id) return std::nullopt;
+        return static_cast<std::size_t>(it - ids.begin());
+    }
+};
+
+Tranche lire_tranche(bd::Connexion& conn, std::vector<std::int64_t> ids, const std::string& colonnes_taxe) {
+    Tranche r{std::move(ids), {}, {}};
+    r.documents.resize(r.ids.size());
+    r.lignes.resize(r.ids.size());
+    const bd::Parametres entre{r.ids.front(), r.ids.back()};
+    // Each document's lines in their own order, by id.
+    conn.pour_chaque(std::string("SELECT facture_id, id, ") + COLONNES_LIGNE +
+                         " FROM ligne_facture WHERE facture_id BETWEEN ? AND ? ORDER BY facture_id, id",
+                     entre, [&](const bd::Ligne& l) {
+                         const std::optional<std::size_t> i = r.position(l[0].entier());
+                         if (!i) return;
+                         r.documents[*i].lignes.push_back(ligne_lue(l, 2));
+                         r.lignes[*i].push_back(l[1].entier());
+                     });
+    conn.pour_chaque("SELECT facture_id, " + colonnes_taxe +
+                         " FROM facture_taxe WHERE facture_id BETWEEN ? AND ? ORDER BY facture_id, id",
+                     entre, [&](const bd::Ligne& l) {
+                         if (const auto i = r.position(l[0].entier())) r.documents[*i].taxes.push_back(taxe_lue(l, 1));
+                     });
+    conn.pour_chaque(std::string("SELECT n.id, t.code_fige ") + TAXES_FACTURE_CREDITEE +
+                         " AND n.id BETWEEN ? AND ? ORDER BY n.id, t.id",
+                     entre, [&](const bd::Ligne& l) {
+                         if (const auto i = r.position(l[0].entier())) ajouter_taxe_facture(r.documents[*i], l[1].texte());
+                     });
+    return r;
+}
+
+// What the decision writes on the slice's lines.
+std::vector<bd::Parametres> ecritures_de(const Tranche& t) {
+    std::vector<bd::Parametres> ecritures;
+    for (std::size_t i = 0; i < t.documents.size(); ++i) {
+        const DocumentEmis& d = t.documents[i];
+        const std::map<std::int64_t, Exemptions> decision = decider(d);
+        for (std::size_t k = 0; k < d.lignes.size(); ++k) {
+            const LigneEmise& l = d.lignes[k];
+            if (!l.exemptes || l.a_verifier) ecritures.push_back(ecriture(bd::Valeur(t.lignes[i][k]), l.article_id, decision));
+        }
+    }
+    return ecritures;
+}
+
+// The guard of issued lines set aside while the decisions are written, and
+// put back as it stood, in one savepoint (rolled back, guard included, on
+// any failure): what is written is what it lets through (what a line bore,
+// where it was not decided or was to be told), and its check of every row
+// would cost more than the writes themselves.
+class GardeLevee {
+public:
+    explicit GardeLevee(bd::Connexion& conn)
+        : conn_(conn), point_(conn, "lignes_anciennes", bd::PointSauvegarde::Debut::Immediat),
+          garde_(conn.valeur("SELECT sql FROM sqlite_master WHERE type='trigger' AND name='verrou_ligne_modification'")
+                     .texte_opt()) {
+        if (garde_) conn_.script_dans_transaction("DROP TRIGGER verrou_ligne_modification");
+    }
+    void remettre() {
+        if (garde_) conn_.script_dans_transaction(*garde_);
+        point_.valider();
+    }
+
+private:
+    bd::Connexion& conn_;
+    bd::PointSauvegarde point_;
+    std::optional<std::string> garde_;
+};
+
+}  // namespace
+
+void decider_lignes_anciennes(bd::Connexion& conn) { decider_lignes_anciennes(conn, DOCUMENTS_A_LA_FOIS); }
+
+void decider_lignes_anciennes(bd::Connexion& conn, std::size_t a_la_fois) {
+    std::vector<std::int64_t> ids;
+    conn.pour_chaque(std::string(A_DECIDER) + " ORDER BY l.facture_id", {},
+                     [&](const bd::Ligne& l) { ids.push_back(l[0].entier()); });
+    if (ids.empty()) return;
+    const std::string taxes = colonnes_taxe(conn);
+    GardeLevee garde(conn);
+    for (std::size_t debut = 0; debut < ids.size(); debut += a_la_fois) {
+        const auto fin = ids.begin() + static_cast<std::ptrdiff_t>(std::min(ids.size(), debut + a_la_fois));
+        const Tranche t = lire_tranche(conn, {ids.begin() + static_cast<std::ptrdiff_t>(debut), fin}, taxes);
+        conn.executer_plusieurs(ECRIRE_LIGNE, ecritures_de(t));
+    }
+    garde.remettre();
 }
 
 }  // namespace moteur::lignes_emises

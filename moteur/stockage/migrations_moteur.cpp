@@ -1,8 +1,9 @@
 #include "moteur/stockage/migrations_moteur.h"
 
-#include "moteur/commun/horloge.h"
 #include "moteur/stockage/chemins.h"
+#include "moteur/stockage/copie_avant_migration.h"
 #include "moteur/stockage/lignes_emises.h"
+#include "moteur/stockage/provinces_anciennes.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,7 +12,7 @@
 #include <QUtf8StringView>
 
 #include <algorithm>
-#include <cstdio>
+#include <functional>
 #include <map>
 #include <mutex>
 
@@ -48,13 +49,6 @@ std::vector<QString> fichiers_sql(const QString& dossier) {
     return noms;
 }
 
-std::string nom_copie_avant(int version) {
-    std::array<char, 16> v{};
-    std::snprintf(v.data(), v.size(), "%03d", version);
-    const QString stamp = horloge::maintenant().toString(QStringLiteral("yyyyMMdd_HHmmss"));
-    return std::string("avant_migration_v") + v.data() + "_" + stamp.toStdString() + ".db";
-}
-
 std::string lire_script(const QString& chemin) {
     QFile f(chemin);
     if (!f.open(QIODevice::ReadOnly)) {
@@ -68,16 +62,19 @@ std::string lire_script(const QString& chemin) {
     return octets.toStdString();
 }
 
-// What a script's statements cannot do (sums of exact amounts), done in
-// its transaction right after them, before its version is recorded: killed
-// halfway, the whole script runs again at the next opening.
+// What a script's statements cannot do (sums of exact amounts, reading an
+// address), done in its transaction right after them, before its version
+// is recorded: killed halfway, the whole script runs again at the next
+// opening.
 using Etape = void (*)(bd::Connexion&);
 struct EtapeScript {
     const char* script;
     Etape etape;
 };
 constexpr EtapeScript ETAPES[] = {
+    {"016_province_client.sql", &provinces_anciennes::lire_les_adresses},
     {"019_exemptions_decidees.sql", &lignes_emises::decider_lignes_anciennes},
+    {"022_provinces_des_adresses.sql", &provinces_anciennes::corriger},
 };
 
 Etape etape_de(const Script& s) {
@@ -88,9 +85,28 @@ Etape etape_de(const Script& s) {
     return nullptr;
 }
 
+// What the upgrade itself records with a script, in its transaction.
+using Note = std::function<void(bd::Connexion&)>;
+
+// Whether a script whose statements changed no row can still have left a
+// reference dangling: a table dropped or renamed (a rebuild), a referencing
+// column added, an index dropped. Read from its text, comments included: a
+// word too many only costs a check.
+bool peut_rompre_sans_changer_de_ligne(const std::string& sql) {
+    const QString texte = QString::fromStdString(sql);
+    for (const char* mot : {"DROP TABLE", "RENAME", "REFERENCES", "DROP INDEX"}) {
+        if (texte.contains(QLatin1String(mot), Qt::CaseInsensitive)) return true;
+    }
+    return false;
+}
+
 // One script and its version step in one transaction, with the reference
-// checks a table rebuild needs.
-void appliquer_script(bd::Connexion& conn, const Script& s) {
+// checks a table rebuild needs: references are not enforced meanwhile, and
+// are checked over the whole base before the commit — for the first script
+// of an upgrade (a base whose references were broken before is never
+// upgraded), then for those whose work can have broken one (the check reads
+// every reference of a large company).
+void appliquer_script(bd::Connexion& conn, const Script& s, const Note& note = {}, bool premier = true) {
     const std::string sql = lire_script(s.chemin);
     const Etape etape = etape_de(s);
     conn.commit();
@@ -98,9 +114,13 @@ void appliquer_script(bd::Connexion& conn, const Script& s) {
     if (cles_etrangeres) conn.script("PRAGMA foreign_keys = OFF");
     try {
         conn.script("BEGIN");
+        const std::int64_t changements = conn.compteur_changements();
         conn.script_dans_transaction(sql);
         if (etape) etape(conn);
-        if (cles_etrangeres && !conn.executer("PRAGMA foreign_key_check").vide()) {
+        const bool a_verifier =
+            premier || conn.compteur_changements() != changements || peut_rompre_sans_changer_de_ligne(sql);
+        if (note) note(conn);
+        if (cles_etrangeres && a_verifier && !conn.executer("PRAGMA foreign_key_check").vide()) {
             throw ErreurBD("migration " + std::to_string(s.numero) + " : références brisées");
         }
         conn.script_dans_transaction("PRAGMA user_version = " + std::to_string(s.numero));
@@ -131,7 +151,7 @@ std::vector<Script> _liste_migrations(const QString& dossier) {
 int version_schema(bd::Connexion& conn) { return static_cast<int>(conn.valeur("PRAGMA user_version").entier()); }
 
 std::vector<int> appliquer_migrations(bd::Connexion& conn, const QString& dossier,
-                                      const std::optional<fs::path>& dossier_sauvegardes) {
+                                      const std::optional<fs::path>& dossier_sauvegardes, const Suivi& suivi) {
     const int actuelle = version_schema(conn);
     std::vector<Script> a_faire;
     for (const Script& s : _liste_migrations(dossier)) {
@@ -139,25 +159,43 @@ std::vector<int> appliquer_migrations(bd::Connexion& conn, const QString& dossie
     }
     std::vector<int> appliques;
     if (a_faire.empty()) return appliques;
+    // One copy for the whole upgrade, of the version it started from, even
+    // when a stop makes later starts take it up: the base names it from its
+    // first script on, until its last.
+    const std::uint64_t etapes = a_faire.size() + (actuelle > 0 ? 1 : 0);
+    std::uint64_t faites = 0;
+    avancer(suivi, faites, etapes);
+    std::optional<copie_avant_migration::Copie> copie;
     if (actuelle > 0) {
         const fs::path dossier_copie = dossier_sauvegardes ? *dossier_sauvegardes : chemins::dossier_sauvegardes_local();
-        bd::sauvegarder(conn, dossier_copie / nom_copie_avant(actuelle));
+        copie_avant_migration::retirer_restes(dossier_copie);
+        copie = copie_avant_migration::assurer(conn, dossier_copie, actuelle);
+        avancer(suivi, ++faites, etapes);
     }
     for (const Script& s : a_faire) {
-        appliquer_script(conn, s);
+        const bool premier = appliques.empty(), dernier = &s == &a_faire.back();
+        appliquer_script(conn, s, [&](bd::Connexion& c) {
+            if (premier && copie && copie->a_noter) copie_avant_migration::noter(c, copie->chemin);
+            if (dernier) copie_avant_migration::oublier(c);
+        }, premier);
         appliques.push_back(s.numero);
+        avancer(suivi, ++faites, etapes);
     }
     return appliques;
 }
 
-bd::Connexion ouvrir_et_migrer(const std::optional<fs::path>& chemin_bd, const std::optional<std::string>& cle) {
+bd::Connexion ouvrir_et_migrer(const std::optional<fs::path>& chemin_bd, const std::optional<std::string>& cle,
+                               const Suivi& suivi) {
     const fs::path chemin = chemin_bd ? *chemin_bd : chemins::chemin_bd();
     // No conversion runs while the program opens its data: what one left
     // behind is only a partial copy.
     bd::retirer_residus_conversion(chemin);
+    // Nor is the copy an upgrade stopped half way (whatever version the
+    // base has reached since).
+    copie_avant_migration::retirer_restes(chemins::dossier_donnees() / chemins::NOM_SAUVEGARDES_INTERNES);
     bd::Connexion conn = bd::connexion(chemin, false, cle);
     exiger_schema_connu(conn);
-    appliquer_migrations(conn);
+    appliquer_migrations(conn, DOSSIER_MIGRATIONS, std::nullopt, suivi);
     return conn;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Creates and upgrades the schema from numbered scripts, after a safety copy.
 
+#include "moteur/commun/avancement.h"
 #include "moteur/commun/erreurs.h"
 #include "moteur/stockage/bd.h"
 #include "moteur/stockage/schema.h"
@@ -20,15 +21,16 @@ int version_schema(bd::Connexion& conn);
 
 // Runs every script numbered above the base's version, each with its version
 // step in one transaction; an existing base is copied first. Returns the
-// numbers applied.
+// numbers applied. `suivi` is told of the copy and of each script done.
 std::vector<int> appliquer_migrations(bd::Connexion& conn, const QString& dossier = DOSSIER_MIGRATIONS,
-                                      const std::optional<std::filesystem::path>& dossier_sauvegardes = std::nullopt);
+                                      const std::optional<std::filesystem::path>& dossier_sauvegardes = std::nullopt,
+                                      const Suivi& suivi = {});
 
 // Opens the data file (with the vault's key when given), refuses it with
 // SchemaRefuse unless its schema is this program's own for its version
 // (before any script runs or any copy is taken), and brings it up to date.
 bd::Connexion ouvrir_et_migrer(const std::optional<std::filesystem::path>& chemin_bd = std::nullopt,
-                               const std::optional<std::string>& cle = std::nullopt);
+                               const std::optional<std::string>& cle = std::nullopt, const Suivi& suivi = {});
 
 // The highest script number this program knows, 0 when none.
 int version_max(const QString& dossier = DOSSIER_MIGRATIONS);

@@ -1,7 +1,8 @@
 // Capture of the client card, filled: a demonstration client with its
 // exemption (and with it unticked), its notes journal, its delivery addresses and its recurring
 // model; and of its new delivery address dialog; then a client in Ontario,
-// the taxes that do not apply to it ticked.
+// the taxes that do not apply to it ticked; then new cards whose address is
+// in Paris (outside Canada) and whose address names no province (asked).
 
 #include "commun.h"
 
@@ -17,6 +18,7 @@
 #include <QDialog>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTextEdit>
 
 #include <filesystem>
 
@@ -85,7 +87,17 @@ bool capturer_fiche_client(const fs::path& dossier) {
     const std::int64_t ontario =
         conn.valeur("SELECT id FROM client WHERE adresse LIKE '% ON %' ORDER BY id LIMIT 1").entier();
     app::fiches::DialogueClient fiche_ontario(conn, ontario);
-    return captures::enregistrer(fiche_ontario, dossier / "fiche_client_ontario.png", taille_carte(fiche_ontario)) && ok;
+    ok = captures::enregistrer(fiche_ontario, dossier / "fiche_client_ontario.png", taille_carte(fiche_ontario)) && ok;
+    // New cards: an address in France, and one that names no province.
+    for (const auto& [adresse, nom] : {std::pair{"8 rue de Rivoli, 75001 Paris, France", "fiche_client_paris.png"},
+                                       std::pair{"12 rue Principale", "fiche_client_province_a_choisir.png"}}) {
+        app::fiches::DialogueClient nouvelle(conn);
+        nouvelle.nom_famille->setText(QStringLiteral("Durand"));
+        nouvelle.adresse->setText(QString::fromUtf8(adresse));
+        nouvelle.note->setPlainText(QStringLiteral("Rencontré au salon de mars"));
+        ok = captures::enregistrer(nouvelle, dossier / nom, taille_carte(nouvelle)) && ok;
+    }
+    return ok;
 }
 
 const captures::Inscription fiche{{"fiche_client", captures::Compagnie::demonstration, capturer_fiche_client}};

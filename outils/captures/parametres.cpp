@@ -142,9 +142,9 @@ bool capturer_parametres(const fs::path& dossier) {
     app::parametres::DialogueNouveauTaux taux(source.courante());
     ok = captures::enregistrer_ouverte(taux, dossier / "parametres_nouveau_taux.png") && ok;
     {
-        // The harmonised tax's rate, for a province other than Ontario.
+        // The harmonised tax's rate as it opens: the province of the
+        // company's clients, its law's rate suggested.
         app::parametres::DialogueNouveauTaux tvh(source.courante(), nullptr, QStringLiteral("TVH"));
-        tvh.province->setCurrentIndex(tvh.province->findData(QStringLiteral("NB")));
         ok = captures::enregistrer_ouverte(tvh, dossier / "parametres_nouveau_taux_tvh.png") && ok;
     }
     ok = capturer_ajout_taxe(source, dossier) && ok;

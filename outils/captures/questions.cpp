@@ -8,6 +8,7 @@
 #include "app/commun/demandes.h"
 #include "app/commun/gestion.h"
 #include "app/commun/patience.h"
+#include "app/demarrage/sequence.h"
 #include "app/rapports/import_export.h"
 
 #include "moteur/stockage/chemins.h"
@@ -49,22 +50,28 @@ bool capturer_questions(const fs::path& dossier) {
     return boites.ok();
 }
 
-// The box as a list PDF and the reading of a file show it, part way.
+// The box as a list PDF, the reading of a file and the upgrade of an older
+// company's data show it, part way.
 bool capturer_patience(const fs::path& dossier) {
     using app::style::Patience;
     const struct {
         const char* fichier;
-        const char* message;
+        QString message;
         Patience::Compte compte;
         std::uint64_t fait, total;
+        bool annulable;
     } cas[] = {
-        {"patience_lignes.png", "Préparation de votre liste — un instant…", Patience::Compte::nombre, 1234, 3001},
-        {"patience_pourcentage.png", "Lecture du fichier — un instant…", Patience::Compte::pourcentage, 420, 1000},
+        {"patience_lignes.png", QStringLiteral("Préparation de votre liste — un instant…"), Patience::Compte::nombre, 1234,
+         3001, true},
+        {"patience_pourcentage.png", QStringLiteral("Lecture du fichier — un instant…"), Patience::Compte::pourcentage, 420,
+         1000, true},
+        {"patience_mise_a_jour.png", app::demarrage::message_mise_a_jour(), Patience::Compte::pourcentage, 7, 11, false},
     };
     bool ok = true;
     for (const auto& c : cas) {
-        Patience patience(nullptr, QString::fromUtf8(c.message), 0);
-        patience.annulable().compter_en(c.compte);
+        Patience patience(nullptr, c.message, 0);
+        if (c.annulable) patience.annulable();
+        patience.compter_en(c.compte);
         patience.executer([&] {
             patience.avancer(c.fait, c.total);
             QDialog* boite = patience.boite();

@@ -7,11 +7,16 @@
 //
 //   postes_pannes <company folder> <application data> <control folder> <journal>
 //                 [--autre <computer>] [--choix <button>] [--avance <seconds>]
+//                 [--nom <name>] [--tuer-pendant-la-prise]
 //
 // --autre: this run passes for that other computer (its own name, machine
 // and boot). --choix: the button clicked when the start asks who else is
 // in (else the first one). --avance: this computer had seen the company's
 // lock as it stands that many seconds ago (its own clock moved on since).
+// --nom: the name its invoices bear (« run <name> »; its process number
+// otherwise, which a sandbox makes 1). --tuer-pendant-la-prise: the run
+// kills itself while it replaces the company's lock, its guard held and
+// the new lock written beside it, not yet in place.
 //
 // Every question asked is answered and logged in the journal ("boite" with
 // its title and text), and so is every step: "fenetre", "titre", "bande",
@@ -21,6 +26,8 @@
 // "fin <code>". "pret" is written on the standard output once the main
 // window is up. The run closes its window when the control folder holds
 // "fin".
+
+#include "journal_de_run.h"
 
 #include "app/commun/action.h"
 #include "app/commun/demandes.h"
@@ -32,6 +39,7 @@
 #include "moteur/commun/horloge.h"
 #include "moteur/demarrage/poste.h"
 #include "moteur/documents/factures.h"
+#include "moteur/plateforme/plateforme.h"
 #include "moteur/stockage/chemins.h"
 
 #include <signal.h>
@@ -55,23 +63,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// One line per event, flushed at once: the test reads it while the run goes
-// on, and after a kill.
-class Journal {
-public:
-    explicit Journal(const fs::path& chemin) : f_(std::fopen(chemin.c_str(), "a"), &std::fclose) {
-        if (!f_) throw std::runtime_error("journal impossible à ouvrir");
-    }
-    void ecrire(const std::string& quoi, const QString& texte = {}) {
-        QString ligne = QString::fromStdString(quoi);
-        if (!texte.isEmpty()) ligne += QLatin1Char(' ') + QString(texte).replace(QLatin1Char('\n'), QStringLiteral("\\n"));
-        std::fprintf(f_.get(), "%d %s\n", static_cast<int>(::getpid()), ligne.toUtf8().constData());
-        std::fflush(f_.get());
-    }
-
-private:
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f_;
-};
+using Journal = pannes::JournalDeRun;
 
 // Every question answered: the button named by --choix where the box has
 // it, else the first one; every one of our dialogs closed unanswered.
@@ -100,16 +92,28 @@ struct Options {
     std::string autre;
     QString choix;
     int avance = 0;
+    std::string nom = "run " + std::to_string(::getpid());
+    bool tuer_pendant_la_prise = false;
 };
 
 std::optional<Options> lire_options(int argc, char** argv) {
     if (argc < 5) return std::nullopt;
-    Options o{argv[1], argv[3], argv[4], {}, {}, 0};
-    for (int i = 5; i + 1 < argc; i += 2) {
+    Options o;
+    o.dossier = argv[1];
+    o.controle = argv[3];
+    o.journal = argv[4];
+    for (int i = 5; i < argc; ++i) {
         const std::string option = argv[i];
+        if (option == "--tuer-pendant-la-prise") {
+            o.tuer_pendant_la_prise = true;
+            continue;
+        }
+        if (i + 1 >= argc) break;
+        if (option == "--nom") o.nom = std::string("run ") + argv[i + 1];
         if (option == "--autre") o.autre = argv[i + 1];
         if (option == "--choix") o.choix = QString::fromUtf8(argv[i + 1]);
         if (option == "--avance") o.avance = std::atoi(argv[i + 1]);
+        ++i;
     }
     return o;
 }
@@ -148,20 +152,19 @@ private:
 
 // One invoice issued through the window's one way of writing; its note
 // names the run that wrote it.
-bool emettre(app::FenetrePrincipale& fenetre, std::int64_t client) {
+bool emettre(app::FenetrePrincipale& fenetre, std::int64_t client, const std::string& nom) {
     moteur::bd::Connexion& conn = fenetre.conn();
     return app::agir(&fenetre, conn, QStringLiteral("Émettre"), [&] {
         const std::int64_t id = moteur::factures::creer_brouillon(conn, client, "facture");
         moteur::factures::ajouter_ligne(conn, id, std::string("Travaux"), moteur::Decimal(1),
                                         moteur::Decimal::depuis_texte("100.00"));
-        conn.executer("UPDATE facture SET note_interne=? WHERE id=?", {"run " + std::to_string(::getpid()), id});
+        conn.executer("UPDATE facture SET note_interne=? WHERE id=?", {nom, id});
         moteur::factures::finaliser(conn, id);
     });
 }
 
-std::string dernier_numero(app::FenetrePrincipale& fenetre) {
-    return fenetre.conn().valeur("SELECT numero FROM facture WHERE note_interne=? ORDER BY id DESC LIMIT 1",
-                                 {"run " + std::to_string(::getpid())}).texte();
+std::string dernier_numero(app::FenetrePrincipale& fenetre, const std::string& nom) {
+    return fenetre.conn().valeur("SELECT numero FROM facture WHERE note_interne=? ORDER BY id DESC LIMIT 1", {nom}).texte();
 }
 
 int travailler(app::FenetrePrincipale& fenetre, Journal& journal, const Options& o) {
@@ -184,8 +187,8 @@ int travailler(app::FenetrePrincipale& fenetre, Journal& journal, const Options&
                              ::raise(SIGSTOP);
                              journal.ecrire("reveil");
                          }
-                         if (emettre(fenetre, client)) {
-                             journal.ecrire("ecrit", QString::fromStdString(dernier_numero(fenetre)));
+                         if (emettre(fenetre, client, o.nom)) {
+                             journal.ecrire("ecrit", QString::fromStdString(dernier_numero(fenetre, o.nom)));
                          } else {
                              journal.ecrire("refus");
                          }
@@ -206,10 +209,7 @@ int main(int argc, char** argv) {
         std::cerr << "usage : postes_pannes <dossier> <donnees d'application> <controle> <journal> [options]\n";
         return 2;
     }
-    // This computer's own application data: another computer has its own.
-    setenv("LOCALAPPDATA", argv[2], 1);
-    setenv("HOME", argv[2], 1);
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    pannes::environnement_du_run(argv[2]);
     app::Application application(argc, argv);
     try {
         Journal journal(o->journal);
@@ -221,6 +221,11 @@ int main(int argc, char** argv) {
             moteur::horloge::fixer(maintenant.addSecs(-o->avance));
             (void)moteur::poste::etat_verrou(moteur::chemins::chemin_bd());
             moteur::horloge::fixer(maintenant);
+        }
+        if (o->tuer_pendant_la_prise) {
+            moteur::plateforme::detail::point_de_coupure = [](std::string_view etape, const fs::path& fichier) {
+                if (etape == "écrit" && fichier.filename() == moteur::poste::NOM_VERROU) ::raise(SIGKILL);
+            };
         }
         Reponses reponses(journal, o->choix);
         app::installer_demandes(&reponses);

@@ -3,7 +3,10 @@
 // this class lives, every box, input, chooser, print dialog and modal run
 // goes to it. Each request is recorded; each takes the next scripted answer,
 // and a request without one fails the test. Outside addresses and programs
-// are only recorded: no test opens or starts one.
+// are only recorded: no test opens or starts one. Every box asked is held to
+// the keyboard's rule (lettres_boite.h).
+
+#include "lettres_boite.h"
 
 #include "app/commun/demandes.h"
 #include "app/commun/page_differee.h"
@@ -15,6 +18,7 @@
 #include <QMessageBox>
 #include <QList>
 #include <QPrinter>
+#include <QRegularExpression>
 
 #include <deque>
 #include <functional>
@@ -70,12 +74,13 @@ T* trouver(const QObject& racine, const QString& nom) {
     return trouves.front();
 }
 
-// Clicks the button of a message box run as a dialog whose text is `texte`,
-// as the user would; the modal run's result. Fails the test when the box
-// has no such button.
+// Clicks the button of a message box run as a dialog whose text is `texte`
+// (its access letter aside), as the user would; the modal run's result.
+// Fails the test when the box has no such button.
 inline int cliquer_bouton(QMessageBox& boite, const QString& texte) {
+    const auto sans_lettre = [](QString t) { return t.remove(QRegularExpression(QStringLiteral("&(?!&)"))); };
     for (QAbstractButton* b : boite.buttons()) {
-        if (b->text() != texte) continue;
+        if (sans_lettre(b->text()) != sans_lettre(texte)) continue;
         b->click();
         return boite.result();
     }
@@ -186,6 +191,7 @@ public:
     int boite(const app::Boite& b) override {
         Demande d{Demande::Genre::Boite, b, b.parent, b.titre, b.texte, {}, {}, {}};
         posees_.push_back(d);
+        for (const QString& faute : lettres_fautives(b)) ADD_FAILURE() << faute.toStdString();
         const std::optional<Reponse> r = prendre(Sorte::Texte, Sorte::Standard, Sorte::Echap, b.titre);
         if (!r) return b.bouton_echappement();
         int i = -1;
@@ -244,6 +250,9 @@ public:
     }
     int executer(QDialog& dialogue) override {
         noter(Demande::Genre::Dialogue, dialogue.parentWidget(), dialogue.windowTitle(), {});
+        if (const auto* boite = qobject_cast<const QMessageBox*>(&dialogue)) {
+            for (const QString& faute : lettres_fautives(*boite)) ADD_FAILURE() << faute.toStdString();
+        }
         const std::optional<Reponse> r = prendre(Sorte::Dialogue, Sorte::Dialogue, Sorte::Dialogue, dialogue.windowTitle());
         return r ? r->jouer(dialogue) : QDialog::Rejected;
     }

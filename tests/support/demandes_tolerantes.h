@@ -7,6 +7,7 @@
 
 #include "demandes_muettes.h"
 #include "demandes_scriptees.h"
+#include "lettres_boite.h"
 
 #include "app/coffre/dialogue_deverrouillage.h"
 #include "app/commun/demandes.h"
@@ -46,6 +47,7 @@ public:
 
     int boite(const app::Boite& b) override {
         boites.push_back(b);
+        for (const QString& faute : lettres_fautives(b)) ADD_FAILURE() << faute.toStdString();
         for (const QString& texte : preferes) {
             if (const int i = b.position(texte); i >= 0) return i;
         }

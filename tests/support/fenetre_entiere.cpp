@@ -5,6 +5,7 @@
 #include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QScreen>
 #include <QScrollArea>
@@ -58,6 +59,28 @@ std::optional<int> hauteur_voulue(const QWidget& w) {
     return std::min(w.sizeHint().height(), w.maximumHeight());
 }
 
+// The blank a wrapped text is given beyond the lines it needs at its width,
+// where it stands in a column (a form's row, a column of a box) and that
+// blank is more than a line: a gap that parts the text from what it speaks
+// of. Beside a taller control, in a row, a text takes the row's height.
+std::optional<int> blanc_d_un_texte(const QWidget& w) {
+    const auto* l = qobject_cast<const QLabel*>(&w);
+    if (l == nullptr || !l->wordWrap() || l->text().isEmpty()) return std::nullopt;
+    const int blanc = l->height() - l->heightForWidth(l->width());
+    if (blanc <= l->fontMetrics().lineSpacing()) return std::nullopt;
+    const QWidget* parent = l->parentWidget();
+    const QLayout* disposition = parent ? parent->layout() : nullptr;
+    if (disposition == nullptr) return std::nullopt;
+    // The row it stands in: a taller control beside it gives it its height.
+    for (const QObject* o : parent->children()) {
+        const auto* voisin = qobject_cast<const QWidget*>(o);
+        if (voisin == nullptr || voisin == l || !voisin->isVisible() || voisin->isWindow()) continue;
+        const bool meme_rangee = voisin->y() < l->y() + l->height() && l->y() < voisin->y() + voisin->height();
+        if (meme_rangee && voisin->height() >= l->height() - 1) return std::nullopt;
+    }
+    return blanc;
+}
+
 }  // namespace
 
 QString ecran(const QWidget& fenetre) {
@@ -87,6 +110,9 @@ QStringList fautes(const QWidget& fenetre, const QString& ou) {
         const std::optional<int> voulue = hauteur_voulue(*w);
         if (voulue && w->height() < *voulue) {
             f << ou + QStringLiteral(" · ") + nom(*w) + QStringLiteral(" écrasé : hauteur %1 < %2").arg(w->height()).arg(*voulue);
+        }
+        if (const std::optional<int> vide = blanc_d_un_texte(*w)) {
+            f << ou + QStringLiteral(" · ") + nom(*w) + QStringLiteral(" étiré : %1 px de blanc autour de son texte").arg(*vide);
         }
     }
     return f;

@@ -24,6 +24,9 @@ QString ecran(const QWidget& fenetre);
 //   size hint, unless its own maximum height is lower;
 // - a label with word wrap lower than its text needs at its width, or than
 //   its size hint's height without;
+// - a label with word wrap given more than a line of blank beyond its lines
+//   where it stands in a column (a form's row): a gap that parts it from
+//   what it speaks of;
 // - a page of fields in a scrolling area wider than its view (see
 //   defilent_de_cote).
 // Controls inside a list's cells are the list's business and left out.

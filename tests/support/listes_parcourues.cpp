@@ -13,7 +13,10 @@
 #include <QApplication>
 #include <QDate>
 #include <QHeaderView>
+#include <QImage>
+#include <QPixmap>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -301,6 +304,49 @@ void cliquer_titre(QTableView& table, int colonne) {
     QTest::mouseClick(entete->viewport(), Qt::LeftButton, {}, ici);
 }
 
+// The title bar, the title of `colonne` scrolled whole into sight where the
+// list is wider than its view.
+QImage image_du_titre(QTableView& table, int colonne) {
+    QHeaderView* entete = table.horizontalHeader();
+    const bool au_pixel = table.horizontalScrollMode() == QAbstractItemView::ScrollPerPixel;
+    table.horizontalScrollBar()->setValue(au_pixel ? entete->sectionPosition(colonne) : entete->visualIndex(colonne));
+    return entete->grab().toImage();
+}
+
+// Which way the arrow of a sorted title points in `vue`, one of the two
+// pictures of a title bar sorted one way then the other by the same column:
+// only the arrow differs between them. +1 up, -1 down, 0 none seen.
+int sens_de_la_fleche(const QImage& vue, const QImage& autre) {
+    if (vue.size() != autre.size()) return 0;
+    QRect ecart;
+    for (int y = 0; y < vue.height(); ++y) {
+        for (int x = 0; x < vue.width(); ++x) {
+            if (vue.pixel(x, y) != autre.pixel(x, y)) ecart |= QRect(x, y, 1, 1);
+        }
+    }
+    if (ecart.isEmpty()) return 0;
+    // The stroke's ink: darker than the title's ground, the ground being the
+    // lightest pixel around the arrow.
+    int fond = 0;
+    for (int y = ecart.top(); y <= ecart.bottom(); ++y) {
+        for (int x = ecart.left(); x <= ecart.right(); ++x) fond = std::max(fond, qGray(vue.pixel(x, y)));
+    }
+    std::vector<std::pair<int, int>> etendues;   // per row: first and last ink
+    for (int y = ecart.top(); y <= ecart.bottom(); ++y) {
+        int premier = -1, dernier = -1;
+        for (int x = ecart.left(); x <= ecart.right(); ++x) {
+            if (qGray(vue.pixel(x, y)) > fond - 60) continue;
+            if (premier < 0) premier = x;
+            dernier = x;
+        }
+        if (premier >= 0) etendues.emplace_back(premier, dernier);
+    }
+    if (etendues.size() < 2) return 0;
+    const int haut = etendues.front().second - etendues.front().first;
+    const int bas = etendues.back().second - etendues.back().first;
+    return haut < bas ? 1 : (haut > bas ? -1 : 0);
+}
+
 // The rows out of the order asked, the first one only.
 QString hors_d_ordre(const QAbstractItemModel& m, int colonne, Sorte sorte, bool croissant, const Numeros& numeros,
                      QStringList& fautes) {
@@ -396,8 +442,10 @@ QStringList tris_fautifs(QTableView& table, const QString& ou, const Numeros& nu
         const Sorte sorte = sorte_de_colonne(titre);
         rendre_courante(table, int(hasard.bounded(m.rowCount())));
         const QString courante = fiche(table, table.currentIndex().row());
+        QImage titres[2];
         for (const bool croissant : {true, false}) {
             cliquer_titre(table, c);
+            titres[croissant ? 0 : 1] = image_du_titre(table, c);
             const QString sens = croissant ? QStringLiteral(" (premier clic)") : QStringLiteral(" (second clic)");
             QStringList lues;
             if (const QString faute = hors_d_ordre(m, c, sorte, croissant, numeros, lues); !faute.isEmpty())
@@ -406,6 +454,10 @@ QStringList tris_fautifs(QTableView& table, const QString& ou, const Numeros& nu
             if (fiche(table, table.currentIndex().row()) != courante)
                 fautes << lieu + sens + QStringLiteral(" : la rangée courante n'est plus ") + courante;
         }
+        // The arrow shows the way the list goes: up from the smallest first.
+        if (sens_de_la_fleche(titres[0], titres[1]) != 1 || sens_de_la_fleche(titres[1], titres[0]) != -1)
+            fautes << lieu + QStringLiteral(" : la flèche du tri ne monte pas pour l'ordre croissant et ne descend pas "
+                                            "pour le décroissant");
     }
     return fautes;
 }

@@ -4,8 +4,9 @@
 // it opens nothing; a click on a column's title sorts the rows by that
 // column as the test reads its values (an amount as a number, a date as a
 // date, a document number in its kind's series, a name in French order), a
-// second click reverses the order, and the current row stays the same
-// record. Each fault is one line beginning with where it was seen.
+// second click reverses the order, the current row stays the same record,
+// and the title's arrow points up for the smallest first, down for the
+// largest. Each fault is one line beginning with where it was seen.
 
 #include <QRandomGenerator>
 #include <QString>

@@ -47,6 +47,14 @@ protected:
         (void)moteur::poste::etat_verrou(bd_);
         moteur::horloge::fixer(MIDI);
     }
+    // What the folder holds but the holders' own file, which stays there.
+    std::ptrdiff_t entrees() const {
+        std::ptrdiff_t n = 0;
+        for (const auto& e : std::filesystem::directory_iterator(bd_.parent_path())) {
+            n += e.path().filename() == moteur::poste::NOM_VIE ? 0 : 1;
+        }
+        return n;
+    }
     std::filesystem::path bd_;
 };
 

@@ -1,0 +1,27 @@
+-- Where the clients of an older base are. Version 16 kept no province for
+-- the clients made before it, so the upgrade that gave each harmonised rate
+-- its province (021) could read nothing of the clients it was charged to,
+-- and the documents it gave their client's place kept none. The step that
+-- runs with this script, in its transaction (reading an address is no SQL),
+-- gives each client without a province the one its address names (none
+-- where it names none), then:
+-- * each exemption row the old card wrote for a tax that does not apply
+--   where the client is becomes a row saying so (never printed); where
+--   the address names no province, so does a row of the harmonised tax for
+--   a client charged the TPS or the TVQ, which puts it in no harmonised
+--   province; a client left without any exemption loses the flag the card
+--   ticked from those rows alone;
+-- * a harmonised rate whose province was guessed (its tax's name naming
+--   none, the law's rate of its first day being several provinces'), never
+--   charged to a client of that province but only to clients of one other
+--   harmonised province, whose law had that rate, becomes that province's,
+--   unless the tax already has a rate there at those dates;
+-- * a tax whose code or name says it is the harmonised tax of one province
+--   ("TVHNE — TVH Nouvelle-Écosse": one rate per tax forced a second tax)
+--   becomes the TVH's rates of that province: the clients' rows of the two
+--   taxes become one, each client keeping what its own province's tax was
+--   to it, and the articles' rows follow the code. Where the TVH already
+--   has a rate of that province at the same dates, the tax stays apart.
+--   Documents keep the rows they froze under its old code: the setting
+--   "tvh_jointes" names those codes, which the reports count with the TVH.
+SELECT 1;
