@@ -199,11 +199,12 @@ QWidget* DialogueParametres::_onglet_sauvegarde() {
     // The page's one primary action is its "Enregistrer".
     auto* maintenant = consultation::ecrit(new QPushButton(tr("&Sauvegarder maintenant")));
     maintenant->setObjectName(QStringLiteral("b_sauver_maintenant"));
-    auto* tester = new QPushButton(tr("🧪 &Tester ma sauvegarde"));
+    // Both write in the program's own places, refused in a consultation.
+    auto* tester = consultation::ecrit(new QPushButton(tr("🧪 &Tester ma sauvegarde")));
     tester->setObjectName(QStringLiteral("b_tester"));
     auto* ouvrir = new QPushButton(tr("📂 &Ouvrir le dossier"));
     ouvrir->setObjectName(QStringLiteral("b_ouvrir_dossier"));
-    auto* raccourci = new QPushButton(tr("📌 Raccourci sur le &Bureau"));
+    auto* raccourci = consultation::ecrit(new QPushButton(tr("📌 Raccourci sur le &Bureau")));
     raccourci->setObjectName(QStringLiteral("b_raccourci"));
     raccourci->setToolTip(tr("Un raccourci vers votre dossier Zelo — vos sauvegardes restent au chaud, mais elles sont à "
                              "un clic"));
