@@ -90,7 +90,8 @@ void FenetrePrincipale::_menus() {
     fichier->addSeparator();
     if (moteur::chemins::est_demo()) {
         en_gras(entree(fichier, tr("🔴 Re&venir à ma compagnie"), this, [this] { _basculer_demo(std::nullopt); }));
-        entree(fichier, tr("♻ Recommencer cette démo à &neuf…"), this, [this] { _reinitialiser_demo(); });
+        consultation::ecrit(
+            entree(fichier, tr("♻ Recommencer cette démo à &neuf…"), this, [this] { _reinitialiser_demo(); }));
     } else {
         QMenu* demos = fichier->addMenu(tr("🎭 M'e&xercer sans risque (compagnies de démonstration)"));
         en_gras(demos->menuAction());
