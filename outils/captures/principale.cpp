@@ -104,7 +104,11 @@ bool capturer_consultation(const fs::path& dossier) {
     autre.poste = "PORTABLE-LUC";
     source.courante().passer_en_consultation(moteur::poste::motif_consultation(autre));
     app::FenetrePrincipale fenetre(source);
-    return capturer_avec_titre(fenetre, dossier / "principale_consultation.png");
+    bool ok = capturer_avec_titre(fenetre, dossier / "principale_consultation.png");
+    // A settings page built after the window opened: its controls that write are off too.
+    app::parametres::DialogueParametres parametres(source, &fenetre, QStringLiteral("Sauvegarde"));
+    ok = enregistrer(parametres, dossier / "parametres_consultation.png", captures::TAILLE_PARAMETRES) && ok;
+    return ok;
 }
 
 // The dashboard on the last day of the demonstration company's year: its
