@@ -10,6 +10,7 @@
 // and the engine) are read the same way, from the sources.
 
 #include "support/environnement.h"
+#include "support/litteraux.h"
 #include "support/textes_montres.h"
 
 #include "commun.h"
@@ -241,43 +242,31 @@ TEST_F(AideNommeCeQuiExiste, ChaqueCommandeCiteeEstAlEcran) {
 
     // The program's own sentences (a refusal, an information, a cell) too:
     // every « … » of a text of the windows and of the engine outside the help.
-    const QRegularExpression litteraux(QStringLiteral("(?:\"(?:[^\"\\\\\\n]|\\\\.)*\"\\s*)+"));
-    const QRegularExpression entre_litteraux(QStringLiteral("\"\\s*\""));
     const QRegularExpression a_completer(QStringLiteral("[%{}\"+\\\\]"));
     std::set<QString> messages_cites;
     int dans_les_messages = 0;
-    const fs::path racine = ZELO_SOURCES;
-    for (const char* dossier : {"app", "moteur"}) {
-        for (const auto& e : fs::recursive_directory_iterator(racine / dossier)) {
-            if (e.path().extension() != ".cpp") continue;
-            const std::string relatif = fs::relative(e.path(), racine).string();
-            // The help texts are read above; the licence is a contract.
-            if (relatif.rfind("app/aide/", 0) == 0 || relatif == "app/formation/scenarios.cpp" ||
-                relatif == "app/demarrage/cluf_texte.cpp")
+    test::pour_chaque_litteral([&](const std::string& relatif, QString texte) {
+        // The help texts are read above; the licence is a contract.
+        if (relatif.rfind("app/aide/", 0) == 0 || relatif == "app/formation/scenarios.cpp" ||
+            relatif == "app/demarrage/cluf_texte.cpp")
+            return;
+        texte.replace(QStringLiteral("&nbsp;"), QStringLiteral(" "));
+        for (auto m = guillemets.globalMatch(texte); m.hasNext();) {
+            const QString cite = test::montres::lu(m.next().captured(1));
+            // A name the program fills in at run time.
+            if (cite.contains(a_completer)) continue;
+            if (MESSAGES_PAS_DES_COMMANDES.count(cite) != 0) {
+                messages_cites.insert(cite);
                 continue;
-            QFile fichier(QString::fromStdString(e.path().string()));
-            ASSERT_TRUE(fichier.open(QIODevice::ReadOnly)) << relatif;
-            const QString source = QString::fromUtf8(fichier.readAll());
-            for (auto l = litteraux.globalMatch(source); l.hasNext();) {
-                const QString texte = l.next().captured(0).remove(entre_litteraux).replace(QStringLiteral("&nbsp;"), QStringLiteral(" "));
-                for (auto m = guillemets.globalMatch(texte); m.hasNext();) {
-                    const QString cite = test::montres::lu(m.next().captured(1));
-                    // A name the program fills in at run time.
-                    if (cite.contains(a_completer)) continue;
-                    if (MESSAGES_PAS_DES_COMMANDES.count(cite) != 0) {
-                        messages_cites.insert(cite);
-                        continue;
-                    }
-                    if (PAS_DES_COMMANDES.count(cite) != 0) continue;
-                    for (const QString& partie : cite.split(QChar(0x2192))) {
-                        ++dans_les_messages;
-                        EXPECT_TRUE(present(partie)) << relatif << " : « " << partie.trimmed().toStdString()
-                                                     << " » n'est le nom d'aucune commande à l'écran";
-                    }
-                }
+            }
+            if (PAS_DES_COMMANDES.count(cite) != 0) continue;
+            for (const QString& partie : cite.split(QChar(0x2192))) {
+                ++dans_les_messages;
+                EXPECT_TRUE(present(partie)) << relatif << " : « " << partie.trimmed().toStdString()
+                                             << " » n'est le nom d'aucune commande à l'écran";
             }
         }
-    }
+    });
     EXPECT_GT(dans_les_messages, 30);
     for (const auto& [cite, pourquoi] : MESSAGES_PAS_DES_COMMANDES) {
         EXPECT_EQ(messages_cites.count(cite), 1U) << "« " << cite.toStdString() << " » n'est plus cité";

@@ -107,8 +107,8 @@ protected:
 
 const QString QUESTION_TVH = QStringLiteral(
     "Dès qu'elle aura un taux, la taxe TVH s'ajoutera aux factures de 3 de vos 4 clients actifs (le client "
-    "occasionnel compris) : votre autre client actif en est déjà exempté.\n\nSi elle ne s'applique pas à eux (la TVH "
-    "de l'Ontario ne s'applique pas à un client du Québec, par exemple), exemptez-les maintenant : elle ne leur sera "
+    "occasionnel compris) : votre autre client actif en est déjà exempté.\n\nSi elle ne s'applique pas à eux (la TVH, "
+    "au taux de chaque province harmonisée, ne s'applique pas à un client du Québec, par exemple), exemptez-les maintenant : elle ne leur sera "
     "pas facturée et leurs factures n'en diront rien. Vous la décocherez ensuite dans la fiche de chaque client qui "
     "la doit (« Ne s'applique pas à ce client »).\n\nUn client exonéré par son statut (une bande, un organisme) se "
     "déclare dans sa fiche, avec le motif qui s'imprime sur ses factures.");
@@ -235,7 +235,8 @@ TEST_F(AjoutTaxe, UnSeulClientEstNommeAuSingulier) {
     EXPECT_EQ(q.boite_no(0).texte,
               QStringLiteral("Dès qu'elle aura un taux, la taxe TVH s'ajoutera aux factures d'un de vos 2 clients "
                              "actifs : votre autre client actif en est déjà exempté.\n\nSi elle ne s'applique pas à "
-                             "lui (la TVH de l'Ontario ne s'applique pas à un client du Québec, par exemple), "
+                             "lui (la TVH, au taux de chaque province harmonisée, ne s'applique pas à un client du "
+                             "Québec, par exemple), "
                              "exemptez-le maintenant : elle ne lui sera pas facturée et ses factures n'en diront "
                              "rien. Vous pourrez changer cela dans sa fiche (« Ne s'applique pas à ce client »)."
                              "\n\nUn client exonéré par son statut (une bande, un organisme) se déclare dans sa "

@@ -26,16 +26,19 @@
 #include "support/classeur_lu.h"
 #include "support/demandes_scriptees.h"
 #include "support/emission_editeur.h"
+#include "support/litteraux.h"
 #include "support/societe_exemple.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QTest>
 
 #include <map>
+#include <set>
 
 namespace {
 
@@ -406,6 +409,35 @@ TEST(TauxHarmonisesLegaux, DeChaqueProvinceAChaqueDate) {
         const std::optional<Decimal> attendu = k.taux ? std::optional<Decimal>(Decimal(*k.taux)) : std::nullopt;
         EXPECT_EQ(provinces::taux_harmonise_legal(k.province, k.date), attendu);
     }
+}
+
+// One name for one tax: no text of the program (a label, a question, a
+// refusal, a help text, a tour's bubble) names the harmonised tax after one
+// of its provinces, as if it were that province's alone. A client's place
+// may be named beside it ("la TVH, au taux de l'Ontario"); a tax of an older
+// version's name is read by the upgrade, in the files that read it.
+TEST(TvhSansProvince, AucunTexteNeLaDitDUneSeuleProvince) {
+    const QString provinces = QStringLiteral(
+        "(?:Ontario|Nouveau-Brunswick|Nouvelle-[ÉE]cosse|[ÎI]le-du-Prince-[ÉE]douard|Terre-Neuve(?:-et-Labrador)?|"
+        "N\\.-[ÉE]\\.|N\\.-B\\.)");
+    const QRegularExpression d_une_province(
+        QStringLiteral("(?:TVH|HST|[Hh]armonis[ée]e)\\s*(?:\\(\\s*|de l'|du |de la |—\\s*|-\\s*)?") + provinces +
+        QStringLiteral("|") + provinces + QStringLiteral("\\s+(?:TVH|HST)"));
+    for (const char* ancien : {"la TVH de l'Ontario", "Taxe de vente harmonisée (Ontario)", "TVH — Nouvelle-Écosse",
+                               "HST Nova Scotia", "l'Ontario TVH"})
+        EXPECT_EQ(d_une_province.match(QString::fromUtf8(ancien)).hasMatch(), std::string(ancien) != "HST Nova Scotia")
+            << ancien;
+    // Where the names an earlier version wrote are read, and the upgrade's own words.
+    const std::set<std::string> lecteurs{"moteur/commun/lieux.cpp", "moteur/stockage/provinces_anciennes.cpp"};
+    int lus = 0;
+    test::pour_chaque_litteral([&](const std::string& relatif, const QString& texte) {
+        if (lecteurs.count(relatif)) return;
+        ++lus;
+        const QRegularExpressionMatch m = d_une_province.match(texte);
+        EXPECT_FALSE(m.hasMatch()) << relatif << " : « " << m.captured(0).toStdString() << " » dans « "
+                                   << texte.left(160).toStdString() << " »";
+    });
+    EXPECT_GT(lus, 1000);
 }
 
 }  // namespace

@@ -230,8 +230,9 @@ void DialogueClient::construire_exemptions(QFormLayout* form) {
     }
     bande_hors->addStretch();
     auto* avis_hors = new QLabel(
-        tr("Une taxe d'une autre province (la TVH de l'Ontario pour un client du Québec, la TPS et la TVQ pour "
-           "un client de l'Ontario) : cochée ici, elle ne lui est pas facturée et ses factures n'en disent rien.\n"
+        tr("Une taxe qui ne vaut pas là où est le client (la TVH pour un client du Québec; la TPS et la TVQ pour "
+           "un client d'une province harmonisée, qui paie la TVH au taux de sa province) : cochée ici, elle ne lui "
+           "est pas facturée et ses factures n'en disent rien.\n"
            "Ce n'est pas une exonération. La province du client les coche d'elle-même; vous pouvez les changer."),
         this);
     avis_hors->setWordWrap(true);

@@ -104,11 +104,11 @@ std::optional<DialogueNouvelleTaxe::Exemption> DialogueNouvelleTaxe::demander_ex
     b.titre = tr("Taxe");
     b.texte = tr("Dès qu'elle aura un taux, la taxe %1 s'ajoutera aux factures %2 : %3").arg(code, qui, exemptes) + province +
               QStringLiteral("\n\n") +
-              (un ? tr("Si elle ne s'applique pas à lui (la TVH de l'Ontario ne s'applique pas à un client du Québec, "
-                       "par exemple), exemptez-le maintenant : elle ne lui sera pas facturée et ses factures n'en "
+              (un ? tr("Si elle ne s'applique pas à lui (la TVH, au taux de chaque province harmonisée, ne s'applique "
+                       "pas à un client du Québec, par exemple), exemptez-le maintenant : elle ne lui sera pas facturée et ses factures n'en "
                        "diront rien. Vous pourrez changer cela dans sa fiche (« Ne s'applique pas à ce client »).")
-                  : tr("Si elle ne s'applique pas à eux (la TVH de l'Ontario ne s'applique pas à un client du "
-                       "Québec, par exemple), exemptez-les maintenant : elle ne leur sera pas facturée et leurs "
+                  : tr("Si elle ne s'applique pas à eux (la TVH, au taux de chaque province harmonisée, ne s'applique "
+                       "pas à un client du Québec, par exemple), exemptez-les maintenant : elle ne leur sera pas facturée et leurs "
                        "factures n'en diront rien. Vous la décocherez ensuite dans la fiche de chaque client qui la "
                        "doit (« Ne s'applique pas à ce client »).")) +
               QStringLiteral("\n\n") +

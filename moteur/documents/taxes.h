@@ -110,7 +110,7 @@ using CarteExemptions = std::map<std::string, std::string>;
 
 // The two kinds of a per-tax row. An exemption is the client's own status
 // (a band council, an exempt body): the tax is not charged and its documents
-// print why. A tax that does not apply to the client (the Ontario TVH for a
+// print why. A tax that does not apply to the client (the TVH for a
 // client in Quebec, the TPS and TVQ for one in Ontario) is not charged
 // either, and its documents say nothing of it: it is no exemption.
 inline constexpr char GENRE_EXONERATION[] = "exoneration";

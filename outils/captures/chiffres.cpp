@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 namespace f = moteur::factures;
 using moteur::Decimal;
 
-// A Quebec client exempt of the TVQ (the Ontario TVH not applying to it,
+// A Quebec client exempt of the TVQ (the TVH not applying to it,
 // like to the demonstration's other Quebec clients), saved as its card saves
 // it.
 std::int64_t client_exonere_tvq(moteur::bd::Connexion& conn) {
