@@ -95,16 +95,27 @@ bool capturer_titre(const fs::path& dossier) {
     return capturer_avec_titre(fenetre, dossier / "principale_titre.png");
 }
 
-// The company only consulted while another computer holds it: its title,
-// its band, its entries that would write switched off.
-bool capturer_consultation(const fs::path& dossier) {
+// The company only consulted, for `motif`: its title, its band, its entries
+// that would write switched off.
+bool capturer_consultation_pour(const fs::path& fichier, const std::string& motif) {
     moteur::bd::ConnexionActive source(moteur::migrations_moteur::ouvrir_et_migrer());
+    source.courante().passer_en_consultation(motif);
+    app::FenetrePrincipale fenetre(source);
+    return capturer_avec_titre(fenetre, fichier);
+}
+
+// While another computer holds it.
+bool capturer_consultation(const fs::path& dossier) {
     moteur::poste::EtatVerrou autre;
     autre.libre = false;
     autre.poste = "PORTABLE-LUC";
-    source.courante().passer_en_consultation(moteur::poste::motif_consultation(autre));
-    app::FenetrePrincipale fenetre(source);
-    return capturer_avec_titre(fenetre, dossier / "principale_consultation.png");
+    return capturer_consultation_pour(dossier / "principale_consultation.png", moteur::poste::motif_consultation(autre));
+}
+
+// On a medium that refuses writing.
+bool capturer_consultation_lecture_seule(const fs::path& dossier) {
+    return capturer_consultation_pour(dossier / "principale_consultation_lecture_seule.png",
+                                      moteur::bd::MESSAGE_LECTURE_SEULE);
 }
 
 // The dashboard on the last day of the demonstration company's year: its
@@ -295,6 +306,8 @@ const captures::Inscription onglets{{"principale_onglets", captures::Compagnie::
 const captures::Inscription titre{{"principale_titre", captures::Compagnie::demonstration, capturer_titre}};
 const captures::Inscription consultation{
     {"principale_consultation", captures::Compagnie::demonstration, capturer_consultation}};
+const captures::Inscription consultation_lecture_seule{
+    {"principale_consultation_lecture_seule", captures::Compagnie::demonstration, capturer_consultation_lecture_seule}};
 const captures::Inscription fin_annee{
     {"principale_fin_annee", captures::Compagnie::demonstration, capturer_fin_annee_dernier_jour}};
 
