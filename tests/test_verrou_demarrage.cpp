@@ -673,3 +673,43 @@ TEST_F(VerrouDemarrage, LeCoffreNeConvertitPasUneCompagniePriseEntreTemps) {
         bd::CLE_SESSION.effacer();
     }
 }
+
+// An encrypted copy put back through the welcome asks for its secret once
+// the company is held. Another computer took the company while the user
+// typed it (this one asleep with the question open): the copy does not go
+// in its place, the refusal is said, and nothing of the folder changes but
+// what the other computer wrote.
+TEST_F(VerrouDemarrage, LaBienvenueNeRestaurePasUneCompagniePrisePendantLeSecret) {
+    horloge::fixer(QDateTime(QDate(2026, 2, 1), QTime(9, 0)));
+    const fs::path ailleurs = compagnie_chiffree_ailleurs("Bouleau inc.", "Bouleau");
+    const fs::path cle_usb = chemin("usb/Bouleau");
+    fs::create_directories(cle_usb / "Donnees");
+    fs::create_directories(cle_usb / "Configuration");
+    fs::copy_file(ailleurs / "donnees.db", cle_usb / "Donnees/donnees_2026-03-01_100000.db");
+    fs::copy_file(ailleurs / coffre::NOM_COFFRE, cle_usb / "Configuration" / coffre::NOM_COFFRE);
+    chemins::detail::reinitialiser();
+    horloge::fixer(QDateTime(QDate(2026, 3, 14), QTime(10, 0)));
+
+    test::DemandesScriptees d;
+    std::string pris;
+    d.executer_avec([](QDialog& dlg) {
+         test::trouver<QPushButton>(dlg, "b_restaurer")->click();
+         return dlg.result();
+     })
+        .choisir(QString::fromStdString(chemin("usb").string()))
+        .selectionner(QStringLiteral("Bouleau — sauvegarde du 2026-03-01 à 10 h 00"))
+        .executer_avec([&](QDialog& dlg) {
+            EXPECT_TRUE(poste::verrou_encore_a_nous(bd()));
+            verrou_d_autrui(0);
+            pris = test::lire_fichier(verrou());
+            return deverrouiller({{MDP, ""}})(dlg);
+        })
+        .cliquer(QMessageBox::Ok);
+    EXPECT_EQ(lancer(), 0);
+    ASSERT_EQ(d.boites().size(), 1u);
+    EXPECT_EQ(d.boite_no(0).texte, QStringLiteral("Un autre poste a pris ces données pendant que vous répondiez : Zelo ne "
+                                                  "les remplace pas pendant qu'on y travaille. Rien n'a été touché."));
+    EXPECT_FALSE(fs::exists(bd()));
+    EXPECT_FALSE(fs::exists(dossier() / coffre::NOM_COFFRE));
+    EXPECT_EQ(test::lire_fichier(verrou()), pris);
+}
