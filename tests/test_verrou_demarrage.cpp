@@ -680,30 +680,16 @@ TEST_F(VerrouDemarrage, LeCoffreNeConvertitPasUneCompagniePriseEntreTemps) {
 // in its place, the refusal is said, and nothing of the folder changes but
 // what the other computer wrote.
 TEST_F(VerrouDemarrage, LaBienvenueNeRestaurePasUneCompagniePrisePendantLeSecret) {
-    horloge::fixer(QDateTime(QDate(2026, 2, 1), QTime(9, 0)));
-    const fs::path ailleurs = compagnie_chiffree_ailleurs("Bouleau inc.", "Bouleau");
-    const fs::path cle_usb = chemin("usb/Bouleau");
-    fs::create_directories(cle_usb / "Donnees");
-    fs::create_directories(cle_usb / "Configuration");
-    fs::copy_file(ailleurs / "donnees.db", cle_usb / "Donnees/donnees_2026-03-01_100000.db");
-    fs::copy_file(ailleurs / coffre::NOM_COFFRE, cle_usb / "Configuration" / coffre::NOM_COFFRE);
-    chemins::detail::reinitialiser();
-    horloge::fixer(QDateTime(QDate(2026, 3, 14), QTime(10, 0)));
-
+    sauvegarde_chiffree_sur_une_cle();
     test::DemandesScriptees d;
     std::string pris;
-    d.executer_avec([](QDialog& dlg) {
-         test::trouver<QPushButton>(dlg, "b_restaurer")->click();
-         return dlg.result();
-     })
-        .choisir(QString::fromStdString(chemin("usb").string()))
-        .selectionner(QStringLiteral("Bouleau — sauvegarde du 2026-03-01 à 10 h 00"))
-        .executer_avec([&](QDialog& dlg) {
-            EXPECT_TRUE(poste::verrou_encore_a_nous(bd()));
-            verrou_d_autrui(0);
-            pris = test::lire_fichier(verrou());
-            return deverrouiller({{MDP, ""}})(dlg);
-        })
+    choisir_la_copie_de_la_cle(d);
+    d.executer_avec([&](QDialog& dlg) {
+        EXPECT_TRUE(poste::verrou_encore_a_nous(bd()));
+        verrou_d_autrui(0);
+        pris = test::lire_fichier(verrou());
+        return deverrouiller({{MDP, ""}})(dlg);
+    })
         .cliquer(QMessageBox::Ok);
     EXPECT_EQ(lancer(), 0);
     ASSERT_EQ(d.boites().size(), 1u);
