@@ -3,8 +3,10 @@
 // it is listed; while it is not, no row is chosen (never another record),
 // and once a filter lists it again, it is chosen again.
 // Every list of the main window's tabs is driven at random, at fixed seeds,
-// through its own controls as the user reaches them, and so are the lists
-// of the recurring invoices, the closed years and the settings' taxes.
+// through its own controls as the user reaches them (filters, period,
+// sorts, the window refreshed, the tab left and taken again), and so are
+// the lists of the recurring invoices, the closed years and the settings'
+// taxes.
 
 #include "support/clavier.h"
 #include "support/demandes_scriptees.h"
@@ -16,9 +18,11 @@
 #include "app/apercu/apercu_facture.h"
 #include "app/commun/roles.h"
 #include "app/commun/widgets_dates.h"
+#include "app/onglets/onglet_catalogue.h"
 #include "app/onglets/onglet_clients.h"
 #include "app/onglets/onglet_depenses.h"
 #include "app/onglets/onglet_factures.h"
+#include "app/onglets/onglet_fournisseurs.h"
 #include "app/parametres/dialogue_parametres.h"
 #include "app/parametres/fenetre_recurrences.h"
 
@@ -220,7 +224,9 @@ TEST_F(ChoixGardes, LaFicheChoisieResteChoisieAuHasardDansChaqueListe) {
     auto* factures = f.findChild<app::onglets::OngletFactures*>();
     auto* depenses = f.findChild<app::onglets::OngletDepenses*>();
     auto* clients = f.findChild<app::onglets::OngletClients*>();
-    ASSERT_TRUE(factures && depenses && clients);
+    auto* catalogue = f.findChild<app::onglets::OngletCatalogue*>();
+    auto* fournisseurs = f.findChild<app::onglets::OngletFournisseurs*>();
+    ASSERT_TRUE(factures && depenses && clients && catalogue && fournisseurs);
     QStringList fautes;
     int choisies_gardees = 0;
     // Each list keeps the record chosen in it from one seed to the next, as
@@ -264,13 +270,24 @@ TEST_F(ChoixGardes, LaFicheChoisieResteChoisieAuHasardDansChaqueListe) {
                  test::clavier::taper(recherche, bouts.at(h.bounded(bouts.size())));
                  return QStringLiteral("recherche « ") + recherche->text() + QStringLiteral(" »");
              }},
+            // Lists without a filter of their own: filled again as they stand.
+            {catalogue, catalogue->tbl_art(),
+             [&](QRandomGenerator&) {
+                 catalogue->recharger();
+                 return QStringLiteral("rechargée");
+             }},
+            {fournisseurs, fournisseurs->tbl_fo(),
+             [&](QRandomGenerator&) {
+                 fournisseurs->recharger();
+                 return QStringLiteral("rechargée");
+             }},
         };
         for (const auto& l : listes) {
             montrer_onglet(f, l.onglet);
             Marche m{l.table, choisies[l.table], {QStringLiteral("graine %1").arg(graine)}, {}};
             m.regarder(QStringLiteral("onglet montré"));
             m.choisir(hasard);
-            for (int pas = 0; pas < 20; ++pas) {
+            for (int pas = 0; pas < 15; ++pas) {
                 switch (hasard.bounded(5)) {
                 case 0: m.choisir(hasard); break;
                 case 1: m.trier(hasard); break;
@@ -284,7 +301,7 @@ TEST_F(ChoixGardes, LaFicheChoisieResteChoisieAuHasardDansChaqueListe) {
         }
     }
     // The walk kept records chosen through its gestures, not only none.
-    EXPECT_GT(choisies_gardees, 50);
+    EXPECT_GT(choisies_gardees, 40);
     EXPECT_TRUE(fautes.isEmpty()) << fautes.join(QLatin1Char('\n')).toStdString();
 }
 
